@@ -1,0 +1,1 @@
+#include "core/Datei_Stream.h"

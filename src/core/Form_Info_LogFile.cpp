@@ -1,0 +1,1 @@
+#include "core/Form_Info_LogFile.h"

@@ -1,0 +1,1 @@
+#include "core/GlobalRegistry_Manager.h"

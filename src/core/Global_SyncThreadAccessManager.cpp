@@ -1,0 +1,1 @@
+#include "core/Global_SyncThreadAccessManager.h"

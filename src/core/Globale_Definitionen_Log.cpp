@@ -1,0 +1,25 @@
+#include "core/Globale_Definitionen_Log.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<TLogCallback> g_LogCallback{nullptr};
+}
+
+void SetLogCallback(TLogCallback callback) { g_LogCallback.store(callback); }
+
+TLogCallback GetLogCallback() { return g_LogCallback.load(); }
+
+void CallLogCallback(const QString& Text, bool WriteToFile, const QString& Tag, bool PumpMessages) {
+  if (TLogCallback cb = g_LogCallback.load()) cb(Text, WriteToFile, Tag, PumpMessages);
+}
+
+void LogEntry(const QString& Text, bool WriteToFile, bool PumpMessages, const QString& Tag) {
+  CallLogCallback(Text, WriteToFile, Tag, PumpMessages);
+}
+
+void LogGlobalException(const QString& Routine, const QString& Argument, const QString& Message) {
+  QString text = Routine;
+  if (!Argument.isEmpty()) text += QLatin1Char('(') + Argument + QLatin1Char(')');
+  LogEntry(text + QStringLiteral(" exception: ") + Message, true, false, QStringLiteral("Global"));
+}

@@ -1,0 +1,3 @@
+#include "core/Globale_Definitionen_Settings.h"
+// filled in below
+void GlobalSettings_WriteFloat(const QString&, const QString&, double) {}

@@ -1,0 +1,1 @@
+#include "core/Globale_Definitionen_Shell.h"

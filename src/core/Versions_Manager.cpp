@@ -1,0 +1,1 @@
+#include "core/Versions_Manager.h"

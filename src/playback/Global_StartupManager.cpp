@@ -1,0 +1,1 @@
+#include "playback/Global_StartupManager.h"

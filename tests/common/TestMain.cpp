@@ -1,0 +1,37 @@
+// Test main of every test program: a private HOME and runtime folder, Qt on the offscreen
+// platform, then GoogleTest.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace lvtest {
+extern QString g_home;
+}
+
+int main(int argc, char** argv) {
+  QTemporaryDir home(QDir::tempPath() + QStringLiteral("/lumaVISO-test-XXXXXX"));
+  if (!home.isValid()) return 2;
+  lvtest::g_home = home.path();
+  const QByteArray h = home.path().toLocal8Bit();
+  setenv("HOME", h.constData(), 1);
+  setenv("XDG_CONFIG_HOME", (h + "/.config").constData(), 1);
+  setenv("XDG_DATA_HOME", (h + "/.local/share").constData(), 1);
+  setenv("XDG_CACHE_HOME", (h + "/.cache").constData(), 1);
+  const QByteArray runtime = h + "/runtime";
+  QDir().mkpath(QString::fromLocal8Bit(runtime));
+  QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+  unsetenv("XDG_DOCUMENTS_DIR");
+  if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  testing::InitGoogleMock(&argc, argv);
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
