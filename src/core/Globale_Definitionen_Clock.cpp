@@ -71,6 +71,10 @@ void THighPerformanceTimer::Start() { fStartCount = ReadCounter(); }
 
 int64_t THighPerformanceTimer::ElapsedTicks() const { return ReadCounter() - fStartCount; }
 
+int64_t THighPerformanceTimer::ScaleTicks(int64_t ticks, int64_t factor, int64_t frequency) {
+  return MulDiv64(ticks, factor, frequency);
+}
+
 int64_t THighPerformanceTimer::Scaled(int64_t factor) const {
   return MulDiv64(ReadCounter() - fStartCount, factor, fFrequency);
 }

@@ -22,6 +22,8 @@ class THighPerformanceTimer {
   int64_t Frequency() const { return fFrequency; }
 
   static float MikrosecondsToSecond(int64_t Mikrosecs);
+  // ticks * factor / frequency with a widened product, truncated toward zero.
+  static int64_t ScaleTicks(int64_t ticks, int64_t factor, int64_t frequency);
 
   // "%d days, hh:nn:ss.z"
   QString GetStringElapsedMillisecondsTime(bool ShortForm = false) const;

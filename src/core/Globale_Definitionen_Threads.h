@@ -20,6 +20,11 @@ bool ProcessMessagesThrottled();
 class QObject;
 bool DispatchPendingMessages(QObject* Window);
 
+// The main window, installed by the main window when it exists; pumping needs it.
+class QWidget;
+using TMainFormHook = QWidget* (*)();
+void SetMainFormHook(TMainFormHook hook);
+
 using TPrePumpHook = void (*)();
 void SetPrePumpHook(TPrePumpHook hook);
 

@@ -1,1 +1,46 @@
 #include "core/Versions_Manager.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+std::atomic<IVersionsSettingsHook*> g_SettingsHook{nullptr};
+}
+
+void SetVersionsSettingsHook(IVersionsSettingsHook* hook) { g_SettingsHook.store(hook); }
+
+TVersions_Manager::TVersions_Manager(bool SettingsInGlobalINI) : FSettingsInGlobalINI(SettingsInGlobalINI) {
+  LoadValues();
+}
+
+TVersions_Manager::~TVersions_Manager() { SaveValues(); }
+
+void TVersions_Manager::SetMaxVersions(int value) { FMaxVersions = std::clamp(value, 0, 9); }
+
+void TVersions_Manager::LoadValues() {
+  if (IVersionsSettingsHook* hook = g_SettingsHook.load(); FSettingsInGlobalINI && hook)
+    SetMaxVersions(hook->GetMaxVersions());
+}
+
+void TVersions_Manager::SaveValues() {
+  if (IVersionsSettingsHook* hook = g_SettingsHook.load(); FSettingsInGlobalINI && hook)
+    hook->SetMaxVersions(FMaxVersions);
+}
+
+QString TVersions_Manager::BackupFileName(const QString& FileName, int Nr) {
+  return FileName + QStringLiteral("_Backup_") + QString::number(Nr);
+}
+
+bool TVersions_Manager::Save(const QString& FileName) {
+  if (!QFile::exists(FileName)) return false;
+  QFile::remove(BackupFileName(FileName, FMaxVersions));
+  for (int v = FMaxVersions; v >= 1; --v) {
+    const QString older = BackupFileName(FileName, v - 1);
+    if (QFile::exists(older)) QFile::rename(older, BackupFileName(FileName, v));
+  }
+  const QString newest = BackupFileName(FileName, 0);
+  QFile::remove(newest);  // only present when a move above failed
+  return QFile::rename(FileName, newest);
+}

@@ -1,1 +1,36 @@
 #pragma once
+// Numbered backups of a file before it is overwritten: File_Backup_0 is the newest, up to
+// File_Backup_<MaxVersions>. Used by the project document and by the log of earlier runs.
+
+#include <QString>
+
+// The transport's program-wide "MaxVersions" setting; installed by the transport.
+struct IVersionsSettingsHook {
+  virtual ~IVersionsSettingsHook() = default;
+  virtual int GetMaxVersions() const = 0;
+  virtual void SetMaxVersions(int value) = 0;
+};
+void SetVersionsSettingsHook(IVersionsSettingsHook* hook);  // nullptr: no transport
+
+class TVersions_Manager {
+ public:
+  explicit TVersions_Manager(bool SettingsInGlobalINI);
+  virtual ~TVersions_Manager();
+  TVersions_Manager(const TVersions_Manager&) = delete;
+  TVersions_Manager& operator=(const TVersions_Manager&) = delete;
+
+  int MaxVersions() const { return FMaxVersions; }
+  void SetMaxVersions(int value);  // clamped to 0..9
+
+  void LoadValues();
+  void SaveValues();
+
+  // True when the file itself became backup 0.
+  bool Save(const QString& FileName);
+
+  static QString BackupFileName(const QString& FileName, int Nr);
+
+ private:
+  int FMaxVersions = 2;
+  bool FSettingsInGlobalINI;
+};

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs, builds and runs every test twice: a normal build and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build; then builds the fuzz targets and runs each briefly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+export QT_QPA_PLATFORM=offscreen
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR="$runtime"
+trap 'rm -rf "$runtime"' EXIT
+
+echo "== normal build"
+cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/normal -j "$jobs"
+ctest --test-dir build/normal -j "$jobs" --timeout 900
+
+echo "== sanitizer build"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan -j "$jobs" --timeout 900
+
+echo "== fuzz targets"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLV_FUZZ=ON -DLV_SANITIZE=ON -DLV_TESTS=OFF -DLV_BENCH=OFF
+cmake --build build/fuzz -j "$jobs" --target SectionItem_fuzz Stream_fuzz
+for f in SectionItem_fuzz Stream_fuzz; do
+  corpus=$(mktemp -d)
+  ./build/fuzz/fuzz/$f -max_total_time=20 -rss_limit_mb=2048 "$corpus"
+  rm -rf "$corpus"
+done
+echo "== all tests passed"
