@@ -1,1 +1,1057 @@
 #include "core/Datei_SectionItem.h"
+
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+std::atomic<ISectionItemMainWindowHook*> g_MainWindowHook{nullptr};
+std::atomic<ISectionItemUIHook*> g_UIHook{nullptr};
+
+const QString kFileSettingsSection = QStringLiteral("ORV-FileSettings");
+const QString kWideStringKey = QStringLiteral("Is-WideStringFile");
+constexpr uint32_t kDetectLines = 10;
+constexpr uint32_t kDetectLineLength = 330;
+constexpr uint32_t kWriteSearchLines = 100;
+constexpr double kVersionAtStart = 5.80;
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+constexpr char16_t kFF = 0x000C;
+constexpr char16_t kVT = 0x000B;
+
+constexpr qsizetype kFirstReadBlockUnits = 8 * 1024;  // the form test reads a few KB only
+constexpr qsizetype kReadBlockUnits = 128 * 1024;
+constexpr qsizetype kMaxReadBlockUnits = qsizetype(1) << 28;
+constexpr size_t kWriteFlushUnits = 256 * 1024;
+
+void LogGlobal(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Global")); }
+
+QString Visible(const QString& S) {
+  QString r = S;
+  r.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+  r.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+  return r;
+}
+
+bool HasLineBreak(QStringView S) {
+  for (const QChar c : S)
+    if (c.unicode() == kCR || c.unicode() == kLF) return true;
+  return false;
+}
+
+// CR LF becomes FF VT as in multi-line texts; a lone CR becomes FF FF and a lone LF VT VT, so
+// no value can end its line early and every break comes back as it was.
+QString EncodeValueLineBreaks(const QString& S) {
+  QString r = EncodeLineBreaks(S);
+  QString out;
+  out.reserve(r.size() + 8);
+  for (const QChar c : r) {
+    if (c.unicode() == kCR) {
+      out += QChar(kFF);
+      out += QChar(kFF);
+    } else if (c.unicode() == kLF) {
+      out += QChar(kVT);
+      out += QChar(kVT);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+QString DecodeValueLineBreaks(QStringView S) {
+  bool any = false;
+  for (const QChar c : S)
+    if (c.unicode() == kFF || c.unicode() == kVT) any = true;
+  if (!any) return S.toString();
+  QString out;
+  out.reserve(S.size());
+  for (qsizetype i = 0; i < S.size(); ++i) {
+    const char16_t c = S[i].unicode();
+    const char16_t next = i + 1 < S.size() ? S[i + 1].unicode() : 0;
+    if (c == kFF && next == kVT) {
+      out += QLatin1String("\r\n");
+      ++i;
+    } else if (c == kFF && next == kFF) {
+      out += QChar(kCR);
+      ++i;
+    } else if (c == kVT && next == kVT) {
+      out += QChar(kLF);
+      ++i;
+    } else {
+      out += QChar(c);
+    }
+  }
+  return out;
+}
+
+// Decimal digits of an integer as UTF-16 units; Out holds at least 24 units.
+qsizetype IntText(int64_t Value, char16_t* Out) {
+  char b[24];
+  const auto r = std::to_chars(b, b + sizeof b, Value);
+  const qsizetype n = r.ptr - b;
+  for (qsizetype i = 0; i < n; ++i) Out[i] = char16_t(b[i]);
+  return n;
+}
+
+// At least three digits with leading zeros; -1 as "-01".
+void AppendCount(std::u16string& Out, int64_t Value) {
+  char16_t t[24];
+  if (Value < 0) {
+    const qsizetype n = IntText(-Value, t);
+    Out += u'-';
+    if (n < 2) Out += u'0';
+    Out.append(t, size_t(n));
+    return;
+  }
+  const qsizetype n = IntText(Value, t);
+  for (qsizetype i = n; i < 3; ++i) Out += u'0';
+  Out.append(t, size_t(n));
+}
+
+void AppendByteGroups(std::u16string& Out, const uint8_t* Bytes, qsizetype Count) {
+  const size_t at = Out.size();
+  Out.resize(at + size_t(Count) * 3);
+  char16_t* p = Out.data() + at;
+  for (qsizetype i = 0; i < Count; ++i) {
+    const uint8_t b = Bytes[i];
+    p[0] = char16_t(u'0' + b / 100);
+    p[1] = char16_t(u'0' + (b / 10) % 10);
+    p[2] = char16_t(u'0' + b % 10);
+    p += 3;
+  }
+}
+
+// Three digits 000..255 at At; anything else (also a group cut off) is 0.
+uint8_t ByteGroup(QStringView S, qsizetype At) {
+  if (At < 0 || At + 3 > S.size()) return 0;
+  int v = 0;
+  for (qsizetype k = 0; k < 3; ++k) {
+    const char16_t c = S[At + k].unicode();
+    if (c < u'0' || c > u'9') return 0;
+    v = v * 10 + (c - u'0');
+  }
+  return v <= 255 ? uint8_t(v) : 0;
+}
+
+// The count in front of the byte groups: three characters in the older form; a longer count
+// (1000 and more) is told apart by the value's length, as its groups follow it unseparated.
+// Groups = Count + Extra. False when the count is no valid integer.
+bool ReadGroupCount(QStringView S, int64_t Extra, int64_t& Count, qsizetype& DataStart) {
+  int64_t power = 1000;  // smallest count with d digits
+  for (qsizetype d = 4; d <= 18 && d <= S.size(); ++d, power *= 10) {
+    if ((S.size() - d) % 3 != 0) continue;
+    const int64_t n = (S.size() - d) / 3 - Extra;
+    if (n < power || n >= power * 10) continue;
+    int64_t text = 0;
+    bool digits = true;
+    for (qsizetype k = 0; k < d && digits; ++k) {
+      const char16_t c = S[k].unicode();
+      digits = c >= u'0' && c <= u'9';
+      text = text * 10 + (c - u'0');
+    }
+    if (digits && text == n) {
+      Count = n;
+      DataStart = d;
+      return true;
+    }
+  }
+  bool ok = false;
+  const int v = S.left(3).toInt(&ok);
+  if (!ok) return false;
+  Count = v;
+  DataStart = 3;
+  return true;
+}
+
+// The text up to the next ';' from Pos (the rest when there is none); Pos moves behind it.
+QStringView NextPart(QStringView S, qsizetype& Pos) {
+  if (Pos >= S.size()) {
+    Pos = S.size() + 1;
+    return {};
+  }
+  const qsizetype semi = S.indexOf(QLatin1Char(';'), Pos);
+  const qsizetype end = semi < 0 ? S.size() : semi;
+  const QStringView part = S.mid(Pos, end - Pos);
+  Pos = end + 1;
+  return part;
+}
+
+// Plain ASCII numbers go through from_chars; Qt's parser (blanks, '+') takes the rest.
+bool AsciiDigits(QStringView S, char* Out, size_t Capacity) {
+  if (S.isEmpty() || size_t(S.size()) >= Capacity) return false;
+  for (qsizetype i = 0; i < S.size(); ++i) {
+    const char16_t c = S[i].unicode();
+    if (c > 0x7F || c <= u' ' || c == u'+') return false;
+    Out[i] = char(c);
+  }
+  return true;
+}
+
+bool ParseInteger(QStringView S, int64_t& Value) {
+  char b[32];
+  if (AsciiDigits(S, b, sizeof b)) {
+    const auto r = std::from_chars(b, b + S.size(), Value);
+    if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
+  }
+  bool ok = false;
+  const qlonglong n = S.toLongLong(&ok, 10);
+  if (ok) Value = n;
+  return ok;
+}
+
+bool ParseFloat(QStringView S, double& Value) {
+  char b[64];
+  if (AsciiDigits(S, b, sizeof b)) {
+    const auto r = std::from_chars(b, b + S.size(), Value);
+    if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
+  }
+  bool ok = false;
+  const double d = S.toDouble(&ok);
+  if (ok) {
+    Value = d;
+    return true;
+  }
+  // Older files written under a ',' locale.
+  if (S.contains(QLatin1Char(',')) && !S.contains(QLatin1Char('.'))) {
+    QString t = S.toString();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const double d2 = t.toDouble(&ok);
+    if (ok) {
+      Value = d2;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The general form with '.', the exponent form ("1.5E-7") only for very small or large
+// magnitudes. The digits are the shortest that read back to the same double: 15 digits
+// would turn 0.1 + 0.2 into 0.3.
+bool FloatText(double Value, char16_t* Out, qsizetype& Length, QString& Error) {
+  Length = 0;
+  auto put = [&](char c) { Out[Length++] = char16_t(c); };
+  auto putText = [&](const char* t) {
+    while (*t) put(*t++);
+  };
+  if (std::isnan(Value)) {
+    putText("NAN");
+    return true;
+  }
+  if (std::isinf(Value)) {
+    putText(Value < 0 ? "-INF" : "INF");
+    return true;
+  }
+  char b[48];
+  const auto r = std::to_chars(b, b + sizeof b, Value, std::chars_format::scientific);
+  if (r.ec != std::errc()) {
+    Error = QStringLiteral("no text for the value");
+    return false;
+  }
+  const std::string_view sci(b, size_t(r.ptr - b));
+  size_t i = 0;
+  const bool negative = sci[0] == '-';
+  if (negative) ++i;
+  char digits[24];
+  int nd = 0;
+  for (; i < sci.size() && sci[i] != 'e'; ++i)
+    if (sci[i] != '.' && nd < 20) digits[nd++] = sci[i];
+  int exponent = 0;
+  std::from_chars(sci.data() + i + 1 + (sci[i + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+  if (negative) put('-');
+  if (exponent >= -5 && exponent < 15) {
+    if (exponent < 0) {
+      putText("0.");
+      for (int k = 0; k < -exponent - 1; ++k) put('0');
+      for (int k = 0; k < nd; ++k) put(digits[k]);
+    } else {
+      for (int k = 0; k <= exponent; ++k) put(k < nd ? digits[k] : '0');
+      if (nd > exponent + 1) {
+        put('.');
+        for (int k = exponent + 1; k < nd; ++k) put(digits[k]);
+      }
+    }
+  } else {
+    put(digits[0]);
+    if (nd > 1) {
+      put('.');
+      for (int k = 1; k < nd; ++k) put(digits[k]);
+    }
+    put('E');
+    char e[8];
+    const auto er = std::to_chars(e, e + sizeof e, exponent);
+    for (char* p = e; p < er.ptr; ++p) put(*p);
+  }
+  return true;
+}
+
+bool ValidSectionName(const QString& Section) { return !HasLineBreak(Section); }
+
+// Callers pass the same text object for all keys of a section: equal storage is equal text.
+bool SameSection(const QString& Section, const QString& Current) {
+  if (Section.size() == Current.size() && Section.constData() == Current.constData()) return true;
+  return Section == Current || SameTextCI(Section, Current);
+}
+
+// A key must not end its line early, hold the separator or pass for a header.
+bool ValidKey(QStringView Key) {
+  if (!Key.isEmpty() && Key[0] == QLatin1Char('[')) return false;
+  for (const QChar c : Key) {
+    const char16_t u = c.unicode();
+    if (u == u'=' || u == kCR || u == kLF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook) { g_MainWindowHook.store(Hook); }
+
+void SetSectionItemUIHook(ISectionItemUIHook* Hook) { g_UIHook.store(Hook); }
+
+// ---------------------------------------------------------------------------------------------
+// life cycle and modes
+
+TSectionItemDatei::TSectionItemDatei() = default;
+
+TSectionItemDatei::~TSectionItemDatei() {
+  try {
+    ResetMode();
+  } catch (const std::exception& e) {
+    LogGlobalException(QStringLiteral("TSectionItemDatei.Destroy"), FDateiName, QString::fromUtf8(e.what()));
+  }
+  FreeAndNilLogged(FileStream);
+}
+
+void TSectionItemDatei::SetDateiName(const QString& Value) {
+  if (FMode != pdmIdle) return;
+  // Compared exactly: on this platform names that differ in case are different files.
+  if (Value == FDateiName) return;
+  FDateiName = Value;
+  SavingDateiName = Value.isEmpty() ? QString() : Value + QStringLiteral("_Backup_Actual");
+}
+
+void TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
+  if (Value == FMode) return;
+  if (ISectionItemMainWindowHook* hook = g_MainWindowHook.load()) hook->ClearCanceledAll();
+  switch (Value) {
+    case pdmReading: PrepareReading(); break;
+    case pdmWriting: PrepareWriting(); break;
+    case pdmIdle: ResetMode(); break;
+  }
+}
+
+bool TSectionItemDatei::IsReadOnly() {
+  if (FileStream) return FileStream->IsReadOnly();
+  if (!FileExistsEx(FDateiName)) return false;
+  try {
+    TQMTStringFileStream probe(FDateiName, fmOpenReadWrite, FBuffered);
+    return !probe.IsOpen() || probe.IsReadOnly();
+  } catch (const std::exception& e) {
+    LogGlobalException(QStringLiteral("TSectionItemDatei.IsReadOnly"), FDateiName, QString::fromUtf8(e.what()));
+    return true;
+  }
+}
+
+void TSectionItemDatei::CloseStream() {
+  FreeAndNilLogged(FileStream);
+  ReadBufUnits = 0;
+  ReadBufferPosition = 0;
+  ReadPosition = 0;
+  ReadEnd = 0;
+  ReadBlockUnits = kFirstReadBlockUnits;
+  Line8.clear();
+  OddInputLogged = false;
+}
+
+bool TSectionItemDatei::PrepareReading() {
+  if (FMode == pdmReading) return true;
+  try {
+    // A document being written is committed first, also one whose file does not exist yet.
+    if (FMode == pdmWriting) ResetMode();
+    if (!FileExistsEx(FDateiName)) {
+      FMode = pdmIdle;
+      if (EvIsNewFile) EvIsNewFile(this);
+      return false;
+    }
+    ResetMode();
+    FileStream = new TQMTStringFileStream(FDateiName, fmOpenReadWrite, FBuffered);
+    if (FileStream->IsOpen()) {
+      FMode = pdmReading;
+      FWideStringMode = true;
+      const int64_t size = FileStream->Size();
+      ReadEnd = size - (size % 2);
+      OddInputLogged = true;  // the form test reads 8-bit files as garbage; say nothing of it
+      const bool wide = ReadBoolean(kFileSettingsSection, kWideStringKey, false, kDetectLines, kDetectLineLength);
+      OddInputLogged = false;
+      if (wide) {
+        if (size % 2 != 0)
+          LogGlobal(QStringLiteral("TSectionItemDatei.PrepareReading(") + FDateiName +
+                    QStringLiteral("): odd byte at the end ignored (file cut off?)"));
+      } else {
+        CloseStream();
+        ResetMode();
+        FWideStringMode = false;
+        FileStream = new TQMTStringFileStream(FDateiName, fmOpenReadWrite, FBuffered);
+        if (FileStream->IsOpen()) {
+          ReadEnd = FileStream->Size();
+          LogGlobal(QStringLiteral("TSectionItemDatei.PrepareReading(") + FDateiName +
+                    QStringLiteral("): no wide-string file settings, read as 8-bit text"));
+        }
+      }
+    }
+    if (FileStream && FileStream->IsOpen()) {
+      FMode = pdmReading;
+      FileStream->SetPosition(0);
+      return true;
+    }
+    ResetMode();
+    return false;
+  } catch (const std::exception& e) {
+    LogGlobal(QStringLiteral("TSectionItemDatei.PrepareReading exception: ") + QString::fromUtf8(e.what()));
+    CloseStream();
+    ResetMode();
+    return false;
+  }
+}
+
+bool TSectionItemDatei::PrepareWriting() {
+  if (FMode == pdmWriting) return true;
+  ResetMode();
+  Version_Merker = kVersionAtStart;
+  try {
+    FileStream = new TQMTStringFileStream(SavingDateiName, fmCreate, FBuffered);
+    if (FileStream->IsOpen()) {
+      FMode = pdmWriting;
+      FWideStringMode = true;
+      WriteFailed = false;
+      WriteBuf.clear();
+      WriteBuf.reserve(kWriteFlushUnits + 4096);
+      WriteBoolean(kFileSettingsSection, kWideStringKey, true);
+      return true;
+    }
+  } catch (const std::exception& e) {
+    LogGlobalException(QStringLiteral("TSectionItemDatei.PrepareWriting"), SavingDateiName,
+                       QString::fromUtf8(e.what()));
+  }
+  CloseStream();
+  ResetMode();
+  return false;
+}
+
+void TSectionItemDatei::ResetMode() {
+  if (ISectionItemMainWindowHook* hook = g_MainWindowHook.load()) hook->ClearCanceledAll();
+  ShowProgressBar_Mode = false;
+  if (ProgressDialog_Showing) {
+    ProgressDialog_Showing = false;
+    if (ISectionItemUIHook* ui = g_UIHook.load()) ui->ProgressHide(false);
+  }
+  const bool wasWriting = FMode == pdmWriting;
+  if (wasWriting && FileStream) FlushOutput();
+
+  MaxSectionFilePosition = 0;
+  ActualSectionFilePosition = 0;
+  ActualSection.clear();
+  SectionList.clear();
+  ActualItems.clear();
+  ActualContents.clear();
+  SectionText.clear();
+  CloseStream();
+  WriteBuf.clear();
+
+  if (wasWriting && QFileInfo::exists(SavingDateiName)) {
+    bool saved = false;
+    if (WriteFailed) {
+      // A side file that missed lines must not replace a good document.
+      LogGlobal(QStringLiteral("TSectionItemDatei.ResetMode: writing [") + SavingDateiName +
+                QStringLiteral("] failed, [") + FDateiName + QStringLiteral("] left unchanged"));
+    } else {
+      saved = CommitSideFile();
+    }
+    if (!saved) {
+      const QString caption = QStringLiteral("Saving failed for: \r\n") + SavingDateiName;
+      if (ISectionItemUIHook* ui = g_UIHook.load())
+        ui->MessageBox(QStringLiteral("Program error"), caption, 0, 20000);
+      else
+        LogGlobal(QStringLiteral("Program error - ") + Visible(caption));
+    }
+  }
+  WriteFailed = false;
+  FMode = pdmIdle;
+}
+
+// Copies the side file over the document through a temporary file renamed into place, so a
+// copy that breaks off (a full disk, the process killed) leaves the old document whole.
+bool TSectionItemDatei::CommitSideFile() {
+  auto fail = [&](const QString& Why) {
+    LogGlobal(QStringLiteral("TSectionItemDatei.ResetMode: copying [") + SavingDateiName +
+              QStringLiteral("] over [") + FDateiName + QStringLiteral("] failed: ") + Why);
+    return false;
+  };
+  QFile source(SavingDateiName);
+  if (!source.open(QIODevice::ReadOnly)) return fail(source.errorString());
+  QSaveFile target(FDateiName);
+  if (!target.open(QIODevice::WriteOnly)) return fail(target.errorString());
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = source.read(chunk.data(), chunk.size());
+    if (n < 0) {
+      target.cancelWriting();
+      return fail(source.errorString());
+    }
+    if (n == 0) break;
+    if (target.write(chunk.constData(), n) != n) {
+      target.cancelWriting();
+      return fail(target.errorString());
+    }
+  }
+  if (!target.commit()) return fail(target.errorString());
+  return true;
+}
+
+void TSectionItemDatei::ShowProgressText(const QString& Text) {
+  ISectionItemUIHook* ui = g_UIHook.load();
+  if (!ui) return;
+  if (ISectionItemMainWindowHook* mw = g_MainWindowHook.load(); mw && mw->ProgramStartingOrClosing()) return;
+  const bool reading = FMode == pdmReading;
+  if (!ProgressDialog_Showing) {
+    const QString name = ExtractFileNameEx(FDateiName);
+    ui->ProgressSetTitel((reading ? QStringLiteral("Loading: ") : QStringLiteral("Saving: ")) + name);
+    ui->ProgressSetText2(QStringLiteral("Press ESC to stop"));
+    if (reading) ui->ProgressSetMaxProgress(FileStream ? FileStream->Size() : 1);
+    ui->ProgressShow();
+    ProgressDialog_Showing = true;
+  }
+  ui->ProgressSetText1(Text);
+  if (reading) ui->ProgressSetProgress(ActualSectionFilePosition);
+}
+
+// ---------------------------------------------------------------------------------------------
+// reading
+
+void TSectionItemDatei::NoteOddInput(bool CutByEnd) {
+  if (OddInputLogged) return;
+  OddInputLogged = true;
+  LogGlobal(QStringLiteral("TSectionItemDatei(") + FDateiName + QStringLiteral("): ") +
+            (CutByEnd ? QStringLiteral("the file ends inside a line (cut off?)")
+                      : QStringLiteral("binary data at position %1, not a text document").arg(ReadPosition)));
+}
+
+bool TSectionItemDatei::RefillWide(qsizetype KeepFrom) {
+  const qsizetype keep = ReadBufUnits - KeepFrom;
+  if (KeepFrom > 0 && keep > 0)
+    std::memmove(ReadBuf.data(), ReadBuf.data() + KeepFrom, size_t(keep) * sizeof(char16_t));
+  ReadBufferPosition += int64_t(KeepFrom) * 2;
+  ReadBufUnits = keep;
+  // A line longer than the buffer doubles it, so a long line costs linear time.
+  const qsizetype want = std::min(std::max(ReadBlockUnits, keep), kMaxReadBlockUnits);
+  ReadBlockUnits = std::min(ReadBlockUnits * 2, kReadBlockUnits);
+  if (qsizetype(ReadBuf.size()) < keep + want) ReadBuf.resize(size_t(keep + want));
+  const int64_t from = ReadBufferPosition + int64_t(keep) * 2;
+  const int64_t bytes = std::min<int64_t>(int64_t(want) * 2, ReadEnd - from);
+  if (bytes <= 0 || !FileStream) return false;
+  FileStream->SetPosition(from);
+  const uint32_t got = FileStream->ReadBuffer(ReadBuf.data() + keep, uint32_t(bytes)) & ~1u;
+  if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+    for (qsizetype k = keep; k < keep + qsizetype(got / 2); ++k) ReadBuf[k] = qFromLittleEndian(ReadBuf[k]);
+  }
+  ReadBufUnits += qsizetype(got / 2);
+  return got > 0;
+}
+
+bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
+  qsizetype i = 0;
+  for (;;) {  // line ends left by the previous line, and empty lines
+    if (ReadPosition >= ReadEnd) return false;
+    if (ReadPosition < ReadBufferPosition || ReadPosition >= ReadBufferPosition + int64_t(ReadBufUnits) * 2) {
+      ReadBufferPosition = ReadPosition;
+      ReadBufUnits = 0;
+      if (!RefillWide(0)) {
+        ReadPosition = ReadEnd;
+        return false;
+      }
+    }
+    i = qsizetype((ReadPosition - ReadBufferPosition) / 2);
+    const char16_t* p = ReadBuf.data();
+    while (i < ReadBufUnits && (p[i] == kCR || p[i] == kLF)) ++i;
+    ReadPosition = ReadBufferPosition + int64_t(i) * 2;
+    if (i < ReadBufUnits) break;
+  }
+  qsizetype start = i;
+  const bool limited = Limit != 0 && Limit != NoLimit;
+  bool binary = false;
+  bool cutByEnd = false;
+  for (;;) {
+    const char16_t* p = ReadBuf.data();
+    const qsizetype stop = limited ? std::min<qsizetype>(ReadBufUnits, start + qsizetype(Limit)) : ReadBufUnits;
+    while (i < stop) {
+      const char16_t c = p[i];
+      if (c <= kCR) {
+        if (c == kCR || c == kLF) break;
+        if (c == 0) binary = true;
+      }
+      ++i;
+    }
+    if (i < stop || (limited && i - start >= qsizetype(Limit))) break;
+    if (!RefillWide(start)) {
+      cutByEnd = true;
+      break;
+    }
+    i -= start;
+    start = 0;
+  }
+  Line = QStringView(ReadBuf.data() + start, i - start);
+  ReadPosition = ReadBufferPosition + int64_t(i) * 2;
+  if (binary || cutByEnd) NoteOddInput(cutByEnd && !binary);
+  return true;
+}
+
+bool TSectionItemDatei::NextLine(QStringView& Line, uint32_t Limit) {
+  if (!FileStream) return false;
+  if (FWideStringMode) return NextLineWide(Line, Limit);
+  // The 8-bit form through the stream's own line reader: such files are old and small.
+  if (ReadPosition >= ReadEnd) return false;
+  FileStream->SetPosition(ReadPosition);
+  Line8 = FileStream->ReadLine(Limit);
+  const int64_t next = FileStream->Position();
+  if (next <= ReadPosition) {
+    ReadPosition = ReadEnd;
+    return false;
+  }
+  ReadPosition = next;
+  Line = Line8;
+  if (Line8.contains(QChar(0))) NoteOddInput(false);
+  return true;
+}
+
+bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRangeLinesLimit,
+                                    uint32_t SearchRangeLineLengthLimit) {
+  switch (FMode) {
+    case pdmReading:
+      return FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+    case pdmWriting: {
+      if (SameSection(Section, ActualSection)) return true;
+      if (!ValidSectionName(Section)) {
+        LogGlobal(QStringLiteral("TSectionItemDatei.FindSection(") + Visible(Section) +
+                  QStringLiteral(") refused: a section name must not hold a line break"));
+        return false;
+      }
+      if (ShowProgressBar_Mode)
+        ShowProgressText(QStringLiteral("Writing Section") + QLatin1Char('[') + Section + QLatin1Char(']'));
+      AppendOutput(u"[");
+      AppendOutput(Section);
+      AppendOutput(u"]");
+      EndOutputLine();
+      ActualSection = Section;
+      return false;
+    }
+    case pdmIdle: break;
+  }
+  return false;
+}
+
+bool TSectionItemDatei::FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
+                                           uint32_t SearchRangeLineLengthLimit) {
+  if (SameSection(Section, ActualSection)) return true;
+
+  if (const auto cached = SectionList.find(Section); cached != SectionList.end()) {
+    ActualSection = Section;
+    ActualSectionFilePosition = cached->second;
+    SectionList.erase(cached);
+    if (ShowProgressBar_Mode)
+      ShowProgressText(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
+    LoadSectionItems(ActualSectionFilePosition);
+    return true;
+  }
+
+  const int64_t size = ReadEnd;
+  ReadPosition = MaxSectionFilePosition;
+  FSearchRangeLines = 0;
+  QStringView line;
+  while (ReadPosition < size && uint32_t(FSearchRangeLines) < SearchRangeLinesLimit) {
+    if (!NextLine(line, SearchRangeLineLengthLimit)) break;
+    if (!line.isEmpty() && line[0] == QLatin1Char('[')) {
+      const int64_t behind = ReadPosition;
+      MaxSectionFilePosition = std::max(MaxSectionFilePosition, behind);
+      const QStringView name = line.size() >= 2 ? line.mid(1, line.size() - 2) : QStringView();
+      // A view for the comparison; no copy unless the name goes into the cache.
+      const QString nameText = QString::fromRawData(name.data(), name.size());
+      if (SameTextCI(nameText, Section)) {
+        ActualSection = Section;
+        ActualSectionFilePosition = behind;
+        if (ShowProgressBar_Mode)
+          ShowProgressText(QStringLiteral("Reading section[") + nameText + QStringLiteral("]..."));
+        LoadSectionItems(behind);
+        return true;
+      }
+      if (ShowProgressBar_Mode)
+        ShowProgressText(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
+                         nameText + QStringLiteral("] to cache)"));
+      SectionList.try_emplace(name.toString(), behind);  // a name seen before keeps its first place
+    }
+    ++FSearchRangeLines;
+  }
+  MaxSectionFilePosition = size;
+  return false;
+}
+
+void TSectionItemDatei::LoadSectionItems(int64_t Position) {
+  ActualItems.clear();
+  ActualContents.clear();
+  SectionText.clear();
+  ReadPosition = Position;
+  QStringView line;
+  for (;;) {
+    const int64_t lineFrom = ReadPosition;
+    if (!NextLine(line, NoLimit)) {
+      // Nothing but items up to the end: later searches need not read them again.
+      MaxSectionFilePosition = std::max(MaxSectionFilePosition, ReadEnd);
+      break;
+    }
+    if (line.isEmpty()) continue;
+    if (line[0] == QLatin1Char('[')) {
+      // The lines read hold no header, so a search may begin at this one.
+      MaxSectionFilePosition = std::max(MaxSectionFilePosition, lineFrom);
+      break;
+    }
+    if (SectionText.size() + size_t(line.size()) > UINT32_MAX) {
+      LogGlobal(QStringLiteral("TSectionItemDatei.LoadSectionItems(") + ActualSection +
+                QStringLiteral("): section too large, the rest is ignored"));
+      break;
+    }
+    const auto start = uint32_t(SectionText.size());
+    SectionText.append(reinterpret_cast<const char16_t*>(line.utf16()), size_t(line.size()));
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    TTextRange key{start, uint32_t(line.size())};
+    TTextRange value = key;  // a line without '=' is key and value at once
+    if (eq >= 0) {
+      key.Length = uint32_t(eq);
+      value = TTextRange{start + uint32_t(eq) + 1, uint32_t(line.size() - eq - 1)};
+    }
+    ActualItems.push_back(TItemEntry{key, uint32_t(ActualContents.size())});
+    ActualContents.push_back(value);
+  }
+  const char16_t* text = SectionText.data();
+  auto keyOf = [text](const TItemEntry& e) { return std::u16string_view(text + e.Key.Start, e.Key.Length); };
+  // Equal keys in file order, so the first of them is found and wins.
+  std::sort(ActualItems.begin(), ActualItems.end(), [&](const TItemEntry& a, const TItemEntry& b) {
+    const int c = keyOf(a).compare(keyOf(b));
+    return c < 0 || (c == 0 && a.ValueIndex < b.ValueIndex);
+  });
+}
+
+bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                                      uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+  if (FMode != pdmReading) return false;
+  if (!FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+  const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.utf16()), size_t(Item.size()));
+  const char16_t* text = SectionText.data();
+  const auto it = std::lower_bound(ActualItems.begin(), ActualItems.end(), key,
+                                   [text](const TItemEntry& e, std::u16string_view k) {
+                                     return std::u16string_view(text + e.Key.Start, e.Key.Length) < k;
+                                   });
+  if (it == ActualItems.end() || std::u16string_view(text + it->Key.Start, it->Key.Length) != key) return false;
+  Value = RangeView(ActualContents[it->ValueIndex]);
+  return true;
+}
+
+bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item, bool Default,
+                                    uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
+  QStringView v;
+  if (!FindItemValue(Section, Item, v, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return Default;
+  return v != u"0";
+}
+
+int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
+  QStringView v;
+  if (!FindItemValue(Section, Item, v)) return Default;
+  int64_t n = 0;
+  return ParseInteger(v, n) ? n : Default;
+}
+
+double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
+  QStringView v;
+  double d = Default;
+  if (!FindItemValue(Section, Item, v) || !ParseFloat(v, d)) return Default;
+  return d;
+}
+
+QString TSectionItemDatei::ReadString(const QString& Section, const QString& Item, const QString& Default) {
+  QStringView v;
+  if (!FindItemValue(Section, Item, v)) return Default;
+  return DecodeValueLineBreaks(v);
+}
+
+QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
+  // ReadString already turns every stored FF VT pair back into CR LF.
+  return ReadString(Section, Item, Default);
+}
+
+TRect TSectionItemDatei::ReadTRect(const QString& Section, const QString& Item, const TRect& Default) {
+  QStringView v;
+  if (!FindItemValue(Section, Item, v)) return Default;
+  int32_t parts[4];
+  qsizetype pos = 0;
+  for (int32_t& part : parts) {
+    bool ok = false;
+    part = NextPart(v, pos).toInt(&ok);
+    if (!ok) {
+      // A damaged rectangle must not take down the caller: logged, and the default kept.
+      LogGlobal(QStringLiteral("TSectionItemDatei.ReadTRect(") + Section + QStringLiteral(", ") + Item +
+                QStringLiteral(" = ") + v.toString() + QStringLiteral(") exception: not a valid rectangle"));
+      return Default;
+    }
+  }
+  return TRect{parts[0], parts[1], parts[2], parts[3]};
+}
+
+TFileTime TSectionItemDatei::ReadTFileTime(const QString& Section, const QString& Item, const TFileTime& Default) {
+  const auto low = uint32_t(ReadInteger(Section, Item + QLatin1Char('L'), uint32_t(Default)));
+  const auto high = uint32_t(ReadInteger(Section, Item + QLatin1Char('H'), uint32_t(Default >> 32)));
+  return (TFileTime(high) << 32) | low;
+}
+
+void TSectionItemDatei::ReadBuffer(const QString& Section, const QString& Item, void* Value, int32_t Size) {
+  QStringView v;
+  if (!Value || Size < 0 || !FindItemValue(Section, Item, v)) return;
+  int64_t count = 0;
+  qsizetype data = 0;
+  if (!ReadGroupCount(v, 0, count, data) || count != Size) return;
+  auto* out = static_cast<uint8_t*>(Value);
+  for (int32_t i = 0; i < Size; ++i) out[i] = ByteGroup(v, data + qsizetype(i) * 3);
+}
+
+bool TSectionItemDatei::ReadByteArray(const QString& Section, const QString& Item, QByteArray& Value) {
+  QStringView v;
+  if (!FindItemValue(Section, Item, v)) return false;
+  int64_t last = 0;
+  qsizetype data = 0;
+  if (!ReadGroupCount(v, 1, last, data) || last < 0) return false;
+  QByteArray bytes(qsizetype(last + 1), Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(ByteGroup(v, data + i * 3));
+  Value = bytes;
+  return true;
+}
+
+void TSectionItemDatei::ReadIntegerArray(const QString& Section, const QString& Item, std::vector<int32_t>& Value) {
+  QStringView v;
+  if (!FindItemValue(Section, Item, v)) return;
+  qsizetype pos = 0;
+  bool ok = false;
+  const int last = NextPart(v, pos).toInt(&ok);
+  if (!ok || last < 0) return;
+  // Every stored element takes at least two characters; a larger count is damage, and
+  // trusting it would reserve memory the value cannot fill.
+  if (int64_t(last) + 1 > v.size()) {
+    LogGlobal(QStringLiteral("TSectionItemDatei.ReadIntegerArray(") + Section + QStringLiteral(", ") + Item +
+              QStringLiteral("): count %1 in a value of %2 characters refused").arg(int64_t(last) + 1).arg(v.size()));
+    return;
+  }
+  std::vector<int32_t> result(size_t(last) + 1);
+  for (int32_t& element : result) {
+    const int n = NextPart(v, pos).toInt(&ok);
+    element = ok ? n : 0;
+  }
+  Value = std::move(result);
+}
+
+void TSectionItemDatei::ReadFont(const QString& Section, TORVFont& Font) {
+  auto readInt = [&](const QString& key, int current, int low, int high) {
+    const int64_t v = ReadInteger(Section, key, current);
+    return (v < low || v > high) ? current : int(v);
+  };
+  Font.Name = ReadString(Section, QStringLiteral("FontName"), Font.Name);
+  Font.CharSet = readInt(QStringLiteral("FontCharSet"), Font.CharSet, 0, 255);
+  Font.Color = readInt(QStringLiteral("FontColor"), Font.Color, INT32_MIN, INT32_MAX);
+  Font.Height = readInt(QStringLiteral("FontHeight"), Font.Height, INT32_MIN, INT32_MAX);
+  Font.Pitch = readInt(QStringLiteral("FontPitch"), Font.Pitch, 0, 2);
+  Font.Size = readInt(QStringLiteral("FontSize"), Font.Size, INT32_MIN, INT32_MAX);
+  Font.Bold = ReadBoolean(Section, QStringLiteral("FontStyleBold"), Font.Bold);
+  Font.Italic = ReadBoolean(Section, QStringLiteral("FontStyleItalic"), Font.Italic);
+  Font.Underline = ReadBoolean(Section, QStringLiteral("FontStyleUnderline"), Font.Underline);
+  Font.StrikeOut = ReadBoolean(Section, QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+}
+
+// ---------------------------------------------------------------------------------------------
+// writing
+
+void TSectionItemDatei::AppendOutput(QStringView Text) {
+  const auto* p = reinterpret_cast<const char16_t*>(Text.utf16());
+  WriteBuf.insert(WriteBuf.end(), p, p + Text.size());
+}
+
+void TSectionItemDatei::EndOutputLine() {
+  WriteBuf.push_back(kCR);
+  WriteBuf.push_back(kLF);
+  if (WriteBuf.size() >= kWriteFlushUnits) FlushOutput();
+}
+
+bool TSectionItemDatei::FlushOutput() {
+  if (WriteBuf.empty()) return true;
+  if (!FileStream) {
+    WriteBuf.clear();
+    WriteFailed = true;
+    return false;
+  }
+  if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+    for (char16_t& c : WriteBuf) c = qToLittleEndian(c);
+  }
+  const auto bytes = uint32_t(WriteBuf.size() * sizeof(char16_t));
+  const bool ok = FileStream->WriteBuffer(WriteBuf.data(), bytes) == bytes;  // the stream logs a failure
+  if (!ok) WriteFailed = true;
+  WriteBuf.clear();
+  return ok;
+}
+
+void TSectionItemDatei::WriteItemLine(const QString& Section, const QString& Item, QStringView Value) {
+  if (FMode != pdmWriting) return;
+  if (!ValidKey(Item) || (!SameSection(Section, ActualSection) && !ValidSectionName(Section))) {
+    LogGlobal(QStringLiteral("TSectionItemDatei.WriteItemLine(") + Visible(Section) + QStringLiteral(", ") +
+              Visible(Item) +
+              QStringLiteral(") refused: a key must not hold '=' or a line break or begin with '[', "
+                             "a section name must not hold a line break"));
+    return;
+  }
+  FindSection(Section, kWriteSearchLines, NoLimit);
+  AppendOutput(Item);
+  AppendOutput(u"=");
+  AppendOutput(Value);
+  EndOutputLine();
+}
+
+void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
+  WriteItemLine(Section, Item, Value ? u"1" : u"0");
+}
+
+void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue) {
+  if (Value != CompValue) WriteBoolean(Section, Item, Value);
+}
+
+void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
+  if (FMode != pdmWriting) return;
+  char16_t t[24];
+  WriteItemLine(Section, Item, QStringView(t, IntText(Value, t)));
+}
+
+void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue) {
+  if (Value != CompValue) WriteInteger(Section, Item, Value);
+}
+
+void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value) {
+  if (FMode != pdmWriting) return;
+  char16_t t[48];
+  qsizetype n = 0;
+  QString error;
+  if (FloatText(Value, t, n, error)) {
+    WriteItemLine(Section, Item, QStringView(t, n));
+    return;
+  }
+  LogGlobal(QStringLiteral("TSectionItemDatei.WriteFloat(") + Section + QStringLiteral(", ") + Item +
+            QStringLiteral(" = ") + QString(reinterpret_cast<const QChar*>(t), n) + QStringLiteral(") Exception: ") +
+            error);
+  WriteItemLine(Section, Item, u"0");
+}
+
+void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue) {
+  if (Value != CompValue || std::isnan(Value) || std::isnan(CompValue)) WriteFloat(Section, Item, Value);
+}
+
+void TSectionItemDatei::WriteString(const QString& Section, const QString& Item, const QString& Value) {
+  if (FMode != pdmWriting) return;
+  if (HasLineBreak(Value))
+    WriteItemLine(Section, Item, EncodeValueLineBreaks(Value));
+  else
+    WriteItemLine(Section, Item, Value);
+}
+
+void TSectionItemDatei::WriteString(const QString& Section, const QString& Item, const QString& Value,
+                                    const QString& CompValue) {
+  // Compared exactly: a value that differs only in case (a file name here) must be stored.
+  if (Value != CompValue) WriteString(Section, Item, Value);
+}
+
+void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, const QString& Value) {
+  WriteString(Section, Item, EncodeLineBreaks(Value));
+}
+
+void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, const TRect& Value) {
+  if (FMode != pdmWriting) return;
+  char16_t t[4 * 12];
+  qsizetype n = 0;
+  for (const int32_t v : {Value.Left, Value.Top, Value.Right, Value.Bottom}) {
+    n += IntText(v, t + n);
+    t[n++] = u';';
+  }
+  WriteItemLine(Section, Item, QStringView(t, n));
+}
+
+void TSectionItemDatei::WriteTFileTime(const QString& Section, const QString& Item, const TFileTime& Value) {
+  // Each half as a signed 32-bit number, as older readers expect.
+  WriteInteger(Section, Item + QLatin1Char('L'), int32_t(uint32_t(Value)));
+  WriteInteger(Section, Item + QLatin1Char('H'), int32_t(uint32_t(Value >> 32)));
+}
+
+void TSectionItemDatei::WriteBuffer(const QString& Section, const QString& Item, const void* Value, int32_t Size) {
+  if (FMode != pdmWriting) return;
+  if (Size < 0 || (Size > 0 && !Value)) {
+    LogGlobal(QStringLiteral("TSectionItemDatei.WriteBuffer(") + Section + QStringLiteral(", ") + Item +
+              QStringLiteral("): no buffer of %1 bytes").arg(Size));
+    return;
+  }
+  std::u16string text;
+  text.reserve(size_t(Size) * 3 + 12);
+  AppendCount(text, Size);
+  AppendByteGroups(text, static_cast<const uint8_t*>(Value), Size);
+  WriteItemLine(Section, Item, QStringView(text.data(), qsizetype(text.size())));
+}
+
+void TSectionItemDatei::WriteByteArray(const QString& Section, const QString& Item, const QByteArray& Value) {
+  if (FMode != pdmWriting) return;
+  std::u16string text;
+  text.reserve(size_t(Value.size()) * 3 + 12);
+  AppendCount(text, int64_t(Value.size()) - 1);
+  AppendByteGroups(text, reinterpret_cast<const uint8_t*>(Value.constData()), Value.size());
+  WriteItemLine(Section, Item, QStringView(text.data(), qsizetype(text.size())));
+}
+
+void TSectionItemDatei::WriteIntegerArray(const QString& Section, const QString& Item,
+                                          const std::vector<int32_t>& Value) {
+  if (FMode != pdmWriting) return;
+  std::u16string text;
+  text.reserve(Value.size() * 6 + 12);
+  char16_t t[24];
+  text.append(t, size_t(IntText(int64_t(Value.size()) - 1, t)));
+  text += u';';
+  for (const int32_t v : Value) {
+    text.append(t, size_t(IntText(v, t)));
+    text += u';';
+  }
+  WriteItemLine(Section, Item, QStringView(text.data(), qsizetype(text.size())));
+}
+
+void TSectionItemDatei::WriteFont(const QString& Section, const TORVFont& Font) {
+  WriteString(Section, QStringLiteral("FontName"), Font.Name);
+  WriteInteger(Section, QStringLiteral("FontCharSet"), Font.CharSet);
+  WriteInteger(Section, QStringLiteral("FontColor"), Font.Color);
+  WriteInteger(Section, QStringLiteral("FontHeight"), Font.Height);
+  WriteInteger(Section, QStringLiteral("FontPitch"), Font.Pitch);
+  WriteInteger(Section, QStringLiteral("FontSize"), Font.Size);
+  WriteBoolean(Section, QStringLiteral("FontStyleBold"), Font.Bold);
+  WriteBoolean(Section, QStringLiteral("FontStyleItalic"), Font.Italic);
+  WriteBoolean(Section, QStringLiteral("FontStyleUnderline"), Font.Underline);
+  WriteBoolean(Section, QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+}

@@ -1,1 +1,204 @@
 #pragma once
+// The sectioned text document under project files, macros, presets and cache lists: "[section]"
+// header lines, each followed by "key=value" lines. One object serves one file at a time, idle,
+// reading or writing. Reading is one lazy forward pass (sections passed over are remembered by
+// position); writing goes into a side file that replaces the document only when writing ends.
+// No lock: one thread at a time; the progress window and message box are main-thread services.
+
+#include "core/Globale_Definitionen_FileTypes.h"  // TFileTime
+#include "core/ORVFont.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TQMTStringFileStream;
+
+// The system's rectangle: Right and Bottom lie one past the last pixel.
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
+
+class TSectionItemDatei;
+using TSectionItemDateiNotifyEvent = std::function<void(TSectionItemDatei* Sender)>;
+
+// Main-window services; the main window installs them at start-up, tests install fakes.
+struct ISectionItemMainWindowHook {
+  virtual ~ISectionItemMainWindowHook() = default;
+  // Forgets the missing-file dialog's "cancel all" answers (SetCanceled_All(false)).
+  virtual void ClearCanceledAll() = 0;
+  virtual bool ProgramStartingOrClosing() const = 0;
+};
+// nullptr (the default): nothing to clear, never starting or closing.
+void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook);
+
+// UI-foundation services: the one progress window and the timed message box.
+struct ISectionItemUIHook {
+  virtual ~ISectionItemUIHook() = default;
+  virtual void ProgressSetTitel(const QString& Titel) = 0;
+  virtual void ProgressSetText1(const QString& Text) = 0;
+  virtual void ProgressSetText2(const QString& Text) = 0;
+  virtual void ProgressSetMaxProgress(int64_t Value) = 0;
+  virtual void ProgressSetProgress(int64_t Value) = 0;
+  virtual void ProgressShow() = 0;
+  virtual void ProgressHide(bool HideInAnyCase) = 0;
+  // Flags in the message-box convention (0: OK only); TimeOut in ms. Returns the button.
+  virtual int32_t MessageBox(const QString& Text, const QString& Caption, int32_t Flags,
+                             int32_t TimeOut) = 0;
+};
+// nullptr (the default): no progress window; message-box texts go to the log only.
+void SetSectionItemUIHook(ISectionItemUIHook* Hook);
+
+class TSectionItemDatei {
+ public:
+  static constexpr uint32_t NoLimit = 0xFFFFFFFF;  // callers pass -1
+
+  TSectionItemDatei();
+  // Ends the mode: a document still being written is committed.
+  ~TSectionItemDatei();
+  TSectionItemDatei(const TSectionItemDatei&) = delete;
+  TSectionItemDatei& operator=(const TSectionItemDatei&) = delete;
+
+  const QString& DateiName() const { return FDateiName; }
+  // Taken only while idle.
+  void SetDateiName(const QString& Value);
+  TSectionItemDateiMode Mode() const { return FMode; }
+  void SetMode(TSectionItemDateiMode Value);
+  const TSectionItemDateiNotifyEvent& OnIsNewFile() const { return EvIsNewFile; }
+  void SetOnIsNewFile(TSectionItemDateiNotifyEvent Value) { EvIsNewFile = std::move(Value); }
+  bool Buffered() const { return FBuffered; }
+  void SetBuffered(bool Value) { FBuffered = Value; }
+  bool WideStringMode() const { return FWideStringMode; }
+  const QString& SideFileName() const { return SavingDateiName; }
+  bool IsReadOnly();
+
+  bool PrepareReading();
+  bool PrepareWriting();
+  void ResetMode();
+  // Reading: true when found. Writing: true only when Section already was the current one.
+  bool FindSection(const QString& Section, uint32_t SearchRangeLinesLimit = NoLimit,
+                   uint32_t SearchRangeLineLengthLimit = NoLimit);
+
+  // Reads give Default when not reading, or when the section, the key or a valid value is missing.
+  bool ReadBoolean(const QString& Section, const QString& Item, bool Default,
+                   uint32_t SearchRangeLinesLimit = NoLimit, uint32_t SearchRangeLineLengthLimit = NoLimit);
+  int64_t ReadInteger(const QString& Section, const QString& Item, int64_t Default);
+  double ReadFloat(const QString& Section, const QString& Item, double Default);
+  QString ReadString(const QString& Section, const QString& Item, const QString& Default);
+  QString ReadText(const QString& Section, const QString& Item, const QString& Default);
+  TRect ReadTRect(const QString& Section, const QString& Item, const TRect& Default);
+  TFileTime ReadTFileTime(const QString& Section, const QString& Item, const TFileTime& Default);
+  // Leaves Value unchanged unless the stored count equals Size.
+  void ReadBuffer(const QString& Section, const QString& Item, void* Value, int32_t Size);
+  // False (Value unchanged) when the stored value holds no valid count.
+  bool ReadByteArray(const QString& Section, const QString& Item, QByteArray& Value);
+  void ReadIntegerArray(const QString& Section, const QString& Item, std::vector<int32_t>& Value);
+  void ReadFont(const QString& Section, TORVFont& Font);
+
+  // Writes do nothing unless writing. The CompValue forms write only when Value differs.
+  void WriteBoolean(const QString& Section, const QString& Item, bool Value);
+  void WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue);
+  void WriteInteger(const QString& Section, const QString& Item, int64_t Value);
+  void WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue);
+  void WriteFloat(const QString& Section, const QString& Item, double Value);
+  void WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue);
+  // Line breaks are stored as control pairs, so a value never adds lines to the file.
+  void WriteString(const QString& Section, const QString& Item, const QString& Value);
+  void WriteString(const QString& Section, const QString& Item, const QString& Value,
+                   const QString& CompValue);
+  void WriteText(const QString& Section, const QString& Item, const QString& Value);
+  void WriteTRect(const QString& Section, const QString& Item, const TRect& Value);
+  void WriteTFileTime(const QString& Section, const QString& Item, const TFileTime& Value);
+  void WriteBuffer(const QString& Section, const QString& Item, const void* Value, int32_t Size);
+  void WriteByteArray(const QString& Section, const QString& Item, const QByteArray& Value);
+  void WriteIntegerArray(const QString& Section, const QString& Item, const std::vector<int32_t>& Value);
+  void WriteFont(const QString& Section, const TORVFont& Font);
+
+ private:
+  // A key or value of the current section: a range of SectionText.
+  struct TTextRange {
+    uint32_t Start = 0;
+    uint32_t Length = 0;
+  };
+  struct TItemEntry {
+    TTextRange Key;
+    uint32_t ValueIndex = 0;
+  };
+
+  bool FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
+                          uint32_t SearchRangeLineLengthLimit);
+  void LoadSectionItems(int64_t Position);
+  // The value text of a key of the current section; valid until the next section is loaded.
+  bool FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
+                     uint32_t SearchRangeLinesLimit = NoLimit, uint32_t SearchRangeLineLengthLimit = NoLimit);
+  void WriteItemLine(const QString& Section, const QString& Item, QStringView Value);
+  void ShowProgressText(const QString& Text);
+  void CloseStream();
+
+  // Line reading from ReadPosition: line ends are skipped, the line is cut after Limit units
+  // (0 and NoLimit: none). The view lives until the next call; false at the end of the file.
+  bool NextLine(QStringView& Line, uint32_t Limit);
+  bool NextLineWide(QStringView& Line, uint32_t Limit);
+  bool RefillWide(qsizetype KeepFrom);
+  // Logs binary data or a file cut inside a line, once per pass.
+  void NoteOddInput(bool CutByEnd);
+
+  void AppendOutput(QStringView Text);
+  void EndOutputLine();
+  bool FlushOutput();
+  bool CommitSideFile();
+
+  QStringView RangeView(const TTextRange& R) const {
+    return QStringView(SectionText.data() + R.Start, qsizetype(R.Length));
+  }
+
+  QString SavingDateiName;
+  QString FDateiName;
+  TSectionItemDateiMode FMode = pdmIdle;
+  TSectionItemDateiNotifyEvent EvIsNewFile;
+  TQMTStringFileStream* FileStream = nullptr;
+  int64_t MaxSectionFilePosition = 0;
+  int64_t ActualSectionFilePosition = 0;
+  QString ActualSection;
+  std::vector<TItemEntry> ActualItems;     // sorted by key; equal keys in file order
+  std::vector<TTextRange> ActualContents;  // values in file order
+  std::map<QString, int64_t> SectionList;  // passed-over sections: position behind the header
+  bool ProgressDialog_Showing = false;
+  bool FBuffered = true;
+  bool FWideStringMode = false;
+  int32_t FSearchRangeLines = 0;
+
+ public:
+  double Version_Merker = 5.80;
+  bool ShowProgressBar_Mode = false;
+
+ private:
+  std::u16string SectionText;  // keys and values of the current section, back to back
+
+  // Reading: the file from ReadBufferPosition on, as UTF-16 units (UTF-16 form only).
+  std::vector<char16_t> ReadBuf;
+  qsizetype ReadBufUnits = 0;
+  int64_t ReadBufferPosition = 0;
+  int64_t ReadPosition = 0;
+  int64_t ReadEnd = 0;  // the file size, an odd last byte left out in the UTF-16 form
+  qsizetype ReadBlockUnits = 8 * 1024;  // grows to the full block after the first reads
+  QString Line8;  // the last line of the 8-bit form
+  bool OddInputLogged = false;
+
+  // Writing: lines not yet handed to the side file.
+  std::vector<char16_t> WriteBuf;
+  bool WriteFailed = false;
+};

@@ -6,14 +6,25 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
-#include <map>
-#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
+// Raised by TQMTIniFile::StoreString when a value cannot be stored; WriteString and
+// WriteBool catch it and log.
+class EIniFileException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // In-memory INI file: reads the whole file when created, writes it back by UpdateFile and
-// when destroyed. Conversions do not depend on the locale: '.' floats, "1"/"0" booleans,
-// German date and time forms.
+// when destroyed (unless UpdateFile already wrote the same contents). UTF-8 text; section and key names match
+// case-insensitively (ASCII letters); keys keep their file order. Conversions do not depend on the locale:
+// '.' floats, "1"/"0" booleans, German date and time forms. An empty file name gives a file that lives in
+// memory only.
 class TQMTIniFile {
  public:
   explicit TQMTIniFile(const QString& FileName);
@@ -22,6 +33,10 @@ class TQMTIniFile {
   TQMTIniFile& operator=(const TQMTIniFile&) = delete;
 
   const QString& FileName() const { return fFileName; }
+  // True when the file exists but could not be read. Such an object never writes the file
+  // back, so the unread contents are not replaced by an empty file.
+  bool LoadFailed() const { return fLoadFailed; }
+  const QString& LoadError() const { return fLoadError; }
 
   virtual QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
   virtual void WriteString(const QString& Section, const QString& Ident, const QString& Value);
@@ -46,14 +61,13 @@ class TQMTIniFile {
   void EraseSection(const QString& Section);
   void DeleteKey(const QString& Section, const QString& Ident);
 
-  // Writes the whole file; false (and a log line) when it cannot be written.
+  // Writes the whole file through a temporary file renamed over the old one; false (and a
+  // log line) when it cannot be written.
   bool UpdateFile();
 
-  // Test hook: every following write raises inside WriteString (shows the logged failure).
-  void SetFailWritesForTest(bool fail) { fFailWritesForTest = fail; }
-
  protected:
-  // Raises std::runtime_error on failure; WriteString catches it.
+  // Raises EIniFileException when the text cannot be kept (a line break in the value, a
+  // name the file form cannot hold); WriteString catches it.
   virtual void StoreString(const QString& Section, const QString& Ident, const QString& Value);
 
  private:
@@ -63,18 +77,30 @@ class TQMTIniFile {
   };
   Section* FindSection(const QString& name);
   const Section* FindSection(const QString& name) const;
+  const QString* FindValue(const QString& Section, const QString& Ident) const;
   void Load();
 
   QString fFileName;
   std::vector<Section> fSections;
-  bool fFailWritesForTest = false;
+  bool fLoadFailed = false;
+  QString fLoadError;
+  bool fSavedUnchanged = false;  // UpdateFile wrote the contents as they are now
 };
 
 inline constexpr int SoftwareVersion = 580;
 
+// Called by the global set-up before the first routine below: the file is
+// configurationFolder + programName + ".INI". Takes effect at the next opening. Until it is
+// called the settings live in memory only.
+void SetGlobalSettingsFolder(const QString& configurationFolder, const QString& programName);
+
 void OpenGlobalSettings(bool CreateObject);
+// The file object, opened if needed (nullptr only when opening failed); hold
+// GlobalSettingsLock() while using it.
 TQMTIniFile* GetGlobalSettingsFile();
 void CloseGlobalSettings();
+// Re-entrant; guards every access to the settings file object.
+std::recursive_mutex& GlobalSettingsLock();
 // Whether the settings file was missing when last looked for (first start).
 bool GlobalSettingsFirstStart();
 int PreviousSoftwareVersion();
@@ -87,12 +113,35 @@ void GlobalSettings_WriteInteger(const QString& Section, const QString& Key, int
 double GlobalSettings_ReadFloat(const QString& Section, const QString& Key, double Default);
 void GlobalSettings_WriteFloat(const QString& Section, const QString& Key, double Value);
 QString GlobalSettings_ReadString(const QString& Section, const QString& Key, const QString& Default);
+// A clear-text "Lock_ToolsWindows_Password" of "Global Settings" is stored as its verifier.
 void GlobalSettings_WriteString(const QString& Section, const QString& Key, const QString& Value);
+// Stored as the system's rectangle: Right and Bottom lie one past the last pixel
+// (x + width, y + height).
 void GlobalSettings_ReadRect(const QString& Section, const QString& KeyPrefix, QRect& Rect);
 void GlobalSettings_WriteRect(const QString& Section, const QString& KeyPrefix, const QRect& Rect);
 void GlobalSettings_ReadFont(const QString& Section, const QString& KeyPrefix, TORVFont& Font);
 void GlobalSettings_WriteFont(const QString& Section, const QString& KeyPrefix, const TORVFont& Font);
 
+// The "Inifile creation failed" box: the UI foundation installs its timed message box
+// (text, caption, message-box flags, time-out ms -> button); nullptr logs the text.
+using TGlobalSettingsMessageBoxHook = int (*)(const QString& Text, const QString& Caption, int Flags,
+                                              int TimeOutMS);
+void SetGlobalSettingsMessageBoxHook(TGlobalSettingsMessageBoxHook hook);
+// Ends the process after that box; nullptr: std::_Exit. Tests install a recorder.
+using TGlobalSettingsExitHook = void (*)(int ExitCode);
+void SetGlobalSettingsExitHook(TGlobalSettingsExitHook hook);
+
+// Verifier of the tool-window lock password: "sha256$<salt hex>$<hash hex>", SHA-256 over the
+// 16 salt bytes and the UTF-8 password with its ASCII letters in lower case. Empty password:
+// empty verifier.
+QString LockPassword_MakeVerifier(const QString& Password);
+bool LockPassword_IsVerifier(const QString& Stored);
+// True when Entered matches Stored. A Stored text that is not a verifier was written by an
+// older release and is the password itself (compared without regard to ASCII case).
+bool LockPassword_Verify(const QString& Entered, const QString& Stored);
+// The form to store: verifiers and empty texts unchanged, an old clear text hashed.
+QString LockPassword_VerifierToStore(const QString& Stored);
+
 // Locale-independent conversions shared with the document files.
-QString FloatToStrFixedSettings(double Value);   // general form, '.', 15 digits
+QString FloatToStrFixedSettings(double Value);  // general form, '.', 15 digits
 bool StrToFloatFixedSettings(const QString& Text, double& Value);

@@ -4,7 +4,11 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/Globale_Definitionen_Window.h"
+#include "core/ORV_ThemeManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,9 +130,9 @@ QString CheckClientProjectsPath(const QString& Wanted) {
              true, false, QStringLiteral("Global"));
     return result;
   }
-  if (result.compare(ClientProjectsFolder, Qt::CaseInsensitive) != 0) {
+  if (!SameTextCI(result, ClientProjectsFolder)) {
     ClientProjectsFolder = result;
-    //WIRE GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("Path_ClientProjects"), result);
+    GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("Path_ClientProjects"), result);
   }
   return result;
 }
@@ -161,9 +165,9 @@ QString ReplaceBlanks(const QString& Text, QChar C) {
 void ReadCommandLineSwitches(const QStringList& Arguments) {
   for (qsizetype i = 1; i < Arguments.size(); ++i) {
     const QString& p = Arguments[i];
-    if (p.compare(QStringLiteral(".SILENT_START"), Qt::CaseInsensitive) == 0) SilentStart = true;
-    else if (p.compare(QStringLiteral(".NO_CPU_INFOS"), Qt::CaseInsensitive) == 0) ShowCPUInfos = false;
-    else if (p.compare(QStringLiteral(".SCREEN_ONLY"), Qt::CaseInsensitive) == 0) SilentStart = true;
+    if (SameTextCI(p, QStringLiteral(".SILENT_START"))) SilentStart = true;
+    else if (SameTextCI(p, QStringLiteral(".NO_CPU_INFOS"))) ShowCPUInfos = false;
+    else if (SameTextCI(p, QStringLiteral(".SCREEN_ONLY"))) SilentStart = true;
   }
 }
 
@@ -184,7 +188,7 @@ void RenameOldPresetExtensions() {
     QDirIterator it(*r.folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString file = it.next();
-      if (!file.endsWith(oldExt, Qt::CaseInsensitive)) continue;
+      if (!SameTextCI(file.right(oldExt.size()), oldExt)) continue;
       const QString target = file.left(file.size() - oldExt.size()) + QString::fromLatin1(r.newExt);
       if (!QFileInfo::exists(target)) QFile::rename(file, target);
     }
@@ -269,21 +273,27 @@ void InitGlobalDefinitions() {
   TempPath = TempFolder;
   StylesFolder = ProgramFolder + QStringLiteral("Styles/");
   MakeFolderWhenMissing(StylesFolder);
-  //WIRE SetGlobalSettingsFolder(ConfigurationFolder, ProgramName);
+  SetGlobalSettingsFolder(ConfigurationFolder, ProgramName);
+
+  QString privilege;
+  GetProcessPrivilegeLevel(privilege);
+  LogEntry(QStringLiteral("Process privilege level: ") + privilege, true, false, QStringLiteral("Global"));
 
   DetectWindowsVersion();
   WindowsFolder = QStringLiteral("/");
   // Stored numbers never follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
+  CreateComboBoxHookHandler();
 
-  //WIRE OpenGlobalSettings(false);
+  OpenGlobalSettings(false);
+  CreateScreenCursorStack();
+  if (QCoreApplication::instance()) InstallAsyncKeyStateTracker();
 
   if (QCoreApplication::instance()) ReadCommandLineSwitches(QCoreApplication::arguments());
 
-  if (/*WIRE GlobalSettingsFirstStart()*/ false) MigrateFirstStart();
+  if (GlobalSettingsFirstStart()) MigrateFirstStart();
   RenameOldPresetExtensions();
 
-  /*WIRE
   Lock_ToolsWindows_AtStartup =
       GlobalSettings_ReadBool(kGlobalSettings, QStringLiteral("Lock_ToolsWindows_AtStartup"), false);
   Lock_ToolsWindows = Lock_ToolsWindows_AtStartup ||
@@ -292,23 +302,27 @@ void InitGlobalDefinitions() {
       GlobalSettings_ReadString(kGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"), QString());
 
   TimeFormat = GlobalSettings_ReadInteger(kGlobalSettings, QStringLiteral("TimeFormat"), 1);
-  WIRE*/
+
+  if (!ORV_ThemeManager) ORV_ThemeManager = new TORV_ThemeManager(ThemesFolder);
 }
 
 void FinalizeGlobalDefinitions() {
   if (!g_SetupRan) return;
   g_SetupRan = false;
-  /*WIRE
+  FreeAndNilLogged(ORV_ThemeManager);
   GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("TempPath"), TempPath);
   GlobalSettings_WriteInteger(kGlobalSettings, QStringLiteral("TimeFormat"), TimeFormat);
   GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("Path_ClientProjects"), ClientProjectsFolder);
   GlobalSettings_WriteBool(kGlobalSettings, QStringLiteral("Lock_ToolsWindows_AtStartup"),
                            Lock_ToolsWindows_AtStartup);
   GlobalSettings_WriteBool(kGlobalSettings, QStringLiteral("Lock_ToolsWindows"), Lock_ToolsWindows);
+  // A clear-text password of an older release is stored as its verifier from now on.
+  Lock_ToolsWindows_Password = LockPassword_VerifierToStore(Lock_ToolsWindows_Password);
   GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"),
                              Lock_ToolsWindows_Password);
-  WIRE*/
+  FreeComboBoxHookHandler();
+  FreeScreenCursorStack();
   FreeGlobalClock();
   FreeThreadNameList();
-  //WIRE CloseGlobalSettings();
+  CloseGlobalSettings();
 }

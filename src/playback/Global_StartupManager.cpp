@@ -1,1 +1,96 @@
 #include "playback/Global_StartupManager.h"
+
+#include "core/Form_Info_LogFile.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "platform/InstanceLock.h"
+#include "platform/PlatformThreads.h"
+#include "playback/MainWindowLog.h"
+
+#include <memory>
+
+std::atomic<bool> ProgramClosing{false};
+
+namespace {
+
+std::atomic<int32_t> g_EnterCount{0};
+std::unique_ptr<TNamedMutex> g_SingleInstanceMutex;
+std::unique_ptr<TNamedEvent> g_OpenFilesEvent;
+bool g_FirstInstance = false;
+bool g_MutexOwned = false;
+
+void LogInstanceLock(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Global")); }
+
+}  // namespace
+
+bool IsFirstApplicationInstance() { return g_FirstInstance; }
+
+TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
+
+bool StartupManager_Enter(const QString&) {
+  if (g_EnterCount.fetch_add(1) + 1 != 1 || g_SingleInstanceMutex) return g_FirstInstance;
+  RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
+  SetInstanceLockLogHook(&LogInstanceLock);
+  g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
+  g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
+  g_FirstInstance = g_MutexOwned;
+  g_OpenFilesEvent = std::make_unique<TNamedEvent>(QStringLiteral("Caldrix2_ApplicationOpenFiles_Event"), false);
+  if (g_FirstInstance) {
+    // The access manager runs the global set-up, whose first step wants the log callback.
+    SetLogCallback(&MainWindowLog);
+    CreateGlobalSyncThreadAccessManager();
+  }
+  return g_FirstInstance;
+}
+
+bool StartupManager_Leave(const QString&) {
+  ProgramClosing.store(true);
+  const bool wasFirst = g_FirstInstance;
+  if (g_EnterCount.fetch_sub(1) - 1 != 0) return wasFirst;
+  FinalizeGlobalDefinitions();
+  if (g_SingleInstanceMutex && g_MutexOwned) g_SingleInstanceMutex->Unlock();
+  g_MutexOwned = false;
+  g_SingleInstanceMutex.reset();
+  g_OpenFilesEvent.reset();
+  CloseGlobalSettings();
+  CloseLog();
+  FreeGlobalSyncThreadAccessManager();
+  FinalizeGlobalDefinitions();
+  SetLogCallback(nullptr);
+  return wasFirst;
+}
+
+QStringList JoinCommandLineEntries(const QStringList& Parameters) {
+  QStringList entries;
+  QString pending;
+  for (const QString& p : Parameters) {
+    if (p.contains(QLatin1Char('.'))) {
+      entries << pending + p;
+      pending.clear();
+    } else {
+      pending += p + QLatin1Char(' ');
+    }
+  }
+  return entries;
+}
+
+void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters) {
+  if (Parameters.isEmpty()) return;
+  const QStringList entries = JoinCommandLineEntries(Parameters);
+  if (!entries.isEmpty()) {
+    TGlobalRegistryManager* registry = GetGlobalRegistryManager();
+    for (const QString& e : entries) registry->AddCommandToExecute(e);
+    if (SecondInstance) FreeAndNilLogged(GlobalRegistryManager);
+  }
+  if (g_OpenFilesEvent) g_OpenFilesEvent->Set();
+}
+
+void ProgramStartupProcedure() {
+  SetLogCallback(&MainWindowLog);
+  InitGlobalDefinitions();
+}

@@ -59,6 +59,46 @@ TEST_F(GlobalSetup, ProfessionalEditionHasItsOwnFolder) {
   EXPECT_TRUE(QFileInfo(ConfigurationFolder).isDir());
 }
 
+struct MigrationCase {
+  bool oldEditionFiles;
+  const char* wantFile;      // below the edition folder
+  const char* absentFile;    // must not be there
+};
+class GlobalSetupMigration : public GlobalSetup, public testing::WithParamInterface<MigrationCase> {};
+
+TEST_P(GlobalSetupMigration, FirstStartCopiesFromOneSourceOnly) {
+  const QString program = root + QStringLiteral("/program/");
+  ASSERT_TRUE(lvtest::WriteFile(program + QStringLiteral("Configuration/fromprogram.txt"), "p"));
+  ASSERT_TRUE(lvtest::WriteFile(program + QStringLiteral("Presets/Warp/w.ORV_Warp"), "w"));
+  if (GetParam().oldEditionFiles)
+    ASSERT_TRUE(lvtest::WriteFile(paths.RoamingAppData + QStringLiteral("/ORV/lumaVISO server/Configuration/old.txt"),
+                                  "o"));
+  InitGlobalDefinitions();
+  EXPECT_TRUE(QFileInfo::exists(EditionFolder + QString::fromLatin1(GetParam().wantFile)));
+  EXPECT_FALSE(QFileInfo::exists(EditionFolder + QString::fromLatin1(GetParam().absentFile)));
+  EXPECT_TRUE(QFileInfo::exists(EditionPresetsFolder + QStringLiteral("Warp/w.ORV_Warp")));
+  FinalizeGlobalDefinitions();  // writes the settings file: the next start is not a first start
+  QFile::remove(EditionPresetsFolder + QStringLiteral("Warp/w.ORV_Warp"));
+  InitGlobalDefinitions();
+  EXPECT_FALSE(QFileInfo::exists(EditionPresetsFolder + QStringLiteral("Warp/w.ORV_Warp")));
+}
+INSTANTIATE_TEST_SUITE_P(Sources, GlobalSetupMigration,
+                         testing::Values(MigrationCase{true, "Configuration/old.txt", "Configuration/fromprogram.txt"},
+                                         MigrationCase{false, "Configuration/fromprogram.txt", "Configuration/old.txt"}));
+
+TEST_F(GlobalSetup, SettingsOfTheCoreAreKeptAcrossRuns) {
+  InitGlobalDefinitions();
+  TimeFormat = 2;
+  Lock_ToolsWindows = true;
+  FinalizeGlobalDefinitions();
+  TimeFormat = 1;
+  Lock_ToolsWindows = false;
+  InitGlobalDefinitions();
+  EXPECT_EQ(TimeFormat, 2);
+  EXPECT_TRUE(Lock_ToolsWindows);
+  Lock_ToolsWindows = false;
+}
+
 TEST_F(GlobalSetup, CopyFolderTreeNeverOverwrites) {
   const QString src = root + QStringLiteral("/src"), dst = root + QStringLiteral("/dst");
   ASSERT_TRUE(lvtest::WriteFile(src + QStringLiteral("/a/b.txt"), "new"));
