@@ -2,6 +2,9 @@
 
 #include "core/Form_Info_LogFile.h"
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_Cursors.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_System.h"
@@ -9,6 +12,7 @@
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Globale_Definitionen_Window.h"
 #include "core/ORV_ThemeManager.h"
+#include "platform/ORVRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +45,7 @@ namespace {
 
 std::atomic<TEdition> g_Edition{TEdition::Server};
 bool g_SetupRan = false;
+TStartupSplashHook g_SplashHook = nullptr;
 TGlobalSetupPaths g_TestPaths;
 
 const QString kGlobalSettings = QStringLiteral("Global Settings");
@@ -62,6 +67,8 @@ QString ProgramFilePath() {
 }
 
 }  // namespace
+
+void SetStartupSplashHook(TStartupSplashHook hook) { g_SplashHook = hook; }
 
 void SetEdition(TEdition edition) { g_Edition.store(edition); }
 TEdition GetEdition() { return g_Edition.load(); }
@@ -245,6 +252,27 @@ void CreateFolders() {
     MakeFolderWhenMissing(*f);
 }
 
+// A machine-wide folder override ("ORV Macros", "ORV Images"); unchanged unless the value
+// names an existing folder.
+void ReadMachineFolderOverride(TORVRegistry& reg, const QString& valueName, QString& folder) {
+  if (!reg.ValueExists(valueName)) return;
+  try {
+    const QString wanted = CollapseParentFolder(reg.ReadString(valueName));
+    if (!wanted.isEmpty() && QFileInfo(wanted).isDir()) folder = wanted;
+  } catch (const std::exception& e) {
+    LogGlobalException(QStringLiteral("ReadMachineFolderOverride"), valueName, QString::fromUtf8(e.what()));
+  }
+}
+
+void ReadMachineFolderOverrides() {
+  TORVRegistry reg;
+  reg.SetRootKey(TRegRootKey::HKEY_LOCAL_MACHINE);
+  if (!reg.OpenKeyReadOnly(QStringLiteral("\\SOFTWARE\\ORV Team Halder\\") + EditionName())) return;
+  ReadMachineFolderOverride(reg, QStringLiteral("ORV Macros"), MacroLibraryFolder);
+  ReadMachineFolderOverride(reg, QStringLiteral("ORV Images"), ImageLibraryFolder);
+  reg.CloseKey();
+}
+
 void MigrateFirstStart() {
   const QString oldEdition = WithSlash(GetSpecialFolderPath(TSpecialFolder::RoamingAppData)) +
                              QStringLiteral("ORV/") + EditionName() + QLatin1Char('/');
@@ -290,6 +318,9 @@ void InitGlobalDefinitions() {
   if (QCoreApplication::instance()) InstallAsyncKeyStateTracker();
 
   if (QCoreApplication::instance()) ReadCommandLineSwitches(QCoreApplication::arguments());
+  if (!SilentStart && g_SplashHook) g_SplashHook();
+
+  BuildAllFileTypes();
 
   if (GlobalSettingsFirstStart()) MigrateFirstStart();
   RenameOldPresetExtensions();
@@ -302,6 +333,14 @@ void InitGlobalDefinitions() {
       GlobalSettings_ReadString(kGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"), QString());
 
   TimeFormat = GlobalSettings_ReadInteger(kGlobalSettings, QStringLiteral("TimeFormat"), 1);
+  for (TFileTypeDescr& row : OpenableFileTypes)
+    row.LinkedToApplication = GlobalSettings_ReadBool(
+        kGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending, row.LinkedToApplication);
+
+  if (!GlobalRegistryManager) GlobalRegistryManager = new TGlobalRegistryManager();
+  ReadMachineFolderOverrides();
+  LoadDragCursors();
+  LoadButtonBitmaps();
 
   if (!ORV_ThemeManager) ORV_ThemeManager = new TORV_ThemeManager(ThemesFolder);
 }
@@ -310,6 +349,9 @@ void FinalizeGlobalDefinitions() {
   if (!g_SetupRan) return;
   g_SetupRan = false;
   FreeAndNilLogged(ORV_ThemeManager);
+  for (const TFileTypeDescr& row : OpenableFileTypes)
+    GlobalSettings_WriteBool(kGlobalSettings, QStringLiteral("LinkToApplication") + row.Ending,
+                             row.LinkedToApplication);
   GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("TempPath"), TempPath);
   GlobalSettings_WriteInteger(kGlobalSettings, QStringLiteral("TimeFormat"), TimeFormat);
   GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("Path_ClientProjects"), ClientProjectsFolder);
@@ -320,6 +362,9 @@ void FinalizeGlobalDefinitions() {
   Lock_ToolsWindows_Password = LockPassword_VerifierToStore(Lock_ToolsWindows_Password);
   GlobalSettings_WriteString(kGlobalSettings, QStringLiteral("Lock_ToolsWindows_Password"),
                              Lock_ToolsWindows_Password);
+  FreeFileTypes();
+  FreeButtonBitmaps();
+  FreeDragCursors();
   FreeComboBoxHookHandler();
   FreeScreenCursorStack();
   FreeGlobalClock();

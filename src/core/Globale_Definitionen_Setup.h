@@ -62,6 +62,10 @@ TEdition GetEdition();
 QString EditionWord();  // "server" / "dedovodedada"
 QString EditionName();  // "lumaVISO server" / "lumaVISO professional"
 
+// The start-up splash of the main window (shown without waiting unless SilentStart).
+using TStartupSplashHook = void (*)();
+void SetStartupSplashHook(TStartupSplashHook hook);
+
 void InitGlobalDefinitions();
 void FinalizeGlobalDefinitions();
 bool GlobalDefinitionsInitialized();

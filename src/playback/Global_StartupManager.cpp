@@ -3,6 +3,7 @@
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -93,4 +94,5 @@ void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters) {
 void ProgramStartupProcedure() {
   SetLogCallback(&MainWindowLog);
   InitGlobalDefinitions();
+  FileTypeClassPrefix = EditionFileTypeClassPrefix();
 }

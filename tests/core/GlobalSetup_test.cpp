@@ -1,13 +1,17 @@
 // The global set-up: the folder layout under Documents, the first-start migration that never
 // overwrites, the renaming of old preset extensions, switches and GUID texts.
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "platform/ORVRegistry.h"
 
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFileInfo>
 
 namespace {
@@ -88,6 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Sources, GlobalSetupMigration,
 
 TEST_F(GlobalSetup, SettingsOfTheCoreAreKeptAcrossRuns) {
   InitGlobalDefinitions();
+  ASSERT_FALSE(OpenableFileTypes.empty());
+  auto row = std::find_if(OpenableFileTypes.begin(), OpenableFileTypes.end(),
+                          [](const TFileTypeDescr& r) { return !r.Ending.isEmpty(); });
+  ASSERT_NE(row, OpenableFileTypes.end());
+  const QString ending = row->Ending;
+  const bool linked = !row->LinkedToApplication;
+  for (TFileTypeDescr& r : OpenableFileTypes)
+    if (r.Ending == ending) r.LinkedToApplication = linked;  // rows of one ending share a key
   TimeFormat = 2;
   Lock_ToolsWindows = true;
   FinalizeGlobalDefinitions();
@@ -96,8 +108,39 @@ TEST_F(GlobalSetup, SettingsOfTheCoreAreKeptAcrossRuns) {
   InitGlobalDefinitions();
   EXPECT_EQ(TimeFormat, 2);
   EXPECT_TRUE(Lock_ToolsWindows);
+  for (const TFileTypeDescr& r : OpenableFileTypes)
+    if (r.Ending == ending) EXPECT_EQ(r.LinkedToApplication, linked) << ending.toStdString();
   Lock_ToolsWindows = false;
 }
+
+struct OverrideCase {
+  const char* value;     // relative to the test folder; "" leaves the value out
+  bool makeFolder;
+  const char* wantRel;   // nullptr: the default stays
+};
+class GlobalSetupOverride : public GlobalSetup, public testing::WithParamInterface<OverrideCase> {};
+
+TEST_P(GlobalSetupOverride, MachineWideMacroFolder) {
+  const QString machine = root + QStringLiteral("/machine");
+  SetMachineRegistryFolder(machine);
+  if (*GetParam().value) {
+    TORVRegistry reg;
+    reg.SetRootKey(TRegRootKey::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\SOFTWARE\\ORV Team Halder\\lumaVISO server"), true));
+    reg.WriteString(QStringLiteral("ORV Macros"), root + QString::fromLatin1(GetParam().value));
+  }
+  if (GetParam().makeFolder) QDir().mkpath(root + QStringLiteral("/A/C"));
+  InitGlobalDefinitions();
+  SetMachineRegistryFolder(QString());
+  if (GetParam().wantRel)
+    EXPECT_EQ(MacroLibraryFolder, root + QString::fromLatin1(GetParam().wantRel));
+  else
+    EXPECT_EQ(MacroLibraryFolder, MacrosFolder);
+}
+INSTANTIATE_TEST_SUITE_P(Values, GlobalSetupOverride,
+                         testing::Values(OverrideCase{"/A/B/../C", true, "/A/C"},
+                                         OverrideCase{"/A/B/../C", false, nullptr},
+                                         OverrideCase{"", true, nullptr}));
 
 TEST_F(GlobalSetup, CopyFolderTreeNeverOverwrites) {
   const QString src = root + QStringLiteral("/src"), dst = root + QStringLiteral("/dst");
