@@ -25,8 +25,6 @@ std::unique_ptr<TNamedEvent> g_OpenFilesEvent;
 bool g_FirstInstance = false;
 bool g_MutexOwned = false;
 
-void LogInstanceLock(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Global")); }
-
 }  // namespace
 
 bool IsFirstApplicationInstance() { return g_FirstInstance; }
@@ -36,7 +34,7 @@ TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
 bool StartupManager_Enter(const QString&) {
   if (g_EnterCount.fetch_add(1) + 1 != 1 || g_SingleInstanceMutex) return g_FirstInstance;
   RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
-  SetInstanceLockLogHook(&LogInstanceLock);
+  InstallPlatformLogHooks();
   g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
   g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
   g_FirstInstance = g_MutexOwned;
@@ -58,6 +56,7 @@ bool StartupManager_Leave(const QString&) {
   g_MutexOwned = false;
   g_SingleInstanceMutex.reset();
   g_OpenFilesEvent.reset();
+  FreeAndNilLogged(GlobalRegistryManager);
   CloseGlobalSettings();
   CloseLog();
   FreeGlobalSyncThreadAccessManager();

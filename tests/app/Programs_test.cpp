@@ -3,6 +3,7 @@
 // over and exits.
 
 #include "common/TestEnv.h"
+#include "core/GlobalRegistry_Manager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -91,6 +92,20 @@ TEST_P(Programs, StartsSetsUpAndShutsDownCleanly) {
   ASSERT_GE(lines.size(), 4);
   EXPECT_THAT(lines.first().toStdString(), testing::EndsWith(" #1: FIRST entry - starting application :-)"));
   EXPECT_TRUE(log.endsWith(QStringLiteral(": Last entry - EXIT!!! ;-)\r\n\r\n"))) << log.right(200).toStdString();
+  // What the second instance handed over waits in the queue, in order.
+  const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME"), ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+  QStringList queued;
+  {
+    TGlobalRegistryManager registry;
+    QString entry;
+    while (registry.GetNextCommandToExecute(entry, false)) queued << entry;
+  }
+  qputenv("XDG_CONFIG_HOME", ownConfig);
+  qputenv("XDG_RUNTIME_DIR", ownRuntime);
+  EXPECT_EQ(queued, (QStringList{QStringLiteral("My Show.abc"), QStringLiteral(".SCREEN_ONLY")}));
+
   // The settings file was written at exit.
   EXPECT_TRUE(QFileInfo::exists(edition + QStringLiteral("/Configuration/") + QString::fromLatin1(GetParam().program) +
                                 QStringLiteral(".INI")));
