@@ -165,6 +165,7 @@ QString FloatToStrFixedSettings(double Value) {
   const bool negative = sci[0] == '-';
   const size_t first = negative ? 1 : 0;
   const size_t ePos = sci.find('e');
+  if (ePos == std::string::npos || ePos < first + 2) return QString::fromLatin1(sci.c_str());  // inf, nan
   std::string digits = sci.substr(first, 1) + sci.substr(first + 2, ePos - first - 2);
   const int exponent = std::atoi(sci.c_str() + ePos + 1);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
@@ -181,9 +182,13 @@ QString FloatToStrFixedSettings(double Value) {
       out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
     }
   } else {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    out += digits.front();
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
   }
   return QString::fromLatin1(out.c_str());
 }

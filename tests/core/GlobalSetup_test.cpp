@@ -74,9 +74,10 @@ TEST_P(GlobalSetupMigration, FirstStartCopiesFromOneSourceOnly) {
   const QString program = root + QStringLiteral("/program/");
   ASSERT_TRUE(lvtest::WriteFile(program + QStringLiteral("Configuration/fromprogram.txt"), "p"));
   ASSERT_TRUE(lvtest::WriteFile(program + QStringLiteral("Presets/Warp/w.ORV_Warp"), "w"));
-  if (GetParam().oldEditionFiles)
+  if (GetParam().oldEditionFiles) {
     ASSERT_TRUE(lvtest::WriteFile(paths.RoamingAppData + QStringLiteral("/ORV/lumaVISO server/Configuration/old.txt"),
                                   "o"));
+  }
   InitGlobalDefinitions();
   EXPECT_TRUE(QFileInfo::exists(EditionFolder + QString::fromLatin1(GetParam().wantFile)));
   EXPECT_FALSE(QFileInfo::exists(EditionFolder + QString::fromLatin1(GetParam().absentFile)));
@@ -108,8 +109,11 @@ TEST_F(GlobalSetup, SettingsOfTheCoreAreKeptAcrossRuns) {
   InitGlobalDefinitions();
   EXPECT_EQ(TimeFormat, 2);
   EXPECT_TRUE(Lock_ToolsWindows);
-  for (const TFileTypeDescr& r : OpenableFileTypes)
-    if (r.Ending == ending) EXPECT_EQ(r.LinkedToApplication, linked) << ending.toStdString();
+  for (const TFileTypeDescr& r : OpenableFileTypes) {
+    if (r.Ending == ending) {
+      EXPECT_EQ(r.LinkedToApplication, linked) << ending.toStdString();
+    }
+  }
   Lock_ToolsWindows = false;
 }
 
