@@ -1,7 +1,8 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 
 #include "core/Globale_Definitionen_Log.h"
-#include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_Formats.h"
 #include "core/Globale_Definitionen_Text.h"
 
 #include <QDateTime>

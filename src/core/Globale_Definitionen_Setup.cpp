@@ -1,6 +1,5 @@
 #include "core/Globale_Definitionen_Setup.h"
 
-#include "core/Form_Info_LogFile.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Cursors.h"
@@ -43,7 +42,6 @@ int64_t ProgramStartClock = 0;
 
 namespace {
 
-std::atomic<TEdition> g_Edition{TEdition::Server};
 bool g_SetupRan = false;
 TStartupSplashHook g_SplashHook = nullptr;
 TGlobalSetupPaths g_TestPaths;
@@ -70,17 +68,6 @@ QString ProgramFilePath() {
 
 void SetStartupSplashHook(TStartupSplashHook hook) { g_SplashHook = hook; }
 
-void SetEdition(TEdition edition) { g_Edition.store(edition); }
-TEdition GetEdition() { return g_Edition.load(); }
-
-QString EditionWord() {
-  return GetEdition() == TEdition::Server ? QStringLiteral("server") : QStringLiteral("dedovodedada");
-}
-
-QString EditionName() {
-  return GetEdition() == TEdition::Server ? QStringLiteral("lumaVISO server")
-                                          : QStringLiteral("lumaVISO professional");
-}
 
 void SetGlobalSetupPathsForTest(const TGlobalSetupPaths& paths) { g_TestPaths = paths; }
 
@@ -202,12 +189,6 @@ void RenameOldPresetExtensions() {
   }
 }
 
-QString DateTimeToStrProgram(const QDateTime& DateTime) {
-  // German short date and long time, as the program's format settings print them.
-  return DateTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-}
-
-QString TimeToStrProgram(const QTime& Time) { return Time.toString(QStringLiteral("HH:mm:ss")); }
 
 namespace {
 

@@ -4,6 +4,9 @@
 // the first), number and date formats, command-line switches, file-type lists and the
 // settings of the core services. FinalizeGlobalDefinitions saves and frees them again.
 
+#include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_Formats.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -54,13 +57,6 @@ extern QString Lock_ToolsWindows_Password;
 extern QDateTime ProgramStartDateTime;
 extern int64_t ProgramStartClock;
 
-// The two editions differ by a compile definition of the program; the program tells the
-// library which one it is before the set-up runs.
-enum class TEdition { Server, Professional };
-void SetEdition(TEdition edition);
-TEdition GetEdition();
-QString EditionWord();  // "server" / "dedovodedada"
-QString EditionName();  // "lumaVISO server" / "lumaVISO professional"
 
 // The start-up splash of the main window (shown without waiting unless SilentStart).
 using TStartupSplashHook = void (*)();
@@ -86,9 +82,6 @@ void ReadCommandLineSwitches(const QStringList& Arguments);
 // Gives preset files of older extensions the current ones.
 void RenameOldPresetExtensions();
 
-// The program's date and time texts: German forms with '.' whatever the locale.
-QString DateTimeToStrProgram(const QDateTime& DateTime);
-QString TimeToStrProgram(const QTime& Time);
 
 // Points the set-up at other Documents, roaming and program folders (tests only).
 struct TGlobalSetupPaths {
