@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt
   qt6-base-dev
-  # tests: a locale with ',' as decimal separator
-  locales
+  # tests: a locale with ',' as decimal separator; a real X display for screenshots
+  locales xvfb xauth
 )
 
 missing=()

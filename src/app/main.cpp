@@ -4,6 +4,9 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/Global_StartupManager.h"
+#include "ui/Form_ORVBaseClass.h"
+#include "ui/ORV_VisualStyles.h"
+#include "ui/UIFoundation_Hooks.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -54,15 +57,21 @@ int main(int argc, char** argv) {
   parameters.removeFirst();
 
   int rc = 0;
+  InstallUIFoundationHooks();
   if (StartupManager_Enter(QStringLiteral("Application"))) {
     ProgramStartupProcedure();
+    LoadStyleAndColorSettings();
+    InitializeVisualStyles();
     InstallTerminateHandlers(app);
     LogEntry(EditionName() + QStringLiteral(" started"), true, false, QString());
     QueueCommandLineFiles(false, parameters);
     rc = app.exec();
+    SaveStyleAndColorSettings();
+    AllFormsWillBeClosed();
   } else {
     QueueCommandLineFiles(true, parameters);
   }
   StartupManager_Leave(QStringLiteral("Application"));
+  RemoveUIFoundationHooks();
   return rc;
 }

@@ -9,6 +9,7 @@
 #include <sys/statfs.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -486,15 +487,17 @@ QString MSecToTimeText_SecHundredths(int64_t MSec) { return MSecToTimeStr(MSec, 
 
 QString FloatToStrFixed(float Value, bool Trim, int32_t Digits, bool KeepOneDecimal) {
   const int digits = std::clamp(Digits, 0, 18);
-  QString s = QString::number(double(Value), 'f', digits);  // always '.', never the locale's
+  const double v = double(Value);
+  // 12 significant digits: larger values take the exponent form, which is never padded or trimmed.
+  QString s = std::fabs(v) >= 1e12 ? QString::number(v, 'E', 11) : QString::number(v, 'f', digits);
   if (Trim) {
-    if (s.contains(QLatin1Char('.'))) {
-      while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-      if (s.endsWith(QLatin1Char('.'))) {
-        if (KeepOneDecimal) s += QLatin1Char('0');
-        else s.chop(1);
-      }
-    }
+    const qsizetype dot = s.indexOf(QLatin1Char('.'));
+    if (dot < 0 || s.contains(QLatin1Char('E'))) return s;
+    // Trailing zeros go while more decimals remain than the minimum: one decimal when asked,
+    // else all of them stay.
+    const qsizetype minDecimals = KeepOneDecimal ? 1 : digits;
+    while (s.size() - dot - 1 > minDecimals && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+      s.chop(1);
     return s;
   }
   if (s.startsWith(QLatin1Char('-'))) return QStringLiteral("-00") + s.mid(1);

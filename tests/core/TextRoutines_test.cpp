@@ -410,9 +410,13 @@ TEST(TextFloatToStrFixed, PadsOrTrims) {
   // Fault: the channel matrix cells or trimmed values read differently from the stored form.
   EXPECT_EQ(FloatToStrFixed(0.0f, false, 7, false), QStringLiteral("000.0000000"));
   EXPECT_EQ(FloatToStrFixed(-1.5f, false, 1, false), QStringLiteral("-001.5"));
-  EXPECT_EQ(FloatToStrFixed(1.5f, true, 3, false), QStringLiteral("1.5"));
-  EXPECT_EQ(FloatToStrFixed(2.0f, true, 2, false), QStringLiteral("2"));
+  // Without the one-decimal minimum, trimming keeps every decimal.
+  EXPECT_EQ(FloatToStrFixed(1.5f, true, 3, false), QStringLiteral("1.500"));
+  EXPECT_EQ(FloatToStrFixed(2.0f, true, 2, false), QStringLiteral("2.00"));
   EXPECT_EQ(FloatToStrFixed(2.0f, true, 2, true), QStringLiteral("2.0"));
+  EXPECT_EQ(FloatToStrFixed(75.0f, true, 3, true), QStringLiteral("75.0"));
+  EXPECT_EQ(FloatToStrFixed(75.5f, true, 3, true), QStringLiteral("75.5"));
+  EXPECT_EQ(FloatToStrFixed(3.0f, true, 0, true), QStringLiteral("3"));
 }
 
 // A locale with ',' as decimal separator for one test; the C locale comes back afterwards.

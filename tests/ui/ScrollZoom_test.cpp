@@ -1,0 +1,191 @@
+// The 64-bit scroll/zoom bar and the viewer panel: the range rules, and positions and pixels
+// mapped both ways without drift or overflow at the ends of the range.
+
+#include "ui/ScrollZoomBar.h"
+#include "ui/ScrollZoomViewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr int64_t kLimit = TScrollZoomBar::MaxRange;
+
+struct RangeCase {
+  int64_t Min, Max;
+  int Width;
+};
+
+class BarMapping : public testing::TestWithParam<RangeCase> {
+ protected:
+  void SetUp() override {
+    const RangeCase& c = GetParam();
+    bar.resize(c.Width, 30);
+    bar.SetMin(-kLimit);
+    bar.SetMax(c.Max);
+    bar.SetMin(c.Min);
+    ASSERT_EQ(bar.Min(), c.Min);
+    ASSERT_EQ(bar.Max(), c.Max);
+  }
+  TScrollZoomBar bar;
+};
+
+TEST_P(BarMapping, EndsMapExactly) {
+  // Guards against an overflow or a rounding drift at the ends of a huge range.
+  EXPECT_EQ(bar.ValueToPixel(bar.Min()), 0);
+  EXPECT_EQ(bar.ValueToPixel(bar.Max()), GetParam().Width);
+  EXPECT_EQ(bar.PixelToValue(0), bar.Min());
+  EXPECT_EQ(bar.PixelToValue(GetParam().Width), bar.Max());
+}
+
+TEST_P(BarMapping, RoundTripsComeBackUnchanged) {
+  // Guards against a pixel (or, for short ranges, a value) that comes back one step off,
+  // which makes drags creep.
+  const int64_t range = bar.Max() - bar.Min();
+  if (range >= GetParam().Width) {
+    for (int x = 0; x <= GetParam().Width; ++x) ASSERT_EQ(bar.ValueToPixel(bar.PixelToValue(x)), x) << x;
+  } else {
+    for (int64_t v = bar.Min(); v <= bar.Max(); ++v) ASSERT_EQ(bar.PixelToValue(bar.ValueToPixel(v)), v) << v;
+  }
+}
+
+TEST_P(BarMapping, ValueToPixelIsMonotoneAndWithinOnePixel) {
+  // Guards against values that map backwards or more than one column away from their place.
+  const int64_t range = bar.Max() - bar.Min();
+  int last = -1;
+  for (int i = 0; i <= 1000; ++i) {
+    const int64_t v = bar.Min() + int64_t((static_cast<__int128>(range) * i) / 1000);
+    const int px = bar.ValueToPixel(v);
+    ASSERT_GE(px, last);
+    last = px;
+    // px is the column whose first value is at or before v, and the next column starts after v.
+    ASSERT_LE(bar.PixelToValue(px), v);
+    if (px < GetParam().Width) {
+      ASSERT_GT(bar.PixelToValue(px + 1), v);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, BarMapping,
+                         testing::Values(RangeCase{-kLimit, kLimit, 1000}, RangeCase{0, kLimit, 1},
+                                         RangeCase{-kLimit, kLimit, 4096}, RangeCase{0, 10, 777},
+                                         RangeCase{kLimit - 5, kLimit, 300}, RangeCase{-kLimit, -kLimit + 3, 2}));
+
+TEST(ScrollZoomBarRange, MinMaxClampToTheLimitsAndStayOrdered) {
+  // Guards against a range that overflows 64 bits or turns inside out.
+  TScrollZoomBar bar;
+  bar.SetMax(std::numeric_limits<int64_t>::max());
+  bar.SetMin(std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(bar.Max(), kLimit);
+  EXPECT_EQ(bar.Min(), -kLimit);
+  bar.SetMin(kLimit);  // not above Max
+  EXPECT_EQ(bar.Min(), kLimit - 1);
+  bar.SetMin(0);
+  bar.SetMax(-5);  // not below Min
+  EXPECT_EQ(bar.Max(), 1);
+  EXPECT_EQ(bar.Bereich(), 1);
+}
+
+TEST(ScrollZoomBarRange, ViewStaysInside) {
+  // Guards against a visible range larger than the whole range or past its ends.
+  TScrollZoomBar bar;
+  bar.SetMin(0);
+  bar.SetMax(1000);
+  bar.SetBereich(0);
+  EXPECT_EQ(bar.Bereich(), 1);
+  bar.SetBereich(5000);
+  EXPECT_EQ(bar.Bereich(), 1000);
+  bar.SetBereich(100);
+  bar.SetPosition(950);
+  EXPECT_EQ(bar.Position(), 900);
+  bar.SetPosition(-50);
+  EXPECT_EQ(bar.Position(), 0);
+  bar.SetPosition(std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(bar.Position(), 900);
+  bar.SetPosition(850);
+  bar.SetBereich(300);  // grows past the end: the view moves back
+  EXPECT_EQ(bar.Bereich(), 300);
+  EXPECT_EQ(bar.Position(), 700);
+  bar.SetMax(500);  // a smaller range takes the view with it
+  EXPECT_EQ(bar.Position(), 200);
+  EXPECT_EQ(bar.Bereich(), 300);
+}
+
+TEST(ScrollZoomBarRange, EndsAreOfferedBeforeClamping) {
+  // Guards against the growing-range handlers being skipped or their refusal ignored.
+  TScrollZoomBar bar;
+  bar.SetMin(0);
+  bar.SetMax(1000);
+  bar.SetBereich(100);
+  int changes = 0;
+  bar.OnMaxChanged = [&](QObject*) { ++changes; };
+  bar.OnPositionReachesMAX = [](TScrollZoomBar*, int64_t Current, int64_t& NewValue) {
+    EXPECT_EQ(Current, 1000);
+    NewValue += 50;  // the handler may ask for more room
+    return true;
+  };
+  bar.SetPosition(1000);
+  EXPECT_EQ(bar.Max(), 1150);
+  EXPECT_EQ(bar.Position(), 1000);
+  EXPECT_EQ(changes, 1);
+  bar.OnPositionReachesMAX = [](TScrollZoomBar*, int64_t, int64_t&) { return false; };
+  bar.SetPosition(5000);
+  EXPECT_EQ(bar.Max(), 1150);
+  EXPECT_EQ(bar.Position(), 1050);
+  bar.OnPositionReachesMIN = [](TScrollZoomBar*, int64_t, int64_t& NewValue) {
+    NewValue = -std::numeric_limits<int64_t>::max();  // beyond the limit: clamped
+    return true;
+  };
+  bar.SetPosition(-10);
+  EXPECT_EQ(bar.Min(), -kLimit);
+  EXPECT_EQ(bar.Position(), -10);
+}
+
+TEST(ScrollZoomBarRange, PixelsToBereichDoNotOverflow) {
+  // Guards against Bereich x pixels overflowing 64 bits for long ranges.
+  TScrollZoomBar bar;
+  bar.resize(1000, 30);
+  bar.SetMin(-kLimit);
+  bar.SetMax(kLimit);
+  bar.SetBereich(2 * kLimit);
+  EXPECT_EQ(bar.PixelToValue_Bereich(1000), 2 * kLimit);
+  EXPECT_EQ(bar.PixelToValue_Bereich(500), kLimit);
+  EXPECT_EQ(bar.PixelToValue_Bereich(0), 0);
+}
+
+TEST(ScrollZoomViewer, PanelMapsItsVisibleRange) {
+  // Guards against drift at the view's ends and an inverted vertical axis.
+  TScrollZoomViewerPanel panel;
+  panel.resize(800, 101);
+  panel.SetPosition(kLimit - 2 * kLimit / 3);
+  panel.SetBereich(kLimit);
+  EXPECT_EQ(panel.XPixelToPosition(0), panel.GetPosition());
+  EXPECT_EQ(panel.XPixelToPosition(800), panel.GetPosition() + kLimit);
+  for (int x = 0; x <= 800; ++x) ASSERT_EQ(panel.XPositionToPixel(panel.XPixelToPosition(x)), x);
+  EXPECT_EQ(panel.XPositionToPixel(std::numeric_limits<int64_t>::min() / 2), -800);  // pinned
+  EXPECT_EQ(panel.YFaktorToPixel(1.0), 0);
+  EXPECT_EQ(panel.YFaktorToPixel(0.0), 100);
+  EXPECT_EQ(panel.YFaktorToPixel(0.25), 75);
+  EXPECT_DOUBLE_EQ(panel.YPixelToFaktor(75), 0.25);
+}
+
+TEST(ScrollZoomViewer, BarDrivesThePanel) {
+  // Guards against a viewer whose panel does not follow its scroll/zoom bar.
+  TScrollZoomViewerComponent viewer;
+  auto* panel = new TScrollZoomViewerPanel;
+  panel->SetMax(10000);
+  panel->SetBereich(1000);
+  viewer.SetDataPanel(panel);
+  EXPECT_EQ(panel->parent(), &viewer);
+  EXPECT_EQ(viewer.HScrollBar->Max(), 10000);
+  viewer.HScrollBar->SetPosition(4000);
+  viewer.HScrollBar->SetBereich(2000);
+  EXPECT_EQ(panel->GetPosition(), 4000);
+  EXPECT_EQ(panel->GetBereich(), 2000);
+  viewer.SetSampleRate(48000);
+  EXPECT_EQ(viewer.SampleRate(), 48000);
+}
+
+}  // namespace
