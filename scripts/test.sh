@@ -29,10 +29,10 @@ ctest --test-dir build/asan -j "$jobs" --timeout 900
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLV_FUZZ=ON -DLV_SANITIZE=ON -DLV_TESTS=OFF -DLV_BENCH=OFF
-cmake --build build/fuzz -j "$jobs" --target SectionItem_fuzz Stream_fuzz
-for f in SectionItem_fuzz Stream_fuzz; do
+cmake --build build/fuzz -j "$jobs"
+for f in build/fuzz/fuzz/*_fuzz; do
   corpus=$(mktemp -d)
-  ./build/fuzz/fuzz/$f -max_total_time=20 -rss_limit_mb=2048 "$corpus"
+  "$f" -max_total_time=20 -rss_limit_mb=2048 "$corpus"
   rm -rf "$corpus"
 done
 echo "== all tests passed"

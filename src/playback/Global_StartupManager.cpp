@@ -1,5 +1,6 @@
 #include "playback/Global_StartupManager.h"
 
+#include "core/CachedFile_Manager.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -9,6 +10,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/SearchPath_Manager.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformThreads.h"
 #include "playback/MainWindowLog.h"
@@ -43,6 +45,8 @@ bool StartupManager_Enter(const QString&) {
     // The access manager runs the global set-up, whose first step wants the log callback.
     SetLogCallback(&MainWindowLog);
     CreateGlobalSyncThreadAccessManager();
+    CachedFile_Manager_Initialization(true);
+    SearchPath_Manager_Initialization(true);
   }
   return g_FirstInstance;
 }
@@ -51,6 +55,8 @@ bool StartupManager_Leave(const QString&) {
   ProgramClosing.store(true);
   const bool wasFirst = g_FirstInstance;
   if (g_EnterCount.fetch_sub(1) - 1 != 0) return wasFirst;
+  SearchPath_Manager_Finalization();
+  CachedFile_Manager_Finalization();
   FinalizeGlobalDefinitions();
   if (g_SingleInstanceMutex && g_MutexOwned) g_SingleInstanceMutex->Unlock();
   g_MutexOwned = false;

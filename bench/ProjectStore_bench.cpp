@@ -1,0 +1,67 @@
+// The command store in bulk: inserting 100,000 commands (as a project is read: updates
+// suspended inside one exclusive access) and the one UpdateLists that files them into their
+// lists, gives them GUIDs and rebuilds the derived lists. Into one list (the worst case) and
+// spread over 300 addresses. The program main is Project_bench.cpp's.
+
+#include "core/Global_SyncThreadAccessManager.h"
+#include "project/CommandList_Manager_Command.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+class TStoreBenchCommand;
+class TStoreBenchCommandClassInfo : public TCommandClassInfoOf<TStoreBenchCommand, TCommandClassInfo> {
+ public:
+  using TCommandClassInfoOf::TCommandClassInfoOf;
+  int32_t CommandClass_GUID() const override { return 951; }
+  int32_t MAXAddress() const override { return 299; }
+  TCustomCommandClass CommandClass() const override { return this; }
+};
+class TStoreBenchCommand : public TCustomCommand {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TStoreBenchCommandClassInfo info(QStringLiteral("TStoreBenchCommand"), TCustomCommand::StaticClass());
+    return &info;
+  }
+};
+
+constexpr int64_t Step = 10'000'000;  // one second
+
+void BM_StoreInsertAndUpdateLists(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  const int32_t addresses = static_cast<int32_t>(state.range(1));
+  for (auto _ : state) {
+    auto store = std::make_unique<TCommandListmanager>(nullptr);
+    std::mt19937_64 rng(11);
+    std::uniform_int_distribution<int64_t> start(0, int64_t(count) * Step);
+    store->Enter_CS_CommandListManager(true);
+    store->SetUpdateCommands_Mode(false);
+    for (int32_t i = 0; i < count; ++i) {
+      TStoreBenchCommand* c = TCustomCommand::CreateCommand<TStoreBenchCommand>(store.get());
+      c->SetAddress(i % addresses);
+      c->SetStartZeit(start(rng));
+      c->SetDauer(Step / 4);
+    }
+    store->SetUpdateCommands_Mode(true);
+    store->Leave_CS_CommandListManager(true);  // the one UpdateLists
+    state.PauseTiming();
+    if (store->CommandsCount() != count || store->NextFreeCommandGUID() != count + 1)
+      state.SkipWithError("store not filled");
+    store.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_StoreInsertAndUpdateLists)
+    ->Args({100000, 1})
+    ->Args({100000, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace

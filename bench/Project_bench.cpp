@@ -1,0 +1,135 @@
+// The play-time searches of a command list: the command due at a position and the first
+// command visible from a position, on lists of 1,000 to 100,000 commands; random positions
+// (every query bisects) and a play position that moves on (the cache answers).
+
+#include "core/Global_SyncThreadAccessManager.h"
+#include "project/CommandList_Manager_Command.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+class TBenchCommand;
+class TBenchCommandClassInfo : public TCommandClassInfoOf<TBenchCommand, TCommandClassInfo> {
+ public:
+  using TCommandClassInfoOf::TCommandClassInfoOf;
+  int32_t CommandClass_GUID() const override { return 950; }
+  TCustomCommandClass CommandClass() const override { return this; }
+};
+class TBenchCommand : public TCustomCommand {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TBenchCommandClassInfo info(QStringLiteral("TBenchCommand"), TCustomCommand::StaticClass());
+    return &info;
+  }
+};
+
+constexpr int64_t Step = 10'000'000;  // one command per second of show
+
+struct TBenchList {
+  std::unique_ptr<TCommandListmanager> Store;
+  TCommandList* List = nullptr;
+  int64_t End = 0;
+};
+
+// One store per size, filled in bulk (updates suspended, one sort at the end).
+TCommandList* ListOfSize(int32_t Count, int64_t& End) {
+  static std::map<int32_t, TBenchList> lists;
+  TBenchList& b = lists[Count];
+  if (b.List == nullptr) {
+    b.Store = std::make_unique<TCommandListmanager>(nullptr);
+    std::mt19937_64 rng(Count);
+    std::uniform_int_distribution<int64_t> jitter(0, Step / 2);
+    b.Store->Enter_CS_CommandListManager(true);
+    b.Store->SetUpdateCommands_Mode(false);
+    for (int32_t i = 0; i < Count; ++i) {
+      TBenchCommand* c = TCustomCommand::CreateCommand<TBenchCommand>(b.Store.get());
+      c->SetAddress(0);
+      c->SetStartZeit(int64_t(i) * Step + jitter(rng));
+      c->SetDauer(Step / 4);
+    }
+    b.Store->SetUpdateCommands_Mode(true);
+    b.Store->Leave_CS_CommandListManager(true);
+    b.Store->UpdateLists(true, true);
+    b.List = b.Store->GetCommandList(TBenchCommand::StaticClass(), 0, false);
+    b.End = int64_t(Count) * Step;
+  }
+  End = b.End;
+  return b.List;
+}
+
+std::vector<int64_t> RandomPositions(int64_t End) {
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int64_t> pos(-Step, End + Step);
+  std::vector<int64_t> v(4096);
+  for (int64_t& p : v) p = pos(rng);
+  return v;
+}
+
+void BM_IndexOfLastCommandInPosition_Random(benchmark::State& state) {
+  int64_t end = 0;
+  TCommandList* l = ListOfSize(static_cast<int32_t>(state.range(0)), end);
+  const std::vector<int64_t> positions = RandomPositions(end);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(l->IndexOfLastCommandInPosition(positions[i]));
+    i = (i + 1) & (positions.size() - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IndexOfLastCommandInPosition_Random)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oLogN);
+
+void BM_IndexOfLastCommandInPosition_Playing(benchmark::State& state) {
+  int64_t end = 0;
+  TCommandList* l = ListOfSize(static_cast<int32_t>(state.range(0)), end);
+  int64_t pos = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(l->IndexOfLastCommandInPosition(pos));
+    pos += 166'667;  // one 60 Hz frame
+    if (pos > end) pos = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IndexOfLastCommandInPosition_Playing)->Arg(100000);
+
+void BM_IndexOfFirstCommandBehindPosition_Random(benchmark::State& state) {
+  int64_t end = 0;
+  TCommandList* l = ListOfSize(static_cast<int32_t>(state.range(0)), end);
+  const std::vector<int64_t> positions = RandomPositions(end);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(l->IndexOfFirstCommandBehindPosition(positions[i], -1));
+    i = (i + 1) & (positions.size() - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_IndexOfFirstCommandBehindPosition_Random)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oLogN);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The store's set-up creates the program's folders: in a private HOME, not the user's.
+  QTemporaryDir home;
+  setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
+  setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+  unsetenv("XDG_DOCUMENTS_DIR");
+  CreateGlobalSyncThreadAccessManager();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,68 @@
+#include "project/CommandList_Manager_Hooks.h"
+
+#include <QHash>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+template <class T>
+class THookSlot {
+ public:
+  void Set(T* Hook) { FHook.store(Hook); }
+  T& Get() {
+    T* h = FHook.load();
+    return h != nullptr ? *h : FDefault;
+  }
+
+ private:
+  std::atomic<T*> FHook{nullptr};
+  T FDefault;
+};
+
+THookSlot<ITimelineHook> gTimeline;
+THookSlot<ISpurControlHook> gSpurControl;
+THookSlot<ITransportHook> gTransport;
+THookSlot<IAudioMixerHook> gAudioMixer;
+THookSlot<IVisualEngineHook> gVisualEngine;
+THookSlot<IMainWindowHook> gMainWindow;
+THookSlot<ILANGroupHook> gLANGroup;
+
+}  // namespace
+
+const TNamedClassIdentity* NamedClassIdentity(const QString& Name) {
+  if (Name.isEmpty()) return nullptr;
+  static std::mutex lock;
+  // Never freed: identities are compared by address for the whole run.
+  static auto* names = new QHash<QString, TNamedClassIdentity*>();
+  std::scoped_lock guard(lock);
+  auto it = names->find(Name);
+  if (it != names->end()) return it.value();
+  auto* id = new TNamedClassIdentity(Name);
+  names->insert(Name, id);
+  return id;
+}
+
+int64_t IAudioMixerHook::SampleToPosition(int64_t Samples, int32_t Rate) {
+  const int32_t r = Rate > 0 ? Rate : SampleRate();
+  if (r <= 0) return 0;
+  // Whole seconds first, so large counts do not overflow the multiplication.
+  return (Samples / r) * 10000000 + ((Samples % r) * 10000000) / r;
+}
+
+void SetTimelineHook(ITimelineHook* Hook) { gTimeline.Set(Hook); }
+ITimelineHook& TimelineHook() { return gTimeline.Get(); }
+void SetSpurControlHook(ISpurControlHook* Hook) { gSpurControl.Set(Hook); }
+ISpurControlHook& SpurControlHook() { return gSpurControl.Get(); }
+void SetTransportHook(ITransportHook* Hook) { gTransport.Set(Hook); }
+ITransportHook& TransportHook() { return gTransport.Get(); }
+void SetAudioMixerHook(IAudioMixerHook* Hook) { gAudioMixer.Set(Hook); }
+IAudioMixerHook& AudioMixerHook() { return gAudioMixer.Get(); }
+void SetVisualEngineHook(IVisualEngineHook* Hook) { gVisualEngine.Set(Hook); }
+IVisualEngineHook& VisualEngineHook() { return gVisualEngine.Get(); }
+void SetMainWindowHook(IMainWindowHook* Hook) { gMainWindow.Set(Hook); }
+IMainWindowHook& MainWindowHook() { return gMainWindow.Get(); }
+void SetLANGroupHook(ILANGroupHook* Hook) { gLANGroup.Set(Hook); }
+ILANGroupHook& LANGroupHook() { return gLANGroup.Get(); }

@@ -1,0 +1,588 @@
+// TCommandListmanager: lifetime, access lock, project ring, lookups and UpdateLists.
+
+#include "project/CommandList_Manager_Store.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "platform/PlatformThreads.h"
+#include "project/CommandList_Manager_Containers.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_UsedFiles.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// One flag for all stores of the process: UpdateLists never runs inside itself.
+std::atomic<bool> g_UpdateListsRunning{false};
+// The thread-index hint of callers that pass none: one cached slot per thread.
+thread_local int32_t t_DefaultThreadIndex = -1;
+
+ICommandListManagerOwner& NeutralOwner() {
+  static ICommandListManagerOwner owner;
+  return owner;
+}
+
+// Clears the process-wide flag on every way out of UpdateLists.
+struct TUpdateListsFlagScope {
+  bool Active = false;
+  ~TUpdateListsFlagScope() {
+    if (Active) g_UpdateListsRunning = false;
+  }
+};
+
+// Gives back the exclusive access UpdateLists took directly from the access manager.
+struct TDirectExclusiveScope {
+  bool Held = false;
+  ~TDirectExclusiveScope() {
+    if (Held) GlobalSyncAccess(false, t_DefaultThreadIndex, true);
+  }
+};
+
+}  // namespace
+
+// ---- lifetime -------------------------------------------------------------------------------
+
+TCommandListmanager::TCommandListmanager(TMehrSpurProjekt* AParentMehrSpurProjekt,
+                                         ICommandListManagerOwner* AOwnerServices)
+    : FParentMehrSpurProjekt(AParentMehrSpurProjekt), FOwnerServices(AOwnerServices) {
+  FGroupedCommandList = new TGroupedCommandList(QStringLiteral("GroupedCommandsList: "));
+  FSelectedCommandsList = new TSingleCommandList(QStringLiteral("SelectedCommandsList: "));
+  FSelectedAreasList = new TInt64AreasSortedList();
+  FCommandsWithUsedFilesList = new TSingleCommandList(QStringLiteral("CommandsWithUsedFilesList: "));
+  FCurrentUndoCommandsList = new TSingleCommandList(QStringLiteral("CurrentUndoCommandsList: "));
+  FCommandGUIDList = new TGUIDbasedCommandList();
+  FKeeperOfCommandListKeeper = new TKeeperOfCommandListKeeper(this);
+  FScalerData = new TScalerData(this);
+  MasterThreadID = GetCurrentThreadId();
+  FScanAndUpdateLastDate = QDateTime::currentDateTime();
+  FScanAndUpdateLastFileTime = DateTimeToFileTime(FScanAndUpdateLastDate);
+  FFolderWatch = std::make_unique<TUsedFilesFolderWatch>();
+}
+
+TCommandListmanager::~TCommandListmanager() {
+  const QString projectName = FOwnerServices ? FOwnerServices->ProjektDateiName() : QString();
+  const QString what = QStringLiteral("Releasing CommandListManager") +
+                       (FOwnerServices ? QStringLiteral("[") + projectName + QStringLiteral("]")
+                                       : QStringLiteral("[no project]"));
+  CommandListManagerLog(what + QStringLiteral("..."));
+  // Updates stay suspended for good: nothing may rebuild while the store comes down.
+  FUpdateCommands_Mode.fetch_add(1);
+  const bool entered = Enter_CS_CommandListManager(true);
+  try {
+    FIsDestroying = true;
+    ClearCommandsInProgress(nullptr);
+    FCommandGUIDList->Clear();
+    FCurrentUndoCommandsList->Clear();
+    FSelectedCommandsList->Clear();
+    FActualCommand = nullptr;
+    FSelectedCommand = nullptr;
+    TCustomCommand* c = BaseUniqueCommand();
+    while (c) {
+      TCustomCommand* next = c->FNextUniqueCommandPtr;
+      if (c->FParentCommandList) c->FParentCommandList->Clear();
+      delete c;
+      c = next;
+    }
+    FBaseUniqueCommandPtr = nullptr;
+    FreeAndNilLogged(FKeeperOfCommandListKeeper);
+    FreeAndNilLogged(FGroupedCommandList);
+    FreeAndNilLogged(FSelectedCommandsList);
+    FreeAndNilLogged(FSelectedAreasList);
+    {
+      std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
+      ClearFolderWatchList();
+      FreeAndNilLogged(FCommandsWithUsedFilesList);
+      FUsedFilesList.clear();
+      FUsedFileNamesList.clear();
+      FUsedFileNamesList_Index.clear();
+      FActiveFoldersToScanForChangedFiles.clear();
+    }
+    FreeAndNilLogged(FScalerData);
+    FirstCommandScalerDataObject = nullptr;
+    FCommandsInProgress.clear();
+    FreeAndNilLogged(FCommandGUIDList);
+    FreeAndNilLogged(FCurrentUndoCommandsList);
+  } catch (const std::exception& e) {
+    CommandListManagerLog(QStringLiteral("TCommandListManager.Destroy exception: ") + QString::fromUtf8(e.what()));
+  }
+  if (entered) {
+    // Only the access itself is given back: no UpdateLists for a store that is gone.
+    GlobalSyncAccess(false, t_DefaultThreadIndex, true);
+    if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1) SetSystemBusy(false);
+  }
+  CommandListManagerLog(what + QStringLiteral("...OK"));
+}
+
+ICommandListManagerOwner& TCommandListmanager::OwnerServices() const {
+  return FOwnerServices ? *FOwnerServices : NeutralOwner();
+}
+
+bool TCommandListmanager::HasMehrSpurControl() { return StoreTimelineHook().HasMehrSpurControl(this); }
+
+bool TCommandListmanager::AnyUpdateListsRunning() { return g_UpdateListsRunning.load(); }
+
+// ---- access lock ----------------------------------------------------------------------------
+
+bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex,
+                                                      uint32_t aTimeOut) {
+  int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
+  const bool ok = GlobalSyncAccess(true, index, ExclusiveAccess, {}, aTimeOut);
+  if (ok && ExclusiveAccess && FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0) SetSystemBusy(true);
+  return ok;
+}
+
+void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex) {
+  int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
+  const bool left = GlobalSyncAccess(false, index, ExclusiveAccess,
+                                     [this](TSyncThreadAccessManager* Sender) { ExclusiveAccessLeft(Sender); });
+  // An unpaired leave (refused by the access manager) must not unbalance the busy counter.
+  if (left && ExclusiveAccess) {
+    int32_t v = FWithinExclusiveAccessAreaCounter.load();
+    while (v > 0 && !FWithinExclusiveAccessAreaCounter.compare_exchange_weak(v, v - 1)) {
+    }
+    if (v == 1) SetSystemBusy(false);
+  }
+}
+
+void TCommandListmanager::ExclusiveAccessLeft(TSyncThreadAccessManager* /*Sender*/) {
+  if (FIsDestroying || MainWindowHook().ProgramStartingOrClosing()) return;
+  UpdateLists(false, false);
+}
+
+bool TCommandListmanager::InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
+  const bool ok = Enter_CS_CommandListManager(ExclusiveAccess, &SearchStruct.ThreadIndex);
+  if (ok) UpdateLists(false, true);
+  SearchStruct.SearchedIndex = -1;
+  SearchStruct.SearchedCommandList = nullptr;
+  return ok;
+}
+
+void TCommandListmanager::ReleaseCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
+  Leave_CS_CommandListManager(ExclusiveAccess, &SearchStruct.ThreadIndex);
+}
+
+void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
+  if (Value) {
+    // Never below 0: an unpaired resume must not make a later suspension ineffective.
+    int32_t v = FUpdateCommands_Mode.load();
+    while (v > 0 && !FUpdateCommands_Mode.compare_exchange_weak(v, v - 1)) {
+    }
+  } else {
+    FUpdateCommands_Mode.fetch_add(1);
+  }
+}
+
+bool TCommandListmanager::AllowCommandsAccess_Mode() const {
+  return !g_UpdateListsRunning.load() && UpdateCommands_Mode();
+}
+
+// ---- ring and lookups -----------------------------------------------------------------------
+
+TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
+  TCustomCommand* head = FBaseUniqueCommandPtr;
+  if (head && head->FPrevUniqueCommandPtr) {
+    while (head->FPrevUniqueCommandPtr) head = head->FPrevUniqueCommandPtr;
+    FBaseUniqueCommandPtr = head;
+  }
+  return head;
+}
+
+TCustomCommand* TCommandListmanager::CommandByGUID(int32_t Command_GUID) {
+  for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+    if (c->FCommandGUID == Command_GUID) return c;
+  return nullptr;
+}
+
+TCustomCommand* TCommandListmanager::FindCommandByGUID(int32_t aCommandGUID) {
+  if (!FCommandGUIDList) return nullptr;
+  int32_t index = -1;
+  if (!FCommandGUIDList->Find(aCommandGUID, index)) return nullptr;
+  TCustomCommand* c = FCommandGUIDList->GetCommand(index);
+  return c && c->FCommandGUID == aCommandGUID ? c : nullptr;
+}
+
+int32_t TCommandListmanager::NextFreeCommandGUID() {
+  int32_t highest = 0;
+  if (FCommandGUIDList) {
+    const int32_t n = FCommandGUIDList->Count();
+    if (n > 0)
+      if (TCustomCommand* last = FCommandGUIDList->GetCommand(n - 1)) highest = last->FCommandGUID;
+  }
+  // Above every GUID seen in this session too, so the GUIDs of freed commands (also the
+  // highest ones) are never handed out again.
+  highest = std::max(highest, FHighestCommandGUIDIssued);
+  if (highest >= std::numeric_limits<int32_t>::max()) {
+    CommandListManagerLog(QStringLiteral("CommandlistManager: NextFreeCommandGUID: GUID range exhausted"));
+    return -1;
+  }
+  return highest + 1;
+}
+
+TCustomCommand* TCommandListmanager::Commands(int32_t Index, TCustomCommand*& LastCommandFound) {
+  TCustomCommand* c = (Index == 0 || !LastCommandFound) ? BaseUniqueCommand()
+                                                        : LastCommandFound->FNextUniqueCommandPtr;
+  while (c && c->FCommandDeleted) c = c->FNextUniqueCommandPtr;
+  LastCommandFound = c;
+  return c;
+}
+
+TCustomCommand* TCommandListmanager::Commands(int32_t Index, TCommandsSearchStruct& SearchStruct) {
+  if (!FKeeperOfCommandListKeeper) return nullptr;
+  if (Index == 0 || (!SearchStruct.SearchedCommandList && SearchStruct.SearchedIndex < 0)) {
+    SearchStruct.SearchedCommandList = FKeeperOfCommandListKeeper->FindFirst(SearchStruct.SearchedCLSS);
+    SearchStruct.SearchedCommandList_CommandIndex = 0;
+  }
+  SearchStruct.SearchedIndex = Index;
+  while (SearchStruct.SearchedCommandList) {
+    TCommandList* list = SearchStruct.SearchedCommandList;
+    if (SearchStruct.SearchedCommandList_CommandIndex < list->CommandCount())
+      return list->GetCommand(SearchStruct.SearchedCommandList_CommandIndex++);
+    SearchStruct.SearchedCommandList = FKeeperOfCommandListKeeper->FindNext(SearchStruct.SearchedCLSS);
+    SearchStruct.SearchedCommandList_CommandIndex = 0;
+  }
+  return nullptr;
+}
+
+TCommandList* TCommandListmanager::FindFirstCommandList(TCommandListSearchStruct& SearchStruct) {
+  return FKeeperOfCommandListKeeper ? FKeeperOfCommandListKeeper->FindFirst(SearchStruct) : nullptr;
+}
+
+TCommandList* TCommandListmanager::FindNextCommandList(TCommandListSearchStruct& SearchStruct) {
+  return FKeeperOfCommandListKeeper ? FKeeperOfCommandListKeeper->FindNext(SearchStruct) : nullptr;
+}
+
+TCommandList* TCommandListmanager::GetCommandList(TCustomCommandClass ACommandClass, int32_t AAddress,
+                                                  bool CreateIt) {
+  if (!ACommandClass || !FKeeperOfCommandListKeeper) return nullptr;
+  return FKeeperOfCommandListKeeper->CommandList(ACommandClass, AAddress, CreateIt);
+}
+
+TCommandList* TCommandListmanager::GetCommandListForCommand(TCustomCommand* ACommand, bool CreateIt) {
+  if (!ACommand || !ACommand->ClassType()) return nullptr;
+  return GetCommandList(ACommand->ClassType()->CommandClass(), ACommand->FAddress, CreateIt);
+}
+
+TCustomCommand* TCommandListmanager::LastCommandOfClassAndAddressAtPosition(TCustomCommandClass aCommandClass,
+                                                                             int32_t aAddress,
+                                                                             int64_t aPosition) {
+  if (!Enter_CS_CommandListManager(false)) return nullptr;
+  TCustomCommand* result = nullptr;
+  if (TCommandList* list = GetCommandList(aCommandClass, aAddress, false))
+    result = list->LastCommandInPosition(aPosition);
+  Leave_CS_CommandListManager(false);
+  return result;
+}
+
+bool TCommandListmanager::GetLastCommandBeforeAreaFor(TCustomCommandClass aCommandClass, int32_t aAddess,
+                                                      int64_t SearchPosition, TCustomCommand*& ResultCommand) {
+  ResultCommand = nullptr;
+  if (!Enter_CS_CommandListManager(false)) return false;
+  bool result = false;
+  if (TCommandList* list = GetCommandList(aCommandClass, aAddess, false)) {
+    const int32_t i = list->IndexOfLastCommandInPosition(SearchPosition);
+    if (i >= 0) {
+      ResultCommand = list->GetCommand(i);
+      result = ResultCommand != nullptr;
+    }
+  }
+  Leave_CS_CommandListManager(false);
+  return result;
+}
+
+bool TCommandListmanager::NoCommandsInAreaFor(TCustomCommandClass aCommandClass, int32_t aAddess, int64_t MinPos,
+                                              int64_t MaxPos, bool IncludingDauer,
+                                              TCustomCommand* CommandToIgnore) {
+  if (!Enter_CS_CommandListManager(false)) return true;
+  bool result = true;
+  TCommandList* list = GetCommandList(aCommandClass, aAddess, false);
+  if (list) {
+    int32_t first = list->IndexOfFirstCommandBehindPosition(MinPos, -1);
+    int32_t last = list->IndexOfLastCommandInPosition(MaxPos);
+    if (CommandToIgnore && CommandToIgnore->ClassType() &&
+        CommandToIgnore->ClassType()->CommandClass() == list->CommandClass() &&
+        CommandToIgnore->FAddress == list->CommandAddress()) {
+      const int32_t own = CommandToIgnore->FCommandList_Index;
+      if (first == own) first = first - 1;
+      if (last == own) last = (last >= list->CommandCount() - 1) ? -1 : last + 1;
+    }
+    int64_t edgeA = 0;
+    if (first >= 0)
+      if (TCustomCommand* c = list->GetCommand(first))
+        edgeA = c->FPossibleStartZeit + (IncludingDauer ? c->FPossibleDauer : 0);
+    int64_t edgeB = Int64MAX;
+    if (last >= 0)
+      if (TCustomCommand* c = list->GetCommand(last)) edgeB = c->FPossibleStartZeit;
+    const auto inside = [&](int64_t e) { return e > MinPos && e < MaxPos; };
+    result = !(inside(edgeA) || inside(edgeB));
+  }
+  Leave_CS_CommandListManager(false);
+  return result;
+}
+
+int32_t TCommandListmanager::CommandsCount() {
+  if (!FNeedsRecalcCommandsCount) return FCommandsCount;
+  if (!Enter_CS_CommandListManager(false)) return FCommandsCount;
+  int32_t n = 0;
+  for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) ++n;
+  FCommandsCount = n;
+  FNeedsRecalcCommandsCount = false;
+  Leave_CS_CommandListManager(false);
+  return FCommandsCount;
+}
+
+int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
+  if (!(UpdateAnyway || (UpdateCommands_Mode() && (FNeedsUpdateMaxPositionInProjekt || FMaxPositionInProjekt == 0))))
+    return FMaxPositionInProjekt;
+  if (!Enter_CS_CommandListManager(false)) return FMaxPositionInProjekt;
+  // The largest end of every command: a list's latest-starting command need not end last.
+  int64_t maxPos = 0;
+  TCommandListSearchStruct s;
+  for (TCommandList* list = FindFirstCommandList(s); list; list = FindNextCommandList(s)) {
+    const int32_t n = list->CommandCount();
+    for (int32_t i = 0; i < n; ++i)
+      if (TCustomCommand* c = list->GetCommand(i))
+        if (!c->FCommandDeleted) maxPos = std::max(maxPos, c->GetMaxPosition());
+  }
+  FMaxPositionInProjekt = maxPos;
+  FNeedsUpdateMaxPositionInProjekt = false;
+  Leave_CS_CommandListManager(false);
+  return FMaxPositionInProjekt;
+}
+
+// ---- maintenance ----------------------------------------------------------------------------
+
+bool TCommandListmanager::UpdateListsHasWork(bool Refresh) const {
+  if (Refresh) return true;
+  const TKeeperOfCommandListKeeper* k = FKeeperOfCommandListKeeper;
+  if (k && (k->FNeedsRecalcAll || k->FNeedsChecking_CommandLists || k->FNeedsSorting_KeeperOfCommandListKeeper))
+    return true;
+  if (FCommandsWereAdded || FCommandsWereDeleted || FNeedsRecalcCommandsCount || FNeedsRecalcGroupList ||
+      FNeedsRecalcSelectedList)
+    return true;
+  const bool updating = UpdateCommands_Mode();
+  return updating && (FNeedsRecalcSelectedAreasList || FNeedsRecalcCommandsWithUsedFilesList);
+}
+
+bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_ModeOFF) {
+  if (FIsDestroying) return false;
+  if (!(UpdateCommands_Mode() || Refresh || IgnoreUpdateCommands_ModeOFF)) return false;
+  TUpdateListsFlagScope flag;
+  {
+    std::scoped_lock lock(CS_CheckRekursion);
+    if (g_UpdateListsRunning.load() || !UpdateListsHasWork(Refresh)) return false;
+    g_UpdateListsRunning = true;
+    flag.Active = true;
+  }
+  TDirectExclusiveScope access;
+  access.Held = GlobalSyncAccess(true, t_DefaultThreadIndex, true);
+  if (!access.Held) return false;
+
+  const int64_t startTime = GetGlobalMSecClock();
+  CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists..."), false);
+
+  // Step 4: free the deleted commands, recounting the ring.
+  if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
+    int32_t n = 0;
+    TCustomCommand* c = BaseUniqueCommand();
+    while (c) {
+      TCustomCommand* next = c->FNextUniqueCommandPtr;
+      if (!c->FCommandDeleted) {
+        ++n;
+      } else {
+        CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
+                                  c->CommandDescription(false),
+                              false);
+        if (TCommandList* list = c->FParentCommandList) {
+          list->Clear();
+          list->Mode_FCommandsWereAdded = true;
+          FCommandsWereAdded = true;
+        }
+        FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+        // No derived list may keep a freed command, whatever its flags say.
+        FSelectedCommandsList->Remove(c);
+        FCurrentUndoCommandsList->Remove(c);
+        if (c->GroupIDCount() > 0) FNeedsRecalcGroupList = true;
+        {
+          std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
+          FCommandsWithUsedFilesList->Remove(c);
+        }
+        if (FActualCommand == c) FActualCommand = nullptr;
+        if (FSelectedCommand == c) FSelectedCommand = nullptr;
+        if (FCommandsInProgressOwner == c) FCommandsInProgressOwner = nullptr;
+        RemoveCommandInProgress(c);
+        DetachCommandScalerRecords(c);
+        delete c;
+      }
+      c = next;
+    }
+    FCommandsCount = n;
+    FNeedsRecalcCommandsCount = false;
+    FNeedsUpdateMaxPositionInProjekt = true;
+  }
+
+  // Step 5: file every command into its list; give GUIDs to commands without one and a new
+  // GUID to every repeated one (the oldest command keeps it).
+  if (FCommandsWereAdded) {
+    std::vector<TCustomCommand*> ring;
+    ring.reserve(static_cast<size_t>(std::max<int32_t>(FCommandsCount, 16)));
+    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) ring.push_back(c);
+    std::unordered_set<int32_t> seen;
+    seen.reserve(ring.size() * 2);
+    for (TCustomCommand* c : ring)
+      if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+    for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
+      TCustomCommand* c = *it;
+      if (c->FCommandDeleted) continue;
+      c->GetParentCommandList();
+      if (c->FCommandGUID >= 0 && !seen.insert(c->FCommandGUID).second) {
+        const int32_t old = c->FCommandGUID;
+        // Its own entry leaves the index first: the other command keeps the old GUID.
+        FCommandGUIDList->Remove(c);
+        c->FCommandGUID = -1;
+        const int32_t fresh = NextFreeCommandGUID();
+        if (fresh >= 0) {
+          c->SetCommandGUID(fresh, false);
+          FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, fresh);
+        }
+        seen.insert(c->FCommandGUID);
+        CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...duplicate GUID[") +
+                              QString::number(old) + QStringLiteral("] of ") + c->CommandDescription(true) +
+                              QStringLiteral(" -> new GUID[") + QString::number(c->FCommandGUID) +
+                              QStringLiteral("]"));
+      }
+    }
+    // One look at the index, then counting on: the index sorts itself once, later.
+    int32_t fresh = NextFreeCommandGUID();
+    for (auto it = ring.rbegin(); it != ring.rend() && fresh > 0; ++it) {
+      TCustomCommand* c = *it;
+      if (c->FCommandDeleted || c->FCommandGUID >= 0) continue;
+      c->SetCommandGUID(fresh, false);
+      FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, fresh);
+      fresh = fresh < std::numeric_limits<int32_t>::max() ? fresh + 1 : -1;
+    }
+  }
+
+  // Step 6.
+  if (Refresh || FCommandsWereAdded) {
+    FNeedsRecalcCommandsCount = true;
+    FNeedsRecalcGroupList = true;
+    FNeedsRecalcSelectedList = true;
+    FNeedsUpdateMaxPositionInProjekt = true;
+    SetCommandsAddressesChanged(true);
+  }
+
+  // Step 7.
+  FKeeperOfCommandListKeeper->Update();
+  RecalcGroupList();
+  RecalcSelectedLists();
+
+  // Step 8.
+  if (UpdateCommands_Mode()) {
+    CommandsCount();
+    RecalcCommandsWithUsedFilesList();
+    VisualEngineHook().FreeReleasedStreamingMediaObjects(false);
+  }
+
+  // Step 9.
+  FCommandsWereDeleted = false;
+  FCommandsWereAdded = false;
+  CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...OK (") +
+                            QString::number(GetGlobalMSecClock() - startTime) + QStringLiteral("ms)"),
+                        false);
+  return true;
+}
+
+void TCommandListmanager::NeedsRecalcAllCommands() {
+  if (!Enter_CS_CommandListManager(false)) return;
+  for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+    if (c->FParentCommandList) c->FParentCommandList->NeedsSorting();
+    c->NeedsRecalcCalulatedPositions();
+  }
+  Leave_CS_CommandListManager(false);
+}
+
+void TCommandListmanager::FitPositionsToPossiblePositions_All() {
+  if (!Enter_CS_CommandListManager(true)) return;
+  for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+    if (!c->FCommandDeleted) c->FitPositionsToPossiblePositions();
+  Leave_CS_CommandListManager(true);
+}
+
+void TCommandListmanager::DeleteAllCommands(bool DoUpdate) {
+  if (!Enter_CS_CommandListManager(true)) return;
+  CommandListManagerLog(QStringLiteral("DeleteAllCommands..."));
+  FActualCommand = nullptr;
+  FSelectedCommand = nullptr;
+  TransportHook().Reset_Actuals(true);
+  FSelectedCommandsList->Clear();
+  FSelectedAreasList->Clear();
+  FGroupedCommandList->Clear();
+  ClearCommandsInProgress(nullptr);
+  TCustomCommand* c = BaseUniqueCommand();
+  while (c) {
+    TCustomCommand* next = c->FNextUniqueCommandPtr;
+    c->DeleteCommand();
+    c = next;
+  }
+  if (DoUpdate) UpdateLists(true, true);
+  CommandListManagerLog(QStringLiteral("DeleteAllCommands...OK"));
+  Leave_CS_CommandListManager(true);
+}
+
+bool TCommandListmanager::CommandsAddressesChanged() {
+  std::scoped_lock lock(FCommandsAddressesChanged_CS);
+  return FCommandsAddressesChanged;
+}
+
+void TCommandListmanager::SetCommandsAddressesChanged(bool Value) {
+  std::scoped_lock lock(FCommandsAddressesChanged_CS);
+  FCommandsAddressesChanged = Value;
+}
+
+bool TCommandListmanager::CommandsAddressesChanged_Reset() {
+  std::scoped_lock lock(FCommandsAddressesChanged_CS);
+  const bool was = FCommandsAddressesChanged;
+  FCommandsAddressesChanged = false;
+  return was;
+}
+
+void TCommandListmanager::RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, TCustomCommandClass ACommandClass,
+                                              int32_t AAddress) {
+  if (!OnRePaintAreaInTracks) return;
+  TSpurControlClass spur = ACommandClass ? ACommandClass->SpurControlClass()
+                                         : NamedClassIdentity(QStringLiteral("TCustomSpurControl"));
+  OnRePaintAreaInTracks(Pos1, Pos2, spur, AAddress, ACommandClass);
+}
+
+TCustomCommand* TCommandListmanager::ActualCommand() {
+  if (FActualCommand && FActualCommand->FCommandDeleted) FActualCommand = nullptr;
+  return FActualCommand;
+}
+
+void TCommandListmanager::SetActualCommand(TCustomCommand* Value) {
+  if (Value == FActualCommand) return;
+  if (!Enter_CS_CommandListManager(false)) return;
+  if (FActualCommand && !FActualCommand->FCommandDeleted) FActualCommand->Refresh();
+  FActualCommand = Value;
+  if (EvActualCommandChanged && UpdateCommands_Mode()) EvActualCommandChanged(this);
+  if (Value && HasMehrSpurControl()) {
+    if (Value->FSelected) SetSelectedCommand(Value);
+    if (UpdateCommands_Mode()) {
+      TimelineHook().SetActualTrackOfClassAndAddress(
+          Value->ClassType() ? Value->ClassType()->SpurControlClass() : nullptr, Value->FAddress);
+      Value->Refresh();
+    }
+  }
+  Leave_CS_CommandListManager(false);
+}
