@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/Global_StartupManager.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORV_VisualStyles.h"
 #include "ui/UIFoundation_Hooks.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   InstallUIFoundationHooks();
   if (StartupManager_Enter(QStringLiteral("Application"))) {
     ProgramStartupProcedure();
+    QMT_Renderer_Types_Initialization();
     LoadStyleAndColorSettings();
     InitializeVisualStyles();
     InstallTerminateHandlers(app);
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     rc = app.exec();
     SaveStyleAndColorSettings();
     AllFormsWillBeClosed();
+    QMT_Renderer_Types_Finalization();
   } else {
     QueueCommandLineFiles(true, parameters);
   }

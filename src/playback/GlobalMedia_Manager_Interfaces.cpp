@@ -1,0 +1,145 @@
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Edition.h"
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <mutex>
+
+std::atomic<bool> ProgramNotRunning{true};
+std::atomic<bool> ProgramStarted{false};
+std::atomic<TGlobalMediaManager*> GlobalMediaManager{nullptr};
+
+namespace {
+
+std::atomic<TGMMClockFunc> g_Clock{nullptr};
+
+std::atomic<IGMM_SubManagerFactory*> g_Factory{nullptr};
+std::atomic<IGMM_Timeline*> g_Timeline{nullptr};
+std::atomic<IGMM_MainWindow*> g_MainWindow{nullptr};
+std::atomic<IGMM_Renderer*> g_Renderer{nullptr};
+std::atomic<IGMM_VideoObjectsManager*> g_Video{nullptr};
+std::atomic<IGMM_MediaObjects*> g_Media{nullptr};
+std::atomic<IGMM_GlobalDevice_Manager*> g_DeviceManager{nullptr};
+std::atomic<IGMM_LANGroup*> g_LAN{nullptr};
+std::atomic<IGMM_DriveInfo*> g_DriveInfo{nullptr};
+std::atomic<IGMM_ProcessPriority*> g_Priority{nullptr};
+
+// The track class registry exists from the unit's start until the transport frees it.
+std::mutex g_RegistryLock;
+std::vector<IGMM_SpurControlClass*>* g_Registry = new std::vector<IGMM_SpurControlClass*>();
+
+class TNoDriveInfo final : public IGMM_DriveInfo {
+ public:
+  int32_t GetDriveType(const QString&) override { return 1; }
+  QString GetDriveDescription(const QString& DriveLetter, bool) override {
+    if (DriveLetter.isEmpty()) return QString();
+    return DriveLetter.left(1) + QStringLiteral(":/ [not existing]");
+  }
+};
+
+// Nice values stand in for the priority classes: below 0 high, 0 normal, above 0 idle.
+class TPlatformPriority final : public IGMM_ProcessPriority {
+ public:
+  TGMMPriorityClass GetPriorityClass() override {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, 0);
+    if (nice < 0 && errno == 0) return gpcHigh;
+    return nice > 0 ? gpcIdle : gpcNormal;
+  }
+  bool SetPriorityClass(TGMMPriorityClass Class) override {
+    const int nice = Class == gpcHigh ? -10 : Class == gpcIdle ? 10 : 0;
+    return setpriority(PRIO_PROCESS, 0, nice) == 0;
+  }
+  // Threads of the normal scheduling class have one level; there is nothing more to set.
+  void SetMainThreadPriority(bool) override {}
+};
+
+TNoDriveInfo g_NoDriveInfo;
+TPlatformPriority g_PlatformPriority;
+
+}  // namespace
+
+void SetGlobalMediaManagerClock(TGMMClockFunc Clock) { g_Clock.store(Clock); }
+
+int64_t GMM_Clock() {
+  const TGMMClockFunc clock = g_Clock.load(std::memory_order_relaxed);
+  return clock ? clock() : GetGlobalMSecClock();
+}
+
+void RegisterSpurControlClass(IGMM_SpurControlClass* SpurControlClass) {
+  if (!SpurControlClass) return;
+  std::scoped_lock lock(g_RegistryLock);
+  if (!g_Registry) g_Registry = new std::vector<IGMM_SpurControlClass*>();
+  g_Registry->push_back(SpurControlClass);
+}
+
+const std::vector<IGMM_SpurControlClass*>* RegisteredSpurControlClasses() {
+  std::scoped_lock lock(g_RegistryLock);
+  return g_Registry;
+}
+
+IGMM_SpurControlClass* GetCustomSpurControlClass(int32_t Index) {
+  std::scoped_lock lock(g_RegistryLock);
+  if (!g_Registry || Index < 0 || Index >= int32_t(g_Registry->size())) return nullptr;
+  return (*g_Registry)[size_t(Index)];
+}
+
+void CreateRegisteredSpurControlClasses() {
+  std::scoped_lock lock(g_RegistryLock);
+  if (!g_Registry) g_Registry = new std::vector<IGMM_SpurControlClass*>();
+}
+
+void FreeRegisteredSpurControlClasses() {
+  std::scoped_lock lock(g_RegistryLock);
+  delete g_Registry;
+  g_Registry = nullptr;
+}
+
+bool IGMM_LANGroup::ExtractCommandString(const QString& Name, const QString& Text, QString& Parameter) {
+  return GMM_ExtractCommandString(Name, Text, Parameter);
+}
+
+bool GMM_ExtractCommandString(const QString& Name, const QString& Text, QString& Parameter) {
+  const QString key = QLatin1Char('^') + Name;
+  const qsizetype at = Text.indexOf(key);
+  if (at < 0) return false;
+  const qsizetype from = at + key.size();
+  const qsizetype end = Text.indexOf(QChar(0xFFFD), from);
+  Parameter = end < 0 ? Text.mid(from) : Text.mid(from, end - from);
+  return true;
+}
+
+void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory) { g_Factory.store(Factory); }
+IGMM_SubManagerFactory* GMMSubManagerFactory() { return g_Factory.load(); }
+void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.store(Hook); }
+void SetGMMMainWindowHook(IGMM_MainWindow* Hook) { g_MainWindow.store(Hook); }
+void SetGMMRendererHook(IGMM_Renderer* Hook) { g_Renderer.store(Hook); }
+void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook) { g_Video.store(Hook); }
+void SetGMMMediaObjectsHook(IGMM_MediaObjects* Hook) { g_Media.store(Hook); }
+void SetGMMGlobalDeviceManagerHook(IGMM_GlobalDevice_Manager* Hook) { g_DeviceManager.store(Hook); }
+void SetGMMLANGroupHook(IGMM_LANGroup* Hook) { g_LAN.store(Hook); }
+void SetGMMDriveInfoHook(IGMM_DriveInfo* Hook) { g_DriveInfo.store(Hook); }
+void SetGMMProcessPriorityHook(IGMM_ProcessPriority* Hook) { g_Priority.store(Hook); }
+
+IGMM_Timeline* GMMTimeline() { return g_Timeline.load(); }
+IGMM_MainWindow* GMMMainWindow() { return g_MainWindow.load(); }
+IGMM_Renderer* GMMRenderer() { return g_Renderer.load(std::memory_order_acquire); }
+IGMM_VideoObjectsManager* GMMVideoObjectsManager() { return g_Video.load(); }
+IGMM_MediaObjects* GMMMediaObjects() { return g_Media.load(); }
+IGMM_GlobalDevice_Manager* GMMGlobalDeviceManager() { return g_DeviceManager.load(); }
+IGMM_LANGroup* GMMLANGroup() { return g_LAN.load(); }
+
+IGMM_DriveInfo* GMMDriveInfo() {
+  IGMM_DriveInfo* hook = g_DriveInfo.load();
+  return hook ? hook : &g_NoDriveInfo;
+}
+
+IGMM_ProcessPriority* GMMProcessPriority() {
+  IGMM_ProcessPriority* hook = g_Priority.load();
+  return hook ? hook : &g_PlatformPriority;
+}
+
+bool GMM_IsServerEdition() { return GetEdition() == TEdition::Server; }

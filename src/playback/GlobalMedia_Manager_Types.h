@@ -1,0 +1,167 @@
+#pragma once
+// Plain types of the transport: play status, clock source, edit mode, the project's transport
+// settings record, the program-wide transport settings and the settings records the transport
+// carries for the audio mixer, the projector and DMX managers, the control track and the visual
+// engine. Positions are int64_t counts of 100 ns.
+
+#include <QString>
+
+#include <any>
+#include <array>
+#include <cstdint>
+
+enum TMediaStatus : int32_t { msClosed = 0, msStopped = 1, msPaused = 2, msPlaying = 3, msRecording = 4 };
+// "Closed", "Stopped", "Paused", "Playing", "Recording"; the number for any other value.
+QString MediaStatusName(TMediaStatus Status);
+
+enum TSyncMode : int32_t { SyncTo_SoundCard = 0, SyncTo_PCClock = 1 };
+
+enum TEditParametersMode : int32_t {
+  epm5_XYZW_RGBA = 0,
+  epm1_X_Red = 1,
+  epm2_Y_Green = 2,
+  epm3_Z_Blue = 3,
+  epm4_W_Alpha = 4,
+};
+
+// The volume of -12 dB on the mixer's 0..1024 scale.
+int32_t DBToVolume(double DB);
+
+// A project's transport settings; copied and compared as a whole.
+struct TProjectSettings {
+  TSyncMode SyncMode = SyncTo_SoundCard;
+  double Playbackrate_Min = -1.0;
+  double Playbackrate_Max = 2.0;
+  double Playbackrate_Backwards_Default = -0.5;
+  double Playbackrate_Vorwards_Slowmotion_Default = 0.25;
+  double Grid_Length = 10'000'000;  // positions
+  int32_t Grid_Offset = 0;          // positions
+  double XFine_Length = 1'000'000;  // positions
+  double YFine_Multiplikator = 0.1;
+  TEditParametersMode EditParametersMode = epm5_XYZW_RGBA;
+  int32_t AFD_Volume = DBToVolume(-12);
+  int32_t AFD_FDStart = -1000;
+  int32_t AFD_FDEnd = 0;
+  int32_t AFD_FUStart = 0;
+  int32_t AFD_FUEnd = 1000;
+  int32_t ACC_ImageFadeTime = 2000;  // ms
+  int32_t ACC_ImageShowTime = 2000;  // ms
+  bool ACC_FitCommandLengthToVideo = true;
+  int64_t ACC_FitCommandLengthToVideo_MaxLength = 36'000'000;  // ms
+  bool operator==(const TProjectSettings&) const = default;
+};
+
+// The program-wide transport settings ("GlobalMediamanager_Settings").
+struct TGlobalMediaManagerSettings {
+  int32_t MaxUndo = 1'073'741'821;
+  int32_t MaxVersions = 2;
+  uint8_t Transparency_Dialogs = 255;
+  uint8_t Transparency_HintWindow = 255;
+  int32_t AFD_Volume = DBToVolume(-12);
+  int32_t AFD_FDStart = -1000;
+  int32_t AFD_FDEnd = 0;
+  int32_t AFD_FUStart = 0;
+  int32_t AFD_FUEnd = 1000;
+  int32_t ACC_ImageFadeTime = 2000;
+  int32_t ACC_ImageShowTime = 2000;
+  bool ACC_FitCommandLengthToVideo = true;
+  int64_t ACC_FitCommandLengthToVideo_MaxLength = 36'000'000;
+};
+
+// A 64-bit length stored in a 32-bit key: clamped, so a large value does not wrap.
+int32_t ClampToInt32(int64_t Value);
+
+// One mixer address of the audio mixer's settings.
+struct TWaveMixerTrackData {
+  QString Name;
+  std::array<double, 3> Values{};
+  bool Flag = false;
+  bool operator==(const TWaveMixerTrackData&) const = default;
+};
+
+// The audio mixer's settings (owned by the audio engine; the transport carries copies).
+struct TWaveMixerSettings {
+  int32_t MainVolume = 100;
+  int32_t SampleRate = 48000;  // samples per second
+  int32_t Channels = 2;
+  int32_t BitsPerSampleFormat = 16;  // output sample format; not part of comparisons
+  int32_t BlockAnzahl = 0;
+  int32_t BlockSize = 0;
+  int32_t BlockSizeMS = 0;
+  std::array<TWaveMixerTrackData, 8> TrackData{};
+  std::array<double, 4> VolumeFactorForWavePlayerNr{1.0, 1.0, 1.0, 1.0};
+  bool EncodeToLastBitEnabled = false;
+};
+// Every field but the output sample format.
+bool SameWaveMixerSettings(const TWaveMixerSettings& A, const TWaveMixerSettings& B);
+
+struct TControlManagerSettings {
+  bool Enabled = true;
+  bool operator==(const TControlManagerSettings&) const = default;
+};
+
+// Interpreted only by the projector and DMX managers; the transport hands them through.
+struct TPCOMManagerSettings {
+  std::any Data;
+};
+struct TDMXManagerSettings {
+  std::any Data;
+};
+
+// A visual device's settings record.
+struct TDevice_CustomSettings {
+  QString DevName;
+  bool Enabled = false;
+  bool FSelected = false;
+  int32_t FAddress = 0;
+};
+
+// The visual engine's global-device settings, owned by the settings record that holds it.
+class TLumaVISO_GlobalDeviceSettings {
+ public:
+  TLumaVISO_GlobalDeviceSettings() = default;
+  virtual ~TLumaVISO_GlobalDeviceSettings() = default;
+  virtual void CopyDataFrom(const TLumaVISO_GlobalDeviceSettings& Source);
+  virtual bool SameDataAs(const TLumaVISO_GlobalDeviceSettings& Source) const;
+
+  bool FCurvilinearProjection = false;
+};
+
+inline constexpr int32_t LumaVISO_NumAddresses = 300;
+
+// The visual engine's settings. GlobalDeviceSettings is not owned here: a
+// TProjektSettingsClass creates and frees its own.
+struct TLumaVISOManagerSettings {
+  bool Enabled = false;  // the leading field: the visual output is switched on
+  TDevice_CustomSettings DeviceSettings;
+  TLumaVISO_GlobalDeviceSettings* GlobalDeviceSettings = nullptr;
+  std::array<TDevice_CustomSettings, LumaVISO_NumAddresses> ObjectDeviceSettings{};
+  std::array<int32_t, LumaVISO_NumAddresses> ObjectAddressValues{};
+};
+
+// A track class's collected addresses (a macro carries them).
+struct TCollectedAddressesInfos {
+  int32_t NumCmds = 0;
+  int32_t AddressMin = 0;
+  int32_t AddressMax = 0;
+};
+
+// The time-code fields of one network I/O adapter connection; the adapter's device record
+// derives from it, so the transport reads and writes them under their own names.
+struct TQMT_LAN_Adapter_Device_TimeCodeFields {
+  QString FTimeCodeInfoStr;
+  int32_t FTimeCodePrerollTime = 0;    // ms
+  int32_t FTimeCodeTolerancyTime = 0;  // ms
+  int32_t FTimeCodeOffsetTime = 0;     // ms
+  int64_t FFreeTimeCodePreOffset = 0;
+  int64_t FFreeTimeCodeOffset = 0;  // position
+  float FFreeTimeCodeMultiplicator = 0;
+  QString FFreeTimeCodeInfoStr;
+  int32_t FFreeTimeCodeAbsorbabilityValue = 0;
+};
+
+// A signed fixed-point decimal with four fractional digits (a count of ten-thousandths).
+struct TCurrency {
+  int64_t Value10000 = 0;
+  bool operator==(const TCurrency&) const = default;
+};

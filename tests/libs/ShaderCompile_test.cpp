@@ -1,0 +1,93 @@
+// Guards the HLSL compile export: a small effect must compile to SPIR-V, a source with a
+// warning must fail (warnings are errors) with the compiler's message in the error blob, and a
+// given file name must be read instead of the source pointer.
+
+#include "libs/renderer_tools/ORV_Renderer_Tools_Exports.h"
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kEffect =
+    "cbuffer Params : register(b0) { float4 Tint; };\n"
+    "Texture2D Source : register(t0);\n"
+    "SamplerState Linear : register(s0);\n"
+    "float4 PSMain(float2 uv : TEXCOORD0) : SV_Target { return Source.Sample(Linear, uv) * Tint; }\n";
+
+// The HLSL front end warns when an attribute does not apply.
+constexpr const char* kWarning =
+    "float4 PSMain(float2 uv : TEXCOORD0) : SV_Target { [unroll] if (uv.x > 0) uv.y = 1; return float4(uv, 0, 1); }\n";
+
+struct Compiled {
+  HRESULT hr;
+  IDxcBlob* result = nullptr;
+  IDxcBlobEncoding* errors = nullptr;
+  ~Compiled() {
+    if (result) result->Release();
+    if (errors) errors->Release();
+  }
+};
+
+void Compile(Compiled& c, const char* source, const char16_t* fileName = nullptr,
+             const char16_t* profile = u"ps_6_0") {
+  c.hr = ORV_Renderer_Tools_DXCompile(source, source ? uint32_t(std::strlen(source)) : 0, fileName, u"PSMain", profile,
+                                      0, 0, &c.result, &c.errors);
+}
+
+}  // namespace
+
+TEST(ShaderCompile, SmallEffectCompilesToSpirv) {
+  Compiled c;
+  Compile(c, kEffect);
+  ASSERT_EQ(c.hr, 0);
+  ASSERT_NE(c.result, nullptr);
+  EXPECT_EQ(c.errors, nullptr);
+  ASSERT_GE(c.result->GetBufferSize(), 20u);
+  uint32_t magic = 0;
+  std::memcpy(&magic, c.result->GetBufferPointer(), 4);
+  EXPECT_EQ(magic, 0x07230203u);
+}
+
+TEST(ShaderCompile, WarningFailsAndReportsTheMessage) {
+  Compiled c;
+  testing::internal::CaptureStdout();
+  Compile(c, kWarning);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_LT(c.hr, 0);
+  EXPECT_EQ(c.result, nullptr);
+  ASSERT_NE(c.errors, nullptr);
+  const std::string message(static_cast<const char*>(c.errors->GetBufferPointer()), c.errors->GetBufferSize());
+  EXPECT_NE(message.find("attribute does not apply"), std::string::npos) << message;
+  EXPECT_EQ(printed.rfind("Compilation failed with errors:\n", 0), 0u) << printed;
+}
+
+TEST(ShaderCompile, FileNameIsReadInsteadOfTheSourcePointer) {
+  const QString path = lvtest::NewTempDir(QStringLiteral("hlsl")) + QStringLiteral("/effect.hlsl");
+  ASSERT_TRUE(lvtest::WriteFile(path, QByteArray(kEffect)));
+  Compiled c;
+  Compile(c, "this source is never read", reinterpret_cast<const char16_t*>(path.utf16()));
+  EXPECT_EQ(c.hr, 0);
+  EXPECT_NE(c.result, nullptr);
+
+  Compiled missing;
+  const QString none = path + QStringLiteral(".none");
+  Compile(missing, kEffect, reinterpret_cast<const char16_t*>(none.utf16()));
+  EXPECT_EQ(missing.hr, int32_t(0x80070002));
+  EXPECT_EQ(missing.result, nullptr);
+}
+
+TEST(ShaderCompile, ProfileWithoutStageIsRefused) {
+  Compiled c;
+  testing::internal::CaptureStdout();
+  Compile(c, kEffect, nullptr, u"fx_5_0");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(c.hr, ORV_E_INVALIDARG);
+  EXPECT_NE(c.errors, nullptr);
+}

@@ -1,0 +1,174 @@
+// Guards the renderer log line and the result check: the tag must carry the frame's position
+// and number only while the renderer runs, failures must always be logged in the exact line
+// form (and raised when asked), successes only when asked, and Vulkan results must go through
+// the same check.
+
+#include "render/foundation/QMT_Renderer_Hooks.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+
+#include "core/Globale_Definitionen_Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <thread>
+
+namespace {
+
+struct LogLine {
+  QString Text, Tag;
+  bool WriteToFile, Pump;
+};
+std::vector<LogLine> g_Lines;
+void Capture(const QString& Text, bool WriteToFile, const QString& Tag, bool Pump) {
+  g_Lines.push_back({Text, Tag, WriteToFile, Pump});
+}
+
+struct FakeRenderer : IRendererStateHook {
+  bool Initialized = true, Initializing = false;
+  int64_t PositionMS = 65250, FrameNr = 4711;
+  bool RendererInitialized() const override { return Initialized; }
+  bool RendererInitializing() const override { return Initializing; }
+  int64_t ActualPlayPositionMS() const override { return PositionMS; }
+  int64_t RenderFrameNr() const override { return FrameNr; }
+  bool D3D_DeviceIfAny() const override { return true; }
+  bool FullScreen() const override { return false; }
+  bool MonitorIsRendered(int32_t) const override { return false; }
+  uint32_t AlphaCalcMethodToD3DFormat(int32_t, bool) const override { return 0; }
+};
+
+int g_Boxes = 0;
+int32_t CountBox(const QString&, const QString& Caption, int32_t, int32_t TimeOut) {
+  EXPECT_EQ(Caption, QStringLiteral("DX-Error: "));
+  EXPECT_EQ(TimeOut, 20000);
+  return ++g_Boxes;
+}
+
+class RendererLogLines : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_Lines.clear();
+    g_Boxes = 0;
+    SetLogCallback(&Capture);
+    SetRendererMessageBoxHook(&CountBox);
+  }
+  void TearDown() override {
+    SetLogCallback(nullptr);
+    SetRendererStateHook(nullptr);
+    SetRendererMessageBoxHook(nullptr);
+  }
+  FakeRenderer renderer;
+};
+
+}  // namespace
+
+TEST_F(RendererLogLines, TagCarriesPositionAndFrameOnlyWhileTheRendererRuns) {
+  RendererLog(QStringLiteral("a"));
+  SetRendererStateHook(&renderer);
+  RendererLog(QStringLiteral("b"));
+  renderer.Initializing = true;
+  RendererLog(QStringLiteral("c"));
+  renderer.Initializing = false;
+  renderer.PositionMS = -1500;
+  RendererLog(QStringLiteral("d"), false, QStringLiteral("Own"));
+  RendererLog(QStringLiteral("e"), true);
+  ASSERT_EQ(g_Lines.size(), 5u);
+  EXPECT_EQ(g_Lines[0].Tag, QStringLiteral("ORV-Renderer"));
+  EXPECT_EQ(g_Lines[1].Tag, QStringLiteral("ORV-Renderer[0:01:05.250  #4711]"));
+  EXPECT_EQ(g_Lines[2].Tag, QStringLiteral("ORV-Renderer"));
+  EXPECT_EQ(g_Lines[3].Tag, QStringLiteral("Own"));
+  EXPECT_EQ(g_Lines[4].Tag, QStringLiteral("ORV-Renderer[-0:00:01.500  #4711]"));
+  EXPECT_TRUE(g_Lines[0].WriteToFile);
+  EXPECT_FALSE(g_Lines[0].Pump);
+  EXPECT_TRUE(g_Lines[4].Pump);
+}
+
+struct SuccessCase {
+  int32_t code;
+  bool logSuccess;
+  const char* text;
+  const char* want;  // nullptr: nothing logged
+};
+class CheckSuccess : public testing::TestWithParam<SuccessCase> {
+ protected:
+  void SetUp() override {
+    g_Lines.clear();
+    SetLogCallback(&Capture);
+  }
+  void TearDown() override { SetLogCallback(nullptr); }
+};
+
+TEST_P(CheckSuccess, LogsOnlyWhenAskedAndNamesSFalse) {
+  const SuccessCase& c = GetParam();
+  QString result = QStringLiteral("untouched");
+  EXPECT_EQ(DXCheckResult(c.code, false, true, QString::fromLatin1(c.text), c.logSuccess, QString(), &result), c.code);
+  if (!c.want) {
+    EXPECT_TRUE(g_Lines.empty());
+    EXPECT_EQ(result, QStringLiteral("untouched"));
+  } else {
+    ASSERT_EQ(g_Lines.size(), 1u);
+    EXPECT_EQ(g_Lines[0].Text, QString::fromLatin1(c.want));
+    EXPECT_EQ(result, QString::fromLatin1(c.want));
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Codes, CheckSuccess,
+                         testing::Values(SuccessCase{0, false, "Create", nullptr}, SuccessCase{0, true, "", nullptr},
+                                         SuccessCase{0, true, "Create", "Create: OK"},
+                                         SuccessCase{1, true, "Create", "Create: OK(S_FALSE)"},
+                                         SuccessCase{2, true, "Create", "Create: OK"}));
+
+TEST_F(RendererLogLines, FailureLineEndsWithTwoBracketsAndIsAlwaysLogged) {
+  QString result;
+  EXPECT_EQ(DXCheckResult(E_INVALIDARG, false, false, QStringLiteral("CreateTexture"), false, QStringLiteral("T"), &result),
+            E_INVALIDARG);
+  const QString want = QStringLiteral(
+      "CreateTexture: FAILED: ERROR [0x80070057: E_INVALIDARG, \"An invalid parameter was passed to the returning "
+      "function\"]]");
+  ASSERT_EQ(g_Lines.size(), 1u);
+  EXPECT_EQ(g_Lines[0].Text, want);
+  EXPECT_EQ(g_Lines[0].Tag, QStringLiteral("T"));
+  EXPECT_EQ(result, want);
+  DXCheckResult(int32_t(0x80001234), false, false, QString());
+  EXPECT_EQ(g_Lines[1].Text, QStringLiteral(": FAILED: ERROR [0x80001234: unknown]]"));
+}
+
+TEST_F(RendererLogLines, RaiseAndBoxOnlyWhereAskedAndBoxOnlyOnTheMainThread) {
+  EXPECT_THROW(DXCheckResult(E_FAIL, true, true, QStringLiteral("Main")), EDirectX);
+  EXPECT_EQ(g_Boxes, 1);
+  std::thread render([] {
+    try {
+      DXCheckResult(E_FAIL, true, true, QStringLiteral("Render"));
+      ADD_FAILURE() << "no exception";
+    } catch (const EDirectX& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Render: FAILED: ERROR [0x80004005")));
+    }
+  });
+  render.join();
+  EXPECT_EQ(g_Boxes, 1);
+  EXPECT_EQ(g_Lines.size(), 2u);
+}
+
+TEST(HResultText, SuccessOtherThanZeroIsShownAsError) {
+  EXPECT_EQ(HResultToText(0), QStringLiteral("OK"));
+  EXPECT_EQ(HResultToText(1), QStringLiteral("ERROR [0x00000001: S_FALSE, \"Call successful, but returned FALSE\"]"));
+  EXPECT_EQ(HResultToText(VK_SUCCESS), QStringLiteral("OK"));
+  EXPECT_EQ(HResultToText(VK_ERROR_DEVICE_LOST),
+            QStringLiteral("ERROR [0xFFFFFFFC: VK_ERROR_DEVICE_LOST, \"The logical or physical device has been lost\"]"));
+}
+
+TEST_F(RendererLogLines, VulkanResultsGoThroughTheSameCheck) {
+  EXPECT_EQ(DXCheckResult(VK_ERROR_OUT_OF_DATE_KHR, false, false, QStringLiteral("vkQueuePresentKHR")),
+            VK_ERROR_OUT_OF_DATE_KHR);
+  ASSERT_EQ(g_Lines.size(), 1u);
+  EXPECT_TRUE(g_Lines[0].Text.startsWith(
+      QStringLiteral("vkQueuePresentKHR: FAILED: ERROR [0xC4653214: VK_ERROR_OUT_OF_DATE_KHR, ")));
+  EXPECT_TRUE(g_Lines[0].Text.endsWith(QStringLiteral("]]")));
+  DXCheckResult(VK_SUBOPTIMAL_KHR, false, true, QStringLiteral("Present"), true);
+  DXCheckResult(VK_SUCCESS, false, true, QStringLiteral("Submit"), true);
+  ASSERT_EQ(g_Lines.size(), 3u);
+  EXPECT_EQ(g_Lines[1].Text, QStringLiteral("Present: OK(VK_SUBOPTIMAL_KHR)"));
+  EXPECT_EQ(g_Lines[2].Text, QStringLiteral("Submit: OK"));
+  EXPECT_THROW(DXCheckResult(VK_ERROR_DEVICE_LOST, false, true, QStringLiteral("x")), EDirectX);
+}
