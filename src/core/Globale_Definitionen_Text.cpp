@@ -547,3 +547,20 @@ void LogFreeAndNilException(const QString& Message) {
   LogEntry(QStringLiteral("FreeAndNil() exception: ") + Message, true, false,
            QStringLiteral("Global"));
 }
+
+QStringList SplitTextLines(const QString& Text) {
+  QStringList lines;
+  QString line;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const QChar c = Text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.append(line);
+      line.clear();
+      if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.isEmpty()) lines.append(line);
+  return lines;
+}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <bitset>
 #include <cstdint>
@@ -134,3 +135,7 @@ void FreeAndNilLogged2(T*& Obj) {
 
 // Marks an invariant at the call site; has no effect.
 inline void AssertCondition(bool /*Condition*/, const QString& /*Message*/ = QString()) {}
+
+// Lines as the system's string list takes them: CR LF, LF or CR end a line; a final line
+// break adds no empty line.
+QStringList SplitTextLines(const QString& Text);

@@ -18,24 +18,6 @@ const QString kTag = QStringLiteral("ORV XML-parser");
 // rather than risk the stack.
 constexpr int kMaxDepth = 2000;
 
-// Lines as the system's string list takes them: a final line break adds no empty line.
-QStringList SplitLines(const QString& Text) {
-  QStringList lines;
-  QString line;
-  for (qsizetype i = 0; i < Text.size(); ++i) {
-    const QChar c = Text[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.append(line);
-      line.clear();
-      if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.isEmpty()) lines.append(line);
-  return lines;
-}
-
 // An element whose only content is plain text (CDATA content is asked for with "@CDATA").
 bool IsTextElement(const QDomNode& Node) {
   if (!Node.isElement()) return false;
@@ -125,7 +107,7 @@ bool TTagListElement::TagsMatchToNode(const QDomNode& InputXMLNode, int32_t Leve
 }
 
 void TTagList::SetText(const QString& Text) {
-  FLines = SplitLines(Text);
+  FLines = SplitTextLines(Text);
   FElements.clear();
 }
 
@@ -190,7 +172,7 @@ QString GetXMLTagTextFromBytes(const QByteArray& Document, const QString& TagLis
     result.clear();
   }
   QString joined;
-  for (const QString& l : SplitLines(result)) joined += l + QStringLiteral("\r\n");
+  for (const QString& l : SplitTextLines(result)) joined += l + QStringLiteral("\r\n");
   return joined;
 }
 

@@ -42,25 +42,6 @@ QString FolderPartOf(const QString& Name) { return Name.left(Name.lastIndexOf(QL
 
 bool IsFolder(const QString& Path) { return !Path.isEmpty() && QFileInfo(Path).isDir(); }
 
-// Lines as the system's string list takes them: CR LF, LF or CR end a line; a final line
-// break adds no empty line.
-QStringList SplitLines(const QString& Text) {
-  QStringList lines;
-  QString line;
-  for (qsizetype i = 0; i < Text.size(); ++i) {
-    const QChar c = Text[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.append(line);
-      line.clear();
-      if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.isEmpty()) lines.append(line);
-  return lines;
-}
-
 struct TRoles {
   bool Client = false;
   bool Server = false;
@@ -161,7 +142,7 @@ void TSearchPathManager::ReadSearchPathFile() {
       text = QString::fromLatin1(bytes);
     }
   }
-  FPathList = SplitLines(text);
+  FPathList = SplitTextLines(text);
 }
 
 void TSearchPathManager::WriteSearchPathFile() {
@@ -193,7 +174,7 @@ QString TSearchPathManager::SearchPath() const {
 
 void TSearchPathManager::SetSearchPath(const QString& Value) {
   std::scoped_lock lock(FCSSearching);
-  FPathList = SplitLines(Value);
+  FPathList = SplitTextLines(Value);
   WriteSearchPathFile();
   ClearSearchCache(true);
 }

@@ -1,4 +1,5 @@
 #include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_HookSlot.h"
 
 #include <QHash>
 
@@ -7,20 +8,6 @@
 #include <mutex>
 
 namespace {
-
-template <class T>
-class THookSlot {
- public:
-  void Set(T* Hook) { FHook.store(Hook); }
-  T& Get() {
-    T* h = FHook.load();
-    return h != nullptr ? *h : FDefault;
-  }
-
- private:
-  std::atomic<T*> FHook{nullptr};
-  T FDefault;
-};
 
 THookSlot<ITimelineHook> gTimeline;
 THookSlot<ISpurControlHook> gSpurControl;

@@ -1,4 +1,5 @@
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "project/CommandList_Manager_HookSlot.h"
 
 #include "core/Globale_Definitionen_System.h"
 
@@ -8,23 +9,9 @@
 
 namespace {
 
-template <class T>
-class TStoreHookSlot {
- public:
-  void Set(T* Hook) { FHook.store(Hook); }
-  T& Get() {
-    T* h = FHook.load();
-    return h != nullptr ? *h : FDefault;
-  }
-
- private:
-  std::atomic<T*> FHook{nullptr};
-  T FDefault;
-};
-
-TStoreHookSlot<IStoreTimelineHook> gStoreTimeline;
-TStoreHookSlot<IStoreMainWindowHook> gStoreMainWindow;
-TStoreHookSlot<IStoreServicesHook> gStoreServices;
+THookSlot<IStoreTimelineHook> gStoreTimeline;
+THookSlot<IStoreMainWindowHook> gStoreMainWindow;
+THookSlot<IStoreServicesHook> gStoreServices;
 
 }  // namespace
 

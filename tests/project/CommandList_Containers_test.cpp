@@ -237,6 +237,8 @@ TEST_F(CommandListIndex, ArraysGrowWhileOtherThreadsRead) {
         reads.fetch_add(1);
       }
     });
+  // Every reader is searching before the arrays start to grow (a loaded machine may start them late).
+  while (reads.load() < 3) std::this_thread::yield();
   for (int32_t a = 1; a < 300; ++a) {
     ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));  // editing code holds shared access
     ASSERT_NE(k->CommandList(TTestCommand::StaticClass(), a, true), nullptr);

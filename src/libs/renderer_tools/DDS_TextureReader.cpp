@@ -1,4 +1,5 @@
 #include "libs/renderer_tools/DDS_TextureReader.h"
+#include "libs/renderer_tools/Utf16Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -211,35 +212,6 @@ HRESULT FromErrno(int e) {
     default: win32 = 30; break;      // ERROR_READ_FAULT
   }
   return int32_t(0x80070000u | win32);
-}
-
-std::string Utf16ToUtf8(const char16_t* s) {
-  std::string out;
-  for (; *s; ++s) {
-    uint32_t c = *s;
-    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[1]) - 0xDC00);
-      ++s;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // Closes the file on every way out.

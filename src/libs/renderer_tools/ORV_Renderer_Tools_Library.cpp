@@ -3,6 +3,7 @@
 // to SPIR-V; shaderc is linked in, so no compiler library is looked up at run time.
 
 #include "libs/renderer_tools/DDS_TextureReader.h"
+#include "libs/renderer_tools/Utf16Text.h"
 #include "libs/renderer_tools/ORV_Renderer_Tools_Exports.h"
 
 #include <assimp/Importer.hpp>
@@ -56,36 +57,6 @@ class TORVBlob final : public IDxcBlobEncoding {
   std::vector<uint8_t> FBytes;
   std::atomic<uint32_t> FRefs{1};
 };
-
-std::string Utf16ToUtf8(const char16_t* s) {
-  std::string out;
-  if (!s) return out;
-  for (; *s; ++s) {
-    uint32_t c = *s;
-    if (c >= 0xD800 && c <= 0xDBFF && s[1] >= 0xDC00 && s[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(s[1]) - 0xDC00);
-      ++s;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 HRESULT FromErrno(int e) {
   switch (e) {
