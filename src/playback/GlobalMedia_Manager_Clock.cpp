@@ -1,6 +1,7 @@
 // TGlobalMediaManager: the play position clock, jumps, position conversions and time texts.
 
 #include "playback/GlobalMedia_Manager.h"
+#include "ui/UI_TextRoutines.h"
 
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -12,46 +13,6 @@ namespace {
 
 // One program-wide flag: a listener that jumps again from inside a jump is ignored.
 std::atomic<bool> g_JumpInProgress{false};
-
-constexpr int64_t kMaxTimeTextCount = 9'223'372'036'854'775;
-
-QString Digits2(int64_t V) { return QString::number(V).rightJustified(2, QLatin1Char('0')); }
-QString Digits3(int64_t V) { return QString::number(V).rightJustified(3, QLatin1Char('0')); }
-
-void ShortenTimeText(QString& S) {
-  const bool negative = S.startsWith(QLatin1Char('-'));
-  while (S.size() >= 3) {
-    const QChar c = S.at(0);
-    if (c != QLatin1Char('-') && c != QLatin1Char('.') && c != QLatin1Char('0') && c != QLatin1Char(':')) break;
-    S.remove(0, 1);
-  }
-  if (negative && !S.startsWith(QLatin1Char('-'))) S.prepend(QLatin1Char('-'));
-}
-
-// A count of units as time text: 0 grouped count, 1 h:mm:ss.zzz, 2 grouped ms + "ms".
-QString UnitsToTimeText(int64_t Count, int32_t UnitsPerSecond, int32_t Format, bool Shorten) {
-  if (Count > kMaxTimeTextCount)
-    return QStringLiteral("> ") + UnitsToTimeText(kMaxTimeTextCount, UnitsPerSecond, Format, Shorten);
-  if (Count < -kMaxTimeTextCount)
-    return QStringLiteral("< ") + UnitsToTimeText(-kMaxTimeTextCount, UnitsPerSecond, Format, Shorten);
-  if (UnitsPerSecond <= 0) return QString();
-  const bool negative = Count < 0;
-  const int64_t magnitude = negative ? -Count : Count;
-  const int64_t ms = magnitude * 1000 / UnitsPerSecond;
-  QString s;
-  switch (Format) {
-    case 0: s = IntToStrThousandsPadded(magnitude, 8); break;
-    case 1:
-      s = QString::number(ms / 3'600'000) + QLatin1Char(':') + Digits2(ms / 60'000 % 60) + QLatin1Char(':') +
-          Digits2(ms / 1000 % 60) + QLatin1Char('.') + Digits3(ms % 1000);
-      break;
-    case 2: s = IntToStrThousandsPadded(ms, 8) + QStringLiteral("ms"); break;
-    default: return QString();
-  }
-  if (negative) s.prepend(QLatin1Char('-'));
-  if (Shorten) ShortenTimeText(s);
-  return s;
-}
 
 int32_t ProgramTimeFormat() { return TimeFormat; }
 
@@ -225,9 +186,9 @@ QString TGlobalMediaManager::PositionToTimeStr(int64_t Pos, bool Shorten) {
   std::scoped_lock lock(FTimeTextLock);
   if (Pos < 0) {
     const int64_t magnitude = Pos == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -Pos;
-    return QLatin1Char('-') + UnitsToTimeText(magnitude, FSampleRateForSecond, ProgramTimeFormat(), Shorten);
+    return QLatin1Char('-') + SamplesToStr(magnitude, FSampleRateForSecond, ProgramTimeFormat(), Shorten);
   }
-  return UnitsToTimeText(Pos, FSampleRateForSecond, ProgramTimeFormat(), Shorten);
+  return SamplesToStr(Pos, FSampleRateForSecond, ProgramTimeFormat(), Shorten);
 }
 
 QString TGlobalMediaManager::PositionToTimeStr(double Pos) {
@@ -240,13 +201,13 @@ QString TGlobalMediaManager::PositionToTimeStrInFormat(int64_t Pos, int32_t Zeit
   std::scoped_lock lock(FTimeTextLock);
   if (Pos < 0) {
     const int64_t magnitude = Pos == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -Pos;
-    return QLatin1Char('-') + UnitsToTimeText(magnitude, FSampleRateForSecond, ZeitFormat, false);
+    return QLatin1Char('-') + SamplesToStr(magnitude, FSampleRateForSecond, ZeitFormat, false);
   }
-  return UnitsToTimeText(Pos, FSampleRateForSecond, ZeitFormat, false);
+  return SamplesToStr(Pos, FSampleRateForSecond, ZeitFormat, false);
 }
 
 QString TGlobalMediaManager::MSToTimeStr(int64_t MS, bool Shorten, bool ShowPlus) const {
-  QString s = UnitsToTimeText(MS, 1000, ProgramTimeFormat(), Shorten);
+  QString s = SamplesToStr(MS, 1000, ProgramTimeFormat(), Shorten);
   if (ShowPlus && !s.startsWith(QLatin1Char('-'))) s.prepend(QLatin1Char('+'));
   return s;
 }

@@ -14,7 +14,6 @@ QString MediaStatusName(TMediaStatus Status) {
   return QString::number(int32_t(Status));
 }
 
-int32_t DBToVolume(double DB) { return int32_t(std::lround(std::pow(10.0, DB / 20.0) * 1024.0)); }
 
 int32_t ClampToInt32(int64_t Value) {
   if (Value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();

@@ -4,6 +4,7 @@
 // carries for the audio mixer, the projector and DMX managers, the control track and the visual
 // engine. Positions are int64_t counts of 100 ns.
 
+#include "ui/UI_TextRoutines.h"
 #include <QString>
 
 #include <any>
@@ -23,9 +24,6 @@ enum TEditParametersMode : int32_t {
   epm3_Z_Blue = 3,
   epm4_W_Alpha = 4,
 };
-
-// The volume of -12 dB on the mixer's 0..1024 scale.
-int32_t DBToVolume(double DB);
 
 // A project's transport settings; copied and compared as a whole.
 struct TProjectSettings {
