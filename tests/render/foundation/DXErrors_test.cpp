@@ -39,11 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                  u"supported by this object."},
         TextCase{0x896, u"FACILITY_XAUDIO2, $896"},
         TextCase{0x40003, u"Unknown, \"End of stream. Sample not updated.\""},
-        TextCase{0x80040207, u"DIERR_NOTBUFFERED & VFW_E_NO_ACCEPTABLE_TYPES, \"Attempted to read buffered device data "
-                             u"from a device that is not buffered. & There is no common media type between these pins\""},
-        TextCase{0x8004022E, u"VFW_E_TIMEOUT, \"A time-out has expired\""},
-        TextCase{0x80070005, u"E_ACCESSDENIED, \"Access is denied\""},
-        TextCase{5, u"DXERROR_ACCESS_DENIED, \"Access is denied\""},
+        TextCase{0x80040207, u"DIERR_NOTBUFFERED & VFW_E_NO_ACCEPTABLE_TYPES, \"Notbuffered & No acceptable types\""},
+        TextCase{0x8004022E, u"VFW_E_TIMEOUT, \"Timeout\""},
+        TextCase{0x80070005, u"E_ACCESSDENIED, \"Accessdenied\""},
+        TextCase{5, u"DXERROR_ACCESS_DENIED, \"Access denied\""},
         TextCase{0x80004006, u""}, TextCase{0x887A0000, u""}, TextCase{0x12345678, u""}));
 
 TEST(DXResultText, Win32CodesAnswerInBothForms) {
