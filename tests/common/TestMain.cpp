@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace lvtest {
 extern QString g_home;
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
   setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
   unsetenv("XDG_DOCUMENTS_DIR");
   if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  // The Vulkan loader unloads the CPU driver with the last instance; LeakSanitizer then reports
+  // the driver's own caches as leaks it cannot name. Keeping the driver loaded lets them stay
+  // reachable. Absent driver: nothing to do.
+  dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
 
   testing::InitGoogleMock(&argc, argv);
   QApplication app(argc, argv);
