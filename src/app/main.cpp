@@ -3,6 +3,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "main_window/Form_MehrspurEditor.h"
 #include "playback/Global_StartupManager.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -10,11 +11,13 @@
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdlib>
 #include <unistd.h>
+#include <csignal>
+#include <exception>
+#include <cstdlib>
 
 namespace {
 
@@ -25,21 +28,50 @@ void OnTerminateSignal(int) {
   [[maybe_unused]] const ssize_t n = ::write(g_SignalPipe[1], &c, 1);
 }
 
-// SIGINT and SIGTERM end the event loop, so the program shuts down in its normal order.
-void InstallTerminateHandlers(QApplication& app) {
+// SIGINT and SIGTERM close the main window without asking, so the program shuts down in its
+// normal order; when the window refuses (a project is opening), the event loop still ends.
+void InstallTerminateHandlers(QApplication& app, QPointer<TFormMehrspurEditor> main) {
   if (::pipe(g_SignalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(g_SignalPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, main] {
     char c;
     [[maybe_unused]] const ssize_t n = ::read(g_SignalPipe[0], &c, 1);
     LogEntry(QStringLiteral("Termination requested"), true, false, QStringLiteral("Global"));
-    app.quit();
+    if (main) main->CloseWithoutConfirmation();
+    if (!main || !main->FormClose_DONE()) app.quit();
   });
   struct sigaction sa {};
   sa.sa_handler = &OnTerminateSignal;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+}
+
+// The main block of the running instance (First) or of a messenger.
+void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, int& Result) {
+  if (First) {
+    // The transport is created here, without sub-managers until their subsystems exist.
+    ProgramStartupProcedure(nullptr);
+    QMT_Renderer_Types_Initialization();
+    LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
+    QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
+    LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());
+    LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
+    InitializeAfterFormsCreated({main.data()});
+    main->show();
+    InstallTerminateHandlers(app, main);
+    LogEntry(EditionName() + QStringLiteral(" started"), true, false, QString());
+    QueueCommandLineFiles(false, parameters);
+    Result = app.exec();
+    // Still there when the loop ended without the window's close; its timer thread ends before
+    // the window goes.
+    FreeGlobalMediaManager();
+    delete main.data();
+    SaveStyleAndColorSettings();
+    QMT_Renderer_Types_Finalization();
+  } else {
+    QueueCommandLineFiles(true, parameters);
+  }
 }
 
 }  // namespace
@@ -59,22 +91,21 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   InstallUIFoundationHooks();
-  if (StartupManager_Enter(QStringLiteral("Application"))) {
-    ProgramStartupProcedure();
-    QMT_Renderer_Types_Initialization();
-    LoadStyleAndColorSettings();
-    InitializeVisualStyles();
-    InstallTerminateHandlers(app);
-    LogEntry(EditionName() + QStringLiteral(" started"), true, false, QString());
-    QueueCommandLineFiles(false, parameters);
-    rc = app.exec();
-    SaveStyleAndColorSettings();
-    AllFormsWillBeClosed();
-    QMT_Renderer_Types_Finalization();
-  } else {
-    QueueCommandLineFiles(true, parameters);
+  // The last leave closes the settings file and the log however the block below ends.
+  struct TLeaveGuard {
+    ~TLeaveGuard() {
+      StartupManager_Leave(QStringLiteral("Application"));
+      RemoveUIFoundationHooks();
+    }
+  };
+  const bool first = StartupManager_Enter(QStringLiteral("Application"));
+  TLeaveGuard leave;
+  try {
+    RunMainBlock(app, first, parameters, rc);
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("Program ended by an exception: ") + QString::fromUtf8(e.what()), true, false,
+             QStringLiteral("Global"));
+    rc = 1;
   }
-  StartupManager_Leave(QStringLiteral("Application"));
-  RemoveUIFoundationHooks();
   return rc;
 }

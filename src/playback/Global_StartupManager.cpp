@@ -13,7 +13,16 @@
 #include "core/SearchPath_Manager.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformThreads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/MainWindowLog.h"
+#include "playback/MehrspurEditor_Interfaces.h"
+#include "ui/Form_ORVBaseClass.h"
+#include "ui/ORV_VisualStyles.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -40,7 +49,8 @@ bool StartupManager_Enter(const QString&) {
   g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
   g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
   g_FirstInstance = g_MutexOwned;
-  g_OpenFilesEvent = std::make_unique<TNamedEvent>(QStringLiteral("Caldrix2_ApplicationOpenFiles_Event"), false);
+  g_OpenFilesEvent =
+      std::make_unique<TNamedEvent>(QStringLiteral("Caldrix2_ApplicationOpenFiles_Event"), false);
   if (g_FirstInstance) {
     // The access manager runs the global set-up, whose first step wants the log callback.
     SetLogCallback(&MainWindowLog);
@@ -96,8 +106,67 @@ void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters) {
   if (g_OpenFilesEvent) g_OpenFilesEvent->Set();
 }
 
-void ProgramStartupProcedure() {
+namespace {
+QList<QPointer<QWidget>>* g_ToolWindowList = nullptr;
+}
+
+QList<QPointer<QWidget>>& ToolWindowList() {
+  if (!g_ToolWindowList) g_ToolWindowList = new QList<QPointer<QWidget>>();
+  return *g_ToolWindowList;
+}
+
+void SortToolWindowList() {
+  QList<QPointer<QWidget>>& list = ToolWindowList();
+  const auto tag = [](const QPointer<QWidget>& w) { return w ? w->property("Tag").toInt() : 0; };
+  std::stable_sort(list.begin(), list.end(), [&tag](const QPointer<QWidget>& a, const QPointer<QWidget>& b) {
+    return tag(a) < tag(b);
+  });
+}
+
+void ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
   SetLogCallback(&MainWindowLog);
   InitGlobalDefinitions();
+  // Set before the system check: the factory brings the visual engine's own check. nullptr
+  // keeps one installed earlier.
+  if (Factory) SetGMMSubManagerFactory(Factory);
+  TGlobalMediaManager::CheckSystemSettings(true);
   FileTypeClassPrefix = EditionFileTypeClassPrefix();
+  if (QCoreApplication* app = QCoreApplication::instance())
+    app->setObjectName(QStringLiteral("ORV_Caldrix2"));
+  ToolWindowList();
+  if (!GlobalMediaManager.load()) GlobalMediaManager = new TGlobalMediaManager(false);
+  LoadStyleAndColorSettings();
+  InitializeVisualStyles();
+}
+
+void InitializeAfterFormsCreated(const QList<QWidget*>& ToolWindowsInOrder) {
+  QList<QPointer<QWidget>>& list = ToolWindowList();
+  list.clear();
+  for (QWidget* w : ToolWindowsInOrder)
+    if (w) list.append(w);
+  SortToolWindowList();
+  IMehrspurEditorHost& host = MehrspurEditorHost();
+  const QString section = QStringLiteral("Global Settings");
+  const int stored = GlobalSettings_ReadInteger(section, QStringLiteral("Windowmanager-Version"), 0);
+  const int version = GlobalSettings_ReadInteger(section, QStringLiteral("Version"), 0);
+  if (stored >= WindowManagerVersion || (version != 0 && version >= WindowManagerVersion)) {
+    WindowManagerState = 2;
+    host.WindowManager_RestoreWindowSettings(-1);
+  } else {
+    WindowManagerState = 0;
+    host.WindowManager_ArrangeWindows_Dododize();
+    WindowManagerState = 1;
+    host.WindowManager_SaveWindowSettings(-1);
+  }
+  GlobalSettings_WriteInteger(section, QStringLiteral("Windowmanager-Version"), WindowManagerVersion);
+  if (GlobalMediaManager.load()) host.SetOutputForm();
+  host.HintWindow_SetText(QString());
+  host.Initialize_AfterStartup();
+}
+
+void FreeGlobalMediaManager() {
+  // Sub-managers may still reach the transport while it closes them; the destructor clears
+  // the pointer at its end.
+  delete GlobalMediaManager.load();
+  GlobalMediaManager = nullptr;
 }

@@ -3,12 +3,16 @@
 // from its set-up and shutdown. The first enter makes this process the running instance or a
 // messenger; the last leave tears the process-wide resources down.
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <atomic>
 
 class TNamedEvent;
+struct IGMM_SubManagerFactory;
 
 bool StartupManager_Enter(const QString& UnitName);
 bool StartupManager_Leave(const QString& UnitName);
@@ -27,5 +31,24 @@ void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters);
 // The entries QueueCommandLineFiles would queue.
 QStringList JoinCommandLineEntries(const QStringList& Parameters);
 
-// The running instance's start-up procedure: global set-up and the program identifier.
-void ProgramStartupProcedure();
+// The running instance's start-up procedure, in its order: global set-up, system check (halts
+// when unusable), program identifier, application name, tool-window list, the factory of the
+// transport's sub-managers (nullptr keeps the installed one), the transport (without its
+// finishing initialisation) and the visual styles.
+void ProgramStartupProcedure(IGMM_SubManagerFactory* Factory = nullptr);
+
+// After all windows exist: the tool-window list from the windows in their documented order
+// (sorted by their "Tag" property), the stored or the standard window arrangement, the output
+// window for the visual engine and the main window's Initialize_AfterStartup.
+void InitializeAfterFormsCreated(const QList<QWidget*>& ToolWindowsInOrder);
+
+// The windows the main window arranges and lists in its windows menu.
+QList<QPointer<QWidget>>& ToolWindowList();
+// Stable sort by the "Tag" property, ascending.
+void SortToolWindowList();
+
+// The stored arrangement's version ("Global Settings", "Windowmanager-Version").
+inline constexpr int WindowManagerVersion = 466;
+
+// Frees the program-wide transport if it still exists (the close handler's step).
+void FreeGlobalMediaManager();

@@ -1,6 +1,8 @@
-// The two programs as a user starts them: the first instance sets up its folders and log and
-// shuts down cleanly when asked to terminate; a second instance only hands its command line
-// over and exits.
+// The two programs as a user starts them: the first instance starts in the documented order,
+// shows its window and stays up; a second instance hands its command line over and exits, and
+// the first runs the entries; closing shuts down in the documented order with exit code 0. A
+// first instance that was killed leaves a lock behind that does not make the next start a
+// second instance.
 
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -24,13 +26,33 @@ QString ReadUtf16(const QString& path) {
 }
 
 // Waits (polling, with a generous deadline) until the file holds the text.
-bool WaitForText(const QString& path, const QString& text, int timeoutMs = 30000) {
+bool WaitForText(const QString& path, const QString& text, int timeoutMs = 60000) {
   QDeadlineTimer deadline(timeoutMs);
   while (!deadline.hasExpired()) {
     if (ReadUtf16(path).contains(text)) return true;
     QThread::msleep(20);
   }
   return false;
+}
+
+// The log's line texts without time and number ("... #12: text" -> "text").
+QStringList LogTexts(const QString& log) {
+  QStringList out;
+  for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    const qsizetype at = line.indexOf(QStringLiteral(": "), line.indexOf(QLatin1Char('#')));
+    out << (at < 0 ? line : line.mid(at + 2));
+  }
+  return out;
+}
+
+// Each wanted text appears, in this order (other lines may lie between).
+void ExpectInOrder(const QStringList& texts, const QStringList& want) {
+  qsizetype from = 0;
+  for (const QString& w : want) {
+    const qsizetype at = texts.indexOf(w, from);
+    EXPECT_GE(at, 0) << "missing or out of order: " << w.toStdString();
+    if (at >= 0) from = at + 1;
+  }
 }
 
 struct Edition {
@@ -59,56 +81,139 @@ class Programs : public testing::TestWithParam<Edition> {
     return home + QStringLiteral("/Documents/lumaVISO/Logs/") + QString::fromLatin1(GetParam().program) +
            QStringLiteral("_log.txt");
   }
+  QString Caption() const { return QString::fromLatin1(GetParam().folder); }
   void Start(QProcess& p, const QStringList& args = {}) {
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(Program(), args);
     ASSERT_TRUE(p.waitForStarted(10000));
   }
+  // Running: the transport has taken its first idle pass.
+  bool WaitUntilRunning() {
+    return WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE"));
+  }
+  void Terminate(QProcess& p) {
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+  }
+  QStringList Queued() {
+    const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME"), ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    QStringList queued;
+    {
+      TGlobalRegistryManager registry;
+      QString entry;
+      while (registry.GetNextCommandToExecute(entry, true)) {
+        queued << entry;
+        registry.GetNextCommandToExecute(entry, false);
+      }
+    }
+    qputenv("XDG_CONFIG_HOME", ownConfig);
+    qputenv("XDG_RUNTIME_DIR", ownRuntime);
+    return queued;
+  }
   QString home, runtime;
   QProcessEnvironment env;
 };
 
-TEST_P(Programs, StartsSetsUpAndShutsDownCleanly) {
+TEST_P(Programs, StartsHandsOverAndShutsDownInOrder) {
   QProcess first;
   Start(first);
-  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral(" started"))) << ReadUtf16(LogFile()).toStdString();
-  const QString edition = home + QStringLiteral("/Documents/lumaVISO/") + QString::fromLatin1(GetParam().folder);
+  ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
+  const QString edition =
+      home + QStringLiteral("/Documents/lumaVISO/") + QString::fromLatin1(GetParam().folder);
   EXPECT_TRUE(QFileInfo(edition + QStringLiteral("/Configuration")).isDir());
 
-  // A second instance queues its command line and exits at once.
+  // A second instance queues its command line and exits at once; the first runs both entries.
   QProcess second;
-  Start(second, {QStringLiteral("My"), QStringLiteral("Show.abc"), QStringLiteral(".SCREEN_ONLY")});
-  ASSERT_TRUE(second.waitForFinished(30000));
+  Start(second, {QStringLiteral("a"), QStringLiteral("b.prj"), QStringLiteral(".SCREEN_ONLY")});
+  ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
+  const QString executed = QStringLiteral("ExecuteCommand [.SCREEN_ONLY]");
+  ASSERT_TRUE(WaitForText(LogFile(), executed)) << ReadUtf16(LogFile()).toStdString();
 
-  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-  ASSERT_TRUE(first.waitForFinished(30000));
-  EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(first.exitCode(), 0);
+  // Still up after the hand-over.
+  EXPECT_EQ(first.state(), QProcess::Running);
+  Terminate(first);
 
   const QString log = ReadUtf16(LogFile());
-  const QStringList lines = log.split(QStringLiteral("\r\n"));
-  ASSERT_GE(lines.size(), 4);
-  EXPECT_THAT(lines.first().toStdString(), testing::EndsWith(" #1: FIRST entry - starting application :-)"));
-  EXPECT_TRUE(log.endsWith(QStringLiteral(": Last entry - EXIT!!! ;-)\r\n\r\n"))) << log.right(200).toStdString();
-  // What the second instance handed over waits in the queue, in order.
-  const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME"), ownRuntime = qgetenv("XDG_RUNTIME_DIR");
-  qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
-  qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-  QStringList queued;
-  {
-    TGlobalRegistryManager registry;
-    QString entry;
-    while (registry.GetNextCommandToExecute(entry, false)) queued << entry;
-  }
-  qputenv("XDG_CONFIG_HOME", ownConfig);
-  qputenv("XDG_RUNTIME_DIR", ownRuntime);
-  EXPECT_EQ(queued, (QStringList{QStringLiteral("My Show.abc"), QStringLiteral(".SCREEN_ONLY")}));
+  EXPECT_THAT(log.left(200).toStdString(), testing::HasSubstr(" #1: FIRST entry - starting application :-)"));
+  EXPECT_TRUE(log.endsWith(QStringLiteral(": Last entry - EXIT!!! ;-)\r\n\r\n")))
+      << log.right(200).toStdString();
+  const QStringList texts = LogTexts(log);
+  const QString m = QStringLiteral("[ORV Multitrack-Editor]: ");
+  const QString g = QStringLiteral("[ORV Global Media manager]: ");
+  const QString s = m + QStringLiteral("Shutting down... (");
+  ExpectInOrder(
+      texts,
+      {
+          // start-up
+          QStringLiteral("FIRST entry - starting application :-)"),
+          g + QStringLiteral("Initializing GlobalMediaManager..."),
+          g + QStringLiteral("Initializing GlobalMediaManager OK"),
+          QStringLiteral("Creating forms..."),
+          QStringLiteral("Created ") + Caption(),
+          QStringLiteral("Creating forms...OK"),
+          m + QStringLiteral("Initialize_AfterStartup... DONE"),
+          m + QStringLiteral("Main window shown"),
+          g + QStringLiteral("Starting global mediamanager... DONE"),
+          // the hand-over, in queue order
+          m + QStringLiteral("ExecuteCommand [a b.prj]: no remote-command manager"),
+          m + QStringLiteral("ExecuteCommand [.SCREEN_ONLY]: no remote-command manager"),
+          // shutdown
+          s + QStringLiteral("Closing opened dialogs)..."),
+          s + QStringLiteral("Prepare GlobalMEDIA manager)..."),
+          g + QStringLiteral("Shutting down... (Prepare lumaVISO manager)..."),
+          s + QStringLiteral("Prepare GlobalMEDIA manager)...DONE"),
+          s + QStringLiteral("Prepare streamingMEDIA manager)...DONE"),
+          s + QStringLiteral("Closing opened projects)..."),
+          s + QStringLiteral("Shutdown ORV NET server)...DONE"),
+          s + QStringLiteral("Shutdown ORV NET client)...DONE"),
+          s + QStringLiteral("Saving explorer cache)...DONE"),
+          s + QStringLiteral("Saving texture cache)...DONE"),
+          s + QStringLiteral("WillBeClosed: ") + Caption() + QStringLiteral(")...OK"),
+          s + QStringLiteral("Releasing global media manager)..."),
+          g + QStringLiteral(
+                  "Shutting down... (Closing global media manager - CaptureInput commands manager)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager - DMX manager)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager - lumaVISO manager)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager - Control manager)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager - PCOM manager)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager - Audio mixer)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager - Sound manager)..."),
+          g + QStringLiteral("Shutting down... (Closing global media manager)... DONE"),
+          s + QStringLiteral("Releasing global media manager)...DONE"),
+          s + QStringLiteral("Releasing ORV NET adapter manager)...DONE"),
+          s + QStringLiteral("Releasing remote commands manager)...DONE"),
+          QStringLiteral("Last entry - EXIT!!! ;-)"),
+      });
+  // Lines of the transport's timer thread carry its registered name.
+  EXPECT_TRUE(log.contains(QStringLiteral("[Thread: ORV GlobalMediaManager: WorkerThread[")));
+  // Nothing was left in the queue, and the settings file was written at exit.
+  EXPECT_TRUE(Queued().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(edition + QStringLiteral("/Configuration/") +
+                                QString::fromLatin1(GetParam().program) + QStringLiteral(".INI")));
+}
 
-  // The settings file was written at exit.
-  EXPECT_TRUE(QFileInfo::exists(edition + QStringLiteral("/Configuration/") + QString::fromLatin1(GetParam().program) +
-                                QStringLiteral(".INI")));
+TEST_P(Programs, KilledFirstInstanceDoesNotMakeTheNextStartASecondOne) {
+  // Fault: the lock of a crashed instance stays, and every later start only hands over to a
+  // program that no longer runs.
+  QProcess crashed;
+  Start(crashed);
+  ASSERT_TRUE(WaitUntilRunning());
+  ::kill(static_cast<pid_t>(crashed.processId()), SIGKILL);
+  ASSERT_TRUE(crashed.waitForFinished(60000));
+  QFile::remove(LogFile());
+
+  QProcess next;
+  Start(next, {QStringLiteral("after.prj")});
+  ASSERT_TRUE(WaitUntilRunning()) << "the next start did not become the running instance";
+  // Its own command line goes to itself.
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("ExecuteCommand [after.prj]")));
+  Terminate(next);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Programs,

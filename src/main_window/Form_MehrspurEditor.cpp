@@ -1,0 +1,443 @@
+#include "main_window/Form_MehrspurEditor.h"
+
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
+#include "playback/MainWindowLog.h"
+#include "playback/Sys_Infos_Thread.h"
+#include "ui/ORVDialogMessage.h"
+#include "ui/QMT_ValueInformator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSessionManager>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+TFormMehrspurEditor* g_MainWindow = nullptr;
+
+QWidget* MainFormOfPump() { return g_MainWindow; }
+
+const QString kSection = QStringLiteral("Global Settings");
+
+// Media keys arrive as key events; they become the application commands of the main loop.
+int32_t AppCommandOfKey(int Key) {
+  switch (Key) {
+    case Qt::Key_VolumeMute:
+      return APPCOMMAND_VOLUME_MUTE;
+    case Qt::Key_VolumeDown:
+      return APPCOMMAND_VOLUME_DOWN;
+    case Qt::Key_VolumeUp:
+      return APPCOMMAND_VOLUME_UP;
+    case Qt::Key_MediaNext:
+      return APPCOMMAND_MEDIA_NEXTTRACK;
+    case Qt::Key_MediaPrevious:
+      return APPCOMMAND_MEDIA_PREVIOUSTRACK;
+    case Qt::Key_MediaStop:
+      return APPCOMMAND_MEDIA_STOP;
+    case Qt::Key_MediaTogglePlayPause:
+      return APPCOMMAND_MEDIA_PLAY_PAUSE;
+    case Qt::Key_MediaPlay:
+      return APPCOMMAND_MEDIA_PLAY;
+    case Qt::Key_MediaPause:
+      return APPCOMMAND_MEDIA_PAUSE;
+    default:
+      return 0;
+  }
+}
+
+int32_t VirtualKeyOf(int Key) {
+  switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN_KEY;
+    case Qt::Key_Escape:
+      return VK_ESCAPE_KEY;
+    case Qt::Key_Space:
+      return VK_SPACE_KEY;
+    case Qt::Key_Alt:
+      return VK_MENU_KEY;
+    default:
+      return 0;
+  }
+}
+
+// One logged step of the ordered shutdown, with its "...DONE" line.
+template <typename F>
+void ShutdownStep(const QString& What, F&& Work) {
+  MultitrackEditorLog(QStringLiteral("Shutting down... (") + What + QStringLiteral(")..."), true);
+  Work();
+  MultitrackEditorLog(QStringLiteral("Shutting down... (") + What + QStringLiteral(")...DONE"), true);
+}
+
+}  // namespace
+
+TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
+
+TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
+    : TFormORV(AOwner), FMainLoop(StartSysInfosThread) {
+  setObjectName(QStringLiteral("FormMehrspurEditor"));
+  setWindowTitle(EditionName());
+  resize(960, 600);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* toolbar = new QHBoxLayout();
+  Action_Project_Exit = new QAction(QStringLiteral("Exit"), this);
+  Action_Project_Exit->setToolTip(QStringLiteral("Shutdown program"));
+  Action_Project_Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(Action_Project_Exit, &QAction::triggered, this, [this] {
+    if (!IsSystemBusy()) close();
+  });
+  Action_Playback_Start = new QAction(QStringLiteral("Start"), this);
+  Action_Playback_Pause = new QAction(QStringLiteral("Pause"), this);
+  Action_Playback_Stop = new QAction(QStringLiteral("Stop"), this);
+  connect(Action_Playback_Start, &QAction::triggered, this, [this] { Global_StartPlaying(); });
+  connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Global_PausePlaying(); });
+  connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Global_StopPlaying(); });
+  for (QAction* a :
+       {Action_Playback_Start, Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
+    a->setCheckable(a != Action_Project_Exit);
+    a->setEnabled(a == Action_Project_Exit);
+    addAction(a);
+    auto* button = new QToolButton(this);
+    button->setDefaultAction(a);
+    toolbar->addWidget(button);
+  }
+  toolbar->addStretch(1);
+  scExPanel_SysInfos = new QWidget(this);
+  auto* meters = new QHBoxLayout(scExPanel_SysInfos);
+  meters->setContentsMargins(0, 0, 0, 0);
+  QMTMultiValueInformator_IDLE = new TQMTMultiValueInformator(scExPanel_SysInfos);
+  QMTMultiValueInformator_GPU = new TQMTMultiValueInformator(scExPanel_SysInfos);
+  QMTMultiValueInformator_CPU = new TQMTMultiValueInformator(scExPanel_SysInfos);
+  for (TQMTMultiValueInformator* m :
+       {QMTMultiValueInformator_IDLE, QMTMultiValueInformator_GPU, QMTMultiValueInformator_CPU}) {
+    m->setMinimumSize(90, 28);
+    meters->addWidget(m);
+  }
+  toolbar->addWidget(scExPanel_SysInfos);
+  layout->addLayout(toolbar);
+  auto* noProject = new QLabel(QStringLiteral("No project loaded"), this);
+  noProject->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
+  noProject->setAlignment(Qt::AlignCenter);
+  layout->addWidget(noProject, 1);
+  FStatusPanel0 = new QLabel(this);
+  FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
+  layout->addWidget(FStatusPanel0);
+
+  FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
+  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 0);
+  FMainLoop.FInsertValuesMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("InsertValuesMode"), 0);
+
+  g_MainWindow = this;
+  SetMainFormHook(&MainFormOfPump);
+  SetMehrspurEditorHost(this);
+  SetGMMMainWindowHook(this);
+  SetUIFoundationHost(this);
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    // The desktop session's commit request is the query before the session ends.
+    connect(app, &QGuiApplication::commitDataRequest, this,
+            [](QSessionManager&) { TFormORVBaseClass::HandleQueryEndSession(); });
+    connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+      if (State == Qt::ApplicationActive) FMainLoop.Needs_AfterApplicationActivateProcessing = true;
+    });
+  }
+  // The application's idle event: runs the step until the transport's timer queues it, and
+  // closes the window once the session end has been confirmed.
+  FIdleTimer = new QTimer(this);
+  FIdleTimer->setInterval(10);
+  connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationIdleTimer(); });
+  FIdleTimer->start();
+}
+
+TFormMehrspurEditor::~TFormMehrspurEditor() {
+  // Unhooked first: other threads' log lines ask the host whether the window is visible.
+  if (g_MainWindow == this) {
+    g_MainWindow = nullptr;
+    SetMainFormHook(nullptr);
+    SetMehrspurEditorHost(nullptr);
+    SetGMMMainWindowHook(nullptr);
+    SetUIFoundationHost(nullptr);
+  }
+  FIdleTimer->stop();
+  FMainLoop.CPU_Infos_Thread.reset();
+}
+
+void TFormMehrspurEditor::ApplicationIdleTimer() {
+  if (WindowsSessionExitConfirmed.exchange(false) && !FApplicationShuttingDown) {
+    FCloseWithoutConfirmation = true;
+    close();
+    return;
+  }
+  bool done = false;
+  FMainLoop.ApplicationEventsIdle(this, done);
+}
+
+void TFormMehrspurEditor::Initialize_AfterStartup() {
+  FEngineInitialized = true;
+  ProgramNotRunning = false;
+  MultitrackEditorLog(QStringLiteral("Initialize_AfterStartup... DONE"));
+}
+
+void TFormMehrspurEditor::CloseWithoutConfirmation() {
+  FCloseWithoutConfirmation = true;
+  close();
+}
+
+void TFormMehrspurEditor::showEvent(QShowEvent* Event) {
+  if (!FVisible.exchange(true) && !FShownLogged) {
+    FShownLogged = true;
+    MultitrackEditorLog(QStringLiteral("Main window shown"));
+  }
+  TFormORV::showEvent(Event);
+}
+
+void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {
+  FVisible = false;
+  TFormORV::hideEvent(Event);
+}
+
+bool TFormMehrspurEditor::ApplicationActive() const {
+  return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+// ---- messages ----
+
+bool TFormMehrspurEditor::WndProc(QEvent* Message) {
+  if (Message->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(Message);
+    if (const int32_t command = AppCommandOfKey(key->key())) {
+      int32_t state = 0;
+      if (key->modifiers() & Qt::ControlModifier) state |= MK_CONTROL_STATE;
+      if (key->modifiers() & Qt::ShiftModifier) state |= MK_SHIFT_STATE;
+      FMainLoop.WndProc(TMainWindowMessage::AppCommand, 0, MakeAppCommandParam(command, state));
+    } else if (const int32_t vk = VirtualKeyOf(key->key())) {
+      const bool system = key->key() == Qt::Key_Alt || (key->modifiers() & Qt::AltModifier);
+      if (FMainLoop.WndProc(system ? TMainWindowMessage::SysKeyDown : TMainWindowMessage::KeyDown, vk, 0))
+        return true;
+    }
+  }
+  return TFormORV::WndProc(Message);
+}
+
+int TFormMehrspurEditor::QueryEndSession() {
+  TFormORV::QueryEndSession();
+  return FMainLoop.QueryEndSession();
+}
+
+int TFormMehrspurEditor::EndSession() {
+  TFormORV::EndSession();
+  return FMainLoop.EndSession([this] {
+    FCloseWithoutConfirmation = true;
+    close();
+  });
+}
+
+// ---- transport actions ----
+
+void TFormMehrspurEditor::Global_StartPlaying() {
+  FMainLoop.StartPlaying = false;
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPlaying);
+}
+
+void TFormMehrspurEditor::Global_PausePlaying() {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPaused);
+}
+
+void TFormMehrspurEditor::Global_StopPlaying() {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msStopped);
+}
+
+void TFormMehrspurEditor::StartPause(int32_t Mode) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!gmm) return;
+  if (Mode == 1 || (Mode == 0 && gmm->Status() != msPlaying))
+    Global_StartPlaying();
+  else
+    Global_PausePlaying();
+}
+
+void TFormMehrspurEditor::ApplyActionStates(const TMehrspurEditorActionStates& States) {
+  Action_Playback_Start->setEnabled(States.Playback);
+  Action_Playback_Pause->setEnabled(States.Playback);
+  Action_Playback_Stop->setEnabled(States.Playback);
+  Action_Playback_Start->setChecked(States.Playback_StartChecked);
+  Action_Playback_Pause->setChecked(States.Playback_PauseChecked);
+  Action_Playback_Stop->setChecked(States.Playback_StopChecked);
+}
+
+void TFormMehrspurEditor::StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) {
+  FStatusPanel0->setText(PanelText);
+  FStatusPanel0->setToolTip(Hint);
+}
+
+TQMTMultiValueInformator* TFormMehrspurEditor::InfoMeter(int32_t Index) const {
+  switch (Index) {
+    case 0:
+      return QMTMultiValueInformator_IDLE;
+    case 1:
+      return QMTMultiValueInformator_GPU;
+    case 2:
+      return QMTMultiValueInformator_CPU;
+    default:
+      return nullptr;
+  }
+}
+
+bool TFormMehrspurEditor::InfoToolbarVisible() const { return scExPanel_SysInfos->isVisible(); }
+
+// The arrangement of the other windows comes with them; the main window keeps its bounds.
+void TFormMehrspurEditor::WindowManager_SaveWindowSettings(int32_t) {
+  SaveBounds();
+  WindowManagerState = 0;
+}
+
+void TFormMehrspurEditor::WindowManager_RestoreWindowSettings(int32_t) {
+  RestoreBounds();
+  WindowManagerState = 0;
+}
+
+void TFormMehrspurEditor::WindowManager_ArrangeWindows_Dododize() {}
+
+QString TFormMehrspurEditor::InfoStr_CPUUsage() { return ::InfoStr_CPUUsage(); }
+
+int32_t TFormMehrspurEditor::MessageBoxWithTimeOut(const QString& Text, const QString& Caption, int32_t Flags,
+                                                   int32_t TimeOutMS) {
+  return TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+}
+
+void TFormMehrspurEditor::HaltProgram(int32_t ExitCode) { std::_Exit(ExitCode); }
+
+// ---- closing ----
+
+void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
+  if (!FEngineInitialized) {
+    CanClose = false;
+    return;
+  }
+  if (FApplicationShuttingDown) {
+    CanClose = true;
+    return;
+  }
+  TSystemBusyScope busy;
+  try {
+    if (ProjectOpening) {
+      CanClose = false;
+    } else if (FCloseWithoutConfirmation || WindowsSessionEnding.load() || UnattendedClose.load()) {
+      CanClose = true;
+    } else {
+      const int32_t answer =
+          TORVDialogWithTimeOut::MessageBox(QStringLiteral("Really exit ") + EditionName() + QLatin1Char('?'),
+                                            QStringLiteral("Confirm closing software"), MB_OKCANCEL, 10000);
+      CanClose = answer == IDOK;
+    }
+  } catch (const std::exception& e) {
+    MultitrackEditorLog(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromUtf8(e.what()));
+    CanClose = false;
+    return;
+  }
+  if (CanClose) {
+    FApplicationShuttingDown = true;
+    ProgramClosing = true;
+  } else {
+    FCloseWithoutConfirmation = false;
+  }
+}
+
+void TFormMehrspurEditor::FormClose(QObject*, TCloseAction& Action) {
+  ApplicationFormClose();
+  Action = caFree;
+}
+
+void TFormMehrspurEditor::ApplicationFormClose() {
+  if (FFormClose_DONE) return;
+  FFormClose_DONE = true;
+  TSystemBusyScope busy;
+  FApplicationShuttingDown = true;
+  ProgramClosing = true;
+  SetMainWindowLogClosing(true);
+  FIdleTimer->stop();
+  const int64_t started = GetGlobalMSecClock();
+  try {
+    Global_StopPlaying();
+    MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened dialogs)..."), true);
+    ReleaseORVDialogs();
+    WindowManager_SaveWindowSettings(-1);
+    WindowManagerState = 4;
+    ShutdownStep(QStringLiteral("Prepare GlobalMEDIA manager"), [] {
+      if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->Before_ShutDown();
+    });
+    ShutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), [] {});
+    MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened projects)..."), true);
+    ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
+    ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
+    ShutdownStep(QStringLiteral("Saving explorer cache"), [] {});
+    ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
+    QList<QPointer<QWidget>>& list = ToolWindowList();
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+      QWidget* w = list[i];
+      if (!w) continue;
+      const QString caption = w->windowTitle();
+      MultitrackEditorLog(
+          QStringLiteral("Shutting down... (WillBeClosed: ") + caption + QStringLiteral(")..."), true);
+      try {
+        if (auto* form = qobject_cast<TFormORVBaseClass*>(w)) form->FormWillBeClosed();
+        MultitrackEditorLog(
+            QStringLiteral("Shutting down... (WillBeClosed: ") + caption + QStringLiteral(")...OK"), true);
+      } catch (const std::exception& e) {
+        MultitrackEditorLog(QStringLiteral("Shutting down... Exception in FormWillBeClosed(") + caption +
+                            QStringLiteral("): ") + QString::fromUtf8(e.what()));
+      }
+    }
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+      QWidget* w = list[i];
+      if (w && w != this && w->isVisible()) w->hide();
+    }
+    list.clear();
+    // The system-information thread reads the transport; it ends first.
+    FMainLoop.CPU_Infos_Thread.reset();
+    ShutdownStep(QStringLiteral("Releasing global media manager"), [] { FreeGlobalMediaManager(); });
+    ShutdownStep(QStringLiteral("Releasing ORV NET adapter manager"), [] {});
+    ShutdownStep(QStringLiteral("Releasing remote commands manager"), [] {});
+    MultitrackEditorLog(QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ") +
+                            IntToStrThousandsPadded(GetGlobalMSecClock() - started, 0) +
+                            QStringLiteral("ms until now]..."),
+                        true);
+  } catch (const std::exception& e) {
+    MultitrackEditorLog(QStringLiteral("ApplicationFormClose() Exception: ") + QString::fromUtf8(e.what()));
+  }
+  ProgramNotRunning = true;
+  // The program ends with its main window, whatever other windows remain.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+void TFormMehrspurEditor::FormWillBeClosed() {
+  TFormORV::FormWillBeClosed();
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
+  // What is still waiting in the hand-over queue is discarded, not opened at the next start.
+  QString entry;
+  TGlobalRegistryManager* registry = GetGlobalRegistryManager();
+  int discarded = 0;
+  while (registry->GetNextCommandToExecute(entry, false)) ++discarded;
+  if (discarded > 0)
+    MultitrackEditorLog(QString::number(discarded) +
+                        QStringLiteral(" queued command(s) discarded at shutdown"));
+}

@@ -1,0 +1,116 @@
+#pragma once
+// TFormMehrspurEditor, the main window, as far as start-up, the main loop and shutdown need it:
+// a caption, the transport actions, the information meters and a status bar. It hands its
+// messages and idle steps to the main loop of the playback engine, serves as that loop's host
+// and as the transport's main window, and runs the ordered shutdown when it closes.
+// Main thread only.
+
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/Global_StartupManager.h"
+#include "playback/MehrspurEditor_Interfaces.h"
+#include "playback/MehrspurEditor_MainLoop.h"
+#include "ui/Form_ORV.h"
+#include "ui/UIFoundation_Hooks.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class QAction;
+class QLabel;
+class QTimer;
+class TQMTMultiValueInformator;
+
+class TFormMehrspurEditor : public TFormORV,
+                            public IGMM_MainWindow,
+                            public IMehrspurEditorHost,
+                            public IUIFoundationHost {
+  Q_OBJECT
+ public:
+  // StartSysInfosThread false keeps the system-information thread away (tests).
+  explicit TFormMehrspurEditor(QWidget* AOwner = nullptr, bool StartSysInfosThread = true);
+  ~TFormMehrspurEditor() override;
+
+  TMehrspurEditor_MainLoop& MainLoop() { return FMainLoop; }
+
+  // Ends the not-running state; the last step of the start-up.
+  void Initialize_AfterStartup() override;
+  // Closes without asking (termination request, unattended close).
+  void CloseWithoutConfirmation();
+  bool FormClose_DONE() const { return FFormClose_DONE; }
+
+  // ---- TFormORV ----
+  void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+  void FormClose(QObject* Sender, TCloseAction& Action) override;
+  void FormWillBeClosed() override;
+  int QueryEndSession() override;
+  int EndSession() override;
+  bool WndProc(QEvent* Message) override;
+
+  // ---- IGMM_MainWindow ----
+  void UpdateInternalPlaybackPositionsFromGlobalMediaManager() override {}
+  void DoIdleActionSynchronized() override { FMainLoop.DoIdleActionSynchronized(); }
+  QString InfoStr_CPUUsage() override;
+  QString InfoStr_HDUsage() override { return QString(); }
+  int32_t CPU_Total_Current() override { return 0; }
+  bool CloseAccepted() override { return FApplicationShuttingDown; }
+  bool AboutBoxIsActuallyShowing() override { return false; }
+  void AboutBoxClose() override {}
+  int32_t MessageBoxWithTimeOut(const QString& Text, const QString& Caption, int32_t Flags,
+                                int32_t TimeOutMS) override;
+  void HaltProgram(int32_t ExitCode) override;
+
+  // ---- IMehrspurEditorHost ----
+  bool MainWindowVisible() const override { return FVisible.load(); }
+  bool ApplicationActive() const override;
+  void StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) override;
+  void ApplyActionStates(const TMehrspurEditorActionStates& States) override;
+  void Global_StartPlaying() override;
+  void Global_PausePlaying() override;
+  void Global_StopPlaying() override;
+  void StartPause(int32_t Mode) override;
+  void MainWindowInheritedIdleAction(int64_t IdleTime) override { TFormORV::IdleAction(this, IdleTime); }
+  TQMTMultiValueInformator* InfoMeter(int32_t Index) const override;
+  bool InfoToolbarVisible() const override;
+  void WindowManager_SaveWindowSettings(int32_t Index) override;
+  void WindowManager_RestoreWindowSettings(int32_t Index) override;
+  void WindowManager_ArrangeWindows_Dododize() override;
+
+  // ---- IUIFoundationHost ----
+  QWidget* MainWindow() const override { return const_cast<TFormMehrspurEditor*>(this); }
+  bool ProgramStartingOrClosing() const override { return ProgramNotRunning.load(); }
+  bool ProgramRunning() const override { return !ProgramNotRunning.load() && !ProgramClosing.load(); }
+  bool ForcedExitPending() const override { return UnattendedClose.load(); }
+  bool SessionEnding() const override { return WindowsSessionEnding.load(); }
+
+  QAction* Action_Project_Exit = nullptr;
+  QAction* Action_Playback_Start = nullptr;
+  QAction* Action_Playback_Pause = nullptr;
+  QAction* Action_Playback_Stop = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+
+ private:
+  void ApplicationIdleTimer();
+  void ApplicationFormClose();
+
+  TMehrspurEditor_MainLoop FMainLoop;
+  QLabel* FStatusPanel0 = nullptr;
+  QWidget* scExPanel_SysInfos = nullptr;
+  TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;
+  TQMTMultiValueInformator* QMTMultiValueInformator_GPU = nullptr;
+  TQMTMultiValueInformator* QMTMultiValueInformator_CPU = nullptr;
+  QTimer* FIdleTimer = nullptr;
+  std::atomic<bool> FVisible{false};
+  bool FEngineInitialized = false;
+  bool FApplicationShuttingDown = false;
+  bool FCloseWithoutConfirmation = false;
+  bool FFormClose_DONE = false;
+  bool FShownLogged = false;
+};
+
+// The main window while it exists; nullptr before and after.
+TFormMehrspurEditor* FormMehrspurEditor();

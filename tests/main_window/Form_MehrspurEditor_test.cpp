@@ -1,0 +1,184 @@
+// The minimal main window: its ordered shutdown (each step logged, the transport freed), the
+// close refused before the start-up has ended, media keys reaching the transport actions and
+// the session end closing the window through the forms' forwarding.
+
+#include "main_window/Form_MehrspurEditor.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
+#include "playback/MainWindowLog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_LogLock;
+QStringList g_Log;
+void CaptureLog(const QString& Text, bool, const QString&, bool) {
+  std::scoped_lock lock(g_LogLock);
+  g_Log << Text;
+}
+QStringList Log() {
+  std::scoped_lock lock(g_LogLock);
+  return g_Log;
+}
+
+// Records the transport actions instead of running them.
+class RecordingMainWindow : public TFormMehrspurEditor {
+ public:
+  RecordingMainWindow() : TFormMehrspurEditor(nullptr, false) {}
+  QStringList Calls;
+  void Global_StartPlaying() override { Calls << QStringLiteral("Start"); }
+  void Global_PausePlaying() override { Calls << QStringLiteral("Pause"); }
+  void Global_StopPlaying() override { Calls << QStringLiteral("Stop"); }
+  void StartPause(int32_t Mode) override { Calls << QStringLiteral("StartPause(%1)").arg(Mode); }
+};
+
+class MainWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      std::scoped_lock lock(g_LogLock);
+      g_Log.clear();
+    }
+    SetLogCallback(&CaptureLog);
+    ProgramClosing = false;
+    ProgramNotRunning = true;
+    ProgramStarted = false;
+    WindowsSessionEnding = false;
+    WindowsSessionExitConfirmed = false;
+    GlobalMediaManager = new TGlobalMediaManager(true, false);
+    Window = new RecordingMainWindow();
+    ToolWindowList() = {Window.data()};
+  }
+  void TearDown() override {
+    delete Window.data();
+    ToolWindowList().clear();
+    FreeGlobalMediaManager();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetMainWindowLogClosing(false);
+    SetLogCallback(nullptr);
+    ProgramClosing = false;
+    ProgramNotRunning = true;
+    ProgramStarted = false;
+    WindowsSessionEnding = false;
+    WindowsSessionExitConfirmed = false;
+    UnattendedClose = false;
+  }
+  // Events are delivered until the window has run its shutdown (deadline generous).
+  bool WaitForShutdown() {
+    QDeadlineTimer deadline(20000);
+    while (Window && !Window->FormClose_DONE() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      QThread::msleep(5);
+    }
+    return !Window || Window->FormClose_DONE();
+  }
+  static QStringList ShutdownLines() {
+    QStringList out;
+    for (const QString& l : Log())
+      if (l.startsWith(QStringLiteral("Shutting down... ")) &&
+          !l.contains(QStringLiteral("global media manager")) &&
+          !l.contains(QStringLiteral("lumaVISO manager")))
+        out << l;
+    return out;
+  }
+  QPointer<RecordingMainWindow> Window;
+};
+
+TEST_F(MainWindow, ClosingRunsTheOrderedShutdownAndFreesTheTransport) {
+  Window->Initialize_AfterStartup();
+  EXPECT_FALSE(ProgramNotRunning.load());
+  Window->show();
+  Window->CloseWithoutConfirmation();
+  ASSERT_TRUE(Window->FormClose_DONE());
+  const QString p = QStringLiteral("Shutting down... (");
+  const QStringList want{p + QStringLiteral("Closing opened dialogs)..."),
+                         p + QStringLiteral("Prepare GlobalMEDIA manager)..."),
+                         p + QStringLiteral("Prepare GlobalMEDIA manager)...DONE"),
+                         p + QStringLiteral("Prepare streamingMEDIA manager)..."),
+                         p + QStringLiteral("Prepare streamingMEDIA manager)...DONE"),
+                         p + QStringLiteral("Closing opened projects)..."),
+                         p + QStringLiteral("Shutdown ORV NET server)..."),
+                         p + QStringLiteral("Shutdown ORV NET server)...DONE"),
+                         p + QStringLiteral("Shutdown ORV NET client)..."),
+                         p + QStringLiteral("Shutdown ORV NET client)...DONE"),
+                         p + QStringLiteral("Saving explorer cache)..."),
+                         p + QStringLiteral("Saving explorer cache)...DONE"),
+                         p + QStringLiteral("Saving texture cache)..."),
+                         p + QStringLiteral("Saving texture cache)...DONE"),
+                         p + QStringLiteral("WillBeClosed: lumaVISO server)..."),
+                         p + QStringLiteral("WillBeClosed: lumaVISO server)...OK"),
+                         p + QStringLiteral("Releasing ORV NET adapter manager)..."),
+                         p + QStringLiteral("Releasing ORV NET adapter manager)...DONE"),
+                         p + QStringLiteral("Releasing remote commands manager)..."),
+                         p + QStringLiteral("Releasing remote commands manager)...DONE")};
+  QStringList got = ShutdownLines();
+  ASSERT_FALSE(got.isEmpty());
+  EXPECT_TRUE(got.last().startsWith(
+      QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ")));
+  got.removeLast();
+  EXPECT_EQ(got, want);
+  // The transport was freed between the windows' saving and the adapter manager.
+  const QStringList log = Log();
+  const auto at = [&log](const QString& t) { return log.indexOf(t); };
+  EXPECT_LT(at(p + QStringLiteral("Releasing global media manager)...")),
+            at(p + QStringLiteral("Closing global media manager)...")));
+  EXPECT_LT(at(p + QStringLiteral("Closing global media manager)... DONE")),
+            at(p + QStringLiteral("Releasing global media manager)...DONE")));
+  EXPECT_EQ(GlobalMediaManager.load(), nullptr);
+  EXPECT_TRUE(ProgramClosing.load());
+  EXPECT_TRUE(ProgramNotRunning.load());
+  EXPECT_EQ(Window->Calls, QStringList{QStringLiteral("Stop")});
+}
+
+TEST_F(MainWindow, CloseBeforeTheStartUpEndedIsRefused) {
+  Window->CloseWithoutConfirmation();
+  EXPECT_FALSE(Window->FormClose_DONE());
+  EXPECT_FALSE(ProgramClosing.load());
+  EXPECT_NE(GlobalMediaManager.load(), nullptr);
+}
+
+TEST_F(MainWindow, MediaKeysReachTheTransportActions) {
+  Window->Initialize_AfterStartup();
+  struct Key {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* want;
+  };
+  const Key keys[] = {{Qt::Key_MediaTogglePlayPause, Qt::ControlModifier, "StartPause(1)"},
+                      {Qt::Key_MediaTogglePlayPause, Qt::ShiftModifier, "StartPause(2)"},
+                      {Qt::Key_MediaTogglePlayPause, Qt::NoModifier, "StartPause(0)"},
+                      {Qt::Key_MediaPlay, Qt::NoModifier, "Start"},
+                      {Qt::Key_MediaPause, Qt::NoModifier, "Pause"},
+                      {Qt::Key_MediaStop, Qt::NoModifier, "Stop"}};
+  for (const Key& k : keys) {
+    Window->Calls.clear();
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+    QCoreApplication::sendEvent(Window.data(), &press);
+    EXPECT_EQ(Window->Calls, QStringList{QString::fromLatin1(k.want)}) << k.want;
+  }
+}
+
+TEST_F(MainWindow, SessionEndQueryClosesTheWindowOnItsNextIdleEvent) {
+  Window->Initialize_AfterStartup();
+  EXPECT_EQ(TFormORVBaseClass::HandleQueryEndSession(), 1);
+  EXPECT_TRUE(WindowsSessionEnding.load());
+  ASSERT_TRUE(WaitForShutdown());
+  EXPECT_TRUE(
+      Log().contains(QStringLiteral("WM_QUERYENDSESSION received -> Initiating shutdown sequence...")));
+  EXPECT_TRUE(ShutdownLines().contains(
+      QStringLiteral("Shutting down... (Releasing remote commands manager)...DONE")));
+  // No window is asked twice once the session ends.
+  EXPECT_EQ(TFormORVBaseClass::HandleQueryEndSession(), 1);
+}
+
+}  // namespace
