@@ -328,6 +328,12 @@ TQMT_DLSS_TexLevelData::~TQMT_DLSS_TexLevelData() {
     else delete FDLSS_Instance;
   }
   FDLSS_Instance = nullptr;
+  FDLSS_InputTexture.Release();
+  FDLSS_MotionVectorsTexture.Release();
+  FDLSS_ExposureTexture.Release();
+  FDLSS_InputSurface.Release();
+  FDLSS_MotionVectorsSurface.Release();
+  FDLSS_ExposureSurface.Release();
   FDLSS_pOutputSurface = nullptr;
   FDLSS_OutputTexture_Resource = nullptr;
   FDLSS_pDepthbuffer = nullptr;

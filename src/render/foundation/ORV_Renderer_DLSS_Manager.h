@@ -5,6 +5,7 @@
 // answers an HRESULT; while NGX is unavailable the steps answer E_NOINTERFACE silently.
 
 #include "libs/renderer_tools/ORV_Renderer_Tools_Exports.h"
+#include "render/foundation/QMT_D3D_Renderer_Textures.h"
 
 #include <QString>
 #include <QStringList>
@@ -151,9 +152,15 @@ class TQMT_DLSS_TexLevelData {
 
   bool FDLSS_Enabled = false;
   TORV_Renderer_DLSS_Instance* FDLSS_Instance = nullptr;  // owned through its manager
-  void* FDLSS_pOutputSurface = nullptr;                   // not owned
-  ID3D12Resource* FDLSS_OutputTexture_Resource = nullptr;  // not owned
-  void* FDLSS_pDepthbuffer = nullptr;                     // not owned
+  TQMT_Renderer_Texture FDLSS_InputTexture;
+  TQMT_Renderer_Surface FDLSS_InputSurface;
+  TQMT_Renderer_Texture FDLSS_MotionVectorsTexture;
+  TQMT_Renderer_Surface FDLSS_MotionVectorsSurface;
+  TQMT_Renderer_Texture FDLSS_ExposureTexture;
+  TQMT_Renderer_Surface FDLSS_ExposureSurface;
+  TQMT_Renderer_Surface* FDLSS_pOutputSurface = nullptr;            // not owned
+  ID3D12Resource* FDLSS_OutputTexture_Resource = nullptr;           // not owned
+  TQMT_Renderer_DepthStencilSurface* FDLSS_pDepthbuffer = nullptr;  // not owned
   int32_t FDLSS_PerfQualityValue = 0;
   int64_t FDLSS_RenderFrameNr_Last_EvaluateFeature = 0;
 };

@@ -18,7 +18,7 @@ void ReleaseDeferred(ID3D12Resource* r) {
   if (TDeferredReleaseHook hook = g_DeferredRelease.load())
     hook(r);
   else
-    r->Release();
+    QMT_DeferredRelease(r);
 }
 
 constexpr DXGI_FORMAT cNV12 = 103, cP010 = 104, cP016 = 105;
@@ -27,11 +27,11 @@ constexpr DXGI_FORMAT cNV12 = 103, cP010 = 104, cP016 = 105;
 
 // ---------------------------------------------------------------- Vulkan resource
 
-TQMT_D3D12_VkResource::TQMT_D3D12_VkResource(VkDevice Device, VkBuffer Buffer, VkImage Image, VkDeviceMemory Memory,
-                                             bool HostVisible)
+ID3D12Resource::ID3D12Resource(VkDevice Device, VkBuffer Buffer, VkImage Image, VkDeviceMemory Memory,
+                               bool HostVisible)
     : Device(Device), Buffer(Buffer), Image(Image), Memory(Memory), HostVisible(HostVisible) {}
 
-TQMT_D3D12_VkResource::~TQMT_D3D12_VkResource() {
+ID3D12Resource::~ID3D12Resource() {
   if (!Device) return;
   if (FMapCount > 0) vkUnmapMemory(Device, Memory);
   if (Buffer) vkDestroyBuffer(Device, Buffer, nullptr);
@@ -39,13 +39,12 @@ TQMT_D3D12_VkResource::~TQMT_D3D12_VkResource() {
   if (Memory) vkFreeMemory(Device, Memory, nullptr);
 }
 
-uint32_t TQMT_D3D12_VkResource::Release() {
-  const uint32_t n = --FRefCount;
-  if (n == 0) delete this;
-  return n;
+void ID3D12Resource::GetHeapProperties(D3D12_HEAP_PROPERTIES* pHeapProperties, D3D12_HEAP_FLAGS* pHeapFlags) const {
+  if (pHeapProperties) *pHeapProperties = HeapProperties;
+  if (pHeapFlags) *pHeapFlags = HeapFlags;
 }
 
-VkResult TQMT_D3D12_VkResource::Map(uint32_t, void** ppData) {
+VkResult ID3D12Resource::Map(uint32_t, void** ppData) {
   if (ppData) *ppData = nullptr;
   if (!HostVisible || !Memory || !Device) return VK_ERROR_MEMORY_MAP_FAILED;
   if (FMapCount == 0) {
@@ -57,7 +56,7 @@ VkResult TQMT_D3D12_VkResource::Map(uint32_t, void** ppData) {
   return VK_SUCCESS;
 }
 
-void TQMT_D3D12_VkResource::Unmap(uint32_t) {
+void ID3D12Resource::Unmap(uint32_t) {
   if (FMapCount <= 0) return;
   if (--FMapCount == 0) {
     vkUnmapMemory(Device, Memory);
@@ -289,6 +288,10 @@ bool TQMT_Renderer_D3D12_Resource::TransitionTo(D3D12_RESOURCE_STATES NewState,
     if (!ImageBarrier) {
       Log(head + QStringLiteral("no image barrier given"));
       return false;
+    }
+    if (GPUResource->InitialLayoutUndefined) {
+      from.Layout = VK_IMAGE_LAYOUT_UNDEFINED;
+      GPUResource->InitialLayoutUndefined = false;
     }
     VkImageAspectFlags aspect = VK_IMAGE_ASPECT_COLOR_BIT;
     switch (GPUResource_Desc.Format) {

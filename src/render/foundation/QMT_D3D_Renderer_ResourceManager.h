@@ -4,6 +4,7 @@
 // Vulkan backend: a resource is a VkBuffer or VkImage with its memory; a tracked state maps
 // onto an image layout, access mask and pipeline stage.
 
+#include "render/foundation/QMT_D3D_Renderer_Device.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
@@ -82,17 +83,15 @@ struct RECT {
 
 // Stands in for ID3D12Resource: owns a buffer or image and its memory. Starts with one
 // reference (the creator's); the handles are destroyed at the last Release.
-class TQMT_D3D12_VkResource {
- public:
-  TQMT_D3D12_VkResource(VkDevice Device, VkBuffer Buffer, VkImage Image, VkDeviceMemory Memory, bool HostVisible);
-  TQMT_D3D12_VkResource(const TQMT_D3D12_VkResource&) = delete;
-  TQMT_D3D12_VkResource& operator=(const TQMT_D3D12_VkResource&) = delete;
-  uint32_t AddRef() { return ++FRefCount; }
-  uint32_t Release();
+struct ID3D12Resource : TQMT_D3D12_VkObject {
+  ID3D12Resource(VkDevice Device, VkBuffer Buffer, VkImage Image, VkDeviceMemory Memory, bool HostVisible);
   // Maps the whole memory (every sub-resource lies in it at its footprint's offset).
   VkResult Map(uint32_t Subresource, void** ppData);
   void Unmap(uint32_t Subresource);
   D3D12_RESOURCE_DESC GetDesc() const { return Desc; }
+  void GetHeapProperties(D3D12_HEAP_PROPERTIES* pHeapProperties, D3D12_HEAP_FLAGS* pHeapFlags) const;
+  // The buffer's device address (0 for images and without the device-address feature).
+  uint64_t GetGPUVirtualAddress() const { return GPUVirtualAddress; }
 
   const VkDevice Device;
   const VkBuffer Buffer;
@@ -100,15 +99,21 @@ class TQMT_D3D12_VkResource {
   const VkDeviceMemory Memory;
   const bool HostVisible;
   D3D12_RESOURCE_DESC Desc;
+  D3D12_HEAP_PROPERTIES HeapProperties;
+  D3D12_HEAP_FLAGS HeapFlags = 0;
+  VkFormat ImageFormat = VK_FORMAT_UNDEFINED;
+  // A new image has no layout yet: its first transition starts from UNDEFINED.
+  bool InitialLayoutUndefined = false;
+  VkDeviceSize MemorySize = 0;
+  uint64_t GPUVirtualAddress = 0;
   QString Name;
 
  private:
-  ~TQMT_D3D12_VkResource();
-  std::atomic<uint32_t> FRefCount{1};
+  ~ID3D12Resource() override;
   int32_t FMapCount = 0;
   void* FMapped = nullptr;
 };
-using ID3D12Resource = TQMT_D3D12_VkResource;
+using TQMT_D3D12_VkResource = ID3D12Resource;
 
 // The renderer's deferred release (subsystem 8): takes over one reference and drops it once the
 // GPU has passed the current frame. Default (none installed): no frame is in flight, released at once.
@@ -123,7 +128,7 @@ struct TQMT_VulkanResourceState {
 };
 bool D3D12_ResourceStateToVulkan(D3D12_RESOURCE_STATES State, TQMT_VulkanResourceState& Out);
 
-class TQMT_D3D12_Renderer_CommandList;
+struct TQMT_D3D12_Renderer_CommandList;
 class TQMT_Renderer_D3D12_Resource;
 
 struct IQMT_Renderer_D3D12_Resource {
@@ -140,7 +145,9 @@ class IQMT_Renderer_D3D12_ResourcePtr {
  public:
   IQMT_Renderer_D3D12_ResourcePtr() = default;
   explicit IQMT_Renderer_D3D12_ResourcePtr(IQMT_Renderer_D3D12_Resource* Adopt) : p(Adopt) {}
-  IQMT_Renderer_D3D12_ResourcePtr(const IQMT_Renderer_D3D12_ResourcePtr& o) : p(o.p) { if (p) p->_AddRef(); }
+  IQMT_Renderer_D3D12_ResourcePtr(const IQMT_Renderer_D3D12_ResourcePtr& o) : p(o.p) {
+    if (p) p->_AddRef();
+  }
   IQMT_Renderer_D3D12_ResourcePtr(IQMT_Renderer_D3D12_ResourcePtr&& o) noexcept : p(o.p) { o.p = nullptr; }
   IQMT_Renderer_D3D12_ResourcePtr& operator=(IQMT_Renderer_D3D12_ResourcePtr o) noexcept {
     std::swap(p, o.p);

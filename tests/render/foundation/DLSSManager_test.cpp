@@ -21,6 +21,8 @@ namespace {
 
 QStringList g_Lines;
 void Capture(const QString& Text, bool, const QString& Tag, bool) {
+  // The texture records of a level log their wrappers' end under their own tag.
+  if (Text.startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource("))) return;
   EXPECT_EQ(Tag, QStringLiteral("ORV DLSS Manager"));
   g_Lines << Text;
 }
@@ -287,11 +289,21 @@ TEST_F(DLSSManager, InstanceListKeepsIDsInTextOrder) {
 
 TEST_F(DLSSManager, TexLevelDataHandsItsInstanceBackToTheManager) {
   TORV_Renderer_DLSS_Manager m;
+  TQMT_Renderer_DepthStencilSurface depth;  // not owned by the level
+  const int32_t before = QMT_Renderer_D3D12_Resource_COUNTER.load();
   {
     TQMT_DLSS_TexLevelData level;
     m.Instance_Create(level.FDLSS_Instance, QStringLiteral("Level"));
     EXPECT_EQ(m.InstanceCount(), 1);
+    // Three owned texture records with wrappers, three owned surfaces (each holds one).
+    CheckInit_D3D12_Resource(level.FDLSS_InputTexture.Texture12);
+    CheckInit_D3D12_Resource(level.FDLSS_MotionVectorsTexture.Texture12);
+    CheckInit_D3D12_Resource(level.FDLSS_ExposureTexture.Texture12);
+    level.FDLSS_pDepthbuffer = &depth;
+    EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), before + 6);
   }
+  EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), before);
+  EXPECT_TRUE(bool(depth.DepthSurface.Surface12));
   EXPECT_EQ(m.InstanceCount(), 0);
   EXPECT_FALSE(m.DLSS_Active());
 }
