@@ -1,5 +1,7 @@
 #include "project/CommandList_Manager_BinaryFile.h"
 
+#include <optional>
+
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -135,6 +137,8 @@ bool LoadProjectFromBinaryFile(TCommandListmanager* Store, IBinaryFileProject* P
   }
 
   if (!Store->Enter_CS_CommandListManager(true)) return false;
+  std::optional<TStoreBulkExclusiveScope> bulk;
+  bulk.emplace();
   Project->SetIsLoadingCommands(true);
   Store->SetUpdateCommands_Mode(false);
   Store->ClearCommandsInProgress(nullptr);
@@ -171,6 +175,7 @@ bool LoadProjectFromBinaryFile(TCommandListmanager* Store, IBinaryFileProject* P
 
   Store->SetUpdateCommands_Mode(true);
   Store->UpdateLists(false, true);
+  bulk.reset();
   Store->Leave_CS_CommandListManager(true);
   Project->SetProjektLength(length);
   Project->SetIsLoadingCommands(false);

@@ -135,7 +135,15 @@ void TCustomCommand::DeleteCommand() {
   if (store->FActualCommand == this) store->FActualCommand = nullptr;
   if (FSelected) {
     FSelected = false;
-    store->FNeedsRecalcSelectedList = true;
+    // A small selection drops the command at once (a walk over every command of a large
+    // project would cost more); a large one is rebuilt.
+    TSingleCommandList* selected = store->FSelectedCommandsList;
+    if (selected != nullptr && !store->FNeedsRecalcSelectedList && selected->Count() <= 64) {
+      selected->Remove(this);
+      store->FNeedsRecalcSelectedAreasList = true;
+    } else {
+      store->FNeedsRecalcSelectedList = true;
+    }
     store->NeedsUpdate_HinweisText = true;
   }
   store->FCommandsWereDeleted = true;

@@ -1,5 +1,6 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_HookSlot.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 
 #include <QHash>
 
@@ -38,6 +39,10 @@ int64_t IAudioMixerHook::SampleToPosition(int64_t Samples, int32_t Rate) {
   // Whole seconds first, so large counts do not overflow the multiplication.
   return (Samples / r) * 10000000 + ((Samples % r) * 10000000) / r;
 }
+
+bool ITransportHook::IsProjectLoading() { return ProjectTransportHook().IsProjectLoading(); }
+bool ITransportHook::IsMacroLoading() { return ProjectTransportHook().IsMacroLoading(); }
+bool ITransportHook::IsSaving() { return ProjectTransportHook().IsSaving(); }
 
 void SetTimelineHook(ITimelineHook* Hook) { gTimeline.Set(Hook); }
 ITimelineHook& TimelineHook() { return gTimeline.Get(); }

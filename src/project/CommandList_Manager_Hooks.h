@@ -104,9 +104,10 @@ ISpurControlHook& SpurControlHook();
 // ---- Playback engine (the transport) ----------------------------------------------------
 struct ITransportHook {
   virtual ~ITransportHook() = default;
-  virtual bool IsProjectLoading() { return false; }
-  virtual bool IsMacroLoading() { return false; }
-  virtual bool IsSaving() { return false; }
+  // The defaults answer from the project documents' transport state (ProjectTransportHook).
+  virtual bool IsProjectLoading();
+  virtual bool IsMacroLoading();
+  virtual bool IsSaving();
   virtual bool IsPlaying() { return false; }
   // Play position in 100 ns units.
   virtual int64_t GetPlayPosition() { return 0; }

@@ -225,11 +225,23 @@ void TCustomCommand::BinaryReadData(TQMTFileStream& Datei) {
   }
   for (int32_t i = 0; i < groups; ++i) AddGroupID(Datei.ReadInteger());
 
+  const bool wasSelected = FSelected;
   FSelected = Datei.ReadBoolean();
   const bool current = Datei.ReadBoolean();
   if (store != nullptr) {
     if (current) store->FActualCommand = this;
-    store->FNeedsRecalcSelectedList = true;
+    // A command not filed yet joins the selection when the store files it; a filed one whose
+    // flag changed needs the selection rebuilt.
+    if (FParentCommandList != nullptr && wasSelected != FSelected) {
+      TSingleCommandList* selected = store->FSelectedCommandsList;
+      if (selected != nullptr && !store->FNeedsRecalcSelectedList && selected->Count() <= 64) {
+        if (FSelected && selected->IndexOf(this) < 0) selected->Add(this, false);
+        if (!FSelected) selected->Remove(this);
+        store->FNeedsRecalcSelectedAreasList = true;
+      } else {
+        store->FNeedsRecalcSelectedList = true;
+      }
+    }
   }
 }
 

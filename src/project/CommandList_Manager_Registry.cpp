@@ -1,4 +1,5 @@
 #include "project/CommandList_Manager_Registry.h"
+#include "project/MehrSpurProjekt_Manager.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -185,6 +186,12 @@ QString SpurControlClassTypeName(TSpurControlClass ASpurControlClass) {
 
 QString ClipboardMacroFileName() { return ClipboardMacroFile; }
 
-void CommandListManagerUnit_Init() { CommandClassRegistry_Init(); }
+void CommandListManagerUnit_Init() {
+  CommandClassRegistry_Init();
+  CreateGlobalMehrspurProjektDateiManager();
+}
 
-void CommandListManagerUnit_Done() { CommandClassRegistry_Done(); }
+void CommandListManagerUnit_Done() {
+  FreeGlobalMehrspurProjektDateiManager();
+  CommandClassRegistry_Done();
+}

@@ -558,7 +558,8 @@ void TCommandListmanager::RecalcGroupList() {
           maxID = std::max(maxID, c->GetGroupID(i));
         }
       }
-      if (mainThread) ProcessMessagesThrottled();
+      // The pump's own test costs two system calls: asked once per block of commands.
+      if (mainThread && (count & 4095) == 0) ProcessMessagesThrottled();
     }
     FCommandsCount = count;
     FNeedsRecalcCommandsCount = false;

@@ -27,6 +27,12 @@ namespace {
 std::atomic<bool> g_UpdateListsRunning{false};
 // The thread-index hint of callers that pass none: one cached slot per thread.
 thread_local int32_t t_DefaultThreadIndex = -1;
+// Up to this many selected commands filed anew join the selection without a rebuild.
+constexpr size_t kSelectedFiledIncremental = 64;
+
+// Bulk steps of this thread (see TStoreBulkExclusiveScope) and the entries answered in them.
+thread_local int32_t t_BulkDepth = 0;
+thread_local int32_t t_BulkAnswered = 0;
 
 ICommandListManagerOwner& NeutralOwner() {
   static ICommandListManagerOwner owner;
@@ -44,6 +50,7 @@ struct TUpdateListsFlagScope {
 // Gives back the exclusive access UpdateLists took directly from the access manager.
 struct TDirectExclusiveScope {
   bool Held = false;
+  void Enter() { Held = GlobalSyncAccess(true, t_DefaultThreadIndex, true); }
   ~TDirectExclusiveScope() {
     if (Held) GlobalSyncAccess(false, t_DefaultThreadIndex, true);
   }
@@ -134,8 +141,23 @@ bool TCommandListmanager::AnyUpdateListsRunning() { return g_UpdateListsRunning.
 
 // ---- access lock ----------------------------------------------------------------------------
 
+TStoreBulkExclusiveScope::TStoreBulkExclusiveScope() { ++t_BulkDepth; }
+
+TStoreBulkExclusiveScope::~TStoreBulkExclusiveScope() {
+  if (--t_BulkDepth > 0) return;
+  // Entries left open inside the step must not answer for entries made after it.
+  if (t_BulkAnswered != 0)
+    CommandListManagerLog(QStringLiteral("TStoreBulkExclusiveScope: ") + QString::number(t_BulkAnswered) +
+                          QStringLiteral(" store entries not left"));
+  t_BulkAnswered = 0;
+}
+
 bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex,
                                                       uint32_t aTimeOut) {
+  if (t_BulkDepth > 0) {
+    ++t_BulkAnswered;
+    return true;
+  }
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
   const bool ok = GlobalSyncAccess(true, index, ExclusiveAccess, {}, aTimeOut);
   if (ok && ExclusiveAccess && FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0) SetSystemBusy(true);
@@ -143,6 +165,10 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
 }
 
 void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex) {
+  if (t_BulkDepth > 0 && t_BulkAnswered > 0) {
+    --t_BulkAnswered;
+    return;
+  }
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
   const bool left = GlobalSyncAccess(false, index, ExclusiveAccess,
                                      [this](TSyncThreadAccessManager* Sender) { ExclusiveAccessLeft(Sender); });
@@ -362,6 +388,37 @@ int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
 
 // ---- maintenance ----------------------------------------------------------------------------
 
+namespace {
+
+// GUIDs met while filing, oldest command first: a table when the GUIDs are dense (as the
+// store hands them out), a hash set for files with scattered ones.
+class TGUIDsSeen {
+ public:
+  TGUIDsSeen(int32_t Highest, size_t Count)
+      : FDense(Highest >= 0 && static_cast<size_t>(Highest) <= 4 * Count + 65536) {
+    if (FDense)
+      FTable.assign(static_cast<size_t>(Highest) + 1, 0);
+    else
+      FSet.reserve(Count * 2);
+  }
+  // False when the GUID was met before.
+  bool Insert(int32_t GUID) {
+    if (!FDense) return FSet.insert(GUID).second;
+    const size_t i = static_cast<size_t>(GUID);
+    if (i >= FTable.size()) FTable.resize(i + 1, 0);
+    if (FTable[i]) return false;
+    FTable[i] = 1;
+    return true;
+  }
+
+ private:
+  bool FDense;
+  std::vector<uint8_t> FTable;
+  std::unordered_set<int32_t> FSet;
+};
+
+}  // namespace
+
 bool TCommandListmanager::UpdateListsHasWork(bool Refresh) const {
   if (Refresh) return true;
   const TKeeperOfCommandListKeeper* k = FKeeperOfCommandListKeeper;
@@ -385,20 +442,29 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
     flag.Active = true;
   }
   TDirectExclusiveScope access;
-  access.Held = GlobalSyncAccess(true, t_DefaultThreadIndex, true);
+  access.Enter();
   if (!access.Held) return false;
+  TStoreBulkExclusiveScope bulk;
 
   const int64_t startTime = GetGlobalMSecClock();
   CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists..."), false);
 
+  // The commands that stay, in ring order, when step 4 walked the ring (step 5 needs them).
+  std::vector<TCustomCommand*> ring;
+  bool ringBuilt = false;
+
   // Step 4: free the deleted commands, recounting the ring.
   if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
     int32_t n = 0;
+    ring.reserve(static_cast<size_t>(std::max<int32_t>(FCommandsCount, 16)));
+    ringBuilt = true;
     TCustomCommand* c = BaseUniqueCommand();
     while (c) {
       TCustomCommand* next = c->FNextUniqueCommandPtr;
       if (!c->FCommandDeleted) {
         ++n;
+        ring.push_back(c);
+        if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
       } else {
         CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
                                   c->CommandDescription(false),
@@ -433,19 +499,28 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
 
   // Step 5: file every command into its list; give GUIDs to commands without one and a new
   // GUID to every repeated one (the oldest command keeps it).
+  bool groupedFiled = false;
+  std::vector<TCustomCommand*> selectedFiled;  // selected commands filed anew
   if (FCommandsWereAdded) {
-    std::vector<TCustomCommand*> ring;
-    ring.reserve(static_cast<size_t>(std::max<int32_t>(FCommandsCount, 16)));
-    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) ring.push_back(c);
-    std::unordered_set<int32_t> seen;
-    seen.reserve(ring.size() * 2);
-    for (TCustomCommand* c : ring)
-      if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+    // One walk of the ring for the list and the highest GUID: each visit of a command costs.
+    if (!ringBuilt) {
+      ring.reserve(static_cast<size_t>(std::max<int32_t>(FCommandsCount, 16)));
+      for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+        ring.push_back(c);
+        if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+      }
+    }
+    TGUIDsSeen seen(FHighestCommandGUIDIssued, ring.size());
+    int32_t live = 0;
     for (auto it = ring.rbegin(); it != ring.rend(); ++it) {
       TCustomCommand* c = *it;
       if (c->FCommandDeleted) continue;
+      ++live;
+      const bool filedAnew = c->FParentCommandList == nullptr;
+      if (filedAnew && c->GroupIDCount() > 0) groupedFiled = true;
+      if (filedAnew && c->FSelected && selectedFiled.size() <= kSelectedFiledIncremental) selectedFiled.push_back(c);
       c->GetParentCommandList();
-      if (c->FCommandGUID >= 0 && !seen.insert(c->FCommandGUID).second) {
+      if (c->FCommandGUID >= 0 && !seen.Insert(c->FCommandGUID)) {
         const int32_t old = c->FCommandGUID;
         // Its own entry leaves the index first: the other command keeps the old GUID.
         FCommandGUIDList->Remove(c);
@@ -455,13 +530,15 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
           c->SetCommandGUID(fresh, false);
           FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, fresh);
         }
-        seen.insert(c->FCommandGUID);
+        seen.Insert(c->FCommandGUID);
         CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...duplicate GUID[") +
                               QString::number(old) + QStringLiteral("] of ") + c->CommandDescription(true) +
                               QStringLiteral(" -> new GUID[") + QString::number(c->FCommandGUID) +
                               QStringLiteral("]"));
       }
     }
+    FCommandsCount = live;
+    FNeedsRecalcCommandsCount = false;
     // One look at the index, then counting on: the index sorts itself once, later.
     int32_t fresh = NextFreeCommandGUID();
     for (auto it = ring.rbegin(); it != ring.rend() && fresh > 0; ++it) {
@@ -475,9 +552,19 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
 
   // Step 6.
   if (Refresh || FCommandsWereAdded) {
-    FNeedsRecalcCommandsCount = true;
-    FNeedsRecalcGroupList = true;
-    FNeedsRecalcSelectedList = true;
+    // Step 5 counted the ring already.
+    if (Refresh) FNeedsRecalcCommandsCount = true;
+    // Only a grouped command filed anew changes the groups (deletions flag it in step 4).
+    if (Refresh || groupedFiled) FNeedsRecalcGroupList = true;
+    // A few selected commands filed anew (an undo step) join the selection directly; many, or
+    // a pending rebuild, take the walk over the whole ring.
+    if (Refresh || selectedFiled.size() > kSelectedFiledIncremental) {
+      FNeedsRecalcSelectedList = true;
+    } else if (!selectedFiled.empty() && !FNeedsRecalcSelectedList) {
+      for (TCustomCommand* c : selectedFiled)
+        if (FSelectedCommandsList->IndexOf(c) < 0) FSelectedCommandsList->Add(c, false);
+      FNeedsRecalcSelectedAreasList = true;
+    }
     FNeedsUpdateMaxPositionInProjekt = true;
     SetCommandsAddressesChanged(true);
   }

@@ -76,6 +76,18 @@ struct TUsedFileIdentity {
 // Number of commands above which a multi-command edit suspends the store's updates.
 inline constexpr int32_t CommandBulkThreshold = 1;
 
+// A bulk step of the calling thread, which already holds exclusive access to the stores:
+// store entries made inside it are answered at once instead of through the access manager
+// (whose thread lookup costs system calls on every command of a bulk edit). Entries must be
+// left inside the step they were made in.
+class TStoreBulkExclusiveScope {
+ public:
+  TStoreBulkExclusiveScope();
+  ~TStoreBulkExclusiveScope();
+  TStoreBulkExclusiveScope(const TStoreBulkExclusiveScope&) = delete;
+  TStoreBulkExclusiveScope& operator=(const TStoreBulkExclusiveScope&) = delete;
+};
+
 class TCommandListmanager {
  public:
   // AOwnerServices: the project's services to the store (nullptr: neutral answers); the

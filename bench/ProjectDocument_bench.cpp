@@ -1,0 +1,135 @@
+// The project document at show size: saving and reopening a project of 100,000 commands, and
+// the undo and redo of a one-command edit in it. The program main is Project_bench.cpp's.
+
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "project/Undo_Manager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// Stands in for the registered wave-reference class (ID 2).
+class TDocBenchCommand;
+class TDocBenchCommandClassInfo : public TCommandClassInfoOf<TDocBenchCommand, TCommandClassInfo> {
+ public:
+  using TCommandClassInfoOf::TCommandClassInfoOf;
+  int32_t CommandClass_GUID() const override { return 2; }
+  int32_t MAXAddress() const override { return 299; }
+  TCustomCommandClass CommandClass() const override { return this; }
+};
+class TDocBenchCommand : public TCustomCommand {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TDocBenchCommandClassInfo info(QStringLiteral("TWaveReferenceCommand"),
+                                                TCustomCommand::StaticClass());
+    return &info;
+  }
+};
+
+struct TBenchTimeline : IMehrSpurControlHook {
+  TBaseCustomMehrSpurControl* Handle() { return reinterpret_cast<TBaseCustomMehrSpurControl*>(this); }
+  bool IsMehrSpurControl(TBaseCustomMehrSpurControl* C) override { return C == Handle(); }
+};
+
+constexpr int32_t Count = 100'000;
+constexpr int64_t Step = 10'000'000;  // one command per second on each of 300 addresses
+
+struct TBenchProject {
+  QTemporaryDir Dir;
+  TBenchTimeline Timeline;
+  std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
+  std::unique_ptr<TMehrSpurProjekt> Doc;
+  QString File;
+};
+
+TBenchProject& Project() {
+  static TBenchProject p;
+  if (p.Doc) return p;
+  if (OpenableFileTypes.empty()) BuildAllFileTypes();
+  TempPath = p.Dir.path() + QStringLiteral("/temp/");
+  QDir().mkpath(TempPath);
+  CommandClassRegistry_InstallClass(TDocBenchCommand::StaticClass());
+  SetMehrSpurControlHook(&p.Timeline);
+  p.List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
+  p.File = p.Dir.path() + QStringLiteral("/Bench") + EditionProjectFileType.Ending;
+  p.Doc = std::make_unique<TMehrSpurProjekt>(p.List.get());
+  p.Doc->SetProjektDateiName(p.File);
+  p.Doc->ConnectToMehrSpurControl(p.Timeline.Handle());
+  TCommandListmanager* store = p.Doc->CommandListManager();
+  store->Enter_CS_CommandListManager(true);
+  store->SetUpdateCommands_Mode(false);
+  for (int32_t i = 0; i < Count; ++i) {
+    TDocBenchCommand* c = TCustomCommand::CreateCommand<TDocBenchCommand>(store);
+    c->SetAddress(i % 300);
+    c->SetStartZeit(int64_t(i / 300) * Step);
+    c->SetDauer(Step / 2);
+  }
+  store->SetUpdateCommands_Mode(true);
+  store->Leave_CS_CommandListManager(true);
+  return p;
+}
+
+void BM_SaveProjekt(benchmark::State& state) {
+  TBenchProject& p = Project();
+  for (auto _ : state)
+    if (!p.Doc->SaveProjekt(p.Timeline.Handle())) state.SkipWithError("save failed");
+  state.SetItemsProcessed(state.iterations() * Count);
+}
+BENCHMARK(BM_SaveProjekt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenProjekt(benchmark::State& state) {
+  TBenchProject& p = Project();
+  if (!QFile::exists(p.File)) p.Doc->SaveProjekt(p.Timeline.Handle());
+  for (auto _ : state) {
+    auto doc = std::make_unique<TMehrSpurProjekt>(p.List.get());
+    doc->SetProjektDateiName(p.File);
+    if (!doc->OpenProjekt(p.Timeline.Handle()) || doc->CommandListManager()->CommandsCount() != Count)
+      state.SkipWithError("open failed");
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * Count);
+}
+BENCHMARK(BM_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The undo of moving one selected command (the redo between the runs is not timed).
+void BM_UndoOneCommandEdit(benchmark::State& state) {
+  TBenchProject& p = Project();
+  TCommandListmanager* store = p.Doc->CommandListManager();
+  TCustomCommand* last = nullptr;
+  TCustomCommand* c = store->Commands(Count / 2, last);
+  for (int32_t i = 0; i < Count / 2 && c; ++i) c = c->NextUniqueCommandPtr();
+  if (!c) {
+    state.SkipWithError("no command");
+    return;
+  }
+  store->UnSelectAll();
+  store->Select(c);
+  p.Doc->Undo_Merken(QStringLiteral("move"), true, true, false);
+  store->Enter_CS_CommandListManager(true);
+  c->SetStartZeit(c->StartZeit() + Step / 4);
+  store->Leave_CS_CommandListManager(true);
+  p.Doc->Undo_Merken(QStringLiteral("move"), false, true, false);
+  for (auto _ : state) {
+    if (!p.Doc->UndoManager()->Undo(1)) state.SkipWithError("undo failed");
+    state.PauseTiming();
+    if (!p.Doc->UndoManager()->Redo(1)) state.SkipWithError("redo failed");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_UndoOneCommandEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

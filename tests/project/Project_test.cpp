@@ -1,0 +1,426 @@
+// The project document and its file: a project must save and reopen with every field, keep
+// its numbered backups newest first, never lose the previous file to a failed save, never open
+// a damaged file as an empty project (which a save would then write over), and never keep the
+// edit password in the clear.
+
+#include "ProjectTestSupport.h"
+
+#include "core/Globale_Definitionen_Settings.h"
+#include "project/Undo_Manager.h"
+
+#include <QThread>
+
+using namespace projtest;
+
+namespace {
+
+class ProjectFile : public ProjectFixture {
+ protected:
+  // A project with tracks and commands of two classes, saved once.
+  TMehrSpurProjekt* BuildAndSave(const QString& File) {
+    Timeline.Tracks = {{"TControlSpurControl", "cues"},
+                       {"TWaveSpurControl", "music"},
+                       {"TLumaVISOObjectSpurControl", "screen"}};
+    Timeline.AreaStartPos = 3 * Sec;
+    Timeline.AreaStopPos = 9 * Sec;
+    Timeline.HeaderWidth = 144;
+    TMehrSpurProjekt* p = NewDoc(File);
+    EXPECT_TRUE(p->ConnectToMehrSpurControl(Timeline.Handle()));
+    TWaveRef* a = Add<TWaveRef>(p, 1, 2 * Sec, 5 * Sec);
+    a->SetComment("first line\r\nsecond = line");
+    Add<TWaveRef>(p, 4, 20 * Sec, 1 * Sec);
+    TControl* c = Add<TControl>(p, 3, 7 * Sec, 1 * Sec, 5);
+    c->AddGroupID(4);
+    a->AddGroupID(4);
+    p->SetProjektLength(30 * 60 * Sec);
+    p->SetFileDirty(true);
+    EXPECT_TRUE(p->SaveProjekt(Timeline.Handle()));
+    return p;
+  }
+  struct TSeen {
+    QString Class;
+    int32_t Guid, Address, Channel;
+    int64_t Start, Dauer;
+    QString Comment;
+    std::vector<int32_t> Groups;
+    bool operator==(const TSeen&) const = default;
+  };
+  std::vector<TSeen> Seen(TMehrSpurProjekt* P) {
+    std::vector<TSeen> r;
+    for (TCustomCommand* c : Commands(P)) {
+      std::vector<int32_t> g;
+      for (int32_t i = 0; i < c->GroupIDCount(); ++i) g.push_back(c->GetGroupID(i));
+      r.push_back({c->ClassType()->ClassName(), c->CommandGUID(), c->Address(), c->ChannelNr(),
+                   c->StartZeit(), c->Dauer(), c->GetComment(), g});
+    }
+    std::sort(r.begin(), r.end(), [](const TSeen& x, const TSeen& y) { return x.Guid < y.Guid; });
+    return r;
+  }
+  TMehrSpurProjekt* Reopen(const QString& File, bool Expect = true) {
+    Timeline.Tracks.clear();
+    TMehrSpurProjekt* q = NewDoc(File);
+    EXPECT_EQ(q->OpenProjekt(Timeline.Handle()), Expect) << File.toStdString();
+    return q;
+  }
+};
+
+TEST_F(ProjectFile, SavesTheSectionedDocumentAndReopensWithEveryField) {
+  const QString file = Path("Show.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  EXPECT_FALSE(p->FileDirty());
+  const auto before = Seen(p);
+  const int64_t length = p->ProjektLength();
+
+  TSectionItemDatei f;
+  f.SetDateiName(file);
+  ASSERT_TRUE(f.PrepareReading());
+  const QString head = QStringLiteral("ORV Caldrix 2 Multitrack Project");
+  EXPECT_EQ(f.ReadString(head, "Filetype", ""), SoftwareTypeFileTypeText(OwnSoftwareType()));
+  EXPECT_TRUE(f.ReadString(head, "Filetype", "").endsWith("-Project "));
+  EXPECT_EQ(f.ReadString(head, "Version", ""), "5.80");
+  EXPECT_EQ(f.ReadInteger("GlobalMediaManager", "Syncmode", 0), 1);
+  EXPECT_EQ(f.ReadInteger("Global_Settings", "TrackCount", 0), 3);
+  EXPECT_EQ(f.ReadInteger("Global_Settings", "ProjectLastSaveDateTime", 0), p->ProjectLastSaveDateTime());
+  EXPECT_GT(p->ProjectLastSaveDateTime(), 0);
+  EXPECT_EQ(f.ReadString("TrackInfos_1", "Type", ""), "TWaveSpurControl");
+  EXPECT_EQ(f.ReadInteger("Project_Globals", "CommandCount", 0), 3);
+  EXPECT_TRUE(f.FindSection("Command_2"));
+  f.ResetMode();
+
+  TMehrSpurProjekt* q = Reopen(file);
+  EXPECT_FALSE(q->FileDirty());
+  EXPECT_EQ(Seen(q), before);
+  EXPECT_EQ(q->ProjektLength(), length);
+  EXPECT_EQ(q->ProjectLastSaveDateTime(), p->ProjectLastSaveDateTime());
+  ASSERT_EQ(Timeline.Tracks.size(), 3u);
+  EXPECT_EQ(Timeline.Tracks[2].ClassName, "TLumaVISOObjectSpurControl");
+  EXPECT_EQ(Timeline.Tracks[2].Name, "screen");
+  EXPECT_EQ(Timeline.AreaStartPos, 3 * Sec);
+  EXPECT_EQ(Timeline.AreaStopPos, 9 * Sec);
+  EXPECT_EQ(Timeline.HeaderWidth, 144);
+  EXPECT_TRUE(Timeline.Locked);  // every opened project starts locked
+  EXPECT_FALSE(q->ContainsUnknownCommands());
+}
+
+TEST_F(ProjectFile, SavingKeepsTenNumberedBackupsNewestFirst) {
+  const QString file = Path("Backups.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  for (int k = 1; k <= 12; ++k) {
+    Timeline.AreaStartPos = k * Sec;  // tells the saves apart
+    ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  }
+  auto areaOf = [](const QString& F) {
+    TSectionItemDatei d;
+    d.SetDateiName(F);
+    if (!d.PrepareReading()) return int64_t(-1);
+    return d.ReadInteger("Global_Settings", "Area_Start", -1) / Sec;
+  };
+  EXPECT_EQ(areaOf(file), 12);
+  for (int n = 0; n <= 9; ++n) EXPECT_EQ(areaOf(TVersions_Manager::BackupFileName(file, n)), 11 - n) << n;
+  EXPECT_FALSE(QFile::exists(TVersions_Manager::BackupFileName(file, 10)));
+  EXPECT_FALSE(QFile::exists(file + "_Backup_Previous"));
+}
+
+// A save that cannot write its new file must report it and leave the previous file and every
+// backup exactly as they were (the old order moved the file into the backups first).
+class FailedSave : public ProjectFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FailedSave, ReturnsFalseAndKeepsThePreviousFileAndBackups) {
+  const QString file = Path("Keep.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  const QByteArray before = lvtest::ReadFile(file);
+  const QByteArray backup0 = lvtest::ReadFile(TVersions_Manager::BackupFileName(file, 0));
+  ASSERT_FALSE(before.isEmpty());
+  // A folder where the save needs a file stands for a full disk or a read-only folder.
+  QFile::remove(file + GetParam());
+  ASSERT_TRUE(QDir().mkpath(file + GetParam()));
+
+  cmdtest::TLogCapture log;
+  p->SetFileDirty(true);
+  Timeline.AreaStartPos = 99 * Sec;
+  EXPECT_FALSE(p->SaveProjekt(Timeline.Handle()));
+  EXPECT_TRUE(p->FileDirty());
+  EXPECT_TRUE(log.Contains("...FAILED")) << log.All().toStdString();
+  EXPECT_EQ(lvtest::ReadFile(file), before);
+  EXPECT_EQ(lvtest::ReadFile(TVersions_Manager::BackupFileName(file, 0)), backup0);
+  EXPECT_FALSE(QFile::exists(TVersions_Manager::BackupFileName(file, 2)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocked, FailedSave, testing::Values("_Backup_Actual", "_Backup_Previous"));
+
+// A damaged file that exists must fail the opening with a reason and create nothing; opening
+// it as an empty project would let the next save replace it.
+struct TBadFile {
+  const char* Name;
+  QByteArray (*Make)(const QByteArray& Good);
+  const char* Reason;
+};
+class BadProjectFile : public ProjectFile, public testing::WithParamInterface<TBadFile> {};
+
+TEST_P(BadProjectFile, FailsTheOpeningWithAReasonAndLeavesTheFileAlone) {
+  const QString good = Path("Good.ORV_Project_lumaVISO_dedovodedada");
+  BuildAndSave(good);
+  const QString file = Path(QString("Bad_%1.ORV_Project_lumaVISO_dedovodedada").arg(GetParam().Name));
+  const QByteArray bytes = GetParam().Make(lvtest::ReadFile(good));
+  ASSERT_TRUE(lvtest::WriteFile(file, bytes));
+
+  cmdtest::TLogCapture log;
+  TMehrSpurProjekt* q = Reopen(file, false);
+  EXPECT_TRUE(log.Contains(GetParam().Reason)) << log.All().toStdString();
+  EXPECT_TRUE(Commands(q).empty());
+  EXPECT_TRUE(Timeline.Tracks.empty());
+  EXPECT_FALSE(q->FileDirty());
+  EXPECT_FALSE(Transport.IsProjectLoading());
+  EXPECT_FALSE(TMehrSpurProjekt::IsOpeningAnyProject());
+  EXPECT_EQ(lvtest::ReadFile(file), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BadProjectFile,
+    testing::Values(TBadFile{"truncated", [](const QByteArray& g) { return g.left(g.size() / 2 + 1); },
+                             "cut off"},
+                    TBadFile{"binary",
+                             [](const QByteArray&) {
+                               return QByteArray(
+                                          "\x7f"
+                                          "ELF\x02\x01\x01\0\0\0",
+                                          10)
+                                   .repeated(50);
+                             },
+                             "binary data"},
+                    TBadFile{"empty", [](const QByteArray&) { return QByteArray(); }, "empty"},
+                    TBadFile{"fixture",
+                             [](const QByteArray&) {
+                               return lvtest::ReadFile(lvtest::Fixture("sectionitem/binary_garbage.bin"));
+                             },
+                             "binary data"}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(ProjectFile, AMissingFileOpensAsANewProjectThroughTheNewProjectSetUp) {
+  Timeline.NewDialogAnswer = true;
+  Timeline.NewSettings = {1, 2, 2};
+  TMehrSpurProjekt* q = Reopen(Path("New.ORV_Project_lumaVISO_dedovodedada"));
+  std::vector<QString> classes;
+  for (auto& t : Timeline.Tracks) classes.push_back(t.ClassName + t.Name);
+  EXPECT_EQ(classes, (std::vector<QString>{"TControlSpurControl0", "TWaveSpurControl0", "TWaveSpurControl1",
+                                           "TLumaVISOGlobalSpurControl0", "TLumaVISOObjectSpurControl0",
+                                           "TLumaVISOObjectSpurControl1"}));
+  EXPECT_EQ(q->ProjektLength(), 60 * Sec + 0 * Sec + 60 * Sec - 60 * Sec);  // 60 s, within its bounds
+  EXPECT_FALSE(q->FileDirty());  // the opening takes the transport's modified-while-loading flag
+}
+
+TEST_F(ProjectFile, EditPasswordIsStoredAsASaltedVerifierNeverInTheClear) {
+  const QString file = Path("Locked.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  p->SetEditPassword("Sesame-42");
+  ASSERT_TRUE(LockPassword_IsVerifier(p->EnableEditPassword));
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  EXPECT_FALSE(lvtest::ReadFile(file).contains(QString("Sesame-42").toUtf8()));
+  EXPECT_FALSE(QString::fromUtf16(reinterpret_cast<const char16_t*>(lvtest::ReadFile(file).constData()),
+                                  lvtest::ReadFile(file).size() / 2)
+                   .contains("Sesame-42"));
+  TMehrSpurProjekt* q = Reopen(file);
+  EXPECT_TRUE(q->HasEditPassword());
+  EXPECT_TRUE(q->CheckEditPassword("Sesame-42"));
+  EXPECT_FALSE(q->CheckEditPassword("sesame-43"));
+
+  // The lock marker is never written as a password.
+  q->EnableEditPassword = EnableEditPasswordLockMarker;
+  EXPECT_EQ(EnableEditPasswordLockMarker.size(), 29);
+  ASSERT_TRUE(q->SaveProjekt(Timeline.Handle()));
+  TMehrSpurProjekt* r = Reopen(file);
+  EXPECT_FALSE(r->HasEditPassword());
+}
+
+TEST_F(ProjectFile, AClearTextPasswordOfAnOlderFileIsHashedAtOnce) {
+  const QString file = FromFixture("v580_clear_password.ORV_Project_lumaVISO_dedovodedada");
+  cmdtest::TLogCapture log;
+  TMehrSpurProjekt* q = Reopen(file);
+  EXPECT_TRUE(LockPassword_IsVerifier(q->EnableEditPassword));
+  EXPECT_TRUE(q->CheckEditPassword("opensesame"));
+  EXPECT_TRUE(q->FileDirty());  // so the next save replaces the clear text
+  EXPECT_FALSE(log.All().contains("opensesame"));
+  ASSERT_TRUE(q->SaveProjekt(Timeline.Handle()));
+  const QByteArray saved = lvtest::ReadFile(file);
+  EXPECT_FALSE(QString::fromUtf16(reinterpret_cast<const char16_t*>(saved.constData()), saved.size() / 2)
+                   .contains("opensesame"));
+}
+
+TEST_F(ProjectFile, UnknownCommandsAskBeforeTheSaveDropsThem) {
+  const QString file = FromFixture("v580_unknown_command.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* q = Reopen(file);
+  EXPECT_TRUE(q->ContainsUnknownCommands());
+  EXPECT_EQ(Commands(q).size(), 1u);
+  const QByteArray before = lvtest::ReadFile(file);
+  Answers.Answer = 7;  // No
+  EXPECT_FALSE(q->SaveProjekt(Timeline.Handle()));
+  EXPECT_TRUE(
+      Answers.LastText.startsWith("Saving to this file will remove/delete all incompatible commands"));
+  EXPECT_EQ(Answers.LastFlags & 0x100, 0x100);  // No is the default button
+  EXPECT_EQ(lvtest::ReadFile(file), before);
+  Answers.Answer = 6;
+  EXPECT_TRUE(q->SaveProjekt(Timeline.Handle()));
+  EXPECT_FALSE(q->ContainsUnknownCommands());
+}
+
+TEST_F(ProjectFile, ABackupFileNameMovesToTheRegularExtensionBeforeSaving) {
+  const QString file = Path("Show.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  const QString backup = TVersions_Manager::BackupFileName(file, 0);
+  ASSERT_TRUE(IsProjectBackupFile(backup));
+  TMehrSpurProjekt* q = Reopen(backup);
+  Answers.Answer = 7;  // declines overwriting the regular file
+  EXPECT_FALSE(q->SaveProjekt(Timeline.Handle()));
+  EXPECT_EQ(q->GetProjektDateiName(), backup);
+  Answers.Answer = 6;
+  EXPECT_TRUE(q->SaveProjekt(Timeline.Handle()));
+  EXPECT_EQ(q->GetProjektDateiName(), file.left(file.lastIndexOf('.')) + EditionProjectFileType.Ending);
+}
+
+struct TLengthCase {
+  const char* Name;
+  int64_t LastEnd;  // 0: no command
+  int64_t Set;
+  int64_t Want;
+};
+class ProjectLength : public ProjectFixture, public testing::WithParamInterface<TLengthCase> {};
+
+TEST_P(ProjectLength, StaysBetweenTheLastEndAndItsDoubleOrTenMinutes) {
+  TMehrSpurProjekt* p = NewDoc(Path("L.ORV_Project_lumaVISO_dedovodedada"));
+  EXPECT_EQ(p->ProjektLength(), 600 * Sec);
+  if (GetParam().LastEnd > 0) Add<TWaveRef>(p, 0, GetParam().LastEnd - 1 * Sec, 1 * Sec);
+  p->SetProjektLength(GetParam().Set);
+  EXPECT_EQ(p->ProjektLength(), GetParam().Want);
+}
+
+constexpr int64_t Min = 60 * Sec;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectLength,
+    testing::Values(TLengthCase{"ZeroRisesToLastEndPlus60s", 100 * Sec, 0, 160 * Sec},
+                    TLengthCase{"NegativeRisesToLastEndPlus60s", 100 * Sec, -5, 160 * Sec},
+                    TLengthCase{"ThirtyMinutesShortenedToTen", 100 * Sec, 30 * Min, 10 * Min},
+                    TLengthCase{"ThirtyMinutesKeptAfterTwenty", 20 * Min, 30 * Min, 30 * Min},
+                    TLengthCase{"FiftyMinutesShortenedToDouble", 20 * Min, 50 * Min, 42 * Min},
+                    TLengthCase{"EmptyProjectAtLeastOneMinute", 0, 1, 60 * Sec}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(ProjectFixture, LengthAboveTheLimitIsClampedBeforeTheBoundCheck) {
+  TMehrSpurProjekt* p = NewDoc(Path("Big.ORV_Project_lumaVISO_dedovodedada"));
+  int64_t seen = 0;
+  p->OnProjektLengthChanged = [&](TMehrSpurProjekt* S) { seen = std::max(seen, S->ProjektLength()); };
+  p->SetProjektLength(INT64_MAX);
+  EXPECT_EQ(seen, ProjektLengthMAX);
+}
+
+TEST_F(ProjectFixture, FileDirtySetOnAWorkerThreadOnlyRaisesTheTitleFlag) {
+  TMehrSpurProjekt* p = NewDoc(Path("D.ORV_Project_lumaVISO_dedovodedada"));
+  int calls = 0;
+  p->OnFileDirtyChanged = [&](TMehrSpurProjekt*) { ++calls; };
+  std::thread([&] { p->SetFileDirty(true); }).join();
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(p->CommandListManager()->NeedsDisplayTitel.load());
+  p->SetFileDirty(false);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ProjectFixture, ProjectNumbersAreDrawnFromTheListInOrder) {
+  TMehrSpurProjekt* a = NewDoc(Path("a.ORV_Project_lumaVISO_dedovodedada"));
+  TMehrSpurProjekt* b = NewDoc(Path("b.ORV_Project_lumaVISO_dedovodedada"));
+  EXPECT_EQ(a->ProjectID(), 1);
+  EXPECT_EQ(b->ProjectIDString(), "2");
+  EXPECT_EQ(List->GetCount(), 2);
+  CloseDoc(a);
+  EXPECT_EQ(List->GetCount(), 1);
+}
+
+struct TCloseCase {
+  const char* Name;
+  bool Visible, Forced, Client;
+  int32_t Answer;
+  bool WantCanClose, WantSaved;
+};
+class CloseQuery : public ProjectFile, public testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(CloseQuery, SavesAsksOrClosesAsTheSituationDemands) {
+  struct TClient : ILANGroupHook {
+    bool On = false;
+    bool ClientIsEnabled() override { return On; }
+  } client;
+  client.On = GetParam().Client;
+  SetLANGroupHook(&client);
+  const QString file = Path("C.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  p->SetFileDirty(true);
+  Services.Visible = GetParam().Visible;
+  Services.Forced = GetParam().Forced;
+  Answers.Answer = GetParam().Answer;
+  Answers.LastText.clear();
+  bool canClose = true;
+  p->CloseQuery(canClose);
+  SetLANGroupHook(nullptr);
+  EXPECT_EQ(canClose, GetParam().WantCanClose);
+  EXPECT_EQ(!p->FileDirty(), GetParam().WantSaved);
+  EXPECT_EQ(Answers.LastText.isEmpty(), !(GetParam().Visible && !GetParam().Forced && !GetParam().Client));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseQuery,
+    testing::Values(TCloseCase{"HiddenWindowSavesWithoutAsking", false, false, false, 2, true, true},
+                    TCloseCase{"VisibleYesSaves", true, false, false, 6, true, true},
+                    TCloseCase{"VisibleNoClosesUnsaved", true, false, false, 7, true, false},
+                    TCloseCase{"VisibleCancelKeepsOpen", true, false, false, 2, false, false},
+                    TCloseCase{"ClientClosesUnsavedWithoutAsking", true, false, true, 6, true, false},
+                    TCloseCase{"ForcedExitClosesUnsaved", true, true, false, 6, true, false}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(ProjectFile, RenamingInALANGroupClientKeepsTheName) {
+  struct TClient : ILANGroupHook {
+    bool ClientIsEnabled() override { return true; }
+  } client;
+  TMehrSpurProjekt* p = NewDoc(Path("R.ORV_Project_lumaVISO_dedovodedada"));
+  SetLANGroupHook(&client);
+  EXPECT_TRUE(p->RenameProjekt(Path("Other.ORV_Project_lumaVISO_dedovodedada")));
+  SetLANGroupHook(nullptr);
+  EXPECT_EQ(p->GetProjektDateiName(), Path("R.ORV_Project_lumaVISO_dedovodedada"));
+  Transport.SetIsMacroLoading(true);
+  EXPECT_FALSE(p->RenameProjekt(Path("Other.ORV_Project_lumaVISO_dedovodedada")));
+  Transport.SetIsMacroLoading(false);
+  EXPECT_TRUE(p->RenameProjekt(Path("Other.ORV_Project_lumaVISO_dedovodedada")));
+  EXPECT_EQ(p->GetProjektDateiName(), Path("Other.ORV_Project_lumaVISO_dedovodedada"));
+}
+
+TEST_F(ProjectFile, UndoOfAnEditRestoresTheStoreAndTheModifiedFlag) {
+  const QString file = Path("U.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  TCustomCommand* c = nullptr;
+  for (TCustomCommand* k : Commands(p))
+    if (k->GroupIDCount() == 0) c = k;
+  ASSERT_NE(c, nullptr);
+  const int64_t start = c->StartZeit();
+  const int32_t guid = c->CommandGUID();
+  TCommandListmanager* s = p->CommandListManager();
+  s->Select(c);
+  p->Undo_Merken("move", true, true, false);
+  ASSERT_TRUE(p->CommandListManager()->Enter_CS_CommandListManager(true));
+  c->SetStartZeit(start + 40 * Sec);
+  p->CommandListManager()->Leave_CS_CommandListManager(true);
+  p->Undo_Merken("move", false, true, false);
+  EXPECT_TRUE(p->FileDirty());
+  ASSERT_TRUE(p->UndoManager()->Undo(1));
+  TCustomCommand* restored = s->FindCommandByGUID(guid);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(restored->StartZeit(), start);
+  // The selection follows the restored command without a rebuild over the whole store.
+  ASSERT_EQ(s->SelectedCommandsCount(), 1);
+  EXPECT_EQ(s->GetSelectedCommands(0), restored);
+  EXPECT_TRUE(restored->Selected());
+  ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
+  restored->DeleteCommand();
+  EXPECT_EQ(s->SelectedCommandsCount(), 0);  // at once, before the list update
+  s->Leave_CS_CommandListManager(true);
+  EXPECT_EQ(s->SelectedCommandsCount(), 0);
+}
+
+}  // namespace
