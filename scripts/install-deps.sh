@@ -9,7 +9,7 @@ packages=(
   # Qt
   qt6-base-dev
   # GPU, shader compiler, 3D models
-  libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools libassimp-dev
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools libassimp-dev
   # tests: a locale with ',' as decimal separator; a real X display for screenshots
   locales xvfb xauth
 )

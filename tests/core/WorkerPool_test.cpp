@@ -12,6 +12,8 @@
 #include <QDir>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -28,7 +30,22 @@ void CaptureLog(const QString& Text, bool, const QString&, bool) {
   g_Logged.push_back(Text);
 }
 
-int ThreadsOfProcess() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+QStringList ThreadsOfProcess() {
+  return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+}
+// Threads started since Before was taken; threads of earlier tests that end meanwhile do not count.
+// A joined thread can linger in /proc for a moment after the join, so this waits (up to 5 s)
+// for the count to reach Want and returns the last count seen.
+int ThreadsStartedSince(const QStringList& Before, int Want) {
+  int n = -1;
+  for (int tries = 0; tries < 500; ++tries) {
+    n = 0;
+    for (const QString& t : ThreadsOfProcess()) n += Before.contains(t) ? 0 : 1;
+    if (n == Want) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return n;
+}
 
 // A gate the test opens by hand; waiting ends after a generous guard so a broken pool fails
 // the test instead of hanging it.
@@ -237,19 +254,19 @@ TEST_F(WorkerPool, NestedCallRunsAlsoWhenTheCallerIsTheOnlyUsedWorker) {
 
 // Fault: shrinking, growing or freeing the pool leaves threads running or drops queued work.
 TEST_F(WorkerPool, ResizingAndShutdownLeaveNoThreadBehind) {
-  const int before = ThreadsOfProcess();
+  const QStringList before = ThreadsOfProcess();
   auto pool = std::make_unique<TQMT_MultithreadExecuter_ThreadManager>(5);
-  EXPECT_EQ(ThreadsOfProcess(), before + 5);
+  EXPECT_EQ(ThreadsStartedSince(before, 5), 5);
   pool->SetThreadCount(3);
-  EXPECT_EQ(ThreadsOfProcess(), before + 3);
+  EXPECT_EQ(ThreadsStartedSince(before, 3), 3);
   pool->SetThreadCount(6);
   EXPECT_EQ(pool->ThreadCount(), 6);
-  EXPECT_EQ(ThreadsOfProcess(), before + 6);
+  EXPECT_EQ(ThreadsStartedSince(before, 6), 6);
   std::atomic<int> runs{0};
   for (int i = 0; i < 20; ++i) pool->Start_One([&] { ++runs; }, true);
   pool.reset();  // waits for the queued work first
   EXPECT_EQ(runs.load(), 20);
-  EXPECT_EQ(ThreadsOfProcess(), before);
+  EXPECT_EQ(ThreadsStartedSince(before, 0), 0);
 }
 
 }  // namespace

@@ -46,9 +46,6 @@ struct D3D12_HEAP_PROPERTIES {
   D3D12_HEAP_TYPE Type = D3D12_HEAP_TYPE(0);
   uint32_t CPUPageProperty = 0, MemoryPoolPreference = 0, CreationNodeMask = 0, VisibleNodeMask = 0;
 };
-struct DXGI_SAMPLE_DESC {
-  uint32_t Count = 0, Quality = 0;
-};
 struct D3D12_RESOURCE_DESC {
   uint32_t Dimension = 0;
   uint64_t Alignment = 0;

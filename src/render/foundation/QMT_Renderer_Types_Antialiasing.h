@@ -2,6 +2,7 @@
 // The fixed list of antialiasing modes (off, multisampling, DLSS and both combined) and small
 // records of renderer settings with their initial values.
 
+#include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 
 #include <QString>
@@ -18,11 +19,6 @@ enum TQMT_Renderer_DLSS_Type : int32_t {
   DLSSt_MaxQuality = 3,
   DLSSt_UltraPerformance = 4,
   DLSSt_UltraQuality = 5,
-};
-
-struct DXGI_SAMPLE_DESC {
-  uint32_t Count = 1;
-  uint32_t Quality = 0;
 };
 
 struct TQMT_Renderer_DLSS_Settings {

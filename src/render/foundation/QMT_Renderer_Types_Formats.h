@@ -10,6 +10,12 @@
 class QScreen;
 
 using DXGI_FORMAT = uint32_t;
+
+// Multisampling of a surface: sample count and quality level.
+struct DXGI_SAMPLE_DESC {
+  uint32_t Count = 1;
+  uint32_t Quality = 0;
+};
 using D3DFORMAT = uint32_t;
 
 // The DXGI formats the renderer names in code.

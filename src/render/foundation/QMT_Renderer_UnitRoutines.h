@@ -4,6 +4,7 @@
 // configuration names, texture-size stepping, tool-window placement off rendered monitors, the
 // floating-point mask and a few value routines.
 
+#include "core/Globale_Definitionen_Text.h"
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 
 #include <QRect>
@@ -14,11 +15,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-// Raised by the colour-management reader for a missing or malformed value.
-class EConvertError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// The colour-management reader raises the core's EConvertError for a missing or malformed value.
 
 // ToLogFile: through RendererLog; else only to the main window's log (no file entry).
 void RendererLogMessage(const QString& Text, bool ToLogFile, bool PumpMessages, const QString& Tag);

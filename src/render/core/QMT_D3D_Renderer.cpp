@@ -1,0 +1,555 @@
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "playback/Global_StartupManager.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
+#include "render/foundation/ORV_Renderer_DLSS_Manager.h"
+
+#include <algorithm>
+
+std::atomic<TQMT_D3D_Renderer*> GlobalRenderer{nullptr};
+
+namespace {
+
+std::atomic<IQMT_RendererSubsystemFactory*> g_Factory{nullptr};
+
+void ShutdownLog(const QString& Rest) {
+  RendererLogMessage(QStringLiteral("Shutting down... (Releasing ORV-realtimeRenderer") + Rest, true, false,
+                     QString());
+}
+
+template <class T>
+void FreeOwned(T*& p) {
+  FreeAndNilLogged(p);
+}
+
+// Objects released through the deferred list whose image may carry views of ours.
+void ReleaseResourceObject(TQMT_D3D_Renderer* Renderer, TQMT_D3D12_VkObject* Object) {
+  if (auto* r = dynamic_cast<ID3D12Resource*>(Object)) {
+    // The last reference goes: its views go first, while the image still exists.
+    const uint32_t n = r->AddRef();
+    r->Release();
+    if (n == 2 && r->Image && Renderer && Renderer->FD3D12_Device)
+      Renderer->FD3D12_Device->ReleaseViewsOf(r->Image);
+  }
+  Object->Release();
+}
+
+void DeferredResourceHook(ID3D12Resource* Resource) {
+  if (TQMT_D3D_Renderer* r = GlobalRenderer.load(); r && r->FInterfacesToReleaseList)
+    r->FInterfacesToReleaseList->AddInterfaceToRelease(Resource);
+  else
+    ReleaseResourceObject(nullptr, Resource);
+}
+
+void DeferredObjectHook(TQMT_D3D12_VkObject* Object) {
+  if (TQMT_D3D_Renderer* r = GlobalRenderer.load(); r && r->FInterfacesToReleaseList)
+    r->FInterfacesToReleaseList->AddInterfaceToRelease(Object);
+  else
+    Object->Release();
+}
+
+}  // namespace
+
+void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory) { g_Factory = Factory; }
+IQMT_RendererSubsystemFactory* RendererSubsystemFactory() { return g_Factory.load(); }
+
+// ---------------------------------------------------------------- pipeline and render state
+
+ID3D12PipelineState::~ID3D12PipelineState() {
+  if (Device && Pipeline) vkDestroyPipeline(Device, Pipeline, nullptr);
+}
+
+TQMT_Renderer_D3D12_RenderState::~TQMT_Renderer_D3D12_RenderState() {
+  if (PipelineState) QMT_DeferredRelease(PipelineState);
+  if (StateDesc.Graphics.pRootSignature) StateDesc.Graphics.pRootSignature->Release();
+  if (StateDesc.Compute.pRootSignature) StateDesc.Compute.pRootSignature->Release();
+}
+
+// ---------------------------------------------------------------- deferred release list
+
+void TQMT_D3D_Renderer_InterfacesToReleaseList::AddInterfaceToRelease(TQMT_D3D12_VkObject* Object) {
+  if (!Object) return;
+  const uint64_t frame =
+      FRenderer->RenderFrameNr.load() + uint64_t(std::max(FRenderer->FDXGI_BackbufferCount, 0)) + 1;
+  std::scoped_lock lock(FLock);
+  FList.push_back({Object, frame});
+}
+
+void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseOne(TQMT_D3D12_VkObject* Object) {
+  try {
+    ReleaseResourceObject(FRenderer, Object);
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList.Clear exception:") +
+                QString::fromUtf8(e.what()));
+  }
+}
+
+void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseToCurrentFrameNr() {
+  std::vector<TEntry> due;
+  size_t left = 0;
+  {
+    std::scoped_lock lock(FLock);
+    const uint64_t now = FRenderer->RenderFrameNr.load();
+    auto keep =
+        std::stable_partition(FList.begin(), FList.end(), [&](const TEntry& e) { return e.FrameNr >= now; });
+    due.assign(keep, FList.end());
+    FList.erase(keep, FList.end());
+    left = FList.size();
+  }
+  for (const TEntry& e : due) ReleaseOne(e.Object);
+  if (!due.empty())
+    RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList: %1 resources released, %2 left")
+                    .arg(due.size())
+                    .arg(left));
+}
+
+void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseAllAndClear() {
+  std::vector<TEntry> all;
+  {
+    std::scoped_lock lock(FLock);
+    all.swap(FList);
+  }
+  for (const TEntry& e : all) ReleaseOne(e.Object);
+}
+
+int32_t TQMT_D3D_Renderer_InterfacesToReleaseList::Count() {
+  std::scoped_lock lock(FLock);
+  return int32_t(FList.size());
+}
+
+// ---------------------------------------------------------------- construction
+
+TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
+  GlobalRenderer = this;
+  try {
+    FInterfacesToReleaseList = new TQMT_D3D_Renderer_InterfacesToReleaseList(this);
+    SetDeferredReleaseHook(&DeferredResourceHook);
+    SetDeferredReleaseObjectHook(&DeferredObjectHook);
+    FGlobal_Status = GlobalStatus;
+    MainThreadHandle = 0;  // thread handles have no meaning here
+
+    AdapterReadyEvent = std::make_unique<TSyncEvent>(true, true);
+    RendererUpdated_Event = std::make_unique<TSyncEvent>(false, false);
+    RendererUpdatedAndWaiting_Event = std::make_unique<TSyncEvent>(true, false);
+    RendereringBlocked_Event = std::make_unique<TSyncEvent>(true, false);
+    RendererIsIdle_Event = std::make_unique<TSyncEvent>(true, true);
+    RendererRenderedNextFrame_Event = std::make_unique<TSyncEvent>(true, false);
+    RendererPresentDone_Event = std::make_unique<TSyncEvent>(true, true);
+    RendererInitDeInit_Event = std::make_unique<TSyncEvent>(true, false);
+    FCriticalSectionCompleteAvailable_Event = std::make_unique<TSyncEvent>(true, true);
+    FEvent_FrameFinishedOnCPU = std::make_unique<TSyncEvent>(true, false);
+
+    IQMT_RendererSubsystemFactory* factory = g_Factory.load();
+    auto owned = [&](TQMT_RendererOwnedKind kind) {
+      return factory ? factory->CreateOwned(this, kind) : nullptr;
+    };
+    InfoStr_QMTFont = owned(TQMT_RendererOwnedKind::InfoFont);
+
+    if (factory) FD3D12_Shader_Manager = factory->CreateShaderManager(this);
+    auto technique = [&](const char* name) {
+      return factory ? factory->CreateTechnique(this, FD3D12_Shader_Manager, QLatin1String(name)) : nullptr;
+    };
+    FD3D12_ShaderTechnique_2D = technique("ShaderTechnique_2D");
+    FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex = technique("ShaderTechnique_SoftedgeWarp_WarpVertex");
+    FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = technique("ShaderTechnique_SoftedgeWarp_SimpleVertex");
+    FD3D12_ShaderTechnique_Compute_MSAAResolve = technique("ShaderTechnique_Compute_MSAAResolve");
+    FD3D12_ShaderTechnique_Compute_RGB_to_YUV = technique("ShaderTechnique_Compute_RGB_to_YUV");
+    FD3D12_ShaderTechnique_Compute_MipmapGenerator = technique("ShaderTechnique_Compute_MipmapGenerator");
+    FD3D12_ShaderTechnique_Quad_UnTextured = technique("ShaderTechnique_Quad_UnTextured");
+    FD3D12_ShaderTechnique_Quad_Blur = technique("ShaderTechnique_Quad_Blur");
+    FD3D12_ShaderTechnique_ObjectDraw_Default = technique("ShaderTechnique_ObjectDraw_Default");
+    FD3D12_ShaderTechnique_ObjectDraw_MotionVectors = technique("ShaderTechnique_ObjectDraw_MotionVectors");
+    FD3D12_ShaderTechnique_BTColorManagement = technique("ShaderTechnique_BTColorManagement");
+    FD3D12_ShaderTechnique_VideoSourceRenderer = technique("ShaderTechnique_VideoSourceRenderer");
+
+    // Command managers exist without a queue until the device is there.
+    FD3D12_CommandManager_Graphics = new TQMT_D3D12_Renderer_CommandManager;
+    FD3D12_CommandManager_Copy = new TQMT_D3D12_Renderer_CommandManager;
+    FD3D12_CommandManager_Video = new TQMT_D3D12_Renderer_CommandManager;
+    FD3D12_CommandManager_LoaderThread_Compute = new TQMT_D3D12_Renderer_CommandManager;
+    FD3D12_CommandManager_LoaderThread_Copy = new TQMT_D3D12_Renderer_CommandManager;
+    FD3D12_CommandManager_ShaderManager_Copy = new TQMT_D3D12_Renderer_CommandManager;
+    FD3D12_CommandManager_Readback = new TQMT_D3D12_Renderer_CommandManager;
+
+    auto master = [](const char* name) {
+      return new TQMT_Renderer_D3D12_DescriptorHeapMaster(QLatin1String(name));
+    };
+    FD3D12_DescriptorHeap_CPU_RTV_Master = master("FD3D12_DescriptorHeap_CPU_RTV_Master");
+    FD3D12_DescriptorHeap_CPU_DSV_Master = master("FD3D12_DescriptorHeap_CPU_DSV_Master");
+    FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master = master("FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master");
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master = master("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master");
+    FD3D12_DescriptorHeap_CPU_SAMPLER_Master = master("FD3D12_DescriptorHeap_CPU_SAMPLER_Master");
+    FD3D12_DescriptorHeap_GPU_SAMPLER_Master = master("FD3D12_DescriptorHeap_GPU_SAMPLER_Master");
+    auto slave = [](const char* name, TQMT_Renderer_D3D12_DescriptorHeapMaster* m) {
+      return new TQMT_Renderer_D3D12_DescriptorHeapSlave(QLatin1String(name), m);
+    };
+    FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors =
+        slave("FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors", FD3D12_DescriptorHeap_CPU_RTV_Master);
+    FD3D12_DescriptorHeap_CPU_RTV_Backbuffers =
+        slave("FD3D12_DescriptorHeap_CPU_RTV_Backbuffers", FD3D12_DescriptorHeap_CPU_RTV_Master);
+    FD3D12_DescriptorHeap_CPU_RTV_RTs =
+        slave("FD3D12_DescriptorHeap_CPU_RTV_RTs", FD3D12_DescriptorHeap_CPU_RTV_Master);
+    FD3D12_DescriptorHeap_CPU_DSV =
+        slave("FD3D12_DescriptorHeap_CPU_DSV", FD3D12_DescriptorHeap_CPU_DSV_Master);
+    FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV =
+        slave("FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV", FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
+    FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors =
+        slave("FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors",
+              FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV =
+        slave("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV", FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve =
+        slave("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve",
+              FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = slave(
+        "FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV", FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator =
+        slave("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator",
+              FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+
+    FObjectLoaderThread = owned(TQMT_RendererOwnedKind::ObjectLoaderThread);
+    FRenderThread = owned(TQMT_RendererOwnedKind::RenderThread);
+
+    // The first initialisation of the program is requested here.
+    SetWFG_WaitForGPU(true);
+
+    FFreezeScreenInitiatedEvent = std::make_unique<TSyncEvent>(false, false);
+    FSlowSpeedRendering_BreakEvent = std::make_unique<TSyncEvent>(false, false);
+
+    FWarpManager = owned(TQMT_RendererOwnedKind::WarpManager);
+    FSoftedgeMaskManager = owned(TQMT_RendererOwnedKind::SoftedgeMaskManager);
+    FAdapterConfigurator = owned(TQMT_RendererOwnedKind::AdapterConfigurator);
+    FD3D12_ShaderTechnique_BackbufferRendertarget = technique("ShaderTechnique_BackbufferRendertarget");
+
+    FDXGI_SwapchainFormatList = {28, 87, 24, 10};
+    FD3D12_DXGI_Formats_Supported_RGBA = {28, 87, 24, 11, 10, 2};
+    FD3D12_DXGI_Formats_Supported_RGB = {88, 26, 6};
+    FD3D12_DXGI_Formats_Supported_RG = {49, 35, 16};
+    FD3D12_DXGI_Formats_Supported_R = {61, 56, 41};
+    FD3D12_DXGI_Formats_Supported_RenderTargets = FD3D12_DXGI_Formats_Supported_RGBA;
+    FD3D12_DXGI_Formats_Supported_DepthBuffers = {40, 20, 45, 55};
+    FD3D12_TextureFormat_DepthBuffer = FD3D12_DXGI_Formats_Supported_DepthBuffers.front();
+    FD3D12_TextureFormat_BackbufferTexture = FD3D12_DXGI_Formats_Supported_RenderTargets.front();
+
+    FDLSS_Manager = new TORV_Renderer_DLSS_Manager;
+    FORV_OpenVR_Manager = owned(TQMT_RendererOwnedKind::OpenVR_Manager);
+    FVideoObjectsManager = owned(TQMT_RendererOwnedKind::VideoObjectsManager);
+  } catch (...) {
+    // A partly built renderer is taken down again; the creator sees the exception.
+    Teardown();
+    throw;
+  }
+}
+
+void TQMT_D3D_Renderer::SetWFG_WaitForGPU(bool Value) {
+  if (Value == FWFG_WaitForGPU) return;
+  FWFG_WaitForGPU = Value;
+  ForceReInitialize(QStringLiteral("Changed WFG mode"), false, false, false, 0);
+}
+
+bool TQMT_D3D_Renderer::ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice,
+                                          bool DoReInitDXGI, bool DoReReloadObjects,
+                                          uint32_t TimeToWaitUntilReInit) {
+  RendererLog(QStringLiteral("Force Re-Init (") + ReasonDescriptionString + QLatin1Char(')'));
+  const bool wasPending = FNeedsTo_Initialize.load();
+  if (DoReleaseDevice) FNeedsTo_ReleaseDevice = true;
+  if (DoReInitDXGI) FNeedsTo_ReInitDXGI = true;
+  if (DoReReloadObjects) FNeedsTo_ReloadObjects = true;
+  const int64_t now = GetGlobalMSecClock();
+  auto later = [&](int64_t t) {
+    int64_t cur = NextTimeAllowedToInitialize.load();
+    while (cur < t && !NextTimeAllowedToInitialize.compare_exchange_weak(cur, t)) {
+    }
+  };
+  later(now + 500);
+  FNeedsTo_Initialize = true;
+  if (TimeToWaitUntilReInit != 0) later(now + int64_t(TimeToWaitUntilReInit));
+  return !wasPending;
+}
+
+// ---------------------------------------------------------------- destruction
+
+TQMT_D3D_Renderer::~TQMT_D3D_Renderer() { Teardown(); }
+
+void TQMT_D3D_Renderer::Teardown() {
+  if (FTornDown) return;
+  FTornDown = true;
+  IQMT_RendererSubsystemFactory* factory = g_Factory.load();
+  ShutdownLog(QStringLiteral(")..."));
+
+  ShutdownLog(QStringLiteral(": unloading objects)..."));
+  if (factory) factory->SetUnloadAll(this, true);
+  // The reset with device release: every GPU object goes before the device.
+  D3D12_Device_Release();
+
+  ShutdownLog(QStringLiteral(": releasing D3D12_Shader_Techniques)..."));
+  if (FD3D12_Shader_Manager) FD3D12_Shader_Manager->Shaders_Clear();
+  for (auto** t :
+       {&FD3D12_ShaderTechnique_BackbufferRendertarget, &FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+        &FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, &FD3D12_ShaderTechnique_2D,
+        &FD3D12_ShaderTechnique_Compute_MSAAResolve, &FD3D12_ShaderTechnique_Compute_RGB_to_YUV,
+        &FD3D12_ShaderTechnique_Compute_MipmapGenerator, &FD3D12_ShaderTechnique_Quad_UnTextured,
+        &FD3D12_ShaderTechnique_Quad_Blur, &FD3D12_ShaderTechnique_ObjectDraw_Default,
+        &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, &FD3D12_ShaderTechnique_BTColorManagement,
+        &FD3D12_ShaderTechnique_VideoSourceRenderer})
+    FreeOwned(*t);
+  for (auto* rs :
+       {&FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering, &FD3D12_RootSignature_SoftedgeWarp,
+        &FD3D12_RootSignature_2D, &FD3D12_RootSignature_2D_a, &FD3D12_RootSignature_Compute_MSAADepthResolve,
+        &FD3D12_RootSignature_Compute_RGB_to_YUV, &FD3D12_RootSignature_Compute_MipmapGenerator,
+        &FD3D12_RootSignature_Quad, &FD3D12_RootSignature_VideoSourceRenderer,
+        &FD3D12_RootSignature_Objects_Graphics, &FD3D12_RootSignature_Objects_Compute_ModelAnimation,
+        &FD3D12_RootSignature_DXR_Dummy_Global, &FD3D12_RootSignature_DXR_Dummy_Local,
+        &FD3D12_RootSignature_Objects_DXR_Global_Base, &FD3D12_RootSignature_Objects_DXR_Local_FullAccess,
+        &FD3D12_RootSignature_Objects_DXR_Local_Miss, &FD3D12_RootSignature_Objects_DXR_Local_Hit})
+    rs->Release();
+
+  ShutdownLog(QStringLiteral(": releasing D3D12_Shader_Manager)..."));
+  FreeOwned(FD3D12_Shader_Manager);
+
+  ShutdownLog(QStringLiteral(": releasing D3D12 resources)..."));
+  for (auto** m : {&FD3D12_CommandManager_Graphics, &FD3D12_CommandManager_Copy, &FD3D12_CommandManager_Video,
+                   &FD3D12_CommandManager_LoaderThread_Compute, &FD3D12_CommandManager_LoaderThread_Copy,
+                   &FD3D12_CommandManager_ShaderManager_Copy, &FD3D12_CommandManager_Readback})
+    FreeOwned(*m);
+  FD3D12_ConstantBuffer_Basics_GPU.Release();
+  // Every slave range goes before its master.
+  for (auto** s :
+       {&FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV, &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve,
+        &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV,
+        &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
+        &FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors, &FD3D12_DescriptorHeap_CPU_RTV_Backbuffers,
+        &FD3D12_DescriptorHeap_CPU_RTV_RTs, &FD3D12_DescriptorHeap_CPU_DSV,
+        &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors})
+    FreeOwned(*s);
+  for (auto** m :
+       {&FD3D12_DescriptorHeap_CPU_RTV_Master, &FD3D12_DescriptorHeap_CPU_DSV_Master,
+        &FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master, &FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master,
+        &FD3D12_DescriptorHeap_CPU_SAMPLER_Master, &FD3D12_DescriptorHeap_GPU_SAMPLER_Master})
+    FreeOwned(*m);
+  D3D12_InfoQueue_UnregisterCallback();
+  FD3D11_DeviceContext4 = nullptr;
+  FD3D11_Query_Event = nullptr;
+  if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
+  FD3D12_Device.reset();
+
+  ShutdownLog(QStringLiteral(": releasing DXGI)..."));
+  FD3D12_SwapChainRenderTargets.clear();
+  FDXGI_SwapchainFormatList.clear();
+  FFullscreenModeList.clear();
+  FDXGI_AdapterOutputUsed_Index = FDXGI_AdapterOutputFullscreenModeUsed_Index = FFullscreenMode_Index = -1;
+
+  ShutdownLog(QStringLiteral(": releasing DLSS-manager)..."));
+  FreeOwned(FDLSS_Manager);
+  ShutdownLog(QStringLiteral(": releasing OpenVR-manager)..."));
+  FreeOwned(FORV_OpenVR_Manager);
+  ShutdownLog(QStringLiteral(": releasing render-thread)..."));
+  FreeOwned(FRenderThread);
+  ShutdownLog(QStringLiteral(": releasing objectloader)..."));
+  FreeOwned(FObjectLoaderThread);
+  ShutdownLog(QStringLiteral(": releasing video-engine)..."));
+  FreeOwned(FVideoObjectsManager);
+  if (InfoStr_QMTFont) {
+    ShutdownLog(QStringLiteral(": releasing Info-font)..."));
+    FreeOwned(InfoStr_QMTFont);
+  }
+  ShutdownLog(QStringLiteral(": releasing depth-texture)..."));
+  FreeOwned(FDepthTexture);
+  ShutdownLog(QStringLiteral(": releasing warp-manager)..."));
+  FreeOwned(FWarpManager);
+  ShutdownLog(QStringLiteral(": releasing softedge-manager)..."));
+  FreeOwned(FSoftedgeMaskManager);
+  ShutdownLog(QStringLiteral(": releasing adapterConfigurator)..."));
+  FreeOwned(FAdapterConfigurator);
+  ShutdownLog(QStringLiteral(": releasing referenced objects)..."));
+  References.clear();
+  ShutdownLog(QStringLiteral(": releasing rest)..."));
+  FEvent_FrameFinishedOnCPU.reset();
+  FCriticalSectionCompleteAvailable_Event.reset();
+  AdapterReadyEvent.reset();
+  for (auto* e : {&RendereringBlocked_Event, &RendererIsIdle_Event, &RendererRenderedNextFrame_Event,
+                  &RendererPresentDone_Event, &RendererInitDeInit_Event, &RendererUpdated_Event,
+                  &RendererUpdatedAndWaiting_Event})
+    e->reset();
+  TQMT_D3D_Renderer* self = this;
+  GlobalRenderer.compare_exchange_strong(self, nullptr);
+  FFreezeScreenInitiatedEvent.reset();
+  FSlowSpeedRendering_BreakEvent.reset();
+  SetDeferredReleaseHook(nullptr);
+  SetDeferredReleaseObjectHook(nullptr);
+  FreeOwned(FInterfacesToReleaseList);
+  ShutdownLog(QStringLiteral(")...OK"));
+}
+
+// ---------------------------------------------------------------- device objects
+
+HRESULT TQMT_D3D_Renderer::D3D12_Device_Create(const TQMT_D3D12_VkDeviceOptions& Options) {
+  if (FD3D12_Device) return S_FALSE;
+  auto device = std::make_unique<TQMT_D3D12_VkDevice>();
+  QString error;
+  const HRESULT hr = device->Create(Options, error);
+  if (FAILED(hr)) {
+    RendererLog(QStringLiteral("TQMT_D3D_Renderer.D3D12_Device_Create error: ") + error);
+    return hr;
+  }
+  FD3D12_Device = std::move(device);
+  try {
+    D3D12_Device_CreateObjects();
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("TQMT_D3D_Renderer.D3D12_Device_Create exception: ") +
+                QString::fromUtf8(e.what()));
+    D3D12_Device_Release();
+    return E_FAIL;
+  }
+  FRenderer_Initialized = true;
+  return S_OK;
+}
+
+void TQMT_D3D_Renderer::D3D12_Device_CreateObjects() {
+  ID3D12Device* dev = &FD3D12_Device->D3D12;
+  const VkDevice vk = FD3D12_Device->Device;
+  struct TManager {
+    TQMT_D3D12_Renderer_CommandManager* M;
+    const char* Name;
+    D3D12_COMMAND_LIST_TYPE Type;
+    int32_t Priority;
+  };
+  const TManager managers[] = {
+      {FD3D12_CommandManager_Graphics, "FD3D12_CommandManager_Graphics", D3D12_COMMAND_LIST_TYPE_DIRECT,
+       D3D12_COMMAND_QUEUE_PRIORITY_GLOBAL_REALTIME},
+      {FD3D12_CommandManager_Copy, "FD3D12_CommandManager_Copy", D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
+      {FD3D12_CommandManager_Video, "FD3D12_CommandManager_Video", D3D12_COMMAND_LIST_TYPE_DIRECT,
+       D3D12_COMMAND_QUEUE_PRIORITY_HIGH},
+      {FD3D12_CommandManager_LoaderThread_Compute, "FD3D12_CommandManager_LoaderThread_Compute",
+       D3D12_COMMAND_LIST_TYPE_COMPUTE, 0},
+      {FD3D12_CommandManager_LoaderThread_Copy, "FD3D12_CommandManager_LoaderThread_Copy",
+       D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
+      {FD3D12_CommandManager_ShaderManager_Copy, "FD3D12_CommandManager_ShaderManager_Copy",
+       D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
+      {FD3D12_CommandManager_Readback, "FD3D12_CommandManager_Readback", D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
+  };
+  // Uploads record barriers and compute work on the same lists, so the copy managers are direct.
+  for (const TManager& m : managers)
+    m.M->Init(QLatin1String(m.Name), dev, 3, m.Type, nullptr, m.Priority, 0, 0);
+
+  DXCheckResult(FD3D12_DescriptorHeap_CPU_RTV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 512, 0, 0),
+                false, true, QStringLiteral("FD3D12_DescriptorHeap_CPU_RTV_Master.Init"));
+  DXCheckResult(FD3D12_DescriptorHeap_CPU_DSV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 128, 0, 0),
+                false, true, QStringLiteral("FD3D12_DescriptorHeap_CPU_DSV_Master.Init"));
+  DXCheckResult(FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV,
+                                                                   8192, 0, 0),
+                false, true, QStringLiteral("FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.Init"));
+  DXCheckResult(
+      FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8192,
+                                                         D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
+      false, true, QStringLiteral("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.Init"));
+  DXCheckResult(
+      FD3D12_DescriptorHeap_CPU_SAMPLER_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 64, 0, 0), false,
+      true, QStringLiteral("FD3D12_DescriptorHeap_CPU_SAMPLER_Master.Init"));
+  DXCheckResult(FD3D12_DescriptorHeap_GPU_SAMPLER_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 64,
+                                                               D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
+                false, true, QStringLiteral("FD3D12_DescriptorHeap_GPU_SAMPLER_Master.Init"));
+  struct TSlave {
+    TQMT_Renderer_D3D12_DescriptorHeapSlave* S;
+    uint32_t N;
+  };
+  const TSlave slaves[] = {
+      {FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors, 8},
+      {FD3D12_DescriptorHeap_CPU_RTV_Backbuffers, 8},
+      {FD3D12_DescriptorHeap_CPU_RTV_RTs, 480},
+      {FD3D12_DescriptorHeap_CPU_DSV, 120},
+      {FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors, 16},
+      {FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, 8000},
+      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve, 256},
+      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV, 512},
+      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator, 512},
+      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV, 6000},
+  };
+  for (const TSlave& s : slaves)
+    DXCheckResult(s.S->Init(s.N, 0), false, true, s.S->FDebugName + QStringLiteral(".Init"));
+  FD3D12_NULL_UAVDescriptorHandle12_Tex2D =
+      FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors->DescriptorHandle(0);
+
+  // The toolbox's compute root signatures: 14 root constants, then one descriptor table.
+  {
+    D3D12_ROOT_PARAMETER1 constants;
+    constants.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+    constants.Constants.Num32BitValues = sizeof(TQMT_Renderer_ConstantBuffer_Basics) / 4;
+    D3D12_ROOT_PARAMETER1 table;
+    table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    auto range = [](D3D12_DESCRIPTOR_RANGE_TYPE t, uint32_t n) {
+      D3D12_DESCRIPTOR_RANGE1 r;
+      r.RangeType = t;
+      r.NumDescriptors = n;
+      return r;
+    };
+    table.DescriptorTable.NumDescriptorRanges = 1;
+    D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_Compute_MipmapGenerator"),
+                               FD3D12_RootSignature_Compute_MipmapGenerator,
+                               {range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 16)}, {constants, table}, {}, 0);
+    table.DescriptorTable.NumDescriptorRanges = 2;
+    D3D12_Create_RootSignature(
+        QStringLiteral("FD3D12_RootSignature_Compute_RGB_to_YUV"), FD3D12_RootSignature_Compute_RGB_to_YUV,
+        {range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1), range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 3)},
+        {constants, table}, {}, 0);
+    D3D12_ROOT_PARAMETER1 depthTable = table;
+    D3D12_Create_RootSignature(
+        QStringLiteral("FD3D12_RootSignature_Compute_MSAADepthResolve"),
+        FD3D12_RootSignature_Compute_MSAADepthResolve,
+        {range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1), range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1)}, {depthTable},
+        {}, 0);
+  }
+}
+
+void TQMT_D3D_Renderer::D3D12_Device_Release() {
+  FRenderer_Initialized = false;
+  if (!FD3D12_Device) return;
+  D3D12_CommandManagers_WaitIdle(true);
+  for (auto* m : {FD3D12_CommandManager_Graphics, FD3D12_CommandManager_Copy, FD3D12_CommandManager_Video,
+                  FD3D12_CommandManager_LoaderThread_Compute, FD3D12_CommandManager_LoaderThread_Copy,
+                  FD3D12_CommandManager_ShaderManager_Copy, FD3D12_CommandManager_Readback})
+    if (m) {
+      if (m->IsNotNil()) m->CommandQueue_Flush_All();
+      m->SetToNil();
+    }
+  D3D12_SwapChainRenderTargets_Release();
+  // Techniques drop their pipelines while the device still exists.
+  for (IQMT_D3D12_ShaderTechnique_UserObject* t :
+       {FD3D12_ShaderTechnique_BackbufferRendertarget, FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+        FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, FD3D12_ShaderTechnique_2D,
+        FD3D12_ShaderTechnique_Compute_MSAAResolve, FD3D12_ShaderTechnique_Compute_RGB_to_YUV,
+        FD3D12_ShaderTechnique_Compute_MipmapGenerator, FD3D12_ShaderTechnique_Quad_UnTextured,
+        FD3D12_ShaderTechnique_Quad_Blur, FD3D12_ShaderTechnique_ObjectDraw_Default,
+        FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, FD3D12_ShaderTechnique_BTColorManagement,
+        FD3D12_ShaderTechnique_VideoSourceRenderer})
+    if (t) t->DeInit(true);
+  for (auto* rs : {&FD3D12_RootSignature_Compute_MSAADepthResolve, &FD3D12_RootSignature_Compute_RGB_to_YUV,
+                   &FD3D12_RootSignature_Compute_MipmapGenerator})
+    rs->SetToNil(true);
+  FD3D12_ConstantBuffer_Basics_GPU.SetToNil();
+  if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
+  const VkDevice vk = FD3D12_Device->Device;
+  vkDeviceWaitIdle(vk);
+  if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
+  {
+    std::scoped_lock lock(FVk_RootLayouts_CS);
+    for (auto& [rs, layout] : FVk_RootLayouts)
+      for (VkSampler s : layout.StaticSamplers) vkDestroySampler(vk, s, nullptr);
+    FVk_RootLayouts.clear();
+  }
+  // Ranges leave their masters before the masters drop their tables.
+  for (auto* s :
+       {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV, FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve,
+        FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV,
+        FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator, FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors,
+        FD3D12_DescriptorHeap_CPU_RTV_Backbuffers, FD3D12_DescriptorHeap_CPU_RTV_RTs,
+        FD3D12_DescriptorHeap_CPU_DSV, FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+        FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors})
+    if (s) s->SetToNil();
+  for (auto* m : {FD3D12_DescriptorHeap_CPU_RTV_Master, FD3D12_DescriptorHeap_CPU_DSV_Master,
+                  FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master, FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master,
+                  FD3D12_DescriptorHeap_CPU_SAMPLER_Master, FD3D12_DescriptorHeap_GPU_SAMPLER_Master})
+    if (m) m->Reset();
+}

@@ -1,0 +1,601 @@
+#pragma once
+// The one renderer of the process: its device, command managers, descriptor heaps, root
+// signatures, technique handles, locks, events and owned managers, and the toolbox of device
+// access, creation, upload, drawing, mipmap, resolve and barrier routines the program draws with.
+// Vulkan backend: the device is a Vulkan 1.3 device owned here (TQMT_D3D12_VkDevice); the
+// Direct3D 12 names of fields and routines are kept.
+
+#include "render/core/QMT_D3D12_VkDevice.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/foundation/QMT_D3D_Renderer_Buffers.h"
+#include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
+#include "render/foundation/QMT_D3D_Renderer_DXR.h"
+#include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
+#include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
+#include "render/foundation/QMT_D3D_Renderer_RootSignature.h"
+#include "render/foundation/QMT_D3D_Renderer_Textures.h"
+
+#include "core/Global_SyncThreadAccessManager.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TORV_Renderer_DLSS_Manager;
+class TQMT_D3D_Renderer;
+
+// The program-wide renderer: nullptr before construction and after destruction.
+extern std::atomic<TQMT_D3D_Renderer*> GlobalRenderer;
+
+enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
+enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
+enum TQMT_FrameBlendingTechnique : int32_t {
+  fbtLinearBlend,
+  fbtShiftedLinearBlend,
+  fbtFullFrameOnceLinearBlend,
+  fbtSinusBlend,
+  fbtShiftedSinusBlend,
+  fbtFullFrameOnceSinusBlend,
+  fbtNoBlend
+};
+enum TQMT_RendererFreezeScreenMode : int32_t { rfmWaitUntilLoaded, rfmImmediate, frmFreezeUntilManualOFF };
+enum TThreadPriority : int32_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
+using TNotifyEvent = void (*)(void* Sender);
+
+constexpr HRESULT QMT_E_ABORT = int32_t(0x80004004);
+constexpr HRESULT QMT_E_ACCESSDENIED = int32_t(0x80070005);
+constexpr HRESULT QMT_E_NO_DEVICE = int32_t(0x80040402);  // the textured routines' "no device"
+
+// The 14 root constants of the 2D, compute and mipmap passes (root parameter 0).
+struct TQMT_Renderer_ConstantBuffer_Basics {
+  int32_t iTexIndex = 0;
+  int32_t bFlipImage = 0;  // all bits set = true
+  int32_t iMode = 0;
+  int32_t iMipLevel = 0;
+  float cColor[4] = {0, 0, 0, 0};
+  D3D12_VIEWPORT sViewport;
+};
+static_assert(sizeof(TQMT_Renderer_ConstantBuffer_Basics) == 56);
+
+// A render state of the shader effects: the pipeline the renderer creates for it.
+enum TQMT_D3D12_Shader_Type : uint32_t { st_NULL = 1, st_Graphics = 2, st_Compute = 4, st_DXR = 8 };
+using TQMT_D3D12_Shader_TypeSet = uint32_t;
+struct D3D12_SHADER_BYTECODE {
+  const void* pShaderBytecode = nullptr;
+  size_t BytecodeLength = 0;
+};
+// Stands in for ID3D12PipelineState.
+struct ID3D12PipelineState : TQMT_D3D12_VkObject {
+  ID3D12PipelineState(VkDevice Device, VkPipeline Pipeline, VkPipelineBindPoint BindPoint)
+      : Device(Device), Pipeline(Pipeline), BindPoint(BindPoint) {}
+  const VkDevice Device;
+  const VkPipeline Pipeline;
+  const VkPipelineBindPoint BindPoint;
+  QString Name;
+
+ private:
+  ~ID3D12PipelineState() override;
+};
+struct D3D12_COMPUTE_PIPELINE_STATE_DESC {
+  ID3D12RootSignature* pRootSignature = nullptr;  // one reference held when set by the renderer
+  D3D12_SHADER_BYTECODE CS;
+  uint32_t NodeMask = 0;
+  uint32_t Flags = 0;
+};
+// One vertex attribute: what the shader reads at a location (HLSL semantics map to locations
+// in order on this backend).
+struct D3D12_INPUT_ELEMENT_DESC {
+  uint32_t Location = 0;
+  DXGI_FORMAT Format = 0;
+  uint32_t InputSlot = 0;
+  uint32_t AlignedByteOffset = 0;
+};
+// Blend factors of the program's passes: one and one, or one and inverse source alpha.
+enum TQMT_D3D12_BlendMode : uint32_t { bmOpaque, bmAdditive, bmPremultipliedAlpha };
+struct D3D12_GRAPHICS_PIPELINE_STATE_DESC {
+  ID3D12RootSignature* pRootSignature = nullptr;  // one reference held when set by the renderer
+  D3D12_SHADER_BYTECODE VS, PS;
+  std::vector<D3D12_INPUT_ELEMENT_DESC> InputLayout;
+  uint32_t VertexStride = 0;           // bytes per vertex of slot 0
+  uint32_t PrimitiveTopologyType = 3;  // 2 line, 3 triangle (drawn as strips or lists by the list)
+  bool TriangleStrip = true;
+  uint32_t NumRenderTargets = 1;
+  DXGI_FORMAT RTVFormats[8] = {};
+  DXGI_FORMAT DSVFormat = 0;
+  DXGI_SAMPLE_DESC SampleDesc{1, 0};
+  TQMT_D3D12_BlendMode BlendMode = bmOpaque;
+  bool DepthEnable = false;
+};
+struct TQMT_D3D12_Shader_StateDesc {
+  TQMT_D3D12_Shader_TypeSet Desc_Type = st_NULL;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC Graphics;
+  D3D12_COMPUTE_PIPELINE_STATE_DESC Compute;
+};
+struct TQMT_Renderer_D3D12_RenderState {
+  TQMT_Renderer_D3D12_RenderState() = default;
+  ~TQMT_Renderer_D3D12_RenderState();
+  TQMT_Renderer_D3D12_RenderState(const TQMT_Renderer_D3D12_RenderState&) = delete;
+  TQMT_Renderer_D3D12_RenderState& operator=(const TQMT_Renderer_D3D12_RenderState&) = delete;
+  QString FDebugName;
+  TQMT_D3D12_Shader_StateDesc StateDesc;
+  ID3D12PipelineState* PipelineState = nullptr;  // one reference held
+  TQMT_Renderer_D3D12_RootSignature* pRendererRootSignature = nullptr;
+};
+
+// The deferred release list: replaced GPU objects wait here until the GPU has passed their frame.
+class TQMT_D3D_Renderer_InterfacesToReleaseList {
+ public:
+  explicit TQMT_D3D_Renderer_InterfacesToReleaseList(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer) {}
+  ~TQMT_D3D_Renderer_InterfacesToReleaseList() { ReleaseAllAndClear(); }
+  // Takes over the caller's reference (nullptr is ignored).
+  void AddInterfaceToRelease(TQMT_D3D12_VkObject* Object);
+  void ReleaseToCurrentFrameNr();
+  void ReleaseAllAndClear();
+  int32_t Count();
+
+ private:
+  struct TEntry {
+    TQMT_D3D12_VkObject* Object;
+    uint64_t FrameNr;
+  };
+  void ReleaseOne(TQMT_D3D12_VkObject* Object);
+  TQMT_D3D_Renderer* const FRenderer;
+  std::mutex FLock;
+  std::vector<TEntry> FList;
+};
+
+class TQMT_D3D_Renderer {
+ public:
+  // GlobalStatus: the visual engine's complete global device status (borrowed, may be nullptr).
+  explicit TQMT_D3D_Renderer(void* GlobalStatus);
+  ~TQMT_D3D_Renderer();
+  TQMT_D3D_Renderer(const TQMT_D3D_Renderer&) = delete;
+  TQMT_D3D_Renderer& operator=(const TQMT_D3D_Renderer&) = delete;
+
+  // ---- construction, re-initialisation, hooks
+  bool ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice, bool DoReInitDXGI,
+                         bool DoReReloadObjects, uint32_t TimeToWaitUntilReInit);
+  void Finished_Initialization() {}
+  bool FlushAndWaitForGPU_Begin() { return true; }
+  bool FlushAndWaitForGPU_End(uint32_t /*MaxWaitingTime*/) { return true; }
+  void SetWFG_WaitForGPU(bool Value);
+  bool WFG_WaitForGPU() const { return FWFG_WaitForGPU; }
+  // Hands a replaced object to the deferred release list; the variable is nil afterwards.
+  template <class T>
+  void ReleaseAndNil_Interface(T*& Object) {
+    T* p = Object;
+    Object = nullptr;
+    if (p) FInterfacesToReleaseList->AddInterfaceToRelease(p);
+  }
+
+  // Creates the Vulkan device and, on it, the command managers and descriptor heaps the
+  // toolbox needs (the device part of the renderer's initialisation). S_FALSE when one exists.
+  HRESULT D3D12_Device_Create(const TQMT_D3D12_VkDeviceOptions& Options);
+  // Drains the queues and releases everything built on the device, then the device.
+  void D3D12_Device_Release();
+
+  // ---- device access and recording brackets
+  bool D3D12_DeviceIfAny(TQMT_D3D12_VkDevice*& Dev);
+  bool D3D12_DeviceIfReady(TQMT_D3D12_VkDevice*& Dev);
+  bool D3D12_DeviceIfReady();
+  HRESULT D3D12_CommandManager_EnterBeginRecording(TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy,
+                                                   bool AllocatorReset);
+  HRESULT D3D12_CommandManager_EndExecuteAndLeave(TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy);
+  HRESULT D3D12_CommandManagers_WaitIdle(bool CloseOpenLists);
+  HRESULT D3D12_SwapChainRenderTargets_Create();
+  HRESULT D3D12_SwapChainRenderTargets_Release();
+  void D3D12_InfoQueue_UnregisterCallback();
+  // No Direct3D 11 interop on this backend: the context is always nil.
+  bool D3D11_LockDeviceContext(void*& _D3D11_DeviceContext);
+  void D3D11_UnLockDeviceContext(void*& _D3D11_DeviceContext);
+  HRESULT D3D11_FlushAndWait(const QString& InfoStr, int32_t LoopsMax);
+
+  // ---- resources, surfaces, shared textures
+  HRESULT D3D12_Create_Resource(const QString& DebugName, IQMT_Renderer_D3D12_ResourcePtr& Resource,
+                                const D3D12_RESOURCE_DESC& Desc, const D3D12_HEAP_PROPERTIES& HeapProperties,
+                                D3D12_HEAP_FLAGS HeapFlags, D3D12_RESOURCE_STATES InitialState,
+                                TQMT_D3D12_Renderer_CommandManager* CommandManager, bool CreateUploadHeap,
+                                const void* Data, uint32_t DataSize, bool WaitFor);
+  HRESULT D3D12_Create_Resource_WaitFor(const QString& DebugName, IQMT_Renderer_D3D12_ResourcePtr& Resource,
+                                        const D3D12_RESOURCE_DESC& Desc,
+                                        const D3D12_HEAP_PROPERTIES& HeapProperties,
+                                        D3D12_HEAP_FLAGS HeapFlags, D3D12_RESOURCE_STATES InitialState,
+                                        TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                        bool CreateUploadHeap, const void* Data, uint32_t DataSize);
+  HRESULT D3D12_CreateSurface(const QString& DebugName, TQMT_Renderer_Surface& Surface,
+                              TQMT_Renderer_SurfaceDesc& SurfaceDescr,
+                              TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy = nullptr);
+  HRESULT D3D12_CreateSurface_WaitFor(const QString& DebugName, TQMT_Renderer_Surface& Surface,
+                                      TQMT_Renderer_SurfaceDesc& SurfaceDescr,
+                                      TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy = nullptr);
+  // The buffer of an acceleration structure (made also where ray tracing is not offered, where
+  // only its size matters); CommandManager and WaitFor are not read.
+  HRESULT D3D12_Create_RASBuffer(const QString& DebugName, TQMT_Renderer_RASBuffer& RASBuffer,
+                                 int32_t SizeInBytes, TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+                                 bool CreateView, D3D12_RESOURCE_STATES InitialState,
+                                 TQMT_D3D12_Renderer_CommandManager* CommandManager = nullptr,
+                                 bool WaitFor = false);
+  HRESULT D3D12_Create_RASBuffer_WaitFor(const QString& DebugName, TQMT_Renderer_RASBuffer& RASBuffer,
+                                         int32_t SizeInBytes,
+                                         TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+                                         bool CreateView, D3D12_RESOURCE_STATES InitialState,
+                                         TQMT_D3D12_Renderer_CommandManager* CommandManager = nullptr) {
+    return D3D12_Create_RASBuffer(DebugName, RASBuffer, SizeInBytes, DescriptorHeap, CreateView, InitialState,
+                                  CommandManager, true);
+  }
+  HRESULT D3D12_CreateTexture_SharedHandle(const QString& DebugName, TQMT_Renderer_Texture& DestTexture12,
+                                           int& DestTexHandle, const D3D12_RESOURCE_DESC& SourceDesc12,
+                                           const D3D12_SHADER_RESOURCE_VIEW_DESC& SourceViewDesc12,
+                                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+                                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV);
+  HRESULT D3D12_CreateTexture_SharedHandle_WaitFor(
+      const QString& DebugName, TQMT_Renderer_Texture& DestTexture12, int& DestTexHandle,
+      const D3D12_RESOURCE_DESC& SourceDesc12, const D3D12_SHADER_RESOURCE_VIEW_DESC& SourceViewDesc12,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV);
+  HRESULT D3D12_CreateTexture2D_FromHandle(const QString& DebugName, TQMT_Renderer_Texture& DestTexture12,
+                                           int SourceTexHandle,
+                                           const D3D12_SHADER_RESOURCE_VIEW_DESC& SourceViewDesc12,
+                                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+                                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV);
+
+  // ---- vertex and index buffers
+  HRESULT D3D12_CreateOrUpdate_VertexBuffer(
+      const QString& DebugName, TQMT_Renderer_VertexBuffer& VertexBuffer, int32_t VertexDataSize,
+      int32_t VertexDataStride, const void* Data, D3D12_RESOURCE_STATES EndState,
+      TQMT_D3D12_Renderer_CommandManager* CommandManager, bool AllowUnorderedAccess,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap, bool AsStructuredBuffer, bool WaitFor,
+      int32_t MinimumCapacity = 0);
+  HRESULT D3D12_CreateOrUpdate_VertexBuffer_WaitFor(const QString& DebugName,
+                                                    TQMT_Renderer_VertexBuffer& VertexBuffer,
+                                                    int32_t VertexDataSize, int32_t VertexDataStride,
+                                                    const void* Data, D3D12_RESOURCE_STATES EndState,
+                                                    TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                    bool AllowUnorderedAccess,
+                                                    TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+                                                    bool AsStructuredBuffer, int32_t MinimumCapacity = 0);
+  HRESULT D3D12_CreateOrUpdate_IndexBuffer(const QString& DebugName, TQMT_Renderer_IndexBuffer& IndexBuffer,
+                                           int32_t IndexDataSize, const void* Data,
+                                           D3D12_RESOURCE_STATES EndState,
+                                           TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                           TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+                                           bool WaitFor);
+  HRESULT D3D12_CreateOrUpdate_IndexBuffer_WaitFor(const QString& DebugName,
+                                                   TQMT_Renderer_IndexBuffer& IndexBuffer,
+                                                   int32_t IndexDataSize, const void* Data,
+                                                   D3D12_RESOURCE_STATES EndState,
+                                                   TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                   TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap);
+  HRESULT D3D12_Update_VertexBuffer(TQMT_Renderer_VertexBuffer& VertexBuffer, int32_t Size, int32_t Stride,
+                                    const void* Data, D3D12_RESOURCE_STATES EndState,
+                                    TQMT_D3D12_Renderer_CommandManager* CommandManager);
+  HRESULT D3D12_Update_IndexBuffer(TQMT_Renderer_IndexBuffer& IndexBuffer, int32_t Size, const void* Data,
+                                   D3D12_RESOURCE_STATES EndState,
+                                   TQMT_D3D12_Renderer_CommandManager* CommandManager);
+
+  // ---- drawing
+  bool D3D12_ClearRendertargetRect(TQMT_Renderer_Surface* DestRendertarget, const TD3DColorValue& ColorRGBA,
+                                   const D3D12_RECT* pRect,
+                                   TQMT_D3D12_Renderer_CommandManager* Used_CommandManager_Graphics,
+                                   bool Forced);
+  // Draws vertices straight from memory through the array's buffer of this call slot. The
+  // drawing manager's list must be inside a rendering into its targets with a pipeline bound;
+  // with another upload manager (nil = copy manager) the data is on the GPU before the draw.
+  // Vulkan allows no barriers inside a rendering, so uploading on the drawing manager itself
+  // (UploadManager = CommandManager) must happen before the rendering begins.
+  HRESULT D3D12_DrawInstancedUP(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                TQMT_Renderer_VertexBufferArrayArray& VertexBufferArray,
+                                uint32_t PrimitiveTopology, uint32_t VertexCount, uint32_t VertexStride,
+                                const void* VertexData, TQMT_D3D12_Renderer_CommandManager* UploadManager,
+                                TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+                                D3D12_RESOURCE_STATES State, bool AllowUnorderedAccess);
+  void D3D12_ClearRendertargetAndDepthBuffer(TQMT_Renderer_Surface* RenderTarget,
+                                             TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                             const TD3DColorValue* Color,
+                                             TQMT_Renderer_DepthStencilSurface* DSSurface, float Depth,
+                                             const D3D12_RECT* pRect);
+  // Graphics pipelines are the shader effects' on this backend: the quad routines answer
+  // E_NOTIMPL except the RGB to YUV compute pass of D3D12_DrawTexturedQuadOnTexture.
+  HRESULT D3D12_DrawTexturedQuadOnTexture(TQMT_Renderer_Texture& DestTexture, float BlendFactor,
+                                          TQMT_Renderer_Texture& SourceTexture, bool ClearTarget,
+                                          const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime,
+                                          bool FlipImage);
+
+  // ---- mipmaps and resolves
+  HRESULT D3D12_Mipmaps_Generate(
+      TQMT_Renderer_Texture& DestTexture, TQMT_D3D12_Renderer_CommandManager* CommandManager,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
+      bool ResetDescriptorIndex, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime);
+  HRESULT D3D12_ResolveMSAAResource(TQMT_D3D12_Renderer_CommandList* CommandList,
+                                    TQMT_Renderer_D3D12_Resource* DestResource,
+                                    TQMT_Renderer_D3D12_Resource* SourceResourceMSAA);
+  HRESULT D3D12_ResolveMSAADepthSurface(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                        TQMT_Renderer_DepthStencilSurface& SourceMSAADepthSurface);
+  HRESULT D3D12_ResolveMSAASurface(TQMT_D3D12_Renderer_CommandList* CommandList,
+                                   TQMT_Renderer_Surface* DestSurface,
+                                   TQMT_Renderer_Surface* SourceMSAASurface);
+
+  // ---- barriers, root signatures, render states
+  HRESULT D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList* CommandList,
+                                TQMT_Renderer_D3D12_Resource* Resource, D3D12_RESOURCE_STATES StateBefore,
+                                D3D12_RESOURCE_STATES StateAfter, bool Force = false);
+  HRESULT D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList* CommandList, int32_t Count,
+                                TQMT_Renderer_D3D12_Resource* const* Resources,
+                                D3D12_RESOURCE_STATES StateBefore, D3D12_RESOURCE_STATES StateAfter,
+                                bool Force = false);
+  HRESULT D3D12_Create_RootSignature(const QString& DebugName,
+                                     TQMT_Renderer_D3D12_RootSignature& RootSignature,
+                                     const std::vector<D3D12_DESCRIPTOR_RANGE1>& DescriptorRanges,
+                                     const std::vector<D3D12_ROOT_PARAMETER1>& RootParameters,
+                                     const std::vector<D3D12_STATIC_SAMPLER_DESC>& StaticSamplers,
+                                     uint32_t Flags);
+  HRESULT D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderState& DestRenderState,
+                                  TQMT_Renderer_D3D12_RootSignature* SourceRootSignature,
+                                  const QString& _DebugName);
+
+  // ---- textures
+  HRESULT D3D12_CreateOrUpdate_Texture(
+      const QString& DebugName, TQMT_Renderer_Texture& Texture, D3D12_RESOURCE_DESC& Desc,
+      const D3D12_SHADER_RESOURCE_VIEW_DESC& SRVDesc, D3D12_HEAP_TYPE HeapType,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_RTV, D3D12_RESOURCE_STATES EndState,
+      TQMT_D3D12_Renderer_CommandManager* CommandManager, const void* Data, uint64_t DataSize,
+      uint64_t RowPitch, uint32_t CPUPageProperty = 0, D3D12_HEAP_FLAGS HeapFlags = 0);
+  HRESULT D3D12_CreateOrUpdate_Texture_WaitFor(
+      const QString& DebugName, TQMT_Renderer_Texture& Texture, D3D12_RESOURCE_DESC& Desc,
+      const D3D12_SHADER_RESOURCE_VIEW_DESC& SRVDesc, D3D12_HEAP_TYPE HeapType,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_RTV, D3D12_RESOURCE_STATES EndState,
+      TQMT_D3D12_Renderer_CommandManager* CommandManager, const void* Data, uint32_t DataSize,
+      uint32_t RowPitch, uint32_t CPUPageProperty = 0, D3D12_HEAP_FLAGS HeapFlags = 0);
+
+  // ---- recording helpers of this backend (used by the routines above and by tests)
+  // Copies a texture's sub-resources into its readback heap (the frame read-back's copy step).
+  HRESULT D3D12_CopyTextureToReadbackHeap(TQMT_Renderer_Texture& Texture,
+                                          TQMT_D3D12_Renderer_CommandManager* CommandManager);
+  // A new image starts undefined: moves it into the layout of its tracked state on the manager's
+  // open list (nothing when no list records; its first use then starts from undefined contents).
+  void D3D12_InitialLayout(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                           TQMT_Renderer_D3D12_Resource* Resource);
+  // Binds a descriptor table of the given root signature from a slave's slots (compute).
+  void D3D12_SetComputeRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                           TQMT_Renderer_D3D12_RootSignature* RootSignature,
+                                           uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table);
+  void D3D12_SetComputeRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                          TQMT_Renderer_D3D12_RootSignature* RootSignature,
+                                          uint32_t RootParameter, uint32_t Num32BitValues, const void* Data);
+
+  // A mip chain asked to wait without limit for a technique that never becomes ready (its effect
+  // failed to compile) gives up after this long with a log line, so no thread hangs for ever.
+  uint32_t FTechniqueWaitLimitMS = 10000;
+
+  // ==== fields (groups as the renderer declares them)
+  TQMT_RenderAPI FRenderAPI = rAPI_Direct3D12;
+  bool FRenderAPI_IsD3D9 = false;
+  bool FRenderAPI_IsD3D12 = true;
+
+  // Device: owns the Vulkan instance and device.
+  std::unique_ptr<TQMT_D3D12_VkDevice> FD3D12_Device;
+  bool FD3D12_EnableDebugLayer = false;
+  void* FD3D12_InfoQueue1 = nullptr;  // no debug-layer queue on this backend
+  uint32_t FD3D12_InfoQueue_CallbackCookie = 0;
+  void* FD3D11_DeviceContext4 = nullptr;  // no Direct3D 11 interop on this backend
+  void* FD3D11_Query_Event = nullptr;
+  std::recursive_mutex FD3D11_DeviceContext_CS;
+  int32_t FDXGI_AdapterIndex_Device = -1, FDXGI_AdapterIndex_Output = -1, FDXGI_AdapterOutputUsed_Index = -1,
+          FDXGI_AdapterOutputFullscreenModeUsed_Index = -1, FFullscreenMode_Index = -1;
+  QStringList FFullscreenModeList;
+  int32_t FDXGI_BackbufferCount = 0;
+  int32_t FDXGI_BackbufferIndex = 0;
+
+  std::vector<TQMT_Renderer_Surface> FD3D12_SwapChainRenderTargets;
+  std::recursive_mutex FD3D12_SwapChainRenderTargets_CS;
+  TQMT_Renderer_Surface* Actual_Backbuffer = nullptr;
+
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_Graphics = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_Copy = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_Video = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_LoaderThread_Compute = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_LoaderThread_Copy = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_ShaderManager_Copy = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FD3D12_CommandManager_Readback = nullptr;
+
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* FD3D12_DescriptorHeap_CPU_RTV_Master = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* FD3D12_DescriptorHeap_CPU_DSV_Master = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* FD3D12_DescriptorHeap_CPU_SAMPLER_Master = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* FD3D12_DescriptorHeap_GPU_SAMPLER_Master = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_Backbuffers = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_RTV_RTs = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_DSV = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV = nullptr;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator = nullptr;
+  int32_t FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+  D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
+
+  // Root signatures: built by the device initialisation (the toolbox's compute ones here).
+  TQMT_Renderer_D3D12_RootSignature FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering,
+      FD3D12_RootSignature_SoftedgeWarp, FD3D12_RootSignature_2D, FD3D12_RootSignature_2D_a,
+      FD3D12_RootSignature_Compute_MSAADepthResolve, FD3D12_RootSignature_Compute_RGB_to_YUV,
+      FD3D12_RootSignature_Compute_MipmapGenerator, FD3D12_RootSignature_Quad,
+      FD3D12_RootSignature_VideoSourceRenderer, FD3D12_RootSignature_Objects_Graphics,
+      FD3D12_RootSignature_Objects_Compute_ModelAnimation, FD3D12_RootSignature_DXR_Dummy_Global,
+      FD3D12_RootSignature_DXR_Dummy_Local, FD3D12_RootSignature_Objects_DXR_Global_Base,
+      FD3D12_RootSignature_Objects_DXR_Local_FullAccess, FD3D12_RootSignature_Objects_DXR_Local_Miss,
+      FD3D12_RootSignature_Objects_DXR_Local_Hit;
+
+  IQMT_D3D12_Shader_Manager* FD3D12_Shader_Manager = nullptr;
+  bool FShadersNeedsReInit = true;
+  IQMT_D3D12_ShaderTechnique_UserObject *FD3D12_ShaderTechnique_2D = nullptr,
+                                        *FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex = nullptr,
+                                        *FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex = nullptr,
+                                        *FD3D12_ShaderTechnique_Compute_MSAAResolve = nullptr,
+                                        *FD3D12_ShaderTechnique_Compute_RGB_to_YUV = nullptr,
+                                        *FD3D12_ShaderTechnique_Compute_MipmapGenerator = nullptr,
+                                        *FD3D12_ShaderTechnique_Quad_UnTextured = nullptr,
+                                        *FD3D12_ShaderTechnique_Quad_Blur = nullptr,
+                                        *FD3D12_ShaderTechnique_ObjectDraw_Default = nullptr,
+                                        *FD3D12_ShaderTechnique_ObjectDraw_MotionVectors = nullptr,
+                                        *FD3D12_ShaderTechnique_BTColorManagement = nullptr,
+                                        *FD3D12_ShaderTechnique_VideoSourceRenderer = nullptr,
+                                        *FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr,
+                                        *FD3D12_ShaderTechnique_ObjectDraw_Selected = nullptr;
+
+  std::vector<DXGI_FORMAT> FDXGI_SwapchainFormatList;
+  int32_t FDXGI_SwapchainFormatUsed_Index = 0;
+  std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_RGBA, FD3D12_DXGI_Formats_Supported_RGB,
+      FD3D12_DXGI_Formats_Supported_RG, FD3D12_DXGI_Formats_Supported_R,
+      FD3D12_DXGI_Formats_Supported_Compressed, FD3D12_DXGI_Formats_Supported_Video,
+      FD3D12_DXGI_Formats_Supported_RenderTargets, FD3D12_DXGI_Formats_Supported_DepthBuffers;
+  DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0, FD3D12_TextureFormat_BackbufferTexture = 0;
+  uint32_t FD3D12_MSAA_SampleCount_Wanted = 1, FD3D12_MSAA_SampleCount_Used = 1;
+
+  TThreadPriority FRendererPriority = tpHighest, FObjectLoaderPriority = tpHigher, FActualPriority = tpNormal;
+  TQMT_Renderer_OwnedObject* FRenderThread = nullptr;
+  TQMT_Renderer_OwnedObject* FObjectLoaderThread = nullptr;
+
+  TThreadMutex Renderer_Rendering_Mutex, Renderer_IsFrameProcessing_Mutex;
+  std::atomic<int32_t> Complete_CS_Counter{0};
+  std::recursive_mutex CreateTexture_CS, RendererContinueRendering_CS, References_CS, ContinueRendering_CS,
+      FLoadingTextureInfoStr_CS, FAddTextToInfoString_CS, FCommandParameterString_CS,
+      FReservedVideoTexturesAndSurfaces_CS;
+
+  std::unique_ptr<TSyncEvent> AdapterReadyEvent, RendererUpdated_Event, RendererUpdatedAndWaiting_Event,
+      RendereringBlocked_Event, RendererIsIdle_Event, RendererRenderedNextFrame_Event,
+      RendererPresentDone_Event, RendererInitDeInit_Event, FCriticalSectionCompleteAvailable_Event,
+      FEvent_FrameFinishedOnCPU, FFreezeScreenInitiatedEvent, FSlowSpeedRendering_BreakEvent;
+
+  TNotifyEvent EvPrepareScene = nullptr, EvRenderShadowMaps = nullptr, EvRenderScene = nullptr,
+               EvFinishedRendering = nullptr;
+
+  TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
+  QStringList References;  // keys of the registered renderable objects (sorted)
+  TQMT_Renderer_OwnedObject* InfoStr_QMTFont = nullptr;
+  TQMT_Renderer_OwnedObject* FVideoObjectsManager = nullptr;
+  TQMT_Renderer_OwnedObject* FAdapterConfigurator = nullptr;
+  TQMT_Renderer_OwnedObject* FWarpManager = nullptr;
+  TQMT_Renderer_OwnedObject* FSoftedgeMaskManager = nullptr;
+  TORV_Renderer_DLSS_Manager* FDLSS_Manager = nullptr;
+  TQMT_Renderer_OwnedObject* FORV_OpenVR_Manager = nullptr;
+  TQMT_Renderer_Texture* FDepthTexture = nullptr;
+  void* FGlobal_Status = nullptr;  // borrowed
+  uint32_t MainThreadHandle = 0;
+
+  TQMT_Renderer_ConstantBuffer_GPU FD3D12_ConstantBuffer_Basics_GPU;
+  TQMT_Renderer_ConstantBuffer_Basics FD3D12_ConstantBuffer_Basics;
+
+  // Initialisation state
+  int32_t FRenderer_Initializing = 0;
+  std::atomic<bool> FRenderer_Initialized{false};
+  std::atomic<bool> FNeedsTo_Initialize{false}, FNeedsTo_ReleaseDevice{false}, FNeedsTo_ReInitDXGI{false},
+      FNeedsTo_ReloadObjects{false};
+  std::atomic<int64_t> NextTimeAllowedToInitialize{0};
+  bool FRenderer_Initializing_UnloadALL = false, FRenderingBlocked = false;
+  int32_t FObjectLoaderUnloadObjects = 0, FDontLoadObjectsTime = 0, FUnloadAllSetCounter = 0;
+  bool FFullscreen = false, FFullscreen_Actually = false, FExclusiveFullscreen_Actually = false,
+       FFullscreen_PresentationWatchdogActive = false, FRenderWindow_ForceToForeground = false;
+  int32_t FFullscreen_FallbackToWindowedMode = 0;
+  std::atomic<uint64_t> RenderFrameNr{0};
+  TQMT_D3D_RenderStage FRenderStage = rsRenderContent;
+
+  // Defaults of the settings other parts change through setters
+  int32_t FCurrent_DisplayMode_Width = 1920, FCurrent_DisplayMode_Height = 1080;
+  bool FUseMultithreading = false;
+  bool FBackbuffer_RenderTargetTexture_Enabled = true, FBackbuffer_PostProcessing_Enabled = false;
+  int32_t FVideo_AutoSyncToVideo_NumVideos = 1, FVideo_AutoSyncToVideo_RenderTime = 10;
+  bool FShowMultiheadBordersInWindowedMode = true, FNoMultiheadBordersIfMaximized = true;
+  bool FUseIndependantBackbufferSize = false;
+  int32_t FIndependantBackbufferWidth = 0, FIndependantBackbufferHeight = 0;
+  int32_t ClearSurfaceTransferQuaderSize = 512;
+  bool FTriplebuffering = true;
+  int32_t FBlendOutDurationDefault = 1000;
+  int32_t FMaxTextureSize = 16384, FMaxAnisotropy = 16;
+  bool FUseMultiheadMode = false;
+  int32_t FPickActualAddress = -1;
+  TD3DColorValue FColorZero{0, 0, 0, 0}, FColorBackground{0, 0, 0, 1};
+  bool FPresentRenderedFrames = true, FAutoCalcAspectRatio = false, FStretchOutput = false, InfoMode = false;
+  double FAspectRatio_Screen = 16.0 / 9.0, FAspectRatio_BackBuffer = 16.0 / 9.0,
+         FAspectRatio_Screen_Corrected = 16.0 / 9.0, FAspectRatio_World = 16.0 / 9.0,
+         FAspectRatio_ObjectsDefault = 16.0 / 9.0;
+  int32_t FVideo_FPSLimiter_FPS = 30, FVideo_FPSLimiter_Intervall = 33;
+  int32_t FRenderFPS_VideoPlaybackMin = 22, FVideo_FPSLimiter_RenderIntervallMSMin = 45;
+  int32_t FRenderIntervall_LimitFPSAfterInitializationTime = 40;
+  int32_t AsyncRenderingInProgress_Count = -1;
+  uint32_t BT_VertexFVF = 0x744;
+  int32_t FRenderFPS_Limit = 30, FRenderFPS_LimitIntervall = 33;
+  bool FRenderFPSLimitEnabled = false, FVideo_FPSLimiter_Enabled = false;
+  bool FWFG_WaitForGPU = false;
+  int32_t FRenderSleepTime_MaxWFG = -1;
+  bool FUseQueryEvent = true;
+  double RenderAverageIntervall = 100.0, RenderTime_Intervall = 100000.0, RenderTime_Intervall_MS = 100.0;
+  int32_t RenderTime_Intervall_MS_Int = 100;
+  double RenderTimeAverage_DrawingScene = 10.0;
+  double Current_ContinueRenderingEvent_FrameTimeDeltaSoll = 1000.0,
+         Current_ContinueRenderingEvent_FrameTimeDeltaAverage = 1000.0;
+  int32_t FStoppedModeFPS = 1;
+  bool FSyncToRasterStatus = false;
+  int32_t FSyncToRasterStatusOffset = 0;
+  TQMT_RendererFreezeScreenMode FFreezeScreenMode = rfmWaitUntilLoaded;
+  bool FEndedFreezeScreenByEndFreezeCommand = true, FReadyForEndFreezeScreenCommand = false;
+  bool FVideo_UseMultibufferVideoEngineByDefault = true;
+  int64_t FVideo_Multibuffer_TotalLength = 100 * 10000, FVideo_Multibuffer_PositionOffset = 30 * 10000;
+  TQMT_FrameBlendingTechnique FVideo_FrameBlendingTechnique = fbtShiftedLinearBlend;
+  int32_t FVideo_Multibuffer_KeepRAMFreeMB = 500;
+  int32_t FTransferTexture_BlockSize = 1024;
+  bool FTransferTexture_EnterCriticalSection_Rendering = true;
+  int32_t FTransferTexture_WaitForIdleTime = 2, FTransferTexture_SleepAfterTransferTime = 1;
+  bool FUseLayeredWindowPresent = true;
+
+  // How a root signature's parameters sit in its pipeline layout (this backend's bookkeeping).
+  struct TVk_RootParameter {
+    D3D12_ROOT_PARAMETER_TYPE Type = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    uint32_t Set = 0;     // tables: the descriptor set
+    bool Pushed = false;  // the table is pushed (else written into a pooled set)
+    // Tables: one binding per non-empty range, numbered by the range's offset in the table and
+    // holding its descriptors as an array (HLSL arrays at [[vk::binding(offset, set)]]).
+    struct TBinding {
+      VkDescriptorType Type;
+      uint32_t Offset, Count;
+    };
+    std::vector<TBinding> Bindings;
+    uint32_t PushOffset = 0, PushSize = 0;  // root constants: their push-constant bytes
+  };
+  struct TVk_RootLayout {
+    std::vector<TVk_RootParameter> Parameters;
+    std::vector<VkSampler> StaticSamplers;
+  };
+  const TVk_RootLayout* Vk_RootLayout(const ID3D12RootSignature* RootSignature);
+  std::mutex FVk_RootLayouts_CS;
+  std::map<const ID3D12RootSignature*, TVk_RootLayout> FVk_RootLayouts;
+
+ private:
+  void Teardown();
+  bool FTornDown = false;
+  void D3D12_Device_CreateObjects();
+  // One recording part shared by the upload routines: copies Data (row pitch RowPitch) into the
+  // sub-resources [FirstSub, FirstSub + NumSub) of Dest through Intermediate. Returns the bytes
+  // taken from Data (0 when nothing could be copied).
+  uint64_t UpdateSubresources(TQMT_D3D12_Renderer_CommandManager* Manager, TQMT_Renderer_D3D12_Resource* Dest,
+                              ID3D12Resource* Intermediate, uint32_t FirstSub, uint32_t NumSub,
+                              const void* Data, uint64_t RowPitch, uint64_t DataSize);
+  HRESULT D3D12_CreateOrUpdate_Texture_Unsafe(
+      const QString& DebugName, TQMT_Renderer_Texture& Texture, D3D12_RESOURCE_DESC& Desc,
+      const D3D12_SHADER_RESOURCE_VIEW_DESC& SRVDesc, D3D12_HEAP_TYPE HeapType,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_RTV, D3D12_RESOURCE_STATES EndState,
+      TQMT_D3D12_Renderer_CommandManager* CommandManager, const void* Data, uint64_t DataSize,
+      uint64_t RowPitch, uint32_t CPUPageProperty, D3D12_HEAP_FLAGS HeapFlags, HRESULT& Result);
+};

@@ -1,0 +1,145 @@
+// Clears that skip redundant work and the RGB to YUV conversion of the textured-quad routine.
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
+
+using namespace QMT_D3D12;
+
+void TQMT_D3D_Renderer::D3D12_ClearRendertargetAndDepthBuffer(
+    TQMT_Renderer_Surface* RenderTarget, TQMT_D3D12_Renderer_CommandManager* CommandManager,
+    const TD3DColorValue* Color, TQMT_Renderer_DepthStencilSurface* DSSurface, float Depth,
+    const D3D12_RECT* pRect) {
+  TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Graphics;
+  if (!m) return;
+  std::scoped_lock lock(*m);
+  TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
+  if (RenderTarget && RenderTarget->Resource() && RenderTarget->Resource()->GPUResource) {
+    const TD3DColorValue c = Color ? *Color : RenderTarget->Resource()->ColorValue_ToClearWith;
+    list.ClearRendertargetSurface(RenderTarget, c, pRect);
+  }
+  if (DSSurface && DSSurface->IsNotNil()) list.ClearDepthStencilSurface(DSSurface, Depth, pRect);
+}
+
+bool TQMT_D3D_Renderer::D3D12_ClearRendertargetRect(
+    TQMT_Renderer_Surface* DestRendertarget, const TD3DColorValue& ColorRGBA, const D3D12_RECT* pRect,
+    TQMT_D3D12_Renderer_CommandManager* Used_CommandManager_Graphics, bool Forced) {
+  if (!DestRendertarget || !DestRendertarget->Resource() || !DestRendertarget->Resource()->GPUResource)
+    return false;
+  TQMT_Renderer_D3D12_Resource* w = DestRendertarget->Resource();
+  const TD3DColorValue& last = w->ColorValue_Cleared;
+  if (!Forced && w->RenderFrameNr_Cleared >= w->RenderFrameNr_SetAsRT && last.r == ColorRGBA.r &&
+      last.g == ColorRGBA.g && last.b == ColorRGBA.b && last.a == ColorRGBA.a)
+    return false;
+  w->ColorValue_ToClearWith = ColorRGBA;
+  D3D12_ClearRendertargetAndDepthBuffer(DestRendertarget, Used_CommandManager_Graphics, &ColorRGBA, nullptr,
+                                        1.0f, pRect);
+  return true;
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_DrawInstancedUP(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                 TQMT_Renderer_VertexBufferArrayArray& VertexBufferArray,
+                                                 uint32_t PrimitiveTopology, uint32_t VertexCount,
+                                                 uint32_t VertexStride, const void* VertexData,
+                                                 TQMT_D3D12_Renderer_CommandManager* UploadManager,
+                                                 TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap,
+                                                 D3D12_RESOURCE_STATES State, bool AllowUnorderedAccess) {
+  if (!CommandManager || !CommandManager->CommandList()) return E_NOINTERFACE;
+  VertexBufferArray.Next_Call();
+  TQMT_Renderer_VertexBuffer* vb = VertexBufferArray.VB();
+  if (!vb) return E_POINTER;
+  const int32_t size = int32_t(VertexCount * VertexStride);
+  HRESULT hr;
+  if (UploadManager == CommandManager)
+    hr = D3D12_CreateOrUpdate_VertexBuffer(VertexBufferArray.DebugName_VB(), *vb, size, int32_t(VertexStride),
+                                           VertexData, State, CommandManager, AllowUnorderedAccess,
+                                           DescriptorHeap, true, false, 0);
+  else
+    hr = D3D12_CreateOrUpdate_VertexBuffer_WaitFor(VertexBufferArray.DebugName_VB(), *vb, size,
+                                                   int32_t(VertexStride), VertexData, State, UploadManager,
+                                                   AllowUnorderedAccess, DescriptorHeap, true, 0);
+  if (FAILED(hr)) return hr;
+  static constexpr VkPrimitiveTopology kTopology[] = {
+      VK_PRIMITIVE_TOPOLOGY_POINT_LIST,    VK_PRIMITIVE_TOPOLOGY_POINT_LIST,
+      VK_PRIMITIVE_TOPOLOGY_LINE_LIST,     VK_PRIMITIVE_TOPOLOGY_LINE_STRIP,
+      VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP};
+  const VkCommandBuffer cb = CommandManager->CommandList()->Buffer();
+  const VkBuffer buffer = vb->Resource()->GPUResource->Buffer;
+  const VkDeviceSize offset = 0;
+  vkCmdBindVertexBuffers(cb, 0, 1, &buffer, &offset);
+  vkCmdSetPrimitiveTopology(cb, kTopology[PrimitiveTopology < std::size(kTopology) ? PrimitiveTopology : 5]);
+  vkCmdDraw(cb, VertexCount, 1, 0, 0);
+  return hr;
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
+    TQMT_Renderer_Texture& DestTexture, float BlendFactor, TQMT_Renderer_Texture& SourceTexture,
+    bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage) {
+  (void)BlendFactor;
+  (void)ClearTarget;
+  (void)InfoText;
+  (void)WaitForRenderTechniqueReadyTime;
+  if (!FD3D12_Device) return QMT_E_NO_DEVICE;
+  TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
+  HRESULT hr = E_FAIL;
+  try {
+    TQMT_Renderer_D3D12_Resource* dst = DestTexture.Resource();
+    TQMT_Renderer_D3D12_Resource* src = SourceTexture.Resource();
+    const DXGI_FORMAT f = dst && dst->GPUResource ? dst->GPUResource_Desc.Format : 0;
+    const bool yuv = f == kFmt_NV12 || f == kFmt_P010 || f == kFmt_P016 || f == kFmt_YUY2;
+    if (!(dst && dst->GPUResource && yuv && DestTexture.UAVData.IsSet)) {
+      // An RGB destination is drawn through its level-0 surface by the 2D quad technique, a
+      // graphics pipeline of the shader effects.
+      RendererLogMessage(m->FDebugName + QStringLiteral(".D3D12_DrawTexturedQuadOnTexture(") +
+                             SourceTexture.DebugName + QStringLiteral(" -> ") + DestTexture.DebugName +
+                             QStringLiteral(") error: only YUV destinations are drawn on this backend"),
+                         true, false, QString());
+      return E_NOTIMPL;
+    }
+    if (!src || !src->GPUResource) return E_POINTER;
+    hr = VFW_E_TIMEOUT;
+    IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Compute_RGB_to_YUV;
+    if (!t || !t->BeginUsage_IfValid(&FD3D12_RootSignature_Compute_RGB_to_YUV, 0, true)) return hr;
+    struct TEnd {
+      IQMT_D3D12_ShaderTechnique_UserObject* T;
+      ~TEnd() { T->EndUsage(); }
+    } end{t};
+    if (!t->Activate_Pass(m, 0, 0)) return QMT_E_ACCESSDENIED;
+    TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV;
+    const int32_t s = slave->NumDescriptorsInHeapBy_DescriptorHandle_Next;
+    const D3D12_CPU_DESCRIPTOR_HANDLE null = FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
+    const D3D12_CPU_DESCRIPTOR_HANDLE chroma =
+        DestTexture.UAVData_Chrominance.IsSet ? DestTexture.UAVData_Chrominance.UAVDescriptorHandle12 : null;
+    slave->CopyDescriptorHandle(uint32_t(s), &SourceTexture.SRVData.SRVDescriptorHandle12, true);
+    if (f == kFmt_YUY2) {
+      slave->CopyDescriptorHandle(uint32_t(s) + 1, &null, true);
+      slave->CopyDescriptorHandle(uint32_t(s) + 2, &null, true);
+      slave->CopyDescriptorHandle(uint32_t(s) + 3, &DestTexture.UAVData.UAVDescriptorHandle12, true);
+    } else {
+      slave->CopyDescriptorHandle(uint32_t(s) + 1, &DestTexture.UAVData.UAVDescriptorHandle12, true);
+      slave->CopyDescriptorHandle(uint32_t(s) + 2, &chroma, true);
+      slave->CopyDescriptorHandle(uint32_t(s) + 3, &null, true);
+    }
+    slave->NumDescriptorsInHeapBy_DescriptorHandle_Next += 4;
+    TQMT_D3D12_Renderer_CommandList* list = &m->Renderer_CommandList();
+    D3D12_ResourceBarrier(list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
+    D3D12_ResourceBarrier(list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    TQMT_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+    cb.sViewport.TopLeftX = cb.sViewport.TopLeftY = 0;
+    cb.sViewport.Width = float(dst->GPUResource_Desc.Width);
+    cb.sViewport.Height = float(dst->GPUResource_Desc.Height);
+    cb.bFlipImage = FlipImage ? -1 : 0;
+    cb.iMode = f == kFmt_NV12 ? 0 : f == kFmt_YUY2 ? 1 : 2;
+    D3D12_SetComputeRoot32BitConstants(m, &FD3D12_RootSignature_Compute_RGB_to_YUV, 0, 14, &cb);
+    D3D12_SetComputeRootDescriptorTable(m, &FD3D12_RootSignature_Compute_RGB_to_YUV, 1,
+                                        slave->DescriptorHandleGPU(s));
+    vkCmdDispatch(m->CommandList()->Buffer(), (uint32_t(src->GPUResource_Desc.Width) + 31) / 32,
+                  (src->GPUResource_Desc.Height + 31) / 32, 1);
+    hr = S_OK;
+  } catch (const std::exception& e) {
+    RendererLogMessage(m->FDebugName + QStringLiteral(".D3D12_DrawTexturedQuadOnTexture(") +
+                           SourceTexture.DebugName + QStringLiteral(" -> ") + DestTexture.DebugName +
+                           QStringLiteral(") exception: ") + QString::fromUtf8(e.what()),
+                       true, false, QString());
+  }
+  return hr;
+}

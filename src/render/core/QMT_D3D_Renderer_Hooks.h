@@ -1,0 +1,68 @@
+#pragma once
+// What the renderer core needs from the subsystems above it: the objects it owns but cannot
+// build itself (shader manager and technique handles, video engine, multi-head managers, VR,
+// threads, the information font) and the counted unload of all objects. Subsystems 9 to 18
+// install one factory at start-up; tests install their own. Default: nothing is created.
+
+#include <QString>
+
+#include <cstdint>
+
+class TQMT_D3D_Renderer;
+class TQMT_D3D12_Renderer_CommandManager;
+struct TQMT_Renderer_D3D12_RootSignature;
+class TQMT_Renderer_Surface;
+class TQMT_Renderer_DepthStencilSurface;
+
+// An object of a higher subsystem that the renderer owns and frees in its shutdown order.
+struct TQMT_Renderer_OwnedObject {
+  virtual ~TQMT_Renderer_OwnedObject() = default;
+};
+
+// The renderer's view of one shader technique handle (Part of the shader effects).
+struct IQMT_D3D12_ShaderTechnique_UserObject : TQMT_Renderer_OwnedObject {
+  // Compute form. TimeToWaitFor in ms (0 = one attempt, 0xFFFFFFFF = no limit).
+  virtual bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature* Used_RootSignature_Compute,
+                                  uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) = 0;
+  // Graphics form.
+  virtual bool BeginUsage_IfValid(TQMT_Renderer_Surface* FinalRenderTarget,
+                                  TQMT_Renderer_DepthStencilSurface* FinalDepthStencilSurface,
+                                  TQMT_Renderer_D3D12_RootSignature* Used_RootSignature_Graphics,
+                                  uint32_t TimeToWaitFor, bool Fail_if_NO_Renderstates) = 0;
+  virtual bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager* CommandManager, int32_t PassNr,
+                             int32_t CallNr) = 0;
+  virtual void EndUsage() = 0;
+  virtual bool DeInit(bool FullRelease) = 0;
+};
+
+// The shader manager as the renderer sees it.
+struct IQMT_D3D12_Shader_Manager : TQMT_Renderer_OwnedObject {
+  virtual void Shaders_Clear() = 0;
+};
+
+enum class TQMT_RendererOwnedKind : int32_t {
+  VideoObjectsManager,
+  AdapterConfigurator,
+  WarpManager,
+  SoftedgeMaskManager,
+  OpenVR_Manager,
+  InfoFont,
+  RenderThread,
+  ObjectLoaderThread,
+};
+
+struct IQMT_RendererSubsystemFactory {
+  virtual ~IQMT_RendererSubsystemFactory() = default;
+  virtual TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer,
+                                                 TQMT_RendererOwnedKind Kind) = 0;
+  virtual IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer* Renderer) = 0;
+  // A handle bound to the technique of that name (the handle's user-object name is the same).
+  virtual IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer,
+                                                                 IQMT_D3D12_Shader_Manager* Manager,
+                                                                 const QString& TechniqueName) = 0;
+  // The counted UnloadAll switch of the object loader.
+  virtual void SetUnloadAll(TQMT_D3D_Renderer* Renderer, bool Unload) = 0;
+};
+// nullptr (the default): the renderer creates none of these objects.
+void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory);
+IQMT_RendererSubsystemFactory* RendererSubsystemFactory();

@@ -1,0 +1,119 @@
+// Recording helpers of the Vulkan backend: first layouts of new images, descriptor tables and
+// root constants of compute passes.
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
+
+void TQMT_D3D_Renderer::D3D12_InitialLayout(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                            TQMT_Renderer_D3D12_Resource* Resource) {
+  TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Copy;
+  if (!m || !m->CommandList() || !m->CommandList()->Recording() || !Resource || !Resource->GPUResource ||
+      !Resource->GPUResource->Image)
+    return;
+  TQMT_VulkanResourceState to;
+  if (!D3D12_ResourceStateToVulkan(Resource->GPUResource_State, to)) return;
+  VkImageMemoryBarrier2 b{};
+  b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
+  b.srcStageMask = VK_PIPELINE_STAGE_2_NONE;
+  b.dstStageMask = to.Stages;
+  b.dstAccessMask = to.Access;
+  b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  b.newLayout = to.Layout;
+  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = Resource->GPUResource->Image;
+  b.subresourceRange = {DXGI_FormatAspects(Resource->GPUResource->Desc.Format), 0, VK_REMAINING_MIP_LEVELS, 0,
+                        VK_REMAINING_ARRAY_LAYERS};
+  m->CommandList()->ResourceBarrier(&b, nullptr);
+}
+
+void TQMT_D3D_Renderer::D3D12_SetComputeRootDescriptorTable(
+    TQMT_D3D12_Renderer_CommandManager* CommandManager, TQMT_Renderer_D3D12_RootSignature* RootSignature,
+    uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table) {
+  if (!CommandManager || !CommandManager->CommandList() || !RootSignature || !RootSignature->RootSignature)
+    return;
+  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature->RootSignature);
+  if (!layout || RootParameter >= layout->Parameters.size()) return;
+  const TVk_RootParameter& p = layout->Parameters[RootParameter];
+  if (p.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE || p.Bindings.empty()) return;
+  if (!p.Pushed) {
+    RendererLog(QStringLiteral("D3D12_SetComputeRootDescriptorTable(") + RootSignature->DebugName +
+                QStringLiteral(
+                    ") error: only the first descriptor table of a root signature is bound on this backend"));
+    return;
+  }
+  const auto* table = reinterpret_cast<const TQMT_D3D12_Descriptor*>(size_t(Table.ptr));
+  std::vector<VkWriteDescriptorSet> writes;
+  size_t total = 0;
+  for (const auto& b : p.Bindings) total += b.Count;
+  // Reserved up front: the writes point into these arrays.
+  std::vector<VkDescriptorImageInfo> images;
+  std::vector<VkDescriptorBufferInfo> buffers;
+  images.reserve(total);
+  buffers.reserve(total);
+  for (const auto& b : p.Bindings) {
+    const bool image =
+        b.Type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE || b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    const bool buffer =
+        b.Type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER || b.Type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    if (!image && !buffer) continue;  // samplers come as static samplers
+    // One write per run of usable entries (an entry that cannot be bound ends a run).
+    VkWriteDescriptorSet w{};
+    w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    w.dstBinding = b.Offset;
+    w.descriptorType = b.Type;
+    auto flush = [&] {
+      if (w.descriptorCount) writes.push_back(w);
+      w.descriptorCount = 0;
+      w.pImageInfo = nullptr;
+      w.pBufferInfo = nullptr;
+    };
+    for (uint32_t j = 0; j < b.Count; ++j) {
+      const TQMT_D3D12_Descriptor* d = table ? &table[b.Offset + j] : nullptr;
+      bool usable;
+      if (image) {
+        // An empty slot is a null view (the device accepts them), else it stays unwritten.
+        usable = (d && d->ImageView) || FD3D12_Device->NullDescriptors;
+        if (usable) {
+          images.push_back({VK_NULL_HANDLE, d ? d->ImageView : VK_NULL_HANDLE,
+                            b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE
+                                ? VK_IMAGE_LAYOUT_GENERAL
+                                : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+          if (!w.descriptorCount) w.pImageInfo = &images.back();
+        }
+      } else {
+        usable = d && d->Buffer;
+        if (usable) {
+          buffers.push_back({d->Buffer, d->Offset, d->Range ? d->Range : VK_WHOLE_SIZE});
+          if (!w.descriptorCount) w.pBufferInfo = &buffers.back();
+        }
+      }
+      if (!usable) {
+        flush();
+        continue;
+      }
+      if (!w.descriptorCount) w.dstArrayElement = j;
+      ++w.descriptorCount;
+    }
+    flush();
+  }
+  if (writes.empty()) return;
+  auto push = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+      vkGetDeviceProcAddr(FD3D12_Device->Device, "vkCmdPushDescriptorSetKHR"));
+  if (!push) return;
+  push(CommandManager->CommandList()->Buffer(), VK_PIPELINE_BIND_POINT_COMPUTE,
+       RootSignature->RootSignature->Layout, p.Set, uint32_t(writes.size()), writes.data());
+}
+
+void TQMT_D3D_Renderer::D3D12_SetComputeRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                           TQMT_Renderer_D3D12_RootSignature* RootSignature,
+                                                           uint32_t RootParameter, uint32_t Num32BitValues,
+                                                           const void* Data) {
+  if (!CommandManager || !CommandManager->CommandList() || !RootSignature || !RootSignature->RootSignature)
+    return;
+  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature->RootSignature);
+  if (!layout || RootParameter >= layout->Parameters.size()) return;
+  const TVk_RootParameter& p = layout->Parameters[RootParameter];
+  if (p.Type != D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) return;
+  vkCmdPushConstants(CommandManager->CommandList()->Buffer(), RootSignature->RootSignature->Layout,
+                     VK_SHADER_STAGE_ALL, p.PushOffset, std::min(p.PushSize, Num32BitValues * 4), Data);
+}

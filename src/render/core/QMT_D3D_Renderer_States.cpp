@@ -1,0 +1,500 @@
+// Resource barriers from the tracked states, root signatures and render states.
+// Vulkan backend: a root signature becomes a pipeline layout whose first descriptor table is a
+// push-descriptor set (written when the table is bound; a range is one binding at its table
+// offset), root constants push constants and static samplers immutable samplers in a set of
+// their own.
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
+
+namespace {
+
+VkShaderStageFlags StagesOf(D3D12_SHADER_VISIBILITY v) {
+  switch (v) {
+    case D3D12_SHADER_VISIBILITY_VERTEX:
+      return VK_SHADER_STAGE_VERTEX_BIT;
+    case D3D12_SHADER_VISIBILITY_PIXEL:
+      return VK_SHADER_STAGE_FRAGMENT_BIT;
+    case D3D12_SHADER_VISIBILITY_GEOMETRY:
+      return VK_SHADER_STAGE_GEOMETRY_BIT;
+    default:
+      return VK_SHADER_STAGE_ALL;
+  }
+}
+
+VkDescriptorType TypeOf(D3D12_DESCRIPTOR_RANGE_TYPE t) {
+  switch (t) {
+    case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
+      return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    case D3D12_DESCRIPTOR_RANGE_TYPE_UAV:
+      return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
+      return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    default:
+      return VK_DESCRIPTOR_TYPE_SAMPLER;
+  }
+}
+
+VkFilter FilterOf(uint32_t d3dFilter, int shift) {
+  return ((d3dFilter >> shift) & 1) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+}
+
+VkSamplerAddressMode AddressOf(uint32_t m) {
+  switch (m) {
+    case 2:
+      return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    case 3:
+      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    case 4:
+      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+    case 5:
+      return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
+    default:
+      return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+  }
+}
+
+// A pipeline for dynamic rendering into the description's targets.
+HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g,
+                               ID3D12PipelineState*& Out) {
+  if (!vk) return E_NOINTERFACE;
+  auto module = [&](const D3D12_SHADER_BYTECODE& code) {
+    VkShaderModule m = VK_NULL_HANDLE;
+    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4) return m;
+    VkShaderModuleCreateInfo mci{};
+    mci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    mci.codeSize = code.BytecodeLength;
+    mci.pCode = static_cast<const uint32_t*>(code.pShaderBytecode);
+    DXCheckResult(vkCreateShaderModule(vk, &mci, nullptr, &m), false, false,
+                  QStringLiteral("TQMT_D3D_Renderer.CreateGraphicsPipeline.vkCreateShaderModule"));
+    return m;
+  };
+  const VkShaderModule vs = module(g.VS), ps = module(g.PS);
+  if (!vs || !ps) {
+    if (vs) vkDestroyShaderModule(vk, vs, nullptr);
+    if (ps) vkDestroyShaderModule(vk, ps, nullptr);
+    return E_INVALIDARG;
+  }
+  VkPipelineShaderStageCreateInfo stages[2] = {};
+  for (VkPipelineShaderStageCreateInfo& st : stages) {
+    st.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    st.pName = "main";
+  }
+  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+  stages[0].module = vs;
+  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+  stages[1].module = ps;
+  std::vector<VkVertexInputAttributeDescription> attributes;
+  for (const D3D12_INPUT_ELEMENT_DESC& e : g.InputLayout)
+    attributes.push_back({e.Location, e.InputSlot, DXGI_FormatToVulkan(e.Format), e.AlignedByteOffset});
+  VkVertexInputBindingDescription binding{0, g.VertexStride, VK_VERTEX_INPUT_RATE_VERTEX};
+  VkPipelineVertexInputStateCreateInfo vi{};
+  vi.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+  vi.vertexBindingDescriptionCount = g.VertexStride ? 1 : 0;
+  vi.pVertexBindingDescriptions = &binding;
+  vi.vertexAttributeDescriptionCount = uint32_t(attributes.size());
+  vi.pVertexAttributeDescriptions = attributes.data();
+  VkPipelineInputAssemblyStateCreateInfo ia{};
+  ia.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+  ia.topology =
+      g.PrimitiveTopologyType == 2
+          ? (g.TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_LINE_STRIP : VK_PRIMITIVE_TOPOLOGY_LINE_LIST)
+          : (g.TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+  VkPipelineViewportStateCreateInfo vp{};
+  vp.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+  vp.viewportCount = vp.scissorCount = 1;
+  VkPipelineRasterizationStateCreateInfo rs{};
+  rs.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+  rs.polygonMode = VK_POLYGON_MODE_FILL;
+  rs.cullMode = VK_CULL_MODE_NONE;
+  rs.lineWidth = 1.0f;
+  VkPipelineMultisampleStateCreateInfo ms{};
+  ms.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+  ms.rasterizationSamples = g.SampleDesc.Count == 4 ? VK_SAMPLE_COUNT_4_BIT : VK_SAMPLE_COUNT_1_BIT;
+  VkPipelineDepthStencilStateCreateInfo ds{};
+  ds.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+  ds.depthTestEnable = ds.depthWriteEnable = g.DepthEnable && g.DSVFormat ? VK_TRUE : VK_FALSE;
+  ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  std::vector<VkPipelineColorBlendAttachmentState> blends(std::min<uint32_t>(g.NumRenderTargets, 8));
+  std::vector<VkFormat> formats;
+  for (size_t i = 0; i < blends.size(); ++i) {
+    VkPipelineColorBlendAttachmentState& b = blends[i];
+    b = {};
+    b.colorWriteMask = 0xF;
+    if (g.BlendMode != bmOpaque) {
+      b.blendEnable = VK_TRUE;
+      b.srcColorBlendFactor = b.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+      b.dstColorBlendFactor = b.dstAlphaBlendFactor =
+          g.BlendMode == bmAdditive ? VK_BLEND_FACTOR_ONE : VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+      b.colorBlendOp = b.alphaBlendOp = VK_BLEND_OP_ADD;
+    }
+    formats.push_back(DXGI_FormatToVulkan(g.RTVFormats[i]));
+  }
+  VkPipelineColorBlendStateCreateInfo cb{};
+  cb.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+  cb.attachmentCount = uint32_t(blends.size());
+  cb.pAttachments = blends.data();
+  // Viewport, scissor, blend factor and topology come from the list, as Direct3D 12 sets them.
+  const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY};
+  VkPipelineDynamicStateCreateInfo dy{};
+  dy.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+  dy.dynamicStateCount = uint32_t(std::size(dyn));
+  dy.pDynamicStates = dyn;
+  VkPipelineRenderingCreateInfo ri{};
+  ri.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
+  ri.colorAttachmentCount = uint32_t(formats.size());
+  ri.pColorAttachmentFormats = formats.data();
+  ri.depthAttachmentFormat = g.DSVFormat ? DXGI_FormatToVulkan(g.DSVFormat) : VK_FORMAT_UNDEFINED;
+  VkGraphicsPipelineCreateInfo pci{};
+  pci.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+  pci.pNext = &ri;
+  pci.stageCount = 2;
+  pci.pStages = stages;
+  pci.pVertexInputState = &vi;
+  pci.pInputAssemblyState = &ia;
+  pci.pViewportState = &vp;
+  pci.pRasterizationState = &rs;
+  pci.pMultisampleState = &ms;
+  pci.pDepthStencilState = &ds;
+  pci.pColorBlendState = &cb;
+  pci.pDynamicState = &dy;
+  pci.layout = g.pRootSignature->Layout;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  const VkResult vr = vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &pipeline);
+  vkDestroyShaderModule(vk, vs, nullptr);
+  vkDestroyShaderModule(vk, ps, nullptr);
+  if (vr != VK_SUCCESS) return VkResultToHRESULT(vr);
+  Out = new ID3D12PipelineState(vk, pipeline, VK_PIPELINE_BIND_POINT_GRAPHICS);
+  return S_OK;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- barriers
+
+HRESULT TQMT_D3D_Renderer::D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList* CommandList,
+                                                 TQMT_Renderer_D3D12_Resource* Resource,
+                                                 D3D12_RESOURCE_STATES, D3D12_RESOURCE_STATES StateAfter,
+                                                 bool Force) {
+  if (!CommandList || !CommandList->CommandList || !Resource || !Resource->GPUResource) return E_NOINTERFACE;
+  if (StateAfter == Resource->GPUResource_State && !Force) return S_FALSE;
+  try {
+    VkImageMemoryBarrier2 image{};
+    VkBufferMemoryBarrier2 buffer{};
+    const D3D12_RESOURCE_STATES before = Resource->GPUResource_State;
+    // A refused transition (an impossible state) is logged by the wrapper and changes nothing.
+    if (!Resource->TransitionTo(StateAfter, CommandList, &image, &buffer)) {
+      Resource->GPUResource_State = before;
+      return E_UNEXPECTED;
+    }
+    CommandList->CommandList->ResourceBarrier(Resource->GPUResource->Image ? &image : nullptr,
+                                              Resource->GPUResource->Image ? nullptr : &buffer);
+    return S_OK;
+  } catch (const std::exception& e) {
+    RendererLog(CommandList->DebugName_CmdList + QStringLiteral(".D3D12_ResourceBarrier(") +
+                Resource->DebugName_GPU + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList* CommandList, int32_t Count,
+                                                 TQMT_Renderer_D3D12_Resource* const* Resources,
+                                                 D3D12_RESOURCE_STATES StateBefore,
+                                                 D3D12_RESOURCE_STATES StateAfter, bool) {
+  if (!CommandList || !CommandList->CommandList || Count <= 0 || !Resources || !Resources[0] ||
+      !Resources[0]->GPUResource)
+    return E_NOINTERFACE;
+  std::vector<VkImageMemoryBarrier2> images;
+  std::vector<VkBufferMemoryBarrier2> buffers;
+  bool unexpectedBefore = false;
+  int32_t added = 0;
+  try {
+    for (int32_t i = 0; i < Count; ++i) {
+      TQMT_Renderer_D3D12_Resource* r = Resources[i];
+      if (!r || !r->GPUResource || r->GPUResource_State == StateAfter) continue;
+      VkImageMemoryBarrier2 image{};
+      VkBufferMemoryBarrier2 buffer{};
+      const D3D12_RESOURCE_STATES before = r->GPUResource_State;
+      if (!r->TransitionTo(StateAfter, CommandList, &image, &buffer)) continue;
+      unexpectedBefore |= before != StateBefore;
+      if (r->GPUResource->Image)
+        images.push_back(image);
+      else
+        buffers.push_back(buffer);
+      ++added;
+    }
+    if (!images.empty() || !buffers.empty()) {
+      VkDependencyInfo dep{};
+      dep.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
+      dep.imageMemoryBarrierCount = uint32_t(images.size());
+      dep.pImageMemoryBarriers = images.data();
+      dep.bufferMemoryBarrierCount = uint32_t(buffers.size());
+      dep.pBufferMemoryBarriers = buffers.data();
+      vkCmdPipelineBarrier2(CommandList->CommandList->Buffer(), &dep);
+    }
+    return S_OK;
+  } catch (const std::exception& e) {
+    RendererLog(CommandList->DebugName_CmdList + QStringLiteral(".D3D12_ResourceBarrier(%1, ").arg(added) +
+                Resources[0]->DebugName_GPU + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+    return unexpectedBefore ? E_UNEXPECTED : E_NOINTERFACE;
+  }
+}
+
+// ---------------------------------------------------------------- root signatures
+
+const TQMT_D3D_Renderer::TVk_RootLayout* TQMT_D3D_Renderer::Vk_RootLayout(
+    const ID3D12RootSignature* RootSignature) {
+  std::scoped_lock lock(FVk_RootLayouts_CS);
+  auto it = FVk_RootLayouts.find(RootSignature);
+  return it == FVk_RootLayouts.end() ? nullptr : &it->second;
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
+    const QString& DebugName, TQMT_Renderer_D3D12_RootSignature& RootSignature,
+    const std::vector<D3D12_DESCRIPTOR_RANGE1>& DescriptorRanges,
+    const std::vector<D3D12_ROOT_PARAMETER1>& RootParameters,
+    const std::vector<D3D12_STATIC_SAMPLER_DESC>& StaticSamplers, uint32_t Flags) {
+  if (RootSignature.RootSignature) return S_OK;
+  HRESULT hr = E_FAIL;
+  const VkDevice vk = FD3D12_Device ? FD3D12_Device->Device : VK_NULL_HANDLE;
+  std::vector<VkDescriptorSetLayout> setLayouts;
+  TVk_RootLayout layout;
+  try {
+    RootSignature.DebugName = DebugName;
+    std::vector<D3D12_ROOT_PARAMETER1> params = RootParameters;
+    std::vector<VkPushConstantRange> pushRanges;
+    std::vector<std::vector<VkDescriptorSetLayoutBinding>> sets;
+    uint32_t pushOffset = 0;
+    size_t p = 0;
+    for (D3D12_ROOT_PARAMETER1& param : params) {
+      TVk_RootParameter lp;
+      lp.Type = param.ParameterType;
+      if (param.ParameterType == D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE) {
+        param.DescriptorTable.pDescriptorRanges =
+            p < DescriptorRanges.size() ? &DescriptorRanges[p] : nullptr;
+        int32_t offset = 0;
+        std::vector<VkDescriptorSetLayoutBinding> bindings;
+        for (uint32_t k = 0; k < param.DescriptorTable.NumDescriptorRanges; ++k, ++p) {
+          if (p >= DescriptorRanges.size()) break;
+          const D3D12_DESCRIPTOR_RANGE1& range = DescriptorRanges[p];
+          if (range.NumDescriptors == 0) continue;
+          RootSignature.Offsets.push_back(
+              {range.RangeType, range.NumDescriptors, range.BaseShaderRegister, range.RegisterSpace, offset});
+          VkDescriptorSetLayoutBinding b{};
+          b.binding = uint32_t(offset);
+          b.descriptorType = TypeOf(range.RangeType);
+          b.descriptorCount = range.NumDescriptors;
+          b.stageFlags = StagesOf(param.ShaderVisibility);
+          bindings.push_back(b);
+          lp.Bindings.push_back({b.descriptorType, uint32_t(offset), range.NumDescriptors});
+          offset += int32_t(range.NumDescriptors);
+        }
+        lp.Set = uint32_t(sets.size());
+        lp.Pushed = sets.empty();
+        sets.push_back(std::move(bindings));
+      } else if (param.ParameterType == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) {
+        lp.PushOffset = pushOffset;
+        lp.PushSize = param.Constants.Num32BitValues * 4;
+        if (lp.PushSize) pushRanges.push_back({VK_SHADER_STAGE_ALL, pushOffset, lp.PushSize});
+        pushOffset += lp.PushSize;
+      } else {
+        RendererLog(QStringLiteral("D3D12_Create_RootSignature(") + DebugName +
+                    QStringLiteral(") error: root descriptors are not supported by this backend"));
+      }
+      layout.Parameters.push_back(std::move(lp));
+    }
+    RootSignature.RootSignatureDesc.Version = D3D_ROOT_SIGNATURE_VERSION_1_1;
+    RootSignature.RootSignatureDesc.Desc_1_1.NumParameters = uint32_t(params.size());
+    RootSignature.RootSignatureDesc.Desc_1_1.pParameters = nullptr;  // the working arrays end with the call
+    RootSignature.RootSignatureDesc.Desc_1_1.NumStaticSamplers = uint32_t(StaticSamplers.size());
+    RootSignature.RootSignatureDesc.Desc_1_1.pStaticSamplers = nullptr;
+    RootSignature.RootSignatureDesc.Desc_1_1.Flags = Flags;
+    if (!vk) {
+      hr = E_NOINTERFACE;
+      DXCheckResult(hr, false, false,
+                    QStringLiteral("D3D12.CreateRootSignature(") + DebugName + QLatin1Char(')'));
+      return hr;
+    }
+    if (!StaticSamplers.empty()) {
+      std::vector<VkDescriptorSetLayoutBinding> bindings;
+      for (const D3D12_STATIC_SAMPLER_DESC& d : StaticSamplers) {
+        VkSamplerCreateInfo sci{};
+        sci.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+        sci.magFilter = FilterOf(d.Filter, 2);
+        sci.minFilter = FilterOf(d.Filter, 4);
+        sci.mipmapMode = (d.Filter & 1) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+        sci.addressModeU = AddressOf(d.AddressU);
+        sci.addressModeV = AddressOf(d.AddressV);
+        sci.addressModeW = AddressOf(d.AddressW);
+        sci.mipLodBias = d.MipLODBias;
+        sci.minLod = d.MinLOD;
+        sci.maxLod = d.MaxLOD;
+        VkSampler sampler = VK_NULL_HANDLE;
+        DXCheckResult(
+            vkCreateSampler(vk, &sci, nullptr, &sampler), false, true,
+            QStringLiteral("D3D12.CreateRootSignature(") + DebugName + QStringLiteral(").vkCreateSampler"));
+        layout.StaticSamplers.push_back(sampler);
+      }
+      for (size_t i = 0; i < StaticSamplers.size(); ++i) {
+        VkDescriptorSetLayoutBinding b{};
+        b.binding = StaticSamplers[i].ShaderRegister;
+        b.descriptorType = VK_DESCRIPTOR_TYPE_SAMPLER;
+        b.descriptorCount = 1;
+        b.stageFlags = StagesOf(StaticSamplers[i].ShaderVisibility);
+        b.pImmutableSamplers = &layout.StaticSamplers[i];
+        bindings.push_back(b);
+      }
+      sets.push_back(std::move(bindings));
+    }
+    for (size_t i = 0; i < sets.size(); ++i) {
+      VkDescriptorSetLayoutCreateInfo lci{};
+      lci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+      const bool pushed =
+          i == 0 && !layout.Parameters.empty() &&
+          std::any_of(layout.Parameters.begin(), layout.Parameters.end(),
+                      [](const TVk_RootParameter& q) { return q.Pushed && !q.Bindings.empty(); });
+      lci.flags = pushed ? VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR : 0;
+      lci.bindingCount = uint32_t(sets[i].size());
+      lci.pBindings = sets[i].data();
+      VkDescriptorSetLayout sl = VK_NULL_HANDLE;
+      DXCheckResult(vkCreateDescriptorSetLayout(vk, &lci, nullptr, &sl), false, true,
+                    QStringLiteral("D3D12.CreateRootSignature(") + DebugName +
+                        QStringLiteral(").vkCreateDescriptorSetLayout"));
+      setLayouts.push_back(sl);
+    }
+    // A pushed table without descriptors is an ordinary empty set.
+    for (TVk_RootParameter& q : layout.Parameters)
+      if (q.Pushed && q.Bindings.empty()) q.Pushed = false;
+    VkPipelineLayoutCreateInfo pli{};
+    pli.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    pli.setLayoutCount = uint32_t(setLayouts.size());
+    pli.pSetLayouts = setLayouts.data();
+    pli.pushConstantRangeCount = uint32_t(pushRanges.size());
+    pli.pPushConstantRanges = pushRanges.data();
+    VkPipelineLayout pl = VK_NULL_HANDLE;
+    const VkResult vr = vkCreatePipelineLayout(vk, &pli, nullptr, &pl);
+    hr = vr == VK_SUCCESS ? S_OK : E_FAIL;
+    DXCheckResult(vr, false, false,
+                  QStringLiteral("D3D12.CreateRootSignature(") + DebugName + QLatin1Char(')'));
+    if (vr == VK_SUCCESS) {
+      auto* rs = new ID3D12RootSignature(vk, pl, setLayouts);
+      setLayouts.clear();
+      if (!DebugName.isEmpty()) rs->Name = DebugName;
+      RootSignature.RootSignature = rs;
+      std::scoped_lock lock(FVk_RootLayouts_CS);
+      FVk_RootLayouts[rs] = std::move(layout);
+      layout = {};
+    }
+  } catch (const std::exception& e) {
+    RendererLogMessage(QStringLiteral("D3D12_Create_RootSignature(") + DebugName +
+                           QStringLiteral(") exception: ") + QString::fromUtf8(e.what()),
+                       true, false, QString());
+  }
+  for (VkDescriptorSetLayout sl : setLayouts) vkDestroyDescriptorSetLayout(vk, sl, nullptr);
+  for (VkSampler s : layout.StaticSamplers) vkDestroySampler(vk, s, nullptr);
+  return hr;
+}
+
+// ---------------------------------------------------------------- render states
+
+HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderState& DestRenderState,
+                                                   TQMT_Renderer_D3D12_RootSignature* SourceRootSignature,
+                                                   const QString& _DebugName) {
+  const QString head = QStringLiteral("TQMT_D3D_Renderer.D3D12_CreateRenderState(") + _DebugName;
+  DestRenderState.FDebugName = _DebugName;
+  if (SourceRootSignature) DestRenderState.pRendererRootSignature = SourceRootSignature;
+  TQMT_D3D12_Shader_StateDesc& sd = DestRenderState.StateDesc;
+  HRESULT hr = E_NOINTERFACE;
+  const VkDevice vk = FD3D12_Device ? FD3D12_Device->Device : VK_NULL_HANDLE;
+  auto adopt = [&](ID3D12RootSignature*& slot) {
+    TQMT_Renderer_D3D12_RootSignature* rr = DestRenderState.pRendererRootSignature;
+    if (rr && rr->RootSignature != slot) {
+      if (slot) slot->Release();
+      slot = rr->RootSignature;
+      if (slot) slot->AddRef();
+    }
+  };
+  auto shaderModule = [&](const D3D12_SHADER_BYTECODE& code) {
+    VkShaderModuleCreateInfo mci{};
+    mci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    mci.codeSize = code.BytecodeLength;
+    mci.pCode = static_cast<const uint32_t*>(code.pShaderBytecode);
+    VkShaderModule m = VK_NULL_HANDLE;
+    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4) return m;
+    DXCheckResult(vkCreateShaderModule(vk, &mci, nullptr, &m), false, false,
+                  head + QStringLiteral(").vkCreateShaderModule"));
+    return m;
+  };
+  if (sd.Desc_Type == st_Compute) {
+    adopt(sd.Compute.pRootSignature);
+    if (!sd.Compute.pRootSignature) {
+      RendererLogMessage(
+          head + QStringLiteral(").CreateComputePipelineState error: StateDesc.Compute.pRootSignature = nil"),
+          true, false, QString());
+      return E_NOINTERFACE;
+    }
+    try {
+      if (DestRenderState.PipelineState) ReleaseAndNil_Interface(DestRenderState.PipelineState);
+      hr = E_FAIL;
+      VkShaderModule cs = vk ? shaderModule(sd.Compute.CS) : VK_NULL_HANDLE;
+      if (cs) {
+        VkComputePipelineCreateInfo pci{};
+        pci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+        pci.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO,
+                     nullptr,
+                     0,
+                     VK_SHADER_STAGE_COMPUTE_BIT,
+                     cs,
+                     "main",
+                     nullptr};
+        pci.layout = sd.Compute.pRootSignature->Layout;
+        VkPipeline pipeline = VK_NULL_HANDLE;
+        const VkResult vr = vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &pipeline);
+        vkDestroyShaderModule(vk, cs, nullptr);
+        if (vr == VK_SUCCESS) {
+          DestRenderState.PipelineState =
+              new ID3D12PipelineState(vk, pipeline, VK_PIPELINE_BIND_POINT_COMPUTE);
+          hr = S_OK;
+        }
+      }
+    } catch (const std::exception& e) {
+      RendererLogMessage(
+          head + QStringLiteral(").CreateComputePipelineState exception: ") + QString::fromUtf8(e.what()),
+          true, false, QString());
+      hr = E_NOINTERFACE;
+    }
+  } else if (sd.Desc_Type == st_Graphics) {
+    adopt(sd.Graphics.pRootSignature);
+    if (!sd.Graphics.pRootSignature) {
+      RendererLogMessage(
+          head +
+              QStringLiteral(").CreateGraphicsPipelineState error: StateDesc.Graphics.pRootSignature = nil"),
+          true, false, QString());
+      return E_NOINTERFACE;
+    }
+    if (sd.Graphics.RTVFormats[0] == 0) {
+      RendererLogMessage(
+          head + QStringLiteral(
+                     ").CreateGraphicsPipelineState error: StateDesc.Graphics.RTVFormats[0] = UNKNOWN"),
+          true, false, QString());
+      return E_UNEXPECTED;
+    }
+    try {
+      if (DestRenderState.PipelineState) ReleaseAndNil_Interface(DestRenderState.PipelineState);
+      hr = CreateGraphicsPipeline(vk, sd.Graphics, DestRenderState.PipelineState);
+    } catch (const std::exception& e) {
+      RendererLogMessage(
+          head + QStringLiteral(").CreateGraphicsPipelineState exception: ") + QString::fromUtf8(e.what()),
+          true, false, QString());
+      hr = E_NOINTERFACE;
+    }
+  } else {
+    RendererLogMessage(head + QStringLiteral(") error: DestRenderState.StateDesc.Desc_Type is wrong"), true,
+                       false, QString());
+    return E_NOINTERFACE;
+  }
+  if (DestRenderState.PipelineState && !_DebugName.isEmpty())
+    DestRenderState.PipelineState->Name = _DebugName;
+  return hr;
+}

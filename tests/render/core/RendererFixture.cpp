@@ -1,0 +1,81 @@
+#include "RendererFixture.h"
+
+namespace lvtest {
+
+namespace {
+QStringList g_lines;
+void Capture(const QString& Text, bool, const QString&, bool) { g_lines << Text; }
+}  // namespace
+
+QStringList& CapturedLines() { return g_lines; }
+bool LogHas(const QString& Part) {
+  for (const QString& l : g_lines)
+    if (l.contains(Part)) return true;
+  return false;
+}
+
+void RendererFixture::SetUp() {
+  g_lines.clear();
+  SetLogCallback(&Capture);
+  FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+  TQMT_D3D12_VkDeviceOptions options;
+  options.EnableValidation = true;
+  ASSERT_EQ(R->D3D12_Device_Create(options), S_OK) << g_lines.join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(R->D3D12_DeviceIfAny(Dev));
+}
+
+void RendererFixture::TearDown() {
+  // Objects left alive are reported while the device goes, so count after the renderer is gone.
+  R.reset();
+  EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
+      << g_lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
+  SetLogCallback(nullptr);
+}
+
+D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips,
+                                uint32_t Flags) {
+  D3D12_RESOURCE_DESC d;
+  d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+  d.Width = Width;
+  d.Height = Height;
+  d.DepthOrArraySize = 1;
+  d.MipLevels = Mips;
+  d.Format = Format;
+  d.SampleDesc = {1, 0};
+  d.Flags = Flags;
+  return d;
+}
+
+std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T) {
+  std::vector<uint8_t> out;
+  TQMT_Renderer_D3D12_Resource* w = T.Resource();
+  if (!w || !w->UploadHeap) return out;
+  void* p = nullptr;
+  // Clear the heap first, so what comes back can only be the GPU's copy.
+  if (w->UploadHeap->Map(0, &p) != VK_SUCCESS) return out;
+  std::memset(p, 0xEE, size_t(w->UploadHeap->Desc.Width));
+  w->UploadHeap->Unmap(0);
+  if (R.D3D12_CommandManager_EnterBeginRecording(nullptr, false) != S_OK) return out;
+  const HRESULT copy = R.D3D12_CopyTextureToReadbackHeap(T, nullptr);
+  const HRESULT end = R.D3D12_CommandManager_EndExecuteAndLeave(nullptr);
+  if (FAILED(copy) || FAILED(end)) return out;
+  if (w->UploadHeap->Map(0, &p) != VK_SUCCESS) return out;
+  std::vector<D3D12_PLACED_SUBRESOURCE_FOOTPRINT> layouts(size_t(w->GPUResource_NumSubresources));
+  std::vector<uint32_t> rows(layouts.size());
+  std::vector<uint64_t> rowSizes(layouts.size());
+  const D3D12_RESOURCE_DESC desc = w->GPUResource->Desc;
+  R.FD3D12_Device->D3D12.GetCopyableFootprints(&desc, 0, uint32_t(layouts.size()), 0, layouts.data(),
+                                               rows.data(), rowSizes.data(), nullptr);
+  for (size_t k = 0; k < layouts.size(); ++k)
+    for (uint32_t y = 0; y < rows[k]; ++y) {
+      const auto* row =
+          static_cast<const uint8_t*>(p) + layouts[k].Offset + uint64_t(y) * layouts[k].Footprint.RowPitch;
+      out.insert(out.end(), row, row + rowSizes[k]);
+    }
+  w->UploadHeap->Unmap(0);
+  return out;
+}
+
+}  // namespace lvtest

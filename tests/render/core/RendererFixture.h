@@ -1,0 +1,44 @@
+#pragma once
+// A renderer with its own Vulkan device on the CPU driver, validation layers on when installed.
+// Every test checks on the way out that no validation message was raised and that every GPU
+// object the test made is gone once the renderer is.
+
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "core/Globale_Definitionen_Log.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace lvtest {
+
+// Log lines of the test (every LogEntry of the program).
+QStringList& CapturedLines();
+bool LogHas(const QString& Part);
+
+class RendererFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Begin and end of one recording on the copy manager, waited for.
+  void Begin() { ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(nullptr, false), S_OK); }
+  HRESULT End() { return R->D3D12_CommandManager_EndExecuteAndLeave(nullptr); }
+
+  std::unique_ptr<TQMT_D3D_Renderer> R;
+  TQMT_D3D12_VkDevice* Dev = nullptr;
+  int32_t FMessagesBefore = 0;
+};
+
+D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips = 1,
+                                uint32_t Flags = 0);
+
+// Bytes of a texture's sub-resources as the GPU holds them, copied through its CPU heap
+// (rows tight, planes one after another).
+std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T);
+
+}  // namespace lvtest

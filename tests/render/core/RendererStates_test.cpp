@@ -1,0 +1,279 @@
+// Barriers go from the state each resource tracks (callers only name where it must go); an
+// impossible transition is logged and refused, never a crash. Root signatures record where each
+// range sits in its table; render states refuse descriptions the device must not see.
+
+#include "ComputeTechniques.h"
+#include "RendererFixture.h"
+
+using namespace lvtest;
+
+namespace {
+
+class RendererBarriers : public RendererFixture {
+ protected:
+  void SetUp() override {
+    RendererFixture::SetUp();
+    D3D12_RESOURCE_DESC desc = TextureDesc(16, 16, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+    ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(
+                  QStringLiteral("B"), Tex, desc, srv, D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
+                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, nullptr, 0, 0),
+              S_OK);
+    W = Tex.Resource();
+    List = &R->FD3D12_CommandManager_Copy->Renderer_CommandList();
+  }
+  void TearDown() override {
+    Tex.Release();
+    RendererFixture::TearDown();
+  }
+  TQMT_Renderer_Texture Tex;
+  TQMT_Renderer_D3D12_Resource* W = nullptr;
+  TQMT_D3D12_Renderer_CommandList* List = nullptr;
+};
+
+TEST_F(RendererBarriers, FollowTheTrackedState) {
+  ASSERT_EQ(W->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  Begin();
+  // The state-before argument is documentation only: the tracked state decides.
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, W, D3D12_RESOURCE_STATE_COPY_DEST,
+                                     D3D12_RESOURCE_STATE_UNORDERED_ACCESS),
+            S_OK);
+  EXPECT_EQ(W->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+  EXPECT_EQ(W->GPUResource_State_Commandlist, List);
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, W, 0, D3D12_RESOURCE_STATE_UNORDERED_ACCESS), S_FALSE);
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, W, 0, D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true), S_OK);
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, W, 0, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE), S_OK);
+  EXPECT_EQ(End(), S_OK);
+}
+
+TEST_F(RendererBarriers, WrongTransitionIsLoggedNotACrash) {
+  Begin();
+  // Two write states at once cannot be one Vulkan layout.
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, W, 0,
+                                     D3D12_RESOURCE_STATE_RENDER_TARGET | D3D12_RESOURCE_STATE_COPY_DEST),
+            E_UNEXPECTED);
+  EXPECT_EQ(W->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  EXPECT_TRUE(LogHas(QStringLiteral("not a valid state")));
+  EXPECT_EQ(R->D3D12_ResourceBarrier(nullptr, W, 0, D3D12_RESOURCE_STATE_COMMON), E_NOINTERFACE);
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, nullptr, 0, D3D12_RESOURCE_STATE_COMMON), E_NOINTERFACE);
+  EXPECT_EQ(End(), S_OK);
+}
+
+TEST_F(RendererBarriers, SeveralAtOnceSkipThoseAlreadyThere) {
+  TQMT_Renderer_Texture other;
+  D3D12_RESOURCE_DESC desc = TextureDesc(8, 8, 28);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(
+                QStringLiteral("O"), other, desc, srv, D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
+                D3D12_RESOURCE_STATE_UNORDERED_ACCESS, nullptr, nullptr, 0, 0),
+            S_OK);
+  TQMT_Renderer_D3D12_Resource* both[] = {W, nullptr, other.Resource()};
+  Begin();
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, 3, both, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                                     D3D12_RESOURCE_STATE_UNORDERED_ACCESS),
+            S_OK);
+  EXPECT_EQ(End(), S_OK);
+  EXPECT_EQ(W->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+  EXPECT_EQ(other.Resource()->GPUResource_State_Commandlist, nullptr);  // was there already
+  EXPECT_EQ(R->D3D12_ResourceBarrier(List, 0, both, 0, 0), E_NOINTERFACE);
+}
+
+using RendererRootSignatures = RendererFixture;
+
+D3D12_DESCRIPTOR_RANGE1 Range(D3D12_DESCRIPTOR_RANGE_TYPE t, uint32_t n, uint32_t reg) {
+  D3D12_DESCRIPTOR_RANGE1 r;
+  r.RangeType = t;
+  r.NumDescriptors = n;
+  r.BaseShaderRegister = reg;
+  return r;
+}
+
+TEST_F(RendererRootSignatures, OffsetsCountWithinEachTable) {
+  D3D12_ROOT_PARAMETER1 t1, c, t2;
+  t1.DescriptorTable.NumDescriptorRanges = 3;
+  c.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+  c.Constants.Num32BitValues = 4;
+  t2.DescriptorTable.NumDescriptorRanges = 1;
+  const std::vector<D3D12_DESCRIPTOR_RANGE1> ranges = {
+      Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 8, 0), Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 0, 0),
+      Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 2, 0), Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 8)};
+  D3D12_STATIC_SAMPLER_DESC sampler;
+  sampler.Filter = 0x15;
+  TQMT_Renderer_D3D12_RootSignature rs;
+  ASSERT_EQ(R->D3D12_Create_RootSignature(QStringLiteral("RS"), rs, ranges, {t1, c, t2}, {sampler}, 0), S_OK);
+  ASSERT_NE(rs.RootSignature, nullptr);
+  ASSERT_EQ(rs.Offsets.size(), 3u);
+  EXPECT_EQ(rs.Offsets[0].RangeType, D3D12_DESCRIPTOR_RANGE_TYPE_SRV);
+  EXPECT_EQ(rs.Offsets[0].Offset, 0);
+  EXPECT_EQ(rs.Offsets[1].RangeType, D3D12_DESCRIPTOR_RANGE_TYPE_UAV);
+  EXPECT_EQ(rs.Offsets[1].Offset, 8);
+  EXPECT_EQ(rs.Offsets[2].Offset, 0);  // the next table starts again
+  EXPECT_EQ(rs.Offsets[2].BaseShaderRegister, 8u);
+  EXPECT_EQ(rs.RootSignatureDesc.Desc_1_1.NumParameters, 3u);
+  EXPECT_EQ(rs.RootSignatureDesc.Desc_1_1.NumStaticSamplers, 1u);
+  // A second creation on the same record keeps it and appends nothing.
+  ID3D12RootSignature* first = rs.RootSignature;
+  EXPECT_EQ(R->D3D12_Create_RootSignature(QStringLiteral("RS"), rs, ranges, {t1, c, t2}, {}, 0), S_OK);
+  EXPECT_EQ(rs.RootSignature, first);
+  EXPECT_EQ(rs.Offsets.size(), 3u);
+}
+
+using RendererPipelines = RendererFixture;
+
+TEST_F(RendererPipelines, GraphicsRenderStateBuildsAPipelineForItsTargets) {
+  const auto vs = CompileGLSL(R"(#version 450
+layout(location = 0) in vec2 Pos;
+void main() { gl_Position = vec4(Pos, 0, 1); })",
+                              ShaderStage::Vertex);
+  const auto ps = CompileGLSL(R"(#version 450
+layout(location = 0) out vec4 Color;
+layout(push_constant) uniform B { int i[4]; vec4 cColor; } CB;
+void main() { Color = CB.cColor; })",
+                              ShaderStage::Fragment);
+  ASSERT_FALSE(vs.empty() || ps.empty());
+  TQMT_Renderer_D3D12_RenderState state;
+  state.StateDesc.Desc_Type = st_Graphics;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = state.StateDesc.Graphics;
+  g.VS = {vs.data(), vs.size()};
+  g.PS = {ps.data(), ps.size()};
+  g.InputLayout = {{0, 16, 0, 0}};  // R32G32_FLOAT position
+  g.VertexStride = 8;
+  g.RTVFormats[0] = 28;
+  g.BlendMode = bmPremultipliedAlpha;
+  ASSERT_EQ(
+      R->D3D12_CreateRenderState(state, &R->FD3D12_RootSignature_Compute_RGB_to_YUV, QStringLiteral("Quad")),
+      S_OK);
+  ASSERT_NE(state.PipelineState, nullptr);
+  EXPECT_EQ(state.PipelineState->BindPoint, VK_PIPELINE_BIND_POINT_GRAPHICS);
+  EXPECT_EQ(state.PipelineState->Name, QStringLiteral("Quad"));
+  EXPECT_EQ(g.pRootSignature, R->FD3D12_RootSignature_Compute_RGB_to_YUV.RootSignature);
+  // A second creation replaces the pipeline; the old one waits for its frame.
+  const int32_t queued = R->FInterfacesToReleaseList->Count();
+  ASSERT_EQ(R->D3D12_CreateRenderState(state, nullptr, QStringLiteral("Quad")), S_OK);
+  EXPECT_EQ(R->FInterfacesToReleaseList->Count(), queued + 1);
+}
+
+struct RenderStateCase {
+  const char* Name;
+  TQMT_D3D12_Shader_TypeSet Type;
+  bool WithRootSignature;
+  DXGI_FORMAT RTV0;
+  HRESULT Want;
+  const char* Log;
+};
+class RenderStates : public RendererFixture, public testing::WithParamInterface<RenderStateCase> {};
+
+TEST_P(RenderStates, RefuseIncompleteDescriptions) {
+  const RenderStateCase c = GetParam();
+  TQMT_Renderer_D3D12_RenderState state;
+  state.StateDesc.Desc_Type = c.Type;
+  state.StateDesc.Graphics.RTVFormats[0] = c.RTV0;
+  TQMT_Renderer_D3D12_RootSignature* rs =
+      c.WithRootSignature ? &R->FD3D12_RootSignature_Compute_MipmapGenerator : nullptr;
+  EXPECT_EQ(R->D3D12_CreateRenderState(state, rs, QStringLiteral("State")), c.Want);
+  EXPECT_EQ(state.PipelineState, nullptr);
+  EXPECT_TRUE(LogHas(QLatin1String(c.Log))) << c.Log;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RenderStates,
+    testing::Values(
+        RenderStateCase{"GraphicsWithoutRootSignature", st_Graphics, false, 28, E_NOINTERFACE,
+                        ".CreateGraphicsPipelineState error: StateDesc.Graphics.pRootSignature = nil"},
+        RenderStateCase{"GraphicsWithoutTarget", st_Graphics, true, 0, E_UNEXPECTED,
+                        "error: StateDesc.Graphics.RTVFormats[0] = UNKNOWN"},
+        RenderStateCase{"ComputeWithoutRootSignature", st_Compute, false, 0, E_NOINTERFACE,
+                        ".CreateComputePipelineState error: StateDesc.Compute.pRootSignature = nil"},
+        RenderStateCase{"TwoKinds", st_Graphics | st_Compute, true, 28, E_NOINTERFACE,
+                        ") error: DestRenderState.StateDesc.Desc_Type is wrong"}),
+    [](const testing::TestParamInfo<RenderStateCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// Vertices straight from memory: uploaded through the array's buffer of the call slot (on the
+// copy manager, waited for) and drawn inside the caller's rendering.
+using RendererDrawing = RendererFixture;
+
+TEST_F(RendererDrawing, VerticesFromMemoryFillTheTarget) {
+  const auto vs = CompileGLSL(R"(#version 450
+layout(location = 0) in vec2 Pos;
+void main() { gl_Position = vec4(Pos, 0, 1); })",
+                              ShaderStage::Vertex);
+  const auto ps = CompileGLSL(R"(#version 450
+layout(location = 0) out vec4 Color;
+layout(push_constant) uniform B { int i[4]; vec4 cColor; } CB;
+void main() { Color = CB.cColor; })",
+                              ShaderStage::Fragment);
+  TQMT_Renderer_D3D12_RenderState state;
+  state.StateDesc.Desc_Type = st_Graphics;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = state.StateDesc.Graphics;
+  g.VS = {vs.data(), vs.size()};
+  g.PS = {ps.data(), ps.size()};
+  g.InputLayout = {{0, 16, 0, 0}};
+  g.VertexStride = 8;
+  g.RTVFormats[0] = 28;
+  TQMT_Renderer_D3D12_RootSignature& rs = R->FD3D12_RootSignature_Compute_RGB_to_YUV;
+  ASSERT_EQ(R->D3D12_CreateRenderState(state, &rs, QStringLiteral("Quad")), S_OK);
+
+  TQMT_Renderer_Texture target;
+  D3D12_RESOURCE_DESC desc = TextureDesc(32, 16, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("RT"), target, desc, srv,
+                                                    D3D12_HEAP_TYPE_READBACK, nullptr, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
+            S_OK);
+  const TQMT_D3D12_Descriptor* rtv = DescriptorFromHandle(target.RTVDescriptorHandle12);
+  ASSERT_TRUE(rtv && rtv->ImageView);
+
+  TQMT_Renderer_VertexBufferArrayArray quads(3, QStringLiteral("Warp"));
+  quads.Next_Frame();
+  const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  TQMT_D3D12_Renderer_CommandManager* m = R->FD3D12_CommandManager_Graphics;
+  ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(m, false), S_OK);
+  R->D3D12_ResourceBarrier(&m->Renderer_CommandList(), target.Resource(), 0,
+                           D3D12_RESOURCE_STATE_RENDER_TARGET);
+  const VkCommandBuffer cb = m->CommandList()->Buffer();
+  VkRenderingAttachmentInfo color{};
+  color.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+  color.imageView = rtv->ImageView;
+  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  VkRenderingInfo ri{};
+  ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+  ri.renderArea = {{0, 0}, {32, 16}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = 1;
+  ri.pColorAttachments = &color;
+  vkCmdBeginRendering(cb, &ri);
+  vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, state.PipelineState->Pipeline);
+  const VkViewport vp{0, 0, 32, 16, 0, 1};
+  const VkRect2D sc{{0, 0}, {32, 16}};
+  vkCmdSetViewport(cb, 0, 1, &vp);
+  vkCmdSetScissor(cb, 0, 1, &sc);
+  const float blend[4] = {1, 1, 1, 1};
+  vkCmdSetBlendConstants(cb, blend);
+  TQMT_Renderer_ConstantBuffer_Basics basics;
+  basics.cColor[0] = 0.2f;
+  basics.cColor[1] = 0.4f;
+  basics.cColor[2] = 0.6f;
+  basics.cColor[3] = 1.0f;
+  vkCmdPushConstants(cb, rs.RootSignature->Layout, VK_SHADER_STAGE_ALL, 0, sizeof(basics), &basics);
+  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, quads, 5, 4, 8, quad, nullptr, nullptr,
+                                                 D3D12_RESOURCE_STATE_COMMON, false)));
+  vkCmdEndRendering(cb);
+  ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
+  EXPECT_EQ(quads.VB()->DebugName, QStringLiteral("VB[ALL].Warp.0.0"));
+
+  const std::vector<uint8_t> px = ReadBack(*R, target);
+  ASSERT_EQ(px.size(), size_t(32) * 16 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    ASSERT_NEAR(px[i], 51, 1);
+    ASSERT_NEAR(px[i + 1], 102, 1);
+    ASSERT_NEAR(px[i + 2], 153, 1);
+    ASSERT_EQ(px[i + 3], 255);
+  }
+}
+
+}  // namespace
