@@ -533,17 +533,18 @@ R WithSettingsFile(const char* Routine, const QString& Section, const QString& K
   return Neutral;
 }
 
-QByteArray PasswordBytes(const QString& Password) {
+QByteArray PasswordBytes(const QString& Password, bool CaseSensitive = false) {
+  if (CaseSensitive) return Password.toUtf8();
   QString folded = Password;
   for (QChar& c : folded)
     if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
   return folded.toUtf8();
 }
 
-QByteArray PasswordHash(const QByteArray& Salt, const QString& Password) {
+QByteArray PasswordHash(const QByteArray& Salt, const QString& Password, bool CaseSensitive = false) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   hash.addData(Salt);
-  hash.addData(PasswordBytes(Password));
+  hash.addData(PasswordBytes(Password, CaseSensitive));
   return hash.result();
 }
 
@@ -766,29 +767,49 @@ void GlobalSettings_WriteFont(const QString& Section, const QString& KeyPrefix, 
 // ---------------------------------------------------------------------------------------
 // Lock password verifier
 
-QString LockPassword_MakeVerifier(const QString& Password) {
+namespace {
+// Tags of the two verifier kinds: the lock password ignores ASCII case, the edit password not.
+QLatin1String VerifierTag(bool CaseSensitive) {
+  return CaseSensitive ? QLatin1String("sha256cs") : QLatin1String("sha256");
+}
+
+QString MakeVerifier(const QString& Password, bool CaseSensitive) {
   if (Password.isEmpty()) return QString();
   QByteArray salt(16, Qt::Uninitialized);
   QRandomGenerator::system()->generate(salt.begin(), salt.end());
-  return QStringLiteral("sha256$") + QString::fromLatin1(salt.toHex()) + QLatin1Char('$') +
-         QString::fromLatin1(PasswordHash(salt, Password).toHex());
+  return VerifierTag(CaseSensitive) + QLatin1Char('$') + QString::fromLatin1(salt.toHex()) + QLatin1Char('$') +
+         QString::fromLatin1(PasswordHash(salt, Password, CaseSensitive).toHex());
 }
 
-bool LockPassword_IsVerifier(const QString& Stored) {
+bool IsVerifier(const QString& Stored, bool CaseSensitive) {
   const QStringList parts = Stored.split(QLatin1Char('$'));
-  return parts.size() == 3 && parts[0] == QLatin1String("sha256") && IsHexText(parts[1], 32) &&
+  return parts.size() == 3 && parts[0] == VerifierTag(CaseSensitive) && IsHexText(parts[1], 32) &&
          IsHexText(parts[2], 64);
 }
 
-bool LockPassword_Verify(const QString& Entered, const QString& Stored) {
+bool Verify(const QString& Entered, const QString& Stored, bool CaseSensitive) {
   if (Stored.isEmpty()) return Entered.isEmpty();
-  if (!LockPassword_IsVerifier(Stored)) return SameTextCI(Entered, Stored);  // older release: clear text
+  if (!IsVerifier(Stored, CaseSensitive))  // older release: clear text
+    return CaseSensitive ? Entered == Stored : SameTextCI(Entered, Stored);
   const QStringList parts = Stored.split(QLatin1Char('$'));
   const QByteArray want = QByteArray::fromHex(parts[2].toLatin1());
-  const QByteArray got = PasswordHash(QByteArray::fromHex(parts[1].toLatin1()), Entered);
+  const QByteArray got = PasswordHash(QByteArray::fromHex(parts[1].toLatin1()), Entered, CaseSensitive);
   unsigned diff = 0;  // no early exit: the time taken tells nothing about the hash
   for (qsizetype i = 0; i < want.size(); ++i) diff |= unsigned(uint8_t(want[i]) ^ uint8_t(got[i]));
   return diff == 0;
+}
+}  // namespace
+
+QString LockPassword_MakeVerifier(const QString& Password) { return MakeVerifier(Password, false); }
+bool LockPassword_IsVerifier(const QString& Stored) { return IsVerifier(Stored, false); }
+bool LockPassword_Verify(const QString& Entered, const QString& Stored) { return Verify(Entered, Stored, false); }
+
+QString EditPassword_MakeVerifier(const QString& Password) { return MakeVerifier(Password, true); }
+bool EditPassword_IsVerifier(const QString& Stored) { return IsVerifier(Stored, true); }
+bool EditPassword_Verify(const QString& Entered, const QString& Stored) { return Verify(Entered, Stored, true); }
+QString EditPassword_VerifierToStore(const QString& Stored) {
+  if (Stored.isEmpty() || EditPassword_IsVerifier(Stored)) return Stored;
+  return EditPassword_MakeVerifier(Stored);
 }
 
 QString LockPassword_VerifierToStore(const QString& Stored) {

@@ -142,6 +142,13 @@ bool LockPassword_Verify(const QString& Entered, const QString& Stored);
 // The form to store: verifiers and empty texts unchanged, an old clear text hashed.
 QString LockPassword_VerifierToStore(const QString& Stored);
 
+// The same for a project's edit password, whose comparison respects case: tag "sha256cs" and
+// the password's exact UTF-8 bytes; an older clear text is compared exactly.
+QString EditPassword_MakeVerifier(const QString& Password);
+bool EditPassword_IsVerifier(const QString& Stored);
+bool EditPassword_Verify(const QString& Entered, const QString& Stored);
+QString EditPassword_VerifierToStore(const QString& Stored);
+
 // Locale-independent conversions shared with the document files.
 QString FloatToStrFixedSettings(double Value);  // general form, '.', 15 digits
 bool StrToFloatFixedSettings(const QString& Text, double& Value);

@@ -4,7 +4,9 @@
 // carries for the audio mixer, the projector and DMX managers, the control track and the visual
 // engine. Positions are int64_t counts of 100 ns.
 
+#include "timeline/Control_Manager_Types.h"
 #include "ui/UI_TextRoutines.h"
+
 #include <QString>
 
 #include <any>
@@ -92,11 +94,6 @@ struct TWaveMixerSettings {
 };
 // Every field but the output sample format.
 bool SameWaveMixerSettings(const TWaveMixerSettings& A, const TWaveMixerSettings& B);
-
-struct TControlManagerSettings {
-  bool Enabled = true;
-  bool operator==(const TControlManagerSettings&) const = default;
-};
 
 // Interpreted only by the projector and DMX managers; the transport hands them through.
 struct TPCOMManagerSettings {

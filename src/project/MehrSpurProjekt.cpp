@@ -221,7 +221,7 @@ void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {
 // ---- edit-lock password -------------------------------------------------------------------
 
 void TMehrSpurProjekt::SetEditPassword(const QString& Password) {
-  EnableEditPassword = Password.isEmpty() ? QString() : LockPassword_MakeVerifier(Password);
+  EnableEditPassword = Password.isEmpty() ? QString() : EditPassword_MakeVerifier(Password);
 }
 
 bool TMehrSpurProjekt::HasEditPassword() const {
@@ -231,7 +231,7 @@ bool TMehrSpurProjekt::HasEditPassword() const {
 bool TMehrSpurProjekt::CheckEditPassword(const QString& Entered) const {
   if (!HasEditPassword()) return true;
   // Only verifiers are ever kept, so the clear-text fallback of the verifier never applies.
-  return LockPassword_IsVerifier(EnableEditPassword) && LockPassword_Verify(Entered, EnableEditPassword);
+  return EditPassword_IsVerifier(EnableEditPassword) && EditPassword_Verify(Entered, EnableEditPassword);
 }
 
 // ---- timeline ----------------------------------------------------------------------------

@@ -248,8 +248,8 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
     const QString stored = f.ReadString(kGlobalSettings, QStringLiteral("EnableEditPassword"), QString());
     EnableEditPassword = stored.isEmpty() || stored == EnableEditPasswordLockMarker
                              ? QString()
-                             : LockPassword_VerifierToStore(stored);
-    if (!stored.isEmpty() && !LockPassword_IsVerifier(stored)) transport.SetIsModifiedWhileLoading(true);
+                             : EditPassword_VerifierToStore(stored);
+    if (!stored.isEmpty() && !EditPassword_IsVerifier(stored)) transport.SetIsModifiedWhileLoading(true);
 
     const bool samples = version <= 4.53;
     auto readPosition = [&](const QString& Key, int64_t Default) {

@@ -575,6 +575,24 @@ TEST(SettingsLockPassword, VerifierIsSaltedAndComparesWithoutAsciiCase) {
   EXPECT_FALSE(LockPassword_Verify(QStringLiteral("x"), QString()));
 }
 
+TEST(SettingsEditPassword, VerifierIsSaltedAndRespectsCase) {
+  // The edit lock of a project compares exactly; a lock-password verifier is not taken for one.
+  const QString v = EditPassword_MakeVerifier(QStringLiteral("Geheim42"));
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^sha256cs\\$[0-9a-f]{32}\\$[0-9a-f]{64}$")).match(v).hasMatch())
+      << v.toStdString();
+  EXPECT_TRUE(EditPassword_IsVerifier(v));
+  EXPECT_FALSE(LockPassword_IsVerifier(v));
+  EXPECT_FALSE(EditPassword_IsVerifier(LockPassword_MakeVerifier(QStringLiteral("Geheim42"))));
+  EXPECT_TRUE(EditPassword_Verify(QStringLiteral("Geheim42"), v));
+  EXPECT_FALSE(EditPassword_Verify(QStringLiteral("geheim42"), v));
+  EXPECT_FALSE(EditPassword_Verify(QStringLiteral("GEHEIM42"), v));
+  EXPECT_TRUE(EditPassword_Verify(QStringLiteral("Old"), QStringLiteral("Old")));  // older clear text
+  EXPECT_FALSE(EditPassword_Verify(QStringLiteral("old"), QStringLiteral("Old")));
+  EXPECT_TRUE(EditPassword_IsVerifier(EditPassword_VerifierToStore(QStringLiteral("Old"))));
+  EXPECT_EQ(EditPassword_VerifierToStore(v), v);
+}
+
 TEST(SettingsLockPassword, OldClearTextIsAcceptedOnceAndHashedAtTheNextSave) {
   // A clear-text password of an older release must keep unlocking and must leave the file.
   EXPECT_FALSE(LockPassword_IsVerifier(QStringLiteral("Secret")));

@@ -1,6 +1,7 @@
 #pragma once
 // Test command classes and a store fixture for the command base, list and container tests.
 
+#include "common/LogCapture.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_Command.h"
@@ -111,42 +112,7 @@ class TTestFailingLoadCommand : public TCustomCommand {
   }
 };
 
-// Captures every log line while it lives.
-class TLogCapture {
- public:
-  TLogCapture() {
-    std::scoped_lock l(Lock());
-    Lines().clear();
-    FPrevious = GetLogCallback();
-    SetLogCallback(&Capture);
-  }
-  ~TLogCapture() { SetLogCallback(FPrevious); }
-  bool Contains(const QString& Part) const {
-    std::scoped_lock l(Lock());
-    for (const QString& s : Lines())
-      if (s.contains(Part)) return true;
-    return false;
-  }
-  QString All() const {
-    std::scoped_lock l(Lock());
-    return Lines().join(QLatin1Char('\n'));
-  }
-
- private:
-  static std::mutex& Lock() {
-    static std::mutex m;
-    return m;
-  }
-  static QStringList& Lines() {
-    static QStringList l;
-    return l;
-  }
-  static void Capture(const QString& Text, bool, const QString&, bool) {
-    std::scoped_lock l(Lock());
-    Lines() << Text;
-  }
-  TLogCallback FPrevious = nullptr;
-};
+using lvtest::TLogCapture;
 
 // A fresh store per test on the process-wide access manager.
 class StoreTest : public testing::Test {

@@ -214,7 +214,7 @@ TEST_F(ProjectFile, EditPasswordIsStoredAsASaltedVerifierNeverInTheClear) {
   const QString file = Path("Locked.ORV_Project_lumaVISO_dedovodedada");
   TMehrSpurProjekt* p = BuildAndSave(file);
   p->SetEditPassword("Sesame-42");
-  ASSERT_TRUE(LockPassword_IsVerifier(p->EnableEditPassword));
+  ASSERT_TRUE(EditPassword_IsVerifier(p->EnableEditPassword));
   ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
   EXPECT_FALSE(lvtest::ReadFile(file).contains(QString("Sesame-42").toUtf8()));
   EXPECT_FALSE(QString::fromUtf16(reinterpret_cast<const char16_t*>(lvtest::ReadFile(file).constData()),
@@ -224,6 +224,7 @@ TEST_F(ProjectFile, EditPasswordIsStoredAsASaltedVerifierNeverInTheClear) {
   EXPECT_TRUE(q->HasEditPassword());
   EXPECT_TRUE(q->CheckEditPassword("Sesame-42"));
   EXPECT_FALSE(q->CheckEditPassword("sesame-43"));
+  EXPECT_FALSE(q->CheckEditPassword("sesame-42"));  // the edit lock respects case
 
   // The lock marker is never written as a password.
   q->EnableEditPassword = EnableEditPasswordLockMarker;
@@ -237,7 +238,7 @@ TEST_F(ProjectFile, AClearTextPasswordOfAnOlderFileIsHashedAtOnce) {
   const QString file = FromFixture("v580_clear_password.ORV_Project_lumaVISO_dedovodedada");
   cmdtest::TLogCapture log;
   TMehrSpurProjekt* q = Reopen(file);
-  EXPECT_TRUE(LockPassword_IsVerifier(q->EnableEditPassword));
+  EXPECT_TRUE(EditPassword_IsVerifier(q->EnableEditPassword));
   EXPECT_TRUE(q->CheckEditPassword("opensesame"));
   EXPECT_TRUE(q->FileDirty());  // so the next save replaces the clear text
   EXPECT_FALSE(log.All().contains("opensesame"));

@@ -1,0 +1,22 @@
+#pragma once
+// TControlSpurControl: the control track. It shows the control commands and the web remote's
+// control states of address 0 as markers with their ID and action.
+//
+// GUI thread only.
+
+#include "timeline/MehrSpur_Component_SpurControl.h"
+
+class TControlSpurControl : public TCustomSpurControl {
+ public:
+  static const TSpurControlClassInfo* StaticClass();
+  TControlSpurControl(TMehrSpurControl* AMSControl, const TSpurControlClassInfo* AClass);
+
+  std::vector<TCustomCommandClass> UsedCommandClasses() const override;
+  void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) override;
+  // A point in time is hit on its marker line and flag, not on a 2-pixel span.
+  QRect CommandRect(TCustomCommand* ACommand) override;
+};
+
+// Registers the control track class and the control command classes (main thread, at start-up,
+// before a project is read).
+void RegisterControlTrackClasses();

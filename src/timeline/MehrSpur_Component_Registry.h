@@ -1,0 +1,12 @@
+#pragma once
+// The live timelines and tracks, so the command model's hooks can tell a track pointer from
+// any other and find the timeline of a store. Any thread.
+
+class TMehrSpurControl;
+class TCustomSpurControl;
+
+void RegisterMehrSpurControl(TMehrSpurControl* Timeline);
+void UnregisterMehrSpurControl(TMehrSpurControl* Timeline);
+void RegisterSpurControl(TCustomSpurControl* Track);
+void UnregisterSpurControl(TCustomSpurControl* Track);
+bool IsLiveSpurControl(const TCustomSpurControl* Track);

@@ -1,0 +1,75 @@
+// The control track shows its commands as markers in their action's colour, where they are.
+
+#include "MehrSpurTestSupport.h"
+
+#include "timeline/Control_Manager.h"
+#include "timeline/Control_SpurControl.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using namespace mstest;
+
+class ControlSpur : public TimelineTest {
+ protected:
+  void SetUp() override {
+    TimelineTest::SetUp();
+    RegisterControlTrackClasses();
+    Track = Timeline->AddTrack(-1, TControlSpurControl::StaticClass(), false, true);
+    ASSERT_NE(Track, nullptr);
+  }
+  TControlCommand* Cmd(int64_t Start, TControlCommandAction Action) {
+    TCommandListmanager* s = &Project->Store;
+    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    auto* c = TCustomCommand::CreateCommand<TControlCommand>(s);
+    c->SetAddress(0);
+    c->SetStartZeit(Start);
+    c->SetControlAction(Action);
+    s->Leave_CS_CommandListManager(true);
+    return c;
+  }
+  QImage Render() {
+    QImage img(Track->size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    Track->RenderTrack(&p, Track->rect());
+    return img;
+  }
+  TCustomSpurControl* Track = nullptr;
+};
+
+TEST_F(ControlSpur, ShowsControlCommandsAsMarkersInTheirActionColour) {
+  EXPECT_EQ(Track->MaxAddress(), 0);
+  EXPECT_EQ(Track->UsedCommandListCount(0), 2);
+  Cmd(2 * Sec, ccaStop);
+  Cmd(6 * Sec, ccaPause);
+  Cmd(30 * Sec, ccaGoto);  // outside the view
+  const QImage img = Render();
+  EXPECT_EQ(Track->LastPaint_CommandsPainted, 2);
+  const int y = 4;
+  EXPECT_EQ(QColor(img.pixel(X(2 * Sec) + 3, y)), QColor(0xFF, 0x50, 0x50));
+  EXPECT_EQ(QColor(img.pixel(X(6 * Sec) + 3, y)), QColor(0xFF, 0xC0, 0x40));
+  const QColor between(img.pixel(X(4 * Sec), y));
+  EXPECT_NE(between, QColor(0xFF, 0x50, 0x50)) << "nothing between them";
+  EXPECT_NE(between, QColor(0xFF, 0xC0, 0x40));
+}
+
+TEST_F(ControlSpur, AMarkerIsHitOnItsFlag) {
+  TControlCommand* c = Cmd(3 * Sec, ccaPause);
+  const QRect r = Track->CommandRect(c);
+  EXPECT_TRUE(r.contains(X(3 * Sec) + 6, 4));
+  EXPECT_TRUE(r.contains(X(3 * Sec) - 1, Track->height() - 2));
+  EXPECT_FALSE(r.contains(X(3 * Sec) + 20, 4));
+}
+
+TEST_F(ControlSpur, TheControlCommandClassNamesItsTrack) {
+  EXPECT_EQ(TControlCommand::StaticClass()->SpurControlClass(),
+            TControlSpurControl::StaticClass()->Identity());
+  EXPECT_EQ(FindSpurControlClass(QStringLiteral("TControlSpurControl")), TControlSpurControl::StaticClass());
+  EXPECT_EQ(ClassFromCommandClassID(9, nullptr), TControlCommand::StaticClass());
+  EXPECT_EQ(ClassFromCommandClassID(95, nullptr), TORVWebControlStateCommand::StaticClass());
+}
+
+}  // namespace
