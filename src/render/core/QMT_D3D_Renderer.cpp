@@ -1,5 +1,6 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "platform/PlatformThreads.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "playback/Global_StartupManager.h"
@@ -128,7 +129,16 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     SetDeferredReleaseHook(&DeferredResourceHook);
     SetDeferredReleaseObjectHook(&DeferredObjectHook);
     FGlobal_Status = GlobalStatus;
-    MainThreadHandle = 0;  // thread handles have no meaning here
+    {
+      TQMT_Renderer_DLSS_Settings dlss;
+      dlss.Create(DLSSt_MaxPerf, 1.0f, 1, false, 1.0f, 2.0f, true, false, 1.0f, 1.0f);
+      FAntialiasingModeSettings_Wanted.Create(QStringLiteral("Global_AA_Settings"),
+                                              QStringLiteral("Global Antialiasing Mode settings"), ast_None, false,
+                                              false, DXGI_SAMPLE_DESC{1, 0}, dlss);
+      FAntialiasingModeSettings_WantedPtr = &FAntialiasingModeSettings_Wanted;
+      FAntialiasingModeSettings_Used = FAntialiasingModeSettings_Wanted;
+    }
+    MainThreadHandle = GetCurrentThreadId();  // the creating thread is the main thread
 
     AdapterReadyEvent = std::make_unique<TSyncEvent>(true, true);
     RendererUpdated_Event = std::make_unique<TSyncEvent>(false, false);
@@ -230,8 +240,8 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_DXGI_Formats_Supported_R = {61, 56, 41};
     FD3D12_DXGI_Formats_Supported_RenderTargets = FD3D12_DXGI_Formats_Supported_RGBA;
     FD3D12_DXGI_Formats_Supported_DepthBuffers = {40, 20, 45, 55};
-    FD3D12_TextureFormat_DepthBuffer = FD3D12_DXGI_Formats_Supported_DepthBuffers.front();
-    FD3D12_TextureFormat_BackbufferTexture = FD3D12_DXGI_Formats_Supported_RenderTargets.front();
+    FD3D12_TextureFormat_DepthBuffer.Init(FD3D12_DXGI_Formats_Supported_DepthBuffers.front());
+    FD3D12_TextureFormat_BackbufferTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
 
     FDLSS_Manager = new TORV_Renderer_DLSS_Manager;
     FORV_OpenVR_Manager = owned(TQMT_RendererOwnedKind::OpenVR_Manager);

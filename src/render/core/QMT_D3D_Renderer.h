@@ -14,6 +14,7 @@
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
 #include "render/foundation/QMT_D3D_Renderer_RootSignature.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include "core/Global_SyncThreadAccessManager.h"
 
@@ -460,8 +461,11 @@ class TQMT_D3D_Renderer {
       FD3D12_DXGI_Formats_Supported_RG, FD3D12_DXGI_Formats_Supported_R,
       FD3D12_DXGI_Formats_Supported_Compressed, FD3D12_DXGI_Formats_Supported_Video,
       FD3D12_DXGI_Formats_Supported_RenderTargets, FD3D12_DXGI_Formats_Supported_DepthBuffers;
-  DXGI_FORMAT FD3D12_TextureFormat_DepthBuffer = 0, FD3D12_TextureFormat_BackbufferTexture = 0;
+  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture;
   uint32_t FD3D12_MSAA_SampleCount_Wanted = 1, FD3D12_MSAA_SampleCount_Used = 1;
+  TQMT_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
+  TQMT_Renderer_AntialiasingMode* FAntialiasingModeSettings_WantedPtr = nullptr;
+  TQMT_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
 
   TThreadPriority FRendererPriority = tpHighest, FObjectLoaderPriority = tpHigher, FActualPriority = tpNormal;
   TQMT_Renderer_OwnedObject* FRenderThread = nullptr;

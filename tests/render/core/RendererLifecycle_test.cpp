@@ -32,7 +32,17 @@ TEST_F(RendererObject, ConstructionRequestsTheFirstInitialisation) {
     EXPECT_FALSE(r.FNeedsTo_ReleaseDevice || r.FNeedsTo_ReInitDXGI || r.FNeedsTo_ReloadObjects);
     EXPECT_TRUE(LogHas(QStringLiteral("Force Re-Init (Changed WFG mode)")));
     EXPECT_EQ(r.FDXGI_SwapchainFormatList, (std::vector<DXGI_FORMAT>{28, 87, 24, 10}));
-    EXPECT_EQ(r.FD3D12_TextureFormat_DepthBuffer, 40u);
+    EXPECT_EQ(r.FD3D12_TextureFormat_DepthBuffer.Wanted, 40u);
+    EXPECT_EQ(r.FD3D12_TextureFormat_DepthBuffer.Used, 40u);
+    EXPECT_EQ(r.FD3D12_TextureFormat_BackbufferTexture.Used, 28u);
+    EXPECT_EQ(r.FAntialiasingModeSettings_WantedPtr, &r.FAntialiasingModeSettings_Wanted);
+    EXPECT_EQ(r.FAntialiasingModeSettings_Used.Name, QStringLiteral("Global_AA_Settings"));
+    EXPECT_EQ(r.FAntialiasingModeSettings_Used._Type, ast_None);
+    EXPECT_EQ(r.FAntialiasingModeSettings_Used.MSAA_SampleDesc.Count, 1u);
+    EXPECT_EQ(r.FAntialiasingModeSettings_Used.DLSS_Settings.PerfQualityValue, DLSSt_MaxPerf);
+    EXPECT_EQ(r.FAntialiasingModeSettings_Used.DLSS_Settings.ContentIsHDR, 1);
+    EXPECT_FLOAT_EQ(r.FAntialiasingModeSettings_Used.DLSS_Settings.Sharpness, 2.0f);
+    EXPECT_TRUE(r.FAntialiasingModeSettings_Used.DLSS_Settings.EnableSharpening);
     EXPECT_EQ(r.FPickActualAddress, -1);
     EXPECT_EQ(r.FMaxTextureSize, 16384);
     EXPECT_EQ(r.FD3D12_DescriptorHeap_CPU_RTV_RTs->FDebugName,
