@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Log.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -287,6 +288,19 @@ bool FileExistsEx(const QString& FileName) {
   if (FileName.isEmpty()) return false;
   const QFileInfo fi(FileName);  // QFileInfo follows symbolic links
   return fi.exists() && !fi.isDir();
+}
+
+QString FileNameAsOnDisk(const QString& FileName) {
+  if (FileExistsEx(FileName)) return FileName;
+  if (FileName.isEmpty()) return QString();
+  const QFileInfo fi(FileName);
+  const QString wanted = fi.fileName();
+  const QDir folder = fi.dir();
+  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString& n : names)
+    if (n.compare(wanted, Qt::CaseInsensitive) == 0 && FileExistsEx(folder.filePath(n)))
+      return FileName.left(FileName.size() - wanted.size()) + n;
+  return QString();
 }
 
 QString ExtractFileNameEx(const QString& PathOrURL) {

@@ -67,6 +67,10 @@ void SwapIntegers(int32_t& A, int32_t& B);
 
 // Symbolic links are followed.
 bool FileExistsEx(const QString& FileName);
+// The existing file of that name spelt as on disk: the name itself, or else the one file of its
+// folder whose name matches without regard to case (as on the system the projects come from);
+// empty when there is none.
+QString FileNameAsOnDisk(const QString& FileName);
 // A URL (first ':' at position 3 or later) is returned whole.
 QString ExtractFileNameEx(const QString& PathOrURL);
 // Extension with its '.'; a URL (first ':' at position 3 or later) never gets a leading '.'.

@@ -274,12 +274,7 @@ void TSearchPathManager::RebuildCompleteList(const QString& NamePart) {
 // The file of that name in the folder, spelt as on disk (names match without regard to case,
 // as on the system the projects come from); empty when there is none.
 QString TSearchPathManager::FindInFolder(const QString& Folder, const QString& NamePart) const {
-  const QString exact = Folder + NamePart;
-  if (FileExistsEx(exact)) return exact;
-  const QStringList names = QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString& n : names)
-    if (n.compare(NamePart, Qt::CaseInsensitive) == 0 && FileExistsEx(Folder + n)) return Folder + n;
-  return QString();
+  return FileNameAsOnDisk(Folder + NamePart);
 }
 
 bool TSearchPathManager::FolderSearch(QString& AFileName, const QString& NamePart, bool CanRekurse) {

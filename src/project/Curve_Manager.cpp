@@ -240,8 +240,10 @@ TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName) {
   QString base = ACurveName.mid(slash + 1);
   const int32_t dot = base.lastIndexOf(QLatin1Char('.'));
   if (dot >= 0) base.truncate(dot);
-  const QString name = folder + base + QStringLiteral(".CRV");
   if (base.isEmpty() && folder.isEmpty()) return nullptr;
+  // "x.crv" on disk is the same curve as "x.CRV": keep the spelling the file has.
+  QString name = folder + base + QStringLiteral(".CRV");
+  if (const QString onDisk = FileNameAsOnDisk(name); !onDisk.isEmpty()) name = onDisk;
 
   TCurve* found = nullptr;
   {

@@ -236,6 +236,15 @@ TEST_F(Curve, ManagerFindsLoadsCreatesAndRefusesByName) {
   EXPECT_EQ(e->NumValues(), 1);
   EXPECT_EQ(Manager->Curve(1), e);
   EXPECT_EQ(Hooks.Opened.size(), 3u);
+
+  // A file spelt "low.crv" on disk is read, under its own spelling, without asking.
+  ASSERT_TRUE(lvtest::WriteFile(Dir + "/low.crv", CurveBytes(CurveFileKennung, {7, 8})));
+  const qsizetype asked = Hooks.Asked.size();
+  TCurve* low = Manager->Get_Curve(Dir + "/low");
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(Hooks.Asked.size(), asked);
+  EXPECT_EQ(low->NumValues(), 2);
+  EXPECT_EQ(low->CurveName(), Dir + "/low.crv");
 }
 
 TEST_F(Curve, ImporterCanSwitchOffTheInitialRamp) {
