@@ -161,14 +161,19 @@ TMehrSpurControl::~TMehrSpurControl() {
 void TMehrSpurControl::SetProject(ITimelineProject* Project) {
   if (TCommandListmanager* old = Store()) old->OnRePaintAreaInTracks = nullptr;
   FProject = Project;
+  if (FOwnedProject && FOwnedProject.get() != Project) FOwnedProject.reset();
+  ConnectStoreRepaint();
+  AdjustScrollBar();
+  ContainsSelectedCommandsUpdate();
+  Invalidate_Tracks();
+}
+
+void TMehrSpurControl::ConnectStoreRepaint() {
   if (TCommandListmanager* s = Store())
     s->OnRePaintAreaInTracks = [this](int64_t Pos1, int64_t Pos2, TSpurControlClass SpurClass,
                                       int32_t Address, TCustomCommandClass CommandClass) {
       InvalidateArea_TracksOfClassAndAddress(Pos1, Pos2, SpurClass, Address, CommandClass);
     };
-  AdjustScrollBar();
-  ContainsSelectedCommandsUpdate();
-  Invalidate_Tracks();
 }
 
 ITimelineProject& TMehrSpurControl::Project() const { return FProject ? *FProject : NeutralProject(); }
@@ -485,12 +490,32 @@ void TMehrSpurControl::RemoveAllTracks() {
 }
 
 int32_t TMehrSpurControl::WriteTrackInfos(TSectionItemDatei& Datei) {
-  for (size_t i = 0; i < FTracks.size(); ++i) {
-    const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
-    Datei.WriteString(section, QStringLiteral("Type"), FTracks[i]->ClassInfo()->ClassName());
-    FTracks[i]->WriteData(Datei, section);
-  }
+  for (int32_t i = 0; i < GetTrackCount(); ++i)
+    WriteTrackInfo(i, Datei, QStringLiteral("TrackInfos_") + QString::number(i), true);
   return GetTrackCount();
+}
+
+void TMehrSpurControl::WriteTrackInfo(int32_t Index, TSectionItemDatei& Datei, const QString& Section,
+                                      bool WithType) {
+  TCustomSpurControl* t = GetTrack(Index);
+  if (!t) return;
+  if (WithType) Datei.WriteString(Section, QStringLiteral("Type"), t->ClassInfo()->ClassName());
+  t->WriteData(Datei, Section);
+}
+
+TCustomSpurControl* TMehrSpurControl::LoadTrackInfo(TSectionItemDatei& Datei, const QString& Section,
+                                                    const QString& Type) {
+  TCustomSpurControl* t = CreateAndAddTrack(-1, Type, Section, &Datei, false, false);
+  if (!t) return nullptr;
+  // Keep the file's order, not the grouping by class that AddTrack gives.
+  const int32_t at = IndexOfTrack(t);
+  if (at != GetTrackCount() - 1) {
+    FTracks.erase(FTracks.begin() + at);
+    FTracks.push_back(t);
+    LayoutTracks();
+  }
+  t->SpurBearbeitungsModusChanged();
+  return t;
 }
 
 void TMehrSpurControl::LoadTrackInfos(TSectionItemDatei& Datei, int32_t TrackCount,
@@ -502,15 +527,7 @@ void TMehrSpurControl::LoadTrackInfos(TSectionItemDatei& Datei, int32_t TrackCou
     const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
     QString type = Datei.ReadString(section, QStringLiteral("Type"), QString());
     if (ConvertType) type = ConvertType(type);
-    if (TCustomSpurControl* t = CreateAndAddTrack(-1, type, section, &Datei, false, false)) {
-      // Keep the file's order, not the grouping by class that AddTrack gives.
-      const int32_t at = IndexOfTrack(t);
-      if (at != GetTrackCount() - 1) {
-        FTracks.erase(FTracks.begin() + at);
-        FTracks.push_back(t);
-      }
-      t->SpurBearbeitungsModusChanged();
-    }
+    LoadTrackInfo(Datei, section, type);
   }
   LayoutTracks();
   setUpdatesEnabled(wasEnabled);
@@ -768,10 +785,11 @@ bool TMehrSpurControl::event(QEvent* Event) {
 
 void TMehrSpurControl::InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2,
                                                               TSpurControlClass SpurClass, int32_t Address,
-                                                              TCustomCommandClass /*CommandClass*/) {
+                                                              TCustomCommandClass CommandClass) {
   for (TCustomSpurControl* t : FTracks) {
     if (SpurClass && !t->IsOfClass(SpurClass)) continue;
     if (Address >= 0 && t->FAddress != Address) continue;
+    if (!t->ShowsCommandClass(CommandClass)) continue;
     t->InvalidatePositionRange(X1, X2);
   }
 }

@@ -38,6 +38,12 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   // ---- the bound project ----
   // Project nullptr unbinds (neutral answers). The object must outlive the binding.
   void SetProject(ITimelineProject* Project);
+  // Shows a project document: the timeline keeps an adapter for it and connects the document
+  // to itself (length, repaints). nullptr unbinds; do so before the document is destroyed.
+  void BindMehrSpurProjekt(TMehrSpurProjekt* Projekt);
+  // Points the store's area repaints at this timeline, with their command class (the
+  // document's own connection drops it).
+  void ConnectStoreRepaint();
   ITimelineProject& Project() const;
   TCommandListmanager* Store() const;
   TMehrSpurProjekt* MehrSpurProjekt() const;
@@ -57,6 +63,11 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   // One "TrackInfos_<i>" section per track in track order: "Type" (the class name), then the
   // track's own keys. Returns the number of tracks written (the file's "TrackCount").
   int32_t WriteTrackInfos(TSectionItemDatei& Datei);
+  // One track of WriteTrackInfos: "Type" only with WithType, then the track's keys.
+  void WriteTrackInfo(int32_t Index, TSectionItemDatei& Datei, const QString& Section, bool WithType);
+  // One track of LoadTrackInfos: appended after the last track (the file's order), reads its
+  // keys from Section and takes the edit mode; nullptr for an unknown type (logged).
+  TCustomSpurControl* LoadTrackInfo(TSectionItemDatei& Datei, const QString& Section, const QString& Type);
   // Replaces the tracks by those of sections 0 .. TrackCount-1; ConvertType maps an older
   // class name to the current one (nullptr: as stored). Unknown names give no track (logged).
   void LoadTrackInfos(TSectionItemDatei& Datei, int32_t TrackCount,
@@ -233,7 +244,8 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   TCustomSpurControl* InsertTrack(int32_t Nr, TCustomSpurControl* Track);
 
   ITimelineProject* FProject = nullptr;
-  std::vector<TCustomSpurControl*> FTracks;  // owned through their panels
+  std::unique_ptr<ITimelineProject> FOwnedProject;  // the adapter of BindMehrSpurProjekt
+  std::vector<TCustomSpurControl*> FTracks;         // owned through their panels
   TMehrSpurRuler* FRuler = nullptr;
   QWidget* FTrackArea = nullptr;  // the panels' parent inside FMehrSpurPanel
   bool FSetLocatorRunning = false;

@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -234,6 +235,14 @@ bool IsLiveSpurControl(const TCustomSpurControl* Track) {
   return Tracks().count(Track) != 0;
 }
 
+TMehrSpurControl* LiveMehrSpurControl(const TBaseCustomMehrSpurControl* Control) {
+  if (!Control) return nullptr;
+  std::scoped_lock lock(RegistryLock());
+  for (TMehrSpurControl* t : Timelines())
+    if (static_cast<const TBaseCustomMehrSpurControl*>(t) == Control) return t;
+  return nullptr;
+}
+
 void SetCurrentMehrSpurControl(TMehrSpurControl* Timeline) { g_Current = Timeline; }
 TMehrSpurControl* CurrentMehrSpurControl() { return g_Current.load(); }
 
@@ -249,10 +258,12 @@ void InstallTimelineHooks() {
   SetTimelineHook(&g_TimelineHook);
   SetSpurControlHook(&g_SpurControlHook);
   SetStoreTimelineHook(&g_StoreTimelineHook);
+  SetMehrSpurControlHook(TimelineMehrSpurControlHook());
 }
 
 void UninstallTimelineHooks() {
   SetTimelineHook(nullptr);
   SetSpurControlHook(nullptr);
   SetStoreTimelineHook(nullptr);
+  SetMehrSpurControlHook(nullptr);
 }

@@ -146,6 +146,20 @@ const TTrackGraphics& TrackGraphics() {
   g->GreenBrush = QBrush(QColor::fromRgba(0x8000FF00u));
   g->RedBrush = QBrush(QColor::fromRgba(0x80FF0000u));
   g->ShadowBrush = QBrush(QColor::fromRgba(0x50000000u));
+  const QColor bodies[4] = {kTrackBack, kAreaBrush, kTrackBackSelected, kTrackBackActual};
+  for (int i = 0; i < 4; ++i) {
+    g->Background[i] = QImage(1, 48, QImage::Format_ARGB32_Premultiplied);
+    g->Background[i].fill(bodies[i]);
+  }
+  auto edge = [](int32_t H, const QColor& C) {
+    QImage e(1, H, QImage::Format_ARGB32_Premultiplied);
+    e.fill(C);
+    return e;
+  };
+  g->EdgeTop_Normal = edge(2, QColor(255, 255, 255, 0x18));
+  g->EdgeTop_Selected = edge(2, QColor(120, 160, 255, 0x60));
+  g->EdgeBottom_Normal = edge(1, QColor(0, 0, 0, 0x50));
+  g->EdgeBottom_Selected = edge(1, QColor(120, 160, 255, 0x90));
   return *g;
 }
 
@@ -365,6 +379,15 @@ void TCustomSpurControl::SetTrackName(const QString& Value) {
   if (FMSControl) FMSControl->Project().SetFileDirty(true);
 }
 
+bool TCustomSpurControl::ShowsCommandClass(TCustomCommandClass AClass) const {
+  if (!AClass) return true;
+  const std::vector<TCustomCommandClass> classes = UsedCommandClasses();
+  if (classes.empty()) return true;
+  for (TCustomCommandClass c : classes)
+    if (c && (c == AClass || AClass->InheritsFrom(c) || c->InheritsFrom(AClass))) return true;
+  return false;
+}
+
 int32_t TCustomSpurControl::UsedCommandListCount(int32_t /*Address*/) {
   return static_cast<int32_t>(UsedCommandClasses().size());
 }
@@ -455,21 +478,38 @@ void TCustomSpurControl::RenderTrack(QPainter* Painter, const QRect& ClipRect) {
   }
 }
 
+TBackgroundType TCustomSpurControl::TrackBackgroundType() const {
+  if (FTrackSelected) return bktSelected;
+  if (FMSControl && FMSControl->ActualSpurControl == this) return bktActualTrack;
+  return bktNormal;
+}
+
+void TCustomSpurControl::DrawBackgroundImages(QPainter* Graphics, TBackgroundType Type, const QRect& Band) {
+  if (!Graphics || Band.isEmpty()) return;
+  const TTrackGraphics& g = TrackGraphics();
+  const int32_t t = std::clamp<int32_t>(static_cast<int32_t>(Type), bktNormal, bktActualTrack);
+  const bool selected = Type == bktSelected;
+  const int32_t x1 = Band.left();
+  const int32_t x2 = Band.right() + 1;
+  const int32_t y2 = Band.bottom() + 1;
+  DrawImageStretched(Graphics, g.Background[t], x1, Band.top(), x2, y2, false);
+  const QImage& top = selected ? g.EdgeTop_Selected : g.EdgeTop_Normal;
+  DrawImageStretched(Graphics, top, x1, Band.top(), x2, std::min(y2, Band.top() + 2), false);
+  const QImage& bottom = selected ? g.EdgeBottom_Selected : g.EdgeBottom_Normal;
+  DrawImageStretched(Graphics, bottom, x1, std::max(Band.top(), y2 - bottom.height()), x2, y2, false);
+}
+
 void TCustomSpurControl::PaintTrackBackground(QPainter* SpurGraph, const QRect& ClipRect) {
-  QColor back = kTrackBack;
-  if (FTrackSelected)
-    back = kTrackBackSelected;
-  else if (FMSControl && FMSControl->ActualSpurControl == this)
-    back = kTrackBackActual;
-  SpurGraph->fillRect(ClipRect, back);
+  // The band is the whole track, so its edges stay where they are whatever the clip.
+  const QRect band(ClipRect.left(), 0, ClipRect.width(), height());
+  DrawBackgroundImages(SpurGraph, TrackBackgroundType(), band);
   if (!FEnabled) SpurGraph->fillRect(ClipRect, TrackGraphics().ShadowBrush);
   if (FMSControl && FMSControl->AreaStart() < FMSControl->AreaStop()) {
     const int32_t a = PositionToPixel(FMSControl->AreaStart());
     const int32_t b = PositionToPixel(FMSControl->AreaStop());
-    SpurGraph->fillRect(QRect(a, 0, std::max(1, b - a), height()).intersected(ClipRect), kAreaBrush);
+    const QRect area = QRect(a, 0, std::max(1, b - a), height()).intersected(band);
+    if (!area.isEmpty()) SpurGraph->drawImage(area, TrackGraphics().Background[bktArea]);
   }
-  SpurGraph->setPen(QColor(0, 0, 0, 0x50));
-  SpurGraph->drawLine(ClipRect.left(), height() - 1, ClipRect.right(), height() - 1);
 }
 
 void TCustomSpurControl::PaintCommandLists(QPainter* SpurGraph) {

@@ -121,6 +121,11 @@ struct TTrackGraphics {
   QBrush GreenBrush;   // 8000FF00
   QBrush RedBrush;     // 80FF0000
   QBrush ShadowBrush;  // 50000000
+  // Band pictures: a body per TBackgroundType, stretched over the band, and the edges drawn
+  // at its top (2 pixels high) and bottom, normal or selected.
+  QImage Background[4];
+  QImage EdgeTop_Normal, EdgeTop_Selected;
+  QImage EdgeBottom_Normal, EdgeBottom_Selected;
 };
 const TTrackGraphics& TrackGraphics();
 // After a colour or style change.
@@ -187,12 +192,20 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   // ---- further virtual operations ----
   // The command classes the track shows (base: none; UsedCommandList comes from them).
   virtual std::vector<TCustomCommandClass> UsedCommandClasses() const { return {}; }
+  // The track shows commands of AClass (nullptr: any). A track that names no classes may show
+  // any through its own lists, so it answers true.
+  bool ShowsCommandClass(TCustomCommandClass AClass) const;
   // Draws one command in the range (base: a frame in the track colours, its comment, then the
   // command's own Paint for each of its layers).
   virtual void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph);
   // Where a command is drawn and hit (base: its time span over the track's height).
   virtual QRect CommandRect(TCustomCommand* ACommand);
   virtual void PaintTrackBackground(QPainter* SpurGraph, const QRect& ClipRect);
+  // The background type of the whole track: selected, current or normal.
+  TBackgroundType TrackBackgroundType() const;
+  // Paints one band (the track, or the marked area over it) in the pictures of Type: the body
+  // stretched over Band, the top edge 2 pixels high, the bottom edge ending at Band's bottom.
+  static void DrawBackgroundImages(QPainter* Graphics, TBackgroundType Type, const QRect& Band);
   virtual void PaintHeaderPanel(QPainter* Graphics);
   virtual void HeaderPanelMouseDown(QMouseEvent* Event);
   virtual void HeaderPanelMouseMove(QMouseEvent* Event);
@@ -213,12 +226,12 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
 
   // ---- drag and drop (Source: the dropped data; X, Y in the track) ----
   // True when the drop would be taken.
-  bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
-  bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
+  virtual bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
+  virtual bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
   void AssignDragDropEventHandlers();
   void UpdateDragDropRegistration();
   // Starts dragging the selected commands (their GUIDs) out of the track.
-  void StartDragEvent();
+  virtual void StartDragEvent();
 
   // ---- mapping ----
   int32_t PositionToPixel(int64_t Position, bool UseLastPaintValues = false) const override;

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 #include "project/CommandList_Manager_Types.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 
 #include <QString>
 
@@ -176,7 +177,6 @@ struct ITimelineProject {
   virtual bool CanPasteClipboard() { return false; }
 };
 
-
 // ---- services of the transport, the visual engine and the main window --------------------
 struct ITimelineServicesHook {
   virtual ~ITimelineServicesHook() = default;
@@ -196,6 +196,13 @@ struct ITimelineServicesHook {
   // Asks for a text with the timed dialog (password echo when Password); false on Cancel.
   // The default shows a TORVDialogWithTimeOut with an edit field.
   virtual bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text);
+  // The main window's new-project dialog (TNewMPSettingsDLG) and project settings dialog
+  // (TProjektSettingsDialog, page "Screen") for a timeline's document; false when cancelled
+  // or when there is no main window.
+  virtual bool NewProjectDialog(TMehrSpurControl* /*Timeline*/, TNewMPSettings& /*Settings*/) {
+    return false;
+  }
+  virtual bool ProjectSettingsDialog(TMehrSpurControl* /*Timeline*/) { return false; }
 };
 void SetTimelineServicesHook(ITimelineServicesHook* Hook);
 ITimelineServicesHook& TimelineServicesHook();
