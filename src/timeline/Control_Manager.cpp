@@ -8,6 +8,8 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -272,7 +274,45 @@ void RegisterControlCommandClasses() {
 
 // ---- control manager ------------------------------------------------------------------------
 
-TControlManager::TControlManager(IControlManagerTransport* ATransport) : FTransport(ATransport) {}
+TControlManager::TControlManager(IControlManagerTransport* ATransport) : FTransport(ATransport) {
+  UpdateImagelist();
+}
+
+QImage TControlManager::ActionImage(TControlCommandAction Action) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  switch (Action) {
+    case ccaPause:
+      p.setBrush(QColor(0xFF, 0xC0, 0x40));
+      p.drawRect(QRectF(3, 2, 3.5, 12));
+      p.drawRect(QRectF(9.5, 2, 3.5, 12));
+      break;
+    case ccaStop:
+      p.setBrush(QColor(0xFF, 0x50, 0x50));
+      p.drawRect(QRectF(3, 3, 10, 10));
+      break;
+    case ccaGoto: {
+      p.setBrush(QColor(0x50, 0xA0, 0xFF));
+      const QPointF arrow[] = {{2, 6}, {9, 6}, {9, 2}, {15, 8}, {9, 14}, {9, 10}, {2, 10}};
+      p.drawPolygon(arrow, 7);
+      break;
+    }
+    default:  // a marker: a small diamond
+      p.setBrush(QColor(0xD0, 0xD0, 0xD0));
+      const QPointF diamond[] = {{8, 3}, {13, 8}, {8, 13}, {3, 8}};
+      p.drawPolygon(diamond, 4);
+      break;
+  }
+  return image;
+}
+
+void TControlManager::UpdateImagelist() {
+  FImageList.clear();
+  for (int32_t a = 0; a < ccaCount; ++a) FImageList.push_back(ActionImage(static_cast<TControlCommandAction>(a)));
+}
 
 TCommandList* TControlManager::ControlList() {
   TCommandListmanager* store = FTransport != nullptr ? FTransport->CommandListManager() : nullptr;
@@ -498,6 +538,8 @@ bool TControlManager::LastCommandFound_Execute_OnJumpHereExecuteCommand() {
   FTransport->SetJumpHereFlags(c->FContinue_WaitForReady, c->FContinue_SyncToVideoEnd,
                                c->FGoto_SyncToVideoEnd || FTransport->Goto_SyncToVideoEnd(),
                                c->FPlayerAddress1, c->FPlayerAddress2);
+  // The jump target asks playback to go on once what it shows has loaded.
+  if (c->FContinue_WaitForReady && !FTransport->NextStartIsStopped()) FTransport->RequestStartPlaying();
   if (FTransport->IsStopped() && FTransport->NextStartIsStopped()) return false;
   const QString command = c->FOnJumpHereExecuteCommand;
   SetLastFound(nullptr);

@@ -14,9 +14,11 @@
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TCommandList;
 class TCommandListmanager;
@@ -123,6 +125,8 @@ struct IControlManagerTransport {
   virtual void ExecuteRemoteCommand(const QString& Command) = 0;
   // Positions as time text for lists shown to the operator.
   virtual QString PositionToTimeStr(int64_t Position) { return QString::number(Position); }
+  // The main window's resume-when-loaded request: playback starts again once loading is done.
+  virtual void RequestStartPlaying() {}
 };
 
 class TControlManager {
@@ -166,6 +170,13 @@ class TControlManager {
   void SetSettings(const TControlManagerSettings& Value) { FSettings = Value; }
   bool Enabled() const { return FSettings.Enabled; }
   void SetEnabled(bool Value) { FSettings.Enabled = Value; }
+  // The glyph of an action (16x16, transparent where nothing is drawn); an action outside the
+  // known ones gives the glyph of ccaNone.
+  static QImage ActionImage(TControlCommandAction Action);
+  // Rebuilds ImageList from ActionImage, one entry per action in action order.
+  void UpdateImagelist();
+  const std::vector<QImage>& ImageList() const { return FImageList; }
+
   // "Continue playback": the next control action is skipped, then the flag clears.
   bool IgnoreActionNextRun() const { return FIgnoreActionNextRun; }
   void SetIgnoreActionNextRun(bool Value) { FIgnoreActionNextRun = Value; }
@@ -181,6 +192,7 @@ class TControlManager {
   TControlCommand* CommandWithIDNearest(const QString& ID, int64_t Position);
 
   IControlManagerTransport* FTransport;
+  std::vector<QImage> FImageList;
   // Kept by GUID: the command may be deleted between the search and its use.
   int32_t FLastCommandFoundGUID = -1;
   bool FExecuting = false;

@@ -38,6 +38,7 @@ struct FakeTransport : IControlManagerTransport {
     Calls << QStringLiteral("flags %1%2%3 %4 %5").arg(Wait).arg(Sync).arg(GotoSyncFlag).arg(P1).arg(P2);
   }
   void ExecuteRemoteCommand(const QString& Command) override { Calls << Command; }
+  void RequestStartPlaying() override { Calls << QStringLiteral("start playing"); }
 };
 
 class ControlTrack : public StoreFixture {
@@ -120,6 +121,37 @@ TEST_F(ControlTrack, GotoJumpsToTheNearestCommandWithTheIDAndRunsItsJumpHereComm
   EXPECT_TRUE(Manager->ExecControlEventAtPos(9 * Sec, 11 * Sec));
   EXPECT_EQ(Transport.Calls, (QStringList{"jump 1", "flags 000 3 -1", ".near"}));
   EXPECT_EQ(Transport.Play, Sec);
+}
+
+TEST_F(ControlTrack, AJumpTargetThatWaitsForLoadingAsksToStartPlayingAgain) {
+  TControlCommand* target = Cmd(Sec, ccaNone, QStringLiteral("7"));
+  target->FContinue_WaitForReady = true;
+  TControlCommand* go = Cmd(10 * Sec, ccaGoto);
+  go->SetGotoID(QStringLiteral("7"));
+  EXPECT_TRUE(Manager->ExecControlEventAtPos(9 * Sec, 11 * Sec));
+  EXPECT_EQ(Transport.Calls, (QStringList{"jump 1", "flags 100 -1 -1", "start playing"}));
+
+  // Not while the transport is about to stop.
+  Transport.Calls.clear();
+  Transport.NextStopped = true;
+  EXPECT_TRUE(Manager->ExecControlEventAtPos(9 * Sec, 11 * Sec));
+  EXPECT_FALSE(Transport.Calls.contains(QStringLiteral("start playing")));
+}
+
+TEST_F(ControlTrack, EachActionHasItsOwnGlyphInTheImageList) {
+  ASSERT_EQ(Manager->ImageList().size(), size_t(ccaCount));
+  for (int32_t a = 0; a < ccaCount; ++a) {
+    const QImage& glyph = Manager->ImageList()[a];
+    EXPECT_EQ(glyph.size(), QSize(16, 16));
+    EXPECT_EQ(glyph, TControlManager::ActionImage(static_cast<TControlCommandAction>(a)));
+    EXPECT_EQ(glyph.pixelColor(0, 0).alpha(), 0);  // corners stay transparent
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) drawn += glyph.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    EXPECT_GT(drawn, 30) << a;  // a glyph, not an empty picture
+    for (int32_t b = 0; b < a; ++b) EXPECT_NE(glyph, Manager->ImageList()[b]) << a << " vs " << b;
+  }
+  EXPECT_EQ(TControlManager::ActionImage(static_cast<TControlCommandAction>(99)), TControlManager::ActionImage(ccaNone));
 }
 
 TEST_F(ControlTrack, AGotoWithoutTargetIsLoggedAndPlaybackGoesOn) {
