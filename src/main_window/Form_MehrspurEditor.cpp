@@ -173,6 +173,8 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     SetMehrspurEditorHost(nullptr);
     SetGMMMainWindowHook(nullptr);
     SetUIFoundationHost(nullptr);
+    // A later main window starts with an empty status bar hint.
+    ClearTempHint();
   }
   FIdleTimer->stop();
   FMainLoop.CPU_Infos_Thread.reset();

@@ -101,8 +101,9 @@ void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters) {
   if (!entries.isEmpty()) {
     TGlobalRegistryManager* registry = GetGlobalRegistryManager();
     for (const QString& e : entries) registry->AddCommandToExecute(e);
-    if (SecondInstance) FreeAndNilLogged(GlobalRegistryManager);
   }
+  // A messenger ends now: whatever made the registry manager, it goes with it.
+  if (SecondInstance && GlobalRegistryManager) FreeAndNilLogged(GlobalRegistryManager);
   if (g_OpenFilesEvent) g_OpenFilesEvent->Set();
 }
 

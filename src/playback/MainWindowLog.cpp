@@ -64,6 +64,12 @@ bool TempHintChanged() {
   return g_TempHintChanged;
 }
 
+void ClearTempHint() {
+  std::scoped_lock lock(g_TempHintLock);
+  g_TempHint.clear();
+  g_TempHintChanged = false;
+}
+
 void UpdateStatusBarTempHint() {
   if (!IsMainThread() || !MehrspurEditorHostInstalled()) return;
   IMehrspurEditorHost& host = MehrspurEditorHost();

@@ -23,6 +23,8 @@ void SetMainWindowLogClosing(bool Closing);
 void SetTempHint(const QString& Text);
 QString TempHint();
 bool TempHintChanged();
+// Forgets the temporary hint and its changed marker (the main window going away).
+void ClearTempHint();
 // Main thread: moves a changed temporary hint into the status bar's first panel.
 void UpdateStatusBarTempHint();
 // True while the log callback has UpdateStatusBarTempHint installed as the pump's hook.

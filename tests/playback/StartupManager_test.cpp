@@ -1,6 +1,7 @@
 // Command-line hand-over joins a path split at blanks back into one entry; the log callback
 // shapes lines with the thread name and tag exactly.
 
+#include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 #include "playback/Global_StartupManager.h"
@@ -28,6 +29,18 @@ INSTANTIATE_TEST_SUITE_P(
                              {QStringLiteral("/home/op/My Show.abc"), QStringLiteral(".SCREEN_ONLY")}},
                     JoinCase{{QStringLiteral("no"), QStringLiteral("dots")}, {}},
                     JoinCase{{QStringLiteral("a.b"), QStringLiteral("trailing")}, {QStringLiteral("a.b")}}));
+
+// A messenger frees the registry manager before it ends, whether or not anything was queued;
+// without parameters nothing is touched.
+TEST(StartupHandOver, SecondInstanceFreesTheRegistryManager) {
+  GetGlobalRegistryManager();
+  QueueCommandLineFiles(false, {});
+  EXPECT_NE(GlobalRegistryManager, nullptr);
+  QueueCommandLineFiles(true, {});
+  EXPECT_NE(GlobalRegistryManager, nullptr);
+  QueueCommandLineFiles(true, {QStringLiteral("no"), QStringLiteral("dots")});
+  EXPECT_EQ(GlobalRegistryManager, nullptr);
+}
 
 TEST(StartupLogLine, MainThreadAndWorkerForms) {
   EXPECT_EQ(MainWindowLogLine(QStringLiteral("text"), QStringLiteral("Global")),
@@ -75,7 +88,17 @@ TEST(StartupLogLine, RenderThreadTagAndUnregisteredThread) {
   EXPECT_EQ(unnamed, QStringLiteral("[Thread: ") + QString::number(unnamedId) + QStringLiteral("] text"));
 }
 
-class MainWindowTempHint : public MainLoopTest {};
+class MainWindowTempHint : public MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    ClearTempHint();
+  }
+  void TearDown() override {
+    ClearTempHint();
+    MainLoopTest::TearDown();
+  }
+};
 
 TEST_F(MainWindowTempHint, RunningProgramShowsLinesInTheStatusBar) {
   SetLogCallback(&MainWindowLog);
