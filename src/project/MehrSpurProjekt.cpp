@@ -415,6 +415,8 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
   TCommandsSearchStruct access;
   if (!FCommandListManager->InitCommandsAccess(access, false)) return;
   const int32_t count = FCommandListManager->CommandsCount();
+  IProjektServicesHook& services = ProjektServicesHook();
+  services.ProgressSetMaxProgress(count - 1);
   f.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
   TCustomCommand* c = FCommandListManager->BaseUniqueCommand();
   for (int32_t k = 0; k < count; ++k) {
@@ -425,6 +427,7 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
       c->WriteData(f, QStringLiteral("Command_") + QString::number(k));
     }
     if (c) c = c->NextUniqueCommandPtr();
+    services.ProgressSetProgress(k);
     if ((k & 1023) == 0) ProcessMessagesThrottled();
   }
   FCommandListManager->ReleaseCommandsAccess(access, false);

@@ -169,6 +169,9 @@ struct IProjektServicesHook {
   virtual bool EscPressed() { return false; }
   virtual void ReleaseMouseCapture() {}
   virtual bool Action_Modes_AbsoluteConnection() { return false; }
+  // The progress dialog of long saves and macro loads (the one progress window).
+  virtual void ProgressSetMaxProgress(int64_t /*Value*/) {}
+  virtual void ProgressSetProgress(int64_t /*Value*/) {}
 
   // Tabs of the main window.
   virtual void CloseSheetOfFile(const QString& /*FileName*/) {}

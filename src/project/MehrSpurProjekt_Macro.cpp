@@ -60,7 +60,9 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
           f.WriteString(kProjectSection, QStringLiteral("Filetype"), QStringLiteral("Macro"));
           transport.CollectedAddressesInfos_Write(store, f, kMacroGlobals);
           f.WriteInteger(kMacroGlobals, kCommandCount, n);
+          ProjektServicesHook().ProgressSetMaxProgress(n - 1);
           for (int32_t i = 0; i < n; ++i) {
+            ProjektServicesHook().ProgressSetProgress(i);
             TCustomCommand* c = store->GetSelectedCommands(i);
             if (!c) continue;
             ShiftGroupIDs(c, -minGroup);
@@ -136,7 +138,10 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
                             QStringLiteral(" commands]..."));
       bool tooLarge = false;
       std::vector<TCustomCommand*> created;
-      if (n > 0) f.ShowProgressBar_Mode = n > 100;
+      if (n > 0) {
+        f.ShowProgressBar_Mode = n > 100;
+        services.ProgressSetMaxProgress(n);
+      }
       for (int64_t i = 0; i < n; ++i) {
         result = true;
         const QString section = QStringLiteral("CmdNr_") + QString::number(i);

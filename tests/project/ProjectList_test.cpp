@@ -135,6 +135,8 @@ TEST_F(Clipboard, CopiedCommandsArriveInAnotherProjectAtThePlaceAndInNewGroups) 
 
   ASSERT_TRUE(List->CanCopy(A));
   ASSERT_TRUE(List->CopySelectedCommandsToClipboard(A));
+  EXPECT_EQ(Services.MaxProgress, 1);
+  EXPECT_EQ(Services.Progress, (std::vector<int64_t>{0, 1}));
   ASSERT_TRUE(List->CanPaste(B));
   TSectionItemDatei macro;
   macro.SetDateiName(ClipboardMacroFile);
@@ -145,7 +147,9 @@ TEST_F(Clipboard, CopiedCommandsArriveInAnotherProjectAtThePlaceAndInNewGroups) 
   EXPECT_EQ(a1->GetGroupID(0), 7);  // the source keeps its groups
 
   const int32_t undoBefore = B->UndoManager()->UndoCount();
+  Services.MaxProgress = -2;
   ASSERT_TRUE(List->PasteCommandsFromClipboard(B, 60 * Sec, 5, BaseTrack));
+  EXPECT_EQ(Services.MaxProgress, 2);
   EXPECT_EQ(B->UndoManager()->UndoCount(), undoBefore + 2);
   std::vector<std::tuple<int64_t, int32_t, std::vector<int32_t>, QString>> pasted;
   for (TCustomCommand* c : Commands(B)) {

@@ -189,6 +189,10 @@ struct TFakeProjektServices : IProjektServicesHook {
   int Esc = 0;  // presses still to report
   QStringList Opened;
   std::function<void(const QString&)> OnSheetOpen;
+  int64_t MaxProgress = -2;  // -2: never set
+  std::vector<int64_t> Progress;
+  void ProgressSetMaxProgress(int64_t V) override { MaxProgress = V; }
+  void ProgressSetProgress(int64_t V) override { Progress.push_back(V); }
   bool IsMainWindowVisible() override { return Visible; }
   bool ForcedExitPending() override { return Forced; }
   bool EscPressed() override { return Esc > 0 && Esc-- > 0; }

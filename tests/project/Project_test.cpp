@@ -10,6 +10,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 using namespace projtest;
 
 namespace {
@@ -100,6 +102,32 @@ TEST_F(ProjectFile, SavesTheSectionedDocumentAndReopensWithEveryField) {
   EXPECT_EQ(Timeline.HeaderWidth, 144);
   EXPECT_TRUE(Timeline.Locked);  // every opened project starts locked
   EXPECT_FALSE(q->ContainsUnknownCommands());
+}
+
+// A deleted command is not saved; the progress dialog follows every command written.
+TEST_F(ProjectFile, ADeletedCommandIsNotSavedAndTheProgressFollowsEachCommand) {
+  const QString file = Path("Deleted.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = NewDoc(file);
+  ASSERT_TRUE(p->ConnectToMehrSpurControl(Timeline.Handle()));
+  Add<TWaveRef>(p, 0, 1 * Sec, 1 * Sec);
+  TWaveRef* gone = Add<TWaveRef>(p, 1, 2 * Sec, 1 * Sec);
+  Add<TWaveRef>(p, 2, 3 * Sec, 1 * Sec);
+  Add<TWaveRef>(p, 3, 4 * Sec, 1 * Sec);
+  gone->DeleteCommand();
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  EXPECT_EQ(Services.MaxProgress, 2);
+  EXPECT_EQ(Services.Progress, (std::vector<int64_t>{0, 1, 2}));
+
+  TSectionItemDatei f;
+  f.SetDateiName(file);
+  ASSERT_TRUE(f.PrepareReading());
+  EXPECT_EQ(f.ReadInteger("Project_Globals", "CommandCount", 0), 3);
+  EXPECT_FALSE(f.FindSection("Command_3"));
+  f.ResetMode();
+  std::vector<int32_t> addresses;
+  for (TCustomCommand* c : Commands(Reopen(file))) addresses.push_back(c->Address());
+  std::sort(addresses.begin(), addresses.end());
+  EXPECT_EQ(addresses, (std::vector<int32_t>{0, 2, 3}));
 }
 
 TEST_F(ProjectFile, SavingKeepsTenNumberedBackupsNewestFirst) {
