@@ -311,7 +311,8 @@ QImage TControlManager::ActionImage(TControlCommandAction Action) {
 
 void TControlManager::UpdateImagelist() {
   FImageList.clear();
-  for (int32_t a = 0; a < ccaCount; ++a) FImageList.push_back(ActionImage(static_cast<TControlCommandAction>(a)));
+  for (int32_t a = 0; a < ccaCount; ++a)
+    FImageList.push_back(ActionImage(static_cast<TControlCommandAction>(a)));
 }
 
 TCommandList* TControlManager::ControlList() {
@@ -474,17 +475,23 @@ int64_t TControlManager::PositionOfCommandWithID(const QString& ID) {
   return found != nullptr ? found->StartZeit() : play;
 }
 
+namespace {
+// The ID in force at Position: that of the last numbered control command at or before it.
+bool IDInForceAt(TCommandList* List, int64_t Position, double& ID) {
+  for (int32_t i = std::min(List->IndexOfLastCommandInPosition(Position), List->CommandCount() - 1); i >= 0;
+       --i)
+    if (auto* c = dynamic_cast<TControlCommand*>(List->GetCommand(i)); c != nullptr && !c->CommandDeleted())
+      if (c->IDAsNumber(ID)) return true;
+  return false;
+}
+}  // namespace
+
 int64_t TControlManager::GetNextPositionByID(int64_t FromPosition) {
   TCommandList* list = ControlList();
   TControlCommand* found = nullptr;
   if (list != nullptr) {
-    // The ID in force: the last numbered command at or before FromPosition.
-    bool haveCurrent = false;
     double current = 0;
-    for (int32_t i = std::min(list->IndexOfLastCommandInPosition(FromPosition), list->CommandCount() - 1);
-         i >= 0 && !haveCurrent; --i)
-      if (auto* c = dynamic_cast<TControlCommand*>(list->GetCommand(i)); c != nullptr && !c->CommandDeleted())
-        haveCurrent = c->IDAsNumber(current);
+    const bool haveCurrent = IDInForceAt(list, FromPosition, current);
     double best = 0;
     for (int32_t i = 0; i < list->CommandCount(); ++i) {
       auto* c = dynamic_cast<TControlCommand*>(list->GetCommand(i));
@@ -505,12 +512,8 @@ int64_t TControlManager::GetPrevPositionByID(int64_t FromPosition) {
   TCommandList* list = ControlList();
   TControlCommand* found = nullptr;
   if (list != nullptr) {
-    bool haveCurrent = false;
     double current = 0;
-    for (int32_t i = std::min(list->IndexOfLastCommandInPosition(FromPosition), list->CommandCount() - 1);
-         i >= 0 && !haveCurrent; --i)
-      if (auto* c = dynamic_cast<TControlCommand*>(list->GetCommand(i)); c != nullptr && !c->CommandDeleted())
-        haveCurrent = c->IDAsNumber(current);
+    const bool haveCurrent = IDInForceAt(list, FromPosition, current);
     double best = 0;
     if (haveCurrent) {
       for (int32_t i = 0; i < list->CommandCount(); ++i) {

@@ -35,6 +35,35 @@ uint32_t ImageRows(const D3D12_RESOURCE_DESC& d) {
   return DXGI_IsTwoPlaneFormat(d.Format) ? d.Height + (d.Height + 1) / 2 : d.Height;
 }
 
+// The image of a texture description: copyable and sampled, with storage, colour or depth
+// attachment use as its flags allow (storage only where the format offers it).
+VkImageCreateInfo ImageCreateInfoFor(VkPhysicalDevice PhysicalDevice, const D3D12_RESOURCE_DESC& d,
+                                     VkFormat Format, const void* Next) {
+  VkFormatProperties fp{};
+  vkGetPhysicalDeviceFormatProperties(PhysicalDevice, Format, &fp);
+  VkImageCreateInfo ici{};
+  ici.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+  ici.pNext = Next;
+  ici.imageType = VK_IMAGE_TYPE_2D;
+  ici.format = Format;
+  ici.extent = {uint32_t(d.Width), ImageRows(d), 1};
+  ici.mipLevels = std::max<uint32_t>(1, d.MipLevels);
+  ici.arrayLayers = std::max<uint32_t>(1, d.DepthOrArraySize);
+  ici.samples = d.SampleDesc.Count == 4 ? VK_SAMPLE_COUNT_4_BIT : VK_SAMPLE_COUNT_1_BIT;
+  ici.tiling = VK_IMAGE_TILING_OPTIMAL;
+  ici.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+  if (!IsDepthFormat(d.Format)) ici.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
+  if ((d.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) &&
+      (fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
+    ici.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+  if (d.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ici.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  if (d.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
+    ici.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+  ici.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  ici.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  return ici;
+}
+
 }  // namespace
 
 bool DXGI_IsTwoPlaneFormat(DXGI_FORMAT Format) {
@@ -294,30 +323,8 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
     const VkFormat format =
         twoPlane ? DXGI_TwoPlaneLumaFormat(Desc.Format) : DXGI_FormatToVulkan(Desc.Format);
     if (format == VK_FORMAT_UNDEFINED) return E_INVALIDARG;
-    VkFormatProperties fp{};
-    vkGetPhysicalDeviceFormatProperties(PhysicalDevice, format, &fp);
-    VkImageCreateInfo ici{};
-    ici.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    ici.pNext = shared ? &extImage : nullptr;
-    ici.imageType = VK_IMAGE_TYPE_2D;
-    ici.format = format;
-    ici.extent = {uint32_t(Desc.Width), ImageRows(Desc), 1};
-    ici.mipLevels = std::max<uint32_t>(1, Desc.MipLevels);
-    ici.arrayLayers = std::max<uint32_t>(1, Desc.DepthOrArraySize);
-    ici.samples = Desc.SampleDesc.Count == 4 ? VK_SAMPLE_COUNT_4_BIT : VK_SAMPLE_COUNT_1_BIT;
-    ici.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ici.usage =
-        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    if (!IsDepthFormat(Desc.Format)) ici.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
-    if ((Desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) &&
-        (fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
-      ici.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
-    if (Desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET)
-      ici.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-    if (Desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
-      ici.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
-    ici.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    ici.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    const VkImageCreateInfo ici = ImageCreateInfoFor(PhysicalDevice, Desc, format,
+                                                     shared ? static_cast<const void*>(&extImage) : nullptr);
     VkResult r = DXCheckResult(vkCreateImage(Device, &ici, nullptr, &image), false, false,
                                QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateImage"));
     if (r != VK_SUCCESS) return E_INVALIDARG;
@@ -577,28 +584,8 @@ HRESULT TQMT_D3D12_VkDevice::OpenSharedHandle(int Handle, ID3D12Resource** Resou
     VkExternalMemoryImageCreateInfo ext{};
     ext.sType = VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO;
     ext.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
-    VkFormatProperties fp{};
-    const VkFormat format = DXGI_FormatToVulkanFor(d.Format);
-    vkGetPhysicalDeviceFormatProperties(PhysicalDevice, format, &fp);
-    VkImageCreateInfo ici{};
-    ici.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    ici.pNext = &ext;
-    ici.imageType = VK_IMAGE_TYPE_2D;
-    ici.format = format;
-    ici.extent = {uint32_t(d.Width), ImageRows(d), 1};
-    ici.mipLevels = std::max<uint32_t>(1, d.MipLevels);
-    ici.arrayLayers = std::max<uint32_t>(1, d.DepthOrArraySize);
-    ici.samples = d.SampleDesc.Count == 4 ? VK_SAMPLE_COUNT_4_BIT : VK_SAMPLE_COUNT_1_BIT;
-    ici.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ici.usage =
-        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    if (!IsDepthFormat(d.Format)) ici.flags |= VK_IMAGE_CREATE_MUTABLE_FORMAT_BIT;
-    if ((d.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) &&
-        (fp.optimalTilingFeatures & VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT))
-      ici.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
-    if (d.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ici.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-    if (d.Flags & D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL)
-      ici.usage |= VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT;
+    const VkImageCreateInfo ici =
+        ImageCreateInfoFor(PhysicalDevice, d, DXGI_FormatToVulkanFor(d.Format), &ext);
     if (vkCreateImage(Device, &ici, nullptr, &image) != VK_SUCCESS) return E_FAIL;
     vkGetImageMemoryRequirements(Device, image, &req);
   }

@@ -34,6 +34,26 @@ uint32_t ImageTexelBytes(const ID3D12Resource* r) {
   return DXGI_BitsPerPixel(r->Desc.Format) / 8;
 }
 
+// The copy region of one subresource between a buffer in its copyable footprint and the image.
+// A two-plane format's chroma plane lies below the luma rows, in luma-sized texels.
+VkBufferImageCopy SubresourceCopyRegion(const D3D12_RESOURCE_DESC& Desc,
+                                        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT& Layout, uint32_t Rows,
+                                        uint64_t RowSize, uint32_t Sub, uint32_t Texel) {
+  const uint32_t mips = std::max<uint32_t>(Desc.MipLevels, 1);
+  const bool chroma = DXGI_IsTwoPlaneFormat(Desc.Format) && Sub >= mips;
+  VkBufferImageCopy r{};
+  r.bufferOffset = Layout.Offset;
+  r.bufferRowLength = Texel ? Layout.Footprint.RowPitch / Texel : 0;
+  r.imageSubresource = {DXGI_FormatAspects(Desc.Format), chroma ? 0 : Sub % mips, 0, 1};
+  if (chroma) {
+    r.imageOffset = {0, int32_t(Desc.Height), 0};
+    r.imageExtent = {uint32_t(RowSize / Texel), Rows, 1};
+  } else {
+    r.imageExtent = {Layout.Footprint.Width, Layout.Footprint.Height, 1};
+  }
+  return r;
+}
+
 uint16_t FullChainLength(uint64_t Width, uint32_t Height) {
   uint64_t side = std::max<uint64_t>(Width, Height);
   uint16_t n = 1;
@@ -88,24 +108,9 @@ uint64_t TQMT_D3D_Renderer::UpdateSubresources(TQMT_D3D12_Renderer_CommandManage
       std::memcpy(out + uint64_t(y) * layouts[k].Footprint.RowPitch, src + srcOffset + uint64_t(y) * pitch,
                   size_t(rowSizes[k]));
     srcOffset += pitch * rows[k];
-    if (!isBuffer) {
-      const uint32_t sub = FirstSub + k;
-      const uint32_t mips = std::max<uint32_t>(desc.MipLevels, 1);
-      const bool chroma = DXGI_IsTwoPlaneFormat(desc.Format) && sub >= mips;
-      const uint32_t texel = ImageTexelBytes(dst);
-      VkBufferImageCopy r{};
-      r.bufferOffset = layouts[k].Offset;
-      r.bufferRowLength = texel ? layouts[k].Footprint.RowPitch / texel : 0;
-      r.imageSubresource = {DXGI_FormatAspects(desc.Format), chroma ? 0 : sub % mips, 0, 1};
-      if (chroma) {
-        // The chroma plane lies below the luma rows, in luma-sized texels.
-        r.imageOffset = {0, int32_t(desc.Height), 0};
-        r.imageExtent = {uint32_t(rowSizes[k] / texel), rows[k], 1};
-      } else {
-        r.imageExtent = {layouts[k].Footprint.Width, layouts[k].Footprint.Height, 1};
-      }
-      regions.push_back(r);
-    }
+    if (!isBuffer)
+      regions.push_back(
+          SubresourceCopyRegion(desc, layouts[k], rows[k], rowSizes[k], FirstSub + k, ImageTexelBytes(dst)));
   }
   Intermediate->Unmap(0);
   const VkCommandBuffer cb = Manager->CommandList()->Buffer();
@@ -138,22 +143,9 @@ HRESULT TQMT_D3D_Renderer::D3D12_CopyTextureToReadbackHeap(
   D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, w->GPUResource_State,
                         D3D12_RESOURCE_STATE_COPY_SOURCE);
   std::vector<VkBufferImageCopy> regions;
-  const uint32_t mips = std::max<uint32_t>(desc.MipLevels, 1);
   const uint32_t texel = ImageTexelBytes(img);
-  for (uint32_t k = 0; k < n; ++k) {
-    const bool chroma = DXGI_IsTwoPlaneFormat(desc.Format) && k >= mips;
-    VkBufferImageCopy r{};
-    r.bufferOffset = layouts[k].Offset;
-    r.bufferRowLength = texel ? layouts[k].Footprint.RowPitch / texel : 0;
-    r.imageSubresource = {DXGI_FormatAspects(desc.Format), chroma ? 0 : k % mips, 0, 1};
-    if (chroma) {
-      r.imageOffset = {0, int32_t(desc.Height), 0};
-      r.imageExtent = {uint32_t(rowSizes[k] / texel), rows[k], 1};
-    } else {
-      r.imageExtent = {layouts[k].Footprint.Width, layouts[k].Footprint.Height, 1};
-    }
-    regions.push_back(r);
-  }
+  for (uint32_t k = 0; k < n; ++k)
+    regions.push_back(SubresourceCopyRegion(desc, layouts[k], rows[k], rowSizes[k], k, texel));
   vkCmdCopyImageToBuffer(m->CommandList()->Buffer(), img->Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                          w->UploadHeap->Buffer, uint32_t(regions.size()), regions.data());
   // Host reads of the readback heap follow the copy once the list has run.
