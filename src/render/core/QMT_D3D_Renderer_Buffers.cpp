@@ -7,30 +7,6 @@
 
 using namespace QMT_D3D12;
 
-namespace {
-
-D3D12_RESOURCE_DESC BufferDesc(uint64_t Size, uint32_t Flags) {
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  d.Width = Size;
-  d.Height = 1;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.SampleDesc = {1, 0};
-  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-  d.Flags = Flags;
-  return d;
-}
-
-D3D12_HEAP_PROPERTIES Heap(D3D12_HEAP_TYPE Type) {
-  D3D12_HEAP_PROPERTIES h;
-  h.Type = Type;
-  h.CreationNodeMask = h.VisibleNodeMask = 1;
-  return h;
-}
-
-}  // namespace
-
 HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer(
     const QString& DebugName, TQMT_Renderer_VertexBuffer& VertexBuffer, int32_t VertexDataSize,
     int32_t VertexDataStride, const void* Data, D3D12_RESOURCE_STATES EndState,
@@ -57,7 +33,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer(
   if (!(w->GPUResource && w->GPUResource_Desc.Flags == flags && w->GPUResource_Size >= capacity)) {
     w->SetToNil(false);
     w->GPUResource_State = Data ? D3D12_RESOURCE_STATE_COMMON : EndState;
-    hr = dev.CreateCommittedResource(Heap(D3D12_HEAP_TYPE_DEFAULT), 0, BufferDesc(uint64_t(capacity), flags),
+    hr = dev.CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                     D3D12_BufferResourceDesc(uint64_t(capacity), flags),
                                      w->GPUResource_State, nullptr, &w->GPUResource);
     DXCheckResult(hr, false, true,
                   QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer.DebugName +
@@ -127,8 +104,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer(
   if (w->UploadHeap) {
     hr = S_FALSE;
   } else {
-    hr = dev.CreateCommittedResource(Heap(D3D12_HEAP_TYPE_UPLOAD), 0,
-                                     BufferDesc(uint64_t(w->GPUResource_Size), 0),
+    hr = dev.CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_UPLOAD), 0,
+                                     D3D12_BufferResourceDesc(uint64_t(w->GPUResource_Size), 0),
                                      D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &w->UploadHeap);
     DXCheckResult(hr, false, true,
                   QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer.DebugName +
@@ -209,7 +186,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_IndexBuffer(
   if (!w->GPUResource || w->GPUResource_Size < IndexDataSize) {
     w->SetToNil(false);
     w->GPUResource_State = Data ? D3D12_RESOURCE_STATE_COMMON : EndState;
-    hr = dev.CreateCommittedResource(Heap(D3D12_HEAP_TYPE_DEFAULT), 0, BufferDesc(uint64_t(IndexDataSize), 0),
+    hr = dev.CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                     D3D12_BufferResourceDesc(uint64_t(IndexDataSize), 0),
                                      w->GPUResource_State, nullptr, &w->GPUResource);
     DXCheckResult(hr, false, true,
                   QStringLiteral("D3D12_CreateOrUpdate_IndexBuffer(") + IndexBuffer.DebugName +
@@ -252,7 +230,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_IndexBuffer(
   if (w->UploadHeap) {
     hr = S_FALSE;
   } else {
-    hr = dev.CreateCommittedResource(Heap(D3D12_HEAP_TYPE_UPLOAD), 0, BufferDesc(uint64_t(IndexDataSize), 0),
+    hr = dev.CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_UPLOAD), 0,
+                                     D3D12_BufferResourceDesc(uint64_t(IndexDataSize), 0),
                                      D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &w->UploadHeap);
     DXCheckResult(hr, false, true,
                   QStringLiteral("D3D12_CreateOrUpdate_IndexBuffer(") + IndexBuffer.DebugName +

@@ -62,14 +62,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_Resource(
       up.Type = D3D12_HEAP_TYPE_UPLOAD;
       if (bd.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER) {
         // An upload heap for a texture is a buffer of its copyable size on this backend.
-        bd = {};
-        bd.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-        bd.Width = dev.GetRequiredIntermediateSize(Desc, 0, 1);
-        bd.Height = 1;
-        bd.DepthOrArraySize = 1;
-        bd.MipLevels = 1;
-        bd.SampleDesc = {1, 0};
-        bd.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+        bd = D3D12_BufferResourceDesc(dev.GetRequiredIntermediateSize(Desc, 0, 1));
       }
       hr = dev.CreateCommittedResource(up, 0, bd, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, &w->UploadHeap);
       DXCheckResult(hr, false, true,
@@ -174,19 +167,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RASBuffer(const QString& DebugName,
   HRESULT hr = S_FALSE;
   if (!w->GPUResource || RASBuffer.SizeInBytes < uint32_t(SizeInBytes)) {
     if (w->GPUResource) ReleaseAndNil_Interface(w->GPUResource);
-    D3D12_RESOURCE_DESC d;
-    d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    d.Width = uint64_t(SizeInBytes);
-    d.Height = 1;
-    d.DepthOrArraySize = 1;
-    d.MipLevels = 1;
-    d.SampleDesc = {1, 0};
-    d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    d.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
-    D3D12_HEAP_PROPERTIES hp;
-    hp.Type = D3D12_HEAP_TYPE_DEFAULT;
-    hp.CreationNodeMask = hp.VisibleNodeMask = 1;
-    hr = FD3D12_Device->CreateCommittedResource(hp, 0, d, InitialState, nullptr, &w->GPUResource);
+    hr = FD3D12_Device->CreateCommittedResource(
+        D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+        D3D12_BufferResourceDesc(uint64_t(SizeInBytes), D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
+        InitialState, nullptr, &w->GPUResource);
     DXCheckResult(hr, false, true,
                   QStringLiteral("D3D12_Create_RASBuffer(") + RASBuffer.DebugName +
                       QStringLiteral(").CreateCommittedResource(Default)"));

@@ -366,15 +366,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_Texture_Unsafe(
                                                                      : "UPL";
     w->DebugName_CPU =
         QStringLiteral("Tex[CPU][%1][").arg(QLatin1String(kind)) + DebugName + QLatin1Char(']');
-    D3D12_RESOURCE_DESC bd;
-    bd.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    D3D12_RESOURCE_DESC bd = D3D12_BufferResourceDesc(heapSize);
     bd.Alignment = 65536;
-    bd.Width = heapSize;
-    bd.Height = 1;
-    bd.DepthOrArraySize = 1;
-    bd.MipLevels = 1;
-    bd.SampleDesc = {1, 0};
-    bd.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     D3D12_HEAP_PROPERTIES hp;
     // Custom CPU heaps are host-visible buffers like upload heaps on this backend.
     hp.Type = w->UploadHeapType == D3D12_HEAP_TYPE_CUSTOM ? D3D12_HEAP_TYPE_UPLOAD : w->UploadHeapType;

@@ -58,6 +58,26 @@ struct D3D12_RESOURCE_DESC {
   uint32_t Layout = 0;
   uint32_t Flags = 0;
 };
+// A row-major buffer of Width bytes.
+inline D3D12_RESOURCE_DESC D3D12_BufferResourceDesc(uint64_t Width, uint32_t Flags = 0) {
+  D3D12_RESOURCE_DESC d;
+  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+  d.Width = Width;
+  d.Height = 1;
+  d.DepthOrArraySize = 1;
+  d.MipLevels = 1;
+  d.SampleDesc = {1, 0};
+  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+  d.Flags = Flags;
+  return d;
+}
+// A heap of that type on the single adapter.
+inline D3D12_HEAP_PROPERTIES D3D12_HeapProperties(D3D12_HEAP_TYPE Type) {
+  D3D12_HEAP_PROPERTIES h;
+  h.Type = Type;
+  h.CreationNodeMask = h.VisibleNodeMask = 1;
+  return h;
+}
 struct D3D12_SUBRESOURCE_DATA {
   void* pData = nullptr;
   int64_t RowPitch = 0, SlicePitch = 0;

@@ -18,16 +18,8 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
 // Copies a buffer's GPU content into a fresh readback buffer.
 std::vector<uint8_t> ReadBuffer(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resource* W, uint32_t Size) {
   std::vector<uint8_t> out;
-  D3D12_HEAP_PROPERTIES hp;
-  hp.Type = D3D12_HEAP_TYPE_READBACK;
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  d.Width = Size;
-  d.Height = 1;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.SampleDesc = {1, 0};
-  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+  const D3D12_HEAP_PROPERTIES hp = D3D12_HeapProperties(D3D12_HEAP_TYPE_READBACK);
+  const D3D12_RESOURCE_DESC d = D3D12_BufferResourceDesc(Size);
   ID3D12Resource* rb = nullptr;
   if (FAILED(
           R.FD3D12_Device->CreateCommittedResource(hp, 0, d, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &rb)))

@@ -10,33 +10,14 @@ using namespace lvtest;
 
 namespace {
 
-D3D12_RESOURCE_DESC Buffer(uint64_t Size) {
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  d.Width = Size;
-  d.Height = 1;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.SampleDesc = {1, 0};
-  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-  return d;
-}
-
-D3D12_HEAP_PROPERTIES HeapOf(D3D12_HEAP_TYPE t) {
-  D3D12_HEAP_PROPERTIES h;
-  h.Type = t;
-  h.CreationNodeMask = h.VisibleNodeMask = 1;
-  return h;
-}
-
 using RendererResources = RendererFixture;
 
 TEST_F(RendererResources, UploadHeapKindMakesOnlyTheHeap) {
   IQMT_Renderer_D3D12_ResourcePtr r;
-  EXPECT_EQ(
-      R->D3D12_Create_Resource_WaitFor(QStringLiteral("U"), r, Buffer(4096), HeapOf(D3D12_HEAP_TYPE_UPLOAD),
-                                       0, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, false, nullptr, 0),
-      S_OK);
+  EXPECT_EQ(R->D3D12_Create_Resource_WaitFor(QStringLiteral("U"), r, D3D12_BufferResourceDesc(4096),
+                                             D3D12_HeapProperties(D3D12_HEAP_TYPE_UPLOAD), 0,
+                                             D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, false, nullptr, 0),
+            S_OK);
   EXPECT_EQ(r->AsObject()->GPUResource, nullptr);
   EXPECT_NE(r->AsObject()->UploadHeap, nullptr);
   EXPECT_EQ(r->AsObject()->DebugName_CPU, QStringLiteral("U.CPU"));
@@ -46,21 +27,21 @@ TEST_F(RendererResources, MatchingRequestKeepsTheResourceAnotherWidthReplacesIt)
   IQMT_Renderer_D3D12_ResourcePtr r;
   std::vector<uint8_t> data(1000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 3);
-  ASSERT_EQ(
-      R->D3D12_Create_Resource_WaitFor(QStringLiteral("D"), r, Buffer(1000), HeapOf(D3D12_HEAP_TYPE_DEFAULT),
-                                       0, D3D12_RESOURCE_STATE_COMMON, nullptr, true, data.data(), 1000),
-      S_OK);
+  ASSERT_EQ(R->D3D12_Create_Resource_WaitFor(QStringLiteral("D"), r, D3D12_BufferResourceDesc(1000),
+                                             D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                             D3D12_RESOURCE_STATE_COMMON, nullptr, true, data.data(), 1000),
+            S_OK);
   TQMT_Renderer_D3D12_Resource* first = r->AsObject();
-  EXPECT_EQ(
-      R->D3D12_Create_Resource_WaitFor(QStringLiteral("D"), r, Buffer(1000), HeapOf(D3D12_HEAP_TYPE_DEFAULT),
-                                       0, D3D12_RESOURCE_STATE_COMMON, nullptr, false, nullptr, 0),
-      S_FALSE);
+  EXPECT_EQ(R->D3D12_Create_Resource_WaitFor(QStringLiteral("D"), r, D3D12_BufferResourceDesc(1000),
+                                             D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                             D3D12_RESOURCE_STATE_COMMON, nullptr, false, nullptr, 0),
+            S_FALSE);
   EXPECT_EQ(r->AsObject(), first);
   // Another width replaces it; the old buffer waits for its frame on the deferred list.
-  EXPECT_EQ(
-      R->D3D12_Create_Resource_WaitFor(QStringLiteral("D"), r, Buffer(2000), HeapOf(D3D12_HEAP_TYPE_DEFAULT),
-                                       0, D3D12_RESOURCE_STATE_COMMON, nullptr, false, nullptr, 0),
-      S_OK);
+  EXPECT_EQ(R->D3D12_Create_Resource_WaitFor(QStringLiteral("D"), r, D3D12_BufferResourceDesc(2000),
+                                             D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                             D3D12_RESOURCE_STATE_COMMON, nullptr, false, nullptr, 0),
+            S_OK);
   EXPECT_GE(R->FInterfacesToReleaseList->Count(), 1);
 }
 

@@ -89,16 +89,8 @@ class TVulkanTestDevice {
 
 // A committed buffer (one reference for the caller); nullptr on failure.
 inline ID3D12Resource* TestBuffer(ID3D12Device* Device, D3D12_HEAP_TYPE Heap, uint64_t Size) {
-  D3D12_HEAP_PROPERTIES h;
-  h.Type = Heap;
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-  d.Width = Size;
-  d.Height = 1;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.SampleDesc.Count = 1;
-  d.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+  const D3D12_HEAP_PROPERTIES h = D3D12_HeapProperties(Heap);
+  const D3D12_RESOURCE_DESC d = D3D12_BufferResourceDesc(Size);
   ID3D12Resource* r = nullptr;
   Device->CreateCommittedResource(&h, 0, &d, 0, nullptr, &r);
   return r;
