@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -26,12 +28,20 @@ TEST_F(ClockRate, ChangeWithinEpsilonChangesNothing) {
 
 // A rate change that reset the clock base wrongly would make the clock jump back or ahead.
 TEST_F(ClockRate, SuccessiveChangesNeverJump) {
+  // Let the clock run first, so a wrong rebase has time to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  double previous = 1.0;
   for (double rate : {2.0, 0.5, 3.0, 1.0}) {
+    const int64_t us0 = GetGlobalMikrosecondsClock();
     const int64_t before = GetGlobalMSecClock();
     SetRealtimeClockSpeedRate(rate);
     const int64_t after = GetGlobalMSecClock();
+    // The call's own real time, at the faster of the two rates: a wrong rebase would add the
+    // whole time since the clock started, scaled.
+    const double realMs = double(GetGlobalMikrosecondsClock() - us0) / 1000.0;
     EXPECT_GE(after, before) << rate;
-    EXPECT_LE(after - before, 50) << rate;  // only the few ms spent logging, times the rate
+    EXPECT_LE(double(after - before), std::max(rate, previous) * realMs + 2) << rate;
+    previous = rate;
   }
 }
 
