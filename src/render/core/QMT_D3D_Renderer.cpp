@@ -1,11 +1,11 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
-#include "platform/PlatformThreads.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "platform/PlatformThreads.h"
 #include "playback/Global_StartupManager.h"
-#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <algorithm>
 
@@ -133,8 +133,8 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
       TQMT_Renderer_DLSS_Settings dlss;
       dlss.Create(DLSSt_MaxPerf, 1.0f, 1, false, 1.0f, 2.0f, true, false, 1.0f, 1.0f);
       FAntialiasingModeSettings_Wanted.Create(QStringLiteral("Global_AA_Settings"),
-                                              QStringLiteral("Global Antialiasing Mode settings"), ast_None, false,
-                                              false, DXGI_SAMPLE_DESC{1, 0}, dlss);
+                                              QStringLiteral("Global Antialiasing Mode settings"), ast_None,
+                                              false, false, DXGI_SAMPLE_DESC{1, 0}, dlss);
       FAntialiasingModeSettings_WantedPtr = &FAntialiasingModeSettings_Wanted;
       FAntialiasingModeSettings_Used = FAntialiasingModeSettings_Wanted;
     }
@@ -481,6 +481,26 @@ void TQMT_D3D_Renderer::D3D12_Device_CreateObjects() {
     DXCheckResult(s.S->Init(s.N, 0), false, true, s.S->FDebugName + QStringLiteral(".Init"));
   FD3D12_NULL_UAVDescriptorHandle12_Tex2D =
       FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors->DescriptorHandle(0);
+  // A render-target slot without a view: bound in place of a missing target.
+  FD3D12_NULL_RTVDescriptorHandle12_Tex2D =
+      FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors->DescriptorHandle(0);
+
+  FD3D12_ScissorRect = {0, 0, FMaxTextureSize, FMaxTextureSize};
+  {
+    // Position, four zeros, texture coordinates, four zeros.
+    static const float kQuad[4][13] = {{-1, -1, 0.5f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
+                                       {-1, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                       {1, -1, 0.5f, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0},
+                                       {1, 1, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
+    static_assert(sizeof(kQuad) == 208);
+    DXCheckResult(
+        D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+            QStringLiteral("FD3D12_VertexData_Quad"), FD3D12_VertexData_Quad, sizeof(kQuad), 52, kQuad,
+            D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0),
+        false, true,
+        QStringLiteral(
+            "Renderer_Initialize: D3D12_CreateOrUpdate_VertexBuffer_WaitFor(FD3D12_VertexData_Quad)"));
+  }
 
   // The toolbox's compute root signatures: 14 root constants, then one descriptor table.
   {
@@ -539,14 +559,14 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
                    &FD3D12_RootSignature_Compute_MipmapGenerator})
     rs->SetToNil(true);
   FD3D12_ConstantBuffer_Basics_GPU.SetToNil();
+  FD3D12_VertexData_Quad.SetToNil();
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
   const VkDevice vk = FD3D12_Device->Device;
   vkDeviceWaitIdle(vk);
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
   {
     std::scoped_lock lock(FVk_RootLayouts_CS);
-    for (auto& [rs, layout] : FVk_RootLayouts)
-      for (VkSampler s : layout.StaticSamplers) vkDestroySampler(vk, s, nullptr);
+    for (auto& [rs, layout] : FVk_RootLayouts) layout.Destroy(vk);
     FVk_RootLayouts.clear();
   }
   // Ranges leave their masters before the masters drop their tables.

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class TORV_Renderer_DLSS_Manager;
@@ -286,11 +287,9 @@ class TQMT_D3D_Renderer {
                                    const D3D12_RECT* pRect,
                                    TQMT_D3D12_Renderer_CommandManager* Used_CommandManager_Graphics,
                                    bool Forced);
-  // Draws vertices straight from memory through the array's buffer of this call slot. The
-  // drawing manager's list must be inside a rendering into its targets with a pipeline bound;
-  // with another upload manager (nil = copy manager) the data is on the GPU before the draw.
-  // Vulkan allows no barriers inside a rendering, so uploading on the drawing manager itself
-  // (UploadManager = CommandManager) must happen before the rendering begins.
+  // Draws vertices straight from memory through the array's buffer of this call slot into the
+  // bound targets, with the pipeline the caller bound; with another upload manager (nil = copy
+  // manager) the data is on the GPU before the draw.
   HRESULT D3D12_DrawInstancedUP(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                 TQMT_Renderer_VertexBufferArrayArray& VertexBufferArray,
                                 uint32_t PrimitiveTopology, uint32_t VertexCount, uint32_t VertexStride,
@@ -302,12 +301,51 @@ class TQMT_D3D_Renderer {
                                              const TD3DColorValue* Color,
                                              TQMT_Renderer_DepthStencilSurface* DSSurface, float Depth,
                                              const D3D12_RECT* pRect);
-  // Graphics pipelines are the shader effects' on this backend: the quad routines answer
-  // E_NOTIMPL except the RGB to YUV compute pass of D3D12_DrawTexturedQuadOnTexture.
+  // Full-surface quads of the unit quad through the untextured and the textured 2D technique.
+  // Both push the 2D root constants and set the blend factor, so the technique finds the fade
+  // colour and alpha in either; ActiveViewportOnly keeps the list's last viewport.
+  HRESULT D3D12_DrawQuadOnSurface(TQMT_Renderer_Surface* DestSurface, float BlendFactor, bool ClearTarget,
+                                  bool ActiveViewportOnly, const QString& InfoText);
+  HRESULT D3D12_DrawTexturedQuadOnSurface(TQMT_Renderer_Surface* DestSurface, float BlendFactor,
+                                          TQMT_Renderer_Texture& SourceTexture, bool ClearTarget,
+                                          const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime,
+                                          bool FlipImage);
+  // FD3D12_VertexData_Quad as a triangle strip, scissored to FD3D12_ScissorRect, with the 2D
+  // root constants (cColor four times BlendFactor, texture 0, sViewport) and the blend factor.
+  void D3D12_DrawUnitQuad(TQMT_D3D12_Renderer_CommandManager* CommandManager, float BlendFactor,
+                          const D3D12_VIEWPORT& Viewport);
+  // YUV destinations with an unordered-access view take the compute pass, others the textured
+  // quad through their level-0 surface.
   HRESULT D3D12_DrawTexturedQuadOnTexture(TQMT_Renderer_Texture& DestTexture, float BlendFactor,
                                           TQMT_Renderer_Texture& SourceTexture, bool ClearTarget,
                                           const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime,
                                           bool FlipImage);
+
+  // ---- render-target binding
+  // Up to eight targets of one size and sample count, and a depth buffer of the same. Targets
+  // are cleared once per frame to their own clear colour (unless disabled), the depth buffer
+  // once per frame to 1.0. A binding already in place is kept unless Forced.
+  HRESULT SetRendertargetAndDepthStencilBuffer(
+      int32_t NumRendertargets, std::span<TQMT_Renderer_Surface* const> NewRendertargets,
+      TQMT_Renderer_DepthStencilSurface* NewDepthStencilBuffer, const QString& InfoString,
+      TQMT_D3D12_Renderer_CommandManager* UsedD3D12GraphicsCommandManager, bool Forced,
+      int32_t ShaderPassIndex);
+  // One target; the depth buffer may be larger than the target. Nothing is cleared.
+  HRESULT SetRendertargetAndDepthStencilBuffer(
+      TQMT_Renderer_Surface* NewRendertarget, TQMT_Renderer_DepthStencilSurface* NewDepthStencilBuffer,
+      const QString& InfoString, TQMT_D3D12_Renderer_CommandManager* UsedD3D12GraphicsCommandManager,
+      bool Forced, int32_t ShaderPassIndex);
+  // The Direct3D 9 form: this renderer has no such device.
+  HRESULT SetRendertarget(TQMT_Renderer_Surface* NewRendertarget);
+  void AddTextToInfoString(QString& aInfoString, const QString& TextToAdd);
+  // The status texts of one binding: the targets set (when bound) and the draw order.
+  void NoteRendertargetBinding(bool Bound, const QString& InfoString);
+  void AddTextToFreeCameraInfos(const QString& TextToAdd);
+  // Root arguments of the list's graphics root signature (the one its technique set).
+  void D3D12_SetGraphicsRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                           uint32_t RootParameter, uint32_t Num32BitValues, const void* Data);
+  void D3D12_SetGraphicsRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                            uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table);
 
   // ---- mipmaps and resolves
   HRESULT D3D12_Mipmaps_Generate(
@@ -426,6 +464,10 @@ class TQMT_D3D_Renderer {
   TQMT_Renderer_D3D12_DescriptorHeapSlave* FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator = nullptr;
   int32_t FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
   D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
+  D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
+  D3D12_RECT FD3D12_ScissorRect{0, 0, 0, 0};
+  // Four vertices of 13 floats (position, four zeros, u v, four zeros) as a triangle strip.
+  TQMT_Renderer_VertexBuffer FD3D12_VertexData_Quad;
 
   // Root signatures: built by the device initialisation (the toolbox's compute ones here).
   TQMT_Renderer_D3D12_RootSignature FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering,
@@ -488,6 +530,8 @@ class TQMT_D3D_Renderer {
   TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
   QStringList References;  // keys of the registered renderable objects (sorted)
   TQMT_Renderer_OwnedObject* InfoStr_QMTFont = nullptr;
+  // What this frame bound and drew (under FAddTextToInfoString_CS; emptied at frame start).
+  QString STR_Rendertargets_Set, STR_DrawOrderList, InfoStr_FreeCameras;
   TQMT_Renderer_OwnedObject* FVideoObjectsManager = nullptr;
   TQMT_Renderer_OwnedObject* FAdapterConfigurator = nullptr;
   TQMT_Renderer_OwnedObject* FWarpManager = nullptr;
@@ -580,8 +624,19 @@ class TQMT_D3D_Renderer {
   struct TVk_RootLayout {
     std::vector<TVk_RootParameter> Parameters;
     std::vector<VkSampler> StaticSamplers;
+    // The static samplers' set (immutable samplers only), bound beside the pushed table.
+    VkDescriptorPool SamplerPool = VK_NULL_HANDLE;
+    VkDescriptorSet SamplerSet = VK_NULL_HANDLE;
+    uint32_t SamplerSetIndex = 0;
+    void Destroy(VkDevice Device);
   };
   const TVk_RootLayout* Vk_RootLayout(const ID3D12RootSignature* RootSignature);
+  void Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                 ID3D12RootSignature* RootSignature, VkPipelineBindPoint BindPoint,
+                                 uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table);
+  void Vk_SetRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                ID3D12RootSignature* RootSignature, uint32_t RootParameter,
+                                uint32_t Num32BitValues, const void* Data);
   std::mutex FVk_RootLayouts_CS;
   std::map<const ID3D12RootSignature*, TVk_RootLayout> FVk_RootLayouts;
 

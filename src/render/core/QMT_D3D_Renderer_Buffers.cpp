@@ -142,7 +142,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer(
     } else if (existedOnEntry) {
       D3D12_ResourceBarrier(list, w, w->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
       VkBufferCopy c{0, 0, uint64_t(VertexDataSize)};
-      vkCmdCopyBuffer(m->CommandList()->Buffer(), w->UploadHeap->Buffer, w->GPUResource->Buffer, 1, &c);
+      vkCmdCopyBuffer(m->CommandList()->TransferBuffer(), w->UploadHeap->Buffer, w->GPUResource->Buffer, 1,
+                      &c);
       D3D12_ResourceBarrier(list, w, D3D12_RESOURCE_STATE_COPY_DEST, EndState);
     }
   } catch (...) {
@@ -267,7 +268,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_IndexBuffer(
       }
     } else {
       VkBufferCopy c{0, 0, uint64_t(IndexDataSize)};
-      vkCmdCopyBuffer(m->CommandList()->Buffer(), w->UploadHeap->Buffer, w->GPUResource->Buffer, 1, &c);
+      vkCmdCopyBuffer(m->CommandList()->TransferBuffer(), w->UploadHeap->Buffer, w->GPUResource->Buffer, 1,
+                      &c);
     }
     D3D12_ResourceBarrier(list, w, D3D12_RESOURCE_STATE_COPY_DEST, EndState);
   } catch (...) {

@@ -1,4 +1,5 @@
-// Clears that skip redundant work and the RGB to YUV conversion of the textured-quad routine.
+// Clears that skip redundant work, vertices from memory, the unit quad with and without a
+// texture, and the RGB to YUV conversion of the textured-quad routine.
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
@@ -58,26 +59,113 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawInstancedUP(TQMT_D3D12_Renderer_CommandMana
                                                    int32_t(VertexStride), VertexData, State, UploadManager,
                                                    AllowUnorderedAccess, DescriptorHeap, true, 0);
   if (FAILED(hr)) return hr;
-  static constexpr VkPrimitiveTopology kTopology[] = {
-      VK_PRIMITIVE_TOPOLOGY_POINT_LIST,    VK_PRIMITIVE_TOPOLOGY_POINT_LIST,
-      VK_PRIMITIVE_TOPOLOGY_LINE_LIST,     VK_PRIMITIVE_TOPOLOGY_LINE_STRIP,
-      VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP};
-  const VkCommandBuffer cb = CommandManager->CommandList()->Buffer();
-  const VkBuffer buffer = vb->Resource()->GPUResource->Buffer;
-  const VkDeviceSize offset = 0;
-  vkCmdBindVertexBuffers(cb, 0, 1, &buffer, &offset);
-  vkCmdSetPrimitiveTopology(cb, kTopology[PrimitiveTopology < std::size(kTopology) ? PrimitiveTopology : 5]);
-  vkCmdDraw(cb, VertexCount, 1, 0, 0);
+  ID3D12GraphicsCommandList* list = CommandManager->CommandList();
+  list->IASetVertexBuffer(vb->Resource()->GPUResource->Buffer);
+  list->IASetPrimitiveTopology(PrimitiveTopology);
+  list->DrawInstanced(VertexCount, 1, 0, 0);
   return hr;
+}
+
+void TQMT_D3D_Renderer::D3D12_DrawUnitQuad(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                           float BlendFactor, const D3D12_VIEWPORT& Viewport) {
+  ID3D12GraphicsCommandList* list = CommandManager->CommandList();
+  TQMT_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
+  std::fill(std::begin(cb.cColor), std::end(cb.cColor), BlendFactor);
+  cb.iTexIndex = 0;
+  cb.sViewport = Viewport;
+  D3D12_SetGraphicsRoot32BitConstants(CommandManager, 0, sizeof(cb) / 4, &cb);
+  list->OMSetBlendFactor(cb.cColor);
+  CommandManager->Renderer_CommandList().SetViewport12(cb.sViewport);
+  list->RSSetScissorRect(FD3D12_ScissorRect);
+  list->IASetPrimitiveTopology(5);
+  TQMT_Renderer_D3D12_Resource* quad = FD3D12_VertexData_Quad.Resource();
+  if (!quad || !quad->GPUResource) {
+    RendererLog(CommandManager->FDebugName +
+                QStringLiteral(".D3D12_DrawUnitQuad error: no FD3D12_VertexData_Quad"));
+    return;
+  }
+  list->IASetVertexBuffer(quad->GPUResource->Buffer);
+  list->DrawInstanced(uint32_t(FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+}
+
+namespace {
+
+D3D12_VIEWPORT FullViewport(TQMT_Renderer_Surface* Surface) {
+  TQMT_Renderer_D3D12_Resource* r = Surface ? Surface->Resource() : nullptr;
+  return {
+      0,    0,   r ? float(r->GPUResource_Desc.Width) : 0.0f, r ? float(r->GPUResource_Desc.Height) : 0.0f,
+      0.0f, 1.0f};
+}
+
+}  // namespace
+
+HRESULT TQMT_D3D_Renderer::D3D12_DrawQuadOnSurface(TQMT_Renderer_Surface* DestSurface, float BlendFactor,
+                                                   bool ClearTarget, bool ActiveViewportOnly,
+                                                   const QString& InfoText) {
+  if (!FD3D12_Device || FRenderAPI != rAPI_Direct3D12) return E_FAIL;
+  TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
+  if (!m || !m->CommandList()) return E_FAIL;
+  if (ClearTarget) D3D12_ClearRendertargetAndDepthBuffer(DestSurface, m, nullptr, nullptr, 1.0f, nullptr);
+  const HRESULT hr = SetRendertargetAndDepthStencilBuffer(DestSurface, nullptr, InfoText, m, false, 0);
+  TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
+  IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_UnTextured;
+  if (!t ||
+      !t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface, nullptr, 0, true))
+    return hr;
+  if (!t->Activate_Pass(m, 0, 0)) {
+    t->EndUsage();
+    return hr;
+  }
+  // The black and blend-out screens draw into the active viewport only; its colour and alpha
+  // reach the technique like those of the full-surface quad.
+  D3D12_VIEWPORT viewport = FullViewport(DestSurface);
+  if (ActiveViewportOnly) m->Renderer_CommandList().GetViewport12(viewport);
+  D3D12_DrawUnitQuad(m, BlendFactor, viewport);
+  t->EndUsage();
+  return S_OK;
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
+    TQMT_Renderer_Surface* DestSurface, float BlendFactor, TQMT_Renderer_Texture& SourceTexture,
+    bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage) {
+  if (!FD3D12_Device) return QMT_E_NO_DEVICE;
+  TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
+  if (!m || !m->CommandList()) return QMT_E_NO_DEVICE;
+  if (ClearTarget) D3D12_ClearRendertargetAndDepthBuffer(DestSurface, m, nullptr, nullptr, 1.0f, nullptr);
+  if (FAILED(SetRendertargetAndDepthStencilBuffer(DestSurface, nullptr, InfoText, m, false, 0)))
+    return E_FAIL;
+  TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
+  TQMT_Renderer_D3D12_Resource* src = SourceTexture.Resource();
+  if (!src || !src->GPUResource || !SourceTexture.SRVData.IsSet) {
+    RendererLog(m->FDebugName + QStringLiteral(".D3D12_DrawTexturedQuadOnSurface(") +
+                SourceTexture.DebugName + QStringLiteral(") error: the source texture has no shader view"));
+    return E_POINTER;
+  }
+  IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_Quad_Blur;
+  if (!t || !t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface, nullptr,
+                                   WaitForRenderTechniqueReadyTime, true))
+    return VFW_E_TIMEOUT;
+  if (!t->Activate_Pass(m, 0, 0)) {
+    t->EndUsage();
+    return VFW_E_TIMEOUT;
+  }
+  D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
+  // Tables are pushed into the command buffer when bound, so a slot may be reused at once.
+  if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
+    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+  const int32_t slot = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+  slave->CopyDescriptorHandle(uint32_t(slot), &SourceTexture.SRVData.SRVDescriptorHandle12, true);
+  D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
+  FD3D12_ConstantBuffer_Basics.bFlipImage = FlipImage ? -1 : 0;
+  D3D12_DrawUnitQuad(m, BlendFactor, FullViewport(DestSurface));
+  t->EndUsage();
+  return S_OK;
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
     TQMT_Renderer_Texture& DestTexture, float BlendFactor, TQMT_Renderer_Texture& SourceTexture,
     bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage) {
-  (void)BlendFactor;
-  (void)ClearTarget;
-  (void)InfoText;
-  (void)WaitForRenderTechniqueReadyTime;
   if (!FD3D12_Device) return QMT_E_NO_DEVICE;
   TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
   HRESULT hr = E_FAIL;
@@ -87,13 +175,16 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
     const DXGI_FORMAT f = dst && dst->GPUResource ? dst->GPUResource_Desc.Format : 0;
     const bool yuv = f == kFmt_NV12 || f == kFmt_P010 || f == kFmt_P016 || f == kFmt_YUY2;
     if (!(dst && dst->GPUResource && yuv && DestTexture.UAVData.IsSet)) {
-      // An RGB destination is drawn through its level-0 surface by the 2D quad technique, a
-      // graphics pipeline of the shader effects.
-      RendererLogMessage(m->FDebugName + QStringLiteral(".D3D12_DrawTexturedQuadOnTexture(") +
-                             SourceTexture.DebugName + QStringLiteral(" -> ") + DestTexture.DebugName +
-                             QStringLiteral(") error: only YUV destinations are drawn on this backend"),
-                         true, false, QString());
-      return E_NOTIMPL;
+      TQMT_Renderer_Surface level0;
+      DestTexture.GetSurfaceLevel(0, level0);
+      if (level0.Resource() && level0.Resource()->GPUResource)
+        hr = D3D12_DrawTexturedQuadOnSurface(&level0, BlendFactor, SourceTexture, ClearTarget, InfoText,
+                                             WaitForRenderTechniqueReadyTime, FlipImage);
+      // The list's record must not keep the temporary surface.
+      TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
+      for (TQMT_Renderer_Surface*& s : list.ActiveRenderTargets)
+        if (s == &level0) s = nullptr;
+      return hr;
     }
     if (!src || !src->GPUResource) return E_POINTER;
     hr = VFW_E_TIMEOUT;
@@ -132,7 +223,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnTexture(
     D3D12_SetComputeRoot32BitConstants(m, &FD3D12_RootSignature_Compute_RGB_to_YUV, 0, 14, &cb);
     D3D12_SetComputeRootDescriptorTable(m, &FD3D12_RootSignature_Compute_RGB_to_YUV, 1,
                                         slave->DescriptorHandleGPU(s));
-    vkCmdDispatch(m->CommandList()->Buffer(), (uint32_t(src->GPUResource_Desc.Width) + 31) / 32,
+    vkCmdDispatch(m->CommandList()->TransferBuffer(), (uint32_t(src->GPUResource_Desc.Width) + 31) / 32,
                   (src->GPUResource_Desc.Height + 31) / 32, 1);
     hr = S_OK;
   } catch (const std::exception& e) {

@@ -63,7 +63,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_Mipmaps_Generate(
             if (i >= 2)
               D3D12_ResourceBarrier(list, w, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
                                     D3D12_RESOURCE_STATE_UNORDERED_ACCESS, true);
-            vkCmdDispatch(m->CommandList()->Buffer(), (fp.Width + 31) / 32, (fp.Height + 31) / 32, 1);
+            vkCmdDispatch(m->CommandList()->TransferBuffer(), (fp.Width + 31) / 32, (fp.Height + 31) / 32, 1);
           }
           hr = S_OK;
         }
@@ -119,8 +119,9 @@ HRESULT TQMT_D3D_Renderer::D3D12_ResolveMSAADepthSurface(
     D3D12_ResourceBarrier(list, dst, dst->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
     D3D12_SetComputeRootDescriptorTable(CommandManager, &FD3D12_RootSignature_Compute_MSAADepthResolve, 0,
                                         slave->DescriptorHandleGPU(s));
-    vkCmdDispatch(CommandManager->CommandList()->Buffer(), (uint32_t(src->GPUResource_Desc.Width) + 31) / 32,
-                  (src->GPUResource_Desc.Height + 31) / 32, 1);
+    vkCmdDispatch(CommandManager->CommandList()->TransferBuffer(),
+                  (uint32_t(src->GPUResource_Desc.Width) + 31) / 32, (src->GPUResource_Desc.Height + 31) / 32,
+                  1);
     D3D12_ResourceBarrier(list, dst, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
                           D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     hr = S_OK;
@@ -168,7 +169,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_ResolveMSAAResource(TQMT_D3D12_Renderer_Command
     info.dstImageLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
     info.regionCount = 1;
     info.pRegions = &region;
-    vkCmdResolveImage2(CommandList->CommandList->Buffer(), &info);
+    vkCmdResolveImage2(CommandList->CommandList->TransferBuffer(), &info);
     return S_OK;
   } catch (const std::exception& e) {
     RendererLogMessage(head + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()), true, false,

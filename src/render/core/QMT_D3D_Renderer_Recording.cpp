@@ -1,5 +1,5 @@
 // Recording helpers of the Vulkan backend: first layouts of new images, descriptor tables and
-// root constants of compute passes.
+// root arguments of compute and graphics passes.
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
@@ -29,14 +29,46 @@ void TQMT_D3D_Renderer::D3D12_InitialLayout(TQMT_D3D12_Renderer_CommandManager* 
 void TQMT_D3D_Renderer::D3D12_SetComputeRootDescriptorTable(
     TQMT_D3D12_Renderer_CommandManager* CommandManager, TQMT_Renderer_D3D12_RootSignature* RootSignature,
     uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table) {
-  if (!CommandManager || !CommandManager->CommandList() || !RootSignature || !RootSignature->RootSignature)
-    return;
-  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature->RootSignature);
+  if (!CommandManager || !CommandManager->CommandList() || !RootSignature) return;
+  Vk_SetRootDescriptorTable(CommandManager, RootSignature->RootSignature, VK_PIPELINE_BIND_POINT_COMPUTE,
+                            RootParameter, Table);
+}
+
+void TQMT_D3D_Renderer::D3D12_SetGraphicsRootDescriptorTable(
+    TQMT_D3D12_Renderer_CommandManager* CommandManager, uint32_t RootParameter,
+    D3D12_GPU_DESCRIPTOR_HANDLE Table) {
+  if (!CommandManager || !CommandManager->CommandList()) return;
+  Vk_SetRootDescriptorTable(CommandManager, CommandManager->CommandList()->GraphicsRootSignature(),
+                            VK_PIPELINE_BIND_POINT_GRAPHICS, RootParameter, Table);
+}
+
+void TQMT_D3D_Renderer::D3D12_SetComputeRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                           TQMT_Renderer_D3D12_RootSignature* RootSignature,
+                                                           uint32_t RootParameter, uint32_t Num32BitValues,
+                                                           const void* Data) {
+  if (!CommandManager || !CommandManager->CommandList() || !RootSignature) return;
+  Vk_SetRoot32BitConstants(CommandManager, RootSignature->RootSignature, RootParameter, Num32BitValues, Data);
+}
+
+void TQMT_D3D_Renderer::D3D12_SetGraphicsRoot32BitConstants(
+    TQMT_D3D12_Renderer_CommandManager* CommandManager, uint32_t RootParameter, uint32_t Num32BitValues,
+    const void* Data) {
+  if (!CommandManager || !CommandManager->CommandList()) return;
+  Vk_SetRoot32BitConstants(CommandManager, CommandManager->CommandList()->GraphicsRootSignature(),
+                           RootParameter, Num32BitValues, Data);
+}
+
+void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                  ID3D12RootSignature* RootSignature,
+                                                  VkPipelineBindPoint BindPoint, uint32_t RootParameter,
+                                                  D3D12_GPU_DESCRIPTOR_HANDLE Table) {
+  if (!RootSignature) return;
+  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature);
   if (!layout || RootParameter >= layout->Parameters.size()) return;
   const TVk_RootParameter& p = layout->Parameters[RootParameter];
   if (p.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE || p.Bindings.empty()) return;
   if (!p.Pushed) {
-    RendererLog(QStringLiteral("D3D12_SetComputeRootDescriptorTable(") + RootSignature->DebugName +
+    RendererLog(QStringLiteral("D3D12_SetRootDescriptorTable(") + RootSignature->Name +
                 QStringLiteral(
                     ") error: only the first descriptor table of a root signature is bound on this backend"));
     return;
@@ -100,20 +132,21 @@ void TQMT_D3D_Renderer::D3D12_SetComputeRootDescriptorTable(
   auto push = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
       vkGetDeviceProcAddr(FD3D12_Device->Device, "vkCmdPushDescriptorSetKHR"));
   if (!push) return;
-  push(CommandManager->CommandList()->Buffer(), VK_PIPELINE_BIND_POINT_COMPUTE,
-       RootSignature->RootSignature->Layout, p.Set, uint32_t(writes.size()), writes.data());
+  const VkCommandBuffer cb = CommandManager->CommandList()->Buffer();
+  push(cb, BindPoint, RootSignature->Layout, p.Set, uint32_t(writes.size()), writes.data());
+  if (layout->SamplerSet)
+    vkCmdBindDescriptorSets(cb, BindPoint, RootSignature->Layout, layout->SamplerSetIndex, 1,
+                            &layout->SamplerSet, 0, nullptr);
 }
 
-void TQMT_D3D_Renderer::D3D12_SetComputeRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
-                                                           TQMT_Renderer_D3D12_RootSignature* RootSignature,
-                                                           uint32_t RootParameter, uint32_t Num32BitValues,
-                                                           const void* Data) {
-  if (!CommandManager || !CommandManager->CommandList() || !RootSignature || !RootSignature->RootSignature)
-    return;
-  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature->RootSignature);
+void TQMT_D3D_Renderer::Vk_SetRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                 ID3D12RootSignature* RootSignature, uint32_t RootParameter,
+                                                 uint32_t Num32BitValues, const void* Data) {
+  if (!RootSignature) return;
+  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature);
   if (!layout || RootParameter >= layout->Parameters.size()) return;
   const TVk_RootParameter& p = layout->Parameters[RootParameter];
   if (p.Type != D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) return;
-  vkCmdPushConstants(CommandManager->CommandList()->Buffer(), RootSignature->RootSignature->Layout,
-                     VK_SHADER_STAGE_ALL, p.PushOffset, std::min(p.PushSize, Num32BitValues * 4), Data);
+  vkCmdPushConstants(CommandManager->CommandList()->Buffer(), RootSignature->Layout, VK_SHADER_STAGE_ALL,
+                     p.PushOffset, std::min(p.PushSize, Num32BitValues * 4), Data);
 }

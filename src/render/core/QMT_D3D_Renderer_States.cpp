@@ -231,7 +231,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList
       dep.pImageMemoryBarriers = images.data();
       dep.bufferMemoryBarrierCount = uint32_t(buffers.size());
       dep.pBufferMemoryBarriers = buffers.data();
-      vkCmdPipelineBarrier2(CommandList->CommandList->Buffer(), &dep);
+      vkCmdPipelineBarrier2(CommandList->CommandList->TransferBuffer(), &dep);
     }
     return S_OK;
   } catch (const std::exception& e) {
@@ -242,6 +242,14 @@ HRESULT TQMT_D3D_Renderer::D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList
 }
 
 // ---------------------------------------------------------------- root signatures
+
+void TQMT_D3D_Renderer::TVk_RootLayout::Destroy(VkDevice Device) {
+  if (SamplerPool) vkDestroyDescriptorPool(Device, SamplerPool, nullptr);
+  for (VkSampler s : StaticSamplers) vkDestroySampler(Device, s, nullptr);
+  SamplerPool = VK_NULL_HANDLE;
+  SamplerSet = VK_NULL_HANDLE;
+  StaticSamplers.clear();
+}
 
 const TQMT_D3D_Renderer::TVk_RootLayout* TQMT_D3D_Renderer::Vk_RootLayout(
     const ID3D12RootSignature* RootSignature) {
@@ -366,6 +374,26 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
     // A pushed table without descriptors is an ordinary empty set.
     for (TVk_RootParameter& q : layout.Parameters)
       if (q.Pushed && q.Bindings.empty()) q.Pushed = false;
+    if (!StaticSamplers.empty()) {
+      const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_SAMPLER, uint32_t(StaticSamplers.size())};
+      VkDescriptorPoolCreateInfo dpi{};
+      dpi.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+      dpi.maxSets = 1;
+      dpi.poolSizeCount = 1;
+      dpi.pPoolSizes = &size;
+      DXCheckResult(vkCreateDescriptorPool(vk, &dpi, nullptr, &layout.SamplerPool), false, true,
+                    QStringLiteral("D3D12.CreateRootSignature(") + DebugName +
+                        QStringLiteral(").vkCreateDescriptorPool"));
+      VkDescriptorSetAllocateInfo ai{};
+      ai.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+      ai.descriptorPool = layout.SamplerPool;
+      ai.descriptorSetCount = 1;
+      ai.pSetLayouts = &setLayouts.back();
+      DXCheckResult(vkAllocateDescriptorSets(vk, &ai, &layout.SamplerSet), false, true,
+                    QStringLiteral("D3D12.CreateRootSignature(") + DebugName +
+                        QStringLiteral(").vkAllocateDescriptorSets"));
+      layout.SamplerSetIndex = uint32_t(setLayouts.size() - 1);
+    }
     VkPipelineLayoutCreateInfo pli{};
     pli.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     pli.setLayoutCount = uint32_t(setLayouts.size());
@@ -392,7 +420,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
                        true, false, QString());
   }
   for (VkDescriptorSetLayout sl : setLayouts) vkDestroyDescriptorSetLayout(vk, sl, nullptr);
-  for (VkSampler s : layout.StaticSamplers) vkDestroySampler(vk, s, nullptr);
+  layout.Destroy(vk);
   return hr;
 }
 

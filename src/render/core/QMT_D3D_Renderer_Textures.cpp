@@ -113,7 +113,7 @@ uint64_t TQMT_D3D_Renderer::UpdateSubresources(TQMT_D3D12_Renderer_CommandManage
           SubresourceCopyRegion(desc, layouts[k], rows[k], rowSizes[k], FirstSub + k, ImageTexelBytes(dst)));
   }
   Intermediate->Unmap(0);
-  const VkCommandBuffer cb = Manager->CommandList()->Buffer();
+  const VkCommandBuffer cb = Manager->CommandList()->TransferBuffer();
   if (isBuffer) {
     VkBufferCopy c{layouts[0].Offset, 0, rowSizes[0]};
     vkCmdCopyBuffer(cb, Intermediate->Buffer, dst->Buffer, 1, &c);
@@ -146,7 +146,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_CopyTextureToReadbackHeap(
   const uint32_t texel = ImageTexelBytes(img);
   for (uint32_t k = 0; k < n; ++k)
     regions.push_back(SubresourceCopyRegion(desc, layouts[k], rows[k], rowSizes[k], k, texel));
-  vkCmdCopyImageToBuffer(m->CommandList()->Buffer(), img->Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+  vkCmdCopyImageToBuffer(m->CommandList()->TransferBuffer(), img->Image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                          w->UploadHeap->Buffer, uint32_t(regions.size()), regions.data());
   // Host reads of the readback heap follow the copy once the list has run.
   VkBufferMemoryBarrier2 host{};

@@ -314,18 +314,113 @@ VkResult ID3D12GraphicsCommandList::Reset(ID3D12CommandAllocator* Allocator, ID3
   FAllocator = TQMT_ComPtr<ID3D12CommandAllocator>(Allocator);
   FBuffer = b;
   FRecording = true;
+  // A reset list starts with nothing bound, as in Direct3D 12.
+  FRenderingOpen = false;
+  FColors.clear();
+  FDepthStencil = {};
+  FGraphicsRootSignature = nullptr;
   return VK_SUCCESS;
 }
 
 VkResult ID3D12GraphicsCommandList::Close() {
   if (!FRecording) return VK_ERROR_INITIALIZATION_FAILED;
+  EndRendering();
   FRecording = false;
   return vkEndCommandBuffer(FBuffer);
+}
+
+void ID3D12GraphicsCommandList::EndRendering() {
+  if (!FRenderingOpen) return;
+  vkCmdEndRendering(FBuffer);
+  FRenderingOpen = false;
+}
+
+VkCommandBuffer ID3D12GraphicsCommandList::TransferBuffer() {
+  if (FRecording) EndRendering();
+  return FBuffer;
+}
+
+void ID3D12GraphicsCommandList::OMSetRenderTargets(uint32_t NumViews, const TAttachment* Colors,
+                                                   const TAttachment* DepthStencil) {
+  if (!FRecording) return;
+  EndRendering();
+  FColors.assign(Colors, Colors + (Colors ? std::min<uint32_t>(NumViews, 8) : 0));
+  FDepthStencil = DepthStencil ? *DepthStencil : TAttachment{};
+  ++FBindings;
+}
+
+VkCommandBuffer ID3D12GraphicsCommandList::DrawBuffer() {
+  if (!FRecording || FRenderingOpen) return FBuffer;
+  uint32_t w = UINT32_MAX, h = UINT32_MAX;
+  std::vector<VkRenderingAttachmentInfo> colors(FColors.size());
+  for (size_t i = 0; i < FColors.size(); ++i) {
+    VkRenderingAttachmentInfo& a = colors[i];
+    a.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+    a.imageView = FColors[i].View;
+    a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+    a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    if (a.imageView) w = std::min(w, FColors[i].Width), h = std::min(h, FColors[i].Height);
+  }
+  VkRenderingAttachmentInfo depth{};
+  depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+  depth.imageView = FDepthStencil.View;
+  depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+  depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+  depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  if (depth.imageView) w = std::min(w, FDepthStencil.Width), h = std::min(h, FDepthStencil.Height);
+  if (w == UINT32_MAX || w == 0 || h == 0) return FBuffer;  // nothing to render into
+  VkRenderingInfo ri{};
+  ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+  ri.renderArea = {{0, 0}, {w, h}};
+  ri.layerCount = 1;
+  ri.colorAttachmentCount = uint32_t(colors.size());
+  ri.pColorAttachments = colors.data();
+  ri.pDepthAttachment = depth.imageView ? &depth : nullptr;
+  ri.pStencilAttachment =
+      depth.imageView && (FDepthStencil.Aspects & VK_IMAGE_ASPECT_STENCIL_BIT) ? &depth : nullptr;
+  vkCmdBeginRendering(FBuffer, &ri);
+  FRenderingOpen = true;
+  return FBuffer;
+}
+
+void ID3D12GraphicsCommandList::DrawInstanced(uint32_t VertexCount, uint32_t InstanceCount,
+                                              uint32_t StartVertex, uint32_t StartInstance) {
+  if (!FRecording) return;
+  vkCmdDraw(DrawBuffer(), VertexCount, InstanceCount, StartVertex, StartInstance);
+}
+
+void ID3D12GraphicsCommandList::RSSetScissorRect(const D3D12_RECT& Rect) {
+  if (!FRecording) return;
+  const int32_t l = std::max(0, int32_t(Rect.left)), t = std::max(0, int32_t(Rect.top));
+  const VkRect2D r{
+      {l, t},
+      {uint32_t(std::max(int32_t(Rect.right) - l, 0)), uint32_t(std::max(int32_t(Rect.bottom) - t, 0))}};
+  vkCmdSetScissor(FBuffer, 0, 1, &r);
+}
+
+void ID3D12GraphicsCommandList::OMSetBlendFactor(const float Factor[4]) {
+  if (FRecording) vkCmdSetBlendConstants(FBuffer, Factor);
+}
+
+void ID3D12GraphicsCommandList::IASetPrimitiveTopology(uint32_t Topology) {
+  static constexpr VkPrimitiveTopology kTopology[] = {
+      VK_PRIMITIVE_TOPOLOGY_POINT_LIST,    VK_PRIMITIVE_TOPOLOGY_POINT_LIST,
+      VK_PRIMITIVE_TOPOLOGY_LINE_LIST,     VK_PRIMITIVE_TOPOLOGY_LINE_STRIP,
+      VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP};
+  if (FRecording)
+    vkCmdSetPrimitiveTopology(FBuffer, kTopology[Topology < std::size(kTopology) ? Topology : 5]);
+}
+
+void ID3D12GraphicsCommandList::IASetVertexBuffer(VkBuffer Buffer) {
+  const VkDeviceSize offset = 0;
+  if (FRecording && Buffer) vkCmdBindVertexBuffers(FBuffer, 0, 1, &Buffer, &offset);
 }
 
 void ID3D12GraphicsCommandList::ResourceBarrier(const VkImageMemoryBarrier2* ImageBarrier,
                                                 const VkBufferMemoryBarrier2* BufferBarrier) {
   if (!FRecording || (!ImageBarrier && !BufferBarrier)) return;
+  EndRendering();
   VkDependencyInfo di{};
   di.sType = VK_STRUCTURE_TYPE_DEPENDENCY_INFO;
   di.imageMemoryBarrierCount = ImageBarrier ? 1 : 0;
@@ -337,8 +432,9 @@ void ID3D12GraphicsCommandList::ResourceBarrier(const VkImageMemoryBarrier2* Ima
 
 void ID3D12GraphicsCommandList::RSSetViewport(const D3D12_VIEWPORT& Viewport) {
   if (!FRecording) return;
-  const VkViewport v{Viewport.TopLeftX, Viewport.TopLeftY, Viewport.Width,
-                     Viewport.Height,   Viewport.MinDepth, Viewport.MaxDepth};
+  const VkViewport v{Viewport.TopLeftX, Viewport.TopLeftY + Viewport.Height,
+                     Viewport.Width,    -Viewport.Height,
+                     Viewport.MinDepth, Viewport.MaxDepth};
   vkCmdSetViewport(FBuffer, 0, 1, &v);
 }
 
@@ -361,6 +457,7 @@ VkRect2D ClearArea(uint32_t Width, uint32_t Height, const D3D12_RECT* pRect) {
 void ID3D12GraphicsCommandList::ClearRenderTargetView(VkImageView View, uint32_t Width, uint32_t Height,
                                                       const float ColorRGBA[4], const D3D12_RECT* pRect) {
   if (!FRecording || !View) return;
+  EndRendering();
   VkRenderingAttachmentInfo att{};
   att.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
   att.imageView = View;
@@ -383,6 +480,7 @@ void ID3D12GraphicsCommandList::ClearDepthStencilView(VkImageView View, VkImageA
                                                       uint32_t Width, uint32_t Height, float Depth,
                                                       uint8_t Stencil, const D3D12_RECT* pRect) {
   if (!FRecording || !View) return;
+  EndRendering();
   VkRenderingAttachmentInfo depth{};
   depth.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
   depth.imageView = View;

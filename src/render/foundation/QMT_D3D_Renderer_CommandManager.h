@@ -46,6 +46,7 @@ constexpr uint32_t INFINITE = 0xFFFFFFFF;
 // The shader effects' pipeline state object (defined with the render states).
 struct ID3D12PipelineState;
 struct ID3D12GraphicsCommandList;
+struct ID3D12RootSignature;
 
 // Stands in for ID3D12Fence: a timeline semaphore.
 struct ID3D12Fence : TQMT_D3D12_VkObject {
@@ -141,9 +142,39 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
 
   void ResourceBarrier(const VkImageMemoryBarrier2* ImageBarrier,
                        const VkBufferMemoryBarrier2* BufferBarrier);
+  // Direct3D 12 conventions: y runs down the target (the Vulkan viewport is flipped).
   void RSSetViewport(const D3D12_VIEWPORT& Viewport);
-  // Clears an image view through a short rendering of its own; must not be called while the
-  // list is inside a rendering begun by the caller.
+  void RSSetScissorRect(const D3D12_RECT& Rect);
+  void OMSetBlendFactor(const float Factor[4]);
+  // D3D_PRIMITIVE_TOPOLOGY: 1 points, 2 lines, 3 line strip, 4 triangles, 5 triangle strip.
+  void IASetPrimitiveTopology(uint32_t Topology);
+  void IASetVertexBuffer(VkBuffer Buffer);
+  void SetGraphicsRootSignature(ID3D12RootSignature* RootSignature) {
+    FGraphicsRootSignature = RootSignature;
+  }
+  ID3D12RootSignature* GraphicsRootSignature() const { return FGraphicsRootSignature; }
+
+  // Render targets are bound as Direct3D 12 binds them. The Vulkan rendering into them is begun
+  // by the first draw and ended by the first command that Vulkan allows only outside a
+  // rendering (barriers, clears, copies, dispatches, Close), so the targets are loaded and
+  // stored around every such break.
+  struct TAttachment {
+    VkImageView View = VK_NULL_HANDLE;  // none: the slot is bound to nothing
+    uint32_t Width = 0, Height = 0;
+    VkImageAspectFlags Aspects = 0;  // depth-stencil only
+  };
+  void OMSetRenderTargets(uint32_t NumViews, const TAttachment* Colors, const TAttachment* DepthStencil);
+  // OMSetRenderTargets calls since the list was created.
+  uint32_t RenderTargetBindings() const { return FBindings; }
+  void DrawInstanced(uint32_t VertexCount, uint32_t InstanceCount, uint32_t StartVertex,
+                     uint32_t StartInstance);
+  // The buffer for commands that run outside a rendering; ends the open one.
+  VkCommandBuffer TransferBuffer();
+  // The buffer for a draw, inside a rendering into the bound targets (none bound: as it stands).
+  VkCommandBuffer DrawBuffer();
+  bool InsideRendering() const { return FRenderingOpen; }
+
+  // Clears an image view through a short rendering of its own.
   void ClearRenderTargetView(VkImageView View, uint32_t Width, uint32_t Height, const float ColorRGBA[4],
                              const D3D12_RECT* pRect);
   void ClearDepthStencilView(VkImageView View, VkImageAspectFlags Aspects, uint32_t Width, uint32_t Height,
@@ -158,9 +189,15 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
                                    ID3D12PipelineState*, ID3D12GraphicsCommandList**);
   ID3D12GraphicsCommandList() = default;
   ~ID3D12GraphicsCommandList() override = default;
+  void EndRendering();
   TQMT_ComPtr<ID3D12CommandAllocator> FAllocator;
   VkCommandBuffer FBuffer = VK_NULL_HANDLE;
   bool FRecording = false;
+  bool FRenderingOpen = false;
+  std::vector<TAttachment> FColors;
+  TAttachment FDepthStencil;
+  uint32_t FBindings = 0;
+  ID3D12RootSignature* FGraphicsRootSignature = nullptr;
 };
 using ID3D12GraphicsCommandList6 = ID3D12GraphicsCommandList;
 // The video decode list: none on this backend.

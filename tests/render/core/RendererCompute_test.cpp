@@ -2,8 +2,8 @@
 // within one unit per channel; a technique that is not ready must give VFW_E_TIMEOUT, and a
 // wait "without limit" for one that never gets ready must end (it used to hang its thread).
 
-#include "ComputeTechniques.h"
 #include "RendererFixture.h"
+#include "Techniques.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,7 +15,7 @@ namespace {
 class RendererCompute : public RendererFixture {
  protected:
   void SetUp() override {
-    Factory = std::make_unique<ComputeTechniqueFactory>();
+    Factory = std::make_unique<TechniqueFactory>();
     RendererFixture::SetUp();
   }
   void TearDown() override {
@@ -31,7 +31,7 @@ class RendererCompute : public RendererFixture {
         QStringLiteral("T"), T, desc, srv, D3D12_HEAP_TYPE_DEFAULT, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
         nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, Data, Size, Pitch);
   }
-  std::unique_ptr<ComputeTechniqueFactory> Factory;
+  std::unique_ptr<TechniqueFactory> Factory;
 };
 
 std::vector<uint8_t> Picture(uint32_t W, uint32_t H) {

@@ -2,8 +2,8 @@
 // impossible transition is logged and refused, never a crash. Root signatures record where each
 // range sits in its table; render states refuse descriptions the device must not see.
 
-#include "ComputeTechniques.h"
 #include "RendererFixture.h"
+#include "Techniques.h"
 
 using namespace lvtest;
 
@@ -191,11 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Vertices straight from memory: uploaded through the array's buffer of the call slot (on the
-// copy manager, waited for) and drawn inside the caller's rendering.
+// Vertices straight from memory: uploaded through the array's buffer of the call slot and drawn
+// into the bound target.
 using RendererDrawing = RendererFixture;
 
 TEST_F(RendererDrawing, VerticesFromMemoryFillTheTarget) {
+  static const D3D12_VIEWPORT Viewport{0, 0, 32, 16, 0, 1};
   const auto vs = CompileGLSL(R"(#version 450
 layout(location = 0) in vec2 Pos;
 void main() { gl_Position = vec4(Pos, 0, 1); })",
@@ -231,38 +232,26 @@ void main() { Color = CB.cColor; })",
   const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
   TQMT_D3D12_Renderer_CommandManager* m = R->FD3D12_CommandManager_Graphics;
   ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(m, false), S_OK);
-  R->D3D12_ResourceBarrier(&m->Renderer_CommandList(), target.Resource(), 0,
-                           D3D12_RESOURCE_STATE_RENDER_TARGET);
+  TQMT_Renderer_Surface surface;
+  ASSERT_EQ(target.GetSurfaceLevel(0, surface), S_OK);
+  ASSERT_EQ(R->SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), m, false, 0), S_OK);
   const VkCommandBuffer cb = m->CommandList()->Buffer();
-  VkRenderingAttachmentInfo color{};
-  color.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-  color.imageView = rtv->ImageView;
-  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  VkRenderingInfo ri{};
-  ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-  ri.renderArea = {{0, 0}, {32, 16}};
-  ri.layerCount = 1;
-  ri.colorAttachmentCount = 1;
-  ri.pColorAttachments = &color;
-  vkCmdBeginRendering(cb, &ri);
   vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_GRAPHICS, state.PipelineState->Pipeline);
-  const VkViewport vp{0, 0, 32, 16, 0, 1};
-  const VkRect2D sc{{0, 0}, {32, 16}};
-  vkCmdSetViewport(cb, 0, 1, &vp);
-  vkCmdSetScissor(cb, 0, 1, &sc);
+  m->CommandList()->SetGraphicsRootSignature(rs.RootSignature);
+  m->Renderer_CommandList().SetViewport12(Viewport);
+  m->CommandList()->RSSetScissorRect({0, 0, 32, 16});
   const float blend[4] = {1, 1, 1, 1};
-  vkCmdSetBlendConstants(cb, blend);
+  m->CommandList()->OMSetBlendFactor(blend);
   TQMT_Renderer_ConstantBuffer_Basics basics;
   basics.cColor[0] = 0.2f;
   basics.cColor[1] = 0.4f;
   basics.cColor[2] = 0.6f;
   basics.cColor[3] = 1.0f;
-  vkCmdPushConstants(cb, rs.RootSignature->Layout, VK_SHADER_STAGE_ALL, 0, sizeof(basics), &basics);
-  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, quads, 5, 4, 8, quad, nullptr, nullptr,
-                                                 D3D12_RESOURCE_STATE_COMMON, false)));
-  vkCmdEndRendering(cb);
+  R->D3D12_SetGraphicsRoot32BitConstants(m, 0, 14, &basics);
+  // Uploaded on the drawing manager itself: the copy breaks the rendering, the draw resumes it.
+  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, quads, 5, 4, 8, quad, m, nullptr,
+                                                 D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
+  EXPECT_TRUE(m->CommandList()->InsideRendering());
   ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
   EXPECT_EQ(quads.VB()->DebugName, QStringLiteral("VB[ALL].Warp.0.0"));
 

@@ -3,6 +3,7 @@
 // form (and raised when asked), successes only when asked, and Vulkan results must go through
 // the same check.
 
+#include "common/FakeRendererState.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 
@@ -26,19 +27,6 @@ void Capture(const QString& Text, bool WriteToFile, const QString& Tag, bool Pum
   g_Lines.push_back({Text, Tag, WriteToFile, Pump});
 }
 
-struct FakeRenderer : IRendererStateHook {
-  bool Initialized = true, Initializing = false;
-  int64_t PositionMS = 65250, FrameNr = 4711;
-  bool RendererInitialized() const override { return Initialized; }
-  bool RendererInitializing() const override { return Initializing; }
-  int64_t ActualPlayPositionMS() const override { return PositionMS; }
-  int64_t RenderFrameNr() const override { return FrameNr; }
-  bool D3D_DeviceIfAny() const override { return true; }
-  bool FullScreen() const override { return false; }
-  bool MonitorIsRendered(int32_t) const override { return false; }
-  uint32_t AlphaCalcMethodToD3DFormat(int32_t, bool) const override { return 0; }
-};
-
 int g_Boxes = 0;
 int32_t CountBox(const QString&, const QString& Caption, int32_t, int32_t TimeOut) {
   EXPECT_EQ(Caption, QStringLiteral("DX-Error: "));
@@ -53,13 +41,16 @@ class RendererLogLines : public testing::Test {
     g_Boxes = 0;
     SetLogCallback(&Capture);
     SetRendererMessageBoxHook(&CountBox);
+    renderer.PositionMS = 65250;
+    renderer.FrameNr = 4711;
+    renderer.DeviceIfAny = true;
   }
   void TearDown() override {
     SetLogCallback(nullptr);
     SetRendererStateHook(nullptr);
     SetRendererMessageBoxHook(nullptr);
   }
-  FakeRenderer renderer;
+  lvtest::FakeRendererState renderer;
 };
 
 }  // namespace
@@ -103,7 +94,8 @@ class CheckSuccess : public testing::TestWithParam<SuccessCase> {
 TEST_P(CheckSuccess, LogsOnlyWhenAskedAndNamesSFalse) {
   const SuccessCase& c = GetParam();
   QString result = QStringLiteral("untouched");
-  EXPECT_EQ(DXCheckResult(c.code, false, true, QString::fromLatin1(c.text), c.logSuccess, QString(), &result), c.code);
+  EXPECT_EQ(DXCheckResult(c.code, false, true, QString::fromLatin1(c.text), c.logSuccess, QString(), &result),
+            c.code);
   if (!c.want) {
     EXPECT_TRUE(g_Lines.empty());
     EXPECT_EQ(result, QStringLiteral("untouched"));
@@ -114,17 +106,20 @@ TEST_P(CheckSuccess, LogsOnlyWhenAskedAndNamesSFalse) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Codes, CheckSuccess,
-                         testing::Values(SuccessCase{0, false, "Create", nullptr}, SuccessCase{0, true, "", nullptr},
+                         testing::Values(SuccessCase{0, false, "Create", nullptr},
+                                         SuccessCase{0, true, "", nullptr},
                                          SuccessCase{0, true, "Create", "Create: OK"},
                                          SuccessCase{1, true, "Create", "Create: OK(S_FALSE)"},
                                          SuccessCase{2, true, "Create", "Create: OK"}));
 
 TEST_F(RendererLogLines, FailureLineEndsWithTwoBracketsAndIsAlwaysLogged) {
   QString result;
-  EXPECT_EQ(DXCheckResult(E_INVALIDARG, false, false, QStringLiteral("CreateTexture"), false, QStringLiteral("T"), &result),
+  EXPECT_EQ(DXCheckResult(E_INVALIDARG, false, false, QStringLiteral("CreateTexture"), false,
+                          QStringLiteral("T"), &result),
             E_INVALIDARG);
   const QString want = QStringLiteral(
-      "CreateTexture: FAILED: ERROR [0x80070057: E_INVALIDARG, \"An invalid parameter was passed to the returning "
+      "CreateTexture: FAILED: ERROR [0x80070057: E_INVALIDARG, \"An invalid parameter was passed to the "
+      "returning "
       "function\"]]");
   ASSERT_EQ(g_Lines.size(), 1u);
   EXPECT_EQ(g_Lines[0].Text, want);
@@ -152,10 +147,13 @@ TEST_F(RendererLogLines, RaiseAndBoxOnlyWhereAskedAndBoxOnlyOnTheMainThread) {
 
 TEST(HResultText, SuccessOtherThanZeroIsShownAsError) {
   EXPECT_EQ(HResultToText(0), QStringLiteral("OK"));
-  EXPECT_EQ(HResultToText(1), QStringLiteral("ERROR [0x00000001: S_FALSE, \"Call successful, but returned FALSE\"]"));
+  EXPECT_EQ(HResultToText(1),
+            QStringLiteral("ERROR [0x00000001: S_FALSE, \"Call successful, but returned FALSE\"]"));
   EXPECT_EQ(HResultToText(VK_SUCCESS), QStringLiteral("OK"));
-  EXPECT_EQ(HResultToText(VK_ERROR_DEVICE_LOST),
-            QStringLiteral("ERROR [0xFFFFFFFC: VK_ERROR_DEVICE_LOST, \"The logical or physical device has been lost\"]"));
+  EXPECT_EQ(
+      HResultToText(VK_ERROR_DEVICE_LOST),
+      QStringLiteral(
+          "ERROR [0xFFFFFFFC: VK_ERROR_DEVICE_LOST, \"The logical or physical device has been lost\"]"));
 }
 
 TEST_F(RendererLogLines, VulkanResultsGoThroughTheSameCheck) {

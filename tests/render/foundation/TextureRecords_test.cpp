@@ -3,6 +3,7 @@
 // against views that lose or keep their descriptor slot at the wrong time, and against names and
 // frame numbers taken from the wrong record.
 
+#include "common/FakeRendererState.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -16,18 +17,6 @@ namespace {
 
 QStringList g_Lines;
 void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
-
-struct FakeRenderer : IRendererStateHook {
-  bool RendererInitialized() const override { return false; }
-  bool RendererInitializing() const override { return false; }
-  int64_t ActualPlayPositionMS() const override { return 0; }
-  int64_t RenderFrameNr() const override { return Frame; }
-  bool D3D_DeviceIfAny() const override { return false; }
-  bool FullScreen() const override { return false; }
-  bool MonitorIsRendered(int32_t) const override { return false; }
-  uint32_t AlphaCalcMethodToD3DFormat(int32_t, bool) const override { return 0; }
-  int64_t Frame = 0;
-};
 
 // An image resource with no device: never touches Vulkan.
 ID3D12Resource* FakeImage(DXGI_FORMAT Format, uint32_t Flags) {
@@ -63,7 +52,7 @@ class TextureRecords : public testing::Test {
     r->Release();
     t.DebugName = Name;
   }
-  FakeRenderer Renderer;
+  lvtest::FakeRendererState Renderer;
   TQMT_Renderer_D3D12_DescriptorHeapMaster Master{QStringLiteral("RTV")};
   TQMT_Renderer_D3D12_DescriptorHeapSlave Slave{QStringLiteral("Slave"), &Master};
 };
@@ -199,11 +188,11 @@ TEST_F(TextureRecords, FrameNumbersComeFromTheRenderer) {
   TQMT_Renderer_Surface s;
   TQMT_Renderer_D3D12_Resource* r = s.Resource();
   r->ColorValue_ToClearWith = {0.1f, 0.2f, 0.3f, 0.4f};
-  Renderer.Frame = 41;
+  Renderer.FrameNr = 41;
   EXPECT_EQ(s.SetRenderFrameNr_Cleared(nullptr), 0u);
   EXPECT_EQ(s.RenderFrameNr_Cleared(), 41u);
   EXPECT_EQ(r->ColorValue_Cleared.b, 0.3f);
-  Renderer.Frame = 42;
+  Renderer.FrameNr = 42;
   const TD3DColorValue red{1, 0, 0, 1};
   EXPECT_EQ(s.SetRenderFrameNr_Cleared(&red), 41u);
   EXPECT_EQ(r->ColorValue_Cleared.r, 1.0f);

@@ -2,6 +2,7 @@
 // numbers, a missing value raising), the semicolon cutter, texture-size stepping onto the grid,
 // the head configuration names, the log path choice and the small value routines.
 
+#include "common/FakeRendererState.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
@@ -21,18 +22,9 @@ struct LogLine {
   bool File;
 };
 std::vector<LogLine> g_Lines;
-void Capture(const QString& Text, bool File, const QString& Tag, bool) { g_Lines.push_back({Text, Tag, File}); }
-
-struct CompressedRenderer : IRendererStateHook {
-  bool RendererInitialized() const override { return true; }
-  bool RendererInitializing() const override { return false; }
-  int64_t ActualPlayPositionMS() const override { return 0; }
-  int64_t RenderFrameNr() const override { return 0; }
-  bool D3D_DeviceIfAny() const override { return false; }
-  bool FullScreen() const override { return false; }
-  bool MonitorIsRendered(int32_t) const override { return false; }
-  uint32_t AlphaCalcMethodToD3DFormat(int32_t, bool Compressed) const override { return Compressed ? 77 : 28; }
-};
+void Capture(const QString& Text, bool File, const QString& Tag, bool) {
+  g_Lines.push_back({Text, Tag, File});
+}
 
 }  // namespace
 
@@ -82,7 +74,9 @@ class TextureSizeStep : public testing::TestWithParam<StepCase> {
   void TearDown() override { SetRendererStateHook(nullptr); }
 };
 TEST_P(TextureSizeStep, MovesToTheNextGridValue) {
-  CompressedRenderer renderer;
+  lvtest::FakeRendererState renderer;
+  renderer.Format = 28;
+  renderer.CompressedFormat = 77;
   SetRendererStateHook(&renderer);
   const StepCase& c = GetParam();
   int32_t size = c.size;

@@ -1,7 +1,7 @@
 #pragma once
-// Technique handles for the renderer's compute passes, compiled from the renderer's own GLSL with
-// shaderc, standing in for the shader effects' handles. Ready can
-// be switched off to play a technique that is still compiling (or never compiles).
+// Technique handles standing in for the shader effects' ones: the renderer's compute passes,
+// compiled from its own GLSL with shaderc, and the two 2D quad techniques. Ready can be
+// switched off to play a technique that is still compiling (or never compiles).
 
 #include "render/core/QMT_D3D_Renderer.h"
 
@@ -42,11 +42,40 @@ class ComputeTechnique : public IQMT_D3D12_ShaderTechnique_UserObject {
   std::unique_ptr<TQMT_Renderer_D3D12_RenderState> FState;
 };
 
-// Installs a factory that gives the renderer the two compute techniques (others: none).
-class ComputeTechniqueFactory : public IQMT_RendererSubsystemFactory {
+// The 2D quads: the unit quad's vertices (position, u v at byte 28, 52-byte stride), the 14
+// root constants as push constants. Untextured: black with the alpha of cColor over the target
+// (a fade); textured: the texture at root parameter 1 times cColor, flipped when bFlipImage.
+class QuadTechnique : public IQMT_D3D12_ShaderTechnique_UserObject {
  public:
-  ComputeTechniqueFactory();
-  ~ComputeTechniqueFactory() override;
+  QuadTechnique(TQMT_D3D_Renderer* Renderer, const QString& Name, bool Textured)
+      : FRenderer(Renderer), FName(Name), FTextured(Textured) {}
+  ~QuadTechnique() override { DeInit(true); }
+  bool BeginUsage_IfValid(TQMT_Renderer_D3D12_RootSignature*, uint32_t, bool) override { return false; }
+  bool BeginUsage_IfValid(TQMT_Renderer_Surface* FinalRenderTarget, TQMT_Renderer_DepthStencilSurface*,
+                          TQMT_Renderer_D3D12_RootSignature*, uint32_t TimeToWaitFor, bool) override;
+  bool Activate_Pass(TQMT_D3D12_Renderer_CommandManager* CommandManager, int32_t, int32_t) override;
+  void EndUsage() override { ++Ends; }
+  bool DeInit(bool) override;
+
+  std::atomic<bool> Ready{true};
+  std::atomic<int32_t> Attempts{0}, Begins{0}, Ends{0};
+  uint32_t LastWait = 0;
+
+ private:
+  TQMT_D3D_Renderer* FRenderer;
+  QString FName;
+  bool FTextured;
+  TQMT_Renderer_D3D12_RootSignature FRootSignature;
+  std::unique_ptr<TQMT_Renderer_D3D12_RenderState> FState;
+  DXGI_FORMAT FFormat = 0;
+  std::vector<uint8_t> FVS, FPS;
+};
+
+// Installs a factory that gives the renderer the compute and the quad techniques (others: none).
+class TechniqueFactory : public IQMT_RendererSubsystemFactory {
+ public:
+  TechniqueFactory();
+  ~TechniqueFactory() override;
   TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer*, TQMT_RendererOwnedKind) override {
     return nullptr;
   }
@@ -57,6 +86,8 @@ class ComputeTechniqueFactory : public IQMT_RendererSubsystemFactory {
   void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
   ComputeTechnique* Mipmap = nullptr;
   ComputeTechnique* RGBtoYUV = nullptr;
+  QuadTechnique* Quad = nullptr;
+  QuadTechnique* TexturedQuad = nullptr;
 };
 
 }  // namespace lvtest
