@@ -31,14 +31,7 @@ void BM_TextureUpload_1080p_RGBA(benchmark::State& state) {
   TQMT_Renderer_Texture tex;
   D3D12_SHADER_RESOURCE_VIEW_DESC srv;
   for (auto _ : state) {
-    D3D12_RESOURCE_DESC desc;
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = kWidth;
-    desc.Height = kHeight;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = 28;
-    desc.SampleDesc = {1, 0};
+    D3D12_RESOURCE_DESC desc = D3D12_Texture2DResourceDesc(kWidth, kHeight, 28);
     const HRESULT hr = renderer.D3D12_CreateOrUpdate_Texture_WaitFor(
         QStringLiteral("Bench"), tex, desc, srv, D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
         D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, data.data(), kBytes, kPitch);

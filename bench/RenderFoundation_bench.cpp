@@ -41,14 +41,7 @@ void BM_TextureUpload1080p(benchmark::State& state) {
     return;
   }
   ID3D12Device* dev = vk->Device();
-  D3D12_RESOURCE_DESC desc;
-  desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-  desc.Width = cWidth;
-  desc.Height = cHeight;
-  desc.DepthOrArraySize = 1;
-  desc.MipLevels = 1;
-  desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-  desc.SampleDesc.Count = 1;
+  const D3D12_RESOURCE_DESC desc = D3D12_Texture2DResourceDesc(cWidth, cHeight, DXGI_FORMAT_R8G8B8A8_UNORM);
   D3D12_PLACED_SUBRESOURCE_FOOTPRINT fp;
   uint32_t rows = 0;
   uint64_t rowSize = 0, total = 0;

@@ -16,13 +16,16 @@ VkFormat DXGI_FormatToVulkanFor(DXGI_FORMAT f) {
 
 // The view's own format when its texels have the image's size; otherwise (a chroma plane in the
 // luma rows, packed video texels) the image's format, which the shader then addresses itself.
+bool IsDepthFormat(DXGI_FORMAT f) { return f == 40 || f == 20 || f == 45 || f == 55; }
+
+// A depth image is read through its depth aspect in its own format (the readable colour
+// formats of Direct3D 12 have no Vulkan view of a depth image).
 VkFormat ViewFormat(const ID3D12Resource* r, DXGI_FORMAT ViewDxgi) {
-  if (!ViewDxgi || DXGI_IsTwoPlaneFormat(r->Desc.Format)) return VK_FORMAT_UNDEFINED;
+  if (!ViewDxgi || DXGI_IsTwoPlaneFormat(r->Desc.Format) || IsDepthFormat(r->Desc.Format))
+    return VK_FORMAT_UNDEFINED;
   if (DXGI_BitsPerPixel(ViewDxgi) != DXGI_BitsPerPixel(r->Desc.Format)) return VK_FORMAT_UNDEFINED;
   return DXGI_FormatToVulkan(ViewDxgi);
 }
-
-bool IsDepthFormat(DXGI_FORMAT f) { return f == 40 || f == 20 || f == 45 || f == 55; }
 
 VkImageAspectFlags AspectOf(DXGI_FORMAT f) {
   if (f == 40 || f == 55) return VK_IMAGE_ASPECT_DEPTH_BIT;
@@ -496,6 +499,19 @@ void TQMT_D3D12_VkDevice::CreateDepthStencilView(ID3D12Resource* Resource, D3D12
   slot->ImageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
   std::scoped_lock lock(FViews_CS);
   FViews[Resource->Image].push_back(slot->ImageView);
+}
+
+uint32_t TQMT_D3D12_VkDevice::MultisampleQualityLevels(DXGI_FORMAT Format, uint32_t SampleCount) const {
+  const VkFormat f = DXGI_FormatToVulkanFor(Format);
+  if (!PhysicalDevice || f == VK_FORMAT_UNDEFINED || SampleCount == 0 || (SampleCount & (SampleCount - 1)))
+    return 0;
+  VkImageFormatProperties props{};
+  const VkImageUsageFlags usage = IsDepthFormat(Format) ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT
+                                                        : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+  if (vkGetPhysicalDeviceImageFormatProperties(PhysicalDevice, f, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+                                               usage, 0, &props) != VK_SUCCESS)
+    return 0;
+  return (props.sampleCounts & SampleCount) ? 1 : 0;
 }
 
 void TQMT_D3D12_VkDevice::CopyDescriptorsSimple(D3D12_CPU_DESCRIPTOR_HANDLE Dest,

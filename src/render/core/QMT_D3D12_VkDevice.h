@@ -72,6 +72,9 @@ class TQMT_D3D12_VkDevice {
                                  D3D12_CPU_DESCRIPTOR_HANDLE Dest);
   void CreateRenderTargetView(ID3D12Resource* Resource, D3D12_CPU_DESCRIPTOR_HANDLE Dest);
   void CreateDepthStencilView(ID3D12Resource* Resource, D3D12_CPU_DESCRIPTOR_HANDLE Dest);
+  // Direct3D 12's multisample quality levels of a format: 1 where Vulkan offers the count as an
+  // attachment (it has no quality levels), else 0.
+  uint32_t MultisampleQualityLevels(DXGI_FORMAT Format, uint32_t SampleCount) const;
   void CopyDescriptorsSimple(D3D12_CPU_DESCRIPTOR_HANDLE Dest, D3D12_CPU_DESCRIPTOR_HANDLE Src);
   // Destroys the views made for this image (before the image goes).
   void ReleaseViewsOf(VkImage Image);

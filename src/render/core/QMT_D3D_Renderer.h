@@ -337,6 +337,58 @@ class TQMT_D3D_Renderer {
       bool Forced, int32_t ShaderPassIndex);
   // The Direct3D 9 form: this renderer has no such device.
   HRESULT SetRendertarget(TQMT_Renderer_Surface* NewRendertarget);
+
+  // ---- render targets, depth buffers and textures
+  HRESULT CreateNewRenderTarget(const QString& DebugName, uint32_t Width, uint32_t Height, DXGI_FORMAT Format,
+                                DXGI_SAMPLE_DESC SampleDesc, TQMT_Renderer_Surface& NewSurface,
+                                TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy,
+                                TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV);
+  // The same with a Direct3D 9 format code.
+  HRESULT CreateNewRenderTarget_D3D9Format(const QString& DebugName, uint32_t Width, uint32_t Height,
+                                           D3DFORMAT Format, DXGI_SAMPLE_DESC SampleDesc,
+                                           TQMT_Renderer_Surface& NewSurface,
+                                           TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy,
+                                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV);
+  // Depth view, shader view in the readable format and a single-sampled depth texture
+  // ("<DebugName>.DepthTexture"); each range may be nil (the renderer's own).
+  HRESULT CreateNewDepthStencilSurface(
+      const QString& DebugName, uint32_t Width, uint32_t Height, DXGI_FORMAT Format,
+      DXGI_SAMPLE_DESC SampleDesc, TQMT_Renderer_DepthStencilSurface& Surface,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_DSV,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV,
+      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_DepthTextureSRV);
+  HRESULT CreateNewDepthStencilSurface_D3D9Format(const QString& DebugName, uint32_t Width, uint32_t Height,
+                                                  D3DFORMAT Format, DXGI_SAMPLE_DESC SampleDesc,
+                                                  TQMT_Renderer_DepthStencilSurface& Surface);
+  // HeapType12 of the description: 1 default (an upload heap beside it with WithUploadHeap), 2
+  // upload (CPU side only).
+  HRESULT CreateNewTexture(const QString& DebugName, TQMT_Renderer_Texture& Texture,
+                           const TQMT_Renderer_SurfaceDesc& SurfaceDesc, uint16_t MipLevels,
+                           TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy, int* DestTexHandle,
+                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+                           TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_RTV,
+                           uint32_t GPUHeapType, bool WithUploadHeap, D3D12_HEAP_FLAGS HeapFlags);
+  // The Direct3D 9 object forms: logged and refused (E_FAIL), no such device here.
+  HRESULT CreateNewTexture(const QString& DebugName, IDirect3DTexture9*& aTexture,
+                           const TQMT_Renderer_SurfaceDesc& Descr, uint16_t MipLevels);
+  HRESULT CreateNewVertexBuffer(uint32_t Length, uint32_t Usage, uint32_t FVF, D3DPOOL Pool,
+                                IDirect3DVertexBuffer9*& VertexBuffer);
+  HRESULT CreateNewIndexBuffer(uint32_t Length, uint32_t Usage, D3DFORMAT Format, D3DPOOL Pool);
+  HRESULT CreateNewOffscreenPlainSurface(uint32_t Width, uint32_t Height, D3DFORMAT Format, D3DPOOL Pool,
+                                         TQMT_Renderer_SurfaceDesc& NewSurfaceDesc);
+  // Through the picture decoder of the renderable objects; S_FALSE when the texture already
+  // holds a resource, E_FAIL without a decoder.
+  HRESULT CreateNewTextureFromResource(const QString& ResourceName, TQMT_Renderer_Texture& Texture,
+                                       TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
+                                       bool IsBitmapResource);
+  // Sample counts 1 to 32 the device offers for the format as (count, quality levels - 1).
+  int32_t GetSupportedMultisamplingSampleDescs(DXGI_FORMAT Format,
+                                               std::vector<DXGI_SAMPLE_DESC>& SampleDescs);
+  HRESULT LockVertexBuffer(TQMT_Renderer_VertexBuffer& AVertexBuffer, void** lplpData, uint32_t LockFlags,
+                           uint32_t OffsetToLock_Bytes, uint32_t SizeToLock_Bytes);
+  HRESULT LockVertexBuffer(IDirect3DVertexBuffer9* AVertexBuffer, void** lplpData, uint32_t LockFlags,
+                           uint32_t OffsetToLock_Bytes, uint32_t SizeToLock_Bytes);
   void AddTextToInfoString(QString& aInfoString, const QString& TextToAdd);
   // The status texts of one binding: the targets set (when bound) and the draw order.
   void NoteRendertargetBinding(bool Bound, const QString& InfoString);
@@ -466,6 +518,7 @@ class TQMT_D3D_Renderer {
   D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_UAVDescriptorHandle12_Tex2D;
   D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_RTVDescriptorHandle12_Tex2D;
   D3D12_RECT FD3D12_ScissorRect{0, 0, 0, 0};
+  DXGI_SAMPLE_DESC FDXGI_SampleDesc_NoMSAA{1, 0};
   // Four vertices of 13 floats (position, four zeros, u v, four zeros) as a triangle strip.
   TQMT_Renderer_VertexBuffer FD3D12_VertexData_Quad;
 

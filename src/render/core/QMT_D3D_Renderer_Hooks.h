@@ -1,8 +1,11 @@
 #pragma once
 // What the renderer core needs from the subsystems above it: the objects it owns but cannot
 // build itself (shader manager and technique handles, video engine, multi-head managers, VR,
-// threads, the information font) and the counted unload of all objects. Subsystems 9 to 18
-// install one factory at start-up; tests install their own. Default: nothing is created.
+// threads, the information font, the picture decoder) and the counted unload of all objects.
+// Subsystems 9 to 18 install one factory at start-up; tests install their own. Default: nothing
+// is created.
+
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 
 #include <QString>
 
@@ -40,6 +43,17 @@ struct IQMT_D3D12_Shader_Manager : TQMT_Renderer_OwnedObject {
   virtual void Shaders_Clear() = 0;
 };
 
+// The picture decoder of the renderable objects as the renderer sees it: one program resource
+// loaded and written into a texture.
+class TQMT_Renderer_Texture;
+class TQMT_Renderer_D3D12_DescriptorHeapSlave;
+struct IQMT_TexImage {
+  virtual ~IQMT_TexImage() = default;
+  virtual HRESULT Load() = 0;
+  virtual HRESULT ReadToD3DTexture(TQMT_Renderer_Texture& Texture,
+                                   TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV) = 0;
+};
+
 enum class TQMT_RendererOwnedKind : int32_t {
   VideoObjectsManager,
   AdapterConfigurator,
@@ -62,6 +76,12 @@ struct IQMT_RendererSubsystemFactory {
                                                                  const QString& TechniqueName) = 0;
   // The counted UnloadAll switch of the object loader.
   virtual void SetUnloadAll(TQMT_D3D_Renderer* Renderer, bool Unload) = 0;
+  // A decoder of the named program resource (a bitmap resource or raw data); nullptr: none.
+  virtual IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) {
+    (void)ResourceName;
+    (void)IsBitmapResource;
+    return nullptr;
+  }
 };
 // nullptr (the default): the renderer creates none of these objects.
 void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory);

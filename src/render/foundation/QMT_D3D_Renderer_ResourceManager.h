@@ -71,6 +71,21 @@ inline D3D12_RESOURCE_DESC D3D12_BufferResourceDesc(uint64_t Width, uint32_t Fla
   d.Flags = Flags;
   return d;
 }
+// A 2D texture of one layer.
+inline D3D12_RESOURCE_DESC D3D12_Texture2DResourceDesc(uint64_t Width, uint32_t Height, DXGI_FORMAT Format,
+                                                       uint16_t MipLevels = 1, uint32_t Flags = 0,
+                                                       DXGI_SAMPLE_DESC SampleDesc = {1, 0}) {
+  D3D12_RESOURCE_DESC d;
+  d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+  d.Width = Width;
+  d.Height = Height;
+  d.DepthOrArraySize = 1;
+  d.MipLevels = MipLevels;
+  d.Format = Format;
+  d.SampleDesc = SampleDesc;
+  d.Flags = Flags;
+  return d;
+}
 // A heap of that type on the single adapter.
 inline D3D12_HEAP_PROPERTIES D3D12_HeapProperties(D3D12_HEAP_TYPE Type) {
   D3D12_HEAP_PROPERTIES h;

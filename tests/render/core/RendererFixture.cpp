@@ -36,16 +36,7 @@ void RendererFixture::TearDown() {
 
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips,
                                 uint32_t Flags) {
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-  d.Width = Width;
-  d.Height = Height;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = Mips;
-  d.Format = Format;
-  d.SampleDesc = {1, 0};
-  d.Flags = Flags;
-  return d;
+  return D3D12_Texture2DResourceDesc(Width, Height, Format, Mips, Flags);
 }
 
 std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T) {

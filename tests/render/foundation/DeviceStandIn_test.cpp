@@ -16,15 +16,7 @@
 namespace {
 
 D3D12_RESOURCE_DESC Tex2D(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips = 1) {
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-  d.Width = Width;
-  d.Height = Height;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = Mips;
-  d.Format = Format;
-  d.SampleDesc.Count = 1;
-  return d;
+  return D3D12_Texture2DResourceDesc(Width, Height, Format, Mips);
 }
 
 TEST(CopyableFootprints, RowsAndPlanesAreAligned) {

@@ -101,15 +101,7 @@ inline ID3D12Resource* TestTexture(ID3D12Device* Device, uint32_t Width, uint32_
                                    uint32_t Flags) {
   D3D12_HEAP_PROPERTIES h;
   h.Type = D3D12_HEAP_TYPE_DEFAULT;
-  D3D12_RESOURCE_DESC d;
-  d.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-  d.Width = Width;
-  d.Height = Height;
-  d.DepthOrArraySize = 1;
-  d.MipLevels = 1;
-  d.Format = Format;
-  d.SampleDesc.Count = 1;
-  d.Flags = Flags;
+  const D3D12_RESOURCE_DESC d = D3D12_Texture2DResourceDesc(Width, Height, Format, 1, Flags);
   ID3D12Resource* r = nullptr;
   Device->CreateCommittedResource(&h, 0, &d, 0, nullptr, &r);
   return r;
