@@ -147,7 +147,7 @@ void TFormCurveEditor::CreateControls() {
   const auto add = [](QWidget* Bar, QWidget* Control) {
     static_cast<QHBoxLayout*>(Bar->layout())->addWidget(Control);
   };
-  const auto dropDown = [this](QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
+  const auto dropDown = [](QWidget* Parent, const char* Name, const QString& Text, const QString& Hint) {
     auto* b = new QToolButton(Parent);
     b->setObjectName(QString::fromLatin1(Name));
     b->setText(Text);

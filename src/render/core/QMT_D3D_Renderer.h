@@ -699,7 +699,7 @@ class TQMT_D3D_Renderer {
   void D3D12_Device_CreateObjects();
   // One recording part shared by the upload routines: copies Data (row pitch RowPitch) into the
   // sub-resources [FirstSub, FirstSub + NumSub) of Dest through Intermediate. Returns the bytes
-  // taken from Data (0 when nothing could be copied).
+  // of Data the copy covers, every row at its full pitch (0 when nothing could be copied).
   uint64_t UpdateSubresources(TQMT_D3D12_Renderer_CommandManager* Manager, TQMT_Renderer_D3D12_Resource* Dest,
                               ID3D12Resource* Intermediate, uint32_t FirstSub, uint32_t NumSub,
                               const void* Data, uint64_t RowPitch, uint64_t DataSize);

@@ -26,7 +26,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_Resource(
   TQMT_D3D12_VkDevice& dev = *FD3D12_Device;
   TQMT_Renderer_D3D12_Resource* w = Resource ? Resource->AsObject() : nullptr;
   if (w && ((HeapFlags & 0xFFFF) == 0 || HeapFlags == w->GPUResource_HeapFlags) &&
-      ResourceDesc_Equal(w->GPUResource_Desc, Desc, true) &&
+      ResourceDesc_Equal(w->GPUResource_Desc, Desc, false) &&
       HeapPropertiesEqual(w->GPUResource_HeapProperties, HeapProperties)) {
     hr = S_FALSE;
   } else {

@@ -96,6 +96,9 @@ uint64_t TQMT_D3D_Renderer::UpdateSubresources(TQMT_D3D12_Renderer_CommandManage
     if (k + 1 < NumSub) needed += pitch - rowSizes[k];
   }
   if (needed > DataSize) return 0;
+  // The last row counts at its full pitch too, so padded rows are a complete copy.
+  const uint64_t lastPitch = isBuffer ? rowSizes[NumSub - 1] : RowPitch;
+  const uint64_t covered = std::min(DataSize, needed + lastPitch - rowSizes[NumSub - 1]);
   void* mapped = nullptr;
   if (Intermediate->Map(0, &mapped) != VK_SUCCESS || !mapped) return 0;
   const auto* src = static_cast<const uint8_t*>(Data);
@@ -121,7 +124,7 @@ uint64_t TQMT_D3D_Renderer::UpdateSubresources(TQMT_D3D12_Renderer_CommandManage
     vkCmdCopyBufferToImage(cb, Intermediate->Buffer, dst->Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                            uint32_t(regions.size()), regions.data());
   }
-  return needed;
+  return covered;
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_CopyTextureToReadbackHeap(
@@ -278,10 +281,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_Texture_Unsafe(
             Texture.CheckSetDescriptorHandle_RTV(rtv, true))
           dev.CreateRenderTargetView(w->GPUResource, Texture.RTVDescriptorHandle12);
         const TVideoViewFormat* video = VideoView(Desc.Format);
+        // The record keeps its view description also without a slave, for a view made later.
+        Texture.SRVData.SRViewDesc12 = SRVDesc;
+        Texture.SRVData.SRViewDesc12.MipLevels = 0xFFFFFFFFu;
+        if (video) Texture.SRVData.SRViewDesc12.Format = video->View;
         if (DescriptorHeap) {
-          Texture.SRVData.SRViewDesc12 = SRVDesc;
-          Texture.SRVData.SRViewDesc12.MipLevels = 0xFFFFFFFFu;
-          if (video) Texture.SRVData.SRViewDesc12.Format = video->View;
           if (Texture.CheckSetDescriptorHandle_SRV(DescriptorHeap, true)) {
             dev.CreateShaderResourceView(w->GPUResource, &Texture.SRVData.SRViewDesc12,
                                          Texture.SRVData.SRVDescriptorHandle12);

@@ -129,7 +129,18 @@ HRESULT TQMT_Renderer_D3D12_DescriptorHeapMaster::Init(VkDevice Device, D3D12_DE
   try {
     if (!Device || NumDescriptors == 0) {
       FHeap_DescriptorSize = 0;
-      FHeap.reset();
+      if (FHeap) {
+        FHeap.reset();
+        // The ranges stay, but no handle may keep pointing into the freed slots.
+        FHeap_BaseDescriptorHandle_CPU = {};
+        FHeap_BaseDescriptorHandle_GPU = {};
+        std::scoped_lock lock(*FHeapSlavesList_InUse);
+        for (int32_t i = 0; PQMT_HeapSlavesListItem item = FHeapSlavesList_InUse->GetItem(i); ++i)
+          if (item->HeapSlave) {
+            item->HeapSlave->FHeap_BaseDescriptorHandle_CPU = {};
+            item->HeapSlave->FHeap_BaseDescriptorHandle_GPU = {};
+          }
+      }
       hr = E_NOINTERFACE;
     } else if (FHeap && Device == FHeap_D3D12DevicePtr && _Type == FHeap_Desc.Type &&
                NumDescriptors == FHeap_Desc.NumDescriptors && Flags == FHeap_Desc.Flags &&

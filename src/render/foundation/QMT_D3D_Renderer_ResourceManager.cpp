@@ -234,7 +234,7 @@ HRESULT TQMT_Renderer_D3D12_Resource::LockRect(_D3DLOCKED_RECT* pLockedRect, int
   void* bits = nullptr;
   const VkResult vr = DXCheckResult(r->Map(sub, &bits), false, false,
                                     QStringLiteral("TQMT_Renderer_D3D12_Resource.LockRect().aResource.Map"));
-  if (vr != VK_SUCCESS) return E_FAIL;
+  if (vr != VK_SUCCESS) return VkResultToHRESULT(vr);
   pLockedRect->pBits = bits;
   if (!GPUResource) {
     pLockedRect->TotalSize = GPUResource_Size;

@@ -106,9 +106,12 @@ TEST_P(NewTextures, FollowTheirHeapType) {
   TQMT_Renderer_D3D12_Resource* w = tex.Resource();
   EXPECT_EQ(w && w->GPUResource, c.GPU);
   EXPECT_EQ(w && w->UploadHeap, c.CPUHeap);
-  if (c.Heap == D3D12_HEAP_TYPE_UPLOAD && w && w->UploadHeap)
+  if (c.Heap == D3D12_HEAP_TYPE_UPLOAD && w && w->UploadHeap) {
     EXPECT_GE(w->UploadHeap->Desc.Width, uint64_t(512) * 10);  // 400-byte rows padded to 512
-  if (FAILED(c.Want)) EXPECT_TRUE(LogHas(QStringLiteral("CreateNewTexture[Tex]: Unsupported Heaptype")));
+  }
+  if (FAILED(c.Want)) {
+    EXPECT_TRUE(LogHas(QStringLiteral("CreateNewTexture[Tex]: Unsupported Heaptype")));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,6 +45,28 @@ TEST_F(RendererResources, MatchingRequestKeepsTheResourceAnotherWidthReplacesIt)
   EXPECT_GE(R->FInterfacesToReleaseList->Count(), 1);
 }
 
+// Alignment 0 asks for the default, which is 64 KiB: such a request matches a resource made
+// with 65536 and must not replace it.
+TEST_F(RendererResources, DefaultAlignmentMatchesThe64KiBAlignment) {
+  IQMT_Renderer_D3D12_ResourcePtr r;
+  D3D12_RESOURCE_DESC aligned = D3D12_BufferResourceDesc(4096);
+  aligned.Alignment = 65536;
+  ASSERT_EQ(R->D3D12_Create_Resource_WaitFor(QStringLiteral("A"), r, aligned,
+                                             D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                             D3D12_RESOURCE_STATE_COMMON, nullptr, false, nullptr, 0),
+            S_OK);
+  TQMT_Renderer_D3D12_Resource* first = r->AsObject();
+  ID3D12Resource* gpu = first->GPUResource;
+  D3D12_RESOURCE_DESC plain = aligned;
+  plain.Alignment = 0;
+  EXPECT_EQ(R->D3D12_Create_Resource_WaitFor(QStringLiteral("A"), r, plain,
+                                             D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), 0,
+                                             D3D12_RESOURCE_STATE_COMMON, nullptr, false, nullptr, 0),
+            S_FALSE);
+  EXPECT_EQ(r->AsObject(), first);
+  EXPECT_EQ(r->AsObject()->GPUResource, gpu);
+}
+
 TEST_F(RendererResources, SurfaceWithTheSameDescriptionIsKept) {
   TQMT_Renderer_Surface s;
   TQMT_Renderer_SurfaceDesc d;

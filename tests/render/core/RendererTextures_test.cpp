@@ -110,6 +110,23 @@ TEST_F(TextureCreation, TwoPlaneFormatGetsLumaAndChromaViews) {
   EXPECT_TRUE(tex.UAVData_Chrominance.IsSet);
 }
 
+// Without a slave no view is made, but the record still holds the view description (in the
+// luma format, all levels) that a view made for it later uses.
+TEST_F(TextureCreation, ViewDescriptionIsKeptWithoutASlave) {
+  TQMT_Renderer_Texture tex;
+  D3D12_RESOURCE_DESC desc = TextureDesc(64, 32, 103);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("NoSlave"), tex, desc, srv,
+                                                    D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
+            S_OK);
+  EXPECT_FALSE(tex.SRVData.IsSet);
+  EXPECT_EQ(tex.SRVData.SRViewDesc12.ViewDimension, 4u);
+  EXPECT_EQ(tex.SRVData.SRViewDesc12.Format, 61u);
+  EXPECT_EQ(tex.SRVData.SRViewDesc12.MipLevels, 0xFFFFFFFFu);
+}
+
 TEST_F(TextureCreation, SameDescriptionKeepsTextureAndStillUploads) {
   std::vector<uint8_t> a = Pattern(32 * 32 * 4, 1), b = Pattern(32 * 32 * 4, 2);
   TQMT_Renderer_Texture tex;
@@ -175,6 +192,24 @@ TEST_F(TextureCreation, ShortUploadIsAFailure) {
       D3D12_RESOURCE_STATE_COMMON, nullptr, data.data(), uint32_t(data.size()), 64);
   EXPECT_TRUE(FAILED(hr));
   EXPECT_TRUE(LogHas(QStringLiteral(").UpdateSubresources(1536 bytes) failed (1024 bytes)")));
+}
+
+// Rows padded to a wider pitch (as decoders hand them over) are a complete upload even though
+// the last row's padding is not copied.
+TEST_F(TextureCreation, PaddedRowsAreACompleteUpload) {
+  TQMT_Renderer_Texture tex;
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  const uint32_t pitch = 128, row = 16 * 4, rows = 16;
+  const std::vector<uint8_t> data = Pattern(size_t(pitch) * rows, 7);
+  D3D12_RESOURCE_DESC desc = TextureDesc(16, rows, 28);
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(
+                QStringLiteral("Padded"), tex, desc, srv, D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
+                D3D12_RESOURCE_STATE_COMMON, nullptr, data.data(), uint32_t(data.size()), pitch),
+            S_OK);
+  std::vector<uint8_t> tight;
+  for (uint32_t y = 0; y < rows; ++y)
+    tight.insert(tight.end(), data.begin() + y * pitch, data.begin() + y * pitch + row);
+  EXPECT_EQ(ReadBack(*R, tex), tight);
 }
 
 TEST_F(TextureCreation, DataShorterThanTheTextureIsNotReadPastItsEnd) {

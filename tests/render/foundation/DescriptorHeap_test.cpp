@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AllocCase{"NotEnoughSpace", 48, E_INVALIDARG, -1}),
     [](const testing::TestParamInfo<AllocCase>& i) { return std::string(i.param.Name); });
 
-TEST_F(DescriptorHeapTest, SpecExampleGapsAndOverflow) {
+TEST_F(DescriptorHeapTest, TwoRangesWithAGapAndAnOverflow) {
   auto& a = NewSlave(QStringLiteral("A"));
   auto& gap = NewSlave(QStringLiteral("Gap"));
   auto& b = NewSlave(QStringLiteral("B"));
@@ -140,6 +140,31 @@ TEST_F(DescriptorHeapTest, InitWithoutSlotsFailsWithLine) {
                             HResultToText(E_NOINTERFACE));
   EXPECT_TRUE(m.IsNil());
   EXPECT_EQ(m.FHeap_DescriptorSize, 0);
+}
+
+// A failed re-Init frees the slots of a live heap; the ranges stay listed, but no handle may
+// still point into the freed slots (an owner would write its view there).
+TEST_F(DescriptorHeapTest, FailedReInitLeavesNoHandleIntoTheFreedHeap) {
+  auto& s = NewSlave(QStringLiteral("S"));
+  ASSERT_EQ(s.Init(8, 0), S_OK);
+  EXPECT_EQ(Master.Init(FakeDevice(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 0,
+                        D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
+            E_NOINTERFACE);
+  EXPECT_TRUE(Master.IsNil());
+  EXPECT_EQ(Master.FHeapSlavesList_InUse->Count(), 1);  // the range is kept
+  EXPECT_TRUE(s.IsNil());
+  EXPECT_EQ(s.DescriptorHandle(0).ptr, 0u);
+  EXPECT_EQ(s.DescriptorHandleGPU(0).ptr, 0u);
+  EXPECT_EQ(s.DescriptorHandle_Next().ptr, 0u);
+  TQMT_Renderer_SRV_Data srv;
+  EXPECT_FALSE(s.CheckSetDescriptorHandle_SRV(srv, false));
+
+  ASSERT_EQ(Master.Init(FakeDevice(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 100,
+                        D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
+            S_OK);
+  EXPECT_EQ(s.Init(8, 0), S_OK);  // a fresh range in the new heap
+  EXPECT_FALSE(s.IsNil());
+  EXPECT_EQ(Master.FHeapSlavesList_InUse->Count(), 1);
 }
 
 TEST_F(DescriptorHeapTest, NextSlotCycleWrapsWithWarning) {

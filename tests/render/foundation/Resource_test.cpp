@@ -186,6 +186,17 @@ TEST_F(ResourceTest, LockWithoutMappableResource) {
   EXPECT_EQ(r->UnlockRect(0), E_NOINTERFACE);
   ASSERT_EQ(g_Lines.size(), 1);
   EXPECT_TRUE(g_Lines[0].startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource.UnLockRect(): FAILED: ")));
+
+  // An upload heap that cannot be mapped: the failure is logged and returned, the record stays clear.
+  g_Lines.clear();
+  SetDeferredReleaseHook(&DeferRelease);
+  r->UploadHeap = FakeBuffer();
+  lr.Pitch = 9;
+  EXPECT_TRUE(FAILED(r->LockRect(&lr, -1)));
+  EXPECT_EQ(lr.Pitch, 0);
+  EXPECT_EQ(lr.pBits, nullptr);
+  ASSERT_EQ(g_Lines.size(), 1);
+  EXPECT_TRUE(g_Lines[0].startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource.LockRect().aResource.Map")));
 }
 
 struct DescCase {
