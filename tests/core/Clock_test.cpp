@@ -37,10 +37,11 @@ TEST_F(ClockRate, SuccessiveChangesNeverJump) {
     SetRealtimeClockSpeedRate(rate);
     const int64_t after = GetGlobalMSecClock();
     // The call's own real time, at the faster of the two rates: a wrong rebase would add the
-    // whole time since the clock started, scaled.
+    // whole time since the clock started, scaled. The scaled clock counts whole milliseconds
+    // times the rate, so one tick of the millisecond counter inside the call moves it by the rate.
     const double realMs = double(GetGlobalMikrosecondsClock() - us0) / 1000.0;
     EXPECT_GE(after, before) << rate;
-    EXPECT_LE(double(after - before), std::max(rate, previous) * realMs + 2) << rate;
+    EXPECT_LE(double(after - before), std::max(rate, previous) * (realMs + 1) + 1) << rate;
     previous = rate;
   }
 }
