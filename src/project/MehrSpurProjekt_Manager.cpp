@@ -90,16 +90,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         const QString found = services.SearchFile(name, SearchDUDEVOMode);
         if (!found.isEmpty()) name = found;
       }
-      {
-        std::scoped_lock lock(Access_CS);
-        for (TDataFile* d : FDataFiles) {
-          auto* p = dynamic_cast<TMehrSpurProjekt*>(d);
-          if (p && p->GetProjektDateiName().compare(name, Qt::CaseInsensitive) == 0) {
-            result = p;
-            break;
-          }
-        }
-      }
+      result = OpenedProjekt(name);
       if (result || !SearchTheFile || FileExistsEx(name)) break;
       if (!services.IsMainWindowVisible() || !services.FileNotFoundDLG(name, CreateTheFile, SearchTheFile)) {
         failed = true;
@@ -113,14 +104,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
       if (transport.EnterCriticalSection_Playback(10'000)) {
         if (!services.SelectDatei(name) && (CreateTheFile || FileExistsEx(name))) {
           services.Sheet_Open(name);
-          std::scoped_lock lock(Access_CS);
-          for (TDataFile* d : FDataFiles) {
-            auto* p = dynamic_cast<TMehrSpurProjekt*>(d);
-            if (p && p->GetProjektDateiName().compare(name, Qt::CaseInsensitive) == 0) {
-              result = p;
-              break;
-            }
-          }
+          result = OpenedProjekt(name);
           if (result && WasOpenedWithThisCall) *WasOpenedWithThisCall = true;
         }
         transport.LeaveCriticalSection_Playback();
@@ -140,6 +124,15 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
     CommandListManagerLog(QStringLiteral("Opening project FAILED [") + name + QStringLiteral("]"));
   transport.RaiseIsProjectLoading(false);
   return result;
+}
+
+TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenedProjekt(const QString& FullName) const {
+  std::scoped_lock lock(Access_CS);
+  for (TDataFile* d : FDataFiles) {
+    auto* p = dynamic_cast<TMehrSpurProjekt*>(d);
+    if (p && p->GetProjektDateiName().compare(FullName, Qt::CaseInsensitive) == 0) return p;
+  }
+  return nullptr;
 }
 
 bool TGlobalMehrspurProjektDateiManager::IsProjectNameOpened(QString& DateiName) const {

@@ -48,6 +48,8 @@ class TGlobalMehrspurProjektDateiManager : public TDataFileList {
                                   int32_t Dest_Address, TCustomSpurControl* Dest_Track);
 
  private:
+  // The open document of that full file name (case ignored), or nullptr.
+  TMehrSpurProjekt* OpenedProjekt(const QString& FullName) const;
   std::atomic<int32_t> Get_MehrSpurProjektDatei_Rekursion{0};
   std::atomic<int32_t> FNextProjectID{0};
   TMasterReferenceCommandsManager* FMasterReferenceCommandsManager = nullptr;

@@ -20,11 +20,11 @@ namespace {
 const QString SectionControlSettings = QStringLiteral("ControlSettings");
 const QString KeyEnabled = QStringLiteral("Enabled");
 
-class TControlCommandClassInfo : public TCommandClassInfoOf<TControlCommand, TCommandClassInfo> {
+// Both command classes of the control track share its track, channels and fixed length.
+template <class TCmd, class TBase>
+class TControlTrackClassInfo : public TCommandClassInfoOf<TCmd, TBase> {
  public:
-  using TCommandClassInfoOf::TCommandClassInfoOf;
-  int32_t CommandClass_GUID() const override { return 9; }
-  QString CommandName() const override { return QStringLiteral("Control-command"); }
+  using TCommandClassInfoOf<TCmd, TBase>::TCommandClassInfoOf;
   QString CommandSpurTypInfo() const override { return QStringLiteral("Control-track"); }
   TSpurControlClass SpurControlClass() const override {
     static const TSpurControlClass c = NamedClassIdentity(QStringLiteral("TControlSpurControl"));
@@ -37,22 +37,19 @@ class TControlCommandClassInfo : public TCommandClassInfoOf<TControlCommand, TCo
   int32_t MAXAddress() const override { return 0; }
 };
 
-class TORVWebControlStateCommandClassInfo
-    : public TCommandClassInfoOf<TORVWebControlStateCommand, TCustomSubTrackCommandClassInfo> {
+class TControlCommandClassInfo : public TControlTrackClassInfo<TControlCommand, TCommandClassInfo> {
  public:
-  using TCommandClassInfoOf::TCommandClassInfoOf;
+  using TControlTrackClassInfo::TControlTrackClassInfo;
+  int32_t CommandClass_GUID() const override { return 9; }
+  QString CommandName() const override { return QStringLiteral("Control-command"); }
+};
+
+class TORVWebControlStateCommandClassInfo
+    : public TControlTrackClassInfo<TORVWebControlStateCommand, TCustomSubTrackCommandClassInfo> {
+ public:
+  using TControlTrackClassInfo::TControlTrackClassInfo;
   int32_t CommandClass_GUID() const override { return 95; }
   QString CommandName() const override { return QStringLiteral("ControlState-command"); }
-  QString CommandSpurTypInfo() const override { return QStringLiteral("Control-track"); }
-  TSpurControlClass SpurControlClass() const override {
-    static const TSpurControlClass c = NamedClassIdentity(QStringLiteral("TControlSpurControl"));
-    return c;
-  }
-  TCustomCommandClass CommandClass() const override { return this; }
-  bool UsesChannels() const override { return true; }
-  int32_t Num_Channels_MAX() const override { return 100; }
-  bool Dauer_IsFixed() const override { return true; }
-  int32_t MAXAddress() const override { return 0; }
 };
 
 void ControlLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Global")); }
@@ -90,33 +87,17 @@ TCustomCommandClass TControlCommand::StaticClass() {
 }
 
 void TControlCommand::SetControlAction(TControlCommandAction Value) {
-  if (Value == FControlAction) return;
-  FControlAction = ActionFromInt(Value);
-  IncListChangedTag();
+  ChangeField(FControlAction, ActionFromInt(Value));
 }
 
-void TControlCommand::SetID(const QString& Value) {
-  if (Value == FID) return;
-  FID = Value;
-  IncListChangedTag();
-}
+void TControlCommand::SetID(const QString& Value) { ChangeField(FID, Value); }
 
-void TControlCommand::SetGotoID(const QString& Value) {
-  if (Value == FGotoID) return;
-  FGotoID = Value;
-  IncListChangedTag();
-}
+void TControlCommand::SetGotoID(const QString& Value) { ChangeField(FGotoID, Value); }
 
-void TControlCommand::SetRemoteCommand(const QString& Value) {
-  if (Value == FRemoteCommand) return;
-  FRemoteCommand = Value;
-  IncListChangedTag();
-}
+void TControlCommand::SetRemoteCommand(const QString& Value) { ChangeField(FRemoteCommand, Value); }
 
 void TControlCommand::SetOnJumpHereExecuteCommand(const QString& Value) {
-  if (Value == FOnJumpHereExecuteCommand) return;
-  FOnJumpHereExecuteCommand = Value;
-  IncListChangedTag();
+  ChangeField(FOnJumpHereExecuteCommand, Value);
 }
 
 bool TControlCommand::IDAsNumber(double& Value) const {

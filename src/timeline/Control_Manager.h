@@ -71,6 +71,15 @@ class TControlCommand : public TCustomCommand {
   TControlCommand() = default;
   template <class, class>
   friend class TCommandClassInfoOf;
+
+ private:
+  // A changed value marks the command's list as changed.
+  template <class T>
+  void ChangeField(T& Field, const T& Value) {
+    if (Value == Field) return;
+    Field = Value;
+    IncListChangedTag();
+  }
 };
 
 // ---- web control-state command --------------------------------------------------------------

@@ -58,13 +58,13 @@ struct TFakeProject : IBinaryFileProject {
 class BinaryFile : public cmdtest::StoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    StoreFixture::SetUp();
     ASSERT_TRUE(CommandClassRegistry_InstallClass(TBinRegCommand::StaticClass()));
     Dir = lvtest::NewTempDir("binfile");
   }
   void TearDown() override {
     CommandClassRegistry_Init();
-    StoreTest::TearDown();
+    StoreFixture::TearDown();
   }
   QString Save(int32_t Mode, bool SetDirty = false) {
     const QString path = Dir + QStringLiteral("/snap%1.bin").arg(++Files);

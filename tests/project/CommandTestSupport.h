@@ -2,6 +2,7 @@
 // Test command classes and a store fixture for the command base, list and container tests.
 
 #include "common/LogCapture.h"
+#include "common/StoreFixture.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_Command.h"
@@ -114,32 +115,7 @@ class TTestFailingLoadCommand : public TCustomCommand {
 
 using lvtest::TLogCapture;
 
-// A fresh store per test on the process-wide access manager.
-class StoreTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() { CreateGlobalSyncThreadAccessManager(); }
-  void SetUp() override { Store = std::make_unique<TCommandListmanager>(nullptr); }
-  void TearDown() override { Store.reset(); }
-
-  // Creates and places a command in one exclusive edit (the list update runs at its end).
-  template <class T>
-  T* Make(int32_t Address, int64_t Start, int64_t Dauer, int32_t Channel = 0) {
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
-    T* c = TCustomCommand::CreateCommand<T>(Store.get());
-    c->SetAddress(Address);
-    if (c->ClassType()->UsesChannels()) c->SetChannelNr(Channel);
-    c->SetStartZeit(Start);
-    c->SetDauer(Dauer);
-    Store->Leave_CS_CommandListManager(true);
-    return c;
-  }
-
-  TCommandList* ListOf(TCustomCommandClass Class, int32_t Address) {
-    return Store->GetCommandList(Class, Address, false);
-  }
-
-  std::unique_ptr<TCommandListmanager> Store;
-};
+using StoreTest = lvtest::StoreFixture;
 
 constexpr int64_t Sec = 10'000'000;  // one second in 100 ns units
 

@@ -103,7 +103,7 @@ void WriteSection(const QString& Path, const QString& Section, const QList<QPair
 class CommandPersistence : public StoreTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    StoreFixture::SetUp();
     SetTransportHook(&Transport);
     SetAudioMixerHook(&Mixer);
     Dir = lvtest::NewTempDir(QStringLiteral("persist"));
@@ -115,7 +115,7 @@ class CommandPersistence : public StoreTest {
     CommandClassRegistry_Init();
     SetTransportHook(nullptr);
     SetAudioMixerHook(nullptr);
-    StoreTest::TearDown();
+    StoreFixture::TearDown();
   }
   // Reads sections into new commands of the store in one edit (the document must exist).
   std::vector<TCustomCommand*> ReadBackAll(const QString& Path, const QStringList& Sections, double Version = 5.80) {

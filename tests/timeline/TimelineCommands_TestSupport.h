@@ -3,6 +3,7 @@
 // the sub-track, control and editor units.
 
 #include "common/LogCapture.h"
+#include "common/StoreFixture.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_Command.h"
@@ -22,30 +23,6 @@ constexpr int64_t Sec = 10'000'000;  // one second in 100 ns units
 
 using lvtest::TLogCapture;
 
-class StoreFixture : public testing::Test {
- protected:
-  static void SetUpTestSuite() { CreateGlobalSyncThreadAccessManager(); }
-  void SetUp() override { Store = std::make_unique<TCommandListmanager>(nullptr, Owner()); }
-  void TearDown() override { Store.reset(); }
-  // The store's owner services (nullptr: neutral).
-  virtual ICommandListManagerOwner* Owner() { return nullptr; }
-
-  template <class T>
-  T* Make(int32_t Address, int64_t Start, int64_t Dauer, int32_t Channel = 0) {
-    EXPECT_TRUE(Store->Enter_CS_CommandListManager(true));
-    T* c = TCustomCommand::CreateCommand<T>(Store.get());
-    c->SetAddress(Address);
-    if (c->ClassType()->UsesChannels()) c->SetChannelNr(Channel);
-    c->SetStartZeit(Start);
-    c->SetDauer(Dauer);
-    Store->Leave_CS_CommandListManager(true);
-    return c;
-  }
-  TCommandList* ListOf(TCustomCommandClass Class, int32_t Address) {
-    return Store->GetCommandList(Class, Address, false);
-  }
-
-  std::unique_ptr<TCommandListmanager> Store;
-};
+using StoreFixture = lvtest::StoreFixture;
 
 }  // namespace tltest

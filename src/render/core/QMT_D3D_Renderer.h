@@ -697,6 +697,14 @@ class TQMT_D3D_Renderer {
   void Teardown();
   bool FTornDown = false;
   void D3D12_Device_CreateObjects();
+  // The upload step of vertex and index buffers: Data through the upload heap, or the heap's
+  // bytes again (CopyHeap), recorded on the manager (nil = copy manager) and waited for when
+  // asked. Returns Result, or the end step's result, or a short copy's failure (ShortCopyText
+  // takes the size and the bytes copied).
+  HRESULT D3D12_UploadBufferData(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                 TQMT_Renderer_D3D12_Resource* Buffer, const void* Data, int32_t Size,
+                                 bool CopyHeap, D3D12_RESOURCE_STATES EndState, bool WaitFor, HRESULT Result,
+                                 const QString& ShortCopyText);
   // One recording part shared by the upload routines: copies Data (row pitch RowPitch) into the
   // sub-resources [FirstSub, FirstSub + NumSub) of Dest through Intermediate. Returns the bytes
   // of Data the copy covers, every row at its full pitch (0 when nothing could be copied).

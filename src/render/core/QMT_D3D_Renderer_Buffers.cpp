@@ -7,6 +7,49 @@
 
 using namespace QMT_D3D12;
 
+HRESULT TQMT_D3D_Renderer::D3D12_UploadBufferData(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                  TQMT_Renderer_D3D12_Resource* Buffer, const void* Data,
+                                                  int32_t Size, bool CopyHeap, D3D12_RESOURCE_STATES EndState,
+                                                  bool WaitFor, HRESULT Result,
+                                                  const QString& ShortCopyText) {
+  TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Copy;
+  if (!m) return E_NOINTERFACE;
+  std::scoped_lock lock(*m);
+  if (WaitFor) {
+    const HRESULT begin = D3D12_CommandManager_EnterBeginRecording(m, false);
+    if (FAILED(begin)) return begin;
+  }
+  HRESULT copyResult = S_OK;
+  try {
+    TQMT_D3D12_Renderer_CommandList* list = &m->Renderer_CommandList();
+    if (Data || CopyHeap) {
+      D3D12_ResourceBarrier(list, Buffer, Buffer->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
+      if (Data) {
+        Buffer->GPUResource_Data.pData = const_cast<void*>(Data);
+        Buffer->GPUResource_Data.RowPitch = Buffer->GPUResource_Data.SlicePitch = Size;
+        const uint64_t copied =
+            UpdateSubresources(m, Buffer, Buffer->UploadHeap, 0, 1, Data, uint64_t(Size), uint64_t(Size));
+        if (copied < uint64_t(Size)) {
+          copyResult = E_UNEXPECTED;
+          DXCheckResult(copyResult, false, false, ShortCopyText.arg(Size).arg(copied));
+        }
+      } else {
+        VkBufferCopy c{0, 0, uint64_t(Size)};
+        vkCmdCopyBuffer(m->CommandList()->TransferBuffer(), Buffer->UploadHeap->Buffer,
+                        Buffer->GPUResource->Buffer, 1, &c);
+      }
+      D3D12_ResourceBarrier(list, Buffer, D3D12_RESOURCE_STATE_COPY_DEST, EndState);
+    }
+  } catch (...) {
+    if (WaitFor) D3D12_CommandManager_EndExecuteAndLeave(m);
+    throw;
+  }
+  if (WaitFor) Result = D3D12_CommandManager_EndExecuteAndLeave(m);
+  // A short copy stays a failure even when the end step succeeds.
+  if (FAILED(copyResult)) Result = copyResult;
+  return Result;
+}
+
 HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer(
     const QString& DebugName, TQMT_Renderer_VertexBuffer& VertexBuffer, int32_t VertexDataSize,
     int32_t VertexDataStride, const void* Data, D3D12_RESOURCE_STATES EndState,
@@ -114,46 +157,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer(
     existedOnEntry = false;
   }
 
-  TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Copy;
-  if (!m) return E_NOINTERFACE;
-  std::scoped_lock lock(*m);
-  if (WaitFor) {
-    const HRESULT begin = D3D12_CommandManager_EnterBeginRecording(m, false);
-    if (FAILED(begin)) return begin;
-  }
-  HRESULT copyResult = S_OK;
-  try {
-    TQMT_D3D12_Renderer_CommandList* list = &m->Renderer_CommandList();
-    if (Data) {
-      w->GPUResource_Data.pData = const_cast<void*>(Data);
-      w->GPUResource_Data.RowPitch = w->GPUResource_Data.SlicePitch = VertexDataSize;
-      D3D12_ResourceBarrier(list, w, w->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
-      const uint64_t copied = UpdateSubresources(m, w, w->UploadHeap, 0, 1, Data, uint64_t(VertexDataSize),
-                                                 uint64_t(VertexDataSize));
-      D3D12_ResourceBarrier(list, w, D3D12_RESOURCE_STATE_COPY_DEST, EndState);
-      if (copied < uint64_t(VertexDataSize)) {
-        copyResult = E_UNEXPECTED;
-        DXCheckResult(copyResult, false, false,
-                      QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer.DebugName +
-                          QStringLiteral(").UpdateSubresources(%1 bytes) error: Only %2 bytes transfered")
-                              .arg(VertexDataSize)
-                              .arg(copied));
-      }
-    } else if (existedOnEntry) {
-      D3D12_ResourceBarrier(list, w, w->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
-      VkBufferCopy c{0, 0, uint64_t(VertexDataSize)};
-      vkCmdCopyBuffer(m->CommandList()->TransferBuffer(), w->UploadHeap->Buffer, w->GPUResource->Buffer, 1,
-                      &c);
-      D3D12_ResourceBarrier(list, w, D3D12_RESOURCE_STATE_COPY_DEST, EndState);
-    }
-  } catch (...) {
-    if (WaitFor) D3D12_CommandManager_EndExecuteAndLeave(m);
-    throw;
-  }
-  if (WaitFor) hr = D3D12_CommandManager_EndExecuteAndLeave(m);
-  // A short copy stays a failure even when the end step succeeds.
-  if (FAILED(copyResult)) hr = copyResult;
-  return hr;
+  return D3D12_UploadBufferData(
+      CommandManager, w, Data, VertexDataSize, existedOnEntry, EndState, WaitFor, hr,
+      QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer(") + VertexBuffer.DebugName +
+          QStringLiteral(").UpdateSubresources(%1 bytes) error: Only %2 bytes transfered"));
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
@@ -241,44 +248,9 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_IndexBuffer(
     existedOnEntry = false;
   }
   if (FAILED(hr) || (!Data && !existedOnEntry)) return hr;
-
-  TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Copy;
-  if (!m) return E_NOINTERFACE;
-  std::scoped_lock lock(*m);
-  if (WaitFor) {
-    const HRESULT begin = D3D12_CommandManager_EnterBeginRecording(m, false);
-    if (FAILED(begin)) return begin;
-  }
-  HRESULT copyResult = S_OK;
-  try {
-    TQMT_D3D12_Renderer_CommandList* list = &m->Renderer_CommandList();
-    D3D12_ResourceBarrier(list, w, w->GPUResource_State, D3D12_RESOURCE_STATE_COPY_DEST);
-    if (Data) {
-      w->GPUResource_Data.pData = const_cast<void*>(Data);
-      w->GPUResource_Data.RowPitch = w->GPUResource_Data.SlicePitch = IndexDataSize;
-      const uint64_t copied = UpdateSubresources(m, w, w->UploadHeap, 0, 1, Data, uint64_t(IndexDataSize),
-                                                 uint64_t(IndexDataSize));
-      if (copied < uint64_t(IndexDataSize)) {
-        copyResult = E_UNEXPECTED;
-        DXCheckResult(copyResult, false, false,
-                      QStringLiteral("D3D12_CreateOrUpdate_IndexBuffer(") + IndexBuffer.DebugName +
-                          QStringLiteral(").UpdateSubresources(%1 bytes) failed (%2 bytes)")
-                              .arg(IndexDataSize)
-                              .arg(copied));
-      }
-    } else {
-      VkBufferCopy c{0, 0, uint64_t(IndexDataSize)};
-      vkCmdCopyBuffer(m->CommandList()->TransferBuffer(), w->UploadHeap->Buffer, w->GPUResource->Buffer, 1,
-                      &c);
-    }
-    D3D12_ResourceBarrier(list, w, D3D12_RESOURCE_STATE_COPY_DEST, EndState);
-  } catch (...) {
-    if (WaitFor) D3D12_CommandManager_EndExecuteAndLeave(m);
-    throw;
-  }
-  if (WaitFor) hr = D3D12_CommandManager_EndExecuteAndLeave(m);
-  if (FAILED(copyResult)) hr = copyResult;
-  return hr;
+  return D3D12_UploadBufferData(CommandManager, w, Data, IndexDataSize, existedOnEntry, EndState, WaitFor, hr,
+                                QStringLiteral("D3D12_CreateOrUpdate_IndexBuffer(") + IndexBuffer.DebugName +
+                                    QStringLiteral(").UpdateSubresources(%1 bytes) failed (%2 bytes)"));
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_IndexBuffer_WaitFor(

@@ -6,6 +6,7 @@
 #include "render/foundation/QMT_DXErrors.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -352,7 +353,7 @@ void ID3D12GraphicsCommandList::OMSetRenderTargets(uint32_t NumViews, const TAtt
 VkCommandBuffer ID3D12GraphicsCommandList::DrawBuffer() {
   if (!FRecording || FRenderingOpen) return FBuffer;
   uint32_t w = UINT32_MAX, h = UINT32_MAX;
-  std::vector<VkRenderingAttachmentInfo> colors(FColors.size());
+  std::array<VkRenderingAttachmentInfo, 8> colors{};  // OMSetRenderTargets keeps at most 8
   for (size_t i = 0; i < FColors.size(); ++i) {
     VkRenderingAttachmentInfo& a = colors[i];
     a.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
@@ -374,7 +375,7 @@ VkCommandBuffer ID3D12GraphicsCommandList::DrawBuffer() {
   ri.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
   ri.renderArea = {{0, 0}, {w, h}};
   ri.layerCount = 1;
-  ri.colorAttachmentCount = uint32_t(colors.size());
+  ri.colorAttachmentCount = uint32_t(FColors.size());
   ri.pColorAttachments = colors.data();
   ri.pDepthAttachment = depth.imageView ? &depth : nullptr;
   ri.pStencilAttachment =

@@ -120,25 +120,34 @@ TEST_F(RendererRootSignatures, OffsetsCountWithinEachTable) {
 
 using RendererPipelines = RendererFixture;
 
-TEST_F(RendererPipelines, GraphicsRenderStateBuildsAPipelineForItsTargets) {
-  const auto vs = CompileGLSL(R"(#version 450
+// R32G32 positions drawn in the pushed cColor into one RGBA8 target.
+struct FlatColour {
+  std::vector<uint8_t> VS = CompileGLSL(R"(#version 450
 layout(location = 0) in vec2 Pos;
 void main() { gl_Position = vec4(Pos, 0, 1); })",
-                              ShaderStage::Vertex);
-  const auto ps = CompileGLSL(R"(#version 450
+                                        ShaderStage::Vertex);
+  std::vector<uint8_t> PS = CompileGLSL(R"(#version 450
 layout(location = 0) out vec4 Color;
 layout(push_constant) uniform B { int i[4]; vec4 cColor; } CB;
 void main() { Color = CB.cColor; })",
-                              ShaderStage::Fragment);
-  ASSERT_FALSE(vs.empty() || ps.empty());
+                                        ShaderStage::Fragment);
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& Describe(TQMT_Renderer_D3D12_RenderState& State) const {
+    State.StateDesc.Desc_Type = st_Graphics;
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = State.StateDesc.Graphics;
+    g.VS = {VS.data(), VS.size()};
+    g.PS = {PS.data(), PS.size()};
+    g.InputLayout = {{0, 16, 0, 0}};  // R32G32_FLOAT position
+    g.VertexStride = 8;
+    g.RTVFormats[0] = 28;
+    return g;
+  }
+};
+
+TEST_F(RendererPipelines, GraphicsRenderStateBuildsAPipelineForItsTargets) {
+  const FlatColour shaders;
+  ASSERT_FALSE(shaders.VS.empty() || shaders.PS.empty());
   TQMT_Renderer_D3D12_RenderState state;
-  state.StateDesc.Desc_Type = st_Graphics;
-  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = state.StateDesc.Graphics;
-  g.VS = {vs.data(), vs.size()};
-  g.PS = {ps.data(), ps.size()};
-  g.InputLayout = {{0, 16, 0, 0}};  // R32G32_FLOAT position
-  g.VertexStride = 8;
-  g.RTVFormats[0] = 28;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = shaders.Describe(state);
   g.BlendMode = bmPremultipliedAlpha;
   ASSERT_EQ(
       R->D3D12_CreateRenderState(state, &R->FD3D12_RootSignature_Compute_RGB_to_YUV, QStringLiteral("Quad")),
@@ -197,23 +206,9 @@ using RendererDrawing = RendererFixture;
 
 TEST_F(RendererDrawing, VerticesFromMemoryFillTheTarget) {
   static const D3D12_VIEWPORT Viewport{0, 0, 32, 16, 0, 1};
-  const auto vs = CompileGLSL(R"(#version 450
-layout(location = 0) in vec2 Pos;
-void main() { gl_Position = vec4(Pos, 0, 1); })",
-                              ShaderStage::Vertex);
-  const auto ps = CompileGLSL(R"(#version 450
-layout(location = 0) out vec4 Color;
-layout(push_constant) uniform B { int i[4]; vec4 cColor; } CB;
-void main() { Color = CB.cColor; })",
-                              ShaderStage::Fragment);
+  const FlatColour shaders;
   TQMT_Renderer_D3D12_RenderState state;
-  state.StateDesc.Desc_Type = st_Graphics;
-  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = state.StateDesc.Graphics;
-  g.VS = {vs.data(), vs.size()};
-  g.PS = {ps.data(), ps.size()};
-  g.InputLayout = {{0, 16, 0, 0}};
-  g.VertexStride = 8;
-  g.RTVFormats[0] = 28;
+  shaders.Describe(state);
   TQMT_Renderer_D3D12_RootSignature& rs = R->FD3D12_RootSignature_Compute_RGB_to_YUV;
   ASSERT_EQ(R->D3D12_CreateRenderState(state, &rs, QStringLiteral("Quad")), S_OK);
 
