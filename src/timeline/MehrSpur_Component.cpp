@@ -790,7 +790,7 @@ void TMehrSpurControl::InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_
     if (SpurClass && !t->IsOfClass(SpurClass)) continue;
     if (Address >= 0 && t->FAddress != Address) continue;
     if (!t->ShowsCommandClass(CommandClass)) continue;
-    t->InvalidatePositionRange(X1, X2);
+    t->InvalidatePositionRange(X1, X2, CommandClass);
   }
 }
 

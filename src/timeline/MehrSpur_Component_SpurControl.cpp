@@ -425,19 +425,19 @@ bool TCustomSpurControl::IsPointInRect(const QPoint& P, const QRect& R) { return
 
 void TCustomSpurControl::Refresh() { update(); }
 
-void TCustomSpurControl::NeuZeichnen(int32_t X1, int32_t X2) {
+void TCustomSpurControl::NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass /*AClass*/) {
   const int32_t a = std::max(0, std::min(X1, X2) - 2);
   const int32_t b = std::min(width(), std::max(X1, X2) + 3);
   if (b > a) update(QRect(a, 0, b - a, height()));
 }
 
-void TCustomSpurControl::InvalidatePositionRange(int64_t Pos1, int64_t Pos2) {
+void TCustomSpurControl::InvalidatePositionRange(int64_t Pos1, int64_t Pos2, TCustomCommandClass AClass) {
   if (!FMSControl) return;
   const int64_t first = FMSControl->Position();
   const int64_t last = first + FMSControl->Bereich();
   if (std::max(Pos1, Pos2) < first || std::min(Pos1, Pos2) > last) return;
   NeuZeichnen(PositionToPixel(std::max(std::min(Pos1, Pos2), first)),
-              PositionToPixel(std::min(std::max(Pos1, Pos2), last)));
+              PositionToPixel(std::min(std::max(Pos1, Pos2), last)), AClass);
 }
 
 void TCustomSpurControl::RedrawHeaderPanel() {
@@ -476,6 +476,11 @@ void TCustomSpurControl::RenderTrack(QPainter* Painter, const QRect& ClipRect) {
   } catch (const std::exception& e) {
     LogTrackException(this, "RenderTrack", e);
   }
+}
+
+TBackgroundType TCustomSpurControl::CalcHeaderPanelBackgroundType() const {
+  if (FMSControl && FMSControl->ActualSpurControl == this) return bktActualTrack;
+  return FTrackSelected ? bktSelected : bktNormal;
 }
 
 TBackgroundType TCustomSpurControl::TrackBackgroundType() const {
@@ -578,10 +583,9 @@ void TCustomSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGr
 
 void TCustomSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   const QRect r = HeaderPanel->rect();
-  Graphics->fillRect(r, FTrackSelected ? kHeaderBackSelected : kHeaderBack);
-  if (FMSControl && FMSControl->ActualSpurControl == this) {
-    Graphics->fillRect(QRect(0, 0, 3, r.height()), kCommandFillSelected);
-  }
+  const TBackgroundType type = CalcHeaderPanelBackgroundType();
+  Graphics->fillRect(r, type == bktNormal ? kHeaderBack : kHeaderBackSelected);
+  if (type == bktActualTrack) Graphics->fillRect(QRect(0, 0, 3, r.height()), kCommandFillSelected);
   if (!FEnabled) Graphics->fillRect(r, QColor(0, 0, 0, 0x50));
   Graphics->setPen(QColor(0, 0, 0, 0x80));
   Graphics->drawLine(0, r.height() - 1, r.width(), r.height() - 1);

@@ -203,6 +203,8 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   virtual void PaintTrackBackground(QPainter* SpurGraph, const QRect& ClipRect);
   // The background type of the whole track: selected, current or normal.
   TBackgroundType TrackBackgroundType() const;
+  // The background type of the header panel (base: current, selected or normal).
+  virtual TBackgroundType CalcHeaderPanelBackgroundType() const;
   // Paints one band (the track, or the marked area over it) in the pictures of Type: the body
   // stretched over Band, the top edge 2 pixels high, the bottom edge ending at Band's bottom.
   static void DrawBackgroundImages(QPainter* Graphics, TBackgroundType Type, const QRect& Band);
@@ -263,10 +265,10 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   // ---- header panel and painting ----
   void RedrawHeaderPanel();
   void Refresh() override;
-  // Repaints the pixel columns X1..X2.
-  void NeuZeichnen(int32_t X1, int32_t X2);
-  // Repaints the position range Pos1..Pos2.
-  void InvalidatePositionRange(int64_t Pos1, int64_t Pos2);
+  // Repaints the pixel columns X1..X2 (for the commands of AClass; nullptr: all).
+  virtual void NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass AClass = nullptr);
+  // Repaints the position range Pos1..Pos2 (for the commands of AClass; nullptr: all).
+  void InvalidatePositionRange(int64_t Pos1, int64_t Pos2, TCustomCommandClass AClass = nullptr);
   void Swap_EnableAssignedDevice();
   // Asks for a new track name (timed dialog) and shows it; false on Cancel.
   bool InputNewTrackName();
