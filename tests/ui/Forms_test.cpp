@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -215,6 +217,43 @@ TEST_F(EditorTest, ActiveControlIsTheLastOfItsClassOnTheActiveTab) {
   EXPECT_EQ(editor.GetActiveControl<QLabel>(), nullptr);
   editor.SelectDatei(QStringLiteral("a"));
   EXPECT_EQ(editor.GetActiveControl<QLabel>(), last);
+}
+
+// A form that refuses tab changes while it plays, and records what it was asked.
+class TPlayingEditor : public TForm_Editor {
+ public:
+  bool Playing = false;
+  QStringList Asked;  // the active document at each question
+  int Connected = 0;
+  void PageControl_DateienChanging(QObject*, bool& AllowChange) override {
+    Asked << ActiveSheet()->FileName();
+    AllowChange = !Playing;
+  }
+  void Verbinde() override { ++Connected; }
+};
+
+TEST(EditorTabChange, ARefusedChangeKeepsTheTabAndConnectsNothing) {
+  // Guards against the operator switching projects while the show plays.
+  TPlayingEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  editor.Sheet_Open(QStringLiteral("a"));
+  editor.Sheet_Open(QStringLiteral("b"));
+  editor.SelectDatei(QStringLiteral("a"));
+  QTabBar* bar = editor.PageControl_Dateien->tabBar();
+  const int connected = editor.Connected;
+  editor.Playing = true;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  QTest::keyClick(editor.PageControl_Dateien, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(editor.ActiveSheet()->FileName(), QStringLiteral("a"));
+  EXPECT_EQ(editor.Connected, connected);
+  EXPECT_EQ(editor.Asked, QStringList({"a", "a"}));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());  // the tab in force: no question
+  EXPECT_EQ(editor.Asked.size(), 2);
+  editor.Playing = false;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(editor.ActiveSheet()->FileName(), QStringLiteral("b"));
+  EXPECT_EQ(editor.Connected, connected + 1);
 }
 
 TEST(ToolWindow, CloseHidesItExceptAtShutdown) {
