@@ -330,9 +330,7 @@ void TCustomSubTracksSpurControl::ArrangeHeaderSymbols() {
 void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   TCustomSpurControl::PaintHeaderPanel(Graphics);
   const int32_t x = SubTrackInfoSectionXPos();
-  QFont f = Graphics->font();
-  f.setPointSize(7);
-  Graphics->setFont(f);
+  Graphics->setFont(TrackFonts().SubTrackCaption);
   for (int32_t i = 0; i < FSubTrackSettings.Count(); ++i) {
     if (!FSubTrackSettings.GetSubTrackVisible(i)) continue;
     const int32_t top = FSubTrackSettings.GetSubTrackY(i);
@@ -343,7 +341,9 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter* Graphics) {
       Graphics->fillRect(QRect(x, top, HeaderPanel->width() - x, bottom - top),
                          QApplication::palette().highlight());
     if (bottom - top >= 9) {
-      Graphics->setPen(QColor(220, 220, 220));
+      Graphics->setPen(TrackThemeColor(i == FHoveredSubTrack
+                                           ? TThemeColor::clFont_InHeaderPanelSubtrackHighlighted
+                                           : TThemeColor::clFont_InHeaderPanelSubtrack));
       Graphics->drawText(QRect(x + 2, top, HeaderPanel->width() - x - 4, bottom - top),
                          Qt::AlignVCenter | Qt::AlignLeft, FSubTrackSettings.GetSubtrackData(i)->Caption);
     }

@@ -820,7 +820,11 @@ void TMehrSpurControl::RebuildTrackImages() {
   RebuildTrackGraphics();
   Invalidate_Tracks(false, true);
 }
-void TMehrSpurControl::RebuildTrackFonts() { Invalidate_Tracks(false, true); }
+void TMehrSpurControl::RebuildTrackFonts() {
+  ::RebuildTrackFonts();
+  Invalidate_Tracks(false, true);
+  for (TCustomSpurControl* t : FTracks) t->RedrawHeaderPanel();
+}
 
 void TMehrSpurControl::MainVolumeChanged_Notification() {
   Invalidate_TracksOfClass(NamedClassIdentity(QStringLiteral("TWaveSpurControl")));

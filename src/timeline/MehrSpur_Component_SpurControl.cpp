@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Registry.h"
+#include "ui/Form_ORVBaseClass.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,12 +46,9 @@ const QColor kTrackBack(46, 48, 54);
 const QColor kTrackBackSelected(58, 62, 74);
 const QColor kTrackBackActual(52, 56, 66);
 const QColor kAreaBrush(0x80, 0xFF, 0x00, 0x40);
-const QColor kCommandFill(70, 120, 190);
-const QColor kCommandFillSelected(235, 160, 40);
 const QColor kCommandFrame(20, 24, 30);
-const QColor kFontInTrack(235, 235, 235);
-const QColor kFontInTrackShadow(0, 0, 0);
-const QColor kLocator(230, 40, 40);
+const QColor kActualTrackMark(235, 160, 40);
+constexpr int32_t kThemeNoColor = 536870911;  // the packed "no colour"
 const QColor kHeaderBack(38, 40, 46);
 const QColor kHeaderBackSelected(60, 80, 120);
 
@@ -164,6 +162,34 @@ const TTrackGraphics& TrackGraphics() {
 }
 
 void RebuildTrackGraphics() { GraphicsSlot().reset(); }
+
+QColor TrackThemeColor(TThemeColor Which) {
+  const int32_t packed = GetORVColor(Which);
+  return packed == kThemeNoColor ? QColor() : ColorToQColor(packed);
+}
+
+namespace {
+std::unique_ptr<TTrackFonts>& FontsSlot() {
+  static std::unique_ptr<TTrackFonts> f;
+  return f;
+}
+}  // namespace
+
+const TTrackFonts& TrackFonts() {
+  auto& f = FontsSlot();
+  if (f) return *f;
+  f = std::make_unique<TTrackFonts>();
+  const QFont base = QApplication::font();
+  f->InTrack = base;
+  f->InTrack.setPointSize(8);
+  f->HeaderPanel = base;
+  f->HeaderPanel.setPointSize(8);
+  f->SubTrackCaption = base;
+  f->SubTrackCaption.setPointSize(7);
+  return *f;
+}
+
+void RebuildTrackFonts() { FontsSlot().reset(); }
 
 const QString CommandsMimeType = QStringLiteral("application/x-lumaviso-commands");
 bool ASC_NeedsRebuild = false;
@@ -462,7 +488,7 @@ void TCustomSpurControl::RenderTrack(QPainter* Painter, const QRect& ClipRect) {
     if (FMSControl) {
       const int32_t lx = PositionToPixel(FMSControl->Locator());
       if (lx >= SpurClipRect.left() - 1 && lx <= SpurClipRect.right() + 1) {
-        Painter->setPen(kLocator);
+        Painter->setPen(TrackThemeColor(TThemeColor::clLocator));
         Painter->drawLine(lx, 0, lx, height());
       }
       if (FMSControl->SelectRectActive()) {
@@ -562,7 +588,9 @@ void TCustomSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGr
   if (ACommand->CommandInProgressObject())
     SpurGraph->setBrush(TrackGraphics().InProgressBrush);
   else
-    SpurGraph->setBrush(ACommand->Selected() ? kCommandFillSelected : kCommandFill);
+    SpurGraph->setBrush(TrackThemeColor(!ACommand->Selected()    ? TThemeColor::CmdColor_UnSelected
+                                        : ACommand->Dauer() <= 0 ? TThemeColor::CmdColor_Selected_DurationZero
+                                                                 : TThemeColor::CmdColor_Selected_Normal));
   SpurGraph->drawRect(r);
   if (ACommand->Selected() && r.width() >= 10) {
     DrawAnfasser(SpurGraph, r.left() + 1, r.top() + 1, aaLeftTop, &TrackGraphics().Anfasser_Normal);
@@ -585,7 +613,7 @@ void TCustomSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   const QRect r = HeaderPanel->rect();
   const TBackgroundType type = CalcHeaderPanelBackgroundType();
   Graphics->fillRect(r, type == bktNormal ? kHeaderBack : kHeaderBackSelected);
-  if (type == bktActualTrack) Graphics->fillRect(QRect(0, 0, 3, r.height()), kCommandFillSelected);
+  if (type == bktActualTrack) Graphics->fillRect(QRect(0, 0, 3, r.height()), kActualTrackMark);
   if (!FEnabled) Graphics->fillRect(r, QColor(0, 0, 0, 0x50));
   Graphics->setPen(QColor(0, 0, 0, 0x80));
   Graphics->drawLine(0, r.height() - 1, r.width(), r.height() - 1);
@@ -637,6 +665,12 @@ void TCustomSpurControl::DrawAnfasser(QPainter* Canvas, int32_t X, int32_t Y, TA
     case aaCenterBottom:
       x -= w / 2, y -= h;
       break;
+    case aaLeftCenter:
+      y -= h / 2;
+      break;
+    case aaRightCenter:
+      x -= w, y -= h / 2;
+      break;
   }
   if (Bitmap && !Bitmap->isNull())
     Canvas->drawImage(x, y, *Bitmap);
@@ -645,16 +679,31 @@ void TCustomSpurControl::DrawAnfasser(QPainter* Canvas, int32_t X, int32_t Y, TA
 }
 
 void TCustomSpurControl::DrawShadowedText(QPainter* Canvas, const QRect& R, int32_t X, int32_t Y,
-                                          const QString& Text, int32_t Size, bool /*HeaderPanel*/,
+                                          const QString& Text, int32_t Size, bool HeaderPanel,
                                           const QColor& Colour) {
   Canvas->save();
   Canvas->setClipRect(R, Qt::IntersectClip);
-  QFont f = Canvas->font();
+  QFont f = HeaderPanel ? TrackFonts().HeaderPanel : TrackFonts().InTrack;
   if (Size > 0) f.setPointSize(Size);
   Canvas->setFont(f);
-  Canvas->setPen(kFontInTrackShadow);
-  Canvas->drawText(X + 1, Y + 1, Text);
-  Canvas->setPen(Colour.isValid() ? Colour : kFontInTrack);
+  if (HeaderPanel) {
+    // The surround outlines the text on every side where the theme gives one.
+    const QColor surround = TrackThemeColor(TThemeColor::clFont_InHeaderPanelShadowSurround);
+    if (surround.isValid()) {
+      Canvas->setPen(surround);
+      for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        Canvas->drawText(X + d.x(), Y + d.y(), Text);
+    }
+  }
+  const QColor shadow = TrackThemeColor(HeaderPanel ? TThemeColor::clFont_InHeaderPanelShadow
+                                                    : TThemeColor::clFont_InTrackShadow);
+  if (shadow.isValid()) {
+    Canvas->setPen(shadow);
+    Canvas->drawText(X + 1, Y + 1, Text);
+  }
+  Canvas->setPen(Colour.isValid() ? Colour
+                                  : TrackThemeColor(HeaderPanel ? TThemeColor::clFont_InHeaderPanel
+                                                                : TThemeColor::clFont_InTrack));
   Canvas->drawText(X, Y, Text);
   Canvas->restore();
 }

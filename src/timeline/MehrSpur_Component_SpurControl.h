@@ -25,9 +25,12 @@
 // GUI thread only, unless a method says otherwise. Positions in 100 ns, pixels in the track's
 // client area (x 0 is the timeline's first visible position).
 
+#include "core/ORV_ThemeManager.h"
 #include "timeline/MehrSpur_Component_Types.h"
 
 #include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPen>
 #include <QPoint>
@@ -130,6 +133,20 @@ struct TTrackGraphics {
 const TTrackGraphics& TrackGraphics();
 // After a colour or style change.
 void RebuildTrackGraphics();
+
+// One of the theme's timeline colours as tracks paint with it (system colours resolved); an
+// invalid colour for "no colour".
+QColor TrackThemeColor(TThemeColor Which);
+
+// Fonts of track painting, built from the application font on first use (GUI thread).
+struct TTrackFonts {
+  QFont InTrack;          // comments and texts on commands
+  QFont HeaderPanel;      // header panel lines
+  QFont SubTrackCaption;  // row captions of sub-tracks
+};
+const TTrackFonts& TrackFonts();
+// After a font change: builds the fonts anew.
+void RebuildTrackFonts();
 
 // Shared auto-selection flags: the track base sets ASC_NeedsRebuild after inserting commands.
 extern bool ASC_NeedsRebuild;

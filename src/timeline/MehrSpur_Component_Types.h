@@ -85,7 +85,10 @@ enum TAnfasserAlignMethod : int32_t {
   aaRightBottom,
   aaCenter,
   aaCenterTop,
-  aaCenterBottom
+  aaCenterBottom,
+  // Vertically centred on the point, left edge or right edge at it (the wave commands' ends).
+  aaLeftCenter,
+  aaRightCenter
 };
 enum TBackgroundType : int32_t { bktNormal, bktArea, bktSelected, bktActualTrack };
 

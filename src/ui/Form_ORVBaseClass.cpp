@@ -439,11 +439,15 @@ int32_t ColorToRGBValue(int32_t Color) {
   return PackColor(QApplication::palette().color(QPalette::Active, SystemColorRole(index)));
 }
 
+QColor ColorToQColor(int32_t Color) {
+  const int32_t c = ColorToRGBValue(Color);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
 int32_t HighlightColorAdjusted() { return g_HighlightAdjusted; }
 
 void RGBColorAdjustBrightness() {
-  const int32_t packed = ColorToRGBValue(kclGradientActiveCaption);
-  QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+  QColor c = ColorToQColor(kclGradientActiveCaption);
   const float lightness = std::clamp(c.lightnessF(), 0.5f, 0.8f);
   c.setHslF(c.hslHueF() < 0 ? 0 : c.hslHueF(), c.hslSaturationF(), lightness);
   g_HighlightAdjusted = PackColor(c);

@@ -6,6 +6,7 @@
 
 #include "core/ORV_ThemeManager.h"
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -156,6 +157,8 @@ void SaveStyleAndColorSettings();
 // A system colour constant (top byte 255, a negative value) -> its current RGB value from
 // the active style's palette; any other value unchanged.
 int32_t ColorToRGBValue(int32_t Color);
+// The packed colour (system colours resolved) as a QColor.
+QColor ColorToQColor(int32_t Color);
 // The highlight colour the styles draw with: the palette's highlight brought to 50..80 %
 // brightness. Recomputed by RGBColorAdjustBrightness.
 int32_t HighlightColorAdjusted();
