@@ -178,15 +178,22 @@ TEST_P(WorkerPoolOnCaller, RunsPreparationThenWorkOnTheCallingThread) {
 }
 INSTANTIATE_TEST_SUITE_P(Paths, WorkerPoolOnCaller, testing::Values(CallerCase{false, 3}, CallerCase{true, 0}));
 
-// Fault: a call with an empty routine runs the other one anyway.
-TEST_F(WorkerPool, EmptyRoutineDoesNothing) {
+// Fault: an empty work routine still runs the preparation; an empty preparation drops the work.
+TEST_F(WorkerPool, EmptyWorkDoesNothingAndEmptyPreparationMeansNone) {
   TQMT_MultithreadExecuter_ThreadManager pool(3);
   int calls = 0;
-  pool.Execute_Multithreaded([&] { ++calls; }, {}, true, false, false, kQMTWaitInfinite);
+  pool.Execute_Multithreaded({}, [&] { ++calls; }, true, false, false, kQMTWaitInfinite);
   pool.Execute_Multithreaded({}, [&] { ++calls; }, false, false, false, kQMTWaitInfinite);
   pool.Start_One({}, true);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(pool.Info_NumThreadLoops(), 0);
+  for (const bool multithreaded : {true, false}) {
+    std::atomic<int> work{0};
+    pool.Execute_Multithreaded([&] { ++work; }, {}, multithreaded, false, false, kQMTWaitInfinite);
+    // Workers that take the item after one has returned skip it, so at least one call.
+    EXPECT_GE(work.load(), 1) << multithreaded;
+    EXPECT_LE(work.load(), pool.ThreadCount_Used()) << multithreaded;
+  }
 }
 
 // Fault: a background routine queued on every worker runs once per worker.
