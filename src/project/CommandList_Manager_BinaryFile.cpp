@@ -5,6 +5,7 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/SearchPath_Manager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -216,6 +217,10 @@ void TBinaryFileUndoHandlers::Undo_RestoreItBegin(TUndo_Manager*) {
   FUndoRestoreCSAccessGranted = true;
   FStore->SetUpdateCommands_Mode(false);
   TransportHook().Reset_Actuals(true);
+  // A restored command whose file is missing keeps its stored path: no folder search and no
+  // missing-file question in the middle of an undo step.
+  FSearchDisabledOn = SearchPathManager;
+  if (FSearchDisabledOn) FSearchDisabledOn->SetDisabled(true);
   FProject->BeginRestoreServices();
   FProject->SetFileDirty(true);
 }
@@ -229,6 +234,8 @@ void TBinaryFileUndoHandlers::Undo_RestoreItEnd(TUndo_Manager*) {
   FStore->SetCommandsAddressesChanged(true);
   if (FUndoRestoreCSAccessGranted) {
     FProject->EndRestoreServices();  // only what the begin raised, so the busy counter stays balanced
+    if (FSearchDisabledOn) FSearchDisabledOn->SetDisabled(false);
+    FSearchDisabledOn = nullptr;
     TransportHook().Reset_Actuals(true);
     FStore->UpdateLists(false, true);
     FStore->SetUpdateCommands_Mode(true);

@@ -456,20 +456,21 @@ void TCustomSortedCommandList::Clear() { List.clear(); }
 // ---- TInt64AreasSortedList ----------------------------------------------------------------
 
 int32_t TInt64AreasSortedList::AddArea(int64_t aMinPos, int64_t aMaxPos) {
+  // Every area that overlaps or touches the new one merges with it, so drawing and snapping
+  // see one range.
   int32_t i = 0;
-  const int32_t n = AreaCount();
-  while (i < n && FList[i]->MaxPos < aMinPos) ++i;
-  if (i < AreaCount()) {
-    while (i + 1 < AreaCount() && FList[i + 1]->MaxPos <= aMaxPos) {
-      aMinPos = std::min(aMinPos, FList[i + 1]->MinPos);
-      FList.erase(FList.begin() + i + 1);
-    }
-    TInt64AreasSortedList_Element& e = *FList[i];
-    if (e.MinPos <= aMaxPos && e.MaxPos >= aMinPos) {
-      e.MaxPos = std::max(e.MaxPos, aMaxPos);
-      e.MinPos = std::min(e.MinPos, aMinPos);
-      return i;
-    }
+  while (i < AreaCount() && FList[i]->MaxPos < aMinPos) ++i;
+  int32_t j = i;
+  while (j < AreaCount() && FList[j]->MinPos <= aMaxPos) {
+    aMinPos = std::min(aMinPos, FList[j]->MinPos);
+    aMaxPos = std::max(aMaxPos, FList[j]->MaxPos);
+    ++j;
+  }
+  if (j > i) {
+    FList[i]->MinPos = aMinPos;
+    FList[i]->MaxPos = aMaxPos;
+    FList.erase(FList.begin() + i + 1, FList.begin() + j);
+    return i;
   }
   auto e = std::make_unique<TInt64AreasSortedList_Element>();
   e->MinPos = aMinPos;

@@ -254,7 +254,8 @@ void TCommandList::Sort() {
     for (int32_t i = 0; i < CommandCount(); ++i) {
       TCustomCommand* c = FCommandList[i];
       StoreKeys(i, c);
-      if (c->FCommandList_Index != i) {
+      const bool moved = c->FCommandList_Index != i;
+      if (moved) {
         c->FCommandList_Index = i;
         c->NeedsRecalcCalulatedPositions();
       }
@@ -262,6 +263,11 @@ void TCommandList::Sort() {
         FCommandListByChannels->AddCommand(c);
       else
         c->FChannelbasedCommandList_Index = -1;
+      // As when a command is added: the commands before its new place must end before it.
+      if (moved) {
+        if (i > 0) FCommandList[i - 1]->NeedsRecalcCalulatedPositions();
+        if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->NeedsRecalcCalulatedPositions();
+      }
     }
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...OK"), false, true);
   } catch (const std::exception& e) {
