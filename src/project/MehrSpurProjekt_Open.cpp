@@ -130,6 +130,21 @@ bool TMehrSpurProjekt::CheckProjectFileReadable(QString& Reason) {
   return true;
 }
 
+bool TMehrSpurProjekt::RestoreInterruptedSave(const QString& FileName) {
+  if (FileName.isEmpty() || QFileInfo::exists(FileName)) return false;
+  // The complete new file first, then the previous one.
+  for (const QString& suffix : {QStringLiteral("_Backup_Saved"), QStringLiteral("_Backup_Previous")}) {
+    const QString from = FileName + suffix;
+    if (!QFileInfo::exists(from)) continue;
+    const bool restored = QFile::rename(from, FileName);
+    const QString what = restored ? QStringLiteral(" restored from [") : QStringLiteral(" could not be restored from [");
+    CommandListManagerLog(QStringLiteral("OpenProject: ") + FileName + what + from +
+                          QStringLiteral("], left by an interrupted save"));
+    return restored;
+  }
+  return false;
+}
+
 bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
   IProjectTransportHook& transport = ProjectTransportHook();
   if (gOpeningProject.load() || transport.IsMacroLoading() || transport.IsSaving()) return false;
@@ -161,6 +176,7 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
         FNETEdit_BaseLevelEndungsIndex = 0;
         ConnectToMehrSpurControl(Control);
         QString reason;
+        RestoreInterruptedSave(name);
         if (!FileExistsEx(name)) {
           FProjektDatei->PrepareReading();  // raises the new-file event: a new project
         } else if (!CheckProjectFileReadable(reason) || !FProjektDatei->PrepareReading()) {
