@@ -124,20 +124,22 @@ void SortToolWindowList() {
   });
 }
 
-void ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
+bool ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
   SetLogCallback(&MainWindowLog);
   InitGlobalDefinitions();
   // Set before the system check: the factory brings the visual engine's own check. nullptr
   // keeps one installed earlier.
   if (Factory) SetGMMSubManagerFactory(Factory);
-  TGlobalMediaManager::CheckSystemSettings(true);
+  if (!TGlobalMediaManager::CheckSystemSettings(true)) return false;
   FileTypeClassPrefix = EditionFileTypeClassPrefix();
+  NumberOfPCOMDeviceAddresses = 1;
   if (QCoreApplication* app = QCoreApplication::instance())
     app->setObjectName(QStringLiteral("ORV_Caldrix2"));
   ToolWindowList();
   if (!GlobalMediaManager.load()) GlobalMediaManager = new TGlobalMediaManager(false);
   LoadStyleAndColorSettings();
   InitializeVisualStyles();
+  return true;
 }
 
 void InitializeAfterFormsCreated(const QList<QWidget*>& ToolWindowsInOrder) {
