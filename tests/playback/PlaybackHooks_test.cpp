@@ -9,7 +9,7 @@
 #include "core/QMT_MultithreadExecuter_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
-#include "playback/Playback_Hooks.h"
+#include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
