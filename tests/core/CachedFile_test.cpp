@@ -204,16 +204,17 @@ TEST_F(FileCache, LookupRefusesUnusableNamesAndKeepsCaseVariantsApart) {
   EXPECT_EQ(m.GetFileInfos_ByIndex(3), nullptr);
   EXPECT_EQ(m.GetFileInfos_ByIndex(-1), nullptr);
 
-  // Both survive the list file, and removing one leaves the other.
+  // Both survive the list file (x.tmp, never written, is dropped), and removing one leaves
+  // the other.
   m.Save();
   RefusingManager next(kName, kPrefix);
   ASSERT_TRUE(next.Load());
-  EXPECT_EQ(next.FileInfosCount(), 3);
+  EXPECT_EQ(next.FileInfosCount(), 2);
   TCachedFileInfos* again = next.GetFileInfos(upper, false);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->File_Size(), 10);
   next.DeleteFileInfos(again, again->Index());
-  EXPECT_EQ(next.FileInfosCount(), 2);
+  EXPECT_EQ(next.FileInfosCount(), 1);
   ASSERT_NE(next.GetFileInfos(lower, false), nullptr);
   EXPECT_EQ(next.GetFileInfos(lower, false)->File_Size(), 20);
 }

@@ -1,6 +1,0 @@
-#pragma once
-// The playback subsystem's services installed into the hooks of the lower folders: the
-// transport behind the project document. The program calls these once, in its start-up order.
-
-void InstallPlaybackHooks();
-void RemovePlaybackHooks();
