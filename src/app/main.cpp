@@ -1,6 +1,7 @@
 // lumaVISO_server and lumaVISO_dedovodedada: one source, the edition chosen by
 // LV_PROFESSIONAL_EDITION.
 
+#include "app/Wiring.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -8,7 +9,6 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORV_VisualStyles.h"
-#include "ui/UIFoundation_Hooks.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -59,6 +59,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
     InitializeAfterFormsCreated({main.data()});
     main->show();
+    LogHookSlotCheck();
     InstallTerminateHandlers(app, main);
     LogEntry(EditionName() + QStringLiteral(" started"), true, false, QString());
     QueueCommandLineFiles(false, parameters);
@@ -90,12 +91,12 @@ int main(int argc, char** argv) {
   parameters.removeFirst();
 
   int rc = 0;
-  InstallUIFoundationHooks();
+  InstallProgramHooks();
   // The last leave closes the settings file and the log however the block below ends.
   struct TLeaveGuard {
     ~TLeaveGuard() {
       StartupManager_Leave(QStringLiteral("Application"));
-      RemoveUIFoundationHooks();
+      RemoveProgramHooks();
     }
   };
   const bool first = StartupManager_Enter(QStringLiteral("Application"));

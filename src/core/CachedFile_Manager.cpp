@@ -1,4 +1,5 @@
 #include "core/CachedFile_Manager.h"
+#include "core/HookSlot.h"
 
 #include "core/FindFile.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -30,8 +31,8 @@ const QString kGlobalSection = QStringLiteral("Global");
 const QString kCacheLocationKey = QStringLiteral("Cache_Location");
 constexpr int64_t kMiB = 1048576;
 
-std::atomic<ICachedFileUIHook*> g_UIHook{nullptr};
-std::atomic<TCacheProgramStartingOrClosingHook> g_StartingOrClosingHook{nullptr};
+THookSlot<ICachedFileUIHook> g_UIHook{"CachedFileUIHook"};
+THookSlot<TCacheProgramStartingOrClosingHook> g_StartingOrClosingHook{"CacheProgramStartingOrClosingHook"};
 
 void Log(const QString& Text, bool PumpMessages = false) { LogEntry(Text, true, PumpMessages, kTag); }
 
@@ -118,9 +119,9 @@ void RemoveFileIfNamed(const QString& File) {
 
 }  // namespace
 
-void SetCachedFileUIHook(ICachedFileUIHook* Hook) { g_UIHook.store(Hook); }
+void SetCachedFileUIHook(ICachedFileUIHook* Hook) { g_UIHook.Set(Hook); }
 void SetCachedFileProgramStartingOrClosingHook(TCacheProgramStartingOrClosingHook Hook) {
-  g_StartingOrClosingHook.store(Hook);
+  g_StartingOrClosingHook.Set(Hook);
 }
 
 bool ReadByHandleFileInfos(const QString& FileName, TByHandleFileInformation& Infos) {
@@ -322,7 +323,7 @@ QString TCachedFileInfos::InfoStr_File_Size_Age_LastModified() const {
 
 TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const QString& aCacheFilePrefix)
     : FName(aName), FElementsClass(&TCachedFileInfos::CreateInstance), FCacheFilePrefix(aCacheFilePrefix) {
-  ICachedFileUIHook* ui = g_UIHook.load();
+  ICachedFileUIHook* ui = g_UIHook.Installed();
   if (ui) ui->SplashHint(QStringLiteral("Creating ") + aName + QStringLiteral("..."));
   FFileListDatei.SetBuffered(true);
   FFileListDatei.ShowProgressBar_Mode = false;
@@ -337,7 +338,7 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {
-  const TCacheProgramStartingOrClosingHook notRunning = g_StartingOrClosingHook.load();
+  const TCacheProgramStartingOrClosingHook notRunning = g_StartingOrClosingHook.Installed();
   if (!(notRunning && notRunning())) {
     try {
       Save();
@@ -764,7 +765,7 @@ void TCachedFileAccessManager::Update(bool Refresh) {
 }
 
 int32_t TCachedFileAccessManager::Ask(const QString& Text, const QString& Caption, int32_t Flags) {
-  if (ICachedFileUIHook* ui = g_UIHook.load()) return ui->MessageBox(Text, Caption, Flags, kCacheQuestionTimeOutMSec);
+  if (ICachedFileUIHook* ui = g_UIHook.Installed()) return ui->MessageBox(Text, Caption, Flags, kCacheQuestionTimeOutMSec);
   const bool yesNo = (Flags & 0x0F) == MB_YESNO;
   const int32_t answer = !yesNo ? IDOK : ((Flags & MB_DEFBUTTON2) ? IDNO : IDYES);
   Log(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QStringLiteral("] -> default ") +
@@ -998,7 +999,7 @@ void TCachedFileAccessManager::SetCacheLocationLocked(const QString& NewFolder) 
   FFileListDatei.SetDateiName(CacheListFileName());
   if (!oldExists || SameFolder(oldFolder, folder)) return;
 
-  ICachedFileUIHook* ui = g_UIHook.load();
+  ICachedFileUIHook* ui = g_UIHook.Installed();
   const QString newListFile = CacheListFileName();
   if (FileExistsEx(newListFile)) {
     // The target holds a cache of this manager: take it, and offer to drop the old one.
@@ -1089,7 +1090,7 @@ void TCachedFileAccessManager::SetCacheLocationLocked(const QString& NewFolder) 
 }
 
 void TCachedFileAccessManager::MoveEntriesTo(const QString& OldFolder, const QString& NewFolder, bool& Stopped) {
-  ICachedFileUIHook* ui = g_UIHook.load();
+  ICachedFileUIHook* ui = g_UIHook.Installed();
   std::vector<TCachedFileInfos*> entries;
   for (const TListItem& item : FCachedFileList) entries.push_back(item.Infos);
   const QString count = QString::number(entries.size());

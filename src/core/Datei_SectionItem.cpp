@@ -1,4 +1,5 @@
 #include "core/Datei_SectionItem.h"
+#include "core/HookSlot.h"
 
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-std::atomic<ISectionItemMainWindowHook*> g_MainWindowHook{nullptr};
-std::atomic<ISectionItemUIHook*> g_UIHook{nullptr};
+THookSlot<ISectionItemMainWindowHook> g_MainWindowHook{"SectionItemMainWindowHook"};
+THookSlot<ISectionItemUIHook> g_UIHook{"SectionItemUIHook"};
 
 const QString kFileSettingsSection = QStringLiteral("ORV-FileSettings");
 const QString kWideStringKey = QStringLiteral("Is-WideStringFile");
@@ -319,9 +320,9 @@ bool ValidKey(QStringView Key) {
 
 }  // namespace
 
-void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook) { g_MainWindowHook.store(Hook); }
+void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook) { g_MainWindowHook.Set(Hook); }
 
-void SetSectionItemUIHook(ISectionItemUIHook* Hook) { g_UIHook.store(Hook); }
+void SetSectionItemUIHook(ISectionItemUIHook* Hook) { g_UIHook.Set(Hook); }
 
 // ---------------------------------------------------------------------------------------------
 // life cycle and modes
@@ -347,7 +348,7 @@ void TSectionItemDatei::SetDateiName(const QString& Value) {
 
 void TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
   if (Value == FMode) return;
-  if (ISectionItemMainWindowHook* hook = g_MainWindowHook.load()) hook->ClearCanceledAll();
+  if (ISectionItemMainWindowHook* hook = g_MainWindowHook.Installed()) hook->ClearCanceledAll();
   switch (Value) {
     case pdmReading: PrepareReading(); break;
     case pdmWriting: PrepareWriting(); break;
@@ -454,11 +455,11 @@ bool TSectionItemDatei::PrepareWriting() {
 }
 
 void TSectionItemDatei::ResetMode() {
-  if (ISectionItemMainWindowHook* hook = g_MainWindowHook.load()) hook->ClearCanceledAll();
+  if (ISectionItemMainWindowHook* hook = g_MainWindowHook.Installed()) hook->ClearCanceledAll();
   ShowProgressBar_Mode = false;
   if (ProgressDialog_Showing) {
     ProgressDialog_Showing = false;
-    if (ISectionItemUIHook* ui = g_UIHook.load()) ui->ProgressHide(false);
+    if (ISectionItemUIHook* ui = g_UIHook.Installed()) ui->ProgressHide(false);
   }
   const bool wasWriting = FMode == pdmWriting;
   if (wasWriting && FileStream) FlushOutput();
@@ -484,7 +485,7 @@ void TSectionItemDatei::ResetMode() {
     }
     if (!saved) {
       const QString caption = QStringLiteral("Saving failed for: \r\n") + SavingDateiName;
-      if (ISectionItemUIHook* ui = g_UIHook.load())
+      if (ISectionItemUIHook* ui = g_UIHook.Installed())
         ui->MessageBox(QStringLiteral("Program error"), caption, 0, 20000);
       else
         LogGlobal(QStringLiteral("Program error - ") + Visible(caption));
@@ -524,9 +525,9 @@ bool TSectionItemDatei::CommitSideFile() {
 }
 
 void TSectionItemDatei::ShowProgressText(const QString& Text) {
-  ISectionItemUIHook* ui = g_UIHook.load();
+  ISectionItemUIHook* ui = g_UIHook.Installed();
   if (!ui) return;
-  if (ISectionItemMainWindowHook* mw = g_MainWindowHook.load(); mw && mw->ProgramStartingOrClosing()) return;
+  if (ISectionItemMainWindowHook* mw = g_MainWindowHook.Installed(); mw && mw->ProgramStartingOrClosing()) return;
   const bool reading = FMode == pdmReading;
   if (!ProgressDialog_Showing) {
     const QString name = ExtractFileNameEx(FDateiName);

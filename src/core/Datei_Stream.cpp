@@ -1,4 +1,5 @@
 #include "core/Datei_Stream.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-std::atomic<TStreamMessageBoxHook> g_MessageBoxHook{nullptr};
+THookSlot<TStreamMessageBoxHook> g_MessageBoxHook{"StreamMessageBoxHook"};
 
 const QString kLogTag = QStringLiteral("QMTFileStream: ");
 
@@ -213,7 +214,7 @@ bool TFileStream64bit::SetSize(int64_t NewSize) {
 // ---------------------------------------------------------------------------------------------
 // TQMTFileStream
 
-void SetStreamMessageBoxHook(TStreamMessageBoxHook Hook) { g_MessageBoxHook.store(Hook); }
+void SetStreamMessageBoxHook(TStreamMessageBoxHook Hook) { g_MessageBoxHook.Set(Hook); }
 
 TQMTFileStream::TQMTFileStream(const QString& AFileName, uint16_t AMode, bool ABuffered,
                                bool ShowErrorMessage)
@@ -534,7 +535,7 @@ bool TQMTFileStream::ReadIndexString(const QString& Value) {
   if (haveIndex && index == static_cast<int32_t>(static_cast<uint32_t>(Position())))
     return SameTextCI(ReadString(), Value);
   Log(QStringLiteral("ReadIndexString [") + FFileName + QStringLiteral("] failed at position %1").arg(Position()));
-  if (TStreamMessageBoxHook hook = g_MessageBoxHook.load())
+  if (TStreamMessageBoxHook hook = g_MessageBoxHook.Installed())
     hook(QStringLiteral("ReadIndexString failed"), QStringLiteral("TQMTFileStream error"), 0, 20000);
   return false;
 }

@@ -1,4 +1,5 @@
 #include "core/GlobalRegistry_Manager.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -23,8 +24,8 @@ const QString kFilesToOpenKey = QStringLiteral("\\Software\\ORV Team Halder\\Cal
 const QString kFileExtsKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\");
 const QString kAdminHint = QStringLiteral(" --> Needs ADMIN-rights???...");
 
-std::atomic<TStartupManagerStepHook> g_StartupEnter{nullptr};
-std::atomic<TStartupManagerStepHook> g_StartupLeave{nullptr};
+THookSlot<TStartupManagerStepHook> g_StartupEnter{"StartupManagerEnterHook"};
+THookSlot<TStartupManagerStepHook> g_StartupLeave{"StartupManagerLeaveHook"};
 std::atomic<bool> g_EnteredStartup{false};
 
 void Log(const QString& text) { LogEntry(text, true, false, kTag); }
@@ -63,13 +64,17 @@ class TOperationScope {
 
 }  // namespace
 
-void InstallPlatformLogHooks() {
+void InstallCoreHooks() {
   SetRegistryLogHook(&Log);
   SetInstanceLockLogHook(&Log);
 }
 
+void RemoveCoreHooks() {
+  SetRegistryLogHook(nullptr);
+  SetInstanceLockLogHook(nullptr);
+}
+
 TGlobalRegistryManager::TGlobalRegistryManager() : TORVRegistry(KEY_ALL_ACCESS) {
-  InstallPlatformLogHooks();
   TheSyncMutex = std::make_unique<TNamedMutex>(QString::fromLatin1(GlobalRegistryManagerMutexName));
   FOpenFilesEvent = std::make_unique<TNamedEvent>(QString::fromLatin1(ApplicationOpenFilesEventName));
 }
@@ -293,12 +298,12 @@ TGlobalRegistryManager* GetGlobalRegistryManager() {
 }
 
 void SetRegistryStartupManagerHooks(TStartupManagerStepHook Enter, TStartupManagerStepHook Leave) {
-  g_StartupEnter.store(Enter);
-  g_StartupLeave.store(Leave);
+  g_StartupEnter.Set(Enter);
+  g_StartupLeave.Set(Leave);
 }
 
 void GlobalRegistry_Manager_Initialization() {
-  const TStartupManagerStepHook enter = g_StartupEnter.load();
+  const TStartupManagerStepHook enter = g_StartupEnter.Installed();
   if (!enter) return;
   g_EnteredStartup.store(true);
   if (enter(QStringLiteral("GlobalRegistry_Manager"))) GetGlobalRegistryManager();
@@ -308,6 +313,6 @@ void GlobalRegistry_Manager_Finalization() {
   FreeAndNilLogged(GlobalRegistryManager);
   FileTypeClassPrefix.clear();
   if (g_EnteredStartup.exchange(false)) {
-    if (const TStartupManagerStepHook leave = g_StartupLeave.load()) leave(QStringLiteral("GlobalRegistry_Manager"));
+    if (const TStartupManagerStepHook leave = g_StartupLeave.Installed()) leave(QStringLiteral("GlobalRegistry_Manager"));
   }
 }

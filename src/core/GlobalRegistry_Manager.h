@@ -81,5 +81,7 @@ void GlobalRegistry_Manager_Initialization();
 // start-up manager's exit step.
 void GlobalRegistry_Manager_Finalization();
 
-// Routes the failures of the registry and instance-lock layers to the log (tag "Global").
-void InstallPlatformLogHooks();
+// The core's services for the platform folder: the failures of the registry and instance-lock
+// layers go to the log (tag "Global").
+void InstallCoreHooks();
+void RemoveCoreHooks();

@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -282,17 +283,17 @@ const TRowText& RowOf(const TRowText (&Rows)[N], const char* Ending) {
   return Rows[0];  // not reached: callers name rows of the table
 }
 
-std::atomic<TSplashHintHook> g_SplashHint{nullptr};
+THookSlot<TSplashHintHook> g_SplashHint{"SplashHintHook"};
 
 void SplashHint(const char* Hint) {
-  if (TSplashHintHook hook = g_SplashHint.load()) hook(QString::fromUtf8(Hint));
+  if (TSplashHintHook hook = g_SplashHint.Installed()) hook(QString::fromUtf8(Hint));
 }
 
 }  // namespace
 
 // ---- building ----
 
-void SetFileTypesSplashHintHook(TSplashHintHook Hook) { g_SplashHint.store(Hook); }
+void SetFileTypesSplashHintHook(TSplashHintHook Hook) { g_SplashHint.Set(Hook); }
 
 void BuildBackupFileTypes(const TFileTypeDescr& Base, TFileTypeDescrArray& Destination) {
   Destination.clear();

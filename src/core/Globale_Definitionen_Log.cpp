@@ -1,17 +1,18 @@
 #include "core/Globale_Definitionen_Log.h"
+#include "core/HookSlot.h"
 
 #include <atomic>
 
 namespace {
-std::atomic<TLogCallback> g_LogCallback{nullptr};
+THookSlot<TLogCallback> g_LogCallback{"LogCallback"};
 }
 
-void SetLogCallback(TLogCallback callback) { g_LogCallback.store(callback); }
+void SetLogCallback(TLogCallback callback) { g_LogCallback.Set(callback); }
 
-TLogCallback GetLogCallback() { return g_LogCallback.load(); }
+TLogCallback GetLogCallback() { return g_LogCallback.Installed(); }
 
 void CallLogCallback(const QString& Text, bool WriteToFile, const QString& Tag, bool PumpMessages) {
-  if (TLogCallback cb = g_LogCallback.load()) cb(Text, WriteToFile, Tag, PumpMessages);
+  if (TLogCallback cb = g_LogCallback.Installed()) cb(Text, WriteToFile, Tag, PumpMessages);
 }
 
 void LogEntry(const QString& Text, bool WriteToFile, bool PumpMessages, const QString& Tag) {

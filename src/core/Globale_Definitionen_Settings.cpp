@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -491,8 +492,8 @@ TGlobalSettingsState& SettingsState() {
   return state;
 }
 
-std::atomic<TGlobalSettingsMessageBoxHook> g_MessageBoxHook{nullptr};
-std::atomic<TGlobalSettingsExitHook> g_ExitHook{nullptr};
+THookSlot<TGlobalSettingsMessageBoxHook> g_MessageBoxHook{"GlobalSettingsMessageBoxHook"};
+THookSlot<TGlobalSettingsExitHook> g_ExitHook{"GlobalSettingsExitHook"};
 
 // Expects the settings lock held.
 QString SettingsPathLocked() {
@@ -506,12 +507,12 @@ QString SettingsPathLocked() {
 void ShowCreationFailedAndExit() {
   const QString text = QStringLiteral("Inifile creation failed");
   const QString caption = QStringLiteral("Init-error");
-  if (TGlobalSettingsMessageBoxHook box = g_MessageBoxHook.load()) {
+  if (TGlobalSettingsMessageBoxHook box = g_MessageBoxHook.Installed()) {
     box(text, caption, 0, 20000);
   } else {
     LogGlobal(caption + QStringLiteral(": ") + text);
   }
-  if (TGlobalSettingsExitHook leave = g_ExitHook.load()) {
+  if (TGlobalSettingsExitHook leave = g_ExitHook.Installed()) {
     leave(1);
   } else {
     std::_Exit(1);
@@ -570,9 +571,9 @@ void SetGlobalSettingsFolder(const QString& configurationFolder, const QString& 
   SettingsState().ProgramName = programName;
 }
 
-void SetGlobalSettingsMessageBoxHook(TGlobalSettingsMessageBoxHook hook) { g_MessageBoxHook.store(hook); }
+void SetGlobalSettingsMessageBoxHook(TGlobalSettingsMessageBoxHook hook) { g_MessageBoxHook.Set(hook); }
 
-void SetGlobalSettingsExitHook(TGlobalSettingsExitHook hook) { g_ExitHook.store(hook); }
+void SetGlobalSettingsExitHook(TGlobalSettingsExitHook hook) { g_ExitHook.Set(hook); }
 
 QString GlobalSettingsFileName() {
   std::scoped_lock lock(GlobalSettingsLock());

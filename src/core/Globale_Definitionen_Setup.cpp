@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -43,7 +44,7 @@ int64_t ProgramStartClock = 0;
 namespace {
 
 bool g_SetupRan = false;
-TStartupSplashHook g_SplashHook = nullptr;
+THookSlot<TStartupSplashHook> g_SplashHook{"StartupSplashHook"};
 TGlobalSetupPaths g_TestPaths;
 
 const QString kGlobalSettings = QStringLiteral("Global Settings");
@@ -66,7 +67,7 @@ QString ProgramFilePath() {
 
 }  // namespace
 
-void SetStartupSplashHook(TStartupSplashHook hook) { g_SplashHook = hook; }
+void SetStartupSplashHook(TStartupSplashHook hook) { g_SplashHook.Set(hook); }
 
 
 void SetGlobalSetupPathsForTest(const TGlobalSetupPaths& paths) { g_TestPaths = paths; }
@@ -299,7 +300,7 @@ void InitGlobalDefinitions() {
   if (QCoreApplication::instance()) InstallAsyncKeyStateTracker();
 
   if (QCoreApplication::instance()) ReadCommandLineSwitches(QCoreApplication::arguments());
-  if (!SilentStart && g_SplashHook) g_SplashHook();
+  if (const TStartupSplashHook splash = g_SplashHook.Installed(); !SilentStart && splash) splash();
 
   BuildAllFileTypes();
 

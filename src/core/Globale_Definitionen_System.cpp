@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_System.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -78,7 +79,7 @@ constexpr uint64_t kTotalVirtual = (uint64_t(1) << 47) - 4096;
 
 // ---- keyboard ----
 
-std::atomic<TApplicationActiveHook> g_ApplicationActiveHook{nullptr};
+THookSlot<TApplicationActiveHook> g_ApplicationActiveHook{"ApplicationActiveHook"};
 std::array<std::atomic<bool>, 256> g_KeyDown{};
 
 int VirtualKeyOfQtKey(int key) {
@@ -237,7 +238,7 @@ bool GlobalMemoryStatusExSafe(TMemoryStatusEx& Status) {
 
 QString GetApplicationTitle() { return EditionName(); }
 
-void SetApplicationActiveHook(TApplicationActiveHook Hook) { g_ApplicationActiveHook = Hook; }
+void SetApplicationActiveHook(TApplicationActiveHook Hook) { g_ApplicationActiveHook.Set(Hook); }
 
 void InstallAsyncKeyStateTracker() {
   static std::atomic<bool> installed{false};
@@ -247,7 +248,7 @@ void InstallAsyncKeyStateTracker() {
 }
 
 int16_t GetAsyncKeyStateIfActive(int VirtualKey) {
-  const TApplicationActiveHook hook = g_ApplicationActiveHook.load();
+  const TApplicationActiveHook hook = g_ApplicationActiveHook.Installed();
   if (!(hook ? hook() : DefaultApplicationActive())) return 0;
   constexpr int16_t kDown = int16_t(0x8000);
   bool down = false;

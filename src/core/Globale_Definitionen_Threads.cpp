@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -20,9 +21,9 @@ std::atomic<int32_t> g_BusyCounter{0};
 std::atomic<int32_t> g_PumpCounter{0};
 bool g_PumpGuard = false;  // main thread only
 int64_t g_NextThrottledPump = 0;
-std::atomic<TPrePumpHook> g_PrePumpHook{nullptr};
-std::atomic<TVisibleProgressDialogHook> g_ProgressDialogHook{nullptr};
-std::atomic<TMainFormHook> g_MainFormHook{nullptr};
+THookSlot<TPrePumpHook> g_PrePumpHook{"PrePumpHook"};
+THookSlot<TVisibleProgressDialogHook> g_ProgressDialogHook{"VisibleProgressDialogHook"};
+THookSlot<TMainFormHook> g_MainFormHook{"MainFormHook"};
 
 // Counts the events one receiver gets while its posted events are delivered.
 class TEventCounter : public QObject {
@@ -60,9 +61,9 @@ int32_t SetMessagePumpActive(bool Active) {
 
 bool IsMessagePumpActive() { return g_PumpCounter.load(std::memory_order_relaxed) > 0; }
 
-void SetPrePumpHook(TPrePumpHook hook) { g_PrePumpHook.store(hook); }
+void SetPrePumpHook(TPrePumpHook hook) { g_PrePumpHook.Set(hook); }
 
-void SetVisibleProgressDialogHook(TVisibleProgressDialogHook hook) { g_ProgressDialogHook.store(hook); }
+void SetVisibleProgressDialogHook(TVisibleProgressDialogHook hook) { g_ProgressDialogHook.Set(hook); }
 
 int64_t ProcessMessagesPassCount() { return g_PassCount.load(); }
 
@@ -77,11 +78,11 @@ bool DispatchPendingMessages(QObject* Window) {
   return counter.count > 0;
 }
 
-void SetMainFormHook(TMainFormHook hook) { g_MainFormHook.store(hook); }
+void SetMainFormHook(TMainFormHook hook) { g_MainFormHook.Set(hook); }
 
 void ProcessMessagesSafe(bool UpdateEachForm, bool RedrawAllForms) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  TMainFormHook mainFormHook = g_MainFormHook.load();
+  TMainFormHook mainFormHook = g_MainFormHook.Installed();
   QWidget* mainForm = mainFormHook ? mainFormHook() : nullptr;
   if (!app || !mainForm || !IsMainThread() || g_PumpGuard) return;
   g_PumpGuard = true;
@@ -89,8 +90,8 @@ void ProcessMessagesSafe(bool UpdateEachForm, bool RedrawAllForms) {
   SetMessagePumpActive(true);
   try {
     g_PassCount.fetch_add(1);
-    if (TPrePumpHook hook = g_PrePumpHook.load()) hook();
-    if (TVisibleProgressDialogHook progress = g_ProgressDialogHook.load()) {
+    if (TPrePumpHook hook = g_PrePumpHook.Installed()) hook();
+    if (TVisibleProgressDialogHook progress = g_ProgressDialogHook.Installed()) {
       if (QObject* dlg = progress()) DispatchPendingMessages(dlg);
     }
     if (RedrawAllForms) {

@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen_Window.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 
@@ -33,8 +34,8 @@ const char* const kDropDownHandlerProperty = "ORVDropDownHandler";
 const char* const kCloseUpHandlerProperty = "ORVCloseUpHandler";
 const char* const kHorizontalExtentProperty = "HorizontalExtent";
 
-std::atomic<TMenuItemPainterHook> g_MenuItemPainterHook{nullptr};
-std::atomic<TPlaceholderHandlerHook> g_PlaceholderHandlerHook{nullptr};
+THookSlot<TMenuItemPainterHook> g_MenuItemPainterHook{"MenuItemPainterHook"};
+THookSlot<TPlaceholderHandlerHook> g_PlaceholderHandlerHook{"PlaceholderHandlerHook"};
 std::atomic<bool> g_MenuLoopActive{false};
 std::atomic<TNotifyEvent> g_MenuLoopExitedEvent{nullptr};
 std::atomic<bool> g_ComboListOpen{false};
@@ -58,7 +59,7 @@ bool HasTriggerHandler(const QAction* Action) {
 
 bool IsRealHandler(const QAction* Action) {
   if (!HasTriggerHandler(Action)) return false;
-  const TPlaceholderHandlerHook hook = g_PlaceholderHandlerHook.load();
+  const TPlaceholderHandlerHook hook = g_PlaceholderHandlerHook.Installed();
   return !(hook && hook(Action));
 }
 
@@ -68,7 +69,7 @@ QList<QAction*> SubItems(const QAction* Item) {
 
 void MarkOwnerDrawn(QMenu* Menu) {
   Menu->setProperty(kOwnerDrawProperty, true);
-  if (const TMenuItemPainterHook hook = g_MenuItemPainterHook.load()) hook(Menu);
+  if (const TMenuItemPainterHook hook = g_MenuItemPainterHook.Installed()) hook(Menu);
 }
 
 QAction* CloneMenuItem(const QAction* Source, QMenu* Dest) {
@@ -177,8 +178,8 @@ uint32_t AssembleColor(uint8_t Top, uint8_t Blue, uint8_t Green, uint8_t Red) {
 
 // ---- hooks ----
 
-void SetMenuItemPainterHook(TMenuItemPainterHook Hook) { g_MenuItemPainterHook = Hook; }
-void SetPlaceholderHandlerHook(TPlaceholderHandlerHook Hook) { g_PlaceholderHandlerHook = Hook; }
+void SetMenuItemPainterHook(TMenuItemPainterHook Hook) { g_MenuItemPainterHook.Set(Hook); }
+void SetPlaceholderHandlerHook(TPlaceholderHandlerHook Hook) { g_PlaceholderHandlerHook.Set(Hook); }
 
 // ---- drag window ----
 

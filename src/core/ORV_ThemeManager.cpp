@@ -1,4 +1,5 @@
 #include "core/ORV_ThemeManager.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -68,30 +69,30 @@ constexpr int kBuiltinLoadOrder[] = {1, 2, 4, 3, 0};
 
 const TThemeShadow kDefaultShadow{true, 100, 16, 8};
 
-std::atomic<IThemeUIHook*> g_UIHook{nullptr};
-std::atomic<IThemeHintWindowHook*> g_HintWindowHook{nullptr};
-std::atomic<IThemeTransportHook*> g_TransportHook{nullptr};
-std::atomic<IThemeMainWindowHook*> g_MainWindowHook{nullptr};
+THookSlot<IThemeUIHook> g_UIHook{"ThemeUIHook"};
+THookSlot<IThemeHintWindowHook> g_HintWindowHook{"ThemeHintWindowHook"};
+THookSlot<IThemeTransportHook> g_TransportHook{"ThemeTransportHook"};
+THookSlot<IThemeMainWindowHook> g_MainWindowHook{"ThemeMainWindowHook"};
 
 int Clamp255(int Value) { return std::clamp(Value, 0, 255); }
 
 QString StyleInForce() {
-  IThemeUIHook* ui = g_UIHook.load();
+  IThemeUIHook* ui = g_UIHook.Installed();
   return ui ? ui->ApplicationStyleName() : QString();
 }
 
 bool ActivateStyle(const QString& Style) {
-  IThemeUIHook* ui = g_UIHook.load();
+  IThemeUIHook* ui = g_UIHook.Installed();
   return ui && ui->ActivateStyle(Style);
 }
 
 int32_t ColorInForce(const TColorKey& Key) {
-  IThemeUIHook* ui = g_UIHook.load();
+  IThemeUIHook* ui = g_UIHook.Installed();
   return ui ? ui->GetThemeColor(Key.Which) : Key.Default;
 }
 
 TThemeShadow FormShadowInForce() {
-  IThemeUIHook* ui = g_UIHook.load();
+  IThemeUIHook* ui = g_UIHook.Installed();
   return ui ? ui->GetFormShadow() : kDefaultShadow;
 }
 
@@ -114,13 +115,13 @@ void WriteShadow(TQMTIniFile& Ini, const QString& Prefix, const TThemeShadow& Sh
 
 // The look of the built-in themes.
 void ApplyDefaultLook(int32_t UnselectedColor) {
-  if (IThemeUIHook* ui = g_UIHook.load()) {
+  if (IThemeUIHook* ui = g_UIHook.Installed()) {
     for (const TColorKey& k : kColorKeys) ui->SetThemeColor(k.Which, k.Default);
     ui->SetThemeColor(TThemeColor::CmdColor_UnSelected, UnselectedColor);
     ui->SetFormShadow(kDefaultShadow);
   }
-  if (IThemeHintWindowHook* hint = g_HintWindowHook.load()) hint->SetShadow(kDefaultShadow);
-  if (IThemeTransportHook* transport = g_TransportHook.load()) {
+  if (IThemeHintWindowHook* hint = g_HintWindowHook.Installed()) hint->SetShadow(kDefaultShadow);
+  if (IThemeTransportHook* transport = g_TransportHook.Installed()) {
     transport->SetTransparency_Dialogs(255);
     transport->SetTransparency_HintWindow(255);
   }
@@ -146,10 +147,10 @@ void LogUnknownException(const QString& Routine, const QString& Argument) {
 
 }  // namespace
 
-void SetThemeUIHook(IThemeUIHook* hook) { g_UIHook.store(hook); }
-void SetThemeHintWindowHook(IThemeHintWindowHook* hook) { g_HintWindowHook.store(hook); }
-void SetThemeTransportHook(IThemeTransportHook* hook) { g_TransportHook.store(hook); }
-void SetThemeMainWindowHook(IThemeMainWindowHook* hook) { g_MainWindowHook.store(hook); }
+void SetThemeUIHook(IThemeUIHook* hook) { g_UIHook.Set(hook); }
+void SetThemeHintWindowHook(IThemeHintWindowHook* hook) { g_HintWindowHook.Set(hook); }
+void SetThemeTransportHook(IThemeTransportHook* hook) { g_TransportHook.Set(hook); }
+void SetThemeMainWindowHook(IThemeMainWindowHook* hook) { g_MainWindowHook.Set(hook); }
 
 // ---------------------------------------------------------------------------------------
 // TORV_ThemeManager_Theme
@@ -177,14 +178,14 @@ bool TORV_ThemeManager_Theme::LoadFromFile() {
   const QString style = ini.ReadString(kSection, QStringLiteral("Application_Style"), StyleInForce());
   if (!ActivateStyle(style)) return false;
   FStyleName = style;
-  if (IThemeUIHook* ui = g_UIHook.load()) {
+  if (IThemeUIHook* ui = g_UIHook.Installed()) {
     for (const TColorKey& k : kColorKeys)
       ui->SetThemeColor(k.Which, ini.ReadInteger(kSection, QLatin1String(k.Key), k.Default));
     ui->SetFormShadow(ReadShadow(ini, QStringLiteral("Global"), ui->GetFormShadow()));
   }
-  if (IThemeHintWindowHook* hint = g_HintWindowHook.load())
+  if (IThemeHintWindowHook* hint = g_HintWindowHook.Installed())
     hint->SetShadow(ReadShadow(ini, QStringLiteral("HintWindow"), hint->GetShadow()));
-  if (IThemeTransportHook* transport = g_TransportHook.load()) {
+  if (IThemeTransportHook* transport = g_TransportHook.Installed()) {
     transport->SetTransparency_Dialogs(Clamp255(ini.ReadInteger(
         kSection, QStringLiteral("Transparency_Dialogs"), transport->GetTransparency_Dialogs())));
     transport->SetTransparency_HintWindow(Clamp255(ini.ReadInteger(
@@ -223,11 +224,11 @@ bool TORV_ThemeManager_Theme::LoadTheme() {
   }
   // In every case the open forms and dialogs follow the values now in force.
   try {
-    if (IThemeUIHook* ui = g_UIHook.load()) {
+    if (IThemeUIHook* ui = g_UIHook.Installed()) {
       ui->AdaptAllShadowForms();
       ui->UpdateDialogTransparency();
     }
-    IThemeMainWindowHook* mainWindow = g_MainWindowHook.load();
+    IThemeMainWindowHook* mainWindow = g_MainWindowHook.Installed();
     if (mainWindow) mainWindow->UpdateDGIPFonts();
     if (result) {
       manager->FActiveThemeName = name;
@@ -252,9 +253,9 @@ bool TORV_ThemeManager_Theme::SaveTheme() {
   ini.WriteString(kSection, QStringLiteral("Application_Style"), StyleInForce());
   for (const TColorKey& k : kColorKeys) ini.WriteInteger(kSection, QLatin1String(k.Key), ColorInForce(k));
   WriteShadow(ini, QStringLiteral("Global"), FormShadowInForce());
-  if (IThemeHintWindowHook* hint = g_HintWindowHook.load())
+  if (IThemeHintWindowHook* hint = g_HintWindowHook.Installed())
     WriteShadow(ini, QStringLiteral("HintWindow"), hint->GetShadow());
-  if (IThemeTransportHook* transport = g_TransportHook.load()) {
+  if (IThemeTransportHook* transport = g_TransportHook.Installed()) {
     ini.WriteInteger(kSection, QStringLiteral("Transparency_Dialogs"), transport->GetTransparency_Dialogs());
     ini.WriteInteger(kSection, QStringLiteral("Transparency_HintWindow"),
                      transport->GetTransparency_HintWindow());
@@ -389,6 +390,6 @@ QString TORV_ThemeManager::GetTheme(int32_t Index) const {
 }
 
 void TORV_ThemeManager::UpdateThemeSubMenu() {
-  if (IThemeMainWindowHook* mainWindow = g_MainWindowHook.load())
+  if (IThemeMainWindowHook* mainWindow = g_MainWindowHook.Installed())
     mainWindow->Update_ApplicationThemeSubMenu(*this);
 }

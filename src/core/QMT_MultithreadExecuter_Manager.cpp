@@ -1,4 +1,5 @@
 #include "core/QMT_MultithreadExecuter_Manager.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-std::atomic<TMultithreadExecuterShuttingDownHook> g_ShuttingDownHook{nullptr};
+THookSlot<TMultithreadExecuterShuttingDownHook> g_ShuttingDownHook{"MultithreadExecuterShuttingDownHook"};
 
 bool ProgramIsShuttingDown() {
-  const TMultithreadExecuterShuttingDownHook hook = g_ShuttingDownHook.load();
+  const TMultithreadExecuterShuttingDownHook hook = g_ShuttingDownHook.Installed();
   return hook && hook();
 }
 
@@ -44,7 +45,7 @@ void LowerOwnPriority(uint32_t ThreadID) {
 }  // namespace
 
 void SetMultithreadExecuterShuttingDownHook(TMultithreadExecuterShuttingDownHook Hook) {
-  g_ShuttingDownHook.store(Hook);
+  g_ShuttingDownHook.Set(Hook);
 }
 
 // ---- events ----

@@ -1,4 +1,5 @@
 #include "core/SearchPath_Manager.h"
+#include "core/HookSlot.h"
 
 #include "core/FindFile.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -26,10 +27,10 @@ const QString kTag = QStringLiteral("ORV Searchpath manager");
 constexpr int64_t kRebuildIntervalMSec = 300000;
 constexpr int32_t kReceiveTimeOutMSec = 10000;
 
-std::atomic<ISearchPathLANGroupHook*> g_LANGroupHook{nullptr};
-std::atomic<ISearchPathProjectHook*> g_ProjectHook{nullptr};
-std::atomic<TBaseTechniqueFileNamesHook> g_TechniqueHook{nullptr};
-std::atomic<TSearchKeyStateHook> g_KeyStateHook{nullptr};
+THookSlot<ISearchPathLANGroupHook> g_LANGroupHook{"SearchPathLANGroupHook"};
+THookSlot<ISearchPathProjectHook> g_ProjectHook{"SearchPathProjectHook"};
+THookSlot<TBaseTechniqueFileNamesHook> g_TechniqueHook{"BaseTechniqueFileNamesHook"};
+THookSlot<TSearchKeyStateHook> g_KeyStateHook{"SearchKeyStateHook"};
 
 void Log(const QString& Text, bool WriteToFile = true) { LogEntry(Text, WriteToFile, false, kTag); }
 
@@ -49,7 +50,7 @@ struct TRoles {
 
 TRoles CurrentRoles() {
   TRoles roles;
-  if (ISearchPathLANGroupHook* lan = g_LANGroupHook.load()) {
+  if (ISearchPathLANGroupHook* lan = g_LANGroupHook.Installed()) {
     roles.Client = lan->ClientIsEnabled() && !lan->ClientIsConnectedToLocalServer();
     roles.Server = GetEdition() == TEdition::Server && lan->ServerIsEnabled();
   }
@@ -58,13 +59,13 @@ TRoles CurrentRoles() {
 
 }  // namespace
 
-void SetSearchPathLANGroupHook(ISearchPathLANGroupHook* Hook) { g_LANGroupHook.store(Hook); }
-void SetSearchPathProjectHook(ISearchPathProjectHook* Hook) { g_ProjectHook.store(Hook); }
-void SetSearchPathBaseTechniqueFileNamesHook(TBaseTechniqueFileNamesHook Hook) { g_TechniqueHook.store(Hook); }
-void SetSearchKeyStateHook(TSearchKeyStateHook Hook) { g_KeyStateHook.store(Hook); }
+void SetSearchPathLANGroupHook(ISearchPathLANGroupHook* Hook) { g_LANGroupHook.Set(Hook); }
+void SetSearchPathProjectHook(ISearchPathProjectHook* Hook) { g_ProjectHook.Set(Hook); }
+void SetSearchPathBaseTechniqueFileNamesHook(TBaseTechniqueFileNamesHook Hook) { g_TechniqueHook.Set(Hook); }
+void SetSearchKeyStateHook(TSearchKeyStateHook Hook) { g_KeyStateHook.Set(Hook); }
 
 bool SearchEscapeKeyDown() {
-  const TSearchKeyStateHook hook = g_KeyStateHook.load();
+  const TSearchKeyStateHook hook = g_KeyStateHook.Installed();
   return (hook ? hook(VK_ESCAPE) : GetAsyncKeyStateIfActive(VK_ESCAPE)) < 0;
 }
 
@@ -364,8 +365,8 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
     ~TDepthGuard() { --Depth; }
   } depthGuard{SearchRekursion};
 
-  ISearchPathLANGroupHook* lan = g_LANGroupHook.load();
-  ISearchPathProjectHook* project = g_ProjectHook.load();
+  ISearchPathLANGroupHook* lan = g_LANGroupHook.Installed();
+  ISearchPathProjectHook* project = g_ProjectHook.Installed();
   const TRoles roles = CurrentRoles();
   const QString namePart = ExtractFileNameEx(AFileName);
   const QString requested = AFileName;
@@ -388,7 +389,7 @@ bool TSearchPathManager::SearchFile(QString& AFileName, bool CanRekurse, bool Se
 
     if (roles.Server && !roles.Client) {
       QString graphics, compute;
-      if (const TBaseTechniqueFileNamesHook names = g_TechniqueHook.load()) names(graphics, compute);
+      if (const TBaseTechniqueFileNamesHook names = g_TechniqueHook.Installed()) names(graphics, compute);
       if (!graphics.isEmpty() && SameTextCI(namePart, ExtractFileNameEx(graphics))) {
         AFileName = graphics;
         found = FileExistsEx(AFileName);

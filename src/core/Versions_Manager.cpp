@@ -1,4 +1,5 @@
 #include "core/Versions_Manager.h"
+#include "core/HookSlot.h"
 
 #include <QFile>
 
@@ -6,10 +7,10 @@
 #include <atomic>
 
 namespace {
-std::atomic<IVersionsSettingsHook*> g_SettingsHook{nullptr};
+THookSlot<IVersionsSettingsHook> g_SettingsHook{"VersionsSettingsHook"};
 }
 
-void SetVersionsSettingsHook(IVersionsSettingsHook* hook) { g_SettingsHook.store(hook); }
+void SetVersionsSettingsHook(IVersionsSettingsHook* hook) { g_SettingsHook.Set(hook); }
 
 TVersions_Manager::TVersions_Manager(bool SettingsInGlobalINI) : FSettingsInGlobalINI(SettingsInGlobalINI) {
   LoadValues();
@@ -20,12 +21,12 @@ TVersions_Manager::~TVersions_Manager() { SaveValues(); }
 void TVersions_Manager::SetMaxVersions(int value) { FMaxVersions = std::clamp(value, 0, 9); }
 
 void TVersions_Manager::LoadValues() {
-  if (IVersionsSettingsHook* hook = g_SettingsHook.load(); FSettingsInGlobalINI && hook)
+  if (IVersionsSettingsHook* hook = g_SettingsHook.Installed(); FSettingsInGlobalINI && hook)
     SetMaxVersions(hook->GetMaxVersions());
 }
 
 void TVersions_Manager::SaveValues() {
-  if (IVersionsSettingsHook* hook = g_SettingsHook.load(); FSettingsInGlobalINI && hook)
+  if (IVersionsSettingsHook* hook = g_SettingsHook.Installed(); FSettingsInGlobalINI && hook)
     hook->SetMaxVersions(FMaxVersions);
 }
 

@@ -1,4 +1,5 @@
 #include "editors/Form_CurveEditor.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -28,8 +29,7 @@
 
 namespace {
 
-ICurveEditorHooks DefaultHooks;
-ICurveEditorHooks* CurrentHooks = &DefaultHooks;
+THookSlot<ICurveEditorHooks> CurrentHooks{"CurveEditorHooks"};
 
 const QString FormSection = QStringLiteral("FormCurveEditor");
 const QString KeyFileName = QStringLiteral("CRV_FileName");
@@ -59,7 +59,7 @@ class TCurveDragPanel : public QLabel {
 
 }  // namespace
 
-void SetCurveEditorHooks(ICurveEditorHooks* Hooks) { CurrentHooks = Hooks ? Hooks : &DefaultHooks; }
+void SetCurveEditorHooks(ICurveEditorHooks* Hooks) { CurrentHooks.Set(Hooks); }
 
 // Curves may be looked up on any thread (a project loading its commands); the sheets are
 // widgets, so off the GUI thread their opening is queued to it.
@@ -82,7 +82,7 @@ class TFormCurveEditor::TCurveManagerLink : public ICurveManagerHooks {
       QueueOpen(Curve->CurveName());
   }
   QString AskMissingFile(const QString& FileName) override {
-    return CurrentHooks->AskMissingFile(FileName, FForm->OpenDialog_CRV_Files);
+    return CurrentHooks.Get().AskMissingFile(FileName, FForm->OpenDialog_CRV_Files);
   }
 
  private:
@@ -390,7 +390,7 @@ void TFormCurveEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
   TForm_Editor::IdleAction(Sender, IdleTime);
   try {
     if (!ProgramRuns()) return;
-    const bool locked = CurrentHooks->ToolWindowsLocked();
+    const bool locked = CurrentHooks.Get().ToolWindowsLocked();
     PageControl_Dateien->setEnabled(!locked);
     if (IdleTime < NextIdleAction || !isVisible()) return;
     NextIdleAction = IdleTime + IdleRefreshMS;
@@ -490,7 +490,7 @@ void TFormCurveEditor::ShowDropDownToolBar(QToolButton* Button, QWidget* ToolBar
     bar->setVisible(show && bar == ToolBar);
 }
 
-void TFormCurveEditor::UpdateTimeline() { CurrentHooks->UpdateCurveTracks(); }
+void TFormCurveEditor::UpdateTimeline() { CurrentHooks.Get().UpdateCurveTracks(); }
 
 // ---- handlers on the active tab ----
 
@@ -701,4 +701,4 @@ void TFormCurveEditor::PopupMenu_CurveEditorPopup() {
   MI_CurveEditor_Closeall->setEnabled(ActiveSheet() != nullptr);
 }
 
-void TFormCurveEditor::ImportCX1Curves() { CurrentHooks->ImportCX1Curves(); }
+void TFormCurveEditor::ImportCX1Curves() { CurrentHooks.Get().ImportCX1Curves(); }

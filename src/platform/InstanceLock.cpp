@@ -1,4 +1,5 @@
 #include "platform/InstanceLock.h"
+#include "core/HookSlot.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,10 +27,10 @@
 
 namespace {
 
-std::atomic<TInstanceLockLogHook> g_LogHook{nullptr};
+THookSlot<TInstanceLockLogHook> g_LogHook{"InstanceLockLogHook"};
 
 void Report(const QString& text) {
-  if (TInstanceLockLogHook hook = g_LogHook.load()) {
+  if (TInstanceLockLogHook hook = g_LogHook.Installed()) {
     hook(text);
   } else {
     qWarning("%s", qUtf8Printable(text));
@@ -115,7 +116,7 @@ class TFolderWatch {
 
 }  // namespace
 
-void SetInstanceLockLogHook(TInstanceLockLogHook hook) { g_LogHook.store(hook); }
+void SetInstanceLockLogHook(TInstanceLockLogHook hook) { g_LogHook.Set(hook); }
 
 QString InstanceLockFolder(QString* Error) {
   auto refuse = [Error](const QString& why) {

@@ -1,4 +1,5 @@
 #include "platform/ORVRegistry.h"
+#include "core/HookSlot.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,13 +23,13 @@
 
 namespace {
 
-std::atomic<TRegistryLogHook> g_LogHook{nullptr};
+THookSlot<TRegistryLogHook> g_LogHook{"RegistryLogHook"};
 std::mutex g_StateLock;  // the machine folder and the reported-problems memo
 QString g_MachineFolder;
 QHash<QString, QString> g_ReportedProblems;  // file -> signature of the problems last reported
 
 void Report(const QString& text) {
-  if (TRegistryLogHook hook = g_LogHook.load()) {
+  if (TRegistryLogHook hook = g_LogHook.Installed()) {
     hook(text);
   } else {
     qWarning("%s", qUtf8Printable(text));
@@ -417,7 +418,7 @@ bool Modify(const TRootPlace& place, QString& error, const std::function<bool(TR
 
 }  // namespace
 
-void SetRegistryLogHook(TRegistryLogHook hook) { g_LogHook.store(hook); }
+void SetRegistryLogHook(TRegistryLogHook hook) { g_LogHook.Set(hook); }
 
 void SetMachineRegistryFolder(const QString& Folder) {
   std::scoped_lock lock(g_StateLock);

@@ -1,4 +1,5 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -14,18 +15,18 @@ std::atomic<TGlobalMediaManager*> GlobalMediaManager{nullptr};
 
 namespace {
 
-std::atomic<TGMMClockFunc> g_Clock{nullptr};
+THookSlot<TGMMClockFunc> g_Clock{"GMMClockFunc"};
 
-std::atomic<IGMM_SubManagerFactory*> g_Factory{nullptr};
-std::atomic<IGMM_Timeline*> g_Timeline{nullptr};
-std::atomic<IGMM_MainWindow*> g_MainWindow{nullptr};
-std::atomic<IGMM_Renderer*> g_Renderer{nullptr};
-std::atomic<IGMM_VideoObjectsManager*> g_Video{nullptr};
-std::atomic<IGMM_MediaObjects*> g_Media{nullptr};
-std::atomic<IGMM_GlobalDevice_Manager*> g_DeviceManager{nullptr};
-std::atomic<IGMM_LANGroup*> g_LAN{nullptr};
-std::atomic<IGMM_DriveInfo*> g_DriveInfo{nullptr};
-std::atomic<IGMM_ProcessPriority*> g_Priority{nullptr};
+THookSlot<IGMM_SubManagerFactory> g_Factory{"GMM_SubManagerFactory"};
+THookSlot<IGMM_Timeline> g_Timeline{"GMM_Timeline"};
+THookSlot<IGMM_MainWindow> g_MainWindow{"GMM_MainWindow"};
+THookSlot<IGMM_Renderer> g_Renderer{"GMM_Renderer"};
+THookSlot<IGMM_VideoObjectsManager> g_Video{"GMM_VideoObjectsManager"};
+THookSlot<IGMM_MediaObjects> g_Media{"GMM_MediaObjects"};
+THookSlot<IGMM_GlobalDevice_Manager> g_DeviceManager{"GMM_GlobalDevice_Manager"};
+THookSlot<IGMM_LANGroup> g_LAN{"GMM_LANGroup"};
+THookSlot<IGMM_DriveInfo> g_DriveInfo{"GMM_DriveInfo"};
+THookSlot<IGMM_ProcessPriority> g_Priority{"GMM_ProcessPriority"};
 
 // The track class registry exists from the unit's start until the transport frees it.
 std::mutex g_RegistryLock;
@@ -62,10 +63,10 @@ TPlatformPriority g_PlatformPriority;
 
 }  // namespace
 
-void SetGlobalMediaManagerClock(TGMMClockFunc Clock) { g_Clock.store(Clock); }
+void SetGlobalMediaManagerClock(TGMMClockFunc Clock) { g_Clock.Set(Clock); }
 
 int64_t GMM_Clock() {
-  const TGMMClockFunc clock = g_Clock.load(std::memory_order_relaxed);
+  const TGMMClockFunc clock = g_Clock.Installed();
   return clock ? clock() : GetGlobalMSecClock();
 }
 
@@ -112,33 +113,33 @@ bool GMM_ExtractCommandString(const QString& Name, const QString& Text, QString&
   return true;
 }
 
-void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory) { g_Factory.store(Factory); }
-IGMM_SubManagerFactory* GMMSubManagerFactory() { return g_Factory.load(); }
-void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.store(Hook); }
-void SetGMMMainWindowHook(IGMM_MainWindow* Hook) { g_MainWindow.store(Hook); }
-void SetGMMRendererHook(IGMM_Renderer* Hook) { g_Renderer.store(Hook); }
-void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook) { g_Video.store(Hook); }
-void SetGMMMediaObjectsHook(IGMM_MediaObjects* Hook) { g_Media.store(Hook); }
-void SetGMMGlobalDeviceManagerHook(IGMM_GlobalDevice_Manager* Hook) { g_DeviceManager.store(Hook); }
-void SetGMMLANGroupHook(IGMM_LANGroup* Hook) { g_LAN.store(Hook); }
-void SetGMMDriveInfoHook(IGMM_DriveInfo* Hook) { g_DriveInfo.store(Hook); }
-void SetGMMProcessPriorityHook(IGMM_ProcessPriority* Hook) { g_Priority.store(Hook); }
+void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory) { g_Factory.Set(Factory); }
+IGMM_SubManagerFactory* GMMSubManagerFactory() { return g_Factory.Installed(); }
+void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.Set(Hook); }
+void SetGMMMainWindowHook(IGMM_MainWindow* Hook) { g_MainWindow.Set(Hook); }
+void SetGMMRendererHook(IGMM_Renderer* Hook) { g_Renderer.Set(Hook); }
+void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook) { g_Video.Set(Hook); }
+void SetGMMMediaObjectsHook(IGMM_MediaObjects* Hook) { g_Media.Set(Hook); }
+void SetGMMGlobalDeviceManagerHook(IGMM_GlobalDevice_Manager* Hook) { g_DeviceManager.Set(Hook); }
+void SetGMMLANGroupHook(IGMM_LANGroup* Hook) { g_LAN.Set(Hook); }
+void SetGMMDriveInfoHook(IGMM_DriveInfo* Hook) { g_DriveInfo.Set(Hook); }
+void SetGMMProcessPriorityHook(IGMM_ProcessPriority* Hook) { g_Priority.Set(Hook); }
 
-IGMM_Timeline* GMMTimeline() { return g_Timeline.load(); }
-IGMM_MainWindow* GMMMainWindow() { return g_MainWindow.load(); }
-IGMM_Renderer* GMMRenderer() { return g_Renderer.load(std::memory_order_acquire); }
-IGMM_VideoObjectsManager* GMMVideoObjectsManager() { return g_Video.load(); }
-IGMM_MediaObjects* GMMMediaObjects() { return g_Media.load(); }
-IGMM_GlobalDevice_Manager* GMMGlobalDeviceManager() { return g_DeviceManager.load(); }
-IGMM_LANGroup* GMMLANGroup() { return g_LAN.load(); }
+IGMM_Timeline* GMMTimeline() { return g_Timeline.Installed(); }
+IGMM_MainWindow* GMMMainWindow() { return g_MainWindow.Installed(); }
+IGMM_Renderer* GMMRenderer() { return g_Renderer.Installed(); }
+IGMM_VideoObjectsManager* GMMVideoObjectsManager() { return g_Video.Installed(); }
+IGMM_MediaObjects* GMMMediaObjects() { return g_Media.Installed(); }
+IGMM_GlobalDevice_Manager* GMMGlobalDeviceManager() { return g_DeviceManager.Installed(); }
+IGMM_LANGroup* GMMLANGroup() { return g_LAN.Installed(); }
 
 IGMM_DriveInfo* GMMDriveInfo() {
-  IGMM_DriveInfo* hook = g_DriveInfo.load();
+  IGMM_DriveInfo* hook = g_DriveInfo.Installed();
   return hook ? hook : &g_NoDriveInfo;
 }
 
 IGMM_ProcessPriority* GMMProcessPriority() {
-  IGMM_ProcessPriority* hook = g_Priority.load();
+  IGMM_ProcessPriority* hook = g_Priority.Installed();
   return hook ? hook : &g_PlatformPriority;
 }
 

@@ -40,20 +40,30 @@ bool g_MutexOwned = false;
 
 bool IsFirstApplicationInstance() { return g_FirstInstance; }
 
+namespace {
+
+// Only the running instance writes the log: a messenger opening it would empty it.
+void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Tag, bool PumpMessages) {
+  if (g_FirstInstance) MainWindowLog(Text, WriteToFile, Tag, PumpMessages);
+}
+
+}  // namespace
+
+void InstallPlaybackHooks() { SetLogCallback(&RunningInstanceLog); }
+
+void RemovePlaybackHooks() { SetLogCallback(nullptr); }
+
 TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
 
 bool StartupManager_Enter(const QString&) {
   if (g_EnterCount.fetch_add(1) + 1 != 1 || g_SingleInstanceMutex) return g_FirstInstance;
   RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
-  InstallPlatformLogHooks();
   g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
   g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
   g_FirstInstance = g_MutexOwned;
   g_OpenFilesEvent =
       std::make_unique<TNamedEvent>(QStringLiteral("Caldrix2_ApplicationOpenFiles_Event"), false);
   if (g_FirstInstance) {
-    // The access manager runs the global set-up, whose first step wants the log callback.
-    SetLogCallback(&MainWindowLog);
     CreateGlobalSyncThreadAccessManager();
     CachedFile_Manager_Initialization(true);
     SearchPath_Manager_Initialization(true);
@@ -77,7 +87,6 @@ bool StartupManager_Leave(const QString&) {
   CloseLog();
   FreeGlobalSyncThreadAccessManager();
   FinalizeGlobalDefinitions();
-  SetLogCallback(nullptr);
   return wasFirst;
 }
 
@@ -125,7 +134,6 @@ void SortToolWindowList() {
 }
 
 void ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
-  SetLogCallback(&MainWindowLog);
   InitGlobalDefinitions();
   // Set before the system check: the factory brings the visual engine's own check. nullptr
   // keeps one installed earlier.

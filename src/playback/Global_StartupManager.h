@@ -18,6 +18,11 @@ bool StartupManager_Enter(const QString& UnitName);
 bool StartupManager_Leave(const QString& UnitName);
 bool IsFirstApplicationInstance();
 
+// The playback folder's services: the log callback, writing only in the running instance (from
+// its first enter on).
+void InstallPlaybackHooks();
+void RemovePlaybackHooks();
+
 // Set by every leave and by the main window when it closes; never cleared.
 extern std::atomic<bool> ProgramClosing;
 

@@ -1,4 +1,5 @@
 #include "playback/MehrspurEditor_Interfaces.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -49,33 +50,33 @@ class TLoggingRemoteCommandsExecutor final : public IRemoteCommandsExecutor {
 };
 
 TGlobalMediaManagerMainLoopTransport g_TransportAdapter;
-std::atomic<IMainLoopTransport*> g_TransportHook{nullptr};
+THookSlot<IMainLoopTransport> g_TransportHook{"MainLoopTransport"};
 TLoggingRemoteCommandsExecutor g_LoggingExecutor;
-std::atomic<IRemoteCommandsExecutor*> g_Executor{nullptr};
+THookSlot<IRemoteCommandsExecutor> g_Executor{"RemoteCommandsExecutor"};
 IMehrspurEditorHost g_NeutralHost;
-std::atomic<IMehrspurEditorHost*> g_Host{nullptr};
+THookSlot<IMehrspurEditorHost> g_Host{"MehrspurEditorHost"};
 
 }  // namespace
 
-void SetMainLoopTransportHook(IMainLoopTransport* Hook) { g_TransportHook.store(Hook); }
+void SetMainLoopTransportHook(IMainLoopTransport* Hook) { g_TransportHook.Set(Hook); }
 
 IMainLoopTransport* MainLoopTransport() {
-  if (IMainLoopTransport* hook = g_TransportHook.load()) return hook;
+  if (IMainLoopTransport* hook = g_TransportHook.Installed()) return hook;
   return GlobalMediaManager.load() ? &g_TransportAdapter : nullptr;
 }
 
-void SetRemoteCommandsExecutorHook(IRemoteCommandsExecutor* Hook) { g_Executor.store(Hook); }
+void SetRemoteCommandsExecutorHook(IRemoteCommandsExecutor* Hook) { g_Executor.Set(Hook); }
 
 IRemoteCommandsExecutor* RemoteCommandsExecutor() {
-  IRemoteCommandsExecutor* e = g_Executor.load();
+  IRemoteCommandsExecutor* e = g_Executor.Installed();
   return e ? e : &g_LoggingExecutor;
 }
 
-void SetMehrspurEditorHost(IMehrspurEditorHost* Host) { g_Host.store(Host); }
+void SetMehrspurEditorHost(IMehrspurEditorHost* Host) { g_Host.Set(Host); }
 
 IMehrspurEditorHost& MehrspurEditorHost() {
-  IMehrspurEditorHost* h = g_Host.load();
+  IMehrspurEditorHost* h = g_Host.Installed();
   return h ? *h : g_NeutralHost;
 }
 
-bool MehrspurEditorHostInstalled() { return g_Host.load() != nullptr; }
+bool MehrspurEditorHostInstalled() { return g_Host.Installed() != nullptr; }

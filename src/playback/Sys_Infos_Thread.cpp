@@ -1,4 +1,5 @@
 #include "playback/Sys_Infos_Thread.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-std::atomic<ISysInfosRendererStats*> g_Stats{nullptr};
+THookSlot<ISysInfosRendererStats> g_Stats{"SysInfosRendererStats"};
 std::mutex CS_InfoStr;
 QString FInfoStr_CPUUsage;
 
@@ -46,7 +47,7 @@ void WithFirstMeter(TQMTMultiValueInformator* Panel, F&& Update) {
 
 }  // namespace
 
-void SetSysInfosRendererStatsHook(ISysInfosRendererStats* Hook) { g_Stats.store(Hook); }
+void SetSysInfosRendererStatsHook(ISysInfosRendererStats* Hook) { g_Stats.Set(Hook); }
 
 QString InfoStr_CPUUsage() {
   std::scoped_lock lock(CS_InfoStr);
@@ -98,7 +99,7 @@ bool TSys_Infos_Thread::Execute_Pass() {
   if (!editor) return true;
   try {
     IMehrspurEditorHost& host = MehrspurEditorHost();
-    ISysInfosRendererStats* stats = g_Stats.load();
+    ISysInfosRendererStats* stats = g_Stats.Installed();
     if (GlobalMediaManager.load() && host.VisualOutputEnabled() && stats && stats->DeviceReady()) {
       WithFirstMeter(host.InfoMeter(1), [stats](TQMTSingleValueInformator& m) {
         m.SetMaxValue(std::round(stats->DisplayRefreshIntervalMS() * 100));

@@ -1,5 +1,5 @@
 #include "project/CommandList_Manager_Hooks.h"
-#include "project/CommandList_Manager_HookSlot.h"
+#include "core/HookSlot.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 
 #include <QHash>
@@ -10,13 +10,13 @@
 
 namespace {
 
-THookSlot<ITimelineHook> gTimeline;
-THookSlot<ISpurControlHook> gSpurControl;
-THookSlot<ITransportHook> gTransport;
-THookSlot<IAudioMixerHook> gAudioMixer;
-THookSlot<IVisualEngineHook> gVisualEngine;
-THookSlot<IMainWindowHook> gMainWindow;
-THookSlot<ILANGroupHook> gLANGroup;
+THookSlot<ITimelineHook> gTimeline{"TimelineHook"};
+THookSlot<ISpurControlHook> gSpurControl{"SpurControlHook"};
+THookSlot<ITransportHook> gTransport{"TransportHook"};
+THookSlot<IAudioMixerHook> gAudioMixer{"AudioMixerHook"};
+THookSlot<IVisualEngineHook> gVisualEngine{"VisualEngineHook"};
+THookSlot<IMainWindowHook> gMainWindow{"MainWindowHook"};
+THookSlot<ILANGroupHook> gLANGroup{"LANGroupHook"};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #include "project/CommandList_Manager_StoreHooks.h"
-#include "project/CommandList_Manager_HookSlot.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_System.h"
 
@@ -9,9 +9,9 @@
 
 namespace {
 
-THookSlot<IStoreTimelineHook> gStoreTimeline;
-THookSlot<IStoreMainWindowHook> gStoreMainWindow;
-THookSlot<IStoreServicesHook> gStoreServices;
+THookSlot<IStoreTimelineHook> gStoreTimeline{"StoreTimelineHook"};
+THookSlot<IStoreMainWindowHook> gStoreMainWindow{"StoreMainWindowHook"};
+THookSlot<IStoreServicesHook> gStoreServices{"StoreServicesHook"};
 
 }  // namespace
 

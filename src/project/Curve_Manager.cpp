@@ -1,4 +1,5 @@
 #include "project/Curve_Manager.h"
+#include "core/HookSlot.h"
 
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -14,8 +15,7 @@ const QString CurveFileKennung = QStringLiteral("ORV-Caldrix2-Curve-file");
 
 namespace {
 
-ICurveManagerHooks DefaultHooks;
-ICurveManagerHooks* CurrentHooks = &DefaultHooks;
+THookSlot<ICurveManagerHooks> CurrentHooks{"CurveManagerHooks"};
 
 void CurveLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Curve manager")); }
 
@@ -41,7 +41,7 @@ class TStreamLock {
 
 }  // namespace
 
-void SetCurveManagerHooks(ICurveManagerHooks* Hooks) { CurrentHooks = Hooks ? Hooks : &DefaultHooks; }
+void SetCurveManagerHooks(ICurveManagerHooks* Hooks) { CurrentHooks.Set(Hooks); }
 
 TCurve::TCurve(TGlobalCurveManager* AOwner, const QString& ACurveName) : TDataFile(AOwner) {
   SetDataFileName(ACurveName);
@@ -55,7 +55,7 @@ TCurve::TCurve(TGlobalCurveManager* AOwner, const QString& ACurveName) : TDataFi
     Kennung = DataStream->ReadString();
     if (!SameTextCI(Kennung, CurveFileKennung)) {
       CurveLog(QStringLiteral("TCurve-error: This file is not a curve-file: ") + ACurveName);
-      CurrentHooks->ShowMessage(QStringLiteral("This file is not a curve-file"), QStringLiteral("TCurve-error"),
+      CurrentHooks.Get().ShowMessage(QStringLiteral("This file is not a curve-file"), QStringLiteral("TCurve-error"),
                                 20000);
       FreeAndNilLogged(DataStream);
       return;
@@ -257,18 +257,18 @@ TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName) {
     }
   }
   if (found) {
-    if (!CurrentHooks->EditorHasSheet(name)) CurrentHooks->EditorOpenSheet(found);
+    if (!CurrentHooks.Get().EditorHasSheet(name)) CurrentHooks.Get().EditorOpenSheet(found);
     return found;
   }
   if (!FileExistsEx(name)) {
-    const QString answer = CurrentHooks->AskMissingFile(name);
+    const QString answer = CurrentHooks.Get().AskMissingFile(name);
     if (answer.isEmpty()) return nullptr;
     if (FileExistsEx(answer)) return Get_Curve(answer);
     auto* created = new TCurve(this, answer);
-    CurrentHooks->EditorOpenSheet(created);
+    CurrentHooks.Get().EditorOpenSheet(created);
     return created;
   }
   auto* created = new TCurve(this, name);
-  CurrentHooks->EditorOpenSheet(created);
+  CurrentHooks.Get().EditorOpenSheet(created);
   return created;
 }

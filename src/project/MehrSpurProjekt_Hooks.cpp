@@ -1,15 +1,15 @@
 #include "project/MehrSpurProjekt_Hooks.h"
-#include "project/CommandList_Manager_HookSlot.h"
+#include "core/HookSlot.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
 namespace {
 
-THookSlot<IMehrSpurControlHook> gMehrSpurControl;
-THookSlot<IProjectTransportHook> gProjectTransport;
-THookSlot<IProjektServicesHook> gProjektServices;
-THookSlot<IProjectVisualCommandsHook> gProjectVisualCommands;
+THookSlot<IMehrSpurControlHook> gMehrSpurControl{"MehrSpurControlHook"};
+THookSlot<IProjectTransportHook> gProjectTransport{"ProjectTransportHook"};
+THookSlot<IProjektServicesHook> gProjektServices{"ProjektServicesHook"};
+THookSlot<IProjectVisualCommandsHook> gProjectVisualCommands{"ProjectVisualCommandsHook"};
 
 }  // namespace
 

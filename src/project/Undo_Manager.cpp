@@ -1,4 +1,5 @@
 #include "project/Undo_Manager.h"
+#include "core/HookSlot.h"
 
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_Stream.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-IUndoManagerHooks DefaultHooks;
-IUndoManagerHooks* CurrentHooks = &DefaultHooks;
+THookSlot<IUndoManagerHooks> CurrentHooks{"UndoManagerHooks"};
 
 // One lock for all undo managers of the process.
 std::recursive_mutex& UndoLock() {
@@ -42,7 +42,7 @@ QString ElapsedText(int64_t T0) { return QString::number(GetGlobalMSecClock() - 
 
 }  // namespace
 
-void SetUndoManagerHooks(IUndoManagerHooks* Hooks) { CurrentHooks = Hooks ? Hooks : &DefaultHooks; }
+void SetUndoManagerHooks(IUndoManagerHooks* Hooks) { CurrentHooks.Set(Hooks); }
 
 void UndoManagerLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV Undo manager")); }
 
@@ -54,11 +54,11 @@ TUndo_Manager::~TUndo_Manager() {
 }
 
 void TUndo_Manager::LoadValues() {
-  const int32_t v = CurrentHooks->GetMaxUndoSetting();
+  const int32_t v = CurrentHooks.Get().GetMaxUndoSetting();
   if (v >= 0) SetMaxUndo(v);
 }
 
-void TUndo_Manager::SaveValues() { CurrentHooks->SetMaxUndoSetting(FMaxUndo); }
+void TUndo_Manager::SaveValues() { CurrentHooks.Get().SetMaxUndoSetting(FMaxUndo); }
 
 void TUndo_Manager::SetMaxUndo(int32_t Value) {
   Value = std::clamp(Value, 0, MaxUndoLimit);
@@ -151,7 +151,7 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
   TGuard guard(FUndoRedo_Rekursion);
   QString prefix;
   if (IsBeforeAction) {
-    const int32_t tag = CurrentHooks->ActiveCommandStoreChangedTag();
+    const int32_t tag = CurrentHooks.Get().ActiveCommandStoreChangedTag();
     if (IsBeforeActionOld && tag == IsBeforeAction_CommandListManagerChangedTag && SameTextCI(Infos, FLast_Infos))
       return;
     IsBeforeAction_CommandListManagerChangedTag = tag;
@@ -160,7 +160,7 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
     prefix = QStringLiteral("Saving redo (") + Infos + QStringLiteral("): ");
   }
 
-  CurrentHooks->RememberMousePos();
+  CurrentHooks.Get().RememberMousePos();
   bool completed = false;
   if (IsBeforeAction) {
     AFileName = FCurrentMerkenBeforeFileName;
@@ -213,11 +213,11 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
   if (CachedFileInfosManager)
     if (TCachedFileInfos* info = CachedFileInfosManager->GetFileInfos(AFileName, true)) info->Update(true);
   if (OnAction) OnAction(this);
-  if (IsBeforeAction) CurrentHooks->RestoreMousePosIfDragging();
+  if (IsBeforeAction) CurrentHooks.Get().RestoreMousePosIfDragging();
   IsBeforeActionOld = IsBeforeAction;
-  if (completed && CurrentHooks->IsServerEdition()) {
+  if (completed && CurrentHooks.Get().IsServerEdition()) {
     FNETEdit_CurrentEndingIndex = PrevSlot(FEndungsIndex, 1);
-    CurrentHooks->Undo_Execute(FUndoCount, FNETEdit_CurrentEndingIndex, FNETEdit_NrEditings, true);
+    CurrentHooks.Get().Undo_Execute(FUndoCount, FNETEdit_CurrentEndingIndex, FNETEdit_NrEditings, true);
   }
   UndoManagerLog(prefix + QStringLiteral("OK (in ") + ElapsedText(t0) + QStringLiteral(")"));
 }
@@ -255,7 +255,7 @@ bool TUndo_Manager::Undo(int32_t Steps, bool DoUndo) {
   bool result = false;
   if (DoUndo) {
     UndoManagerLog(QStringLiteral("Undo %1 step(s)...").arg(Steps));
-    CurrentHooks->PushWaitCursor();
+    CurrentHooks.Get().PushWaitCursor();
     if (OnRestoreItBegin) OnRestoreItBegin(this);
   }
   for (int32_t i = 0; i < Steps; ++i) {
@@ -275,10 +275,10 @@ bool TUndo_Manager::Undo(int32_t Steps, bool DoUndo) {
   if (DoUndo) {
     if (OnRestoreItEnd) OnRestoreItEnd(this);
     if (OnAction) OnAction(this);
-    CurrentHooks->PopWaitCursor();
-    if (CurrentHooks->IsServerEdition()) {
+    CurrentHooks.Get().PopWaitCursor();
+    if (CurrentHooks.Get().IsServerEdition()) {
       FNETEdit_CurrentEndingIndex = FEndungsIndex;
-      CurrentHooks->Undo_Execute(FUndoCount, FEndungsIndex, FNETEdit_NrEditings, false);
+      CurrentHooks.Get().Undo_Execute(FUndoCount, FEndungsIndex, FNETEdit_NrEditings, false);
     }
     if (EvRestoreItEnd_ForEditDialog) EvRestoreItEnd_ForEditDialog(this);
     UndoManagerLog(QStringLiteral("Undo %1 step(s)...OK (in ").arg(Steps) + ElapsedText(t0) + QStringLiteral(")"));
@@ -294,7 +294,7 @@ bool TUndo_Manager::Redo(int32_t Steps) {
   TGuard guard(FUndoRedo_Rekursion);
   bool result = false;
   UndoManagerLog(QStringLiteral("Redo %1 step(s)...").arg(Steps));
-  CurrentHooks->PushWaitCursor();
+  CurrentHooks.Get().PushWaitCursor();
   if (OnRestoreItBegin) OnRestoreItBegin(this);
   for (int32_t i = 0; i < Steps; ++i) {
     --FRedoCount;
@@ -312,10 +312,10 @@ bool TUndo_Manager::Redo(int32_t Steps) {
   if (OnRestoreItEnd) OnRestoreItEnd(this);
   if (OnAction) OnAction(this);
   if (EvRestoreItEnd_ForEditDialog) EvRestoreItEnd_ForEditDialog(this);
-  CurrentHooks->PopWaitCursor();
-  if (CurrentHooks->IsServerEdition()) {
+  CurrentHooks.Get().PopWaitCursor();
+  if (CurrentHooks.Get().IsServerEdition()) {
     FNETEdit_CurrentEndingIndex = PrevSlot(FEndungsIndex, 1);
-    CurrentHooks->Undo_Execute(FUndoCount, FNETEdit_CurrentEndingIndex, FNETEdit_NrEditings, false);
+    CurrentHooks.Get().Undo_Execute(FUndoCount, FNETEdit_CurrentEndingIndex, FNETEdit_NrEditings, false);
   }
   UndoManagerLog(QStringLiteral("Redo %1 step(s)...OK (in ").arg(Steps) + ElapsedText(t0) + QStringLiteral(")"));
   return result;
@@ -373,7 +373,7 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
                                      .arg(DestIndex)
                                      .arg(DestEndungsIndex);
   UndoManagerLog(what);
-  CurrentHooks->PushWaitCursor();
+  CurrentHooks.Get().PushWaitCursor();
   if (OnRestoreItBegin) OnRestoreItBegin(this);
   auto stepFile = [this](int32_t Slot) { return FNETEdit_FileNameFirst + QString::asprintf(".U%.2d", Slot); };
   while (FNETEdit_CurrentStepNr < DestIndex) {
@@ -382,10 +382,10 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
       QString f = stepFile(FNETEdit_CurrentIndexLocal);
       bool downloaded = false;
       if (FNETEditDownloadLastFile) {
-        downloaded = CurrentHooks->ReceiveFileFromServer(f, 10000);
+        downloaded = CurrentHooks.Get().ReceiveFileFromServer(f, 10000);
         FNETEditDownloadLastFile = false;
       }
-      if (!downloaded) f = CurrentHooks->SearchFile(f);
+      if (!downloaded) f = CurrentHooks.Get().SearchFile(f);
       if (f.isEmpty()) {
         UndoManagerLog(QStringLiteral("ORV-NET editing Execute: File not found: ") + stepFile(FNETEdit_CurrentIndexLocal));
       } else {
@@ -403,7 +403,7 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
     FNETEdit_CurrentIndexLocal = PrevSlot(FNETEdit_CurrentIndexLocal, 1);
     if (FNETEdit_CurrentIndexLocal % 2 == 0) {
       const QString wanted = stepFile(FNETEdit_CurrentIndexLocal);
-      const QString f = CurrentHooks->SearchFile(wanted);
+      const QString f = CurrentHooks.Get().SearchFile(wanted);
       bool isBefore = false;
       std::unique_ptr<TQMTFileStream> s;
       if (f.isEmpty()) {
@@ -421,7 +421,7 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
   if (OnRestoreItEnd) OnRestoreItEnd(this);
   if (OnAction) OnAction(this);
   UndoManagerLog(what + QStringLiteral("OK"));
-  CurrentHooks->PopWaitCursor();
+  CurrentHooks.Get().PopWaitCursor();
 }
 
 std::vector<TUndo_Manager::TStepMenuItem> TUndo_Manager::UndoMenuItems() {

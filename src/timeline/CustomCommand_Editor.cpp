@@ -1,4 +1,5 @@
 #include "timeline/CustomCommand_Editor.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -36,8 +37,7 @@
 
 namespace {
 
-ICommandEditorHook gDefaultHook;
-ICommandEditorHook* gHook = &gDefaultHook;
+THookSlot<ICommandEditorHook> gHook{"CommandEditorHook"};
 
 int32_t gOpenEditors = 0;
 TForm_CustomCommandEditor* gActiveEditorForm = nullptr;
@@ -64,8 +64,8 @@ QPushButton* NewButton(QWidget* Parent, const char* Name, const QString& Caption
 
 }  // namespace
 
-void SetCommandEditorHook(ICommandEditorHook* Hook) { gHook = Hook != nullptr ? Hook : &gDefaultHook; }
-ICommandEditorHook& CommandEditorHook() { return *gHook; }
+void SetCommandEditorHook(ICommandEditorHook* Hook) { gHook.Set(Hook); }
+ICommandEditorHook& CommandEditorHook() { return gHook.Get(); }
 
 bool TextToMilliseconds(const QString& Text, int64_t& Value) {
   QString t = Text.trimmed();

@@ -1,6 +1,7 @@
 // Sub-track layout and the sub-track track base.
 
 #include "timeline/CustomSubTracks_SpurControl.h"
+#include "core/HookSlot.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -25,7 +26,7 @@
 namespace {
 
 const QString kTag = QStringLiteral("Timeline");
-std::atomic<TCustomSubTracksSpurControl::TInitNewSubTrackCommand> g_InitNewCommand{nullptr};
+THookSlot<TCustomSubTracksSpurControl::TInitNewSubTrackCommand> g_InitNewCommand{"InitNewSubTrackCommand"};
 // Nested creations record one undo step at the outermost call.
 int32_t g_CreateDepth = 0;
 
@@ -507,7 +508,7 @@ TCustomCommand* TCustomSubTracksSpurControl::FindAnyCommandAtPos(const QPoint& P
 }
 
 void TCustomSubTracksSpurControl::SetInitNewSubTrackCommandHook(TInitNewSubTrackCommand Hook) {
-  g_InitNewCommand = Hook;
+  g_InitNewCommand.Set(Hook);
 }
 
 TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
@@ -541,7 +542,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
           else if (InsertValuesMode == ivPrevCommand && prev)
             c->LoadReferenceDataFromCommand(prev, false);
         }
-        if (TInitNewSubTrackCommand init = g_InitNewCommand.load())
+        if (TInitNewSubTrackCommand init = g_InitNewCommand.Installed())
           init(c, prev, TimelineServicesHook().InsertValuesInterpolationMode());
       }
     } catch (const std::exception& e) {

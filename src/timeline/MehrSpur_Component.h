@@ -267,7 +267,7 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
 // ITimelineHook, ISpurControlHook and IStoreTimelineHook). Start-up installs them once, tests
 // around each case; Uninstall restores the neutral defaults.
 void InstallTimelineHooks();
-void UninstallTimelineHooks();
+void RemoveTimelineHooks();
 // The timeline the hooks answer for when a store is not bound to one (the transport's
 // current timeline).
 void SetCurrentMehrSpurControl(TMehrSpurControl* Timeline);

@@ -261,7 +261,7 @@ void InstallTimelineHooks() {
   SetMehrSpurControlHook(TimelineMehrSpurControlHook());
 }
 
-void UninstallTimelineHooks() {
+void RemoveTimelineHooks() {
   SetTimelineHook(nullptr);
   SetSpurControlHook(nullptr);
   SetStoreTimelineHook(nullptr);

@@ -3,7 +3,7 @@
 #include "timeline/MehrSpur_Component_Types.h"
 
 #include "core/Globale_Definitionen_Log.h"
-#include "project/CommandList_Manager_HookSlot.h"
+#include "core/HookSlot.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QApplication>
@@ -41,9 +41,11 @@ constexpr std::array<TSBMDescription, SBM_Count> kEditModes{{
 }};
 
 THookSlot<ITimelineServicesHook>& ServicesSlot() {
-  static THookSlot<ITimelineServicesHook> slot;
+  static THookSlot<ITimelineServicesHook> slot{"TimelineServicesHook"};
   return slot;
 }
+// Made at start, so the slot stands in the registry before its first use.
+[[maybe_unused]] THookSlot<ITimelineServicesHook>& g_ServicesSlot = ServicesSlot();
 
 }  // namespace
 

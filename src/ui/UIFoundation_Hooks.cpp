@@ -1,4 +1,5 @@
 #include "ui/UIFoundation_Hooks.h"
+#include "core/HookSlot.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-IUIFoundationHost g_NeutralHost;
-std::atomic<IUIFoundationHost*> g_Host{nullptr};
+THookSlot<IUIFoundationHost> g_Host{"UIFoundationHost"};
 
 int SettingsMessageBox(const QString& Text, const QString& Caption, int Flags, int TimeOutMS) {
   return TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
@@ -69,12 +69,9 @@ TThemeUI g_ThemeUI;
 
 }  // namespace
 
-void SetUIFoundationHost(IUIFoundationHost* Host) { g_Host.store(Host); }
+void SetUIFoundationHost(IUIFoundationHost* Host) { g_Host.Set(Host); }
 
-IUIFoundationHost& UIFoundationHost() {
-  IUIFoundationHost* host = g_Host.load();
-  return host ? *host : g_NeutralHost;
-}
+IUIFoundationHost& UIFoundationHost() { return g_Host.Get(); }
 
 void InstallUIFoundationHooks() {
   SetGlobalSettingsMessageBoxHook(&SettingsMessageBox);

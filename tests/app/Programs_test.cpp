@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -196,6 +197,26 @@ TEST_P(Programs, StartsHandsOverAndShutsDownInOrder) {
   EXPECT_TRUE(Queued().isEmpty());
   EXPECT_TRUE(QFileInfo::exists(edition + QStringLiteral("/Configuration/") +
                                 QString::fromLatin1(GetParam().program) + QStringLiteral(".INI")));
+}
+
+TEST_P(Programs, AfterStartUpEveryHookSlotIsInstalledOrListedAtItsDefault) {
+  // Fault: a hook only tests install leaves the running program on its neutral default.
+  QProcess p;
+  Start(p);
+  ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
+  Terminate(p);
+  const QStringList texts = LogTexts(ReadUtf16(LogFile()));
+  const QString g = QStringLiteral("[Global]: ");
+  const QString listLine = g + QStringLiteral("Hook slots left at their default: ");
+  const auto list = std::find_if(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(listLine); });
+  ASSERT_NE(list, texts.end()) << "no hook-slot check after start-up";
+  // The check is not vacuous: the slots the wiring installs are not on the list.
+  EXPECT_THAT(list->toStdString(), testing::Not(testing::HasSubstr("LogCallback")));
+  EXPECT_THAT(list->toStdString(), testing::HasSubstr("(renderer)"));
+  QStringList unwired;
+  for (const QString& t : texts)
+    if (t.startsWith(g + QStringLiteral("Hook slot not installed: "))) unwired << t.mid(g.size());
+  EXPECT_TRUE(unwired.isEmpty()) << unwired.join(QLatin1Char('\n')).toStdString() << "\n" << list->toStdString();
 }
 
 TEST_P(Programs, KilledFirstInstanceDoesNotMakeTheNextStartASecondOne) {

@@ -188,7 +188,7 @@ class TimelineTest : public testing::Test {
     Project.reset();
     SetTimelineServicesHook(nullptr);
     SetMainWindowHook(nullptr);
-    UninstallTimelineHooks();
+    RemoveTimelineHooks();
     CommandClassRegistry_Init();
     TempPath = OldTempPath;
   }

@@ -72,7 +72,7 @@ class TimelineProjekt : public testing::Test {
     List.reset();
     SetTimelineServicesHook(nullptr);
     SetMainWindowHook(nullptr);
-    UninstallTimelineHooks();
+    RemoveTimelineHooks();
     CommandClassRegistry_Init();
     TempPath = OldTempPath;
   }

@@ -1,4 +1,5 @@
 #include "render/core/QMT_D3D_Renderer.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -13,7 +14,7 @@ std::atomic<TQMT_D3D_Renderer*> GlobalRenderer{nullptr};
 
 namespace {
 
-std::atomic<IQMT_RendererSubsystemFactory*> g_Factory{nullptr};
+THookSlot<IQMT_RendererSubsystemFactory> g_Factory{"RendererSubsystemFactory"};
 
 void ShutdownLog(const QString& Rest) {
   RendererLogMessage(QStringLiteral("Shutting down... (Releasing ORV-realtimeRenderer") + Rest, true, false,
@@ -53,8 +54,8 @@ void DeferredObjectHook(TQMT_D3D12_VkObject* Object) {
 
 }  // namespace
 
-void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory) { g_Factory = Factory; }
-IQMT_RendererSubsystemFactory* RendererSubsystemFactory() { return g_Factory.load(); }
+void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory) { g_Factory.Set(Factory); }
+IQMT_RendererSubsystemFactory* RendererSubsystemFactory() { return g_Factory.Installed(); }
 
 // ---------------------------------------------------------------- pipeline and render state
 
@@ -151,7 +152,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FCriticalSectionCompleteAvailable_Event = std::make_unique<TSyncEvent>(true, true);
     FEvent_FrameFinishedOnCPU = std::make_unique<TSyncEvent>(true, false);
 
-    IQMT_RendererSubsystemFactory* factory = g_Factory.load();
+    IQMT_RendererSubsystemFactory* factory = g_Factory.Installed();
     auto owned = [&](TQMT_RendererOwnedKind kind) {
       return factory ? factory->CreateOwned(this, kind) : nullptr;
     };
@@ -286,7 +287,7 @@ TQMT_D3D_Renderer::~TQMT_D3D_Renderer() { Teardown(); }
 void TQMT_D3D_Renderer::Teardown() {
   if (FTornDown) return;
   FTornDown = true;
-  IQMT_RendererSubsystemFactory* factory = g_Factory.load();
+  IQMT_RendererSubsystemFactory* factory = g_Factory.Installed();
   ShutdownLog(QStringLiteral(")..."));
 
   ShutdownLog(QStringLiteral(": unloading objects)..."));

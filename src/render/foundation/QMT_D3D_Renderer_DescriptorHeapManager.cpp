@@ -1,4 +1,5 @@
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 
@@ -12,13 +13,13 @@ const QString cTag = QStringLiteral("Global");
 void Log(const QString& Text) { LogEntry(Text, true, false, cTag); }
 
 std::atomic<int32_t> g_HeapUniqueID{0};
-std::atomic<TNullSRVDescriptorHook> g_NullSRVHook{nullptr};
+THookSlot<TNullSRVDescriptorHook> g_NullSRVHook{"NullSRVDescriptorHook"};
 
 QString IndexKey(uint32_t Index) { return QStringLiteral("%1").arg(Index, 8, 16, QLatin1Char('0')).toUpper(); }
 
 }  // namespace
 
-void SetNullSRVDescriptorHook(TNullSRVDescriptorHook Hook) { g_NullSRVHook = Hook; }
+void SetNullSRVDescriptorHook(TNullSRVDescriptorHook Hook) { g_NullSRVHook.Set(Hook); }
 
 int32_t QMT_NextHeapUniqueID() { return g_HeapUniqueID.fetch_add(1) + 1; }
 
@@ -434,7 +435,7 @@ bool TQMT_Renderer_D3D12_DescriptorHeapSlave::SetDescriptorHandle_SRV(TQMT_Rende
     }
     D3D12_CPU_DESCRIPTOR_HANDLE src = SRVData.SRVDescriptorHandle12;
     if (src.ptr == 0) {
-      TNullSRVDescriptorHook hook = g_NullSRVHook.load();
+      TNullSRVDescriptorHook hook = g_NullSRVHook.Installed();
       if (hook) src = hook();
     }
     // A slot that could not be written holds a stale view: report it, keep the ring.

@@ -1,4 +1,5 @@
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
+#include "core/HookSlot.h"
 
 #include "render/foundation/QMT_D3D_Renderer_DXR.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-std::atomic<TDeferredReleaseObjectHook> g_DeferredReleaseObject{nullptr};
+THookSlot<TDeferredReleaseObjectHook> g_DeferredReleaseObject{"DeferredReleaseObjectHook"};
 
 constexpr uint64_t AlignUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
 
@@ -40,11 +41,11 @@ uint32_t TQMT_D3D12_VkObject::Release() {
   return n;
 }
 
-void SetDeferredReleaseObjectHook(TDeferredReleaseObjectHook Hook) { g_DeferredReleaseObject = Hook; }
+void SetDeferredReleaseObjectHook(TDeferredReleaseObjectHook Hook) { g_DeferredReleaseObject.Set(Hook); }
 
 void QMT_DeferredRelease(TQMT_D3D12_VkObject* Object) {
   if (!Object) return;
-  if (TDeferredReleaseObjectHook hook = g_DeferredReleaseObject.load())
+  if (TDeferredReleaseObjectHook hook = g_DeferredReleaseObject.Installed())
     hook(Object);
   else
     Object->Release();

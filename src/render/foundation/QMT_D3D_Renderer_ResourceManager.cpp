@@ -1,4 +1,5 @@
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 
@@ -12,10 +13,10 @@ namespace {
 const QString cTag = QStringLiteral("Global");
 void Log(const QString& Text) { LogEntry(Text, true, false, cTag); }
 
-std::atomic<TDeferredReleaseHook> g_DeferredRelease{nullptr};
+THookSlot<TDeferredReleaseHook> g_DeferredRelease{"DeferredReleaseHook"};
 
 void ReleaseDeferred(ID3D12Resource* r) {
-  if (TDeferredReleaseHook hook = g_DeferredRelease.load())
+  if (TDeferredReleaseHook hook = g_DeferredRelease.Installed())
     hook(r);
   else
     QMT_DeferredRelease(r);
@@ -64,7 +65,7 @@ void ID3D12Resource::Unmap(uint32_t) {
   }
 }
 
-void SetDeferredReleaseHook(TDeferredReleaseHook Hook) { g_DeferredRelease = Hook; }
+void SetDeferredReleaseHook(TDeferredReleaseHook Hook) { g_DeferredRelease.Set(Hook); }
 
 // ---------------------------------------------------------------- states
 

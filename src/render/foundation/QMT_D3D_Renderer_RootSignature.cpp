@@ -1,4 +1,5 @@
 #include "render/foundation/QMT_D3D_Renderer_RootSignature.h"
+#include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
 
@@ -9,10 +10,10 @@ static_assert(sizeof(TQMT_D3D_ShaderPass_RTs_DB) == 184,
               "the pass record is sized like the shader code expects");
 
 namespace {
-std::atomic<TRootSignatureRemoveHook> g_RootSignatureRemove{nullptr};
+THookSlot<TRootSignatureRemoveHook> g_RootSignatureRemove{"RootSignatureRemoveHook"};
 }
 
-void SetRootSignatureRemoveHook(TRootSignatureRemoveHook Hook) { g_RootSignatureRemove = Hook; }
+void SetRootSignatureRemoveHook(TRootSignatureRemoveHook Hook) { g_RootSignatureRemove.Set(Hook); }
 
 ID3D12RootSignature::~ID3D12RootSignature() {
   if (!Device) return;
@@ -39,7 +40,7 @@ void TQMT_Renderer_D3D12_RootSignature::SetToNil(bool RemoveFromShaderManager) {
   QMT_DeferredRelease(r);
   Offsets.clear();
   if (RemoveFromShaderManager)
-    if (TRootSignatureRemoveHook hook = g_RootSignatureRemove.load()) hook(this);
+    if (TRootSignatureRemoveHook hook = g_RootSignatureRemove.Installed()) hook(this);
 }
 
 int32_t TQMT_Renderer_D3D12_RootSignature::GetOffset(uint32_t Index) const {

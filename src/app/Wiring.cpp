@@ -1,0 +1,106 @@
+#include "app/Wiring.h"
+
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/HookSlot.h"
+#include "playback/Global_StartupManager.h"
+#include "timeline/MehrSpur_Component.h"
+#include "ui/UIFoundation_Hooks.h"
+
+namespace {
+
+const QString kLogTag = QStringLiteral("Global");
+
+}  // namespace
+
+void InstallProgramHooks() {
+  InstallCoreHooks();
+  InstallUIFoundationHooks();
+  InstallTimelineHooks();
+  InstallPlaybackHooks();
+}
+
+void RemoveProgramHooks() {
+  RemovePlaybackHooks();
+  RemoveTimelineHooks();
+  RemoveUIFoundationHooks();
+  RemoveCoreHooks();
+}
+
+const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
+  // Each later subsystem takes its entries off as it installs them.
+  static const QList<TSlotAtDefault> list = {
+      {"ApplicationActiveHook", "main window"},
+      {"AudioMixerHook", "audio mixer"},
+      {"BaseTechniqueFileNamesHook", "visual engine"},
+      {"CacheProgramStartingOrClosingHook", "main window"},
+      {"CachedFileUIHook", "UI foundation (cache questions and progress)"},
+      {"ColorToRGBValueHook", "renderer"},
+      {"CommandEditorHook", "transport"},
+      {"GMMClockFunc", "none: the program clock is the default"},
+      {"GMM_DriveInfo", "system queries"},
+      {"GMM_GlobalDevice_Manager", "device manager"},
+      {"GMM_LANGroup", "LAN group"},
+      {"GMM_MediaObjects", "media"},
+      {"GMM_ProcessPriority", "system queries"},
+      {"GMM_Renderer", "renderer"},
+      {"GMM_SubManagerFactory", "visual engine, audio, media"},
+      {"GMM_Timeline", "project-transport adapter"},
+      {"GMM_VideoObjectsManager", "media"},
+      {"GlobalSettingsExitHook", "main window"},
+      {"InitNewSubTrackCommand", "control track"},
+      {"LANGroupHook", "LAN group"},
+      {"MainLoopTransport", "transport"},
+      {"MainWindowHook", "main window"},
+      {"MenuItemPainterHook", "visual styles"},
+      {"PlaceholderHandlerHook", "visual styles"},
+      {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
+      {"ProjectTransportHook", "project-transport adapter"},
+      {"ProjectVisualCommandsHook", "visual engine"},
+      {"ProjektServicesHook", "main window"},
+      {"RemoteCommandsExecutor", "remote control"},
+      {"RendererHaltHook", "renderer"},
+      {"RendererMessageBoxHook", "renderer"},
+      {"RendererStateHook", "renderer"},
+      {"SearchKeyStateHook", "main window"},
+      {"SearchPathLANGroupHook", "LAN group"},
+      {"SearchPathProjectHook", "project (used files of the open projects)"},
+      {"SectionItemMainWindowHook", "main window"},
+      {"SplashHintHook", "main window (splash)"},
+      {"StartupManagerEnterHook", "start-up manager"},
+      {"StartupManagerLeaveHook", "start-up manager"},
+      {"StartupSplashHook", "main window (splash)"},
+      {"StoreMainWindowHook", "main window"},
+      {"StoreServicesHook", "transport"},
+      {"SysInfosRendererStats", "renderer"},
+      {"ThemeHintWindowHook", "main window"},
+      {"ThemeMainWindowHook", "main window"},
+      {"ThemeTransportHook", "transport"},
+      {"TimelineServicesHook", "timeline services"},
+      {"TransportHook", "transport"},
+      {"UndoManagerHooks", "main window"},
+      {"VisualEngineHook", "visual engine"},
+  };
+  return list;
+}
+
+QStringList UnexpectedDefaultSlots() {
+  QStringList out;
+  for (const THookSlotState& s : HookSlotStates()) {
+    if (s.Installed) continue;
+    bool listed = false;
+    for (const TSlotAtDefault& d : SlotsLeftAtDefault()) listed = listed || s.Name == d.Slot;
+    if (!listed) out << QString::fromStdString(s.Name);
+  }
+  return out;
+}
+
+void LogHookSlotCheck() {
+  QStringList listed;
+  for (const TSlotAtDefault& d : SlotsLeftAtDefault())
+    listed << QString::fromLatin1(d.Slot) + QStringLiteral(" (") + QString::fromLatin1(d.Subsystem) + QLatin1Char(')');
+  LogEntry(QStringLiteral("Hook slots left at their default: ") + listed.join(QStringLiteral(", ")), true, false,
+           kLogTag);
+  for (const QString& name : UnexpectedDefaultSlots())
+    LogEntry(QStringLiteral("Hook slot not installed: ") + name, true, false, kLogTag);
+}
