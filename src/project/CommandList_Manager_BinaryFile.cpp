@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Manager.h"
 
 #include <vector>
@@ -66,7 +67,8 @@ bool SaveProjectToBinaryFile(TCommandListmanager* Store, IBinaryFileProject* Pro
   const int64_t t0 = GetGlobalMSecClock();
   IBinaryFileProject neutral;
   if (!Project) Project = &neutral;
-  if (!Store->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(Store, false);
+  if (!access.Held()) return false;
   BinaryLog(QStringLiteral("Binary saving commands[") + InfoStr + QStringLiteral("]..."));
   if (SetDirty) Project->SetFileDirty(true);
   SaveMode = BinaryFileEffectiveSaveMode(Store, SaveMode);
@@ -102,7 +104,6 @@ bool SaveProjectToBinaryFile(TCommandListmanager* Store, IBinaryFileProject* Pro
   }
   BinaryLog(QStringLiteral("Binary saving %1 commands[").arg(n) + InfoStr + QStringLiteral("]...OK) (in ") +
             Elapsed(t0) + QStringLiteral(")"));
-  Store->Leave_CS_CommandListManager(false);
   return true;
 }
 
@@ -137,7 +138,8 @@ bool LoadProjectFromBinaryFile(TCommandListmanager* Store, IBinaryFileProject* P
     return false;
   }
 
-  if (!Store->Enter_CS_CommandListManager(true)) return false;
+  TStoreAccess access(Store, true);
+  if (!access.Held()) return false;
   std::optional<TStoreBulkExclusiveScope> bulk;
   bulk.emplace();
   Project->SetIsLoadingCommands(true);
@@ -177,7 +179,7 @@ bool LoadProjectFromBinaryFile(TCommandListmanager* Store, IBinaryFileProject* P
   Store->SetUpdateCommands_Mode(true);
   Store->UpdateLists(false, true);
   bulk.reset();
-  Store->Leave_CS_CommandListManager(true);
+  access.Release();
   Project->SetProjektLength(length);
   Project->SetIsLoadingCommands(false);
   return true;

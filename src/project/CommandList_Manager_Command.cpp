@@ -9,6 +9,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -82,15 +83,6 @@ void TCustomCommand::LogException(const char* Operation, const QString& Message)
                         true, false);
 }
 
-bool TCustomCommand::EnterShared() const {
-  return FParentCommandListManager != nullptr && FParentCommandListManager->Enter_CS_CommandListManager(false);
-}
-void TCustomCommand::LeaveShared() const { FParentCommandListManager->Leave_CS_CommandListManager(false); }
-bool TCustomCommand::EnterExclusive() const {
-  return FParentCommandListManager != nullptr && FParentCommandListManager->Enter_CS_CommandListManager(true);
-}
-void TCustomCommand::LeaveExclusive() const { FParentCommandListManager->Leave_CS_CommandListManager(true); }
-
 bool TCustomCommand::DirectAccessAllowed() const {
   return FParentCommandListManager != nullptr && FParentCommandListManager->AllowCommandsAccess_Mode();
 }
@@ -107,7 +99,8 @@ void TCustomCommand::IncListChangedTag() {
 
 void TCustomCommand::JoinStore(TCommandListmanager* AOwner) {
   FParentCommandListManager = AOwner;
-  if (!EnterExclusive()) return;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return;
   AOwner->FCommandsWereAdded = true;
   AOwner->FNeedsRecalcGroupList = true;
   AOwner->FNeedsRecalcCommandsCount = true;
@@ -118,17 +111,13 @@ void TCustomCommand::JoinStore(TCommandListmanager* AOwner) {
   if (!TransportHook().IsProjectLoading() && !TransportHook().IsRestoringUndoStep(AOwner) &&
       AOwner->FCurrentUndoCommandsList != nullptr)
     AOwner->FCurrentUndoCommandsList->Add(this, false);
-  LeaveExclusive();
 }
 
 void TCustomCommand::DeleteCommand() {
   TCommandListmanager* store = FParentCommandListManager;
   if (FCommandDeleted || store == nullptr) return;
-  if (!EnterExclusive()) return;
-  if (FCommandDeleted) {
-    LeaveExclusive();
-    return;
-  }
+  TStoreAccess access(store, true);
+  if (!access.Held() || FCommandDeleted) return;
   FCommandDeleted = true;
   TimelineHook().CustomCommandEditor_CloseActive();
   if (store->FSelectedCommand == this) store->FSelectedCommand = nullptr;
@@ -175,14 +164,13 @@ void TCustomCommand::DeleteCommand() {
         store->FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
     }
   }
-  LeaveExclusive();
 }
 
 TCustomCommand::~TCustomCommand() {
   TCommandListmanager* store = FParentCommandListManager;
   // Held across all steps, so the list update that the outermost leave starts finds the
   // command no longer in the ring (it would free it a second time).
-  const bool locked = EnterExclusive();
+  TStoreAccess access(FParentCommandListManager, true);
   try {
     if (store != nullptr) {
       if (!FCommandDeleted) TCustomCommand::DeleteCommand();
@@ -202,7 +190,6 @@ TCustomCommand::~TCustomCommand() {
   } catch (const std::exception& e) {
     LogException("Destroy", QString::fromUtf8(e.what()));
   }
-  if (locked) LeaveExclusive();
   FParentCommandListManager = nullptr;
 }
 
@@ -285,7 +272,8 @@ void TCustomCommand::SetAddress(int32_t Value) {
     FAddress = v;
     return;
   }
-  if (!EnterExclusive()) return;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return;
   store->FNeedsRecalcSelectedAreasList = true;
   store->SetCommandsAddressesChanged(true);
   NeedsRecalcCalulatedPositions();
@@ -306,7 +294,6 @@ void TCustomCommand::SetAddress(int32_t Value) {
     }
     FParentCommandList = nullptr;
   }
-  LeaveExclusive();
 }
 
 void TCustomCommand::Setze_Address(int32_t nAddress) {
@@ -316,7 +303,8 @@ void TCustomCommand::Setze_Address(int32_t nAddress) {
     SetAddress(nAddress);
     return;
   }
-  if (!EnterShared()) return;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return;
   TCustomCommand* oldPrev = CommandAtRelativePos(-1);
   TCustomCommand* oldNext = CommandAtRelativePos(+1);
   InvalidateCommand();
@@ -330,7 +318,6 @@ void TCustomCommand::Setze_Address(int32_t nAddress) {
     n->CheckDauer(true);
     n->InvalidateCommand();
   }
-  LeaveShared();
   if (store->FActualCommand == this)
     TimelineHook().SetActualTrackOfClassAndAddress(ClassType()->SpurControlClass(), FAddress);
   store->FNeedsRecalcSelectedAreasList = true;
@@ -357,7 +344,8 @@ void TCustomCommand::SetChannelNr(int32_t Value) {
     FChannelNr = v;
     return;
   }
-  if (!EnterExclusive()) return;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return;
   FChannelNr = v;
   if (TCommandList* list = FParentCommandList) {
     if (store->UpdateCommands_Mode())
@@ -366,7 +354,6 @@ void TCustomCommand::SetChannelNr(int32_t Value) {
       list->NeedsSorting();
     list->IncLastChangedTag();
   }
-  LeaveExclusive();
 }
 
 // ---- list membership and neighbours -------------------------------------------------------

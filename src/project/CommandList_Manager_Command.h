@@ -332,11 +332,6 @@ class TCustomCommand {
   static bool BinaryReadRemains(TQMTFileStream& Datei, int64_t Bytes);
   // Joins the store's ring under exclusive access (creation step 4).
   void JoinStore(TCommandListmanager* AOwner);
-  // Store access with an infinite wait; false when refused (no store or an access error).
-  bool EnterShared() const;
-  void LeaveShared() const;
-  bool EnterExclusive() const;
-  void LeaveExclusive() const;
   // "TCustomCommand(Address[a])." + Operation + " exception: " + Message, to the log file.
   void LogException(const char* Operation, const QString& Message) const;
   bool DirectAccessAllowed() const;  // store's AllowCommandsAccess_Mode

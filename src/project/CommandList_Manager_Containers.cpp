@@ -5,6 +5,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -639,7 +640,8 @@ bool TCommandListKeeper::Find(int32_t Address, int32_t& Index) const {
 TCommandList* TCommandListKeeper::CommandListAtSlot(int32_t Index) const { return FCommandListList.Get(Index); }
 
 TCommandList* TCommandListKeeper::CommandListAtAddress(int32_t Address, bool Create) {
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(false)) return nullptr;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return nullptr;
   TCommandList* result = FCommandListList.Get(Address);
   if (result == nullptr && Create && Address >= 0) {
     if (FCommandClass != nullptr && Address > FCommandClass->MAXAddress()) {
@@ -659,14 +661,13 @@ TCommandList* TCommandListKeeper::CommandListAtAddress(int32_t Address, bool Cre
       }
     }
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 
 int32_t TCommandListKeeper::CommandListCount() {
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(false)) return 0;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return 0;
   const int32_t n = FCommandListList.Length();
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return n;
 }
 
@@ -680,13 +681,12 @@ void TCommandListKeeper::RemoveCommandList(TCommandList* AList) {
 }
 
 void TCommandListKeeper::FreeCommandLists() {
-  const bool locked = FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   for (int32_t i = FCommandListList.Length() - 1; i >= 0; --i) {
     TCommandList* l = FCommandListList.Get(i);
     if (l != nullptr) delete l;  // leaves its slot itself
   }
   FCommandListList.ClearSlots();
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 void TCommandListKeeper::DestroyKeeper(bool RemoveFromParent) {
@@ -767,7 +767,8 @@ TCommandList* TKeeperOfCommandListKeeper::FindNext(TCommandListSearchStruct& Sea
 
 bool TKeeperOfCommandListKeeper::Update() {
   TCommandListmanager* store = FParentCommandListManager;
-  if (!store->Enter_CS_CommandListManager(true)) return false;
+  TStoreAccess access(store, true);
+  if (!access.Held()) return false;
   bool work = false;
   try {
     work = FNeedsRecalcAll || FNeedsSorting_KeeperOfCommandListKeeper || FNeedsChecking_CommandLists;
@@ -781,7 +782,6 @@ bool TKeeperOfCommandListKeeper::Update() {
     CommandListManagerLog(QStringLiteral("TKeeperOfCommandListKeeper.Update exception: ") + What(e), true, false);
     work = false;
   }
-  store->Leave_CS_CommandListManager(true);
   return work;
 }
 
@@ -823,11 +823,8 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
 
 void TKeeperOfCommandListKeeper::RecalcAll() {
   TCommandListmanager* store = FParentCommandListManager;
-  if (!store->Enter_CS_CommandListManager(true)) return;
-  if (RecalcAllRekursion) {
-    store->Leave_CS_CommandListManager(true);
-    return;
-  }
+  TStoreAccess access(store, true);
+  if (!access.Held() || RecalcAllRekursion) return;
   RecalcAllRekursion = true;
   CommandListManagerLog(QStringLiteral("CommandlistManager: Recalculating all..."), true, false);
   store->SetUpdateCommands_Mode(false);
@@ -869,20 +866,18 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
   FNeedsSorting_KeeperOfCommandListKeeper = false;
   FNeedsRecalcAll = false;
   RecalcAllRekursion = false;
-  store->Leave_CS_CommandListManager(true);
 }
 
 void TKeeperOfCommandListKeeper::RemoveKeeper(TCommandListKeeper* AKeeper) {
   if (AKeeper == nullptr) return;
-  const bool locked = FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   int32_t id = -1;
   if (FindKeeperIndex(AKeeper->CommandClass(), id) && FCommandListKeeperList.Get(id) == AKeeper)
     FCommandListKeeperList.Set(id, nullptr);
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 void TKeeperOfCommandListKeeper::FreeKeepers() {
-  const bool locked = FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   for (int32_t i = FCommandListKeeperList.Length() - 1; i >= 0; --i) {
     TCommandListKeeper* k = FCommandListKeeperList.Get(i);
     if (k != nullptr) {
@@ -890,7 +885,6 @@ void TKeeperOfCommandListKeeper::FreeKeepers() {
       k->DestroyKeeper(false);
     }
   }
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 // ---- editing records ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -114,7 +115,8 @@ void TCommandList::RenumberFrom(int32_t Index) {
 
 int32_t TCommandList::Add(TCustomCommand* ACommand) {
   if (ACommand == nullptr || FParentCommandListManager == nullptr) return -1;
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(true)) return -1;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return -1;
   int32_t index = 0;
   try {
     if (DeferredMode()) {
@@ -138,13 +140,13 @@ int32_t TCommandList::Add(TCustomCommand* ACommand) {
   } catch (const std::exception& e) {
     LogException("Add", QString::fromUtf8(e.what()));
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(true);
   return index;
 }
 
 int32_t TCommandList::Remove(TCustomCommand* aCommand) {
   if (aCommand == nullptr || FParentCommandListManager == nullptr) return -1;
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(true)) return -1;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return -1;
   int32_t index = -1;
   try {
     if (Find(aCommand, index, true)) {
@@ -167,12 +169,11 @@ int32_t TCommandList::Remove(TCustomCommand* aCommand) {
   } catch (const std::exception& e) {
     LogException("Remove", QString::fromUtf8(e.what()));
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(true);
   return index;
 }
 
 void TCommandList::Clear() {
-  const bool locked = FParentCommandListManager != nullptr && FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   for (TCustomCommand* c : FCommandList)
     if (c != nullptr) c->FParentCommandList = nullptr;
   FCommandList.clear();
@@ -180,12 +181,12 @@ void TCommandList::Clear() {
   FMaxKeys.clear();
   if (FCommandListByChannels != nullptr) FCommandListByChannels->ClearAll();
   NeedsSorting();
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 bool TCommandList::Find(TCustomCommand* aCommand, int32_t& Index, bool AllowListSorting) {
   if (aCommand == nullptr || FParentCommandListManager == nullptr) return false;
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return false;
   bool result = false;
   try {
     if (AllowListSorting && FNeedsSorting) Sort();
@@ -232,7 +233,6 @@ bool TCommandList::Find(TCustomCommand* aCommand, int32_t& Index, bool AllowList
     LogException("Find", QString::fromUtf8(e.what()));
     result = false;
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 
@@ -417,28 +417,26 @@ int32_t TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int32_
 }
 
 TCustomCommand* TCommandList::LastCommandInPosition(int64_t Position) {
-  if (FParentCommandListManager == nullptr || !FParentCommandListManager->Enter_CS_CommandListManager(false))
-    return nullptr;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* result = nullptr;
   const int32_t i = IndexOfLastCommandInPosition(Position, -1, -1);
   if (i >= 0) {
     TCustomCommand* c = GetCommand(i);
     if (c != nullptr && c->GetMinPosition() <= Position) result = c;
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 
 TCustomCommand* TCommandList::FirstCommandInPosition(int64_t Position) {
-  if (FParentCommandListManager == nullptr || !FParentCommandListManager->Enter_CS_CommandListManager(false))
-    return nullptr;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* result = nullptr;
   const int32_t i = IndexOfFirstCommandBehindPosition(Position, -1, -1);
   if (i >= 0) {
     TCustomCommand* c = GetCommand(i);
     if (c != nullptr && c->GetMaxPosition() >= Position) result = c;
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 

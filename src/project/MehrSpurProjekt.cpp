@@ -10,9 +10,11 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Versions_Manager.h"
+#include "platform/Win32_Types.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "project/Undo_Manager.h"
 
@@ -40,13 +42,6 @@ class TSaveSteps {
 };
 
 constexpr int64_t PosPerMS = 10'000;
-constexpr int32_t MB_OK = 0x0;
-constexpr int32_t MB_YESNOCANCEL = 0x3;
-constexpr int32_t MB_YESNO = 0x4;
-constexpr int32_t MB_DEFBUTTON2 = 0x100;
-constexpr int32_t IDYES = 6;
-constexpr int32_t IDNO = 7;
-constexpr int32_t IDCANCEL = 2;
 constexpr int32_t QuestionTimeOutMs = 20'000;
 constexpr uint32_t PlaybackLockTimeOutMs = 10'000;
 
@@ -356,18 +351,18 @@ void TMehrSpurProjekt::SaveThumbnail(const QString& FileName) {
 }
 
 bool TMehrSpurProjekt::SaveProjekt(TBaseCustomMehrSpurControl* Control) {
-  if (!FCommandListManager->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(FCommandListManager, false);
+  if (!access.Held()) return false;
   IProjectTransportHook& transport = ProjectTransportHook();
   SetSystemBusy(true);
   transport.SetIsProjectSaving(true);
-  struct TLeave {
-    TMehrSpurProjekt* P;
-    ~TLeave() {
+  // Ends the saving state before the store's lock is left (the guard above outlives it).
+  struct TSavingDone {
+    ~TSavingDone() {
       ProjectTransportHook().SetIsProjectSaving(false);
       SetSystemBusy(false);
-      P->FCommandListManager->Leave_CS_CommandListManager(false);
     }
-  } leave{this};
+  } savingDone;
 
   if (FContainsUnknownCommands) {
     if (MainWindowHook().ProgramIsClosing()) return false;

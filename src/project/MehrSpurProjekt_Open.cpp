@@ -8,10 +8,12 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "platform/Win32_Types.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,9 +25,6 @@
 namespace {
 
 constexpr int64_t PosPerMS = 10'000;
-constexpr int32_t MB_YESNO = 0x4;
-constexpr int32_t MB_ICONQUESTION = 0x20;
-constexpr int32_t IDYES = 6;
 constexpr int32_t QuestionTimeOutMs = 20'000;
 
 const QString kProjectSection = QStringLiteral("ORV Caldrix 2 Multitrack Project");
@@ -165,7 +164,7 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
     gOpeningProject.store(true);
     transport.SetIsModifiedWhileLoading(false);
     transport.RaiseIsProjectLoading(true);
-    if (FCommandListManager->Enter_CS_CommandListManager(true)) {
+    if (TStoreAccess access(FCommandListManager, true); access.Held()) {
       ProjektServicesHook().EscPressed();
       if (MehrSpurControlHook().IsMehrSpurControl(Control)) {
         TStoreBulkExclusiveScope bulk;
@@ -194,7 +193,6 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
         ProjektServicesHook().PopHourglass();
       }
       FCommandListManager->UpdateLists(false, true);
-      FCommandListManager->Leave_CS_CommandListManager(true);
     }
     transport.RaiseIsProjectLoading(false);
     transport.Reset_Actuals(false);

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 
@@ -535,7 +536,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
   if (UndoMerken && FMSControl)
     FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s)"), true);
   TCustomCommand* c = nullptr;
-  if (store->Enter_CS_CommandListManager(true)) {
+  if (TStoreAccess access(store, true); access.Held()) {
     try {
       c = AClass->Create(store);
       if (c) {
@@ -556,7 +557,6 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
                    QString::fromUtf8(e.what()),
                true, false, kTag);
     }
-    store->Leave_CS_CommandListManager(true);
   }
   if (c) {
     store->Select(c);
@@ -579,7 +579,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
   ++g_CreateDepth;
   TCustomCommand* result = nullptr;
   if (outer && UndoMerken) FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s)"), true);
-  if (store->Enter_CS_CommandListManager(true)) {
+  if (TStoreAccess access(store, true); access.Held()) {
     try {
       const TSBMModus mode = FMSControl->SpurBearbeitungsModus();
       std::vector<TCustomCommandClass> classes;
@@ -621,7 +621,6 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
                    QString::fromUtf8(e.what()),
                true, false, kTag);
     }
-    store->Leave_CS_CommandListManager(true);
   }
   store->UpdateLists(true, false);
   if (outer && UndoMerken)

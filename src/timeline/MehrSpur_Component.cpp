@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component_Registry.h"
 #include "ui/ScrollZoomBar.h"
 
@@ -930,7 +931,7 @@ void TMehrSpurControl::SelectCommandsInRect(const QRect& R, bool AddToSelection)
   if (!store) return;
   if (!AddToSelection) store->UnSelectAll();
   std::vector<TCustomCommand*> hits;
-  if (store->Enter_CS_CommandListManager(false)) {
+  if (TStoreAccess access(store, false); access.Held()) {
     for (TCustomSpurControl* t : FTracks) {
       const QPoint o = t->mapTo(this, QPoint(0, 0));
       const QRect tr(o, t->size());
@@ -955,7 +956,6 @@ void TMehrSpurControl::SelectCommandsInRect(const QRect& R, bool AddToSelection)
         }
       }
     }
-    store->Leave_CS_CommandListManager(false);
   }
   const bool multi = store->MultiSelect;
   store->MultiSelect = true;  // each hit adds to the selection

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Registry.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -68,20 +69,10 @@ void LogTrackException(const TCustomSpurControl* Track, const char* Operation, c
            true, false, kTag);
 }
 
-// Shared access to a store for the scope; Held false when refused in time.
-struct TSharedStoreAccess {
-  TSharedStoreAccess(TCommandListmanager* S, uint32_t TimeOut) : Store(S) {
-    Held = Store && Store->AllowCommandsAccess_Mode() &&
-           Store->Enter_CS_CommandListManager(false, nullptr, TimeOut);
-  }
-  ~TSharedStoreAccess() {
-    if (Held) Store->Leave_CS_CommandListManager(false);
-  }
-  TSharedStoreAccess(const TSharedStoreAccess&) = delete;
-  TSharedStoreAccess& operator=(const TSharedStoreAccess&) = delete;
-  TCommandListmanager* Store;
-  bool Held = false;
-};
+// The store when it allows reads now, else nullptr (a guard over nullptr holds nothing).
+TCommandListmanager* ReadableStore(TCommandListmanager* S) {
+  return S != nullptr && S->AllowCommandsAccess_Mode() ? S : nullptr;
+}
 
 }  // namespace
 
@@ -224,8 +215,8 @@ void TSpurControlClassInfo::CollectedAddressesInfosForThisTrackType_AddTo(int32_
 
 bool TSpurControlClassInfo::ContainsCommands(TCommandListmanager* Store, int32_t Address) const {
   if (!Store) return false;
-  TSharedStoreAccess access(Store, TSyncThreadAccessManager::INFINITE);
-  if (!access.Held) return false;
+  TStoreAccess access(ReadableStore(Store), false);
+  if (!access.Held()) return false;
   TCommandListSearchStruct s;
   for (TCommandList* l = Store->FindFirstCommandList(s); l; l = Store->FindNextCommandList(s)) {
     if (l->CommandAddress() != Address || l->CommandCount() == 0 || !l->CommandClass()) continue;
@@ -556,8 +547,8 @@ void TCustomSpurControl::PaintCommandLists(QPainter* SpurGraph) {
 void TCustomSpurControl::PaintCommandList(TCommandList* List, int64_t FromPos, int64_t ToPos,
                                           QPainter* SpurGraph) {
   if (!List || List->CommandCount() == 0) return;
-  TSharedStoreAccess access(List->ParentCommandListManager(), kPaintLockTimeOutMs);
-  if (!access.Held) {
+  TStoreAccess access(ReadableStore(List->ParentCommandListManager()), false, kPaintLockTimeOutMs);
+  if (!access.Held()) {
     // The store is being rebuilt; paint again once it is free.
     if (FMSControl) FMSControl->ForceInvalidateInIdleAction_TracksOfClassAndAddress(SpurClass(), FAddress);
     return;
@@ -785,8 +776,8 @@ void TCustomSpurControl::TakeMouse(const QPoint& P, Qt::MouseButtons Buttons) {
 TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const QPoint& P,
                                                      int32_t PixelTolerance) {
   if (!List || List->CommandCount() == 0) return nullptr;
-  TSharedStoreAccess access(List->ParentCommandListManager(), TSyncThreadAccessManager::INFINITE);
-  if (!access.Held) return nullptr;
+  TStoreAccess access(ReadableStore(List->ParentCommandListManager()), false);
+  if (!access.Held()) return nullptr;
   const int64_t pos = PixelToPosition(P.x());
   const int64_t tol = static_cast<int64_t>(SamplesPerPixel() * PixelTolerance) + 1;
   int32_t first = List->IndexOfFirstCommandBehindPosition(pos - tol, -1, -1);
@@ -812,8 +803,8 @@ TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const Q
 TCustomCommand* TCustomSpurControl::ActualCommandAtMouse() {
   TCommandListmanager* store = Store();
   if (!store) return nullptr;
-  TSharedStoreAccess access(store, TSyncThreadAccessManager::INFINITE);
-  if (!access.Held) return nullptr;
+  TStoreAccess access(ReadableStore(store), false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* c = store->ActualCommand();
   if (!c || c->CommandDeleted() || !c->ClassType() || !IsOfClass(c->ClassType()->SpurControlClass()) ||
       c->Address() != FAddress)
@@ -1026,8 +1017,8 @@ void TCustomSpurControl::StartDragEvent() {
   if (!store || !FMSControl || FMSControl->EditingLocked()) return;
   QStringList guids;
   {
-    TSharedStoreAccess access(store, TSyncThreadAccessManager::INFINITE);
-    if (!access.Held) return;
+    TStoreAccess access(ReadableStore(store), false);
+    if (!access.Held()) return;
     for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
       if (TCustomCommand* c = store->GetSelectedCommands(i)) guids << QString::number(c->CommandGUID());
   }
@@ -1088,14 +1079,13 @@ bool TCustomSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source,
           int64_t minStart = CommandPositionMAX;
           for (TCustomCommand* c : cmds) minStart = std::min(minStart, c->StartZeit());
           FMSControl->Undo_Merken(QStringLiteral("Drop command(s)"), true);
-          if (store->Enter_CS_CommandListManager(true)) {
+          if (TStoreAccess access(store, true); access.Held()) {
             for (TCustomCommand* c : cmds) {
               if (c->Address() != FAddress && c->ClassType()->MAXAddress() >= FAddress &&
                   c->ClassType()->MINAddress() <= FAddress)
                 c->Setze_Address(FAddress);
               c->Setze_StartZeit(c->StartZeit() - minStart + pos);
             }
-            store->Leave_CS_CommandListManager(true);
           }
           FMSControl->Undo_Merken(QStringLiteral("Drop command(s)"), false);
           result = true;

@@ -50,8 +50,8 @@ struct FakeUI : ICachedFileUIHook {
       answers.pop_front();
       return a;
     }
-    if ((Flags & 0x0F) != kCacheMB_YesNo) return kCacheID_OK;
-    return (Flags & kCacheMB_DefButton2) ? kCacheID_No : kCacheID_Yes;
+    if ((Flags & 0x0F) != MB_YESNO) return IDOK;
+    return (Flags & MB_DEFBUTTON2) ? IDNO : IDYES;
   }
   void ProgressSetTitel(const QString&) override {}
   void ProgressSetText1(const QString&) override {}
@@ -349,7 +349,7 @@ TEST_P(FileCacheLimit, AsksAndKeepsTheLimit) {
   EXPECT_NE(m.GetFileInfos(ordinary, false), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Answers, FileCacheLimit,
-                         testing::Values(LimitCase{{kCacheID_Yes}, 2600, true}, LimitCase{{kCacheID_No}, 2000, false},
+                         testing::Values(LimitCase{{IDYES}, 2600, true}, LimitCase{{IDNO}, 2000, false},
                                          LimitCase{{}, 2000, false}));
 
 struct ShortenCase {
@@ -470,7 +470,7 @@ TEST_F(FileCacheMove, TakingOverAnExistingCacheDeletesOnlyOldCacheFiles) {
   m.GetFileInfos(plainInFolder, false);
   QDir().mkpath(New);
   WriteList(New + kName + QStringLiteral(".ini"), 109, {});
-  UI.answers = {kCacheID_Yes};
+  UI.answers = {IDYES};
   m.SetCacheLocation(New);
   ASSERT_EQ(UI.questions.size(), 1u);
   EXPECT_EQ(UI.questions[0].Caption, QStringLiteral("Confirm deletion"));
