@@ -10,7 +10,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component_Registry.h"
-#include "ui/ScrollZoomBar.h"
+#include "ui/ScrollZoomBereichBar.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -136,12 +136,17 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AParent) : QWidget(AParent) {
   FVTrackBar = new QScrollBar(Qt::Vertical, FMehrSpurPanel);
   FVTrackBar->setObjectName(QStringLiteral("VTrackBar"));
   connect(FVTrackBar, &QScrollBar::valueChanged, this, [this](int) { LayoutTracks(); });
-  FScrollBar = new TScrollZoomBar(this);
+  FScrollBar = new TScrollZoomBereichBar(this);
   FScrollBar->setObjectName(QStringLiteral("ScrollZoomBar"));
   FScrollBar->SetMax(ScrollMax());
   FScrollBar->SetBereich(FBereich);
+  FScrollBar->SetLocator(FLocator);
   FScrollBar->OnPositionChanged = [this](QObject*) { TakeViewFromScrollBar(); };
   FScrollBar->OnBereichChanged = [this](QObject*) { TakeViewFromScrollBar(); };
+  FScrollBar->OnMausChangedLocator = [this](QObject*) {
+    SetLocator(FScrollBar->Locator());
+    if (EvMausChangedLocator) EvMausChangedLocator(this);
+  };
   RegisterMehrSpurControl(this);
   resize(800, 400);
   LayoutTracks();
@@ -153,6 +158,7 @@ TMehrSpurControl::~TMehrSpurControl() {
   if (TCommandListmanager* s = Store()) s->OnRePaintAreaInTracks = nullptr;
   FScrollBar->OnPositionChanged = nullptr;
   FScrollBar->OnBereichChanged = nullptr;
+  FScrollBar->OnMausChangedLocator = nullptr;
   ActualSpurControl = nullptr;
   PopupSpur = nullptr;
   for (TCustomSpurControl* t : FTracks) delete t->FSpurPanel;
@@ -340,7 +346,9 @@ void TMehrSpurControl::CopyFromGMM() {
 void TMehrSpurControl::SetLocator(int64_t Value) {
   if (FSetLocatorRunning) return;
   FSetLocatorRunning = true;
-  const int64_t v = std::clamp<int64_t>(Value, 0, ScrollMax());
+  // The bar clamps; the locator takes its value.
+  FScrollBar->SetLocator(std::max<int64_t>(Value, 0));
+  const int64_t v = FScrollBar->Locator();
   if (v != FLocator) {
     FOldLocator = FLocator;
     FLocator = v;
@@ -357,19 +365,24 @@ void TMehrSpurControl::SetLocator(int64_t Value) {
 }
 
 void TMehrSpurControl::SetAreaStart(int64_t Value) {
-  const int64_t v = std::max<int64_t>(Value, 0);
-  if (v == FAreaStart) return;
-  FAreaStart = v;
-  if (EvAreaStartChanged) EvAreaStartChanged(this);
-  Invalidate_Tracks();
+  FScrollBar->SetAreaStart(std::max<int64_t>(Value, 0));
+  TakeAreaFromScrollBar();
 }
 
 void TMehrSpurControl::SetAreaStop(int64_t Value) {
-  const int64_t v = std::max<int64_t>(Value, 0);
-  if (v == FAreaStop) return;
-  FAreaStop = v;
-  if (EvAreaStopChanged) EvAreaStopChanged(this);
-  Invalidate_Tracks();
+  FScrollBar->SetAreaStop(std::max<int64_t>(Value, 0));
+  TakeAreaFromScrollBar();
+}
+
+void TMehrSpurControl::TakeAreaFromScrollBar() {
+  // One end may have pushed the other along.
+  const bool start = FScrollBar->AreaStart() != FAreaStart;
+  const bool stop = FScrollBar->AreaStop() != FAreaStop;
+  FAreaStart = FScrollBar->AreaStart();
+  FAreaStop = FScrollBar->AreaStop();
+  if (start && EvAreaStartChanged) EvAreaStartChanged(this);
+  if (stop && EvAreaStopChanged) EvAreaStopChanged(this);
+  if (start || stop) Invalidate_Tracks();
 }
 
 // ---- tracks ----------------------------------------------------------------------------------------------

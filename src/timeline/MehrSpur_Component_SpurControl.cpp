@@ -291,7 +291,7 @@ TCustomSpurControl::TCustomSpurControl(TMehrSpurControl* AMSControl, const TSpur
     : QWidget(nullptr), FMSControl(AMSControl), FClassInfo(AClass ? AClass : StaticClass()) {
   setObjectName(FClassInfo->ClassName());
   setMouseTracking(true);
-  setAcceptDrops(true);
+  UpdateDragDropRegistration();
   setAttribute(Qt::WA_OpaquePaintEvent);
   HeaderPanel = new THeaderPanel(this, nullptr);
   FHeaderPanelGuard = HeaderPanel;
@@ -1010,7 +1010,10 @@ void TCustomSpurControl::leaveEvent(QEvent*) {
 // ---- drag and drop ---------------------------------------------------------------------------------------
 
 void TCustomSpurControl::AssignDragDropEventHandlers() { setAcceptDrops(true); }
-void TCustomSpurControl::UpdateDragDropRegistration() { setAcceptDrops(true); }
+void TCustomSpurControl::UpdateDragDropRegistration() {
+  setAcceptDrops(true);
+  FDropMechanism = FileDropMechanismInForce();
+}
 
 void TCustomSpurControl::StartDragEvent() {
   TCommandListmanager* store = Store();

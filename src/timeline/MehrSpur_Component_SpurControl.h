@@ -27,6 +27,7 @@
 
 #include "core/ORV_ThemeManager.h"
 #include "timeline/MehrSpur_Component_Types.h"
+#include "ui/Form_ORVBaseClass.h"
 
 #include <QBrush>
 #include <QColor>
@@ -172,7 +173,10 @@ class THeaderPanel : public QWidget {
 };
 
 // ---- the track -----------------------------------------------------------------------------------
-class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public TSpurControlMouseState {
+class TCustomSpurControl : public QWidget,
+                           public TBaseCustomSpurControl,
+                           public TSpurControlMouseState,
+                           public IDragDropRegistration {
   Q_OBJECT
  public:
   static const TSpurControlClassInfo* StaticClass();
@@ -248,7 +252,9 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   virtual bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
   virtual bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
   void AssignDragDropEventHandlers();
-  void UpdateDragDropRegistration();
+  // Takes files by either mechanism; the basic drop flag chooses which.
+  void UpdateDragDropRegistration() override;
+  TFileDropMechanism DropMechanism() const { return FDropMechanism; }
   // Starts dragging the selected commands (their GUIDs) out of the track.
   virtual void StartDragEvent();
 
@@ -362,6 +368,7 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   QString FTrackName;
   bool FContainsSelectedCommands = false;
   bool FEditUndoRecorded = false;  // the before step of the running mouse edit
+  TFileDropMechanism FDropMechanism = fdmNone;
   QPointer<THeaderPanel> FHeaderPanelGuard;
 
  private:

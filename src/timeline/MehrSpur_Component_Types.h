@@ -206,6 +206,10 @@ struct ITimelineServicesHook {
     return false;
   }
   virtual bool ProjectSettingsDialog(TMehrSpurControl* /*Timeline*/) { return false; }
+  // The remote-command selector at the mouse (the remote-command manager's popup): the chosen
+  // command's dot-string and description; false when none was chosen, and always without a
+  // remote-command manager.
+  virtual bool ShowCommandSelector(QString& /*DotString*/, QString& /*Description*/) { return false; }
 };
 void SetTimelineServicesHook(ITimelineServicesHook* Hook);
 ITimelineServicesHook& TimelineServicesHook();

@@ -298,7 +298,14 @@ void TFormORVBaseClass::SetAcceptDroppedFiles(bool Value) {
   UpdateDragDropRegistration();
 }
 
-void TFormORVBaseClass::UpdateDragDropRegistration() { setAcceptDrops(FAcceptDroppedFiles && g_BasicFileDrop); }
+TFileDropMechanism FileDropMechanismInForce() { return g_BasicFileDrop ? fdmFileDrop : fdmOLEDrop; }
+
+void TFormORVBaseClass::UpdateDragDropRegistration() {
+  setAcceptDrops(FAcceptDroppedFiles);
+  FDropMechanism = FAcceptDroppedFiles ? FileDropMechanismInForce() : fdmNone;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* target = dynamic_cast<IDragDropRegistration*>(w)) target->UpdateDragDropRegistration();
+}
 
 void TFormORVBaseClass::dragEnterEvent(QDragEnterEvent* Event) {
   if (acceptDrops() && Event->mimeData()->hasUrls()) Event->acceptProposedAction();

@@ -433,7 +433,8 @@ void TFrame_ORV_ColorBox::ShowColor() {
 
 void TFrame_ORV_ColorBox::ChooseInDialog() {
   SetModalLoopActive(true);
-  const QColor chosen = QColorDialog::getColor(FColor == clNone ? QColor(Qt::white) : ColorToQColor(FColor), this);
+  const QColor chosen =
+      QColorDialog::getColor(FColor == clNone ? QColor(Qt::white) : ColorToQColor(FColor), this);
   SetModalLoopActive(false);
   if (!chosen.isValid()) {
     ShowColor();

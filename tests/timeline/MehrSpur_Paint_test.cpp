@@ -13,6 +13,14 @@ namespace {
 
 using namespace mstest;
 
+QImage RenderOnBlack(TCustomSpurControl* Track) {
+  QImage img(Track->size(), QImage::Format_ARGB32);
+  img.fill(Qt::black);
+  QPainter p(&img);
+  Track->RenderTrack(&p, Track->rect());
+  return img;
+}
+
 class TrackPainting : public TimelineTest {
  protected:
   void SetUp() override {
@@ -32,12 +40,8 @@ class TrackPainting : public TimelineTest {
     ASSERT_EQ(s->GetCommandList(TTLCommand::StaticClass(), 0, false)->CommandCount(), 5000);
   }
   QImage Render() {
-    QImage img(Track0->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
     TTLCommand::Painted() = 0;
-    QPainter p(&img);
-    Track0->RenderTrack(&p, Track0->rect());
-    return img;
+    return RenderOnBlack(Track0);
   }
 };
 
@@ -89,13 +93,7 @@ class ThemedPainting : public TimelineTest {
     for (int i = 0; i < ThemeColorCount; ++i) SetORVColor(static_cast<TThemeColor>(i), Saved[i]);
     TimelineTest::TearDown();
   }
-  QImage Render() {
-    QImage img(Track0->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    Track0->RenderTrack(&p, Track0->rect());
-    return img;
-  }
+  QImage Render() { return RenderOnBlack(Track0); }
   int32_t Saved[ThemeColorCount] = {};
 };
 

@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -254,6 +258,36 @@ TEST(EditorTabChange, ARefusedChangeKeepsTheTabAndConnectsNothing) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
   EXPECT_EQ(editor.ActiveSheet()->FileName(), QStringLiteral("b"));
   EXPECT_EQ(editor.Connected, connected + 1);
+}
+
+// Records the files a form receives.
+class TDropForm : public TFormORV {
+ public:
+  QStringList Dropped;
+  void ProcessDroppedFiles(const QStringList& FileNames, const QPoint&) override { Dropped << FileNames; }
+};
+
+TEST(FileDrop, EitherMechanismDeliversTheFiles) {
+  // Guards against the basic drop flag making every window refuse files: it only chooses how
+  // they arrive.
+  TDropForm form;
+  form.SetAcceptDroppedFiles(true);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/show.orv"))});
+  for (const bool basic : {false, true}) {
+    SetBasicFileDropEnabled(basic);
+    EXPECT_EQ(form.DropMechanism(), basic ? fdmFileDrop : fdmOLEDrop);
+    form.Dropped.clear();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << basic;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_EQ(form.Dropped, QStringList({"/tmp/show.orv"})) << basic;
+  }
+  form.SetAcceptDroppedFiles(false);
+  EXPECT_FALSE(form.acceptDrops());
+  EXPECT_EQ(form.DropMechanism(), fdmNone);
 }
 
 TEST(ToolWindow, CloseHidesItExceptAtShutdown) {
