@@ -441,7 +441,7 @@ bool TSectionItemDatei::PrepareWriting() {
       FWideStringMode = true;
       WriteFailed = false;
       WriteBuf.clear();
-      WriteBuf.reserve(kWriteFlushUnits + 4096);
+      WriteBuf.reserve(4096);  // grows to the flush size only for large documents
       WriteBoolean(kFileSettingsSection, kWideStringKey, true);
       return true;
     }
@@ -507,7 +507,7 @@ bool TSectionItemDatei::CommitSideFile() {
   if (!source.open(QIODevice::ReadOnly)) return fail(source.errorString());
   QSaveFile target(FDateiName);
   if (!target.open(QIODevice::WriteOnly)) return fail(target.errorString());
-  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  QByteArray chunk(qsizetype(std::clamp<qint64>(source.size(), 1, 1 << 20)), Qt::Uninitialized);
   for (;;) {
     const qint64 n = source.read(chunk.data(), chunk.size());
     if (n < 0) {
@@ -559,12 +559,14 @@ bool TSectionItemDatei::RefillWide(qsizetype KeepFrom) {
   ReadBufferPosition += int64_t(KeepFrom) * 2;
   ReadBufUnits = keep;
   // A line longer than the buffer doubles it, so a long line costs linear time.
-  const qsizetype want = std::min(std::max(ReadBlockUnits, keep), kMaxReadBlockUnits);
+  const qsizetype block = std::min(std::max(ReadBlockUnits, keep), kMaxReadBlockUnits);
   ReadBlockUnits = std::min(ReadBlockUnits * 2, kReadBlockUnits);
-  if (qsizetype(ReadBuf.size()) < keep + want) ReadBuf.resize(size_t(keep + want));
   const int64_t from = ReadBufferPosition + int64_t(keep) * 2;
-  const int64_t bytes = std::min<int64_t>(int64_t(want) * 2, ReadEnd - from);
+  const int64_t bytes = std::min<int64_t>(int64_t(block) * 2, ReadEnd - from);
   if (bytes <= 0 || !FileStream) return false;
+  // No larger than what is left of the file: small documents are read often.
+  const qsizetype want = qsizetype((bytes + 1) / 2);
+  if (qsizetype(ReadBuf.size()) < keep + want) ReadBuf.resize(size_t(keep + want));
   FileStream->SetPosition(from);
   const uint32_t got = FileStream->ReadBuffer(ReadBuf.data() + keep, uint32_t(bytes)) & ~1u;
   if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
