@@ -38,6 +38,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"BaseTechniqueFileNamesHook", "visual engine"},
       {"CacheProgramStartingOrClosingHook", "main window"},
       {"ColorToRGBValueHook", "renderer"},
+      {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"CommandEditorHook", "transport"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},

@@ -507,7 +507,7 @@ TEST_F(FileCacheMove, UncopiedFileKeepsItsOldCopyAndEntry) {
   // A folder in the way of the first file's target: neither rename nor copy can replace it.
   const QString blocked = New + kPrefix + QStringLiteral("0.bin");
   ASSERT_TRUE(QDir().mkpath(blocked));
-  UI.answers = {kCacheID_No};  // "Abort moving?" No: carry on
+  UI.answers = {IDNO};  // "Abort moving?" No: carry on
   m.SetCacheLocation(New);
   ASSERT_EQ(UI.questions.size(), 1u);
   EXPECT_EQ(UI.questions[0].Caption, QStringLiteral("File moving error!"));
