@@ -1,4 +1,5 @@
 #include "core/CachedFile_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/FindFile.h"
@@ -32,7 +33,6 @@ const QString kCacheLocationKey = QStringLiteral("Cache_Location");
 constexpr int64_t kMiB = 1048576;
 
 THookSlot<ICachedFileUIHook> g_UIHook{"CachedFileUIHook"};
-THookSlot<TCacheProgramStartingOrClosingHook> g_StartingOrClosingHook{"CacheProgramStartingOrClosingHook"};
 
 void Log(const QString& Text, bool PumpMessages = false) { LogEntry(Text, true, PumpMessages, kTag); }
 
@@ -120,9 +120,6 @@ void RemoveFileIfNamed(const QString& File) {
 }  // namespace
 
 void SetCachedFileUIHook(ICachedFileUIHook* Hook) { g_UIHook.Set(Hook); }
-void SetCachedFileProgramStartingOrClosingHook(TCacheProgramStartingOrClosingHook Hook) {
-  g_StartingOrClosingHook.Set(Hook);
-}
 
 bool ReadByHandleFileInfos(const QString& FileName, TByHandleFileInformation& Infos) {
   Infos = {};
@@ -338,8 +335,7 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {
-  const TCacheProgramStartingOrClosingHook notRunning = g_StartingOrClosingHook.Installed();
-  if (!(notRunning && notRunning())) {
+  if (!ProgramNotRunning.load()) {
     try {
       Save();
     } catch (const std::exception& e) {

@@ -79,8 +79,6 @@ class TFormMehrspurEditor : public TFormORV,
 
   // ---- IUIFoundationHost ----
   QWidget* MainWindow() const override { return const_cast<TFormMehrspurEditor*>(this); }
-  bool ProgramStartingOrClosing() const override { return ProgramNotRunning.load(); }
-  bool ProgramRunning() const override { return !ProgramNotRunning.load() && !ProgramClosing.load(); }
   bool ForcedExitPending() const override { return UnattendedClose.load(); }
   bool SessionEnding() const override { return WindowsSessionEnding.load(); }
 

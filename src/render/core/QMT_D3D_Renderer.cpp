@@ -4,7 +4,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/PlatformThreads.h"
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
