@@ -335,7 +335,9 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {
-  if (!ProgramNotRunning.load()) {
+  // A list left half-read by a start that did not end is not written back; at the program's end
+  // the list is saved here, no shutdown step saves it.
+  if (!ProgramNotRunning.load() || ProgramClosing.load()) {
     try {
       Save();
     } catch (const std::exception& e) {
