@@ -3,8 +3,10 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "playback/Global_StartupManager.h"
-#include "timeline/MehrSpur_Component.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
 
 namespace {
@@ -18,9 +20,13 @@ void InstallProgramHooks() {
   InstallUIFoundationHooks();
   InstallTimelineHooks();
   InstallPlaybackHooks();
+  InstallRenderHooks();
+  InstallMainWindowHooks();
 }
 
 void RemoveProgramHooks() {
+  RemoveMainWindowHooks();
+  RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
@@ -52,6 +58,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window"},
       {"MenuItemPainterHook", "visual styles"},
+      {"NullSRVDescriptorHook", "renderer"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectTransportHook", "project-transport adapter"},
@@ -61,6 +68,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
+      {"RendererSubsystemFactory", "visual engine, video, multi-head, VR"},
+      {"RootSignatureRemoveHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SearchPathProjectHook", "project (used files of the open projects)"},

@@ -5,6 +5,7 @@
 // and as the transport's main window, and runs the ordered shutdown when it closes.
 // Main thread only.
 
+#include "main_window/MainWindow_Hooks.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
