@@ -3,9 +3,11 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
-#include "timeline/MehrSpur_Component.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
 
 namespace {
@@ -20,9 +22,13 @@ void InstallProgramHooks() {
   InstallUIFoundationHooks();
   InstallTimelineHooks();
   InstallPlaybackHooks();
+  InstallRenderHooks();
+  InstallMainWindowHooks();
 }
 
 void RemoveProgramHooks() {
+  RemoveMainWindowHooks();
+  RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
@@ -36,7 +42,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ApplicationActiveHook", "main window"},
       {"AudioMixerHook", "audio mixer"},
       {"BaseTechniqueFileNamesHook", "visual engine"},
-      {"CacheProgramStartingOrClosingHook", "main window"},
       {"ColorToRGBValueHook", "renderer"},
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"CommandEditorHook", "transport"},
@@ -56,6 +61,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window"},
       {"MenuItemPainterHook", "visual styles"},
+      {"NullSRVDescriptorHook", "renderer"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
@@ -64,12 +70,12 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
+      {"RendererSubsystemFactory", "visual engine, video, multi-head, VR"},
+      {"RootSignatureRemoveHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},
       {"SplashHintHook", "main window (splash)"},
-      {"StartupManagerEnterHook", "start-up manager"},
-      {"StartupManagerLeaveHook", "start-up manager"},
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
       {"StoreServicesHook", "transport"},

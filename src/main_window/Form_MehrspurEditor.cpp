@@ -89,6 +89,9 @@ void ShutdownStep(const QString& What, F&& Work) {
 
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
 
+void InstallMainWindowHooks() { SetMainFormHook(&MainFormOfPump); }
+void RemoveMainWindowHooks() { SetMainFormHook(nullptr); }
+
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
     : TFormORV(AOwner), FMainLoop(StartSysInfosThread) {
   setObjectName(QStringLiteral("FormMehrspurEditor"));
@@ -145,7 +148,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FMainLoop.FInsertValuesMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("InsertValuesMode"), 0);
 
   g_MainWindow = this;
-  SetMainFormHook(&MainFormOfPump);
   SetMehrspurEditorHost(this);
   SetGMMMainWindowHook(this);
   SetUIFoundationHost(this);
@@ -169,7 +171,6 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   // Unhooked first: other threads' log lines ask the host whether the window is visible.
   if (g_MainWindow == this) {
     g_MainWindow = nullptr;
-    SetMainFormHook(nullptr);
     SetMehrspurEditorHost(nullptr);
     SetGMMMainWindowHook(nullptr);
     SetUIFoundationHost(nullptr);

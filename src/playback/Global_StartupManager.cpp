@@ -28,11 +28,8 @@
 
 #include <memory>
 
-std::atomic<bool> ProgramClosing{false};
-
 namespace {
 
-std::atomic<int32_t> g_EnterCount{0};
 std::unique_ptr<TNamedMutex> g_SingleInstanceMutex;
 std::unique_ptr<TNamedEvent> g_OpenFilesEvent;
 bool g_FirstInstance = false;
@@ -50,19 +47,17 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 }
 
 TGMMProjectTransport g_ProjectTransport;
-bool ProgramIsClosing() { return ProgramClosing.load(); }
 
 }  // namespace
 
 void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
   SetProjectTransportHook(&g_ProjectTransport);
-  // A closing program hands the workers nothing more: every call runs on its caller.
-  SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
+  SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
 }
 
 void RemovePlaybackHooks() {
-  SetMultithreadExecuterShuttingDownHook(nullptr);
+  SetStartupManagerStepHooks(nullptr, nullptr);
   SetProjectTransportHook(nullptr);
   SetLogCallback(nullptr);
 }
@@ -70,7 +65,7 @@ void RemovePlaybackHooks() {
 TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
 
 bool StartupManager_Enter(const QString&) {
-  if (g_EnterCount.fetch_add(1) + 1 != 1 || g_SingleInstanceMutex) return g_FirstInstance;
+  if (!StartupManager_CountEnter() || g_SingleInstanceMutex) return g_FirstInstance;
   RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
   g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
   g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
@@ -86,9 +81,8 @@ bool StartupManager_Enter(const QString&) {
 }
 
 bool StartupManager_Leave(const QString&) {
-  ProgramClosing.store(true);
   const bool wasFirst = g_FirstInstance;
-  if (g_EnterCount.fetch_sub(1) - 1 != 0) return wasFirst;
+  if (!StartupManager_CountLeave()) return wasFirst;
   SearchPath_Manager_Finalization();
   CachedFile_Manager_Finalization();
   FinalizeGlobalDefinitions();

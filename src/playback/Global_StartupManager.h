@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/Global_StartupManager_State.h"
+
 #include <atomic>
 
 class TNamedEvent;
@@ -23,9 +25,6 @@ bool IsFirstApplicationInstance();
 // worker pool.
 void InstallPlaybackHooks();
 void RemovePlaybackHooks();
-
-// Set by every leave and by the main window when it closes; never cleared.
-extern std::atomic<bool> ProgramClosing;
 
 // The open-files event between instances ("Caldrix2_ApplicationOpenFiles_Event"); nullptr
 // before the first enter.

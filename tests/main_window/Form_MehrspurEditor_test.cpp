@@ -50,6 +50,7 @@ class MainWindow : public testing::Test {
       g_Log.clear();
     }
     SetLogCallback(&CaptureLog);
+    InstallMainWindowHooks();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;
@@ -66,6 +67,7 @@ class MainWindow : public testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMainWindowLogClosing(false);
     SetLogCallback(nullptr);
+    RemoveMainWindowHooks();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;

@@ -56,6 +56,11 @@ struct TQMT_D3D12_FeatureDataSet {
 
 struct TQMT_D3D_Renderer_SwapChain;
 
+// The renderer's services for the foundation: resources and objects released while a renderer
+// exists go to its release list, otherwise they are released at once.
+void InstallRenderHooks();
+void RemoveRenderHooks();
+
 enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
 enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
 enum TQMT_FrameBlendingTechnique : int32_t {
