@@ -50,6 +50,7 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 }
 
 TGMMProjectTransport g_ProjectTransport;
+TGMMTimeline g_Timeline;
 bool ProgramIsClosing() { return ProgramClosing.load(); }
 
 }  // namespace
@@ -57,12 +58,14 @@ bool ProgramIsClosing() { return ProgramClosing.load(); }
 void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
   SetProjectTransportHook(&g_ProjectTransport);
+  SetGMMTimelineHook(&g_Timeline);
   // A closing program hands the workers nothing more: every call runs on its caller.
   SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
 }
 
 void RemovePlaybackHooks() {
   SetMultithreadExecuterShuttingDownHook(nullptr);
+  SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
   SetLogCallback(nullptr);
 }
