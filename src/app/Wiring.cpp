@@ -53,7 +53,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_ProcessPriority", "system queries"},
       {"GMM_Renderer", "renderer"},
       {"GMM_SubManagerFactory", "visual engine, audio, media"},
-      {"GMM_Timeline", "project-transport adapter"},
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},

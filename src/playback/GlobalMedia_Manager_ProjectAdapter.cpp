@@ -5,6 +5,7 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
+#include "playback/GlobalMedia_Manager_TimelineCursor.h"
 
 #include <map>
 #include <mutex>
@@ -79,6 +80,10 @@ IGMM_MehrSpurControl* GMMMehrSpurControlOf(TBaseCustomMehrSpurControl* Control) 
   const auto it = g_Views.find(Control);
   return it == g_Views.end() ? nullptr : it->second;
 }
+
+// ---- the timeline ----
+
+void TGMMTimeline::SetDefaultCursorOfTrackUnderMouse(int32_t Cursor) { SetDefaultCursorOfTrackWithMouse(Cursor); }
 
 // ---- the transport behind the document's hook ----
 

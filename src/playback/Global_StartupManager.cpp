@@ -47,17 +47,20 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 }
 
 TGMMProjectTransport g_ProjectTransport;
+TGMMTimeline g_Timeline;
 
 }  // namespace
 
 void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
   SetProjectTransportHook(&g_ProjectTransport);
+  SetGMMTimelineHook(&g_Timeline);
   SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
 }
 
 void RemovePlaybackHooks() {
   SetStartupManagerStepHooks(nullptr, nullptr);
+  SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
   SetLogCallback(nullptr);
 }

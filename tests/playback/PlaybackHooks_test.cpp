@@ -130,4 +130,13 @@ TEST(PlaybackHooksPool, AClosingProgramStopsHandingWorkToTheWorkers) {
   EXPECT_EQ(closing, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+// Guards against an edit-mode change whose cursor goes nowhere: the transport's timeline
+// service is installed with the playback hooks.
+TEST(PlaybackHooksTimeline, TheTimelineServiceIsInstalled) {
+  InstallPlaybackHooks();
+  const bool installed = GMMTimeline() != nullptr;
+  RemovePlaybackHooks();
+  EXPECT_TRUE(installed);
+}
+
 }  // namespace
