@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "playback/Global_StartupManager.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -15,6 +16,7 @@ const QString kLogTag = QStringLiteral("Global");
 
 void InstallProgramHooks() {
   InstallCoreHooks();
+  InstallProjectHooks();
   InstallUIFoundationHooks();
   InstallTimelineHooks();
   InstallPlaybackHooks();
@@ -24,6 +26,7 @@ void RemoveProgramHooks() {
   RemovePlaybackHooks();
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
+  RemoveProjectHooks();
   RemoveCoreHooks();
 }
 
@@ -34,7 +37,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"AudioMixerHook", "audio mixer"},
       {"BaseTechniqueFileNamesHook", "visual engine"},
       {"CacheProgramStartingOrClosingHook", "main window"},
-      {"CachedFileUIHook", "UI foundation (cache questions and progress)"},
       {"ColorToRGBValueHook", "renderer"},
       {"CommandEditorHook", "transport"},
       {"GMMClockFunc", "none: the program clock is the default"},
@@ -45,7 +47,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_ProcessPriority", "system queries"},
       {"GMM_Renderer", "renderer"},
       {"GMM_SubManagerFactory", "visual engine, audio, media"},
-      {"GMM_Timeline", "project-transport adapter"},
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
@@ -55,7 +56,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MenuItemPainterHook", "visual styles"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
-      {"ProjectTransportHook", "project-transport adapter"},
       {"ProjectVisualCommandsHook", "visual engine"},
       {"ProjektServicesHook", "main window"},
       {"RemoteCommandsExecutor", "remote control"},
@@ -64,7 +64,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererStateHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
-      {"SearchPathProjectHook", "project (used files of the open projects)"},
       {"SectionItemMainWindowHook", "main window"},
       {"SplashHintHook", "main window (splash)"},
       {"StartupManagerEnterHook", "start-up manager"},

@@ -50,8 +50,12 @@ void InstallTerminateHandlers(QApplication& app, QPointer<TFormMehrspurEditor> m
 // The main block of the running instance (First) or of a messenger.
 void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, int& Result) {
   if (First) {
-    // The transport is created here, without sub-managers until their subsystems exist.
-    ProgramStartupProcedure(nullptr);
+    // The transport is created here, without sub-managers until their subsystems exist. An
+    // unusable system ends the program here, through the usual leave (the log's last line).
+    if (!ProgramStartupProcedure(nullptr)) {
+      Result = 1;
+      return;
+    }
     QMT_Renderer_Types_Initialization();
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -61,8 +62,8 @@ QString CrcTag(const QString& Text) {
   return QLatin1Char('[') + QString::number(Crc32(Text.toUtf8()), 16).toUpper() + QLatin1Char(']');
 }
 
-// Case folding per UTF-16 unit, shared by the list's order, its index and the shortcut, so
-// all three agree on which names are one.
+// Case folding per UTF-16 unit for the list's order only: on a case-sensitive file system
+// "Intro.mp4" and "intro.mp4" are two files, so look-ups compare names exactly.
 inline char16_t Fold(QChar C) {
   const char16_t u = C.unicode();
   if (u < 128) return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
@@ -73,13 +74,6 @@ QString FoldedKey(const QString& Name) {
   QString key(Name.size(), Qt::Uninitialized);
   for (qsizetype i = 0; i < Name.size(); ++i) key[i] = QChar(Fold(Name[i]));
   return key;
-}
-
-bool SameFolded(const QString& A, const QString& B) {
-  if (A.size() != B.size()) return false;
-  for (qsizetype i = 0; i < A.size(); ++i)
-    if (A[i] != B[i] && Fold(A[i]) != Fold(B[i])) return false;
-  return true;
 }
 
 QString WithSlash(const QString& Folder) {
@@ -358,9 +352,9 @@ QString TCachedFileAccessManager::CacheListFileName() const {
 // ---- name index ----
 
 namespace {
-size_t FoldedHash(const QString& Name) {
+size_t NameHash(const QString& Name) {
   size_t h = 1469598103934665603ull;
-  for (const QChar c : Name) h = (h ^ Fold(c)) * 1099511628211ull;
+  for (const QChar c : Name) h = (h ^ c.unicode()) * 1099511628211ull;
   return h ^ (h >> 29);
 }
 }  // namespace
@@ -381,7 +375,7 @@ void TCachedFileAccessManager::TNameIndex::Grow() {
 
 void TCachedFileAccessManager::TNameIndex::Insert(const QString& Name, TCachedFileInfos* Infos) {
   if ((FUsed + 1) * 2 > FSlots.size()) Grow();
-  const size_t hash = FoldedHash(Name);
+  const size_t hash = NameHash(Name);
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     TSlot& slot = FSlots[i];
@@ -390,24 +384,24 @@ void TCachedFileAccessManager::TNameIndex::Insert(const QString& Name, TCachedFi
       ++FUsed;
       return;
     }
-    if (slot.Hash == hash && SameFolded(slot.Name, Name)) return;
+    if (slot.Hash == hash && slot.Name == Name) return;
   }
 }
 
 TCachedFileInfos* TCachedFileAccessManager::TNameIndex::Find(const QString& Name) const {
   if (FSlots.empty()) return nullptr;
-  const size_t hash = FoldedHash(Name);
+  const size_t hash = NameHash(Name);
   const size_t mask = FSlots.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const TSlot& slot = FSlots[i];
     if (!slot.Infos) return nullptr;
-    if (slot.Hash == hash && SameFolded(slot.Name, Name)) return slot.Infos;
+    if (slot.Hash == hash && slot.Name == Name) return slot.Infos;
   }
 }
 
 void TCachedFileAccessManager::TNameIndex::Erase(const QString& Name, const TCachedFileInfos* Infos) {
   if (FSlots.empty()) return;
-  const size_t hash = FoldedHash(Name);
+  const size_t hash = NameHash(Name);
   const size_t mask = FSlots.size() - 1;
   size_t i = hash & mask;
   for (;; i = (i + 1) & mask) {
@@ -435,9 +429,19 @@ void TCachedFileAccessManager::FreeAllEntries() {
   NeedsUpdateCacheFileListIndexes = true;
 }
 
-qsizetype TCachedFileAccessManager::FindListPosition(const QString& Key) const {
+namespace {
+// The list's order: folded names, names that differ only in case by their exact spelling.
+bool ListLess(const QString& KeyA, const QString& NameA, const QString& KeyB, const QString& NameB) {
+  if (KeyA != KeyB) return KeyA < KeyB;
+  return NameA < NameB;
+}
+}  // namespace
+
+qsizetype TCachedFileAccessManager::FindListPosition(const QString& Key, const QString& Name) const {
   const auto it = std::lower_bound(FCachedFileList.begin(), FCachedFileList.end(), Key,
-                                   [](const TListItem& item, const QString& k) { return item.Key < k; });
+                                   [&Name](const TListItem& item, const QString& k) {
+                                     return ListLess(item.Key, item.Name, k, Name);
+                                   });
   return it - FCachedFileList.begin();
 }
 
@@ -445,8 +449,8 @@ TCachedFileInfos* TCachedFileAccessManager::AddEntry(const QString& aFileName, b
   TListItem item{aFileName, FoldedKey(aFileName), nullptr};
   qsizetype pos = qsizetype(FCachedFileList.size());
   if (Sorted) {
-    pos = FindListPosition(item.Key);
-    if (pos < qsizetype(FCachedFileList.size()) && FCachedFileList[pos].Key == item.Key) return nullptr;
+    pos = FindListPosition(item.Key, item.Name);
+    if (pos < qsizetype(FCachedFileList.size()) && FCachedFileList[pos].Name == item.Name) return nullptr;
   }
   item.Infos = FElementsClass(aFileName, this);
   item.Infos->FIndex = int32_t(pos);
@@ -459,11 +463,11 @@ TCachedFileInfos* TCachedFileAccessManager::AddEntry(const QString& aFileName, b
 
 void TCachedFileAccessManager::SortList() {
   std::stable_sort(FCachedFileList.begin(), FCachedFileList.end(),
-                   [](const TListItem& a, const TListItem& b) { return a.Key < b.Key; });
+                   [](const TListItem& a, const TListItem& b) { return ListLess(a.Key, a.Name, b.Key, b.Name); });
   // Duplicates are ignored, as in the sorted list: the first of equal names stays.
   auto out = FCachedFileList.begin();
   for (auto it = FCachedFileList.begin(); it != FCachedFileList.end(); ++it) {
-    if (out != FCachedFileList.begin() && (out - 1)->Key == it->Key) {
+    if (out != FCachedFileList.begin() && (out - 1)->Name == it->Name) {
       if (FActualCachedFileInfos == it->Infos) FActualCachedFileInfos = nullptr;
       FreeAndNilLogged(it->Infos);
       continue;
@@ -498,7 +502,7 @@ void TCachedFileAccessManager::RenumberIndexes() {
 TCachedFileInfos* TCachedFileAccessManager::GetFileInfos(const QString& aFileName, bool ForceUseable) {
   if (aFileName.isEmpty()) return nullptr;
   std::scoped_lock lock(Access_CS);
-  if (FActualCachedFileInfos && SameFolded(FActualCachedFileInfos->FFileName, aFileName))
+  if (FActualCachedFileInfos && FActualCachedFileInfos->FFileName == aFileName)
     return FActualCachedFileInfos;
   try {
     if (TCachedFileInfos* listed = FIndexByName.Find(aFileName)) {
@@ -551,8 +555,7 @@ void TCachedFileAccessManager::DeleteFileInfos(TCachedFileInfos*& CachedFileInfo
     if (aIndex >= 0 && aIndex < int32_t(FCachedFileList.size()) && FCachedFileList[size_t(aIndex)].Infos == infos) {
       pos = aIndex;
     } else {
-      const QString key = FoldedKey(name);
-      const qsizetype at = FindListPosition(key);
+      const qsizetype at = FindListPosition(FoldedKey(name), name);
       if (at < qsizetype(FCachedFileList.size()) && FCachedFileList[at].Infos == infos) pos = at;
     }
     if (pos < 0) {
@@ -1004,8 +1007,10 @@ void TCachedFileAccessManager::SetCacheLocationLocked(const QString& NewFolder) 
   if (FileExistsEx(newListFile)) {
     // The target holds a cache of this manager: take it, and offer to drop the old one.
     if (!FCachedFileList.empty() || FileExistsEx(oldListFile)) {
+      // Unanswered, the old data stays: deleting it cannot be undone.
       const int32_t answer = Ask(QStringLiteral("Delete old cache-data in ") + oldFolder + QStringLiteral(" ?"),
-                                 QStringLiteral("Confirm deletion"), MB_YESNO | MB_ICONQUESTION);
+                                 QStringLiteral("Confirm deletion"),
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
       if (answer == IDYES) {
         for (const TListItem& item : FCachedFileList) {
           const TCachedFileInfos* infos = item.Infos;
@@ -1074,9 +1079,12 @@ void TCachedFileAccessManager::SetCacheLocationLocked(const QString& NewFolder) 
     finder.Execute();
     int32_t i = 0;
     const QString count = QString::number(FCachedFileList.size());
+    // Files that could not be moved stay where their entries name them.
+    QSet<QString> kept;
+    for (const TListItem& item : FCachedFileList) kept.insert(item.Infos->FFileName);
     for (const QString& file : finder.Files()) {
       const QString name = ExtractFileNameEx(file);
-      if (!name.startsWith(FCacheFilePrefix, Qt::CaseInsensitive)) continue;
+      if (!name.startsWith(FCacheFilePrefix, Qt::CaseInsensitive) || kept.contains(oldFolder + name)) continue;
       if (ui) ui->ProgressSetText1(QString::number(++i) + QStringLiteral(" of ") + count + QStringLiteral(") Moving: ") + name);
       QFile::remove(file);
     }
@@ -1135,11 +1143,18 @@ void TCachedFileAccessManager::MoveEntriesTo(const QString& OldFolder, const QSt
         moved = QFile::copy(source, dest);
         if (moved) QFile::remove(source);
       }
-      if (!moved && Ask(QStringLiteral("Error moving: ") + source + QStringLiteral("\r\n to: ") + dest +
-                            QStringLiteral("\r\nAbort moving?"),
-                        QStringLiteral("File moving error!"), MB_YESNO) == IDYES) {
-        Stopped = true;
-        return;
+      if (!moved) {
+        if (Ask(QStringLiteral("Error moving: ") + source + QStringLiteral("\r\n to: ") + dest +
+                    QStringLiteral("\r\nAbort moving?"),
+                QStringLiteral("File moving error!"), MB_YESNO) == IDYES) {
+          Stopped = true;
+          return;
+        }
+        // Carried on past: the entry keeps the copy that still exists, outside the new folder.
+        Log(QStringLiteral("Moving: ") + source + QStringLiteral(" failed, kept in the old folder"));
+        infos->FFileName = source;
+        infos->FIsCachedFile = false;
+        continue;
       }
       infos->FFileName = dest;
     } catch (const std::exception& e) {

@@ -257,10 +257,10 @@ class TCachedFileAccessManager {
   friend class TCachedFileInfos;
   struct TListItem {
     QString Name;  // the name the entry is listed under
-    QString Key;   // Name case-folded: the list's order
+    QString Key;   // Name case-folded: the list's order, then Name
     TCachedFileInfos* Infos = nullptr;
   };
-  // The entries by name (letter case ignored) in one open-addressed array, so a look-up
+  // The entries by exact name in one open-addressed array, so a look-up
   // touches one slot and the entry instead of a chain of scattered nodes.
   class TNameIndex {
    public:
@@ -281,7 +281,7 @@ class TCachedFileAccessManager {
   };
 
   // Expect the lock held.
-  qsizetype FindListPosition(const QString& Key) const;
+  qsizetype FindListPosition(const QString& Key, const QString& Name) const;
   TCachedFileInfos* AddEntry(const QString& aFileName, bool Sorted);
   // Sorts, drops duplicates and rebuilds the name index.
   void SortList();

@@ -12,16 +12,20 @@
 #include "playback/GlobalMedia_Manager_Schedule.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/Global_StartupManager.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 
 #include <sys/resource.h>
+#include <vulkan/vulkan.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -281,18 +285,69 @@ void TGlobalMediaManager::Before_ShutDown() {
   FDrivesListWithInfos.clear();
 }
 
+namespace {
+
+// What the renderer needs at the least: a Vulkan instance and a physical device with a graphics
+// queue. Detail gets the reason for the log.
+bool GraphicsRuntimeUsable(QString& Detail) {
+  VkApplicationInfo app{};
+  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+  app.pApplicationName = "lumaVISO system check";
+  app.apiVersion = VK_API_VERSION_1_3;
+  VkInstanceCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+  info.pApplicationInfo = &app;
+  VkInstance instance = VK_NULL_HANDLE;
+  const VkResult created = vkCreateInstance(&info, nullptr, &instance);
+  if (created != VK_SUCCESS) {
+    Detail = QStringLiteral("vkCreateInstance failed (") + QString::number(int(created)) + QLatin1Char(')');
+    return false;
+  }
+  uint32_t count = 0;
+  vkEnumeratePhysicalDevices(instance, &count, nullptr);
+  std::vector<VkPhysicalDevice> devices(count);
+  if (count > 0) vkEnumeratePhysicalDevices(instance, &count, devices.data());
+  bool graphics = false;
+  for (uint32_t d = 0; d < count && !graphics; ++d) {
+    uint32_t families = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(devices[d], &families, nullptr);
+    std::vector<VkQueueFamilyProperties> props(families);
+    vkGetPhysicalDeviceQueueFamilyProperties(devices[d], &families, props.data());
+    for (const VkQueueFamilyProperties& f : props) graphics |= (f.queueFlags & VK_QUEUE_GRAPHICS_BIT) != 0;
+  }
+  vkDestroyInstance(instance, nullptr);
+  if (!graphics)
+    Detail = QString::number(count) + QStringLiteral(" Vulkan device(s), none with a graphics queue");
+  return graphics;
+}
+
+// A box needs a screen to be seen on; without one the log line is all there is.
+bool HasDisplay() {
+  const QString platform = QGuiApplication::instance() ? QGuiApplication::platformName() : QString();
+  return !platform.isEmpty() && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+}
+
+}  // namespace
+
 bool TGlobalMediaManager::CheckSystemSettings(bool HaltIfUnusable) {
-  // The renderer's own check stands in for the graphics-runtime probe of the original platform.
+  const QString tag = QStringLiteral("ORV Global Media manager");
   QString message;
-  IGMM_SubManagerFactory* factory = GMMSubManagerFactory();
-  const bool usable = !factory || factory->LumaVISOManager_CheckSystemSettings(message);
+  QString detail;
+  bool usable = GraphicsRuntimeUsable(detail);
+  if (!usable) {
+    message = QStringLiteral("Vulkan with a graphics device must be installed to run this software!");
+    LogEntry(QStringLiteral("System check: ") + detail, true, false, tag);
+  } else if (IGMM_SubManagerFactory* factory = GMMSubManagerFactory()) {
+    usable = factory->LumaVISOManager_CheckSystemSettings(message);
+  }
   if (!usable && HaltIfUnusable) {
-    LogEntry(QStringLiteral("Program aborted: ") + message, true, false, QStringLiteral("ORV Global Media manager"));
+    LogEntry(QStringLiteral("Program aborted: ") + message, true, false, tag);
     if (IGMM_MainWindow* main = GMMMainWindow()) {
       main->MessageBoxWithTimeOut(message, QStringLiteral("Program aborted"), 0, 20000);
       main->HaltProgram(1);
-    } else {
-      std::_Exit(1);
+    } else if (HasDisplay()) {
+      // Before the main window: the caller ends the program through its usual shutdown.
+      TORVDialogWithTimeOut::MessageBox(message, QStringLiteral("Program aborted"), MB_OK, 20000);
     }
   }
   return usable;

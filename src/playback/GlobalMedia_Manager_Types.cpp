@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+std::atomic<int32_t> NumberOfPCOMDeviceAddresses{1};
+
 QString MediaStatusName(TMediaStatus Status) {
   switch (Status) {
     case msClosed: return QStringLiteral("Closed");

@@ -11,6 +11,7 @@
 
 #include <any>
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 enum TMediaStatus : int32_t { msClosed = 0, msStopped = 1, msPaused = 2, msPlaying = 3, msRecording = 4 };
@@ -123,6 +124,10 @@ class TLumaVISO_GlobalDeviceSettings {
 };
 
 inline constexpr int32_t LumaVISO_NumAddresses = 300;
+
+// The number of PCOM device addresses the PCOM track and manager offer; the start-up sets it
+// to 1 whatever it held.
+extern std::atomic<int32_t> NumberOfPCOMDeviceAddresses;
 
 // The visual engine's settings. GlobalDeviceSettings is not owned here: a
 // TProjektSettingsClass creates and frees its own.

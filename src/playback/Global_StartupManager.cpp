@@ -10,11 +10,13 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/QMT_MultithreadExecuter_Manager.h"
 #include "core/SearchPath_Manager.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -47,11 +49,26 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
   if (g_FirstInstance) MainWindowLog(Text, WriteToFile, Tag, PumpMessages);
 }
 
+TGMMProjectTransport g_ProjectTransport;
+TGMMTimeline g_Timeline;
+bool ProgramIsClosing() { return ProgramClosing.load(); }
+
 }  // namespace
 
-void InstallPlaybackHooks() { SetLogCallback(&RunningInstanceLog); }
+void InstallPlaybackHooks() {
+  SetLogCallback(&RunningInstanceLog);
+  SetProjectTransportHook(&g_ProjectTransport);
+  SetGMMTimelineHook(&g_Timeline);
+  // A closing program hands the workers nothing more: every call runs on its caller.
+  SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
+}
 
-void RemovePlaybackHooks() { SetLogCallback(nullptr); }
+void RemovePlaybackHooks() {
+  SetMultithreadExecuterShuttingDownHook(nullptr);
+  SetGMMTimelineHook(nullptr);
+  SetProjectTransportHook(nullptr);
+  SetLogCallback(nullptr);
+}
 
 TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
 
@@ -133,19 +150,21 @@ void SortToolWindowList() {
   });
 }
 
-void ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
+bool ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
   InitGlobalDefinitions();
   // Set before the system check: the factory brings the visual engine's own check. nullptr
   // keeps one installed earlier.
   if (Factory) SetGMMSubManagerFactory(Factory);
-  TGlobalMediaManager::CheckSystemSettings(true);
+  if (!TGlobalMediaManager::CheckSystemSettings(true)) return false;
   FileTypeClassPrefix = EditionFileTypeClassPrefix();
+  NumberOfPCOMDeviceAddresses = 1;
   if (QCoreApplication* app = QCoreApplication::instance())
     app->setObjectName(QStringLiteral("ORV_Caldrix2"));
   ToolWindowList();
   if (!GlobalMediaManager.load()) GlobalMediaManager = new TGlobalMediaManager(false);
   LoadStyleAndColorSettings();
   InitializeVisualStyles();
+  return true;
 }
 
 void InitializeAfterFormsCreated(const QList<QWidget*>& ToolWindowsInOrder) {

@@ -19,7 +19,8 @@ bool StartupManager_Leave(const QString& UnitName);
 bool IsFirstApplicationInstance();
 
 // The playback folder's services: the log callback, writing only in the running instance (from
-// its first enter on).
+// its first enter on); the transport behind the project document; the timeline's cursor service;
+// the closing state for the worker pool.
 void InstallPlaybackHooks();
 void RemovePlaybackHooks();
 
@@ -36,11 +37,12 @@ void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters);
 // The entries QueueCommandLineFiles would queue.
 QStringList JoinCommandLineEntries(const QStringList& Parameters);
 
-// The running instance's start-up procedure, in its order: global set-up, system check (halts
-// when unusable), program identifier, application name, tool-window list, the factory of the
-// transport's sub-managers (nullptr keeps the installed one), the transport (without its
-// finishing initialisation) and the visual styles.
-void ProgramStartupProcedure(IGMM_SubManagerFactory* Factory = nullptr);
+// The running instance's start-up procedure, in its order: global set-up, the factory of the
+// transport's sub-managers (nullptr keeps the installed one), system check, program identifier,
+// the number of PCOM device addresses, application name, tool-window list, the transport
+// (without its finishing initialisation) and the visual styles. False when the system check
+// failed (the message is out): the caller ends the program through its usual shutdown.
+bool ProgramStartupProcedure(IGMM_SubManagerFactory* Factory = nullptr);
 
 // After all windows exist: the tool-window list from the windows in their documented order
 // (sorted by their "Tag" property), the stored or the standard window arrangement, the output

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QLocale>
 
 #include <cmath>
 #include <exception>
@@ -197,6 +198,9 @@ void TMehrspurEditor_MainLoop::Application_UpdateMainProcessing(QObject* Sender,
             Periodically_Timed_Event = nullptr;
           }
         }
+        // The program's numbers are written and read with '.', whatever became the default
+        // locale since (a system setting, a plug-in).
+        if (QLocale().decimalPoint() != QStringLiteral(".")) QLocale::setDefault(QLocale::c());
         if (IdleStepTime - NextLogInfoStillAliveTime > 60000) {
           NextLogInfoStillAliveTime = IdleStepTime;
           IMainLoopTransport* t = MainLoopTransport();

@@ -121,6 +121,7 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
 }
 
 TMehrSpurProjekt::~TMehrSpurProjekt() {
+  ProjectTransportHook().ProjectClosing(this);
   const bool locked = ProjectTransportHook().EnterCriticalSection_Playback(PlaybackLockTimeOutMs);
   if (!locked)
     CommandListManagerLog(

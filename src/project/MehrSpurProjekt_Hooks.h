@@ -127,6 +127,10 @@ class IProjectTransportHook {
   virtual void Reset_Actuals(bool /*OnlyCommandrelated*/) {}
   // The document is the transport's current project.
   virtual bool IsCurrentProject(TMehrSpurProjekt* /*Projekt*/) { return false; }
+  // The document was read into that timeline control: the transport plays it from now on.
+  virtual void ProjectOpened(TMehrSpurProjekt* /*Projekt*/, TBaseCustomMehrSpurControl* /*Control*/) {}
+  // The document is being destroyed: the transport lets go of it before its store goes.
+  virtual void ProjectClosing(TMehrSpurProjekt* /*Projekt*/) {}
   virtual void SetStatusStopped() {}
   virtual void SetStatusPaused() {}
   virtual void ClearIgnoreAspectRatioNextIdleAction() {}
@@ -228,3 +232,8 @@ struct IProjectVisualCommandsHook {
 };
 void SetProjectVisualCommandsHook(IProjectVisualCommandsHook* Hook);
 IProjectVisualCommandsHook& ProjectVisualCommandsHook();
+
+// Installs the project subsystem's own services into the core's hooks (the search paths look
+// in the open projects' used files); the program calls it once at start.
+void InstallProjectHooks();
+void RemoveProjectHooks();

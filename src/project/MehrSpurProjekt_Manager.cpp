@@ -12,6 +12,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -133,6 +134,20 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::OpenedProjekt(const QStrin
     if (p && p->GetProjektDateiName().compare(FullName, Qt::CaseInsensitive) == 0) return p;
   }
   return nullptr;
+}
+
+std::vector<TMehrSpurProjekt*> TGlobalMehrspurProjektDateiManager::OpenProjekte() const {
+  std::vector<TMehrSpurProjekt*> out;
+  {
+    std::scoped_lock lock(Access_CS);
+    for (TDataFile* d : FDataFiles)
+      if (auto* p = dynamic_cast<TMehrSpurProjekt*>(d)) out.push_back(p);
+  }
+  // Asked outside the list's lock: the transport takes its own.
+  IProjectTransportHook& transport = ProjectTransportHook();
+  const auto current = std::find_if(out.begin(), out.end(), [&](TMehrSpurProjekt* p) { return transport.IsCurrentProject(p); });
+  if (current != out.end()) std::rotate(out.begin(), current, current + 1);
+  return out;
 }
 
 bool TGlobalMehrspurProjektDateiManager::IsProjectNameOpened(QString& DateiName) const {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class TMehrSpurProjekt;
 class TMasterReferenceCommandsManager;
@@ -32,6 +33,8 @@ class TGlobalMehrspurProjektDateiManager : public TDataFileList {
   bool IsProjectNameOpened(QString& DateiName) const;
 
   bool NoProjectOpen() const { return GetCount() == 0; }
+  // The open documents, the transport's current one first.
+  std::vector<TMehrSpurProjekt*> OpenProjekte() const;
   TMasterReferenceCommandsManager* MasterReferenceCommandsManager() const {
     return FMasterReferenceCommandsManager;
   }

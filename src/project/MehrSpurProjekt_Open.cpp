@@ -185,6 +185,7 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
   transport.SetUpdateDevices(true);
   if (result) {
     FCommandListManager->SetCommandsAddressesChanged(true);
+    transport.ProjectOpened(this, Control);
     SetFileDirty(transport.IsModifiedWhileLoading());
     if (LANGroupHook().ClientIsEnabled()) ProjektServicesHook().Request_DevicesONOFFStatus();
   }

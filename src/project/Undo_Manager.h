@@ -109,6 +109,8 @@ class TUndo_Manager {
   QString StepInfos() const { return FStepInfos; }
   int32_t PopupMenu_BaseStepRestrictor_Undo() const { return FPopupMenu_BaseStepRestrictor_Undo; }
   int32_t PopupMenu_BaseStepRestrictor_Redo() const { return FPopupMenu_BaseStepRestrictor_Redo; }
+  // A LAN-group edit is being replayed (NETEdit_Execute runs).
+  bool NETEdit_Executing() const { return FNETEdit_Execute_Rekursion; }
   int32_t NETEdit_NrEditings() const { return FNETEdit_NrEditings; }
   int32_t NETEdit_CurrentEndingIndex() const { return FNETEdit_CurrentEndingIndex; }
   int32_t NETEdit_CurrentStepNr() const { return FNETEdit_CurrentStepNr; }

@@ -1,6 +1,7 @@
 #include "ui/UIFoundation_Hooks.h"
 #include "core/HookSlot.h"
 
+#include "core/CachedFile_Manager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -30,7 +31,9 @@ QObject* VisibleProgressDialog() {
   return TProgressDialog::Showing() ? static_cast<QObject*>(TProgressDialog::Window()) : nullptr;
 }
 
-class TSectionItemUI final : public ISectionItemUIHook {
+// The progress window and the timed box for the document files and the file caches (their
+// size-limit and relocation questions).
+class TProgressAndQuestionUI final : public ISectionItemUIHook, public ICachedFileUIHook {
  public:
   void ProgressSetTitel(const QString& Titel) override { TProgressDialog::SetTitel(Titel); }
   void ProgressSetText1(const QString& Text) override { TProgressDialog::SetText1(Text); }
@@ -42,6 +45,8 @@ class TSectionItemUI final : public ISectionItemUIHook {
   int32_t MessageBox(const QString& Text, const QString& Caption, int32_t Flags, int32_t TimeOut) override {
     return TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOut);
   }
+  // The start-up splash belongs to the main window, which has none yet.
+  void SplashHint(const QString& /*Text*/) override {}
 };
 
 class TThemeUI final : public IThemeUIHook {
@@ -64,7 +69,7 @@ class TThemeUI final : public IThemeUIHook {
   void UpdateDialogTransparency() override { ::UpdateDialogTransparency(); }
 };
 
-TSectionItemUI g_SectionItemUI;
+TProgressAndQuestionUI g_ProgressAndQuestionUI;
 TThemeUI g_ThemeUI;
 
 }  // namespace
@@ -76,7 +81,8 @@ IUIFoundationHost& UIFoundationHost() { return g_Host.Get(); }
 void InstallUIFoundationHooks() {
   SetGlobalSettingsMessageBoxHook(&SettingsMessageBox);
   SetStreamMessageBoxHook(&StreamMessageBox);
-  SetSectionItemUIHook(&g_SectionItemUI);
+  SetSectionItemUIHook(&g_ProgressAndQuestionUI);
+  SetCachedFileUIHook(&g_ProgressAndQuestionUI);
   SetVisibleProgressDialogHook(&VisibleProgressDialog);
   SetThemeUIHook(&g_ThemeUI);
   InstallSysColorHook();
@@ -87,6 +93,7 @@ void RemoveUIFoundationHooks() {
   SetGlobalSettingsMessageBoxHook(nullptr);
   SetStreamMessageBoxHook(nullptr);
   SetSectionItemUIHook(nullptr);
+  SetCachedFileUIHook(nullptr);
   SetVisibleProgressDialogHook(nullptr);
   SetThemeUIHook(nullptr);
 }

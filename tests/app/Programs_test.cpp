@@ -199,6 +199,25 @@ TEST_P(Programs, StartsHandsOverAndShutsDownInOrder) {
                                 QString::fromLatin1(GetParam().program) + QStringLiteral(".INI")));
 }
 
+// Guards against a program that starts without a usable graphics device and fails later
+// without a reason, or that ends without its log's last line.
+TEST_P(Programs, WithoutAVulkanDeviceStopsAtStartWithTheMessage) {
+  env.insert(QStringLiteral("VK_ICD_FILENAMES"), home + QStringLiteral("/no-such-driver.json"));
+  env.insert(QStringLiteral("VK_DRIVER_FILES"), home + QStringLiteral("/no-such-driver.json"));
+  QProcess p;
+  Start(p);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(p.exitCode(), 0);
+  const QString log = ReadUtf16(LogFile());
+  const QStringList texts = LogTexts(log);
+  ExpectInOrder(texts, {QStringLiteral("[ORV Global Media manager]: Program aborted: Vulkan with a graphics device "
+                                       "must be installed to run this software!"),
+                        QStringLiteral("Last entry - EXIT!!! ;-)")});
+  EXPECT_FALSE(texts.contains(QStringLiteral("Creating forms...")));
+  EXPECT_TRUE(log.endsWith(QStringLiteral(": Last entry - EXIT!!! ;-)\r\n\r\n"))) << log.right(200).toStdString();
+}
+
 TEST_P(Programs, AfterStartUpEveryHookSlotIsInstalledOrListedAtItsDefault) {
   // Fault: a hook only tests install leaves the running program on its neutral default.
   QProcess p;

@@ -183,18 +183,40 @@ class RefusingManager : public TCachedFileAccessManager {
   bool IsUsableFile(const QString& FileName) override { return !FileName.endsWith(QStringLiteral(".tmp")); }
 };
 
-// Fault: a refused name is added anyway, or letter case makes a second entry of one file.
-TEST_F(FileCache, LookupRefusesUnusableNamesAndIgnoresCase) {
+// Fault: a refused name is added anyway, one spelling makes a second entry, or two files whose
+// names differ only in case (two files on this file system) share one identity record.
+TEST_F(FileCache, LookupRefusesUnusableNamesAndKeepsCaseVariantsApart) {
   RefusingManager m(kName, kPrefix);
   EXPECT_EQ(m.GetFileInfos(Media + QStringLiteral("x.tmp"), false), nullptr);
   EXPECT_EQ(m.FileInfosCount(), 0);
   EXPECT_NE(m.GetFileInfos(Media + QStringLiteral("x.tmp"), true), nullptr);
-  TCachedFileInfos* a = m.GetFileInfos(Media + QStringLiteral("Show.MP4"), false);
-  m.GetFileInfos(Media + QStringLiteral("other.mp4"), false);  // moves the last-used shortcut
-  EXPECT_EQ(m.GetFileInfos(Media + QStringLiteral("show.mp4"), false), a);
+  const QString upper = Write(Media + QStringLiteral("Intro.mp4"), QByteArray(10, 'u'));
+  const QString lower = Write(Media + QStringLiteral("intro.mp4"), QByteArray(20, 'l'));
+  TCachedFileInfos* a = m.GetFileInfos(upper, false);
+  TCachedFileInfos* b = m.GetFileInfos(lower, false);  // also moves the last-used shortcut
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->File_Size(), 10);
+  EXPECT_EQ(b->File_Size(), 20);
+  EXPECT_EQ(m.GetFileInfos(upper, false), a);
   EXPECT_EQ(m.FileInfosCount(), 3);
   EXPECT_EQ(m.GetFileInfos_ByIndex(3), nullptr);
   EXPECT_EQ(m.GetFileInfos_ByIndex(-1), nullptr);
+
+  // Both survive the list file (x.tmp, never written, is dropped), and removing one leaves
+  // the other.
+  m.Save();
+  RefusingManager next(kName, kPrefix);
+  ASSERT_TRUE(next.Load());
+  EXPECT_EQ(next.FileInfosCount(), 2);
+  TCachedFileInfos* again = next.GetFileInfos(upper, false);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->File_Size(), 10);
+  next.DeleteFileInfos(again, again->Index());
+  EXPECT_EQ(next.FileInfosCount(), 1);
+  ASSERT_NE(next.GetFileInfos(lower, false), nullptr);
+  EXPECT_EQ(next.GetFileInfos(lower, false)->File_Size(), 20);
 }
 
 // Fault: the list file loses entries, statistics or identities, or keeps entries of files that
@@ -460,6 +482,44 @@ TEST_F(FileCacheMove, TakingOverAnExistingCacheDeletesOnlyOldCacheFiles) {
   EXPECT_TRUE(QFile::exists(Ordinary));
   EXPECT_EQ(m.FileInfosCount(), 0) << "the list found in the target";
   EXPECT_EQ(m.CacheLocation(), New);
+}
+
+// Fault: a relocation question left unanswered deletes the old cache data.
+TEST_F(FileCacheMove, UnansweredTakeOverQuestionKeepsTheOldCache) {
+  TCachedFileAccessManager m(kName, kPrefix);
+  Fill(m, 2);
+  QDir().mkpath(New);
+  WriteList(New + kName + QStringLiteral(".ini"), 109, {});
+  m.SetCacheLocation(New);  // no answer: the box's default after its time-out
+  ASSERT_EQ(UI.questions.size(), 1u);
+  EXPECT_EQ(UI.questions[0].TimeOut, kCacheQuestionTimeOutMSec);
+  EXPECT_TRUE(QFile::exists(Derived[0]));
+  EXPECT_TRUE(QFile::exists(Derived[1]));
+  EXPECT_TRUE(QFile::exists(Old + kName + QStringLiteral(".ini")));
+  EXPECT_EQ(m.CacheLocation(), New);
+}
+
+// Fault: a file that cannot be copied, and that the user carries on past, leaves its entry
+// naming a file that does not exist, and the old copy is then deleted with the old folder.
+TEST_F(FileCacheMove, UncopiedFileKeepsItsOldCopyAndEntry) {
+  TCachedFileAccessManager m(kName, kPrefix);
+  Fill(m, 2);
+  // A folder in the way of the first file's target: neither rename nor copy can replace it.
+  const QString blocked = New + kPrefix + QStringLiteral("0.bin");
+  ASSERT_TRUE(QDir().mkpath(blocked));
+  UI.answers = {IDNO};  // "Abort moving?" No: carry on
+  m.SetCacheLocation(New);
+  ASSERT_EQ(UI.questions.size(), 1u);
+  EXPECT_EQ(UI.questions[0].Caption, QStringLiteral("File moving error!"));
+  EXPECT_EQ(m.CacheLocation(), New);
+  EXPECT_TRUE(QFile::exists(Derived[0])) << "the only copy stays";
+  TCachedFileInfos* kept = m.GetFileInfos(Derived[0], false);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->FileName(), Derived[0]);
+  EXPECT_TRUE(kept->File_Exists());
+  EXPECT_TRUE(QFile::exists(New + kPrefix + QStringLiteral("1.bin")));
+  EXPECT_FALSE(QFile::exists(Derived[1]));
+  EXPECT_EQ(m.FileInfosCount(), 3);
 }
 
 // Fault: a move stopped half way leaves part of the cache in each folder with a list that

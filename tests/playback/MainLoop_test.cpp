@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QLocale>
+
 namespace gmmtest {
 namespace {
 
@@ -500,6 +502,17 @@ TEST_F(MainLoopHousekeeping, PeriodicEventRepeatsWhileTheMouseIsDown) {
   Step();
   EXPECT_EQ(calls, 2);
   EXPECT_FALSE(Loop->Periodically_Timed_Event);
+}
+
+// Guards against numbers written with ',' once another default locale came in.
+TEST_F(MainLoopHousekeeping, TheDecimalSeparatorIsSetBackToAPoint) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+  Step();
+  const QString after = QLocale().decimalPoint();
+  QLocale::setDefault(before);
+  EXPECT_EQ(after, QStringLiteral("."));
 }
 
 TEST_F(MainLoopHousekeeping, RunningTimeIsReportedEveryMinute) {

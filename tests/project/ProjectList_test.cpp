@@ -5,6 +5,7 @@
 #include "ProjectTestSupport.h"
 
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/SearchPath_Manager.h"
 #include "project/Undo_Manager.h"
 
 using namespace projtest;
@@ -78,6 +79,54 @@ TEST_F(ProjectList, OpensAMissingFileAsANewProjectAndFindsItAgain) {
   EXPECT_FALSE(List->NoProjectOpen());
   CloseDoc(p);
   EXPECT_TRUE(List->NoProjectOpen());
+}
+
+// Guards against a moved media file that the search paths never look for among the open
+// projects' used files, and against a project that keeps the old paths when saved.
+TEST_F(ProjectList, SearchPathsFindAMovedFileInTheOpenProjectsAndModifyTheCurrentOne) {
+  CommandClassRegistry_InstallClass(storetest::TTestFileCommand::StaticClass());  // false: installed already
+  struct TCurrent : TFakeTransport {
+    TMehrSpurProjekt* Current = nullptr;
+    bool IsCurrentProject(TMehrSpurProjekt* P) override { return P == Current; }
+  } transport;
+  SetProjectTransportHook(&transport);
+  CreateGlobalMehrspurProjektDateiManager();
+  auto other = std::make_unique<TMehrSpurProjekt>(GlobalMehrspurProjektDateiManager());
+  auto current = std::make_unique<TMehrSpurProjekt>(GlobalMehrspurProjektDateiManager());
+  other->SetProjektDateiName(Path("Other.ORV_Project_lumaVISO_dedovodedada"));
+  current->SetProjektDateiName(Path("Show.ORV_Project_lumaVISO_dedovodedada"));
+  const QString moved = Path("new/clip.wav");
+  ASSERT_TRUE(lvtest::WriteFile(moved, "wave"));
+  auto* user = Add<storetest::TTestFileCommand>(other.get(), 0, 0, 10'000'000);
+  TCommandListmanager* store = other->CommandListManager();
+  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
+  user->Files = {moved};
+  store->ForceRecalcCommandsWithUsedFilesList();
+  store->Leave_CS_CommandListManager(true);
+  transport.Current = current.get();
+  current->SetFileDirty(false);
+  other->SetFileDirty(false);
+
+  InstallProjectHooks();
+  TSearchPathManager paths;
+  QString name = Path("old/clip.wav");
+  const bool found = paths.SearchFile(name, false, true, false, false);
+  QString project = QStringLiteral("Show.ORV_Project_lumaVISO_dedovodedada");
+  const bool projectFound = paths.SearchFile(project, false, true, false, false);
+  RemoveProjectHooks();
+  const bool currentModified = current->FileDirty();
+  const bool otherModified = other->FileDirty();
+  current.reset();
+  other.reset();
+  FreeGlobalMehrspurProjektDateiManager();
+  SetProjectTransportHook(&Transport);
+
+  EXPECT_TRUE(found);
+  EXPECT_EQ(name, moved);
+  EXPECT_TRUE(currentModified) << "the new path must be saved";
+  EXPECT_FALSE(otherModified);
+  EXPECT_TRUE(projectFound) << "an open project is found by its name alone";
+  EXPECT_EQ(project, Path("Show.ORV_Project_lumaVISO_dedovodedada"));
 }
 
 TEST_F(ProjectList, AMissingFileToSearchFailsWithoutADialogWhileTheWindowIsHidden) {

@@ -1,0 +1,142 @@
+// What the playback subsystem installs: the project document and the transport joined through
+// the adapters (opening a project hands it to the transport, destroying it takes it away before
+// its store goes), and the worker pool told that the program closes.
+
+#include "GlobalMedia_Fakes.h"
+
+#include "common/TestEnv.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "core/QMT_MultithreadExecuter_Manager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "playback/GlobalMedia_Manager_ProjectAdapter.h"
+#include "playback/Global_StartupManager.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Manager.h"
+
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace gmmtest;
+
+namespace {
+
+// Only the control's identity matters to the document; the timeline's answers are neutral.
+struct TTimelineHandle : IMehrSpurControlHook {
+  TBaseCustomMehrSpurControl* Handle() { return reinterpret_cast<TBaseCustomMehrSpurControl*>(this); }
+  bool IsMehrSpurControl(TBaseCustomMehrSpurControl* C) override { return C == Handle(); }
+};
+
+// The timeline control as the transport sees it, showing one document.
+struct TTimelineView : IGMM_MehrSpurControl {
+  explicit TTimelineView(TMehrSpurProjekt* P) : Projekt(P) {}
+  TGMMProjektAdapter Projekt;
+  int64_t FLocator = 0;
+  IGMM_MehrSpurProjekt* MehrSpurProjekt() override { return &Projekt; }
+  int64_t Locator() const override { return FLocator; }
+  void SetLocator(int64_t P) override { FLocator = P; }
+  int32_t SpurBearbeitungsModus() const override { return 1; }
+  void SetSpurBearbeitungsModus(int32_t) override {}
+  TCustomProjektSettingsClass* ProjektSettings() override { return nullptr; }
+  void SetMerker_Actually_Selected_ObjectDevice(IGMM_ObjectDevice*) override {}
+};
+
+class ProjectTransport : public GlobalMediaTest {
+ protected:
+  static void SetUpTestSuite() { CreateGlobalSyncThreadAccessManager(); }
+  void SetUp() override {
+    if (OpenableFileTypes.empty()) BuildAllFileTypes();
+    Build(false);
+    InstallPlaybackHooks();
+    SetMehrSpurControlHook(&Timeline);
+  }
+  void TearDown() override {
+    SetMehrSpurControlHook(nullptr);
+    RemovePlaybackHooks();
+    TearDownTransport();
+  }
+  TTimelineHandle Timeline;
+  TGlobalMehrspurProjektDateiManager List;
+};
+
+// Guards against a transport that never gets the opened project (nothing plays), and one that
+// keeps reaching the store of a destroyed document in its idle step.
+TEST_F(ProjectTransport, OpeningHandsTheProjectOverAndDestroyingTakesItAway) {
+  auto* doc = new TMehrSpurProjekt(&List);
+  doc->SetProjektDateiName(lvtest::NewTempDir(QStringLiteral("gmmproj")) +
+                           QStringLiteral("/Show.ORV_Project_lumaVISO_dedovodedada"));
+  TTimelineView view(doc);
+  RegisterGMMMehrSpurControl(Timeline.Handle(), &view);
+  ASSERT_TRUE(doc->OpenProjekt(Timeline.Handle()));
+  EXPECT_EQ(T->MehrSpurControl(), &view);
+  ASSERT_NE(T->CommandListManager(), nullptr);
+  EXPECT_EQ(static_cast<TGMMCommandListManagerAdapter*>(T->CommandListManager())->Store(), doc->CommandListManager());
+  EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(doc));
+  EXPECT_FALSE(T->IsProjectLoading()) << "the reading lowered the transport's loading flag";
+  EXPECT_EQ(T->CommandListManager()->GetSelectedCommandsCount(), 0);
+  Idle();
+
+  delete doc;
+  EXPECT_EQ(T->MehrSpurControl(), nullptr);
+  EXPECT_EQ(T->CommandListManager(), nullptr);
+  Idle();  // reaches no freed store
+  UnregisterGMMMehrSpurControl(Timeline.Handle());
+}
+
+// Guards against the document's loading and saving flags living apart from the transport's,
+// so the transport plays on while a project loads.
+TEST_F(ProjectTransport, TheDocumentsFlagsAreTheTransports) {
+  IProjectTransportHook& hook = ProjectTransportHook();
+  hook.RaiseIsProjectLoading(true);
+  EXPECT_TRUE(T->IsProjectLoading());
+  hook.RaiseIsProjectLoading(false);
+  EXPECT_FALSE(T->IsProjectLoading());
+  hook.SetIsProjectSaving(true);
+  EXPECT_TRUE(T->IsSaving());
+  EXPECT_TRUE(hook.IsBusyLoadingOrSaving());
+  hook.SetIsProjectSaving(false);
+  hook.SetIsModifiedWhileLoading(true);
+  EXPECT_TRUE(T->IsModifiedWhileLoading());
+  hook.SetNoErrorMessageBoxes(true);
+  EXPECT_TRUE(T->NoErrorMessageBoxes);
+}
+
+// Guards against workers that go on taking work while the program closes (they would reach
+// subsystems already shut down): a closing program runs every call on its caller.
+TEST(PlaybackHooksPool, AClosingProgramStopsHandingWorkToTheWorkers) {
+  TQMT_MultithreadExecuter_ThreadManager pool(3);
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  const auto work = [&] {
+    std::scoped_lock l(lock);
+    threads.insert(std::this_thread::get_id());
+  };
+  const auto runOnce = [&] {
+    threads.clear();
+    pool.Execute_Multithreaded(work, [] {}, true, false, false, kQMTWaitInfinite);
+    std::scoped_lock l(lock);
+    return threads;
+  };
+  InstallPlaybackHooks();
+  ProgramClosing = false;
+  const std::set<std::thread::id> running = runOnce();
+  ProgramClosing = true;
+  const std::set<std::thread::id> closing = runOnce();
+  ProgramClosing = false;
+  RemovePlaybackHooks();
+  EXPECT_FALSE(running.empty());
+  EXPECT_FALSE(running.count(std::this_thread::get_id())) << "the workers did the work";
+  EXPECT_EQ(closing, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// Guards against an edit-mode change whose cursor goes nowhere: the transport's timeline
+// service is installed with the playback hooks.
+TEST(PlaybackHooksTimeline, TheTimelineServiceIsInstalled) {
+  InstallPlaybackHooks();
+  const bool installed = GMMTimeline() != nullptr;
+  RemovePlaybackHooks();
+  EXPECT_TRUE(installed);
+}
+
+}  // namespace
