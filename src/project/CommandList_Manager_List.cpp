@@ -245,9 +245,12 @@ void TCommandList::Sort() {
     Mode_FCommandsWereAdded = false;
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
-    std::stable_sort(FCommandList.begin(), FCommandList.end(), [](TCustomCommand* a, TCustomCommand* b) {
+    const auto before = [](TCustomCommand* a, TCustomCommand* b) {
       return SortsBefore(a, b, a->FPossibleStartZeit, b->FPossibleStartZeit);
-    });
+    };
+    // A list filled in order (a project being read) is sorted already: one look instead.
+    if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), before))
+      std::stable_sort(FCommandList.begin(), FCommandList.end(), before);
     FCommandListByChannels->ClearAll();
     FCommandList.erase(std::unique(FCommandList.begin(), FCommandList.end()), FCommandList.end());
     FMinKeys.resize(FCommandList.size());
