@@ -437,7 +437,7 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
       CommandListManagerLog(QStringLiteral("Commands(") + QString::number(k) +
                             QStringLiteral("): Deleted..."));
     } else {
-      c->WriteData(f, QStringLiteral("Command_") + QString::number(k));
+      c->WriteData(f, NumberedText(u"Command_", k));
     }
     if (c) c = c->NextUniqueCommandPtr();
     services.ProgressSetProgress(k);

@@ -343,7 +343,7 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
   CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                         QString::number(n) + QStringLiteral(" commands..."));
   for (int64_t i = 0; i < n; ++i) {
-    const QString section = QStringLiteral("Command_") + QString::number(i);
+    const QString section = NumberedText(u"Command_", i);
     try {
       if (TCustomCommand::CreateLoadData(FCommandListManager, f, section) == nullptr)
         FContainsUnknownCommands = true;
