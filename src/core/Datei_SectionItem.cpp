@@ -453,6 +453,15 @@ bool TSectionItemDatei::PrepareReading() {
   }
 }
 
+int64_t TSectionItemDatei::BoundSectionCount(int64_t Count, const QString& What) const {
+  if (FMode != pdmReading) return 0;
+  const int64_t most = ReadEnd / (FWideStringMode ? 8 : 4);
+  if (Count <= most) return Count;
+  LogGlobal(QStringLiteral("TSectionItemDatei(") + FDateiName + QStringLiteral("): ") + What +
+            QStringLiteral(" %1 is more than the file can hold, %2 read").arg(Count).arg(most));
+  return most;
+}
+
 bool TSectionItemDatei::PrepareWriting() {
   if (FMode == pdmWriting) return true;
   ResetMode();

@@ -85,6 +85,10 @@ class TSectionItemDatei {
   bool IsReadOnly();
 
   bool PrepareReading();
+  // A count of sections that the file itself gives, cut to the most it can hold (a header and
+  // a line break take at least four characters), with a log line naming What when it is cut.
+  // A damaged count must not drive a reader through billions of sections. 0 when not reading.
+  int64_t BoundSectionCount(int64_t Count, const QString& What) const;
   bool PrepareWriting();
   void ResetMode();
   // Reading: true when found. Writing: true only when Section already was the current one.

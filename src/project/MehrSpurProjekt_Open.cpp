@@ -279,7 +279,8 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
     const int64_t width =
         f.ReadInteger(kGlobalSettings, QStringLiteral("TrackHeaderPanelWidth"), hook.Width(Control));
 
-    const int64_t tracks = f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0);
+    const int64_t tracks = f.BoundSectionCount(
+        f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0), QStringLiteral("TrackCount"));
     for (int64_t i = 0; i < tracks; ++i) {
       const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
       const QString type =
@@ -339,7 +340,9 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
   TSectionItemDatei& f = *FProjektDatei;
   const QString name = f.DateiName();
   ProjektServicesHook().EscPressed();
-  const int64_t n = f.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1);
+  const int64_t n = f.BoundSectionCount(
+      f.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1),
+      QStringLiteral("CommandCount"));
   CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                         QString::number(n) + QStringLiteral(" commands..."));
   for (int64_t i = 0; i < n; ++i) {
@@ -379,6 +382,7 @@ bool TMehrSpurProjekt::ReadCommands_PerClass() {
         className = QStringLiteral("TSpeakerSupportCommand");
         count = f.ReadInteger(listSection(), kCount, -1);
       }
+      count = f.BoundSectionCount(count, listSection() + QStringLiteral(" CommandCount"));
       for (int64_t j = 0; j < count; ++j) {
         const QString section = className + QString::number(a) + QStringLiteral("_Nr_") + QString::number(j);
         const int64_t type = f.ReadInteger(section, QStringLiteral("Type"), -1);
