@@ -340,7 +340,7 @@ void TQMT_D3D_Renderer::Teardown() {
   FD3D12_SwapChainRenderTargets.clear();
   FDXGI_SwapchainFormatList.clear();
   DXGI_ReleaseAdapterLists();
-  FDXGI_Factory.reset();
+  DXGI_ReleaseFactory();
   FDXGI_AdapterOutputUsed_Index = FDXGI_AdapterOutputFullscreenModeUsed_Index = FFullscreenMode_Index = -1;
 
   ShutdownLog(QStringLiteral(": releasing DLSS-manager)..."));
@@ -440,6 +440,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       m->SetToNil();
     }
   D3D12_SwapChainRenderTargets_Release();
+  D3D12_SwapChain_Destroy();
   // Techniques drop their pipelines while the device still exists.
   for (IQMT_D3D12_ShaderTechnique_UserObject* t :
        {FD3D12_ShaderTechnique_BackbufferRendertarget, FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,

@@ -19,8 +19,11 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVulkanInstance>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -31,7 +34,6 @@
 #include <span>
 #include <vector>
 
-class QWindow;
 class TORV_Renderer_DLSS_Manager;
 class TQMT_D3D_Renderer;
 
@@ -240,6 +242,13 @@ class TQMT_D3D_Renderer {
   HRESULT D3D12_SwapChain_CreateForWindow();
   void D3D12_SwapChain_Destroy();
   HRESULT D3D12_SwapChain_CreateOffscreenRing();
+  HRESULT D3D12_SwapChain_WrapImages();
+  void DXGI_ReleaseFactory();
+  // Images asked of a window's swap chain: the wish raised to the surface's minimum, capped by
+  // its maximum (0: none).
+  static uint32_t SwapChainImageCount(uint32_t Wanted, uint32_t SurfaceMin, uint32_t SurfaceMax);
+  // The Vulkan present mode of the window's swap chain; -1 without one.
+  int32_t SwapChainPresentMode() const;
   // A window's swap chain, or the offscreen ring without a window.
   bool HasPresentationTarget() const;
 
@@ -583,7 +592,8 @@ class TQMT_D3D_Renderer {
   bool EnumerationMode = false;
   bool FIsMatrox = false, FIsNVidia = false, FIsATI = false;
   // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
-  QWindow* FRenderWindow = nullptr;
+  QPointer<QWindow> FRenderWindow;
+  std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
   int32_t FDXGI_BackbufferCount = 0;
   int32_t FDXGI_BackbufferIndex = 0;
 
