@@ -242,6 +242,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_DXGI_Formats_Supported_DepthBuffers = {40, 20, 45, 55};
     FD3D12_TextureFormat_DepthBuffer.Init(FD3D12_DXGI_Formats_Supported_DepthBuffers.front());
     FD3D12_TextureFormat_BackbufferTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
+    FD3D12_TextureFormat_RenderTargetTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
 
     FDLSS_Manager = new TORV_Renderer_DLSS_Manager;
     FORV_OpenVR_Manager = owned(TQMT_RendererOwnedKind::OpenVR_Manager);
