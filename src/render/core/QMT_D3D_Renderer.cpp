@@ -251,6 +251,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_DXGI_Formats_Supported_DepthBuffers = {40, 20, 45, 55};
     FD3D12_TextureFormat_DepthBuffer.Init(FD3D12_DXGI_Formats_Supported_DepthBuffers.front());
     FD3D12_TextureFormat_BackbufferTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
+    FD3D12_TextureFormat_RenderTargetTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
 
     FDLSS_Manager = new TORV_Renderer_DLSS_Manager;
     FORV_OpenVR_Manager = owned(TQMT_RendererOwnedKind::OpenVR_Manager);
@@ -349,7 +350,7 @@ void TQMT_D3D_Renderer::Teardown() {
   FD3D12_SwapChainRenderTargets.clear();
   FDXGI_SwapchainFormatList.clear();
   DXGI_ReleaseAdapterLists();
-  FDXGI_Factory.reset();
+  DXGI_ReleaseFactory();
   FDXGI_AdapterOutputUsed_Index = FDXGI_AdapterOutputFullscreenModeUsed_Index = FFullscreenMode_Index = -1;
 
   ShutdownLog(QStringLiteral(": releasing DLSS-manager)..."));
@@ -447,6 +448,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       m->SetToNil();
     }
   D3D12_SwapChainRenderTargets_Release();
+  D3D12_SwapChain_Destroy();
   // Techniques drop their pipelines while the device still exists.
   for (IQMT_D3D12_ShaderTechnique_UserObject* t :
        {FD3D12_ShaderTechnique_BackbufferRendertarget, FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,

@@ -19,8 +19,11 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVulkanInstance>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -31,7 +34,6 @@
 #include <span>
 #include <vector>
 
-class QWindow;
 class TORV_Renderer_DLSS_Manager;
 class TQMT_D3D_Renderer;
 
@@ -217,6 +219,34 @@ class TQMT_D3D_Renderer {
   bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage, float FrameTimeDeltaSoll,
                          int64_t PlayPositionForNextFrame);
   bool ActuallyUsingMultiheadMode() const;
+  // ---- settings
+  // The renderer's copy of the mode, or the program-wide list's first entry outside it.
+  const TQMT_Renderer_AntialiasingMode* GetAntialiasingModePtr(int32_t Index) const;
+  int32_t GetAntialiasingModes_Count() const { return int32_t(FAntialiasingModes.size()); }
+  void SetAntialiasingMode_Wanted(int32_t Value);
+  bool AntialiasingModeSettings_Wanted_ToDefault();
+  void SetAntialiasingProjectControlled(bool Value);
+  void SetD3D12_MSAA_SampleCount_Wanted(int32_t Value);
+  void SetD3D12_EnableDebugLayer(bool Value);
+  void SetD3D12_TextureFormat_DepthBuffer(uint32_t Format);
+  void SetD3D12_TextureFormat_BackbufferTexture(uint32_t Format);
+  void SetD3D12_TextureFormat_RenderTargetTexture(uint32_t Format);
+  void SetDXGI_AdapterIndex_Device(int32_t Value);
+  void SetDXGI_SwapchainFormatUsed_Index(int32_t Value);
+  void SetFullscreenMode_Index(int32_t Value);
+  void SetTriplebuffering(bool Value);
+  void SetUseMultiheadMode(bool Value);
+  void SetTextureFormat_ARGB(uint32_t Format);
+  void SetTextureFormat_RGB(uint32_t Format);
+  void SetTextureFormat_ARGB_Compressed(uint32_t Format);
+  void SetTextureFormat_RGB_Compressed(uint32_t Format);
+  void SetRenderFPS_Limit(int32_t Value);
+  void SetRenderSleepTime_MaxWFG(int32_t Value);
+  void SetBlendOutDurationDefault(int32_t Value);
+  float GetAspectRatio_Monitor() const;
+  // Waits for a stepped frame in turns of 500 ms; a pending initialisation runs on the main
+  // thread only. False after the time-out or when Escape is pressed.
+  bool WaitForRendererUpdated(uint32_t TimeOut, bool DisableRenderTimerWhenReady);
   void SetFullScreen(bool Value);
   bool CheckAvailableAntialiasingModes();
   bool AntialiasingModeSettings_Wanted_Activate();
@@ -245,6 +275,13 @@ class TQMT_D3D_Renderer {
   HRESULT D3D12_SwapChain_CreateForWindow();
   void D3D12_SwapChain_Destroy();
   HRESULT D3D12_SwapChain_CreateOffscreenRing();
+  HRESULT D3D12_SwapChain_WrapImages();
+  void DXGI_ReleaseFactory();
+  // Images asked of a window's swap chain: the wish raised to the surface's minimum, capped by
+  // its maximum (0: none).
+  static uint32_t SwapChainImageCount(uint32_t Wanted, uint32_t SurfaceMin, uint32_t SurfaceMax);
+  // The Vulkan present mode of the window's swap chain; -1 without one.
+  int32_t SwapChainPresentMode() const;
   // A window's swap chain, or the offscreen ring without a window.
   bool HasPresentationTarget() const;
 
@@ -588,7 +625,8 @@ class TQMT_D3D_Renderer {
   bool EnumerationMode = false;
   bool FIsMatrox = false, FIsNVidia = false, FIsATI = false;
   // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
-  QWindow* FRenderWindow = nullptr;
+  QPointer<QWindow> FRenderWindow;
+  std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
   int32_t FDXGI_BackbufferCount = 0;
   int32_t FDXGI_BackbufferIndex = 0;
 
@@ -661,7 +699,9 @@ class TQMT_D3D_Renderer {
       FD3D12_DXGI_Formats_Supported_RG, FD3D12_DXGI_Formats_Supported_R,
       FD3D12_DXGI_Formats_Supported_Compressed, FD3D12_DXGI_Formats_Supported_Video,
       FD3D12_DXGI_Formats_Supported_RenderTargets, FD3D12_DXGI_Formats_Supported_DepthBuffers;
-  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture;
+  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture,
+      FD3D12_TextureFormat_RenderTargetTexture;
+  bool FAntialiasingProjectControlled = false;
   uint32_t FD3D12_MSAA_SampleCount_Wanted = 1, FD3D12_MSAA_SampleCount_Used = 1;
   TQMT_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
   TQMT_Renderer_AntialiasingMode* FAntialiasingModeSettings_WantedPtr = nullptr;
@@ -767,7 +807,7 @@ class TQMT_D3D_Renderer {
   int32_t FIndependantBackbufferWidth = 0, FIndependantBackbufferHeight = 0;
   int32_t ClearSurfaceTransferQuaderSize = 512;
   bool FTriplebuffering = true;
-  int32_t FBlendOutDurationDefault = 1000;
+  int32_t FBlendOutDurationDefault = 1000, FBlendOutDuration = 1000;
   int32_t FMaxTextureSize = 16384, FMaxAnisotropy = 16;
   bool FUseMultiheadMode = false;
   int32_t FPickActualAddress = -1;
@@ -870,6 +910,8 @@ class TQMT_D3D_Renderer {
   void Renderer_DoReleaseDevice(HRESULT& Result);
   void Renderer_UnloadAndReleaseAllResources(HRESULT& Result);
   bool IdleReInitializeAllowed();
+  void SetFormatWanted(TQMT_Renderer_DXGI_Format_Config& Config, uint32_t Format, const QString& Reason);
+  void SetTextureFormat(uint32_t& Field, uint32_t Format, const char* Reason);
   void D3D12_Device_CreateObjects();
   // The upload step of vertex and index buffers: Data through the upload heap, or the heap's
   // bytes again (CopyHeap), recorded on the manager (nil = copy manager) and waited for when

@@ -236,7 +236,7 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
       DXGI_ReleaseAdapterLists();
       // The device lives on the factory's instance: it goes before the instance.
       if (FD3D12_Device) Renderer_DoReleaseDevice(result);
-      FDXGI_Factory.reset();
+      DXGI_ReleaseFactory();
     }
     if (!EnumerationMode && releaseDevice && NvAPI_Initialized) {
       RendererLog(QStringLiteral("Renderer_Reset: Unloading nvAPI..."));

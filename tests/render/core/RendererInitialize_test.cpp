@@ -3,8 +3,6 @@
 #include "RendererFixture.h"
 
 #include "core/Globale_Definitionen_Clock.h"
-#include "core/Global_SyncThreadAccessManager.h"
-#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QWindow>
@@ -37,32 +35,18 @@ struct TFakeEnvironment : IQMT_RendererEnvironment {
   bool IsProjectLoading() override { return Loading; }
 };
 
-class RendererInitialize : public testing::Test {
+class RendererInitialize : public InitRendererFixture {
  protected:
   void SetUp() override {
-    CapturedLines().clear();
-    SetLogCallback([](const QString& Text, bool, const QString&, bool) { CapturedLines() << Text; });
-    FNotRunningBefore = ProgramNotRunning.exchange(false);
-    if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-    if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
-    FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
-    R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+    InitRendererFixture::SetUp();
     R->FD3D12_EnableDebugLayer = true;
     SetRendererEnvironment(&Env);
   }
   void TearDown() override {
-    R.reset();
+    InitRendererFixture::TearDown();
     SetRendererEnvironment(nullptr);
-    EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
-        << CapturedLines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
-    ProgramNotRunning = FNotRunningBefore;
-    SetLogCallback(nullptr);
   }
-  std::unique_ptr<TQMT_D3D_Renderer> R;
   TFakeEnvironment Env;
-  bool FNotRunningBefore = true;
-  int32_t FMessagesBefore = 0;
 };
 
 TEST_F(RendererInitialize, LogsItsStagesAndBuildsHeapsAndRootSignatures) {
