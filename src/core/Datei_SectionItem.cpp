@@ -559,9 +559,7 @@ bool TSectionItemDatei::CommitSideFile() {
 // Asked before a progress text is built: one text per section would otherwise cost an
 // allocation per section when no progress window can show it.
 bool TSectionItemDatei::ProgressWanted() const {
-  if (!ShowProgressBar_Mode || !g_UIHook.load()) return false;
-  ISectionItemMainWindowHook* mw = g_MainWindowHook.load();
-  return !(mw && mw->ProgramStartingOrClosing());
+  return ShowProgressBar_Mode && g_UIHook.Installed() && !ProgramNotRunning.load();
 }
 
 void TSectionItemDatei::ShowProgressText(const QString& Text) {
