@@ -21,8 +21,9 @@ void InstallProgramHooks() {
   InstallTimelineHooks();
   InstallPlaybackHooks();
   InstallRenderHooks();
-  InstallMainWindowHooks();
 }
+
+void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
 void RemoveProgramHooks() {
   RemoveMainWindowHooks();

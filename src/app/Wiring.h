@@ -4,8 +4,12 @@
 
 #include <QStringList>
 
+class TFormMehrspurEditor;
+
 // Before the first StartupManager_Enter.
 void InstallProgramHooks();
+// Once the main window exists, before it is shown.
+void WireMainWindow(TFormMehrspurEditor* Main);
 // After the last StartupManager_Leave.
 void RemoveProgramHooks();
 

@@ -50,7 +50,6 @@ class MainWindow : public testing::Test {
       g_Log.clear();
     }
     SetLogCallback(&CaptureLog);
-    InstallMainWindowHooks();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;
@@ -58,6 +57,7 @@ class MainWindow : public testing::Test {
     WindowsSessionExitConfirmed = false;
     GlobalMediaManager = new TGlobalMediaManager(true, false);
     Window = new RecordingMainWindow();
+    InstallMainWindowHooks(Window);
     ToolWindowList() = {Window.data()};
   }
   void TearDown() override {
