@@ -22,5 +22,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault();
 
 // Slots at their default that are not on that list.
 QStringList UnexpectedDefaultSlots();
-// Logs the list and every slot at its default that is not on it (after start-up).
+// Entries of that list whose slot is installed or does not exist: the list is to shrink.
+QStringList StaleListEntries();
+// Logs the list, every slot at its default that is not on it and every stale entry (after
+// start-up).
 void LogHookSlotCheck();
