@@ -23,8 +23,9 @@ void InstallProgramHooks() {
   InstallTimelineHooks();
   InstallPlaybackHooks();
   InstallRenderHooks();
-  InstallMainWindowHooks();
 }
+
+void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
 void RemoveProgramHooks() {
   RemoveMainWindowHooks();
@@ -101,6 +102,17 @@ QStringList UnexpectedDefaultSlots() {
   return out;
 }
 
+QStringList StaleListEntries() {
+  const std::vector<THookSlotState> states = HookSlotStates();
+  QStringList out;
+  for (const TSlotAtDefault& d : SlotsLeftAtDefault()) {
+    bool atDefault = false;
+    for (const THookSlotState& s : states) atDefault = atDefault || (s.Name == d.Slot && !s.Installed);
+    if (!atDefault) out << QString::fromLatin1(d.Slot);
+  }
+  return out;
+}
+
 void LogHookSlotCheck() {
   QStringList listed;
   for (const TSlotAtDefault& d : SlotsLeftAtDefault())
@@ -109,4 +121,6 @@ void LogHookSlotCheck() {
            kLogTag);
   for (const QString& name : UnexpectedDefaultSlots())
     LogEntry(QStringLiteral("Hook slot not installed: ") + name, true, false, kLogTag);
+  for (const QString& name : StaleListEntries())
+    LogEntry(QStringLiteral("Hook slot listed at its default but installed or gone: ") + name, true, false, kLogTag);
 }

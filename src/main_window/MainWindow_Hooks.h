@@ -1,6 +1,8 @@
 #pragma once
-// The main window folder's services for the core: message pumping goes to the current main
-// window.
+// The main window folder's services: message pumping, the main-loop host, the transport's and
+// the UI foundation's view of the main window, all going to Main.
 
-void InstallMainWindowHooks();
+class TFormMehrspurEditor;
+
+void InstallMainWindowHooks(TFormMehrspurEditor* Main);
 void RemoveMainWindowHooks();

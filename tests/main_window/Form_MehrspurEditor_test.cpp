@@ -35,7 +35,6 @@ class MainWindow : public testing::Test {
  protected:
   void SetUp() override {
     Logged.emplace();
-    InstallMainWindowHooks();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;
@@ -43,6 +42,7 @@ class MainWindow : public testing::Test {
     WindowsSessionExitConfirmed = false;
     GlobalMediaManager = new TGlobalMediaManager(true, false);
     Window = new RecordingMainWindow();
+    InstallMainWindowHooks(Window);
     ToolWindowList() = {Window.data()};
   }
   void TearDown() override {

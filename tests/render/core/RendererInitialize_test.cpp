@@ -271,3 +271,50 @@ TEST(RendererTiming, TheFasterVideoTakesTheRoleAndTheSlowerGetsItBackAfterItsCla
 }
 
 }  // namespace
+
+namespace {
+
+// A shader manager whose start on a new device raises once.
+struct TRaisingShaderManager : IQMT_D3D12_Shader_Manager {
+  void Shaders_Clear() override {}
+  void Shaders_Init(TQMT_D3D12_VkDevice*) override {
+    if (Raise) {
+      Raise = false;
+      throw std::runtime_error("shader start failed");
+    }
+  }
+  bool Raise = true;
+};
+
+struct TShaderManagerFactory : IQMT_RendererSubsystemFactory {
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer*, TQMT_RendererOwnedKind) override { return nullptr; }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer*) override { return Manager = new TRaisingShaderManager; }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer*, IQMT_D3D12_Shader_Manager*,
+                                                         const QString&) override {
+    return nullptr;
+  }
+  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
+  TRaisingShaderManager* Manager = nullptr;
+};
+
+TEST_F(RendererInitialize, AnExceptionInTheAttemptKeepsTheRetry) {
+  TShaderManagerFactory factory;
+  SetRendererSubsystemFactory(&factory);
+  R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+  R->FD3D12_EnableDebugLayer = true;
+  const int64_t now = GetGlobalMSecClock();
+  R->Renderer_Initialize();
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize: FAILED with Exception: shader start failed")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize done: FAILED")));
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FNeedsTo_Initialize.load());  // the output does not stay dark for good
+  EXPECT_TRUE(R->FNeedsTo_ReleaseDevice.load());
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), now + 2000);
+  EXPECT_EQ(R->FD3D12_Device, nullptr);
+  R->Renderer_Initialize();
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  R.reset();
+  SetRendererSubsystemFactory(nullptr);
+}
+
+}  // namespace
