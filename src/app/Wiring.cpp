@@ -3,9 +3,11 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
-#include "timeline/MehrSpur_Component.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
 
 namespace {
@@ -20,9 +22,14 @@ void InstallProgramHooks() {
   InstallUIFoundationHooks();
   InstallTimelineHooks();
   InstallPlaybackHooks();
+  InstallRenderHooks();
 }
 
+void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
+
 void RemoveProgramHooks() {
+  RemoveMainWindowHooks();
+  RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
@@ -36,7 +43,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ApplicationActiveHook", "main window"},
       {"AudioMixerHook", "audio mixer"},
       {"BaseTechniqueFileNamesHook", "visual engine"},
-      {"CacheProgramStartingOrClosingHook", "main window"},
       {"ColorToRGBValueHook", "renderer"},
       {"CommandEditorHook", "transport"},
       {"GMMClockFunc", "none: the program clock is the default"},
@@ -54,6 +60,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window"},
       {"MenuItemPainterHook", "visual styles"},
+      {"NullSRVDescriptorHook", "renderer"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
@@ -62,12 +69,12 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
+      {"RendererSubsystemFactory", "visual engine, video, multi-head, VR"},
+      {"RootSignatureRemoveHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},
       {"SplashHintHook", "main window (splash)"},
-      {"StartupManagerEnterHook", "start-up manager"},
-      {"StartupManagerLeaveHook", "start-up manager"},
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
       {"StoreServicesHook", "transport"},
@@ -94,6 +101,17 @@ QStringList UnexpectedDefaultSlots() {
   return out;
 }
 
+QStringList StaleListEntries() {
+  const std::vector<THookSlotState> states = HookSlotStates();
+  QStringList out;
+  for (const TSlotAtDefault& d : SlotsLeftAtDefault()) {
+    bool atDefault = false;
+    for (const THookSlotState& s : states) atDefault = atDefault || (s.Name == d.Slot && !s.Installed);
+    if (!atDefault) out << QString::fromLatin1(d.Slot);
+  }
+  return out;
+}
+
 void LogHookSlotCheck() {
   QStringList listed;
   for (const TSlotAtDefault& d : SlotsLeftAtDefault())
@@ -102,4 +120,6 @@ void LogHookSlotCheck() {
            kLogTag);
   for (const QString& name : UnexpectedDefaultSlots())
     LogEntry(QStringLiteral("Hook slot not installed: ") + name, true, false, kLogTag);
+  for (const QString& name : StaleListEntries())
+    LogEntry(QStringLiteral("Hook slot listed at its default but installed or gone: ") + name, true, false, kLogTag);
 }

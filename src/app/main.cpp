@@ -59,6 +59,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     QMT_Renderer_Types_Initialization();
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
+    WireMainWindow(main.data());
     LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
     InitializeAfterFormsCreated({main.data()});

@@ -1,4 +1,5 @@
 #include "core/Datei_SectionItem.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/Datei_Stream.h"
@@ -527,7 +528,7 @@ bool TSectionItemDatei::CommitSideFile() {
 void TSectionItemDatei::ShowProgressText(const QString& Text) {
   ISectionItemUIHook* ui = g_UIHook.Installed();
   if (!ui) return;
-  if (ISectionItemMainWindowHook* mw = g_MainWindowHook.Installed(); mw && mw->ProgramStartingOrClosing()) return;
+  if (ProgramNotRunning.load()) return;
   const bool reading = FMode == pdmReading;
   if (!ProgressDialog_Showing) {
     const QString name = ExtractFileNameEx(FDateiName);

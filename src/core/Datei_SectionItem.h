@@ -40,9 +40,8 @@ struct ISectionItemMainWindowHook {
   virtual ~ISectionItemMainWindowHook() = default;
   // Forgets the missing-file dialog's "cancel all" answers (SetCanceled_All(false)).
   virtual void ClearCanceledAll() = 0;
-  virtual bool ProgramStartingOrClosing() const = 0;
 };
-// nullptr (the default): nothing to clear, never starting or closing.
+// nullptr (the default): nothing to clear.
 void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook);
 
 // UI-foundation services: the one progress window and the timed message box.

@@ -89,6 +89,20 @@ void ShutdownStep(const QString& What, F&& Work) {
 
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
 
+void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
+  SetMainFormHook(&MainFormOfPump);
+  SetMehrspurEditorHost(Main);
+  SetGMMMainWindowHook(Main);
+  SetUIFoundationHost(Main);
+}
+
+void RemoveMainWindowHooks() {
+  SetMainFormHook(nullptr);
+  SetMehrspurEditorHost(nullptr);
+  SetGMMMainWindowHook(nullptr);
+  SetUIFoundationHost(nullptr);
+}
+
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
     : TFormORV(AOwner), FMainLoop(StartSysInfosThread) {
   setObjectName(QStringLiteral("FormMehrspurEditor"));
@@ -145,10 +159,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FMainLoop.FInsertValuesMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("InsertValuesMode"), 0);
 
   g_MainWindow = this;
-  SetMainFormHook(&MainFormOfPump);
-  SetMehrspurEditorHost(this);
-  SetGMMMainWindowHook(this);
-  SetUIFoundationHost(this);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The desktop session's commit request is the query before the session ends.
     connect(app, &QGuiApplication::commitDataRequest, this,
@@ -166,13 +176,11 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
-  // Unhooked first: other threads' log lines ask the host whether the window is visible.
+  // Unhooked first: other threads' log lines ask the host whether the window is visible. A
+  // window closed by its own caFree goes before the wiring removes the hooks.
   if (g_MainWindow == this) {
     g_MainWindow = nullptr;
-    SetMainFormHook(nullptr);
-    SetMehrspurEditorHost(nullptr);
-    SetGMMMainWindowHook(nullptr);
-    SetUIFoundationHost(nullptr);
+    RemoveMainWindowHooks();
     // A later main window starts with an empty status bar hint.
     ClearTempHint();
   }

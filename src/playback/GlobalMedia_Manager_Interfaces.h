@@ -10,6 +10,7 @@
 // - program-wide services (main window, renderer, video players, LAN group, ...): installed by
 //   their Set...Hook routine.
 
+#include "core/Global_StartupManager_State.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 
 #include <QString>
@@ -23,13 +24,6 @@ class QObject;
 class TSectionItemDatei;
 class TGlobalMediaManager;
 
-// ---- program-wide run flags ----
-
-// True from program start until the main window has finished its start-up, and again from the
-// moment it begins to close.
-extern std::atomic<bool> ProgramNotRunning;
-// Set once by the transport's first idle pass after the main window's start-up.
-extern std::atomic<bool> ProgramStarted;
 
 // The program-wide transport; set by the start-up once the constructor has returned.
 extern std::atomic<TGlobalMediaManager*> GlobalMediaManager;

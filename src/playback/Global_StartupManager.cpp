@@ -10,7 +10,6 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/QMT_MultithreadExecuter_Manager.h"
 #include "core/SearchPath_Manager.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformThreads.h"
@@ -28,11 +27,8 @@
 
 #include <memory>
 
-std::atomic<bool> ProgramClosing{false};
-
 namespace {
 
-std::atomic<int32_t> g_EnterCount{0};
 std::unique_ptr<TNamedMutex> g_SingleInstanceMutex;
 std::unique_ptr<TNamedEvent> g_OpenFilesEvent;
 bool g_FirstInstance = false;
@@ -51,29 +47,27 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 
 TGMMProjectTransport g_ProjectTransport;
 TGMMTimeline g_Timeline;
-bool ProgramIsClosing() { return ProgramClosing.load(); }
 
 }  // namespace
 
 void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
+  SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
   SetProjectTransportHook(&g_ProjectTransport);
   SetGMMTimelineHook(&g_Timeline);
-  // A closing program hands the workers nothing more: every call runs on its caller.
-  SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
 }
 
 void RemovePlaybackHooks() {
-  SetMultithreadExecuterShuttingDownHook(nullptr);
   SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
+  SetStartupManagerStepHooks(nullptr, nullptr);
   SetLogCallback(nullptr);
 }
 
 TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
 
 bool StartupManager_Enter(const QString&) {
-  if (g_EnterCount.fetch_add(1) + 1 != 1 || g_SingleInstanceMutex) return g_FirstInstance;
+  if (!StartupManager_CountEnter() || g_SingleInstanceMutex) return g_FirstInstance;
   RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
   g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
   g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
@@ -89,9 +83,8 @@ bool StartupManager_Enter(const QString&) {
 }
 
 bool StartupManager_Leave(const QString&) {
-  ProgramClosing.store(true);
   const bool wasFirst = g_FirstInstance;
-  if (g_EnterCount.fetch_sub(1) - 1 != 0) return wasFirst;
+  if (!StartupManager_CountLeave()) return wasFirst;
   SearchPath_Manager_Finalization();
   CachedFile_Manager_Finalization();
   FinalizeGlobalDefinitions();

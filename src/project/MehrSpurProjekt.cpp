@@ -2,6 +2,7 @@
 // close query and the new-project set-up.
 
 #include "project/MehrSpurProjekt.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -171,7 +172,7 @@ void TMehrSpurProjekt::SetProjektDateiName(const QString& Value) {
 
 void TMehrSpurProjekt::SetFileDirty(bool Value) {
   if (FFileDirty.exchange(Value) == Value) return;
-  if (MainWindowHook().ProgramIsClosing()) return;
+  if (ProgramClosing.load()) return;
   if (ProjektServicesHook().IsMainThread()) {
     if (OnFileDirtyChanged) OnFileDirtyChanged(this);
   } else if (FCommandListManager) {
@@ -267,7 +268,7 @@ bool TMehrSpurProjekt::ImportCX1DiaSchau(const QString& SourceFileName) {
 // ---- close query ---------------------------------------------------------------------------
 
 void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
-  if (!CanClose || !FileDirty() || MainWindowHook().ProgramIsClosing()) return;
+  if (!CanClose || !FileDirty() || ProgramClosing.load()) return;
   IProjektServicesHook& services = ProjektServicesHook();
   const bool forced = services.ForcedExitPending();
   int32_t answer = IDYES;
@@ -354,7 +355,7 @@ bool TMehrSpurProjekt::SaveProjekt(TBaseCustomMehrSpurControl* Control) {
   } leave{this};
 
   if (FContainsUnknownCommands) {
-    if (MainWindowHook().ProgramIsClosing()) return false;
+    if (ProgramClosing.load()) return false;
     if (AskUser(QStringLiteral(
                     "Saving to this file will remove/delete all incompatible commands from this file!!\r\n"
                     "(Kestrova (KV) commands in most cases...)\r\n\r\nDo you want to continue?"),

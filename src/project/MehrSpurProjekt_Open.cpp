@@ -2,6 +2,7 @@
 // conversions of every older format version.
 
 #include "project/MehrSpurProjekt.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -337,7 +338,7 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
                   QStringLiteral("Exception while loading command ") + QString::number(i), MB_YESNO) != IDYES)
         return false;
     }
-    if (MainWindowHook().ProgramIsClosing()) return false;
+    if (ProgramClosing.load()) return false;
     if (AskAbortOnEsc()) return false;
   }
   if (FContainsUnknownCommands)
@@ -384,7 +385,7 @@ bool TMehrSpurProjekt::ReadCommands_PerClass() {
           }
         }
         if ((j & 255) == 0) ProcessMessagesThrottled();
-        if (MainWindowHook().ProgramIsClosing()) return false;
+        if (ProgramClosing.load()) return false;
         if (AskAbortOnEsc()) return false;
       }
     }

@@ -3,6 +3,7 @@
 // sets, and curve files written byte by byte.
 
 #include "core/Globale_Definitionen_Log.h"
+#include "common/RunState.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QByteArray>
@@ -30,8 +31,7 @@ class FakeHost : public IUIFoundationHost {
  public:
   FakeHost() { SetUIFoundationHost(this); }
   ~FakeHost() override { SetUIFoundationHost(nullptr); }
-  bool ProgramStartingOrClosing() const override { return StartingOrClosing; }
-  bool StartingOrClosing = false;
+  lvtest::TRunStateScope RunState;
 };
 
 // A curve file: the header, version 0 and the values, little-endian.

@@ -57,6 +57,7 @@ class MainWindow : public testing::Test {
     WindowsSessionExitConfirmed = false;
     GlobalMediaManager = new TGlobalMediaManager(true, false);
     Window = new RecordingMainWindow();
+    InstallMainWindowHooks(Window);
     ToolWindowList() = {Window.data()};
   }
   void TearDown() override {
@@ -66,6 +67,7 @@ class MainWindow : public testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMainWindowLogClosing(false);
     SetLogCallback(nullptr);
+    RemoveMainWindowHooks();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;

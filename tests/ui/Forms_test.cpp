@@ -227,11 +227,11 @@ TEST(ToolWindow, CloseHidesItExceptAtShutdown) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(window.FIsHiddenByWindowManager);
   bool canClose = true;
-  host.StartingOrClosing = true;
+  ProgramNotRunning = true;
   window.FormCloseQuery(&window, canClose);
   EXPECT_TRUE(canClose);
-  host.StartingOrClosing = false;
-  host.Running = false;
+  ProgramNotRunning = false;
+  ProgramClosing = true;
   window.FIsHiddenByWindowManager = false;
   window.show();
   window.FormCloseQuery(&window, canClose);

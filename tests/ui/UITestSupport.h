@@ -3,6 +3,7 @@
 // sets.
 
 #include "core/Globale_Definitionen_Log.h"
+#include "common/RunState.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QList>
@@ -35,8 +36,6 @@ class FakeHost : public IUIFoundationHost {
  public:
   FakeHost() { SetUIFoundationHost(this); }
   ~FakeHost() override { SetUIFoundationHost(nullptr); }
-  bool ProgramStartingOrClosing() const override { return StartingOrClosing; }
-  bool ProgramRunning() const override { return Running; }
   bool ForcedExitPending() const override { return ForcedExit; }
   bool SessionEnding() const override { return Session; }
   int DialogTransparency() const override { return Transparency; }
@@ -44,8 +43,7 @@ class FakeHost : public IUIFoundationHost {
   QList<QScreen*> OutputMonitors() const override { return Outputs; }
   void WindowBoundsChanged(QWidget*) override { ++BoundsChanges; }
 
-  bool StartingOrClosing = false;
-  bool Running = true;
+  lvtest::TRunStateScope RunState;
   bool ForcedExit = false;
   bool Session = false;
   int Transparency = 255;

@@ -4,7 +4,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/PlatformThreads.h"
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -53,6 +53,16 @@ void DeferredObjectHook(TQMT_D3D12_VkObject* Object) {
 }
 
 }  // namespace
+
+void InstallRenderHooks() {
+  SetDeferredReleaseHook(&DeferredResourceHook);
+  SetDeferredReleaseObjectHook(&DeferredObjectHook);
+}
+
+void RemoveRenderHooks() {
+  SetDeferredReleaseHook(nullptr);
+  SetDeferredReleaseObjectHook(nullptr);
+}
 
 void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory) { g_Factory.Set(Factory); }
 IQMT_RendererSubsystemFactory* RendererSubsystemFactory() { return g_Factory.Installed(); }
@@ -127,8 +137,6 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
   GlobalRenderer = this;
   try {
     FInterfacesToReleaseList = new TQMT_D3D_Renderer_InterfacesToReleaseList(this);
-    SetDeferredReleaseHook(&DeferredResourceHook);
-    SetDeferredReleaseObjectHook(&DeferredObjectHook);
     FGlobal_Status = GlobalStatus;
     {
       TQMT_Renderer_DLSS_Settings dlss;
@@ -388,8 +396,6 @@ void TQMT_D3D_Renderer::Teardown() {
   GlobalRenderer.compare_exchange_strong(self, nullptr);
   FFreezeScreenInitiatedEvent.reset();
   FSlowSpeedRendering_BreakEvent.reset();
-  SetDeferredReleaseHook(nullptr);
-  SetDeferredReleaseObjectHook(nullptr);
   FreeOwned(FInterfacesToReleaseList);
   ShutdownLog(QStringLiteral(")...OK"));
 }

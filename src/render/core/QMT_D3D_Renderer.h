@@ -35,6 +35,11 @@ class TQMT_D3D_Renderer;
 // The program-wide renderer: nullptr before construction and after destruction.
 extern std::atomic<TQMT_D3D_Renderer*> GlobalRenderer;
 
+// The renderer's services for the foundation: resources and objects released while a renderer
+// exists go to its release list, otherwise they are released at once.
+void InstallRenderHooks();
+void RemoveRenderHooks();
+
 enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
 enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
 enum TQMT_FrameBlendingTechnique : int32_t {

@@ -1,7 +1,7 @@
 // Device access, recording brackets on the shared command managers and queue draining.
 #include "render/core/QMT_D3D_Renderer.h"
 
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 bool TQMT_D3D_Renderer::D3D12_DeviceIfAny(TQMT_D3D12_VkDevice*& Dev) {

@@ -4,6 +4,15 @@ namespace lvtest {
 
 namespace {
 QStringList g_lines;
+
+// Installed for the whole test program, as the program's wiring does at start.
+class TRenderHooks : public testing::Environment {
+ public:
+  void SetUp() override { InstallRenderHooks(); }
+  void TearDown() override { RemoveRenderHooks(); }
+};
+[[maybe_unused]] testing::Environment* const g_RenderHooks = testing::AddGlobalTestEnvironment(new TRenderHooks);
+
 void Capture(const QString& Text, bool, const QString&, bool) { g_lines << Text; }
 }  // namespace
 
