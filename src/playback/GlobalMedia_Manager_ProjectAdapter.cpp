@@ -5,7 +5,7 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
-#include "playback/GlobalMedia_Manager_TimelineCursor.h"
+#include "timeline/MehrSpur_Component_Cursor.h"
 
 #include <map>
 #include <mutex>

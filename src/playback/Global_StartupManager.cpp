@@ -10,7 +10,6 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/QMT_MultithreadExecuter_Manager.h"
 #include "core/SearchPath_Manager.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformThreads.h"
@@ -53,15 +52,15 @@ TGMMTimeline g_Timeline;
 
 void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
+  SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
   SetProjectTransportHook(&g_ProjectTransport);
   SetGMMTimelineHook(&g_Timeline);
-  SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
 }
 
 void RemovePlaybackHooks() {
-  SetStartupManagerStepHooks(nullptr, nullptr);
   SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
+  SetStartupManagerStepHooks(nullptr, nullptr);
   SetLogCallback(nullptr);
 }
 

@@ -21,8 +21,8 @@ bool StartupManager_Leave(const QString& UnitName);
 bool IsFirstApplicationInstance();
 
 // The playback folder's services: the log callback, writing only in the running instance (from
-// its first enter on); the transport behind the project document; the timeline's cursor service;
-// the closing state for the worker pool.
+// its first enter on); the start-up manager's steps; the transport behind the project document;
+// the timeline's cursor service.
 void InstallPlaybackHooks();
 void RemovePlaybackHooks();
 

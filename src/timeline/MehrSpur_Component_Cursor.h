@@ -1,6 +1,6 @@
 #pragma once
-// The timeline side of the transport's cursor service, in a unit of its own that sees the
-// timeline's tracks but not the transport's interfaces.
+// The timeline's answer to an edit-mode change: the track that holds the mouse takes the mode's
+// cursor. Declared apart so the transport can call it without the timeline's types.
 
 #include <cstdint>
 
