@@ -17,6 +17,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -51,6 +52,7 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 
 TGMMProjectTransport g_ProjectTransport;
 TGMMTimeline g_Timeline;
+TGMMSubManagerFactory g_SubManagers;
 bool ProgramIsClosing() { return ProgramClosing.load(); }
 
 }  // namespace
@@ -59,12 +61,14 @@ void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
   SetProjectTransportHook(&g_ProjectTransport);
   SetGMMTimelineHook(&g_Timeline);
+  SetGMMSubManagerFactory(&g_SubManagers);
   // A closing program hands the workers nothing more: every call runs on its caller.
   SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
 }
 
 void RemovePlaybackHooks() {
   SetMultithreadExecuterShuttingDownHook(nullptr);
+  SetGMMSubManagerFactory(nullptr);
   SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
   SetLogCallback(nullptr);
