@@ -5,6 +5,7 @@
 #include "core/HookSlot.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -19,6 +20,7 @@ void InstallProgramHooks() {
   InstallProjectHooks();
   InstallUIFoundationHooks();
   InstallTimelineHooks();
+  RegisterControlTrackClasses();
   InstallPlaybackHooks();
 }
 
@@ -38,7 +40,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"BaseTechniqueFileNamesHook", "visual engine"},
       {"CacheProgramStartingOrClosingHook", "main window"},
       {"ColorToRGBValueHook", "renderer"},
-      {"CommandEditorHook", "transport"},
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},
@@ -75,7 +76,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
-      {"TimelineServicesHook", "timeline services"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
       {"VisualEngineHook", "visual engine"},

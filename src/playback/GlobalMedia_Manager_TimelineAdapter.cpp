@@ -2,8 +2,13 @@
 
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
+#include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/MehrSpurProjekt.h"
 #include "timeline/MehrSpur_Component.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -113,3 +118,23 @@ QString TGMMControlManager::PositionToTimeStr(int64_t Position) {
   TGlobalMediaManager* gmm = Transport();
   return gmm ? gmm->PositionToTimeStr(Position, false) : QString::number(Position);
 }
+
+// ---- the services to the timeline and the command editor ----
+
+void TGMMTimelineServices::SetPresentationMode(bool Value) {
+  if (TGlobalMediaManager* gmm = Transport()) gmm->SetPresentationMode(Value);
+}
+
+TUndo_Manager* TGMMCommandEditorServices::UndoManager(TCommandListmanager* Store) {
+  TMehrSpurProjekt* document = Store ? Store->MehrSpurProjekt() : nullptr;
+  return document ? document->UndoManager() : nullptr;
+}
+
+bool TGMMCommandEditorServices::EnterPlaybackLockShared(uint32_t TimeOutMs) {
+  return TGlobalMediaManager::EnterCriticalSection_Playback(false, int32_t(std::min<uint32_t>(TimeOutMs, INT32_MAX)));
+}
+
+void TGMMCommandEditorServices::LeavePlaybackLockShared() { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
+
+bool TGMMCommandEditorServices::ApplicationClosing() { return ProgramClosing.load(); }
+bool TGMMCommandEditorServices::ApplicationNotReady() { return ProgramNotRunning.load(); }

@@ -6,6 +6,8 @@
 
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "timeline/Control_Manager.h"
+#include "timeline/CustomCommand_Editor.h"
+#include "timeline/MehrSpur_Component_Types.h"
 
 #include <QObject>
 
@@ -74,6 +76,25 @@ class TGMMControlManager final : public IGMM_ControlManager, public IControlMana
 
  private:
   TControlManager FManager;
+};
+
+// The transport's services to the timeline: its presentation mode follows the timeline's lock.
+// The main window's and the visual engine's parts keep their neutral answers until those
+// subsystems exist.
+class TGMMTimelineServices final : public ITimelineServicesHook {
+ public:
+  void SetPresentationMode(bool Value) override;
+};
+
+// The command editor's services: the undo manager of the store's document, the transport's
+// playback lock and the program's run state. No main form or undo menus yet (main window).
+class TGMMCommandEditorServices final : public ICommandEditorHook {
+ public:
+  TUndo_Manager* UndoManager(TCommandListmanager* Store) override;
+  bool EnterPlaybackLockShared(uint32_t TimeOutMs) override;
+  void LeavePlaybackLockShared() override;
+  bool ApplicationClosing() override;
+  bool ApplicationNotReady() override;
 };
 
 // The sub-managers the program has so far: the control manager; the other parts stay nullptr

@@ -53,6 +53,8 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 TGMMProjectTransport g_ProjectTransport;
 TGMMTimeline g_Timeline;
 TGMMSubManagerFactory g_SubManagers;
+TGMMTimelineServices g_TimelineServices;
+TGMMCommandEditorServices g_CommandEditorServices;
 bool ProgramIsClosing() { return ProgramClosing.load(); }
 
 }  // namespace
@@ -62,12 +64,16 @@ void InstallPlaybackHooks() {
   SetProjectTransportHook(&g_ProjectTransport);
   SetGMMTimelineHook(&g_Timeline);
   SetGMMSubManagerFactory(&g_SubManagers);
+  SetTimelineServicesHook(&g_TimelineServices);
+  SetCommandEditorHook(&g_CommandEditorServices);
   // A closing program hands the workers nothing more: every call runs on its caller.
   SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
 }
 
 void RemovePlaybackHooks() {
   SetMultithreadExecuterShuttingDownHook(nullptr);
+  SetCommandEditorHook(nullptr);
+  SetTimelineServicesHook(nullptr);
   SetGMMSubManagerFactory(nullptr);
   SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);

@@ -4,14 +4,17 @@
 
 #include "GlobalMedia_Fakes.h"
 
+#include "core/Global_SyncThreadAccessManager.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Types.h"
 
 #include <memory>
+#include <thread>
 
 using namespace gmmtest;
 
@@ -21,6 +24,7 @@ constexpr int64_t Sec = 10'000'000;
 
 class TimelineTransport : public GlobalMediaTest {
  protected:
+  static void SetUpTestSuite() { CreateGlobalSyncThreadAccessManager(); }
   void SetUp() override {
     Build(false);
     // Built again with the program's factory, which gives the transport its control manager.
@@ -74,6 +78,31 @@ TEST_F(TimelineTransport, TheOneControlManagerDrivesTheTransport) {
   EXPECT_EQ(T->OnContinue_SyncToVideoEnd_OfPlayerAtAddress, 2);
   EXPECT_EQ(T->OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress, 5);
   EXPECT_EQ(transport.CommandListManager(), nullptr);  // no project bound
+}
+
+TEST_F(TimelineTransport, InstalledServicesJoinTheTimelineAndTheCommandEditorToTheTransport) {
+  // Fault: the transport plays in presentation mode while the timeline is open for editing,
+  // and the command editor edits while the transport holds its playback lock.
+  InstallPlaybackHooks();
+  TMehrSpurControl timeline;
+  T->SetPresentationMode(true);
+  timeline.SetSpurBearbeitungsModus(SBM_MarkArea);
+  EXPECT_FALSE(T->PresentationMode());
+
+  ICommandEditorHook& editor = CommandEditorHook();
+  EXPECT_EQ(editor.UndoManager(nullptr), nullptr);
+  ASSERT_TRUE(TGlobalMediaManager::EnterCriticalSection_Playback(true, 1000));
+  bool shared = true;
+  std::thread t([&] { shared = editor.EnterPlaybackLockShared(20); });
+  t.join();
+  TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+  EXPECT_FALSE(shared);
+  ASSERT_TRUE(editor.EnterPlaybackLockShared(1000));
+  editor.LeavePlaybackLockShared();
+  ProgramClosing = true;
+  EXPECT_TRUE(editor.ApplicationClosing());
+  ProgramClosing = false;
+  RemovePlaybackHooks();
 }
 
 }  // namespace
