@@ -65,7 +65,6 @@ struct IGMM_MehrSpurProjekt {
 
 // ---- timeline control and track base ----
 
-class TCustomProjektSettingsClass;
 struct IGMM_ObjectDevice;
 
 // TMehrSpurControl: one project's timeline control.
@@ -108,24 +107,6 @@ IGMM_SpurControlClass* GetCustomSpurControlClass(int32_t Index);
 // The transport's constructor makes an empty registry when none exists.
 void CreateRegisteredSpurControlClasses();
 void FreeRegisteredSpurControlClasses();
-
-// The timeline's project-settings base: each control owns one. FMehrSpurControl is the owning
-// control (nullptr for the transport's own object).
-class TCustomProjektSettingsClass {
- public:
-  TCustomProjektSettingsClass() = default;
-  virtual ~TCustomProjektSettingsClass() = default;
-  TCustomProjektSettingsClass(const TCustomProjektSettingsClass&) = delete;
-  TCustomProjektSettingsClass& operator=(const TCustomProjektSettingsClass&) = delete;
-
-  virtual void CopyFromGMM(bool CompareAndSetDirty) = 0;
-  virtual bool Activate(bool Forced) = 0;
-  virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
-  virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
-
-  IGMM_MehrSpurControl* FMehrSpurControl = nullptr;
-  int64_t ProjectLength = 0;
-};
 
 // Timeline services that are not bound to one control.
 struct IGMM_Timeline {
