@@ -287,6 +287,41 @@ void TQMT_D3D_Renderer::SetFullScreen(bool Value) {
                       false, false, false, 0);
 }
 
+// ---------------------------------------------------------------- object references
+
+namespace {
+auto ReferenceLess = [](const std::pair<QString, TQMT_D3D_Object*>& a, const QString& b) { return a.first < b; };
+}  // namespace
+
+void TQMT_D3D_Renderer::AddObjectReference(TQMT_D3D_Object* Object) {
+  if (!Object) return;
+  const QString id = Object->ReferenceIDString();
+  std::scoped_lock lock(References_CS);
+  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
+  if (it != References.end() && it->first == id) return;  // the first object keeps the entry
+  References.insert(it, {id, Object});
+}
+
+void TQMT_D3D_Renderer::RemoveObjectReference(TQMT_D3D_Object* Object) {
+  if (!Object) return;
+  const QString id = Object->ReferenceIDString();
+  std::scoped_lock lock(References_CS);
+  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
+  if (it != References.end() && it->first == id) References.erase(it);
+}
+
+int32_t TQMT_D3D_Renderer::GetObjectReferenceCount() {
+  std::scoped_lock lock(References_CS);
+  return int32_t(References.size());
+}
+
+TQMT_D3D_Object* TQMT_D3D_Renderer::GetObjectReference(int32_t Index) {
+  std::scoped_lock lock(References_CS);
+  return Index >= 0 && size_t(Index) < References.size() ? References[size_t(Index)].second : nullptr;
+}
+
+HRESULT TQMT_D3D_Renderer::RenderMeshNormals(void*, void*, void*, float) { return S_FALSE; }
+
 // ---------------------------------------------------------------- antialiasing modes of the device
 
 bool TQMT_D3D_Renderer::CheckAvailableAntialiasingModes() {

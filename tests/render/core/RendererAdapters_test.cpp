@@ -177,3 +177,36 @@ TEST(AdapterEnumeration, ListsTheDriverAndBorderlessItemsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TNamedObject : TQMT_D3D_Object {
+  explicit TNamedObject(const char* Id) : Id(QLatin1String(Id)) {}
+  QString ReferenceIDString() const override { return Id; }
+  QString Id;
+};
+
+TEST(ObjectReferences, KeepOneSortedEntryPerIdAndAnswerNoneOutside) {
+  TQMT_D3D_Renderer R(nullptr);
+  TNamedObject b("b"), a("a"), otherB("b"), missing("x");
+  R.AddObjectReference(&b);
+  R.AddObjectReference(&a);
+  R.AddObjectReference(&otherB);  // the text is listed: the first object keeps it
+  R.AddObjectReference(nullptr);
+  ASSERT_EQ(R.GetObjectReferenceCount(), 2);
+  EXPECT_EQ(R.GetObjectReference(0), &a);
+  EXPECT_EQ(R.GetObjectReference(1), &b);
+  EXPECT_EQ(R.GetObjectReference(-1), nullptr);
+  EXPECT_EQ(R.GetObjectReference(2), nullptr);
+  R.RemoveObjectReference(&missing);
+  EXPECT_EQ(R.GetObjectReferenceCount(), 2);
+  R.RemoveObjectReference(&a);
+  EXPECT_EQ(R.GetObjectReferenceCount(), 1);
+  EXPECT_EQ(R.GetObjectReference(0), &b);
+  EXPECT_EQ(R.RenderMeshNormals(nullptr, nullptr, nullptr, 1.0f), S_FALSE);
+  // Without a swap chain: the release still clears the back-buffer records and answers 1.
+  EXPECT_EQ(R.CheckDisableFullscreenState(), S_FALSE);
+  EXPECT_EQ(R.ReleaseSwapChain(), S_FALSE);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "RendererFixture.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "playback/Global_StartupManager.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QWindow>
@@ -268,6 +269,54 @@ TEST(RendererTiming, TheFasterVideoTakesTheRoleAndTheSlowerGetsItBackAfterItsCla
   EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // renewed by its holder
   std::this_thread::sleep_for(std::chrono::milliseconds(90));
   EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim ran out
+}
+
+}  // namespace
+
+namespace {
+
+struct TThreadStandIn : TQMT_Renderer_OwnedObject {};
+
+TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
+  R->FRenderThread = new TThreadStandIn;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  R->SetRenderer_TimerEnabled(true);
+  EXPECT_EQ(CapturedLines().count(QStringLiteral("RenderTimer[ON]")), 1);
+  EXPECT_TRUE(R->GetRenderer_TimerEnabled());
+  R->SetRenderer_TimerEnabled(false);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("RenderTimer[OFF]..."), QStringLiteral("RenderTimer[OFF]...DONE")}));
+  ProgramClosing = true;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  ProgramClosing = false;
+  EXPECT_TRUE(CapturedLines().isEmpty());
+  EXPECT_FALSE(R->GetRenderer_TimerEnabled());
+
+  // Two exports switch stepping on, one off: still on; the last off frees a waiting thread.
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_TRUE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  R->RendererUpdatedAndWaiting_Event->ResetEvent();
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_FALSE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  EXPECT_TRUE(R->RendererUpdatedAndWaiting_Event->WaitFor(0));
+
+  R->SetRenderPriority(tpLowest);
+  EXPECT_EQ(R->GetRenderPriority(), tpNormal);
+  R->SetObjectLoaderPriority(tpIdle);
+  EXPECT_EQ(R->GetObjectLoaderPriority(), tpLowest);
+  R->SetRenderPriority(TThreadPriority(9));
+  EXPECT_EQ(R->GetRenderPriority(), tpTimeCritical);
+  // On the main thread the idle wait answers at once.
+  EXPECT_TRUE(R->WaitForIdleEvent(60000, false));
+  int player = 0;
+  R->VideoPlayerAdd(&player);
+  R->VideoPlayerAdd(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 1);
+  R->VideoPlayerRemove(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 0);
 }
 
 }  // namespace
