@@ -239,6 +239,15 @@ class TQMT_D3D_Renderer {
   void VideoPlayerAdd(void* VideoPlayer);
   void VideoPlayerRemove(void* VideoPlayer);
   int32_t GetVideoPlaybackActive();
+  // ---- checks and queries around the frame
+  // True when it asked for a new layout or a re-initialisation.
+  bool CheckForReInitOrAdjust();
+  // True when the output window had to be restored from minimised or maximised.
+  bool CheckPresentationWatchdog(const QString& Prefix);
+  bool GetFreezeScreenActuallyIsON() const;
+  QString GetFullscreenModesDisplayDescription(int32_t Index);
+  QString GetFullscreenModesOutputName(int32_t Index);
+  void Apply_FullscreenMode_FromIndex(int32_t Index, const QString& InfoStr);
   // ---- object references (any thread)
   void AddObjectReference(TQMT_D3D_Object* Object);
   void RemoveObjectReference(TQMT_D3D_Object* Object);
@@ -790,6 +799,7 @@ class TQMT_D3D_Renderer {
   int32_t FCurrentSwapChainNr = 0, FCurrentViewportNr = 0, FCurrentHead_Index = 0, FCurrentViewport_Index = 0,
           FMaxRenderedViewports = 1, FUsed_SwapChains = 0;
   int32_t FRenderWindowClientWidth = 0, FRenderWindowClientHeight = 0;
+  D3D12_RECT FCurrent_BackbufferRect{0, 0, 0, 0};
   bool FNeedsUpdate_Brightness_FullScreen = false, FVSync = true, FWindowedMultihead = false,
        FNeedsAdjustGlobalViewPort = false;
   QString FRendererBaseInformationsString;

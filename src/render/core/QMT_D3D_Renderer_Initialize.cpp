@@ -418,6 +418,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
   FD3D12_CommandManager_Graphics->Unlock();
 
   Renderer_BuildBaseInformationsString();
+  FCurrent_BackbufferRect = {0, 0, FRenderWindowClientWidth, FRenderWindowClientHeight};
+  CheckPresentationWatchdog(QStringLiteral("Renderer_Initialize: "));
   const int64_t now = GetGlobalMSecClock();
   FDontLoadObjectsTime.exchange(uint32_t(now + 500));
   NextContinueRenderingTime.exchange(0);
