@@ -53,6 +53,8 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     // The transport is created here, without sub-managers until their subsystems exist.
     ProgramStartupProcedure(nullptr);
     QMT_Renderer_Types_Initialization();
+    // The renderer's environment (SetRendererEnvironment) keeps its defaults until the
+    // transport, the visual engine and the LAN group install theirs.
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
     LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());

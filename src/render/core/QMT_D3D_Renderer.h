@@ -312,6 +312,9 @@ class TQMT_D3D_Renderer {
   void D3D12_SwapChain_Destroy();
   HRESULT D3D12_SwapChain_CreateOffscreenRing();
   HRESULT D3D12_SwapChain_WrapImages();
+  // Borderless full screen: the output window covers the selected item's rectangle without a
+  // frame; back in windowed mode it gets its frame and place again.
+  void Renderer_PlaceOutputWindow();
   void DXGI_ReleaseFactory();
   // Images asked of a window's swap chain: the wish raised to the surface's minimum, capped by
   // its maximum (0: none).
@@ -663,6 +666,9 @@ class TQMT_D3D_Renderer {
   // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
   QPointer<QWindow> FRenderWindow;
   std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
+  bool FBorderlessPlaced = false;
+  QRect FWindowedGeometry;
+  Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;
   int32_t FDXGI_BackbufferIndex = 0;
 

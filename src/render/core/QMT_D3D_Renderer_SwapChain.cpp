@@ -29,7 +29,45 @@ bool TQMT_D3D_Renderer::HasPresentationTarget() const { return !FRenderWindow ||
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   // Without a window the offscreen ring of D3D12_SwapChainRenderTargets_Create stands in.
   if (!FRenderWindow) return S_OK;
+  // The window takes its place first, so the swap chain is made at its final size.
+  const QSize before = FRenderWindow->size();
+  Renderer_PlaceOutputWindow();
+  if (FDXGI_SwapChain && FRenderWindow->size() != before) ReleaseSwapChain();
+  D3D12_UpdateRenderWindowClientSize();
   return D3D12_SwapChain_CreateForWindow();
+}
+
+void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
+  if (!FRenderWindow) return;
+  QWindow* w = FRenderWindow.data();
+  TQMT_D3D_Renderer_FullscreenModeListItem* item = nullptr;
+  if (FFullscreen && GetFullscreenModes_Selected(item)) {
+    if (item->IsExclusiveFullscreen()) {
+      // No output is listed on this backend: exclusive full screen falls back to windowed.
+      RendererLogMessage(QStringLiteral("Renderer_Initialize: Fullscreen mode [") + item->FDescription +
+                             QStringLiteral("] not available: No output on used device! Falling back to windowed mode"),
+                         true, false, QString());
+      FFullscreen = false;
+    } else {
+      const D3D12_RECT r = item->GetRect(*this);
+      item->FBorderlessFullscreen_Rect = r;
+      if (!FBorderlessPlaced) {
+        FWindowedGeometry = w->geometry();
+        FWindowedFlags = w->flags();
+      }
+      FBorderlessPlaced = true;
+      w->setFlags(w->flags() | Qt::FramelessWindowHint);
+      w->setWindowStates(Qt::WindowNoState);
+      w->setGeometry(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+      w->raise();
+      return;
+    }
+  }
+  if (FBorderlessPlaced) {
+    FBorderlessPlaced = false;
+    w->setFlags(FWindowedFlags);
+    w->setGeometry(FWindowedGeometry);
+  }
 }
 
 HRESULT TQMT_D3D_Renderer::CheckDisableFullscreenState() {

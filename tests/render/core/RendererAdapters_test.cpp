@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -207,6 +208,31 @@ TEST(ObjectReferences, KeepOneSortedEntryPerIdAndAnswerNoneOutside) {
   // Without a swap chain: the release still clears the back-buffer records and answers 1.
   EXPECT_EQ(R.CheckDisableFullscreenState(), S_FALSE);
   EXPECT_EQ(R.ReleaseSwapChain(), S_FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutputWindowPlacement, BorderlessItemsCoverTheirRectangleAndWindowedModeComesBack) {
+  QWindow window;
+  window.setGeometry(10, 20, 300, 200);
+  TQMT_D3D_Renderer R(nullptr);
+  R.FRenderWindow = &window;
+  R.Renderer_EnumerationStage();
+  ASSERT_GE(R.FFullscreenModeList.size(), 4u);
+  R.FFullscreen = true;
+  R.FFullscreenMode_Index = 1;  // the work area of the window's monitor
+  R.Renderer_PlaceOutputWindow();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(window.geometry(), work);
+  EXPECT_TRUE(window.flags() & Qt::FramelessWindowHint);
+  const D3D12_RECT& r = R.FFullscreenModeList[1]->FBorderlessFullscreen_Rect;
+  EXPECT_EQ(r.right - r.left, work.width());
+  R.FFullscreen = false;
+  R.Renderer_PlaceOutputWindow();
+  EXPECT_EQ(window.geometry(), QRect(10, 20, 300, 200));
+  EXPECT_FALSE(window.flags() & Qt::FramelessWindowHint);
 }
 
 }  // namespace
