@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -29,8 +30,14 @@ using namespace lvtest;
 }
 
 struct TFakeEnvironment : IQMT_RendererEnvironment {
-  bool Enabled = true, Loading = false;
+  bool Enabled = true, Loading = false, Playing = false;
   int32_t Recovery = 0;
+  std::function<void()> OnPause;
+  bool PauseTransport() override {
+    if (OnPause) OnPause();
+    return Playing;
+  }
+  bool RestoreTransport(bool WasPlaying) override { return WasPlaying; }
   bool OutputEnabled() override { return Enabled; }
   int32_t OutputRecoveryState() override { return Recovery; }
   bool IsProjectLoading() override { return Loading; }
@@ -317,6 +324,27 @@ TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
   EXPECT_EQ(R->GetVideoPlaybackActive(), 1);
   R->VideoPlayerRemove(&player);
   EXPECT_EQ(R->GetVideoPlaybackActive(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, ACallFromInsideChangesNothingAndAPlayingTransportIsSetBack) {
+  int32_t inner = 0;
+  Env.Playing = true;
+  Env.OnPause = [&] {
+    if (inner++ == 0) R->Renderer_Initialize();  // as through a message pump
+  };
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("Renderer_Initialize done: FAILED"),
+                            QStringLiteral("Renderer_Initialize: Windowed... "),
+                            QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"),
+                            QStringLiteral("Renderer_Initialize done: OK")}));
+  Env.OnPause = nullptr;
 }
 
 }  // namespace
