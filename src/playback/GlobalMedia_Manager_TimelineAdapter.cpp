@@ -136,5 +136,4 @@ bool TGMMCommandEditorServices::EnterPlaybackLockShared(uint32_t TimeOutMs) {
 
 void TGMMCommandEditorServices::LeavePlaybackLockShared() { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
 
-bool TGMMCommandEditorServices::ApplicationClosing() { return ProgramClosing.load(); }
 bool TGMMCommandEditorServices::ApplicationNotReady() { return ProgramNotRunning.load(); }

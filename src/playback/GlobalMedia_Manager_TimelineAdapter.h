@@ -93,7 +93,6 @@ class TGMMCommandEditorServices final : public ICommandEditorHook {
   TUndo_Manager* UndoManager(TCommandListmanager* Store) override;
   bool EnterPlaybackLockShared(uint32_t TimeOutMs) override;
   void LeavePlaybackLockShared() override;
-  bool ApplicationClosing() override;
   bool ApplicationNotReady() override;
 };
 

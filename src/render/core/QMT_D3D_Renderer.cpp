@@ -148,6 +148,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
       FAntialiasingModeSettings_Used = FAntialiasingModeSettings_Wanted;
     }
     MainThreadHandle = GetCurrentThreadId();  // the creating thread is the main thread
+    if (IsMainThread()) QMT_InstallEscapeKeyFilter();
 
     AdapterReadyEvent = std::make_unique<TSyncEvent>(true, true);
     RendererUpdated_Event = std::make_unique<TSyncEvent>(false, false);

@@ -6,6 +6,7 @@
 // Direct3D 12 names of fields and routines are kept.
 
 #include "render/core/QMT_D3D12_VkDevice.h"
+#include "render/core/QMT_D3D_Object.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
@@ -219,6 +220,46 @@ class TQMT_D3D_Renderer {
   bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage, float FrameTimeDeltaSoll,
                          int64_t PlayPositionForNextFrame);
   bool ActuallyUsingMultiheadMode() const;
+  // ---- synchronisation with the render thread
+  bool EnterCriticalSection_IsFrameProcessing(uint32_t TimeOut);
+  void LeaveCriticalSection_IsFrameProcessing();
+  // Resource access from other threads, between frames (nothing on the render thread).
+  void EnterCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+  void LeaveCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+  bool IsRenderThread() const;
+  // Below normal becomes normal; the loader's idle becomes lowest.
+  void SetRenderPriority(TThreadPriority Value);
+  TThreadPriority GetRenderPriority() const { return FRendererPriority; }
+  void SetObjectLoaderPriority(TThreadPriority Value);
+  TThreadPriority GetObjectLoaderPriority() const { return FObjectLoaderPriority; }
+  // True at once on the main and render threads, while stepping, without a ready device.
+  bool WaitForIdleEvent(uint32_t TimeOut, bool WaitForPresentDone);
+  bool WaitForAdapterIdleEvent(uint32_t TimeOut);
+  bool WaitForBlockedEvent(uint32_t TimeOut, bool ResetBefore);
+  void WaitForRendererUpdated_Reset();
+  void RendererUpdated();
+  // Counted: stepping is on while more were switched on than off.
+  void SetWaitFor_UpdatedAndWaiting_Event(bool Value);
+  bool GetWaitFor_UpdatedAndWaiting_Event() const { return FWaitFor_UpdatedAndWaiting_Event > 0; }
+  void VideoPlayerAdd(void* VideoPlayer);
+  void VideoPlayerRemove(void* VideoPlayer);
+  int32_t GetVideoPlaybackActive();
+  // ---- checks and queries around the frame
+  // True when it asked for a new layout or a re-initialisation.
+  bool CheckForReInitOrAdjust();
+  // True when the output window had to be restored from minimised or maximised.
+  bool CheckPresentationWatchdog(const QString& Prefix);
+  bool GetFreezeScreenActuallyIsON() const;
+  QString GetFullscreenModesDisplayDescription(int32_t Index);
+  QString GetFullscreenModesOutputName(int32_t Index);
+  void Apply_FullscreenMode_FromIndex(int32_t Index, const QString& InfoStr);
+  // ---- object references (any thread)
+  void AddObjectReference(TQMT_D3D_Object* Object);
+  void RemoveObjectReference(TQMT_D3D_Object* Object);
+  int32_t GetObjectReferenceCount();
+  TQMT_D3D_Object* GetObjectReference(int32_t Index);
+  // Drawing of mesh normals: nothing on this renderer (S_FALSE).
+  HRESULT RenderMeshNormals(void* Mesh, void* MeshVertexBufferClass, void* ShaderTechnique, float Factor);
   // ---- settings
   // The renderer's copy of the mode, or the program-wide list's first entry outside it.
   const TQMT_Renderer_AntialiasingMode* GetAntialiasingModePtr(int32_t Index) const;
@@ -276,6 +317,9 @@ class TQMT_D3D_Renderer {
   void D3D12_SwapChain_Destroy();
   HRESULT D3D12_SwapChain_CreateOffscreenRing();
   HRESULT D3D12_SwapChain_WrapImages();
+  // Borderless full screen: the output window covers the selected item's rectangle without a
+  // frame; back in windowed mode it gets its frame and place again.
+  void Renderer_PlaceOutputWindow();
   void DXGI_ReleaseFactory();
   // Images asked of a window's swap chain: the wish raised to the surface's minimum, capped by
   // its maximum (0: none).
@@ -627,6 +671,9 @@ class TQMT_D3D_Renderer {
   // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
   QPointer<QWindow> FRenderWindow;
   std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
+  bool FBorderlessPlaced = false;
+  QRect FWindowedGeometry;
+  Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;
   int32_t FDXGI_BackbufferIndex = 0;
 
@@ -726,7 +773,9 @@ class TQMT_D3D_Renderer {
                EvFinishedRendering = nullptr;
 
   TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
-  QStringList References;  // keys of the registered renderable objects (sorted)
+  // The registered renderable objects by reference ID string (sorted, no duplicate texts; under
+  // References_CS).
+  std::vector<std::pair<QString, TQMT_D3D_Object*>> References;
   TQMT_Renderer_OwnedObject* InfoStr_QMTFont = nullptr;
   // What this frame bound and drew (under FAddTextToInfoString_CS; emptied at frame start).
   QString STR_Rendertargets_Set, STR_DrawOrderList, InfoStr_FreeCameras;
@@ -761,6 +810,7 @@ class TQMT_D3D_Renderer {
   int32_t FCurrentSwapChainNr = 0, FCurrentViewportNr = 0, FCurrentHead_Index = 0, FCurrentViewport_Index = 0,
           FMaxRenderedViewports = 1, FUsed_SwapChains = 0;
   int32_t FRenderWindowClientWidth = 0, FRenderWindowClientHeight = 0;
+  D3D12_RECT FCurrent_BackbufferRect{0, 0, 0, 0};
   bool FNeedsUpdate_Brightness_FullScreen = false, FVSync = true, FWindowedMultihead = false,
        FNeedsAdjustGlobalViewPort = false;
   QString FRendererBaseInformationsString;
@@ -774,6 +824,11 @@ class TQMT_D3D_Renderer {
   int32_t FFreezeScreenFadeDurationMS = 0;
   bool FRenderTimerEnabled = false;
   int32_t ThreadIndex = -1;  // the renderer's slot in the cross-thread access manager
+  std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
+  std::atomic<bool> QuerysAvailable{false};
+  uint32_t FRenderThreadID = 0;  // set by the render thread (frame loop)
+  std::mutex VideoPlaybackList_CS;
+  std::vector<void*> VideoPlaybackList;  // the playing video players
   TQMT_D3D_Renderer_SwapChain* FDXGI_SwapChain = nullptr;
   D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_SRVDescriptorHandle12_Tex2D, FD3D12_NULL_SRVDescriptorHandle12_TLAS,
       FD3D12_NULL_SRVDescriptorHandle12_Buffer;

@@ -276,6 +276,7 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
     if (uint32_t(TimeNextCheckFor_MainthreadThings) < uint32_t(IdleTime))
       TimeNextCheckFor_MainthreadThings = IdleTime + 50;
     if (D3D12_DeviceIfReady()) {
+      CheckPresentationWatchdog(QStringLiteral("IdleAction: "));
       if (FFullscreen_FallbackToWindowedMode == 2) {
         FileLog(QStringLiteral("Exclusive fullscreen state loss [1/2]: Switching temporary to windowed mode..."));
         SetFullScreen(false);

@@ -29,7 +29,45 @@ bool TQMT_D3D_Renderer::HasPresentationTarget() const { return !FRenderWindow ||
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   // Without a window the offscreen ring of D3D12_SwapChainRenderTargets_Create stands in.
   if (!FRenderWindow) return S_OK;
+  // The window takes its place first, so the swap chain is made at its final size.
+  const QSize before = FRenderWindow->size();
+  Renderer_PlaceOutputWindow();
+  if (FDXGI_SwapChain && FRenderWindow->size() != before) ReleaseSwapChain();
+  D3D12_UpdateRenderWindowClientSize();
   return D3D12_SwapChain_CreateForWindow();
+}
+
+void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
+  if (!FRenderWindow) return;
+  QWindow* w = FRenderWindow.data();
+  TQMT_D3D_Renderer_FullscreenModeListItem* item = nullptr;
+  if (FFullscreen && GetFullscreenModes_Selected(item)) {
+    if (item->IsExclusiveFullscreen()) {
+      // No output is listed on this backend: exclusive full screen falls back to windowed.
+      RendererLogMessage(QStringLiteral("Renderer_Initialize: Fullscreen mode [") + item->FDescription +
+                             QStringLiteral("] not available: No output on used device! Falling back to windowed mode"),
+                         true, false, QString());
+      FFullscreen = false;
+    } else {
+      const D3D12_RECT r = item->GetRect(*this);
+      item->FBorderlessFullscreen_Rect = r;
+      if (!FBorderlessPlaced) {
+        FWindowedGeometry = w->geometry();
+        FWindowedFlags = w->flags();
+      }
+      FBorderlessPlaced = true;
+      w->setFlags(w->flags() | Qt::FramelessWindowHint);
+      w->setWindowStates(Qt::WindowNoState);
+      w->setGeometry(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+      w->raise();
+      return;
+    }
+  }
+  if (FBorderlessPlaced) {
+    FBorderlessPlaced = false;
+    w->setFlags(FWindowedFlags);
+    w->setGeometry(FWindowedGeometry);
+  }
 }
 
 HRESULT TQMT_D3D_Renderer::CheckDisableFullscreenState() {
@@ -286,6 +324,41 @@ void TQMT_D3D_Renderer::SetFullScreen(bool Value) {
     ForceReInitialize(Value ? QStringLiteral("Switching to fullscreen mode") : QStringLiteral("Switching to windowed mode"),
                       false, false, false, 0);
 }
+
+// ---------------------------------------------------------------- object references
+
+namespace {
+auto ReferenceLess = [](const std::pair<QString, TQMT_D3D_Object*>& a, const QString& b) { return a.first < b; };
+}  // namespace
+
+void TQMT_D3D_Renderer::AddObjectReference(TQMT_D3D_Object* Object) {
+  if (!Object) return;
+  const QString id = Object->ReferenceIDString();
+  std::scoped_lock lock(References_CS);
+  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
+  if (it != References.end() && it->first == id) return;  // the first object keeps the entry
+  References.insert(it, {id, Object});
+}
+
+void TQMT_D3D_Renderer::RemoveObjectReference(TQMT_D3D_Object* Object) {
+  if (!Object) return;
+  const QString id = Object->ReferenceIDString();
+  std::scoped_lock lock(References_CS);
+  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
+  if (it != References.end() && it->first == id) References.erase(it);
+}
+
+int32_t TQMT_D3D_Renderer::GetObjectReferenceCount() {
+  std::scoped_lock lock(References_CS);
+  return int32_t(References.size());
+}
+
+TQMT_D3D_Object* TQMT_D3D_Renderer::GetObjectReference(int32_t Index) {
+  std::scoped_lock lock(References_CS);
+  return Index >= 0 && size_t(Index) < References.size() ? References[size_t(Index)].second : nullptr;
+}
+
+HRESULT TQMT_D3D_Renderer::RenderMeshNormals(void*, void*, void*, float) { return S_FALSE; }
 
 // ---------------------------------------------------------------- antialiasing modes of the device
 

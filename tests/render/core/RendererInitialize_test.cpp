@@ -3,11 +3,13 @@
 #include "RendererFixture.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "playback/Global_StartupManager.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -28,8 +30,14 @@ using namespace lvtest;
 }
 
 struct TFakeEnvironment : IQMT_RendererEnvironment {
-  bool Enabled = true, Loading = false;
+  bool Enabled = true, Loading = false, Playing = false;
   int32_t Recovery = 0;
+  std::function<void()> OnPause;
+  bool PauseTransport() override {
+    if (OnPause) OnPause();
+    return Playing;
+  }
+  bool RestoreTransport(bool WasPlaying) override { return WasPlaying; }
   bool OutputEnabled() override { return Enabled; }
   int32_t OutputRecoveryState() override { return Recovery; }
   bool IsProjectLoading() override { return Loading; }
@@ -315,6 +323,71 @@ TEST_F(RendererInitialize, AnExceptionInTheAttemptKeepsTheRetry) {
   EXPECT_TRUE(R->FRenderer_Initialized.load());
   R.reset();
   SetRendererSubsystemFactory(nullptr);
+}
+
+struct TThreadStandIn : TQMT_Renderer_OwnedObject {};
+
+TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
+  R->FRenderThread = new TThreadStandIn;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  R->SetRenderer_TimerEnabled(true);
+  EXPECT_EQ(CapturedLines().count(QStringLiteral("RenderTimer[ON]")), 1);
+  EXPECT_TRUE(R->GetRenderer_TimerEnabled());
+  R->SetRenderer_TimerEnabled(false);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("RenderTimer[OFF]..."), QStringLiteral("RenderTimer[OFF]...DONE")}));
+  ProgramClosing = true;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  ProgramClosing = false;
+  EXPECT_TRUE(CapturedLines().isEmpty());
+  EXPECT_FALSE(R->GetRenderer_TimerEnabled());
+
+  // Two exports switch stepping on, one off: still on; the last off frees a waiting thread.
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_TRUE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  R->RendererUpdatedAndWaiting_Event->ResetEvent();
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_FALSE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  EXPECT_TRUE(R->RendererUpdatedAndWaiting_Event->WaitFor(0));
+
+  R->SetRenderPriority(tpLowest);
+  EXPECT_EQ(R->GetRenderPriority(), tpNormal);
+  R->SetObjectLoaderPriority(tpIdle);
+  EXPECT_EQ(R->GetObjectLoaderPriority(), tpLowest);
+  R->SetRenderPriority(TThreadPriority(9));
+  EXPECT_EQ(R->GetRenderPriority(), tpTimeCritical);
+  // On the main thread the idle wait answers at once.
+  EXPECT_TRUE(R->WaitForIdleEvent(60000, false));
+  int player = 0;
+  R->VideoPlayerAdd(&player);
+  R->VideoPlayerAdd(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 1);
+  R->VideoPlayerRemove(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, ACallFromInsideChangesNothingAndAPlayingTransportIsSetBack) {
+  int32_t inner = 0;
+  Env.Playing = true;
+  Env.OnPause = [&] {
+    if (inner++ == 0) R->Renderer_Initialize();  // as through a message pump
+  };
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("Renderer_Initialize done: FAILED"),
+                            QStringLiteral("Renderer_Initialize: Windowed... "),
+                            QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"),
+                            QStringLiteral("Renderer_Initialize done: OK")}));
+  Env.OnPause = nullptr;
 }
 
 }  // namespace

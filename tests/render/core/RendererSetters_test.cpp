@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 #include <functional>
 #include <thread>
@@ -132,6 +133,59 @@ TEST_F(RendererSetters, TheFrameWaitInitialisesOnlyOnTheMainThread) {
   EXPECT_TRUE(R->FRenderer_Initialized.load());
   R->RendererUpdated_Event->SetEvent();
   EXPECT_TRUE(R->WaitForRendererUpdated(100, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererSetters, BackbufferSizeChangeAdjustsOrReInitialises) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  R->FCurrent_BackbufferRect = {0, 0, 800, 600};
+  R->FUseIndependantBackbufferSize = true;
+  struct TCase {
+    int32_t W, H;
+    bool Requested, Adjust, ReInit;
+  };
+  const TCase cases[] = {{800, 600, false, false, false},  // same size: nothing
+                         {640, 480, true, true, false},    // smaller in a window: a new layout
+                         {1024, 600, true, false, true}};  // larger: a new set-up
+  for (const TCase& c : cases) {
+    R->FIndependantBackbufferWidth = c.W;
+    R->FIndependantBackbufferHeight = c.H;
+    R->FNeedsAdjustGlobalViewPort = false;
+    R->FNeedsTo_Initialize = false;
+    CapturedLines().clear();
+    EXPECT_EQ(R->CheckForReInitOrAdjust(), c.Requested) << c.W;
+    EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.W;
+    EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.W;
+  }
+  EXPECT_TRUE(LogHas(QStringLiteral("CheckForReInitOrAdjust: Backbuffersize changed (independant backbuffer mode)")));
+}
+
+TEST_F(RendererSetters, WatchdogBringsAHiddenOutputWindowBackWhenAsked) {
+  QWindow window;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  R->FRenderWindow = &window;
+  CapturedLines().clear();
+  EXPECT_FALSE(R->CheckPresentationWatchdog(QStringLiteral("IdleAction: ")));  // not active, not asked
+  EXPECT_FALSE(window.isVisible());
+  R->FRenderWindow_ForceToForeground = true;
+  R->CheckPresentationWatchdog(QStringLiteral("IdleAction: "));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(LogHas(QStringLiteral("IdleAction: Presentation watchdog: Making Screen window visible")));
+  EXPECT_TRUE(LogHas(QStringLiteral("IdleAction: Presentation watchdog: Bring Screen to front")));
+  EXPECT_FALSE(R->FRenderWindow_ForceToForeground);
+  R->FRenderWindow = nullptr;
+
+  CapturedLines().clear();
+  R->Apply_FullscreenMode_FromIndex(1, QStringLiteral("menu"));
+  EXPECT_EQ(R->FFullscreenMode_Index, 1);
+  EXPECT_TRUE(LogHas(QStringLiteral("Apply_FullscreenMode_FromIndex: menu")));
+  EXPECT_EQ(R->GetFullscreenModesOutputName(1), QString());  // a borderless item has no output
+  EXPECT_FALSE(R->GetFreezeScreenActuallyIsON());
 }
 
 }  // namespace

@@ -92,8 +92,13 @@ TEST(RendererSwapChain, AWindowGetsASwapChainOfItsImages) {
   const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
   if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
   const QString dir = lvtest::NewTempDir(QStringLiteral("swapchain"));
-  // Xlib's D-Bus use leaks a little memory under the sanitizers; not ours.
-  ASSERT_TRUE(lvtest::WriteFile(dir + QStringLiteral("/lsan.supp"), "leak:libdbus-1.so\n"));
+  // Xlib's D-Bus use leaks a little memory under the sanitizers; not ours. The suppressions of
+  // the outer run stay.
+  QByteArray supp = "leak:libdbus-1.so\n";
+  const QString outer = qEnvironmentVariable("LSAN_OPTIONS");
+  const qsizetype at = outer.indexOf(QStringLiteral("suppressions="));
+  if (at >= 0) supp += lvtest::ReadFile(outer.mid(at + 13).section(QLatin1Char(':'), 0, 0));
+  ASSERT_TRUE(lvtest::WriteFile(dir + QStringLiteral("/lsan.supp"), supp));
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -101,7 +106,11 @@ TEST(RendererSwapChain, AWindowGetsASwapChainOfItsImages) {
   env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + dir + QStringLiteral("/lsan.supp"));
   process.setProcessEnvironment(env);
   process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1024x768x24"),
+  // Another test may start its own display at the same moment: begin the search for a free
+  // display number elsewhere than at xvfb-run's default.
+  const QString start = QString::number(200 + QCoreApplication::applicationPid() % 500);
+  process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-n"), start, QStringLiteral("-s"),
+                       QStringLiteral("-screen 0 1024x768x24"),
                        QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RendererSwapChainInner.*")});
   ASSERT_TRUE(process.waitForFinished(180000)) << "inner run did not finish";
   const QByteArray out = process.readAll();
