@@ -70,7 +70,7 @@ TEST_F(ClockRate, RateTooLargeForTheRangeHoldsTheClockAtItsEnd) {
         while (GetGlobalMikrosecondsClock() - us0 < 3'000) std::this_thread::yield();
         const bool held = GetGlobalMSecClock() == INT64_MAX;
         SetRealtimeClockSpeedRate(1.0);
-        std::exit(held && GetGlobalMSecClock() == INT64_MAX ? 0 : 1);
+        std::_Exit(held && GetGlobalMSecClock() == INT64_MAX ? 0 : 1);  // no exit handlers in the child
       },
       testing::ExitedWithCode(0), "");
 }
