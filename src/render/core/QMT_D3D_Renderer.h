@@ -667,6 +667,7 @@ class TQMT_D3D_Renderer {
   QPointer<QWindow> FRenderWindow;
   std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
   bool FBorderlessPlaced = false;
+  bool FWindowSurfaceUnavailable = false;  // the platform gives the window no Vulkan surface
   QRect FWindowedGeometry;
   Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;

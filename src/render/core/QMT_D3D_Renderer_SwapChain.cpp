@@ -24,7 +24,9 @@ void TQMT_D3D_Renderer::D3D12_UpdateRenderWindowClientSize() {
   }
 }
 
-bool TQMT_D3D_Renderer::HasPresentationTarget() const { return !FRenderWindow || FDXGI_SwapChain != nullptr; }
+bool TQMT_D3D_Renderer::HasPresentationTarget() const {
+  return !FRenderWindow || FWindowSurfaceUnavailable || FDXGI_SwapChain != nullptr;
+}
 
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   // Without a window the offscreen ring of D3D12_SwapChainRenderTargets_Create stands in.
@@ -34,7 +36,15 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   Renderer_PlaceOutputWindow();
   if (FDXGI_SwapChain && FRenderWindow->size() != before) ReleaseSwapChain();
   D3D12_UpdateRenderWindowClientSize();
-  return D3D12_SwapChain_CreateForWindow();
+  FWindowSurfaceUnavailable = false;
+  const HRESULT hr = D3D12_SwapChain_CreateForWindow();
+  if (hr == E_NOTIMPL) {
+    // A platform without window surfaces (offscreen, servers) still renders: into the ring.
+    RendererLog(QStringLiteral("Renderer_Initialize: no window surface on this platform, offscreen images stand in"));
+    FWindowSurfaceUnavailable = true;
+    return S_OK;
+  }
+  return hr;
 }
 
 void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
@@ -141,7 +151,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
     q->setVkInstance(FDXGI_Factory->Instance);
     if (!q->create()) {
       RendererLog(check + QStringLiteral(": QVulkanInstance.create failed"));
-      return E_FAIL;
+      return E_NOTIMPL;
     }
     FQtVulkanInstance = std::move(q);
   }

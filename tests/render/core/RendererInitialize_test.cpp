@@ -348,3 +348,21 @@ TEST_F(RendererInitialize, ACallFromInsideChangesNothingAndAPlayingTransportIsSe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, AWindowWithoutSurfaceSupportRendersIntoOffscreenImages) {
+  QWindow window;  // the offscreen platform gives windows no Vulkan surface
+  window.resize(320, 200);
+  R->FRenderWindow = &window;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load()) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(LogHas(QStringLiteral("offscreen images stand in")));
+  EXPECT_EQ(R->FDXGI_SwapChain, nullptr);
+  ASSERT_EQ(R->FD3D12_SwapChainRenderTargets.size(), 3u);
+  EXPECT_EQ(R->FD3D12_SwapChainRenderTargets[0].Resource()->GPUResource->Desc.Width,
+            uint64_t(320 * window.devicePixelRatio()));
+  R.reset();
+}
+
+}  // namespace
