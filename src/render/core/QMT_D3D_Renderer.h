@@ -668,6 +668,7 @@ class TQMT_D3D_Renderer {
   std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
   bool FBorderlessPlaced = false;
   bool FWindowSurfaceUnavailable = false;  // the platform gives the window no Vulkan surface
+  bool FRenderWindowHiddenByFactoryRelease = false;
   QRect FWindowedGeometry;
   Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;

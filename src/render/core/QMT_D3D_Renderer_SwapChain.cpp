@@ -157,7 +157,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
   }
   QWindow* w = FRenderWindow.data();
   if (w->vulkanInstance() != FQtVulkanInstance.get() || w->surfaceType() != QSurface::VulkanSurface) {
-    const bool visible = w->isVisible();
+    const bool visible = w->isVisible() || FRenderWindowHiddenByFactoryRelease;
+    FRenderWindowHiddenByFactoryRelease = false;
     if (w->handle()) w->destroy();
     w->setSurfaceType(QSurface::VulkanSurface);
     w->setVulkanInstance(FQtVulkanInstance.get());
@@ -295,6 +296,8 @@ void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
 void TQMT_D3D_Renderer::DXGI_ReleaseFactory() {
   // The window's surface was made on the factory's instance: the platform window goes first.
   if (FRenderWindow && FQtVulkanInstance && FRenderWindow->vulkanInstance() == FQtVulkanInstance.get()) {
+    // Shown again with its next swap chain.
+    FRenderWindowHiddenByFactoryRelease = FRenderWindow->isVisible();
     FRenderWindow->destroy();
     FRenderWindow->setVulkanInstance(nullptr);
   }
