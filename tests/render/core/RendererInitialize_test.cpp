@@ -96,6 +96,7 @@ TEST_F(RendererInitialize, LogsItsStagesAndBuildsHeapsAndRootSignatures) {
   EXPECT_EQ(R->FDXGI_BackbufferCount, 3);
   EXPECT_EQ(R->FD3D12_SwapChainRenderTargets.size(), 3u);
   EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_GT(R->FDXGI_VideoMemoryInfo_Local.Budget + R->FDXGI_VideoMemoryInfo_Non_Local.Budget, 0u);
 
   // A second initialisation keeps the device and its objects.
   TQMT_D3D12_VkDevice* device = R->FD3D12_Device.get();
