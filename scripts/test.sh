@@ -32,6 +32,8 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz -j "$jobs"
 for f in build/fuzz/fuzz/*_fuzz; do
   corpus=$(mktemp -d)
+  seeds="fuzz/corpus/$(basename "$f")"
+  if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
   "$f" -max_total_time=20 -rss_limit_mb=2048 "$corpus"
   rm -rf "$corpus"
 done
