@@ -93,5 +93,6 @@ void BM_UnchangedRecheck(benchmark::State& State) {
 
 BENCHMARK(BM_DescribeWav)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescribeWebm)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnchangedRecheck)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The subject takes microseconds and the floor milliseconds: a fixed count keeps the run short.
+BENCHMARK(BM_UnchangedRecheck)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
