@@ -222,7 +222,7 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
     bool Loading, Due, Initialises;
   };
   const TCase cases[] = {
-      {"not due yet", true, 0, false, false, false},   {"output disabled", true && false, 0, false, true, false},
+      {"not due yet", true, 0, false, false, false},   {"output disabled", false, 0, false, true, false},
       {"recovery pending", true, 2, false, true, false}, {"recovery while loading", true, 2, true, true, true},
       {"all hold", true, 0, false, true, true},
   };
@@ -237,8 +237,9 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
     R->IdleAction(nullptr, -1);
     EXPECT_EQ(LogHas(QStringLiteral("IdleAction: Renderer initialize...")), c.Initialises) << c.Name;
     EXPECT_EQ(R->FRenderer_Initialized.load(), c.Initialises) << c.Name;
-    if (c.Initialises)
+    if (c.Initialises) {
       EXPECT_GE(R->NextTimeAllowedToInitialize.load(), R->RendererTime_LastPass_IdleAction + 250) << c.Name;
+    }
   }
   // Nothing pending: nothing happens.
   CapturedLines().clear();
