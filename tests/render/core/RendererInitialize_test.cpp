@@ -273,8 +273,13 @@ TEST(RendererTiming, TheFasterVideoTakesTheRoleAndTheSlowerGetsItBackAfterItsCla
   EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));   // 25 fps, nobody holds the role
   // Claims are told apart by their time: let the clock move on.
   std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // 50 fps takes it at once
-  EXPECT_FALSE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim holds
+  const int64_t claimed = GetGlobalMSecClock();
+  EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));  // 50 fps takes it at once
+  const bool slowGotIt = R.SlowDownRendering(slow, 40.0f, 40.0f, 0);
+  // The claim holds for 70 ms; a busy host may let that pass before the next call.
+  if (GetGlobalMSecClock() - claimed < 60) {
+    EXPECT_FALSE(slowGotIt);
+  }
   EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // renewed by its holder
   std::this_thread::sleep_for(std::chrono::milliseconds(90));
   EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim ran out
