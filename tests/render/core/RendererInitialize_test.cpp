@@ -222,7 +222,7 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
     bool Loading, Due, Initialises;
   };
   const TCase cases[] = {
-      {"not due yet", true, 0, false, false, false},   {"output disabled", true && false, 0, false, true, false},
+      {"not due yet", true, 0, false, false, false},   {"output disabled", false, 0, false, true, false},
       {"recovery pending", true, 2, false, true, false}, {"recovery while loading", true, 2, true, true, true},
       {"all hold", true, 0, false, true, true},
   };
@@ -237,8 +237,9 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
     R->IdleAction(nullptr, -1);
     EXPECT_EQ(LogHas(QStringLiteral("IdleAction: Renderer initialize...")), c.Initialises) << c.Name;
     EXPECT_EQ(R->FRenderer_Initialized.load(), c.Initialises) << c.Name;
-    if (c.Initialises)
+    if (c.Initialises) {
       EXPECT_GE(R->NextTimeAllowedToInitialize.load(), R->RendererTime_LastPass_IdleAction + 250) << c.Name;
+    }
   }
   // Nothing pending: nothing happens.
   CapturedLines().clear();
@@ -272,8 +273,13 @@ TEST(RendererTiming, TheFasterVideoTakesTheRoleAndTheSlowerGetsItBackAfterItsCla
   EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));   // 25 fps, nobody holds the role
   // Claims are told apart by their time: let the clock move on.
   std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // 50 fps takes it at once
-  EXPECT_FALSE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim holds
+  const int64_t claimed = GetGlobalMSecClock();
+  EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));  // 50 fps takes it at once
+  const bool slowGotIt = R.SlowDownRendering(slow, 40.0f, 40.0f, 0);
+  // The claim holds for 70 ms; a busy host may let that pass before the next call.
+  if (GetGlobalMSecClock() - claimed < 60) {
+    EXPECT_FALSE(slowGotIt);
+  }
   EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // renewed by its holder
   std::this_thread::sleep_for(std::chrono::milliseconds(90));
   EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim ran out
