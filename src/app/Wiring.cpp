@@ -68,6 +68,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ProjectVisualCommandsHook", "visual engine"},
       {"ProjektServicesHook", "main window"},
       {"RemoteCommandsExecutor", "remote control"},
+      {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},

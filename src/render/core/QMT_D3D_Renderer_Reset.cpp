@@ -3,6 +3,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
@@ -52,9 +53,7 @@ TEscapeKeyFilter* EscapeFilter() {
   return filter;
 }
 
-struct TDefaultEnvironment : IQMT_RendererEnvironment {};
-TDefaultEnvironment g_DefaultEnvironment;
-std::atomic<IQMT_RendererEnvironment*> g_Environment{nullptr};
+THookSlot<IQMT_RendererEnvironment> g_Environment{"RendererEnvironment"};
 
 }  // namespace
 
@@ -67,11 +66,8 @@ bool QMT_EscapeKeyDown() {
   return f->Down.load() || pressed;
 }
 
-void SetRendererEnvironment(IQMT_RendererEnvironment* Environment) { g_Environment = Environment; }
-IQMT_RendererEnvironment* RendererEnvironment() {
-  IQMT_RendererEnvironment* e = g_Environment.load();
-  return e ? e : &g_DefaultEnvironment;
-}
+void SetRendererEnvironment(IQMT_RendererEnvironment* Environment) { g_Environment.Set(Environment); }
+IQMT_RendererEnvironment* RendererEnvironment() { return &g_Environment.Get(); }
 
 // ---------------------------------------------------------------- Complete lock
 
