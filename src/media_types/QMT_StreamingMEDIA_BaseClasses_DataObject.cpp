@@ -145,8 +145,7 @@ void TQMT_StreamingMediaDataObject::SetSourceName(const QString& Value) {
   TExclusiveHold h(*FAccessCS);
   if (!h.Ok() || !FMediaInformator) return;
   const bool file = SourceType() == smstFileNameURL;
-  IQMT_MediaTypesHost& host = MediaTypesHost();
-  const QString n = file && host.LANGroupClientEnabled() ? host.LANGroupPathMapping(Value) : Value;
+  const QString n = file ? AdjustFileNameToDUDEVOIfClientMode(Value) : Value;
   if (FMediaInformator->SourceName() == n &&
       FMediaInformator->SourceNameIdentStr() == FMediaInformator->CalcSourceIDString(n))
     return;
@@ -361,11 +360,7 @@ bool TQMT_StreamingMediaDataObject::SameDataAs(TQMT_StreamingMediaDataObject* O,
   if (!ho.Ok()) return false;
   TSharedHold h(*FAccessCS);
   if (!h.Ok()) return false;
-  const QString a = SourceName(), b = O->SourceName();
-  IQMT_MediaTypesHost& host = MediaTypesHost();
-  if (!SameTextCI(a, b) &&
-      !(host.LANGroupClientEnabled() && SameTextCI(host.LANGroupPathMapping(a), host.LANGroupPathMapping(b))))
-    return false;
+  if (!SameFileNameOverDUDEVO(SourceName(), O->SourceName())) return false;
   if (CompareSourcIDs && SourceNameIdentStr() != O->SourceNameIdentStr()) return false;
   if (SourceName_Description(false) != O->SourceName_Description(false) || SourceType() != O->SourceType() ||
       UseLiveClock != O->UseLiveClock)

@@ -1,5 +1,6 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -66,4 +67,19 @@ int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator) {
     slot = g_BuildRenderGraph;
   }
   return slot ? slot(Informator) : InspectMediaSourceWithGStreamer(Informator);
+}
+
+void StreamingMediaLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("streamingMEDIA base")); }
+
+bool SameFileNameOverDUDEVO(const QString& A, const QString& B) {
+  if (SameTextCI(A, B)) return true;
+  IQMT_MediaTypesHost& h = MediaTypesHost();
+  return h.LANGroupClientEnabled() && SameTextCI(h.LANGroupPathMapping(A), h.LANGroupPathMapping(B));
+}
+
+QString AdjustFileNameToDUDEVOIfClientMode(const QString& Name) {
+  IQMT_MediaTypesHost& h = MediaTypesHost();
+  if (Name.isEmpty() || h.ProgramIsClosing() || !h.LANGroupClientEnabled()) return Name;
+  const QString mapped = h.LANGroupPathMapping(Name);
+  return SameTextCI(mapped, Name) ? Name : mapped;
 }

@@ -55,4 +55,11 @@ void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, TQMT_BuildRenderGraphSlot
 void RemoveMediaTypesHooks();
 
 IQMT_MediaTypesHost& MediaTypesHost();
+
+// The subsystem's log line (tag "streamingMEDIA base", written to the file).
+void StreamingMediaLog(const QString& Text);
+// Equal names, or equal in the LAN group's path form while its client runs (both ignoring case).
+bool SameFileNameOverDUDEVO(const QString& A, const QString& B);
+// The LAN group's path form of a name while the client runs and the program is not closing.
+QString AdjustFileNameToDUDEVOIfClientMode(const QString& Name);
 int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator);

@@ -35,15 +35,6 @@ bool OnMainThread() {
   return app && QThread::currentThread() == app->thread();
 }
 
-QString MapName(const QString& Name) {
-  IQMT_MediaTypesHost& h = MediaTypesHost();
-  return h.LANGroupClientEnabled() ? h.LANGroupPathMapping(Name) : Name;
-}
-
-bool SameFileName(const QString& A, const QString& B) {
-  if (SameTextCI(A, B)) return true;
-  return MediaTypesHost().LANGroupClientEnabled() && SameTextCI(MapName(A), MapName(B));
-}
 }  // namespace
 
 TQMT_MediaInformator::TQMT_MediaInformator(TQMT_StreamingMediaDataObject* Assigned,
@@ -115,7 +106,7 @@ void TQMT_MediaInformator::SetSourceName(const QString& Value) {
   if (!h.Ok()) return;
   const bool fileSource = FSourceType == smstFileNameURL;
   const bool mapped = FAssignedStreamingMediaDataObject && fileSource;
-  QString n = mapped ? MapName(Value) : Value;
+  QString n = mapped ? AdjustFileNameToDUDEVOIfClientMode(Value) : Value;
   const QString ident = CalcSourceIDString(n);
   if (FSourceNameIdentStr != ident) {
     if (!MediaTypesHost().LANGroupClientEnabled()) {
@@ -125,7 +116,7 @@ void TQMT_MediaInformator::SetSourceName(const QString& Value) {
     FSourceNameIdentStr = ident;
   }
   bool changed = false;
-  if (!SameFileName(n, FSourceName) || (FSourceName.isEmpty() != n.isEmpty())) {
+  if (!SameFileNameOverDUDEVO(n, FSourceName) || (FSourceName.isEmpty() != n.isEmpty())) {
     changed = true;
     ClearStreamInfosAndUsedFilters();
     FSourceName = n;
@@ -425,7 +416,7 @@ bool TQMT_MediaInformator::SameDataAs(TQMT_MediaInformator* O, bool OnlyReload, 
   TSharedHold ho(O->FAccessCS);
   TSharedHold h(FAccessCS);
   if (!ho.Ok() || !h.Ok()) return false;
-  if (FSourceType != O->FSourceType || !SameFileName(FSourceName, O->FSourceName) || FSourceIndex != O->FSourceIndex)
+  if (FSourceType != O->FSourceType || !SameFileNameOverDUDEVO(FSourceName, O->FSourceName) || FSourceIndex != O->FSourceIndex)
     return false;
   bool equal = false;
   if (FSourceType == smstFileNameURL) {

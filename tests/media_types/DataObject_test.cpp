@@ -156,6 +156,27 @@ TEST_F(Description, OnlyAMissingLocalMediaFileIsSearchedFor) {
   RemoveMediaTypesHooks();
 }
 
+struct TLanHost : TFakeHost {
+  bool LANGroupClientEnabled() override { return true; }
+  // The server's share stands for the local media folder.
+  QString LANGroupPathMapping(const QString& N) override {
+    QString m = N;
+    return m.replace(QStringLiteral("/local/media/"), QStringLiteral("/lan/media/"));
+  }
+};
+
+TEST_F(Description, ALanClientKeepsNamesInTheGroupsPathForm) {
+  TLanHost lan;
+  InstallMediaTypesHooks(&lan, {});
+  EXPECT_TRUE(SameFileNameOverDUDEVO(QStringLiteral("/local/media/A.webm"), QStringLiteral("/LAN/media/a.webm")));
+  EXPECT_FALSE(SameFileNameOverDUDEVO(QStringLiteral("/local/media/a.webm"), QStringLiteral("/lan/media/b.webm")));
+  TQMT_StreamingMediaDataObject d;
+  d.SetSourceName(QStringLiteral("/local/media/clip.webm"));
+  EXPECT_EQ(d.SourceName(), QStringLiteral("/lan/media/clip.webm"));
+  RemoveMediaTypesHooks();
+  EXPECT_FALSE(SameFileNameOverDUDEVO(QStringLiteral("/local/media/a.webm"), QStringLiteral("/lan/media/a.webm")));
+}
+
 // ---- filter configurations ----
 
 struct TFakePlayer : IQMT_StreamingMediaPlayerLink {

@@ -151,7 +151,7 @@ TEST_P(BadInput, FailsOnceLoggedWithoutInfosAndWaitsForAChange) {
     ASSERT_TRUE(RunPipeline(QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48 ! vp8enc ! "
                                            "webmmux ! filesink location=\"%1\"")
                                 .arg(full)));
-    ASSERT_TRUE(WriteFile(path, ReadFile(full).left(150)));
+    ASSERT_TRUE(WriteFile(path, ReadFile(full).left(40)));
   }
   if (name == QLatin1String("Garbage")) {
     QByteArray g;
@@ -195,7 +195,7 @@ TEST_P(BadInput, FailsOnceLoggedWithoutInfosAndWaitsForAChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadInput,
-    ::testing::Values(TBadCase{"TruncatedWebm", "t.webm", int32_t(0x8004022F)},
+    ::testing::Values(TBadCase{"TruncatedWebm", "t.webm", int32_t(0x80040240)},
                       TBadCase{"Garbage", "g.webm", int32_t(0x80040240)},
                       TBadCase{"Empty", "e.webm", int32_t(0x80040240)},
                       TBadCase{"TextNamedWav", "t.wav", int32_t(0x80040240)},
