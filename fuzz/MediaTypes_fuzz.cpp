@@ -44,12 +44,19 @@ bool WriteInput(const uint8_t* Data, size_t Size) {
 
 }  // namespace
 
+namespace {
+struct TNoMedia : IQMT_RenderGraphBuilder {
+  int32_t BuildRenderGraph(TQMT_MediaInformator&) override { return int32_t(0x80040216); }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1 || !WriteInput(Data + 1, Size - 1)) return 0;
   static const bool once = [] {
     SetLogCallback(&Quiet);
     // Names from the input are never opened as media.
-    InstallMediaTypesHooks(nullptr, [](TQMT_MediaInformator&) { return int32_t(0x80040216); });
+    static TNoMedia noMedia;
+    InstallMediaTypesHooks(nullptr, &noMedia);
     return true;
   }();
   (void)once;

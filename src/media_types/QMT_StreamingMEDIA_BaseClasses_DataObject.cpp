@@ -1,5 +1,6 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Locks.h"
@@ -542,7 +543,7 @@ bool TQMT_StreamingMediaDataObject::CheckForUpdate() {
 
 bool TQMT_StreamingMediaDataObject::Force_CheckForUpdate_OwningsCommandsStreamingMediaData() {
   TSharedHold h(*FAccessCS);
-  if (!h.Ok() || MediaTypesHost().ProgramIsClosing() || !FOwningCommand) return false;
+  if (!h.Ok() || ProgramClosing.load() || !FOwningCommand) return false;
   TCommandListmanager* store = FOwningCommand->ParentCommandListManager();
   if (!store) return false;
   auto* project = dynamic_cast<TMehrSpurProjekt*>(&store->OwnerServices());

@@ -1,19 +1,16 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
-#include <atomic>
-#include <mutex>
-
 namespace {
-IQMT_MediaTypesHost g_DefaultHost;
-std::atomic<IQMT_MediaTypesHost*> g_Host{nullptr};
-std::mutex g_SlotLock;
-TQMT_BuildRenderGraphSlot g_BuildRenderGraph;
+THookSlot<IQMT_MediaTypesHost> g_Host{"MediaTypesHost"};
+THookSlot<IQMT_RenderGraphBuilder> g_Builder{"MediaRenderGraphBuilder"};
 }  // namespace
 
 bool IQMT_MediaTypesHost::IsProjectLoading() {
@@ -47,26 +44,18 @@ QString IQMT_MediaTypesHost::MSToTimeStr(int64_t MSec) {
   return t ? t->MSToTimeStr(MSec, false, false) : MSecToTimeStr(MSec, 0);
 }
 
-void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, TQMT_BuildRenderGraphSlot BuildRenderGraph) {
-  g_Host.store(Host);
-  std::scoped_lock l(g_SlotLock);
-  g_BuildRenderGraph = std::move(BuildRenderGraph);
+void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, IQMT_RenderGraphBuilder* Builder) {
+  g_Host.Set(Host);
+  g_Builder.Set(Builder);
 }
 
-void RemoveMediaTypesHooks() { InstallMediaTypesHooks(nullptr, {}); }
+void RemoveMediaTypesHooks() { InstallMediaTypesHooks(nullptr, nullptr); }
 
-IQMT_MediaTypesHost& MediaTypesHost() {
-  IQMT_MediaTypesHost* h = g_Host.load();
-  return h ? *h : g_DefaultHost;
-}
+IQMT_MediaTypesHost& MediaTypesHost() { return g_Host.Get(); }
 
 int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator) {
-  TQMT_BuildRenderGraphSlot slot;
-  {
-    std::scoped_lock l(g_SlotLock);
-    slot = g_BuildRenderGraph;
-  }
-  return slot ? slot(Informator) : InspectMediaSourceWithGStreamer(Informator);
+  IQMT_RenderGraphBuilder* b = g_Builder.Installed();
+  return b ? b->BuildRenderGraph(Informator) : InspectMediaSourceWithGStreamer(Informator);
 }
 
 void StreamingMediaLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("streamingMEDIA base")); }
@@ -79,7 +68,7 @@ bool SameFileNameOverDUDEVO(const QString& A, const QString& B) {
 
 QString AdjustFileNameToDUDEVOIfClientMode(const QString& Name) {
   IQMT_MediaTypesHost& h = MediaTypesHost();
-  if (Name.isEmpty() || h.ProgramIsClosing() || !h.LANGroupClientEnabled()) return Name;
+  if (Name.isEmpty() || ProgramClosing.load() || !h.LANGroupClientEnabled()) return Name;
   const QString mapped = h.LANGroupPathMapping(Name);
   return SameTextCI(mapped, Name) ? Name : mapped;
 }

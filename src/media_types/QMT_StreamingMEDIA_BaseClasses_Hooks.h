@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 
 class TQMT_MediaInformator;
 class TQMT_StreamingMediaDataObject;
@@ -18,8 +17,6 @@ struct IQMT_MediaTypesHost {
   virtual ~IQMT_MediaTypesHost() = default;
   // Default: false (no main window to wait for).
   virtual bool MainWindowNotReady() { return false; }
-  // Default: false.
-  virtual bool ProgramIsClosing() { return false; }
   // Default: the transport's flag, false without a transport.
   virtual bool IsProjectLoading();
   // Default: told to the transport when there is one.
@@ -47,11 +44,14 @@ struct IQMT_MediaTypesHost {
 };
 
 // Runs the graph building of one informator (inspection only: no player, audio and video) and
-// returns its HRESULT. Default: the GStreamer inspection of this folder.
-using TQMT_BuildRenderGraphSlot = std::function<int32_t(TQMT_MediaInformator& Informator)>;
+// returns its HRESULT. Without one installed: the GStreamer inspection of this folder.
+struct IQMT_RenderGraphBuilder {
+  virtual ~IQMT_RenderGraphBuilder() = default;
+  virtual int32_t BuildRenderGraph(TQMT_MediaInformator& Informator) = 0;
+};
 
 // nullptr restores the defaults.
-void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, TQMT_BuildRenderGraphSlot BuildRenderGraph = {});
+void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, IQMT_RenderGraphBuilder* Builder = nullptr);
 void RemoveMediaTypesHooks();
 
 IQMT_MediaTypesHost& MediaTypesHost();

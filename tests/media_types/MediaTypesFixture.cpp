@@ -11,10 +11,12 @@ namespace lvtest {
 
 void MediaTypesTest::SetUp() {
   Dir = NewTempDir(QStringLiteral("media"));
-  InstallMediaTypesHooks(&Host, [this](TQMT_MediaInformator& Inf) {
-    ++Probes;
-    return InspectMediaSourceWithGStreamer(Inf);
-  });
+  InstallMediaTypesHooks(&Host, &Builder);
+}
+
+int32_t MediaTypesTest::TCountingBuilder::BuildRenderGraph(TQMT_MediaInformator& Informator) {
+  ++Probes;
+  return InspectMediaSourceWithGStreamer(Informator);
 }
 
 void MediaTypesTest::TearDown() { RemoveMediaTypesHooks(); }

@@ -73,7 +73,13 @@ class MediaTypesTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   // Counts inspections, then runs the real one.
+  struct TCountingBuilder : IQMT_RenderGraphBuilder {
+    explicit TCountingBuilder(std::atomic<int>& Count) : Probes(Count) {}
+    int32_t BuildRenderGraph(TQMT_MediaInformator& Informator) override;
+    std::atomic<int>& Probes;
+  };
   std::atomic<int> Probes{0};
+  TCountingBuilder Builder{Probes};
   TFakeHost Host;
   QString Dir;
 };
