@@ -11,12 +11,17 @@
 #include "project/MehrSpurProjekt_Manager.h"
 #include "project/Undo_Manager.h"
 
+#include "BenchFloor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
+#include <QStringTokenizer>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,31 +86,73 @@ TBenchProject& Project() {
   return p;
 }
 
+QByteArray ReadAll(const QString& Name) {
+  QFile f(Name);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& Name, const QByteArray& Bytes) {
+  QFile f(Name);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(Bytes) == Bytes.size();
+}
+
+// The floor of any reader: the file's bytes read and decoded from UTF-16 into lines.
+size_t ReadLinesFloor(const QString& Name) {
+  const QByteArray bytes = ReadAll(Name);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  std::vector<QStringView> lines;
+  lines.reserve(size_t(Count) * 8);
+  for (const QStringView line : QStringTokenizer(text, u'\n')) lines.push_back(line);
+  benchmark::DoNotOptimize(lines.data());
+  return lines.size();
+}
+
+// Next to writing the same bytes to a file beside it.
 void BM_SaveProjekt(benchmark::State& state) {
   TBenchProject& p = Project();
-  for (auto _ : state)
-    if (!p.Doc->SaveProjekt(p.Timeline.Handle())) state.SkipWithError("save failed");
+  if (!p.Doc->SaveProjekt(p.Timeline.Handle())) {
+    state.SkipWithError("save failed");
+    return;
+  }
+  const QByteArray bytes = ReadAll(p.File);
+  const QString floorFile = p.Dir.path() + QStringLiteral("/floor.bin");
+  RunAgainstFloor(
+      state,
+      [&] {
+        if (!p.Doc->SaveProjekt(p.Timeline.Handle())) state.SkipWithError("save failed");
+      },
+      [&] {
+        if (!WriteAll(floorFile, bytes)) state.SkipWithError("floor write failed");
+      });
   state.SetItemsProcessed(state.iterations() * Count);
+  state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_SaveProjekt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveProjekt)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
+// Next to reading the same file's bytes and decoding them into lines.
 void BM_OpenProjekt(benchmark::State& state) {
   TBenchProject& p = Project();
   if (!QFile::exists(p.File)) p.Doc->SaveProjekt(p.Timeline.Handle());
-  for (auto _ : state) {
-    auto doc = std::make_unique<TMehrSpurProjekt>(p.List.get());
-    doc->SetProjektDateiName(p.File);
-    if (!doc->OpenProjekt(p.Timeline.Handle()) || doc->CommandListManager()->CommandsCount() != Count)
-      state.SkipWithError("open failed");
-    state.PauseTiming();
-    doc.reset();
-    state.ResumeTiming();
-  }
+  std::unique_ptr<TMehrSpurProjekt> doc;
+  RunAgainstFloor(
+      state,
+      [&] {
+        doc = std::make_unique<TMehrSpurProjekt>(p.List.get());
+        doc->SetProjektDateiName(p.File);
+        if (!doc->OpenProjekt(p.Timeline.Handle()) || doc->CommandListManager()->CommandsCount() != Count)
+          state.SkipWithError("open failed");
+      },
+      [&] {
+        if (ReadLinesFloor(p.File) < size_t(Count)) state.SkipWithError("floor read failed");
+      },
+      [&] { doc.reset(); });
   state.SetItemsProcessed(state.iterations() * Count);
 }
-BENCHMARK(BM_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
-// The undo of moving one selected command (the redo between the runs is not timed).
+// The undo of moving one selected command (the redo between the runs is not timed), next to
+// writing the files of that step.
 void BM_UndoOneCommandEdit(benchmark::State& state) {
   TBenchProject& p = Project();
   TCommandListmanager* store = p.Doc->CommandListManager();
@@ -116,6 +163,7 @@ void BM_UndoOneCommandEdit(benchmark::State& state) {
     state.SkipWithError("no command");
     return;
   }
+  TUndo_Manager* undo = p.Doc->UndoManager();
   store->UnSelectAll();
   store->Select(c);
   p.Doc->Undo_Merken(QStringLiteral("move"), true, true, false);
@@ -123,13 +171,27 @@ void BM_UndoOneCommandEdit(benchmark::State& state) {
   c->SetStartZeit(c->StartZeit() + Step / 4);
   store->Leave_CS_CommandListManager(true);
   p.Doc->Undo_Merken(QStringLiteral("move"), false, true, false);
-  for (auto _ : state) {
-    if (!p.Doc->UndoManager()->Undo(1)) state.SkipWithError("undo failed");
-    state.PauseTiming();
-    if (!p.Doc->UndoManager()->Redo(1)) state.SkipWithError("redo failed");
-    state.ResumeTiming();
+  // The step's two files: the snapshot before the edit and the one after it.
+  std::vector<QByteArray> stepFiles;
+  for (int32_t slot = 0; slot < undo->SlotCount(); ++slot) {
+    const QString name = undo->StepFileName(slot);
+    if (QFile::exists(name)) stepFiles.push_back(ReadAll(name));
   }
+  const QString floorFile = p.Dir.path() + QStringLiteral("/floor_step.bin");
+  RunAgainstFloor(
+      state,
+      [&] {
+        if (!undo->Undo(1)) state.SkipWithError("undo failed");
+      },
+      [&] {
+        for (const QByteArray& bytes : stepFiles)
+          if (!WriteAll(floorFile, bytes)) state.SkipWithError("floor write failed");
+      },
+      [&] {
+        if (!undo->Redo(1)) state.SkipWithError("redo failed");
+      });
+  state.counters["step_files"] = double(stepFiles.size());
 }
-BENCHMARK(BM_UndoOneCommandEdit)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_UndoOneCommandEdit)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 }  // namespace

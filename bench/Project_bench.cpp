@@ -1,16 +1,20 @@
 // The play-time searches of a command list: the command due at a position and the first
 // command visible from a position, on lists of 1,000 to 100,000 commands; random positions
-// (every query bisects) and a play position that moves on (the cache answers).
+// (every query bisects, next to std::upper_bound over the same starts) and a play position that
+// moves on (the cache answers).
 
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 
+#include "BenchFloor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -76,19 +80,41 @@ std::vector<int64_t> RandomPositions(int64_t End) {
   return v;
 }
 
-void BM_IndexOfLastCommandInPosition_Random(benchmark::State& state) {
+std::vector<int64_t> Starts(const TCommandList* l) {
+  std::vector<int64_t> v(size_t(l->CommandCount()));
+  for (int32_t i = 0; i < l->CommandCount(); ++i) v[size_t(i)] = l->GetCommand(i)->StartZeit();
+  return v;
+}
+
+// One batch of random positions per iteration, next to std::upper_bound over a plain array of
+// the same starts (the floor of any search by position).
+template <class Search>
+void RunSearchAgainstUpperBound(benchmark::State& state, Search&& search) {
   int64_t end = 0;
   TCommandList* l = ListOfSize(static_cast<int32_t>(state.range(0)), end);
   const std::vector<int64_t> positions = RandomPositions(end);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(l->IndexOfLastCommandInPosition(positions[i]));
-    i = (i + 1) & (positions.size() - 1);
-  }
-  state.SetItemsProcessed(state.iterations());
+  const std::vector<int64_t> starts = Starts(l);
+  RunAgainstFloor(
+      state,
+      [&] {
+        for (const int64_t p : positions) benchmark::DoNotOptimize(search(l, p));
+      },
+      [&] {
+        for (const int64_t p : positions)
+          benchmark::DoNotOptimize(std::upper_bound(starts.begin(), starts.end(), p) - starts.begin() - 1);
+      });
+  state.SetItemsProcessed(state.iterations() * int64_t(positions.size()));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_IndexOfLastCommandInPosition_Random)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oLogN);
+
+void BM_IndexOfLastCommandInPosition_Random(benchmark::State& state) {
+  RunSearchAgainstUpperBound(state, [](TCommandList* l, int64_t p) { return l->IndexOfLastCommandInPosition(p); });
+}
+BENCHMARK(BM_IndexOfLastCommandInPosition_Random)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oLogN)
+    ->UseManualTime();
 
 void BM_IndexOfLastCommandInPosition_Playing(benchmark::State& state) {
   int64_t end = 0;
@@ -104,18 +130,14 @@ void BM_IndexOfLastCommandInPosition_Playing(benchmark::State& state) {
 BENCHMARK(BM_IndexOfLastCommandInPosition_Playing)->Arg(100000);
 
 void BM_IndexOfFirstCommandBehindPosition_Random(benchmark::State& state) {
-  int64_t end = 0;
-  TCommandList* l = ListOfSize(static_cast<int32_t>(state.range(0)), end);
-  const std::vector<int64_t> positions = RandomPositions(end);
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(l->IndexOfFirstCommandBehindPosition(positions[i], -1));
-    i = (i + 1) & (positions.size() - 1);
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetComplexityN(state.range(0));
+  RunSearchAgainstUpperBound(state,
+                             [](TCommandList* l, int64_t p) { return l->IndexOfFirstCommandBehindPosition(p, -1); });
 }
-BENCHMARK(BM_IndexOfFirstCommandBehindPosition_Random)->RangeMultiplier(10)->Range(1000, 100000)->Complexity(benchmark::oLogN);
+BENCHMARK(BM_IndexOfFirstCommandBehindPosition_Random)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Complexity(benchmark::oLogN)
+    ->UseManualTime();
 
 }  // namespace
 

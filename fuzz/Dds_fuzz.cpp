@@ -1,43 +1,21 @@
 // libFuzzer target of the DDS texture reader: any bytes become a file that the reader loads;
 // every image it reports must lie inside its pixel block. Nothing may crash, hang, leak or ask
-// for memory the file cannot fill.
+// for memory the file cannot fill. The file lies in RAM.
 
+#include "FuzzSupport.h"
 #include "libs/renderer_tools/DDS_TextureReader.h"
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-// One temporary file per process, rewritten for every input.
-const std::string& FilePath() {
-  static const std::string path = [] {
-    char name[] = "/tmp/dds_fuzz_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = FilePath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const QString file = fuzzsupport::InputFile("Dds_fuzz", QStringLiteral("input.dds"), data, size);
+  if (file.isEmpty()) return 0;
 
   dds::DdsImageContainer image;
   dds::DdsTextureMetadata meta;
-  const std::u16string name = Wide(path);
+  const std::u16string name = file.toStdU16String();
   if (dds::DdsLoadFromFile(name.c_str(), 0, &meta, image) < 0) {
     if (image.images || image.pixels) std::abort();  // a failure leaves the container empty
     return 0;

@@ -1,12 +1,12 @@
 // libFuzzer target of the sectioned document reader: any bytes become a document, and every
-// section and key that the bytes show (taken as UTF-16 and as 8-bit text) is read through every
-// typed reader, in file order and again out of order. Then every value found is written as a
-// string and must read back unchanged. Nothing may crash, hang or leak.
+// key that the bytes show (as UTF-16 or as 8-bit text) is read in its section as a string and
+// through the typed readers in turn, in file order and again out of order. Then every value found is written as a
+// string and must read back unchanged. Nothing may crash, hang or leak. The files lie in RAM.
 
+#include "FuzzSupport.h"
 #include "core/Datei_SectionItem.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,78 +18,103 @@
 
 namespace {
 
-constexpr qsizetype kMaxNames = 48;  // keeps one run short on large inputs
+constexpr qsizetype kMaxPairs = 256;  // keeps one run short on large inputs
 
-void CollectNames(const QString& Text, QStringList& Sections, QStringList& Keys, QStringList& Values) {
+struct TPair {
+  QString Section;
+  QString Key;
+};
+
+// Each key with the section above it, in file order; lines without '=' count as keys too.
+void CollectNames(const QString& Text, std::vector<TPair>& Pairs, QStringList& Values) {
   QString text = Text;
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  QString section;
   for (const QString& line : lines) {
+    if (qsizetype(Pairs.size()) >= kMaxPairs) break;
     if (line.startsWith(QLatin1Char('['))) {
-      if (Sections.size() < kMaxNames) Sections << line.mid(1, line.size() - 2);
-    } else if (Keys.size() < kMaxNames) {
+      section = line.mid(1, line.size() - 2);
+      Pairs.push_back({section, QStringLiteral("Missing")});
+    } else {
       const qsizetype eq = line.indexOf(QLatin1Char('='));
-      Keys << (eq < 0 ? line : line.left(eq));
+      Pairs.push_back({section, eq < 0 ? line : line.left(eq)});
       Values << (eq < 0 ? line : line.mid(eq + 1));
     }
   }
 }
 
-void ReadEverything(TSectionItemDatei& D, const QStringList& Sections, const QStringList& Keys) {
-  for (const QString& s : Sections) {
-    for (const QString& k : Keys) {
-      (void)D.ReadString(s, k, QStringLiteral("d"));
-      (void)D.ReadText(s, k, QString());
-      (void)D.ReadInteger(s, k, -1);
-      (void)D.ReadFloat(s, k, -1.5);
-      (void)D.ReadBoolean(s, k, false);
-      (void)D.ReadTRect(s, k, TRect{1, 2, 3, 4});
-      (void)D.ReadTFileTime(s, k, TFileTime(0x600000005));
-      uint8_t buffer[16] = {};
-      D.ReadBuffer(s, k, buffer, sizeof buffer);
-      QByteArray bytes;
-      (void)D.ReadByteArray(s, k, bytes);
-      std::vector<int32_t> ints;
-      D.ReadIntegerArray(s, k, ints);
+// Every key through the string reader and one typed reader, the typed readers taken in turn
+// (Shift moves them on, so a second pass gives each key other readers).
+void ReadEverything(TSectionItemDatei& D, const std::vector<TPair>& Pairs, size_t Shift) {
+  for (size_t i = 0; i < Pairs.size(); ++i) {
+    const QString& s = Pairs[i].Section;
+    const QString& k = Pairs[i].Key;
+    (void)D.ReadString(s, k, QStringLiteral("d"));
+    switch ((i + Shift) % 10) {
+      case 0: (void)D.ReadText(s, k, QString()); break;
+      case 1: (void)D.ReadInteger(s, k, -1); break;
+      case 2: (void)D.ReadFloat(s, k, -1.5); break;
+      case 3: (void)D.ReadBoolean(s, k, false); break;
+      case 4: (void)D.ReadTRect(s, k, TRect{1, 2, 3, 4}); break;
+      case 5: (void)D.ReadTFileTime(s, k, TFileTime(0x600000005)); break;
+      case 6: {
+        uint8_t buffer[16] = {};
+        D.ReadBuffer(s, k, buffer, sizeof buffer);
+        break;
+      }
+      case 7: {
+        QByteArray bytes;
+        (void)D.ReadByteArray(s, k, bytes);
+        break;
+      }
+      case 8: {
+        std::vector<int32_t> ints;
+        D.ReadIntegerArray(s, k, ints);
+        break;
+      }
+      default: {
+        TORVFont font;
+        D.ReadFont(s, font);
+        break;
+      }
     }
-    TORVFont font;
-    D.ReadFont(s, font);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static QTemporaryDir dir;
+  const QTemporaryDir& dir = fuzzsupport::RamDir("SectionItem_fuzz");
   if (!dir.isValid()) return 0;
   const QString path = dir.filePath(QStringLiteral("fuzz.orv"));
-  const QByteArray bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-    f.write(bytes);
-  }
+  if (!fuzzsupport::WriteFile(path, Data, Size)) return 0;
+  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Data), qsizetype(Size));
 
-  QStringList sections, keys, values;
-  CollectNames(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2),
-               sections, keys, values);
-  CollectNames(QString::fromLatin1(bytes), sections, keys, values);
-  sections << QStringLiteral("ORV-FileSettings") << QStringLiteral("Missing");
+  std::vector<TPair> pairs;
+  QStringList values;
+  // The names as the reader will see them: UTF-16 when the second byte is zero, else 8-bit.
+  if (bytes.size() >= 2 && bytes[1] == 0)
+    CollectNames(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2),
+                 pairs, values);
+  else
+    CollectNames(QString::fromLatin1(bytes), pairs, values);
+  pairs.push_back({QStringLiteral("ORV-FileSettings"), QStringLiteral("Is-WideStringFile")});
+  pairs.push_back({QStringLiteral("Missing"), QStringLiteral("Missing")});
 
   {
     TSectionItemDatei d;
     d.SetDateiName(path);
-    if (d.PrepareReading()) ReadEverything(d, sections, keys);
+    if (d.PrepareReading()) ReadEverything(d, pairs, 0);
   }
   {
     // Out of order, after a search stopped by a line limit: the cache and the limits.
     TSectionItemDatei d;
     d.SetDateiName(path);
     if (d.PrepareReading()) {
-      if (!sections.isEmpty() && !keys.isEmpty()) (void)d.ReadBoolean(sections.last(), keys.first(), false, 3, 5);
-      QStringList reversed = sections;
-      std::reverse(reversed.begin(), reversed.end());
-      ReadEverything(d, reversed, keys);
+      (void)d.ReadBoolean(pairs.back().Section, pairs.front().Key, false, 3, 5);
+      std::vector<TPair> reversed(pairs.rbegin(), pairs.rbegin() + std::min<size_t>(pairs.size(), 32));
+      ReadEverything(d, reversed, 5);
     }
   }
 

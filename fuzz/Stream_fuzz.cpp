@@ -1,20 +1,17 @@
 // Reads arbitrary bytes back through every typed read and both line readers of the file
 // streams, in an order taken from the input, until a read reports damage: a damaged or
 // truncated file must give log lines and neutral values, never a crash or a huge allocation.
+// The file lies in RAM.
 
+#include "FuzzSupport.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"
 
 #include <QByteArray>
-#include <QDir>
 #include <QString>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -22,30 +19,15 @@ bool g_Damage = false;
 
 void NoteDamage(const QString&, bool, const QString&, bool) { g_Damage = true; }
 
-char g_RemoveAtExit[4096];  // plain bytes: still valid when the exit handler runs
-
 const QString& InputFile() {
-  static const QString path = [] {
-    const QString p =
-        QDir::tempPath() + QStringLiteral("/Stream_fuzz_%1.bin").arg(static_cast<qint64>(getpid()));
-    std::snprintf(g_RemoveAtExit, sizeof g_RemoveAtExit, "%s", p.toLocal8Bit().constData());
-    std::atexit([] { std::remove(g_RemoveAtExit); });
-    return p;
-  }();
+  static const QString path = fuzzsupport::RamPath("Stream_fuzz", QStringLiteral("input.bin"));
   return path;
-}
-
-bool WriteInput(const uint8_t* Data, size_t Size) {
-  FILE* f = std::fopen(InputFile().toLocal8Bit().constData(), "wb");
-  if (!f) return false;
-  const bool ok = Size == 0 || std::fwrite(Data, 1, Size, f) == Size;
-  return std::fclose(f) == 0 && ok;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  if (!WriteInput(Data, Size)) return 0;
+  if (!fuzzsupport::WriteFile(InputFile(), Data, Size)) return 0;
   SetLogCallback(&NoteDamage);
   g_Damage = false;
   TQMTStringFileStream s(InputFile(), fmOpenRead);

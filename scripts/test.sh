@@ -30,9 +30,12 @@ echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLV_FUZZ=ON -DLV_SANITIZE=ON -DLV_TESTS=OFF -DLV_BENCH=OFF
 cmake --build build/fuzz -j "$jobs"
+# New inputs go to a scratch folder; the checked-in seeds (fuzz/corpus/<target>/) stay as they are.
 for f in build/fuzz/fuzz/*_fuzz; do
   corpus=$(mktemp -d)
-  "$f" -max_total_time=20 -rss_limit_mb=2048 "$corpus"
+  seeds="fuzz/corpus/$(basename "$f")"
+  [ -d "$seeds" ] || seeds=
+  "$f" -max_total_time=20 -rss_limit_mb=2048 "$corpus" $seeds
   rm -rf "$corpus"
 done
 echo "== all tests passed"

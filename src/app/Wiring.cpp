@@ -7,6 +7,8 @@
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/Control_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -21,6 +23,7 @@ void InstallProgramHooks() {
   InstallProjectHooks();
   InstallUIFoundationHooks();
   InstallTimelineHooks();
+  RegisterControlTrackClasses();
   InstallPlaybackHooks();
   InstallRenderHooks();
 }
@@ -44,7 +47,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"AudioMixerHook", "audio mixer"},
       {"BaseTechniqueFileNamesHook", "visual engine"},
       {"ColorToRGBValueHook", "renderer"},
-      {"CommandEditorHook", "transport"},
+      {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},
       {"GMM_GlobalDevice_Manager", "device manager"},
@@ -52,7 +55,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_MediaObjects", "media"},
       {"GMM_ProcessPriority", "system queries"},
       {"GMM_Renderer", "renderer"},
-      {"GMM_SubManagerFactory", "visual engine, audio, media"},
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
@@ -82,7 +84,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
-      {"TimelineServicesHook", "timeline services"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
       {"VisualEngineHook", "visual engine"},

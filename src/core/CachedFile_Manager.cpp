@@ -767,8 +767,8 @@ void TCachedFileAccessManager::Update(bool Refresh) {
 
 int32_t TCachedFileAccessManager::Ask(const QString& Text, const QString& Caption, int32_t Flags) {
   if (ICachedFileUIHook* ui = g_UIHook.Installed()) return ui->MessageBox(Text, Caption, Flags, kCacheQuestionTimeOutMSec);
-  const bool yesNo = (Flags & 0x0F) == kCacheMB_YesNo;
-  const int32_t answer = !yesNo ? kCacheID_OK : ((Flags & kCacheMB_DefButton2) ? kCacheID_No : kCacheID_Yes);
+  const bool yesNo = (Flags & 0x0F) == MB_YESNO;
+  const int32_t answer = !yesNo ? IDOK : ((Flags & MB_DEFBUTTON2) ? IDNO : IDYES);
   Log(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QStringLiteral("] -> default ") +
       QString::number(answer));
   return answer;
@@ -844,8 +844,8 @@ void TCachedFileAccessManager::ManageCacheSize() {
                          QStringLiteral("\r\n\r\nYes = Increase/fit cache-size\r\n"
                                         "No  = Delete cache-files until limit is reached");
     const int32_t answer = Ask(text, QStringLiteral("ORV ") + FName + QStringLiteral(" Manager message"),
-                               kCacheMB_YesNo | kCacheMB_IconQuestion | kCacheMB_DefButton2);
-    if (answer == kCacheID_Yes) {
+                               MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer == IDYES) {
       SetMaxMBytesToStore((total / 104857600) * 100 + 100);
       return;
     }
@@ -985,7 +985,7 @@ void TCachedFileAccessManager::SetCacheLocationLocked(const QString& NewFolder) 
 
   if (!QDir().mkpath(folder)) {
     Ask(QStringLiteral("Error creating directory [") + folder + QStringLiteral("]! Please check cache-settings"),
-        QStringLiteral("Cache-manager[") + FName + QStringLiteral("] error!"), kCacheMB_OK);
+        QStringLiteral("Cache-manager[") + FName + QStringLiteral("] error!"), MB_OK);
     if (oldExists) {
       // A failed move keeps the cache where it is, usable, rather than splitting it.
       FCacheLocation = oldFolder;
@@ -1008,8 +1008,8 @@ void TCachedFileAccessManager::SetCacheLocationLocked(const QString& NewFolder) 
       // Unanswered, the old data stays: deleting it cannot be undone.
       const int32_t answer = Ask(QStringLiteral("Delete old cache-data in ") + oldFolder + QStringLiteral(" ?"),
                                  QStringLiteral("Confirm deletion"),
-                                 kCacheMB_YesNo | kCacheMB_IconQuestion | kCacheMB_DefButton2);
-      if (answer == kCacheID_Yes) {
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+      if (answer == IDYES) {
         for (const TListItem& item : FCachedFileList) {
           const TCachedFileInfos* infos = item.Infos;
           // Only this manager's own derived files; ordinary files are never deleted by name.
@@ -1125,7 +1125,7 @@ void TCachedFileAccessManager::MoveEntriesTo(const QString& OldFolder, const QSt
             QString::fromUtf8(e.what()));
         if (Ask(QStringLiteral("Exception Deleting unused item from list: ") + name +
                     QStringLiteral("\r\nAbort moving?"),
-                QStringLiteral("Item delete exception!"), kCacheMB_YesNo) == kCacheID_Yes) {
+                QStringLiteral("Item delete exception!"), MB_YESNO) == IDYES) {
           Stopped = true;
           return;
         }
@@ -1144,7 +1144,7 @@ void TCachedFileAccessManager::MoveEntriesTo(const QString& OldFolder, const QSt
       if (!moved) {
         if (Ask(QStringLiteral("Error moving: ") + source + QStringLiteral("\r\n to: ") + dest +
                     QStringLiteral("\r\nAbort moving?"),
-                QStringLiteral("File moving error!"), kCacheMB_YesNo) == kCacheID_Yes) {
+                QStringLiteral("File moving error!"), MB_YESNO) == IDYES) {
           Stopped = true;
           return;
         }
@@ -1160,7 +1160,7 @@ void TCachedFileAccessManager::MoveEntriesTo(const QString& OldFolder, const QSt
           QString::fromUtf8(e.what()));
       if (Ask(QStringLiteral("Exception moving: ") + source + QStringLiteral("\r\n to: ") + dest +
                   QStringLiteral("\r\nAbort moving?"),
-              QStringLiteral("File moving exception!"), kCacheMB_YesNo) == kCacheID_Yes) {
+              QStringLiteral("File moving exception!"), MB_YESNO) == IDYES) {
         Stopped = true;
         return;
       }

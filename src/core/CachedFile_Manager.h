@@ -11,6 +11,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "platform/Win32_Types.h"
 
 #include <QString>
 
@@ -30,8 +31,8 @@ class TCachedFileInfos;
 // progress is shown.
 struct ICachedFileUIHook {
   virtual ~ICachedFileUIHook() = default;
-  // Flags in the message-box convention (see kCacheMB_*); TimeOutMSec elapsing answers the
-  // default button. Returns the button (kCacheID_*).
+  // Flags in the message-box convention (MB_*); TimeOutMSec elapsing answers the
+  // default button. Returns the button (ID*).
   virtual int32_t MessageBox(const QString& Text, const QString& Caption, int32_t Flags,
                              int32_t TimeOutMSec) = 0;
   virtual void ProgressSetTitel(const QString& Titel) = 0;
@@ -47,13 +48,6 @@ struct ICachedFileUIHook {
 void SetCachedFileUIHook(ICachedFileUIHook* Hook);
 
 
-inline constexpr int32_t kCacheMB_OK = 0;
-inline constexpr int32_t kCacheMB_YesNo = 4;
-inline constexpr int32_t kCacheMB_IconQuestion = 0x20;
-inline constexpr int32_t kCacheMB_DefButton2 = 0x100;
-inline constexpr int32_t kCacheID_OK = 1;
-inline constexpr int32_t kCacheID_Yes = 6;
-inline constexpr int32_t kCacheID_No = 7;
 inline constexpr int32_t kCacheQuestionTimeOutMSec = 20000;
 
 // ---- identity ----

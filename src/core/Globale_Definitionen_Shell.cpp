@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "platform/Win32_Types.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,8 +22,6 @@ const QString kTagGlobal = QStringLiteral("Global");
 
 void LogGlobal(const QString& Text) { LogEntry(Text, true, false, kTagGlobal); }
 
-constexpr int32_t kS_OK = 0;
-constexpr int32_t kE_FAIL = static_cast<int32_t>(0x80004005u);
 constexpr int32_t kSW_SHOWNORMAL = 1;
 
 // Copies at most Capacity - 1 code units and terminates the field.
@@ -308,7 +307,7 @@ void TNamespace::ReadLink() {
   TShellLinkInfoStruct& l = FShellLinkInfoStruct;
   const QString target = FShellBrowser->LinkTarget();
   if (target.isEmpty()) {
-    FResult = kE_FAIL;
+    FResult = E_FAIL;
     return;
   }
   CopyToField(l.FullPathAndNameOfFileToExecute, kShellLinkTextCapacity, target);
@@ -322,7 +321,7 @@ void TNamespace::ReadLink() {
   l.FindData.nFileSizeLow = data.nFileSizeLow;
   CopyToField(l.FindData.cFileName, 260, QFileInfo(target).fileName());
   l.ShowCommand = kSW_SHOWNORMAL;
-  FResult = kS_OK;
+  FResult = S_OK;
 }
 
 void TNamespace::AddLinkTo(const QString& pDestinationFolder) {

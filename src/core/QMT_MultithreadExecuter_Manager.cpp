@@ -362,9 +362,10 @@ bool TQMT_MultithreadExecuter_ThreadManager::Execute_Multithreaded(
     const TQMT_MultithreadExecuter_ThreadFunction& aMultithreadedCalled_DoTheWork_Function,
     const TQMT_MultithreadExecuter_ThreadFunction& aInitalizeWorkerData_Function, bool DoMultithreading,
     bool FullAsync_Enter, bool FullAsync_Leave, uint32_t WaitingTime) {
-  if (!aMultithreadedCalled_DoTheWork_Function || !aInitalizeWorkerData_Function) return false;
+  // An empty preparation routine means there is nothing to prepare; the work still runs.
+  if (!aMultithreadedCalled_DoTheWork_Function) return false;
   if (!DoMultithreading || ThreadCount_Used() == 0 || ProgramIsShuttingDown()) {
-    aInitalizeWorkerData_Function();
+    if (aInitalizeWorkerData_Function) aInitalizeWorkerData_Function();
     aMultithreadedCalled_DoTheWork_Function();
     return false;
   }
@@ -384,7 +385,7 @@ bool TQMT_MultithreadExecuter_ThreadManager::Execute_Multithreaded(
   if (QueueOnUsedWorkers(aMultithreadedCalled_DoTheWork_Function, aInitalizeWorkerData_Function, false, data) == 0) {
     // The caller is the only used worker: nobody else would ever run the work.
     ReleaseTaskData(data);
-    aInitalizeWorkerData_Function();
+    if (aInitalizeWorkerData_Function) aInitalizeWorkerData_Function();
     aMultithreadedCalled_DoTheWork_Function();
   }
   return false;

@@ -34,8 +34,9 @@ QString TVersions_Manager::BackupFileName(const QString& FileName, int Nr) {
   return FileName + QStringLiteral("_Backup_") + QString::number(Nr);
 }
 
-bool TVersions_Manager::Save(const QString& FileName) {
-  if (!QFile::exists(FileName)) return false;
+bool TVersions_Manager::Save(const QString& FileName, const QString& Newest) {
+  const QString source = Newest.isEmpty() ? FileName : Newest;
+  if (!QFile::exists(source)) return false;
   QFile::remove(BackupFileName(FileName, FMaxVersions));
   for (int v = FMaxVersions; v >= 1; --v) {
     const QString older = BackupFileName(FileName, v - 1);
@@ -43,5 +44,5 @@ bool TVersions_Manager::Save(const QString& FileName) {
   }
   const QString newest = BackupFileName(FileName, 0);
   QFile::remove(newest);  // only present when a move above failed
-  return QFile::rename(FileName, newest);
+  return QFile::rename(source, newest);
 }

@@ -25,8 +25,9 @@ class TVersions_Manager {
   void LoadValues();
   void SaveValues();
 
-  // True when the file itself became backup 0.
-  bool Save(const QString& FileName);
+  // Turns the backups of FileName and moves Newest (empty: the file itself) into backup 0;
+  // true when it got there.
+  bool Save(const QString& FileName, const QString& Newest = QString());
 
   static QString BackupFileName(const QString& FileName, int Nr);
 

@@ -191,7 +191,10 @@ std::shared_ptr<TNamedMutexState> StateFor(const QString& lockPath) {
 // QLockFile's own wait sleeps up to seconds between tries; here a release (the lock file's
 // removal) wakes the waiter at once. The wake-ups are capped at 500 ms so that the lock of a
 // holder that ended without unlocking is found stale and taken over.
+// The watch is made only when the first try fails: closing one costs the kernel tens of ms.
 bool TryLockFile(TNamedMutexState& s, bool unlimited, Clock::time_point deadline) {
+  if (s.File.tryLock(0)) return true;
+  if (s.File.error() != QLockFile::LockFailedError) return false;
   TFolderWatch watch(QFileInfo(s.LockPath).absolutePath());
   for (;;) {
     if (s.File.tryLock(0)) return true;

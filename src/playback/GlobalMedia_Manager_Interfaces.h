@@ -65,7 +65,6 @@ struct IGMM_MehrSpurProjekt {
 
 // ---- timeline control and track base ----
 
-class TCustomProjektSettingsClass;
 struct IGMM_ObjectDevice;
 
 // TMehrSpurControl: one project's timeline control.
@@ -109,24 +108,6 @@ IGMM_SpurControlClass* GetCustomSpurControlClass(int32_t Index);
 void CreateRegisteredSpurControlClasses();
 void FreeRegisteredSpurControlClasses();
 
-// The timeline's project-settings base: each control owns one. FMehrSpurControl is the owning
-// control (nullptr for the transport's own object).
-class TCustomProjektSettingsClass {
- public:
-  TCustomProjektSettingsClass() = default;
-  virtual ~TCustomProjektSettingsClass() = default;
-  TCustomProjektSettingsClass(const TCustomProjektSettingsClass&) = delete;
-  TCustomProjektSettingsClass& operator=(const TCustomProjektSettingsClass&) = delete;
-
-  virtual void CopyFromGMM(bool CompareAndSetDirty) = 0;
-  virtual bool Activate(bool Forced) = 0;
-  virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
-  virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
-
-  IGMM_MehrSpurControl* FMehrSpurControl = nullptr;
-  int64_t ProjectLength = 0;
-};
-
 // Timeline services that are not bound to one control.
 struct IGMM_Timeline {
   virtual ~IGMM_Timeline() = default;
@@ -166,6 +147,10 @@ struct IGMM_WaveMixer {
   virtual void IdleAction(int64_t IdleTime) = 0;
   virtual void CalcGetPlayPositionFrequency() = 0;
   virtual void ForceStreamsUpdate() = 0;
+  // The position of the samples being mixed now; the play position unless the mixer knows better.
+  virtual int64_t MixPosition() { return PlayPosition(); }
+  // Prepares the output buffers again (while paused, so a change is heard at once).
+  virtual void RequestBufferUpdate() {}
   virtual const TWaveMixerSettings& Settings() const = 0;  // FSettings
   virtual void SetSettings(const TWaveMixerSettings& Settings) = 0;
   virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
@@ -331,6 +316,8 @@ struct IGMM_VideoObjectsManager {
   // EndPosition gets its end position when given.
   virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) = 0;
   virtual bool UpdatePlayersStreamingMediaData(int32_t Address) = 0;
+  // Looks whether its players must load, reload or drop their sources.
+  virtual void CheckVideos() {}
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 

@@ -2,9 +2,11 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
+#include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Cursor.h"
 
 #include <map>
@@ -170,7 +172,9 @@ bool TGMMProjectTransport::IsCurrentProject(TMehrSpurProjekt* Projekt) {
 
 void TGMMProjectTransport::ProjectOpened(TMehrSpurProjekt* Projekt, TBaseCustomMehrSpurControl* Control) {
   TGlobalMediaManager* t = Transport();
-  IGMM_MehrSpurControl* view = GMMMehrSpurControlOf(Control);
+  // A timeline control gets its view on its first project.
+  auto* timeline = dynamic_cast<TMehrSpurControl*>(Control);
+  IGMM_MehrSpurControl* view = timeline ? GMMMehrSpurControlFor(timeline) : GMMMehrSpurControlOf(Control);
   if (!t || !view) return;
   const auto* shown = dynamic_cast<const TGMMProjektAdapter*>(view->MehrSpurProjekt());
   if (!shown || shown->Projekt() != Projekt) {

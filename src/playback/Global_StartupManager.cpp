@@ -16,6 +16,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -47,6 +48,9 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 
 TGMMProjectTransport g_ProjectTransport;
 TGMMTimeline g_Timeline;
+TGMMSubManagerFactory g_SubManagers;
+TGMMTimelineServices g_TimelineServices;
+TGMMCommandEditorServices g_CommandEditorServices;
 
 }  // namespace
 
@@ -55,9 +59,15 @@ void InstallPlaybackHooks() {
   SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
   SetProjectTransportHook(&g_ProjectTransport);
   SetGMMTimelineHook(&g_Timeline);
+  SetGMMSubManagerFactory(&g_SubManagers);
+  SetTimelineServicesHook(&g_TimelineServices);
+  SetCommandEditorHook(&g_CommandEditorServices);
 }
 
 void RemovePlaybackHooks() {
+  SetCommandEditorHook(nullptr);
+  SetTimelineServicesHook(nullptr);
+  SetGMMSubManagerFactory(nullptr);
   SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
   SetStartupManagerStepHooks(nullptr, nullptr);

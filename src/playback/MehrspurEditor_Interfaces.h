@@ -39,10 +39,6 @@ extern std::atomic<bool> WindowsSessionExitConfirmed;
 // Message boxes time out at once and the close query does not ask.
 extern std::atomic<bool> UnattendedClose;
 
-// The edit modes of the timeline the idle step cares about.
-inline constexpr int32_t SBM_Locked = 0;
-inline constexpr int32_t SBM_Normal = 1;
-
 // ---- the transport as the main loop sees it ----
 
 struct IMainLoopTransport {

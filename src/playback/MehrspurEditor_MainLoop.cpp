@@ -284,6 +284,13 @@ void TMehrspurEditor_MainLoop::PlaybackThroughUserInterface() {
             host.Global_StartPlaying();
           }
         }
+        // A jump held back for a video end keeps a delayed change pending while playing on: it
+        // must still see the locator cross the video's end before the previous locator moves on.
+        if (t->Status() == msPlaying && current != oldPlayposition &&
+            t->CheckExec_OnGotoFrom_SyncToVideoEnd(oldPlayposition, current)) {
+          current = t->GetPlayPosition();  // the next span starts at the jump's target
+          ActualPlayPosition = current;
+        }
         oldPlayposition = current;
       } else {
         if (current != oldPlayposition) {

@@ -5,10 +5,12 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/SearchPath_Manager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/Undo_Manager.h"
 
 #include <vector>
@@ -65,7 +67,8 @@ bool SaveProjectToBinaryFile(TCommandListmanager* Store, IBinaryFileProject* Pro
   const int64_t t0 = GetGlobalMSecClock();
   IBinaryFileProject neutral;
   if (!Project) Project = &neutral;
-  if (!Store->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(Store, false);
+  if (!access.Held()) return false;
   BinaryLog(QStringLiteral("Binary saving commands[") + InfoStr + QStringLiteral("]..."));
   if (SetDirty) Project->SetFileDirty(true);
   SaveMode = BinaryFileEffectiveSaveMode(Store, SaveMode);
@@ -101,7 +104,6 @@ bool SaveProjectToBinaryFile(TCommandListmanager* Store, IBinaryFileProject* Pro
   }
   BinaryLog(QStringLiteral("Binary saving %1 commands[").arg(n) + InfoStr + QStringLiteral("]...OK) (in ") +
             Elapsed(t0) + QStringLiteral(")"));
-  Store->Leave_CS_CommandListManager(false);
   return true;
 }
 
@@ -136,7 +138,8 @@ bool LoadProjectFromBinaryFile(TCommandListmanager* Store, IBinaryFileProject* P
     return false;
   }
 
-  if (!Store->Enter_CS_CommandListManager(true)) return false;
+  TStoreAccess access(Store, true);
+  if (!access.Held()) return false;
   std::optional<TStoreBulkExclusiveScope> bulk;
   bulk.emplace();
   Project->SetIsLoadingCommands(true);
@@ -176,7 +179,7 @@ bool LoadProjectFromBinaryFile(TCommandListmanager* Store, IBinaryFileProject* P
   Store->SetUpdateCommands_Mode(true);
   Store->UpdateLists(false, true);
   bulk.reset();
-  Store->Leave_CS_CommandListManager(true);
+  access.Release();
   Project->SetProjektLength(length);
   Project->SetIsLoadingCommands(false);
   return true;
@@ -216,6 +219,10 @@ void TBinaryFileUndoHandlers::Undo_RestoreItBegin(TUndo_Manager*) {
   FUndoRestoreCSAccessGranted = true;
   FStore->SetUpdateCommands_Mode(false);
   TransportHook().Reset_Actuals(true);
+  // A restored command whose file is missing keeps its stored path: no folder search and no
+  // missing-file question in the middle of an undo step.
+  FSearchDisabledOn = SearchPathManager;
+  if (FSearchDisabledOn) FSearchDisabledOn->SetDisabled(true);
   FProject->BeginRestoreServices();
   FProject->SetFileDirty(true);
 }
@@ -229,6 +236,8 @@ void TBinaryFileUndoHandlers::Undo_RestoreItEnd(TUndo_Manager*) {
   FStore->SetCommandsAddressesChanged(true);
   if (FUndoRestoreCSAccessGranted) {
     FProject->EndRestoreServices();  // only what the begin raised, so the busy counter stays balanced
+    if (FSearchDisabledOn) FSearchDisabledOn->SetDisabled(false);
+    FSearchDisabledOn = nullptr;
     TransportHook().Reset_Actuals(true);
     FStore->UpdateLists(false, true);
     FStore->SetUpdateCommands_Mode(true);

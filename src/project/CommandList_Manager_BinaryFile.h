@@ -8,6 +8,7 @@
 
 class TCommandListmanager;
 class TQMTFileStream;
+class TSearchPathManager;
 class TUndo_Manager;
 
 extern const QString BinarySavedCommandsHeader;  // "[ORV Caldrix2 binary saved commands file 1.1]"
@@ -68,4 +69,6 @@ class TBinaryFileUndoHandlers {
   TUndo_Manager* FUndo;
   bool FWithinUndoRestore = false;
   bool FUndoRestoreCSAccessGranted = false;
+  // The search-path manager switched off for the running restore.
+  TSearchPathManager* FSearchDisabledOn = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -83,15 +84,6 @@ void TCustomCommand::LogException(const char* Operation, const QString& Message)
                         true, false);
 }
 
-bool TCustomCommand::EnterShared() const {
-  return FParentCommandListManager != nullptr && FParentCommandListManager->Enter_CS_CommandListManager(false);
-}
-void TCustomCommand::LeaveShared() const { FParentCommandListManager->Leave_CS_CommandListManager(false); }
-bool TCustomCommand::EnterExclusive() const {
-  return FParentCommandListManager != nullptr && FParentCommandListManager->Enter_CS_CommandListManager(true);
-}
-void TCustomCommand::LeaveExclusive() const { FParentCommandListManager->Leave_CS_CommandListManager(true); }
-
 bool TCustomCommand::DirectAccessAllowed() const {
   return FParentCommandListManager != nullptr && FParentCommandListManager->AllowCommandsAccess_Mode();
 }
@@ -108,7 +100,8 @@ void TCustomCommand::IncListChangedTag() {
 
 void TCustomCommand::JoinStore(TCommandListmanager* AOwner) {
   FParentCommandListManager = AOwner;
-  if (!EnterExclusive()) return;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return;
   AOwner->FCommandsWereAdded = true;
   AOwner->FNeedsRecalcGroupList = true;
   AOwner->FNeedsRecalcCommandsCount = true;
@@ -119,17 +112,13 @@ void TCustomCommand::JoinStore(TCommandListmanager* AOwner) {
   if (!TransportHook().IsProjectLoading() && !TransportHook().IsRestoringUndoStep(AOwner) &&
       AOwner->FCurrentUndoCommandsList != nullptr)
     AOwner->FCurrentUndoCommandsList->Add(this, false);
-  LeaveExclusive();
 }
 
 void TCustomCommand::DeleteCommand() {
   TCommandListmanager* store = FParentCommandListManager;
   if (FCommandDeleted || store == nullptr) return;
-  if (!EnterExclusive()) return;
-  if (FCommandDeleted) {
-    LeaveExclusive();
-    return;
-  }
+  TStoreAccess access(store, true);
+  if (!access.Held() || FCommandDeleted) return;
   FCommandDeleted = true;
   TimelineHook().CustomCommandEditor_CloseActive();
   if (store->FSelectedCommand == this) store->FSelectedCommand = nullptr;
@@ -176,14 +165,13 @@ void TCustomCommand::DeleteCommand() {
         store->FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
     }
   }
-  LeaveExclusive();
 }
 
 TCustomCommand::~TCustomCommand() {
   TCommandListmanager* store = FParentCommandListManager;
   // Held across all steps, so the list update that the outermost leave starts finds the
   // command no longer in the ring (it would free it a second time).
-  const bool locked = EnterExclusive();
+  TStoreAccess access(FParentCommandListManager, true);
   try {
     if (store != nullptr) {
       if (!FCommandDeleted) TCustomCommand::DeleteCommand();
@@ -203,7 +191,6 @@ TCustomCommand::~TCustomCommand() {
   } catch (const std::exception& e) {
     LogException("Destroy", QString::fromUtf8(e.what()));
   }
-  if (locked) LeaveExclusive();
   FParentCommandListManager = nullptr;
 }
 
@@ -286,7 +273,8 @@ void TCustomCommand::SetAddress(int32_t Value) {
     FAddress = v;
     return;
   }
-  if (!EnterExclusive()) return;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return;
   store->FNeedsRecalcSelectedAreasList = true;
   store->SetCommandsAddressesChanged(true);
   NeedsRecalcCalulatedPositions();
@@ -307,7 +295,6 @@ void TCustomCommand::SetAddress(int32_t Value) {
     }
     FParentCommandList = nullptr;
   }
-  LeaveExclusive();
 }
 
 void TCustomCommand::Setze_Address(int32_t nAddress) {
@@ -317,7 +304,8 @@ void TCustomCommand::Setze_Address(int32_t nAddress) {
     SetAddress(nAddress);
     return;
   }
-  if (!EnterShared()) return;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return;
   TCustomCommand* oldPrev = CommandAtRelativePos(-1);
   TCustomCommand* oldNext = CommandAtRelativePos(+1);
   InvalidateCommand();
@@ -331,7 +319,6 @@ void TCustomCommand::Setze_Address(int32_t nAddress) {
     n->CheckDauer(true);
     n->InvalidateCommand();
   }
-  LeaveShared();
   if (store->FActualCommand == this)
     TimelineHook().SetActualTrackOfClassAndAddress(ClassType()->SpurControlClass(), FAddress);
   store->FNeedsRecalcSelectedAreasList = true;
@@ -358,7 +345,8 @@ void TCustomCommand::SetChannelNr(int32_t Value) {
     FChannelNr = v;
     return;
   }
-  if (!EnterExclusive()) return;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return;
   FChannelNr = v;
   if (TCommandList* list = FParentCommandList) {
     if (store->UpdateCommands_Mode())
@@ -367,7 +355,6 @@ void TCustomCommand::SetChannelNr(int32_t Value) {
       list->NeedsSorting();
     list->IncLastChangedTag();
   }
-  LeaveExclusive();
 }
 
 // ---- list membership and neighbours -------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -152,9 +153,14 @@ void TGUIDbasedCommandList::SortIfMarked() {
   if (!NeedsToSort) return;
   try {
     // Ties by identity, so repeated references of one command end up side by side.
-    std::sort(FCommands.begin(), FCommands.end(), [](TCustomCommand* a, TCustomCommand* b) {
+    const auto byGUID = [](TCustomCommand* a, TCustomCommand* b) {
       return a->FCommandGUID != b->FCommandGUID ? a->FCommandGUID < b->FCommandGUID : Id(a) < Id(b);
-    });
+    };
+    // A project read from its file files its commands in GUID order already, or in reverse.
+    if (std::is_sorted(FCommands.rbegin(), FCommands.rend(), byGUID))
+      std::reverse(FCommands.begin(), FCommands.end());
+    else if (!std::is_sorted(FCommands.begin(), FCommands.end(), byGUID))
+      std::sort(FCommands.begin(), FCommands.end(), byGUID);
     const auto end = std::unique(FCommands.begin(), FCommands.end());
     if (end != FCommands.end()) {
       FCommands.erase(end, FCommands.end());
@@ -456,20 +462,21 @@ void TCustomSortedCommandList::Clear() { List.clear(); }
 // ---- TInt64AreasSortedList ----------------------------------------------------------------
 
 int32_t TInt64AreasSortedList::AddArea(int64_t aMinPos, int64_t aMaxPos) {
+  // Every area that overlaps or touches the new one merges with it, so drawing and snapping
+  // see one range.
   int32_t i = 0;
-  const int32_t n = AreaCount();
-  while (i < n && FList[i]->MaxPos < aMinPos) ++i;
-  if (i < AreaCount()) {
-    while (i + 1 < AreaCount() && FList[i + 1]->MaxPos <= aMaxPos) {
-      aMinPos = std::min(aMinPos, FList[i + 1]->MinPos);
-      FList.erase(FList.begin() + i + 1);
-    }
-    TInt64AreasSortedList_Element& e = *FList[i];
-    if (e.MinPos <= aMaxPos && e.MaxPos >= aMinPos) {
-      e.MaxPos = std::max(e.MaxPos, aMaxPos);
-      e.MinPos = std::min(e.MinPos, aMinPos);
-      return i;
-    }
+  while (i < AreaCount() && FList[i]->MaxPos < aMinPos) ++i;
+  int32_t j = i;
+  while (j < AreaCount() && FList[j]->MinPos <= aMaxPos) {
+    aMinPos = std::min(aMinPos, FList[j]->MinPos);
+    aMaxPos = std::max(aMaxPos, FList[j]->MaxPos);
+    ++j;
+  }
+  if (j > i) {
+    FList[i]->MinPos = aMinPos;
+    FList[i]->MaxPos = aMaxPos;
+    FList.erase(FList.begin() + i + 1, FList.begin() + j);
+    return i;
   }
   auto e = std::make_unique<TInt64AreasSortedList_Element>();
   e->MinPos = aMinPos;
@@ -638,7 +645,8 @@ bool TCommandListKeeper::Find(int32_t Address, int32_t& Index) const {
 TCommandList* TCommandListKeeper::CommandListAtSlot(int32_t Index) const { return FCommandListList.Get(Index); }
 
 TCommandList* TCommandListKeeper::CommandListAtAddress(int32_t Address, bool Create) {
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(false)) return nullptr;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return nullptr;
   TCommandList* result = FCommandListList.Get(Address);
   if (result == nullptr && Create && Address >= 0) {
     if (FCommandClass != nullptr && Address > FCommandClass->MAXAddress()) {
@@ -658,14 +666,13 @@ TCommandList* TCommandListKeeper::CommandListAtAddress(int32_t Address, bool Cre
       }
     }
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 
 int32_t TCommandListKeeper::CommandListCount() {
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(false)) return 0;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return 0;
   const int32_t n = FCommandListList.Length();
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return n;
 }
 
@@ -679,13 +686,12 @@ void TCommandListKeeper::RemoveCommandList(TCommandList* AList) {
 }
 
 void TCommandListKeeper::FreeCommandLists() {
-  const bool locked = FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   for (int32_t i = FCommandListList.Length() - 1; i >= 0; --i) {
     TCommandList* l = FCommandListList.Get(i);
     if (l != nullptr) delete l;  // leaves its slot itself
   }
   FCommandListList.ClearSlots();
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 void TCommandListKeeper::DestroyKeeper(bool RemoveFromParent) {
@@ -766,7 +772,8 @@ TCommandList* TKeeperOfCommandListKeeper::FindNext(TCommandListSearchStruct& Sea
 
 bool TKeeperOfCommandListKeeper::Update() {
   TCommandListmanager* store = FParentCommandListManager;
-  if (!store->Enter_CS_CommandListManager(true)) return false;
+  TStoreAccess access(store, true);
+  if (!access.Held()) return false;
   bool work = false;
   try {
     work = FNeedsRecalcAll || FNeedsSorting_KeeperOfCommandListKeeper || FNeedsChecking_CommandLists;
@@ -780,7 +787,6 @@ bool TKeeperOfCommandListKeeper::Update() {
     CommandListManagerLog(QStringLiteral("TKeeperOfCommandListKeeper.Update exception: ") + What(e), true, false);
     work = false;
   }
-  store->Leave_CS_CommandListManager(true);
   return work;
 }
 
@@ -822,11 +828,8 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
 
 void TKeeperOfCommandListKeeper::RecalcAll() {
   TCommandListmanager* store = FParentCommandListManager;
-  if (!store->Enter_CS_CommandListManager(true)) return;
-  if (RecalcAllRekursion) {
-    store->Leave_CS_CommandListManager(true);
-    return;
-  }
+  TStoreAccess access(store, true);
+  if (!access.Held() || RecalcAllRekursion) return;
   RecalcAllRekursion = true;
   CommandListManagerLog(QStringLiteral("CommandlistManager: Recalculating all..."), true, false);
   store->SetUpdateCommands_Mode(false);
@@ -868,20 +871,18 @@ void TKeeperOfCommandListKeeper::RecalcAll() {
   FNeedsSorting_KeeperOfCommandListKeeper = false;
   FNeedsRecalcAll = false;
   RecalcAllRekursion = false;
-  store->Leave_CS_CommandListManager(true);
 }
 
 void TKeeperOfCommandListKeeper::RemoveKeeper(TCommandListKeeper* AKeeper) {
   if (AKeeper == nullptr) return;
-  const bool locked = FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   int32_t id = -1;
   if (FindKeeperIndex(AKeeper->CommandClass(), id) && FCommandListKeeperList.Get(id) == AKeeper)
     FCommandListKeeperList.Set(id, nullptr);
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 void TKeeperOfCommandListKeeper::FreeKeepers() {
-  const bool locked = FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   for (int32_t i = FCommandListKeeperList.Length() - 1; i >= 0; --i) {
     TCommandListKeeper* k = FCommandListKeeperList.Get(i);
     if (k != nullptr) {
@@ -889,7 +890,6 @@ void TKeeperOfCommandListKeeper::FreeKeepers() {
       k->DestroyKeeper(false);
     }
   }
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 // ---- editing records ----------------------------------------------------------------------

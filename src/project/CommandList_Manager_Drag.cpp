@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,18 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct TStoreAccess {
-  TCommandListmanager* Store;
-  bool Exclusive;
-  bool Held;
-  TStoreAccess(TCommandListmanager* S, bool Excl) : Store(S), Exclusive(Excl), Held(S->Enter_CS_CommandListManager(Excl)) {}
-  ~TStoreAccess() {
-    if (Held) Store->Leave_CS_CommandListManager(Exclusive);
-  }
-  TStoreAccess(const TStoreAccess&) = delete;
-  TStoreAccess& operator=(const TStoreAccess&) = delete;
-};
 
 // Suspends the store's updates for a multi-command step and resumes them on every way out.
 struct TSuspendUpdates {
@@ -75,7 +64,7 @@ bool TCommandListmanager::AddCommandInProgress(TCustomCommand* aCommand, TComman
                                                bool AddAreaAction) {
   if (!FCommandsInProgressOwner || !aCommand || aCommand->FCommandDeleted) return false;
   TStoreAccess access(this, false);
-  if (!access.Held) return false;
+  if (!access.Held()) return false;
   bool result = true;
   TCommandsInProgressObject* entry = nullptr;
   const int32_t index = FindCommandInProgressIndex(aCommand);
@@ -142,7 +131,7 @@ void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* aCommand) {
 void TCommandListmanager::RefreshCommandsInProgress() {
   if (!UpdateCommands_Mode()) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   for (auto& e : FCommandsInProgress)
     if (e.Object && e.Object->Command) e.Object->Command->Refresh();
 }
@@ -193,7 +182,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
     return false;
   if (DeltaX == 0 && DeltaY == 0) return true;
   TStoreAccess access(this, true);
-  if (!access.Held) return true;
+  if (!access.Held()) return true;
   {
     TSuspendUpdates suspend(this, CommandsInProgressCount() > CommandBulkThreshold);
     const bool shift = keys.ShiftDown();
@@ -349,7 +338,7 @@ bool TCommandListmanager::ProcessCommandsInProgress(TCustomCommand* BaseCommand,
 
 void TCommandListmanager::SelectAllCommandsInProgress(bool UnselectIfExisting) {
   TStoreAccess access(this, true);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   const int32_t selected = SelectedCommandsCount();
   if (UnselectIfExisting && selected > 1 && selected >= CommandsInProgressCount()) {
     TCustomCommand* current = ActualCommand();
@@ -385,7 +374,7 @@ void TCommandListmanager::Selected_MoveStartZeit(int64_t& StartZeitDiff) {
     return;
   }
   TStoreAccess shared(this, false);
-  if (!shared.Held) return;
+  if (!shared.Held()) return;
   const int32_t n = SelectedCommandsCount();
   if (n <= 0) return;
   std::vector<TCustomCommand*> moving;
@@ -397,7 +386,7 @@ void TCommandListmanager::Selected_MoveStartZeit(int64_t& StartZeitDiff) {
       if (c->FPossibleStartZeit + StartZeitDiff < 0) StartZeitDiff = -c->FPossibleStartZeit;
   if (StartZeitDiff == 0) return;
   TStoreAccess exclusive(this, true);
-  if (!exclusive.Held) return;
+  if (!exclusive.Held()) return;
   TSuspendUpdates suspend(this, n > CommandBulkThreshold);
   for (TCustomCommand* c : moving) c->MoveStartZeit(StartZeitDiff, true);
 }
@@ -410,7 +399,7 @@ void TCommandListmanager::Selected_MoveAddress(int32_t& AddressDiff, TCustomSpur
     return;
   }
   TStoreAccess access(this, true);
-  if (!access.Held) {
+  if (!access.Held()) {
     AddressDiff = 0;
     return;
   }
@@ -447,7 +436,7 @@ void TCommandListmanager::Selected_MoveAddress(int32_t& AddressDiff, TCustomSpur
 void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands, bool CheckCommandsInProgress) {
   if (!HasMehrSpurControl()) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   IStoreTimelineHook& timeline = StoreTimelineHook();
   const bool wasVisible = timeline.IsTimelineVisible(this);
   std::vector<TCustomCommand*> commands;
@@ -520,7 +509,7 @@ int64_t TCommandListmanager::SnapPos(TCustomCommand* ACommand, int64_t NewPositi
   TCustomSpurControl* current = timeline.ActualSpurControl(this);
   if (!current) return result;
   TStoreAccess access(this, false);
-  if (!access.Held) return result;
+  if (!access.Held()) return result;
 
   const auto take = [&](TCustomCommand* c) {
     if (!c || c->FCommandDeleted) return;

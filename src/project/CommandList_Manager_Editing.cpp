@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QImage>
 #include <QPainter>
@@ -42,7 +43,8 @@ std::vector<TCustomCommand*> SelectedOfClass(TCommandListmanager* Store, TCustom
 bool TCustomCommand::IsXInCommand(TCustomSpurControl* SpurControl, int32_t X, int32_t& MinPos, int32_t& MaxPos) {
   TCommandListmanager* store = FParentCommandListManager;
   if (!store || !SpurControlHook().IsSpurControl(SpurControl)) return false;
-  if (!EnterShared()) return false;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return false;
   ISpurControlHook& track = SpurControlHook();
   MinPos = track.PositionToPixel(SpurControl, GetMinPosition(), false) - 1;
   MaxPos = track.PositionToPixel(SpurControl, GetMaxPosition(), false) + 1;
@@ -67,7 +69,6 @@ bool TCustomCommand::IsXInCommand(TCustomSpurControl* SpurControl, int32_t X, in
     MaxPos = MinPos;
   else if (MaxPos > 0 && MinPos > MaxPos)
     MinPos = MaxPos;
-  LeaveShared();
   return X >= MinPos && X <= MaxPos;
 }
 
@@ -213,7 +214,7 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurCo
               CommandScaler_Scale(true);
               store->SetScaler_Action(saScale);
               CommandScaler_Scale(true);
-            } else if (store->Enter_CS_CommandListManager(true)) {
+            } else if (TStoreAccess access(store, true); access.Held()) {
               std::vector<TCustomCommand*> selected = SelectedOfClass(store, nullptr);
               const bool bulk = static_cast<int32_t>(selected.size()) > CommandBulkThreshold;
               if (bulk) store->SetUpdateCommands_Mode(false);
@@ -225,7 +226,6 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurCo
               store->SetScaler_Action(saScale);
               for (TCustomCommand* c : selected) c->CommandScaler_Scale(true);
               if (bulk) store->SetUpdateCommands_Mode(true);
-              store->Leave_CS_CommandListManager(true);
             }
           }
           changed = true;
@@ -244,10 +244,9 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurCo
           if (!store->ProcessCommandsInProgress(this, mode, dx, dy)) {
             if (singleMode) {
               MoveDauer(dx);
-            } else if (store->Enter_CS_CommandListManager(true)) {
+            } else if (TStoreAccess access(store, true); access.Held()) {
               TCustomCommandClass cls = FClassType ? FClassType->MoveDauerAndStartZeitCommandClass() : nullptr;
               for (TCustomCommand* c : SelectedOfClass(store, cls)) c->MoveDauer(dx);
-              store->Leave_CS_CommandListManager(true);
             }
           }
           if (FPossibleDauer != ms->oldDauer) {
@@ -269,9 +268,8 @@ bool TCustomCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurCo
               TCustomCommandClass cls = FClassType ? FClassType->MoveDauerAndStartZeitCommandClass() : nullptr;
               std::vector<TCustomCommand*> selected = SelectedOfClass(store, cls);
               for (TCustomCommand* c : selected) dx = c->CheckMoveStartZeitAndFitDauer(dx);
-              if (store->Enter_CS_CommandListManager(true)) {
+              if (TStoreAccess access(store, true); access.Held()) {
                 for (TCustomCommand* c : selected) c->MoveStartZeitAndFitDauer(dx);
-                store->Leave_CS_CommandListManager(true);
               }
             }
           }

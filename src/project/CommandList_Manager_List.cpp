@@ -5,6 +5,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -114,9 +115,11 @@ void TCommandList::RenumberFrom(int32_t Index) {
 
 int32_t TCommandList::Add(TCustomCommand* ACommand) {
   if (ACommand == nullptr || FParentCommandListManager == nullptr) return -1;
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(true)) return -1;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return -1;
   int32_t index = 0;
   try {
+    if (!ACommand->ClassType()->PositionsKeptInFields()) FKeysExact.store(false, std::memory_order_relaxed);
     if (DeferredMode()) {
       // Bulk filling: no search; the next sort orders the list and drops a second entry.
       // Appended rather than put in front: the sort does not depend on where entries wait,
@@ -138,13 +141,13 @@ int32_t TCommandList::Add(TCustomCommand* ACommand) {
   } catch (const std::exception& e) {
     LogException("Add", QString::fromUtf8(e.what()));
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(true);
   return index;
 }
 
 int32_t TCommandList::Remove(TCustomCommand* aCommand) {
   if (aCommand == nullptr || FParentCommandListManager == nullptr) return -1;
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(true)) return -1;
+  TStoreAccess access(FParentCommandListManager, true);
+  if (!access.Held()) return -1;
   int32_t index = -1;
   try {
     if (Find(aCommand, index, true)) {
@@ -167,25 +170,25 @@ int32_t TCommandList::Remove(TCustomCommand* aCommand) {
   } catch (const std::exception& e) {
     LogException("Remove", QString::fromUtf8(e.what()));
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(true);
   return index;
 }
 
 void TCommandList::Clear() {
-  const bool locked = FParentCommandListManager != nullptr && FParentCommandListManager->Enter_CS_CommandListManager(true);
+  TStoreAccess access(FParentCommandListManager, true);
   for (TCustomCommand* c : FCommandList)
     if (c != nullptr) c->FParentCommandList = nullptr;
   FCommandList.clear();
   FMinKeys.clear();
   FMaxKeys.clear();
+  FKeysExact.store(true, std::memory_order_relaxed);
   if (FCommandListByChannels != nullptr) FCommandListByChannels->ClearAll();
   NeedsSorting();
-  if (locked) FParentCommandListManager->Leave_CS_CommandListManager(true);
 }
 
 bool TCommandList::Find(TCustomCommand* aCommand, int32_t& Index, bool AllowListSorting) {
   if (aCommand == nullptr || FParentCommandListManager == nullptr) return false;
-  if (!FParentCommandListManager->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return false;
   bool result = false;
   try {
     if (AllowListSorting && FNeedsSorting) Sort();
@@ -232,7 +235,6 @@ bool TCommandList::Find(TCustomCommand* aCommand, int32_t& Index, bool AllowList
     LogException("Find", QString::fromUtf8(e.what()));
     result = false;
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 
@@ -243,9 +245,12 @@ void TCommandList::Sort() {
     Mode_FCommandsWereAdded = false;
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
-    std::stable_sort(FCommandList.begin(), FCommandList.end(), [](TCustomCommand* a, TCustomCommand* b) {
+    const auto before = [](TCustomCommand* a, TCustomCommand* b) {
       return SortsBefore(a, b, a->FPossibleStartZeit, b->FPossibleStartZeit);
-    });
+    };
+    // A list filled in order (a project being read) is sorted already: one look instead.
+    if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), before))
+      std::stable_sort(FCommandList.begin(), FCommandList.end(), before);
     FCommandListByChannels->ClearAll();
     FCommandList.erase(std::unique(FCommandList.begin(), FCommandList.end()), FCommandList.end());
     FMinKeys.resize(FCommandList.size());
@@ -254,7 +259,8 @@ void TCommandList::Sort() {
     for (int32_t i = 0; i < CommandCount(); ++i) {
       TCustomCommand* c = FCommandList[i];
       StoreKeys(i, c);
-      if (c->FCommandList_Index != i) {
+      const bool moved = c->FCommandList_Index != i;
+      if (moved) {
         c->FCommandList_Index = i;
         c->NeedsRecalcCalulatedPositions();
       }
@@ -262,6 +268,11 @@ void TCommandList::Sort() {
         FCommandListByChannels->AddCommand(c);
       else
         c->FChannelbasedCommandList_Index = -1;
+      // As when a command is added: the commands before its new place must end before it.
+      if (moved) {
+        if (i > 0) FCommandList[i - 1]->NeedsRecalcCalulatedPositions();
+        if (TCustomCommand* channelPrev = c->CommandAtRelativePos(-1)) channelPrev->NeedsRecalcCalulatedPositions();
+      }
     }
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...OK"), false, true);
   } catch (const std::exception& e) {
@@ -314,9 +325,11 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
     if (n == 0) return -1;
     int32_t r = -1;
     if (static_cast<int32_t>(FMinKeys.size()) == n) {
-      // Cache check and bisection on the keys; the answer is then checked on the commands.
+      // Cache check and bisection on the keys; unless the keys are exact, the answer is then
+      // checked on the commands (which lie scattered in memory: a cache miss each).
+      const bool exact = FKeysExact.load(std::memory_order_relaxed);
       if (MinKey(0) > Position) {
-        if (FCommandList[0]->GetMinPosition() > Position) return -1;
+        if (exact || FCommandList[0]->GetMinPosition() > Position) return -1;
       } else {
         int32_t candidate = -1;
         const int32_t c = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
@@ -337,10 +350,14 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
           }
           candidate = lo;
         }
-        const TCustomCommand* cc = FCommandList[candidate];
-        if (!cc->FCommandDeleted && cc->GetMinPosition() <= Position &&
-            (candidate == n - 1 || FCommandList[candidate + 1]->GetMinPosition() > Position))
+        if (exact) {
           r = candidate;
+        } else {
+          const TCustomCommand* cc = FCommandList[candidate];
+          if (!cc->FCommandDeleted && cc->GetMinPosition() <= Position &&
+              (candidate == n - 1 || FCommandList[candidate + 1]->GetMinPosition() > Position))
+            r = candidate;
+        }
       }
     }
     if (r < 0) {
@@ -389,6 +406,7 @@ int32_t TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int32_
         else
           hi = mid;
       }
+      if (FKeysExact.load(std::memory_order_relaxed)) return lo;
       const int64_t end = (*L)[lo]->GetMaxPosition();
       if ((end >= Position && (lo == 0 || (*L)[lo - 1]->GetMaxPosition() < Position)) ||
           (lo == n - 1 && end < Position))
@@ -411,28 +429,26 @@ int32_t TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int32_
 }
 
 TCustomCommand* TCommandList::LastCommandInPosition(int64_t Position) {
-  if (FParentCommandListManager == nullptr || !FParentCommandListManager->Enter_CS_CommandListManager(false))
-    return nullptr;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* result = nullptr;
   const int32_t i = IndexOfLastCommandInPosition(Position, -1, -1);
   if (i >= 0) {
     TCustomCommand* c = GetCommand(i);
     if (c != nullptr && c->GetMinPosition() <= Position) result = c;
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 
 TCustomCommand* TCommandList::FirstCommandInPosition(int64_t Position) {
-  if (FParentCommandListManager == nullptr || !FParentCommandListManager->Enter_CS_CommandListManager(false))
-    return nullptr;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* result = nullptr;
   const int32_t i = IndexOfFirstCommandBehindPosition(Position, -1, -1);
   if (i >= 0) {
     TCustomCommand* c = GetCommand(i);
     if (c != nullptr && c->GetMaxPosition() >= Position) result = c;
   }
-  FParentCommandListManager->Leave_CS_CommandListManager(false);
   return result;
 }
 

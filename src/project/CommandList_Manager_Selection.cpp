@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,19 +26,6 @@ struct TFlagScope {
   ~TFlagScope() {
     if (Active) Flag = false;
   }
-};
-
-// Leaves the store's lock on every way out.
-struct TStoreAccess {
-  TCommandListmanager* Store;
-  bool Exclusive;
-  bool Held;
-  TStoreAccess(TCommandListmanager* S, bool Excl) : Store(S), Exclusive(Excl), Held(S->Enter_CS_CommandListManager(Excl)) {}
-  ~TStoreAccess() {
-    if (Held) Store->Leave_CS_CommandListManager(Exclusive);
-  }
-  TStoreAccess(const TStoreAccess&) = delete;
-  TStoreAccess& operator=(const TStoreAccess&) = delete;
 };
 
 const QString kCRLF = QStringLiteral("\r\n");
@@ -79,7 +67,7 @@ void TCommandListmanager::AddCommandSelectedRecursive(TCustomCommand* ACommand, 
 void TCommandListmanager::Select(TCustomCommand* ACommand) {
   if (!ACommand || ACommand->FSelected || ACommand->FCommandDeleted) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   if (!MultiSelect) UnSelectAll();
   AddCommandSelectedRecursive(ACommand, MainWindowHook().Action_Modes_SingleMode_Active());
   SetSelectedCommand(ACommand);
@@ -89,7 +77,7 @@ void TCommandListmanager::Select(TCustomCommand* ACommand) {
 void TCommandListmanager::UnSelect(TCustomCommand* ACommand) {
   if (!ACommand || !ACommand->FSelected) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   FNeedsRecalcSelectedList = true;
   ACommand->FSelected = false;
   ACommand->IncListChangedTag();
@@ -110,7 +98,7 @@ void TCommandListmanager::UnSelect(TCustomCommand* ACommand) {
 
 void TCommandListmanager::UnSelectAll() {
   TStoreAccess access(this, false);
-  if (access.Held) {
+  if (access.Held()) {
     UpdateLists(false, true);
     const bool updating = UpdateCommands_Mode();
     const auto unselect = [&](TCustomCommand* c) {
@@ -137,7 +125,7 @@ void TCommandListmanager::UnSelectAll() {
 void TCommandListmanager::SelectAll(TCustomCommandClass CommandType) {
   if (!HasMehrSpurControl()) return;
   TStoreAccess access(this, true);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   UpdateLists(false, true);
   MultiSelect = true;
   if (TimelineHook().ExistsAnySelectedTrack(this)) {
@@ -160,7 +148,7 @@ void TCommandListmanager::SelectAll(TCustomCommandClass CommandType) {
 void TCommandListmanager::SelectAllInArea(int64_t APosLeft, int64_t APosRight) {
   if (!HasMehrSpurControl()) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   UnSelectAll();
   MultiSelect = true;
   const bool anyTrack = TimelineHook().ExistsAnySelectedTrack(this);
@@ -185,7 +173,7 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
   if (!HasMehrSpurControl() || StoreTimelineHook().SpurBearbeitungsModus(this) == SBM_Locked) return;
   {
     TStoreAccess shared(this, false);
-    if (!shared.Held || SelectedCommandsCount() == 0) return;
+    if (!shared.Held() || SelectedCommandsCount() == 0) return;
     if (RequestDLG) {
       const int32_t answer = StoreServicesHook().MessageBox(QStringLiteral("All selected commands will be removed!"),
                                                             QStringLiteral("Are you sure?"), 1 | 0x30, 20000);
@@ -194,7 +182,7 @@ void TCommandListmanager::DeleteAllSelected(bool RequestDLG, bool UndoMerken) {
     SetUpdateCommands_Mode(false);
     {
       TStoreAccess exclusive(this, true);
-      if (exclusive.Held) {
+      if (exclusive.Held()) {
         ClearCommandsInProgress(nullptr);
         UpdateLists(false, true);
         if (UndoMerken) {
@@ -254,7 +242,7 @@ TCustomCommand* TCommandListmanager::FindNextSelectedCommand(TSelCommandSearchSt
 
 int64_t TCommandListmanager::SelectedCommands_MaxPosition(int64_t Default) {
   TStoreAccess access(this, false);
-  if (!access.Held) return Default;
+  if (!access.Held()) return Default;
   int64_t result = Default;
   const int32_t n = SelectedCommandsCount();
   for (int32_t i = 0; i < n; ++i)
@@ -264,7 +252,7 @@ int64_t TCommandListmanager::SelectedCommands_MaxPosition(int64_t Default) {
 
 int64_t TCommandListmanager::SelectedCommands_MinPosition(int64_t Default) {
   TStoreAccess access(this, false);
-  if (!access.Held) return Default;
+  if (!access.Held()) return Default;
   int64_t result = Default;
   const int32_t n = SelectedCommandsCount();
   for (int32_t i = 0; i < n; ++i)
@@ -274,7 +262,7 @@ int64_t TCommandListmanager::SelectedCommands_MinPosition(int64_t Default) {
 
 int64_t TCommandListmanager::SelectedCommands_MinStartZeit(int64_t Default) {
   TStoreAccess access(this, false);
-  if (!access.Held) return Default;
+  if (!access.Held()) return Default;
   int64_t result = Default;
   const int32_t n = SelectedCommandsCount();
   for (int32_t i = 0; i < n; ++i)
@@ -289,7 +277,7 @@ TCustomCommand* TCommandListmanager::SelectedCommand() {
 
 void TCommandListmanager::SetSelectedCommand(TCustomCommand* Value) {
   TStoreAccess access(this, false);
-  if (!access.Held || Value == FSelectedCommand) return;
+  if (!access.Held() || Value == FSelectedCommand) return;
   FSelectedCommand = Value;
   if (Value && !ActualCommand()) SetActualCommand(Value);
 }
@@ -317,7 +305,7 @@ void TCommandListmanager::RecalcSelectedAreasFromList() {
 void TCommandListmanager::RecalcSelectedLists() {
   if (!FNeedsRecalcSelectedList && !FNeedsRecalcSelectedAreasList) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   TFlagScope flag(g_RecalcSelectedListsRunning);
   if (!flag.Active) return;
   if (FNeedsRecalcSelectedList) {
@@ -359,7 +347,7 @@ bool TCommandListmanager::CheckWhichCommandListsContainsSelectedCommands(bool Fo
     return false;
   }
   TStoreAccess access(this, false);
-  if (!access.Held) return false;
+  if (!access.Held()) return false;
   CommandListManagerLog(QStringLiteral("Checking selected commands list..."), false);
   TCommandListSearchStruct s;
   for (TCommandList* list = FindFirstCommandList(s); list; list = FindNextCommandList(s))
@@ -382,7 +370,7 @@ bool TCommandListmanager::CheckWhichCommandListsContainsSelectedCommands(bool Fo
 bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t& Min_StartZeit, int32_t& Min_Address,
                                                                TCustomSpurControl* BaseTrack, bool OnlySelected) {
   TStoreAccess access(this, false);
-  if (!access.Held) return false;
+  if (!access.Held()) return false;
   SetActualCommand(nullptr);
   const TSpurControlClass trackType = StoreTimelineHook().TrackClass(BaseTrack);
   const auto ofTrackType = [&](TCustomCommand* c) {
@@ -433,7 +421,7 @@ bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t& Min_Sta
 
 bool TCommandListmanager::CanGroup() {
   TStoreAccess access(this, false);
-  if (!access.Held) return false;
+  if (!access.Held()) return false;
   const int32_t n = SelectedCommandsCount();
   if (n <= 1) return false;
   TCustomCommand* first = FSelectedCommandsList->GetCommand(0);
@@ -448,14 +436,14 @@ bool TCommandListmanager::CanGroup() {
 
 bool TCommandListmanager::IsSelectedAGroup() {
   TStoreAccess access(this, false);
-  if (!access.Held) return false;
+  if (!access.Held()) return false;
   return SelectedCommandsCount() > 1 && !CanGroup();
 }
 
 void TCommandListmanager::BuildGroup(bool Undo_Merken, const QString& Undo_Descr) {
   if (CanGroup()) {
     TStoreAccess access(this, true);
-    if (access.Held) {
+    if (access.Held()) {
       UpdateLists(false, true);
       const QString descr = Undo_Descr.isEmpty() ? QStringLiteral("Grouped selected commands") : Undo_Descr;
       if (Undo_Merken) {
@@ -534,7 +522,7 @@ void TCommandListmanager::TotalUnGroup() {
 void TCommandListmanager::RecalcGroupList() {
   if (!FNeedsRecalcGroupList) return;
   TStoreAccess access(this, false);
-  if (!access.Held) return;
+  if (!access.Held()) return;
   TFlagScope flag(g_RecalcGroupListRunning);
   if (!flag.Active) return;
   CommandListManagerLog(QStringLiteral("Recalculating GroupLists..."));
@@ -631,7 +619,7 @@ bool TCommandListmanager::GetMinMaxGroupIDs(int32_t& Min_GroupID, int32_t& Max_G
   Max_GroupID = 0;
   {
     TStoreAccess access(this, false);
-    if (access.Held)
+    if (access.Held())
       for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
         for (int32_t g = 0; g < c->GroupIDCount(); ++g) {
           Min_GroupID = std::min(Min_GroupID, c->GetGroupID(g));

@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_UsedFiles.h"
 
 #include <QDateTime>
@@ -303,18 +304,19 @@ TCommandList* TCommandListmanager::GetCommandListForCommand(TCustomCommand* ACom
 TCustomCommand* TCommandListmanager::LastCommandOfClassAndAddressAtPosition(TCustomCommandClass aCommandClass,
                                                                              int32_t aAddress,
                                                                              int64_t aPosition) {
-  if (!Enter_CS_CommandListManager(false)) return nullptr;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* result = nullptr;
   if (TCommandList* list = GetCommandList(aCommandClass, aAddress, false))
     result = list->LastCommandInPosition(aPosition);
-  Leave_CS_CommandListManager(false);
   return result;
 }
 
 bool TCommandListmanager::GetLastCommandBeforeAreaFor(TCustomCommandClass aCommandClass, int32_t aAddess,
                                                       int64_t SearchPosition, TCustomCommand*& ResultCommand) {
   ResultCommand = nullptr;
-  if (!Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return false;
   bool result = false;
   if (TCommandList* list = GetCommandList(aCommandClass, aAddess, false)) {
     const int32_t i = list->IndexOfLastCommandInPosition(SearchPosition);
@@ -323,14 +325,14 @@ bool TCommandListmanager::GetLastCommandBeforeAreaFor(TCustomCommandClass aComma
       result = ResultCommand != nullptr;
     }
   }
-  Leave_CS_CommandListManager(false);
   return result;
 }
 
 bool TCommandListmanager::NoCommandsInAreaFor(TCustomCommandClass aCommandClass, int32_t aAddess, int64_t MinPos,
                                               int64_t MaxPos, bool IncludingDauer,
                                               TCustomCommand* CommandToIgnore) {
-  if (!Enter_CS_CommandListManager(false)) return true;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return true;
   bool result = true;
   TCommandList* list = GetCommandList(aCommandClass, aAddess, false);
   if (list) {
@@ -353,25 +355,25 @@ bool TCommandListmanager::NoCommandsInAreaFor(TCustomCommandClass aCommandClass,
     const auto inside = [&](int64_t e) { return e > MinPos && e < MaxPos; };
     result = !(inside(edgeA) || inside(edgeB));
   }
-  Leave_CS_CommandListManager(false);
   return result;
 }
 
 int32_t TCommandListmanager::CommandsCount() {
   if (!FNeedsRecalcCommandsCount) return FCommandsCount;
-  if (!Enter_CS_CommandListManager(false)) return FCommandsCount;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return FCommandsCount;
   int32_t n = 0;
   for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) ++n;
   FCommandsCount = n;
   FNeedsRecalcCommandsCount = false;
-  Leave_CS_CommandListManager(false);
   return FCommandsCount;
 }
 
 int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
   if (!(UpdateAnyway || (UpdateCommands_Mode() && (FNeedsUpdateMaxPositionInProjekt || FMaxPositionInProjekt == 0))))
     return FMaxPositionInProjekt;
-  if (!Enter_CS_CommandListManager(false)) return FMaxPositionInProjekt;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return FMaxPositionInProjekt;
   // The largest end of every command: a list's latest-starting command need not end last.
   int64_t maxPos = 0;
   TCommandListSearchStruct s;
@@ -383,7 +385,6 @@ int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
   }
   FMaxPositionInProjekt = maxPos;
   FNeedsUpdateMaxPositionInProjekt = false;
-  Leave_CS_CommandListManager(false);
   return FMaxPositionInProjekt;
 }
 
@@ -592,23 +593,24 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
 }
 
 void TCommandListmanager::NeedsRecalcAllCommands() {
-  if (!Enter_CS_CommandListManager(false)) return;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return;
   for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
     if (c->FParentCommandList) c->FParentCommandList->NeedsSorting();
     c->NeedsRecalcCalulatedPositions();
   }
-  Leave_CS_CommandListManager(false);
 }
 
 void TCommandListmanager::FitPositionsToPossiblePositions_All() {
-  if (!Enter_CS_CommandListManager(true)) return;
+  TStoreAccess access(this, true);
+  if (!access.Held()) return;
   for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
     if (!c->FCommandDeleted) c->FitPositionsToPossiblePositions();
-  Leave_CS_CommandListManager(true);
 }
 
 void TCommandListmanager::DeleteAllCommands(bool DoUpdate) {
-  if (!Enter_CS_CommandListManager(true)) return;
+  TStoreAccess access(this, true);
+  if (!access.Held()) return;
   CommandListManagerLog(QStringLiteral("DeleteAllCommands..."));
   FActualCommand = nullptr;
   FSelectedCommand = nullptr;
@@ -625,7 +627,6 @@ void TCommandListmanager::DeleteAllCommands(bool DoUpdate) {
   }
   if (DoUpdate) UpdateLists(true, true);
   CommandListManagerLog(QStringLiteral("DeleteAllCommands...OK"));
-  Leave_CS_CommandListManager(true);
 }
 
 bool TCommandListmanager::CommandsAddressesChanged() {
@@ -660,7 +661,8 @@ TCustomCommand* TCommandListmanager::ActualCommand() {
 
 void TCommandListmanager::SetActualCommand(TCustomCommand* Value) {
   if (Value == FActualCommand) return;
-  if (!Enter_CS_CommandListManager(false)) return;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return;
   if (FActualCommand && !FActualCommand->FCommandDeleted) FActualCommand->Refresh();
   FActualCommand = Value;
   if (EvActualCommandChanged && UpdateCommands_Mode()) EvActualCommandChanged(this);
@@ -672,5 +674,4 @@ void TCommandListmanager::SetActualCommand(TCustomCommand* Value) {
       Value->Refresh();
     }
   }
-  Leave_CS_CommandListManager(false);
 }

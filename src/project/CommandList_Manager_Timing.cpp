@@ -8,6 +8,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -41,7 +42,8 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
   Value = ClampPosition(Value);
   TCommandListmanager* store = FParentCommandListManager;
   if (FCommandDeleted || store == nullptr || Value == FStartZeit || Value == FPossibleStartZeit) return;
-  if (!EnterShared()) return;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return;
   FStartZeit = Value;
   FPossibleStartZeit = RasterPosition(Value);
   FMaxPosition = FPossibleStartZeit + FPossibleDauer;
@@ -73,7 +75,6 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
     list->CommandPositionsChanged(this);
     list->IncLastChangedTag();
   }
-  LeaveShared();
 }
 
 bool TCustomCommand::Setze_StartZeit(int64_t nSZ) {
@@ -82,7 +83,9 @@ bool TCustomCommand::Setze_StartZeit(int64_t nSZ) {
   const int64_t z = RasterPosition(nSZ);
   if (FParentCommandListManager == nullptr || !DirectAccessAllowed()) {
     SetStartZeit(z);
-  } else if (z != FPossibleStartZeit && EnterShared()) {
+  } else if (z != FPossibleStartZeit) {
+    TStoreAccess access(FParentCommandListManager, false);
+    if (!access.Held()) return false;
     TCustomCommand* prev = CommandAtRelativePos(-1);
     TCustomCommand* next = CommandAtRelativePos(+1);
     const int32_t oldIndex = FCommandList_Index;
@@ -102,7 +105,6 @@ bool TCustomCommand::Setze_StartZeit(int64_t nSZ) {
       if (newPrev != prev && newPrev != next) fit(newPrev);
       if (newNext != prev && newNext != next) fit(newNext);
     }
-    LeaveShared();
   }
   return FPossibleStartZeit != oldStart;
 }
@@ -112,7 +114,8 @@ void TCustomCommand::SetDauer(int64_t Value) {
   if (FCommandDeleted || store == nullptr || Value == FDauer) return;
   if (Value < 0 || ClassType()->Dauer_IsFixed()) Value = 0;
   if (Value > CommandPositionMAX) Value = CommandPositionMAX;
-  if (!EnterShared()) return;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return;
   FDauer = Value;
   FPossibleDauer = Value;
   FMaxPosition = FPossibleStartZeit + Value;
@@ -128,7 +131,6 @@ void TCustomCommand::SetDauer(int64_t Value) {
   }
   if (FParentCommandList != nullptr) FParentCommandList->CommandPositionsChanged(this);
   IncListChangedTag();
-  LeaveShared();
 }
 
 bool TCustomCommand::Setze_Dauer(int64_t nD) {
@@ -141,14 +143,14 @@ bool TCustomCommand::Setze_Dauer(int64_t nD) {
 }
 
 int64_t TCustomCommand::CalcDauerToNextCommand() {
-  if (FParentCommandListManager == nullptr || !EnterShared()) return CommandPositionMAX;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return CommandPositionMAX;
   int64_t room = CommandPositionMAX;
   if (TCustomCommand* next = CommandAtRelativePos(+1)) {
     next->CheckRecalcCalulatedPositions(false, false);
     const int64_t limit = ClassType()->CanCrossfade() ? next->MaxPosition() : next->MinPosition();
     room = std::max<int64_t>(limit - FPossibleStartZeit - 1, 0);
   }
-  LeaveShared();
   return room;
 }
 
@@ -160,7 +162,8 @@ bool TCustomCommand::CheckDauer(bool ForcedCheck) {
   }
   if (FParentCommandList == nullptr || !(ForcedCheck || FNeedsCheckDauer) || FParentCommandListManager == nullptr)
     return false;
-  if (!EnterShared()) return false;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return false;
   FNeedsCheckDauer = false;
   const int64_t oldDauer = FPossibleDauer;
   FPossibleDauer = FDauer;
@@ -181,23 +184,24 @@ bool TCustomCommand::CheckDauer(bool ForcedCheck) {
       if (cls->CanCrossfade()) CheckPrevDauer();
     }
   }
-  LeaveShared();
   return changed;
 }
 
 bool TCustomCommand::CheckPrevDauer() {
-  if (FParentCommandList == nullptr || FParentCommandListManager == nullptr || !EnterShared()) return false;
+  if (FParentCommandList == nullptr) return false;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return false;
   TCustomCommand* prev = CommandAtRelativePos(-1);
   const bool r = prev != nullptr && prev->CheckDauer(false);
-  LeaveShared();
   return r;
 }
 
 bool TCustomCommand::CheckNextDauer() {
-  if (FParentCommandList == nullptr || FParentCommandListManager == nullptr || !EnterShared()) return false;
+  if (FParentCommandList == nullptr) return false;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return false;
   TCustomCommand* next = CommandAtRelativePos(+1);
   const bool r = next != nullptr && next->CheckDauer(false);
-  LeaveShared();
   return r;
 }
 
@@ -270,7 +274,8 @@ int64_t TCustomCommand::CheckMoveStartZeitAndFitDauer(int64_t Delta) {
   if (Delta == 0 || FParentCommandListManager == nullptr) return 0;
   const bool fixed = ClassType()->Dauer_IsFixed();
   if (Delta > 0 && !fixed) return std::min(Delta, FPossibleDauer);
-  if (!EnterShared()) return 0;
+  TStoreAccess access(FParentCommandListManager, false);
+  if (!access.Held()) return 0;
   int64_t result = Delta;
   if (Delta < 0) {
     TCustomCommand* prev = CommandAtRelativePos(-1);
@@ -281,7 +286,6 @@ int64_t TCustomCommand::CheckMoveStartZeitAndFitDauer(int64_t Delta) {
   } else if (TCustomCommand* next = CommandAtRelativePos(+1)) {
     result = std::min(Delta, next->FPossibleStartZeit - FPossibleStartZeit);
   }
-  LeaveShared();
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -117,17 +118,6 @@ namespace {
 
 std::atomic<bool> g_RecalcUsedFilesRunning{false};
 
-struct TStoreAccess {
-  TCommandListmanager* Store;
-  bool Held;
-  explicit TStoreAccess(TCommandListmanager* S) : Store(S), Held(S->Enter_CS_CommandListManager(false)) {}
-  ~TStoreAccess() {
-    if (Held) Store->Leave_CS_CommandListManager(false);
-  }
-  TStoreAccess(const TStoreAccess&) = delete;
-  TStoreAccess& operator=(const TStoreAccess&) = delete;
-};
-
 bool LessCI(const QString& A, const QString& B) { return CompareTextCI(A, B) < 0; }
 
 // The path up to and including the last delimiter.
@@ -174,8 +164,8 @@ void TCommandListmanager::RecalcCommandsWithUsedFilesList() {
   struct TReset {
     ~TReset() { g_RecalcUsedFilesRunning = false; }
   } reset;
-  TStoreAccess access(this);
-  if (!access.Held) return;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return;
   std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
   try {
     CommandListManagerLog(QStringLiteral("Updating commands with used files list..."));
@@ -240,7 +230,7 @@ void TCommandListmanager::RecalcCommandsWithUsedFilesList() {
 }
 
 QStringList TCommandListmanager::UsedFilesList() {
-  TStoreAccess access(this);
+  TStoreAccess access(this, false);
   std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
   return FUsedFilesList;
 }
@@ -256,22 +246,22 @@ QStringList TCommandListmanager::ActiveFoldersToScanForChangedFiles() {
 }
 
 TCustomCommand* TCommandListmanager::GetCommandsWithUsedFiles(int32_t Index) {
-  TStoreAccess access(this);
-  if (!access.Held) return nullptr;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return nullptr;
   std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
   return FCommandsWithUsedFilesList ? FCommandsWithUsedFilesList->GetCommand(Index) : nullptr;
 }
 
 int32_t TCommandListmanager::CommandsWithUsedFilesCount() {
-  TStoreAccess access(this);
-  if (!access.Held) return 0;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return 0;
   std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
   return FCommandsWithUsedFilesList ? FCommandsWithUsedFilesList->Count() : 0;
 }
 
 bool TCommandListmanager::SearchFileNameInUsedFiles(QString& aCompleteFileName) {
-  TStoreAccess access(this);
-  if (!access.Held) return false;
+  TStoreAccess access(this, false);
+  if (!access.Held()) return false;
   std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
   const int32_t direct = IndexOfCI(FUsedFilesList, aCompleteFileName);
   if (direct >= 0 && FileExistsEx(FUsedFilesList[direct])) {
@@ -427,8 +417,8 @@ void TCommandListmanager::ScanAndUpdateSlice() {
 
 void TCommandListmanager::IdleAction(int64_t IdleTime) {
   try {
-    TStoreAccess access(this);
-    if (!access.Held) return;
+    TStoreAccess access(this, false);
+    if (!access.Held()) return;
     if (NeedsDisplayTitel.exchange(false)) OwnerServices().FileDirtyChanged(this);
     if (TCustomCommand* current = ActualCommand())
       if (!FDragDropDropping) current->IdleAction(IdleTime);

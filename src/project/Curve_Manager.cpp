@@ -140,18 +140,19 @@ double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) {
   if (!DataStream || n <= 0) return 0.0;
   const double x = std::clamp(AFaktorPos * double(n), 0.0, double(n));
   const auto i = static_cast<int32_t>(x);
-  double y0 = 1.0;
-  double y1 = 1.0;
+  double y0 = 0.0;
+  double y1 = 0.0;
   {
     TStreamLock lock(DataStream);
-    const int64_t size = DataStream->Size();
-    auto inside = [&](int64_t index) { return int64_t(DataOffset) + 4 * index + 4 <= size; };
+    // Past the last value the last value holds: a falling curve stays down at its end.
+    const int64_t last = std::min<int64_t>(n, (DataStream->Size() - DataOffset) / 4) - 1;
+    if (last < 0) return 0.0;
     auto read = [&](int64_t index) {
-      DataStream->SetPosition(int64_t(DataOffset) + 4 * index);
+      DataStream->SetPosition(int64_t(DataOffset) + 4 * std::min(index, last));
       return double(DataStream->ReadInteger()) / double(CurveValueOne);
     };
-    if (inside(i)) y0 = read(i);
-    if (inside(int64_t(i) + 1)) y1 = read(int64_t(i) + 1);
+    y0 = read(i);
+    y1 = read(int64_t(i) + 1);
   }
   return std::clamp(y0 + (y1 - y0) * (x - double(i)), 0.0, 1.0);
 }

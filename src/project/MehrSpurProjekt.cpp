@@ -11,9 +11,11 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Versions_Manager.h"
+#include "platform/Win32_Types.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "project/Undo_Manager.h"
 
@@ -23,17 +25,24 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
+std::atomic<void (*)(int32_t)> gSaveStepObserver{nullptr};
+
+// Numbers the file-system steps of one save for the observer.
+class TSaveSteps {
+ public:
+  void operator()() {
+    if (auto* observer = gSaveStepObserver.load()) observer(++FStep);
+  }
+
+ private:
+  int32_t FStep = 0;
+};
+
 constexpr int64_t PosPerMS = 10'000;
-constexpr int32_t MB_OK = 0x0;
-constexpr int32_t MB_YESNOCANCEL = 0x3;
-constexpr int32_t MB_YESNO = 0x4;
-constexpr int32_t MB_DEFBUTTON2 = 0x100;
-constexpr int32_t IDYES = 6;
-constexpr int32_t IDNO = 7;
-constexpr int32_t IDCANCEL = 2;
 constexpr int32_t QuestionTimeOutMs = 20'000;
 constexpr uint32_t PlaybackLockTimeOutMs = 10'000;
 
@@ -79,6 +88,8 @@ struct THourglass {
 };
 
 }  // namespace
+
+void SetProjectSaveStepObserver(void (*Observer)(int32_t Step)) { gSaveStepObserver.store(Observer); }
 
 const QString EnableEditPasswordLockMarker = QStringLiteral("#ORV#LockWithoutPassword#ORV#");
 
@@ -341,18 +352,18 @@ void TMehrSpurProjekt::SaveThumbnail(const QString& FileName) {
 }
 
 bool TMehrSpurProjekt::SaveProjekt(TBaseCustomMehrSpurControl* Control) {
-  if (!FCommandListManager->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(FCommandListManager, false);
+  if (!access.Held()) return false;
   IProjectTransportHook& transport = ProjectTransportHook();
   SetSystemBusy(true);
   transport.SetIsProjectSaving(true);
-  struct TLeave {
-    TMehrSpurProjekt* P;
-    ~TLeave() {
+  // Ends the saving state before the store's lock is left (the guard above outlives it).
+  struct TSavingDone {
+    ~TSavingDone() {
       ProjectTransportHook().SetIsProjectSaving(false);
       SetSystemBusy(false);
-      P->FCommandListManager->Leave_CS_CommandListManager(false);
     }
-  } leave{this};
+  } savingDone;
 
   if (FContainsUnknownCommands) {
     if (ProgramClosing.load()) return false;
@@ -426,7 +437,7 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
       CommandListManagerLog(QStringLiteral("Commands(") + QString::number(k) +
                             QStringLiteral("): Deleted..."));
     } else {
-      c->WriteData(f, QStringLiteral("Command_") + QString::number(k));
+      c->WriteData(f, NumberedText(u"Command_", k));
     }
     if (c) c = c->NextUniqueCommandPtr();
     services.ProgressSetProgress(k);
@@ -435,9 +446,10 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
   FCommandListManager->ReleaseCommandsAccess(access, false);
 }
 
-// Writes through the section file's side file, which replaces the project only when complete.
-// The numbered backups turn only after the new file is in place, so a save that fails (full
-// disk, read-only folder) leaves the project file and every backup as they were.
+// Writes through the section file's side file, which replaces the project only when complete,
+// so the project's name always holds the previous file or the complete new one. The previous
+// file is kept by a copy, which turns into the numbered backups only after the new file is in
+// place: a save that fails (full disk, read-only folder) leaves every backup as it was.
 bool TMehrSpurProjekt::WriteProjectFile(TBaseCustomMehrSpurControl* Control) {
   IMehrSpurControlHook& hook = MehrSpurControlHook();
   FMehrSpurControl = Control;
@@ -450,12 +462,16 @@ bool TMehrSpurProjekt::WriteProjectFile(TBaseCustomMehrSpurControl* Control) {
   };
   const bool existed = QFileInfo::exists(name);
   const QString previous = name + QStringLiteral("_Backup_Previous");
+  TSaveSteps step;
   if (existed) {
+    step();
     QFile::remove(previous);
+    step();
     if (!QFile::copy(name, previous))
       return failed(QStringLiteral(
           "the existing file could not be kept as a backup (folder not writable or disk full)"));
   }
+  step();
   if (!FProjektDatei->PrepareWriting()) {
     FProjektDatei->SetMode(pdmIdle);
     QFile::remove(previous);
@@ -463,6 +479,7 @@ bool TMehrSpurProjekt::WriteProjectFile(TBaseCustomMehrSpurControl* Control) {
                   FProjektDatei->SideFileName() + QStringLiteral("]"));
   }
   WriteProjectSections(Control);
+  step();
   FProjektDatei->SetMode(pdmIdle);
 
   // The file now holds this save when its save time reads back.
@@ -481,18 +498,11 @@ bool TMehrSpurProjekt::WriteProjectFile(TBaseCustomMehrSpurControl* Control) {
         QStringLiteral("the new file could not be written completely, the previous file is unchanged"));
   }
   if (existed) {
-    // The previous file goes into the numbered backups under the project's own name.
-    const QString fresh = name + QStringLiteral("_Backup_Saved");
-    QFile::remove(fresh);
-    if (QFile::rename(name, fresh) && QFile::rename(previous, name)) {
-      if (!FVersionsManager->Save(name)) QFile::remove(name);
-      if (!QFile::rename(fresh, name))
-        CommandListManagerLog(QStringLiteral("Saving project: ") + name +
-                              QStringLiteral(" could not be put back from [") + fresh + QStringLiteral("]"));
-    } else {
-      if (!QFileInfo::exists(name)) QFile::rename(fresh, name);
+    // The copy of the previous file becomes backup 0; the project's own name is not touched.
+    step();
+    if (!FVersionsManager->Save(name, previous))
       CommandListManagerLog(QStringLiteral("Saving project: ") + name + QStringLiteral(": backup not made"));
-    }
+    step();
     QFile::remove(previous);
   }
   SetFileDirty(false);

@@ -39,6 +39,10 @@ TSoftwareType SoftwareTypeFromFileTypeText(const QString& Text);
 // form of a password.
 extern const QString EnableEditPasswordLockMarker;
 
+// Test seam: runs before each file-system step of a project save, with the step's number
+// counted from 1 in that save; nullptr (the default) runs nothing.
+void SetProjectSaveStepObserver(void (*Observer)(int32_t Step));
+
 // Positions (100 ns) of the document's length rules.
 inline constexpr int64_t ProjektLengthAtCreation = 600'000LL * 10'000;  // 10 min
 inline constexpr int64_t ProjektLengthMAX = 9223372036854775LL;
@@ -97,6 +101,9 @@ class TMehrSpurProjekt : public TDataFile, public ICommandListManagerOwner, publ
   bool ConnectToMehrSpurControl(TBaseCustomMehrSpurControl* Control);
   void CloseQuery(bool& CanClose);
   bool OpenProjekt(TBaseCustomMehrSpurControl* Control);
+  // A save stopped by an older release can leave the project only under a backup name: it is
+  // moved back (logged). True when a file was restored.
+  static bool RestoreInterruptedSave(const QString& FileName);
   bool SaveProjekt(TBaseCustomMehrSpurControl* Control);
   bool RenameProjekt(const QString& NewProjektDateiName);
   bool ImportCX1DiaSchau(const QString& SourceFileName);

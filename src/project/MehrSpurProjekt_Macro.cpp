@@ -8,9 +8,11 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "platform/Win32_Types.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t MB_OK = 0x0;
 constexpr int32_t QuestionTimeOutMs = 20'000;
 const QString kProjectSection = QStringLiteral("ORV Caldrix 2 Multitrack Project");
 const QString kMacroGlobals = QStringLiteral("Macro_Globals");
@@ -42,7 +43,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
   ProjektServicesHook().PushHourglass();
   bool result = false;
   TCommandListmanager* store = FCommandListManager;
-  if (store->Enter_CS_CommandListManager(false)) {
+  if (TStoreAccess access(store, false); access.Held()) {
     const int32_t n = store->SelectedCommandsCount();
     if (n > 0) {
       int32_t minGroup = 0, maxGroup = 0;
@@ -82,7 +83,6 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
         CommandListManagerLog(QStringLiteral("--SaveMacro-- (") + AFileName +
                               QStringLiteral(") FAILED: not written"));
     }
-    store->Leave_CS_CommandListManager(false);
   }
   CommandListManagerLog(QStringLiteral("--SaveMacro [done]-- (") + AFileName + QStringLiteral(") (in ") +
                         transport.MSToTimeStr(GetGlobalMSecClock() - start) + QStringLiteral(")"));
@@ -105,7 +105,8 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
   transport.SetIsMacroLoading(true);
   TCommandListmanager* store = FCommandListManager;
   TSectionItemDatei f;
-  if (FileExistsEx(AFileName) && store->Enter_CS_CommandListManager(true)) {
+  TStoreAccess access(FileExistsEx(AFileName) ? store : nullptr, true);
+  if (access.Held()) {
     int32_t minGroup = 0, maxGroup = 0;
     if (!store->GetMinMaxGroupIDs(minGroup, maxGroup, false)) maxGroup = 0;
     const int32_t groupOffset = maxGroup + 1;
@@ -126,14 +127,14 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
       StoreServicesHook().MessageBox(incompatible, QStringLiteral("Macro not loadable..."), MB_OK,
                                      QuestionTimeOutMs);
       store->MultiSelect = multiSelect;
-      store->Leave_CS_CommandListManager(true);
+      access.Release();
       CheckProjectLength(false);
     } else {
       store->SetUpdateCommands_Mode(false);
       SetSystemBusy(true);
       std::optional<TStoreBulkExclusiveScope> bulk;
       bulk.emplace();
-      const int64_t n = f.ReadInteger(kMacroGlobals, kCommandCount, 0);
+      const int64_t n = f.BoundSectionCount(f.ReadInteger(kMacroGlobals, kCommandCount, 0), kCommandCount);
       CommandListManagerLog(QStringLiteral("LoadMacro [1. begin reading of ") + QString::number(n) +
                             QStringLiteral(" commands]..."));
       bool tooLarge = false;
@@ -222,7 +223,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
       }
       store->SetUpdateCommands_Mode(true);
       bulk.reset();
-      store->Leave_CS_CommandListManager(true);
+      access.Release();
       CheckProjectLength(false);
       SetSystemBusy(false);
     }

@@ -85,6 +85,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
   if (!SearchDUDEVOMode) services.SearchDUDEVOMode_Disable(true);
   try {
     bool failed = false;
+    TMehrSpurProjekt::RestoreInterruptedSave(name);
     for (;;) {
       services.SetFirstSearchPath(name);
       services.ClearCanceledFilesList();

@@ -9,10 +9,12 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "platform/Win32_Types.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,9 +26,6 @@
 namespace {
 
 constexpr int64_t PosPerMS = 10'000;
-constexpr int32_t MB_YESNO = 0x4;
-constexpr int32_t MB_ICONQUESTION = 0x20;
-constexpr int32_t IDYES = 6;
 constexpr int32_t QuestionTimeOutMs = 20'000;
 
 const QString kProjectSection = QStringLiteral("ORV Caldrix 2 Multitrack Project");
@@ -131,6 +130,21 @@ bool TMehrSpurProjekt::CheckProjectFileReadable(QString& Reason) {
   return true;
 }
 
+bool TMehrSpurProjekt::RestoreInterruptedSave(const QString& FileName) {
+  if (FileName.isEmpty() || QFileInfo::exists(FileName)) return false;
+  // The complete new file first, then the previous one.
+  for (const QString& suffix : {QStringLiteral("_Backup_Saved"), QStringLiteral("_Backup_Previous")}) {
+    const QString from = FileName + suffix;
+    if (!QFileInfo::exists(from)) continue;
+    const bool restored = QFile::rename(from, FileName);
+    const QString what = restored ? QStringLiteral(" restored from [") : QStringLiteral(" could not be restored from [");
+    CommandListManagerLog(QStringLiteral("OpenProject: ") + FileName + what + from +
+                          QStringLiteral("], left by an interrupted save"));
+    return restored;
+  }
+  return false;
+}
+
 bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
   IProjectTransportHook& transport = ProjectTransportHook();
   if (gOpeningProject.load() || transport.IsMacroLoading() || transport.IsSaving()) return false;
@@ -151,7 +165,7 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
     gOpeningProject.store(true);
     transport.SetIsModifiedWhileLoading(false);
     transport.RaiseIsProjectLoading(true);
-    if (FCommandListManager->Enter_CS_CommandListManager(true)) {
+    if (TStoreAccess access(FCommandListManager, true); access.Held()) {
       ProjektServicesHook().EscPressed();
       if (MehrSpurControlHook().IsMehrSpurControl(Control)) {
         TStoreBulkExclusiveScope bulk;
@@ -162,6 +176,7 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
         FNETEdit_BaseLevelEndungsIndex = 0;
         ConnectToMehrSpurControl(Control);
         QString reason;
+        RestoreInterruptedSave(name);
         if (!FileExistsEx(name)) {
           FProjektDatei->PrepareReading();  // raises the new-file event: a new project
         } else if (!CheckProjectFileReadable(reason) || !FProjektDatei->PrepareReading()) {
@@ -179,7 +194,6 @@ bool TMehrSpurProjekt::OpenProjekt(TBaseCustomMehrSpurControl* Control) {
         ProjektServicesHook().PopHourglass();
       }
       FCommandListManager->UpdateLists(false, true);
-      FCommandListManager->Leave_CS_CommandListManager(true);
     }
     transport.RaiseIsProjectLoading(false);
     transport.Reset_Actuals(false);
@@ -265,7 +279,8 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
     const int64_t width =
         f.ReadInteger(kGlobalSettings, QStringLiteral("TrackHeaderPanelWidth"), hook.Width(Control));
 
-    const int64_t tracks = f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0);
+    const int64_t tracks = f.BoundSectionCount(
+        f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0), QStringLiteral("TrackCount"));
     for (int64_t i = 0; i < tracks; ++i) {
       const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
       const QString type =
@@ -325,11 +340,13 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
   TSectionItemDatei& f = *FProjektDatei;
   const QString name = f.DateiName();
   ProjektServicesHook().EscPressed();
-  const int64_t n = f.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1);
+  const int64_t n = f.BoundSectionCount(
+      f.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1),
+      QStringLiteral("CommandCount"));
   CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                         QString::number(n) + QStringLiteral(" commands..."));
   for (int64_t i = 0; i < n; ++i) {
-    const QString section = QStringLiteral("Command_") + QString::number(i);
+    const QString section = NumberedText(u"Command_", i);
     try {
       if (TCustomCommand::CreateLoadData(FCommandListManager, f, section) == nullptr)
         FContainsUnknownCommands = true;
@@ -365,6 +382,7 @@ bool TMehrSpurProjekt::ReadCommands_PerClass() {
         className = QStringLiteral("TSpeakerSupportCommand");
         count = f.ReadInteger(listSection(), kCount, -1);
       }
+      count = f.BoundSectionCount(count, listSection() + QStringLiteral(" CommandCount"));
       for (int64_t j = 0; j < count; ++j) {
         const QString section = className + QString::number(a) + QStringLiteral("_Nr_") + QString::number(j);
         const int64_t type = f.ReadInteger(section, QStringLiteral("Type"), -1);

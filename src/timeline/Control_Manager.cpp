@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QPainter>
 
@@ -353,7 +354,7 @@ bool TControlManager::ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocat
   try {
     // Collect first: a remote command may edit the list while we walk it.
     std::vector<int32_t> passed;
-    if (store->Enter_CS_CommandListManager(false, nullptr, 1000)) {
+    if (TStoreAccess access(store, false, 1000); access.Held()) {
       if (TCommandList* list = store->GetCommandList(TControlCommand::StaticClass(), 0, false)) {
         int32_t i = list->IndexOfLastCommandInPosition(OldLocator);
         for (i = std::max(i, 0); i < list->CommandCount(); ++i) {
@@ -364,7 +365,6 @@ bool TControlManager::ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocat
           passed.push_back(c->CommandGUID());
         }
       }
-      store->Leave_CS_CommandListManager(false);
     } else {
       ControlLog(QStringLiteral("TControlManager.ExecControlEventAtPos: command store busy"));
     }
@@ -535,7 +535,7 @@ bool TControlManager::LastCommandFound_Execute_OnJumpHereExecuteCommand() {
 QString TControlManager::GetControlCommandsStringList(bool CommentsOnly) {
   QString s = QStringLiteral("<ControlCommandsList>");
   TCommandListmanager* store = FTransport != nullptr ? FTransport->CommandListManager() : nullptr;
-  if (store != nullptr && store->Enter_CS_CommandListManager(false, nullptr, 1000)) {
+  if (TStoreAccess access(store, false, 1000); access.Held()) {
     if (TCommandList* list = store->GetCommandList(TControlCommand::StaticClass(), 0, false)) {
       for (int32_t i = 0; i < list->CommandCount(); ++i) {
         auto* c = dynamic_cast<TControlCommand*>(list->GetCommand(i));
@@ -557,7 +557,6 @@ QString TControlManager::GetControlCommandsStringList(bool CommentsOnly) {
              QStringLiteral("</td></tr>");
       }
     }
-    store->Leave_CS_CommandListManager(false);
   }
   s += QStringLiteral("</ControlCommandsList>");
   return s;

@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 #include "project/Undo_Manager.h"
 #include "ui/QMT_Components.h"
@@ -762,16 +763,14 @@ bool TCustomCommandEditor::TransferToCommands() {
   MerkeUndo = false;
   FSomeParameterChanged = false;
   bool anyChanged = false;
-  if (!store->Enter_CS_CommandListManager(false)) {
+  TStoreAccess shared(store, false);
+  if (!shared.Held()) {
     FTransferRunning = false;
     return false;
   }
   const bool bulk = !MainWindowHook().Action_Modes_SingleMode_Active() && store->SelectedCommandsCount() > 1;
-  bool exclusive = false;
-  if (bulk) {
-    exclusive = store->Enter_CS_CommandListManager(true);
-    if (exclusive) store->SetUpdateCommands_Mode(false);
-  }
+  TStoreAccess exclusive(bulk ? store : nullptr, true);
+  if (exclusive.Held()) store->SetUpdateCommands_Mode(false);
   try {
     TCustomCommand* edited = form->FCommand;
     SaveToCommand(edited);
@@ -801,11 +800,10 @@ bool TCustomCommandEditor::TransferToCommands() {
                  QString::fromUtf8(e.what()),
              true, false, TagGlobal);
   }
-  if (exclusive) {
-    store->SetUpdateCommands_Mode(true);
-    store->Leave_CS_CommandListManager(true);
-  }
-  store->Leave_CS_CommandListManager(false);
+  if (exclusive.Held()) store->SetUpdateCommands_Mode(true);
+  // Left before the undo step: the exclusive leave brings the lists up to date.
+  exclusive.Release();
+  shared.Release();
   if (MerkeUndo && !FirstUpdate && form->isVisible()) {
     const int32_t k = ActualUndo_nCommandsEdited;
     RecordUndo(

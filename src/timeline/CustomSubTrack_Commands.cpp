@@ -100,6 +100,11 @@ int32_t TCustomSubTrackCommandClassInfo::CommandSubtrack_BottomEnhaced(TCustomSp
   return bottom >= 0 ? bottom : Track->height();
 }
 
+int32_t SubtrackThemeOf(TCustomCommandClass AClass, int32_t GroupMode) {
+  const auto* sub = dynamic_cast<const TCustomSubTrackCommandClassInfo*>(AClass);
+  return sub ? sub->BelongsToSubtrackTheme_ID(GroupMode) : 0;
+}
+
 TCustomCommandClass TCustomSubTrackCommand::StaticClass() {
   static const TBaseSubTrackCommandClassInfo info(QStringLiteral("TCustomSubTrackCommand"),
                                                   TCustomCommand::StaticClass());

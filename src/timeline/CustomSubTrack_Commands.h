@@ -43,7 +43,12 @@ class TCustomSubTrackCommandClassInfo : public TCommandClassInfo {
   // Pixel rows of the class's sub-track in Track (0 and the height on a track without rows).
   int32_t CommandSubtrack_Top(TCustomSpurControl* Track) const;
   int32_t CommandSubtrack_BottomEnhaced(TCustomSpurControl* Track) const;
+  // The sub-track theme the group insert mode (GroupMode 1) creates together; 0 in any other
+  // group mode, so the complete insert mode takes every row.
+  virtual int32_t BelongsToSubtrackTheme_ID(int32_t /*GroupMode*/) const { return 0; }
 };
+// The theme of any command class: 0 for a class that is no sub-track command.
+int32_t SubtrackThemeOf(TCustomCommandClass AClass, int32_t GroupMode);
 
 class TCustomSubTrackCommand : public TCustomCommand {
  public:

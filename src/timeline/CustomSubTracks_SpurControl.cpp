@@ -7,6 +7,8 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <QApplication>
@@ -28,6 +30,11 @@ const QString kTag = QStringLiteral("Timeline");
 THookSlot<TCustomSubTracksSpurControl::TInitNewSubTrackCommand> g_InitNewCommand{"InitNewSubTrackCommand"};
 // Nested creations record one undo step at the outermost call.
 int32_t g_CreateDepth = 0;
+
+bool IsSubtrackInsertMode(TSBMModus Mode) {
+  return Mode == SBM_InsertSubTrackCommands_Single || Mode == SBM_InsertSubtrackCommands_Group ||
+         Mode == SBM_InsertSubtrackCommands_Complete;
+}
 
 QString GroupOf(const QString& Caption) {
   const int i = Caption.indexOf(QLatin1Char(':'));
@@ -325,9 +332,7 @@ void TCustomSubTracksSpurControl::ArrangeHeaderSymbols() {
 void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   TCustomSpurControl::PaintHeaderPanel(Graphics);
   const int32_t x = SubTrackInfoSectionXPos();
-  QFont f = Graphics->font();
-  f.setPointSize(7);
-  Graphics->setFont(f);
+  Graphics->setFont(TrackFonts().SubTrackCaption);
   for (int32_t i = 0; i < FSubTrackSettings.Count(); ++i) {
     if (!FSubTrackSettings.GetSubTrackVisible(i)) continue;
     const int32_t top = FSubTrackSettings.GetSubTrackY(i);
@@ -338,7 +343,9 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter* Graphics) {
       Graphics->fillRect(QRect(x, top, HeaderPanel->width() - x, bottom - top),
                          QApplication::palette().highlight());
     if (bottom - top >= 9) {
-      Graphics->setPen(QColor(220, 220, 220));
+      Graphics->setPen(TrackThemeColor(i == FHoveredSubTrack
+                                           ? TThemeColor::clFont_InHeaderPanelSubtrackHighlighted
+                                           : TThemeColor::clFont_InHeaderPanelSubtrack));
       Graphics->drawText(QRect(x + 2, top, HeaderPanel->width() - x - 4, bottom - top),
                          Qt::AlignVCenter | Qt::AlignLeft, FSubTrackSettings.GetSubtrackData(i)->Caption);
     }
@@ -513,7 +520,8 @@ void TCustomSubTracksSpurControl::SetInitNewSubTrackCommandHook(TInitNewSubTrack
 TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
     TCustomCommandClass AClass, int32_t Address, int64_t Position, bool UndoMerken,
     bool /*FirstStepUndoMerken*/, bool /*AutoCreateAdditionalCommands*/, int32_t InsertValuesMode,
-    bool ChangeValues) {
+    bool ChangeValues, std::vector<TCustomCommand*>* /*ListOfCreatedCommands*/,
+    std::vector<TCustomCommand*>* /*ListOfCreatedCommandsAdditionalCommands*/) {
   TCommandListmanager* store = Store();
   if (!store || !AClass || !AClass->CanCreate() || Address < AClass->MINAddress() ||
       Address > AClass->MAXAddress())
@@ -528,7 +536,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
   if (UndoMerken && FMSControl)
     FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s)"), true);
   TCustomCommand* c = nullptr;
-  if (store->Enter_CS_CommandListManager(true)) {
+  if (TStoreAccess access(store, true); access.Held()) {
     try {
       c = AClass->Create(store);
       if (c) {
@@ -549,7 +557,6 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
                    QString::fromUtf8(e.what()),
                true, false, kTag);
     }
-    store->Leave_CS_CommandListManager(true);
   }
   if (c) {
     store->Select(c);
@@ -572,26 +579,27 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
   ++g_CreateDepth;
   TCustomCommand* result = nullptr;
   if (outer && UndoMerken) FMSControl->Undo_Merken(QStringLiteral("lumaVISO-track: Create command(s)"), true);
-  if (store->Enter_CS_CommandListManager(true)) {
+  if (TStoreAccess access(store, true); access.Held()) {
     try {
       const TSBMModus mode = FMSControl->SpurBearbeitungsModus();
       std::vector<TCustomCommandClass> classes;
       if (mode == SBM_InsertSubtrackCommands_Group || mode == SBM_InsertSubtrackCommands_Complete) {
-        const int32_t row = FSubTrackSettings.RowOfClass(AClass);
-        const QString group = row >= 0 ? FSubTrackSettings.GetSubtrackData(row)->Group : QString();
+        const int32_t groupMode = mode == SBM_InsertSubtrackCommands_Group ? 1 : 0;
+        const int32_t theme = SubtrackThemeOf(AClass, groupMode);
         for (int32_t i = 0; i < FSubTrackSettings.Count(); ++i) {
-          const TSubTrackData* d = FSubTrackSettings.GetSubtrackData(i);
-          if (mode == SBM_InsertSubtrackCommands_Complete || d->Group == group)
-            classes.push_back(d->CommandClass);
+          const TCustomCommandClass cls = FSubTrackSettings.GetSubtrackData(i)->CommandClass;
+          if (cls && SubtrackThemeOf(cls, groupMode) == theme) classes.push_back(cls);
         }
       }
       if (classes.empty()) classes.push_back(AClass);
       std::vector<TCustomCommand*> made;
+      std::vector<TCustomCommand*> additional;
       for (TCustomCommandClass cls : classes) {
-        TCustomCommand* c = CreateCommandAtPosition(cls, Address, Start, false, FirstStepUndoMerken,
-                                                    AutoCreateAdditionalCommands, values, ChangeValues);
+        TCustomCommand* c =
+            CreateCommandAtPosition(cls, Address, Start, false, FirstStepUndoMerken,
+                                    AutoCreateAdditionalCommands, values, ChangeValues, &made, &additional);
         if (c) {
-          made.push_back(c);
+          if (std::find(made.begin(), made.end(), c) == made.end()) made.push_back(c);
           if (CreatedCommands) CreatedCommands->push_back(c);
           if (cls == AClass) result = c;
         } else if (ExistingCommands) {
@@ -613,7 +621,6 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
                    QString::fromUtf8(e.what()),
                true, false, kTag);
     }
-    store->Leave_CS_CommandListManager(true);
   }
   store->UpdateLists(true, false);
   if (outer && UndoMerken)
@@ -623,23 +630,35 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateSubtrackCommand(
   return result;
 }
 
-void TCustomSubTracksSpurControl::mousePressEvent(QMouseEvent* Event) {
-  if (!FMSControl || Event->button() != Qt::LeftButton) {
-    TCustomSpurControl::mousePressEvent(Event);
+bool TCustomSubTracksSpurControl::InsertSubtrackCommands() {
+  if (!FMSControl || (MausKeys & 1) == 0) return false;
+  if (!IsSubtrackInsertMode(FMSControl->SpurBearbeitungsModus())) return false;
+  const TSubTrackData* d = FSubTrackSettings.GetSubtrackData(FSubTrackSettings.SubTrackAtY(MausPos.y()));
+  if (d && d->CommandClass)
+    CreateSubtrackCommand(d->CommandClass, FAddress, PixelToPosition(MausPos.x()), true, true, true, ivEditor,
+                          true);
+  return true;
+}
+
+void TCustomSubTracksSpurControl::NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass AClass) {
+  const int32_t row = AClass ? FSubTrackSettings.RowOfClass(AClass) : -1;
+  if (row < 0 || !FSubTrackSettings.GetSubTrackVisible(row)) {
+    TCustomSpurControl::NeuZeichnen(X1, X2, AClass);
     return;
   }
-  const TSBMModus mode = FMSControl->SpurBearbeitungsModus();
-  const bool insertMode = mode == SBM_InsertSubTrackCommands_Single ||
-                          mode == SBM_InsertSubtrackCommands_Group ||
-                          mode == SBM_InsertSubtrackCommands_Complete;
-  if (!insertMode) {
+  const int32_t a = std::max(0, std::min(X1, X2) - 2);
+  const int32_t b = std::min(width(), std::max(X1, X2) + 3);
+  const int32_t top = FSubTrackSettings.GetSubTrackY(row);
+  const int32_t bottom = FSubTrackSettings.GetSubTrackBottom(row);
+  if (b > a && bottom > top) update(QRect(a, top, b - a, bottom - top));
+}
+
+void TCustomSubTracksSpurControl::mousePressEvent(QMouseEvent* Event) {
+  if (!FMSControl || Event->button() != Qt::LeftButton ||
+      !IsSubtrackInsertMode(FMSControl->SpurBearbeitungsModus())) {
     TCustomSpurControl::mousePressEvent(Event);
     return;
   }
   TakeMouse(Event->position().toPoint(), Event->buttons());
-  const int32_t row = FSubTrackSettings.SubTrackAtY(MausPos.y());
-  const TSubTrackData* d = FSubTrackSettings.GetSubtrackData(row);
-  if (!d || !d->CommandClass) return;
-  CreateSubtrackCommand(d->CommandClass, FAddress, PixelToPosition(MausPos.x()), true, true, true, ivEditor,
-                        true);
+  InsertSubtrackCommands();
 }

@@ -99,30 +99,40 @@ class TCustomSubTracksSpurControl : public TCustomSpurControl {
   // The x of the caption column in the header panel.
   int32_t SubTrackInfoSectionXPos() const;
 
+  // ---- steps a track type overrides ----
   // Creates a command of AClass at Position on Address, unless a command of the list covers
   // the position; selects it, sets its channel; with ChangeValues, InsertValuesMode 1 takes
   // the values at the locator and 2 those of the previous command. nullptr when none was made.
-  TCustomCommand* CreateCommandAtPosition(TCustomCommandClass AClass, int32_t Address, int64_t Position,
-                                          bool UndoMerken, bool FirstStepUndoMerken,
-                                          bool AutoCreateAdditionalCommands, int32_t InsertValuesMode,
-                                          bool ChangeValues);
+  // A track type that makes further commands along with it adds them to the lists.
+  virtual TCustomCommand* CreateCommandAtPosition(
+      TCustomCommandClass AClass, int32_t Address, int64_t Position, bool UndoMerken,
+      bool FirstStepUndoMerken, bool AutoCreateAdditionalCommands, int32_t InsertValuesMode,
+      bool ChangeValues, std::vector<TCustomCommand*>* ListOfCreatedCommands = nullptr,
+      std::vector<TCustomCommand*>* ListOfCreatedCommandsAdditionalCommands = nullptr);
   // The insert of the edit modes: one command (SBM_Normal, single), or one per sub-track of
-  // the same theme (group, complete), grouped; under the store's exclusive lock, with the
-  // undo steps "lumaVISO-track: Create command(s)" before and "... [behind]" after.
-  // InsertValuesMode ivEditor (3): the main window's mode.
-  TCustomCommand* CreateSubtrackCommand(TCustomCommandClass AClass, int32_t Address, int64_t Start,
-                                        bool UndoMerken, bool FirstStepUndoMerken,
-                                        bool AutoCreateAdditionalCommands, int32_t InsertValuesMode,
-                                        bool ChangeValues,
-                                        std::vector<TCustomCommand*>* CreatedCommands = nullptr,
-                                        std::vector<TCustomCommand*>* ExistingCommands = nullptr);
+  // the same theme (group: BelongsToSubtrackTheme_ID of group mode 1; complete: every row),
+  // grouped; under the store's exclusive lock, with the undo steps "lumaVISO-track: Create
+  // command(s)" before and "... [behind]" after. InsertValuesMode ivEditor (3): the main
+  // window's mode.
+  virtual TCustomCommand* CreateSubtrackCommand(TCustomCommandClass AClass, int32_t Address, int64_t Start,
+                                                bool UndoMerken, bool FirstStepUndoMerken,
+                                                bool AutoCreateAdditionalCommands, int32_t InsertValuesMode,
+                                                bool ChangeValues,
+                                                std::vector<TCustomCommand*>* CreatedCommands = nullptr,
+                                                std::vector<TCustomCommand*>* ExistingCommands = nullptr);
+  virtual TCustomCommand* FindAnyCommandAtPos(const QPoint& P, int32_t PixelTolerance);
+  // A press in one of the sub-track insert modes: creates the command of the row under the
+  // pointer; false when the press is not such an insert.
+  virtual bool InsertSubtrackCommands();
+  // A command class with a row repaints only its row.
+  void NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass AClass = nullptr) override;
+
   // Sets the interpolation of a new fade-values command (from the previous command or the
   // main window's mode); the fade-values unit installs it, nullptr leaves commands as made.
   using TInitNewSubTrackCommand = void (*)(TCustomCommand* NewCommand, TCustomCommand* PrevCommand,
                                            TInsertValuesInterpolationMode Mode);
   static void SetInitNewSubTrackCommandHook(TInitNewSubTrackCommand Hook);
 
-  TCustomCommand* FindAnyCommandAtPos(const QPoint& P, int32_t PixelTolerance);
   void ArrangeHeaderSymbols() override;
   void PaintHeaderPanel(QPainter* Graphics) override;
   void PaintTrackBackground(QPainter* Graphics, const QRect& ClipRect) override;

@@ -8,8 +8,9 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component_Registry.h"
-#include "ui/ScrollZoomBar.h"
+#include "ui/ScrollZoomBereichBar.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -135,12 +136,17 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AParent) : QWidget(AParent) {
   FVTrackBar = new QScrollBar(Qt::Vertical, FMehrSpurPanel);
   FVTrackBar->setObjectName(QStringLiteral("VTrackBar"));
   connect(FVTrackBar, &QScrollBar::valueChanged, this, [this](int) { LayoutTracks(); });
-  FScrollBar = new TScrollZoomBar(this);
+  FScrollBar = new TScrollZoomBereichBar(this);
   FScrollBar->setObjectName(QStringLiteral("ScrollZoomBar"));
   FScrollBar->SetMax(ScrollMax());
   FScrollBar->SetBereich(FBereich);
+  FScrollBar->SetLocator(FLocator);
   FScrollBar->OnPositionChanged = [this](QObject*) { TakeViewFromScrollBar(); };
   FScrollBar->OnBereichChanged = [this](QObject*) { TakeViewFromScrollBar(); };
+  FScrollBar->OnMausChangedLocator = [this](QObject*) {
+    SetLocator(FScrollBar->Locator());
+    if (EvMausChangedLocator) EvMausChangedLocator(this);
+  };
   RegisterMehrSpurControl(this);
   resize(800, 400);
   LayoutTracks();
@@ -152,6 +158,7 @@ TMehrSpurControl::~TMehrSpurControl() {
   if (TCommandListmanager* s = Store()) s->OnRePaintAreaInTracks = nullptr;
   FScrollBar->OnPositionChanged = nullptr;
   FScrollBar->OnBereichChanged = nullptr;
+  FScrollBar->OnMausChangedLocator = nullptr;
   ActualSpurControl = nullptr;
   PopupSpur = nullptr;
   for (TCustomSpurControl* t : FTracks) delete t->FSpurPanel;
@@ -330,7 +337,7 @@ void TMehrSpurControl::AdjustScrollBar() {
 }
 
 void TMehrSpurControl::CopyFromGMM() {
-  if (FProjektSettings) FProjektSettings->CopyFromGMM();
+  if (FProjektSettings) FProjektSettings->CopyFromGMM(false);
   TracksDisplaySettings();
 }
 
@@ -339,7 +346,9 @@ void TMehrSpurControl::CopyFromGMM() {
 void TMehrSpurControl::SetLocator(int64_t Value) {
   if (FSetLocatorRunning) return;
   FSetLocatorRunning = true;
-  const int64_t v = std::clamp<int64_t>(Value, 0, ScrollMax());
+  // The bar clamps; the locator takes its value.
+  FScrollBar->SetLocator(std::max<int64_t>(Value, 0));
+  const int64_t v = FScrollBar->Locator();
   if (v != FLocator) {
     FOldLocator = FLocator;
     FLocator = v;
@@ -356,19 +365,24 @@ void TMehrSpurControl::SetLocator(int64_t Value) {
 }
 
 void TMehrSpurControl::SetAreaStart(int64_t Value) {
-  const int64_t v = std::max<int64_t>(Value, 0);
-  if (v == FAreaStart) return;
-  FAreaStart = v;
-  if (EvAreaStartChanged) EvAreaStartChanged(this);
-  Invalidate_Tracks();
+  FScrollBar->SetAreaStart(std::max<int64_t>(Value, 0));
+  TakeAreaFromScrollBar();
 }
 
 void TMehrSpurControl::SetAreaStop(int64_t Value) {
-  const int64_t v = std::max<int64_t>(Value, 0);
-  if (v == FAreaStop) return;
-  FAreaStop = v;
-  if (EvAreaStopChanged) EvAreaStopChanged(this);
-  Invalidate_Tracks();
+  FScrollBar->SetAreaStop(std::max<int64_t>(Value, 0));
+  TakeAreaFromScrollBar();
+}
+
+void TMehrSpurControl::TakeAreaFromScrollBar() {
+  // One end may have pushed the other along.
+  const bool start = FScrollBar->AreaStart() != FAreaStart;
+  const bool stop = FScrollBar->AreaStop() != FAreaStop;
+  FAreaStart = FScrollBar->AreaStart();
+  FAreaStop = FScrollBar->AreaStop();
+  if (start && EvAreaStartChanged) EvAreaStartChanged(this);
+  if (stop && EvAreaStopChanged) EvAreaStopChanged(this);
+  if (start || stop) Invalidate_Tracks();
 }
 
 // ---- tracks ----------------------------------------------------------------------------------------------
@@ -790,7 +804,7 @@ void TMehrSpurControl::InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_
     if (SpurClass && !t->IsOfClass(SpurClass)) continue;
     if (Address >= 0 && t->FAddress != Address) continue;
     if (!t->ShowsCommandClass(CommandClass)) continue;
-    t->InvalidatePositionRange(X1, X2);
+    t->InvalidatePositionRange(X1, X2, CommandClass);
   }
 }
 
@@ -820,7 +834,11 @@ void TMehrSpurControl::RebuildTrackImages() {
   RebuildTrackGraphics();
   Invalidate_Tracks(false, true);
 }
-void TMehrSpurControl::RebuildTrackFonts() { Invalidate_Tracks(false, true); }
+void TMehrSpurControl::RebuildTrackFonts() {
+  ::RebuildTrackFonts();
+  Invalidate_Tracks(false, true);
+  for (TCustomSpurControl* t : FTracks) t->RedrawHeaderPanel();
+}
 
 void TMehrSpurControl::MainVolumeChanged_Notification() {
   Invalidate_TracksOfClass(NamedClassIdentity(QStringLiteral("TWaveSpurControl")));
@@ -926,7 +944,7 @@ void TMehrSpurControl::SelectCommandsInRect(const QRect& R, bool AddToSelection)
   if (!store) return;
   if (!AddToSelection) store->UnSelectAll();
   std::vector<TCustomCommand*> hits;
-  if (store->Enter_CS_CommandListManager(false)) {
+  if (TStoreAccess access(store, false); access.Held()) {
     for (TCustomSpurControl* t : FTracks) {
       const QPoint o = t->mapTo(this, QPoint(0, 0));
       const QRect tr(o, t->size());
@@ -951,7 +969,6 @@ void TMehrSpurControl::SelectCommandsInRect(const QRect& R, bool AddToSelection)
         }
       }
     }
-    store->Leave_CS_CommandListManager(false);
   }
   const bool multi = store->MultiSelect;
   store->MultiSelect = true;  // each hit adds to the selection

@@ -27,7 +27,7 @@
 #include <vector>
 
 class QScrollBar;
-class TScrollZoomBar;
+class TScrollZoomBereichBar;
 class TMehrSpurRuler;
 
 class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
@@ -196,7 +196,7 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   TMehrSpurmodus FNextMehrSpurModus = msmIdle;
   QString Actual_DragDropFileName;
   std::unique_ptr<TCustomProjektSettingsClass> FProjektSettings;
-  TScrollZoomBar* FScrollBar = nullptr;
+  TScrollZoomBereichBar* FScrollBar = nullptr;
   QScrollBar* FVTrackBar = nullptr;
   QWidget* FMehrSpurPanel = nullptr;
   int32_t FHeaderPanelWidth = 160;
@@ -240,6 +240,7 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   void LayoutTracks();
   void FitView();
   void TakeViewFromScrollBar();
+  void TakeAreaFromScrollBar();
   void RunPendingInvalidations();
   bool AskPassword(const QString& Caption, const QString& Prompt, QString& Text);
   TCustomSpurControl* InsertTrack(int32_t Nr, TCustomSpurControl* Track);

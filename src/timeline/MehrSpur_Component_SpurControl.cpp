@@ -11,8 +11,10 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/MehrSpur_Component_Registry.h"
+#include "ui/Form_ORVBaseClass.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -46,12 +48,9 @@ const QColor kTrackBack(46, 48, 54);
 const QColor kTrackBackSelected(58, 62, 74);
 const QColor kTrackBackActual(52, 56, 66);
 const QColor kAreaBrush(0x80, 0xFF, 0x00, 0x40);
-const QColor kCommandFill(70, 120, 190);
-const QColor kCommandFillSelected(235, 160, 40);
 const QColor kCommandFrame(20, 24, 30);
-const QColor kFontInTrack(235, 235, 235);
-const QColor kFontInTrackShadow(0, 0, 0);
-const QColor kLocator(230, 40, 40);
+const QColor kActualTrackMark(235, 160, 40);
+constexpr int32_t kThemeNoColor = 536870911;  // the packed "no colour"
 const QColor kHeaderBack(38, 40, 46);
 const QColor kHeaderBackSelected(60, 80, 120);
 
@@ -71,20 +70,10 @@ void LogTrackException(const TCustomSpurControl* Track, const char* Operation, c
            true, false, kTag);
 }
 
-// Shared access to a store for the scope; Held false when refused in time.
-struct TSharedStoreAccess {
-  TSharedStoreAccess(TCommandListmanager* S, uint32_t TimeOut) : Store(S) {
-    Held = Store && Store->AllowCommandsAccess_Mode() &&
-           Store->Enter_CS_CommandListManager(false, nullptr, TimeOut);
-  }
-  ~TSharedStoreAccess() {
-    if (Held) Store->Leave_CS_CommandListManager(false);
-  }
-  TSharedStoreAccess(const TSharedStoreAccess&) = delete;
-  TSharedStoreAccess& operator=(const TSharedStoreAccess&) = delete;
-  TCommandListmanager* Store;
-  bool Held = false;
-};
+// The store when it allows reads now, else nullptr (a guard over nullptr holds nothing).
+TCommandListmanager* ReadableStore(TCommandListmanager* S) {
+  return S != nullptr && S->AllowCommandsAccess_Mode() ? S : nullptr;
+}
 
 }  // namespace
 
@@ -166,6 +155,34 @@ const TTrackGraphics& TrackGraphics() {
 
 void RebuildTrackGraphics() { GraphicsSlot().reset(); }
 
+QColor TrackThemeColor(TThemeColor Which) {
+  const int32_t packed = GetORVColor(Which);
+  return packed == kThemeNoColor ? QColor() : ColorToQColor(packed);
+}
+
+namespace {
+std::unique_ptr<TTrackFonts>& FontsSlot() {
+  static std::unique_ptr<TTrackFonts> f;
+  return f;
+}
+}  // namespace
+
+const TTrackFonts& TrackFonts() {
+  auto& f = FontsSlot();
+  if (f) return *f;
+  f = std::make_unique<TTrackFonts>();
+  const QFont base = QApplication::font();
+  f->InTrack = base;
+  f->InTrack.setPointSize(8);
+  f->HeaderPanel = base;
+  f->HeaderPanel.setPointSize(8);
+  f->SubTrackCaption = base;
+  f->SubTrackCaption.setPointSize(7);
+  return *f;
+}
+
+void RebuildTrackFonts() { FontsSlot().reset(); }
+
 const QString CommandsMimeType = QStringLiteral("application/x-lumaviso-commands");
 bool ASC_NeedsRebuild = false;
 TMehrSpurmodus ASC_LastMehrSpurModus = msmIdle;
@@ -199,8 +216,8 @@ void TSpurControlClassInfo::CollectedAddressesInfosForThisTrackType_AddTo(int32_
 
 bool TSpurControlClassInfo::ContainsCommands(TCommandListmanager* Store, int32_t Address) const {
   if (!Store) return false;
-  TSharedStoreAccess access(Store, TSyncThreadAccessManager::INFINITE);
-  if (!access.Held) return false;
+  TStoreAccess access(ReadableStore(Store), false);
+  if (!access.Held()) return false;
   TCommandListSearchStruct s;
   for (TCommandList* l = Store->FindFirstCommandList(s); l; l = Store->FindNextCommandList(s)) {
     if (l->CommandAddress() != Address || l->CommandCount() == 0 || !l->CommandClass()) continue;
@@ -275,7 +292,7 @@ TCustomSpurControl::TCustomSpurControl(TMehrSpurControl* AMSControl, const TSpur
     : QWidget(nullptr), FMSControl(AMSControl), FClassInfo(AClass ? AClass : StaticClass()) {
   setObjectName(FClassInfo->ClassName());
   setMouseTracking(true);
-  setAcceptDrops(true);
+  UpdateDragDropRegistration();
   setAttribute(Qt::WA_OpaquePaintEvent);
   HeaderPanel = new THeaderPanel(this, nullptr);
   FHeaderPanelGuard = HeaderPanel;
@@ -426,19 +443,19 @@ bool TCustomSpurControl::IsPointInRect(const QPoint& P, const QRect& R) { return
 
 void TCustomSpurControl::Refresh() { update(); }
 
-void TCustomSpurControl::NeuZeichnen(int32_t X1, int32_t X2) {
+void TCustomSpurControl::NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass /*AClass*/) {
   const int32_t a = std::max(0, std::min(X1, X2) - 2);
   const int32_t b = std::min(width(), std::max(X1, X2) + 3);
   if (b > a) update(QRect(a, 0, b - a, height()));
 }
 
-void TCustomSpurControl::InvalidatePositionRange(int64_t Pos1, int64_t Pos2) {
+void TCustomSpurControl::InvalidatePositionRange(int64_t Pos1, int64_t Pos2, TCustomCommandClass AClass) {
   if (!FMSControl) return;
   const int64_t first = FMSControl->Position();
   const int64_t last = first + FMSControl->Bereich();
   if (std::max(Pos1, Pos2) < first || std::min(Pos1, Pos2) > last) return;
   NeuZeichnen(PositionToPixel(std::max(std::min(Pos1, Pos2), first)),
-              PositionToPixel(std::min(std::max(Pos1, Pos2), last)));
+              PositionToPixel(std::min(std::max(Pos1, Pos2), last)), AClass);
 }
 
 void TCustomSpurControl::RedrawHeaderPanel() {
@@ -463,7 +480,7 @@ void TCustomSpurControl::RenderTrack(QPainter* Painter, const QRect& ClipRect) {
     if (FMSControl) {
       const int32_t lx = PositionToPixel(FMSControl->Locator());
       if (lx >= SpurClipRect.left() - 1 && lx <= SpurClipRect.right() + 1) {
-        Painter->setPen(kLocator);
+        Painter->setPen(TrackThemeColor(TThemeColor::clLocator));
         Painter->drawLine(lx, 0, lx, height());
       }
       if (FMSControl->SelectRectActive()) {
@@ -477,6 +494,11 @@ void TCustomSpurControl::RenderTrack(QPainter* Painter, const QRect& ClipRect) {
   } catch (const std::exception& e) {
     LogTrackException(this, "RenderTrack", e);
   }
+}
+
+TBackgroundType TCustomSpurControl::CalcHeaderPanelBackgroundType() const {
+  if (FMSControl && FMSControl->ActualSpurControl == this) return bktActualTrack;
+  return FTrackSelected ? bktSelected : bktNormal;
 }
 
 TBackgroundType TCustomSpurControl::TrackBackgroundType() const {
@@ -526,8 +548,8 @@ void TCustomSpurControl::PaintCommandLists(QPainter* SpurGraph) {
 void TCustomSpurControl::PaintCommandList(TCommandList* List, int64_t FromPos, int64_t ToPos,
                                           QPainter* SpurGraph) {
   if (!List || List->CommandCount() == 0) return;
-  TSharedStoreAccess access(List->ParentCommandListManager(), kPaintLockTimeOutMs);
-  if (!access.Held) {
+  TStoreAccess access(ReadableStore(List->ParentCommandListManager()), false, kPaintLockTimeOutMs);
+  if (!access.Held()) {
     // The store is being rebuilt; paint again once it is free.
     if (FMSControl) FMSControl->ForceInvalidateInIdleAction_TracksOfClassAndAddress(SpurClass(), FAddress);
     return;
@@ -558,7 +580,9 @@ void TCustomSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGr
   if (ACommand->CommandInProgressObject())
     SpurGraph->setBrush(TrackGraphics().InProgressBrush);
   else
-    SpurGraph->setBrush(ACommand->Selected() ? kCommandFillSelected : kCommandFill);
+    SpurGraph->setBrush(TrackThemeColor(!ACommand->Selected()    ? TThemeColor::CmdColor_UnSelected
+                                        : ACommand->Dauer() <= 0 ? TThemeColor::CmdColor_Selected_DurationZero
+                                                                 : TThemeColor::CmdColor_Selected_Normal));
   SpurGraph->drawRect(r);
   if (ACommand->Selected() && r.width() >= 10) {
     DrawAnfasser(SpurGraph, r.left() + 1, r.top() + 1, aaLeftTop, &TrackGraphics().Anfasser_Normal);
@@ -579,10 +603,9 @@ void TCustomSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGr
 
 void TCustomSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   const QRect r = HeaderPanel->rect();
-  Graphics->fillRect(r, FTrackSelected ? kHeaderBackSelected : kHeaderBack);
-  if (FMSControl && FMSControl->ActualSpurControl == this) {
-    Graphics->fillRect(QRect(0, 0, 3, r.height()), kCommandFillSelected);
-  }
+  const TBackgroundType type = CalcHeaderPanelBackgroundType();
+  Graphics->fillRect(r, type == bktNormal ? kHeaderBack : kHeaderBackSelected);
+  if (type == bktActualTrack) Graphics->fillRect(QRect(0, 0, 3, r.height()), kActualTrackMark);
   if (!FEnabled) Graphics->fillRect(r, QColor(0, 0, 0, 0x50));
   Graphics->setPen(QColor(0, 0, 0, 0x80));
   Graphics->drawLine(0, r.height() - 1, r.width(), r.height() - 1);
@@ -634,6 +657,12 @@ void TCustomSpurControl::DrawAnfasser(QPainter* Canvas, int32_t X, int32_t Y, TA
     case aaCenterBottom:
       x -= w / 2, y -= h;
       break;
+    case aaLeftCenter:
+      y -= h / 2;
+      break;
+    case aaRightCenter:
+      x -= w, y -= h / 2;
+      break;
   }
   if (Bitmap && !Bitmap->isNull())
     Canvas->drawImage(x, y, *Bitmap);
@@ -642,16 +671,31 @@ void TCustomSpurControl::DrawAnfasser(QPainter* Canvas, int32_t X, int32_t Y, TA
 }
 
 void TCustomSpurControl::DrawShadowedText(QPainter* Canvas, const QRect& R, int32_t X, int32_t Y,
-                                          const QString& Text, int32_t Size, bool /*HeaderPanel*/,
+                                          const QString& Text, int32_t Size, bool HeaderPanel,
                                           const QColor& Colour) {
   Canvas->save();
   Canvas->setClipRect(R, Qt::IntersectClip);
-  QFont f = Canvas->font();
+  QFont f = HeaderPanel ? TrackFonts().HeaderPanel : TrackFonts().InTrack;
   if (Size > 0) f.setPointSize(Size);
   Canvas->setFont(f);
-  Canvas->setPen(kFontInTrackShadow);
-  Canvas->drawText(X + 1, Y + 1, Text);
-  Canvas->setPen(Colour.isValid() ? Colour : kFontInTrack);
+  if (HeaderPanel) {
+    // The surround outlines the text on every side where the theme gives one.
+    const QColor surround = TrackThemeColor(TThemeColor::clFont_InHeaderPanelShadowSurround);
+    if (surround.isValid()) {
+      Canvas->setPen(surround);
+      for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        Canvas->drawText(X + d.x(), Y + d.y(), Text);
+    }
+  }
+  const QColor shadow = TrackThemeColor(HeaderPanel ? TThemeColor::clFont_InHeaderPanelShadow
+                                                    : TThemeColor::clFont_InTrackShadow);
+  if (shadow.isValid()) {
+    Canvas->setPen(shadow);
+    Canvas->drawText(X + 1, Y + 1, Text);
+  }
+  Canvas->setPen(Colour.isValid() ? Colour
+                                  : TrackThemeColor(HeaderPanel ? TThemeColor::clFont_InHeaderPanel
+                                                                : TThemeColor::clFont_InTrack));
   Canvas->drawText(X, Y, Text);
   Canvas->restore();
 }
@@ -739,8 +783,8 @@ void TCustomSpurControl::TakeMouse(const QPoint& P, Qt::MouseButtons Buttons) {
 TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const QPoint& P,
                                                      int32_t PixelTolerance) {
   if (!List || List->CommandCount() == 0) return nullptr;
-  TSharedStoreAccess access(List->ParentCommandListManager(), TSyncThreadAccessManager::INFINITE);
-  if (!access.Held) return nullptr;
+  TStoreAccess access(ReadableStore(List->ParentCommandListManager()), false);
+  if (!access.Held()) return nullptr;
   const int64_t pos = PixelToPosition(P.x());
   const int64_t tol = static_cast<int64_t>(SamplesPerPixel() * PixelTolerance) + 1;
   int32_t first = List->IndexOfFirstCommandBehindPosition(pos - tol, -1, -1);
@@ -766,8 +810,8 @@ TCustomCommand* TCustomSpurControl::FindCommandAtPos(TCommandList* List, const Q
 TCustomCommand* TCustomSpurControl::ActualCommandAtMouse() {
   TCommandListmanager* store = Store();
   if (!store) return nullptr;
-  TSharedStoreAccess access(store, TSyncThreadAccessManager::INFINITE);
-  if (!access.Held) return nullptr;
+  TStoreAccess access(ReadableStore(store), false);
+  if (!access.Held()) return nullptr;
   TCustomCommand* c = store->ActualCommand();
   if (!c || c->CommandDeleted() || !c->ClassType() || !IsOfClass(c->ClassType()->SpurControlClass()) ||
       c->Address() != FAddress)
@@ -973,15 +1017,18 @@ void TCustomSpurControl::leaveEvent(QEvent*) {
 // ---- drag and drop ---------------------------------------------------------------------------------------
 
 void TCustomSpurControl::AssignDragDropEventHandlers() { setAcceptDrops(true); }
-void TCustomSpurControl::UpdateDragDropRegistration() { setAcceptDrops(true); }
+void TCustomSpurControl::UpdateDragDropRegistration() {
+  setAcceptDrops(true);
+  FDropMechanism = FileDropMechanismInForce();
+}
 
 void TCustomSpurControl::StartDragEvent() {
   TCommandListmanager* store = Store();
   if (!store || !FMSControl || FMSControl->EditingLocked()) return;
   QStringList guids;
   {
-    TSharedStoreAccess access(store, TSyncThreadAccessManager::INFINITE);
-    if (!access.Held) return;
+    TStoreAccess access(ReadableStore(store), false);
+    if (!access.Held()) return;
     for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
       if (TCustomCommand* c = store->GetSelectedCommands(i)) guids << QString::number(c->CommandGUID());
   }
@@ -1042,14 +1089,13 @@ bool TCustomSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source,
           int64_t minStart = CommandPositionMAX;
           for (TCustomCommand* c : cmds) minStart = std::min(minStart, c->StartZeit());
           FMSControl->Undo_Merken(QStringLiteral("Drop command(s)"), true);
-          if (store->Enter_CS_CommandListManager(true)) {
+          if (TStoreAccess access(store, true); access.Held()) {
             for (TCustomCommand* c : cmds) {
               if (c->Address() != FAddress && c->ClassType()->MAXAddress() >= FAddress &&
                   c->ClassType()->MINAddress() <= FAddress)
                 c->Setze_Address(FAddress);
               c->Setze_StartZeit(c->StartZeit() - minStart + pos);
             }
-            store->Leave_CS_CommandListManager(true);
           }
           FMSControl->Undo_Merken(QStringLiteral("Drop command(s)"), false);
           result = true;

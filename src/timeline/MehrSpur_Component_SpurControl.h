@@ -25,9 +25,13 @@
 // GUI thread only, unless a method says otherwise. Positions in 100 ns, pixels in the track's
 // client area (x 0 is the timeline's first visible position).
 
+#include "core/ORV_ThemeManager.h"
 #include "timeline/MehrSpur_Component_Types.h"
+#include "ui/Form_ORVBaseClass.h"
 
 #include <QBrush>
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPen>
 #include <QPoint>
@@ -131,6 +135,20 @@ const TTrackGraphics& TrackGraphics();
 // After a colour or style change.
 void RebuildTrackGraphics();
 
+// One of the theme's timeline colours as tracks paint with it (system colours resolved); an
+// invalid colour for "no colour".
+QColor TrackThemeColor(TThemeColor Which);
+
+// Fonts of track painting, built from the application font on first use (GUI thread).
+struct TTrackFonts {
+  QFont InTrack;          // comments and texts on commands
+  QFont HeaderPanel;      // header panel lines
+  QFont SubTrackCaption;  // row captions of sub-tracks
+};
+const TTrackFonts& TrackFonts();
+// After a font change: builds the fonts anew.
+void RebuildTrackFonts();
+
 // Shared auto-selection flags: the track base sets ASC_NeedsRebuild after inserting commands.
 extern bool ASC_NeedsRebuild;
 extern TMehrSpurmodus ASC_LastMehrSpurModus;
@@ -155,7 +173,10 @@ class THeaderPanel : public QWidget {
 };
 
 // ---- the track -----------------------------------------------------------------------------------
-class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public TSpurControlMouseState {
+class TCustomSpurControl : public QWidget,
+                           public TBaseCustomSpurControl,
+                           public TSpurControlMouseState,
+                           public IDragDropRegistration {
   Q_OBJECT
  public:
   static const TSpurControlClassInfo* StaticClass();
@@ -203,6 +224,8 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   virtual void PaintTrackBackground(QPainter* SpurGraph, const QRect& ClipRect);
   // The background type of the whole track: selected, current or normal.
   TBackgroundType TrackBackgroundType() const;
+  // The background type of the header panel (base: current, selected or normal).
+  virtual TBackgroundType CalcHeaderPanelBackgroundType() const;
   // Paints one band (the track, or the marked area over it) in the pictures of Type: the body
   // stretched over Band, the top edge 2 pixels high, the bottom edge ending at Band's bottom.
   static void DrawBackgroundImages(QPainter* Graphics, TBackgroundType Type, const QRect& Band);
@@ -229,7 +252,9 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   virtual bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
   virtual bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
   void AssignDragDropEventHandlers();
-  void UpdateDragDropRegistration();
+  // Takes files by either mechanism; the basic drop flag chooses which.
+  void UpdateDragDropRegistration() override;
+  TFileDropMechanism DropMechanism() const { return FDropMechanism; }
   // Starts dragging the selected commands (their GUIDs) out of the track.
   virtual void StartDragEvent();
 
@@ -263,10 +288,10 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   // ---- header panel and painting ----
   void RedrawHeaderPanel();
   void Refresh() override;
-  // Repaints the pixel columns X1..X2.
-  void NeuZeichnen(int32_t X1, int32_t X2);
-  // Repaints the position range Pos1..Pos2.
-  void InvalidatePositionRange(int64_t Pos1, int64_t Pos2);
+  // Repaints the pixel columns X1..X2 (for the commands of AClass; nullptr: all).
+  virtual void NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass AClass = nullptr);
+  // Repaints the position range Pos1..Pos2 (for the commands of AClass; nullptr: all).
+  void InvalidatePositionRange(int64_t Pos1, int64_t Pos2, TCustomCommandClass AClass = nullptr);
   void Swap_EnableAssignedDevice();
   // Asks for a new track name (timed dialog) and shows it; false on Cancel.
   bool InputNewTrackName();
@@ -343,6 +368,7 @@ class TCustomSpurControl : public QWidget, public TBaseCustomSpurControl, public
   QString FTrackName;
   bool FContainsSelectedCommands = false;
   bool FEditUndoRecorded = false;  // the before step of the running mouse edit
+  TFileDropMechanism FDropMechanism = fdmNone;
   QPointer<THeaderPanel> FHeaderPanelGuard;
 
  private:

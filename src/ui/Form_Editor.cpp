@@ -3,6 +3,9 @@
 #include "core/Globale_Definitionen_Log.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +22,54 @@ TForm_Editor::TForm_Editor(QWidget* AOwner) : TFormORV(AOwner) {
   PageControl_Dateien->setObjectName(QStringLiteral("PageControl_Dateien"));
   layout->addWidget(PageControl_Dateien);
   connect(PageControl_Dateien, &QTabWidget::currentChanged, this, [this] { PageControl_DateienChange(); });
+  PageControl_Dateien->installEventFilter(this);
+  PageControl_Dateien->tabBar()->installEventFilter(this);
+}
+
+bool TForm_Editor::eventFilter(QObject* Watched, QEvent* Event) {
+  QTabBar* bar = PageControl_Dateien->tabBar();
+  bool changes = false;
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      if (Watched == bar) {
+        const int tab = bar->tabAt(static_cast<QMouseEvent*>(Event)->position().toPoint());
+        changes = tab >= 0 && tab != bar->currentIndex();
+      }
+      break;
+    case QEvent::Wheel:
+      changes = Watched == bar;
+      break;
+    case QEvent::KeyPress: {
+      const auto* key = static_cast<QKeyEvent*>(Event);
+      const bool ctrl = (key->modifiers() & Qt::ControlModifier) != 0;
+      switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+          changes = ctrl;
+          break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+          changes = Watched == bar;
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (changes && bar->count() > 1) {
+    bool allow = true;
+    PageControl_DateienChanging(PageControl_Dateien, allow);
+    if (!allow) return true;  // the event would have changed the tab
+  }
+  return TFormORV::eventFilter(Watched, Event);
 }
 
 TForm_Editor::~TForm_Editor() = default;

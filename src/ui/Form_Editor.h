@@ -67,10 +67,16 @@ class TForm_Editor : public TFormORV {
   virtual void DisplayTitel();
   // Run by the tab change.
   virtual void Verbinde() {}
+  // Asked before the operator changes the tab (click, wheel or keys on the tabs), while the
+  // tab being left is still the active one; AllowChange false keeps it.
+  virtual void PageControl_DateienChanging(QObject* /*Sender*/, bool& /*AllowChange*/) {}
   void PageControl_DateienChange();
 
   std::function<void(QObject* Sender, QString& Suffix)> FModifyTitelEvent;
   QTabWidget* PageControl_Dateien = nullptr;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   bool CloseSheet(TDateiSheet* Sheet);

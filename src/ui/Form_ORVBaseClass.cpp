@@ -298,7 +298,14 @@ void TFormORVBaseClass::SetAcceptDroppedFiles(bool Value) {
   UpdateDragDropRegistration();
 }
 
-void TFormORVBaseClass::UpdateDragDropRegistration() { setAcceptDrops(FAcceptDroppedFiles && g_BasicFileDrop); }
+TFileDropMechanism FileDropMechanismInForce() { return g_BasicFileDrop ? fdmFileDrop : fdmOLEDrop; }
+
+void TFormORVBaseClass::UpdateDragDropRegistration() {
+  setAcceptDrops(FAcceptDroppedFiles);
+  FDropMechanism = FAcceptDroppedFiles ? FileDropMechanismInForce() : fdmNone;
+  for (QWidget* w : findChildren<QWidget*>())
+    if (auto* target = dynamic_cast<IDragDropRegistration*>(w)) target->UpdateDragDropRegistration();
+}
 
 void TFormORVBaseClass::dragEnterEvent(QDragEnterEvent* Event) {
   if (acceptDrops() && Event->mimeData()->hasUrls()) Event->acceptProposedAction();
@@ -439,11 +446,15 @@ int32_t ColorToRGBValue(int32_t Color) {
   return PackColor(QApplication::palette().color(QPalette::Active, SystemColorRole(index)));
 }
 
+QColor ColorToQColor(int32_t Color) {
+  const int32_t c = ColorToRGBValue(Color);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
 int32_t HighlightColorAdjusted() { return g_HighlightAdjusted; }
 
 void RGBColorAdjustBrightness() {
-  const int32_t packed = ColorToRGBValue(kclGradientActiveCaption);
-  QColor c(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF);
+  QColor c = ColorToQColor(kclGradientActiveCaption);
   const float lightness = std::clamp(c.lightnessF(), 0.5f, 0.8f);
   c.setHslF(c.hslHueF() < 0 ? 0 : c.hslHueF(), c.hslSaturationF(), lightness);
   g_HighlightAdjusted = PackColor(c);

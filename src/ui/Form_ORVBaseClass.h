@@ -6,6 +6,7 @@
 
 #include "core/ORV_ThemeManager.h"
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -19,6 +20,20 @@
 class QGraphicsDropShadowEffect;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// How a drop target takes files from the shell: plain file drops (the basic mode, which also
+// works between processes of different priority) or the full drag-and-drop protocol. Both
+// deliver the files; the basic drop flag only chooses between them.
+enum TFileDropMechanism { fdmNone, fdmFileDrop, fdmOLEDrop };
+// The mechanism the program-wide basic drop flag chooses.
+TFileDropMechanism FileDropMechanismInForce();
+
+// A drop target inside a form (a timeline track) that registers again when the flag changes.
+class IDragDropRegistration {
+ public:
+  virtual ~IDragDropRegistration() = default;
+  virtual void UpdateDragDropRegistration() = 0;
+};
 
 class TFormORVBaseClass : public QWidget {
   Q_OBJECT
@@ -67,8 +82,10 @@ class TFormORVBaseClass : public QWidget {
   // ---- file drop ----
   void SetAcceptDroppedFiles(bool Value);
   bool AcceptDroppedFiles() const { return FAcceptDroppedFiles; }
-  // Follows the program-wide basic drop flag.
+  // Registers the form (when it takes files) and every drop target inside it by the
+  // program-wide basic drop flag.
   void UpdateDragDropRegistration();
+  TFileDropMechanism DropMechanism() const { return FDropMechanism; }
 
   // The rectangle that shows all children of Control (in Control's coordinates).
   static QRect CalcNeededSizeForControl(const QWidget* Control);
@@ -97,6 +114,7 @@ class TFormORVBaseClass : public QWidget {
   bool FShadowUnsupportedLogged = false;
   QGraphicsDropShadowEffect* FShadowEffect = nullptr;
   bool FAcceptDroppedFiles = false;
+  TFileDropMechanism FDropMechanism = fdmNone;
   bool FBoundsRestored = false;
   int64_t FLastActivationClock = -1;
   QRect FLastIdleBounds;
@@ -127,7 +145,8 @@ void SetShadowRounding(int Value);
 void SetShadowWidth(int Value);
 void AdaptAllShadowForms();
 
-// The program-wide basic file-drop flag (on by default).
+// The program-wide basic file-drop flag (on by default); setting it registers every form,
+// dialog and drop target inside them again.
 bool BasicFileDropEnabled();
 void SetBasicFileDropEnabled(bool Value);
 
@@ -156,6 +175,8 @@ void SaveStyleAndColorSettings();
 // A system colour constant (top byte 255, a negative value) -> its current RGB value from
 // the active style's palette; any other value unchanged.
 int32_t ColorToRGBValue(int32_t Color);
+// The packed colour (system colours resolved) as a QColor.
+QColor ColorToQColor(int32_t Color);
 // The highlight colour the styles draw with: the palette's highlight brought to 50..80 %
 // brightness. Recomputed by RGBColorAdjustBrightness.
 int32_t HighlightColorAdjusted();

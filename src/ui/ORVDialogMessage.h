@@ -4,6 +4,8 @@
 // and every answer is logged under the tag "Message Dialog". Callable from any thread: a call
 // off the GUI thread waits for the box shown on the GUI thread.
 
+#include "platform/Win32_Types.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -15,28 +17,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
-
-// The system's message-box convention.
-constexpr int32_t MB_OK = 0x0;
-constexpr int32_t MB_OKCANCEL = 0x1;
-constexpr int32_t MB_ABORTRETRYIGNORE = 0x2;
-constexpr int32_t MB_YESNOCANCEL = 0x3;
-constexpr int32_t MB_YESNO = 0x4;
-constexpr int32_t MB_RETRYCANCEL = 0x5;
-constexpr int32_t MB_ICONHAND = 0x10;
-constexpr int32_t MB_ICONQUESTION = 0x20;
-constexpr int32_t MB_ICONEXCLAMATION = 0x30;
-constexpr int32_t MB_ICONWARNING = 0x30;
-constexpr int32_t MB_ICONASTERISK = 0x40;
-constexpr int32_t MB_DEFBUTTON2 = 0x100;
-constexpr int32_t MB_DEFBUTTON3 = 0x200;
-constexpr int32_t IDOK = 1;
-constexpr int32_t IDCANCEL = 2;
-constexpr int32_t IDABORT = 3;
-constexpr int32_t IDRETRY = 4;
-constexpr int32_t IDIGNORE = 5;
-constexpr int32_t IDYES = 6;
-constexpr int32_t IDNO = 7;
 
 class TORVDialogWithTimeOut : public QDialog {
   Q_OBJECT

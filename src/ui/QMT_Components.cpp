@@ -1,5 +1,6 @@
 #include "ui/QMT_Components.h"
 
+#include "core/Globale_Definitionen_Window.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 
@@ -354,6 +355,7 @@ TNotifySplitter::TNotifySplitter(Qt::Orientation Orientation, QWidget* AOwner) :
 }
 
 TORVPopupMenu::TORVPopupMenu(QWidget* AOwner) : QMenu(AOwner) {
+  if (TExPopupList* list = PopupList()) list->Add(this);
   connect(this, &QMenu::aboutToShow, this, [this] {
     if (!FCounted) SetModalLoopActive(true);
     FCounted = true;
@@ -387,10 +389,6 @@ constexpr TNamedColor kColors[] = {
     {"Highlight", -16777203}, {"Window text", -16777208}, {"Button face", -16777201},
     {"Button shadow", -16777200}, {"None", TFrame_ORV_ColorBox::clNone},
 };
-QColor ToQColor(int32_t Packed) {
-  const int32_t c = ColorToRGBValue(Packed);
-  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
 }  // namespace
 
 TFrame_ORV_ColorBox::TFrame_ORV_ColorBox(QWidget* AOwner) : QWidget(AOwner) {
@@ -428,16 +426,17 @@ void TFrame_ORV_ColorBox::ShowColor() {
   if (index < 0) {
     // A colour without a name: a custom entry carries it.
     const int custom = ColorBox_Color->count() - 1;
-    ColorBox_Color->insertItem(custom, QStringLiteral("Custom ") + ToQColor(FColor).name(), FColor);
+    ColorBox_Color->insertItem(custom, QStringLiteral("Custom ") + ColorToQColor(FColor).name(), FColor);
     index = custom;
   }
   ColorBox_Color->setCurrentIndex(index);
-  Panel_Color->SetColor(FColor == clNone ? QColor() : ToQColor(FColor));
+  Panel_Color->SetColor(FColor == clNone ? QColor() : ColorToQColor(FColor));
 }
 
 void TFrame_ORV_ColorBox::ChooseInDialog() {
   SetModalLoopActive(true);
-  const QColor chosen = QColorDialog::getColor(FColor == clNone ? QColor(Qt::white) : ToQColor(FColor), this);
+  const QColor chosen =
+      QColorDialog::getColor(FColor == clNone ? QColor(Qt::white) : ColorToQColor(FColor), this);
   SetModalLoopActive(false);
   if (!chosen.isValid()) {
     ShowColor();

@@ -41,6 +41,8 @@ class TSchiebeRegler : public QWidget {
   int FDododizeValue = 0;
   int FSmallIncrement = 1;
   int FLargeIncrement = 10;
+  // Free for the owner (the main window keeps the value it last showed there).
+  int Tag = 0;
 
   // The value at a point of the track (widget coordinates), clamped to the limits.
   int ValueAtPoint(const QPoint& P) const;

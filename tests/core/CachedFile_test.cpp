@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
 
+#include "common/LogCapture.h"
 #include "common/RunState.h"
 #include "common/TestEnv.h"
 
@@ -22,14 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <deque>
 #include <memory>
 #include <vector>
 
 namespace {
-
-std::vector<QString> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_Logged.push_back(Text); }
 
 int g_EscapeFromLook = -1;
 int g_Looks = 0;
@@ -52,8 +51,8 @@ struct FakeUI : ICachedFileUIHook {
       answers.pop_front();
       return a;
     }
-    if ((Flags & 0x0F) != kCacheMB_YesNo) return kCacheID_OK;
-    return (Flags & kCacheMB_DefButton2) ? kCacheID_No : kCacheID_Yes;
+    if ((Flags & 0x0F) != MB_YESNO) return IDOK;
+    return (Flags & MB_DEFBUTTON2) ? IDNO : IDYES;
   }
   void ProgressSetTitel(const QString&) override {}
   void ProgressSetText1(const QString&) override {}
@@ -83,11 +82,9 @@ class FileCache : public testing::Test {
     InitGlobalDefinitions();
     // The registry lives in the test HOME and outlives one test: start without remembered folders.
     if (TGlobalRegistryManager* reg = GetGlobalRegistryManager()) reg->WriteValueToCaldrix2Key(kName, QStringLiteral("Cache_Location"), QString());
-    g_Logged.clear();
     g_EscapeFromLook = -1;
     g_Looks = 0;
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     SetCachedFileUIHook(&UI);
     SetSearchKeyStateHook(&FakeKeyState);
     Media = Root + QStringLiteral("media/");
@@ -96,7 +93,7 @@ class FileCache : public testing::Test {
   void TearDown() override {
     SetSearchKeyStateHook(nullptr);
     SetCachedFileUIHook(nullptr);
-    SetLogCallback(FPrevious);
+    Log.reset();
     FinalizeGlobalDefinitions();
     SetGlobalSetupPathsForTest({});
     // The set-up makes the registry manager; leave the process as the test found it.
@@ -112,8 +109,8 @@ class FileCache : public testing::Test {
     ASSERT_TRUE(f.setFileTime(write, QFileDevice::FileModificationTime));
     ASSERT_TRUE(f.setFileTime(access, QFileDevice::FileAccessTime));
   }
-  static bool Logged(const QString& part) {
-    for (const QString& l : g_Logged)
+  bool Logged(const QString& part) const {
+    for (const QString& l : Log->Texts())
       if (l.contains(part)) return true;
     return false;
   }
@@ -138,7 +135,7 @@ class FileCache : public testing::Test {
   QString Root;
   QString Media;
   FakeUI UI;
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
   bool FRegistryBefore = false;
 };
 
@@ -376,7 +373,7 @@ TEST_P(FileCacheLimit, AsksAndKeepsTheLimit) {
   EXPECT_NE(m.GetFileInfos(ordinary, false), nullptr);
 }
 INSTANTIATE_TEST_SUITE_P(Answers, FileCacheLimit,
-                         testing::Values(LimitCase{{kCacheID_Yes}, 2600, true}, LimitCase{{kCacheID_No}, 2000, false},
+                         testing::Values(LimitCase{{IDYES}, 2600, true}, LimitCase{{IDNO}, 2000, false},
                                          LimitCase{{}, 2000, false}));
 
 struct ShortenCase {
@@ -497,7 +494,7 @@ TEST_F(FileCacheMove, TakingOverAnExistingCacheDeletesOnlyOldCacheFiles) {
   m.GetFileInfos(plainInFolder, false);
   QDir().mkpath(New);
   WriteList(New + kName + QStringLiteral(".ini"), 109, {});
-  UI.answers = {kCacheID_Yes};
+  UI.answers = {IDYES};
   m.SetCacheLocation(New);
   ASSERT_EQ(UI.questions.size(), 1u);
   EXPECT_EQ(UI.questions[0].Caption, QStringLiteral("Confirm deletion"));
@@ -534,7 +531,7 @@ TEST_F(FileCacheMove, UncopiedFileKeepsItsOldCopyAndEntry) {
   // A folder in the way of the first file's target: neither rename nor copy can replace it.
   const QString blocked = New + kPrefix + QStringLiteral("0.bin");
   ASSERT_TRUE(QDir().mkpath(blocked));
-  UI.answers = {kCacheID_No};  // "Abort moving?" No: carry on
+  UI.answers = {IDNO};  // "Abort moving?" No: carry on
   m.SetCacheLocation(New);
   ASSERT_EQ(UI.questions.size(), 1u);
   EXPECT_EQ(UI.questions[0].Caption, QStringLiteral("File moving error!"));

@@ -4,6 +4,7 @@
 
 #include "core/QMT_MultithreadExecuter_Manager.h"
 
+#include "common/LogCapture.h"
 #include "common/RunState.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "platform/PlatformThreads.h"
@@ -18,18 +19,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 namespace {
-
-std::mutex g_LogLock;
-std::vector<QString> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString&, bool) {
-  std::scoped_lock lock(g_LogLock);
-  g_Logged.push_back(Text);
-}
 
 QStringList ThreadsOfProcess() {
   return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -73,21 +68,15 @@ class TGate {
 class WorkerPool : public testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::scoped_lock lock(g_LogLock);
-      g_Logged.clear();
-    }
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
   }
-  void TearDown() override { SetLogCallback(FPrevious); }
-  static bool Logged(const QString& Start) {
-    std::scoped_lock lock(g_LogLock);
-    for (const QString& l : g_Logged)
+  void TearDown() override { Log.reset(); }
+  bool Logged(const QString& Start) const {
+    for (const QString& l : Log->Texts())
       if (l.startsWith(Start)) return true;
     return false;
   }
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 struct CountCase {
@@ -184,15 +173,22 @@ TEST_P(WorkerPoolOnCaller, RunsPreparationThenWorkOnTheCallingThread) {
 INSTANTIATE_TEST_SUITE_P(Paths, WorkerPoolOnCaller, testing::Values(CallerCase{false, 3, false}, CallerCase{true, 0, false},
                                                               CallerCase{true, 3, true}));
 
-// Fault: a call with an empty routine runs the other one anyway.
-TEST_F(WorkerPool, EmptyRoutineDoesNothing) {
+// Fault: an empty work routine still runs the preparation; an empty preparation drops the work.
+TEST_F(WorkerPool, EmptyWorkDoesNothingAndEmptyPreparationMeansNone) {
   TQMT_MultithreadExecuter_ThreadManager pool(3);
   int calls = 0;
-  pool.Execute_Multithreaded([&] { ++calls; }, {}, true, false, false, kQMTWaitInfinite);
+  pool.Execute_Multithreaded({}, [&] { ++calls; }, true, false, false, kQMTWaitInfinite);
   pool.Execute_Multithreaded({}, [&] { ++calls; }, false, false, false, kQMTWaitInfinite);
   pool.Start_One({}, true);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(pool.Info_NumThreadLoops(), 0);
+  for (const bool multithreaded : {true, false}) {
+    std::atomic<int> work{0};
+    pool.Execute_Multithreaded([&] { ++work; }, {}, multithreaded, false, false, kQMTWaitInfinite);
+    // Workers that take the item after one has returned skip it, so at least one call.
+    EXPECT_GE(work.load(), 1) << multithreaded;
+    EXPECT_LE(work.load(), pool.ThreadCount_Used()) << multithreaded;
+  }
 }
 
 // Fault: a background routine queued on every worker runs once per worker.

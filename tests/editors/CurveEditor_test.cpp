@@ -356,7 +356,7 @@ TEST_P(CurveEditorBadFile, OpensAsAnEmptyReadOnlyTabAndIsLeftAlone) {
     ++boxes;
     Box->Press(IDOK);
   });
-  edtest::LogRecorder log;
+  lvtest::TLogCapture log;
   TCurve* curve = FManager->Get_Curve(name);
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(boxes, 1);

@@ -1,8 +1,8 @@
 #pragma once
-// Shared helpers of the editor tests: a log recorder, a UI host whose program state a test
-// sets, and curve files written byte by byte.
+// Shared helpers of the editor tests: a UI host whose program state a test sets, and curve
+// files written byte by byte.
 
-#include "core/Globale_Definitionen_Log.h"
+#include "common/LogCapture.h"
 #include "common/RunState.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -14,18 +14,6 @@
 #include <vector>
 
 namespace edtest {
-
-// Records every log entry while it exists.
-class LogRecorder {
- public:
-  LogRecorder();
-  ~LogRecorder();
-  QStringList Texts() const;
-  bool Contains(const QString& Part) const;
-
- private:
-  TLogCallback FOld;
-};
 
 class FakeHost : public IUIFoundationHost {
  public:

@@ -100,7 +100,7 @@ TEST(DdsReader, LegacyRgbaWithMipChainLaysImagesOutWithoutGaps) {
   for (int i = 0; i < 20; ++i) f.data += char(i);
   DdsImageContainer image;
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.format, 87u);  // B8G8R8A8_UNORM
   EXPECT_EQ(meta.dimension, TEX_DIMENSION_TEXTURE2D);
   ASSERT_EQ(image.imageCount, 2u);
@@ -121,7 +121,7 @@ TEST(DdsReader, Dx10HeaderArrayAndCubeCountImagesPerItem) {
   f.arraySize = 2;
   f.data = QByteArray(2 * 64, 'x');
   DdsImageContainer image;
-  ASSERT_EQ(Load(f.Build(), image), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image), S_OK);
   EXPECT_EQ(image.imageCount, 2u);
   EXPECT_NE(DdsImageContainer_GetImage(image, 0, 1, 0), nullptr);
   EXPECT_EQ(DdsImageContainer_GetImage(image, 0, 2, 0), nullptr);
@@ -131,7 +131,7 @@ TEST(DdsReader, Dx10HeaderArrayAndCubeCountImagesPerItem) {
   cube.misc = TEX_MISC_TEXTURECUBE;
   cube.data = QByteArray(6 * 64, 'c');
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(cube.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(cube.Build(), image, &meta), S_OK);
   EXPECT_EQ(image.imageCount, 6u);
   EXPECT_EQ(meta.arraySize, 6u);
   EXPECT_TRUE(meta.miscFlags & TEX_MISC_TEXTURECUBE);
@@ -142,7 +142,7 @@ TEST(DdsReader, LegacyCubeNeedsAllSixFaces) {
   f.caps2 = 0xFE00;
   f.data = QByteArray(6 * 4, 'f');
   DdsImageContainer image;
-  ASSERT_EQ(Load(f.Build(), image), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image), S_OK);
   EXPECT_EQ(image.imageCount, 6u);
   f.caps2 = 0x200 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x4000;  // five faces
   EXPECT_EQ(Load(f.Build(), image), E_NOT_SUPPORTED);
@@ -161,7 +161,7 @@ TEST_P(DdsBlockData, Dxt1FourByFourNeedsEightBytes) {
   DdsImageContainer image;
   DdsTextureMetadata meta;
   EXPECT_EQ(Load(f.Build(), image, &meta), GetParam().want);
-  if (GetParam().want == S_OK_) {
+  if (GetParam().want == S_OK) {
     EXPECT_EQ(meta.format, 71u);
     EXPECT_EQ(image.totalSize, 8u);
   } else {
@@ -169,7 +169,7 @@ TEST_P(DdsBlockData, Dxt1FourByFourNeedsEightBytes) {
   }
 }
 INSTANTIATE_TEST_SUITE_P(Sizes, DdsBlockData,
-                         testing::Values(BlockCase{8, S_OK_}, BlockCase{7, E_HANDLE_EOF}, BlockCase{12, S_OK_}));
+                         testing::Values(BlockCase{8, S_OK}, BlockCase{7, E_HANDLE_EOF}, BlockCase{12, S_OK}));
 
 TEST(DdsReader, Legacy24BitBecomesOpaqueRgba) {
   DdsFile f = Legacy32(kRGB, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, 2, 1);
@@ -177,7 +177,7 @@ TEST(DdsReader, Legacy24BitBecomesOpaqueRgba) {
   f.data = QByteArray("\x01\x02\x03\x04\x05\x06", 6);  // blue, green, red per pixel
   DdsImageContainer image;
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.format, 28u);
   EXPECT_EQ(meta.miscFlags2 & 7, TEX_ALPHA_MODE_OPAQUE);
   const uint8_t want[8] = {3, 2, 1, 255, 6, 5, 4, 255};
@@ -197,14 +197,14 @@ TEST(DdsReader, PaletteIndicesExpandThroughThePalette) {
   f.data = QByteArray("\x05\x00", 2);
   DdsImageContainer image;
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.format, 28u);
   EXPECT_EQ(std::memcmp(image.pixels, entry5, 4), 0);
   EXPECT_EQ(image.pixels[4] | image.pixels[5] | image.pixels[6] | image.pixels[7], 0);
 
   f.palette.truncate(1000);
   f.data.clear();
-  EXPECT_EQ(Load(f.Build(), image), E_FAIL_);
+  EXPECT_EQ(Load(f.Build(), image), E_FAIL);
 }
 
 TEST(DdsReader, InPlaceFixesSetAlphaAndSwapFields) {
@@ -213,7 +213,7 @@ TEST(DdsReader, InPlaceFixesSetAlphaAndSwapFields) {
   setAlpha.data = QByteArray("\x11\x22\x33\x00", 4);
   DdsImageContainer image;
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(setAlpha.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(setAlpha.Build(), image, &meta), S_OK);
   EXPECT_EQ(image.pixels[3], 0xFF);
   EXPECT_EQ(image.pixels[0], 0x11);
   EXPECT_EQ(meta.miscFlags2 & 7, TEX_ALPHA_MODE_OPAQUE);
@@ -222,7 +222,7 @@ TEST(DdsReader, InPlaceFixesSetAlphaAndSwapFields) {
   DdsFile swap = Legacy32(kRGB | kAlphaPixels, 0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000, 1, 1);
   const uint32_t pixel = 0x3FFu | (2u << 30);
   swap.data = QByteArray(reinterpret_cast<const char*>(&pixel), 4);
-  ASSERT_EQ(Load(swap.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(swap.Build(), image, &meta), S_OK);
   uint32_t out;
   std::memcpy(&out, image.pixels, 4);
   EXPECT_EQ(out, (0x3FFu << 20) | (2u << 30));
@@ -233,7 +233,7 @@ TEST(DdsReader, InPlaceFixesSetAlphaAndSwapFields) {
   uyvy.width = 2;
   uyvy.height = 1;
   uyvy.data = QByteArray("\x01\x02\x03\x04", 4);
-  ASSERT_EQ(Load(uyvy.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(uyvy.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.format, 107u);
   const uint8_t want[4] = {2, 1, 4, 3};
   EXPECT_EQ(std::memcmp(image.pixels, want, 4), 0);
@@ -247,13 +247,13 @@ TEST(DdsReader, NvttSrgbBitChoosesTheSrgbTwinAndPremultipliedCodesSetTheAlphaMod
   f.data = QByteArray(16, '\0');
   DdsImageContainer image;
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.format, 78u);
 
   DdsFile dxt4;
   dxt4.fourCC = FourCC("DXT4");
   dxt4.data = QByteArray(16, '\0');
-  ASSERT_EQ(Load(dxt4.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(dxt4.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.format, 77u);
   EXPECT_EQ(meta.miscFlags2 & 7, TEX_ALPHA_MODE_PREMULTIPLIED);
 }
@@ -268,7 +268,7 @@ TEST(DdsReader, MipCountZeroReadsOneLevelAlsoForVolumes) {
   f.data = QByteArray(4 * 64, 'v');
   DdsImageContainer image;
   DdsTextureMetadata meta;
-  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK_);
+  ASSERT_EQ(Load(f.Build(), image, &meta), S_OK);
   EXPECT_EQ(meta.mipLevels, 1u);
   EXPECT_EQ(image.imageCount, 4u);
   const DdsImage* slice3 = DdsImageContainer_GetImage(image, 0, 0, 3);
@@ -300,16 +300,16 @@ TEST_P(DdsBroken, FailsWithItsCodeAndLeavesTheContainerEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DdsBroken,
     testing::Values(
-        BrokenCase{"HeaderOnly", [](DdsFile& f, QByteArray&) { f.data.clear(); }, E_FAIL_},
-        BrokenCase{"ShorterThanHeader", [](DdsFile& f, QByteArray& b) { b = f.Build().left(100); }, E_FAIL_},
-        BrokenCase{"BadMagic", [](DdsFile& f, QByteArray&) { f.magic = 0x12345678; }, E_FAIL_},
-        BrokenCase{"BadHeaderSize", [](DdsFile& f, QByteArray&) { f.headerSize = 123; }, E_FAIL_},
-        BrokenCase{"BadPixelFormatSize", [](DdsFile& f, QByteArray&) { f.pfSize = 31; }, E_FAIL_},
+        BrokenCase{"HeaderOnly", [](DdsFile& f, QByteArray&) { f.data.clear(); }, E_FAIL},
+        BrokenCase{"ShorterThanHeader", [](DdsFile& f, QByteArray& b) { b = f.Build().left(100); }, E_FAIL},
+        BrokenCase{"BadMagic", [](DdsFile& f, QByteArray&) { f.magic = 0x12345678; }, E_FAIL},
+        BrokenCase{"BadHeaderSize", [](DdsFile& f, QByteArray&) { f.headerSize = 123; }, E_FAIL},
+        BrokenCase{"BadPixelFormatSize", [](DdsFile& f, QByteArray&) { f.pfSize = 31; }, E_FAIL},
         BrokenCase{"Dx10HeaderCut", [](DdsFile& f, QByteArray& b) {
                      f.dx10 = true;
                      f.data.clear();
                      b = f.Build().left(140);
-                   }, E_FAIL_},
+                   }, E_FAIL},
         BrokenCase{"Dx10ZeroArray", [](DdsFile& f, QByteArray&) { f.dx10 = true; f.arraySize = 0; }, E_INVALID_DATA},
         BrokenCase{"Dx10Palette", [](DdsFile& f, QByteArray&) { f.dx10 = true; f.dxgiFormat = 113; }, E_NOT_SUPPORTED},
         BrokenCase{"Dx10FormatTooHigh", [](DdsFile& f, QByteArray&) { f.dx10 = true; f.dxgiFormat = 191; }, E_NOT_SUPPORTED},
@@ -332,8 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
                      f.arraySize = 2;
                    }, E_NOT_SUPPORTED},
         BrokenCase{"UnknownLegacyFormat", [](DdsFile& f, QByteArray&) { f.fourCC = FourCC("ABCD"); }, E_NOT_SUPPORTED},
-        BrokenCase{"MoreMipsThanTheChain", [](DdsFile& f, QByteArray&) { f.mips = 9; }, E_INVALIDARG_},
-        BrokenCase{"ZeroWidth", [](DdsFile& f, QByteArray&) { f.width = 0; }, E_INVALIDARG_},
+        BrokenCase{"MoreMipsThanTheChain", [](DdsFile& f, QByteArray&) { f.mips = 9; }, E_INVALIDARG},
+        BrokenCase{"ZeroWidth", [](DdsFile& f, QByteArray&) { f.width = 0; }, E_INVALIDARG},
         // A huge header over a few bytes fails on the size check, before any memory is taken.
         BrokenCase{"HugeClaimOverTinyData", [](DdsFile& f, QByteArray&) {
                      f.dx10 = true;
@@ -347,7 +347,7 @@ TEST(DdsReader, MissingFileAndNullNameAnswerTheirCodes) {
   const QString missing = lvtest::NewTempDir() + QStringLiteral("/none.dds");
   EXPECT_EQ(DdsLoadFromFile(reinterpret_cast<const char16_t*>(missing.utf16()), 0, nullptr, image),
             int32_t(0x80070002));
-  EXPECT_EQ(DdsLoadFromFile(nullptr, 0, nullptr, image), E_INVALIDARG_);
+  EXPECT_EQ(DdsLoadFromFile(nullptr, 0, nullptr, image), E_INVALIDARG);
 }
 
 struct PitchCase {
@@ -359,7 +359,7 @@ class DdsPitch : public testing::TestWithParam<PitchCase> {};
 TEST_P(DdsPitch, RowAndSlicePitchOfBlockPackedAndPlanarFormats) {
   const PitchCase& c = GetParam();
   uint64_t row = 0, slice = 0;
-  ASSERT_EQ(DdsComputePitch(c.format, c.w, c.h, row, slice, CP_FLAGS_NONE), S_OK_);
+  ASSERT_EQ(DdsComputePitch(c.format, c.w, c.h, row, slice, CP_FLAGS_NONE), S_OK);
   EXPECT_EQ(row, c.row);
   EXPECT_EQ(slice, c.slice);
 }
@@ -373,8 +373,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, DdsPitch,
 
 TEST(DdsReader, PitchOfAFormatWithoutSizeIsInvalid) {
   uint64_t row = 0, slice = 0;
-  EXPECT_EQ(DdsComputePitch(0, 4, 4, row, slice, CP_FLAGS_NONE), E_INVALIDARG_);
-  EXPECT_EQ(DdsComputePitch(0, 4, 4, row, slice, CP_FLAGS_24BPP), S_OK_);
+  EXPECT_EQ(DdsComputePitch(0, 4, 4, row, slice, CP_FLAGS_NONE), E_INVALIDARG);
+  EXPECT_EQ(DdsComputePitch(0, 4, 4, row, slice, CP_FLAGS_24BPP), S_OK);
   EXPECT_EQ(row, 12u);
 }
 
@@ -387,5 +387,5 @@ TEST(DdsReader, LoadTextureExportChecksTheFirstImage) {
   bad.magic = 0;
   const QString badPath = WriteDds(bad.Build());
   EXPECT_EQ(ORV_Renderer_Tools_LoadTexture_FromFile(nullptr, reinterpret_cast<const char16_t*>(badPath.utf16())),
-            E_FAIL_);
+            E_FAIL);
 }

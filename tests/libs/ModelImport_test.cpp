@@ -52,9 +52,9 @@ TEST(ModelImport, UnreadableFileGivesNoScene) {
   const QString path = lvtest::NewTempDir(QStringLiteral("obj")) + QStringLiteral("/broken.obj");
   ASSERT_TRUE(lvtest::WriteFile(path, QByteArrayLiteral("this is not a model\x01\x02")));
   aiScene* scene = reinterpret_cast<aiScene*>(0x1);
-  EXPECT_EQ(ORV_Renderer_Tools_3DModel_LoadFromFile(QFile::encodeName(path).constData(), &scene), ORV_E_POINTER);
+  EXPECT_EQ(ORV_Renderer_Tools_3DModel_LoadFromFile(QFile::encodeName(path).constData(), &scene), E_POINTER);
   EXPECT_EQ(scene, nullptr);
-  EXPECT_EQ(ORV_Renderer_Tools_3DModel_LoadFromFile("/nonexistent/file.obj", &scene), ORV_E_POINTER);
-  EXPECT_EQ(ORV_Renderer_Tools_3DModel_Release(nullptr), ORV_E_POINTER);
+  EXPECT_EQ(ORV_Renderer_Tools_3DModel_LoadFromFile("/nonexistent/file.obj", &scene), E_POINTER);
+  EXPECT_EQ(ORV_Renderer_Tools_3DModel_Release(nullptr), E_POINTER);
   EXPECT_EQ(ORV_Renderer_Tools_3DModel_Release(&scene), 0);  // a null scene is passed on as is
 }

@@ -88,6 +88,6 @@ TEST(ShaderCompile, ProfileWithoutStageIsRefused) {
   testing::internal::CaptureStdout();
   Compile(c, kEffect, nullptr, u"fx_5_0");
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(c.hr, ORV_E_INVALIDARG);
+  EXPECT_EQ(c.hr, E_INVALIDARG);
   EXPECT_NE(c.errors, nullptr);
 }

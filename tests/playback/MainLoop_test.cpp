@@ -519,10 +519,7 @@ TEST_F(MainLoopHousekeeping, RunningTimeIsReportedEveryMinute) {
   const QString line = QStringLiteral("] Software running time: ");
   Step();
   EXPECT_TRUE(LogContains(line));
-  {
-    std::scoped_lock lock(g_LogLock);
-    g_Log.clear();
-  }
+  g_Log->Clear();
   Advance(30'000);
   Step();
   EXPECT_FALSE(LogContains(line));
@@ -599,6 +596,56 @@ TEST_F(MainLoopFailures, ReturnEscapeOrSpaceCloseTheSplash) {
   EXPECT_EQ(CountCalls(QStringLiteral("Main.AboutClose")), 1);
   EXPECT_FALSE(Loop->WndProc(TMainWindowMessage::KeyDown, VK_SPACE_KEY, 0));  // closed now
   SetGMMMainWindowHook(nullptr);
+}
+
+
+// The main loop on the real transport: a jump held back for the end of a looping video.
+class MainLoopOnTransport : public GlobalMediaTest {
+ protected:
+  void SetUp() override {
+    GlobalMediaTest::SetUp();
+    ProjectOpening = false;
+    InMainLoopStep = false;
+    InMainWindowIdleAction = false;
+    WindowManagerState = 0;
+    SetMainLoopTransportHook(nullptr);  // the loop reaches the transport through its own adapter
+    SetMehrspurEditorHost(&Host);
+    Loop = std::make_unique<TMehrspurEditor_MainLoop>(false);
+  }
+  void TearDown() override {
+    Loop.reset();
+    SetMehrspurEditorHost(nullptr);
+    WindowManagerState = 4;
+    GlobalMediaTest::TearDown();
+  }
+  FakeHost Host;
+  std::unique_ptr<TMehrspurEditor_MainLoop> Loop;
+};
+
+// Fault: the pending video end made every step overwrite the previous locator, so the locator
+// was never seen crossing the video's end and the held-back jump never fired.
+TEST_F(MainLoopOnTransport, HeldBackJumpFiresOnceAtTheVideoEnd) {
+  Play();
+  constexpr int64_t kDest = 900'000'000;
+  const int64_t videoEnd = T->GetPlayPosition() + 30'000'000;  // 3 s ahead at rate 1
+  T->OnGotoFrom_SyncToVideoEnd = true;
+  Video.LoopEndsAt = g_Now.load() + 3000;
+  Video.LoopEndPosition = videoEnd;
+  ASSERT_TRUE(T->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(kDest));
+  ClearCalls();
+  bool done = false;
+  int64_t jumpedAt = -1;
+  for (int i = 0; i < 50; ++i) {  // 5 s in 100 ms steps
+    Advance(100);
+    const int64_t before = T->GetPlayPosition();
+    Loop->Application_UpdateMainProcessing(nullptr, done);
+    if (jumpedAt < 0 && T->GetPlayPosition() >= kDest) jumpedAt = before;
+  }
+  EXPECT_EQ(CountCalls(QStringLiteral("Control.OnJumpHere")), 1);
+  EXPECT_EQ(jumpedAt, videoEnd);
+  EXPECT_EQ(T->Status(), msPlaying);
+  EXPECT_GE(T->GetPlayPosition(), kDest);
+  EXPECT_EQ(T->NextGotoPosition_PlaybackPosition_From(), -1);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/Undo_Manager.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/SearchPath_Manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -32,6 +35,12 @@ class TBinRegCommand : public TCustomCommand {
   static TCustomCommandClass StaticClass() {
     static const TBinRegCommandClassInfo info(QStringLiteral("TWaveReferenceCommand"), TCustomCommand::StaticClass());
     return &info;
+  }
+  // Runs after each record is read back, where a command would resolve its files.
+  static inline std::function<void()> OnRead;
+  void BinaryReadData(TQMTFileStream& Datei) override {
+    TCustomCommand::BinaryReadData(Datei);
+    if (OnRead) OnRead();
   }
 };
 
@@ -285,6 +294,43 @@ TEST_F(BinaryFile, UndoAndRedoOfCommandEditsThroughStepFiles) {
     EXPECT_FALSE(handlers.WithinUndoRestore());
   }
   TempPath = oldTemp;
+}
+
+// Guards against an undo step starting folder searches (and with them the missing-file dialog)
+// for a command whose file is gone, or replacing the path the command stored.
+TEST_F(BinaryFile, RestoreOfMissingFilesRunsWithSearchingSwitchedOff) {
+  const QString oldTemp = TempPath;
+  TempPath = Dir + "/";
+  TSearchPathManager* oldSearch = SearchPathManager;
+  TSearchPathManager search;
+  SearchPathManager = &search;
+  std::vector<bool> disabled;
+  QStringList names;
+  TBinRegCommand::OnRead = [&] {
+    disabled.push_back(SearchPathManager->Disabled());
+    QString name = Dir + "/gone/clip.mp4";
+    if (SearchPathManager->SearchFile(name, true, true, false, false)) names << name;
+  };
+  {
+    TUndo_Manager undo;
+    undo.SetFileNameFirst(TUndo_Manager::ChangeToUndoPath("/p/Files.abc"));
+    TBinaryFileUndoHandlers handlers(Store.get(), &Project, &undo);
+    handlers.Bind();
+    TBinRegCommand* a = Cmd(1);
+    Edit([&] { Store->SetActualCommand(a); });
+    undo.Merken("move", true, true, false);
+    Edit([&] { a->SetStartZeit(9 * Sec); });
+    undo.Merken("move", false, true, false);
+    ASSERT_TRUE(undo.Undo(1));
+    ASSERT_TRUE(undo.Redo(1));
+  }
+  TBinRegCommand::OnRead = nullptr;
+  EXPECT_FALSE(search.Disabled());
+  SearchPathManager = oldSearch;
+  TempPath = oldTemp;
+  ASSERT_FALSE(disabled.empty());
+  EXPECT_EQ(std::count(disabled.begin(), disabled.end(), false), 0);
+  EXPECT_EQ(names, QStringList(static_cast<int>(disabled.size()), Dir + "/gone/clip.mp4"));
 }
 
 }  // namespace

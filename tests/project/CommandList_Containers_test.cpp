@@ -147,7 +147,7 @@ struct AreaCase {
 class CommandAreas : public testing::TestWithParam<AreaCase> {};
 }  // namespace
 
-// Guards against selected areas that overlap after merging, or merge what only touches later.
+// Guards against selected areas that overlap or touch after merging: drawing and snapping need one range.
 TEST_P(CommandAreas, MergesAsDescribed) {
   TInt64AreasSortedList a;
   for (auto [lo, hi] : GetParam().add) a.AddArea(lo, hi);
@@ -163,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandAreas,
     testing::Values(AreaCase{"Disjoint", {{20, 30}, {0, 10}}, {{0, 10}, {20, 30}}},
                     AreaCase{"TouchingWidens", {{0, 10}, {10, 20}}, {{0, 20}}},
-                    AreaCase{"PartlyOverlappingFollowerStays", {{0, 10}, {20, 30}, {5, 25}}, {{0, 25}, {20, 30}}},
+                    AreaCase{"BridgesTwoAreas", {{0, 10}, {20, 30}, {5, 25}}, {{0, 30}}},
+                    AreaCase{"ReachesIntoTheNext", {{0, 10}, {20, 30}, {40, 50}, {12, 20}}, {{0, 10}, {12, 30}, {40, 50}}},
+                    AreaCase{"TouchesFromTheLeft", {{10, 20}, {0, 10}}, {{0, 20}}},
+                    AreaCase{"SpansSeveral", {{0, 10}, {20, 30}, {40, 50}, {60, 70}, {5, 45}}, {{0, 50}, {60, 70}}},
                     AreaCase{"SwallowsContained", {{5, 6}, {8, 9}, {12, 13}, {0, 20}}, {{0, 20}}},
                     AreaCase{"Inside", {{0, 100}, {10, 20}}, {{0, 100}}}),
     [](const testing::TestParamInfo<AreaCase>& i) { return std::string(i.param.name); });

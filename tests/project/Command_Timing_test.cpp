@@ -145,6 +145,35 @@ TEST_F(CommandFitting, MovingPastNeighboursResorts) {
   EXPECT_TRUE(a->PositionInCommandArea(100 * Sec));  // the last command reaches on
 }
 
+namespace {
+class CommandMovedFit : public StoreTest, public testing::WithParamInterface<bool> {};
+}  // namespace
+
+// Guards against the command before a moved command's new place still ending after its start,
+// in the whole list and per channel, whether the list is sorted at once or by the next update.
+TEST_P(CommandMovedFit, FitsTheNeighboursAtTheNewPlace) {
+  const bool suspended = GetParam();
+  TTestCommand* a = Make<TTestCommand>(0, 10 * Sec, 10 * Sec);
+  Make<TTestCommand>(0, 30 * Sec, 1 * Sec);
+  TTestCommand* c = Make<TTestCommand>(0, 50 * Sec, 1 * Sec);
+  TTestChannelCommand* ca = Make<TTestChannelCommand>(0, 10 * Sec, 10 * Sec, 1);
+  Make<TTestChannelCommand>(0, 12 * Sec, 1 * Sec, 2);
+  Make<TTestChannelCommand>(0, 30 * Sec, 1 * Sec, 1);
+  TTestChannelCommand* cc = Make<TTestChannelCommand>(0, 50 * Sec, 1 * Sec, 1);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  if (suspended) Store->SetUpdateCommands_Mode(false);
+  c->SetStartZeit(15 * Sec);
+  cc->SetStartZeit(15 * Sec);
+  if (suspended) Store->SetUpdateCommands_Mode(true);
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_EQ(a->MaxPosition(), 15 * Sec - 1);
+  EXPECT_EQ(ca->MaxPosition(), 15 * Sec - 1);
+  EXPECT_EQ(a->RequestedDauer(), 10 * Sec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CommandMovedFit, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Suspended" : "Direct"; });
+
 // Guards against a command without a store taking positions that no list would ever check.
 TEST_F(CommandFitting, FreeStandingCommandIgnoresSetters) {
   TTestCommand* c = TCustomCommand::CreateCommand<TTestCommand>(nullptr);

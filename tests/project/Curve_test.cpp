@@ -106,6 +106,17 @@ TEST_F(Curve, LookupsByNearestValueAndInterpolation) {
   EXPECT_NEAR(c->GetSplineFaktorAtFaktorPos(0.5), mean, 1e-12);
 }
 
+TEST_F(Curve, PastTheLastIndexTheLastValueHolds) {
+  // A falling curve must not climb back toward full level over its last step.
+  TCurve* c = CurveFromBytes("fall.CRV", CurveBytes("ORV-Caldrix2-Curve-file", {2147483647, 0}));
+  EXPECT_DOUBLE_EQ(c->GetSplineFaktorAtFaktorPos(0.25), 0.5);
+  EXPECT_DOUBLE_EQ(c->GetSplineFaktorAtFaktorPos(0.75), 0.0);
+  EXPECT_DOUBLE_EQ(c->GetSplineFaktorAtFaktorPos(1.0), 0.0);
+  TCurve* one = CurveFromBytes("one.CRV", CurveBytes("ORV-Caldrix2-Curve-file", {1073741824}));
+  EXPECT_NEAR(one->GetSplineFaktorAtFaktorPos(0.5), 0.5, 1e-9);
+  EXPECT_NEAR(one->GetSplineFaktorAtFaktorPos(1.0), 0.5, 1e-9);
+}
+
 TEST_F(Curve, WritesAppendOnlyAtTheEndAndNotifyTheCountChange) {
   TCurve* c = NewCurve("w.CRV");
   int changes = 0;

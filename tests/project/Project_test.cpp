@@ -10,6 +10,9 @@
 
 #include <QThread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 using namespace projtest;
@@ -57,6 +60,13 @@ class ProjectFile : public ProjectFixture {
     }
     std::sort(r.begin(), r.end(), [](const TSeen& x, const TSeen& y) { return x.Guid < y.Guid; });
     return r;
+  }
+  // The area start a saved file holds, in seconds; -1 when it cannot be read.
+  static int64_t areaOf(const QString& F) {
+    TSectionItemDatei d;
+    d.SetDateiName(F);
+    if (!d.PrepareReading()) return -1;
+    return d.ReadInteger("Global_Settings", "Area_Start", -1) / Sec;
   }
   TMehrSpurProjekt* Reopen(const QString& File, bool Expect = true) {
     Timeline.Tracks.clear();
@@ -137,12 +147,6 @@ TEST_F(ProjectFile, SavingKeepsTenNumberedBackupsNewestFirst) {
     Timeline.AreaStartPos = k * Sec;  // tells the saves apart
     ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
   }
-  auto areaOf = [](const QString& F) {
-    TSectionItemDatei d;
-    d.SetDateiName(F);
-    if (!d.PrepareReading()) return int64_t(-1);
-    return d.ReadInteger("Global_Settings", "Area_Start", -1) / Sec;
-  };
   EXPECT_EQ(areaOf(file), 12);
   for (int n = 0; n <= 9; ++n) EXPECT_EQ(areaOf(TVersions_Manager::BackupFileName(file, n)), 11 - n) << n;
   EXPECT_FALSE(QFile::exists(TVersions_Manager::BackupFileName(file, 10)));
@@ -176,6 +180,65 @@ TEST_P(FailedSave, ReturnsFalseAndKeepsThePreviousFileAndBackups) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocked, FailedSave, testing::Values("_Backup_Actual", "_Backup_Previous"));
+
+namespace {
+int32_t gStopAtStep = 0;
+void StopAtStep(int32_t Step) {
+  if (Step == gStopAtStep) _exit(3);
+}
+}  // namespace
+
+// Guards against a save that dies between its file-system steps leaving no file, or a part of
+// one, under the project's own name: the name holds the previous file or the complete new one.
+TEST_F(ProjectFile, ASaveStoppedAtAnyStepLeavesThePreviousOrTheNewFile) {
+  const QString file = Path("Stopped.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = BuildAndSave(file);
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));  // with a backup already
+  int64_t held = areaOf(file);
+  bool finished = false;
+  int32_t k = 1;
+  for (; !finished && k < 40; ++k) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gStopAtStep = k;
+      SetProjectSaveStepObserver(&StopAtStep);
+      Timeline.AreaStartPos = (100 + k) * Sec;
+      _exit(p->SaveProjekt(Timeline.Handle()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 1) << "step " << k;
+    finished = WEXITSTATUS(status) == 0;
+    const int64_t now = areaOf(file);
+    EXPECT_TRUE(now == held || now == 100 + k) << "step " << k << ": " << now;
+    held = now;
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(k, 4);  // the save went through several steps
+  EXPECT_EQ(held, 100 + k - 1);
+  Reopen(file);
+}
+
+// An older release's save moved the project aside before it put a file back; stopped in
+// between, the data stood only under a backup name. Opening restores it and says so.
+class InterruptedSave : public ProjectFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(InterruptedSave, OpeningRestoresTheProjectFromTheBackupName) {
+  const QString file = Path("Aside.ORV_Project_lumaVISO_dedovodedada");
+  const auto before = Seen(BuildAndSave(file));
+  const QByteArray bytes = lvtest::ReadFile(file);
+  ASSERT_TRUE(QFile::rename(file, file + GetParam()));
+  cmdtest::TLogCapture log;
+  TMehrSpurProjekt* q = Reopen(file);
+  EXPECT_EQ(Seen(q), before);
+  EXPECT_EQ(lvtest::ReadFile(file), bytes);
+  EXPECT_FALSE(QFile::exists(file + GetParam()));
+  EXPECT_TRUE(log.Contains("restored from")) << log.All().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, InterruptedSave, testing::Values("_Backup_Saved", "_Backup_Previous"));
 
 // A damaged file that exists must fail the opening with a reason and create nothing; opening
 // it as an empty project would let the next save replace it.

@@ -3,10 +3,12 @@
 #include "StoreTestSupport.h"
 
 #include "core/Globale_Definitionen_Threads.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <atomic>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using namespace storetest;
@@ -174,6 +176,50 @@ TEST_F(StoreLock, OutermostExclusiveLeaveRunsUpdateListsOnce) {
   EXPECT_EQ(List(3)->GetCommand(0), c);
   EXPECT_EQ(log.All().count(QStringLiteral("Updatelists...OK")), 1);
   EXPECT_TRUE(StoreConsistent(*Store));
+}
+
+TEST_F(StoreLock, AccessGuardLeavesOnEveryWayOutAndOnlyOnce) {
+  // Guards against a lock kept past an exception, and against a refused or released guard
+  // leaving a second time (which would end another holder's access).
+  TTestCommand* c = nullptr;
+  try {
+    TStoreAccess access(Store.get(), true);
+    ASSERT_TRUE(access.Held());
+    Edit([&] {
+      c = TCustomCommand::CreateCommand<TTestCommand>(Store.get());
+      c->SetAddress(3);
+    });
+    throw std::runtime_error("edit failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(IsSystemBusy());
+  EXPECT_EQ(c->CommandGUID(), 1);  // the guard's leave ran the list update
+  EXPECT_EQ(List(3)->GetCommand(0), c);
+
+  bool refused = false;
+  {
+    TStoreAccess held(Store.get(), true);
+    std::thread t([&] {
+      int32_t slot = -1;
+      TStoreAccess reader(Store.get(), false, 30, &slot);
+      refused = !reader;
+    });
+    t.join();
+    EXPECT_TRUE(IsSystemBusy());  // the refused guard left nothing
+    held.Release();
+    held.Release();
+    EXPECT_FALSE(IsSystemBusy());
+  }
+  bool later = false;
+  std::thread t2([&] {
+    int32_t slot = -1;
+    TStoreAccess writer(Store.get(), true, 5000, &slot);
+    later = writer.Held();
+  });
+  t2.join();
+  EXPECT_TRUE(refused);
+  EXPECT_TRUE(later);
+  EXPECT_FALSE(TStoreAccess(nullptr, true).Held());
 }
 
 TEST_F(StoreLock, UpdateListsOfAnotherStoreDoesNotNest) {

@@ -8,6 +8,9 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "timeline/Control_Manager.h"
+#include "timeline/Form_Comments.h"
+
+#include <QTextBrowser>
 
 using namespace tltest;
 
@@ -321,6 +324,28 @@ TEST_F(ControlTrack, WebControlStateColourKeepsItsHexText) {
   EXPECT_NE(ListOf(TORVWebControlStateCommand::StaticClass(), 0)->LastChangedTag(), tag);
   EXPECT_TRUE(TORVWebControlStateCommand::StaticClass()->Dauer_IsFixed());
   EXPECT_EQ(TORVWebControlStateCommand::StaticClass()->CommandName(), QStringLiteral("ControlState-command"));
+}
+
+// The commander shows the control list and follows its changes; a project activated later is
+// shown at once when asked, whatever its list's change count.
+TEST_F(ControlTrack, CommanderShowsTheListOfTheActivatedProject) {
+  Cmd(2 * Sec, ccaNone)->SetComment(QStringLiteral("first cue"));
+  TFormComments form;
+  form.SetControlManager(Manager.get());
+  const auto shown = [&](const char* Text) { return form.CommandList->toPlainText().contains(Text); };
+  EXPECT_TRUE(shown("first cue"));
+  Cmd(4 * Sec, ccaNone)->SetComment(QStringLiteral("second cue"));
+  form.IdleAction(&form, 0);
+  EXPECT_TRUE(shown("second cue"));
+  const std::unique_ptr<TCommandListmanager> firstProject = std::move(Store);
+  Store = std::make_unique<TCommandListmanager>(nullptr, nullptr);
+  Cmd(1 * Sec, ccaNone)->SetComment(QStringLiteral("other show"));
+  Transport.Store = Store.get();
+  form.ForceUpdateCommandList();
+  EXPECT_TRUE(shown("other show"));
+  EXPECT_FALSE(shown("first cue"));
+  form.SetControlManager(nullptr);
+  EXPECT_TRUE(form.CommandList->toPlainText().isEmpty());
 }
 
 }  // namespace

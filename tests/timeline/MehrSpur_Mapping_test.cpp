@@ -3,6 +3,8 @@
 
 #include "MehrSpurTestSupport.h"
 
+#include "ui/ScrollZoomBereichBar.h"
+
 namespace {
 
 using namespace mstest;
@@ -67,6 +69,35 @@ TEST_F(TimelineTest, ZoomIsClampedAndKeepsThePointAtTheMouse) {
   Timeline->ZoomByFactor(4.0, 300);
   EXPECT_NEAR(double(Timeline->PixelToPosition(300)), double(under), Timeline->SamplesPerPixel() * 2);
   EXPECT_NEAR(double(Timeline->Bereich()), 2.5 * Sec, 1.0);
+}
+
+// The scroll bar shows the timeline's locator and marked area, and a locator dragged on its
+// ruler moves the timeline's locator as a mouse move of the locator.
+TEST_F(TimelineTest, ScrollBarShowsAndMovesTheLocatorAndArea) {
+  TScrollZoomBereichBar* bar = Timeline->FScrollBar;
+  Timeline->SetLocator(3 * Sec);
+  Timeline->SetAreaStart(2 * Sec);
+  Timeline->SetAreaStop(4 * Sec);
+  EXPECT_EQ(bar->Locator(), 3 * Sec);
+  EXPECT_EQ(bar->AreaStart(), 2 * Sec);
+  EXPECT_EQ(bar->AreaStop(), 4 * Sec);
+  int stops = 0;
+  Timeline->EvAreaStopChanged = [&](TMehrSpurControl*) { ++stops; };
+  Timeline->SetAreaStart(6 * Sec);  // behind the stop: the stop moves along
+  EXPECT_EQ(Timeline->AreaStop(), 6 * Sec);
+  EXPECT_EQ(stops, 1);
+  Timeline->SetLocator(Timeline->ScrollMax() + Sec);  // the bar clamps
+  EXPECT_EQ(Timeline->Locator(), Timeline->ScrollMax());
+  Timeline->SetLocator(0);
+  int moved = 0;
+  Timeline->EvMausChangedLocator = [&](TMehrSpurControl*) { ++moved; };
+  const QPoint onRuler(bar->width() / 2, bar->height() - 2);
+  QTest::mousePress(bar, Qt::LeftButton, {}, onRuler);
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, onRuler);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(Timeline->Locator(), bar->Locator());
+  EXPECT_NEAR(double(Timeline->Locator()), double(Timeline->Position() + Timeline->Bereich() / 2),
+              double(Timeline->Bereich()) / bar->width() + 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "MehrSpurTestSupport.h"
 #include "timeline/MehrSpur_Component_Cursor.h"
 
+#include "ui/Form_ORV.h"
+
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -208,6 +210,34 @@ TEST_F(MouseEdit, DroppedFilesBecomeCommandsAtTheDropPosition) {
   ASSERT_TRUE(Project->Undo.Undo(1));
   l = Project->Store.GetCommandList(TTLCommand::StaticClass(), Track1->FAddress, false);
   EXPECT_TRUE(!l || l->CommandCount() == 0);
+}
+
+// Files dropped in either drop mechanism reach the track; the tracks follow the basic drop flag.
+TEST_F(MouseEdit, TracksTakeFilesInBothDropMechanisms) {
+  TFormORV form;
+  Timeline->setParent(&form);
+  const QString dir = lvtest::NewTempDir(QStringLiteral("dropmode"));
+  ASSERT_TRUE(lvtest::WriteFile(dir + "/clip.wav", "RIFF"));
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(dir + "/clip.wav")});
+  int64_t at = 1 * Sec;
+  for (const bool basic : {false, true}) {
+    SetBasicFileDropEnabled(basic);
+    EXPECT_EQ(Track1->DropMechanism(), basic ? fdmFileDrop : fdmOLEDrop);
+    EXPECT_TRUE(Track1->acceptDrops());
+    const QPoint p(X(at), MidY(Track1));
+    QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Track1, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << basic;
+    QDropEvent drop(QPointF(p), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Track1, &drop);
+    EXPECT_TRUE(drop.isAccepted()) << basic;
+    at += 3 * Sec;
+  }
+  TCommandList* l = Project->Store.GetCommandList(TTLCommand::StaticClass(), Track1->FAddress, false);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->CommandCount(), 2);
+  Timeline->setParent(nullptr);  // the fixture owns it
 }
 
 // Commands dragged from a track of the same project land with their earliest start at the drop

@@ -5,6 +5,7 @@
 #include "MehrSpurTestSupport.h"
 
 #include "core/Datei_SectionItem.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QLineEdit>
@@ -168,33 +169,36 @@ TEST_F(TimelineTest, DefaultPasswordInputUsesTheTimedBox) {
 
 TSpurControlClass SubTrackId() { return NamedClassIdentity(QStringLiteral("TTestSubTracksSpurControl")); }
 
-template <int32_t ID, const char* Name>
+// Captions group Position with Rotation; the themes group Rotation with Colour instead.
+template <int32_t ID, const char* Name, int32_t Theme>
 class TRowCommand;
-template <int32_t ID, const char* Name>
-class TRowCommandClassInfo : public TCommandClassInfoOf<TRowCommand<ID, Name>, TCommandClassInfo> {
+template <int32_t ID, const char* Name, int32_t Theme>
+class TRowCommandClassInfo
+    : public TCommandClassInfoOf<TRowCommand<ID, Name, Theme>, TCustomSubTrackCommandClassInfo> {
  public:
-  using TCommandClassInfoOf<TRowCommand<ID, Name>, TCommandClassInfo>::TCommandClassInfoOf;
+  using TCommandClassInfoOf<TRowCommand<ID, Name, Theme>,
+                            TCustomSubTrackCommandClassInfo>::TCommandClassInfoOf;
   int32_t CommandClass_GUID() const override { return 5000 + ID; }
-  int32_t MAXAddress() const override { return 299; }
   TSpurControlClass SpurControlClass() const override { return SubTrackId(); }
   QString CommandName() const override { return QString::fromLatin1(Name); }
   TCustomCommandClass CommandClass() const override { return this; }
+  int32_t BelongsToSubtrackTheme_ID(int32_t GroupMode) const override { return GroupMode == 1 ? Theme : 0; }
 };
-template <int32_t ID, const char* Name>
-class TRowCommand : public TCustomCommand {
+template <int32_t ID, const char* Name, int32_t Theme>
+class TRowCommand : public TCustomSubTrackCommand {
  public:
   static TCustomCommandClass StaticClass() {
-    static const TRowCommandClassInfo<ID, Name> info(QStringLiteral("TRowCommand%1").arg(ID),
-                                                     TCustomCommand::StaticClass());
+    static const TRowCommandClassInfo<ID, Name, Theme> info(QStringLiteral("TRowCommand%1").arg(ID),
+                                                            TCustomSubTrackCommand::StaticClass());
     return &info;
   }
 };
 constexpr char kPosName[] = "Object: Position";
 constexpr char kRotName[] = "Object: Rotation";
 constexpr char kColName[] = "Color: RGB";
-using TPosCommand = TRowCommand<1, kPosName>;
-using TRotCommand = TRowCommand<2, kRotName>;
-using TColCommand = TRowCommand<3, kColName>;
+using TPosCommand = TRowCommand<1, kPosName, 1>;
+using TRotCommand = TRowCommand<2, kRotName, 3>;
+using TColCommand = TRowCommand<3, kColName, 3>;
 
 class TTestSubTracksSpurControl;
 class TTestSubTracksClassInfo
@@ -214,6 +218,17 @@ class TTestSubTracksSpurControl : public TCustomSubTracksSpurControl {
       : TCustomSubTracksSpurControl(O, C) {}
   std::vector<TCustomCommandClass> UsedCommandClasses() const override {
     return {TPosCommand::StaticClass(), TRotCommand::StaticClass(), TColCommand::StaticClass()};
+  }
+  // A track type's own answer, as the object track gives for its selected device.
+  TBackgroundType HeaderType = bktNormal;
+  TBackgroundType CalcHeaderPanelBackgroundType() const override { return HeaderType; }
+  // Areas the track was asked to repaint.
+  QRegion Painted;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override {
+    Painted += Event->region();
+    TCustomSubTracksSpurControl::paintEvent(Event);
   }
 };
 
@@ -266,6 +281,37 @@ TEST_F(SubTracks, HoveredCaptionAsksForItsHint) {
   EXPECT_EQ(Sub->HeaderPanel->toolTip(), "Object: Rotation (hint)");
 }
 
+// The header panel paints the background type the track type answers, not only the base's.
+TEST_F(SubTracks, HeaderPanelShowsTheTrackTypesBackgroundType) {
+  auto* t = static_cast<TTestSubTracksSpurControl*>(Sub);
+  const QColor stripe(235, 160, 40);
+  const auto stripeShown = [&] {
+    const QImage img = t->HeaderPanel->grab().toImage();
+    return img.pixelColor(1, img.height() / 2) == stripe;
+  };
+  EXPECT_FALSE(stripeShown());
+  t->HeaderType = bktActualTrack;  // not the timeline's current track
+  EXPECT_TRUE(stripeShown());
+}
+
+// Repainting the commands of one class repaints its row only; without a class the whole height.
+TEST_F(SubTracks, AreaRepaintOfAClassStaysInItsRow) {
+  auto* t = static_cast<TTestSubTracksSpurControl*>(Sub);
+  const TSubTrackSettings& s = Sub->FSubTrackSettings;
+  QApplication::processEvents();
+  t->Painted = QRegion();
+  Timeline->InvalidateArea_TracksOfClassAndAddress(2 * Sec, 3 * Sec, nullptr, Sub->FAddress,
+                                                   TColCommand::StaticClass());
+  QApplication::processEvents();
+  const QRect row(0, s.GetSubTrackY(2), Sub->width(), s.GetSubTrackHeight(2));
+  EXPECT_FALSE(t->Painted.isEmpty());
+  EXPECT_TRUE(row.contains(t->Painted.boundingRect())) << t->Painted.boundingRect().y();
+  t->Painted = QRegion();
+  Timeline->InvalidateArea_TracksOfClassAndAddress(2 * Sec, 3 * Sec, nullptr, Sub->FAddress, nullptr);
+  QApplication::processEvents();
+  EXPECT_EQ(t->Painted.boundingRect().height(), Sub->height());
+}
+
 // In the insert modes a click on a row creates that row's command at the position, as one undo
 // step; the group mode creates one per row of the group, grouped; a covered position makes none.
 TEST_F(SubTracks, InsertModesCreateCommandsOnTheClickedRow) {
@@ -284,16 +330,31 @@ TEST_F(SubTracks, InsertModesCreateCommandsOnTheClickedRow) {
   rot = Project->Store.GetCommandList(TRotCommand::StaticClass(), Sub->FAddress, false);
   EXPECT_TRUE(!rot || rot->CommandCount() == 0);
 
-  Timeline->SetSpurBearbeitungsModus(SBM_InsertSubtrackCommands_Group);
-  std::vector<TCustomCommand*> made;
-  Sub->CreateSubtrackCommand(TRotCommand::StaticClass(), Sub->FAddress, 5 * Sec, true, true, true, ivDefault,
-                             true, &made);
-  ASSERT_EQ(made.size(), 2u);  // position and rotation, not colour
-  EXPECT_GE(made[0]->TopGroupID(), 0);
-  EXPECT_EQ(made[0]->TopGroupID(), made[1]->TopGroupID());
-  TCommandList* pos = Project->Store.GetCommandList(TPosCommand::StaticClass(), Sub->FAddress, false);
-  ASSERT_NE(pos, nullptr);
-  EXPECT_EQ(Sub->CreateCommandAtPosition(TPosCommand::StaticClass(), Sub->FAddress, 5 * Sec, false, false,
+  // The group takes the rows of the clicked class's theme, the complete status every row.
+  struct TModeCase {
+    TSBMModus Mode;
+    int64_t Start;
+    std::vector<TCustomCommandClass> Want;
+  };
+  const TModeCase cases[] = {
+      {SBM_InsertSubtrackCommands_Group, 5 * Sec, {TRotCommand::StaticClass(), TColCommand::StaticClass()}},
+      {SBM_InsertSubtrackCommands_Complete,
+       7 * Sec,
+       {TPosCommand::StaticClass(), TRotCommand::StaticClass(), TColCommand::StaticClass()}},
+  };
+  for (const TModeCase& c : cases) {
+    Timeline->SetSpurBearbeitungsModus(c.Mode);
+    std::vector<TCustomCommand*> made;
+    Sub->CreateSubtrackCommand(TRotCommand::StaticClass(), Sub->FAddress, c.Start, true, true, true,
+                               ivDefault, true, &made);
+    std::vector<TCustomCommandClass> classes;
+    for (TCustomCommand* m : made) classes.push_back(m->ClassType());
+    EXPECT_EQ(classes, c.Want) << c.Mode;
+    ASSERT_GE(made.size(), 2u);
+    EXPECT_GE(made[0]->TopGroupID(), 0);
+    EXPECT_EQ(made[0]->TopGroupID(), made.back()->TopGroupID());
+  }
+  EXPECT_EQ(Sub->CreateCommandAtPosition(TPosCommand::StaticClass(), Sub->FAddress, 7 * Sec, false, false,
                                          false, ivDefault, false),
             nullptr);
 }

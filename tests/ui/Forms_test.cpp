@@ -13,10 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,7 +73,7 @@ TEST_F(SettingsFileTest, BoundsAreSavedAndRestoredPerForm) {
 
 TEST_F(SettingsFileTest, BoundsOffEveryScreenAreNotApplied) {
   // Guards against a window restored where no monitor shows it (a monitor was removed).
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   GlobalSettings_WriteRect(QStringLiteral("Window Bounds"), QStringLiteral("Form_Lost"), QRect(50000, 50000, 300, 200));
   TFormORVBaseClass form;
   form.setObjectName(QStringLiteral("Form_Lost"));
@@ -107,7 +113,7 @@ TEST_F(SettingsFileTest, ColoursAndStyleAreWrittenUnderTheirKeys) {
 TEST(VisualStyles, MissingStyleFallsBackAndIsLogged) {
   // Guards against an unknown style name leaving the program without a style.
   ASSERT_TRUE(ActivateStyle(QStringLiteral("Carbon")));  // whatever an earlier test left
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   ASSERT_TRUE(ActivateStyle(QStringLiteral("glow")));
   EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Glow"));
   EXPECT_TRUE(log.Has(QStringLiteral("Styles: Activate [Glow]: OK")));
@@ -125,7 +131,7 @@ TEST(VisualStyles, MissingStyleFallsBackAndIsLogged) {
 
 TEST(VisualStyles, StyleFilesAreCheckedOneByOne) {
   // Guards against a broken style file being installed or stopping the others.
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   const QString old = ThemesFolder;
   ThemesFolder = lvtest::NewTempDir(QStringLiteral("themes")) + QLatin1Char('/');
   // Registered styles live as long as the process: fresh names for every run.
@@ -215,6 +221,73 @@ TEST_F(EditorTest, ActiveControlIsTheLastOfItsClassOnTheActiveTab) {
   EXPECT_EQ(editor.GetActiveControl<QLabel>(), nullptr);
   editor.SelectDatei(QStringLiteral("a"));
   EXPECT_EQ(editor.GetActiveControl<QLabel>(), last);
+}
+
+// A form that refuses tab changes while it plays, and records what it was asked.
+class TPlayingEditor : public TForm_Editor {
+ public:
+  bool Playing = false;
+  QStringList Asked;  // the active document at each question
+  int Connected = 0;
+  void PageControl_DateienChanging(QObject*, bool& AllowChange) override {
+    Asked << ActiveSheet()->FileName();
+    AllowChange = !Playing;
+  }
+  void Verbinde() override { ++Connected; }
+};
+
+TEST(EditorTabChange, ARefusedChangeKeepsTheTabAndConnectsNothing) {
+  // Guards against the operator switching projects while the show plays.
+  TPlayingEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  editor.Sheet_Open(QStringLiteral("a"));
+  editor.Sheet_Open(QStringLiteral("b"));
+  editor.SelectDatei(QStringLiteral("a"));
+  QTabBar* bar = editor.PageControl_Dateien->tabBar();
+  const int connected = editor.Connected;
+  editor.Playing = true;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  QTest::keyClick(editor.PageControl_Dateien, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(editor.ActiveSheet()->FileName(), QStringLiteral("a"));
+  EXPECT_EQ(editor.Connected, connected);
+  EXPECT_EQ(editor.Asked, QStringList({"a", "a"}));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());  // the tab in force: no question
+  EXPECT_EQ(editor.Asked.size(), 2);
+  editor.Playing = false;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(editor.ActiveSheet()->FileName(), QStringLiteral("b"));
+  EXPECT_EQ(editor.Connected, connected + 1);
+}
+
+// Records the files a form receives.
+class TDropForm : public TFormORV {
+ public:
+  QStringList Dropped;
+  void ProcessDroppedFiles(const QStringList& FileNames, const QPoint&) override { Dropped << FileNames; }
+};
+
+TEST(FileDrop, EitherMechanismDeliversTheFiles) {
+  // Guards against the basic drop flag making every window refuse files: it only chooses how
+  // they arrive.
+  TDropForm form;
+  form.SetAcceptDroppedFiles(true);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/show.orv"))});
+  for (const bool basic : {false, true}) {
+    SetBasicFileDropEnabled(basic);
+    EXPECT_EQ(form.DropMechanism(), basic ? fdmFileDrop : fdmOLEDrop);
+    form.Dropped.clear();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted()) << basic;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_EQ(form.Dropped, QStringList({"/tmp/show.orv"})) << basic;
+  }
+  form.SetAcceptDroppedFiles(false);
+  EXPECT_FALSE(form.acceptDrops());
+  EXPECT_EQ(form.DropMechanism(), fdmNone);
 }
 
 TEST(ToolWindow, CloseHidesItExceptAtShutdown) {

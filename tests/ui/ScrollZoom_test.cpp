@@ -2,12 +2,20 @@
 // mapped both ways without drift or overflow at the ends of the range.
 
 #include "ui/ScrollZoomBar.h"
+#include "ui/ScrollZoomBereichBar.h"
 #include "ui/ScrollZoomViewer.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+
 #include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -186,6 +194,77 @@ TEST(ScrollZoomViewer, BarDrivesThePanel) {
   EXPECT_EQ(panel->GetBereich(), 2000);
   viewer.SetSampleRate(48000);
   EXPECT_EQ(viewer.SampleRate(), 48000);
+}
+
+// ---- the bar with area and locator ----------------------------------------------------------
+
+TEST(ScrollZoomBereichBar, AreaEndsPushEachOtherAndEverythingClamps) {
+  // Guards against an area whose stop lies before its start, or a locator outside the range.
+  TScrollZoomBereichBar bar;
+  bar.SetMax(1000);
+  std::vector<std::pair<int64_t, int64_t>> locator, stop;
+  bar.OnLocatorChanged = [&](QObject*, int64_t From, int64_t To) { locator.emplace_back(From, To); };
+  bar.OnAreaStopChanged = [&](QObject*, int64_t From, int64_t To) { stop.emplace_back(From, To); };
+  EXPECT_EQ(bar.Locator(), -1);
+  bar.SetLocator(-5);
+  bar.SetLocator(-7);  // clamps to the same value: no event
+  bar.SetLocator(5000);
+  EXPECT_EQ(locator, (std::vector<std::pair<int64_t, int64_t>>{{-1, 0}, {0, 1000}}));
+  bar.SetAreaStop(300);
+  bar.SetAreaStart(500);  // behind the stop: the stop moves along
+  EXPECT_EQ(bar.AreaStart(), 500);
+  EXPECT_EQ(bar.AreaStop(), 500);
+  bar.SetAreaStop(100);  // before the start: the start moves along
+  EXPECT_EQ(bar.AreaStart(), 100);
+  EXPECT_EQ(stop, (std::vector<std::pair<int64_t, int64_t>>{{0, 300}, {300, 500}, {500, 100}}));
+  bar.SetAreaStop(-20);
+  EXPECT_EQ(bar.AreaStop(), 0);
+}
+
+TEST(ScrollZoomBereichBar, OverviewShowsTheAreaAndTheLocator) {
+  // Guards against a bar that moves the view but never shows where the locator and area are.
+  TScrollZoomBereichBar bar;
+  bar.resize(200, 30);
+  bar.SetMax(2000);
+  bar.SetBereich(500);
+  const QColor area(200, 0, 200), loc(0, 200, 0);
+  bar.SetColorBereich(area);
+  bar.SetColorLocator(loc);
+  bar.SetAreaStop(1500);
+  bar.SetAreaStart(1000);
+  bar.SetLocator(1800);
+  const QImage img = bar.grab().toImage();
+  const int y = 6;  // inside the overview strip
+  EXPECT_EQ(img.pixelColor(bar.ValueToPixel(1800), y), loc);
+  EXPECT_EQ(img.pixelColor(bar.ValueToPixel(1000), y), area);
+  EXPECT_EQ(img.pixelColor(bar.ValueToPixel(1500), y), area);
+  EXPECT_NE(img.pixelColor(bar.ValueToPixel(1250), y), area);
+  EXPECT_EQ(bar.LocatorPixelPos(), bar.ValueToPixel(1800));
+}
+
+TEST(ScrollZoomBereichBar, DraggingTheLocatorOnTheRulerPagesTheView) {
+  // Guards against a locator dragged out of sight, or a ruler press that does not move it.
+  TScrollZoomBereichBar bar;
+  bar.resize(100, 30);
+  bar.SetMax(10000);
+  bar.SetBereich(1000);
+  int moved = 0;
+  bar.OnMausChangedLocator = [&](QObject*) { ++moved; };
+  const int ruler = 25;
+  QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(50, ruler));
+  EXPECT_EQ(bar.Locator(), 500);
+  EXPECT_EQ(bar.Position(), 0);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(98, ruler), bar.mapToGlobal(QPointF(98, ruler)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&bar, &drag);
+  EXPECT_EQ(bar.Locator(), 980);
+  EXPECT_EQ(bar.Position(), 980 - 900);  // a tenth of the range from the right edge
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(98, ruler));
+  EXPECT_EQ(moved, 2);
+  QMouseEvent hover(QEvent::MouseMove, QPointF(10, ruler), bar.mapToGlobal(QPointF(10, ruler)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&bar, &hover);  // no button: the locator stays
+  EXPECT_EQ(bar.Locator(), 980);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
-// Shared helpers of the UI foundation tests: a log recorder and a host whose answers a test
-// sets.
+// Shared helpers of the UI foundation tests: a host whose answers a test sets.
 
-#include "core/Globale_Definitionen_Log.h"
+#include "common/LogCapture.h"
 #include "common/RunState.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -13,24 +12,6 @@
 #include <mutex>
 
 namespace uitest {
-
-struct TLogLine {
-  QString Text;
-  QString Tag;
-};
-
-// Records every log entry while it exists.
-class LogRecorder {
- public:
-  LogRecorder();
-  ~LogRecorder();
-  QList<TLogLine> Lines() const;
-  QStringList Texts(const QString& Tag) const;
-  bool Has(const QString& Text) const;
-
- private:
-  TLogCallback FOld;
-};
 
 class FakeHost : public IUIFoundationHost {
  public:

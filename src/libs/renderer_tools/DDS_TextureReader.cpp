@@ -253,26 +253,26 @@ uint64_t FullMipChain(uint64_t w, uint64_t h, uint64_t d) {
 
 // Checks the metadata and settles the mip count (0 = full chain).
 HRESULT ValidateMetadata(DdsTextureMetadata& m) {
-  if (m.format < 1 || m.format > 190) return E_INVALIDARG_;
+  if (m.format < 1 || m.format > 190) return E_INVALIDARG;
   if (InRange(m.format, 111, 114)) return E_NOT_SUPPORTED;
   switch (m.dimension) {
     case TEX_DIMENSION_TEXTURE1D:
-      if (m.width < 1 || m.height != 1 || m.depth != 1 || m.arraySize < 1) return E_INVALIDARG_;
+      if (m.width < 1 || m.height != 1 || m.depth != 1 || m.arraySize < 1) return E_INVALIDARG;
       break;
     case TEX_DIMENSION_TEXTURE2D:
-      if (m.width < 1 || m.height < 1 || m.arraySize < 1 || m.depth != 1) return E_INVALIDARG_;
-      if ((m.miscFlags & TEX_MISC_TEXTURECUBE) && (m.arraySize % 6) != 0) return E_INVALIDARG_;
+      if (m.width < 1 || m.height < 1 || m.arraySize < 1 || m.depth != 1) return E_INVALIDARG;
+      if ((m.miscFlags & TEX_MISC_TEXTURECUBE) && (m.arraySize % 6) != 0) return E_INVALIDARG;
       break;
     case TEX_DIMENSION_TEXTURE3D:
-      if (m.width < 1 || m.height < 1 || m.depth < 1 || m.arraySize != 1) return E_INVALIDARG_;
+      if (m.width < 1 || m.height < 1 || m.depth < 1 || m.arraySize != 1) return E_INVALIDARG;
       break;
     default: return E_NOT_SUPPORTED;
   }
   const uint64_t full = FullMipChain(m.width, m.height,
                                      m.dimension == TEX_DIMENSION_TEXTURE3D ? m.depth : 1);
   if (m.mipLevels == 0) m.mipLevels = full;
-  else if (m.mipLevels > full) return E_INVALIDARG_;
-  return S_OK_;
+  else if (m.mipLevels > full) return E_INVALIDARG;
+  return S_OK;
 }
 
 // Image count and total bytes of the layout, with the given pitch options.
@@ -291,7 +291,7 @@ HRESULT CountImages(const DdsTextureMetadata& m, uint32_t cpFlags, uint64_t& ima
       h = h > 1 ? h / 2 : 1;
       d = d > 1 ? d / 2 : 1;
     }
-    return S_OK_;
+    return S_OK;
   }
   uint64_t itemBytes = 0;
   uint64_t w = m.width, h = m.height;
@@ -304,7 +304,7 @@ HRESULT CountImages(const DdsTextureMetadata& m, uint32_t cpFlags, uint64_t& ima
   }
   if (MulOverflow(itemBytes, m.arraySize, bytes) || MulOverflow(m.arraySize, m.mipLevels, images))
     return E_ARITHMETIC_OVERFLOW;
-  return S_OK_;
+  return S_OK;
 }
 
 // Fills the image records in storage order over a block of `total` bytes.
@@ -314,12 +314,12 @@ HRESULT LayoutImages(const DdsTextureMetadata& m, uint32_t cpFlags, DdsImage* im
   uint64_t offset = 0;
   auto place = [&](uint64_t w, uint64_t h) -> HRESULT {
     uint64_t row, slice;
-    if (DdsComputePitch(m.format, w, h, row, slice, cpFlags) < 0) return E_FAIL_;
-    if (index >= count || offset + slice > total) return E_FAIL_;
+    if (DdsComputePitch(m.format, w, h, row, slice, cpFlags) < 0) return E_FAIL;
+    if (index >= count || offset + slice > total) return E_FAIL;
     images[index] = DdsImage{w, h, m.format, row, slice, block + offset};
     offset += slice;
     ++index;
-    return S_OK_;
+    return S_OK;
   };
   if (m.dimension == TEX_DIMENSION_TEXTURE3D) {
     uint64_t w = m.width, h = m.height, d = m.depth;
@@ -340,7 +340,7 @@ HRESULT LayoutImages(const DdsTextureMetadata& m, uint32_t cpFlags, DdsImage* im
       }
     }
   }
-  return index == count ? S_OK_ : E_FAIL_;
+  return index == count ? S_OK : E_FAIL;
 }
 
 // ---- converters ----
@@ -420,17 +420,17 @@ HRESULT CopyConverted(const uint8_t* src, uint64_t srcSize, Conv conv, const uin
   const DdsTextureMetadata& m = image.metadata;
   const uint32_t cpFlags = SourceFlagsOf(conv);
   uint64_t count = 0, total = 0;
-  if (CountImages(m, cpFlags, count, total) < 0) return E_FAIL_;
+  if (CountImages(m, cpFlags, count, total) < 0) return E_FAIL;
   if (total > srcSize) return E_HANDLE_EOF;
-  if (count != image.imageCount) return E_FAIL_;
+  if (count != image.imageCount) return E_FAIL;
   std::vector<DdsImage> source(static_cast<size_t>(count));
   if (LayoutImages(m, cpFlags, source.data(), source.size(), const_cast<uint8_t*>(src), total) < 0)
-    return E_FAIL_;
+    return E_FAIL;
   for (size_t i = 0; i < image.imageCount; ++i) {
     const DdsImage& s = source[i];
     const DdsImage& d = image.images[i];
-    if (!s.pixels || !d.pixels) return E_POINTER_;
-    if (s.width != d.width || s.height != d.height) return E_FAIL_;
+    if (!s.pixels || !d.pixels) return E_POINTER;
+    if (s.width != d.width || s.height != d.height) return E_FAIL;
     if (IsBC8(d.format) || IsBC16(d.format)) {
       std::memcpy(d.pixels, s.pixels, size_t(std::min(s.slicePitch, d.slicePitch)));
       continue;
@@ -443,17 +443,17 @@ HRESULT CopyConverted(const uint8_t* src, uint64_t srcSize, Conv conv, const uin
       if (DdsIsPlanar(d.format)) {
         std::memcpy(dp, sp, size_t(rowBytes));
       } else if (!ConvertRow(conv, sp, s.rowPitch, dp, d.rowPitch, palette)) {
-        return E_FAIL_;
+        return E_FAIL;
       }
     }
   }
-  return S_OK_;
+  return S_OK;
 }
 
 HRESULT FixInPlace(Conv conv, DdsImageContainer& image) {
   for (size_t i = 0; i < image.imageCount; ++i) {
     const DdsImage& img = image.images[i];
-    if (!img.pixels) return E_POINTER_;
+    if (!img.pixels) return E_POINTER;
     for (uint64_t r = 0; r < img.height; ++r) {
       uint8_t* row = img.pixels + r * img.rowPitch;
       if (conv == Conv::SetAlpha && img.format == 28) {
@@ -473,7 +473,7 @@ HRESULT FixInPlace(Conv conv, DdsImageContainer& image) {
       }
     }
   }
-  return S_OK_;
+  return S_OK;
 }
 
 // Allocates the records and block of an already validated metadata record.
@@ -481,15 +481,15 @@ HRESULT Allocate(DdsImageContainer& image, const DdsTextureMetadata& m, uint64_t
                  uint64_t total) {
   DdsImageContainer_Release(image);
   image.metadata = m;
-  if (count > SIZE_MAX / sizeof(DdsImage) || total > SIZE_MAX - 15) return E_OUTOFMEMORY_;
+  if (count > SIZE_MAX / sizeof(DdsImage) || total > SIZE_MAX - 15) return E_OUTOFMEMORY;
   image.images = new (std::nothrow) DdsImage[size_t(count)]();
-  if (!image.images) return E_OUTOFMEMORY_;
+  if (!image.images) return E_OUTOFMEMORY;
   image.imageCount = size_t(count);
   const size_t blockSize = size_t((total + 15) & ~uint64_t(15));
   image.pixels = static_cast<uint8_t*>(std::aligned_alloc(16, blockSize ? blockSize : 16));
   if (!image.pixels) {
     DdsImageContainer_Release(image);
-    return E_OUTOFMEMORY_;
+    return E_OUTOFMEMORY;
   }
   image.totalSize = size_t(total);
   if (const HRESULT hr = LayoutImages(m, CP_FLAGS_NONE, image.images, image.imageCount, image.pixels,
@@ -498,7 +498,7 @@ HRESULT Allocate(DdsImageContainer& image, const DdsTextureMetadata& m, uint64_t
     DdsImageContainer_Release(image);
     return hr;
   }
-  return S_OK_;
+  return S_OK;
 }
 
 }  // namespace
@@ -535,7 +535,7 @@ HRESULT DdsComputePitch(uint32_t f, uint64_t w, uint64_t h, uint64_t& row, uint6
     if (multiply && MulOverflow(r, rowsOrFactor, s)) return E_ARITHMETIC_OVERFLOW;
     row = r;
     slice = multiply ? s : rowsOrFactor;
-    return S_OK_;
+    return S_OK;
   };
   if (w > (uint64_t(1) << 40) || h > (uint64_t(1) << 40)) return E_ARITHMETIC_OVERFLOW;
   if (IsBC8(f) || IsBC16(f)) {
@@ -569,7 +569,7 @@ HRESULT DdsComputePitch(uint32_t f, uint64_t w, uint64_t h, uint64_t& row, uint6
   if (flags & CP_FLAGS_24BPP) bpp = 24;
   else if (flags & CP_FLAGS_16BPP) bpp = 16;
   else if (flags & CP_FLAGS_8BPP) bpp = 8;
-  if (bpp == 0) return E_INVALIDARG_;
+  if (bpp == 0) return E_INVALIDARG;
   return done((w * bpp + 7) / 8, h, true);
 }
 
@@ -638,7 +638,7 @@ const DdsImage* DdsImageContainer_GetImage(const DdsImageContainer& image, size_
 
 HRESULT DdsLoadFromFile(const char16_t* FileName, uint32_t /*Flags*/, DdsTextureMetadata* Metadata,
                         DdsImageContainer& image) {
-  if (!FileName) return E_INVALIDARG_;
+  if (!FileName) return E_INVALIDARG;
   DdsImageContainer_Release(image);
 
   FileHandle file;
@@ -649,13 +649,13 @@ HRESULT DdsLoadFromFile(const char16_t* FileName, uint32_t /*Flags*/, DdsTexture
   if (!S_ISREG(st.st_mode)) return FromErrno(EACCES);
   const uint64_t fileSize = uint64_t(st.st_size);
   if (fileSize >= (uint64_t(1) << 32)) return E_FILE_TOO_LARGE;
-  if (fileSize < 128) return E_FAIL_;
+  if (fileSize < 128) return E_FAIL;
 
   uint8_t header[148] = {};
   const int64_t got = ReadFully(file.fd, header, sizeof header);
   if (got < 0) return FromErrno(errno);
   if (got < 128) return E_INVALID_DATA;
-  if (Le32(header) != DDS_MAGIC || Le32(header + 4) != 124 || Le32(header + 76) != 32) return E_FAIL_;
+  if (Le32(header) != DDS_MAGIC || Le32(header + 4) != 124 || Le32(header + 76) != 32) return E_FAIL;
 
   const uint32_t hFlags = Le32(header + 8);
   const uint32_t hHeight = Le32(header + 12);
@@ -674,7 +674,7 @@ HRESULT DdsLoadFromFile(const char16_t* FileName, uint32_t /*Flags*/, DdsTexture
   Conv conv = Conv::None;
   uint64_t offset = 128;
   if ((pf.flags & DDPF_FOURCC) && pf.fourCC == Fourcc('D', 'X', '1', '0')) {
-    if (got < 148) return E_FAIL_;
+    if (got < 148) return E_FAIL;
     const uint32_t format = Le32(header + 128);
     const uint32_t dimension = Le32(header + 132);
     const uint32_t misc = Le32(header + 136);
@@ -739,11 +739,11 @@ HRESULT DdsLoadFromFile(const char16_t* FileName, uint32_t /*Flags*/, DdsTexture
     uint8_t raw[1024];
     const int64_t n = ReadFully(file.fd, raw, sizeof raw);
     if (n < 0) return FromErrno(errno);
-    if (n < int64_t(sizeof raw)) return E_FAIL_;
+    if (n < int64_t(sizeof raw)) return E_FAIL;
     for (int i = 0; i < 256; ++i) palette[i] = Le32(raw + 4 * i);
     offset += sizeof raw;
   }
-  if (fileSize <= offset) return E_FAIL_;
+  if (fileSize <= offset) return E_FAIL;
   const uint64_t remaining = fileSize - offset;
 
   // The sizes are settled before any memory is taken, so a short file never asks for the
@@ -753,25 +753,25 @@ HRESULT DdsLoadFromFile(const char16_t* FileName, uint32_t /*Flags*/, DdsTexture
   if (CountImages(m, CP_FLAGS_NONE, count, total) < 0) return E_ARITHMETIC_OVERFLOW;
   if (IsExpand(conv)) {
     uint64_t srcCount = 0, srcTotal = 0;
-    if (CountImages(m, SourceFlagsOf(conv), srcCount, srcTotal) < 0) return E_FAIL_;
+    if (CountImages(m, SourceFlagsOf(conv), srcCount, srcTotal) < 0) return E_FAIL;
     if (srcTotal > remaining) return E_HANDLE_EOF;
   } else if (remaining < total) {
     return E_HANDLE_EOF;
   }
   if (const HRESULT hr = Allocate(image, m, count, total); hr < 0) return hr;
 
-  HRESULT hr = S_OK_;
+  HRESULT hr = S_OK;
   if (IsExpand(conv)) {
     std::vector<uint8_t> source;
     try {
       source.resize(size_t(remaining));
     } catch (const std::bad_alloc&) {
-      hr = E_OUTOFMEMORY_;
+      hr = E_OUTOFMEMORY;
     }
     if (hr >= 0) {
       const int64_t n = ReadFully(file.fd, source.data(), remaining);
       if (n < 0) hr = FromErrno(errno);
-      else if (uint64_t(n) < remaining) hr = E_FAIL_;
+      else if (uint64_t(n) < remaining) hr = E_FAIL;
       else hr = CopyConverted(source.data(), remaining, conv, palette, image);
     }
   } else {
@@ -786,7 +786,7 @@ HRESULT DdsLoadFromFile(const char16_t* FileName, uint32_t /*Flags*/, DdsTexture
     return hr;
   }
   if (Metadata) *Metadata = image.metadata;
-  return S_OK_;
+  return S_OK;
 }
 
 }  // namespace dds

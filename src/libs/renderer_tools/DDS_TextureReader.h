@@ -4,18 +4,14 @@
 // pixel layouts are mapped to DXGI formats (and converted where needed) on the way in.
 // Results are HRESULT codes; on failure the container is left empty.
 
+#include "platform/Win32_Types.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace dds {
 
-using HRESULT = int32_t;
-
-constexpr HRESULT S_OK_ = 0;
-constexpr HRESULT E_FAIL_ = int32_t(0x80004005);
-constexpr HRESULT E_POINTER_ = int32_t(0x80004003);
-constexpr HRESULT E_INVALIDARG_ = int32_t(0x80070057);
-constexpr HRESULT E_OUTOFMEMORY_ = int32_t(0x8007000E);
+// Codes of the reader's own failures beside the common ones.
 constexpr HRESULT E_FILE_TOO_LARGE = int32_t(0x800700DF);     // file of 4 GiB or more
 constexpr HRESULT E_INVALID_DATA = int32_t(0x8007000D);       // invalid header data
 constexpr HRESULT E_NOT_SUPPORTED = int32_t(0x80070032);      // unsupported layout or format

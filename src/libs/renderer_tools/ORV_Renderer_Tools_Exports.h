@@ -3,6 +3,8 @@
 // includes this header for the function types it binds; the library defines the functions.
 // Direct3D 12 objects cross the boundary as opaque pointers (nothing here dereferences them).
 
+#include "platform/Win32_Types.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -12,15 +14,7 @@
 #define ORV_RT_EXPORT extern "C"
 #endif
 
-using HRESULT = int32_t;
 using NVSDK_NGX_Result = int32_t;
-
-constexpr HRESULT ORV_S_OK = 0;
-constexpr HRESULT ORV_S_FALSE = 1;
-constexpr HRESULT ORV_E_FAIL = int32_t(0x80004005);
-constexpr HRESULT ORV_E_POINTER = int32_t(0x80004003);
-constexpr HRESULT ORV_E_INVALIDARG = int32_t(0x80070057);
-constexpr HRESULT ORV_E_OUTOFMEMORY = int32_t(0x8007000E);
 
 constexpr NVSDK_NGX_Result NVSDK_NGX_Result_Success = 1;
 constexpr NVSDK_NGX_Result NVSDK_NGX_Result_Fail = int32_t(0xBAD00000);

@@ -65,7 +65,7 @@ HRESULT FromErrno(int e) {
     case EACCES:
     case EPERM:
     case EISDIR: return int32_t(0x80070005);
-    default: return ORV_E_FAIL;
+    default: return E_FAIL;
   }
 }
 
@@ -78,7 +78,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, HRESULT
   }
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    hr = ORV_E_FAIL;
+    hr = E_FAIL;
     return false;
   }
   return true;
@@ -135,11 +135,11 @@ void ReleaseInclude(void*, shaderc_include_result* result) {
 
 HRESULT StatusToHResult(shaderc_compilation_status s) {
   switch (s) {
-    case shaderc_compilation_status_success: return ORV_S_OK;
+    case shaderc_compilation_status_success: return S_OK;
     case shaderc_compilation_status_invalid_stage:
     case shaderc_compilation_status_null_result_object:
-    case shaderc_compilation_status_invalid_assembly: return ORV_E_INVALIDARG;
-    default: return ORV_E_FAIL;
+    case shaderc_compilation_status_invalid_assembly: return E_INVALIDARG;
+    default: return E_FAIL;
   }
 }
 
@@ -171,25 +171,25 @@ ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_LoadTexture_FromFile(void* /*Reserved*/
   dds::DdsImageContainer image;
   const HRESULT hr = dds::DdsLoadFromFile(FileName, 0, nullptr, image);
   if (hr < 0) return hr;
-  if (!dds::DdsImageContainer_GetImage(image, 0, 0, 0)) return ORV_E_POINTER;
-  return ORV_S_OK;
+  if (!dds::DdsImageContainer_GetImage(image, 0, 0, 0)) return E_POINTER;
+  return S_OK;
 }
 
 ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_3DModel_LoadFromFile(const char* FileName, aiScene** Scene) {
-  if (!Scene) return ORV_E_POINTER;
+  if (!Scene) return E_POINTER;
   *Scene = nullptr;
-  if (!FileName) return ORV_E_POINTER;
+  if (!FileName) return E_POINTER;
   Assimp::Importer importer;
-  if (!importer.ReadFile(FileName, kAssimpFlags)) return ORV_E_POINTER;
+  if (!importer.ReadFile(FileName, kAssimpFlags)) return E_POINTER;
   *Scene = importer.GetOrphanedScene();
-  return *Scene ? ORV_S_OK : ORV_E_POINTER;
+  return *Scene ? S_OK : E_POINTER;
 }
 
 ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_3DModel_Release(aiScene** Scene) {
-  if (!Scene) return ORV_E_POINTER;
+  if (!Scene) return E_POINTER;
   aiReleaseImport(*Scene);
   *Scene = nullptr;
-  return ORV_S_OK;
+  return S_OK;
 }
 
 // Callers serialise compilation: the binding is made lazily without a lock.
@@ -204,7 +204,7 @@ ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_DXCompile(const void* SourceText, uint3
     g_Compiler.Tried = true;
     g_Compiler.Compiler = shaderc_compiler_initialize();
   }
-  if (!g_Compiler.Compiler) return ORV_E_FAIL;
+  if (!g_Compiler.Compiler) return E_FAIL;
 
   std::vector<uint8_t> fileBytes;
   const char* source = static_cast<const char*>(SourceText);
@@ -216,17 +216,17 @@ ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_DXCompile(const void* SourceText, uint3
     source = reinterpret_cast<const char*>(fileBytes.data());
     sourceSize = fileBytes.size();
   } else if (!source && sourceSize > 0) {
-    return ORV_E_POINTER;
+    return E_POINTER;
   }
 
   const std::string entry = Utf16ToUtf8(EntryPoint);
   const std::string profile = Utf16ToUtf8(TargetProfile);
   shaderc_shader_kind kind;
   if (!ShaderKindOfProfile(profile, kind))
-    return ReportFailure(ORV_E_INVALIDARG, "invalid target profile '" + profile + "'", Errors);
+    return ReportFailure(E_INVALIDARG, "invalid target profile '" + profile + "'", Errors);
 
   shaderc_compile_options_t options = shaderc_compile_options_initialize();
-  if (!options) return ORV_E_OUTOFMEMORY;
+  if (!options) return E_OUTOFMEMORY;
   shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
   shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
   shaderc_compile_options_set_hlsl_io_mapping(options, true);
@@ -239,7 +239,7 @@ ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_DXCompile(const void* SourceText, uint3
       g_Compiler.Compiler, source ? source : "", sourceSize, kind,
       fileName.empty() ? "shader.hlsl" : fileName.c_str(), entry.c_str(), options);
   shaderc_compile_options_release(options);
-  if (!compiled) return ORV_E_OUTOFMEMORY;
+  if (!compiled) return E_OUTOFMEMORY;
 
   const shaderc_compilation_status status = shaderc_result_get_compilation_status(compiled);
   HRESULT hr = StatusToHResult(status);

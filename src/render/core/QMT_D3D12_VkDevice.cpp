@@ -96,12 +96,7 @@ TQMT_D3D12_VkDevice::~TQMT_D3D12_VkDevice() {
     }
     vkDestroyDevice(Device, nullptr);
   }
-  if (FMessenger) {
-    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
-        vkGetInstanceProcAddr(Instance, "vkDestroyDebugUtilsMessengerEXT"));
-    if (destroy) destroy(Instance, FMessenger, nullptr);
-  }
-  if (Instance) vkDestroyInstance(Instance, nullptr);
+  if (FOwnsInstance) QMT_DestroyVkInstance(Instance, FMessenger);
 }
 
 namespace {
@@ -111,7 +106,7 @@ VKAPI_ATTR VkBool32 VKAPI_CALL CountingMessenger(VkDebugUtilsMessageSeverityFlag
                                                  const VkDebugUtilsMessengerCallbackDataEXT* Data,
                                                  void* User) {
   if (Severity >= VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT) {
-    ++static_cast<TQMT_D3D12_VkDevice*>(User)->ValidationMessages;
+    if (User) ++static_cast<TQMT_D3D12_VkDevice*>(User)->ValidationMessages;
     ++g_ValidationMessages;
   }
   return VulkanDebugLayerMessageCallback(Severity, Types, Data, nullptr);
@@ -120,23 +115,41 @@ VKAPI_ATTR VkBool32 VKAPI_CALL CountingMessenger(VkDebugUtilsMessageSeverityFlag
 
 int32_t TQMT_D3D12_VkDevice::ValidationMessagesOfProcess() { return g_ValidationMessages.load(); }
 
-HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, QString& ErrorText) {
-  if (Device) return S_FALSE;
+HRESULT QMT_CreateVkInstance(bool Validation, bool SurfaceExtensions, VkInstance& Instance,
+                             VkDebugUtilsMessengerEXT& Messenger, bool& ValidationEnabled,
+                             bool& SurfacesEnabled, QString& ErrorText) {
   const char* layer = "VK_LAYER_KHRONOS_validation";
   bool haveLayer = false;
-  if (Options.EnableValidation) {
+  if (Validation) {
     uint32_t n = 0;
     vkEnumerateInstanceLayerProperties(&n, nullptr);
     std::vector<VkLayerProperties> layers(n);
     vkEnumerateInstanceLayerProperties(&n, layers.data());
     for (const auto& l : layers) haveLayer |= std::strcmp(l.layerName, layer) == 0;
   }
+  std::vector<const char*> instExt;
+  if (haveLayer) instExt.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
+  SurfacesEnabled = false;
+  if (SurfaceExtensions) {
+    uint32_t n = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, nullptr);
+    std::vector<VkExtensionProperties> ext(n);
+    vkEnumerateInstanceExtensionProperties(nullptr, &n, ext.data());
+    bool surface = false, xcb = false;
+    for (const auto& e : ext) {
+      surface |= std::strcmp(e.extensionName, "VK_KHR_surface") == 0;
+      xcb |= std::strcmp(e.extensionName, "VK_KHR_xcb_surface") == 0;
+    }
+    if (surface && xcb) {
+      instExt.push_back("VK_KHR_surface");
+      instExt.push_back("VK_KHR_xcb_surface");
+      SurfacesEnabled = true;
+    }
+  }
   VkApplicationInfo app{};
   app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
   app.pApplicationName = "lumaVISO";
   app.apiVersion = VK_API_VERSION_1_3;
-  std::vector<const char*> instExt;
-  if (haveLayer) instExt.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
   VkInstanceCreateInfo ici{};
   ici.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   ici.pApplicationInfo = &app;
@@ -149,9 +162,11 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
   if (r != VK_SUCCESS) {
     ErrorText = QStringLiteral("vkCreateInstance failed");
     Instance = VK_NULL_HANDLE;
+    SurfacesEnabled = false;
     return E_FAIL;
   }
   ValidationEnabled = haveLayer;
+  Messenger = VK_NULL_HANDLE;
   if (haveLayer) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(Instance, "vkCreateDebugUtilsMessengerEXT"));
@@ -163,14 +178,46 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
                       VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                       VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     mci.pfnUserCallback = &CountingMessenger;
-    mci.pUserData = this;
-    if (create) create(Instance, &mci, nullptr, &FMessenger);
+    mci.pUserData = nullptr;
+    if (create) create(Instance, &mci, nullptr, &Messenger);
+  }
+  return S_OK;
+}
+
+void QMT_DestroyVkInstance(VkInstance& Instance, VkDebugUtilsMessengerEXT& Messenger) {
+  if (Messenger && Instance) {
+    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(Instance, "vkDestroyDebugUtilsMessengerEXT"));
+    if (destroy) destroy(Instance, Messenger, nullptr);
+  }
+  Messenger = VK_NULL_HANDLE;
+  if (Instance) vkDestroyInstance(Instance, nullptr);
+  Instance = VK_NULL_HANDLE;
+}
+
+HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, QString& ErrorText) {
+  if (Device) return S_FALSE;
+  VkResult r = VK_SUCCESS;
+  if (Options.Instance) {
+    Instance = Options.Instance;
+    FOwnsInstance = false;
+  } else {
+    bool surfaces = false;
+    const HRESULT hr = QMT_CreateVkInstance(Options.EnableValidation, false, Instance, FMessenger,
+                                            ValidationEnabled, surfaces, ErrorText);
+    if (FAILED(hr)) return hr;
+    FOwnsInstance = true;
   }
 
-  uint32_t n = 0;
-  vkEnumeratePhysicalDevices(Instance, &n, nullptr);
-  std::vector<VkPhysicalDevice> devices(n);
-  vkEnumeratePhysicalDevices(Instance, &n, devices.data());
+  std::vector<VkPhysicalDevice> devices;
+  if (Options.PhysicalDevice) {
+    devices.push_back(Options.PhysicalDevice);
+  } else {
+    uint32_t n = 0;
+    vkEnumeratePhysicalDevices(Instance, &n, nullptr);
+    devices.resize(n);
+    vkEnumeratePhysicalDevices(Instance, &n, devices.data());
+  }
   for (VkPhysicalDevice pd : devices) {
     uint32_t qn = 0;
     vkGetPhysicalDeviceQueueFamilyProperties(pd, &qn, nullptr);
@@ -191,6 +238,16 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
     return E_FAIL;
   }
   vkGetPhysicalDeviceMemoryProperties(PhysicalDevice, &MemoryProperties);
+  {
+    VkPhysicalDevicePushDescriptorPropertiesKHR pushProps{};
+    pushProps.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PUSH_DESCRIPTOR_PROPERTIES_KHR;
+    VkPhysicalDeviceProperties2 props{};
+    props.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
+    props.pNext = &pushProps;
+    vkGetPhysicalDeviceProperties2(PhysicalDevice, &props);
+    MaxPushConstantsSize = props.properties.limits.maxPushConstantsSize;
+    MaxPushDescriptors = pushProps.maxPushDescriptors ? pushProps.maxPushDescriptors : 32;
+  }
 
   std::vector<const char*> devExt;
   if (Options.ExternalMemory) {
@@ -211,7 +268,10 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
     for (const auto& e : ext) {
       if (std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0) PushDescriptors = true;
       if (std::strcmp(e.extensionName, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME) == 0) NullDescriptors = true;
+      if (Options.Swapchain && std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0)
+        SwapchainExtension = true;
     }
+    if (SwapchainExtension) devExt.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
     if (!PushDescriptors) {
       ErrorText = QStringLiteral("the device offers no push descriptors (VK_KHR_push_descriptor)");
       return E_FAIL;

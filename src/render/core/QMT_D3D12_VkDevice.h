@@ -43,7 +43,19 @@ uint32_t DXGI_TwoPlaneLumaBytes(DXGI_FORMAT Format);
 struct TQMT_D3D12_VkDeviceOptions {
   bool EnableValidation = false;  // only when the layer is installed
   bool ExternalMemory = true;     // VK_KHR_external_memory_fd when offered
+  // A chosen adapter of an instance the caller keeps (the renderer's factory); without one the
+  // device makes its own instance and takes the first device with a graphics+compute queue.
+  VkInstance Instance = VK_NULL_HANDLE;
+  VkPhysicalDevice PhysicalDevice = VK_NULL_HANDLE;
+  bool Swapchain = false;  // the instance has the surface extensions: enable VK_KHR_swapchain
 };
+
+// An instance of the program's settings: validation when asked and installed, the window
+// surface extensions when offered. Messenger counts warnings and errors.
+HRESULT QMT_CreateVkInstance(bool Validation, bool SurfaceExtensions, VkInstance& Instance,
+                             VkDebugUtilsMessengerEXT& Messenger, bool& ValidationEnabled,
+                             bool& SurfacesEnabled, QString& ErrorText);
+void QMT_DestroyVkInstance(VkInstance& Instance, VkDebugUtilsMessengerEXT& Messenger);
 
 class TQMT_D3D12_VkDevice {
  public:
@@ -95,6 +107,8 @@ class TQMT_D3D12_VkDevice {
   bool PushDescriptors = false;  // descriptor tables are pushed at bind time
   bool NullDescriptors = false;  // empty slots may be bound (null views)
   bool ValidationEnabled = false;
+  bool SwapchainExtension = false;  // VK_KHR_swapchain enabled
+  uint32_t MaxPushConstantsSize = 128, MaxPushDescriptors = 32;
   // Validation messages of severity warning or error since creation.
   std::atomic<int32_t> ValidationMessages{0};
   // The same for every device of the process, also those raised while a device is destroyed
@@ -105,6 +119,7 @@ class TQMT_D3D12_VkDevice {
   int32_t FindMemoryType(uint32_t TypeBits, VkMemoryPropertyFlags Wanted) const;
   VkImageView NewImageView(ID3D12Resource* Resource, VkFormat Format, uint32_t BaseMip, uint32_t MipCount);
   VkDebugUtilsMessengerEXT FMessenger = VK_NULL_HANDLE;
+  bool FOwnsInstance = false;
   std::mutex FViews_CS;
   std::map<VkImage, std::vector<VkImageView>> FViews;
   // Export info kept beside a shared resource: its memory size and whether it is an image.

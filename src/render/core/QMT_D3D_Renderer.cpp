@@ -148,6 +148,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
       FAntialiasingModeSettings_Used = FAntialiasingModeSettings_Wanted;
     }
     MainThreadHandle = GetCurrentThreadId();  // the creating thread is the main thread
+    if (IsMainThread()) QMT_InstallEscapeKeyFilter();
 
     AdapterReadyEvent = std::make_unique<TSyncEvent>(true, true);
     RendererUpdated_Event = std::make_unique<TSyncEvent>(false, false);
@@ -251,6 +252,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_DXGI_Formats_Supported_DepthBuffers = {40, 20, 45, 55};
     FD3D12_TextureFormat_DepthBuffer.Init(FD3D12_DXGI_Formats_Supported_DepthBuffers.front());
     FD3D12_TextureFormat_BackbufferTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
+    FD3D12_TextureFormat_RenderTargetTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
 
     FDLSS_Manager = new TORV_Renderer_DLSS_Manager;
     FORV_OpenVR_Manager = owned(TQMT_RendererOwnedKind::OpenVR_Manager);
@@ -314,16 +316,7 @@ void TQMT_D3D_Renderer::Teardown() {
         &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, &FD3D12_ShaderTechnique_BTColorManagement,
         &FD3D12_ShaderTechnique_VideoSourceRenderer})
     FreeOwned(*t);
-  for (auto* rs :
-       {&FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering, &FD3D12_RootSignature_SoftedgeWarp,
-        &FD3D12_RootSignature_2D, &FD3D12_RootSignature_2D_a, &FD3D12_RootSignature_Compute_MSAADepthResolve,
-        &FD3D12_RootSignature_Compute_RGB_to_YUV, &FD3D12_RootSignature_Compute_MipmapGenerator,
-        &FD3D12_RootSignature_Quad, &FD3D12_RootSignature_VideoSourceRenderer,
-        &FD3D12_RootSignature_Objects_Graphics, &FD3D12_RootSignature_Objects_Compute_ModelAnimation,
-        &FD3D12_RootSignature_DXR_Dummy_Global, &FD3D12_RootSignature_DXR_Dummy_Local,
-        &FD3D12_RootSignature_Objects_DXR_Global_Base, &FD3D12_RootSignature_Objects_DXR_Local_FullAccess,
-        &FD3D12_RootSignature_Objects_DXR_Local_Miss, &FD3D12_RootSignature_Objects_DXR_Local_Hit})
-    rs->Release();
+  for (TQMT_Renderer_D3D12_RootSignature* rs : RootSignatureRecords()) rs->Release();
 
   ShutdownLog(QStringLiteral(": releasing D3D12_Shader_Manager)..."));
   FreeOwned(FD3D12_Shader_Manager);
@@ -357,7 +350,8 @@ void TQMT_D3D_Renderer::Teardown() {
   ShutdownLog(QStringLiteral(": releasing DXGI)..."));
   FD3D12_SwapChainRenderTargets.clear();
   FDXGI_SwapchainFormatList.clear();
-  FFullscreenModeList.clear();
+  DXGI_ReleaseAdapterLists();
+  DXGI_ReleaseFactory();
   FDXGI_AdapterOutputUsed_Index = FDXGI_AdapterOutputFullscreenModeUsed_Index = FFullscreenMode_Index = -1;
 
   ShutdownLog(QStringLiteral(": releasing DLSS-manager)..."));
@@ -424,120 +418,23 @@ HRESULT TQMT_D3D_Renderer::D3D12_Device_Create(const TQMT_D3D12_VkDeviceOptions&
   return S_OK;
 }
 
+std::array<TQMT_Renderer_D3D12_RootSignature*, 17> TQMT_D3D_Renderer::RootSignatureRecords() {
+  return {&FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering, &FD3D12_RootSignature_SoftedgeWarp,
+          &FD3D12_RootSignature_2D, &FD3D12_RootSignature_2D_a, &FD3D12_RootSignature_Compute_MSAADepthResolve,
+          &FD3D12_RootSignature_Compute_RGB_to_YUV, &FD3D12_RootSignature_Compute_MipmapGenerator,
+          &FD3D12_RootSignature_Quad, &FD3D12_RootSignature_VideoSourceRenderer,
+          &FD3D12_RootSignature_Objects_Graphics, &FD3D12_RootSignature_Objects_Compute_ModelAnimation,
+          &FD3D12_RootSignature_DXR_Dummy_Global, &FD3D12_RootSignature_DXR_Dummy_Local,
+          &FD3D12_RootSignature_Objects_DXR_Global_Base, &FD3D12_RootSignature_Objects_DXR_Local_FullAccess,
+          &FD3D12_RootSignature_Objects_DXR_Local_Miss, &FD3D12_RootSignature_Objects_DXR_Local_Hit};
+}
+
 void TQMT_D3D_Renderer::D3D12_Device_CreateObjects() {
-  ID3D12Device* dev = &FD3D12_Device->D3D12;
-  const VkDevice vk = FD3D12_Device->Device;
-  struct TManager {
-    TQMT_D3D12_Renderer_CommandManager* M;
-    const char* Name;
-    D3D12_COMMAND_LIST_TYPE Type;
-    int32_t Priority;
-  };
-  const TManager managers[] = {
-      {FD3D12_CommandManager_Graphics, "FD3D12_CommandManager_Graphics", D3D12_COMMAND_LIST_TYPE_DIRECT,
-       D3D12_COMMAND_QUEUE_PRIORITY_GLOBAL_REALTIME},
-      {FD3D12_CommandManager_Copy, "FD3D12_CommandManager_Copy", D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
-      {FD3D12_CommandManager_Video, "FD3D12_CommandManager_Video", D3D12_COMMAND_LIST_TYPE_DIRECT,
-       D3D12_COMMAND_QUEUE_PRIORITY_HIGH},
-      {FD3D12_CommandManager_LoaderThread_Compute, "FD3D12_CommandManager_LoaderThread_Compute",
-       D3D12_COMMAND_LIST_TYPE_COMPUTE, 0},
-      {FD3D12_CommandManager_LoaderThread_Copy, "FD3D12_CommandManager_LoaderThread_Copy",
-       D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
-      {FD3D12_CommandManager_ShaderManager_Copy, "FD3D12_CommandManager_ShaderManager_Copy",
-       D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
-      {FD3D12_CommandManager_Readback, "FD3D12_CommandManager_Readback", D3D12_COMMAND_LIST_TYPE_DIRECT, 0},
-  };
-  // Uploads record barriers and compute work on the same lists, so the copy managers are direct.
-  for (const TManager& m : managers)
-    m.M->Init(QLatin1String(m.Name), dev, 3, m.Type, nullptr, m.Priority, 0, 0);
-
-  DXCheckResult(FD3D12_DescriptorHeap_CPU_RTV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 512, 0, 0),
-                false, true, QStringLiteral("FD3D12_DescriptorHeap_CPU_RTV_Master.Init"));
-  DXCheckResult(FD3D12_DescriptorHeap_CPU_DSV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 128, 0, 0),
-                false, true, QStringLiteral("FD3D12_DescriptorHeap_CPU_DSV_Master.Init"));
-  DXCheckResult(FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV,
-                                                                   8192, 0, 0),
-                false, true, QStringLiteral("FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master.Init"));
-  DXCheckResult(
-      FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 8192,
-                                                         D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
-      false, true, QStringLiteral("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master.Init"));
-  DXCheckResult(
-      FD3D12_DescriptorHeap_CPU_SAMPLER_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 64, 0, 0), false,
-      true, QStringLiteral("FD3D12_DescriptorHeap_CPU_SAMPLER_Master.Init"));
-  DXCheckResult(FD3D12_DescriptorHeap_GPU_SAMPLER_Master->Init(vk, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, 64,
-                                                               D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
-                false, true, QStringLiteral("FD3D12_DescriptorHeap_GPU_SAMPLER_Master.Init"));
-  struct TSlave {
-    TQMT_Renderer_D3D12_DescriptorHeapSlave* S;
-    uint32_t N;
-  };
-  const TSlave slaves[] = {
-      {FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors, 8},
-      {FD3D12_DescriptorHeap_CPU_RTV_Backbuffers, 8},
-      {FD3D12_DescriptorHeap_CPU_RTV_RTs, 480},
-      {FD3D12_DescriptorHeap_CPU_DSV, 120},
-      {FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors, 16},
-      {FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, 8000},
-      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve, 256},
-      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_RGB_to_YUV, 512},
-      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator, 512},
-      {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV, 6000},
-  };
-  for (const TSlave& s : slaves)
-    DXCheckResult(s.S->Init(s.N, 0), false, true, s.S->FDebugName + QStringLiteral(".Init"));
-  FD3D12_NULL_UAVDescriptorHandle12_Tex2D =
-      FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_NullDescriptors->DescriptorHandle(0);
-  // A render-target slot without a view: bound in place of a missing target.
-  FD3D12_NULL_RTVDescriptorHandle12_Tex2D =
-      FD3D12_DescriptorHeap_CPU_RTV_NullDescriptors->DescriptorHandle(0);
-
-  FD3D12_ScissorRect = {0, 0, FMaxTextureSize, FMaxTextureSize};
-  {
-    // Position, four zeros, texture coordinates, four zeros.
-    static const float kQuad[4][13] = {{-1, -1, 0.5f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},
-                                       {-1, 1, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                                       {1, -1, 0.5f, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0},
-                                       {1, 1, 0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}};
-    static_assert(sizeof(kQuad) == 208);
-    DXCheckResult(
-        D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
-            QStringLiteral("FD3D12_VertexData_Quad"), FD3D12_VertexData_Quad, sizeof(kQuad), 52, kQuad,
-            D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false, 0),
-        false, true,
-        QStringLiteral(
-            "Renderer_Initialize: D3D12_CreateOrUpdate_VertexBuffer_WaitFor(FD3D12_VertexData_Quad)"));
-  }
-
-  // The toolbox's compute root signatures: 14 root constants, then one descriptor table.
-  {
-    D3D12_ROOT_PARAMETER1 constants;
-    constants.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
-    constants.Constants.Num32BitValues = sizeof(TQMT_Renderer_ConstantBuffer_Basics) / 4;
-    D3D12_ROOT_PARAMETER1 table;
-    table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-    auto range = [](D3D12_DESCRIPTOR_RANGE_TYPE t, uint32_t n) {
-      D3D12_DESCRIPTOR_RANGE1 r;
-      r.RangeType = t;
-      r.NumDescriptors = n;
-      return r;
-    };
-    table.DescriptorTable.NumDescriptorRanges = 1;
-    D3D12_Create_RootSignature(QStringLiteral("FD3D12_RootSignature_Compute_MipmapGenerator"),
-                               FD3D12_RootSignature_Compute_MipmapGenerator,
-                               {range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 16)}, {constants, table}, {}, 0);
-    table.DescriptorTable.NumDescriptorRanges = 2;
-    D3D12_Create_RootSignature(
-        QStringLiteral("FD3D12_RootSignature_Compute_RGB_to_YUV"), FD3D12_RootSignature_Compute_RGB_to_YUV,
-        {range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1), range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 3)},
-        {constants, table}, {}, 0);
-    D3D12_ROOT_PARAMETER1 depthTable = table;
-    D3D12_Create_RootSignature(
-        QStringLiteral("FD3D12_RootSignature_Compute_MSAADepthResolve"),
-        FD3D12_RootSignature_Compute_MSAADepthResolve,
-        {range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1), range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1)}, {depthTable},
-        {}, 0);
-  }
+  D3D12_FeatureData_Read();
+  bool rebuilt = false;
+  D3D12_CommandManagers_Init(rebuilt);
+  D3D12_DescriptorHeaps_And_RootSignatures_Create();
+  D3D12_VertexData_Quad_Create();
 }
 
 void TQMT_D3D_Renderer::D3D12_Device_Release() {
@@ -552,6 +449,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       m->SetToNil();
     }
   D3D12_SwapChainRenderTargets_Release();
+  D3D12_SwapChain_Destroy();
   // Techniques drop their pipelines while the device still exists.
   for (IQMT_D3D12_ShaderTechnique_UserObject* t :
        {FD3D12_ShaderTechnique_BackbufferRendertarget, FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
@@ -562,9 +460,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
         FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, FD3D12_ShaderTechnique_BTColorManagement,
         FD3D12_ShaderTechnique_VideoSourceRenderer})
     if (t) t->DeInit(true);
-  for (auto* rs : {&FD3D12_RootSignature_Compute_MSAADepthResolve, &FD3D12_RootSignature_Compute_RGB_to_YUV,
-                   &FD3D12_RootSignature_Compute_MipmapGenerator})
-    rs->SetToNil(true);
+  for (TQMT_Renderer_D3D12_RootSignature* rs : RootSignatureRecords()) rs->SetToNil(false);
   FD3D12_ConstantBuffer_Basics_GPU.SetToNil();
   FD3D12_VertexData_Quad.SetToNil();
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();

@@ -6,6 +6,8 @@
 // Direct3D 12 names of fields and routines are kept.
 
 #include "render/core/QMT_D3D12_VkDevice.h"
+#include "render/core/QMT_D3D_Object.h"
+#include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
@@ -18,9 +20,13 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVulkanInstance>
+#include <QWindow>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -34,11 +40,33 @@ class TQMT_D3D_Renderer;
 
 // The program-wide renderer: nullptr before construction and after destruction.
 extern std::atomic<TQMT_D3D_Renderer*> GlobalRenderer;
+// Set while an initialisation or a reset runs (any renderer of the process).
+extern std::atomic<bool> QMT_Renderer_InitializeInProgress, QMT_Renderer_ResetInProgress;
+// Whether the presentation watchdog's last bring-to-front of the output window succeeded.
+extern std::atomic<bool> QMT_PresentationWatchdog_LastBringToFrontOK;
+// Escape held, or pressed since the last query (an application event filter watches the keys;
+// main thread).
+bool QMT_EscapeKeyDown();
+void QMT_InstallEscapeKeyFilter();
+
+// The feature data the renderer reads from its device.
+struct TQMT_D3D12_FeatureDataSet {
+  uint32_t MaxSupportedFeatureLevel = 0;  // 0xc100 for 12_1
+  uint32_t HighestShaderModel = 0;        // 0x65 for 6.5
+  uint32_t ResourceBindingTier = 0;       // 1 to 3
+  uint32_t RaytracingTier = 0;            // 0 not supported, 10, 11
+};
+
+struct TQMT_D3D_Renderer_SwapChain;
 
 // The renderer's services for the foundation: resources and objects released while a renderer
 // exists go to its release list, otherwise they are released at once.
 void InstallRenderHooks();
 void RemoveRenderHooks();
+
+struct DXGI_QUERY_VIDEO_MEMORY_INFO {
+  uint64_t Budget = 0, CurrentUsage = 0, AvailableForReservation = 0, CurrentReservation = 0;
+};
 
 enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
 enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
@@ -182,11 +210,158 @@ class TQMT_D3D_Renderer {
     if (p) FInterfacesToReleaseList->AddInterfaceToRelease(p);
   }
 
+  // ---- initialisation, reset, Complete lock, idle step (main thread)
+  void Renderer_Initialize();
+  // 0 after a reset, S_FALSE when one already runs, E_UNEXPECTED when releasing raised.
+  HRESULT Renderer_Reset(bool Release3DDevice, bool ReInitDXGI);
+  void EnterCriticalSection_Complete();
+  void LeaveCriticalSection_Complete();
+  void IdleAction(void* Sender, int64_t IdleTime);
+  bool GetRenderer_TimerEnabled() const;
+  void SetRenderer_TimerEnabled(bool Value);
+  bool GetRenderer_Initializing() const { return FRenderer_Initializing > 0; }
+  // The timing role among video players: true when the caller holds it.
+  bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage, float FrameTimeDeltaSoll,
+                         int64_t PlayPositionForNextFrame);
+  bool ActuallyUsingMultiheadMode() const;
+  // ---- synchronisation with the render thread
+  bool EnterCriticalSection_IsFrameProcessing(uint32_t TimeOut);
+  void LeaveCriticalSection_IsFrameProcessing();
+  // Resource access from other threads, between frames (nothing on the render thread).
+  void EnterCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+  void LeaveCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+  bool IsRenderThread() const;
+  // Below normal becomes normal; the loader's idle becomes lowest.
+  void SetRenderPriority(TThreadPriority Value);
+  TThreadPriority GetRenderPriority() const { return FRendererPriority; }
+  void SetObjectLoaderPriority(TThreadPriority Value);
+  TThreadPriority GetObjectLoaderPriority() const { return FObjectLoaderPriority; }
+  // True at once on the main and render threads, while stepping, without a ready device.
+  bool WaitForIdleEvent(uint32_t TimeOut, bool WaitForPresentDone);
+  bool WaitForAdapterIdleEvent(uint32_t TimeOut);
+  bool WaitForBlockedEvent(uint32_t TimeOut, bool ResetBefore);
+  void WaitForRendererUpdated_Reset();
+  void RendererUpdated();
+  // Counted: stepping is on while more were switched on than off.
+  void SetWaitFor_UpdatedAndWaiting_Event(bool Value);
+  bool GetWaitFor_UpdatedAndWaiting_Event() const { return FWaitFor_UpdatedAndWaiting_Event > 0; }
+  void VideoPlayerAdd(void* VideoPlayer);
+  void VideoPlayerRemove(void* VideoPlayer);
+  int32_t GetVideoPlaybackActive();
+  // ---- checks and queries around the frame
+  // True when it asked for a new layout or a re-initialisation.
+  bool CheckForReInitOrAdjust();
+  // True when the output window had to be restored from minimised or maximised.
+  bool CheckPresentationWatchdog(const QString& Prefix);
+  bool GetFreezeScreenActuallyIsON() const;
+  QString GetFullscreenModesDisplayDescription(int32_t Index);
+  QString GetFullscreenModesOutputName(int32_t Index);
+  void Apply_FullscreenMode_FromIndex(int32_t Index, const QString& InfoStr);
+  // ---- object references (any thread)
+  void AddObjectReference(TQMT_D3D_Object* Object);
+  void RemoveObjectReference(TQMT_D3D_Object* Object);
+  int32_t GetObjectReferenceCount();
+  TQMT_D3D_Object* GetObjectReference(int32_t Index);
+  // Drawing of mesh normals: nothing on this renderer (S_FALSE).
+  HRESULT RenderMeshNormals(void* Mesh, void* MeshVertexBufferClass, void* ShaderTechnique, float Factor);
+  // ---- settings
+  // The renderer's copy of the mode, or the program-wide list's first entry outside it.
+  const TQMT_Renderer_AntialiasingMode* GetAntialiasingModePtr(int32_t Index) const;
+  int32_t GetAntialiasingModes_Count() const { return int32_t(FAntialiasingModes.size()); }
+  void SetAntialiasingMode_Wanted(int32_t Value);
+  bool AntialiasingModeSettings_Wanted_ToDefault();
+  void SetAntialiasingProjectControlled(bool Value);
+  void SetD3D12_MSAA_SampleCount_Wanted(int32_t Value);
+  void SetD3D12_EnableDebugLayer(bool Value);
+  void SetD3D12_TextureFormat_DepthBuffer(uint32_t Format);
+  void SetD3D12_TextureFormat_BackbufferTexture(uint32_t Format);
+  void SetD3D12_TextureFormat_RenderTargetTexture(uint32_t Format);
+  void SetDXGI_AdapterIndex_Device(int32_t Value);
+  void SetDXGI_SwapchainFormatUsed_Index(int32_t Value);
+  void SetFullscreenMode_Index(int32_t Value);
+  void SetTriplebuffering(bool Value);
+  void SetUseMultiheadMode(bool Value);
+  void SetTextureFormat_ARGB(uint32_t Format);
+  void SetTextureFormat_RGB(uint32_t Format);
+  void SetTextureFormat_ARGB_Compressed(uint32_t Format);
+  void SetTextureFormat_RGB_Compressed(uint32_t Format);
+  void SetRenderFPS_Limit(int32_t Value);
+  void SetRenderSleepTime_MaxWFG(int32_t Value);
+  void SetBlendOutDurationDefault(int32_t Value);
+  float GetAspectRatio_Monitor() const;
+  // Waits for a stepped frame in turns of 500 ms; a pending initialisation runs on the main
+  // thread only. False after the time-out or when Escape is pressed.
+  bool WaitForRendererUpdated(uint32_t TimeOut, bool DisableRenderTimerWhenReady);
+  void SetFullScreen(bool Value);
+  bool CheckAvailableAntialiasingModes();
+  bool AntialiasingModeSettings_Wanted_Activate();
+  HRESULT CheckDisableFullscreenState();
+  HRESULT ReleaseSwapChain();
+  // First forms of the head layout and composition steps.
+  HRESULT GlobalShaderTechniques_Init();
+  void Check_and_Initialize_Helper_Surfaces();
+  HRESULT AdjustGlobalViewPort();
+  void BackbufferRenderTargetData_Release(int32_t HeadIndex);
+  void ReloadObjects();
+  bool EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode);
+  // Stages of the initialisation.
+  void Renderer_DeviceStage();
+  void D3D12_FeatureData_Read();
+  // Device-local and other memory of the adapter (the budget where the driver reports one).
+  void DXGI_QueryVideoMemoryInfo();
+  void D3D12_CommandManagers_Init(bool& GraphicsQueueRebuilt);
+  void D3D12_DescriptorHeaps_And_RootSignatures_Create();
+  void D3D12_VertexData_Quad_Create();
+  void Renderer_ChooseMultisampling();
+  // The largest supported count not above Wanted (scanning from the last entry); 0: none.
+  static uint32_t ChooseSampleCount(uint32_t Wanted, const std::vector<DXGI_SAMPLE_DESC>& Supported,
+                                    DXGI_SAMPLE_DESC& Found);
+  void Renderer_BuildBaseInformationsString();
+  void D3D12_UpdateRenderWindowClientSize();
+  HRESULT D3D12_SwapChain_Setup();
+  HRESULT D3D12_SwapChain_CreateForWindow();
+  void D3D12_SwapChain_Destroy();
+  HRESULT D3D12_SwapChain_CreateOffscreenRing();
+  HRESULT D3D12_SwapChain_WrapImages();
+  // Borderless full screen: the output window covers the selected item's rectangle without a
+  // frame; back in windowed mode it gets its frame and place again.
+  void Renderer_PlaceOutputWindow();
+  void DXGI_ReleaseFactory();
+  // Images asked of a window's swap chain: the wish raised to the surface's minimum, capped by
+  // its maximum (0: none).
+  static uint32_t SwapChainImageCount(uint32_t Wanted, uint32_t SurfaceMin, uint32_t SurfaceMax);
+  // The Vulkan present mode of the window's swap chain; -1 without one.
+  int32_t SwapChainPresentMode() const;
+  // A window's swap chain, or the offscreen ring without a window.
+  bool HasPresentationTarget() const;
+
   // Creates the Vulkan device and, on it, the command managers and descriptor heaps the
   // toolbox needs (the device part of the renderer's initialisation). S_FALSE when one exists.
   HRESULT D3D12_Device_Create(const TQMT_D3D12_VkDeviceOptions& Options);
   // Drains the queues and releases everything built on the device, then the device.
   void D3D12_Device_Release();
+
+  // ---- adapters, outputs and the full-screen list
+  // Fills the adapter list and the full-screen list without creating a device.
+  void Renderer_EnumerateD3DAdapter(bool ForFullscreenMode);
+  // The enumeration stage of the initialisation.
+  void Renderer_EnumerationStage();
+  void DXGI_ReleaseAdapterLists();
+  bool DXGI_Check_UsedAdapterIndexes(bool CheckForOutputAvailable, bool CheckForIFullscreenResolutions);
+  float DXGI_AdapterOutputFullscreen_RefreshRateHz();
+  bool DXGI_AdapterOutputFullscreenModeDesc(int32_t Adapter, int32_t Output, int32_t Mode,
+                                            DXGI_MODE_DESC1& Desc);
+  // Index of the render window's monitor among Qt's screens (the primary one without a window).
+  int32_t RenderWindowMonitorNr() const;
+  // The item by index: outside the list the selected one, else item 0; nullptr for an empty list.
+  TQMT_D3D_Renderer_FullscreenModeListItem* FullscreenModeItem(int32_t Index);
+  bool GetFullscreenModes_Selected(TQMT_D3D_Renderer_FullscreenModeListItem*& FM);
+  QString GetFullscreenModesDescription(int32_t Index);
+  QString GetFullscreenModesDescriptionShort(int32_t Index);
+  QString GetFullscreenModesHint(int32_t Index);
+  bool GetFullScreen_Exclusive();
+  bool EnterCriticalSection_Rendering(uint32_t TimeOut);
+  void LeaveCriticalSection_Rendering();
 
   // ---- device access and recording brackets
   bool D3D12_DeviceIfAny(TQMT_D3D12_VkDevice*& Dev);
@@ -487,7 +662,26 @@ class TQMT_D3D_Renderer {
   std::recursive_mutex FD3D11_DeviceContext_CS;
   int32_t FDXGI_AdapterIndex_Device = -1, FDXGI_AdapterIndex_Output = -1, FDXGI_AdapterOutputUsed_Index = -1,
           FDXGI_AdapterOutputFullscreenModeUsed_Index = -1, FFullscreenMode_Index = -1;
-  QStringList FFullscreenModeList;
+  int32_t FDXGI_SwapchainFormatUsed_Index = 0;
+  int32_t FDXGI_AdapterOutputFullscreenRefreshRateUsed_Index = -1,
+          FDXGI_AdapterOutputFullscreenScalingModeUsed_Index = -1,
+          FDXGI_AdapterOutputFullscreenScanlineOrderingModeUsed_Index = -1;
+  std::vector<std::unique_ptr<TQMT_D3D_Renderer_FullscreenModeListItem>> FFullscreenModeList;
+  std::unique_ptr<TQMT_DXGIFactory> FDXGI_Factory;
+  std::vector<std::unique_ptr<TQMT_DXGIAdapterInfos>> FDXGI_AdapterInfos;
+  TQMT_SortedValueList<DXGI_RATIONAL> FDXGI_AdapterOutputFullscreenRefreshRateList;
+  TQMT_SortedValueList<uint32_t> FDXGI_AdapterOutputFullscreenScalingModeList,
+      FDXGI_AdapterOutputFullscreenScanlineOrderingModeList;
+  bool EnumerationMode = false;
+  bool FIsMatrox = false, FIsNVidia = false, FIsATI = false;
+  // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
+  QPointer<QWindow> FRenderWindow;
+  std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
+  bool FBorderlessPlaced = false;
+  bool FWindowSurfaceUnavailable = false;  // the platform gives the window no Vulkan surface
+  bool FRenderWindowHiddenByFactoryRelease = false;
+  QRect FWindowedGeometry;
+  Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;
   int32_t FDXGI_BackbufferIndex = 0;
 
@@ -556,12 +750,13 @@ class TQMT_D3D_Renderer {
                                         *FD3D12_ShaderTechnique_ObjectDraw_Selected = nullptr;
 
   std::vector<DXGI_FORMAT> FDXGI_SwapchainFormatList;
-  int32_t FDXGI_SwapchainFormatUsed_Index = 0;
   std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_RGBA, FD3D12_DXGI_Formats_Supported_RGB,
       FD3D12_DXGI_Formats_Supported_RG, FD3D12_DXGI_Formats_Supported_R,
       FD3D12_DXGI_Formats_Supported_Compressed, FD3D12_DXGI_Formats_Supported_Video,
       FD3D12_DXGI_Formats_Supported_RenderTargets, FD3D12_DXGI_Formats_Supported_DepthBuffers;
-  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture;
+  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture,
+      FD3D12_TextureFormat_RenderTargetTexture;
+  bool FAntialiasingProjectControlled = false;
   uint32_t FD3D12_MSAA_SampleCount_Wanted = 1, FD3D12_MSAA_SampleCount_Used = 1;
   TQMT_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
   TQMT_Renderer_AntialiasingMode* FAntialiasingModeSettings_WantedPtr = nullptr;
@@ -586,7 +781,9 @@ class TQMT_D3D_Renderer {
                EvFinishedRendering = nullptr;
 
   TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
-  QStringList References;  // keys of the registered renderable objects (sorted)
+  // The registered renderable objects by reference ID string (sorted, no duplicate texts; under
+  // References_CS).
+  std::vector<std::pair<QString, TQMT_D3D_Object*>> References;
   TQMT_Renderer_OwnedObject* InfoStr_QMTFont = nullptr;
   // What this frame bound and drew (under FAddTextToInfoString_CS; emptied at frame start).
   QString STR_Rendertargets_Set, STR_DrawOrderList, InfoStr_FreeCameras;
@@ -604,16 +801,63 @@ class TQMT_D3D_Renderer {
   TQMT_Renderer_ConstantBuffer_Basics FD3D12_ConstantBuffer_Basics;
 
   // Initialisation state
-  int32_t FRenderer_Initializing = 0;
+  std::atomic<int32_t> FRenderer_Initializing{0}, FGlobal_InitializationsCount{0};
+  // The wait before the next attempt after a failure: 2 s, doubled per failure up to 60 s.
+  int64_t FInitializeRetryDelayMS = 2000;
+  TQMT_D3D12_FeatureDataSet FD3D12_FeatureDataSets;
+  uint32_t FD3D12_UnboundDescriptorsNumber = 0, FD3D12_MaxUAVs = 0, FD3D12_DescriptorRangeFlagsFullVolatile = 0;
+  TQMT_DXGI_AdapterDesc FDXGI_Adapter_DESC;
+  DXGI_QUERY_VIDEO_MEMORY_INFO FDXGI_VideoMemoryInfo_Local, FDXGI_VideoMemoryInfo_Non_Local;
+  std::vector<DXGI_SAMPLE_DESC> FDXGI_SampleDescS_MSAA_Supported;
+  DXGI_SAMPLE_DESC FDXGI_SampleDesc_MSAA{1, 0};
+  int32_t FAntialiasingMode_Wanted = 0;
+  TQMT_Renderer_AntialiasingModeArray FAntialiasingModes;
+  uint32_t FTextureFormat_RGB = 88, FTextureFormat_ARGB = 87, FTextureFormat_RGB_Compressed = 71,
+           FTextureFormat_ARGB_Compressed = 83, FFormat_VideoConverter = 0;
+  float FCurrent_DisplayRefreshIntervall = 0.0f, FAlphaOffset = 0.007f;
+  float FTAA_PixelShiftVector[2] = {0, 0};
+  int32_t FCurrentSwapChainNr = 0, FCurrentViewportNr = 0, FCurrentHead_Index = 0, FCurrentViewport_Index = 0,
+          FMaxRenderedViewports = 1, FUsed_SwapChains = 0;
+  int32_t FRenderWindowClientWidth = 0, FRenderWindowClientHeight = 0;
+  D3D12_RECT FCurrent_BackbufferRect{0, 0, 0, 0};
+  bool FNeedsUpdate_Brightness_FullScreen = false, FVSync = true, FWindowedMultihead = false,
+       FNeedsAdjustGlobalViewPort = false;
+  QString FRendererBaseInformationsString;
+  int32_t NvAPI_Result = -4;
+  bool NvAPI_Initialized = false;
+  std::atomic<uint32_t> FDontLoadObjectsTime{0};
+  std::atomic<int32_t> NextContinueRenderingTime{0};
+  int64_t RendererTime_LastPass_IdleAction = 0, TimeNextCheckFor_MainthreadThings = 0;
+  std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
+  bool FStereo3D_ForceUpdate_ActiveValues = false, FFreezeScreenInProgress = false;
+  int32_t FFreezeScreenFadeDurationMS = 0;
+  bool FRenderTimerEnabled = false;
+  int32_t ThreadIndex = -1;  // the renderer's slot in the cross-thread access manager
+  std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
+  std::atomic<bool> QuerysAvailable{false};
+  uint32_t FRenderThreadID = 0;  // set by the render thread (frame loop)
+  std::mutex VideoPlaybackList_CS;
+  std::vector<void*> VideoPlaybackList;  // the playing video players
+  TQMT_D3D_Renderer_SwapChain* FDXGI_SwapChain = nullptr;
+  D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_SRVDescriptorHandle12_Tex2D, FD3D12_NULL_SRVDescriptorHandle12_TLAS,
+      FD3D12_NULL_SRVDescriptorHandle12_Buffer;
+  std::vector<D3D12_DESCRIPTOR_RANGE1> FD3D12_RootSignature_Objects_DescriptorRanges;
+  int32_t FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS = 0,
+          FD3D12_RootSignature_Objects_Graphics_Offset_UAV_DXR_Output = 0,
+          FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets = 0,
+          FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers = 0,
+          FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials = 0,
+          FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures = 0,
+          FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_UAVs = 0,
+          FD3D12_RootSignature_Objects_DXR_Global_Base_Offset_SRVs = 0;
   std::atomic<bool> FRenderer_Initialized{false};
   std::atomic<bool> FNeedsTo_Initialize{false}, FNeedsTo_ReleaseDevice{false}, FNeedsTo_ReInitDXGI{false},
       FNeedsTo_ReloadObjects{false};
   std::atomic<int64_t> NextTimeAllowedToInitialize{0};
   bool FRenderer_Initializing_UnloadALL = false, FRenderingBlocked = false;
-  int32_t FObjectLoaderUnloadObjects = 0, FDontLoadObjectsTime = 0, FUnloadAllSetCounter = 0;
+  int32_t FObjectLoaderUnloadObjects = 0, FUnloadAllSetCounter = 0;
   bool FFullscreen = false, FFullscreen_Actually = false, FExclusiveFullscreen_Actually = false,
        FFullscreen_PresentationWatchdogActive = false, FRenderWindow_ForceToForeground = false;
-  int32_t FFullscreen_FallbackToWindowedMode = 0;
   std::atomic<uint64_t> RenderFrameNr{0};
   TQMT_D3D_RenderStage FRenderStage = rsRenderContent;
 
@@ -627,7 +871,7 @@ class TQMT_D3D_Renderer {
   int32_t FIndependantBackbufferWidth = 0, FIndependantBackbufferHeight = 0;
   int32_t ClearSurfaceTransferQuaderSize = 512;
   bool FTriplebuffering = true;
-  int32_t FBlendOutDurationDefault = 1000;
+  int32_t FBlendOutDurationDefault = 1000, FBlendOutDuration = 1000;
   int32_t FMaxTextureSize = 16384, FMaxAnisotropy = 16;
   bool FUseMultiheadMode = false;
   int32_t FPickActualAddress = -1;
@@ -666,6 +910,7 @@ class TQMT_D3D_Renderer {
   bool FUseLayeredWindowPresent = true;
 
   // How a root signature's parameters sit in its pipeline layout (this backend's bookkeeping).
+  struct TVk_UniformSlices;
   struct TVk_RootParameter {
     D3D12_ROOT_PARAMETER_TYPE Type = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
     uint32_t Set = 0;     // tables: the descriptor set
@@ -678,6 +923,22 @@ class TQMT_D3D_Renderer {
     };
     std::vector<TBinding> Bindings;
     uint32_t PushOffset = 0, PushSize = 0;  // root constants: their push-constant bytes
+    // Root constants beyond the device's push-constant limit: [[vk::binding(0, Set)]] cbuffer,
+    // written per call into the next slice of a ring.
+    bool UniformSlice = false;
+    std::shared_ptr<TVk_UniformSlices> Slice;
+  };
+  struct TVk_UniformSlices {
+    TVk_UniformSlices() = default;
+    ~TVk_UniformSlices();
+    VkDevice Device = VK_NULL_HANDLE;
+    VkBuffer Buffer = VK_NULL_HANDLE;
+    VkDeviceMemory Memory = VK_NULL_HANDLE;
+    void* Mapped = nullptr;
+    VkDescriptorPool Pool = VK_NULL_HANDLE;
+    VkDescriptorSet Set = VK_NULL_HANDLE;
+    uint32_t SlotSize = 0, Slots = 1024;
+    std::atomic<uint32_t> Next{0};
   };
   struct TVk_RootLayout {
     std::vector<TVk_RootParameter> Parameters;
@@ -694,13 +955,27 @@ class TQMT_D3D_Renderer {
                                  uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table);
   void Vk_SetRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                 ID3D12RootSignature* RootSignature, uint32_t RootParameter,
-                                uint32_t Num32BitValues, const void* Data);
+                                uint32_t Num32BitValues, const void* Data,
+                                VkPipelineBindPoint BindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS);
+  static void FitPushDescriptorLimit(std::vector<VkDescriptorSetLayoutBinding>& Bindings,
+                                     std::vector<TVk_RootParameter::TBinding>& Table, uint32_t Limit);
+  std::shared_ptr<TVk_UniformSlices> Vk_CreateUniformSlices(VkDevice Device, VkDescriptorSetLayout SetLayout,
+                                                            uint32_t Size, const QString& DebugName);
   std::mutex FVk_RootLayouts_CS;
   std::map<const ID3D12RootSignature*, TVk_RootLayout> FVk_RootLayouts;
 
  private:
   void Teardown();
   bool FTornDown = false;
+  // The 17 root-signature records in record order.
+  std::array<TQMT_Renderer_D3D12_RootSignature*, 17> RootSignatureRecords();
+  HRESULT Renderer_InitializeDevice(bool& ClosingLine);
+  void Renderer_DelayRetry();
+  void Renderer_DoReleaseDevice(HRESULT& Result);
+  void Renderer_UnloadAndReleaseAllResources(HRESULT& Result);
+  bool IdleReInitializeAllowed();
+  void SetFormatWanted(TQMT_Renderer_DXGI_Format_Config& Config, uint32_t Format, const QString& Reason);
+  void SetTextureFormat(uint32_t& Field, uint32_t Format, const char* Reason);
   void D3D12_Device_CreateObjects();
   // The upload step of vertex and index buffers: Data through the upload heap, or the heap's
   // bytes again (CopyHeap), recorded on the manager (nil = copy manager) and waited for when

@@ -80,6 +80,12 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChainRenderTargets_Create() {
   if (FD3D12_DescriptorHeap_CPU_RTV_Backbuffers)
     FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptorsInHeapBy_DescriptorHandle_Next =
         FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->FHeap_First_Next_Descriptor_BaseIndex;
+  // The initialisation's back buffers: a window's swap-chain images or, without a window,
+  // offscreen images standing in for them.
+  if (FDXGI_SwapChain && FD3D12_SwapChainRenderTargets.empty()) return D3D12_SwapChain_WrapImages();
+  if (!FDXGI_SwapChain && (!FRenderWindow || FWindowSurfaceUnavailable) && FDXGI_Factory && FDXGI_BackbufferCount > 0 &&
+      FD3D12_SwapChainRenderTargets.empty())
+    return D3D12_SwapChain_CreateOffscreenRing();
   std::scoped_lock lock(FD3D12_SwapChainRenderTargets_CS);
   if (int32_t(FD3D12_SwapChainRenderTargets.size()) != FDXGI_BackbufferCount)
     FD3D12_SwapChainRenderTargets.resize(size_t(std::max(FDXGI_BackbufferCount, 0)));

@@ -39,8 +39,11 @@ struct IQMT_D3D12_ShaderTechnique_UserObject : TQMT_Renderer_OwnedObject {
 };
 
 // The shader manager as the renderer sees it.
+class TQMT_D3D12_VkDevice;
 struct IQMT_D3D12_Shader_Manager : TQMT_Renderer_OwnedObject {
   virtual void Shaders_Clear() = 0;
+  // The new device after an initialisation (the effects compile for it).
+  virtual void Shaders_Init(TQMT_D3D12_VkDevice* Device) { (void)Device; }
 };
 
 // The picture decoder of the renderable objects as the renderer sees it: one program resource
@@ -86,3 +89,34 @@ struct IQMT_RendererSubsystemFactory {
 // nullptr (the default): the renderer creates none of these objects.
 void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory);
 IQMT_RendererSubsystemFactory* RendererSubsystemFactory();
+
+// What the initialisation, the Complete lock and the idle step ask of the subsystems above the
+// renderer. Defaults (until they install theirs): the transport is not paused (5), the output
+// is enabled and no output recovery is pending (11), no project is loading (5), this computer
+// is no LAN-group slave and the show is not locked for presentation (4, 20), and the render and loader threads (8, frame loop) do not exist,
+// so nobody is waited for.
+struct IQMT_RendererEnvironment {
+  virtual ~IQMT_RendererEnvironment() = default;
+  // Pauses a playing transport; true when it was playing.
+  virtual bool PauseTransport() { return false; }
+  // Sets a paused transport playing again when it was; true when the status changed back.
+  virtual bool RestoreTransport(bool WasPlaying) {
+    (void)WasPlaying;
+    return false;
+  }
+  virtual bool OutputEnabled() { return true; }
+  virtual int32_t OutputRecoveryState() { return 0; }
+  virtual bool IsProjectLoading() { return false; }
+  virtual bool IsLANGroupSlave() { return false; }
+  // The show is locked for presentation (timeline, 4) or a LAN-group server identified this
+  // client (20): the watchdog keeps the full-screen output in front.
+  virtual bool PresentationLocked() { return false; }
+  // Waits until the thread stops at its idle branch (the Complete lock, the timer switch).
+  virtual void WaitForThreadInactive(TQMT_D3D_Renderer* Renderer, TQMT_Renderer_OwnedObject* Thread) {
+    (void)Renderer;
+    (void)Thread;
+  }
+};
+// nullptr restores the defaults. The object must outlive its use.
+void SetRendererEnvironment(IQMT_RendererEnvironment* Environment);
+IQMT_RendererEnvironment* RendererEnvironment();

@@ -2,6 +2,8 @@
 // root arguments of compute and graphics passes.
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include <cstring>
+
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 void TQMT_D3D_Renderer::D3D12_InitialLayout(TQMT_D3D12_Renderer_CommandManager* CommandManager,
@@ -47,7 +49,8 @@ void TQMT_D3D_Renderer::D3D12_SetComputeRoot32BitConstants(TQMT_D3D12_Renderer_C
                                                            uint32_t RootParameter, uint32_t Num32BitValues,
                                                            const void* Data) {
   if (!CommandManager || !CommandManager->CommandList() || !RootSignature) return;
-  Vk_SetRoot32BitConstants(CommandManager, RootSignature->RootSignature, RootParameter, Num32BitValues, Data);
+  Vk_SetRoot32BitConstants(CommandManager, RootSignature->RootSignature, RootParameter, Num32BitValues, Data,
+                           VK_PIPELINE_BIND_POINT_COMPUTE);
 }
 
 void TQMT_D3D_Renderer::D3D12_SetGraphicsRoot32BitConstants(
@@ -141,12 +144,22 @@ void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandMan
 
 void TQMT_D3D_Renderer::Vk_SetRoot32BitConstants(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                                  ID3D12RootSignature* RootSignature, uint32_t RootParameter,
-                                                 uint32_t Num32BitValues, const void* Data) {
+                                                 uint32_t Num32BitValues, const void* Data,
+                                                 VkPipelineBindPoint BindPoint) {
   if (!RootSignature) return;
   const TVk_RootLayout* layout = Vk_RootLayout(RootSignature);
   if (!layout || RootParameter >= layout->Parameters.size()) return;
   const TVk_RootParameter& p = layout->Parameters[RootParameter];
   if (p.Type != D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) return;
+  if (p.UniformSlice) {
+    if (!p.Slice) return;
+    const uint32_t slot = p.Slice->Next.fetch_add(1) % p.Slice->Slots;
+    const uint32_t offset = slot * p.Slice->SlotSize;
+    std::memcpy(static_cast<uint8_t*>(p.Slice->Mapped) + offset, Data, std::min(p.PushSize, Num32BitValues * 4));
+    vkCmdBindDescriptorSets(CommandManager->CommandList()->Buffer(), BindPoint, RootSignature->Layout, p.Set, 1,
+                            &p.Slice->Set, 1, &offset);
+    return;
+  }
   vkCmdPushConstants(CommandManager->CommandList()->Buffer(), RootSignature->Layout, VK_SHADER_STAGE_ALL,
                      p.PushOffset, std::min(p.PushSize, Num32BitValues * 4), Data);
 }

@@ -243,7 +243,90 @@ HRESULT TQMT_D3D_Renderer::D3D12_ResourceBarrier(TQMT_D3D12_Renderer_CommandList
 
 // ---------------------------------------------------------------- root signatures
 
+void TQMT_D3D_Renderer::FitPushDescriptorLimit(std::vector<VkDescriptorSetLayoutBinding>& Bindings,
+                                               std::vector<TVk_RootParameter::TBinding>& Table, uint32_t Limit) {
+  // The Direct3D offsets stay (they are the binding numbers); the largest ranges give up their
+  // last descriptors until the pushed set fits the device's limit.
+  auto total = [&] {
+    uint32_t n = 0;
+    for (const auto& b : Bindings) n += b.descriptorCount;
+    return n;
+  };
+  while (total() > Limit) {
+    auto it = std::max_element(Bindings.begin(), Bindings.end(), [](const auto& a, const auto& b) {
+      return a.descriptorCount < b.descriptorCount;
+    });
+    if (it == Bindings.end() || it->descriptorCount <= 1) break;
+    it->descriptorCount -= std::min(it->descriptorCount - 1, total() - Limit);
+    Table[size_t(it - Bindings.begin())].Count = it->descriptorCount;
+  }
+}
+
+std::shared_ptr<TQMT_D3D_Renderer::TVk_UniformSlices> TQMT_D3D_Renderer::Vk_CreateUniformSlices(
+    VkDevice Device, VkDescriptorSetLayout SetLayout, uint32_t Size, const QString& DebugName) {
+  auto s = std::make_shared<TVk_UniformSlices>();
+  s->Device = Device;
+  VkPhysicalDeviceProperties props{};
+  vkGetPhysicalDeviceProperties(FD3D12_Device->PhysicalDevice, &props);
+  const VkDeviceSize align = std::max<VkDeviceSize>(props.limits.minUniformBufferOffsetAlignment, 16);
+  s->SlotSize = uint32_t((Size + align - 1) / align * align);
+  VkBufferCreateInfo bci{};
+  bci.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+  bci.size = VkDeviceSize(s->SlotSize) * s->Slots;
+  bci.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
+  const QString where = QStringLiteral("D3D12.CreateRootSignature(") + DebugName + QStringLiteral(").UniformSlices");
+  DXCheckResult(vkCreateBuffer(Device, &bci, nullptr, &s->Buffer), false, true, where);
+  VkMemoryRequirements req{};
+  vkGetBufferMemoryRequirements(Device, s->Buffer, &req);
+  const VkMemoryPropertyFlags want = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  uint32_t type = UINT32_MAX;
+  for (uint32_t i = 0; i < FD3D12_Device->MemoryProperties.memoryTypeCount; ++i)
+    if ((req.memoryTypeBits & (1u << i)) &&
+        (FD3D12_Device->MemoryProperties.memoryTypes[i].propertyFlags & want) == want) {
+      type = i;
+      break;
+    }
+  VkMemoryAllocateInfo mai{};
+  mai.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  mai.allocationSize = req.size;
+  mai.memoryTypeIndex = type;
+  DXCheckResult(type == UINT32_MAX ? VK_ERROR_FEATURE_NOT_PRESENT : vkAllocateMemory(Device, &mai, nullptr, &s->Memory),
+                false, true, where);
+  vkBindBufferMemory(Device, s->Buffer, s->Memory, 0);
+  DXCheckResult(vkMapMemory(Device, s->Memory, 0, VK_WHOLE_SIZE, 0, &s->Mapped), false, true, where);
+  const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 1};
+  VkDescriptorPoolCreateInfo dpi{};
+  dpi.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+  dpi.maxSets = 1;
+  dpi.poolSizeCount = 1;
+  dpi.pPoolSizes = &size;
+  DXCheckResult(vkCreateDescriptorPool(Device, &dpi, nullptr, &s->Pool), false, true, where);
+  VkDescriptorSetAllocateInfo ai{};
+  ai.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+  ai.descriptorPool = s->Pool;
+  ai.descriptorSetCount = 1;
+  ai.pSetLayouts = &SetLayout;
+  DXCheckResult(vkAllocateDescriptorSets(Device, &ai, &s->Set), false, true, where);
+  const VkDescriptorBufferInfo bi{s->Buffer, 0, s->SlotSize};
+  VkWriteDescriptorSet w{};
+  w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+  w.dstSet = s->Set;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+  w.pBufferInfo = &bi;
+  vkUpdateDescriptorSets(Device, 1, &w, 0, nullptr);
+  return s;
+}
+
+TQMT_D3D_Renderer::TVk_UniformSlices::~TVk_UniformSlices() {
+  if (!Device) return;
+  if (Pool) vkDestroyDescriptorPool(Device, Pool, nullptr);
+  if (Buffer) vkDestroyBuffer(Device, Buffer, nullptr);
+  if (Memory) vkFreeMemory(Device, Memory, nullptr);
+}
+
 void TQMT_D3D_Renderer::TVk_RootLayout::Destroy(VkDevice Device) {
+  for (TVk_RootParameter& p : Parameters) p.Slice.reset();
   if (SamplerPool) vkDestroyDescriptorPool(Device, SamplerPool, nullptr);
   for (VkSampler s : StaticSamplers) vkDestroySampler(Device, s, nullptr);
   SamplerPool = VK_NULL_HANDLE;
@@ -275,6 +358,9 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
     std::vector<std::vector<VkDescriptorSetLayoutBinding>> sets;
     uint32_t pushOffset = 0;
     size_t p = 0;
+    int32_t pushedSet = -1;
+    const uint32_t maxPushConstants = FD3D12_Device ? FD3D12_Device->MaxPushConstantsSize : 128;
+    const uint32_t maxPushDescriptors = FD3D12_Device ? FD3D12_Device->MaxPushDescriptors : 32;
     for (D3D12_ROOT_PARAMETER1& param : params) {
       TVk_RootParameter lp;
       lp.Type = param.ParameterType;
@@ -299,16 +385,40 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
           offset += int32_t(range.NumDescriptors);
         }
         lp.Set = uint32_t(sets.size());
-        lp.Pushed = sets.empty();
+        lp.Pushed = pushedSet < 0;
+        if (lp.Pushed) {
+          pushedSet = int32_t(lp.Set);
+          FitPushDescriptorLimit(bindings, lp.Bindings, maxPushDescriptors);
+        }
         sets.push_back(std::move(bindings));
       } else if (param.ParameterType == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) {
-        lp.PushOffset = pushOffset;
         lp.PushSize = param.Constants.Num32BitValues * 4;
-        if (lp.PushSize) pushRanges.push_back({VK_SHADER_STAGE_ALL, pushOffset, lp.PushSize});
-        pushOffset += lp.PushSize;
+        if (pushOffset + lp.PushSize <= maxPushConstants) {
+          lp.PushOffset = pushOffset;
+          if (lp.PushSize) pushRanges.push_back({VK_SHADER_STAGE_ALL, pushOffset, lp.PushSize});
+          pushOffset += lp.PushSize;
+        } else {
+          // Beyond the push-constant limit the constants go in a per-draw slice of a uniform
+          // buffer: a set of its own with one dynamic uniform buffer at binding 0.
+          lp.UniformSlice = true;
+          lp.Set = uint32_t(sets.size());
+          VkDescriptorSetLayoutBinding b{};
+          b.binding = 0;
+          b.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
+          b.descriptorCount = 1;
+          b.stageFlags = VK_SHADER_STAGE_ALL;
+          sets.push_back({b});
+        }
       } else {
-        RendererLog(QStringLiteral("D3D12_Create_RootSignature(") + DebugName +
-                    QStringLiteral(") error: root descriptors are not supported by this backend"));
+        // A root descriptor: a set of its own holding one buffer at binding 0.
+        lp.Set = uint32_t(sets.size());
+        VkDescriptorSetLayoutBinding b{};
+        b.binding = 0;
+        b.descriptorType = param.ParameterType == D3D12_ROOT_PARAMETER_TYPE_CBV ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                                                                : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        b.descriptorCount = 1;
+        b.stageFlags = StagesOf(param.ShaderVisibility);
+        sets.push_back({b});
       }
       layout.Parameters.push_back(std::move(lp));
     }
@@ -359,7 +469,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
       VkDescriptorSetLayoutCreateInfo lci{};
       lci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
       const bool pushed =
-          i == 0 && !layout.Parameters.empty() &&
+          int32_t(i) == pushedSet &&
           std::any_of(layout.Parameters.begin(), layout.Parameters.end(),
                       [](const TVk_RootParameter& q) { return q.Pushed && !q.Bindings.empty(); });
       lci.flags = pushed ? VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR : 0;
@@ -406,6 +516,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
     DXCheckResult(vr, false, false,
                   QStringLiteral("D3D12.CreateRootSignature(") + DebugName + QLatin1Char(')'));
     if (vr == VK_SUCCESS) {
+      for (size_t k = 0; k < layout.Parameters.size(); ++k)
+        if (layout.Parameters[k].UniformSlice)
+          layout.Parameters[k].Slice = Vk_CreateUniformSlices(vk, setLayouts[layout.Parameters[k].Set],
+                                                               layout.Parameters[k].PushSize, DebugName);
       auto* rs = new ID3D12RootSignature(vk, pl, setLayouts);
       setLayouts.clear();
       if (!DebugName.isEmpty()) rs->Name = DebugName;

@@ -109,9 +109,6 @@ struct _D3DLOCKED_RECT {
   int32_t Pitch = 0, TotalSize = 0, TotalRows = 0;
   void* pBits = nullptr;
 };
-struct RECT {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
 
 // Stands in for ID3D12Resource: owns a buffer or image and its memory. Starts with one
 // reference (the creator's); the handles are destroyed at the last Release.
@@ -139,6 +136,8 @@ struct ID3D12Resource : TQMT_D3D12_VkObject {
   VkDeviceSize MemorySize = 0;
   uint64_t GPUVirtualAddress = 0;
   QString Name;
+  // False for an image that belongs to someone else (a swap chain's): it is only viewed.
+  bool OwnsHandles = true;
 
  private:
   ~ID3D12Resource() override;

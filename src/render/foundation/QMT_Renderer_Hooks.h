@@ -3,6 +3,8 @@
 // UI foundation's time-out message box, its colour conversion and the end of the process. The
 // higher subsystems install them at start-up; tests install fakes.
 
+#include "platform/Win32_Types.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -43,5 +45,3 @@ using TRendererHaltHook = void (*)(int32_t ExitCode);
 void SetRendererHaltHook(TRendererHaltHook Hook);
 void RendererHalt(int32_t ExitCode);
 
-constexpr int32_t MB_OK = 0x0;
-constexpr int32_t MB_ICONERROR = 0x10;

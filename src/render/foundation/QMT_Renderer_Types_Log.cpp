@@ -36,6 +36,30 @@ void ReportSuccess(const QString& Line, const QString& Tag, QString* ResultText)
   RendererLog(Line, false, Tag);
 }
 
+// Stand-in for the system's message table: the texts of the Win32 codes (facility 7) that this
+// program itself returns, with the line end the system's texts carry.
+QString SystemMessageText(int32_t Code) {
+  if ((uint32_t(Code) & 0xFFFF0000u) != 0x80070000u) return {};
+  struct TEntry {
+    uint32_t Win32;
+    const char* Text;
+  };
+  static constexpr TEntry kTexts[] = {
+      {2, "The system cannot find the file specified."},
+      {3, "The system cannot find the path specified."},
+      {5, "Access is denied."},
+      {14, "Not enough memory resources are available to complete this operation."},
+      {38, "Reached the end of the file."},
+      {50, "The request is not supported."},
+      {87, "The parameter is incorrect."},
+  };
+  const uint32_t win32 = uint32_t(Code) & 0xFFFFu;
+  for (const TEntry& e : kTexts)
+    if (e.Win32 == win32) return QString::fromLatin1(e.Text) + QStringLiteral("\r\n");
+  // The run time's fallback: at least the number says what failed.
+  return QStringLiteral("Win32 error %1").arg(win32);
+}
+
 }  // namespace
 
 void RendererLog(const QString& Text, bool PumpMessages, const QString& Tag) {
@@ -55,8 +79,9 @@ void RendererLog(const QString& Text, bool PumpMessages, const QString& Tag) {
 
 QString HResultToText(int32_t Code) {
   if (Code == 0) return QStringLiteral("OK");
-  // No message table of the system exists here; the DirectX table is the only source.
-  return ErrorText(Code, DXResultText(Code));
+  QString text = DXResultText(Code);
+  if (text.isEmpty()) text = SystemMessageText(Code);
+  return ErrorText(Code, text);
 }
 
 QString HResultToText(VkResult Code) {

@@ -3,6 +3,8 @@
 // RendererLog, which tags it with the frame's play position and number while the renderer
 // runs; every Direct3D-style (HRESULT) or Vulkan (VkResult) result goes through DXCheckResult.
 
+#include "platform/Win32_Types.h"
+
 #include <QString>
 
 #include <vulkan/vulkan_core.h>
@@ -10,20 +12,8 @@
 #include <cstdint>
 #include <stdexcept>
 
-// Result codes in the HRESULT convention of the renderer.
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
-constexpr HRESULT E_NOTIMPL = int32_t(0x80004001);
-constexpr HRESULT E_NOINTERFACE = int32_t(0x80004002);
-constexpr HRESULT E_POINTER = int32_t(0x80004003);
-constexpr HRESULT E_FAIL = int32_t(0x80004005);
-constexpr HRESULT E_UNEXPECTED = int32_t(0x8000FFFF);
-constexpr HRESULT E_OUTOFMEMORY = int32_t(0x8007000E);
-constexpr HRESULT E_INVALIDARG = int32_t(0x80070057);
+// The renderer's own result code beside the common ones.
 constexpr HRESULT VFW_E_TIMEOUT = int32_t(0x8004022E);
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 // The failure line of DXCheckResult when the caller asked for an exception.
 class EDirectX : public std::runtime_error {

@@ -156,6 +156,25 @@ TEST(HResultText, SuccessOtherThanZeroIsShownAsError) {
           "ERROR [0xFFFFFFFC: VK_ERROR_DEVICE_LOST, \"The logical or physical device has been lost\"]"));
 }
 
+// Fault: Win32 codes that this program returns itself were logged as ": unknown".
+TEST(HResultText, Win32CodesSayWhatFailed) {
+  struct TCase {
+    uint32_t Code;
+    const char* Want;
+  };
+  const TCase cases[] = {
+      {0x80070026u, "ERROR [0x80070026: Reached the end of the file.\r\n]"},
+      {0x80070032u, "ERROR [0x80070032: The request is not supported.\r\n]"},
+      {0x80070002u, "ERROR [0x80070002: DXERROR_FILE_NOT_FOUND, \"File not found\"]"},
+      {0x80070005u, "ERROR [0x80070005: E_ACCESSDENIED, \"Accessdenied\"]"},
+      {0x8007000Eu, "ERROR [0x8007000E: E_OUTOFMEMORY, \"Ran out of memory\"]"},
+      {0x80070057u,
+       "ERROR [0x80070057: E_INVALIDARG, \"An invalid parameter was passed to the returning function\"]"},
+      {0x800704D2u, "ERROR [0x800704D2: Win32 error 1234]"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(HResultToText(int32_t(c.Code)).toStdString(), c.Want);
+}
+
 TEST_F(RendererLogLines, VulkanResultsGoThroughTheSameCheck) {
   EXPECT_EQ(DXCheckResult(VK_ERROR_OUT_OF_DATE_KHR, false, false, QStringLiteral("vkQueuePresentKHR")),
             VK_ERROR_OUT_OF_DATE_KHR);

@@ -1,0 +1,245 @@
+// Writes the seed corpora of the fuzz targets with the program's own writers:
+//   WriteSeeds <corpus folder> <project fixtures folder>
+// makes <corpus folder>/<target>/ for each target. The fixtures folder holds the older
+// project and macro forms, which the program reads but no longer writes; they are copied in.
+
+#include "ProjectFuzzSupport.h"
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "project/CommandList_Manager_BinaryFile.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/Curve_Manager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char kName[] = "WriteSeeds";
+constexpr int64_t kSec = 10'000'000;
+
+QString g_Out;
+
+QString Target(const char* Name) {
+  const QString dir = g_Out + QLatin1Char('/') + QString::fromLatin1(Name);
+  QDir().mkpath(dir);
+  return dir;
+}
+
+bool Keep(const QString& From, const char* TargetName, const QString& As) {
+  const QString to = Target(TargetName) + QLatin1Char('/') + As;
+  QFile::remove(to);
+  if (QFile::copy(From, to)) return true;
+  std::fprintf(stderr, "cannot write %s\n", qPrintable(to));
+  return false;
+}
+
+QString Scratch(const QString& Name) { return fuzzsupport::RamPath(kName, Name); }
+
+void SectionItemSeeds() {
+  const QString path = Scratch(QStringLiteral("values.orv"));
+  {
+    TSectionItemDatei w;
+    w.SetDateiName(path);
+    w.PrepareWriting();
+    w.WriteString(QStringLiteral("Texts"), QStringLiteral("Plain"), QStringLiteral("a value = with sign"));
+    w.WriteString(QStringLiteral("Texts"), QStringLiteral("Lines"), QStringLiteral("first\r\nsecond\nthird"));
+    w.WriteText(QStringLiteral("Texts"), QStringLiteral("Long"), QStringLiteral("x").repeated(300));
+    w.WriteInteger(QStringLiteral("Numbers"), QStringLiteral("Int"), -1234567890123LL);
+    w.WriteFloat(QStringLiteral("Numbers"), QStringLiteral("Float"), 3.25);
+    w.WriteBoolean(QStringLiteral("Numbers"), QStringLiteral("Bool"), true);
+    w.WriteTRect(QStringLiteral("Shapes"), QStringLiteral("Rect"), TRect{1, 2, 640, 480});
+    w.WriteTFileTime(QStringLiteral("Shapes"), QStringLiteral("Time"), TFileTime(0x01D9000012345678LL));
+    const uint8_t bytes[6] = {0, 1, 2, 0xFE, 0xFF, 7};
+    w.WriteBuffer(QStringLiteral("Binary"), QStringLiteral("Buffer"), bytes, sizeof bytes);
+    w.WriteByteArray(QStringLiteral("Binary"), QStringLiteral("Bytes"), QByteArray("\x01\x02\x03", 3));
+    w.WriteIntegerArray(QStringLiteral("Binary"), QStringLiteral("Ints"), {1, -2, 300000});
+    TORVFont font;
+    w.WriteFont(QStringLiteral("Font"), font);
+  }
+  Keep(path, "SectionItem_fuzz", QStringLiteral("values.orv"));
+  {
+    TSectionItemDatei w;
+    w.SetDateiName(path);
+    w.PrepareWriting();
+  }
+  Keep(path, "SectionItem_fuzz", QStringLiteral("empty.orv"));
+}
+
+void StreamSeeds() {
+  const QString path = Scratch(QStringLiteral("stream.bin"));
+  {
+    TQMTStringFileStream s(path, fmCreate);
+    s.WriteShortInt(-5);
+    s.WriteByte(200);
+    s.WriteSmallInt(-30000);
+    s.WriteWord(60000);
+    s.WriteInteger(123456789);
+    s.WriteInt64(-9876543210LL);
+    s.WriteFloat(2.5);
+    s.WriteBoolean(true);
+    s.WriteString(QStringLiteral("text \u00e4\u20ac"));
+    s.WriteByteArray(QByteArray("\x00\x01\x02", 3));
+    s.WriteIndexString(QStringLiteral("Section"));
+    s.WriteLine(QStringLiteral("an 8-bit line"));
+    s.WriteLineW(QStringLiteral("a wide line\r\n"));
+  }
+  Keep(path, "Stream_fuzz", QStringLiteral("typed.bin"));
+}
+
+void SettingsSeeds() {
+  const QString path = Scratch(QStringLiteral("Settings.INI"));
+  QFile::remove(path);
+  {
+    TQMTIniFile ini(path);
+    ini.WriteString(QStringLiteral("Global Settings"), QStringLiteral("Name"), QStringLiteral("Show \u00e4"));
+    ini.WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SoftwareVersion"), SoftwareVersion);
+    ini.WriteBool(QStringLiteral("Global Settings"), QStringLiteral("Flag"), true);
+    ini.WriteFloat(QStringLiteral("Global Settings"), QStringLiteral("Rate"), 0.125);
+    ini.WriteDateTime(QStringLiteral("Dates"), QStringLiteral("When"), 45000.5);
+    ini.WriteDate(QStringLiteral("Dates"), QStringLiteral("Day"), 45000);
+    ini.WriteTime(QStringLiteral("Dates"), QStringLiteral("Clock"), 0.75);
+    ini.UpdateFile();
+  }
+  Keep(path, "Settings_fuzz", QStringLiteral("values.INI"));
+  QFile::remove(path);
+  CloseGlobalSettings();  // an object opened before the folder was set lives in memory only
+  SetGlobalSettingsFolder(fuzzsupport::RamDir(kName).path() + QLatin1Char('/'), QStringLiteral("Settings"));
+  OpenGlobalSettings(true);
+  GlobalSettings_WriteRect(QStringLiteral("Global Settings"), QStringLiteral("Main"), QRect(10, 20, 800, 600));
+  GlobalSettings_WriteFont(QStringLiteral("Global Settings"), QStringLiteral("Font"), TORVFont());
+  GlobalSettings_WriteFloat(QStringLiteral("Global Settings"), QStringLiteral("RealtimeClockSpeedRate"), 1.0);
+  GlobalSettings_WriteString(QStringLiteral("Global Settings"), QStringLiteral("Lock_ToolsWindows_Password"),
+                             QStringLiteral("secret"));
+  CloseGlobalSettings();
+  Keep(path, "Settings_fuzz", QStringLiteral("global.INI"));
+}
+
+void HandOverQueueSeeds() {
+  const QString file = RegistryRootFile(TRegRootKey::HKEY_CURRENT_USER);
+  QFile::remove(file);
+  {
+    TGlobalRegistryManager manager;
+    manager.AddCommandToExecute(QStringLiteral("/home/show/Opening.ORV_Macro"));
+    manager.AddCommandToExecute(QStringLiteral("OPENPROJECT \"/home/show/Main show.ORV_Project\"\r\nPLAY"));
+    manager.WriteValueToCaldrix2Key(QStringLiteral("Settings"), QStringLiteral("Value"), QStringLiteral("x\\y\"z"));
+  }
+  Keep(file, "HandOverQueue_fuzz", QStringLiteral("queue.ini"));
+}
+
+void CurveSeeds() {
+  const QString fade = Scratch(QStringLiteral("fade.CRV"));
+  const QString ramp = Scratch(QStringLiteral("ramp.CRV"));
+  QFile::remove(fade);
+  QFile::remove(ramp);
+  {
+    TGlobalCurveManager manager;  // the files are complete when it closes them
+    new TCurve(&manager, fade);  // a new curve file starts as a cosine fade
+    manager.InitializeNewCurves = false;
+    auto* c = new TCurve(&manager, ramp);
+    for (int32_t i = 0; i < 8; ++i) c->SetValueAtPosititon(i, 0);
+    c->BuildLinear(0, 7, CurveValueOne, 0);
+  }
+  Keep(fade, "Curve_fuzz", QStringLiteral("cosine.CRV"));
+  Keep(ramp, "Curve_fuzz", QStringLiteral("falling.CRV"));
+}
+
+// One command of each real class, with every field set.
+void AddCommands(TCommandListmanager* Store, bool Select) {
+  Store->Enter_CS_CommandListManager(true);
+  auto* a = TCustomCommand::CreateCommand<TControlCommand>(Store);
+  a->SetStartZeit(2 * kSec);
+  a->SetDauer(3 * kSec);
+  a->SetComment(QStringLiteral("cue = one\r\nsecond line"));
+  a->SetID(QStringLiteral("12"));
+  a->SetGotoID(QStringLiteral("3"));
+  a->SetControlAction(ccaGoto);
+  a->SetRemoteCommand(QStringLiteral("PLAY"));
+  a->SetOnJumpHereExecuteCommand(QStringLiteral("STOP"));
+  a->AddGroupID(4);
+  auto* b = TCustomCommand::CreateCommand<TControlCommand>(Store);
+  b->SetStartZeit(9 * kSec);
+  b->SetDauer(kSec);
+  b->SetControlAction(ccaPause);
+  b->AddGroupID(4);
+  auto* c = TCustomCommand::CreateCommand<TORVWebControlStateCommand>(Store);
+  c->SetStartZeit(4 * kSec);
+  c->SetDauer(2 * kSec);
+  c->SetControlStateID(QStringLiteral("door"));
+  c->SetControlStateColor(0x00FF8800);
+  c->SetControlStateCommand(QStringLiteral("OPEN"));
+  Store->Leave_CS_CommandListManager(true);
+  if (Select) {
+    Store->MultiSelect = true;
+    for (TCustomCommand* x : {static_cast<TCustomCommand*>(a), static_cast<TCustomCommand*>(b),
+                              static_cast<TCustomCommand*>(c)})
+      Store->Select(x);
+  }
+}
+
+void BinaryCommandsSeeds() {
+  IBinaryFileProject project;
+  TCommandListmanager store(nullptr, nullptr);
+  AddCommands(&store, true);
+  const QString path = Scratch(QStringLiteral("snapshot.bin"));
+  for (const auto& [mode, name] : {std::pair{bsmAll, "all.bin"}, std::pair{bsmSome, "some.bin"},
+                                   std::pair{bsmDelete, "delete.bin"}}) {
+    {
+      TQMTFileStream f(path, fmCreate);
+      SaveProjectToBinaryFile(&store, &project, f, false, mode, QStringLiteral("seed"));
+    }
+    Keep(path, "BinaryCommands_fuzz", QString::fromLatin1(name));
+  }
+}
+
+void ProjectAndMacroSeeds(const QString& Fixtures) {
+  TGlobalMehrspurProjektDateiManager list;
+  const QString path = Scratch(QStringLiteral("Show.ORV_Project_lumaVISO_dedovodedada"));
+  QFile::remove(path);
+  auto doc = std::make_unique<TMehrSpurProjekt>(&list);
+  doc->SetProjektDateiName(path);
+  fuzzsupport::Timeline().Tracks = 2;
+  doc->ConnectToMehrSpurControl(fuzzsupport::Timeline().Handle());
+  AddCommands(doc->CommandListManager(), true);
+  doc->SetProjektLength(30 * 60 * kSec);
+  doc->SetFileDirty(true);
+  if (doc->SaveProjekt(fuzzsupport::Timeline().Handle()))
+    Keep(path, "ProjectOpen_fuzz", QStringLiteral("current.ORV_Project_lumaVISO_dedovodedada"));
+  const QString macro = Scratch(QStringLiteral("Clipboard.ORV_Macro"));
+  if (doc->SaveMacro(macro)) Keep(macro, "Macro_fuzz", QStringLiteral("clipboard.ORV_Macro"));
+  doc.reset();
+
+  const QDir fixtures(Fixtures);
+  for (const QString& f : fixtures.entryList({QStringLiteral("*.ORV_Project*")}, QDir::Files))
+    Keep(fixtures.filePath(f), "ProjectOpen_fuzz", f);
+  for (const QString& f : fixtures.entryList({QStringLiteral("*.ORV_Macro")}, QDir::Files))
+    Keep(fixtures.filePath(f), "Macro_fuzz", f);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: WriteSeeds <corpus folder> <project fixtures folder>\n");
+    return 2;
+  }
+  g_Out = QString::fromLocal8Bit(argv[1]);
+  fuzzsupport::SetupProject(kName);
+  SetMachineRegistryFolder(Scratch(QStringLiteral("machine")));
+  SectionItemSeeds();
+  StreamSeeds();
+  SettingsSeeds();
+  HandOverQueueSeeds();
+  CurveSeeds();
+  BinaryCommandsSeeds();
+  ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
+  return 0;
+}

@@ -1,0 +1,321 @@
+// Device reset and release, the counted Complete lock, the render-timer switch, the timing role
+// among video players and the renderer's step of the main thread's idle chain.
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "platform/PlatformThreads.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/Global_StartupManager.h"
+#include "render/foundation/ORV_Renderer_DLSS_Manager.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include <algorithm>
+
+std::atomic<bool> QMT_Renderer_ResetInProgress{false};
+extern std::atomic<bool> QMT_Renderer_InitializeInProgress;
+
+namespace {
+
+std::atomic<bool> g_IdleActionInProgress{false};
+
+void FileLog(const QString& Text) { RendererLogMessage(Text, true, false, QString()); }
+
+// Remembers whether Escape is held (and was pressed since the last query): the application's
+// key events pass this filter first.
+class TEscapeKeyFilter : public QObject {
+ public:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
+      auto* k = static_cast<QKeyEvent*>(Event);
+      if (k->key() == Qt::Key_Escape && !k->isAutoRepeat()) {
+        Down = Event->type() == QEvent::KeyPress;
+        if (Down) PressedSinceQuery = true;
+      }
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+  std::atomic<bool> Down{false}, PressedSinceQuery{false};
+};
+
+TEscapeKeyFilter* EscapeFilter() {
+  static TEscapeKeyFilter* filter = nullptr;
+  if (!filter && QCoreApplication::instance() && IsMainThread()) {
+    filter = new TEscapeKeyFilter;
+    filter->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
+  }
+  return filter;
+}
+
+struct TDefaultEnvironment : IQMT_RendererEnvironment {};
+TDefaultEnvironment g_DefaultEnvironment;
+std::atomic<IQMT_RendererEnvironment*> g_Environment{nullptr};
+
+}  // namespace
+
+void QMT_InstallEscapeKeyFilter() { EscapeFilter(); }
+
+bool QMT_EscapeKeyDown() {
+  TEscapeKeyFilter* f = EscapeFilter();
+  if (!f) return false;
+  const bool pressed = f->PressedSinceQuery.exchange(false);
+  return f->Down.load() || pressed;
+}
+
+void SetRendererEnvironment(IQMT_RendererEnvironment* Environment) { g_Environment = Environment; }
+IQMT_RendererEnvironment* RendererEnvironment() {
+  IQMT_RendererEnvironment* e = g_Environment.load();
+  return e ? e : &g_DefaultEnvironment;
+}
+
+// ---------------------------------------------------------------- Complete lock
+
+void TQMT_D3D_Renderer::EnterCriticalSection_Complete() {
+  const int32_t n = ++Complete_CS_Counter;
+  const QString t = QStringLiteral("Renderer.Lock.Complete.Enter[%1]...").arg(n);
+  if (n == 1) {
+    FCriticalSectionCompleteAvailable_Event->ResetEvent();
+    // The loader stops first, then the render thread (each only once it exists).
+    if (FObjectLoaderThread) RendererEnvironment()->WaitForThreadInactive(this, FObjectLoaderThread);
+    if (FRenderThread) RendererEnvironment()->WaitForThreadInactive(this, FRenderThread);
+  }
+  const bool granted = GlobalSyncAccess(true, ThreadIndex, true);
+  RendererLog(t + (granted ? QStringLiteral("OK") : QStringLiteral("FAILED")));
+}
+
+void TQMT_D3D_Renderer::LeaveCriticalSection_Complete() {
+  GlobalSyncAccess(false, ThreadIndex, true);
+  const int32_t n = --Complete_CS_Counter;
+  RendererLog(QStringLiteral("Renderer.Lock.Complete.Leave[%1]").arg(n));
+  if (n == 0) FCriticalSectionCompleteAvailable_Event->SetEvent();
+}
+
+// ---------------------------------------------------------------- render timer
+
+bool TQMT_D3D_Renderer::GetRenderer_TimerEnabled() const { return FRenderThread && FRenderTimerEnabled; }
+
+void TQMT_D3D_Renderer::SetRenderer_TimerEnabled(bool Value) {
+  if (ProgramClosing.load()) Value = false;
+  if (!FRenderThread || Value == GetRenderer_TimerEnabled()) return;
+  RendererLog(QStringLiteral("RenderTimer[Reset Inactivity]"));
+  if (Value) {
+    RendererLog(QStringLiteral("RenderTimer[->ON]"));
+    FRenderTimerEnabled = true;
+    RendererLog(QStringLiteral("RenderTimer[ON]"));
+  } else {
+    RendererLog(QStringLiteral("RenderTimer[OFF]..."));
+    FRenderTimerEnabled = false;
+    RendererEnvironment()->WaitForThreadInactive(this, FRenderThread);
+    RendererLog(QStringLiteral("RenderTimer[OFF]...DONE"));
+  }
+}
+
+// ---------------------------------------------------------------- timing role of video players
+
+bool TQMT_D3D_Renderer::SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage,
+                                          float FrameTimeDeltaSoll, int64_t /*PlayPositionForNextFrame*/) {
+  std::scoped_lock lock(ContinueRendering_CS);
+  const uint32_t now = uint32_t(GetGlobalMSecClock());
+  const uint32_t next = uint32_t(NextContinueRenderingTime.load());
+  const bool take = next == 0 || next == CheckTime || int32_t(next - now) < 0 ||
+                    (FrameTimeDeltaSoll < float(Current_ContinueRenderingEvent_FrameTimeDeltaSoll) - 0.01f &&
+                     FrameTimeDeltaAverage < float(Current_ContinueRenderingEvent_FrameTimeDeltaSoll) - 0.01f) ||
+                    FrameTimeDeltaSoll < float(Current_ContinueRenderingEvent_FrameTimeDeltaAverage) - 1.0f;
+  if (!take) return false;
+  Current_ContinueRenderingEvent_FrameTimeDeltaAverage = FrameTimeDeltaAverage;
+  Current_ContinueRenderingEvent_FrameTimeDeltaSoll = FrameTimeDeltaSoll;
+  CheckTime = now + 70;
+  NextContinueRenderingTime.exchange(int32_t(CheckTime));
+  return true;
+}
+
+// ---------------------------------------------------------------- reset
+
+void TQMT_D3D_Renderer::Renderer_UnloadAndReleaseAllResources(HRESULT& Result) {
+  FileLog(QStringLiteral("Renderer_Reset: UnloadAndReleaseAllResources..."));
+  bool locked = false;
+  try {
+    if (!FRenderer_Initializing_UnloadALL || ProgramClosing.load()) {
+      FRenderer_Initializing_UnloadALL = true;
+      if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory()) f->SetUnloadAll(this, true);
+    }
+    locked = EnterCriticalSection_Rendering(INFINITE);
+    FRenderer_Initialized = false;
+    FCurrentViewport_Index = FCurrentHead_Index = FCurrentSwapChainNr = FCurrentViewportNr = 0;
+    FMaxRenderedViewports = 1;
+    FUsed_SwapChains = 0;
+    FD3D12_VertexData_Quad.SetToNil();
+    if (locked) LeaveCriticalSection_Rendering();
+    locked = false;
+    FileLog(QStringLiteral("Renderer_Reset: UnloadAndReleaseAllResources...OK"));
+  } catch (const std::exception& e) {
+    if (locked) LeaveCriticalSection_Rendering();
+    if (SUCCEEDED(Result)) Result = E_UNEXPECTED;
+    FileLog(QStringLiteral("Renderer_Reset.UnloadAndReleaseAllResources() Exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TQMT_D3D_Renderer::Renderer_DoReleaseDevice(HRESULT& Result) {
+  FileLog(QStringLiteral("Renderer_Reset.DoReleaseDevice..."));
+  try {
+    BackbufferRenderTargetData_Release(-1);
+    FShadersNeedsReInit = true;
+    FRenderer_Initialized = false;
+    Renderer_UnloadAndReleaseAllResources(Result);
+    CheckDisableFullscreenState();
+    // Every object built on the device goes, then the device.
+    D3D12_Device_Release();
+    FDXGI_BackbufferCount = 0;
+    FDXGI_BackbufferIndex = 0;
+    FD3D12_Device.reset();
+    if (FDLSS_Manager) FDLSS_Manager->DLSS_Release();
+    FileLog(QStringLiteral("Renderer_Reset.DoReleaseDevice: Done"));
+  } catch (const std::exception& e) {
+    FileLog(QStringLiteral("Renderer_Reset.DoReleaseDevice Exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI) {
+  EnterCriticalSection_Complete();
+  if (QMT_Renderer_ResetInProgress.exchange(true)) {
+    LeaveCriticalSection_Complete();
+    return S_FALSE;
+  }
+  const bool releaseDevice = Release3DDevice || FNeedsTo_ReleaseDevice;
+  const QString text = QStringLiteral("Renderer_Reset(") +
+                       (FRenderer_Initialized ? QStringLiteral(" [IsInitialized] ") : QString()) +
+                       (EnumerationMode ? QStringLiteral(" EnumerationMode ") : QString()) +
+                       (releaseDevice ? QStringLiteral(" Release3DDevice ") : QString()) +
+                       (ReInitDXGI || FNeedsTo_ReInitDXGI ? QStringLiteral(" DXGI-ReInit ") : QString()) +
+                       QStringLiteral(")... ");
+  RendererLog(text);
+  HRESULT result = S_OK;
+  bool wasInitialized = false;
+  auto finish = [&] {
+    FNeedsTo_ReleaseDevice = false;
+    FNeedsTo_ReInitDXGI = false;
+    FRenderer_Initialized = false;
+    if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
+    SetSystemBusy(false);
+    if (wasInitialized) {
+      const int64_t t = GetGlobalMSecClock() + 1000;
+      int64_t cur = NextTimeAllowedToInitialize.load();
+      while (cur < t && !NextTimeAllowedToInitialize.compare_exchange_weak(cur, t)) {
+      }
+    }
+    if (FRenderer_Initializing_UnloadALL) {
+      FRenderer_Initializing_UnloadALL = false;
+      if (!ProgramClosing.load())
+        if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory()) f->SetUnloadAll(this, false);
+    }
+    RendererLog(text + QStringLiteral("DONE"));
+    QMT_Renderer_ResetInProgress = false;
+    LeaveCriticalSection_Complete();
+  };
+  FDontLoadObjectsTime.exchange(0xFFFFFFFFu);
+  SetRenderer_TimerEnabled(false);
+  D3D12_CommandManagers_WaitIdle(true);
+  SetSystemBusy(true);
+  try {
+    wasInitialized = FRenderer_Initialized.exchange(false);
+    if (releaseDevice || ProgramClosing.load()) Renderer_DoReleaseDevice(result);
+    if (FShadersNeedsReInit || !FD3D12_Device) {
+      FShadersNeedsReInit = false;
+      if (FD3D12_Shader_Manager) FD3D12_Shader_Manager->Shaders_Clear();
+    }
+    const bool notCurrent = FDXGI_Factory && !FDXGI_Factory->IsCurrent();
+    if (notCurrent) RendererLog(QStringLiteral("Renderer_Reset: DXGI_Factory reports adapter changes -> Re-Init DXGI..."));
+    if (FDXGI_Factory && (ReInitDXGI || FNeedsTo_ReInitDXGI || ProgramClosing.load() || notCurrent)) {
+      RendererLog(QStringLiteral("Renderer_Reset: Releasing DXGIFactory..."));
+      ReleaseSwapChain();
+      DXGI_ReleaseAdapterLists();
+      // The device lives on the factory's instance: it goes before the instance.
+      if (FD3D12_Device) Renderer_DoReleaseDevice(result);
+      DXGI_ReleaseFactory();
+    }
+    if (!EnumerationMode && releaseDevice && NvAPI_Initialized) {
+      RendererLog(QStringLiteral("Renderer_Reset: Unloading nvAPI..."));
+      NvAPI_Initialized = false;
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return result;
+}
+
+// ---------------------------------------------------------------- idle step
+
+void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
+  if (g_IdleActionInProgress.load() || QMT_Renderer_ResetInProgress.load() ||
+      QMT_Renderer_InitializeInProgress.load() || ProgramNotRunning.load() || EnumerationMode ||
+      FRenderer_Initializing > 0)
+    return;
+  g_IdleActionInProgress = true;
+  struct TClear {
+    ~TClear() { g_IdleActionInProgress = false; }
+  } clear;
+  IQMT_RendererEnvironment* env = RendererEnvironment();
+  RendererTime_LastPass_IdleAction = GetGlobalMSecClock();
+  if (IdleTime == -1) IdleTime = RendererTime_LastPass_IdleAction;
+  try {
+    if (FReadyForEndFreezeScreenCommand && FFreezeScreenInProgress && !FEndedFreezeScreenByEndFreezeCommand &&
+        D3D12_DeviceIfReady()) {
+      if (env->IsLANGroupSlave())
+        FReadyForEndFreezeScreenCommand = false;
+      else if (EndFreezeScreen(FFreezeScreenFadeDurationMS, rfmWaitUntilLoaded))
+        FReadyForEndFreezeScreenCommand = false;
+    }
+    if (FStereo3D_ForceUpdate_ActiveValues) FStereo3D_ForceUpdate_ActiveValues = false;
+    if (uint32_t(TimeNextCheckFor_MainthreadThings) < uint32_t(IdleTime))
+      TimeNextCheckFor_MainthreadThings = IdleTime + 50;
+    if (D3D12_DeviceIfReady()) {
+      CheckPresentationWatchdog(QStringLiteral("IdleAction: "));
+      if (FFullscreen_FallbackToWindowedMode == 2) {
+        FileLog(QStringLiteral("Exclusive fullscreen state loss [1/2]: Switching temporary to windowed mode..."));
+        SetFullScreen(false);
+        FFullscreen_FallbackToWindowedMode.exchange(1);
+      } else if (FFullscreen_FallbackToWindowedMode == 1) {
+        FileLog(QStringLiteral("Exclusive fullscreen state loss [2/2]: Switching back to fullscreen mode..."));
+        SetFullScreen(true);
+        FFullscreen_FallbackToWindowedMode.exchange(0);
+      }
+    }
+    if (IdleReInitializeAllowed()) {
+      FileLog(QStringLiteral("IdleAction: Renderer initialize..."));
+      struct TAfter {
+        TQMT_D3D_Renderer* R;
+        ~TAfter() {
+          if (R->RendererTime_LastPass_IdleAction >= R->NextTimeAllowedToInitialize.load())
+            R->NextTimeAllowedToInitialize = R->RendererTime_LastPass_IdleAction + 250;
+        }
+      } after{this};
+      Renderer_Initialize();
+    }
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("TQMT_D3D_Renderer.IdleAction exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+bool TQMT_D3D_Renderer::IdleReInitializeAllowed() {
+  IQMT_RendererEnvironment* env = RendererEnvironment();
+  if (RendererTime_LastPass_IdleAction < NextTimeAllowedToInitialize.load()) return false;
+  if (!env->OutputEnabled()) return false;
+  if (FRenderingBlocked || !FNeedsTo_Initialize) return false;
+  if (GetFullScreen_Exclusive() && !QMT_PresentationWatchdog_LastBringToFrontOK.load()) return false;
+  if (env->OutputRecoveryState() == 2 && !env->IsProjectLoading()) return false;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+      QGuiApplication::applicationState() == Qt::ApplicationActive &&
+      (QGuiApplication::mouseButtons() & Qt::LeftButton))
+    return false;
+  // Without an output window the offscreen images stand in: nothing to be hidden.
+  if (FRenderWindow && (!FRenderWindow->isVisible() || (FRenderWindow->windowStates() & Qt::WindowMinimized)))
+    return false;
+  return true;
+}

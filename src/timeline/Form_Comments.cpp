@@ -1,0 +1,40 @@
+#include "timeline/Form_Comments.h"
+
+#include "timeline/Control_Manager.h"
+
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+TFormComments::TFormComments(QWidget* AOwner) : TFormORV(AOwner) {
+  setObjectName(QStringLiteral("FormComments"));
+  setWindowTitle(QStringLiteral("Control-track commander"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  CommandList = new QTextBrowser(this);
+  CommandList->setObjectName(QStringLiteral("CommandList"));
+  layout->addWidget(CommandList);
+}
+
+void TFormComments::SetControlManager(TControlManager* Manager) {
+  FControlManager = Manager;
+  ForceUpdateCommandList();
+}
+
+void TFormComments::ForceUpdateCommandList() {
+  if (!FControlManager) {
+    FShownChangedTag = -1;
+    CommandList->clear();
+    return;
+  }
+  FShownChangedTag = FControlManager->GetLastChangedTag();
+  // The manager's list is a run of table rows between its own list tags.
+  QString rows = FControlManager->GetControlCommandsStringList(false);
+  rows.replace(QStringLiteral("<ControlCommandsList>"), QStringLiteral("<table width=\"100%\">"));
+  rows.replace(QStringLiteral("</ControlCommandsList>"), QStringLiteral("</table>"));
+  CommandList->setHtml(rows);
+}
+
+void TFormComments::IdleAction(QObject* Sender, int64_t IdleTime) {
+  TFormORV::IdleAction(Sender, IdleTime);
+  if (FControlManager && FControlManager->GetLastChangedTag() != FShownChangedTag) ForceUpdateCommandList();
+}

@@ -1,0 +1,412 @@
+// Initialisation, reset, the Complete lock and the idle step on the CPU driver with its own
+// factory, validation layers on.
+#include "RendererFixture.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "playback/Global_StartupManager.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+
+#include <QWindow>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+// The lines that contain Parts, in this order (others may stand between).
+::testing::AssertionResult LinesInOrder(const QStringList& Parts) {
+  int32_t at = 0;
+  for (const QString& part : Parts) {
+    while (at < CapturedLines().size() && !CapturedLines()[at].contains(part)) ++at;
+    if (at == CapturedLines().size())
+      return ::testing::AssertionFailure() << "missing or out of order: " << part.toStdString() << "\n"
+                                           << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct TFakeEnvironment : IQMT_RendererEnvironment {
+  bool Enabled = true, Loading = false, Playing = false;
+  int32_t Recovery = 0;
+  std::function<void()> OnPause;
+  bool PauseTransport() override {
+    if (OnPause) OnPause();
+    return Playing;
+  }
+  bool RestoreTransport(bool WasPlaying) override { return WasPlaying; }
+  bool OutputEnabled() override { return Enabled; }
+  int32_t OutputRecoveryState() override { return Recovery; }
+  bool IsProjectLoading() override { return Loading; }
+};
+
+class RendererInitialize : public InitRendererFixture {
+ protected:
+  void SetUp() override {
+    InitRendererFixture::SetUp();
+    R->FD3D12_EnableDebugLayer = true;
+    SetRendererEnvironment(&Env);
+  }
+  void TearDown() override {
+    InitRendererFixture::TearDown();
+    SetRendererEnvironment(nullptr);
+  }
+  TFakeEnvironment Env;
+};
+
+TEST_F(RendererInitialize, LogsItsStagesAndBuildsHeapsAndRootSignatures) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load()) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(R->FNeedsTo_Initialize.load());
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("Renderer_Initialize: Windowed... "),
+                            QStringLiteral("Renderer_Initialize: D3D12CreateDevice(#0: "),
+                            QStringLiteral("highest Shader Model: D3D_SHADER_MODEL_6_5"),
+                            QStringLiteral("D3D12-Device D3D12_RESOURCE_BINDING_TIER_1"),
+                            QStringLiteral("raytracing tier: D3D12_RAYTRACING_TIER_NOT_SUPPORTED"),
+                            QStringLiteral("Renderer_Initialize: D3D12-Device Max.UAVs:8, Max.SRVs:100"),
+                            QStringLiteral("D3D12_CommandManager_Graphics.Init(Direct, Realtime/High): OK"),
+                            QStringLiteral("D3D12_CommandManager_Copy.Init(Copy, Normal): OK"),
+                            QStringLiteral("D3D12_CommandManager_Video.Init(Copy, Normal): OK"),
+                            QStringLiteral("D3D12_CommandManager_LoaderThread_Compute.Init(Compute, Normal): OK"),
+                            QStringLiteral("D3D12_CommandManager_LoaderThread_Copy.Init(Copy, Normal): OK"),
+                            QStringLiteral("D3D12_CommandManager_ShaderManager_Copy.Init(Copy, Normal): OK"),
+                            QStringLiteral("D3D12_CommandManager_Readback.Init(Copy, Normal): OK"),
+                            QStringLiteral("Renderer_Initialize: Enable Renderer_Timer;"),
+                            QStringLiteral("Renderer_Initialize done: OK")}));
+  EXPECT_EQ(R->FD3D12_DescriptorHeap_CPU_RTV_Master->Heap_Desc().NumDescriptors, 8192u);
+  EXPECT_EQ(R->FD3D12_DescriptorHeap_CPU_DSV_Master->Heap_Desc().NumDescriptors, 8192u);
+  EXPECT_EQ(R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master->Heap_Desc().NumDescriptors, 524288u);
+  EXPECT_EQ(R->FD3D12_DescriptorHeap_CPU_SAMPLER_Master->Heap_Desc().NumDescriptors, 2048u);
+  EXPECT_EQ(R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master->Heap_Desc().NumDescriptors, 524288u);
+  EXPECT_EQ(R->FD3D12_DescriptorHeap_GPU_SAMPLER_Master->Heap_Desc().NumDescriptors, 2048u);
+  EXPECT_EQ(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_DXR_VertexIndexBuffers, 0);
+  EXPECT_EQ(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Materials, 3);
+  EXPECT_EQ(R->FD3D12_RootSignature_Objects_Graphics_Offset_UAV_ShaderRendertargets, 4);
+  EXPECT_EQ(R->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures, 12);
+  EXPECT_EQ(R->FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS, 0);
+  // Without ray tracing no ray-tracing root signature exists; the soft-edge one (beyond the
+  // push-constant limit) does.
+  EXPECT_TRUE(R->FD3D12_RootSignature_Objects_DXR_Global_Base.IsNil());
+  EXPECT_TRUE(R->FD3D12_RootSignature_SoftedgeWarp.IsNotNil());
+  EXPECT_FALSE(R->FIsATI || R->FIsNVidia || R->FIsMatrox);
+  // Without a window a ring of offscreen images stands in for the swap chain.
+  EXPECT_EQ(R->FDXGI_BackbufferCount, 3);
+  EXPECT_EQ(R->FD3D12_SwapChainRenderTargets.size(), 3u);
+  EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_GT(R->FDXGI_VideoMemoryInfo_Local.Budget + R->FDXGI_VideoMemoryInfo_Non_Local.Budget, 0u);
+
+  // A second initialisation keeps the device and its objects.
+  TQMT_D3D12_VkDevice* device = R->FD3D12_Device.get();
+  R->ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
+  R->Renderer_Initialize();
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(R->FD3D12_Device.get(), device);
+}
+
+TEST_F(RendererInitialize, MultisamplingFallsBackToWhatTheDeviceOffers) {
+  struct TCase {
+    uint32_t Wanted;
+    std::vector<DXGI_SAMPLE_DESC> Supported;
+    uint32_t Used;
+  };
+  const TCase cases[] = {{8, {{1, 0}, {2, 0}, {4, 0}}, 4}, {4, {{1, 0}, {4, 0}}, 4}, {2, {{1, 0}, {4, 0}}, 1},
+                         {8, {}, 0}};
+  for (const TCase& c : cases) {
+    DXGI_SAMPLE_DESC found{0, 0};
+    EXPECT_EQ(TQMT_D3D_Renderer::ChooseSampleCount(c.Wanted, c.Supported, found), c.Used) << c.Wanted;
+  }
+  // On the CPU driver (1x and 4x) an 8x mode is hidden: mode 0 with one sample.
+  int32_t eight = -1, four = -1;
+  for (size_t i = 0; i < QMT_Renderer_AntialiasingModes.size(); ++i) {
+    if (QMT_Renderer_AntialiasingModes[i].Name == QStringLiteral("MSAA:8x")) eight = int32_t(i);
+    if (QMT_Renderer_AntialiasingModes[i].Name == QStringLiteral("MSAA:4x")) four = int32_t(i);
+  }
+  ASSERT_GT(eight, 0);
+  ASSERT_GT(four, 0);
+  R->FAntialiasingMode_Wanted = eight;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(R->FAntialiasingMode_Wanted, 0);
+  EXPECT_EQ(R->FD3D12_MSAA_SampleCount_Used, 1u);
+  EXPECT_EQ(R->FDXGI_SampleDesc_MSAA.Count, 1u);
+  R->FAntialiasingMode_Wanted = four;
+  R->ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
+  R->Renderer_Initialize();
+  EXPECT_EQ(R->FAntialiasingMode_Wanted, four);
+  EXPECT_EQ(R->FD3D12_MSAA_SampleCount_Used, 4u);
+  EXPECT_EQ(R->FDXGI_SampleDesc_MSAA.Count, 4u);
+}
+
+TEST_F(RendererInitialize, WithoutADriverFailsAndRetriesLaterEachTime) {
+  const QByteArray before = qgetenv("VK_ICD_FILENAMES");
+  setenv("VK_ICD_FILENAMES", "/nonexistent/none.json", 1);
+  R->FD3D12_EnableDebugLayer = false;
+  int64_t now = GetGlobalMSecClock();
+  R->Renderer_Initialize();
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FNeedsTo_Initialize.load());
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize: FAILED[")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize done: FAILED")));
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), now + 2000);
+  // Each further failure waits twice as long.
+  now = GetGlobalMSecClock();
+  R->Renderer_Initialize();
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), now + 4000);
+  if (before.isNull())
+    unsetenv("VK_ICD_FILENAMES");
+  else
+    setenv("VK_ICD_FILENAMES", before.constData(), 1);
+  // With the driver back the next attempt succeeds.
+  R->Renderer_Initialize();
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(R->FInitializeRetryDelayMS, 2000);
+}
+
+TEST_F(RendererInitialize, ResetKeepsOrReleasesAsAsked) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  CapturedLines().clear();
+  const int64_t now = GetGlobalMSecClock();
+  EXPECT_EQ(R->Renderer_Reset(false, false), S_OK);
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Reset( [IsInitialized] )... ")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Reset( [IsInitialized] )... DONE")));
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FD3D12_Device != nullptr);
+  EXPECT_TRUE(R->FDXGI_Factory != nullptr);
+  EXPECT_FALSE(R->FDXGI_AdapterInfos.empty());
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), now + 1000);
+
+  // A reset inside a running reset does nothing.
+  QMT_Renderer_ResetInProgress = true;
+  EXPECT_EQ(R->Renderer_Reset(true, true), S_FALSE);
+  QMT_Renderer_ResetInProgress = false;
+  EXPECT_TRUE(R->FD3D12_Device != nullptr);
+
+  R->FNeedsTo_ReleaseDevice = true;
+  EXPECT_EQ(R->Renderer_Reset(false, false), S_OK);
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Reset( Release3DDevice )... DONE")));
+  EXPECT_TRUE(R->FD3D12_Device == nullptr);
+  EXPECT_FALSE(R->FNeedsTo_ReleaseDevice.load());
+  EXPECT_TRUE(R->FDXGI_Factory != nullptr);
+  // Every GPU object went with the device.
+  EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
+
+  EXPECT_EQ(R->Renderer_Reset(false, true), S_OK);
+  EXPECT_TRUE(R->FDXGI_Factory == nullptr);
+  EXPECT_TRUE(R->FDXGI_AdapterInfos.empty());
+  EXPECT_TRUE(R->FFullscreenModeList.empty());
+}
+
+TEST_F(RendererInitialize, CompleteLockNestsWithItsLines) {
+  R->EnterCriticalSection_Complete();
+  EXPECT_FALSE(R->FCriticalSectionCompleteAvailable_Event->WaitFor(0));
+  R->EnterCriticalSection_Complete();
+  R->LeaveCriticalSection_Complete();
+  EXPECT_FALSE(R->FCriticalSectionCompleteAvailable_Event->WaitFor(0));
+  R->LeaveCriticalSection_Complete();
+  EXPECT_TRUE(R->FCriticalSectionCompleteAvailable_Event->WaitFor(0));
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("Renderer.Lock.Complete.Enter[1]...OK"),
+                            QStringLiteral("Renderer.Lock.Complete.Enter[2]...OK"),
+                            QStringLiteral("Renderer.Lock.Complete.Leave[1]"),
+                            QStringLiteral("Renderer.Lock.Complete.Leave[0]")}));
+}
+
+TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
+  struct TCase {
+    const char* Name;
+    bool Enabled;
+    int32_t Recovery;
+    bool Loading, Due, Initialises;
+  };
+  const TCase cases[] = {
+      {"not due yet", true, 0, false, false, false},   {"output disabled", true && false, 0, false, true, false},
+      {"recovery pending", true, 2, false, true, false}, {"recovery while loading", true, 2, true, true, true},
+      {"all hold", true, 0, false, true, true},
+  };
+  for (const TCase& c : cases) {
+    R->Renderer_Reset(false, false);
+    R->FNeedsTo_Initialize = true;
+    Env.Enabled = c.Enabled;
+    Env.Recovery = c.Recovery;
+    Env.Loading = c.Loading;
+    R->NextTimeAllowedToInitialize = c.Due ? 0 : GetGlobalMSecClock() + 60000;
+    CapturedLines().clear();
+    R->IdleAction(nullptr, -1);
+    EXPECT_EQ(LogHas(QStringLiteral("IdleAction: Renderer initialize...")), c.Initialises) << c.Name;
+    EXPECT_EQ(R->FRenderer_Initialized.load(), c.Initialises) << c.Name;
+    if (c.Initialises)
+      EXPECT_GE(R->NextTimeAllowedToInitialize.load(), R->RendererTime_LastPass_IdleAction + 250) << c.Name;
+  }
+  // Nothing pending: nothing happens.
+  CapturedLines().clear();
+  R->IdleAction(nullptr, -1);
+  EXPECT_FALSE(LogHas(QStringLiteral("IdleAction: Renderer initialize...")));
+}
+
+TEST_F(RendererInitialize, EnumeratingAnInitialisedRendererRequestsAReInitialisation) {
+  QWindow window;
+  R->Renderer_EnumerateD3DAdapter(false);  // no output window: nothing
+  EXPECT_TRUE(R->FDXGI_AdapterInfos.empty());
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  R->FRenderWindow = &window;
+  CapturedLines().clear();
+  R->Renderer_EnumerateD3DAdapter(false);
+  R->FRenderWindow = nullptr;
+  EXPECT_TRUE(LogHas(QStringLiteral("Force Re-Init (Forced by adapter enumeration)")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Enumerating D3D-device properties OK")));
+  EXPECT_FALSE(LogHas(QStringLiteral("Renderer_Initialize done:")));
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FNeedsTo_Initialize.load());
+  EXPECT_FALSE(R->EnumerationMode);
+  ASSERT_FALSE(R->FFullscreenModeList.empty());
+  EXPECT_EQ(R->FFullscreenModeList[0]->FDescription, QStringLiteral("0: Borderless: Screen Display (default)"));
+}
+
+TEST(RendererTiming, TheFasterVideoTakesTheRoleAndTheSlowerGetsItBackAfterItsClaim) {
+  TQMT_D3D_Renderer R(nullptr);
+  uint32_t slow = 0, fast = 0;
+  EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));   // 25 fps, nobody holds the role
+  // Claims are told apart by their time: let the clock move on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // 50 fps takes it at once
+  EXPECT_FALSE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim holds
+  EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // renewed by its holder
+  std::this_thread::sleep_for(std::chrono::milliseconds(90));
+  EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim ran out
+}
+
+}  // namespace
+
+namespace {
+
+// A shader manager whose start on a new device raises once.
+struct TRaisingShaderManager : IQMT_D3D12_Shader_Manager {
+  void Shaders_Clear() override {}
+  void Shaders_Init(TQMT_D3D12_VkDevice*) override {
+    if (Raise) {
+      Raise = false;
+      throw std::runtime_error("shader start failed");
+    }
+  }
+  bool Raise = true;
+};
+
+struct TShaderManagerFactory : IQMT_RendererSubsystemFactory {
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer*, TQMT_RendererOwnedKind) override { return nullptr; }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer*) override { return Manager = new TRaisingShaderManager; }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer*, IQMT_D3D12_Shader_Manager*,
+                                                         const QString&) override {
+    return nullptr;
+  }
+  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
+  TRaisingShaderManager* Manager = nullptr;
+};
+
+TEST_F(RendererInitialize, AnExceptionInTheAttemptKeepsTheRetry) {
+  TShaderManagerFactory factory;
+  SetRendererSubsystemFactory(&factory);
+  R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+  R->FD3D12_EnableDebugLayer = true;
+  const int64_t now = GetGlobalMSecClock();
+  R->Renderer_Initialize();
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize: FAILED with Exception: shader start failed")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize done: FAILED")));
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FNeedsTo_Initialize.load());  // the output does not stay dark for good
+  EXPECT_TRUE(R->FNeedsTo_ReleaseDevice.load());
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), now + 2000);
+  EXPECT_EQ(R->FD3D12_Device, nullptr);
+  R->Renderer_Initialize();
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  R.reset();
+  SetRendererSubsystemFactory(nullptr);
+}
+
+struct TThreadStandIn : TQMT_Renderer_OwnedObject {};
+
+TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
+  R->FRenderThread = new TThreadStandIn;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  R->SetRenderer_TimerEnabled(true);
+  EXPECT_EQ(CapturedLines().count(QStringLiteral("RenderTimer[ON]")), 1);
+  EXPECT_TRUE(R->GetRenderer_TimerEnabled());
+  R->SetRenderer_TimerEnabled(false);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("RenderTimer[OFF]..."), QStringLiteral("RenderTimer[OFF]...DONE")}));
+  ProgramClosing = true;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  ProgramClosing = false;
+  EXPECT_TRUE(CapturedLines().isEmpty());
+  EXPECT_FALSE(R->GetRenderer_TimerEnabled());
+
+  // Two exports switch stepping on, one off: still on; the last off frees a waiting thread.
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_TRUE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  R->RendererUpdatedAndWaiting_Event->ResetEvent();
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_FALSE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  EXPECT_TRUE(R->RendererUpdatedAndWaiting_Event->WaitFor(0));
+
+  R->SetRenderPriority(tpLowest);
+  EXPECT_EQ(R->GetRenderPriority(), tpNormal);
+  R->SetObjectLoaderPriority(tpIdle);
+  EXPECT_EQ(R->GetObjectLoaderPriority(), tpLowest);
+  R->SetRenderPriority(TThreadPriority(9));
+  EXPECT_EQ(R->GetRenderPriority(), tpTimeCritical);
+  // On the main thread the idle wait answers at once.
+  EXPECT_TRUE(R->WaitForIdleEvent(60000, false));
+  int player = 0;
+  R->VideoPlayerAdd(&player);
+  R->VideoPlayerAdd(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 1);
+  R->VideoPlayerRemove(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, ACallFromInsideChangesNothingAndAPlayingTransportIsSetBack) {
+  int32_t inner = 0;
+  Env.Playing = true;
+  Env.OnPause = [&] {
+    if (inner++ == 0) R->Renderer_Initialize();  // as through a message pump
+  };
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("Renderer_Initialize done: FAILED"),
+                            QStringLiteral("Renderer_Initialize: Windowed... "),
+                            QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"),
+                            QStringLiteral("Renderer_Initialize done: OK")}));
+  Env.OnPause = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, AWindowWithoutSurfaceSupportRendersIntoOffscreenImages) {
+  QWindow window;  // the offscreen platform gives windows no Vulkan surface
+  window.resize(320, 200);
+  R->FRenderWindow = &window;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load()) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(LogHas(QStringLiteral("offscreen images stand in")));
+  EXPECT_EQ(R->FDXGI_SwapChain, nullptr);
+  ASSERT_EQ(R->FD3D12_SwapChainRenderTargets.size(), 3u);
+  EXPECT_EQ(R->FD3D12_SwapChainRenderTargets[0].Resource()->GPUResource->Desc.Width,
+            uint64_t(320 * window.devicePixelRatio()));
+  R.reset();
+}
+
+}  // namespace
