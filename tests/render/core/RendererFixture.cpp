@@ -1,27 +1,24 @@
 #include "RendererFixture.h"
 
+#include <optional>
+
 namespace lvtest {
 
 namespace {
-QStringList g_lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_lines << Text; }
+// From the fixture's set-up to its tear-down.
+std::optional<TLogCapture> g_Capture;
 }  // namespace
 
-QStringList& CapturedLines() { return g_lines; }
-bool LogHas(const QString& Part) {
-  for (const QString& l : g_lines)
-    if (l.contains(Part)) return true;
-  return false;
-}
+QStringList CapturedLines() { return g_Capture ? g_Capture->Texts() : QStringList(); }
+bool LogHas(const QString& Part) { return g_Capture && g_Capture->Contains(Part); }
 
 void RendererFixture::SetUp() {
-  g_lines.clear();
-  SetLogCallback(&Capture);
+  g_Capture.emplace();
   FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
   R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
   TQMT_D3D12_VkDeviceOptions options;
   options.EnableValidation = true;
-  ASSERT_EQ(R->D3D12_Device_Create(options), S_OK) << g_lines.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(R->D3D12_Device_Create(options), S_OK) << CapturedLines().join(QLatin1Char('\n')).toStdString();
   ASSERT_TRUE(R->D3D12_DeviceIfAny(Dev));
 }
 
@@ -29,9 +26,9 @@ void RendererFixture::TearDown() {
   // Objects left alive are reported while the device goes, so count after the renderer is gone.
   R.reset();
   EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
-      << g_lines.join(QLatin1Char('\n')).toStdString();
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
-  SetLogCallback(nullptr);
+  g_Capture.reset();
 }
 
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips,

@@ -5,6 +5,7 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "common/LogCapture.h"
 #include "core/Globale_Definitionen_Log.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 namespace lvtest {
 
 // Log lines of the test (every LogEntry of the program).
-QStringList& CapturedLines();
+QStringList CapturedLines();
 bool LogHas(const QString& Part);
 
 class RendererFixture : public testing::Test {
