@@ -20,6 +20,7 @@ struct TLogLine {
   QString Text;
   bool ToFile = false;
   QString Tag;
+  bool Pump = false;
 };
 
 class TLogCapture {
@@ -92,10 +93,10 @@ class TLogCapture {
     static TState s;
     return s;
   }
-  static void Capture(const QString& Text, bool ToFile, const QString& Tag, bool) {
+  static void Capture(const QString& Text, bool ToFile, const QString& Tag, bool Pump) {
     // Recursive: an OnLine that logs again must not deadlock.
     std::scoped_lock l(Lock());
-    State().Lines.append({Text, ToFile, Tag});
+    State().Lines.append({Text, ToFile, Tag, Pump});
     State().Changed.notify_all();
     if (State().OnLine) State().OnLine(State().Lines.last());
   }

@@ -403,7 +403,7 @@ struct FakeTrackClass : IGMM_SpurControlClass {
   int32_t MaxAddress() const override { return FMax; }
   QString SpurTypeDescription() const override { return FName + QStringLiteral(" track"); }
   TCollectedAddressesInfos* CollectedAddressesInfosPTR() override { return &Infos; }
-  void CollectedAddressesInfosForThisTrackType_Reset(bool) override { Infos = {0, FMax, FMin}; }
+  void CollectedAddressesInfosForThisTrackType_Reset(bool) override { Infos = {0, FMax, FMin, {}}; }
   void CollectedAddressesInfosForThisTrackType_AddTo(int32_t A) override {
     ++Infos.NumCmds;
     Infos.MinAddressUsed = std::min(Infos.MinAddressUsed, A);
@@ -429,19 +429,19 @@ class GlobalMediaAddressInfos : public GlobalMediaTest {
 
 TEST_F(GlobalMediaAddressInfos, AMacroIsIncompatibleAtTheFirstTrackTypeBeyondItsAddresses) {
   // A macro inserted with addresses beyond a track type creates commands nobody plays.
-  Control_.Infos = {0, 0, 0};
-  Wave.Infos = {3, 1, 9};
-  Object.Infos = {1, 0, 400};
+  Control_.Infos = {0, 0, 0, {}};
+  Wave.Infos = {3, 1, 9, {}};
+  Object.Infos = {1, 0, 400, {}};
   QString info;
   EXPECT_FALSE(T->CollectedAddressesInfosForAllTrackTypes_AreCompatible(&info));
   EXPECT_EQ(info, QStringLiteral("TWaveSpurControl track track addresses used: 9, Max allowed: 7\r\n"));
-  Wave.Infos = {3, 1, 7};
+  Wave.Infos = {3, 1, 7, {}};
   info.clear();
   EXPECT_FALSE(T->CollectedAddressesInfosForAllTrackTypes_AreCompatible(&info));
   EXPECT_EQ(info, QStringLiteral("TLumaVISOObjectSpurControl track track addresses used: 400, Max allowed: 299\r\n"));
-  Object.Infos = {1, 0, 299};
+  Object.Infos = {1, 0, 299, {}};
   EXPECT_TRUE(T->CollectedAddressesInfosForAllTrackTypes_AreCompatible(nullptr));
-  Control_.Infos = {1, 0, 0};
+  Control_.Infos = {1, 0, 0, {}};
   Control_.FMax = 0;
   Control_.Infos.MaxAddressUsed = 1;
   info.clear();

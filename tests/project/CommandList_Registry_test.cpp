@@ -94,16 +94,8 @@ TEST(CommandRegistry, InstallReplacesOnlyTheMatchingSlot) {
 
 // Guards against the log line going out without the subsystem's tag.
 TEST(CommandRegistry, LogLineCarriesTheTag) {
-  static QString tag;
-  static QString text;
-  TLogCallback previous = GetLogCallback();
-  SetLogCallback([](const QString& Text, bool, const QString& Tag, bool) {
-    text = Text;
-    tag = Tag;
-  });
+  lvtest::TLogCapture log;
   CommandListManagerLog(QStringLiteral("hello"), false, false);
-  SetLogCallback(previous);
-  EXPECT_EQ(text, QStringLiteral("hello"));
-  EXPECT_EQ(tag, QStringLiteral("ORV Commandlist manager"));
+  EXPECT_EQ(log.Texts(QStringLiteral("ORV Commandlist manager")), QStringList{QStringLiteral("hello")});
   EXPECT_EQ(ClipboardMacroFileName(), ClipboardMacroFile);
 }

@@ -5,6 +5,7 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "common/LogCapture.h"
 #include "core/Globale_Definitionen_Log.h"
 
 #include <gtest/gtest.h>

@@ -15,11 +15,7 @@ namespace {
 
 class RendererObject : public testing::Test {
  protected:
-  void SetUp() override {
-    CapturedLines().clear();
-    SetLogCallback([](const QString& Text, bool, const QString&, bool) { CapturedLines() << Text; });
-  }
-  void TearDown() override { SetLogCallback(nullptr); }
+  TLogCapture Log;
 };
 
 TEST_F(RendererObject, ConstructionRequestsTheFirstInitialisation) {
@@ -30,7 +26,7 @@ TEST_F(RendererObject, ConstructionRequestsTheFirstInitialisation) {
     EXPECT_TRUE(r.FNeedsTo_Initialize);
     EXPECT_TRUE(r.WFG_WaitForGPU());
     EXPECT_FALSE(r.FNeedsTo_ReleaseDevice || r.FNeedsTo_ReInitDXGI || r.FNeedsTo_ReloadObjects);
-    EXPECT_TRUE(LogHas(QStringLiteral("Force Re-Init (Changed WFG mode)")));
+    EXPECT_TRUE(Log.Contains(QStringLiteral("Force Re-Init (Changed WFG mode)")));
     EXPECT_EQ(r.FDXGI_SwapchainFormatList, (std::vector<DXGI_FORMAT>{28, 87, 24, 10}));
     EXPECT_EQ(r.FD3D12_TextureFormat_DepthBuffer.Wanted, 40u);
     EXPECT_EQ(r.FD3D12_TextureFormat_DepthBuffer.Used, 40u);
@@ -91,7 +87,7 @@ TEST_F(RendererObject, ShutdownLogsItsStepsInOrder) {
                         ": releasing rest)...",
                         ")...OK"};
   QStringList shutdown;
-  for (const QString& l : CapturedLines())
+  for (const QString& l : Log.Texts())
     if (l.contains(QLatin1String("Shutting down... (Releasing ORV-realtimeRenderer"))) shutdown << l;
   ASSERT_EQ(shutdown.size(), qsizetype(std::size(rest)));  // no font: no font line
   for (size_t i = 0; i < std::size(rest); ++i)

@@ -4,6 +4,7 @@
 // wait must not hold the manager's lock; misuse (double reset, double close, a transition to the
 // tracked state) is logged and answered, not crashed.
 
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
@@ -13,47 +14,28 @@
 
 #include <QStringList>
 
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
 
-std::mutex g_LinesLock;
-std::condition_variable g_LinesChanged;
-QStringList g_Lines;
-std::function<void(const QString&)> g_OnLine;  // runs on the logging thread
+// The capture of the running test; its fixture starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
-void Capture(const QString& Text, bool, const QString&, bool) {
-  {
-    std::scoped_lock lock(g_LinesLock);
-    g_Lines << Text;
-  }
-  g_LinesChanged.notify_all();
-  if (g_OnLine) g_OnLine(Text);
-}
-
-int CountLines(const QString& Part) {
-  std::scoped_lock lock(g_LinesLock);
-  int n = 0;
-  for (const QString& l : g_Lines) n += l.contains(Part) ? 1 : 0;
-  return n;
-}
+int CountLines(const QString& Part) { return g_Log->Count(Part); }
 
 class CommandManager : public TVulkanTest {
  protected:
   void SetUp() override {
     TVulkanTest::SetUp();
     if (IsSkipped()) return;
-    g_Lines.clear();
-    g_OnLine = nullptr;
-    SetLogCallback(&Capture);
+    g_Log.emplace();
   }
   void TearDown() override {
-    g_OnLine = nullptr;
-    SetLogCallback(nullptr);
+    g_Log.reset();
   }
   void InitManager(TQMT_D3D12_Renderer_CommandManager& m, int32_t NumAllocators,
                    D3D12_COMMAND_LIST_TYPE Type = D3D12_COMMAND_LIST_TYPE_DIRECT) {
@@ -283,11 +265,11 @@ TEST_F(CommandManager, LongWaitLogsEverySliceAndTheEnd) {
   TQMT_D3D12_Renderer_CommandAllocator* a = m.GetRenderer_CommandAllocator(0);
   a->FenceValue = 3;
   int seen = 0;
-  g_OnLine = [&](const QString& Line) {
-    if (Line.contains(QStringLiteral("5s++")) && ++seen == 2) a->Fence->Signal(3);
-  };
+  g_Log->SetOnLine([&](const lvtest::TLogLine& Line) {
+    if (Line.Text.contains(QStringLiteral("5s++")) && ++seen == 2) a->Fence->Signal(3);
+  });
   EXPECT_EQ(m.CommandQueue_Wait(), S_OK);
-  g_OnLine = nullptr;
+  g_Log->SetOnLine({});
   EXPECT_EQ(CountLines(QStringLiteral("5s++ ongoing")), 2);
   EXPECT_EQ(CountLines(QStringLiteral("Test.CommandQueue_Flush().CmdAllocator[0]: Now DONE ;)")), 1);
 }
@@ -303,11 +285,7 @@ TEST_F(CommandManager, WaitDoesNotHoldTheLock) {
   HRESULT result = E_FAIL;
   std::thread waiter([&] { result = m.CommandQueue_Wait(); });
   bool waiting = false;
-  {
-    std::unique_lock lock(g_LinesLock);
-    waiting = g_LinesChanged.wait_for(lock, std::chrono::seconds(30),
-                                      [] { return !g_Lines.filter(QStringLiteral("5s++")).isEmpty(); });
-  }
+  waiting = g_Log->WaitFor(QStringLiteral("5s++"), std::chrono::seconds(30));
   EXPECT_TRUE(waiting);
   const bool locked = m.Lock(0);  // the waiter is inside its wait now
   if (locked) m.Unlock();

@@ -3,6 +3,7 @@
 // created feature, the evaluation's substitutions, the instance list (IDs sorted as text) and
 // the exact log lines. The library's entry points are fakes here.
 
+#include "common/LogCapture.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -13,18 +14,22 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace E = ORV_Renderer_Tools_Entry;
 
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString& Tag, bool) {
-  // The texture records of a level log their wrappers' end under their own tag.
-  if (Text.startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource("))) return;
-  EXPECT_EQ(Tag, QStringLiteral("ORV DLSS Manager"));
-  g_Lines << Text;
+// The capture of the running test; its fixture starts it.
+std::optional<lvtest::TLogCapture> g_Log;
+// The texture records of a level log their wrappers' end under their own tag.
+bool IsWrapperLine(const QString& Text) { return Text.startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource(")); }
+QStringList Lines() {
+  QStringList out;
+  for (const QString& text : g_Log->Texts())
+    if (!IsWrapperLine(text)) out << text;
+  return out;
 }
 
 struct Fake {
@@ -117,8 +122,12 @@ ID3D12Device* Device(uintptr_t n) { return reinterpret_cast<ID3D12Device*>(n); }
 class DLSSManager : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
+    g_Log->SetOnLine([](const lvtest::TLogLine& Line) {
+      if (!IsWrapperLine(Line.Text)) {
+        EXPECT_EQ(Line.Tag, QStringLiteral("ORV DLSS Manager"));
+      }
+    });
     Fake::Inits = Fake::Releases = Fake::ParamReleases = Fake::FeatureReleases = Fake::Creates = Fake::Blocks = 0;
     Fake::InitResult = Fake::QueryResult = NVSDK_NGX_Result_Success;
     E::ORV_Renderer_Tools_nvSDK_NGX_Result_ToMessage = &Fake::ToMessage;
@@ -139,7 +148,7 @@ class DLSSManager : public testing::Test {
     E::ORV_Renderer_Tools_nvSDK_NGX_DLSS_QueryOptimalSettings = nullptr;
     E::ORV_Renderer_Tools_nvSDK_NGX_DLSS_InitializeDLSSFeature = nullptr;
     E::ORV_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate = nullptr;
-    SetLogCallback(nullptr);
+    g_Log.reset();
   }
   // A manager with NGX available and one queried instance.
   TORV_Renderer_DLSS_Instance* Queried(TORV_Renderer_DLSS_Manager& m) {
@@ -158,10 +167,10 @@ TEST_F(DLSSManager, InitOncePerDeviceAndLogsTheLibraryText) {
   EXPECT_TRUE(m.DLSS_Init(Device(1), QStringLiteral("/app")));
   EXPECT_TRUE(m.DLSS_Init(Device(1), QStringLiteral("/app")));
   EXPECT_EQ(Fake::Inits, 1);
-  EXPECT_EQ(g_Lines, QStringList{QStringLiteral("Init: NVSDK_NGX_Result_Success[1]")});
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("Init: NVSDK_NGX_Result_Success[1]")});
   EXPECT_TRUE(m.DLSS_Init(Device(2), QStringLiteral("/app")));  // another device: release first
   EXPECT_EQ(Fake::Releases, 1);
-  EXPECT_EQ(g_Lines[1], QStringLiteral("Release: NVSDK_NGX_Result_Success[1]"));
+  EXPECT_EQ(Lines()[1], QStringLiteral("Release: NVSDK_NGX_Result_Success[1]"));
   m.DLSS_Release();
   EXPECT_FALSE(m.Nv_DLSS_Available());
 }
@@ -170,19 +179,19 @@ TEST_F(DLSSManager, WithoutNGXEveryStepAnswersNoInterfaceSilently) {
   Fake::InitResult = int32_t(0xBAD00001);
   TORV_Renderer_DLSS_Manager m;
   EXPECT_FALSE(m.DLSS_Init(Device(1), QStringLiteral("/app")));
-  EXPECT_EQ(g_Lines, QStringList{QStringLiteral("Init: DLSS not available (ngxResult: 3134193665)")});
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("Init: DLSS not available (ngxResult: 3134193665)")});
   TORV_Renderer_DLSS_Instance* i = nullptr;
   EXPECT_TRUE(m.Instance_Create(i, QStringLiteral("x")));
   EXPECT_EQ(i->DLSS_QueryOptimalSettings(1920, 1080), E_NOINTERFACE);
   EXPECT_EQ(i->DLSS_CreateFeature(nullptr, 0, 1.0f, 0, false, 1.0f, false, false), E_NOINTERFACE);
   EXPECT_EQ(i->DLSS_EvaluateFeature(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, false, 0, 0, 0, 0, 0),
             E_NOINTERFACE);
-  EXPECT_EQ(g_Lines.size(), 1);
+  EXPECT_EQ(Lines().size(), 1);
   EXPECT_TRUE(m.Instance_FreeAndNil(i));
 
   E::ORV_Renderer_Tools_nvSDK_NGX_Init = nullptr;
   EXPECT_FALSE(m.DLSS_Init(Device(1), QStringLiteral("/app")));
-  EXPECT_EQ(g_Lines.last(), QStringLiteral("Init: FAILED: Function nvSDK_NGX_DLSS_Init() not assigned"));
+  EXPECT_EQ(Lines().last(), QStringLiteral("Init: FAILED: Function nvSDK_NGX_DLSS_Init() not assigned"));
 }
 
 TEST_F(DLSSManager, QueryFillsTheFiveModesAndLogsEach) {
@@ -197,12 +206,12 @@ TEST_F(DLSSManager, QueryFillsTheFiveModesAndLogsEach) {
   EXPECT_FALSE(i->GetPerfQualitySettings(3).Allowed_Dynamic);
   EXPECT_FALSE(i->GetPerfQualitySettings(4).Allowed);
   const QString p = QStringLiteral("DLSS_Instance[ID:0 Name:Head0].DLSS_QueryOptimalSettings(1920x1080 @");
-  EXPECT_EQ(g_Lines[1], p + QStringLiteral("Max Performance): OK -> Optimum[1280x720] Min[960x540] Max[1920x1080] "
+  EXPECT_EQ(Lines()[1], p + QStringLiteral("Max Performance): OK -> Optimum[1280x720] Min[960x540] Max[1920x1080] "
                                            "Sharpness[0.25]"));
-  EXPECT_EQ(g_Lines[3], p + QStringLiteral("Max Quality): Not available"));
-  EXPECT_EQ(g_Lines[4], p + QStringLiteral("Ultra Performance): OK -> Optimum[640x360] Min[640x360] Max[640x360] "
+  EXPECT_EQ(Lines()[3], p + QStringLiteral("Max Quality): Not available"));
+  EXPECT_EQ(Lines()[4], p + QStringLiteral("Ultra Performance): OK -> Optimum[640x360] Min[640x360] Max[640x360] "
                                            "Sharpness[0.5]"));
-  EXPECT_EQ(g_Lines[5], p + QStringLiteral("Ultra Quality): NGX_FAIL[-1160773631]"));
+  EXPECT_EQ(Lines()[5], p + QStringLiteral("Ultra Quality): NGX_FAIL[-1160773631]"));
   EXPECT_EQ(m.Instance_FreeAndNil(i), true);
   EXPECT_EQ(Fake::ParamReleases, 1);
 }
@@ -213,7 +222,7 @@ TEST_F(DLSSManager, CreateFitsTheRenderSizeBetweenMinimumAndMaximum) {
   TORV_Renderer_DLSS_Instance* fresh = nullptr;
   m.Instance_Create(fresh, QStringLiteral("Fresh"));
   EXPECT_EQ(fresh->DLSS_CreateFeature(nullptr, 0, 1.0f, 0, false, 1.0f, false, false), E_INVALIDARG);
-  EXPECT_EQ(g_Lines.last(), QStringLiteral("DLSS_Instance[ID:0 Name:Fresh].DLSS_CreateFeature(0x0 @Max Performance) "
+  EXPECT_EQ(Lines().last(), QStringLiteral("DLSS_Instance[ID:0 Name:Fresh].DLSS_CreateFeature(0x0 @Max Performance) "
                                            "error: No output size set (DLSS_QueryOptimalSettings() not called)"));
   TORV_Renderer_DLSS_Instance* i = nullptr;
   m.Instance_Create(i, QStringLiteral("Head0"));
@@ -222,13 +231,13 @@ TEST_F(DLSSManager, CreateFitsTheRenderSizeBetweenMinimumAndMaximum) {
   EXPECT_EQ(Fake::CreatedWidth, 960u);  // 640 raised to the minimum
   EXPECT_EQ(Fake::CreatedHeight, 540u);
   EXPECT_FLOAT_EQ(i->InputScaling(), 0.75f);
-  EXPECT_TRUE(g_Lines.last().endsWith(QStringLiteral("DLSS_CreateFeature(1920x1080 @Max Performance): "
+  EXPECT_TRUE(Lines().last().endsWith(QStringLiteral("DLSS_CreateFeature(1920x1080 @Max Performance): "
                                                      "NVSDK_NGX_Result_Success[1]")));
   ASSERT_EQ(i->DLSS_CreateFeature(nullptr, 0, 2.0f, 1, true, 1.0f, true, false), S_OK);
   EXPECT_EQ(Fake::CreatedWidth, 1920u);  // 2560 lowered to the maximum
   EXPECT_EQ(Fake::CreatedHeight, 1080u);
   EXPECT_EQ(i->DLSS_CreateFeature(nullptr, 2, 1.0f, 1, true, 1.0f, true, false), E_INVALIDARG);
-  EXPECT_TRUE(g_Lines.last().endsWith(QStringLiteral("@Max Quality) error: Mode not available")));
+  EXPECT_TRUE(Lines().last().endsWith(QStringLiteral("@Max Quality) error: Mode not available")));
   EXPECT_EQ(i->DLSS_CreateFeature(nullptr, 7, 1.0f, 1, true, 1.0f, true, false), E_INVALIDARG);
 
   // A new query drops the feature.
@@ -241,7 +250,7 @@ TEST_F(DLSSManager, EvaluateSubstitutesSharpnessScalesAndInputSize) {
   TORV_Renderer_DLSS_Manager m;
   TORV_Renderer_DLSS_Instance* i = Queried(m);
   ASSERT_EQ(i->DLSS_CreateFeature(nullptr, 0, 1.0f, 0, false, 1.0f, true, false), S_OK);
-  const int lines = int(g_Lines.size());
+  const int lines = int(Lines().size());
   EXPECT_EQ(i->DLSS_EvaluateFeature(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, false, 2.0f, 0, 0, 0, 0),
             S_OK);
   EXPECT_FLOAT_EQ(Fake::EvalSharpness, 0.25f);
@@ -249,7 +258,7 @@ TEST_F(DLSSManager, EvaluateSubstitutesSharpnessScalesAndInputSize) {
   EXPECT_FLOAT_EQ(Fake::EvalMVY, 1.0f);
   EXPECT_EQ(Fake::EvalWidth, 1280u);
   EXPECT_EQ(Fake::EvalHeight, 720u);
-  EXPECT_EQ(int(g_Lines.size()), lines);  // a successful evaluation writes no line
+  EXPECT_EQ(int(Lines().size()), lines);  // a successful evaluation writes no line
   EXPECT_EQ(i->DLSS_EvaluateFeature(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 100, 50, false, -0.5f, 0, 0,
                                     0, 2.0f),
             S_OK);

@@ -2,6 +2,7 @@
 // reuse of freed ranges, "Not enough space" on overflow, stale ranges after a heap reset, the
 // next-slot cycle's overflow wrap and the shader-visible view ring.
 
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -11,15 +12,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString& Tag, bool) {
-  g_Lines << Text;
-  EXPECT_EQ(Tag, QStringLiteral("Global")) << Text.toStdString();
-}
+// The capture of the running test; its fixture starts it.
+std::optional<lvtest::TLogCapture> g_Log;
+QStringList Lines() { return g_Log->Texts(); }
 
 // The heaps are CPU slot tables; the device is only compared, never called.
 VkDevice FakeDevice() { return reinterpret_cast<VkDevice>(uintptr_t(0x1000)); }
@@ -31,15 +31,17 @@ int32_t StartOf(const TQMT_Renderer_D3D12_DescriptorHeapSlave& s) {
 class DescriptorHeapTest : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
+    g_Log->SetOnLine([](const lvtest::TLogLine& Line) {
+      EXPECT_EQ(Line.Tag, QStringLiteral("Global")) << Line.Text.toStdString();
+    });
     ASSERT_EQ(Master.Init(FakeDevice(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 100,
                           D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0),
               S_OK);
   }
   void TearDown() override {
     Slaves.clear();
-    SetLogCallback(nullptr);
+    g_Log.reset();
   }
   TQMT_Renderer_D3D12_DescriptorHeapSlave& NewSlave(const QString& Name) {
     Slaves.push_back(std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(Name, &Master));
@@ -69,16 +71,16 @@ TEST_P(DescriptorHeapAlloc, BestFitAfterFreeing) {
 
   const AllocCase& c = GetParam();
   auto& s = NewSlave(QStringLiteral("Req"));
-  g_Lines.clear();
+  g_Log->Clear();
   EXPECT_EQ(s.Init(c.Count, 0), c.Want);
   EXPECT_EQ(StartOf(s), c.WantStart);
   if (FAILED(c.Want)) {
-    ASSERT_EQ(g_Lines.size(), 2);
-    EXPECT_EQ(g_Lines[0], QStringLiteral("Heap_SRV.AllocateSpaceForHeapSlave(Req).AddNewListItem error: Not enough space"));
-    EXPECT_EQ(g_Lines[1], QStringLiteral("TQMT_Renderer_D3D12_DescriptorHeapSlave.Init(Req) error: AllocateSpaceForHeapSlave failed"));
+    ASSERT_EQ(Lines().size(), 2);
+    EXPECT_EQ(Lines()[0], QStringLiteral("Heap_SRV.AllocateSpaceForHeapSlave(Req).AddNewListItem error: Not enough space"));
+    EXPECT_EQ(Lines()[1], QStringLiteral("TQMT_Renderer_D3D12_DescriptorHeapSlave.Init(Req) error: AllocateSpaceForHeapSlave failed"));
     EXPECT_TRUE(s.IsNil());
   } else {
-    EXPECT_TRUE(g_Lines.isEmpty());
+    EXPECT_TRUE(Lines().isEmpty());
     EXPECT_EQ(s.DescriptorHandle(0).ptr,
               Master.FHeap_BaseDescriptorHandle_CPU.ptr + size_t(c.WantStart) * sizeof(TQMT_D3D12_Descriptor));
   }
@@ -132,11 +134,11 @@ TEST_F(DescriptorHeapTest, ReInitKeepsRangeUntilMasterIsReset) {
 
 TEST_F(DescriptorHeapTest, InitWithoutSlotsFailsWithLine) {
   TQMT_Renderer_D3D12_DescriptorHeapMaster m(QStringLiteral("Empty"));
-  g_Lines.clear();
+  g_Log->Clear();
   EXPECT_EQ(m.Init(FakeDevice(), D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 0, 0, 0), E_NOINTERFACE);
   EXPECT_EQ(m.Init(VK_NULL_HANDLE, D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 4, 0, 0), E_NOINTERFACE);
-  ASSERT_EQ(g_Lines.size(), 2);
-  EXPECT_EQ(g_Lines[0], QStringLiteral("TQMT_Renderer_D3D12_DescriptorHeapMaster.Init(Empty) error: ") +
+  ASSERT_EQ(Lines().size(), 2);
+  EXPECT_EQ(Lines()[0], QStringLiteral("TQMT_Renderer_D3D12_DescriptorHeapMaster.Init(Empty) error: ") +
                             HResultToText(E_NOINTERFACE));
   EXPECT_TRUE(m.IsNil());
   EXPECT_EQ(m.FHeap_DescriptorSize, 0);
@@ -179,8 +181,8 @@ TEST_F(DescriptorHeapTest, NextSlotCycleWrapsWithWarning) {
     got.push_back(idx);
   }
   EXPECT_EQ(got, (std::vector<int32_t>{0, 1, 2, 3, 0}));
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_EQ(g_Lines[0], QStringLiteral("TQMT_Renderer_D3D12_DescriptorHeapSlave(Cyc).DescriptorHandle_Next "
+  ASSERT_EQ(Lines().size(), 1);
+  EXPECT_EQ(Lines()[0], QStringLiteral("TQMT_Renderer_D3D12_DescriptorHeapSlave(Cyc).DescriptorHandle_Next "
                                        "WARNING(ERROR): Index overflow[4]"));
 }
 
@@ -211,7 +213,7 @@ TEST_F(DescriptorHeapTest, ViewRingWrapsAndKeepsValidSlots) {
   held.SRVDescriptorHeapUniqueID = -123;
   ASSERT_TRUE(s.SetDescriptorHandle_SRV(held));
   EXPECT_EQ(held.SRVDescriptorHeapIndex, 4);
-  EXPECT_TRUE(g_Lines.isEmpty());
+  EXPECT_TRUE(Lines().isEmpty());
 }
 
 TEST_F(DescriptorHeapTest, ViewRingWithoutSourceLogsAndFails) {
@@ -219,7 +221,7 @@ TEST_F(DescriptorHeapTest, ViewRingWithoutSourceLogsAndFails) {
   ASSERT_EQ(s.Init(4, 0), S_OK);
   TQMT_Renderer_SRV_Data r;  // no view and no null descriptor installed
   EXPECT_FALSE(s.SetDescriptorHandle_SRV(r));
-  EXPECT_EQ(g_Lines, QStringList{QStringLiteral("Heap_SRV.CopyDescriptorHandle() error: SrcDescritor(ptr) = NULL")});
+  EXPECT_EQ(Lines(), QStringList{QStringLiteral("Heap_SRV.CopyDescriptorHandle() error: SrcDescritor(ptr) = NULL")});
   EXPECT_EQ(s.NumDescriptorsInHeapBy_DescriptorHandle_Next, 0);  // the ring did not move
 
   SetNullSRVDescriptorHook([] {
@@ -268,7 +270,7 @@ TEST_F(DescriptorHeapTest, CopyChecksItsRange) {
   EXPECT_EQ(DescriptorFromHandle(s.DescriptorHandle(1))->Sampler, src.Sampler);
   EXPECT_FALSE(s.CopyDescriptorHandle(2, &h));
   EXPECT_FALSE(Master.CopyDescriptorHandle(100, &h));
-  EXPECT_EQ(g_Lines, (QStringList{QStringLiteral("Heap_SRV.CopyDescriptorHandle(Slave: S) error: Index too large (2 > 2)"),
+  EXPECT_EQ(Lines(), (QStringList{QStringLiteral("Heap_SRV.CopyDescriptorHandle(Slave: S) error: Index too large (2 > 2)"),
                                   QStringLiteral("Heap_SRV.CopyDescriptorHandle() error: Index > NumDescriptors (100 > 100)")}));
 }
 

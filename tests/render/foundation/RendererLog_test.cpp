@@ -3,6 +3,7 @@
 // form (and raised when asked), successes only when asked, and Vulkan results must go through
 // the same check.
 
+#include "common/LogCapture.h"
 #include "common/FakeRendererState.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -14,18 +15,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <thread>
 
 namespace {
 
-struct LogLine {
-  QString Text, Tag;
-  bool WriteToFile, Pump;
-};
-std::vector<LogLine> g_Lines;
-void Capture(const QString& Text, bool WriteToFile, const QString& Tag, bool Pump) {
-  g_Lines.push_back({Text, Tag, WriteToFile, Pump});
-}
+// The capture of the running test; its fixture starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
 int g_Boxes = 0;
 int32_t CountBox(const QString&, const QString& Caption, int32_t, int32_t TimeOut) {
@@ -37,16 +33,15 @@ int32_t CountBox(const QString&, const QString& Caption, int32_t, int32_t TimeOu
 class RendererLogLines : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
     g_Boxes = 0;
-    SetLogCallback(&Capture);
+    g_Log.emplace();
     SetRendererMessageBoxHook(&CountBox);
     renderer.PositionMS = 65250;
     renderer.FrameNr = 4711;
     renderer.DeviceIfAny = true;
   }
   void TearDown() override {
-    SetLogCallback(nullptr);
+    g_Log.reset();
     SetRendererStateHook(nullptr);
     SetRendererMessageBoxHook(nullptr);
   }
@@ -65,15 +60,15 @@ TEST_F(RendererLogLines, TagCarriesPositionAndFrameOnlyWhileTheRendererRuns) {
   renderer.PositionMS = -1500;
   RendererLog(QStringLiteral("d"), false, QStringLiteral("Own"));
   RendererLog(QStringLiteral("e"), true);
-  ASSERT_EQ(g_Lines.size(), 5u);
-  EXPECT_EQ(g_Lines[0].Tag, QStringLiteral("ORV-Renderer"));
-  EXPECT_EQ(g_Lines[1].Tag, QStringLiteral("ORV-Renderer[0:01:05.250  #4711]"));
-  EXPECT_EQ(g_Lines[2].Tag, QStringLiteral("ORV-Renderer"));
-  EXPECT_EQ(g_Lines[3].Tag, QStringLiteral("Own"));
-  EXPECT_EQ(g_Lines[4].Tag, QStringLiteral("ORV-Renderer[-0:00:01.500  #4711]"));
-  EXPECT_TRUE(g_Lines[0].WriteToFile);
-  EXPECT_FALSE(g_Lines[0].Pump);
-  EXPECT_TRUE(g_Lines[4].Pump);
+  ASSERT_EQ(g_Log->Lines().size(), 5);
+  EXPECT_EQ(g_Log->Lines()[0].Tag, QStringLiteral("ORV-Renderer"));
+  EXPECT_EQ(g_Log->Lines()[1].Tag, QStringLiteral("ORV-Renderer[0:01:05.250  #4711]"));
+  EXPECT_EQ(g_Log->Lines()[2].Tag, QStringLiteral("ORV-Renderer"));
+  EXPECT_EQ(g_Log->Lines()[3].Tag, QStringLiteral("Own"));
+  EXPECT_EQ(g_Log->Lines()[4].Tag, QStringLiteral("ORV-Renderer[-0:00:01.500  #4711]"));
+  EXPECT_TRUE(g_Log->Lines()[0].ToFile);
+  EXPECT_FALSE(g_Log->Lines()[0].Pump);
+  EXPECT_TRUE(g_Log->Lines()[4].Pump);
 }
 
 struct SuccessCase {
@@ -85,10 +80,9 @@ struct SuccessCase {
 class CheckSuccess : public testing::TestWithParam<SuccessCase> {
  protected:
   void SetUp() override {
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
   }
-  void TearDown() override { SetLogCallback(nullptr); }
+  void TearDown() override { g_Log.reset(); }
 };
 
 TEST_P(CheckSuccess, LogsOnlyWhenAskedAndNamesSFalse) {
@@ -97,11 +91,11 @@ TEST_P(CheckSuccess, LogsOnlyWhenAskedAndNamesSFalse) {
   EXPECT_EQ(DXCheckResult(c.code, false, true, QString::fromLatin1(c.text), c.logSuccess, QString(), &result),
             c.code);
   if (!c.want) {
-    EXPECT_TRUE(g_Lines.empty());
+    EXPECT_TRUE(g_Log->Lines().empty());
     EXPECT_EQ(result, QStringLiteral("untouched"));
   } else {
-    ASSERT_EQ(g_Lines.size(), 1u);
-    EXPECT_EQ(g_Lines[0].Text, QString::fromLatin1(c.want));
+    ASSERT_EQ(g_Log->Lines().size(), 1);
+    EXPECT_EQ(g_Log->Lines()[0].Text, QString::fromLatin1(c.want));
     EXPECT_EQ(result, QString::fromLatin1(c.want));
   }
 }
@@ -121,12 +115,12 @@ TEST_F(RendererLogLines, FailureLineEndsWithTwoBracketsAndIsAlwaysLogged) {
       "CreateTexture: FAILED: ERROR [0x80070057: E_INVALIDARG, \"An invalid parameter was passed to the "
       "returning "
       "function\"]]");
-  ASSERT_EQ(g_Lines.size(), 1u);
-  EXPECT_EQ(g_Lines[0].Text, want);
-  EXPECT_EQ(g_Lines[0].Tag, QStringLiteral("T"));
+  ASSERT_EQ(g_Log->Lines().size(), 1);
+  EXPECT_EQ(g_Log->Lines()[0].Text, want);
+  EXPECT_EQ(g_Log->Lines()[0].Tag, QStringLiteral("T"));
   EXPECT_EQ(result, want);
   DXCheckResult(int32_t(0x80001234), false, false, QString());
-  EXPECT_EQ(g_Lines[1].Text, QStringLiteral(": FAILED: ERROR [0x80001234: unknown]]"));
+  EXPECT_EQ(g_Log->Lines()[1].Text, QStringLiteral(": FAILED: ERROR [0x80001234: unknown]]"));
 }
 
 TEST_F(RendererLogLines, RaiseAndBoxOnlyWhereAskedAndBoxOnlyOnTheMainThread) {
@@ -142,7 +136,7 @@ TEST_F(RendererLogLines, RaiseAndBoxOnlyWhereAskedAndBoxOnlyOnTheMainThread) {
   });
   render.join();
   EXPECT_EQ(g_Boxes, 1);
-  EXPECT_EQ(g_Lines.size(), 2u);
+  EXPECT_EQ(g_Log->Lines().size(), 2);
 }
 
 TEST(HResultText, SuccessOtherThanZeroIsShownAsError) {
@@ -178,14 +172,14 @@ TEST(HResultText, Win32CodesSayWhatFailed) {
 TEST_F(RendererLogLines, VulkanResultsGoThroughTheSameCheck) {
   EXPECT_EQ(DXCheckResult(VK_ERROR_OUT_OF_DATE_KHR, false, false, QStringLiteral("vkQueuePresentKHR")),
             VK_ERROR_OUT_OF_DATE_KHR);
-  ASSERT_EQ(g_Lines.size(), 1u);
-  EXPECT_TRUE(g_Lines[0].Text.startsWith(
+  ASSERT_EQ(g_Log->Lines().size(), 1);
+  EXPECT_TRUE(g_Log->Lines()[0].Text.startsWith(
       QStringLiteral("vkQueuePresentKHR: FAILED: ERROR [0xC4653214: VK_ERROR_OUT_OF_DATE_KHR, ")));
-  EXPECT_TRUE(g_Lines[0].Text.endsWith(QStringLiteral("]]")));
+  EXPECT_TRUE(g_Log->Lines()[0].Text.endsWith(QStringLiteral("]]")));
   DXCheckResult(VK_SUBOPTIMAL_KHR, false, true, QStringLiteral("Present"), true);
   DXCheckResult(VK_SUCCESS, false, true, QStringLiteral("Submit"), true);
-  ASSERT_EQ(g_Lines.size(), 3u);
-  EXPECT_EQ(g_Lines[1].Text, QStringLiteral("Present: OK(VK_SUBOPTIMAL_KHR)"));
-  EXPECT_EQ(g_Lines[2].Text, QStringLiteral("Submit: OK"));
+  ASSERT_EQ(g_Log->Lines().size(), 3);
+  EXPECT_EQ(g_Log->Lines()[1].Text, QStringLiteral("Present: OK(VK_SUBOPTIMAL_KHR)"));
+  EXPECT_EQ(g_Log->Lines()[2].Text, QStringLiteral("Submit: OK"));
   EXPECT_THROW(DXCheckResult(VK_ERROR_DEVICE_LOST, false, true, QStringLiteral("x")), EDirectX);
 }

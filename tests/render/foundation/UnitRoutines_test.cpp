@@ -2,6 +2,7 @@
 // numbers, a missing value raising), the semicolon cutter, texture-size stepping onto the grid,
 // the head configuration names, the log path choice and the small value routines.
 
+#include "common/LogCapture.h"
 #include "common/FakeRendererState.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
@@ -14,19 +15,6 @@
 #include <fenv.h>
 
 #include <QStringList>
-
-namespace {
-
-struct LogLine {
-  QString Text, Tag;
-  bool File;
-};
-std::vector<LogLine> g_Lines;
-void Capture(const QString& Text, bool File, const QString& Tag, bool) {
-  g_Lines.push_back({Text, Tag, File});
-}
-
-}  // namespace
 
 TEST(ColormanagementText, WritesFifteenDigitsAndReadsBack) {
   TQMT_ColormanagementShaderStatus s;
@@ -120,17 +108,16 @@ TEST(UnitRoutines, FloatingPointMaskCoversAllSixExceptions) {
 }
 
 TEST(UnitRoutines, LogPathAndDebugLayerTag) {
-  g_Lines.clear();
-  SetLogCallback(&Capture);
+  lvtest::TLogCapture log;
   RendererLogMessage(QStringLiteral("to file"), true, false, QString());
   D3D12DebugLayerMessageCallback(0, 0, 0, "layer says", nullptr);
   D3D12DebugLayerMessageCallback(0, 0, 0, nullptr, nullptr);
-  SetLogCallback(nullptr);
-  ASSERT_EQ(g_Lines.size(), 2u);
-  EXPECT_EQ(g_Lines[0].Tag, QStringLiteral("ORV-Renderer"));
-  EXPECT_TRUE(g_Lines[0].File);
-  EXPECT_EQ(g_Lines[1].Text, QStringLiteral("layer says"));
-  EXPECT_EQ(g_Lines[1].Tag, QStringLiteral("D3D12 Debuglayer"));
+  const QList<lvtest::TLogLine> lines = log.Lines();
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0].Tag, QStringLiteral("ORV-Renderer"));
+  EXPECT_TRUE(lines[0].ToFile);
+  EXPECT_EQ(lines[1].Text, QStringLiteral("layer says"));
+  EXPECT_EQ(lines[1].Tag, QStringLiteral("D3D12 Debuglayer"));
 }
 
 TEST(UnitRoutines, ToolWindowsStayWhereTheyAreWithoutFullScreenOutput) {
