@@ -3,6 +3,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "timeline/MehrSpur_Component.h"
@@ -20,9 +21,11 @@ void InstallProgramHooks() {
   InstallUIFoundationHooks();
   InstallTimelineHooks();
   InstallPlaybackHooks();
+  InstallMainWindowHooks();
 }
 
 void RemoveProgramHooks() {
+  RemoveMainWindowHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
@@ -54,12 +57,10 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InitNewSubTrackCommand", "control track"},
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
-      {"MainWindowHook", "main window"},
       {"MenuItemPainterHook", "visual styles"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
-      {"ProjektServicesHook", "main window"},
       {"RemoteCommandsExecutor", "remote control"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
@@ -72,7 +73,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"StartupManagerLeaveHook", "start-up manager"},
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
-      {"StoreServicesHook", "transport"},
       {"SysInfosRendererStats", "renderer"},
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},

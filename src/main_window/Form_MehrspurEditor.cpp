@@ -3,6 +3,8 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -11,11 +13,15 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QTabWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,7 +39,7 @@ TFormMehrspurEditor* g_MainWindow = nullptr;
 
 QWidget* MainFormOfPump() { return g_MainWindow; }
 
-const QString kSection = QStringLiteral("Global Settings");
+const QString kSection = QStringLiteral("FormMehrspurEditor");
 
 // Media keys arrive as key events; they become the application commands of the main loop.
 int32_t AppCommandOfKey(int Key) {
@@ -77,6 +83,20 @@ int32_t VirtualKeyOf(int Key) {
   }
 }
 
+// The open dialog's filters: all project kinds together first, then one per kind (Qt's form
+// of the "caption (patterns)|patterns|description|*ext" list).
+QString ProjectFileFilter() {
+  QStringList patterns;
+  QStringList kinds;
+  for (const TFileTypeDescr& t : OpenableFileTypes) {
+    if (!t.Attributes.Contains(ftaIsProject) || t.Ending.isEmpty()) continue;
+    patterns << QLatin1Char('*') + t.Ending;
+    kinds << t.Descr + QStringLiteral(" (*") + t.Ending + QLatin1Char(')');
+  }
+  kinds.prepend(QStringLiteral("Project files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+  return kinds.join(QStringLiteral(";;"));
+}
+
 // One logged step of the ordered shutdown, with its "...DONE" line.
 template <typename F>
 void ShutdownStep(const QString& What, F&& Work) {
@@ -90,12 +110,12 @@ void ShutdownStep(const QString& What, F&& Work) {
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
 
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
-    : TFormORV(AOwner), FMainLoop(StartSysInfosThread) {
+    : TForm_Editor(AOwner), FMainLoop(StartSysInfosThread) {
   setObjectName(QStringLiteral("FormMehrspurEditor"));
   setWindowTitle(EditionName());
   resize(960, 600);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
   auto* toolbar = new QHBoxLayout();
   Action_Project_Exit = new QAction(QStringLiteral("Exit"), this);
   Action_Project_Exit->setToolTip(QStringLiteral("Shutdown program"));
@@ -109,10 +129,20 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   connect(Action_Playback_Start, &QAction::triggered, this, [this] { Global_StartPlaying(); });
   connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Global_PausePlaying(); });
   connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Global_StopPlaying(); });
-  for (QAction* a :
-       {Action_Playback_Start, Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
-    a->setCheckable(a != Action_Project_Exit);
-    a->setEnabled(a == Action_Project_Exit);
+  Action_Project_Openproject = new QAction(QStringLiteral("Open / New project..."), this);
+  Action_Project_Openproject->setToolTip(
+      QStringLiteral("Open an existing project or create a new one by typing in a not existing filename"));
+  Action_Project_Openproject->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(Action_Project_Openproject, &QAction::triggered, this, [this] { Project_Open(); });
+  Action_Project_Saveproject = new QAction(QStringLiteral("Save"), this);
+  Action_Project_Saveproject->setToolTip(QStringLiteral("Save the active project"));
+  Action_Project_Saveproject->setShortcut(QKeySequence(Qt::Key_F2));
+  connect(Action_Project_Saveproject, &QAction::triggered, this, [this] { Project_Save(); });
+  for (QAction* a : {Action_Project_Openproject, Action_Project_Saveproject, Action_Playback_Start,
+                     Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
+    const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
+    a->setCheckable(transport);
+    a->setEnabled(!transport);
     addAction(a);
     auto* button = new QToolButton(this);
     button->setDefaultAction(a);
@@ -131,18 +161,44 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     meters->addWidget(m);
   }
   toolbar->addWidget(scExPanel_SysInfos);
-  layout->addLayout(toolbar);
-  auto* noProject = new QLabel(QStringLiteral("No project loaded"), this);
-  noProject->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
-  noProject->setAlignment(Qt::AlignCenter);
-  layout->addWidget(noProject, 1);
+  layout->insertLayout(0, toolbar);
+  TabSheet_NoProjectLoaded = new QWidget(PageControl_Dateien);
+  TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
+  auto* noProject = new QVBoxLayout(TabSheet_NoProjectLoaded);
+  Label_VersionInfo = new QLabel(EditionName(), TabSheet_NoProjectLoaded);
+  Label_VersionInfo->setObjectName(QStringLiteral("Label_VersionInfo"));
+  Label_VersionInfo->setAlignment(Qt::AlignCenter);
+  auto* rightClick = new QLabel(QStringLiteral("Right-click to open popup-menu..."), TabSheet_NoProjectLoaded);
+  rightClick->setObjectName(QStringLiteral("Label_RightClickToOpenProject"));
+  rightClick->setAlignment(Qt::AlignCenter);
+  noProject->addStretch(1);
+  noProject->addWidget(Label_VersionInfo);
+  noProject->addWidget(rightClick);
+  noProject->addStretch(1);
+  PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
   FStatusPanel0 = new QLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
   layout->addWidget(FStatusPanel0);
 
   FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
-  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 0);
-  FMainLoop.FInsertValuesMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("InsertValuesMode"), 0);
+  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
+  FMainLoop.FInsertValuesMode = 0;
+
+  TMehrspurEditorProjekteHost host;
+  host.ProgramStartingOrClosing = [] { return ProgramNotRunning.load() || ProgramClosing.load(); };
+  host.ProgramIsClosing = [this] { return FApplicationShuttingDown || ProgramClosing.load(); };
+  host.MainWindowVisible = [this] { return FVisible.load(); };
+  host.ForcedExitPending = [this] { return FCloseWithoutConfirmation || UnattendedClose.load(); };
+  host.SetProjectOpening = [](bool Opening) { ProjectOpening = Opening; };
+  host.HideNoProjectTab = [this] {
+    if (const int i = PageControl_Dateien->indexOf(TabSheet_NoProjectLoaded); i >= 0) {
+      PageControl_Dateien->removeTab(i);
+      TabSheet_NoProjectLoaded->hide();
+    }
+  };
+  FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
+  FProjekte->ReadProjectHistory();
+  FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
 
   g_MainWindow = this;
   SetMainFormHook(&MainFormOfPump);
@@ -178,7 +234,45 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   }
   FIdleTimer->stop();
   FMainLoop.CPU_Infos_Thread.reset();
+  // The documents go while the window they report to still exists.
+  FProjekte->FreeAllSheets();
+  FProjekte.reset();
 }
+
+// ---- project tabs ----
+
+void TFormMehrspurEditor::Project_Open() {
+  if (!FVisible.load() || IsSystemBusy() || ProjectOpening) return;
+  QString name;
+  {
+    SetModalLoopActive(true);
+    QFileDialog dialog(this, QStringLiteral("Open a multitrack project..."), ProjectsFolder);
+    dialog.setObjectName(QStringLiteral("OpenDialog_Project_Files"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(ProjectFileFilter().split(QStringLiteral(";;")));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().first();
+    SetModalLoopActive(false);
+  }
+  if (!name.isEmpty()) FProjekte->OpenProjectFile(name);
+}
+
+void TFormMehrspurEditor::Project_Save() {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); gmm && gmm->IsBusyLoadingOrSaving()) return;
+  FProjekte->SaveActiveProject();
+}
+
+void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
+  if (FProjekte->OpenRemoteFile(Command)) return;
+  IMehrspurEditorHost::Execute_RemoteCommandString(Command);
+}
+
+bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMehrSpurControl() != nullptr; }
+void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
+void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
+bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
+bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
+bool TFormMehrspurEditor::ProjectHistoryEmpty() const { return FProjekte->ProjectHistoryList().isEmpty(); }
 
 void TFormMehrspurEditor::ApplicationIdleTimer() {
   if (WindowsSessionExitConfirmed.exchange(false) && !FApplicationShuttingDown) {
@@ -206,12 +300,12 @@ void TFormMehrspurEditor::showEvent(QShowEvent* Event) {
     FShownLogged = true;
     MultitrackEditorLog(QStringLiteral("Main window shown"));
   }
-  TFormORV::showEvent(Event);
+  TForm_Editor::showEvent(Event);
 }
 
 void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {
   FVisible = false;
-  TFormORV::hideEvent(Event);
+  TForm_Editor::hideEvent(Event);
 }
 
 bool TFormMehrspurEditor::ApplicationActive() const {
@@ -234,16 +328,16 @@ bool TFormMehrspurEditor::WndProc(QEvent* Message) {
         return true;
     }
   }
-  return TFormORV::WndProc(Message);
+  return TForm_Editor::WndProc(Message);
 }
 
 int TFormMehrspurEditor::QueryEndSession() {
-  TFormORV::QueryEndSession();
+  TForm_Editor::QueryEndSession();
   return FMainLoop.QueryEndSession();
 }
 
 int TFormMehrspurEditor::EndSession() {
-  TFormORV::EndSession();
+  TForm_Editor::EndSession();
   return FMainLoop.EndSession([this] {
     FCloseWithoutConfirmation = true;
     close();
@@ -348,6 +442,9 @@ void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
                                             QStringLiteral("Confirm closing software"), MB_OKCANCEL, 10000);
       CanClose = answer == IDOK;
     }
+    // Each modified project asks in turn; Cancel keeps the program running.
+    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i)
+      if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) CanClose = sheet->CanClose();
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromUtf8(e.what()));
     CanClose = false;
@@ -386,6 +483,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     });
     ShutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), [] {});
     MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened projects)..."), true);
+    Close_AllSheets();
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
     ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
     ShutdownStep(QStringLiteral("Saving explorer cache"), [] {});
@@ -430,7 +528,8 @@ void TFormMehrspurEditor::ApplicationFormClose() {
 }
 
 void TFormMehrspurEditor::FormWillBeClosed() {
-  TFormORV::FormWillBeClosed();
+  TForm_Editor::FormWillBeClosed();
+  FProjekte->WriteProjectHistory();
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);

@@ -8,6 +8,7 @@
 // unless a test installs its own.
 
 #include "playback/GlobalMedia_Manager_Types.h"
+#include "project/CommandList_Manager_StoreHooks.h"  // TSBMModus
 
 #include <QString>
 
@@ -39,9 +40,6 @@ extern std::atomic<bool> WindowsSessionExitConfirmed;
 // Message boxes time out at once and the close query does not ask.
 extern std::atomic<bool> UnattendedClose;
 
-// The edit modes of the timeline the idle step cares about.
-inline constexpr int32_t SBM_Locked = 0;
-inline constexpr int32_t SBM_Normal = 1;
 
 // ---- the transport as the main loop sees it ----
 
@@ -155,6 +153,8 @@ class IMehrspurEditorHost {
   virtual bool ExplorerInitialized() const { return true; }
   virtual void Explorer_FinishInitialization() {}
   virtual bool VisualEngineStarted() const { return true; }
+  // One entry of the hand-over queue; the default hands it to the remote-command executor.
+  virtual void Execute_RemoteCommandString(const QString& Command);
 
   // -- visual style change --
   virtual bool ActivateStyle(const QString& /*Name*/) { return false; }
