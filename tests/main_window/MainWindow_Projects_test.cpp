@@ -33,26 +33,29 @@
 
 namespace {
 
-// Answers the next timed box with the button of that caption and remembers the box's caption.
+// Answers the coming timed boxes in turn with the buttons of these captions and remembers
+// their captions.
 struct TBoxAnswer {
-  QString Button;
-  QString Caption;
-  bool Asked = false;
+  QStringList Buttons;
+  QStringList Captions;
+  bool Asked() const { return !Captions.isEmpty(); }
+  QString Caption() const { return Captions.value(0); }
 };
 
 void AnswerNextBox(TBoxAnswer& Answer) {
   QTimer::singleShot(0, [&Answer] {
+    if (Answer.Captions.size() >= Answer.Buttons.size()) return;
+    const QString button = Answer.Buttons[Answer.Captions.size()];
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || !w->inherits("TORVDialogWithTimeOut")) continue;
       for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text().remove(QLatin1Char('&')).startsWith(Answer.Button)) {
-          Answer.Caption = w->windowTitle();
-          Answer.Asked = true;
+        if (b->text().remove(QLatin1Char('&')).startsWith(button)) {
+          Answer.Captions << w->windowTitle();
           b->click();
-          return;
+          break;
         }
     }
-    AnswerNextBox(Answer);  // not shown yet
+    AnswerNextBox(Answer);  // the next one, or this one when not shown yet
   });
 }
 
@@ -170,11 +173,11 @@ TEST_P(MainWindowClose, AModifiedProjectAsksBeforeItsTabCloses) {
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
   Doc()->SetEditPassword(QStringLiteral("changed"));
   Doc()->SetFileDirty(true);
-  TBoxAnswer answer{QString::fromLatin1(GetParam().Button)};
+  TBoxAnswer answer{{QString::fromLatin1(GetParam().Button)}};
   AnswerNextBox(answer);
   const bool closed = Window->Close_ActiveSheet();
-  EXPECT_TRUE(answer.Asked);
-  EXPECT_EQ(answer.Caption, QStringLiteral("[Asked") + EditionProjectFileType.Ending + QStringLiteral("] modified"));
+  EXPECT_TRUE(answer.Asked());
+  EXPECT_EQ(answer.Caption(), QStringLiteral("[Asked") + EditionProjectFileType.Ending + QStringLiteral("] modified"));
   EXPECT_EQ(closed, !GetParam().TabStays);
   EXPECT_EQ(ProjectTabs(), GetParam().TabStays ? 1 : 0);
   EXPECT_EQ(lvtest::ReadFile(file) != before, GetParam().FileChanged);
@@ -185,6 +188,44 @@ INSTANTIATE_TEST_SUITE_P(Answers, MainWindowClose,
                                          TCloseCase{"No", "No", false, false},
                                          TCloseCase{"Yes", "Yes", false, true}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against a failed save reported as done, and a Yes at the close question that closes
+// the tab although the save failed (the edits would be lost).
+TEST_F(MainWindowProjects, AFailedSaveKeepsTheProjectModifiedAndItsTabOpen) {
+  const QString file = SavedProject(QStringLiteral("Locked"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  const QByteArray before = lvtest::ReadFile(file);
+  // The copy that keeps the previous file cannot be made: the save stops before the file.
+  ASSERT_TRUE(lvtest::WriteFile(file + QStringLiteral("_Backup_Previous/blocker"), "x"));
+  Doc()->SetEditPassword(QStringLiteral("changed"));
+  Doc()->SetFileDirty(true);
+
+  TBoxAnswer saveReport{{QStringLiteral("OK")}};
+  AnswerNextBox(saveReport);
+  Window->Project_Save();
+  EXPECT_EQ(saveReport.Captions, QStringList{QStringLiteral("Error saving the project")});
+  EXPECT_TRUE(Doc()->FileDirty());
+  EXPECT_TRUE(TabText().contains(QStringLiteral("[Modified]")));
+
+  TBoxAnswer close{{QStringLiteral("Yes"), QStringLiteral("OK")}};
+  AnswerNextBox(close);
+  EXPECT_FALSE(Window->Close_ActiveSheet());
+  EXPECT_EQ(close.Captions.size(), 2);
+  EXPECT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(lvtest::ReadFile(file), before);
+}
+
+// Guards against the overwrite question of a rename taking Yes when nobody answers.
+TEST_F(MainWindowProjects, AnUnansweredOverwriteQuestionKeepsTheOtherFile) {
+  const QString other = SavedProject(QStringLiteral("Other"));
+  const QByteArray before = lvtest::ReadFile(other);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Renamed"))));
+  UnattendedClose = true;  // the question times out at once
+  EXPECT_FALSE(Doc()->RenameProjekt(other));
+  UnattendedClose = false;
+  EXPECT_EQ(Doc()->GetProjektDateiName(), Name(QStringLiteral("Renamed")));
+  EXPECT_EQ(lvtest::ReadFile(other), before);
+}
 
 struct TBadFile {
   const char* Name;
