@@ -128,7 +128,7 @@ void BM_SaveProjekt(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Count);
   state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_SaveProjekt)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_SaveProjekt)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 // Next to reading the same file's bytes and decoding them into lines.
 void BM_OpenProjekt(benchmark::State& state) {
@@ -149,7 +149,7 @@ void BM_OpenProjekt(benchmark::State& state) {
       [&] { doc.reset(); });
   state.SetItemsProcessed(state.iterations() * Count);
 }
-BENCHMARK(BM_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 // The undo of moving one selected command (the redo between the runs is not timed), next to
 // writing the files of that step.

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (!fuzzsupport::WriteFile(RegistryRootFile(TRegRootKey::HKEY_CURRENT_USER), Data, Size)) return 0;
 
-  TGlobalRegistryManager manager;
+  static TGlobalRegistryManager manager;  // one per process, as in the program
   manager.SyncMutexTimeoutMSec = 1000;
   QString entry;
   (void)manager.GetNextCommandToExecute(entry, true);

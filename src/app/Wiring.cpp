@@ -3,10 +3,14 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
+#include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
 
 namespace {
@@ -20,12 +24,18 @@ void InstallProgramHooks() {
   InstallProjectHooks();
   InstallUIFoundationHooks();
   InstallTimelineHooks();
+  RegisterControlTrackClasses();
   InstallPlaybackHooks();
-  InstallMainWindowHooks();
+  InstallRenderHooks();
+  InstallMainWindowProjectHooks();
 }
 
+void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
+
 void RemoveProgramHooks() {
+  RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
+  RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
@@ -39,10 +49,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ApplicationActiveHook", "main window"},
       {"AudioMixerHook", "audio mixer"},
       {"BaseTechniqueFileNamesHook", "visual engine"},
-      {"CacheProgramStartingOrClosingHook", "main window"},
       {"ColorToRGBValueHook", "renderer"},
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
-      {"CommandEditorHook", "transport"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},
       {"GMM_GlobalDevice_Manager", "device manager"},
@@ -50,14 +58,14 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_MediaObjects", "media"},
       {"GMM_ProcessPriority", "system queries"},
       {"GMM_Renderer", "renderer"},
-      {"GMM_SubManagerFactory", "visual engine, audio, media"},
-      {"GMM_Timeline", "project-transport adapter"},
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
+      {"MainWindowHook", "main window (edit modes)"},
       {"MenuItemPainterHook", "visual styles"},
+      {"NullSRVDescriptorHook", "renderer"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
@@ -65,19 +73,18 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
+      {"RendererSubsystemFactory", "visual engine, video, multi-head, VR"},
+      {"RootSignatureRemoveHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},
       {"SplashHintHook", "main window (splash)"},
-      {"StartupManagerEnterHook", "start-up manager"},
-      {"StartupManagerLeaveHook", "start-up manager"},
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
       {"SysInfosRendererStats", "renderer"},
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
-      {"TimelineServicesHook", "timeline services"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
       {"VisualEngineHook", "visual engine"},
@@ -96,6 +103,17 @@ QStringList UnexpectedDefaultSlots() {
   return out;
 }
 
+QStringList StaleListEntries() {
+  const std::vector<THookSlotState> states = HookSlotStates();
+  QStringList out;
+  for (const TSlotAtDefault& d : SlotsLeftAtDefault()) {
+    bool atDefault = false;
+    for (const THookSlotState& s : states) atDefault = atDefault || (s.Name == d.Slot && !s.Installed);
+    if (!atDefault) out << QString::fromLatin1(d.Slot);
+  }
+  return out;
+}
+
 void LogHookSlotCheck() {
   QStringList listed;
   for (const TSlotAtDefault& d : SlotsLeftAtDefault())
@@ -104,4 +122,6 @@ void LogHookSlotCheck() {
            kLogTag);
   for (const QString& name : UnexpectedDefaultSlots())
     LogEntry(QStringLiteral("Hook slot not installed: ") + name, true, false, kLogTag);
+  for (const QString& name : StaleListEntries())
+    LogEntry(QStringLiteral("Hook slot listed at its default but installed or gone: ") + name, true, false, kLogTag);
 }

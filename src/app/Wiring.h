@@ -4,8 +4,12 @@
 
 #include <QStringList>
 
+class TFormMehrspurEditor;
+
 // Before the first StartupManager_Enter.
 void InstallProgramHooks();
+// Once the main window exists, before it is shown.
+void WireMainWindow(TFormMehrspurEditor* Main);
 // After the last StartupManager_Leave.
 void RemoveProgramHooks();
 
@@ -18,5 +22,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault();
 
 // Slots at their default that are not on that list.
 QStringList UnexpectedDefaultSlots();
-// Logs the list and every slot at its default that is not on it (after start-up).
+// Entries of that list whose slot is installed or does not exist: the list is to shrink.
+QStringList StaleListEntries();
+// Logs the list, every slot at its default that is not on it and every stale entry (after
+// start-up).
 void LogHookSlotCheck();

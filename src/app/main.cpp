@@ -57,8 +57,11 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
       return;
     }
     QMT_Renderer_Types_Initialization();
+    // The renderer's environment (SetRendererEnvironment) keeps its defaults until the
+    // transport, the visual engine and the LAN group install theirs.
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
+    WireMainWindow(main.data());
     LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
     InitializeAfterFormsCreated({main.data()});

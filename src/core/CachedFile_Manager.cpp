@@ -1,4 +1,5 @@
 #include "core/CachedFile_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/FindFile.h"
@@ -33,7 +34,6 @@ const QString kCacheLocationKey = QStringLiteral("Cache_Location");
 constexpr int64_t kMiB = 1048576;
 
 THookSlot<ICachedFileUIHook> g_UIHook{"CachedFileUIHook"};
-THookSlot<TCacheProgramStartingOrClosingHook> g_StartingOrClosingHook{"CacheProgramStartingOrClosingHook"};
 
 void Log(const QString& Text, bool PumpMessages = false) { LogEntry(Text, true, PumpMessages, kTag); }
 
@@ -114,9 +114,6 @@ void RemoveFileIfNamed(const QString& File) {
 }  // namespace
 
 void SetCachedFileUIHook(ICachedFileUIHook* Hook) { g_UIHook.Set(Hook); }
-void SetCachedFileProgramStartingOrClosingHook(TCacheProgramStartingOrClosingHook Hook) {
-  g_StartingOrClosingHook.Set(Hook);
-}
 
 bool ReadByHandleFileInfos(const QString& FileName, TByHandleFileInformation& Infos) {
   Infos = {};
@@ -332,8 +329,9 @@ TCachedFileAccessManager::TCachedFileAccessManager(const QString& aName, const Q
 }
 
 TCachedFileAccessManager::~TCachedFileAccessManager() {
-  const TCacheProgramStartingOrClosingHook notRunning = g_StartingOrClosingHook.Installed();
-  if (!(notRunning && notRunning())) {
+  // A list left half-read by a start that did not end is not written back; at the program's end
+  // the list is saved here, no shutdown step saves it.
+  if (!ProgramNotRunning.load() || ProgramClosing.load()) {
     try {
       Save();
     } catch (const std::exception& e) {

@@ -47,9 +47,6 @@ struct ICachedFileUIHook {
 };
 void SetCachedFileUIHook(ICachedFileUIHook* Hook);
 
-// The main window's not-running state (program starting or closing); nullptr: never.
-using TCacheProgramStartingOrClosingHook = bool (*)();
-void SetCachedFileProgramStartingOrClosingHook(TCacheProgramStartingOrClosingHook Hook);
 
 inline constexpr int32_t kCacheQuestionTimeOutMSec = 20000;
 

@@ -1,4 +1,5 @@
 #include "core/Datei_SectionItem.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/Datei_Stream.h"
@@ -17,6 +18,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 THookSlot<ISectionItemMainWindowHook> g_MainWindowHook{"SectionItemMainWindowHook"};
@@ -31,6 +36,24 @@ constexpr double kVersionAtStart = 5.80;
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
+
+// The first index from I below Stop whose unit is a control character up to CR (line ends and
+// NUL are among them); Stop when there is none. Eight units at a time where SSE2 is there.
+qsizetype SkipPlainUnits(const char16_t* P, qsizetype I, qsizetype Stop) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(short(kCR));
+  const __m128i zero = _mm_setzero_si128();
+  while (I + 8 <= Stop) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    // Unsigned saturation: zero exactly where the unit is at most CR.
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, cr), zero));
+    if (mask != 0) return I + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
+    I += 8;
+  }
+#endif
+  while (I < Stop && P[I] > kCR) ++I;
+  return I;
+}
 constexpr char16_t kFF = 0x000C;
 constexpr char16_t kVT = 0x000B;
 
@@ -430,6 +453,15 @@ bool TSectionItemDatei::PrepareReading() {
   }
 }
 
+int64_t TSectionItemDatei::BoundSectionCount(int64_t Count, const QString& What) const {
+  if (FMode != pdmReading) return 0;
+  const int64_t most = ReadEnd / (FWideStringMode ? 8 : 4);
+  if (Count <= most) return Count;
+  LogGlobal(QStringLiteral("TSectionItemDatei(") + FDateiName + QStringLiteral("): ") + What +
+            QStringLiteral(" %1 is more than the file can hold, %2 read").arg(Count).arg(most));
+  return most;
+}
+
 bool TSectionItemDatei::PrepareWriting() {
   if (FMode == pdmWriting) return true;
   ResetMode();
@@ -524,10 +556,16 @@ bool TSectionItemDatei::CommitSideFile() {
   return true;
 }
 
+// Asked before a progress text is built: one text per section would otherwise cost an
+// allocation per section when no progress window can show it.
+bool TSectionItemDatei::ProgressWanted() const {
+  return ShowProgressBar_Mode && g_UIHook.Installed() && !ProgramNotRunning.load();
+}
+
 void TSectionItemDatei::ShowProgressText(const QString& Text) {
   ISectionItemUIHook* ui = g_UIHook.Installed();
   if (!ui) return;
-  if (ISectionItemMainWindowHook* mw = g_MainWindowHook.Installed(); mw && mw->ProgramStartingOrClosing()) return;
+  if (ProgramNotRunning.load()) return;
   const bool reading = FMode == pdmReading;
   if (!ProgressDialog_Showing) {
     const QString name = ExtractFileNameEx(FDateiName);
@@ -601,12 +639,10 @@ bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
   for (;;) {
     const char16_t* p = ReadBuf.data();
     const qsizetype stop = limited ? std::min<qsizetype>(ReadBufUnits, start + qsizetype(Limit)) : ReadBufUnits;
-    while (i < stop) {
+    while ((i = SkipPlainUnits(p, i, stop)) < stop) {
       const char16_t c = p[i];
-      if (c <= kCR) {
-        if (c == kCR || c == kLF) break;
-        if (c == 0) binary = true;
-      }
+      if (c == kCR || c == kLF) break;
+      if (c == 0) binary = true;
       ++i;
     }
     if (i < stop || (limited && i - start >= qsizetype(Limit))) break;
@@ -653,7 +689,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
                   QStringLiteral(") refused: a section name must not hold a line break"));
         return false;
       }
-      if (ShowProgressBar_Mode)
+      if (ProgressWanted())
         ShowProgressText(QStringLiteral("Writing Section") + QLatin1Char('[') + Section + QLatin1Char(']'));
       AppendOutput(u"[");
       AppendOutput(Section);
@@ -675,7 +711,7 @@ bool TSectionItemDatei::FindSectionReading(const QString& Section, uint32_t Sear
     ActualSection = Section;
     ActualSectionFilePosition = cached->second;
     SectionList.erase(cached);
-    if (ShowProgressBar_Mode)
+    if (ProgressWanted())
       ShowProgressText(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
     LoadSectionItems(ActualSectionFilePosition);
     return true;
@@ -693,15 +729,15 @@ bool TSectionItemDatei::FindSectionReading(const QString& Section, uint32_t Sear
       const QStringView name = line.size() >= 2 ? line.mid(1, line.size() - 2) : QStringView();
       // A view for the comparison; no copy unless the name goes into the cache.
       const QString nameText = QString::fromRawData(name.data(), name.size());
-      if (SameTextCI(nameText, Section)) {
+      if (nameText == Section || SameTextCI(nameText, Section)) {
         ActualSection = Section;
         ActualSectionFilePosition = behind;
-        if (ShowProgressBar_Mode)
+        if (ProgressWanted())
           ShowProgressText(QStringLiteral("Reading section[") + nameText + QStringLiteral("]..."));
         LoadSectionItems(behind);
         return true;
       }
-      if (ShowProgressBar_Mode)
+      if (ProgressWanted())
         ShowProgressText(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
                          nameText + QStringLiteral("] to cache)"));
       SectionList.try_emplace(name.toString(), behind);  // a name seen before keeps its first place
@@ -738,7 +774,10 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     }
     const auto start = uint32_t(SectionText.size());
     SectionText.append(reinterpret_cast<const char16_t*>(line.utf16()), size_t(line.size()));
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    // Lines are short: a plain scan beats a library call.
+    qsizetype eq = 0;
+    while (eq < line.size() && line[eq] != QLatin1Char('=')) ++eq;
+    if (eq == line.size()) eq = -1;
     TTextRange key{start, uint32_t(line.size())};
     TTextRange value = key;  // a line without '=' is key and value at once
     if (eq >= 0) {
@@ -748,6 +787,8 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     ActualItems.push_back(TItemEntry{key, uint32_t(ActualContents.size())});
     ActualContents.push_back(value);
   }
+  // A small section (a command's) is searched in file order; only a large one is sorted.
+  if (ActualItems.size() <= kLinearItemSearch) return;
   const char16_t* text = SectionText.data();
   auto keyOf = [text](const TItemEntry& e) { return std::u16string_view(text + e.Key.Start, e.Key.Length); };
   // Equal keys in file order, so the first of them is found and wins.
@@ -763,6 +804,15 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
   if (!FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
   const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.utf16()), size_t(Item.size()));
   const char16_t* text = SectionText.data();
+  if (ActualItems.size() <= kLinearItemSearch) {
+    // File order: the first of equal keys wins here too.
+    for (const TItemEntry& e : ActualItems) {
+      if (e.Key.Length != key.size() || std::u16string_view(text + e.Key.Start, e.Key.Length) != key) continue;
+      Value = RangeView(ActualContents[e.ValueIndex]);
+      return true;
+    }
+    return false;
+  }
   const auto it = std::lower_bound(ActualItems.begin(), ActualItems.end(), key,
                                    [text](const TItemEntry& e, std::u16string_view k) {
                                      return std::u16string_view(text + e.Key.Start, e.Key.Length) < k;

@@ -40,9 +40,8 @@ struct ISectionItemMainWindowHook {
   virtual ~ISectionItemMainWindowHook() = default;
   // Forgets the missing-file dialog's "cancel all" answers (SetCanceled_All(false)).
   virtual void ClearCanceledAll() = 0;
-  virtual bool ProgramStartingOrClosing() const = 0;
 };
-// nullptr (the default): nothing to clear, never starting or closing.
+// nullptr (the default): nothing to clear.
 void SetSectionItemMainWindowHook(ISectionItemMainWindowHook* Hook);
 
 // UI-foundation services: the one progress window and the timed message box.
@@ -86,6 +85,10 @@ class TSectionItemDatei {
   bool IsReadOnly();
 
   bool PrepareReading();
+  // A count of sections that the file itself gives, cut to the most it can hold (a header and
+  // a line break take at least four characters), with a log line naming What when it is cut.
+  // A damaged count must not drive a reader through billions of sections. 0 when not reading.
+  int64_t BoundSectionCount(int64_t Count, const QString& What) const;
   bool PrepareWriting();
   void ResetMode();
   // Reading: true when found. Writing: true only when Section already was the current one.
@@ -145,6 +148,7 @@ class TSectionItemDatei {
   bool FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                      uint32_t SearchRangeLinesLimit = NoLimit, uint32_t SearchRangeLineLengthLimit = NoLimit);
   void WriteItemLine(const QString& Section, const QString& Item, QStringView Value);
+  bool ProgressWanted() const;
   void ShowProgressText(const QString& Text);
   void CloseStream();
 
@@ -173,7 +177,9 @@ class TSectionItemDatei {
   int64_t MaxSectionFilePosition = 0;
   int64_t ActualSectionFilePosition = 0;
   QString ActualSection;
-  std::vector<TItemEntry> ActualItems;     // sorted by key; equal keys in file order
+  // Sorted by key, equal keys in file order; up to kLinearItemSearch items stay in file order.
+  static constexpr size_t kLinearItemSearch = 16;
+  std::vector<TItemEntry> ActualItems;
   std::vector<TTextRange> ActualContents;  // values in file order
   std::map<QString, int64_t> SectionList;  // passed-over sections: position behind the header
   bool ProgressDialog_Showing = false;

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -28,10 +29,25 @@ bool g_MemoryChanged = false;
 
 const QString kCRLF = QStringLiteral("\r\n");
 
+// The time text of a line changes once a second: the local time (a time-zone lookup, which
+// stats the zone file) and its text are made once per second of the system clock.
+QString TimeTextOfNow() {
+  static std::mutex lock;
+  static int64_t second = std::numeric_limits<int64_t>::min();
+  static QString text;
+  const int64_t ms = QDateTime::currentMSecsSinceEpoch();
+  const int64_t s = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+  std::scoped_lock guard(lock);
+  if (s != second) {
+    second = s;
+    text = TimeToStrProgram(QDateTime::fromMSecsSinceEpoch(s * 1000).time());
+  }
+  return text;
+}
+
 QString LineHead(int32_t nr, bool withDate) {
-  const QDateTime now = QDateTime::currentDateTime();
-  return (withDate ? DateTimeToStrProgram(now) : TimeToStrProgram(now.time())) + QStringLiteral(" #") +
-         QString::number(nr) + QStringLiteral(": ");
+  return (withDate ? DateTimeToStrProgram(QDateTime::currentDateTime()) : TimeTextOfNow()) +
+         QStringLiteral(" #") + QString::number(nr) + QStringLiteral(": ");
 }
 
 QString NumberedLine(const QString& text, bool withDate) {
@@ -71,7 +87,8 @@ void WriteToLogFile(const QString& Text) {
   if (!g_LogStream && !g_StreamAttempted && !g_StartupFinished.load()) {
     g_StreamAttempted = true;
     auto f = std::make_unique<QFile>(LogFileName());
-    if (f->open(QIODevice::ReadWrite | QIODevice::Unbuffered) && f->resize(0)) {
+    // Appending: every write lands at the end without a seek of its own.
+    if (f->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered) && f->resize(0)) {
       g_LogStream = std::move(f);
     } else {
       AppendToMemoryLog(LineHead(g_LineCounter.fetch_add(1) + 1, false) +
@@ -84,7 +101,6 @@ void WriteToLogFile(const QString& Text) {
   if constexpr (QSysInfo::ByteOrder == QSysInfo::BigEndian) {
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
   }
-  g_LogStream->seek(g_LogStream->size());
   g_LogStream->write(bytes);
 }
 

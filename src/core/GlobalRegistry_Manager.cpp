@@ -1,4 +1,5 @@
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -24,8 +25,6 @@ const QString kFilesToOpenKey = QStringLiteral("\\Software\\ORV Team Halder\\Cal
 const QString kFileExtsKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\");
 const QString kAdminHint = QStringLiteral(" --> Needs ADMIN-rights???...");
 
-THookSlot<TStartupManagerStepHook> g_StartupEnter{"StartupManagerEnterHook"};
-THookSlot<TStartupManagerStepHook> g_StartupLeave{"StartupManagerLeaveHook"};
 std::atomic<bool> g_EnteredStartup{false};
 
 void Log(const QString& text) { LogEntry(text, true, false, kTag); }
@@ -297,13 +296,8 @@ TGlobalRegistryManager* GetGlobalRegistryManager() {
   return GlobalRegistryManager;
 }
 
-void SetRegistryStartupManagerHooks(TStartupManagerStepHook Enter, TStartupManagerStepHook Leave) {
-  g_StartupEnter.Set(Enter);
-  g_StartupLeave.Set(Leave);
-}
-
 void GlobalRegistry_Manager_Initialization() {
-  const TStartupManagerStepHook enter = g_StartupEnter.Installed();
+  const TStartupManagerStepHook enter = StartupManagerEnterHook();
   if (!enter) return;
   g_EnteredStartup.store(true);
   if (enter(QStringLiteral("GlobalRegistry_Manager"))) GetGlobalRegistryManager();
@@ -313,6 +307,6 @@ void GlobalRegistry_Manager_Finalization() {
   FreeAndNilLogged(GlobalRegistryManager);
   FileTypeClassPrefix.clear();
   if (g_EnteredStartup.exchange(false)) {
-    if (const TStartupManagerStepHook leave = g_StartupLeave.Installed()) leave(QStringLiteral("GlobalRegistry_Manager"));
+    if (const TStartupManagerStepHook leave = StartupManagerLeaveHook()) leave(QStringLiteral("GlobalRegistry_Manager"));
   }
 }

@@ -70,11 +70,6 @@ extern TGlobalRegistryManager* GlobalRegistryManager;
 // The manager, created first when it does not exist yet (queueing and draining callers).
 TGlobalRegistryManager* GetGlobalRegistryManager();
 
-// The start-up manager's unit entry and exit steps; the transport's start-up installs them.
-// Defaults: Enter answers "not the first instance", Leave does nothing.
-using TStartupManagerStepHook = bool (*)(const QString& UnitName);
-void SetRegistryStartupManagerHooks(TStartupManagerStepHook Enter, TStartupManagerStepHook Leave);
-
 // This unit's initialisation: creates the manager in the first instance.
 void GlobalRegistry_Manager_Initialization();
 // This unit's finalisation: frees the manager, clears FileTypeClassPrefix, then calls the

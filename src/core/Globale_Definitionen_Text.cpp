@@ -10,6 +10,7 @@
 #include <sys/statfs.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -184,12 +185,14 @@ QString LineBreaksToSpaces(const QString& S) {
 }
 
 QString EncodeLineBreaks(const QString& S) {
+  if (!S.contains(QLatin1Char('\r'))) return S;  // the common case, without a copy
   QString r = S;
   r.replace(QStringLiteral("\r\n"), QString(kFF) + kVT);
   return r;
 }
 
 QString DecodeLineBreaks(const QString& S) {
+  if (!S.contains(kFF)) return S;  // the common case, without a copy
   QString r = S;
   r.replace(QString(kFF) + kVT, QStringLiteral("\r\n"));
   return r;
@@ -377,6 +380,17 @@ QString CollapseParentFolder(const QString& Path) {
 }
 
 // ---- numbers and times ----
+
+QString NumberedText(QStringView Prefix, int64_t Number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, Number).ptr;
+  const qsizetype n = end - digits;
+  QString r(Prefix.size() + n, Qt::Uninitialized);
+  QChar* out = r.data();
+  std::copy(Prefix.begin(), Prefix.end(), out);
+  for (qsizetype k = 0; k < n; ++k) out[Prefix.size() + k] = QLatin1Char(digits[k]);
+  return r;
+}
 
 QString IntToStrDotThousands(int64_t Value) {
   const QString grouped = GroupDigits(MagnitudeDigits(Value));

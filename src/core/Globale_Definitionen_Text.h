@@ -82,6 +82,8 @@ QString CollapseParentFolder(const QString& Path);
 
 // ---- numbers and times ----
 
+// Prefix followed by Number in decimal, built in one allocation (names like "Command_12").
+QString NumberedText(QStringView Prefix, int64_t Number);
 // '.' before every group of three digits: 1234567 -> "1.234.567", -1234 -> "-1.234".
 QString IntToStrDotThousands(int64_t Value);
 // Zero-padded to MinLength digits, then grouped: (42, 6) -> "000.042".

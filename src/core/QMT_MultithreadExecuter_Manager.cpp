@@ -1,4 +1,5 @@
 #include "core/QMT_MultithreadExecuter_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -15,12 +16,8 @@
 
 namespace {
 
-THookSlot<TMultithreadExecuterShuttingDownHook> g_ShuttingDownHook{"MultithreadExecuterShuttingDownHook"};
-
-bool ProgramIsShuttingDown() {
-  const TMultithreadExecuterShuttingDownHook hook = g_ShuttingDownHook.Installed();
-  return hook && hook();
-}
+// While the program closes, calls run on the caller.
+bool ProgramIsShuttingDown() { return ProgramClosing.load(); }
 
 void LogGlobal(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Global")); }
 
@@ -44,9 +41,6 @@ void LowerOwnPriority(uint32_t ThreadID) {
 
 }  // namespace
 
-void SetMultithreadExecuterShuttingDownHook(TMultithreadExecuterShuttingDownHook Hook) {
-  g_ShuttingDownHook.Set(Hook);
-}
 
 // ---- events ----
 

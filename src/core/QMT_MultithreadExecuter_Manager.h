@@ -25,9 +25,6 @@ using TQMT_MultithreadExecuter_ThreadFunction = std::function<void()>;
 // Waiting as "infinite" in the system's convention.
 inline constexpr uint32_t kQMTWaitInfinite = 0xFFFFFFFF;
 
-// The transport's shutting-down flag; nullptr: never. While it is set, calls run on the caller.
-using TMultithreadExecuterShuttingDownHook = bool (*)();
-void SetMultithreadExecuterShuttingDownHook(TMultithreadExecuterShuttingDownHook Hook);
 
 // Something a thread can be woken through: a generation counter under a lock.
 struct TQMTWakeup {

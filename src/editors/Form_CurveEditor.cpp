@@ -1,4 +1,5 @@
 #include "editors/Form_CurveEditor.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -36,10 +37,7 @@ const QString KeyFileName = QStringLiteral("CRV_FileName");
 constexpr int64_t AllValues = 2147483647;
 constexpr int64_t IdleRefreshMS = 500;
 
-bool ProgramRuns() {
-  const IUIFoundationHost& host = UIFoundationHost();
-  return !host.ProgramStartingOrClosing() && host.ProgramRunning();
-}
+bool ProgramRuns() { return !ProgramNotRunning.load() && !ProgramClosing.load(); }
 
 // The drag handle: a press starts dragging the curve at once.
 class TCurveDragPanel : public QLabel {

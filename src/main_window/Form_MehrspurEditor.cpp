@@ -109,6 +109,20 @@ void ShutdownStep(const QString& What, F&& Work) {
 
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
 
+void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
+  SetMainFormHook(&MainFormOfPump);
+  SetMehrspurEditorHost(Main);
+  SetGMMMainWindowHook(Main);
+  SetUIFoundationHost(Main);
+}
+
+void RemoveMainWindowHooks() {
+  SetMainFormHook(nullptr);
+  SetMehrspurEditorHost(nullptr);
+  SetGMMMainWindowHook(nullptr);
+  SetUIFoundationHost(nullptr);
+}
+
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
     : TForm_Editor(AOwner), FMainLoop(StartSysInfosThread) {
   setObjectName(QStringLiteral("FormMehrspurEditor"));
@@ -185,8 +199,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FMainLoop.FInsertValuesMode = 0;
 
   TMehrspurEditorProjekteHost host;
-  host.ProgramStartingOrClosing = [] { return ProgramNotRunning.load() || ProgramClosing.load(); };
-  host.ProgramIsClosing = [this] { return FApplicationShuttingDown || ProgramClosing.load(); };
   host.MainWindowVisible = [this] { return FVisible.load(); };
   host.ForcedExitPending = [this] { return FCloseWithoutConfirmation || UnattendedClose.load(); };
   host.SetProjectOpening = [](bool Opening) { ProjectOpening = Opening; };
@@ -201,10 +213,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
 
   g_MainWindow = this;
-  SetMainFormHook(&MainFormOfPump);
-  SetMehrspurEditorHost(this);
-  SetGMMMainWindowHook(this);
-  SetUIFoundationHost(this);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The desktop session's commit request is the query before the session ends.
     connect(app, &QGuiApplication::commitDataRequest, this,
@@ -222,13 +230,11 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
-  // Unhooked first: other threads' log lines ask the host whether the window is visible.
+  // Unhooked first: other threads' log lines ask the host whether the window is visible. A
+  // window closed by its own caFree goes before the wiring removes the hooks.
   if (g_MainWindow == this) {
     g_MainWindow = nullptr;
-    SetMainFormHook(nullptr);
-    SetMehrspurEditorHost(nullptr);
-    SetGMMMainWindowHook(nullptr);
-    SetUIFoundationHost(nullptr);
+    RemoveMainWindowHooks();
     // A later main window starts with an empty status bar hint.
     ClearTempHint();
   }

@@ -5,6 +5,7 @@
 // and as the transport's main window, and runs the ordered shutdown when it closes.
 // Main thread only.
 
+#include "main_window/MainWindow_Hooks.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
@@ -95,8 +96,6 @@ class TFormMehrspurEditor : public TForm_Editor,
 
   // ---- IUIFoundationHost ----
   QWidget* MainWindow() const override { return const_cast<TFormMehrspurEditor*>(this); }
-  bool ProgramStartingOrClosing() const override { return ProgramNotRunning.load(); }
-  bool ProgramRunning() const override { return !ProgramNotRunning.load() && !ProgramClosing.load(); }
   bool ForcedExitPending() const override { return UnattendedClose.load(); }
   bool SessionEnding() const override { return WindowsSessionEnding.load(); }
 

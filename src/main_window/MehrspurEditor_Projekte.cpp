@@ -73,12 +73,6 @@ class TProjektServicesForwarder final : public IProjektServicesHook {
   }
 };
 
-class TMainWindowForwarder final : public IMainWindowHook {
- public:
-  bool ProgramStartingOrClosing() override { return g_Current && g_Current->ProgramStartingOrClosing(); }
-  bool ProgramIsClosing() override { return g_Current && g_Current->ProgramIsClosing(); }
-};
-
 // The store's questions are the timed box; the rest keeps the store's own answers.
 class TStoreServices final : public IStoreServicesHook {
  public:
@@ -88,20 +82,17 @@ class TStoreServices final : public IStoreServicesHook {
 };
 
 TProjektServicesForwarder g_ProjektServices;
-TMainWindowForwarder g_MainWindow;
 TStoreServices g_StoreServices;
 
 }  // namespace
 
-void InstallMainWindowHooks() {
+void InstallMainWindowProjectHooks() {
   SetProjektServicesHook(&g_ProjektServices);
-  SetMainWindowHook(&g_MainWindow);
   SetStoreServicesHook(&g_StoreServices);
 }
 
-void RemoveMainWindowHooks() {
+void RemoveMainWindowProjectHooks() {
   SetStoreServicesHook(nullptr);
-  SetMainWindowHook(nullptr);
   SetProjektServicesHook(nullptr);
 }
 
@@ -241,10 +232,6 @@ bool TMehrspurEditorProjekte::SaveActiveProject() {
 bool TMehrspurEditorProjekte::IsMainWindowVisible() { return FHost.MainWindowVisible && FHost.MainWindowVisible(); }
 bool TMehrspurEditorProjekte::ForcedExitPending() { return FHost.ForcedExitPending && FHost.ForcedExitPending(); }
 bool TMehrspurEditorProjekte::IsModalLoopActive() { return ::IsModalLoopActive(); }
-bool TMehrspurEditorProjekte::ProgramStartingOrClosing() {
-  return FHost.ProgramStartingOrClosing && FHost.ProgramStartingOrClosing();
-}
-bool TMehrspurEditorProjekte::ProgramIsClosing() { return FHost.ProgramIsClosing && FHost.ProgramIsClosing(); }
 
 void TMehrspurEditorProjekte::CloseSheetOfFile(const QString& FileName) { FWindow.Sheet_Close(FileName); }
 

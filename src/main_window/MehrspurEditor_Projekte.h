@@ -1,12 +1,11 @@
 #pragma once
 // The project tabs of the main window: each open project document is one TDateiSheet of the
 // window's page control holding the document's timeline. The project list reaches the window
-// through IProjektServicesHook and IMainWindowHook; the wiring installs the forwarders of
-// InstallMainWindowHooks, which answer neutrally while no main window exists.
+// through IProjektServicesHook; the wiring installs the forwarders of
+// InstallMainWindowProjectHooks, which answer neutrally while no main window exists.
 // Kept apart from the window's own header: the transport's headers and the timeline's do not
 // go into one unit. Main thread only.
 
-#include "project/CommandList_Manager_Hooks.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 
 #include <QString>
@@ -22,8 +21,6 @@ class TMehrSpurProjekt;
 
 // What the tabs ask of the window they live in.
 struct TMehrspurEditorProjekteHost {
-  std::function<bool()> ProgramStartingOrClosing;
-  std::function<bool()> ProgramIsClosing;
   std::function<bool()> MainWindowVisible;
   std::function<bool()> ForcedExitPending;
   // The tab-opening flag of the main loop.
@@ -32,7 +29,7 @@ struct TMehrspurEditorProjekteHost {
   std::function<void()> HideNoProjectTab;
 };
 
-class TMehrspurEditorProjekte : public IProjektServicesHook, public IMainWindowHook {
+class TMehrspurEditorProjekte : public IProjektServicesHook {
  public:
   TMehrspurEditorProjekte(TForm_Editor& Window, TMehrspurEditorProjekteHost Host);
   ~TMehrspurEditorProjekte() override;
@@ -77,17 +74,13 @@ class TMehrspurEditorProjekte : public IProjektServicesHook, public IMainWindowH
   bool SelectDatei(const QString& FileName) override;
   void Sheet_Open(const QString& FileName) override;
 
-  // ---- IMainWindowHook ----
-  bool ProgramStartingOrClosing() override;
-  bool ProgramIsClosing() override;
-
  private:
   TForm_Editor& FWindow;
   TMehrspurEditorProjekteHost FHost;
   QStringList FProjectHistoryList;
 };
 
-// Installed by the wiring: the project list's services, the main-window answers of the command
-// model and the store's message box (the timed box).
-void InstallMainWindowHooks();
-void RemoveMainWindowHooks();
+// Installed by the wiring: the project list's services and the store's message box (the timed
+// box).
+void InstallMainWindowProjectHooks();
+void RemoveMainWindowProjectHooks();

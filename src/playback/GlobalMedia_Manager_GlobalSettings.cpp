@@ -201,8 +201,8 @@ void TGlobalMediaManager::CollectedAddressesInfosForAllTrackTypes_Selectedommand
     const TCollectedAddressesInfos* infos = cls->CollectedAddressesInfosPTR();
     ProjektDatei.WriteString(Section, name + QStringLiteral("_Descr"), cls->SpurTypeDescription());
     ProjektDatei.WriteInteger(Section, name + QStringLiteral("_NumCmds"), infos ? infos->NumCmds : 0);
-    ProjektDatei.WriteInteger(Section, name + QStringLiteral("_AddressMin"), infos ? infos->AddressMin : 0);
-    ProjektDatei.WriteInteger(Section, name + QStringLiteral("_AddressMax"), infos ? infos->AddressMax : 0);
+    ProjektDatei.WriteInteger(Section, name + QStringLiteral("_AddressMin"), infos ? infos->AddressMin() : 0);
+    ProjektDatei.WriteInteger(Section, name + QStringLiteral("_AddressMax"), infos ? infos->AddressMax() : 0);
   }
   CollectedAddressesInfosForAllTrackTypes_Reset();
 }
@@ -217,8 +217,8 @@ void TGlobalMediaManager::CollectedAddressesInfosForAllTrackTypes_Read(TSectionI
     if (!infos) continue;
     const QString name = cls->ClassName();
     infos->NumCmds = ClampToInt32(ProjektDatei.ReadInteger(Section, name + QStringLiteral("_NumCmds"), 0));
-    infos->AddressMin = ClampToInt32(ProjektDatei.ReadInteger(Section, name + QStringLiteral("_AddressMin"), 0));
-    infos->AddressMax = ClampToInt32(ProjektDatei.ReadInteger(Section, name + QStringLiteral("_AddressMax"), 0));
+    infos->MinAddressUsed = ClampToInt32(ProjektDatei.ReadInteger(Section, name + QStringLiteral("_AddressMin"), 0));
+    infos->MaxAddressUsed = ClampToInt32(ProjektDatei.ReadInteger(Section, name + QStringLiteral("_AddressMax"), 0));
   }
 }
 
@@ -228,11 +228,11 @@ bool TGlobalMediaManager::CollectedAddressesInfosForAllTrackTypes_AreCompatible(
   for (IGMM_SpurControlClass* cls : *registry) {
     const TCollectedAddressesInfos* infos = cls->CollectedAddressesInfosPTR();
     if (!infos || infos->NumCmds < 1) continue;
-    if (cls->MaxAddress() >= infos->AddressMax && infos->AddressMin >= cls->MinAddress()) continue;
+    if (cls->MaxAddress() >= infos->AddressMax() && infos->AddressMin() >= cls->MinAddress()) continue;
     if (PInfoStr) {
       if (cls->MaxAddress() != 0)
         *PInfoStr += cls->SpurTypeDescription() + QStringLiteral(" track addresses used: ") +
-                     QString::number(infos->AddressMax) + QStringLiteral(", Max allowed: ") +
+                     QString::number(infos->AddressMax()) + QStringLiteral(", Max allowed: ") +
                      QString::number(cls->MaxAddress()) + QStringLiteral("\r\n");
       else
         *PInfoStr += cls->SpurTypeDescription() + QStringLiteral(" tracks not allowed!\r\n");

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <mutex>
 
-std::atomic<bool> ProgramNotRunning{true};
-std::atomic<bool> ProgramStarted{false};
 std::atomic<TGlobalMediaManager*> GlobalMediaManager{nullptr};
 
 namespace {

@@ -10,6 +10,7 @@
 // - program-wide services (main window, renderer, video players, LAN group, ...): installed by
 //   their Set...Hook routine.
 
+#include "core/Global_StartupManager_State.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 
 #include <QString>
@@ -23,13 +24,6 @@ class QObject;
 class TSectionItemDatei;
 class TGlobalMediaManager;
 
-// ---- program-wide run flags ----
-
-// True from program start until the main window has finished its start-up, and again from the
-// moment it begins to close.
-extern std::atomic<bool> ProgramNotRunning;
-// Set once by the transport's first idle pass after the main window's start-up.
-extern std::atomic<bool> ProgramStarted;
 
 // The program-wide transport; set by the start-up once the constructor has returned.
 extern std::atomic<TGlobalMediaManager*> GlobalMediaManager;
@@ -71,7 +65,6 @@ struct IGMM_MehrSpurProjekt {
 
 // ---- timeline control and track base ----
 
-class TCustomProjektSettingsClass;
 struct IGMM_ObjectDevice;
 
 // TMehrSpurControl: one project's timeline control.
@@ -114,24 +107,6 @@ IGMM_SpurControlClass* GetCustomSpurControlClass(int32_t Index);
 // The transport's constructor makes an empty registry when none exists.
 void CreateRegisteredSpurControlClasses();
 void FreeRegisteredSpurControlClasses();
-
-// The timeline's project-settings base: each control owns one. FMehrSpurControl is the owning
-// control (nullptr for the transport's own object).
-class TCustomProjektSettingsClass {
- public:
-  TCustomProjektSettingsClass() = default;
-  virtual ~TCustomProjektSettingsClass() = default;
-  TCustomProjektSettingsClass(const TCustomProjektSettingsClass&) = delete;
-  TCustomProjektSettingsClass& operator=(const TCustomProjektSettingsClass&) = delete;
-
-  virtual void CopyFromGMM(bool CompareAndSetDirty) = 0;
-  virtual bool Activate(bool Forced) = 0;
-  virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
-  virtual void LoadValues(TSectionItemDatei& ProjektDatei) = 0;
-
-  IGMM_MehrSpurControl* FMehrSpurControl = nullptr;
-  int64_t ProjectLength = 0;
-};
 
 // Timeline services that are not bound to one control.
 struct IGMM_Timeline {

@@ -2,9 +2,12 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
+#include "timeline/MehrSpur_Component.h"
+#include "timeline/MehrSpur_Component_Cursor.h"
 
 #include <map>
 #include <mutex>
@@ -79,6 +82,10 @@ IGMM_MehrSpurControl* GMMMehrSpurControlOf(TBaseCustomMehrSpurControl* Control) 
   const auto it = g_Views.find(Control);
   return it == g_Views.end() ? nullptr : it->second;
 }
+
+// ---- the timeline ----
+
+void TGMMTimeline::SetDefaultCursorOfTrackUnderMouse(int32_t Cursor) { SetDefaultCursorOfTrackWithMouse(Cursor); }
 
 // ---- the transport behind the document's hook ----
 
@@ -165,7 +172,9 @@ bool TGMMProjectTransport::IsCurrentProject(TMehrSpurProjekt* Projekt) {
 
 void TGMMProjectTransport::ProjectOpened(TMehrSpurProjekt* Projekt, TBaseCustomMehrSpurControl* Control) {
   TGlobalMediaManager* t = Transport();
-  IGMM_MehrSpurControl* view = GMMMehrSpurControlOf(Control);
+  // A timeline control gets its view on its first project.
+  auto* timeline = dynamic_cast<TMehrSpurControl*>(Control);
+  IGMM_MehrSpurControl* view = timeline ? GMMMehrSpurControlFor(timeline) : GMMMehrSpurControlOf(Control);
   if (!t || !view) return;
   const auto* shown = dynamic_cast<const TGMMProjektAdapter*>(view->MehrSpurProjekt());
   if (!shown || shown->Projekt() != Projekt) {

@@ -1,7 +1,8 @@
 #pragma once
-// The project document and its command store as the transport reads them, and the transport as
-// the project document reaches it (IProjectTransportHook): a document read into a timeline is
-// handed to the transport, and a document being destroyed is taken away from it first.
+// The project document and its command store as the transport reads them, the timeline's
+// services the transport calls, and the transport as the project document reaches it
+// (IProjectTransportHook): a document read into a timeline is handed to the transport, and a
+// document being destroyed is taken away from it first.
 
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -53,6 +54,12 @@ class TGMMProjektAdapter final : public IGMM_MehrSpurProjekt {
 void RegisterGMMMehrSpurControl(TBaseCustomMehrSpurControl* Control, IGMM_MehrSpurControl* View);
 void UnregisterGMMMehrSpurControl(TBaseCustomMehrSpurControl* Control);
 IGMM_MehrSpurControl* GMMMehrSpurControlOf(TBaseCustomMehrSpurControl* Control);
+
+// The timeline's services the transport calls (the edit mode's cursor).
+class TGMMTimeline final : public IGMM_Timeline {
+ public:
+  void SetDefaultCursorOfTrackUnderMouse(int32_t Cursor) override;
+};
 
 // The transport (GlobalMediaManager) behind the project document's hook. Without a transport
 // every answer is the hook's own neutral one.

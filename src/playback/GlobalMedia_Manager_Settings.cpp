@@ -4,7 +4,9 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/Global_StartupManager.h"
+#include "timeline/MehrSpur_Component.h"
 
 #include <memory>
 
@@ -51,8 +53,13 @@ TProjektSettingsClass::~TProjektSettingsClass() {
   FLumaVISOManagerSettings.GlobalDeviceSettings = nullptr;
 }
 
+IGMM_MehrSpurControl* TProjektSettingsClass::TransportControl() const {
+  return FTransportControl ? FTransportControl : GMMMehrSpurControlOf(FMehrSpurControl);
+}
+
 QString TProjektSettingsClass::ProjectFileName() const {
-  IGMM_MehrSpurProjekt* project = FMehrSpurControl ? FMehrSpurControl->MehrSpurProjekt() : nullptr;
+  IGMM_MehrSpurControl* timeline = TransportControl();
+  IGMM_MehrSpurProjekt* project = timeline ? timeline->MehrSpurProjekt() : nullptr;
   return project ? project->ProjektDateiName() : QString();
 }
 
@@ -97,6 +104,7 @@ bool TProjektSettingsClass::SameDataAs(const TProjektSettingsClass* Source) cons
 void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm) return;
+  IGMM_MehrSpurControl* timeline = TransportControl();
   std::unique_ptr<TProjektSettingsClass> before;
   if (CompareAndSetDirty) {
     before = std::make_unique<TProjektSettingsClass>();
@@ -115,8 +123,8 @@ void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
     current.GlobalDeviceSettings = &global;
     SetLumaVISOManagerSettings(current);
   }
-  if (CompareAndSetDirty && FMehrSpurControl) {
-    if (IGMM_MehrSpurProjekt* project = FMehrSpurControl->MehrSpurProjekt()) {
+  if (CompareAndSetDirty && timeline) {
+    if (IGMM_MehrSpurProjekt* project = timeline->MehrSpurProjekt()) {
       ProjectLength = project->ProjektLength();
       if (project->FileDirty() || !SameDataAs(before.get())) project->SetFileDirty(true);
     }
@@ -126,9 +134,10 @@ void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
 bool TProjektSettingsClass::Activate(bool Forced) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm) return false;
+  IGMM_MehrSpurControl* timeline = TransportControl();
   const QString name = ProjectFileName();
   const QString head = QStringLiteral("Activating settings of project [") + name + QLatin1Char(']');
-  const bool apply = Forced || (FMehrSpurControl && FMehrSpurControl != gmm->MehrSpurControl()) ||
+  const bool apply = Forced || (timeline && timeline != gmm->MehrSpurControl()) ||
                      !gmm->ProjectSettings || !gmm->ProjectSettings->SameDataAs(this);
   if (!apply) {
     LogSettings(head + QStringLiteral(" unchanged: nothing done ;)"));
@@ -143,9 +152,9 @@ bool TProjektSettingsClass::Activate(bool Forced) {
   };
   try {
     // A settings copy without a control (the settings dialog's) keeps the bound project.
-    if (FMehrSpurControl && FMehrSpurControl != gmm->MehrSpurControl()) {
+    if (timeline && timeline != gmm->MehrSpurControl()) {
       LogSettings(head + QStringLiteral("...Activating project..."));
-      gmm->AssignMehrSpurControl(FMehrSpurControl);
+      gmm->AssignMehrSpurControl(timeline);
     }
     LogSettings(head + QStringLiteral("..."));
     if (gmm->ProjectSettings) {
@@ -180,8 +189,8 @@ bool TProjektSettingsClass::Activate(bool Forced) {
           renderer->OutputWindowIdleAction();
         }
       }
-      if (FMehrSpurControl)
-        if (IGMM_MehrSpurProjekt* project = FMehrSpurControl->MehrSpurProjekt()) project->SetProjektLength(ProjectLength);
+      if (timeline)
+        if (IGMM_MehrSpurProjekt* project = timeline->MehrSpurProjekt()) project->SetProjektLength(ProjectLength);
     }
     resume();
     LogSettings(head + QStringLiteral(" OK"));

@@ -19,6 +19,11 @@ class TProjektSettingsClass : public TCustomProjektSettingsClass {
   void SaveValues(TSectionItemDatei& ProjektDatei) override;
   void LoadValues(TSectionItemDatei& ProjektDatei) override;
 
+  // The owning control as the transport sees it: FTransportControl when set, else the view
+  // registered for FMehrSpurControl (nullptr for the transport's own object).
+  IGMM_MehrSpurControl* TransportControl() const;
+  IGMM_MehrSpurControl* FTransportControl = nullptr;
+
   void CopyDataFrom(const TProjektSettingsClass& Source);
   bool SameDataAs(const TProjektSettingsClass* Source) const;
   void SetLumaVISOManagerSettings(const TLumaVISOManagerSettings& Value);

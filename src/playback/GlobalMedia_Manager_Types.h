@@ -5,6 +5,7 @@
 // engine. Positions are int64_t counts of 100 ns.
 
 #include "timeline/Control_Manager_Types.h"
+#include "timeline/MehrSpur_Component_Types.h"
 #include "ui/UI_TextRoutines.h"
 
 #include <QString>
@@ -137,13 +138,6 @@ struct TLumaVISOManagerSettings {
   TLumaVISO_GlobalDeviceSettings* GlobalDeviceSettings = nullptr;
   std::array<TDevice_CustomSettings, LumaVISO_NumAddresses> ObjectDeviceSettings{};
   std::array<int32_t, LumaVISO_NumAddresses> ObjectAddressValues{};
-};
-
-// A track class's collected addresses (a macro carries them).
-struct TCollectedAddressesInfos {
-  int32_t NumCmds = 0;
-  int32_t AddressMin = 0;
-  int32_t AddressMax = 0;
 };
 
 // The time-code fields of one network I/O adapter connection; the adapter's device record

@@ -10,13 +10,13 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
-#include "core/QMT_MultithreadExecuter_Manager.h"
 #include "core/SearchPath_Manager.h"
 #include "platform/InstanceLock.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -32,11 +32,8 @@
 
 #include <memory>
 
-std::atomic<bool> ProgramClosing{false};
-
 namespace {
 
-std::atomic<int32_t> g_EnterCount{0};
 std::unique_ptr<TNamedMutex> g_SingleInstanceMutex;
 std::unique_ptr<TNamedEvent> g_OpenFilesEvent;
 bool g_FirstInstance = false;
@@ -54,27 +51,37 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 }
 
 TGMMProjectTransport g_ProjectTransport;
-bool ProgramIsClosing() { return ProgramClosing.load(); }
+TGMMTimeline g_Timeline;
+TGMMSubManagerFactory g_SubManagers;
+TGMMTimelineServices g_TimelineServices;
+TGMMCommandEditorServices g_CommandEditorServices;
 
 }  // namespace
 
 void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
+  SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
   SetProjectTransportHook(&g_ProjectTransport);
-  // A closing program hands the workers nothing more: every call runs on its caller.
-  SetMultithreadExecuterShuttingDownHook(&ProgramIsClosing);
+  SetGMMTimelineHook(&g_Timeline);
+  SetGMMSubManagerFactory(&g_SubManagers);
+  SetTimelineServicesHook(&g_TimelineServices);
+  SetCommandEditorHook(&g_CommandEditorServices);
 }
 
 void RemovePlaybackHooks() {
-  SetMultithreadExecuterShuttingDownHook(nullptr);
+  SetCommandEditorHook(nullptr);
+  SetTimelineServicesHook(nullptr);
+  SetGMMSubManagerFactory(nullptr);
+  SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
+  SetStartupManagerStepHooks(nullptr, nullptr);
   SetLogCallback(nullptr);
 }
 
 TNamedEvent* OpenFilesEvent() { return g_OpenFilesEvent.get(); }
 
 bool StartupManager_Enter(const QString&) {
-  if (g_EnterCount.fetch_add(1) + 1 != 1 || g_SingleInstanceMutex) return g_FirstInstance;
+  if (!StartupManager_CountEnter() || g_SingleInstanceMutex) return g_FirstInstance;
   RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
   g_SingleInstanceMutex = std::make_unique<TNamedMutex>(QStringLiteral("Caldrix2_ApplicationRunning_Mutex"));
   g_MutexOwned = g_SingleInstanceMutex->TryLock(100);
@@ -90,9 +97,8 @@ bool StartupManager_Enter(const QString&) {
 }
 
 bool StartupManager_Leave(const QString&) {
-  ProgramClosing.store(true);
   const bool wasFirst = g_FirstInstance;
-  if (g_EnterCount.fetch_sub(1) - 1 != 0) return wasFirst;
+  if (!StartupManager_CountLeave()) return wasFirst;
   if (GlobalMehrspurProjektDateiManager()) CommandListManagerUnit_Done();
   SearchPath_Manager_Finalization();
   CachedFile_Manager_Finalization();

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "core/Global_StartupManager_State.h"
+
 #include <atomic>
 
 class TNamedEvent;
@@ -19,13 +21,10 @@ bool StartupManager_Leave(const QString& UnitName);
 bool IsFirstApplicationInstance();
 
 // The playback folder's services: the log callback, writing only in the running instance (from
-// its first enter on); the transport behind the project document; the closing state for the
-// worker pool.
+// its first enter on); the start-up manager's steps; the transport behind the project document;
+// the timeline's cursor service.
 void InstallPlaybackHooks();
 void RemovePlaybackHooks();
-
-// Set by every leave and by the main window when it closes; never cleared.
-extern std::atomic<bool> ProgramClosing;
 
 // The open-files event between instances ("Caldrix2_ApplicationOpenFiles_Event"); nullptr
 // before the first enter.

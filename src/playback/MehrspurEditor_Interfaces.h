@@ -40,7 +40,6 @@ extern std::atomic<bool> WindowsSessionExitConfirmed;
 // Message boxes time out at once and the close query does not ask.
 extern std::atomic<bool> UnattendedClose;
 
-
 // ---- the transport as the main loop sees it ----
 
 struct IMainLoopTransport {

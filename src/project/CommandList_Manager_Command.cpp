@@ -2,6 +2,7 @@
 // channel, list membership, neighbours, repainting and descriptions.
 
 #include "project/CommandList_Manager_Command.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -137,7 +138,7 @@ void TCustomCommand::DeleteCommand() {
   }
   store->FCommandsWereDeleted = true;
   store->FNeedsUpdateMaxPositionInProjekt = true;
-  if (!MainWindowHook().ProgramStartingOrClosing()) {
+  if (!ProgramNotRunning.load()) {
     if (!FGroupIDs.empty()) store->FNeedsRecalcGroupList = true;
     if (!store->FUsedFilesList.isEmpty()) store->FNeedsRecalcCommandsWithUsedFilesList = true;
   }

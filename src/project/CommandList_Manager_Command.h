@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 class TCommandList;
@@ -110,6 +111,10 @@ class TCommandClassInfo {
   virtual bool CanCrossfade() const { return false; }                                // 44
   virtual TCommandScalerDataClass CommandScalerDataClass() const;                    // 62
   virtual bool CommandScalesPartial() const { return true; }                         // 63
+  // True when a command of this class reports as its MinPosition and MaxPosition the stored
+  // fields, which every change re-keys in its list (a subclass writing them itself calls its
+  // list's CommandPositionsChanged); false when it may compute them otherwise.
+  virtual bool PositionsKeptInFields() const { return false; }
   virtual int32_t InTreeEditor_NodeCount(int32_t /*Level*/, TVirtualNode* /*BaseNode*/) const { return 0; }  // 83
   virtual bool InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(                    // 84
       int32_t /*Level*/, int32_t /*NodeNr*/, TVirtualTreeNodeData_Command_InTreeEditor& /*NodeData*/,
@@ -133,6 +138,12 @@ template <class TCmd, class TBase>
 class TCommandClassInfoOf : public TBase {
  public:
   using TBase::TBase;
+  // Known from the class itself: neither position getter overridden on the way to TCmd.
+  bool PositionsKeptInFields() const override {
+    using TGetter = int64_t (TCustomCommand::*)() const;
+    return std::is_same_v<decltype(&TCmd::GetMinPosition), TGetter> &&
+           std::is_same_v<decltype(&TCmd::GetMaxPosition), TGetter>;
+  }
 
  protected:
   TCustomCommand* NewInstance() const override { return new TCmd(); }

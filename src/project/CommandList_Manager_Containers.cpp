@@ -153,9 +153,14 @@ void TGUIDbasedCommandList::SortIfMarked() {
   if (!NeedsToSort) return;
   try {
     // Ties by identity, so repeated references of one command end up side by side.
-    std::sort(FCommands.begin(), FCommands.end(), [](TCustomCommand* a, TCustomCommand* b) {
+    const auto byGUID = [](TCustomCommand* a, TCustomCommand* b) {
       return a->FCommandGUID != b->FCommandGUID ? a->FCommandGUID < b->FCommandGUID : Id(a) < Id(b);
-    });
+    };
+    // A project read from its file files its commands in GUID order already, or in reverse.
+    if (std::is_sorted(FCommands.rbegin(), FCommands.rend(), byGUID))
+      std::reverse(FCommands.begin(), FCommands.end());
+    else if (!std::is_sorted(FCommands.begin(), FCommands.end(), byGUID))
+      std::sort(FCommands.begin(), FCommands.end(), byGUID);
     const auto end = std::unique(FCommands.begin(), FCommands.end());
     if (end != FCommands.end()) {
       FCommands.erase(end, FCommands.end());

@@ -4,7 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -36,8 +38,10 @@ const TNamedClassIdentity* NamedClassIdentity(const QString& Name) {
 int64_t IAudioMixerHook::SampleToPosition(int64_t Samples, int32_t Rate) {
   const int32_t r = Rate > 0 ? Rate : SampleRate();
   if (r <= 0) return 0;
-  // Whole seconds first, so large counts do not overflow the multiplication.
-  return (Samples / r) * 10000000 + ((Samples % r) * 10000000) / r;
+  // Widened, and held at the ends of the range: a damaged file may give any count.
+  const __int128 position = __int128(Samples) * 10000000 / r;
+  return int64_t(std::clamp<__int128>(position, std::numeric_limits<int64_t>::min(),
+                                      std::numeric_limits<int64_t>::max()));
 }
 
 bool ITransportHook::IsProjectLoading() { return ProjectTransportHook().IsProjectLoading(); }

@@ -153,8 +153,6 @@ IVisualEngineHook& VisualEngineHook();
 // ---- Main window --------------------------------------------------------------------------
 struct IMainWindowHook {
   virtual ~IMainWindowHook() = default;
-  virtual bool ProgramStartingOrClosing() { return false; }
-  virtual bool ProgramIsClosing() { return false; }
   virtual bool Action_Modes_SingleMode_Active() { return false; }
   virtual bool Action_Modes_SwapSnapMode() { return false; }
   virtual bool Action_Modes_SwapXFineMode() { return false; }

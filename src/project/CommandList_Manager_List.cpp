@@ -119,6 +119,7 @@ int32_t TCommandList::Add(TCustomCommand* ACommand) {
   if (!access.Held()) return -1;
   int32_t index = 0;
   try {
+    if (!ACommand->ClassType()->PositionsKeptInFields()) FKeysExact.store(false, std::memory_order_relaxed);
     if (DeferredMode()) {
       // Bulk filling: no search; the next sort orders the list and drops a second entry.
       // Appended rather than put in front: the sort does not depend on where entries wait,
@@ -179,6 +180,7 @@ void TCommandList::Clear() {
   FCommandList.clear();
   FMinKeys.clear();
   FMaxKeys.clear();
+  FKeysExact.store(true, std::memory_order_relaxed);
   if (FCommandListByChannels != nullptr) FCommandListByChannels->ClearAll();
   NeedsSorting();
 }
@@ -243,9 +245,12 @@ void TCommandList::Sort() {
     Mode_FCommandsWereAdded = false;
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
-    std::stable_sort(FCommandList.begin(), FCommandList.end(), [](TCustomCommand* a, TCustomCommand* b) {
+    const auto before = [](TCustomCommand* a, TCustomCommand* b) {
       return SortsBefore(a, b, a->FPossibleStartZeit, b->FPossibleStartZeit);
-    });
+    };
+    // A list filled in order (a project being read) is sorted already: one look instead.
+    if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), before))
+      std::stable_sort(FCommandList.begin(), FCommandList.end(), before);
     FCommandListByChannels->ClearAll();
     FCommandList.erase(std::unique(FCommandList.begin(), FCommandList.end()), FCommandList.end());
     FMinKeys.resize(FCommandList.size());
@@ -320,9 +325,11 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
     if (n == 0) return -1;
     int32_t r = -1;
     if (static_cast<int32_t>(FMinKeys.size()) == n) {
-      // Cache check and bisection on the keys; the answer is then checked on the commands.
+      // Cache check and bisection on the keys; unless the keys are exact, the answer is then
+      // checked on the commands (which lie scattered in memory: a cache miss each).
+      const bool exact = FKeysExact.load(std::memory_order_relaxed);
       if (MinKey(0) > Position) {
-        if (FCommandList[0]->GetMinPosition() > Position) return -1;
+        if (exact || FCommandList[0]->GetMinPosition() > Position) return -1;
       } else {
         int32_t candidate = -1;
         const int32_t c = Last_IndexOfLastCommandInPosition.load(std::memory_order_relaxed);
@@ -343,10 +350,14 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
           }
           candidate = lo;
         }
-        const TCustomCommand* cc = FCommandList[candidate];
-        if (!cc->FCommandDeleted && cc->GetMinPosition() <= Position &&
-            (candidate == n - 1 || FCommandList[candidate + 1]->GetMinPosition() > Position))
+        if (exact) {
           r = candidate;
+        } else {
+          const TCustomCommand* cc = FCommandList[candidate];
+          if (!cc->FCommandDeleted && cc->GetMinPosition() <= Position &&
+              (candidate == n - 1 || FCommandList[candidate + 1]->GetMinPosition() > Position))
+            r = candidate;
+        }
       }
     }
     if (r < 0) {
@@ -395,6 +406,7 @@ int32_t TCommandList::IndexOfFirstCommandBehindPosition(int64_t Position, int32_
         else
           hi = mid;
       }
+      if (FKeysExact.load(std::memory_order_relaxed)) return lo;
       const int64_t end = (*L)[lo]->GetMaxPosition();
       if ((end >= Position && (lo == 0 || (*L)[lo - 1]->GetMaxPosition() < Position)) ||
           (lo == n - 1 && end < Position))

@@ -101,8 +101,9 @@ class TCommandList {
   // Search keys: each command's MinPosition and MaxPosition beside the list, so a search
   // bisects in one array instead of visiting the commands. Resized only under exclusive
   // access; an entry is written in place by the main thread (atomic_ref, relaxed) while
-  // readers search. A subclass may move its positions without telling the list, so every
-  // answer found on the keys is checked on the commands and searched there when it fails.
+  // readers search. A subclass may move its positions without telling the list, so with such a
+  // command filed every answer found on the keys is checked on the commands and searched there
+  // when it fails.
   void StoreKeys(int32_t Index, const TCustomCommand* C);
   int64_t MinKey(int32_t Index) {
     return std::atomic_ref<int64_t>(FMinKeys[static_cast<size_t>(Index)]).load(std::memory_order_relaxed);
@@ -119,6 +120,9 @@ class TCommandList {
   std::vector<TCustomCommand*> FCommandList;
   std::vector<int64_t> FMinKeys;
   std::vector<int64_t> FMaxKeys;
+  // The keys are exact while every command filed here keeps its positions in its fields (see
+  // PositionsKeptInFields); a search then needs no command to check its answer.
+  std::atomic<bool> FKeysExact{true};
   bool FNeedsSorting = false;
   TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
   TCustomCommandClass FCommandClass = nullptr;

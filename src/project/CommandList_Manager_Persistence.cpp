@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_Store.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 
 namespace {
@@ -27,7 +28,16 @@ const QString KeyChannelNr = QStringLiteral("ChannelNr");
 // Document versions up to this one store positions as mixer samples.
 constexpr double LastSampleBasedVersion = 4.53;
 
-QString GroupKey(int32_t i) { return QStringLiteral("GroupID_") + QString::number(i); }
+// Every command asks for the first keys: built once.
+QString GroupKey(int32_t i) {
+  static const std::array<QString, 8> first = [] {
+    std::array<QString, 8> k;
+    for (size_t j = 0; j < k.size(); ++j) k[j] = NumberedText(u"GroupID_", int64_t(j));
+    return k;
+  }();
+  if (i >= 0 && size_t(i) < first.size()) return first[size_t(i)];
+  return NumberedText(u"GroupID_", i);
+}
 
 // An integer key that must fit 32 bits; a value outside gives the default.
 int32_t ReadInt32(TSectionItemDatei& F, const QString& Section, const QString& Key, int32_t Default) {

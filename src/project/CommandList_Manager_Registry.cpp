@@ -1,4 +1,5 @@
 #include "project/CommandList_Manager_Registry.h"
+#include "core/Global_StartupManager_State.h"
 #include "project/MehrSpurProjekt_Manager.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -173,7 +174,7 @@ int32_t CommandClassID_Of(TCustomCommandClass AClass) {
 }
 
 void CommandListManagerLog(const QString& Text, bool WriteToFile, bool PumpMessages) {
-  LogEntry(Text, WriteToFile, PumpMessages || MainWindowHook().ProgramIsClosing(), LogTag);
+  LogEntry(Text, WriteToFile, PumpMessages || ProgramClosing.load(), LogTag);
 }
 
 QString SpurControlClassTypeName(TSpurControlClass ASpurControlClass) {

@@ -1,6 +1,7 @@
 // TCommandListmanager: lifetime, access lock, project ring, lookups and UpdateLists.
 
 #include "project/CommandList_Manager_Store.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -183,7 +184,7 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
 }
 
 void TCommandListmanager::ExclusiveAccessLeft(TSyncThreadAccessManager* /*Sender*/) {
-  if (FIsDestroying || MainWindowHook().ProgramStartingOrClosing()) return;
+  if (FIsDestroying || ProgramNotRunning.load()) return;
   UpdateLists(false, false);
 }
 

@@ -2,6 +2,7 @@
 // whose one edge the user drags; positions are in 100 ns units.
 
 #include "project/CommandList_Manager_Containers.h"
+#include "core/Global_StartupManager_State.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 
@@ -28,7 +29,7 @@ void TCommandListmanager::Scaler_Init(TScalerMode NewScaler_Mode, bool DontShowS
     FScaler_DontShowScaleAreas = DontShowScaleAreas;
     FScaler_SingleMode = MainWindowHook().Action_Modes_SingleMode_Active();
     FitPositionsToPossiblePositions_All();
-    if (!DontShowScaleAreas && !MainWindowHook().ProgramStartingOrClosing())
+    if (!DontShowScaleAreas && !ProgramNotRunning.load())
       TimelineHook().InvalidateArea_TracksOfClassAndAddress(this, FScalerData->Scaler_AreaStart,
                                                             FScalerData->Scaler_AreaEnd, nullptr, -1);
   } catch (const std::exception& e) {
@@ -63,7 +64,7 @@ void TCommandListmanager::Scaler_Reset() {
       r->Owner = nullptr;
       delete r;
     }
-    if (wasActive && !MainWindowHook().ProgramStartingOrClosing()) TimelineHook().Invalidate_Tracks(this);
+    if (wasActive && !ProgramNotRunning.load()) TimelineHook().Invalidate_Tracks(this);
   } catch (const std::exception& e) {
     CommandListManagerLog(QStringLiteral("TCommandListManager.Scaler_Reset exception: ") + QString::fromUtf8(e.what()));
   }

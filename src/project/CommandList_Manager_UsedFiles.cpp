@@ -1,6 +1,7 @@
 // TCommandListmanager: used files, the folder watch and the idle step.
 
 #include "project/CommandList_Manager_UsedFiles.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -158,7 +159,7 @@ TUsedFileIdentity UsedFileIdentity(const QString& FileName) {
 // ---- the lists ------------------------------------------------------------------------------
 
 void TCommandListmanager::RecalcCommandsWithUsedFilesList() {
-  if (!FNeedsRecalcCommandsWithUsedFilesList || MainWindowHook().ProgramStartingOrClosing()) return;
+  if (!FNeedsRecalcCommandsWithUsedFilesList || ProgramNotRunning.load()) return;
   if (g_RecalcUsedFilesRunning.exchange(true)) return;
   struct TReset {
     ~TReset() { g_RecalcUsedFilesRunning = false; }

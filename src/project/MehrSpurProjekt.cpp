@@ -2,6 +2,7 @@
 // close query and the new-project set-up.
 
 #include "project/MehrSpurProjekt.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -182,7 +183,7 @@ void TMehrSpurProjekt::SetProjektDateiName(const QString& Value) {
 
 void TMehrSpurProjekt::SetFileDirty(bool Value) {
   if (FFileDirty.exchange(Value) == Value) return;
-  if (MainWindowHook().ProgramIsClosing()) return;
+  if (ProgramClosing.load()) return;
   if (ProjektServicesHook().IsMainThread()) {
     if (OnFileDirtyChanged) OnFileDirtyChanged(this);
   } else if (FCommandListManager) {
@@ -278,7 +279,7 @@ bool TMehrSpurProjekt::ImportCX1DiaSchau(const QString& SourceFileName) {
 // ---- close query ---------------------------------------------------------------------------
 
 void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
-  if (!CanClose || !FileDirty() || MainWindowHook().ProgramIsClosing()) return;
+  if (!CanClose || !FileDirty() || ProgramClosing.load()) return;
   IProjektServicesHook& services = ProjektServicesHook();
   const bool forced = services.ForcedExitPending();
   int32_t answer = IDYES;
@@ -363,7 +364,7 @@ bool TMehrSpurProjekt::SaveProjekt(TBaseCustomMehrSpurControl* Control) {
   } savingDone;
 
   if (FContainsUnknownCommands) {
-    if (MainWindowHook().ProgramIsClosing()) return false;
+    if (ProgramClosing.load()) return false;
     if (AskUser(QStringLiteral(
                     "Saving to this file will remove/delete all incompatible commands from this file!!\r\n"
                     "(Kestrova (KV) commands in most cases...)\r\n\r\nDo you want to continue?"),
@@ -394,7 +395,7 @@ bool TMehrSpurProjekt::SaveProjekt(TBaseCustomMehrSpurControl* Control) {
   if (result)
     CommandListManagerLog(QStringLiteral("Saving project: ") + name + QStringLiteral("...OK (in ") +
                           transport.MSToTimeStr(GetGlobalMSecClock() - start) + QStringLiteral(")"));
-  else if (!MainWindowHook().ProgramIsClosing())
+  else if (!ProgramClosing.load())
     AskUser(QStringLiteral("Saving project [") + name + QStringLiteral("] FAILED!\r\nThe project stays open and modified."),
             QStringLiteral("Error saving the project"), MB_OK | MB_ICONERROR);
   return result;
@@ -437,7 +438,7 @@ void TMehrSpurProjekt::WriteProjectSections(TBaseCustomMehrSpurControl* Control)
       CommandListManagerLog(QStringLiteral("Commands(") + QString::number(k) +
                             QStringLiteral("): Deleted..."));
     } else {
-      c->WriteData(f, QStringLiteral("Command_") + QString::number(k));
+      c->WriteData(f, NumberedText(u"Command_", k));
     }
     if (c) c = c->NextUniqueCommandPtr();
     services.ProgressSetProgress(k);

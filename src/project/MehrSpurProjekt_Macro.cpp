@@ -134,7 +134,7 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
       SetSystemBusy(true);
       std::optional<TStoreBulkExclusiveScope> bulk;
       bulk.emplace();
-      const int64_t n = f.ReadInteger(kMacroGlobals, kCommandCount, 0);
+      const int64_t n = f.BoundSectionCount(f.ReadInteger(kMacroGlobals, kCommandCount, 0), kCommandCount);
       CommandListManagerLog(QStringLiteral("LoadMacro [1. begin reading of ") + QString::number(n) +
                             QStringLiteral(" commands]..."));
       bool tooLarge = false;

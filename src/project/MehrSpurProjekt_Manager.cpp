@@ -1,4 +1,5 @@
 #include "project/MehrSpurProjekt_Manager.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -73,7 +74,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
   TMehrSpurProjekt* result = nullptr;
   TRaise nesting(Get_MehrSpurProjektDatei_Rekursion);
   IProjektServicesHook& services = ProjektServicesHook();
-  if (!nesting.WasZero || MainWindowHook().ProgramIsClosing() || services.IsModalLoopActive()) return nullptr;
+  if (!nesting.WasZero || ProgramClosing.load() || services.IsModalLoopActive()) return nullptr;
 
   IProjectTransportHook& transport = ProjectTransportHook();
   QString name = DateiName;
@@ -101,7 +102,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
       if (!FileExistsEx(name)) break;
     }
     if (!failed) {
-      if (!MainWindowHook().ProgramIsClosing()) transport.SetStatusStopped();
+      if (!ProgramClosing.load()) transport.SetStatusStopped();
       services.BeginGlobalFreezeScreenIfEnabled();
       if (transport.EnterCriticalSection_Playback(10'000)) {
         if (!services.SelectDatei(name) && (CreateTheFile || FileExistsEx(name))) {
@@ -111,7 +112,7 @@ TMehrSpurProjekt* TGlobalMehrspurProjektDateiManager::Get_MehrSpurProjektDatei(c
         }
         transport.LeaveCriticalSection_Playback();
       }
-      if (!MainWindowHook().ProgramIsClosing()) transport.SetStatusPaused();
+      if (!ProgramClosing.load()) transport.SetStatusPaused();
     }
   } catch (const std::exception& e) {
     CommandListManagerLog(QStringLiteral("TGlobalMehrspurProjektDateiManager.Get_MehrSpurProjektDatei(") +

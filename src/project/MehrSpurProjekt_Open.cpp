@@ -2,6 +2,7 @@
 // conversions of every older format version.
 
 #include "project/MehrSpurProjekt.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -278,7 +279,8 @@ bool TMehrSpurProjekt::ReadProjectContent(TBaseCustomMehrSpurControl* Control, i
     const int64_t width =
         f.ReadInteger(kGlobalSettings, QStringLiteral("TrackHeaderPanelWidth"), hook.Width(Control));
 
-    const int64_t tracks = f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0);
+    const int64_t tracks = f.BoundSectionCount(
+        f.ReadInteger(kGlobalSettings, QStringLiteral("TrackCount"), 0), QStringLiteral("TrackCount"));
     for (int64_t i = 0; i < tracks; ++i) {
       const QString section = QStringLiteral("TrackInfos_") + QString::number(i);
       const QString type =
@@ -338,11 +340,13 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
   TSectionItemDatei& f = *FProjektDatei;
   const QString name = f.DateiName();
   ProjektServicesHook().EscPressed();
-  const int64_t n = f.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1);
+  const int64_t n = f.BoundSectionCount(
+      f.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1),
+      QStringLiteral("CommandCount"));
   CommandListManagerLog(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                         QString::number(n) + QStringLiteral(" commands..."));
   for (int64_t i = 0; i < n; ++i) {
-    const QString section = QStringLiteral("Command_") + QString::number(i);
+    const QString section = NumberedText(u"Command_", i);
     try {
       if (TCustomCommand::CreateLoadData(FCommandListManager, f, section) == nullptr)
         FContainsUnknownCommands = true;
@@ -351,7 +355,7 @@ bool TMehrSpurProjekt::ReadCommands_CurrentFormat(int64_t StartClock) {
                   QStringLiteral("Exception while loading command ") + QString::number(i), MB_YESNO) != IDYES)
         return false;
     }
-    if (MainWindowHook().ProgramIsClosing()) return false;
+    if (ProgramClosing.load()) return false;
     if (AskAbortOnEsc()) return false;
   }
   if (FContainsUnknownCommands)
@@ -378,6 +382,7 @@ bool TMehrSpurProjekt::ReadCommands_PerClass() {
         className = QStringLiteral("TSpeakerSupportCommand");
         count = f.ReadInteger(listSection(), kCount, -1);
       }
+      count = f.BoundSectionCount(count, listSection() + QStringLiteral(" CommandCount"));
       for (int64_t j = 0; j < count; ++j) {
         const QString section = className + QString::number(a) + QStringLiteral("_Nr_") + QString::number(j);
         const int64_t type = f.ReadInteger(section, QStringLiteral("Type"), -1);
@@ -398,7 +403,7 @@ bool TMehrSpurProjekt::ReadCommands_PerClass() {
           }
         }
         if ((j & 255) == 0) ProcessMessagesThrottled();
-        if (MainWindowHook().ProgramIsClosing()) return false;
+        if (ProgramClosing.load()) return false;
         if (AskAbortOnEsc()) return false;
       }
     }

@@ -1,4 +1,5 @@
 #include "timeline/CustomCommand_Editor.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -552,7 +553,7 @@ void TCustomCommandEditor::Execute_Finished() {
   if (form != nullptr && form->isVisible() && gActiveEditorForm == form && form->FCommand != nullptr) {
     form->FDisableUpdateToProject = true;
     try {
-      if (!CommandEditorHook().ApplicationClosing()) {
+      if (!ProgramClosing.load()) {
         if (EditorForm_ExitOK) {
           if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
           // The last edit must reach the commands; the guard above only keeps the auto update out.

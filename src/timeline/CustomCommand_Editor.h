@@ -41,7 +41,6 @@ struct ICommandEditorHook {
   // The transport's playback lock, shared; false when it was not obtained in time.
   virtual bool EnterPlaybackLockShared(uint32_t /*TimeOutMs*/) { return true; }
   virtual void LeavePlaybackLockShared() {}
-  virtual bool ApplicationClosing() { return false; }
   virtual bool ApplicationNotReady() { return false; }
   virtual void ShowFileInExplorer(const QString& /*FileName*/) {}
   // Owner of new editor forms.

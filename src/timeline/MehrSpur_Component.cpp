@@ -337,7 +337,7 @@ void TMehrSpurControl::AdjustScrollBar() {
 }
 
 void TMehrSpurControl::CopyFromGMM() {
-  if (FProjektSettings) FProjektSettings->CopyFromGMM();
+  if (FProjektSettings) FProjektSettings->CopyFromGMM(false);
   TracksDisplaySettings();
 }
 

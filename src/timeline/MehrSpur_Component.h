@@ -13,6 +13,7 @@
 
 #include "timeline/MehrSpur_Component_SpurControl.h"
 #include "timeline/MehrSpur_Component_Types.h"
+#include "timeline/Timeline_Hooks.h"
 
 #include <QWidget>
 
@@ -264,11 +265,6 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   std::atomic<bool> FInvalidatePosted{false};
 };
 
-// Installs the timelines as the command model's view of tracks and timelines (the project's
-// ITimelineHook, ISpurControlHook and IStoreTimelineHook). Start-up installs them once, tests
-// around each case; Uninstall restores the neutral defaults.
-void InstallTimelineHooks();
-void RemoveTimelineHooks();
 // The timeline the hooks answer for when a store is not bound to one (the transport's
 // current timeline).
 void SetCurrentMehrSpurControl(TMehrSpurControl* Timeline);

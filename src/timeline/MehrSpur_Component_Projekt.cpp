@@ -48,9 +48,9 @@ struct TTimelineMehrSpurControlHook : IMehrSpurControlHook {
     TMehrSpurControl* current = CurrentMehrSpurControl();
     return !current || LiveMehrSpurControl(Control) == current;
   }
-  void Settings_Activate(TBaseCustomMehrSpurControl* Control, bool /*Forced*/) override {
+  void Settings_Activate(TBaseCustomMehrSpurControl* Control, bool Forced) override {
     if (TMehrSpurControl* t = LiveMehrSpurControl(Control); t && t->FProjektSettings)
-      t->FProjektSettings->Activate();
+      t->FProjektSettings->Activate(Forced);
   }
   void Settings_SaveValues(TBaseCustomMehrSpurControl* Control, TSectionItemDatei& File) override {
     if (TMehrSpurControl* t = LiveMehrSpurControl(Control); t && t->FProjektSettings)
@@ -165,7 +165,7 @@ struct TTimelineMehrSpurControlHook : IMehrSpurControlHook {
     try {
       t->ConnectStoreRepaint();
       t->CalcSamplesPerPixel();
-      if (t->FProjektSettings) t->FProjektSettings->Activate();
+      if (t->FProjektSettings) t->FProjektSettings->Activate(false);
       t->CopyFromGMM();
       for (int32_t i = 0; i < t->GetTrackCount(); ++i)
         if (auto* sub = dynamic_cast<TCustomSubTracksSpurControl*>(t->GetTrack(i)))

@@ -2,6 +2,7 @@
 // and persistence of one track.
 
 #include "timeline/MehrSpur_Component_SpurControl.h"
+#include "timeline/MehrSpur_Component_Cursor.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -711,6 +712,12 @@ void TCustomSpurControl::DrawImageStretched(QPainter* Graphics, const QImage& Pi
 void TCustomSpurControl::SetMehrSpurModus(TMehrSpurmodus Value) {
   FMehrSpurModus = Value;
   if (FMSControl) FMSControl->SetMehrSpurModus(Value);
+}
+
+void SetDefaultCursorOfTrackWithMouse(int32_t Cursor) {
+  QWidget* control = QWidget::mouseGrabber();
+  if (!control) control = QApplication::widgetAt(QCursor::pos());
+  if (auto* track = qobject_cast<TCustomSpurControl*>(control)) track->SetDefaultCursor(Cursor);
 }
 
 void TCustomSpurControl::SetDefaultCursor(int32_t CursorNr) {

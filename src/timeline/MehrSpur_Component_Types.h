@@ -141,17 +141,24 @@ class TBaseCustomSpurControl {
 };
 
 // ---- project settings -----------------------------------------------------------------------
-// Base of the project settings object the timeline keeps; the transport's subsystem derives
-// the real one (TProjektSettingsClass) and copies the settings to and from its engines.
+// Base of the project settings object each timeline control keeps; the transport derives the
+// real one (TProjektSettingsClass) and copies the settings to and from its engines. The base
+// keeps only the project length. FMehrSpurControl is the owning control (nullptr for the
+// transport's own object).
 class TCustomProjektSettingsClass {
  public:
-  explicit TCustomProjektSettingsClass(TMehrSpurControl* AMehrSpurControl)
+  explicit TCustomProjektSettingsClass(TMehrSpurControl* AMehrSpurControl = nullptr)
       : FMehrSpurControl(AMehrSpurControl) {}
   virtual ~TCustomProjektSettingsClass() = default;
-  virtual void CopyFromGMM() {}
-  virtual void Activate() {}
-  virtual void SaveValues(TSectionItemDatei& /*Datei*/) {}
-  virtual void LoadValues(TSectionItemDatei& /*Datei*/) {}
+  TCustomProjektSettingsClass(const TCustomProjektSettingsClass&) = delete;
+  TCustomProjektSettingsClass& operator=(const TCustomProjektSettingsClass&) = delete;
+
+  // CompareAndSetDirty: a change against the last copy marks the project modified.
+  virtual void CopyFromGMM(bool /*CompareAndSetDirty*/) {}
+  // Hands the settings to the transport's engines; true when they were applied.
+  virtual bool Activate(bool /*Forced*/) { return false; }
+  virtual void SaveValues(TSectionItemDatei& /*ProjektDatei*/) {}
+  virtual void LoadValues(TSectionItemDatei& /*ProjektDatei*/) {}
 
   TMehrSpurControl* FMehrSpurControl = nullptr;
   int64_t ProjectLength = 0;  // 100 ns

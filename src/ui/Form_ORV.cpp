@@ -1,4 +1,5 @@
 #include "ui/Form_ORV.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Threads.h"
@@ -44,10 +45,9 @@ void TFormORV::FormActivate(QObject* Sender) { TFormORVBaseClass::FormActivate(S
 
 void TFormORV::FormCloseQuery(QObject* Sender, bool& CanClose) {
   TFormORVBaseClass::FormCloseQuery(Sender, CanClose);
-  IUIFoundationHost& host = UIFoundationHost();
-  if (host.ProgramStartingOrClosing()) return;
+  if (ProgramNotRunning.load()) return;
   CanClose = false;
-  if (IsSystemBusy() || !host.ProgramRunning()) return;
+  if (IsSystemBusy() || ProgramClosing.load()) return;
   FIsHiddenByWindowManager = true;
   hide();
 }

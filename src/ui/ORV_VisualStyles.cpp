@@ -1,4 +1,5 @@
 #include "ui/ORV_VisualStyles.h"
+#include "core/Global_StartupManager_State.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -142,7 +143,7 @@ bool ActivateStyle(const QString& StyleName) {
     return true;
   }
   g_Changing = true;
-  if (!UIFoundationHost().ProgramStartingOrClosing() && ORV_ThemeManager) ORV_ThemeManager->ActiveThemeNameReset();
+  if (!ProgramNotRunning.load() && ORV_ThemeManager) ORV_ThemeManager->ActiveThemeNameReset();
   const TVisualStyle chosen = *style;  // Apply may not reorder, but keep a copy all the same
   const bool ok = Apply(chosen);
   if (ok) {

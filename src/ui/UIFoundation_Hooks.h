@@ -13,10 +13,6 @@ struct IUIFoundationHost {
   virtual ~IUIFoundationHost() = default;
   // Owner of message boxes and the progress window; nullptr: the active window.
   virtual QWidget* MainWindow() const { return nullptr; }
-  // True from program start until the main window's start-up ended, and again from its close.
-  virtual bool ProgramStartingOrClosing() const { return false; }
-  // False before the main window runs and after it stopped.
-  virtual bool ProgramRunning() const { return true; }
   // A forced exit is pending: message boxes count down in 1 ms.
   virtual bool ForcedExitPending() const { return false; }
   // The session-end flag: the system shuts down.

@@ -234,7 +234,9 @@ TEST_P(Programs, AfterStartUpEveryHookSlotIsInstalledOrListedAtItsDefault) {
   EXPECT_THAT(list->toStdString(), testing::HasSubstr("(renderer)"));
   QStringList unwired;
   for (const QString& t : texts)
-    if (t.startsWith(g + QStringLiteral("Hook slot not installed: "))) unwired << t.mid(g.size());
+    if (t.startsWith(g + QStringLiteral("Hook slot not installed: ")) ||
+        t.startsWith(g + QStringLiteral("Hook slot listed at its default but installed or gone: ")))
+      unwired << t.mid(g.size());
   EXPECT_TRUE(unwired.isEmpty()) << unwired.join(QLatin1Char('\n')).toStdString() << "\n" << list->toStdString();
 }
 

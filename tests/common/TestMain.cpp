@@ -1,6 +1,8 @@
 // Test main of every test program: a private HOME and runtime folder, Qt on the offscreen
 // platform, then GoogleTest.
 
+#include "core/Global_StartupManager_State.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -36,6 +38,9 @@ int main(int argc, char** argv) {
   // the driver's own caches as leaks it cannot name. Keeping the driver loaded lets them stay
   // reachable. Absent driver: nothing to do.
   dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+
+  // A test program runs as a started program; tests of start-up and closing set the state.
+  ProgramNotRunning = false;
 
   testing::InitGoogleMock(&argc, argv);
   QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
 
+#include "common/RunState.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <deque>
 #include <memory>
@@ -218,6 +220,31 @@ TEST_F(FileCache, LookupRefusesUnusableNamesAndKeepsCaseVariantsApart) {
   ASSERT_NE(next.GetFileInfos(lower, false), nullptr);
   EXPECT_EQ(next.GetFileInfos(lower, false)->File_Size(), 20);
 }
+
+struct EndCase {
+  bool notRunning;
+  bool closing;
+  bool saved;
+};
+class FileCacheEnd : public FileCache, public testing::WithParamInterface<EndCase> {};
+
+// Fault: the closing program drops the entries of its session, or a start that did not end
+// writes its half-read list back.
+TEST_P(FileCacheEnd, ListIsSavedAtTheEndUnlessTheStartDidNotEnd) {
+  lvtest::TRunStateScope runState;
+  QString listFile;
+  {
+    TCachedFileAccessManager m(kName, kPrefix);
+    listFile = m.CacheListFileName();
+    m.GetFileInfos(Write(Media + QStringLiteral("movie.mp4")), false);
+    ProgramNotRunning = GetParam().notRunning;
+    ProgramClosing = GetParam().closing;
+  }
+  EXPECT_EQ(QFileInfo::exists(listFile), GetParam().saved);
+}
+INSTANTIATE_TEST_SUITE_P(States, FileCacheEnd,
+                         testing::Values(EndCase{false, false, true}, EndCase{true, true, true},
+                                         EndCase{true, false, false}));
 
 // Fault: the list file loses entries, statistics or identities, or keeps entries of files that
 // are gone.

@@ -2,6 +2,7 @@
 
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "platform/InstanceLock.h"
@@ -351,13 +352,13 @@ TEST_F(GlobalRegistryTest, UnitStepsCreateOnlyInTheFirstInstance) {
   // step leaves it, the class prefix or the start-up manager's count behind.
   ASSERT_EQ(GlobalRegistryManager, nullptr);
   g_Leaves = 0;
-  SetRegistryStartupManagerHooks(&EnterAsSecond, &CountLeave);
+  SetStartupManagerStepHooks(&EnterAsSecond, &CountLeave);
   GlobalRegistry_Manager_Initialization();
   EXPECT_EQ(GlobalRegistryManager, nullptr);
   GlobalRegistry_Manager_Finalization();
   EXPECT_EQ(g_Leaves.load(), 1);
 
-  SetRegistryStartupManagerHooks(&EnterAsFirst, &CountLeave);
+  SetStartupManagerStepHooks(&EnterAsFirst, &CountLeave);
   GlobalRegistry_Manager_Initialization();
   EXPECT_NE(GlobalRegistryManager, nullptr);
   EXPECT_EQ(GetGlobalRegistryManager(), GlobalRegistryManager);
@@ -365,7 +366,7 @@ TEST_F(GlobalRegistryTest, UnitStepsCreateOnlyInTheFirstInstance) {
   EXPECT_EQ(GlobalRegistryManager, nullptr);
   EXPECT_TRUE(FileTypeClassPrefix.isEmpty());
   EXPECT_EQ(g_Leaves.load(), 2);
-  SetRegistryStartupManagerHooks(nullptr, nullptr);
+  SetStartupManagerStepHooks(nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // with its section cache, old 8-bit files, bad input, and saves that break off.
 
 #include "core/Datei_SectionItem.h"
+#include "common/RunState.h"
 #include "core/Globale_Definitionen_Log.h"
 
 #include "common/TestEnv.h"
@@ -69,9 +70,7 @@ QString StoredValue(const QString& Path, const QString& Key) {
 
 struct FakeMainWindow : ISectionItemMainWindowHook {
   int Cleared = 0;
-  bool Starting = false;
   void ClearCanceledAll() override { ++Cleared; }
-  bool ProgramStartingOrClosing() const override { return Starting; }
 };
 
 struct FakeUI : ISectionItemUIHook {
@@ -808,7 +807,8 @@ TEST_F(SectionItemModes, ModeChangesClearCancelAllAndProgressShowsOncePerPass) {
   d.ShowProgressBar_Mode = true;
   d.ReadInteger(QStringLiteral("B"), QStringLiteral("k"), 0);
   d.ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 0);
-  mw.Starting = true;  // nothing is shown while the program starts or closes
+  lvtest::TRunStateScope runState;
+  ProgramNotRunning = true;  // nothing is shown while the program starts or closes
   d.ReadInteger(QStringLiteral("Z"), QStringLiteral("k"), 0);
   d.ResetMode();
   EXPECT_EQ(ui.Calls.count(QStringLiteral("Show")), 1);

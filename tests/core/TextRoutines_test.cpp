@@ -444,6 +444,8 @@ TEST_F(TextGermanLocale, TimeAndNumberTextsKeepTheirFixedForms) {
   EXPECT_EQ(MSecToTimeStr(3'723'456, 0), QStringLiteral("1:02:03.456"));
   EXPECT_EQ(FloatToStrFixed(1.25f, true, 2, false), QStringLiteral("1.25"));
   EXPECT_EQ(IntToStrDotThousands(1234567), QStringLiteral("1.234.567"));
+  EXPECT_EQ(NumberedText(u"Command_", 1234567), QStringLiteral("Command_1234567"));
+  EXPECT_EQ(NumberedText(u"", INT64_MIN), QStringLiteral("-9223372036854775808"));
   int64_t ms = 0;
   EXPECT_TRUE(TimeTextToMSec(ms, QStringLiteral("12.5"), false));
   EXPECT_EQ(ms, 12'500);

@@ -4,6 +4,7 @@
 
 #include "core/QMT_MultithreadExecuter_Manager.h"
 
+#include "common/RunState.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "platform/PlatformThreads.h"
 
@@ -159,11 +160,15 @@ TEST_F(WorkerPool, EveryUsedWorkerCallsTheRoutineWhileNoneHasReturned) {
 struct CallerCase {
   bool doMultithreading;
   int used;
+  bool closing;
 };
 class WorkerPoolOnCaller : public WorkerPool, public testing::WithParamInterface<CallerCase> {};
 
-// Fault: without multithreading or used workers the routines are dropped or sent to a worker.
+// Fault: without multithreading or used workers, or while the program closes, the routines are
+// dropped or sent to a worker.
 TEST_P(WorkerPoolOnCaller, RunsPreparationThenWorkOnTheCallingThread) {
+  lvtest::TRunStateScope runState;
+  ProgramClosing = GetParam().closing;
   TQMT_MultithreadExecuter_ThreadManager pool(3);
   pool.SetThreadCount_Used(GetParam().used);
   std::vector<std::pair<char, uint32_t>> calls;
@@ -176,7 +181,8 @@ TEST_P(WorkerPoolOnCaller, RunsPreparationThenWorkOnTheCallingThread) {
   pool.Start_One([&] { single += GetCurrentThreadId() == me; }, GetParam().doMultithreading);
   EXPECT_EQ(single, 1);
 }
-INSTANTIATE_TEST_SUITE_P(Paths, WorkerPoolOnCaller, testing::Values(CallerCase{false, 3}, CallerCase{true, 0}));
+INSTANTIATE_TEST_SUITE_P(Paths, WorkerPoolOnCaller, testing::Values(CallerCase{false, 3, false}, CallerCase{true, 0, false},
+                                                              CallerCase{true, 3, true}));
 
 // Fault: an empty work routine still runs the preparation; an empty preparation drops the work.
 TEST_F(WorkerPool, EmptyWorkDoesNothingAndEmptyPreparationMeansNone) {

@@ -303,7 +303,7 @@ TEST_F(CurveEditorTest, TabOfACurveInUseStaysOpenWhileTheProgramRuns) {
   EXPECT_FALSE(FForm->Close_ActiveSheet());
   EXPECT_EQ(FForm->SheetCount(), 1);
 
-  FHost.StartingOrClosing = true;  // shutting down: the tab goes
+  ProgramNotRunning = true;  // shutting down: the tab goes
   EXPECT_TRUE(FForm->Close_ActiveSheet());
   EXPECT_EQ(FForm->SheetCount(), 0);
   EXPECT_FALSE(FForm->DropDownButton_EditFunctions->isEnabled());
@@ -356,7 +356,7 @@ TEST_P(CurveEditorBadFile, OpensAsAnEmptyReadOnlyTabAndIsLeftAlone) {
     ++boxes;
     Box->Press(IDOK);
   });
-  edtest::LogRecorder log;
+  lvtest::TLogCapture log;
   TCurve* curve = FManager->Get_Curve(name);
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(boxes, 1);

@@ -1,8 +1,9 @@
 #pragma once
-// Shared helpers of the editor tests: a log recorder, a UI host whose program state a test
-// sets, and curve files written byte by byte.
+// Shared helpers of the editor tests: a UI host whose program state a test sets, and curve
+// files written byte by byte.
 
-#include "core/Globale_Definitionen_Log.h"
+#include "common/LogCapture.h"
+#include "common/RunState.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QByteArray>
@@ -14,24 +15,11 @@
 
 namespace edtest {
 
-// Records every log entry while it exists.
-class LogRecorder {
- public:
-  LogRecorder();
-  ~LogRecorder();
-  QStringList Texts() const;
-  bool Contains(const QString& Part) const;
-
- private:
-  TLogCallback FOld;
-};
-
 class FakeHost : public IUIFoundationHost {
  public:
   FakeHost() { SetUIFoundationHost(this); }
   ~FakeHost() override { SetUIFoundationHost(nullptr); }
-  bool ProgramStartingOrClosing() const override { return StartingOrClosing; }
-  bool StartingOrClosing = false;
+  lvtest::TRunStateScope RunState;
 };
 
 // A curve file: the header, version 0 and the values, little-endian.

@@ -3,7 +3,7 @@
 // the session end closing the window through the forms' forwarding.
 
 #include "main_window/Form_MehrspurEditor.h"
-#include "core/Globale_Definitionen_Log.h"
+#include "common/LogCapture.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
@@ -16,20 +16,9 @@
 #include <QPointer>
 #include <QThread>
 
-#include <mutex>
+#include <optional>
 
 namespace {
-
-std::mutex g_LogLock;
-QStringList g_Log;
-void CaptureLog(const QString& Text, bool, const QString&, bool) {
-  std::scoped_lock lock(g_LogLock);
-  g_Log << Text;
-}
-QStringList Log() {
-  std::scoped_lock lock(g_LogLock);
-  return g_Log;
-}
 
 // Records the transport actions instead of running them.
 class RecordingMainWindow : public TFormMehrspurEditor {
@@ -45,11 +34,7 @@ class RecordingMainWindow : public TFormMehrspurEditor {
 class MainWindow : public testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::scoped_lock lock(g_LogLock);
-      g_Log.clear();
-    }
-    SetLogCallback(&CaptureLog);
+    Logged.emplace();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;
@@ -57,6 +42,7 @@ class MainWindow : public testing::Test {
     WindowsSessionExitConfirmed = false;
     GlobalMediaManager = new TGlobalMediaManager(true, false);
     Window = new RecordingMainWindow();
+    InstallMainWindowHooks(Window);
     ToolWindowList() = {Window.data()};
   }
   void TearDown() override {
@@ -65,7 +51,8 @@ class MainWindow : public testing::Test {
     FreeGlobalMediaManager();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMainWindowLogClosing(false);
-    SetLogCallback(nullptr);
+    Logged.reset();
+    RemoveMainWindowHooks();
     ProgramClosing = false;
     ProgramNotRunning = true;
     ProgramStarted = false;
@@ -82,7 +69,8 @@ class MainWindow : public testing::Test {
     }
     return !Window || Window->FormClose_DONE();
   }
-  static QStringList ShutdownLines() {
+  QStringList Log() const { return Logged->Texts(); }
+  QStringList ShutdownLines() const {
     QStringList out;
     for (const QString& l : Log())
       if (l.startsWith(QStringLiteral("Shutting down... ")) &&
@@ -92,6 +80,7 @@ class MainWindow : public testing::Test {
     return out;
   }
   QPointer<RecordingMainWindow> Window;
+  std::optional<lvtest::TLogCapture> Logged;
 };
 
 TEST_F(MainWindow, ClosingRunsTheOrderedShutdownAndFreesTheTransport) {

@@ -83,6 +83,7 @@ class MainWindowProjects : public testing::Test {
   lvtest::TLogCapture Log;
   void StartWindow() {
     Window = new TFormMehrspurEditor(nullptr, false);
+    WireMainWindow(Window);
     InitializeAfterFormsCreated({Window});
     Window->show();
     Window->activateWindow();

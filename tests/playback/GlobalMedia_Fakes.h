@@ -3,6 +3,7 @@
 // builds a transport (timer loop stepped by hand) with a bound project. Each fake writes the
 // calls that matter into one shared call list, so tests can check their order across parts.
 
+#include "common/LogCapture.h"
 #include "core/Globale_Definitionen_Edition.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace gmmtest {
@@ -53,22 +55,10 @@ inline void ClearCalls() {
   g_Calls.clear();
 }
 
-inline std::mutex g_LogLock;
-inline QStringList g_Log;
-inline void CaptureLog(const QString& Text, bool, const QString&, bool) {
-  std::scoped_lock lock(g_LogLock);
-  g_Log << Text;
-}
-inline int CountLog(const QString& Text) {
-  std::scoped_lock lock(g_LogLock);
-  return int(g_Log.count(Text));
-}
-inline bool LogContains(const QString& Fragment) {
-  std::scoped_lock lock(g_LogLock);
-  for (const QString& l : g_Log)
-    if (l.contains(Fragment)) return true;
-  return false;
-}
+// The log of the running test, captured from the fixture's set-up to its tear-down.
+inline std::optional<lvtest::TLogCapture> g_Log;
+inline int CountLog(const QString& Text) { return g_Log ? int(g_Log->Texts().count(Text)) : 0; }
+inline bool LogContains(const QString& Fragment) { return g_Log && g_Log->Contains(Fragment); }
 
 inline QString S(TMediaStatus Status) { return MediaStatusName(Status); }
 
@@ -478,16 +468,15 @@ struct FakeControl : IGMM_MehrSpurControl {
 class GlobalMediaTest : public testing::Test {
  protected:
   void SetUp() override { Build(true); }
-  void TearDown() override { TearDownTransport(); }
+  void TearDown() override {
+    TearDownTransport();
+    g_Log.reset();
+  }
 
   void Build(bool BindProject) {
     g_Now = 100'000;
     ClearCalls();
-    {
-      std::scoped_lock lock(g_LogLock);
-      g_Log.clear();
-    }
-    SetLogCallback(&CaptureLog);
+    g_Log.emplace();
     SetGlobalMediaManagerClock(&FakeClock);
     SetEdition(TEdition::Server);
     ProgramClosing = false;
@@ -524,7 +513,6 @@ class GlobalMediaTest : public testing::Test {
     SetGMMDriveInfoHook(nullptr);
     SetGMMGlobalDeviceManagerHook(nullptr);
     SetGlobalMediaManagerClock(nullptr);
-    SetLogCallback(nullptr);
     ProgramNotRunning = true;
     ProgramStarted = false;
     ProgramClosing = false;

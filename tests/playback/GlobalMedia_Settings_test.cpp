@@ -270,7 +270,7 @@ class GlobalMediaActivation : public GlobalMediaTest {
   static void TearDownTestSuite() { FreeGlobalSyncThreadAccessManager(); }
   void SetUp() override {
     GlobalMediaTest::SetUp();
-    Settings.FMehrSpurControl = &Control;
+    Settings.FTransportControl = &Control;
     Settings.CopyDataFrom(*T->ProjectSettings);
   }
   TProjektSettingsClass Settings;
@@ -406,8 +406,8 @@ struct FakeTrackClass : IGMM_SpurControlClass {
   void CollectedAddressesInfosForThisTrackType_Reset(bool) override { Infos = {0, FMax, FMin}; }
   void CollectedAddressesInfosForThisTrackType_AddTo(int32_t A) override {
     ++Infos.NumCmds;
-    Infos.AddressMin = std::min(Infos.AddressMin, A);
-    Infos.AddressMax = std::max(Infos.AddressMax, A);
+    Infos.MinAddressUsed = std::min(Infos.MinAddressUsed, A);
+    Infos.MaxAddressUsed = std::max(Infos.MaxAddressUsed, A);
   }
   bool ContainsCommands(int32_t A) override { return A == 2 || A == 5; }
   QString FName;
@@ -443,7 +443,7 @@ TEST_F(GlobalMediaAddressInfos, AMacroIsIncompatibleAtTheFirstTrackTypeBeyondIts
   EXPECT_TRUE(T->CollectedAddressesInfosForAllTrackTypes_AreCompatible(nullptr));
   Control_.Infos = {1, 0, 0};
   Control_.FMax = 0;
-  Control_.Infos.AddressMax = 1;
+  Control_.Infos.MaxAddressUsed = 1;
   info.clear();
   EXPECT_FALSE(T->CollectedAddressesInfosForAllTrackTypes_AreCompatible(&info));
   EXPECT_EQ(info, QStringLiteral("TControlSpurControl track tracks not allowed!\r\n"));
@@ -467,10 +467,10 @@ TEST_F(GlobalMediaAddressInfos, SelectedCommandsAreWrittenAndReadBackPerTrackTyp
   ASSERT_TRUE(d.PrepareReading());
   T->CollectedAddressesInfosForAllTrackTypes_Read(d, QStringLiteral("Macro"));
   EXPECT_EQ(Wave.Infos.NumCmds, 2);
-  EXPECT_EQ(Wave.Infos.AddressMin, 3);
-  EXPECT_EQ(Wave.Infos.AddressMax, 6);
+  EXPECT_EQ(Wave.Infos.AddressMin(), 3);
+  EXPECT_EQ(Wave.Infos.AddressMax(), 6);
   EXPECT_EQ(Object.Infos.NumCmds, 1);
-  EXPECT_EQ(Object.Infos.AddressMax, 12);
+  EXPECT_EQ(Object.Infos.AddressMax(), 12);
   EXPECT_EQ(Control_.Infos.NumCmds, 0);
 }
 
@@ -478,8 +478,8 @@ TEST_F(GlobalMediaAddressInfos, CollectingUsedAddressesAsksTheBoundStore) {
   // Used addresses collected from the wrong store hide objects in use.
   T->CollectedAddressesInfosForTrackType_CollectUsedFor(&Wave);
   EXPECT_EQ(Wave.Infos.NumCmds, 2);
-  EXPECT_EQ(Wave.Infos.AddressMin, 2);
-  EXPECT_EQ(Wave.Infos.AddressMax, 5);
+  EXPECT_EQ(Wave.Infos.AddressMin(), 2);
+  EXPECT_EQ(Wave.Infos.AddressMax(), 5);
 }
 
 TEST_F(GlobalMediaAddressInfos, WithoutARegistryNothingIsCompatibleAndAnEmptyOneAcceptsAll) {

@@ -231,7 +231,7 @@ TEST(GlobalMediaTimerThread, RunsNamedSurvivesAnExceptionQueuesStepsAndStopsClea
   RegisterThreadName(QStringLiteral("ORV MainThread"), GetCurrentThreadId(), true);
   FakeMainWindow main;
   SetGMMMainWindowHook(&main);
-  SetLogCallback(&CaptureLog);
+  g_Log.emplace();
   g_OffMainClockReadings = 0;
   SetGlobalMediaManagerClock(&ThrowingClock);
   ProgramNotRunning = false;
@@ -255,7 +255,7 @@ TEST(GlobalMediaTimerThread, RunsNamedSurvivesAnExceptionQueuesStepsAndStopsClea
   EXPECT_TRUE(LogContains(QStringLiteral("Timer-thread FINISHED...")));
   SetGlobalMediaManagerClock(nullptr);
   SetGMMMainWindowHook(nullptr);
-  SetLogCallback(nullptr);
+  g_Log.reset();
   ProgramNotRunning = true;
   ProgramStarted = false;
 }

@@ -150,11 +150,7 @@ class MainLoopTest : public testing::Test {
   void SetUp() override {
     g_Now = 100'000;
     ClearCalls();
-    {
-      std::scoped_lock lock(g_LogLock);
-      g_Log.clear();
-    }
-    SetLogCallback(&CaptureLog);
+    g_Log.emplace();
     SetGlobalMediaManagerClock(&FakeClock);
     ProgramClosing = false;
     ProgramNotRunning = false;
@@ -181,7 +177,7 @@ class MainLoopTest : public testing::Test {
     SetMehrspurEditorHost(nullptr);
     SetMainLoopTransportHook(nullptr);
     SetGlobalMediaManagerClock(nullptr);
-    SetLogCallback(nullptr);
+    g_Log.reset();
     ProgramNotRunning = true;
     ProgramStarted = false;
     ProgramClosing = false;

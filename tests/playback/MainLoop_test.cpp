@@ -519,10 +519,7 @@ TEST_F(MainLoopHousekeeping, RunningTimeIsReportedEveryMinute) {
   const QString line = QStringLiteral("] Software running time: ");
   Step();
   EXPECT_TRUE(LogContains(line));
-  {
-    std::scoped_lock lock(g_LogLock);
-    g_Log.clear();
-  }
+  g_Log->Clear();
   Advance(30'000);
   Step();
   EXPECT_FALSE(LogContains(line));

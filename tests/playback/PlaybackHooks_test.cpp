@@ -1,22 +1,17 @@
 // What the playback subsystem installs: the project document and the transport joined through
 // the adapters (opening a project hands it to the transport, destroying it takes it away before
-// its store goes), and the worker pool told that the program closes.
+// its store goes), and the timeline's cursor service.
 
 #include "GlobalMedia_Fakes.h"
 
 #include "common/TestEnv.h"
 #include "core/Global_SyncThreadAccessManager.h"
-#include "core/QMT_MultithreadExecuter_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
-
-#include <mutex>
-#include <set>
-#include <thread>
 
 using namespace gmmtest;
 
@@ -102,32 +97,13 @@ TEST_F(ProjectTransport, TheDocumentsFlagsAreTheTransports) {
   EXPECT_TRUE(T->NoErrorMessageBoxes);
 }
 
-// Guards against workers that go on taking work while the program closes (they would reach
-// subsystems already shut down): a closing program runs every call on its caller.
-TEST(PlaybackHooksPool, AClosingProgramStopsHandingWorkToTheWorkers) {
-  TQMT_MultithreadExecuter_ThreadManager pool(3);
-  std::mutex lock;
-  std::set<std::thread::id> threads;
-  const auto work = [&] {
-    std::scoped_lock l(lock);
-    threads.insert(std::this_thread::get_id());
-  };
-  const auto runOnce = [&] {
-    threads.clear();
-    pool.Execute_Multithreaded(work, [] {}, true, false, false, kQMTWaitInfinite);
-    std::scoped_lock l(lock);
-    return threads;
-  };
+// Guards against an edit-mode change whose cursor goes nowhere: the transport's timeline
+// service is installed with the playback hooks.
+TEST(PlaybackHooksTimeline, TheTimelineServiceIsInstalled) {
   InstallPlaybackHooks();
-  ProgramClosing = false;
-  const std::set<std::thread::id> running = runOnce();
-  ProgramClosing = true;
-  const std::set<std::thread::id> closing = runOnce();
-  ProgramClosing = false;
+  const bool installed = GMMTimeline() != nullptr;
   RemovePlaybackHooks();
-  EXPECT_FALSE(running.empty());
-  EXPECT_FALSE(running.count(std::this_thread::get_id())) << "the workers did the work";
-  EXPECT_EQ(closing, std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_TRUE(installed);
 }
 
 }  // namespace

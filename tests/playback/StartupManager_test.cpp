@@ -120,11 +120,9 @@ TEST_F(MainWindowTempHint, RunningProgramShowsLinesInTheStatusBar) {
 }
 
 TEST_F(MainWindowTempHint, MultitrackEditorLinesCarryTheirTag) {
-  SetLogCallback([](const QString& Text, bool, const QString& Tag, bool) {
-    CaptureLog(Tag + QLatin1Char('|') + Text, true, {}, false);
-  });
+  g_Log->Clear();
   MultitrackEditorLog(QStringLiteral("hello"));
-  EXPECT_EQ(CountLog(QStringLiteral("ORV Multitrack-Editor|hello")), 1);
+  EXPECT_EQ(g_Log->Count(QStringLiteral("hello"), QStringLiteral("ORV Multitrack-Editor")), 1);
 }
 
 TEST(AssignAction, TargetTakesImageAndComposedHint) {

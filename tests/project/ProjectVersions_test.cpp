@@ -61,6 +61,26 @@ TEST_F(ProjectVersions, Version453LengthInSamplesIsRaisedToTheLastEndPlusAMinute
   EXPECT_EQ(Timeline.AreaStartPos, 1 * Sec);
 }
 
+TEST_F(ProjectVersions, SampleCountsBeyondTheRangeOfPositionsAreHeldAtItsEnds) {
+  IAudioMixerHook mixer;
+  EXPECT_EQ(mixer.SampleToPosition(441000, 44100), 10 * Sec);
+  EXPECT_EQ(mixer.SampleToPosition(-44100, 44100), -1 * Sec);
+  EXPECT_EQ(mixer.SampleToPosition(INT64_MAX, 44100), INT64_MAX);
+  EXPECT_EQ(mixer.SampleToPosition(INT64_MIN, 44100), INT64_MIN);
+
+  const QString file = Path("Huge.ORV_Project_lumaVISO_dedovodedada");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[ORV Caldrix 2 Multitrack Project]\nVersion=4.53\n\n[Global_Settings]\n"
+          "Length=9223372036854775807\nArea_Start=-9223372036854775808\nArea_Stop=45351485263047\n");
+  f.close();
+  Timeline.Tracks.clear();
+  TMehrSpurProjekt* p = NewDoc(file);
+  ASSERT_TRUE(p->OpenProjekt(Timeline.Handle()));  // the sanitizer build sees any overflow
+  EXPECT_GT(p->ProjektLength(), 0);
+  EXPECT_LE(p->ProjektLength(), ProjektLengthMAX);
+}
+
 TEST_F(ProjectVersions, Version13RenamesTheOldestTracksAndConvertsProjectorAddresses) {
   cmdtest::TLogCapture log;
   Open("v13_old_tracks.ORV_Project_lumaVISO_dedovodedada");

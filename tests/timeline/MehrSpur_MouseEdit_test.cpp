@@ -2,6 +2,7 @@
 // and dropping files, each edit as one undo step that undo takes back.
 
 #include "MehrSpurTestSupport.h"
+#include "timeline/MehrSpur_Component_Cursor.h"
 
 #include "ui/Form_ORV.h"
 
@@ -258,6 +259,19 @@ TEST_F(MouseEdit, DroppedCommandsMoveToTheTrack) {
   EXPECT_EQ(b->Address(), Track1->FAddress);
   EXPECT_EQ(a->StartZeit(), at);
   EXPECT_EQ(b->StartZeit(), at + 2 * Sec);
+}
+
+// Guards against an edit-mode change whose cursor never reaches the track the mouse is on.
+TEST_F(MouseEdit, EditModeCursorGoesToTheTrackThatCapturedTheMouse) {
+  Track1->grabMouse();
+  SetDefaultCursorOfTrackWithMouse(121);
+  Track1->releaseMouse();
+  EXPECT_EQ(Track1->DefaultCursor(), 121);
+  Timeline->grabMouse();  // not a track: nothing changes
+  SetDefaultCursorOfTrackWithMouse(122);
+  Timeline->releaseMouse();
+  EXPECT_EQ(Track1->DefaultCursor(), 121);
+  EXPECT_NE(Track0->DefaultCursor(), 121);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class MessageBoxTest : public testing::Test {
     for (QPushButton* b : Box->Buttons()) out.push_back(Box->ButtonResult(b));
     return out;
   }
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   uitest::FakeHost host;
 };
 

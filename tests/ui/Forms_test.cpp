@@ -73,7 +73,7 @@ TEST_F(SettingsFileTest, BoundsAreSavedAndRestoredPerForm) {
 
 TEST_F(SettingsFileTest, BoundsOffEveryScreenAreNotApplied) {
   // Guards against a window restored where no monitor shows it (a monitor was removed).
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   GlobalSettings_WriteRect(QStringLiteral("Window Bounds"), QStringLiteral("Form_Lost"), QRect(50000, 50000, 300, 200));
   TFormORVBaseClass form;
   form.setObjectName(QStringLiteral("Form_Lost"));
@@ -113,7 +113,7 @@ TEST_F(SettingsFileTest, ColoursAndStyleAreWrittenUnderTheirKeys) {
 TEST(VisualStyles, MissingStyleFallsBackAndIsLogged) {
   // Guards against an unknown style name leaving the program without a style.
   ASSERT_TRUE(ActivateStyle(QStringLiteral("Carbon")));  // whatever an earlier test left
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   ASSERT_TRUE(ActivateStyle(QStringLiteral("glow")));
   EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Glow"));
   EXPECT_TRUE(log.Has(QStringLiteral("Styles: Activate [Glow]: OK")));
@@ -131,7 +131,7 @@ TEST(VisualStyles, MissingStyleFallsBackAndIsLogged) {
 
 TEST(VisualStyles, StyleFilesAreCheckedOneByOne) {
   // Guards against a broken style file being installed or stopping the others.
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
   const QString old = ThemesFolder;
   ThemesFolder = lvtest::NewTempDir(QStringLiteral("themes")) + QLatin1Char('/');
   // Registered styles live as long as the process: fresh names for every run.
@@ -300,11 +300,11 @@ TEST(ToolWindow, CloseHidesItExceptAtShutdown) {
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(window.FIsHiddenByWindowManager);
   bool canClose = true;
-  host.StartingOrClosing = true;
+  ProgramNotRunning = true;
   window.FormCloseQuery(&window, canClose);
   EXPECT_TRUE(canClose);
-  host.StartingOrClosing = false;
-  host.Running = false;
+  ProgramNotRunning = false;
+  ProgramClosing = true;
   window.FIsHiddenByWindowManager = false;
   window.show();
   window.FormCloseQuery(&window, canClose);

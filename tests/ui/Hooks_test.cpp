@@ -28,7 +28,7 @@ class InstalledHooks : public testing::Test {
     RemoveUIFoundationHooks();
     TORVDialogWithTimeOut::SetShownHook(nullptr);
   }
-  uitest::LogRecorder log;
+  lvtest::TLogCapture log;
 };
 
 TEST_F(InstalledHooks, SettingsFailureAsksThroughTheTimedBox) {

@@ -1,8 +1,8 @@
 #pragma once
-// Shared helpers of the UI foundation tests: a log recorder and a host whose answers a test
-// sets.
+// Shared helpers of the UI foundation tests: a host whose answers a test sets.
 
-#include "core/Globale_Definitionen_Log.h"
+#include "common/LogCapture.h"
+#include "common/RunState.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QList>
@@ -13,30 +13,10 @@
 
 namespace uitest {
 
-struct TLogLine {
-  QString Text;
-  QString Tag;
-};
-
-// Records every log entry while it exists.
-class LogRecorder {
- public:
-  LogRecorder();
-  ~LogRecorder();
-  QList<TLogLine> Lines() const;
-  QStringList Texts(const QString& Tag) const;
-  bool Has(const QString& Text) const;
-
- private:
-  TLogCallback FOld;
-};
-
 class FakeHost : public IUIFoundationHost {
  public:
   FakeHost() { SetUIFoundationHost(this); }
   ~FakeHost() override { SetUIFoundationHost(nullptr); }
-  bool ProgramStartingOrClosing() const override { return StartingOrClosing; }
-  bool ProgramRunning() const override { return Running; }
   bool ForcedExitPending() const override { return ForcedExit; }
   bool SessionEnding() const override { return Session; }
   int DialogTransparency() const override { return Transparency; }
@@ -44,8 +24,7 @@ class FakeHost : public IUIFoundationHost {
   QList<QScreen*> OutputMonitors() const override { return Outputs; }
   void WindowBoundsChanged(QWidget*) override { ++BoundsChanges; }
 
-  bool StartingOrClosing = false;
-  bool Running = true;
+  lvtest::TRunStateScope RunState;
   bool ForcedExit = false;
   bool Session = false;
   int Transparency = 255;

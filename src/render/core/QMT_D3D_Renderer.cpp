@@ -4,7 +4,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/PlatformThreads.h"
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -53,6 +53,16 @@ void DeferredObjectHook(TQMT_D3D12_VkObject* Object) {
 }
 
 }  // namespace
+
+void InstallRenderHooks() {
+  SetDeferredReleaseHook(&DeferredResourceHook);
+  SetDeferredReleaseObjectHook(&DeferredObjectHook);
+}
+
+void RemoveRenderHooks() {
+  SetDeferredReleaseHook(nullptr);
+  SetDeferredReleaseObjectHook(nullptr);
+}
 
 void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory) { g_Factory.Set(Factory); }
 IQMT_RendererSubsystemFactory* RendererSubsystemFactory() { return g_Factory.Installed(); }
@@ -127,8 +137,6 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
   GlobalRenderer = this;
   try {
     FInterfacesToReleaseList = new TQMT_D3D_Renderer_InterfacesToReleaseList(this);
-    SetDeferredReleaseHook(&DeferredResourceHook);
-    SetDeferredReleaseObjectHook(&DeferredObjectHook);
     FGlobal_Status = GlobalStatus;
     {
       TQMT_Renderer_DLSS_Settings dlss;
@@ -140,6 +148,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
       FAntialiasingModeSettings_Used = FAntialiasingModeSettings_Wanted;
     }
     MainThreadHandle = GetCurrentThreadId();  // the creating thread is the main thread
+    if (IsMainThread()) QMT_InstallEscapeKeyFilter();
 
     AdapterReadyEvent = std::make_unique<TSyncEvent>(true, true);
     RendererUpdated_Event = std::make_unique<TSyncEvent>(false, false);
@@ -243,6 +252,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_DXGI_Formats_Supported_DepthBuffers = {40, 20, 45, 55};
     FD3D12_TextureFormat_DepthBuffer.Init(FD3D12_DXGI_Formats_Supported_DepthBuffers.front());
     FD3D12_TextureFormat_BackbufferTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
+    FD3D12_TextureFormat_RenderTargetTexture.Init(FD3D12_DXGI_Formats_Supported_RenderTargets.front());
 
     FDLSS_Manager = new TORV_Renderer_DLSS_Manager;
     FORV_OpenVR_Manager = owned(TQMT_RendererOwnedKind::OpenVR_Manager);
@@ -341,7 +351,7 @@ void TQMT_D3D_Renderer::Teardown() {
   FD3D12_SwapChainRenderTargets.clear();
   FDXGI_SwapchainFormatList.clear();
   DXGI_ReleaseAdapterLists();
-  FDXGI_Factory.reset();
+  DXGI_ReleaseFactory();
   FDXGI_AdapterOutputUsed_Index = FDXGI_AdapterOutputFullscreenModeUsed_Index = FFullscreenMode_Index = -1;
 
   ShutdownLog(QStringLiteral(": releasing DLSS-manager)..."));
@@ -380,8 +390,6 @@ void TQMT_D3D_Renderer::Teardown() {
   GlobalRenderer.compare_exchange_strong(self, nullptr);
   FFreezeScreenInitiatedEvent.reset();
   FSlowSpeedRendering_BreakEvent.reset();
-  SetDeferredReleaseHook(nullptr);
-  SetDeferredReleaseObjectHook(nullptr);
   FreeOwned(FInterfacesToReleaseList);
   ShutdownLog(QStringLiteral(")...OK"));
 }
@@ -441,6 +449,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       m->SetToNil();
     }
   D3D12_SwapChainRenderTargets_Release();
+  D3D12_SwapChain_Destroy();
   // Techniques drop their pipelines while the device still exists.
   for (IQMT_D3D12_ShaderTechnique_UserObject* t :
        {FD3D12_ShaderTechnique_BackbufferRendertarget, FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,

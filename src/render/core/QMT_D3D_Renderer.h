@@ -6,6 +6,7 @@
 // Direct3D 12 names of fields and routines are kept.
 
 #include "render/core/QMT_D3D12_VkDevice.h"
+#include "render/core/QMT_D3D_Object.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
@@ -19,8 +20,11 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVulkanInstance>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -31,7 +35,6 @@
 #include <span>
 #include <vector>
 
-class QWindow;
 class TORV_Renderer_DLSS_Manager;
 class TQMT_D3D_Renderer;
 
@@ -55,6 +58,11 @@ struct TQMT_D3D12_FeatureDataSet {
 };
 
 struct TQMT_D3D_Renderer_SwapChain;
+
+// The renderer's services for the foundation: resources and objects released while a renderer
+// exists go to its release list, otherwise they are released at once.
+void InstallRenderHooks();
+void RemoveRenderHooks();
 
 enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
 enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
@@ -212,6 +220,74 @@ class TQMT_D3D_Renderer {
   bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage, float FrameTimeDeltaSoll,
                          int64_t PlayPositionForNextFrame);
   bool ActuallyUsingMultiheadMode() const;
+  // ---- synchronisation with the render thread
+  bool EnterCriticalSection_IsFrameProcessing(uint32_t TimeOut);
+  void LeaveCriticalSection_IsFrameProcessing();
+  // Resource access from other threads, between frames (nothing on the render thread).
+  void EnterCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+  void LeaveCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+  bool IsRenderThread() const;
+  // Below normal becomes normal; the loader's idle becomes lowest.
+  void SetRenderPriority(TThreadPriority Value);
+  TThreadPriority GetRenderPriority() const { return FRendererPriority; }
+  void SetObjectLoaderPriority(TThreadPriority Value);
+  TThreadPriority GetObjectLoaderPriority() const { return FObjectLoaderPriority; }
+  // True at once on the main and render threads, while stepping, without a ready device.
+  bool WaitForIdleEvent(uint32_t TimeOut, bool WaitForPresentDone);
+  bool WaitForAdapterIdleEvent(uint32_t TimeOut);
+  bool WaitForBlockedEvent(uint32_t TimeOut, bool ResetBefore);
+  void WaitForRendererUpdated_Reset();
+  void RendererUpdated();
+  // Counted: stepping is on while more were switched on than off.
+  void SetWaitFor_UpdatedAndWaiting_Event(bool Value);
+  bool GetWaitFor_UpdatedAndWaiting_Event() const { return FWaitFor_UpdatedAndWaiting_Event > 0; }
+  void VideoPlayerAdd(void* VideoPlayer);
+  void VideoPlayerRemove(void* VideoPlayer);
+  int32_t GetVideoPlaybackActive();
+  // ---- checks and queries around the frame
+  // True when it asked for a new layout or a re-initialisation.
+  bool CheckForReInitOrAdjust();
+  // True when the output window had to be restored from minimised or maximised.
+  bool CheckPresentationWatchdog(const QString& Prefix);
+  bool GetFreezeScreenActuallyIsON() const;
+  QString GetFullscreenModesDisplayDescription(int32_t Index);
+  QString GetFullscreenModesOutputName(int32_t Index);
+  void Apply_FullscreenMode_FromIndex(int32_t Index, const QString& InfoStr);
+  // ---- object references (any thread)
+  void AddObjectReference(TQMT_D3D_Object* Object);
+  void RemoveObjectReference(TQMT_D3D_Object* Object);
+  int32_t GetObjectReferenceCount();
+  TQMT_D3D_Object* GetObjectReference(int32_t Index);
+  // Drawing of mesh normals: nothing on this renderer (S_FALSE).
+  HRESULT RenderMeshNormals(void* Mesh, void* MeshVertexBufferClass, void* ShaderTechnique, float Factor);
+  // ---- settings
+  // The renderer's copy of the mode, or the program-wide list's first entry outside it.
+  const TQMT_Renderer_AntialiasingMode* GetAntialiasingModePtr(int32_t Index) const;
+  int32_t GetAntialiasingModes_Count() const { return int32_t(FAntialiasingModes.size()); }
+  void SetAntialiasingMode_Wanted(int32_t Value);
+  bool AntialiasingModeSettings_Wanted_ToDefault();
+  void SetAntialiasingProjectControlled(bool Value);
+  void SetD3D12_MSAA_SampleCount_Wanted(int32_t Value);
+  void SetD3D12_EnableDebugLayer(bool Value);
+  void SetD3D12_TextureFormat_DepthBuffer(uint32_t Format);
+  void SetD3D12_TextureFormat_BackbufferTexture(uint32_t Format);
+  void SetD3D12_TextureFormat_RenderTargetTexture(uint32_t Format);
+  void SetDXGI_AdapterIndex_Device(int32_t Value);
+  void SetDXGI_SwapchainFormatUsed_Index(int32_t Value);
+  void SetFullscreenMode_Index(int32_t Value);
+  void SetTriplebuffering(bool Value);
+  void SetUseMultiheadMode(bool Value);
+  void SetTextureFormat_ARGB(uint32_t Format);
+  void SetTextureFormat_RGB(uint32_t Format);
+  void SetTextureFormat_ARGB_Compressed(uint32_t Format);
+  void SetTextureFormat_RGB_Compressed(uint32_t Format);
+  void SetRenderFPS_Limit(int32_t Value);
+  void SetRenderSleepTime_MaxWFG(int32_t Value);
+  void SetBlendOutDurationDefault(int32_t Value);
+  float GetAspectRatio_Monitor() const;
+  // Waits for a stepped frame in turns of 500 ms; a pending initialisation runs on the main
+  // thread only. False after the time-out or when Escape is pressed.
+  bool WaitForRendererUpdated(uint32_t TimeOut, bool DisableRenderTimerWhenReady);
   void SetFullScreen(bool Value);
   bool CheckAvailableAntialiasingModes();
   bool AntialiasingModeSettings_Wanted_Activate();
@@ -240,6 +316,16 @@ class TQMT_D3D_Renderer {
   HRESULT D3D12_SwapChain_CreateForWindow();
   void D3D12_SwapChain_Destroy();
   HRESULT D3D12_SwapChain_CreateOffscreenRing();
+  HRESULT D3D12_SwapChain_WrapImages();
+  // Borderless full screen: the output window covers the selected item's rectangle without a
+  // frame; back in windowed mode it gets its frame and place again.
+  void Renderer_PlaceOutputWindow();
+  void DXGI_ReleaseFactory();
+  // Images asked of a window's swap chain: the wish raised to the surface's minimum, capped by
+  // its maximum (0: none).
+  static uint32_t SwapChainImageCount(uint32_t Wanted, uint32_t SurfaceMin, uint32_t SurfaceMax);
+  // The Vulkan present mode of the window's swap chain; -1 without one.
+  int32_t SwapChainPresentMode() const;
   // A window's swap chain, or the offscreen ring without a window.
   bool HasPresentationTarget() const;
 
@@ -583,7 +669,11 @@ class TQMT_D3D_Renderer {
   bool EnumerationMode = false;
   bool FIsMatrox = false, FIsNVidia = false, FIsATI = false;
   // The output window (borrowed; nullptr: offscreen images stand in for the swap chain).
-  QWindow* FRenderWindow = nullptr;
+  QPointer<QWindow> FRenderWindow;
+  std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
+  bool FBorderlessPlaced = false;
+  QRect FWindowedGeometry;
+  Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;
   int32_t FDXGI_BackbufferIndex = 0;
 
@@ -656,7 +746,9 @@ class TQMT_D3D_Renderer {
       FD3D12_DXGI_Formats_Supported_RG, FD3D12_DXGI_Formats_Supported_R,
       FD3D12_DXGI_Formats_Supported_Compressed, FD3D12_DXGI_Formats_Supported_Video,
       FD3D12_DXGI_Formats_Supported_RenderTargets, FD3D12_DXGI_Formats_Supported_DepthBuffers;
-  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture;
+  TQMT_Renderer_DXGI_Format_Config FD3D12_TextureFormat_DepthBuffer, FD3D12_TextureFormat_BackbufferTexture,
+      FD3D12_TextureFormat_RenderTargetTexture;
+  bool FAntialiasingProjectControlled = false;
   uint32_t FD3D12_MSAA_SampleCount_Wanted = 1, FD3D12_MSAA_SampleCount_Used = 1;
   TQMT_Renderer_AntialiasingMode FAntialiasingModeSettings_Wanted;
   TQMT_Renderer_AntialiasingMode* FAntialiasingModeSettings_WantedPtr = nullptr;
@@ -681,7 +773,9 @@ class TQMT_D3D_Renderer {
                EvFinishedRendering = nullptr;
 
   TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
-  QStringList References;  // keys of the registered renderable objects (sorted)
+  // The registered renderable objects by reference ID string (sorted, no duplicate texts; under
+  // References_CS).
+  std::vector<std::pair<QString, TQMT_D3D_Object*>> References;
   TQMT_Renderer_OwnedObject* InfoStr_QMTFont = nullptr;
   // What this frame bound and drew (under FAddTextToInfoString_CS; emptied at frame start).
   QString STR_Rendertargets_Set, STR_DrawOrderList, InfoStr_FreeCameras;
@@ -716,6 +810,7 @@ class TQMT_D3D_Renderer {
   int32_t FCurrentSwapChainNr = 0, FCurrentViewportNr = 0, FCurrentHead_Index = 0, FCurrentViewport_Index = 0,
           FMaxRenderedViewports = 1, FUsed_SwapChains = 0;
   int32_t FRenderWindowClientWidth = 0, FRenderWindowClientHeight = 0;
+  D3D12_RECT FCurrent_BackbufferRect{0, 0, 0, 0};
   bool FNeedsUpdate_Brightness_FullScreen = false, FVSync = true, FWindowedMultihead = false,
        FNeedsAdjustGlobalViewPort = false;
   QString FRendererBaseInformationsString;
@@ -729,6 +824,11 @@ class TQMT_D3D_Renderer {
   int32_t FFreezeScreenFadeDurationMS = 0;
   bool FRenderTimerEnabled = false;
   int32_t ThreadIndex = -1;  // the renderer's slot in the cross-thread access manager
+  std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
+  std::atomic<bool> QuerysAvailable{false};
+  uint32_t FRenderThreadID = 0;  // set by the render thread (frame loop)
+  std::mutex VideoPlaybackList_CS;
+  std::vector<void*> VideoPlaybackList;  // the playing video players
   TQMT_D3D_Renderer_SwapChain* FDXGI_SwapChain = nullptr;
   D3D12_CPU_DESCRIPTOR_HANDLE FD3D12_NULL_SRVDescriptorHandle12_Tex2D, FD3D12_NULL_SRVDescriptorHandle12_TLAS,
       FD3D12_NULL_SRVDescriptorHandle12_Buffer;
@@ -762,7 +862,7 @@ class TQMT_D3D_Renderer {
   int32_t FIndependantBackbufferWidth = 0, FIndependantBackbufferHeight = 0;
   int32_t ClearSurfaceTransferQuaderSize = 512;
   bool FTriplebuffering = true;
-  int32_t FBlendOutDurationDefault = 1000;
+  int32_t FBlendOutDurationDefault = 1000, FBlendOutDuration = 1000;
   int32_t FMaxTextureSize = 16384, FMaxAnisotropy = 16;
   bool FUseMultiheadMode = false;
   int32_t FPickActualAddress = -1;
@@ -865,6 +965,8 @@ class TQMT_D3D_Renderer {
   void Renderer_DoReleaseDevice(HRESULT& Result);
   void Renderer_UnloadAndReleaseAllResources(HRESULT& Result);
   bool IdleReInitializeAllowed();
+  void SetFormatWanted(TQMT_Renderer_DXGI_Format_Config& Config, uint32_t Format, const QString& Reason);
+  void SetTextureFormat(uint32_t& Field, uint32_t Format, const char* Reason);
   void D3D12_Device_CreateObjects();
   // The upload step of vertex and index buffers: Data through the upload heap, or the heap's
   // bytes again (CopyHeap), recorded on the manager (nil = copy manager) and waited for when

@@ -1,7 +1,7 @@
 // Device access, recording brackets on the shared command managers and queue draining.
 #include "render/core/QMT_D3D_Renderer.h"
 
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 bool TQMT_D3D_Renderer::D3D12_DeviceIfAny(TQMT_D3D12_VkDevice*& Dev) {
@@ -80,8 +80,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChainRenderTargets_Create() {
   if (FD3D12_DescriptorHeap_CPU_RTV_Backbuffers)
     FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->NumDescriptorsInHeapBy_DescriptorHandle_Next =
         FD3D12_DescriptorHeap_CPU_RTV_Backbuffers->FHeap_First_Next_Descriptor_BaseIndex;
-  // The initialisation without a window: offscreen images stand in for the back buffers.
-  if (!FDXGI_SwapChain && FRenderWindow == nullptr && FDXGI_Factory && FDXGI_BackbufferCount > 0 &&
+  // The initialisation's back buffers: a window's swap-chain images or, without a window,
+  // offscreen images standing in for them.
+  if (FDXGI_SwapChain && FD3D12_SwapChainRenderTargets.empty()) return D3D12_SwapChain_WrapImages();
+  if (!FDXGI_SwapChain && !FRenderWindow && FDXGI_Factory && FDXGI_BackbufferCount > 0 &&
       FD3D12_SwapChainRenderTargets.empty())
     return D3D12_SwapChain_CreateOffscreenRing();
   std::scoped_lock lock(FD3D12_SwapChainRenderTargets_CS);

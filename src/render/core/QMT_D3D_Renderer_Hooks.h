@@ -93,7 +93,7 @@ IQMT_RendererSubsystemFactory* RendererSubsystemFactory();
 // What the initialisation, the Complete lock and the idle step ask of the subsystems above the
 // renderer. Defaults (until they install theirs): the transport is not paused (5), the output
 // is enabled and no output recovery is pending (11), no project is loading (5), this computer
-// is no LAN-group slave (20), and the render and loader threads (8, frame loop) do not exist,
+// is no LAN-group slave and the show is not locked for presentation (4, 20), and the render and loader threads (8, frame loop) do not exist,
 // so nobody is waited for.
 struct IQMT_RendererEnvironment {
   virtual ~IQMT_RendererEnvironment() = default;
@@ -108,6 +108,9 @@ struct IQMT_RendererEnvironment {
   virtual int32_t OutputRecoveryState() { return 0; }
   virtual bool IsProjectLoading() { return false; }
   virtual bool IsLANGroupSlave() { return false; }
+  // The show is locked for presentation (timeline, 4) or a LAN-group server identified this
+  // client (20): the watchdog keeps the full-screen output in front.
+  virtual bool PresentationLocked() { return false; }
   // Waits until the thread stops at its idle branch (the Complete lock, the timer switch).
   virtual void WaitForThreadInactive(TQMT_D3D_Renderer* Renderer, TQMT_Renderer_OwnedObject* Thread) {
     (void)Renderer;

@@ -4,6 +4,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
@@ -387,7 +388,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
   Actual_Backbuffer = nullptr;
   FUsed_SwapChains = FD3D12_Device && FRenderAPI == rAPI_Direct3D12 && HasPresentationTarget() ? 1 : 0;
   D3D12_UpdateRenderWindowClientSize();
-  FAlphaOffset = 0.007f;
+  FAlphaOffset = float(GlobalSettings_ReadFloat(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Alpha_Offset"), 0.007));
+  GlobalSettings_WriteFloat(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Alpha_Offset"), FAlphaOffset);
 
   FRenderer_Initialized = true;
   FNeedsTo_ReleaseDevice = false;
@@ -418,6 +420,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
   FD3D12_CommandManager_Graphics->Unlock();
 
   Renderer_BuildBaseInformationsString();
+  FCurrent_BackbufferRect = {0, 0, FRenderWindowClientWidth, FRenderWindowClientHeight};
+  CheckPresentationWatchdog(QStringLiteral("Renderer_Initialize: "));
   const int64_t now = GetGlobalMSecClock();
   FDontLoadObjectsTime.exchange(uint32_t(now + 500));
   NextContinueRenderingTime.exchange(0);

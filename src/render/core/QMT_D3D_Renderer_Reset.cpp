@@ -236,7 +236,7 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
       DXGI_ReleaseAdapterLists();
       // The device lives on the factory's instance: it goes before the instance.
       if (FD3D12_Device) Renderer_DoReleaseDevice(result);
-      FDXGI_Factory.reset();
+      DXGI_ReleaseFactory();
     }
     if (!EnumerationMode && releaseDevice && NvAPI_Initialized) {
       RendererLog(QStringLiteral("Renderer_Reset: Unloading nvAPI..."));
@@ -276,6 +276,7 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
     if (uint32_t(TimeNextCheckFor_MainthreadThings) < uint32_t(IdleTime))
       TimeNextCheckFor_MainthreadThings = IdleTime + 50;
     if (D3D12_DeviceIfReady()) {
+      CheckPresentationWatchdog(QStringLiteral("IdleAction: "));
       if (FFullscreen_FallbackToWindowedMode == 2) {
         FileLog(QStringLiteral("Exclusive fullscreen state loss [1/2]: Switching temporary to windowed mode..."));
         SetFullScreen(false);

@@ -6,7 +6,10 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
+#include <QVulkanInstance>
 #include <QWindow>
+
+#include <algorithm>
 
 std::atomic<bool> QMT_PresentationWatchdog_LastBringToFrontOK{true};
 
@@ -26,7 +29,45 @@ bool TQMT_D3D_Renderer::HasPresentationTarget() const { return !FRenderWindow ||
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   // Without a window the offscreen ring of D3D12_SwapChainRenderTargets_Create stands in.
   if (!FRenderWindow) return S_OK;
+  // The window takes its place first, so the swap chain is made at its final size.
+  const QSize before = FRenderWindow->size();
+  Renderer_PlaceOutputWindow();
+  if (FDXGI_SwapChain && FRenderWindow->size() != before) ReleaseSwapChain();
+  D3D12_UpdateRenderWindowClientSize();
   return D3D12_SwapChain_CreateForWindow();
+}
+
+void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
+  if (!FRenderWindow) return;
+  QWindow* w = FRenderWindow.data();
+  TQMT_D3D_Renderer_FullscreenModeListItem* item = nullptr;
+  if (FFullscreen && GetFullscreenModes_Selected(item)) {
+    if (item->IsExclusiveFullscreen()) {
+      // No output is listed on this backend: exclusive full screen falls back to windowed.
+      RendererLogMessage(QStringLiteral("Renderer_Initialize: Fullscreen mode [") + item->FDescription +
+                             QStringLiteral("] not available: No output on used device! Falling back to windowed mode"),
+                         true, false, QString());
+      FFullscreen = false;
+    } else {
+      const D3D12_RECT r = item->GetRect(*this);
+      item->FBorderlessFullscreen_Rect = r;
+      if (!FBorderlessPlaced) {
+        FWindowedGeometry = w->geometry();
+        FWindowedFlags = w->flags();
+      }
+      FBorderlessPlaced = true;
+      w->setFlags(w->flags() | Qt::FramelessWindowHint);
+      w->setWindowStates(Qt::WindowNoState);
+      w->setGeometry(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+      w->raise();
+      return;
+    }
+  }
+  if (FBorderlessPlaced) {
+    FBorderlessPlaced = false;
+    w->setFlags(FWindowedFlags);
+    w->setGeometry(FWindowedGeometry);
+  }
 }
 
 HRESULT TQMT_D3D_Renderer::CheckDisableFullscreenState() {
@@ -60,9 +101,198 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateOffscreenRing() {
   return S_OK;
 }
 
-HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() { return E_NOTIMPL; }
+struct TQMT_D3D_Renderer_SwapChain {
+  VkDevice Device = VK_NULL_HANDLE;
+  VkSwapchainKHR Swapchain = VK_NULL_HANDLE;
+  VkSurfaceKHR Surface = VK_NULL_HANDLE;  // belongs to the window
+  VkFormat Format = VK_FORMAT_UNDEFINED;
+  DXGI_FORMAT DXGIFormat = 0;
+  VkExtent2D Extent{0, 0};
+  VkPresentModeKHR PresentMode = VK_PRESENT_MODE_FIFO_KHR;
+  std::vector<VkImage> Images;
+};
 
-void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() { FDXGI_SwapChain = nullptr; }
+namespace {
+
+VkPresentModeKHR ChoosePresentMode(bool VSync, const std::vector<VkPresentModeKHR>& Offered) {
+  if (VSync) return VK_PRESENT_MODE_FIFO_KHR;
+  for (VkPresentModeKHR m : {VK_PRESENT_MODE_IMMEDIATE_KHR, VK_PRESENT_MODE_MAILBOX_KHR})
+    if (std::find(Offered.begin(), Offered.end(), m) != Offered.end()) return m;
+  return VK_PRESENT_MODE_FIFO_KHR;
+}
+
+}  // namespace
+
+uint32_t TQMT_D3D_Renderer::SwapChainImageCount(uint32_t Wanted, uint32_t SurfaceMin, uint32_t SurfaceMax) {
+  uint32_t n = std::max(Wanted, SurfaceMin);
+  if (SurfaceMax > 0) n = std::min(n, SurfaceMax);
+  return n;
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
+  if (FDXGI_SwapChain) return S_FALSE;
+  const QString check = QStringLiteral("Renderer_Initialize: CreateSwapChainForHwnd()");
+  if (!FDXGI_Factory || !FDXGI_Factory->SurfaceExtensions || !FD3D12_Device->SwapchainExtension) {
+    RendererLog(check + QStringLiteral(": no window surfaces on this platform"));
+    return E_NOTIMPL;
+  }
+  if (!FQtVulkanInstance) {
+    auto q = std::make_unique<QVulkanInstance>();
+    q->setVkInstance(FDXGI_Factory->Instance);
+    if (!q->create()) {
+      RendererLog(check + QStringLiteral(": QVulkanInstance.create failed"));
+      return E_FAIL;
+    }
+    FQtVulkanInstance = std::move(q);
+  }
+  QWindow* w = FRenderWindow.data();
+  if (w->vulkanInstance() != FQtVulkanInstance.get() || w->surfaceType() != QSurface::VulkanSurface) {
+    const bool visible = w->isVisible();
+    if (w->handle()) w->destroy();
+    w->setSurfaceType(QSurface::VulkanSurface);
+    w->setVulkanInstance(FQtVulkanInstance.get());
+    w->create();
+    if (visible) w->show();
+  }
+  if (!w->handle()) w->create();
+  const VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(w);
+  if (!surface) {
+    RendererLog(check + QStringLiteral(": the window has no surface"));
+    return E_FAIL;
+  }
+  const VkPhysicalDevice pd = FD3D12_Device->PhysicalDevice;
+  VkBool32 present = VK_FALSE;
+  vkGetPhysicalDeviceSurfaceSupportKHR(pd, FD3D12_Device->QueueFamilyIndex, surface, &present);
+  if (!present) {
+    RendererLog(check + QStringLiteral(": the queue cannot present to the window"));
+    return E_FAIL;
+  }
+  VkSurfaceCapabilitiesKHR caps{};
+  DXCheckResult(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(pd, surface, &caps), false, true,
+                QStringLiteral("Renderer_Initialize: DXGI_SwapChain.GetDesc()"));
+  uint32_t n = 0;
+  vkGetPhysicalDeviceSurfaceFormatsKHR(pd, surface, &n, nullptr);
+  std::vector<VkSurfaceFormatKHR> formats(n);
+  vkGetPhysicalDeviceSurfaceFormatsKHR(pd, surface, &n, formats.data());
+  vkGetPhysicalDeviceSurfacePresentModesKHR(pd, surface, &n, nullptr);
+  std::vector<VkPresentModeKHR> modes(n);
+  vkGetPhysicalDeviceSurfacePresentModesKHR(pd, surface, &n, modes.data());
+  if (formats.empty()) {
+    RendererLog(check + QStringLiteral(": the surface offers no format"));
+    return E_FAIL;
+  }
+  auto sc = std::make_unique<TQMT_D3D_Renderer_SwapChain>();
+  sc->Device = FD3D12_Device->Device;
+  sc->Surface = surface;
+  // The wanted swap-chain format when the surface offers it, else the surface's first one.
+  const DXGI_FORMAT wanted =
+      FDXGI_SwapchainFormatList.empty() ? DXGI_FORMAT(28)
+                                        : FDXGI_SwapchainFormatList[size_t(std::clamp<int32_t>(
+                                              FDXGI_SwapchainFormatUsed_Index, 0, int32_t(FDXGI_SwapchainFormatList.size()) - 1))];
+  // The wanted format, else the first of the usual back-buffer formats the surface offers.
+  VkSurfaceFormatKHR chosen{VK_FORMAT_UNDEFINED, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
+  for (DXGI_FORMAT candidate : {wanted, DXGI_FORMAT(87), DXGI_FORMAT(28), DXGI_FORMAT(24), DXGI_FORMAT(91),
+                                DXGI_FORMAT(29)}) {
+    for (const VkSurfaceFormatKHR& f : formats)
+      if (f.format == DXGI_FormatToVulkan(candidate)) {
+        chosen = f;
+        sc->DXGIFormat = candidate;
+        break;
+      }
+    if (chosen.format != VK_FORMAT_UNDEFINED) break;
+  }
+  if (chosen.format == VK_FORMAT_UNDEFINED) {
+    RendererLog(check + QStringLiteral(": the surface offers no back-buffer format of the renderer"));
+    return E_FAIL;
+  }
+  sc->Format = chosen.format;
+  sc->Extent = caps.currentExtent.width != 0xFFFFFFFFu
+                   ? caps.currentExtent
+                   : VkExtent2D{std::clamp(uint32_t(FRenderWindowClientWidth), caps.minImageExtent.width, caps.maxImageExtent.width),
+                                std::clamp(uint32_t(FRenderWindowClientHeight), caps.minImageExtent.height,
+                                           caps.maxImageExtent.height)};
+  sc->PresentMode = ChoosePresentMode(FVSync, modes);
+  VkSwapchainCreateInfoKHR ci{};
+  ci.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
+  ci.surface = surface;
+  ci.minImageCount = SwapChainImageCount(uint32_t(FTriplebuffering ? 3 : 2), caps.minImageCount, caps.maxImageCount);
+  ci.imageFormat = chosen.format;
+  ci.imageColorSpace = chosen.colorSpace;
+  ci.imageExtent = sc->Extent;
+  ci.imageArrayLayers = 1;
+  ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                  (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT));
+  ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  ci.preTransform = caps.currentTransform;
+  ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
+                          ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
+                          : VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
+  ci.presentMode = sc->PresentMode;
+  ci.clipped = VK_TRUE;
+  DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &sc->Swapchain), false, true, check, true);
+  vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, nullptr);
+  sc->Images.resize(n);
+  vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, sc->Images.data());
+  FDXGI_BackbufferCount = int32_t(n);
+  FRenderWindowClientWidth = int32_t(sc->Extent.width);
+  FRenderWindowClientHeight = int32_t(sc->Extent.height);
+  FDXGI_SwapChain = sc.release();
+  return S_OK;
+}
+
+HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_WrapImages() {
+  TQMT_D3D_Renderer_SwapChain& sc = *FDXGI_SwapChain;
+  std::scoped_lock lock(FD3D12_SwapChainRenderTargets_CS);
+  FD3D12_SwapChainRenderTargets.resize(sc.Images.size());
+  for (size_t i = 0; i < sc.Images.size(); ++i) {
+    TQMT_Renderer_Surface& s = FD3D12_SwapChainRenderTargets[i];
+    s.CheckInit();
+    s.DebugName = QStringLiteral("Surface[FD3D12_SwapChainRenderTargets[%1]]").arg(i);
+    TQMT_Renderer_D3D12_Resource* w = s.Resource();
+    const D3D12_RESOURCE_DESC desc = D3D12_Texture2DResourceDesc(sc.Extent.width, sc.Extent.height, sc.DXGIFormat, 1,
+                                                                 D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, {1, 0});
+    // The swap chain owns the image; the record only views it.
+    auto* res = new ID3D12Resource(sc.Device, VK_NULL_HANDLE, sc.Images[i], VK_NULL_HANDLE, false);
+    res->OwnsHandles = false;
+    res->Desc = desc;
+    res->ImageFormat = sc.Format;
+    res->InitialLayoutUndefined = true;
+    res->HeapProperties.Type = D3D12_HEAP_TYPE_DEFAULT;
+    res->Name = s.DebugName + QStringLiteral("[GPU]");
+    w->GPUResource = res;
+    w->GPUResource_Desc = desc;
+    w->GPUResource_State = D3D12_RESOURCE_STATE_PRESENT;
+    w->GPUResource_GetDesc();
+    if (!s.CheckSetDescriptorHandle_RTV(FD3D12_DescriptorHeap_CPU_RTV_Backbuffers, true)) return E_OUTOFMEMORY;
+    s.RTViewDesc12.Format = sc.DXGIFormat;
+    s.RTViewDesc12.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+    FD3D12_Device->CreateRenderTargetView(res, s.RTVDescriptorHandle12);
+  }
+  return S_OK;
+}
+
+void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
+  TQMT_D3D_Renderer_SwapChain* sc = FDXGI_SwapChain;
+  FDXGI_SwapChain = nullptr;
+  if (!sc) return;
+  // The images' views go before the images (with the deferred list, once the GPU is idle).
+  vkDeviceWaitIdle(sc->Device);
+  if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
+  if (sc->Swapchain) vkDestroySwapchainKHR(sc->Device, sc->Swapchain, nullptr);
+  delete sc;
+}
+
+void TQMT_D3D_Renderer::DXGI_ReleaseFactory() {
+  // The window's surface was made on the factory's instance: the platform window goes first.
+  if (FRenderWindow && FQtVulkanInstance && FRenderWindow->vulkanInstance() == FQtVulkanInstance.get()) {
+    FRenderWindow->destroy();
+    FRenderWindow->setVulkanInstance(nullptr);
+  }
+  FQtVulkanInstance.reset();
+  FDXGI_Factory.reset();
+}
+
+int32_t TQMT_D3D_Renderer::SwapChainPresentMode() const { return FDXGI_SwapChain ? int32_t(FDXGI_SwapChain->PresentMode) : -1; }
 
 // ---------------------------------------------------------------- first forms
 
@@ -94,6 +324,41 @@ void TQMT_D3D_Renderer::SetFullScreen(bool Value) {
     ForceReInitialize(Value ? QStringLiteral("Switching to fullscreen mode") : QStringLiteral("Switching to windowed mode"),
                       false, false, false, 0);
 }
+
+// ---------------------------------------------------------------- object references
+
+namespace {
+auto ReferenceLess = [](const std::pair<QString, TQMT_D3D_Object*>& a, const QString& b) { return a.first < b; };
+}  // namespace
+
+void TQMT_D3D_Renderer::AddObjectReference(TQMT_D3D_Object* Object) {
+  if (!Object) return;
+  const QString id = Object->ReferenceIDString();
+  std::scoped_lock lock(References_CS);
+  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
+  if (it != References.end() && it->first == id) return;  // the first object keeps the entry
+  References.insert(it, {id, Object});
+}
+
+void TQMT_D3D_Renderer::RemoveObjectReference(TQMT_D3D_Object* Object) {
+  if (!Object) return;
+  const QString id = Object->ReferenceIDString();
+  std::scoped_lock lock(References_CS);
+  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
+  if (it != References.end() && it->first == id) References.erase(it);
+}
+
+int32_t TQMT_D3D_Renderer::GetObjectReferenceCount() {
+  std::scoped_lock lock(References_CS);
+  return int32_t(References.size());
+}
+
+TQMT_D3D_Object* TQMT_D3D_Renderer::GetObjectReference(int32_t Index) {
+  std::scoped_lock lock(References_CS);
+  return Index >= 0 && size_t(Index) < References.size() ? References[size_t(Index)].second : nullptr;
+}
+
+HRESULT TQMT_D3D_Renderer::RenderMeshNormals(void*, void*, void*, float) { return S_FALSE; }
 
 // ---------------------------------------------------------------- antialiasing modes of the device
 

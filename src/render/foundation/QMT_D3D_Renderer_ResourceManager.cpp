@@ -33,7 +33,7 @@ ID3D12Resource::ID3D12Resource(VkDevice Device, VkBuffer Buffer, VkImage Image, 
     : Device(Device), Buffer(Buffer), Image(Image), Memory(Memory), HostVisible(HostVisible) {}
 
 ID3D12Resource::~ID3D12Resource() {
-  if (!Device) return;
+  if (!Device || !OwnsHandles) return;
   if (FMapCount > 0) vkUnmapMemory(Device, Memory);
   if (Buffer) vkDestroyBuffer(Device, Buffer, nullptr);
   if (Image) vkDestroyImage(Device, Image, nullptr);

@@ -136,6 +136,8 @@ struct ID3D12Resource : TQMT_D3D12_VkObject {
   VkDeviceSize MemorySize = 0;
   uint64_t GPUVirtualAddress = 0;
   QString Name;
+  // False for an image that belongs to someone else (a swap chain's): it is only viewed.
+  bool OwnsHandles = true;
 
  private:
   ~ID3D12Resource() override;

@@ -1,6 +1,6 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -276,11 +276,12 @@ void QMT_Renderer_Types_Shutdown() {
 }
 
 void QMT_Renderer_Types_Initialization() {
-  g_FirstInstance = StartupManager_Enter(QStringLiteral("ORV_Renderer_Types"));
+  const TStartupManagerStepHook enter = StartupManagerEnterHook();
+  g_FirstInstance = enter && enter(QStringLiteral("ORV_Renderer_Types"));
   if (g_FirstInstance) QMT_Renderer_Types_Startup();
 }
 
 void QMT_Renderer_Types_Finalization() {
   if (g_FirstInstance) QMT_Renderer_Types_Shutdown();
-  StartupManager_Leave(QStringLiteral("ORV_Renderer_Types"));
+  if (const TStartupManagerStepHook leave = StartupManagerLeaveHook()) leave(QStringLiteral("ORV_Renderer_Types"));
 }

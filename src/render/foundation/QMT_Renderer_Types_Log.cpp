@@ -3,7 +3,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/PlatformThreads.h"
-#include "playback/Global_StartupManager.h"
+#include "core/Global_StartupManager_State.h"
 #include "render/foundation/QMT_DXErrors.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 

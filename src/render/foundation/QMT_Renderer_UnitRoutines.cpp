@@ -1,7 +1,7 @@
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
-#include "playback/Global_StartupManager.h"
-#include "playback/MainWindowLog.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
@@ -24,7 +24,7 @@ const TQMT_D3DParameter TextureSizeTable[15] = {
 void RendererLogMessage(const QString& Text, bool ToLogFile, bool PumpMessages, const QString& Tag) {
   const bool pump = PumpMessages || ProgramClosing.load();
   if (ToLogFile) RendererLog(Text, pump, Tag);
-  else MainWindowLog(Text, false, Tag, pump);
+  else LogEntry(Text, false, pump, Tag);
 }
 
 void D3D12DebugLayerMessageCallback(int32_t, int32_t, int32_t, const char* Description, void*) {

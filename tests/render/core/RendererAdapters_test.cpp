@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -174,6 +175,64 @@ TEST(AdapterEnumeration, ListsTheDriverAndBorderlessItemsOnly) {
   EXPECT_EQ(R.GetFullscreenModesDescription(-5), R.FFullscreenModeList[0]->FDescription);
   R.FFullscreenModeList.clear();
   EXPECT_EQ(R.GetFullscreenModesHint(4), QStringLiteral("Invalid fullscreen mode index[4]"));
+}
+
+}  // namespace
+
+namespace {
+
+struct TNamedObject : TQMT_D3D_Object {
+  explicit TNamedObject(const char* Id) : Id(QLatin1String(Id)) {}
+  QString ReferenceIDString() const override { return Id; }
+  QString Id;
+};
+
+TEST(ObjectReferences, KeepOneSortedEntryPerIdAndAnswerNoneOutside) {
+  TQMT_D3D_Renderer R(nullptr);
+  TNamedObject b("b"), a("a"), otherB("b"), missing("x");
+  R.AddObjectReference(&b);
+  R.AddObjectReference(&a);
+  R.AddObjectReference(&otherB);  // the text is listed: the first object keeps it
+  R.AddObjectReference(nullptr);
+  ASSERT_EQ(R.GetObjectReferenceCount(), 2);
+  EXPECT_EQ(R.GetObjectReference(0), &a);
+  EXPECT_EQ(R.GetObjectReference(1), &b);
+  EXPECT_EQ(R.GetObjectReference(-1), nullptr);
+  EXPECT_EQ(R.GetObjectReference(2), nullptr);
+  R.RemoveObjectReference(&missing);
+  EXPECT_EQ(R.GetObjectReferenceCount(), 2);
+  R.RemoveObjectReference(&a);
+  EXPECT_EQ(R.GetObjectReferenceCount(), 1);
+  EXPECT_EQ(R.GetObjectReference(0), &b);
+  EXPECT_EQ(R.RenderMeshNormals(nullptr, nullptr, nullptr, 1.0f), S_FALSE);
+  // Without a swap chain: the release still clears the back-buffer records and answers 1.
+  EXPECT_EQ(R.CheckDisableFullscreenState(), S_FALSE);
+  EXPECT_EQ(R.ReleaseSwapChain(), S_FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OutputWindowPlacement, BorderlessItemsCoverTheirRectangleAndWindowedModeComesBack) {
+  QWindow window;
+  window.setGeometry(10, 20, 300, 200);
+  TQMT_D3D_Renderer R(nullptr);
+  R.FRenderWindow = &window;
+  R.Renderer_EnumerationStage();
+  ASSERT_GE(R.FFullscreenModeList.size(), 4u);
+  R.FFullscreen = true;
+  R.FFullscreenMode_Index = 1;  // the work area of the window's monitor
+  R.Renderer_PlaceOutputWindow();
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(window.geometry(), work);
+  EXPECT_TRUE(window.flags() & Qt::FramelessWindowHint);
+  const D3D12_RECT& r = R.FFullscreenModeList[1]->FBorderlessFullscreen_Rect;
+  EXPECT_EQ(r.right - r.left, work.width());
+  R.FFullscreen = false;
+  R.Renderer_PlaceOutputWindow();
+  EXPECT_EQ(window.geometry(), QRect(10, 20, 300, 200));
+  EXPECT_FALSE(window.flags() & Qt::FramelessWindowHint);
 }
 
 }  // namespace

@@ -1,9 +1,22 @@
 #include "RendererFixture.h"
 
+#include "core/Global_SyncThreadAccessManager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+
 namespace lvtest {
 
 namespace {
 QStringList g_lines;
+
+// Installed for the whole test program, as the program's wiring does at start.
+class TRenderHooks : public testing::Environment {
+ public:
+  void SetUp() override { InstallRenderHooks(); }
+  void TearDown() override { RemoveRenderHooks(); }
+};
+[[maybe_unused]] testing::Environment* const g_RenderHooks = testing::AddGlobalTestEnvironment(new TRenderHooks);
+
 void Capture(const QString& Text, bool, const QString&, bool) { g_lines << Text; }
 }  // namespace
 
@@ -31,6 +44,25 @@ void RendererFixture::TearDown() {
   EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
       << g_lines.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
+  SetLogCallback(nullptr);
+}
+
+void InitRendererFixture::SetUp() {
+  g_lines.clear();
+  SetLogCallback(&Capture);
+  FNotRunningBefore = ProgramNotRunning.exchange(false);
+  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+}
+
+void InitRendererFixture::TearDown() {
+  R.reset();
+  EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
+      << g_lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
+  ProgramNotRunning = FNotRunningBefore;
   SetLogCallback(nullptr);
 }
 

@@ -34,6 +34,18 @@ class RendererFixture : public testing::Test {
   int32_t FMessagesBefore = 0;
 };
 
+// A renderer without a device yet, with what its own initialisation needs: the program marked
+// running, the cross-thread access manager and the antialiasing mode list. On the way out no
+// validation message may have been raised and no GPU object may be left.
+class InitRendererFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::unique_ptr<TQMT_D3D_Renderer> R;
+  bool FNotRunningBefore = true;
+  int32_t FMessagesBefore = 0;
+};
+
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips = 1,
                                 uint32_t Flags = 0);
 

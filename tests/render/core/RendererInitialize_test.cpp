@@ -3,13 +3,13 @@
 #include "RendererFixture.h"
 
 #include "core/Globale_Definitionen_Clock.h"
-#include "core/Global_SyncThreadAccessManager.h"
-#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/Global_StartupManager.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QWindow>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -30,39 +30,31 @@ using namespace lvtest;
 }
 
 struct TFakeEnvironment : IQMT_RendererEnvironment {
-  bool Enabled = true, Loading = false;
+  bool Enabled = true, Loading = false, Playing = false;
   int32_t Recovery = 0;
+  std::function<void()> OnPause;
+  bool PauseTransport() override {
+    if (OnPause) OnPause();
+    return Playing;
+  }
+  bool RestoreTransport(bool WasPlaying) override { return WasPlaying; }
   bool OutputEnabled() override { return Enabled; }
   int32_t OutputRecoveryState() override { return Recovery; }
   bool IsProjectLoading() override { return Loading; }
 };
 
-class RendererInitialize : public testing::Test {
+class RendererInitialize : public InitRendererFixture {
  protected:
   void SetUp() override {
-    CapturedLines().clear();
-    SetLogCallback([](const QString& Text, bool, const QString&, bool) { CapturedLines() << Text; });
-    FNotRunningBefore = ProgramNotRunning.exchange(false);
-    if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-    if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
-    FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
-    R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+    InitRendererFixture::SetUp();
     R->FD3D12_EnableDebugLayer = true;
     SetRendererEnvironment(&Env);
   }
   void TearDown() override {
-    R.reset();
+    InitRendererFixture::TearDown();
     SetRendererEnvironment(nullptr);
-    EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
-        << CapturedLines().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
-    ProgramNotRunning = FNotRunningBefore;
-    SetLogCallback(nullptr);
   }
-  std::unique_ptr<TQMT_D3D_Renderer> R;
   TFakeEnvironment Env;
-  bool FNotRunningBefore = true;
-  int32_t FMessagesBefore = 0;
 };
 
 TEST_F(RendererInitialize, LogsItsStagesAndBuildsHeapsAndRootSignatures) {
@@ -284,6 +276,118 @@ TEST(RendererTiming, TheFasterVideoTakesTheRoleAndTheSlowerGetsItBackAfterItsCla
   EXPECT_TRUE(R.SlowDownRendering(fast, 20.0f, 20.0f, 0));   // renewed by its holder
   std::this_thread::sleep_for(std::chrono::milliseconds(90));
   EXPECT_TRUE(R.SlowDownRendering(slow, 40.0f, 40.0f, 0));  // the claim ran out
+}
+
+}  // namespace
+
+namespace {
+
+// A shader manager whose start on a new device raises once.
+struct TRaisingShaderManager : IQMT_D3D12_Shader_Manager {
+  void Shaders_Clear() override {}
+  void Shaders_Init(TQMT_D3D12_VkDevice*) override {
+    if (Raise) {
+      Raise = false;
+      throw std::runtime_error("shader start failed");
+    }
+  }
+  bool Raise = true;
+};
+
+struct TShaderManagerFactory : IQMT_RendererSubsystemFactory {
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer*, TQMT_RendererOwnedKind) override { return nullptr; }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer*) override { return Manager = new TRaisingShaderManager; }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer*, IQMT_D3D12_Shader_Manager*,
+                                                         const QString&) override {
+    return nullptr;
+  }
+  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
+  TRaisingShaderManager* Manager = nullptr;
+};
+
+TEST_F(RendererInitialize, AnExceptionInTheAttemptKeepsTheRetry) {
+  TShaderManagerFactory factory;
+  SetRendererSubsystemFactory(&factory);
+  R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+  R->FD3D12_EnableDebugLayer = true;
+  const int64_t now = GetGlobalMSecClock();
+  R->Renderer_Initialize();
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize: FAILED with Exception: shader start failed")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Initialize done: FAILED")));
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FNeedsTo_Initialize.load());  // the output does not stay dark for good
+  EXPECT_TRUE(R->FNeedsTo_ReleaseDevice.load());
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), now + 2000);
+  EXPECT_EQ(R->FD3D12_Device, nullptr);
+  R->Renderer_Initialize();
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  R.reset();
+  SetRendererSubsystemFactory(nullptr);
+}
+
+struct TThreadStandIn : TQMT_Renderer_OwnedObject {};
+
+TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
+  R->FRenderThread = new TThreadStandIn;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  R->SetRenderer_TimerEnabled(true);
+  EXPECT_EQ(CapturedLines().count(QStringLiteral("RenderTimer[ON]")), 1);
+  EXPECT_TRUE(R->GetRenderer_TimerEnabled());
+  R->SetRenderer_TimerEnabled(false);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("RenderTimer[OFF]..."), QStringLiteral("RenderTimer[OFF]...DONE")}));
+  ProgramClosing = true;
+  CapturedLines().clear();
+  R->SetRenderer_TimerEnabled(true);
+  ProgramClosing = false;
+  EXPECT_TRUE(CapturedLines().isEmpty());
+  EXPECT_FALSE(R->GetRenderer_TimerEnabled());
+
+  // Two exports switch stepping on, one off: still on; the last off frees a waiting thread.
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_TRUE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  R->RendererUpdatedAndWaiting_Event->ResetEvent();
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_FALSE(R->GetWaitFor_UpdatedAndWaiting_Event());
+  EXPECT_TRUE(R->RendererUpdatedAndWaiting_Event->WaitFor(0));
+
+  R->SetRenderPriority(tpLowest);
+  EXPECT_EQ(R->GetRenderPriority(), tpNormal);
+  R->SetObjectLoaderPriority(tpIdle);
+  EXPECT_EQ(R->GetObjectLoaderPriority(), tpLowest);
+  R->SetRenderPriority(TThreadPriority(9));
+  EXPECT_EQ(R->GetRenderPriority(), tpTimeCritical);
+  // On the main thread the idle wait answers at once.
+  EXPECT_TRUE(R->WaitForIdleEvent(60000, false));
+  int player = 0;
+  R->VideoPlayerAdd(&player);
+  R->VideoPlayerAdd(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 1);
+  R->VideoPlayerRemove(&player);
+  EXPECT_EQ(R->GetVideoPlaybackActive(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, ACallFromInsideChangesNothingAndAPlayingTransportIsSetBack) {
+  int32_t inner = 0;
+  Env.Playing = true;
+  Env.OnPause = [&] {
+    if (inner++ == 0) R->Renderer_Initialize();  // as through a message pump
+  };
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_TRUE(LinesInOrder({QStringLiteral("Renderer_Initialize done: FAILED"),
+                            QStringLiteral("Renderer_Initialize: Windowed... "),
+                            QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"),
+                            QStringLiteral("Renderer_Initialize done: OK")}));
+  Env.OnPause = nullptr;
 }
 
 }  // namespace

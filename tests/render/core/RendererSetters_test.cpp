@@ -1,0 +1,191 @@
+// The renderer's setters: what they store, the re-initialisation they ask for and their lines.
+#include "RendererFixture.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+class RendererSetters : public InitRendererFixture {
+ protected:
+  int32_t ModeIndex(const QString& Name) {
+    for (size_t i = 0; i < QMT_Renderer_AntialiasingModes.size(); ++i)
+      if (QMT_Renderer_AntialiasingModes[i].Name == Name) return int32_t(i);
+    return -1;
+  }
+};
+
+TEST_F(RendererSetters, AskForAReInitialisationOnlyOnceInitialised) {
+  struct TCase {
+    const char* Line;
+    std::function<void(TQMT_D3D_Renderer&, bool)> Set;  // second argument: the first or second value
+  };
+  const TCase cases[] = {
+      {"Force Re-Init (Changed D3D12-Debug-layer mode (True))",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetD3D12_EnableDebugLayer(b); }},
+      {"Force Re-Init (Changed DepthBuffer format (",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetD3D12_TextureFormat_DepthBuffer(b ? 20 : 40); }},
+      {"Force Re-Init (Changed BackbufferTexture format (",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetD3D12_TextureFormat_BackbufferTexture(b ? 24 : 28); }},
+      {"Force Re-Init (Changed main Rendertarget-texture format to ",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetD3D12_TextureFormat_RenderTargetTexture(b ? 24 : 28); }},
+      {"Force Re-Init (Changed DXGI Adapter: ", [](TQMT_D3D_Renderer& r, bool b) { r.SetDXGI_AdapterIndex_Device(b ? 1 : 0); }},
+      {"Force Re-Init (Changed main Rendertarget DXGI_Format)",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetDXGI_SwapchainFormatUsed_Index(b ? 1 : 0); }},
+      {"Force Re-Init (Changed triple buffering mode)", [](TQMT_D3D_Renderer& r, bool b) { r.SetTriplebuffering(!b); }},
+      {"Force Re-Init (Changed main ARGB-texture format)",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetTextureFormat_ARGB(b ? 28 : 87); }},
+      {"Force Re-Init (Changed MSAA setting (4))",
+       [](TQMT_D3D_Renderer& r, bool b) { r.SetD3D12_MSAA_SampleCount_Wanted(b ? 4 : 1); }},
+  };
+  for (const TCase& c : cases) {
+    CapturedLines().clear();
+    c.Set(*R, true);  // not initialised: stored only
+    EXPECT_FALSE(LogHas(QStringLiteral("Force Re-Init"))) << c.Line;
+    c.Set(*R, false);
+  }
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  for (const TCase& c : cases) {
+    CapturedLines().clear();
+    c.Set(*R, true);
+    EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Line << "\n" << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(R->FNeedsTo_Initialize.load()) << c.Line;
+    CapturedLines().clear();
+    c.Set(*R, true);  // the same value again: nothing
+    EXPECT_FALSE(LogHas(QStringLiteral("Force Re-Init"))) << c.Line;
+    c.Set(*R, false);
+  }
+  // The full-screen mode index re-initialises only while in full screen.
+  CapturedLines().clear();
+  R->SetFullscreenMode_Index(2);
+  EXPECT_FALSE(LogHas(QStringLiteral("Changed fullscreen mode")));
+  EXPECT_EQ(R->FFullscreenMode_Index, 2);
+}
+
+TEST_F(RendererSetters, AntialiasingModeIndexFollowsTheDevice) {
+  // Before initialisation an index outside the list is stored as 0 without a line.
+  R->SetAntialiasingMode_Wanted(999);
+  EXPECT_EQ(R->FAntialiasingMode_Wanted, 0);
+  R->SetAntialiasingMode_Wanted(ModeIndex(QStringLiteral("MSAA:8x")));
+  EXPECT_EQ(R->FAntialiasingMode_Wanted, ModeIndex(QStringLiteral("MSAA:8x")));
+  EXPECT_TRUE(CapturedLines().isEmpty() || !LogHas(QStringLiteral("antialiasing")));
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  // The CPU driver has no 8x: the mode is refused with its line.
+  CapturedLines().clear();
+  R->SetAntialiasingMode_Wanted(ModeIndex(QStringLiteral("MSAA:8x")));
+  EXPECT_TRUE(LogHas(QStringLiteral("Changing antialiasing mode failed: Mode[MSAA:8x] is not available")));
+  EXPECT_EQ(R->FAntialiasingMode_Wanted, 0);
+  CapturedLines().clear();
+  const int32_t four = ModeIndex(QStringLiteral("MSAA:4x"));
+  R->SetAntialiasingMode_Wanted(four);
+  EXPECT_TRUE(LogHas(QStringLiteral("Force Re-Init (Changed antialiasing mode[AA:OFF ->MSAA:4x])")));
+  EXPECT_EQ(R->FAntialiasingMode_Wanted, four);
+  // Activation with a negative index: false, and the used settings still become the wanted ones.
+  R->FAntialiasingMode_Wanted = -1;
+  R->FAntialiasingModeSettings_WantedPtr->DLSS_Settings.Sharpness = 0.75f;
+  EXPECT_FALSE(R->AntialiasingModeSettings_Wanted_Activate());
+  EXPECT_EQ(R->FAntialiasingModeSettings_Used.DLSS_Settings.Sharpness, 0.75f);
+  CapturedLines().clear();
+  R->SetAntialiasingProjectControlled(true);
+  EXPECT_TRUE(LogHas(QStringLiteral("Changed Project anti aliasing control mode: ON")));
+  EXPECT_TRUE(R->FNeedsAdjustGlobalViewPort);
+}
+
+TEST_F(RendererSetters, ClampPacingValuesAndAnswerTheMonitorAspect) {
+  struct TCase {
+    int32_t In, Limit, Intervall;
+  };
+  for (const TCase& c : {TCase{5, 10, 100}, TCase{25, 25, 40}, TCase{50, 50, 20}, TCase{500, 200, 5}}) {
+    R->SetRenderFPS_Limit(c.In);
+    EXPECT_EQ(R->FRenderFPS_Limit, c.Limit);
+    EXPECT_EQ(R->FRenderFPS_LimitIntervall, c.Intervall);
+  }
+  R->SetRenderSleepTime_MaxWFG(-900000);
+  EXPECT_EQ(R->FRenderSleepTime_MaxWFG, -500000);
+  R->SetBlendOutDurationDefault(0);
+  EXPECT_EQ(R->FBlendOutDuration, 1);
+  R->SetBlendOutDurationDefault(90000);
+  EXPECT_EQ(R->FBlendOutDurationDefault, 60000);
+  const QSize s = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_FLOAT_EQ(R->GetAspectRatio_Monitor(), float(s.width()) / float(s.height()));
+}
+
+TEST_F(RendererSetters, TheFrameWaitInitialisesOnlyOnTheMainThread) {
+  R->ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
+  bool other = true;
+  std::thread t([&] { other = R->WaitForRendererUpdated(100, false); });
+  t.join();
+  EXPECT_FALSE(other);
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  EXPECT_TRUE(R->FNeedsTo_Initialize.load());
+  EXPECT_FALSE(R->WaitForRendererUpdated(100, false));  // no stepped frame comes
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  R->RendererUpdated_Event->SetEvent();
+  EXPECT_TRUE(R->WaitForRendererUpdated(100, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererSetters, BackbufferSizeChangeAdjustsOrReInitialises) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  R->FCurrent_BackbufferRect = {0, 0, 800, 600};
+  R->FUseIndependantBackbufferSize = true;
+  struct TCase {
+    int32_t W, H;
+    bool Requested, Adjust, ReInit;
+  };
+  const TCase cases[] = {{800, 600, false, false, false},  // same size: nothing
+                         {640, 480, true, true, false},    // smaller in a window: a new layout
+                         {1024, 600, true, false, true}};  // larger: a new set-up
+  for (const TCase& c : cases) {
+    R->FIndependantBackbufferWidth = c.W;
+    R->FIndependantBackbufferHeight = c.H;
+    R->FNeedsAdjustGlobalViewPort = false;
+    R->FNeedsTo_Initialize = false;
+    CapturedLines().clear();
+    EXPECT_EQ(R->CheckForReInitOrAdjust(), c.Requested) << c.W;
+    EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.W;
+    EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.W;
+  }
+  EXPECT_TRUE(LogHas(QStringLiteral("CheckForReInitOrAdjust: Backbuffersize changed (independant backbuffer mode)")));
+}
+
+TEST_F(RendererSetters, WatchdogBringsAHiddenOutputWindowBackWhenAsked) {
+  QWindow window;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  R->FRenderWindow = &window;
+  CapturedLines().clear();
+  EXPECT_FALSE(R->CheckPresentationWatchdog(QStringLiteral("IdleAction: ")));  // not active, not asked
+  EXPECT_FALSE(window.isVisible());
+  R->FRenderWindow_ForceToForeground = true;
+  R->CheckPresentationWatchdog(QStringLiteral("IdleAction: "));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(LogHas(QStringLiteral("IdleAction: Presentation watchdog: Making Screen window visible")));
+  EXPECT_TRUE(LogHas(QStringLiteral("IdleAction: Presentation watchdog: Bring Screen to front")));
+  EXPECT_FALSE(R->FRenderWindow_ForceToForeground);
+  R->FRenderWindow = nullptr;
+
+  CapturedLines().clear();
+  R->Apply_FullscreenMode_FromIndex(1, QStringLiteral("menu"));
+  EXPECT_EQ(R->FFullscreenMode_Index, 1);
+  EXPECT_TRUE(LogHas(QStringLiteral("Apply_FullscreenMode_FromIndex: menu")));
+  EXPECT_EQ(R->GetFullscreenModesOutputName(1), QString());  // a borderless item has no output
+  EXPECT_FALSE(R->GetFreezeScreenActuallyIsON());
+}
+
+}  // namespace

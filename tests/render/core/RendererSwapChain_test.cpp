@@ -1,0 +1,122 @@
+// A window's swap chain: its images are the back-buffer surfaces. The window part runs this
+// program again inside an X display of its own (xvfb-run), on the xcb platform.
+#include "RendererFixture.h"
+
+#include "common/TestEnv.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kInnerVar = "LV_RENDERER_SWAPCHAIN_INNER";
+
+TEST(SwapChainImageCount, RaisesTheWishToTheSurfaceMinimum) {
+  struct TCase {
+    uint32_t Wanted, Min, Max, Images;
+  };
+  const TCase cases[] = {{3, 2, 8, 3}, {2, 2, 8, 2}, {2, 3, 0, 3}, {3, 1, 2, 2}};
+  for (const TCase& c : cases)
+    EXPECT_EQ(TQMT_D3D_Renderer::SwapChainImageCount(c.Wanted, c.Min, c.Max), c.Images) << c.Wanted << " " << c.Min;
+}
+
+class SwapChainInner : public testing::Test {
+ public:
+  void TestBody() override;
+};
+
+[[maybe_unused]] const bool g_InnerRegistered = [] {
+  if (std::getenv(kInnerVar))
+    testing::RegisterTest("RendererSwapChainInner", "WindowGetsASwapChain", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> SwapChainInner* { return new SwapChainInner; });
+  return true;
+}();
+
+void SwapChainInner::TestBody() {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  lvtest::CapturedLines().clear();
+  SetLogCallback([](const QString& Text, bool, const QString&, bool) { lvtest::CapturedLines() << Text; });
+  ProgramNotRunning = false;
+  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
+  const int32_t messagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  {
+    QWindow window;
+    window.resize(320, 240);
+    window.show();
+    QElapsedTimer t;
+    t.start();
+    while (!window.isExposed() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(window.isExposed());
+    TQMT_D3D_Renderer R(nullptr);
+    R.FD3D12_EnableDebugLayer = true;
+    R.FRenderWindow = &window;
+    R.Renderer_Initialize();
+    ASSERT_TRUE(R.FRenderer_Initialized.load()) << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(R.FDXGI_SwapChain, nullptr);
+    EXPECT_GE(R.FDXGI_BackbufferCount, 3);
+    ASSERT_EQ(int32_t(R.FD3D12_SwapChainRenderTargets.size()), R.FDXGI_BackbufferCount);
+    for (TQMT_Renderer_Surface& s : R.FD3D12_SwapChainRenderTargets) {
+      ASSERT_TRUE(s.Resource() && s.Resource()->GPUResource);
+      EXPECT_EQ(s.Resource()->GPUResource->Desc.Width, uint64_t(window.width() * window.devicePixelRatio()));
+    }
+    EXPECT_EQ(R.SwapChainPresentMode(), int32_t(VK_PRESENT_MODE_FIFO_KHR));  // with vertical sync
+    EXPECT_EQ(R.FUsed_SwapChains, 1);
+
+    // Without triple buffering two images are asked for (raised to the surface's minimum).
+    R.FTriplebuffering = false;
+    R.FVSync = false;
+    R.Renderer_Reset(true, true);
+    EXPECT_EQ(R.FDXGI_SwapChain, nullptr);
+    R.Renderer_Initialize();
+    ASSERT_TRUE(R.FRenderer_Initialized.load());
+    EXPECT_GE(R.FDXGI_BackbufferCount, 2);
+    EXPECT_LT(R.FDXGI_BackbufferCount, 4);
+    EXPECT_EQ(int32_t(R.FD3D12_SwapChainRenderTargets.size()), R.FDXGI_BackbufferCount);
+    EXPECT_NE(R.SwapChainPresentMode(), int32_t(VK_PRESENT_MODE_FIFO_RELAXED_KHR));
+  }
+  EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), messagesBefore)
+      << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
+  SetLogCallback(nullptr);
+}
+
+TEST(RendererSwapChain, AWindowGetsASwapChainOfItsImages) {
+  if (std::getenv(kInnerVar)) GTEST_SKIP() << "inner run";
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
+  const QString dir = lvtest::NewTempDir(QStringLiteral("swapchain"));
+  // Xlib's D-Bus use leaks a little memory under the sanitizers; not ours. The suppressions of
+  // the outer run stay.
+  QByteArray supp = "leak:libdbus-1.so\n";
+  const QString outer = qEnvironmentVariable("LSAN_OPTIONS");
+  const qsizetype at = outer.indexOf(QStringLiteral("suppressions="));
+  if (at >= 0) supp += lvtest::ReadFile(outer.mid(at + 13).section(QLatin1Char(':'), 0, 0));
+  ASSERT_TRUE(lvtest::WriteFile(dir + QStringLiteral("/lsan.supp"), supp));
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QString::fromLatin1(kInnerVar), QStringLiteral("1"));
+  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + dir + QStringLiteral("/lsan.supp"));
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  // Another test may start its own display at the same moment: begin the search for a free
+  // display number elsewhere than at xvfb-run's default.
+  const QString start = QString::number(200 + QCoreApplication::applicationPid() % 500);
+  process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-n"), start, QStringLiteral("-s"),
+                       QStringLiteral("-screen 0 1024x768x24"),
+                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RendererSwapChainInner.*")});
+  ASSERT_TRUE(process.waitForFinished(180000)) << "inner run did not finish";
+  const QByteArray out = process.readAll();
+  ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(process.exitCode(), 0) << out.toStdString();
+  ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+}  // namespace
