@@ -44,7 +44,7 @@ inline TTimelineStandIn& Timeline() {
   return timeline;
 }
 
-// Undo files, backups and the clipboard macro go to the RAM folder.
+// Undo files, backups and the user's folders go to the RAM folder.
 inline void SetupProject(const char* Name) {
   UseRamHome(Name);
   CreateGlobalSyncThreadAccessManager();

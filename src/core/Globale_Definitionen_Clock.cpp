@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -148,8 +149,13 @@ bool GlobalClockExists() {
 int64_t GetGlobalMSecClock() {
   std::scoped_lock lock(ClockLock());
   const int64_t t = g_GlobalTimer ? g_GlobalTimer->ElapsedMilliseconds() : timeGetTime();
-  return static_cast<int64_t>(std::trunc(static_cast<double>(t - g_TimerBase) * g_SpeedRate)) +
-         g_ClockOffset;
+  // Summed as a float and held at the ends of the range: a rate from the settings file may be
+  // so large that the clock would leave it (exact for every value below 2^53).
+  const double clock = std::trunc(static_cast<double>(t - g_TimerBase) * g_SpeedRate) +
+                       static_cast<double>(g_ClockOffset);
+  if (clock >= 0x1p63) return std::numeric_limits<int64_t>::max();
+  if (clock < -0x1p63) return std::numeric_limits<int64_t>::min();
+  return std::isnan(clock) ? 0 : static_cast<int64_t>(clock);
 }
 
 int64_t GetGlobalMSecClock2() { return GetGlobalMSecClock(); }

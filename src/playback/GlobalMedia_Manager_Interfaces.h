@@ -147,6 +147,10 @@ struct IGMM_WaveMixer {
   virtual void IdleAction(int64_t IdleTime) = 0;
   virtual void CalcGetPlayPositionFrequency() = 0;
   virtual void ForceStreamsUpdate() = 0;
+  // The position of the samples being mixed now; the play position unless the mixer knows better.
+  virtual int64_t MixPosition() { return PlayPosition(); }
+  // Prepares the output buffers again (while paused, so a change is heard at once).
+  virtual void RequestBufferUpdate() {}
   virtual const TWaveMixerSettings& Settings() const = 0;  // FSettings
   virtual void SetSettings(const TWaveMixerSettings& Settings) = 0;
   virtual void SaveValues(TSectionItemDatei& ProjektDatei) = 0;
@@ -312,6 +316,8 @@ struct IGMM_VideoObjectsManager {
   // EndPosition gets its end position when given.
   virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) = 0;
   virtual bool UpdatePlayersStreamingMediaData(int32_t Address) = 0;
+  // Looks whether its players must load, reload or drop their sources.
+  virtual void CheckVideos() {}
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 

@@ -19,22 +19,24 @@ TGlobalMediaManager* Transport() { return GlobalMediaManager.load(); }
 // ---- the timeline control ----
 
 TGMMMehrSpurControlAdapter::TGMMMehrSpurControlAdapter(TMehrSpurControl* AControl)
-    : QObject(AControl), FControl(AControl) {
-  RegisterGMMMehrSpurControl(FControl, this);
+    : QObject(AControl), FControl(AControl), FKey(AControl) {
+  RegisterGMMMehrSpurControl(FKey, this);
 }
 
 TGMMMehrSpurControlAdapter::~TGMMMehrSpurControlAdapter() {
   // The transport must not keep a view of a control that is going.
   if (TGlobalMediaManager* gmm = Transport(); gmm && gmm->MehrSpurControl() == this)
     gmm->AssignMehrSpurControl(nullptr);
-  UnregisterGMMMehrSpurControl(FControl);
+  UnregisterGMMMehrSpurControl(FKey);
 }
 
 IGMM_MehrSpurProjekt* TGMMMehrSpurControlAdapter::MehrSpurProjekt() {
   TMehrSpurProjekt* shown = FControl->MehrSpurProjekt();
-  if (shown != FShown) {
+  TCommandListmanager* store = shown ? shown->CommandListManager() : nullptr;
+  if (shown != FShown || store != FShownStore) {
     FProjekt = shown ? std::make_unique<TGMMProjektAdapter>(shown) : nullptr;
     FShown = shown;
+    FShownStore = store;
   }
   return FProjekt.get();
 }

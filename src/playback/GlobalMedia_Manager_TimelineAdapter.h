@@ -37,7 +37,11 @@ class TGMMMehrSpurControlAdapter final : public QObject, public IGMM_MehrSpurCon
 
  private:
   TMehrSpurControl* FControl;
+  // The control's key in the views, kept: when this goes, the control is half destroyed.
+  TBaseCustomMehrSpurControl* FKey;
+  // A new document may take a freed one's address: the store tells them apart.
   TMehrSpurProjekt* FShown = nullptr;
+  TCommandListmanager* FShownStore = nullptr;
   std::unique_ptr<TGMMProjektAdapter> FProjekt;
   IGMM_ObjectDevice* FSelectedObjectDevice = nullptr;
 };

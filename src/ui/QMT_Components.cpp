@@ -1,5 +1,6 @@
 #include "ui/QMT_Components.h"
 
+#include "core/Globale_Definitionen_Window.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 
@@ -354,6 +355,7 @@ TNotifySplitter::TNotifySplitter(Qt::Orientation Orientation, QWidget* AOwner) :
 }
 
 TORVPopupMenu::TORVPopupMenu(QWidget* AOwner) : QMenu(AOwner) {
+  if (TExPopupList* list = PopupList()) list->Add(this);
   connect(this, &QMenu::aboutToShow, this, [this] {
     if (!FCounted) SetModalLoopActive(true);
     FCounted = true;

@@ -6,6 +6,7 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/Globale_Definitionen_Window.h"
 #include "core/ORV_ThemeManager.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/Form_ORVDialog.h"
@@ -14,6 +15,7 @@
 #include "ui/Progress_Dlg.h"
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -78,7 +80,14 @@ void SetUIFoundationHost(IUIFoundationHost* Host) { g_Host.Set(Host); }
 
 IUIFoundationHost& UIFoundationHost() { return g_Host.Get(); }
 
+namespace {
+// The program's popup menus, so that the menu-loop state follows them (main thread).
+std::unique_ptr<TExPopupList> g_PopupMenus;
+}  // namespace
+
 void InstallUIFoundationHooks() {
+  if (!g_PopupMenus) g_PopupMenus = std::make_unique<TExPopupList>();
+  SetPopupList(g_PopupMenus.get());
   SetGlobalSettingsMessageBoxHook(&SettingsMessageBox);
   SetStreamMessageBoxHook(&StreamMessageBox);
   SetSectionItemUIHook(&g_ProgressAndQuestionUI);
@@ -96,4 +105,6 @@ void RemoveUIFoundationHooks() {
   SetCachedFileUIHook(nullptr);
   SetVisibleProgressDialogHook(nullptr);
   SetThemeUIHook(nullptr);
+  SetPopupList(nullptr);
+  g_PopupMenus.reset();
 }

@@ -12,6 +12,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
 
+#include "common/LogCapture.h"
 #include "common/RunState.h"
 #include "common/TestEnv.h"
 
@@ -22,14 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
 #include <deque>
 #include <memory>
 #include <vector>
 
 namespace {
-
-std::vector<QString> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_Logged.push_back(Text); }
 
 int g_EscapeFromLook = -1;
 int g_Looks = 0;
@@ -83,11 +82,9 @@ class FileCache : public testing::Test {
     InitGlobalDefinitions();
     // The registry lives in the test HOME and outlives one test: start without remembered folders.
     if (TGlobalRegistryManager* reg = GetGlobalRegistryManager()) reg->WriteValueToCaldrix2Key(kName, QStringLiteral("Cache_Location"), QString());
-    g_Logged.clear();
     g_EscapeFromLook = -1;
     g_Looks = 0;
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     SetCachedFileUIHook(&UI);
     SetSearchKeyStateHook(&FakeKeyState);
     Media = Root + QStringLiteral("media/");
@@ -96,7 +93,7 @@ class FileCache : public testing::Test {
   void TearDown() override {
     SetSearchKeyStateHook(nullptr);
     SetCachedFileUIHook(nullptr);
-    SetLogCallback(FPrevious);
+    Log.reset();
     FinalizeGlobalDefinitions();
     SetGlobalSetupPathsForTest({});
     // The set-up makes the registry manager; leave the process as the test found it.
@@ -112,8 +109,8 @@ class FileCache : public testing::Test {
     ASSERT_TRUE(f.setFileTime(write, QFileDevice::FileModificationTime));
     ASSERT_TRUE(f.setFileTime(access, QFileDevice::FileAccessTime));
   }
-  static bool Logged(const QString& part) {
-    for (const QString& l : g_Logged)
+  bool Logged(const QString& part) const {
+    for (const QString& l : Log->Texts())
       if (l.contains(part)) return true;
     return false;
   }
@@ -138,7 +135,7 @@ class FileCache : public testing::Test {
   QString Root;
   QString Media;
   FakeUI UI;
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
   bool FRegistryBefore = false;
 };
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -57,6 +59,20 @@ TEST_F(ClockRate, FastRateAdvancesScaledButMicrosecondsStayReal) {
   EXPECT_GE(scaled, 2 * 200 - 2);
   EXPECT_LE(scaled, 2 * real + 2);
   EXPECT_EQ(GetGlobalClock100ns() / 10 >= GetGlobalMikrosecondsClock() - 1, true);
+}
+
+// In a child process: the clock stays at the end of its range for the rest of the process.
+TEST_F(ClockRate, RateTooLargeForTheRangeHoldsTheClockAtItsEnd) {
+  EXPECT_EXIT(
+      {
+        SetRealtimeClockSpeedRate(1e300);
+        const int64_t us0 = GetGlobalMikrosecondsClock();
+        while (GetGlobalMikrosecondsClock() - us0 < 3'000) std::this_thread::yield();
+        const bool held = GetGlobalMSecClock() == INT64_MAX;
+        SetRealtimeClockSpeedRate(1.0);
+        std::_Exit(held && GetGlobalMSecClock() == INT64_MAX ? 0 : 1);  // no exit handlers in the child
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 struct RefCase {

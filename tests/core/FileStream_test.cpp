@@ -3,6 +3,7 @@
 
 #include "core/Datei_Stream.h"
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Log.h"
 
@@ -20,6 +21,7 @@
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -29,17 +31,11 @@ namespace {
 // ---- captured log lines and message boxes ----
 
 std::mutex g_CaptureLock;
-std::vector<QString> g_LogLines;  // "tag|text"
 struct BoxCall {
   QString text, caption;
   int32_t flags, timeout;
 };
 std::vector<BoxCall> g_Boxes;
-
-void CaptureLog(const QString& Text, bool /*WriteToFile*/, const QString& Tag, bool /*Pump*/) {
-  std::scoped_lock lock(g_CaptureLock);
-  g_LogLines.push_back(Tag + QLatin1Char('|') + Text);
-}
 
 int32_t CaptureBox(const QString& Text, const QString& Caption, int32_t Flags, int32_t TimeOut) {
   std::scoped_lock lock(g_CaptureLock);
@@ -52,37 +48,37 @@ class StreamTest : public testing::Test {
   void SetUp() override {
     {
       std::scoped_lock lock(g_CaptureLock);
-      g_LogLines.clear();
       g_Boxes.clear();
     }
-    FOldLog = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     SetStreamMessageBoxHook(&CaptureBox);
     FDir = lvtest::NewTempDir(QStringLiteral("stream"));
   }
   void TearDown() override {
     SetStreamMessageBoxHook(nullptr);
-    SetLogCallback(FOldLog);
+    Log.reset();
   }
 
   QString PathOf(const char* Name) const { return FDir + QLatin1Char('/') + QLatin1String(Name); }
 
-  static std::vector<QString> Logs() {
-    std::scoped_lock lock(g_CaptureLock);
-    return g_LogLines;
+  // "tag|text" of each line.
+  QStringList Logs() const {
+    QStringList out;
+    for (const lvtest::TLogLine& line : Log->Lines()) out << line.Tag + QLatin1Char('|') + line.Text;
+    return out;
   }
   static std::vector<BoxCall> Boxes() {
     std::scoped_lock lock(g_CaptureLock);
     return g_Boxes;
   }
   // A line of this class's tag that contains Part.
-  static bool Logged(const QString& Part) {
+  bool Logged(const QString& Part) const {
     for (const QString& line : Logs())
       if (line.startsWith(QStringLiteral("QMTFileStream: |")) && line.contains(Part)) return true;
     return false;
   }
 
-  TLogCallback FOldLog = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
   QString FDir;
 };
 

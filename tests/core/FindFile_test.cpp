@@ -5,6 +5,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "UnreadableFolder.h"
 
@@ -15,19 +16,15 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
 
-std::vector<QString> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_Logged.push_back(Text); }
-
 class FindFileTree : public testing::Test {
  protected:
   void SetUp() override {
-    g_Logged.clear();
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     Root = lvtest::NewTempDir(QStringLiteral("find")) + QLatin1Char('/');
     Make(QStringLiteral("b.txt"));
     Make(QStringLiteral("A.TXT"));
@@ -36,7 +33,7 @@ class FindFileTree : public testing::Test {
     Make(QStringLiteral("sub/deep/d.txt"));
     Make(QStringLiteral("zsub/e.dat"));
   }
-  void TearDown() override { SetLogCallback(FPrevious); }
+  void TearDown() override { Log.reset(); }
   void Make(const QString& rel, const QByteArray& bytes = "1234") {
     ASSERT_TRUE(lvtest::WriteFile(Root + rel, bytes));
   }
@@ -47,7 +44,7 @@ class FindFileTree : public testing::Test {
   }
 
   QString Root;
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 // Fault: subfolders listed before their parent's own files, or depth first, so callers that
@@ -152,7 +149,7 @@ TEST_F(FindFileTree, UnreadableFolderIsLoggedAndSkipped) {
   }
   EXPECT_EQ(Relative(f), (QStringList{".hidden", "A.TXT", "b.txt", "zsub/e.dat"}));
   bool logged = false;
-  for (const QString& l : g_Logged) logged = logged || l.contains(QStringLiteral("cannot be read"));
+  for (const QString& l : Log->Texts()) logged = logged || l.contains(QStringLiteral("cannot be read"));
   EXPECT_TRUE(logged);
 }
 

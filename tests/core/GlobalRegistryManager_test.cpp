@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_StartupManager_State.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -78,9 +80,6 @@ void ExpectHelperPassed(QProcess& p) {
 
 // ---- fixture: private folders, the log, one manager ----
 
-QStringList g_Log;
-void CollectLog(const QString& Text, bool, const QString& Tag, bool) { g_Log.append(Tag + QStringLiteral(": ") + Text); }
-
 class GlobalRegistryTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -92,9 +91,7 @@ class GlobalRegistryTest : public testing::Test {
     qputenv("XDG_DATA_HOME", QFile::encodeName(lvtest::NewTempDir(QStringLiteral("grdata"))));
     FMachine = lvtest::NewTempDir(QStringLiteral("grmachine"));
     SetMachineRegistryFolder(FMachine);
-    FOldLog = GetLogCallback();
-    g_Log.clear();
-    SetLogCallback(&CollectLog);
+    Log.emplace();
     FOldPrefix = FileTypeClassPrefix;
     FileTypeClassPrefix = QStringLiteral("ORV.lumaVISO server");
     Manager = std::make_unique<TGlobalRegistryManager>();
@@ -104,7 +101,7 @@ class GlobalRegistryTest : public testing::Test {
     OpenFilesEvent.reset();
     Manager.reset();
     FileTypeClassPrefix = FOldPrefix;
-    SetLogCallback(FOldLog);
+    Log.reset();
     SetRegistryLogHook(nullptr);
     SetInstanceLockLogHook(nullptr);
     SetMachineRegistryFolder(QString());
@@ -112,8 +109,8 @@ class GlobalRegistryTest : public testing::Test {
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"}) qputenv(var, FOldEnv.at(i++));
   }
   bool LogHas(const QString& part) const {
-    for (const QString& line : g_Log) {
-      if (line.contains(part)) return true;
+    for (const lvtest::TLogLine& line : Log->Lines()) {
+      if ((line.Tag + QStringLiteral(": ") + line.Text).contains(part)) return true;
     }
     return false;
   }
@@ -130,7 +127,7 @@ class GlobalRegistryTest : public testing::Test {
 
  private:
   QList<QByteArray> FOldEnv;
-  TLogCallback FOldLog = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
   QString FOldPrefix;
 };
 

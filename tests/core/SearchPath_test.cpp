@@ -11,6 +11,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "UnreadableFolder.h"
 
@@ -20,14 +21,10 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <optional>
 #include <vector>
 
 namespace {
-
-std::vector<QString> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString& Tag, bool) {
-  if (Tag == QStringLiteral("ORV Searchpath manager") || Tag == QStringLiteral("Global")) g_Logged.push_back(Text);
-}
 
 // ESC is held down from this look on; negative: never.
 int g_EscapeFromLook = -1;
@@ -51,11 +48,9 @@ class SearchPaths : public testing::Test {
     SetGlobalSetupPathsForTest(paths);
     FRegistryBefore = GlobalRegistryManager != nullptr;
     InitGlobalDefinitions();
-    g_Logged.clear();
     g_EscapeFromLook = -1;
     g_Looks = 0;
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     SetSearchKeyStateHook(&FakeKeyState);
     Media = Root + QStringLiteral("media/");
     QDir().mkpath(Media);
@@ -64,7 +59,7 @@ class SearchPaths : public testing::Test {
     SetSearchKeyStateHook(nullptr);
     SetSearchPathLANGroupHook(nullptr);
     SetSearchPathProjectHook(nullptr);
-    SetLogCallback(FPrevious);
+    Log.reset();
     FinalizeGlobalDefinitions();
     SetGlobalSetupPathsForTest({});
     // The set-up makes the registry manager; leave the process as the test found it.
@@ -74,9 +69,13 @@ class SearchPaths : public testing::Test {
     EXPECT_TRUE(lvtest::WriteFile(Root + rel, "x"));
     return Root + rel;
   }
-  static int LoggedCount(const QString& Part) {
+  // The search-path manager's and the global lines.
+  QStringList Logged() const {
+    return Log->Texts(QStringLiteral("ORV Searchpath manager")) + Log->Texts(QStringLiteral("Global"));
+  }
+  int LoggedCount(const QString& Part) const {
     int n = 0;
-    for (const QString& l : g_Logged) n += l.contains(Part);
+    for (const QString& l : Logged()) n += l.contains(Part);
     return n;
   }
   static bool Search(TSearchPathManager& m, QString& name, bool canRekurse = true) {
@@ -85,7 +84,7 @@ class SearchPaths : public testing::Test {
 
   QString Root;
   QString Media;
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
   bool FRegistryBefore = false;
 };
 
@@ -96,7 +95,7 @@ TEST_F(SearchPaths, ExistingFileIsReturnedUnchangedAndSilently) {
   const QString given = name;
   EXPECT_TRUE(Search(m, name));
   EXPECT_EQ(name, given);
-  EXPECT_TRUE(g_Logged.empty());
+  EXPECT_TRUE(Logged().empty());
   EXPECT_TRUE(m.CompleteSearchPathFolders().isEmpty());
 }
 
@@ -133,7 +132,7 @@ TEST_F(SearchPaths, SessionRecordIsUpdatedAndAnswersRepeatedSearches) {
   name = requested;
   EXPECT_TRUE(Search(m, name, false));
   EXPECT_EQ(name, late);
-  g_Logged.clear();
+  Log->Clear();
   name = requested;
   EXPECT_TRUE(Search(m, name, false));
   EXPECT_EQ(name, late);

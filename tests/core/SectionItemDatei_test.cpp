@@ -5,6 +5,7 @@
 #include "common/RunState.h"
 #include "core/Globale_Definitionen_Log.h"
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,16 +38,6 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // helpers
-
-QStringList g_log;
-
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_log << Text; }
-
-bool Logged(const QString& Part) {
-  for (const QString& l : g_log)
-    if (l.contains(Part)) return true;
-  return false;
-}
 
 QByteArray Utf16(const QString& S) {
   QByteArray b;
@@ -95,15 +87,15 @@ struct FakeUI : ISectionItemUIHook {
 class SectionItemTest : public testing::Test {
  protected:
   void SetUp() override {
-    g_log.clear();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     Dir = lvtest::NewTempDir(QStringLiteral("sectionitem"));
   }
   void TearDown() override {
-    SetLogCallback(nullptr);
+    Log.reset();
     SetSectionItemMainWindowHook(nullptr);
     SetSectionItemUIHook(nullptr);
   }
+  bool Logged(const QString& Part) const { return Log->Contains(Part); }
   QString PathOf(const QString& Name) const { return Dir + QLatin1Char('/') + Name; }
 
   QString WriteDoc(const std::function<void(TSectionItemDatei&)>& Fill, const QString& Name = QStringLiteral("doc.orv")) {
@@ -128,6 +120,7 @@ class SectionItemTest : public testing::Test {
   }
 
   QString Dir;
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 const QString kHead = QStringLiteral("[ORV-FileSettings]\r\nIs-WideStringFile=1\r\n");
@@ -545,7 +538,7 @@ TEST_P(SectionItemBadInput, GivesDefaultsAndALogLine) {
   QByteArray a("keep");
   EXPECT_FALSE(d.ReadByteArray(QStringLiteral("Missing"), QStringLiteral("k"), a));
   EXPECT_EQ(a, QByteArray("keep"));
-  EXPECT_TRUE(Logged(QString::fromLatin1(c.logged))) << g_log.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(Logged(QString::fromLatin1(c.logged))) << Log->All().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // locale, bad file contents must give defaults instead of crashes or lost keys, and the
 // GlobalSettings_ routines must stay consistent when many threads use them.
 
+#include "common/LogCapture.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -28,35 +29,6 @@
 namespace {
 
 const QString kGS = QStringLiteral("Global Settings");
-
-// ---- log capture ----
-
-std::mutex g_LogMutex;
-QStringList g_LogLines;
-
-void CaptureLog(const QString& Text, bool, const QString&, bool) {
-  std::scoped_lock lock(g_LogMutex);
-  g_LogLines << Text;
-}
-
-class LogCapture {
- public:
-  LogCapture() : fOld(GetLogCallback()) {
-    std::scoped_lock lock(g_LogMutex);
-    g_LogLines.clear();
-    SetLogCallback(&CaptureLog);
-  }
-  ~LogCapture() { SetLogCallback(fOld); }
-  bool Has(const QString& Part) const {
-    std::scoped_lock lock(g_LogMutex);
-    for (const QString& l : g_LogLines)
-      if (l.contains(Part)) return true;
-    return false;
-  }
-
- private:
-  TLogCallback fOld;
-};
 
 // ---- a locale with ',' as decimal separator, for one scope ----
 
@@ -120,7 +92,7 @@ TEST_F(IniFile, WritesFileOrderAndFixedFormsAndMatchesNamesCaseInsensitively) {
 
 // Each of these values, stored unchecked, would inject keys or lose the value at the next read.
 TEST_F(IniFile, RefusesTextsTheFileFormCannotHoldAndLogs) {
-  LogCapture log;
+  lvtest::TLogCapture log;
   const QString path = PathOf(QStringLiteral("b.ini"));
   {
     TQMTIniFile ini(path);
@@ -132,7 +104,7 @@ TEST_F(IniFile, RefusesTextsTheFileFormCannotHoldAndLogs) {
     EXPECT_FALSE(ini.ValueExists(QStringLiteral("S"), QStringLiteral("Name")));
   }
   EXPECT_TRUE(
-      log.Has(QStringLiteral("TQMTIniFile.WriteString exception: value holds a line break [S->Name = a")));
+      log.Contains(QStringLiteral("TQMTIniFile.WriteString exception: value holds a line break [S->Name = a")));
   TQMTIniFile again(path);
   EXPECT_EQ(again.ReadSections(), QStringList{QStringLiteral("S")});
   EXPECT_EQ(again.ReadSection(QStringLiteral("S")), QStringList{QStringLiteral("Kept")});
@@ -156,15 +128,15 @@ class FailingIniFile : public TQMTIniFile {
 
 // A failing write must be logged with its key and let the program go on; the value is lost.
 TEST_F(IniFile, FailedWritesAreLoggedAndTheProgramGoesOn) {
-  LogCapture log;
+  lvtest::TLogCapture log;
   FailingIniFile ini(QString{});
   ini.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v"));
   ini.WriteInteger(QStringLiteral("S"), QStringLiteral("N"), 5);
-  EXPECT_TRUE(log.Has(QStringLiteral("TQMTIniFile.WriteString exception: disk full [S->K = v]")));
-  EXPECT_TRUE(log.Has(QStringLiteral("TQMTIniFile.WriteString exception: disk full [S->N = 5]")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("TQMTIniFile.WriteString exception: disk full [S->K = v]")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("TQMTIniFile.WriteString exception: disk full [S->N = 5]")));
   ini.FailWriteString = true;
   ini.WriteBool(QStringLiteral("S"), QStringLiteral("B"), true);
-  EXPECT_TRUE(log.Has(QStringLiteral("TQMTIniFile.WriteBool exception: medium broken [S->B = ?]")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("TQMTIniFile.WriteBool exception: medium broken [S->B = ?]")));
   EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("def")),
             QStringLiteral("def"));
 }
@@ -273,7 +245,7 @@ TEST_F(IniFile, DatesAndTimesUseTheFixedGermanForms) {
 // Files written by hand or by older releases: BOM, CR LF, comments, repeats, 8-bit text and
 // binary garbage must read what is valid and never crash.
 TEST_F(IniFile, ReadsOddFilesWithoutLosingTheValidKeys) {
-  LogCapture log;
+  lvtest::TLogCapture log;
   const QString a = PathOf(QStringLiteral("odd.ini"));
   ASSERT_TRUE(lvtest::WriteFile(
       a,
@@ -289,7 +261,7 @@ TEST_F(IniFile, ReadsOddFilesWithoutLosingTheValidKeys) {
   ASSERT_TRUE(lvtest::WriteFile(latin, "[P]\nPath=C:\\M\xFCller\n"));
   TQMTIniFile old(latin);
   EXPECT_EQ(old.ReadString(QStringLiteral("P"), QStringLiteral("Path"), {}), QStringLiteral("C:\\Müller"));
-  EXPECT_TRUE(log.Has(QStringLiteral("is not UTF-8 text, read as Latin-1")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("is not UTF-8 text, read as Latin-1")));
 
   QByteArray garbage(4096, '\0');
   for (int i = 0; i < garbage.size(); ++i) garbage[i] = char((i * 73 + 11) % 256);
@@ -301,7 +273,7 @@ TEST_F(IniFile, ReadsOddFilesWithoutLosingTheValidKeys) {
 
 // An unreadable file must not be replaced by an empty one when the object goes away.
 TEST_F(IniFile, UnreadableFileIsNeverOverwritten) {
-  LogCapture log;
+  lvtest::TLogCapture log;
   const QString folder = PathOf(QStringLiteral("folder.ini"));
   ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
   {
@@ -311,7 +283,7 @@ TEST_F(IniFile, UnreadableFileIsNeverOverwritten) {
     EXPECT_FALSE(ini.UpdateFile());
   }
   EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
-  EXPECT_TRUE(log.Has(QStringLiteral("TQMTIniFile: cannot read [")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("TQMTIniFile: cannot read [")));
 }
 
 // Writing goes through a side file renamed over the old one: no side file may be left, and an

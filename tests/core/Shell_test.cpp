@@ -5,6 +5,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,28 +17,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
-
-
-std::vector<QString> g_Logged;
-
-void CaptureLog(const QString& Text, bool, const QString& Tag, bool) {
-  if (Tag == QStringLiteral("Global")) g_Logged.push_back(Text);
-}
 
 // A private folder and a capturing log for each test.
 class ShellItems : public testing::Test {
  protected:
   void SetUp() override {
-    g_Logged.clear();
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     Dir = lvtest::NewTempDir(QStringLiteral("shell"));
   }
   void TearDown() override {
-    SetLogCallback(FPrevious);
+    Log.reset();
     SetNetworkMountTableForTest(QString());
   }
   QString Make(const QString& name, const QByteArray& bytes = "data") {
@@ -46,13 +39,13 @@ class ShellItems : public testing::Test {
     return path;
   }
   bool Logged(const QString& start) const {
-    for (const QString& l : g_Logged)
+    for (const QString& l : Log->Texts(QStringLiteral("Global")))
       if (l.startsWith(start)) return true;
     return false;
   }
 
   QString Dir;
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 // Fault: a relative name is kept relative (the file cache then finds it only from one
@@ -222,7 +215,7 @@ TEST_F(ShellItems, AddLinkToMakesOneLinkAndNeverOverwrites) {
   const QFileInfo link(favourites + QStringLiteral("/Gala.ORV_Project_QUORL"));
   EXPECT_TRUE(link.isSymLink());
   EXPECT_EQ(link.symLinkTarget(), file);
-  EXPECT_TRUE(g_Logged.empty());
+  EXPECT_TRUE(Log->Texts(QStringLiteral("Global")).empty());
 
   const QString other = Dir + QStringLiteral("/other");
   const QString taken = Make(QStringLiteral("other/Gala.ORV_Project_QUORL"), "mine");
@@ -253,10 +246,10 @@ TEST_F(ShellItems, NeighbourhoodListsNetworkHostsOnce) {
   n.ListComputers(items);
   EXPECT_EQ(items, (QStringList{QStringLiteral("kept"), QStringLiteral("Alpha"), QStringLiteral("beta"),
                                 QStringLiteral("delta")}));
-  EXPECT_EQ(g_Logged.front(), QStringLiteral("NetworkNeighborhood.Refresh..."));
+  EXPECT_EQ(Log->Texts(QStringLiteral("Global")).front(), QStringLiteral("NetworkNeighborhood.Refresh..."));
   EXPECT_TRUE(Logged(QStringLiteral("NetworkNeighborhood.Refresh.Examine: alpha")));
   EXPECT_TRUE(Logged(QStringLiteral("TNetworkNeighborhood.Refresh.Add: delta")));
-  EXPECT_EQ(g_Logged.back(), QStringLiteral("NetworkNeighborhood.Refresh...OK"));
+  EXPECT_EQ(Log->Texts(QStringLiteral("Global")).back(), QStringLiteral("NetworkNeighborhood.Refresh...OK"));
 
   ASSERT_TRUE(lvtest::WriteFile(table, "[fe80::2]:/x /mnt/x nfs4 rw 0 0\n"));
   n.Refresh();
@@ -275,7 +268,7 @@ TEST_F(ShellItems, NeighbourhoodWithoutNetworkIsEmptyAndUnavailable) {
   n.ListComputers(items);
   EXPECT_TRUE(items.isEmpty());
   EXPECT_TRUE(Logged(QStringLiteral("NetworkNeighborhood.Refresh exception: ")));
-  EXPECT_EQ(g_Logged.back(), QStringLiteral("NetworkNeighborhood.Refresh...OK"));
+  EXPECT_EQ(Log->Texts(QStringLiteral("Global")).back(), QStringLiteral("NetworkNeighborhood.Refresh...OK"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The shared locks must keep exclusive access apart from every other access, let shared
 // holders overlap, nest and upgrade per thread, and answer false when a wait runs out.
 
+#include "common/LogCapture.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Log.h"
 
@@ -85,38 +86,6 @@ auto OnNewThread(F f) -> decltype(f()) {
   std::thread([&] { result = f(); }).join();
   return *result;
 }
-
-// Collects log lines; restores the previous callback at the end.
-class TLogCapture {
- public:
-  TLogCapture() : fPrevious(GetLogCallback()) {
-    Lines().clear();
-    SetLogCallback(&Collect);
-  }
-  ~TLogCapture() { SetLogCallback(fPrevious); }
-  int Count(const QString& part, const QString& tag) const {
-    std::scoped_lock lock(Lock());
-    int n = 0;
-    for (const auto& [text, lineTag] : Lines())
-      if (text.contains(part) && lineTag == tag) ++n;
-    return n;
-  }
-
- private:
-  static void Collect(const QString& Text, bool, const QString& Tag, bool) {
-    std::scoped_lock lock(Lock());
-    Lines().emplace_back(Text, Tag);
-  }
-  static std::mutex& Lock() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::pair<QString, QString>>& Lines() {
-    static std::vector<std::pair<QString, QString>> lines;
-    return lines;
-  }
-  TLogCallback fPrevious;
-};
 
 // ---- TSyncThreadAccessManager ----
 
@@ -266,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(SyncSequences, SyncNesting,
 TEST_F(SyncManager, LeaveWithoutEnterIsRefusedAndChangesNothing) {
   // Guards against an unbalanced leave that drives the depth negative or releases a lock the
   // thread does not hold.
-  TLogCapture log;
+  lvtest::TLogCapture log;
   TWorker worker;
   int32_t index = -1;
   EXPECT_FALSE(worker.Run([&] { return Leave(index); }));
@@ -324,7 +293,7 @@ TEST_F(SyncManager, LeaveCallbackRunsAtTheEndOfTheExclusiveLevelOnly) {
 
 TEST_F(SyncManager, ThrowingLeaveCallbackStillEndsTheExclusiveLevel) {
   // Guards against a failing callback that keeps every other thread locked out for good.
-  TLogCapture log;
+  lvtest::TLogCapture log;
   int32_t index = -1;
   ASSERT_TRUE(Enter(true, kInf, index));
   EXPECT_TRUE(
@@ -367,7 +336,7 @@ TEST_F(SyncManager, AccessInitRegistersTheThreadAndHoldsNothing) {
 
 TEST_F(SyncManager, ThreadBeyondTheLastSlotIsRefusedAndLoggedOnce) {
   // Guards against the 257th thread writing past the 256 slots.
-  TLogCapture log;
+  lvtest::TLogCapture log;
   while (m.ThreadCount() < TSyncThreadAccessManager::MaxThreadSlots) ASSERT_TRUE(FreshThreadGets(false, 0));
   EXPECT_EQ(m.ThreadCount(), 256);
 
@@ -453,7 +422,7 @@ TEST(SyncGlobalManager, AbsentManagerRefusesAndCreateFreeWork) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        TLogCapture log;
+        lvtest::TLogCapture log;
         const QString missing = QStringLiteral("no global access manager");
         int32_t index = -1;
         bool ok = GlobalSyncThreadAccessManager() == nullptr;
@@ -462,7 +431,7 @@ TEST(SyncGlobalManager, AbsentManagerRefusesAndCreateFreeWork) {
         ok = ok && log.Count(missing, QStringLiteral("Global")) == 1;
 
         CreateGlobalSyncThreadAccessManager();
-        TLogCapture logAfterSetUp;  // the set-up installs its own log callback
+        lvtest::TLogCapture logAfterSetUp;  // the set-up installs its own log callback
         TSyncThreadAccessManager* manager = GlobalSyncThreadAccessManager();
         CreateGlobalSyncThreadAccessManager();
         ok = ok && manager && GlobalSyncThreadAccessManager() == manager;
@@ -611,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MultiReadSection, UnpairedLeavesAreIgnored) {
   // Guards against a stray leave that corrupts the lock count or ends another thread's write.
-  TLogCapture log;
+  lvtest::TLogCapture log;
   s.Leave();
   TWorker writer;
   ASSERT_TRUE(writer.Run([&] { return s.EnterForWriting(0); }));

@@ -1,5 +1,6 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 
 #include <gmock/gmock.h>
@@ -11,33 +12,20 @@
 
 #include <clocale>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct TLoggedLine {
-  QString Text;
-  bool WriteToFile;
-  QString Tag;
-};
-
-std::vector<TLoggedLine> g_Logged;
-
-void CaptureLog(const QString& Text, bool WriteToFile, const QString& Tag, bool) {
-  g_Logged.push_back({Text, WriteToFile, Tag});
-}
-
 // Installs a capturing log callback for one test and puts the previous one back.
 class TextLogFixture : public testing::Test {
  protected:
   void SetUp() override {
-    g_Logged.clear();
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
   }
-  void TearDown() override { SetLogCallback(FPrevious); }
-  TLogCallback FPrevious = nullptr;
+  void TearDown() override { Log.reset(); }
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 // ---- comparison ----
@@ -315,14 +303,14 @@ TEST_F(TextLogFixture, StrThousandToIntReadsSeparatedNumbersAndLogsFailures) {
   v = 7;
   EXPECT_FALSE(StrThousand_to_Int(v, QStringLiteral("abc")));
   EXPECT_FALSE(StrThousand_to_Int(v, QString()));
-  EXPECT_TRUE(g_Logged.empty());
+  EXPECT_TRUE(Log->Lines().empty());
   EXPECT_FALSE(StrThousand_to_Int(v, QStringLiteral("99999999999999999999")));
   EXPECT_EQ(v, 7);
-  ASSERT_EQ(g_Logged.size(), 1u);
-  EXPECT_TRUE(g_Logged[0].Text.startsWith(
+  ASSERT_EQ(Log->Lines().size(), 1);
+  EXPECT_TRUE(Log->Lines()[0].Text.startsWith(
       QStringLiteral("Exception in StrThousand_to_Int(99999999999999999999): ")));
-  EXPECT_TRUE(g_Logged[0].WriteToFile);
-  EXPECT_TRUE(g_Logged[0].Tag.isEmpty());
+  EXPECT_TRUE(Log->Lines()[0].ToFile);
+  EXPECT_TRUE(Log->Lines()[0].Tag.isEmpty());
 }
 
 TEST(TextNumberTextToInt64, ConvertsPlainIntegersOnly) {
@@ -504,16 +492,16 @@ TEST_F(TextLogFixture, FreeAndNilLoggedClearsFirstAndLogsAThrowingDestructor) {
   EXPECT_NO_THROW(FreeAndNilLogged(obj));
   EXPECT_EQ(obj, nullptr);
   EXPECT_TRUE(TThrowingOnFree::SawClearedVariable);
-  ASSERT_EQ(g_Logged.size(), 1u);
-  EXPECT_EQ(g_Logged[0].Text, QStringLiteral("FreeAndNil() exception: boom"));
-  EXPECT_EQ(g_Logged[0].Tag, QStringLiteral("Global"));
-  EXPECT_TRUE(g_Logged[0].WriteToFile);
+  ASSERT_EQ(Log->Lines().size(), 1);
+  EXPECT_EQ(Log->Lines()[0].Text, QStringLiteral("FreeAndNil() exception: boom"));
+  EXPECT_EQ(Log->Lines()[0].Tag, QStringLiteral("Global"));
+  EXPECT_TRUE(Log->Lines()[0].ToFile);
 
   obj = new TThrowingOnFree();
   obj->Throw = false;
   FreeAndNilLogged2(obj);
   EXPECT_EQ(obj, nullptr);
-  EXPECT_EQ(g_Logged.size(), 1u);
+  EXPECT_EQ(Log->Lines().size(), 1);
   FreeAndNilLogged(obj);  // nullptr: nothing to free
   TThrowingOnFree::Watched = nullptr;
 }

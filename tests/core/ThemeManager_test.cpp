@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,12 @@
 #include <QFile>
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 namespace {
 
 const QString kGS = QStringLiteral("Global Settings");
-
-QStringList g_Log;
-void CaptureLog(const QString& Text, bool, const QString&, bool) { g_Log << Text; }
 
 struct FakeUI : IThemeUIHook {
   QStringList styles{"Carbon", "Glow", "Jet", "Amakrits", "Charcoal Dark Slate", "Custom"};
@@ -96,9 +95,7 @@ class ThemeManager : public testing::Test {
     fThemes = fDir + QStringLiteral("/Themes/");
     QDir().mkpath(fThemes);
     for (int i = 0; i < ThemeColorCount; ++i) ui.colors[size_t(i)] = 1000 + i;
-    fOldLog = GetLogCallback();
-    g_Log.clear();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     SetThemeUIHook(&ui);
     SetThemeHintWindowHook(&hint);
     SetThemeTransportHook(&transport);
@@ -109,7 +106,7 @@ class ThemeManager : public testing::Test {
     SetThemeHintWindowHook(nullptr);
     SetThemeTransportHook(nullptr);
     SetThemeMainWindowHook(nullptr);
-    SetLogCallback(fOldLog);
+    Log.reset();
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
   }
@@ -121,7 +118,7 @@ class ThemeManager : public testing::Test {
   }
 
   QString fDir, fThemes;
-  TLogCallback fOldLog = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
   FakeUI ui;
   FakeHint hint;
   FakeTransport transport;
@@ -353,7 +350,7 @@ TEST_F(ThemeManager, AnExceptionInTheLookIsLoggedAndGivesFalse) {
   ui.throwOnActivate = true;
   EXPECT_FALSE(m.ActivateTheme(QStringLiteral("> ORV Glow")));
   EXPECT_TRUE(
-      g_Log.contains(QStringLiteral("TORV_ThemeManager_Theme.LoadTheme(> ORV Glow) exception: boom")));
+      Log->Has(QStringLiteral("TORV_ThemeManager_Theme.LoadTheme(> ORV Glow) exception: boom")));
   EXPECT_EQ(m.ActiveThemeName(), QString());
 }
 

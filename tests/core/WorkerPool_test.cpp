@@ -4,6 +4,7 @@
 
 #include "core/QMT_MultithreadExecuter_Manager.h"
 
+#include "common/LogCapture.h"
 #include "common/RunState.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "platform/PlatformThreads.h"
@@ -18,18 +19,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 namespace {
-
-std::mutex g_LogLock;
-std::vector<QString> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString&, bool) {
-  std::scoped_lock lock(g_LogLock);
-  g_Logged.push_back(Text);
-}
 
 QStringList ThreadsOfProcess() {
   return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -73,21 +68,15 @@ class TGate {
 class WorkerPool : public testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::scoped_lock lock(g_LogLock);
-      g_Logged.clear();
-    }
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
   }
-  void TearDown() override { SetLogCallback(FPrevious); }
-  static bool Logged(const QString& Start) {
-    std::scoped_lock lock(g_LogLock);
-    for (const QString& l : g_Logged)
+  void TearDown() override { Log.reset(); }
+  bool Logged(const QString& Start) const {
+    for (const QString& l : Log->Texts())
       if (l.startsWith(Start)) return true;
     return false;
   }
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 struct CountCase {

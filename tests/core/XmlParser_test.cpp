@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Formats.h"
 #include "core/Globale_Definitionen_Log.h"
 
+#include "common/LogCapture.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,21 +31,16 @@ const char kFeed[] =
     "<item><title>Tue, 10 Jun 2003 04:00:00 GMT</title></item>\n"
     "</channel></rss>\n";
 
-std::vector<std::pair<QString, QString>> g_Logged;
-void CaptureLog(const QString& Text, bool, const QString& Tag, bool) { g_Logged.emplace_back(Tag, Text); }
-
 class XmlTagText : public testing::Test {
  protected:
   void SetUp() override {
-    g_Logged.clear();
-    FPrevious = GetLogCallback();
-    SetLogCallback(&CaptureLog);
+    Log.emplace();
     File = lvtest::NewTempDir(QStringLiteral("xml")) + QStringLiteral("/feed.xml");
     ASSERT_TRUE(lvtest::WriteFile(File, kFeed));
   }
-  void TearDown() override { SetLogCallback(FPrevious); }
+  void TearDown() override { Log.reset(); }
   QString File;
-  TLogCallback FPrevious = nullptr;
+  std::optional<lvtest::TLogCapture> Log;
 };
 
 QString Local(const char* utc) {
@@ -92,11 +89,11 @@ TEST_F(XmlTagText, MalformedOrMissingDocumentsGiveEmptyText) {
   const QByteArray deep = QByteArray("<a>").repeated(5000) + QByteArray("x") + QByteArray("</a>").repeated(5000);
   const std::vector<QByteArray> broken = {QByteArray(kFeed).left(120), "<rss><item></rss>", "garbage <<>>", deep};
   for (const QByteArray& bytes : broken) {
-    g_Logged.clear();
+    Log->Clear();
     ASSERT_TRUE(lvtest::WriteFile(File, bytes));
     EXPECT_EQ(GetXMLTagText(File, QStringLiteral("item.title")), QString());
-    ASSERT_EQ(g_Logged.size(), 1u);
-    EXPECT_EQ(g_Logged[0].first, QStringLiteral("ORV XML-parser"));
+    ASSERT_EQ(Log->Lines().size(), 1);
+    EXPECT_EQ(Log->Lines()[0].Tag, QStringLiteral("ORV XML-parser"));
   }
   EXPECT_EQ(GetXMLTagText(File + QStringLiteral(".missing"), QStringLiteral("item.title")), QString());
 }

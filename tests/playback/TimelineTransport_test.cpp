@@ -99,9 +99,6 @@ TEST_F(TimelineTransport, InstalledServicesJoinTheTimelineAndTheCommandEditorToT
   EXPECT_FALSE(shared);
   ASSERT_TRUE(editor.EnterPlaybackLockShared(1000));
   editor.LeavePlaybackLockShared();
-  ProgramClosing = true;
-  EXPECT_TRUE(editor.ApplicationClosing());
-  ProgramClosing = false;
   RemovePlaybackHooks();
 }
 

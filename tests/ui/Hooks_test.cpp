@@ -6,6 +6,8 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/ORV_ThemeManager.h"
+#include "core/Globale_Definitionen_Window.h"
+#include "ui/QMT_Components.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/ORV_VisualStyles.h"
 #include "ui/Progress_Dlg.h"
@@ -50,6 +52,19 @@ TEST_F(InstalledHooks, SettingsFailureAsksThroughTheTimedBox) {
   EXPECT_EQ(caption, QStringLiteral("Init-error"));
   EXPECT_TRUE(log.Has(QStringLiteral("Messagebox [Init-error - Inifile creation failed] -> OK")));
   EXPECT_EQ(g_ExitCode, 1);
+}
+
+TEST_F(InstalledHooks, PopupMenusDriveTheMenuLoopState) {
+  // Fault: a shown popup menu leaves the program outside its menu loop, so idle work and
+  // repaints run under the open menu.
+  TORVPopupMenu menu;
+  menu.addAction(QStringLiteral("item"));
+  ASSERT_TRUE(PopupList()->Items().contains(&menu));
+  EXPECT_FALSE(MenuLoopActive());
+  menu.popup(QPoint(10, 10));
+  EXPECT_TRUE(MenuLoopActive());
+  menu.hide();
+  EXPECT_FALSE(MenuLoopActive());
 }
 
 TEST_F(InstalledHooks, ThemesActivateVisualStyles) {

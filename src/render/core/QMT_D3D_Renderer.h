@@ -64,6 +64,10 @@ struct TQMT_D3D_Renderer_SwapChain;
 void InstallRenderHooks();
 void RemoveRenderHooks();
 
+struct DXGI_QUERY_VIDEO_MEMORY_INFO {
+  uint64_t Budget = 0, CurrentUsage = 0, AvailableForReservation = 0, CurrentReservation = 0;
+};
+
 enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
 enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
 enum TQMT_FrameBlendingTechnique : int32_t {
@@ -303,6 +307,8 @@ class TQMT_D3D_Renderer {
   // Stages of the initialisation.
   void Renderer_DeviceStage();
   void D3D12_FeatureData_Read();
+  // Device-local and other memory of the adapter (the budget where the driver reports one).
+  void DXGI_QueryVideoMemoryInfo();
   void D3D12_CommandManagers_Init(bool& GraphicsQueueRebuilt);
   void D3D12_DescriptorHeaps_And_RootSignatures_Create();
   void D3D12_VertexData_Quad_Create();
@@ -672,6 +678,8 @@ class TQMT_D3D_Renderer {
   QPointer<QWindow> FRenderWindow;
   std::unique_ptr<QVulkanInstance> FQtVulkanInstance;  // adopts the factory's instance
   bool FBorderlessPlaced = false;
+  bool FWindowSurfaceUnavailable = false;  // the platform gives the window no Vulkan surface
+  bool FRenderWindowHiddenByFactoryRelease = false;
   QRect FWindowedGeometry;
   Qt::WindowFlags FWindowedFlags;
   int32_t FDXGI_BackbufferCount = 0;
@@ -799,6 +807,7 @@ class TQMT_D3D_Renderer {
   TQMT_D3D12_FeatureDataSet FD3D12_FeatureDataSets;
   uint32_t FD3D12_UnboundDescriptorsNumber = 0, FD3D12_MaxUAVs = 0, FD3D12_DescriptorRangeFlagsFullVolatile = 0;
   TQMT_DXGI_AdapterDesc FDXGI_Adapter_DESC;
+  DXGI_QUERY_VIDEO_MEMORY_INFO FDXGI_VideoMemoryInfo_Local, FDXGI_VideoMemoryInfo_Non_Local;
   std::vector<DXGI_SAMPLE_DESC> FDXGI_SampleDescS_MSAA_Supported;
   DXGI_SAMPLE_DESC FDXGI_SampleDesc_MSAA{1, 0};
   int32_t FAntialiasingMode_Wanted = 0;

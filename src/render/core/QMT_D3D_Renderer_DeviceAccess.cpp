@@ -83,7 +83,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChainRenderTargets_Create() {
   // The initialisation's back buffers: a window's swap-chain images or, without a window,
   // offscreen images standing in for them.
   if (FDXGI_SwapChain && FD3D12_SwapChainRenderTargets.empty()) return D3D12_SwapChain_WrapImages();
-  if (!FDXGI_SwapChain && !FRenderWindow && FDXGI_Factory && FDXGI_BackbufferCount > 0 &&
+  if (!FDXGI_SwapChain && (!FRenderWindow || FWindowSurfaceUnavailable) && FDXGI_Factory && FDXGI_BackbufferCount > 0 &&
       FD3D12_SwapChainRenderTargets.empty())
     return D3D12_SwapChain_CreateOffscreenRing();
   std::scoped_lock lock(FD3D12_SwapChainRenderTargets_CS);

@@ -106,6 +106,35 @@ void TQMT_D3D_Renderer::D3D12_FeatureData_Read() {
               .arg(FD3D12_UnboundDescriptorsNumber));
 }
 
+// ---------------------------------------------------------------- video memory
+
+void TQMT_D3D_Renderer::DXGI_QueryVideoMemoryInfo() {
+  FDXGI_VideoMemoryInfo_Local = {};
+  FDXGI_VideoMemoryInfo_Non_Local = {};
+  if (!FD3D12_Device) return;
+  const VkPhysicalDevice pd = FD3D12_Device->PhysicalDevice;
+  uint32_t n = 0;
+  vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, nullptr);
+  std::vector<VkExtensionProperties> ext(n);
+  vkEnumerateDeviceExtensionProperties(pd, nullptr, &n, ext.data());
+  const bool budget = std::any_of(ext.begin(), ext.end(), [](const VkExtensionProperties& e) {
+    return std::strcmp(e.extensionName, VK_EXT_MEMORY_BUDGET_EXTENSION_NAME) == 0;
+  });
+  VkPhysicalDeviceMemoryBudgetPropertiesEXT b{};
+  b.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MEMORY_BUDGET_PROPERTIES_EXT;
+  VkPhysicalDeviceMemoryProperties2 mp{};
+  mp.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MEMORY_PROPERTIES_2;
+  mp.pNext = budget ? &b : nullptr;
+  vkGetPhysicalDeviceMemoryProperties2(pd, &mp);
+  for (uint32_t h = 0; h < mp.memoryProperties.memoryHeapCount; ++h) {
+    DXGI_QUERY_VIDEO_MEMORY_INFO& info = (mp.memoryProperties.memoryHeaps[h].flags & VK_MEMORY_HEAP_DEVICE_LOCAL_BIT)
+                                             ? FDXGI_VideoMemoryInfo_Local
+                                             : FDXGI_VideoMemoryInfo_Non_Local;
+    info.Budget += budget ? b.heapBudget[h] : mp.memoryProperties.memoryHeaps[h].size;
+    info.CurrentUsage += budget ? b.heapUsage[h] : 0;
+  }
+}
+
 // ---------------------------------------------------------------- command managers and quad
 
 void TQMT_D3D_Renderer::D3D12_CommandManagers_Init(bool& GraphicsQueueRebuilt) {
@@ -366,6 +395,7 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
   bool rebuilt = false;
   D3D12_CommandManagers_Init(rebuilt);
   if (rebuilt) ReleaseSwapChain();
+  DXGI_QueryVideoMemoryInfo();
   D3D12_UpdateRenderWindowClientSize();
   hr = D3D12_SwapChain_Setup();
   if (!HasPresentationTarget()) {

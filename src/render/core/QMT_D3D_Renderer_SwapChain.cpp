@@ -24,7 +24,9 @@ void TQMT_D3D_Renderer::D3D12_UpdateRenderWindowClientSize() {
   }
 }
 
-bool TQMT_D3D_Renderer::HasPresentationTarget() const { return !FRenderWindow || FDXGI_SwapChain != nullptr; }
+bool TQMT_D3D_Renderer::HasPresentationTarget() const {
+  return !FRenderWindow || FWindowSurfaceUnavailable || FDXGI_SwapChain != nullptr;
+}
 
 HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   // Without a window the offscreen ring of D3D12_SwapChainRenderTargets_Create stands in.
@@ -34,7 +36,15 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
   Renderer_PlaceOutputWindow();
   if (FDXGI_SwapChain && FRenderWindow->size() != before) ReleaseSwapChain();
   D3D12_UpdateRenderWindowClientSize();
-  return D3D12_SwapChain_CreateForWindow();
+  FWindowSurfaceUnavailable = false;
+  const HRESULT hr = D3D12_SwapChain_CreateForWindow();
+  if (hr == E_NOTIMPL) {
+    // A platform without window surfaces (offscreen, servers) still renders: into the ring.
+    RendererLog(QStringLiteral("Renderer_Initialize: no window surface on this platform, offscreen images stand in"));
+    FWindowSurfaceUnavailable = true;
+    return S_OK;
+  }
+  return hr;
 }
 
 void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
@@ -141,13 +151,14 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
     q->setVkInstance(FDXGI_Factory->Instance);
     if (!q->create()) {
       RendererLog(check + QStringLiteral(": QVulkanInstance.create failed"));
-      return E_FAIL;
+      return E_NOTIMPL;
     }
     FQtVulkanInstance = std::move(q);
   }
   QWindow* w = FRenderWindow.data();
   if (w->vulkanInstance() != FQtVulkanInstance.get() || w->surfaceType() != QSurface::VulkanSurface) {
-    const bool visible = w->isVisible();
+    const bool visible = w->isVisible() || FRenderWindowHiddenByFactoryRelease;
+    FRenderWindowHiddenByFactoryRelease = false;
     if (w->handle()) w->destroy();
     w->setSurfaceType(QSurface::VulkanSurface);
     w->setVulkanInstance(FQtVulkanInstance.get());
@@ -285,6 +296,8 @@ void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
 void TQMT_D3D_Renderer::DXGI_ReleaseFactory() {
   // The window's surface was made on the factory's instance: the platform window goes first.
   if (FRenderWindow && FQtVulkanInstance && FRenderWindow->vulkanInstance() == FQtVulkanInstance.get()) {
+    // Shown again with its next swap chain.
+    FRenderWindowHiddenByFactoryRelease = FRenderWindow->isVisible();
     FRenderWindow->destroy();
     FRenderWindow->setVulkanInstance(nullptr);
   }

@@ -96,6 +96,7 @@ TEST_F(RendererInitialize, LogsItsStagesAndBuildsHeapsAndRootSignatures) {
   EXPECT_EQ(R->FDXGI_BackbufferCount, 3);
   EXPECT_EQ(R->FD3D12_SwapChainRenderTargets.size(), 3u);
   EXPECT_EQ(R->FGlobal_InitializationsCount.load(), 1);
+  EXPECT_GT(R->FDXGI_VideoMemoryInfo_Local.Budget + R->FDXGI_VideoMemoryInfo_Non_Local.Budget, 0u);
 
   // A second initialisation keeps the device and its objects.
   TQMT_D3D12_VkDevice* device = R->FD3D12_Device.get();
@@ -388,6 +389,24 @@ TEST_F(RendererInitialize, ACallFromInsideChangesNothingAndAPlayingTransportIsSe
                             QStringLiteral("Renderer_Initialize: GlobalMediaManager.Status:=mGlobalMediaManagerStatus;"),
                             QStringLiteral("Renderer_Initialize done: OK")}));
   Env.OnPause = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererInitialize, AWindowWithoutSurfaceSupportRendersIntoOffscreenImages) {
+  QWindow window;  // the offscreen platform gives windows no Vulkan surface
+  window.resize(320, 200);
+  R->FRenderWindow = &window;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load()) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(LogHas(QStringLiteral("offscreen images stand in")));
+  EXPECT_EQ(R->FDXGI_SwapChain, nullptr);
+  ASSERT_EQ(R->FD3D12_SwapChainRenderTargets.size(), 3u);
+  EXPECT_EQ(R->FD3D12_SwapChainRenderTargets[0].Resource()->GPUResource->Desc.Width,
+            uint64_t(320 * window.devicePixelRatio()));
+  R.reset();
 }
 
 }  // namespace

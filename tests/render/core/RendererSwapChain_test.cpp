@@ -75,6 +75,7 @@ void SwapChainInner::TestBody() {
     R.Renderer_Reset(true, true);
     EXPECT_EQ(R.FDXGI_SwapChain, nullptr);
     R.Renderer_Initialize();
+    EXPECT_TRUE(window.isVisible());  // the surface went with the factory; the window came back
     ASSERT_TRUE(R.FRenderer_Initialized.load());
     EXPECT_GE(R.FDXGI_BackbufferCount, 2);
     EXPECT_LT(R.FDXGI_BackbufferCount, 4);

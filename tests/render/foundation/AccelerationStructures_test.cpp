@@ -3,6 +3,7 @@
 // without being built for updates, instance descriptors that carry the transposed transforms and
 // never run past their buffer, and the "not supported" answer of a device without ray tracing.
 
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_D3D_Renderer_DXR.h"
 
 #include "VulkanTest.h"
@@ -12,11 +13,12 @@
 #include <QStringList>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
+// The capture of the running test; its fixture or body starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
 // A device that reports fixed prebuild sizes, as one with ray tracing would.
 struct SizingDevice : ID3D12Device {
@@ -43,12 +45,11 @@ ID3D12Resource* FakeBuffer(uint64_t Address) {
 class AccelerationStructures : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
     Blas.Init(QStringLiteral("Model"));
     Tlas.Init(QStringLiteral("Frame"));
   }
-  void TearDown() override { SetLogCallback(nullptr); }
+  void TearDown() override { g_Log.reset(); }
   SizingDevice Device;
   TQMT_Renderer_DXR_BLAS_Generator Blas;
   TQMT_Renderer_DXR_TLAS_Generator Tlas;
@@ -105,7 +106,7 @@ TEST_F(AccelerationStructures, TopLevelWithoutInstancesGivesZeroSizes) {
   uint64_t scratch = 1, result = 1, descs = 1;
   Tlas.ComputeASBufferSizes(&Device, false, scratch, result, descs);
   EXPECT_EQ(scratch + result + descs, 0u);
-  EXPECT_EQ(g_Lines, QStringList{QStringLiteral("Frame.TLAS_Generator.ComputeASBufferSizes() error: "
+  EXPECT_EQ(g_Log->Texts(), QStringList{QStringLiteral("Frame.TLAS_Generator.ComputeASBufferSizes() error: "
                                                 "Length(m_instances) = 0")});
 }
 
@@ -125,8 +126,8 @@ TEST_P(BottomLevelMisuse, IsRefusedWithItsLine) {
   }
   ID3D12Resource* buf = c.WithBuffers ? Vertices.get() : nullptr;
   EXPECT_FALSE(Blas.Generate(nullptr, buf, buf, c.UpdateOnly, c.WithPrevious ? Indices.get() : nullptr));
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_EQ(g_Lines[0], QStringLiteral("Model.BLAS_Generator error: ") + QLatin1String(c.Line));
+  ASSERT_EQ(g_Log->Texts().size(), 1);
+  EXPECT_EQ(g_Log->Texts()[0], QStringLiteral("Model.BLAS_Generator error: ") + QLatin1String(c.Line));
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, BottomLevelMisuse,
@@ -165,10 +166,9 @@ class InstanceDescriptors : public TVulkanTest {
   void SetUp() override {
     TVulkanTest::SetUp();
     if (IsSkipped()) return;
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
   }
-  void TearDown() override { SetLogCallback(nullptr); }
+  void TearDown() override { g_Log.reset(); }
 };
 
 TEST_F(InstanceDescriptors, CarryTheTransposedTransformsAndIndices) {
@@ -190,7 +190,7 @@ TEST_F(InstanceDescriptors, CarryTheTransposedTransformsAndIndices) {
   TQMT_D3D12_Renderer_CommandManager cm;
   ASSERT_EQ(cm.Init(QStringLiteral("RT"), Device(), 1, D3D12_COMMAND_LIST_TYPE_DIRECT, nullptr, 0, 0, 0),
             S_OK);
-  g_Lines.clear();
+  g_Log->Clear();
   for (int round = 0; round < 2; ++round) {
     EXPECT_FALSE(tlas.Generate(cm.CommandList(), blas.get(), blas.get(), descs.get()));
     void* p = nullptr;
@@ -211,13 +211,13 @@ TEST_F(InstanceDescriptors, CarryTheTransposedTransformsAndIndices) {
   }
   EXPECT_EQ(tlas.m_instances[0].instanceID, 99u);
   EXPECT_EQ(
-      g_Lines.count(QStringLiteral("Frame.TLAS_Generator error: ray tracing not supported by the device")),
+      g_Log->Texts().count(QStringLiteral("Frame.TLAS_Generator error: ray tracing not supported by the device")),
       2);
 
   // An update of a structure not built for updates is refused after the descriptors.
-  g_Lines.clear();
+  g_Log->Clear();
   EXPECT_FALSE(tlas.Generate(cm.CommandList(), blas.get(), blas.get(), descs.get(), true, blas.get()));
-  EXPECT_EQ(g_Lines,
+  EXPECT_EQ(g_Log->Texts(),
             QStringList{QStringLiteral("Frame.TLAS_Generator error: Cannot update a top-level AS not "
                                        "originally built for updates")});
 }
@@ -231,14 +231,14 @@ TEST_F(InstanceDescriptors, NeverWritePastTheirBuffer) {
   for (int i = 0; i < 3; ++i) tlas.AddInstance(blas.get(), Matrix_Identity(), 0, 0);
   // Sizes never computed: three descriptors need 192 bytes.
   EXPECT_FALSE(tlas.Generate(nullptr, blas.get(), blas.get(), small.get()));
-  EXPECT_EQ(g_Lines,
+  EXPECT_EQ(g_Log->Texts(),
             QStringList{QStringLiteral("Frame.TLAS_Generator error: instance descriptor buffer too small "
                                        "(64 < 192 bytes)")});
   // A buffer that cannot be mapped.
-  g_Lines.clear();
+  g_Log->Clear();
   TQMT_ComPtr<ID3D12Resource> gpuOnly = TQMT_ComPtr<ID3D12Resource>::Adopt(FakeBuffer(0x200));
   EXPECT_FALSE(tlas.Generate(nullptr, blas.get(), blas.get(), gpuOnly.get()));
-  EXPECT_EQ(g_Lines,
+  EXPECT_EQ(g_Log->Texts(),
             QStringList{QStringLiteral("Frame.TLAS_Generator error: Cannot map the instance descriptor "
                                        "buffer - is it in the upload heap?")});
 }

@@ -4,6 +4,7 @@
 // descriptor slots; the vertex-buffer pool must hand out the same record for the same frame and
 // call of every round and only ever grow; locks map the upload heap from its start.
 
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 
 #include "VulkanTest.h"
@@ -12,23 +13,23 @@
 #include <QStringList>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
+// The capture of the running test; its fixture or body starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
 class ConstantBufferRing : public TVulkanTest {
  protected:
   void SetUp() override {
     TVulkanTest::SetUp();
     if (IsSkipped()) return;
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
     ASSERT_EQ(Master.Init(Device()->Device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 16, 0, 0), S_OK);
     ASSERT_EQ(Slave.Init(8, 0), S_OK);
   }
-  void TearDown() override { SetLogCallback(nullptr); }
+  void TearDown() override { g_Log.reset(); }
   static uint32_t FirstWord(TQMT_Renderer_ConstantBuffer& cb) {
     void* p = nullptr;
     EXPECT_EQ(cb.Resource()->GPUResource->Map(0, &p), VK_SUCCESS);
@@ -105,8 +106,8 @@ TEST_F(ConstantBufferRing, OversizedDataIsRefused) {
   ASSERT_EQ(ring.Init(QStringLiteral("Mat"), Device(), 2, 100, nullptr, false), S_OK);
   std::vector<uint8_t> big(257, 0xAB);
   EXPECT_EQ(ring.UpdateData(big.data(), int32_t(big.size()), true), E_INVALIDARG);
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_TRUE(g_Lines[0].contains(QStringLiteral("257 bytes do not fit into 256")));
+  ASSERT_EQ(g_Log->Texts().size(), 1);
+  EXPECT_TRUE(g_Log->Texts()[0].contains(QStringLiteral("257 bytes do not fit into 256")));
   EXPECT_EQ(ring.UpdateData(big.data(), 256, true), S_OK);
 }
 
@@ -158,8 +159,7 @@ TEST(VertexBufferPool, FramesCycleAndRecordsAreReused) {
 }
 
 TEST(BufferRecords, LocksMapTheUploadHeapFromItsStart) {
-  g_Lines.clear();
-  SetLogCallback(&Capture);
+  lvtest::TLogCapture log;
   TQMT_Renderer_VertexBuffer vb;
   vb.DebugName = QStringLiteral("VB");
   void* p = reinterpret_cast<void*>(1);
@@ -170,7 +170,7 @@ TEST(BufferRecords, LocksMapTheUploadHeapFromItsStart) {
   EXPECT_EQ(vb.GetDesc(&desc), S_FALSE);
   vb.Prepare();
   vb.Prepare();
-  EXPECT_EQ(g_Lines, QStringList{QStringLiteral("TQMT_Renderer_VertexBuffer(VB).Prepare DUPLICATE call")});
+  EXPECT_EQ(log.Texts(), QStringList{QStringLiteral("TQMT_Renderer_VertexBuffer(VB).Prepare DUPLICATE call")});
 
   TQMT_Renderer_IndexBuffer ib;
   ib.Prepare();
@@ -182,8 +182,7 @@ TEST(BufferRecords, LocksMapTheUploadHeapFromItsStart) {
   TQMT_Renderer_VertexIndexRenderData both;
   both.Prepare();
   both.Prepare();
-  EXPECT_EQ(g_Lines.last(), QStringLiteral("TQMT_Renderer_VertexIndexRenderData().Prepare DUPLICATE call"));
-  SetLogCallback(nullptr);
+  EXPECT_EQ(log.Texts().last(), QStringLiteral("TQMT_Renderer_VertexIndexRenderData().Prepare DUPLICATE call"));
 }
 
 class BufferLocks : public TVulkanTest {};

@@ -2,6 +2,7 @@
 // their failure lines, bits and pitches of block, packed and planar formats, Direct3D 9 names
 // and sizes, and the display-mode texts.
 
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -11,8 +12,6 @@
 #include <QStringList>
 
 namespace {
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
 }  // namespace
 
 struct NameCase {
@@ -49,20 +48,18 @@ TEST(DXGINamesFromText, StandardNameAnyCaseWithoutPrefix) {
 }
 
 TEST(FormatMaps, MapBothWaysAndLogUnmappableFormats) {
-  g_Lines.clear();
-  SetLogCallback(&Capture);
+  lvtest::TLogCapture log;
   EXPECT_EQ(DXGI_FormatToD3D9(87), 21u);           // B8G8R8A8 -> A8R8G8B8
   EXPECT_EQ(DXGI_FormatToD3D9(71), MakeFourCC('D', 'X', 'T', '1'));
   EXPECT_EQ(D3D9FormatToDXGI(21), 87u);
   EXPECT_EQ(D3D9FormatToDXGI(32), 28u);
   EXPECT_EQ(DXGI_FormatToD3D9(0), 0u);
-  EXPECT_TRUE(g_Lines.isEmpty());
+  EXPECT_TRUE(log.Texts().isEmpty());
   EXPECT_EQ(DXGI_FormatToD3D9(19), 0u);
   EXPECT_EQ(D3D9FormatToDXGI(0xFFFFFFF0u), 0u);
-  SetLogCallback(nullptr);
-  ASSERT_EQ(g_Lines.size(), 2);
-  EXPECT_TRUE(g_Lines[0].startsWith(QStringLiteral("DXGI_FormatToD3D9(19): D3DFMT_UNKNOWN error: FAILED: ERROR [0x8000FFFF: E_UNEXPECTED")));
-  EXPECT_TRUE(g_Lines[1].startsWith(QStringLiteral("D3D9FormatToDXGI(4294967280): DXGI_FORMAT_UNKNOWN error: FAILED: ")));
+  ASSERT_EQ(log.Texts().size(), 2);
+  EXPECT_TRUE(log.Texts()[0].startsWith(QStringLiteral("DXGI_FormatToD3D9(19): D3DFMT_UNKNOWN error: FAILED: ERROR [0x8000FFFF: E_UNEXPECTED")));
+  EXPECT_TRUE(log.Texts()[1].startsWith(QStringLiteral("D3D9FormatToDXGI(4294967280): DXGI_FORMAT_UNKNOWN error: FAILED: ")));
 }
 
 struct PitchCase {

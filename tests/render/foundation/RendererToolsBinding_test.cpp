@@ -2,6 +2,7 @@
 // path from the configured folder only, bind all fourteen exports or refuse the library with the
 // exact message of the first missing one, and answer 0 for format sizes while not bound.
 
+#include "common/LogCapture.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -18,21 +19,22 @@
 #error "LV_PROGRAM_LIBS_DIR must name the folder of the built libraries"
 #endif
 
+#include <optional>
+
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
+// The capture of the running test; its fixture or body starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
 class RendererToolsBinding : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
   }
   void TearDown() override {
     ORV_Renderer_Tools_Dll_Unload();
     SetRendererToolsLibraryFolder(QString());
-    SetLogCallback(nullptr);
+    g_Log.reset();
   }
 };
 
@@ -44,7 +46,7 @@ TEST_F(RendererToolsBinding, LoadsTheBuiltLibraryOnceAndUnloadsIt) {
   QString text;
   ASSERT_TRUE(ORV_Renderer_Tools_Dll_Load(text)) << text.toStdString();
   EXPECT_EQ(text, QStringLiteral("LoadLibrary(ORV_Renderer_Tools.dll) succeeded"));
-  EXPECT_EQ(g_Lines, QStringList{text});
+  EXPECT_EQ(g_Log->Texts(), QStringList{text});
   EXPECT_TRUE(IsRendererToolsLoaded());
   EXPECT_EQ(RendererTools_DXGIFormatToBytesPerPixel(28), 4u);
   EXPECT_NE(ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_DXCompile, nullptr);
@@ -52,7 +54,7 @@ TEST_F(RendererToolsBinding, LoadsTheBuiltLibraryOnceAndUnloadsIt) {
   QString second = QStringLiteral("x");
   EXPECT_TRUE(ORV_Renderer_Tools_Dll_Load(second));  // already bound: at once, no log line
   EXPECT_EQ(second, QStringLiteral("OK"));
-  EXPECT_EQ(g_Lines.size(), 1);
+  EXPECT_EQ(g_Log->Texts().size(), 1);
 
   ORV_Renderer_Tools_Dll_Unload();
   EXPECT_FALSE(IsRendererToolsLoaded());
@@ -67,8 +69,8 @@ TEST_F(RendererToolsBinding, MissingLibraryIsReportedAndNothingIsSearchedElsewhe
   EXPECT_FALSE(ORV_Renderer_Tools_Dll_Load(text));
   EXPECT_TRUE(text.startsWith(QStringLiteral("LoadLibrary(ORV_Renderer_Tools.dll) failed: "))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("libORV_Renderer_Tools.so")));
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_EQ(g_Lines[0], text);
+  ASSERT_EQ(g_Log->Texts().size(), 1);
+  EXPECT_EQ(g_Log->Texts()[0], text);
   EXPECT_FALSE(IsRendererToolsLoaded());
 }
 
@@ -79,7 +81,7 @@ TEST_F(RendererToolsBinding, LibraryWithoutOneExportIsRefusedWithItsName) {
   EXPECT_EQ(text, QStringLiteral(
                       "LoadLibrary(ORV_Renderer_Tools.dll).GetProcAddress[ORV_Renderer_Tools_nvSDK_NGX_DLSS_Evaluate] "
                       "failed"));
-  EXPECT_EQ(g_Lines, QStringList{text});
+  EXPECT_EQ(g_Log->Texts(), QStringList{text});
   EXPECT_FALSE(IsRendererToolsLoaded());
   EXPECT_EQ(RendererTools_DXGIFormatToBytesPerPixel(28), 0u);  // the fake would answer 99
 

@@ -2,6 +2,7 @@
 // counter, direct and deferred release), against wrong barriers from the tracked state (a bad
 // transition request must be logged and refused, never crash), and against wrong lock sizes.
 
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -11,12 +12,13 @@
 #include <QStringList>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
+// The capture of the running test; its fixture or body starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
 // A resource object with no device: never touches Vulkan, frees nothing.
 ID3D12Resource* FakeImage() {
@@ -34,14 +36,13 @@ void DeferRelease(ID3D12Resource* r) { g_Deferred.push_back(r); }
 class ResourceTest : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
     g_Deferred.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
   }
   void TearDown() override {
     SetDeferredReleaseHook(nullptr);
     for (auto* r : g_Deferred) r->Release();
-    SetLogCallback(nullptr);
+    g_Log.reset();
   }
 };
 
@@ -63,10 +64,10 @@ TEST_F(ResourceTest, LastReferenceDestroysAndLogsOnce) {
     EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 2);
     c.reset();
     EXPECT_EQ(shared->AsObject()->DebugName(), QStringLiteral("Tex[CPU][A]"));
-    EXPECT_TRUE(g_Lines.isEmpty());
+    EXPECT_TRUE(g_Log->Texts().isEmpty());
   }
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
-  EXPECT_EQ(g_Lines, QStringList{QStringLiteral("TQMT_Renderer_D3D12_Resource(Tex[CPU][A]).Destroy: "
+  EXPECT_EQ(g_Log->Texts(), QStringList{QStringLiteral("TQMT_Renderer_D3D12_Resource(Tex[CPU][A]).Destroy: "
                                                 "QMT_Renderer_D3D12_Resource_COUNTER = 0 -> no more resources allocated)")});
 }
 
@@ -86,10 +87,10 @@ TEST_F(ResourceTest, SetToNilReleasesDirectOrDeferred) {
   EXPECT_EQ(r->GPUResource_Size, 0);
   EXPECT_EQ(r->GPUResource_State, D3D12_RESOURCE_STATE_COMMON);
   EXPECT_EQ(r->GPUResource_Desc.Width, 4u);  // the description stays
-  EXPECT_EQ(g_Lines, (QStringList{QStringLiteral("TQMT_Renderer_D3D12_Resource[G, 2].SetToNil(GPU, direct)"),
+  EXPECT_EQ(g_Log->Texts(), (QStringList{QStringLiteral("TQMT_Renderer_D3D12_Resource[G, 2].SetToNil(GPU, direct)"),
                                   QStringLiteral("TQMT_Renderer_D3D12_Resource[C, 2].SetToNil(CPU, direct)")}));
 
-  g_Lines.clear();
+  g_Log->Clear();
   SetDeferredReleaseHook(&DeferRelease);
   ID3D12Resource* gpu = FakeImage();
   r->GPUResource = gpu;
@@ -97,7 +98,7 @@ TEST_F(ResourceTest, SetToNilReleasesDirectOrDeferred) {
   p.reset();  // the destructor hands both on
   ASSERT_EQ(g_Deferred.size(), 2u);
   EXPECT_EQ(g_Deferred[0], gpu);
-  EXPECT_EQ(g_Lines.filter(QStringLiteral("SetToNil")), (QStringList{QStringLiteral("TQMT_Renderer_D3D12_Resource[G, 2].SetToNil(GPU)"),
+  EXPECT_EQ(g_Log->Texts().filter(QStringLiteral("SetToNil")), (QStringList{QStringLiteral("TQMT_Renderer_D3D12_Resource[G, 2].SetToNil(GPU)"),
                                             QStringLiteral("TQMT_Renderer_D3D12_Resource[C, 2].SetToNil(CPU)")}));
 }
 
@@ -147,8 +148,8 @@ TEST_F(ResourceTest, TransitionsFollowTrackedStateAndRefuseBadRequests) {
   VkImageMemoryBarrier2 ib{};
   VkBufferMemoryBarrier2 bb{};
   EXPECT_FALSE(r->TransitionTo(D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &ib, &bb));  // nil wrapper
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_TRUE(g_Lines[0].endsWith(QStringLiteral("error: no GPU resource"))) << g_Lines[0].toStdString();
+  ASSERT_EQ(g_Log->Texts().size(), 1);
+  EXPECT_TRUE(g_Log->Texts()[0].endsWith(QStringLiteral("error: no GPU resource"))) << g_Log->Texts()[0].toStdString();
 
   r->GPUResource = FakeImage();
   ASSERT_TRUE(r->TransitionTo(D3D12_RESOURCE_STATE_RENDER_TARGET, nullptr, &ib, nullptr));
@@ -160,12 +161,12 @@ TEST_F(ResourceTest, TransitionsFollowTrackedStateAndRefuseBadRequests) {
   EXPECT_EQ(ib.srcAccessMask & VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT, VK_ACCESS_2_COLOR_ATTACHMENT_WRITE_BIT);
   EXPECT_EQ(ib.newLayout, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 
-  g_Lines.clear();
+  g_Log->Clear();
   EXPECT_FALSE(r->TransitionTo(D3D12_RESOURCE_STATE_RENDER_TARGET | D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &ib, nullptr));
   EXPECT_FALSE(r->TransitionTo(D3D12_RESOURCE_STATE_COPY_DEST, nullptr, nullptr, &bb));  // image needs an image barrier
   EXPECT_EQ(r->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);  // unchanged
-  ASSERT_EQ(g_Lines.size(), 2);
-  EXPECT_EQ(g_Lines[0], QStringLiteral("TQMT_Renderer_D3D12_Resource[Surface[T]].TransitionTo(0x80 -> 0x404) error: "
+  ASSERT_EQ(g_Log->Texts().size(), 2);
+  EXPECT_EQ(g_Log->Texts()[0], QStringLiteral("TQMT_Renderer_D3D12_Resource[Surface[T]].TransitionTo(0x80 -> 0x404) error: "
                                        "not a valid state"));
   r->SetToNil(true);
 }
@@ -180,23 +181,23 @@ TEST_F(ResourceTest, LockWithoutMappableResource) {
   r->GPUResource_HeapProperties.Type = D3D12_HEAP_TYPE_DEFAULT;
   EXPECT_EQ(r->LockRect(&lr, -1), E_NOINTERFACE);
   EXPECT_EQ(lr.Pitch, 0);
-  EXPECT_TRUE(g_Lines.isEmpty());
+  EXPECT_TRUE(g_Log->Texts().isEmpty());
   r->SetToNil(true);
-  g_Lines.clear();
+  g_Log->Clear();
   EXPECT_EQ(r->UnlockRect(0), E_NOINTERFACE);
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_TRUE(g_Lines[0].startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource.UnLockRect(): FAILED: ")));
+  ASSERT_EQ(g_Log->Texts().size(), 1);
+  EXPECT_TRUE(g_Log->Texts()[0].startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource.UnLockRect(): FAILED: ")));
 
   // An upload heap that cannot be mapped: the failure is logged and returned, the record stays clear.
-  g_Lines.clear();
+  g_Log->Clear();
   SetDeferredReleaseHook(&DeferRelease);
   r->UploadHeap = FakeBuffer();
   lr.Pitch = 9;
   EXPECT_TRUE(FAILED(r->LockRect(&lr, -1)));
   EXPECT_EQ(lr.Pitch, 0);
   EXPECT_EQ(lr.pBits, nullptr);
-  ASSERT_EQ(g_Lines.size(), 1);
-  EXPECT_TRUE(g_Lines[0].startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource.LockRect().aResource.Map")));
+  ASSERT_EQ(g_Log->Texts().size(), 1);
+  EXPECT_TRUE(g_Log->Texts()[0].startsWith(QStringLiteral("TQMT_Renderer_D3D12_Resource.LockRect().aResource.Map")));
 }
 
 struct DescCase {
@@ -317,7 +318,7 @@ TEST_F(ResourceVulkan, LockRectMapsUploadHeapAndSizesNV12) {
   EXPECT_EQ(static_cast<unsigned char*>(lr.pBits)[size - 1], 0x5A);  // the same memory again
   EXPECT_EQ(r->UnlockRect(0), S_OK);
   r->SetToNil(true);
-  EXPECT_TRUE(g_Lines.filter(QStringLiteral("FAILED")).isEmpty());
+  EXPECT_TRUE(g_Log->Texts().filter(QStringLiteral("FAILED")).isEmpty());
 }
 
 }  // namespace

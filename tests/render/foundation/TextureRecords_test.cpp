@@ -4,6 +4,7 @@
 // frame numbers taken from the wrong record.
 
 #include "common/FakeRendererState.h"
+#include "common/LogCapture.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -13,10 +14,12 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
-QStringList g_Lines;
-void Capture(const QString& Text, bool, const QString&, bool) { g_Lines << Text; }
+// The capture of the running test; its fixture or body starts it.
+std::optional<lvtest::TLogCapture> g_Log;
 
 // An image resource with no device: never touches Vulkan.
 ID3D12Resource* FakeImage(DXGI_FORMAT Format, uint32_t Flags) {
@@ -34,8 +37,7 @@ ID3D12Resource* FakeImage(DXGI_FORMAT Format, uint32_t Flags) {
 class TextureRecords : public testing::Test {
  protected:
   void SetUp() override {
-    g_Lines.clear();
-    SetLogCallback(&Capture);
+    g_Log.emplace();
     SetRendererStateHook(&Renderer);
     ASSERT_EQ(Master.Init(reinterpret_cast<VkDevice>(uintptr_t(1)), D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 16, 0, 0),
               S_OK);
@@ -43,7 +45,7 @@ class TextureRecords : public testing::Test {
   }
   void TearDown() override {
     SetRendererStateHook(nullptr);
-    SetLogCallback(nullptr);
+    g_Log.reset();
   }
   // A texture holding a resource of its own.
   void Fill(TQMT_Renderer_Texture& t, const QString& Name, uint32_t Flags = 0) {
