@@ -24,12 +24,14 @@
 #include <QTabWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -97,6 +99,21 @@ QString ProjectFileFilter() {
   return kinds.join(QStringLiteral(";;"));
 }
 
+// Hands every event of the application to the main window's filter.
+class TApplicationEvents : public QObject {
+ public:
+  explicit TApplicationEvents(TFormMehrspurEditor* Window) : QObject(Window), FWindow(Window) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    return FWindow->ApplicationEventsMessage(Watched, Event);
+  }
+
+ private:
+  TFormMehrspurEditor* FWindow;
+};
+
+// Program-clock ms of the last accepted start/pause toggle.
+int64_t g_LastToggleTime = -1'000'000;
+
 // One logged step of the ordered shutdown, with its "...DONE" line.
 template <typename F>
 void ShutdownStep(const QString& What, F&& Work) {
@@ -138,8 +155,32 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (!IsSystemBusy()) close();
   });
   Action_Playback_Start = new QAction(QStringLiteral("Start"), this);
+  Action_Playback_Start->setToolTip(QStringLiteral("Start playback (SPACE toggles start / pause)"));
   Action_Playback_Pause = new QAction(QStringLiteral("Pause"), this);
   Action_Playback_Stop = new QAction(QStringLiteral("Stop"), this);
+  // A key runs its action's handler also while the button shows the action disabled.
+  const auto addKey = [this](const QKeySequence& Key, auto Handler) {
+    auto* key = new QAction(this);
+    key->setShortcut(Key);
+    connect(key, &QAction::triggered, this, Handler);
+    addAction(key);
+  };
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { Global_StartPlaying(); });
+  addKey(QKeySequence(Qt::SHIFT | Qt::Key_Space), [this] { Global_PausePlaying(); });
+  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), [this] { Global_StopPlaying(); });
+  Action_Playback_StartPause = new QAction(QStringLiteral("Toggle Start / Pause"), this);
+  Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
+  Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
+  connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { StartPause(0); });
+  addAction(Action_Playback_StartPause);
+  // The typed command ID: digits of the main keys and of the keypad.
+  for (int digit = 0; digit <= 9; ++digit) {
+    auto* add = new QAction(QStringLiteral("Action_ID_Add_%1").arg(digit), this);
+    add->setObjectName(add->text());
+    add->setShortcuts({QKeySequence(Qt::Key_0 + digit), QKeySequence(Qt::KeypadModifier | (Qt::Key_0 + digit))});
+    connect(add, &QAction::triggered, this, [this, digit] { FTypedID += QString::number(digit); });
+    addAction(add);
+  }
   connect(Action_Playback_Start, &QAction::triggered, this, [this] { Global_StartPlaying(); });
   connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Global_PausePlaying(); });
   connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Global_StopPlaying(); });
@@ -223,6 +264,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   }
   // The application's idle event: runs the step until the transport's timer queues it, and
   // closes the window once the session end has been confirmed.
+  FApplicationEvents = new TApplicationEvents(this);
+  QCoreApplication::instance()->installEventFilter(FApplicationEvents);
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(10);
   connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationIdleTimer(); });
@@ -239,6 +282,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     ClearTempHint();
   }
   FIdleTimer->stop();
+  QCoreApplication::instance()->removeEventFilter(FApplicationEvents);
   FMainLoop.CPU_Infos_Thread.reset();
   // The documents go while the window they report to still exists.
   FProjekte->FreeAllSheets();
@@ -266,6 +310,68 @@ void TFormMehrspurEditor::Project_Open() {
 void TFormMehrspurEditor::Project_Save() {
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); gmm && gmm->IsBusyLoadingOrSaving()) return;
   FProjekte->SaveActiveProject();
+}
+
+bool TFormMehrspurEditor::TransportPlaying() const {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  return gmm && gmm->Status() == msPlaying;
+}
+
+void TFormMehrspurEditor::PageControl_DateienChanging(QObject*, bool& AllowChange) {
+  AllowChange = !TransportPlaying();
+  if (AllowChange && !ProgramNotRunning.load() && !ProgramClosing.load())
+    FProjekte->CopyActiveFromGMM();
+}
+
+bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<QKeyEvent*>(Event);
+      if (key->key() == Qt::Key_AltGr) FAltGrDown = Event->type() == QEvent::KeyPress;
+      if (Event->type() == QEvent::KeyRelease || !Watched->isWidgetType()) return false;
+      struct TStoreKey {
+        int32_t& Last;
+        int32_t Key;
+        ~TStoreKey() { Last = Key; }
+      } store{FLastKeyCode, key->key()};
+      if (key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) {
+        FTypedID.clear();
+        return true;
+      }
+      if (key->key() == Qt::Key_Escape) {
+        if (!FTypedID.isEmpty())
+          FTypedID.clear();
+        else if (QWidget* focus = QApplication::focusWidget())
+          focus->clearFocus();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::ShortcutOverride: {
+      // Delete with a typed ID clears it instead of deleting commands.
+      const auto* key = static_cast<QKeyEvent*>(Event);
+      if ((key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) || key->key() == Qt::Key_Escape) {
+        Event->accept();
+        return false;
+      }
+      return false;
+    }
+    case QEvent::Shortcut:
+      // AltGr types characters; it never runs an action.
+      return FAltGrDown || (QGuiApplication::queryKeyboardModifiers() & Qt::GroupSwitchModifier);
+    case QEvent::Wheel: {
+      if (!Watched->isWidgetType() || static_cast<QWidget*>(Watched)->window() != this) return false;
+      auto* wheel = static_cast<QWheelEvent*>(Event);
+      const QPoint angle = wheel->angleDelta();
+      const int32_t distance = std::clamp(angle.y() != 0 ? angle.y() : angle.x(), -1000, 1000);
+      Qt::KeyboardModifiers mods = wheel->modifiers();
+      if (angle.y() == 0 && angle.x() != 0) mods |= Qt::ShiftModifier;
+      return FProjekte->Timeline_MouseWheel(wheel->globalPosition().toPoint(), distance, mods);
+    }
+    default:
+      return false;
+  }
 }
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
@@ -353,22 +459,29 @@ int TFormMehrspurEditor::EndSession() {
 // ---- transport actions ----
 
 void TFormMehrspurEditor::Global_StartPlaying() {
+  if (!TimelineActive()) return;
   FMainLoop.StartPlaying = false;
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPlaying);
 }
 
 void TFormMehrspurEditor::Global_PausePlaying() {
+  if (!TimelineActive()) return;
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPaused);
 }
 
 void TFormMehrspurEditor::Global_StopPlaying() {
+  if (!TimelineActive()) return;
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msStopped);
 }
 
 void TFormMehrspurEditor::StartPause(int32_t Mode) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm) return;
-  if (Mode == 1 || (Mode == 0 && gmm->Status() != msPlaying))
+  // Both toggles share one guard time: a bouncing key toggles once.
+  const int64_t now = GetGlobalMSecClock();
+  if (now - g_LastToggleTime < 100) return;
+  g_LastToggleTime = now;
+  if (Mode == 1 || (Mode == 0 && !TransportPlaying()))
     Global_StartPlaying();
   else
     Global_PausePlaying();

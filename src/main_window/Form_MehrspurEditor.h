@@ -48,6 +48,14 @@ class TFormMehrspurEditor : public TForm_Editor,
   // F3: the non-native open dialog, then the project list (a new name creates the project).
   void Project_Open();
   void Project_Save();
+  virtual bool TransportPlaying() const;
+  // Tabs do not change while the transport plays.
+  void PageControl_DateienChanging(QObject* Sender, bool& AllowChange) override;
+  // The keys, the wheel and the shortcuts of every window of the program, in their order:
+  // a typed ID first, then Esc, then the shortcuts (never while AltGr is held).
+  bool ApplicationEventsMessage(QObject* Watched, QEvent* Event);
+  // The command ID typed with the digit actions; Esc and Delete clear it.
+  const QString& TypedID() const { return FTypedID; }
   // A file name opens (projects); every other text goes to the remote-command executor.
   void Execute_RemoteCommandString(const QString& Command) override;
 
@@ -103,6 +111,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Playback_Start = nullptr;
   QAction* Action_Playback_Pause = nullptr;
   QAction* Action_Playback_Stop = nullptr;
+  QAction* Action_Playback_StartPause = nullptr;
   QAction* Action_Project_Openproject = nullptr;
   QAction* Action_Project_Saveproject = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
@@ -130,6 +139,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FCloseWithoutConfirmation = false;
   bool FFormClose_DONE = false;
   bool FShownLogged = false;
+  bool FAltGrDown = false;
+  QString FTypedID;
+  int32_t FLastKeyCode = -1;
+  QObject* FApplicationEvents = nullptr;
 };
 
 // The main window while it exists; nullptr before and after.

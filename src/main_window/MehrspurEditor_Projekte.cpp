@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -139,6 +140,24 @@ void TMehrspurEditorProjekte::Timeline_SetLocator(int64_t Position) {
 bool TMehrspurEditorProjekte::ActiveProjektModified() const {
   TMehrSpurProjekt* p = ActiveProjekt();
   return p && p->FileDirty();
+}
+
+bool TMehrspurEditorProjekte::Timeline_MouseWheel(const QPoint& GlobalPos, int32_t Distance,
+                                                  Qt::KeyboardModifiers Modifiers) {
+  TMehrSpurControl* t = AssignedMehrSpurControl();
+  if (!t || !t->rect().contains(t->mapFromGlobal(GlobalPos))) return false;
+  const Qt::KeyboardModifiers mods = Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods == Qt::NoModifier)
+    t->ScrollVertical(-(Distance / 3));
+  else if (mods == Qt::ShiftModifier)
+    t->SetPosition(t->Position() - static_cast<int64_t>(std::llround(t->SamplesPerPixel() * (Distance / 3))));
+  else if (mods == Qt::ControlModifier)
+    t->MouseWheel(0, Distance, Qt::ControlModifier);
+  return true;
+}
+
+void TMehrspurEditorProjekte::CopyActiveFromGMM() {
+  if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->CopyFromGMM();
 }
 
 void TMehrspurEditorProjekte::FreeAllSheets() {

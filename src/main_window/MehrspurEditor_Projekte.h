@@ -8,6 +8,7 @@
 
 #include "project/MehrSpurProjekt_Hooks.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,11 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   void Timeline_IdleAction(int64_t IdleTime);
   void Timeline_SetLocator(int64_t Position);
   bool ActiveProjektModified() const;
+  // The project being left keeps the transport's latest settings.
+  void CopyActiveFromGMM();
+  // The wheel over the active timeline (global position): Distance already clamped; none
+  // scrolls the tracks by Distance / 3, Shift moves the view, Ctrl zooms. False elsewhere.
+  bool Timeline_MouseWheel(const QPoint& GlobalPos, int32_t Distance, Qt::KeyboardModifiers Modifiers);
   // Every tab freed without asking (the window goes).
   void FreeAllSheets();
   // The tab caption's suffix of the active document: "[Modified]" while it is dirty.

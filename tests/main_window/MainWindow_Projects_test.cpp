@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,27 @@ void AnswerNextBox(TBoxAnswer& Answer) {
   });
 }
 
+// The real window; with Record set the transport calls are recorded instead of run (the
+// transport plays only with an audio engine) and Playing stands for its status.
+class TTestWindow : public TFormMehrspurEditor {
+ public:
+  TTestWindow() : TFormMehrspurEditor(nullptr, false) {}
+  bool Record = false;
+  bool Playing = false;
+  QStringList Calls;
+  void Global_StartPlaying() override {
+    if (!Record) return TFormMehrspurEditor::Global_StartPlaying();
+    Calls << QStringLiteral("Start");
+    Playing = true;
+  }
+  void Global_PausePlaying() override {
+    if (!Record) return TFormMehrspurEditor::Global_PausePlaying();
+    Calls << QStringLiteral("Pause");
+    Playing = false;
+  }
+  bool TransportPlaying() const override { return Record ? Playing : TFormMehrspurEditor::TransportPlaying(); }
+};
+
 class MainWindowProjects : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -82,7 +104,7 @@ class MainWindowProjects : public testing::Test {
   }
   lvtest::TLogCapture Log;
   void StartWindow() {
-    Window = new TFormMehrspurEditor(nullptr, false);
+    Window = new TTestWindow();
     WireMainWindow(Window);
     InitializeAfterFormsCreated({Window});
     Window->show();
@@ -110,7 +132,7 @@ class MainWindowProjects : public testing::Test {
     Window->Close_ActiveSheet();
     return file;
   }
-  TFormMehrspurEditor* Window = nullptr;
+  TTestWindow* Window = nullptr;
   QString Folder;
 };
 
@@ -226,6 +248,93 @@ TEST_F(MainWindowProjects, AnUnansweredOverwriteQuestionKeepsTheOtherFile) {
   UnattendedClose = false;
   EXPECT_EQ(Doc()->GetProjektDateiName(), Name(QStringLiteral("Renamed")));
   EXPECT_EQ(lvtest::ReadFile(other), before);
+}
+
+struct TKeyCase {
+  const char* Name;
+  std::function<void(QWidget*)> Press;
+  QStringList Want;
+};
+class MainWindowKeys : public MainWindowProjects, public testing::WithParamInterface<TKeyCase> {};
+
+void Space(QWidget* W) { QTest::keyClick(W, Qt::Key_Space); }
+
+// Guards against Space that does not reach the transport, a bouncing key that toggles twice,
+// and Ctrl+Space taken by another action than start.
+TEST_P(MainWindowKeys, TransportKeysReachTheTransportActions) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Keys"))));
+  Window->Record = true;
+  QTest::qWait(120);  // past the toggle guard of an earlier case
+  GetParam().Press(Window);
+  EXPECT_EQ(Window->Calls, GetParam().Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainWindowKeys,
+    testing::Values(TKeyCase{"SpaceStarts", &Space, {"Start"}},
+                    TKeyCase{"SpaceTwiceToggles",
+                             [](QWidget* W) {
+                               Space(W);
+                               QTest::qWait(150);
+                               Space(W);
+                             },
+                             {"Start", "Pause"}},
+                    TKeyCase{"TwoPresses50msApartToggleOnce",
+                             [](QWidget* W) {
+                               Space(W);
+                               QTest::qWait(50);
+                               Space(W);
+                             },
+                             {"Start"}},
+                    TKeyCase{"CtrlSpaceStarts",
+                             [](QWidget* W) { QTest::keyClick(W, Qt::Key_Space, Qt::ControlModifier); },
+                             {"Start"}},
+                    TKeyCase{"ShiftSpacePauses",
+                             [](QWidget* W) { QTest::keyClick(W, Qt::Key_Space, Qt::ShiftModifier); },
+                             {"Pause"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against shortcuts that take the keys of a focused edit, a Delete that deletes while an
+// ID is typed, and AltGr characters that run actions.
+TEST_F(MainWindowProjects, TypedIDsEditsAndAltGr) {
+  QTest::keyClicks(Window, QStringLiteral("12"));
+  EXPECT_EQ(Window->TypedID(), QStringLiteral("12"));
+  QTest::keyClick(Window, Qt::Key_Delete);
+  EXPECT_EQ(Window->TypedID(), QString());
+
+  QTest::sendKeyEvent(QTest::Press, Window, Qt::Key_AltGr, QString(), Qt::NoModifier);
+  QTest::keyClick(Window, Qt::Key_7, Qt::GroupSwitchModifier);
+  QTest::sendKeyEvent(QTest::Release, Window, Qt::Key_AltGr, QString(), Qt::GroupSwitchModifier);
+  EXPECT_EQ(Window->TypedID(), QString());
+
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Edit"))));
+  Doc()->SetFileDirty(true);
+  auto* edit = new QLineEdit(Window);
+  edit->show();
+  edit->setFocus();
+  Window->Record = true;
+  QTest::keyClicks(edit, QStringLiteral("3 a"));
+  EXPECT_EQ(edit->text(), QStringLiteral("3 a"));
+  EXPECT_TRUE(Window->Calls.isEmpty()) << "Space went to the transport";
+  EXPECT_EQ(Window->TypedID(), QString());
+  QTest::keyClick(edit, Qt::Key_F2);  // function keys still work
+  EXPECT_FALSE(Doc()->FileDirty());
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_FALSE(edit->hasFocus());
+}
+
+// Guards against a tab change while playing: the transport would play the wrong project.
+TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("First"))));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Second"))));
+  QTabBar* bar = Window->PageControl_Dateien->tabBar();
+  Window->Record = true;
+  Window->Playing = true;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 1);
+  Window->Playing = false;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 0);
 }
 
 struct TBadFile {
