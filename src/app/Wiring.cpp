@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "main_window/MainWindow_Hooks.h"
+#include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -26,11 +27,13 @@ void InstallProgramHooks() {
   RegisterControlTrackClasses();
   InstallPlaybackHooks();
   InstallRenderHooks();
+  InstallMainWindowProjectHooks();
 }
 
 void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
 void RemoveProgramHooks() {
+  RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
   RemoveRenderHooks();
   RemovePlaybackHooks();
@@ -60,13 +63,12 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InitNewSubTrackCommand", "control track"},
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
-      {"MainWindowHook", "main window"},
+      {"MainWindowHook", "main window (edit modes)"},
       {"MenuItemPainterHook", "visual styles"},
       {"NullSRVDescriptorHook", "renderer"},
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
-      {"ProjektServicesHook", "main window"},
       {"RemoteCommandsExecutor", "remote control"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererHaltHook", "renderer"},
@@ -80,7 +82,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"SplashHintHook", "main window (splash)"},
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
-      {"StoreServicesHook", "transport"},
       {"SysInfosRendererStats", "renderer"},
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},

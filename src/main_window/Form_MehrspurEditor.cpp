@@ -3,6 +3,8 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -11,19 +13,25 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QTabWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -33,7 +41,7 @@ TFormMehrspurEditor* g_MainWindow = nullptr;
 
 QWidget* MainFormOfPump() { return g_MainWindow; }
 
-const QString kSection = QStringLiteral("Global Settings");
+const QString kSection = QStringLiteral("FormMehrspurEditor");
 
 // Media keys arrive as key events; they become the application commands of the main loop.
 int32_t AppCommandOfKey(int Key) {
@@ -77,6 +85,35 @@ int32_t VirtualKeyOf(int Key) {
   }
 }
 
+// The open dialog's filters: all project kinds together first, then one per kind (Qt's form
+// of the "caption (patterns)|patterns|description|*ext" list).
+QString ProjectFileFilter() {
+  QStringList patterns;
+  QStringList kinds;
+  for (const TFileTypeDescr& t : OpenableFileTypes) {
+    if (!t.Attributes.Contains(ftaIsProject) || t.Ending.isEmpty()) continue;
+    patterns << QLatin1Char('*') + t.Ending;
+    kinds << t.Descr + QStringLiteral(" (*") + t.Ending + QLatin1Char(')');
+  }
+  kinds.prepend(QStringLiteral("Project files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+  return kinds.join(QStringLiteral(";;"));
+}
+
+// Hands every event of the application to the main window's filter.
+class TApplicationEvents : public QObject {
+ public:
+  explicit TApplicationEvents(TFormMehrspurEditor* Window) : QObject(Window), FWindow(Window) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    return FWindow->ApplicationEventsMessage(Watched, Event);
+  }
+
+ private:
+  TFormMehrspurEditor* FWindow;
+};
+
+// Program-clock ms of the last accepted start/pause toggle.
+int64_t g_LastToggleTime = -1'000'000;
+
 // One logged step of the ordered shutdown, with its "...DONE" line.
 template <typename F>
 void ShutdownStep(const QString& What, F&& Work) {
@@ -104,12 +141,12 @@ void RemoveMainWindowHooks() {
 }
 
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThread)
-    : TFormORV(AOwner), FMainLoop(StartSysInfosThread) {
+    : TForm_Editor(AOwner), FMainLoop(StartSysInfosThread) {
   setObjectName(QStringLiteral("FormMehrspurEditor"));
   setWindowTitle(EditionName());
   resize(960, 600);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
   auto* toolbar = new QHBoxLayout();
   Action_Project_Exit = new QAction(QStringLiteral("Exit"), this);
   Action_Project_Exit->setToolTip(QStringLiteral("Shutdown program"));
@@ -118,15 +155,49 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (!IsSystemBusy()) close();
   });
   Action_Playback_Start = new QAction(QStringLiteral("Start"), this);
+  Action_Playback_Start->setToolTip(QStringLiteral("Start playback (SPACE toggles start / pause)"));
   Action_Playback_Pause = new QAction(QStringLiteral("Pause"), this);
   Action_Playback_Stop = new QAction(QStringLiteral("Stop"), this);
+  // A key runs its action's handler also while the button shows the action disabled.
+  const auto addKey = [this](const QKeySequence& Key, auto Handler) {
+    auto* key = new QAction(this);
+    key->setShortcut(Key);
+    connect(key, &QAction::triggered, this, Handler);
+    addAction(key);
+  };
+  addKey(QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { Global_StartPlaying(); });
+  addKey(QKeySequence(Qt::SHIFT | Qt::Key_Space), [this] { Global_PausePlaying(); });
+  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), [this] { Global_StopPlaying(); });
+  Action_Playback_StartPause = new QAction(QStringLiteral("Toggle Start / Pause"), this);
+  Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
+  Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
+  connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { StartPause(0); });
+  addAction(Action_Playback_StartPause);
+  // The typed command ID: digits of the main keys and of the keypad.
+  for (int digit = 0; digit <= 9; ++digit) {
+    auto* add = new QAction(QStringLiteral("Action_ID_Add_%1").arg(digit), this);
+    add->setObjectName(add->text());
+    add->setShortcuts({QKeySequence(Qt::Key_0 + digit), QKeySequence(Qt::KeypadModifier | (Qt::Key_0 + digit))});
+    connect(add, &QAction::triggered, this, [this, digit] { FTypedID += QString::number(digit); });
+    addAction(add);
+  }
   connect(Action_Playback_Start, &QAction::triggered, this, [this] { Global_StartPlaying(); });
   connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Global_PausePlaying(); });
   connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Global_StopPlaying(); });
-  for (QAction* a :
-       {Action_Playback_Start, Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
-    a->setCheckable(a != Action_Project_Exit);
-    a->setEnabled(a == Action_Project_Exit);
+  Action_Project_Openproject = new QAction(QStringLiteral("Open / New project..."), this);
+  Action_Project_Openproject->setToolTip(
+      QStringLiteral("Open an existing project or create a new one by typing in a not existing filename"));
+  Action_Project_Openproject->setShortcut(QKeySequence(Qt::Key_F3));
+  connect(Action_Project_Openproject, &QAction::triggered, this, [this] { Project_Open(); });
+  Action_Project_Saveproject = new QAction(QStringLiteral("Save"), this);
+  Action_Project_Saveproject->setToolTip(QStringLiteral("Save the active project"));
+  Action_Project_Saveproject->setShortcut(QKeySequence(Qt::Key_F2));
+  connect(Action_Project_Saveproject, &QAction::triggered, this, [this] { Project_Save(); });
+  for (QAction* a : {Action_Project_Openproject, Action_Project_Saveproject, Action_Playback_Start,
+                     Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
+    const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
+    a->setCheckable(transport);
+    a->setEnabled(!transport);
     addAction(a);
     auto* button = new QToolButton(this);
     button->setDefaultAction(a);
@@ -145,18 +216,42 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     meters->addWidget(m);
   }
   toolbar->addWidget(scExPanel_SysInfos);
-  layout->addLayout(toolbar);
-  auto* noProject = new QLabel(QStringLiteral("No project loaded"), this);
-  noProject->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
-  noProject->setAlignment(Qt::AlignCenter);
-  layout->addWidget(noProject, 1);
+  layout->insertLayout(0, toolbar);
+  TabSheet_NoProjectLoaded = new QWidget(PageControl_Dateien);
+  TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
+  auto* noProject = new QVBoxLayout(TabSheet_NoProjectLoaded);
+  Label_VersionInfo = new QLabel(EditionName(), TabSheet_NoProjectLoaded);
+  Label_VersionInfo->setObjectName(QStringLiteral("Label_VersionInfo"));
+  Label_VersionInfo->setAlignment(Qt::AlignCenter);
+  auto* rightClick = new QLabel(QStringLiteral("Right-click to open popup-menu..."), TabSheet_NoProjectLoaded);
+  rightClick->setObjectName(QStringLiteral("Label_RightClickToOpenProject"));
+  rightClick->setAlignment(Qt::AlignCenter);
+  noProject->addStretch(1);
+  noProject->addWidget(Label_VersionInfo);
+  noProject->addWidget(rightClick);
+  noProject->addStretch(1);
+  PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
   FStatusPanel0 = new QLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
   layout->addWidget(FStatusPanel0);
 
   FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
-  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 0);
-  FMainLoop.FInsertValuesMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("InsertValuesMode"), 0);
+  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
+  FMainLoop.FInsertValuesMode = 0;
+
+  TMehrspurEditorProjekteHost host;
+  host.MainWindowVisible = [this] { return FVisible.load(); };
+  host.ForcedExitPending = [this] { return FCloseWithoutConfirmation || UnattendedClose.load(); };
+  host.SetProjectOpening = [](bool Opening) { ProjectOpening = Opening; };
+  host.HideNoProjectTab = [this] {
+    if (const int i = PageControl_Dateien->indexOf(TabSheet_NoProjectLoaded); i >= 0) {
+      PageControl_Dateien->removeTab(i);
+      TabSheet_NoProjectLoaded->hide();
+    }
+  };
+  FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
+  FProjekte->ReadProjectHistory();
+  FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
 
   g_MainWindow = this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -169,6 +264,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   }
   // The application's idle event: runs the step until the transport's timer queues it, and
   // closes the window once the session end has been confirmed.
+  FApplicationEvents = new TApplicationEvents(this);
+  QCoreApplication::instance()->installEventFilter(FApplicationEvents);
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(10);
   connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationIdleTimer(); });
@@ -185,8 +282,109 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     ClearTempHint();
   }
   FIdleTimer->stop();
+  QCoreApplication::instance()->removeEventFilter(FApplicationEvents);
   FMainLoop.CPU_Infos_Thread.reset();
+  // The documents go while the window they report to still exists.
+  FProjekte->FreeAllSheets();
+  FProjekte.reset();
 }
+
+// ---- project tabs ----
+
+void TFormMehrspurEditor::Project_Open() {
+  if (!FVisible.load() || IsSystemBusy() || ProjectOpening) return;
+  QString name;
+  {
+    SetModalLoopActive(true);
+    QFileDialog dialog(this, QStringLiteral("Open a multitrack project..."), ProjectsFolder);
+    dialog.setObjectName(QStringLiteral("OpenDialog_Project_Files"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(ProjectFileFilter().split(QStringLiteral(";;")));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().first();
+    SetModalLoopActive(false);
+  }
+  if (!name.isEmpty()) FProjekte->OpenProjectFile(name);
+}
+
+void TFormMehrspurEditor::Project_Save() {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); gmm && gmm->IsBusyLoadingOrSaving()) return;
+  FProjekte->SaveActiveProject();
+}
+
+bool TFormMehrspurEditor::TransportPlaying() const {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  return gmm && gmm->Status() == msPlaying;
+}
+
+void TFormMehrspurEditor::PageControl_DateienChanging(QObject*, bool& AllowChange) {
+  AllowChange = !TransportPlaying();
+  if (AllowChange && !ProgramNotRunning.load() && !ProgramClosing.load())
+    FProjekte->CopyActiveFromGMM();
+}
+
+bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* key = static_cast<QKeyEvent*>(Event);
+      if (key->key() == Qt::Key_AltGr) FAltGrDown = Event->type() == QEvent::KeyPress;
+      if (Event->type() == QEvent::KeyRelease || !Watched->isWidgetType()) return false;
+      struct TStoreKey {
+        int32_t& Last;
+        int32_t Key;
+        ~TStoreKey() { Last = Key; }
+      } store{FLastKeyCode, key->key()};
+      if (key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) {
+        FTypedID.clear();
+        return true;
+      }
+      if (key->key() == Qt::Key_Escape) {
+        if (!FTypedID.isEmpty())
+          FTypedID.clear();
+        else if (QWidget* focus = QApplication::focusWidget())
+          focus->clearFocus();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::ShortcutOverride: {
+      // Delete with a typed ID clears it instead of deleting commands.
+      const auto* key = static_cast<QKeyEvent*>(Event);
+      if ((key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) || key->key() == Qt::Key_Escape) {
+        Event->accept();
+        return false;
+      }
+      return false;
+    }
+    case QEvent::Shortcut:
+      // AltGr types characters; it never runs an action.
+      return FAltGrDown || (QGuiApplication::queryKeyboardModifiers() & Qt::GroupSwitchModifier);
+    case QEvent::Wheel: {
+      if (!Watched->isWidgetType() || static_cast<QWidget*>(Watched)->window() != this) return false;
+      auto* wheel = static_cast<QWheelEvent*>(Event);
+      const QPoint angle = wheel->angleDelta();
+      const int32_t distance = std::clamp(angle.y() != 0 ? angle.y() : angle.x(), -1000, 1000);
+      Qt::KeyboardModifiers mods = wheel->modifiers();
+      if (angle.y() == 0 && angle.x() != 0) mods |= Qt::ShiftModifier;
+      return FProjekte->Timeline_MouseWheel(wheel->globalPosition().toPoint(), distance, mods);
+    }
+    default:
+      return false;
+  }
+}
+
+void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
+  if (FProjekte->OpenRemoteFile(Command)) return;
+  IMehrspurEditorHost::Execute_RemoteCommandString(Command);
+}
+
+bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMehrSpurControl() != nullptr; }
+void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
+void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
+bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
+bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
+bool TFormMehrspurEditor::ProjectHistoryEmpty() const { return FProjekte->ProjectHistoryList().isEmpty(); }
 
 void TFormMehrspurEditor::ApplicationIdleTimer() {
   if (WindowsSessionExitConfirmed.exchange(false) && !FApplicationShuttingDown) {
@@ -214,12 +412,12 @@ void TFormMehrspurEditor::showEvent(QShowEvent* Event) {
     FShownLogged = true;
     MultitrackEditorLog(QStringLiteral("Main window shown"));
   }
-  TFormORV::showEvent(Event);
+  TForm_Editor::showEvent(Event);
 }
 
 void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {
   FVisible = false;
-  TFormORV::hideEvent(Event);
+  TForm_Editor::hideEvent(Event);
 }
 
 bool TFormMehrspurEditor::ApplicationActive() const {
@@ -242,16 +440,16 @@ bool TFormMehrspurEditor::WndProc(QEvent* Message) {
         return true;
     }
   }
-  return TFormORV::WndProc(Message);
+  return TForm_Editor::WndProc(Message);
 }
 
 int TFormMehrspurEditor::QueryEndSession() {
-  TFormORV::QueryEndSession();
+  TForm_Editor::QueryEndSession();
   return FMainLoop.QueryEndSession();
 }
 
 int TFormMehrspurEditor::EndSession() {
-  TFormORV::EndSession();
+  TForm_Editor::EndSession();
   return FMainLoop.EndSession([this] {
     FCloseWithoutConfirmation = true;
     close();
@@ -261,22 +459,29 @@ int TFormMehrspurEditor::EndSession() {
 // ---- transport actions ----
 
 void TFormMehrspurEditor::Global_StartPlaying() {
+  if (!TimelineActive()) return;
   FMainLoop.StartPlaying = false;
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPlaying);
 }
 
 void TFormMehrspurEditor::Global_PausePlaying() {
+  if (!TimelineActive()) return;
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPaused);
 }
 
 void TFormMehrspurEditor::Global_StopPlaying() {
+  if (!TimelineActive()) return;
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msStopped);
 }
 
 void TFormMehrspurEditor::StartPause(int32_t Mode) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm) return;
-  if (Mode == 1 || (Mode == 0 && gmm->Status() != msPlaying))
+  // Both toggles share one guard time: a bouncing key toggles once.
+  const int64_t now = GetGlobalMSecClock();
+  if (now - g_LastToggleTime < 100) return;
+  g_LastToggleTime = now;
+  if (Mode == 1 || (Mode == 0 && !TransportPlaying()))
     Global_StartPlaying();
   else
     Global_PausePlaying();
@@ -356,6 +561,9 @@ void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
                                             QStringLiteral("Confirm closing software"), MB_OKCANCEL, 10000);
       CanClose = answer == IDOK;
     }
+    // Each modified project asks in turn; Cancel keeps the program running.
+    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i)
+      if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) CanClose = sheet->CanClose();
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromUtf8(e.what()));
     CanClose = false;
@@ -394,6 +602,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     });
     ShutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), [] {});
     MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened projects)..."), true);
+    Close_AllSheets();
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
     ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
     ShutdownStep(QStringLiteral("Saving explorer cache"), [] {});
@@ -438,7 +647,8 @@ void TFormMehrspurEditor::ApplicationFormClose() {
 }
 
 void TFormMehrspurEditor::FormWillBeClosed() {
-  TFormORV::FormWillBeClosed();
+  TForm_Editor::FormWillBeClosed();
+  FProjekte->WriteProjectHistory();
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);

@@ -10,20 +10,22 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "playback/MehrspurEditor_MainLoop.h"
-#include "ui/Form_ORV.h"
+#include "ui/Form_Editor.h"
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QTimer;
 class TQMTMultiValueInformator;
+class TMehrspurEditorProjekte;
 
-class TFormMehrspurEditor : public TFormORV,
+class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
                             public IMehrspurEditorHost,
                             public IUIFoundationHost {
@@ -40,6 +42,22 @@ class TFormMehrspurEditor : public TFormORV,
   // Closes without asking (termination request, unattended close).
   void CloseWithoutConfirmation();
   bool FormClose_DONE() const { return FFormClose_DONE; }
+  TMehrspurEditorProjekte& Projekte() const { return *FProjekte; }
+
+  // ---- project tabs ----
+  // F3: the non-native open dialog, then the project list (a new name creates the project).
+  void Project_Open();
+  void Project_Save();
+  virtual bool TransportPlaying() const;
+  // Tabs do not change while the transport plays.
+  void PageControl_DateienChanging(QObject* Sender, bool& AllowChange) override;
+  // The keys, the wheel and the shortcuts of every window of the program, in their order:
+  // a typed ID first, then Esc, then the shortcuts (never while AltGr is held).
+  bool ApplicationEventsMessage(QObject* Watched, QEvent* Event);
+  // The command ID typed with the digit actions; Esc and Delete clear it.
+  const QString& TypedID() const { return FTypedID; }
+  // A file name opens (projects); every other text goes to the remote-command executor.
+  void Execute_RemoteCommandString(const QString& Command) override;
 
   // ---- TFormORV ----
   void FormCloseQuery(QObject* Sender, bool& CanClose) override;
@@ -71,12 +89,18 @@ class TFormMehrspurEditor : public TFormORV,
   void Global_PausePlaying() override;
   void Global_StopPlaying() override;
   void StartPause(int32_t Mode) override;
-  void MainWindowInheritedIdleAction(int64_t IdleTime) override { TFormORV::IdleAction(this, IdleTime); }
+  void MainWindowInheritedIdleAction(int64_t IdleTime) override { TForm_Editor::IdleAction(this, IdleTime); }
   TQMTMultiValueInformator* InfoMeter(int32_t Index) const override;
   bool InfoToolbarVisible() const override;
   void WindowManager_SaveWindowSettings(int32_t Index) override;
   void WindowManager_RestoreWindowSettings(int32_t Index) override;
   void WindowManager_ArrangeWindows_Dododize() override;
+  bool TimelineActive() const override;
+  void Timeline_SetLocator(int64_t Position) override;
+  void Timeline_IdleAction(int64_t IdleTime) override;
+  bool ProjectHasFile() const override;
+  bool ProjectModified() const override;
+  bool ProjectHistoryEmpty() const override;
 
   // ---- IUIFoundationHost ----
   QWidget* MainWindow() const override { return const_cast<TFormMehrspurEditor*>(this); }
@@ -87,6 +111,11 @@ class TFormMehrspurEditor : public TFormORV,
   QAction* Action_Playback_Start = nullptr;
   QAction* Action_Playback_Pause = nullptr;
   QAction* Action_Playback_Stop = nullptr;
+  QAction* Action_Playback_StartPause = nullptr;
+  QAction* Action_Project_Openproject = nullptr;
+  QAction* Action_Project_Saveproject = nullptr;
+  QWidget* TabSheet_NoProjectLoaded = nullptr;
+  QLabel* Label_VersionInfo = nullptr;
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -97,6 +126,7 @@ class TFormMehrspurEditor : public TFormORV,
   void ApplicationFormClose();
 
   TMehrspurEditor_MainLoop FMainLoop;
+  std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;
@@ -109,6 +139,10 @@ class TFormMehrspurEditor : public TFormORV,
   bool FCloseWithoutConfirmation = false;
   bool FFormClose_DONE = false;
   bool FShownLogged = false;
+  bool FAltGrDown = false;
+  QString FTypedID;
+  int32_t FLastKeyCode = -1;
+  QObject* FApplicationEvents = nullptr;
 };
 
 // The main window while it exists; nullptr before and after.

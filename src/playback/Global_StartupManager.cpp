@@ -22,7 +22,11 @@
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORV_VisualStyles.h"
 
+#include "project/CommandList_Manager_Registry.h"
+#include "project/MehrSpurProjekt_Manager.h"
+
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -95,6 +99,7 @@ bool StartupManager_Enter(const QString&) {
 bool StartupManager_Leave(const QString&) {
   const bool wasFirst = g_FirstInstance;
   if (!StartupManager_CountLeave()) return wasFirst;
+  if (GlobalMehrspurProjektDateiManager()) CommandListManagerUnit_Done();
   SearchPath_Manager_Finalization();
   CachedFile_Manager_Finalization();
   FinalizeGlobalDefinitions();
@@ -129,7 +134,11 @@ void QueueCommandLineFiles(bool SecondInstance, const QStringList& Parameters) {
   const QStringList entries = JoinCommandLineEntries(Parameters);
   if (!entries.isEmpty()) {
     TGlobalRegistryManager* registry = GetGlobalRegistryManager();
-    for (const QString& e : entries) registry->AddCommandToExecute(e);
+    // The running instance has another working folder: a relative name is made absolute here.
+    for (const QString& e : entries) {
+      const QFileInfo file(e);
+      registry->AddCommandToExecute(file.isRelative() && file.exists() ? file.absoluteFilePath() : e);
+    }
   }
   // A messenger ends now: whatever made the registry manager, it goes with it.
   if (SecondInstance && GlobalRegistryManager) FreeAndNilLogged(GlobalRegistryManager);
@@ -159,6 +168,8 @@ bool ProgramStartupProcedure(IGMM_SubManagerFactory* Factory) {
   // keeps one installed earlier.
   if (Factory) SetGMMSubManagerFactory(Factory);
   if (!TGlobalMediaManager::CheckSystemSettings(true)) return false;
+  // The command classes and the list of open projects (first instance only).
+  CommandListManagerUnit_Init();
   FileTypeClassPrefix = EditionFileTypeClassPrefix();
   NumberOfPCOMDeviceAddresses = 1;
   if (QCoreApplication* app = QCoreApplication::instance())

@@ -80,3 +80,7 @@ IMehrspurEditorHost& MehrspurEditorHost() {
 }
 
 bool MehrspurEditorHostInstalled() { return g_Host.Installed() != nullptr; }
+
+void IMehrspurEditorHost::Execute_RemoteCommandString(const QString& Command) {
+  RemoteCommandsExecutor()->ExecuteCommand(Command);
+}

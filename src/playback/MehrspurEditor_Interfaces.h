@@ -8,6 +8,7 @@
 // unless a test installs its own.
 
 #include "playback/GlobalMedia_Manager_Types.h"
+#include "project/CommandList_Manager_StoreHooks.h"  // TSBMModus
 
 #include <QString>
 
@@ -151,6 +152,8 @@ class IMehrspurEditorHost {
   virtual bool ExplorerInitialized() const { return true; }
   virtual void Explorer_FinishInitialization() {}
   virtual bool VisualEngineStarted() const { return true; }
+  // One entry of the hand-over queue; the default hands it to the remote-command executor.
+  virtual void Execute_RemoteCommandString(const QString& Command);
 
   // -- visual style change --
   virtual bool ActivateStyle(const QString& /*Name*/) { return false; }

@@ -486,7 +486,7 @@ bool TMehrspurEditor_MainLoop::CheckRegistryForApplicationCommands(bool OnlyChec
   TGlobalRegistryManager* registry = GetGlobalRegistryManager();
   QString entry;
   if (registry->GetNextCommandToExecute(entry, false)) {
-    RemoteCommandsExecutor()->ExecuteCommand(entry);
+    MehrspurEditorHost().Execute_RemoteCommandString(entry);
     return true;
   }
   event->Reset();

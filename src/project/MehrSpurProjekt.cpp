@@ -295,10 +295,8 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
     if (answer == IDCANCEL) CanClose = false;
     return;
   }
-  if (MehrSpurControlHook().IsMehrSpurControl(FMehrSpurControl))
-    SaveProjekt(FMehrSpurControl);
-  else
-    CanClose = false;
+  // A failed save keeps the tab: closing it would lose the edits.
+  CanClose = MehrSpurControlHook().IsMehrSpurControl(FMehrSpurControl) && SaveProjekt(FMehrSpurControl);
 }
 
 // ---- renaming ------------------------------------------------------------------------------
@@ -317,7 +315,7 @@ bool TMehrSpurProjekt::DoRenameProjekt(const QString& NewName) {
     return true;
   }
   if (FileExistsEx(NewName) && AskUser(QStringLiteral("Overwrite file: ") + NewName + QStringLiteral(" ?"),
-                                       QStringLiteral("Project already exists!"), MB_YESNO) != IDYES)
+                                       QStringLiteral("Project already exists!"), MB_YESNO | MB_DEFBUTTON2) != IDYES)
     return false;
   const QString oldName = GetDataFileName();
   if (!SameTextCI(NewName, oldName) && !ProjektServicesHook().Rename_Sheet(this, NewName)) {
@@ -397,6 +395,9 @@ bool TMehrSpurProjekt::SaveProjekt(TBaseCustomMehrSpurControl* Control) {
   if (result)
     CommandListManagerLog(QStringLiteral("Saving project: ") + name + QStringLiteral("...OK (in ") +
                           transport.MSToTimeStr(GetGlobalMSecClock() - start) + QStringLiteral(")"));
+  else if (!ProgramClosing.load())
+    AskUser(QStringLiteral("Saving project [") + name + QStringLiteral("] FAILED!\r\nThe project stays open and modified."),
+            QStringLiteral("Error saving the project"), MB_OK | MB_ICONERROR);
   return result;
 }
 

@@ -1,0 +1,288 @@
+#include "main_window/MehrspurEditor_Projekte.h"
+
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "project/CommandList_Manager_StoreHooks.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "timeline/MehrSpur_Component.h"
+#include "ui/Form_Editor.h"
+#include "ui/Form_ORVBaseClass.h"
+#include "ui/ORVDialogMessage.h"
+
+#include <QFileInfo>
+#include <QPointer>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+TMehrspurEditorProjekte* g_Current = nullptr;
+
+const QString kLogTag = QStringLiteral("ORV Multitrack-Editor");
+const QString kHistorySection = QStringLiteral("Project-history");
+constexpr int kHistoryMax = 10;
+
+void Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
+
+// Owns the document of one tab. Made before the timeline: children go in the order they were
+// made, so the document is unbound from a still living timeline and then freed.
+class TProjektHolder : public QObject {
+ public:
+  TProjektHolder(TDateiSheet* Sheet, TMehrSpurProjekt* Projekt) : QObject(Sheet), FProjekt(Projekt) {
+    setObjectName(QStringLiteral("ProjektHolder"));
+  }
+  ~TProjektHolder() override {
+    if (FTimeline) FTimeline->BindMehrSpurProjekt(nullptr);
+    delete FProjekt;
+  }
+  TMehrSpurProjekt* Projekt() const { return FProjekt; }
+  QPointer<TMehrSpurControl> FTimeline;
+
+ private:
+  TMehrSpurProjekt* FProjekt;
+};
+
+TProjektHolder* HolderOf(TDateiSheet* Sheet) {
+  return Sheet ? Sheet->findChild<TProjektHolder*>(QStringLiteral("ProjektHolder"), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
+
+// ---- the forwarders the wiring installs ----
+
+class TProjektServicesForwarder final : public IProjektServicesHook {
+ public:
+  bool IsMainWindowVisible() override { return g_Current && g_Current->IsMainWindowVisible(); }
+  bool ForcedExitPending() override { return g_Current && g_Current->ForcedExitPending(); }
+  bool IsModalLoopActive() override { return ::IsModalLoopActive(); }
+  void CloseSheetOfFile(const QString& FileName) override {
+    if (g_Current) g_Current->CloseSheetOfFile(FileName);
+  }
+  bool Rename_Sheet(TMehrSpurProjekt* Projekt, const QString& NewName) override {
+    return g_Current ? g_Current->Rename_Sheet(Projekt, NewName) : true;
+  }
+  bool SelectDatei(const QString& FileName) override { return g_Current && g_Current->SelectDatei(FileName); }
+  void Sheet_Open(const QString& FileName) override {
+    if (g_Current) g_Current->Sheet_Open(FileName);
+  }
+};
+
+// The store's questions are the timed box; the rest keeps the store's own answers.
+class TStoreServices final : public IStoreServicesHook {
+ public:
+  int32_t MessageBox(const QString& Text, const QString& Caption, int32_t Flags, int32_t TimeOutMs) override {
+    return TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMs);
+  }
+};
+
+TProjektServicesForwarder g_ProjektServices;
+TStoreServices g_StoreServices;
+
+}  // namespace
+
+void InstallMainWindowProjectHooks() {
+  SetProjektServicesHook(&g_ProjektServices);
+  SetStoreServicesHook(&g_StoreServices);
+}
+
+void RemoveMainWindowProjectHooks() {
+  SetStoreServicesHook(nullptr);
+  SetProjektServicesHook(nullptr);
+}
+
+TMehrspurEditorProjekte* TMehrspurEditorProjekte::Current() { return g_Current; }
+
+TMehrspurEditorProjekte::TMehrspurEditorProjekte(TForm_Editor& Window, TMehrspurEditorProjekteHost Host)
+    : FWindow(Window), FHost(std::move(Host)) {
+  g_Current = this;
+}
+
+TMehrspurEditorProjekte::~TMehrspurEditorProjekte() {
+  if (g_Current == this) g_Current = nullptr;
+}
+
+TMehrSpurControl* TMehrspurEditorProjekte::TimelineOfSheet(TDateiSheet* Sheet) const {
+  TProjektHolder* holder = HolderOf(Sheet);
+  return holder ? holder->FTimeline.data() : nullptr;
+}
+
+TMehrSpurProjekt* TMehrspurEditorProjekte::ProjektOfSheet(TDateiSheet* Sheet) const {
+  TProjektHolder* holder = HolderOf(Sheet);
+  return holder ? holder->Projekt() : nullptr;
+}
+
+TMehrSpurControl* TMehrspurEditorProjekte::AssignedMehrSpurControl() const {
+  return TimelineOfSheet(FWindow.ActiveSheet());
+}
+
+TMehrSpurProjekt* TMehrspurEditorProjekte::ActiveProjekt() const { return ProjektOfSheet(FWindow.ActiveSheet()); }
+
+QString TMehrspurEditorProjekte::TitleSuffix() const {
+  TMehrSpurProjekt* p = ActiveProjekt();
+  return p && p->FileDirty() ? QStringLiteral("[Modified]") : QString();
+}
+
+void TMehrspurEditorProjekte::Timeline_IdleAction(int64_t IdleTime) {
+  if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->IdleAction(nullptr, IdleTime);
+}
+
+void TMehrspurEditorProjekte::Timeline_SetLocator(int64_t Position) {
+  if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->SetLocator(Position);
+}
+
+bool TMehrspurEditorProjekte::ActiveProjektModified() const {
+  TMehrSpurProjekt* p = ActiveProjekt();
+  return p && p->FileDirty();
+}
+
+bool TMehrspurEditorProjekte::Timeline_MouseWheel(const QPoint& GlobalPos, int32_t Distance,
+                                                  Qt::KeyboardModifiers Modifiers) {
+  TMehrSpurControl* t = AssignedMehrSpurControl();
+  if (!t || !t->rect().contains(t->mapFromGlobal(GlobalPos))) return false;
+  const Qt::KeyboardModifiers mods = Modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (mods == Qt::NoModifier)
+    t->ScrollVertical(-(Distance / 3));
+  else if (mods == Qt::ShiftModifier)
+    t->SetPosition(t->Position() - static_cast<int64_t>(std::llround(t->SamplesPerPixel() * (Distance / 3))));
+  else if (mods == Qt::ControlModifier)
+    t->MouseWheel(0, Distance, Qt::ControlModifier);
+  return true;
+}
+
+void TMehrspurEditorProjekte::CopyActiveFromGMM() {
+  if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->CopyFromGMM();
+}
+
+void TMehrspurEditorProjekte::FreeAllSheets() {
+  for (int i = FWindow.PageControl_Dateien->count() - 1; i >= 0; --i)
+    if (auto* sheet = qobject_cast<TDateiSheet*>(FWindow.PageControl_Dateien->widget(i))) delete sheet;
+}
+
+// ---- opening ----
+
+void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
+  struct TOpeningFlag {
+    TMehrspurEditorProjekteHost& Host;
+    explicit TOpeningFlag(TMehrspurEditorProjekteHost& H) : Host(H) {
+      if (Host.SetProjectOpening) Host.SetProjectOpening(true);
+    }
+    ~TOpeningFlag() {
+      if (Host.SetProjectOpening) Host.SetProjectOpening(false);
+    }
+  } opening(FHost);
+  if (FHost.HideNoProjectTab) FHost.HideNoProjectTab();
+  if (TMehrSpurControl* left = AssignedMehrSpurControl()) left->CopyFromGMM();
+  TDateiSheet* sheet = FWindow.TForm_Editor::Sheet_Open(FileName);
+  if (!sheet) return;
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  bool opened = false;
+  try {
+    auto* doc = new TMehrSpurProjekt(list);
+    auto* holder = new TProjektHolder(sheet, doc);
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* timeline = new TMehrSpurControl(sheet);
+    timeline->setObjectName(QStringLiteral("MehrSpurControl"));
+    layout->addWidget(timeline);
+    holder->FTimeline = timeline;
+    doc->SetProjektDateiName(FileName);
+    doc->OnFileDirtyChanged = [this](TMehrSpurProjekt*) { FWindow.DisplayTitel(); };
+    doc->EvProjectSaved = [this](void*, const QString& Name) { AddToProjectHistory(Name); };
+    timeline->BindMehrSpurProjekt(doc);
+    if (doc->OpenProjekt(timeline)) {
+      sheet->OnCloseQuery = [doc](TDateiSheet*) {
+        bool canClose = true;
+        doc->CloseQuery(canClose);
+        return canClose;
+      };
+      timeline->SetLocator(0);
+      FWindow.Verbinde();
+      FWindow.DisplayTitel();
+      AddToProjectHistory(doc->GetProjektDateiName());
+      opened = true;
+    }
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("TFormMehrspurEditor.Sheet_Open(") + FileName + QStringLiteral(") exception: ") +
+        QString::fromUtf8(e.what()));
+  }
+  if (!opened) {
+    // A failed load leaves no tab; the document goes with it and the file stays as it was.
+    sheet->OnCloseQuery = nullptr;
+    FWindow.Sheet_Close(FileName);
+  }
+}
+
+bool TMehrspurEditorProjekte::OpenProjectFile(const QString& FileName) {
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  return list && list->Get_MehrSpurProjektDatei(FileName, false, true, false) != nullptr;
+}
+
+bool TMehrspurEditorProjekte::OpenRemoteFile(const QString& Text) {
+  if (IsProjectFile(Text, true)) {
+    if (TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager())
+      list->Get_MehrSpurProjektDatei(Text, true, false, false);
+    return true;
+  }
+  if (IsWaveFile(Text) || IsCurveFile(Text)) {
+    Log(QStringLiteral("Not opened from the command line: ") + Text);
+    return true;
+  }
+  return false;
+}
+
+bool TMehrspurEditorProjekte::SaveActiveProject() {
+  TMehrSpurProjekt* doc = ActiveProjekt();
+  TMehrSpurControl* timeline = AssignedMehrSpurControl();
+  if (!doc || !timeline || IsSystemBusy()) return false;
+  const bool saved = doc->SaveProjekt(timeline);
+  FWindow.DisplayTitel();
+  return saved;
+}
+
+// ---- the project list's services ----
+
+bool TMehrspurEditorProjekte::IsMainWindowVisible() { return FHost.MainWindowVisible && FHost.MainWindowVisible(); }
+bool TMehrspurEditorProjekte::ForcedExitPending() { return FHost.ForcedExitPending && FHost.ForcedExitPending(); }
+bool TMehrspurEditorProjekte::IsModalLoopActive() { return ::IsModalLoopActive(); }
+
+void TMehrspurEditorProjekte::CloseSheetOfFile(const QString& FileName) { FWindow.Sheet_Close(FileName); }
+
+bool TMehrspurEditorProjekte::Rename_Sheet(TMehrSpurProjekt* Projekt, const QString& NewName) {
+  for (int i = 0; i < FWindow.PageControl_Dateien->count(); ++i) {
+    auto* sheet = qobject_cast<TDateiSheet*>(FWindow.PageControl_Dateien->widget(i));
+    if (sheet && ProjektOfSheet(sheet) == Projekt) return FWindow.Rename_Sheet(sheet->FileName(), NewName);
+  }
+  return false;
+}
+
+bool TMehrspurEditorProjekte::SelectDatei(const QString& FileName) { return FWindow.SelectDatei(FileName); }
+
+// ---- history ----
+
+void TMehrspurEditorProjekte::AddToProjectHistory(const QString& FileName) {
+  if (FileName.isEmpty()) return;
+  FProjectHistoryList.removeIf([&](const QString& s) { return s.compare(FileName, Qt::CaseInsensitive) == 0; });
+  while (FProjectHistoryList.size() >= kHistoryMax) FProjectHistoryList.removeFirst();
+  FProjectHistoryList << FileName;
+}
+
+void TMehrspurEditorProjekte::ReadProjectHistory() {
+  const int count = GlobalSettings_ReadInteger(kHistorySection, QStringLiteral("Count"), 0);
+  for (int i = 0; i < count; ++i)
+    AddToProjectHistory(GlobalSettings_ReadString(kHistorySection, QStringLiteral("Entry_") + QString::number(i),
+                                                  QString()));
+}
+
+void TMehrspurEditorProjekte::WriteProjectHistory() const {
+  GlobalSettings_WriteInteger(kHistorySection, QStringLiteral("Count"), static_cast<int>(FProjectHistoryList.size()));
+  for (qsizetype i = 0; i < FProjectHistoryList.size(); ++i)
+    GlobalSettings_WriteString(kHistorySection, QStringLiteral("Entry_") + QString::number(i),
+                               FProjectHistoryList[i]);
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The project tabs of the main window: each open project document is one TDateiSheet of the
+// window's page control holding the document's timeline. The project list reaches the window
+// through IProjektServicesHook; the wiring installs the forwarders of
+// InstallMainWindowProjectHooks, which answer neutrally while no main window exists.
+// Kept apart from the window's own header: the transport's headers and the timeline's do not
+// go into one unit. Main thread only.
+
+#include "project/MehrSpurProjekt_Hooks.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class TForm_Editor;
+class TDateiSheet;
+class TMehrSpurControl;
+class TMehrSpurProjekt;
+
+// What the tabs ask of the window they live in.
+struct TMehrspurEditorProjekteHost {
+  std::function<bool()> MainWindowVisible;
+  std::function<bool()> ForcedExitPending;
+  // The tab-opening flag of the main loop.
+  std::function<void(bool)> SetProjectOpening;
+  // The placeholder tab is taken away by the first opened project.
+  std::function<void()> HideNoProjectTab;
+};
+
+class TMehrspurEditorProjekte : public IProjektServicesHook {
+ public:
+  TMehrspurEditorProjekte(TForm_Editor& Window, TMehrspurEditorProjekteHost Host);
+  ~TMehrspurEditorProjekte() override;
+
+  // The tabs of the main window while it exists; nullptr before and after.
+  static TMehrspurEditorProjekte* Current();
+
+  // The timeline of the active tab, or nullptr.
+  TMehrSpurControl* AssignedMehrSpurControl() const;
+  TMehrSpurProjekt* ActiveProjekt() const;
+  TMehrSpurProjekt* ProjektOfSheet(TDateiSheet* Sheet) const;
+  TMehrSpurControl* TimelineOfSheet(TDateiSheet* Sheet) const;
+
+  // A project file found (searched, not created) through the project list; a curve file into
+  // the curve list; a wave file is logged. False for every other text.
+  bool OpenRemoteFile(const QString& Text);
+  // Get_MehrSpurProjektDatei without search, creating a missing file.
+  bool OpenProjectFile(const QString& FileName);
+  // True when saved; the title follows the modified flag.
+  bool SaveActiveProject();
+  // The active timeline's share of the main loop.
+  void Timeline_IdleAction(int64_t IdleTime);
+  void Timeline_SetLocator(int64_t Position);
+  bool ActiveProjektModified() const;
+  // The project being left keeps the transport's latest settings.
+  void CopyActiveFromGMM();
+  // The wheel over the active timeline (global position): Distance already clamped; none
+  // scrolls the tracks by Distance / 3, Shift moves the view, Ctrl zooms. False elsewhere.
+  bool Timeline_MouseWheel(const QPoint& GlobalPos, int32_t Distance, Qt::KeyboardModifiers Modifiers);
+  // Every tab freed without asking (the window goes).
+  void FreeAllSheets();
+  // The tab caption's suffix of the active document: "[Modified]" while it is dirty.
+  QString TitleSuffix() const;
+
+  // At most 10 names, oldest first; a name added again moves to the end.
+  void AddToProjectHistory(const QString& FileName);
+  const QStringList& ProjectHistoryList() const { return FProjectHistoryList; }
+  void ReadProjectHistory();
+  void WriteProjectHistory() const;
+
+  // ---- IProjektServicesHook ----
+  bool IsMainWindowVisible() override;
+  bool ForcedExitPending() override;
+  bool IsModalLoopActive() override;
+  void CloseSheetOfFile(const QString& FileName) override;
+  bool Rename_Sheet(TMehrSpurProjekt* Projekt, const QString& NewName) override;
+  bool SelectDatei(const QString& FileName) override;
+  void Sheet_Open(const QString& FileName) override;
+
+ private:
+  TForm_Editor& FWindow;
+  TMehrspurEditorProjekteHost FHost;
+  QStringList FProjectHistoryList;
+};
+
+// Installed by the wiring: the project list's services and the store's message box (the timed
+// box).
+void InstallMainWindowProjectHooks();
+void RemoveMainWindowProjectHooks();

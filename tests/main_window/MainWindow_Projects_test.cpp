@@ -1,0 +1,401 @@
+// The main window with the program's start-up and hooks: projects open as tabs (by the open
+// dialog, by name and from the hand-over queue), save with F2, ask before a modified project
+// closes, refuse bad files without leaving a tab, and keep a history of ten.
+
+#include "app/Wiring.h"
+#include "common/LogCapture.h"
+#include "common/TestEnv.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "ui/Form_ORVBaseClass.h"
+#include "ui/UIFoundation_Hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Answers the coming timed boxes in turn with the buttons of these captions and remembers
+// their captions.
+struct TBoxAnswer {
+  QStringList Buttons;
+  QStringList Captions;
+  bool Asked() const { return !Captions.isEmpty(); }
+  QString Caption() const { return Captions.value(0); }
+};
+
+void AnswerNextBox(TBoxAnswer& Answer) {
+  QTimer::singleShot(0, [&Answer] {
+    if (Answer.Captions.size() >= Answer.Buttons.size()) return;
+    const QString button = Answer.Buttons[Answer.Captions.size()];
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible() || !w->inherits("TORVDialogWithTimeOut")) continue;
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text().remove(QLatin1Char('&')).startsWith(button)) {
+          Answer.Captions << w->windowTitle();
+          b->click();
+          break;
+        }
+    }
+    AnswerNextBox(Answer);  // the next one, or this one when not shown yet
+  });
+}
+
+// The real window; with Record set the transport calls are recorded instead of run (the
+// transport plays only with an audio engine) and Playing stands for its status.
+class TTestWindow : public TFormMehrspurEditor {
+ public:
+  TTestWindow() : TFormMehrspurEditor(nullptr, false) {}
+  bool Record = false;
+  bool Playing = false;
+  QStringList Calls;
+  void Global_StartPlaying() override {
+    if (!Record) return TFormMehrspurEditor::Global_StartPlaying();
+    Calls << QStringLiteral("Start");
+    Playing = true;
+  }
+  void Global_PausePlaying() override {
+    if (!Record) return TFormMehrspurEditor::Global_PausePlaying();
+    Calls << QStringLiteral("Pause");
+    Playing = false;
+  }
+  bool TransportPlaying() const override { return Record ? Playing : TFormMehrspurEditor::TransportPlaying(); }
+};
+
+class MainWindowProjects : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallProgramHooks();
+    ASSERT_TRUE(StartupManager_Enter(QStringLiteral("Application")));
+    ASSERT_TRUE(ProgramStartupProcedure(nullptr));
+  }
+  static void TearDownTestSuite() {
+    FreeGlobalMediaManager();
+    StartupManager_Leave(QStringLiteral("Application"));
+    RemoveProgramHooks();
+  }
+  void SetUp() override {
+    ProgramClosing = false;
+    Folder = lvtest::NewTempDir(QStringLiteral("projects"));
+    StartWindow();
+  }
+  void TearDown() override {
+    if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
+    delete Window;
+  }
+  lvtest::TLogCapture Log;
+  void StartWindow() {
+    Window = new TTestWindow();
+    WireMainWindow(Window);
+    InitializeAfterFormsCreated({Window});
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+  }
+  QString Name(const QString& Base) const { return Folder + QLatin1Char('/') + Base + EditionProjectFileType.Ending; }
+  int ProjectTabs() const {
+    int n = 0;
+    for (int i = 0; i < Window->PageControl_Dateien->count(); ++i)
+      n += qobject_cast<TDateiSheet*>(Window->PageControl_Dateien->widget(i)) != nullptr;
+    return n;
+  }
+  TMehrSpurProjekt* Doc() const { return Window->Projekte().ActiveProjekt(); }
+  QString TabText() const {
+    return Window->PageControl_Dateien->tabText(Window->PageControl_Dateien->currentIndex());
+  }
+  // A saved project with an edit password, closed again.
+  QString SavedProject(const QString& Base) {
+    const QString file = Name(Base);
+    EXPECT_TRUE(Window->Projekte().OpenProjectFile(file));
+    Doc()->SetEditPassword(QStringLiteral("secret"));
+    Doc()->SetFileDirty(true);
+    Window->Project_Save();
+    Window->Close_ActiveSheet();
+    return file;
+  }
+  TTestWindow* Window = nullptr;
+  QString Folder;
+};
+
+// Guards against a window whose opening does nothing (no tab), opens a second tab for an open
+// project, or a save that the next reading does not see and that leaves "[Modified]".
+TEST_F(MainWindowProjects, OpensOneTabPerProjectAndF2SavesWhatAFreshDocumentReads) {
+  EXPECT_EQ(Window->PageControl_Dateien->currentWidget(), Window->TabSheet_NoProjectLoaded);
+  EXPECT_EQ(TabText(), QStringLiteral("No project loaded..."));
+  EXPECT_FALSE(Window->Label_VersionInfo->text().isEmpty());
+
+  const QString file = Name(QStringLiteral("Show"));
+  // F3 shows the open dialog; a name that does not exist yet makes a new project.
+  QTimer::singleShot(0, [&file] {
+    std::function<void()> fill = [&file, &fill] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return QTimer::singleShot(10, fill);
+      EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      dialog->selectFile(file);
+      QMetaObject::invokeMethod(dialog, "accept");
+    };
+    fill();
+  });
+  QTest::keyClick(Window, Qt::Key_F3);
+  ASSERT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(Window->PageControl_Dateien->indexOf(Window->TabSheet_NoProjectLoaded), -1);
+  ASSERT_NE(Doc(), nullptr);
+  EXPECT_NE(Window->Projekte().AssignedMehrSpurControl(), nullptr);
+  EXPECT_FALSE(Window->Projekte().OpenProjectFile(file) && ProjectTabs() != 1);
+  EXPECT_EQ(ProjectTabs(), 1);
+
+  Doc()->SetEditPassword(QStringLiteral("secret"));
+  Doc()->SetFileDirty(true);
+  EXPECT_TRUE(TabText().contains(QStringLiteral("[Modified]")));
+  Window->activateWindow();  // back from the dialog
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+  QTest::keyClick(Window, Qt::Key_F2);
+  EXPECT_FALSE(Doc()->FileDirty());
+  EXPECT_FALSE(TabText().contains(QStringLiteral("[Modified]")));
+  ASSERT_TRUE(QFileInfo::exists(file));
+
+  ASSERT_TRUE(Window->Close_ActiveSheet());
+  EXPECT_EQ(ProjectTabs(), 0);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  EXPECT_TRUE(Doc()->CheckEditPassword(QStringLiteral("secret")));
+  EXPECT_FALSE(Doc()->CheckEditPassword(QStringLiteral("other")));
+}
+
+struct TCloseCase {
+  const char* Name;
+  const char* Button;
+  bool TabStays;
+  bool FileChanged;
+};
+class MainWindowClose : public MainWindowProjects, public testing::WithParamInterface<TCloseCase> {};
+
+// Guards against a modified project that closes without asking, a Cancel that closes anyway,
+// and a No that writes the file.
+TEST_P(MainWindowClose, AModifiedProjectAsksBeforeItsTabCloses) {
+  const QString file = SavedProject(QStringLiteral("Asked"));
+  const QByteArray before = lvtest::ReadFile(file);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  Doc()->SetEditPassword(QStringLiteral("changed"));
+  Doc()->SetFileDirty(true);
+  TBoxAnswer answer{{QString::fromLatin1(GetParam().Button)}};
+  AnswerNextBox(answer);
+  const bool closed = Window->Close_ActiveSheet();
+  EXPECT_TRUE(answer.Asked());
+  EXPECT_EQ(answer.Caption(), QStringLiteral("[Asked") + EditionProjectFileType.Ending + QStringLiteral("] modified"));
+  EXPECT_EQ(closed, !GetParam().TabStays);
+  EXPECT_EQ(ProjectTabs(), GetParam().TabStays ? 1 : 0);
+  EXPECT_EQ(lvtest::ReadFile(file) != before, GetParam().FileChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MainWindowClose,
+                         testing::Values(TCloseCase{"Cancel", "Cancel", true, false},
+                                         TCloseCase{"No", "No", false, false},
+                                         TCloseCase{"Yes", "Yes", false, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against a failed save reported as done, and a Yes at the close question that closes
+// the tab although the save failed (the edits would be lost).
+TEST_F(MainWindowProjects, AFailedSaveKeepsTheProjectModifiedAndItsTabOpen) {
+  const QString file = SavedProject(QStringLiteral("Locked"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  const QByteArray before = lvtest::ReadFile(file);
+  // The copy that keeps the previous file cannot be made: the save stops before the file.
+  ASSERT_TRUE(lvtest::WriteFile(file + QStringLiteral("_Backup_Previous/blocker"), "x"));
+  Doc()->SetEditPassword(QStringLiteral("changed"));
+  Doc()->SetFileDirty(true);
+
+  TBoxAnswer saveReport{{QStringLiteral("OK")}};
+  AnswerNextBox(saveReport);
+  Window->Project_Save();
+  EXPECT_EQ(saveReport.Captions, QStringList{QStringLiteral("Error saving the project")});
+  EXPECT_TRUE(Doc()->FileDirty());
+  EXPECT_TRUE(TabText().contains(QStringLiteral("[Modified]")));
+
+  TBoxAnswer close{{QStringLiteral("Yes"), QStringLiteral("OK")}};
+  AnswerNextBox(close);
+  EXPECT_FALSE(Window->Close_ActiveSheet());
+  EXPECT_EQ(close.Captions.size(), 2);
+  EXPECT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(lvtest::ReadFile(file), before);
+}
+
+// Guards against the overwrite question of a rename taking Yes when nobody answers.
+TEST_F(MainWindowProjects, AnUnansweredOverwriteQuestionKeepsTheOtherFile) {
+  const QString other = SavedProject(QStringLiteral("Other"));
+  const QByteArray before = lvtest::ReadFile(other);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Renamed"))));
+  UnattendedClose = true;  // the question times out at once
+  EXPECT_FALSE(Doc()->RenameProjekt(other));
+  UnattendedClose = false;
+  EXPECT_EQ(Doc()->GetProjektDateiName(), Name(QStringLiteral("Renamed")));
+  EXPECT_EQ(lvtest::ReadFile(other), before);
+}
+
+struct TKeyCase {
+  const char* Name;
+  std::function<void(QWidget*)> Press;
+  QStringList Want;
+};
+class MainWindowKeys : public MainWindowProjects, public testing::WithParamInterface<TKeyCase> {};
+
+void Space(QWidget* W) { QTest::keyClick(W, Qt::Key_Space); }
+
+// Guards against Space that does not reach the transport, a bouncing key that toggles twice,
+// and Ctrl+Space taken by another action than start.
+TEST_P(MainWindowKeys, TransportKeysReachTheTransportActions) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Keys"))));
+  Window->Record = true;
+  QTest::qWait(120);  // past the toggle guard of an earlier case
+  GetParam().Press(Window);
+  EXPECT_EQ(Window->Calls, GetParam().Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainWindowKeys,
+    testing::Values(TKeyCase{"SpaceStarts", &Space, {"Start"}},
+                    TKeyCase{"SpaceTwiceToggles",
+                             [](QWidget* W) {
+                               Space(W);
+                               QTest::qWait(150);
+                               Space(W);
+                             },
+                             {"Start", "Pause"}},
+                    TKeyCase{"TwoPresses50msApartToggleOnce",
+                             [](QWidget* W) {
+                               Space(W);
+                               QTest::qWait(50);
+                               Space(W);
+                             },
+                             {"Start"}},
+                    TKeyCase{"CtrlSpaceStarts",
+                             [](QWidget* W) { QTest::keyClick(W, Qt::Key_Space, Qt::ControlModifier); },
+                             {"Start"}},
+                    TKeyCase{"ShiftSpacePauses",
+                             [](QWidget* W) { QTest::keyClick(W, Qt::Key_Space, Qt::ShiftModifier); },
+                             {"Pause"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against shortcuts that take the keys of a focused edit, a Delete that deletes while an
+// ID is typed, and AltGr characters that run actions.
+TEST_F(MainWindowProjects, TypedIDsEditsAndAltGr) {
+  QTest::keyClicks(Window, QStringLiteral("12"));
+  EXPECT_EQ(Window->TypedID(), QStringLiteral("12"));
+  QTest::keyClick(Window, Qt::Key_Delete);
+  EXPECT_EQ(Window->TypedID(), QString());
+
+  QTest::sendKeyEvent(QTest::Press, Window, Qt::Key_AltGr, QString(), Qt::NoModifier);
+  QTest::keyClick(Window, Qt::Key_7, Qt::GroupSwitchModifier);
+  QTest::sendKeyEvent(QTest::Release, Window, Qt::Key_AltGr, QString(), Qt::GroupSwitchModifier);
+  EXPECT_EQ(Window->TypedID(), QString());
+
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Edit"))));
+  Doc()->SetFileDirty(true);
+  auto* edit = new QLineEdit(Window);
+  edit->show();
+  edit->setFocus();
+  Window->Record = true;
+  QTest::keyClicks(edit, QStringLiteral("3 a"));
+  EXPECT_EQ(edit->text(), QStringLiteral("3 a"));
+  EXPECT_TRUE(Window->Calls.isEmpty()) << "Space went to the transport";
+  EXPECT_EQ(Window->TypedID(), QString());
+  QTest::keyClick(edit, Qt::Key_F2);  // function keys still work
+  EXPECT_FALSE(Doc()->FileDirty());
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_FALSE(edit->hasFocus());
+}
+
+// Guards against a tab change while playing: the transport would play the wrong project.
+TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("First"))));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Second"))));
+  QTabBar* bar = Window->PageControl_Dateien->tabBar();
+  Window->Record = true;
+  Window->Playing = true;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 1);
+  Window->Playing = false;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 0);
+}
+
+struct TBadFile {
+  const char* Name;
+  QByteArray Bytes;
+};
+class MainWindowBadFile : public MainWindowProjects, public testing::WithParamInterface<TBadFile> {};
+
+// Guards against a file that cannot be read leaving an empty tab behind or being rewritten.
+TEST_P(MainWindowBadFile, LeavesNoTabAndTheFileAsItWas) {
+  const QString file = Name(QString::fromLatin1(GetParam().Name));
+  QByteArray bytes = GetParam().Bytes;
+  if (bytes == "cut") {
+    const QByteArray whole = lvtest::ReadFile(SavedProject(QStringLiteral("Whole")));
+    bytes = whole.left(whole.size() / 3);
+  }
+  ASSERT_TRUE(lvtest::WriteFile(file, bytes));
+  UnattendedClose = true;  // the reason's box times out at once
+  Window->Projekte().OpenProjectFile(file);
+  UnattendedClose = false;
+  EXPECT_EQ(ProjectTabs(), 0);
+  EXPECT_TRUE(GlobalMehrspurProjektDateiManager()->NoProjectOpen());
+  EXPECT_EQ(lvtest::ReadFile(file), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MainWindowBadFile,
+                         testing::Values(TBadFile{"Empty", QByteArray()},
+                                         TBadFile{"Binary", QByteArray("\x00\xff\x13\x37\x00\x01garbage\x00", 16)},
+                                         TBadFile{"Cut", QByteArray("cut")}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against a second start whose relative name the running instance (another working
+// folder) cannot find, and against texts that are not files being taken for files.
+TEST_F(MainWindowProjects, TheHandOverQueueOpensARelativeNameFromAnotherFolder) {
+  const QString file = SavedProject(QStringLiteral("Handed"));
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Folder));
+  QueueCommandLineFiles(false, {QFileInfo(file).fileName()});
+  ASSERT_TRUE(QDir::setCurrent(old));
+  QString entry;
+  ASSERT_TRUE(GetGlobalRegistryManager()->GetNextCommandToExecute(entry, true));
+  EXPECT_EQ(entry, file);
+  EXPECT_TRUE(Window->MainLoop().CheckRegistryForApplicationCommands(false));
+  EXPECT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(Doc()->GetProjektDateiName(), file);
+}
+
+// Guards against a history that grows without end, loses its order or its entries at a restart.
+TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARestart) {
+  QStringList names;
+  for (int i = 0; i < 12; ++i) names << Name(QStringLiteral("H%1").arg(i));
+  for (const QString& n : names) {
+    ASSERT_TRUE(Window->Projekte().OpenProjectFile(n));
+    Window->Close_ActiveSheet();
+  }
+  const QStringList want = names.mid(2);
+  EXPECT_EQ(Window->Projekte().ProjectHistoryList(), want);
+  Window->FormWillBeClosed();
+  delete Window;
+  StartWindow();
+  EXPECT_EQ(Window->Projekte().ProjectHistoryList(), want);
+}
+
+}  // namespace
