@@ -6,6 +6,7 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
@@ -24,9 +25,11 @@ void InstallProgramHooks() {
   InstallPlaybackHooks();
   InstallRenderHooks();
   InstallMainWindowHooks();
+  InstallRemoteHooks();
 }
 
 void RemoveProgramHooks() {
+  RemoveRemoteHooks();
   RemoveMainWindowHooks();
   RemoveRenderHooks();
   RemovePlaybackHooks();
@@ -65,7 +68,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
       {"ProjektServicesHook", "main window"},
-      {"RemoteCommandsExecutor", "remote control"},
+      {"RemoteCommandsHost", "main window"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
