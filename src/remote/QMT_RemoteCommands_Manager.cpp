@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -290,7 +289,16 @@ void TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& Command) {
 
 QStringList TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand) {
   QStringList out;
-  const QStringList lines = CommandStr.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+  QStringList lines;
+  for (qsizetype from = 0; from <= CommandStr.size();) {
+    qsizetype at = from;
+    while (at < CommandStr.size() && CommandStr[at] != QLatin1Char('\r') && CommandStr[at] != QLatin1Char('\n')) ++at;
+    lines << CommandStr.mid(from, at - from);
+    if (at < CommandStr.size() && CommandStr[at] == QLatin1Char('\r') && at + 1 < CommandStr.size() &&
+        CommandStr[at + 1] == QLatin1Char('\n'))
+      ++at;
+    from = at + 1;
+  }
   for (const QString& line : lines) {
     if (line.size() <= 1) continue;
     if (IsOnlyOneCommand) {
@@ -354,7 +362,8 @@ QStringList TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& Comman
 bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool* IsRepeatableCommand,
                                                  bool IsOnlyOneCommand, bool IsRemoteCommandAndCanBeBlocked,
                                                  TRemoteCommandChannel Channel) {
-  if (IsMainThread()) FResultLastExecuteDescription.clear();
+  const bool onMainThread = IsMainThread();
+  if (onMainThread) FResultLastExecuteDescription.clear();
   if (CommandStr.isEmpty()) return false;
   if (CommandStr.size() > MaxCommandLength) {
     Log(QStringLiteral("Refused remote command of ") + QString::number(CommandStr.size()) +
@@ -369,7 +378,7 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
       return false;
     }
   }
-  if (ExecuteCommand_RekursionsLevel.load() > 0 || !IsMainThread()) {
+  if (ExecuteCommand_RekursionsLevel.load() > 0 || !onMainThread) {
     Log(QStringLiteral("Qeue remote command from non-mainthread(ID:") + QString::number(GetCurrentThreadId()) +
         QStringLiteral("): [") + CommandStr + QStringLiteral("]..."));
     if (Enqueue({CommandStr, IsOnlyOneCommand, IsRemoteCommandAndCanBeBlocked, Channel})) return true;
@@ -393,7 +402,9 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
       SetParameterString(QString());
     }
     result = false;
-    if (QString::compare(command, QStringLiteral(".SILENT_START"), Qt::CaseInsensitive) == 0) continue;
+    static const QString silentStart = QStringLiteral(".SILENT_START");
+    if (command.size() == silentStart.size() && QString::compare(command, silentStart, Qt::CaseInsensitive) == 0)
+      continue;
     if (Log_CommandExecution)
       Log(QStringLiteral("Executing command [") + command + QStringLiteral("] from ") +
           RemoteCommandChannelName(Channel));

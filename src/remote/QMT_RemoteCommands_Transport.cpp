@@ -16,7 +16,8 @@ bool Starting() { return RemoteCommandsHost().StartupOrShutdownActive(); }
 
 bool Prefix(TRow* R, const QString& S) { return StartsWithKeyword(R->CommandBaseString(), S, true); }
 bool Whole(TRow* R, const QString& S) {
-  return QString::compare(R->CommandBaseString(), S, Qt::CaseInsensitive) == 0;
+  return S.size() == R->CommandBaseString().size() &&
+         QString::compare(R->CommandBaseString(), S, Qt::CaseInsensitive) == 0;
 }
 
 // The text after the first '=', at most MaxLen characters (MaxLen < 0: the whole rest).
