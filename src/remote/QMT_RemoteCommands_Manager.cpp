@@ -12,7 +12,10 @@
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 #include "remote/RemoteCommands_ControlTrack.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -225,6 +228,35 @@ TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommands_Manager::CommandByCommandS
   for (int32_t i = 0; i < CommandsCount(); ++i)
     if (QString::compare(Command(i)->CommandBaseString(), CommandStr, Qt::CaseInsensitive) == 0) return Command(i);
   return nullptr;
+}
+
+void TQMT_RemoteCommands_Manager::BuildCommandSelector(QMenu& Menu) {
+  QAction* cancel = Menu.addAction(QStringLiteral("- CANCEL / EXIT -"));
+  cancel->setToolTip(QStringLiteral("Exit and don\u00b4t add anything..."));
+  cancel->setData(-1);
+  for (int32_t i = 0; i < CommandsCount(); ++i) {
+    TQMT_RemoteCommand_CustomCommand* c = Command(i);
+    const qsizetype colon = c->CommandName().indexOf(QLatin1Char(':'));
+    QMenu* parent = &Menu;
+    if (colon >= 0) {
+      const QString group = c->CommandName().left(colon + 1);
+      parent = nullptr;
+      for (QAction* a : Menu.actions())
+        if (a->menu() && a->text() == group) parent = a->menu();
+      if (!parent) parent = Menu.addMenu(group);
+    }
+    QAction* item = parent->addAction(QString::number(i + 1) + QStringLiteral(". ") + c->CommandName() +
+                                      QStringLiteral(" (") + c->CommandBaseString() + QLatin1Char(')'));
+    item->setToolTip(c->CommandDescr());
+    item->setData(i);
+  }
+}
+
+TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommands_Manager::ShowCommandSelector() {
+  QMenu menu;
+  BuildCommandSelector(menu);
+  QAction* chosen = menu.exec(QCursor::pos());
+  return chosen ? Command(chosen->data().toInt()) : nullptr;
 }
 
 QString TQMT_RemoteCommands_Manager::ExtractToNextSpacer(QString& InputStr, const QString& Spacer) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class IRemoteControlTrack;
+class QMenu;
 class TGlobalMediaManager;
 class TQMT_RemoteCommand_CustomCommand;
 class TQMT_RemoteCommand_InputsPreset;
@@ -120,6 +121,11 @@ class TQMT_RemoteCommands_Manager final {
   TQMT_RemoteCommand_CustomCommand* Command(int32_t Index) const { return FCommands.Items(Index); }
   int32_t CommandsCount() const { return FCommands.ItemCount(); }
   TQMT_RemoteCommand_CustomCommand* CommandByCommandStr(const QString& CommandStr) const;
+
+  // The popup: "- CANCEL / EXIT -" first, then one item per row under its caption's group.
+  void BuildCommandSelector(QMenu& Menu);
+  // The row the user picks from the popup at the mouse position, or nullptr.
+  TQMT_RemoteCommand_CustomCommand* ShowCommandSelector();
 
   static QString ExtractToNextSpacer(QString& InputStr, const QString& Spacer);
   void CheckForFreezeScreen();

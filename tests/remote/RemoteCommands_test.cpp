@@ -5,6 +5,9 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_ControlTrack.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <functional>
 #include <thread>
 
@@ -294,6 +297,29 @@ TEST(RemoteSpacer, ExtractToNextSpacer) {
     EXPECT_EQ(TQMT_RemoteCommands_Manager::ExtractToNextSpacer(s, QStringLiteral(";")), QString::fromLatin1(field));
     EXPECT_EQ(s, QString::fromLatin1(rest));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemoteSelector, GroupsRowsUnderTheirCaptionGroup) {
+  TQMT_RemoteCommands_Manager m;
+  m.AddCommand(QStringLiteral("Loose row"), QString(), QStringLiteral(".LOOSE"), {}, false);
+  QMenu menu;
+  m.BuildCommandSelector(menu);
+  const QList<QAction*> top = menu.actions();
+  ASSERT_GE(top.size(), 3);
+  EXPECT_EQ(top[0]->text(), QStringLiteral("- CANCEL / EXIT -"));
+  EXPECT_EQ(top[0]->data().toInt(), -1);
+  // "Loose row" sorts first and has no group; the 27 transport rows share "Playback:".
+  EXPECT_EQ(top[1]->text(), QStringLiteral("1. Loose row (.LOOSE)"));
+  ASSERT_NE(top[2]->menu(), nullptr);
+  EXPECT_EQ(top[2]->text(), QStringLiteral("Playback:"));
+  const QList<QAction*> rows = top[2]->menu()->actions();
+  ASSERT_EQ(rows.size(), 27);
+  EXPECT_EQ(m.Command(rows[0]->data().toInt())->CommandName(), rows[0]->text().section(QStringLiteral(". "), 1).section(QStringLiteral(" ("), 0, 0));
+  EXPECT_EQ(rows[0]->toolTip(), m.Command(rows[0]->data().toInt())->CommandDescr());
 }
 
 }  // namespace
