@@ -69,6 +69,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ProjectVisualCommandsHook", "visual engine"},
       {"ProjektServicesHook", "main window"},
       {"RemoteCommandsHost", "main window"},
+      {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},

@@ -30,6 +30,8 @@ constexpr int64_t kOneSecond = 10'000'000;
 
 void Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 
+IRemoteLivePlayers g_NoPlayers;
+THookSlot<IRemoteLivePlayers> g_Players{"RemoteLivePlayers"};
 IRemoteCommandsHost g_DefaultHost;
 THookSlot<IRemoteCommandsHost> g_Host{"RemoteCommandsHost"};
 
@@ -75,6 +77,13 @@ bool IRemoteCommandsHost::GotoInputID(TQMT_RemoteCommands_Manager& Manager) {
     cm->ExecuteOnJumpHere();
   }
   return true;
+}
+
+void SetRemoteLivePlayers(IRemoteLivePlayers* Players) { g_Players.Set(Players); }
+
+IRemoteLivePlayers& RemoteLivePlayers() {
+  IRemoteLivePlayers* p = g_Players.Installed();
+  return p ? *p : g_NoPlayers;
 }
 
 void SetRemoteCommandsHost(IRemoteCommandsHost* Host) { g_Host.Set(Host); }
@@ -137,6 +146,7 @@ TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommandList::Items(int32_t Index) c
 
 TQMT_RemoteCommands_Manager::TQMT_RemoteCommands_Manager() {
   AddTransportCommands();
+  AddLivePlayerCommands();
   FCommands.FinishedNewItems();
   LoadINISettings();
 }

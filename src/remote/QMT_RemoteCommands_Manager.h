@@ -86,6 +86,22 @@ class IRemoteCommandsHost {
   // Jumps to the control command whose ID is the parameter string and clears it; false on error.
   virtual bool GotoInputID(TQMT_RemoteCommands_Manager& Manager);
 };
+// The live (loop and playlist) players of object addresses. The default has no player: every
+// trigger reaches nothing and answers false.
+class IRemoteLivePlayers {
+ public:
+  virtual ~IRemoteLivePlayers() = default;
+  // At is in position units of the live clock (100 ns); fades in ms, -1: the player's own.
+  virtual bool TriggerStartForPlayerAtAddress(int32_t /*Address*/, int64_t /*At*/, int32_t /*FadeInMS*/) { return false; }
+  virtual bool TriggerPauseForPlayerAtAddress(int32_t /*Address*/, int64_t /*At*/, int32_t /*FadeOutMS*/) { return false; }
+  virtual bool TriggerStopForPlayerAtAddress(int32_t /*Address*/, int64_t /*At*/, int32_t /*FadeOutMS*/) { return false; }
+  virtual bool TriggerPlayPositionForPlayerAtAddress(int32_t /*Address*/, int64_t /*Position*/) { return false; }
+  virtual bool TriggerPlayPositionRelativeForPlayerAtAddress(int32_t /*Address*/, int64_t /*Delta*/) { return false; }
+};
+// nullptr: no player.
+void SetRemoteLivePlayers(IRemoteLivePlayers* Players);
+IRemoteLivePlayers& RemoteLivePlayers();
+
 // nullptr: the defaults above.
 void SetRemoteCommandsHost(IRemoteCommandsHost* Host);
 IRemoteCommandsHost& RemoteCommandsHost();
@@ -168,6 +184,7 @@ class TQMT_RemoteCommands_Manager final {
   bool Enqueue(const TRemoteCommandCall& Call);
   QStringList SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand);
   void AddTransportCommands();
+  void AddLivePlayerCommands();
 
   bool FBlockRemoteCommandsIfPlaying = false;
   bool FHideIDString = false;

@@ -2,6 +2,7 @@
 // parameter string, queueing from other threads and from handlers, blocking and channels.
 
 #include "playback/GlobalMedia_Fakes.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_ControlTrack.h"
 
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RemoteTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(Remote, RowsSortedByCaption) {
-  ASSERT_EQ(M->CommandsCount(), 27);
+  ASSERT_EQ(M->CommandsCount(), 32);
   for (int i = 1; i < M->CommandsCount(); ++i) {
     EXPECT_LT(QString::compare(M->Command(i - 1)->CommandName(), M->Command(i)->CommandName(), Qt::CaseInsensitive), 0);
     EXPECT_EQ(M->Command(i)->CommandNr(), i);
@@ -289,6 +290,39 @@ TEST_F(Remote, ExecutionLogNamesChannel) {
   EXPECT_TRUE(g_Log->Has(QStringLiteral("Executed OK: .STOP (Playback: Stop)  ")));
 }
 
+struct FakePlayers : IRemoteLivePlayers {
+  QStringList Calls;
+  bool TriggerStartForPlayerAtAddress(int32_t A, int64_t At, int32_t Fade) override {
+    Calls << QStringLiteral("start %1 %2 %3").arg(A).arg(At).arg(Fade);
+    return true;
+  }
+  bool TriggerStopForPlayerAtAddress(int32_t A, int64_t At, int32_t Fade) override {
+    Calls << QStringLiteral("stop %1 %2 %3").arg(A).arg(At).arg(Fade);
+    return true;
+  }
+  bool TriggerPlayPositionForPlayerAtAddress(int32_t A, int64_t P) override {
+    Calls << QStringLiteral("pos %1 %2").arg(A).arg(P);
+    return true;
+  }
+};
+
+TEST_F(Remote, LivePlayerRowsUseTheLiveClock) {
+  FakePlayers players;
+  SetRemoteLivePlayers(&players);
+  const int64_t now = T->LiveClockStreamManager()->GetLiveClockStream(0)->GetPosition();
+  EXPECT_TRUE(Run(QStringLiteral(".IA_LivePlayer_TriggerStart=12;500")));
+  EXPECT_TRUE(Run(QStringLiteral(".IA_LivePlayer_TriggerStop=3;0;250")));
+  EXPECT_TRUE(Run(QStringLiteral(".IA_LivePlayer_PlayPos=4;1500")));
+  EXPECT_FALSE(Run(QStringLiteral(".IA_LivePlayer_TriggerStart=-1")));
+  EXPECT_FALSE(Run(QStringLiteral(".IA_LivePlayer_TriggerStart=x")));
+  SetRemoteLivePlayers(nullptr);
+  EXPECT_EQ(players.Calls, (QStringList{QStringLiteral("start 12 %1 -1").arg(now + 5'000'000),
+                                        QStringLiteral("stop 3 %1 250").arg(now),
+                                        QStringLiteral("pos 4 %1").arg(T->TimeStrToMS(QStringLiteral("1500")) * 10'000)}));
+  Host.Starting = true;
+  EXPECT_FALSE(Run(QStringLiteral(".IA_LivePlayer_TriggerStart=12")));
+}
+
 TEST(RemoteSpacer, ExtractToNextSpacer) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
       {"5;7", "5", "7"}, {";5;7", ";5;7", ""}, {"5", "5", ""}, {"", "", ""}};
@@ -312,11 +346,13 @@ TEST(RemoteSelector, GroupsRowsUnderTheirCaptionGroup) {
   ASSERT_GE(top.size(), 3);
   EXPECT_EQ(top[0]->text(), QStringLiteral("- CANCEL / EXIT -"));
   EXPECT_EQ(top[0]->data().toInt(), -1);
-  // "Loose row" sorts first and has no group; the 27 transport rows share "Playback:".
-  EXPECT_EQ(top[1]->text(), QStringLiteral("1. Loose row (.LOOSE)"));
-  ASSERT_NE(top[2]->menu(), nullptr);
-  EXPECT_EQ(top[2]->text(), QStringLiteral("Playback:"));
-  const QList<QAction*> rows = top[2]->menu()->actions();
+  // "Loose row" has no group and sorts between the two groups.
+  ASSERT_EQ(top.size(), 4);
+  EXPECT_EQ(top[1]->text(), QStringLiteral("Interactivity:"));
+  EXPECT_EQ(top[2]->text(), QStringLiteral("6. Loose row (.LOOSE)"));
+  ASSERT_NE(top[3]->menu(), nullptr);
+  EXPECT_EQ(top[3]->text(), QStringLiteral("Playback:"));
+  const QList<QAction*> rows = top[3]->menu()->actions();
   ASSERT_EQ(rows.size(), 27);
   EXPECT_EQ(m.Command(rows[0]->data().toInt())->CommandName(), rows[0]->text().section(QStringLiteral(". "), 1).section(QStringLiteral(" ("), 0, 0));
   EXPECT_EQ(rows[0]->toolTip(), m.Command(rows[0]->data().toInt())->CommandDescr());
