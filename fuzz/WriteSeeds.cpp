@@ -135,6 +135,20 @@ void HandOverQueueSeeds() {
   Keep(file, "HandOverQueue_fuzz", QStringLiteral("queue.ini"));
 }
 
+// Command texts as the network channels send them.
+void RemoteCommandsSeeds() {
+  const char* texts[] = {".STOP   .START", ".TCPIP_SERVER_SEND=<Hello. World> .STOP", ".GOTO_TIME=0:01.500 .PAUSE",
+                         ".5\r\n.GOTO_CONTROLCOMMAND_ID=", ".SPEED_FADE=2;500", "<<.a>"};
+  int n = 0;
+  for (const char* t : texts) {
+    const QString file = Scratch(QStringLiteral("remote%1.txt").arg(n));
+    QFile f(file);
+    if (f.open(QIODevice::WriteOnly)) f.write(t);
+    f.close();
+    Keep(file, "RemoteCommands_fuzz", QStringLiteral("text%1.txt").arg(n++));
+  }
+}
+
 void CurveSeeds() {
   const QString fade = Scratch(QStringLiteral("fade.CRV"));
   const QString ramp = Scratch(QStringLiteral("ramp.CRV"));
@@ -239,6 +253,7 @@ int main(int argc, char** argv) {
   SettingsSeeds();
   HandOverQueueSeeds();
   CurveSeeds();
+  RemoteCommandsSeeds();
   BinaryCommandsSeeds();
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
   return 0;

@@ -7,6 +7,7 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
@@ -28,11 +29,13 @@ void InstallProgramHooks() {
   InstallPlaybackHooks();
   InstallRenderHooks();
   InstallMainWindowProjectHooks();
+  InstallRemoteHooks();
 }
 
 void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
 void RemoveProgramHooks() {
+  RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
   RemoveRenderHooks();
@@ -69,7 +72,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
-      {"RemoteCommandsExecutor", "remote control"},
+      {"RemoteCommandsHost", "main window"},
+      {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},

@@ -99,6 +99,26 @@ class Programs : public testing::TestWithParam<Edition> {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0);
   }
+  // Waits until the running instance has taken every queued entry (leaving them queued).
+  bool WaitUntilQueueTaken(int timeoutMs = 60000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+      const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME"), ownRuntime = qgetenv("XDG_RUNTIME_DIR");
+      qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
+      qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+      bool any = false;
+      {
+        TGlobalRegistryManager registry;
+        QString entry;
+        any = registry.GetNextCommandToExecute(entry, true);
+      }
+      qputenv("XDG_CONFIG_HOME", ownConfig);
+      qputenv("XDG_RUNTIME_DIR", ownRuntime);
+      if (!any) return true;
+      QThread::msleep(20);
+    }
+    return false;
+  }
   QStringList Queued() {
     const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME"), ownRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
@@ -133,8 +153,7 @@ TEST_P(Programs, StartsHandsOverAndShutsDownInOrder) {
   Start(second, {QStringLiteral("a"), QStringLiteral("b.prj"), QStringLiteral(".SCREEN_ONLY")});
   ASSERT_TRUE(second.waitForFinished(60000));
   EXPECT_EQ(second.exitCode(), 0);
-  const QString executed = QStringLiteral("ExecuteCommand [.SCREEN_ONLY]");
-  ASSERT_TRUE(WaitForText(LogFile(), executed)) << ReadUtf16(LogFile()).toStdString();
+  ASSERT_TRUE(WaitUntilQueueTaken()) << ReadUtf16(LogFile()).toStdString();
 
   // Still up after the hand-over.
   EXPECT_EQ(first.state(), QProcess::Running);
@@ -161,9 +180,6 @@ TEST_P(Programs, StartsHandsOverAndShutsDownInOrder) {
           m + QStringLiteral("Initialize_AfterStartup... DONE"),
           m + QStringLiteral("Main window shown"),
           g + QStringLiteral("Starting global mediamanager... DONE"),
-          // the hand-over, in queue order
-          m + QStringLiteral("ExecuteCommand [a b.prj]: no remote-command manager"),
-          m + QStringLiteral("ExecuteCommand [.SCREEN_ONLY]: no remote-command manager"),
           // shutdown
           s + QStringLiteral("Closing opened dialogs)..."),
           s + QStringLiteral("Prepare GlobalMEDIA manager)..."),
@@ -254,7 +270,7 @@ TEST_P(Programs, KilledFirstInstanceDoesNotMakeTheNextStartASecondOne) {
   Start(next, {QStringLiteral("after.prj")});
   ASSERT_TRUE(WaitUntilRunning()) << "the next start did not become the running instance";
   // Its own command line goes to itself.
-  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("ExecuteCommand [after.prj]")));
+  EXPECT_TRUE(WaitUntilQueueTaken());
   Terminate(next);
 }
 

@@ -1,0 +1,48 @@
+// The program's one manager, reached by the main loop through its executor hook.
+
+#include "core/Globale_Definitionen_Log.h"
+#include "platform/PlatformThreads.h"
+#include "playback/Global_StartupManager.h"
+#include "playback/MehrspurEditor_Interfaces.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+// ---- the program's instance ----
+
+namespace {
+
+std::unique_ptr<TQMT_RemoteCommands_Manager> g_Manager;
+
+// Creates the manager on its first use, in the first instance only (the hooks are installed
+// before the instance is known).
+class TExecutorProxy final : public IRemoteCommandsExecutor {
+ public:
+  void ExecuteCommand(const QString& Command) override {
+    if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->ExecuteCommand(Command);
+  }
+  void IdleAction(int64_t IdleTime) override {
+    if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->IdleAction(IdleTime);
+  }
+};
+TExecutorProxy g_Proxy;
+
+}  // namespace
+
+TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
+  if (!g_Manager && IsMainThread() && IsFirstApplicationInstance() && QCoreApplication::instance()) {
+    g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
+    // Freed while the settings file is still open, so its settings are written.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_Manager.reset(); });
+  }
+  return g_Manager.get();
+}
+
+void InstallRemoteHooks() { SetRemoteCommandsExecutorHook(&g_Proxy); }
+
+void RemoveRemoteHooks() {
+  SetRemoteCommandsExecutorHook(nullptr);
+  g_Manager.reset();
+}
