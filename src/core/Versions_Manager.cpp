@@ -21,12 +21,12 @@ TVersions_Manager::~TVersions_Manager() { SaveValues(); }
 void TVersions_Manager::SetMaxVersions(int value) { FMaxVersions = std::clamp(value, 0, 9); }
 
 void TVersions_Manager::LoadValues() {
-  if (IVersionsSettingsHook* hook = g_SettingsHook.Installed(); FSettingsInGlobalINI && hook)
+  if (IVersionsSettingsHook* hook = g_SettingsHook.Installed(); FSettingsInGlobalINI && hook && hook->Available())
     SetMaxVersions(hook->GetMaxVersions());
 }
 
 void TVersions_Manager::SaveValues() {
-  if (IVersionsSettingsHook* hook = g_SettingsHook.Installed(); FSettingsInGlobalINI && hook)
+  if (IVersionsSettingsHook* hook = g_SettingsHook.Installed(); FSettingsInGlobalINI && hook && hook->Available())
     hook->SetMaxVersions(FMaxVersions);
 }
 

@@ -4,9 +4,11 @@
 
 #include <QString>
 
-// The transport's program-wide "MaxVersions" setting; installed by the transport.
+// The transport's program-wide "MaxVersions" setting; installed by the wiring.
 struct IVersionsSettingsHook {
   virtual ~IVersionsSettingsHook() = default;
+  // False while the setting's owner does not exist: the manager keeps its own count then.
+  virtual bool Available() const { return true; }
   virtual int GetMaxVersions() const = 0;
   virtual void SetMaxVersions(int value) = 0;
 };

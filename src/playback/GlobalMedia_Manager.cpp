@@ -104,7 +104,6 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization, bool
   AudioGraphicData_AllowedDrive_SetToDefault();
   Log(kInit + QStringLiteral(" [Loading settings]..."));
   LoadSettings();
-  SetVersionsSettingsHook(this);
 
   if (Call_Finished_Initialization) Finished_Initialization();
   if (StartTimerThread) FThread = std::thread([this] { Execute(); });
@@ -135,7 +134,6 @@ TGlobalMediaManager::~TGlobalMediaManager() {
   Log(kClosing + QStringLiteral(" - cleaning up)..."));
   TGlobalMediaManager* self = this;
   GlobalMediaManager.compare_exchange_strong(self, nullptr);
-  SetVersionsSettingsHook(nullptr);
   FreeRegisteredSpurControlClasses();
   FreeAndNilLogged(ProjectSettings);
   Log(kClosing + QStringLiteral(" - inherited)..."));

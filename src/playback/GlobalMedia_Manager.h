@@ -34,14 +34,14 @@ class TProjektSettingsClass;
 class TSectionItemDatei;
 class TTimeSheduleEvent;
 
-class TGlobalMediaManager : private IVersionsSettingsHook {
+class TGlobalMediaManager {
  public:
   using TNotifyEvent = std::function<void(TGlobalMediaManager* Sender)>;
 
   // StartTimerThread false leaves the timer loop to the caller (TimerThread_Pass), so that
   // tests step it by hand.
   explicit TGlobalMediaManager(bool Call_Finished_Initialization, bool StartTimerThread = true);
-  ~TGlobalMediaManager() override;
+  ~TGlobalMediaManager();
   TGlobalMediaManager(const TGlobalMediaManager&) = delete;
   TGlobalMediaManager& operator=(const TGlobalMediaManager&) = delete;
 
@@ -289,10 +289,6 @@ class TGlobalMediaManager : private IVersionsSettingsHook {
   int64_t Merker_ScreenSaverActive = 0;
 
  private:
-  // IVersionsSettingsHook
-  int GetMaxVersions() const override { return GlobalSettings.MaxVersions; }
-  void SetMaxVersions(int value) override { GlobalSettings.MaxVersions = value; }
-
   void Execute();
   void Log(const QString& Text) const;
   bool MixerClockServes() const;

@@ -52,6 +52,19 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 
 TGMMProjectTransport g_ProjectTransport;
 TGMMTimeline g_Timeline;
+
+// The backup count is the transport's setting once it has loaded its settings.
+struct TTransportVersionsSettings final : IVersionsSettingsHook {
+  bool Available() const override { return GlobalMediaManager.load() != nullptr; }
+  int GetMaxVersions() const override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GlobalSettings.MaxVersions : 0;
+  }
+  void SetMaxVersions(int value) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->GlobalSettings.MaxVersions = value;
+  }
+};
+TTransportVersionsSettings g_VersionsSettings;
 TGMMSubManagerFactory g_SubManagers;
 TGMMTimelineServices g_TimelineServices;
 TGMMCommandEditorServices g_CommandEditorServices;
@@ -63,6 +76,7 @@ void InstallPlaybackHooks() {
   SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
   SetProjectTransportHook(&g_ProjectTransport);
   SetGMMTimelineHook(&g_Timeline);
+  SetVersionsSettingsHook(&g_VersionsSettings);
   SetGMMSubManagerFactory(&g_SubManagers);
   SetTimelineServicesHook(&g_TimelineServices);
   SetCommandEditorHook(&g_CommandEditorServices);
@@ -72,6 +86,7 @@ void RemovePlaybackHooks() {
   SetCommandEditorHook(nullptr);
   SetTimelineServicesHook(nullptr);
   SetGMMSubManagerFactory(nullptr);
+  SetVersionsSettingsHook(nullptr);
   SetGMMTimelineHook(nullptr);
   SetProjectTransportHook(nullptr);
   SetStartupManagerStepHooks(nullptr, nullptr);
