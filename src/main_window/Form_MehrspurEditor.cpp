@@ -42,6 +42,7 @@ TFormMehrspurEditor* g_MainWindow = nullptr;
 QWidget* MainFormOfPump() { return g_MainWindow; }
 
 const QString kSection = QStringLiteral("FormMehrspurEditor");
+const QString kGlobalSection = QStringLiteral("Global Settings");
 
 // Media keys arrive as key events; they become the application commands of the main loop.
 int32_t AppCommandOfKey(int Key) {
@@ -238,6 +239,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
   FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
   FMainLoop.FInsertValuesMode = 0;
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    gmm->SetVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
 
   TMehrspurEditorProjekteHost host;
   host.MainWindowVisible = [this] { return FVisible.load(); };
@@ -649,6 +652,8 @@ void TFormMehrspurEditor::ApplicationFormClose() {
 void TFormMehrspurEditor::FormWillBeClosed() {
   TForm_Editor::FormWillBeClosed();
   FProjekte->WriteProjectHistory();
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    GlobalSettings_WriteInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
