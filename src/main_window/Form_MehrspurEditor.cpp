@@ -14,6 +14,9 @@
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+#include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
@@ -313,6 +316,27 @@ void TFormMehrspurEditor::Project_Open() {
 void TFormMehrspurEditor::Project_Save() {
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); gmm && gmm->IsBusyLoadingOrSaving()) return;
   FProjekte->SaveActiveProject();
+}
+
+void TFormMehrspurEditor::Verbinde() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!FProjekte || ProgramNotRunning.load() || ProgramClosing.load() || !gmm) return;
+  TSystemBusyScope busy;
+  const TMediaStatus status = gmm->Status();
+  gmm->SetStatus(msStopped);
+  TMehrSpurControl* timeline = FProjekte->AssignedMehrSpurControl();
+  TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
+  if (!timeline || !doc) {
+    gmm->AssignMehrSpurControl(nullptr);
+    return;
+  }
+  const QString name = doc->GetProjektDateiName();
+  MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
+  const int64_t locator = timeline->Locator();
+  ProjectTransportHook().ProjectOpened(doc, timeline);
+  gmm->SetPlayPosition(locator);
+  gmm->SetStatus(status);
+  MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }
 
 bool TFormMehrspurEditor::TransportPlaying() const {

@@ -49,6 +49,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Project_Open();
   void Project_Save();
   virtual bool TransportPlaying() const;
+  // The active tab's project goes to the transport (its locator becomes the play position);
+  // without a project tab the transport is unbound.
+  void Verbinde() override;
   // Tabs do not change while the transport plays.
   void PageControl_DateienChanging(QObject* Sender, bool& AllowChange) override;
   // The keys, the wheel and the shortcuts of every window of the program, in their order:

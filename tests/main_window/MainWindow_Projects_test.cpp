@@ -329,7 +329,8 @@ TEST_F(MainWindowProjects, TypedIDsEditsAndAltGr) {
   EXPECT_FALSE(edit->hasFocus());
 }
 
-// Guards against a tab change while playing: the transport would play the wrong project.
+// Guards against a tab change while playing, and a transport that keeps playing the project of
+// the tab left.
 TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("First"))));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Second"))));
@@ -338,9 +339,14 @@ TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
   Window->Playing = true;
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
   EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 1);
+  TMehrSpurProjekt* second = Doc();
+  EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(second));
   Window->Playing = false;
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
   EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 0);
+  // The transport follows the active tab.
+  EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(Doc()));
+  EXPECT_FALSE(ProjectTransportHook().IsCurrentProject(second));
 }
 
 // Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
