@@ -16,6 +16,8 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "timeline/Form_Comments.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
@@ -37,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -258,6 +261,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
+  FFormComments = new TFormComments();
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
+      FFormComments->SetControlManager(&control->Manager());
 
   g_MainWindow = this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -293,6 +300,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   // The documents go while the window they report to still exists.
   FProjekte->FreeAllSheets();
   FProjekte.reset();
+  delete std::exchange(FFormComments, nullptr);
 }
 
 // ---- project tabs ----
@@ -324,6 +332,8 @@ void TFormMehrspurEditor::Verbinde() {
   TSystemBusyScope busy;
   const TMediaStatus status = gmm->Status();
   gmm->SetStatus(msStopped);
+  // The list of the project entered may carry the change count of the one shown.
+  if (FFormComments) FFormComments->ForceUpdateCommandList();
   TMehrSpurControl* timeline = FProjekte->AssignedMehrSpurControl();
   TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
   if (!timeline || !doc) {

@@ -24,6 +24,7 @@ class QLabel;
 class QTimer;
 class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
+class TFormComments;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -43,6 +44,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   void CloseWithoutConfirmation();
   bool FormClose_DONE() const { return FFormClose_DONE; }
   TMehrspurEditorProjekte& Projekte() const { return *FProjekte; }
+  // The control-track commander, made with the window and shown on demand.
+  TFormComments* FormComments() const { return FFormComments; }
 
   // ---- project tabs ----
   // F3: the non-native open dialog, then the project list (a new name creates the project).
@@ -130,6 +133,7 @@ class TFormMehrspurEditor : public TForm_Editor,
 
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
+  TFormComments* FFormComments = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;
