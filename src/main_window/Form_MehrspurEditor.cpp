@@ -14,6 +14,11 @@
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "timeline/Form_Comments.h"
+#include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
@@ -34,6 +39,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -42,6 +48,7 @@ TFormMehrspurEditor* g_MainWindow = nullptr;
 QWidget* MainFormOfPump() { return g_MainWindow; }
 
 const QString kSection = QStringLiteral("FormMehrspurEditor");
+const QString kGlobalSection = QStringLiteral("Global Settings");
 
 // Media keys arrive as key events; they become the application commands of the main loop.
 int32_t AppCommandOfKey(int Key) {
@@ -238,6 +245,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
   FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
   FMainLoop.FInsertValuesMode = 0;
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    gmm->SetVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
 
   TMehrspurEditorProjekteHost host;
   host.MainWindowVisible = [this] { return FVisible.load(); };
@@ -252,6 +261,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
+  FFormComments = new TFormComments();
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
+      FFormComments->SetControlManager(&control->Manager());
 
   g_MainWindow = this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -287,6 +300,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   // The documents go while the window they report to still exists.
   FProjekte->FreeAllSheets();
   FProjekte.reset();
+  delete std::exchange(FFormComments, nullptr);
 }
 
 // ---- project tabs ----
@@ -310,6 +324,29 @@ void TFormMehrspurEditor::Project_Open() {
 void TFormMehrspurEditor::Project_Save() {
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); gmm && gmm->IsBusyLoadingOrSaving()) return;
   FProjekte->SaveActiveProject();
+}
+
+void TFormMehrspurEditor::Verbinde() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!FProjekte || ProgramNotRunning.load() || ProgramClosing.load() || !gmm) return;
+  TSystemBusyScope busy;
+  const TMediaStatus status = gmm->Status();
+  gmm->SetStatus(msStopped);
+  // The list of the project entered may carry the change count of the one shown.
+  if (FFormComments) FFormComments->ForceUpdateCommandList();
+  TMehrSpurControl* timeline = FProjekte->AssignedMehrSpurControl();
+  TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
+  if (!timeline || !doc) {
+    gmm->AssignMehrSpurControl(nullptr);
+    return;
+  }
+  const QString name = doc->GetProjektDateiName();
+  MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
+  const int64_t locator = timeline->Locator();
+  ProjectTransportHook().ProjectOpened(doc, timeline);
+  gmm->SetPlayPosition(locator);
+  gmm->SetStatus(status);
+  MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }
 
 bool TFormMehrspurEditor::TransportPlaying() const {
@@ -649,6 +686,8 @@ void TFormMehrspurEditor::ApplicationFormClose() {
 void TFormMehrspurEditor::FormWillBeClosed() {
   TForm_Editor::FormWillBeClosed();
   FProjekte->WriteProjectHistory();
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    GlobalSettings_WriteInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);

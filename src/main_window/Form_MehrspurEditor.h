@@ -24,6 +24,7 @@ class QLabel;
 class QTimer;
 class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
+class TFormComments;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -43,12 +44,17 @@ class TFormMehrspurEditor : public TForm_Editor,
   void CloseWithoutConfirmation();
   bool FormClose_DONE() const { return FFormClose_DONE; }
   TMehrspurEditorProjekte& Projekte() const { return *FProjekte; }
+  // The control-track commander, made with the window and shown on demand.
+  TFormComments* FormComments() const { return FFormComments; }
 
   // ---- project tabs ----
   // F3: the non-native open dialog, then the project list (a new name creates the project).
   void Project_Open();
   void Project_Save();
   virtual bool TransportPlaying() const;
+  // The active tab's project goes to the transport (its locator becomes the play position);
+  // without a project tab the transport is unbound.
+  void Verbinde() override;
   // Tabs do not change while the transport plays.
   void PageControl_DateienChanging(QObject* Sender, bool& AllowChange) override;
   // The keys, the wheel and the shortcuts of every window of the program, in their order:
@@ -127,6 +133,7 @@ class TFormMehrspurEditor : public TForm_Editor,
 
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
+  TFormComments* FFormComments = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;

@@ -181,6 +181,7 @@ class TGlobalMediaManager {
   void StopAndReleaseAudioFromAnyThread(const QString& InfoStr);
   bool StopAndReleaseAudioFromAnyThread_Activeted() const { return FStopAndReleaseAudioFromAnyThread_Activeted.load(); }
   void Check_SoundWaveOutDriverBlockedByDirectSoundOutput_andStopIfSo(int32_t aDevID);
+  // The playback volume in percent (0..100); kept here also while no audio engine exists.
   int32_t Volume() const;
   void SetVolume(int32_t Value);
   void EmergencyStop();
@@ -413,6 +414,7 @@ class TGlobalMediaManager {
 
   // the active project
   std::atomic<int32_t> FUpdateDevices{0};
+  std::atomic<int32_t> FVolume{100};
   bool FUpdateDevices_GotCS = false;
   std::atomic<int32_t> FIsProjectRenaming{0};
   std::atomic<int32_t> FIsProjectLoading{0};

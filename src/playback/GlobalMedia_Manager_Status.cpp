@@ -7,6 +7,7 @@
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/Global_StartupManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -374,9 +375,10 @@ void TGlobalMediaManager::SetPlaybackrate_Vorwards_Slowmotion_Default(double Val
   LiveSettingsForWriting().Playbackrate_Vorwards_Slowmotion_Default = Value;
 }
 
-int32_t TGlobalMediaManager::Volume() const { return FWaveMixer ? FWaveMixer->Volume() : 0; }
+int32_t TGlobalMediaManager::Volume() const { return FVolume.load(); }
 void TGlobalMediaManager::SetVolume(int32_t Value) {
-  if (FWaveMixer) FWaveMixer->SetVolume(Value);
+  FVolume = std::clamp(Value, 0, 100);
+  if (FWaveMixer) FWaveMixer->SetVolume(FVolume.load());
 }
 
 // ---- audio re-creation ----

@@ -31,33 +31,42 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
 // Answers the coming timed boxes in turn with the buttons of these captions and remembers
-// their captions.
+// their captions. Shared with the posted answers, which may outlive the test that asked.
 struct TBoxAnswer {
   QStringList Buttons;
   QStringList Captions;
+  int Tries = 0;
   bool Asked() const { return !Captions.isEmpty(); }
   QString Caption() const { return Captions.value(0); }
 };
 
-void AnswerNextBox(TBoxAnswer& Answer) {
-  QTimer::singleShot(0, [&Answer] {
-    if (Answer.Captions.size() >= Answer.Buttons.size()) return;
-    const QString button = Answer.Buttons[Answer.Captions.size()];
+void Answer(const std::shared_ptr<TBoxAnswer>& A) {
+  QTimer::singleShot(0, [A] {
+    if (A->Captions.size() >= A->Buttons.size() || ++A->Tries > 2000) return;
+    const QString button = A->Buttons[A->Captions.size()];
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (!w->isVisible() || !w->inherits("TORVDialogWithTimeOut")) continue;
       for (QPushButton* b : w->findChildren<QPushButton*>())
         if (b->text().remove(QLatin1Char('&')).startsWith(button)) {
-          Answer.Captions << w->windowTitle();
+          A->Captions << w->windowTitle();
           b->click();
           break;
         }
     }
-    AnswerNextBox(Answer);  // the next one, or this one when not shown yet
+    Answer(A);  // the next one, or this one when not shown yet
   });
+}
+
+std::shared_ptr<TBoxAnswer> AnswerBoxes(const QStringList& Buttons) {
+  auto a = std::make_shared<TBoxAnswer>();
+  a->Buttons = Buttons;
+  Answer(a);
+  return a;
 }
 
 // The real window; with Record set the transport calls are recorded instead of run (the
@@ -196,11 +205,10 @@ TEST_P(MainWindowClose, AModifiedProjectAsksBeforeItsTabCloses) {
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
   Doc()->SetEditPassword(QStringLiteral("changed"));
   Doc()->SetFileDirty(true);
-  TBoxAnswer answer{{QString::fromLatin1(GetParam().Button)}};
-  AnswerNextBox(answer);
+  const auto answer = AnswerBoxes({QString::fromLatin1(GetParam().Button)});
   const bool closed = Window->Close_ActiveSheet();
-  EXPECT_TRUE(answer.Asked());
-  EXPECT_EQ(answer.Caption(), QStringLiteral("[Asked") + EditionProjectFileType.Ending + QStringLiteral("] modified"));
+  EXPECT_TRUE(answer->Asked());
+  EXPECT_EQ(answer->Caption(), QStringLiteral("[Asked") + EditionProjectFileType.Ending + QStringLiteral("] modified"));
   EXPECT_EQ(closed, !GetParam().TabStays);
   EXPECT_EQ(ProjectTabs(), GetParam().TabStays ? 1 : 0);
   EXPECT_EQ(lvtest::ReadFile(file) != before, GetParam().FileChanged);
@@ -223,17 +231,15 @@ TEST_F(MainWindowProjects, AFailedSaveKeepsTheProjectModifiedAndItsTabOpen) {
   Doc()->SetEditPassword(QStringLiteral("changed"));
   Doc()->SetFileDirty(true);
 
-  TBoxAnswer saveReport{{QStringLiteral("OK")}};
-  AnswerNextBox(saveReport);
+  const auto saveReport = AnswerBoxes({QStringLiteral("OK")});
   Window->Project_Save();
-  EXPECT_EQ(saveReport.Captions, QStringList{QStringLiteral("Error saving the project")});
+  EXPECT_EQ(saveReport->Captions, QStringList{QStringLiteral("Error saving the project")});
   EXPECT_TRUE(Doc()->FileDirty());
   EXPECT_TRUE(TabText().contains(QStringLiteral("[Modified]")));
 
-  TBoxAnswer close{{QStringLiteral("Yes"), QStringLiteral("OK")}};
-  AnswerNextBox(close);
+  const auto close = AnswerBoxes({QStringLiteral("Yes"), QStringLiteral("OK")});
   EXPECT_FALSE(Window->Close_ActiveSheet());
-  EXPECT_EQ(close.Captions.size(), 2);
+  EXPECT_EQ(close->Captions.size(), 2);
   EXPECT_EQ(ProjectTabs(), 1);
   EXPECT_EQ(lvtest::ReadFile(file), before);
 }
@@ -323,7 +329,8 @@ TEST_F(MainWindowProjects, TypedIDsEditsAndAltGr) {
   EXPECT_FALSE(edit->hasFocus());
 }
 
-// Guards against a tab change while playing: the transport would play the wrong project.
+// Guards against a tab change while playing, and a transport that keeps playing the project of
+// the tab left.
 TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("First"))));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Second"))));
@@ -332,9 +339,46 @@ TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
   Window->Playing = true;
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
   EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 1);
+  TMehrSpurProjekt* second = Doc();
+  EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(second));
   Window->Playing = false;
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
   EXPECT_EQ(Window->PageControl_Dateien->currentIndex(), 0);
+  // The transport follows the active tab.
+  EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(Doc()));
+  EXPECT_FALSE(ProjectTransportHook().IsCurrentProject(second));
+}
+
+// Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
+// values outside 0..100.
+TEST_F(MainWindowProjects, ThePlaybackVolumeIsKeptWithoutAnAudioEngineAcrossARestart) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  gmm->SetVolume(150);
+  EXPECT_EQ(gmm->Volume(), 100);
+  gmm->SetVolume(37);
+  Window->FormWillBeClosed();
+  delete Window;
+  gmm->SetVolume(-5);
+  EXPECT_EQ(gmm->Volume(), 0);
+  StartWindow();
+  EXPECT_EQ(gmm->Volume(), 37);
+}
+
+// Guards against an exit that closes a modified project without asking, and a Cancel at its
+// question that still ends the program.
+TEST_F(MainWindowProjects, ExitAsksForEachModifiedProjectAfterTheConfirmation) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Exit"))));
+  Doc()->SetFileDirty(true);
+  Window->Initialize_AfterStartup();
+  const auto answers = AnswerBoxes({QStringLiteral("OK"), QStringLiteral("Cancel")});
+  bool canClose = true;
+  Window->FormCloseQuery(Window, canClose);
+  EXPECT_FALSE(canClose);
+  EXPECT_EQ(answers->Captions, (QStringList{QStringLiteral("Confirm closing software"),
+                                           QStringLiteral("[Exit") + EditionProjectFileType.Ending +
+                                               QStringLiteral("] modified")}));
+  EXPECT_EQ(ProjectTabs(), 1);
+  EXPECT_FALSE(ProgramClosing.load());
 }
 
 struct TBadFile {
