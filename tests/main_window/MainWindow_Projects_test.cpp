@@ -406,7 +406,7 @@ TEST_P(MainWindowBadFile, LeavesNoTabAndTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Files, MainWindowBadFile,
                          testing::Values(TBadFile{"Empty", QByteArray()},
-                                         TBadFile{"Binary", QByteArray("\x00\xff\x13\x37\x00\x01garbage\x00", 16)},
+                                         TBadFile{"Binary", QByteArray::fromHex("00ff1337000167617262616765ff00")},
                                          TBadFile{"Cut", QByteArray("cut")}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
