@@ -4,6 +4,7 @@
 // the track types a project file names. Call SetupProject once, from LLVMFuzzerInitialize.
 
 #include "FuzzSupport.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -47,6 +48,8 @@ inline TTimelineStandIn& Timeline() {
 // Undo files, backups and the user's folders go to the RAM folder.
 inline void SetupProject(const char* Name) {
   UseRamHome(Name);
+  // The readers run as in the started program: a store updates its lists when its lock is left.
+  ProgramNotRunning = false;
   CreateGlobalSyncThreadAccessManager();
   if (OpenableFileTypes.empty()) BuildAllFileTypes();
   TempPath = RamPath(Name, QStringLiteral("temp/"));
