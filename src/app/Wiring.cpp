@@ -72,7 +72,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},
-      {"RemoteCommandsHost", "main window"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererHaltHook", "renderer"},

@@ -5,6 +5,7 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "remote/RemoteCommands_Host.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,7 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
   }
 };
 TExecutorProxy g_Proxy;
+TRemoteCommandsHost g_Host;
 
 }  // namespace
 
@@ -40,9 +42,13 @@ TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
   return g_Manager.get();
 }
 
-void InstallRemoteHooks() { SetRemoteCommandsExecutorHook(&g_Proxy); }
+void InstallRemoteHooks() {
+  SetRemoteCommandsExecutorHook(&g_Proxy);
+  SetRemoteCommandsHost(&g_Host);
+}
 
 void RemoveRemoteHooks() {
   SetRemoteCommandsExecutorHook(nullptr);
+  SetRemoteCommandsHost(nullptr);
   g_Manager.reset();
 }

@@ -1,0 +1,19 @@
+#include "remote/RemoteCommands_Host.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+
+bool TRemoteCommandsHost::StartupOrShutdownActive() { return ProgramNotRunning.load(); }
+
+IRemoteControlTrack* TRemoteCommandsHost::ControlTrack() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  auto* control = t ? dynamic_cast<TGMMControlManager*>(t->ControlManager()) : nullptr;
+  if (!control) return nullptr;
+  // The transport may have been made anew since the last call.
+  if (FFor != &control->Manager()) {
+    FFor = &control->Manager();
+    FTrack.emplace(FFor);
+  }
+  return &*FTrack;
+}
