@@ -47,20 +47,23 @@ void RemoveProgramHooks() {
 }
 
 const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
-  // Each later subsystem takes its entries off as it installs them.
+  // Each later subsystem takes its entries off as it installs them; the comment names the setter
+  // it will call. Not linked into the program yet, so not listed as slots: the media source
+  // descriptions' host and graph builder (InstallMediaTypesHooks), installed with the media commands
+  // that own descriptions.
   static const QList<TSlotAtDefault> list = {
-      {"ApplicationActiveHook", "main window"},
-      {"AudioMixerHook", "audio mixer"},
+      {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
+      {"AudioMixerHook", "audio mixer"},  // SetAudioMixerHook
       {"BaseTechniqueFileNamesHook", "visual engine"},
-      {"ColorToRGBValueHook", "renderer"},
+      {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
-      {"GMM_DriveInfo", "system queries"},
-      {"GMM_GlobalDevice_Manager", "device manager"},
-      {"GMM_LANGroup", "LAN group"},
-      {"GMM_MediaObjects", "media"},
-      {"GMM_ProcessPriority", "system queries"},
-      {"GMM_Renderer", "renderer"},
+      {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
+      {"GMM_GlobalDevice_Manager", "device manager"},  // SetGMMGlobalDeviceManagerHook
+      {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
+      {"GMM_MediaObjects", "media"},  // SetGMMMediaObjectsHook
+      {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
+      {"GMM_Renderer", "renderer"},  // SetGMMRendererHook
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
@@ -82,7 +85,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},
-      {"SplashHintHook", "main window (splash)"},
+      {"SplashHintHook", "main window (splash)"},  // SetFileTypesSplashHintHook
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
       {"SysInfosRendererStats", "renderer"},
