@@ -188,7 +188,9 @@ QString SpurControlClassTypeName(TSpurControlClass ASpurControlClass) {
 QString ClipboardMacroFileName() { return ClipboardMacroFile; }
 
 void CommandListManagerUnit_Init() {
-  CommandClassRegistry_Init();
+  // The wiring installs the command classes before the start-up: a rebuild here would put the
+  // declared classes back in their slots, and no command of those classes would be read again.
+  (void)BuiltRegistry();
   CreateGlobalMehrspurProjektDateiManager();
 }
 

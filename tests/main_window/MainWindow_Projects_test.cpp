@@ -13,7 +13,9 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt_Manager.h"
+#include "timeline/Control_Manager.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -187,6 +189,34 @@ TEST_F(MainWindowProjects, OpensOneTabPerProjectAndF2SavesWhatAFreshDocumentRead
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
   EXPECT_TRUE(Doc()->CheckEditPassword(QStringLiteral("secret")));
   EXPECT_FALSE(Doc()->CheckEditPassword(QStringLiteral("other")));
+}
+
+// Guards against a start-up that puts the declared placeholders back over the command classes
+// the wiring installed: the show saves, but its commands are not read again.
+TEST_F(MainWindowProjects, AControlCommandIsReadBackAfterASave) {
+  const QString file = Name(QStringLiteral("Cues"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  TCommandListmanager* store = Doc()->CommandListManager();
+  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
+  TControlCommand* cue = TCustomCommand::CreateCommand<TControlCommand>(store);
+  cue->SetAddress(0);
+  cue->SetStartZeit(20'000'000);
+  cue->SetDauer(5'000'000);
+  cue->SetComment(QStringLiteral("Curtain"));
+  store->Leave_CS_CommandListManager(true);
+  Doc()->SetFileDirty(true);
+  Window->Project_Save();
+  ASSERT_FALSE(Doc()->FileDirty());
+  ASSERT_TRUE(Window->Close_ActiveSheet());
+
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  store = Doc()->CommandListManager();
+  ASSERT_EQ(store->CommandsCount(), 1);
+  TCustomCommand* last = nullptr;
+  TCustomCommand* read = store->Commands(0, last);
+  ASSERT_NE(dynamic_cast<TControlCommand*>(read), nullptr);
+  EXPECT_EQ(read->StartZeit(), 20'000'000);
+  EXPECT_EQ(read->GetComment(), QStringLiteral("Curtain"));
 }
 
 struct TCloseCase {
