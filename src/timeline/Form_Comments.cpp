@@ -26,6 +26,12 @@ void TFormComments::ForceUpdateCommandList() {
     CommandList->clear();
     return;
   }
+  // Hidden, the table would be built for nobody, and for a long show it takes seconds at every
+  // project activation: the window builds it when it shows.
+  if (!isVisible()) {
+    FShownChangedTag = -1;
+    return;
+  }
   FShownChangedTag = FControlManager->GetLastChangedTag();
   // The manager's list is a run of table rows between its own list tags.
   QString rows = FControlManager->GetControlCommandsStringList(false);
@@ -36,5 +42,11 @@ void TFormComments::ForceUpdateCommandList() {
 
 void TFormComments::IdleAction(QObject* Sender, int64_t IdleTime) {
   TFormORV::IdleAction(Sender, IdleTime);
-  if (FControlManager && FControlManager->GetLastChangedTag() != FShownChangedTag) ForceUpdateCommandList();
+  if (FControlManager && isVisible() && FControlManager->GetLastChangedTag() != FShownChangedTag)
+    ForceUpdateCommandList();
+}
+
+void TFormComments::showEvent(QShowEvent* Event) {
+  TFormORV::showEvent(Event);
+  ForceUpdateCommandList();
 }

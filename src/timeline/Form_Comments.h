@@ -25,6 +25,9 @@ class TFormComments : public TFormORV {
 
   QTextBrowser* CommandList = nullptr;
 
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
  private:
   TControlManager* FControlManager = nullptr;
   int32_t FShownChangedTag = -1;

@@ -327,12 +327,17 @@ TEST_F(ControlTrack, WebControlStateColourKeepsItsHexText) {
 }
 
 // The commander shows the control list and follows its changes; a project activated later is
-// shown at once when asked, whatever its list's change count.
+// shown at once when asked, whatever its list's change count. Hidden, it builds nothing until
+// it shows.
 TEST_F(ControlTrack, CommanderShowsTheListOfTheActivatedProject) {
   Cmd(2 * Sec, ccaNone)->SetComment(QStringLiteral("first cue"));
   TFormComments form;
   form.SetControlManager(Manager.get());
   const auto shown = [&](const char* Text) { return form.CommandList->toPlainText().contains(Text); };
+  EXPECT_FALSE(shown("first cue"));
+  form.IdleAction(&form, 0);
+  EXPECT_FALSE(shown("first cue"));
+  form.show();
   EXPECT_TRUE(shown("first cue"));
   Cmd(4 * Sec, ccaNone)->SetComment(QStringLiteral("second cue"));
   form.IdleAction(&form, 0);

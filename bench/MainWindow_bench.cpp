@@ -1,0 +1,181 @@
+// Opening a show of 100,000 control commands in the main window until its timeline has painted
+// commands, next to OpenProjekt of the same file alone and next to reading its bytes and
+// decoding them into lines. The program starts as it does for the user, in a private home.
+
+#include "app/Wiring.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "timeline/Control_Manager.h"
+#include "timeline/Control_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
+#include "ui/Form_ORVBaseClass.h"
+
+#include "BenchFloor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringTokenizer>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Count = 100'000;
+constexpr int64_t Sec = 10'000'000;
+
+struct TBench {
+  QString File;
+  TFormMehrspurEditor* Window = nullptr;
+  bool Ready = false;
+};
+
+TBench& Bench() {
+  static TBench b;
+  if (b.Window) return b;
+  b.Window = new TFormMehrspurEditor(nullptr, false);
+  WireMainWindow(b.Window);
+  InitializeAfterFormsCreated({b.Window});
+  b.Window->resize(1400, 800);
+  b.Window->show();
+  b.File = QDir::homePath() + QStringLiteral("/Bench") + EditionProjectFileType.Ending;
+  TMehrspurEditorProjekte& tabs = b.Window->Projekte();
+  if (!tabs.OpenProjectFile(b.File)) return b;
+  TMehrSpurControl* timeline = tabs.AssignedMehrSpurControl();
+  TMehrSpurProjekt* doc = tabs.ActiveProjekt();
+  if (!timeline || !doc) return b;
+  bool hasControlTrack = false;
+  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+    hasControlTrack |= dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
+  if (!hasControlTrack) timeline->AddTrack(-1, TControlSpurControl::StaticClass(), false, true);
+  // One cue every half second, so the first screen holds some of them.
+  TCommandListmanager* store = doc->CommandListManager();
+  store->Enter_CS_CommandListManager(true);
+  store->SetUpdateCommands_Mode(false);
+  for (int32_t i = 0; i < Count; ++i) {
+    TControlCommand* c = TCustomCommand::CreateCommand<TControlCommand>(store);
+    c->SetAddress(0);
+    c->SetStartZeit(int64_t(i) * Sec / 2);
+    c->SetDauer(Sec / 4);
+    if (i % 4 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
+  }
+  store->SetUpdateCommands_Mode(true);
+  store->Leave_CS_CommandListManager(true);
+  doc->SetFileDirty(true);
+  b.Window->Project_Save();
+  b.Ready = !doc->FileDirty() && b.Window->Close_ActiveSheet();
+  return b;
+}
+
+// A track of the tab that has painted commands (a new tab's tracks start at none).
+bool CommandsPainted(TMehrSpurControl* Timeline) {
+  for (int32_t i = 0; i < Timeline->GetTrackCount(); ++i)
+    if (Timeline->GetTrack(i)->LastPaint_CommandsPainted > 0) return true;
+  return false;
+}
+
+// Opens the file in a tab and runs the event loop until a track has painted commands.
+bool OpenToFirstPaint(TBench& B) {
+  if (!B.Window->Projekte().OpenProjectFile(B.File)) return false;
+  TMehrSpurControl* timeline = B.Window->Projekte().AssignedMehrSpurControl();
+  if (!timeline) return false;
+  QDeadlineTimer deadline(30000);
+  while (!CommandsPainted(timeline) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return CommandsPainted(timeline);
+}
+
+void CloseTab(TBench& B) {
+  B.Window->Close_ActiveSheet();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_OpenToFirstPaint_vs_OpenProjekt(benchmark::State& State) {
+  TBench& b = Bench();
+  if (!b.Ready) return State.SkipWithError("the show could not be made");
+  TGlobalMehrspurProjektDateiManager list;
+  std::unique_ptr<TMehrSpurProjekt> doc;
+  std::unique_ptr<TMehrSpurControl> timeline;
+  RunAgainstFloor(
+      State,
+      [&] {
+        if (!OpenToFirstPaint(b)) State.SkipWithError("no painted commands");
+      },
+      [&] {
+        // The document alone, outside the program's list of open projects, into a timeline
+        // that is never shown.
+        doc = std::make_unique<TMehrSpurProjekt>(&list);
+        timeline = std::make_unique<TMehrSpurControl>();
+        doc->SetProjektDateiName(b.File);
+        timeline->BindMehrSpurProjekt(doc.get());
+        if (!doc->OpenProjekt(timeline.get()) || doc->CommandListManager()->CommandsCount() != Count)
+          State.SkipWithError("open failed");
+      },
+      [&] {
+        doc.reset();
+        timeline.reset();
+        CloseTab(b);
+      });
+}
+BENCHMARK(BM_OpenToFirstPaint_vs_OpenProjekt)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_OpenToFirstPaint_vs_DecodingTheBytes(benchmark::State& State) {
+  TBench& b = Bench();
+  if (!b.Ready) return State.SkipWithError("the show could not be made");
+  RunAgainstFloor(
+      State,
+      [&] {
+        if (!OpenToFirstPaint(b)) State.SkipWithError("no painted commands");
+      },
+      [&] {
+        QFile f(b.File);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        const QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        std::vector<QStringView> lines;
+        for (const QStringView line : QStringTokenizer(text, u'\n')) lines.push_back(line);
+        benchmark::DoNotOptimize(lines.data());
+        if (lines.size() < size_t(Count)) State.SkipWithError("floor read failed");
+      },
+      [&] { CloseTab(b); });
+}
+BENCHMARK(BM_OpenToFirstPaint_vs_DecodingTheBytes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A private home: the program's folders, settings and log go there.
+  QTemporaryDir home;
+  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(var).toLower();
+    QDir().mkpath(folder);
+    qputenv(var, QFile::encodeName(var == std::string_view("HOME") ? home.path() : folder));
+  }
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  InstallProgramHooks();
+  if (!StartupManager_Enter(QStringLiteral("Application")) || !ProgramStartupProcedure(nullptr)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  delete Bench().Window;
+  FreeGlobalMediaManager();
+  StartupManager_Leave(QStringLiteral("Application"));
+  RemoveProgramHooks();
+  benchmark::Shutdown();
+  return 0;
+}
