@@ -11,6 +11,7 @@
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <type_traits>
 #include <vector>
@@ -48,6 +49,7 @@ struct TLanReader {
     bool ok = false;
     const float f = v.toFloat(&ok);
     if (!ok) throw EConvertError("'" + v.toStdString() + "' is not a valid floating point value");
+    if (!std::isfinite(f)) throw EConvertError("'" + v.toStdString() + "' is not a finite value");
     return f;
   }
   QString Str() {
@@ -263,6 +265,8 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset::StringToAdapterConfig(in
     for (TQMT_ViewportSoftedgeArea a : kSides) h.SoftedgeMaskWarpEnabled[a] = r.Bool();
     for (TQMT_ViewportSoftedgeArea a : kSides) h.SoftedgeMaskWarpName[a] = PlainFileName(r.Str());
     h.ColorManagement = StringToColormanagementShaderStatus(rest);
+    for (int k = 0; k < 23; ++k)
+      if (!std::isfinite(h.ColorManagement.Floats()[k])) throw EConvertError("a colour value is not finite");
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("StringToAdapterConfig exception: ") + QString::fromUtf8(e.what()));
     return false;

@@ -88,19 +88,21 @@ TEST_F(PresetLan, BooleansGoOutAsMinusOneAndClientsShowOneRow) {
 
 TEST_F(PresetLan, AMainStringThatFailsChangesNothing) {
   auto server = Server();
-  QString text = server->PresetMainConfigToString();
-  // Value 8 (the picture's aspect ratio) made of letters only.
-  QStringList parts = text.split(QLatin1Char(';'));
-  parts[7] = QStringLiteral("abc");
-  text = parts.join(QLatin1Char(';'));
   TPreset client(nullptr);
   const QString before = client.PresetMainConfigToString();
-  lvtest::TLogCapture log;
-  QString input = text;
-  EXPECT_FALSE(client.StringToPresetMainConfig(input));
-  EXPECT_EQ(input, text);
-  EXPECT_EQ(client.PresetMainConfigToString(), before);
-  EXPECT_TRUE(log.Contains(QStringLiteral("StringToPresetMainConfig exception: ")));
+  // Value 8 (the picture's aspect ratio) made of letters only, or no finite number.
+  for (const char* bad : {"abc", "-inf"}) {
+    SCOPED_TRACE(bad);
+    QStringList parts = server->PresetMainConfigToString().split(QLatin1Char(';'));
+    parts[7] = QLatin1String(bad);
+    const QString text = parts.join(QLatin1Char(';'));
+    lvtest::TLogCapture log;
+    QString input = text;
+    EXPECT_FALSE(client.StringToPresetMainConfig(input));
+    EXPECT_EQ(input, text);
+    EXPECT_EQ(client.PresetMainConfigToString(), before);
+    EXPECT_TRUE(log.Contains(QStringLiteral("StringToPresetMainConfig exception: ")));
+  }
   QString noTag = QStringLiteral("1;2;3;");
   EXPECT_FALSE(client.StringToPresetMainConfig(noTag));
 }
