@@ -125,61 +125,47 @@ auto WithHead(TQMTMultiReadSingleWriteAccessSection& CS, std::vector<TQMT_Single
 
 }  // namespace
 
-QString TQMT_MultiAdapterPresentationConfiguration_Preset::GetHeadDescription(int32_t Index) {
-  return WithHead<TReadSide>(FAccessCS, FAdapterConfigs, Index,
-                             [](TQMT_SingleAdapterPresentationConfiguration& h) { return h.HeadDescription; });
-}
-void TQMT_MultiAdapterPresentationConfiguration_Preset::SetHeadDescription(int32_t Index, const QString& Value) {
-  WithHead<TWriteSide>(FAccessCS, FAdapterConfigs, Index, [&](TQMT_SingleAdapterPresentationConfiguration& h) {
-    h.HeadDescription = Value;
-    return 0;
-  });
-}
+// A field of one head: read under the shared side, written under the exclusive side; nothing
+// else happens (no tag, no layout run).
+#define LV_HEAD_FIELD(Type, Param, Name)                                                                       \
+  Type TQMT_MultiAdapterPresentationConfiguration_Preset::Get##Name(int32_t Index) {                            \
+    return WithHead<TReadSide>(FAccessCS, FAdapterConfigs, Index,                                               \
+                               [](TQMT_SingleAdapterPresentationConfiguration& h) { return Type(h.Name); });    \
+  }                                                                                                             \
+  void TQMT_MultiAdapterPresentationConfiguration_Preset::Set##Name(int32_t Index, Param Value) {              \
+    WithHead<TWriteSide>(FAccessCS, FAdapterConfigs, Index, [&](TQMT_SingleAdapterPresentationConfiguration& h) { \
+      h.Name = Value;                                                                                           \
+      return 0;                                                                                                 \
+    });                                                                                                         \
+  }
+LV_HEAD_FIELD(QString, const QString&, HeadDescription)
+LV_HEAD_FIELD(TQMT_SingleAdapterPresentationConfiguration_ViewportAdjustment,
+              TQMT_SingleAdapterPresentationConfiguration_ViewportAdjustment, ViewportAdjustment)
+LV_HEAD_FIELD(TQMT_Renderer_HeadEyeType, TQMT_Renderer_HeadEyeType, EyeType)
+LV_HEAD_FIELD(bool, bool, BlackHead)
+LV_HEAD_FIELD(TD3DXVector2, const TD3DXVector2&, Offset_ViewPlanePosition)
+LV_HEAD_FIELD(TD3DXVector2, const TD3DXVector2&, Offset_ViewZoom)
+LV_HEAD_FIELD(TD3DXVector3, const TD3DXVector3&, Offset_CamDirection)
+LV_HEAD_FIELD(TD3DXVector3, const TD3DXVector3&, Offset_CamPosition)
+LV_HEAD_FIELD(float, float, Offset_CamViewingAngle)
+#undef LV_HEAD_FIELD
+
 QString TQMT_MultiAdapterPresentationConfiguration_Preset::GetHeadDescriptionInfoStringWithBrackets(int32_t Index) {
   const QString d = GetHeadDescription(Index);
   return d.isEmpty() ? QString() : QLatin1Char('[') + d + QLatin1Char(']');
 }
-TQMT_SingleAdapterPresentationConfiguration_ViewportAdjustment
-TQMT_MultiAdapterPresentationConfiguration_Preset::GetViewportAdjustment(int32_t Index) {
+float TQMT_MultiAdapterPresentationConfiguration_Preset::GetHeadSoftedgeCorrection(int32_t Index,
+                                                                                   TQMT_ViewportSoftedgeArea Area) {
+  if (Area < vsaCenter || Area > vsaBottom) return 0.0f;
   return WithHead<TReadSide>(FAccessCS, FAdapterConfigs, Index,
-                             [](TQMT_SingleAdapterPresentationConfiguration& h) { return h.ViewportAdjustment; });
+                             [&](TQMT_SingleAdapterPresentationConfiguration& h) { return h.SoftedgeCorrection[Area]; });
 }
-void TQMT_MultiAdapterPresentationConfiguration_Preset::SetViewportAdjustment(
-    int32_t Index, TQMT_SingleAdapterPresentationConfiguration_ViewportAdjustment Value) {
+void TQMT_MultiAdapterPresentationConfiguration_Preset::SetHeadSoftedgeCorrection(int32_t Index,
+                                                                                  TQMT_ViewportSoftedgeArea Area,
+                                                                                  float Value) {
+  if (Area < vsaCenter || Area > vsaBottom) return;
   WithHead<TWriteSide>(FAccessCS, FAdapterConfigs, Index, [&](TQMT_SingleAdapterPresentationConfiguration& h) {
-    h.ViewportAdjustment = Value;
-    return 0;
-  });
-}
-TQMT_Renderer_HeadEyeType TQMT_MultiAdapterPresentationConfiguration_Preset::GetEyeType(int32_t Index) {
-  return WithHead<TReadSide>(FAccessCS, FAdapterConfigs, Index,
-                             [](TQMT_SingleAdapterPresentationConfiguration& h) { return h.EyeType; });
-}
-void TQMT_MultiAdapterPresentationConfiguration_Preset::SetEyeType(int32_t Index, TQMT_Renderer_HeadEyeType Value) {
-  WithHead<TWriteSide>(FAccessCS, FAdapterConfigs, Index, [&](TQMT_SingleAdapterPresentationConfiguration& h) {
-    h.EyeType = Value;
-    return 0;
-  });
-}
-TD3DXVector2 TQMT_MultiAdapterPresentationConfiguration_Preset::GetOffset_ViewPlanePosition(int32_t Index) {
-  return WithHead<TReadSide>(FAccessCS, FAdapterConfigs, Index,
-                             [](TQMT_SingleAdapterPresentationConfiguration& h) { return h.Offset_ViewPlanePosition; });
-}
-void TQMT_MultiAdapterPresentationConfiguration_Preset::SetOffset_ViewPlanePosition(int32_t Index,
-                                                                                    const TD3DXVector2& Value) {
-  WithHead<TWriteSide>(FAccessCS, FAdapterConfigs, Index, [&](TQMT_SingleAdapterPresentationConfiguration& h) {
-    h.Offset_ViewPlanePosition = Value;
-    return 0;
-  });
-}
-TD3DXVector3 TQMT_MultiAdapterPresentationConfiguration_Preset::GetOffset_CamPosition(int32_t Index) {
-  return WithHead<TReadSide>(FAccessCS, FAdapterConfigs, Index,
-                             [](TQMT_SingleAdapterPresentationConfiguration& h) { return h.Offset_CamPosition; });
-}
-void TQMT_MultiAdapterPresentationConfiguration_Preset::SetOffset_CamPosition(int32_t Index,
-                                                                              const TD3DXVector3& Value) {
-  WithHead<TWriteSide>(FAccessCS, FAdapterConfigs, Index, [&](TQMT_SingleAdapterPresentationConfiguration& h) {
-    h.Offset_CamPosition = Value;
+    h.SoftedgeCorrection[Area] = Value;
     return 0;
   });
 }

@@ -64,6 +64,16 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset final
   void SetEyeType(int32_t Index, TQMT_Renderer_HeadEyeType Value);
   TD3DXVector2 GetOffset_ViewPlanePosition(int32_t Index);
   void SetOffset_ViewPlanePosition(int32_t Index, const TD3DXVector2& Value);
+  bool GetBlackHead(int32_t Index);
+  void SetBlackHead(int32_t Index, bool Value);
+  TD3DXVector2 GetOffset_ViewZoom(int32_t Index);
+  void SetOffset_ViewZoom(int32_t Index, const TD3DXVector2& Value);
+  TD3DXVector3 GetOffset_CamDirection(int32_t Index);
+  void SetOffset_CamDirection(int32_t Index, const TD3DXVector3& Value);
+  float GetOffset_CamViewingAngle(int32_t Index);
+  void SetOffset_CamViewingAngle(int32_t Index, float Value);
+  float GetHeadSoftedgeCorrection(int32_t Index, TQMT_ViewportSoftedgeArea Area);
+  void SetHeadSoftedgeCorrection(int32_t Index, TQMT_ViewportSoftedgeArea Area, float Value);
   TD3DXVector3 GetOffset_CamPosition(int32_t Index);
   void SetOffset_CamPosition(int32_t Index, const TD3DXVector3& Value);
   bool GetResulting_SoftedgeArea(int32_t Index, TQMT_ViewportSoftedgeArea Area);

@@ -96,3 +96,22 @@ TEST_F(RendererPresets, TheOperatorsTrimsReachTheRenderedPreset) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererPresets, ObjectsLoadOnTheHeadsTheRendererShows) {
+  const std::vector<int32_t> none, head0{0}, head1{1}, head5{5};
+  // One picture: only head 0 exists.
+  EXPECT_TRUE(M->IsAVisibleHeadInList(none));
+  EXPECT_TRUE(M->IsAVisibleHeadInList(head0));
+  EXPECT_FALSE(M->IsAVisibleHeadInList(head1));
+  EXPECT_TRUE(M->IsHeadInList(1, nullptr));
+  EXPECT_FALSE(M->IsHeadInList(1, &head1));
+  Running();
+  EXPECT_TRUE(M->IsAVisibleHeadInList(head1));
+  EXPECT_FALSE(M->IsAVisibleHeadInList(head5));
+  EXPECT_TRUE(M->IsHeadInList(1, &head1));
+  EXPECT_FALSE(M->IsHeadInList(5, &head5));  // outside the rendered heads
+}
+
+}  // namespace
