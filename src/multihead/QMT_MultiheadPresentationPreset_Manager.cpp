@@ -258,11 +258,11 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::LoadCurrentPrese
     if (!aFileName.isEmpty() && QFileInfo(aFileName).isFile()) {
       FCurrentPreset->Load(aFileName, false);
       const QString name = FCurrentPreset->GetName();
+      TPreset* listed = nullptr;
       for (auto& p : FPresets)
-        if (SameTextCI(p->GetName(), name)) {
-          SetCurrentPreset(p.get());
-          break;
-        }
+        if (!listed && SameTextCI(p->GetName(), name)) listed = p.get();
+      // A current preset no list entry names is still the one to draw.
+      SetCurrentPreset(listed ? listed : FCurrentPreset.get());
       result = true;
     } else if (FCurrentPreset->GetName().isEmpty() && FPresets.size() >= 2) {
       SetCurrentPreset(FPresets[1].get());

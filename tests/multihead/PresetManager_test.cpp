@@ -96,6 +96,15 @@ TEST_F(PresetManager, TheCurrentPresetSurvivesARestart) {
   EXPECT_EQ(again.GetCurrentPreset()->GetAdaptersCount(), 3);
 }
 
+TEST_F(PresetManager, ACurrentPresetNoListEntryNamesIsDrawnAsLoaded) {
+  ASSERT_TRUE(lvtest::WriteFile(Folder + QStringLiteral("Current.ORV_MultiHeadPreset"),
+                                "[MAPCP_GlobalSettings]\nName=Gone meanwhile\nAdaptersCount=5\n"));
+  TManager m(nullptr, true);
+  EXPECT_EQ(m.GetCurrentPreset()->GetName(), QStringLiteral("Gone meanwhile"));
+  EXPECT_EQ(m.GetCurrentPreset_Rendered()->GetAdaptersCount(), 5);
+  EXPECT_EQ(m.CurrentPresetPTR(), m.GetCurrentPreset());
+}
+
 TEST_F(PresetManager, HeadsToShowPickClampedHeadsOfTheCurrentPreset) {
   TManager m(nullptr, true);
   m.SetCurrentPreset(m.GetPresets(6));  // 3 heads side by side
