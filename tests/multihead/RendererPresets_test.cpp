@@ -115,3 +115,17 @@ TEST_F(RendererPresets, ObjectsLoadOnTheHeadsTheRendererShows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererPresets, TheIdleStepChecksTheRenderedPresetAfterASwitch) {
+  Running();
+  M->SetCurrentPreset(M->GetPresets(13));  // VR, and this renderer has no device
+  EXPECT_TRUE(R->NeedsMultihead_ForceCheckForRenderSettingsAdjustments.load());
+  lvtest::TLogCapture log;
+  R->IdleAction(nullptr, -1);
+  EXPECT_FALSE(R->NeedsMultihead_ForceCheckForRenderSettingsAdjustments.load());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Force Re-Init (VR enabled with missing Direct3D12 device)")));
+}
+
+}  // namespace
