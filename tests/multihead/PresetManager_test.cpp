@@ -5,6 +5,9 @@
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
+
 #include <QFile>
 
 using namespace mhtest;
@@ -156,6 +159,40 @@ TEST_F(PresetManager, DeletingTheCurrentPresetsFileRebuildsTheList) {
   EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("Gone.ORV_MultiHeadPreset")));
   EXPECT_EQ(m.GetPresetsCount(), 14);
   EXPECT_GT(m.LastChangeTAG(), tag);
+}
+
+TEST_F(PresetManager, DeletingAPresetAsksFirst) {
+  TManager m(nullptr, true);
+  const QString file = Folder + QStringLiteral("Old wall.ORV_MultiHeadPreset");
+  ASSERT_TRUE(lvtest::WriteFile(file, "[MAPCP_GlobalSettings]\nName=Old wall\n"));
+  QString question;
+  int answer = IDNO;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* box) {
+    question = box->windowTitle();
+    box->Press(answer);
+  });
+  m.DeletePreset(QStringLiteral("Old wall"));
+  EXPECT_EQ(question, QStringLiteral("Confirm delete..."));
+  EXPECT_TRUE(QFile::exists(file));
+  answer = IDYES;
+  const int tag = m.LastChangeTAG();
+  m.DeletePreset(QStringLiteral("Old wall"));
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_GT(m.LastChangeTAG(), tag);
+}
+
+TEST_F(PresetManager, TheCurrentFileKeepsTheProgramPrefixAndServerLayoutsStayOutOfIt) {
+  TManager m(nullptr, true);
+  TPreset* current = m.GetCurrentPreset();
+  ASSERT_TRUE(current->Save(m.CurrentFileName(), false));
+  EXPECT_EQ(current->GetName(), QStringLiteral("ORV 2-heads: Softedge Automatic"));
+  current->FORVLANServerMode = true;
+  TPreset own(&m);
+  own.SetName(QStringLiteral("Server view"));
+  own.FORVLANServerMode = true;
+  EXPECT_FALSE(own.Save(QString(), true));
+  EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("Server view.ORV_MultiHeadPreset")));
 }
 
 }  // namespace
