@@ -7,6 +7,8 @@
 #include "common/LogCapture.h"
 #include "core/Global_StartupManager_State.h"
 #include "multihead/Multihead_Hooks.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 
@@ -126,6 +128,32 @@ TEST_F(RendererPresets, TheIdleStepChecksTheRenderedPresetAfterASwitch) {
   R->IdleAction(nullptr, -1);
   EXPECT_FALSE(R->NeedsMultihead_ForceCheckForRenderSettingsAdjustments.load());
   EXPECT_TRUE(log.Contains(QStringLiteral("Force Re-Init (VR enabled with missing Direct3D12 device)")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RendererPresets, WithoutAnOpenProjectTheScreenGivesThePicturesAspectRatio) {
+  auto transport = std::make_unique<TGlobalMediaManager>(false, false);
+  GlobalMediaManager = transport.get();
+  R->FAspectRatio_Screen = 2.0;
+  TPreset p(M);
+  p.SetWithinUpdate(true);
+  p.SetAdaptersCount(2);
+  p.SetMode(pmLeftToRight);
+  p.SetAspectratio_Preset_From_Project(true);
+  p.SetAspectratio_Head_From_Project(true);
+  p.SetWithinUpdate(false);
+  p.Update_Preset();
+  GlobalMediaManager = nullptr;
+  transport.reset();
+  EXPECT_FLOAT_EQ(p.FAspectratio_Preset, 2.0f);
+  EXPECT_FLOAT_EQ(p.FAspectratio_Head, 2.0f);  // the head follows the picture
+  // Without a transport the preset keeps its own values.
+  R->FAspectRatio_Screen = 3.0;
+  p.Update_Preset();
+  EXPECT_FLOAT_EQ(p.FAspectratio_Preset, 2.0f);
 }
 
 }  // namespace
