@@ -8,6 +8,7 @@
 #include "core/Datei_Stream.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "project/CommandList_Manager_BinaryFile.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/Curve_Manager.h"
@@ -136,6 +137,36 @@ void HandOverQueueSeeds() {
 }
 
 // Command texts as the network channels send them.
+// A three-head soft-edge preset as its file and as one LAN message of its text forms.
+void MultiheadSeeds() {
+  TQMT_MultiAdapterPresentationConfiguration_Preset p(nullptr);
+  p.SetWithinUpdate(true);
+  p.SetAdaptersCount(3);
+  p.SetMode(pmLeftToRight);
+  p.SetDrawSoftedgeMasks(true);
+  p.SetAspectratio_Preset(3.5f);
+  p.SetName(QStringLiteral("Seed wall"));
+  p.SetDescriptionText({QStringLiteral("first"), QStringLiteral("second")});
+  p.GetAdapterConfig(1)->WarpEnabled = true;
+  p.GetAdapterConfig(1)->WarpName = QStringLiteral("Warp H1");
+  p.GetAdapterConfig(2)->HeadDescription = QStringLiteral("Right wall");
+  p.SetWithinUpdate(false);
+  p.Update_Preset();
+  const QString path = Scratch(QStringLiteral("wall.ORV_MultiHeadPreset"));
+  QFile::remove(path);
+  if (p.Save(path, true)) Keep(path, "MultiheadPreset_fuzz", QStringLiteral("wall.ORV_MultiHeadPreset"));
+  QFile::remove(path);
+  const QString message = p.PresetMainConfigToString() + p.AdapterConfigToString(0) + p.AdapterConfigToString(1) +
+                          p.AdapterConfigToString(2);
+  const QString lan = Scratch(QStringLiteral("message.txt"));
+  QFile f(lan);
+  if (f.open(QIODevice::WriteOnly) && f.write(message.toUtf8()) > 0) {
+    f.close();
+    Keep(lan, "MultiheadLan_fuzz", QStringLiteral("message.txt"));
+  }
+  QFile::remove(lan);
+}
+
 void RemoteCommandsSeeds() {
   const char* texts[] = {".STOP   .START", ".TCPIP_SERVER_SEND=<Hello. World> .STOP", ".GOTO_TIME=0:01.500 .PAUSE",
                          ".5\r\n.GOTO_CONTROLCOMMAND_ID=", ".SPEED_FADE=2;500", "<<.a>"};
@@ -254,6 +285,7 @@ int main(int argc, char** argv) {
   HandOverQueueSeeds();
   CurveSeeds();
   RemoteCommandsSeeds();
+  MultiheadSeeds();
   BinaryCommandsSeeds();
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
   return 0;

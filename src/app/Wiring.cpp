@@ -5,6 +5,7 @@
 #include "core/HookSlot.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "multihead/Multihead_Hooks.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
@@ -28,6 +29,7 @@ void InstallProgramHooks() {
   RegisterControlTrackClasses();
   InstallPlaybackHooks();
   InstallRenderHooks();
+  InstallMultiheadHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
@@ -38,6 +40,7 @@ void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
+  RemoveMultiheadHooks();
   RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
@@ -80,7 +83,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
-      {"RendererSubsystemFactory", "visual engine, video, multi-head, VR"},
       {"RootSignatureRemoveHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},

@@ -9,6 +9,7 @@
 #include "render/core/QMT_D3D_Object.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_DXR.h"
@@ -20,6 +21,7 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -963,6 +965,47 @@ class TQMT_D3D_Renderer {
                                                             uint32_t Size, const QString& DebugName);
   std::mutex FVk_RootLayouts_CS;
   std::map<const ID3D12RootSignature*, TVk_RootLayout> FVk_RootLayouts;
+
+  // ---- multi-head state, soft-edge trims, stereo and VR checks
+  // The preset manager the factory made (nullptr without one) and its rendered preset.
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* AdapterConfigurator() const;
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() const;
+  // True only: the head viewports and projection are recomputed before the next frame.
+  void SetNeedsAdjustGlobalViewPort(bool Value);
+  // True only: the visual engine reloads its objects for a new camera and view (it consumes
+  // FNeedsCameraAndViewUpdate).
+  void SetNeedsCameraAndViewUpdate(bool Value);
+  void SetWindowedMultihead(bool Value);
+  bool GetWindowedMultihead() const { return FWindowedMultihead; }
+  bool GetUseMultiheadMode() const { return FUseMultiheadMode; }
+  // The live trims of the rendered preset (0 without one).
+  float GetSoftedgeCorrectionOffset() const;
+  float GetSoftedgeCorrectionOffsetY() const;
+  int32_t GetSoftedgeCorrectionOffsetCenterBrightness() const;
+  void SetSoftedgeCorrectionOffset(float Value);
+  void SetSoftedgeCorrectionOffsetY(float Value);
+  // Limited to 0 .. 255.
+  void SetSoftedgeCorrectionOffsetCenterBrightness(int32_t Value);
+  bool GetStereo3D_Active() const;
+  // Main thread, every 50 ms from the idle step.
+  void NvAPI_Check3DVision_Status();
+  void VR_CheckForReInit();
+  bool nvStretchRect(void* Source, const D3D12_RECT* SourceRect, void* Destination, const D3D12_RECT* DestRect,
+                     uint32_t Filter);
+  // Pos in screen coordinates; the client rectangle's right and bottom edges count as inside.
+  bool MouseInRenderScreen(const QPoint& Pos) const;
+  // The rendered preset's layout computation (the transport's request after new project settings).
+  void UpdateCurrentPresetLayout();
+
+  std::atomic<bool> FNeedsCameraAndViewUpdate{false}, NeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
+  bool FExpandView = false;
+  TD3DXVector2 FVirtualHead_Size;  // width and height of one virtual head
+  // The NVIDIA stereo driver is absent here: NvAPI_Initialized stays false and direct mode off.
+  bool NvAPI_3DVision_ON = false, NvAPI_3DVision_DirectMode = false;
+  uint8_t NvAPI_IsStereoOn = 0;
+  void* NvAPI_StereoHandle = nullptr;
+  bool FStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck = false;
+  int64_t FNvAPI_Check3DVision_Status_NextCheckTime = 0;
 
  private:
   void Teardown();
