@@ -4,6 +4,8 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
+#include <mutex>
+
 namespace lvtest {
 
 namespace {
@@ -17,7 +19,12 @@ class TRenderHooks : public testing::Environment {
 };
 [[maybe_unused]] testing::Environment* const g_RenderHooks = testing::AddGlobalTestEnvironment(new TRenderHooks);
 
-void Capture(const QString& Text, bool, const QString&, bool) { g_lines << Text; }
+// The renderer's threads log too.
+std::mutex g_linesLock;
+void Capture(const QString& Text, bool, const QString&, bool) {
+  std::scoped_lock lock(g_linesLock);
+  g_lines << Text;
+}
 }  // namespace
 
 QStringList& CapturedLines() { return g_lines; }
