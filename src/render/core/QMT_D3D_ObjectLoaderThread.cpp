@@ -50,9 +50,9 @@ TQMT_D3D_ObjectLoaderThread::~TQMT_D3D_ObjectLoaderThread() {
   if (FThread.joinable()) FThread.join();
 }
 
-bool TQMT_D3D_ObjectLoaderThread::LoadsBefore(const TQMT_D3D_Object* A, const TQMT_D3D_Object* B) {
-  if (A->LoadTimeStamp != B->LoadTimeStamp) return A->LoadTimeStamp < B->LoadTimeStamp;
-  return A->FAddress < B->FAddress;
+bool TQMT_D3D_ObjectLoaderThread::LoadsBefore(const TCandidate& A, const TCandidate& B) {
+  if (A.LoadTimeStamp != B.LoadTimeStamp) return A.LoadTimeStamp < B.LoadTimeStamp;
+  return A.Address < B.Address;
 }
 
 void TQMT_D3D_ObjectLoaderThread::Execute() {
@@ -95,6 +95,11 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
   CheckPriority();
   ObjectLoaderIsIdle_Event.ResetEvent();
   InActive_Because_CriticalSection_Complete_Event.ResetEvent();
+  // As in the render thread: a Complete lock asked for meanwhile may have seen the event set.
+  if (!r->FCriticalSectionCompleteAvailable_Event->WaitFor(0)) {
+    InActive_Because_CriticalSection_Complete_Event.SetEvent();
+    return;
+  }
   bool anyNeeds = false;
   FCandidates.clear();
   int32_t index = 0;
@@ -106,7 +111,7 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
       anyNeeds = true;
       NoObjectToLoad_Event.ResetEvent();
       if (!ProgramClosing.load() && !o->FObjectLoaded && o->FHas_AssignedData) {
-        FCandidates.push_back(o);
+        FCandidates.push_back({o, o->LoadTimeStamp, o->FAddress});
       } else {
         int32_t n = FNumObjectsToLoad.load();
         while (n < 1 && !FNumObjectsToLoad.compare_exchange_weak(n, 1)) {
@@ -133,9 +138,9 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
     return;
   }
   std::stable_sort(FCandidates.begin(), FCandidates.end(), LoadsBefore);
-  for (TQMT_D3D_Object* o : FCandidates) {
+  for (const TCandidate& c : FCandidates) {
     if (ProgramClosing.load() || Terminate_Signal) break;
-    if (LoadOne(o)) break;
+    if (LoadOne(c.Object)) break;
   }
   FCandidates.clear();
 }

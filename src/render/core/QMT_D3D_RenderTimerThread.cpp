@@ -151,6 +151,13 @@ void TQMT_D3D_RenderTimerThread::Pass(TPass& P) {
     }
     InActive_Because_CriticalSection_Complete_Event.ResetEvent();
     FRenderTimerIsInactive_Event.ResetEvent();
+    // A Complete lock asked for since the test above may have seen the inactive event still
+    // set from an earlier pass: look again now that it is reset.
+    if (!r->FCriticalSectionCompleteAvailable_Event->WaitFor(0)) {
+      InActive_Because_CriticalSection_Complete_Event.SetEvent();
+      FRenderTimerIsInactive_Event.SetEvent();
+      return;
+    }
     StoppedModePacing();
     P.FrameResult = S_OK;
     P.FrameBegun = false;
@@ -422,6 +429,10 @@ void TQMT_D3D_RenderTimerThread::FrameTail(TPass& P) {
     }
   r->SetNeedsCameraAndViewUpdate(false);
   r->InfoStr_TimeForNextFrame.clear();
+  if (r->FFreezeScreenRequested.exchange(false)) {
+    r->FFreezeScreenTimeOut_Internal = uint32_t(r->RenderTime_FrameBegin_MS) + uint32_t(r->FFreezeScreenTimeOutMS);
+    r->FFreezeScreenInitiatedEvent->SetEvent();
+  }
   r->RenderTime_FrameEndOld = r->RenderTime_FrameEnd;
   r->RenderTime_FrameEnd = QMT_MicrosecondsClock();
   if (r->GetWaitFor_UpdatedAndWaiting_Event()) {

@@ -702,6 +702,18 @@ class TQMT_D3D_Renderer {
   static const TQMT_D3D_MultibufferPreset QMT_D3D_MultibufferPresets[9];
   static void Multibuffer_PresetIndexToValues(int32_t Index, int64_t& TotalLength, int64_t& PositionOffset);
   static void Multibuffer_PresetListToStrings(QStringList& Strings);
+  // The release operations of the records (the free delays are not used).
+  void ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t /*FreeDelay*/) { Texture.SetToNil(true); }
+  void ReleaseSurface(TQMT_Renderer_Surface& Surface, bool /*Lockable*/, bool /*Discard*/) {
+    if (!Surface.IsNil()) Surface.SetToNil();
+  }
+  void ReleaseVertexbuffer(TQMT_Renderer_VertexBuffer& VertexBuffer, uint32_t /*FreeDelay*/) {
+    VertexBuffer.SetToNil();
+  }
+  // The Direct3D 12 path has no colour fill.
+  void D3D12_ColorFill(TQMT_Renderer_Surface* /*Surface*/, const D3D12_RECT* /*Rect*/) {}
+  // Only with a Direct3D 9 device, which this renderer never creates.
+  HRESULT SetDepthStencilBuffer(void* /*NewDepthStencilBuffer*/) { return QMT_E_NO_DEVICE; }
   bool ReleaseAllToReleaseNOW() { return false; }
   bool ShowMouseCursor(bool /*ShowTrueHideFalse*/) { return false; }
 
@@ -736,6 +748,10 @@ class TQMT_D3D_Renderer {
   bool FRenderSleepTime_Always_ON = false;  // the visual engine's display pacing (off until it sets it)
   int32_t FRenderSleepTime_Always = -1;
   bool FNeedsRepaintAllVideoTextures = false;
+  // A freeze screen asked for: the next frame end starts its time-out and signals it.
+  std::atomic<bool> FFreezeScreenRequested{false};
+  uint32_t FFreezeScreenTimeOut_Internal = 0;
+  int32_t FFreezeScreenTimeOutMS = 0;
   int64_t TransferedBytes = 0;
   int32_t LoadingObjects_NumTexturesUpdated = 0;
   // How long the first unload-all switch waits for the loader before it logs and goes on.

@@ -62,8 +62,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_RenderFrame_Begin() {
         const VkResult r = vkAcquireNextImageKHR(sc->Device, sc->Swapchain, 1000ull * 1000 * 1000, VK_NULL_HANDLE,
                                                  sc->AcquireFence, &index);
         if (r == VK_ERROR_OUT_OF_DATE_KHR || r == VK_NOT_READY || r == VK_TIMEOUT) {
-          // The swap chain is left to the next back-buffer check; no frame this pass.
+          // The swap chain is left to the next back-buffer check; no frame this pass (and no
+          // busy turn of the loop while it stays so).
           g->Unlock();
+          Sleep(1);
           return r == VK_ERROR_OUT_OF_DATE_KHR ? DXGI_ERROR_INVALID_CALL : VFW_E_TIMEOUT;
         }
         if (r == VK_ERROR_SURFACE_LOST_KHR) {

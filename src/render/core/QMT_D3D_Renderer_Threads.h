@@ -91,8 +91,14 @@ class TQMT_D3D_ObjectLoaderThread {
   void UnloadObjectsDirectly();
   uint32_t ThreadID() const { return FThreadID.load(); }
   TThreadPriority Priority() const { return FPriority.Get(); }
+  // A candidate with its sort keys, read while the object was held (it may go before its load).
+  struct TCandidate {
+    TQMT_D3D_Object* Object;
+    int64_t LoadTimeStamp;
+    int32_t Address;
+  };
   // The load order of the candidates: ascending load position (signed 64 bits), then address.
-  static bool LoadsBefore(const TQMT_D3D_Object* A, const TQMT_D3D_Object* B);
+  static bool LoadsBefore(const TCandidate& A, const TCandidate& B);
 
   std::atomic<bool> Execute_Finished{true};
   std::atomic<bool> Terminate_Signal{false};
@@ -117,7 +123,7 @@ class TQMT_D3D_ObjectLoaderThread {
   void CompleteHandshake();
   void CheckPriority();
 
-  std::vector<TQMT_D3D_Object*> FCandidates;
+  std::vector<TCandidate> FCandidates;
   TQMT_ThreadPriority FPriority;
   std::atomic<uint32_t> FThreadID{0};
   std::thread FThread;  // last

@@ -253,6 +253,21 @@ TEST_F(RendererFramesHooked, StoppedOverFiveSecondsWithAStillPictureGivesOneFram
   g_Clock = 1000;
 }
 
+TEST_F(RendererFramesHooked, TheNextFrameWaitSeesPresentsOnly) {
+  EXPECT_FALSE(R->WaitForNextFrameEvent(1000));  // no device: at once
+  Start();
+  EXPECT_TRUE(R->WaitForNextFrameEvent(2000));
+  R->FFreezeScreenTimeOutMS = 500;
+  R->FFreezeScreenRequested = true;
+  EXPECT_TRUE(R->FFreezeScreenInitiatedEvent->WaitFor(2000));
+  EXPECT_FALSE(R->FFreezeScreenRequested.load());
+  R->SetRenderer_TimerEnabled(false);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(R->WaitForNextFrameEvent(300));
+  EXPECT_GE(t.elapsed(), 250);
+}
+
 TEST_F(RendererFramesHooked, TheCompleteLockStopsBothThreads) {
   Start();
   ASSERT_TRUE(FramesPass(2));
@@ -414,17 +429,11 @@ TEST(ObjectLoaderOrder, EarliestLoadPositionFirstThenAddress) {
       {1000000000, 1, 1000000000 + fourMinutes, 0, true},
       {-fourMinutes, 9, 0, 1, true},
   };
-  struct TObj : TQMT_D3D_Object {
-    QString ReferenceIDString() const override { return QString(); }
-  };
+  using TCandidate = TQMT_D3D_ObjectLoaderThread::TCandidate;
   for (const TCase& c : cases) {
-    TObj a, b;
-    a.LoadTimeStamp = c.PosA;
-    a.FAddress = c.AddrA;
-    b.LoadTimeStamp = c.PosB;
-    b.FAddress = c.AddrB;
-    EXPECT_EQ(TQMT_D3D_ObjectLoaderThread::LoadsBefore(&a, &b), c.ABeforeB) << c.PosA << " " << c.PosB;
-    EXPECT_EQ(TQMT_D3D_ObjectLoaderThread::LoadsBefore(&b, &a), !c.ABeforeB) << c.PosA << " " << c.PosB;
+    const TCandidate a{nullptr, c.PosA, c.AddrA}, b{nullptr, c.PosB, c.AddrB};
+    EXPECT_EQ(TQMT_D3D_ObjectLoaderThread::LoadsBefore(a, b), c.ABeforeB) << c.PosA << " " << c.PosB;
+    EXPECT_EQ(TQMT_D3D_ObjectLoaderThread::LoadsBefore(b, a), !c.ABeforeB) << c.PosA << " " << c.PosB;
   }
 }
 
@@ -447,6 +456,17 @@ TEST_F(RendererFrames, TheLoaderLoadsOnePerPassEarliestFirstAndUnloadsOnRequest)
     EXPECT_EQ(order, want);
   }
   EXPECT_TRUE(R->WaitForObjectLoader_Idle(false, 2000));
+  // An object that keeps failing keeps the loader busy: a short wait answers within its time.
+  TTestObject failing(R.get(), 9, 0);
+  failing.Fail = true;
+  R->FObjectLoaderThread->FEnabled_Event.SetEvent();
+  ASSERT_TRUE(WaitUntil([&] { return !R->FObjectLoaderThread->ObjectLoaderIsIdle_Event.WaitFor(0); }, 2000));
+  QElapsedTimer t;
+  t.start();
+  EXPECT_FALSE(R->WaitForObjectLoader_Idle(false, 10));
+  EXPECT_LT(t.elapsed(), 200);
+  failing.Wanted = false;
+  EXPECT_TRUE(R->WaitForObjectLoader_Idle(true, 2000));
 
   // A one-time unload empties it and comes back to normal.
   for (TTestObject* o : {&a, &b, &c}) o->Wanted = false;
