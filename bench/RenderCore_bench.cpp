@@ -1,7 +1,12 @@
 // Texture upload of a 1920x1080 RGBA picture through the renderer (upload heap, copy, wait)
-// next to a bare staging-buffer copy on the same device, and a plain memcpy of the same bytes.
+// next to a bare staging-buffer copy on the same device, an empty 1920x1080 frame next to a bare
+// clear and copy, and a plain memcpy of the same bytes.
 
 #include "render/core/QMT_D3D_Renderer.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include "BenchFloor.h"
 
@@ -29,49 +34,12 @@ int32_t MemoryType(const VkPhysicalDeviceMemoryProperties& Props, uint32_t Bits,
   return -1;
 }
 
-// The floor on this device: the picture copied into a persistently mapped staging buffer, one
-// vkCmdCopyBufferToImage into an optimal-tiling image between two layout barriers, submit, wait.
-class TBareUpload {
+// One command buffer on the device's queue, submitted and waited for on a fence; the images and
+// buffers of a floor.
+class TBareCommands {
  public:
-  explicit TBareUpload(const TQMT_D3D12_VkDevice& D) : FDev(D.Device) {
+  explicit TBareCommands(const TQMT_D3D12_VkDevice& D) : FDev(D.Device), FProps(D.MemoryProperties) {
     vkGetDeviceQueue(FDev, D.QueueFamilyIndex, 0, &FQueue);
-    VkBufferCreateInfo bi{};
-    bi.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    bi.size = kBytes;
-    bi.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-    VkImageCreateInfo ii{};
-    ii.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    ii.imageType = VK_IMAGE_TYPE_2D;
-    ii.format = VK_FORMAT_R8G8B8A8_UNORM;
-    ii.extent = {kWidth, kHeight, 1};
-    ii.mipLevels = ii.arrayLayers = 1;
-    ii.samples = VK_SAMPLE_COUNT_1_BIT;
-    ii.tiling = VK_IMAGE_TILING_OPTIMAL;
-    ii.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    if (vkCreateBuffer(FDev, &bi, nullptr, &FBuffer) != VK_SUCCESS ||
-        vkCreateImage(FDev, &ii, nullptr, &FImage) != VK_SUCCESS)
-      return;
-    VkMemoryRequirements br, ir;
-    vkGetBufferMemoryRequirements(FDev, FBuffer, &br);
-    vkGetImageMemoryRequirements(FDev, FImage, &ir);
-    const int32_t bt = MemoryType(D.MemoryProperties, br.memoryTypeBits,
-                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
-    const int32_t it = MemoryType(D.MemoryProperties, ir.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    if (bt < 0 || it < 0) return;
-    VkMemoryAllocateInfo ba{};
-    ba.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    ba.allocationSize = br.size;
-    ba.memoryTypeIndex = uint32_t(bt);
-    VkMemoryAllocateInfo ia{};
-    ia.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-    ia.allocationSize = ir.size;
-    ia.memoryTypeIndex = uint32_t(it);
-    if (vkAllocateMemory(FDev, &ba, nullptr, &FBufferMemory) != VK_SUCCESS ||
-        vkAllocateMemory(FDev, &ia, nullptr, &FImageMemory) != VK_SUCCESS ||
-        vkBindBufferMemory(FDev, FBuffer, FBufferMemory, 0) != VK_SUCCESS ||
-        vkBindImageMemory(FDev, FImage, FImageMemory, 0) != VK_SUCCESS ||
-        vkMapMemory(FDev, FBufferMemory, 0, VK_WHOLE_SIZE, 0, &FMapped) != VK_SUCCESS)
-      return;
     VkCommandPoolCreateInfo pi{};
     pi.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     pi.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
@@ -88,42 +56,68 @@ class TBareUpload {
     ai.commandBufferCount = 1;
     FReady = vkAllocateCommandBuffers(FDev, &ai, &FCmd) == VK_SUCCESS;
   }
-  ~TBareUpload() {
+  ~TBareCommands() {
     if (FFence) vkDestroyFence(FDev, FFence, nullptr);
     if (FPool) vkDestroyCommandPool(FDev, FPool, nullptr);
-    if (FImage) vkDestroyImage(FDev, FImage, nullptr);
+    for (VkImage i : FImages) vkDestroyImage(FDev, i, nullptr);
     if (FBuffer) vkDestroyBuffer(FDev, FBuffer, nullptr);
-    if (FImageMemory) vkFreeMemory(FDev, FImageMemory, nullptr);
-    if (FBufferMemory) vkFreeMemory(FDev, FBufferMemory, nullptr);
+    for (VkDeviceMemory m : FMemory) vkFreeMemory(FDev, m, nullptr);
   }
   explicit operator bool() const { return FReady; }
 
-  bool Upload(const uint8_t* Data) {
-    std::memcpy(FMapped, Data, kBytes);
+ protected:
+  // A device-local optimal-tiling RGBA8 image of the picture's size; VK_NULL_HANDLE on failure.
+  VkImage NewImage(VkImageUsageFlags Usage) {
+    VkImageCreateInfo ii{};
+    ii.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    ii.imageType = VK_IMAGE_TYPE_2D;
+    ii.format = VK_FORMAT_R8G8B8A8_UNORM;
+    ii.extent = {kWidth, kHeight, 1};
+    ii.mipLevels = ii.arrayLayers = 1;
+    ii.samples = VK_SAMPLE_COUNT_1_BIT;
+    ii.tiling = VK_IMAGE_TILING_OPTIMAL;
+    ii.usage = Usage;
+    VkImage image = VK_NULL_HANDLE;
+    if (vkCreateImage(FDev, &ii, nullptr, &image) != VK_SUCCESS) return VK_NULL_HANDLE;
+    FImages.push_back(image);
+    VkMemoryRequirements r;
+    vkGetImageMemoryRequirements(FDev, image, &r);
+    VkDeviceMemory m = Allocate(r, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    return m && vkBindImageMemory(FDev, image, m, 0) == VK_SUCCESS ? image : VK_NULL_HANDLE;
+  }
+  // A host-visible staging buffer of the picture's size, mapped.
+  bool NewStagingBuffer() {
+    VkBufferCreateInfo bi{};
+    bi.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    bi.size = kBytes;
+    bi.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    if (vkCreateBuffer(FDev, &bi, nullptr, &FBuffer) != VK_SUCCESS) return false;
+    VkMemoryRequirements r;
+    vkGetBufferMemoryRequirements(FDev, FBuffer, &r);
+    VkDeviceMemory m = Allocate(r, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+    return m && vkBindBufferMemory(FDev, FBuffer, m, 0) == VK_SUCCESS &&
+           vkMapMemory(FDev, m, 0, VK_WHOLE_SIZE, 0, &FMapped) == VK_SUCCESS;
+  }
+  void Begin() {
     VkCommandBufferBeginInfo bi{};
     bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(FCmd, &bi);
+  }
+  void Barrier(VkImage Image, VkImageLayout From, VkImageLayout To, VkAccessFlags FromAccess,
+               VkAccessFlags ToAccess, VkPipelineStageFlags FromStage, VkPipelineStageFlags ToStage) {
     VkImageMemoryBarrier b{};
     b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
     b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    b.image = FImage;
+    b.image = Image;
     b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    b.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    b.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    b.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    vkCmdPipelineBarrier(FCmd, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr,
-                         0, nullptr, 1, &b);
-    VkBufferImageCopy region{};
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {kWidth, kHeight, 1};
-    vkCmdCopyBufferToImage(FCmd, FBuffer, FImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
-    b.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-    b.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-    b.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    b.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
-    vkCmdPipelineBarrier(FCmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
-                         nullptr, 0, nullptr, 1, &b);
+    b.oldLayout = From;
+    b.newLayout = To;
+    b.srcAccessMask = FromAccess;
+    b.dstAccessMask = ToAccess;
+    vkCmdPipelineBarrier(FCmd, FromStage, ToStage, 0, 0, nullptr, 0, nullptr, 1, &b);
+  }
+  bool SubmitAndWait() {
     vkEndCommandBuffer(FCmd);
     VkSubmitInfo si{};
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -135,17 +129,95 @@ class TBareUpload {
     return ok;
   }
 
- private:
   VkDevice FDev;
-  VkQueue FQueue = VK_NULL_HANDLE;
-  VkBuffer FBuffer = VK_NULL_HANDLE;
-  VkImage FImage = VK_NULL_HANDLE;
-  VkDeviceMemory FBufferMemory = VK_NULL_HANDLE, FImageMemory = VK_NULL_HANDLE;
-  void* FMapped = nullptr;
-  VkCommandPool FPool = VK_NULL_HANDLE;
   VkCommandBuffer FCmd = VK_NULL_HANDLE;
+  VkBuffer FBuffer = VK_NULL_HANDLE;
+  void* FMapped = nullptr;
+
+ private:
+  VkDeviceMemory Allocate(const VkMemoryRequirements& R, VkMemoryPropertyFlags Want) {
+    const int32_t type = MemoryType(FProps, R.memoryTypeBits, Want);
+    if (type < 0) return VK_NULL_HANDLE;
+    VkMemoryAllocateInfo ai{};
+    ai.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    ai.allocationSize = R.size;
+    ai.memoryTypeIndex = uint32_t(type);
+    VkDeviceMemory m = VK_NULL_HANDLE;
+    if (vkAllocateMemory(FDev, &ai, nullptr, &m) != VK_SUCCESS) return VK_NULL_HANDLE;
+    FMemory.push_back(m);
+    return m;
+  }
+  VkPhysicalDeviceMemoryProperties FProps;
+  VkQueue FQueue = VK_NULL_HANDLE;
+  VkCommandPool FPool = VK_NULL_HANDLE;
   VkFence FFence = VK_NULL_HANDLE;
+  std::vector<VkImage> FImages;
+  std::vector<VkDeviceMemory> FMemory;
   bool FReady = false;
+};
+
+// The upload floor: the picture copied into a persistently mapped staging buffer, one
+// vkCmdCopyBufferToImage into an optimal-tiling image between two layout barriers, submit, wait.
+class TBareUpload : public TBareCommands {
+ public:
+  explicit TBareUpload(const TQMT_D3D12_VkDevice& D) : TBareCommands(D) {
+    FImage = NewImage(VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
+    FSet = FImage && NewStagingBuffer();
+  }
+  explicit operator bool() const { return FSet && TBareCommands::operator bool(); }
+
+  bool Upload(const uint8_t* Data) {
+    std::memcpy(FMapped, Data, kBytes);
+    Begin();
+    Barrier(FImage, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkBufferImageCopy region{};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {kWidth, kHeight, 1};
+    vkCmdCopyBufferToImage(FCmd, FBuffer, FImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
+    Barrier(FImage, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
+            VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_SHADER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT);
+    return SubmitAndWait();
+  }
+
+ private:
+  VkImage FImage = VK_NULL_HANDLE;
+  bool FSet = false;
+};
+
+// The empty-frame floor: one vkCmdClearColorImage of a 1920x1080 image and a copy of it into a
+// second image of that size, submitted and waited for once.
+class TBareClearAndCopy : public TBareCommands {
+ public:
+  explicit TBareClearAndCopy(const TQMT_D3D12_VkDevice& D) : TBareCommands(D) {
+    FTarget = NewImage(VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+    FCopy = NewImage(VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  }
+  explicit operator bool() const { return FTarget && FCopy && TBareCommands::operator bool(); }
+
+  bool Frame() {
+    Begin();
+    Barrier(FTarget, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    const VkClearColorValue colour{{0.2f, 0.4f, 0.6f, 1.0f}};
+    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdClearColorImage(FCmd, FTarget, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &colour, 1, &range);
+    Barrier(FTarget, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+            VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
+            VK_PIPELINE_STAGE_TRANSFER_BIT);
+    Barrier(FCopy, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT,
+            VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    VkImageCopy region{};
+    region.srcSubresource = region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.extent = {kWidth, kHeight, 1};
+    vkCmdCopyImage(FCmd, FTarget, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, FCopy, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                   &region);
+    return SubmitAndWait();
+  }
+
+ private:
+  VkImage FTarget = VK_NULL_HANDLE, FCopy = VK_NULL_HANDLE;
 };
 
 // Through the renderer (upload heap, copy, wait), next to the bare copy on the same device.
@@ -181,6 +253,44 @@ void BM_TextureUpload_1080p_RGBA(benchmark::State& state) {
   tex.Release();
 }
 BENCHMARK(BM_TextureUpload_1080p_RGBA)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One empty 1920x1080 frame through the renderer's own steps (begin, clear to the background,
+// end, offscreen present, sweep) next to the bare clear and copy on the same device. The
+// render thread is switched off so that this thread drives the frames.
+void BM_EmptyFrame_1080p(benchmark::State& state) {
+  ProgramNotRunning = false;
+  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  TQMT_D3D_Renderer renderer(nullptr);
+  renderer.Renderer_Initialize();
+  renderer.SetRenderer_TimerEnabled(false);
+  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FRenderWindowClientWidth != int32_t(kWidth) ||
+      renderer.FRenderWindowClientHeight != int32_t(kHeight)) {
+    state.SkipWithError("no 1920x1080 offscreen renderer");
+    return;
+  }
+  {
+    TBareClearAndCopy bare(*renderer.FD3D12_Device);
+    if (!bare) {
+      state.SkipWithError("no floor set-up");
+      return;
+    }
+    RunAgainstFloor(
+        state,
+        [&] {
+          ++renderer.RenderFrameNr;
+          bool presented = false;
+          if (FAILED(renderer.D3D12_RenderFrame_Begin()) || !renderer.RenderScene()) state.SkipWithError("frame failed");
+          renderer.D3D12_RenderFrame_End();
+          renderer.Internal_Present(presented);
+          renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
+        },
+        [&] {
+          if (!bare.Frame()) state.SkipWithError("bare frame failed");
+        });
+  }
+}
+BENCHMARK(BM_EmptyFrame_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Memcpy_1080p_RGBA(benchmark::State& state) {
   const std::vector<uint8_t> data = Picture();

@@ -66,7 +66,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
       {"GMM_MediaObjects", "media"},  // SetGMMMediaObjectsHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
-      {"GMM_Renderer", "renderer"},  // SetGMMRendererHook
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},

@@ -4,7 +4,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+
+// The unit-wide object ID counter: a new ID is the counter's new value.
+extern std::atomic<int32_t> QMT_D3D_Object_IDCounter;
 
 class TQMT_D3D_Object {
  public:

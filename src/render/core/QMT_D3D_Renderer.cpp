@@ -2,11 +2,13 @@
 #include "core/HookSlot.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/PlatformThreads.h"
 #include "core/Global_StartupManager_State.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
+#include "render/core/QMT_D3D_Renderer_Threads.h"
 
 #include <algorithm>
 
@@ -54,12 +56,16 @@ void DeferredObjectHook(TQMT_D3D12_VkObject* Object) {
 
 }  // namespace
 
+IGMM_Renderer* RendererForTransport();
+
 void InstallRenderHooks() {
   SetDeferredReleaseHook(&DeferredResourceHook);
   SetDeferredReleaseObjectHook(&DeferredObjectHook);
+  SetGMMRendererHook(RendererForTransport());
 }
 
 void RemoveRenderHooks() {
+  SetGMMRendererHook(nullptr);
   SetDeferredReleaseHook(nullptr);
   SetDeferredReleaseObjectHook(nullptr);
 }
@@ -85,19 +91,27 @@ void TQMT_D3D_Renderer_InterfacesToReleaseList::AddInterfaceToRelease(TQMT_D3D12
   if (!Object) return;
   const uint64_t frame =
       FRenderer->RenderFrameNr.load() + uint64_t(std::max(FRenderer->FDXGI_BackbufferCount, 0)) + 1;
-  std::scoped_lock lock(FLock);
-  FList.push_back({Object, frame});
-}
-
-void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseOne(TQMT_D3D12_VkObject* Object) {
-  try {
-    ReleaseResourceObject(FRenderer, Object);
-  } catch (const std::exception& e) {
-    RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList.Clear exception:") +
-                QString::fromUtf8(e.what()));
+  {
+    std::scoped_lock lock(FLock);
+    FList.push_back({Object, frame});
   }
+  FIsEmpty_Event.ResetEvent();
 }
 
+QString TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseOne(TQMT_D3D_Renderer* Renderer,
+                                                              TQMT_D3D12_VkObject* Object) {
+  try {
+    ReleaseResourceObject(Renderer, Object);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown exception");
+  }
+  return QString();
+}
+
+// Objects are released outside the list's lock: a release that queues another object (or
+// sweeps) on the same thread must not block on it.
 void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseToCurrentFrameNr() {
   std::vector<TEntry> due;
   size_t left = 0;
@@ -105,16 +119,21 @@ void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseToCurrentFrameNr() {
     std::scoped_lock lock(FLock);
     const uint64_t now = FRenderer->RenderFrameNr.load();
     auto keep =
-        std::stable_partition(FList.begin(), FList.end(), [&](const TEntry& e) { return e.FrameNr >= now; });
+        std::stable_partition(FList.begin(), FList.end(), [&](const TEntry& e) { return !(now > e.FrameNr); });
     due.assign(keep, FList.end());
     FList.erase(keep, FList.end());
     left = FList.size();
   }
-  for (const TEntry& e : due) ReleaseOne(e.Object);
+  for (const TEntry& e : due) {
+    const QString error = ReleaseOne(FRenderer, e.Object);
+    if (!error.isEmpty())
+      RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList.Clear exception:") + error);
+  }
   if (!due.empty())
     RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList: %1 resources released, %2 left")
                     .arg(due.size())
                     .arg(left));
+  if (Count() == 0) FIsEmpty_Event.SetEvent();
 }
 
 void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseAllAndClear() {
@@ -123,7 +142,15 @@ void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseAllAndClear() {
     std::scoped_lock lock(FLock);
     all.swap(FList);
   }
-  for (const TEntry& e : all) ReleaseOne(e.Object);
+  for (size_t i = 0; i < all.size(); ++i) {
+    const QString error = ReleaseOne(FRenderer, all[i].Object);
+    if (!error.isEmpty())
+      RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList.ReleaseAllAndClear(%1 of %2) exception:")
+                      .arg(i)
+                      .arg(all.size()) +
+                  error);
+  }
+  if (Count() == 0) FIsEmpty_Event.SetEvent();
 }
 
 int32_t TQMT_D3D_Renderer_InterfacesToReleaseList::Count() {
@@ -229,14 +256,14 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
         slave("FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator",
               FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
 
-    FObjectLoaderThread = owned(TQMT_RendererOwnedKind::ObjectLoaderThread);
-    FRenderThread = owned(TQMT_RendererOwnedKind::RenderThread);
+    // The threads read these events from their first pass on.
+    FFreezeScreenInitiatedEvent = std::make_unique<TSyncEvent>(false, false);
+    FSlowSpeedRendering_BreakEvent = std::make_unique<TSyncEvent>(false, false);
+    FObjectLoaderThread = new TQMT_D3D_ObjectLoaderThread(this);
+    FRenderThread = new TQMT_D3D_RenderTimerThread(this);
 
     // The first initialisation of the program is requested here.
     SetWFG_WaitForGPU(true);
-
-    FFreezeScreenInitiatedEvent = std::make_unique<TSyncEvent>(false, false);
-    FSlowSpeedRendering_BreakEvent = std::make_unique<TSyncEvent>(false, false);
 
     FWarpManager = owned(TQMT_RendererOwnedKind::WarpManager);
     FSoftedgeMaskManager = owned(TQMT_RendererOwnedKind::SoftedgeMaskManager);
@@ -297,11 +324,13 @@ TQMT_D3D_Renderer::~TQMT_D3D_Renderer() { Teardown(); }
 void TQMT_D3D_Renderer::Teardown() {
   if (FTornDown) return;
   FTornDown = true;
-  IQMT_RendererSubsystemFactory* factory = g_Factory.Installed();
   ShutdownLog(QStringLiteral(")..."));
 
   ShutdownLog(QStringLiteral(": unloading objects)..."));
-  if (factory) factory->SetUnloadAll(this, true);
+  // No frame runs and nothing loads while the device goes: the render thread is disabled and
+  // the loader only unloads from here on; both end further down.
+  SetRenderer_TimerEnabled(false);
+  SetUnloadAll(true);
   // The reset with device release: every GPU object goes before the device.
   D3D12_Device_Release();
 
@@ -359,9 +388,11 @@ void TQMT_D3D_Renderer::Teardown() {
   ShutdownLog(QStringLiteral(": releasing OpenVR-manager)..."));
   FreeOwned(FORV_OpenVR_Manager);
   ShutdownLog(QStringLiteral(": releasing render-thread)..."));
-  FreeOwned(FRenderThread);
+  delete FRenderThread;
+  FRenderThread = nullptr;
   ShutdownLog(QStringLiteral(": releasing objectloader)..."));
-  FreeOwned(FObjectLoaderThread);
+  delete FObjectLoaderThread;
+  FObjectLoaderThread = nullptr;
   ShutdownLog(QStringLiteral(": releasing video-engine)..."));
   FreeOwned(FVideoObjectsManager);
   if (InfoStr_QMTFont) {

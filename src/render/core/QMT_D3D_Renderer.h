@@ -29,7 +29,9 @@
 #include <QWindow>
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +41,8 @@
 
 class TORV_Renderer_DLSS_Manager;
 class TQMT_D3D_Renderer;
+class TQMT_D3D_RenderTimerThread;
+class TQMT_D3D_ObjectLoaderThread;
 
 // The program-wide renderer: nullptr before construction and after destruction.
 extern std::atomic<TQMT_D3D_Renderer*> GlobalRenderer;
@@ -61,8 +65,9 @@ struct TQMT_D3D12_FeatureDataSet {
 
 struct TQMT_D3D_Renderer_SwapChain;
 
-// The renderer's services for the foundation: resources and objects released while a renderer
-// exists go to its release list, otherwise they are released at once.
+// The renderer's services for the foundation (resources and objects released while a renderer
+// exists go to its release list, otherwise they are released at once) and for the transport
+// (the program's renderer as IGMM_Renderer).
 void InstallRenderHooks();
 void RemoveRenderHooks();
 
@@ -175,6 +180,8 @@ class TQMT_D3D_Renderer_InterfacesToReleaseList {
   void AddInterfaceToRelease(TQMT_D3D12_VkObject* Object);
   void ReleaseToCurrentFrameNr();
   void ReleaseAllAndClear();
+  // True when the list is (or becomes) empty within TimeOut ms.
+  bool WaitForEmpty(uint32_t TimeOut) { return FIsEmpty_Event.WaitFor(TimeOut); }
   int32_t Count();
 
  private:
@@ -182,10 +189,18 @@ class TQMT_D3D_Renderer_InterfacesToReleaseList {
     TQMT_D3D12_VkObject* Object;
     uint64_t FrameNr;
   };
-  void ReleaseOne(TQMT_D3D12_VkObject* Object);
+  // Empty when it did not raise, else the exception's message.
+  static QString ReleaseOne(TQMT_D3D_Renderer* Renderer, TQMT_D3D12_VkObject* Object);
   TQMT_D3D_Renderer* const FRenderer;
   std::mutex FLock;
   std::vector<TEntry> FList;
+  TSyncEvent FIsEmpty_Event{true, true};
+};
+
+// One of the video multibuffer presets the dialogs offer.
+struct TQMT_D3D_MultibufferPreset {
+  const char* Descr;
+  int32_t TotalLengthMS, PositionOffsetMS;
 };
 
 class TQMT_D3D_Renderer {
@@ -649,6 +664,112 @@ class TQMT_D3D_Renderer {
   // failed to compile) gives up after this long with a log line, so no thread hangs for ever.
   uint32_t FTechniqueWaitLimitMS = 10000;
 
+  // ---- frames: begin, end, present (render thread, inside the Rendering lock)
+  // Acquires the next back buffer and moves it into the render-target state.
+  HRESULT D3D12_RenderFrame_Begin();
+  // Moves the back buffer back for presentation (raises when the recording cannot begin).
+  void D3D12_RenderFrame_End();
+  // Presents once per frame (Presented tells and is set); the present's result.
+  HRESULT Internal_Present(bool& Presented);
+  // True when the viewports must be rebuilt; may set FrameResult.
+  bool CheckBackBufferRect(HRESULT& FrameResult);
+  // One head of the frame onto the back buffer; false when it could not be rendered.
+  bool RenderScene();
+  TQMT_Renderer_Surface* CurrentBackbuffer();
+  // The rendered multi-head preset's head count (1 until the multi-head output sets it).
+  int32_t RenderedPresetAdaptersCount() const { return std::max(FRenderedPreset_AdaptersCount, 1); }
+  bool SlowSpeedRendering_WaitForBREAK(uint32_t WaitingTimeMS) {
+    return FSlowSpeedRendering_BreakEvent->WaitFor(WaitingTimeMS);
+  }
+  void SlowSpeedRendering_Break() { FSlowSpeedRendering_BreakEvent->SetEvent(); }
+  bool WaitForNextFrameEvent(uint32_t TimeOut);
+  void SetNeedsCameraAndViewUpdate(bool Value) { FNeedsCameraAndViewUpdate = Value; }
+  bool FNeedsCameraAndViewUpdate = false;
+  void RendererRenderedNextFrame_Pulse();
+
+  // ---- loading state, unload-all, object loader
+  bool AnyObjectLoadingOrBusy(int32_t WaitForLoaderTime, bool TrueAnyFalseOnlyIfFrameIsIncomplete,
+                              int32_t* pNumBusy, int32_t* pNumUnreadyOrAsyncForActualFrame);
+  void IncObjectsToDrawWhichAreNotLoadedYet() { ++FObjectsToDrawWhichAreNotLoadedYet; }
+  void CollectorMaxNumObjectsReset() { FCollectorMaxNumObjectsBusy = FCollectorMaxNumObjectsOutOfSync = 0; }
+  bool GetUnloadAll() const { return FObjectLoaderUnloadObjects.load() != 0; }
+  // Counted; the first switch on waits (at most FUnloadAllWaitLimitMS) until all are unloaded.
+  void SetUnloadAll(bool Value);
+  void UnloadObjects();
+  bool WaitForObjectLoader_Idle(bool ResetAndStartLoader, int32_t Time);
+  // The registered object at Index (or Object itself while registered), held for one call by
+  // a thread: its removal waits until ReleaseObjectHold (on other threads than the holder's).
+  TQMT_D3D_Object* HoldObjectReference(int32_t Index, TQMT_D3D_Object* Object = nullptr);
+  void ReleaseObjectHold(TQMT_D3D_Object* Object);
+  static const TQMT_D3D_MultibufferPreset QMT_D3D_MultibufferPresets[9];
+  static void Multibuffer_PresetIndexToValues(int32_t Index, int64_t& TotalLength, int64_t& PositionOffset);
+  static void Multibuffer_PresetListToStrings(QStringList& Strings);
+  // The release operations of the records (the free delays are not used).
+  void ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t /*FreeDelay*/) { Texture.SetToNil(true); }
+  void ReleaseSurface(TQMT_Renderer_Surface& Surface, bool /*Lockable*/, bool /*Discard*/) {
+    if (!Surface.IsNil()) Surface.SetToNil();
+  }
+  void ReleaseVertexbuffer(TQMT_Renderer_VertexBuffer& VertexBuffer, uint32_t /*FreeDelay*/) {
+    VertexBuffer.SetToNil();
+  }
+  // The Direct3D 12 path has no colour fill.
+  void D3D12_ColorFill(TQMT_Renderer_Surface* /*Surface*/, const D3D12_RECT* /*Rect*/) {}
+  // Only with a Direct3D 9 device, which this renderer never creates.
+  HRESULT SetDepthStencilBuffer(void* /*NewDepthStencilBuffer*/) { return QMT_E_NO_DEVICE; }
+  bool ReleaseAllToReleaseNOW() { return false; }
+  bool ShowMouseCursor(bool /*ShowTrueHideFalse*/) { return false; }
+
+  // Frame-loop state (written by the render thread).
+  int32_t TotalObjectsDrawn = 0, TotalTrianglesCount = 0, TotalTextureCount = 0, TotalLitTriangles = 0,
+          TotalSortedTriangles = 0, TotalLights = 0, TotalStatebuffersUpdated = 0, TotalVertexbuffersUpdated = 0,
+          TotalCamerasOrViewsUpdated = 0, TotalModificationsCount = 0, TotalMaskCalculationsCount = 0,
+          TotalNormalCalculationsCount = 0;
+  int32_t FCurrentHeadCountNrOnAdapter = 0, FViewportsPerSwapChain = 1, FNumSwapChainSwappings = 0;
+  int32_t FUsed_HeadsY = 1, FUsed_Viewports = 1, FRenderedPreset_AdaptersCount = 1;
+  int64_t FOldPlayPosition = 0, FOldPlayPositionMS = 0, FActualPlayPosition = 0, FActualPlayPositionMS = 0;
+  double FLiveClockPositionS_ForCurrentFrame = 0;
+  float FLiveClockPositionS_ForCurrentFrame_ZeroToOne = 0, FLiveClockPositionS_ForCurrentFrame_Sin = 0,
+        FLiveClockPositionS_ForCurrentFrame_Cos = 1;
+  std::atomic<bool> FrameWillBeComplete{false};
+  bool FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame = false;
+  int64_t RenderTime_FrameBegin = 0, RenderTime_FrameBeginOld = 0, RenderTime_FrameBegin_MS = 0,
+          RenderTime_FrameBeginRendering = 0, RenderTime_FrameEnd = 0, RenderTime_FrameEndOld = 0,
+          RenderTime_FramePresent = 0, RenderTime_FrameEndBehindVideo = 0, RenderTime_FrameEndBeforePresent = 0,
+          RenderTime_FrameEndBehindPresent = 0;
+  int32_t RenderTime_sPosition = 0, RenderTime_DrawingScene = 0, RenderTime_DrawingSceneTotal = 0,
+          RenderTime_Present = 0;
+  double RenderTimeAverage_DrawingSceneAfterPresent = 10.0, RenderTime_IntervallOld = 100000.0;
+  double RenderTime_LastFPS = 0, RenderAverageFPS = 0, RenderMinFPS = 0, RenderMaxFPS = 0;
+  int64_t TimeToWaitForNextFrame = -1;
+  QString InfoStr_TimeForNextFrame, STR_Rendertargets_Blurred, STR_Rendertargets_UnCleared,
+      STR_Rendertargets_Unfilled;
+  std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
+  std::atomic<int32_t> FCollectorMaxNumObjectsBusy{0}, FCollectorMaxNumObjectsOutOfSync{0};
+  std::atomic<int64_t> TimeForSlowSpeedRendering{0};
+  std::atomic<HRESULT> FPresentResult{0}, FPresentResult_Last{0};
+  bool FRenderSleepTime_Always_ON = false;  // the visual engine's display pacing (off until it sets it)
+  int32_t FRenderSleepTime_Always = -1;
+  bool FNeedsRepaintAllVideoTextures = false;
+  // A freeze screen asked for: the next frame end starts its time-out and signals it.
+  std::atomic<bool> FFreezeScreenRequested{false};
+  uint32_t FFreezeScreenTimeOut_Internal = 0;
+  int32_t FFreezeScreenTimeOutMS = 0;
+  int64_t TransferedBytes = 0;
+  int32_t LoadingObjects_NumTexturesUpdated = 0;
+  // How long the first unload-all switch waits for the loader before it logs and goes on.
+  uint32_t FUnloadAllWaitLimitMS = 30000;
+  // Presents so far: the next-frame wait watches it (a pulse of an event frees only waiters).
+  std::mutex FPresentCount_CS;
+  std::condition_variable FPresentCount_Changed;
+  uint64_t FPresentCount = 0;
+  std::mutex FObjectHold_CS;
+  std::condition_variable FObjectHold_Released;
+  struct TObjectHold {
+    TQMT_D3D_Object* Object;
+    uint32_t ThreadID;
+  };
+  std::vector<TObjectHold> FObjectsHeld;
+
   // ==== fields (groups as the renderer declares them)
   TQMT_RenderAPI FRenderAPI = rAPI_Direct3D12;
   bool FRenderAPI_IsD3D9 = false;
@@ -765,8 +886,8 @@ class TQMT_D3D_Renderer {
   TQMT_Renderer_AntialiasingMode FAntialiasingModeSettings_Used;
 
   TThreadPriority FRendererPriority = tpHighest, FObjectLoaderPriority = tpHigher, FActualPriority = tpNormal;
-  TQMT_Renderer_OwnedObject* FRenderThread = nullptr;
-  TQMT_Renderer_OwnedObject* FObjectLoaderThread = nullptr;
+  TQMT_D3D_RenderTimerThread* FRenderThread = nullptr;
+  TQMT_D3D_ObjectLoaderThread* FObjectLoaderThread = nullptr;
 
   TThreadMutex Renderer_Rendering_Mutex, Renderer_IsFrameProcessing_Mutex;
   std::atomic<int32_t> Complete_CS_Counter{0};
@@ -857,7 +978,7 @@ class TQMT_D3D_Renderer {
       FNeedsTo_ReloadObjects{false};
   std::atomic<int64_t> NextTimeAllowedToInitialize{0};
   bool FRenderer_Initializing_UnloadALL = false, FRenderingBlocked = false;
-  int32_t FObjectLoaderUnloadObjects = 0, FUnloadAllSetCounter = 0;
+  std::atomic<int32_t> FObjectLoaderUnloadObjects{0}, FUnloadAllSetCounter{0};
   bool FFullscreen = false, FFullscreen_Actually = false, FExclusiveFullscreen_Actually = false,
        FFullscreen_PresentationWatchdogActive = false, FRenderWindow_ForceToForeground = false;
   std::atomic<uint64_t> RenderFrameNr{0};

@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer core needs from the subsystems above it: the objects it owns but cannot
 // build itself (shader manager and technique handles, video engine, multi-head managers, VR,
-// threads, the information font, the picture decoder) and the counted unload of all objects.
+// the information font, the picture decoder).
 // Subsystems 9 to 18 install one factory at start-up; tests install their own. Default: nothing
 // is created.
 
@@ -64,8 +64,6 @@ enum class TQMT_RendererOwnedKind : int32_t {
   SoftedgeMaskManager,
   OpenVR_Manager,
   InfoFont,
-  RenderThread,
-  ObjectLoaderThread,
 };
 
 struct IQMT_RendererSubsystemFactory {
@@ -77,8 +75,6 @@ struct IQMT_RendererSubsystemFactory {
   virtual IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer,
                                                                  IQMT_D3D12_Shader_Manager* Manager,
                                                                  const QString& TechniqueName) = 0;
-  // The counted UnloadAll switch of the object loader.
-  virtual void SetUnloadAll(TQMT_D3D_Renderer* Renderer, bool Unload) = 0;
   // A decoder of the named program resource (a bitmap resource or raw data); nullptr: none.
   virtual IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) {
     (void)ResourceName;
@@ -93,8 +89,7 @@ IQMT_RendererSubsystemFactory* RendererSubsystemFactory();
 // What the initialisation, the Complete lock and the idle step ask of the subsystems above the
 // renderer. Defaults (until they install theirs): the transport is not paused (5), the output
 // is enabled and no output recovery is pending (11), no project is loading (5), this computer
-// is no LAN-group slave and the show is not locked for presentation (4, 20), and the render and loader threads (8, frame loop) do not exist,
-// so nobody is waited for.
+// is no LAN-group slave and the show is not locked for presentation (4, 20).
 struct IQMT_RendererEnvironment {
   virtual ~IQMT_RendererEnvironment() = default;
   // Pauses a playing transport; true when it was playing.
@@ -111,11 +106,6 @@ struct IQMT_RendererEnvironment {
   // The show is locked for presentation (timeline, 4) or a LAN-group server identified this
   // client (20): the watchdog keeps the full-screen output in front.
   virtual bool PresentationLocked() { return false; }
-  // Waits until the thread stops at its idle branch (the Complete lock, the timer switch).
-  virtual void WaitForThreadInactive(TQMT_D3D_Renderer* Renderer, TQMT_Renderer_OwnedObject* Thread) {
-    (void)Renderer;
-    (void)Thread;
-  }
 };
 // nullptr restores the defaults. The object must outlive its use.
 void SetRendererEnvironment(IQMT_RendererEnvironment* Environment);

@@ -2,6 +2,7 @@
 // its feature data and descriptor limits, the multisampling choice, the command managers and
 // every failure path with its retry.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Threads.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -452,13 +453,14 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
   Renderer_BuildBaseInformationsString();
   FCurrent_BackbufferRect = {0, 0, FRenderWindowClientWidth, FRenderWindowClientHeight};
   CheckPresentationWatchdog(QStringLiteral("Renderer_Initialize: "));
-  const int64_t now = GetGlobalMSecClock();
-  FDontLoadObjectsTime.exchange(uint32_t(now + 500));
+  // On the clock the loader reads.
+  FDontLoadObjectsTime.exchange(uint32_t(GMM_Clock() + 500));
   NextContinueRenderingTime.exchange(0);
   RendererLog(QStringLiteral("Renderer_Initialize: Enable Renderer_Timer;"));
   SetRenderer_TimerEnabled(true);
   RendererLog(QStringLiteral("Renderer_Initialize: Renderer_TimerEnabled:=true;"));
   RendererLog(QStringLiteral("Renderer_Initialize: SetEvent(FObjectLoaderThread.FEnabled_Event);"));
+  if (FObjectLoaderThread) FObjectLoaderThread->FEnabled_Event.SetEvent();
   if (FNeedsTo_ReloadObjects.exchange(false) && !ProgramClosing.load()) {
     RendererLog(QStringLiteral("Renderer_Initialize: Force Reloading all objects"));
     ReloadObjects();

@@ -10,6 +10,7 @@
 #include "playback/Global_StartupManager.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
+#include "render/core/QMT_D3D_Renderer_Threads.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -76,9 +77,17 @@ void TQMT_D3D_Renderer::EnterCriticalSection_Complete() {
   const QString t = QStringLiteral("Renderer.Lock.Complete.Enter[%1]...").arg(n);
   if (n == 1) {
     FCriticalSectionCompleteAvailable_Event->ResetEvent();
-    // The loader stops first, then the render thread (each only once it exists).
-    if (FObjectLoaderThread) RendererEnvironment()->WaitForThreadInactive(this, FObjectLoaderThread);
-    if (FRenderThread) RendererEnvironment()->WaitForThreadInactive(this, FRenderThread);
+    // The loader stops first, then the render thread. A thread never waits for itself (a hook
+    // running on it that takes the lock).
+    const uint32_t self = GetCurrentThreadId();
+    if (FObjectLoaderThread && FObjectLoaderThread->ThreadID() != self) {
+      FObjectLoaderThread->FObjectLoaderForceARun_Event.SetEvent();
+      FObjectLoaderThread->InActive_Because_CriticalSection_Complete_Event.WaitFor(INFINITE);
+    }
+    if (FRenderThread && FRenderThread->ThreadID() != self) {
+      FRenderThread->FRenderTimerForceARun_Event.SetEvent();
+      FRenderThread->InActive_Because_CriticalSection_Complete_Event.WaitFor(INFINITE);
+    }
   }
   const bool granted = GlobalSyncAccess(true, ThreadIndex, true);
   RendererLog(t + (granted ? QStringLiteral("OK") : QStringLiteral("FAILED")));
@@ -99,14 +108,20 @@ void TQMT_D3D_Renderer::SetRenderer_TimerEnabled(bool Value) {
   if (ProgramClosing.load()) Value = false;
   if (!FRenderThread || Value == GetRenderer_TimerEnabled()) return;
   RendererLog(QStringLiteral("RenderTimer[Reset Inactivity]"));
+  FRenderThread->FRenderTimerIsInactive_Event.ResetEvent();
   if (Value) {
     RendererLog(QStringLiteral("RenderTimer[->ON]"));
     FRenderTimerEnabled = true;
+    FRenderThread->FRenderTimerEnabled_Event.SetEvent();
     RendererLog(QStringLiteral("RenderTimer[ON]"));
   } else {
     RendererLog(QStringLiteral("RenderTimer[OFF]..."));
     FRenderTimerEnabled = false;
-    RendererEnvironment()->WaitForThreadInactive(this, FRenderThread);
+    FRenderThread->FRenderTimerEnabled_Event.ResetEvent();
+    // The thread takes its idle pass now rather than at the end of its 1 s wait.
+    FRenderThread->FRenderTimerForceARun_Event.SetEvent();
+    if (!FRenderThread->Terminate_Signal && FRenderThread->ThreadID() != GetCurrentThreadId())
+      FRenderThread->FRenderTimerIsInactive_Event.WaitFor(10000);
     RendererLog(QStringLiteral("RenderTimer[OFF]...DONE"));
   }
 }
@@ -138,7 +153,7 @@ void TQMT_D3D_Renderer::Renderer_UnloadAndReleaseAllResources(HRESULT& Result) {
   try {
     if (!FRenderer_Initializing_UnloadALL || ProgramClosing.load()) {
       FRenderer_Initializing_UnloadALL = true;
-      if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory()) f->SetUnloadAll(this, true);
+      SetUnloadAll(true);
     }
     locked = EnterCriticalSection_Rendering(INFINITE);
     FRenderer_Initialized = false;
@@ -207,7 +222,7 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
     if (FRenderer_Initializing_UnloadALL) {
       FRenderer_Initializing_UnloadALL = false;
       if (!ProgramClosing.load())
-        if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory()) f->SetUnloadAll(this, false);
+        SetUnloadAll(false);
     }
     RendererLog(text + QStringLiteral("DONE"));
     QMT_Renderer_ResetInProgress = false;

@@ -2,6 +2,7 @@
 // images; leaving full screen; and the first forms of the set-up steps that the head layout and
 // frame composition fill in.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_SwapChain.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
@@ -110,17 +111,6 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateOffscreenRing() {
   }
   return S_OK;
 }
-
-struct TQMT_D3D_Renderer_SwapChain {
-  VkDevice Device = VK_NULL_HANDLE;
-  VkSwapchainKHR Swapchain = VK_NULL_HANDLE;
-  VkSurfaceKHR Surface = VK_NULL_HANDLE;  // belongs to the window
-  VkFormat Format = VK_FORMAT_UNDEFINED;
-  DXGI_FORMAT DXGIFormat = 0;
-  VkExtent2D Extent{0, 0};
-  VkPresentModeKHR PresentMode = VK_PRESENT_MODE_FIFO_KHR;
-  std::vector<VkImage> Images;
-};
 
 namespace {
 
@@ -289,6 +279,7 @@ void TQMT_D3D_Renderer::D3D12_SwapChain_Destroy() {
   // The images' views go before the images (with the deferred list, once the GPU is idle).
   vkDeviceWaitIdle(sc->Device);
   if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
+  if (sc->AcquireFence) vkDestroyFence(sc->Device, sc->AcquireFence, nullptr);
   if (sc->Swapchain) vkDestroySwapchainKHR(sc->Device, sc->Swapchain, nullptr);
   delete sc;
 }
@@ -351,14 +342,6 @@ void TQMT_D3D_Renderer::AddObjectReference(TQMT_D3D_Object* Object) {
   auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
   if (it != References.end() && it->first == id) return;  // the first object keeps the entry
   References.insert(it, {id, Object});
-}
-
-void TQMT_D3D_Renderer::RemoveObjectReference(TQMT_D3D_Object* Object) {
-  if (!Object) return;
-  const QString id = Object->ReferenceIDString();
-  std::scoped_lock lock(References_CS);
-  auto it = std::lower_bound(References.begin(), References.end(), id, ReferenceLess);
-  if (it != References.end() && it->first == id) References.erase(it);
 }
 
 int32_t TQMT_D3D_Renderer::GetObjectReferenceCount() {

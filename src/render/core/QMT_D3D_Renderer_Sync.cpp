@@ -67,11 +67,18 @@ void TQMT_D3D_Renderer::SetWaitFor_UpdatedAndWaiting_Event(bool Value) {
     ++FWaitFor_UpdatedAndWaiting_Event;
     return;
   }
-  if (--FWaitFor_UpdatedAndWaiting_Event <= 0) {
-    FWaitFor_UpdatedAndWaiting_Event = 0;
+  int32_t n = FWaitFor_UpdatedAndWaiting_Event.load();
+  while (n > 0 && !FWaitFor_UpdatedAndWaiting_Event.compare_exchange_weak(n, n - 1)) {
+  }
+  if (n <= 0) {
+    // An unmatched release leaves the count at 0 (a negative one would swallow the next request).
+    RendererLog(QStringLiteral("SetWaitFor_UpdatedAndWaiting_Event(false) without a matching request ignored"));
+    return;
+  }
+  if (n == 1) {
     // Frees a render thread that still waits for the next step.
-    RendererUpdated_Event->ResetEvent();
-    RendererUpdatedAndWaiting_Event->SetEvent();
+    WaitForRendererUpdated_Reset();
+    RendererUpdated();
   }
 }
 

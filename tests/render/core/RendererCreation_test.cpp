@@ -192,7 +192,6 @@ struct DecoderFactory : IQMT_RendererSubsystemFactory {
                                                          const QString&) override {
     return nullptr;
   }
-  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
   IQMT_TexImage* CreateTexImage(const QString& Name, bool IsBitmap) override {
     Asked = Name;
     AskedBitmap = IsBitmap;

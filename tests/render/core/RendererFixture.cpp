@@ -4,6 +4,14 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
+#include "common/TestEnv.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <mutex>
+
 namespace lvtest {
 
 namespace {
@@ -17,7 +25,12 @@ class TRenderHooks : public testing::Environment {
 };
 [[maybe_unused]] testing::Environment* const g_RenderHooks = testing::AddGlobalTestEnvironment(new TRenderHooks);
 
-void Capture(const QString& Text, bool, const QString&, bool) { g_lines << Text; }
+// The renderer's threads log too.
+std::mutex g_linesLock;
+void Capture(const QString& Text, bool, const QString&, bool) {
+  std::scoped_lock lock(g_linesLock);
+  g_lines << Text;
+}
 }  // namespace
 
 QStringList& CapturedLines() { return g_lines; }
@@ -99,6 +112,50 @@ std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T) {
     }
   w->UploadHeap->Unmap(0);
   return out;
+}
+
+TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QString& ExtraVar,
+                       const QString& ExtraValue) {
+  TInnerRun run;
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  if (xvfb.isEmpty()) {
+    run.SkipReason = QStringLiteral("xvfb-run is not installed (Debian packages xvfb xauth)");
+    return run;
+  }
+  const QString dir = NewTempDir(QStringLiteral("xvfb"));
+  // Xlib's D-Bus use leaks a little memory under the sanitizers; not ours. The suppressions of
+  // the outer run stay.
+  QByteArray supp = "leak:libdbus-1.so\n";
+  const QString outer = qEnvironmentVariable("LSAN_OPTIONS");
+  const qsizetype at = outer.indexOf(QStringLiteral("suppressions="));
+  if (at >= 0) supp += ReadFile(outer.mid(at + 13).section(QLatin1Char(':'), 0, 0));
+  if (!WriteFile(dir + QStringLiteral("/lsan.supp"), supp)) {
+    run.Output = "cannot write the suppressions";
+    return run;
+  }
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  env.insert(QString::fromLatin1(InnerVar), QStringLiteral("1"));
+  if (!ExtraVar.isEmpty()) env.insert(ExtraVar, ExtraValue);
+  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + dir + QStringLiteral("/lsan.supp"));
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  // Another test may start its own display at the same moment: begin the search for a free
+  // display number elsewhere than at xvfb-run's default.
+  static std::atomic<int> g_Offset{0};
+  const QString start = QString::number(200 + (QCoreApplication::applicationPid() + 37 * g_Offset++) % 500);
+  process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-n"), start, QStringLiteral("-s"),
+                       QStringLiteral("-screen 0 1024x768x24"), QCoreApplication::applicationFilePath(),
+                       QStringLiteral("--gtest_filter=") + Filter});
+  if (!process.waitForFinished(180000)) {
+    run.Output = "inner run did not finish";
+    return run;
+  }
+  run.Output = process.readAll();
+  run.Passed = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+               run.Output.contains("[  PASSED  ] 1 test");
+  return run;
 }
 
 }  // namespace lvtest

@@ -50,6 +50,17 @@ class InitRendererFixture : public testing::Test {
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips = 1,
                                 uint32_t Flags = 0);
 
+// Runs this test program again inside an X display of its own (xvfb-run, xcb platform) with
+// InnerVar set and the given test filter. Empty SkipReason and Passed tell how it went; Output
+// holds what the inner run printed.
+struct TInnerRun {
+  QString SkipReason;
+  bool Passed = false;
+  QByteArray Output;
+};
+TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QString& ExtraVar = QString(),
+                       const QString& ExtraValue = QString());
+
 // Bytes of a texture's sub-resources as the GPU holds them, copied through its CPU heap
 // (rows tight, planes one after another).
 std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T);

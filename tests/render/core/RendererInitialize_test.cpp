@@ -308,7 +308,6 @@ struct TShaderManagerFactory : IQMT_RendererSubsystemFactory {
                                                          const QString&) override {
     return nullptr;
   }
-  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
   TRaisingShaderManager* Manager = nullptr;
 };
 
@@ -332,10 +331,7 @@ TEST_F(RendererInitialize, AnExceptionInTheAttemptKeepsTheRetry) {
   SetRendererSubsystemFactory(nullptr);
 }
 
-struct TThreadStandIn : TQMT_Renderer_OwnedObject {};
-
 TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
-  R->FRenderThread = new TThreadStandIn;
   CapturedLines().clear();
   R->SetRenderer_TimerEnabled(true);
   R->SetRenderer_TimerEnabled(true);

@@ -8,8 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QWindow>
 
 #include <cstdlib>
@@ -90,34 +88,9 @@ void SwapChainInner::TestBody() {
 
 TEST(RendererSwapChain, AWindowGetsASwapChainOfItsImages) {
   if (std::getenv(kInnerVar)) GTEST_SKIP() << "inner run";
-  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-  if (xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
-  const QString dir = lvtest::NewTempDir(QStringLiteral("swapchain"));
-  // Xlib's D-Bus use leaks a little memory under the sanitizers; not ours. The suppressions of
-  // the outer run stay.
-  QByteArray supp = "leak:libdbus-1.so\n";
-  const QString outer = qEnvironmentVariable("LSAN_OPTIONS");
-  const qsizetype at = outer.indexOf(QStringLiteral("suppressions="));
-  if (at >= 0) supp += lvtest::ReadFile(outer.mid(at + 13).section(QLatin1Char(':'), 0, 0));
-  ASSERT_TRUE(lvtest::WriteFile(dir + QStringLiteral("/lsan.supp"), supp));
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  env.insert(QString::fromLatin1(kInnerVar), QStringLiteral("1"));
-  env.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + dir + QStringLiteral("/lsan.supp"));
-  process.setProcessEnvironment(env);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  // Another test may start its own display at the same moment: begin the search for a free
-  // display number elsewhere than at xvfb-run's default.
-  const QString start = QString::number(200 + QCoreApplication::applicationPid() % 500);
-  process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-n"), start, QStringLiteral("-s"),
-                       QStringLiteral("-screen 0 1024x768x24"),
-                       QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RendererSwapChainInner.*")});
-  ASSERT_TRUE(process.waitForFinished(180000)) << "inner run did not finish";
-  const QByteArray out = process.readAll();
-  ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-  ASSERT_EQ(process.exitCode(), 0) << out.toStdString();
-  ASSERT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  const lvtest::TInnerRun run = lvtest::RunUnderXvfb(kInnerVar, QStringLiteral("RendererSwapChainInner.*"));
+  if (!run.SkipReason.isEmpty()) GTEST_SKIP() << run.SkipReason.toStdString();
+  EXPECT_TRUE(run.Passed) << run.Output.toStdString();
 }
 
 }  // namespace

@@ -83,7 +83,6 @@ class TechniqueFactory : public IQMT_RendererSubsystemFactory {
   IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer,
                                                          IQMT_D3D12_Shader_Manager*,
                                                          const QString& Name) override;
-  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
   ComputeTechnique* Mipmap = nullptr;
   ComputeTechnique* RGBtoYUV = nullptr;
   QuadTechnique* Quad = nullptr;
