@@ -9,7 +9,7 @@ packages=(
   # Qt
   qt6-base-dev
   # GPU, shader compiler, 3D models
-  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools libassimp-dev
+  libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools libspirv-cross-c-shared-dev libassimp-dev
   # media inspection (GStreamer); the encoders and muxers of base and good make the test media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # tests: a locale with ',' as decimal separator; a real X display for screenshots

@@ -10,6 +10,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
@@ -29,6 +30,7 @@ void InstallProgramHooks() {
   RegisterControlTrackClasses();
   InstallPlaybackHooks();
   InstallRenderHooks();
+  InstallShadersHooks();
   InstallMultiheadHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
@@ -41,6 +43,7 @@ void RemoveProgramHooks() {
   RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
   RemoveMultiheadHooks();
+  RemoveShadersHooks();
   RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
@@ -82,7 +85,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
       {"RendererStateHook", "renderer"},
-      {"RootSignatureRemoveHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},

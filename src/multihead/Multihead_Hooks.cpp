@@ -22,9 +22,6 @@ class TMultiheadRendererFactory final : public IQMT_RendererSubsystemFactory {
                                                          const QString& TechniqueName) override {
     return FNext ? FNext->CreateTechnique(Renderer, Manager, TechniqueName) : nullptr;
   }
-  void SetUnloadAll(TQMT_D3D_Renderer* Renderer, bool Unload) override {
-    if (FNext) FNext->SetUnloadAll(Renderer, Unload);
-  }
   IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) override {
     return FNext ? FNext->CreateTexImage(ResourceName, IsBitmapResource) : nullptr;
   }

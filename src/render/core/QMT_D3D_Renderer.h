@@ -141,9 +141,39 @@ struct D3D12_INPUT_ELEMENT_DESC {
 };
 // Blend factors of the program's passes: one and one, or one and inverse source alpha.
 enum TQMT_D3D12_BlendMode : uint32_t { bmOpaque, bmAdditive, bmPremultipliedAlpha };
+// Blend, rasterizer and depth states as Direct3D 12 numbers them (blend 1 zero, 2 one, 5 source
+// alpha, 6 inverse source alpha; operation 1 add; cull 1 none, 2 front, 3 back; comparison
+// 2 less, 4 less-equal, 8 always).
+struct D3D12_RENDER_TARGET_BLEND_DESC {
+  bool BlendEnable = false;
+  uint32_t SrcBlend = 2, DestBlend = 1, BlendOp = 1;
+  uint32_t SrcBlendAlpha = 2, DestBlendAlpha = 1, BlendOpAlpha = 1;
+  uint8_t RenderTargetWriteMask = 0xF;
+};
+struct D3D12_BLEND_DESC {
+  bool AlphaToCoverageEnable = false;
+  bool IndependentBlendEnable = false;
+  D3D12_RENDER_TARGET_BLEND_DESC RenderTarget[8];
+};
+struct D3D12_RASTERIZER_DESC {
+  uint32_t CullMode = 1;
+  bool FrontCounterClockwise = false;
+  bool DepthClipEnable = true;  // this backend clips always (no depth clamp on the device)
+};
+struct D3D12_DEPTH_STENCIL_DESC {
+  bool DepthEnable = false;
+  uint32_t DepthWriteMask = 1;  // 0 zero, 1 all
+  uint32_t DepthFunc = 4;
+  bool StencilEnable = false;
+};
 struct D3D12_GRAPHICS_PIPELINE_STATE_DESC {
   ID3D12RootSignature* pRootSignature = nullptr;  // one reference held when set by the renderer
-  D3D12_SHADER_BYTECODE VS, PS;
+  D3D12_SHADER_BYTECODE VS, PS, DS, HS, GS;
+  // Used when BlendMode is bmOpaque and DepthEnable is false (the shader effects fill them).
+  D3D12_BLEND_DESC BlendState;
+  D3D12_RASTERIZER_DESC RasterizerState;
+  D3D12_DEPTH_STENCIL_DESC DepthStencilState;
+  uint32_t SampleMask = 0xFFFFFFFF;
   std::vector<D3D12_INPUT_ELEMENT_DESC> InputLayout;
   uint32_t VertexStride = 0;           // bytes per vertex of slot 0
   uint32_t PrimitiveTopologyType = 3;  // 2 line, 3 triangle (drawn as strips or lists by the list)
@@ -160,15 +190,28 @@ struct TQMT_D3D12_Shader_StateDesc {
   D3D12_GRAPHICS_PIPELINE_STATE_DESC Graphics;
   D3D12_COMPUTE_PIPELINE_STATE_DESC Compute;
 };
+// Counted when shared (the shader effects hand it around by _AddRef/_Release; the creator holds
+// the first reference); the pipeline goes to the deferred release list.
 struct TQMT_Renderer_D3D12_RenderState {
   TQMT_Renderer_D3D12_RenderState() = default;
   ~TQMT_Renderer_D3D12_RenderState();
   TQMT_Renderer_D3D12_RenderState(const TQMT_Renderer_D3D12_RenderState&) = delete;
   TQMT_Renderer_D3D12_RenderState& operator=(const TQMT_Renderer_D3D12_RenderState&) = delete;
+  int32_t _AddRef() { return ++FRefCount; }
+  int32_t _Release() {
+    const int32_t n = --FRefCount;
+    if (n == 0) delete this;
+    return n;
+  }
   QString FDebugName;
   TQMT_D3D12_Shader_StateDesc StateDesc;
   ID3D12PipelineState* PipelineState = nullptr;  // one reference held
   TQMT_Renderer_D3D12_RootSignature* pRendererRootSignature = nullptr;
+  HRESULT Result_CreateRenderState = HRESULT(0x8000000A);  // E_PENDING until created
+  bool FIsValid = false;
+
+ private:
+  std::atomic<int32_t> FRefCount{1};
 };
 
 // The deferred release list: replaced GPU objects wait here until the GPU has passed their frame.
@@ -683,8 +726,6 @@ class TQMT_D3D_Renderer {
   }
   void SlowSpeedRendering_Break() { FSlowSpeedRendering_BreakEvent->SetEvent(); }
   bool WaitForNextFrameEvent(uint32_t TimeOut);
-  void SetNeedsCameraAndViewUpdate(bool Value) { FNeedsCameraAndViewUpdate = Value; }
-  bool FNeedsCameraAndViewUpdate = false;
   void RendererRenderedNextFrame_Pulse();
 
   // ---- loading state, unload-all, object loader
@@ -1043,8 +1084,12 @@ class TQMT_D3D_Renderer {
     struct TBinding {
       VkDescriptorType Type;
       uint32_t Offset, Count;
+      // The registers the range covers (shader code is mapped onto the binding by them).
+      D3D12_DESCRIPTOR_RANGE_TYPE RangeType = D3D12_DESCRIPTOR_RANGE_TYPE_SRV;
+      uint32_t BaseRegister = 0, Space = 0;
     };
     std::vector<TBinding> Bindings;
+    uint32_t Register = 0, Space = 0;       // root constants and root descriptors
     uint32_t PushOffset = 0, PushSize = 0;  // root constants: their push-constant bytes
     // Root constants beyond the device's push-constant limit: [[vk::binding(0, Set)]] cbuffer,
     // written per call into the next slice of a ring.

@@ -44,6 +44,8 @@ struct IQMT_D3D12_Shader_Manager : TQMT_Renderer_OwnedObject {
   virtual void Shaders_Clear() = 0;
   // The new device after an initialisation (the effects compile for it).
   virtual void Shaders_Init(TQMT_D3D12_VkDevice* Device) { (void)Device; }
+  // A root-signature record goes: the render states built on it are dropped.
+  virtual void RootSignature_Remove(TQMT_Renderer_D3D12_RootSignature* RootSignature) { (void)RootSignature; }
 };
 
 // The picture decoder of the renderable objects as the renderer sees it: one program resource

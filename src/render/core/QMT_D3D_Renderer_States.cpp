@@ -7,6 +7,11 @@
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <cstring>
+#include <string>
+
 namespace {
 
 VkShaderStageFlags StagesOf(D3D12_SHADER_VISIBILITY v) {
@@ -54,39 +59,142 @@ VkSamplerAddressMode AddressOf(uint32_t m) {
   }
 }
 
-// A pipeline for dynamic rendering into the description's targets.
+// The name of the first entry point of a SPIR-V module ("main" when there is none): shaderc keeps
+// the HLSL function's name.
+std::string EntryPointName(const std::vector<uint32_t>& Words) {
+  for (size_t i = 5; i < Words.size();) {
+    const uint32_t count = Words[i] >> 16, op = Words[i] & 0xFFFF;
+    if (count == 0 || i + count > Words.size()) break;
+    if (op == 15 && count > 3) {
+      const char* text = reinterpret_cast<const char*>(&Words[i + 3]);
+      return std::string(text, strnlen(text, (count - 3) * 4));
+    }
+    i += count;
+  }
+  return "main";
+}
+
+// The source language of OpSource (5: HLSL), 0 when none is recorded.
+uint32_t SourceLanguage(const std::vector<uint32_t>& Words) {
+  for (size_t i = 5; i < Words.size();) {
+    const uint32_t count = Words[i] >> 16, op = Words[i] & 0xFFFF;
+    if (count == 0 || i + count > Words.size()) break;
+    if (op == 3 && count > 1) return Words[i + 1];
+    i += count;
+  }
+  return 0;
+}
+
+// The locations the entry point reads as inputs: Direct3D ignores input-layout elements a
+// vertex shader does not read, Vulkan wants no attribute without its input.
+std::vector<uint32_t> InputLocations(const std::vector<uint32_t>& Words) {
+  std::vector<std::pair<uint32_t, uint32_t>> locations;  // id, location
+  std::vector<uint32_t> inputs, out;
+  for (size_t i = 5; i < Words.size();) {
+    const uint32_t count = Words[i] >> 16, op = Words[i] & 0xFFFF;
+    if (count == 0 || i + count > Words.size()) break;
+    if (op == 71 && count >= 4 && Words[i + 2] == 30) locations.push_back({Words[i + 1], Words[i + 3]});
+    if (op == 59 && count >= 4 && Words[i + 3] == 1) inputs.push_back(Words[i + 2]);
+    i += count;
+  }
+  for (const auto& [id, location] : locations)
+    if (std::find(inputs.begin(), inputs.end(), id) != inputs.end()) out.push_back(location);
+  return out;
+}
+
+VkBlendFactor BlendFactorOf(uint32_t b) {
+  switch (b) {
+    case 1:
+      return VK_BLEND_FACTOR_ZERO;
+    case 3:
+      return VK_BLEND_FACTOR_SRC_COLOR;
+    case 4:
+      return VK_BLEND_FACTOR_ONE_MINUS_SRC_COLOR;
+    case 5:
+      return VK_BLEND_FACTOR_SRC_ALPHA;
+    case 6:
+      return VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    case 7:
+      return VK_BLEND_FACTOR_DST_ALPHA;
+    case 8:
+      return VK_BLEND_FACTOR_ONE_MINUS_DST_ALPHA;
+    case 9:
+      return VK_BLEND_FACTOR_DST_COLOR;
+    case 10:
+      return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    default:
+      return VK_BLEND_FACTOR_ONE;
+  }
+}
+
+VkBlendOp BlendOpOf(uint32_t o) {
+  switch (o) {
+    case 2:
+      return VK_BLEND_OP_SUBTRACT;
+    case 3:
+      return VK_BLEND_OP_REVERSE_SUBTRACT;
+    case 4:
+      return VK_BLEND_OP_MIN;
+    case 5:
+      return VK_BLEND_OP_MAX;
+    default:
+      return VK_BLEND_OP_ADD;
+  }
+}
+
+VkCompareOp CompareOf(uint32_t f) {
+  return f >= 1 && f <= 8 ? VkCompareOp(f - 1) : VK_COMPARE_OP_LESS_OR_EQUAL;
+}
+
+// The stages of a graphics description, in pipeline order, with their (mapped) code.
+struct TStageCode {
+  VkShaderStageFlagBits Stage;
+  const D3D12_SHADER_BYTECODE D3D12_GRAPHICS_PIPELINE_STATE_DESC::*Field;
+};
+constexpr TStageCode kGraphicsStages[] = {
+    {VK_SHADER_STAGE_VERTEX_BIT, &D3D12_GRAPHICS_PIPELINE_STATE_DESC::VS},
+    {VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT, &D3D12_GRAPHICS_PIPELINE_STATE_DESC::HS},
+    {VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT, &D3D12_GRAPHICS_PIPELINE_STATE_DESC::DS},
+    {VK_SHADER_STAGE_GEOMETRY_BIT, &D3D12_GRAPHICS_PIPELINE_STATE_DESC::GS},
+    {VK_SHADER_STAGE_FRAGMENT_BIT, &D3D12_GRAPHICS_PIPELINE_STATE_DESC::PS},
+};
+
+// A pipeline for dynamic rendering into the description's targets; Code holds each stage's
+// SPIR-V (empty: the stage is not used).
 HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g,
-                               ID3D12PipelineState*& Out) {
+                               const std::vector<uint32_t> (&Code)[5], ID3D12PipelineState*& Out) {
   if (!vk) return E_NOINTERFACE;
-  auto module = [&](const D3D12_SHADER_BYTECODE& code) {
-    VkShaderModule m = VK_NULL_HANDLE;
-    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4) return m;
+  if (Code[0].empty() || Code[4].empty()) return E_INVALIDARG;
+  std::vector<VkPipelineShaderStageCreateInfo> stages;
+  std::vector<VkShaderModule> modules;
+  std::string names[5];
+  for (size_t k = 0; k < 5; ++k) {
+    if (Code[k].empty()) continue;
     VkShaderModuleCreateInfo mci{};
     mci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    mci.codeSize = code.BytecodeLength;
-    mci.pCode = static_cast<const uint32_t*>(code.pShaderBytecode);
+    mci.codeSize = Code[k].size() * 4;
+    mci.pCode = Code[k].data();
+    VkShaderModule m = VK_NULL_HANDLE;
     DXCheckResult(vkCreateShaderModule(vk, &mci, nullptr, &m), false, false,
                   QStringLiteral("TQMT_D3D_Renderer.CreateGraphicsPipeline.vkCreateShaderModule"));
-    return m;
-  };
-  const VkShaderModule vs = module(g.VS), ps = module(g.PS);
-  if (!vs || !ps) {
-    if (vs) vkDestroyShaderModule(vk, vs, nullptr);
-    if (ps) vkDestroyShaderModule(vk, ps, nullptr);
-    return E_INVALIDARG;
-  }
-  VkPipelineShaderStageCreateInfo stages[2] = {};
-  for (VkPipelineShaderStageCreateInfo& st : stages) {
+    if (!m) {
+      for (VkShaderModule x : modules) vkDestroyShaderModule(vk, x, nullptr);
+      return E_INVALIDARG;
+    }
+    modules.push_back(m);
+    names[k] = EntryPointName(Code[k]);
+    VkPipelineShaderStageCreateInfo st{};
     st.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-    st.pName = "main";
+    st.stage = kGraphicsStages[k].Stage;
+    st.module = m;
+    st.pName = names[k].c_str();
+    stages.push_back(st);
   }
-  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
-  stages[0].module = vs;
-  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
-  stages[1].module = ps;
   std::vector<VkVertexInputAttributeDescription> attributes;
+  const std::vector<uint32_t> read = InputLocations(Code[0]);
   for (const D3D12_INPUT_ELEMENT_DESC& e : g.InputLayout)
-    attributes.push_back({e.Location, e.InputSlot, DXGI_FormatToVulkan(e.Format), e.AlignedByteOffset});
+    if (std::find(read.begin(), read.end(), e.Location) != read.end())
+      attributes.push_back({e.Location, e.InputSlot, DXGI_FormatToVulkan(e.Format), e.AlignedByteOffset});
   VkVertexInputBindingDescription binding{0, g.VertexStride, VK_VERTEX_INPUT_RATE_VERTEX};
   VkPipelineVertexInputStateCreateInfo vi{};
   vi.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
@@ -106,15 +214,29 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_
   VkPipelineRasterizationStateCreateInfo rs{};
   rs.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
   rs.polygonMode = VK_POLYGON_MODE_FILL;
-  rs.cullMode = VK_CULL_MODE_NONE;
+  rs.cullMode = g.RasterizerState.CullMode == 2   ? VK_CULL_MODE_FRONT_BIT
+                : g.RasterizerState.CullMode == 3 ? VK_CULL_MODE_BACK_BIT
+                                                  : VK_CULL_MODE_NONE;
+  // Direct3D's clockwise front faces with its flipped viewport are counter-clockwise here.
+  rs.frontFace = g.RasterizerState.FrontCounterClockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
   rs.lineWidth = 1.0f;
   VkPipelineMultisampleStateCreateInfo ms{};
   ms.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
   ms.rasterizationSamples = g.SampleDesc.Count == 4 ? VK_SAMPLE_COUNT_4_BIT : VK_SAMPLE_COUNT_1_BIT;
+  const VkSampleMask sampleMask = g.SampleMask;
+  ms.pSampleMask = &sampleMask;
+  ms.alphaToCoverageEnable = g.BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
   VkPipelineDepthStencilStateCreateInfo ds{};
   ds.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-  ds.depthTestEnable = ds.depthWriteEnable = g.DepthEnable && g.DSVFormat ? VK_TRUE : VK_FALSE;
-  ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  if (g.DepthEnable) {
+    ds.depthTestEnable = ds.depthWriteEnable = g.DSVFormat ? VK_TRUE : VK_FALSE;
+    ds.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+  } else {
+    const D3D12_DEPTH_STENCIL_DESC& d = g.DepthStencilState;
+    ds.depthTestEnable = d.DepthEnable && g.DSVFormat ? VK_TRUE : VK_FALSE;
+    ds.depthWriteEnable = ds.depthTestEnable && d.DepthWriteMask ? VK_TRUE : VK_FALSE;
+    ds.depthCompareOp = CompareOf(d.DepthFunc);
+  }
   std::vector<VkPipelineColorBlendAttachmentState> blends(std::min<uint32_t>(g.NumRenderTargets, 8));
   std::vector<VkFormat> formats;
   for (size_t i = 0; i < blends.size(); ++i) {
@@ -127,6 +249,16 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_
       b.dstColorBlendFactor = b.dstAlphaBlendFactor =
           g.BlendMode == bmAdditive ? VK_BLEND_FACTOR_ONE : VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
       b.colorBlendOp = b.alphaBlendOp = VK_BLEND_OP_ADD;
+    } else {
+      const D3D12_RENDER_TARGET_BLEND_DESC& t = g.BlendState.RenderTarget[g.BlendState.IndependentBlendEnable ? i : 0];
+      b.blendEnable = t.BlendEnable ? VK_TRUE : VK_FALSE;
+      b.srcColorBlendFactor = BlendFactorOf(t.SrcBlend);
+      b.dstColorBlendFactor = BlendFactorOf(t.DestBlend);
+      b.colorBlendOp = BlendOpOf(t.BlendOp);
+      b.srcAlphaBlendFactor = BlendFactorOf(t.SrcBlendAlpha);
+      b.dstAlphaBlendFactor = BlendFactorOf(t.DestBlendAlpha);
+      b.alphaBlendOp = BlendOpOf(t.BlendOpAlpha);
+      b.colorWriteMask = t.RenderTargetWriteMask & 0xF;
     }
     formats.push_back(DXGI_FormatToVulkan(g.RTVFormats[i]));
   }
@@ -149,8 +281,8 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_
   VkGraphicsPipelineCreateInfo pci{};
   pci.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
   pci.pNext = &ri;
-  pci.stageCount = 2;
-  pci.pStages = stages;
+  pci.stageCount = uint32_t(stages.size());
+  pci.pStages = stages.data();
   pci.pVertexInputState = &vi;
   pci.pInputAssemblyState = &ia;
   pci.pViewportState = &vp;
@@ -162,11 +294,150 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_
   pci.layout = g.pRootSignature->Layout;
   VkPipeline pipeline = VK_NULL_HANDLE;
   const VkResult vr = vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &pipeline);
-  vkDestroyShaderModule(vk, vs, nullptr);
-  vkDestroyShaderModule(vk, ps, nullptr);
+  for (VkShaderModule m : modules) vkDestroyShaderModule(vk, m, nullptr);
   if (vr != VK_SUCCESS) return VkResultToHRESULT(vr);
   Out = new ID3D12PipelineState(vk, pipeline, VK_PIPELINE_BIND_POINT_GRAPHICS);
   return S_OK;
+}
+
+// HLSL compiled by shaderc keeps each register as its binding in the set of its space, so t0, s0
+// and b0 all sit at binding 0 of set 0. The resources are moved onto the root signature's layout
+// by register class and number: a table range's first register becomes its binding (an array
+// register range binds as the range's array), b registers of root descriptors and large root
+// constants their set's binding 0, s registers the static samplers, and [[vk::push_constant]]
+// blocks need root constants. SPIR-V of other sources is taken as it is. False (with the reason)
+// when the root signature lacks a register the code uses.
+bool MapOntoRootLayout(const D3D12_SHADER_BYTECODE& Code, const TQMT_D3D_Renderer::TVk_RootLayout* Layout,
+                       std::vector<uint32_t>& Out, QString& Why) {
+  Out.clear();
+  if (!Code.pShaderBytecode || Code.BytecodeLength < 20 || Code.BytecodeLength % 4) return true;
+  const auto* w = static_cast<const uint32_t*>(Code.pShaderBytecode);
+  Out.assign(w, w + Code.BytecodeLength / 4);
+  if (SourceLanguage(Out) != 5) return true;
+  if (!Layout) {
+    Why = QStringLiteral("root signature without layout");
+    return false;
+  }
+  spvc_context ctx = nullptr;
+  if (spvc_context_create(&ctx) != SPVC_SUCCESS) {
+    Why = QStringLiteral("SPIRV-Cross context failed");
+    return false;
+  }
+  bool ok = true;
+  spvc_parsed_ir ir = nullptr;
+  spvc_compiler comp = nullptr;
+  spvc_resources res = nullptr;
+  if (spvc_context_parse_spirv(ctx, Out.data(), Out.size(), &ir) != SPVC_SUCCESS ||
+      spvc_context_create_compiler(ctx, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &comp) !=
+          SPVC_SUCCESS ||
+      spvc_compiler_create_shader_resources(comp, &res) != SPVC_SUCCESS) {
+    Why = QStringLiteral("SPIR-V not readable: ") + QString::fromUtf8(spvc_context_get_last_error_string(ctx));
+    spvc_context_destroy(ctx);
+    return false;
+  }
+  using TParam = TQMT_D3D_Renderer::TVk_RootParameter;
+  auto place = [&](SpvId id, uint32_t set, uint32_t binding) {
+    spvc_bool found = 0;
+    uint32_t offSet = 0, offBinding = 0;
+    found = spvc_compiler_get_binary_offset_for_decoration(comp, id, SpvDecorationDescriptorSet, &offSet) &&
+            spvc_compiler_get_binary_offset_for_decoration(comp, id, SpvDecorationBinding, &offBinding);
+    if (!found || offSet >= Out.size() || offBinding >= Out.size()) return false;
+    Out[offSet] = set;
+    Out[offBinding] = binding;
+    return true;
+  };
+  auto inTables = [&](D3D12_DESCRIPTOR_RANGE_TYPE type, uint32_t reg, uint32_t space, uint32_t& set,
+                      uint32_t& binding) {
+    for (const TParam& p : Layout->Parameters) {
+      if (p.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE) continue;
+      for (const TParam::TBinding& b : p.Bindings)
+        if (b.RangeType == type && b.Space == space && b.BaseRegister == reg) {
+          set = p.Set;
+          binding = b.Offset;
+          return true;
+        }
+    }
+    return false;
+  };
+  auto rootDescriptor = [&](D3D12_ROOT_PARAMETER_TYPE type, uint32_t reg, uint32_t space, uint32_t& set) {
+    for (const TParam& p : Layout->Parameters)
+      if (((p.Type == type && type != D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) ||
+           (type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS && p.Type == type && p.UniformSlice)) &&
+          p.Register == reg && p.Space == space) {
+        set = p.Set;
+        return true;
+      }
+    return false;
+  };
+  struct TKind {
+    spvc_resource_type Type;
+    const char* Class;
+  } kinds[] = {{SPVC_RESOURCE_TYPE_SEPARATE_IMAGE, "t"},  {SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, "t"},
+               {SPVC_RESOURCE_TYPE_STORAGE_IMAGE, "u"},   {SPVC_RESOURCE_TYPE_STORAGE_BUFFER, "t/u"},
+               {SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, "b"},  {SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS, "s"}};
+  for (const TKind& k : kinds) {
+    const spvc_reflected_resource* list = nullptr;
+    size_t count = 0;
+    spvc_resources_get_resource_list_for_type(res, k.Type, &list, &count);
+    for (size_t i = 0; ok && i < count; ++i) {
+      const SpvId id = list[i].id;
+      const uint32_t reg = spvc_compiler_get_decoration(comp, id, SpvDecorationBinding);
+      const uint32_t space = spvc_compiler_get_decoration(comp, id, SpvDecorationDescriptorSet);
+      uint32_t set = 0, binding = 0;
+      bool found = false;
+      switch (k.Type) {
+        case SPVC_RESOURCE_TYPE_SEPARATE_IMAGE:
+        case SPVC_RESOURCE_TYPE_SAMPLED_IMAGE:
+          found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, reg, space, set, binding);
+          break;
+        case SPVC_RESOURCE_TYPE_STORAGE_IMAGE:
+          found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, reg, space, set, binding);
+          break;
+        case SPVC_RESOURCE_TYPE_STORAGE_BUFFER:
+          found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, reg, space, set, binding) ||
+                  inTables(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, reg, space, set, binding) ||
+                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_SRV, reg, space, set) ||
+                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_UAV, reg, space, set);
+          break;
+        case SPVC_RESOURCE_TYPE_UNIFORM_BUFFER:
+          found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, reg, space, set, binding) ||
+                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_CBV, reg, space, set) ||
+                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS, reg, space, set);
+          break;
+        default:
+          found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, reg, space, set, binding);
+          if (!found && !Layout->StaticSamplers.empty()) {
+            // Static samplers keep their register as binding in the sampler set.
+            found = true;
+            set = Layout->SamplerSetIndex;
+            binding = reg;
+          }
+          break;
+      }
+      if (!found || !place(id, set, binding)) {
+        Why = QStringLiteral("register %1%2 (space %3) of \"%4\" is not in the root signature")
+                  .arg(QLatin1String(k.Class))
+                  .arg(reg)
+                  .arg(space)
+                  .arg(QString::fromUtf8(list[i].name));
+        ok = false;
+      }
+    }
+  }
+  if (ok) {
+    const spvc_reflected_resource* list = nullptr;
+    size_t count = 0;
+    spvc_resources_get_resource_list_for_type(res, SPVC_RESOURCE_TYPE_PUSH_CONSTANT, &list, &count);
+    const bool havePush = std::any_of(Layout->Parameters.begin(), Layout->Parameters.end(), [](const TParam& p) {
+      return p.Type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS && !p.UniformSlice && p.PushSize > 0;
+    });
+    if (count > 0 && !havePush) {
+      Why = QStringLiteral("push-constant block \"%1\" without root constants").arg(QString::fromUtf8(list[0].name));
+      ok = false;
+    }
+  }
+  spvc_context_destroy(ctx);
+  return ok;
 }
 
 }  // namespace
@@ -381,7 +652,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
           b.descriptorCount = range.NumDescriptors;
           b.stageFlags = StagesOf(param.ShaderVisibility);
           bindings.push_back(b);
-          lp.Bindings.push_back({b.descriptorType, uint32_t(offset), range.NumDescriptors});
+          lp.Bindings.push_back({b.descriptorType, uint32_t(offset), range.NumDescriptors, range.RangeType,
+                                 range.BaseShaderRegister, range.RegisterSpace});
           offset += int32_t(range.NumDescriptors);
         }
         lp.Set = uint32_t(sets.size());
@@ -392,6 +664,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
         }
         sets.push_back(std::move(bindings));
       } else if (param.ParameterType == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) {
+        lp.Register = param.Constants.ShaderRegister;
+        lp.Space = param.Constants.RegisterSpace;
         lp.PushSize = param.Constants.Num32BitValues * 4;
         if (pushOffset + lp.PushSize <= maxPushConstants) {
           lp.PushOffset = pushOffset;
@@ -411,6 +685,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
         }
       } else {
         // A root descriptor: a set of its own holding one buffer at binding 0.
+        lp.Register = param.Descriptor.ShaderRegister;
+        lp.Space = param.Descriptor.RegisterSpace;
         lp.Set = uint32_t(sets.size());
         VkDescriptorSetLayoutBinding b{};
         b.binding = 0;
@@ -579,7 +855,16 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
     try {
       if (DestRenderState.PipelineState) ReleaseAndNil_Interface(DestRenderState.PipelineState);
       hr = E_FAIL;
-      VkShaderModule cs = vk ? shaderModule(sd.Compute.CS) : VK_NULL_HANDLE;
+      std::vector<uint32_t> code;
+      QString why;
+      if (!MapOntoRootLayout(sd.Compute.CS, Vk_RootLayout(sd.Compute.pRootSignature), code, why)) {
+        RendererLogMessage(head + QStringLiteral(").CreateComputePipelineState refused: ") + why, true, false,
+                           QString());
+        return E_INVALIDARG;
+      }
+      const D3D12_SHADER_BYTECODE mapped{code.data(), code.size() * 4};
+      const std::string entry = code.empty() ? std::string("main") : EntryPointName(code);
+      VkShaderModule cs = vk ? shaderModule(mapped) : VK_NULL_HANDLE;
       if (cs) {
         VkComputePipelineCreateInfo pci{};
         pci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
@@ -588,7 +873,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
                      0,
                      VK_SHADER_STAGE_COMPUTE_BIT,
                      cs,
-                     "main",
+                     entry.c_str(),
                      nullptr};
         pci.layout = sd.Compute.pRootSignature->Layout;
         VkPipeline pipeline = VK_NULL_HANDLE;
@@ -624,7 +909,17 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
     }
     try {
       if (DestRenderState.PipelineState) ReleaseAndNil_Interface(DestRenderState.PipelineState);
-      hr = CreateGraphicsPipeline(vk, sd.Graphics, DestRenderState.PipelineState);
+      std::vector<uint32_t> code[5];
+      const TVk_RootLayout* layout = Vk_RootLayout(sd.Graphics.pRootSignature);
+      for (size_t k = 0; k < 5; ++k) {
+        QString why;
+        if (!MapOntoRootLayout(sd.Graphics.*kGraphicsStages[k].Field, layout, code[k], why)) {
+          RendererLogMessage(head + QStringLiteral(").CreateGraphicsPipelineState refused: ") + why, true, false,
+                             QString());
+          return E_INVALIDARG;
+        }
+      }
+      hr = CreateGraphicsPipeline(vk, sd.Graphics, code, DestRenderState.PipelineState);
     } catch (const std::exception& e) {
       RendererLogMessage(
           head + QStringLiteral(").CreateGraphicsPipelineState exception: ") + QString::fromUtf8(e.what()),

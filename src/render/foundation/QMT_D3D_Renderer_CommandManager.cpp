@@ -317,6 +317,7 @@ VkResult ID3D12GraphicsCommandList::Reset(ID3D12CommandAllocator* Allocator, ID3
   FRecording = true;
   // A reset list starts with nothing bound, as in Direct3D 12.
   FRenderingOpen = false;
+  FBoundGraphics = FBoundCompute = VK_NULL_HANDLE;
   FColors.clear();
   FDepthStencil = {};
   FGraphicsRootSignature = nullptr;

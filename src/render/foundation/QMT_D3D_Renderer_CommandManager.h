@@ -153,6 +153,14 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
     FGraphicsRootSignature = RootSignature;
   }
   ID3D12RootSignature* GraphicsRootSignature() const { return FGraphicsRootSignature; }
+  // Binds a pipeline unless it is the one bound last at its bind point in this recording; a
+  // bind made around it (vkCmdBindPipeline on Buffer()) is not seen here.
+  void BindPipeline(VkPipelineBindPoint Point, VkPipeline Pipeline) {
+    VkPipeline& last = Point == VK_PIPELINE_BIND_POINT_COMPUTE ? FBoundCompute : FBoundGraphics;
+    if (last == Pipeline) return;
+    last = Pipeline;
+    vkCmdBindPipeline(FBuffer, Point, Pipeline);
+  }
 
   // Render targets are bound as Direct3D 12 binds them. The Vulkan rendering into them is begun
   // by the first draw and ended by the first command that Vulkan allows only outside a
@@ -198,6 +206,7 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
   TAttachment FDepthStencil;
   uint32_t FBindings = 0;
   ID3D12RootSignature* FGraphicsRootSignature = nullptr;
+  VkPipeline FBoundGraphics = VK_NULL_HANDLE, FBoundCompute = VK_NULL_HANDLE;
 };
 using ID3D12GraphicsCommandList6 = ID3D12GraphicsCommandList;
 // The video decode list: none on this backend.

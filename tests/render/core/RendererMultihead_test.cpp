@@ -58,7 +58,6 @@ struct TManagerFactory final : IQMT_RendererSubsystemFactory {
                                                          const QString&) override {
     return nullptr;
   }
-  void SetUnloadAll(TQMT_D3D_Renderer*, bool) override {}
 };
 
 class RendererMultihead : public testing::Test {
