@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <thread>
 
 using namespace lvtest;
@@ -297,3 +298,47 @@ TEST_F(ShaderDevice, HandleDrawsFollowsTargetsAndPicksUpAnEditedFile) {
 }
 
 }  // namespace
+
+// A handle that cannot draw leaves its object undrawn for the frame, and the frame counts it.
+TEST_F(ShaderDevice, AnUndrawnObjectMakesTheFrameIncomplete) {
+  WriteQuad("1, 0, 0, 1");
+  Write("fx.orvfx",
+        "#include \"fx.hlsl\"\ntechnique T\n pass A\n  ORV_Pass_2D\n  VertexShader = compile vs_6_0 VSMain();\n"
+        "  PixelShader = compile ps_6_0 PSMain();\n}\n");
+  Target t;
+  MakeTarget(t, 28);
+  std::atomic<int32_t>& undrawn = R->FObjectsToDrawWhichAreNotLoadedYet;
+
+  TQMT_D3D12_ShaderTechnique_UserObject unbound(M.get(), QStringLiteral("Unbound"));
+  unbound.SetBaseRootSignature_Graphics(&RootSignature);
+  EXPECT_FALSE(unbound.Init(Path("fx.orvfx"), QStringLiteral("NoSuchTechnique"), nullptr, 0));
+  int32_t before = undrawn;
+  EXPECT_FALSE(unbound.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true));
+  EXPECT_EQ(undrawn - before, 1);
+  EXPECT_EQ(Count(QStringLiteral("BeginUsage_IfValid.RTDB[Unbound]: FAILED")), 1);
+  // Without a target database there is nothing to draw: no count and no line.
+  before = undrawn;
+  EXPECT_FALSE(unbound.BeginUsage_IfValid_BaseData(&RootSignature, 0, true));
+  EXPECT_EQ(undrawn.load(), before);
+  EXPECT_EQ(Count(QStringLiteral("BeginUsage_IfValid.RSG[Unbound]")), 0);
+
+  // A pass beyond the technique's: no render state, and the object counts as undrawn.
+  TQMT_D3D12_ShaderTechnique_UserObject U(M.get(), QStringLiteral("Quad"));
+  U.SetBaseRootSignature_Graphics(&RootSignature);
+  ASSERT_TRUE(U.Init(Path("fx.orvfx"), QStringLiteral("T"), nullptr, 0xFFFFFFFF));
+  bool drawn = false;
+  Draw(U, t, drawn);
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(G, false), S_OK);
+  ASSERT_TRUE(U.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true));
+  before = undrawn;
+  EXPECT_TRUE(U.Activate_Pass(G, 0, 0));
+  EXPECT_NE(U.Active_RenderState(), nullptr);
+  EXPECT_FALSE(U.Activate_Pass(G, 1, 0));
+  EXPECT_EQ(U.Active_RenderState(), nullptr);
+  EXPECT_EQ(undrawn - before, 1);
+  EXPECT_EQ(Count(QStringLiteral(".Activate_Pass[1] FAILED: RenderState = nil")), 1);
+  U.EndUsage();
+  EXPECT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(G), S_OK);
+  U.DeInit(true);
+}
