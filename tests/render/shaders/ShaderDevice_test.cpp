@@ -342,3 +342,20 @@ TEST_F(ShaderDevice, AnUndrawnObjectMakesTheFrameIncomplete) {
   EXPECT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(G), S_OK);
   U.DeInit(true);
 }
+
+// What a technique compiles to when it has nothing to compile.
+TEST_F(ShaderDevice, TechniquesWithoutFunctionsOrPasses) {
+  WriteQuad("1, 0, 0, 1");
+  Write("fx.orvfx",
+        "#include \"fx.hlsl\"\ntechnique NoPasses\n ORV_ShaderCullMode: Back\n\n"
+        "technique NoFunctions\n pass A\n  ORV_Pass_2D\n\n}\n");
+  const struct {
+    const char* Technique;
+    HRESULT Result;
+  } cases[] = {{"NoPasses", S_FALSE}, {"NoFunctions", E_NOTIMPL}};
+  for (const auto& c : cases) {
+    TQMT_D3D12_Shader_Technique* t = Compile("fx.orvfx", c.Technique);
+    ASSERT_NE(t, nullptr) << c.Technique;
+    EXPECT_EQ(t->FTechnique_CompilationResult, c.Result) << c.Technique;
+  }
+}
