@@ -143,7 +143,9 @@ TEST_P(ShaderProfiles, RefuseOrCompile) {
   TQMT_D3D12_ShaderData* d = t->GetTechniquePassNr(0)->GetPassShaderData(0);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->ShaderCompilationResult, c.Result);
-  if (c.Result < 0) EXPECT_EQ(d->ShaderCompilationMessage, QLatin1String(c.Message));
+  if (c.Result < 0) {
+    EXPECT_EQ(d->ShaderCompilationMessage, QLatin1String(c.Message));
+  }
   EXPECT_EQ(M->CheckForShaderFileHasCompileError(Path("fx.orvfx"), QStringLiteral("T")), c.Result < 0 ? c.Result : S_OK);
 }
 
@@ -211,10 +213,23 @@ TEST_F(ShaderDevice, PassDescriptionsFollowTheTechniqueAndTheTargetDatabase) {
   base.StateDesc.Graphics.RTVFormats[0] = 28;
   base.StateDesc.Graphics.RTVFormats[5] = 28;  // beyond the pass's targets: cleared
   base.StateDesc.Graphics.DSVFormat = 40;
+  // The 3D pass draws with the user's vertices.
+  base.StateDesc.Graphics.InputLayout = M->GetPipelineStateDesc_2D_Quad().InputLayout;
+  base.StateDesc.Graphics.VertexStride = M->GetPipelineStateDesc_2D_Quad().VertexStride;
   bool queued = false;
   TQMT_Renderer_D3D12_RenderState_Array* a = t->GetRenderState_Array(&U, queued, false, 0xFFFFFFFF, false, false);
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(queued);
+  // The manager thread makes every pass's pipeline; none is refused.
+  auto made = [&](TQMT_Renderer_D3D12_RenderState_Array* Array) {
+    for (int i = 0; i < 6000 && !t->GetRenderState_Array(&U, queued, true, 0xFFFFFFFF, false, false); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& s : Array->Items) {
+      EXPECT_EQ(s->Result_CreateRenderState, S_OK) << s->FDebugName.toStdString();
+      EXPECT_NE(s->PipelineState, nullptr) << s->FDebugName.toStdString();
+    }
+  };
+  made(a);
   ASSERT_EQ(a->Items.size(), 2u);
   const D3D12_GRAPHICS_PIPELINE_STATE_DESC& first = a->Items[0]->StateDesc.Graphics;
   EXPECT_EQ(first.NumRenderTargets, 2u);
@@ -234,9 +249,14 @@ TEST_F(ShaderDevice, PassDescriptionsFollowTheTechniqueAndTheTargetDatabase) {
   e.NumRTs = 2;
   e.Formats.RendertargetFormat[0] = 87;
   e.Formats.RendertargetFormat[1] = 16;
+  TQMT_D3D_ShaderPass_RTs_DB& f = base.Passes_RTs_DB_Array.Passes[1];
+  f.NumRTs = 1;
+  f.Formats.RendertargetFormat[0] = 28;
+  f.Formats.DepthbufferFormat = 40;
   TQMT_Renderer_D3D12_RenderState_Array* b = t->GetRenderState_Array(&U, queued, false, 0xFFFFFFFF, false, false);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(b, a);
+  made(b);
   EXPECT_EQ(b->Items[0]->StateDesc.Graphics.RTVFormats[0], 87u);
   EXPECT_EQ(b->Items[0]->StateDesc.Graphics.RTVFormats[1], 16u);
   EXPECT_EQ(t->RenderStatesCount(), 2);
