@@ -292,10 +292,11 @@ TEST_F(RendererFrames, SteppingHandsOverOneFrameAndWaitsForTheReader) {
   const uint64_t stepped = R->RenderFrameNr.load();
   SleepMs(300);
   EXPECT_EQ(R->RenderFrameNr.load(), stepped);
-  EXPECT_EQ(R->FRenderThread->Priority(), tpLower);
-  // One release, one more frame.
+  // One release, one more frame, begun at the lower priority of stepping (the first stepped
+  // frame may have begun before the request).
   R->RendererUpdated();
   ASSERT_TRUE(WaitUntil([&] { return R->RenderFrameNr.load() > stepped; }, 2000));
+  EXPECT_EQ(R->FRenderThread->Priority(), tpLower);
   SleepMs(300);
   EXPECT_EQ(R->RenderFrameNr.load(), stepped + 1);
 
@@ -320,7 +321,10 @@ TEST_F(RendererFrames, AnUnmatchedSteppingReleaseDoesNotDriveTheCountNegative) {
   R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_TRUE(Log->Contains(QStringLiteral("SetWaitFor_UpdatedAndWaiting_Event(false) without a matching request")));
   EXPECT_EQ(R->FWaitFor_UpdatedAndWaiting_Event.load(), 0);
+  // Requests nest: two on and one off leave stepping on.
   R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_TRUE(R->GetWaitFor_UpdatedAndWaiting_Event());
   R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_FALSE(R->GetWaitFor_UpdatedAndWaiting_Event());
@@ -368,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
     Presets, RendererFrameHeads,
     testing::Values(THeadCase{1, 1, 6, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0},
                     THeadCase{2, 1, 4, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 2},
-                    // A head row count of 0 (not set) counts as 1.
+                    // Counts of 0 (not set) count as 1.
                     THeadCase{2, 0, 4, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 2},
+                    THeadCase{0, 1, 4, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0},
                     THeadCase{3, 1, 6, {{0, 0}, {1, 1}, {2, 2}, {3, 0}}, 4}));
 
 // ---------------------------------------------------------------- deferred release
