@@ -304,13 +304,6 @@ HRESULT TQMT_D3D_Renderer::GlobalShaderTechniques_Init() { return S_OK; }
 
 void TQMT_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {}
 
-HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
-  FNeedsAdjustGlobalViewPort = false;
-  return S_OK;
-}
-
-void TQMT_D3D_Renderer::BackbufferRenderTargetData_Release(int32_t /*HeadIndex*/) {}
-
 void TQMT_D3D_Renderer::ReloadObjects() {}
 
 bool TQMT_D3D_Renderer::EndFreezeScreen(int32_t /*FadeDurationMS*/, TQMT_RendererFreezeScreenMode /*Mode*/) {
