@@ -434,10 +434,16 @@ class TQMT_D3D_Renderer {
   uint32_t FZBufferFormat_Wanted = 0;
   int32_t FVideo_AutoSyncToVideo_CPUUsagePercent = 50;
   QString FLoadingTextureInfoStr, FCommandParameterString;
+  // ---- the base effect files of the global techniques
+  QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, FD3D12_BaseShaderTechniques_FileName_Compute,
+      FD3D12_BaseShaderTechniques_FileName_Graphics, FD3D12_BaseShaderTechniques_TecName_Graphics;
+  // The folder "ORV Shaders" beside the program, else the user's shader folder.
+  static QString BaseShaderFolder();
   // ---- head layout over the back buffer and the head targets (render thread)
   float CalcViewportScalingFactorForMultiheadPreset(TQMT_MultiAdapterPresentationConfiguration_PresetView* Preset);
   // Builds the head targets "BRTD[i]" for the current layout (under the Rendering lock).
   bool Init_BackbufferTexture_Data(HRESULT& Result);
+  HRESULT D3D12_Create_RootSignature_BackbufferRenderTarget();
   bool MonitorIsRendered(const QScreen* Monitor) const;
   struct TViewPortRectVertex {
     float x, y, z, r, g, b, a, tu1, tv1, tu2, tv2, tu3, tv3;

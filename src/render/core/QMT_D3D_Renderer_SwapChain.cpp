@@ -300,8 +300,6 @@ int32_t TQMT_D3D_Renderer::SwapChainPresentMode() const { return FDXGI_SwapChain
 
 // ---------------------------------------------------------------- first forms
 
-HRESULT TQMT_D3D_Renderer::GlobalShaderTechniques_Init() { return S_OK; }
-
 void TQMT_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {}
 
 void TQMT_D3D_Renderer::ReloadObjects() {}

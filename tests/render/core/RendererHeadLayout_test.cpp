@@ -152,6 +152,7 @@ TEST_F(RendererHeadLayout, OneHeadGetsOneTargetSetOfItsPictureSize) {
   EXPECT_EQ(d.GetWidth(), 1000u);
   EXPECT_EQ(d.GetHeight(), 500u);
   EXPECT_TRUE(R->FBackbuffer_RenderTargetData[0]->RenderTargetDepthBuffer.IsNotNil());
+  EXPECT_FALSE(R->FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering.IsNil());  // the composition's
   EXPECT_EQ(R->GetCurrent_BackbufferSize(), QSize(1000, 500));
   EXPECT_EQ(R->GetCurrent_ViewportSize(), QSize(1000, 500));
   EXPECT_FALSE(R->FNeedsAdjustGlobalViewPort);
