@@ -84,6 +84,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
+      {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RendererStateHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},

@@ -479,6 +479,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       if (m->IsNotNil()) m->CommandQueue_Flush_All();
       m->SetToNil();
     }
+  BackbufferRenderTargetData_Release(-1);
   D3D12_SwapChainRenderTargets_Release();
   D3D12_SwapChain_Destroy();
   // Techniques drop their pipelines while the device still exists.
