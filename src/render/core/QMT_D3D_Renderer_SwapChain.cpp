@@ -309,7 +309,10 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
   return S_OK;
 }
 
-void TQMT_D3D_Renderer::BackbufferRenderTargetData_Release(int32_t /*HeadIndex*/) {}
+void TQMT_D3D_Renderer::BackbufferRenderTargetData_Release(int32_t HeadIndex) {
+  for (size_t i = 0; i < FBackbuffer_RenderTargetData.size(); ++i)
+    if (HeadIndex < 0 || size_t(HeadIndex) == i) FBackbuffer_RenderTargetData[i].RenderTargetTexture.SetToNil(true);
+}
 
 void TQMT_D3D_Renderer::ReloadObjects() {}
 
