@@ -100,7 +100,9 @@ bool TQMT_D3D_Renderer::TransferTextureBlocks(TQMT_Renderer_Surface& DestSurface
   dt = std::max(dt, 0);
   if (dxt) dl = Down4(dl), dt = Down4(dt), dr = Down4(dr), db = Down4(db);
 
-  const uint32_t bpp = std::max<uint32_t>(1, DXGIFormatToBytesPerPixel(fmt));
+  uint32_t bpp = DXGIFormatToBytesPerPixel(fmt);
+  if (bpp == 0) bpp = DXGI_BitsPerPixel(fmt) / 8;  // the tools library not loaded
+  bpp = std::max<uint32_t>(bpp, 1);
   const uint32_t pitch = uint32_t(TransferTileRowPitch(bpp, dw));
   const int32_t b = std::max(FTransferTexture_BlockSize, 16);
   TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Copy;

@@ -12,6 +12,7 @@
 #include "platform/PlatformThreads.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -34,7 +35,12 @@ THookSlot<void (*)(const QString&)> g_RebuildHook{"PictureRebuildHook"};
 std::once_flag g_TextureCacheOnce;
 TCachedFileAccessManager* g_TextureCache = nullptr;
 
-uint32_t BytesPerPixel(uint32_t Format) { return std::max<uint32_t>(1, DXGIFormatToBytesPerPixel(Format)); }
+// The tools library answers when it is loaded; the format table stands in for it otherwise.
+uint32_t BytesPerPixel(uint32_t Format) {
+  uint32_t v = DXGIFormatToBytesPerPixel(DXGI_FORMAT(Format));
+  if (v == 0) v = DXGI_BitsPerPixel(DXGI_FORMAT(Format)) / 8;
+  return std::max<uint32_t>(1, v);
+}
 
 // The timed message box belongs to the main thread: a loading thread only posts it there.
 void ShowLoadError(const QString& Text) {
@@ -310,7 +316,7 @@ bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& O
                                  FStreamData.TotalHeight);
   // Beyond the renderer's largest texture (or any sane size) the picture is refused, not built.
   const int32_t limit = FRenderer ? FRenderer->FMaxTextureSize : 16384;
-  if (t.width() > limit || t.height() > limit) {
+  if (t.width() - 2 > limit || t.height() - 2 > limit) {
     ImageManagerLog(QStringLiteral("Image too large (") + QString::number(t.width()) + QLatin1Char('x') +
                     QString::number(t.height()) + QStringLiteral("): ") + ExtractFileNameEx(Name));
     return false;
@@ -399,11 +405,7 @@ void TQMT_Bitmap::WriteCacheFile() {
   d.OriginalBytesPerLine = int32_t(std::lround(double(bpp) * d.TotalWidth));
   ImageManagerLog(QStringLiteral("Saving image cache-file: ") + part);
   const auto putRows = [&](const QImage& im, int32_t bytesPerLine) {
-    if (im.bytesPerLine() == bytesPerLine) {
-      put(im.constBits(), int64_t(bytesPerLine) * im.height());
-    } else {
-      for (int32_t y = 0; y < im.height(); ++y) put(im.constScanLine(y), std::min<int64_t>(bytesPerLine, im.bytesPerLine()));
-    }
+    for (int32_t y = 0; y < im.height(); ++y) put(im.constScanLine(y), std::min<int64_t>(bytesPerLine, im.bytesPerLine()));
   };
   putRows(FBitmap, d.OriginalBytesPerLine);
   ImageManagerLog(QStringLiteral("Creating MipMaps: ") + part);
@@ -485,7 +487,8 @@ void TQMT_Bitmap::AssignImage(const TQMT_BitmapProperties& Infos) {
       (HasExtension(Infos.AlphaFileName) && !FileExistsEx(Infos.AlphaFileName)))
     return;
   TCachedFileAccessManager* cache = TextureCacheManager();
-  const QString folder = cache ? cache->CacheLocation() : QString();
+  // Without the texture cache (a second instance) the files go to the temporary folder.
+  const QString folder = cache ? cache->CacheLocation() : QDir::tempPath() + QLatin1Char('/');
   FTempBufferFileName = CacheFileNameFor(FProperties, folder);
   FTempBufferFileNameThumbnail = FTempBufferFileName.left(FTempBufferFileName.size() - 4) + QStringLiteral("_Thumb.png");
   if (!FNeedsToReBuild && IsPreparedAndUnchanged(Infos, true) && OpenCacheFile()) {
