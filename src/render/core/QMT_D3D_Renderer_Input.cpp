@@ -75,18 +75,19 @@ TD3DXMatrix Matrix_InverseTranspose(const TD3DXMatrix& M) {
 
 TD3DXMatrix CalcWorldViewProj_Matrix(const TD3DXMatrix& WorldMatrix, const TD3DXMatrix& ViewMatrix,
                                      const TD3DXMatrix& ProjMatrix) {
+  // World acts on a point first (the library's second argument acts first).
   TD3DXMatrix wv, wvp;
-  Matrix_Multiply(wv, WorldMatrix, ViewMatrix);
-  Matrix_Multiply(wvp, wv, ProjMatrix);
+  Matrix_Multiply(wv, ViewMatrix, WorldMatrix);
+  Matrix_Multiply(wvp, ProjMatrix, wv);
   return wvp;
 }
 
 void UpdateConstantBuffer_Matrixes(TQMT_Renderer_ConstantBuffer_Object_Matrixes& cb, const TD3DXMatrix& WorldMatrix,
                                    const TD3DXMatrix& ViewMatrix, const TD3DXMatrix& ProjMatrix) {
   TD3DXMatrix vp, wv, wvp;
-  Matrix_Multiply(vp, ViewMatrix, ProjMatrix);
-  Matrix_Multiply(wv, WorldMatrix, ViewMatrix);
-  Matrix_Multiply(wvp, wv, ProjMatrix);
+  Matrix_Multiply(vp, ProjMatrix, ViewMatrix);
+  Matrix_Multiply(wv, ViewMatrix, WorldMatrix);
+  Matrix_Multiply(wvp, ProjMatrix, wv);
   const auto set = [](TD3DXMatrix& m, TD3DXMatrix& it, const TD3DXMatrix& v) {
     m = v;
     it = Matrix_InverseTranspose(v);
