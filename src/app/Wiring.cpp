@@ -10,6 +10,8 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_TexImage.h"
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
@@ -32,6 +34,7 @@ void InstallProgramHooks() {
   InstallRenderHooks();
   InstallShadersHooks();
   InstallMultiheadHooks();
+  InstallRenderObjectsHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
@@ -42,6 +45,8 @@ void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
+  RemoveRenderObjectsHooks();
+  QMT_Bitmap_Finalization();
   RemoveMultiheadHooks();
   RemoveShadersHooks();
   RemoveRenderHooks();
@@ -77,6 +82,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MainWindowHook", "main window (edit modes)"},
       {"MenuItemPainterHook", "visual styles"},
       {"NullSRVDescriptorHook", "renderer"},
+      {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"ProjectVisualCommandsHook", "visual engine"},

@@ -9,6 +9,8 @@
 #include "render/core/QMT_D3D_Object.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/core/QMT_D3D_Renderer_Input.h"
+#include "render/core/QMT_D3D_Renderer_Transfer.h"
 #include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
@@ -750,6 +752,23 @@ class TQMT_D3D_Renderer {
                                          TQMT_Renderer_SurfaceDesc& NewSurfaceDesc);
   // Through the picture decoder of the renderable objects; S_FALSE when the texture already
   // holds a resource, E_FAIL without a decoder.
+  // ---- surface transfer and frame readback
+  // Copies a picture source's tiles into level 0 of DestTexture (from the picture pixel
+  // XPosSource, YPosSource) on the copy manager, then builds its mip chain. MipLevel must be -1.
+  bool TransferSurfaceData(TQMT_Renderer_Texture& DestTexture, IQMT_TransferSource* SourceBM, bool TransferMipMaps,
+                           int32_t XPosSource, int32_t YPosSource, int32_t MipLevel, int32_t XPosDest,
+                           int32_t YPosDest, bool AllowClearing);
+  bool TransferTextureBlocks(TQMT_Renderer_Surface& DestSurface, IQMT_TransferSource* SourceBM, int32_t XPosSource,
+                             int32_t YPosSource, int32_t MipLevel, int32_t XPosDest, int32_t YPosDest,
+                             bool AllowClearing);
+  // Head 0's finished frame drawn into DestTexture (made or reused for Width x Height x Format)
+  // and, with Readback, copied into its readback heap. No shared Direct3D 11 texture here: the
+  // shared mode is not available and both out values stay untouched.
+  bool GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTexture, int32_t Width, int32_t Height,
+                                  DXGI_FORMAT Format, void** SharedTexture11, void** SharedHandle, bool Readback,
+                                  bool FlipImage, bool Unused = false);
+  // ---- free-camera input controllers
+  void Reset_AllInputControllers();
   HRESULT CreateNewTextureFromResource(const QString& ResourceName, TQMT_Renderer_Texture& Texture,
                                        TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
                                        bool IsBitmapResource);
@@ -1201,6 +1220,15 @@ class TQMT_D3D_Renderer {
   TQMT_FrameBlendingTechnique FVideo_FrameBlendingTechnique = fbtShiftedLinearBlend;
   int32_t FVideo_Multibuffer_KeepRAMFreeMB = 500;
   int32_t FTransferTexture_BlockSize = 1024;
+  // Per head: the texture its frame is finished in (record 0 is the readback's source).
+  struct TBackbuffer_RenderTargetData {
+    TQMT_Renderer_Texture RenderTargetTexture;
+    bool DLSS_Enabled = false;
+  };
+  std::vector<TBackbuffer_RenderTargetData> FBackbuffer_RenderTargetData;
+  TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
+      RotationZ_Input;
+  uint32_t LoadingObjects_BytesTransferred = 0;
   bool FTransferTexture_EnterCriticalSection_Rendering = true;
   int32_t FTransferTexture_WaitForIdleTime = 2, FTransferTexture_SleepAfterTransferTime = 1;
   bool FUseLayeredWindowPresent = true;
