@@ -15,6 +15,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
+#include "visual/Visual_Hooks.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void InstallProgramHooks() {
   InstallRenderHooks();
   InstallShadersHooks();
   InstallMultiheadHooks();
+  InstallVisualHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
@@ -42,6 +44,7 @@ void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
+  RemoveVisualHooks();
   RemoveMultiheadHooks();
   RemoveShadersHooks();
   RemoveRenderHooks();
@@ -72,6 +75,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
+      {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
+      {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
