@@ -3,6 +3,7 @@
 // folder's hooks for one test and removed after it.
 
 #include "common/LogCapture.h"
+#include "common/TestEnv.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
@@ -17,6 +18,12 @@
 #include <vector>
 
 namespace vistest {
+
+// A sectioned document's text (the documents are written in UTF-16).
+inline QString DocumentText(const QString& Path) {
+  const QByteArray b = lvtest::ReadFile(Path);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
+}
 
 inline int64_t& Now() {
   static int64_t now = 0;
