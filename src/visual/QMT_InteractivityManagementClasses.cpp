@@ -66,12 +66,6 @@ int32_t InteractivityValueClassTypeNumValues(int32_t Type) {
   return Type >= 0 && Type < InteractivityValueClassTypeCount ? kTypes[size_t(Type)].NumValues : 0;
 }
 
-float InteractivityFloat(double Value) {
-  if (Value > double(FLT_MAX) && Value != HUGE_VAL) return FLT_MAX;
-  if (Value < -double(FLT_MAX) && Value != -HUGE_VAL) return -FLT_MAX;
-  return float(Value);
-}
-
 QString InteractivityLogTag() { return QStringLiteral("Interactivity manager"); }
 
 void InteractivityLog(const QString& Text) { CallLogCallback(Text, true, InteractivityLogTag(), false); }

@@ -40,7 +40,12 @@ constexpr int32_t InteractivityAddressCount = 300;  // object addresses 0..299
 
 // A stored or received double as a float: finite values beyond the float range saturate (the
 // plain conversion is undefined there); infinities and NaN pass.
-float InteractivityFloat(double Value);
+inline float InteractivityFloat(double Value) {
+  constexpr double largest = 3.4028234663852886e38;
+  if (Value > largest && Value <= 1.7976931348623157e308) return float(largest);
+  if (Value < -largest && Value >= -1.7976931348623157e308) return -float(largest);
+  return float(Value);
+}
 
 // The log source of the whole unit.
 QString InteractivityLogTag();

@@ -29,6 +29,25 @@ float NeutralValue(TQMT_InteractivityValueCalcType Type, float Base) {
 QString ValueText(float V) { return QString::number(double(V), 'f', 7); }
 QString GeneralText(float V) { return QString::number(double(V), 'g', 15); }
 
+// Num / Den for the values of one set, which mostly share their times: the division (the
+// costliest step of a frame's blend) runs once per distinct pair.
+struct TRatio {
+  int64_t Num = -1;
+  int64_t Den = 0;
+  double Value = 0;
+  double Inverse = 0;  // Den / Num; 0 when Num is 0
+  double Of(int64_t N, int64_t D) {
+    if (N != Num || D != Den) {
+      Num = N;
+      Den = D;
+      Value = double(N) / double(D);
+      Inverse = N != 0 ? double(D) / double(N) : 0.0;
+    }
+    return Value;
+  }
+};
+constexpr double kInverseOfLargestFloat = 1.0 / double(FLT_MAX);
+
 // Marks a check as running for the lifetime of the scope, also when applying throws.
 struct TRunningFlag {
   explicit TRunningFlag(std::atomic<bool>& Flag) : FFlag(Flag) { FFlag.store(true); }
@@ -43,9 +62,10 @@ struct TRunningFlag {
 void TQMT_InteractivityValueClass_InputQue::AddElement(TQMT_InteractivityInput Input) {
   std::scoped_lock lock(FAccessCS);
   FQeue.push_back({std::move(Input)});
+  FLength.store(int32_t(FQeue.size()));
 }
 
-bool TQMT_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime) {
+bool TQMT_InteractivityValueClass_InputQue::CheckForNewInputLocked(int64_t aCheckTime) {
   if (FWithinCheckForNewInput.load()) return false;
   {
     std::scoped_lock lock(FAccessCS);
@@ -63,6 +83,7 @@ bool TQMT_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime)
       if (aCheckTime < first.StartTime + first.OffsetTime) break;
       due = std::move(FQeue.front().Input);
       FQeue.pop_front();
+      FLength.store(int32_t(FQeue.size()));
     }
     // Applied outside the queue's lock: a reset request clears this queue.
     const int64_t elementStart = due.StartTime;
@@ -82,6 +103,7 @@ bool TQMT_InteractivityValueClass_InputQue::CheckForNewInput(int64_t aCheckTime)
 void TQMT_InteractivityValueClass_InputQue::Clear() {
   std::scoped_lock lock(FAccessCS);
   FQeue.clear();
+  FLength.store(0);
 }
 
 int32_t TQMT_InteractivityValueClass_InputQue::Count() {
@@ -104,13 +126,14 @@ void TQMT_InteractivityValueClass_InputLiveCorrectionQue::AddElement(int64_t Sta
     FQeue.push_back({StartTime, OffsetTime, std::move(SollValues), std::move(SpeedValues), std::move(BeginValues),
                      std::move(IstValues)});
     count = int32_t(FQeue.size());
+    FLength.store(count);
   }
   InteractivityLog(QStringLiteral("Added new Interactivity Live-Input-Correction @") + QString::number(StartTime) +
                    QStringLiteral(" (+ ") + QString::number(OffsetTime) + QStringLiteral(") Qeue: ") +
                    QString::number(count));
 }
 
-bool TQMT_InteractivityValueClass_InputLiveCorrectionQue::CheckForNewCorrection(int64_t aCheckTime) {
+bool TQMT_InteractivityValueClass_InputLiveCorrectionQue::CheckForNewCorrectionLocked(int64_t aCheckTime) {
   std::scoped_lock lock(FAccessCS);
   // Nothing to examine: no log text is built, so a frame without corrections allocates nothing.
   if (FQeue.empty() || aCheckTime < FQeue.front().StartTime) return false;
@@ -150,6 +173,7 @@ bool TQMT_InteractivityValueClass_InputLiveCorrectionQue::CheckForNewCorrection(
       log += QStringLiteral(" Found !WRONG!: ") + where;
     }
     FQeue.pop_front();
+    FLength.store(int32_t(FQeue.size()));
   }
   InteractivityLog(log);
   return applied;
@@ -158,6 +182,7 @@ bool TQMT_InteractivityValueClass_InputLiveCorrectionQue::CheckForNewCorrection(
 void TQMT_InteractivityValueClass_InputLiveCorrectionQue::Clear() {
   std::scoped_lock lock(FAccessCS);
   FQeue.clear();
+  FLength.store(0);
 }
 
 int32_t TQMT_InteractivityValueClass_InputLiveCorrectionQue::Count() {
@@ -384,9 +409,10 @@ bool TQMT_InteractivityValueClass::UpdateInputLiveCorrection(int64_t StartTime, 
   return true;
 }
 
-float TQMT_InteractivityValueClass::ClampToLimits(int32_t Index, float Value, float Base) const {
-  const float lower = *FSettings.FValue_Min[size_t(Index)];
-  const float upper = *FSettings.FValue_Max[size_t(Index)];
+inline float TQMT_InteractivityValueClass::ClampToLimits(int32_t Index, float Value, float Base) const {
+  // The views FValue_Min/FValue_Max point at these entries; read directly on the frame path.
+  const float lower = FAValues[size_t(4 + 2 * Index)];
+  const float upper = FAValues[size_t(5 + 2 * Index)];
   if (!(upper >= lower)) return Value;  // upper below lower switches the limits off
   // The range always holds the base value, so limits never pull a value away from it.
   const float hi = std::max(upper, Base);
@@ -396,7 +422,7 @@ float TQMT_InteractivityValueClass::ClampToLimits(int32_t Index, float Value, fl
   return Value;
 }
 
-float TQMT_InteractivityValueClass::Ease(float P, float PT, float Q, float QT, float S) const {
+inline float TQMT_InteractivityValueClass::Ease(float P, float PT, float Q, float QT, float S) const {
   if (FSettings.FCalculationType == ivcalcType_Linear) return P + S * (Q - P);
   const float s2 = S * S;
   const float s3 = s2 * S;
@@ -431,6 +457,7 @@ bool TQMT_InteractivityValueClass::CalculateLocked(float* ADestValue0, int32_t N
   DestValue = ADestValue0;
   int64_t lastCorrectionTime = 0;
   bool processed = false;
+  TRatio progress, step;
   const int32_t n = std::min(FNumValues, Num_Values);
   for (int32_t i = 0; i < n; ++i) {
     TQMT_InteractivityValueData& v = FValuesData[size_t(i)];
@@ -441,7 +468,7 @@ bool TQMT_InteractivityValueClass::CalculateLocked(float* ADestValue0, int32_t N
     }
     FInputQeue->CheckForNewInput(Now);
     // A queued reset may have ended the set or this value.
-    if (!FActive) break;
+    if (!FActive.load(std::memory_order_relaxed)) break;
     if (!v.FValuesInUse) continue;
     if (v.Time_Exists < 0) v.Time_End = Now + v.Time_TotalDuration;
     const int64_t dt = std::max<int64_t>(0, Now - v.FLastCalcTime);
@@ -460,33 +487,34 @@ bool TQMT_InteractivityValueClass::CalculateLocked(float* ADestValue0, int32_t N
     }
 
     const int64_t t0 = v.FUpdateTime + v.FOffsetTime;
-    bool hasStep = false;
-    double k = 0;
+    // The rate's divisor k of the phase, kept as 1/k (0: no rate this frame).
+    double invK = 0;
     if (Now > v.Time_End) {
       v.FFadeFactor = 0;
     } else {
-      hasStep = true;
       if (Now > v.Time_End - v.Time_FadeOut) {
-        k = double(dt) / double(std::max<int64_t>(1, v.Time_FadeOut));
+        step.Of(dt, std::max<int64_t>(1, v.Time_FadeOut));
+        invK = step.Inverse;
         if (v.Time_FadeOut <= 0) {
           v.FValue_Ist = v.FValue_Soll;
         } else {
-          const double s = double(Now - (v.Time_End - v.Time_FadeOut)) / double(v.Time_FadeOut);
+          const double s = progress.Of(Now - (v.Time_End - v.Time_FadeOut), v.Time_FadeOut);
           v.FValue_Ist = Ease(v.FValue_Soll, 0, neutral, 0, float(std::clamp(s, 0.0, 1.0)));
         }
       } else if (Now < t0) {
-        k = double(FLT_MAX);
+        invK = kInverseOfLargestFloat;
         v.FValue_Ist = v.FValue_Begin;
       } else if (Now < t0 + v.Time_FadeIn) {
-        k = double(dt) / double(std::max<int64_t>(1, v.Time_FadeIn));
+        step.Of(dt, std::max<int64_t>(1, v.Time_FadeIn));
+        invK = step.Inverse;
         if (v.Time_FadeIn <= 0) {
           v.FValue_Ist = v.FValue_Soll;
         } else {
-          const double s = double(Now - t0) / double(v.Time_FadeIn);
+          const double s = progress.Of(Now - t0, v.Time_FadeIn);
           v.FValue_Ist = Ease(v.FValue_Begin, v.FSpeed_Begin, v.FValue_Soll, 0, float(std::clamp(s, 0.0, 1.0)));
         }
       } else {
-        k = double(FLT_MAX);
+        invK = kInverseOfLargestFloat;
         v.FValue_Ist = v.FValue_Soll;
       }
       v.FFadeFactorLast = v.FFadeFactor;
@@ -502,9 +530,9 @@ bool TQMT_InteractivityValueClass::CalculateLocked(float* ADestValue0, int32_t N
       default: r = base * (1 - f) + ist * f; break;
     }
     r = ClampToLimits(i, r, base);
-    if (hasStep && k > 0 && Allow_Value_Helpers_Changes) {
+    if (invK > 0 && Allow_Value_Helpers_Changes) {
       v.FSpeed_Last = v.FSpeed_Ist;
-      v.FSpeed_Ist = float(double(r - v.FValue_Last) / k);
+      v.FSpeed_Ist = InteractivityFloat(double(r - v.FValue_Last) * invK);
     }
     v.FValue_Last = r;
     if (base != r) DestValue[i] = r;

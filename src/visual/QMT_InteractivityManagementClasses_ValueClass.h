@@ -67,14 +67,22 @@ class TQMT_InteractivityValueClass_InputQue {
   void AddElement(TQMT_InteractivityInput Input);
   // Applies every request due at aCheckTime; a request not yet due blocks those behind it.
   // Expects the parent set's lock held (it is called from Calculate).
-  bool CheckForNewInput(int64_t aCheckTime);
+  bool CheckForNewInput(int64_t aCheckTime) {
+    // Elements are added under the parent set's lock, which the caller holds: an empty queue
+    // stays empty during this call, and a frame without requests takes no lock.
+    return FLength.load(std::memory_order_relaxed) != 0 && CheckForNewInputLocked(aCheckTime);
+  }
   void Clear();
   int32_t Count();
-  bool WithinCheckForNewInput() const { return FWithinCheckForNewInput.load(); }
+  bool WithinCheckForNewInput() const { return FWithinCheckForNewInput.load(std::memory_order_relaxed); }
 
  private:
+  bool CheckForNewInputLocked(int64_t aCheckTime);
+
   TQMT_InteractivityValueClass* FParentValueClass;
   std::deque<TQMT_InteractivityValueClass_InputQue_Element> FQeue;
+  // The queue's length, kept under FAccessCS: a frame with nothing queued skips the lock.
+  std::atomic<int32_t> FLength{0};
   std::recursive_mutex FAccessCS;
   std::atomic<bool> FWithinCheckForNewInput{false};
 };
@@ -95,14 +103,19 @@ class TQMT_InteractivityValueClass_InputLiveCorrectionQue {
       : FParentValueClass(Parent) {}
   void AddElement(int64_t StartTime, int64_t OffsetTime, std::vector<float> SollValues,
                   std::vector<float> IstValues, std::vector<float> SpeedValues, std::vector<float> BeginValues);
-  // Expects the parent set's lock held.
-  bool CheckForNewCorrection(int64_t aCheckTime);
+  // Expects the parent set's lock held. A correction arriving meanwhile waits for the next frame.
+  bool CheckForNewCorrection(int64_t aCheckTime) {
+    return FLength.load(std::memory_order_relaxed) != 0 && CheckForNewCorrectionLocked(aCheckTime);
+  }
   void Clear();
   int32_t Count();
 
  private:
   TQMT_InteractivityValueClass* FParentValueClass;
+  bool CheckForNewCorrectionLocked(int64_t aCheckTime);
+
   std::deque<TQMT_InteractivityValueClass_InputLiveCorrectionQue_Element> FQeue;
+  std::atomic<int32_t> FLength{0};  // as in the input queue
   std::recursive_mutex FAccessCS;
   std::atomic<bool> FWithinCheckForNewInput{false};
 };
