@@ -3,6 +3,7 @@
 // must take a message off the front or leave the text as it was, apply only what fits the set,
 // and the sets must calculate afterwards. Nothing may crash, hang or allocate from a count.
 
+#include "core/Globale_Definitionen_Log.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"

@@ -17,6 +17,7 @@
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/QMT_InteractivityManagementClasses_Dataset.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
+#include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <QDir>
 #include <QFile>
