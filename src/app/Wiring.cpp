@@ -17,6 +17,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
+#include "visual/Visual_Hooks.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void InstallProgramHooks() {
   InstallShadersHooks();
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
+  InstallVisualHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
@@ -45,6 +47,7 @@ void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
   RemoveMainWindowHooks();
+  RemoveVisualHooks();
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
   RemoveMultiheadHooks();
@@ -77,6 +80,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
+      {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
+      {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
