@@ -1,6 +1,8 @@
 #include "remote/RemoteHeaderLayout.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QTreeWidget>
@@ -22,6 +24,7 @@ bool LoadHeaderLayout(QTreeWidget* List, const QString& FileName, QString& Error
 
 bool SaveHeaderLayout(QTreeWidget* List, const QString& FileName, QString& Error) {
   if (!List || FileName.isEmpty()) return true;
+  QDir().mkpath(QFileInfo(FileName).absolutePath());
   QSaveFile f(FileName);
   if (!f.open(QIODevice::WriteOnly) || f.write(List->header()->saveState()) < 0 || !f.commit()) {
     Error = QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") + f.errorString();

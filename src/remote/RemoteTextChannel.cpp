@@ -62,7 +62,7 @@ QString LineEndingCaption(int Index) {
 }
 
 void TRemoteLogMemo::AddLogLine(const QString& Text) {
-  while (FLines.size() > LogMemoLines) FLines.removeLast();
+  while (FLines.size() > LogMemoLines - 1) FLines.removeLast();  // with the new line: at most 100
   if (FLines.isEmpty()) FLines << QString();
   FLines[0] = Text.left(MaxLogLineLength);
   FLines.insert(0, QString());
