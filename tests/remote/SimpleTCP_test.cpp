@@ -347,3 +347,17 @@ TEST(ConstantTimeEquals, ComparesWholeTexts) {
 }
 
 }  // namespace
+
+#include "remote/RemoteTextChannel.h"
+
+namespace {
+
+TEST(RemoteAnsiText, EveryByteRoundTripsAndTheEuroIsByte80) {
+  QByteArray all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[i] = char(i);
+  EXPECT_EQ(RemoteTextToAnsi(RemoteAnsiToText(all)), all);
+  EXPECT_EQ(RemoteAnsiToText(QByteArray("\x80")), QString(QChar(0x20AC)));
+  EXPECT_EQ(RemoteTextToAnsi(QString(QChar(0x4E2D))), QByteArray("?"));
+}
+
+}  // namespace
