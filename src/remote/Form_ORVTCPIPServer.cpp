@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "remote/Frame_QMT_CommandsInputsPreset.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
+#include "remote/RemoteChannelPage.h"
 #include "remote/RemoteHeaderLayout.h"
 #include "remote/SimpleTCP.h"
 
@@ -39,56 +40,29 @@ TFormORVTCPIPServer::TFormORVTCPIPServer(QWidget* AOwner) : TFormORVToolsWindow(
   setObjectName(QStringLiteral("FormORVTCPIPServer"));
   setWindowTitle(QStringLiteral("TCP/IP Server"));
   auto* outer = new QVBoxLayout(this);
-  GroupBox_Server_Settings = new QGroupBox(QStringLiteral("TCP/IP Server"), this);
+  const TRemoteAddressBox box = BuildRemoteAddressBox(this, QStringLiteral("TCP/IP Server"), QStringLiteral("Server"));
+  GroupBox_Server_Settings = box.GroupBox;
   outer->addWidget(GroupBox_Server_Settings);
-  auto* addresses = new QHBoxLayout(GroupBox_Server_Settings);
-  addresses->addWidget(new QLabel(QStringLiteral("Host:"), this));
-  ComboBox_Host = new QComboBox(this);
-  ComboBox_Host->setEditable(true);
+  ComboBox_Host = box.ComboBox_Host;
   ComboBox_Host->setEnabled(false);
-  addresses->addWidget(ComboBox_Host, 1);
-  addresses->addWidget(new QLabel(QStringLiteral("Port:"), this));
-  Edit_Port = new QLineEdit(QStringLiteral("5000"), this);
-  addresses->addWidget(Edit_Port);
-  CheckBox_ServerEnabled = new QCheckBox(QStringLiteral("Enabled"), this);
-  CheckBox_ServerEnabled->setToolTip(QStringLiteral("Enabled/Disable TCP/IP Server"));
-  CheckBox_ServerConnected = new QCheckBox(QStringLiteral("Connected"), this);
-  CheckBox_ServerConnected->setToolTip(QStringLiteral("If checked, there is a working connection..."));
-  CheckBox_ServerConnected->setEnabled(false);
-  CheckBox_UDP = new QCheckBox(QStringLiteral("UDP"), this);
-  for (QWidget* w : {static_cast<QWidget*>(CheckBox_ServerEnabled), static_cast<QWidget*>(CheckBox_ServerConnected),
-                     static_cast<QWidget*>(CheckBox_UDP)})
-    addresses->addWidget(w);
+  Edit_Port = box.Edit_Port;
+  CheckBox_ServerEnabled = box.CheckBox_Enabled;
+  CheckBox_ServerConnected = box.CheckBox_Connected;
+  CheckBox_UDP = box.CheckBox_UDP;
 
-  Panel_BaseContent = new QWidget(this);
+  const TRemoteChannelPage page = BuildRemoteChannelPage(this);
+  FPage = page;
+  Panel_BaseContent = page.Panel_BaseContent;
   Panel_BaseContent->setEnabled(false);
   outer->addWidget(Panel_BaseContent, 1);
-  auto* base = new QVBoxLayout(Panel_BaseContent);
-  PageControl_Content = new QTabWidget(Panel_BaseContent);
-  base->addWidget(PageControl_Content);
-  auto* splitter = new QSplitter(Qt::Vertical);
-  PageControl_Content->addTab(splitter, QStringLiteral("Data"));
-  GroupBox_SendData = new QGroupBox(QStringLiteral("Send data"));
-  auto* send = new QVBoxLayout(GroupBox_SendData);
-  auto* line = new QHBoxLayout;
-  send->addLayout(line);
-  line->addWidget(new QLabel(QStringLiteral("append:")));
-  Edit_DataToSend = new QLineEdit;
-  line->addWidget(Edit_DataToSend, 1);
-  ComboBox_AppendToSendData = new QComboBox;
-  line->addWidget(ComboBox_AppendToSendData);
-  ListBox_DataToSend = new QListWidget;
-  send->addWidget(ListBox_DataToSend);
-  splitter->addWidget(GroupBox_SendData);
-  GroupBox_Messages = new QGroupBox(QStringLiteral("Log"));
-  auto* messages = new QVBoxLayout(GroupBox_Messages);
-  Memo_Log = new QPlainTextEdit;
-  Memo_Log->setReadOnly(true);
-  Memo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
-  messages->addWidget(Memo_Log);
-  splitter->addWidget(GroupBox_Messages);
-  Frame_QMT_CommandsInputsPreset1 = new TFrame_QMT_CommandsInputsPreset;
-  PageControl_Content->addTab(Frame_QMT_CommandsInputsPreset1, QStringLiteral("Input commands"));
+  PageControl_Content = page.PageControl_Content;
+  GroupBox_SendData = page.GroupBox_SendData;
+  Edit_DataToSend = page.Edit_DataToSend;
+  ComboBox_AppendToSendData = page.ComboBox_AppendToSendData;
+  ListBox_DataToSend = page.ListBox_DataToSend;
+  GroupBox_Messages = page.GroupBox_Messages;
+  Memo_Log = page.Memo_Log;
+  Frame_QMT_CommandsInputsPreset1 = page.Frame_QMT_CommandsInputsPreset1;
   FLog = TRemoteLogMemo(Memo_Log);
 
   SimpleTCPServer1 = new TSimpleTCPServer(this);
@@ -109,8 +83,6 @@ TFormORVTCPIPServer::TFormORVTCPIPServer(QWidget* AOwner) : TFormORVToolsWindow(
   connect(CheckBox_ServerEnabled, &QCheckBox::clicked, this, &TFormORVTCPIPServer::CheckBox_ServerEnabledClick);
   connect(CheckBox_UDP, &QCheckBox::clicked, this, &TFormORVTCPIPServer::CheckBox_UDPClick);
   connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(Edit_DataToSend->text()); });
-  connect(ListBox_DataToSend, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { Edit_DataToSend->setText(SendHistoryEntryText(item->text())); });
 }
 
 TFormORVTCPIPServer::~TFormORVTCPIPServer() {
@@ -170,15 +142,7 @@ bool TFormORVTCPIPServer::InitializeOnce() {
   } catch (const std::exception& e) {
     ServerLog(QString::fromUtf8(e.what()));
   }
-  if (auto* splitter = qobject_cast<QSplitter*>(GroupBox_SendData->parentWidget())) {
-    const int hs = GlobalSettings_ReadInteger(kSection, QStringLiteral("Height_SendData"), GroupBox_SendData->height());
-    const int hm = GlobalSettings_ReadInteger(kSection, QStringLiteral("Height_Messages"), GroupBox_Messages->height());
-    splitter->setSizes({hs, hm});
-  }
-  PageControl_Content->setCurrentIndex(GlobalSettings_ReadInteger(kSection, QStringLiteral("PageControl_Content_PageNr"), 0));
-  ComboBox_AppendToSendData->clear();
-  for (int i = 0; i < LineEndingsCount; ++i) ComboBox_AppendToSendData->addItem(LineEndingCaption(i));
-  ComboBox_AppendToSendData->setCurrentIndex(GlobalSettings_ReadInteger(kSection, QStringLiteral("Index_AddChar"), 0));
+  LoadRemoteChannelPageSettings(FPage, kSection);
   Frame_QMT_CommandsInputsPreset1->OnPresetNameChanged = [this](QObject*, const QString& name) {
     SetInputPresetName(name);
   };
@@ -251,10 +215,7 @@ void TFormORVTCPIPServer::FormWillBeClosed() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("Port"), SimpleTCPServer1->Port());
   GlobalSettings_WriteBool(kSection, QStringLiteral("UDP"), SimpleTCPServer1->UDPSocket());
   GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), SimpleTCPServer1->Listen());
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("Height_SendData"), GroupBox_SendData->height());
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("Height_Messages"), GroupBox_Messages->height());
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("PageControl_Content_PageNr"), PageControl_Content->currentIndex());
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("Index_AddChar"), qMax(ComboBox_AppendToSendData->currentIndex(), 0));
+  SaveRemoteChannelPageSettings(FPage, kSection);
   GlobalSettings_WriteString(kSection, QStringLiteral("InputPreset"), InputPresetName());
   GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), SimpleTCPServer1->BindAddress());
   GlobalSettings_WriteString(kSection, QStringLiteral("AllowedPeers"), FAllowedPeers.Text());

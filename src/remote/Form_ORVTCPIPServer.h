@@ -7,6 +7,7 @@
 // of at most 64 KiB and 100 messages a second per peer. Main thread only.
 
 #include "remote/AllowedPeers.h"
+#include "remote/RemoteChannelPage.h"
 #include "remote/RemoteTextChannel.h"
 #include "remote/SimpleTCP.h"
 #include "ui/Form_ORV.h"
@@ -121,6 +122,7 @@ class TFormORVTCPIPServer : public TFormORVToolsWindow {
   int FShownConnections = -1;
 
   TQMT_RemoteCommands_Manager* FManager = nullptr;
+  TRemoteChannelPage FPage;
   TRemoteLogMemo FLog;
   TAllowedPeers FAllowedPeers;
   TInterfaceNetworksSource FInterfaces;
