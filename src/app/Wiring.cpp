@@ -3,11 +3,13 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/Multihead_Hooks.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "remote/Form_ORVTCPIPServer.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -42,6 +44,12 @@ void InstallProgramHooks() {
 }
 
 void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
+
+QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
+  auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
+  SetRemoteToolWindows({server});
+  return {server};
+}
 
 void RemoveProgramHooks() {
   RemoveRemoteHooks();

@@ -62,7 +62,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     WireMainWindow(main.data());
     LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
-    InitializeAfterFormsCreated({main.data()});
+    InitializeAfterFormsCreated(QList<QWidget*>{main.data()} + CreateProgramToolWindows(main.data()));
     main->show();
     LogHookSlotCheck();
     InstallTerminateHandlers(app, main);
