@@ -560,12 +560,12 @@ void TQMT_AudioStreamReader::Unload() {
   if (had) Log(QStringLiteral("Unload(") + FOwn_StreamingMediaDataObject->SourceNameIdentStr() + QStringLiteral(")"));
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
-    FSeekInProgress = true;  // lets a paced streaming thread go
+    FDropSamples = true;  // lets a paced streaming thread go
   }
   FPacingWake.notify_all();
   FGraph.reset();
   std::scoped_lock l(FPreparedSamplebuffer_CS);
-  FSeekInProgress = false;
+  FDropSamples = false;
   FRunning = false;
   FLastAbsolutePositionRendered = 0;
   FPreparedSamplebufferNumBytesInside = FPreparedSamplebufferNumSamplesInside = 0;
@@ -609,8 +609,12 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(std::atomic<bool>& Flush
   while (!ProgramClosing.load() && !FFinished.load() && !FTerminated.load()) {
     Flushing.store(GST_PAD_IS_FLUSHING(Pad) != 0);
     if (Flushing.load()) return false;
-    // A seek or unload in progress: the sample is from before it.
-    if (FSeekInProgress) return false;
+    if (FDropSamples) return false;
+    // A seek in progress: a sample from before it is flushed (above), one after it waits.
+    if (FSeekInProgress) {
+      FPacingWake.wait_for(l, std::chrono::milliseconds(1));
+      continue;
+    }
     const int64_t R = FLastAbsolutePositionRendered;
     const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
     if (requested && !FNeedsSeeking) {
@@ -626,7 +630,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
                                                      bool Discontinuity) {
   std::scoped_lock l(FPreparedSamplebuffer_CS);
   const TWAVEFORMATEX& f = FInputSampleFormat.Format;
-  if (FFinished.load() || FNeedsSeeking || FSeekInProgress || f.wBitsPerSample == 0 || f.nChannels == 0 ||
+  if (FFinished.load() || FNeedsSeeking || FSeekInProgress || FDropSamples || f.wBitsPerSample == 0 || f.nChannels == 0 ||
       f.nSamplesPerSec == 0 || !Data || Size <= 0)
     return;
   try {

@@ -163,6 +163,7 @@ class TQMT_AudioStreamReader {
   int64_t FLastAbsolutePositionRendered = -1;
   bool FNeedsSeeking = false;
   bool FSeekInProgress = false;
+  bool FDropSamples = false;
   bool FRunning = false;
   int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
   double FLastRequestedPlaybackRate = 1.0;

@@ -66,6 +66,8 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* ParentSoundManager)
   for (int32_t i = 0; i < 4; ++i) {
     FWavePlayer[size_t(i)] = std::make_unique<TXAudio2WavePlayer>(FParentSoundManager, i);
     FWavePlayer[size_t(i)]->SetName(QStringLiteral("WavePlayer[") + QChar(char16_t(u'A' + i)) + QStringLiteral("]"));
+  }
+  for (int32_t i = 0; i < 4; ++i) {
     SetDevIDForWavePlayerNr(i, i == 0 ? 0 : -1);
     AudioChannelMixerFactors_Make_OneToOne(&FAudioChannelMixerFactors_User[size_t(i)]);
     FFillWaveDataSuccessfull[size_t(i)].store(true);
