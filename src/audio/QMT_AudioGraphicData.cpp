@@ -119,6 +119,69 @@ uint8_t AudioGraphicDataByte(double Peak) {
   return v >= 255.0 ? 255 : uint8_t(v);
 }
 
+void ReadAudioGraphicDataLevels(const QByteArray& Master, const std::vector<QByteArray>& SubLevels, int32_t ch,
+                                int32_t ToNumberOfPixels, int64_t StartPosition, int64_t EndPosition,
+                                int64_t PlayFromPosition, int64_t PlayToPosition, TGraphicDataSampleArray_Mono& Mono,
+                                TGraphicDataSampleArray_AllChannels& Channel, int32_t NumberOfChannelsInUse,
+                                int32_t& LevelUsed) {
+  LevelUsed = 0;
+  ToNumberOfPixels = std::min(ToNumberOfPixels, 4097);
+  NumberOfChannelsInUse = std::clamp(NumberOfChannelsInUse, 0, 21);
+  if (ToNumberOfPixels <= 0 || ch < 1 || ch > kAGDMaxChannels) return;
+  const int64_t s = std::max(StartPosition, PlayFromPosition);
+  const int64_t e = std::max(EndPosition, PlayFromPosition);
+  auto ms = [](int64_t x) { return ((x * 1000) / 10000) / 1000; };
+  const QByteArray* level = &Master;
+  int64_t bs = ms(s) * ch + kAGDHeaderSize, be = ms(e) * ch + kAGDHeaderSize;
+  float step = float(be - bs) / float(ToNumberOfPixels);
+  int64_t count = int64_t(step);
+  int32_t chosen = 0;
+  for (size_t k = 1; step > float(10 * ch) && k <= SubLevels.size(); ++k) {
+    int64_t p10 = 1;
+    for (size_t j = 0; j < k; ++j) p10 *= 10;
+    level = &SubLevels[k - 1];
+    bs = (ms(s) / p10) * ch;
+    be = (ms(e) / p10) * ch;
+    step = float(be - bs) / float(ToNumberOfPixels);
+    count = int64_t(step);
+    chosen = int32_t(k);
+  }
+  LevelUsed = chosen;
+  const int64_t limit = PlayToPosition > 0 ? PlayToPosition : EndPosition;
+  double d = double(StartPosition);
+  const double delta = double(e - s) / double(ToNumberOfPixels);
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(level->constData());
+  const int64_t size = level->size();
+  bool ended = false;
+  for (int32_t j = 0; j < ToNumberOfPixels; ++j) {
+    const int64_t pos = bs + (int64_t(double(j) * double(step)) / ch) * ch;
+    float maxima[21] = {};
+    float mono = 0;
+    if (!ended && pos >= 0 && d < double(limit)) {
+      int64_t read = 0;
+      int64_t at = pos;
+      while (read <= count) {
+        if (at + ch > size) {
+          ended = true;
+          break;
+        }
+        for (int32_t c = 0; c < ch; ++c) {
+          const float v = float(data[at + c]) / 200.0f;
+          mono = std::max(mono, v);
+          maxima[c] = std::max(maxima[c], v);
+        }
+        at += ch;
+        read += ch;
+      }
+    }
+    Mono[j] = mono;
+    for (int32_t c = 0; c < std::max(ch, NumberOfChannelsInUse) && c < 21; ++c)
+      Channel[j][c] = c < ch ? maxima[c] : 0.0f;
+    d += delta;
+  }
+}
+
+
 // ---- overview ----
 
 TQMT_AudioGraphicDataStreamReader::TQMT_AudioGraphicDataStreamReader(TQMT_AudioGraphicDataStreamReaderManager* M,
@@ -229,6 +292,7 @@ void TQMT_AudioGraphicDataStreamReader::LoadGraphicDataFile(bool ForceRefresh, b
       DeleteGraphicDataFile(reason);
     } else {
       std::memcpy(&FStreamHeaderInfos, data.constData(), kAGDHeaderSize);
+      FHeaderChannels = FStreamHeaderInfos.NumAudioChannels;
       FGraphicDataStream_MasterLevel = std::move(data);
       FHasMasterLevel = true;
       cache->RegisterFileAccess(FGraphicDataFileName, FFileName, QStringLiteral("GraphicData"));
@@ -280,7 +344,7 @@ bool TQMT_AudioGraphicDataStreamReader::ReadGraphicDataSamples(int32_t ToNumberO
                                                                TGraphicDataSampleArray_AllChannels& Channel,
                                                                int32_t NumberOfChannelsInUse, int32_t& NumberOfChannels) {
   std::unique_lock l(FAccessCS, std::try_to_lock);
-  NumberOfChannels = FStreamHeaderInfos.NumAudioChannels;
+  NumberOfChannels = FHeaderChannels.load();
   if (!l.owns_lock()) return false;
   const int32_t ch = FStreamHeaderInfos.NumAudioChannels;
   // The arrays hold 4097 pixels of 21 channels.
@@ -289,57 +353,11 @@ bool TQMT_AudioGraphicDataStreamReader::ReadGraphicDataSamples(int32_t ToNumberO
   if (!FGraphicDataReady.load() || !FGraphicDataAvailable.load() || ToNumberOfPixels <= 0 || ch < 1 ||
       ch > kAGDMaxChannels || !FHasMasterLevel)
     return false;
-  const int64_t s = std::max(StartPosition, PlayFromPosition);
-  const int64_t e = std::max(EndPosition, PlayFromPosition);
-  auto ms = [this](int64_t x) { return ((x * FGraphicDataPeakRaster_Hz) / 10000) / 1000; };
-  const QByteArray* level = &FGraphicDataStream_MasterLevel;
-  int64_t bs = ms(s) * ch + kAGDHeaderSize, be = ms(e) * ch + kAGDHeaderSize;
-  float step = float(be - bs) / float(ToNumberOfPixels);
-  int64_t count = int64_t(step);
-  int32_t chosen = 0;
-  for (size_t k = 1; step > float(10 * ch) && k <= FGraphicDataStream_SubLevel.size(); ++k) {
-    int64_t p10 = 1;
-    for (size_t j = 0; j < k; ++j) p10 *= 10;
-    level = &FGraphicDataStream_SubLevel[k - 1];
-    bs = (ms(s) / p10) * ch;
-    be = (ms(e) / p10) * ch;
-    step = float(be - bs) / float(ToNumberOfPixels);
-    count = int64_t(step);
-    chosen = int32_t(k);
-  }
-  FLastReadLevel = chosen;
-  const int64_t limit = PlayToPosition > 0 ? PlayToPosition : EndPosition;
-  double d = double(StartPosition);
-  const double delta = double(e - s) / double(ToNumberOfPixels);
-  const uint8_t* data = reinterpret_cast<const uint8_t*>(level->constData());
-  const int64_t size = level->size();
-  bool ended = false;
-  for (int32_t j = 0; j < ToNumberOfPixels; ++j) {
-    const int64_t pos = bs + (int64_t(double(j) * double(step)) / ch) * ch;
-    float maxima[21] = {};
-    float mono = 0;
-    if (!ended && pos >= 0 && d < double(limit)) {
-      int64_t read = 0;
-      int64_t at = pos;
-      while (read <= count) {
-        if (at + ch > size) {
-          ended = true;
-          break;
-        }
-        for (int32_t c = 0; c < ch; ++c) {
-          const float v = float(data[at + c]) / 200.0f;
-          mono = std::max(mono, v);
-          maxima[c] = std::max(maxima[c], v);
-        }
-        at += ch;
-        read += ch;
-      }
-    }
-    Mono[j] = mono;
-    for (int32_t c = 0; c < std::max(ch, NumberOfChannelsInUse) && c < 21; ++c)
-      Channel[j][c] = c < ch ? maxima[c] : 0.0f;
-    d += delta;
-  }
+  int32_t level = 0;
+  ReadAudioGraphicDataLevels(FGraphicDataStream_MasterLevel, FGraphicDataStream_SubLevel, ch, ToNumberOfPixels,
+                             StartPosition, EndPosition, PlayFromPosition, PlayToPosition, Mono, Channel,
+                             NumberOfChannelsInUse, level);
+  FLastReadLevel = level;
   return true;
 }
 
@@ -474,6 +492,7 @@ bool TQMT_AudioGraphicDataStreamReader::BuildFromReader(TQMT_AudioStreamReader& 
   h.GraphicDataPeakRaster_Hz = 1000;
   std::memcpy(FGraphicDataStream_MasterLevel.data(), &h, kAGDHeaderSize);
   FStreamHeaderInfos = h;
+  FHeaderChannels = h.NumAudioChannels;
   bool saved = false;
   QDir().mkpath(QFileInfo(FGraphicDataFileName).absolutePath());
   QFile f(FGraphicDataFileName);

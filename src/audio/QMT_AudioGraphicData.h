@@ -51,6 +51,15 @@ uint8_t AudioGraphicDataByte(double Peak);
 using TGraphicDataSampleArray_Mono = float[4097];
 using TGraphicDataSampleArray_AllChannels = float[4097][21];
 
+// The painting read-out of a master level (with its header) and its sub-levels: the peaks of
+// ToNumberOfPixels slices, from the coarsest level that keeps about ten records per pixel.
+// Clamps to the arrays' room; LevelUsed gets the level read (0: master).
+void ReadAudioGraphicDataLevels(const QByteArray& Master, const std::vector<QByteArray>& SubLevels, int32_t Channels,
+                                int32_t ToNumberOfPixels, int64_t StartPosition, int64_t EndPosition,
+                                int64_t PlayFromPosition, int64_t PlayToPosition, TGraphicDataSampleArray_Mono& Mono,
+                                TGraphicDataSampleArray_AllChannels& Channel, int32_t NumberOfChannelsInUse,
+                                int32_t& LevelUsed);
+
 class TQMT_AudioGraphicDataStreamReader {
  public:
   TQMT_AudioGraphicDataStreamReader(TQMT_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName,
@@ -108,6 +117,8 @@ class TQMT_AudioGraphicDataStreamReader {
   bool FHasMasterLevel = false;
   std::vector<QByteArray> FGraphicDataStream_SubLevel;
   TAudioGraphicDataStreamHeaderInfos FStreamHeaderInfos{};
+  // Its channel count, read by painting without the lock.
+  std::atomic<int32_t> FHeaderChannels{0};
   // Guarded by the manager's lock.
   std::set<TCustomCommand*> FUsingCommands;
   int32_t FPassReferences = 0;
