@@ -3,6 +3,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "explorer/Explorer_Hooks.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/Multihead_Hooks.h"
@@ -32,6 +33,7 @@ void InstallProgramHooks() {
   InstallRenderHooks();
   InstallShadersHooks();
   InstallMultiheadHooks();
+  InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
@@ -41,6 +43,7 @@ void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
+  RemoveExplorerHooks();
   RemoveMainWindowHooks();
   RemoveMultiheadHooks();
   RemoveShadersHooks();
