@@ -3,6 +3,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "explorer/Explorer_Hooks.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -39,6 +40,7 @@ void InstallProgramHooks() {
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
   InstallVisualHooks();
+  InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
@@ -54,6 +56,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
+  RemoveExplorerHooks();
   RemoveMainWindowHooks();
   RemoveVisualHooks();
   RemoveRenderObjectsHooks();

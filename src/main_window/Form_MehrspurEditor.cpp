@@ -1,5 +1,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "explorer/CachedFileInfos_Manager.h"
+
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -260,6 +262,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   };
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
+  CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
   FFormComments = new TFormComments();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
@@ -286,6 +289,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+  CachedFileInfosWithThumbs_Finalization();
   // Unhooked first: other threads' log lines ask the host whether the window is visible. A
   // window closed by its own caFree goes before the wiring removes the hooks.
   if (g_MainWindow == this) {
@@ -642,7 +646,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     Close_AllSheets();
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
     ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
-    ShutdownStep(QStringLiteral("Saving explorer cache"), [] {});
+    ShutdownStep(QStringLiteral("Saving explorer cache"), [] { CachedFileInfosWithThumbs_Save(); });
     ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
     QList<QPointer<QWidget>>& list = ToolWindowList();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {

@@ -1,6 +1,7 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "explorer/FileNotFound_DLG.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_System.h"
@@ -14,6 +15,8 @@
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTabWidget>
@@ -72,6 +75,26 @@ class TProjektServicesForwarder final : public IProjektServicesHook {
   void Sheet_Open(const QString& FileName) override {
     if (g_Current) g_Current->Sheet_Open(FileName);
   }
+  bool FileNotFoundDLG(QString& FileName, bool CanCreateFile, bool SearchTheFile) override {
+    TFileNotFoundDLG* dlg = ::FileNotFoundDLG();
+    if (!dlg) return false;
+    // "Select another file..." offers files of the missing one's kind first.
+    QFileDialog open(FWindowOrNull(), QStringLiteral("Select another file"));
+    open.setOption(QFileDialog::DontUseNativeDialog, true);
+    open.setFileMode(QFileDialog::ExistingFile);
+    const QString ext = ExtractFileExtEx(FileName);
+    QStringList filters;
+    if (!ext.isEmpty()) filters << QStringLiteral("*") + ext + QStringLiteral(" (*") + ext + QLatin1Char(')');
+    filters << QStringLiteral("All files (*)");
+    open.setNameFilters(filters);
+    return dlg->Execute(FileName, &open, CanCreateFile, SearchTheFile, true, true, true);
+  }
+  void ClearCanceledFilesList() override {
+    if (TFileNotFoundDLG* dlg = ::FileNotFoundDLG()) dlg->ClearCanceledFilesList();
+  }
+
+ private:
+  static QWidget* FWindowOrNull() { return QApplication::activeWindow(); }
 };
 
 // The store's questions are the timed box; the rest keeps the store's own answers.

@@ -8,6 +8,8 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "explorer/FileNotFound_DLG.h"
+#include "explorer/NewMPSettings_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -16,6 +18,8 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/Control_Manager.h"
+#include "timeline/Control_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -107,6 +111,17 @@ class MainWindowProjects : public testing::Test {
   void SetUp() override {
     ProgramClosing = false;
     Folder = lvtest::NewTempDir(QStringLiteral("projects"));
+    // A new project asks for its track counts; the operator confirms the defaults.
+    ASSERT_NE(NewMPSettingsDLG(), nullptr);
+    NewMPSettingsDLG()->ShowModal = [this](TForm_NewMPSettingsDLG& F) {
+      ++NewProjectQuestions;
+      QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
+      const int answer = F.ShowModal();
+      // The offscreen platform gives the focus back to no window by itself.
+      Window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(Window));
+      return answer;
+    };
     StartWindow();
   }
   void TearDown() override {
@@ -145,6 +160,7 @@ class MainWindowProjects : public testing::Test {
   }
   TTestWindow* Window = nullptr;
   QString Folder;
+  int NewProjectQuestions = 0;
 };
 
 // Guards against a window whose opening does nothing (no tab), opens a second tab for an open
@@ -470,6 +486,63 @@ TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARest
   delete Window;
   StartWindow();
   EXPECT_EQ(Window->Projekte().ProjectHistoryList(), want);
+}
+
+}  // namespace
+
+namespace {
+
+// Guards against a new project that skips the track question or ignores its answer.
+TEST_F(MainWindowProjects, ANewProjectAsksForItsTracksAndShowsTheControlTrack) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Fresh"))));
+  EXPECT_EQ(NewProjectQuestions, 1);
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  int controls = 0;
+  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+    controls += dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
+  EXPECT_EQ(controls, 1);
+  // The track kinds the program does not have yet are named in the log, not created.
+  EXPECT_TRUE(Log.All().contains(QStringLiteral("TWaveSpurControl")));
+}
+
+// Guards against a missing project that the operator can only cancel: "Select another file..."
+// in the missing-file dialog picks the moved file, the project opens from there, and the old
+// name then resolves without asking again.
+TEST_F(MainWindowProjects, SelectAnotherFileOpensAMovedProject) {
+  const QString old = SavedProject(QStringLiteral("Moved"));
+  const QString elsewhere = lvtest::NewTempDir(QStringLiteral("moved")) + QStringLiteral("/Moved") +
+                            EditionProjectFileType.Ending;
+  ASSERT_TRUE(QFile::rename(old, elsewhere));
+  TFileNotFoundDLG* dlg = FileNotFoundDLG();
+  ASSERT_NE(dlg, nullptr);
+  int asked = 0;
+  dlg->ShowModal = [&](TForm_FileNotFoundDLG& F) {
+    ++asked;
+    QTimer::singleShot(0, &F, [&F, elsewhere] {
+      std::function<void()> pick = [elsewhere, &pick] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open) return QTimer::singleShot(10, pick);
+        open->selectFile(elsewhere);
+        QMetaObject::invokeMethod(open, "accept");
+      };
+      QTimer::singleShot(0, pick);
+      F.Button_SelectAnotherFile->click();
+    });
+    return F.ShowModal();
+  };
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->Get_MehrSpurProjektDatei(old, true, false, false), nullptr);
+  dlg->ShowModal = [](TForm_FileNotFoundDLG& F) { return F.ShowModal(); };
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(QDir::cleanPath(Doc()->GetProjektDateiName()), QDir::cleanPath(elsewhere));
+
+  ASSERT_TRUE(Window->Close_ActiveSheet());
+  EXPECT_NE(list->Get_MehrSpurProjektDatei(old, true, false, false), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(QDir::cleanPath(Doc()->GetProjektDateiName()), QDir::cleanPath(elsewhere));
 }
 
 }  // namespace
