@@ -155,9 +155,6 @@ class TApplicationEvents : public QObject {
   TFormMehrspurEditor* FWindow;
 };
 
-// Program-clock ms of the last accepted start/pause toggle.
-int64_t g_LastToggleTime = -1'000'000;
-
 // One logged step of the ordered shutdown, with its "...DONE" line.
 template <typename F>
 void ShutdownStep(const QString& What, F&& Work) {
@@ -523,6 +520,8 @@ bool TFormMehrspurEditor::Close_AllSheets() {
     gmm->AssignMehrSpurControl(nullptr);
     if (all) gmm->SetStatus(status);
   }
+  // A tab that refused stays the one the transport plays.
+  if (!all) Verbinde();
   return all;
 }
 
@@ -792,9 +791,10 @@ void TFormMehrspurEditor::StartPause(int32_t Mode) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm) return;
   // Both toggles share one guard time: a bouncing key toggles once.
+  // A clock that started again (a new program timer) does not hold the key back.
   const int64_t now = GetGlobalMSecClock();
-  if (now - g_LastToggleTime < 100) return;
-  g_LastToggleTime = now;
+  if (now >= FLastToggleTime && now - FLastToggleTime < 100) return;
+  FLastToggleTime = now;
   if (Mode == 1 || (Mode == 0 && !TransportPlaying()))
     Global_StartPlaying();
   else

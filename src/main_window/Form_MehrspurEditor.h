@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class QAction;
@@ -207,6 +208,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FAltGrDown = false;
   QString FTypedID;
   int32_t FLastKeyCode = -1;
+  // Program-clock ms of the last accepted start/pause toggle.
+  int64_t FLastToggleTime = std::numeric_limits<int64_t>::min() / 2;
   QObject* FApplicationEvents = nullptr;
 };
 
