@@ -607,7 +607,22 @@ void TFormMehrspurEditor::Verbinde() {
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
   const int64_t locator = timeline->Locator();
   ProjectTransportHook().ProjectOpened(doc, timeline);
-  gmm->SetPlayPosition(locator);
+  // The project entered brings its own transport settings; without the lock in time they stay.
+  if (TGlobalMediaManager::EnterCriticalSection_Playback(true, 10'000)) {
+    gmm->SetUpdateDevices(false);
+    struct TLeave {
+      TGlobalMediaManager* Transport;
+      ~TLeave() {
+        Transport->SetUpdateDevices(true);
+        TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+      }
+    } leave{gmm};
+    MehrSpurControlHook().Settings_Activate(timeline, false);
+    timeline->CopyFromGMM();
+    gmm->SetPlayPosition(locator);
+    FMainLoop.oldPlayposition = -1;
+    FMainLoop.FNeedsRefreshLocatorWindow = true;
+  }
   gmm->SetStatus(status);
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }

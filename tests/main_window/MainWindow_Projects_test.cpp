@@ -11,6 +11,8 @@
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "project/Curve_Manager.h"
 #include "project/Undo_Manager.h"
@@ -385,6 +387,24 @@ TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
   // The transport follows the active tab.
   EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(Doc()));
   EXPECT_FALSE(ProjectTransportHook().IsCurrentProject(second));
+}
+
+// Guards against a tab change that leaves the transport with the settings of the project left.
+TEST_F(MainWindowProjects, EachTabBringsItsOwnTransportSettings) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  ASSERT_NE(gmm->ProjectSettings, nullptr);
+  int32_t& live = gmm->ProjectSettings->ProjectSettings.Grid_Offset;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("One"))));
+  if (!dynamic_cast<TProjektSettingsClass*>(GMMMehrSpurControlFor(Window->Projekte().AssignedMehrSpurControl())->ProjektSettings()))
+    GTEST_SKIP() << "timelines get the transport's settings objects once its factory is installed";
+  live = 111;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Two"))));
+  live = 222;
+  QTabBar* bar = Window->PageControl_Dateien->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(live, 111);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(live, 222);
 }
 
 // Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
