@@ -2,6 +2,7 @@
 // dialog, by name and from the hand-over queue), save with F2, ask before a modified project
 // closes, refuse bad files without leaving a tab, and keep a history of ten.
 
+#include "MainWindowFixture.h"
 #include "app/Wiring.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
@@ -104,16 +105,8 @@ class TTestWindow : public TFormMehrspurEditor {
 
 class MainWindowProjects : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InstallProgramHooks();
-    ASSERT_TRUE(StartupManager_Enter(QStringLiteral("Application")));
-    ASSERT_TRUE(ProgramStartupProcedure(nullptr));
-  }
-  static void TearDownTestSuite() {
-    FreeGlobalMediaManager();
-    StartupManager_Leave(QStringLiteral("Application"));
-    RemoveProgramHooks();
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
+  static void TearDownTestSuite() { lvtest::EndProgram(); }
   void SetUp() override {
     ProgramClosing = false;
     Folder = lvtest::NewTempDir(QStringLiteral("projects"));
@@ -629,7 +622,9 @@ TEST_P(MainWindowDrop, OpensProjectsOnlyWhenEveryFileCanBeOpened) {
   QStringList files;
   for (const QString& f : GetParam().Files) {
     files << Folder + QLatin1Char('/') + f;
-    if (!QFileInfo::exists(files.last())) ASSERT_TRUE(lvtest::WriteFile(files.last(), "x"));
+    if (!QFileInfo::exists(files.last())) {
+      ASSERT_TRUE(lvtest::WriteFile(files.last(), "x"));
+    }
   }
   const QString project = SavedProject(QStringLiteral("Dropped"));
   for (QString& f : files)
@@ -646,7 +641,9 @@ TEST_P(MainWindowDrop, OpensProjectsOnlyWhenEveryFileCanBeOpened) {
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(Window, &drop);
   EXPECT_EQ(ProjectTabs(), GetParam().ProjectOpens ? 1 : 0);
-  if (GetParam().ProjectOpens) EXPECT_EQ(Doc()->GetProjektDateiName(), project);
+  if (GetParam().ProjectOpens) {
+    EXPECT_EQ(Doc()->GetProjektDateiName(), project);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

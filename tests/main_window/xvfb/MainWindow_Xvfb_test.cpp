@@ -1,6 +1,7 @@
 // The main window on a real X server (xvfb-run, xcb): what the operator sees is read back from
 // the screen at chosen pixels.
 
+#include "../MainWindowFixture.h"
 #include "app/Wiring.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr int64_t Sec = 10'000'000;
-
 // The pixels the X server shows for W.
 QImage OnScreen(QWidget* W) {
   QScreen* screen = W->screen();
@@ -57,16 +56,8 @@ bool WaitFor(const std::function<bool()>& Done) {
 
 class MainWindowOnScreen : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InstallProgramHooks();
-    ASSERT_TRUE(StartupManager_Enter(QStringLiteral("Application")));
-    ASSERT_TRUE(ProgramStartupProcedure(nullptr));
-  }
-  static void TearDownTestSuite() {
-    FreeGlobalMediaManager();
-    StartupManager_Leave(QStringLiteral("Application"));
-    RemoveProgramHooks();
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
+  static void TearDownTestSuite() { lvtest::EndProgram(); }
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Folder = lvtest::NewTempDir(QStringLiteral("screen"));
@@ -85,27 +76,10 @@ class MainWindowOnScreen : public testing::Test {
   // A saved show: a control track with a cue every half second.
   QString GeneratedShow() {
     const QString file = Folder + QStringLiteral("/Show") + EditionProjectFileType.Ending;
-    TMehrspurEditorProjekte& tabs = Window->Projekte();
-    EXPECT_TRUE(tabs.OpenProjectFile(file));
-    TMehrSpurControl* timeline = tabs.AssignedMehrSpurControl();
-    TMehrSpurProjekt* doc = tabs.ActiveProjekt();
-    if (!timeline || !doc) return file;
-    bool hasControlTrack = false;
-    for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
-      hasControlTrack |= dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
-    if (!hasControlTrack) timeline->AddTrack(-1, TControlSpurControl::StaticClass(), false, true);
-    TCommandListmanager* store = doc->CommandListManager();
-    store->Enter_CS_CommandListManager(true);
-    for (int32_t i = 0; i < 40; ++i) {
-      TControlCommand* c = TCustomCommand::CreateCommand<TControlCommand>(store);
-      c->SetAddress(0);
-      c->SetStartZeit(int64_t(i) * Sec / 2);
-      c->SetDauer(Sec / 4);
-    }
-    store->Leave_CS_CommandListManager(true);
-    doc->SetFileDirty(true);
+    EXPECT_TRUE(Window->Projekte().OpenProjectFile(file));
+    EXPECT_TRUE(lvtest::AddControlCues(Window->Projekte(), 40));
     Window->Project_Save();
-    EXPECT_FALSE(doc->FileDirty());
+    EXPECT_FALSE(Window->Projekte().ActiveProjektModified());
     EXPECT_TRUE(Window->Close_ActiveSheet());
     return file;
   }
