@@ -1220,12 +1220,6 @@ class TQMT_D3D_Renderer {
   TQMT_FrameBlendingTechnique FVideo_FrameBlendingTechnique = fbtShiftedLinearBlend;
   int32_t FVideo_Multibuffer_KeepRAMFreeMB = 500;
   int32_t FTransferTexture_BlockSize = 1024;
-  // Per head: the texture its frame is finished in (record 0 is the readback's source).
-  struct TBackbuffer_RenderTargetData {
-    TQMT_Renderer_Texture RenderTargetTexture;
-    bool DLSS_Enabled = false;
-  };
-  std::vector<TBackbuffer_RenderTargetData> FBackbuffer_RenderTargetData;
   TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
       RotationZ_Input;
   uint32_t LoadingObjects_BytesTransferred = 0;

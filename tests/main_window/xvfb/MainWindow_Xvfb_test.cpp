@@ -15,6 +15,7 @@
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/Form_ORVDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,15 @@ class MainWindowOnScreen : public testing::Test {
   // A saved show: a control track with a cue every half second.
   QString GeneratedShow() {
     const QString file = Folder + QStringLiteral("/Show") + EditionProjectFileType.Ending;
+    // A new project asks for its track counts: the operator confirms the offered ones.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<TFormORVDialog*>(QApplication::activeModalWidget()))
+        dialog->SetModalResult(mrOk);
+    });
+    confirm.start(10);
     EXPECT_TRUE(Window->Projekte().OpenProjectFile(file));
+    confirm.stop();
     EXPECT_TRUE(lvtest::AddControlCues(Window->Projekte(), 40));
     Window->Project_Save();
     EXPECT_FALSE(Window->Projekte().ActiveProjektModified());
