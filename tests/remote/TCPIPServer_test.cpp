@@ -135,9 +135,29 @@ TEST_F(TCPIPServer, PresetInputRunsItsCommandAndMayBeBlockedDirectTextNever) {
   peer->write("halt\r\n");  // the preset's input: blocked while playing
   ASSERT_TRUE(Until([&] { return int(W->LogLines().size()) > before; }));
   EXPECT_EQ(T->Status(), msPlaying);
+  peer->write(".STOP\r\n");  // direct text: never blocked
+  EXPECT_TRUE(Until([&] { return T->Status() != msPlaying; }));
+  peer->write(".START\r\n");
+  ASSERT_TRUE(Until([&] { return T->Status() == msPlaying; }));
   M->SetBlockRemoteCommandsIfPlaying(false);
   peer->write("halt");
   EXPECT_TRUE(Until([&] { return T->Status() != msPlaying; }));
+}
+
+TEST_F(TCPIPServer, FloodOfOnePeerIsCutAtHundredMessagesASecondAndLogLinesAreCut) {
+  Start();
+  auto peer = Peer();
+  for (int i = 0; i < MaxPeerMessagesPerSecond; ++i) {
+    peer->write(QByteArray(".REC") + QByteArray::number(i));
+    ASSERT_TRUE(Until([&] { return Ran.size() == i + 1; }));
+  }
+  peer->write(".RECdropped");
+  ASSERT_TRUE(Until([&] { return g_Log->Contains(QStringLiteral("more than 100 messages a second")); }));
+  EXPECT_EQ(Ran.size(), MaxPeerMessagesPerSecond);
+  Clock += 1000;
+  peer->write(QByteArray(".REC") + QByteArray(1000, 'x'));
+  ASSERT_TRUE(Until([&] { return Ran.size() == MaxPeerMessagesPerSecond + 1; }));
+  EXPECT_EQ(NewestLog().size(), MaxLogLineLength);
 }
 
 TEST_F(TCPIPServer, DatagramIsLoggedAsUDP) {
