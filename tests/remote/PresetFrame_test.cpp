@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -96,7 +98,9 @@ TEST_F(PresetFrame, EnterReportsEvenTheSameNameLeavingDoesNot) {
   F->ComboBox_PresetName->setEditText(QStringLiteral("Show"));
   F->ComboBox_PresetNameExit();
   EXPECT_TRUE(Reported.isEmpty());
-  F->ComboBox_PresetNameKeyDown(13);
+  // A real Enter in the box's edit reports once (the edit ignores it, so the box sees it too).
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(F->ComboBox_PresetName->lineEdit(), &enter);
   EXPECT_EQ(Reported, QStringList{QStringLiteral("Show")});
   F->ComboBox_PresetName->setEditText(QStringLiteral("Other"));
   F->ComboBox_PresetNameExit();
