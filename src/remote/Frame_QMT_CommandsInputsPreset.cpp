@@ -244,6 +244,8 @@ void TFrame_QMT_CommandsInputsPreset::AddInput() {
   UpdateInputs();
   FChangedData = true;
   if (!EditingOn()) return;
+  // The list is rebuilt now, so the chosen command goes to the new input at its top.
+  RefreshPresetsAndInputs();
   QTreeWidgetItem* first = VirtualStringTree_InputsPreset->topLevelItem(0);
   if (!first) return;
   VirtualStringTree_InputsPreset->setCurrentItem(first);

@@ -61,11 +61,10 @@ TEST_F(PresetFrame, AddedInputTakesTheChosenCommandAndEditsMarkModified) {
   F->AddInput();
   EXPECT_TRUE(F->ChangedData());
   ASSERT_EQ(P->InputsCount(), 3);
-  F->IdleAction(nullptr, 0);
   ASSERT_EQ(List()->topLevelItemCount(), 3);
-  // The new input is unassigned: the menu's command replaces that text.
-  F->VirtualStringTree_InputsPresetDblClick(0, 0);
+  // The new input was unassigned: the menu's command replaced that text; the others keep theirs.
   EXPECT_EQ(P->Inputs(2)->OutputCommand(), QStringLiteral(".REC"));
+  EXPECT_EQ(P->Inputs(1)->OutputCommand(), QStringLiteral(".REC2 .REC3"));
   EXPECT_EQ(P->Inputs(2)->OutputCommandName(), QStringLiteral("Records"));
   // One with a command gets the chosen one appended after a blank.
   F->VirtualStringTree_InputsPresetDblClick(2, 0);
