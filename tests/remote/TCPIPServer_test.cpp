@@ -238,6 +238,18 @@ TEST_F(TCPIPServer, PasswordGuardsConnectionsAndIsNotKeptInTheClear) {
   EXPECT_EQ(Ran[0], QStringLiteral(".REC2"));
 }
 
+TEST_F(TCPIPServer, DatagramMustBeginWithThePassword) {
+  GlobalSettings_WriteString(kSection, QStringLiteral("Password"), QStringLiteral("s3cret"));
+  GlobalSettings_WriteBool(kSection, QStringLiteral("UDP"), true);
+  Start();
+  QUdpSocket peer;
+  peer.writeDatagram(".REC1", QHostAddress::LocalHost, Port());
+  peer.writeDatagram(".AUTH=wrong\n.REC2", QHostAddress::LocalHost, Port());
+  peer.writeDatagram(".AUTH=s3cret\r\n.REC3", QHostAddress::LocalHost, Port());
+  ASSERT_TRUE(Until([&] { return !Ran.isEmpty(); }));
+  EXPECT_EQ(Ran, QStringList{QStringLiteral(".REC3")});
+}
+
 TEST_F(TCPIPServer, SeventeenthConnectionIsRefused) {
   Start();
   std::vector<std::unique_ptr<QTcpSocket>> peers;
