@@ -49,6 +49,7 @@ void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
+  LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
   SetRemoteToolWindows({server});
   return {server};
 }

@@ -61,8 +61,9 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
     WireMainWindow(main.data());
     LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());
+    const QList<QWidget*> toolWindows = CreateProgramToolWindows(main.data());
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
-    InitializeAfterFormsCreated(QList<QWidget*>{main.data()} + CreateProgramToolWindows(main.data()));
+    InitializeAfterFormsCreated(QList<QWidget*>{main.data()} + toolWindows);
     main->show();
     LogHookSlotCheck();
     InstallTerminateHandlers(app, main);

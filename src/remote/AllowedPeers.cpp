@@ -1,7 +1,10 @@
 #include "remote/AllowedPeers.h"
 
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+
+#include <mutex>
 
 namespace {
 
@@ -35,12 +38,20 @@ TAllowedPeers::TAllowedPeers(const QString& Text) : FText(Text.trimmed()) {
 }
 
 QList<TInterfaceNetwork> TAllowedPeers::SystemInterfaceNetworks() {
+  // Asked for every peer: the interface list is read again at most every few seconds.
+  static std::mutex lock;
+  static QList<TInterfaceNetwork> cached;
+  static QElapsedTimer age;
+  std::scoped_lock l(lock);
+  if (age.isValid() && age.elapsed() < 5000) return cached;
   QList<TInterfaceNetwork> out;
   for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
     if (!(i.flags() & QNetworkInterface::IsUp)) continue;
     for (const QNetworkAddressEntry& e : i.addressEntries())
       if (!e.ip().isNull() && e.prefixLength() >= 0) out << TInterfaceNetwork(Plain(e.ip()), e.prefixLength());
   }
+  cached = out;
+  age.start();
   return out;
 }
 

@@ -85,7 +85,6 @@ TFrame_QMT_CommandsInputsPreset::TFrame_QMT_CommandsInputsPreset(QWidget* AOwner
             VirtualStringTree_InputsPresetDblClick(VirtualStringTree_InputsPreset->indexOfTopLevelItem(item), column);
           });
   connect(VirtualStringTree_InputsPreset, &QTreeWidget::itemChanged, this, &TFrame_QMT_CommandsInputsPreset::ItemChanged);
-  ComboBox_PresetName->installEventFilter(this);
   if (QLineEdit* edit = ComboBox_PresetName->lineEdit()) edit->installEventFilter(this);
   VirtualStringTree_InputsPreset->viewport()->installEventFilter(this);
 }
@@ -108,10 +107,14 @@ bool TFrame_QMT_CommandsInputsPreset::eventFilter(QObject* Watched, QEvent* Even
     if (Event->type() == QEvent::Paint) CheckForChanges();
     return false;
   }
+  // The editable box's own edit has the keys and the focus; an ignored Enter also reaches the box.
+  if (Watched != ComboBox_PresetName->lineEdit()) return false;
   if (Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) ComboBox_PresetNameKeyDown(13);
-  } else if (Event->type() == QEvent::FocusOut && Watched == ComboBox_PresetName) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) ComboBox_PresetNameKeyDown(13);
+    else if (key == Qt::Key_Tab) ComboBox_PresetNameKeyDown(9);
+  } else if (Event->type() == QEvent::FocusOut &&
+             static_cast<QFocusEvent*>(Event)->reason() != Qt::PopupFocusReason) {
     ComboBox_PresetNameExit();
   }
   return false;
@@ -241,6 +244,8 @@ void TFrame_QMT_CommandsInputsPreset::AddInput() {
   UpdateInputs();
   FChangedData = true;
   if (!EditingOn()) return;
+  // The list is rebuilt now, so the chosen command goes to the new input at its top.
+  RefreshPresetsAndInputs();
   QTreeWidgetItem* first = VirtualStringTree_InputsPreset->topLevelItem(0);
   if (!first) return;
   VirtualStringTree_InputsPreset->setCurrentItem(first);

@@ -181,6 +181,10 @@ class TSimpleTCPClient : public TCustomSimpleSocket {
   int32_t Receive(char* Buffer, int32_t BufLength, bool ReceiveCompletely) {
     return ReceiveBuffer(FSocket, Buffer, BufLength, ReceiveCompletely);
   }
+  // BufLength counts characters; the result counts bytes.
+  int32_t Receive(char16_t* Buffer, int32_t BufLength, bool ReceiveCompletely) {
+    return ReceiveBuffer(FSocket, reinterpret_cast<char*>(Buffer), BufLength * 2, ReceiveCompletely);
+  }
   int32_t ReceiveStream(QIODevice& Stream, int32_t DataSize, bool ReceiveCompletely) {
     return ReceiveStreamOn(FSocket, Stream, DataSize, ReceiveCompletely);
   }
@@ -242,6 +246,9 @@ class TSimpleTCPServer : public TCustomSimpleSocket {
   void Broadcast(const char16_t* Buffer, int32_t BufLength);
   void BroadcastStream(QIODevice& Stream);
   int32_t Receive(TSimpleTCPClient* Client, char* Buffer, int32_t BufLength, bool ReceiveCompletely);
+  int32_t Receive(TSimpleTCPClient* Client, char16_t* Buffer, int32_t BufLength, bool ReceiveCompletely) {
+    return Receive(Client, reinterpret_cast<char*>(Buffer), BufLength * 2, ReceiveCompletely);
+  }
   int32_t ReceiveStream(TSimpleTCPClient* Client, QIODevice& Stream, int32_t DataSize, bool ReceiveCompletely);
 
   // Closes an accepted connection as a peer's close would (events included).

@@ -308,6 +308,7 @@ TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
   peer.write(".START\r\n");
   peer.waitForBytesWritten(5000);
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .START"))) << ReadUtf16(LogFile()).toStdString();
+  ExpectInOrder(LogTexts(ReadUtf16(LogFile())), {QStringLiteral("Created TCP/IP Server"), QStringLiteral("Creating forms...OK")});
   Terminate(p);
 }
 

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -59,11 +61,10 @@ TEST_F(PresetFrame, AddedInputTakesTheChosenCommandAndEditsMarkModified) {
   F->AddInput();
   EXPECT_TRUE(F->ChangedData());
   ASSERT_EQ(P->InputsCount(), 3);
-  F->IdleAction(nullptr, 0);
   ASSERT_EQ(List()->topLevelItemCount(), 3);
-  // The new input is unassigned: the menu's command replaces that text.
-  F->VirtualStringTree_InputsPresetDblClick(0, 0);
+  // The new input was unassigned: the menu's command replaced that text; the others keep theirs.
   EXPECT_EQ(P->Inputs(2)->OutputCommand(), QStringLiteral(".REC"));
+  EXPECT_EQ(P->Inputs(1)->OutputCommand(), QStringLiteral(".REC2 .REC3"));
   EXPECT_EQ(P->Inputs(2)->OutputCommandName(), QStringLiteral("Records"));
   // One with a command gets the chosen one appended after a blank.
   F->VirtualStringTree_InputsPresetDblClick(2, 0);
@@ -96,7 +97,9 @@ TEST_F(PresetFrame, EnterReportsEvenTheSameNameLeavingDoesNot) {
   F->ComboBox_PresetName->setEditText(QStringLiteral("Show"));
   F->ComboBox_PresetNameExit();
   EXPECT_TRUE(Reported.isEmpty());
-  F->ComboBox_PresetNameKeyDown(13);
+  // A real Enter in the box's edit reports once (the edit ignores it, so the box sees it too).
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(F->ComboBox_PresetName->lineEdit(), &enter);
   EXPECT_EQ(Reported, QStringList{QStringLiteral("Show")});
   F->ComboBox_PresetName->setEditText(QStringLiteral("Other"));
   F->ComboBox_PresetNameExit();

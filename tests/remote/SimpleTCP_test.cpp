@@ -1,6 +1,7 @@
 // The socket component on loopback: connect, refuse, peer close and reconnect, would-block,
 // datagram mode, accepting and refusing, port changes, and the peer matcher.
 
+#include "common/LogCapture.h"
 #include "remote/AllowedPeers.h"
 #include "remote/SimpleTCP.h"
 
@@ -83,12 +84,35 @@ TEST(SimpleTCPClient, NameOfThisComputerConnects) {
 }
 
 TEST(SimpleTCPClient, WithoutErrorHandlerTheErrorIsLoggedNotThrownThroughTheLoop) {
+  lvtest::TLogCapture log;
   TSimpleTCPClient c;
   c.SetHost(QStringLiteral("127.0.0.1"));
   c.SetPort(ClosedPort());
   c.SetConnected(true);
   EXPECT_TRUE(Until([&] { return !c.Connected(); }));
   EXPECT_EQ(c.LastSocketErrorCode(), 10061);
+  EXPECT_TRUE(log.Contains(QStringLiteral("TSimpleTCPClient exception: [Host: 127.0.0.1  @IP: 127.0.0.1]: Connection refused")))
+      << log.All().toStdString();
+}
+
+TEST(SimpleTCPClient, ReceiveCompletelyEndsAtTheReceiveTimeout) {
+  QTcpServer peer;
+  ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+  TSimpleTCPClient c;
+  bool connected = false;
+  c.OnConnected = [&](QObject*) { connected = true; };
+  c.OnDataAvailable = [](QObject*, int32_t) {};  // reads stay with the test
+  c.SetRecvTimeout(200);
+  c.SetHost(QStringLiteral("127.0.0.1"));
+  c.SetPort(peer.serverPort());
+  c.SetConnected(true);
+  ASSERT_TRUE(Until([&] { return connected && peer.hasPendingConnections(); }));
+  QTcpSocket* s = peer.nextPendingConnection();
+  s->write("ab");
+  s->flush();
+  char buffer[10] = {};
+  EXPECT_EQ(c.Receive(buffer, 10, true), 2);  // the peer sends no more: the wait ends
+  EXPECT_EQ(QByteArray(buffer, 2), QByteArray("ab"));
 }
 
 TEST(SimpleTCPClient, PeerCloseFiresDisconnectedTwiceAndReconnectsAtOnce) {

@@ -75,6 +75,10 @@ TEST_F(TCPIPClient, ReceivedCommandRunsAndUnknownTextIsLogged) {
   ASSERT_TRUE(Until([&] { return F->Active(); }));
   F->IdleAction(nullptr, T0 + 1);
   EXPECT_EQ(F->Caption(), QStringLiteral("TCP/IP Client (Connected)"));
+  Lock_ToolsWindows = true;
+  F->IdleAction(nullptr, T0 + 2);
+  Lock_ToolsWindows = false;
+  EXPECT_EQ(F->Caption(), QStringLiteral("TCP/IP Client") + QChar(0x00B0) + QStringLiteral(" (Connected)"));
   s->write(".REC5\r\n");
   ASSERT_TRUE(Until([&] { return Ran.size() == 1; }));
   EXPECT_EQ(Ran[0], QStringLiteral(".REC5"));

@@ -135,9 +135,29 @@ TEST_F(TCPIPServer, PresetInputRunsItsCommandAndMayBeBlockedDirectTextNever) {
   peer->write("halt\r\n");  // the preset's input: blocked while playing
   ASSERT_TRUE(Until([&] { return int(W->LogLines().size()) > before; }));
   EXPECT_EQ(T->Status(), msPlaying);
+  peer->write(".STOP\r\n");  // direct text: never blocked
+  EXPECT_TRUE(Until([&] { return T->Status() != msPlaying; }));
+  peer->write(".START\r\n");
+  ASSERT_TRUE(Until([&] { return T->Status() == msPlaying; }));
   M->SetBlockRemoteCommandsIfPlaying(false);
   peer->write("halt");
   EXPECT_TRUE(Until([&] { return T->Status() != msPlaying; }));
+}
+
+TEST_F(TCPIPServer, FloodOfOnePeerIsCutAtHundredMessagesASecondAndLogLinesAreCut) {
+  Start();
+  auto peer = Peer();
+  for (int i = 0; i < MaxPeerMessagesPerSecond; ++i) {
+    peer->write(QByteArray(".REC") + QByteArray::number(i));
+    ASSERT_TRUE(Until([&] { return Ran.size() == i + 1; }));
+  }
+  peer->write(".RECdropped");
+  ASSERT_TRUE(Until([&] { return g_Log->Contains(QStringLiteral("more than 100 messages a second")); }));
+  EXPECT_EQ(Ran.size(), MaxPeerMessagesPerSecond);
+  Clock += 1000;
+  peer->write(QByteArray(".REC") + QByteArray(1000, 'x'));
+  ASSERT_TRUE(Until([&] { return Ran.size() == MaxPeerMessagesPerSecond + 1; }));
+  EXPECT_EQ(NewestLog().size(), MaxLogLineLength);
 }
 
 TEST_F(TCPIPServer, DatagramIsLoggedAsUDP) {
@@ -216,6 +236,18 @@ TEST_F(TCPIPServer, PasswordGuardsConnectionsAndIsNotKeptInTheClear) {
   member->write(".AUTH=s3cret\r\n.REC2\r\n");
   ASSERT_TRUE(Until([&] { return Ran.size() == 1; }));
   EXPECT_EQ(Ran[0], QStringLiteral(".REC2"));
+}
+
+TEST_F(TCPIPServer, DatagramMustBeginWithThePassword) {
+  GlobalSettings_WriteString(kSection, QStringLiteral("Password"), QStringLiteral("s3cret"));
+  GlobalSettings_WriteBool(kSection, QStringLiteral("UDP"), true);
+  Start();
+  QUdpSocket peer;
+  peer.writeDatagram(".REC1", QHostAddress::LocalHost, Port());
+  peer.writeDatagram(".AUTH=wrong\n.REC2", QHostAddress::LocalHost, Port());
+  peer.writeDatagram(".AUTH=s3cret\r\n.REC3", QHostAddress::LocalHost, Port());
+  ASSERT_TRUE(Until([&] { return !Ran.isEmpty(); }));
+  EXPECT_EQ(Ran, QStringList{QStringLiteral(".REC3")});
 }
 
 TEST_F(TCPIPServer, SeventeenthConnectionIsRefused) {
