@@ -239,6 +239,7 @@ class TQMT_D3D_Renderer_InterfacesToReleaseList {
   };
   // Empty when it did not raise, else the exception's message.
   static QString ReleaseOne(TQMT_D3D_Renderer* Renderer, TQMT_D3D12_VkObject* Object);
+  void SetEmptyIfEmpty();
   TQMT_D3D_Renderer* const FRenderer;
   std::mutex FLock;
   std::vector<TEntry> FList;

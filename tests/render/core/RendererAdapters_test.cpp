@@ -188,7 +188,7 @@ struct TNamedObject : TQMT_D3D_Object {
 };
 
 TEST(ObjectReferences, KeepOneSortedEntryPerIdAndAnswerNoneOutside) {
-  // The objects outlive the renderer, whose loader thread may still look at them.
+  // The objects outlive the renderer: its end unloads whatever is still registered.
   TNamedObject b("b"), a("a"), otherB("b"), missing("x");
   TQMT_D3D_Renderer R(nullptr);
   R.AddObjectReference(&b);

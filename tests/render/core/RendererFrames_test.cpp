@@ -2,6 +2,7 @@
 // the deferred release list, the object loader and the loading state.
 #include "RendererFixture.h"
 
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -10,6 +11,10 @@
 
 #include <QElapsedTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -278,6 +283,34 @@ TEST_F(RendererFramesHooked, TheCompleteLockStopsBothThreads) {
   EXPECT_EQ(R->RenderFrameNr.load(), held);
   R->LeaveCriticalSection_Complete();
   EXPECT_TRUE(FramesPass(2));
+}
+
+// A priority the system refuses (an ordinary user may not raise it) is reported once, not at
+// every switch between the paced and the normal priority. Runs in a child without privileges.
+int g_RefusedLines = 0;
+void CountRefused(const QString& Text, bool, const QString&, bool) {
+  if (Text.contains(QStringLiteral("refused by the system"))) ++g_RefusedLines;
+}
+
+TEST(ThreadPriority, ARefusedPriorityIsLoggedOnce) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(100);
+    SetLogCallback(&CountRefused);
+    TQMT_ThreadPriority p;
+    p.Apply("test");
+    for (int i = 0; i < 5; ++i) {
+      p.Set(tpHighest, "test");
+      p.Set(tpLower, "test");
+    }
+    _exit(std::min(g_RefusedLines, 99));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 // ---------------------------------------------------------------- export stepping
