@@ -12,7 +12,11 @@
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <cstdint>
+#include <functional>
 
 namespace lvtest {
 
@@ -52,6 +56,21 @@ inline bool AddControlCues(TMehrspurEditorProjekte& Tabs, int32_t Count) {
   store->Leave_CS_CommandListManager(true);
   doc->SetFileDirty(true);
   return true;
+}
+
+// Answers the next modal widget of class T once it shows (looking every 10 ms); the look-out
+// belongs to the application, so one that never meets its dialog is freed with it.
+template <class T>
+void AnswerNextModal(std::function<void(T*)> Answer) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, Answer = std::move(Answer)] {
+    auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!widget) return;
+    timer->stop();
+    timer->deleteLater();
+    Answer(widget);
+  });
+  timer->start(10);
 }
 
 }  // namespace lvtest

@@ -512,16 +512,12 @@ TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARest
 // Fills the next modal file dialog: the name, the filter at FilterIndex, then Accept (or
 // Reject with an empty name).
 void FillFileDialog(const QString& File, int FilterIndex) {
-  auto fill = std::make_shared<std::function<void()>>();
-  *fill = [File, FilterIndex, fill] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return QTimer::singleShot(10, *fill);
+  lvtest::AnswerNextModal<QFileDialog>([File, FilterIndex](QFileDialog* dialog) {
     if (File.isEmpty()) return (void)QMetaObject::invokeMethod(dialog, "reject");
     dialog->selectNameFilter(dialog->nameFilters().value(FilterIndex));
     dialog->selectFile(File);
     QMetaObject::invokeMethod(dialog, "accept");
-  };
-  QTimer::singleShot(0, *fill);
+  });
 }
 
 struct TSaveAsCase {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -94,6 +95,7 @@ void TQMT_D3D12_Shader_Manager::Execute() {
       if (!FItemsToExecuteList.empty()) {
         current = std::move(FItemsToExecuteList.begin()->second);
         FItemsToExecuteList.erase(FItemsToExecuteList.begin());
+        FCurrentItem = current.Item.get();
         failures = 0;
       } else {
         FHasItemsToExecuteEvent.ResetEvent();
@@ -122,7 +124,14 @@ void TQMT_D3D12_Shader_Manager::Execute() {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       continue;
     }
+    TQMT_Ref<TQMT_D3D12_Shader_Manager_ProcessItem> again;
+    {
+      std::scoped_lock lock(FItemsListCS);
+      FCurrentItem = nullptr;
+      if (current.Item && std::exchange(current.Item->FRequestedWhileRunning, false)) again = current.Item;
+    }
     Finish(current);
+    if (again) AddItemToProcess(again.get());
   }
   {
     std::scoped_lock lock(FItemsListCS);
@@ -135,10 +144,14 @@ void TQMT_D3D12_Shader_Manager::Execute() {
 }
 
 bool TQMT_D3D12_Shader_Manager::AddItemToProcess(TQMT_D3D12_Shader_Manager_ProcessItem* Item, TSyncEvent* Event) {
-  if (FItemsProcessingBlocked || !Item || Item->FIsAddedToItemsToProcess) return false;
+  if (FItemsProcessingBlocked || !Item) return false;
   try {
     std::scoped_lock lock(FItemsListCS);
-    if (FItemsProcessingBlocked || Item->FIsAddedToItemsToProcess) return false;
+    if (FItemsProcessingBlocked) return false;
+    if (Item->FIsAddedToItemsToProcess) {
+      if (Item == FCurrentItem) Item->FRequestedWhileRunning = true;
+      return false;
+    }
     const QString id = QStringLiteral("%1").arg(quintptr(Item), 16, 16, QLatin1Char('0')).toUpper();
     Item->FIsAddedToItemsToProcess = true;
     if (!FItemsToExecuteList.count(id)) FItemsToExecuteList[id] = TJob{TQMT_Ref(Item), Event};

@@ -136,6 +136,9 @@ class TQMT_D3D12_Shader_Manager_ProcessItem {
 
   std::atomic<bool> FIsValidAndEnlisted{true};
   std::atomic<bool> FIsAddedToItemsToProcess{false};
+  // Asked for while it ran: it runs once more after this run (the run may have passed what the
+  // request needs, e.g. the render states of a new target set).
+  bool FRequestedWhileRunning = false;  // under the manager's list lock
 
  private:
   std::atomic<int32_t> FRefCount{0};
@@ -366,6 +369,7 @@ class TQMT_D3D12_Shader_Manager : public IQMT_D3D12_Shader_Manager {
       FNoItemsToExecuteEvent{true, true};
   TQMTMultiReadSingleWriteAccessSection FItemsCS;
   std::mutex FItemsListCS;
+  TQMT_D3D12_Shader_Manager_ProcessItem* FCurrentItem = nullptr;  // the job being run, under FItemsListCS
   std::map<QString, TJob> FItemsToExecuteList;
   std::atomic<bool> FItemsProcessingBlocked{true};
   std::atomic<bool> FTerminated{false};

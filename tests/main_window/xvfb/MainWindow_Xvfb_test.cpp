@@ -78,14 +78,8 @@ class MainWindowOnScreen : public testing::Test {
   QString GeneratedShow() {
     const QString file = Folder + QStringLiteral("/Show") + EditionProjectFileType.Ending;
     // A new project asks for its track counts: the operator confirms the offered ones.
-    QTimer confirm;
-    QObject::connect(&confirm, &QTimer::timeout, [] {
-      if (auto* dialog = qobject_cast<TFormORVDialog*>(QApplication::activeModalWidget()))
-        dialog->SetModalResult(mrOk);
-    });
-    confirm.start(10);
+    lvtest::AnswerNextModal<TFormORVDialog>([](TFormORVDialog* dialog) { dialog->SetModalResult(mrOk); });
     EXPECT_TRUE(Window->Projekte().OpenProjectFile(file));
-    confirm.stop();
     EXPECT_TRUE(lvtest::AddControlCues(Window->Projekte(), 40));
     Window->Project_Save();
     EXPECT_FALSE(Window->Projekte().ActiveProjektModified());
@@ -123,15 +117,9 @@ TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
 // drawn where an empty control track shows background.
 TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   const QString file = GeneratedShow();
-  QTimer::singleShot(0, [file] {
-    auto fill = std::make_shared<std::function<void()>>();
-    *fill = [file, fill] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return QTimer::singleShot(10, *fill);
-      dialog->selectFile(file);
-      QMetaObject::invokeMethod(dialog, "accept");
-    };
-    (*fill)();
+  lvtest::AnswerNextModal<QFileDialog>([file](QFileDialog* dialog) {
+    dialog->selectFile(file);
+    QMetaObject::invokeMethod(dialog, "accept");
   });
   QTest::keyClick(Window, Qt::Key_F3);
   ASSERT_NE(Window->Projekte().ActiveProjekt(), nullptr);

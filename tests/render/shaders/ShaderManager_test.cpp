@@ -62,6 +62,22 @@ TEST_F(ShaderJobs, QueueingRules) {
   EXPECT_EQ(A->Runs, 2);
 }
 
+// A technique asked for new render states while its run is past them must run once more, or
+// its pipelines are never made.
+TEST_F(ShaderJobs, ARequestWhileTheJobRunsRunsItOnceMore) {
+  M.Shaders_Init(nullptr);
+  A->Hold = true;
+  ASSERT_TRUE(M.AddItemToProcess(A.get(), &DoneA));
+  while (A->Runs == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(M.AddItemToProcess(A.get()));
+  EXPECT_FALSE(M.AddItemToProcess(A.get()));  // asked twice: still one more run
+  A->Hold = false;
+  ASSERT_TRUE(DoneA.WaitFor(5000));
+  M.WaitUntilIdle();
+  EXPECT_EQ(A->Runs, 2);
+  EXPECT_FALSE(A->FIsAddedToItemsToProcess);
+}
+
 TEST_F(ShaderJobs, JobsQueuedWhileBlockedFinishUnrun) {
   M.Shaders_Init(nullptr);
   A->Hold = true;
