@@ -437,6 +437,26 @@ class TQMT_D3D_Renderer {
   // ---- the base effect files of the global techniques
   QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, FD3D12_BaseShaderTechniques_FileName_Compute,
       FD3D12_BaseShaderTechniques_FileName_Graphics, FD3D12_BaseShaderTechniques_TecName_Graphics;
+  enum TGlobalTechniqueFile { gtfInternal, gtfCompute, gtfObjects };
+  enum TGlobalTechniqueLayout { gtlNone, gtlQuad, gtlWarp, gtlVideo, gtlObject, gtlMotionVectors };
+  // How one global technique is described and bound.
+  struct TGlobalTechnique {
+    IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*Handle;
+    const char* Technique;
+    TGlobalTechniqueFile File;
+    TGlobalTechniqueLayout Layout;
+    bool Lines;
+    int32_t Target;  // 0 the head texture's format, 1 the info layer's, 2 the swap chain's
+    bool DepthD32, Multisample;
+    // Render target 0: blending on with these factors (source, destination; colour then alpha).
+    bool Blend;
+    uint32_t Src, Dest, SrcAlpha, DestAlpha;
+    bool NoCullNoClip;
+    TQMT_Renderer_D3D12_RootSignature TQMT_D3D_Renderer::*RootSignature;
+  };
+  static const std::vector<TGlobalTechnique>& GlobalTechniques();
+  // False when the handle was bound already (or has no description to fill).
+  bool BindGlobalTechnique(const TGlobalTechnique& T);
   // The folder "ORV Shaders" beside the program, else the user's shader folder.
   static QString BaseShaderFolder();
   // ---- head layout over the back buffer and the head targets (render thread)

@@ -382,7 +382,8 @@ bool TQMT_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
     if (FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering.IsNil())
       check(D3D12_Create_RootSignature_BackbufferRenderTarget(),
             QStringLiteral("D3D12_Create_RootSignature(FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering)"));
-    // The composition technique is bound with the other global techniques.
+    for (const TGlobalTechnique& g : GlobalTechniques())
+      if (g.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget) BindGlobalTechnique(g);
     // Every new target starts cleared; depth buffers with the depth clear.
     D3D12_ClearRendertargetAndDepthBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr, nullptr, nullptr, 1.0f, nullptr);
     for (auto& rec : FBackbuffer_RenderTargetData) {

@@ -260,7 +260,9 @@ TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
     c.Set(*R);
     EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.Name;
     EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.Name;
-    if (c.Line) EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Name;
+    if (c.Line) {
+      EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Name;
+    }
   }
   R->FVSync = false;
   CapturedLines().clear();
@@ -315,7 +317,9 @@ TEST_F(RendererSetters, AFullScreenDescriptionSelectsTheItemOfThatSize) {
     CapturedLines().clear();
     EXPECT_EQ(R->SetFullscreenModeFromDescription(c.Descr), c.Result) << c.Descr.toStdString();
     EXPECT_EQ(R->FFullscreenMode_Index, c.Index) << c.Descr.toStdString();
-    if (c.Line) EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Descr.toStdString();
+    if (c.Line) {
+      EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Descr.toStdString();
+    }
   }
 }
 
