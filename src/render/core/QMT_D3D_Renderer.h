@@ -31,6 +31,11 @@
 
 class QScreen;
 
+// "W x H [@ rate]" of a remote command: the first two (or three) runs of digits. False without a
+// size, or with Error set when a run is no valid integer; Rate is -1 when none is given.
+bool QMT_ParseFullscreenModeDescription(const QString& Descr, int32_t& Width, int32_t& Height, int32_t& Rate,
+                                        QString& Error);
+
 #include <array>
 #include <algorithm>
 #include <atomic>

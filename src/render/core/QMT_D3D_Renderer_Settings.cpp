@@ -195,26 +195,39 @@ QString TQMT_D3D_Renderer::GetCommandParameterString() {
   return FCommandParameterString;
 }
 
-bool TQMT_D3D_Renderer::SetFullscreenModeFromDescription(const QString& Descr) {
+bool QMT_ParseFullscreenModeDescription(const QString& Descr, int32_t& Width, int32_t& Height, int32_t& Rate,
+                                        QString& Error) {
   // Up to three runs of digits: width, height and an optional refresh rate.
-  std::vector<int64_t> numbers;
+  int32_t numbers[3] = {0, 0, -1};
+  int32_t found = 0;
   qsizetype i = 0;
-  while (numbers.size() < 3) {
+  Error.clear();
+  while (found < 3) {
     while (i < Descr.size() && !Descr[i].isDigit()) ++i;
     const qsizetype start = i;
     while (i < Descr.size() && Descr[i].isDigit()) ++i;
     if (i == start) break;
     bool ok = false;
-    const int64_t v = Descr.mid(start, i - start).toInt(&ok);
+    const int32_t v = Descr.mid(start, i - start).toInt(&ok);
     if (!ok) {
-      RendererLog(QStringLiteral("SetFullscreenModeFromDescription exception: '") + Descr.mid(start, i - start) +
-                  QStringLiteral("' is not a valid integer value"));
+      Error = QLatin1Char('\'') + Descr.mid(start, i - start) + QStringLiteral("' is not a valid integer value");
       return false;
     }
-    numbers.push_back(v);
+    numbers[found++] = v;
   }
-  if (numbers.size() < 2) return false;
-  const int64_t w = numbers[0], h = numbers[1], rate = numbers.size() > 2 ? numbers[2] : -1;
+  Width = numbers[0];
+  Height = numbers[1];
+  Rate = numbers[2];
+  return found >= 2;
+}
+
+bool TQMT_D3D_Renderer::SetFullscreenModeFromDescription(const QString& Descr) {
+  int32_t w = 0, h = 0, rate = -1;
+  QString error;
+  if (!QMT_ParseFullscreenModeDescription(Descr, w, h, rate, error)) {
+    if (!error.isEmpty()) RendererLog(QStringLiteral("SetFullscreenModeFromDescription exception: ") + error);
+    return false;
+  }
   for (size_t k = 0; k < FFullscreenModeList.size(); ++k) {
     const TQMT_D3D_Renderer_FullscreenModeListItem& item = *FFullscreenModeList[k];
     const D3D12_RECT r = item.GetRect(*this);
