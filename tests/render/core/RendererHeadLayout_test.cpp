@@ -172,6 +172,9 @@ TEST_F(RendererHeadLayout, ThreeHeadsThenTwoReleaseTheThirdHeadsTargets) {
                                     "Used[0, 300, 640, 480] Screen[640, 300, 640, 480]")))
       << CapturedLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(R->FRenderBorders);
+  // The heads across make the resulting screen, at the preset's aspect ratio.
+  EXPECT_EQ(R->FResultingScreen_Size, QSize(1920, 1439));  // 1920 / single 4:3, truncated
+  EXPECT_FLOAT_EQ(R->FViewPortScalingFactor, 1.0f);
   EXPECT_EQ(R->FViewPortAspectInfoStr.value(0), QStringLiteral("  Head: 1.3340:1"));
   TQMT_Renderer_SurfaceDesc d;
   ASSERT_EQ(R->FBackbuffer_RenderTargetData[2]->RenderTargetTexture.GetDesc(d), S_OK);
