@@ -513,11 +513,14 @@ class TQMT_D3D_Renderer {
   uint32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
   // Records stay put while the head count stays (the composition keeps pointers into them).
   std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
-  // First forms of the head layout and composition steps.
+  // The base-file paths and the global techniques (always S_OK: unbound handles show later).
   HRESULT GlobalShaderTechniques_Init();
-  void Check_and_Initialize_Helper_Surfaces();
+  // The heads of the rendered preset over the back buffer, then their targets (render thread).
   HRESULT AdjustGlobalViewPort();
+  // One head's targets, or every head's (and the shared ones) for HeadIndex < 0.
   void BackbufferRenderTargetData_Release(int32_t HeadIndex);
+  // First forms of the composition steps.
+  void Check_and_Initialize_Helper_Surfaces();
   void ReloadObjects();
   bool EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode);
   // Stages of the initialisation.
