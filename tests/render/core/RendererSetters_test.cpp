@@ -250,6 +250,10 @@ TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
       {"z format", [](R_& r) { r.SetZBufferFormat_Wanted(77); }, false, true, "Force Re-Init (Changed ZBuffer format)"},
       {"independent", [](R_& r) { r.SetUseIndependantBackbufferSize(true); }, true, true,
        "Force Re-Init (Changed Independant backbuffer size mode: ON)"},
+      // The head textures stay as they are while post-processing alone changes what they need.
+      {"post-processing on", [](R_& r) { r.SetBackbuffer_PostProcessing_Enabled(true); }, false, false, nullptr},
+      {"post-processing off", [](R_& r) { r.SetBackbuffer_PostProcessing_Enabled(false); }, false, true,
+       "Force Re-Init (Changed backbuffer rendertarget-texture postprocessing mode)"},
       {"request", [](R_& r) { r.RequestInitialization(true); }, false, true, nullptr},
       {"no request", [](R_& r) { r.RequestInitialization(false); }, false, false, nullptr},
   };
