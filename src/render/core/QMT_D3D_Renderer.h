@@ -33,6 +33,11 @@
 
 class QScreen;
 
+// "W x H [@ rate]" of a remote command: the first two (or three) runs of digits. False without a
+// size, or with Error set when a run is no valid integer; Rate is -1 when none is given.
+bool QMT_ParseFullscreenModeDescription(const QString& Descr, int32_t& Width, int32_t& Height, int32_t& Rate,
+                                        QString& Error);
+
 #include <array>
 #include <algorithm>
 #include <atomic>
@@ -440,6 +445,26 @@ class TQMT_D3D_Renderer {
   // ---- the base effect files of the global techniques
   QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, FD3D12_BaseShaderTechniques_FileName_Compute,
       FD3D12_BaseShaderTechniques_FileName_Graphics, FD3D12_BaseShaderTechniques_TecName_Graphics;
+  enum TGlobalTechniqueFile { gtfInternal, gtfCompute, gtfObjects };
+  enum TGlobalTechniqueLayout { gtlNone, gtlQuad, gtlWarp, gtlVideo, gtlObject, gtlMotionVectors };
+  // How one global technique is described and bound.
+  struct TGlobalTechnique {
+    IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*Handle;
+    const char* Technique;
+    TGlobalTechniqueFile File;
+    TGlobalTechniqueLayout Layout;
+    bool Lines;
+    int32_t Target;  // 0 the head texture's format, 1 the info layer's, 2 the swap chain's
+    bool DepthD32, Multisample;
+    // Render target 0: blending on with these factors (source, destination; colour then alpha).
+    bool Blend;
+    uint32_t Src, Dest, SrcAlpha, DestAlpha;
+    bool NoCullNoClip;
+    TQMT_Renderer_D3D12_RootSignature TQMT_D3D_Renderer::*RootSignature;
+  };
+  static const std::vector<TGlobalTechnique>& GlobalTechniques();
+  // False when the handle was bound already (or has no description to fill).
+  bool BindGlobalTechnique(const TGlobalTechnique& T);
   // The folder "ORV Shaders" beside the program, else the user's shader folder.
   static QString BaseShaderFolder();
   // ---- head layout over the back buffer and the head targets (render thread)
@@ -491,11 +516,14 @@ class TQMT_D3D_Renderer {
   uint32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
   // Records stay put while the head count stays (the composition keeps pointers into them).
   std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
-  // First forms of the head layout and composition steps.
+  // The base-file paths and the global techniques (always S_OK: unbound handles show later).
   HRESULT GlobalShaderTechniques_Init();
-  void Check_and_Initialize_Helper_Surfaces();
+  // The heads of the rendered preset over the back buffer, then their targets (render thread).
   HRESULT AdjustGlobalViewPort();
+  // One head's targets, or every head's (and the shared ones) for HeadIndex < 0.
   void BackbufferRenderTargetData_Release(int32_t HeadIndex);
+  // First forms of the composition steps.
+  void Check_and_Initialize_Helper_Surfaces();
   void ReloadObjects();
   bool EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode);
   // Stages of the initialisation.

@@ -22,6 +22,9 @@ struct TQMT_Renderer_OwnedObject {
   virtual ~TQMT_Renderer_OwnedObject() = default;
 };
 
+struct TQMT_D3D12_Shader_StateDesc;
+struct TQMT_D3D12_Shader_Technique_Settings;
+
 // The renderer's view of one shader technique handle (Part of the shader effects).
 struct IQMT_D3D12_ShaderTechnique_UserObject : TQMT_Renderer_OwnedObject {
   // Compute form. TimeToWaitFor in ms (0 = one attempt, 0xFFFFFFFF = no limit).
@@ -36,6 +39,19 @@ struct IQMT_D3D12_ShaderTechnique_UserObject : TQMT_Renderer_OwnedObject {
                              int32_t CallNr) = 0;
   virtual void EndUsage() = 0;
   virtual bool DeInit(bool FullRelease) = 0;
+  // Binding: locks the handle and answers true when it needs a technique; false (unlocked) when
+  // it is bound to a valid one. EndUsage releases the lock again.
+  virtual bool CheckNeedsInitThenEnter() { return false; }
+  // The pipeline description the binding fills (nullptr: the handle takes none).
+  virtual TQMT_D3D12_Shader_StateDesc* BaseStateDesc() { return nullptr; }
+  virtual void SetBaseRootSignature_Graphics(TQMT_Renderer_D3D12_RootSignature* Value) { (void)Value; }
+  virtual void SetBaseRootSignature_Compute(TQMT_Renderer_D3D12_RootSignature* Value) { (void)Value; }
+  // WaitingTime 0xFFFFFFFF: the shader manager's locks are awaited without limit.
+  virtual bool Init(const QString& FileName, const QString& TechniqueName,
+                    TQMT_D3D12_Shader_Technique_Settings* Settings, uint32_t WaitingTime) {
+    (void)FileName, (void)TechniqueName, (void)Settings, (void)WaitingTime;
+    return false;
+  }
 };
 
 // The shader manager as the renderer sees it.

@@ -94,37 +94,38 @@ namespace {
 double ClampAspect(float Value, double Old) { return std::isnan(Value) ? Old : std::clamp(double(Value), 0.01, 100.0); }
 }  // namespace
 
+namespace {
+// True when the value was new and is stored now.
+template <class T>
+bool StoreChanged(T& Field, T Value) {
+  if (Field == Value) return false;
+  Field = Value;
+  return true;
+}
+}  // namespace
+
 void TQMT_D3D_Renderer::SetAspectRatio_Screen(float Value) {
-  const double v = ClampAspect(Value, FAspectRatio_Screen);
-  if (v == FAspectRatio_Screen) return;
-  FAspectRatio_Screen = v;
-  if (FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
+  if (StoreChanged(FAspectRatio_Screen, ClampAspect(Value, FAspectRatio_Screen)) && FRenderer_Initialized)
+    SetNeedsAdjustGlobalViewPort(true);
 }
 
 void TQMT_D3D_Renderer::SetAspectRatio_World(float Value) {
-  const double v = ClampAspect(Value, FAspectRatio_World);
-  if (v == FAspectRatio_World) return;
-  FAspectRatio_World = v;
-  if (FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
+  if (StoreChanged(FAspectRatio_World, ClampAspect(Value, FAspectRatio_World)) && FRenderer_Initialized)
+    SetNeedsAdjustGlobalViewPort(true);
 }
 
 void TQMT_D3D_Renderer::SetStretchOutput(bool Value) {
-  if (Value == FStretchOutput) return;
-  FStretchOutput = Value;
-  if (FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
+  if (StoreChanged(FStretchOutput, Value) && FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
 }
 
 void TQMT_D3D_Renderer::SetExpandView(bool Value) {
-  if (Value == FExpandView) return;
-  FExpandView = Value;
+  if (!StoreChanged(FExpandView, Value)) return;
   UpdateCurrentPresetLayout();
   if (FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
 }
 
 void TQMT_D3D_Renderer::SetAutoCalcAspectRatio(bool Value) {
-  if (Value == FAutoCalcAspectRatio) return;
-  FAutoCalcAspectRatio = Value;
-  if (FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
+  if (StoreChanged(FAutoCalcAspectRatio, Value) && FRenderer_Initialized) SetNeedsAdjustGlobalViewPort(true);
 }
 
 void TQMT_D3D_Renderer::SetVSync(bool Value) {
@@ -140,15 +141,22 @@ void TQMT_D3D_Renderer::SetTransferTexture_BlockSize(int32_t Value) {
   if (FRenderer_Initialized) ForceReInitialize(QStringLiteral("Changed main texture transfer size"), false, false, false, 0);
 }
 
-void TQMT_D3D_Renderer::SetLoadingTextureInfoStr(const QString& Value) {
-  std::scoped_lock lock(FLoadingTextureInfoStr_CS);
-  FLoadingTextureInfoStr = Value;
+namespace {
+// The texts other threads read, each under its own lock.
+void LockedStore(std::recursive_mutex& Lock, QString& Field, const QString& Value) {
+  std::scoped_lock lock(Lock);
+  Field = Value;
 }
+QString LockedRead(std::recursive_mutex& Lock, const QString& Field) {
+  std::scoped_lock lock(Lock);
+  return Field;
+}
+}  // namespace
 
-QString TQMT_D3D_Renderer::GetLoadingTextureInfoStr() {
-  std::scoped_lock lock(FLoadingTextureInfoStr_CS);
-  return FLoadingTextureInfoStr;
+void TQMT_D3D_Renderer::SetLoadingTextureInfoStr(const QString& Value) {
+  LockedStore(FLoadingTextureInfoStr_CS, FLoadingTextureInfoStr, Value);
 }
+QString TQMT_D3D_Renderer::GetLoadingTextureInfoStr() { return LockedRead(FLoadingTextureInfoStr_CS, FLoadingTextureInfoStr); }
 
 void TQMT_D3D_Renderer::SetVideo_AutoSyncToVideo_CPUUsagePercent(int32_t Value) {
   FVideo_AutoSyncToVideo_CPUUsagePercent = std::clamp(Value, 0, 100);
@@ -186,35 +194,45 @@ void TQMT_D3D_Renderer::SetRenderingBlocked(bool Value) {
 }
 
 void TQMT_D3D_Renderer::SetCommandParameterString(const QString& Value) {
-  std::scoped_lock lock(FCommandParameterString_CS);
-  FCommandParameterString = Value;
+  LockedStore(FCommandParameterString_CS, FCommandParameterString, Value);
 }
-
 QString TQMT_D3D_Renderer::GetCommandParameterString() {
-  std::scoped_lock lock(FCommandParameterString_CS);
-  return FCommandParameterString;
+  return LockedRead(FCommandParameterString_CS, FCommandParameterString);
 }
 
-bool TQMT_D3D_Renderer::SetFullscreenModeFromDescription(const QString& Descr) {
+bool QMT_ParseFullscreenModeDescription(const QString& Descr, int32_t& Width, int32_t& Height, int32_t& Rate,
+                                        QString& Error) {
   // Up to three runs of digits: width, height and an optional refresh rate.
-  std::vector<int64_t> numbers;
+  int32_t numbers[3] = {0, 0, -1};
+  int32_t found = 0;
   qsizetype i = 0;
-  while (numbers.size() < 3) {
+  Error.clear();
+  while (found < 3) {
     while (i < Descr.size() && !Descr[i].isDigit()) ++i;
     const qsizetype start = i;
     while (i < Descr.size() && Descr[i].isDigit()) ++i;
     if (i == start) break;
     bool ok = false;
-    const int64_t v = Descr.mid(start, i - start).toInt(&ok);
+    const int32_t v = Descr.mid(start, i - start).toInt(&ok);
     if (!ok) {
-      RendererLog(QStringLiteral("SetFullscreenModeFromDescription exception: '") + Descr.mid(start, i - start) +
-                  QStringLiteral("' is not a valid integer value"));
+      Error = QLatin1Char('\'') + Descr.mid(start, i - start) + QStringLiteral("' is not a valid integer value");
       return false;
     }
-    numbers.push_back(v);
+    numbers[found++] = v;
   }
-  if (numbers.size() < 2) return false;
-  const int64_t w = numbers[0], h = numbers[1], rate = numbers.size() > 2 ? numbers[2] : -1;
+  Width = numbers[0];
+  Height = numbers[1];
+  Rate = numbers[2];
+  return found >= 2;
+}
+
+bool TQMT_D3D_Renderer::SetFullscreenModeFromDescription(const QString& Descr) {
+  int32_t w = 0, h = 0, rate = -1;
+  QString error;
+  if (!QMT_ParseFullscreenModeDescription(Descr, w, h, rate, error)) {
+    if (!error.isEmpty()) RendererLog(QStringLiteral("SetFullscreenModeFromDescription exception: ") + error);
+    return false;
+  }
   for (size_t k = 0; k < FFullscreenModeList.size(); ++k) {
     const TQMT_D3D_Renderer_FullscreenModeListItem& item = *FFullscreenModeList[k];
     const D3D12_RECT r = item.GetRect(*this);

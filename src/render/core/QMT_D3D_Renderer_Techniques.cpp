@@ -34,5 +34,136 @@ HRESULT TQMT_D3D_Renderer::GlobalShaderTechniques_Init() {
   FD3D12_BaseShaderTechniques_FileName_Graphics = folder + QStringLiteral("lumaVISO__Default.v01.orvfx");
   FD3D12_BaseShaderTechniques_TecName_Graphics = QStringLiteral("Default_Image");
   located(FD3D12_BaseShaderTechniques_FileName_Graphics);
+  // Failures show later as handles that are not valid; their users skip their drawing.
+  for (const TGlobalTechnique& t : GlobalTechniques())
+    if (t.Handle != &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget) BindGlobalTechnique(t);
   return S_OK;
+}
+
+// ---------------------------------------------------------------- the global techniques
+
+namespace {
+
+constexpr DXGI_FORMAT kRGB32F = 6, kRGBA32F = 2, kRG32F = 16, kR32I = 43, kD32F = 40;
+// Direct3D 12 blend factors.
+constexpr uint32_t kOne = 2, kSrcAlpha = 5, kInvSrcAlpha = 6, kBlendFactor = 14, kInvBlendFactor = 15;
+constexpr uint32_t kCullNone = 1, kCullBack = 3;
+
+// Elements in order, each at the next location and offset of its slot; the stride of slot 0.
+std::vector<D3D12_INPUT_ELEMENT_DESC> Elements(std::initializer_list<std::pair<DXGI_FORMAT, uint32_t>> List,
+                                               uint32_t& Stride) {
+  std::vector<D3D12_INPUT_ELEMENT_DESC> out;
+  uint32_t offsets[2] = {0, 0};
+  for (const auto& [format, slot] : List) {
+    const uint32_t size = format == kRGBA32F ? 16 : format == kRGB32F ? 12 : format == kRG32F ? 8 : 4;
+    out.push_back({uint32_t(out.size()), format, slot, offsets[slot]});
+    offsets[slot] += size;
+  }
+  Stride = offsets[0];
+  return out;
+}
+
+std::vector<D3D12_INPUT_ELEMENT_DESC> Layout(TQMT_D3D_Renderer::TGlobalTechniqueLayout L, uint32_t& Stride) {
+  switch (L) {
+    case TQMT_D3D_Renderer::gtlQuad:
+      return Elements({{kRGB32F, 0}, {kRGBA32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}}, Stride);
+    case TQMT_D3D_Renderer::gtlWarp:
+      return Elements({{kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}},
+                      Stride);
+    case TQMT_D3D_Renderer::gtlVideo:
+      return Elements({{kRGB32F, 0}, {kRG32F, 0}}, Stride);
+    case TQMT_D3D_Renderer::gtlObject:
+      return Elements({{kRGB32F, 0}, {kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kR32I, 0}}, Stride);
+    case TQMT_D3D_Renderer::gtlMotionVectors:
+      return Elements({{kRGB32F, 0}, {kRGB32F, 0}, {kRGB32F, 0}, {kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0},
+                       {kR32I, 0}, {kRGB32F, 1}, {kRGB32F, 1}, {kRGB32F, 1}, {kRGB32F, 1}, {kRG32F, 1}, {kRG32F, 1},
+                       {kRG32F, 1}, {kR32I, 1}},
+                      Stride);
+    case TQMT_D3D_Renderer::gtlNone:
+      break;
+  }
+  Stride = 0;
+  return {};
+}
+
+}  // namespace
+
+const std::vector<TQMT_D3D_Renderer::TGlobalTechnique>& TQMT_D3D_Renderer::GlobalTechniques() {
+  using R = TQMT_D3D_Renderer;
+  static const std::vector<TGlobalTechnique> table = {
+      {&R::FD3D12_ShaderTechnique_Quad_UnTextured, "Basic_2D_Quad", gtfInternal, gtlQuad, false, 0, false, true, true,
+       kBlendFactor, kInvBlendFactor, kBlendFactor, kInvBlendFactor, false, &R::FD3D12_RootSignature_Quad},
+      {&R::FD3D12_ShaderTechnique_Quad_Blur, "Basic_2D_Quad_Blur", gtfInternal, gtlQuad, false, 0, false, true, true,
+       kBlendFactor, kInvBlendFactor, kBlendFactor, kInvBlendFactor, false, &R::FD3D12_RootSignature_Quad},
+      {&R::FD3D12_ShaderTechnique_Compute_MSAAResolve, "Basic_MSAA_Depth_Resolve", gtfCompute, gtlNone, false, 0,
+       false, false, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_Compute_MSAADepthResolve},
+      {&R::FD3D12_ShaderTechnique_Compute_RGB_to_YUV, "Basic_RGB_to_YUV", gtfCompute, gtlNone, false, 0, false, false,
+       false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_Compute_RGB_to_YUV},
+      {&R::FD3D12_ShaderTechnique_Compute_MipmapGenerator, "Basic_MipmapGenerator", gtfCompute, gtlNone, false, 0,
+       false, false, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_Compute_MipmapGenerator},
+      {&R::FD3D12_ShaderTechnique_2D, "Basic_2D_ViewportRect", gtfInternal, gtlQuad, true, 1, false, true, false, 0, 0,
+       0, 0, false, &R::FD3D12_RootSignature_2D},
+      {&R::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, "Basic_SoftedgeWarp_WarpVertex", gtfInternal, gtlWarp, true,
+       1, false, false, true, kSrcAlpha, kInvSrcAlpha, kSrcAlpha, kInvSrcAlpha, false,
+       &R::FD3D12_RootSignature_SoftedgeWarp},
+      {&R::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, "Basic_SoftedgeWarp_SimpleVertex", gtfInternal, gtlQuad,
+       true, 1, false, false, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_SoftedgeWarp},
+      {&R::FD3D12_ShaderTechnique_BTColorManagement, "Basic_Colormanagement", gtfInternal, gtlQuad, false, 1, false,
+       true, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_2D},
+      {&R::FD3D12_ShaderTechnique_VideoSourceRenderer, "Basic_VideoSourceRenderer", gtfInternal, gtlVideo, false, 1,
+       false, false, true, kOne, kOne, kOne, kOne, false, &R::FD3D12_RootSignature_VideoSourceRenderer},
+      {&R::FD3D12_ShaderTechnique_ObjectDraw_Default, "Basic_Object", gtfObjects, gtlObject, false, 0, true, true, true,
+       kOne, kInvSrcAlpha, kOne, kOne, true, &R::FD3D12_RootSignature_Objects_Graphics},
+      {&R::FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, "Basic_Object_MotionVectors", gtfInternal,
+       gtlMotionVectors, false, 0, true, false, false, 0, 0, 0, 0, true, &R::FD3D12_RootSignature_Objects_Graphics},
+      // Bound with the head targets.
+      {&R::FD3D12_ShaderTechnique_BackbufferRendertarget, "Basic_BackbufferTexture", gtfInternal, gtlQuad, false, 2,
+       false, true, false, 0, 0, 0, 0, true, &R::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+  };
+  return table;
+}
+
+bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
+  IQMT_D3D12_ShaderTechnique_UserObject* h = this->*T.Handle;
+  if (!h || !h->CheckNeedsInitThenEnter()) return false;
+  struct TLeave {
+    IQMT_D3D12_ShaderTechnique_UserObject* H;
+    ~TLeave() { H->EndUsage(); }
+  } leave{h};
+  h->DeInit(true);
+  TQMT_D3D12_Shader_StateDesc* d = h->BaseStateDesc();
+  if (!d) return false;
+  const QString& file = T.File == gtfCompute   ? FD3D12_BaseShaderTechniques_FileName_Compute
+                        : T.File == gtfObjects ? FD3D12_BaseShaderTechniques_FileName_Graphics
+                                               : FD3D12_BaseShaderTechniques_FileName_Graphics_Internal;
+  if (T.File == gtfCompute) {
+    d->Desc_Type = st_Compute;
+    d->Compute.Flags = 0;
+    h->SetBaseRootSignature_Compute(&(this->*T.RootSignature));
+  } else {
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = d->Graphics;
+    d->Desc_Type = st_Graphics;
+    g.InputLayout = Layout(T.Layout, g.VertexStride);
+    g.PrimitiveTopologyType = T.Lines ? 2 : 3;
+    g.NumRenderTargets = 1;
+    g.RTVFormats[0] = T.Target == 2 ? GetDXGI_SwapchainFormat_Used() : GetDXGI_Format_ScreenContent(T.Target == 1);
+    g.DSVFormat = T.DepthD32 ? kD32F : 0;
+    g.SampleDesc = T.Multisample ? FDXGI_SampleDesc_MSAA : FDXGI_SampleDesc_NoMSAA;
+    g.SampleMask = 0xFFFFFFFF;
+    g.RasterizerState = D3D12_RASTERIZER_DESC{};
+    g.RasterizerState.CullMode = T.NoCullNoClip ? kCullNone : kCullBack;
+    g.RasterizerState.DepthClipEnable = !T.NoCullNoClip;
+    g.BlendState = D3D12_BLEND_DESC{};
+    D3D12_RENDER_TARGET_BLEND_DESC& b = g.BlendState.RenderTarget[0];
+    b.BlendEnable = T.Blend;
+    if (T.Blend) {
+      b.SrcBlend = T.Src;
+      b.DestBlend = T.Dest;
+      b.SrcBlendAlpha = T.SrcAlpha;
+      b.DestBlendAlpha = T.DestAlpha;
+    }
+    h->SetBaseRootSignature_Graphics(&(this->*T.RootSignature));
+  }
+  h->Init(file, QLatin1String(T.Technique), nullptr, 0xFFFFFFFF);
+  return true;
 }

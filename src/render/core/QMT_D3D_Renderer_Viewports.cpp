@@ -158,11 +158,18 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
     in.StretchOutput = FStretchOutput;
     TQMT_MultiAdapterPresentationConfiguration_PresetView* preset = CurrentPreset_Rendered();
     const bool multihead = ActuallyUsingMultiheadMode() && preset;
+    // What the layout reads of the preset, taken in one go under its lock.
+    float presetAspect = 1.0f, scalingMerker = 1.0f, scaling = 1.0f;
+    bool clientCopy = false;
     if (multihead) {
       // No LAN-group server in this edition: a server mark is a leftover and goes.
       preset->FORVLANServerMode = false;
       preset->Update_Preset();
       preset->ObjectCS_Enter();
+      struct TLeave {
+        TQMT_MultiAdapterPresentationConfiguration_PresetView* P;
+        ~TLeave() { P->ObjectCS_Leave(); }
+      } leave{preset};
       in.Multihead = true;
       in.NumHeads = std::max(preset->GetAdaptersCount(), 1);
       in.NumHeadsY = preset->FNumHeads_Y;
@@ -173,6 +180,10 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
       }
       FAspectRatio_RenderWindow = FAspectRatio_BackBuffer;
       FAspectRatio_Screen_Corrected = double(preset->FAspectratio_CorrectionFactor) * preset->FAspectratio_Head;
+      presetAspect = preset->FAspectratio_Preset;
+      clientCopy = preset->FORVLANClientMode && !preset->FORVLANServerMode;
+      scalingMerker = preset->FViewPortScalingFactorMerker;
+      scaling = CalcViewportScalingFactorForMultiheadPreset(preset);
     } else {
       FAspectRatio_RenderWindow = double(std::max(FRenderWindowClientWidth, 1)) / std::max(FRenderWindowClientHeight, 1);
       FAspectRatio_Screen_Corrected = FAspectRatio_Screen;
@@ -225,15 +236,12 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
 
     double ratio = FAspectRatio_Screen;
     if (multihead) {
-      FViewPortScalingFactor = preset->FORVLANClientMode && !preset->FORVLANServerMode
-                                   ? preset->FViewPortScalingFactorMerker
-                                   : CalcViewportScalingFactorForMultiheadPreset(preset);
-      ratio = preset->FAspectratio_Preset;
+      FViewPortScalingFactor = clientCopy ? scalingMerker : scaling;
+      ratio = presetAspect;
       int32_t width = 0;
-      const int32_t x = std::clamp(preset->FNumHeads / std::max(preset->FNumHeads_Y, 1), 0, int32_t(n));
+      const int32_t x = std::clamp(in.NumHeads / std::max(in.NumHeadsY, 1), 0, int32_t(n));
       for (int32_t i = 0; i < x; ++i) width += FViewPort[size_t(i)].GetWidth();
       FResultingScreen_Size = QSize(width, int32_t(std::trunc(width / std::max(ratio, 0.01))));
-      preset->ObjectCS_Leave();
     } else {
       const double W = FAspectRatio_World, S = FAspectRatio_Screen;
       FViewPortScalingFactor = !FExpandView ? (S <= W ? 1.0f : float(S / W)) : (W <= S ? 1.0f : float(S / W));
@@ -382,7 +390,8 @@ bool TQMT_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
     if (FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering.IsNil())
       check(D3D12_Create_RootSignature_BackbufferRenderTarget(),
             QStringLiteral("D3D12_Create_RootSignature(FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering)"));
-    // The composition technique is bound with the other global techniques.
+    for (const TGlobalTechnique& g : GlobalTechniques())
+      if (g.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget) BindGlobalTechnique(g);
     // Every new target starts cleared; depth buffers with the depth clear.
     D3D12_ClearRendertargetAndDepthBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr, nullptr, nullptr, 1.0f, nullptr);
     for (auto& rec : FBackbuffer_RenderTargetData) {

@@ -4,6 +4,7 @@
 #include "TablePreset.h"
 
 #include "render/core/QMT_D3D_Renderer_HeadLayout.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QRect>
 
@@ -172,6 +173,9 @@ TEST_F(RendererHeadLayout, ThreeHeadsThenTwoReleaseTheThirdHeadsTargets) {
                                     "Used[0, 300, 640, 480] Screen[640, 300, 640, 480]")))
       << CapturedLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(R->FRenderBorders);
+  // The heads across make the resulting screen, at the preset's aspect ratio.
+  EXPECT_EQ(R->FResultingScreen_Size, QSize(1920, 1439));  // 1920 / single 4:3, truncated
+  EXPECT_FLOAT_EQ(R->FViewPortScalingFactor, 1.0f);
   EXPECT_EQ(R->FViewPortAspectInfoStr.value(0), QStringLiteral("  Head: 1.3340:1"));
   TQMT_Renderer_SurfaceDesc d;
   ASSERT_EQ(R->FBackbuffer_RenderTargetData[2]->RenderTargetTexture.GetDesc(d), S_OK);
@@ -219,5 +223,40 @@ TEST_F(RendererHeadLayout, ANewOutputSizeRemakesTheOffscreenImagesAndTheLayout) 
   EXPECT_TRUE(LogHas(QStringLiteral("Head[0]: Full[0, 0, 640, 480]")));
   EXPECT_FALSE(R->FNeedsAdjustGlobalViewPort);
 }
+
+}  // namespace
+
+namespace {
+
+struct MsaaCase {
+  bool ProjectControlled;
+  bool Multisampled;
+};
+class RendererHeadTargetsMsaa : public InitRendererFixture, public testing::WithParamInterface<MsaaCase> {};
+
+TEST_P(RendererHeadTargetsMsaa, AMultisampledHeadResolvesIntoItsTexture) {
+  R->FCurrent_DisplayMode_Width = 320;
+  R->FCurrent_DisplayMode_Height = 240;
+  for (size_t i = 0; i < QMT_Renderer_AntialiasingModes.size(); ++i)
+    if (QMT_Renderer_AntialiasingModes[i].Name == QStringLiteral("MSAA:4x")) R->SetAntialiasingMode_Wanted(int32_t(i));
+  R->FAntialiasingProjectControlled = GetParam().ProjectControlled;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  ASSERT_EQ(R->FD3D12_MSAA_SampleCount_Used, 4u) << "the CPU driver offers 4 samples";
+  ASSERT_EQ(R->FBackbuffer_RenderTargetData.size(), 1u);
+  auto& t = *R->FBackbuffer_RenderTargetData[0];
+  TQMT_Renderer_SurfaceDesc ms, depth;
+  const bool made = t.RenderTargetMultiSampleSurface.GetDesc(ms) == S_OK;
+  EXPECT_EQ(made, GetParam().Multisampled);
+  EXPECT_EQ(t.RenderTargetMultiSampleSurface.NoMSAASurfacePtr, &t.RenderTargetSurface);
+  ASSERT_EQ(t.RenderTargetDepthBuffer.GetDesc(depth), S_OK);
+  EXPECT_EQ(depth.Desc12.SampleDesc.Count, GetParam().Multisampled ? 4u : 1u);
+  if (made) {
+    EXPECT_EQ(ms.Desc12.SampleDesc.Count, 4u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Antialiasing, RendererHeadTargetsMsaa,
+                         testing::Values(MsaaCase{false, true}, MsaaCase{true, false}));
 
 }  // namespace

@@ -250,6 +250,10 @@ TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
       {"z format", [](R_& r) { r.SetZBufferFormat_Wanted(77); }, false, true, "Force Re-Init (Changed ZBuffer format)"},
       {"independent", [](R_& r) { r.SetUseIndependantBackbufferSize(true); }, true, true,
        "Force Re-Init (Changed Independant backbuffer size mode: ON)"},
+      // The head textures stay as they are while post-processing alone changes what they need.
+      {"post-processing on", [](R_& r) { r.SetBackbuffer_PostProcessing_Enabled(true); }, false, false, nullptr},
+      {"post-processing off", [](R_& r) { r.SetBackbuffer_PostProcessing_Enabled(false); }, false, true,
+       "Force Re-Init (Changed backbuffer rendertarget-texture postprocessing mode)"},
       {"request", [](R_& r) { r.RequestInitialization(true); }, false, true, nullptr},
       {"no request", [](R_& r) { r.RequestInitialization(false); }, false, false, nullptr},
   };
@@ -260,7 +264,9 @@ TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
     c.Set(*R);
     EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.Name;
     EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.Name;
-    if (c.Line) EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Name;
+    if (c.Line) {
+      EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Name;
+    }
   }
   R->FVSync = false;
   CapturedLines().clear();
@@ -315,7 +321,9 @@ TEST_F(RendererSetters, AFullScreenDescriptionSelectsTheItemOfThatSize) {
     CapturedLines().clear();
     EXPECT_EQ(R->SetFullscreenModeFromDescription(c.Descr), c.Result) << c.Descr.toStdString();
     EXPECT_EQ(R->FFullscreenMode_Index, c.Index) << c.Descr.toStdString();
-    if (c.Line) EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Descr.toStdString();
+    if (c.Line) {
+      EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Descr.toStdString();
+    }
   }
 }
 
