@@ -59,6 +59,7 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   int32_t RenderState_Pass_Count();
   TQMT_Renderer_D3D12_RenderState* Active_RenderState() const { return FActive_RenderState; }
   TQMT_D3D12_ShaderTechnique_UserObject_BaseData& BaseData() { return *FpBaseData; }
+  TQMT_D3D12_Shader_StateDesc* BaseStateDesc() override { return &FBaseData.StateDesc; }
   TQMT_Renderer_D3D12_RootSignature* BaseRootSignature_Graphics() const { return FBaseData.RootSignature_Graphics; }
   void SetBaseRootSignature_Graphics(TQMT_Renderer_D3D12_RootSignature* Value);
   TQMT_Renderer_D3D12_RootSignature* BaseRootSignature_Compute() const { return FBaseData.RootSignature_Compute; }
