@@ -245,9 +245,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Playback_StartPause = am.Add(playback, QStringLiteral("Action_Playback_StartPause"),
                                       QStringLiteral("Toggle Start / Pause"), {K(Qt::Key_Space)}, [this] { StartPause(0); });
   Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
-  // The speed keys come with the speed control; Ctrl+Space stays with Start.
-  am.Add(playback, QStringLiteral("Action_Playback_Speed_Default_Backwards"), QString(),
-         {K(Qt::CTRL | Qt::Key_Tab), K(Qt::CTRL | Qt::Key_Space)});
   Action_Goto_PrevControlCommand = am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QString());
   Action_Goto_NextControlCommand = am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QString());
   // The typed command ID: digits of the main keys and of the keypad.
@@ -270,6 +267,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     toolbar->addWidget(button);
     if (a == Action_Project_Openproject) FOpenButton = button;
   }
+  CreateTransportControls(toolbar);
   toolbar->addStretch(1);
   scExPanel_SysInfos = new QWidget(this);
   auto* meters = new QHBoxLayout(scExPanel_SysInfos);
@@ -322,8 +320,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
             [this, w](const QPoint& At) { PopupMenu_PageControl_Dateien->popup(w->mapToGlobal(At)); });
   }
 
-  FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
-  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
+  SetPlayMode(GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0));
+  SetScrollMode(GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1));
   FMainLoop.FInsertValuesMode = 0;
   FPresenterMode = GlobalSettings_ReadBool(kSection, QStringLiteral("PresenterMode"), false);
   FPresenterModeAlwaysToggleESCF5 = GlobalSettings_ReadBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), false);
@@ -331,7 +329,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Mode_PresenterModeAlwaysToggleESCF5->setChecked(FPresenterModeAlwaysToggleESCF5);
   for (TPresenterKey& k : FPresenterKeys) k.Command = GlobalSettings_ReadString(kSection, k.Setting, QString());
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
-    gmm->SetVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
+    ChangePlaybackVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
+  AudioMixer_SystemControlChange();
 
   TMehrspurEditorProjekteHost host;
   host.MainWindowVisible = [this] { return FVisible.load(); };
@@ -674,6 +673,15 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         Event->accept();
         return false;
       }
+      // A text control keeps its keys; Tab, the function keys and Ctrl with 1..5 still reach
+      // the shortcuts.
+      if (IsTextEntry(QApplication::focusWidget())) {
+        const int k = key->key();
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool function = k >= Qt::Key_F1 && k <= Qt::Key_F35;
+        const bool ctrlDigit = mods == Qt::ControlModifier && k >= Qt::Key_1 && k <= Qt::Key_5;
+        if (!function && !ctrlDigit && k != Qt::Key_Tab && k != Qt::Key_Backtab) Event->accept();
+      }
       return false;
     }
     case QEvent::Shortcut:
@@ -789,17 +797,26 @@ int TFormMehrspurEditor::EndSession() {
 void TFormMehrspurEditor::Global_StartPlaying() {
   if (!TimelineActive()) return;
   FMainLoop.StartPlaying = false;
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPlaying);
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!gmm || gmm->Status() == msPlaying) return;
+  gmm->NextStartPlaybackTime_Reset();
+  gmm->SetStatus(msPlaying);
 }
 
 void TFormMehrspurEditor::Global_PausePlaying() {
   if (!TimelineActive()) return;
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPaused);
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
+    gmm->NextStartPlaybackTime_Reset();
+    gmm->SetStatus(msPaused);
+  }
 }
 
 void TFormMehrspurEditor::Global_StopPlaying() {
   if (!TimelineActive()) return;
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msStopped);
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
+    gmm->NextStartPlaybackTime_Reset();
+    gmm->SetStatus(msStopped);
+  }
 }
 
 void TFormMehrspurEditor::StartPause(int32_t Mode) {

@@ -11,7 +11,9 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/MehrspurEditor_Transport.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MehrspurEditor_Interfaces.h"
@@ -98,6 +100,11 @@ class TTestWindow : public TFormMehrspurEditor {
   void Global_PausePlaying() override {
     if (!Record) return TFormMehrspurEditor::Global_PausePlaying();
     Calls << QStringLiteral("Pause");
+    Playing = false;
+  }
+  void Global_StopPlaying() override {
+    if (!Record) return TFormMehrspurEditor::Global_StopPlaying();
+    Calls << QStringLiteral("Stop");
     Playing = false;
   }
   bool TransportPlaying() const override { return Record ? Playing : TFormMehrspurEditor::TransportPlaying(); }
@@ -754,6 +761,148 @@ TEST(ActionManagerMain, AKeyBelongsToTheFirstActionThatDoesSomething) {
   QTest::keyClick(&owner, Qt::Key_F10);  // swallowed without effect
   nilFirst->trigger();
   EXPECT_EQ(ran, QStringList{QStringLiteral("Real")});
+}
+
+struct TRateCase {
+  double Rate;
+  bool Faster;
+  bool Fine;
+  double Want;
+};
+class PlaybackRateStep : public testing::TestWithParam<TRateCase> {};
+
+// Guards against steps that drift (float sums), round the wrong way, or leave -100..100.
+TEST_P(PlaybackRateStep, StepsRoundAndStayWithinTheirLimits) {
+  const TRateCase& c = GetParam();
+  EXPECT_EQ(static_cast<float>(NextPlaybackRate(c.Rate, c.Faster, c.Fine)), static_cast<float>(c.Want));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaybackRateStep,
+                         testing::Values(TRateCase{99.995, true, true, 99.996}, TRateCase{100.0, true, false, 100.0},
+                                         TRateCase{-100.0, false, false, -100.0}, TRateCase{1.0, true, false, 1.01},
+                                         TRateCase{0.0, false, true, -0.001}, TRateCase{0.3, false, false, 0.29}));
+
+struct TAppVolumeCase {
+  uint32_t Current;
+  int32_t Offset;
+  bool Percent;
+  uint32_t Want;
+};
+class ApplicationVolume : public testing::TestWithParam<TAppVolumeCase> {};
+
+// Guards against an application volume that wraps past its ends.
+TEST_P(ApplicationVolume, StaysWithinTheMixersRange) {
+  const TAppVolumeCase& c = GetParam();
+  EXPECT_EQ(ApplicationVolumeTarget(c.Current, c.Offset, c.Percent), c.Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplicationVolume,
+                         testing::Values(TAppVolumeCase{65000, 655, false, 65535}, TAppVolumeCase{65535, 655, false, 65535},
+                                         TAppVolumeCase{300, -655, false, 0}, TAppVolumeCase{0, 50, true, 32768},
+                                         TAppVolumeCase{1000, 150, true, 65535}));
+
+// The system mixer as a value in memory.
+struct TFakeMixer : ISystemMasterVolume {
+  uint32_t Level = 0;
+  bool Muted = false;
+  uint32_t Volume() override { return Level; }
+  bool Mute() override { return Muted; }
+  void SetVolume(uint32_t Value) override { Level = Value; }
+  void SetMute(bool Value) override { Muted = Value; }
+};
+
+// Guards against volume keys that miss the mixer or its limits, and texts (label, overlay of the
+// render thread) that do not follow.
+TEST_F(MainWindowProjects, TheApplicationVolumeKeysStepTheSystemMixer) {
+  TFakeMixer mixer;
+  mixer.Level = 65000;
+  SetSystemMasterVolumeHook(&mixer);
+  const auto altPlus = [this] { QTest::keyClick(Window, Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier); };
+  altPlus();
+  EXPECT_EQ(mixer.Level, 65535u);
+  altPlus();
+  EXPECT_EQ(mixer.Level, 65535u);
+  EXPECT_EQ(Window->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 100%"));
+  mixer.Level = 300;
+  QTest::keyClick(Window, Qt::Key_Minus, Qt::AltModifier | Qt::KeypadModifier);
+  EXPECT_EQ(mixer.Level, 0u);
+  Window->ApplicationVolumeMute(-1);
+  EXPECT_TRUE(mixer.Muted);
+  EXPECT_TRUE(Window->Action_ApplicationVolumeMuteTOGGLE->isChecked());
+  EXPECT_TRUE(Window->GetVolumeOverlayText().endsWith(QStringLiteral("\r\nApp-Vol: Mute")));
+  Window->ApplicationVolumeMute(0);
+  EXPECT_FALSE(mixer.Muted);
+  SetSystemMasterVolumeHook(nullptr);
+  // Without a mixer it reads 0 and unmuted.
+  Window->AudioMixer_SystemControlChange();
+  EXPECT_EQ(Window->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 0%"));
+}
+
+struct TPlaybackVolumeCase {
+  const char* Name;
+  int32_t Start;
+  std::function<void(TFormMehrspurEditor*)> Do;
+  int32_t Want;
+};
+class MainWindowPlaybackVolume : public MainWindowProjects, public testing::WithParamInterface<TPlaybackVolumeCase> {};
+
+// Guards against a label double-click that does not toggle between silence and full volume, and
+// a volume key that passes 100.
+TEST_P(MainWindowPlaybackVolume, KeysAndTheLabelSetTheTransportsVolume) {
+  Window->ChangePlaybackVolume(GetParam().Start);
+  GetParam().Do(Window);
+  EXPECT_EQ(Window->PlaybackVolume(), GetParam().Want);
+  Window->UpdatePlaybackVolumeDisplay();
+  EXPECT_EQ(Window->Label_PlaybackVolume->text(), QStringLiteral("Volume: %1%").arg(GetParam().Want));
+  EXPECT_TRUE(Window->GetVolumeOverlayText().startsWith(QStringLiteral("Volume: %1%\r\n").arg(GetParam().Want)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowPlaybackVolume,
+    testing::Values(
+        TPlaybackVolumeCase{"DoubleClickAt100Silences", 100,
+                            [](TFormMehrspurEditor* W) { QTest::mouseDClick(W->Label_PlaybackVolume, Qt::LeftButton); }, 0},
+        TPlaybackVolumeCase{"DoubleClickAt55GivesFull", 55,
+                            [](TFormMehrspurEditor* W) { QTest::mouseDClick(W->Label_PlaybackVolume, Qt::LeftButton); }, 100},
+        TPlaybackVolumeCase{"PlusAt100Stays", 100,
+                            [](TFormMehrspurEditor* W) { QTest::keyClick(W, Qt::Key_Plus, Qt::KeypadModifier); }, 100},
+        TPlaybackVolumeCase{"MinusLowers", 40,
+                            [](TFormMehrspurEditor* W) { QTest::keyClick(W, Qt::Key_Minus, Qt::KeypadModifier); }, 39}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against speed keys that do not reach the transport and a Shift that does not reset.
+TEST_F(MainWindowProjects, TheSpeedKeysStepAndResetTheRate) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  Window->Speed_Set(1.0);
+  QTest::keyClick(Window, Qt::Key_Up);
+  EXPECT_FLOAT_EQ(static_cast<float>(gmm->GetPlaybackRate()), 1.01f);
+  QTest::keyClick(Window, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_FLOAT_EQ(static_cast<float>(gmm->GetPlaybackRate()), 1.009f);
+  EXPECT_EQ(Window->Label_Speed->text(), QStringLiteral("Speed: 1.009"));
+  QTest::keyClick(Window, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(gmm->GetPlaybackRate(), 1.0);
+}
+
+// Guards against a continue switch that misses the control track, and StopPause that stops a
+// stopped transport or ignores the shared toggle guard.
+TEST_F(MainWindowProjects, ContinueAndStopPause) {
+  QTest::keyClick(Window, Qt::Key_Backspace);
+  EXPECT_TRUE(Window->PlaybackContinue());
+  QTest::keyClick(Window, Qt::Key_Backspace, Qt::ShiftModifier);
+  EXPECT_FALSE(Window->PlaybackContinue());
+  Window->Playback_Continue(-1);
+  EXPECT_TRUE(Window->PlaybackContinue());
+  Window->Playback_Continue(0);
+
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("StopPause"))));
+  Window->Record = true;
+  QTest::qWait(120);
+  // Stopped pauses; anything else (closed without an audio engine) stops.
+  const bool stopped = GlobalMediaManager.load()->Status() == msStopped;
+  Window->StopPause();
+  QTest::qWait(50);
+  QTest::keyClick(Window, Qt::Key_Space);  // within the guard of the stop/pause toggle
+  EXPECT_EQ(Window->Calls, QStringList{stopped ? QStringLiteral("Pause") : QStringLiteral("Stop")});
 }
 
 }  // namespace
