@@ -343,6 +343,11 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     }
   };
   host.HistoryChanged = [this] { RebuildProjectHistoryMenus(); };
+  host.ProjectFileUsed = [this](const QString& FileName) { FProjectDialogFileName = FileName; };
+  // A remembered name whose file has gone falls back to a new project in the projects folder.
+  FProjectDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Project_FileName"), QString());
+  if (!FProjectDialogFileName.isEmpty() && !QFileInfo::exists(FProjectDialogFileName)) FProjectDialogFileName.clear();
+  if (FProjectDialogFileName.isEmpty()) FProjectDialogFileName = ProjectsFolder + QStringLiteral("/unnamed project");
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
@@ -409,11 +414,13 @@ void TFormMehrspurEditor::Project_Open() {
   QString name;
   {
     SetModalLoopActive(true);
-    QFileDialog dialog(this, QStringLiteral("Open a multitrack project..."), ProjectsFolder);
+    QFileDialog dialog(this, QStringLiteral("Open a multitrack project..."), QFileInfo(FProjectDialogFileName).absolutePath());
     dialog.setObjectName(QStringLiteral("OpenDialog_Project_Files"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(ProjectFileFilter().split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(EditionProjectFileType.Ending.mid(1));
+    dialog.selectFile(FProjectDialogFileName);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().first();
     SetModalLoopActive(false);
   }
@@ -1000,6 +1007,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
+  GlobalSettings_WriteString(kSection, QStringLiteral("Project_FileName"), FProjectDialogFileName);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterMode"), FPresenterMode);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), FPresenterModeAlwaysToggleESCF5);
   for (const TPresenterKey& k : FPresenterKeys) GlobalSettings_WriteString(kSection, k.Setting, k.Command);

@@ -109,6 +109,7 @@ class TFormMehrspurEditor : public TForm_Editor,
 
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
+  const QString& ProjectDialogFileName() const { return FProjectDialogFileName; }
   void SetPresenterMode(bool Value);
   void SetPresenterModeAlwaysToggleESCF5(bool Value);
   // The remote-command text of a presenter key (Qt::Key_Period, _Left, _Right, _PageUp, _PageDown);
@@ -248,6 +249,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool SysMute = false;
   int32_t FCurrentApplicationVolumePercent = 0;
   bool FSystemControlChangeRekursion = false;
+  // The open dialog's file name (its folder and the name it offers).
+  QString FProjectDialogFileName;
   bool FPresenterMode = false;
   bool FPresenterModeAlwaysToggleESCF5 = false;
   bool FClosing_AllSheets = false;

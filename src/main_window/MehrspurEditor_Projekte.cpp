@@ -214,6 +214,7 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
       timeline->SetLocator(0);
       FWindow.Verbinde();
       FWindow.DisplayTitel();
+      if (FHost.ProjectFileUsed) FHost.ProjectFileUsed(doc->GetProjektDateiName());
       AddToProjectHistory(doc->GetProjektDateiName());
       opened = true;
     }
@@ -340,6 +341,7 @@ bool TMehrspurEditorProjekte::SaveActiveProject() {
   if (!doc || !timeline || IsSystemBusy()) return false;
   const bool saved = doc->SaveProjekt(timeline);
   FWindow.DisplayTitel();
+  if (saved && FHost.ProjectFileUsed) FHost.ProjectFileUsed(doc->GetProjektDateiName());
   return saved;
 }
 

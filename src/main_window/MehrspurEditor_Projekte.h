@@ -30,6 +30,8 @@ struct TMehrspurEditorProjekteHost {
   std::function<void()> HideNoProjectTab;
   // The history list changed: its menus are rebuilt.
   std::function<void()> HistoryChanged;
+  // A project was opened or saved under this name: the open dialog starts there next time.
+  std::function<void(const QString&)> ProjectFileUsed;
 };
 
 class TMehrspurEditorProjekte : public IProjektServicesHook {

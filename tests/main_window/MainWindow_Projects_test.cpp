@@ -9,6 +9,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MainWindow_Hooks.h"
@@ -33,6 +34,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -405,6 +407,31 @@ TEST_F(MainWindowProjects, EachTabBringsItsOwnTransportSettings) {
   EXPECT_EQ(live, 111);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
   EXPECT_EQ(live, 222);
+}
+
+// Guards against start values that depend on an earlier run: without settings the window starts
+// with page scrolling, normal play, presenter mode off and a new project in the projects folder,
+// and a remembered project name whose file has gone falls back to that too.
+TEST_F(MainWindowProjects, WithoutSettingsTheWindowStartsWithItsDefaults) {
+  delete Window;
+  for (const char* section : {"FormMehrspurEditor", "Project-history"})
+    GetGlobalSettingsFile()->EraseSection(QString::fromLatin1(section));
+  StartWindow();
+  EXPECT_EQ(Window->ScrollMode(), 1);
+  EXPECT_EQ(Window->PlayMode(), 0);
+  EXPECT_FALSE(Window->PresenterMode());
+  EXPECT_TRUE(Window->Projekte().ProjectHistoryList().isEmpty());
+  EXPECT_FALSE(Window->MI_PCD_ReOpenProject->isEnabled());
+  const QString unnamed = ProjectsFolder + QStringLiteral("/unnamed project");
+  EXPECT_EQ(Window->ProjectDialogFileName(), unnamed);
+
+  const QString file = SavedProject(QStringLiteral("Remembered"));
+  EXPECT_EQ(Window->ProjectDialogFileName(), file);
+  Window->FormWillBeClosed();
+  delete Window;
+  ASSERT_TRUE(QFile::remove(file));
+  StartWindow();
+  EXPECT_EQ(Window->ProjectDialogFileName(), unnamed);
 }
 
 // Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
