@@ -528,18 +528,17 @@ TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARest
 }
 
 // Fills the next modal file dialog: the name, the filter at FilterIndex, then Accept (or
-// Reject with an empty name).
+// Reject with an empty name); tries again until the dialog shows.
+void FillFileDialogWhenShown(const QString& File, int FilterIndex) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return QTimer::singleShot(10, [File, FilterIndex] { FillFileDialogWhenShown(File, FilterIndex); });
+  if (File.isEmpty()) return (void)QMetaObject::invokeMethod(dialog, "reject");
+  dialog->selectNameFilter(dialog->nameFilters().value(FilterIndex));
+  dialog->selectFile(File);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
 void FillFileDialog(const QString& File, int FilterIndex) {
-  auto fill = std::make_shared<std::function<void()>>();
-  *fill = [File, FilterIndex, fill] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return QTimer::singleShot(10, *fill);
-    if (File.isEmpty()) return (void)QMetaObject::invokeMethod(dialog, "reject");
-    dialog->selectNameFilter(dialog->nameFilters().value(FilterIndex));
-    dialog->selectFile(File);
-    QMetaObject::invokeMethod(dialog, "accept");
-  };
-  QTimer::singleShot(0, *fill);
+  QTimer::singleShot(0, [File, FilterIndex] { FillFileDialogWhenShown(File, FilterIndex); });
 }
 
 struct TSaveAsCase {

@@ -54,6 +54,14 @@ bool WaitFor(const std::function<bool()>& Done) {
   return Done();
 }
 
+// Picks File in the next modal file dialog once it shows.
+void AcceptFileDialogWhenShown(const QString& File) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return QTimer::singleShot(10, [File] { AcceptFileDialogWhenShown(File); });
+  dialog->selectFile(File);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
+
 class MainWindowOnScreen : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
@@ -114,16 +122,7 @@ TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
 // drawn where an empty control track shows background.
 TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   const QString file = GeneratedShow();
-  QTimer::singleShot(0, [file] {
-    auto fill = std::make_shared<std::function<void()>>();
-    *fill = [file, fill] {
-      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      if (!dialog) return QTimer::singleShot(10, *fill);
-      dialog->selectFile(file);
-      QMetaObject::invokeMethod(dialog, "accept");
-    };
-    (*fill)();
-  });
+  QTimer::singleShot(0, [file] { AcceptFileDialogWhenShown(file); });
   QTest::keyClick(Window, Qt::Key_F3);
   ASSERT_NE(Window->Projekte().ActiveProjekt(), nullptr);
   EXPECT_EQ(Window->Projekte().ActiveProjekt()->GetProjektDateiName(), file);
