@@ -168,9 +168,9 @@ void TFormMehrspurEditor::CreateTransportControls(QHBoxLayout* Toolbar) {
       am.Add(playback, QStringLiteral("Action_PlaybackVolumeDOWN"), QStringLiteral("Playback-volume: DOWN"),
              {K(Qt::KeypadModifier | Qt::Key_Minus)}, [this] { Volume_Down(); });
   Action_ApplicationVolumeUp = am.Add(additional, QStringLiteral("Action_ApplicationVolumeUp"), QString(),
-                                      {K(Qt::ALT | Qt::KeypadModifier | Qt::Key_Plus)}, [this] { MasterVolume_Up(); });
+                                      {K(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Plus)}, [this] { MasterVolume_Up(); });
   Action_ApplicationVolumeDown = am.Add(additional, QStringLiteral("Action_ApplicationVolumeDown"), QString(),
-                                        {K(Qt::ALT | Qt::KeypadModifier | Qt::Key_Minus)}, [this] { MasterVolume_Down(); });
+                                        {K(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Minus)}, [this] { MasterVolume_Down(); });
   am.Add(playback, QStringLiteral("Action_ApplicationVolumeMuteON"), QString(), {}, [this] { ApplicationVolumeMute(1); });
   am.Add(playback, QStringLiteral("Action_ApplicationVolumeMuteOFF"), QString(), {}, [this] { ApplicationVolumeMute(0); })
       ->setToolTip(QStringLiteral("UN-mute application volume"));
