@@ -91,42 +91,37 @@ void TFormMehrspurEditor::CreateTransportControls(QHBoxLayout* Toolbar) {
   Action_Playback_StopPause = am.Add(playback, QStringLiteral("Action_Playback_StopPause"),
                                      QStringLiteral("Toggle Stop / Pause"), {}, [this] { StopPause(); });
   Action_Playback_StopPause->setToolTip(QStringLiteral("Toggles playback (stopped - paused)"));
-  const struct {
+  // One checkable action per mode; Set runs with the mode's index.
+  struct TModeRow {
     const char* Name;
     const char* Caption;
     const char* Hint;
-  } playModes[] = {
+  };
+  const auto addModes = [&](const TModeRow (&Rows)[3], std::array<QAction*, 3>& Actions, void (TFormMehrspurEditor::*Set)(int32_t)) {
+    for (int32_t i = 0; i < 3; ++i) {
+      QAction* a = am.Add(playback, QString::fromLatin1(Rows[i].Name), QString::fromLatin1(Rows[i].Caption), {},
+                          [this, Set, i] { (this->*Set)(i); });
+      a->setToolTip(QString::fromLatin1(Rows[i].Hint));
+      a->setCheckable(true);
+      Actions[i] = a;
+    }
+  };
+  const TModeRow playModes[3] = {
       {"Action_Playback_Playmode_Normal", "Normal", "Ignore area, simply run through it"},
       {"Action_Playback_Playmode_Looparea", "Loop area",
        "If locator reaches the end of the area, playback is restarted from the beginning of it"},
       {"Action_Playback_Playmode_Excludearea", "Exclude area",
        "If locator reaches the start of the area, playback is resumed at the end of it"},
   };
-  for (int32_t i = 0; i < 3; ++i) {
-    QAction* a = am.Add(playback, QString::fromLatin1(playModes[i].Name), QString::fromLatin1(playModes[i].Caption), {},
-                        [this, i] { SetPlayMode(i); });
-    a->setToolTip(QString::fromLatin1(playModes[i].Hint));
-    a->setCheckable(true);
-    FPlayModeActions[i] = a;
-  }
+  addModes(playModes, FPlayModeActions, &TFormMehrspurEditor::SetPlayMode);
   Action_Playback_Playmode = am.Add(playback, QStringLiteral("Action_Playback_Playmode"), QStringLiteral("Area mode"));
   Action_Playback_Playmode->setToolTip(QStringLiteral("Adjust how a marked area is used for playback"));
-  const struct {
-    const char* Name;
-    const char* Caption;
-    const char* Hint;
-  } scrollModes[] = {
+  const TModeRow scrollModes[3] = {
       {"Action_Playback_ScrollMode_Noscrolling", "No scrolling", "Do nothing if locator runs out of the window"},
       {"Action_Playback_ScrollMode_Pagescrolling", "Page scrolling", ""},
       {"Action_Playback_ScrollMode_Softscrolling", "Soft scrolling", "Always scroll the window below the locator"},
   };
-  for (int32_t i = 0; i < 3; ++i) {
-    QAction* a = am.Add(playback, QString::fromLatin1(scrollModes[i].Name), QString::fromLatin1(scrollModes[i].Caption),
-                        {}, [this, i] { SetScrollMode(i); });
-    a->setToolTip(QString::fromLatin1(scrollModes[i].Hint));
-    a->setCheckable(true);
-    FScrollModeActions[i] = a;
-  }
+  addModes(scrollModes, FScrollModeActions, &TFormMehrspurEditor::SetScrollMode);
   Action_Playback_Scrollmode = am.Add(playback, QStringLiteral("Action_Playback_Scrollmode"), QStringLiteral("Scroll mode"));
   Action_Playback_Scrollmode->setToolTip(QStringLiteral("Adjust the scrolling-method"));
   am.Add(playback, QStringLiteral("Action_Playback_Continue_ON"), QStringLiteral("Continue playback ON"),
