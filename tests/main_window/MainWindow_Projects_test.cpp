@@ -86,6 +86,12 @@ std::shared_ptr<TBoxAnswer> AnswerBoxes(const QStringList& Buttons) {
   return a;
 }
 
+// Records the remote-command texts instead of running them.
+struct TRecordingExecutor : IRemoteCommandsExecutor {
+  QStringList Commands;
+  void ExecuteCommand(const QString& Command) override { Commands << Command; }
+};
+
 // The real window; with Record set the transport calls are recorded instead of run (the
 // transport plays only with an audio engine) and Playing stands for its status.
 class TTestWindow : public TFormMehrspurEditor {
@@ -511,6 +517,24 @@ TEST_F(MainWindowProjects, TheHandOverQueueOpensARelativeNameFromAnotherFolder) 
   EXPECT_EQ(Doc()->GetProjektDateiName(), file);
 }
 
+// Guards against a drain that opens several handed-over names at once, or cuts a dot-text at its
+// blanks.
+TEST_F(MainWindowProjects, TheHandOverQueueRunsOneTextPerStep) {
+  const QString first = SavedProject(QStringLiteral("QueuedOne"));
+  const QString second = SavedProject(QStringLiteral("QueuedTwo"));
+  TRecordingExecutor executor;
+  SetRemoteCommandsExecutorHook(&executor);
+  QueueCommandLineFiles(false, {first, second, QStringLiteral(".goto 12 and more")});
+  std::vector<int> tabs;
+  for (int step = 0; step < 3; ++step) {
+    EXPECT_TRUE(Window->MainLoop().CheckRegistryForApplicationCommands(false));
+    tabs.push_back(ProjectTabs());
+  }
+  SetRemoteCommandsExecutorHook(nullptr);
+  EXPECT_EQ(tabs, (std::vector<int>{1, 2, 2}));
+  EXPECT_EQ(executor.Commands, QStringList{QStringLiteral(".goto 12 and more")});
+}
+
 // Guards against a history that grows without end, loses its order or its entries at a restart.
 TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARestart) {
   QStringList names;
@@ -687,12 +711,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TDropCase{"ProjectAndPictureGoToTheTrack", {"project", "picture.png"}, false},
                     TDropCase{"OnlyWaves", {"a.WAV", "b.wav"}, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
-
-// Records the remote-command texts instead of running them.
-struct TRecordingExecutor : IRemoteCommandsExecutor {
-  QStringList Commands;
-  void ExecuteCommand(const QString& Command) override { Commands << Command; }
-};
 
 struct TPresenterCase {
   const char* Name;
