@@ -296,6 +296,18 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   noProject->addWidget(rightClick);
   noProject->addStretch(1);
   PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
+  auto* bottom = new QHBoxLayout();
+  for (QLineEdit** edit : {&Edit_Anzeige_AreaStart, &Edit_Anzeige_AreaEnd, &MouseUpDownEdit_ZeitAnzeige}) {
+    *edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
+    (*edit)->setReadOnly(true);
+    (*edit)->setMaximumWidth(140);
+    bottom->addWidget(*edit);
+  }
+  Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
+  Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));
+  MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+  bottom->addStretch(1);
+  layout->addLayout(bottom);
   FStatusPanel0 = new QLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
   layout->addWidget(FStatusPanel0);
@@ -344,6 +356,9 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   };
   host.HistoryChanged = [this] { RebuildProjectHistoryMenus(); };
   host.ProjectFileUsed = [this](const QString& FileName) { FProjectDialogFileName = FileName; };
+  host.LocatorChanged = [this](int64_t Position) { LocatorAnzeige(Position); };
+  host.AreaChanged = [this](int64_t Start, int64_t Stop) { AreaAnzeige(Start, Stop); };
+  host.LocatorRightClicked = [this] { StartPause(0); };
   // A remembered name whose file has gone falls back to a new project in the projects folder.
   FProjectDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Project_FileName"), QString());
   if (!FProjectDialogFileName.isEmpty() && !QFileInfo::exists(FProjectDialogFileName)) FProjectDialogFileName.clear();
@@ -629,6 +644,8 @@ void TFormMehrspurEditor::Verbinde() {
     FMainLoop.oldPlayposition = -1;
     FMainLoop.FNeedsRefreshLocatorWindow = true;
   }
+  LocatorAnzeige(locator);
+  AreaAnzeige(timeline->AreaStart(), timeline->AreaStop());
   gmm->SetStatus(status);
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }
@@ -728,6 +745,19 @@ void TFormMehrspurEditor::ApplicationIdleTimer() {
   }
   bool done = false;
   FMainLoop.ApplicationEventsIdle(this, done);
+}
+
+// The full time displays come with the time-display controls; until then the plain time text.
+void TFormMehrspurEditor::LocatorAnzeige(int64_t Position) {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    MouseUpDownEdit_ZeitAnzeige->setText(gmm->PositionToTimeStr(Position, false));
+}
+
+void TFormMehrspurEditor::AreaAnzeige(int64_t Start, int64_t Stop) {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
+    Edit_Anzeige_AreaStart->setText(gmm->PositionToTimeStr(Start, false));
+    Edit_Anzeige_AreaEnd->setText(gmm->PositionToTimeStr(Stop, false));
+  }
 }
 
 void TFormMehrspurEditor::DisplayChangeEvent() {

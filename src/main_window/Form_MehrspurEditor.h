@@ -24,6 +24,7 @@
 
 class QAction;
 class QHBoxLayout;
+class QLineEdit;
 class QMenu;
 class QToolButton;
 class TActionManager_Main;
@@ -206,6 +207,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_ApplicationVolumeUp = nullptr;
   QAction* Action_ApplicationVolumeDown = nullptr;
   QAction* Action_ApplicationVolumeMuteTOGGLE = nullptr;
+  QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;
+  QLineEdit* Edit_Anzeige_AreaStart = nullptr;
+  QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
   QLabel* Label_Speed = nullptr;
   QLabel* Label_PlaybackVolume = nullptr;
   QLabel* Label_MasterVolInfo = nullptr;
@@ -224,6 +228,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
   void CreateTransportControls(QHBoxLayout* Toolbar);
+  void LocatorAnzeige(int64_t Position);
+  void AreaAnzeige(int64_t Start, int64_t Stop);
   // A screen came, went or changed its size: the window arrangement is restored.
   void DisplayChangeEvent();
   // True when a presenter key was run.

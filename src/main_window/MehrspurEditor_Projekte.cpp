@@ -206,6 +206,19 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
     doc->EvProjectSaved = [this](void*, const QString& Name) { AddToProjectHistory(Name); };
     timeline->BindMehrSpurProjekt(doc);
     if (doc->OpenProjekt(timeline)) {
+      // Only the active tab's timeline reaches the displays.
+      const auto active = [this, timeline] { return AssignedMehrSpurControl() == timeline; };
+      timeline->EvLocatorChanged = [this, active](TMehrSpurControl* T) {
+        if (active() && FHost.LocatorChanged) FHost.LocatorChanged(T->Locator());
+      };
+      const auto area = [this, active](TMehrSpurControl* T) {
+        if (active() && FHost.AreaChanged) FHost.AreaChanged(T->AreaStart(), T->AreaStop());
+      };
+      timeline->EvAreaStartChanged = area;
+      timeline->EvAreaStopChanged = area;
+      timeline->EvMausChangeLocatorAndClickRight = [this, active](TMehrSpurControl*) {
+        if (active() && FHost.LocatorRightClicked) FHost.LocatorRightClicked();
+      };
       sheet->OnCloseQuery = [doc](TDateiSheet*) {
         bool canClose = true;
         doc->CloseQuery(canClose);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -30,6 +31,11 @@ struct TMehrspurEditorProjekteHost {
   std::function<void()> HideNoProjectTab;
   // The history list changed: its menus are rebuilt.
   std::function<void()> HistoryChanged;
+  // The active timeline's locator or area moved (positions); the locator set with a right click
+  // toggles playback.
+  std::function<void(int64_t)> LocatorChanged;
+  std::function<void(int64_t, int64_t)> AreaChanged;
+  std::function<void()> LocatorRightClicked;
   // A project was opened or saved under this name: the open dialog starts there next time.
   std::function<void(const QString&)> ProjectFileUsed;
 };

@@ -440,6 +440,35 @@ TEST_F(MainWindowProjects, WithoutSettingsTheWindowStartsWithItsDefaults) {
   EXPECT_EQ(Window->ProjectDialogFileName(), unnamed);
 }
 
+// Guards against time displays that do not follow the active timeline, follow a tab in the
+// background, or a right click on the locator that does not toggle playback.
+TEST_F(MainWindowProjects, TheTimeDisplaysFollowTheActiveTimeline) {
+  constexpr int64_t Sec = 10'000'000;
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("TimesOne"))));
+  TMehrSpurControl* first = Window->Projekte().AssignedMehrSpurControl();
+  // A timeline reports a moved locator in its idle step.
+  const auto shows = [&](TMehrSpurControl* Timeline, int64_t Position) {
+    Timeline->IdleAction(nullptr, 0);
+    return Window->MouseUpDownEdit_ZeitAnzeige->text() == gmm->PositionToTimeStr(Position, false);
+  };
+  first->SetLocator(12 * Sec);
+  EXPECT_TRUE(shows(first, 12 * Sec));
+  first->SetAreaStart(2 * Sec);
+  first->SetAreaStop(5 * Sec);
+  EXPECT_EQ(Window->Edit_Anzeige_AreaStart->text(), gmm->PositionToTimeStr(2 * Sec, false));
+  EXPECT_EQ(Window->Edit_Anzeige_AreaEnd->text(), gmm->PositionToTimeStr(5 * Sec, false));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("TimesTwo"))));
+  EXPECT_TRUE(shows(Window->Projekte().AssignedMehrSpurControl(), 0));
+  first->SetLocator(30 * Sec);  // the tab in the background
+  EXPECT_FALSE(shows(first, 30 * Sec));
+  Window->Record = true;
+  QTest::qWait(120);
+  ASSERT_TRUE(Window->Projekte().AssignedMehrSpurControl()->EvMausChangeLocatorAndClickRight);
+  Window->Projekte().AssignedMehrSpurControl()->EvMausChangeLocatorAndClickRight(Window->Projekte().AssignedMehrSpurControl());
+  EXPECT_EQ(Window->Calls, QStringList{QStringLiteral("Start")});
+}
+
 // Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
 // values outside 0..100.
 TEST_F(MainWindowProjects, ThePlaybackVolumeIsKeptWithoutAnAudioEngineAcrossARestart) {
@@ -917,6 +946,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Guards against speed keys that do not reach the transport and a Shift that does not reset.
 TEST_F(MainWindowProjects, TheSpeedKeysStepAndResetTheRate) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  gmm->NextStartPlaybackTime_Reset();  // a jump an earlier case left pending shows instead
   Window->Speed_Set(1.0);
   QTest::keyClick(Window, Qt::Key_Up);
   EXPECT_FLOAT_EQ(static_cast<float>(gmm->GetPlaybackRate()), 1.01f);
