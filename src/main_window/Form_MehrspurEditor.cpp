@@ -681,10 +681,15 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       if (FPresenterMode && plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F5))
         return PresenterKey(key->key());
       if (key->key() == Qt::Key_Escape) {
+        QWidget* active = QApplication::activeWindow();
         if (!FTypedID.isEmpty())
           FTypedID.clear();
         else if (QWidget* focus = QApplication::focusWidget())
           focus->clearFocus();
+        else if (!active || active == this || active->isModal() || (active->windowFlags() & Qt::WindowStaysOnTopHint))
+          FProjekte->Timeline_ResetEditMode();
+        else
+          activateWindow();
         return true;
       }
       if (FPresenterMode && plain && !IsTextEntry(QApplication::focusWidget())) return PresenterKey(key->key());

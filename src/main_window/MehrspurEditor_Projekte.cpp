@@ -146,6 +146,11 @@ void TMehrspurEditorProjekte::Timeline_SetLocator(int64_t Position) {
   if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->SetLocator(Position);
 }
 
+void TMehrspurEditorProjekte::Timeline_ResetEditMode() {
+  if (TMehrSpurControl* t = AssignedMehrSpurControl(); t && t->SpurBearbeitungsModus() > SBM_Normal)
+    t->SetSpurBearbeitungsModus(SBM_Normal);
+}
+
 bool TMehrspurEditorProjekte::ActiveProjektModified() const {
   TMehrSpurProjekt* p = ActiveProjekt();
   return p && p->FileDirty();

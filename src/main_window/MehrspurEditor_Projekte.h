@@ -76,6 +76,9 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   void Timeline_IdleAction(int64_t IdleTime);
   void Timeline_SetLocator(int64_t Position);
   bool ActiveProjektModified() const;
+  // ESC with nothing else to do: the active timeline goes back to normal editing (a locked one
+  // stays locked).
+  void Timeline_ResetEditMode();
   // The project being left keeps the transport's latest settings.
   void CopyActiveFromGMM();
   // The wheel over the active timeline (global position): Distance already clamped; none

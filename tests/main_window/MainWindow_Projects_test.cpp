@@ -377,6 +377,22 @@ TEST_F(MainWindowProjects, TypedIDsEditsAndAltGr) {
   EXPECT_FALSE(edit->hasFocus());
 }
 
+// Guards against ESC that leaves the timeline in a special edit mode or changes normal editing.
+TEST_F(MainWindowProjects, EscWithNothingElseToDoReturnsToNormalEditing) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Esc"))));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  const struct {
+    TSBMModus Start;
+    TSBMModus Want;
+  } cases[] = {{SBM_MarkArea, SBM_Normal}, {SBM_Normal, SBM_Normal}};
+  for (const auto& c : cases) {
+    timeline->SetSpurBearbeitungsModus(c.Start);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QTest::keyClick(Window, Qt::Key_Escape);
+    EXPECT_EQ(timeline->SpurBearbeitungsModus(), c.Want) << int(c.Start);
+  }
+}
+
 // Guards against a tab change while playing, and a transport that keeps playing the project of
 // the tab left.
 TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
