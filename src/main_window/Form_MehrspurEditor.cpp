@@ -266,6 +266,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     button->setDefaultAction(a);
     toolbar->addWidget(button);
     if (a == Action_Project_Openproject) FOpenButton = button;
+    if (a == Action_Project_Saveproject) FSaveButton = button;
   }
   CreateTransportControls(toolbar);
   toolbar->addStretch(1);
@@ -325,6 +326,27 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   PopupMenu_ProjectHistory->setObjectName(QStringLiteral("PopupMenu_ProjectHistory"));
   FOpenButton->setMenu(PopupMenu_ProjectHistory);
   FOpenButton->setPopupMode(QToolButton::MenuButtonPopup);
+  // The exports come with their dialogs; until then they show, disabled.
+  QList<QAction*> exports;
+  for (const auto& [name, caption] : {std::pair{"Action_Project_Export_CopyProject", "Copy project..."},
+                                      std::pair{"Action_Project_Export_AudioVideoFile", "Export to audio-/video file..."},
+                                      std::pair{"Action_Project_Export_WavetracksAsWaveFile", "WAVE export..."},
+                                      std::pair{"Action_Project_Export_ProjectAsAVIfile",
+                                                "Export to audio-/video file [Legacy]..."}}) {
+    QAction* e = FActions->Add(QStringLiteral("MainMenu_Project"), QString::fromLatin1(name), QString::fromLatin1(caption));
+    e->setEnabled(false);
+    exports << e;
+  }
+  PopupMenu_Project_SaveAs = new QMenu(this);
+  PopupMenu_Project_SaveAs->setObjectName(QStringLiteral("PopupMenu_Project_SaveAs"));
+  PopupMenu_Project_SaveAs->addActions({Action_Project_Saveproject, Action_Project_SaveprojectUndoReset,
+                                        Action_Project_SaveProjectAs});
+  PopupMenu_Project_SaveAs->addSeparator();
+  PopupMenu_Project_SaveAs->addActions(exports.mid(0, 3));
+  PopupMenu_Project_SaveAs->addSeparator();
+  PopupMenu_Project_SaveAs->addAction(exports[3]);
+  FSaveButton->setMenu(PopupMenu_Project_SaveAs);
+  FSaveButton->setPopupMode(QToolButton::MenuButtonPopup);
   SetAcceptDroppedFiles(true);
   for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(PageControl_Dateien)}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);

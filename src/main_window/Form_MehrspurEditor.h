@@ -216,6 +216,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   QMenu* PopupMenu_PageControl_Dateien = nullptr;
   QMenu* MI_PCD_ReOpenProject = nullptr;
   QMenu* PopupMenu_ProjectHistory = nullptr;
+  // The Save button's drop-down: the three saves, then the exports.
+  QMenu* PopupMenu_Project_SaveAs = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
 
@@ -263,6 +265,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FApplicationActiveLogged = false;
   std::unique_ptr<TActionManager_Main> FActions;
   QToolButton* FOpenButton = nullptr;
+  QToolButton* FSaveButton = nullptr;
 
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;

@@ -652,6 +652,20 @@ INSTANTIATE_TEST_SUITE_P(Names, MainWindowSaveAs,
                                          TSaveAsCase{"Cancelled", "", 0, ""}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Guards against a Save drop-down whose entries do not save, and exports offered before they exist.
+TEST_F(MainWindowProjects, TheSaveDropDownSavesAndShowsTheExportsDisabled) {
+  QStringList captions;
+  for (QAction* a : Window->PopupMenu_Project_SaveAs->actions())
+    captions << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+  EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-", "Copy project... (off)",
+                                   "Export to audio-/video file... (off)", "WAVE export... (off)", "-",
+                                   "Export to audio-/video file [Legacy]... (off)"}));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("DropDown"))));
+  Doc()->SetFileDirty(true);
+  Window->PopupMenu_Project_SaveAs->actions()[0]->trigger();
+  EXPECT_FALSE(Doc()->FileDirty());
+}
+
 // Guards against Shift+F2 that keeps the undo steps or does not save.
 TEST_F(MainWindowProjects, ShiftF2SavesAndClearsTheUndoSteps) {
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Undo"))));
