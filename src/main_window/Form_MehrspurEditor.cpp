@@ -228,6 +228,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       am.Add(project, QStringLiteral("Action_Mode_PresenterModeAlwaysToggleESCF5"),
              QStringLiteral("Presenter mode: ESC and F5 toggle start / pause"), {},
              [this] { SetPresenterModeAlwaysToggleESCF5(!FPresenterModeAlwaysToggleESCF5); });
+  Action_DragDrop_WM_DropFiles_Enabled =
+      am.Add(project, QStringLiteral("Action_DragDrop_WM_DropFiles_Enabled"), QStringLiteral("Basic Drag&&Drop mode"), {},
+             [this] { SetBasicFileDropEnabled(Action_DragDrop_WM_DropFiles_Enabled->isChecked()); });
+  Action_DragDrop_WM_DropFiles_Enabled->setToolTip(
+      QStringLiteral("If checked, only WM_DROPFILES message is used for drag&drop, but this mode works between "
+                     "processes with different prioritys ;)"));
+  Action_DragDrop_WM_DropFiles_Enabled->setCheckable(true);
+  Action_DragDrop_WM_DropFiles_Enabled->setChecked(BasicFileDropEnabled());
   for (QAction* a : {Action_Mode_Presenter, Action_Mode_PresenterModeAlwaysToggleESCF5}) a->setCheckable(true);
   Action_Project_Exit = am.Add(project, QStringLiteral("Action_Project_Exit"), QStringLiteral("Exit"),
                                {K(Qt::CTRL | Qt::Key_Q)}, [this] {

@@ -196,6 +196,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Project_CloseAllProjects = nullptr;
   QAction* Action_Project_UpdateFiles = nullptr;
   QAction* Action_Mode_Presenter = nullptr;
+  // Checked: files are taken by the basic file drop only (every drop target registers again).
+  QAction* Action_DragDrop_WM_DropFiles_Enabled = nullptr;
   QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
   QAction* Action_Goto_PrevControlCommand = nullptr;
   QAction* Action_Goto_NextControlCommand = nullptr;

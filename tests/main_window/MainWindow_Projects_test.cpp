@@ -725,6 +725,18 @@ TEST_F(MainWindowProjects, TheReOpenMenusListTheNewestFirstAndReopen) {
   EXPECT_EQ(Window->PopupMenu_ProjectHistory->actions()[0]->text(), QStringLiteral("1   A") + EditionProjectFileType.Ending);
 }
 
+// Guards against a basic drag-and-drop switch that does not reach the program-wide flag, or a
+// window that stops taking files after the switch.
+TEST_F(MainWindowProjects, TheBasicDragAndDropSwitchSetsTheProgramWideFlag) {
+  const bool before = BasicFileDropEnabled();
+  EXPECT_EQ(Window->Action_DragDrop_WM_DropFiles_Enabled->isChecked(), before);
+  Window->Action_DragDrop_WM_DropFiles_Enabled->trigger();
+  EXPECT_EQ(BasicFileDropEnabled(), !before);
+  EXPECT_TRUE(Window->acceptDrops());
+  Window->Action_DragDrop_WM_DropFiles_Enabled->trigger();
+  EXPECT_EQ(BasicFileDropEnabled(), before);
+}
+
 struct TDropCase {
   const char* Name;
   QStringList Files;  // in the projects folder; "Dropped" is a saved project
