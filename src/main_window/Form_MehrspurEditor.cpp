@@ -309,6 +309,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   for (QLineEdit** edit : {&Edit_Anzeige_AreaStart, &Edit_Anzeige_AreaEnd, &MouseUpDownEdit_ZeitAnzeige}) {
     *edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
     (*edit)->setReadOnly(true);
+    // Display only: a click must not leave the transport keys in a text field.
+    (*edit)->setFocusPolicy(Qt::NoFocus);
     (*edit)->setMaximumWidth(140);
     bottom->addWidget(*edit);
   }
