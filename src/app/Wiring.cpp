@@ -116,6 +116,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
       {"SysInfosRendererStats", "renderer"},
+      {"SystemMasterVolumeHook", "audio mixer (ALSA \"Master\")"},  // SetSystemMasterVolumeHook
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},

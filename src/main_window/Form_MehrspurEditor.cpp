@@ -230,6 +230,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       am.Add(project, QStringLiteral("Action_Mode_PresenterModeAlwaysToggleESCF5"),
              QStringLiteral("Presenter mode: ESC and F5 toggle start / pause"), {},
              [this] { SetPresenterModeAlwaysToggleESCF5(!FPresenterModeAlwaysToggleESCF5); });
+  Action_DragDrop_WM_DropFiles_Enabled =
+      am.Add(project, QStringLiteral("Action_DragDrop_WM_DropFiles_Enabled"), QStringLiteral("Basic Drag&&Drop mode"), {},
+             [this] { SetBasicFileDropEnabled(Action_DragDrop_WM_DropFiles_Enabled->isChecked()); });
+  Action_DragDrop_WM_DropFiles_Enabled->setToolTip(
+      QStringLiteral("If checked, only WM_DROPFILES message is used for drag&drop, but this mode works between "
+                     "processes with different prioritys ;)"));
+  Action_DragDrop_WM_DropFiles_Enabled->setCheckable(true);
+  Action_DragDrop_WM_DropFiles_Enabled->setChecked(BasicFileDropEnabled());
   for (QAction* a : {Action_Mode_Presenter, Action_Mode_PresenterModeAlwaysToggleESCF5}) a->setCheckable(true);
   Action_Project_Exit = am.Add(project, QStringLiteral("Action_Project_Exit"), QStringLiteral("Exit"),
                                {K(Qt::CTRL | Qt::Key_Q)}, [this] {
@@ -247,9 +255,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Playback_StartPause = am.Add(playback, QStringLiteral("Action_Playback_StartPause"),
                                       QStringLiteral("Toggle Start / Pause"), {K(Qt::Key_Space)}, [this] { StartPause(0); });
   Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
-  // The speed keys come with the speed control; Ctrl+Space stays with Start.
-  am.Add(playback, QStringLiteral("Action_Playback_Speed_Default_Backwards"), QString(),
-         {K(Qt::CTRL | Qt::Key_Tab), K(Qt::CTRL | Qt::Key_Space)});
   Action_Goto_PrevControlCommand = am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QString());
   Action_Goto_NextControlCommand = am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QString());
   // The typed command ID: digits of the main keys and of the keypad.
@@ -271,7 +276,9 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     button->setDefaultAction(a);
     toolbar->addWidget(button);
     if (a == Action_Project_Openproject) FOpenButton = button;
+    if (a == Action_Project_Saveproject) FSaveButton = button;
   }
+  CreateTransportControls(toolbar);
   toolbar->addStretch(1);
   scExPanel_SysInfos = new QWidget(this);
   auto* meters = new QHBoxLayout(scExPanel_SysInfos);
@@ -300,6 +307,20 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   noProject->addWidget(rightClick);
   noProject->addStretch(1);
   PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
+  auto* bottom = new QHBoxLayout();
+  for (QLineEdit** edit : {&Edit_Anzeige_AreaStart, &Edit_Anzeige_AreaEnd, &MouseUpDownEdit_ZeitAnzeige}) {
+    *edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
+    (*edit)->setReadOnly(true);
+    // Display only: a click must not leave the transport keys in a text field.
+    (*edit)->setFocusPolicy(Qt::NoFocus);
+    (*edit)->setMaximumWidth(140);
+    bottom->addWidget(*edit);
+  }
+  Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
+  Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));
+  MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
+  bottom->addStretch(1);
+  layout->addLayout(bottom);
   FStatusPanel0 = new QLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
   layout->addWidget(FStatusPanel0);
@@ -317,6 +338,27 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   PopupMenu_ProjectHistory->setObjectName(QStringLiteral("PopupMenu_ProjectHistory"));
   FOpenButton->setMenu(PopupMenu_ProjectHistory);
   FOpenButton->setPopupMode(QToolButton::MenuButtonPopup);
+  // The exports come with their dialogs; until then they show, disabled.
+  QList<QAction*> exports;
+  for (const auto& [name, caption] : {std::pair{"Action_Project_Export_CopyProject", "Copy project..."},
+                                      std::pair{"Action_Project_Export_AudioVideoFile", "Export to audio-/video file..."},
+                                      std::pair{"Action_Project_Export_WavetracksAsWaveFile", "WAVE export..."},
+                                      std::pair{"Action_Project_Export_ProjectAsAVIfile",
+                                                "Export to audio-/video file [Legacy]..."}}) {
+    QAction* e = FActions->Add(QStringLiteral("MainMenu_Project"), QString::fromLatin1(name), QString::fromLatin1(caption));
+    e->setEnabled(false);
+    exports << e;
+  }
+  PopupMenu_Project_SaveAs = new QMenu(this);
+  PopupMenu_Project_SaveAs->setObjectName(QStringLiteral("PopupMenu_Project_SaveAs"));
+  PopupMenu_Project_SaveAs->addActions({Action_Project_Saveproject, Action_Project_SaveprojectUndoReset,
+                                        Action_Project_SaveProjectAs});
+  PopupMenu_Project_SaveAs->addSeparator();
+  PopupMenu_Project_SaveAs->addActions(exports.mid(0, 3));
+  PopupMenu_Project_SaveAs->addSeparator();
+  PopupMenu_Project_SaveAs->addAction(exports[3]);
+  FSaveButton->setMenu(PopupMenu_Project_SaveAs);
+  FSaveButton->setPopupMode(QToolButton::MenuButtonPopup);
   SetAcceptDroppedFiles(true);
   for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(PageControl_Dateien)}) {
     w->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -324,8 +366,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
             [this, w](const QPoint& At) { PopupMenu_PageControl_Dateien->popup(w->mapToGlobal(At)); });
   }
 
-  FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
-  FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
+  SetPlayMode(GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0));
+  SetScrollMode(GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1));
   FMainLoop.FInsertValuesMode = 0;
   FPresenterMode = GlobalSettings_ReadBool(kSection, QStringLiteral("PresenterMode"), false);
   FPresenterModeAlwaysToggleESCF5 = GlobalSettings_ReadBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), false);
@@ -333,7 +375,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Mode_PresenterModeAlwaysToggleESCF5->setChecked(FPresenterModeAlwaysToggleESCF5);
   for (TPresenterKey& k : FPresenterKeys) k.Command = GlobalSettings_ReadString(kSection, k.Setting, QString());
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
-    gmm->SetVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
+    ChangePlaybackVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
+  AudioMixer_SystemControlChange();
 
   TMehrspurEditorProjekteHost host;
   host.MainWindowVisible = [this] { return FVisible.load(); };
@@ -346,6 +389,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     }
   };
   host.HistoryChanged = [this] { RebuildProjectHistoryMenus(); };
+  host.ProjectFileUsed = [this](const QString& FileName) { FProjectDialogFileName = FileName; };
+  host.LocatorChanged = [this](int64_t Position) { LocatorAnzeige(Position); };
+  host.AreaChanged = [this](int64_t Start, int64_t Stop) { AreaAnzeige(Start, Stop); };
+  host.LocatorRightClicked = [this] { StartPause(0); };
+  // A remembered name whose file has gone falls back to a new project in the projects folder.
+  FProjectDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Project_FileName"), QString());
+  if (!FProjectDialogFileName.isEmpty() && !QFileInfo::exists(FProjectDialogFileName)) FProjectDialogFileName.clear();
+  if (FProjectDialogFileName.isEmpty()) FProjectDialogFileName = ProjectsFolder + QStringLiteral("/unnamed project");
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
@@ -414,11 +465,13 @@ void TFormMehrspurEditor::Project_Open() {
   QString name;
   {
     SetModalLoopActive(true);
-    QFileDialog dialog(this, QStringLiteral("Open a multitrack project..."), ProjectsFolder);
+    QFileDialog dialog(this, QStringLiteral("Open a multitrack project..."), QFileInfo(FProjectDialogFileName).absolutePath());
     dialog.setObjectName(QStringLiteral("OpenDialog_Project_Files"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(ProjectFileFilter().split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(EditionProjectFileType.Ending.mid(1));
+    dialog.selectFile(FProjectDialogFileName);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) name = dialog.selectedFiles().first();
     SetModalLoopActive(false);
   }
@@ -627,6 +680,8 @@ void TFormMehrspurEditor::Verbinde() {
     FMainLoop.oldPlayposition = -1;
     FMainLoop.FNeedsRefreshLocatorWindow = true;
   }
+  LocatorAnzeige(locator);
+  AreaAnzeige(timeline->AreaStart(), timeline->AreaStop());
   gmm->SetStatus(status);
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }
@@ -662,10 +717,15 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       if (FPresenterMode && plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F5))
         return PresenterKey(key->key());
       if (key->key() == Qt::Key_Escape) {
+        QWidget* active = QApplication::activeWindow();
         if (!FTypedID.isEmpty())
           FTypedID.clear();
         else if (QWidget* focus = QApplication::focusWidget())
           focus->clearFocus();
+        else if (!active || active == this || active->isModal() || (active->windowFlags() & Qt::WindowStaysOnTopHint))
+          FProjekte->Timeline_ResetEditMode();
+        else
+          activateWindow();
         return true;
       }
       if (FPresenterMode && plain && !IsTextEntry(QApplication::focusWidget())) return PresenterKey(key->key());
@@ -677,6 +737,15 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       if ((key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) || key->key() == Qt::Key_Escape) {
         Event->accept();
         return false;
+      }
+      // A text control keeps its keys; Tab, the function keys and Ctrl with 1..5 still reach
+      // the shortcuts.
+      if (IsTextEntry(QApplication::focusWidget())) {
+        const int k = key->key();
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool function = k >= Qt::Key_F1 && k <= Qt::Key_F35;
+        const bool ctrlDigit = mods == Qt::ControlModifier && k >= Qt::Key_1 && k <= Qt::Key_5;
+        if (!function && !ctrlDigit && k != Qt::Key_Tab && k != Qt::Key_Backtab) Event->accept();
       }
       return false;
     }
@@ -717,6 +786,19 @@ void TFormMehrspurEditor::ApplicationIdleTimer() {
   }
   bool done = false;
   FMainLoop.ApplicationEventsIdle(this, done);
+}
+
+// The full time displays come with the time-display controls; until then the plain time text.
+void TFormMehrspurEditor::LocatorAnzeige(int64_t Position) {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
+    MouseUpDownEdit_ZeitAnzeige->setText(gmm->PositionToTimeStr(Position, false));
+}
+
+void TFormMehrspurEditor::AreaAnzeige(int64_t Start, int64_t Stop) {
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
+    Edit_Anzeige_AreaStart->setText(gmm->PositionToTimeStr(Start, false));
+    Edit_Anzeige_AreaEnd->setText(gmm->PositionToTimeStr(Stop, false));
+  }
 }
 
 void TFormMehrspurEditor::DisplayChangeEvent() {
@@ -793,17 +875,26 @@ int TFormMehrspurEditor::EndSession() {
 void TFormMehrspurEditor::Global_StartPlaying() {
   if (!TimelineActive()) return;
   FMainLoop.StartPlaying = false;
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPlaying);
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!gmm || gmm->Status() == msPlaying) return;
+  gmm->NextStartPlaybackTime_Reset();
+  gmm->SetStatus(msPlaying);
 }
 
 void TFormMehrspurEditor::Global_PausePlaying() {
   if (!TimelineActive()) return;
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msPaused);
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
+    gmm->NextStartPlaybackTime_Reset();
+    gmm->SetStatus(msPaused);
+  }
 }
 
 void TFormMehrspurEditor::Global_StopPlaying() {
   if (!TimelineActive()) return;
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->SetStatus(msStopped);
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) {
+    gmm->NextStartPlaybackTime_Reset();
+    gmm->SetStatus(msStopped);
+  }
 }
 
 void TFormMehrspurEditor::StartPause(int32_t Mode) {
@@ -987,6 +1078,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
+  GlobalSettings_WriteString(kSection, QStringLiteral("Project_FileName"), FProjectDialogFileName);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterMode"), FPresenterMode);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), FPresenterModeAlwaysToggleESCF5);
   for (const TPresenterKey& k : FPresenterKeys) GlobalSettings_WriteString(kSection, k.Setting, k.Command);

@@ -20,8 +20,11 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 class QAction;
+class QHBoxLayout;
+class QLineEdit;
 class QMenu;
 class QToolButton;
 class TActionManager_Main;
@@ -71,8 +74,43 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
   TActionManager_Main& ActionManager_Main() const { return *FActions; }
 
+  // ---- transport controls ----
+  // Pauses when stopped, else stops; shares the toggle guard with StartPause.
+  void StopPause();
+  // 0 normal, 1 loop area, 2 exclude area; the value in force again changes nothing.
+  void SetPlayMode(int32_t Mode);
+  // 0 none, 1 pages, 2 soft.
+  void SetScrollMode(int32_t Mode);
+  int32_t PlayMode() const { return FMainLoop.FPlaymode; }
+  int32_t ScrollMode() const { return FMainLoop.FScrollMode; }
+  // The control track skips its next jump point: 1 on, 0 off, -1 toggled.
+  void Playback_Continue(int32_t Mode);
+  bool PlaybackContinue() const;
+  void Speed_Step(bool Faster, bool Fine);
+  void Speed_Set(double Rate);
+  void UpdateSpeedDisplay();
+  void ChangePlaybackVolume(int32_t Volume);
+  int32_t PlaybackVolume() const;
+  void Volume_Up();
+  void Volume_Down();
+  // 100 or more gives 0, else 100.
+  void PlaybackVolumeLabel_DoubleClick();
+  void UpdatePlaybackVolumeDisplay();
+  // The system master volume: by Offset, or to Offset percent with Percent.
+  void ChangeApplicationVolume(int32_t Offset, bool Percent);
+  void MasterVolume_Up();
+  void MasterVolume_Down();
+  // 1 on, 0 off, -1 toggled.
+  void ApplicationVolumeMute(int32_t Mode);
+  // Reads the system master volume and mute again and shows them.
+  void AudioMixer_SystemControlChange();
+  void RefreshVolumeDisplay() override { AudioMixer_SystemControlChange(); }
+  // The render thread's overlay: playback volume, line break, application volume.
+  QString GetVolumeOverlayText() const;
+
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
+  const QString& ProjectDialogFileName() const { return FProjectDialogFileName; }
   void SetPresenterMode(bool Value);
   void SetPresenterModeAlwaysToggleESCF5(bool Value);
   // The remote-command text of a presenter key (Qt::Key_Period, _Left, _Right, _PageUp, _PageDown);
@@ -122,7 +160,11 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Global_PausePlaying() override;
   void Global_StopPlaying() override;
   void StartPause(int32_t Mode) override;
-  void MainWindowInheritedIdleAction(int64_t IdleTime) override { TForm_Editor::IdleAction(this, IdleTime); }
+  void MainWindowInheritedIdleAction(int64_t IdleTime) override {
+    TForm_Editor::IdleAction(this, IdleTime);
+    UpdateSpeedDisplay();
+    UpdatePlaybackVolumeDisplay();
+  }
   TQMTMultiValueInformator* InfoMeter(int32_t Index) const override;
   bool InfoToolbarVisible() const override;
   void WindowManager_SaveWindowSettings(int32_t Index) override;
@@ -154,12 +196,30 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Project_CloseAllProjects = nullptr;
   QAction* Action_Project_UpdateFiles = nullptr;
   QAction* Action_Mode_Presenter = nullptr;
+  // Checked: files are taken by the basic file drop only (every drop target registers again).
+  QAction* Action_DragDrop_WM_DropFiles_Enabled = nullptr;
   QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
   QAction* Action_Goto_PrevControlCommand = nullptr;
   QAction* Action_Goto_NextControlCommand = nullptr;
+  QAction* Action_Playback_StopPause = nullptr;
+  QAction* Action_Playback_Playmode = nullptr;
+  QAction* Action_Playback_Scrollmode = nullptr;
+  QAction* Action_PlaybackVolumeUP = nullptr;
+  QAction* Action_PlaybackVolumeDOWN = nullptr;
+  QAction* Action_ApplicationVolumeUp = nullptr;
+  QAction* Action_ApplicationVolumeDown = nullptr;
+  QAction* Action_ApplicationVolumeMuteTOGGLE = nullptr;
+  QLineEdit* MouseUpDownEdit_ZeitAnzeige = nullptr;
+  QLineEdit* Edit_Anzeige_AreaStart = nullptr;
+  QLineEdit* Edit_Anzeige_AreaEnd = nullptr;
+  QLabel* Label_Speed = nullptr;
+  QLabel* Label_PlaybackVolume = nullptr;
+  QLabel* Label_MasterVolInfo = nullptr;
   QMenu* PopupMenu_PageControl_Dateien = nullptr;
   QMenu* MI_PCD_ReOpenProject = nullptr;
   QMenu* PopupMenu_ProjectHistory = nullptr;
+  // The Save button's drop-down: the three saves, then the exports.
+  QMenu* PopupMenu_Project_SaveAs = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
 
@@ -171,6 +231,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ApplicationIdleTimer();
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
+  void CreateTransportControls(QHBoxLayout* Toolbar);
+  void LocatorAnzeige(int64_t Position);
+  void AreaAnzeige(int64_t Start, int64_t Stop);
   // A screen came, went or changed its size: the window arrangement is restored.
   void DisplayChangeEvent();
   // True when a presenter key was run.
@@ -183,12 +246,28 @@ class TFormMehrspurEditor : public TForm_Editor,
     QString Command;
   };
   std::array<TPresenterKey, 5> FPresenterKeys;
+  std::array<QAction*, 3> FPlayModeActions{};
+  std::array<QAction*, 3> FScrollModeActions{};
+  int32_t FPlaymodeTag = -1;
+  int64_t FSpeedTag = std::numeric_limits<int64_t>::min();
+  int32_t FShownPlaybackVolume = 999999;
+  // Guards the two volume texts the render thread reads.
+  mutable std::mutex FCurrentInformationsStr_CS;
+  QString FCurrentPlaybackVolumeString;
+  QString FCurrentApplicationVolumeInfoStr;
+  uint32_t SysVol = 49152;
+  bool SysMute = false;
+  int32_t FCurrentApplicationVolumePercent = 0;
+  bool FSystemControlChangeRekursion = false;
+  // The open dialog's file name (its folder and the name it offers).
+  QString FProjectDialogFileName;
   bool FPresenterMode = false;
   bool FPresenterModeAlwaysToggleESCF5 = false;
   bool FClosing_AllSheets = false;
   bool FApplicationActiveLogged = false;
   std::unique_ptr<TActionManager_Main> FActions;
   QToolButton* FOpenButton = nullptr;
+  QToolButton* FSaveButton = nullptr;
 
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;

@@ -6,3 +6,17 @@ class TFormMehrspurEditor;
 
 void InstallMainWindowHooks(TFormMehrspurEditor* Main);
 void RemoveMainWindowHooks();
+
+#include <cstdint>
+
+// The master volume (0..65535) and mute switch of the system's speaker line. Until the audio
+// mixer installs one, reads give 0 and unmuted and writes do nothing.
+struct ISystemMasterVolume {
+  virtual ~ISystemMasterVolume() = default;
+  virtual uint32_t Volume() { return 0; }
+  virtual bool Mute() { return false; }
+  virtual void SetVolume(uint32_t /*Value*/) {}
+  virtual void SetMute(bool /*Value*/) {}
+};
+void SetSystemMasterVolumeHook(ISystemMasterVolume* Hook);
+ISystemMasterVolume& SystemMasterVolume();

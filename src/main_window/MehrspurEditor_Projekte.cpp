@@ -168,6 +168,11 @@ void TMehrspurEditorProjekte::Timeline_SetLocator(int64_t Position) {
   if (TMehrSpurControl* t = AssignedMehrSpurControl()) t->SetLocator(Position);
 }
 
+void TMehrspurEditorProjekte::Timeline_ResetEditMode() {
+  if (TMehrSpurControl* t = AssignedMehrSpurControl(); t && t->SpurBearbeitungsModus() > SBM_Normal)
+    t->SetSpurBearbeitungsModus(SBM_Normal);
+}
+
 bool TMehrspurEditorProjekte::ActiveProjektModified() const {
   TMehrSpurProjekt* p = ActiveProjekt();
   return p && p->FileDirty();
@@ -228,6 +233,19 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
     doc->EvProjectSaved = [this](void*, const QString& Name) { AddToProjectHistory(Name); };
     timeline->BindMehrSpurProjekt(doc);
     if (doc->OpenProjekt(timeline)) {
+      // Only the active tab's timeline reaches the displays.
+      const auto active = [this, timeline] { return AssignedMehrSpurControl() == timeline; };
+      timeline->EvLocatorChanged = [this, active](TMehrSpurControl* T) {
+        if (active() && FHost.LocatorChanged) FHost.LocatorChanged(T->Locator());
+      };
+      const auto area = [this, active](TMehrSpurControl* T) {
+        if (active() && FHost.AreaChanged) FHost.AreaChanged(T->AreaStart(), T->AreaStop());
+      };
+      timeline->EvAreaStartChanged = area;
+      timeline->EvAreaStopChanged = area;
+      timeline->EvMausChangeLocatorAndClickRight = [this, active](TMehrSpurControl*) {
+        if (active() && FHost.LocatorRightClicked) FHost.LocatorRightClicked();
+      };
       sheet->OnCloseQuery = [doc](TDateiSheet*) {
         bool canClose = true;
         doc->CloseQuery(canClose);
@@ -236,6 +254,7 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
       timeline->SetLocator(0);
       FWindow.Verbinde();
       FWindow.DisplayTitel();
+      if (FHost.ProjectFileUsed) FHost.ProjectFileUsed(doc->GetProjektDateiName());
       AddToProjectHistory(doc->GetProjektDateiName());
       opened = true;
     }
@@ -362,6 +381,7 @@ bool TMehrspurEditorProjekte::SaveActiveProject() {
   if (!doc || !timeline || IsSystemBusy()) return false;
   const bool saved = doc->SaveProjekt(timeline);
   FWindow.DisplayTitel();
+  if (saved && FHost.ProjectFileUsed) FHost.ProjectFileUsed(doc->GetProjektDateiName());
   return saved;
 }
 

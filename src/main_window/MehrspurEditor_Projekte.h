@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -30,6 +31,13 @@ struct TMehrspurEditorProjekteHost {
   std::function<void()> HideNoProjectTab;
   // The history list changed: its menus are rebuilt.
   std::function<void()> HistoryChanged;
+  // The active timeline's locator or area moved (positions); the locator set with a right click
+  // toggles playback.
+  std::function<void(int64_t)> LocatorChanged;
+  std::function<void(int64_t, int64_t)> AreaChanged;
+  std::function<void()> LocatorRightClicked;
+  // A project was opened or saved under this name: the open dialog starts there next time.
+  std::function<void(const QString&)> ProjectFileUsed;
 };
 
 class TMehrspurEditorProjekte : public IProjektServicesHook {
@@ -68,6 +76,9 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   void Timeline_IdleAction(int64_t IdleTime);
   void Timeline_SetLocator(int64_t Position);
   bool ActiveProjektModified() const;
+  // ESC with nothing else to do: the active timeline goes back to normal editing (a locked one
+  // stays locked).
+  void Timeline_ResetEditMode();
   // The project being left keeps the transport's latest settings.
   void CopyActiveFromGMM();
   // The wheel over the active timeline (global position): Distance already clamped; none

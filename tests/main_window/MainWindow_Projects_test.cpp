@@ -9,11 +9,14 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
-#include "main_window/Form_MehrspurEditor.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/MehrspurEditor_Transport.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MehrspurEditor_Interfaces.h"
@@ -35,6 +38,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -86,6 +90,12 @@ std::shared_ptr<TBoxAnswer> AnswerBoxes(const QStringList& Buttons) {
   return a;
 }
 
+// Records the remote-command texts instead of running them.
+struct TRecordingExecutor : IRemoteCommandsExecutor {
+  QStringList Commands;
+  void ExecuteCommand(const QString& Command) override { Commands << Command; }
+};
+
 // The real window; with Record set the transport calls are recorded instead of run (the
 // transport plays only with an audio engine) and Playing stands for its status.
 class TTestWindow : public TFormMehrspurEditor {
@@ -102,6 +112,11 @@ class TTestWindow : public TFormMehrspurEditor {
   void Global_PausePlaying() override {
     if (!Record) return TFormMehrspurEditor::Global_PausePlaying();
     Calls << QStringLiteral("Pause");
+    Playing = false;
+  }
+  void Global_StopPlaying() override {
+    if (!Record) return TFormMehrspurEditor::Global_StopPlaying();
+    Calls << QStringLiteral("Stop");
     Playing = false;
   }
   bool TransportPlaying() const override { return Record ? Playing : TFormMehrspurEditor::TransportPlaying(); }
@@ -378,6 +393,22 @@ TEST_F(MainWindowProjects, TypedIDsEditsAndAltGr) {
   EXPECT_FALSE(edit->hasFocus());
 }
 
+// Guards against ESC that leaves the timeline in a special edit mode or changes normal editing.
+TEST_F(MainWindowProjects, EscWithNothingElseToDoReturnsToNormalEditing) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Esc"))));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  const struct {
+    TSBMModus Start;
+    TSBMModus Want;
+  } cases[] = {{SBM_MarkArea, SBM_Normal}, {SBM_Normal, SBM_Normal}};
+  for (const auto& c : cases) {
+    timeline->SetSpurBearbeitungsModus(c.Start);
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QTest::keyClick(Window, Qt::Key_Escape);
+    EXPECT_EQ(timeline->SpurBearbeitungsModus(), c.Want) << int(c.Start);
+  }
+}
+
 // Guards against a tab change while playing, and a transport that keeps playing the project of
 // the tab left.
 TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
@@ -414,6 +445,60 @@ TEST_F(MainWindowProjects, EachTabBringsItsOwnTransportSettings) {
   EXPECT_EQ(live, 111);
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
   EXPECT_EQ(live, 222);
+}
+
+// Guards against start values that depend on an earlier run: without settings the window starts
+// with page scrolling, normal play, presenter mode off and a new project in the projects folder,
+// and a remembered project name whose file has gone falls back to that too.
+TEST_F(MainWindowProjects, WithoutSettingsTheWindowStartsWithItsDefaults) {
+  delete Window;
+  for (const char* section : {"FormMehrspurEditor", "Project-history"})
+    GetGlobalSettingsFile()->EraseSection(QString::fromLatin1(section));
+  StartWindow();
+  EXPECT_EQ(Window->ScrollMode(), 1);
+  EXPECT_EQ(Window->PlayMode(), 0);
+  EXPECT_FALSE(Window->PresenterMode());
+  EXPECT_TRUE(Window->Projekte().ProjectHistoryList().isEmpty());
+  EXPECT_FALSE(Window->MI_PCD_ReOpenProject->isEnabled());
+  const QString unnamed = ProjectsFolder + QStringLiteral("/unnamed project");
+  EXPECT_EQ(Window->ProjectDialogFileName(), unnamed);
+
+  const QString file = SavedProject(QStringLiteral("Remembered"));
+  EXPECT_EQ(Window->ProjectDialogFileName(), file);
+  Window->FormWillBeClosed();
+  delete Window;
+  ASSERT_TRUE(QFile::remove(file));
+  StartWindow();
+  EXPECT_EQ(Window->ProjectDialogFileName(), unnamed);
+}
+
+// Guards against time displays that do not follow the active timeline, follow a tab in the
+// background, or a right click on the locator that does not toggle playback.
+TEST_F(MainWindowProjects, TheTimeDisplaysFollowTheActiveTimeline) {
+  constexpr int64_t Sec = 10'000'000;
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("TimesOne"))));
+  TMehrSpurControl* first = Window->Projekte().AssignedMehrSpurControl();
+  // A timeline reports a moved locator in its idle step.
+  const auto shows = [&](TMehrSpurControl* Timeline, int64_t Position) {
+    Timeline->IdleAction(nullptr, 0);
+    return Window->MouseUpDownEdit_ZeitAnzeige->text() == gmm->PositionToTimeStr(Position, false);
+  };
+  first->SetLocator(12 * Sec);
+  EXPECT_TRUE(shows(first, 12 * Sec));
+  first->SetAreaStart(2 * Sec);
+  first->SetAreaStop(5 * Sec);
+  EXPECT_EQ(Window->Edit_Anzeige_AreaStart->text(), gmm->PositionToTimeStr(2 * Sec, false));
+  EXPECT_EQ(Window->Edit_Anzeige_AreaEnd->text(), gmm->PositionToTimeStr(5 * Sec, false));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("TimesTwo"))));
+  EXPECT_TRUE(shows(Window->Projekte().AssignedMehrSpurControl(), 0));
+  first->SetLocator(30 * Sec);  // the tab in the background
+  EXPECT_FALSE(shows(first, 30 * Sec));
+  Window->Record = true;
+  QTest::qWait(120);
+  ASSERT_TRUE(Window->Projekte().AssignedMehrSpurControl()->EvMausChangeLocatorAndClickRight);
+  Window->Projekte().AssignedMehrSpurControl()->EvMausChangeLocatorAndClickRight(Window->Projekte().AssignedMehrSpurControl());
+  EXPECT_EQ(Window->Calls, QStringList{QStringLiteral("Start")});
 }
 
 // Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
@@ -493,6 +578,24 @@ TEST_F(MainWindowProjects, TheHandOverQueueOpensARelativeNameFromAnotherFolder) 
   EXPECT_EQ(Doc()->GetProjektDateiName(), file);
 }
 
+// Guards against a drain that opens several handed-over names at once, or cuts a dot-text at its
+// blanks.
+TEST_F(MainWindowProjects, TheHandOverQueueRunsOneTextPerStep) {
+  const QString first = SavedProject(QStringLiteral("QueuedOne"));
+  const QString second = SavedProject(QStringLiteral("QueuedTwo"));
+  TRecordingExecutor executor;
+  SetRemoteCommandsExecutorHook(&executor);
+  QueueCommandLineFiles(false, {first, second, QStringLiteral(".goto 12 and more")});
+  std::vector<int> tabs;
+  for (int step = 0; step < 3; ++step) {
+    EXPECT_TRUE(Window->MainLoop().CheckRegistryForApplicationCommands(false));
+    tabs.push_back(ProjectTabs());
+  }
+  SetRemoteCommandsExecutorHook(nullptr);
+  EXPECT_EQ(tabs, (std::vector<int>{1, 2, 2}));
+  EXPECT_EQ(executor.Commands, QStringList{QStringLiteral(".goto 12 and more")});
+}
+
 // Guards against a history that grows without end, loses its order or its entries at a restart.
 TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARestart) {
   QStringList names;
@@ -510,14 +613,17 @@ TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARest
 }
 
 // Fills the next modal file dialog: the name, the filter at FilterIndex, then Accept (or
-// Reject with an empty name).
+// Reject with an empty name); tries again until the dialog shows.
+void FillFileDialogWhenShown(const QString& File, int FilterIndex) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return QTimer::singleShot(10, [File, FilterIndex] { FillFileDialogWhenShown(File, FilterIndex); });
+  if (File.isEmpty()) return (void)QMetaObject::invokeMethod(dialog, "reject");
+  dialog->selectNameFilter(dialog->nameFilters().value(FilterIndex));
+  dialog->selectFile(File);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
 void FillFileDialog(const QString& File, int FilterIndex) {
-  lvtest::AnswerNextModal<QFileDialog>([File, FilterIndex](QFileDialog* dialog) {
-    if (File.isEmpty()) return (void)QMetaObject::invokeMethod(dialog, "reject");
-    dialog->selectNameFilter(dialog->nameFilters().value(FilterIndex));
-    dialog->selectFile(File);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
+  QTimer::singleShot(0, [File, FilterIndex] { FillFileDialogWhenShown(File, FilterIndex); });
 }
 
 struct TSaveAsCase {
@@ -561,6 +667,20 @@ INSTANTIATE_TEST_SUITE_P(Names, MainWindowSaveAs,
                                          TSaveAsCase{"SecondFilterReplacesTheExtension", "Typed.txt", 1, "Typed"},
                                          TSaveAsCase{"Cancelled", "", 0, ""}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against a Save drop-down whose entries do not save, and exports offered before they exist.
+TEST_F(MainWindowProjects, TheSaveDropDownSavesAndShowsTheExportsDisabled) {
+  QStringList captions;
+  for (QAction* a : Window->PopupMenu_Project_SaveAs->actions())
+    captions << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+  EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-", "Copy project... (off)",
+                                   "Export to audio-/video file... (off)", "WAVE export... (off)", "-",
+                                   "Export to audio-/video file [Legacy]... (off)"}));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("DropDown"))));
+  Doc()->SetFileDirty(true);
+  Window->PopupMenu_Project_SaveAs->actions()[0]->trigger();
+  EXPECT_FALSE(Doc()->FileDirty());
+}
 
 // Guards against Shift+F2 that keeps the undo steps or does not save.
 TEST_F(MainWindowProjects, ShiftF2SavesAndClearsTheUndoSteps) {
@@ -621,6 +741,18 @@ TEST_F(MainWindowProjects, TheReOpenMenusListTheNewestFirstAndReopen) {
   EXPECT_EQ(Window->PopupMenu_ProjectHistory->actions()[0]->text(), QStringLiteral("1   A") + EditionProjectFileType.Ending);
 }
 
+// Guards against a basic drag-and-drop switch that does not reach the program-wide flag, or a
+// window that stops taking files after the switch.
+TEST_F(MainWindowProjects, TheBasicDragAndDropSwitchSetsTheProgramWideFlag) {
+  const bool before = BasicFileDropEnabled();
+  EXPECT_EQ(Window->Action_DragDrop_WM_DropFiles_Enabled->isChecked(), before);
+  Window->Action_DragDrop_WM_DropFiles_Enabled->trigger();
+  EXPECT_EQ(BasicFileDropEnabled(), !before);
+  EXPECT_TRUE(Window->acceptDrops());
+  Window->Action_DragDrop_WM_DropFiles_Enabled->trigger();
+  EXPECT_EQ(BasicFileDropEnabled(), before);
+}
+
 struct TDropCase {
   const char* Name;
   QStringList Files;  // in the projects folder; "Dropped" is a saved project
@@ -666,12 +798,6 @@ INSTANTIATE_TEST_SUITE_P(
                     TDropCase{"ProjectAndPictureGoToTheTrack", {"project", "picture.png"}, false},
                     TDropCase{"OnlyWaves", {"a.WAV", "b.wav"}, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
-
-// Records the remote-command texts instead of running them.
-struct TRecordingExecutor : IRemoteCommandsExecutor {
-  QStringList Commands;
-  void ExecuteCommand(const QString& Command) override { Commands << Command; }
-};
 
 struct TPresenterCase {
   const char* Name;
@@ -766,6 +892,149 @@ TEST(ActionManagerMain, AKeyBelongsToTheFirstActionThatDoesSomething) {
   QTest::keyClick(&owner, Qt::Key_F10);  // swallowed without effect
   nilFirst->trigger();
   EXPECT_EQ(ran, QStringList{QStringLiteral("Real")});
+}
+
+struct TRateCase {
+  double Rate;
+  bool Faster;
+  bool Fine;
+  double Want;
+};
+class PlaybackRateStep : public testing::TestWithParam<TRateCase> {};
+
+// Guards against steps that drift (float sums), round the wrong way, or leave -100..100.
+TEST_P(PlaybackRateStep, StepsRoundAndStayWithinTheirLimits) {
+  const TRateCase& c = GetParam();
+  EXPECT_EQ(static_cast<float>(NextPlaybackRate(c.Rate, c.Faster, c.Fine)), static_cast<float>(c.Want));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaybackRateStep,
+                         testing::Values(TRateCase{99.995, true, true, 99.996}, TRateCase{100.0, true, false, 100.0},
+                                         TRateCase{-100.0, false, false, -100.0}, TRateCase{1.0, true, false, 1.01},
+                                         TRateCase{0.0, false, true, -0.001}, TRateCase{0.3, false, false, 0.29}));
+
+struct TAppVolumeCase {
+  uint32_t Current;
+  int32_t Offset;
+  bool Percent;
+  uint32_t Want;
+};
+class ApplicationVolume : public testing::TestWithParam<TAppVolumeCase> {};
+
+// Guards against an application volume that wraps past its ends.
+TEST_P(ApplicationVolume, StaysWithinTheMixersRange) {
+  const TAppVolumeCase& c = GetParam();
+  EXPECT_EQ(ApplicationVolumeTarget(c.Current, c.Offset, c.Percent), c.Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ApplicationVolume,
+                         testing::Values(TAppVolumeCase{65000, 655, false, 65535}, TAppVolumeCase{65535, 655, false, 65535},
+                                         TAppVolumeCase{300, -655, false, 0}, TAppVolumeCase{0, 50, true, 32768},
+                                         TAppVolumeCase{1000, 150, true, 65535}));
+
+// The system mixer as a value in memory.
+struct TFakeMixer : ISystemMasterVolume {
+  uint32_t Level = 0;
+  bool Muted = false;
+  uint32_t Volume() override { return Level; }
+  bool Mute() override { return Muted; }
+  void SetVolume(uint32_t Value) override { Level = Value; }
+  void SetMute(bool Value) override { Muted = Value; }
+};
+
+// Guards against volume keys that miss the mixer or its limits, and texts (label, overlay of the
+// render thread) that do not follow.
+TEST_F(MainWindowProjects, TheApplicationVolumeKeysStepTheSystemMixer) {
+  TFakeMixer mixer;
+  mixer.Level = 65000;
+  SetSystemMasterVolumeHook(&mixer);
+  const auto altPlus = [this] { QTest::keyClick(Window, Qt::Key_Plus, Qt::AltModifier | Qt::KeypadModifier); };
+  altPlus();
+  EXPECT_EQ(mixer.Level, 65535u);
+  altPlus();
+  EXPECT_EQ(mixer.Level, 65535u);
+  EXPECT_EQ(Window->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 100%"));
+  mixer.Level = 300;
+  QTest::keyClick(Window, Qt::Key_Minus, Qt::AltModifier | Qt::KeypadModifier);
+  EXPECT_EQ(mixer.Level, 0u);
+  Window->ApplicationVolumeMute(-1);
+  EXPECT_TRUE(mixer.Muted);
+  EXPECT_TRUE(Window->Action_ApplicationVolumeMuteTOGGLE->isChecked());
+  EXPECT_TRUE(Window->GetVolumeOverlayText().endsWith(QStringLiteral("\r\nApp-Vol: Mute")));
+  Window->ApplicationVolumeMute(0);
+  EXPECT_FALSE(mixer.Muted);
+  SetSystemMasterVolumeHook(nullptr);
+  // Without a mixer it reads 0 and unmuted.
+  Window->AudioMixer_SystemControlChange();
+  EXPECT_EQ(Window->Label_MasterVolInfo->text(), QStringLiteral("App-Vol: 0%"));
+}
+
+struct TPlaybackVolumeCase {
+  const char* Name;
+  int32_t Start;
+  std::function<void(TFormMehrspurEditor*)> Do;
+  int32_t Want;
+};
+class MainWindowPlaybackVolume : public MainWindowProjects, public testing::WithParamInterface<TPlaybackVolumeCase> {};
+
+// Guards against a label double-click that does not toggle between silence and full volume, and
+// a volume key that passes 100.
+TEST_P(MainWindowPlaybackVolume, KeysAndTheLabelSetTheTransportsVolume) {
+  Window->ChangePlaybackVolume(GetParam().Start);
+  GetParam().Do(Window);
+  EXPECT_EQ(Window->PlaybackVolume(), GetParam().Want);
+  Window->UpdatePlaybackVolumeDisplay();
+  EXPECT_EQ(Window->Label_PlaybackVolume->text(), QStringLiteral("Volume: %1%").arg(GetParam().Want));
+  EXPECT_TRUE(Window->GetVolumeOverlayText().startsWith(QStringLiteral("Volume: %1%\r\n").arg(GetParam().Want)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowPlaybackVolume,
+    testing::Values(
+        TPlaybackVolumeCase{"DoubleClickAt100Silences", 100,
+                            [](TFormMehrspurEditor* W) { QTest::mouseDClick(W->Label_PlaybackVolume, Qt::LeftButton); }, 0},
+        TPlaybackVolumeCase{"DoubleClickAt55GivesFull", 55,
+                            [](TFormMehrspurEditor* W) { QTest::mouseDClick(W->Label_PlaybackVolume, Qt::LeftButton); }, 100},
+        TPlaybackVolumeCase{"PlusAt100Stays", 100,
+                            [](TFormMehrspurEditor* W) { QTest::keyClick(W, Qt::Key_Plus, Qt::KeypadModifier); }, 100},
+        TPlaybackVolumeCase{"MinusLowers", 40,
+                            [](TFormMehrspurEditor* W) { QTest::keyClick(W, Qt::Key_Minus, Qt::KeypadModifier); }, 39}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against speed keys that do not reach the transport and a Shift that does not reset.
+TEST_F(MainWindowProjects, TheSpeedKeysStepAndResetTheRate) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  gmm->NextStartPlaybackTime_Reset();  // a jump an earlier case left pending shows instead
+  Window->Speed_Set(1.0);
+  QTest::keyClick(Window, Qt::Key_Up);
+  EXPECT_FLOAT_EQ(static_cast<float>(gmm->GetPlaybackRate()), 1.01f);
+  QTest::keyClick(Window, Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_FLOAT_EQ(static_cast<float>(gmm->GetPlaybackRate()), 1.009f);
+  EXPECT_EQ(Window->Label_Speed->text(), QStringLiteral("Speed: 1.009"));
+  QTest::keyClick(Window, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(gmm->GetPlaybackRate(), 1.0);
+}
+
+// Guards against a continue switch that misses the control track, and StopPause that stops a
+// stopped transport or ignores the shared toggle guard.
+TEST_F(MainWindowProjects, ContinueAndStopPause) {
+  QTest::keyClick(Window, Qt::Key_Backspace);
+  EXPECT_TRUE(Window->PlaybackContinue());
+  QTest::keyClick(Window, Qt::Key_Backspace, Qt::ShiftModifier);
+  EXPECT_FALSE(Window->PlaybackContinue());
+  Window->Playback_Continue(-1);
+  EXPECT_TRUE(Window->PlaybackContinue());
+  Window->Playback_Continue(0);
+
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("StopPause"))));
+  Window->Record = true;
+  QTest::qWait(120);
+  // Stopped pauses; anything else (closed without an audio engine) stops.
+  const bool stopped = GlobalMediaManager.load()->Status() == msStopped;
+  Window->StopPause();
+  QTest::qWait(50);
+  QTest::keyClick(Window, Qt::Key_Space);  // within the guard of the stop/pause toggle
+  EXPECT_EQ(Window->Calls, QStringList{stopped ? QStringLiteral("Pause") : QStringLiteral("Stop")});
 }
 
 }  // namespace

@@ -55,6 +55,14 @@ bool WaitFor(const std::function<bool()>& Done) {
   return Done();
 }
 
+// Picks File in the next modal file dialog once it shows.
+void AcceptFileDialogWhenShown(const QString& File) {
+  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!dialog) return QTimer::singleShot(10, [File] { AcceptFileDialogWhenShown(File); });
+  dialog->selectFile(File);
+  QMetaObject::invokeMethod(dialog, "accept");
+}
+
 class MainWindowOnScreen : public testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
@@ -117,10 +125,7 @@ TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
 // drawn where an empty control track shows background.
 TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   const QString file = GeneratedShow();
-  lvtest::AnswerNextModal<QFileDialog>([file](QFileDialog* dialog) {
-    dialog->selectFile(file);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
+  QTimer::singleShot(0, [file] { AcceptFileDialogWhenShown(file); });
   QTest::keyClick(Window, Qt::Key_F3);
   ASSERT_NE(Window->Projekte().ActiveProjekt(), nullptr);
   EXPECT_EQ(Window->Projekte().ActiveProjekt()->GetProjektDateiName(), file);
