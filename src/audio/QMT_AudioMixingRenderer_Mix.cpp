@@ -224,7 +224,10 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     P = FPlayer[size_t(WavePlayerNr)];
   }
   THighPerformanceTimer watch(true);
-  const QString label = QStringLiteral("WP[") + QChar(char16_t(u'A' + WavePlayerNr)) + QStringLiteral("].MixInAudioStream: ");
+  // Made only for a log line: a fill that succeeds allocates nothing.
+  auto label = [WavePlayerNr] {
+    return QStringLiteral("WP[") + QChar(char16_t(u'A' + WavePlayerNr)) + QStringLiteral("].MixInAudioStream: ");
+  };
   bool ready = false;
   while (true) {
     if (FFinished.load() || !FLoaded.load() || (BreakEvent && BreakEvent->WaitFor(0))) break;
@@ -241,7 +244,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
   bool prepared = false;
   int64_t PS = 0, PE = 0;
   if (!ready) {
-    Log(label + QStringLiteral("NOT READY..."));
+    Log(label() + QStringLiteral("NOT READY..."));
   } else {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     PS = FPreparedSamplebufferStartPos;
@@ -285,7 +288,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                          PeakDataToUse != nullptr || WaveMixerPlaybackRateWanted() > 0, WavePlayerNr);
                 result = int32_t(last - first);
               } catch (const std::exception& e) {
-                Log(label + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) + ")");
+                Log(label() + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) + ")");
                 result = 0;
                 prepared = false;
               }
@@ -302,7 +305,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     FPlayer[size_t(WavePlayerNr)].FLastMixFailed = !prepared;
   }
   if (!prepared)
-    Log(label + QStringLiteral(" FAILED!  (") + TimeText(P.FRequestedSourceStartPos) + QStringLiteral(" .. ") +
+    Log(label() + QStringLiteral(" FAILED!  (") + TimeText(P.FRequestedSourceStartPos) + QStringLiteral(" .. ") +
         TimeText(P.FRequestedSourceEndPos) + QStringLiteral(") (Prepared: ") + TimeText(PS) + QStringLiteral(" .. ") +
         TimeText(PE) + QStringLiteral(") Needed: ") + watch.StringElapsedMillisecondsPlus(0, 3) + QStringLiteral("ms"));
   return result;

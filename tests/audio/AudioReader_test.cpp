@@ -4,6 +4,7 @@
 #include "audio/AudioFixture.h"
 #include "audio/QMT_AudioMixingRenderer.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,80 @@ TEST(ReaderReload, AFileReplacedWhileLoadedPlaysItsNewContentWithinFiveSeconds) 
     swapped = Mismatches(m, m.Fill(0, kBlock), b, 0) == 0;
   }
   EXPECT_TRUE(swapped);
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// One source feeding two players kept one request: the second player's block replaced the first's.
+TEST(ReaderPlayers, EachPlayerMixesTheRangeItAskedFor) {
+  StartLogRecorder();
+  const TSignal q = Quantised(Noise(48000, 2, 3.0, 9), wk16);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/two.wav"), q, wk16);
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(file, 0, 3 * kSec, [](TQMT_StreamingMediaDataObject& D) { D.SetAudioMasterVolumeForWavePlayerNr(1, 1.0f); });
+  m.WaitLoaded();
+  TQMT_AudioStreamReader* r = m.Reader();
+  const TWAVEFORMATEXTENSIBLE fmt = m.Mixer().WaveFormatExMixBuff();
+  ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(0, 0, kSec / 2, fmt, 0, nullptr));
+  ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(1, kSec, kSec + kSec / 2, fmt, 0, nullptr));
+  TSample64Buffer a(kBlock), b(kBlock);
+  const int64_t deadline = GetGlobalMSecClock() + 20000;
+  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(1, b.data(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
+  EXPECT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, a.data(), 0, 1, fmt, kBlock, 1.0, deadline, nullptr, nullptr, 40), kBlock);
+  for (int64_t i = 0; i < kBlock; i += 997) {
+    EXPECT_EQ(a[size_t(i)].F[0], q.At(i, 0)) << i;
+    EXPECT_EQ(b[size_t(i)].F[1], q.At(48000 + i, 1)) << i;
+  }
+}
+
+TEST(ReaderManager, ReadersAreConfirmedAndReleasedByThePassStamp) {
+  StartLogRecorder();
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/s.wav"), Noise(48000, 1, 0.2, 1), wk16);
+  TQMT_AudioStreamReaderManager m;
+  std::vector<std::unique_ptr<TQMT_StreamingMediaDataObject>> d;
+  for (int i = 0; i < 3; ++i) {
+    d.push_back(std::make_unique<TQMT_StreamingMediaDataObject>());
+    d.back()->SetSourceName(file);
+    d.back()->SetAudioSourceIndex(0);
+    d.back()->SetStartPos(i * 100 * kSec);
+    d.back()->SetEndPos(i * 100 * kSec + kSec);
+    ASSERT_NE(m.AddOrForceUpdateStream(true, attWave, 0, 10 + i, d.back().get(), nullptr, 0, 0, 1), nullptr);
+  }
+  EXPECT_EQ(m.StreamCount(), 3);
+  // Pass 2 confirms the first; the second lies in the window; the third is outside it.
+  EXPECT_NE(m.AddOrForceUpdateStream(true, attWave, 0, 10, d[0].get(), nullptr, 0, 0, 2), nullptr);
+  m.CheckUpdateStreamTimeAndRemoveNonNeededStreams(2, 50 * kSec, 150 * kSec);
+  EXPECT_EQ(m.StreamCount(), 2);
+  // A command that stops wanting audio is marked, then freed by the next clean-up.
+  EXPECT_EQ(m.AddOrForceUpdateStream(false, attWave, 0, 10, d[0].get(), nullptr, 0, 0, 3), nullptr);
+  EXPECT_EQ(m.StreamCount(), 2);
+  m.CheckUpdateStreamTimeAndRemoveNonNeededStreams(3, 50 * kSec, 150 * kSec);
+  EXPECT_EQ(m.StreamCount(), 1);
+  m.DeleteStream(999);
+  m.DeleteStream(11);
+  EXPECT_EQ(m.StreamCount(), 0);
+}
+
+TEST(ReaderFormats, AnOggFileDecodesThroughGStreamer) {
+  StartLogRecorder();
+  const QString file = NewTempDir() + QStringLiteral("/tone.ogg");
+  ASSERT_TRUE(RunPipeline(QStringLiteral("audiotestsrc wave=sine freq=440 volume=0.5 num-buffers=100 ! "
+                                         "audio/x-raw,rate=48000,channels=2 ! vorbisenc ! oggmux ! filesink location=\"") +
+                          file + QStringLiteral("\"")));
+  TOfflineMixer m(48000, 2, abps32bitFloat);
+  m.AddSource(file, 0, 2 * kSec);
+  m.WaitLoaded();
+  bool ok = false;
+  const std::vector<uint8_t> b = m.Fill(0, kBlock, true, &ok);
+  EXPECT_TRUE(ok);
+  double peak = 0;
+  for (int64_t i = 0; i < kBlock; ++i) peak = std::max(peak, std::fabs(m.Sample(b, i, 0)));
+  EXPECT_NEAR(peak, 0.5, 0.05);
+  EXPECT_EQ(m.Reader()->InputSampleFormat().Format.wFormatTag, 3) << "a compressed source arrives as float";
 }
 
 }  // namespace
