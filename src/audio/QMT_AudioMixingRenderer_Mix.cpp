@@ -86,7 +86,7 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
                                                                  const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
                                                                  int64_t /*TimeOut*/, TSyncEvent* /*BreakEvent*/) {
   if (ProgramClosing.load() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3) return false;
-  bool wake = false, result = false;
+  bool wake = false, wakePacing = false, result = false;
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
@@ -182,12 +182,10 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
           }
         }
         if (result) {
-          if (FNeedsSeeking || !covered)
-            FFinishedReadingNewDataEvent = false;
-          else
-            FFinishedReadingNewDataEvent = true;
+          FFinishedReadingNewDataEvent = covered && !FNeedsSeeking;
+          // A streaming thread held back by the pacing may go on at once.
+          wakePacing = !covered;
         }
-        wake = true;
       }
     }
     P.FRequestedSuccessfully = result;
@@ -203,8 +201,8 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
       FRequestNewDataEvent = true;
     }
     FThreadWake.notify_all();
-    FPacingWake.notify_all();
   }
+  if (wake || wakePacing) FPacingWake.notify_all();
   return result;
 }
 
@@ -339,43 +337,79 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   for (int32_t c = 0; c < 21; ++c)
     for (int32_t o = 0; o < 21; ++o)
       M[c][o] = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
+  // Only the non-zero factors are visited: a 1:1 matrix costs one product per channel.
+  struct TEntry {
+    int32_t In, Out;
+    double Factor;
+  } entries[21 * 21];
+  int32_t numEntries = 0;
+  for (int32_t c = 0; c < cin; ++c)
+    for (int32_t o = 0; o < COut; ++o)
+      if (M[c][o] != 0.0f) entries[numEntries++] = TEntry{c, o, double(M[c][o])};
   TWavePeakDataSet* set = Peak;
   const uint8_t* buf = FPreparedSamplebuffer.data();
+  const bool perFrameGain = fadeIn > 0 || fadeOut > 0 || points != nullptr;
   float vol[21];
+  std::fill(std::begin(vol), std::end(vol), 1.0f);
+  double gain = master * gainBase;
   double v[21], rows[4][21];
-  for (int32_t i = First; i < Last; ++i) {
-    const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
-    const int64_t ip = int64_t(std::floor(pos));
-    if (ip >= F || ip < 0) continue;
-    const double frac = pos - double(ip);
-    bool has[4];
-    for (int32_t k = 0; k < 4; ++k) {
-      const int64_t fi = ip - 1 + k;
-      has[k] = fi >= 0 && fi < F;
-      for (int32_t c = 0; c < cin; ++c)
-        rows[k][c] = has[k] ? PreparedSampleToFloat(buf + fi * frameBytes + c * bytesPerSample, bits, isFloat) : 0.0;
-    }
-    for (int32_t c = 0; c < cin; ++c)
-      v[c] = (has[0] && has[2]) ? HermiteInterpolate(rows[0][c], rows[1][c], rows[2][c], rows[3][c], has[3], frac)
-                                : rows[1][c];
-    const int64_t x = R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout);
-    const int64_t rel = x - S;
-    const double g = FadeGain(rel, d, fadeIn, fadeOut);
-    VolumeValues(points, x, COut, vol);
-    const double gain = master * (g * gainBase);
-    for (int32_t c = 0; c < cin; ++c) v[c] *= gain;
-    TSample64& out = WaveData[i];
-    for (int32_t o = 0; o < COut; ++o) {
-      double sum = 0;
-      for (int32_t c = 0; c < cin; ++c) sum += v[c] * M[c][o];
-      sum *= vol[o];
-      out.F[o] += sum;
-      if (collect) {
-        double& w = set->Data()->PeakSampleWorker.F[o];
-        w = std::max(w, std::fabs(sum));
+  // Factor x gain per matrix entry; redone per frame only under fades or volume points.
+  double scaled[21 * 21];
+  for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
+  auto mix = [&](auto Fetch) {
+    for (int32_t i = First; i < Last; ++i) {
+      const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
+      const int64_t ip = int64_t(std::floor(pos));
+      if (ip >= F || ip < 0) continue;
+      const double frac = pos - double(ip);
+      const uint8_t* p0 = buf + ip * frameBytes;
+      if (frac == 0.0) {
+        // Hermite at 0 is the frame itself.
+        for (int32_t c = 0; c < cin; ++c) v[c] = Fetch(p0 + c * bytesPerSample);
+      } else {
+        bool has[4];
+        for (int32_t k = 0; k < 4; ++k) {
+          const int64_t fi = ip - 1 + k;
+          has[k] = fi >= 0 && fi < F;
+          const uint8_t* row = buf + fi * frameBytes;
+          for (int32_t c = 0; c < cin; ++c) rows[k][c] = has[k] ? Fetch(row + c * bytesPerSample) : 0.0;
+        }
+        for (int32_t c = 0; c < cin; ++c)
+          v[c] = (has[0] && has[2]) ? HermiteInterpolate(rows[0][c], rows[1][c], rows[2][c], rows[3][c], has[3], frac)
+                                    : rows[1][c];
       }
+      if (perFrameGain) {
+        const int64_t x = R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout);
+        gain = master * (FadeGain(x - S, d, fadeIn, fadeOut) * gainBase);
+        for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
+        if (points) VolumeValues(points, x, COut, vol);
+      }
+      double out[21];
+      for (int32_t o = 0; o < COut; ++o) out[o] = 0.0;
+      for (int32_t e = 0; e < numEntries; ++e) out[entries[e].Out] += v[entries[e].In] * scaled[e];
+      if (points)
+        for (int32_t o = 0; o < COut; ++o) out[o] *= double(vol[o]);
+      TSample64& dst = WaveData[i];
+      for (int32_t o = 0; o < COut; ++o) dst.F[o] += out[o];
+      if (collect)
+        for (int32_t o = 0; o < COut; ++o) {
+          double& w = set->Data()->PeakSampleWorker.F[o];
+          w = std::max(w, std::fabs(out[o]));
+        }
+      if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
     }
-    if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+  };
+  switch (bits) {
+    case 8: mix([](const uint8_t* q) { return (double(q[0]) - 128.0) / 128.0; }); break;
+    case 16: mix([](const uint8_t* q) { return double(int16_t(uint16_t(q[0] | (q[1] << 8)))) / 32768.0; }); break;
+    case 24: mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 24, false); }); break;
+    case 32:
+      if (isFloat)
+        mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, true); });
+      else
+        mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, false); });
+      break;
+    default: mix([](const uint8_t*) { return 0.0; }); break;
   }
 }
 
