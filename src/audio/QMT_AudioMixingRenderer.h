@@ -190,4 +190,9 @@ void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t Num
 // The prepared samples to float, by width (8, 16, 24, 32 int or float); 0 for other widths.
 double PreparedSampleToFloat(const uint8_t* Sample, int32_t BitsPerSample, bool IsFloat);
 // Cubic Hermite between p0 and p1 at f, tangents from the neighbours.
-double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f);
+inline double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f) {
+  const double m0 = ((p0 - pm1) + (p1 - p0)) / 2.0;
+  const double m1 = HasP2 ? ((p1 - p0) + (p2 - p1)) / 2.0 : p1 - p0;
+  const double f2 = f * f, f3 = f2 * f;
+  return (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * m1;
+}

@@ -67,13 +67,6 @@ double PreparedSampleToFloat(const uint8_t* p, int32_t Bits, bool IsFloat) {
   }
 }
 
-double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f) {
-  const double m0 = ((p0 - pm1) + (p1 - p0)) / 2.0;
-  const double m1 = HasP2 ? ((p1 - p0) + (p2 - p1)) / 2.0 : p1 - p0;
-  const double f2 = f * f, f3 = f2 * f;
-  return (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * m1;
-}
-
 bool TQMT_AudioStreamReader::DataCovers(const TPlayerRequest& R) const {
   return FPreparedSamplebufferNumBytesInside > 0 && FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos &&
          R.FRequestedSourceStartPos >= FPreparedSamplebufferStartPos &&
@@ -346,6 +339,9 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   for (int32_t c = 0; c < cin; ++c)
     for (int32_t o = 0; o < COut; ++o)
       if (M[c][o] != 0.0f) entries[numEntries++] = TEntry{c, o, double(M[c][o])};
+  // Each output fed by its own input alone and no volume points: the common 1:1 case.
+  bool diagonal = points == nullptr;
+  for (int32_t e = 0; e < numEntries; ++e) diagonal = diagonal && entries[e].In == entries[e].Out;
   TWavePeakDataSet* set = Peak;
   const uint8_t* buf = FPreparedSamplebuffer.data();
   const bool perFrameGain = fadeIn > 0 || fadeOut > 0 || points != nullptr;
@@ -359,13 +355,21 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   auto mix = [&](auto Fetch) {
     for (int32_t i = First; i < Last; ++i) {
       const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
-      const int64_t ip = int64_t(std::floor(pos));
-      if (ip >= F || ip < 0) continue;
+      if (pos < 0) continue;
+      const int64_t ip = int64_t(pos);
+      if (ip >= F) continue;
       const double frac = pos - double(ip);
       const uint8_t* p0 = buf + ip * frameBytes;
       if (frac == 0.0) {
         // Hermite at 0 is the frame itself.
         for (int32_t c = 0; c < cin; ++c) v[c] = Fetch(p0 + c * bytesPerSample);
+      } else if (ip >= 1 && ip + 2 < F) {
+        // Inside the buffer all four frames exist.
+        for (int32_t c = 0; c < cin; ++c) {
+          const uint8_t* q = p0 + c * bytesPerSample;
+          v[c] = HermiteInterpolate(Fetch(q - frameBytes), Fetch(q), Fetch(q + frameBytes), Fetch(q + 2 * frameBytes),
+                                    true, frac);
+        }
       } else {
         bool has[4];
         for (int32_t k = 0; k < 4; ++k) {
@@ -384,12 +388,25 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
         if (points) VolumeValues(points, x, COut, vol);
       }
+      TSample64& dst = WaveData[i];
+      if (diagonal) {
+        // One factor per channel: no gathering.
+        for (int32_t e = 0; e < numEntries; ++e) {
+          const double y = v[entries[e].In] * scaled[e];
+          dst.F[entries[e].Out] += y;
+          if (collect) {
+            double& w = set->Data()->PeakSampleWorker.F[entries[e].Out];
+            w = std::max(w, std::fabs(y));
+          }
+        }
+        if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+        continue;
+      }
       double out[21];
       for (int32_t o = 0; o < COut; ++o) out[o] = 0.0;
       for (int32_t e = 0; e < numEntries; ++e) out[entries[e].Out] += v[entries[e].In] * scaled[e];
       if (points)
         for (int32_t o = 0; o < COut; ++o) out[o] *= double(vol[o]);
-      TSample64& dst = WaveData[i];
       for (int32_t o = 0; o < COut; ++o) dst.F[o] += out[o];
       if (collect)
         for (int32_t o = 0; o < COut; ++o) {
