@@ -54,6 +54,17 @@ class TQMT_AudioStreamReader {
                                               TWavePeakDataSet* PeakDataToUse, uint32_t PeakRasterToUse);
   bool LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr);
 
+  // Manual-control mode (loop and playlist players): the graph plays the source itself.
+  // HRESULTs; E_NOINTERFACE without a loaded graph. Positions relative to the play-from position.
+  int32_t ManualControl_Start();
+  int32_t ManualControl_Pause(int64_t ManualControl_Position);
+  int32_t ManualControl_GotoStartPosition(int64_t ManualControl_Position);
+  int32_t ManualControl_StartAndSyncToClockTime(int64_t ManualControl_Position);
+  float ManualControl_Volume();
+  void SetManualControl_Volume(float Value);
+  // The played position of a manual-control graph (-1 when unknown).
+  int64_t ManualControl_PlayedPosition();
+
   void TriggerUpdateStreamingMediaDataObject();
   void SetOutputSampleFormat(const TWAVEFORMATEXTENSIBLE& Format);
   TWAVEFORMATEXTENSIBLE OutputSampleFormat();
@@ -178,8 +189,19 @@ class TQMT_AudioStreamReader {
   std::array<TPlayerRequest, 4> FPlayer{};
   std::atomic<int32_t> FSeekCount{0};
 
+  // Guards the graph against the reader thread while a manual-control call uses it.
+  std::recursive_mutex FGraphLock;
+  bool FManualControl_NeedsSetPositions = true;
+  int64_t FManualControl_StartPos = -1, FManualControl_StopPos = -1;
+  double FManualControl_SpeedRate = 1.0;
+  float FManualControl_LastVolume = 1.0f;
+
   std::thread FThread;
 };
+
+// What a manual-control reader plays into: a GStreamer sink description, "autoaudiosink" unless set.
+void SetManualControlAudioSink(const QString& Description);
+QString ManualControlAudioSink();
 
 // The level each output channel gets from input-channel levels after a reader's gain chain.
 void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,

@@ -87,7 +87,9 @@ TEST_P(OfflineFill, BlockMatchesTheComputedSamples) {
         ADD_FAILURE() << c.Name << " frame " << i << " channel " << ch << ": got " << got << ", want " << want;
     }
   EXPECT_EQ(bad, 0);
-  if (wantNonZero > 0) EXPECT_GT(nonZero, 0) << "a silent block would pass every comparison";
+  if (wantNonZero > 0) {
+    EXPECT_GT(nonZero, 0) << "a silent block would pass every comparison";
+  }
 }
 
 TSignal Stereo16Noise() { return Noise(48000, 2, 2.0, 7); }

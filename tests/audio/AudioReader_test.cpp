@@ -107,7 +107,9 @@ class BadSource : public testing::TestWithParam<BadCase> {};
 TEST_P(BadSource, GivesALogLineAndSilenceAndTheFillReturns) {
   const BadCase& c = GetParam();
   const QString path = NewTempDir() + QStringLiteral("/bad.wav");
-  if (c.Bytes) ASSERT_TRUE(WriteFile(path, c.Bytes()));
+  if (c.Bytes) {
+    ASSERT_TRUE(WriteFile(path, c.Bytes()));
+  }
   TOfflineMixer m(48000, 2, abps16bitInt);
   m.AddSource(path, 0, 10 * kSec);
   m.WaitLoaded();
@@ -124,7 +126,9 @@ TEST_P(BadSource, GivesALogLineAndSilenceAndTheFillReturns) {
       }
     }
   }
-  if (*c.Log) EXPECT_TRUE(Logged(QString::fromLatin1(c.Log))) << LoggedLines().join('\n').toStdString();
+  if (*c.Log) {
+    EXPECT_TRUE(Logged(QString::fromLatin1(c.Log))) << LoggedLines().join('\n').toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,6 +243,43 @@ TEST(ReaderFormats, AnOggFileDecodesThroughGStreamer) {
   for (int64_t i = 0; i < kBlock; ++i) peak = std::max(peak, std::fabs(m.Sample(b, i, 0)));
   EXPECT_NEAR(peak, 0.5, 0.05);
   EXPECT_EQ(m.Reader()->InputSampleFormat().Format.wFormatTag, 3) << "a compressed source arrives as float";
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// Loop and playlist players: the reader's graph plays the source itself, from the play-from
+// position, at the description's volume, and can be paused and started again.
+TEST(ReaderManualControl, PlaysPausesAndRestartsFromThePlayFromPosition) {
+  StartLogRecorder();
+  SetManualControlAudioSink(QStringLiteral("fakesink sync=true"));
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/loop.wav"), Noise(48000, 2, 5.0, 4), wk16);
+  TQMT_StreamingMediaDataObject d;
+  d.SetSourceName(file);
+  d.SetAudioSourceIndex(0);
+  d.SetPlayFromPos(2 * kSec);
+  TQMT_AudioStreamReader r(nullptr, attNone, -1, -1, &d, true);
+  ASSERT_TRUE(r.WaitForGraphReady(20000));
+  ASSERT_TRUE(r.Loaded());
+  EXPECT_EQ(r.ManualControl_GotoStartPosition(0), 0);
+  EXPECT_EQ(r.ManualControl_Start(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int64_t played = r.ManualControl_PlayedPosition();
+  EXPECT_GT(played, 2 * kSec) << "plays on from the play-from position";
+  EXPECT_LT(played, 4 * kSec);
+  EXPECT_EQ(r.ManualControl_Pause(-1), 0);
+  const int64_t paused = r.ManualControl_PlayedPosition();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NEAR(double(r.ManualControl_PlayedPosition()), double(paused), double(kSec / 50)) << "paused";
+  EXPECT_EQ(r.ManualControl_Pause(kSec / 2), 0) << "already paused: stays";
+  EXPECT_EQ(r.ManualControl_GotoStartPosition(kSec / 2), 0);
+  EXPECT_NEAR(double(r.ManualControl_PlayedPosition()), double(2 * kSec + kSec / 2), double(kSec / 50));
+  r.SetManualControl_Volume(0.25f);
+  EXPECT_FLOAT_EQ(r.ManualControl_Volume(), 0.25f);
+  SetManualControlAudioSink(QString());
 }
 
 }  // namespace
