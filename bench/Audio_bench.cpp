@@ -135,15 +135,19 @@ void BareDecode(const QString& File) {
 void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
   const QString file = TenMinutes();
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
-  TSample64Buffer chunk(480000);
+  TSample64Buffer block(24000);
   RunAgainstFloor(
       State,
       [&] {
         TQMT_AudioStreamReader r(nullptr, attNone, -1, -1, nullptr, false, file, 0);
         r.WaitForGraphReady(20000);
-        for (int64_t from = 0; from < 600 * kSec; from += 10 * kSec) {
-          if (r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + 10 * kSec, fmt, 0, nullptr))
-            r.WaitFor_ReadSamplesAndMixIntoBuffer(0, chunk.data(), 0, 1, fmt, 480000, 1.0,
+        // As the overview builder does: the source's span is its stream's duration.
+        r.Own_StreamingMediaDataObject()->SetEndPos(600 * kSec);
+        // Block after block of 500 ms, the mix buffer cleared for each, as the fill does.
+        for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
+          std::fill(block.begin(), block.end(), TSample64{});
+          if (r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr))
+            r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, 24000, 1.0,
                                                   GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);
         }
       },

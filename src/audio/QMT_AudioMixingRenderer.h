@@ -47,6 +47,7 @@ class TQMT_AudioStreamReader {
   bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
                                            const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int64_t TimeOut,
                                            TSyncEvent* BreakEvent);
+  // WaveData nullptr: only the peaks are measured (the overview builder needs no samples).
   int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
                                               float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
                                               const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int32_t NumSamplesRequested,

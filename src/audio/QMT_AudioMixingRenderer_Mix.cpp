@@ -388,12 +388,12 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
         if (points) VolumeValues(points, x, COut, vol);
       }
-      TSample64& dst = WaveData[i];
+      TSample64* dst = WaveData ? &WaveData[i] : nullptr;
       if (diagonal) {
         // One factor per channel: no gathering.
         for (int32_t e = 0; e < numEntries; ++e) {
           const double y = v[entries[e].In] * scaled[e];
-          dst.F[entries[e].Out] += y;
+          if (dst) dst->F[entries[e].Out] += y;
           if (collect) {
             double& w = set->Data()->PeakSampleWorker.F[entries[e].Out];
             w = std::max(w, std::fabs(y));
@@ -407,7 +407,8 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
       for (int32_t e = 0; e < numEntries; ++e) out[entries[e].Out] += v[entries[e].In] * scaled[e];
       if (points)
         for (int32_t o = 0; o < COut; ++o) out[o] *= double(vol[o]);
-      for (int32_t o = 0; o < COut; ++o) dst.F[o] += out[o];
+      if (dst)
+        for (int32_t o = 0; o < COut; ++o) dst->F[o] += out[o];
       if (collect)
         for (int32_t o = 0; o < COut; ++o) {
           double& w = set->Data()->PeakSampleWorker.F[o];
