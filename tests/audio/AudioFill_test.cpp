@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace lvtest {
 namespace {
@@ -221,6 +223,66 @@ TEST_F(VolumePoints, TwentyValuesShapeSixOutputChannels) {
   for (int64_t i = 1; i < kBlock; i += 101)
     for (int32_t o = 0; o < 6; ++o)
       ASSERT_NEAR(m.Sample(out, i, o), q.At(i, o) * 0.1 * (o + 1), 1e-6) << "frame " << i << " channel " << o;
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// The fill read the mode and matrix frame by frame while the main thread changed them, so a
+// block could come out half one way and half the other.
+TEST(OfflineFillSettings, EachBlockUsesOneConsistentCopyOfTheSettings) {
+  const TSignal q = Quantised(Noise(48000, 2, 12.0, 17), wk16);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/swap.wav"), q, wk16);
+  TOfflineMixer m(48000, 2, abps32bitFloat);
+  TQMT_AudioChannelMixerFactors swap{};
+  swap.Factor[0][1] = swap.Factor[1][0] = 1.0f;
+  m.Mixer().SetAudioChannelMixerFactors_UserForWavePlayerNr(0, swap);
+  m.AddSource(file, 0, 12 * kSec);
+  m.WaitLoaded();
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int32_t mode = 0; !stop.load(); mode ^= 1) m.Mixer().SetAudioChannelModeForWavePlayerNr(0, mode);
+  });
+  int32_t straight = 0, swapped = 0;
+  for (int64_t b = 0; b < 20; ++b) {
+    const std::vector<uint8_t> out = m.Fill(b * kSec / 2, kBlock, b == 0);
+    int64_t asIs = 0, crossed = 0;
+    for (int64_t i = 0; i < kBlock; ++i) {
+      const int64_t f = b * kBlock + i;
+      asIs += m.Sample(out, i, 0) == float(q.At(f, 0)) && m.Sample(out, i, 1) == float(q.At(f, 1));
+      crossed += m.Sample(out, i, 0) == float(q.At(f, 1)) && m.Sample(out, i, 1) == float(q.At(f, 0));
+    }
+    EXPECT_TRUE(asIs == kBlock || crossed == kBlock) << "block " << b << ": " << asIs << " straight, " << crossed
+                                                     << " swapped frames";
+    straight += asIs == kBlock;
+    swapped += crossed == kBlock;
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(straight + swapped, 20);
+}
+
+TEST(ChannelLevels, FollowTheGainChainOfTheMix) {
+  TQMT_StreamingMediaDataObject d;
+  d.SetStartPos(10 * kSec);
+  d.SetEndPos(20 * kSec);
+  d.SetAudioMasterVolumeForWavePlayerNr(0, 0.5f);
+  d.SetAudioMasterVolumeFactor(0.8);
+  for (int32_t i = 0; i < 11; ++i)
+    for (int32_t o = 0; o < 11; ++o) d.SetAudioChannelMixer_Factor(i, o, i == o ? 1.0f : 0.0f);
+  d.SetAudioChannelMixer_Factor(2, 0, 0.5f);
+  float in[21] = {0.2f, 0.4f, 1.0f};
+  float out[21];
+  CalcMixedChannelLevels(out, in, 3, 2, nullptr, 15 * kSec, &d, 0, 0, 0);
+  EXPECT_FLOAT_EQ(out[0], (0.2f + 0.5f * 1.0f) * 0.5f * 0.8f);
+  EXPECT_FLOAT_EQ(out[1], 0.4f * 0.5f * 0.8f);
+  EXPECT_FLOAT_EQ(out[2], 0.0f) << "beyond the output channels";
+  // A quarter into a 2 s fade-in.
+  CalcMixedChannelLevels(out, in, 3, 2, nullptr, 10 * kSec + kSec / 2, &d, 2 * kSec, 0, 0);
+  EXPECT_FLOAT_EQ(out[1], 0.4f * 0.5f * 0.8f * 0.25f);
 }
 
 }  // namespace
