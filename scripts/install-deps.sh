@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Qt
   qt6-base-dev
+  # picture decoding beyond PNG, JPEG and GIF (TIFF, WebP, TGA)
+  qt6-image-formats-plugins
   # GPU, shader compiler, 3D models
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools libspirv-cross-c-shared-dev libassimp-dev
   # media inspection (GStreamer); the encoders and muxers of base and good make the test media

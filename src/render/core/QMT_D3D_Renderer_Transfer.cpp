@@ -1,0 +1,236 @@
+// Pictures to the GPU tile by tile, and the first head's frame back to the CPU.
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include "render/foundation/QMT_Renderer_Types_Formats.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <thread>
+
+using namespace QMT_D3D12;
+
+namespace {
+
+bool IsDXTFormat(DXGI_FORMAT f) { return f >= 70 && f <= 78; }  // BC1 to BC3, all variants
+
+int32_t Down4(int32_t v) { return v & ~3; }
+
+constexpr HRESULT kReadbackStart = int32_t(0x80040402);
+
+}  // namespace
+
+bool TQMT_D3D_Renderer::TransferSurfaceData(TQMT_Renderer_Texture& DestTexture, IQMT_TransferSource* SourceBM,
+                                            bool /*TransferMipMaps*/, int32_t XPosSource, int32_t YPosSource,
+                                            int32_t MipLevel, int32_t XPosDest, int32_t YPosDest,
+                                            bool AllowClearing) {
+  TQMT_D3D12_VkDevice* dev = nullptr;
+  if (!DestTexture.Resource() || !SourceBM || !D3D12_DeviceIfAny(dev) || MipLevel >= 0 ||
+      MipLevel + 1 > SourceBM->TransferHighMipIndex())
+    return false;
+  TQMT_Renderer_Surface surface;
+  if (FAILED(DestTexture.GetSurfaceLevel(MipLevel + 1, surface)) || !surface.Resource()) return false;
+  bool blocks = false;
+  HRESULT hr = E_FAIL;
+  try {
+    hr = D3D12_CommandManager_EnterBeginRecording(nullptr, false);
+    if (SUCCEEDED(hr)) {
+      try {
+        blocks = TransferTextureBlocks(surface, SourceBM, XPosSource, YPosSource, MipLevel, XPosDest, YPosDest,
+                                       AllowClearing);
+      } catch (...) {
+        D3D12_CommandManager_EndExecuteAndLeave(nullptr);
+        throw;
+      }
+      hr = D3D12_CommandManager_EndExecuteAndLeave(nullptr);
+    }
+    if (DestTexture.UAVData_Mip.Count() > 1 && SUCCEEDED(hr)) {
+      TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_LoaderThread_Compute;
+      hr = D3D12_CommandManager_EnterBeginRecording(m, false);
+      if (SUCCEEDED(hr)) {
+        const HRESULT mips = D3D12_Mipmaps_Generate(DestTexture, m, nullptr, true,
+                                                    QStringLiteral("TQMT_D3D_Renderer.TransferSurfaceData"),
+                                                    0xFFFFFFFFu);
+        hr = D3D12_CommandManager_EndExecuteAndLeave(m);
+        if (FAILED(mips)) hr = mips;
+      }
+    }
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("TransferSurfaceData exception: ") + QString::fromUtf8(e.what()));
+    hr = E_FAIL;
+  }
+  surface.Release();
+  return blocks && hr == S_OK;
+}
+
+bool TQMT_D3D_Renderer::TransferTextureBlocks(TQMT_Renderer_Surface& DestSurface, IQMT_TransferSource* SourceBM,
+                                              int32_t XPosSource, int32_t YPosSource, int32_t MipLevel,
+                                              int32_t XPosDest, int32_t YPosDest, bool AllowClearing) {
+  TQMT_D3D12_VkDevice* dev = nullptr;
+  TQMT_Renderer_D3D12_Resource* dst = DestSurface.Resource();
+  if (!SourceBM || !dst || !dst->GPUResource || !dst->GPUResource->Image || !D3D12_DeviceIfAny(dev)) return false;
+  TQMT_Renderer_SurfaceDesc e;
+  if (FAILED(DestSurface.GetDesc(e))) return false;
+  const int32_t ew = int32_t(e.GetWidth()), eh = int32_t(e.GetHeight());
+  if (ew < 1 || eh < 1 || ew > FMaxTextureSize || eh > FMaxTextureSize) return false;
+  const int32_t sw = SourceBM->TransferTotalWidth(), sh = SourceBM->TransferTotalHeight();
+  TQMT_TransferObject* t = SourceBM->GetImageTransferObject(XPosSource + XPosDest, YPosSource + YPosDest);
+  if (!t || !t->TransferSurface.Resource() || !t->TransferSurface.Resource()->UploadHeap) return false;
+  TQMT_Renderer_SurfaceDesc d;
+  if (FAILED(t->TransferSurface.GetDesc(d))) return false;
+  const int32_t dw = int32_t(d.GetWidth()), dh = int32_t(d.GetHeight());
+  const DXGI_FORMAT fmt = d.GetFormat12();
+  const bool dxt = IsDXTFormat(fmt);
+
+  int32_t w = ew, h = eh;
+  if (XPosSource + w > sw) w = sw - XPosSource;
+  if (YPosSource + h > sh) h = sh - YPosSource;
+  int32_t sl = XPosSource - t->XPos + XPosDest, st = YPosSource - t->YPos + YPosDest;
+  int32_t sr = std::min(sl + w, dw), sb = std::min(st + h, dh);
+  sl = std::max(sl, 0);
+  st = std::max(st, 0);
+  if (dxt) sl = Down4(sl), st = Down4(st), sr = Down4(sr), sb = Down4(sb);
+  int32_t dl = XPosDest, dt = YPosDest, dr = dl + (sr - sl), db = dt + (sb - st);
+  if (dr > ew) sr -= dr - ew, dr = ew;
+  if (db > eh) sb -= db - eh, db = eh;
+  dl = std::max(dl, 0);
+  dt = std::max(dt, 0);
+  if (dxt) dl = Down4(dl), dt = Down4(dt), dr = Down4(dr), db = Down4(db);
+
+  uint32_t bpp = DXGIFormatToBytesPerPixel(fmt);
+  if (bpp == 0) bpp = DXGI_BitsPerPixel(fmt) / 8;  // the tools library not loaded
+  bpp = std::max<uint32_t>(bpp, 1);
+  const uint32_t pitch = uint32_t(TransferTileRowPitch(bpp, dw));
+  const int32_t b = std::max(FTransferTexture_BlockSize, 16);
+  TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Copy;
+  if (!m || !m->CommandList()) return false;
+  const D3D12_RESOURCE_STATES before = dst->GPUResource_State;
+  D3D12_ResourceBarrier(&m->Renderer_CommandList(), dst, before, D3D12_RESOURCE_STATE_COPY_DEST);
+  std::vector<VkBufferImageCopy> regions;
+  for (int32_t y = st, ty = dt; y < sb && ty < eh; y += b, ty += b) {
+    for (int32_t x = sl, tx = dl; x < sr && tx < ew; x += b, tx += b) {
+      const int32_t bw = std::min({b, sr - x, ew - tx}), bh = std::min({b, sb - y, eh - ty});
+      if (bw < 1 || bh < 1) continue;
+      VkBufferImageCopy r{};
+      r.bufferOffset = uint64_t(y) * pitch + uint64_t(x) * bpp;
+      r.bufferRowLength = pitch / bpp;
+      r.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(std::max(MipLevel + 1, 0)), 0, 1};
+      r.imageOffset = {tx, ty, 0};
+      r.imageExtent = {uint32_t(bw), uint32_t(bh), 1};
+      regions.push_back(r);
+      LoadingObjects_BytesTransferred += uint32_t(bpp * uint32_t(bw) * uint32_t(bh));
+      ++LoadingObjects_NumTexturesUpdated;
+    }
+  }
+  if (!regions.empty())
+    vkCmdCopyBufferToImage(m->CommandList()->TransferBuffer(), t->TransferSurface.Resource()->UploadHeap->Buffer,
+                           dst->GPUResource->Image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, uint32_t(regions.size()),
+                           regions.data());
+  D3D12_ResourceBarrier(&m->Renderer_CommandList(), dst, D3D12_RESOURCE_STATE_COPY_DEST,
+                        before == D3D12_RESOURCE_STATE_COPY_DEST ? D3D12_RESOURCE_STATE_COMMON : before);
+
+  // Only the top-level call reaches into the neighbouring tiles (right, below, diagonal).
+  if (XPosDest == 0 && YPosDest == 0) {
+    const int32_t tileEndX = std::min(t->XPos + dw, sw), tileEndY = std::min(t->YPos + dh, sh);
+    const int32_t needEndX = std::min(XPosSource + ew, sw), needEndY = std::min(YPosSource + eh, sh);
+    if (tileEndX >= 1 && tileEndY >= 1) {
+      if (tileEndX < needEndX && tileEndY < needEndY)
+        TransferTextureBlocks(DestSurface, SourceBM, XPosSource, YPosSource, MipLevel, tileEndX - XPosSource,
+                              tileEndY - YPosSource, false);
+      if (tileEndX < needEndX)
+        TransferTextureBlocks(DestSurface, SourceBM, XPosSource, YPosSource, MipLevel, tileEndX - XPosSource, 0,
+                              false);
+      if (tileEndY < needEndY)
+        TransferTextureBlocks(DestSurface, SourceBM, XPosSource, YPosSource, MipLevel, 0, tileEndY - YPosSource,
+                              false);
+    }
+  }
+  // The strips beside and below the picture are left as they are.
+  (void)AllowClearing;
+  return true;
+}
+
+bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTexture, int32_t Width, int32_t Height,
+                                                   DXGI_FORMAT Format, void** /*SharedTexture11*/,
+                                                   void** /*SharedHandle*/, bool Readback, bool FlipImage,
+                                                   bool /*Unused*/) {
+  HRESULT hr = kReadbackStart;
+  const int64_t start = GetGlobalMSecClock();
+  bool ok = false;
+  try {
+    for (;;) {
+      if (D3D12_DeviceIfReady() && Width > 0 && Height > 0) {
+        TQMT_Renderer_D3D12_Resource* w = DestTexture.Resource();
+        if (w && w->GPUResource && int32_t(w->GPUResource_Desc.Width) == Width &&
+            int32_t(w->GPUResource_Desc.Height) == Height && w->GPUResource_Desc.Format == Format) {
+          hr = S_OK;
+        } else {
+          D3D12_RESOURCE_DESC desc;
+          desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+          desc.Width = uint64_t(Width);
+          desc.Height = uint32_t(Height);
+          desc.DepthOrArraySize = 1;
+          desc.MipLevels = 1;
+          desc.Format = Format;
+          desc.SampleDesc = {1, 0};
+          const bool video = Format == 103 || Format == 104 || Format == 105 || Format == 107;
+          desc.Flags = video ? D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+          D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+          srv.Format = Format;
+          srv.ViewDimension = kSRV_Texture2D;
+          srv.Shader4ComponentMapping = 0x1688;
+          srv.MipLevels = 1;
+          hr = D3D12_CreateOrUpdate_Texture(
+              QStringLiteral("GetCurrentRenderTargetData[") + QDate::currentDate().toString(Qt::ISODate) +
+                  QStringLiteral("].Readback"),
+              DestTexture, desc, srv, D3D12_HEAP_TYPE_READBACK, FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+              FD3D12_DescriptorHeap_CPU_RTV_RTs, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0);
+        }
+        if (SUCCEEDED(hr) && DestTexture.Resource()) {
+          hr = QMT_E_ACCESSDENIED;
+          if (!FBackbuffer_RenderTargetData.empty() &&
+              FBackbuffer_RenderTargetData[0]->RenderTargetTexture.Resource() && EnterCriticalSection_Rendering(10000)) {
+            if (FD3D12_CommandManager_Graphics && FD3D12_CommandManager_Graphics->Lock(10000)) {
+              HRESULT rec = D3D12_CommandManager_EnterBeginRecording(FD3D12_CommandManager_Graphics, false);
+              if (SUCCEEDED(rec)) {
+                hr = D3D12_DrawTexturedQuadOnTexture(
+                    DestTexture, 1.0f, FBackbuffer_RenderTargetData[0]->RenderTargetTexture, false,
+                    QStringLiteral("GetCurrentRenderTargetData[") + DestTexture.DebugName + QLatin1Char(']'), 0,
+                    FlipImage);
+                const HRESULT ex = D3D12_CommandManager_EndExecuteAndLeave(FD3D12_CommandManager_Graphics);
+                if (SUCCEEDED(hr) && FAILED(ex)) hr = ex;
+              }
+              FD3D12_CommandManager_Graphics->Unlock();
+            }
+            LeaveCriticalSection_Rendering();
+          }
+        }
+        if (Readback && SUCCEEDED(hr)) {
+          hr = VFW_E_TIMEOUT;
+          TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Readback;
+          if (m && m->Lock(10000)) {
+            HRESULT rec = D3D12_CommandManager_EnterBeginRecording(m, true);
+            if (SUCCEEDED(rec)) {
+              const HRESULT cp = D3D12_CopyTextureToReadbackHeap(DestTexture, m);
+              hr = D3D12_CommandManager_EndExecuteAndLeave(m);
+              if (FAILED(cp)) hr = cp;
+            }
+            m->Unlock();
+          }
+        }
+        ok = SUCCEEDED(hr);
+      }
+      if (ok) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (hr != VFW_E_TIMEOUT || GetGlobalMSecClock() > start + 10000) break;
+    }
+    if (!ok) RendererLog(QStringLiteral("GetCurrentRenderTargetData() failed: ") + HResultToText(hr));
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("GetCurrentRenderTargetData() exception: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  return ok;
+}

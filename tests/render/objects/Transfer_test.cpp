@@ -1,0 +1,180 @@
+// Pictures into tiles of CPU-side textures and from there into GPU textures: the tiling, the
+// bytes that arrive, and the refusals. Frames read back: a missing source fails at once.
+
+#include "RendererFixture.h"
+
+#include "render/objects/QMT_Bitmap.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace lvtest;
+
+namespace {
+
+QImage Pattern(int w, int h) {
+  QImage im(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(im.scanLine(y));
+    for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | uint32_t((x * 2654435761u) ^ (y * 40503u)) >> 8;
+  }
+  return im;
+}
+
+class PictureTransfer : public RendererFixture {
+ protected:
+  // A prepared picture of total TW x TH (inner picture two smaller), entered for transfer.
+  void Prepare(int TW, int TH) {
+    Source = Pattern(TW - 2, TH - 2);
+    const QString f = Dir.filePath(QStringLiteral("p.png"));
+    ASSERT_TRUE(Source.save(f));
+    TQMT_BitmapProperties p;
+    p.RGBFileName = f;
+    p.MaxWidth = p.MaxHeight = 8192;
+    Bitmap = std::make_unique<TQMT_Bitmap>();
+    Bitmap->SetRenderer(R.get());
+    Bitmap->AssignImage(p);
+    ASSERT_TRUE(Bitmap->Ready());
+    ASSERT_TRUE(Bitmap->EnterImageAccessArea(true));
+  }
+  void TearDown() override {
+    if (Bitmap) Bitmap->LeaveImageAccessArea();
+    if (Bitmap) {
+      QFile::remove(Bitmap->TempBufferFileName());
+      QFile::remove(Bitmap->TempBufferFileNameThumbnail());
+    }
+    Bitmap.reset();
+    RendererFixture::TearDown();
+  }
+  QTemporaryDir Dir;
+  QImage Source;
+  std::unique_ptr<TQMT_Bitmap> Bitmap;
+};
+
+TEST_F(PictureTransfer, FullHdPictureFitsOneTile) {
+  Prepare(1922, 1082);
+  const TQMT_TransferObjectArray& a = Bitmap->ImageTransferObjects();
+  ASSERT_TRUE(Bitmap->IsWithinImageAccessAreaFTransferObject());
+  ASSERT_EQ(a.TransferObjects.size(), 1u);
+  EXPECT_EQ(a.TransferObjects[0].SurfaceWidth, 2048);
+  EXPECT_EQ(a.TransferObjects[0].SurfaceHeight, 2048);
+  EXPECT_EQ(a.TransferObjects[0].BytesPerLine, 8192);
+  EXPECT_EQ(a.RowCount, 1);
+  EXPECT_EQ(a.RowLength, 1);
+  // The tile holds the border and the picture: pixel (1, 1) is the picture's first.
+  EXPECT_EQ(Bitmap->ImagePixelColorAt(1, 1), Source.pixel(0, 0));
+  EXPECT_EQ(Bitmap->ImagePixelColorAt(1921, 1081) >> 24, 0u);
+}
+
+TEST_F(PictureTransfer, WidePictureSplitsAtTheLargestTexture) {
+  R->FMaxTextureSize = 4096;
+  Prepare(4098, 10);
+  const TQMT_TransferObjectArray& a = Bitmap->ImageTransferObjects();
+  ASSERT_EQ(a.TransferObjects.size(), 2u);
+  EXPECT_EQ(a.TransferObjects[0].SurfaceWidth, 4096);
+  EXPECT_EQ(a.TransferObjects[1].XPos, 4096);
+  EXPECT_EQ(a.TransferObjects[1].SurfaceWidth, 8);
+  EXPECT_EQ(a.TransferObjects[1].SurfaceHeight, 16);
+  EXPECT_EQ(Bitmap->GetImageTransferObject(4097, 3), &a.TransferObjects[1]);
+  EXPECT_EQ(Bitmap->ImagePixelColorAt(4096, 5), Source.pixel(4095, 4));
+}
+
+TEST_F(PictureTransfer, TransferThenReadbackGivesTheSourcePixels) {
+  Prepare(1000, 600);
+  R->FTransferTexture_BlockSize = 256;
+  TQMT_Renderer_Texture tex;
+  D3D12_RESOURCE_DESC desc = TextureDesc(1024, 1024, 87);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  std::vector<uint8_t> zero(1024 * 1024 * 4, 0);
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Dest"), tex, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, zero.data(),
+                                                    uint32_t(zero.size()), 4096),
+            S_OK);
+  const uint32_t before = R->LoadingObjects_BytesTransferred;
+  ASSERT_TRUE(R->TransferSurfaceData(tex, Bitmap.get(), true, 0, 0, -1, 0, 0, true));
+  EXPECT_EQ(R->LoadingObjects_BytesTransferred - before, 1000u * 600u * 4u);
+  const std::vector<uint8_t> back = ReadBack(*R, tex);
+  ASSERT_EQ(back.size(), zero.size());
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      uint32_t v;
+      std::memcpy(&v, back.data() + (size_t(y) * 1024 + x) * 4, 4);
+      const bool inner = x >= 1 && y >= 1 && x < 999 && y < 599;
+      const uint32_t want = inner ? Source.pixel(x - 1, y - 1) : 0u;
+      ASSERT_EQ(v, want) << x << "," << y;
+    }
+  tex.SetToNil(true);
+}
+
+TEST_F(PictureTransfer, RefusesLevelsOversizedTexturesAndMissingTiles) {
+  Prepare(64, 64);
+  TQMT_Renderer_Texture tex;
+  D3D12_RESOURCE_DESC desc = TextureDesc(64, 64, 87);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Dest"), tex, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
+            S_OK);
+  EXPECT_FALSE(R->TransferSurfaceData(tex, Bitmap.get(), true, 0, 0, 0, 0, 0, true));
+  EXPECT_FALSE(R->TransferSurfaceData(tex, nullptr, true, 0, 0, -1, 0, 0, true));
+  EXPECT_FALSE(R->TransferSurfaceData(tex, Bitmap.get(), true, 500, 500, -1, 0, 0, true));  // no tile there
+  R->FMaxTextureSize = 32;
+  EXPECT_FALSE(R->TransferSurfaceData(tex, Bitmap.get(), true, 0, 0, -1, 0, 0, true));
+  tex.SetToNil(true);
+}
+
+TEST_F(PictureTransfer, TwoThreadsShareOneFillAndTheLastOutReleases) {
+  Prepare(40, 40);
+  TQMT_TransferObject* first = Bitmap->GetImageTransferObject(0, 0);
+  std::thread other([&] {
+    EXPECT_TRUE(Bitmap->EnterImageAccessArea(true));
+    EXPECT_EQ(Bitmap->GetImageTransferObject(0, 0), first);  // no second fill
+    Bitmap->LeaveImageAccessArea();
+  });
+  other.join();
+  EXPECT_NE(Bitmap->GetImageTransferObject(0, 0), nullptr);
+  EXPECT_GT(Bitmap->GetMipWidth(0), 0);
+  Bitmap->LeaveImageAccessArea();
+  EXPECT_EQ(Bitmap->GetImageTransferObject(0, 0), nullptr);
+  EXPECT_EQ(Bitmap->GetMipWidth(0), 0);
+}
+
+TEST_F(PictureTransfer, DeletedCacheFileFailsTheEntry) {
+  Prepare(20, 20);
+  Bitmap->LeaveImageAccessArea();
+  ASSERT_TRUE(QFile::remove(Bitmap->TempBufferFileName()));
+  bool error = false;
+  EXPECT_FALSE(Bitmap->EnterImageAccessArea(true, &error));
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(LogHas(QStringLiteral("] FAILED")));
+  EXPECT_EQ(Bitmap->ThreadsInside(), 0);
+}
+
+using FrameReadback = RendererFixture;
+
+TEST_F(FrameReadback, WithoutAFinishedFrameFailsAtOnceAndKeepsItsTexture) {
+  TQMT_Renderer_Texture tex;
+  EXPECT_FALSE(R->GetCurrentRenderTargetData(tex, 64, 32, 87, nullptr, nullptr, true, false));
+  EXPECT_EQ(tex.Resource(), nullptr);  // no ready device: nothing made
+  const bool reinit = R->FNeedsTo_Initialize.exchange(false);
+  R->FRenderer_Initialized = true;
+  EXPECT_FALSE(R->GetCurrentRenderTargetData(tex, 64, 32, 87, nullptr, nullptr, true, false));
+  EXPECT_TRUE(LogHas(QStringLiteral("GetCurrentRenderTargetData() failed: ")));
+  TQMT_Renderer_D3D12_Resource* made = tex.Resource();
+  ASSERT_NE(made, nullptr);
+  ID3D12Resource* image = made->GPUResource;
+  EXPECT_FALSE(R->GetCurrentRenderTargetData(tex, 64, 32, 87, nullptr, nullptr, true, false));
+  EXPECT_EQ(tex.Resource()->GPUResource, image);  // same size and format: reused
+  EXPECT_EQ(tex.Resource()->GPUResource_Desc.Format, DXGI_FORMAT(87));
+  R->FRenderer_Initialized = false;
+  R->FNeedsTo_Initialize = reinit;
+  tex.SetToNil(true);
+}
+
+}  // namespace
