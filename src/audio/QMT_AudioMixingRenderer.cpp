@@ -406,10 +406,10 @@ void TQMT_AudioStreamReader::ServeRequest() {
 
 int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
   if (!FLoaded.load() || !FGraph) return -1;
-  FLastSetPosition = Position;
   int64_t s;
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FLastSetPosition = Position;
     TQMT_MediaStreamInfos* si = FOwn_StreamingMediaDataObject->AudioSourceStreamInfos();
     FMediaLength = si ? si->Duration() : 0;
     s = std::max<int64_t>(0, Position);

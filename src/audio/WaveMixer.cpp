@@ -575,7 +575,11 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
 
 bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int32_t tDestComNr, int32_t tAddBits, const void* tData,
                              int32_t tDataSize) {
-  if (!FSettings.EncodeToLastBitEnabled || tDataSize <= 0 || !tData) return false;
+  {
+    std::scoped_lock l(FSettingsLock);
+    if (!FSettings.EncodeToLastBitEnabled) return false;
+  }
+  if (tDataSize <= 0 || !tData) return false;
   if (tDataSize > 56) {
     Log(QStringLiteral("LBE_AddData: %1 bytes do not fit a message of 56 bytes").arg(tDataSize));
     return false;
