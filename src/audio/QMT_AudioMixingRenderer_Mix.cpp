@@ -352,6 +352,57 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   // Factor x gain per matrix entry; redone per frame only under fades or volume points.
   double scaled[21 * 21];
   for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
+  // Same rate, forward, one factor per channel, constant gain: every output frame is one input
+  // frame, so the loop only converts, scales, adds and keeps the peaks (in registers between slots).
+  if (diagonal && !perFrameGain && !reverse && step == 1.0) {
+    const int64_t n = std::min<int64_t>(Last - First, F - InStart);
+    TWavePeakData* pd = collect ? set->Data() : nullptr;
+    const bool ring = pd && pd->PEAK_BUFFERSIZE_Samples > 0 && PeakDataEnabled();
+    const float raster = pd ? set->Settings()->Peak_SampleRaster : 0.0f;
+    int32_t counter = pd ? pd->PeakPosInRasterCounter : 0;
+    int32_t ins[21 * 21], outs[21 * 21];
+    for (int32_t e = 0; e < numEntries; ++e) {
+      ins[e] = entries[e].In * bytesPerSample;
+      outs[e] = entries[e].Out;
+    }
+    double peak[21] = {};
+    auto run = [&](auto Fetch) {
+      const uint8_t* src = buf + InStart * frameBytes;
+      for (int64_t k = 0; k < n; ++k, src += frameBytes) {
+        TSample64* dst = WaveData ? &WaveData[First + k] : nullptr;
+        for (int32_t e = 0; e < numEntries; ++e) {
+          const double y = Fetch(src + ins[e]) * scaled[e];
+          if (dst) dst->F[outs[e]] += y;
+          peak[outs[e]] = std::max(peak[outs[e]], std::fabs(y));
+        }
+        if (ring && float(++counter) >= raster) {
+          for (int32_t o = 0; o < COut; ++o) {
+            pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], peak[o]);
+            peak[o] = 0;
+          }
+          set->PushPeakSample(Start, End, First + k, Forward);
+          counter = 0;
+        }
+      }
+    };
+    switch (bits) {
+      case 8: run([](const uint8_t* q) { return (double(q[0]) - 128.0) / 128.0; }); break;
+      case 16: run([](const uint8_t* q) { return double(int16_t(uint16_t(q[0] | (q[1] << 8)))) / 32768.0; }); break;
+      case 24: run([](const uint8_t* q) { return PreparedSampleToFloat(q, 24, false); }); break;
+      case 32:
+        if (isFloat)
+          run([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, true); });
+        else
+          run([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, false); });
+        break;
+      default: run([](const uint8_t*) { return 0.0; }); break;
+    }
+    if (pd) {
+      pd->PeakPosInRasterCounter = counter;
+      for (int32_t o = 0; o < COut; ++o) pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], peak[o]);
+    }
+    return;
+  }
   auto mix = [&](auto Fetch) {
     for (int32_t i = First; i < Last; ++i) {
       const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;

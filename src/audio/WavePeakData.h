@@ -63,6 +63,9 @@ class TWavePeakDataSet {
     PushPeakSample(GlobalMixerBufferOffsetFactor_Start, GlobalMixerBufferOffsetFactor_End, MixerBufferLocalOffsetPos,
                    ForwardMixing);
   }
+  // Stores the running maximum in the slot of that frame and starts the next (expects the lock
+  // held); for a caller that counts the raster itself.
+  void PushPeakSample(float Start, float End, int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
   void ZeroPeakSampleWorker() { FData.PeakSampleWorker = TSample64{}; }
   TSample64 GetPeakValues(int32_t Index);
 
@@ -71,7 +74,6 @@ class TWavePeakDataSet {
 
  private:
   void InitResetLocked(bool Forced);
-  void PushPeakSample(float Start, float End, int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
 
   std::recursive_mutex FLock;
   TWavePeakDataSettings FSettings;
