@@ -667,7 +667,8 @@ int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position
                                        gint64(start) * 100, stop > start ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
                                        stop > start ? gint64(stop) * 100 : -1);
   if (!ok) return kE_FAIL;
-  if (StateOf(FGraph->Pipeline, 0, r) != GST_STATE_PAUSED) {
+  // A flushing seek prerolls again: the graph stands at the new position when this returns.
+  if (StateOf(FGraph->Pipeline, 1000, r) != GST_STATE_PAUSED) {
     r = ManualControl_Pause(-1);
     if (r < 0) return r;
   }
