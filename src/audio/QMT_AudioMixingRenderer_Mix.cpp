@@ -42,6 +42,24 @@ double FadeGain(int64_t Rel, int64_t D, int64_t FadeIn, int64_t FadeOut) {
   return g;
 }
 
+// Runs Mix with the reader of one prepared sample of that width as a compile-time function, so
+// the per-frame loop has no switch.
+template <class TMix>
+void WithSampleReader(int32_t Bits, bool IsFloat, TMix& Mix) {
+  switch (Bits) {
+    case 8: Mix([](const uint8_t* q) { return (double(q[0]) - 128.0) / 128.0; }); break;
+    case 16: Mix([](const uint8_t* q) { return double(int16_t(uint16_t(q[0] | (q[1] << 8)))) / 32768.0; }); break;
+    case 24: Mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 24, false); }); break;
+    case 32:
+      if (IsFloat)
+        Mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, true); });
+      else
+        Mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, false); });
+      break;
+    default: Mix([](const uint8_t*) { return 0.0; }); break;
+  }
+}
+
 }  // namespace
 
 double PreparedSampleToFloat(const uint8_t* p, int32_t Bits, bool IsFloat) {
@@ -385,18 +403,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         }
       }
     };
-    switch (bits) {
-      case 8: run([](const uint8_t* q) { return (double(q[0]) - 128.0) / 128.0; }); break;
-      case 16: run([](const uint8_t* q) { return double(int16_t(uint16_t(q[0] | (q[1] << 8)))) / 32768.0; }); break;
-      case 24: run([](const uint8_t* q) { return PreparedSampleToFloat(q, 24, false); }); break;
-      case 32:
-        if (isFloat)
-          run([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, true); });
-        else
-          run([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, false); });
-        break;
-      default: run([](const uint8_t*) { return 0.0; }); break;
-    }
+    WithSampleReader(bits, isFloat, run);
     if (pd) {
       pd->PeakPosInRasterCounter = counter;
       for (int32_t o = 0; o < COut; ++o) pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], peak[o]);
@@ -468,18 +475,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
       if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
     }
   };
-  switch (bits) {
-    case 8: mix([](const uint8_t* q) { return (double(q[0]) - 128.0) / 128.0; }); break;
-    case 16: mix([](const uint8_t* q) { return double(int16_t(uint16_t(q[0] | (q[1] << 8)))) / 32768.0; }); break;
-    case 24: mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 24, false); }); break;
-    case 32:
-      if (isFloat)
-        mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, true); });
-      else
-        mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, false); });
-      break;
-    default: mix([](const uint8_t*) { return 0.0; }); break;
-  }
+  WithSampleReader(bits, isFloat, mix);
 }
 
 void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,
