@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "audio/Audio_Hooks.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
@@ -37,6 +38,7 @@ void InstallProgramHooks() {
   InstallPlaybackHooks();
   InstallRenderHooks();
   InstallShadersHooks();
+  InstallAudioHooks();
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
   InstallVisualHooks();
@@ -63,6 +65,7 @@ void RemoveProgramHooks() {
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
   RemoveMultiheadHooks();
+  RemoveAudioHooks();
   RemoveShadersHooks();
   RemoveRenderHooks();
   RemovePlaybackHooks();
@@ -74,12 +77,9 @@ void RemoveProgramHooks() {
 
 const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   // Each later subsystem takes its entries off as it installs them; the comment names the setter
-  // it will call. Not linked into the program yet, so not listed as slots: the media source
-  // descriptions' host and graph builder (InstallMediaTypesHooks), installed with the media commands
-  // that own descriptions.
+  // it will call.
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
-      {"AudioMixerHook", "audio mixer"},  // SetAudioMixerHook
       {"BaseTechniqueFileNamesHook", "visual engine"},
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
@@ -97,6 +97,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
+      {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
+      {"MediaTypesHost", "media commands"},           // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},
       {"NullSRVDescriptorHook", "renderer"},
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook

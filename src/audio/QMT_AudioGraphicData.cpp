@@ -423,7 +423,6 @@ bool TQMT_AudioGraphicDataStreamReader::BuildFromReader(TQMT_AudioStreamReader& 
   own->SetEndPos(FWaveDataLength);
   if (FWaveDataLength <= 0) return false;
   TWavePeakDataSet peaks;
-  TSample64Buffer buffer(size_t(rate * 10));
   FGraphicDataStream_MasterLevel = QByteArray(kAGDHeaderSize, '\0');
   FGraphicDataStream_MasterLevel.reserve(int(kAGDHeaderSize + int64_t(ch) * (FWaveDataLength / 10000)));
   const QString P = QStringLiteral("Building AudioGraphicData[") + QFileInfo(FGraphicDataFileName).fileName() +
@@ -445,14 +444,13 @@ bool TQMT_AudioGraphicDataStreamReader::BuildFromReader(TQMT_AudioStreamReader& 
     Log(info);
     to = std::min<int64_t>(from + 100'000'000, FWaveDataLength);
     const int64_t n = ((to - from) / 10000) * rate / 1000;
-    std::fill(buffer.begin(), buffer.end(), TSample64{});
     peaks.PeakDataToZero(0, 1);
     peaks.PeakDataUpdateConfiguration(int32_t(n), FWaveDataFormat, true, 1000);
     const int64_t deadline = GetGlobalMSecClock() + 10'000'000'000LL;
     if (n > 0 && Reader.Request_ReadSamplesAndMixIntoBuffer(0, from, to, FWaveDataFormat, deadline,
                                                             &FParentManager->FBreakEvent)) {
       peaks.Data()->PeakPosIn = 0;
-      const int32_t m = Reader.WaitFor_ReadSamplesAndMixIntoBuffer(0, buffer.data(), 0.0f, 1.0f, FWaveDataFormat,
+      const int32_t m = Reader.WaitFor_ReadSamplesAndMixIntoBuffer(0, nullptr, 0.0f, 1.0f, FWaveDataFormat,
                                                                    int32_t(n), 1.0, deadline,
                                                                    &FParentManager->FBreakEvent, &peaks, 1000);
       if (m < n && Reader.IsEOS() && own->CheckForChangedSourceIDString()) {

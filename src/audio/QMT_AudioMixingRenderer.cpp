@@ -22,6 +22,10 @@
 namespace {
 
 std::recursive_mutex gReaderDestructionLock;
+std::mutex gSinkLock;
+QString gManualSink = QStringLiteral("autoaudiosink");
+constexpr int32_t kE_NOINTERFACE = int32_t(0x80004002u);
+constexpr int32_t kE_FAIL = int32_t(0x80004005u);
 
 constexpr int64_t kUnits = 10'000'000;
 constexpr int64_t kPreRoll = 50'000'000;       // a seek lands 5 s early
@@ -44,6 +48,7 @@ int64_t BytesAt(int64_t t, int64_t Rate, int64_t Frame) {
 // The GStreamer side of one reader.
 struct TQMT_ReaderGraph {
   GstElement* Pipeline = nullptr;
+  GstElement* Volume = nullptr;  // manual control only
   GstElement* Decode = nullptr;
   GstElement* Sink = nullptr;
   TQMT_AudioStreamReader* Reader = nullptr;
@@ -162,6 +167,13 @@ void OnPadAdded(GstElement*, GstPad* Pad, gpointer User) {
     return;
   }
   GstPad* sinkPad = gst_element_get_static_pad(g->Sink, "sink");
+  if (g->Volume) {
+    // Manual control: the chain converts whatever comes.
+    g->Linked = gst_pad_link(Pad, sinkPad) == GST_PAD_LINK_OK;
+    gst_object_unref(sinkPad);
+    if (caps) gst_caps_unref(caps);
+    return;
+  }
   TWAVEFORMATEXTENSIBLE f{};
   // The sizes the mix reads go straight in; any other format is converted to float first.
   if (CapsToFormat(caps, f)) {
@@ -394,10 +406,10 @@ void TQMT_AudioStreamReader::ServeRequest() {
 
 int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
   if (!FLoaded.load() || !FGraph) return -1;
-  FLastSetPosition = Position;
   int64_t s;
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FLastSetPosition = Position;
     TQMT_MediaStreamInfos* si = FOwn_StreamingMediaDataObject->AudioSourceStreamInfos();
     FMediaLength = si ? si->Duration() : 0;
     s = std::max<int64_t>(0, Position);
@@ -513,22 +525,41 @@ bool TQMT_AudioStreamReader::BuildGraph() {
   }
   g->Pipeline = gst_pipeline_new("ORV AudioRenderer");
   g->Decode = gst_element_factory_make("uridecodebin", nullptr);
-  g->Sink = gst_element_factory_make("appsink", nullptr);
-  if (!g->Pipeline || !g->Decode || !g->Sink) return false;
+  if (!g->Pipeline || !g->Decode) return false;
   const QString uri =
       IsURLLikeName(name) ? name : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()).toString(QUrl::FullyEncoded);
   g_object_set(g->Decode, "uri", uri.toUtf8().constData(), nullptr);
-  GstCaps* caps = gst_caps_from_string(
-      "audio/x-raw,format=(string){U8,S16LE,S24LE,S32LE,F32LE},layout=(string)interleaved");
-  g_object_set(g->Sink, "caps", caps, "sync", FALSE, "emit-signals", FALSE, nullptr);
-  gst_caps_unref(caps);
-  GstAppSinkCallbacks cb{};
-  cb.eos = OnEos;
-  cb.new_preroll = OnNewPreroll;
-  cb.new_sample = OnNewSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(g->Sink), &cb, g.get(), nullptr);
-  gst_bin_add_many(GST_BIN(g->Pipeline), g->Decode, g->Sink, nullptr);
+  if (FManualControl) {
+    GError* err = nullptr;
+    const QByteArray chain = (QStringLiteral("audioconvert ! audioresample ! volume name=v ! ") + ManualControlAudioSink()).toUtf8();
+    GstElement* bin = gst_parse_bin_from_description(chain.constData(), TRUE, &err);
+    if (err) {
+      Log(QStringLiteral("LoadOrUpdate: ") + QString::fromUtf8(err->message));
+      g_error_free(err);
+    }
+    if (!bin) return false;
+    g->Sink = bin;
+    g->Volume = gst_bin_get_by_name(GST_BIN(bin), "v");
+    if (g->Volume) gst_object_unref(g->Volume);  // the bin keeps it
+    gst_bin_add_many(GST_BIN(g->Pipeline), g->Decode, g->Sink, nullptr);
+  } else {
+    g->Sink = gst_element_factory_make("appsink", nullptr);
+    if (!g->Sink) return false;
+    GstCaps* caps = gst_caps_from_string(
+        "audio/x-raw,format=(string){U8,S16LE,S24LE,S32LE,F32LE},layout=(string)interleaved");
+    g_object_set(g->Sink, "caps", caps, "sync", FALSE, "emit-signals", FALSE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks cb{};
+    cb.eos = OnEos;
+    cb.new_preroll = OnNewPreroll;
+    cb.new_sample = OnNewSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(g->Sink), &cb, g.get(), nullptr);
+    gst_bin_add_many(GST_BIN(g->Pipeline), g->Decode, g->Sink, nullptr);
+  }
   g_signal_connect(g->Decode, "pad-added", G_CALLBACK(OnPadAdded), g.get());
+  FManualControl_NeedsSetPositions = true;
+  FManualControl_StartPos = FManualControl_StopPos = -1;
+  std::scoped_lock graphLock(FGraphLock);
   FGraph = std::move(g);
   if (gst_element_set_state(FGraph->Pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
   GstState state = GST_STATE_NULL;
@@ -563,7 +594,10 @@ void TQMT_AudioStreamReader::Unload() {
     FDropSamples = true;  // lets a paced streaming thread go
   }
   FPacingWake.notify_all();
-  FGraph.reset();
+  {
+    std::scoped_lock graphLock(FGraphLock);
+    FGraph.reset();
+  }
   std::scoped_lock l(FPreparedSamplebuffer_CS);
   FDropSamples = false;
   FRunning = false;
@@ -573,7 +607,117 @@ void TQMT_AudioStreamReader::Unload() {
   for (TPlayerRequest& p : FPlayer) p.FRequestedSuccessfully = p.FPreparedSuccesfully = false;
 }
 
-void TQMT_AudioStreamReader::ReleaseGraph() { FGraph.reset(); }
+void TQMT_AudioStreamReader::ReleaseGraph() {
+  std::scoped_lock graphLock(FGraphLock);
+  FGraph.reset();
+}
+
+// ---- manual control ----
+
+void SetManualControlAudioSink(const QString& Description) {
+  std::scoped_lock l(gSinkLock);
+  gManualSink = Description.isEmpty() ? QStringLiteral("autoaudiosink") : Description;
+}
+
+QString ManualControlAudioSink() {
+  std::scoped_lock l(gSinkLock);
+  return gManualSink;
+}
+
+namespace {
+GstState StateOf(GstElement* P, uint32_t WaitMs, int32_t& Result) {
+  GstState s = GST_STATE_NULL;
+  const GstStateChangeReturn r = gst_element_get_state(P, &s, nullptr, GstClockTime(WaitMs) * GST_MSECOND);
+  Result = r == GST_STATE_CHANGE_FAILURE ? kE_FAIL : r == GST_STATE_CHANGE_ASYNC ? 0x00040237 : 0;
+  return s;
+}
+}  // namespace
+
+int32_t TQMT_AudioStreamReader::ManualControl_Pause(int64_t Position) {
+  std::scoped_lock l(FGraphLock);
+  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
+  int32_t r = 0;
+  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PAUSED && r == 0) return r;
+  gst_element_set_state(FGraph->Pipeline, GST_STATE_PAUSED);
+  StateOf(FGraph->Pipeline, 1000, r);
+  if (Position < 0) return r;
+  return ManualControl_GotoStartPosition(Position);
+}
+
+int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position) {
+  std::scoped_lock l(FGraphLock);
+  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
+  int32_t r = 0;
+  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PLAYING) {
+    r = ManualControl_Pause(-1);
+    if (r < 0) return r;
+  }
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  int64_t start = own->PlayFromPos() + (Position >= 0 ? Position : 0);
+  const int64_t stop = own->PlayToPos();
+  if (stop > 0 && stop < start) start = stop;
+  FManualControl_SpeedRate = own->PlaybackRate() == 0 ? 1.0 : own->PlaybackRate();
+  if (!FManualControl_NeedsSetPositions && start == FManualControl_StartPos && stop == FManualControl_StopPos) return 0;
+  FManualControl_NeedsSetPositions = false;
+  FManualControl_StartPos = start;
+  FManualControl_StopPos = stop;
+  // The rate travels with the seek, as the renderer's rate did.
+  const gboolean ok = gst_element_seek(FGraph->Pipeline, FManualControl_SpeedRate, GST_FORMAT_TIME,
+                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                                       gint64(start) * 100, stop > start ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                                       stop > start ? gint64(stop) * 100 : -1);
+  if (!ok) return kE_FAIL;
+  // A flushing seek prerolls again: the graph stands at the new position when this returns.
+  if (StateOf(FGraph->Pipeline, 1000, r) != GST_STATE_PAUSED) {
+    r = ManualControl_Pause(-1);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int32_t TQMT_AudioStreamReader::ManualControl_Start() {
+  std::scoped_lock l(FGraphLock);
+  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
+  int32_t r = 0;
+  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PLAYING) return r;
+  gst_element_set_state(FGraph->Pipeline, GST_STATE_PLAYING);
+  StateOf(FGraph->Pipeline, 1000, r);
+  FManualControl_NeedsSetPositions = true;
+  return r;
+}
+
+int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Position) {
+  std::scoped_lock l(FGraphLock);
+  if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
+  int32_t r = 0;
+  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PLAYING) return kE_NOINTERFACE;
+  r = ManualControl_GotoStartPosition(Position);
+  ManualControl_Start();
+  return r;
+}
+
+float TQMT_AudioStreamReader::ManualControl_Volume() {
+  std::scoped_lock l(FGraphLock);
+  if (!FGraph || !FGraph->Volume) return 1.0f;
+  gdouble v = 1.0;
+  g_object_get(FGraph->Volume, "volume", &v, nullptr);
+  FManualControl_LastVolume = float(v);
+  return FManualControl_LastVolume;
+}
+
+void TQMT_AudioStreamReader::SetManualControl_Volume(float Value) {
+  std::scoped_lock l(FGraphLock);
+  if (!FGraph || !FGraph->Volume || Value == FManualControl_LastVolume) return;
+  g_object_set(FGraph->Volume, "volume", gdouble(std::clamp(Value, 0.0f, 10.0f)), nullptr);
+  FManualControl_LastVolume = Value;
+}
+
+int64_t TQMT_AudioStreamReader::ManualControl_PlayedPosition() {
+  std::scoped_lock l(FGraphLock);
+  gint64 pos = -1;
+  if (!FGraph || !gst_element_query_position(FGraph->Pipeline, GST_FORMAT_TIME, &pos)) return -1;
+  return pos / 100;
+}
 
 // ---- the renderer side, on the graph's streaming thread ----
 

@@ -47,12 +47,24 @@ class TQMT_AudioStreamReader {
   bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
                                            const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int64_t TimeOut,
                                            TSyncEvent* BreakEvent);
+  // WaveData nullptr: only the peaks are measured (the overview builder needs no samples).
   int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
                                               float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
                                               const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int32_t NumSamplesRequested,
                                               double VolumeFactor, int64_t TimeOut, TSyncEvent* BreakEvent,
                                               TWavePeakDataSet* PeakDataToUse, uint32_t PeakRasterToUse);
   bool LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr);
+
+  // Manual-control mode (loop and playlist players): the graph plays the source itself.
+  // HRESULTs; E_NOINTERFACE without a loaded graph. Positions relative to the play-from position.
+  int32_t ManualControl_Start();
+  int32_t ManualControl_Pause(int64_t ManualControl_Position);
+  int32_t ManualControl_GotoStartPosition(int64_t ManualControl_Position);
+  int32_t ManualControl_StartAndSyncToClockTime(int64_t ManualControl_Position);
+  float ManualControl_Volume();
+  void SetManualControl_Volume(float Value);
+  // The played position of a manual-control graph (-1 when unknown).
+  int64_t ManualControl_PlayedPosition();
 
   void TriggerUpdateStreamingMediaDataObject();
   void SetOutputSampleFormat(const TWAVEFORMATEXTENSIBLE& Format);
@@ -178,8 +190,19 @@ class TQMT_AudioStreamReader {
   std::array<TPlayerRequest, 4> FPlayer{};
   std::atomic<int32_t> FSeekCount{0};
 
+  // Guards the graph against the reader thread while a manual-control call uses it.
+  std::recursive_mutex FGraphLock;
+  bool FManualControl_NeedsSetPositions = true;
+  int64_t FManualControl_StartPos = -1, FManualControl_StopPos = -1;
+  double FManualControl_SpeedRate = 1.0;
+  float FManualControl_LastVolume = 1.0f;
+
   std::thread FThread;
 };
+
+// What a manual-control reader plays into: a GStreamer sink description, "autoaudiosink" unless set.
+void SetManualControlAudioSink(const QString& Description);
+QString ManualControlAudioSink();
 
 // The level each output channel gets from input-channel levels after a reader's gain chain.
 void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,
@@ -190,4 +213,9 @@ void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t Num
 // The prepared samples to float, by width (8, 16, 24, 32 int or float); 0 for other widths.
 double PreparedSampleToFloat(const uint8_t* Sample, int32_t BitsPerSample, bool IsFloat);
 // Cubic Hermite between p0 and p1 at f, tangents from the neighbours.
-double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f);
+inline double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f) {
+  const double m0 = ((p0 - pm1) + (p1 - p0)) / 2.0;
+  const double m1 = HasP2 ? ((p1 - p0) + (p2 - p1)) / 2.0 : p1 - p0;
+  const double f2 = f * f, f3 = f2 * f;
+  return (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * m1;
+}

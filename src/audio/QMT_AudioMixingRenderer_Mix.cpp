@@ -42,6 +42,24 @@ double FadeGain(int64_t Rel, int64_t D, int64_t FadeIn, int64_t FadeOut) {
   return g;
 }
 
+// Runs Mix with the reader of one prepared sample of that width as a compile-time function, so
+// the per-frame loop has no switch.
+template <class TMix>
+void WithSampleReader(int32_t Bits, bool IsFloat, TMix& Mix) {
+  switch (Bits) {
+    case 8: Mix([](const uint8_t* q) { return (double(q[0]) - 128.0) / 128.0; }); break;
+    case 16: Mix([](const uint8_t* q) { return double(int16_t(uint16_t(q[0] | (q[1] << 8)))) / 32768.0; }); break;
+    case 24: Mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 24, false); }); break;
+    case 32:
+      if (IsFloat)
+        Mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, true); });
+      else
+        Mix([](const uint8_t* q) { return PreparedSampleToFloat(q, 32, false); });
+      break;
+    default: Mix([](const uint8_t*) { return 0.0; }); break;
+  }
+}
+
 }  // namespace
 
 double PreparedSampleToFloat(const uint8_t* p, int32_t Bits, bool IsFloat) {
@@ -67,13 +85,6 @@ double PreparedSampleToFloat(const uint8_t* p, int32_t Bits, bool IsFloat) {
   }
 }
 
-double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f) {
-  const double m0 = ((p0 - pm1) + (p1 - p0)) / 2.0;
-  const double m1 = HasP2 ? ((p1 - p0) + (p2 - p1)) / 2.0 : p1 - p0;
-  const double f2 = f * f, f3 = f2 * f;
-  return (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * m1;
-}
-
 bool TQMT_AudioStreamReader::DataCovers(const TPlayerRequest& R) const {
   return FPreparedSamplebufferNumBytesInside > 0 && FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos &&
          R.FRequestedSourceStartPos >= FPreparedSamplebufferStartPos &&
@@ -86,7 +97,7 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
                                                                  const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
                                                                  int64_t /*TimeOut*/, TSyncEvent* /*BreakEvent*/) {
   if (ProgramClosing.load() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3) return false;
-  bool wake = false, result = false;
+  bool wake = false, wakePacing = false, result = false;
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
@@ -182,12 +193,10 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
           }
         }
         if (result) {
-          if (FNeedsSeeking || !covered)
-            FFinishedReadingNewDataEvent = false;
-          else
-            FFinishedReadingNewDataEvent = true;
+          FFinishedReadingNewDataEvent = covered && !FNeedsSeeking;
+          // A streaming thread held back by the pacing may go on at once.
+          wakePacing = !covered;
         }
-        wake = true;
       }
     }
     P.FRequestedSuccessfully = result;
@@ -203,8 +212,8 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
       FRequestNewDataEvent = true;
     }
     FThreadWake.notify_all();
-    FPacingWake.notify_all();
   }
+  if (wake || wakePacing) FPacingWake.notify_all();
   return result;
 }
 
@@ -224,7 +233,10 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     P = FPlayer[size_t(WavePlayerNr)];
   }
   THighPerformanceTimer watch(true);
-  const QString label = QStringLiteral("WP[") + QChar(char16_t(u'A' + WavePlayerNr)) + QStringLiteral("].MixInAudioStream: ");
+  // Made only for a log line: a fill that succeeds allocates nothing.
+  auto label = [WavePlayerNr] {
+    return QStringLiteral("WP[") + QChar(char16_t(u'A' + WavePlayerNr)) + QStringLiteral("].MixInAudioStream: ");
+  };
   bool ready = false;
   while (true) {
     if (FFinished.load() || !FLoaded.load() || (BreakEvent && BreakEvent->WaitFor(0))) break;
@@ -241,7 +253,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
   bool prepared = false;
   int64_t PS = 0, PE = 0;
   if (!ready) {
-    Log(label + QStringLiteral("NOT READY..."));
+    Log(label() + QStringLiteral("NOT READY..."));
   } else {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     PS = FPreparedSamplebufferStartPos;
@@ -285,7 +297,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                          PeakDataToUse != nullptr || WaveMixerPlaybackRateWanted() > 0, WavePlayerNr);
                 result = int32_t(last - first);
               } catch (const std::exception& e) {
-                Log(label + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) + ")");
+                Log(label() + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) + ")");
                 result = 0;
                 prepared = false;
               }
@@ -302,7 +314,7 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     FPlayer[size_t(WavePlayerNr)].FLastMixFailed = !prepared;
   }
   if (!prepared)
-    Log(label + QStringLiteral(" FAILED!  (") + TimeText(P.FRequestedSourceStartPos) + QStringLiteral(" .. ") +
+    Log(label() + QStringLiteral(" FAILED!  (") + TimeText(P.FRequestedSourceStartPos) + QStringLiteral(" .. ") +
         TimeText(P.FRequestedSourceEndPos) + QStringLiteral(") (Prepared: ") + TimeText(PS) + QStringLiteral(" .. ") +
         TimeText(PE) + QStringLiteral(") Needed: ") + watch.StringElapsedMillisecondsPlus(0, 3) + QStringLiteral("ms"));
   return result;
@@ -336,44 +348,134 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
   for (int32_t c = 0; c < 21; ++c)
     for (int32_t o = 0; o < 21; ++o)
       M[c][o] = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
+  // Only the non-zero factors are visited: a 1:1 matrix costs one product per channel.
+  struct TEntry {
+    int32_t In, Out;
+    double Factor;
+  } entries[21 * 21];
+  int32_t numEntries = 0;
+  for (int32_t c = 0; c < cin; ++c)
+    for (int32_t o = 0; o < COut; ++o)
+      if (M[c][o] != 0.0f) entries[numEntries++] = TEntry{c, o, double(M[c][o])};
+  // Each output fed by its own input alone and no volume points: the common 1:1 case.
+  bool diagonal = points == nullptr;
+  for (int32_t e = 0; e < numEntries; ++e) diagonal = diagonal && entries[e].In == entries[e].Out;
   TWavePeakDataSet* set = Peak;
   const uint8_t* buf = FPreparedSamplebuffer.data();
+  const bool perFrameGain = fadeIn > 0 || fadeOut > 0 || points != nullptr;
   float vol[21];
+  std::fill(std::begin(vol), std::end(vol), 1.0f);
+  double gain = master * gainBase;
   double v[21], rows[4][21];
-  for (int32_t i = First; i < Last; ++i) {
-    const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
-    const int64_t ip = int64_t(std::floor(pos));
-    if (ip >= F || ip < 0) continue;
-    const double frac = pos - double(ip);
-    bool has[4];
-    for (int32_t k = 0; k < 4; ++k) {
-      const int64_t fi = ip - 1 + k;
-      has[k] = fi >= 0 && fi < F;
-      for (int32_t c = 0; c < cin; ++c)
-        rows[k][c] = has[k] ? PreparedSampleToFloat(buf + fi * frameBytes + c * bytesPerSample, bits, isFloat) : 0.0;
+  // Factor x gain per matrix entry; redone per frame only under fades or volume points.
+  double scaled[21 * 21];
+  for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
+  // Same rate, forward, one factor per channel, constant gain: every output frame is one input
+  // frame, so the loop only converts, scales, adds and keeps the peaks (in registers between slots).
+  if (diagonal && !perFrameGain && !reverse && step == 1.0) {
+    const int64_t n = std::min<int64_t>(Last - First, F - InStart);
+    TWavePeakData* pd = collect ? set->Data() : nullptr;
+    const bool ring = pd && pd->PEAK_BUFFERSIZE_Samples > 0 && PeakDataEnabled();
+    const float raster = pd ? set->Settings()->Peak_SampleRaster : 0.0f;
+    int32_t counter = pd ? pd->PeakPosInRasterCounter : 0;
+    int32_t ins[21 * 21], outs[21 * 21];
+    for (int32_t e = 0; e < numEntries; ++e) {
+      ins[e] = entries[e].In * bytesPerSample;
+      outs[e] = entries[e].Out;
     }
-    for (int32_t c = 0; c < cin; ++c)
-      v[c] = (has[0] && has[2]) ? HermiteInterpolate(rows[0][c], rows[1][c], rows[2][c], rows[3][c], has[3], frac)
-                                : rows[1][c];
-    const int64_t x = R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout);
-    const int64_t rel = x - S;
-    const double g = FadeGain(rel, d, fadeIn, fadeOut);
-    VolumeValues(points, x, COut, vol);
-    const double gain = master * (g * gainBase);
-    for (int32_t c = 0; c < cin; ++c) v[c] *= gain;
-    TSample64& out = WaveData[i];
-    for (int32_t o = 0; o < COut; ++o) {
-      double sum = 0;
-      for (int32_t c = 0; c < cin; ++c) sum += v[c] * M[c][o];
-      sum *= vol[o];
-      out.F[o] += sum;
-      if (collect) {
-        double& w = set->Data()->PeakSampleWorker.F[o];
-        w = std::max(w, std::fabs(sum));
+    double peak[21] = {};
+    auto run = [&](auto Fetch) {
+      const uint8_t* src = buf + InStart * frameBytes;
+      for (int64_t k = 0; k < n; ++k, src += frameBytes) {
+        TSample64* dst = WaveData ? &WaveData[First + k] : nullptr;
+        for (int32_t e = 0; e < numEntries; ++e) {
+          const double y = Fetch(src + ins[e]) * scaled[e];
+          if (dst) dst->F[outs[e]] += y;
+          peak[outs[e]] = std::max(peak[outs[e]], std::fabs(y));
+        }
+        if (ring && float(++counter) >= raster) {
+          for (int32_t o = 0; o < COut; ++o) {
+            pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], peak[o]);
+            peak[o] = 0;
+          }
+          set->PushPeakSample(Start, End, First + k, Forward);
+          counter = 0;
+        }
       }
+    };
+    WithSampleReader(bits, isFloat, run);
+    if (pd) {
+      pd->PeakPosInRasterCounter = counter;
+      for (int32_t o = 0; o < COut; ++o) pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], peak[o]);
     }
-    if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+    return;
   }
+  auto mix = [&](auto Fetch) {
+    for (int32_t i = First; i < Last; ++i) {
+      const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
+      if (pos < 0) continue;
+      const int64_t ip = int64_t(pos);
+      if (ip >= F) continue;
+      const double frac = pos - double(ip);
+      const uint8_t* p0 = buf + ip * frameBytes;
+      if (frac == 0.0) {
+        // Hermite at 0 is the frame itself.
+        for (int32_t c = 0; c < cin; ++c) v[c] = Fetch(p0 + c * bytesPerSample);
+      } else if (ip >= 1 && ip + 2 < F) {
+        // Inside the buffer all four frames exist.
+        for (int32_t c = 0; c < cin; ++c) {
+          const uint8_t* q = p0 + c * bytesPerSample;
+          v[c] = HermiteInterpolate(Fetch(q - frameBytes), Fetch(q), Fetch(q + frameBytes), Fetch(q + 2 * frameBytes),
+                                    true, frac);
+        }
+      } else {
+        bool has[4];
+        for (int32_t k = 0; k < 4; ++k) {
+          const int64_t fi = ip - 1 + k;
+          has[k] = fi >= 0 && fi < F;
+          const uint8_t* row = buf + fi * frameBytes;
+          for (int32_t c = 0; c < cin; ++c) rows[k][c] = has[k] ? Fetch(row + c * bytesPerSample) : 0.0;
+        }
+        for (int32_t c = 0; c < cin; ++c)
+          v[c] = (has[0] && has[2]) ? HermiteInterpolate(rows[0][c], rows[1][c], rows[2][c], rows[3][c], has[3], frac)
+                                    : rows[1][c];
+      }
+      if (perFrameGain) {
+        const int64_t x = R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout);
+        gain = master * (FadeGain(x - S, d, fadeIn, fadeOut) * gainBase);
+        for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
+        if (points) VolumeValues(points, x, COut, vol);
+      }
+      TSample64* dst = WaveData ? &WaveData[i] : nullptr;
+      if (diagonal) {
+        // One factor per channel: no gathering.
+        for (int32_t e = 0; e < numEntries; ++e) {
+          const double y = v[entries[e].In] * scaled[e];
+          if (dst) dst->F[entries[e].Out] += y;
+          if (collect) {
+            double& w = set->Data()->PeakSampleWorker.F[entries[e].Out];
+            w = std::max(w, std::fabs(y));
+          }
+        }
+        if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+        continue;
+      }
+      double out[21];
+      for (int32_t o = 0; o < COut; ++o) out[o] = 0.0;
+      for (int32_t e = 0; e < numEntries; ++e) out[entries[e].Out] += v[entries[e].In] * scaled[e];
+      if (points)
+        for (int32_t o = 0; o < COut; ++o) out[o] *= double(vol[o]);
+      if (dst)
+        for (int32_t o = 0; o < COut; ++o) dst->F[o] += out[o];
+      if (collect)
+        for (int32_t o = 0; o < COut; ++o) {
+          double& w = set->Data()->PeakSampleWorker.F[o];
+          w = std::max(w, std::fabs(out[o]));
+        }
+      if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+    }
+  };
+  WithSampleReader(bits, isFloat, mix);
 }
 
 void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,

@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_Store.h"
 
 #include <algorithm>
 #include <cmath>
@@ -469,10 +470,18 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   TQMT_AudioStreamReaderManager* m = FAudioStreamReaderManager.get();
   if (!m->LockStreams(uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())), false)) return false;
   bool result = false;
+  // The volume points are read under the store's shared access, taken after the reader list.
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  bool storeHeld = false;
   try {
+    if (store) {
+      storeHeld = store->Enter_CS_CommandListManager(
+          false, nullptr, uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())));
+      if (!storeHeld) incomplete = true;
+    }
     const int32_t count = m->StreamCount();
     if (!FNewRequestWaitingEvent.WaitFor(0)) {
-      for (int32_t i = 0; i < count; ++i) {
+      for (int32_t i = 0; i < count && (!store || storeHeld); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
         if (!r || (r->AssignedTrackType() != attWave && r->AssignedTrackType() != attObject)) continue;
         if (r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
@@ -557,6 +566,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
     Log(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
     result = false;
   }
+  if (storeHeld) store->Leave_CS_CommandListManager(false);
   FFillWaveDataSuccessfull[size_t(player)].store(result);
   FTimeForMixing = GetGlobalMSecClock() - startTime;
   m->UnlockStreams(false);
@@ -565,7 +575,11 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
 
 bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int32_t tDestComNr, int32_t tAddBits, const void* tData,
                              int32_t tDataSize) {
-  if (!FSettings.EncodeToLastBitEnabled || tDataSize <= 0 || !tData) return false;
+  {
+    std::scoped_lock l(FSettingsLock);
+    if (!FSettings.EncodeToLastBitEnabled) return false;
+  }
+  if (tDataSize <= 0 || !tData) return false;
   if (tDataSize > 56) {
     Log(QStringLiteral("LBE_AddData: %1 bytes do not fit a message of 56 bytes").arg(tDataSize));
     return false;
@@ -735,23 +749,3 @@ QString TWaveMixer::GetCurrentOutputChannelMixModeDescription() const {
     default: return QStringLiteral("1:1");
   }
 }
-
-// ---- wiring ----
-
-namespace {
-class TAudioMixerHook final : public IAudioMixerHook {
- public:
-  int64_t SampleToPosition(int64_t Samples, int32_t Rate) override {
-    if (TWaveMixer* m = GlobalWaveMixer()) return m->SampleToPosition(Samples, Rate);
-    return IAudioMixerHook::SampleToPosition(Samples, Rate);
-  }
-  int32_t SampleRate() override {
-    TWaveMixer* m = GlobalWaveMixer();
-    return m ? m->Settings().SampleRate : 44100;
-  }
-};
-TAudioMixerHook gAudioMixerHook;
-}  // namespace
-
-void InstallAudioHooks() { SetAudioMixerHook(&gAudioMixerHook); }
-void RemoveAudioHooks() { SetAudioMixerHook(nullptr); }

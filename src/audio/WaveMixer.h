@@ -199,7 +199,3 @@ TWaveMixer* GlobalWaveMixer();
 // a track address for a player, configured for this block (nullptr: none).
 double WaveMixerPlaybackRateWanted();
 TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr);
-
-// The global-settings keys of the players' channel modes, user matrices and device names.
-void InstallAudioHooks();
-void RemoveAudioHooks();

@@ -7,13 +7,10 @@
 
 namespace {
 std::atomic<int32_t> gBlockAnzahl{3};
-std::atomic<bool> gPeakDataEnabled{true};
 }  // namespace
 
 void SetPeakDataBlockAnzahl(int32_t BlockAnzahl) { gBlockAnzahl.store(std::max(1, BlockAnzahl)); }
 int32_t PeakDataBlockAnzahl() { return gBlockAnzahl.load(); }
-void SetPeakDataEnabled(bool Enabled) { gPeakDataEnabled.store(Enabled); }
-bool PeakDataEnabled() { return gPeakDataEnabled.load(); }
 
 TWavePeakDataSet::TWavePeakDataSet() { InitReset(true); }
 
@@ -84,11 +81,8 @@ void TWavePeakDataSet::PeakDataToZero(float Factor_Start, float Factor_End) {
   for (int32_t i = from; i < to; ++i) FPeakValues[size_t(i)] = TSample64{};
 }
 
-void TWavePeakDataSet::CheckProcessPeakSample(float Start, float End, int64_t MixerBufferLocalOffsetPos,
-                                              bool ForwardMixing) {
+void TWavePeakDataSet::PushPeakSample(float Start, float End, int64_t MixerBufferLocalOffsetPos, bool ForwardMixing) {
   const int32_t n = FData.PEAK_BUFFERSIZE_Samples;
-  if (FPeakValues.empty() || n <= 0 || !PeakDataEnabled()) return;
-  if (float(++FData.PeakPosInRasterCounter) < FSettings.Peak_SampleRaster) return;
   FData.PeakPosInRasterCounter = 0;
   const double local = double(MixerBufferLocalOffsetPos) / double(FSettings.Peak_SampleRaster);
   int64_t index;

@@ -35,8 +35,9 @@ struct TWavePeakData {
 void SetPeakDataBlockAnzahl(int32_t BlockAnzahl);
 int32_t PeakDataBlockAnzahl();
 // The mixer's switch for peak collection (its EnablePeakData).
-void SetPeakDataEnabled(bool Enabled);
-bool PeakDataEnabled();
+inline std::atomic<bool> gWavePeakDataEnabled{true};
+inline void SetPeakDataEnabled(bool Enabled) { gWavePeakDataEnabled.store(Enabled, std::memory_order_relaxed); }
+inline bool PeakDataEnabled() { return gWavePeakDataEnabled.load(std::memory_order_relaxed); }
 
 class TWavePeakDataSet {
  public:
@@ -54,9 +55,17 @@ class TWavePeakDataSet {
                                    uint32_t PeakRaster_Hz);
   void InitReset(bool Forced);
   void PeakDataToZero(float Factor_Start, float Factor_End);
-  // Expects the lock held (called once per frame by the fill).
+  // Expects the lock held (called once per frame by the fill, so the common case is inline).
   void CheckProcessPeakSample(float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
-                              int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
+                              int64_t MixerBufferLocalOffsetPos, bool ForwardMixing) {
+    if (FPeakValues.empty() || FData.PEAK_BUFFERSIZE_Samples <= 0 || !PeakDataEnabled()) return;
+    if (float(++FData.PeakPosInRasterCounter) < FSettings.Peak_SampleRaster) return;
+    PushPeakSample(GlobalMixerBufferOffsetFactor_Start, GlobalMixerBufferOffsetFactor_End, MixerBufferLocalOffsetPos,
+                   ForwardMixing);
+  }
+  // Stores the running maximum in the slot of that frame and starts the next (expects the lock
+  // held); for a caller that counts the raster itself.
+  void PushPeakSample(float Start, float End, int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
   void ZeroPeakSampleWorker() { FData.PeakSampleWorker = TSample64{}; }
   TSample64 GetPeakValues(int32_t Index);
 

@@ -1,14 +1,19 @@
 // Offline fills: what a bounce or an export gets out of the mixer for sources of every sample
 // width, rate and channel layout, against samples computed here from the written signal.
 
+#include "audio/AllocCounter.h"
 #include "audio/AudioFixture.h"
 #include "audio/QMT_AudioMixingRenderer.h"
+#include "common/StoreFixture.h"
 #include "common/TestEnv.h"
+#include "timeline/CustomSubTrack_Commands.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace lvtest {
 namespace {
@@ -84,7 +89,9 @@ TEST_P(OfflineFill, BlockMatchesTheComputedSamples) {
         ADD_FAILURE() << c.Name << " frame " << i << " channel " << ch << ": got " << got << ", want " << want;
     }
   EXPECT_EQ(bad, 0);
-  if (wantNonZero > 0) EXPECT_GT(nonZero, 0) << "a silent block would pass every comparison";
+  if (wantNonZero > 0) {
+    EXPECT_GT(nonZero, 0) << "a silent block would pass every comparison";
+  }
 }
 
 TSignal Stereo16Noise() { return Noise(48000, 2, 2.0, 7); }
@@ -152,6 +159,131 @@ const FillCase kFillCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sources, OfflineFill, testing::ValuesIn(kFillCases),
                          [](const testing::TestParamInfo<FillCase>& I) { return std::string(I.param.Name); });
+
+// The fill runs on a player's thread against a deadline: once its buffers have grown, a block
+// must not touch the heap.
+TEST(OfflineFillWarm, AllocatesNothingOnceWarm) {
+  const TSignal src = Noise(44100, 2, 4.0, 3);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/warm.wav"), src, wk16);
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(file, 0, 4 * kSec);
+  m.AddSource(file, kSec / 3, 3 * kSec);
+  m.WaitLoaded();
+  std::vector<uint8_t> out(size_t(kBlock) * 4);
+  int32_t samples = 0, bytes = 0;
+  bool loop = false;
+  m.Mixer().SetPlayPosition(0);
+  m.Mixer().FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, true, true, false);
+  for (int b = 1; b < 4; ++b) {
+    m.Mixer().ResetFillWaveDataSuccessfull(0);
+    TAllocCounter count;
+    m.Mixer().FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, false, true,
+                                false);
+    EXPECT_EQ(count.Count(), 0) << "block " << b;
+    EXPECT_TRUE(m.Mixer().FillWaveDataSuccessfull(0));
+  }
+}
+
+// Twenty volume values in 0..2, default 1: what a wave track's volume points hold.
+class TTwentyVolumesCommand : public TCustomSubTrackFadeValuesCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+  int32_t Num_Values() const override { return 20; }
+  float DefaultValue(int32_t) const override { return 1.0f; }
+  float MinValue(int32_t) const override { return 0.0f; }
+  float MaxValue(int32_t) const override { return 2.0f; }
+};
+class TTwentyVolumesClassInfo
+    : public TFadeValuesCommandClassInfoOf<TTwentyVolumesCommand, TCustomSubTrackFadeValuesCommandClassInfo> {
+ public:
+  using TFadeValuesCommandClassInfoOf::TFadeValuesCommandClassInfoOf;
+  int32_t CommandClass_GUID() const override { return 930; }
+  TCustomCommandClass CommandClass() const override { return this; }
+};
+TCustomCommandClass TTwentyVolumesCommand::StaticClass() {
+  static const TTwentyVolumesClassInfo info(QStringLiteral("TTwentyVolumesCommand"),
+                                            TCustomSubTrackFadeValuesCommand::StaticClass());
+  return &info;
+}
+
+class VolumePoints : public StoreFixture {};
+
+TEST_F(VolumePoints, TwentyValuesShapeSixOutputChannels) {
+  TTwentyVolumesCommand* c = Make<TTwentyVolumesCommand>(0, 0, 0);
+  for (int32_t o = 0; o < 20; ++o) c->SetValue(o, 0.1f * float(o + 1));
+  const TSignal q = Quantised(Noise(48000, 6, 1.0, 21), wk16);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/six.wav"), q, wk16);
+  TOfflineMixer m(48000, 6, abps32bitFloat);
+  m.AddSource(file, 0, kSec, {}, 0, 0, ListOf(TTwentyVolumesCommand::StaticClass(), 0));
+  m.WaitLoaded();
+  // The fill reads the points under the store's shared access, as the transport's store gives it.
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
+  const std::vector<uint8_t> out = m.Fill(0, kBlock);
+  Store->Leave_CS_CommandListManager(false);
+  for (int64_t i = 1; i < kBlock; i += 101)
+    for (int32_t o = 0; o < 6; ++o)
+      ASSERT_NEAR(m.Sample(out, i, o), q.At(i, o) * 0.1 * (o + 1), 1e-6) << "frame " << i << " channel " << o;
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// The fill read the mode and matrix frame by frame while the main thread changed them, so a
+// block could come out half one way and half the other.
+TEST(OfflineFillSettings, EachBlockUsesOneConsistentCopyOfTheSettings) {
+  const TSignal q = Quantised(Noise(48000, 2, 12.0, 17), wk16);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/swap.wav"), q, wk16);
+  TOfflineMixer m(48000, 2, abps32bitFloat);
+  TQMT_AudioChannelMixerFactors swap{};
+  swap.Factor[0][1] = swap.Factor[1][0] = 1.0f;
+  m.Mixer().SetAudioChannelMixerFactors_UserForWavePlayerNr(0, swap);
+  m.AddSource(file, 0, 12 * kSec);
+  m.WaitLoaded();
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (int32_t mode = 0; !stop.load(); mode ^= 1) m.Mixer().SetAudioChannelModeForWavePlayerNr(0, mode);
+  });
+  int32_t straight = 0, swapped = 0;
+  for (int64_t b = 0; b < 20; ++b) {
+    const std::vector<uint8_t> out = m.Fill(b * kSec / 2, kBlock, b == 0);
+    int64_t asIs = 0, crossed = 0;
+    for (int64_t i = 0; i < kBlock; ++i) {
+      const int64_t f = b * kBlock + i;
+      asIs += m.Sample(out, i, 0) == float(q.At(f, 0)) && m.Sample(out, i, 1) == float(q.At(f, 1));
+      crossed += m.Sample(out, i, 0) == float(q.At(f, 1)) && m.Sample(out, i, 1) == float(q.At(f, 0));
+    }
+    EXPECT_TRUE(asIs == kBlock || crossed == kBlock) << "block " << b << ": " << asIs << " straight, " << crossed
+                                                     << " swapped frames";
+    straight += asIs == kBlock;
+    swapped += crossed == kBlock;
+  }
+  stop = true;
+  writer.join();
+  EXPECT_EQ(straight + swapped, 20);
+}
+
+TEST(ChannelLevels, FollowTheGainChainOfTheMix) {
+  TQMT_StreamingMediaDataObject d;
+  d.SetStartPos(10 * kSec);
+  d.SetEndPos(20 * kSec);
+  d.SetAudioMasterVolumeForWavePlayerNr(0, 0.5f);
+  d.SetAudioMasterVolumeFactor(0.8);
+  for (int32_t i = 0; i < 11; ++i)
+    for (int32_t o = 0; o < 11; ++o) d.SetAudioChannelMixer_Factor(i, o, i == o ? 1.0f : 0.0f);
+  d.SetAudioChannelMixer_Factor(2, 0, 0.5f);
+  float in[21] = {0.2f, 0.4f, 1.0f};
+  float out[21];
+  CalcMixedChannelLevels(out, in, 3, 2, nullptr, 15 * kSec, &d, 0, 0, 0);
+  EXPECT_FLOAT_EQ(out[0], (0.2f + 0.5f * 1.0f) * 0.5f * 0.8f);
+  EXPECT_FLOAT_EQ(out[1], 0.4f * 0.5f * 0.8f);
+  EXPECT_FLOAT_EQ(out[2], 0.0f) << "beyond the output channels";
+  // A quarter into a 2 s fade-in.
+  CalcMixedChannelLevels(out, in, 3, 2, nullptr, 10 * kSec + kSec / 2, &d, 2 * kSec, 0, 0);
+  EXPECT_FLOAT_EQ(out[1], 0.4f * 0.5f * 0.8f * 0.25f);
+}
 
 }  // namespace
 }  // namespace lvtest

@@ -178,7 +178,7 @@ TOfflineMixer::~TOfflineMixer() {
 
 TQMT_StreamingMediaDataObject* TOfflineMixer::AddSource(const QString& File, int64_t Start, int64_t Length,
                                                         const std::function<void(TQMT_StreamingMediaDataObject&)>& Edit,
-                                                        int64_t FadeIn, int64_t FadeOut) {
+                                                        int64_t FadeIn, int64_t FadeOut, TCommandList* VolumePoints) {
   auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
   d->SetSourceName(File);
   d->SetAudioSourceIndex(0);
@@ -186,7 +186,7 @@ TQMT_StreamingMediaDataObject* TOfflineMixer::AddSource(const QString& File, int
   d->SetStartPos(Start);
   d->SetEndPos(Start + Length);
   if (Edit) Edit(*d);
-  FMixer->AudioStreamReaderManager()->AddOrForceUpdateStream(true, attWave, 0, FNextGuid++, d.get(), nullptr, FadeIn,
+  FMixer->AudioStreamReaderManager()->AddOrForceUpdateStream(true, attWave, 0, FNextGuid++, d.get(), VolumePoints, FadeIn,
                                                             FadeOut, 1);
   FSources.push_back(std::move(d));
   return FSources.back().get();

@@ -54,7 +54,7 @@ class TOfflineMixer {
   // A source on wave address 0 starting at project position Start.
   TQMT_StreamingMediaDataObject* AddSource(const QString& File, int64_t Start, int64_t Length,
                                            const std::function<void(TQMT_StreamingMediaDataObject&)>& Edit = {},
-                                           int64_t FadeIn = 0, int64_t FadeOut = 0);
+                                           int64_t FadeIn = 0, int64_t FadeOut = 0, TCommandList* VolumePoints = nullptr);
   TQMT_AudioStreamReader* Reader(int32_t Index = 0);
   // Waits until every reader has finished a maintenance pass (loaded or failed).
   void WaitLoaded();

@@ -1,0 +1,185 @@
+// The audio engine's hot paths next to their floors: mixing eight prepared voices into one
+// 500 ms block against a plain multiply-add of the same samples, decoding a 10-minute WAV as
+// the fill asks against a bare GStreamer decode (and a raw read), and building its overview.
+
+#include "BenchFloor.h"
+
+#include "audio/QMT_AudioGraphicData.h"
+#include "audio/QMT_AudioMixingRenderer.h"
+#include "audio/QMT_AudioStreamReaderManager.h"
+#include "audio/WaveMixer.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSec = 10'000'000;
+
+QTemporaryDir& Dir() {
+  static QTemporaryDir d;
+  return d;
+}
+
+// Stereo 16-bit noise; the samples are returned as well.
+QString MakeWav(const QString& Name, uint32_t Rate, double Seconds, std::vector<int16_t>* Samples = nullptr) {
+  const QString p = Dir().path() + QLatin1Char('/') + Name;
+  const uint32_t frames = uint32_t(Rate * Seconds);
+  std::vector<int16_t> s(size_t(frames) * 2);
+  std::mt19937 gen(1);
+  for (int16_t& v : s) v = int16_t(int32_t(gen() % 40000) - 20000);
+  QByteArray w("RIFF");
+  auto put32 = [&w](uint32_t v) { w.append(reinterpret_cast<const char*>(&v), 4); };
+  auto put16 = [&w](uint16_t v) { w.append(reinterpret_cast<const char*>(&v), 2); };
+  put32(36 + frames * 4);
+  w.append("WAVEfmt ");
+  put32(16), put16(1), put16(2), put32(Rate), put32(Rate * 4), put16(4), put16(16);
+  w.append("data");
+  put32(frames * 4);
+  w.append(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
+  QFile f(p);
+  if (f.open(QIODevice::WriteOnly)) f.write(w);
+  if (Samples) *Samples = std::move(s);
+  return p;
+}
+
+TWAVEFORMATEXTENSIBLE MixFormat(uint32_t Rate) {
+  TWAVEFORMATEXTENSIBLE f{};
+  f.Format.nChannels = 2;
+  f.Format.nSamplesPerSec = Rate;
+  f.Format.wBitsPerSample = 32;
+  f.Format.nBlockAlign = 8;
+  return f;
+}
+
+void MixVoices(benchmark::State& State, uint32_t SourceRate) {
+  std::vector<int16_t> samples;
+  const QString file = MakeWav(QStringLiteral("voice%1.wav").arg(SourceRate), SourceRate, 4.0, &samples);
+  TQMT_AudioStreamReaderManager manager;
+  std::vector<std::unique_ptr<TQMT_StreamingMediaDataObject>> descs;
+  std::vector<TQMT_AudioStreamReader*> readers;
+  for (int v = 0; v < 8; ++v) {
+    auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
+    d->SetSourceName(file);
+    d->SetAudioSourceIndex(0);
+    d->SetStartPos(0);
+    d->SetEndPos(4 * kSec);
+    readers.push_back(manager.AddOrForceUpdateStream(true, attWave, 0, v + 1, d.get(), nullptr, 0, 0, 1));
+    descs.push_back(std::move(d));
+  }
+  for (auto* r : readers) r->WaitForGraphReady(20000);
+  const int32_t n = 24000;  // 500 ms at 48 kHz
+  TSample64Buffer block(n);
+  const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
+  auto mix = [&] {
+    for (auto* r : readers) r->Request_ReadSamplesAndMixIntoBuffer(0, kSec, kSec + kSec / 2, fmt, 0, nullptr);
+    for (auto* r : readers)
+      r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, n, 1.0, GetGlobalMSecClock() + 60000, nullptr,
+                                             nullptr, 40);
+  };
+  mix();  // warm: the readers hold the range now
+  const int64_t first = int64_t(SourceRate);  // 1 s into the source
+  const int32_t in = int32_t(int64_t(n) * SourceRate / 48000);
+  RunAgainstFloor(
+      State, mix,
+      [&] {
+        for (int v = 0; v < 8; ++v)
+          for (int32_t i = 0; i < std::min(n, in); ++i)
+            for (int c = 0; c < 2; ++c)
+              block[size_t(i)].F[c] += double(samples[size_t((first + i) * 2 + c)]) / 32768.0 * 0.5;
+        benchmark::DoNotOptimize(block.data());
+      },
+      [&] { std::fill(block.begin(), block.end(), TSample64{}); });
+}
+
+void BM_Mix8Voices_48To48(benchmark::State& State) { MixVoices(State, 48000); }
+void BM_Mix8Voices_44k1To48(benchmark::State& State) { MixVoices(State, 44100); }
+
+const QString& TenMinutes() {
+  static const QString f = MakeWav(QStringLiteral("ten.wav"), 48000, 600.0);
+  return f;
+}
+
+// filesrc ! decodebin ! appsink, pulled to the end.
+void BareDecode(const QString& File) {
+  static const bool init = [] {
+    gst_init(nullptr, nullptr);
+    return true;
+  }();
+  (void)init;
+  const QByteArray d = (QStringLiteral("filesrc location=\"") + File +
+                        QStringLiteral("\" ! decodebin ! appsink name=s sync=false"))
+                           .toUtf8();
+  GstElement* p = gst_parse_launch(d.constData(), nullptr);
+  GstElement* s = gst_bin_get_by_name(GST_BIN(p), "s");
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  while (GstSample* x = gst_app_sink_pull_sample(GST_APP_SINK(s))) gst_sample_unref(x);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(s);
+  gst_object_unref(p);
+}
+
+void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
+  const QString file = TenMinutes();
+  const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
+  TSample64Buffer block(24000);
+  RunAgainstFloor(
+      State,
+      [&] {
+        TQMT_AudioStreamReader r(nullptr, attNone, -1, -1, nullptr, false, file, 0);
+        r.WaitForGraphReady(20000);
+        // As the overview builder does: the source's span is its stream's duration.
+        r.Own_StreamingMediaDataObject()->SetEndPos(600 * kSec);
+        // Block after block of 500 ms, the mix buffer cleared for each, as the fill does.
+        for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
+          std::fill(block.begin(), block.end(), TSample64{});
+          if (r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr))
+            r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, 24000, 1.0,
+                                                  GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);
+        }
+      },
+      [&] { BareDecode(file); });
+  QFile raw(file);
+  const auto t0 = std::chrono::steady_clock::now();
+  if (raw.open(QIODevice::ReadOnly)) benchmark::DoNotOptimize(raw.readAll().size());
+  State.counters["raw_read_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_BuildTenMinuteOverview(benchmark::State& State) {
+  const QString file = TenMinutes();
+  RunAgainstFloor(
+      State,
+      [&] {
+        QTemporaryDir cache;
+        TQMT_AudioGraphicDataStreamReaderManager m(cache.path());
+        TQMT_AudioGraphicDataStreamReader* o = nullptr;
+        m.AddOrUpdateAudioGraphicDataStream(o, file, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!m.Idle()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        m.ReleaseAudioGraphicDataStream(o, nullptr);
+      },
+      [&] { BareDecode(file); });
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mix8Voices_48To48)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix8Voices_44k1To48)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildTenMinuteOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
