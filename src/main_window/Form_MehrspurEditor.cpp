@@ -1,6 +1,9 @@
 #include "main_window/Form_MehrspurEditor.h"
 
 #include "explorer/CachedFileInfos_Manager.h"
+#include "explorer/ProjectInformation.h"
+#include "explorer/Tracks_Configurator_DLG.h"
+#include "ui/Form_ORVDialog.h"
 
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -202,6 +205,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Project_Saveproject->setToolTip(QStringLiteral("Save the active project"));
   Action_Project_Saveproject->setShortcut(QKeySequence(Qt::Key_F2));
   connect(Action_Project_Saveproject, &QAction::triggered, this, [this] { Project_Save(); });
+  Action_Project_ProjectSettings = new QAction(QStringLiteral("Project settings..."), this);
+  connect(Action_Project_ProjectSettings, &QAction::triggered, this, [this] { Project_Settings(); });
+  addAction(Action_Project_ProjectSettings);
+  Action_Tracks_AddRemoveTracks = new QAction(QStringLiteral("Add / Remove tracks..."), this);
+  connect(Action_Tracks_AddRemoveTracks, &QAction::triggered, this, [] {
+    if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->Execute();
+  });
+  addAction(Action_Tracks_AddRemoveTracks);
   for (QAction* a : {Action_Project_Openproject, Action_Project_Saveproject, Action_Playback_Start,
                      Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
     const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
@@ -263,6 +274,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
+  if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG())
+    dlg->ActiveTimeline = [this] { return FProjekte->AssignedMehrSpurControl(); };
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
   FFormComments = new TFormComments();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
@@ -290,6 +303,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
   CachedFileInfosWithThumbs_Finalization();
+  if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->ActiveTimeline = nullptr;
   // Unhooked first: other threads' log lines ask the host whether the window is visible. A
   // window closed by its own caFree goes before the wiring removes the hooks.
   if (g_MainWindow == this) {
@@ -425,6 +439,21 @@ void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Tim
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
 bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
 bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
+void TFormMehrspurEditor::Project_Settings() {
+  TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
+  if (!doc) return;
+  // The Information page stands alone until the project settings dialog holds it.
+  TFormORVDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("ProjektSettingsDialog"));
+  dialog.setWindowTitle(QStringLiteral("Project settings"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* page = new TFrame_ProjectInformation(&dialog);
+  layout->addWidget(page);
+  page->Fill(doc);
+  dialog.resize(640, 420);
+  dialog.ShowModal();
+}
+
 bool TFormMehrspurEditor::ProjectHistoryEmpty() const { return FProjekte->ProjectHistoryList().isEmpty(); }
 
 void TFormMehrspurEditor::ApplicationIdleTimer() {

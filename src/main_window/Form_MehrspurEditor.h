@@ -51,6 +51,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   // F3: the non-native open dialog, then the project list (a new name creates the project).
   void Project_Open();
   void Project_Save();
+  // The Information page of the active project (files, commands, copy); nothing without one.
+  void Project_Settings();
   virtual bool TransportPlaying() const;
   // The active tab's project goes to the transport (its locator becomes the play position);
   // without a project tab the transport is unbound.
@@ -120,6 +122,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Playback_StartPause = nullptr;
   QAction* Action_Project_Openproject = nullptr;
   QAction* Action_Project_Saveproject = nullptr;
+  QAction* Action_Project_ProjectSettings = nullptr;
+  QAction* Action_Tracks_AddRemoveTracks = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
 

@@ -10,6 +10,8 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
+#include "explorer/ProjectInformation.h"
+#include "explorer/Tracks_Configurator_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -30,6 +32,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -543,6 +547,91 @@ TEST_F(MainWindowProjects, SelectAnotherFileOpensAMovedProject) {
   EXPECT_NE(list->Get_MehrSpurProjektDatei(old, true, false, false), nullptr);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(QDir::cleanPath(Doc()->GetProjektDateiName()), QDir::cleanPath(elsewhere));
+}
+
+}  // namespace
+
+namespace {
+
+int TracksOf(TMehrSpurControl* T, const QString& ClassName) {
+  int n = 0;
+  for (int32_t i = 0; i < T->GetTrackCount(); ++i) n += T->GetTrack(i)->ClassInfo()->ClassName() == ClassName;
+  return n;
+}
+
+// Guards against a configurator that edits a locked timeline, ignores the track it was opened
+// from, adds a track without a free address, or removes tracks of the wrong type.
+TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Tracks"))));
+  TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(t, nullptr);
+  TConfigurateTracksDLG* dlg = ConfigurateTracksDLG();
+  ASSERT_NE(dlg, nullptr);
+  const QString control = QStringLiteral("TControlSpurControl");
+  const QString locator = QStringLiteral("TCustomSpurControl");
+  ASSERT_EQ(TracksOf(t, control), 1);
+
+  Doc()->EnableEditPassword = EnableEditPasswordLockMarker;  // locks without asking
+  t->SetSpurBearbeitungsModus(SBM_Locked);
+  ASSERT_TRUE(t->EditingLocked());
+  Window->Action_Tracks_AddRemoveTracks->trigger();
+  EXPECT_FALSE(dlg->FormShowing());
+  t->SetSpurBearbeitungsModus(SBM_Normal);
+
+  t->PopupSpur = t->GetTrack(0);
+  Window->Action_Tracks_AddRemoveTracks->trigger();
+  t->PopupSpur = nullptr;
+  ASSERT_TRUE(dlg->FormShowing());
+  TForm_ConfigurateTracks* form = dlg->Form();
+  EXPECT_TRUE(form->TypeBox(QStringLiteral("Control track"))->isChecked());
+  EXPECT_TRUE(form->Button_Add->isEnabled());
+  // Control tracks have the one address 0.
+  form->Button_Add->click();
+  EXPECT_EQ(TracksOf(t, control), 1);
+
+  // The boxes choose at most one type.
+  form->TypeBox(QStringLiteral("Locator track"))->click();
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("Control track"))->isChecked());
+  form->Button_Add->click();
+  ASSERT_EQ(TracksOf(t, locator), 1);
+  Doc()->SetFileDirty(false);
+
+  form->TypeBox(QStringLiteral("Control track"))->click();
+  form->Button_Remove->click();
+  EXPECT_EQ(TracksOf(t, control), 0);
+  EXPECT_EQ(TracksOf(t, locator), 1);
+  EXPECT_TRUE(Doc()->FileDirty());
+
+  form->TypeBox(QStringLiteral("Control track"))->click();  // unchecks: no type chosen
+  EXPECT_EQ(form->CurrentSpurControlClass, nullptr);
+  form->Button_Remove->click();
+  EXPECT_EQ(t->GetTrackCount(), 0);
+  EXPECT_FALSE(form->Button_Remove->isEnabled());
+  // Kinds the program does not have yet cannot be chosen.
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
+  form->Button_OK->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dlg->FormShowing());
+}
+
+// Guards against a settings action that shows nothing of the project.
+TEST_F(MainWindowProjects, ProjectSettingsShowsTheProjectsFiles) {
+  const QString file = Name(QStringLiteral("Info"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  QString shown;
+  QTimer::singleShot(0, [&shown] {
+    std::function<void()> look = [&shown, &look] {
+      auto* page = QApplication::activeModalWidget()
+                       ? QApplication::activeModalWidget()->findChild<TFrame_ProjectInformation*>()
+                       : nullptr;
+      if (!page) return QTimer::singleShot(10, look);
+      shown = page->Memo_Files->toPlainText();
+      page->window()->close();
+    };
+    look();
+  });
+  Window->Action_Project_ProjectSettings->trigger();
+  EXPECT_EQ(QDir::cleanPath(shown), QDir::cleanPath(file));
 }
 
 }  // namespace
