@@ -1,6 +1,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 
 #include "explorer/CachedFileInfos_Manager.h"
+#include "explorer/Form_Explorer.h"
 #include "explorer/ProjectInformation.h"
 #include "explorer/Tracks_Configurator_DLG.h"
 #include "ui/Form_ORVDialog.h"
@@ -213,6 +214,11 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->Execute();
   });
   addAction(Action_Tracks_AddRemoveTracks);
+  Action_Project_ShowProjectInExplorer = new QAction(QStringLiteral("Show project in explorer"), this);
+  connect(Action_Project_ShowProjectInExplorer, &QAction::triggered, this, [this] {
+    if (TMehrSpurProjekt* doc = FProjekte->ActiveProjekt()) ShowFileInExplorer(doc->GetProjektDateiName());
+  });
+  addAction(Action_Project_ShowProjectInExplorer);
   for (QAction* a : {Action_Project_Openproject, Action_Project_Saveproject, Action_Playback_Start,
                      Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
     const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
@@ -278,6 +284,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     dlg->ActiveTimeline = [this] { return FProjekte->AssignedMehrSpurControl(); };
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
   FFormComments = new TFormComments();
+  // A floating tool window until the tool-window container holds it.
+  FFormExplorer = new TFormExplorer();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
       FFormComments->SetControlManager(&control->Manager());
@@ -319,6 +327,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   FProjekte->FreeAllSheets();
   FProjekte.reset();
   delete std::exchange(FFormComments, nullptr);
+  delete std::exchange(FFormExplorer, nullptr);
 }
 
 // ---- project tabs ----
@@ -439,6 +448,23 @@ void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Tim
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
 bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
 bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
+void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
+  if (!FFormExplorer || FileName.isEmpty()) return;
+  FFormExplorer->show();
+  FFormExplorer->raise();
+  FFormExplorer->OpenLocation(FileName);
+}
+
+bool TFormMehrspurEditor::ExplorerInitialized() const { return !FFormExplorer || FFormExplorer->Initialized(); }
+
+void TFormMehrspurEditor::Explorer_FinishInitialization() {
+  if (FFormExplorer) FFormExplorer->FinishInitialization();
+}
+
+void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
+  if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
+}
+
 void TFormMehrspurEditor::Project_Settings() {
   TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
   if (!doc) return;
@@ -718,6 +744,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
 
 void TFormMehrspurEditor::FormWillBeClosed() {
   TForm_Editor::FormWillBeClosed();
+  if (FFormExplorer) FFormExplorer->FormWillBeClosed();
   FProjekte->WriteProjectHistory();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     GlobalSettings_WriteInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume());
