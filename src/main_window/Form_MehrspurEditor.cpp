@@ -1,6 +1,8 @@
 #include "main_window/Form_MehrspurEditor.h"
 
 #include "explorer/CachedFileInfos_Manager.h"
+#include "core/HookSlot.h"
+#include "timeline/CustomCommand_Editor.h"
 #include "explorer/Form_Explorer.h"
 #include "explorer/ProjectInformation.h"
 #include "explorer/Tracks_Configurator_DLG.h"
@@ -139,14 +141,53 @@ void ShutdownStep(const QString& What, F&& Work) {
 
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
 
+namespace {
+
+// The command editors' services stay the transport's; showing a file goes to the explorer.
+class TExplorerCommandEditorServices final : public ICommandEditorHook {
+ public:
+  ICommandEditorHook* Inner = nullptr;
+  bool InnerInstalled = false;
+  TFormMehrspurEditor* Main = nullptr;
+
+  TUndo_Manager* UndoManager(TCommandListmanager* Store) override { return Inner->UndoManager(Store); }
+  bool EnterPlaybackLockShared(uint32_t TimeOutMs) override { return Inner->EnterPlaybackLockShared(TimeOutMs); }
+  void LeavePlaybackLockShared() override { Inner->LeavePlaybackLockShared(); }
+  bool ApplicationNotReady() override { return Inner->ApplicationNotReady(); }
+  void ShowFileInExplorer(const QString& FileName) override {
+    if (Main) Main->ShowFileInExplorer(FileName);
+  }
+  QWidget* MainForm() override { return Inner->MainForm(); }
+  QMenu* UndoDropDownMenu() override { return Inner->UndoDropDownMenu(); }
+  QMenu* RedoDropDownMenu() override { return Inner->RedoDropDownMenu(); }
+};
+TExplorerCommandEditorServices g_CommandEditorServices;
+
+bool SlotInstalled(const char* Name) {
+  for (const THookSlotState& s : HookSlotStates())
+    if (s.Name == Name) return s.Installed;
+  return false;
+}
+
+}  // namespace
+
 void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   SetMainFormHook(&MainFormOfPump);
   SetMehrspurEditorHost(Main);
   SetGMMMainWindowHook(Main);
   SetUIFoundationHost(Main);
+  if (&CommandEditorHook() != &g_CommandEditorServices) {
+    g_CommandEditorServices.InnerInstalled = SlotInstalled("CommandEditorHook");
+    g_CommandEditorServices.Inner = &CommandEditorHook();
+    SetCommandEditorHook(&g_CommandEditorServices);
+  }
+  g_CommandEditorServices.Main = Main;
 }
 
 void RemoveMainWindowHooks() {
+  g_CommandEditorServices.Main = nullptr;
+  if (&CommandEditorHook() == &g_CommandEditorServices)
+    SetCommandEditorHook(g_CommandEditorServices.InnerInstalled ? g_CommandEditorServices.Inner : nullptr);
   SetMainFormHook(nullptr);
   SetMehrspurEditorHost(nullptr);
   SetGMMMainWindowHook(nullptr);

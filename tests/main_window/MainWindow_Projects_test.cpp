@@ -6,10 +6,12 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
+#include "explorer/Form_Explorer.h"
 #include "explorer/ProjectInformation.h"
 #include "explorer/Tracks_Configurator_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -21,6 +23,7 @@
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
+#include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/UIFoundation_Hooks.h"
@@ -632,6 +635,32 @@ TEST_F(MainWindowProjects, ProjectSettingsShowsTheProjectsFiles) {
   });
   Window->Action_Project_ProjectSettings->trigger();
   EXPECT_EQ(QDir::cleanPath(shown), QDir::cleanPath(file));
+}
+
+}  // namespace
+
+namespace {
+
+// Guards against "Show project in explorer" (and a command editor's request) that opens the
+// explorer somewhere else or selects nothing.
+TEST_F(MainWindowProjects, ShowProjectInExplorerSelectsTheProjectFile) {
+  const bool notRunning = ProgramNotRunning.load();
+  ProgramNotRunning = false;
+  const QString file = SavedProject(QStringLiteral("Shown"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  TFormExplorer* explorer = Window->FormExplorer();
+  ASSERT_NE(explorer, nullptr);
+  Window->Action_Project_ShowProjectInExplorer->trigger();
+  EXPECT_TRUE(explorer->isVisible());
+  explorer->IdleAction(explorer, 0);
+  EXPECT_EQ(QDir::cleanPath(explorer->ShellViewPath()), QDir::cleanPath(Folder));
+  QTRY_COMPARE_WITH_TIMEOUT(explorer->SelectedFiles().value(0), file, 20000);
+
+  const QString other = Folder + QStringLiteral("/notes.txt");
+  ASSERT_TRUE(lvtest::WriteFile(other, "x"));
+  CommandEditorHook().ShowFileInExplorer(other);
+  EXPECT_EQ(explorer->NextDestination(), other);
+  ProgramNotRunning = notRunning;
 }
 
 }  // namespace
