@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Shell.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "explorer/CachedFileInfos_Manager.h"
 
 #include <QAction>
 #include <QDir>
@@ -70,6 +71,34 @@ QSlider* TrackBar(QWidget* Parent, int Min, int Max, int Position, const QString
 }  // namespace
 
 TFormExplorer* FormExplorer() { return g_FormExplorer; }
+
+// ---- thumbnails ----
+
+QVariant TExplorerThumbnailModel::data(const QModelIndex& Index, int Role) const {
+  if (Role != Qt::DecorationRole || !FThumbnails || Index.column() != 0) return QIdentityProxyModel::data(Index, Role);
+  auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+  TCachedFileInfosWithThumbsManager* cache = CachedFileInfosWithThumbsManager;
+  const QString name = files ? files->filePath(mapToSource(Index)) : QString();
+  if (!cache || name.isEmpty() || !QFileInfo(name).isFile()) return QIdentityProxyModel::data(Index, Role);
+  const auto known = FIcons.constFind(name);
+  if (known != FIcons.cend()) return known.value();
+  QIcon icon;
+  cache->Enter_Access_CS();
+  if (cache->IsUsableFile(name))
+    if (TCachedFileInfosWithThumb* e = cache->GetFileInfosWithThumb(name, false))
+      icon = QIcon(QPixmap::fromImage(cache->ImageListLargeThumbnails().MaskedImage(e->FThumbnailIndex)));
+  cache->Leave_Access_CS();
+  if (icon.isNull()) return QIdentityProxyModel::data(Index, Role);
+  FIcons.insert(name, icon);
+  return icon;
+}
+
+void TExplorerThumbnailModel::SetThumbnails(bool Value) {
+  if (FThumbnails == Value) return;
+  FThumbnails = Value;
+  FIcons.clear();
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DecorationRole});
+}
 
 TFormExplorer::TFormExplorer(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
   Log(QStringLiteral("Creating Explorer..."));
@@ -197,7 +226,9 @@ TFormExplorer::TFormExplorer(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
   ShellModel->setRootPath(QString());
   JamSystemShellView_Explorer = new QListView(viewRow);
   JamSystemShellView_Explorer->setObjectName(QStringLiteral("JamSystemShellView_Explorer"));
-  JamSystemShellView_Explorer->setModel(ShellModel);
+  ThumbnailModel = new TExplorerThumbnailModel(this);
+  ThumbnailModel->setSourceModel(ShellModel);
+  JamSystemShellView_Explorer->setModel(ThumbnailModel);
   JamSystemShellView_Explorer->setSelectionMode(QAbstractItemView::ExtendedSelection);
   // Dragging out hands file URLs to the timeline and other programs.
   JamSystemShellView_Explorer->setDragEnabled(true);
@@ -251,18 +282,18 @@ QString TFormExplorer::ShellViewPath() const { return FShownFolder; }
 QStringList TFormExplorer::SelectedFiles() const {
   QStringList out;
   for (const QModelIndex& i : JamSystemShellView_Explorer->selectionModel()->selectedIndexes())
-    out << ShellModel->filePath(i);
+    out << ShellModel->filePath(ThumbnailModel->mapToSource(i));
   return out;
 }
 
 void TFormExplorer::SetShellViewFolder(const QString& Folder) {
   ++FLocationChanges;
   FShownFolder = WithSlash(QDir::cleanPath(Folder));
-  JamSystemShellView_Explorer->setRootIndex(ShellModel->setRootPath(FShownFolder));
+  JamSystemShellView_Explorer->setRootIndex(ThumbnailModel->mapFromSource(ShellModel->setRootPath(FShownFolder)));
 }
 
 void TFormExplorer::SelectInShellView(const QString& File) {
-  const QModelIndex i = ShellModel->index(File);
+  const QModelIndex i = ThumbnailModel->mapFromSource(ShellModel->index(File));
   if (!i.isValid()) return;
   JamSystemShellView_Explorer->selectionModel()->select(i, QItemSelectionModel::ClearAndSelect);
   JamSystemShellView_Explorer->setCurrentIndex(i);
@@ -356,6 +387,7 @@ void TFormExplorer::ApplyViewStyle() {
     JamSystemShellView_Explorer->setViewMode(QListView::IconMode);
     ApplyThumbSize();
   }
+  ThumbnailModel->SetThumbnails(SpeedButton_Viewstyle_Thumbnails->isChecked());
   const bool preview = SpeedButton_Viewstyle_Preview->isChecked();
   if (!FPreviewSetOnce || PreviewPane->isVisibleTo(this) != preview) {
     PreviewPane->setVisible(preview);

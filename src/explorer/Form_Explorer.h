@@ -6,6 +6,9 @@
 
 #include "ui/Form_ORV.h"
 
+#include <QHash>
+#include <QIcon>
+#include <QIdentityProxyModel>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,6 +27,21 @@ class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 struct TFileTypeDescr;
+
+// The shell view's model with the thumbnail cache's pictures as icons, read on the main thread
+// (the file model's own icons come from its gatherer thread).
+class TExplorerThumbnailModel : public QIdentityProxyModel {
+  Q_OBJECT
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& Index, int Role) const override;
+  void SetThumbnails(bool Value);
+  bool Thumbnails() const { return FThumbnails; }
+
+ private:
+  bool FThumbnails = false;
+  mutable QHash<QString, QIcon> FIcons;
+};
 
 class TFormExplorer : public TFormORVToolsWindow {
   Q_OBJECT
@@ -76,6 +94,7 @@ class TFormExplorer : public TFormORVToolsWindow {
   QTreeWidget* FilterTree = nullptr;
   QListView* JamSystemShellView_Explorer = nullptr;
   QFileSystemModel* ShellModel = nullptr;
+  TExplorerThumbnailModel* ThumbnailModel = nullptr;
   QFileSystemModel* FavoritesModel = nullptr;
   QFileSystemModel* LocationModel = nullptr;
   QSplitter* Splitter_Main = nullptr;

@@ -5,6 +5,8 @@
 
 #include "explorer/Form_Explorer.h"
 
+#include "explorer/CachedFileInfos_Manager.h"
+
 #include "ExplorerTestSupport.h"
 #include "common/RunState.h"
 #include "common/TestEnv.h"
@@ -172,6 +174,40 @@ TEST_F(Explorer, TheTabsButtonHidesTheLeftPanel) {
   Idle(*w);
   EXPECT_TRUE(w->Panel_Left->isVisible());
   EXPECT_EQ(w->SpeedButton_ShowTabs->text(), QStringLiteral("<--"));
+}
+
+}  // namespace
+
+namespace {
+
+// Guards against a thumbnail view that shows the file kind's icon instead of the picture.
+TEST_F(Explorer, TheThumbnailStyleShowsTheCachesPictures) {
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const QString file = Env.Root + QStringLiteral("pics/red.png");
+  QDir().mkpath(Env.Root + QStringLiteral("pics"));
+  ASSERT_TRUE(picture.save(file));
+  CachedFileInfosWithThumbs_Initialization(true);
+  ASSERT_NE(CachedFileInfosWithThumbsManager, nullptr);
+  {
+    auto w = Started();
+    w->SpeedButton_ShowAllFiles->setChecked(true);
+    w->UpdateFilterlist();
+    w->SpeedButton_Viewstyle_Thumbnails->click();
+    w->OpenLocation(file);
+    Idle(*w);
+    QTRY_COMPARE_WITH_TIMEOUT(w->SelectedFiles(), QStringList{file}, 20000);
+    const QModelIndex i = w->ThumbnailModel->mapFromSource(w->ShellModel->index(file));
+    const QIcon icon = w->ThumbnailModel->data(i, Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(icon.isNull());
+    // The picture inside its 128 x 128 thumbnail: red in the middle.
+    const QImage shown = icon.pixmap(128, 128).toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
+    TCachedFileInfosWithThumb* e = CachedFileInfosWithThumbsManager->GetFileInfosWithThumb(file, false);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->FWidth, 64);
+  }
+  CachedFileInfosWithThumbs_Finalization();
 }
 
 }  // namespace
