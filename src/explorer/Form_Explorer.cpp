@@ -1,5 +1,6 @@
 #include "explorer/Form_Explorer.h"
 
+#include "core/GlobalRegistry_Manager.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -314,6 +315,7 @@ void TFormExplorer::ReadSettings() {
 void TFormExplorer::BuildFilterTree() {
   FFilterTreeChanging = true;
   FilterTree->clear();
+  TGlobalRegistryManager* registry = GetGlobalRegistryManager();
   QTreeWidgetItem* parent = nullptr;
   QTreeWidgetItem* previous = nullptr;
   int32_t level = 0;
@@ -330,6 +332,10 @@ void TFormExplorer::BuildFilterTree() {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FilterTree);
     item->setText(0, t.Descr);
     item->setText(1, t.Ending);
+    if (registry && !IsContainer(t) && registry->IsLinkedToApplication(t)) {
+      item->setText(2, registry->IsLinkedToApplication_ReadStringValue);
+      item->setText(3, registry->IsLinkedToApplication_ReadStringValue_OutReaded);
+    }
     item->setData(0, Qt::UserRole, QVariant::fromValue<void*>(&t));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
     if (!IsContainer(t)) item->setCheckState(0, t.InExplorerFilterlist ? Qt::Checked : Qt::Unchecked);
@@ -413,6 +419,7 @@ void TFormExplorer::FinishInitialization() {
   } done{this};
   try {
     Log(QStringLiteral("Initializing Explorer..."));
+    GetGlobalRegistryManager();  // the filter tree asks it for the linked types
     ReadSettings();
     BuildFilterTree();
     FNextDestination.clear();
@@ -471,7 +478,8 @@ void TFormExplorer::FinishInitialization() {
     }
     Log(QStringLiteral("Restoring history..."));
     NeedsUpdateHistoryHints = true;
-    Log(QStringLiteral("Initializing Explorer OK"));
+    Log(QStringLiteral("Initializing Explorer..."));
+    GetGlobalRegistryManager();  // the filter tree asks it for the linked types
   } catch (const std::exception& e) {
     Log(QStringLiteral("TFormExplorer.FinishInitialization exception: ") + QString::fromUtf8(e.what()));
   }
