@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -621,20 +622,30 @@ TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
 TEST_F(MainWindowProjects, ProjectSettingsShowsTheProjectsFiles) {
   const QString file = Name(QStringLiteral("Info"));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  TCommandListmanager* store = Doc()->CommandListManager();
+  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
+  TControlCommand* cue = TCustomCommand::CreateCommand<TControlCommand>(store);
+  cue->SetAddress(0);
+  cue->SetStartZeit(10'000'000);
+  cue->SetDauer(5'000'000);
+  store->Leave_CS_CommandListManager(true);
   QString shown;
-  QTimer::singleShot(0, [&shown] {
-    std::function<void()> look = [&shown, &look] {
+  int rows = -1;
+  QTimer::singleShot(0, [&shown, &rows] {
+    std::function<void()> look = [&shown, &rows, &look] {
       auto* page = QApplication::activeModalWidget()
                        ? QApplication::activeModalWidget()->findChild<TFrame_ProjectInformation*>()
                        : nullptr;
       if (!page) return QTimer::singleShot(10, look);
       shown = page->Memo_Files->toPlainText();
+      rows = page->StringGrid_Commands->rowCount();
       page->window()->close();
     };
     look();
   });
   Window->Action_Project_ProjectSettings->trigger();
   EXPECT_EQ(QDir::cleanPath(shown), QDir::cleanPath(file));
+  EXPECT_EQ(rows, 1);  // one row per command list with commands
 }
 
 }  // namespace
