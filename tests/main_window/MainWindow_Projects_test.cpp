@@ -135,6 +135,7 @@ class MainWindowProjects : public testing::Test {
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
     delete Window;
+    NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
   }
   lvtest::TLogCapture Log;
   void StartWindow() {
