@@ -4,7 +4,7 @@
 // thumbnails and writes the JPEG (against decoding the picture alone).
 
 #include "BenchFloor.h"
-#include "core/Globale_Definitionen_Setup.h"
+#include "BenchHome.h"
 #include "explorer/CachedFileInfos_Manager.h"
 
 #include <benchmark/benchmark.h>
@@ -26,16 +26,7 @@ struct TThumbFixture {
   QString Picture;
 
   TThumbFixture() {
-    const QByteArray home = Home.path().toLocal8Bit();
-    setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.constData(), 1);
-    TGlobalSetupPaths paths;
-    paths.Documents = Home.path() + QStringLiteral("/Documents");
-    paths.RoamingAppData = Home.path() + QStringLiteral("/roaming");
-    paths.ProgramFile = Home.path() + QStringLiteral("/program/lumaVISO_bench");
-    QDir().mkpath(paths.Documents);
-    SetGlobalSetupPathsForTest(paths);
-    InitGlobalDefinitions();
+    UseBenchHome(Home.path());
     Cache = std::make_unique<TCachedFileInfosWithThumbsManager>(QStringLiteral("BenchThumbs"), QStringLiteral("ORV_CT_"));
     Cache->SetCacheLocation(Home.path() + QStringLiteral("/cache"));
     QImage image(1920, 1080, QImage::Format_RGB32);
