@@ -265,6 +265,7 @@ TFormExplorer::TFormExplorer(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
           o->setChecked(o == b);
       ApplyViewStyle();
     });
+  connect(Edit_Search, &QLineEdit::textChanged, this, [this] { NeedsUpdateFilterList = true; });
   connect(FilterTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I) { FilterTreeItemChanged(I); });
 
   for (TFileTypeDescr& t : FileTypeTable())
@@ -366,8 +367,13 @@ void TFormExplorer::UpdateFilterlist() {
     FActiveFilterList += QLatin1Char('*') + e + QLatin1Char(';');
     FActiveFilterStringList.insert(e);
   }
-  const QString pattern = SpeedButton_ShowAllFiles->isChecked() ? QStringLiteral("*") : FActiveFilterList;
-  ShellModel->setNameFilters(pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+  // The search text narrows the pattern to names that contain it.
+  const QString search = Edit_Search->text().trimmed().remove(QLatin1Char('*')).remove(QLatin1Char('?'))
+                             .remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+  QStringList patterns = ShellFilter().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  if (!search.isEmpty())
+    for (QString& p : patterns) p = QLatin1Char('*') + search + p;
+  ShellModel->setNameFilters(patterns);
   QDir::Filters f = QDir::Files | QDir::NoDotAndDotDot | QDir::System;
   if (SpeedButton_ShowFolders->isChecked()) f |= QDir::AllDirs;
   ShellModel->setFilter(f);

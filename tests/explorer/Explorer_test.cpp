@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QSlider>
@@ -208,6 +209,27 @@ TEST_F(Explorer, TheThumbnailStyleShowsTheCachesPictures) {
     EXPECT_EQ(e->FWidth, 64);
   }
   CachedFileInfosWithThumbs_Finalization();
+}
+
+}  // namespace
+
+namespace {
+
+// Guards against a search that drops the type filter, or takes wildcards from the typed text.
+TEST_F(Explorer, TheSearchTextNarrowsThePattern) {
+  auto w = Started();
+  w->SpeedButton_ShowAllFiles->setChecked(true);
+  w->Edit_Search->setText(QStringLiteral(" cue* "));
+  w->UpdateFilterlist();
+  EXPECT_EQ(w->ShellModel->nameFilters(), QStringList{QStringLiteral("*cue*")});
+  w->SpeedButton_ShowAllFiles->setChecked(false);
+  w->UpdateFilterlist();
+  const QStringList narrowed = w->ShellModel->nameFilters();
+  ASSERT_FALSE(narrowed.isEmpty());
+  for (const QString& p : narrowed) EXPECT_TRUE(p.startsWith(QStringLiteral("*cue*."))) << p.toStdString();
+  w->Edit_Search->clear();
+  w->UpdateFilterlist();
+  EXPECT_EQ(w->ShellModel->nameFilters().join(QLatin1Char(';')) + QLatin1Char(';'), w->ActiveFilterList());
 }
 
 }  // namespace
