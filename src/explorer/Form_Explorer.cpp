@@ -418,10 +418,15 @@ void TFormExplorer::SetPanel_Left_Width(int32_t Value) {
 
 void TFormExplorer::FinishInitialization() {
   // Once; an exception on the way still counts as done, so the main loop goes on.
-  if (FInitialized) return;
+  // The log may pump messages, and the main loop's next pass asks again meanwhile.
+  if (FInitialized || FInitializing) return;
+  FInitializing = true;
   struct TDone {
     TFormExplorer* W;
-    ~TDone() { W->FInitialized = true; }
+    ~TDone() {
+      W->FInitializing = false;
+      W->FInitialized = true;
+    }
   } done{this};
   try {
     Log(QStringLiteral("Initializing Explorer..."));
@@ -484,8 +489,7 @@ void TFormExplorer::FinishInitialization() {
     }
     Log(QStringLiteral("Restoring history..."));
     NeedsUpdateHistoryHints = true;
-    Log(QStringLiteral("Initializing Explorer..."));
-    GetGlobalRegistryManager();  // the filter tree asks it for the linked types
+    Log(QStringLiteral("Initializing Explorer OK"));
   } catch (const std::exception& e) {
     Log(QStringLiteral("TFormExplorer.FinishInitialization exception: ") + QString::fromUtf8(e.what()));
   }
@@ -494,8 +498,6 @@ void TFormExplorer::FinishInitialization() {
 void TFormExplorer::AddToFavorites(const QString& Item, const QString& Folder) {
   const QString target = Folder.isEmpty() ? PathForFavorites : Folder;
   if (Item.isEmpty() || !QFileInfo::exists(Item)) return;  // no valid shell name: skipped
-  const QString link = WithSlash(target) + QFileInfo(QDir::cleanPath(Item)).fileName() + QStringLiteral(".lnk");
-  if (QFileInfo(link).isSymLink() || QFileInfo::exists(link)) return;
   try {
     TNamespace::CreateFromFileName(QDir::cleanPath(Item))->AddLinkTo(target);
   } catch (const std::exception& e) {

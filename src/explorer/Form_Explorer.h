@@ -129,6 +129,7 @@ class TFormExplorer : public TFormORVToolsWindow {
   void AddToFavorites(const QString& Item, const QString& Folder);
 
   bool FInitialized = false;
+  bool FInitializing = false;
   bool FIdleRunning = false;
   bool FFilterTreeChanging = false;
   bool FPreviewSetOnce = false;

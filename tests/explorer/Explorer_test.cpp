@@ -13,6 +13,7 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,12 @@ TEST_F(Explorer, StoredValuesThatNoLongerFitKeepTheDefaults) {
   // The favourites folders are there for the links of the program's folders.
   EXPECT_TRUE(QFileInfo(w->PathForFavorites_UserShows).isDir());
   EXPECT_TRUE(QFileInfo(w->PathForFavorites_UserTools).isDir());
+  EXPECT_TRUE(Env.Logged(QStringLiteral("Initializing Explorer OK")));
+  // The program's projects folder is linked into the favourites once, also on the next start.
+  const QString link = w->PathForFavorites_UserShows + QFileInfo(QDir::cleanPath(ProjectsFolder)).fileName();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  w->CheckForInstalledShows();
+  EXPECT_FALSE(Env.Logged(QStringLiteral("AddLinkTo")));
 }
 
 // Guards against settings written under other keys than read, or not written at all.
