@@ -2,9 +2,9 @@
 // in a cache of 100,000 files (the shortcut of the last entry used, and the search), and the
 // pool's own cost for one empty call on all workers and for one empty background routine.
 
+#include "BenchHome.h"
 #include "core/CachedFile_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
-#include "core/Globale_Definitionen_Setup.h"
 #include "core/QMT_MultithreadExecuter_Manager.h"
 
 #include <benchmark/benchmark.h>
@@ -27,16 +27,7 @@ struct TCacheFixture {
   std::vector<QString> Names;
 
   TCacheFixture() {
-    const QByteArray home = Home.path().toLocal8Bit();
-    setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.constData(), 1);
-    TGlobalSetupPaths paths;
-    paths.Documents = Home.path() + QStringLiteral("/Documents");
-    paths.RoamingAppData = Home.path() + QStringLiteral("/roaming");
-    paths.ProgramFile = Home.path() + QStringLiteral("/program/lumaVISO_bench");
-    QDir().mkpath(paths.Documents);
-    SetGlobalSetupPathsForTest(paths);
-    InitGlobalDefinitions();
+    UseBenchHome(Home.path());
     Manager = std::make_unique<TCachedFileAccessManager>(QStringLiteral("BenchCache"), QStringLiteral("BC_"));
     Names.reserve(kFiles);
     for (int i = 0; i < kFiles; ++i) {

@@ -3,6 +3,7 @@
 #include "core/HookSlot.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
+#include "explorer/Tracks_Configurator_DLG.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "timeline/MehrSpur_Component_Types.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 std::unique_ptr<TFileNotFoundDLG> g_FileNotFoundDLG;
 std::unique_ptr<TNewMPSettingsDLG> g_NewMPSettingsDLG;
+std::unique_ptr<TConfigurateTracksDLG> g_ConfigurateTracksDLG;
 
 // The transport installs the timeline's services; the new-project question is the one answer
 // this folder gives, everything else goes on to the transport's implementation.
@@ -60,12 +62,14 @@ bool TimelineServicesInstalled() {
 
 TFileNotFoundDLG* FileNotFoundDLG() { return g_FileNotFoundDLG.get(); }
 TNewMPSettingsDLG* NewMPSettingsDLG() { return g_NewMPSettingsDLG.get(); }
+TConfigurateTracksDLG* ConfigurateTracksDLG() { return g_ConfigurateTracksDLG.get(); }
 
 void InstallExplorerHooks() {
   if (g_Installed) return;
   g_Installed = true;
   g_FileNotFoundDLG = std::make_unique<TFileNotFoundDLG>();
   g_NewMPSettingsDLG = std::make_unique<TNewMPSettingsDLG>();
+  g_ConfigurateTracksDLG = std::make_unique<TConfigurateTracksDLG>();
   g_InnerInstalled = TimelineServicesInstalled();
   g_TimelineServices.Inner = &TimelineServicesHook();
   SetTimelineServicesHook(&g_TimelineServices);
@@ -77,6 +81,7 @@ void RemoveExplorerHooks() {
   // Hands the slot back to what was there before, when nobody replaced it meanwhile.
   if (&TimelineServicesHook() == &g_TimelineServices)
     SetTimelineServicesHook(g_InnerInstalled ? g_TimelineServices.Inner : nullptr);
+  g_ConfigurateTracksDLG.reset();
   g_NewMPSettingsDLG.reset();
   g_FileNotFoundDLG.reset();
 }

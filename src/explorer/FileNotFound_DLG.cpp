@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kLogTag = QStringLiteral("File not found dialog: ");
@@ -166,16 +168,22 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
   bool result = false;
   if (ShowSearchDialog && !Canceled_All() && !ProjectTransportHook().IsMacroLoading() && !NETClientIsEnabled()) {
     QWidget* owner = QApplication::activeWindow();
-    Form_FileNotFoundDLG = new TForm_FileNotFoundDLG(*this, owner);
-    TForm_FileNotFoundDLG& form = *Form_FileNotFoundDLG;
+    auto owned = std::make_unique<TForm_FileNotFoundDLG>(*this, owner);
+    Form_FileNotFoundDLG = owned.get();
+    // The window goes on every way out, so a later call is not taken for a nested one.
+    struct TForget {
+      TForm_FileNotFoundDLG*& Form;
+      ~TForget() { Form = nullptr; }
+    } forget{Form_FileNotFoundDLG};
+    TForm_FileNotFoundDLG& form = *owned;
     form.Label_FileName->setText(AFileName);
     form.Edit_FileName->setText(AFileName);
     form.OpenDialog = Open_DLG;
     form.Button_CreateIt->setVisible(CanCreateFile);
     form.Button_CreateIt->setEnabled(CanCreateFile);
-    SetSystemBusy(true);
     int answer = mrCancel;
     try {
+      TSystemBusyScope busy;
       for (;;) {
         Log(QStringLiteral("Execute for: ") + form.Edit_FileName->text());
         form.UpdateButtons();
@@ -192,7 +200,6 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
       Log(QStringLiteral("Execute exception: ") + QString::fromUtf8(e.what()));
       answer = mrCancel;
     }
-    SetSystemBusy(false);
     result = answer == mrOk;
     const QString edited = form.Edit_FileName->text();
     if (result) {
@@ -203,8 +210,6 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
       FCanceledFilesList << AFileName;
       Log(QStringLiteral("CANCELED: ") + edited);
     }
-    delete Form_FileNotFoundDLG;
-    Form_FileNotFoundDLG = nullptr;
   }
   if (!result && CanCreateFile) result = QFileInfo(AFileName).absoluteDir().exists();
   return result;

@@ -1,6 +1,12 @@
 #include "main_window/Form_MehrspurEditor.h"
 
 #include "explorer/CachedFileInfos_Manager.h"
+#include "core/HookSlot.h"
+#include "timeline/CustomCommand_Editor.h"
+#include "explorer/Form_Explorer.h"
+#include "explorer/ProjectInformation.h"
+#include "explorer/Tracks_Configurator_DLG.h"
+#include "ui/Form_ORVDialog.h"
 
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -169,14 +175,53 @@ void ShutdownStep(const QString& What, F&& Work) {
 
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
 
+namespace {
+
+// The command editors' services stay the transport's; showing a file goes to the explorer.
+class TExplorerCommandEditorServices final : public ICommandEditorHook {
+ public:
+  ICommandEditorHook* Inner = nullptr;
+  bool InnerInstalled = false;
+  TFormMehrspurEditor* Main = nullptr;
+
+  TUndo_Manager* UndoManager(TCommandListmanager* Store) override { return Inner->UndoManager(Store); }
+  bool EnterPlaybackLockShared(uint32_t TimeOutMs) override { return Inner->EnterPlaybackLockShared(TimeOutMs); }
+  void LeavePlaybackLockShared() override { Inner->LeavePlaybackLockShared(); }
+  bool ApplicationNotReady() override { return Inner->ApplicationNotReady(); }
+  void ShowFileInExplorer(const QString& FileName) override {
+    if (Main) Main->ShowFileInExplorer(FileName);
+  }
+  QWidget* MainForm() override { return Inner->MainForm(); }
+  QMenu* UndoDropDownMenu() override { return Inner->UndoDropDownMenu(); }
+  QMenu* RedoDropDownMenu() override { return Inner->RedoDropDownMenu(); }
+};
+TExplorerCommandEditorServices g_CommandEditorServices;
+
+bool SlotInstalled(const char* Name) {
+  for (const THookSlotState& s : HookSlotStates())
+    if (s.Name == Name) return s.Installed;
+  return false;
+}
+
+}  // namespace
+
 void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   SetMainFormHook(&MainFormOfPump);
   SetMehrspurEditorHost(Main);
   SetGMMMainWindowHook(Main);
   SetUIFoundationHost(Main);
+  if (&CommandEditorHook() != &g_CommandEditorServices) {
+    g_CommandEditorServices.InnerInstalled = SlotInstalled("CommandEditorHook");
+    g_CommandEditorServices.Inner = &CommandEditorHook();
+    SetCommandEditorHook(&g_CommandEditorServices);
+  }
+  g_CommandEditorServices.Main = Main;
 }
 
 void RemoveMainWindowHooks() {
+  g_CommandEditorServices.Main = nullptr;
+  if (&CommandEditorHook() == &g_CommandEditorServices)
+    SetCommandEditorHook(g_CommandEditorServices.InnerInstalled ? g_CommandEditorServices.Inner : nullptr);
   SetMainFormHook(nullptr);
   SetMehrspurEditorHost(nullptr);
   SetGMMMainWindowHook(nullptr);
@@ -267,6 +312,17 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
                      {Qt::Key_Right, QStringLiteral("PresenterMode_ON_VK_RIGHT"), Action_Goto_NextControlCommand, {}},
                      {Qt::Key_PageUp, QStringLiteral("PresenterMode_ON_VK_PGUP"), Action_Goto_PrevControlCommand, {}},
                      {Qt::Key_PageDown, QStringLiteral("PresenterMode_ON_VK_PGDN"), Action_Goto_NextControlCommand, {}}}};
+  Action_Project_ProjectSettings = am.Add(project, QStringLiteral("Action_Project_ProjectSettings"),
+                                          QStringLiteral("Project settings..."), {}, [this] { Project_Settings(); });
+  Action_Tracks_AddRemoveTracks = am.Add(project, QStringLiteral("Action_Tracks_AddRemoveTracks"),
+                                         QStringLiteral("Add / Remove tracks..."), {}, [] {
+                                           if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->Execute();
+                                         });
+  Action_Project_ShowProjectInExplorer =
+      am.Add(project, QStringLiteral("Action_Project_ShowProjectInExplorer"), QStringLiteral("Show project in explorer"),
+             {}, [this] {
+               if (TMehrSpurProjekt* doc = FProjekte->ActiveProjekt()) ShowFileInExplorer(doc->GetProjektDateiName());
+             });
   for (QAction* a : {Action_Project_Openproject, Action_Project_Saveproject, Action_Playback_Start,
                      Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
     const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
@@ -400,8 +456,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
+  if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG())
+    dlg->ActiveTimeline = [this] { return FProjekte->AssignedMehrSpurControl(); };
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
   FFormComments = new TFormComments();
+  // A floating tool window until the tool-window container holds it.
+  FFormExplorer = new TFormExplorer();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
       FFormComments->SetControlManager(&control->Manager());
@@ -441,6 +501,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
   CachedFileInfosWithThumbs_Finalization();
+  if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->ActiveTimeline = nullptr;
   // Unhooked first: other threads' log lines ask the host whether the window is visible. A
   // window closed by its own caFree goes before the wiring removes the hooks.
   if (g_MainWindow == this) {
@@ -456,6 +517,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   FProjekte->FreeAllSheets();
   FProjekte.reset();
   delete std::exchange(FFormComments, nullptr);
+  delete std::exchange(FFormExplorer, nullptr);
 }
 
 // ---- project tabs ----
@@ -776,6 +838,38 @@ void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Tim
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
 bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
 bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
+void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
+  if (!FFormExplorer || FileName.isEmpty()) return;
+  FFormExplorer->show();
+  FFormExplorer->raise();
+  FFormExplorer->OpenLocation(FileName);
+}
+
+bool TFormMehrspurEditor::ExplorerInitialized() const { return !FFormExplorer || FFormExplorer->Initialized(); }
+
+void TFormMehrspurEditor::Explorer_FinishInitialization() {
+  if (FFormExplorer) FFormExplorer->FinishInitialization();
+}
+
+void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
+  if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
+}
+
+void TFormMehrspurEditor::Project_Settings() {
+  TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
+  if (!doc) return;
+  // The Information page stands alone until the project settings dialog holds it.
+  TFormORVDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("ProjektSettingsDialog"));
+  dialog.setWindowTitle(QStringLiteral("Project settings"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* page = new TFrame_ProjectInformation(&dialog);
+  layout->addWidget(page);
+  page->Fill(doc);
+  dialog.resize(640, 420);
+  dialog.ShowModal();
+}
+
 bool TFormMehrspurEditor::ProjectHistoryEmpty() const { return FProjekte->ProjectHistoryList().isEmpty(); }
 
 void TFormMehrspurEditor::ApplicationIdleTimer() {
@@ -1072,6 +1166,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
 
 void TFormMehrspurEditor::FormWillBeClosed() {
   TForm_Editor::FormWillBeClosed();
+  if (FFormExplorer) FFormExplorer->FormWillBeClosed();
   FProjekte->WriteProjectHistory();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     GlobalSettings_WriteInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume());

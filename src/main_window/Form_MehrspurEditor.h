@@ -33,6 +33,7 @@ class QTimer;
 class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
 class TFormComments;
+class TFormExplorer;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -116,6 +117,14 @@ class TFormMehrspurEditor : public TForm_Editor,
   // The remote-command text of a presenter key (Qt::Key_Period, _Left, _Right, _PageUp, _PageDown);
   // empty: the key keeps its own meaning.
   void SetPresenterCommand(int Key, const QString& Command);
+  // The Information page of the active project (files, commands, copy); nothing without one.
+  void Project_Settings();
+  // Shows the explorer window with the file selected.
+  void ShowFileInExplorer(const QString& FileName);
+  TFormExplorer* FormExplorer() const { return FFormExplorer; }
+  bool ExplorerInitialized() const override;
+  void Explorer_FinishInitialization() override;
+  void FormsIdleAction_AfterMainWindow(int64_t IdleTime) override;
   virtual bool TransportPlaying() const;
   // The active tab's project goes to the transport (its locator becomes the play position);
   // without a project tab the transport is unbound.
@@ -220,6 +229,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   QMenu* PopupMenu_ProjectHistory = nullptr;
   // The Save button's drop-down: the three saves, then the exports.
   QMenu* PopupMenu_Project_SaveAs = nullptr;
+  QAction* Action_Project_ProjectSettings = nullptr;
+  QAction* Action_Tracks_AddRemoveTracks = nullptr;
+  QAction* Action_Project_ShowProjectInExplorer = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
 
@@ -272,6 +284,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
   TFormComments* FFormComments = nullptr;
+  TFormExplorer* FFormExplorer = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;

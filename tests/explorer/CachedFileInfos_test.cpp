@@ -190,3 +190,35 @@ TEST_F(ThumbCache, TheSizeRuleCountsAndRemovesTheStoredPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Guards against a damaged list that sets impossible values or points the cache at files
+// outside its folder.
+TEST_F(ThumbCache, ADamagedListEntryKeepsSaneValues) {
+  const QString file = Picture(QStringLiteral("pics/d.png"), 8, 8);
+  TSectionItemDatei d;
+  d.SetDateiName(Cache->CacheListFileName());
+  ASSERT_TRUE(d.PrepareWriting());
+  d.WriteInteger(QStringLiteral("Global"), QStringLiteral("Version"), 137);
+  d.WriteInteger(QStringLiteral("Global"), QStringLiteral("NumberOfEntrys"), 1);
+  d.WriteString(QStringLiteral("F0"), QStringLiteral("File"), file);
+  d.WriteString(QStringLiteral("F0"), QStringLiteral("Type"), QStringLiteral("7"));
+  d.WriteString(QStringLiteral("F0"), QStringLiteral("ThumbRect"), QStringLiteral("1;2;x"));
+  d.WriteString(QStringLiteral("F0"), QStringLiteral("Width"), QStringLiteral("wide"));
+  d.WriteString(QStringLiteral("F0"), QStringLiteral("CachedFilename"), QStringLiteral("../../outside.jpg"));
+  d.ResetMode();
+  ASSERT_TRUE(Cache->Load());
+  TCachedFileInfosWithThumb* e = Cache->GetFileInfosWithThumb_ByIndex(0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->FThumbnailType, cfitFileEndingThumbnail);
+  EXPECT_EQ(e->ThumbRect, TThumbRect{});
+  EXPECT_EQ(e->FWidth, 0);
+  EXPECT_TRUE(e->SourceFileName().isEmpty());
+  // The next update makes the entry anew inside the cache folder.
+  e->Update(true);
+  EXPECT_EQ(e->FWidth, 8);
+  EXPECT_TRUE(QFileInfo::exists(Cache->CacheLocation() + e->SourceFileName()));
+}
+
+}  // namespace

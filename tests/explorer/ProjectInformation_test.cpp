@@ -9,6 +9,7 @@
 #include "ExplorerTestSupport.h"
 #include "common/StoreFixture.h"
 #include "common/TestEnv.h"
+#include "core/UnreadableFolder.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
@@ -20,10 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTableWidget>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -93,30 +90,6 @@ TEST_F(ProjectInformation, ListsEveryFileOnceAndOneRowPerCommandList) {
   EXPECT_EQ(page.StringGrid_Commands->rowCount(), 0);
 }
 
-// Makes a folder read-only for the calling thread, also for root.
-class TReadOnlyFolder {
- public:
-  explicit TReadOnlyFolder(const QString& Folder) : FFolder(Folder) {
-    QFile::setPermissions(FFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    FHeader.version = _LINUX_CAPABILITY_VERSION_3;
-    FHeader.pid = 0;
-    if (syscall(SYS_capget, &FHeader, FSaved) != 0) return;
-    __user_cap_data_struct reduced[2] = {FSaved[0], FSaved[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    FDropped = syscall(SYS_capset, &FHeader, reduced) == 0;
-  }
-  ~TReadOnlyFolder() {
-    if (FDropped) syscall(SYS_capset, &FHeader, FSaved);
-    QFile::setPermissions(FFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  }
-
- private:
-  QString FFolder;
-  __user_cap_header_struct FHeader{};
-  __user_cap_data_struct FSaved[2]{};
-  bool FDropped = false;
-};
-
 // Records every timed box and answers it with the time-out's answer.
 class CopyProject : public testing::Test {
  protected:
@@ -169,7 +142,7 @@ TEST_F(CopyProject, AnUnansweredOverwriteKeepsTheFileThere) {
 struct TFailCase {
   const char* Title;
   const char* Source;  // below Root, "!" prefix: not created; "@" prefix: taken as given
-  bool ReadOnlyDestination;
+  bool ClosedDestination;  // nothing can be created in it
   const char* WantCaption;
 };
 class CopyProjectFails : public CopyProject, public testing::WithParamInterface<TFailCase> {};
@@ -183,8 +156,8 @@ TEST_P(CopyProjectFails, ReportsTheFailureAndNoSuccess) {
   const QStringList outsideBefore = QDir(QFileInfo(D).dir().absolutePath() + QStringLiteral("/..")).entryList();
   TCopyProjectResult r;
   {
-    std::optional<TReadOnlyFolder> ro;
-    if (GetParam().ReadOnlyDestination) ro.emplace(D);
+    std::optional<TUnreadableFolder> ro;
+    if (GetParam().ClosedDestination) ro.emplace(D);
     r = CopyProjectFiles({source}, D);
   }
   EXPECT_FALSE(r.Succeeded());
@@ -195,7 +168,7 @@ TEST_P(CopyProjectFails, ReportsTheFailureAndNoSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyProjectFails,
-    testing::Values(TFailCase{"ReadOnlyDestination", "Media/Clip.mp4", true, "Create directory failed"},
+    testing::Values(TFailCase{"ClosedDestination", "Media/Clip.mp4", true, "Create directory failed"},
                     TFailCase{"UnreadableSource", "!Media/missing.mp4", false, "Copy failed"},
                     TFailCase{"ParentParts", "@../../x", false, "Copy failed"}),
     [](const testing::TestParamInfo<TFailCase>& I) { return std::string(I.param.Title); });

@@ -7,11 +7,15 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "explorer/NewMPSettings_DLG.h"
+#include "explorer/Form_Explorer.h"
+#include "explorer/ProjectInformation.h"
+#include "explorer/Tracks_Configurator_DLG.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
@@ -30,6 +34,7 @@
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
+#include "timeline/CustomCommand_Editor.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/UIFoundation_Hooks.h"
@@ -45,6 +50,9 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -145,6 +153,7 @@ class MainWindowProjects : public testing::Test {
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
     delete Window;
+    NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
   }
   lvtest::TLogCapture Log;
   void StartWindow() {
@@ -1092,6 +1101,127 @@ TEST_F(MainWindowProjects, SelectAnotherFileOpensAMovedProject) {
   EXPECT_NE(list->Get_MehrSpurProjektDatei(old, true, false, false), nullptr);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(QDir::cleanPath(Doc()->GetProjektDateiName()), QDir::cleanPath(elsewhere));
+}
+
+}  // namespace
+
+namespace {
+
+int TracksOf(TMehrSpurControl* T, const QString& ClassName) {
+  int n = 0;
+  for (int32_t i = 0; i < T->GetTrackCount(); ++i) n += T->GetTrack(i)->ClassInfo()->ClassName() == ClassName;
+  return n;
+}
+
+// Guards against a configurator that edits a locked timeline, ignores the track it was opened
+// from, adds a track without a free address, or removes tracks of the wrong type.
+TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Tracks"))));
+  TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(t, nullptr);
+  TConfigurateTracksDLG* dlg = ConfigurateTracksDLG();
+  ASSERT_NE(dlg, nullptr);
+  const QString control = QStringLiteral("TControlSpurControl");
+  const QString locator = QStringLiteral("TCustomSpurControl");
+  ASSERT_EQ(TracksOf(t, control), 1);
+
+  Doc()->EnableEditPassword = EnableEditPasswordLockMarker;  // locks without asking
+  t->SetSpurBearbeitungsModus(SBM_Locked);
+  ASSERT_TRUE(t->EditingLocked());
+  Window->Action_Tracks_AddRemoveTracks->trigger();
+  EXPECT_FALSE(dlg->FormShowing());
+  t->SetSpurBearbeitungsModus(SBM_Normal);
+
+  t->PopupSpur = t->GetTrack(0);
+  Window->Action_Tracks_AddRemoveTracks->trigger();
+  t->PopupSpur = nullptr;
+  ASSERT_TRUE(dlg->FormShowing());
+  TForm_ConfigurateTracks* form = dlg->Form();
+  EXPECT_TRUE(form->TypeBox(QStringLiteral("Control track"))->isChecked());
+  EXPECT_TRUE(form->Button_Add->isEnabled());
+  // Control tracks have the one address 0.
+  form->Button_Add->click();
+  EXPECT_EQ(TracksOf(t, control), 1);
+
+  // The boxes choose at most one type.
+  form->TypeBox(QStringLiteral("Locator track"))->click();
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("Control track"))->isChecked());
+  form->Button_Add->click();
+  ASSERT_EQ(TracksOf(t, locator), 1);
+  Doc()->SetFileDirty(false);
+
+  form->TypeBox(QStringLiteral("Control track"))->click();
+  form->Button_Remove->click();
+  EXPECT_EQ(TracksOf(t, control), 0);
+  EXPECT_EQ(TracksOf(t, locator), 1);
+  EXPECT_TRUE(Doc()->FileDirty());
+
+  form->TypeBox(QStringLiteral("Control track"))->click();  // unchecks: no type chosen
+  EXPECT_EQ(form->CurrentSpurControlClass, nullptr);
+  form->Button_Remove->click();
+  EXPECT_EQ(t->GetTrackCount(), 0);
+  EXPECT_FALSE(form->Button_Remove->isEnabled());
+  // Kinds the program does not have yet cannot be chosen.
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
+  form->Button_OK->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dlg->FormShowing());
+}
+
+// Guards against a settings action that shows nothing of the project.
+TEST_F(MainWindowProjects, ProjectSettingsShowsTheProjectsFiles) {
+  const QString file = Name(QStringLiteral("Info"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  TCommandListmanager* store = Doc()->CommandListManager();
+  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
+  TControlCommand* cue = TCustomCommand::CreateCommand<TControlCommand>(store);
+  cue->SetAddress(0);
+  cue->SetStartZeit(10'000'000);
+  cue->SetDauer(5'000'000);
+  store->Leave_CS_CommandListManager(true);
+  QString shown;
+  int rows = -1;
+  QTimer::singleShot(0, [&shown, &rows] {
+    std::function<void()> look = [&shown, &rows, &look] {
+      auto* page = QApplication::activeModalWidget()
+                       ? QApplication::activeModalWidget()->findChild<TFrame_ProjectInformation*>()
+                       : nullptr;
+      if (!page) return QTimer::singleShot(10, look);
+      shown = page->Memo_Files->toPlainText();
+      rows = page->StringGrid_Commands->rowCount();
+      page->window()->close();
+    };
+    look();
+  });
+  Window->Action_Project_ProjectSettings->trigger();
+  EXPECT_EQ(QDir::cleanPath(shown), QDir::cleanPath(file));
+  EXPECT_EQ(rows, 1);  // one row per command list with commands
+}
+
+}  // namespace
+
+namespace {
+
+// Guards against "Show project in explorer" (and a command editor's request) that opens the
+// explorer somewhere else or selects nothing.
+TEST_F(MainWindowProjects, ShowProjectInExplorerSelectsTheProjectFile) {
+  const bool notRunning = ProgramNotRunning.load();
+  ProgramNotRunning = false;
+  const QString file = SavedProject(QStringLiteral("Shown"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  TFormExplorer* explorer = Window->FormExplorer();
+  ASSERT_NE(explorer, nullptr);
+  Window->Action_Project_ShowProjectInExplorer->trigger();
+  EXPECT_TRUE(explorer->isVisible());
+  explorer->IdleAction(explorer, 0);
+  EXPECT_EQ(QDir::cleanPath(explorer->ShellViewPath()), QDir::cleanPath(Folder));
+  QTRY_COMPARE_WITH_TIMEOUT(explorer->SelectedFiles().value(0), file, 20000);
+
+  const QString other = Folder + QStringLiteral("/notes.txt");
+  ASSERT_TRUE(lvtest::WriteFile(other, "x"));
+  CommandEditorHook().ShowFileInExplorer(other);
+  EXPECT_EQ(explorer->NextDestination(), other);
+  ProgramNotRunning = notRunning;
 }
 
 }  // namespace
