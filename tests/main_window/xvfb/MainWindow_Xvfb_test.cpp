@@ -6,6 +6,7 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Threads.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -60,6 +61,9 @@ void AcceptFileDialogWhenShown(const QString& File) {
   auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
   if (!dialog) return QTimer::singleShot(10, [File] { AcceptFileDialogWhenShown(File); });
   dialog->selectFile(File);
+  // The dialog's folder model may still be loading and take the selection back: try again.
+  if (dialog->selectedFiles().value(0) != File)
+    return QTimer::singleShot(10, [File] { AcceptFileDialogWhenShown(File); });
   QMetaObject::invokeMethod(dialog, "accept");
 }
 
@@ -125,6 +129,11 @@ TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
 // drawn where an empty control track shows background.
 TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   const QString file = GeneratedShow();
+  // F3 does nothing while the program is busy (the explorer's cache may still be loading).
+  ASSERT_TRUE(WaitFor([] { return !IsSystemBusy(); }));
+  // F3 is a shortcut of the main window: it must be the active one again after the dialogs.
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
   QTimer::singleShot(0, [file] { AcceptFileDialogWhenShown(file); });
   QTest::keyClick(Window, Qt::Key_F3);
   ASSERT_NE(Window->Projekte().ActiveProjekt(), nullptr);
