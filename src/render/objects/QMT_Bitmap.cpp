@@ -721,7 +721,8 @@ bool TQMT_Bitmap::EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared) {
         }
         FMipTransferObjects.assign(size_t(d.HighMipIndex + 1), TQMT_TransferObjectArray());
         Statistics_HDtoRAMTime_Last = uint32_t(std::max<int64_t>(GetGlobalMSecClock() - start, 1));
-        ok = true;
+        // An entry for transfer without tiles has nothing to hand out: it is a failure.
+        ok = !ForTransfer || FInTransfer;
       } else {
         const QString key = FProperties.RGBFileName;
         if (auto h = g_RebuildHook.Installed())

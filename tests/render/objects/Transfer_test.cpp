@@ -4,6 +4,7 @@
 #include "RendererFixture.h"
 
 #include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_TexImage.h"
 
 #include <QFile>
 #include <QImage>
@@ -154,6 +155,54 @@ TEST_F(PictureTransfer, DeletedCacheFileFailsTheEntry) {
   EXPECT_TRUE(error);
   EXPECT_TRUE(LogHas(QStringLiteral("] FAILED")));
   EXPECT_EQ(Bitmap->ThreadsInside(), 0);
+}
+
+TEST_F(PictureTransfer, EntryWithoutTilesFails) {
+  Prepare(20, 20);
+  Bitmap->LeaveImageAccessArea();
+  Bitmap->SetRenderer(nullptr);  // no device: no tiles can be made
+  EXPECT_FALSE(Bitmap->EnterImageAccessArea(true));
+  EXPECT_EQ(Bitmap->ThreadsInside(), 0);
+  EXPECT_TRUE(Bitmap->EnterImageAccessArea(false));  // the bitmap needs no device
+  EXPECT_EQ(Bitmap->ImagePixelColorAt(1, 1), Source.pixel(0, 0));
+}
+
+TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
+  const QImage src = Pattern(33, 17);
+  const QString f = Dir.filePath(QStringLiteral("t.png"));
+  ASSERT_TRUE(src.save(f));
+  TQMT_TexImage img(f);
+  ASSERT_EQ(img.Load(), S_OK);
+  R->FTechniqueWaitLimitMS = 50;  // no mip technique in this test program: the chain stays empty
+  TQMT_Renderer_Texture tex;
+  EXPECT_EQ(img.ReadToD3DTexture(tex, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV), S_OK);
+  ASSERT_NE(tex.Resource(), nullptr);
+  EXPECT_EQ(tex.Resource()->GPUResource_Desc.Format, DXGI_FORMAT(87));  // 32-bit ARGB: B, G, R, A
+  EXPECT_EQ(tex.Resource()->GPUResource_Desc.MipLevels, 6u);
+  tex.SetToNil(true);
+
+  // A readback texture read into a decoder: the mapped rows are gone afterwards, the copy stays.
+  TQMT_Renderer_Texture back;
+  D3D12_RESOURCE_DESC desc = TextureDesc(4, 2, 87);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  std::vector<uint8_t> px(4 * 2 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 9);
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Back"), back, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, px.data(),
+                                                    uint32_t(px.size()), 16),
+            S_OK);
+  ReadBack(*R, back);  // the heap holds the texture's pixels
+  std::unique_ptr<TQMT_TexImage> shot(TQMT_TexImage::CreateFromD3DTexture(back));
+  EXPECT_EQ(shot->LastResult(), S_OK);
+  EXPECT_EQ(shot->ImageDataPtr(), nullptr);
+  const QString png = Dir.filePath(QStringLiteral("shot.png"));
+  ASSERT_EQ(shot->SaveToFile(png), S_OK);
+  const QImage saved(png);
+  ASSERT_EQ(saved.size(), QSize(4, 2));
+  EXPECT_EQ(saved.pixel(1, 0), qRgb(px[6], px[5], px[4]));  // B, G, R in memory; saved without alpha
+  back.SetToNil(true);
 }
 
 using FrameReadback = RendererFixture;
