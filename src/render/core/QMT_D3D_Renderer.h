@@ -42,6 +42,7 @@
 #include <vector>
 
 class TORV_Renderer_DLSS_Manager;
+class TORV_Renderer_DLSS_Instance;
 class TQMT_D3D_Renderer;
 class TQMT_D3D_RenderTimerThread;
 class TQMT_D3D_ObjectLoaderThread;
@@ -636,8 +637,10 @@ class TQMT_D3D_Renderer {
   bool GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTexture, int32_t Width, int32_t Height,
                                   DXGI_FORMAT Format, void** SharedTexture11, void** SharedHandle, bool Readback,
                                   bool FlipImage, bool Unused = false);
-  // ---- free-camera input controllers
+  // ---- free-camera input controllers, stereo values
   void Reset_AllInputControllers();
+  void Stereo3D_ForceUpdate_ActiveValues() { FStereo3D_ForceUpdate_ActiveValues = true; }
+  void Stereo3D_UpdateActiveValues();
   HRESULT CreateNewTextureFromResource(const QString& ResourceName, TQMT_Renderer_Texture& Texture,
                                        TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
                                        bool IsBitmapResource);
@@ -1092,7 +1095,10 @@ class TQMT_D3D_Renderer {
   struct TBackbuffer_RenderTargetData {
     TQMT_Renderer_Texture RenderTargetTexture;
     bool DLSS_Enabled = false;
+    TORV_Renderer_DLSS_Instance* DLSS_Instance = nullptr;  // not owned
   };
+  // The stereo eye separation and convergence in use (from the rendered preset).
+  float FStereo3D_Separation_Active = 0, FStereo3D_Convergence_Active = 0;
   std::vector<TBackbuffer_RenderTargetData> FBackbuffer_RenderTargetData;
   TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
       RotationZ_Input;

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -250,6 +251,75 @@ TEST_F(ObjectsFixture, CamerasLookAlongTheSceneCameraAndTheDirectPathTurnsTwice)
   ss.S.Camera.Camera_DirectionVector = {9, 9, 9};
   d.PrepareCameraAndView(mvBothEyes, &ss, false, 1, 1, 1, 0, 0);
   ExpectNear(ss.S.Camera.Camera_DirectionVector, {9, 9, 9});
+}
+
+// Two heads of a stereo preset, the right one with its own offsets.
+class TFakePreset : public TQMT_MultiAdapterPresentationConfiguration_PresetView {
+ public:
+  TFakePreset() {
+    Heads[0].EyeType = etStereo3DLeftEye;
+    Heads[1].EyeType = etStereo3DRightEye;
+    for (auto& h : Heads) h.Offset_ViewZoom = {1, 1};
+    Heads[1].Offset_ViewZoom = {2, 3};
+    Heads[1].Offset_ViewPlanePosition = {0.25f, -0.5f};
+    Heads[1].Offset_CamPosition = {10, 0, 0};
+    Heads[1].Offset_CamViewingAngle = 4;
+  }
+  void ObjectCS_Enter() override {}
+  void ObjectCS_Leave() override {}
+  int32_t GetAdaptersCount() override { return 2; }
+  TQMT_SingleAdapterPresentationConfiguration* GetAdapterConfig(int32_t i) override {
+    return i >= 0 && i < 2 ? &Heads[size_t(i)] : nullptr;
+  }
+  bool Update_Preset() override { return true; }
+  void SetSoftedgeCorrectionOffset(float) override {}
+  void SetSoftedgeCorrectionOffsetY(float) override {}
+  void SetSoftedgeCorrectionOffsetCenterBrightness(int32_t) override {}
+  bool CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() override { return false; }
+  std::array<TQMT_SingleAdapterPresentationConfiguration, 2> Heads;
+};
+class TFakeManager : public TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView {
+ public:
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset() override { return &Preset; }
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() override { return &Preset; }
+  void IncLastChangeTAG() override {}
+  TFakePreset Preset;
+};
+
+TEST_F(ObjectsFixture, HeadsTakeTheirOffsetsAndStereoSeparationDirectObjectsDoNot) {
+  TFakeManager manager;
+  TQMT_Renderer_OwnedObject* before = R.FAdapterConfigurator;
+  R.FAdapterConfigurator = &manager;
+  R.FUseMultiheadMode = R.FWindowedMultihead = true;
+  manager.Preset.FStereo3D_Enable = true;
+  manager.Preset.FStereo3D_Convergence = 0.5f;
+  R.Stereo3D_UpdateActiveValues();
+  EXPECT_FLOAT_EQ(R.FStereo3D_Separation_Active, 0.035f * 10.0f / 100.0f);
+  TLumaVISO_CompleteObjectDeviceStatus os;
+  TLumaVISO_CompleteSceneDeviceStatus ss;
+  ss.S.FadeParametersStatus = {24.0f, 0.1f, 100.0f};
+  ss.S.Camera.Camera_Matrix = Matrix_Identity();
+  TQMT_Object_Drawer d(&R, 0, &os, &ss);
+  d.PrepareCameraAndView(mvBothEyes, &ss, false, 1, 1, 1, 0, 0);
+  const float aspect = float(R.FAspectRatio_Screen_Corrected);
+  TD3DXMatrix right = Matrix_PerspectiveFovOffset(0.1f, 100.0f, float(28 * M_PI / 180), aspect, 2, 3, 0.25f, -0.5f);
+  const float F = 28.0f / 28.0f, sep = R.FStereo3D_Separation_Active, conv = R.FStereo3D_Convergence_Active;
+  right.m[2][0] += sep * F;
+  right.m[3][0] -= conv * F;
+  EXPECT_TRUE(Matrix_Equal(d.GetPerHeadData(1)->Actual_Camera_Projection_Matrix[0], right));
+  EXPECT_TRUE(Matrix_Equal(d.GetPerHeadData(1)->Actual_Camera_View_Matrix[0],
+                           Matrix_LookAt({10, 0, 0}, {10, 0, 2}, {0, 1, 0}, 0)));
+  EXPECT_LT(d.GetPerHeadData(0)->Actual_Camera_Projection_Matrix[0].m[2][0], 0.0f);  // left eye
+  // A direct object sees the plain camera on both heads: only the stereo terms differ.
+  d.PrepareCameraAndView(mvDirectBothEyes, &ss, false, 1, 1, 1, 0, 0);
+  TD3DXMatrix a = d.GetPerHeadData(0)->Actual_Camera_Projection_Matrix[0],
+              b = d.GetPerHeadData(1)->Actual_Camera_Projection_Matrix[0];
+  a.m[2][0] = b.m[2][0] = a.m[3][0] = b.m[3][0] = 0;
+  EXPECT_TRUE(Matrix_Equal(a, b));
+  EXPECT_TRUE(Matrix_Equal(d.GetPerHeadData(0)->Actual_Camera_View_Matrix[0],
+                           d.GetPerHeadData(1)->Actual_Camera_View_Matrix[0]));
+  R.FAdapterConfigurator = before;
+  R.FUseMultiheadMode = R.FWindowedMultihead = false;
 }
 
 // ---- input controllers and matrices
