@@ -2,6 +2,7 @@
 // bytes that arrive, and the refusals. Frames read back: a missing source fails at once.
 
 #include "RendererFixture.h"
+#include "Techniques.h"
 
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_TexImage.h"
@@ -205,7 +206,53 @@ TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
   back.SetToNil(true);
 }
 
-using FrameReadback = RendererFixture;
+class FrameReadback : public RendererFixture {
+ protected:
+  void SetUp() override {
+    Factory = std::make_unique<TechniqueFactory>();
+    RendererFixture::SetUp();
+  }
+  void TearDown() override {
+    RendererFixture::TearDown();
+    Factory.reset();
+  }
+  std::unique_ptr<TechniqueFactory> Factory;
+};
+
+TEST_F(FrameReadback, HeadZeroFrameArrivesInTheReadbackHeap) {
+  // Head 0's finished frame: an 8 x 4 picture whose every texel differs.
+  std::vector<uint8_t> p(8 * 4 * 4);
+  for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + 11);
+  for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
+  R->FBackbuffer_RenderTargetData.resize(1);
+  TQMT_Renderer_Texture& frame = R->FBackbuffer_RenderTargetData[0].RenderTargetTexture;
+  D3D12_RESOURCE_DESC desc = TextureDesc(8, 4, 28);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Frame"), frame, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, p.data(),
+                                                    uint32_t(p.size()), 32),
+            S_OK);
+  const bool reinit = R->FNeedsTo_Initialize.exchange(false);
+  R->FRenderer_Initialized = true;
+  TQMT_Renderer_Texture shot;
+  const bool ok = R->GetCurrentRenderTargetData(shot, 8, 4, 28, nullptr, nullptr, true, true);
+  R->FRenderer_Initialized = false;
+  R->FNeedsTo_Initialize = reinit;
+  ASSERT_TRUE(ok) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  TQMT_Renderer_D3D12_Resource* w = shot.Resource();
+  ASSERT_TRUE(w && w->UploadHeap && !w->GPUResource_PlacedSubResourceFootprints.empty());
+  const uint32_t pitch = w->GPUResource_PlacedSubResourceFootprints[0].Footprint.RowPitch;
+  void* mapped = nullptr;
+  ASSERT_EQ(w->UploadHeap->Map(0, &mapped), VK_SUCCESS);
+  const auto* bytes = static_cast<const uint8_t*>(mapped);
+  for (uint32_t y = 0; y < 4; ++y)  // flipped: the bottom row comes first
+    for (uint32_t x = 0; x < 32; ++x) ASSERT_NEAR(bytes[y * pitch + x], p[(3 - y) * 32 + x], 1) << y << "," << x;
+  w->UploadHeap->Unmap(0);
+  shot.SetToNil(true);
+  R->BackbufferRenderTargetData_Release(-1);
+}
 
 TEST_F(FrameReadback, WithoutAFinishedFrameFailsAtOnceAndKeepsItsTexture) {
   TQMT_Renderer_Texture tex;
