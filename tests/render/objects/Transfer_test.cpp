@@ -84,6 +84,26 @@ TEST_F(PictureTransfer, WidePictureSplitsAtTheLargestTexture) {
   EXPECT_EQ(Bitmap->ImagePixelColorAt(4096, 5), Source.pixel(4095, 4));
 }
 
+TEST_F(PictureTransfer, RefusedTilesRetryAtHalfSizeDownTo512) {
+  R->FMaxTextureSize = 4096;
+  Prepare(4098, 2050);
+  Bitmap->LeaveImageAccessArea();
+  R->FRenderAPI_IsD3D12 = false;  // every tile texture is refused now
+  CapturedLines().clear();
+  EXPECT_FALSE(Bitmap->EnterImageAccessArea(true));
+  R->FRenderAPI_IsD3D12 = true;
+  QStringList steps;
+  for (const QString& l : CapturedLines())
+    if (l.startsWith(QStringLiteral("-> "))) steps << l;
+  EXPECT_EQ(steps, QStringList({QStringLiteral("-> Retry with halfed size(2048x2048)..."),
+                                QStringLiteral("-> Retry with halfed size(1024x1024)..."),
+                                QStringLiteral("-> Retry with halfed size(512x512)..."),
+                                QStringLiteral("-> Retry with halfed size(256x256)..."),
+                                QStringLiteral("-> Exit...")}));
+  EXPECT_EQ(Bitmap->ImageTransferObjects().TransferObjects.size(), 0u);
+  EXPECT_TRUE(Bitmap->EnterImageAccessArea(true));  // the device takes tiles again
+}
+
 TEST_F(PictureTransfer, TransferThenReadbackGivesTheSourcePixels) {
   Prepare(1000, 600);
   R->FTransferTexture_BlockSize = 256;
