@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -406,6 +407,40 @@ TEST(TexImage, DecodesFilesOnceAndRefusesWhatItCannotRead) {
   TQMT_TexImage bad(junk.fileName());
   EXPECT_EQ(bad.Load(), E_FAIL);
   EXPECT_TRUE(LogHas(log, QStringLiteral(") error: ")));
+}
+
+// A 100 x 60 DXT5 texture: 25 blocks of 16 bytes a row, 15 block rows.
+QByteArray Dxt5Dds(uint32_t W, uint32_t H) {
+  QByteArray f(128, '\0');
+  auto put = [&](int off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
+  std::memcpy(f.data(), "DDS ", 4);
+  put(4, 124);
+  put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);  // caps, height, width, pixel format, linear size
+  put(12, H);
+  put(16, W);
+  put(20, ((W + 3) / 4) * ((H + 3) / 4) * 16);
+  put(76, 32);
+  put(80, 0x4);  // four-character code
+  std::memcpy(f.data() + 84, "DXT5", 4);
+  put(108, 0x1000);
+  f.append(QByteArray(int(((W + 3) / 4) * ((H + 3) / 4) * 16), '\x5A'));
+  return f;
+}
+
+TEST(TexImage, BlockCompressedDdsKeepsItsBlocks) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath(QStringLiteral("b.dds"));
+  QFile out(f);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(Dxt5Dds(100, 60));
+  out.close();
+  TQMT_TexImage t(f);
+  ASSERT_EQ(t.Load(), S_OK);
+  EXPECT_EQ(t.Format(), DXGI_FORMAT(77));
+  EXPECT_EQ(t.ImageDataStride(), 400);
+  EXPECT_EQ(t.ImageDataSize(), 7680u);  // 512 x 15, larger than the 6000 bytes of blocks
+  EXPECT_EQ(static_cast<const uint8_t*>(t.ImageDataPtr())[5999], 0x5A);
+  EXPECT_EQ(static_cast<const uint8_t*>(t.ImageDataPtr())[6000], 0);
 }
 
 TEST(TexImage, MemoryRowsKeepTheirTrueOrderWhenSaved) {

@@ -202,6 +202,31 @@ TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
   EXPECT_EQ(tex.Resource()->GPUResource_Desc.MipLevels, 6u);
   tex.SetToNil(true);
 
+  // A block-compressed texture the device cannot make is refused with a log line, nothing made.
+  const QString dds = Dir.filePath(QStringLiteral("b.dds"));
+  {
+    QByteArray f(128, '\0');
+    auto put = [&](int off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
+    std::memcpy(f.data(), "DDS ", 4);
+    put(4, 124), put(8, 0x81007), put(12, 8), put(16, 8), put(20, 64), put(76, 32), put(80, 4), put(108, 0x1000);
+    std::memcpy(f.data() + 84, "DXT1", 4);
+    f.append(QByteArray(4 * 8, '\x33'));
+    QFile out(dds);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(f);
+  }
+  TQMT_TexImage bc(dds);
+  ASSERT_EQ(bc.Load(), S_OK);
+  EXPECT_EQ(bc.Format(), DXGI_FORMAT(71));
+  const HRESULT hr = bc.ReadToD3DTexture(tex, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV);
+  if (FAILED(hr)) {
+    EXPECT_TRUE(LogHas(QStringLiteral("BC1_UNORM")));
+    EXPECT_TRUE(tex.Resource() == nullptr || tex.Resource()->GPUResource == nullptr);
+  } else {
+    EXPECT_EQ(tex.Resource()->GPUResource_Desc.MipLevels, 1u);  // its own level, no generated chain
+  }
+  tex.SetToNil(true);
+
   // A readback texture read into a decoder: the mapped rows are gone afterwards, the copy stays.
   TQMT_Renderer_Texture back;
   D3D12_RESOURCE_DESC desc = TextureDesc(4, 2, 87);
