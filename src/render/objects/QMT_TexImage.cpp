@@ -166,12 +166,16 @@ bool TQMT_TexImage::DecodeWith(QImageReader& Reader) {
   FImageDataStride = int32_t(FImage.bytesPerLine());
   FImageDataSize = uint32_t(FImage.sizeInBytes());
   FLoaded = true;
+  LogLoaded();
+  return true;
+}
+
+void TQMT_TexImage::LogLoaded() const {
   RendererLog(QStringLiteral("TQMT_TexImage.Load(") + FSourceDescription + QStringLiteral(") -> (") +
               QString::number(FWidth) + QStringLiteral(" x ") + QString::number(FHeight) + QStringLiteral(", ") +
-              FormatName(f) + QStringLiteral(", BPP: ") + QString::number(DXGI_BitsPerPixel(f)) +
+              FormatName(FDXGIFormat) + QStringLiteral(", BPP: ") + QString::number(DXGI_BitsPerPixel(FDXGIFormat)) +
               QStringLiteral(", Size: ") + QString::number(FImageDataSize) + QStringLiteral(", Stride: ") +
               QString::number(FImageDataStride) + QStringLiteral(") OK"));
-  return true;
 }
 
 bool TQMT_TexImage::LoadDds() {
@@ -200,11 +204,7 @@ bool TQMT_TexImage::LoadDds() {
   FImageDataStride = int32_t(stride);
   FImageDataSize = uint32_t(size);
   FLoaded = true;
-  RendererLog(QStringLiteral("TQMT_TexImage.Load(") + FSourceDescription + QStringLiteral(") -> (") +
-              QString::number(FWidth) + QStringLiteral(" x ") + QString::number(FHeight) + QStringLiteral(", ") +
-              FormatName(f) + QStringLiteral(", BPP: ") + QString::number(DXGI_BitsPerPixel(f)) +
-              QStringLiteral(", Size: ") + QString::number(FImageDataSize) + QStringLiteral(", Stride: ") +
-              QString::number(FImageDataStride) + QStringLiteral(") OK"));
+  LogLoaded();
   return true;
 }
 

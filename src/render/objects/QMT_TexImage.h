@@ -59,6 +59,7 @@ class TQMT_TexImage : public IQMT_TexImage {
   bool DecodeWith(class QImageReader& Reader);
   // Block-compressed and other DDS textures through the tools library's reader.
   bool LoadDds();
+  void LogLoaded() const;
 
   bool FLoaded = false;
   HRESULT FLastResult = int32_t(0x80004001);

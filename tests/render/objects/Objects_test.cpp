@@ -9,6 +9,8 @@
 
 #include "common/LogCapture.h"
 
+#include "PictureFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -409,30 +411,12 @@ TEST(TexImage, DecodesFilesOnceAndRefusesWhatItCannotRead) {
   EXPECT_TRUE(LogHas(log, QStringLiteral(") error: ")));
 }
 
-// A 100 x 60 DXT5 texture: 25 blocks of 16 bytes a row, 15 block rows.
-QByteArray Dxt5Dds(uint32_t W, uint32_t H) {
-  QByteArray f(128, '\0');
-  auto put = [&](int off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
-  std::memcpy(f.data(), "DDS ", 4);
-  put(4, 124);
-  put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);  // caps, height, width, pixel format, linear size
-  put(12, H);
-  put(16, W);
-  put(20, ((W + 3) / 4) * ((H + 3) / 4) * 16);
-  put(76, 32);
-  put(80, 0x4);  // four-character code
-  std::memcpy(f.data() + 84, "DXT5", 4);
-  put(108, 0x1000);
-  f.append(QByteArray(int(((W + 3) / 4) * ((H + 3) / 4) * 16), '\x5A'));
-  return f;
-}
-
 TEST(TexImage, BlockCompressedDdsKeepsItsBlocks) {
   QTemporaryDir dir;
   const QString f = dir.filePath(QStringLiteral("b.dds"));
   QFile out(f);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(Dxt5Dds(100, 60));
+  out.write(lvtest::BlockDds(100, 60, "DXT5", '\x5A'));  // 25 blocks a row, 15 block rows
   out.close();
   TQMT_TexImage t(f);
   ASSERT_EQ(t.Load(), S_OK);

@@ -2,6 +2,7 @@
 // bytes that arrive, and the refusals. Frames read back: a missing source fails at once.
 
 #include "RendererFixture.h"
+#include "PictureFixtures.h"
 #include "Techniques.h"
 
 #include "render/objects/QMT_Bitmap.h"
@@ -205,15 +206,9 @@ TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
   // A block-compressed texture the device cannot make is refused with a log line, nothing made.
   const QString dds = Dir.filePath(QStringLiteral("b.dds"));
   {
-    QByteArray f(128, '\0');
-    auto put = [&](int off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
-    std::memcpy(f.data(), "DDS ", 4);
-    put(4, 124), put(8, 0x81007), put(12, 8), put(16, 8), put(20, 64), put(76, 32), put(80, 4), put(108, 0x1000);
-    std::memcpy(f.data() + 84, "DXT1", 4);
-    f.append(QByteArray(4 * 8, '\x33'));
     QFile out(dds);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(f);
+    out.write(BlockDds(8, 8, "DXT1", '\x33'));
   }
   TQMT_TexImage bc(dds);
   ASSERT_EQ(bc.Load(), S_OK);
