@@ -617,13 +617,16 @@ void TQMT_Bitmap::AssignImage(const TQMT_BitmapProperties& Infos) {
       }
     }
     CalculateAlpha(alpha.isNull() ? nullptr : &alpha);
+    // The thumbnail is made beside the cache file's writing; both only read the picture.
+    std::future<void> thumbnail = std::async(std::launch::async, [this] { SaveThumbnail(); });
     try {
       WriteCacheFile();
     } catch (...) {
+      thumbnail.wait();
       FBitmap = QImage();
       throw;
     }
-    SaveThumbnail();
+    thumbnail.get();
     FReady = true;
     FNeedsToReBuild = false;
     ImageManagerLog(QStringLiteral("Prepared image OK (") + QString::number(GetGlobalMSecClock() - start) +
