@@ -17,6 +17,7 @@
 #include "ui/Form_ORVBaseClass.h"
 
 #include "BenchFloor.h"
+#include "../tests/main_window/MainWindowFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,6 @@
 namespace {
 
 constexpr int32_t Count = 100'000;
-constexpr int64_t Sec = 10'000'000;
 
 struct TBench {
   QString File;
@@ -55,27 +55,8 @@ TBench& Bench() {
   b.File = QDir::homePath() + QStringLiteral("/Bench") + EditionProjectFileType.Ending;
   TMehrspurEditorProjekte& tabs = b.Window->Projekte();
   if (!tabs.OpenProjectFile(b.File)) return b;
-  TMehrSpurControl* timeline = tabs.AssignedMehrSpurControl();
+  if (!lvtest::AddControlCues(tabs, Count)) return b;
   TMehrSpurProjekt* doc = tabs.ActiveProjekt();
-  if (!timeline || !doc) return b;
-  bool hasControlTrack = false;
-  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
-    hasControlTrack |= dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
-  if (!hasControlTrack) timeline->AddTrack(-1, TControlSpurControl::StaticClass(), false, true);
-  // One cue every half second, so the first screen holds some of them.
-  TCommandListmanager* store = doc->CommandListManager();
-  store->Enter_CS_CommandListManager(true);
-  store->SetUpdateCommands_Mode(false);
-  for (int32_t i = 0; i < Count; ++i) {
-    TControlCommand* c = TCustomCommand::CreateCommand<TControlCommand>(store);
-    c->SetAddress(0);
-    c->SetStartZeit(int64_t(i) * Sec / 2);
-    c->SetDauer(Sec / 4);
-    if (i % 4 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
-  }
-  store->SetUpdateCommands_Mode(true);
-  store->Leave_CS_CommandListManager(true);
-  doc->SetFileDirty(true);
   b.Window->Project_Save();
   b.Ready = !doc->FileDirty() && b.Window->Close_ActiveSheet();
   return b;
@@ -169,13 +150,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  InstallProgramHooks();
-  if (!StartupManager_Enter(QStringLiteral("Application")) || !ProgramStartupProcedure(nullptr)) return 1;
+  if (!lvtest::StartProgram()) return 1;
   benchmark::RunSpecifiedBenchmarks();
   delete Bench().Window;
-  FreeGlobalMediaManager();
-  StartupManager_Leave(QStringLiteral("Application"));
-  RemoveProgramHooks();
+  lvtest::EndProgram();
   benchmark::Shutdown();
   return 0;
 }

@@ -14,6 +14,10 @@
 #include "project/Curve_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
+#include "visual/QMT_InteractivityManagementClasses_Dataset.h"
+#include "visual/QMT_InteractivityManagementClasses_LAN.h"
+#include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,6 +273,51 @@ void ProjectAndMacroSeeds(const QString& Fixtures) {
     Keep(fixtures.filePath(f), "Macro_fuzz", f);
 }
 
+// A rule list with two rules followed by the nine settings datasets, and the two LAN messages.
+void InteractivitySeeds() {
+  const QString path = Scratch(QStringLiteral("interactivity.bin"));
+  QFile::remove(path);
+  {
+    TQMTFileStream f(path, fmCreate);
+    TQMT_CaptureInputCommandList list(nullptr);
+    list.Add()->FExecuteString = QStringLiteral(".Obj_Load={A};1");
+    TQMT_CaptureInputCommand* r = list.Add();
+    r->FInput_ID = 3;
+    r->FMotionOutputCommandType = cmoctObject_PositionXY;
+    list.SetVariablesCount(4);
+    list.BinaryWriteData(f);
+    for (int32_t d = 0; d < InteractivityValueClassTypeCount; ++d) {
+      TQMT_InteractivityCommandSettingsDataset ds(TQMT_InteractivityValueClassType(d), DefaultInteractivityValue(d));
+      ds.SetTime_FadeIn(0.5f);
+      ds.SetLimit_Max(0, 1);
+      ds.SetLimit_Description(0, QStringLiteral("first\r\nlimit"));
+      ds.BinaryWriteData(f);
+    }
+  }
+  Keep(path, "InteractivityStore_fuzz", QStringLiteral("rules_and_datasets.bin"));
+  TQMT_InteractivityInput r;
+  r.StartTime = 1'000'000;
+  r.Values = {1.5f, -2, 0.25f};
+  r.ValuesInUse = {true, false, true};
+  r.ValueCalcType = ivctAdd;
+  r.AddToValuesMultiplicator = 1;
+  r.FadeInTime = 0;
+  r.ExistsTime = -1;
+  r.FadeOutTime = 10'000'000;
+  std::vector<TQMT_InteractivityValueData> values(3);
+  values[0].FValue_Soll = 7;
+  values[2].FSpeed_Begin = 0.5f;
+  const QString message = Get_InteractivityInputDataString(ivct_Object_RGB, 1, r) +
+                          Get_InteractivityInputLiveCorrectionDataString(ivct_Object_RGB, 1, 1'000'000, 0, values);
+  const QString text = Scratch(QStringLiteral("messages.txt"));
+  QFile f(text);
+  if (f.open(QIODevice::WriteOnly) && f.write(message.toUtf8()) > 0) {
+    f.close();
+    Keep(text, "InteractivityMessages_fuzz", QStringLiteral("messages.txt"));
+  }
+  QFile::remove(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,5 +337,6 @@ int main(int argc, char** argv) {
   MultiheadSeeds();
   BinaryCommandsSeeds();
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
+  InteractivitySeeds();
   return 0;
 }

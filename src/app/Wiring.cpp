@@ -3,11 +3,14 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "explorer/Explorer_Hooks.h"
+#include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/Multihead_Hooks.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "remote/Form_ORVTCPIPServer.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -17,6 +20,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
 #include "ui/UIFoundation_Hooks.h"
+#include "visual/Visual_Hooks.h"
 
 namespace {
 
@@ -35,16 +39,27 @@ void InstallProgramHooks() {
   InstallShadersHooks();
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
+  InstallVisualHooks();
+  InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   InstallRemoteHooks();
 }
 
 void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
+QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
+  auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
+  LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
+  SetRemoteToolWindows({server});
+  return {server};
+}
+
 void RemoveProgramHooks() {
   RemoveRemoteHooks();
   RemoveMainWindowProjectHooks();
+  RemoveExplorerHooks();
   RemoveMainWindowHooks();
+  RemoveVisualHooks();
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
   RemoveMultiheadHooks();
@@ -77,6 +92,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
+      {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
+      {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
@@ -90,6 +107,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererHaltHook", "renderer"},
       {"RendererMessageBoxHook", "renderer"},
+      {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RendererStateHook", "renderer"},
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},

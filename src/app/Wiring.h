@@ -2,7 +2,10 @@
 // The program wired in one place: every folder's hooks installed in start-up order, removed in
 // reverse. Nothing else in src/ installs a hook.
 
+#include <QList>
 #include <QStringList>
+
+class QWidget;
 
 class TFormMehrspurEditor;
 
@@ -10,6 +13,9 @@ class TFormMehrspurEditor;
 void InstallProgramHooks();
 // Once the main window exists, before it is shown.
 void WireMainWindow(TFormMehrspurEditor* Main);
+// The tool windows, created once the main window exists (children of it), in the order the
+// program lists them; their idle steps are driven by the idle chain.
+QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main);
 // After the last StartupManager_Leave.
 void RemoveProgramHooks();
 

@@ -9,6 +9,7 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORV_VisualStyles.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -57,12 +58,14 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
       return;
     }
     QMT_Renderer_Types_Initialization();
+    QMT_InteractivityManagementClasses_Initialization();
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
     WireMainWindow(main.data());
     LogEntry(QStringLiteral("Created ") + main->windowTitle(), true, false, QString());
+    const QList<QWidget*> toolWindows = CreateProgramToolWindows(main.data());
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
-    InitializeAfterFormsCreated({main.data()});
+    InitializeAfterFormsCreated(QList<QWidget*>{main.data()} + toolWindows);
     main->show();
     LogHookSlotCheck();
     InstallTerminateHandlers(app, main);
@@ -74,6 +77,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     FreeGlobalMediaManager();
     delete main.data();
     SaveStyleAndColorSettings();
+    QMT_InteractivityManagementClasses_Finalization();
     QMT_Renderer_Types_Finalization();
   } else {
     QueueCommandLineFiles(true, parameters);

@@ -778,7 +778,7 @@ int64_t TCachedFileAccessManager::CachedBytes_Total() {
   std::scoped_lock lock(Access_CS);
   int64_t total = 0;
   for (const TListItem& item : FCachedFileList)
-    if (!item.Infos->FSourceFileName.isEmpty()) total += item.Infos->File_Size();
+    if (!item.Infos->FSourceFileName.isEmpty()) total += StoredBytes(*item.Infos);
   return total;
 }
 
@@ -864,8 +864,9 @@ void TCachedFileAccessManager::ManageCacheSize() {
   });
   for (TCachedFileInfos* infos : candidates) {
     if (!(total > max || freeShort())) break;
-    const int64_t size = infos->File_Size();
+    const int64_t size = StoredBytes(*infos);
     const bool deletesFile = infos->FIsCachedFile;
+    free += SizeRuleRemoving(*infos);
     DeleteFileInfos(infos, infos->FIndex);
     if (deletesFile) free += size;
     total -= size;

@@ -249,6 +249,16 @@ class TCachedFileAccessManager {
  protected:
   // A derived manager sets its entry class in its constructor.
   void SetElementsClass(TCachedFileInfosClass Value) { FElementsClass = Value; }
+  // The size rule: the bytes an entry keeps in the cache folder, and the step before it
+  // removes an entry (the lock held; answers the bytes it freed). The base counts the listed
+  // file itself.
+  virtual int64_t StoredBytes(TCachedFileInfos& Infos) { return Infos.File_Size(); }
+  virtual int64_t SizeRuleRemoving(TCachedFileInfos& /*Infos*/) { return 0; }
+  // Expects the lock held. Every entry in list order.
+  template <class F>
+  void ForEachEntry(F&& Visit) {
+    for (const TListItem& item : FCachedFileList) Visit(*item.Infos);
+  }
 
  private:
   friend class TCachedFileInfos;

@@ -1,5 +1,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "explorer/CachedFileInfos_Manager.h"
+
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
@@ -13,6 +15,7 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
+#include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -31,6 +34,16 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
 #include <QToolButton>
@@ -94,16 +107,42 @@ int32_t VirtualKeyOf(int Key) {
 
 // The open dialog's filters: all project kinds together first, then one per kind (Qt's form
 // of the "caption (patterns)|patterns|description|*ext" list).
-QString ProjectFileFilter() {
+QString ProjectFileFilter(bool ForSaving = false) {
   QStringList patterns;
   QStringList kinds;
   for (const TFileTypeDescr& t : OpenableFileTypes) {
     if (!t.Attributes.Contains(ftaIsProject) || t.Ending.isEmpty()) continue;
+    if (ForSaving && t.Attributes.Contains(ftaReadOnly)) continue;
     patterns << QLatin1Char('*') + t.Ending;
     kinds << t.Descr + QStringLiteral(" (*") + t.Ending + QLatin1Char(')');
   }
   kinds.prepend(QStringLiteral("Project files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
   return kinds.join(QStringLiteral(";;"));
+}
+
+// The extension of a one-kind filter ("Descr (*.ext)") replaces the name's extension.
+QString WithFilterExtension(const QString& FileName, const QString& Filter) {
+  const qsizetype open = Filter.lastIndexOf(QStringLiteral("(*"));
+  if (open < 0) return FileName;
+  const QString ext = Filter.mid(open + 2).section(QLatin1Char(')'), 0, 0);
+  if (!ext.startsWith(QLatin1Char('.'))) return FileName;
+  const qsizetype slash = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+  const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+  return (dot > slash ? FileName.left(dot) : FileName) + ext;
+}
+
+bool ProjectOrMacroLoading() {
+  IProjectTransportHook& t = ProjectTransportHook();
+  return t.IsProjectLoading() || t.IsMacroLoading();
+}
+
+// Text controls keep their keys: no shortcut is looked for while one has the focus.
+bool IsTextEntry(const QWidget* W) {
+  if (!W) return false;
+  if (const auto* combo = qobject_cast<const QComboBox*>(W)) return combo->isEditable() && !combo->view()->isVisible();
+  return qobject_cast<const QLineEdit*>(W) || qobject_cast<const QAbstractSpinBox*>(W) ||
+         qobject_cast<const QAbstractItemView*>(W) || qobject_cast<const QTextEdit*>(W) ||
+         qobject_cast<const QPlainTextEdit*>(W);
 }
 
 // Hands every event of the application to the main window's filter.
@@ -117,9 +156,6 @@ class TApplicationEvents : public QObject {
  private:
   TFormMehrspurEditor* FWindow;
 };
-
-// Program-clock ms of the last accepted start/pause toggle.
-int64_t g_LastToggleTime = -1'000'000;
 
 // One logged step of the ordered shutdown, with its "...DONE" line.
 template <typename F>
@@ -155,60 +191,86 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   auto* toolbar = new QHBoxLayout();
-  Action_Project_Exit = new QAction(QStringLiteral("Exit"), this);
-  Action_Project_Exit->setToolTip(QStringLiteral("Shutdown program"));
-  Action_Project_Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-  connect(Action_Project_Exit, &QAction::triggered, this, [this] {
-    if (!IsSystemBusy()) close();
-  });
-  Action_Playback_Start = new QAction(QStringLiteral("Start"), this);
-  Action_Playback_Start->setToolTip(QStringLiteral("Start playback (SPACE toggles start / pause)"));
-  Action_Playback_Pause = new QAction(QStringLiteral("Pause"), this);
-  Action_Playback_Stop = new QAction(QStringLiteral("Stop"), this);
-  // A key runs its action's handler also while the button shows the action disabled.
-  const auto addKey = [this](const QKeySequence& Key, auto Handler) {
-    auto* key = new QAction(this);
-    key->setShortcut(Key);
-    connect(key, &QAction::triggered, this, Handler);
-    addAction(key);
-  };
-  addKey(QKeySequence(Qt::CTRL | Qt::Key_Space), [this] { Global_StartPlaying(); });
-  addKey(QKeySequence(Qt::SHIFT | Qt::Key_Space), [this] { Global_PausePlaying(); });
-  addKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), [this] { Global_StopPlaying(); });
-  Action_Playback_StartPause = new QAction(QStringLiteral("Toggle Start / Pause"), this);
-  Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
-  Action_Playback_StartPause->setShortcut(QKeySequence(Qt::Key_Space));
-  connect(Action_Playback_StartPause, &QAction::triggered, this, [this] { StartPause(0); });
-  addAction(Action_Playback_StartPause);
-  // The typed command ID: digits of the main keys and of the keypad.
-  for (int digit = 0; digit <= 9; ++digit) {
-    auto* add = new QAction(QStringLiteral("Action_ID_Add_%1").arg(digit), this);
-    add->setObjectName(add->text());
-    add->setShortcuts({QKeySequence(Qt::Key_0 + digit), QKeySequence(Qt::KeypadModifier | (Qt::Key_0 + digit))});
-    connect(add, &QAction::triggered, this, [this, digit] { FTypedID += QString::number(digit); });
-    addAction(add);
-  }
-  connect(Action_Playback_Start, &QAction::triggered, this, [this] { Global_StartPlaying(); });
-  connect(Action_Playback_Pause, &QAction::triggered, this, [this] { Global_PausePlaying(); });
-  connect(Action_Playback_Stop, &QAction::triggered, this, [this] { Global_StopPlaying(); });
-  Action_Project_Openproject = new QAction(QStringLiteral("Open / New project..."), this);
+  FActions = std::make_unique<TActionManager_Main>(this);
+  TActionManager_Main& am = *FActions;
+  const QString project = QStringLiteral("MainMenu_Project");
+  const QString playback = QStringLiteral("MainMenu_Playback");
+  const QString additional = QStringLiteral("Shortcuts additional");
+  using K = QKeySequence;
+  Action_Project_Openproject = am.Add(project, QStringLiteral("Action_Project_Openproject"),
+                                      QStringLiteral("Open / New project..."), {K(Qt::Key_F3)}, [this] { Project_Open(); });
   Action_Project_Openproject->setToolTip(
       QStringLiteral("Open an existing project or create a new one by typing in a not existing filename"));
-  Action_Project_Openproject->setShortcut(QKeySequence(Qt::Key_F3));
-  connect(Action_Project_Openproject, &QAction::triggered, this, [this] { Project_Open(); });
-  Action_Project_Saveproject = new QAction(QStringLiteral("Save"), this);
+  Action_Project_ProjectHistory = am.Add(project, QStringLiteral("Action_Project_ProjectHistory"), QStringLiteral("Re-Open"));
+  Action_Project_ProjectHistory->setToolTip(QStringLiteral("Open a project you opened in past"));
+  Action_Project_ProjectHistory->setEnabled(false);
+  Action_Project_Saveproject = am.Add(project, QStringLiteral("Action_Project_Saveproject"), QStringLiteral("Save"),
+                                      {K(Qt::Key_F2)}, [this] { Project_Save(); });
   Action_Project_Saveproject->setToolTip(QStringLiteral("Save the active project"));
-  Action_Project_Saveproject->setShortcut(QKeySequence(Qt::Key_F2));
-  connect(Action_Project_Saveproject, &QAction::triggered, this, [this] { Project_Save(); });
+  Action_Project_SaveprojectUndoReset =
+      am.Add(project, QStringLiteral("Action_Project_SaveprojectUndoReset"), QStringLiteral("Save and clear undo-steps"),
+             {K(Qt::SHIFT | Qt::Key_F2)}, [this] { Project_SaveWithUndoReset(); });
+  Action_Project_SaveProjectAs = am.Add(project, QStringLiteral("Action_Project_SaveProjectAs"),
+                                        QStringLiteral("Save as..."), {K(Qt::CTRL | Qt::Key_F2)}, [this] { Project_SaveAs(); });
+  Action_Project_SaveProjectAs->setToolTip(QStringLiteral("Save active project with another filename (also clears undo-steps!)"));
+  Action_CloseProject = am.Add(project, QStringLiteral("Action_CloseProject"), QStringLiteral("close project"), {},
+                               [this] { Project_Close(); });
+  Action_CloseProject->setToolTip(QStringLiteral("Close the active project"));
+  Action_Project_CloseAllProjects = am.Add(project, QStringLiteral("Action_Project_CloseAllProjects"),
+                                           QStringLiteral("close all"), {}, [this] { Project_CloseAll(); });
+  Action_Project_CloseAllProjects->setToolTip(QStringLiteral("Close all opened projects"));
+  Action_Project_UpdateFiles = am.Add(project, QStringLiteral("Action_Project_UpdateFiles"), QStringLiteral("Update files"),
+                                      {K(Qt::CTRL | Qt::Key_U)}, [this] {
+                                        FMainLoop.Needs_AfterApplicationActivateProcessing = true;
+                                      });
+  Action_Project_UpdateFiles->setToolTip(QStringLiteral("Scan for changed files and update them"));
+  Action_Mode_Presenter = am.Add(project, QStringLiteral("Action_Mode_Presenter"), QStringLiteral("Presenter mode"),
+                                 {K(Qt::CTRL | Qt::SHIFT | Qt::Key_P)}, [this] { SetPresenterMode(!FPresenterMode); });
+  Action_Mode_PresenterModeAlwaysToggleESCF5 =
+      am.Add(project, QStringLiteral("Action_Mode_PresenterModeAlwaysToggleESCF5"),
+             QStringLiteral("Presenter mode: ESC and F5 toggle start / pause"), {},
+             [this] { SetPresenterModeAlwaysToggleESCF5(!FPresenterModeAlwaysToggleESCF5); });
+  for (QAction* a : {Action_Mode_Presenter, Action_Mode_PresenterModeAlwaysToggleESCF5}) a->setCheckable(true);
+  Action_Project_Exit = am.Add(project, QStringLiteral("Action_Project_Exit"), QStringLiteral("Exit"),
+                               {K(Qt::CTRL | Qt::Key_Q)}, [this] {
+                                 if (!IsSystemBusy()) close();
+                               });
+  Action_Project_Exit->setToolTip(QStringLiteral("Shutdown program"));
+
+  Action_Playback_Pause = am.Add(playback, QStringLiteral("Action_Playback_Pause"), QStringLiteral("Pause"),
+                                 {K(Qt::SHIFT | Qt::Key_Space)}, [this] { Global_PausePlaying(); });
+  Action_Playback_Stop = am.Add(playback, QStringLiteral("Action_Playback_Stop"), QStringLiteral("Stop"),
+                                {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Space)}, [this] { Global_StopPlaying(); });
+  Action_Playback_Start = am.Add(playback, QStringLiteral("Action_Playback_Start"), QStringLiteral("Start"),
+                                 {K(Qt::CTRL | Qt::Key_Space)}, [this] { Global_StartPlaying(); });
+  Action_Playback_Start->setToolTip(QStringLiteral("Start playback (SPACE toggles start / pause)"));
+  Action_Playback_StartPause = am.Add(playback, QStringLiteral("Action_Playback_StartPause"),
+                                      QStringLiteral("Toggle Start / Pause"), {K(Qt::Key_Space)}, [this] { StartPause(0); });
+  Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
+  // The speed keys come with the speed control; Ctrl+Space stays with Start.
+  am.Add(playback, QStringLiteral("Action_Playback_Speed_Default_Backwards"), QString(),
+         {K(Qt::CTRL | Qt::Key_Tab), K(Qt::CTRL | Qt::Key_Space)});
+  Action_Goto_PrevControlCommand = am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QString());
+  Action_Goto_NextControlCommand = am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QString());
+  // The typed command ID: digits of the main keys and of the keypad.
+  for (int digit = 0; digit <= 9; ++digit)
+    am.Add(additional, QStringLiteral("Action_ID_Add_%1").arg(digit), QStringLiteral("Action_ID_Add_%1").arg(digit),
+           {K(Qt::Key_0 + digit), K(Qt::KeypadModifier | (Qt::Key_0 + digit))},
+           [this, digit] { FTypedID += QString::number(digit); });
+  FPresenterKeys = {{{Qt::Key_Period, QStringLiteral("PresenterMode_ON_VK_DOT"), nullptr, {}},
+                     {Qt::Key_Left, QStringLiteral("PresenterMode_ON_VK_LEFT"), Action_Goto_PrevControlCommand, {}},
+                     {Qt::Key_Right, QStringLiteral("PresenterMode_ON_VK_RIGHT"), Action_Goto_NextControlCommand, {}},
+                     {Qt::Key_PageUp, QStringLiteral("PresenterMode_ON_VK_PGUP"), Action_Goto_PrevControlCommand, {}},
+                     {Qt::Key_PageDown, QStringLiteral("PresenterMode_ON_VK_PGDN"), Action_Goto_NextControlCommand, {}}}};
   for (QAction* a : {Action_Project_Openproject, Action_Project_Saveproject, Action_Playback_Start,
                      Action_Playback_Pause, Action_Playback_Stop, Action_Project_Exit}) {
     const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
     a->setCheckable(transport);
     a->setEnabled(!transport);
-    addAction(a);
     auto* button = new QToolButton(this);
     button->setDefaultAction(a);
     toolbar->addWidget(button);
+    if (a == Action_Project_Openproject) FOpenButton = button;
   }
   toolbar->addStretch(1);
   scExPanel_SysInfos = new QWidget(this);
@@ -241,10 +303,35 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FStatusPanel0 = new QLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
   layout->addWidget(FStatusPanel0);
+  PopupMenu_PageControl_Dateien = new QMenu(this);
+  PopupMenu_PageControl_Dateien->setObjectName(QStringLiteral("PopupMenu_PageControl_Dateien"));
+  PopupMenu_PageControl_Dateien->addAction(Action_Project_Openproject);
+  MI_PCD_ReOpenProject = PopupMenu_PageControl_Dateien->addMenu(QStringLiteral("Re-Open"));
+  MI_PCD_ReOpenProject->setObjectName(QStringLiteral("MI_PCD_ReOpenProject"));
+  MI_PCD_ReOpenProject->setEnabled(false);
+  PopupMenu_PageControl_Dateien->addSeparator();
+  PopupMenu_PageControl_Dateien->addAction(Action_CloseProject);
+  PopupMenu_PageControl_Dateien->addSeparator();
+  PopupMenu_PageControl_Dateien->addAction(Action_Project_Exit);
+  PopupMenu_ProjectHistory = new QMenu(this);
+  PopupMenu_ProjectHistory->setObjectName(QStringLiteral("PopupMenu_ProjectHistory"));
+  FOpenButton->setMenu(PopupMenu_ProjectHistory);
+  FOpenButton->setPopupMode(QToolButton::MenuButtonPopup);
+  SetAcceptDroppedFiles(true);
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(PageControl_Dateien)}) {
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, w](const QPoint& At) { PopupMenu_PageControl_Dateien->popup(w->mapToGlobal(At)); });
+  }
 
   FMainLoop.FPlaymode = GlobalSettings_ReadInteger(kSection, QStringLiteral("PlayMode"), 0);
   FMainLoop.FScrollMode = GlobalSettings_ReadInteger(kSection, QStringLiteral("ScrollMode"), 1);
   FMainLoop.FInsertValuesMode = 0;
+  FPresenterMode = GlobalSettings_ReadBool(kSection, QStringLiteral("PresenterMode"), false);
+  FPresenterModeAlwaysToggleESCF5 = GlobalSettings_ReadBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), false);
+  Action_Mode_Presenter->setChecked(FPresenterMode);
+  Action_Mode_PresenterModeAlwaysToggleESCF5->setChecked(FPresenterModeAlwaysToggleESCF5);
+  for (TPresenterKey& k : FPresenterKeys) k.Command = GlobalSettings_ReadString(kSection, k.Setting, QString());
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     gmm->SetVolume(GlobalSettings_ReadInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume()));
 
@@ -258,8 +345,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       TabSheet_NoProjectLoaded->hide();
     }
   };
+  host.HistoryChanged = [this] { RebuildProjectHistoryMenus(); };
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
+  CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
   FModifyTitelEvent = [this](QObject*, QString& Suffix) { Suffix = FProjekte->TitleSuffix(); };
   FFormComments = new TFormComments();
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
@@ -272,8 +361,22 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     connect(app, &QGuiApplication::commitDataRequest, this,
             [](QSessionManager&) { TFormORVBaseClass::HandleQueryEndSession(); });
     connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
-      if (State == Qt::ApplicationActive) FMainLoop.Needs_AfterApplicationActivateProcessing = true;
+      const bool active = State == Qt::ApplicationActive;
+      if (active) FMainLoop.Needs_AfterApplicationActivateProcessing = true;
+      if (active == FApplicationActiveLogged) return;
+      FApplicationActiveLogged = active;
+      MultitrackEditorLog(active ? QStringLiteral("Message: Application activate...")
+                                 : QStringLiteral("Message: Application inactivate..."));
     });
+    const auto watchScreen = [this](QScreen* Screen) {
+      connect(Screen, &QScreen::geometryChanged, this, [this] { DisplayChangeEvent(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* Screen) {
+      watchScreen(Screen);
+      DisplayChangeEvent();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, [this] { DisplayChangeEvent(); });
   }
   // The application's idle event: runs the step until the transport's timer queues it, and
   // closes the window once the session end has been confirmed.
@@ -286,6 +389,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+  CachedFileInfosWithThumbs_Finalization();
   // Unhooked first: other threads' log lines ask the host whether the window is visible. A
   // window closed by its own caFree goes before the wiring removes the hooks.
   if (g_MainWindow == this) {
@@ -322,8 +426,171 @@ void TFormMehrspurEditor::Project_Open() {
 }
 
 void TFormMehrspurEditor::Project_Save() {
-  if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); gmm && gmm->IsBusyLoadingOrSaving()) return;
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load();
+      gmm && gmm->IsBusyLoadingOrSaving() && !gmm->IsProjectRenaming())
+    return;
   FProjekte->SaveActiveProject();
+}
+
+void TFormMehrspurEditor::Project_SaveAs() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if ((gmm && gmm->IsBusyLoadingOrSaving()) || !TimelineActive() || IsSystemBusy()) return;
+  struct TRenaming {
+    TGlobalMediaManager* Transport;
+    explicit TRenaming(TGlobalMediaManager* T) : Transport(T) {
+      if (Transport) Transport->SetIsProjectRenaming(true);
+    }
+    ~TRenaming() {
+      if (Transport) Transport->SetIsProjectRenaming(false);
+    }
+  } renaming(gmm);
+  const QString current = FProjekte->ActiveFileName();
+  const QStringList filters = ProjectFileFilter(true).split(QStringLiteral(";;"));
+  QString name;
+  qsizetype filterIndex = 0;
+  {
+    SetModalLoopActive(true);
+    QFileDialog dialog(this, QStringLiteral("Save project as..."), QFileInfo(current).absolutePath());
+    dialog.setObjectName(QStringLiteral("SaveDialog_Projects"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The project asks before it overwrites a file, with No as its default.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(0));
+    dialog.setDefaultSuffix(EditionProjectFileType.Ending.mid(1));
+    dialog.selectFile(current);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      name = dialog.selectedFiles().first();
+      filterIndex = filters.indexOf(dialog.selectedNameFilter());
+    }
+    SetModalLoopActive(false);
+  }
+  if (name.isEmpty()) return;
+  if (filterIndex > 0) name = WithFilterExtension(name, filters[filterIndex]);
+  if (FProjekte->RenameActiveProject(name)) Project_Save();
+}
+
+void TFormMehrspurEditor::Project_SaveWithUndoReset() {
+  if (ProjectOrMacroLoading()) return;
+  if (TimelineActive() && !IsSystemBusy()) FProjekte->ResetActiveUndo();
+  Project_Save();
+}
+
+void TFormMehrspurEditor::Project_Close() {
+  if (IsSystemBusy() || ProjectOrMacroLoading()) return;
+  Close_ActiveSheet();
+}
+
+void TFormMehrspurEditor::Project_CloseAll() {
+  if (IsSystemBusy() || ProjectOrMacroLoading()) return;
+  Close_AllSheets();
+}
+
+bool TFormMehrspurEditor::Close_ActiveSheet() {
+  if (!TimelineActive()) return TForm_Editor::Close_ActiveSheet();
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  const TMediaStatus status = gmm ? gmm->Status() : msStopped;
+  if (gmm) gmm->SetStatus(msStopped);
+  TSystemBusyScope busy;
+  const bool running = !ProgramNotRunning.load() && !ProgramClosing.load();
+  const QString name = running ? FProjekte->ActiveFileName() : QString();
+  MultitrackEditorLog(QStringLiteral("Closing project [") + name + QStringLiteral("]..."));
+  const bool closed = TForm_Editor::Close_ActiveSheet();
+  if (closed) {
+    if (gmm) gmm->AssignMehrSpurControl(nullptr);
+    Verbinde();
+  }
+  MultitrackEditorLog((closed ? QStringLiteral("Closing project OK [") : QStringLiteral("Closing project FAILED [")) +
+                      name + QLatin1Char(']'));
+  if (running && gmm) gmm->SetStatus(status);
+  return closed;
+}
+
+bool TFormMehrspurEditor::Close_AllSheets() {
+  TSystemBusyScope busy;
+  FClosing_AllSheets = true;
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  const TMediaStatus status = gmm ? gmm->Status() : msStopped;
+  if (gmm) {
+    gmm->SetStatus(msStopped);
+    gmm->Reset_Actuals(false);
+  }
+  bool all = true;
+  while (all && ActiveSheet()) all = Close_ActiveSheet();
+  FClosing_AllSheets = false;
+  if (gmm) {
+    gmm->AssignMehrSpurControl(nullptr);
+    if (all) gmm->SetStatus(status);
+  }
+  // A tab that refused stays the one the transport plays.
+  if (!all) Verbinde();
+  return all;
+}
+
+void TFormMehrspurEditor::ProjectHistory_Open(const QString& FileName) { FProjekte->OpenHistoryFile(FileName); }
+
+void TFormMehrspurEditor::RebuildProjectHistoryMenus() {
+  if (!MI_PCD_ReOpenProject) return;
+  const QStringList& list = FProjekte ? FProjekte->ProjectHistoryList() : QStringList();
+  Action_Project_ProjectHistory->setEnabled(true);
+  const QFileIconProvider icons;
+  for (QMenu* menu : {MI_PCD_ReOpenProject, PopupMenu_ProjectHistory}) {
+    menu->clear();
+    menu->setEnabled(true);
+    // The newest first, numbered from 1.
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+      const QString file = list[i];
+      QAction* item = menu->addAction(icons.icon(QFileInfo(file)),
+                                      QString::number(list.size() - i) + QStringLiteral("   ") + ExtractFileNameEx(file));
+      item->setToolTip(file);
+      item->setStatusTip(file);
+      connect(item, &QAction::triggered, this, [this, file] { ProjectHistory_Open(file); });
+    }
+  }
+}
+
+void TFormMehrspurEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
+  FProjekte->DropFiles(FileNames, mapToGlobal(DropPoint));
+}
+
+void TFormMehrspurEditor::SetPresenterMode(bool Value) {
+  FPresenterMode = Value;
+  Action_Mode_Presenter->setChecked(Value);
+}
+
+void TFormMehrspurEditor::SetPresenterModeAlwaysToggleESCF5(bool Value) {
+  FPresenterModeAlwaysToggleESCF5 = Value;
+  Action_Mode_PresenterModeAlwaysToggleESCF5->setChecked(Value);
+}
+
+void TFormMehrspurEditor::SetPresenterCommand(int Key, const QString& Command) {
+  for (TPresenterKey& k : FPresenterKeys)
+    if (k.Key == Key) k.Command = Command;
+}
+
+bool TFormMehrspurEditor::PresenterKey(int Key) {
+  if (Key == Qt::Key_Escape || Key == Qt::Key_F5) {
+    if (FPresenterModeAlwaysToggleESCF5)
+      StartPause(0);
+    else if (Key == Qt::Key_Escape)
+      Global_PausePlaying();
+    else
+      Global_StartPlaying();
+    return true;
+  }
+  for (const TPresenterKey& k : FPresenterKeys) {
+    if (k.Key != Key) continue;
+    if (!k.Command.isEmpty())
+      RemoteCommandsExecutor()->ExecuteCommand(k.Command);
+    else if (k.Fallback)
+      k.Fallback->trigger();
+    else
+      MultitrackEditorLog(QStringLiteral("Presenter mode: no output to blend out"));
+    return true;
+  }
+  return false;
 }
 
 void TFormMehrspurEditor::Verbinde() {
@@ -344,7 +611,22 @@ void TFormMehrspurEditor::Verbinde() {
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]..."));
   const int64_t locator = timeline->Locator();
   ProjectTransportHook().ProjectOpened(doc, timeline);
-  gmm->SetPlayPosition(locator);
+  // The project entered brings its own transport settings; without the lock in time they stay.
+  if (TGlobalMediaManager::EnterCriticalSection_Playback(true, 10'000)) {
+    gmm->SetUpdateDevices(false);
+    struct TLeave {
+      TGlobalMediaManager* Transport;
+      ~TLeave() {
+        Transport->SetUpdateDevices(true);
+        TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+      }
+    } leave{gmm};
+    MehrSpurControlHook().Settings_Activate(timeline, false);
+    timeline->CopyFromGMM();
+    gmm->SetPlayPosition(locator);
+    FMainLoop.oldPlayposition = -1;
+    FMainLoop.FNeedsRefreshLocatorWindow = true;
+  }
   gmm->SetStatus(status);
   MultitrackEditorLog(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
 }
@@ -376,6 +658,9 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         FTypedID.clear();
         return true;
       }
+      const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+      if (FPresenterMode && plain && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_F5))
+        return PresenterKey(key->key());
       if (key->key() == Qt::Key_Escape) {
         if (!FTypedID.isEmpty())
           FTypedID.clear();
@@ -383,6 +668,7 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
           focus->clearFocus();
         return true;
       }
+      if (FPresenterMode && plain && !IsTextEntry(QApplication::focusWidget())) return PresenterKey(key->key());
       return false;
     }
     case QEvent::ShortcutOverride: {
@@ -433,7 +719,16 @@ void TFormMehrspurEditor::ApplicationIdleTimer() {
   FMainLoop.ApplicationEventsIdle(this, done);
 }
 
+void TFormMehrspurEditor::DisplayChangeEvent() {
+  MultitrackEditorLog(QStringLiteral("DisplayChangeEvent..."));
+  // No output holds exclusive full screen here: the arrangement is always restored.
+  MultitrackEditorLog(QStringLiteral("DisplayChangeEvent: Force restoring window configuration"));
+  WindowManagerState = 2;
+}
+
 void TFormMehrspurEditor::Initialize_AfterStartup() {
+  MultitrackEditorLog(QStringLiteral("Initialize_AfterStartup..."));
+  FActions->Initialize_AfterStartup();
   FEngineInitialized = true;
   ProgramNotRunning = false;
   MultitrackEditorLog(QStringLiteral("Initialize_AfterStartup... DONE"));
@@ -515,9 +810,10 @@ void TFormMehrspurEditor::StartPause(int32_t Mode) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm) return;
   // Both toggles share one guard time: a bouncing key toggles once.
+  // A clock that started again (a new program timer) does not hold the key back.
   const int64_t now = GetGlobalMSecClock();
-  if (now - g_LastToggleTime < 100) return;
-  g_LastToggleTime = now;
+  if (now >= FLastToggleTime && now - FLastToggleTime < 100) return;
+  FLastToggleTime = now;
   if (Mode == 1 || (Mode == 0 && !TransportPlaying()))
     Global_StartPlaying();
   else
@@ -642,7 +938,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     Close_AllSheets();
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
     ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
-    ShutdownStep(QStringLiteral("Saving explorer cache"), [] {});
+    ShutdownStep(QStringLiteral("Saving explorer cache"), [] { CachedFileInfosWithThumbs_Save(); });
     ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
     QList<QPointer<QWidget>>& list = ToolWindowList();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
@@ -691,6 +987,9 @@ void TFormMehrspurEditor::FormWillBeClosed() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
+  GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterMode"), FPresenterMode);
+  GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterModeAlwaysToggleESCF5"), FPresenterModeAlwaysToggleESCF5);
+  for (const TPresenterKey& k : FPresenterKeys) GlobalSettings_WriteString(kSection, k.Setting, k.Command);
   // What is still waiting in the hand-over queue is discarded, not opened at the next start.
   QString entry;
   TGlobalRegistryManager* registry = GetGlobalRegistryManager();

@@ -15,11 +15,16 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 class QAction;
+class QMenu;
+class QToolButton;
+class TActionManager_Main;
 class QLabel;
 class QTimer;
 class TQMTMultiValueInformator;
@@ -51,6 +56,28 @@ class TFormMehrspurEditor : public TForm_Editor,
   // F3: the non-native open dialog, then the project list (a new name creates the project).
   void Project_Open();
   void Project_Save();
+  // Ctrl+F2: the save dialog, then the project under the new name (undo steps cleared) and saved.
+  void Project_SaveAs();
+  // Shift+F2.
+  void Project_SaveWithUndoReset();
+  void Project_Close();
+  void Project_CloseAll();
+  // A history entry: found, or created when missing.
+  void ProjectHistory_Open(const QString& FileName);
+  // The transport stops for the close and goes on with the tab that becomes active.
+  bool Close_ActiveSheet() override;
+  bool Close_AllSheets() override;
+  bool Closing_AllSheets() const { return FClosing_AllSheets; }
+  void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
+  TActionManager_Main& ActionManager_Main() const { return *FActions; }
+
+  // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
+  bool PresenterMode() const { return FPresenterMode; }
+  void SetPresenterMode(bool Value);
+  void SetPresenterModeAlwaysToggleESCF5(bool Value);
+  // The remote-command text of a presenter key (Qt::Key_Period, _Left, _Right, _PageUp, _PageDown);
+  // empty: the key keeps its own meaning.
+  void SetPresenterCommand(int Key, const QString& Command);
   virtual bool TransportPlaying() const;
   // The active tab's project goes to the transport (its locator becomes the play position);
   // without a project tab the transport is unbound.
@@ -120,6 +147,19 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Playback_StartPause = nullptr;
   QAction* Action_Project_Openproject = nullptr;
   QAction* Action_Project_Saveproject = nullptr;
+  QAction* Action_Project_SaveprojectUndoReset = nullptr;
+  QAction* Action_Project_SaveProjectAs = nullptr;
+  QAction* Action_Project_ProjectHistory = nullptr;
+  QAction* Action_CloseProject = nullptr;
+  QAction* Action_Project_CloseAllProjects = nullptr;
+  QAction* Action_Project_UpdateFiles = nullptr;
+  QAction* Action_Mode_Presenter = nullptr;
+  QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
+  QAction* Action_Goto_PrevControlCommand = nullptr;
+  QAction* Action_Goto_NextControlCommand = nullptr;
+  QMenu* PopupMenu_PageControl_Dateien = nullptr;
+  QMenu* MI_PCD_ReOpenProject = nullptr;
+  QMenu* PopupMenu_ProjectHistory = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
 
@@ -130,6 +170,25 @@ class TFormMehrspurEditor : public TForm_Editor,
  private:
   void ApplicationIdleTimer();
   void ApplicationFormClose();
+  void RebuildProjectHistoryMenus();
+  // A screen came, went or changed its size: the window arrangement is restored.
+  void DisplayChangeEvent();
+  // True when a presenter key was run.
+  bool PresenterKey(int Key);
+
+  struct TPresenterKey {
+    int Key;
+    QString Setting;
+    QAction* Fallback;
+    QString Command;
+  };
+  std::array<TPresenterKey, 5> FPresenterKeys;
+  bool FPresenterMode = false;
+  bool FPresenterModeAlwaysToggleESCF5 = false;
+  bool FClosing_AllSheets = false;
+  bool FApplicationActiveLogged = false;
+  std::unique_ptr<TActionManager_Main> FActions;
+  QToolButton* FOpenButton = nullptr;
 
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
@@ -149,6 +208,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FAltGrDown = false;
   QString FTypedID;
   int32_t FLastKeyCode = -1;
+  // Program-clock ms of the last accepted start/pause toggle.
+  int64_t FLastToggleTime = std::numeric_limits<int64_t>::min() / 2;
   QObject* FApplicationEvents = nullptr;
 };
 

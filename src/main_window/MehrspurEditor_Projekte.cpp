@@ -1,24 +1,35 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "explorer/FileNotFound_DLG.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "project/Curve_Manager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
+#include "project/Undo_Manager.h"
+#include "timeline/CustomSubTrack_Commands.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/Form_Editor.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPointer>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -72,6 +83,26 @@ class TProjektServicesForwarder final : public IProjektServicesHook {
   void Sheet_Open(const QString& FileName) override {
     if (g_Current) g_Current->Sheet_Open(FileName);
   }
+  bool FileNotFoundDLG(QString& FileName, bool CanCreateFile, bool SearchTheFile) override {
+    TFileNotFoundDLG* dlg = ::FileNotFoundDLG();
+    if (!dlg) return false;
+    // "Select another file..." offers files of the missing one's kind first.
+    QFileDialog open(FWindowOrNull(), QStringLiteral("Select another file"));
+    open.setOption(QFileDialog::DontUseNativeDialog, true);
+    open.setFileMode(QFileDialog::ExistingFile);
+    const QString ext = ExtractFileExtEx(FileName);
+    QStringList filters;
+    if (!ext.isEmpty()) filters << QStringLiteral("*") + ext + QStringLiteral(" (*") + ext + QLatin1Char(')');
+    filters << QStringLiteral("All files (*)");
+    open.setNameFilters(filters);
+    return dlg->Execute(FileName, &open, CanCreateFile, SearchTheFile, true, true, true);
+  }
+  void ClearCanceledFilesList() override {
+    if (TFileNotFoundDLG* dlg = ::FileNotFoundDLG()) dlg->ClearCanceledFilesList();
+  }
+
+ private:
+  static QWidget* FWindowOrNull() { return QApplication::activeWindow(); }
 };
 
 // The store's questions are the timed box; the rest keeps the store's own answers.
@@ -224,17 +255,105 @@ bool TMehrspurEditorProjekte::OpenProjectFile(const QString& FileName) {
   return list && list->Get_MehrSpurProjektDatei(FileName, false, true, false) != nullptr;
 }
 
+bool TMehrspurEditorProjekte::OpenHistoryFile(const QString& FileName) {
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  return list && list->Get_MehrSpurProjektDatei(FileName, true, true, false) != nullptr;
+}
+
+namespace {
+
+// A curve file into the curve list; without one it is only logged.
+void OpenCurveFile(const QString& FileName) {
+  if (TGlobalCurveManager* curves = SubTrackCurveManager())
+    curves->Get_Curve(FileName);
+  else
+    Log(QStringLiteral("No curve list to open [") + FileName + QStringLiteral("]"));
+}
+
+// Wave files go to the shared wave-file list of the sound engine, which this program does not
+// have yet.
+void OpenWaveFile(const QString& FileName) {
+  Log(QStringLiteral("No wave-file list to open [") + FileName + QStringLiteral("]"));
+}
+
+}  // namespace
+
 bool TMehrspurEditorProjekte::OpenRemoteFile(const QString& Text) {
   if (IsProjectFile(Text, true)) {
     if (TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager())
       list->Get_MehrSpurProjektDatei(Text, true, false, false);
     return true;
   }
-  if (IsWaveFile(Text) || IsCurveFile(Text)) {
-    Log(QStringLiteral("Not opened from the command line: ") + Text);
+  if (IsCurveFile(Text)) {
+    OpenCurveFile(Text);
+    return true;
+  }
+  if (IsWaveFile(Text)) {
+    OpenWaveFile(Text);
     return true;
   }
   return false;
+}
+
+void TMehrspurEditorProjekte::DropFiles(const QStringList& FileNames, const QPoint& GlobalPos) {
+  if (FileNames.isEmpty()) return;
+  const auto extIs = [](const QString& F, const char* Ext) {
+    return ExtractFileExtEx(F).compare(QLatin1String(Ext), Qt::CaseInsensitive) == 0;
+  };
+  const bool openable = std::all_of(FileNames.begin(), FileNames.end(), [&](const QString& f) {
+    return IsProjectFile(f, true) || extIs(f, ".WAV") || extIs(f, ".CRV");
+  });
+  if (openable) {
+    bool project = false;
+    for (const QString& f : FileNames) {
+      if (IsProjectFile(f, true)) {
+        project = true;
+        OpenHistoryFile(f);
+      } else if (extIs(f, ".CRV")) {
+        OpenCurveFile(f);
+      } else {
+        OpenWaveFile(f);
+      }
+    }
+    if (project) return;
+  }
+  TMehrSpurControl* timeline = AssignedMehrSpurControl();
+  TMehrSpurProjekt* doc = ActiveProjekt();
+  if (!timeline || !doc || timeline->EditingLocked()) return;
+  TCommandListmanager* store = doc->CommandListManager();
+  try {
+    if (!store || !store->Enter_CS_CommandListManager(true)) return;
+    struct TLeave {
+      TCommandListmanager* Store;
+      ~TLeave() { Store->Leave_CS_CommandListManager(true); }
+    } leave{store};
+    QWidget* under = QApplication::widgetAt(GlobalPos);
+    TCustomSpurControl* track = nullptr;
+    for (QWidget* w = under; w && !track; w = w->parentWidget()) track = dynamic_cast<TCustomSpurControl*>(w);
+    if (!track || !timeline->isAncestorOf(track)) return;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& f : FileNames) urls << QUrl::fromLocalFile(f);
+    data.setUrls(urls);
+    const QPoint local = track->mapFromGlobal(GlobalPos);
+    track->DragDropEvent(&FWindow, &data, local.x(), local.y());
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("TFormMehrspurEditor.ProcessDroppedFiles() exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QString TMehrspurEditorProjekte::ActiveFileName() const {
+  TMehrSpurProjekt* doc = ActiveProjekt();
+  return doc ? doc->GetProjektDateiName() : QString();
+}
+
+bool TMehrspurEditorProjekte::RenameActiveProject(const QString& NewName) {
+  TMehrSpurProjekt* doc = ActiveProjekt();
+  return doc && doc->RenameProjekt(NewName);
+}
+
+void TMehrspurEditorProjekte::ResetActiveUndo() {
+  if (TMehrSpurProjekt* doc = ActiveProjekt(); doc && doc->UndoManager()) doc->UndoManager()->Reset();
 }
 
 bool TMehrspurEditorProjekte::SaveActiveProject() {
@@ -271,6 +390,7 @@ void TMehrspurEditorProjekte::AddToProjectHistory(const QString& FileName) {
   FProjectHistoryList.removeIf([&](const QString& s) { return s.compare(FileName, Qt::CaseInsensitive) == 0; });
   while (FProjectHistoryList.size() >= kHistoryMax) FProjectHistoryList.removeFirst();
   FProjectHistoryList << FileName;
+  if (FHost.HistoryChanged) FHost.HistoryChanged();
 }
 
 void TMehrspurEditorProjekte::ReadProjectHistory() {

@@ -28,6 +28,8 @@ struct TMehrspurEditorProjekteHost {
   std::function<void(bool)> SetProjectOpening;
   // The placeholder tab is taken away by the first opened project.
   std::function<void()> HideNoProjectTab;
+  // The history list changed: its menus are rebuilt.
+  std::function<void()> HistoryChanged;
 };
 
 class TMehrspurEditorProjekte : public IProjektServicesHook {
@@ -49,6 +51,17 @@ class TMehrspurEditorProjekte : public IProjektServicesHook {
   bool OpenRemoteFile(const QString& Text);
   // Get_MehrSpurProjektDatei without search, creating a missing file.
   bool OpenProjectFile(const QString& FileName);
+  // A history entry: searched for, created when missing.
+  bool OpenHistoryFile(const QString& FileName);
+  // Dropped files (GlobalPos on the screen): projects, wave and curve files open; anything else
+  // goes to the track under the drop point of an unlocked timeline.
+  void DropFiles(const QStringList& FileNames, const QPoint& GlobalPos);
+  // The active project under a new name (asks before overwriting); false leaves it as it was.
+  bool RenameActiveProject(const QString& NewName);
+  // Clears the active project's undo steps.
+  void ResetActiveUndo();
+  // The active project's file name, empty without one.
+  QString ActiveFileName() const;
   // True when saved; the title follows the modified flag.
   bool SaveActiveProject();
   // The active timeline's share of the main loop.

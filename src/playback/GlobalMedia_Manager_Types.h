@@ -73,24 +73,29 @@ struct TGlobalMediaManagerSettings {
 // A 64-bit length stored in a 32-bit key: clamped, so a large value does not wrap.
 int32_t ClampToInt32(int64_t Value);
 
-// One mixer address of the audio mixer's settings.
-struct TWaveMixerTrackData {
-  QString Name;
-  std::array<double, 3> Values{};
-  bool Flag = false;
-  bool operator==(const TWaveMixerTrackData&) const = default;
+// Output sample formats of the audio mixer, stored as these integers.
+enum TQMT_AudioBitsPerSampleFormat : int32_t { abps32bitFloat, abps32bitInt, abps24bitInt, abps16bitInt };
+
+// One wave-track mixer address.
+struct TWaveTrackRec {
+  QString TrackName = QStringLiteral("Wave-track");
+  int32_t WavePlayerNr = 0;  // -1..3
+  int32_t Volume = 1024;     // 0..2048, 1024 = unity
+  int32_t Balance = 0;       // -100..100
+  bool Muted = false;
+  bool operator==(const TWaveTrackRec&) const = default;
 };
 
 // The audio mixer's settings (owned by the audio engine; the transport carries copies).
 struct TWaveMixerSettings {
-  int32_t MainVolume = 100;
-  int32_t SampleRate = 48000;  // samples per second
+  int32_t MainVolume = 1024;  // 0..3072, 1024 = unity
+  int32_t SampleRate = 44100;  // samples per second
   int32_t Channels = 2;
-  int32_t BitsPerSampleFormat = 16;  // output sample format; not part of comparisons
-  int32_t BlockAnzahl = 0;
-  int32_t BlockSize = 0;
-  int32_t BlockSizeMS = 0;
-  std::array<TWaveMixerTrackData, 8> TrackData{};
+  int32_t BitsPerSampleFormat = abps16bitInt;  // TQMT_AudioBitsPerSampleFormat; not part of comparisons
+  int32_t BlockAnzahl = 3;
+  int32_t BlockSize = 44100;  // bytes
+  int32_t BlockSizeMS = 500;  // 0: BlockSize is given in bytes
+  std::array<TWaveTrackRec, 8> TrackData{};
   std::array<double, 4> VolumeFactorForWavePlayerNr{1.0, 1.0, 1.0, 1.0};
   bool EncodeToLastBitEnabled = false;
 };

@@ -207,4 +207,6 @@ TQMT_RemoteCommands_Manager* RemoteCommandsManager();
 
 // Installs the executor; the manager itself is created on its first use in the first instance.
 void InstallRemoteHooks();
+// The remote-control tool windows whose idle step runs with the executor's.
+void SetRemoteToolWindows(const QList<class TFormORVBaseClass*>& Windows);
 void RemoveRemoteHooks();

@@ -7,7 +7,10 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
 
+#include "ui/Form_ORVBaseClass.h"
+
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <memory>
 
@@ -16,6 +19,7 @@
 namespace {
 
 std::unique_ptr<TQMT_RemoteCommands_Manager> g_Manager;
+QList<QPointer<TFormORVBaseClass>> g_ToolWindows;
 
 // Creates the manager on its first use, in the first instance only (the hooks are installed
 // before the instance is known).
@@ -26,6 +30,8 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
   }
   void IdleAction(int64_t IdleTime) override {
     if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->IdleAction(IdleTime);
+    for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows)
+      if (w) w->IdleAction(nullptr, IdleTime);
   }
 };
 TExecutorProxy g_Proxy;
@@ -42,6 +48,11 @@ TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
   return g_Manager.get();
 }
 
+void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
+  g_ToolWindows.clear();
+  for (TFormORVBaseClass* w : Windows) g_ToolWindows << w;
+}
+
 void InstallRemoteHooks() {
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);
@@ -50,5 +61,6 @@ void InstallRemoteHooks() {
 void RemoveRemoteHooks() {
   SetRemoteCommandsExecutorHook(nullptr);
   SetRemoteCommandsHost(nullptr);
+  g_ToolWindows.clear();
   g_Manager.reset();
 }

@@ -217,8 +217,9 @@ TGlobalCurveManager* SubTrackCurveManager();
 // Interactivity values that modify the faded values (the visual engine's value class).
 struct ISubTrackInteractivityValue {
   virtual ~ISubTrackInteractivityValue() = default;
-  // Works on N values in place; TimeMS < 0: no time. True when a value changed.
-  virtual bool Calculate(float* Values, int32_t N, int64_t TimeMS, bool Flag) = 0;
+  // Works on N values in place at Position (a live-clock position, 100 ns units; < 0: now).
+  // True when a value in use was processed.
+  virtual bool Calculate(float* Values, int32_t N, int64_t Position, bool Flag) = 0;
 };
 
 // Values FirstIndex .. FirstIndex+Num_Values-1 of Values (and of Values2 when given) become

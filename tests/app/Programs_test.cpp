@@ -6,6 +6,7 @@
 
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen_Settings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
@@ -272,6 +275,41 @@ TEST_P(Programs, KilledFirstInstanceDoesNotMakeTheNextStartASecondOne) {
   // Its own command line goes to itself.
   EXPECT_TRUE(WaitUntilQueueTaken());
   Terminate(next);
+}
+
+TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
+  // The server window must exist in the running program, load its settings and reach the
+  // executor: a peer's ".START" plays.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const uint16_t port = probe.serverPort();
+  probe.close();
+  const QString config = home + QStringLiteral("/Documents/lumaVISO/") + Caption() + QStringLiteral("/Configuration/");
+  QDir().mkpath(config);
+  SetGlobalSettingsFolder(config, QString::fromLatin1(GetParam().program));
+  const QString server = QStringLiteral("ORV_TCPIP_Server");
+  GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+  GlobalSettings_WriteInteger(server, QStringLiteral("Port"), port);
+  GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"), true);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  QProcess p;
+  Start(p);
+  ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
+  QTcpSocket peer;
+  QDeadlineTimer deadline(60000);
+  while (peer.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+    peer.abort();
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    if (!peer.waitForConnected(1000)) QThread::msleep(100);
+  }
+  ASSERT_EQ(peer.state(), QAbstractSocket::ConnectedState) << ReadUtf16(LogFile()).toStdString();
+  peer.write(".START\r\n");
+  peer.waitForBytesWritten(5000);
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .START"))) << ReadUtf16(LogFile()).toStdString();
+  ExpectInOrder(LogTexts(ReadUtf16(LogFile())), {QStringLiteral("Created TCP/IP Server"), QStringLiteral("Creating forms...OK")});
+  Terminate(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Programs,

@@ -2,20 +2,32 @@
 // dialog, by name and from the hand-over queue), save with F2, ask before a modified project
 // closes, refuse bad files without leaving a tab, and keep a history of ten.
 
+#include "MainWindowFixture.h"
 #include "app/Wiring.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "explorer/FileNotFound_DLG.h"
+#include "explorer/NewMPSettings_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "playback/MehrspurEditor_Interfaces.h"
+#include "project/Curve_Manager.h"
+#include "project/Undo_Manager.h"
+#include "timeline/CustomSubTrack_Commands.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "timeline/Control_Manager.h"
+#include "timeline/Control_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -25,6 +37,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -94,19 +109,22 @@ class TTestWindow : public TFormMehrspurEditor {
 
 class MainWindowProjects : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    InstallProgramHooks();
-    ASSERT_TRUE(StartupManager_Enter(QStringLiteral("Application")));
-    ASSERT_TRUE(ProgramStartupProcedure(nullptr));
-  }
-  static void TearDownTestSuite() {
-    FreeGlobalMediaManager();
-    StartupManager_Leave(QStringLiteral("Application"));
-    RemoveProgramHooks();
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
+  static void TearDownTestSuite() { lvtest::EndProgram(); }
   void SetUp() override {
     ProgramClosing = false;
     Folder = lvtest::NewTempDir(QStringLiteral("projects"));
+    // A new project asks for its track counts; the operator confirms the defaults.
+    ASSERT_NE(NewMPSettingsDLG(), nullptr);
+    NewMPSettingsDLG()->ShowModal = [this](TForm_NewMPSettingsDLG& F) {
+      ++NewProjectQuestions;
+      QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
+      const int answer = F.ShowModal();
+      // The offscreen platform gives the focus back to no window by itself.
+      Window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(Window));
+      return answer;
+    };
     StartWindow();
   }
   void TearDown() override {
@@ -145,6 +163,7 @@ class MainWindowProjects : public testing::Test {
   }
   TTestWindow* Window = nullptr;
   QString Folder;
+  int NewProjectQuestions = 0;
 };
 
 // Guards against a window whose opening does nothing (no tab), opens a second tab for an open
@@ -379,6 +398,24 @@ TEST_F(MainWindowProjects, TheTabDoesNotChangeWhilePlaying) {
   EXPECT_FALSE(ProjectTransportHook().IsCurrentProject(second));
 }
 
+// Guards against a tab change that leaves the transport with the settings of the project left.
+TEST_F(MainWindowProjects, EachTabBringsItsOwnTransportSettings) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  ASSERT_NE(gmm->ProjectSettings, nullptr);
+  int32_t& live = gmm->ProjectSettings->ProjectSettings.Grid_Offset;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("One"))));
+  if (!dynamic_cast<TProjektSettingsClass*>(GMMMehrSpurControlFor(Window->Projekte().AssignedMehrSpurControl())->ProjektSettings()))
+    GTEST_SKIP() << "timelines get the transport's settings objects once its factory is installed";
+  live = 111;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Two"))));
+  live = 222;
+  QTabBar* bar = Window->PageControl_Dateien->tabBar();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+  EXPECT_EQ(live, 111);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+  EXPECT_EQ(live, 222);
+}
+
 // Guards against a volume read as 0 and stored as 0 while no audio engine exists, and against
 // values outside 0..100.
 TEST_F(MainWindowProjects, ThePlaybackVolumeIsKeptWithoutAnAudioEngineAcrossARestart) {
@@ -470,6 +507,326 @@ TEST_F(MainWindowProjects, TwelveOpensLeaveTheTenNewestOldestFirstAlsoAfterARest
   delete Window;
   StartWindow();
   EXPECT_EQ(Window->Projekte().ProjectHistoryList(), want);
+}
+
+// Fills the next modal file dialog: the name, the filter at FilterIndex, then Accept (or
+// Reject with an empty name).
+void FillFileDialog(const QString& File, int FilterIndex) {
+  auto fill = std::make_shared<std::function<void()>>();
+  *fill = [File, FilterIndex, fill] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return QTimer::singleShot(10, *fill);
+    if (File.isEmpty()) return (void)QMetaObject::invokeMethod(dialog, "reject");
+    dialog->selectNameFilter(dialog->nameFilters().value(FilterIndex));
+    dialog->selectFile(File);
+    QMetaObject::invokeMethod(dialog, "accept");
+  };
+  QTimer::singleShot(0, *fill);
+}
+
+struct TSaveAsCase {
+  const char* Name;
+  const char* Typed;  // in the projects folder; empty: the dialog is cancelled
+  int FilterIndex;
+  const char* Saved;  // the file written; empty: none
+};
+class MainWindowSaveAs : public MainWindowProjects, public testing::WithParamInterface<TSaveAsCase> {};
+
+// Guards against Save as that keeps writing the old file, keeps the undo steps of the old name,
+// ignores the chosen file kind, or renames the project on a cancelled dialog.
+TEST_P(MainWindowSaveAs, CtrlF2SavesUnderTheChosenNameAndClearsUndo) {
+  const QString old = SavedProject(QStringLiteral("Before"));
+  const QByteArray oldBytes = lvtest::ReadFile(old);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(old));
+  Doc()->Undo_Merken(QStringLiteral("edit"), true, true, false);
+  Doc()->Undo_Merken(QStringLiteral("edit"), false, true, false);
+  ASSERT_TRUE(Doc()->UndoManager()->CanUndo(false));
+  const QString typed = QString::fromLatin1(GetParam().Typed);
+  FillFileDialog(typed.isEmpty() ? QString() : Folder + QLatin1Char('/') + typed, GetParam().FilterIndex);
+  QTest::keyClick(Window, Qt::Key_F2, Qt::ControlModifier);
+  EXPECT_EQ(lvtest::ReadFile(old), oldBytes);
+  const QString saved = QString::fromLatin1(GetParam().Saved);
+  if (saved.isEmpty()) {
+    EXPECT_EQ(Doc()->GetProjektDateiName(), old);
+    EXPECT_TRUE(Doc()->FileDirty());
+    return;
+  }
+  const QString want = Folder + QLatin1Char('/') + saved + EditionProjectFileType.Ending;
+  EXPECT_EQ(Doc()->GetProjektDateiName(), want);
+  EXPECT_TRUE(QFileInfo::exists(want));
+  EXPECT_FALSE(Doc()->FileDirty());
+  EXPECT_FALSE(Doc()->UndoManager()->CanUndo(false));
+  EXPECT_EQ(Window->Projekte().ProjectHistoryList().value(Window->Projekte().ProjectHistoryList().size() - 1), want);
+  EXPECT_TRUE(TabText().startsWith(saved)) << TabText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, MainWindowSaveAs,
+                         testing::Values(TSaveAsCase{"NewName", "After", 0, "After"},
+                                         TSaveAsCase{"SecondFilterReplacesTheExtension", "Typed.txt", 1, "Typed"},
+                                         TSaveAsCase{"Cancelled", "", 0, ""}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against Shift+F2 that keeps the undo steps or does not save.
+TEST_F(MainWindowProjects, ShiftF2SavesAndClearsTheUndoSteps) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Undo"))));
+  Doc()->Undo_Merken(QStringLiteral("edit"), true, true, false);
+  Doc()->Undo_Merken(QStringLiteral("edit"), false, true, false);
+  ASSERT_TRUE(Doc()->UndoManager()->CanUndo(false));
+  QTest::keyClick(Window, Qt::Key_F2, Qt::ShiftModifier);
+  EXPECT_FALSE(Doc()->UndoManager()->CanUndo(false));
+  EXPECT_FALSE(Doc()->FileDirty());
+  EXPECT_TRUE(QFileInfo::exists(Name(QStringLiteral("Undo"))));
+}
+
+struct TCloseAllCase {
+  const char* Name;
+  const char* Answer;  // to the question of the modified project
+  bool AllClosed;
+  int TabsLeft;
+};
+class MainWindowCloseAll : public MainWindowProjects, public testing::WithParamInterface<TCloseAllCase> {};
+
+// Guards against "close all" that stops at an unmodified tab, goes on past a Cancel, or leaves
+// the transport bound to a closed timeline.
+TEST_P(MainWindowCloseAll, ClosesUntilOneRefuses) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Kept"))));
+  Doc()->SetFileDirty(true);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Plain"))));
+  const auto answer = AnswerBoxes({QString::fromLatin1(GetParam().Answer)});
+  EXPECT_EQ(Window->Close_AllSheets(), GetParam().AllClosed);
+  EXPECT_EQ(ProjectTabs(), GetParam().TabsLeft);
+  EXPECT_TRUE(answer->Caption().startsWith(QStringLiteral("[Kept"))) << answer->Caption().toStdString();
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Closing project OK [") + Name(QStringLiteral("Plain")) + QLatin1Char(']')));
+  EXPECT_EQ(Log.Contains(QStringLiteral("Closing project FAILED [") + Name(QStringLiteral("Kept"))), !GetParam().AllClosed);
+  EXPECT_FALSE(Window->Closing_AllSheets());
+  // The transport plays the tab that is left, or nothing.
+  EXPECT_EQ(GlobalMediaManager.load()->MehrSpurControl() != nullptr, GetParam().TabsLeft > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MainWindowCloseAll,
+                         testing::Values(TCloseAllCase{"NoClosesAll", "No", true, 0},
+                                         TCloseAllCase{"CancelKeepsTheModified", "Cancel", false, 1}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against history menus in the wrong order, entries that open nothing, and a reopened
+// project that does not move to the top.
+TEST_F(MainWindowProjects, TheReOpenMenusListTheNewestFirstAndReopen) {
+  const QStringList names{SavedProject(QStringLiteral("A")), SavedProject(QStringLiteral("B")),
+                          SavedProject(QStringLiteral("C"))};
+  for (QMenu* menu : {Window->MI_PCD_ReOpenProject, Window->PopupMenu_ProjectHistory}) {
+    ASSERT_GE(menu->actions().size(), 3);
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("1   C") + EditionProjectFileType.Ending);
+    EXPECT_EQ(menu->actions()[2]->toolTip(), names[0]);
+  }
+  Window->MI_PCD_ReOpenProject->actions()[2]->trigger();
+  ASSERT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(Doc()->GetProjektDateiName(), names[0]);
+  EXPECT_EQ(Window->PopupMenu_ProjectHistory->actions()[0]->text(), QStringLiteral("1   A") + EditionProjectFileType.Ending);
+}
+
+struct TDropCase {
+  const char* Name;
+  QStringList Files;  // in the projects folder; "Dropped" is a saved project
+  bool ProjectOpens;
+};
+class MainWindowDrop : public MainWindowProjects, public testing::WithParamInterface<TDropCase> {};
+
+// Guards against a drop of mixed files taken as a project drop, and a project that does not open
+// next to wave or curve files.
+TEST_P(MainWindowDrop, OpensProjectsOnlyWhenEveryFileCanBeOpened) {
+  QStringList files;
+  for (const QString& f : GetParam().Files) {
+    files << Folder + QLatin1Char('/') + f;
+    if (!QFileInfo::exists(files.last())) {
+      ASSERT_TRUE(lvtest::WriteFile(files.last(), "x"));
+    }
+  }
+  const QString project = SavedProject(QStringLiteral("Dropped"));
+  for (QString& f : files)
+    if (f.endsWith(QStringLiteral("/project"))) f = project;
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& f : files) urls << QUrl::fromLocalFile(f);
+  data.setUrls(urls);
+  const QPoint at = Window->rect().center();
+  // The drag enters first: only its target receives the drop.
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Window, &drop);
+  EXPECT_EQ(ProjectTabs(), GetParam().ProjectOpens ? 1 : 0);
+  if (GetParam().ProjectOpens) {
+    EXPECT_EQ(Doc()->GetProjektDateiName(), project);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, MainWindowDrop,
+    testing::Values(TDropCase{"ProjectAlone", {"project"}, true},
+                    TDropCase{"ProjectAndWave", {"project", "sound.wav"}, true},
+                    TDropCase{"ProjectAndCurve", {"project", "bend.CRV"}, true},
+                    TDropCase{"ProjectAndPictureGoToTheTrack", {"project", "picture.png"}, false},
+                    TDropCase{"OnlyWaves", {"a.WAV", "b.wav"}, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Records the remote-command texts instead of running them.
+struct TRecordingExecutor : IRemoteCommandsExecutor {
+  QStringList Commands;
+  void ExecuteCommand(const QString& Command) override { Commands << Command; }
+};
+
+struct TPresenterCase {
+  const char* Name;
+  bool AlwaysToggle;
+  int Key;
+  Qt::KeyboardModifiers Modifiers;
+  QStringList Calls;
+  QStringList Commands;
+};
+class MainWindowPresenter : public MainWindowProjects, public testing::WithParamInterface<TPresenterCase> {};
+
+// Guards against presenter keys that do not reach the transport, a modifier that still counts as
+// a presenter key, and key texts that are not run.
+TEST_P(MainWindowPresenter, KeysOfTheRemoteRunTheTransportOrTheirTexts) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Presenter"))));
+  TRecordingExecutor executor;
+  SetRemoteCommandsExecutorHook(&executor);
+  Window->Record = true;
+  QTest::qWait(120);  // past the toggle guard of an earlier case
+  QTest::keyClick(Window, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(Window->PresenterMode());
+  Window->SetPresenterModeAlwaysToggleESCF5(GetParam().AlwaysToggle);
+  Window->SetPresenterCommand(Qt::Key_Right, QStringLiteral(".next"));
+  QTest::keyClick(Window, static_cast<Qt::Key>(GetParam().Key), GetParam().Modifiers);
+  SetRemoteCommandsExecutorHook(nullptr);
+  EXPECT_EQ(Window->Calls, GetParam().Calls);
+  EXPECT_EQ(executor.Commands, GetParam().Commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, MainWindowPresenter,
+    testing::Values(TPresenterCase{"EscPauses", false, Qt::Key_Escape, {}, {"Pause"}, {}},
+                    TPresenterCase{"F5Starts", false, Qt::Key_F5, {}, {"Start"}, {}},
+                    TPresenterCase{"EscTogglesWithTheOption", true, Qt::Key_Escape, {}, {"Start"}, {}},
+                    TPresenterCase{"ShiftEscIsNoPresenterKey", false, Qt::Key_Escape, Qt::ShiftModifier, {}, {}},
+                    TPresenterCase{"RightRunsItsText", false, Qt::Key_Right, {}, {}, {".next"}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against presenter settings lost at a restart.
+TEST_F(MainWindowProjects, PresenterSettingsSurviveARestart) {
+  Window->SetPresenterMode(true);
+  Window->SetPresenterCommand(Qt::Key_Period, QStringLiteral(".black"));
+  Window->FormWillBeClosed();
+  delete Window;
+  StartWindow();
+  EXPECT_TRUE(Window->PresenterMode());
+  TRecordingExecutor executor;
+  SetRemoteCommandsExecutorHook(&executor);
+  QTest::keyClick(Window, Qt::Key_Period);
+  SetRemoteCommandsExecutorHook(nullptr);
+  EXPECT_EQ(executor.Commands, QStringList{QStringLiteral(".black")});
+  Window->SetPresenterMode(false);
+  Window->SetPresenterCommand(Qt::Key_Period, QString());
+  Window->FormWillBeClosed();
+}
+
+// Guards against a curve file from the hand-over queue that is taken for a command or dropped.
+TEST_F(MainWindowProjects, ACurveFileFromTheQueueGoesToTheCurveList) {
+  TGlobalCurveManager curves;
+  SetSubTrackCurveManager(&curves);
+  const QString file = Folder + QStringLiteral("/bend.CRV");
+  ASSERT_TRUE(lvtest::WriteFile(file, QByteArray()));
+  Window->Execute_RemoteCommandString(file);
+  SetSubTrackCurveManager(nullptr);
+  ASSERT_EQ(curves.CurveCount(), 1);
+  EXPECT_EQ(ProjectTabs(), 0);
+}
+
+// Guards against a key held by an action that does nothing taking it from the one that does,
+// and a key of an action without handler leaking to other handlers.
+TEST(ActionManagerMain, AKeyBelongsToTheFirstActionThatDoesSomething) {
+  QWidget owner;
+  TActionManager_Main am(&owner);
+  QStringList ran;
+  QAction* nilFirst = am.Add(QStringLiteral("A"), QStringLiteral("NilFirst"), QString(), {QKeySequence(Qt::Key_F9), QKeySequence(Qt::Key_F10)});
+  QAction* real = am.Add(QStringLiteral("B"), QStringLiteral("Real"), QStringLiteral("Real"), {QKeySequence(Qt::Key_F9)},
+                         [&] { ran << QStringLiteral("Real"); });
+  QAction* realToo = am.Add(QStringLiteral("B"), QStringLiteral("RealToo"), QStringLiteral("Real too"),
+                            {QKeySequence(Qt::Key_F9)}, [&] { ran << QStringLiteral("RealToo"); });
+  am.Initialize_AfterStartup();
+  EXPECT_EQ(nilFirst->text(), QStringLiteral("unnamed Action"));
+  EXPECT_TRUE(am.IsNil(nilFirst));
+  EXPECT_FALSE(am.IsNil(real));
+  EXPECT_EQ(am.Category(realToo), QStringLiteral("B"));
+  EXPECT_EQ(am.Keys(nilFirst), QList<QKeySequence>{QKeySequence(Qt::Key_F10)});
+  EXPECT_EQ(am.Keys(real), QList<QKeySequence>{QKeySequence(Qt::Key_F9)});
+  EXPECT_TRUE(am.Keys(realToo).isEmpty());
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  owner.activateWindow();
+  QTest::keyClick(&owner, Qt::Key_F9);
+  QTest::keyClick(&owner, Qt::Key_F10);  // swallowed without effect
+  nilFirst->trigger();
+  EXPECT_EQ(ran, QStringList{QStringLiteral("Real")});
+}
+
+}  // namespace
+
+namespace {
+
+// Guards against a new project that skips the track question or ignores its answer.
+TEST_F(MainWindowProjects, ANewProjectAsksForItsTracksAndShowsTheControlTrack) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Fresh"))));
+  EXPECT_EQ(NewProjectQuestions, 1);
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  int controls = 0;
+  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+    controls += dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
+  EXPECT_EQ(controls, 1);
+  // The track kinds the program does not have yet are named in the log, not created.
+  EXPECT_TRUE(Log.All().contains(QStringLiteral("TWaveSpurControl")));
+}
+
+// Guards against a missing project that the operator can only cancel: "Select another file..."
+// in the missing-file dialog picks the moved file, the project opens from there, and the old
+// name then resolves without asking again.
+TEST_F(MainWindowProjects, SelectAnotherFileOpensAMovedProject) {
+  const QString old = SavedProject(QStringLiteral("Moved"));
+  const QString elsewhere = lvtest::NewTempDir(QStringLiteral("moved")) + QStringLiteral("/Moved") +
+                            EditionProjectFileType.Ending;
+  ASSERT_TRUE(QFile::rename(old, elsewhere));
+  TFileNotFoundDLG* dlg = FileNotFoundDLG();
+  ASSERT_NE(dlg, nullptr);
+  int asked = 0;
+  dlg->ShowModal = [&](TForm_FileNotFoundDLG& F) {
+    ++asked;
+    QTimer::singleShot(0, &F, [&F, elsewhere] {
+      std::function<void()> pick = [elsewhere, &pick] {
+        auto* open = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!open) return QTimer::singleShot(10, pick);
+        open->selectFile(elsewhere);
+        QMetaObject::invokeMethod(open, "accept");
+      };
+      QTimer::singleShot(0, pick);
+      F.Button_SelectAnotherFile->click();
+    });
+    return F.ShowModal();
+  };
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list->Get_MehrSpurProjektDatei(old, true, false, false), nullptr);
+  dlg->ShowModal = [](TForm_FileNotFoundDLG& F) { return F.ShowModal(); };
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(ProjectTabs(), 1);
+  EXPECT_EQ(QDir::cleanPath(Doc()->GetProjektDateiName()), QDir::cleanPath(elsewhere));
+
+  ASSERT_TRUE(Window->Close_ActiveSheet());
+  EXPECT_NE(list->Get_MehrSpurProjektDatei(old, true, false, false), nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(QDir::cleanPath(Doc()->GetProjektDateiName()), QDir::cleanPath(elsewhere));
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DiffCase{"SampleFormat", [](TProjektSettingsClass& s) { s.WaveMixerSettings.BitsPerSampleFormat = 24; }, true},
         DiffCase{"MainVolume", [](TProjektSettingsClass& s) { s.WaveMixerSettings.MainVolume = 3; }, false},
-        DiffCase{"MixerAddressName", [](TProjektSettingsClass& s) { s.WaveMixerSettings.TrackData[7].Name = QStringLiteral("B"); }, false},
+        DiffCase{"MixerAddressName", [](TProjektSettingsClass& s) { s.WaveMixerSettings.TrackData[7].TrackName = QStringLiteral("B"); }, false},
         DiffCase{"Grid", [](TProjektSettingsClass& s) { s.ProjectSettings.Grid_Length = 3; }, false},
         DiffCase{"ControlTrack", [](TProjektSettingsClass& s) { s.ControlManagerSettings.Enabled = false; }, false},
         DiffCase{"LastObjectDevice",

@@ -309,6 +309,10 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
   f2.features.shaderStorageImageArrayDynamicIndexing = have.features.shaderStorageImageArrayDynamicIndexing;
   f2.features.shaderSampledImageArrayDynamicIndexing = have.features.shaderSampledImageArrayDynamicIndexing;
   f2.features.samplerAnisotropy = have.features.samplerAnisotropy;
+  // Direct3D 12 always has independent blending (a motion-vector target adds while the picture
+  // blends); a device without it gets target 0's blending on every target.
+  f2.features.independentBlend = have.features.independentBlend;
+  IndependentBlend = have.features.independentBlend == VK_TRUE;
   VkDeviceCreateInfo dci{};
   dci.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
   dci.pNext = &f2;

@@ -108,6 +108,7 @@ class TQMT_D3D12_VkDevice {
   bool NullDescriptors = false;  // empty slots may be bound (null views)
   bool ValidationEnabled = false;
   bool SwapchainExtension = false;  // VK_KHR_swapchain enabled
+  bool IndependentBlend = false;    // each colour target may blend on its own
   uint32_t MaxPushConstantsSize = 128, MaxPushDescriptors = 32;
   // Validation messages of severity warning or error since creation.
   std::atomic<int32_t> ValidationMessages{0};

@@ -60,11 +60,9 @@ void TQMT_ThreadPriority::Set(TThreadPriority Value, const char* ThreadName) {
 void TQMT_ThreadPriority::Apply(const char* ThreadName) {
   FThreadID = GetCurrentThreadId();
   const TThreadPriority p = FPriority.load();
-  if (setpriority(PRIO_PROCESS, id_t(GetCurrentThreadId()), NiceOf(p)) == 0) {
-    FRefused = -1;
-    return;
-  }
-  if (FRefused.exchange(int32_t(p)) != int32_t(p))
+  if (setpriority(PRIO_PROCESS, id_t(GetCurrentThreadId()), NiceOf(p)) == 0) return;
+  const uint32_t bit = 1u << std::clamp<int32_t>(int32_t(p), 0, 31);
+  if (!(FRefusedReported.fetch_or(bit) & bit))
     RendererLog(QLatin1String(ThreadName) + QStringLiteral(": thread priority %1 refused by the system (%2)")
                                                 .arg(int32_t(p))
                                                 .arg(QString::fromLocal8Bit(strerror(errno))));

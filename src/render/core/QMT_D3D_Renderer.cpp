@@ -133,7 +133,14 @@ void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseToCurrentFrameNr() {
     RendererLog(QStringLiteral("TQMT_D3D_Renderer_InterfacesToReleaseList: %1 resources released, %2 left")
                     .arg(due.size())
                     .arg(left));
-  if (Count() == 0) FIsEmpty_Event.SetEvent();
+  SetEmptyIfEmpty();
+}
+
+// Under the lock: an entry queued between a look at the count and the signal would otherwise
+// leave the list signalled empty while it holds the entry.
+void TQMT_D3D_Renderer_InterfacesToReleaseList::SetEmptyIfEmpty() {
+  std::scoped_lock lock(FLock);
+  if (FList.empty()) FIsEmpty_Event.SetEvent();
 }
 
 void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseAllAndClear() {
@@ -150,7 +157,7 @@ void TQMT_D3D_Renderer_InterfacesToReleaseList::ReleaseAllAndClear() {
                       .arg(all.size()) +
                   error);
   }
-  if (Count() == 0) FIsEmpty_Event.SetEvent();
+  SetEmptyIfEmpty();
 }
 
 int32_t TQMT_D3D_Renderer_InterfacesToReleaseList::Count() {
@@ -479,6 +486,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       if (m->IsNotNil()) m->CommandQueue_Flush_All();
       m->SetToNil();
     }
+  BackbufferRenderTargetData_Release(-1);
   D3D12_SwapChainRenderTargets_Release();
   D3D12_SwapChain_Destroy();
   // Techniques drop their pipelines while the device still exists.

@@ -25,10 +25,13 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVulkanInstance>
 #include <QWindow>
+
+class QScreen;
 
 #include <array>
 #include <algorithm>
@@ -237,6 +240,7 @@ class TQMT_D3D_Renderer_InterfacesToReleaseList {
   };
   // Empty when it did not raise, else the exception's message.
   static QString ReleaseOne(TQMT_D3D_Renderer* Renderer, TQMT_D3D12_VkObject* Object);
+  void SetEmptyIfEmpty();
   TQMT_D3D_Renderer* const FRenderer;
   std::mutex FLock;
   std::vector<TEntry> FList;
@@ -360,6 +364,135 @@ class TQMT_D3D_Renderer {
   bool AntialiasingModeSettings_Wanted_Activate();
   HRESULT CheckDisableFullscreenState();
   HRESULT ReleaseSwapChain();
+  // ---- plain settings: clamped, stored when changed, then a viewport or re-init request
+  void SetRenderAPI(TQMT_RenderAPI Value);
+  void SetPickActualAddress(int32_t Value) { FPickActualAddress = Value; }
+  void SetBrightness_FullScreen(int32_t Value);
+  // Only sets: the flag stays until the render pass applied the brightness.
+  void SetNeedsUpdate_Brightness_FullScreen(bool Value) { FNeedsUpdate_Brightness_FullScreen |= Value; }
+  void ResetNeedsUpdate_Brightness_FullScreen() { FNeedsUpdate_Brightness_FullScreen = false; }
+  void SetZBufferFormat_Wanted(uint32_t Format);
+  void SetUseIndependantBackbufferSize(bool Value);
+  void SetIndependantBackbufferWidth(int32_t Value);
+  void SetIndependantBackbufferHeight(int32_t Value);
+  void RequestInitialization(bool Value);
+  void SetVideo_FPSLimiter_FPS(int32_t Value);
+  void SetVideo_FPSLimiter_Enabled(bool Value) { FVideo_FPSLimiter_Enabled = Value; }
+  void SetAspectRatio_Screen(float Value);
+  void SetAspectRatio_World(float Value);
+  void SetStoppedModeFPS(int32_t Value) { FStoppedModeFPS = Value <= 0 ? 1 : Value; }
+  void SetStretchOutput(bool Value);
+  void SetSyncToRasterStatus(bool Value) { FSyncToRasterStatus = Value; }
+  void SetExpandView(bool Value);
+  void SetAutoCalcAspectRatio(bool Value);
+  void SetVSync(bool Value);
+  void SetTransferTexture_BlockSize(int32_t Value);
+  void SetLoadingTextureInfoStr(const QString& Value);
+  QString GetLoadingTextureInfoStr();
+  void SetPresentRenderedFrames(bool Value) { FPresentRenderedFrames = Value; }
+  void SetRenderFPS_LimitEnabled(bool Value) { FRenderFPSLimitEnabled = Value; }
+  void SetVideo_AutoSyncToVideo_CPUUsagePercent(int32_t Value);
+  void SetVideo_AutoSyncToVideo_RenderTime(int32_t Value);
+  void SetVideo_AutoSyncToVideo_NumVideos(int32_t Value);
+  void SetDXGI_AdapterOutputFullscreenRefreshRateUsed_Index(int32_t Value);
+  void SetDXGI_AdapterOutputFullscreenScalingModeUsed_Index(int32_t Value);
+  void SetDXGI_AdapterOutputFullscreenScanlineOrderingModeUsed_Index(int32_t Value);
+  void SetBackbuffer_PostProcessing_Enabled(bool Value);
+  void SetRenderingBlocked(bool Value);
+  void SetCommandParameterString(const QString& Value);
+  QString GetCommandParameterString();
+  // "W x H [@ rate]": selects the full-screen item of that size (and rate when given); false
+  // with a log line when none matches or the text holds no size.
+  bool SetFullscreenModeFromDescription(const QString& Descr);
+  float Actual_RefreshIntervall_Display() const { return FCurrent_DisplayRefreshIntervall; }
+  // ---- queries
+  bool DeviceInfos(QStringList* /*List*/) { return false; }
+  bool GetFullScreen_BorderlessWorkArea();
+  bool GetFullScreen_BorderlessFullDesktop();
+  TQMT_D3D_Renderer_FullscreenModeListItem* GetFullscreenModes(int32_t Index) { return FullscreenModeItem(Index); }
+  int32_t GetFullscreenModesCount() const { return int32_t(FFullscreenModeList.size()); }
+  QSize GetCurrent_BackbufferSize() const {
+    return {FCurrent_BackbufferRect.right - FCurrent_BackbufferRect.left,
+            FCurrent_BackbufferRect.bottom - FCurrent_BackbufferRect.top};
+  }
+  QSize GetCurrent_ViewportSize() const { return FUsedViewPortSize; }
+  bool GetUseIndependantBackbufferSize() const { return FUseIndependantBackbufferSize; }
+  bool GetD3D12_MSAA_Enabled_Used() const { return FD3D12_MSAA_SampleCount_Used > 1; }
+  bool GetD3D12_MSAA_Enabled_Wanted() const { return FD3D12_MSAA_SampleCount_Wanted > 1; }
+  int32_t GetDXGI_AdapterCount() const { return int32_t(FDXGI_AdapterInfos.size()); }
+  TQMT_DXGIAdapterInfos* GetDXGI_AdapterInfos(int32_t Index) const;
+  int32_t GetDXGI_AdapterOutputCount(int32_t Index) const;
+  int32_t GetDXGI_SwapchainFormatCount() const { return int32_t(FDXGI_SwapchainFormatList.size()); }
+  DXGI_FORMAT GetDXGI_SwapchainFormatList(int32_t Index) const;
+  DXGI_FORMAT GetDXGI_SwapchainFormat_Used() const { return GetDXGI_SwapchainFormatList(FDXGI_SwapchainFormatUsed_Index); }
+  // The format the picture is in: the head texture's (or the info layer's), else the swap chain's.
+  DXGI_FORMAT GetDXGI_Format_ScreenContent(bool InfoLayer);
+  bool D3D_DeviceIfReady() { return FRenderer_Initialized && !FNeedsTo_Initialize && FD3D12_Device != nullptr; }
+  bool D3D_DeviceIfAny() const { return FD3D12_Device != nullptr; }
+  // No Direct3D 9 device is ever made.
+  bool D3D9_DeviceIfReady() const { return false; }
+  bool D3D9_DeviceIfAny() const { return false; }
+  void* GetD3D9_DeviceUnEx() const { return nullptr; }
+  uint32_t AlphaCalcMethodToD3DFormat(int32_t Method, bool Compressed) const;
+  int32_t FBrightness_FullScreen = 512;
+  uint32_t FZBufferFormat_Wanted = 0;
+  int32_t FVideo_AutoSyncToVideo_CPUUsagePercent = 50;
+  QString FLoadingTextureInfoStr, FCommandParameterString;
+  // ---- the base effect files of the global techniques
+  QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, FD3D12_BaseShaderTechniques_FileName_Compute,
+      FD3D12_BaseShaderTechniques_FileName_Graphics, FD3D12_BaseShaderTechniques_TecName_Graphics;
+  // The folder "ORV Shaders" beside the program, else the user's shader folder.
+  static QString BaseShaderFolder();
+  // ---- head layout over the back buffer and the head targets (render thread)
+  float CalcViewportScalingFactorForMultiheadPreset(TQMT_MultiAdapterPresentationConfiguration_PresetView* Preset);
+  // Builds the head targets "BRTD[i]" for the current layout (under the Rendering lock).
+  bool Init_BackbufferTexture_Data(HRESULT& Result);
+  HRESULT D3D12_Create_RootSignature_BackbufferRenderTarget();
+  bool MonitorIsRendered(const QScreen* Monitor) const;
+  struct TViewPortRectVertex {
+    float x, y, z, r, g, b, a, tu1, tv1, tu2, tv2, tu3, tv3;
+  };
+  std::vector<TQMT_Renderer_Viewport> FViewPortDev, FViewPort, FViewPortHeadToBackbuffer, FViewPortBackBufferTexture;
+  std::vector<std::array<TViewPortRectVertex, 5>> FViewPortRectVertexes;
+  std::vector<float> FViewPortAspectRatio;
+  QStringList FViewPortAspectInfoStr;
+  TQMT_Renderer_Viewport FViewPortBackBuffer{};
+  TD3DXVector2 FVirtualScreen_Size;
+  QSize FResultingScreen_Size, FUsedViewPortSize;
+  D3D12_RECT FBackBufferViewportRect{0, 0, 0, 0}, FBackBufferTextureTargetRect{0, 0, 0, 0};
+  int32_t FUsed_HeadsX = 1;
+  bool FRenderBorders = false;
+  double FAspectRatio_RenderWindow = 16.0 / 9.0;
+  QString FAspectRatio_InfoStr;
+  float FViewPortScalingFactor = 1.0f;
+  TQMT_Renderer_VertexBuffer FD3D12_VertexData_ViewPortRectVertexes;
+  // One head's targets when the heads are drawn into textures of their own.
+  struct TBackbuffer_RenderTargetData {
+    QString DebugName;
+    TQMT_Renderer_Texture* UsedRenderTargetTexturePtr = nullptr;
+    TQMT_Renderer_Surface* UsedRenderTargetSurfacePtr = nullptr;
+    TQMT_Renderer_Texture RenderTargetTexture;
+    TQMT_Renderer_Surface RenderTargetSurface, RenderTargetMultiSampleSurface;
+    TQMT_Renderer_DepthStencilSurface RenderTargetDepthBuffer;
+    TQMT_Renderer_Texture MotionBlurTexture, MotionVectorsTexture, VRTexture;
+    TQMT_Renderer_Surface MotionBlurSurface, MotionVectorsSurface, VRSurface;
+    TQMT_Renderer_VertexBuffer RenderTargetVertexBuffer;
+    TQMT_Renderer_Viewport RenderTargetViewport{};
+    bool DLSS_Enabled = false;  // no upscaler on this machine: stays false
+    TORV_Renderer_DLSS_Instance* DLSS_Instance = nullptr;  // not owned
+    TQMT_Renderer_Texture DLSS_InputTexture, DLSS_ExposureTexture;
+    TQMT_Renderer_Surface DLSS_InputSurface, DLSS_ExposureSurface;
+    uint64_t DLSS_RenderFrameNr_Last_EvaluateFeature = 0;
+  };
+  int32_t ViewportOffsetPixels = 0;
+  D3D12_RECT FBackbuffer_RenderTargetTexture_Rect{0, 0, 0, 0};
+  TQMT_Renderer_SurfaceDesc FBackbuffer_RenderTargetTexture_Desc, FBackbuffer_RenderTargetTextureLayer2_Desc;
+  TQMT_Renderer_Texture FBackbuffer_RenderTargetTextureLayer2;
+  TQMT_Renderer_Surface FBackbuffer_RenderTargetSurfaceLayer2;
+  TQMT_Renderer_Viewport FBackbuffer_RenderTargetViewport_Layer2{};
+  uint32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
+  // Records stay put while the head count stays (the composition keeps pointers into them).
+  std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
   // First forms of the head layout and composition steps.
   HRESULT GlobalShaderTechniques_Init();
   void Check_and_Initialize_Helper_Surfaces();
@@ -737,7 +870,8 @@ class TQMT_D3D_Renderer {
   // Presents once per frame (Presented tells and is set); the present's result.
   HRESULT Internal_Present(bool& Presented);
   // True when the viewports must be rebuilt; may set FrameResult.
-  bool CheckBackBufferRect(HRESULT& FrameResult);
+  // True when the output size changed (the swap chain is then resized unless OnlyCheck).
+  bool CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck = false);
   // One head of the frame onto the back buffer; false when it could not be rendered.
   bool RenderScene();
   TQMT_Renderer_Surface* CurrentBackbuffer();
@@ -1066,7 +1200,7 @@ class TQMT_D3D_Renderer {
   double FAspectRatio_Screen = 16.0 / 9.0, FAspectRatio_BackBuffer = 16.0 / 9.0,
          FAspectRatio_Screen_Corrected = 16.0 / 9.0, FAspectRatio_World = 16.0 / 9.0,
          FAspectRatio_ObjectsDefault = 16.0 / 9.0;
-  int32_t FVideo_FPSLimiter_FPS = 30, FVideo_FPSLimiter_Intervall = 33;
+  int32_t FVideo_FPSLimiter_FPS = 30, FVideo_FPSLimiter_RenderIntervallMS = 33;
   int32_t FRenderFPS_VideoPlaybackMin = 22, FVideo_FPSLimiter_RenderIntervallMSMin = 45;
   int32_t FRenderIntervall_LimitFPSAfterInitializationTime = 40;
   int32_t AsyncRenderingInProgress_Count = -1;
@@ -1091,15 +1225,8 @@ class TQMT_D3D_Renderer {
   TQMT_FrameBlendingTechnique FVideo_FrameBlendingTechnique = fbtShiftedLinearBlend;
   int32_t FVideo_Multibuffer_KeepRAMFreeMB = 500;
   int32_t FTransferTexture_BlockSize = 1024;
-  // Per head: the texture its frame is finished in (record 0 is the readback's source).
-  struct TBackbuffer_RenderTargetData {
-    TQMT_Renderer_Texture RenderTargetTexture;
-    bool DLSS_Enabled = false;
-    TORV_Renderer_DLSS_Instance* DLSS_Instance = nullptr;  // not owned
-  };
   // The stereo eye separation and convergence in use (from the rendered preset).
   float FStereo3D_Separation_Active = 0, FStereo3D_Convergence_Active = 0;
-  std::vector<TBackbuffer_RenderTargetData> FBackbuffer_RenderTargetData;
   TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
       RotationZ_Input;
   uint32_t LoadingObjects_BytesTransferred = 0;

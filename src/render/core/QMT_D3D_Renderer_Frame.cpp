@@ -227,8 +227,6 @@ bool TQMT_D3D_Renderer::WaitForNextFrameEvent(uint32_t TimeOut) {
 
 // ---------------------------------------------------------------- first forms
 
-bool TQMT_D3D_Renderer::CheckBackBufferRect(HRESULT& /*FrameResult*/) { return false; }
-
 bool TQMT_D3D_Renderer::RenderScene() {
   if (!FRenderer_Initialized || FNeedsTo_Initialize || !FD3D12_Device) return true;
   TQMT_Renderer_Surface* bb = CurrentBackbuffer();

@@ -185,3 +185,13 @@ void TQMT_D3D_Renderer::D3D12_DescriptorHeaps_And_RootSignatures_Create() {
            kFlags_Local, false);
   }
 }
+
+HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature_BackbufferRenderTarget() {
+  // The per-head composition: 14 constants, three pictures from t0, one point sampler.
+  const D3D12_STATIC_SAMPLER_DESC point = Sampler(0, kAddressBorder, 0, 1, 0);
+  return D3D12_Create_RootSignature(
+      QStringLiteral("FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering"),
+      FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering,
+      {Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 3, 0, 0, FD3D12_DescriptorRangeFlagsFullVolatile)},
+      {Constants(14), Table(1, D3D12_SHADER_VISIBILITY_PIXEL)}, {point}, kFlags_Graphics);
+}

@@ -109,6 +109,11 @@ struct IQMT_RendererEnvironment {
   // client (20): the watchdog keeps the full-screen output in front.
   virtual bool PresentationLocked() { return false; }
 };
+// A base effect file is missing: the main window asks the operator (on the main thread, with
+// the timed box) to locate it; FileName may come back changed. Without the hook it is logged.
+using TQMT_RendererShaderFileMissingHook = void (*)(QString& FileName);
+void SetRendererShaderFileMissingHook(TQMT_RendererShaderFileMissingHook Hook);
+
 // nullptr restores the defaults. The object must outlive its use.
 void SetRendererEnvironment(IQMT_RendererEnvironment* Environment);
 IQMT_RendererEnvironment* RendererEnvironment();

@@ -161,7 +161,7 @@ constexpr TStageCode kGraphicsStages[] = {
 
 // A pipeline for dynamic rendering into the description's targets; Code holds each stage's
 // SPIR-V (empty: the stage is not used).
-HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g,
+HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g,
                                const std::vector<uint32_t> (&Code)[5], ID3D12PipelineState*& Out) {
   if (!vk) return E_NOINTERFACE;
   if (Code[0].empty() || Code[4].empty()) return E_INVALIDARG;
@@ -250,7 +250,7 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const D3D12_GRAPHICS_PIPELINE_STATE_
           g.BlendMode == bmAdditive ? VK_BLEND_FACTOR_ONE : VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
       b.colorBlendOp = b.alphaBlendOp = VK_BLEND_OP_ADD;
     } else {
-      const D3D12_RENDER_TARGET_BLEND_DESC& t = g.BlendState.RenderTarget[g.BlendState.IndependentBlendEnable ? i : 0];
+      const D3D12_RENDER_TARGET_BLEND_DESC& t = g.BlendState.RenderTarget[g.BlendState.IndependentBlendEnable && IndependentBlend ? i : 0];
       b.blendEnable = t.BlendEnable ? VK_TRUE : VK_FALSE;
       b.srcColorBlendFactor = BlendFactorOf(t.SrcBlend);
       b.dstColorBlendFactor = BlendFactorOf(t.DestBlend);
@@ -919,7 +919,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
           return E_INVALIDARG;
         }
       }
-      hr = CreateGraphicsPipeline(vk, sd.Graphics, code, DestRenderState.PipelineState);
+      hr = CreateGraphicsPipeline(vk, FD3D12_Device->IndependentBlend, sd.Graphics, code,
+                                  DestRenderState.PipelineState);
     } catch (const std::exception& e) {
       RendererLogMessage(
           head + QStringLiteral(").CreateGraphicsPipelineState exception: ") + QString::fromUtf8(e.what()),

@@ -300,19 +300,7 @@ int32_t TQMT_D3D_Renderer::SwapChainPresentMode() const { return FDXGI_SwapChain
 
 // ---------------------------------------------------------------- first forms
 
-HRESULT TQMT_D3D_Renderer::GlobalShaderTechniques_Init() { return S_OK; }
-
 void TQMT_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {}
-
-HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
-  FNeedsAdjustGlobalViewPort = false;
-  return S_OK;
-}
-
-void TQMT_D3D_Renderer::BackbufferRenderTargetData_Release(int32_t HeadIndex) {
-  for (size_t i = 0; i < FBackbuffer_RenderTargetData.size(); ++i)
-    if (HeadIndex < 0 || size_t(HeadIndex) == i) FBackbuffer_RenderTargetData[i].RenderTargetTexture.SetToNil(true);
-}
 
 void TQMT_D3D_Renderer::ReloadObjects() {}
 

@@ -32,7 +32,9 @@ class TQMT_ThreadPriority {
 
  private:
   std::atomic<TThreadPriority> FPriority{TThreadPriority(3)};
-  std::atomic<int32_t> FRefused{-1};
+  // One bit per priority the system refused: each is reported once per thread (an ordinary
+  // user may not raise a thread again, and the paced and normal priorities alternate).
+  std::atomic<uint32_t> FRefusedReported{0};
   std::atomic<uint32_t> FThreadID{0};
 };
 

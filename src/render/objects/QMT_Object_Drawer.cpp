@@ -147,6 +147,7 @@ void TQMT_Object_Drawer::PrepareCameraAndView(TQMT_MultiheadVisibility Multihead
           extra = Vec3_Scale(H->Offset_CamDirection, float(kDegToRad));
           camPos = Vec3_Add(cam.Camera.Pos, H->Offset_CamPosition);
         }
+        zoom = {zoom.x * r->FViewPortScalingFactor, zoom.y * r->FViewPortScalingFactor};
         R->Actual_Camera_Projection_Matrix[0] =
             Matrix_PerspectiveFovOffset(fade.NearPlane, fade.FarPlane, float(R->Actual_Camera_ViewingAngle * kDegToRad),
                                         aspect, zoom.x, zoom.y, offset.x, offset.y);
@@ -204,11 +205,11 @@ void TQMT_Object_Drawer::ApplyHeadCorrections(TQMT_ObjectDrawer_PerHeadDrawData&
   // Temporal anti-aliasing: the projection follows the frame's pixel shift at the input size of
   // the head's upscaler (relative render targets come with the image objects).
   if (i >= 0 && size_t(i) < r->FBackbuffer_RenderTargetData.size()) {
-    const auto& head = r->FBackbuffer_RenderTargetData[size_t(i)];
-    if (head.DLSS_Enabled && head.DLSS_Instance && head.DLSS_Instance->InputWidth() > 0 &&
-        head.DLSS_Instance->InputHeight() > 0) {
-      proj.m[2][0] += r->FTAA_PixelShiftVector[0] / float(head.DLSS_Instance->InputWidth()) * 2;
-      proj.m[2][1] -= r->FTAA_PixelShiftVector[1] / float(head.DLSS_Instance->InputHeight()) * 2;
+    const auto* head = r->FBackbuffer_RenderTargetData[size_t(i)].get();
+    if (head && head->DLSS_Enabled && head->DLSS_Instance && head->DLSS_Instance->InputWidth() > 0 &&
+        head->DLSS_Instance->InputHeight() > 0) {
+      proj.m[2][0] += r->FTAA_PixelShiftVector[0] / float(head->DLSS_Instance->InputWidth()) * 2;
+      proj.m[2][1] -= r->FTAA_PixelShiftVector[1] / float(head->DLSS_Instance->InputHeight()) * 2;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -97,6 +98,12 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::CheckNeedsInitThenEnter() {
   return true;
 }
 
+// An object left undrawn because its shader is not ready makes the frame incomplete.
+void TQMT_D3D12_ShaderTechnique_UserObject::CountNotDrawn() {
+  if (TQMT_D3D_Renderer* r = FAssignedShaderManager ? FAssignedShaderManager->Renderer() : nullptr)
+    r->IncObjectsToDrawWhichAreNotLoadedYet();
+}
+
 bool TQMT_D3D12_ShaderTechnique_UserObject::RenderStatesAllNil() const { return FRenderStates.AllNil(); }
 
 void TQMT_D3D12_ShaderTechnique_UserObject::ResetCopies() { FRenderStates.Reset(); }
@@ -131,9 +138,15 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::BeginUsage(const char* Tag, uint32_t
     if (success || W == 0) break;
     if (W != 0xFFFFFFFF && NowMs() > deadline) break;
   }
-  if (!success)
+  if (!success) {
+    CountNotDrawn();
+    TQMT_D3D_Renderer* r = FAssignedShaderManager ? FAssignedShaderManager->Renderer() : nullptr;
+    const QString head = std::strcmp(Tag, "RSG") == 0 && r
+                             ? QStringLiteral("]: FAILED (Head:%1)").arg(r->FCurrentHead_Index)
+                             : QStringLiteral("]: FAILED");
     RendererLog(QStringLiteral("TQMT_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.") + QLatin1String(Tag) +
-                QLatin1Char('[') + FUserObjectName + QStringLiteral("]: FAILED"));
+                QLatin1Char('[') + FUserObjectName + head);
+  }
   return success;
 }
 
@@ -305,6 +318,7 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::Activate_Pass(TQMT_D3D12_Renderer_Co
   if (!FShaderTechnique || !list) {
     FActive_RenderStateI.Reset();
     FActive_RenderState = nullptr;
+    CountNotDrawn();
     RendererLog(head() + QStringLiteral("] FAILED: Shadertechnique or commandlist = nil"));
     return false;
   }
@@ -338,6 +352,7 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::Activate_Pass(TQMT_D3D12_Renderer_Co
     failure = QStringLiteral("] FAILED: RenderState.StateDesc.Desc_Type wrong");
   }
   if (failure.isEmpty()) return true;
+  CountNotDrawn();
   RendererLog(head() + failure);
   return false;
 }

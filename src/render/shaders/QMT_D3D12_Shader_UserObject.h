@@ -85,6 +85,7 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   template <class TUpdate, class TMismatch>
   bool BeginUsage(const char* Tag, uint32_t TimeToWaitFor, bool Fail, TUpdate&& Update, TMismatch&& Mismatch,
                   bool ComputeForm);
+  void CountNotDrawn();
   bool RenderStatesAllNil() const;
   void ResetCopies();
   void SetToNilCopies();

@@ -188,8 +188,9 @@ struct TNamedObject : TQMT_D3D_Object {
 };
 
 TEST(ObjectReferences, KeepOneSortedEntryPerIdAndAnswerNoneOutside) {
-  TQMT_D3D_Renderer R(nullptr);
+  // The objects outlive the renderer: its end unloads whatever is still registered.
   TNamedObject b("b"), a("a"), otherB("b"), missing("x");
+  TQMT_D3D_Renderer R(nullptr);
   R.AddObjectReference(&b);
   R.AddObjectReference(&a);
   R.AddObjectReference(&otherB);  // the text is listed: the first object keeps it

@@ -2,6 +2,7 @@
 // the deferred release list, the object loader and the loading state.
 #include "RendererFixture.h"
 
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -10,6 +11,10 @@
 
 #include <QElapsedTimer>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -280,6 +285,34 @@ TEST_F(RendererFramesHooked, TheCompleteLockStopsBothThreads) {
   EXPECT_TRUE(FramesPass(2));
 }
 
+// A priority the system refuses (an ordinary user may not raise it) is reported once, not at
+// every switch between the paced and the normal priority. Runs in a child without privileges.
+int g_RefusedLines = 0;
+void CountRefused(const QString& Text, bool, const QString&, bool) {
+  if (Text.contains(QStringLiteral("refused by the system"))) ++g_RefusedLines;
+}
+
+TEST(ThreadPriority, ARefusedPriorityIsLoggedOnce) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(100);
+    SetLogCallback(&CountRefused);
+    TQMT_ThreadPriority p;
+    p.Apply("test");
+    for (int i = 0; i < 5; ++i) {
+      p.Set(tpHighest, "test");
+      p.Set(tpLower, "test");
+    }
+    _exit(std::min(g_RefusedLines, 99));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no unprivileged user to run as";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // ---------------------------------------------------------------- export stepping
 
 TEST_F(RendererFrames, SteppingHandsOverOneFrameAndWaitsForTheReader) {
@@ -292,10 +325,11 @@ TEST_F(RendererFrames, SteppingHandsOverOneFrameAndWaitsForTheReader) {
   const uint64_t stepped = R->RenderFrameNr.load();
   SleepMs(300);
   EXPECT_EQ(R->RenderFrameNr.load(), stepped);
-  EXPECT_EQ(R->FRenderThread->Priority(), tpLower);
-  // One release, one more frame.
+  // One release, one more frame, begun at the lower priority of stepping (the first stepped
+  // frame may have begun before the request).
   R->RendererUpdated();
   ASSERT_TRUE(WaitUntil([&] { return R->RenderFrameNr.load() > stepped; }, 2000));
+  EXPECT_EQ(R->FRenderThread->Priority(), tpLower);
   SleepMs(300);
   EXPECT_EQ(R->RenderFrameNr.load(), stepped + 1);
 
@@ -320,7 +354,10 @@ TEST_F(RendererFrames, AnUnmatchedSteppingReleaseDoesNotDriveTheCountNegative) {
   R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_TRUE(Log->Contains(QStringLiteral("SetWaitFor_UpdatedAndWaiting_Event(false) without a matching request")));
   EXPECT_EQ(R->FWaitFor_UpdatedAndWaiting_Event.load(), 0);
+  // Requests nest: two on and one off leave stepping on.
   R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_TRUE(R->GetWaitFor_UpdatedAndWaiting_Event());
   R->SetWaitFor_UpdatedAndWaiting_Event(false);
   EXPECT_FALSE(R->GetWaitFor_UpdatedAndWaiting_Event());
@@ -368,8 +405,9 @@ INSTANTIATE_TEST_SUITE_P(
     Presets, RendererFrameHeads,
     testing::Values(THeadCase{1, 1, 6, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0},
                     THeadCase{2, 1, 4, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 2},
-                    // A head row count of 0 (not set) counts as 1.
+                    // Counts of 0 (not set) count as 1.
                     THeadCase{2, 0, 4, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}, 2},
+                    THeadCase{0, 1, 4, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 0},
                     THeadCase{3, 1, 6, {{0, 0}, {1, 1}, {2, 2}, {3, 0}}, 4}));
 
 // ---------------------------------------------------------------- deferred release

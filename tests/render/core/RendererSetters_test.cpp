@@ -189,3 +189,134 @@ TEST_F(RendererSetters, WatchdogBringsAHiddenOutputWindowBackWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RendererSetters, PlainSettingsAreClampedWhereTheyAreStored) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TQMT_D3D_Renderer&)> Set;
+    std::function<double(TQMT_D3D_Renderer&)> Get;
+    double Stored;
+  };
+  using R_ = TQMT_D3D_Renderer;
+  const TCase cases[] = {
+      {"brightness high", [](R_& r) { r.SetBrightness_FullScreen(600); }, [](R_& r) { return r.FBrightness_FullScreen; }, 512},
+      {"brightness low", [](R_& r) { r.SetBrightness_FullScreen(-5); }, [](R_& r) { return r.FBrightness_FullScreen; }, 0},
+      {"screen aspect low", [](R_& r) { r.SetAspectRatio_Screen(0); }, [](R_& r) { return r.FAspectRatio_Screen; }, 0.01},
+      {"screen aspect high", [](R_& r) { r.SetAspectRatio_Screen(1000); }, [](R_& r) { return r.FAspectRatio_Screen; }, 100},
+      {"screen aspect NaN", [](R_& r) { r.SetAspectRatio_Screen(std::nanf("")); }, [](R_& r) { return r.FAspectRatio_Screen; }, 100},
+      {"world aspect", [](R_& r) { r.SetAspectRatio_World(-3); }, [](R_& r) { return r.FAspectRatio_World; }, 0.01},
+      {"transfer block", [](R_& r) { r.SetTransferTexture_BlockSize(8); }, [](R_& r) { return r.FTransferTexture_BlockSize; }, 16},
+      {"limiter none", [](R_& r) { r.SetVideo_FPSLimiter_FPS(0); }, [](R_& r) { return r.FVideo_FPSLimiter_RenderIntervallMS; }, 1000},
+      {"limiter 60", [](R_& r) { r.SetVideo_FPSLimiter_FPS(60); }, [](R_& r) { return r.FVideo_FPSLimiter_RenderIntervallMS; }, 16},
+      {"stopped fps", [](R_& r) { r.SetStoppedModeFPS(-2); }, [](R_& r) { return r.FStoppedModeFPS; }, 1},
+      {"independent width", [](R_& r) { r.SetIndependantBackbufferWidth(5); }, [](R_& r) { return r.FIndependantBackbufferWidth; }, 10},
+      {"independent height", [](R_& r) { r.SetIndependantBackbufferHeight(1 << 20); }, [](R_& r) { return r.FIndependantBackbufferHeight; }, 16384},
+      {"video cpu", [](R_& r) { r.SetVideo_AutoSyncToVideo_CPUUsagePercent(150); }, [](R_& r) { return r.FVideo_AutoSyncToVideo_CPUUsagePercent; }, 100},
+      {"video render time", [](R_& r) { r.SetVideo_AutoSyncToVideo_RenderTime(-1); }, [](R_& r) { return r.FVideo_AutoSyncToVideo_RenderTime; }, 0},
+      {"video count", [](R_& r) { r.SetVideo_AutoSyncToVideo_NumVideos(11); }, [](R_& r) { return r.FVideo_AutoSyncToVideo_NumVideos; }, 10},
+      {"adapter index", [](R_& r) { r.SetDXGI_AdapterIndex_Device(1); }, [](R_& r) { return r.FDXGI_AdapterIndex_Output; }, 1},
+      {"render api", [](R_& r) { r.SetRenderAPI(rAPI_Direct3D9_Ex); }, [](R_& r) { return double(r.FRenderAPI_IsD3D12 && r.FRenderAPI == rAPI_Direct3D12); }, 1},
+  };
+  for (const TCase& c : cases) {
+    c.Set(*R);
+    EXPECT_DOUBLE_EQ(c.Get(*R), c.Stored) << c.Name;
+  }
+  EXPECT_EQ(R->GetDXGI_Format_ScreenContent(false), 87u);  // no back buffer yet
+  EXPECT_EQ(R->AlphaCalcMethodToD3DFormat(10, true), R->FTextureFormat_RGB_Compressed);
+  EXPECT_EQ(R->AlphaCalcMethodToD3DFormat(0, false), R->FTextureFormat_ARGB);
+}
+
+TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  struct TCase {
+    const char* Name;
+    std::function<void(TQMT_D3D_Renderer&)> Set;
+    bool Adjust, ReInit;
+    const char* Line;  // nullptr: no line asked for
+  };
+  using R_ = TQMT_D3D_Renderer;
+  const TCase cases[] = {
+      {"stretch", [](R_& r) { r.SetStretchOutput(true); }, true, false, nullptr},
+      {"auto aspect", [](R_& r) { r.SetAutoCalcAspectRatio(true); }, true, false, nullptr},
+      {"screen aspect", [](R_& r) { r.SetAspectRatio_Screen(2.5f); }, true, false, nullptr},
+      {"expand", [](R_& r) { r.SetExpandView(true); }, true, false, nullptr},
+      {"vsync", [](R_& r) { r.SetVSync(!r.FVSync); }, false, false, nullptr},
+      {"transfer block", [](R_& r) { r.SetTransferTexture_BlockSize(64); }, false, true,
+       "Force Re-Init (Changed main texture transfer size)"},
+      {"transfer block again", [](R_& r) { r.SetTransferTexture_BlockSize(64); }, false, false, nullptr},
+      {"z format", [](R_& r) { r.SetZBufferFormat_Wanted(77); }, false, true, "Force Re-Init (Changed ZBuffer format)"},
+      {"independent", [](R_& r) { r.SetUseIndependantBackbufferSize(true); }, true, true,
+       "Force Re-Init (Changed Independant backbuffer size mode: ON)"},
+      {"request", [](R_& r) { r.RequestInitialization(true); }, false, true, nullptr},
+      {"no request", [](R_& r) { r.RequestInitialization(false); }, false, false, nullptr},
+  };
+  for (const TCase& c : cases) {
+    R->FNeedsAdjustGlobalViewPort = false;
+    R->FNeedsTo_Initialize = false;
+    CapturedLines().clear();
+    c.Set(*R);
+    EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.Name;
+    EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.Name;
+    if (c.Line) EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Name;
+  }
+  R->FVSync = false;
+  CapturedLines().clear();
+  R->SetVSync(true);
+  EXPECT_TRUE(LogHas(QStringLiteral("Changed vsync mode (-1)")));
+  // A brightness equal to the stored one asks again only while an update is pending.
+  R->SetBrightness_FullScreen(300);
+  R->ResetNeedsUpdate_Brightness_FullScreen();
+  R->SetBrightness_FullScreen(300);
+  EXPECT_FALSE(R->FNeedsUpdate_Brightness_FullScreen);
+  R->SetNeedsUpdate_Brightness_FullScreen(true);
+  R->SetNeedsUpdate_Brightness_FullScreen(false);
+  EXPECT_TRUE(R->FNeedsUpdate_Brightness_FullScreen);
+  const int64_t before = GetGlobalMSecClock();
+  R->RequestInitialization(true);
+  EXPECT_GE(R->NextTimeAllowedToInitialize.load(), before + 500);
+  R->SetCommandParameterString(QStringLiteral("x=1"));
+  EXPECT_EQ(R->GetCommandParameterString(), QStringLiteral("x=1"));
+}
+
+TEST_F(RendererSetters, AFullScreenDescriptionSelectsTheItemOfThatSize) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  ASSERT_GT(R->GetFullscreenModesCount(), 1);
+  const int32_t last = R->GetFullscreenModesCount() - 1;
+  const D3D12_RECT r = R->GetFullscreenModes(last)->GetRect(*R);
+  // The first item of that size is chosen.
+  int32_t first = 0;
+  while (R->GetFullscreenModes(first)->GetRect(*R).right - R->GetFullscreenModes(first)->GetRect(*R).left !=
+             r.right - r.left ||
+         R->GetFullscreenModes(first)->GetRect(*R).bottom - R->GetFullscreenModes(first)->GetRect(*R).top != r.bottom - r.top)
+    ++first;
+  R->SetFullscreenMode_Index(-1);
+  struct TCase {
+    QString Descr;
+    bool Result;
+    int32_t Index;
+    const char* Line;
+  };
+  const QString size = QStringLiteral("%1 x %2").arg(r.right - r.left).arg(r.bottom - r.top);
+  const TCase cases[] = {
+      {QString(), false, -1, nullptr},
+      {QStringLiteral("full screen"), false, -1, nullptr},
+      {QStringLiteral("1920"), false, -1, nullptr},
+      {QStringLiteral("7 x 3"), false, -1, "SetFullscreenModeFromDescription: no fullscreen mode matches"},
+      {QStringLiteral("99999999999x5"), false, -1, "SetFullscreenModeFromDescription exception: "},
+      // Borderless items run at the display's rate: a rate asked for matches none of them.
+      {size + QStringLiteral(" @ 59"), false, -1, "no fullscreen mode matches"},
+      {size, true, first, nullptr},
+  };
+  for (const TCase& c : cases) {
+    CapturedLines().clear();
+    EXPECT_EQ(R->SetFullscreenModeFromDescription(c.Descr), c.Result) << c.Descr.toStdString();
+    EXPECT_EQ(R->FFullscreenMode_Index, c.Index) << c.Descr.toStdString();
+    if (c.Line) EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Descr.toStdString();
+  }
+}
+
+}  // namespace

@@ -241,7 +241,7 @@ TEST_F(ObjectsFixture, CamerasLookAlongTheSceneCameraAndTheDirectPathTurnsTwice)
   EXPECT_NEAR(h->Actual_Camera_ViewingAngle_SperarationFactor, 0.5f, 1e-6);
   EXPECT_TRUE(Matrix_Equal(h->Actual_Camera_Projection_Matrix[0],
                            Matrix_PerspectiveFovOffset(0.1f, 100.0f, float(56 * M_PI / 180), float(R.FAspectRatio_Screen_Corrected),
-                                                       1, 1, 0, 0)));
+                                                       R.FViewPortScalingFactor, R.FViewPortScalingFactor, 0, 0)));
   // A camera turned 90 degrees about y: the head camera turns once, the direct camera twice.
   ss.S.Camera.Camera.Rotation = {0, 90, 0};
   ss.S.Camera.Camera_Matrix = Matrix_RotationY(float(M_PI / 2));
@@ -303,9 +303,10 @@ TEST_F(ObjectsFixture, HeadsTakeTheirOffsetsAndStereoSeparationDirectObjectsDoNo
   ss.S.FadeParametersStatus = {24.0f, 0.1f, 100.0f};
   ss.S.Camera.Camera_Matrix = Matrix_Identity();
   TQMT_Object_Drawer d(&R, 0, &os, &ss);
+  R.FViewPortScalingFactor = 0.5f;  // scales every head's zoom
   d.PrepareCameraAndView(mvBothEyes, &ss, false, 1, 1, 1, 0, 0);
   const float aspect = float(R.FAspectRatio_Screen_Corrected);
-  TD3DXMatrix right = Matrix_PerspectiveFovOffset(0.1f, 100.0f, float(28 * M_PI / 180), aspect, 2, 3, 0.25f, -0.5f);
+  TD3DXMatrix right = Matrix_PerspectiveFovOffset(0.1f, 100.0f, float(28 * M_PI / 180), aspect, 1, 1.5f, 0.25f, -0.5f);
   const float F = 28.0f / 28.0f, sep = R.FStereo3D_Separation_Active, conv = R.FStereo3D_Convergence_Active;
   right.m[2][0] += sep * F;
   right.m[3][0] -= conv * F;

@@ -264,8 +264,8 @@ TEST_F(FrameReadback, HeadZeroFrameArrivesInTheReadbackHeap) {
   std::vector<uint8_t> p(8 * 4 * 4);
   for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + 11);
   for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
-  R->FBackbuffer_RenderTargetData.resize(1);
-  TQMT_Renderer_Texture& frame = R->FBackbuffer_RenderTargetData[0].RenderTargetTexture;
+  R->FBackbuffer_RenderTargetData.push_back(std::make_unique<TQMT_D3D_Renderer::TBackbuffer_RenderTargetData>());
+  TQMT_Renderer_Texture& frame = R->FBackbuffer_RenderTargetData[0]->RenderTargetTexture;
   D3D12_RESOURCE_DESC desc = TextureDesc(8, 4, 28);
   D3D12_SHADER_RESOURCE_VIEW_DESC srv;
   srv.ViewDimension = 4;

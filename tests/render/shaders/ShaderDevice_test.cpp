@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
 #include <thread>
 
 using namespace lvtest;
@@ -142,7 +143,9 @@ TEST_P(ShaderProfiles, RefuseOrCompile) {
   TQMT_D3D12_ShaderData* d = t->GetTechniquePassNr(0)->GetPassShaderData(0);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->ShaderCompilationResult, c.Result);
-  if (c.Result < 0) EXPECT_EQ(d->ShaderCompilationMessage, QLatin1String(c.Message));
+  if (c.Result < 0) {
+    EXPECT_EQ(d->ShaderCompilationMessage, QLatin1String(c.Message));
+  }
   EXPECT_EQ(M->CheckForShaderFileHasCompileError(Path("fx.orvfx"), QStringLiteral("T")), c.Result < 0 ? c.Result : S_OK);
 }
 
@@ -210,10 +213,23 @@ TEST_F(ShaderDevice, PassDescriptionsFollowTheTechniqueAndTheTargetDatabase) {
   base.StateDesc.Graphics.RTVFormats[0] = 28;
   base.StateDesc.Graphics.RTVFormats[5] = 28;  // beyond the pass's targets: cleared
   base.StateDesc.Graphics.DSVFormat = 40;
+  // The 3D pass draws with the user's vertices.
+  base.StateDesc.Graphics.InputLayout = M->GetPipelineStateDesc_2D_Quad().InputLayout;
+  base.StateDesc.Graphics.VertexStride = M->GetPipelineStateDesc_2D_Quad().VertexStride;
   bool queued = false;
   TQMT_Renderer_D3D12_RenderState_Array* a = t->GetRenderState_Array(&U, queued, false, 0xFFFFFFFF, false, false);
   ASSERT_NE(a, nullptr);
   EXPECT_TRUE(queued);
+  // The manager thread makes every pass's pipeline; none is refused.
+  auto made = [&](TQMT_Renderer_D3D12_RenderState_Array* Array) {
+    for (int i = 0; i < 6000 && !t->GetRenderState_Array(&U, queued, true, 0xFFFFFFFF, false, false); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& s : Array->Items) {
+      EXPECT_EQ(s->Result_CreateRenderState, S_OK) << s->FDebugName.toStdString();
+      EXPECT_NE(s->PipelineState, nullptr) << s->FDebugName.toStdString();
+    }
+  };
+  made(a);
   ASSERT_EQ(a->Items.size(), 2u);
   const D3D12_GRAPHICS_PIPELINE_STATE_DESC& first = a->Items[0]->StateDesc.Graphics;
   EXPECT_EQ(first.NumRenderTargets, 2u);
@@ -233,9 +249,14 @@ TEST_F(ShaderDevice, PassDescriptionsFollowTheTechniqueAndTheTargetDatabase) {
   e.NumRTs = 2;
   e.Formats.RendertargetFormat[0] = 87;
   e.Formats.RendertargetFormat[1] = 16;
+  TQMT_D3D_ShaderPass_RTs_DB& f = base.Passes_RTs_DB_Array.Passes[1];
+  f.NumRTs = 1;
+  f.Formats.RendertargetFormat[0] = 28;
+  f.Formats.DepthbufferFormat = 40;
   TQMT_Renderer_D3D12_RenderState_Array* b = t->GetRenderState_Array(&U, queued, false, 0xFFFFFFFF, false, false);
   ASSERT_NE(b, nullptr);
   EXPECT_NE(b, a);
+  made(b);
   EXPECT_EQ(b->Items[0]->StateDesc.Graphics.RTVFormats[0], 87u);
   EXPECT_EQ(b->Items[0]->StateDesc.Graphics.RTVFormats[1], 16u);
   EXPECT_EQ(t->RenderStatesCount(), 2);
@@ -297,3 +318,64 @@ TEST_F(ShaderDevice, HandleDrawsFollowsTargetsAndPicksUpAnEditedFile) {
 }
 
 }  // namespace
+
+// A handle that cannot draw leaves its object undrawn for the frame, and the frame counts it.
+TEST_F(ShaderDevice, AnUndrawnObjectMakesTheFrameIncomplete) {
+  WriteQuad("1, 0, 0, 1");
+  Write("fx.orvfx",
+        "#include \"fx.hlsl\"\ntechnique T\n pass A\n  ORV_Pass_2D\n  VertexShader = compile vs_6_0 VSMain();\n"
+        "  PixelShader = compile ps_6_0 PSMain();\n}\n");
+  Target t;
+  MakeTarget(t, 28);
+  std::atomic<int32_t>& undrawn = R->FObjectsToDrawWhichAreNotLoadedYet;
+
+  TQMT_D3D12_ShaderTechnique_UserObject unbound(M.get(), QStringLiteral("Unbound"));
+  unbound.SetBaseRootSignature_Graphics(&RootSignature);
+  EXPECT_FALSE(unbound.Init(Path("fx.orvfx"), QStringLiteral("NoSuchTechnique"), nullptr, 0));
+  int32_t before = undrawn;
+  EXPECT_FALSE(unbound.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true));
+  EXPECT_EQ(undrawn - before, 1);
+  EXPECT_EQ(Count(QStringLiteral("BeginUsage_IfValid.RTDB[Unbound]: FAILED")), 1);
+  // Without a target database there is nothing to draw: no count and no line.
+  before = undrawn;
+  EXPECT_FALSE(unbound.BeginUsage_IfValid_BaseData(&RootSignature, 0, true));
+  EXPECT_EQ(undrawn.load(), before);
+  EXPECT_EQ(Count(QStringLiteral("BeginUsage_IfValid.RSG[Unbound]")), 0);
+
+  // A pass beyond the technique's: no render state, and the object counts as undrawn.
+  TQMT_D3D12_ShaderTechnique_UserObject U(M.get(), QStringLiteral("Quad"));
+  U.SetBaseRootSignature_Graphics(&RootSignature);
+  ASSERT_TRUE(U.Init(Path("fx.orvfx"), QStringLiteral("T"), nullptr, 0xFFFFFFFF));
+  bool drawn = false;
+  Draw(U, t, drawn);
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(G, false), S_OK);
+  ASSERT_TRUE(U.BeginUsage_IfValid(&t.Surface, nullptr, &RootSignature, 0, true));
+  before = undrawn;
+  EXPECT_TRUE(U.Activate_Pass(G, 0, 0));
+  EXPECT_NE(U.Active_RenderState(), nullptr);
+  EXPECT_FALSE(U.Activate_Pass(G, 1, 0));
+  EXPECT_EQ(U.Active_RenderState(), nullptr);
+  EXPECT_EQ(undrawn - before, 1);
+  EXPECT_EQ(Count(QStringLiteral(".Activate_Pass[1] FAILED: RenderState = nil")), 1);
+  U.EndUsage();
+  EXPECT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(G), S_OK);
+  U.DeInit(true);
+}
+
+// What a technique compiles to when it has nothing to compile.
+TEST_F(ShaderDevice, TechniquesWithoutFunctionsOrPasses) {
+  WriteQuad("1, 0, 0, 1");
+  Write("fx.orvfx",
+        "#include \"fx.hlsl\"\ntechnique NoPasses\n ORV_ShaderCullMode: Back\n\n"
+        "technique NoFunctions\n pass A\n  ORV_Pass_2D\n\n}\n");
+  const struct {
+    const char* Technique;
+    HRESULT Result;
+  } cases[] = {{"NoPasses", S_FALSE}, {"NoFunctions", E_NOTIMPL}};
+  for (const auto& c : cases) {
+    TQMT_D3D12_Shader_Technique* t = Compile("fx.orvfx", c.Technique);
+    ASSERT_NE(t, nullptr) << c.Technique;
+    EXPECT_EQ(t->FTechnique_CompilationResult, c.Result) << c.Technique;
+  }
+}

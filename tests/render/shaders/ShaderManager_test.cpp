@@ -100,6 +100,27 @@ TEST_F(ShaderJobs, PendingJobsRunAgainAndRaisingJobsAreGivenUp) {
   EXPECT_EQ(log.Count(QStringLiteral("TQMT_D3D12_Shader_Manager.Execute Exception: job broke")), 3);
 }
 
+TEST(ShaderManagerLife, SameDeviceKeepsTheFilesAndTheEndDoesNotWaitForAPendingJob) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath(QStringLiteral("fx.orvfx")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("technique T\n pass A\n");
+  f.close();
+  auto m = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  m->Shaders_Init(nullptr);
+  ASSERT_NE(m->GetShaderFile(dir.filePath(QStringLiteral("fx.orvfx")), false), nullptr);
+  m->Shaders_Init(nullptr);  // the same device: nothing cleared
+  EXPECT_EQ(m->ShaderFilesCount(), 1);
+  TQMT_Ref<TestItem> waiting{new TestItem};
+  waiting->Pending = 1 << 30;  // never possible
+  ASSERT_TRUE(m->AddItemToProcess(waiting.get()));
+  while (waiting->Runs == 0) std::this_thread::sleep_for(1ms);
+  const auto start = std::chrono::steady_clock::now();
+  m.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_FALSE(waiting->FIsAddedToItemsToProcess);
+}
+
 // ---------------------------------------------------------------- effect files
 
 class ShaderEffectFiles : public testing::Test {

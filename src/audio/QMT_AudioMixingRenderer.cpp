@@ -1,0 +1,723 @@
+#include "audio/QMT_AudioMixingRenderer.h"
+
+#include "audio/QMT_AudioStreamReaderManager.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_Hooks.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
+#include <gst/gst.h>
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+std::recursive_mutex gReaderDestructionLock;
+
+constexpr int64_t kUnits = 10'000'000;
+constexpr int64_t kPreRoll = 50'000'000;       // a seek lands 5 s early
+constexpr int64_t kNoSeekForward = 100'000'000;  // forward jumps up to 10 s read on
+
+void EnsureGStreamer() {
+  static std::once_flag once;
+  std::call_once(once, [] { gst_init(nullptr, nullptr); });
+}
+
+uint32_t ThreadIdNow() { return uint32_t(std::hash<std::thread::id>{}(std::this_thread::get_id())); }
+
+int64_t BytesAt(int64_t t, int64_t Rate, int64_t Frame) {
+  // Rounded: time stamps are 100 ns counts, so a frame's own stamp must map back onto it.
+  return int64_t((__int128(t) * Rate + (t >= 0 ? kUnits / 2 : -kUnits / 2)) / kUnits) * Frame;
+}
+
+}  // namespace
+
+// The GStreamer side of one reader.
+struct TQMT_ReaderGraph {
+  GstElement* Pipeline = nullptr;
+  GstElement* Decode = nullptr;
+  GstElement* Sink = nullptr;
+  TQMT_AudioStreamReader* Reader = nullptr;
+  int32_t WantedStream = 0;
+  int32_t AudioPadsSeen = 0;
+  bool Linked = false;
+  std::atomic<bool> Flushing{false};
+  bool NamedStreamingThread = false;
+
+  ~TQMT_ReaderGraph() {
+    if (Pipeline) {
+      gst_element_set_state(Pipeline, GST_STATE_NULL);
+      gst_object_unref(Pipeline);
+    }
+  }
+};
+
+namespace {
+
+bool CapsToFormat(GstCaps* Caps, TWAVEFORMATEXTENSIBLE& F) {
+  GstAudioInfo info;
+  if (!Caps || !gst_audio_info_from_caps(&info, Caps)) return false;
+  if (GST_AUDIO_INFO_LAYOUT(&info) != GST_AUDIO_LAYOUT_INTERLEAVED) return false;
+  const GstAudioFormat f = GST_AUDIO_INFO_FORMAT(&info);
+  uint16_t tag = 1, bits = 0;
+  switch (f) {
+    case GST_AUDIO_FORMAT_U8: bits = 8; break;
+    case GST_AUDIO_FORMAT_S16LE: bits = 16; break;
+    case GST_AUDIO_FORMAT_S24LE: bits = 24; break;
+    case GST_AUDIO_FORMAT_S32LE: bits = 32; break;
+    case GST_AUDIO_FORMAT_F32LE: bits = 32; tag = 3; break;
+    default: return false;
+  }
+  F = TWAVEFORMATEXTENSIBLE{};
+  F.Format.wFormatTag = tag;
+  F.Format.nChannels = uint16_t(GST_AUDIO_INFO_CHANNELS(&info));
+  F.Format.nSamplesPerSec = uint32_t(GST_AUDIO_INFO_RATE(&info));
+  F.Format.wBitsPerSample = bits;
+  F.Format.nBlockAlign = uint16_t(F.Format.nChannels * bits / 8);
+  F.Format.nAvgBytesPerSec = F.Format.nSamplesPerSec * F.Format.nBlockAlign;
+  return F.Format.nChannels > 0 && F.Format.nSamplesPerSec > 0;
+}
+
+int64_t StreamTime(GstSample* S, GstBuffer* B) {
+  const GstSegment* seg = gst_sample_get_segment(S);
+  GstClockTime pts = GST_BUFFER_PTS(B);
+  if (!GST_CLOCK_TIME_IS_VALID(pts)) return -1;
+  if (seg && seg->format == GST_FORMAT_TIME) {
+    const GstClockTime st = gst_segment_to_stream_time(seg, GST_FORMAT_TIME, pts);
+    if (GST_CLOCK_TIME_IS_VALID(st)) pts = st;
+  }
+  return int64_t(pts / 100);
+}
+
+GstFlowReturn OnNewPreroll(GstAppSink* Sink, gpointer User) {
+  auto* g = static_cast<TQMT_ReaderGraph*>(User);
+  GstSample* s = gst_app_sink_pull_preroll(Sink);
+  if (!s) return GST_FLOW_OK;
+  TWAVEFORMATEXTENSIBLE f{};
+  if (!CapsToFormat(gst_sample_get_caps(s), f) || !g->Reader->Renderer_AcceptFormat(f)) {
+    gst_sample_unref(s);
+    return GST_FLOW_NOT_NEGOTIATED;
+  }
+  if (GstBuffer* b = gst_sample_get_buffer(s)) g->Reader->Renderer_FirstSample(StreamTime(s, b));
+  gst_sample_unref(s);
+  return GST_FLOW_OK;
+}
+
+GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
+  auto* g = static_cast<TQMT_ReaderGraph*>(User);
+  if (!g->NamedStreamingThread) {
+    g->NamedStreamingThread = true;
+    RegisterThreadName(QStringLiteral("ORV AudioStreamReader[%1].Receive()").arg(g->Reader->AssignedAddress()),
+                       ThreadIdNow(), true);
+  }
+  GstSample* s = gst_app_sink_pull_sample(Sink);
+  if (!s) return GST_FLOW_OK;
+  GstBuffer* b = gst_sample_get_buffer(s);
+  TWAVEFORMATEXTENSIBLE f{};
+  if (!CapsToFormat(gst_sample_get_caps(s), f) || !g->Reader->Renderer_AcceptFormat(f)) {
+    gst_sample_unref(s);
+    return GST_FLOW_NOT_NEGOTIATED;
+  }
+  const int64_t start = b ? StreamTime(s, b) : -1;
+  if (b && start >= 0) {
+    g->Reader->Renderer_FirstSample(start);
+    // The pad's flushing flag is set before a flushing seek waits for this thread to leave.
+    GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(Sink), "sink");
+    std::atomic<bool> flushing{GST_PAD_IS_FLUSHING(pad) != 0};
+    g->Flushing.store(false);
+    const bool pass = g->Reader->Renderer_WaitForRenderTime(flushing, pad);
+    gst_object_unref(pad);
+    if (pass) {
+      GstMapInfo map;
+      if (gst_buffer_map(b, &map, GST_MAP_READ)) {
+        g->Reader->Renderer_DoRenderSample(start, map.data, int64_t(map.size),
+                                           GST_BUFFER_FLAG_IS_SET(b, GST_BUFFER_FLAG_DISCONT));
+        gst_buffer_unmap(b, &map);
+      }
+    }
+  }
+  gst_sample_unref(s);
+  return GST_FLOW_OK;
+}
+
+void OnEos(GstAppSink*, gpointer User) { static_cast<TQMT_ReaderGraph*>(User)->Reader->Renderer_EndOfStream(); }
+
+void OnPadAdded(GstElement*, GstPad* Pad, gpointer User) {
+  auto* g = static_cast<TQMT_ReaderGraph*>(User);
+  GstCaps* caps = gst_pad_get_current_caps(Pad);
+  if (!caps) caps = gst_pad_query_caps(Pad, nullptr);
+  const bool audio = caps && gst_caps_get_size(caps) > 0 &&
+                     g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
+  if (!audio || g->Linked || g->AudioPadsSeen++ != g->WantedStream) {
+    if (caps) gst_caps_unref(caps);
+    return;
+  }
+  GstPad* sinkPad = gst_element_get_static_pad(g->Sink, "sink");
+  TWAVEFORMATEXTENSIBLE f{};
+  // The sizes the mix reads go straight in; any other format is converted to float first.
+  if (CapsToFormat(caps, f)) {
+    g->Linked = gst_pad_link(Pad, sinkPad) == GST_PAD_LINK_OK;
+  } else {
+    GstElement* conv = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    if (conv && filter) {
+      GstCaps* want = gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved");
+      g_object_set(filter, "caps", want, nullptr);
+      gst_caps_unref(want);
+      gst_bin_add_many(GST_BIN(g->Pipeline), conv, filter, nullptr);
+      gst_element_link(conv, filter);
+      GstPad* filterSrc = gst_element_get_static_pad(filter, "src");
+      gst_pad_link(filterSrc, sinkPad);
+      gst_object_unref(filterSrc);
+      gst_element_sync_state_with_parent(filter);
+      gst_element_sync_state_with_parent(conv);
+      GstPad* convSink = gst_element_get_static_pad(conv, "sink");
+      g->Linked = gst_pad_link(Pad, convSink) == GST_PAD_LINK_OK;
+      gst_object_unref(convSink);
+    }
+  }
+  gst_object_unref(sinkPad);
+  gst_caps_unref(caps);
+}
+
+}  // namespace
+
+QString SpurControlClassTypeName(TQMT_AudioTrackType TrackType) {
+  switch (TrackType) {
+    case attWave: return QStringLiteral("Wave");
+    case attObject: return QStringLiteral("Screen");
+    default: return QStringLiteral("?");
+  }
+}
+
+TQMT_AudioStreamReader::TQMT_AudioStreamReader(TQMT_AudioStreamReaderManager* AudioStreamManager,
+                                               TQMT_AudioTrackType TrackType, int32_t Address, int32_t ID,
+                                               TQMT_StreamingMediaDataObject* D, bool IsManualControlled,
+                                               const QString& SourceName, int32_t SourceStreamIndex)
+    : FAudioStreamManager(AudioStreamManager),
+      FAssignedTrackType(TrackType),
+      FAssignedAddress(Address),
+      FAssignedGUID(ID),
+      FManualControl(IsManualControlled),
+      FAssigned_StreamingMediaDataObject(D) {
+  EnsureGStreamer();
+  FPlayerName = QStringLiteral("Audioplayer[%1,%2,%3]").arg(Address).arg(SpurControlClassTypeName(TrackType)).arg(ID);
+  FOutputSampleFormat.Format.nChannels = 2;
+  FOutputSampleFormat.Format.nSamplesPerSec = 44100;
+  FOutputSampleFormat.Format.wBitsPerSample = 32;
+  FOwn_StreamingMediaDataObject = std::make_unique<TQMT_StreamingMediaDataObject>();
+  if (D) FOwn_StreamingMediaDataObject->CopyDataFrom(D, true, true, false);
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  if (!D && own->SourceName().isEmpty()) {
+    own->SetIsInternalStreamingMediaObject(true);
+    own->SetSourceType(smstFileNameURL);
+    own->SetStreamVideo(false);
+    own->SetAudioMasterVolumeForWavePlayerNr(0, 1.0f);
+    own->SetSourceName(SourceName);
+    own->SetAudioSourceIndex(std::max(0, SourceStreamIndex));
+  }
+  FRequestedSourceStartPos = FRequestedSourceEndPos = own->PlayFromPos();
+  Log(QStringLiteral("Created[") + own->SourceName() + QStringLiteral("]"));
+  FThread = std::thread([this] { Execute(); });
+}
+
+TQMT_AudioStreamReader::~TQMT_AudioStreamReader() {
+  std::scoped_lock destruction(gReaderDestructionLock);
+  if (FFinished.exchange(true)) return;
+  const QString name = FOwn_StreamingMediaDataObject->SourceName();
+  Log(QStringLiteral("Release[") + name + QStringLiteral("]..."));
+  {
+    std::scoped_lock l(FThreadLock);
+    FTerminated = true;
+    FUpdateGraphEvent = true;
+  }
+  FThreadWake.notify_all();
+  FPacingWake.notify_all();
+  if (FThread.joinable()) FThread.join();
+  {
+    std::scoped_lock l(FAssigned_StreamingMediaDataObject_CS);
+    FAssigned_StreamingMediaDataObject = nullptr;
+  }
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FPreparedSamplebuffer.clear();
+    FPreparedSamplebuffer.shrink_to_fit();
+  }
+  Log(QStringLiteral("Release[") + name + QStringLiteral("]...OK"));
+}
+
+void TQMT_AudioStreamReader::Log(const QString& Text) {
+  LogEntry(Text, true, false,
+           QStringLiteral("ORV AudioStreamReader[") + SpurControlClassTypeName(FAssignedTrackType.load()) +
+               QStringLiteral(" Addr:") + QString::number(FAssignedAddress.load()) + QStringLiteral(" ID:") +
+               QString::number(FAssignedGUID) + QStringLiteral("]"));
+}
+
+QString TQMT_AudioStreamReader::TimeText(int64_t Position) { return TransportHook().PositionToTimeStr(Position, false); }
+
+TQMT_StreamingMediaDataObject* TQMT_AudioStreamReader::Assigned_StreamingMediaDataObject() {
+  std::scoped_lock l(FAssigned_StreamingMediaDataObject_CS);
+  return FAssigned_StreamingMediaDataObject;
+}
+
+void TQMT_AudioStreamReader::TriggerUpdateStreamingMediaDataObject() {
+  {
+    std::scoped_lock l(FThreadLock);
+    FUpdateGraphEvent = true;
+  }
+  FThreadWake.notify_all();
+}
+
+void TQMT_AudioStreamReader::RequestUnload() {
+  FUnloadRequested = true;
+  {
+    std::scoped_lock l(FThreadLock);
+    FUpdateGraphEvent = true;
+  }
+  FThreadWake.notify_all();
+  FPacingWake.notify_all();
+}
+
+void TQMT_AudioStreamReader::SetOutputSampleFormat(const TWAVEFORMATEXTENSIBLE& Format) {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  if (std::memcmp(&Format, &FOutputSampleFormat, 40) == 0) return;
+  FNeedsSeeking = true;
+  FOutputSampleFormat = Format;
+  FPreparedSamplebufferNumBytesInside = FPreparedSamplebufferNumSamplesInside = 0;
+  FPreparedSamplebufferStartPos = FPreparedSamplebufferEndPos = 0;
+}
+
+TWAVEFORMATEXTENSIBLE TQMT_AudioStreamReader::OutputSampleFormat() {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  return FOutputSampleFormat;
+}
+
+TWAVEFORMATEXTENSIBLE TQMT_AudioStreamReader::InputSampleFormat() {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  return FInputSampleFormat;
+}
+
+int64_t TQMT_AudioStreamReader::MediaLength() {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  return FMediaLength;
+}
+
+void TQMT_AudioStreamReader::PreparedRange(int64_t& Start, int64_t& End) {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  Start = FPreparedSamplebufferStartPos;
+  End = FPreparedSamplebufferEndPos;
+}
+
+int64_t TQMT_AudioStreamReader::LastSeekStartTime() {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  return FCurrentSeekStartTime;
+}
+
+// ---- the reader thread ----
+
+bool TQMT_AudioStreamReader::ThreadWait(uint32_t TimeOutMs) {
+  std::unique_lock l(FThreadLock);
+  return FThreadWake.wait_for(l, std::chrono::milliseconds(TimeOutMs),
+                              [this] { return FUpdateGraphEvent || FRequestNewDataEvent || FTerminated.load(); });
+}
+
+void TQMT_AudioStreamReader::Execute() {
+  RegisterThreadName(QStringLiteral("ORV AudioStreamReader[%1]").arg(FAssignedAddress.load()), ThreadIdNow(), true);
+  int64_t nextMaintenance = GetGlobalMSecClock() + 5000;
+  while (!FTerminated.load()) {
+    try {
+      ThreadWait(5000);
+      if (FTerminated.load()) break;
+      if (ProgramClosing.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      bool update = false, request = false;
+      {
+        std::scoped_lock l(FThreadLock);
+        update = FUpdateGraphEvent || GetGlobalMSecClock() >= nextMaintenance;
+        FUpdateGraphEvent = false;
+        request = FRequestNewDataEvent;
+        FRequestNewDataEvent = false;
+      }
+      if (FUnloadRequested.exchange(false)) Unload();
+      if (update) {
+        LoadOrUpdate();
+        nextMaintenance = GetGlobalMSecClock() + 5000;
+      }
+      FGraphReadyEvent.SetEvent();
+      if (request) ServeRequest();
+    } catch (const std::exception& e) {
+      Log(QString::fromUtf8(e.what()));
+      Unload();
+      ReleaseGraph();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  Unload();
+  ReleaseGraph();
+  FFinishedReadingNewDataEvent = true;
+  FGraphReadyEvent.SetEvent();
+}
+
+void TQMT_AudioStreamReader::ServeRequest() {
+  if (!FLoaded.load() || FManualControl || !FGraph) return;
+  bool needsSeek = false;
+  int64_t target = 0;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    needsSeek = FNeedsSeeking || !FRunning || FFirstSampleStartPos < 0;
+    FNeedsSeeking = false;
+    target = FRequestedSourceStartPos;
+  }
+  if (!needsSeek) return;
+  if (SetPosition(target) < 0) {
+    Log(QStringLiteral("SetPosition(") + TimeText(target) + QStringLiteral(") failed -> Reading from start(0)"));
+    SetPosition(0);
+  }
+  if (!FRunning) {
+    const GstStateChangeReturn r = gst_element_set_state(FGraph->Pipeline, GST_STATE_PLAYING);
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FRunning = r != GST_STATE_CHANGE_FAILURE;
+    if (!FRunning) Log(QStringLiteral("SetPosition(") + TimeText(target) + QStringLiteral(")Run.DONE: failed"));
+  }
+}
+
+int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
+  if (!FLoaded.load() || !FGraph) return -1;
+  FLastSetPosition = Position;
+  int64_t s;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    TQMT_MediaStreamInfos* si = FOwn_StreamingMediaDataObject->AudioSourceStreamInfos();
+    FMediaLength = si ? si->Duration() : 0;
+    s = std::max<int64_t>(0, Position);
+    if (FMediaLength > 0 && s > FMediaLength) s = FMediaLength;
+    s -= kPreRoll;
+    const int64_t playFrom = FOwn_StreamingMediaDataObject->PlayFromPos();
+    if (s < playFrom) s = playFrom;
+    if (s > FMediaLength) s = 0;
+    if (s < 0) s = 0;
+    FCurrentSeekStartTime = s;
+    FNumBytesPreparedWithoutSeek = 0;
+    FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = s;
+    FSeekInProgress = true;
+  }
+  FPacingWake.notify_all();
+  Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral(")..."));
+  const gboolean ok = gst_element_seek_simple(FGraph->Pipeline, GST_FORMAT_TIME,
+                                              GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                              gint64(s) * 100);
+  Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral("): ") +
+      (ok ? QStringLiteral("OK") : QStringLiteral("failed")));
+  ++FSeekCount;
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  FSeekInProgress = false;
+  FIsEOS = false;
+  FEndOfStreamPosition = 0;
+  FLastAbsolutePositionRendered = FCurrentSeekStartTime;
+  FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = FCurrentSeekStartTime;
+  if (!FFinishedReadingNewDataEvent.load()) {
+    FPreparedSamplebufferNumBytesInside = FPreparedSamplebufferNumSamplesInside = 0;
+    FPreparedSamplebufferStartPos = FPreparedSamplebufferEndPos = FCurrentSeekStartTime;
+  }
+  FPacingWake.notify_all();
+  return ok ? 0 : -1;
+}
+
+void TQMT_AudioStreamReader::LoadOrUpdate() {
+  if (FFinished.load() || ProgramClosing.load() || FTerminated.load()) {
+    if (FGraph) Unload();
+    return;
+  }
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  {
+    std::scoped_lock l(FAssigned_StreamingMediaDataObject_CS);
+    TQMT_StreamingMediaDataObject* a = FAssigned_StreamingMediaDataObject;
+    if (a && a != own) {
+      const bool sameSource = a->AudioSourceIndex() == own->AudioSourceIndex() &&
+                              a->SourceName().compare(own->SourceName(), Qt::CaseInsensitive) == 0;
+      if (sameSource && !(own->MediaInformator()->AudioStreamCount() > 0 && !own->SameDataAs(a, true, false, true, true))) {
+        if (!own->SameDataAs(a, false, false, true, true)) {
+          Log(QStringLiteral("LoadOrUpdate: Update MediaData from command(") + own->SourceNameIdentStr() + ")");
+          own->CopyDataFrom(a, true, true, false);
+        }
+      } else {
+        Log(QStringLiteral("LoadOrUpdate: Reload MediaData from command(") + own->SourceNameIdentStr() + " -> " +
+            a->SourceNameIdentStr() + ")");
+        own->CopyDataFrom(a, true, true, false);
+        if (FLoaded.load()) Unload();
+      }
+    }
+    if (own->CheckForUpdate()) {
+      Log(QStringLiteral("LoadOrUpdate: CheckForUpdate(") + own->SourceNameIdentStr() + ")");
+      if (FLoaded.load()) Unload();
+      if (a && a != own && own->MediaInformator()->AudioStreamCount() > 0 && !a->SameDataAs(own, true, false, true, true)) {
+        Log(QStringLiteral("LoadOrUpdate: CheckForUpdate(") + own->SourceNameIdentStr() +
+            QStringLiteral(") -> Force Update commands streaminMEDIA data..."));
+        a->Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
+      }
+    }
+  }
+  FCurrentSourceName = own->SourceName();
+  FCurrentSourceNameDescr = own->SourceName_Description(false);
+  if (FCurrentSourceName.isEmpty()) {
+    if (FLoaded.load()) Unload();
+    return;
+  }
+  if (FLoaded.load()) return;
+  FLoadingFailed = false;
+  const QString ident = own->SourceNameIdentStr().isEmpty() ? FCurrentSourceName : own->SourceNameIdentStr();
+  Log(QStringLiteral("LoadOrUpdate: Loading(") + ident + QStringLiteral(")..."));
+  // The description's stream infos give the duration the seek and the mix limit use.
+  if (own->MediaInformator()->AudioStreamCount() == 0) {
+    own->MediaInformator()->SetNeedsUpdateData(true);
+    own->MediaInformator()->CheckUpdateData();
+  }
+  if (!BuildGraph()) {
+    Log(QStringLiteral("LoadOrUpdate: Loading(") + ident + QStringLiteral(") failed"));
+    Unload();
+    FLoadingFailed = true;
+    return;
+  }
+  FLoaded = true;
+}
+
+bool TQMT_AudioStreamReader::BuildGraph() {
+  ReleaseGraph();
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  const QString name = own->SourceName();
+  if (!IsURLLikeName(name) && !QFileInfo::exists(name)) return false;
+  auto g = std::make_unique<TQMT_ReaderGraph>();
+  g->Reader = this;
+  g->WantedStream = std::max(0, own->AudioSourceIndex());
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FFirstSampleStartPos = -1;
+    FLastAbsolutePositionRendered = -1;
+    FNumBytesPreparedWithoutSeek = 0;
+    FRunning = false;
+    FIsEOS = false;
+    for (TPlayerRequest& p : FPlayer) p = TPlayerRequest{};
+    TQMT_MediaStreamInfos* si = own->AudioSourceStreamInfos();
+    FMediaLength = si ? si->Duration() : 0;
+  }
+  g->Pipeline = gst_pipeline_new("ORV AudioRenderer");
+  g->Decode = gst_element_factory_make("uridecodebin", nullptr);
+  g->Sink = gst_element_factory_make("appsink", nullptr);
+  if (!g->Pipeline || !g->Decode || !g->Sink) return false;
+  const QString uri =
+      IsURLLikeName(name) ? name : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()).toString(QUrl::FullyEncoded);
+  g_object_set(g->Decode, "uri", uri.toUtf8().constData(), nullptr);
+  GstCaps* caps = gst_caps_from_string(
+      "audio/x-raw,format=(string){U8,S16LE,S24LE,S32LE,F32LE},layout=(string)interleaved");
+  g_object_set(g->Sink, "caps", caps, "sync", FALSE, "emit-signals", FALSE, nullptr);
+  gst_caps_unref(caps);
+  GstAppSinkCallbacks cb{};
+  cb.eos = OnEos;
+  cb.new_preroll = OnNewPreroll;
+  cb.new_sample = OnNewSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(g->Sink), &cb, g.get(), nullptr);
+  gst_bin_add_many(GST_BIN(g->Pipeline), g->Decode, g->Sink, nullptr);
+  g_signal_connect(g->Decode, "pad-added", G_CALLBACK(OnPadAdded), g.get());
+  FGraph = std::move(g);
+  if (gst_element_set_state(FGraph->Pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+  GstState state = GST_STATE_NULL;
+  const GstStateChangeReturn r = gst_element_get_state(FGraph->Pipeline, &state, nullptr, 10 * GST_SECOND);
+  if (r == GST_STATE_CHANGE_FAILURE || !FGraph->Linked) {
+    if (GstBus* bus = gst_element_get_bus(FGraph->Pipeline)) {
+      if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+        GError* err = nullptr;
+        gst_message_parse_error(m, &err, nullptr);
+        if (err) {
+          Log(QStringLiteral("LoadOrUpdate: ") + QString::fromUtf8(err->message));
+          g_error_free(err);
+        }
+        gst_message_unref(m);
+      }
+      gst_object_unref(bus);
+    }
+    return false;
+  }
+  return true;
+}
+
+void TQMT_AudioStreamReader::Unload() {
+  const bool had = FGraph != nullptr;
+  FLoaded = false;
+  FLoadingFailed = false;
+  FCurrentSourceName.clear();
+  FCurrentSourceNameDescr.clear();
+  if (had) Log(QStringLiteral("Unload(") + FOwn_StreamingMediaDataObject->SourceNameIdentStr() + QStringLiteral(")"));
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FDropSamples = true;  // lets a paced streaming thread go
+  }
+  FPacingWake.notify_all();
+  FGraph.reset();
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  FDropSamples = false;
+  FRunning = false;
+  FLastAbsolutePositionRendered = 0;
+  FPreparedSamplebufferNumBytesInside = FPreparedSamplebufferNumSamplesInside = 0;
+  FPreparedSamplebufferStartPos = FPreparedSamplebufferEndPos = 0;
+  for (TPlayerRequest& p : FPlayer) p.FRequestedSuccessfully = p.FPreparedSuccesfully = false;
+}
+
+void TQMT_AudioStreamReader::ReleaseGraph() { FGraph.reset(); }
+
+// ---- the renderer side, on the graph's streaming thread ----
+
+bool TQMT_AudioStreamReader::Renderer_AcceptFormat(const TWAVEFORMATEXTENSIBLE& F) {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  if (std::memcmp(&F, &FInputSampleFormat, 40) != 0) {
+    FInputSampleFormat = F;
+    // Bytes of another format cannot stay in the buffer.
+    FPreparedSamplebufferNumBytesInside = FPreparedSamplebufferNumSamplesInside = 0;
+    FPreparedSamplebufferStartPos = FPreparedSamplebufferEndPos = 0;
+  }
+  return true;
+}
+
+void TQMT_AudioStreamReader::Renderer_FirstSample(int64_t StartTime) {
+  bool wake = false;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    if (FFirstSampleStartPos < 0 && StartTime >= 0) {
+      FFirstSampleStartPos = StartTime;
+      wake = true;
+    }
+  }
+  if (wake) {
+    std::scoped_lock l(FThreadLock);
+    FRequestNewDataEvent = true;
+  }
+  if (wake) FThreadWake.notify_all();
+}
+
+bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(std::atomic<bool>& Flushing, GstPad* Pad) {
+  std::unique_lock l(FPreparedSamplebuffer_CS);
+  while (!ProgramClosing.load() && !FFinished.load() && !FTerminated.load()) {
+    Flushing.store(GST_PAD_IS_FLUSHING(Pad) != 0);
+    if (Flushing.load()) return false;
+    if (FDropSamples) return false;
+    // A seek in progress: a sample from before it is flushed (above), one after it waits.
+    if (FSeekInProgress) {
+      FPacingWake.wait_for(l, std::chrono::milliseconds(1));
+      continue;
+    }
+    const int64_t R = FLastAbsolutePositionRendered;
+    const bool requested = FRequestedSourceEndPos > FRequestedSourceStartPos || FRequestedSourceEndPos > 0;
+    if (requested && !FNeedsSeeking) {
+      if (R > -1 && R < FRequestedSourceEndPos) return true;
+      FFinishedReadingNewDataEvent = true;
+    }
+    FPacingWake.wait_for(l, std::chrono::milliseconds(FRunning ? 1 : 5));
+  }
+  return false;
+}
+
+void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const uint8_t* Data, int64_t Size,
+                                                     bool Discontinuity) {
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  const TWAVEFORMATEX& f = FInputSampleFormat.Format;
+  if (FFinished.load() || FNeedsSeeking || FSeekInProgress || FDropSamples || f.wBitsPerSample == 0 || f.nChannels == 0 ||
+      f.nSamplesPerSec == 0 || !Data || Size <= 0)
+    return;
+  try {
+    const int64_t frame = int64_t(f.nChannels) * f.wBitsPerSample / 8;
+    const int64_t rate = f.nSamplesPerSec;
+    const int64_t frames = Size / frame;
+    if (frames <= 0) return;
+    Size = frames * frame;
+    const int64_t dur = frames * kUnits / rate;
+    int64_t cs = StartTime;
+    int64_t& PS = FPreparedSamplebufferStartPos;
+    int64_t& PE = FPreparedSamplebufferEndPos;
+    int64_t& B = FPreparedSamplebufferNumBytesInside;
+    const int64_t A = int64_t(FPreparedSamplebuffer.size());
+    // Joins a discontinuous sample onto the previous one instead of leaving a gap.
+    if (FNumBytesPreparedWithoutSeek > 0 && B > 0 && FCurrentSamplebufferEndPos > FCurrentSamplebufferStartPos &&
+        cs > FLastAbsolutePositionRendered && cs != FCurrentSamplebufferEndPos && Discontinuity)
+      cs = FCurrentSamplebufferEndPos;
+    // Stamps rounded to 100 ns: a sample within half a frame of the previous end continues it.
+    if (B > 0 && std::llabs(cs - FCurrentSamplebufferEndPos) * rate < kUnits / 2) cs = FCurrentSamplebufferEndPos;
+    FCurrentSamplebufferStartPos = cs;
+    FCurrentSamplebufferEndPos = cs + dur;
+    FLastAbsolutePositionRendered = cs;
+    FNumBytesPreparedWithoutSeek += Size;
+    int64_t offset;
+    if (B > 0 && cs + dur > PS - (PE - PS)) {
+      offset = BytesAt(cs - PS, rate, frame);
+    } else {
+      PS = PE = cs;
+      B = 0;
+      offset = 0;
+    }
+    int64_t Acur = A;
+    if (offset + Size > Acur || offset < 0) {
+      if (offset < 0) {
+        const int64_t lead = BytesAt(PS - cs, rate, frame);
+        if (lead > 0 && lead < Acur) {
+          std::memmove(FPreparedSamplebuffer.data() + lead, FPreparedSamplebuffer.data(), size_t(Acur - lead));
+          PS = cs;
+          B = std::min(B + lead, Acur);
+        } else {
+          PS = PE = cs;
+          B = 0;
+        }
+        offset = 0;
+      } else if (offset > 0 && PE - PS > 200'000'000 && cs + dur > PE && PS < FRequestedSourceStartPos - kNoSeekForward) {
+        const int64_t cut = std::max<int64_t>(20'000'000, cs + dur - PE);
+        const int64_t c = BytesAt(cut, rate, frame);
+        if (c > 0 && c < Acur && c <= B) {
+          std::memmove(FPreparedSamplebuffer.data(), FPreparedSamplebuffer.data() + c, size_t(Acur - c));
+          PS += c / frame * kUnits / rate;
+          B -= c;
+          offset -= c;
+        } else {
+          PS = PE = cs;
+          B = 0;
+          offset = 0;
+        }
+      }
+      if (Acur < offset + Size) {
+        FPreparedSamplebuffer.resize(size_t(offset + Size));
+        Acur = offset + Size;
+      }
+      if (offset > B) std::memset(FPreparedSamplebuffer.data() + B, 0, size_t(offset - B));
+    } else if (offset > B) {
+      std::memset(FPreparedSamplebuffer.data() + B, 0, size_t(offset - B));
+    }
+    std::memcpy(FPreparedSamplebuffer.data() + offset, Data, size_t(Size));
+    PS = std::min(PS, cs);
+    PE = std::max(PE, cs + dur);
+    B = std::min(std::max(B, offset + Size), Acur);
+    FPreparedSamplebufferNumSamplesInside = B / frame;
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("TQMT_AudioStreamReader_DSServerRendererFilter.DoRenderSample.AppendData exception: ") +
+        QString::fromUtf8(e.what()));
+  }
+}
+
+void TQMT_AudioStreamReader::Renderer_EndOfStream() {
+  if (FFinished.load()) return;
+  int64_t end;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FEndOfStreamPosition = FCurrentSamplebufferEndPos;
+    end = FEndOfStreamPosition;
+    FIsEOS = true;
+    FFinishedReadingNewDataEvent = true;
+  }
+  Log(QStringLiteral("SIGNALs EndOfStream: ") + TimeText(end));
+}

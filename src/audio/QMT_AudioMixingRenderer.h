@@ -1,0 +1,193 @@
+#pragma once
+// One audible media source turned into samples of the mixer's blocks. A reader is a thread
+// with a GStreamer graph (uridecodebin, the n-th audio stream, appsink) that decodes only as
+// far as the mixer has asked into a prepared buffer; the mixer announces a block with
+// Request_ReadSamplesAndMixIntoBuffer and mixes it in with WaitFor_ReadSamplesAndMixIntoBuffer.
+
+#include "audio/WavePeakData.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+typedef struct _GstPad GstPad;
+class TCommandList;
+class TQMT_StreamingMediaDataObject;
+class TQMT_AudioStreamReaderManager;
+struct TQMT_ReaderGraph;
+
+// The track class a reader serves (the system passes the class itself).
+enum TQMT_AudioTrackType : int32_t { attNone, attWave, attObject };
+// "Wave", "Screen" or "?".
+QString SpurControlClassTypeName(TQMT_AudioTrackType TrackType);
+
+// Positions: 100 ns counts. Time-outs: program clock milliseconds.
+class TQMT_AudioStreamReader {
+ public:
+  // Starts the thread, which loads the source at once. Description may be nullptr: then
+  // SourceName and SourceStreamIndex name what to decode (an overview reader).
+  TQMT_AudioStreamReader(TQMT_AudioStreamReaderManager* AudioStreamManager, TQMT_AudioTrackType TrackType,
+                         int32_t Address, int32_t ID, TQMT_StreamingMediaDataObject* StreamingMediaDataObject,
+                         bool IsManualControlled, const QString& SourceName = QString(), int32_t SourceStreamIndex = 0);
+  ~TQMT_AudioStreamReader();
+  TQMT_AudioStreamReader(const TQMT_AudioStreamReader&) = delete;
+  TQMT_AudioStreamReader& operator=(const TQMT_AudioStreamReader&) = delete;
+
+  // Block fill, on the thread that runs it. WavePlayerNr 0..3; each player keeps its own
+  // request state, so up to four fills may use one reader at once.
+  bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
+                                           const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int64_t TimeOut,
+                                           TSyncEvent* BreakEvent);
+  int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
+                                              float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
+                                              const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int32_t NumSamplesRequested,
+                                              double VolumeFactor, int64_t TimeOut, TSyncEvent* BreakEvent,
+                                              TWavePeakDataSet* PeakDataToUse, uint32_t PeakRasterToUse);
+  bool LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr);
+
+  void TriggerUpdateStreamingMediaDataObject();
+  void SetOutputSampleFormat(const TWAVEFORMATEXTENSIBLE& Format);
+  TWAVEFORMATEXTENSIBLE OutputSampleFormat();
+  TWAVEFORMATEXTENSIBLE InputSampleFormat();
+  int64_t MediaLength();
+  // Waits until a maintenance pass has ended.
+  bool WaitForGraphReady(uint32_t TimeOutMs) { return FGraphReadyEvent.WaitFor(TimeOutMs); }
+  bool Loaded() const { return FLoaded.load(); }
+  bool LoadingFailed() const { return FLoadingFailed.load(); }
+  bool IsEOS() const { return FIsEOS.load(); }
+  // Reader thread only while running; others after the thread has ended.
+  void Unload();
+  // Asks the reader thread to unload (any thread).
+  void RequestUnload();
+  TQMT_StreamingMediaDataObject* Own_StreamingMediaDataObject() const { return FOwn_StreamingMediaDataObject.get(); }
+
+  int64_t AssignedUpdateStreamTime() const { return FAssignedUpdateStreamTime.load(); }
+  void SetAssignedUpdateStreamTime(int64_t V) { FAssignedUpdateStreamTime.store(V); }
+  TQMT_AudioTrackType AssignedTrackType() const { return FAssignedTrackType.load(); }
+  void SetAssignedTrackType(TQMT_AudioTrackType V) { FAssignedTrackType.store(V); }
+  int32_t AssignedAddress() const { return FAssignedAddress.load(); }
+  void SetAssignedAddress(int32_t V) { FAssignedAddress.store(V); }
+  int32_t AssignedGUID() const { return FAssignedGUID; }
+  bool ManualControl() const { return FManualControl; }
+  // Main thread (manager) writes, fills read; set before the reader is first requested.
+  void SetVolumePointsCommandList(TCommandList* List) { FVolumePointsCommandList.store(List); }
+  void SetFadeTimes(int64_t FadeIn, int64_t FadeOut) {
+    FFadeInTime.store(FadeIn);
+    FFadeOutTime.store(FadeOut);
+  }
+  bool ToBeReleased() const { return FToBeReleased.load(); }
+  void SetToBeReleased(bool V) { FToBeReleased.store(V); }
+  TQMT_StreamingMediaDataObject* Assigned_StreamingMediaDataObject();
+
+  // The prepared buffer's source range and how many seeks the thread made (diagnostics, tests).
+  void PreparedRange(int64_t& Start, int64_t& End);
+  int32_t SeekCount() const { return FSeekCount.load(); }
+  int64_t LastSeekStartTime();
+
+  // Streaming thread of the graph: the renderer side.
+  bool Renderer_AcceptFormat(const TWAVEFORMATEXTENSIBLE& Format);
+  void Renderer_FirstSample(int64_t StartTime);
+  // Holds the streaming thread until the sample may be appended; false: drop it.
+  bool Renderer_WaitForRenderTime(std::atomic<bool>& Flushing, GstPad* Pad);
+  void Renderer_DoRenderSample(int64_t StartTime, const uint8_t* Data, int64_t SizeBytes, bool Discontinuity);
+  void Renderer_EndOfStream();
+
+ private:
+  struct TPlayerRequest {
+    bool FRequestedSuccessfully = false;
+    bool FPreparedSuccesfully = false;
+    bool FLastMixFailed = false;
+    int64_t FMixingBufferStartPos = 0, FMixingBufferEndPos = 0;
+    int64_t FRequestedStartPos = 0, FRequestedEndPos = 0;
+    int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
+    double FRequestedPlaybackRateAbs = 1.0, FRequestedPlaybackRate = 1.0;
+  };
+
+  void Execute();
+  void LoadOrUpdate();
+  bool BuildGraph();
+  void ReleaseGraph();
+  int32_t SetPosition(int64_t Position);
+  void ServeRequest();
+  void Log(const QString& Text);
+  QString TimeText(int64_t Position);
+  bool ThreadWait(uint32_t TimeOutMs);
+  bool DataCovers(const TPlayerRequest& R) const;
+  void MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last, int64_t InStart, int64_t InEnd,
+                int32_t COut, double VolumeFactor, TWavePeakDataSet* Peak, bool Collect, float Start, float End,
+                bool Forward, int32_t WavePlayerNr);
+
+  TQMT_AudioStreamReaderManager* FAudioStreamManager;
+  std::atomic<TQMT_AudioTrackType> FAssignedTrackType;
+  std::atomic<int32_t> FAssignedAddress;
+  const int32_t FAssignedGUID;
+  const bool FManualControl;
+  QString FPlayerName;
+  std::atomic<TCommandList*> FVolumePointsCommandList{nullptr};
+  std::atomic<int64_t> FFadeInTime{0}, FFadeOutTime{0};
+  std::atomic<int64_t> FAssignedUpdateStreamTime{0};
+
+  std::recursive_mutex FAssigned_StreamingMediaDataObject_CS;
+  TQMT_StreamingMediaDataObject* FAssigned_StreamingMediaDataObject;
+  std::unique_ptr<TQMT_StreamingMediaDataObject> FOwn_StreamingMediaDataObject;
+
+  std::atomic<bool> FFinished{false}, FToBeReleased{false}, FLoaded{false}, FLoadingFailed{false};
+  std::atomic<bool> FTerminated{false}, FIsEOS{false}, FUnloadRequested{false};
+  QString FCurrentSourceName, FCurrentSourceNameDescr;
+  std::unique_ptr<TQMT_ReaderGraph> FGraph;
+
+  // Wakes the reader thread: maintenance, a request, termination.
+  std::mutex FThreadLock;
+  std::condition_variable FThreadWake;
+  bool FUpdateGraphEvent = true, FRequestNewDataEvent = false;
+  TSyncEvent FGraphReadyEvent{true, false};
+  std::atomic<bool> FFinishedReadingNewDataEvent{true};
+  // Wakes a paced streaming thread at once when a request reaches further or a seek begins.
+  std::condition_variable_any FPacingWake;
+
+  // FPreparedSamplebuffer_CS guards everything below.
+  std::recursive_mutex FPreparedSamplebuffer_CS;
+  TWAVEFORMATEXTENSIBLE FInputSampleFormat{};
+  TWAVEFORMATEXTENSIBLE FOutputSampleFormat{};
+  int64_t FMediaLength = 0;
+  int64_t FLastSetPosition = 0;
+  int64_t FLastAbsolutePositionRendered = -1;
+  bool FNeedsSeeking = false;
+  bool FSeekInProgress = false;
+  bool FDropSamples = false;
+  bool FRunning = false;
+  int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
+  double FLastRequestedPlaybackRate = 1.0;
+  int64_t FFirstSampleStartPos = -1;
+  int64_t FCurrentSamplebufferStartPos = 0, FCurrentSamplebufferEndPos = 0;
+  int64_t FCurrentSeekStartTime = 0;
+  int64_t FEndOfStreamPosition = 0;
+  std::vector<uint8_t> FPreparedSamplebuffer;
+  int64_t FPreparedSamplebufferNumBytesInside = 0, FPreparedSamplebufferNumSamplesInside = 0;
+  int64_t FPreparedSamplebufferStartPos = 0, FPreparedSamplebufferEndPos = 0;
+  int64_t FNumBytesPreparedWithoutSeek = 0;
+  std::array<TPlayerRequest, 4> FPlayer{};
+  std::atomic<int32_t> FSeekCount{0};
+
+  std::thread FThread;
+};
+
+// The level each output channel gets from input-channel levels after a reader's gain chain.
+void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,
+                            int32_t NumOutputChannels, TCommandList* VolumePointsList, int64_t Position,
+                            TQMT_StreamingMediaDataObject* Description, int64_t FadeInTime, int64_t FadeOutTime,
+                            int32_t WavePlayerNr);
+
+// The prepared samples to float, by width (8, 16, 24, 32 int or float); 0 for other widths.
+double PreparedSampleToFloat(const uint8_t* Sample, int32_t BitsPerSample, bool IsFloat);
+// Cubic Hermite between p0 and p1 at f, tangents from the neighbours.
+double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f);

@@ -1,0 +1,409 @@
+// The block fill's side of a reader: announcing a block (and deciding on a seek), then waiting
+// for its data and mixing it in with resampling, rate, fades, volumes, matrix and volume points.
+
+#include "audio/QMT_AudioMixingRenderer.h"
+
+#include "audio/WaveMixer.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "timeline/CustomSubTrack_Commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kUnits = 10'000'000;
+constexpr int64_t kNoSeekForward = 100'000'000;
+
+const float* UnityTable() {
+  static const float* t = [] {
+    static float v[21];
+    std::fill(std::begin(v), std::end(v), 1.0f);
+    return v;
+  }();
+  return t;
+}
+
+// Values of the volume points at Position (count values), else unity.
+void VolumeValues(TCommandList* List, int64_t Position, int32_t Count, float* Out) {
+  std::fill(Out, Out + 21, 1.0f);
+  if (!List || Count <= 0) return;
+  CalcSubTrackFadeValueAt(List, Position, Out, UnityTable(), std::min(Count, 20), 0);
+}
+
+double FadeGain(int64_t Rel, int64_t D, int64_t FadeIn, int64_t FadeOut) {
+  double g = 1.0;
+  if (FadeIn > 0 && Rel < FadeIn) g = std::max(0.0, double(Rel) / double(FadeIn));
+  if (FadeOut > 0 && Rel > D - FadeOut) g *= std::max(0.0, double(D - Rel) / double(FadeOut));
+  return g;
+}
+
+}  // namespace
+
+double PreparedSampleToFloat(const uint8_t* p, int32_t Bits, bool IsFloat) {
+  switch (Bits) {
+    case 8: return (double(p[0]) - 128.0) / 128.0;
+    case 16: return double(int16_t(uint16_t(p[0] | (p[1] << 8)))) / 32768.0;
+    case 24: {
+      int32_t v = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16));
+      if (v & 0x800000) v -= 0x1000000;
+      return double(v) / 8388608.0;
+    }
+    case 32: {
+      if (IsFloat) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return double(f);
+      }
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return double(v) / 2147483648.0;
+    }
+    default: return 0.0;
+  }
+}
+
+double HermiteInterpolate(double pm1, double p0, double p1, double p2, bool HasP2, double f) {
+  const double m0 = ((p0 - pm1) + (p1 - p0)) / 2.0;
+  const double m1 = HasP2 ? ((p1 - p0) + (p2 - p1)) / 2.0 : p1 - p0;
+  const double f2 = f * f, f3 = f2 * f;
+  return (2 * f3 - 3 * f2 + 1) * p0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * p1 + (f3 - f2) * m1;
+}
+
+bool TQMT_AudioStreamReader::DataCovers(const TPlayerRequest& R) const {
+  return FPreparedSamplebufferNumBytesInside > 0 && FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos &&
+         R.FRequestedSourceStartPos >= FPreparedSamplebufferStartPos &&
+         FPreparedSamplebufferEndPos >= R.FRequestedSourceEndPos &&
+         FLastAbsolutePositionRendered >= R.FRequestedSourceEndPos;
+}
+
+bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
+                                                                 int64_t ToPosition,
+                                                                 const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
+                                                                 int64_t /*TimeOut*/, TSyncEvent* /*BreakEvent*/) {
+  if (ProgramClosing.load() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3) return false;
+  bool wake = false, result = false;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
+    P.FRequestedSuccessfully = false;
+    TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+    TQMT_MediaStreamInfos* si = own->AudioSourceStreamInfos();
+    const int64_t duration = si ? si->Duration() : 0;
+    const bool usable = own->AudioMasterVolumeForWavePlayerNr(WavePlayerNr) != 0.0f && !FLoadingFailed.load() &&
+                        WaveDataFormat.Format.nSamplesPerSec != 0 && own->AudioSourceIndex() >= 0 &&
+                        !own->UseLiveClock;
+    if (usable) {
+      SetOutputSampleFormat(WaveDataFormat);
+      const int64_t S = own->StartPos() + own->StartOffsetTime();
+      const int64_t E = own->EndPos();
+      const int64_t PlayFrom = own->PlayFromPos(), PlayTo = own->PlayToPos();
+      if (FromPosition >= E || ToPosition <= S) {
+        // Stand at the play-from position already before the source begins.
+        if (!FNeedsSeeking && ToPosition <= S && FLastRequestedPlaybackRate >= 0 && PlayFrom < FLastSetPosition &&
+            PlayFrom < FLastAbsolutePositionRendered &&
+            (FPreparedSamplebufferNumBytesInside == 0 || FromPosition < FPreparedSamplebufferStartPos)) {
+          FRequestedSourceStartPos = FRequestedSourceEndPos = PlayFrom;
+          FNeedsSeeking = true;
+          wake = true;
+        }
+      } else {
+        result = true;
+        double r = own->PlaybackRate();
+        if (r < 0) {
+          r = duration > 0 ? std::clamp(r, -100.0, -0.001) : 1.0;
+        } else {
+          r = std::clamp(r, 0.001, 100.0);
+        }
+        const double a = std::fabs(r);
+        P.FRequestedPlaybackRate = r;
+        P.FRequestedPlaybackRateAbs = a;
+        FLastRequestedPlaybackRate = r;
+        P.FMixingBufferStartPos = 0;
+        P.FMixingBufferEndPos = ToPosition - FromPosition;
+        P.FRequestedStartPos = FromPosition;
+        P.FRequestedEndPos = ToPosition;
+        auto src = [&](int64_t x) { return int64_t(double(x - S) * a + double(PlayFrom)); };
+        int64_t ss = src(FromPosition), se = src(ToPosition);
+        if (ss < PlayFrom) {
+          P.FMixingBufferStartPos += int64_t(double(PlayFrom - ss) / a);
+          ss = PlayFrom;
+        }
+        if (ss >= se) {
+          ss = se;
+          result = false;
+        }
+        int64_t L = PlayFrom + int64_t(double(E - S) * a);
+        if (PlayTo > PlayFrom) L = std::min(L, PlayTo);
+        if (duration > 0) L = std::min(L, duration);
+        if (result && L > 0) {
+          if (ss > L) result = false;
+          else if (se > L) {
+            P.FMixingBufferEndPos -= int64_t(double(se - L) / a);
+            se = L;
+          }
+        }
+        if (result && PlayTo > 0) {
+          if (ss > PlayTo) result = false;
+          else if (se > PlayTo) {
+            P.FMixingBufferEndPos -= int64_t(double(se - PlayTo) / a);
+            se = PlayTo;
+          }
+        }
+        if (r < 0) {
+          const int64_t M = int64_t(double(own->DurationStartToEndPos()) * a + double(PlayFrom));
+          const int64_t ns = M - se, ne = M - ss;
+          ss = ns;
+          se = ne;
+        }
+        P.FRequestedSourceStartPos = ss;
+        P.FRequestedSourceEndPos = se;
+        if (result) {
+          FRequestedSourceStartPos = ss;
+          FRequestedSourceEndPos = se;
+        }
+        const bool covered = result && !FNeedsSeeking && DataCovers(P);
+        if (result && !covered) {
+          if (!FNeedsSeeking && !FIsEOS.load()) FNeedsSeeking = !FRunning;
+          if (!FNeedsSeeking) {
+            const bool beforeEos = !FIsEOS.load() || ss < FEndOfStreamPosition;
+            if (FPreparedSamplebufferStartPos < FPreparedSamplebufferEndPos) {
+              FNeedsSeeking = (beforeEos && ss > FPreparedSamplebufferEndPos + kNoSeekForward) ||
+                              (ss < FPreparedSamplebufferStartPos &&
+                               FPreparedSamplebufferStartPos > FFirstSampleStartPos);
+            } else {
+              FNeedsSeeking = (beforeEos && ss > FLastAbsolutePositionRendered + kNoSeekForward) ||
+                              ss < FCurrentSeekStartTime;
+            }
+          }
+        }
+        if (result) {
+          if (FNeedsSeeking || !covered)
+            FFinishedReadingNewDataEvent = false;
+          else
+            FFinishedReadingNewDataEvent = true;
+        }
+        wake = true;
+      }
+    }
+    P.FRequestedSuccessfully = result;
+    if (FNeedsSeeking) {
+      FLastAbsolutePositionRendered = -1;
+      FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = 0;
+      wake = true;
+    }
+  }
+  if (wake) {
+    {
+      std::scoped_lock t(FThreadLock);
+      FRequestNewDataEvent = true;
+    }
+    FThreadWake.notify_all();
+    FPacingWake.notify_all();
+  }
+  return result;
+}
+
+int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
+    int32_t WavePlayerNr, TSample64* WaveData, float Start, float End, const TWAVEFORMATEXTENSIBLE& WaveDataFormat,
+    int32_t NumSamplesRequested, double VolumeFactor, int64_t TimeOut, TSyncEvent* BreakEvent,
+    TWavePeakDataSet* PeakDataToUse, uint32_t PeakRasterToUse) {
+  if (FLoadingFailed.load() || FFinished.load() || FTerminated.load() || ProgramClosing.load() ||
+      WavePlayerNr < 0 || WavePlayerNr > 3 || (BreakEvent && BreakEvent->WaitFor(0)) || !FLoaded.load() ||
+      FOwn_StreamingMediaDataObject->AudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
+    return 0;
+  TPlayerRequest P;
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    if (!FPlayer[size_t(WavePlayerNr)].FRequestedSuccessfully) return 0;
+    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = false;
+    P = FPlayer[size_t(WavePlayerNr)];
+  }
+  THighPerformanceTimer watch(true);
+  const QString label = QStringLiteral("WP[") + QChar(char16_t(u'A' + WavePlayerNr)) + QStringLiteral("].MixInAudioStream: ");
+  bool ready = false;
+  while (true) {
+    if (FFinished.load() || !FLoaded.load() || (BreakEvent && BreakEvent->WaitFor(0))) break;
+    {
+      std::scoped_lock l(FPreparedSamplebuffer_CS);
+      ready = FIsEOS.load() || (!FNeedsSeeking && !FSeekInProgress && DataCovers(P)) ||
+              (FFirstSampleStartPos >= 0 && P.FRequestedSourceEndPos < FFirstSampleStartPos);
+    }
+    if (ready) break;
+    if (GetGlobalMSecClock() > TimeOut) break;
+    std::this_thread::yield();
+  }
+  int32_t result = 0;
+  bool prepared = false;
+  int64_t PS = 0, PE = 0;
+  if (!ready) {
+    Log(label + QStringLiteral("NOT READY..."));
+  } else {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    PS = FPreparedSamplebufferStartPos;
+    PE = FPreparedSamplebufferEndPos;
+    if (!FFinished.load() && !ProgramClosing.load()) {
+      prepared = true;
+      if (FPreparedSamplebufferNumBytesInside > 0 && PS < PE && PS < P.FRequestedSourceEndPos &&
+          P.FRequestedSourceStartPos < PE) {
+        const int64_t Rout = WaveDataFormat.Format.nSamplesPerSec, Rin = FInputSampleFormat.Format.nSamplesPerSec;
+        const int64_t N = NumSamplesRequested;
+        int64_t first = std::clamp<int64_t>(Rout * P.FMixingBufferStartPos / kUnits, 0, N);
+        const int64_t last = std::clamp<int64_t>(Rout * P.FMixingBufferEndPos / kUnits, 0, N);
+        const int64_t F = FPreparedSamplebufferNumSamplesInside;
+        if (F >= 1 && Rin > 0) {
+          int64_t inStart = int64_t(__int128(P.FRequestedSourceStartPos - PS) * Rin / kUnits);
+          const int64_t inEnd = int64_t(__int128(P.FRequestedSourceEndPos - PS) * Rin / kUnits);
+          if (inStart < F) {
+            if (inStart < 0) {
+              first += int64_t(double(-inStart) * (double(Rout) / double(Rin)) / P.FRequestedPlaybackRateAbs);
+              inStart = 0;
+            }
+            if (first <= last) {
+              try {
+                TWavePeakDataSet* set = PeakDataToUse;
+                if (set) {
+                  set->Lock();
+                  set->PeakDataUpdateConfiguration(NumSamplesRequested, WaveDataFormat, true, PeakRasterToUse);
+                } else {
+                  set = WaveMixerPeakDataSetFor(FAssignedTrackType.load(), FAssignedAddress.load(), WavePlayerNr);
+                  if (set) set->Lock();
+                }
+                struct TUnlock {
+                  TWavePeakDataSet* S;
+                  ~TUnlock() {
+                    if (S) S->UnLock();
+                  }
+                } unlock{set};
+                MixBlock(P, WaveData, int32_t(first), int32_t(last), inStart, inEnd,
+                         std::min<int32_t>(WaveDataFormat.Format.nChannels, 21), VolumeFactor, set,
+                         set && (PeakDataToUse != nullptr || PeakDataEnabled()), Start, End,
+                         PeakDataToUse != nullptr || WaveMixerPlaybackRateWanted() > 0, WavePlayerNr);
+                result = int32_t(last - first);
+              } catch (const std::exception& e) {
+                Log(label + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) + ")");
+                result = 0;
+                prepared = false;
+              }
+            }
+          }
+        }
+      }
+    }
+    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = prepared;
+  }
+  {
+    std::scoped_lock l(FPreparedSamplebuffer_CS);
+    FPlayer[size_t(WavePlayerNr)].FPreparedSuccesfully = prepared;
+    FPlayer[size_t(WavePlayerNr)].FLastMixFailed = !prepared;
+  }
+  if (!prepared)
+    Log(label + QStringLiteral(" FAILED!  (") + TimeText(P.FRequestedSourceStartPos) + QStringLiteral(" .. ") +
+        TimeText(P.FRequestedSourceEndPos) + QStringLiteral(") (Prepared: ") + TimeText(PS) + QStringLiteral(" .. ") +
+        TimeText(PE) + QStringLiteral(") Needed: ") + watch.StringElapsedMillisecondsPlus(0, 3) + QStringLiteral("ms"));
+  return result;
+}
+
+// Expects FPreparedSamplebuffer_CS held.
+void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, int32_t First, int32_t Last,
+                                      int64_t InStart, int64_t InEnd, int32_t COut, double VolumeFactor,
+                                      TWavePeakDataSet* Peak, bool collect, float Start, float End, bool Forward,
+                                      int32_t WavePlayerNr) {
+  const TWAVEFORMATEX& in = FInputSampleFormat.Format;
+  const int32_t bits = in.wBitsPerSample;
+  const bool isFloat = in.wFormatTag == 3;
+  const int32_t bytesPerSample = std::max(1, bits / 8);
+  const int32_t cinAll = in.nChannels;
+  const int32_t cin = std::min(cinAll, 21);
+  const int64_t frameBytes = int64_t(cinAll) * bytesPerSample;
+  const int64_t F = FPreparedSamplebufferNumSamplesInside;
+  const double Rin = in.nSamplesPerSec, Rout = FOutputSampleFormat.Format.nSamplesPerSec;
+  const double step = Rin / Rout * R.FRequestedPlaybackRateAbs;
+  const bool reverse = R.FRequestedPlaybackRate < 0;
+  TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
+  const int64_t d = own->DurationStartToEndPos();
+  const int64_t S = own->StartPos() + own->StartOffsetTime();
+  const double master = own->AudioMasterVolumeForWavePlayerNr(WavePlayerNr);
+  const double gainBase = VolumeFactor * own->AudioMasterVolumeFactor();
+  const int64_t fadeIn = FFadeInTime.load(), fadeOut = FFadeOutTime.load();
+  TCommandList* points = FVolumePointsCommandList.load();
+  // The matrix covers 11 channels; further channels pass one to one.
+  float M[21][21] = {};
+  for (int32_t c = 0; c < 21; ++c)
+    for (int32_t o = 0; o < 21; ++o)
+      M[c][o] = (c < 11 && o < 11) ? own->AudioChannelMixer_Factor(c, o) : (c == o ? 1.0f : 0.0f);
+  TWavePeakDataSet* set = Peak;
+  const uint8_t* buf = FPreparedSamplebuffer.data();
+  float vol[21];
+  double v[21], rows[4][21];
+  for (int32_t i = First; i < Last; ++i) {
+    const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
+    const int64_t ip = int64_t(std::floor(pos));
+    if (ip >= F || ip < 0) continue;
+    const double frac = pos - double(ip);
+    bool has[4];
+    for (int32_t k = 0; k < 4; ++k) {
+      const int64_t fi = ip - 1 + k;
+      has[k] = fi >= 0 && fi < F;
+      for (int32_t c = 0; c < cin; ++c)
+        rows[k][c] = has[k] ? PreparedSampleToFloat(buf + fi * frameBytes + c * bytesPerSample, bits, isFloat) : 0.0;
+    }
+    for (int32_t c = 0; c < cin; ++c)
+      v[c] = (has[0] && has[2]) ? HermiteInterpolate(rows[0][c], rows[1][c], rows[2][c], rows[3][c], has[3], frac)
+                                : rows[1][c];
+    const int64_t x = R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout);
+    const int64_t rel = x - S;
+    const double g = FadeGain(rel, d, fadeIn, fadeOut);
+    VolumeValues(points, x, COut, vol);
+    const double gain = master * (g * gainBase);
+    for (int32_t c = 0; c < cin; ++c) v[c] *= gain;
+    TSample64& out = WaveData[i];
+    for (int32_t o = 0; o < COut; ++o) {
+      double sum = 0;
+      for (int32_t c = 0; c < cin; ++c) sum += v[c] * M[c][o];
+      sum *= vol[o];
+      out.F[o] += sum;
+      if (collect) {
+        double& w = set->Data()->PeakSampleWorker.F[o];
+        w = std::max(w, std::fabs(sum));
+      }
+    }
+    if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+  }
+}
+
+void CalcMixedChannelLevels(float* OutLevels, const float* InLevels, int32_t NumInputChannels,
+                            int32_t NumOutputChannels, TCommandList* VolumePointsList, int64_t Position,
+                            TQMT_StreamingMediaDataObject* D, int64_t FadeInTime, int64_t FadeOutTime,
+                            int32_t WavePlayerNr) {
+  if (!OutLevels || !InLevels || !D) return;
+  NumInputChannels = std::clamp(NumInputChannels, 0, 21);
+  NumOutputChannels = std::clamp(NumOutputChannels, 0, 21);
+  const int64_t rel = Position - (D->StartPos() + D->StartOffsetTime());
+  const double g = FadeGain(rel, D->DurationStartToEndPos(), FadeInTime, FadeOutTime);
+  float vol[21];
+  VolumeValues(VolumePointsList, Position, NumOutputChannels, vol);
+  double w[21] = {};
+  for (int32_t k = 0; k < std::max(NumInputChannels, NumOutputChannels); ++k) {
+    OutLevels[k] = 0;
+    w[k] = InLevels[k];
+  }
+  const double gain = D->AudioMasterVolumeForWavePlayerNr(WavePlayerNr) * (g * D->AudioMasterVolumeFactor());
+  for (int32_t c = 0; c < NumInputChannels; ++c) w[c] *= gain;
+  for (int32_t o = 0; o < NumOutputChannels; ++o) {
+    double sum = 0;
+    for (int32_t c = 0; c < NumInputChannels; ++c) sum += w[c] * D->AudioChannelMixer_Factor(c, o);
+    OutLevels[o] = float(sum * vol[o]);
+  }
+}
+
+bool TQMT_AudioStreamReader::LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr) {
+  if (WavePlayerNr < 0 || WavePlayerNr > 3) return false;
+  std::scoped_lock l(FPreparedSamplebuffer_CS);
+  const TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
+  return FLoaded.load() && P.FRequestedSuccessfully && !P.FPreparedSuccesfully;
+}

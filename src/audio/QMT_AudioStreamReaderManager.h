@@ -1,0 +1,46 @@
+#pragma once
+// The readers of the project's audible commands, keyed by command GUID. The scheduler adds and
+// confirms them, the block fill walks them under shared access, deleting a command frees its own.
+
+#include "audio/QMT_AudioMixingRenderer.h"
+#include "core/Global_SyncThreadAccessManager.h"
+
+#include <QString>
+
+#include <map>
+
+class TQMT_AudioStreamReaderManager {
+ public:
+  TQMT_AudioStreamReaderManager();
+  ~TQMT_AudioStreamReaderManager();
+  TQMT_AudioStreamReaderManager(const TQMT_AudioStreamReaderManager&) = delete;
+  TQMT_AudioStreamReaderManager& operator=(const TQMT_AudioStreamReaderManager&) = delete;
+
+  // WaitTime in ms, 0xFFFFFFFF without limit; false when it ran out.
+  bool LockStreams(uint32_t WaitTime, bool LockForWriting);
+  void UnlockStreams(bool LockForWriting);
+  // Shared access without time limit inside; nullptr outside the list.
+  TQMT_AudioStreamReader* GetStream(int32_t Index);
+  int32_t StreamCount();
+
+  TQMT_AudioStreamReader* AddOrForceUpdateStream(bool LoadIt, TQMT_AudioTrackType TrackType, int32_t Address,
+                                                 int32_t aCommandGUID,
+                                                 TQMT_StreamingMediaDataObject* Commands_StreamingMediaDataObject,
+                                                 TCommandList* aVolumePointsCommandList, int64_t aFadeInTime,
+                                                 int64_t aFadeOutTime, int64_t CurrentUpdateStreamTime);
+  void DeleteStream(int32_t aCommandGUID);
+  void CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t Value, int64_t CheckPosFrom, int64_t CheckPosTo);
+  void UnloadAllStreams();
+  bool RemoveStream(TQMT_AudioStreamReader* Reader);
+
+ private:
+  void Log(const QString& Text);
+
+  TQMTMultiReadSingleWriteAccessSection FStreams_Mutex;
+  // Sorted by the GUID's decimal text, as the list the system keeps.
+  std::map<QString, TQMT_AudioStreamReader*> FStreamList;
+};
+
+// The one manager (made by the mixer); nullptr without one.
+TQMT_AudioStreamReaderManager* GlobalAudioStreamReaderManager();
+void SetGlobalAudioStreamReaderManager(TQMT_AudioStreamReaderManager* Manager);

@@ -1,0 +1,757 @@
+#include "audio/WaveMixer.h"
+
+#include "audio/QMT_AudioGraphicData.h"
+#include "audio/QMT_AudioStreamReaderManager.h"
+#include "core/Datei_SectionItem.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_Hooks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::atomic<TWaveMixer*> gMixer{nullptr};
+constexpr int64_t kPositionsPerSecond = 10'000'000;
+const QString kSection = QStringLiteral("WaveMixer");
+const QString kGlobal = QStringLiteral("Global Settings");
+QString PlayerKey(int32_t i, const char* Suffix) {
+  return QStringLiteral("Waveplayer") + QChar(char16_t(u'A' + i)) + QLatin1String(Suffix);
+}
+bool ValidAddress(int32_t i) { return i >= 0 && i < 8; }
+bool ValidPlayer(int32_t i) { return i >= 0 && i < 4; }
+
+TQMT_AudioBitsPerSampleFormat ToFormat(int64_t V) {
+  return TQMT_AudioBitsPerSampleFormat(std::clamp<int64_t>(V, abps32bitFloat, abps16bitInt));
+}
+
+}  // namespace
+
+TWaveMixer* GlobalWaveMixer() { return gMixer.load(); }
+
+double WaveMixerPlaybackRateWanted() {
+  TWaveMixer* m = gMixer.load();
+  return m ? m->PlaybackRate() : 1.0;
+}
+
+TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr) {
+  TWaveMixer* m = gMixer.load();
+  // Object devices bring their own sets with the visual engine.
+  if (!m || TrackType != attWave) return nullptr;
+  TWavePeakDataSet* s = m->GetPeakDataSetForAddress(Address, WavePlayerNr);
+  if (s) m->PeakDataUpdateConfiguration(s, true, 40);
+  return s;
+}
+
+TWaveMixer::TWaveMixer(TXAudio2Manager* ParentSoundManager)
+    : FParentSoundManager(ParentSoundManager), FLBE(std::make_unique<TEncodeSerialDataToLastBitStructure>()) {
+  if (!FParentSoundManager) {
+    Log(QStringLiteral("Owner of TWaveMixer must be of Type TXAudio2Manager"));
+    FOwnSoundManager = std::make_unique<TXAudio2Manager>();
+    FParentSoundManager = FOwnSoundManager.get();
+  }
+  FSettings.MainVolume = 0;
+  for (TWaveTrackRec& t : FSettings.TrackData) {
+    t = TWaveTrackRec{};
+    t.TrackName.clear();
+    t.Muted = true;
+  }
+  for (auto& row : FPeakDataForWavemixerAddress)
+    for (auto& s : row) s = std::make_unique<TWavePeakDataSet>();
+  for (int32_t i = 0; i < 4; ++i) {
+    FWavePlayer[size_t(i)] = std::make_unique<TXAudio2WavePlayer>(FParentSoundManager, i);
+    FWavePlayer[size_t(i)]->SetName(QStringLiteral("WavePlayer[") + QChar(char16_t(u'A' + i)) + QStringLiteral("]"));
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    SetDevIDForWavePlayerNr(i, i == 0 ? 0 : -1);
+    AudioChannelMixerFactors_Make_OneToOne(&FAudioChannelMixerFactors_User[size_t(i)]);
+    FFillWaveDataSuccessfull[size_t(i)].store(true);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    SetAudioChannelModeForWavePlayerNr(i, GlobalSettings_ReadInteger(kGlobal, PlayerKey(i, "_ChannelMixingMode"), 0));
+    const QString m = GlobalSettings_ReadString(kGlobal, PlayerKey(i, "_ChannelMixingMatrix_User"), QString());
+    TQMT_AudioChannelMixerFactors f;
+    if (!m.isEmpty() && f.FromString(m)) FAudioChannelMixerFactors_User[size_t(i)] = f;
+  }
+  SetDevIDForWavePlayerNr(0, 0);
+  FAudioStreamReaderManager = std::make_unique<TQMT_AudioStreamReaderManager>();
+  SetGlobalAudioStreamReaderManager(FAudioStreamReaderManager.get());
+  FAudioGraphicDataManager = std::make_unique<TQMT_AudioGraphicDataStreamReaderManager>();
+  SetGlobalAudioGraphicDataStreamReaderManager(FAudioGraphicDataManager.get());
+  for (int32_t i = 0; i < 4; ++i)
+    SetDevNAMEForWavePlayerNr(i, GlobalSettings_ReadString(kGlobal, PlayerKey(i, "_DevName"), QString()));
+  RefreshFormats();
+  SetPeakDataBlockAnzahl(FSettings.BlockAnzahl);
+  gMixer.store(this);
+}
+
+TWaveMixer::~TWaveMixer() {
+  TWaveMixer* self = this;
+  gMixer.compare_exchange_strong(self, nullptr);
+  for (int32_t i = 0; i < 4; ++i) {
+    GlobalSettings_WriteString(kGlobal, PlayerKey(i, "_DevName"), FWavePlayer[size_t(i)]->DevNAME());
+    GlobalSettings_WriteInteger(kGlobal, PlayerKey(i, "_ChannelMixingMode"), int(FAudioChannelMode[size_t(i)]));
+    GlobalSettings_WriteString(kGlobal, PlayerKey(i, "_ChannelMixingMatrix_User"),
+                               FAudioChannelMixerFactors_User[size_t(i)].AsString());
+  }
+  FNewRequestWaitingEvent.SetEvent();
+  SetGlobalAudioGraphicDataStreamReaderManager(nullptr);
+  FAudioGraphicDataManager.reset();
+  SetGlobalAudioStreamReaderManager(nullptr);
+  FAudioStreamReaderManager.reset();
+}
+
+void TWaveMixer::Log(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV Wavemixer")); }
+
+// ---- settings ----
+
+void TWaveMixer::RefreshFormats() {
+  std::scoped_lock l(FSettingsLock);
+  FWaveFormatEx = FWavePlayer[0]->WaveFormatEx();
+  FWaveFormatExMixBuff = FWaveFormatEx;
+  FWaveFormatExMixBuff.Format.wBitsPerSample = 32;
+  FWaveFormatExMixBuff.wValidBitsPerSample = 32;
+  FWaveFormatExMixBuff.Format.nBlockAlign = uint16_t(4 * FWaveFormatEx.Format.nChannels);
+  FWaveFormatExMixBuff.Format.nAvgBytesPerSec = FWaveFormatEx.Format.nSamplesPerSec * 4 * FWaveFormatEx.Format.nChannels;
+}
+
+void TWaveMixer::SetChannels(int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  for (auto& p : FWavePlayer) p->SetChannels(V);
+  FSettings.Channels = FWavePlayer[0]->Channels();
+  RefreshFormats();
+}
+void TWaveMixer::SetSampleRate(int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  for (auto& p : FWavePlayer) p->SetSampleRate(V);
+  FSettings.SampleRate = FWavePlayer[0]->SampleRate();
+  FSettings.BlockSize = FWavePlayer[0]->BlockSize();
+  RefreshFormats();
+}
+void TWaveMixer::SetBlockSize(int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  for (auto& p : FWavePlayer) p->SetBlockSize(V);
+  FSettings.BlockSize = FWavePlayer[0]->BlockSize();
+  RefreshFormats();
+}
+void TWaveMixer::SetBlockSizeMS(int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  for (auto& p : FWavePlayer) p->SetBlockSizeMS(V);
+  FSettings.BlockSizeMS = FWavePlayer[0]->BlockSizeMS();
+  FSettings.BlockSize = FWavePlayer[0]->BlockSize();
+  RefreshFormats();
+}
+void TWaveMixer::SetBlockAnzahl(int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  for (auto& p : FWavePlayer) p->SetBlockAnzahl(V);
+  FSettings.BlockAnzahl = FWavePlayer[0]->BlockAnzahl();
+  SetPeakDataBlockAnzahl(FSettings.BlockAnzahl);
+  RefreshFormats();
+}
+void TWaveMixer::SetBitsPerSampleFormat(TQMT_AudioBitsPerSampleFormat V) {
+  std::scoped_lock l(FSettingsLock);
+  for (auto& p : FWavePlayer) p->SetBitsPerSampleFormat(V);
+  FSettings.BitsPerSampleFormat = V;
+  FSettings.BlockSize = FWavePlayer[0]->BlockSize();
+  RefreshFormats();
+}
+void TWaveMixer::SetMainVolume(int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  FSettings.MainVolume = std::clamp(V, 0, 3072);
+}
+void TWaveMixer::SetEncodeToLastBitEnabled(bool V) {
+  std::scoped_lock l(FSettingsLock);
+  FSettings.EncodeToLastBitEnabled = V;
+}
+
+void TWaveMixer::SetSettings(const TWaveMixerSettings& S) {
+  std::scoped_lock l(FSettingsLock);
+  const TMediaStatus previous = FStatusSet.load();
+  if (previous != msStopped) SetStatus(msStopped);
+  SetChannels(S.Channels);
+  SetSampleRate(S.SampleRate);
+  SetBlockAnzahl(S.BlockAnzahl);
+  SetBlockSizeMS(S.BlockSizeMS);
+  SetBitsPerSampleFormat(ToFormat(S.BitsPerSampleFormat));
+  if (S.BlockSizeMS == 0) SetBlockSize(S.BlockSize);
+  SetEncodeToLastBitEnabled(S.EncodeToLastBitEnabled);
+  SetMainVolume(S.MainVolume);
+  for (int32_t i = 0; i < 8; ++i) {
+    const TWaveTrackRec& t = S.TrackData[size_t(i)];
+    SetNameForAddress(i, t.TrackName);
+    SetWavePlayerNrForAddress(i, t.WavePlayerNr);
+    SetVolumeForAddress(i, t.Volume);
+    SetBalanceForAddress(i, t.Balance);
+    SetMutedForAddress(i, t.Muted);
+  }
+  for (int32_t i = 0; i < 4; ++i) SetVolumeFactorForWavePlayerNr(i, S.VolumeFactorForWavePlayerNr[size_t(i)]);
+  RefreshFormats();
+  if (previous != msStopped) SetStatus(previous);
+}
+
+void TWaveMixer::SaveValues(TSectionItemDatei& D) {
+  const TWaveMixerSettings s = [this] {
+    std::scoped_lock l(FSettingsLock);
+    return FSettings;
+  }();
+  D.WriteInteger(kSection, QStringLiteral("Channels"), s.Channels);
+  D.WriteInteger(kSection, QStringLiteral("SampleRate"), s.SampleRate);
+  D.WriteInteger(kSection, QStringLiteral("BlockSize"), s.BlockSize);
+  D.WriteInteger(kSection, QStringLiteral("BlockSizeMS"), s.BlockSizeMS);
+  D.WriteInteger(kSection, QStringLiteral("BlockNumber"), s.BlockAnzahl);
+  D.WriteInteger(kSection, QStringLiteral("BitsPerSampleFormat"), s.BitsPerSampleFormat);
+  D.WriteInteger(kSection, QStringLiteral("MainVolume"), s.MainVolume);
+  D.WriteBoolean(kSection, QStringLiteral("EncodeToLastBitEnabled"), s.EncodeToLastBitEnabled);
+  for (int32_t i = 0; i < 8; ++i) {
+    const TWaveTrackRec& t = s.TrackData[size_t(i)];
+    const QString a = QStringLiteral("Address%1_").arg(i);
+    D.WriteString(kSection, a + QStringLiteral("Name"), t.TrackName);
+    D.WriteInteger(kSection, a + QStringLiteral("WavePlayerNr"), t.WavePlayerNr);
+    D.WriteInteger(kSection, a + QStringLiteral("Volume"), t.Volume);
+    D.WriteInteger(kSection, a + QStringLiteral("Balance"), t.Balance);
+    D.WriteBoolean(kSection, a + QStringLiteral("Muted"), t.Muted);
+  }
+  for (int32_t i = 0; i < 4; ++i)
+    D.WriteFloat(kSection, QStringLiteral("VolumeFactorForWavePlayerNr%1").arg(i), s.VolumeFactorForWavePlayerNr[size_t(i)]);
+}
+
+void TWaveMixer::LoadValues(TSectionItemDatei& D) {
+  SetChannels(int32_t(D.ReadInteger(kSection, QStringLiteral("Channels"), 2)));
+  SetSampleRate(int32_t(D.ReadInteger(kSection, QStringLiteral("SampleRate"), 44100)));
+  SetBlockSize(int32_t(D.ReadInteger(kSection, QStringLiteral("BlockSize"), 44100)));
+  SetBlockSizeMS(int32_t(D.ReadInteger(kSection, QStringLiteral("BlockSizeMS"), 500)));
+  SetBlockAnzahl(int32_t(D.ReadInteger(kSection, QStringLiteral("BlockNumber"), 3)));
+  SetBitsPerSampleFormat(ToFormat(D.ReadInteger(kSection, QStringLiteral("BitsPerSampleFormat"), abps16bitInt)));
+  SetMainVolume(int32_t(D.ReadInteger(kSection, QStringLiteral("MainVolume"), 1024)));
+  SetEncodeToLastBitEnabled(D.ReadBoolean(kSection, QStringLiteral("EncodeToLastBitEnabled"), false));
+  for (int32_t i = 0; i < 8; ++i) {
+    const QString a = QStringLiteral("Address%1_").arg(i);
+    SetNameForAddress(i, D.ReadString(kSection, a + QStringLiteral("Name"), QStringLiteral("Wave-track")));
+    SetWavePlayerNrForAddress(i, int32_t(D.ReadInteger(kSection, a + QStringLiteral("WavePlayerNr"), 0)));
+    SetVolumeForAddress(i, int32_t(D.ReadInteger(kSection, a + QStringLiteral("Volume"), 1024)));
+    SetBalanceForAddress(i, int32_t(D.ReadInteger(kSection, a + QStringLiteral("Balance"), 0)));
+    SetMutedForAddress(i, D.ReadBoolean(kSection, a + QStringLiteral("Muted"), false));
+  }
+  for (int32_t i = 0; i < 4; ++i)
+    SetVolumeFactorForWavePlayerNr(i, D.ReadFloat(kSection, QStringLiteral("VolumeFactorForWavePlayerNr%1").arg(i),
+                                                  GetVolumeFactorForWavePlayerNr(i)));
+}
+
+QString TWaveMixer::NameForAddress(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidAddress(i) ? FSettings.TrackData[size_t(i)].TrackName : QStringLiteral("Wave-track");
+}
+void TWaveMixer::SetNameForAddress(int32_t i, const QString& V) {
+  std::scoped_lock l(FSettingsLock);
+  if (ValidAddress(i)) FSettings.TrackData[size_t(i)].TrackName = V;
+}
+int32_t TWaveMixer::WavePlayerNrForAddress(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidAddress(i) ? FSettings.TrackData[size_t(i)].WavePlayerNr : 0;
+}
+void TWaveMixer::SetWavePlayerNrForAddress(int32_t i, int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  if (ValidAddress(i)) FSettings.TrackData[size_t(i)].WavePlayerNr = std::clamp(V, -1, 3);
+}
+int32_t TWaveMixer::VolumeForAddress(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidAddress(i) ? FSettings.TrackData[size_t(i)].Volume : 0;
+}
+void TWaveMixer::SetVolumeForAddress(int32_t i, int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  if (ValidAddress(i)) FSettings.TrackData[size_t(i)].Volume = std::clamp(V, 0, 2048);
+}
+int32_t TWaveMixer::BalanceForAddress(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidAddress(i) ? FSettings.TrackData[size_t(i)].Balance : 0;
+}
+void TWaveMixer::SetBalanceForAddress(int32_t i, int32_t V) {
+  std::scoped_lock l(FSettingsLock);
+  if (ValidAddress(i)) FSettings.TrackData[size_t(i)].Balance = std::clamp(V, -100, 100);
+}
+bool TWaveMixer::MutedForAddress(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidAddress(i) ? FSettings.TrackData[size_t(i)].Muted : true;
+}
+void TWaveMixer::SetMutedForAddress(int32_t i, bool V) {
+  std::scoped_lock l(FSettingsLock);
+  if (ValidAddress(i)) FSettings.TrackData[size_t(i)].Muted = V;
+}
+bool TWaveMixer::Selected(int32_t i) const { return ValidAddress(i) ? FSelected[size_t(i)] : false; }
+void TWaveMixer::SetSelected(int32_t i, bool V) {
+  if (ValidAddress(i)) FSelected[size_t(i)] = V;
+}
+TWavePeakDataSet* TWaveMixer::GetPeakDataSetForAddress(int32_t Address, int32_t P) {
+  return ValidAddress(Address) && ValidPlayer(P) ? FPeakDataForWavemixerAddress[size_t(P)][size_t(Address)].get()
+                                                 : nullptr;
+}
+
+TXAudio2WavePlayer* TWaveMixer::GetWavePlayer(int32_t i) { return ValidPlayer(i) ? FWavePlayer[size_t(i)].get() : nullptr; }
+
+double TWaveMixer::GetVolumeFactorForWavePlayerNr(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidPlayer(i) ? FSettings.VolumeFactorForWavePlayerNr[size_t(i)] : 0.0;
+}
+void TWaveMixer::SetVolumeFactorForWavePlayerNr(int32_t i, double V) {
+  std::scoped_lock l(FSettingsLock);
+  if (!ValidPlayer(i)) return;
+  if (i == 0 && V == 0) V = 1;
+  FSettings.VolumeFactorForWavePlayerNr[size_t(i)] = V;
+}
+
+TQMT_AudioChannelMixingMode TWaveMixer::AudioChannelModeForWavePlayerNr(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidPlayer(i) ? FAudioChannelMode[size_t(i)] : acmmOneToOne;
+}
+void TWaveMixer::SetAudioChannelModeForWavePlayerNr(int32_t i, int32_t Mode) {
+  if (!ValidPlayer(i)) return;
+  // An unknown mode would leave the block's bytes stale: it plays one to one.
+  if (Mode < acmmOneToOne || Mode > acmmDownmixStereo) {
+    Log(QStringLiteral("Channel mixing mode %1 of ").arg(Mode) + FWavePlayer[size_t(i)]->Name() +
+        QStringLiteral(" is unknown -> 1:1"));
+    Mode = acmmOneToOne;
+  }
+  std::scoped_lock l(FSettingsLock);
+  FAudioChannelMode[size_t(i)] = TQMT_AudioChannelMixingMode(Mode);
+}
+TQMT_AudioChannelMixerFactors TWaveMixer::GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t i) const {
+  std::scoped_lock l(FSettingsLock);
+  return ValidPlayer(i) ? FAudioChannelMixerFactors_User[size_t(i)] : TQMT_AudioChannelMixerFactors{};
+}
+void TWaveMixer::SetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t i, const TQMT_AudioChannelMixerFactors& F) {
+  std::scoped_lock l(FSettingsLock);
+  if (ValidPlayer(i)) FAudioChannelMixerFactors_User[size_t(i)] = F;
+}
+
+int32_t TWaveMixer::DevIDForWavePlayerNr(int32_t i) { return FWavePlayer[size_t(std::clamp(i, 0, 3))]->DevID(); }
+
+void TWaveMixer::SetDevIDForWavePlayerNr(int32_t Index, int32_t Value) {
+  Index = std::clamp(Index, 0, 3);
+  if (Value < -1) Value = -1;
+  if (Index == 0 && Value < 0) Value = 0;
+  if (FWavePlayer[size_t(Index)]->DevID() != Value) FWavePlayer[size_t(Index)]->SetDevID(Value);
+  if (Value < 0) return;
+  for (int32_t c = 3; c >= 1; --c)
+    for (int32_t i = c - 1; i >= 0; --i) {
+      TXAudio2WavePlayer* pc = FWavePlayer[size_t(c)].get();
+      TXAudio2WavePlayer* pi = FWavePlayer[size_t(i)].get();
+      if (pc->DevID() >= 0 && pc->DevID() == pi->DevID()) {
+        pc->HintOutput(QStringLiteral("Device-ID[%1] is already used by ").arg(pc->DevID()) + pi->Name() +
+                       QStringLiteral(" -> removed"));
+        pc->SetDevID(-1);
+      }
+    }
+}
+
+QString TWaveMixer::DevNAMEForWavePlayerNr(int32_t i) { return FWavePlayer[size_t(std::clamp(i, 0, 3))]->DevNAME(); }
+
+void TWaveMixer::SetDevNAMEForWavePlayerNr(int32_t Index, const QString& Value) {
+  Index = std::clamp(Index, 0, 3);
+  TXAudio2WavePlayer* target = FWavePlayer[size_t(Index)].get();
+  if (target->DevNAME().compare(Value, Qt::CaseInsensitive) == 0) return;
+  QString candidate = Value;
+  for (int32_t i = 3; i >= 0 && !candidate.isEmpty(); --i) {
+    TXAudio2WavePlayer* p = FWavePlayer[size_t(i)].get();
+    if (i == Index || p->DevNAME().isEmpty()) continue;
+    if (p->DevNAME().compare(candidate, Qt::CaseInsensitive) != 0) continue;
+    if (i != 0) {
+      target->HintOutput(QStringLiteral("Device[") + candidate + QStringLiteral("] is already used by ") + p->Name() +
+                         QStringLiteral(" -> Switching off ") + p->Name());
+      p->SetDevNAME(QString());
+    } else {
+      target->HintOutput(QStringLiteral("Device[") + candidate + QStringLiteral("] is already used by ") + p->Name() +
+                         QStringLiteral(" (Main output) -> Switching off ") + target->Name());
+      candidate.clear();
+    }
+  }
+  target->SetDevNAME(candidate);
+}
+
+bool TWaveMixer::FillWaveDataSuccessfull(int32_t i) const {
+  return ValidPlayer(i) ? FFillWaveDataSuccessfull[size_t(i)].load() : false;
+}
+void TWaveMixer::ResetFillWaveDataSuccessfull(int32_t i) {
+  if (ValidPlayer(i)) FFillWaveDataSuccessfull[size_t(i)].store(true);
+}
+
+bool TWaveMixer::IsUsedWavePlayer(int32_t P, bool CheckForReallyInitiazedAndAudibleOnly, bool ForceInit) {
+  if (!ValidPlayer(P)) return false;
+  TXAudio2WavePlayer* p = FWavePlayer[size_t(P)].get();
+  if (p->DevID() < 0 && p->DevNAME().isEmpty()) return false;
+  const bool r = ForceInit || GetVolumeFactorForWavePlayerNr(P) != 0;
+  // No player is initialised before the output devices come.
+  return CheckForReallyInitiazedAndAudibleOnly ? false : r;
+}
+
+// ---- play position (the transport's view) ----
+
+int64_t TWaveMixer::PlayPosition() {
+  std::scoped_lock l(CS_GetPlayPosition);
+  return FPlayPosition;
+}
+void TWaveMixer::SetPlayPosition(int64_t Position) {
+  std::scoped_lock l(CS_GetPlayPosition);
+  FPlayPosition = Position;
+}
+void TWaveMixer::SetStatus(TMediaStatus Status) {
+  FStatusWanted.store(Status);
+  FStatusSet.store(Status);
+}
+int64_t TWaveMixer::MixPosition() { return GetMixPosition(0); }
+int64_t TWaveMixer::GetMixPosition(int32_t P) {
+  std::scoped_lock l(CS_GetPlayPosition);
+  return ValidPlayer(P) ? FMixPosition[size_t(P)] : 0;
+}
+
+// ---- block fill ----
+
+bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t WaveDataSize, float Start, float End,
+                                   int32_t& neueSamples, int32_t& neueBytes, bool& Loopen, bool ResetMixPosition,
+                                   bool LongTimeAvailForPreparation, bool MixInBackwards,
+                                   TXAudio2WavePlayer* SenderPlayer) {
+  if (FNewRequestWaitingEvent.WaitFor(0) || FNewRequestWaitingEvent.WaitFor(0)) return false;
+  // One consistent copy of what the main thread may change meanwhile.
+  TFillSettings s;
+  int32_t player = 0;
+  {
+    std::scoped_lock l(FSettingsLock);
+    for (int32_t i = 3; i >= 0; --i)
+      if (SenderPlayer && FWavePlayer[size_t(i)].get() == SenderPlayer) {
+        player = i;
+        break;
+      }
+    s.MainVolume = FSettings.MainVolume;
+    s.BlockSizeMS = FSettings.BlockSizeMS;
+    s.Factor = FSettings.VolumeFactorForWavePlayerNr[size_t(player)];
+    s.Mode = FAudioChannelMode[size_t(player)];
+    s.Matrix = s.Mode == acmmDownmixStereo ? *FParentSoundManager->GetAudioChannelMixerFactors_Downmix_Stereo()
+                                           : FAudioChannelMixerFactors_User[size_t(player)];
+    for (int32_t a = 0; a < 8; ++a) s.Muted[size_t(a)] = FSettings.TrackData[size_t(a)].Muted;
+    s.Format = FWaveFormatEx;
+    s.MixFormat = FWaveFormatExMixBuff;
+    s.EncodeToLastBit = FSettings.EncodeToLastBitEnabled;
+  }
+  const int64_t startTime = GetGlobalMSecClock();
+  const int64_t deadline = startTime + (LongTimeAvailForPreparation ? 60000 : std::max<int64_t>(10, std::llround(0.8 * s.BlockSizeMS)));
+  Loopen = false;
+  const int32_t align = std::max<int32_t>(1, s.Format.Format.nBlockAlign);
+  const int32_t n = std::max<int32_t>(1, s.Format.Format.nChannels);
+  const int32_t bytesPerSample = std::max<int32_t>(1, s.Format.Format.wBitsPerSample / 8);
+  neueBytes = std::max(0, WaveDataSize) / align * align;
+  neueSamples = neueBytes / bytesPerSample / n;
+  const int32_t rate = int32_t(s.Format.Format.nSamplesPerSec);
+  int64_t from, to;
+  {
+    std::scoped_lock l(CS_GetPlayPosition);
+    if (ResetMixPosition) {
+      FMixPosition[size_t(player)] = FPlayPosition;
+      FPlayFromPosition = FPlayPosition;
+    }
+    from = FMixPosition[size_t(player)];
+    const int64_t len = SampleToPosition(neueSamples, rate);
+    to = MixInBackwards ? from - len : from + len;
+    FMixPosition[size_t(player)] = to;
+  }
+  if (to < from) std::swap(from, to);
+  TSample64Buffer& mix = MixBuff[size_t(player)];
+  if (int32_t(mix.size()) < neueSamples) mix.resize(size_t(neueSamples));
+  std::fill(mix.begin(), mix.begin() + neueSamples, TSample64{});
+  bool silent = true, incomplete = false;
+  if (FNewRequestWaitingEvent.WaitFor(0)) {
+    Log(QStringLiteral("Waiting for streams ready: False"));
+    return false;
+  }
+  TQMT_AudioStreamReaderManager* m = FAudioStreamReaderManager.get();
+  if (!m->LockStreams(uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())), false)) return false;
+  bool result = false;
+  try {
+    const int32_t count = m->StreamCount();
+    if (!FNewRequestWaitingEvent.WaitFor(0)) {
+      for (int32_t i = 0; i < count; ++i) {
+        TQMT_AudioStreamReader* r = m->GetStream(i);
+        if (!r || (r->AssignedTrackType() != attWave && r->AssignedTrackType() != attObject)) continue;
+        if (r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
+        r->Request_ReadSamplesAndMixIntoBuffer(player, from, to, s.MixFormat, deadline, &FNewRequestWaitingEvent);
+      }
+      for (int32_t a = 0; a < 8; ++a) FPeakDataForWavemixerAddress[size_t(player)][size_t(a)]->PeakDataToZero(Start, End);
+      for (int32_t i = 0; i < count && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
+        TQMT_AudioStreamReader* r = m->GetStream(i);
+        if (!r || r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
+        // Object devices come with the visual engine; until then their readers are not mixed.
+        if (r->AssignedTrackType() != attWave) continue;
+        const int32_t addr = r->AssignedAddress();
+        if (ValidAddress(addr) && s.Muted[size_t(addr)]) continue;
+        if (r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.data(), Start, End, s.MixFormat, neueSamples,
+                                                   double(s.MainVolume) / 1024.0, deadline, &FNewRequestWaitingEvent,
+                                                   nullptr, 40) > 0)
+          silent = false;
+        if (!incomplete) incomplete = r->LastReadSamplesAndMixIntoBufferFailed(player);
+      }
+    }
+    if (!FNewRequestWaitingEvent.WaitFor(0)) {
+      TWavePeakDataSet* own = FWavePlayer[size_t(player)]->PeakDataPTR();
+      own->Lock();
+      own->ZeroPeakSampleWorker();
+      const bool peaks = PeakDataEnabled();
+      const bool forward = PlaybackRate() > 0;
+      uint8_t* out = static_cast<uint8_t*>(WaveData);
+      if (silent) {
+        std::memset(out, 0, size_t(neueBytes));
+        if (peaks)
+          for (int32_t f = 0; f < neueSamples; ++f) own->CheckProcessPeakSample(Start, End, f, forward);
+      } else {
+        const bool isFloat = s.Format.Format.wBitsPerSample == 32 && s.Format.SubFormat == BaseFormGUID(3);
+        const int32_t bits = s.Format.Format.wBitsPerSample;
+        const double S = bits == 16 ? 32768.0 : bits == 24 ? 8388608.0 : 2147483648.0;
+        const int64_t P = bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647;
+        const int32_t nm = std::min(n, 21);
+        for (int32_t f = 0; f < neueSamples; ++f) {
+          const TSample64& fr = mix[size_t(MixInBackwards ? neueSamples - 1 - f : f)];
+          for (int32_t c = 0; c < nm; ++c) {
+            double y;
+            if (s.Mode == acmmOneToOne) {
+              y = s.Factor * fr.F[c];
+            } else {
+              y = 0;
+              for (int32_t k = 0; k < std::min(nm, 11); ++k)
+                y += fr.F[k] * s.Factor * (c < 11 ? s.Matrix.Factor[k][c] : 0.0f);
+            }
+            uint8_t* dst = out + (int64_t(f) * n + c) * bytesPerSample;
+            if (isFloat) {
+              const float v = float(y);
+              std::memcpy(dst, &v, 4);
+            } else {
+              const double scaled = y * S;
+              const int64_t t = std::isfinite(scaled) ? int64_t(std::clamp(scaled, -double(P), double(P))) : 0;
+              if (bits == 16) {
+                const int16_t v = int16_t(t);
+                std::memcpy(dst, &v, 2);
+              } else if (bits == 24) {
+                const uint32_t v = uint32_t(int32_t(t));
+                dst[0] = uint8_t(v);
+                dst[1] = uint8_t(v >> 8);
+                dst[2] = uint8_t(v >> 16);
+              } else {
+                const int32_t v = int32_t(t);
+                std::memcpy(dst, &v, 4);
+              }
+            }
+            double& pk = own->Data()->PeakSampleWorker.F[c];
+            pk = std::max(pk, std::fabs(y));
+          }
+          if (peaks) own->CheckProcessPeakSample(Start, End, f, forward);
+        }
+      }
+      own->UnLock();
+      // The last-bit channel only fits 16-bit stereo at 48 kHz; other formats would be corrupted.
+      if (s.EncodeToLastBit && player == 0 && n == 2 && rate == 48000 && s.Format.Format.wBitsPerSample == 16)
+        EncodeLastBits(out, neueSamples);
+    }
+    result = !incomplete && !FNewRequestWaitingEvent.WaitFor(0);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
+    result = false;
+  }
+  FFillWaveDataSuccessfull[size_t(player)].store(result);
+  FTimeForMixing = GetGlobalMSecClock() - startTime;
+  m->UnlockStreams(false);
+  return result;
+}
+
+bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int32_t tDestComNr, int32_t tAddBits, const void* tData,
+                             int32_t tDataSize) {
+  if (!FSettings.EncodeToLastBitEnabled || tDataSize <= 0 || !tData) return false;
+  if (tDataSize > 56) {
+    Log(QStringLiteral("LBE_AddData: %1 bytes do not fit a message of 56 bytes").arg(tDataSize));
+    return false;
+  }
+  std::scoped_lock l(FLBELock);
+  TEncodeSerialDataToLastBitRing& ring = FLBE->QueForChannel[tDestComNr < 2 ? 1 : 0];
+  const int32_t next = (ring.WriteIndex + 1) % 801;
+  if (next == ring.ReadIndex) {
+    Log(QStringLiteral("LBE_AddData: ring full, message dropped"));
+    return false;
+  }
+  TEncodeSerialDataToLastBitMessage& m = ring.Slots[ring.WriteIndex];
+  m = TEncodeSerialDataToLastBitMessage{};
+  m.DestComNr = uint8_t(tDestComNr);
+  m.AddBits = uint8_t(tAddBits);
+  m.DuePosition = tDestPosition;
+  m.TotalBits = tDataSize * 15;
+  std::memcpy(m.Data, tData, size_t(tDataSize));
+  FLBE->PreparedToPosition = tDestPosition;
+  ring.WriteIndex = next;
+  return true;
+}
+
+// Expects 16-bit stereo frames.
+void TWaveMixer::EncodeLastBits(uint8_t* Data, int32_t Frames) {
+  std::scoped_lock l(FLBELock);
+  TEncodeSerialDataToLastBitStructure& L = *FLBE;
+  const double sampleLength = double(kPositionsPerSecond) / 48000.0;
+  for (int32_t f = 0; f < Frames; ++f) {
+    for (int32_t side = 0; side < 2; ++side) {
+      if (side == 1 && L.DontUseRightChannel) break;
+      TEncodeSerialDataToLastBitRing& ring = L.QueForChannel[side == 0 ? 1 : 0];
+      uint8_t* word = Data + int64_t(f) * 4 + side * 2;
+      int bit = 0;
+      TEncodeSerialDataToLastBitMessage& m = ring.Slots[ring.ReadIndex];
+      if (ring.ReadIndex != ring.WriteIndex && L.EncodePosition >= double(m.DuePosition) && m.BitsSent < m.TotalBits) {
+        const int32_t b = m.BitsSent;
+        L.tByteNr = b / 15;
+        L.tBitNr = (b % 15) - 5;
+        const int32_t slot = b % 15;
+        if (slot == 0) {
+          bit = 1;
+          L.tParity = false;
+        } else if (slot == 1) {
+          bit = m.DestComNr & 1;
+        } else if (slot <= 4) {
+          bit = (m.AddBits >> (4 - slot)) & 1;
+        } else if (slot <= 12) {
+          bit = (m.Data[L.tByteNr] >> (12 - slot)) & 1;
+          if (bit) L.tParity = !L.tParity;
+        } else if (slot == 13) {
+          bit = L.tParity ? 1 : 0;
+        } else {
+          bit = 1;
+        }
+        if (++m.BitsSent >= m.TotalBits) ring.ReadIndex = (ring.ReadIndex + 1) % 801;
+      }
+      word[0] = uint8_t((word[0] & 0xFE) | bit);
+    }
+    L.EncodePosition += sampleLength;
+  }
+}
+
+void TWaveMixer::GetPeakValues(TSample64& APeekSample, int32_t P, TWavePeakDataSet* PeakDataPTR, int64_t PlayedSamples) {
+  APeekSample = TSample64{};
+  if (!ValidPlayer(P) || FStatusSet.load() != msPlaying) return;
+  TWavePeakDataSet* s = PeakDataPTR ? PeakDataPTR : FWavePlayer[size_t(P)]->PeakDataPTR();
+  const int32_t nSlots = s->Data()->PEAK_BUFFERSIZE_Samples;
+  const float raster = s->Settings()->Peak_SampleRaster;
+  if (!s->IsInUse() || nSlots <= 0 || raster <= 0) return;
+  const int32_t slot = int32_t(int64_t(double(PlayedSamples) / double(raster)) % nSlots);
+  s->Data()->PeakPosOut = slot;
+  APeekSample = s->GetPeakValues(slot);
+}
+
+void TWaveMixer::PeakDataUpdateConfiguration(TWavePeakDataSet* PeakData, bool _IsInUse, uint32_t PeakRaster_Hz) {
+  if (!PeakData) return;
+  TWAVEFORMATEXTENSIBLE f;
+  int64_t samples;
+  {
+    std::scoped_lock l(FSettingsLock);
+    f = FWaveFormatEx;
+    samples = FWavePlayer[0]->BufferSizeSamples();
+  }
+  PeakData->PeakDataUpdateConfiguration(int32_t(samples), f, _IsInUse, PeakRaster_Hz);
+}
+
+void TWaveMixer::InitializeToolsStructures(int32_t WaveplayerNr) {
+  if (WaveplayerNr < 1) {
+    std::scoped_lock l(FLBELock);
+    for (auto& ring : FLBE->QueForChannel) ring.WriteIndex = ring.ReadIndex = 0;
+    std::scoped_lock p(CS_GetPlayPosition);
+    FLBE->EncodePosition = double(FPlayFromPosition);
+    FLBE->PreparedToPosition = FPlayFromPosition;
+  }
+  if (ProgramClosing.load()) return;
+  for (int32_t i = 0; i < 4; ++i) {
+    if (ValidPlayer(WaveplayerNr) && i != WaveplayerNr) continue;
+    TXAudio2WavePlayer* p = FWavePlayer[size_t(i)].get();
+    if (IsUsedWavePlayer(i, true, false)) {
+      p->PeakDataUpdateConfiguration();
+      p->PeakDataPTR()->PeakDataToZero(0, 1);
+    } else {
+      PeakDataUpdateConfiguration(p->PeakDataPTR(), false, 40);
+    }
+    for (auto& s : FPeakDataForWavemixerAddress[size_t(i)]) PeakDataUpdateConfiguration(s.get(), false, 40);
+  }
+}
+
+int64_t TWaveMixer::PositionToSample(int64_t Position, int32_t r) const {
+  if (r == 0) r = FSettings.SampleRate;
+  return int64_t(__int128(Position) * r / kPositionsPerSecond);
+}
+int64_t TWaveMixer::SampleToPosition(int64_t Sample, int32_t r) const {
+  if (r == 0) r = FSettings.SampleRate;
+  return r > 0 ? int64_t(__int128(Sample) * kPositionsPerSecond / r) : 0;
+}
+double TWaveMixer::SampleToPositionF(double Sample, int32_t r) const {
+  if (r == 0) r = FSettings.SampleRate;
+  return r > 0 ? Sample * double(kPositionsPerSecond) / double(r) : 0;
+}
+
+int32_t TWaveMixer::ChannelDownMix(int32_t nChannels, int32_t Num, const void* Src, void* Dst) const {
+  const int32_t fmt = FSettings.BitsPerSampleFormat;
+  const int32_t size = fmt == abps16bitInt ? 2 : fmt == abps24bitInt ? 3 : (fmt == abps32bitFloat || fmt == abps32bitInt) ? 4 : 0;
+  if (size == 0 || !Src || !Dst) return 0;
+  const int32_t ch = FWaveFormatEx.Format.nChannels;
+  nChannels = std::clamp(nChannels, 0, ch);
+  const uint8_t* s = static_cast<const uint8_t*>(Src);
+  uint8_t* d = static_cast<uint8_t*>(Dst);
+  for (int32_t i = 0; i < Num; ++i) {
+    std::memmove(d, s, size_t(nChannels * size));
+    d += nChannels * size;
+    s += ch * size;
+  }
+  return Num * nChannels * size;
+}
+
+TWAVEFORMATEXTENSIBLE TWaveMixer::ChannelDownMixWaveFormatEx(int32_t nChannels) const {
+  TWAVEFORMATEXTENSIBLE f = FWaveFormatEx;
+  if (nChannels != f.Format.nChannels) {
+    f.Format.nChannels = uint16_t(nChannels);
+    f.Format.nBlockAlign = uint16_t(nChannels * f.Format.wBitsPerSample / 8);
+    f.Format.nAvgBytesPerSec = f.Format.nSamplesPerSec * f.Format.nBlockAlign;
+  }
+  return f;
+}
+
+QString TWaveMixer::GetCurrentOutputFormatDescription() const {
+  const TWAVEFORMATEXTENSIBLE& f = FWaveFormatEx;
+  QString s = QString::number(f.Format.nChannels) + QStringLiteral("c ") +
+              QString::number(double(f.Format.nSamplesPerSec) / 1000.0, 'g', 10) + QStringLiteral("kHz");
+  switch (f.Format.wBitsPerSample) {
+    case 8: s += QStringLiteral(" i8"); break;
+    case 16: s += QStringLiteral(" i16"); break;
+    case 24: s += QStringLiteral(" i24"); break;
+    case 32: s += f.SubFormat == BaseFormGUID(3) ? QStringLiteral(" f32") : QStringLiteral(" i32"); break;
+    default: break;
+  }
+  return s;
+}
+
+QString TWaveMixer::GetCurrentOutputChannelMixModeDescription() const {
+  switch (AudioChannelModeForWavePlayerNr(0)) {
+    case acmmUserMatrix: return QStringLiteral("User matrix");
+    case acmmDownmixStereo: return QStringLiteral("Stereo downmix");
+    default: return QStringLiteral("1:1");
+  }
+}
+
+// ---- wiring ----
+
+namespace {
+class TAudioMixerHook final : public IAudioMixerHook {
+ public:
+  int64_t SampleToPosition(int64_t Samples, int32_t Rate) override {
+    if (TWaveMixer* m = GlobalWaveMixer()) return m->SampleToPosition(Samples, Rate);
+    return IAudioMixerHook::SampleToPosition(Samples, Rate);
+  }
+  int32_t SampleRate() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->Settings().SampleRate : 44100;
+  }
+};
+TAudioMixerHook gAudioMixerHook;
+}  // namespace
+
+void InstallAudioHooks() { SetAudioMixerHook(&gAudioMixerHook); }
+void RemoveAudioHooks() { SetAudioMixerHook(nullptr); }

@@ -1,0 +1,205 @@
+#pragma once
+// The one audio mixer: the settings of eight wave-track addresses, the output format, the
+// per-player channel matrices and volume factors, the address peak sets, the stream readers and
+// the last-bit data channel. FillWaveDataBlock mixes every reader of a player into one block of
+// output bytes; offline callers (bounce, export) call it without any player running.
+
+#include "audio/QMT_AudioMixingRenderer.h"
+#include "audio/WavePeakData.h"
+#include "audio/XAudio2_Manager.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_Types.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QObject;
+class TQMT_AudioStreamReaderManager;
+class TQMT_AudioGraphicDataStreamReaderManager;
+
+enum TQMT_AudioChannelMixingMode : int32_t { acmmOneToOne, acmmUserMatrix, acmmDownmixStereo };
+
+struct TEncodeSerialDataToLastBitMessage {
+  uint8_t DestComNr = 0;
+  uint8_t AddBits = 0;
+  int64_t DuePosition = 0;
+  int32_t BitsSent = 0;
+  int32_t TotalBits = 0;
+  uint8_t Data[56] = {};
+};
+struct TEncodeSerialDataToLastBitRing {
+  TEncodeSerialDataToLastBitMessage Slots[801];
+  int32_t WriteIndex = 0;
+  int32_t ReadIndex = 0;
+};
+struct TEncodeSerialDataToLastBitStructure {
+  TEncodeSerialDataToLastBitRing QueForChannel[2];
+  bool tParity = false;
+  int32_t tByteNr = 0;
+  int32_t tBitNr = 0;
+  double EncodePosition = 0;
+  int64_t PreparedToPosition = 0;
+  bool DontUseRightChannel = false;
+};
+
+class TWaveMixer final : public IGMM_WaveMixer {
+ public:
+  explicit TWaveMixer(TXAudio2Manager* ParentSoundManager);
+  ~TWaveMixer() override;
+  TWaveMixer(const TWaveMixer&) = delete;
+  TWaveMixer& operator=(const TWaveMixer&) = delete;
+
+  // ---- settings ----
+  const TWaveMixerSettings& Settings() const override { return FSettings; }
+  void SetSettings(const TWaveMixerSettings& Settings) override;
+  void SaveValues(TSectionItemDatei& ProjektDatei) override;
+  void LoadValues(TSectionItemDatei& ProjektDatei) override;
+  void SetChannels(int32_t V);
+  void SetSampleRate(int32_t V);
+  void SetBlockSize(int32_t V);
+  void SetBlockSizeMS(int32_t V);
+  void SetBlockAnzahl(int32_t V);
+  void SetBitsPerSampleFormat(TQMT_AudioBitsPerSampleFormat V);
+  void SetMainVolume(int32_t V);
+  int32_t MainVolume() const { return FSettings.MainVolume; }
+  void SetEncodeToLastBitEnabled(bool V);
+  bool EnablePeakData() const { return PeakDataEnabled(); }
+  void SetEnablePeakData(bool V) { SetPeakDataEnabled(V); }
+
+  QString NameForAddress(int32_t Index) const;
+  void SetNameForAddress(int32_t Index, const QString& V);
+  int32_t WavePlayerNrForAddress(int32_t Index) const;
+  void SetWavePlayerNrForAddress(int32_t Index, int32_t V);
+  int32_t VolumeForAddress(int32_t Index) const;
+  void SetVolumeForAddress(int32_t Index, int32_t V);
+  int32_t BalanceForAddress(int32_t Index) const;
+  void SetBalanceForAddress(int32_t Index, int32_t V);
+  bool MutedForAddress(int32_t Index) const;
+  void SetMutedForAddress(int32_t Index, bool V);
+  bool Selected(int32_t Index) const;
+  void SetSelected(int32_t Index, bool V);
+  TWavePeakDataSet* GetPeakDataSetForAddress(int32_t Address, int32_t WavePlayerNr);
+
+  TXAudio2WavePlayer* GetWavePlayer(int32_t Index);
+  double GetVolumeFactorForWavePlayerNr(int32_t Index) const;
+  void SetVolumeFactorForWavePlayerNr(int32_t Index, double Value);
+  TQMT_AudioChannelMixingMode AudioChannelModeForWavePlayerNr(int32_t Index) const;
+  void SetAudioChannelModeForWavePlayerNr(int32_t Index, int32_t Mode);
+  // A copy, taken under the settings lock.
+  TQMT_AudioChannelMixerFactors GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t Index) const;
+  void SetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t Index, const TQMT_AudioChannelMixerFactors& F);
+  int32_t DevIDForWavePlayerNr(int32_t Index);
+  void SetDevIDForWavePlayerNr(int32_t Index, int32_t Value);
+  QString DevNAMEForWavePlayerNr(int32_t Index);
+  void SetDevNAMEForWavePlayerNr(int32_t Index, const QString& Value);
+  bool FillWaveDataSuccessfull(int32_t Index) const;
+  void ResetFillWaveDataSuccessfull(int32_t AWavePlayerNr);
+  bool IsUsedWavePlayer(int32_t AWavePlayerNr, bool CheckForReallyInitiazedAndAudibleOnly, bool ForceInit);
+  const TWAVEFORMATEXTENSIBLE& WaveFormatEx() const { return FWaveFormatEx; }
+  const TWAVEFORMATEXTENSIBLE& WaveFormatExMixBuff() const { return FWaveFormatExMixBuff; }
+  TQMT_AudioStreamReaderManager* AudioStreamReaderManager() const { return FAudioStreamReaderManager.get(); }
+
+  // ---- block fill ----
+  // Sender: the calling player, nullptr offline (player A). Start/End: the block's place in the
+  // player's ring (0..1). Runs on the calling thread; allocates nothing once warm.
+  bool FillWaveDataBlock(QObject* Sender, void* WaveData, int32_t WaveDataSize, float MainBufferOffsetFactor_Start,
+                         float MainBufferOffsetFactor_End, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
+                         bool ResetMixPosition, bool LongTimeAvailForPreparation, bool MixInBackwards,
+                         TXAudio2WavePlayer* SenderPlayer = nullptr);
+  void GetPeakValues(TSample64& APeekSample, int32_t AWavePlayerNr, TWavePeakDataSet* PeakDataPTR,
+                     int64_t PlayedSamples);
+  void PeakDataUpdateConfiguration(TWavePeakDataSet* PeakData, bool _IsInUse, uint32_t PeakRaster_Hz);
+  void InitializeToolsStructures(int32_t WaveplayerNr);
+
+  int64_t PositionToSample(int64_t Position, int32_t aSamplerate) const;
+  int64_t SampleToPosition(int64_t Sample, int32_t aSamplerate) const;
+  double SampleToPositionF(double Sample, int32_t aSamplerate) const;
+  int32_t ChannelDownMix(int32_t nChannels, int32_t NumberOfSourceSamples, const void* SourceSamples,
+                         void* DestSamples) const;
+  TWAVEFORMATEXTENSIBLE ChannelDownMixWaveFormatEx(int32_t nChannels) const;
+  QString GetCurrentOutputFormatDescription() const;
+  QString GetCurrentOutputChannelMixModeDescription() const;
+
+  // Queues one message of at most 56 bytes; false (logged) when longer or the ring is full.
+  bool LBE_AddData(int64_t tDestPosition, int32_t tDestComNr, int32_t tAddBits, const void* tData, int32_t tDataSize);
+  const TEncodeSerialDataToLastBitStructure& EncodeSerialDataToLastBitStructure() const { return *FLBE; }
+
+  // ---- the transport's view (the status machine comes with the players) ----
+  bool PlaybackRate_Set_OK() const override { return true; }
+  int64_t PlayPosition() override;
+  void SetPlayPosition(int64_t Position) override;
+  int64_t UpdatePlayposition() override { return PlayPosition(); }
+  void SetStatus(TMediaStatus Status) override;
+  TMediaStatus Status_Set() const override { return FStatusSet.load(); }
+  TMediaStatus Status_Wanted() const override { return FStatusWanted.load(); }
+  void SetPlaybackRate(double Rate) override { FPlaybackRate_Wanted.store(Rate); }
+  double PlaybackRate() const override { return FPlaybackRate_Wanted.load(); }
+  void ReleaseSoundDevices() override {}
+  void CheckInitialize() override {}
+  void IdleAction(int64_t) override {}
+  void CalcGetPlayPositionFrequency() override {}
+  void ForceStreamsUpdate() override {}
+  int64_t MixPosition() override;
+  int32_t Volume() const override { return FVolume; }
+  void SetVolume(int32_t V) override { FVolume = std::clamp(V, 0, 100); }
+  int64_t GetMixPosition(int32_t WavePlayerNr);
+  TSyncEvent& NewRequestWaitingEvent() { return FNewRequestWaitingEvent; }
+
+ private:
+  // What one fill reads of the settings, copied under FSettingsLock at its start.
+  struct TFillSettings {
+    int32_t MainVolume = 1024;
+    int32_t BlockSizeMS = 500;
+    double Factor = 1.0;
+    TQMT_AudioChannelMixingMode Mode = acmmOneToOne;
+    TQMT_AudioChannelMixerFactors Matrix;
+    std::array<bool, 8> Muted{};
+    TWAVEFORMATEXTENSIBLE Format{}, MixFormat{};
+    bool EncodeToLastBit = false;
+  };
+  void RefreshFormats();
+  void EncodeLastBits(uint8_t* Data, int32_t Frames);
+  void Log(const QString& Text);
+
+  TXAudio2Manager* FParentSoundManager;
+  std::unique_ptr<TXAudio2Manager> FOwnSoundManager;
+  mutable std::recursive_mutex FSettingsLock;
+  TWaveMixerSettings FSettings;
+  std::array<bool, 8> FSelected{};
+  std::array<std::unique_ptr<TXAudio2WavePlayer>, 4> FWavePlayer;
+  std::array<TSample64Buffer, 4> MixBuff;
+  std::array<TQMT_AudioChannelMixingMode, 4> FAudioChannelMode{};
+  std::array<TQMT_AudioChannelMixerFactors, 4> FAudioChannelMixerFactors_User;
+  std::array<std::array<std::unique_ptr<TWavePeakDataSet>, 8>, 4> FPeakDataForWavemixerAddress;
+  std::unique_ptr<TEncodeSerialDataToLastBitStructure> FLBE;
+  std::mutex FLBELock;
+  TWAVEFORMATEXTENSIBLE FWaveFormatEx{}, FWaveFormatExMixBuff{};
+  std::array<std::atomic<bool>, 4> FFillWaveDataSuccessfull{};
+  std::array<int64_t, 4> FMixPosition{};
+  int64_t FTimeForMixing = 0, FMaxTimeForMixing = 0;
+  TSyncEvent FNewRequestWaitingEvent{true, false};
+  TSyncEvent FStreamsUptodateEvent{true, true};
+  std::unique_ptr<TQMT_AudioStreamReaderManager> FAudioStreamReaderManager;
+  std::unique_ptr<TQMT_AudioGraphicDataStreamReaderManager> FAudioGraphicDataManager;
+  std::recursive_mutex CS_GetPlayPosition;
+  int64_t FPlayPosition = 0, FPlayFromPosition = 0;
+  std::atomic<TMediaStatus> FStatusSet{msStopped}, FStatusWanted{msStopped};
+  std::atomic<double> FPlaybackRate_Wanted{1.0};
+  int32_t FVolume = 100;
+};
+
+// The one mixer; nullptr without one.
+TWaveMixer* GlobalWaveMixer();
+// What the readers ask of the mixer: its wanted rate (1 without a mixer) and the peak set of
+// a track address for a player, configured for this block (nullptr: none).
+double WaveMixerPlaybackRateWanted();
+TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr);
+
+// The global-settings keys of the players' channel modes, user matrices and device names.
+void InstallAudioHooks();
+void RemoveAudioHooks();

@@ -1,0 +1,211 @@
+#include "explorer/FileNotFound_DLG.h"
+
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "core/SearchPath_Manager.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("File not found dialog: ");
+
+void Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
+
+// A project, a macro or the project's commands are being read.
+bool TransportIsLoading() {
+  IProjectTransportHook& t = ProjectTransportHook();
+  return t.IsProjectLoading() || t.IsMacroLoading();
+}
+
+// The LAN group is not part of this program yet: its client role is never on.
+bool NETClientIsEnabled() { return false; }
+
+QPushButton* AddButton(QWidget* Parent, QLayout* Layout, const QString& Caption, const QString& Hint,
+                       const QString& Name) {
+  auto* b = new QPushButton(Caption, Parent);
+  b->setObjectName(Name);
+  b->setToolTip(Hint);
+  b->setAutoDefault(false);
+  Layout->addWidget(b);
+  return b;
+}
+
+bool SearchInSearchPaths(QString& FileName, bool AllowNETSearch) {
+  if (!SearchPathManager) return false;
+  return SearchPathManager->SearchFile(FileName, true, false, false, AllowNETSearch);
+}
+
+}  // namespace
+
+// ---- the window ----
+
+TForm_FileNotFoundDLG::TForm_FileNotFoundDLG(TFileNotFoundDLG& Holder, QWidget* AOwner)
+    : TForm_DododizeDLG(AOwner), FHolder(Holder) {
+  setObjectName(QStringLiteral("Form_FileNotFoundDLG"));
+  setWindowTitle(QStringLiteral("File not found"));
+  setMinimumWidth(500);
+  auto* v = new QVBoxLayout(Panel_All_Settings);
+  Label_FileName = new QLabel(Panel_All_Settings);
+  Label_FileName->setObjectName(QStringLiteral("Label_FileName"));
+  v->addWidget(Label_FileName);
+  Edit_FileName = new QLineEdit(Panel_All_Settings);
+  Edit_FileName->setObjectName(QStringLiteral("Edit_FileName"));
+  v->addWidget(Edit_FileName);
+  auto* row = new QHBoxLayout();
+  v->addLayout(row);
+  Button_OK->setText(QStringLiteral("&OK"));
+  Button_OK->setToolTip(QStringLiteral("Select this file"));
+  Button_CANCEL->setText(QStringLiteral("&CANCEL"));
+  Button_CANCEL->setToolTip(QStringLiteral("Continue without correcting this filename"));
+  Button_SelectAnotherFile =
+      AddButton(Panel_All_Settings, row, QStringLiteral("Select &another file..."),
+                QStringLiteral("Select another existing file with a 'Open file' dialog box"),
+                QStringLiteral("Button_SelectAnotherFile"));
+  Button_CancelAll = AddButton(Panel_All_Settings, row, QStringLiteral("... &All"),
+                               QStringLiteral("CANCEL ALL following unfound filenames with current ending!"),
+                               QStringLiteral("Button_CancelAll"));
+  Button_CreateIt = AddButton(Panel_All_Settings, row, QStringLiteral("Create it"),
+                              QStringLiteral("Leave this dialog and create a file with the given name"),
+                              QStringLiteral("Button_CreateIt"));
+  Button_Retry = AddButton(Panel_All_Settings, row, QStringLiteral("Retry"),
+                           QStringLiteral("Retry searching (downloading) the file..."), QStringLiteral("Button_Retry"));
+  Button_EditSearchPath = AddButton(
+      Panel_All_Settings, row, QStringLiteral("Edit &Search-path..."),
+      QStringLiteral("Edit the search-path list and retry searching (Opens the 'Global settings' dialog). "),
+      QStringLiteral("Button_EditSearchPath"));
+  // The global settings dialog that edits the search paths is not part of the program yet.
+  Button_EditSearchPath->setEnabled(false);
+  connect(Edit_FileName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
+  connect(Button_SelectAnotherFile, &QPushButton::clicked, this, [this] { Button_SelectAnotherFileClick(); });
+  connect(Button_CancelAll, &QPushButton::clicked, this, [this] { Button_CancelAllClick(); });
+  connect(Button_CreateIt, &QPushButton::clicked, this, [this] { Button_CreateItClick(); });
+  connect(Button_Retry, &QPushButton::clicked, this, [this] { SetModalResult(mrRetry); });
+  connect(Button_EditSearchPath, &QPushButton::clicked, this, [this] { Button_EditSearchPathClick(); });
+}
+
+void TForm_FileNotFoundDLG::UpdateButtons() {
+  const bool exists = FileExistsEx(Edit_FileName->text());
+  Button_OK->setEnabled(exists);
+  if (exists) Button_OK->setFocus();
+  const bool loading = TransportIsLoading();
+  Button_CancelAll->setEnabled(loading);
+  if (!loading) FHolder.SetCanceled_All(false);
+}
+
+void TForm_FileNotFoundDLG::Button_SelectAnotherFileClick() {
+  if (!OpenDialog) return;
+  SetDisableStayOnTopUpdate(true);
+  const QFileInfo current(Edit_FileName->text());
+  OpenDialog->setDirectory(current.absolutePath());
+  OpenDialog->selectFile(current.fileName());
+  const bool chosen = OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty();
+  SetDisableStayOnTopUpdate(false);
+  if (!chosen) return;
+  const QString name = QDir::toNativeSeparators(OpenDialog->selectedFiles().constFirst());
+  Log(QStringLiteral("Select another file: ") + name);
+  Edit_FileName->setText(name);
+  if (FileExistsEx(name)) SetModalResult(mrOk);
+}
+
+void TForm_FileNotFoundDLG::Button_CancelAllClick() {
+  FHolder.SetCanceled_All(true);
+  Log(QStringLiteral("CANCELED ALL!!!"));
+  SetModalResult(mrCancel);
+}
+
+void TForm_FileNotFoundDLG::Button_CreateItClick() {
+  Log(QStringLiteral("Create file: ") + Edit_FileName->text());
+  SetModalResult(mrOk);
+}
+
+void TForm_FileNotFoundDLG::Button_EditSearchPathClick() {
+  // Waits for the global settings dialog; its Execute answers false, so nothing follows.
+}
+
+// ---- the holder ----
+
+bool TFileNotFoundDLG::ContainsText(const QStringList& List, const QString& Text) {
+  return List.contains(Text, Qt::CaseInsensitive);
+}
+
+bool TFileNotFoundDLG::Canceled_All() const { return ContainsText(FCanceled_All_FileTypesList, FCurrentFileExt); }
+
+void TFileNotFoundDLG::SetCanceled_All(bool Value) {
+  if (!Value) {
+    FCanceled_All_FileTypesList.clear();
+    return;
+  }
+  if (!ContainsText(FCanceled_All_FileTypesList, FCurrentFileExt)) FCanceled_All_FileTypesList << FCurrentFileExt;
+}
+
+bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool CanCreateFile, bool SearchTheFile,
+                               bool ShowSearchDialog, bool /*AllowCanceled_All*/, bool AllowNETSearch) {
+  if (Form_FileNotFoundDLG || AFileName.isEmpty()) return false;
+  if (IsNetworkPath(AFileName)) return true;
+  if (FileExistsEx(AFileName)) return true;
+  if (TransportIsLoading()) {
+    if (ContainsText(FCanceledFilesList, AFileName)) return false;
+  } else {
+    // Both lists belong to one load; an extension cancelled then is asked for again after it.
+    FCanceledFilesList.clear();
+    FCanceled_All_FileTypesList.clear();
+  }
+  if (SearchTheFile && SearchInSearchPaths(AFileName, AllowNETSearch)) return true;
+  FCurrentFileExt = ExtractFileExtEx(AFileName);
+  bool result = false;
+  if (ShowSearchDialog && !Canceled_All() && !ProjectTransportHook().IsMacroLoading() && !NETClientIsEnabled()) {
+    QWidget* owner = QApplication::activeWindow();
+    Form_FileNotFoundDLG = new TForm_FileNotFoundDLG(*this, owner);
+    TForm_FileNotFoundDLG& form = *Form_FileNotFoundDLG;
+    form.Label_FileName->setText(AFileName);
+    form.Edit_FileName->setText(AFileName);
+    form.OpenDialog = Open_DLG;
+    form.Button_CreateIt->setVisible(CanCreateFile);
+    form.Button_CreateIt->setEnabled(CanCreateFile);
+    SetSystemBusy(true);
+    int answer = mrCancel;
+    try {
+      for (;;) {
+        Log(QStringLiteral("Execute for: ") + form.Edit_FileName->text());
+        form.UpdateButtons();
+        answer = ShowModal(form);
+        if (answer == mrRetry) {
+          if (SearchPathManager) SearchPathManager->SetNext_AllowedUpdateTime(0);
+          QString name = form.Edit_FileName->text();
+          if (SearchInSearchPaths(name, AllowNETSearch)) form.Edit_FileName->setText(name);
+          if (FileExistsEx(form.Edit_FileName->text())) answer = mrOk;
+        }
+        if (answer == mrOk || answer == mrCancel) break;
+      }
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Execute exception: ") + QString::fromUtf8(e.what()));
+      answer = mrCancel;
+    }
+    SetSystemBusy(false);
+    result = answer == mrOk;
+    const QString edited = form.Edit_FileName->text();
+    if (result) {
+      if (SearchTheFile && SearchPathManager) SearchPathManager->ReplaceInSessionlist(AFileName, edited);
+      AFileName = edited;
+      Log(QStringLiteral("OK: ") + edited);
+    } else {
+      FCanceledFilesList << AFileName;
+      Log(QStringLiteral("CANCELED: ") + edited);
+    }
+    delete Form_FileNotFoundDLG;
+    Form_FileNotFoundDLG = nullptr;
+  }
+  if (!result && CanCreateFile) result = QFileInfo(AFileName).absoluteDir().exists();
+  return result;
+}

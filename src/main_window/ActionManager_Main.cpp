@@ -1,0 +1,83 @@
+#include "main_window/ActionManager_Main.h"
+
+#include <QAction>
+#include <QWidget>
+
+#include <map>
+
+TActionManager_Main::TActionManager_Main(QWidget* Owner) : FOwner(Owner) {}
+
+void TActionManager_Main::Run(const TEntry& E) {
+  if (E.Handler)
+    E.Handler();
+  else
+    Action_AAA_Execute_Nil();
+}
+
+QAction* TActionManager_Main::Add(const QString& Category, const QString& Name, const QString& Caption,
+                                  const QList<QKeySequence>& Keys, std::function<void()> Handler) {
+  auto entry = std::make_unique<TEntry>();
+  entry->Action = new QAction(Caption, FOwner);
+  entry->Action->setObjectName(Name);
+  entry->Key = new QAction(FOwner);
+  entry->Key->setObjectName(Name + QStringLiteral("_Key"));
+  entry->Key->setShortcuts(Keys);
+  entry->Category = Category;
+  entry->Handler = std::move(Handler);
+  const TEntry* e = entry.get();
+  QObject::connect(entry->Action, &QAction::triggered, FOwner, [e] { Run(*e); });
+  QObject::connect(entry->Key, &QAction::triggered, FOwner, [e] { Run(*e); });
+  FOwner->addAction(entry->Key);
+  FActions << entry->Action;
+  FEntries.push_back(std::move(entry));
+  return e->Action;
+}
+
+void TActionManager_Main::SetHandler(QAction* Action, std::function<void()> Handler) {
+  for (auto& e : FEntries)
+    if (e->Action == Action) e->Handler = std::move(Handler);
+}
+
+const TActionManager_Main::TEntry* TActionManager_Main::EntryOf(const QAction* Action) const {
+  for (const auto& e : FEntries)
+    if (e->Action == Action) return e.get();
+  return nullptr;
+}
+
+QAction* TActionManager_Main::Find(const QString& Name) const {
+  for (QAction* a : FActions)
+    if (a->objectName() == Name) return a;
+  return nullptr;
+}
+
+QList<QKeySequence> TActionManager_Main::Keys(const QAction* Action) const {
+  const TEntry* e = EntryOf(Action);
+  return e ? e->Key->shortcuts() : QList<QKeySequence>();
+}
+
+QString TActionManager_Main::Category(const QAction* Action) const {
+  const TEntry* e = EntryOf(Action);
+  return e ? e->Category : QString();
+}
+
+bool TActionManager_Main::IsNil(const QAction* Action) const {
+  const TEntry* e = EntryOf(Action);
+  return e && !e->Handler;
+}
+
+void TActionManager_Main::Initialize_AfterStartup() {
+  // Which action keeps each key: the first real one, else the first one at all.
+  std::map<QString, const TEntry*> owner;
+  for (const auto& e : FEntries)
+    for (const QKeySequence& key : e->Key->shortcuts()) {
+      auto [it, fresh] = owner.emplace(key.toString(QKeySequence::PortableText), e.get());
+      if (!fresh && !it->second->Handler && e->Handler) it->second = e.get();
+    }
+  for (const auto& e : FEntries) {
+    if (e->Action->text().isEmpty()) e->Action->setText(QStringLiteral("unnamed Action"));
+    QList<QKeySequence> kept;
+    for (const QKeySequence& key : e->Key->shortcuts())
+      if (owner[key.toString(QKeySequence::PortableText)] == e.get()) kept << key;
+    if (kept != e->Key->shortcuts()) e->Key->setShortcuts(kept);
+  }
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The content both TCP/IP windows share: the "Data" page (send box with its line ending, send
+// history, log) and the "Input commands" page with the preset editor, and the settings keys of
+// that content in the window's section.
+
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSplitter;
+class QTabWidget;
+class QWidget;
+class TFrame_QMT_CommandsInputsPreset;
+
+struct TRemoteChannelPage {
+  QWidget* Panel_BaseContent = nullptr;
+  QTabWidget* PageControl_Content = nullptr;
+  QSplitter* Splitter = nullptr;
+  QGroupBox* GroupBox_SendData = nullptr;
+  QLineEdit* Edit_DataToSend = nullptr;
+  QComboBox* ComboBox_AppendToSendData = nullptr;
+  QListWidget* ListBox_DataToSend = nullptr;
+  QGroupBox* GroupBox_Messages = nullptr;
+  QPlainTextEdit* Memo_Log = nullptr;
+  TFrame_QMT_CommandsInputsPreset* Frame_QMT_CommandsInputsPreset1 = nullptr;
+};
+
+// The settings box above the content: host, port, enabled, connected and datagram mode.
+struct TRemoteAddressBox {
+  QGroupBox* GroupBox = nullptr;
+  QComboBox* ComboBox_Host = nullptr;
+  QLineEdit* Edit_Port = nullptr;
+  QCheckBox* CheckBox_Enabled = nullptr;
+  QCheckBox* CheckBox_Connected = nullptr;
+  QCheckBox* CheckBox_UDP = nullptr;
+};
+// Caption "TCP/IP Server" or "TCP/IP Client"; Kind ("Server", "Client") names the hint.
+TRemoteAddressBox BuildRemoteAddressBox(QWidget* Owner, const QString& Caption, const QString& Kind);
+
+// Builds the content inside Owner; Send is called with the edit's text on Enter.
+TRemoteChannelPage BuildRemoteChannelPage(QWidget* Owner);
+// "Height_SendData", "Height_Messages", "PageControl_Content_PageNr", "Index_AddChar".
+void LoadRemoteChannelPageSettings(const TRemoteChannelPage& Page, const QString& Section);
+void SaveRemoteChannelPageSettings(const TRemoteChannelPage& Page, const QString& Section);

@@ -1,0 +1,140 @@
+// The missing-file dialog: which names are answered without asking, what a cancelled name or
+// extension suppresses during one load and no longer after it, what "Create it", "Cancel" with
+// a creatable name and "Retry" return, and that a nested call while it is open answers false.
+
+#include "explorer/FileNotFound_DLG.h"
+
+#include "ExplorerTestSupport.h"
+#include "core/SearchPath_Manager.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <vector>
+
+namespace {
+
+// What the operator does with each shown dialog, in turn.
+enum class TPress { Cancel, CancelAll, CreateIt, RetryAfterCopy, Retry, Ok };
+
+struct TStep {
+  const char* Name;  // below Root; "//..." stays as given
+  bool Loading;
+  bool CanCreate;
+  std::vector<TPress> Presses;  // empty: the dialog must not show
+  bool Want;
+  const char* WantName;  // nullptr: unchanged
+};
+
+struct TCase {
+  const char* Title;
+  std::vector<TStep> Steps;
+};
+
+class MissingFile : public testing::TestWithParam<TCase> {
+ protected:
+  void TearDown() override {
+    while (ProjectTransportHook().IsProjectLoading()) ProjectTransportHook().RaiseIsProjectLoading(false);
+  }
+  lvtest::TExplorerEnv Env;
+  TFileNotFoundDLG Dlg;
+};
+
+TEST_P(MissingFile, AnswersAsTheOperatorChose) {
+  for (const TStep& step : GetParam().Steps) {
+    SCOPED_TRACE(step.Name);
+    IProjectTransportHook& t = ProjectTransportHook();
+    if (step.Loading != t.IsProjectLoading()) t.RaiseIsProjectLoading(step.Loading);
+    QString name = QString::fromUtf8(step.Name);
+    if (!name.isEmpty() && !name.startsWith(QLatin1String("//"))) name = Env.Root + name;
+    const QString asked = name;
+    size_t shown = 0;
+    Dlg.ShowModal = [&](TForm_FileNotFoundDLG& F) {
+      const TPress press = shown < step.Presses.size() ? step.Presses[shown] : TPress::Cancel;
+      ++shown;
+      QTimer::singleShot(0, &F, [&F, press, this, asked] {
+        switch (press) {
+          case TPress::Cancel: F.Button_CANCEL->click(); break;
+          case TPress::CancelAll: F.Button_CancelAll->click(); break;
+          case TPress::CreateIt: F.Button_CreateIt->click(); break;
+          case TPress::Ok: F.Button_OK->click(); break;
+          case TPress::Retry: F.Button_Retry->click(); break;
+          case TPress::RetryAfterCopy:
+            Env.Make(QStringLiteral("media/") + QFileInfo(asked).fileName());
+            F.Button_Retry->click();
+            break;
+        }
+      });
+      return F.ShowModal();
+    };
+    EXPECT_EQ(Dlg.Execute(name, nullptr, step.CanCreate, true, true, true, false), step.Want);
+    EXPECT_EQ(shown, step.Presses.size());
+    const QString want = step.WantName ? QDir::cleanPath(Env.Root + QString::fromUtf8(step.WantName)) : asked;
+    EXPECT_EQ(QDir::cleanPath(name), QDir::cleanPath(want));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingFile,
+    testing::Values(
+        TCase{"EmptyName", {{"", false, false, {}, false, nullptr}}},
+        TCase{"NetworkPath", {{"//nohost/share/a.wav", false, false, {}, true, nullptr}}},
+        TCase{"CancelledNameDuringLoadThenAskedAgain",
+              {{"a.wav", true, false, {TPress::Cancel}, false, nullptr},
+               {"a.wav", true, false, {}, false, nullptr},
+               {"a.wav", false, false, {TPress::Cancel}, false, nullptr}}},
+        TCase{"CancelAllSilencesTheExtensionForTheLoad",
+              {{"x.jpg", true, false, {TPress::CancelAll}, false, nullptr},
+               {"y.jpg", true, false, {}, false, nullptr},
+               {"z.png", true, false, {TPress::Cancel}, false, nullptr},
+               {"y.jpg", false, false, {TPress::Cancel}, false, nullptr}}},
+        TCase{"CancelWithCreatableNameKeepsIt", {{"new.wav", false, true, {TPress::Cancel}, true, nullptr}}},
+        TCase{"CancelWithMissingFolderRefuses", {{"gone/new.wav", false, true, {TPress::Cancel}, false, nullptr}}},
+        TCase{"CreateIt", {{"gone/new.wav", false, true, {TPress::CreateIt}, true, nullptr}}},
+        TCase{"RetryWithoutChangeAsksAgain", {{"b.wav", false, false, {TPress::Retry, TPress::Cancel}, false, nullptr}}},
+        TCase{"RetryFindsTheFileInASearchPath",
+              {{"b.wav", false, false, {TPress::RetryAfterCopy}, true, "media/b.wav"},
+               // The correction is remembered: the same name now resolves without asking.
+               {"b.wav", false, false, {}, true, "media/b.wav"}}}),
+    [](const testing::TestParamInfo<TCase>& I) { return std::string(I.param.Title); });
+
+// Guards against an "OK" that accepts a name that does not exist.
+TEST(MissingFileButtons, OkOnlyForAnExistingFileAndCancelAllOnlyWhileLoading) {
+  lvtest::TExplorerEnv env;
+  TFileNotFoundDLG dlg;
+  TForm_FileNotFoundDLG form(dlg);
+  form.Edit_FileName->setText(env.Root + QStringLiteral("none.wav"));
+  form.UpdateButtons();
+  EXPECT_FALSE(form.Button_OK->isEnabled());
+  EXPECT_FALSE(form.Button_CancelAll->isEnabled());
+  form.Edit_FileName->setText(env.Make(QStringLiteral("there.wav")));
+  EXPECT_TRUE(form.Button_OK->isEnabled());
+  ProjectTransportHook().RaiseIsProjectLoading(true);
+  form.UpdateButtons();
+  EXPECT_TRUE(form.Button_CancelAll->isEnabled());
+  ProjectTransportHook().RaiseIsProjectLoading(false);
+}
+
+// Guards against a second dialog over the open one (a loader asking again from inside).
+TEST(MissingFileNesting, ANestedCallWhileShownAnswersFalse) {
+  lvtest::TExplorerEnv env;
+  TFileNotFoundDLG dlg;
+  bool nested = true;
+  dlg.ShowModal = [&](TForm_FileNotFoundDLG& F) {
+    QString other = env.Root + QStringLiteral("other.wav");
+    nested = dlg.Execute(other, nullptr, true, false, true, true, false);
+    QTimer::singleShot(0, &F, [&F] { F.Button_CANCEL->click(); });
+    return F.ShowModal();
+  };
+  QString name = env.Root + QStringLiteral("a.wav");
+  EXPECT_FALSE(dlg.Execute(name, nullptr, false, false, true, true, false));
+  EXPECT_FALSE(nested);
+  EXPECT_TRUE(env.Logged(QStringLiteral("CANCELED: ")));
+}
+
+}  // namespace

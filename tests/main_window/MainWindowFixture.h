@@ -1,0 +1,57 @@
+#pragma once
+// What the main-window tests and the benchmark share: the program's start-up around a suite, and
+// a show with a control track of cues.
+
+#include "app/Wiring.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/MehrSpurProjekt.h"
+#include "timeline/Control_Manager.h"
+#include "timeline/Control_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <cstdint>
+
+namespace lvtest {
+
+// The program starts as for the user (hooks, start-up procedure) and ends again.
+inline bool StartProgram() {
+  InstallProgramHooks();
+  return StartupManager_Enter(QStringLiteral("Application")) && ProgramStartupProcedure(nullptr);
+}
+inline void EndProgram() {
+  FreeGlobalMediaManager();
+  StartupManager_Leave(QStringLiteral("Application"));
+  RemoveProgramHooks();
+}
+
+// The active tab's project gets a control track (when it has none) with Count cues, one every
+// half second, a quarter second long. False without an active project.
+inline bool AddControlCues(TMehrspurEditorProjekte& Tabs, int32_t Count) {
+  constexpr int64_t Sec = 10'000'000;
+  TMehrSpurControl* timeline = Tabs.AssignedMehrSpurControl();
+  TMehrSpurProjekt* doc = Tabs.ActiveProjekt();
+  if (!timeline || !doc) return false;
+  bool hasControlTrack = false;
+  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+    hasControlTrack |= dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
+  if (!hasControlTrack) timeline->AddTrack(-1, TControlSpurControl::StaticClass(), false, true);
+  TCommandListmanager* store = doc->CommandListManager();
+  store->Enter_CS_CommandListManager(true);
+  store->SetUpdateCommands_Mode(false);
+  for (int32_t i = 0; i < Count; ++i) {
+    TControlCommand* c = TCustomCommand::CreateCommand<TControlCommand>(store);
+    c->SetAddress(0);
+    c->SetStartZeit(int64_t(i) * Sec / 2);
+    c->SetDauer(Sec / 4);
+    if (i % 4 == 0) c->SetComment(QStringLiteral("Cue %1").arg(i));
+  }
+  store->SetUpdateCommands_Mode(true);
+  store->Leave_CS_CommandListManager(true);
+  doc->SetFileDirty(true);
+  return true;
+}
+
+}  // namespace lvtest
