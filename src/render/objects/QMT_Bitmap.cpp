@@ -898,6 +898,19 @@ bool TQMT_Bitmap::PrepareTransferObjects(TQMT_TransferObjectArray& O, int32_t Wi
     PrefaultForWriting(mapped[i], size_t(pitch[i]) * size_t(std::min(t.SurfaceHeight, Height - t.YPos)));
   }
   const int32_t step = Lines > 0 ? std::max(Height / Lines, 1) : 1;
+  // One tile holding every line: the lines come in one read, packed, and move apart to their
+  // pitch from the last one up (each moves to a place at or behind its own).
+  if (O.TransferObjects.size() == 1 && mapped[0] && step == 1 && Lines > 0 && BytesPerLine > 0 &&
+      BytesPerLine <= std::min(O.TransferObjects[0].BytesPerLine, pitch[0]) &&
+      Lines <= O.TransferObjects[0].SurfaceHeight) {
+    const int64_t total = int64_t(Lines) * BytesPerLine;
+    if (total < 0x7FFFFFFF && BitmapStream->ReadBuffer(mapped[0], uint32_t(total)) == uint32_t(total)) {
+      for (int32_t k = Lines - 1; k >= 1; --k)
+        std::memmove(mapped[0] + int64_t(k) * pitch[0], mapped[0] + int64_t(k) * BytesPerLine, size_t(BytesPerLine));
+    }
+    O.TransferObjects[0].TransferSurface.UnlockRect();
+    return true;
+  }
   std::vector<uint8_t> line(size_t(std::max(BytesPerLine, 0)));
   for (int32_t k = 0; k < Lines; ++k) {
     const int32_t y = k * step;
