@@ -50,6 +50,7 @@ bool QMT_ParseFullscreenModeDescription(const QString& Descr, int32_t& Width, in
 #include <vector>
 
 class TORV_Renderer_DLSS_Manager;
+class TORV_Renderer_DLSS_Instance;
 class TQMT_D3D_Renderer;
 class TQMT_D3D_RenderTimerThread;
 class TQMT_D3D_ObjectLoaderThread;
@@ -503,6 +504,7 @@ class TQMT_D3D_Renderer {
     TQMT_Renderer_VertexBuffer RenderTargetVertexBuffer;
     TQMT_Renderer_Viewport RenderTargetViewport{};
     bool DLSS_Enabled = false;  // no upscaler on this machine: stays false
+    TORV_Renderer_DLSS_Instance* DLSS_Instance = nullptr;  // not owned
     TQMT_Renderer_Texture DLSS_InputTexture, DLSS_ExposureTexture;
     TQMT_Renderer_Surface DLSS_InputSurface, DLSS_ExposureSurface;
     uint64_t DLSS_RenderFrameNr_Last_EvaluateFeature = 0;
@@ -796,8 +798,10 @@ class TQMT_D3D_Renderer {
   bool GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTexture, int32_t Width, int32_t Height,
                                   DXGI_FORMAT Format, void** SharedTexture11, void** SharedHandle, bool Readback,
                                   bool FlipImage, bool Unused = false);
-  // ---- free-camera input controllers
+  // ---- free-camera input controllers, stereo values
   void Reset_AllInputControllers();
+  void Stereo3D_ForceUpdate_ActiveValues() { FStereo3D_ForceUpdate_ActiveValues = true; }
+  void Stereo3D_UpdateActiveValues();
   HRESULT CreateNewTextureFromResource(const QString& ResourceName, TQMT_Renderer_Texture& Texture,
                                        TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV,
                                        bool IsBitmapResource);
@@ -1249,6 +1253,8 @@ class TQMT_D3D_Renderer {
   TQMT_FrameBlendingTechnique FVideo_FrameBlendingTechnique = fbtShiftedLinearBlend;
   int32_t FVideo_Multibuffer_KeepRAMFreeMB = 500;
   int32_t FTransferTexture_BlockSize = 1024;
+  // The stereo eye separation and convergence in use (from the rendered preset).
+  float FStereo3D_Separation_Active = 0, FStereo3D_Convergence_Active = 0;
   TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
       RotationZ_Input;
   uint32_t LoadingObjects_BytesTransferred = 0;

@@ -99,3 +99,12 @@ void UpdateConstantBuffer_Matrixes(TQMT_Renderer_ConstantBuffer_Object_Matrixes&
   set(cb.mWorldView, cb.mWorldViewIT, wv);
   set(cb.mWorldViewProj, cb.mWorldViewProjIT, wvp);
 }
+
+void TQMT_D3D_Renderer::Stereo3D_UpdateActiveValues() {
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* p = CurrentPreset_Rendered();
+  if (!p) return;
+  // No NVIDIA stereo driver here: the preset's own eye settings count.
+  const float sep = p->FStereo3D_EyeSeparation * p->FStereo3D_SeparationPercentage / 100.0f;
+  FStereo3D_Separation_Active = sep;
+  FStereo3D_Convergence_Active = sep * p->FStereo3D_Convergence;
+}

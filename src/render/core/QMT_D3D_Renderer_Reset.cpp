@@ -286,7 +286,10 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
     if (NeedsMultihead_ForceCheckForRenderSettingsAdjustments.exchange(false) && ActuallyUsingMultiheadMode())
       if (TQMT_MultiAdapterPresentationConfiguration_PresetView* rendered = CurrentPreset_Rendered())
         rendered->CheckFor_RendererReInit_BecauseMultiheadSettingsChanged();
-    if (FStereo3D_ForceUpdate_ActiveValues) FStereo3D_ForceUpdate_ActiveValues = false;
+    if (FStereo3D_ForceUpdate_ActiveValues) {
+      FStereo3D_ForceUpdate_ActiveValues = false;
+      Stereo3D_UpdateActiveValues();
+    }
     if (uint32_t(TimeNextCheckFor_MainthreadThings) < uint32_t(IdleTime)) {
       TimeNextCheckFor_MainthreadThings = IdleTime + 50;
       NvAPI_Check3DVision_Status();  // no head-mounted display events to serve here

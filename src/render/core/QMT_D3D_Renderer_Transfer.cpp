@@ -191,7 +191,7 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
         }
         if (SUCCEEDED(hr) && DestTexture.Resource()) {
           hr = QMT_E_ACCESSDENIED;
-          if (!FBackbuffer_RenderTargetData.empty() &&
+          if (!FBackbuffer_RenderTargetData.empty() && FBackbuffer_RenderTargetData[0] &&
               FBackbuffer_RenderTargetData[0]->RenderTargetTexture.Resource() && EnterCriticalSection_Rendering(10000)) {
             if (FD3D12_CommandManager_Graphics && FD3D12_CommandManager_Graphics->Lock(10000)) {
               HRESULT rec = D3D12_CommandManager_EnterBeginRecording(FD3D12_CommandManager_Graphics, false);

@@ -21,6 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -70,19 +75,76 @@ bool NothingRecorded(const TByHandleFileInformation& i) { return i.nFileSizeHigh
 // black ARGB picture of w x h.
 QImage ResizeAndBorder(const QImage& Src, int32_t w, int32_t h) {
   QImage out(w, h, QImage::Format_ARGB32);
-  out.fill(0);
   const int32_t iw = w - 2, ih = h - 2;
-  if (iw < 1 || ih < 1) return out;
-  QImage s = Src.convertToFormat(QImage::Format_ARGB32);
+  if (iw < 1 || ih < 1) {
+    out.fill(0);
+    return out;
+  }
+  QImage s = Src;
+  // 32-bit RGB rows already carry alpha 255: they are copied as they are.
+  if (s.format() != QImage::Format_ARGB32 && s.format() != QImage::Format_RGB32)
+    s = s.convertToFormat(QImage::Format_ARGB32);
   if (s.width() != iw || s.height() != ih) {
     // A tiny target from a large source goes through twice its size first.
     if ((w <= 4 || h <= 4) && (s.width() > 64 || s.height() > 64))
       s = s.scaled(2 * w, 2 * h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    s = s.scaled(iw, ih, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+    s = s.scaled(iw, ih, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (s.format() != QImage::Format_ARGB32 && s.format() != QImage::Format_RGB32)
+      s = s.convertToFormat(QImage::Format_ARGB32);
   }
-  for (int32_t y = 0; y < ih; ++y)
-    std::memcpy(out.scanLine(y + 1) + 4, s.constScanLine(y), size_t(iw) * 4);
+  uchar* bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  // Only the border needs clearing: the inner area is written whole.
+  std::memset(bits, 0, size_t(w) * 4);
+  std::memset(bits + (h - 1) * stride, 0, size_t(w) * 4);
+  for (int32_t y = 0; y < ih; ++y) {
+    uchar* row = bits + (y + 1) * stride;
+    std::memset(row, 0, 4);
+    std::memcpy(row + 4, s.constScanLine(y), size_t(iw) * 4);
+    std::memset(row + 4 + size_t(iw) * 4, 0, 4);
+  }
   return out;
+}
+
+// The next level: each pixel the mean of the 2 x 2 pixels it halves (bilinear at exact halves).
+QImage HalveImage(const QImage& Prev, int32_t w, int32_t h) {
+  QImage out(w, h, QImage::Format_ARGB32);
+  if (out.isNull()) return out;
+  const uchar* src = Prev.constBits();
+  const qsizetype ss = Prev.bytesPerLine();
+  uchar* dst = out.bits();
+  const qsizetype ds = out.bytesPerLine();
+  const int32_t pw = Prev.width(), ph = Prev.height();
+  for (int32_t y = 0; y < h; ++y) {
+    const uchar* r0 = src + std::min(2 * y, ph - 1) * ss;
+    const uchar* r1 = src + std::min(2 * y + 1, ph - 1) * ss;
+    uchar* d = dst + y * ds;
+    const auto* a = reinterpret_cast<const uint32_t*>(r0);
+    const auto* b = reinterpret_cast<const uint32_t*>(r1);
+    auto* o = reinterpret_cast<uint32_t*>(d);
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
+      // Two channels per 16-bit lane pair: four bytes summed cannot overflow a lane.
+      const uint32_t lo = (a[x0] & 0x00FF00FFu) + (a[x1] & 0x00FF00FFu) + (b[x0] & 0x00FF00FFu) +
+                          (b[x1] & 0x00FF00FFu) + 0x00020002u;
+      const uint32_t hi = ((a[x0] >> 8) & 0x00FF00FFu) + ((a[x1] >> 8) & 0x00FF00FFu) +
+                          ((b[x0] >> 8) & 0x00FF00FFu) + ((b[x1] >> 8) & 0x00FF00FFu) + 0x00020002u;
+      o[x] = ((lo >> 2) & 0x00FF00FFu) | (((hi >> 2) & 0x00FF00FFu) << 8);
+    }
+  }
+  return out;
+}
+
+// Fresh CPU heaps fault in page by page as the fill first writes them; one call takes the pages
+// the fill is about to write at once (nothing where the system does not offer it).
+void PrefaultForWriting(void* p, size_t n) {
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = uintptr_t(p) & ~(page - 1), end = uintptr_t(p) + n;
+  if (n > 0) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)p, (void)n;
+#endif
 }
 
 }  // namespace
@@ -220,7 +282,9 @@ void TQMT_Bitmap::CalcThumbRect(QRect& aRect, int32_t sWidth, int32_t sHeight, i
 void TQMT_Bitmap::FillBorder(QImage& Img, bool MirrorRGB, bool MirrorAlpha) {
   const int32_t w = Img.width(), h = Img.height();
   if (w < 3 || h < 3) return;
-  auto px = [&](int32_t x, int32_t y) { return reinterpret_cast<uint32_t*>(Img.scanLine(y)) + x; };
+  uchar* bits = Img.bits();
+  const qsizetype stride = Img.bytesPerLine();
+  auto px = [&](int32_t x, int32_t y) { return reinterpret_cast<uint32_t*>(bits + y * stride) + x; };
   const uint32_t mask = (MirrorRGB ? 0x00FFFFFFu : 0) | (MirrorAlpha ? 0xFF000000u : 0);
   // A border pixel takes the opposite inner edge: row 1 goes to the bottom row.
   auto copy = [&](int32_t dx, int32_t dy, int32_t sx, int32_t sy) { *px(dx, dy) = *px(sx, sy) & mask; };
@@ -329,53 +393,62 @@ bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& O
 void TQMT_Bitmap::CalculateAlpha(const QImage* Alpha) {
   const int32_t w = FBitmap.width(), h = FBitmap.height();
   const TQMT_BitmapProperties& p = FProperties;
-  auto px = [](QImage& im, int32_t x, int32_t y) { return reinterpret_cast<TRGBA8Color*>(im.scanLine(y)) + x; };
-  auto cpx = [](const QImage& im, int32_t x, int32_t y) {
-    return reinterpret_cast<const TRGBA8Color*>(im.constScanLine(y)) + x;
-  };
+  uchar* bits = FBitmap.bits();  // detaches once, not per pixel
+  const qsizetype stride = FBitmap.bytesPerLine();
+  const uchar* abits = Alpha ? Alpha->constBits() : nullptr;
+  const qsizetype astride = Alpha ? Alpha->bytesPerLine() : 0;
+  const auto row = [&](int32_t y) { return reinterpret_cast<TRGBA8Color*>(bits + y * stride); };
+  const auto arow = [&](int32_t y) { return reinterpret_cast<const TRGBA8Color*>(abits + y * astride); };
   if (p.ModulateAlphaImageWithRGB && Alpha) {
     ImageManagerLog(QStringLiteral("Modulating RGB with alpha-image(RGB): ") + ExtractFileNameEx(p.AlphaFileName));
-    for (int32_t y = 1; y < h - 1; ++y)
-      for (int32_t x = 1; x < w - 1; ++x) {
-        TRGBA8Color* d = px(FBitmap, x, y);
-        const TRGBA8Color* s = cpx(*Alpha, x, y);
-        d->B = uint8_t(d->B * s->B / 255), d->G = uint8_t(d->G * s->G / 255), d->R = uint8_t(d->R * s->R / 255);
-      }
+    for (int32_t y = 1; y < h - 1; ++y) {
+      TRGBA8Color* d = row(y);
+      const TRGBA8Color* s = arow(y);
+      for (int32_t x = 1; x < w - 1; ++x)
+        d[x].B = uint8_t(d[x].B * s[x].B / 255), d[x].G = uint8_t(d[x].G * s[x].G / 255),
+        d[x].R = uint8_t(d[x].R * s[x].R / 255);
+    }
   }
   ImageManagerLog(QStringLiteral("Calculating alpha-channel: ") + ExtractFileNameEx(p.RGBFileName));
-  if (p.ImageAlphaCalcMethod != acmRGBWithoutAlpha) {
+  // The picture's own alpha stays as it is without an alpha picture.
+  const bool alphaStep =
+      p.ImageAlphaCalcMethod != acmRGBWithoutAlpha && (p.ImageAlphaCalcMethod != acmImage || Alpha);
+  if (alphaStep) {
     // The neighbour rule reads the picture's colours, which this pass does not change.
-    const QImage colours = p.ImageAlphaZeroIfNeighborPixelZero ? FBitmap.copy() : QImage();
-    const auto zeroAt = [&](int32_t x, int32_t y) {
-      const TRGBA8Color* c = cpx(colours, x, y);
-      return (c->R | c->G | c->B) == 0;
-    };
-    for (int32_t y = 1; y < h - 1; ++y)
-      for (int32_t x = 1; x < w - 1; ++x) {
-        TRGBA8Color* d = px(FBitmap, x, y);
-        const TRGBA8Color* s = Alpha ? cpx(*Alpha, x, y) : d;
-        bool nz = false;
-        if (p.ImageAlphaZeroIfNeighborPixelZero)
-          for (int32_t dy = -1; dy <= 1 && !nz; ++dy)
-            for (int32_t dx = -1; dx <= 1 && !nz; ++dx) {
-              const int32_t nx = x + dx, ny = y + dy;
-              if (nx < 1 || ny < 1 || nx > w - 2 || ny > h - 2) continue;
-              nz = zeroAt(nx, ny);
-            }
-        if (p.ImageAlphaCalcMethod == acmImage) {
-          if (Alpha) d->A = s->A;
-        } else {
-          d->A = AlphaCalcMethodValue(p.ImageAlphaCalcMethod, s->R, s->G, s->B, nz);
-        }
+    const bool rule = p.ImageAlphaZeroIfNeighborPixelZero;
+    std::vector<uint8_t> black;
+    if (rule) {
+      black.assign(size_t(w) * size_t(h), 0);
+      for (int32_t y = 0; y < h; ++y) {
+        const TRGBA8Color* c = row(y);
+        for (int32_t x = 0; x < w; ++x) black[size_t(y) * w + x] = (c[x].R | c[x].G | c[x].B) == 0;
       }
+    }
+    for (int32_t y = 1; y < h - 1; ++y) {
+      TRGBA8Color* d = row(y);
+      const TRGBA8Color* s = Alpha ? arow(y) : d;
+      for (int32_t x = 1; x < w - 1; ++x) {
+        if (p.ImageAlphaCalcMethod == acmImage) {
+          d[x].A = s[x].A;
+          continue;
+        }
+        bool nz = false;
+        if (rule)
+          for (int32_t ny = std::max(y - 1, 1); ny <= std::min(y + 1, h - 2) && !nz; ++ny)
+            for (int32_t nx = std::max(x - 1, 1); nx <= std::min(x + 1, w - 2) && !nz; ++nx)
+              nz = black[size_t(ny) * w + nx] != 0;
+        d[x].A = AlphaCalcMethodValue(p.ImageAlphaCalcMethod, s[x].R, s[x].G, s[x].B, nz);
+      }
+    }
   }
   if (p.ModulateAlphaImageWithRGB && !Alpha) {
     ImageManagerLog(QStringLiteral("Pre modulating RGB with alpha: ") + ExtractFileNameEx(p.AlphaFileName));
-    for (int32_t y = 1; y < h - 1; ++y)
-      for (int32_t x = 1; x < w - 1; ++x) {
-        TRGBA8Color* d = px(FBitmap, x, y);
-        d->B = uint8_t(d->B * d->A / 255), d->G = uint8_t(d->G * d->A / 255), d->R = uint8_t(d->R * d->A / 255);
-      }
+    for (int32_t y = 1; y < h - 1; ++y) {
+      TRGBA8Color* d = row(y);
+      for (int32_t x = 1; x < w - 1; ++x)
+        d[x].B = uint8_t(d[x].B * d[x].A / 255), d[x].G = uint8_t(d[x].G * d[x].A / 255),
+        d[x].R = uint8_t(d[x].R * d[x].A / 255);
+    }
   }
   if (!p.StretchToExtends) FillBorder(FBitmap, p.MirrorBordersRGB, p.MirrorBordersAlpha);
 }
@@ -383,7 +456,14 @@ void TQMT_Bitmap::CalculateAlpha(const QImage* Alpha) {
 void TQMT_Bitmap::WriteCacheFile() {
   const QString part = ExtractFileNameEx(FTempBufferFileName);
   QFile::remove(FTempBufferFileName);
-  TQMTFileStream s(FTempBufferFileName, fmCreate, true, true);
+  {
+    // Made empty here and then opened for writing: a create through the stream truncates the new
+    // file, which makes the file system write it back synchronously when it is closed.
+    QFile fresh(FTempBufferFileName);
+    if (!fresh.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      throw std::runtime_error("Imagebitmap Cache-file saving failed");
+  }
+  TQMTFileStream s(FTempBufferFileName, fmOpenReadWrite, true, true);
   if (!s.IsOpen()) throw std::runtime_error("Imagebitmap Cache-file saving failed");
   const auto put = [&](const void* data, int64_t n) {
     if (n > 0 && s.WriteBuffer(data, uint32_t(n)) != uint32_t(n))
@@ -403,31 +483,44 @@ void TQMT_Bitmap::WriteCacheFile() {
   d.OriginalSurfaceHeight = d.TotalHeight;
   d.OriginalLines = FBitmap.height();
   d.OriginalBytesPerLine = int32_t(std::lround(double(bpp) * d.TotalWidth));
+  // The levels are halved on another thread while the full picture goes to the file.
+  std::future<std::vector<QImage>> levels = std::async(std::launch::async, [src = FBitmap] {
+    std::vector<QImage> out;
+    int32_t w = src.width(), h = src.height();
+    QImage prev = src;
+    while (w > 0 && h > 0 && out.size() < size_t(kQMT_BitmapMipLevels)) {
+      w /= 2, h /= 2;
+      out.push_back(w > 0 && h > 0 ? HalveImage(prev, w, h) : QImage());
+      prev = out.back();
+    }
+    return out;
+  });
   ImageManagerLog(QStringLiteral("Saving image cache-file: ") + part);
   const auto putRows = [&](const QImage& im, int32_t bytesPerLine) {
     for (int32_t y = 0; y < im.height(); ++y) put(im.constScanLine(y), std::min<int64_t>(bytesPerLine, im.bytesPerLine()));
   };
-  putRows(FBitmap, d.OriginalBytesPerLine);
+  try {
+    putRows(FBitmap, d.OriginalBytesPerLine);
+  } catch (...) {
+    levels.wait();
+    throw;
+  }
   ImageManagerLog(QStringLiteral("Creating MipMaps: ") + part);
+  const std::vector<QImage> made = levels.get();
   int32_t w = d.TotalWidth, h = d.TotalHeight;
   d.HighMipIndex = -1;
-  QImage prev = FBitmap;
   while (w > 0 && h > 0 && d.HighMipIndex <= 19) {
     const int32_t i = ++d.HighMipIndex;
     w /= 2, h /= 2;
     ImageManagerLog(QStringLiteral("Resizing to MipMap[") + QString::number(i) + QStringLiteral("]: ") +
                     QString::number(w) + QLatin1Char('x') + QString::number(h) + QStringLiteral("  ") + part);
-    QImage level;
-    if (w > 0 && h > 0)
-      level = prev.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
     d.MipWidth[i] = d.MipSurfaceWidth[i] = w;
     d.MipHeight[i] = d.MipSurfaceHeight[i] = d.MipLines[i] = h;
     d.MipStreamStartPos[i] = int32_t(s.Position());
     d.MipBytesPerLine[i] = int32_t(std::lround(double(bpp) * w));
     ImageManagerLog(QStringLiteral("Saving mipmap[") + QString::number(i) + QStringLiteral("] to cache-file: ") + part);
-    if (!level.isNull()) putRows(level, d.MipBytesPerLine[i]);
+    if (size_t(i) < made.size() && !made[size_t(i)].isNull()) putRows(made[size_t(i)], d.MipBytesPerLine[i]);
     d.MipStreamLength[i] = int32_t(s.Position()) - d.MipStreamStartPos[i];
-    prev = level;
   }
   s.SetPosition(FStreamDataStreamPos);
   put(&d, sizeof(d));
@@ -524,13 +617,16 @@ void TQMT_Bitmap::AssignImage(const TQMT_BitmapProperties& Infos) {
       }
     }
     CalculateAlpha(alpha.isNull() ? nullptr : &alpha);
+    // The thumbnail is made beside the cache file's writing; both only read the picture.
+    std::future<void> thumbnail = std::async(std::launch::async, [this] { SaveThumbnail(); });
     try {
       WriteCacheFile();
     } catch (...) {
+      thumbnail.wait();
       FBitmap = QImage();
       throw;
     }
-    SaveThumbnail();
+    thumbnail.get();
     FReady = true;
     FNeedsToReBuild = false;
     ImageManagerLog(QStringLiteral("Prepared image OK (") + QString::number(GetGlobalMSecClock() - start) +
@@ -628,7 +724,8 @@ bool TQMT_Bitmap::EnterImageAccessArea(bool ForTransfer, bool* pErrorAppeared) {
         }
         FMipTransferObjects.assign(size_t(d.HighMipIndex + 1), TQMT_TransferObjectArray());
         Statistics_HDtoRAMTime_Last = uint32_t(std::max<int64_t>(GetGlobalMSecClock() - start, 1));
-        ok = true;
+        // An entry for transfer without tiles has nothing to hand out: it is a failure.
+        ok = !ForTransfer || FInTransfer;
       } else {
         const QString key = FProperties.RGBFileName;
         if (auto h = g_RebuildHook.Installed())
@@ -798,8 +895,22 @@ bool TQMT_Bitmap::PrepareTransferObjects(TQMT_TransferObjectArray& O, int32_t Wi
     if (FAILED(t.TransferSurface.LockRect(&t.Lock, nullptr, 0x8800)) || !t.Lock.pBits) break;
     mapped[i] = static_cast<uint8_t*>(t.Lock.pBits);
     pitch[i] = TransferTileRowPitch(bpp, t.SurfaceWidth);
+    PrefaultForWriting(mapped[i], size_t(pitch[i]) * size_t(std::min(t.SurfaceHeight, Height - t.YPos)));
   }
   const int32_t step = Lines > 0 ? std::max(Height / Lines, 1) : 1;
+  // One tile holding every line: the lines come in one read, packed, and move apart to their
+  // pitch from the last one up (each moves to a place at or behind its own).
+  if (O.TransferObjects.size() == 1 && mapped[0] && step == 1 && Lines > 0 && BytesPerLine > 0 &&
+      BytesPerLine <= std::min(O.TransferObjects[0].BytesPerLine, pitch[0]) &&
+      Lines <= O.TransferObjects[0].SurfaceHeight) {
+    const int64_t total = int64_t(Lines) * BytesPerLine;
+    if (total < 0x7FFFFFFF && BitmapStream->ReadBuffer(mapped[0], uint32_t(total)) == uint32_t(total)) {
+      for (int32_t k = Lines - 1; k >= 1; --k)
+        std::memmove(mapped[0] + int64_t(k) * pitch[0], mapped[0] + int64_t(k) * BytesPerLine, size_t(BytesPerLine));
+    }
+    O.TransferObjects[0].TransferSurface.UnlockRect();
+    return true;
+  }
   std::vector<uint8_t> line(size_t(std::max(BytesPerLine, 0)));
   for (int32_t k = 0; k < Lines; ++k) {
     const int32_t y = k * step;
@@ -811,9 +922,17 @@ bool TQMT_Bitmap::PrepareTransferObjects(TQMT_TransferObjectArray& O, int32_t Wi
         break;
       }
     }
+    const int32_t row = first < O.TransferObjects.size() ? y - O.TransferObjects[first].YPos : 0;
+    // A line that fits its first tile goes straight from the file into the mapped heap.
+    if (first < O.TransferObjects.size() && mapped[first] && row < O.TransferObjects[first].SurfaceHeight &&
+        BytesPerLine <= std::min(O.TransferObjects[first].BytesPerLine, pitch[first])) {
+      if (BitmapStream->ReadBuffer(mapped[first] + int64_t(row) * pitch[first], uint32_t(BytesPerLine)) !=
+          uint32_t(BytesPerLine))
+        break;
+      continue;
+    }
     if (BitmapStream->ReadBuffer(line.data(), uint32_t(line.size())) != uint32_t(line.size())) break;
     if (first == O.TransferObjects.size()) continue;
-    const int32_t row = y - O.TransferObjects[first].YPos;
     int32_t done = 0;
     for (size_t i = first; i < O.TransferObjects.size() && done < BytesPerLine; ++i) {
       const TQMT_TransferObject& t = O.TransferObjects[i];

@@ -1,6 +1,7 @@
 #include "render/objects/QMT_Object_Drawer.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,19 +117,43 @@ void TQMT_Object_Drawer::PrepareCameraAndView(TQMT_MultiheadVisibility Multihead
   const TLumaVISO_SceneFadeParametersStatus& fade = Scene_Status->S.FadeParametersStatus;
   const bool direct = MultiheadVisibility == mvDirectBothEyes || MultiheadVisibility == mvDirectLeftEye ||
                       MultiheadVisibility == mvDirectRightEye;
-  const int32_t heads = r->ActuallyUsingMultiheadMode() ? r->RenderedPresetAdaptersCount() : 1;
+  const bool multihead = r->ActuallyUsingMultiheadMode();
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* P = multihead ? r->CurrentPreset_Rendered() : nullptr;
+  if (P) P->ObjectCS_Enter();
+  const int32_t heads = multihead ? (P ? P->GetAdaptersCount() : r->RenderedPresetAdaptersCount()) : 1;
   const float aspect = float(r->FAspectRatio_Screen_Corrected);
   for (int32_t i = 0; i < heads; ++i) {
     TQMT_ObjectDrawer_PerHeadDrawData* R = GetPerHeadData(i);
+    TQMT_SingleAdapterPresentationConfiguration* H = P ? P->GetAdapterConfig(i) : nullptr;
     for (int32_t j = 0; j <= 1; ++j) {
-      const float fov = float(fade.ViewingAngle * kDegToRad);
+      TD3DXVector3 camPos = cam.Camera.Pos;
       if (!direct && j == 0) {
-        // The head camera: the head's own offsets come with the multi-head layout.
+        TD3DXVector2 zoom{1, 1}, offset{0, 0};
+        TD3DXVector3 extra{0, 0, 0};
         R->Actual_Camera_ViewingAngle = fade.ViewingAngle;
+        if (H) {
+          zoom = H->Offset_ViewZoom;
+          if (P->FEnable_UserViewportZoomFactor)
+            zoom = {zoom.x * P->FUserViewportZoomFactor.x, zoom.y * P->FUserViewportZoomFactor.y};
+          offset = H->Offset_ViewPlanePosition;
+          if (P->FEnable_UserViewportPositionOffset)
+            offset = {offset.x + P->FUserViewportPositionOffset.x, offset.y + P->FUserViewportPositionOffset.y};
+          if (P->FEnable_UserPerHeadZoomFactor) {
+            zoom = {zoom.x * P->FUserPerHeadZoomFactor.x, zoom.y * P->FUserPerHeadZoomFactor.y};
+            offset = {offset.x * P->FUserPerHeadZoomFactor.x, offset.y * P->FUserPerHeadZoomFactor.y};
+          }
+          R->Actual_Camera_ViewingAngle = (fade.ViewingAngle + H->Offset_CamViewingAngle) *
+                                          (P->FEnable_UserCameraViewingAngle ? P->FUserCameraViewingAngle : 1.0f);
+          extra = Vec3_Scale(H->Offset_CamDirection, float(kDegToRad));
+          camPos = Vec3_Add(cam.Camera.Pos, H->Offset_CamPosition);
+        }
+        zoom = {zoom.x * r->FViewPortScalingFactor, zoom.y * r->FViewPortScalingFactor};
         R->Actual_Camera_Projection_Matrix[0] =
-            Matrix_PerspectiveFovOffset(fade.NearPlane, fade.FarPlane, fov, aspect, 1.0f, 1.0f, 0.0f, 0.0f);
-        cam.Camera_crX = cam.Camera_crY = cam.Camera_crZ = 0;
+            Matrix_PerspectiveFovOffset(fade.NearPlane, fade.FarPlane, float(R->Actual_Camera_ViewingAngle * kDegToRad),
+                                        aspect, zoom.x, zoom.y, offset.x, offset.y);
+        cam.Camera_crX = extra.x, cam.Camera_crY = extra.y, cam.Camera_crZ = extra.z;
       } else {
+        const float fov = float(fade.ViewingAngle * kDegToRad);
         R->Actual_Camera_ViewingAngle = fade.ViewingAngle;
         if (j == 1)
           R->Actual_Camera_Projection_Matrix[1] = Matrix_PerspectiveFovOffset(
@@ -147,13 +172,44 @@ void TQMT_Object_Drawer::PrepareCameraAndView(TQMT_MultiheadVisibility Multihead
       Matrix_Multiply(m1, Matrix_RotationY(cam.Camera_crY), Matrix_RotationX(cam.Camera_crX));
       Matrix_Multiply(m2, Matrix_RotationZ(cam.Camera_crZ), m1);
       Matrix_Multiply(M, cam.Camera_Matrix, m2);
-      cam.Camera_PositionVector = cam.Camera.Pos;
+      cam.Camera_PositionVector = camPos;
       cam.Camera_DirectionVector = Vec3_TransformCoord(Vec3_Set(0, 0, 2), M);
       cam.Camera_UpVector = Vec3_TransformCoord(Vec3_Set(0, 1, 0), M);
       cam.Camera_TargetVector = Vec3_Add(cam.Camera_PositionVector, cam.Camera_DirectionVector);
       R->Actual_Camera_View_Matrix[j] =
           Matrix_LookAt(cam.Camera_PositionVector, cam.Camera_TargetVector, cam.Camera_UpVector, 0);
-      R->Actual_Camera_Projection_Matrix_Original[j] = R->Actual_Camera_Projection_Matrix[j];
+      ApplyHeadCorrections(*R, i, j, H, P);
+    }
+  }
+  if (P) P->ObjectCS_Leave();
+}
+
+void TQMT_Object_Drawer::ApplyHeadCorrections(TQMT_ObjectDrawer_PerHeadDrawData& R, int32_t i, int32_t j,
+                                              TQMT_SingleAdapterPresentationConfiguration* H,
+                                              TQMT_MultiAdapterPresentationConfiguration_PresetView* P) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TD3DXMatrix& proj = R.Actual_Camera_Projection_Matrix[j];
+  // Stereo: two heads of a stereo preset get the eye separation and convergence (no HMD here).
+  if (H && P && r->FRenderStage == rsRenderContent && P->FStereo3D_Enable && P->GetAdaptersCount() == 2) {
+    const float F = R.Actual_Camera_ViewingAngle_SperarationFactor;
+    const float sep = r->FStereo3D_Separation_Active, conv = r->FStereo3D_Convergence_Active;
+    if (H->EyeType == etStereo3DRightEye) {
+      if (j == 0) proj.m[2][0] += sep * F;
+      proj.m[3][0] -= conv * F;
+    } else if (H->EyeType == etStereo3DLeftEye) {
+      if (j == 0) proj.m[2][0] -= sep * F;
+      proj.m[3][0] += conv * F;
+    }
+  }
+  R.Actual_Camera_Projection_Matrix_Original[j] = proj;
+  // Temporal anti-aliasing: the projection follows the frame's pixel shift at the input size of
+  // the head's upscaler (relative render targets come with the image objects).
+  if (i >= 0 && size_t(i) < r->FBackbuffer_RenderTargetData.size()) {
+    const auto* head = r->FBackbuffer_RenderTargetData[size_t(i)].get();
+    if (head && head->DLSS_Enabled && head->DLSS_Instance && head->DLSS_Instance->InputWidth() > 0 &&
+        head->DLSS_Instance->InputHeight() > 0) {
+      proj.m[2][0] += r->FTAA_PixelShiftVector[0] / float(head->DLSS_Instance->InputWidth()) * 2;
+      proj.m[2][1] -= r->FTAA_PixelShiftVector[1] / float(head->DLSS_Instance->InputHeight()) * 2;
     }
   }
 }

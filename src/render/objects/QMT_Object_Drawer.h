@@ -3,6 +3,7 @@
 // renderable object that draws it: world matrix, per-head cameras, and the forwarded calls.
 
 #include "render/core/QMT_D3D_Object.h"
+#include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
 #include "render/core/QMT_Object_Keeper.h"
 #include "render/foundation/QMT_D3D_Renderer_SurfaceDesc.h"
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
@@ -74,6 +75,10 @@ class TQMT_Object_Drawer : public TQMT_Object_Keeper {
   TD3DXMatrix FTextureTransform[10];
 
  private:
+  // Stereo projection, then the kept original, then the anti-aliasing shift (head i, camera j).
+  void ApplyHeadCorrections(TQMT_ObjectDrawer_PerHeadDrawData& R, int32_t i, int32_t j,
+                            TQMT_SingleAdapterPresentationConfiguration* H,
+                            TQMT_MultiAdapterPresentationConfiguration_PresetView* P);
   std::deque<TQMT_ObjectDrawer_PerHeadDrawData> FPerHeadDrawData;  // records keep their address
   std::recursive_mutex FPerHeadData_CS;
 };

@@ -6,11 +6,13 @@
 
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
+#include "libs/renderer_tools/DDS_TextureReader.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -164,11 +166,45 @@ bool TQMT_TexImage::DecodeWith(QImageReader& Reader) {
   FImageDataStride = int32_t(FImage.bytesPerLine());
   FImageDataSize = uint32_t(FImage.sizeInBytes());
   FLoaded = true;
+  LogLoaded();
+  return true;
+}
+
+void TQMT_TexImage::LogLoaded() const {
   RendererLog(QStringLiteral("TQMT_TexImage.Load(") + FSourceDescription + QStringLiteral(") -> (") +
               QString::number(FWidth) + QStringLiteral(" x ") + QString::number(FHeight) + QStringLiteral(", ") +
-              FormatName(f) + QStringLiteral(", BPP: ") + QString::number(DXGI_BitsPerPixel(f)) +
+              FormatName(FDXGIFormat) + QStringLiteral(", BPP: ") + QString::number(DXGI_BitsPerPixel(FDXGIFormat)) +
               QStringLiteral(", Size: ") + QString::number(FImageDataSize) + QStringLiteral(", Stride: ") +
               QString::number(FImageDataStride) + QStringLiteral(") OK"));
+}
+
+bool TQMT_TexImage::LoadDds() {
+  dds::DdsImageContainer c;
+  dds::DdsTextureMetadata meta;
+  const std::u16string name = FSource_FromFile_FileName.toStdU16String();
+  if (dds::DdsLoadFromFile(name.c_str(), 0, &meta, c) < 0) return false;
+  const dds::DdsImage* im = dds::DdsImageContainer_GetImage(c, 0, 0, 0);
+  if (!im || !im->pixels || im->width == 0 || im->height == 0 || im->format == 0) return false;
+  const DXGI_FORMAT f = DXGI_FORMAT(im->format);
+  uint64_t stride = (im->width * DXGI_BitsPerPixel(f) + 7) / 8, size = uint64_t(im->slicePitch);
+  uint64_t slice = 0, pitch = 0, rows = 0;
+  // Block and packed formats: rows of blocks, each a whole multiple of 256 bytes apart at most.
+  if (DXGI_ComputePitch(int32_t(im->width), int32_t(im->height), f, &slice, &pitch, &rows) >= 0 && pitch > 0) {
+    stride = pitch;
+    size = std::max<uint64_t>(slice, (pitch + 255) / 256 * 256 * rows);
+  }
+  if (stride == 0 || size == 0 || size > 0x7FFFFFFF) return false;
+  // The rows are kept in a buffer of the full size, so no reader runs past the decoded data.
+  FDdsData = QByteArray(qsizetype(size), '\0');
+  std::memcpy(FDdsData.data(), im->pixels, size_t(std::min<uint64_t>(size, im->slicePitch)));
+  FDXGIFormat = f;
+  FWidth = uint32_t(im->width);
+  FHeight = uint32_t(im->height);
+  FImageDataPtr = FDdsData.constData();
+  FImageDataStride = int32_t(stride);
+  FImageDataSize = uint32_t(size);
+  FLoaded = true;
+  LogLoaded();
   return true;
 }
 
@@ -203,8 +239,13 @@ HRESULT TQMT_TexImage::Load() {
       QImageReader reader(QStringLiteral(":/") + FSource_ResourceName);
       if (DecodeWith(reader)) hr = S_OK;
     } else if (FileExistsEx(FSource_FromFile_FileName)) {
-      QImageReader reader(FSource_FromFile_FileName);
-      if (DecodeWith(reader)) hr = S_OK;
+      if (ExtractFileExtEx(FSource_FromFile_FileName).compare(QStringLiteral(".dds"), Qt::CaseInsensitive) == 0 &&
+          LoadDds())
+        hr = S_OK;
+      if (!FLoaded) {
+        QImageReader reader(FSource_FromFile_FileName);
+        if (DecodeWith(reader)) hr = S_OK;
+      }
     }
   } catch (const std::exception& e) {
     FLoaded = false;
@@ -263,6 +304,11 @@ HRESULT TQMT_TexImage::ReadToD3DTexture(TQMT_Renderer_Texture& D3DTexture,
   desc.Format = FDXGIFormat;
   desc.SampleDesc = {1, 0};
   desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+  // Block-compressed textures take no unordered access, so no generated chain: their own level only.
+  if ((FDXGIFormat >= 70 && FDXGIFormat <= 84) || (FDXGIFormat >= 94 && FDXGIFormat <= 99)) {
+    desc.MipLevels = 1;
+    desc.Flags = 0;
+  }
   HRESULT hr = r->D3D12_CreateOrUpdate_Texture_WaitFor(
       FSource_FromFile_FileName, D3DTexture, desc, srv, D3D12_HEAP_TYPE_DEFAULT, UsedDescriptorHeap_SRV, nullptr,
       D3D12_RESOURCE_STATE_COMMON, nullptr, FImageDataPtr, FImageDataSize, uint32_t(FImageDataStride));
@@ -301,6 +347,7 @@ HRESULT TQMT_TexImage::SaveToFile(const QString& FileName) {
 void TQMT_TexImage::Unload() {
   if (!FLoaded) return;
   FImage = QImage();
+  FDdsData.clear();
   FImageDataPtr = nullptr;
   FImageDataStride = 0;
   FImageDataSize = 0;

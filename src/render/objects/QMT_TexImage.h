@@ -57,6 +57,9 @@ class TQMT_TexImage : public IQMT_TexImage {
   // The decoded rows in a format the textures take; DXGI 0 when none fits.
   static DXGI_FORMAT KeepFormat(QImage& Image);
   bool DecodeWith(class QImageReader& Reader);
+  // Block-compressed and other DDS textures through the tools library's reader.
+  bool LoadDds();
+  void LogLoaded() const;
 
   bool FLoaded = false;
   HRESULT FLastResult = int32_t(0x80004001);
@@ -70,6 +73,7 @@ class TQMT_TexImage : public IQMT_TexImage {
   QImage::Format FSource_FromMemory_Format = QImage::Format_Invalid;
   QImage FImage;        // the decoded picture behind FImageDataPtr
   QImage FSaveBitmap;   // a copy of a memory source, kept for saving
+  QByteArray FDdsData;  // the rows of a DDS texture
   DXGI_FORMAT FDXGIFormat = 0;
   uint32_t FWidth = 0, FHeight = 0;
   const void* FImageDataPtr = nullptr;

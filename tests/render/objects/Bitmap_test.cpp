@@ -17,7 +17,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -136,6 +139,55 @@ TEST_F(BitmapCache, ReuseKeepsTheThumbnailRectangleAsSaved) {
   EXPECT_EQ(built.ThumbRect(), QRect(0, 0, 128, 64));
   EXPECT_EQ(reused.ThumbRect(), QRect(0, 0, 128, 64));
   EXPECT_DOUBLE_EQ(reused.GetThumbnailAspectRatio(), 2.0);
+}
+
+TEST_F(BitmapCache, UnsavableThumbnailLeavesThePictureReady) {
+  const QString f = Save(Pattern(16, 8), "t.png");
+  TQMT_BitmapProperties p = Props(f);
+  const QString cache = TQMT_Bitmap::CacheFileNameFor(p, QDir::tempPath() + QLatin1Char('/'));
+  const QString thumb = cache.left(cache.size() - 4) + QStringLiteral("_Thumb.png");
+  ASSERT_TRUE(QDir().mkpath(thumb));  // a folder where the thumbnail should go
+  lvtest::TLogCapture log;
+  TQMT_Bitmap b;
+  b.AssignImage(p);
+  QDir(thumb).removeRecursively();
+  EXPECT_TRUE(b.Ready());
+  bool logged = false;
+  for (const lvtest::TLogLine& l : log.Lines()) logged = logged || l.Text.contains(QStringLiteral("Thumbnail could not be saved"));
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(BitmapCache, DestroyWaitsForOtherThreadsInside) {
+  auto b = std::make_unique<TQMT_Bitmap>();
+  b->AssignImage(Props(Save(Pattern(8, 8), "w.png")));
+  std::atomic<bool> inside{false}, left{false};
+  TQMT_Bitmap* raw = b.get();
+  std::thread user([&] {
+    EXPECT_TRUE(raw->EnterImageAccessArea(false));
+    inside = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_NE(raw->ImagePixelColorAt(1, 1), 0u);  // still there while the owner destroys it
+    left = true;
+    raw->LeaveImageAccessArea();
+  });
+  while (!inside) std::this_thread::yield();
+  b.reset();
+  EXPECT_TRUE(left);
+  user.join();
+}
+
+TEST_F(BitmapCache, DescriptionAndReload) {
+  TQMT_BitmapProperties p = Props(Save(Pattern(300, 100), "d.png"));
+  p.MaxWidth = p.MaxHeight = 150;
+  TQMT_Bitmap b;
+  b.AssignImage(p);
+  EXPECT_EQ(b.ImageDescr(true, QStringLiteral("|")), QStringLiteral("d.png| (150x50)| (Original: 300x100)"));
+  ASSERT_TRUE(b.EnterImageAccessArea(false));
+  EXPECT_FALSE(b.Reload());  // never while someone is inside
+  b.LeaveImageAccessArea();
+  b.SetNeedsToReBuild(false);  // any value marks it
+  EXPECT_TRUE(b.Reload());
+  EXPECT_EQ(b.DecodeCount(), 2);
 }
 
 TEST_F(BitmapCache, OtherVersionTextIsRebuilt) {

@@ -9,6 +9,8 @@
 
 #include "common/LogCapture.h"
 
+#include "PictureFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,7 +18,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -237,7 +241,7 @@ TEST_F(ObjectsFixture, CamerasLookAlongTheSceneCameraAndTheDirectPathTurnsTwice)
   EXPECT_NEAR(h->Actual_Camera_ViewingAngle_SperarationFactor, 0.5f, 1e-6);
   EXPECT_TRUE(Matrix_Equal(h->Actual_Camera_Projection_Matrix[0],
                            Matrix_PerspectiveFovOffset(0.1f, 100.0f, float(56 * M_PI / 180), float(R.FAspectRatio_Screen_Corrected),
-                                                       1, 1, 0, 0)));
+                                                       R.FViewPortScalingFactor, R.FViewPortScalingFactor, 0, 0)));
   // A camera turned 90 degrees about y: the head camera turns once, the direct camera twice.
   ss.S.Camera.Camera.Rotation = {0, 90, 0};
   ss.S.Camera.Camera_Matrix = Matrix_RotationY(float(M_PI / 2));
@@ -250,6 +254,76 @@ TEST_F(ObjectsFixture, CamerasLookAlongTheSceneCameraAndTheDirectPathTurnsTwice)
   ss.S.Camera.Camera_DirectionVector = {9, 9, 9};
   d.PrepareCameraAndView(mvBothEyes, &ss, false, 1, 1, 1, 0, 0);
   ExpectNear(ss.S.Camera.Camera_DirectionVector, {9, 9, 9});
+}
+
+// Two heads of a stereo preset, the right one with its own offsets.
+class TFakePreset : public TQMT_MultiAdapterPresentationConfiguration_PresetView {
+ public:
+  TFakePreset() {
+    Heads[0].EyeType = etStereo3DLeftEye;
+    Heads[1].EyeType = etStereo3DRightEye;
+    for (auto& h : Heads) h.Offset_ViewZoom = {1, 1};
+    Heads[1].Offset_ViewZoom = {2, 3};
+    Heads[1].Offset_ViewPlanePosition = {0.25f, -0.5f};
+    Heads[1].Offset_CamPosition = {10, 0, 0};
+    Heads[1].Offset_CamViewingAngle = 4;
+  }
+  void ObjectCS_Enter() override {}
+  void ObjectCS_Leave() override {}
+  int32_t GetAdaptersCount() override { return 2; }
+  TQMT_SingleAdapterPresentationConfiguration* GetAdapterConfig(int32_t i) override {
+    return i >= 0 && i < 2 ? &Heads[size_t(i)] : nullptr;
+  }
+  bool Update_Preset() override { return true; }
+  void SetSoftedgeCorrectionOffset(float) override {}
+  void SetSoftedgeCorrectionOffsetY(float) override {}
+  void SetSoftedgeCorrectionOffsetCenterBrightness(int32_t) override {}
+  bool CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() override { return false; }
+  std::array<TQMT_SingleAdapterPresentationConfiguration, 2> Heads;
+};
+class TFakeManager : public TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView {
+ public:
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset() override { return &Preset; }
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() override { return &Preset; }
+  void IncLastChangeTAG() override {}
+  TFakePreset Preset;
+};
+
+TEST_F(ObjectsFixture, HeadsTakeTheirOffsetsAndStereoSeparationDirectObjectsDoNot) {
+  TFakeManager manager;
+  TQMT_Renderer_OwnedObject* before = R.FAdapterConfigurator;
+  R.FAdapterConfigurator = &manager;
+  R.FUseMultiheadMode = R.FWindowedMultihead = true;
+  manager.Preset.FStereo3D_Enable = true;
+  manager.Preset.FStereo3D_Convergence = 0.5f;
+  R.Stereo3D_UpdateActiveValues();
+  EXPECT_FLOAT_EQ(R.FStereo3D_Separation_Active, 0.035f * 10.0f / 100.0f);
+  TLumaVISO_CompleteObjectDeviceStatus os;
+  TLumaVISO_CompleteSceneDeviceStatus ss;
+  ss.S.FadeParametersStatus = {24.0f, 0.1f, 100.0f};
+  ss.S.Camera.Camera_Matrix = Matrix_Identity();
+  TQMT_Object_Drawer d(&R, 0, &os, &ss);
+  R.FViewPortScalingFactor = 0.5f;  // scales every head's zoom
+  d.PrepareCameraAndView(mvBothEyes, &ss, false, 1, 1, 1, 0, 0);
+  const float aspect = float(R.FAspectRatio_Screen_Corrected);
+  TD3DXMatrix right = Matrix_PerspectiveFovOffset(0.1f, 100.0f, float(28 * M_PI / 180), aspect, 1, 1.5f, 0.25f, -0.5f);
+  const float F = 28.0f / 28.0f, sep = R.FStereo3D_Separation_Active, conv = R.FStereo3D_Convergence_Active;
+  right.m[2][0] += sep * F;
+  right.m[3][0] -= conv * F;
+  EXPECT_TRUE(Matrix_Equal(d.GetPerHeadData(1)->Actual_Camera_Projection_Matrix[0], right));
+  EXPECT_TRUE(Matrix_Equal(d.GetPerHeadData(1)->Actual_Camera_View_Matrix[0],
+                           Matrix_LookAt({10, 0, 0}, {10, 0, 2}, {0, 1, 0}, 0)));
+  EXPECT_LT(d.GetPerHeadData(0)->Actual_Camera_Projection_Matrix[0].m[2][0], 0.0f);  // left eye
+  // A direct object sees the plain camera on both heads: only the stereo terms differ.
+  d.PrepareCameraAndView(mvDirectBothEyes, &ss, false, 1, 1, 1, 0, 0);
+  TD3DXMatrix a = d.GetPerHeadData(0)->Actual_Camera_Projection_Matrix[0],
+              b = d.GetPerHeadData(1)->Actual_Camera_Projection_Matrix[0];
+  a.m[2][0] = b.m[2][0] = a.m[3][0] = b.m[3][0] = 0;
+  EXPECT_TRUE(Matrix_Equal(a, b));
+  EXPECT_TRUE(Matrix_Equal(d.GetPerHeadData(0)->Actual_Camera_View_Matrix[0],
+                           d.GetPerHeadData(1)->Actual_Camera_View_Matrix[0]));
+  R.FAdapterConfigurator = before;
+  R.FUseMultiheadMode = R.FWindowedMultihead = false;
 }
 
 // ---- input controllers and matrices
@@ -336,6 +410,22 @@ TEST(TexImage, DecodesFilesOnceAndRefusesWhatItCannotRead) {
   TQMT_TexImage bad(junk.fileName());
   EXPECT_EQ(bad.Load(), E_FAIL);
   EXPECT_TRUE(LogHas(log, QStringLiteral(") error: ")));
+}
+
+TEST(TexImage, BlockCompressedDdsKeepsItsBlocks) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath(QStringLiteral("b.dds"));
+  QFile out(f);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(lvtest::BlockDds(100, 60, "DXT5", '\x5A'));  // 25 blocks a row, 15 block rows
+  out.close();
+  TQMT_TexImage t(f);
+  ASSERT_EQ(t.Load(), S_OK);
+  EXPECT_EQ(t.Format(), DXGI_FORMAT(77));
+  EXPECT_EQ(t.ImageDataStride(), 400);
+  EXPECT_EQ(t.ImageDataSize(), 7680u);  // 512 x 15, larger than the 6000 bytes of blocks
+  EXPECT_EQ(static_cast<const uint8_t*>(t.ImageDataPtr())[5999], 0x5A);
+  EXPECT_EQ(static_cast<const uint8_t*>(t.ImageDataPtr())[6000], 0);
 }
 
 TEST(TexImage, MemoryRowsKeepTheirTrueOrderWhenSaved) {

@@ -2,8 +2,11 @@
 // bytes that arrive, and the refusals. Frames read back: a missing source fails at once.
 
 #include "RendererFixture.h"
+#include "PictureFixtures.h"
+#include "Techniques.h"
 
 #include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_TexImage.h"
 
 #include <QFile>
 #include <QImage>
@@ -82,6 +85,26 @@ TEST_F(PictureTransfer, WidePictureSplitsAtTheLargestTexture) {
   EXPECT_EQ(Bitmap->ImagePixelColorAt(4096, 5), Source.pixel(4095, 4));
 }
 
+TEST_F(PictureTransfer, RefusedTilesRetryAtHalfSizeDownTo512) {
+  R->FMaxTextureSize = 4096;
+  Prepare(4098, 2050);
+  Bitmap->LeaveImageAccessArea();
+  R->FRenderAPI_IsD3D12 = false;  // every tile texture is refused now
+  CapturedLines().clear();
+  EXPECT_FALSE(Bitmap->EnterImageAccessArea(true));
+  R->FRenderAPI_IsD3D12 = true;
+  QStringList steps;
+  for (const QString& l : CapturedLines())
+    if (l.startsWith(QStringLiteral("-> "))) steps << l;
+  EXPECT_EQ(steps, QStringList({QStringLiteral("-> Retry with halfed size(2048x2048)..."),
+                                QStringLiteral("-> Retry with halfed size(1024x1024)..."),
+                                QStringLiteral("-> Retry with halfed size(512x512)..."),
+                                QStringLiteral("-> Retry with halfed size(256x256)..."),
+                                QStringLiteral("-> Exit...")}));
+  EXPECT_EQ(Bitmap->ImageTransferObjects().TransferObjects.size(), 0u);
+  EXPECT_TRUE(Bitmap->EnterImageAccessArea(true));  // the device takes tiles again
+}
+
 TEST_F(PictureTransfer, TransferThenReadbackGivesTheSourcePixels) {
   Prepare(1000, 600);
   R->FTransferTexture_BlockSize = 256;
@@ -156,7 +179,120 @@ TEST_F(PictureTransfer, DeletedCacheFileFailsTheEntry) {
   EXPECT_EQ(Bitmap->ThreadsInside(), 0);
 }
 
-using FrameReadback = RendererFixture;
+TEST_F(PictureTransfer, EntryWithoutTilesFails) {
+  Prepare(20, 20);
+  Bitmap->LeaveImageAccessArea();
+  Bitmap->SetRenderer(nullptr);  // no device: no tiles can be made
+  EXPECT_FALSE(Bitmap->EnterImageAccessArea(true));
+  EXPECT_EQ(Bitmap->ThreadsInside(), 0);
+  EXPECT_TRUE(Bitmap->EnterImageAccessArea(false));  // the bitmap needs no device
+  EXPECT_EQ(Bitmap->ImagePixelColorAt(1, 1), Source.pixel(0, 0));
+}
+
+TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
+  const QImage src = Pattern(33, 17);
+  const QString f = Dir.filePath(QStringLiteral("t.png"));
+  ASSERT_TRUE(src.save(f));
+  TQMT_TexImage img(f);
+  ASSERT_EQ(img.Load(), S_OK);
+  R->FTechniqueWaitLimitMS = 50;  // no mip technique in this test program: the chain stays empty
+  TQMT_Renderer_Texture tex;
+  EXPECT_EQ(img.ReadToD3DTexture(tex, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV), S_OK);
+  ASSERT_NE(tex.Resource(), nullptr);
+  EXPECT_EQ(tex.Resource()->GPUResource_Desc.Format, DXGI_FORMAT(87));  // 32-bit ARGB: B, G, R, A
+  EXPECT_EQ(tex.Resource()->GPUResource_Desc.MipLevels, 6u);
+  tex.SetToNil(true);
+
+  // A block-compressed texture the device cannot make is refused with a log line, nothing made.
+  const QString dds = Dir.filePath(QStringLiteral("b.dds"));
+  {
+    QFile out(dds);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(BlockDds(8, 8, "DXT1", '\x33'));
+  }
+  TQMT_TexImage bc(dds);
+  ASSERT_EQ(bc.Load(), S_OK);
+  EXPECT_EQ(bc.Format(), DXGI_FORMAT(71));
+  const HRESULT hr = bc.ReadToD3DTexture(tex, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV);
+  if (FAILED(hr)) {
+    EXPECT_TRUE(LogHas(QStringLiteral("BC1_UNORM")));
+    EXPECT_TRUE(tex.Resource() == nullptr || tex.Resource()->GPUResource == nullptr);
+  } else {
+    EXPECT_EQ(tex.Resource()->GPUResource_Desc.MipLevels, 1u);  // its own level, no generated chain
+  }
+  tex.SetToNil(true);
+
+  // A readback texture read into a decoder: the mapped rows are gone afterwards, the copy stays.
+  TQMT_Renderer_Texture back;
+  D3D12_RESOURCE_DESC desc = TextureDesc(4, 2, 87);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  std::vector<uint8_t> px(4 * 2 * 4);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 9);
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Back"), back, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, px.data(),
+                                                    uint32_t(px.size()), 16),
+            S_OK);
+  ReadBack(*R, back);  // the heap holds the texture's pixels
+  std::unique_ptr<TQMT_TexImage> shot(TQMT_TexImage::CreateFromD3DTexture(back));
+  EXPECT_EQ(shot->LastResult(), S_OK);
+  EXPECT_EQ(shot->ImageDataPtr(), nullptr);
+  const QString png = Dir.filePath(QStringLiteral("shot.png"));
+  ASSERT_EQ(shot->SaveToFile(png), S_OK);
+  const QImage saved(png);
+  ASSERT_EQ(saved.size(), QSize(4, 2));
+  EXPECT_EQ(saved.pixel(1, 0), qRgb(px[6], px[5], px[4]));  // B, G, R in memory; saved without alpha
+  back.SetToNil(true);
+}
+
+class FrameReadback : public RendererFixture {
+ protected:
+  void SetUp() override {
+    Factory = std::make_unique<TechniqueFactory>();
+    RendererFixture::SetUp();
+  }
+  void TearDown() override {
+    RendererFixture::TearDown();
+    Factory.reset();
+  }
+  std::unique_ptr<TechniqueFactory> Factory;
+};
+
+TEST_F(FrameReadback, HeadZeroFrameArrivesInTheReadbackHeap) {
+  // Head 0's finished frame: an 8 x 4 picture whose every texel differs.
+  std::vector<uint8_t> p(8 * 4 * 4);
+  for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + 11);
+  for (size_t i = 3; i < p.size(); i += 4) p[i] = 255;
+  R->FBackbuffer_RenderTargetData.push_back(std::make_unique<TQMT_D3D_Renderer::TBackbuffer_RenderTargetData>());
+  TQMT_Renderer_Texture& frame = R->FBackbuffer_RenderTargetData[0]->RenderTargetTexture;
+  D3D12_RESOURCE_DESC desc = TextureDesc(8, 4, 28);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Frame"), frame, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                                    R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, p.data(),
+                                                    uint32_t(p.size()), 32),
+            S_OK);
+  const bool reinit = R->FNeedsTo_Initialize.exchange(false);
+  R->FRenderer_Initialized = true;
+  TQMT_Renderer_Texture shot;
+  const bool ok = R->GetCurrentRenderTargetData(shot, 8, 4, 28, nullptr, nullptr, true, true);
+  R->FRenderer_Initialized = false;
+  R->FNeedsTo_Initialize = reinit;
+  ASSERT_TRUE(ok) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  TQMT_Renderer_D3D12_Resource* w = shot.Resource();
+  ASSERT_TRUE(w && w->UploadHeap && !w->GPUResource_PlacedSubResourceFootprints.empty());
+  const uint32_t pitch = w->GPUResource_PlacedSubResourceFootprints[0].Footprint.RowPitch;
+  void* mapped = nullptr;
+  ASSERT_EQ(w->UploadHeap->Map(0, &mapped), VK_SUCCESS);
+  const auto* bytes = static_cast<const uint8_t*>(mapped);
+  for (uint32_t y = 0; y < 4; ++y)  // flipped: the bottom row comes first
+    for (uint32_t x = 0; x < 32; ++x) ASSERT_NEAR(bytes[y * pitch + x], p[(3 - y) * 32 + x], 1) << y << "," << x;
+  w->UploadHeap->Unmap(0);
+  shot.SetToNil(true);
+  R->BackbufferRenderTargetData_Release(-1);
+}
 
 TEST_F(FrameReadback, WithoutAFinishedFrameFailsAtOnceAndKeepsItsTexture) {
   TQMT_Renderer_Texture tex;

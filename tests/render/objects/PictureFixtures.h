@@ -1,0 +1,32 @@
+#pragma once
+// Small hand-made picture files of the picture tests.
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstring>
+
+namespace lvtest {
+
+// A DDS file of W x H texels in a four-character block format ("DXT1", "DXT5"), every block
+// byte Fill.
+inline QByteArray BlockDds(uint32_t W, uint32_t H, const char* FourCC, char Fill) {
+  const uint32_t blockBytes = std::memcmp(FourCC, "DXT1", 4) == 0 ? 8 : 16;
+  const uint32_t bytes = ((W + 3) / 4) * ((H + 3) / 4) * blockBytes;
+  QByteArray f(128, '\0');
+  auto put = [&](int off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
+  std::memcpy(f.data(), "DDS ", 4);
+  put(4, 124);
+  put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);  // caps, height, width, pixel format, linear size
+  put(12, H);
+  put(16, W);
+  put(20, bytes);
+  put(76, 32);
+  put(80, 0x4);  // four-character code
+  std::memcpy(f.data() + 84, FourCC, 4);
+  put(108, 0x1000);
+  f.append(QByteArray(int(bytes), Fill));
+  return f;
+}
+
+}  // namespace lvtest
