@@ -682,8 +682,11 @@ void WaveDateiManager_StartUp() {
 }
 
 void WaveDateiManager_ShutDown() {
-  delete g_Manager;
-  g_Manager = nullptr;
+  if (g_Manager != nullptr) {
+    delete g_Manager;
+    g_Manager = nullptr;
+    StartupManager_Leave(QStringLiteral("Wavefile Manager"));
+  }
   std::lock_guard<std::mutex> lock(g_ClipboardLock);
   g_ClipboardName.clear();
 }
