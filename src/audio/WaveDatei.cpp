@@ -14,15 +14,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -211,8 +213,8 @@ void TWaveDatei::UpdateChunkSizes() {
   if (FFd < 0 || FReadOnly) return;
   const int64_t len = FdLength(FFd);
   if (len < FDataOffset) return;
-  Put32At(FFd, FDataSizeOffset, static_cast<uint32_t>(len - FDataOffset));
-  Put32At(FFd, 4, static_cast<uint32_t>(len - 8));
+  Put32At(FFd, FDataSizeOffset, FHeldDataBytes);
+  Put32At(FFd, 4, static_cast<uint32_t>(std::min<int64_t>(len - 8, 0xFFFFFFFFll)));
   FDataChanged = false;
 }
 
@@ -240,14 +242,11 @@ int32_t TWaveDatei::WaveDateiBytes() {
 }
 
 int32_t TWaveDatei::WaveDateiSamples() {
-  if (FFd >= 0 && FFormat.nBlockAlign > 0 && (FFileDirty || FWaveDateiSamples == 0 || FDataChanged)) {
-    std::lock_guard<std::recursive_mutex> lock(CS_WaveFileAccess);
-    if (!FReadOnly) {
-      // A written file's data reach its end.
-      const int64_t bytes = FdLength(FFd) - FDataOffset;
-      if (FFileDirty && FWaveDateiSamples > 0) FDataChanged = true;
-      if (FDataChanged) UpdateChunkSizes();
-      FHeldDataBytes = static_cast<uint32_t>(std::clamp<int64_t>(bytes, 0, 0xFFFFFFFFll));
+  if (FFd >= 0 && FFormat.nBlockAlign > 0) {
+    // A written file's data size is tracked by the writes; its header follows on request.
+    if (!FReadOnly && FDataChanged) {
+      std::lock_guard<std::recursive_mutex> lock(CS_WaveFileAccess);
+      UpdateChunkSizes();
     }
     FWaveDateiSamples = static_cast<int32_t>(
         std::min<int64_t>(FHeldDataBytes / FFormat.nBlockAlign, std::numeric_limits<int32_t>::max()));
@@ -268,9 +267,9 @@ int64_t TWaveDatei::FreeSamplesOnDisk() const {
     if (g_FreeBytes) bytes = g_FreeBytes(FWaveDateiDrive);
   }
   if (bytes < 0) {
-    QStorageInfo info(FWaveDateiDrive);
-    if (!info.isValid()) return std::numeric_limits<int64_t>::max();
-    bytes = info.bytesAvailable();
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(FWaveDateiDrive).constData(), &st) != 0) return std::numeric_limits<int64_t>::max();
+    bytes = static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
   }
   return std::max<int64_t>(0, bytes / FFormat.nBlockAlign);
 }
@@ -316,26 +315,33 @@ int32_t TWaveDatei::WriteSamples(int32_t StartSample, int32_t AnzSamples, const 
   if (FFd < 0 || ba <= 0) return 0;
   const int32_t frames = std::min(AnzSamples, DataSize / ba);
   if (frames <= 0) return 0;
-  if (FreeSamplesOnDisk() < static_cast<int64_t>(StartSample) + frames - WaveDateiSamples()) return 0;
+  const int64_t growth = static_cast<int64_t>(StartSample) + frames - FHeldDataBytes / ba;
+  if (growth > 0 && FreeSamplesOnDisk() < growth) return 0;
   int32_t written = 0;
   {
     std::lock_guard<std::recursive_mutex> lock(CS_WaveFileAccess);
     const int64_t n = PWriteAll(FFd, WaveData, static_cast<int64_t>(frames) * ba,
                                 FDataOffset + static_cast<int64_t>(StartSample) * ba);
     written = static_cast<int32_t>(std::max<int64_t>(0, n) / ba);
+    const int64_t end = (static_cast<int64_t>(StartSample) + written) * ba;
+    if (end > FHeldDataBytes) {
+      FHeldDataBytes = static_cast<uint32_t>(std::min<int64_t>(end, 0xFFFFFFFFll));
+      FDataChanged = true;
+    }
   }
   FFileDirty = true;
-  FDataChanged = true;
   std::lock_guard<std::recursive_mutex> glock(CS_GraphicFileAccess);
   if (FPeakFd >= 0 && written > 0) {
     const auto* s = static_cast<const int16_t*>(WaveData);
     const int32_t ch = FFormat.nChannels;
-    const int32_t total = WaveDateiSamples();
+    const int64_t total = FHeldDataBytes / ba;
     std::vector<int16_t> group;
+    const int64_t firstRecord = StartSample / kFramesPerPeakRecord;
+    const int64_t lastRecord = (static_cast<int64_t>(StartSample) + written - 1) / kFramesPerPeakRecord;
+    std::vector<uint8_t> records(static_cast<size_t>(lastRecord - firstRecord + 1) * 8);
     // Records cover fixed stretches of 200 frames; a stretch the write covers only in part is
     // read back whole, so that the record keeps the frames around the write.
-    for (int64_t k = StartSample / kFramesPerPeakRecord;
-         k <= (static_cast<int64_t>(StartSample) + written - 1) / kFramesPerPeakRecord; ++k) {
+    for (int64_t k = firstRecord; k <= lastRecord; ++k) {
       const int64_t first = k * kFramesPerPeakRecord;
       TWaveGraphicSample rec;
       if (first >= StartSample && first + kFramesPerPeakRecord <= static_cast<int64_t>(StartSample) + written) {
@@ -347,13 +353,12 @@ int32_t TWaveDatei::WriteSamples(int32_t StartSample, int32_t AnzSamples, const 
         const int64_t got = n > 0 ? PReadAll(FFd, group.data(), n * ba, FDataOffset + first * ba) / ba : 0;
         rec = PeakOfSamples(group.data(), std::max<int64_t>(0, got), ch, FWaveDarstellung);
       }
-      uint8_t b[8];
-      PutRecord(b, rec);
-      PWriteAll(FPeakFd, b, 8, k * 8);
+      PutRecord(records.data() + (k - firstRecord) * 8, rec);
       FWrittenSamplesMaxValueL = std::max<int32_t>(FWrittenSamplesMaxValueL, std::max<int32_t>(rec.lp, -rec.lm));
       if (ch == 2)
         FWrittenSamplesMaxValueR = std::max<int32_t>(FWrittenSamplesMaxValueR, std::max<int32_t>(rec.rp, -rec.rm));
     }
+    PWriteAll(FPeakFd, records.data(), static_cast<int64_t>(records.size()), firstRecord * 8);
   }
   return written;
 }
@@ -378,8 +383,9 @@ bool TWaveDatei::ReadGraphicSamples(TWaveGraphicSampleArray& GS, int32_t StartIn
   }
   const int64_t step = std::llround(static_cast<double>(ZielSample - StartSample) /
                                     std::max<int64_t>(1, ZielIndex - StartIndex));
-  auto frameOf = [&](int32_t i) {
-    return std::llround(static_cast<double>(StartSample + static_cast<int64_t>(i - StartIndex) * step) / 10000.0);
+  auto frameOf = [&](int32_t i) -> int64_t {
+    const int64_t x = StartSample + static_cast<int64_t>(i - StartIndex) * step;
+    return x >= 0 ? (x + 5000) / 10000 : -((-x + 5000) / 10000);
   };
   const int16_t start = FWaveDarstellung;
   bool any = false;
@@ -391,10 +397,71 @@ bool TWaveDatei::ReadGraphicSamples(TWaveGraphicSampleArray& GS, int32_t StartIn
     const int64_t per = kPerRecord[level];
     const int64_t count =
         std::clamp<int64_t>(std::llround(static_cast<double>(step) / static_cast<double>(per) / 10000.0), 1, 200);
-    uint8_t buf[200 * 8];
-    for (int32_t i = StartIndex; i <= ZielIndex; ++i) {
+    // The entries' records usually lie in one stretch of the file: read it at once.
+    const int64_t firstRec = std::max<int64_t>(0, frameOf(StartIndex)) / per;
+    const int64_t lastRec = std::max<int64_t>(0, frameOf(ZielIndex)) / per + count;
+    // Kept per thread: the views redraw often and the stretch stays small.
+    thread_local std::vector<uint8_t> spanBuffer;
+    int64_t spanBytes = -1;
+    if (lastRec > firstRec && (lastRec - firstRec) * 8 <= (1 << 20)) {
+      if (spanBuffer.size() < static_cast<size_t>(lastRec - firstRec) * 8)
+        spanBuffer.resize(static_cast<size_t>(lastRec - firstRec) * 8);
+      spanBytes = PReadAll(fd, spanBuffer.data(), (lastRec - firstRec) * 8, firstRec * 8);
+    }
+    uint8_t* span = spanBuffer.data();
+    uint8_t one[200 * 8];
+    // rec(i) = round(x(i) / 10000) div per = (x(i) + 5000) div (per x 10000), kept as a running
+    // quotient and remainder (no division per entry).
+    const int64_t d = per * 10000;
+    const int64_t stepQ = step / d;
+    const int64_t stepR = step % d;
+    int64_t q = (StartSample + 5000) / d;
+    int64_t r = (StartSample + 5000) % d;
+    int32_t i = StartIndex;
+    if (StartSample + 5000 >= 0 && spanBytes >= 0) {
+      // While an entry's records were all read, fold them straight from the stretch.
+      const int64_t available = firstRec + spanBytes / 8;
+      const uint8_t* base = span - firstRec * 8;
+      TWaveGraphicSample* out = GS.data();
+      for (; i <= ZielIndex && q + count <= available; ++i) {
+        if (count == 1) {
+          int16_t v[4];
+          std::memcpy(v, base + q * 8, 8);
+          out[i].lp = std::max<int16_t>(static_cast<int16_t>(-start), v[0]);
+          out[i].lm = std::min<int16_t>(start, v[1]);
+          out[i].rp = std::max<int16_t>(static_cast<int16_t>(-start), v[2]);
+          out[i].rm = std::min<int16_t>(start, v[3]);
+        } else {
+          TWaveGraphicSample g{static_cast<int16_t>(-start), start, static_cast<int16_t>(-start), start};
+          FoldPeakRecords(base + q * 8, count, g);
+          out[i] = g;
+        }
+        any = true;
+        q += stepQ;
+        r += stepR;
+        if (r >= d) {
+          r -= d;
+          ++q;
+        }
+      }
+    }
+    for (; i <= ZielIndex; ++i) {
       TWaveGraphicSample g{static_cast<int16_t>(-start), start, static_cast<int16_t>(-start), start};
-      const int64_t n = PReadAll(fd, buf, count * 8, std::max<int64_t>(0, frameOf(i)) / per * 8);
+      const int64_t rec = StartSample + 5000 >= 0 ? q : std::max<int64_t>(0, frameOf(i)) / per;
+      q += stepQ;
+      r += stepR;
+      if (r >= d) {
+        r -= d;
+        ++q;
+      }
+      const uint8_t* buf = one;
+      int64_t n = 0;
+      if (spanBytes >= 0 && rec >= firstRec && rec + count <= lastRec) {
+        buf = span + (rec - firstRec) * 8;
+        n = std::clamp<int64_t>(spanBytes - (rec - firstRec) * 8, 0, count * 8);
+      } else {
+        n = PReadAll(fd, one, count * 8, rec * 8);
+      }
       if (n >= 8) {
         FoldPeakRecords(buf, n / 8, g);
         any = true;

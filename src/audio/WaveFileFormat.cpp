@@ -142,16 +142,6 @@ TWaveGraphicSample GetRecord(const uint8_t* In) {
           static_cast<int16_t>(U16(In + 6))};
 }
 
-void FoldPeakRecords(const uint8_t* Records, int64_t Count, TWaveGraphicSample& Into) {
-  for (int64_t i = 0; i < Count; ++i) {
-    const TWaveGraphicSample g = GetRecord(Records + 8 * i);
-    Into.lp = std::max(Into.lp, g.lp);
-    Into.lm = std::min(Into.lm, g.lm);
-    Into.rp = std::max(Into.rp, g.rp);
-    Into.rm = std::min(Into.rm, g.rm);
-  }
-}
-
 std::vector<uint8_t> BuildPeakLevel(const uint8_t* Records, int64_t Bytes) {
   const int64_t records = Bytes / 8;
   std::vector<uint8_t> out;

@@ -3,6 +3,7 @@
 // bytes, so that the readers of outside files can be exercised without a document.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -67,7 +68,17 @@ constexpr int32_t kRecordsPerLevelRecord = 20;
 // lm = rm = Start (Start 0 makes every record include the zero line).
 TWaveGraphicSample PeakOfSamples(const int16_t* Samples, int64_t Frames, int32_t Channels, int16_t Start);
 // Folds Count little-endian records into Into (largest lp/rp, smallest lm/rm).
-void FoldPeakRecords(const uint8_t* Records, int64_t Count, TWaveGraphicSample& Into);
+inline void FoldPeakRecords(const uint8_t* Records, int64_t Count, TWaveGraphicSample& Into) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "peak records are stored little-endian");
+  for (int64_t i = 0; i < Count; ++i) {
+    int16_t g[4];
+    std::memcpy(g, Records + 8 * i, 8);
+    Into.lp = g[0] > Into.lp ? g[0] : Into.lp;
+    Into.lm = g[1] < Into.lm ? g[1] : Into.lm;
+    Into.rp = g[2] > Into.rp ? g[2] : Into.rp;
+    Into.rm = g[3] < Into.rm ? g[3] : Into.rm;
+  }
+}
 // The next coarser level of a peak file's bytes: one record per 20 (the first record of each
 // group is the start value). A trailing partial record is ignored.
 std::vector<uint8_t> BuildPeakLevel(const uint8_t* Records, int64_t Bytes);
