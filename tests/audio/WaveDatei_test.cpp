@@ -672,3 +672,30 @@ TEST_F(WaveDateiTest, ClipboardNameDefaultsToTheConfigurationFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// What this document writes is what the mixer's stream reader decodes.
+TEST_F(WaveDateiTest, TheMixersReaderDecodesAWrittenFile) {
+  const QString name = Path(QStringLiteral("mix.wav"));
+  const int frames = 4800;
+  const std::vector<int16_t> s = Ramp(frames, 2, 21);
+  {
+    TWaveDatei d(&Manager);
+    ASSERT_TRUE(d.CreateWaveDatei(name, 2, 48000, false));
+    ASSERT_EQ(d.WriteSamples(0, frames, s.data(), frames * 4), frames);
+  }
+  lvtest::TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(name, 0, int64_t(frames) * 10'000'000 / 48000);
+  m.WaitLoaded();
+  bool ok = false;
+  const std::vector<uint8_t> out = m.Fill(0, frames, true, &ok);
+  ASSERT_TRUE(ok);
+  int bad = 0;
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c)
+      bad += std::abs(m.Sample(out, i, c) - s[size_t(i) * 2 + c]) > 1.0;
+  EXPECT_EQ(bad, 0);
+}
+
+}  // namespace
