@@ -105,6 +105,15 @@ bool LockForWriting(int Fd) {
   return ::fcntl(Fd, F_OFD_SETLK, &fl) == 0;
 }
 
+// The files this process's documents hold locked for writing (canonical names, counted).
+std::mutex g_OwnLocksLock;
+QStringList g_OwnLocks;
+
+QString LockKey(const QString& Name) {
+  const QString c = QFileInfo(Name).canonicalFilePath();
+  return c.isEmpty() ? QFileInfo(Name).absoluteFilePath() : c;
+}
+
 void ShowMessage(const QString& Text, const QString& Caption, int32_t Flags) {
   TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, 20000);
 }
@@ -146,10 +155,15 @@ void TWaveDatei::openFiles(const QString& Name) {
   std::lock_guard<std::recursive_mutex> lock(CS_WaveFileAccess);
   int fd = OpenFd(Name, FReadOnly ? O_RDONLY : O_RDWR);
   if (fd < 0) return;
-  if (!FReadOnly && !LockForWriting(fd)) {
-    WaveFileManagerLog(QStringLiteral("Wave-file [") + Name + QStringLiteral("] is locked by another program."));
-    CloseFd(fd);
-    return;
+  if (!FReadOnly) {
+    if (!LockForWriting(fd)) {
+      WaveFileManagerLog(QStringLiteral("Wave-file [") + Name + QStringLiteral("] is locked by another program."));
+      CloseFd(fd);
+      return;
+    }
+    FLockKey = LockKey(Name);
+    std::lock_guard<std::mutex> own(g_OwnLocksLock);
+    g_OwnLocks << FLockKey;
   }
   TWaveRiffInfo info;
   const TWaveRiffResult r = ParseWaveRiff(
@@ -223,6 +237,11 @@ void TWaveDatei::CloseFiles() {
   CloseTempGrafikFiles();
   if (FFd >= 0 && (FFileDirty || FDataChanged)) UpdateChunkSizes();
   CloseFd(FFd);
+  if (!FLockKey.isEmpty()) {
+    std::lock_guard<std::mutex> own(g_OwnLocksLock);
+    g_OwnLocks.removeOne(FLockKey);
+    FLockKey.clear();
+  }
   {
     std::lock_guard<std::recursive_mutex> glock(CS_GraphicFileAccess);
     CloseFd(FPeakFd);
@@ -787,6 +806,9 @@ bool IsWaveFileLocked(const QString& Name) {
   bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
   ::close(fd);
   // Our own documents share the file, as the editor expects.
-  if (locked && g_Manager != nullptr && g_Manager->FindDataFile(Name) != nullptr) locked = false;
+  if (locked) {
+    std::lock_guard<std::mutex> own(g_OwnLocksLock);
+    locked = !g_OwnLocks.contains(LockKey(Name));
+  }
   return locked;
 }

@@ -109,6 +109,7 @@ class TWaveDatei : public TDataFile {
   bool FReadOnly = true;
   bool FDataChanged = false;
   QString FName;
+  QString FLockKey;  // set while this document holds the file locked for writing
   int FFd = -1;        // the wave file, read-only until the first write
   int FReadFd = -1;    // second read-only handle for the views
   int FPeakFd = -1;

@@ -628,6 +628,25 @@ TEST_F(WaveDateiTest, ACopyTargetLockedByAnotherProcessIsRefused) {
   waitpid(child, &status, 0);
   EXPECT_FALSE(IsWaveFileLocked(target));
   EXPECT_TRUE(d.CopySamplesToNewFile(0, 100, target));
+
+  // A document written to holds its file: another process sees the lock, this one does not.
+  TWaveDatei w(&Manager);
+  w.SetWaveDateiName(target);
+  const int16_t one[1] = {5};
+  ASSERT_EQ(w.WriteSamples(0, 1, one, 2), 1);
+  EXPECT_FALSE(IsWaveFileLocked(target));
+  const pid_t probe = fork();
+  if (probe == 0) {
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    _exit(fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK ? 1 : 0);
+  }
+  waitpid(probe, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  w.CloseFiles();
+  EXPECT_FALSE(IsWaveFileLocked(target));
 }
 
 // ---- the manager ------------------------------------------------------------------------------------
