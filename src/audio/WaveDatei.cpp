@@ -1,5 +1,6 @@
 #include "audio/WaveDatei.h"
 
+#include "audio/SetNewWaveSettingsDialog.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
@@ -658,6 +659,14 @@ bool TWaveDatei::CreateWaveDatei(const QString& DName, int32_t Spuren, int32_t S
   }
   if (!HasWavExtension(DName)) return false;
   if (!DeleteOldFile && QFileInfo::exists(DName)) return false;
+  if (Spuren == 0) {
+    TSetNewWaveSettingsDialog dialog;
+    dialog.FSampleRate = SampleRate;
+    if (dialog.Execute()) {
+      Spuren = dialog.FSpuren;
+      SampleRate = dialog.FSampleRate;
+    }
+  }
   if (Spuren < 1 || Spuren > 2 || SampleRate <= 0) return false;
   {
     std::lock_guard<std::recursive_mutex> lock(CS_WaveFileAccess);

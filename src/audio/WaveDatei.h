@@ -30,7 +30,7 @@ class TWaveDatei : public TDataFile {
   void openFiles(const QString& Name);
   void ReOpenFiles();
   void CloseFiles();
-  // Spuren 1 or 2 (0 is refused until the editor's new-file dialog exists here).
+  // Spuren 1 or 2; 0 asks the user (TSetNewWaveSettingsDialog).
   bool CreateWaveDatei(const QString& DName, int32_t Spuren, int32_t SampleRate, bool DeleteOldFile);
 
   int32_t WaveDateiSamples();

@@ -2,6 +2,7 @@
 // peak and level files against a brute-force scan, and the edit operations.
 
 #include "audio/AudioFixture.h"
+#include "audio/SetNewWaveSettingsDialog.h"
 #include "audio/WaveDatei.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -10,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -715,6 +719,34 @@ TEST_F(WaveDateiTest, TheMixersReaderDecodesAWrittenFile) {
     for (int c = 0; c < 2; ++c)
       bad += std::abs(m.Sample(out, i, c) - s[size_t(i) * 2 + c]) > 1.0;
   EXPECT_EQ(bad, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// No channel count: the new-file dialog asks; OK takes its choice, Cancel refuses.
+TEST_F(WaveDateiTest, CreationWithoutChannelsAsksForTheFormat) {
+  for (bool ok : {true, false}) {
+    QTimer::singleShot(0, [ok] {
+      auto* form = qobject_cast<TForm_SetNewWaveSettingsDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(form, nullptr);
+      EXPECT_EQ(form->windowTitle(), QStringLiteral("new Wave-file properties"));
+      EXPECT_TRUE(form->Rates[2]->isChecked());  // the rate asked for is preselected
+      form->Tracks[1]->setChecked(true);
+      form->Rates[3]->setChecked(true);
+      ok ? form->accept() : form->reject();
+    });
+    TWaveDatei d(&Manager);
+    const QString name = Path(QStringLiteral("ask%1.wav").arg(ok));
+    EXPECT_EQ(d.CreateWaveDatei(name, 0, 32000, false), ok);
+    if (ok) {
+      EXPECT_TRUE(d.IsStereo());
+      EXPECT_EQ(d.SampleRate(), 22050);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(name));
+    }
+  }
 }
 
 }  // namespace
