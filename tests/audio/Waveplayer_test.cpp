@@ -180,8 +180,9 @@ class MasterVolumeRange : public ::testing::TestWithParam<TVolumeCase> {};
 TEST_P(MasterVolumeRange, MapsTheControlsRangeOntoSixteenBits) {
   const TVolumeCase c = GetParam();
   EXPECT_EQ(MasterVolumeToUnit(c.Value, c.Min, c.Max), c.Unit);
-  if (c.Max > c.Min && c.Value >= c.Min && c.Value <= c.Max)
+  if (c.Max > c.Min && c.Value >= c.Min && c.Value <= c.Max) {
     EXPECT_EQ(MasterVolumeFromUnit(c.Unit, c.Min, c.Max), c.Value);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, MasterVolumeRange,
