@@ -6,6 +6,7 @@
 #include "audio/WaveDatei.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/SearchPath_Manager.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
@@ -747,6 +748,27 @@ TEST_F(WaveDateiTest, CreationWithoutChannelsAsksForTheFormat) {
       EXPECT_FALSE(QFileInfo::exists(name));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WaveDateiTest, AMissingFileIsLookedUpInTheSearchPathsUnlessThePathIsExact) {
+  QDir().mkpath(Path(QStringLiteral("media/sub")));
+  const QString found = WriteWave16(Path(QStringLiteral("media/sub/look.wav")), 1, 48000, Ramp(300, 1));
+  TSearchPathManager* old = SearchPathManager;
+  TSearchPathManager search;
+  search.SetSearchPath(Path(QStringLiteral("media")));
+  SearchPathManager = &search;
+  QString exact = QStringLiteral("/gone/look.wav");
+  EXPECT_EQ(Manager.Get_WaveDatei(exact, 0, 0, true), nullptr);
+  QString name = QStringLiteral("/gone/look.wav");
+  TWaveDatei* d = Manager.Get_WaveDatei(name, 0, 0, false);
+  SearchPathManager = old;
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(name, found);
+  EXPECT_EQ(d->WaveDateiSamples(), 300);
 }
 
 }  // namespace
