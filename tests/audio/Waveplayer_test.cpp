@@ -171,6 +171,33 @@ TEST_F(WaveplayerTest, TheDiskDriverPlaysTheFilesSamples) {
   EXPECT_EQ(played.mid(at, want.size()), want);
 }
 
+TEST_F(WaveplayerTest, ALoopedBlockRepeatsUntilTheStop) {
+  TWaveplayer p;
+  ASSERT_TRUE(p.Initialize(-1, 1, 22050));
+  p.SetBlockSizeMS(50);
+  std::atomic<int> fills{0};
+  int stops = 0;
+  p.FillWaveDataBlockProc = [&](TWaveplayer* Sender, void* Data, int32_t Size, int32_t& Frames, int32_t& Bytes,
+                                bool& Loop) {
+    if (fills.fetch_add(1) > 0) return;
+    std::memset(Data, 3, size_t(Size));
+    Bytes = Size;
+    Frames = Size / Sender->BlockAlign();
+    Loop = true;
+  };
+  p.OnStopPlaying = [&](TWaveplayer*) { ++stops; };
+  p.SetStatus(msPlaying);
+  const int64_t blockFrames = p.BlockSize() / p.BlockAlign();
+  ASSERT_TRUE(WaitFor([&] { return p.PlayPosition() > 3 * blockFrames; }));
+  EXPECT_TRUE(p.BlockLooping());
+  EXPECT_EQ(fills.load(), 3);  // the looped block never went back for a refill
+  p.SetStatus(msStopped);
+  EXPECT_EQ(p.Status(), msStopped);
+  EXPECT_EQ(p.PlayPosition(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(stops, 0);
+}
+
 struct TVolumeCase {
   int64_t Value, Min, Max;
   uint32_t Unit;
