@@ -1,0 +1,31 @@
+#pragma once
+// What the devices read of the set commands of their kinds, and the persistent class IDs they
+// look their command classes up with. The visual command classes implement these interfaces.
+
+#include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
+
+#include <cstdint>
+
+namespace devclass {
+constexpr int32_t DuzevSetParameters = 55;
+constexpr int32_t DuzevFadeColor = 56;
+constexpr int32_t DuzevFadePosition = 59;
+constexpr int32_t DuzevFadeRotation = 62;
+constexpr int32_t DuzevFadeParameters = 65;  // 27 values
+constexpr int32_t FogSetParameters = 76;
+constexpr int32_t FogFadeColor = 77;
+constexpr int32_t FogFadeParameters = 82;
+}  // namespace devclass
+
+struct ILumaVISODuzevSetParameters {
+  virtual ~ILumaVISODuzevSetParameters() = default;
+  virtual TQMT_D3D_DuzevType DuzevType() const = 0;
+  virtual bool CastsShadows() const = 0;
+  virtual int32_t ConnectedToObject() const = 0;  // relative; -999999: no link
+};
+
+struct ILumaVISOFogSetParameters {
+  virtual ~ILumaVISOFogSetParameters() = default;
+  virtual TQMT_D3D_FogType FogType() const = 0;
+  virtual bool RangeFog() const = 0;
+};

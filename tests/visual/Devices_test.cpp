@@ -1,0 +1,309 @@
+// The device base (guard, master rule, selection, persistence, registry) and the light and fog
+// devices reading doubles of their command classes.
+
+#include "DeviceTestSupport.h"
+#include "InteractivityTestSupport.h"
+
+#include "common/TestEnv.h"
+#include "core/Datei_SectionItem.h"
+#include "visual/LumaVISO_DuzevDevice.h"
+#include "visual/LumaVISO_FogDevice.h"
+
+#include <barrier>
+#include <thread>
+
+using namespace devtest;
+
+namespace {
+
+class TDMXDevice : public TCustom_Device {
+ public:
+  using TCustom_Device::TCustom_Device;
+  const char* ClassName() const override { return "TDMXDevice"; }
+  void SetEnabled(bool Value) override {
+    TCustom_Device::SetEnabled(Value);
+    ++EnabledCalls;
+  }
+  int EnabledCalls = 0;
+};
+class TDerivedDMXDevice : public TDMXDevice {
+ public:
+  using TDMXDevice::TDMXDevice;
+};
+
+// ---- guard ----
+
+TEST(DeviceGuard, FirstCallAfterAResetUpdatesAndLaterCallsSkip) {
+  TDevice_CustomSettings rec;
+  TDeviceFrameCounter counter{0};
+  TDMXDevice d(1, &rec, &counter, nullptr);
+  EXPECT_FALSE(d.UpdateDeviceCalledForThisFrame());
+  EXPECT_TRUE(d.UpdateDeviceCalledForThisFrame());
+  EXPECT_TRUE(d.UpdateDeviceCalledForThisFrame());
+  EXPECT_FALSE(d.Reset_StatusCalledForThisFrame());  // updates were attempted
+  EXPECT_FALSE(d.UpdateDeviceCalledForThisFrame());
+  EXPECT_FALSE(d.Reset_StatusCalledForThisFrame());
+  EXPECT_TRUE(d.Reset_StatusCalledForThisFrame());  // nothing since the last reset
+}
+
+TEST(DeviceGuard, EightThreadsAtOnceRunExactlyOneUpdate) {
+  TDevice_CustomSettings rec;
+  TDeviceFrameCounter counter{0};
+  TDMXDevice d(1, &rec, &counter, nullptr);
+  for (int frame = 0; frame < 50; ++frame) {
+    d.Reset_StatusCalledForThisFrame();
+    std::atomic<int> updates{0};
+    std::barrier start(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&] {
+        start.arrive_and_wait();
+        if (!d.UpdateDeviceCalledForThisFrame()) ++updates;
+      });
+    for (std::thread& t : threads) t.join();
+    ASSERT_EQ(updates.load(), 1) << "frame " << frame;
+  }
+}
+
+TEST(DeviceGuard, ADeviceWithoutCounterUpdatesOnEveryCall) {
+  TDevice_CustomSettings rec;
+  TDMXDevice d(1, &rec, nullptr, nullptr);
+  EXPECT_FALSE(d.UpdateDeviceCalledForThisFrame());
+  EXPECT_FALSE(d.UpdateDeviceCalledForThisFrame());
+  EXPECT_FALSE(d.Reset_StatusCalledForThisFrame());
+}
+
+// ---- master rule, selection, registry ----
+
+TEST(DeviceBase, TheFirstDeviceOnAnUnnamedRecordIsItsRegisteredMaster) {
+  TDevice_CustomSettings rec;
+  TGlobalDevice_Manager& reg = GlobalDevice_Manager();
+  const int32_t before = reg.GetDeviceCount();
+  const int32_t built = reg.NumDevicesCreated.load();
+  auto scene = std::make_unique<TDMXDevice>(5, &rec, nullptr, nullptr);
+  auto object = std::make_unique<TDMXDevice>(5, &rec, nullptr, nullptr);  // record still unnamed
+  object->SetDevName(QStringLiteral("lumaVISO: Object-device 5"));
+  TLumaVISO_DuzevDevice light(5, &rec, nullptr);
+  EXPECT_TRUE(scene->IsCustomSettingsMaster());
+  EXPECT_TRUE(object->IsCustomSettingsMaster());
+  EXPECT_FALSE(light.IsCustomSettingsMaster());
+  EXPECT_EQ(reg.GetDeviceCount(), before + 2);
+  EXPECT_EQ(reg.NumDevicesCreated.load(), built + 3);
+  EXPECT_EQ(reg.GetDevice(-1), nullptr);
+  EXPECT_EQ(reg.GetDevice(reg.GetDeviceCount()), nullptr);
+  scene.reset();
+  object.reset();
+  EXPECT_EQ(reg.GetDeviceCount(), before);
+}
+
+TEST(DeviceBase, ARecordMovedToAnotherAddressLosesItsSelection) {
+  TDevice_CustomSettings rec;
+  rec.FAddress = 3;
+  rec.FSelected = true;
+  { TDMXDevice same(3, &rec, nullptr, nullptr); }
+  EXPECT_TRUE(rec.FSelected);
+  TDMXDevice moved(4, &rec, nullptr, nullptr);
+  EXPECT_FALSE(rec.FSelected);
+  EXPECT_EQ(moved.GetAddress(), 4);
+}
+
+TEST(DeviceBase, SelectionCallsBackOnChangeOnlyAndTheRegistryFindsDerivedClasses) {
+  TDevice_CustomSettings a, b;
+  int calls = 0;
+  TCustom_Device* reported = nullptr;
+  TDMXDevice plain(1, &a, nullptr, nullptr);
+  TDerivedDMXDevice derived(2, &b, nullptr, [&](TCustom_Device* d) {
+    ++calls;
+    reported = d;
+  });
+  TGlobalDevice_Manager& reg = GlobalDevice_Manager();
+  EXPECT_EQ(reg.FindFirstSelectedDeviceOfType<TDMXDevice>(), nullptr);
+  derived.Reset_NeedsDisplayStates();
+  derived.SetSelected(false);  // unchanged
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(derived.GetNeedsDisplayDevState());
+  derived.SetSelected(true);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(reported, &derived);
+  EXPECT_TRUE(derived.GetNeedsDisplayDevState() && derived.GetNeedsDisplayDevSettings());
+  EXPECT_EQ(reg.ActualSelectedDevice(), &derived);
+  EXPECT_EQ(reg.FindFirstSelectedDeviceOfType<TDMXDevice>(), &derived);
+  EXPECT_EQ(reg.FindFirstSelectedDeviceOfType<TLumaVISO_FogDevice>(), nullptr);
+  derived.SetSelected(false);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(reg.ActualSelectedDevice(), nullptr);
+}
+
+TEST(DeviceBase, ARecordlessQueryAnswersNeutrally) {
+  TDevice_CustomSettings rec;
+  TDMXDevice d(1, &rec, nullptr, nullptr);
+  EXPECT_EQ(d.GetSectionName(), QStringLiteral("DMXDevice_1"));
+  rec.DevName = QStringLiteral("Desk");
+  EXPECT_EQ(d.GetDevName(), QStringLiteral("Desk"));
+}
+
+// ---- persistence ----
+
+class DevicePersistence : public testing::Test {
+ protected:
+  QString Path = lvtest::NewTempDir(QStringLiteral("dev")) + QStringLiteral("/p.lvp");
+  void Write(const std::function<void(TSectionItemDatei&)>& W) {
+    TSectionItemDatei f;
+    f.SetDateiName(Path);
+    f.SetMode(pdmWriting);
+    W(f);
+    f.SetMode(pdmIdle);
+  }
+  void Read(const std::function<void(TSectionItemDatei&)>& R) {
+    TSectionItemDatei f;
+    f.SetDateiName(Path);
+    f.SetMode(pdmReading);
+    R(f);
+    f.SetMode(pdmIdle);
+  }
+};
+
+TEST_F(DevicePersistence, OnlyMastersWriteAndReadNameAndEnabled) {
+  TDevice_CustomSettings rec;
+  TDMXDevice master(12, &rec, nullptr, nullptr);
+  master.SetDevName(QStringLiteral("Stage left"));
+  master.SetEnabled(true);
+  TLumaVISO_FogDevice follower(12, &rec, nullptr);
+  Write([&](TSectionItemDatei& f) {
+    master.SaveValues(&f);
+    follower.SaveValues(&f);
+  });
+  const QString text = vistest::DocumentText(Path);
+  EXPECT_TRUE(text.contains(QStringLiteral("[DMXDevice_12]")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Name=Stage left")));
+  EXPECT_FALSE(text.contains(QStringLiteral("LumaVISO_FogDevice_12")));
+
+  TDevice_CustomSettings fresh;
+  TDMXDevice loaded(12, &fresh, nullptr, nullptr);
+  TLumaVISO_FogDevice notMaster(12, &fresh, nullptr);
+  loaded.Reset_NeedsDisplayStates();
+  Read([&](TSectionItemDatei& f) {
+    notMaster.LoadValues(&f);
+    EXPECT_TRUE(fresh.DevName.isEmpty());
+    loaded.LoadValues(&f);
+  });
+  EXPECT_EQ(fresh.DevName, QStringLiteral("Stage left"));
+  EXPECT_TRUE(fresh.Enabled);
+  EXPECT_EQ(loaded.EnabledCalls, 1);  // through the kind's own SetEnabled
+  EXPECT_TRUE(loaded.GetNeedsDisplayDevSettings());
+}
+
+// ---- light and fog ----
+
+class LightAndFog : public DeviceFixture {
+ protected:
+  TDevice_CustomSettings Rec;
+  TDeviceFrameCounter LightCounter{0}, FogCounter{0};
+  bool Light(int64_t At) {
+    LightDevice.Reset_Status();
+    return LightDevice.Update_Device(At);
+  }
+  bool Fog(int64_t At) {
+    FogDevice.Reset_Status();
+    return FogDevice.Update_Device(At);
+  }
+  TLumaVISO_DuzevDevice LightDevice{10, &Rec, &LightCounter};
+  TLumaVISO_FogDevice FogDevice{10, &Rec, &FogCounter};
+};
+
+struct LinkCase {
+  int32_t relative, resolved;
+};
+class LightLink : public LightAndFog, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LightLink, ResolvesTheRelativeLinkFromItsOwnAddress) {
+  Make<TDuzevSetDouble>(10, 0, Sec)->Link = GetParam().relative;
+  EXPECT_TRUE(Light(Sec / 2));
+  EXPECT_EQ(LightDevice.Status.S.ConnectedToObject, GetParam().relative);
+  EXPECT_EQ(LightDevice.Status.S.ConnectedToObject_Nr, GetParam().resolved);
+  EXPECT_EQ(LightDevice.Status.S.DuzevType, ltSpot);
+  EXPECT_EQ(LightDevice.Status.S.CastsShadows, 1);
+}
+INSTANTIATE_TEST_SUITE_P(Links, LightLink,
+                         testing::Values(LinkCase{-3, 7}, LinkCase{-11, -1}, LinkCase{290, -1},
+                                         LinkCase{-999999, -999999}, LinkCase{0, 10}));
+
+TEST_F(LightAndFog, ALightColourGivesDiffuseAndSpecularAndNoAmbient) {
+  Make<TDuzevColor>(10, 0, 0)->Set({1, 0.5f, 0});
+  Make<TDuzevParameters>(10, 0, 0)->Set({50, 2, 0.5f, 0.25f, 0.125f, 30, 60, 7});
+  LightDevice.Status.S.DiffuseColor.a = 0.75f;
+  LightDevice.Status.S.AmbientColor = {1, 1, 1, 1};
+  EXPECT_TRUE(Light(Sec));
+  const TLumaVISO_DuzevDeviceStatus& s = LightDevice.Status.S;
+  EXPECT_EQ(s.DiffuseColor.r, 1.0f);
+  EXPECT_EQ(s.DiffuseColor.g, 0.5f);
+  EXPECT_EQ(s.DiffuseColor.b, 0.0f);
+  EXPECT_EQ(s.DiffuseColor.a, 0.75f);
+  EXPECT_EQ(std::memcmp(&s.SpecularColor, &s.DiffuseColor, sizeof s.DiffuseColor), 0);
+  EXPECT_EQ(s.AmbientColor.r + s.AmbientColor.g + s.AmbientColor.b + s.AmbientColor.a, 0.0f);
+  EXPECT_EQ(s.Range, 50);
+  EXPECT_EQ(s.Phi, 60);
+  EXPECT_EQ(s.ShaderlightVar[0], 7);
+  EXPECT_EQ(s.ShaderlightVar[1], 0);
+  // No set command, none before: the defaults stand.
+  EXPECT_EQ(s.DuzevType, ltDirectional);
+}
+
+TEST_F(LightAndFog, TheSameSetCommandTwiceChangesNothingUnlessForced) {
+  Make<TDuzevSetDouble>(10, 0, 10 * Sec);
+  EXPECT_TRUE(Light(Sec));
+  EXPECT_FALSE(Light(2 * Sec));
+  LightDevice.SetEnabled(true);
+  EXPECT_TRUE(Light(3 * Sec));
+  EXPECT_FALSE(Light(4 * Sec));
+  // A second call in one frame is skipped.
+  LightDevice.Status.S.StatusChanged_DuzevDevice = false;
+  Make<TDuzevPosition>(10, 0, 0)->Set({1, 2, 3});
+  LightDevice.Reset_Status();
+  EXPECT_TRUE(LightDevice.Update_Device(5 * Sec));
+  LightDevice.Status.S.Position = {};
+  LightDevice.Update_Device(5 * Sec);
+  EXPECT_EQ(LightDevice.Status.S.Position.x, 0);
+}
+
+TEST_F(LightAndFog, ADisabledLightFollowsItsCommandsAndADisabledFogKeepsItsStatus) {
+  Make<TDuzevPosition>(10, 0, 0)->Set({1, 2, 3});
+  Make<TFogSetDouble>(10, 0, 10 * Sec);
+  Make<TFogParameters>(10, 0, 0)->Set({0.5f, 2, 20});
+  ASSERT_FALSE(Rec.Enabled);
+  Light(Sec);
+  EXPECT_EQ(LightDevice.Status.S.Position.z, 3);
+  EXPECT_FALSE(Fog(Sec));
+  EXPECT_EQ(FogDevice.Status.S.FogType, ftNone);
+  EXPECT_EQ(FogDevice.Status.S.EndPos, 10);
+  FogDevice.SetEnabled(true);
+  EXPECT_TRUE(Fog(Sec));
+  EXPECT_EQ(FogDevice.Status.S.FogType, ftLINEAR);
+  EXPECT_TRUE(FogDevice.Status.S.RangeFog);
+  EXPECT_EQ(FogDevice.Status.S.Density, 0.5f);
+  EXPECT_EQ(FogDevice.Status.S.EndPos, 20);
+  FogDevice.Reset_Actuals(false);
+  EXPECT_EQ(FogDevice.Status.S.FogType, ftNone);
+}
+
+TEST_F(LightAndFog, WithoutFogCommandsTheFogIsOffWithItsDefaults) {
+  Rec.Enabled = true;
+  FogDevice.NeedsUpdate_Device = true;
+  EXPECT_TRUE(Fog(Sec));  // the forced set step
+  const TLumaVISO_FogDeviceStatus& s = FogDevice.Status.S;
+  EXPECT_EQ(s.FogType, ftNone);
+  EXPECT_FALSE(s.RangeFog);
+  EXPECT_EQ(s.Density, 1);
+  EXPECT_EQ(s.StartPos, 1);
+  EXPECT_EQ(s.EndPos, 10);
+  EXPECT_FALSE(Fog(2 * Sec));
+}
+
+TEST_F(LightAndFog, WithoutAProjectNothingChanges) {
+  SetVisualDevicesCommandStore(nullptr);
+  Make<TDuzevPosition>(10, 0, 0)->Set({1, 2, 3});
+  EXPECT_FALSE(Light(Sec));
+  EXPECT_EQ(LightDevice.Status.S.Position.z, 0);
+}
+
+}  // namespace
