@@ -13,6 +13,24 @@
 
 namespace {
 THookSlot<TVisualDevicesCommandStoreFunc> g_CommandStore{"VisualDevicesCommandStore"};
+
+// Where a class ID was last found in the registry. Every device looks its classes up every
+// frame; a hit costs one check, and a slot that was installed or rebuilt since is searched anew.
+constexpr int32_t kCachedIDs = 1024;
+std::atomic<int32_t> g_RegistryIndexOfID[kCachedIDs];
+
+TCustomCommandClass RegisteredClassOfID(int32_t ID) {
+  const std::vector<TCustomCommandClass>& reg = RegisteredCommandClasses();
+  if (ID < 0 || ID >= kCachedIDs) return ClassFromCommandClassID(ID, nullptr);
+  const int32_t at = g_RegistryIndexOfID[ID].load(std::memory_order_relaxed) - 1;
+  if (at >= 0 && size_t(at) < reg.size() && reg[size_t(at)]->CommandClass_GUID() == ID) return reg[size_t(at)];
+  for (size_t i = 0; i < reg.size(); ++i)
+    if (reg[i]->CommandClass_GUID() == ID) {
+      g_RegistryIndexOfID[ID].store(int32_t(i) + 1, std::memory_order_relaxed);
+      return reg[i];
+    }
+  return nullptr;
+}
 }  // namespace
 
 TGlobalDevice_Manager& GlobalDevice_Manager() {
@@ -182,7 +200,7 @@ TCommandListmanager* VisualDevicesCommandStore() {
 
 TCommandList* DeviceCommandList(TCommandListmanager* Store, int32_t ClassID, int32_t Address) {
   if (Store == nullptr) return nullptr;
-  TCustomCommandClass c = ClassFromCommandClassID(ClassID, nullptr);
+  TCustomCommandClass c = RegisteredClassOfID(ClassID);
   if (c == nullptr) return nullptr;
   TCommandList* list = Store->GetCommandList(c, Address, false);
   return list != nullptr && list->CommandCount() > 0 ? list : nullptr;
