@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <algorithm>
@@ -223,4 +224,28 @@ bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Add
   bool changed = false;
   CalcSubTrackFadeValueAt(list, Position, Values, Defaults, Num_Values, 0, &changed);
   return changed;
+}
+
+int32_t ResolveRelativeDeviceLink(int32_t OwnAddress, int32_t Relative) {
+  if (Relative == kNoDeviceConnection) return kNoDeviceConnection;
+  const int64_t nr = int64_t(OwnAddress) + Relative;
+  return nr < 0 || nr >= LumaVISO_NumAddresses ? -1 : int32_t(nr);
+}
+
+QString RelativeDeviceLinkText(int32_t Address, int32_t Relative, int32_t Style) {
+  if (Relative == kNoDeviceConnection) return QStringLiteral("No connection");
+  if (Relative == 0) return QStringLiteral("Self");
+  const int64_t n = int64_t(Address) + Relative;
+  const QString nr = QString::number(n);
+  const QString rel = QString::number(Relative);
+  QString text;
+  switch (Style) {
+    case 0: text = QStringLiteral("device[") + nr + QStringLiteral("] (relative: ") + rel + QLatin1Char(')'); break;
+    case 1: text = QLatin1Char('[') + nr + QStringLiteral("] (relative: ") + rel + QLatin1Char(')'); break;
+    case 2: text = rel + QStringLiteral("= device[") + nr + QLatin1Char(']'); break;
+    case 3: text = QStringLiteral("= device[") + nr + QLatin1Char(']'); break;
+    default: text = QLatin1Char('[') + nr + QLatin1Char(']'); break;
+  }
+  if (n < 0 || n >= LumaVISO_NumAddresses) text += QStringLiteral(" !");
+  return text;
 }

@@ -144,3 +144,11 @@ TCustomCommand* DeviceSetCommandAt(TCommandListmanager* Store, int32_t ClassID, 
 // changed.
 bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position, float* Values,
                         const float* Defaults, int32_t Num_Values);
+
+// ---- relative links between the devices of two addresses ----
+
+// Own address + relative link, -1 outside 0..299, -999999 ("no connection") kept.
+int32_t ResolveRelativeDeviceLink(int32_t OwnAddress, int32_t Relative);
+// The display text of a link: "No connection", "Self", or by Style 0..4 "device[n] (relative:
+// r)", "[n] (relative: r)", "r= device[n]", "= device[n]", "[n]"; " !" when n is outside 0..299.
+QString RelativeDeviceLinkText(int32_t Address, int32_t Relative, int32_t Style);

@@ -6,12 +6,6 @@
 
 #include <algorithm>
 
-int32_t ResolveRelativeDeviceLink(int32_t OwnAddress, int32_t Relative) {
-  if (Relative == kNoDeviceConnection) return kNoDeviceConnection;
-  const int64_t nr = int64_t(OwnAddress) + Relative;
-  return nr < 0 || nr >= LumaVISO_NumAddresses ? -1 : int32_t(nr);
-}
-
 TLumaVISO_DuzevDevice::TLumaVISO_DuzevDevice(int32_t AAddress, TDevice_CustomSettings* CustomSettings,
                                              TDeviceFrameCounter* AParamsPrepared)
     : TCustom_Device(AAddress, CustomSettings, AParamsPrepared, nullptr) {

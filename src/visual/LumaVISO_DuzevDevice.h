@@ -7,9 +7,6 @@
 
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 
-// Own address + relative link, -1 outside 0..299, -999999 kept for "no link".
-int32_t ResolveRelativeDeviceLink(int32_t OwnAddress, int32_t Relative);
-
 class TLumaVISO_DuzevDevice : public TCustom_Device {
  public:
   TLumaVISO_DuzevDevice(int32_t AAddress, TDevice_CustomSettings* CustomSettings, TDeviceFrameCounter* AParamsPrepared);
