@@ -214,15 +214,12 @@ TCustomCommand* DeviceSetCommandAt(TCommandListmanager* Store, int32_t ClassID, 
 }
 
 bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position, float* Values,
-                        const float* Defaults, int32_t Num_Values) {
-  TCommandList* list = DeviceCommandList(Store, ClassID, Address);
-  if (list == nullptr) {
-    // As the fade calculation without a command: the defaults, not counted as a change.
-    std::copy(Defaults, Defaults + Num_Values, Values);
-    return false;
-  }
+                        const float* Defaults, int32_t Num_Values, int32_t FirstIndex,
+                        ISubTrackInteractivityValue* Interactivity) {
+  // Without a list the calculation gives the defaults, not counted as a change.
   bool changed = false;
-  CalcSubTrackFadeValueAt(list, Position, Values, Defaults, Num_Values, 0, &changed);
+  CalcSubTrackFadeValueAt(DeviceCommandList(Store, ClassID, Address), Position, Values, Defaults, Num_Values,
+                          FirstIndex, &changed, nullptr, Interactivity);
   return changed;
 }
 

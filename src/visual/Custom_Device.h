@@ -24,6 +24,7 @@ class TCommandList;
 class TCommandListmanager;
 class TCustomCommand;
 class TSectionItemDatei;
+struct ISubTrackInteractivityValue;
 class TCustom_Device;
 class TGlobalDevice_Manager;
 
@@ -140,10 +141,11 @@ TCommandListmanager* VisualDevicesCommandStore();
 TCommandList* DeviceCommandList(TCommandListmanager* Store, int32_t ClassID, int32_t Address);
 // The last command of ClassID at Address starting at or before Position (all channels).
 TCustomCommand* DeviceSetCommandAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position);
-// One fade value group at Position into Values (defaults when no command); true when a value
-// changed.
+// One fade value group at Position into Values[FirstIndex ..] (defaults when no command),
+// blended with Interactivity when given; true when a value changed.
 bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position, float* Values,
-                        const float* Defaults, int32_t Num_Values);
+                        const float* Defaults, int32_t Num_Values, int32_t FirstIndex = 0,
+                        ISubTrackInteractivityValue* Interactivity = nullptr);
 
 // ---- relative links between the devices of two addresses ----
 

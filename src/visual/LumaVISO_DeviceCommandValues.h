@@ -15,6 +15,10 @@ constexpr int32_t DuzevFadeParameters = 65;  // 27 values
 constexpr int32_t FogSetParameters = 76;
 constexpr int32_t FogFadeColor = 77;
 constexpr int32_t FogFadeParameters = 82;
+constexpr int32_t ObjectFadeMasks = 78;  // 10 mask configurations of 12 values
+constexpr int32_t MaskCoordsFadePosition = 31;
+constexpr int32_t MaskCoordsFadeScale = 33;
+constexpr int32_t MaskCoordsFadeRotation = 35;
 }  // namespace devclass
 
 struct ILumaVISODuzevSetParameters {

@@ -95,6 +95,10 @@ using TDuzevRotation = TFadeDouble<devclass::DuzevFadeRotation, 3>;
 using TDuzevParameters = TFadeDouble<devclass::DuzevFadeParameters, 27>;
 using TFogColor = TFadeDouble<devclass::FogFadeColor, 3>;
 using TFogParameters = TFadeDouble<devclass::FogFadeParameters, 3>;
+using TObjectMasks = TFadeDouble<devclass::ObjectFadeMasks, 120>;
+using TMaskPosition = TFadeDouble<devclass::MaskCoordsFadePosition, 2>;
+using TMaskScale = TFadeDouble<devclass::MaskCoordsFadeScale, 2>;
+using TMaskRotation = TFadeDouble<devclass::MaskCoordsFadeRotation, 1>;
 
 inline TCommandListmanager*& CurrentStore() {
   static TCommandListmanager* store = nullptr;
@@ -112,7 +116,8 @@ class DeviceFixture : public lvtest::StoreFixture {
     for (TCustomCommandClass c :
          {TDuzevSetDouble::StaticClass(), TFogSetDouble::StaticClass(), TDuzevColor::StaticClass(),
           TDuzevPosition::StaticClass(), TDuzevRotation::StaticClass(), TDuzevParameters::StaticClass(),
-          TFogColor::StaticClass(), TFogParameters::StaticClass()})
+          TFogColor::StaticClass(), TFogParameters::StaticClass(), TObjectMasks::StaticClass(),
+          TMaskPosition::StaticClass(), TMaskScale::StaticClass(), TMaskRotation::StaticClass()})
       ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
   }
   static void TearDownTestSuite() { CommandClassRegistry_Init(); }

@@ -8,6 +8,7 @@
 #include "core/Datei_SectionItem.h"
 #include "visual/LumaVISO_DuzevDevice.h"
 #include "visual/LumaVISO_FogDevice.h"
+#include "visual/LumaVISO_MaskCoordsDevice.h"
 
 #include <barrier>
 #include <thread>
@@ -304,6 +305,65 @@ TEST_F(LightAndFog, WithoutAProjectNothingChanges) {
   Make<TDuzevPosition>(10, 0, 0)->Set({1, 2, 3});
   EXPECT_FALSE(Light(Sec));
   EXPECT_EQ(LightDevice.Status.S.Position.z, 0);
+}
+
+}  // namespace
+
+// ---- mask coordinates ----
+
+namespace {
+
+class MaskCoords : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    vistest::Now() = 0;
+    SetInteractivityClock(&vistest::FakeClock);
+    Rec.Enabled = true;
+    for (TLumaVISO_MaskConfiguration& m : Masks) m = Default_ObjectDeviceStatus.FadeParametersStatus.MaskConfig[0];
+    Mask.SetObjectMaskConfigs(Masks);
+  }
+  void TearDown() override {
+    SetInteractivityClock(nullptr);
+    DeviceFixture::TearDown();
+  }
+  bool Frame(int64_t At) {
+    Mask.Reset_Status();
+    return Mask.Update_Device(At);
+  }
+  TDevice_CustomSettings Rec;
+  TDeviceFrameCounter Counter{0};
+  TLumaVISO_MaskConfiguration Masks[10];
+  TLumaVISO_MaskCoordsDevice Mask{4, &Rec, &Counter};
+};
+
+TEST_F(MaskCoords, OnlyTheFirstThreeMaskConfigurationsMarkAChange) {
+  // Fault: the upper levels made every object re-prepare its masks, or were not faded at all.
+  TObjectMasks* upper = Make<TObjectMasks>(4, 0, 0);
+  // Levels 0..2 at their defaults (scaling 1, the rest 0), the others at 0.5.
+  for (int32_t i = 0; i < 120; ++i) upper->SetValue(i, i >= 36 ? 0.5f : (i % 12 == 2 || i % 12 == 3) ? 1.0f : 0.0f);
+  EXPECT_FALSE(Frame(Sec));
+  EXPECT_EQ(Masks[3].Position.x, 0.5f);
+  EXPECT_EQ(Masks[9].BorderColor.w, 0.5f);
+  Make<TObjectMasks>(4, 2 * Sec, 0)->SetValue(12, 0.25f);  // level 1's position
+  EXPECT_TRUE(Frame(3 * Sec));
+  EXPECT_EQ(Masks[1].Position.x, 0.25f);
+}
+
+TEST_F(MaskCoords, AnActiveInteractionMovesThePositionAndMarksTheChange) {
+  Make<TMaskPosition>(4, 0, 0)->Set({0.5f, 0.5f});
+  EXPECT_TRUE(Frame(Sec));
+  EXPECT_FALSE(Frame(2 * Sec));  // the same command again
+  TQMT_InteractivityValueClass& ia = Mask.InteractivityValue_Position();
+  for (int32_t i = 0; i < ia.NumValues(); ++i) {
+    ia.AValue0()[4 + 2 * i] = 1;  // limits off
+    ia.AValue0()[5 + 2 * i] = 0;
+  }
+  vistest::Now() = 1000;
+  ia.UpdateInput(vistest::Request(1000, 0.25f, ivctAdd, 0, 0, -1, 0, ia.NumValues()));
+  EXPECT_TRUE(Frame(3 * Sec));
+  EXPECT_FLOAT_EQ(Mask.Status.Pos.x, 0.75f);
+  EXPECT_FLOAT_EQ(Mask.Status.Pos.y, 0.5f);
 }
 
 }  // namespace
