@@ -19,7 +19,24 @@ constexpr int32_t ObjectFadeMasks = 78;  // 10 mask configurations of 12 values
 constexpr int32_t MaskCoordsFadePosition = 31;
 constexpr int32_t MaskCoordsFadeScale = 33;
 constexpr int32_t MaskCoordsFadeRotation = 35;
+constexpr int32_t ModifierLoadObject = 37;
+constexpr int32_t ModifierFadePosition = 38;
+constexpr int32_t ModifierFadeEffectOffset = 40;
+constexpr int32_t ModifierFadeScale = 41;
+constexpr int32_t ModifierFadeEffectFactor = 43;
+constexpr int32_t ModifierFadeRotation = 44;
 }  // namespace devclass
+
+class TQMT_Bitmap;
+
+struct ILumaVISOModifierLoadObject {
+  virtual ~ILumaVISOModifierLoadObject() = default;
+  virtual TModifierImageTarget ModifierTarget() const = 0;
+  virtual TModifierImageSource ModifierSource() const = 0;
+  virtual TQMT_ImageAddressing GetImageAddressing(int32_t Index) const = 0;
+  // The picture of the command's picture-cache entry; nullptr when it is missing.
+  virtual TQMT_Bitmap* ModifierImage() const = 0;
+};
 
 struct ILumaVISODuzevSetParameters {
   virtual ~ILumaVISODuzevSetParameters() = default;

@@ -89,6 +89,20 @@ class TFogSetDouble : public TCustomCommand, public ILumaVISOFogSetParameters {
   bool Range = true;
 };
 
+class TModifierLoadDouble : public TCustomCommand, public ILumaVISOModifierLoadObject {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TSetDoubleInfo<TModifierLoadDouble, devclass::ModifierLoadObject> info(
+        SlotName(devclass::ModifierLoadObject), TCustomCommand::StaticClass());
+    return &info;
+  }
+  TModifierImageTarget ModifierTarget() const override { return mitTex1UV; }
+  TModifierImageSource ModifierSource() const override { return misXZBallZ; }
+  TQMT_ImageAddressing GetImageAddressing(int32_t Index) const override { return Index == 0 ? iaMirror : iaClamp; }
+  TQMT_Bitmap* ModifierImage() const override { return Picture; }
+  TQMT_Bitmap* Picture = nullptr;
+};
+
 using TDuzevColor = TFadeDouble<devclass::DuzevFadeColor, 3>;
 using TDuzevPosition = TFadeDouble<devclass::DuzevFadePosition, 3>;
 using TDuzevRotation = TFadeDouble<devclass::DuzevFadeRotation, 3>;
@@ -99,6 +113,9 @@ using TObjectMasks = TFadeDouble<devclass::ObjectFadeMasks, 120>;
 using TMaskPosition = TFadeDouble<devclass::MaskCoordsFadePosition, 2>;
 using TMaskScale = TFadeDouble<devclass::MaskCoordsFadeScale, 2>;
 using TMaskRotation = TFadeDouble<devclass::MaskCoordsFadeRotation, 1>;
+using TModifierFactor = TFadeDouble<devclass::ModifierFadeEffectFactor, 1>;
+using TModifierOffset = TFadeDouble<devclass::ModifierFadeEffectOffset, 1>;
+using TModifierPosition = TFadeDouble<devclass::ModifierFadePosition, 2>;
 
 inline TCommandListmanager*& CurrentStore() {
   static TCommandListmanager* store = nullptr;
@@ -117,7 +134,9 @@ class DeviceFixture : public lvtest::StoreFixture {
          {TDuzevSetDouble::StaticClass(), TFogSetDouble::StaticClass(), TDuzevColor::StaticClass(),
           TDuzevPosition::StaticClass(), TDuzevRotation::StaticClass(), TDuzevParameters::StaticClass(),
           TFogColor::StaticClass(), TFogParameters::StaticClass(), TObjectMasks::StaticClass(),
-          TMaskPosition::StaticClass(), TMaskScale::StaticClass(), TMaskRotation::StaticClass()})
+          TMaskPosition::StaticClass(), TMaskScale::StaticClass(), TMaskRotation::StaticClass(),
+          TModifierLoadDouble::StaticClass(), TModifierFactor::StaticClass(), TModifierOffset::StaticClass(),
+          TModifierPosition::StaticClass()})
       ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
   }
   static void TearDownTestSuite() { CommandClassRegistry_Init(); }

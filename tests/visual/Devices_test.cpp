@@ -9,6 +9,8 @@
 #include "visual/LumaVISO_DuzevDevice.h"
 #include "visual/LumaVISO_FogDevice.h"
 #include "visual/LumaVISO_MaskCoordsDevice.h"
+#include "visual/LumaVISO_ModifierDevice.h"
+#include "playback/GlobalMedia_Manager.h"
 
 #include <barrier>
 #include <thread>
@@ -364,6 +366,84 @@ TEST_F(MaskCoords, AnActiveInteractionMovesThePositionAndMarksTheChange) {
   EXPECT_TRUE(Frame(3 * Sec));
   EXPECT_FLOAT_EQ(Mask.Status.Pos.x, 0.75f);
   EXPECT_FLOAT_EQ(Mask.Status.Pos.y, 0.5f);
+}
+
+}  // namespace
+
+// ---- modifier ----
+
+namespace {
+
+class Modifier : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    Transport = std::make_unique<TGlobalMediaManager>(true, false);
+    GlobalMediaManager = Transport.get();
+    Rec.Enabled = true;
+    Device.Reset_Actuals(false);
+  }
+  void TearDown() override {
+    GlobalMediaManager = nullptr;
+    Transport.reset();
+    DeviceFixture::TearDown();
+  }
+  bool Frame(int64_t At) {
+    Device.Reset_Status();
+    return Device.Update_Device(At);
+  }
+  // Any non-null picture: the device only passes it on.
+  TQMT_Bitmap* Picture() { return reinterpret_cast<TQMT_Bitmap*>(&PictureStandIn); }
+  int PictureStandIn = 0;
+  std::unique_ptr<TGlobalMediaManager> Transport;
+  TDevice_CustomSettings Rec;
+  TDeviceFrameCounter Counter{0};
+  std::atomic<bool> Changed{false};
+  TLumaVISO_ModifierDevice Device{nullptr, 6, &Rec, &Counter, &Changed};
+};
+
+TEST_F(Modifier, ALoadCommandCountsUntilFiveSecondsAfterItsEnd) {
+  Make<TModifierLoadDouble>(6, 10 * Sec, 10 * Sec)->Picture = Picture();
+  Make<TModifierFactor>(6, 0, 0)->SetValue(0, 0.5f);
+  struct {
+    int64_t at;
+    bool picture;
+  } const steps[] = {{9 * Sec, false}, {10 * Sec, true}, {24 * Sec, true}, {25 * Sec, true}, {25 * Sec + 1, false}};
+  for (const auto& k : steps) {
+    SCOPED_TRACE(k.at);
+    Frame(k.at);
+    EXPECT_EQ(Device.ActualModifierImage() != nullptr, k.picture);
+    EXPECT_EQ(Device.Status.S.EffectFactor, k.picture ? 0.5f : 0.0f);
+    EXPECT_EQ(Device.Status.S.Target, k.picture ? mitTex1UV : mitPosZ);
+    EXPECT_EQ(Device.Status.S.ImageAddressing[0], k.picture ? iaMirror : iaWrap);
+    EXPECT_EQ(Device.Status.S.ImageAddressing[2], iaWrap);
+  }
+}
+
+TEST_F(Modifier, AZeroEffectFactorStopsTheOtherFades) {
+  Make<TModifierLoadDouble>(6, 0, 100 * Sec)->Picture = Picture();
+  Make<TModifierFactor>(6, 0, 0)->SetValue(0, 1);
+  Make<TModifierFactor>(6, 10 * Sec, 0)->SetValue(0, 0);
+  Make<TModifierPosition>(6, 0, 0)->Set({0.25f, 0.5f});
+  Make<TModifierPosition>(6, 10 * Sec, 0)->Set({0.75f, 1});
+  Make<TModifierOffset>(6, 0, 0)->SetValue(0, 3);
+  EXPECT_TRUE(Frame(Sec));
+  EXPECT_EQ(Device.Status.S.Pos.x, 0.25f);
+  EXPECT_EQ(Device.Status.S.EffectOffset, 3);
+  Frame(11 * Sec);
+  EXPECT_EQ(Device.Status.S.EffectFactor, 0);
+  EXPECT_EQ(Device.Status.S.Pos.x, 0.25f);  // kept
+}
+
+TEST_F(Modifier, DisablingAModifierForcesAnUpdateThatDropsItsPicture) {
+  Make<TModifierLoadDouble>(6, 0, 100 * Sec)->Picture = Picture();
+  Make<TModifierFactor>(6, 0, 0)->SetValue(0, 1);
+  Frame(Sec);
+  ASSERT_NE(Device.ActualModifierImage(), nullptr);
+  Device.SetEnabled(false);
+  EXPECT_TRUE(Frame(2 * Sec));
+  EXPECT_EQ(Device.ActualModifierImage(), nullptr);
+  EXPECT_EQ(Device.Status.S.EffectFactor, 0);
 }
 
 }  // namespace

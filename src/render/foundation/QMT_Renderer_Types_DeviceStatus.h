@@ -120,6 +120,13 @@ struct TLumaVISO_ModifierDeviceStatus {
   TModifierImageSource Source = misVertexPos;
   TQMT_ImageAddressing ImageAddressing[3] = {iaClamp, iaClamp, iaClamp};
 };
+// The changed flag lives in the visual engine manager's table of all 300 modifier devices.
+struct TLumaVISO_CompleteModifierDeviceStatus {
+  std::atomic<int32_t>* ParamsPrepared = nullptr;
+  std::atomic<bool>* StatusChanged_ModifierDevice = nullptr;
+  int32_t CanResetStatus = 0;
+  TLumaVISO_ModifierDeviceStatus S;
+};
 struct TLumaVISO_MaskCoordsDeviceStatus {
   bool StatusChanged_MaskCoordsDevice = false;
   TD3DXVector2 Pos;
