@@ -25,9 +25,19 @@ constexpr int32_t ModifierFadeEffectOffset = 40;
 constexpr int32_t ModifierFadeScale = 41;
 constexpr int32_t ModifierFadeEffectFactor = 43;
 constexpr int32_t ModifierFadeRotation = 44;
+constexpr int32_t GlobalFadeBackgroundColor = 73;
+constexpr int32_t GlobalFadeBackgroundAlpha = 91;
+constexpr int32_t GlobalFadeBackbufferBlurFactor = 92;
+constexpr int32_t GlobalSetCaptureCommands = 93;
 }  // namespace devclass
 
 class TQMT_Bitmap;
+class TQMT_CaptureInputCommandList;
+
+struct ILumaVISOGlobalSetCaptureCommands {
+  virtual ~ILumaVISOGlobalSetCaptureCommands() = default;
+  virtual TQMT_CaptureInputCommandList* CaptureInputCommandList() const = 0;
+};
 
 struct ILumaVISOModifierLoadObject {
   virtual ~ILumaVISOModifierLoadObject() = default;

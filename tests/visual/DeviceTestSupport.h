@@ -103,6 +103,17 @@ class TModifierLoadDouble : public TCustomCommand, public ILumaVISOModifierLoadO
   TQMT_Bitmap* Picture = nullptr;
 };
 
+class TCaptureCommandsDouble : public TCustomCommand, public ILumaVISOGlobalSetCaptureCommands {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TSetDoubleInfo<TCaptureCommandsDouble, devclass::GlobalSetCaptureCommands> info(
+        SlotName(devclass::GlobalSetCaptureCommands), TCustomCommand::StaticClass());
+    return &info;
+  }
+  TQMT_CaptureInputCommandList* CaptureInputCommandList() const override { return List; }
+  TQMT_CaptureInputCommandList* List = nullptr;
+};
+
 using TDuzevColor = TFadeDouble<devclass::DuzevFadeColor, 3>;
 using TDuzevPosition = TFadeDouble<devclass::DuzevFadePosition, 3>;
 using TDuzevRotation = TFadeDouble<devclass::DuzevFadeRotation, 3>;
@@ -116,6 +127,8 @@ using TMaskRotation = TFadeDouble<devclass::MaskCoordsFadeRotation, 1>;
 using TModifierFactor = TFadeDouble<devclass::ModifierFadeEffectFactor, 1>;
 using TModifierOffset = TFadeDouble<devclass::ModifierFadeEffectOffset, 1>;
 using TModifierPosition = TFadeDouble<devclass::ModifierFadePosition, 2>;
+using TBackgroundColor = TFadeDouble<devclass::GlobalFadeBackgroundColor, 3>;
+using TBackgroundAlpha = TFadeDouble<devclass::GlobalFadeBackgroundAlpha, 1>;
 
 inline TCommandListmanager*& CurrentStore() {
   static TCommandListmanager* store = nullptr;
@@ -136,7 +149,8 @@ class DeviceFixture : public lvtest::StoreFixture {
           TFogColor::StaticClass(), TFogParameters::StaticClass(), TObjectMasks::StaticClass(),
           TMaskPosition::StaticClass(), TMaskScale::StaticClass(), TMaskRotation::StaticClass(),
           TModifierLoadDouble::StaticClass(), TModifierFactor::StaticClass(), TModifierOffset::StaticClass(),
-          TModifierPosition::StaticClass()})
+          TModifierPosition::StaticClass(), TCaptureCommandsDouble::StaticClass(), TBackgroundColor::StaticClass(),
+          TBackgroundAlpha::StaticClass()})
       ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
   }
   static void TearDownTestSuite() { CommandClassRegistry_Init(); }

@@ -8,7 +8,9 @@
 #include "core/Datei_SectionItem.h"
 #include "visual/LumaVISO_DuzevDevice.h"
 #include "visual/LumaVISO_FogDevice.h"
+#include "visual/LumaVISO_GlobalDevice.h"
 #include "visual/LumaVISO_MaskCoordsDevice.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/LumaVISO_ModifierDevice.h"
 #include "playback/GlobalMedia_Manager.h"
 
@@ -444,6 +446,60 @@ TEST_F(Modifier, DisablingAModifierForcesAnUpdateThatDropsItsPicture) {
   EXPECT_TRUE(Frame(2 * Sec));
   EXPECT_EQ(Device.ActualModifierImage(), nullptr);
   EXPECT_EQ(Device.Status.S.EffectFactor, 0);
+}
+
+}  // namespace
+
+// ---- global device ----
+
+namespace {
+
+class GlobalDevice : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    Device.SetEnabled(true);
+  }
+  TDevice_CustomSettings Rec;
+  TQMT_CaptureInputCommandsManager Captures;
+  TLumaVISO_GlobalDevice Device{&Rec, &Captures};
+};
+
+TEST_F(GlobalDevice, FollowsTheBackgroundAndReturnsToBlackWhenDisabled) {
+  EXPECT_EQ(Device.GetSectionName(), QStringLiteral("LumaVISO_GlobalDevice_0"));
+  EXPECT_TRUE(Device.IsCustomSettingsMaster());
+  Device.Update_Device(Sec);
+  EXPECT_EQ(Device.Status.S.Background_Color.a, 0);
+  EXPECT_EQ(Device.Status.S.DrawBackBufferTextureToBackBuffer_BlurFactor, 0);
+  Make<TBackgroundColor>(0, 0, 0)->Set({0.25f, 0.5f, 1});
+  Make<TBackgroundAlpha>(0, 0, 0)->SetValue(0, 0.75f);
+  Device.Update_Device(Sec);
+  EXPECT_EQ(Device.Status.S.Background_Color.g, 0.5f);
+  EXPECT_EQ(Device.Status.S.Background_Color.a, 0.75f);
+  EXPECT_FALSE(Device.Status.S.StatusChanged_GlobalDevice);
+  Device.SetEnabled(false);
+  Device.Update_Device(2 * Sec);
+  EXPECT_EQ(Device.Status.S.Background_Color.g, 0);
+  EXPECT_EQ(Device.Status.S.Background_Color.a, 0);
+  EXPECT_EQ(Device.Status.S.VideoDeviceToShow, kNoDeviceConnection);
+}
+
+TEST_F(GlobalDevice, ASecondCaptureCommandSwitchesTheCurrentListExactlyOnce) {
+  TQMT_CaptureInputCommandList* first = Captures.CommandList_Create();
+  TQMT_CaptureInputCommandList* second = Captures.CommandList_Create();
+  Make<TCaptureCommandsDouble>(0, 0, 10 * Sec)->List = first;
+  Make<TCaptureCommandsDouble>(0, 10 * Sec, 10 * Sec)->List = second;
+  Device.Update_Device(Sec);
+  EXPECT_EQ(Captures.CurrentCommandList(), first);
+  Device.Update_Device(10 * Sec);
+  ASSERT_EQ(Captures.CurrentCommandList(), second);
+  const int32_t activation = second->CurrentID();
+  Device.Update_Device(15 * Sec);
+  EXPECT_EQ(Captures.CurrentCommandList(), second);
+  EXPECT_EQ(second->CurrentID(), activation);
+  Captures.SetCurrentCommandList(nullptr);
+  Captures.CommandList_Delete(first);
+  Captures.CommandList_Delete(second);
 }
 
 }  // namespace
