@@ -127,6 +127,9 @@ using TMaskRotation = TFadeDouble<devclass::MaskCoordsFadeRotation, 1>;
 using TModifierFactor = TFadeDouble<devclass::ModifierFadeEffectFactor, 1>;
 using TModifierOffset = TFadeDouble<devclass::ModifierFadeEffectOffset, 1>;
 using TModifierPosition = TFadeDouble<devclass::ModifierFadePosition, 2>;
+using TScenePosition = TFadeDouble<devclass::SceneCameraFadePosition, 3>;
+using TSceneRotation = TFadeDouble<devclass::SceneCameraFadeRotation, 3>;
+using TSceneParameters = TFadeDouble<devclass::SceneFadeParameters, 3>;
 using TBackgroundColor = TFadeDouble<devclass::GlobalFadeBackgroundColor, 3>;
 using TBackgroundAlpha = TFadeDouble<devclass::GlobalFadeBackgroundAlpha, 1>;
 
@@ -150,7 +153,8 @@ class DeviceFixture : public lvtest::StoreFixture {
           TMaskPosition::StaticClass(), TMaskScale::StaticClass(), TMaskRotation::StaticClass(),
           TModifierLoadDouble::StaticClass(), TModifierFactor::StaticClass(), TModifierOffset::StaticClass(),
           TModifierPosition::StaticClass(), TCaptureCommandsDouble::StaticClass(), TBackgroundColor::StaticClass(),
-          TBackgroundAlpha::StaticClass()})
+          TBackgroundAlpha::StaticClass(), TScenePosition::StaticClass(), TSceneRotation::StaticClass(),
+          TSceneParameters::StaticClass()})
       ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
   }
   static void TearDownTestSuite() { CommandClassRegistry_Init(); }

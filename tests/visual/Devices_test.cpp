@@ -12,9 +12,12 @@
 #include "visual/LumaVISO_MaskCoordsDevice.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/LumaVISO_ModifierDevice.h"
+#include "visual/LumaVISO_SceneDevice.h"
 #include "playback/GlobalMedia_Manager.h"
 
 #include <barrier>
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace devtest;
@@ -500,6 +503,106 @@ TEST_F(GlobalDevice, ASecondCaptureCommandSwitchesTheCurrentListExactlyOnce) {
   Captures.SetCurrentCommandList(nullptr);
   Captures.CommandList_Delete(first);
   Captures.CommandList_Delete(second);
+}
+
+}  // namespace
+
+// ---- scene ----
+
+namespace {
+
+struct TSceneOwner final : ISceneDeviceOwner {
+  TLumaVISO_SceneDevice* Active = nullptr;
+  int FreeCameras = 0, Tags = 0;
+  bool ObjectPending = false;
+  TLumaVISO_SceneDevice* ActiveSceneDevice() override { return Active; }
+  void Invalidate_EditorTracks() override {}
+  void CamerasInFreeModeAddOrRemove(bool Add) override { FreeCameras += Add ? 1 : -1; }
+  void IncCameraModeChangedTag() override { ++Tags; }
+  bool ObjectNeedsUpdate_CompleteStatus(int32_t) override { return ObjectPending; }
+};
+
+class SceneDevice : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    Rec.Enabled = true;
+    Owner.Active = &Scene;
+    Make<TScenePosition>(5, 0, 0)->Set({1, 2, -3});
+    Make<TSceneRotation>(5, 0, 0)->Set({0, 90, 0});
+    Make<TSceneParameters>(5, 0, 0)->Set({40, 0.5f, 50});
+  }
+  bool Frame(int64_t At, const TLumaVISO_SceneDeviceStatus* Initial = nullptr) {
+    Scene.Reset_Status();
+    return Scene.Update_Device(At, Initial);
+  }
+  TDevice_CustomSettings Rec;
+  TDeviceFrameCounter Counter{0};
+  TSceneOwner Owner;
+  TLumaVISO_SceneDevice Scene{5, &Rec, &Counter, &Owner, nullptr};
+};
+
+TEST_F(SceneDevice, StartsFromTheDefaultCameraAndFollowsItsCommands) {
+  EXPECT_TRUE(Scene.IsCustomSettingsMaster());
+  EXPECT_EQ(Scene.GetSectionName(), QStringLiteral("LumaVISO_SceneDevice_5"));
+  EXPECT_FLOAT_EQ(Scene.Status.Camera.Camera.Pos.z, -2.0053904f);
+  EXPECT_EQ(Scene.Status.FadeParametersStatus.ViewingAngle, 28);
+  EXPECT_FLOAT_EQ(Scene.Status.FadeParametersStatus.NearPlane, 0.1f);
+  EXPECT_EQ(Scene.Status.FadeParametersStatus.FarPlane, 100);
+  EXPECT_TRUE(Scene.CameraHasInitialStatus());
+  EXPECT_TRUE(Frame(Sec));
+  EXPECT_EQ(Scene.Status.Camera.Camera.Pos.z, -3);
+  EXPECT_EQ(Scene.Status.FadeParametersStatus.ViewingAngle, 40);
+  EXPECT_FALSE(Scene.CameraHasInitialStatus());
+}
+
+TEST_F(SceneDevice, TakingOverFreeModeKeepsTheCommandedCameraAndTurnsMovementByIt) {
+  // Fault: the camera jumped when the operator took over, or flew along the world axes.
+  Frame(Sec);
+  const TLumaVISO_SceneDeviceStatus drawn = Scene.Status;
+  Scene.SetFreeCameraMode(true);
+  EXPECT_EQ(Owner.FreeCameras, 1);
+  EXPECT_EQ(Owner.Tags, 1);
+  Frame(2 * Sec, &drawn);
+  EXPECT_EQ(std::memcmp(&Scene.Status.Camera.Camera, &drawn.Camera.Camera, sizeof drawn.Camera.Camera), 0);
+  // Commands no longer move it.
+  Make<TScenePosition>(5, 3 * Sec, 0)->Set({9, 9, 9});
+  Frame(4 * Sec);
+  EXPECT_EQ(Scene.Status.Camera.Camera.Pos.x, 1);
+  // Forward (z) with the camera turned 90 degrees about y moves along x.
+  const float forward[3] = {0, 0, 1}, none[3] = {0, 0, 0};
+  EXPECT_TRUE(Scene.ApplyFreeCameraInput(forward, none));
+  EXPECT_NEAR(std::fabs(Scene.Status.Camera.Camera.Pos.x - 1), 1, 1e-5);
+  EXPECT_NEAR(Scene.Status.Camera.Camera.Pos.z, -3, 1e-5);
+  EXPECT_FALSE(Scene.ApplyFreeCameraInput(none, none));
+}
+
+TEST_F(SceneDevice, ResetInFreeModeKeepsTheCameraAndRestoresTheViewParameters) {
+  Frame(Sec);
+  Scene.SetFreeCameraMode(true);
+  Scene.Reset_Actuals(false);
+  EXPECT_EQ(Scene.Status.Camera.Camera.Pos.z, -3);
+  EXPECT_EQ(Scene.Status.FadeParametersStatus.ViewingAngle, 28);
+  EXPECT_FLOAT_EQ(Scene.Status.FadeParametersStatus.NearPlane, 0.1f);
+  EXPECT_EQ(Scene.Status.FadeParametersStatus.FarPlane, 100);
+  Scene.CameraToInitialPosition();
+  EXPECT_TRUE(Scene.CameraHasInitialStatus());
+}
+
+TEST_F(SceneDevice, AnInactiveFreeCameraAndADisabledSceneKeepTheirCamera) {
+  Frame(Sec);
+  Owner.Active = nullptr;
+  Scene.SetFreeCameraMode(true);
+  Make<TScenePosition>(5, 2 * Sec, 0)->Set({7, 7, 7});
+  Frame(3 * Sec);
+  EXPECT_EQ(Scene.Status.Camera.Camera.Pos.x, 1);
+  Scene.SetFreeCameraMode(false);
+  Rec.Enabled = false;
+  EXPECT_FALSE(Frame(4 * Sec));
+  EXPECT_EQ(Scene.Status.Camera.Camera.Pos.x, 1);
+  Scene.NeedsUpdate_Device = true;  // a forced update of a disabled scene: the defaults
+  Frame(5 * Sec);
+  EXPECT_TRUE(Scene.CameraHasInitialStatus());
 }
 
 }  // namespace

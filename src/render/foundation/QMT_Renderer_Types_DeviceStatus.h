@@ -69,7 +69,7 @@ struct TLumaVISO_SceneFadeParametersStatus {
   float FarPlane = 0;
 };
 struct TLumaVISO_SceneDeviceStatus {
-  int32_t* ParamsPrepared = nullptr;
+  std::atomic<int32_t>* ParamsPrepared = nullptr;
   bool StatusChanged_SceneDevice = false;
   TCameraCompleteStatus Camera;
   TD3DColorValue SceneAmbientDuzev;
