@@ -29,6 +29,7 @@ class TLumaVISO_ModifierDevice : public TCustom_Device {
   void Reset_Actuals(bool OnlyCommandrelated) override;
   void SetEnabled(bool Value) override;
   TQMT_Bitmap* ActualModifierImage() const { return FActual_ModifierImage; }
+  const TCustomCommand* Actual_ModifierLoadImageCommand() const { return FActual_ModifierLoadImageCommand; }
 
   TLumaVISO_CompleteModifierDeviceStatus Status;
 

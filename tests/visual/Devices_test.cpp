@@ -13,6 +13,7 @@
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/LumaVISO_ModifierDevice.h"
 #include "visual/LumaVISO_SceneDevice.h"
+#include "visual/LumaVISO_DeviceTransportLinks.h"
 #include "playback/GlobalMedia_Manager.h"
 
 #include <barrier>
@@ -603,6 +604,25 @@ TEST_F(SceneDevice, AnInactiveFreeCameraAndADisabledSceneKeepTheirCamera) {
   Scene.NeedsUpdate_Device = true;  // a forced update of a disabled scene: the defaults
   Frame(5 * Sec);
   EXPECT_TRUE(Scene.CameraHasInitialStatus());
+}
+
+}  // namespace
+
+// ---- the transport's forced update ----
+
+namespace {
+
+TEST_F(LightAndFog, TheForcedUpdateReachesADisabledFogThroughItsTransportFace) {
+  Make<TFogSetDouble>(10, 0, 10 * Sec);
+  TGMMDeviceLink<TLumaVISO_FogDevice> face(FogDevice);
+  face.Reset_StatusCalledForThisFrame();
+  face.Update_Device(Sec);
+  EXPECT_EQ(FogDevice.Status.S.FogType, ftNone);  // disabled, not forced
+  face.Reset_StatusCalledForThisFrame();
+  face.SetNeedsUpdate_Device(true);
+  face.Update_Device(Sec);
+  EXPECT_EQ(FogDevice.Status.S.FogType, ftLINEAR);
+  EXPECT_FALSE(FogDevice.NeedsUpdate_Device);
 }
 
 }  // namespace
