@@ -105,6 +105,10 @@ TEST(DeviceBase, TheFirstDeviceOnAnUnnamedRecordIsItsRegisteredMaster) {
   EXPECT_EQ(reg.GetDeviceCount(), before);
 }
 
+TEST(DeviceBaseDeathTest, ADeviceWithoutASettingsRecordEndsTheProgram) {
+  EXPECT_EXIT(TDMXDevice(1, nullptr, nullptr, nullptr), testing::ExitedWithCode(EXIT_FAILURE), "");
+}
+
 TEST(DeviceBase, ARecordMovedToAnotherAddressLosesItsSelection) {
   TDevice_CustomSettings rec;
   rec.FAddress = 3;
