@@ -202,7 +202,7 @@ TCommandListmanager* VisualDevicesCommandStore() {
 TCommandList* DeviceCommandList(TCommandListmanager* Store, int32_t ClassID, int32_t Address) {
   if (Store == nullptr) return nullptr;
   TCustomCommandClass c = RegisteredClassOfID(ClassID);
-  if (c == nullptr) return nullptr;
+  if (c == nullptr || !c->CanCreate()) return nullptr;  // a declared slot holds no commands
   TCommandList* list = Store->GetCommandList(c, Address, false);
   return list != nullptr && list->CommandCount() > 0 ? list : nullptr;
 }
