@@ -85,7 +85,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
-      {"GMM_GlobalDevice_Manager", "device manager"},  // SetGMMGlobalDeviceManagerHook
       {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
       {"GMM_MediaObjects", "media"},  // SetGMMMediaObjectsHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
@@ -124,6 +123,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeTransportHook", "transport"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
+      {"VisualDevicesCommandStore", "visual engine (the open project's store)"},
       {"VisualEngineHook", "visual engine"},
   };
   return list;

@@ -110,12 +110,37 @@ struct TDMXManagerSettings {
   std::any Data;
 };
 
-// A visual device's settings record.
+// A Boolean written on one thread and read on another; relaxed order is enough (a missed
+// repaint is made good by the next change). Copies take the value.
+class TRelaxedFlag {
+ public:
+  TRelaxedFlag(bool Value = false) : FValue(Value) {}
+  TRelaxedFlag(const TRelaxedFlag& Other) : FValue(Other.load()) {}
+  TRelaxedFlag& operator=(const TRelaxedFlag& Other) {
+    store(Other.load());
+    return *this;
+  }
+  TRelaxedFlag& operator=(bool Value) {
+    store(Value);
+    return *this;
+  }
+  operator bool() const { return load(); }
+  bool load() const { return FValue.load(std::memory_order_relaxed); }
+  void store(bool Value) { FValue.store(Value, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> FValue;
+};
+
+// A device's stored settings; all visual devices of one address share one record.
 struct TDevice_CustomSettings {
   QString DevName;
   bool Enabled = false;
   bool FSelected = false;
   int32_t FAddress = 0;
+  TRelaxedFlag FNeedsDisplayDevState;
+  TRelaxedFlag FNeedsDisplayDevSettings;
+  TRelaxedFlag FNeedsDisplayTrack;
 };
 
 // The visual engine's global-device settings, owned by the settings record that holds it.

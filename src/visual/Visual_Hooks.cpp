@@ -3,6 +3,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "visual/Custom_Device.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 
 namespace {
@@ -17,9 +18,13 @@ int64_t ShowLiveClockPosition() {
 
 }  // namespace
 
-void InstallVisualHooks() { SetInteractivityClock(&ShowLiveClockPosition); }
+void InstallVisualHooks() {
+  SetInteractivityClock(&ShowLiveClockPosition);
+  SetGMMGlobalDeviceManagerHook(&GlobalDevice_Manager());
+}
 
 void RemoveVisualHooks() {
+  SetGMMGlobalDeviceManagerHook(nullptr);
   SetInteractivityClock(nullptr);
   QMT_InteractivityManagementClasses_Finalization();
 }

@@ -6,6 +6,7 @@
 #include "render/foundation/QMT_Renderer_Types_Math.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 
+#include <atomic>
 #include <cstdint>
 
 constexpr int32_t kNoDeviceConnection = -999999;
@@ -68,7 +69,7 @@ struct TLumaVISO_SceneFadeParametersStatus {
   float FarPlane = 0;
 };
 struct TLumaVISO_SceneDeviceStatus {
-  int32_t* ParamsPrepared = nullptr;
+  std::atomic<int32_t>* ParamsPrepared = nullptr;
   bool StatusChanged_SceneDevice = false;
   TCameraCompleteStatus Camera;
   TD3DColorValue SceneAmbientDuzev;
@@ -82,20 +83,32 @@ struct TLumaVISO_CompleteSceneDeviceStatus {
 
 // ---- light, fog, modifier and mask-coordinates devices ----
 struct TLumaVISO_DuzevDeviceStatus {
-  int32_t ConnectedToObject = 0;
+  bool StatusChanged_DuzevDevice = false;
+  int32_t ConnectedToObject = 0;  // relative to the light's own address
   TQMT_D3D_DuzevType DuzevType = ltPoint;
-  bool CastsShadows = false;
+  int32_t CastsShadows = 0;  // Boolean in a 32-bit slot
   TD3DColorValue DiffuseColor, SpecularColor, AmbientColor;
   TD3DXVector3 Position, Direction;
   float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
-  int32_t ShaderlightVar = 0;
-  int32_t ConnectedToObject_Nr = 0;
+  float ShaderlightVar[20] = {};
+  int32_t ConnectedToObject_Nr = 0;  // absolute address, -1 outside 0..299, -999999 no link
+};
+struct TLumaVISO_CompleteDuzevDeviceStatus {
+  std::atomic<int32_t>* ParamsPrepared = nullptr;
+  TD3DXVector3 Actual_DuzevPosition, Actual_DuzevDirection;  // written by the drawing side
+  TD3DXMatrix Actual_DuzevWorlMatrix;
+  TLumaVISO_DuzevDeviceStatus S;
 };
 struct TLumaVISO_FogDeviceStatus {
+  bool StatusChanged_FogDevice = false;
   bool RangeFog = false;
   TQMT_D3D_FogType FogType = ftNone;
   TD3DColorValue Color;
   float Density = 0, StartPos = 0, EndPos = 0;
+};
+struct TLumaVISO_CompleteFogDeviceStatus {
+  std::atomic<int32_t>* ParamsPrepared = nullptr;
+  TLumaVISO_FogDeviceStatus S;
 };
 struct TLumaVISO_ModifierDeviceStatus {
   float EffectFactor = 0;
@@ -106,6 +119,13 @@ struct TLumaVISO_ModifierDeviceStatus {
   TModifierImageTarget Target = mitPosX;
   TModifierImageSource Source = misVertexPos;
   TQMT_ImageAddressing ImageAddressing[3] = {iaClamp, iaClamp, iaClamp};
+};
+// The changed flag lives in the visual engine manager's table of all 300 modifier devices.
+struct TLumaVISO_CompleteModifierDeviceStatus {
+  std::atomic<int32_t>* ParamsPrepared = nullptr;
+  std::atomic<bool>* StatusChanged_ModifierDevice = nullptr;
+  int32_t CanResetStatus = 0;
+  TLumaVISO_ModifierDeviceStatus S;
 };
 struct TLumaVISO_MaskCoordsDeviceStatus {
   bool StatusChanged_MaskCoordsDevice = false;
