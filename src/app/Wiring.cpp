@@ -1,5 +1,6 @@
 #include "app/Wiring.h"
 
+#include "audio/Waveplayer.h"
 #include "audio/Audio_Hooks.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -27,6 +28,15 @@ namespace {
 
 const QString kLogTag = QStringLiteral("Global");
 
+// The main window's application-volume keys on the system mixer (ALSA "Master").
+struct TAlsaMasterVolume final : ISystemMasterVolume {
+  uint32_t Volume() override { return GetMasterVolume(); }
+  bool Mute() override { return GetMasterMute(); }
+  void SetVolume(uint32_t Value) override { SetMasterVolume(Value); }
+  void SetMute(bool Value) override { SetMasterMute(Value); }
+};
+TAlsaMasterVolume g_MasterVolume;
+
 }  // namespace
 
 void InstallProgramHooks() {
@@ -44,6 +54,7 @@ void InstallProgramHooks() {
   InstallVisualHooks();
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
+  SetSystemMasterVolumeHook(&g_MasterVolume);
   InstallRemoteHooks();
 }
 
@@ -58,6 +69,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 
 void RemoveProgramHooks() {
   RemoveRemoteHooks();
+  SetSystemMasterVolumeHook(nullptr);
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
@@ -117,7 +129,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"StartupSplashHook", "main window (splash)"},
       {"StoreMainWindowHook", "main window"},
       {"SysInfosRendererStats", "renderer"},
-      {"SystemMasterVolumeHook", "audio mixer (ALSA \"Master\")"},  // SetSystemMasterVolumeHook
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},

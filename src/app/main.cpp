@@ -2,6 +2,7 @@
 // LV_PROFESSIONAL_EDITION.
 
 #include "app/Wiring.h"
+#include "audio/WaveDatei.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -59,6 +60,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     }
     QMT_Renderer_Types_Initialization();
     QMT_InteractivityManagementClasses_Initialization();
+    WaveDateiManager_StartUp();
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
     WireMainWindow(main.data());
@@ -77,6 +79,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     FreeGlobalMediaManager();
     delete main.data();
     SaveStyleAndColorSettings();
+    WaveDateiManager_ShutDown();
     QMT_InteractivityManagementClasses_Finalization();
     QMT_Renderer_Types_Finalization();
   } else {
