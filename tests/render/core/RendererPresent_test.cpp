@@ -1,12 +1,8 @@
 // Frames presented into a window: the render thread draws the background into the window's
 // swap chain, and a grab of the X display shows it. Runs this program again under xvfb-run.
-#include "RendererFixture.h"
+#include "WindowRendererEnv.h"
 
 #include "common/TestEnv.h"
-#include "core/Global_SyncThreadAccessManager.h"
-#include "playback/GlobalMedia_Manager.h"
-#include "playback/GlobalMedia_Manager_Interfaces.h"
-#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -22,13 +18,7 @@ namespace {
 constexpr const char* kInnerVar = "LV_RENDERER_PRESENT_INNER";
 constexpr const char* kShotVar = "LV_RENDERER_PRESENT_SHOT";
 
-int64_t StillClock() { return 1000; }  // the transport stopped just now: no stopped-mode pacing
-
-void Pump(int Ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using lvtest::Pump;
 
 class PresentInner : public testing::Test {
  public:
@@ -45,24 +35,12 @@ class PresentInner : public testing::Test {
 void PresentInner::TestBody() {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   lvtest::TLogCapture log;
-  ProgramNotRunning = false;
-  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
-  SetGlobalMediaManagerClock(&StillClock);
-  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
-  GlobalMediaManager = transport.get();
-  const int32_t messagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  auto env = std::make_unique<lvtest::TWindowRendererEnv>();
   {
     QWindow window;
-    window.setGeometry(100, 80, 320, 240);
-    window.show();
+    ASSERT_TRUE(lvtest::TWindowRendererEnv::ShowExposed(window));
+    auto r = lvtest::TWindowRendererEnv::RendererOn(window);
     QElapsedTimer t;
-    t.start();
-    while (!window.isExposed() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(window.isExposed());
-    auto r = std::make_unique<TQMT_D3D_Renderer>(nullptr);
-    r->FD3D12_EnableDebugLayer = true;
-    r->FRenderWindow = &window;
     r->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
     r->Renderer_Initialize();
     ASSERT_TRUE(r->FRenderer_Initialized.load()) << log.All().toStdString();
@@ -87,9 +65,8 @@ void PresentInner::TestBody() {
     // A rendering renderer stops without hang.
     r.reset();
   }
-  GlobalMediaManager = nullptr;
-  transport.reset();
-  SetGlobalMediaManagerClock(nullptr);
+  const int32_t messagesBefore = env->MessagesBefore;
+  env.reset();
   EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), messagesBefore) << log.All().toStdString();
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
 }

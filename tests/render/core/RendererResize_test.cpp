@@ -1,14 +1,10 @@
 // A resized output window: the render thread notices the new client size, makes the swap chain
 // again at that size and lays the head out over it, while frames keep coming and presenting.
 // Runs this program again under xvfb-run.
-#include "RendererFixture.h"
+#include "WindowRendererEnv.h"
 
 #include "common/TestEnv.h"
-#include "core/Global_SyncThreadAccessManager.h"
-#include "playback/GlobalMedia_Manager.h"
-#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
-#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,13 +16,7 @@ namespace {
 
 constexpr const char* kInnerVar = "LV_RENDERER_RESIZE_INNER";
 
-int64_t StillClock() { return 1000; }
-
-void Pump(int Ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < Ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using lvtest::Pump;
 
 class ResizeInner : public testing::Test {
  public:
@@ -43,24 +33,12 @@ class ResizeInner : public testing::Test {
 void ResizeInner::TestBody() {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
   lvtest::TLogCapture log;
-  ProgramNotRunning = false;
-  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
-  SetGlobalMediaManagerClock(&StillClock);
-  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
-  GlobalMediaManager = transport.get();
-  const int32_t messagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  auto env = std::make_unique<lvtest::TWindowRendererEnv>();
   {
     QWindow window;
-    window.setGeometry(100, 80, 320, 240);
-    window.show();
+    ASSERT_TRUE(lvtest::TWindowRendererEnv::ShowExposed(window));
+    auto r = lvtest::TWindowRendererEnv::RendererOn(window);
     QElapsedTimer t;
-    t.start();
-    while (!window.isExposed() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_TRUE(window.isExposed());
-    auto r = std::make_unique<TQMT_D3D_Renderer>(nullptr);
-    r->FD3D12_EnableDebugLayer = true;
-    r->FRenderWindow = &window;
     r->Renderer_Initialize();
     ASSERT_TRUE(r->FRenderer_Initialized.load()) << log.All().toStdString();
     ASSERT_NE(r->FDXGI_SwapChain, nullptr);
@@ -83,9 +61,8 @@ void ResizeInner::TestBody() {
     EXPECT_FALSE(log.All().contains(QStringLiteral("CheckBackBufferRect() FAILED")));
     r.reset();
   }
-  GlobalMediaManager = nullptr;
-  transport.reset();
-  SetGlobalMediaManagerClock(nullptr);
+  const int32_t messagesBefore = env->MessagesBefore;
+  env.reset();
   EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), messagesBefore) << log.All().toStdString();
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
 }
