@@ -1,14 +1,6 @@
 // The renderer's own compute passes. Root constants arrive as push constants, each table range
 // at its register; storage images that are read carry their format.
-struct TBasics {
-  int iTexIndex;
-  int bFlipImage;
-  int iMode;
-  int iMipLevel;
-  float4 cColor;
-  float vpX, vpY, vpW, vpH, vpMinDepth, vpMaxDepth;
-};
-[[vk::push_constant]] ConstantBuffer<TBasics> CB;
+#include "lumaVISO_BaseConstants.hlsl"
 
 // Mips[iMipLevel] is read, Mips[iMipLevel + 1] written; the viewport holds the written size.
 [[spv::format_rgba8]] RWTexture2D<float4> Mips[16] : register(u0);

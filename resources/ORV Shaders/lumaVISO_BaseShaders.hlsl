@@ -1,15 +1,7 @@
 // The renderer's own drawing: quads, viewport frames, warp and soft-edge masks, colour
 // management, video frames, the motion-vector pass of scene objects and the head composition.
 // Every vertex shader takes all elements of its layout, in order.
-struct TBasics {
-  int iTexIndex;
-  int bFlipImage;
-  int iMode;
-  int iMipLevel;
-  float4 cColor;
-  float vpX, vpY, vpW, vpH, vpMinDepth, vpMaxDepth;
-};
-[[vk::push_constant]] ConstantBuffer<TBasics> CB;
+#include "lumaVISO_BaseConstants.hlsl"
 
 SamplerState PointSampler : register(s0);
 
