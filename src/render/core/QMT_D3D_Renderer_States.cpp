@@ -5,6 +5,7 @@
 // their own.
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <spirv_cross/spirv_cross_c.h>
@@ -195,11 +196,23 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
   for (const D3D12_INPUT_ELEMENT_DESC& e : g.InputLayout)
     if (std::find(read.begin(), read.end(), e.Location) != read.end())
       attributes.push_back({e.Location, e.InputSlot, DXGI_FormatToVulkan(e.Format), e.AlignedByteOffset});
-  VkVertexInputBindingDescription binding{0, g.VertexStride, VK_VERTEX_INPUT_RATE_VERTEX};
+  // One binding per slot the attributes use: slot 0 has the description's stride, a further slot
+  // (the motion-vector pass's previous vertices) ends with its last element.
+  std::vector<VkVertexInputBindingDescription> bindings;
+  if (g.VertexStride) bindings.push_back({0, g.VertexStride, VK_VERTEX_INPUT_RATE_VERTEX});
+  for (const VkVertexInputAttributeDescription& a : attributes) {
+    if (a.binding == 0) continue;
+    uint32_t stride = 0;
+    for (const D3D12_INPUT_ELEMENT_DESC& e : g.InputLayout)
+      if (e.InputSlot == a.binding) stride = std::max(stride, e.AlignedByteOffset + DXGIFormatToBytesPerPixel(e.Format));
+    auto same = [&](const VkVertexInputBindingDescription& b) { return b.binding == a.binding; };
+    if (std::none_of(bindings.begin(), bindings.end(), same))
+      bindings.push_back({a.binding, stride, VK_VERTEX_INPUT_RATE_VERTEX});
+  }
   VkPipelineVertexInputStateCreateInfo vi{};
   vi.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
-  vi.vertexBindingDescriptionCount = g.VertexStride ? 1 : 0;
-  vi.pVertexBindingDescriptions = &binding;
+  vi.vertexBindingDescriptionCount = uint32_t(bindings.size());
+  vi.pVertexBindingDescriptions = bindings.data();
   vi.vertexAttributeDescriptionCount = uint32_t(attributes.size());
   vi.pVertexAttributeDescriptions = attributes.data();
   VkPipelineInputAssemblyStateCreateInfo ia{};

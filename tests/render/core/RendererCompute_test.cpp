@@ -1,5 +1,6 @@
-// The compute passes: a mip chain and an RGB to NV12 conversion must match a CPU reference
-// within one unit per channel; a technique that is not ready must give VFW_E_TIMEOUT, and a
+// The compute passes, both the GLSL ones and the base effect file's: a mip chain and an RGB to
+// NV12 conversion must match a CPU reference within one unit per channel, a multisampled depth
+// resolves to its nearest sample; a technique that is not ready must give VFW_E_TIMEOUT, and a
 // wait "without limit" for one that never gets ready must end (it used to hang its thread).
 
 #include "RendererFixture.h"
@@ -34,6 +35,30 @@ class RendererCompute : public RendererFixture {
   std::unique_ptr<TechniqueFactory> Factory;
 };
 
+// The same passes from the GLSL stand-ins (false) and from the base effect file (true).
+class ComputeSources : public RendererCompute, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RendererCompute::SetUp();
+    if (HasFatalFailure() || !GetParam()) return;
+    Base = std::make_unique<BaseShaderTechniques>(*R, Dev);
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.File == TQMT_D3D_Renderer::gtfCompute) {
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+      }
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const QString& l : CapturedLines()) printf("LOG %s\n", qPrintable(l));
+    Base.reset();
+    RendererCompute::TearDown();
+  }
+  std::unique_ptr<BaseShaderTechniques> Base;
+};
+INSTANTIATE_TEST_SUITE_P(Sources, ComputeSources, testing::Bool(), [](const testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "BaseEffectFile" : "GLSL");
+});
+
 std::vector<uint8_t> Picture(uint32_t W, uint32_t H) {
   std::vector<uint8_t> p(size_t(W) * H * 4);
   for (uint32_t y = 0; y < H; ++y)
@@ -54,7 +79,7 @@ int MaxDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return m;
 }
 
-TEST_F(RendererCompute, MipChainOf256MatchesBoxFilterReference) {
+TEST_P(ComputeSources, MipChainOf256MatchesBoxFilterReference) {
   const std::vector<uint8_t> level0 = Picture(256, 256);
   TQMT_Renderer_Texture tex;
   ASSERT_EQ(Upload(tex, 256, 256, 28, 0, level0.data(), uint32_t(level0.size()), 256 * 4), S_OK);
@@ -85,7 +110,7 @@ TEST_F(RendererCompute, MipChainOf256MatchesBoxFilterReference) {
   EXPECT_LE(MaxDiff(ReadBack(*R, tex), expect), 1);
 }
 
-TEST_F(RendererCompute, RGBToNV12MatchesReference) {
+TEST_P(ComputeSources, RGBToNV12MatchesReference) {
   const uint32_t W = 64, H = 32;
   const std::vector<uint8_t> rgba = Picture(W, H);
   TQMT_Renderer_Texture src, dst;
@@ -149,7 +174,7 @@ TEST_F(RendererCompute, TechniqueNotReadyGivesTimeoutAndRecordsNothing) {
   EXPECT_EQ(tex.Resource()->GPUResource_State, D3D12_RESOURCE_STATE_COMMON);  // untouched
 }
 
-TEST_F(RendererCompute, MultisampledDepthResolvesOnceIntoItsTexture) {
+TEST_P(ComputeSources, MultisampledDepthResolvesOnceIntoItsTexture) {
   TQMT_Renderer_DepthStencilSurface ds;
   TQMT_Renderer_SurfaceDesc sd;
   sd.Desc12 = TextureDesc(40, 24, 40, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);

@@ -2,10 +2,15 @@
 
 #include "render/core/QMT_D3D_Renderer_ComputeShaders.h"
 
+#include "core/Globale_Definitionen_Setup.h"
+#include "render/foundation/ORV_Renderer_Tools.h"
+
 #include <gtest/gtest.h>
 #include <shaderc/shaderc.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace lvtest {
 
@@ -163,6 +168,54 @@ IQMT_D3D12_ShaderTechnique_UserObject* TechniqueFactory::CreateTechnique(TQMT_D3
   if (Name == QLatin1String("ShaderTechnique_Compute_MSAAResolve"))
     return new ComputeTechnique(Renderer, Name, kGLSL_Compute_MSAADepthResolve);
   return nullptr;
+}
+
+BaseShaderTechniques::BaseShaderTechniques(TQMT_D3D_Renderer& Renderer, TQMT_D3D12_VkDevice* Device)
+    : FRenderer(Renderer), FProgramFolder(ProgramFolder) {
+  SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+  QString text;
+  EXPECT_TRUE(ORV_Renderer_Tools_Dll_Load(text)) << text.toStdString();
+  ProgramFolder = QStringLiteral(LV_RESOURCES_DIR "/");  // holds "ORV Shaders"
+  FManager = std::make_unique<TQMT_D3D12_Shader_Manager>(&Renderer);
+  FManager->Shaders_Init(Device);
+  if (!Renderer.FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering.RootSignature) {
+    EXPECT_EQ(Renderer.D3D12_Create_RootSignature_BackbufferRenderTarget(), S_OK);
+  }
+  for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques()) {
+    FHandles.push_back(std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(FManager.get(),
+                                                                               QLatin1String(t.Technique)));
+    FSaved.push_back(Renderer.*t.Handle);
+    Renderer.*t.Handle = FHandles.back().get();
+  }
+  EXPECT_EQ(Renderer.GlobalShaderTechniques_Init(), S_OK);
+  for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+    if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget) {
+      EXPECT_TRUE(Renderer.BindGlobalTechnique(t));
+    }
+}
+
+BaseShaderTechniques::~BaseShaderTechniques() {
+  size_t i = 0;
+  for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+    FRenderer.*t.Handle = FSaved[i++];
+  FHandles.clear();
+  FManager.reset();
+  ProgramFolder = FProgramFolder;
+}
+
+bool BaseShaderTechniques::BecomesValid(const TQMT_D3D_Renderer::TGlobalTechnique& T, TQMT_D3D_Renderer& R) {
+  IQMT_D3D12_ShaderTechnique_UserObject* h = R.*T.Handle;
+  TQMT_Renderer_D3D12_RootSignature* rs = &(R.*T.RootSignature);
+  const bool compute = T.File == TQMT_D3D_Renderer::gtfCompute;
+  // The manager thread compiles and makes the states; each attempt asks again.
+  for (int i = 0; i < 6000; ++i) {
+    if (compute ? h->BeginUsage_IfValid(rs, 0, true) : h->BeginUsage_IfValid(nullptr, nullptr, rs, 0, true)) {
+      h->EndUsage();
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 }  // namespace lvtest

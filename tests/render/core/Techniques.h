@@ -4,6 +4,7 @@
 // switched off to play a technique that is still compiling (or never compiles).
 
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include <atomic>
 #include <memory>
@@ -87,6 +88,23 @@ class TechniqueFactory : public IQMT_RendererSubsystemFactory {
   ComputeTechnique* RGBtoYUV = nullptr;
   QuadTechnique* Quad = nullptr;
   QuadTechnique* TexturedQuad = nullptr;
+};
+
+// The renderer's global handles swapped for the shader effects' own, bound through the
+// renderer's table to the base effect files shipped in resources/; given back on destruction.
+class BaseShaderTechniques {
+ public:
+  BaseShaderTechniques(TQMT_D3D_Renderer& Renderer, TQMT_D3D12_VkDevice* Device);
+  ~BaseShaderTechniques();
+  // Waits (up to a minute) until the handle's technique gives its render states.
+  static bool BecomesValid(const TQMT_D3D_Renderer::TGlobalTechnique& T, TQMT_D3D_Renderer& Renderer);
+
+ private:
+  TQMT_D3D_Renderer& FRenderer;
+  QString FProgramFolder;
+  std::unique_ptr<TQMT_D3D12_Shader_Manager> FManager;
+  std::vector<std::unique_ptr<TQMT_D3D12_ShaderTechnique_UserObject>> FHandles;
+  std::vector<IQMT_D3D12_ShaderTechnique_UserObject*> FSaved;
 };
 
 }  // namespace lvtest

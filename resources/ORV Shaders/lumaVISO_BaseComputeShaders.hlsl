@@ -1,0 +1,73 @@
+// The renderer's own compute passes. Root constants arrive as push constants, each table range
+// at its register; storage images that are read carry their format.
+#include "lumaVISO_BaseConstants.hlsl"
+
+// Mips[iMipLevel] is read, Mips[iMipLevel + 1] written; the viewport holds the written size.
+[[spv::format_rgba8]] RWTexture2D<float4> Mips[16] : register(u0);
+
+[numthreads(32, 32, 1)]
+void CS_MipmapGenerator(uint3 Id : SV_DispatchThreadID) {
+  const int2 size = int2(CB.vpW, CB.vpH);
+  const int2 id = int2(Id.xy);
+  if (id.x >= size.x || id.y >= size.y) return;
+  const int src = CB.iMipLevel;
+  uint w, h;
+  Mips[src].GetDimensions(w, h);
+  const int2 last = int2(w, h) - 1;
+  const int2 p = id * 2;
+  const int2 q = min(p + 1, last);
+  const float4 sum = Mips[src][p] + Mips[src][int2(q.x, p.y)] + Mips[src][int2(p.x, q.y)] + Mips[src][q];
+  Mips[src + 1][id] = sum * 0.25;
+}
+
+// RGB to NV12, BT.709 studio range. The chroma rows follow the luma rows of one R8 image.
+Texture2D<float4> Source : register(t0);
+[[spv::format_r8]] RWTexture2D<float> Planes[3] : register(u0);
+
+float3 ToYUV(float3 c) {
+  const float y = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+  const float u = -0.1146 * c.r - 0.3854 * c.g + 0.5 * c.b;
+  const float v = 0.5 * c.r - 0.4542 * c.g - 0.0458 * c.b;
+  return float3((16.0 + 219.0 * y) / 255.0, (128.0 + 224.0 * u) / 255.0, (128.0 + 224.0 * v) / 255.0);
+}
+
+float3 Fetch(int2 p, int h) {
+  if (CB.bFlipImage != 0) p.y = h - 1 - p.y;
+  return Source.Load(int3(p, 0)).rgb;
+}
+
+[numthreads(32, 32, 1)]
+void CS_RGB_to_YUV(uint3 Id : SV_DispatchThreadID) {
+  const int2 size = int2(CB.vpW, CB.vpH);
+  const int2 id = int2(Id.xy);
+  if (id.x >= size.x || id.y >= size.y) return;
+  uint w, h;
+  Source.GetDimensions(w, h);
+  Planes[0][id] = ToYUV(Fetch(id, int(h))).x;
+  if ((id.x & 1) == 0 && (id.y & 1) == 0) {
+    const int2 q = min(id + 1, size - 1);
+    const float3 c = (Fetch(id, int(h)) + Fetch(int2(q.x, id.y), int(h)) + Fetch(int2(id.x, q.y), int(h)) +
+                      Fetch(q, int(h))) * 0.25;
+    const float3 yuv = ToYUV(c);
+    const int2 chroma = int2(id.x, size.y + id.y / 2);
+    Planes[1][chroma] = yuv.y;
+    Planes[1][int2(chroma.x + 1, chroma.y)] = yuv.z;
+  }
+}
+
+// Multisampled depth into a single-sample R32_FLOAT texture: the nearest sample of each pixel.
+Texture2DMS<float> Depth : register(t0);
+[[spv::format_r32f]] RWTexture2D<float> Resolved : register(u0);
+
+[numthreads(32, 32, 1)]
+void CS_MSAA_Depth_Resolve(uint3 Id : SV_DispatchThreadID) {
+  const int2 p = int2(Id.xy);
+  uint w, h;
+  Resolved.GetDimensions(w, h);
+  if (p.x >= int(w) || p.y >= int(h)) return;
+  uint dw, dh, n;
+  Depth.GetDimensions(dw, dh, n);
+  float d = 1.0;
+  for (uint i = 0; i < n; ++i) d = min(d, Depth.Load(p, int(i)));
+  Resolved[p] = d;
+}

@@ -1,0 +1,126 @@
+// The renderer's own drawing: quads, viewport frames, warp and soft-edge masks, colour
+// management, video frames, the motion-vector pass of scene objects and the head composition.
+// Every vertex shader takes all elements of its layout, in order.
+#include "lumaVISO_BaseConstants.hlsl"
+
+SamplerState PointSampler : register(s0);
+
+struct TQuadVertex {
+  float3 Pos : POSITION;
+  float4 Color : COLOR;
+  float2 T0 : TEXCOORD0;
+  float2 T1 : TEXCOORD1;
+  float2 T2 : TEXCOORD2;
+};
+struct TQuadOut {
+  float4 Pos : SV_Position;
+  float4 Color : COLOR;
+  float2 UV : TEXCOORD0;
+};
+
+TQuadOut VS_Quad(TQuadVertex V) {
+  TQuadOut o;
+  o.Pos = float4(V.Pos, 1);
+  o.Color = V.Color;
+  o.UV = V.T0;
+  return o;
+}
+
+// Quads: the root constants reach both stages.
+Texture2D QuadTexture : register(t1);
+
+float4 PS_Quad_UnTextured(TQuadOut I) : SV_Target { return float4(0, 0, 0, CB.cColor.a); }
+
+float4 PS_Quad_Textured(TQuadOut I) : SV_Target {
+  const float2 uv = CB.bFlipImage != 0 ? float2(I.UV.x, 1 - I.UV.y) : I.UV;
+  return QuadTexture.Sample(PointSampler, uv) * CB.cColor;
+}
+
+// Viewport frames and colour management: the constants are the vertex stage's only.
+TQuadOut VS_Quad_Colored(TQuadVertex V) {
+  TQuadOut o = VS_Quad(V);
+  o.Color = V.Color * CB.cColor;
+  return o;
+}
+
+float4 PS_Color(TQuadOut I) : SV_Target { return I.Color; }
+
+// Warp and soft-edge masks.
+Texture2D MaskTexture : register(t0);
+
+struct TWarpVertex {
+  float3 Pos : POSITION;
+  float2 T0 : TEXCOORD0;
+  float2 T1 : TEXCOORD1;
+  float2 T2 : TEXCOORD2;
+  float2 T3 : TEXCOORD3;
+  float2 T4 : TEXCOORD4;
+  float2 T5 : TEXCOORD5;
+};
+struct TWarpOut {
+  float4 Pos : SV_Position;
+  float2 UV : TEXCOORD0;
+};
+
+TWarpOut VS_Warp(TWarpVertex V) {
+  TWarpOut o;
+  o.Pos = float4(V.Pos, 1);
+  o.UV = V.T0;
+  return o;
+}
+
+float4 PS_Warp(TWarpOut I) : SV_Target { return MaskTexture.Sample(PointSampler, I.UV); }
+
+// Video frames into textures.
+Texture2D VideoTexture : register(t0);
+
+struct TVideoVertex {
+  float3 Pos : POSITION;
+  float2 T0 : TEXCOORD0;
+};
+TWarpOut VS_Video(TVideoVertex V) {
+  TWarpOut o;
+  o.Pos = float4(V.Pos, 1);
+  o.UV = V.T0;
+  return o;
+}
+
+float4 PS_Video(TWarpOut I) : SV_Target { return VideoTexture.Sample(PointSampler, I.UV); }
+
+// Motion vectors of scene objects: this frame's position against the last one's.
+struct TMotionVertex {
+  float3 Pos : POSITION;
+  float3 Normal : NORMAL;
+  float3 Tangent : TANGENT;
+  float3 Binormal : BINORMAL;
+  float2 T0 : TEXCOORD0;
+  float2 T1 : TEXCOORD1;
+  float2 T2 : TEXCOORD2;
+  int Material : MATERIAL_INDEX;
+  float3 PrevPos : PREV_POSITION;
+  float3 PrevNormal : PREV_NORMAL;
+  float3 PrevTangent : PREV_TANGENT;
+  float3 PrevBinormal : PREV_BINORMAL;
+  float2 PrevT0 : PREV_TEXCOORD0;
+  float2 PrevT1 : PREV_TEXCOORD1;
+  float2 PrevT2 : PREV_TEXCOORD2;
+  int PrevMaterial : PREV_MATERIAL_INDEX;
+};
+struct TMotionOut {
+  float4 Pos : SV_Position;
+  float2 Motion : TEXCOORD0;
+};
+
+TMotionOut VS_MotionVectors(TMotionVertex V) {
+  TMotionOut o;
+  o.Pos = float4(V.Pos, 1);
+  o.Motion = V.Pos.xy - V.PrevPos.xy;
+  return o;
+}
+
+float4 PS_MotionVectors(TMotionOut I) : SV_Target { return float4(I.Motion, 0, 1); }
+
+// The head composition: the head's picture into the back buffer.
+Texture2D HeadPicture : register(t0);
+
+float4 PS_Backbuffer(TQuadOut I) : SV_Target { return HeadPicture.Sample(PointSampler, I.UV); }

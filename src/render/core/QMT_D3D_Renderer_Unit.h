@@ -1,0 +1,23 @@
+#pragma once
+// The renderer unit's own start-up and shutdown, once per process before the main window
+// exists: without a Vulkan 1.3 device the operator is told why and the program ends.
+
+#include <QString>
+
+#include <cstdint>
+
+// Vulkan versions packed as the driver gives them (VK_MAKE_API_VERSION).
+constexpr uint32_t kRendererUnit_RequiredVulkanVersion = (1u << 22) | (3u << 12);
+
+// The highest version a device with a graphics queue offers, bounded by the instance's; 0 when
+// no instance or no such device exists.
+uint32_t RendererUnit_QueryVulkanVersion();
+// "major.minor"; empty for 0 (nothing found).
+QString RendererUnit_VulkanVersionText(uint32_t Version);
+QString RendererUnit_MissingVulkanMessage(const QString& VersionText);
+QString RendererUnit_MissingVulkanCaption();
+
+// First nested start-up only (second instances hand over their files and skip the check).
+// False after the message: the process has been ended through the renderer's halt hook.
+bool QMT_D3D_Renderer_Unit_Initialization();
+void QMT_D3D_Renderer_Unit_Finalization();

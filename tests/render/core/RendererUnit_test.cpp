@@ -1,0 +1,106 @@
+// The renderer unit's start-up: a Vulkan 1.3 device passes; without one the operator is told
+// the found version in one timed box and the program ends; a second instance checks nothing.
+#include "render/core/QMT_D3D_Renderer_Unit.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "render/foundation/QMT_Renderer_Hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace {
+
+QStringList g_Boxes;
+int g_Halts = 0;
+bool g_First = true;
+int32_t Box(const QString& Text, const QString& Caption, int32_t, int32_t TimeOut) {
+  g_Boxes << Caption + QLatin1Char('|') + Text + QLatin1Char('|') + QString::number(TimeOut);
+  return 0;
+}
+void Halt(int32_t Code) { g_Halts += Code; }
+bool Enter(const QString&) { return g_First; }
+bool Leave(const QString&) { return true; }
+
+// The driver list of the loader pointed elsewhere for one test.
+struct TDriverFiles {
+  explicit TDriverFiles(const char* Value) {
+    for (const char* n : {"VK_ICD_FILENAMES", "VK_DRIVER_FILES"}) {
+      Saved.push_back(qgetenv(n));
+      Had.push_back(qEnvironmentVariableIsSet(n));
+      if (Value) qputenv(n, Value);
+    }
+  }
+  ~TDriverFiles() {
+    int i = 0;
+    for (const char* n : {"VK_ICD_FILENAMES", "VK_DRIVER_FILES"}) {
+      if (Had[i]) qputenv(n, Saved[i]);
+      else qunsetenv(n);
+      ++i;
+    }
+  }
+  std::vector<QByteArray> Saved;
+  std::vector<bool> Had;
+};
+
+class RendererUnit : public testing::Test {
+ protected:
+  void SetUp() override {
+    g_Boxes.clear();
+    g_Halts = 0;
+    g_First = true;
+    SetRendererMessageBoxHook(&Box);
+    SetRendererHaltHook(&Halt);
+    SetStartupManagerStepHooks(&Enter, &Leave);
+  }
+  void TearDown() override {
+    QMT_D3D_Renderer_Unit_Finalization();
+    SetStartupManagerStepHooks(nullptr, nullptr);
+    SetRendererHaltHook(nullptr);
+    SetRendererMessageBoxHook(nullptr);
+  }
+};
+
+TEST(RendererUnitText, VersionAndMessage) {
+  const struct {
+    uint32_t Version;
+    const char* Text;
+  } cases[] = {{0, ""}, {(1u << 22) | (2u << 12) | 198, "1.2"}, {(1u << 22) | (3u << 12), "1.3"}};
+  for (const auto& c : cases) EXPECT_EQ(RendererUnit_VulkanVersionText(c.Version), QLatin1String(c.Text));
+  EXPECT_EQ(RendererUnit_MissingVulkanMessage(QStringLiteral("1.2")),
+            QStringLiteral("Please install a Vulkan 1.3 driver (or newer...)\r\n(Detected Vulkan Version: 1.2)"));
+}
+
+TEST_F(RendererUnit, AVulkan13DevicePassesSilently) {
+  EXPECT_GE(RendererUnit_QueryVulkanVersion() & ~0xFFFu, kRendererUnit_RequiredVulkanVersion);
+  EXPECT_TRUE(QMT_D3D_Renderer_Unit_Initialization());
+  EXPECT_TRUE(g_Boxes.isEmpty());
+  EXPECT_EQ(g_Halts, 0);
+}
+
+TEST_F(RendererUnit, WithoutADriverOneTimedBoxThenTheProgramEnds) {
+  TDriverFiles none("/nonexistent/no-such-driver.json");
+  EXPECT_EQ(RendererUnit_QueryVulkanVersion(), 0u);
+  EXPECT_FALSE(QMT_D3D_Renderer_Unit_Initialization());
+  ASSERT_EQ(g_Boxes.size(), 1);
+  EXPECT_EQ(g_Boxes[0], RendererUnit_MissingVulkanCaption() + QLatin1Char('|') +
+                            RendererUnit_MissingVulkanMessage(QString()) + QStringLiteral("|20000"));
+  EXPECT_EQ(g_Halts, 1);
+  // A nested start-up only counts.
+  EXPECT_TRUE(QMT_D3D_Renderer_Unit_Initialization());
+  EXPECT_EQ(g_Boxes.size(), 1);
+  QMT_D3D_Renderer_Unit_Finalization();
+}
+
+TEST_F(RendererUnit, ASecondInstanceChecksNothing) {
+  TDriverFiles none("/nonexistent/no-such-driver.json");
+  g_First = false;
+  EXPECT_TRUE(QMT_D3D_Renderer_Unit_Initialization());
+  EXPECT_TRUE(g_Boxes.isEmpty());
+  EXPECT_EQ(g_Halts, 0);
+}
+
+}  // namespace
