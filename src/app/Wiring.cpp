@@ -1,7 +1,8 @@
 #include "app/Wiring.h"
 
-#include "audio/Waveplayer.h"
 #include "audio/Audio_Hooks.h"
+#include "audio/Waveplayer.h"
+#include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
@@ -10,19 +11,26 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/Multihead_Hooks.h"
+#include "platform/Win32_Types.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_TexImage.h"
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
 #include "timeline/Timeline_Hooks.h"
+#include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
 #include "visual/Visual_Hooks.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
 
 namespace {
 
@@ -37,6 +45,21 @@ struct TAlsaMasterVolume final : ISystemMasterVolume {
 };
 TAlsaMasterVolume g_MasterVolume;
 
+// The renderer's fatal start-up texts: a timed box where a screen shows it (the renderer has
+// logged the text already).
+int32_t RendererMessageBox(const QString& Text, const QString& Caption, int32_t Flags, int32_t TimeOutMS) {
+  const QString platform = QGuiApplication::instance() ? QGuiApplication::platformName() : QString();
+  if (platform.isEmpty() || platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal"))
+    return IDOK;
+  return TORVDialogWithTimeOut::MessageBox(Text, Caption, Flags, TimeOutMS);
+}
+
+// A fatal start-up failure ends the process, but the log keeps its last line.
+void RendererHaltWithLastLogLine(int32_t ExitCode) {
+  CloseLog();
+  std::_Exit(ExitCode);
+}
+
 }  // namespace
 
 void InstallProgramHooks() {
@@ -47,6 +70,8 @@ void InstallProgramHooks() {
   RegisterControlTrackClasses();
   InstallPlaybackHooks();
   InstallRenderHooks();
+  SetRendererMessageBoxHook(&RendererMessageBox);
+  SetRendererHaltHook(&RendererHaltWithLastLogLine);
   InstallShadersHooks();
   InstallAudioHooks();
   InstallMultiheadHooks();
@@ -79,6 +104,8 @@ void RemoveProgramHooks() {
   RemoveMultiheadHooks();
   RemoveAudioHooks();
   RemoveShadersHooks();
+  SetRendererHaltHook(nullptr);
+  SetRendererMessageBoxHook(nullptr);
   RemoveRenderHooks();
   RemovePlaybackHooks();
   RemoveTimelineHooks();
@@ -118,8 +145,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ProjectVisualCommandsHook", "visual engine"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
-      {"RendererHaltHook", "renderer"},
-      {"RendererMessageBoxHook", "renderer"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RendererStateHook", "renderer"},
       {"SearchKeyStateHook", "main window"},

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "playback/Global_StartupManager.h"
+#include "render/core/QMT_D3D_Renderer_Unit.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORV_VisualStyles.h"
@@ -59,6 +60,11 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
       return;
     }
     QMT_Renderer_Types_Initialization();
+    if (!QMT_D3D_Renderer_Unit_Initialization()) {
+      QMT_Renderer_Types_Finalization();
+      Result = 1;
+      return;
+    }
     QMT_InteractivityManagementClasses_Initialization();
     WaveDateiManager_StartUp();
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
@@ -81,6 +87,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     SaveStyleAndColorSettings();
     WaveDateiManager_ShutDown();
     QMT_InteractivityManagementClasses_Finalization();
+    QMT_D3D_Renderer_Unit_Finalization();
     QMT_Renderer_Types_Finalization();
   } else {
     QueueCommandLineFiles(true, parameters);
