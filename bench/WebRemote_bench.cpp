@@ -90,7 +90,7 @@ void BM_WebSocketCommandToExecution(benchmark::State& State) {
         client.write(net::buffer(text));
         const int64_t deadline = GetGlobalMSecClock() + 5000;
         while (r.Executed == before) {
-          r.Manager.IdleAction(r.Now);
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
           if (GetGlobalMSecClock() > deadline) return State.SkipWithError("not executed");
         }
       },

@@ -476,6 +476,13 @@ bool TFormORV_HTTP_Server::WebCommand(const TWebPeer& Peer, const QString& Recei
     return true;
   }
   handled = manager->ExecuteCommand(text, nullptr, false, false, TRemoteCommandChannel::Web);
+  // Queued for the main thread: run it as soon as that is free, not at the next idle tick.
+  if (!IsMainThread())
+    QMetaObject::invokeMethod(
+        this, [this] {
+          if (TQMT_RemoteCommands_Manager* m = Manager()) m->IdleAction(GetGlobalMSecClock());
+        },
+        Qt::QueuedConnection);
   WebLog(QStringLiteral("Command execution[") + text + QStringLiteral(" (Handled=") +
          (handled ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(")]: ") + connInfo);
   return handled;

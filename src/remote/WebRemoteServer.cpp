@@ -151,7 +151,11 @@ struct THttpSession : std::enable_shared_from_this<THttpSession> {
 
   void OnRead(beast::error_code ec);
   void Serve(const http::request<http::empty_body>& Req);
-  void Send(http::status Status, const QString& ContentType, QByteArray Body, bool Head,
+  void Send(http::status Status, const QString& ContentType, const QByteArray& Body, bool Head,
+            const std::vector<std::pair<http::field, std::string>>& Extra = {}) {
+    SendBody(Status, ContentType, std::string(Body.constData(), size_t(Body.size())), Head, Extra);
+  }
+  void SendBody(http::status Status, const QString& ContentType, std::string&& Body, bool Head,
             const std::vector<std::pair<http::field, std::string>>& Extra = {}) {
     auto res = std::make_shared<http::response<http::string_body>>(Status, 11);
     res->set(http::field::server, "lumaVISO");
@@ -161,7 +165,7 @@ struct THttpSession : std::enable_shared_from_this<THttpSession> {
     if (Head) {
       res->content_length(size_t(Body.size()));
     } else {
-      res->body().assign(Body.constData(), size_t(Body.size()));
+      res->body() = std::move(Body);
       res->prepare_payload();
     }
     http::async_write(Stream, *res, [self = shared_from_this(), res](beast::error_code, size_t) {
@@ -437,14 +441,17 @@ void THttpSession::Serve(const http::request<http::empty_body>& Req) {
       return;
     }
     if (type.isEmpty()) {
-      type = QMimeDatabase().mimeTypeForFile(file).name();
+      type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name();
       Server.Log(QStringLiteral("OK (MIME unknown): OnCommandGet(") + path + QStringLiteral(") -> SmartServing [") + type +
                  QStringLiteral("]: ") + file);
     } else {
       Server.Log(QStringLiteral("OK: OnCommandGet(") + path + QStringLiteral(") -> Serving [") + type + QStringLiteral("]: ") +
                  file);
     }
-    Send(http::status::ok, type, head ? QByteArray(int(f.size()), Qt::Uninitialized) : f.readAll(), head);
+    // Read straight into the body: a page or a video clip is copied once.
+    std::string body(size_t(f.size()), '\0');
+    if (!head) body.resize(size_t(std::max<qint64>(0, f.read(body.data(), qint64(body.size())))));
+    SendBody(http::status::ok, type, std::move(body), head);
   } catch (const std::exception& e) {
     Server.Log(QStringLiteral("Exception: OnCommandGet(") + path + QStringLiteral("): ") + QString::fromUtf8(e.what()));
   }
