@@ -85,6 +85,7 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
 
   uint16_t BoundPort() const { return FServer.BoundPort(); }
   bool ServerActive() const { return FServer.Active(); }
+  int ConnectionCount() const { return FServer.ConnectionCount(); }
   QStringList ConnectionsInUse();
   QMap<QString, int> ChannelsInUse();
   QStringList AvailableChannels();

@@ -372,4 +372,41 @@ TEST_F(WebRemote, FloodOfOneClientIsCutAtHundredMessagesASecond) {
   EXPECT_GE(ran, 50);
 }
 
+TEST_F(WebRemote, ConnectionsBeyondTheLimitGet503) {
+  Start();
+  net::io_context ioc;
+  std::vector<std::unique_ptr<tcp::socket>> held;
+  for (int i = 0; i < WebMaxConnections; ++i) {
+    held.push_back(std::make_unique<tcp::socket>(ioc));
+    held.back()->connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), Port));
+  }
+  ASSERT_TRUE(Until([&] { return W->ConnectionCount() == WebMaxConnections; }));
+  EXPECT_EQ(HttpRequest(Port, http::verb::get, "/").Status, 503);
+  held.clear();
+  ASSERT_TRUE(Until([&] { return W->ConnectionCount() == 0; }));
+  EXPECT_EQ(HttpRequest(Port, http::verb::get, "/").Status, 200);
+}
+
+TEST_F(WebRemote, StartOnATakenPortIsRetriedEveryFiveSecondsAndToldOnceAMinute) {
+  net::io_context ioc;
+  tcp::acceptor taken(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+  GlobalSettings_WriteString(kSection, QStringLiteral("Port"), QString::number(taken.local_endpoint().port()));
+  W = std::make_unique<TFormORV_HTTP_Server>();
+  W->SetManager(M.get());
+  Now = GetGlobalMSecClock() + 10;
+  W->IdleAction(nullptr, Now);
+  auto told = [] { return g_Log->Texts().filter(QStringLiteral(".IdleAction exception: ")).size(); };
+  auto tried = [] { return g_Log->Texts().filter(QStringLiteral("Server.Start")).size(); };
+  for (int i = 0; i < 12; ++i) {
+    W->IdleAction(nullptr, Now += 5000);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_FALSE(W->ServerActive());
+  EXPECT_EQ(tried(), 12);
+  EXPECT_EQ(told(), 1);
+  taken.close();
+  W->IdleAction(nullptr, Now += 5000);
+  EXPECT_TRUE(W->ServerActive());
+}
+
 }  // namespace
