@@ -16,8 +16,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # tests: a locale with ',' as decimal separator; a real X display for screenshots
   locales xvfb xauth
-  # web remote: Boost.Beast; its tests also talk to it from Python
-  libboost-dev python3-websockets
+  # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser
+  libboost-dev python3-websockets chromium
 )
 
 missing=()

@@ -410,6 +410,10 @@ void THttpSession::Serve(const http::request<http::empty_body>& Req) {
       Send(http::status::bad_request, QStringLiteral("text/plain"), "Bad request", head);
       return;
     }
+    if (path == QLatin1String(WebClientScriptPath)) {
+      Send(http::status::ok, QStringLiteral("text/javascript"), QByteArray(WebClientScript()), head);
+      return;
+    }
     const QString page = Server.Page();
     if (path == QStringLiteral("/")) {
       QFile f(page);

@@ -40,6 +40,9 @@ QByteArray WebErrorText(const QJsonValue& Id, int Code, const QString& Message);
 // The canonical path of the file a request path names inside PageFolder, or empty when it does
 // not exist, is no file, or lies outside the folder (by "..", in any encoding, or a link).
 QString ResolveWebFile(const QString& PageFolder, const QString& RequestPath);
+// Our client script for pages, served under WebClientScriptPath whatever the page folder holds.
+inline constexpr const char* WebClientScriptPath = "/lumaVISO-remote.js";
+const char* WebClientScript();
 // The listed type of an extension (case counts), or empty.
 QString WebContentTypeOf(const QString& FileName);
 

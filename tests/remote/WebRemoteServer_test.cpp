@@ -282,6 +282,10 @@ TEST_F(WebRemote, FilesAreServedInsideThePageFolderOnly) {
       {http::verb::get, "/link.txt", 404, "text/plain", "Not found"},
       {http::verb::post, "/", 405, "text/plain", "Method not allowed"},
   };
+  const THttpReply script = HttpRequest(Port, http::verb::get, WebClientScriptPath);
+  EXPECT_EQ(script.Status, 200);
+  EXPECT_EQ(script.ContentType, "text/javascript");
+  EXPECT_NE(script.Body.find("function lumaVISORemote"), std::string::npos);
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Target);
     const THttpReply r = HttpRequest(Port, k.Verb, k.Target);
@@ -407,6 +411,32 @@ TEST_F(WebRemote, StartOnATakenPortIsRetriedEveryFiveSecondsAndToldOnceAMinute) 
   taken.close();
   W->IdleAction(nullptr, Now += 5000);
   EXPECT_TRUE(W->ServerActive());
+}
+
+TEST_F(WebRemote, BrowserPageStartsTheShowAndSeesPlaying) {
+  const QString chromium = QFile::exists(QStringLiteral("/usr/bin/chromium")) ? QStringLiteral("/usr/bin/chromium") : QString();
+  if (chromium.isEmpty()) GTEST_SKIP() << "chromium missing";
+  WriteFile(Pages + QStringLiteral("/test.html"),
+            "<html><body><script src=\"/lumaVISO-remote.js\"></script><script>\n"
+            "const r = lumaVISORemote();\n"
+            "r.onOpen = () => { r.send('.START'); r.subscribe('PlaybackStatus', v => { if (v === 'Playing') fetch('/done'); }); };\n"
+            "</script></body></html>");
+  Start();
+  QProcess browser;
+  browser.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--user-data-dir=") + Root + QStringLiteral("/chromium"),
+                           QStringLiteral("http://127.0.0.1:%1/test.html").arg(Port)});
+  ASSERT_TRUE(browser.waitForStarted(10000));
+  QDeadlineTimer deadline(60000);
+  bool done = false;
+  while (!done && !deadline.hasExpired()) {
+    Step();
+    done = LogContains(QStringLiteral("OnCommandGet(/done)"));
+  }
+  browser.kill();
+  browser.waitForFinished(5000);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(T->Status(), msPlaying);
 }
 
 }  // namespace
