@@ -8,6 +8,8 @@
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "timeline/Control_Manager.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 
 #include <QApplication>
@@ -57,7 +59,17 @@ TWebShowValues IWebRemoteShowState::Values() {
   v.RateMin = t->Playbackrate_Min();
   v.RateMax = t->Playbackrate_Max();
   v.StartsIn = t->NextStartPlaybackTime_TimeUntilInfoStr();
+  if (auto* control = dynamic_cast<TGMMControlManager*>(t->ControlManager())) {
+    v.ContinueFlag = control->Manager().IgnoreActionNextRun();
+    v.ControlTag = control->Manager().GetLastChangedTag();
+  }
   return v;
+}
+
+QString IWebRemoteShowState::ControlCommandsList() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  auto* control = t ? dynamic_cast<TGMMControlManager*>(t->ControlManager()) : nullptr;
+  return control ? control->Manager().GetControlCommandsStringList(false) : QString();
 }
 
 QString IWebRemoteShowState::TimeText(int64_t Position, bool Shorten) {

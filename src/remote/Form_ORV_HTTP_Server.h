@@ -52,7 +52,7 @@ class IWebRemoteShowState {
   virtual ~IWebRemoteShowState() = default;
   virtual TWebShowValues Values();
   virtual QString TimeText(int64_t Position, bool Shorten);
-  virtual QString ControlCommandsList() { return QString(); }
+  virtual QString ControlCommandsList();
   // One state per channel of the control-state commands; empty while a project loads.
   virtual QVector<TWebControlState> ControlStates() { return {}; }
   // True when the live-player text changed; Text is the current one.
