@@ -129,7 +129,7 @@ class WebRemote : public GlobalMediaTest {
 
 TEST_F(WebRemote, StartByWebSocketPlaysOnceAndLogsTheWebChannel) {
   Start();
-  for (const std::string text : {std::string(".START"),
+  for (const std::string& text : {std::string(".START"),
                                  std::string(R"({"jsonrpc":"2.0","method":"sgc@message","params":{"message":".START"}})")}) {
     SCOPED_TRACE(text);
     T->SetStatus(msStopped);
