@@ -59,6 +59,13 @@ TWebShowValues IWebRemoteShowState::Values() {
   v.RateMin = t->Playbackrate_Min();
   v.RateMax = t->Playbackrate_Max();
   v.StartsIn = t->NextStartPlaybackTime_TimeUntilInfoStr();
+  if (IGMM_MehrSpurControl* c = t->MehrSpurControl()) {
+    if (IGMM_MehrSpurProjekt* p = c->MehrSpurProjekt()) {
+      v.HasProject = true;
+      v.ProjectLength = p->ProjektLength();
+      v.ProjectName = p->ProjektDateiName();
+    }
+  }
   if (auto* control = dynamic_cast<TGMMControlManager*>(t->ControlManager())) {
     v.ContinueFlag = control->Manager().IgnoreActionNextRun();
     v.ControlTag = control->Manager().GetLastChangedTag();

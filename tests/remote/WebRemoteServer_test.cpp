@@ -218,6 +218,7 @@ TEST_F(WebRemote, ChannelsVetoTextsAndStatus) {
   W->AddDataToChannel_ORV_NET_Adapter(3, QStringLiteral("second"));
   ASSERT_TRUE(Until([&] { return !Take(c, QStringLiteral("DUDEVOAdapter3")).isEmpty(); }, &c));
 
+  Control.Project.Name = QStringLiteral("Show.orv");
   T->SetPlaybackRate(1.0);
   T->SetPlaybackrate_Min(0.1);
   T->SetPlaybackrate_Max(4.0);
@@ -225,7 +226,7 @@ TEST_F(WebRemote, ChannelsVetoTextsAndStatus) {
     const char* Channel;
     QString Text;
   } cases[] = {{"PlaybackSpeed", QStringLiteral("001.0000 000.1000 004.0000")},
-               {"ProjectName", QStringLiteral("no project loaded...")},
+               {"ProjectName", QStringLiteral("Show.orv")},
                {"PlaybackStatus", QStringLiteral("Stopped")},
                {"ORVWebControlStates", QStringLiteral("<ORVWebStateCommands_Dynamic></ORVWebStateCommands_Dynamic>")}};
   for (const auto& k : cases) {
@@ -437,6 +438,19 @@ TEST_F(WebRemote, BrowserPageStartsTheShowAndSeesPlaying) {
   browser.waitForFinished(5000);
   EXPECT_TRUE(done);
   EXPECT_EQ(T->Status(), msPlaying);
+}
+
+TEST_F(WebRemote, WithoutProjectTheNameSaysSo) {
+  TearDownTransport();
+  Build(false);
+  Start();
+  TWsClient c;
+  ASSERT_EQ(c.Connect(Port), "");
+  Step(&c);
+  ASSERT_TRUE(c.Send(R"({"jsonrpc":"2.0","method":"sgc@subscribe","params":{"channel":"ProjectName"}})"));
+  QStringList got;
+  ASSERT_TRUE(Until([&] { return !(got = Take(c, QStringLiteral("ProjectName"))).isEmpty(); }, &c));
+  EXPECT_EQ(got.last(), QStringLiteral("no project loaded..."));
 }
 
 }  // namespace
