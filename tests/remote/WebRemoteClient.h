@@ -50,6 +50,7 @@ inline THttpReply HttpRequest(uint16_t Port, http::verb Verb, const std::string&
   http::response_parser<http::string_body> res;
   res.body_limit(64 * 1024 * 1024);
   res.skip(Verb == http::verb::head);
+  res.get().body().reserve(2 * 1024 * 1024);
   http::read(s, buffer, res, ec);
   if (ec) return r;
   r.Status = int(res.get().result_int());
