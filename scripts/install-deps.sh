@@ -18,6 +18,8 @@ packages=(
   libsdl2-dev libasound2-dev
   # tests: a locale with ',' as decimal separator; a real X display for screenshots
   locales xvfb xauth
+  # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser
+  libboost-dev python3-websockets chromium
 )
 
 missing=()

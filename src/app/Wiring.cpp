@@ -15,6 +15,7 @@
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
+#include "remote/Form_ORV_HTTP_Server.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
@@ -88,8 +89,10 @@ void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
-  SetRemoteToolWindows({server});
-  return {server};
+  auto* web = new TFormORV_HTTP_Server(static_cast<QWidget*>(Main));
+  LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
+  SetRemoteToolWindows({server, web});
+  return {server, web};
 }
 
 void RemoveProgramHooks() {

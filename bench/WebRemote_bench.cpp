@@ -1,0 +1,166 @@
+// The web remote against bare Beast in the same run: ".START"-like text from a WebSocket client
+// to its execution on the main thread, against a plain Beast WebSocket echo round trip; and a
+// GET of 1 MiB from the page folder, against 1 MiB sent over a fresh loopback TCP connection.
+
+#include "../tests/remote/WebRemoteClient.h"
+#include "BenchFloor.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <thread>
+
+namespace {
+
+using namespace webtest;
+
+struct TWebReceiver {
+  TQMT_RemoteCommands_Manager Manager;
+  TFormORV_HTTP_Server Window;
+  int Executed = 0;
+  int64_t Now = GetGlobalMSecClock() + 10;
+  explicit TWebReceiver(const QString& Page) {
+    Manager.AddCommand(QStringLiteral("Bench: Start"), QString(), QStringLiteral(".BENCH"),
+                       [this](TQMT_RemoteCommand_CustomCommand*, const QString& S) {
+                         if (!S.startsWith(QLatin1String(".BENCH"))) return false;
+                         ++Executed;
+                         return true;
+                       },
+                       false);
+    Window.SetManager(&Manager);
+    Window.Edit_Port->setText(QStringLiteral("0"));
+    Window.Edit_Page->setText(Page);
+    Window.CheckBox_Enabled->setChecked(true);
+    Window.IdleAction(nullptr, Now);
+    Window.IdleAction(nullptr, Now += 6000);
+  }
+};
+
+// A plain Beast WebSocket echo on its own thread.
+struct TEchoServer {
+  net::io_context Ioc;
+  tcp::acceptor Acceptor{Ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)};
+  std::thread Thread;
+  TEchoServer() {
+    Thread = std::thread([this] {
+      tcp::socket s = Acceptor.accept();
+      websocket::stream<tcp::socket> ws(std::move(s));
+      ws.accept();
+      beast::flat_buffer b;
+      beast::error_code ec;
+      for (;;) {
+        ws.read(b, ec);
+        if (ec) return;
+        ws.text(ws.got_text());
+        ws.write(b.data(), ec);
+        if (ec) return;
+        b.consume(b.size());
+      }
+    });
+  }
+  ~TEchoServer() { Thread.join(); }
+};
+
+void BM_WebSocketCommandToExecution(benchmark::State& State) {
+  TWebReceiver r{QString()};
+  net::io_context ioc;
+  websocket::stream<tcp::socket> client(ioc);
+  client.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), r.Window.BoundPort()));
+  client.next_layer().set_option(tcp::no_delay(true));
+  client.handshake("127.0.0.1", "/");
+  auto echo = std::make_unique<TEchoServer>();
+  websocket::stream<tcp::socket> floorClient(ioc);
+  floorClient.next_layer().connect(echo->Acceptor.local_endpoint());
+  floorClient.next_layer().set_option(tcp::no_delay(true));
+  floorClient.handshake("127.0.0.1", "/");
+  beast::flat_buffer buffer;
+  const std::string text = ".BENCH";
+  RunAgainstFloor(
+      State,
+      [&] {
+        const int before = r.Executed;
+        client.write(net::buffer(text));
+        const int64_t deadline = GetGlobalMSecClock() + 5000;
+        while (r.Executed == before) {
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+          if (GetGlobalMSecClock() > deadline) return State.SkipWithError("not executed");
+        }
+      },
+      [&] {
+        floorClient.write(net::buffer(text));
+        floorClient.read(buffer);
+        buffer.consume(buffer.size());
+      },
+      // The server may take only 100 messages a second from one client.
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+  floorClient.close(websocket::close_code::normal);
+  echo.reset();
+}
+BENCHMARK(BM_WebSocketCommandToExecution)->UseManualTime()->Iterations(300);
+
+void BM_Get1MiB(benchmark::State& State) {
+  QTemporaryDir dir;
+  const QByteArray data(1024 * 1024, 'x');
+  QFile f(dir.filePath(QStringLiteral("big.bin")));
+  f.open(QIODevice::WriteOnly);
+  f.write(data);
+  f.close();
+  TWebReceiver r(dir.filePath(QStringLiteral("index.html")));
+  const uint16_t port = r.Window.BoundPort();
+  // The floor: a fresh loopback connection that carries the same megabyte.
+  net::io_context ioc;
+  tcp::acceptor acceptor(ioc, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+  std::atomic<bool> stop{false};
+  std::thread sender([&] {
+    while (!stop) {
+      beast::error_code ec;
+      tcp::socket s = acceptor.accept(ec);
+      if (ec || stop) return;
+      net::write(s, net::buffer(data.constData(), size_t(data.size())), ec);
+    }
+  });
+  RunAgainstFloor(
+      State,
+      [&] {
+        const THttpReply reply = HttpRequest(port, http::verb::get, "/big.bin");
+        if (reply.Body.size() != size_t(data.size())) State.SkipWithError("short body");
+      },
+      [&] {
+        net::io_context c;
+        tcp::socket s(c);
+        s.connect(acceptor.local_endpoint());
+        std::string got;
+        beast::error_code ec;
+        net::read(s, net::dynamic_buffer(got), ec);
+        if (got.size() != size_t(data.size())) State.SkipWithError("short floor");
+      });
+  stop = true;
+  {
+    net::io_context c;
+    tcp::socket s(c);
+    s.connect(acceptor.local_endpoint());
+  }
+  sender.join();
+}
+BENCHMARK(BM_Get1MiB)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ProgramNotRunning = false;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,569 @@
+#include "remote/Form_ORV_HTTP_Server.h"
+
+#include "core/Form_Info_LogFile.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "platform/PlatformThreads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "timeline/Control_Manager.h"
+#include "playback/GlobalMedia_Manager_Types.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+const QString kSection = QStringLiteral("HTTP Server");
+const QString kLogTag = QStringLiteral("ORV-Web Server");
+const QString kCaption = QStringLiteral("ORV-Web Server");
+const QString kNoProject = QStringLiteral("no project loaded...");
+const QString kAdapterPrefix = QStringLiteral("DUDEVOAdapter");
+
+uint16_t PortOf(const QString& Text) {
+  bool ok = false;
+  const int p = Text.trimmed().toInt(&ok);
+  return ok && p >= 0 && p <= 65535 ? uint16_t(p) : uint16_t(80);
+}
+
+}  // namespace
+
+TWebShowValues IWebRemoteShowState::Values() {
+  TWebShowValues v;
+  v.ProjectName = kNoProject;
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  if (!t) return v;
+  v.Cpu = t->CPU_Total_Current();
+  v.Status = int32_t(t->Status());
+  v.PlayPosition = t->GetPlayPosition();
+  v.Rate = t->GetPlaybackRate();
+  v.RateMin = t->Playbackrate_Min();
+  v.RateMax = t->Playbackrate_Max();
+  v.StartsIn = t->NextStartPlaybackTime_TimeUntilInfoStr();
+  if (IGMM_MehrSpurControl* c = t->MehrSpurControl()) {
+    if (IGMM_MehrSpurProjekt* p = c->MehrSpurProjekt()) {
+      v.HasProject = true;
+      v.ProjectLength = p->ProjektLength();
+      v.ProjectName = p->ProjektDateiName();
+    }
+  }
+  if (auto* control = dynamic_cast<TGMMControlManager*>(t->ControlManager())) {
+    v.ContinueFlag = control->Manager().IgnoreActionNextRun();
+    v.ControlTag = control->Manager().GetLastChangedTag();
+  }
+  return v;
+}
+
+QString IWebRemoteShowState::ControlCommandsList() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  auto* control = t ? dynamic_cast<TGMMControlManager*>(t->ControlManager()) : nullptr;
+  return control ? control->Manager().GetControlCommandsStringList(false) : QString();
+}
+
+QString IWebRemoteShowState::TimeText(int64_t Position, bool Shorten) {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  return t ? t->PositionToTimeStr(Position, Shorten) : QString::number(Position / 10000) + QStringLiteral(" ms");
+}
+
+TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindow(AOwner) {
+  setObjectName(QStringLiteral("FormORV_HTTP_Server"));
+  setWindowTitle(kCaption);
+  FNextSetEnabled_IdleTime = GetGlobalMSecClock();
+  FORVWebControlStates_Manager = std::make_unique<TORVWebControlStates_Manager>(this);
+  FORVWebCommands_Manager = std::make_unique<TORVWebCommands_Manager>(&FORVWebCommands_LastChangedTag);
+
+  auto* outer = new QVBoxLayout(this);
+  auto* settings = new QGroupBox(QStringLiteral("Server"), this);
+  auto* sl = new QHBoxLayout(settings);
+  sl->addWidget(new QLabel(QStringLiteral("Port:"), settings));
+  Edit_Port = new QLineEdit(QStringLiteral("80"), settings);
+  Edit_Port->setMaximumWidth(70);
+  sl->addWidget(Edit_Port);
+  sl->addWidget(new QLabel(QStringLiteral("Page:"), settings));
+  Edit_Page = new QLineEdit(settings);
+  sl->addWidget(Edit_Page, 1);
+  sl->addSpacing(10);
+  outer->addWidget(settings);
+  auto* flags = new QHBoxLayout;
+  CheckBox_Enabled = new QCheckBox(QStringLiteral("Enabled"), this);
+  CheckBox_Active = new QCheckBox(QStringLiteral("Active"), this);
+  CheckBox_Active->setEnabled(false);
+  CheckBox_Logging = new QCheckBox(QStringLiteral("Logging"), this);
+  CheckBox_Channels_LogOutput = new QCheckBox(QStringLiteral("Log channel output"), this);
+  for (QCheckBox* c : {CheckBox_Enabled, CheckBox_Active, CheckBox_Logging, CheckBox_Channels_LogOutput}) flags->addWidget(c);
+  flags->addStretch(1);
+  outer->addLayout(flags);
+
+  auto* tabs = new QTabWidget(this);
+  Memo_GlobalWebCommands = new QPlainTextEdit(tabs);
+  tabs->addTab(Memo_GlobalWebCommands, QStringLiteral("ORV-Web Commands"));
+  scMemo_Log = new QPlainTextEdit(tabs);
+  scMemo_Log->setReadOnly(true);
+  scMemo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
+  tabs->addTab(scMemo_Log, QStringLiteral("Log"));
+  auto* lists = new QWidget(tabs);
+  auto* ll = new QHBoxLayout(lists);
+  auto* clients = new QGroupBox(QStringLiteral("Clients"), lists);
+  ListBox_ClientList = new QListWidget(clients);
+  (new QVBoxLayout(clients))->addWidget(ListBox_ClientList);
+  auto* channels = new QGroupBox(QStringLiteral("Channels"), lists);
+  ListBox_Channels = new QListWidget(channels);
+  (new QVBoxLayout(channels))->addWidget(ListBox_Channels);
+  ll->addWidget(clients);
+  ll->addWidget(channels);
+  tabs->addTab(lists, QStringLiteral("Connections"));
+  auto* tools = new QWidget(tabs);
+  auto* tl = new QVBoxLayout(tools);
+  auto* send = new QGroupBox(QStringLiteral("Send message:"), tools);
+  auto* sendl = new QHBoxLayout(send);
+  Edit_MessageText = new QLineEdit(send);
+  Edit_MessageText->setPlaceholderText(QStringLiteral("Messagetext"));
+  Edit_Channel = new QLineEdit(send);
+  Edit_Channel->setPlaceholderText(QStringLiteral("Channel (optional)"));
+  Button_Publish = new QPushButton(QStringLiteral("Publish"), send);
+  Button_Publish->setToolTip(QStringLiteral("Publish message to all websocket connections (Inside channel)..."));
+  Button_Broadcast = new QPushButton(QStringLiteral("Broadcast"), send);
+  Button_Broadcast->setToolTip(QStringLiteral("Broadcast message to all websocket connections (Outside channel)..."));
+  for (QWidget* w : {static_cast<QWidget*>(Edit_MessageText), static_cast<QWidget*>(Edit_Channel),
+                     static_cast<QWidget*>(Button_Publish), static_cast<QWidget*>(Button_Broadcast)})
+    sendl->addWidget(w);
+  tl->addWidget(send);
+  tl->addStretch(1);
+  tabs->addTab(tools, QStringLiteral("Tools"));
+  outer->addWidget(tabs, 1);
+
+  connect(Button_Publish, &QPushButton::clicked, this, &TFormORV_HTTP_Server::Publish);
+  connect(Button_Broadcast, &QPushButton::clicked, this, &TFormORV_HTTP_Server::Broadcast);
+  connect(Edit_MessageText, &QLineEdit::returnPressed, this, &TFormORV_HTTP_Server::Publish);
+  connect(Edit_Channel, &QLineEdit::returnPressed, this, &TFormORV_HTTP_Server::Publish);
+  connect(Memo_GlobalWebCommands, &QPlainTextEdit::textChanged, this,
+          [this] { ORVWebCommands_LastChangedTag_INC(); });
+  connect(Edit_Page, &QLineEdit::editingFinished, this, [this] { FServer.SetPageFile(Edit_Page->text()); });
+}
+
+TFormORV_HTTP_Server::~TFormORV_HTTP_Server() { FServer.Stop(); }
+
+void TFormORV_HTTP_Server::WebLog(const QString& Text) {
+  if (Text.isEmpty()) return;
+  if (ProgramNotRunning.load() && IsMainThread()) {
+    LogEntry(Text, true, false, kLogTag);
+    return;
+  }
+  QString line;
+  {
+    std::lock_guard<std::mutex> l(FLogLock);
+    QString t = Text;
+    while (t.endsWith(QLatin1Char('\r')) || t.endsWith(QLatin1Char('\n'))) t.chop(1);
+    line = QStringLiteral("#") + QString::number(++FLogNumber) + QStringLiteral(": ") + t;
+    if (FLogging.load()) {
+      const QString when = QDateTime::currentDateTime().toString(Qt::TextDate);
+      const QString n = QStringLiteral(" #") + QString::number(FLogNumber);
+      FLogLines << (IsMainThread() ? when + n + QStringLiteral(": ") + t
+                                   : when + n + QStringLiteral(" [TiD:") +
+                                         QString::number(quintptr(QThread::currentThreadId())) + QStringLiteral("]: ") + t);
+      if (FLogLines.size() > 1000) FLogLines.erase(FLogLines.begin(), FLogLines.end() - 1000);
+      FNewLines = true;
+    }
+  }
+  // The main log belongs to the main thread.
+  if (IsMainThread())
+    LogEntry(line, true, false, kLogTag);
+  else
+    QMetaObject::invokeMethod(qApp, [line] { LogEntry(line, true, false, kLogTag); }, Qt::QueuedConnection);
+}
+
+void TFormORV_HTTP_Server::LoadSettings() {
+  Edit_Port->setText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), Edit_Port->text()));
+  Edit_Page->setText(GlobalSettings_ReadString(kSection, QStringLiteral("Page"), Edit_Page->text()));
+  Memo_GlobalWebCommands->setPlainText(
+      GlobalSettings_ReadString(kSection, QStringLiteral("GlobalWebCommands"), Memo_GlobalWebCommands->toPlainText()));
+  CheckBox_Logging->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Logging"), CheckBox_Logging->isChecked()));
+  CheckBox_Channels_LogOutput->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Channels_LogOutput"),
+                                                                  CheckBox_Channels_LogOutput->isChecked()));
+  CheckBox_Enabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), CheckBox_Enabled->isChecked()));
+  FBindAddress = GlobalSettings_ReadString(kSection, QStringLiteral("BindAddress"), FBindAddress);
+  FAllowedPeers = GlobalSettings_ReadString(kSection, QStringLiteral("AllowedPeers"), FAllowedPeers);
+  // Kept only as its verifier; a clear text written by hand is replaced at once.
+  const QString stored = GlobalSettings_ReadString(kSection, QStringLiteral("Password"), QString());
+  FPasswordVerifier = EditPassword_VerifierToStore(stored);
+  if (FPasswordVerifier != stored) GlobalSettings_WriteString(kSection, QStringLiteral("Password"), FPasswordVerifier);
+}
+
+void TFormORV_HTTP_Server::FormWillBeClosed() {
+  TFormORVToolsWindow::FormWillBeClosed();
+  GlobalSettings_WriteString(kSection, QStringLiteral("Port"), Edit_Port->text());
+  GlobalSettings_WriteString(kSection, QStringLiteral("Page"), Edit_Page->text());
+  GlobalSettings_WriteString(kSection, QStringLiteral("GlobalWebCommands"), Memo_GlobalWebCommands->toPlainText());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Logging"), CheckBox_Logging->isChecked());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Channels_LogOutput"), CheckBox_Channels_LogOutput->isChecked());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_Enabled->isChecked());
+  GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), FBindAddress);
+  GlobalSettings_WriteString(kSection, QStringLiteral("AllowedPeers"), FAllowedPeers);
+  SetEnabled(false);
+}
+
+void TFormORV_HTTP_Server::SetEnabled(bool Enabled) {
+  if (Enabled == FServer.Active()) return;
+  if (!Enabled) {
+    WebLog(QStringLiteral("Server.CloseAll"));
+    WebLog(QStringLiteral("Server.Stopping..."));
+    FServer.Stop();
+    WebLog(QStringLiteral("Server.Stopping...OK"));
+    FCaptionChanged = true;
+    return;
+  }
+  const uint16_t port = PortOf(Edit_Port->text());
+  if (QString::number(port) != Edit_Port->text().trimmed()) {
+    WebLog(QStringLiteral("Server.Port:") + QString::number(port));
+    Edit_Port->setText(QString::number(port));
+  }
+  TWebServerConfig c;
+  c.BindAddress = FBindAddress;
+  c.Port = port;
+  c.PageFile = Edit_Page->text();
+  c.AllowedPeers = FAllowedPeers;
+  c.Interfaces = FInterfaces;
+  c.PasswordVerifier = FPasswordVerifier;
+  WebLog(QStringLiteral("Server.Start"));
+  QString error;
+  if (!FServer.Start(c, error)) throw std::runtime_error(error.toStdString());
+  {
+    std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+    BuildAvailableChannelsList = true;
+  }
+  WebLog(QStringLiteral("Server startup"));
+  FCaptionChanged = true;
+}
+
+void TFormORV_HTTP_Server::ForceUpdate() {
+  FORVWebCommands_Manager->ForceUpdate();
+  ORVWebCommands_LastChangedTag_INC();
+}
+
+void TFormORV_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
+  try {
+    TFormORVToolsWindow::IdleAction(Sender, IdleTime);
+    if (!FormIsInitialized) {
+      LoadSettings();
+      FormIsInitialized = true;
+      FNextLogFlush = IdleTime + 250;
+      FNextChannelUpdate = IdleTime + WebChannelIntervalMS;
+      return;
+    }
+    FLogging = CheckBox_Logging->isChecked();
+    FChannelsLogOutput = CheckBox_Channels_LogOutput->isChecked();
+    FlushLogView(IdleTime);
+    if (IdleTime >= FNextSetEnabled_IdleTime) {
+      try {
+        SetEnabled(CheckBox_Enabled->isChecked());
+      } catch (const std::exception& e) {
+        // Port 80 without privileges fails every time: retried every 5 s, told once a minute.
+        if (IdleTime - FLastStartErrorLogged >= 60000) {
+          FLastStartErrorLogged = IdleTime;
+          WebLog(QStringLiteral(".IdleAction exception: ") + QString::fromUtf8(e.what()));
+        }
+      }
+      FNextSetEnabled_IdleTime = IdleTime + 5000;
+    }
+    std::unique_lock<std::recursive_mutex> lock(SyncAccess_CS, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    if (CheckBox_Active->isChecked() != FServer.Active()) {
+      CheckBox_Active->setChecked(FServer.Active());
+      FListsChanged = true;
+      FCaptionChanged = true;
+    }
+    if (CheckBox_Enabled->isChecked() && FServer.Active() && IdleTime >= FNextChannelUpdate) {
+      FNextChannelUpdate = IdleTime + WebChannelIntervalMS;
+      ChannelUpdate();
+    }
+    if (FListsChanged.exchange(false)) RedrawLists();
+    if (FCaptionChanged.exchange(false)) UpdateCaption();
+  } catch (const std::exception& e) {
+    WebLog(QStringLiteral(".IdleAction exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormORV_HTTP_Server::FlushLogView(int64_t IdleTime) {
+  if (IdleTime < FNextLogFlush) return;
+  FNextLogFlush = IdleTime + 250;
+  QStringList lines;
+  {
+    std::lock_guard<std::mutex> l(FLogLock);
+    if (!FNewLines) return;
+    lines.swap(FLogLines);
+    FNewLines = false;
+  }
+  for (const QString& line : lines) scMemo_Log->appendPlainText(line);
+  while (scMemo_Log->document()->blockCount() > 100) {
+    QTextCursor c(scMemo_Log->document()->firstBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+  scMemo_Log->verticalScrollBar()->setValue(scMemo_Log->verticalScrollBar()->maximum());
+}
+
+void TFormORV_HTTP_Server::UpdateCaption() {
+  QString caption = kCaption;
+  if (CheckBox_Enabled->isChecked()) {
+    caption += QStringLiteral(" (ON");
+    const int n = FServer.ConnectionCount();
+    if (n > 0) caption += QLatin1Char(' ') + QString::number(n);
+    caption += QLatin1Char(')');
+  }
+  setWindowTitle(caption);
+}
+
+void TFormORV_HTTP_Server::RedrawLists() {
+  ListBox_ClientList->clear();
+  for (const QString& c : ConnectionsInUseList) ListBox_ClientList->insertItem(0, c);
+  ListBox_Channels->clear();
+  for (auto it = ChannelsInUseList.cbegin(); it != ChannelsInUseList.cend(); ++it) {
+    QString line = it.key() + QStringLiteral(" [") + QString::number(it.value()) + QLatin1Char(']');
+    if (!AvailableChannelsList.contains(it.key())) line += QStringLiteral(" (unknown channel)");
+    ListBox_Channels->addItem(line);
+  }
+  for (const QString& a : AvailableChannelsList)
+    if (!ChannelsInUseList.contains(a)) ListBox_Channels->addItem(a + QStringLiteral(" [0]"));
+}
+
+void TFormORV_HTTP_Server::ChannelUpdate() {
+  const bool forced = ChannelUpdateForceCompleteUpdate.exchange(false) || BuildAvailableChannelsList;
+  IWebRemoteShowState& state = ShowState();
+  const TWebShowValues v = state.Values();
+  const QString projectName = v.HasProject ? v.ProjectName : kNoProject;
+  const int64_t projectLength = v.HasProject ? v.ProjectLength : 0;
+  const int32_t volApp = v.VolAppMaximum > 0 ? v.VolAppPosition * 100 / v.VolAppMaximum : 0;
+  const int32_t webTag = FORVWebCommands_LastChangedTag.load();
+
+  auto channel = [&](const QString& Name, bool Due, const std::function<QString()>& Text) {
+    if (!forced && !Due) return;
+    if (BuildAvailableChannelsList && !AvailableChannelsList.contains(Name)) {
+      AvailableChannelsList << Name;
+      AvailableChannelsList.sort();
+    }
+    if (!ChannelsInUseList.contains(Name)) return;
+    const QString t = Text();
+    FServer.Publish(Name, t);
+    if (FChannelsLogOutput.load()) WebLog(QStringLiteral("Channel[") + Name + QStringLiteral("] send: ") + t);
+  };
+  const QString fpsText = QString::number(float(v.Fps), 'g', 15);
+  channel(QStringLiteral("cpu"), double(v.Cpu) != ChannelUpdateMerker_GlobalMediaManagerCPU_Total_Current,
+          [&] { return QString::number(v.Cpu); });
+  channel(QStringLiteral("fps"), v.Fps != ChannelUpdateMerker_GlobalMediaManagerScreenFPS, [&] { return fpsText; });
+  channel(QStringLiteral("idle"), !forced && v.IdleText != ChannelUpdateMerker_GlobalMediaManagerIdleFPS,
+          [&] { return v.IdleText; });
+  channel(QStringLiteral("Vol_Out"), v.VolOut != ChannelUpdateMerker_GlobalMediaManagerVolumeSys,
+          [&] { return QString::number(v.VolOut); });
+  channel(QStringLiteral("Vol_App"), v.VolAppPosition != ChannelUpdateMerker_GlobalMediaManagerVolumeApp,
+          [&] { return QString::number(volApp); });
+  channel(QStringLiteral("Mute_App"), v.MuteApp != ChannelUpdateMerker_GlobalMediaManagerVolumeMuteApp,
+          [&] { return v.MuteApp ? QStringLiteral("Muted") : QStringLiteral("Unmuted"); });
+  channel(QStringLiteral("PlaybackStatus"), v.Status != ChannelUpdateMerker_GlobalMediaManagerStatus,
+          [&] { return MediaStatusName(TMediaStatus(v.Status)); });
+  const bool moved = v.PlayPosition != ChannelUpdateMerker_GlobalMediaManagerPlayPosition;
+  channel(QStringLiteral("Playposition_long"), moved, [&] { return state.TimeText(v.PlayPosition, false); });
+  channel(QStringLiteral("Playposition"), moved, [&] { return state.TimeText(v.PlayPosition, true); });
+  channel(QStringLiteral("PlaybackSpeed"),
+          v.Rate != ChannelUpdateMerker_GlobalMediaManagerPlaybackRate ||
+              v.RateMin != ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Min ||
+              v.RateMax != ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Max,
+          [&] { return WebRateText(v.Rate) + QLatin1Char(' ') + WebRateText(v.RateMin) + QLatin1Char(' ') + WebRateText(v.RateMax); });
+  channel(QStringLiteral("PlaybackStartsIn"),
+          !forced && v.StartsIn != ChannelUpdateMerker_GlobalMediaManagerNextStartPlaybackTime_TimeUntilInfoStr,
+          [&] { return v.StartsIn; });
+  channel(QStringLiteral("PlaybackContinue"),
+          v.ContinueFlag != ChannelUpdateMerker_GlobalMediaManagerControlManagerIgnoreActionNextRun,
+          [&] { return v.ContinueFlag ? QStringLiteral("True") : QStringLiteral("False"); });
+  channel(QStringLiteral("ProjectLength"), projectLength != ChannelUpdateMerker_ProjectLength,
+          [&] { return state.TimeText(projectLength, true); });
+  channel(QStringLiteral("ProjectName"), projectName != ChannelUpdateMerker_ProjectName, [&] { return projectName; });
+  channel(QStringLiteral("ControlCommandsList"), double(v.ControlTag) != ChannelUpdateMerker_ControlManagerLastChangedTag,
+          [&] { return state.ControlCommandsList(); });
+  channel(QStringLiteral("ORVWebCommands"), webTag != ChannelUpdateMerker_ORVWebCommands_LastChangedTag, [&] {
+    return WebCommandsTransform(Memo_GlobalWebCommands->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")) +
+                                FORVWebCommands_Manager->WebCommands());
+  });
+  const bool statesChanged = !forced && FORVWebControlStates_Manager->Evaluate(state.ControlStates());
+  channel(QStringLiteral("ORVWebControlStates"), statesChanged,
+          [&] { return FORVWebControlStates_Manager->ORVWebControlStates(); });
+  QString live = ChannelUpdateMerker_ORVWeb_ChannelData_LivePlayers;
+  const bool liveChanged = !forced && state.LivePlayers(live);
+  channel(QStringLiteral("LivePlayers"), liveChanged, [&] { return live; });
+
+  if (BuildAvailableChannelsList) FListsChanged = true;
+  BuildAvailableChannelsList = false;
+
+  ChannelUpdateMerker_GlobalMediaManagerCPU_Total_Current = v.Cpu;
+  ChannelUpdateMerker_GlobalMediaManagerScreenFPS = v.Fps;
+  ChannelUpdateMerker_GlobalMediaManagerIdleFPS = v.IdleText;
+  ChannelUpdateMerker_GlobalMediaManagerVolumeSys = v.VolOut;
+  ChannelUpdateMerker_GlobalMediaManagerVolumeApp = v.VolAppPosition;
+  ChannelUpdateMerker_GlobalMediaManagerVolumeMuteApp = v.MuteApp;
+  ChannelUpdateMerker_GlobalMediaManagerStatus = v.Status;
+  ChannelUpdateMerker_GlobalMediaManagerPlayPosition = v.PlayPosition;
+  ChannelUpdateMerker_GlobalMediaManagerPlaybackRate = v.Rate;
+  ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Min = v.RateMin;
+  ChannelUpdateMerker_GlobalMediaManagerPlaybackRate_Max = v.RateMax;
+  ChannelUpdateMerker_GlobalMediaManagerNextStartPlaybackTime_TimeUntilInfoStr = v.StartsIn;
+  ChannelUpdateMerker_GlobalMediaManagerControlManagerIgnoreActionNextRun = v.ContinueFlag;
+  ChannelUpdateMerker_ProjectLength = projectLength;
+  ChannelUpdateMerker_ProjectName = projectName;
+  ChannelUpdateMerker_ControlManagerLastChangedTag = double(v.ControlTag);
+  // Reading the web commands may raise the tag; the memo takes those raises too.
+  ChannelUpdateMerker_ORVWebCommands_LastChangedTag = FORVWebCommands_LastChangedTag.load();
+  ChannelUpdateMerker_ORVWeb_ChannelData_LivePlayers = live;
+}
+
+void TFormORV_HTTP_Server::AddDataToChannel_ORV_NET_Adapter(int32_t Address, const QString& Data) {
+  if (Data.isEmpty()) return;
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  const QString name = kAdapterPrefix + QString::number(Address);
+  if (!AvailableChannelsList.contains(name)) {
+    AvailableChannelsList << name;
+    AvailableChannelsList.sort();
+    FListsChanged = true;
+  }
+  if (Address >= 0 && Address < 4096) {
+    while (ChannelDataToSend_ORV_NET_Adapter.size() <= Address) ChannelDataToSend_ORV_NET_Adapter << QString();
+    ChannelDataToSend_ORV_NET_Adapter[Address] = Data;
+  }
+  if (!ChannelsInUseList.contains(name)) return;
+  FServer.Publish(name, Data);
+  if (FChannelsLogOutput.load()) WebLog(QStringLiteral("Channel[") + name + QStringLiteral("] send: ") + Data);
+}
+
+QString TFormORV_HTTP_Server::LastLogPart() {
+  QFile f(LogFileName());
+  if (LogFileName().isEmpty() || !f.open(QIODevice::ReadOnly)) return QString();
+  if (f.size() > WebLogAnswerBytes) f.seek(f.size() - WebLogAnswerBytes);
+  return QString::fromUtf8(f.readAll());
+}
+
+bool TFormORV_HTTP_Server::WebCommand(const TWebPeer& Peer, const QString& Received, const QString& Info,
+                                      QString& Answer) {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  bool handled = Received.isEmpty();
+  TQMT_RemoteCommands_Manager* manager = Manager();
+  const QString connInfo = Info + QStringLiteral(" [") + Peer.Connection + QLatin1Char(']');
+  if (Received.isEmpty() || ProgramNotRunning.load() || !manager) {
+    if (FLogging.load())
+      WebLog(QStringLiteral("Message unknown[") + Received + QStringLiteral(" (Handled=") +
+             (handled ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(")]: ") + connInfo);
+    return handled;
+  }
+  const QString text = UnwrapMessagePrefix(Received);
+  if (text.startsWith(QStringLiteral(".Channels_Refresh"))) {
+    WebLog(QStringLiteral("Command processed[.Channels_Refresh]: Refreshing all channels..."));
+    ChannelUpdateForceCompleteUpdate = true;
+    return true;
+  }
+  if (text.startsWith(QStringLiteral(".Get_Log"))) {
+    // The log tells much about the show and the machine: only for this computer or a password.
+    if (!Peer.Loopback && !Peer.Authorised) {
+      WebLog(QStringLiteral("Command refused[.Get_Log]: peer not authorised ") + connInfo);
+      Answer = QStringLiteral("ORV-Web server: .Get_Log refused (not authorised)");
+      return false;
+    }
+    WebLog(QStringLiteral("Command processed[.Get_Log]: Delivering log..."));
+    Answer = LastLogPart();
+    return true;
+  }
+  if (text.startsWith(QStringLiteral(".Help")) || text.startsWith(QStringLiteral(".?")) ||
+      text.startsWith(QStringLiteral("?"))) {
+    Answer = QStringLiteral("ORV-Web server commands:\r\n.Channels_Refresh  \r\n.Get_Log");
+    WebLog(QStringLiteral("Command processed[.Help]: Delivering help info: ") + Answer);
+    return true;
+  }
+  handled = manager->ExecuteCommand(text, nullptr, false, false, TRemoteCommandChannel::Web);
+  // Queued for the main thread: run it as soon as that is free, not at the next idle tick.
+  if (!IsMainThread())
+    QMetaObject::invokeMethod(
+        this, [this] {
+          if (TQMT_RemoteCommands_Manager* m = Manager()) m->IdleAction(GetGlobalMSecClock());
+        },
+        Qt::QueuedConnection);
+  WebLog(QStringLiteral("Command execution[") + text + QStringLiteral(" (Handled=") +
+         (handled ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(")]: ") + connInfo);
+  return handled;
+}
+
+bool TFormORV_HTTP_Server::WebMaySubscribe(const TWebPeer&, const QString& Channel) {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  return AvailableChannelsList.contains(Channel);
+}
+
+bool TFormORV_HTTP_Server::WebMayPublish(const QString& Channel) {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  return !AvailableChannelsList.contains(Channel) && !Channel.startsWith(kAdapterPrefix);
+}
+
+void TFormORV_HTTP_Server::WebClientsChanged(const std::vector<TWebClientInfo>& Clients) {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  if (ProgramNotRunning.load() && !IsMainThread()) return;
+  ConnectionsInUseList.clear();
+  ChannelsInUseList.clear();
+  for (const TWebClientInfo& c : Clients) {
+    ConnectionsInUseList << c.Connection;
+    for (const QString& ch : c.Channels) ChannelsInUseList[ch] += 1;
+  }
+  ConnectionsInUseList.sort();
+  FListsChanged = true;
+  FCaptionChanged = true;
+}
+
+void TFormORV_HTTP_Server::WebSubscribed(const TWebPeer&, const QString&) { ChannelUpdateForceCompleteUpdate = true; }
+
+QStringList TFormORV_HTTP_Server::ConnectionsInUse() {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  return ConnectionsInUseList;
+}
+
+QMap<QString, int> TFormORV_HTTP_Server::ChannelsInUse() {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  return ChannelsInUseList;
+}
+
+QStringList TFormORV_HTTP_Server::AvailableChannels() {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  return AvailableChannelsList;
+}
+
+void TFormORV_HTTP_Server::Publish() {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  const QString text = Edit_MessageText->text();
+  if (text.isEmpty()) return WebLog(QStringLiteral("Can\u00B4t publish message: No text!"));
+  const int n = FServer.ConnectionCount();
+  if (n == 0) return WebLog(QStringLiteral("Can\u00B4t publish message: No connections!"));
+  WebLog(QStringLiteral("Publishing to ") + QString::number(n) + QStringLiteral("clients: ") + text);
+  FServer.Publish(Edit_Channel->text(), text);
+}
+
+void TFormORV_HTTP_Server::Broadcast() {
+  std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
+  const QString text = Edit_MessageText->text();
+  if (text.isEmpty()) return WebLog(QStringLiteral("Can\u00B4t broadcast message: No text!"));
+  const int n = FServer.ConnectionCount();
+  if (n == 0) return WebLog(QStringLiteral("Can\u00B4t broadcast message: No connections!"));
+  WebLog(QStringLiteral("Broadcasting to ") + QString::number(n) + QStringLiteral("clients: ") + text);
+  FServer.Broadcast(text);
+}
