@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,6 +297,9 @@ TEST(ThreadPriority, ARefusedPriorityIsLoggedOnce) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // From nice 0 (a niced test run would refuse the normal priority too), then unprivileged.
+    if (geteuid() == 0) setpriority(PRIO_PROCESS, 0, 0);
+    if (getpriority(PRIO_PROCESS, 0) != 0) _exit(101);
     if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) _exit(100);
     SetLogCallback(&CountRefused);
     TQMT_ThreadPriority p;
@@ -310,6 +314,7 @@ TEST(ThreadPriority, ARefusedPriorityIsLoggedOnce) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no unprivileged user to run as";
+  if (WEXITSTATUS(status) == 101) GTEST_SKIP() << "runs niced without the right to undo it";
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
