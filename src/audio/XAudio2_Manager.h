@@ -185,6 +185,7 @@ class TXAudio2WavePlayer {
   void Wake();
   void FillSoundBuffer(bool Full);
   void FillAndSubmit(int32_t Block);
+  void Submit(int32_t Block);
   void StopAndFlushSoundBuffers();
   void PreparePaused();
   bool SwitchTo(TMediaStatus Value);  // true: wait for the preparation

@@ -523,9 +523,13 @@ void TXAudio2WavePlayer::FillAndSubmit(int32_t Block) {
   const float a = float(Block) / float(FBlockAnzahl), b = float(Block + 1) / float(FBlockAnzahl);
   FMixer->FillWaveDataBlock(nullptr, data, FBlockSize, a, b, ns, nb, loop, false, false, FPlaybackRate.load() < 0,
                             this);
+  Submit(Block);
+}
+
+void TXAudio2WavePlayer::Submit(int32_t Block) {
   FAudioBuffer buf{};
   buf.AudioBytes = uint32_t(FBlockSize);
-  buf.pAudioData = data;
+  buf.pAudioData = FRing.data() + size_t(Block) * size_t(FBlockSize);
   buf.pContext = reinterpret_cast<void*>(intptr_t(Block));
   FQueued.fetch_add(1);
   if (FAudioSourceVoice_SubmitSourceBuffer(FVoice, &buf, nullptr) != 0) FQueued.fetch_sub(1);
@@ -545,14 +549,7 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   if (FMixer)
     FMixer->FillWaveDataBlock(nullptr, FRing.data(), int32_t(FRing.size()), 0, 1, ns, nb, loop, false, true,
                               FPlaybackRate.load() < 0, this);
-  for (int32_t b = 0; b < FBlockAnzahl; ++b) {
-    FAudioBuffer buf{};
-    buf.AudioBytes = uint32_t(FBlockSize);
-    buf.pAudioData = FRing.data() + size_t(b) * size_t(FBlockSize);
-    buf.pContext = reinterpret_cast<void*>(intptr_t(b));
-    FQueued.fetch_add(1);
-    if (FAudioSourceVoice_SubmitSourceBuffer(FVoice, &buf, nullptr) != 0) FQueued.fetch_sub(1);
-  }
+  for (int32_t b = 0; b < FBlockAnzahl; ++b) Submit(b);
   HintOutput(FName + QStringLiteral(".FillSoundBuffer[Full]: Prepared ALL sound buffer(s) (") +
              QString::number(FBlockAnzahl) + QStringLiteral(" * ") + QString::number(FBlockSize) +
              QStringLiteral(" bytes)"));
