@@ -13,7 +13,7 @@ packages=(
   # GPU, shader compiler, 3D models
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools libspirv-cross-c-shared-dev libassimp-dev
   # media inspection (GStreamer); the encoders and muxers of base and good make the test media
-  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libfaudio-dev
   # the wave editor's player (SDL2) and the system master volume (ALSA)
   libsdl2-dev libasound2-dev
   # tests: a locale with ',' as decimal separator; a real X display for screenshots

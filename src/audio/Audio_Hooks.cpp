@@ -1,6 +1,7 @@
 #include "audio/Audio_Hooks.h"
 
 #include "audio/WaveMixer.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
 
 namespace {
@@ -18,7 +19,31 @@ class TAudioMixerHook final : public IAudioMixerHook {
 };
 TAudioMixerHook gAudioMixerHook;
 
+class TAudioOutputFactory final : public IGMM_AudioOutputFactory {
+ public:
+  IGMM_AudioEngineManager* CreateAudioEngineManager() override { return new TXAudio2Manager(); }
+  IGMM_WaveMixer* CreateWaveMixer(IGMM_AudioEngineManager* M) override {
+    auto* manager = dynamic_cast<TXAudio2Manager*>(M);
+    auto* mixer = new TWaveMixer(manager);
+    if (manager) {
+      manager->SetOutputBusyQuery([mixer] { return !mixer->StatusStoppedAndStable(); });
+      // Requested from FAudio's thread, carried out here on the main thread's idle step.
+      manager->SetOnCriticalError([](const QString& Text) {
+        if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->StopAndReleaseAudioFromAnyThread(Text);
+      });
+    }
+    return mixer;
+  }
+};
+TAudioOutputFactory gAudioOutputFactory;
+
 }  // namespace
 
-void InstallAudioHooks() { SetAudioMixerHook(&gAudioMixerHook); }
-void RemoveAudioHooks() { SetAudioMixerHook(nullptr); }
+void InstallAudioHooks() {
+  SetAudioMixerHook(&gAudioMixerHook);
+  SetGMMAudioOutputFactory(&gAudioOutputFactory);
+}
+void RemoveAudioHooks() {
+  SetGMMAudioOutputFactory(nullptr);
+  SetAudioMixerHook(nullptr);
+}

@@ -66,6 +66,7 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* ParentSoundManager)
     for (auto& s : row) s = std::make_unique<TWavePeakDataSet>();
   for (int32_t i = 0; i < 4; ++i) {
     FWavePlayer[size_t(i)] = std::make_unique<TXAudio2WavePlayer>(FParentSoundManager, i);
+    FWavePlayer[size_t(i)]->SetMixer(this);
     FWavePlayer[size_t(i)]->SetName(QStringLiteral("WavePlayer[") + QChar(char16_t(u'A' + i)) + QStringLiteral("]"));
   }
   for (int32_t i = 0; i < 4; ++i) {
@@ -92,6 +93,12 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* ParentSoundManager)
 }
 
 TWaveMixer::~TWaveMixer() {
+  // The players' threads fill through this mixer: they stop before anything goes.
+  for (auto& p : FWavePlayer) {
+    p->SetStatus(msStopped);
+    p->DeInitialize(-1);
+    p->SetMixer(nullptr);
+  }
   TWaveMixer* self = this;
   gMixer.compare_exchange_strong(self, nullptr);
   for (int32_t i = 0; i < 4; ++i) {
@@ -385,23 +392,193 @@ bool TWaveMixer::IsUsedWavePlayer(int32_t P, bool CheckForReallyInitiazedAndAudi
   TXAudio2WavePlayer* p = FWavePlayer[size_t(P)].get();
   if (p->DevID() < 0 && p->DevNAME().isEmpty()) return false;
   const bool r = ForceInit || GetVolumeFactorForWavePlayerNr(P) != 0;
-  // No player is initialised before the output devices come.
-  return CheckForReallyInitiazedAndAudibleOnly ? false : r;
+  return CheckForReallyInitiazedAndAudibleOnly ? r && p->Initialized() : r;
 }
 
 // ---- play position (the transport's view) ----
 
+TXAudio2WavePlayer* TWaveMixer::ActivePlayer(int32_t i) {
+  return IsUsedWavePlayer(i, true, false) ? FWavePlayer[size_t(i)].get() : nullptr;
+}
+
+int64_t TWaveMixer::CalcPlayPosition() {
+  for (int32_t i = 0; i < 4; ++i) {
+    TXAudio2WavePlayer* p = ActivePlayer(i);
+    if (!p) continue;
+    const int64_t d = SampleToPosition(p->PlayedSamplesInterpolated(FPlaybackRate_Wanted.load()), p->SampleRate());
+    return FIsPlayingForwards ? FPlayFromPosition + d : std::max<int64_t>(0, FPlayFromPosition - d);
+  }
+  return FPlayFromPosition;
+}
+
 int64_t TWaveMixer::PlayPosition() {
   std::scoped_lock l(CS_GetPlayPosition);
+  if (FStatusSet.load() == msPlaying && FIsPlaybackRate_OK) FPlayPosition = CalcPlayPosition();
   return FPlayPosition;
 }
+
+int64_t TWaveMixer::UpdatePlayposition() { return PlayPosition(); }
+
 void TWaveMixer::SetPlayPosition(int64_t Position) {
-  std::scoped_lock l(CS_GetPlayPosition);
-  FPlayPosition = Position;
+  Position = std::clamp<int64_t>(Position, 0, 9223372036854775LL);
+  if (!FIsPlaybackRate_OK) {
+    std::scoped_lock l(CS_GetPlayPosition);
+    FPlayFromPosition = FPlayPosition = Position;
+    return;
+  }
+  // The players' fills take the position lock: it is never held across a status switch.
+  std::scoped_lock ls(CS_SetStatus);
+  FNewRequestWaitingEvent.SetEvent();
+  const TMediaStatus was = FStatusSet.load();
+  if (was != msStopped) SwitchStatus(msStopped, false);
+  {
+    std::scoped_lock l(CS_GetPlayPosition);
+    for (int32_t i = 0; i < 4; ++i) {
+      FMixPosition[size_t(i)] = Position;
+      FWavePlayer[size_t(i)]->MarkFullPreparation();
+    }
+    FPlayFromPosition = FPlayPosition = Position;
+  }
+  FNewRequestWaitingEvent.ResetEvent();
+  // While playing, play goes on from the new place at once.
+  if (was == msPlaying) SwitchStatus(msPlaying, false);
 }
+
+void TWaveMixer::SetPlaybackRate(double Rate) {
+  std::scoped_lock l(CS_SetStatus);
+  if (Rate == FPlaybackRate_Wanted.load()) return;
+  const double a = std::abs(Rate);
+  const bool ok = a >= 1.0 / 1024 && a <= 1024;
+  const bool forwards = Rate >= 0;
+  const bool wasOk = FIsPlaybackRate_OK;
+  if (ok)
+    for (auto& p : FWavePlayer) p->SetPlaybackRate(Rate);
+  if ((forwards != FIsPlayingForwards || !ok || !wasOk) && FStatusSet.load() != msStopped) {
+    {
+      std::scoped_lock lp(CS_GetPlayPosition);
+      FPlayPosition = CalcPlayPosition();
+    }
+    SwitchStatus(msStopped, true);
+  }
+  FIsPlayingForwards = forwards;
+  FIsPlaybackRate_OK = ok;
+  FPlaybackRate_Wanted.store(Rate);
+  if (ok && FStatusWanted.load() != msStopped && FStatusSet.load() == msStopped) SwitchStatus(FStatusWanted.load(), true);
+}
+
+void TWaveMixer::LogMixer(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV Wavemixer")); }
+
 void TWaveMixer::SetStatus(TMediaStatus Status) {
+  if (Status == FStatusWanted.load() && Status == FStatusSet.load()) return;
+  if (FIsPlaybackRate_OK) {
+    SwitchStatus(Status, false);
+    if (Status == msPlaying && FStatusSet.load() != msPlaying) {
+      LogMixer(QStringLiteral("Starting playback failed -> Stop and release devices..."));
+      SwitchStatus(msStopped, false);
+      FParentSoundManager->DeInitializeXAudio2();
+      FStatusWanted.store(msStopped);
+      return;
+    }
+  } else {
+    std::scoped_lock l(CS_GetPlayPosition);
+    FPlayFromPosition = FPlayPosition;
+  }
   FStatusWanted.store(Status);
-  FStatusSet.store(Status);
+}
+
+void TWaveMixer::SwitchStatus(TMediaStatus Value, bool KeepPosition) {
+  std::scoped_lock ls(CS_SetStatus);
+  const TMediaStatus old = FStatusSet.load();
+  if (Value == old) return;
+  bool ok = true;
+  auto prepare = [&] {
+    InitializeToolsStructures(-1);
+    for (int32_t i = 0; i < 4 && ok; ++i) {
+      if (!IsUsedWavePlayer(i, false, false)) continue;
+      TXAudio2WavePlayer* p = FWavePlayer[size_t(i)].get();
+      p->SetMixer(this);
+      {
+        std::scoped_lock lp(CS_GetPlayPosition);
+        FMixPosition[size_t(i)] = FPlayFromPosition;
+      }
+      ok = p->Initialize(i, p->DevNAME(), p->DevID(), FSettings.Channels, FSettings.SampleRate);
+      if (ok) {
+        p->SetPlaybackRate(FPlaybackRate_Wanted.load());
+        p->SetStatus(msPaused);
+        ok = p->Status() == msPaused;
+      }
+    }
+  };
+  auto play = [&] {
+    for (int32_t i = 0; i < 4 && ok; ++i)
+      if (TXAudio2WavePlayer* p = ActivePlayer(i)) p->WaitForBuffersPrepared(5000);
+    for (int32_t i = 0; i < 4 && ok; ++i)
+      if (TXAudio2WavePlayer* p = ActivePlayer(i)) {
+        p->SetStatus(msPlaying);
+        ok = p->Status() == msPlaying;
+      }
+  };
+  auto stop = [&] {
+    FNewRequestWaitingEvent.SetEvent();
+    for (int32_t i = 0; i < 4; ++i)
+      if (TXAudio2WavePlayer* p = ActivePlayer(i)) p->SetStatus(msStopped);
+    std::scoped_lock lp(CS_GetPlayPosition);
+    FPlayFromPosition = FPlayPosition;
+    FNewRequestWaitingEvent.ResetEvent();
+  };
+  if (old == msStopped && Value == msPaused) {
+    prepare();
+  } else if (old == msStopped && Value == msPlaying) {
+    prepare();
+    if (ok) play();
+  } else if (old == msPaused && Value == msPlaying) {
+    play();
+  } else if (Value == msStopped) {
+    if (old == msPlaying) {
+      std::scoped_lock lp(CS_GetPlayPosition);
+      FPlayPosition = CalcPlayPosition();
+    }
+    stop();
+  } else if (old == msPlaying && Value == msPaused) {
+    {
+      std::scoped_lock lp(CS_GetPlayPosition);
+      FPlayPosition = CalcPlayPosition();
+      FPlayFromPosition = FPlayPosition;
+    }
+    for (int32_t i = 0; i < 4 && ok; ++i)
+      if (TXAudio2WavePlayer* p = ActivePlayer(i)) {
+        FMixPosition[size_t(i)] = FPlayFromPosition;
+        p->MarkFullPreparation();
+        p->SetStatus(msPaused);
+        ok = p->Status() == msPaused;
+      }
+  }
+  if (ok) {
+    FStatusSet.store(Value);
+  } else {
+    LogMixer(QStringLiteral("Playback preparation FAILED -> STOP and release sound-devices..."));
+    for (int32_t i = 0; i < 4; ++i) FWavePlayer[size_t(i)]->SetStatus(msStopped);
+    FStatusSet.store(msStopped);
+    FStatusWanted.store(msStopped);
+    FParentSoundManager->DeInitializeXAudio2();
+    LogMixer(QStringLiteral("Playback preparation FAILED -> STOPPED and released sound-devices (check used "
+                            "sound-device(s) in global-settings?)..."));
+  }
+  if (FStatusSet.load() == msPlaying && old != msPlaying && !KeepPosition) {
+    std::scoped_lock lp(CS_GetPlayPosition);
+    FPlayPosition = FPlayFromPosition;
+  }
+}
+
+void TWaveMixer::ReleaseSoundDevices() {
+  for (auto& p : FWavePlayer) p->SetStatus(msStopped);
+  FStatusSet.store(msStopped);
+  FStatusWanted.store(msStopped);
+  for (auto& p : FWavePlayer) p->DeInitialize(-1);
+}
+
+bool TWaveMixer::StatusStoppedAndStable() const {
+  return FStatusWanted.load() == msStopped && FStatusSet.load() == msStopped;
 }
 int64_t TWaveMixer::MixPosition() { return GetMixPosition(0); }
 int64_t TWaveMixer::GetMixPosition(int32_t P) {

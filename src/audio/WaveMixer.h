@@ -130,16 +130,17 @@ class TWaveMixer final : public IGMM_WaveMixer {
   const TEncodeSerialDataToLastBitStructure& EncodeSerialDataToLastBitStructure() const { return *FLBE; }
 
   // ---- the transport's view (the status machine comes with the players) ----
-  bool PlaybackRate_Set_OK() const override { return true; }
+  bool PlaybackRate_Set_OK() const override { return FIsPlaybackRate_OK; }
   int64_t PlayPosition() override;
   void SetPlayPosition(int64_t Position) override;
-  int64_t UpdatePlayposition() override { return PlayPosition(); }
+  int64_t UpdatePlayposition() override;
   void SetStatus(TMediaStatus Status) override;
   TMediaStatus Status_Set() const override { return FStatusSet.load(); }
   TMediaStatus Status_Wanted() const override { return FStatusWanted.load(); }
-  void SetPlaybackRate(double Rate) override { FPlaybackRate_Wanted.store(Rate); }
+  void SetPlaybackRate(double Rate) override;
   double PlaybackRate() const override { return FPlaybackRate_Wanted.load(); }
-  void ReleaseSoundDevices() override {}
+  void ReleaseSoundDevices() override;
+  bool StatusStoppedAndStable() const;
   void CheckInitialize() override {}
   void IdleAction(int64_t) override {}
   void CalcGetPlayPositionFrequency() override {}
@@ -163,6 +164,10 @@ class TWaveMixer final : public IGMM_WaveMixer {
     bool EncodeToLastBit = false;
   };
   void RefreshFormats();
+  void SwitchStatus(TMediaStatus Value, bool KeepPosition);
+  int64_t CalcPlayPosition();
+  TXAudio2WavePlayer* ActivePlayer(int32_t WavePlayerNr);
+  void LogMixer(const QString& Text);
   void EncodeLastBits(uint8_t* Data, int32_t Frames);
   void Log(const QString& Text);
 
@@ -186,7 +191,9 @@ class TWaveMixer final : public IGMM_WaveMixer {
   TSyncEvent FStreamsUptodateEvent{true, true};
   std::unique_ptr<TQMT_AudioStreamReaderManager> FAudioStreamReaderManager;
   std::unique_ptr<TQMT_AudioGraphicDataStreamReaderManager> FAudioGraphicDataManager;
-  std::recursive_mutex CS_GetPlayPosition;
+  std::recursive_mutex CS_GetPlayPosition, CS_SetStatus;
+  std::atomic<bool> FIsPlaybackRate_OK{true};
+  bool FIsPlayingForwards = true;
   int64_t FPlayPosition = 0, FPlayFromPosition = 0;
   std::atomic<TMediaStatus> FStatusSet{msStopped}, FStatusWanted{msStopped};
   std::atomic<double> FPlaybackRate_Wanted{1.0};

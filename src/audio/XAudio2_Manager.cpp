@@ -38,6 +38,7 @@ TXAudio2WavePlayer::TXAudio2WavePlayer(TXAudio2Manager* aParent, int32_t SoundMa
   FWaveFormat.Format.nChannels = 2;
   FWaveFormat.Format.nSamplesPerSec = 44100;
   UpdateFormat();
+  if (FParent) FParent->RegisterPlayer(this);
 }
 
 void TXAudio2WavePlayer::UpdateFormat() {

@@ -1,35 +1,154 @@
 #pragma once
-// First forms of the audio output: the output manager's two fixed channel matrices, and a wave
-// player's output format and ring setters. Devices, voices and playback come with the players.
+// The audio output over FAudio: the output manager lists the endpoints, makes one engine with a
+// mastering voice per endpoint on demand and releases them when idle; a wave player binds to an
+// endpoint, owns a source voice and a ring of blocks its own thread fills through the mixer.
 
 #include "audio/WavePeakData.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
 
 #include <QString>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <FAudio.h>
 
 void AudioChannelMixerFactors_Make_OneToOne(TQMT_AudioChannelMixerFactors* Factors);
 void AudioChannelMixerFactors_Make_Downmix_Stereo(TQMT_AudioChannelMixerFactors* Factors);
 
-class TXAudio2Manager {
+QString SpeakerConfigInfoStr(uint32_t Mask);
+
+struct TAudioEndPoint {
+  int32_t iID = -1;  // the FAudio device index; -1 for the system default entry
+  uint32_t dwSpeakerConfig = 0;
+  QString sName, pwszID, Description, SpeakerConfigInfoStr;
+  void Reset() { *this = TAudioEndPoint{}; }
+};
+
+class TXAudio2Manager;
+class TXAudio2WavePlayer;
+
+// One FAudio engine with its mastering voice on one endpoint.
+class TXAudio2Device {
+ public:
+  TXAudio2Device(TXAudio2Manager* ParentManager, int32_t DevID);
+  ~TXAudio2Device();
+  // Drops the mastering voice, then the engine; the players' voices must be gone first.
+  void Reset();
+  FAudio* Engine() const { return FEngine; }
+  FAudioMasteringVoice* MasteringVoice() const { return FDeviceMasteringVoice; }
+  int32_t DevID() const { return FDevID; }
+
+ private:
+  friend class TXAudio2Manager;
+  struct TEngineCallback : FAudioEngineCallback {
+    TXAudio2Device* Parent = nullptr;
+  };
+  TXAudio2Manager* FParentManager;
+  int32_t FDevID;
+  FAudio* FEngine = nullptr;
+  FAudioMasteringVoice* FDeviceMasteringVoice = nullptr;
+  TEngineCallback FCallback;
+};
+
+class TXAudio2Manager final : public IGMM_AudioEngineManager {
  public:
   TXAudio2Manager();
+  ~TXAudio2Manager() override;
   const TQMT_AudioChannelMixerFactors* GetAudioChannelMixerFactors_OneToOne() const { return &FOneToOne; }
   const TQMT_AudioChannelMixerFactors* GetAudioChannelMixerFactors_Downmix_Stereo() const { return &FDownmix; }
 
+  void Finished_Initialization() override {}
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  void DeInitializeXAudio2() override;
+  int32_t AudioDevicesCount() const override { return int32_t(FAudioEndPoints.size()); }
+  int32_t WavePlayer_ActualDevID(int32_t Index) const override;
+
+  bool CheckInitialization(int32_t aDevID, bool Forced);
+  bool CheckDeviceOK(int32_t aDevID, bool Forced) { return CheckInitialization(aDevID, Forced); }
+  TXAudio2Device* AudioDevice(int32_t Index);
+  QString AudioDeviceDescr(int32_t Index) const;
+  QString AudioSpeakerConfigInfoStr(int32_t Index) const;
+  const TAudioEndPoint* AudioEndPoint(int32_t Index) const;
+  bool DevIDisOK(int32_t Index) const;
+  bool Initialized() const { return FInitialized; }
+  int32_t NumXAudio2WavePlayers() const { return int32_t(FPlayers.size()); }
+  TXAudio2WavePlayer* XAudio2WavePlayer(int32_t Index) const;
+  void CalcGetPlayPositionFrequency() {}
+
+  void RegisterPlayer(TXAudio2WavePlayer* P);
+  void UnregisterPlayer(TXAudio2WavePlayer* P);
+  // Asked for from FAudio's thread: no lock, no allocation; the main thread's idle step carries
+  // it out once per burst of errors.
+  void RequestCriticalErrorRecovery(int32_t DevID, uint32_t Error);
+  // What carries the recovery out (the transport's stop and re-creation of the audio output).
+  void SetOnCriticalError(std::function<void(const QString&)> F) { FOnCriticalError = std::move(F); }
+  // Runs a pending recovery now (the idle step does this); true when one ran.
+  bool HandlePendingCriticalError();
+  // The mixer's view the idle release needs: is the output busy?
+  void SetOutputBusyQuery(std::function<bool()> F) { FOutputBusy = std::move(F); }
+
  private:
+  void GetAudioEndPoints();
+  bool CheckInitializationOfDevice(int32_t DevID);
+  void Log(const QString& Text);
+
   TQMT_AudioChannelMixerFactors FOneToOne, FDownmix;
+  bool FInitialized = false;
+  std::vector<TAudioEndPoint> FAudioEndPoints;
+  std::vector<bool> FDevIDisChecked, FDevIDisOK;
+  std::vector<std::unique_ptr<TXAudio2Device>> FXAudio2Devices;
+  std::vector<TXAudio2WavePlayer*> FPlayers;
+  int64_t NextIdleActionTime = 0, NextTimeToDeInitializeXAudio2 = 0;
+  std::atomic<bool> FCriticalErrorPending{false};
+  std::atomic<int32_t> FCriticalErrorDevID{-1};
+  std::atomic<uint32_t> FCriticalErrorCode{0};
+  std::function<void(const QString&)> FOnCriticalError;
+  std::function<bool()> FOutputBusy;
 };
+
+class TWaveMixer;
 
 class TXAudio2WavePlayer {
  public:
   TXAudio2WavePlayer(TXAudio2Manager* aParentXAudio2Manager, int32_t SoundManagerIndex);
+  ~TXAudio2WavePlayer();
+  TXAudio2WavePlayer(const TXAudio2WavePlayer&) = delete;
+  TXAudio2WavePlayer& operator=(const TXAudio2WavePlayer&) = delete;
+
+  // The mixer whose fill makes this player's blocks (none: the player stays silent).
+  void SetMixer(TWaveMixer* Mixer) { FMixer = Mixer; }
+  // Binds to the endpoint whose description holds DevName (the highest index wins), else DevIndex;
+  // creates the source voice and the ring. False (with a hint) when no endpoint can be used.
+  bool Initialize(int32_t UsedByWavePlayerNr, const QString& DevName, int32_t DevIndex, int32_t Channels,
+                  int32_t SampleRate);
+  void DeInitialize(int32_t UsedByWavePlayerNr);
+  bool Initialized() const { return FInitialized.load(); }
+  int32_t ActualDevID() const { return FActual_DevID; }
+  void SetStatus(TMediaStatus Value);
+  bool WaitForBuffersPrepared(int32_t TimeOutMS);
+  void MarkFullPreparation() { FNeedsFullPreparation = true; }
+  void SignalBufferNeedsToBePrepared();
+  // Samples played since the last flush; read lock-free from any thread.
+  int64_t PlayedSamples() const;
+  // Played samples moved on by the time since the last block end (at most one block).
+  int64_t PlayedSamplesInterpolated(double Rate) const;
+  void SetPlaybackRate(double Rate);
+  int32_t UsedByWavePlayerNr() const { return FUsedByWavePlayerNr; }
+  int32_t NumBufferUpdateTrys() const { return FNumBufferUpdateTrys.load(); }
+  // Test hook: what FAudio would call on a voice error.
+  void InjectVoiceError(uint32_t Error);
 
   const QString& Name() const { return FName; }
   void SetName(const QString& V) { FName = V; }
-  TMediaStatus Status() const { return FStatus; }
+  TMediaStatus Status() const { return FStatus.load(); }
 
   // Each applies only while the player is stopped; values are clamped.
   void SetSampleRate(int32_t V);
@@ -59,10 +178,49 @@ class TXAudio2WavePlayer {
  private:
   void UpdateFormat();
 
+  struct TVoiceCallback : FAudioVoiceCallback {
+    TXAudio2WavePlayer* Parent = nullptr;
+  };
+  void Execute();
+  void Wake();
+  void FillSoundBuffer(bool Full);
+  void FillAndSubmit(int32_t Block);
+  void Submit(int32_t Block);
+  void StopAndFlushSoundBuffers();
+  void PreparePaused();
+  bool SwitchTo(TMediaStatus Value);  // true: wait for the preparation
+  void OnBufferEnd(void* Context);
+  bool PushEnded(int32_t Block);
+  int32_t PopEnded();
+
   TXAudio2Manager* FParent;
   int32_t FIndex;
+  TWaveMixer* FMixer = nullptr;
+  std::recursive_mutex CS_SourceVoiceAccess;
+  FAudioSourceVoice* FVoice = nullptr;
+  TVoiceCallback FVoiceCallback;
+  std::vector<uint8_t> FRing;
+  std::atomic<bool> FInitialized{false}, FTerminate{false}, FFlushing{false}, FVoiceRunning{false};
+  std::atomic<bool> FNeedsFullPreparation{true};
+  std::atomic<bool> FBuffersPrepared{false};
+  std::mutex FPreparedLock;
+  std::condition_variable FPreparedCV;
+  std::atomic<uint32_t> FWakeCounter{0};
+  std::atomic<int32_t> FQueued{0};
+  std::atomic<int32_t> FNumBufferUpdateTrys{0};
+  // Block indices ended by FAudio, waiting for a refill: a fixed ring the callback writes lock-free.
+  std::atomic<int32_t> FEndedRing[20];
+  std::atomic<uint32_t> FEndedWrite{0}, FEndedRead{0};
+  // Played samples and the clock time of the last block end, published by a sequence lock.
+  std::atomic<uint32_t> FClockSeq{0};
+  std::atomic<int64_t> FClockSamples{0}, FClockTime100ns{0};
+  int64_t FSamplesPerBlock = 0;
+  std::atomic<double> FPlaybackRate{1.0};
+  int32_t FUsedByWavePlayerNr = -1;
+  int32_t FActual_DevID = -1;
+  std::thread FThread;
   QString FName;
-  TMediaStatus FStatus = msStopped;
+  std::atomic<TMediaStatus> FStatus{msStopped};
   TWAVEFORMATEXTENSIBLE FWaveFormat{};
   TQMT_AudioBitsPerSampleFormat FBitsPerSampleFormat = abps16bitInt;
   int32_t FBlockAnzahl = 3;

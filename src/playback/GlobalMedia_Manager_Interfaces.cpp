@@ -16,6 +16,7 @@ namespace {
 THookSlot<TGMMClockFunc> g_Clock{"GMMClockFunc"};
 
 THookSlot<IGMM_SubManagerFactory> g_Factory{"GMM_SubManagerFactory"};
+THookSlot<IGMM_AudioOutputFactory> g_AudioOutput{"GMM_AudioOutputFactory"};
 THookSlot<IGMM_Timeline> g_Timeline{"GMM_Timeline"};
 THookSlot<IGMM_MainWindow> g_MainWindow{"GMM_MainWindow"};
 THookSlot<IGMM_Renderer> g_Renderer{"GMM_Renderer"};
@@ -112,6 +113,8 @@ bool GMM_ExtractCommandString(const QString& Name, const QString& Text, QString&
 }
 
 void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory) { g_Factory.Set(Factory); }
+void SetGMMAudioOutputFactory(IGMM_AudioOutputFactory* Factory) { g_AudioOutput.Set(Factory); }
+IGMM_AudioOutputFactory* GMMAudioOutputFactory() { return g_AudioOutput.Installed(); }
 IGMM_SubManagerFactory* GMMSubManagerFactory() { return g_Factory.Installed(); }
 void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.Set(Hook); }
 void SetGMMMainWindowHook(IGMM_MainWindow* Hook) { g_MainWindow.Set(Hook); }

@@ -276,6 +276,15 @@ struct IGMM_SubManagerFactory {
 void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory);
 IGMM_SubManagerFactory* GMMSubManagerFactory();
 
+// Makes the sound output and the mixer for the program's factory (the audio subsystem installs it).
+struct IGMM_AudioOutputFactory {
+  virtual ~IGMM_AudioOutputFactory() = default;
+  virtual IGMM_AudioEngineManager* CreateAudioEngineManager() = 0;
+  virtual IGMM_WaveMixer* CreateWaveMixer(IGMM_AudioEngineManager* AudioEngineManager) = 0;
+};
+void SetGMMAudioOutputFactory(IGMM_AudioOutputFactory* Factory);
+IGMM_AudioOutputFactory* GMMAudioOutputFactory();
+
 // ---- program-wide services ----
 
 // TFormMehrspurEditor, the about box and the timed message box.

@@ -100,12 +100,19 @@ class TGMMCommandEditorServices final : public ICommandEditorHook {
   bool ApplicationNotReady() override;
 };
 
-// The sub-managers the program has so far: the control manager; the other parts stay nullptr
-// until their subsystems exist, and the visual engine's check passes.
+// The sub-managers the program has so far: the control manager and the sound output (when the
+// audio subsystem installed its factory); the other parts stay nullptr until their subsystems
+// exist, and the visual engine's check passes.
 class TGMMSubManagerFactory final : public IGMM_SubManagerFactory {
  public:
-  IGMM_AudioEngineManager* CreateAudioEngineManager() override { return nullptr; }
-  IGMM_WaveMixer* CreateWaveMixer(IGMM_AudioEngineManager*) override { return nullptr; }
+  IGMM_AudioEngineManager* CreateAudioEngineManager() override {
+    IGMM_AudioOutputFactory* f = GMMAudioOutputFactory();
+    return f ? f->CreateAudioEngineManager() : nullptr;
+  }
+  IGMM_WaveMixer* CreateWaveMixer(IGMM_AudioEngineManager* M) override {
+    IGMM_AudioOutputFactory* f = GMMAudioOutputFactory();
+    return f ? f->CreateWaveMixer(M) : nullptr;
+  }
   IGMM_PComManager* CreatePComManager(std::function<void()>) override { return nullptr; }
   IGMM_ControlManager* CreateControlManager() override { return new TGMMControlManager(); }
   IGMM_DMXManager* CreateDMXManager() override { return nullptr; }

@@ -1,0 +1,580 @@
+// The FAudio side of the output manager and the wave players.
+#include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+QString FromWide(const int16_t* W) {
+  QString s;
+  for (int i = 0; i < 256 && W[i]; ++i) s.append(QChar(char16_t(W[i])));
+  return s;
+}
+QString HResultText(uint32_t R) { return QStringLiteral("0x%1").arg(R, 8, 16, QLatin1Char('0')); }
+}  // namespace
+
+QString SpeakerConfigInfoStr(uint32_t Mask) {
+  switch (Mask) {
+    case 4: return QStringLiteral("[MONO]");
+    case 3: return QStringLiteral("[STEREO]");
+    case 263: return QStringLiteral("[SURROUND]");
+    case 51: return QStringLiteral("[QUAD]");
+    case 8: return QStringLiteral("[SUPER_WOOFER]");
+    case 63: return QStringLiteral("[5POINT1]");
+    case 1551: return QStringLiteral("[5POINT1_SURROUND]");
+    case 255: return QStringLiteral("[7POINT1]");
+    case 1599: return QStringLiteral("[7POINT1_SURROUND]");
+    default: return QStringLiteral("[?") + QString::number(Mask) + QStringLiteral("?]");
+  }
+}
+
+// ---- device ----
+
+TXAudio2Device::TXAudio2Device(TXAudio2Manager* ParentManager, int32_t DevID)
+    : FParentManager(ParentManager), FDevID(DevID) {
+  FCallback.Parent = this;
+  FCallback.OnProcessingPassStart = [](FAudioEngineCallback*) {};
+  FCallback.OnProcessingPassEnd = [](FAudioEngineCallback*) {};
+  FCallback.OnCriticalError = [](FAudioEngineCallback* C, uint32_t Error) {
+    TXAudio2Device* d = static_cast<TEngineCallback*>(C)->Parent;
+    d->FParentManager->RequestCriticalErrorRecovery(d->FDevID, Error);
+  };
+}
+
+TXAudio2Device::~TXAudio2Device() { Reset(); }
+
+void TXAudio2Device::Reset() {
+  if (FDeviceMasteringVoice) FAudioVoice_DestroyVoice(FDeviceMasteringVoice);
+  FDeviceMasteringVoice = nullptr;
+  if (FEngine) {
+    FAudio_UnregisterForCallbacks(FEngine, &FCallback);
+    FAudio_Release(FEngine);
+  }
+  FEngine = nullptr;
+}
+
+// ---- manager ----
+
+TXAudio2Manager::~TXAudio2Manager() { DeInitializeXAudio2(); }
+
+void TXAudio2Manager::Log(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV XAudio2Manager")); }
+
+void TXAudio2Manager::GetAudioEndPoints() {
+  FAudioEndPoints.assign(1, TAudioEndPoint{});
+  TAudioEndPoint& def = FAudioEndPoints[0];
+  def.sName = def.Description = QStringLiteral("[System default]");
+  def.SpeakerConfigInfoStr = QStringLiteral("[]");
+  FAudio* probe = nullptr;
+  if (FAudioCreate(&probe, 0, FAUDIO_DEFAULT_PROCESSOR) != 0 || !probe) {
+    Log(QStringLiteral("Listing sound devices failed: only the system default is offered"));
+    return;
+  }
+  uint32_t count = 0;
+  FAudio_GetDeviceCount(probe, &count);
+  // FAudio's device 0 is the default entry; the others follow with their own index.
+  for (uint32_t i = 1; i < count; ++i) {
+    FAudioDeviceDetails d{};
+    if (FAudio_GetDeviceDetails(probe, i, &d) != 0) break;
+    TAudioEndPoint e;
+    e.iID = int32_t(i);
+    e.sName = FromWide(d.DisplayName);
+    e.pwszID = FromWide(d.DeviceID);
+    e.dwSpeakerConfig = d.OutputFormat.dwChannelMask;
+    e.SpeakerConfigInfoStr = SpeakerConfigInfoStr(e.dwSpeakerConfig);
+    e.Description = e.sName + QStringLiteral(" ") + e.SpeakerConfigInfoStr;
+    FAudioEndPoints.push_back(e);
+  }
+  FAudio_Release(probe);
+}
+
+bool TXAudio2Manager::CheckInitialization(int32_t aDevID, bool Forced) {
+  if (FAudioEndPoints.empty()) {
+    GetAudioEndPoints();
+    const size_t n = FAudioEndPoints.size();
+    FXAudio2Devices.clear();
+    FXAudio2Devices.resize(n);
+    FDevIDisChecked.assign(n, false);
+    FDevIDisOK.assign(n, false);
+  }
+  const int32_t count = AudioDevicesCount();
+  if (aDevID >= count) return false;
+  if (aDevID >= 0) {
+    if (!FDevIDisChecked[size_t(aDevID)] || Forced) CheckInitializationOfDevice(aDevID);
+    const bool ok = FDevIDisOK[size_t(aDevID)];
+    if (ok) FInitialized = true;
+    return ok;
+  }
+  if (!FInitialized || Forced) {
+    Log(QStringLiteral("Check Initializing available Sound devices..."));
+    for (int32_t i = 0; i < count; ++i) CheckInitializationOfDevice(i);
+    Log(QStringLiteral("Check Initializing available Sound devices...done"));
+    FInitialized = true;
+  }
+  return FInitialized;
+}
+
+bool TXAudio2Manager::CheckInitializationOfDevice(int32_t DevID) {
+  FDevIDisChecked[size_t(DevID)] = true;
+  FDevIDisOK[size_t(DevID)] = false;
+  const TAudioEndPoint& e = FAudioEndPoints[size_t(DevID)];
+  auto& dev = FXAudio2Devices[size_t(DevID)];
+  // A forced check while players hold voices on this engine keeps the engine.
+  if (dev && dev->Engine() && dev->MasteringVoice()) {
+    FDevIDisOK[size_t(DevID)] = true;
+    return true;
+  }
+  if (dev) dev->Reset();
+  else dev = std::make_unique<TXAudio2Device>(this, DevID);
+  uint32_t r = FAudioCreate(&dev->FEngine, 0, FAUDIO_DEFAULT_PROCESSOR);
+  if (r != 0 || !dev->FEngine) {
+    dev->FEngine = nullptr;
+    Log(QStringLiteral("XAudio2Create[") + e.Description + QStringLiteral("]: ") + HResultText(r));
+    return false;
+  }
+  r = FAudio_RegisterForCallbacks(dev->FEngine, &dev->FCallback);
+  if (r != 0) {
+    Log(QStringLiteral("CreateMasteringVoice[") + e.Description + QStringLiteral("].Engine.RegisterForCallbacks: ") +
+        HResultText(r));
+    dev->Reset();
+    return false;
+  }
+  const uint32_t index = e.iID >= 0 ? uint32_t(e.iID) : 0;
+  r = FAudio_CreateMasteringVoice(dev->FEngine, &dev->FDeviceMasteringVoice, 0, 0, 0, index, nullptr);
+  if (r != 0 || !dev->FDeviceMasteringVoice) {
+    dev->FDeviceMasteringVoice = nullptr;
+    Log(QStringLiteral("CreateMasteringVoice[") + e.Description + QStringLiteral("]: ") + HResultText(r));
+    dev->Reset();
+    Log(QStringLiteral("Initialize[") + QString::number(DevID) + QStringLiteral(": ") + e.Description +
+        QStringLiteral("]: FAILED"));
+    return false;
+  }
+  FDevIDisOK[size_t(DevID)] = true;
+  Log(QStringLiteral("Initialize[") + QString::number(DevID) + QStringLiteral(": ") + e.Description +
+      QStringLiteral("]: OK"));
+  return true;
+}
+
+TXAudio2Device* TXAudio2Manager::AudioDevice(int32_t Index) {
+  if (Index < 0) return nullptr;
+  if (Index >= AudioDevicesCount() || !FXAudio2Devices[size_t(Index)] || !FXAudio2Devices[size_t(Index)]->Engine())
+    CheckInitialization(Index, false);
+  if (Index >= AudioDevicesCount()) return nullptr;
+  return FXAudio2Devices[size_t(Index)].get();
+}
+
+const TAudioEndPoint* TXAudio2Manager::AudioEndPoint(int32_t Index) const {
+  return Index >= 0 && Index < AudioDevicesCount() ? &FAudioEndPoints[size_t(Index)] : nullptr;
+}
+QString TXAudio2Manager::AudioDeviceDescr(int32_t Index) const {
+  const TAudioEndPoint* e = AudioEndPoint(Index);
+  return e ? e->Description : QString();
+}
+QString TXAudio2Manager::AudioSpeakerConfigInfoStr(int32_t Index) const {
+  const TAudioEndPoint* e = AudioEndPoint(Index);
+  return e ? e->SpeakerConfigInfoStr : QStringLiteral("[index error]");
+}
+bool TXAudio2Manager::DevIDisOK(int32_t Index) const {
+  return Index >= 0 && Index < AudioDevicesCount() && FDevIDisOK[size_t(Index)];
+}
+TXAudio2WavePlayer* TXAudio2Manager::XAudio2WavePlayer(int32_t Index) const {
+  return Index >= 0 && Index < NumXAudio2WavePlayers() ? FPlayers[size_t(Index)] : nullptr;
+}
+int32_t TXAudio2Manager::WavePlayer_ActualDevID(int32_t Index) const {
+  const TXAudio2WavePlayer* p = XAudio2WavePlayer(Index);
+  return p ? p->ActualDevID() : -1;
+}
+void TXAudio2Manager::RegisterPlayer(TXAudio2WavePlayer* P) { FPlayers.push_back(P); }
+void TXAudio2Manager::UnregisterPlayer(TXAudio2WavePlayer* P) {
+  FPlayers.erase(std::remove(FPlayers.begin(), FPlayers.end(), P), FPlayers.end());
+}
+
+void TXAudio2Manager::DeInitializeXAudio2() {
+  Log(QStringLiteral("Releasing Sound devices..."));
+  FInitialized = false;
+  // Source voices go first, then each mastering voice, then its engine.
+  for (TXAudio2WavePlayer* p : FPlayers) p->DeInitialize(-1);
+  for (auto& d : FXAudio2Devices) d.reset();
+  FXAudio2Devices.clear();
+  FAudioEndPoints.clear();
+  FDevIDisChecked.clear();
+  FDevIDisOK.clear();
+  Log(QStringLiteral("Releasing Sound devices...OK"));
+}
+
+void TXAudio2Manager::RequestCriticalErrorRecovery(int32_t DevID, uint32_t Error) {
+  if (FCriticalErrorPending.exchange(true)) return;
+  FCriticalErrorDevID.store(DevID);
+  FCriticalErrorCode.store(Error);
+}
+
+bool TXAudio2Manager::HandlePendingCriticalError() {
+  if (!FCriticalErrorPending.load()) return false;
+  const int32_t dev = FCriticalErrorDevID.load();
+  const QString who = dev >= 0 ? QString::number(dev) : QStringLiteral("unknown");
+  const QString text = QStringLiteral("XAudio2 Engine[") + who + QStringLiteral("] critical error: ") +
+                       HResultText(FCriticalErrorCode.load()) + QStringLiteral(" -> Stop and Release audio-devices...");
+  Log(text);
+  if (FOnCriticalError) FOnCriticalError(text);
+  else DeInitializeXAudio2();
+  // Errors of the burst that came while the recovery ran are answered by it.
+  FCriticalErrorPending.store(false);
+  return true;
+}
+
+void TXAudio2Manager::IdleAction(QObject*, int64_t IdleTime) {
+  HandlePendingCriticalError();
+  const int64_t now = GetGlobalMSecClock();
+  if (now < NextIdleActionTime) return;
+  const bool late = NextIdleActionTime != 0 && now - NextIdleActionTime >= 300;
+  NextIdleActionTime = now + 200;
+  if (!FInitialized && FAudioEndPoints.empty()) {
+    NextTimeToDeInitializeXAudio2 = IdleTime + 2000;
+    return;
+  }
+  const bool busy = late || (FOutputBusy && FOutputBusy());
+  if (busy || NextTimeToDeInitializeXAudio2 == 0) {
+    NextTimeToDeInitializeXAudio2 = IdleTime + 2000;
+    return;
+  }
+  if (IdleTime < NextTimeToDeInitializeXAudio2) return;
+  for (TXAudio2WavePlayer* p : FPlayers)
+    if (p->Initialized() && p->Status() != msStopped) {
+      NextTimeToDeInitializeXAudio2 = IdleTime + 2000;
+      return;
+    }
+  Log(QStringLiteral("Idle in stopped mode (non fullscreen) for 2s++..."));
+  DeInitializeXAudio2();
+  NextTimeToDeInitializeXAudio2 = IdleTime + 2000;
+}
+
+// ---- wave player: lifetime, binding ----
+
+TXAudio2WavePlayer::~TXAudio2WavePlayer() {
+  FTerminate = true;
+  Wake();
+  if (FThread.joinable()) FThread.join();
+  DeInitialize(-1);
+  if (FParent) FParent->UnregisterPlayer(this);
+}
+
+bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& DevName, int32_t DevIndex,
+                                    int32_t Channels, int32_t SampleRate) {
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  if (FInitialized) return true;
+  FUsedByWavePlayerNr = UsedByWavePlayerNr;
+  FParent->CheckInitialization(std::numeric_limits<int32_t>::max(), false);  // lists the endpoints only
+  int32_t dev = -1;
+  if (!DevName.isEmpty()) {
+    for (int32_t i = FParent->AudioDevicesCount() - 1; i >= 0 && dev < 0; --i)
+      if (FParent->AudioDeviceDescr(i).contains(DevName)) dev = i;
+    if (dev < 0 && FIndex == 0) dev = 0;  // player A falls back to the default
+  } else if (DevIndex >= 0 && DevIndex < FParent->AudioDevicesCount()) {
+    dev = DevIndex;
+  }
+  // Another player already bound to that endpoint keeps it.
+  for (int32_t i = 0; dev >= 0 && i < FParent->NumXAudio2WavePlayers(); ++i) {
+    TXAudio2WavePlayer* o = FParent->XAudio2WavePlayer(i);
+    if (o != this && o->Initialized() && o->ActualDevID() == dev) {
+      HintOutput(FName + QStringLiteral(": device [") + FParent->AudioDeviceDescr(dev) +
+                 QStringLiteral("] is used by ") + o->Name());
+      dev = -1;
+    }
+  }
+  if (dev < 0) {
+    FActual_DevID = -1;
+    HintOutput(FName + QStringLiteral(" [-1] OFF"));
+    if (!DevName.isEmpty()) HintOutput(QStringLiteral("line!!! [") + DevName + QStringLiteral("]"));
+    return false;
+  }
+  if (!FParent->CheckInitialization(dev, true)) return false;
+  TXAudio2Device* d = FParent->AudioDevice(dev);
+  if (!d || !d->Engine()) return false;
+  FWaveFormat.Format.nChannels = uint16_t(std::clamp(Channels, 1, 9));
+  FWaveFormat.Format.nSamplesPerSec = uint32_t(std::clamp(SampleRate, 11025, 192000));
+  UpdateFormat();
+  FVoiceCallback.Parent = this;
+  FVoiceCallback.OnBufferStart = [](FAudioVoiceCallback*, void*) {};
+  FVoiceCallback.OnLoopEnd = [](FAudioVoiceCallback*, void*) {};
+  FVoiceCallback.OnStreamEnd = [](FAudioVoiceCallback*) {};
+  FVoiceCallback.OnVoiceProcessingPassEnd = [](FAudioVoiceCallback*) {};
+  FVoiceCallback.OnVoiceProcessingPassStart = [](FAudioVoiceCallback*, uint32_t) {};
+  FVoiceCallback.OnBufferEnd = [](FAudioVoiceCallback* C, void* Ctx) {
+    static_cast<TVoiceCallback*>(C)->Parent->OnBufferEnd(Ctx);
+  };
+  FVoiceCallback.OnVoiceError = [](FAudioVoiceCallback* C, void*, uint32_t Error) {
+    TXAudio2WavePlayer* p = static_cast<TVoiceCallback*>(C)->Parent;
+    p->FParent->RequestCriticalErrorRecovery(p->FActual_DevID, Error);
+  };
+  FAudioWaveFormatExtensible fmt{};
+  static_assert(sizeof(fmt) == 40);
+  fmt.Format.wFormatTag = FWaveFormat.Format.wFormatTag;
+  fmt.Format.nChannels = FWaveFormat.Format.nChannels;
+  fmt.Format.nSamplesPerSec = FWaveFormat.Format.nSamplesPerSec;
+  fmt.Format.nAvgBytesPerSec = FWaveFormat.Format.nAvgBytesPerSec;
+  fmt.Format.nBlockAlign = FWaveFormat.Format.nBlockAlign;
+  fmt.Format.wBitsPerSample = FWaveFormat.Format.wBitsPerSample;
+  fmt.Format.cbSize = 22;
+  fmt.Samples.wValidBitsPerSample = FWaveFormat.wValidBitsPerSample;
+  fmt.dwChannelMask = FWaveFormat.dwChannelMask;
+  static_assert(sizeof(fmt.SubFormat) == sizeof(FWaveFormat.SubFormat));
+  std::memcpy(&fmt.SubFormat, &FWaveFormat.SubFormat, sizeof(fmt.SubFormat));
+  const uint32_t r = FAudio_CreateSourceVoice(d->Engine(), &FVoice, &fmt.Format, 0, FAUDIO_MAX_FREQ_RATIO,
+                                              &FVoiceCallback, nullptr, nullptr);
+  if (r != 0 || !FVoice) {
+    FVoice = nullptr;
+    HintOutput(FName + QStringLiteral(".CreateSourceVoice failed: ") + HResultText(r));
+    return false;
+  }
+  FActual_DevID = dev;
+  FRing.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
+  FSamplesPerBlock = FBlockSize / std::max<int32_t>(1, FWaveFormat.Format.nBlockAlign);
+  PeakDataUpdateConfiguration();
+  FNeedsFullPreparation = true;
+  FInitialized = true;
+  if (!FThread.joinable()) FThread = std::thread([this] { Execute(); });
+  HintOutput(FName + QStringLiteral(" [") + QString::number(dev) + QStringLiteral("] ") + FParent->AudioDeviceDescr(dev));
+  return true;
+}
+
+void TXAudio2WavePlayer::DeInitialize(int32_t UsedByWavePlayerNr) {
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  if (!FInitialized && !FVoice) return;
+  FInitialized = false;
+  StopAndFlushSoundBuffers();
+  if (FVoice) FAudioVoice_DestroyVoice(FVoice);
+  FVoice = nullptr;
+  FStatus = msStopped;
+  FActual_DevID = -1;
+  FUsedByWavePlayerNr = UsedByWavePlayerNr;
+}
+
+// ---- wave player: status, ring, clock ----
+
+void TXAudio2WavePlayer::Wake() {
+  FWakeCounter.fetch_add(1);
+  FWakeCounter.notify_one();
+}
+
+void TXAudio2WavePlayer::SignalBufferNeedsToBePrepared() {
+  if (FStatus == msPaused || FStatus == msPlaying) Wake();
+}
+
+void TXAudio2WavePlayer::StopAndFlushSoundBuffers() {
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  FFlushing = true;
+  if (FVoice) {
+    FAudioSourceVoice_Stop(FVoice, 0, FAUDIO_COMMIT_NOW);
+    FAudioSourceVoice_FlushSourceBuffers(FVoice);
+    // Flushed buffers still report their end; wait until the voice holds none.
+    for (int i = 0; i < 2000 && FQueued.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  FVoiceRunning = false;
+  FQueued = 0;
+  FEndedRead.store(FEndedWrite.load());
+  FClockSeq.fetch_add(1);
+  FClockSamples.store(0);
+  FClockTime100ns.store(GetGlobalClock100ns());
+  FClockSeq.fetch_add(1);
+  FFlushing = false;
+}
+
+// The caller waits for the preparation after letting go of the voice lock the thread needs.
+void TXAudio2WavePlayer::PreparePaused() {
+  StopAndFlushSoundBuffers();
+  FNeedsFullPreparation = true;
+  FStatus = msPaused;
+  FBuffersPrepared = false;
+  Wake();
+}
+
+void TXAudio2WavePlayer::SetStatus(TMediaStatus Value) {
+  if (Value == FStatus.load()) return;
+  if (Value == msPlaying && FStatus.load() == msStopped) {
+    SetStatus(msPaused);
+    if (FStatus.load() != msPaused) return;
+  }
+  bool wait = false;
+  {
+    std::scoped_lock l(CS_SourceVoiceAccess);
+    wait = SwitchTo(Value);
+  }
+  if (wait) WaitForBuffersPrepared(5000);
+}
+
+bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
+  switch (Value) {
+    case msStopped:
+      FStatus = msStopped;
+      StopAndFlushSoundBuffers();
+      break;
+    case msPaused:
+      if (FStatus == msPlaying) {
+        if (FVoice) FAudioSourceVoice_Stop(FVoice, 0, FAUDIO_COMMIT_NOW);
+        FVoiceRunning = false;
+        FStatus = msPaused;
+        if (!FNeedsFullPreparation) return false;
+      }
+      if (!FInitialized || !FVoice) return false;
+      PreparePaused();
+      return true;
+    case msPlaying:
+      if (!FInitialized || !FVoice) return false;
+      FStatus = msPlaying;
+      FClockSeq.fetch_add(1);
+      FClockTime100ns.store(GetGlobalClock100ns());
+      FClockSeq.fetch_add(1);
+      if (!FVoiceRunning) {
+        const uint32_t r = FAudioSourceVoice_Start(FVoice, 0, FAUDIO_COMMIT_NOW);
+        if (r != 0) {
+          HintOutput(QStringLiteral("XAudio2SourceVoice.Start() failed: ") + HResultText(r));
+          FStatus = msPaused;
+          return false;
+        }
+        FVoiceRunning = true;
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+bool TXAudio2WavePlayer::WaitForBuffersPrepared(int32_t TimeOutMS) {
+  const int64_t start = GetGlobalMSecClock();
+  std::unique_lock l(FPreparedLock);
+  const bool r = FPreparedCV.wait_for(l, std::chrono::milliseconds(TimeOutMS), [this] {
+    return FBuffersPrepared.load() || (FMixer && FMixer->NewRequestWaitingEvent().WaitFor(0));
+  });
+  (void)start;
+  return r && FBuffersPrepared.load();
+}
+
+bool TXAudio2WavePlayer::PushEnded(int32_t Block) {
+  const uint32_t w = FEndedWrite.load(std::memory_order_relaxed);
+  if (w - FEndedRead.load(std::memory_order_acquire) >= 20) return false;
+  FEndedRing[w % 20].store(Block, std::memory_order_relaxed);
+  FEndedWrite.store(w + 1, std::memory_order_release);
+  return true;
+}
+
+int32_t TXAudio2WavePlayer::PopEnded() {
+  const uint32_t r = FEndedRead.load(std::memory_order_relaxed);
+  if (r == FEndedWrite.load(std::memory_order_acquire)) return -1;
+  const int32_t b = FEndedRing[r % 20].load(std::memory_order_relaxed);
+  FEndedRead.store(r + 1, std::memory_order_release);
+  return b;
+}
+
+// FAudio's audio thread: no lock, no allocation, no logging.
+void TXAudio2WavePlayer::OnBufferEnd(void* Context) {
+  FQueued.fetch_sub(1);
+  if (FFlushing.load()) return;
+  FClockSeq.fetch_add(1, std::memory_order_acq_rel);
+  FClockSamples.store(FClockSamples.load(std::memory_order_relaxed) + FSamplesPerBlock, std::memory_order_relaxed);
+  FClockTime100ns.store(GetGlobalClock100ns(), std::memory_order_relaxed);
+  FClockSeq.fetch_add(1, std::memory_order_release);
+  PushEnded(int32_t(reinterpret_cast<intptr_t>(Context)));
+  if (FStatus.load() == msPlaying) Wake();
+}
+
+int64_t TXAudio2WavePlayer::PlayedSamples() const {
+  for (;;) {
+    const uint32_t s = FClockSeq.load(std::memory_order_acquire);
+    if (s & 1) continue;
+    const int64_t v = FClockSamples.load(std::memory_order_relaxed);
+    if (FClockSeq.load(std::memory_order_acquire) == s) return v;
+  }
+}
+
+int64_t TXAudio2WavePlayer::PlayedSamplesInterpolated(double Rate) const {
+  for (;;) {
+    const uint32_t s = FClockSeq.load(std::memory_order_acquire);
+    if (s & 1) continue;
+    const int64_t v = FClockSamples.load(std::memory_order_relaxed);
+    const int64_t t = FClockTime100ns.load(std::memory_order_relaxed);
+    if (FClockSeq.load(std::memory_order_acquire) != s) continue;
+    if (FStatus.load() != msPlaying || !FVoiceRunning.load()) return v;
+    const double elapsed = double(GetGlobalClock100ns() - t) * 1e-7;
+    const int64_t add = int64_t(elapsed * FWaveFormat.Format.nSamplesPerSec * std::abs(Rate));
+    return v + std::clamp<int64_t>(add, 0, FSamplesPerBlock);
+  }
+}
+
+void TXAudio2WavePlayer::SetPlaybackRate(double Rate) {
+  FPlaybackRate = Rate;
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  if (FVoice) FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(Rate)), FAUDIO_COMMIT_NOW);
+}
+
+void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) { FParent->RequestCriticalErrorRecovery(FActual_DevID, Error); }
+
+// ---- wave player: thread ----
+
+void TXAudio2WavePlayer::FillAndSubmit(int32_t Block) {
+  if (!FMixer || !FVoice) return;
+  uint8_t* data = FRing.data() + size_t(Block) * size_t(FBlockSize);
+  int32_t ns = 0, nb = 0;
+  bool loop = false;
+  const float a = float(Block) / float(FBlockAnzahl), b = float(Block + 1) / float(FBlockAnzahl);
+  FMixer->FillWaveDataBlock(nullptr, data, FBlockSize, a, b, ns, nb, loop, false, false, FPlaybackRate.load() < 0,
+                            this);
+  Submit(Block);
+}
+
+void TXAudio2WavePlayer::Submit(int32_t Block) {
+  FAudioBuffer buf{};
+  buf.AudioBytes = uint32_t(FBlockSize);
+  buf.pAudioData = FRing.data() + size_t(Block) * size_t(FBlockSize);
+  buf.pContext = reinterpret_cast<void*>(intptr_t(Block));
+  FQueued.fetch_add(1);
+  if (FAudioSourceVoice_SubmitSourceBuffer(FVoice, &buf, nullptr) != 0) FQueued.fetch_sub(1);
+}
+
+void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  if (FStatus == msStopped || FRing.empty() || !FVoice || !FInitialized) return;
+  if (!Full) {
+    for (int32_t b = PopEnded(); b >= 0; b = PopEnded()) FillAndSubmit(b);
+    return;
+  }
+  FNumBufferUpdateTrys.fetch_add(1);
+  FNeedsFullPreparation = false;
+  int32_t ns = 0, nb = 0;
+  bool loop = false;
+  if (FMixer)
+    FMixer->FillWaveDataBlock(nullptr, FRing.data(), int32_t(FRing.size()), 0, 1, ns, nb, loop, false, true,
+                              FPlaybackRate.load() < 0, this);
+  for (int32_t b = 0; b < FBlockAnzahl; ++b) Submit(b);
+  HintOutput(FName + QStringLiteral(".FillSoundBuffer[Full]: Prepared ALL sound buffer(s) (") +
+             QString::number(FBlockAnzahl) + QStringLiteral(" * ") + QString::number(FBlockSize) +
+             QStringLiteral(" bytes)"));
+  if (FStatus == msPlaying && !FVoiceRunning && FAudioSourceVoice_Start(FVoice, 0, FAUDIO_COMMIT_NOW) == 0)
+    FVoiceRunning = true;
+}
+
+void TXAudio2WavePlayer::Execute() {
+  // A wake before the thread ran is still seen: the counter starts at 0.
+  uint32_t seen = 0;
+  while (!FTerminate) {
+    FWakeCounter.wait(seen);
+    seen = FWakeCounter.load();
+    if (FTerminate) break;
+    const TMediaStatus s = FStatus.load();
+    if (!FInitialized || (s != msPaused && s != msPlaying)) {
+      FBuffersPrepared = true;
+      FPreparedCV.notify_all();
+      continue;
+    }
+    FillSoundBuffer(FNeedsFullPreparation.load());
+    {
+      std::scoped_lock l(FPreparedLock);
+      FBuffersPrepared = true;
+    }
+    FPreparedCV.notify_all();
+  }
+}
