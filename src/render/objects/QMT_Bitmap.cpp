@@ -218,6 +218,7 @@ bool ReadBitmapCacheHeader(TQMTFileStream& Stream, TQMT_BitmapStreamsData& Data)
   if (d.TotalWidth < 0 || d.TotalHeight < 0 || d.OriginalLines < 0 || d.OriginalBytesPerLine < 0 ||
       d.HighMipIndex < -1 || d.HighMipIndex >= kQMT_BitmapMipLevels ||
       !fits(kQMT_BitmapCachePixelsPos, int64_t(d.OriginalLines) * d.OriginalBytesPerLine) ||
+      !fits(kQMT_BitmapCachePixelsPos, d.OriginalBytesPerLine) ||  // even without lines one row must fit
       d.OriginalBytesPerLine < int64_t(d.TotalWidth) * 4 || d.OriginalLines < d.TotalHeight)
     return false;
   for (int32_t i = 0; i <= d.HighMipIndex; ++i)

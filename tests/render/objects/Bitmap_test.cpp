@@ -382,6 +382,21 @@ TEST_F(BitmapCache, CacheReaderRefusesRecordsBeyondTheFile) {
   TQMTFileStream whole(b.TempBufferFileName(), fmOpenRead, true, false);
   EXPECT_TRUE(ReadBitmapCacheHeader(whole, d));
   EXPECT_EQ(d.TotalWidth, 32);
+  // No lines, but one row larger than the file: a reader would take that row's buffer.
+  const qsizetype at = f.indexOf(QByteArray(reinterpret_cast<const char*>(&d), sizeof(d)));
+  ASSERT_GE(at, 0);
+  TQMT_BitmapStreamsData bad = d;
+  bad.OriginalLines = bad.TotalHeight = 0;
+  bad.OriginalBytesPerLine = 1 << 30;
+  f.replace(at, sizeof(bad), QByteArray(reinterpret_cast<const char*>(&bad), sizeof(bad)));
+  const QString wide = Dir.filePath(QStringLiteral("wide.raw"));
+  {
+    QFile out(wide);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(f);
+  }
+  TQMTFileStream w(wide, fmOpenRead, true, false);
+  EXPECT_FALSE(ReadBitmapCacheHeader(w, d));
 }
 
 }  // namespace
