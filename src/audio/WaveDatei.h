@@ -91,6 +91,7 @@ class TWaveDatei : public TDataFile {
   static void SetFreeBytesQuery(TFreeBytesQuery Query);
 
  private:
+  int32_t MergeWaveFile(int32_t ZielSamplePos, const QString& DateiName, bool Mix);
   bool TruncateWaveFile(int64_t NewLength);
   void UpdateChunkSizes();
   int64_t FileLength() const;

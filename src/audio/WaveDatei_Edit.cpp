@@ -192,7 +192,8 @@ int32_t TWaveDatei::InsertWaveFile(int32_t ZielSamplePos, const QString& DateiNa
   return ok ? M : 0;
 }
 
-int32_t TWaveDatei::ReplaceByWaveFile(int32_t ZielSamplePos, const QString& DateiName) {
+// Replace and mix-in differ only in how the frames meet the ones already there.
+int32_t TWaveDatei::MergeWaveFile(int32_t ZielSamplePos, const QString& DateiName, bool Mix) {
   if (FFd < 0 || ZielSamplePos < 0 || !HasSameWaveFormat(DateiName)) return 0;
   auto other = OpenOther(ParentFileList(), DateiName);
   const int32_t M = other->WaveDateiSamples();
@@ -201,23 +202,17 @@ int32_t TWaveDatei::ReplaceByWaveFile(int32_t ZielSamplePos, const QString& Date
   TEditProgress progress(
       QStringLiteral("Merging wave-data..."), QStringLiteral("from file: %1").arg(DateiName),
       QStringLiteral("at position: %1  (size: %2)").arg(Sample_to_StrZeit(ZielSamplePos), Sample_to_StrZeit(M)), M);
-  const bool ok = CopyFrames(*other, 0, *this, ZielSamplePos, M, false) == M;
+  const bool ok = CopyFrames(*other, 0, *this, ZielSamplePos, M, Mix) == M;
   OpenTempGrafikFiles(true);
   return ok ? M : 0;
 }
 
+int32_t TWaveDatei::ReplaceByWaveFile(int32_t ZielSamplePos, const QString& DateiName) {
+  return MergeWaveFile(ZielSamplePos, DateiName, false);
+}
+
 int32_t TWaveDatei::MixInWaveFile(int32_t ZielSamplePos, const QString& DateiName) {
-  if (FFd < 0 || ZielSamplePos < 0 || !HasSameWaveFormat(DateiName)) return 0;
-  auto other = OpenOther(ParentFileList(), DateiName);
-  const int32_t M = other->WaveDateiSamples();
-  if (!other->IsOpen() || M <= 0) return 0;
-  if (!HasRoomFor(static_cast<int64_t>(ZielSamplePos) + M - WaveDateiSamples())) return 0;
-  TEditProgress progress(
-      QStringLiteral("Merging wave-data..."), QStringLiteral("from file: %1").arg(DateiName),
-      QStringLiteral("at position: %1  (size: %2)").arg(Sample_to_StrZeit(ZielSamplePos), Sample_to_StrZeit(M)), M);
-  const bool ok = CopyFrames(*other, 0, *this, ZielSamplePos, M, true) == M;
-  OpenTempGrafikFiles(true);
-  return ok ? M : 0;
+  return MergeWaveFile(ZielSamplePos, DateiName, true);
 }
 
 bool TWaveDatei::NormalizeSamples(int32_t StartSample, int32_t StopSample, int32_t Promille, bool PromilleAsMaxValue,
