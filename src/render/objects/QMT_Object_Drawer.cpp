@@ -1,5 +1,7 @@
 #include "render/objects/QMT_Object_Drawer.h"
 
+#include "render/objects/QMT_D3D_Image.h"
+
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 
@@ -21,7 +23,7 @@ void PreMultiply(TD3DXMatrix& W, const TD3DXMatrix& M) {
 
 // A plain object stands in for the image object until that subsystem exists.
 TQMT_D3D_Object* CreateDrawerObject(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer) {
-  return new TQMT_D3D_Object(Drawer, Renderer, Drawer->FAddress);
+  return TQMT_D3D_Image::CreateForObjectDrawer(Renderer, Drawer);
 }
 
 TQMT_Object_Drawer::TQMT_Object_Drawer(TQMT_D3D_Renderer* AAssigned_Renderer, int32_t AAddress,

@@ -33,8 +33,7 @@ struct TQMT_ObjectDrawer_PerHeadDrawData {
 };
 
 class TQMT_Object_Drawer;
-// The renderable object a drawer keeps and owns: the image object once it exists, a plain object
-// until then.
+// The renderable object a drawer keeps and owns: its image object.
 TQMT_D3D_Object* CreateDrawerObject(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer);
 
 class TQMT_Object_Drawer : public TQMT_Object_Keeper {
