@@ -132,6 +132,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
+      {"ImageObjectEngine", "visual engine (TLumaVISOManager)"},  // SetImageObjectEngine
       {"InitNewSubTrackCommand", "control track"},
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup

@@ -150,6 +150,7 @@ class TQMT_Bitmap : public IQMT_TransferSource {
   int32_t HighMipLevel() const { return FStreamData.HighMipIndex; }
   bool Ready() const { return FReady; }
   bool Reloaded() const { return FReloaded; }
+  void ResetReloaded() { FReloaded = false; }
   const QString& TempBufferFileName() const { return FTempBufferFileName; }
   const QString& TempBufferFileNameThumbnail() const { return FTempBufferFileNameThumbnail; }
   int32_t ThumbnailSize() const { return FThumbnailSize; }

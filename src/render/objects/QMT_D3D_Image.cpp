@@ -1,40 +1,48 @@
 #include "render/objects/QMT_D3D_Image.h"
 
+#include "core/HookSlot.h"
+#include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
-#include <mutex>
+namespace {
+THookSlot<IQMT_ImageObjectEngine> g_ImageObjectEngine("ImageObjectEngine");
+}  // namespace
+
+IQMT_ImageObjectEngine& ImageObjectEngine() { return g_ImageObjectEngine.Get(); }
+void SetImageObjectEngine(IQMT_ImageObjectEngine* Engine) { g_ImageObjectEngine.Set(Engine); }
+
+int32_t TQMT_ImagePixels::TotalWidth() const {
+  if (Bitmap) return Bitmap->TotalWidth();
+  return Image ? Image->width() : 0;
+}
+
+int32_t TQMT_ImagePixels::TotalHeight() const {
+  if (Bitmap) return Bitmap->TotalHeight();
+  return Image ? Image->height() : 0;
+}
+
+uint32_t TQMT_ImagePixels::PixelAt(int32_t X, int32_t Y) const {
+  if (Bitmap) return Bitmap->ImagePixelColorAt(X, Y);
+  if (!Image || X < 0 || Y < 0 || X >= Image->width() || Y >= Image->height()) return 0;
+  return uint32_t(Image->pixel(X, Y));  // 0xAARRGGBB: B in the lowest byte, as the cache stores it
+}
 
 TQMT_D3D_Image::TQMT_D3D_Image(TQMT_Object_Keeper* AAssigned_Keeper, TQMT_D3D_Renderer* AAssigned_Renderer,
                                int32_t _Address)
-    : TQMT_D3D_Object(AAssigned_Keeper, AAssigned_Renderer, _Address) {}
+    : TQMT_D3D_Object(AAssigned_Keeper, AAssigned_Renderer, _Address) {
+  FDoCalcModifiers_DataSet.resize(10);
+  for (TD3DXMatrix& m : FDuzev[0].DuzevWorldViewProjectionMatrix) m = Matrix_Identity();
+  for (TQMT_D3D_Duzev& d : FDuzev) d = FDuzev[0];
+}
 
 TQMT_D3D_Image::~TQMT_D3D_Image() = default;
 
 TQMT_D3D_Image* TQMT_D3D_Image::CreateForObjectDrawer(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer) {
-  return new TQMT_D3D_Image(Drawer, Renderer, Drawer->FAddress);
+  auto* image = new TQMT_D3D_Image(Drawer, Renderer, Drawer ? Drawer->FAddress : -1);
+  image->FAssigned_ObjectDrawer = Drawer;
+  return image;
 }
 
-void TQMT_D3D_Image::SetNext_Values(const TQMT_D3D_ImageValues& Value) {
-  std::lock_guard lock(FValues_CS);
-  FNext_Values = Value;
-}
-
-TQMT_D3D_ImageValues TQMT_D3D_Image::Next_Values() {
-  std::lock_guard lock(FValues_CS);
-  return FNext_Values;
-}
-
-TQMT_D3D_ImageValues TQMT_D3D_Image::Assigned_Values() {
-  std::lock_guard lock(FValues_CS);
-  return FAssigned_Values;
-}
-
-void TQMT_D3D_Image::SetAssigned_Values(const TQMT_D3D_ImageValues& Value) {
-  std::lock_guard lock(FValues_CS);
-  FAssigned_Values = Value;
-}
-
-void TQMT_D3D_Image::Assign_Nil() {
-  SetNext_Values(Image_Nil_Values());
-  TQMT_D3D_Object::Assign_Nil();
+TLumaVISO_CompleteObjectDeviceStatus* TQMT_D3D_Image::ObjectStatus() const {
+  return FAssigned_ObjectDrawer ? FAssigned_ObjectDrawer->Used_Object_Status : FObjectStatus;
 }

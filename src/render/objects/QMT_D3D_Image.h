@@ -3,18 +3,158 @@
 // object device hands it value records; the renderer's loader thread loads what they name.
 
 #include "render/core/QMT_D3D_Object.h"
+#include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
+#include "render/foundation/QMT_Renderer_Types_Vertex.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
+
+#include <QSize>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class TQMT_Object_Drawer;
+
+// ---- the picture mesh
+
+struct TQMT_Image_Triangle {
+  TQMT_3DMesh_Vertex_NTB V[3];
+};
+static_assert(sizeof(TQMT_Image_Triangle) == 228);
+
+// Alternative coordinate sets of one triangle; also addressed as one run of 75 floats.
+struct TQMT_Image_VertexTriangleData {
+  float ReferencePos[9];
+  float Tex0Coords[6];
+  float Tex1Coords[6];
+  float BallCoordsXZ[6];
+  float PipeCoordsXZ[6];
+  float BallCoordsXYZ[9];
+  float HalfBallCoordsXYZ[9];
+  float QuaderCoordsXYZ[9];
+  float QuadPipeCoordsXZ[6];
+  float ImageCoordsXYZ[9];
+  float* Sources() { return ReferencePos; }
+  const float* Sources() const { return ReferencePos; }
+};
+static_assert(sizeof(TQMT_Image_VertexTriangleData) == 75 * 4);
+
+// Pairs 0..2 the corners, 3 the triangle centre, 4 the quad centre.
+struct TQMT_Image_VertexTriangleReferenceData {
+  float RefCoords[6];
+  float TriangleReferencePosCenter[2];
+  float QuaderReferencePosCenter[2];
+  const float* Pair(int32_t i) const { return RefCoords + 2 * i; }
+};
+
+#pragma pack(push, 1)
+struct TQMT_Image_VertexTriangle_AdditionalInfos {
+  bool IsVisible;
+  float ZCompareValue;
+  int32_t TriangleIndex;
+  int32_t Tex1Index;
+  TD3DXVector3 FaceNormalVector, FaceTangentVector, FaceBiTangentVector;
+  int32_t NeighboringTrinagleIndexes[18];
+  TQMT_Image_VertexTriangleData Data;
+  TQMT_Image_VertexTriangleReferenceData RefData;
+};
+#pragma pack(pop)
+
+// One row of the appearance table: which coordinate set forms the positions.
+struct TQMT_ImageAppearance {
+  const char* Descr;
+  int32_t Center;  // sampled pair: 0 the corner's own, 3 triangle centre, 4 quad centre
+  TModifierType Group;
+  // Positions: Sources[PosBase + PosStep * corner + PosComp[axis]]; -1 is the flat y.
+  int32_t PosBase, PosStep, PosComp[3];
+  // Modifier blends: target coordinate c of corner v reads Sources[ModOffsets[v] + ModIndex[c]].
+  int32_t ModOffsets[3], ModIndex[3];
+};
+const TQMT_ImageAppearance& ImageAppearance(TModifierImageSource Source);
+
+// What the load knows of the tile being built.
+struct TQMT_ImageLoadContext {
+  int32_t TileX = 0, TileY = 0;
+  int32_t SubQuadWidth = 0, SubQuadHeight = 0;
+  float HalfBorderTexelX = 0, HalfBorderTexelY = 0;
+  float SubQuadTexStepX = 0, SubQuadTexStepY = 0;
+  int32_t TextureIndex = 0;
+  float HalfWidth = 0, HalfHeight = 0;
+  float WorldPerPixelX = 0, WorldPerPixelY = 0;
+  float WorldOffsetX = 0, WorldOffsetY = 0;
+  float ZImageScaleX = 1, ZImageScaleY = 1;
+  TQMT_ImagePixels ZImage;
+  int32_t TriangleIndex = 0;
+};
+
+// ---- modifiers, mask coordinates, lights
+
+struct TQMT_DoCalcModifiers_DataSet {
+  bool NeedsToCalculateThisTime = false;
+  int32_t CoordCount = -1;
+  bool bImageRotation = false;
+  int32_t Q_Offset = 0;
+  int32_t DataIndex = 0, TriangleListIndex = 0;
+  int32_t TriangleListIndexes[3] = {};
+  int32_t DataIndexes[3] = {};
+  bool ManipulatedCoord[4] = {};
+  int32_t UsedWidth = 0, UsedHeight = 0, UsedWidthP1 = 0, UsedHeightP1 = 0, UsedWidthM1 = 0, UsedHeightM1 = 0;
+  float UsedWidthCenter = 0, UsedHeightCenter = 0, UsedWidthHeightFactor = 0;
+  TModifierImageTarget ModifierTarget = mitPosX;
+  TModifierImageSource ModifierSourcePos = misVertexPos;
+  TQMT_ImageAddressing ModifierImageAddressing[3] = {iaClamp, iaClamp, iaClamp};
+  int32_t ColorIndex = 2;
+  bool ModifierObjectLoaded = false, ModifierObjectLoaded_Last = false;
+  TQMT_ImagePixels SourceBitmap_Last, SourceBitmap;
+  float ImageEffectFactor = 0, ImageEffectOffset = 0;
+  float ImageXPos = 0, ImageYPos = 0, ImageXScale = 1, ImageYScale = 1;
+  float ImageRotation = 0, ImageRot_Cos = 1, ImageRot_Sin = 0;
+};
+
+struct TQMT_DoCalcMaskCoords_PerStage_DataSet {
+  float ScaleX = 1, ScaleY = 1, PosX = 0, PosY = 0, PlainOffset = 0, Center = 0.5f, PivotOffset = 0.5f;
+  float RotCos = 1, RotSin = 0;
+};
+
+enum TQMT_D3D_DuzevKind : int32_t { dkNone = 0, dkPoint = 1, dkSpot = 2, dkDirectional = 3 };
+
+struct TQMT_D3D_DuzevData {
+  int32_t _Type = dkNone;
+  TD3DColorValue Diffuse, Specular, Ambient;
+  TD3DXVector3 Position, Direction;
+  float Range = 0, Falloff = 0, Attenuation0 = 0, Attenuation1 = 0, Attenuation2 = 0, Theta = 0, Phi = 0;
+};
+
+struct TQMT_D3D_Duzev {
+  TQMT_D3D_DuzevData DuzevDataD3D;
+  TD3DXMatrix DuzevWorldViewProjectionMatrix[6];
+  TD3DXVector3 DuzevWorldUpVector[6];
+  bool DuzevCastsShadows = false, ObjectCastsShadows = false, ObjectReceivesShadows = false;
+  float ShaderDuzevVariable[20] = {};
+  int32_t ShadowMapTexLevel = 15;
+  bool HasShadowMap = false;  // the light's address holds a shadow-map texture
+};
+
+// The lights constant buffer: twelve entries of 992 bytes.
+constexpr int32_t kLightsEntrySize = 992;
+constexpr int32_t kLightsEntries = 12;
+static_assert(kLightsEntrySize * kLightsEntries == 11904);
+
+// ---- the object
 
 class TQMT_D3D_Image : public TQMT_D3D_Object {
  public:
   TQMT_D3D_Image(TQMT_Object_Keeper* AAssigned_Keeper, TQMT_D3D_Renderer* AAssigned_Renderer, int32_t _Address);
   ~TQMT_D3D_Image() override;
 
-  // The object a drawer keeps at its address.
+  // The object a drawer keeps at its address (Drawer may be nullptr: address -1).
   static TQMT_D3D_Image* CreateForObjectDrawer(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer);
 
+  // ---- values and the load decision
   // Stores the next values; asks for a load when they differ from the assigned ones.
   void SetNext_Values(const TQMT_D3D_ImageValues& Value);
   TQMT_D3D_ImageValues Next_Values();
@@ -22,8 +162,112 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void SetAssigned_Values(const TQMT_D3D_ImageValues& Value);
   const TQMT_D3D_ImageValues* Used_Values() const { return &FAssigned_Values; }
   void Assign_Nil() override;
+  bool Can_UpdateObject(bool CheckWithinLoader) override;
+  bool NeedsToLoadObject() override;
+  bool Check_NeedsToReCreateRTsOfBackbufferSize();
+  bool Force_UpdateObject(int64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) override;
+  bool AnyImageReloaded(const TQMT_D3D_ImageValues& aValues, bool ResetReloadedState);
+  bool ForceNeedsToCalcTextureCoords(int32_t TexLevel);
+  bool IsTextureThereForTexLevel(int32_t TexLevel) const;
+  // Not loaded here yet: the loaders come with the Vulkan loading.
+  bool LoadObject() override { return false; }
+  bool PrepareDrawing() { return false; }
+  void Draw() override {}
+  QString SurfaceFont_TextData();
+  void SetSurfaceFont_TextData(const QString& Value);
+  float Used_ImageWorldAspectRatio() const { return FUsed_ImageWorldAspectRatio; }
+  IQMT_Renderer_3DModel* Model_3D() const { return F3DModel_Object.get(); }
+  void SetModel_3D(std::unique_ptr<IQMT_Renderer_3DModel> Model) { F3DModel_Object = std::move(Model); }
+  void SetAV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player) { FAV_LoopAndPlaylist_Player = Player; }
 
- protected:
+  // ---- textures and geometry
+  // Edge to a power of two within the maximum; true when the texture must be (re)created.
+  bool PrepareSquareTextureDesc(D3D12_RESOURCE_DESC& Desc, int32_t& Edge, int32_t MipCountWanted,
+                                int32_t MipCountUsed, DXGI_FORMAT Format, bool IsRenderTarget) const;
+  // Sizes the triangle lists for Width x Height sub-quads (two triangles each) in one picture.
+  void SetupTriangleGrid(int32_t ImageWidth, int32_t ImageHeight, int32_t SubQuadsX, int32_t SubQuadsY);
+  void BuildSubQuadTriangles(TQMT_ImageLoadContext& C, int32_t a, int32_t b);
+  void FindNeighbouringTriangles();
+  static int32_t CompareTrianglesYX(const TQMT_Image_VertexTriangle_AdditionalInfos& A,
+                                    const TQMT_Image_VertexTriangle_AdditionalInfos& B);
+
+  // ---- per-frame CPU work (the drawer's object status is read)
+  void CalcMaskCoords();
+  void PrepareModifierData();
+  void CalcNormalVectors();
+  void PrepareLights(bool LeaveEmpty);
+  int32_t UpdateShaderDuzevMatrixes(const TD3DXMatrix& World);
+  // Brightness sample of modifier slot Slot at a reference pair.
+  float SampleModifierImage(int32_t Slot, float x, float y) const;
+
+  // ---- fields (public for the loaders, the drawing and the tests)
+  TQMT_Object_Drawer* FAssigned_ObjectDrawer = nullptr;
+  TD3DXMatrix& TexMatrix(int32_t Level);
+  TD3DXMatrix FTexMatrix_NoDrawer[3];
+  TLumaVISO_CompleteObjectDeviceStatus* FObjectStatus = nullptr;  // without a drawer: a test's
+  TLumaVISO_CompleteObjectDeviceStatus* ObjectStatus() const;
+  TLumaVISOObjectLayoutType FLayoutType = lvltImage;
+
+  std::vector<TQMT_DoCalcModifiers_DataSet> FDoCalcModifiers_DataSet;
+  bool FUpdated_Target[9] = {}, FNeedsToUpdateTarget[9] = {}, FIsModificatedTarget[9] = {},
+       FIsActuallyManipulatedTarget[9] = {};
+  bool FNeedsToCalcTextureCoords[3] = {};
+  bool FInvertNormals = false, FActuallyAllowMultithreading = true, FDoClearing = false, FDoDrawing = false;
+  TQMT_DoCalcMaskCoords_PerStage_DataSet FDoCalcMaskCoords_PerStage_DataSet[3];
+  std::atomic<int32_t> FRenderHelperCurrentIndex{-1}, FRenderHelperCurrentIndexX1{-1},
+      FRenderHelperCurrentIndexY1{-1}, FRenderHelperCurrentIndexY2{-1};
+
+  int32_t FUsed_NumMipMaps[3] = {};
+  float FUsed_AspectRatio[3] = {};
+  float FUsed_ImageWorldAspectRatio = 0;
+  float FMask1To1FaktorX = 1, FMask1To1FaktorY = 1;
+  int32_t FImage_Width = 0, FImage_Height = 0;
+  int32_t FImage_TexturesCount = 0;
+  int32_t FImage_NumTrianglesX = 0, FImage_NumTrianglesY = 0;
+  int32_t Fimage_TriangleListCount = 0, FImage_VertexListCount = 0;
+
+  std::vector<TQMT_Image_Triangle> FObjectTriangleList_CPU, FObjectTriangleList_GPU;
+  std::vector<TQMT_Image_VertexTriangle_AdditionalInfos> FObjectTriangleList_AdditionalInfos;
+  std::vector<TQMT_Image_VertexTriangle_AdditionalInfos*> FObjectTriangleList_SortedDrawingIndexes,
+      FObjectTriangleList_YXSortedIndexes;
+
+  bool FRenderStateBlock_Modified = false, FVertexData_Modified = false, FNormals_Modified = false,
+       FCameraOrView_Modified = false, FLights_Modified = false, FPreparedForDrawing = false;
+
+  TQMT_D3D_Duzev FDuzev[8];
+  int32_t FLights_Count = 0;
+  int32_t FUsed_DrawnTexStages = 0;
+  bool FHasActiveTechnique = false;  // the lights buffer is written only for a bound technique
+  int32_t FEnhanced_iNumLights = 0;
+  bool FLightsBufferModified = false, FEnhancedBufferModified = false;
+  std::vector<uint8_t> FD3D12Obj_ConstantBuffer_Lights = std::vector<uint8_t>(kLightsEntrySize * kLightsEntries);
+
   TQMT_D3D_ImageValues FNext_Values;
   TQMT_D3D_ImageValues FAssigned_Values;
+  QSize FUsedRendertargetSize_OfBackbuffer;
+  int32_t FShaderRendertargetCount = 0;
+  bool FUsedTextureForTexLevel[3] = {};
+  int32_t FShaderMaskTexturesCount = 0;
+
+ private:
+  bool Calc_Has_AssignedData(const TQMT_D3D_ImageValues& V) const;
+  void RunPool(const std::function<void()>& Worker, int32_t Items);
+  void DoCalcModifiers(int32_t Slot);
+  void CalcXYZPositions(int32_t Slot, const TLumaVISO_ModifierDeviceStatus& S, const TQMT_ImagePixels& Pixels);
+  void RestoreTargetComponent(TObjectTarget t);
+  void DoCalcMaskCoords(int32_t Level);
+  void DoCalcNormalVectors(float s, bool Flat, bool FlatLights);
+  void WriteLightsEntry(int32_t i);
+  void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
+
+  std::unique_ptr<IQMT_Renderer_3DModel> F3DModel_Object;
+  IQMT_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
+  std::recursive_mutex FSurfaceFont_TextData_CS;
+  QString FSurfaceFont_TextData;
 };
+
+// The comparisons that decide whether new values need a reload.
+bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);
+bool ImageValues_SameTexLevelAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B, int32_t L);
+bool ShaderMasks_SameAs(const std::vector<TQMT_ShaderMaskData>& A, const std::vector<TQMT_ShaderMaskData>& B);
+bool ImageValues_SameMediaAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);

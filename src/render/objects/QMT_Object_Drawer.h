@@ -17,6 +17,9 @@ struct TLumaVISO_CompleteObjectDeviceStatus {
   TLumaVISO_ObjectDeviceStatus S;
   TD3DXMatrix Actual_BaseWorldMatrix, Actual_BaseCenterpointTranslationWorldMatrix,
       Actual_BaseTranslationRotationWorldMatrix, Actual_WorldMatrix_Basic, Actual_WorldMatrix;
+  float Actual_UserWorldScaling = 1;
+  bool Actual_ModifiersStatusChanged[10] = {};
+  TLumaVISO_MaskCoordsDeviceStatus Actual_MaskCoordsDeviceStatus[3];
 };
 
 

@@ -1,0 +1,93 @@
+#pragma once
+// What an image object asks of the visual engine above it: the devices of other addresses, the
+// manager's settings and play position, the LAN client state and the render-prepare worker pool.
+// The engine installs its implementation; until then the neutral default answers (no devices,
+// nothing shutting down, every pool run serial on the calling thread).
+
+#include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+
+class TQMT_Bitmap;
+class TQMT_StreamingMediaDataObject;
+struct TLumaVISO_CompleteObjectDeviceStatus;
+
+// A picture read pixel by pixel: the modifier and depth pictures. Either a picture source of the
+// cache or a picture in memory; Identity tells two readers of the same picture apart from others.
+struct TQMT_ImagePixels {
+  TQMT_Bitmap* Bitmap = nullptr;
+  const QImage* Image = nullptr;
+  const void* Identity() const { return Bitmap ? static_cast<const void*>(Bitmap) : static_cast<const void*>(Image); }
+  bool Assigned() const { return Identity() != nullptr; }
+  int32_t TotalWidth() const;
+  int32_t TotalHeight() const;
+  // B, G, R, A bytes as one little-endian value; 0 outside the picture.
+  uint32_t PixelAt(int32_t X, int32_t Y) const;
+  static TQMT_ImagePixels Of(TQMT_Bitmap* B) { return {B, nullptr}; }
+  static TQMT_ImagePixels Of(const QImage* I) { return {nullptr, I}; }
+};
+
+// The loop/playlist player attached to an object's video.
+class IQMT_AV_LoopAndPlaylist_Player {
+ public:
+  virtual ~IQMT_AV_LoopAndPlaylist_Player() = default;
+  virtual void ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject* Media) = 0;
+};
+
+class IQMT_ImageObjectEngine {
+ public:
+  virtual ~IQMT_ImageObjectEngine() = default;
+
+  virtual bool ProgramIsShuttingDown() { return false; }
+  // The play position a load is stamped with.
+  virtual int64_t PlayPosition() { return 0; }
+  // The global device's "default render-target size is the back buffer's" setting.
+  virtual bool DefaultRendertargetSizeOfBackbuffer() { return false; }
+  virtual bool IsLANClient() { return false; }
+  // The object device at Address must send its full status again.
+  virtual void SetObjectDeviceNeedsUpdate(int32_t /*Address*/) {}
+
+  // Devices of other addresses (0..299); nullptr when there is none.
+  virtual TLumaVISO_CompleteObjectDeviceStatus* ObjectDeviceStatus(int32_t /*Address*/) { return nullptr; }
+  virtual TLumaVISO_CompleteModifierDeviceStatus* ModifierDeviceStatus(int32_t /*Nr*/) { return nullptr; }
+  // The modifier device's picture when its image object is loaded; unassigned otherwise.
+  virtual TQMT_ImagePixels ModifierImage(int32_t /*Nr*/) { return {}; }
+  virtual TLumaVISO_CompleteDuzevDeviceStatus* LightDeviceStatus(int32_t /*Nr*/) { return nullptr; }
+  virtual bool LightDeviceEnabled(int32_t /*Nr*/) { return false; }
+
+  // The worker pool: Initializer runs once, then Worker on every pool thread (Parallel) or once
+  // on the caller. Returns only when every copy of Worker has finished.
+  virtual int32_t PoolThreadsInUse() { return 1; }
+  virtual void RunOnPool(const std::function<void()>& Initializer, const std::function<void()>& Worker,
+                         bool /*Parallel*/) {
+    Initializer();
+    Worker();
+  }
+};
+
+// The installed engine, or the neutral default.
+IQMT_ImageObjectEngine& ImageObjectEngine();
+void SetImageObjectEngine(IQMT_ImageObjectEngine* Engine);
+
+// What the image object uses of a 3D model; the model class implements it.
+class IQMT_Renderer_3DModel {
+ public:
+  virtual ~IQMT_Renderer_3DModel() = default;
+  virtual bool Loaded() const = 0;
+  virtual bool LoadedAndPrepared() const = 0;
+  virtual int32_t MaterialsCount() const = 0;
+  virtual int32_t TexturesCount() const = 0;
+  virtual bool HasBonesAndWeights() const = 0;
+  virtual int32_t VertexDataCount() const = 0;
+  virtual int32_t VertexDataStride() const = 0;
+  virtual const void* VertexDataInitial() const = 0;
+  // Maps the current vertex buffer for writing; negative on failure.
+  virtual int32_t MapCurrentVertexBuffer(void*& Data) = 0;
+  virtual void UnmapCurrentVertexBuffer() = 0;
+  virtual bool Animate(double TimeS, int32_t AnimationIndex, bool Forced) = 0;
+  virtual bool PrepareForNextFrame() = 0;
+  virtual void Unload() = 0;
+};
