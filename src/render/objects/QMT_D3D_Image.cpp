@@ -2,7 +2,10 @@
 
 #include "core/HookSlot.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Object_Drawer.h"
+
+#include <exception>
 
 namespace {
 THookSlot<IQMT_ImageObjectEngine> g_ImageObjectEngine("ImageObjectEngine");
@@ -33,9 +36,17 @@ TQMT_D3D_Image::TQMT_D3D_Image(TQMT_Object_Keeper* AAssigned_Keeper, TQMT_D3D_Re
   FDoCalcModifiers_DataSet.resize(10);
   for (TD3DXMatrix& m : FDuzev[0].DuzevWorldViewProjectionMatrix) m = Matrix_Identity();
   for (TQMT_D3D_Duzev& d : FDuzev) d = FDuzev[0];
+  CreateGPUWrappers();
 }
 
-TQMT_D3D_Image::~TQMT_D3D_Image() = default;
+TQMT_D3D_Image::~TQMT_D3D_Image() {
+  try {
+    D3D12_Finalize();
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("TQMT_D3D_Image[") + (FAssigned_ObjectDrawer ? QString::number(FAddress) : QStringLiteral("NIL")) +
+                QStringLiteral("].Destroy exception: ") + QString::fromUtf8(e.what()));
+  }
+}
 
 TQMT_D3D_Image* TQMT_D3D_Image::CreateForObjectDrawer(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer) {
   auto* image = new TQMT_D3D_Image(Drawer, Renderer, Drawer ? Drawer->FAddress : -1);

@@ -3,6 +3,9 @@
 // object device hands it value records; the renderer's loader thread loads what they name.
 
 #include "render/core/QMT_D3D_Object.h"
+#include "render/foundation/QMT_D3D_Renderer_Buffers.h"
+#include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
+#include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Vertex.h"
@@ -180,6 +183,13 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void SetModel_3D(std::unique_ptr<IQMT_Renderer_3DModel> Model) { F3DModel_Object = std::move(Model); }
   void SetAV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player) { FAV_LoopAndPlaylist_Player = Player; }
 
+  // ---- the object's own GPU working set
+  // Queues, descriptor ranges and constant-buffer rings for a load; negative when a step failed.
+  HRESULT D3D12_Initialize();
+  // Gives every descriptor, queue and buffer back; the wrappers stay for the next load.
+  void D3D12_Release();
+  void D3D12_Finalize();
+
   // ---- textures and geometry
   // Edge to a power of two within the maximum; true when the texture must be (re)created.
   bool PrepareSquareTextureDesc(D3D12_RESOURCE_DESC& Desc, int32_t& Edge, int32_t MipCountWanted,
@@ -242,6 +252,21 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool FLightsBufferModified = false, FEnhancedBufferModified = false;
   std::vector<uint8_t> FD3D12Obj_ConstantBuffer_Lights = std::vector<uint8_t>(kLightsEntrySize * kLightsEntries);
 
+  std::unique_ptr<TQMT_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Graphics, FD3D12Obj_CommandManager_Copy;
+  std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave> FD3D12Obj_DescriptorHeap_CPU_RTV_RTs,
+      FD3D12Obj_DescriptorHeap_CPU_DSV, FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex,
+      FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV, FD3D12Obj_DescriptorHeap_CPU_SAMPLER,
+      FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global,
+      FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
+      FD3D12Obj_DescriptorHeap_GPU_SAMPLER;
+  ID3D12DescriptorHeap* FD3D12Obj_DescriptorHeaps_GPU[2] = {};
+  TQMT_Renderer_ConstantBuffer_GPU FD3D12Obj_ConstantBuffer_inRootSig_GPU, FD3D12Obj_ConstantBuffer_Matrixes_GPU,
+      FD3D12Obj_ConstantBuffer_Enhanced_GPU, FD3D12Obj_ConstantBuffer_Lights_GPU;
+  TQMT_Renderer_VertexBuffer FD3D12Obj_Buffer_Materials_GPU;
+  D3D12_RECT FD3D12Obj_ScissorRect{};
+  int32_t FObjectDescriptorCount_CBV_SRV_UAV_Base = 0, FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
+  int32_t FD3D12Obj_NumRTsUAVs = 0;  // of the bound technique's settings
+
   TQMT_D3D_ImageValues FNext_Values;
   TQMT_D3D_ImageValues FAssigned_Values;
   QSize FUsedRendertargetSize_OfBackbuffer;
@@ -258,6 +283,8 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void DoCalcMaskCoords(int32_t Level);
   void DoCalcNormalVectors(float s, bool Flat, bool FlatLights);
   void WriteLightsEntry(int32_t i);
+  std::vector<TQMT_Renderer_D3D12_DescriptorHeapSlave*> DescriptorRanges() const;
+  void CreateGPUWrappers();
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
 
   std::unique_ptr<IQMT_Renderer_3DModel> F3DModel_Object;
