@@ -5,6 +5,8 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_Object_Drawer.h"
 
 #include "BenchFloor.h"
 
@@ -17,7 +19,10 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -132,6 +137,90 @@ void BM_CachedTransfer_UHD_Jpeg(benchmark::State& state) {
   QFile::remove(cacheFile.left(cacheFile.size() - 4) + QStringLiteral("_Thumb.png"));
 }
 BENCHMARK(BM_CachedTransfer_UHD_Jpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// One position modifier over a 100,000-triangle picture mesh next to a plain loop that adds one
+// bilinear sample of the same picture to each vertex's z; to stay within 2x on one thread. The
+// four-worker run reports its gain over the one-thread run as "ratio" against that floor.
+struct TMeshBench : IQMT_ImageObjectEngine {
+  int32_t Threads = 1;
+  QImage Picture = [] {
+    QImage im(260, 260, QImage::Format_ARGB32);
+    for (int y = 0; y < 260; ++y)
+      for (int x = 0; x < 260; ++x) im.setPixel(x, y, qRgba(x % 256, (x + y) % 256, y % 256, 255));
+    return im;
+  }();
+  TLumaVISO_CompleteModifierDeviceStatus Modifier;
+  TLumaVISO_CompleteObjectDeviceStatus Status;
+  TQMT_D3D_Image Image{nullptr, nullptr, 1};
+
+  TMeshBench() {
+    SetImageObjectEngine(this);
+    Modifier.S.Target = mitPosZ;
+    Modifier.S.EffectFactor = 1;
+    Modifier.S.Scale = {1, 1};
+    Status.S.SetParametersStatus.UsedModifiers.ModifiersCount = 1;
+    Status.S.SetParametersStatus.UsedModifiers.Modifiers[0].Nr = 0;
+    Image.FObjectStatus = &Status;
+    Image.SetupTriangleGrid(1000, 800, 250, 200);
+    TQMT_ImageLoadContext c;
+    c.SubQuadWidth = c.SubQuadHeight = 4;
+    c.HalfWidth = 500, c.HalfHeight = 400;
+    c.WorldPerPixelX = c.WorldPerPixelY = 0.001f;
+    for (int32_t b = 0; b < 200; ++b)
+      for (int32_t a = 0; a < 250; ++a) Image.BuildSubQuadTriangles(c, a, b);
+  }
+  ~TMeshBench() override { SetImageObjectEngine(nullptr); }
+  TLumaVISO_CompleteModifierDeviceStatus* ModifierDeviceStatus(int32_t) override { return &Modifier; }
+  TQMT_ImagePixels ModifierImage(int32_t) override { return TQMT_ImagePixels::Of(&Picture); }
+  int32_t PoolThreadsInUse() override { return Threads; }
+  void RunOnPool(const std::function<void()>& Init, const std::function<void()>& Worker, bool Parallel) override {
+    Init();
+    if (!Parallel || Threads <= 1) return Worker();
+    std::vector<std::thread> pool;
+    for (int32_t i = 0; i < Threads; ++i) pool.emplace_back(Worker);
+    for (std::thread& t : pool) t.join();
+  }
+  void Modify() {
+    Image.FUpdated_Target[otPosZ] = false;
+    Image.FNeedsToUpdateTarget[otPosZ] = Image.FIsModificatedTarget[otPosZ] = true;
+    Image.PrepareModifierData();
+  }
+  // The floor: a bilinear brightness sample per vertex added to z.
+  void PlainLoop() {
+    const int32_t used = 256;
+    const auto* bits = reinterpret_cast<const uint32_t*>(Picture.constBits());
+    const int32_t stride = int32_t(Picture.bytesPerLine() / 4);
+    auto bright = [&](int32_t x, int32_t y) {
+      const uint32_t c = bits[(y + 1) * stride + x + 1];
+      return double((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF));
+    };
+    for (size_t t = 0; t < Image.FObjectTriangleList_CPU.size(); ++t) {
+      const TQMT_Image_VertexTriangle_AdditionalInfos& info = Image.FObjectTriangleList_AdditionalInfos[t];
+      for (int32_t v = 0; v < 3; ++v) {
+        const double px = std::clamp(info.RefData.RefCoords[2 * v] * double(used) + used / 2 - 0.5, 0.0, used - 1.001);
+        const double py = std::clamp(info.RefData.RefCoords[2 * v + 1] * double(used) + used / 2 - 0.5, 0.0, used - 1.001);
+        const int32_t ix = int32_t(px), iy = int32_t(py);
+        const double fx = px - ix, fy = py - iy;
+        const double s = ((1 - fx) * (1 - fy) * bright(ix, iy) + fx * (1 - fy) * bright(ix + 1, iy) +
+                          (1 - fx) * fy * bright(ix, iy + 1) + fx * fy * bright(ix + 1, iy + 1)) / 765.0;
+        Image.FObjectTriangleList_CPU[t].V[v].z = float(info.Data.ReferencePos[3 * v + 2] + s);
+      }
+    }
+  }
+};
+
+void BM_PositionModifier_100kTriangles_OneThread(benchmark::State& state) {
+  TMeshBench b;
+  RunAgainstFloor(state, [&] { b.Modify(); }, [&] { b.PlainLoop(); });
+}
+BENCHMARK(BM_PositionModifier_100kTriangles_OneThread)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_PositionModifier_100kTriangles_FourWorkers(benchmark::State& state) {
+  TMeshBench b;
+  RunAgainstFloor(
+      state, [&] { b.Threads = 4; b.Modify(); }, [&] { b.Threads = 1; b.Modify(); });
+}
+BENCHMARK(BM_PositionModifier_100kTriangles_FourWorkers)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -27,7 +27,18 @@ int32_t TQMT_ImagePixels::TotalHeight() const {
 uint32_t TQMT_ImagePixels::PixelAt(int32_t X, int32_t Y) const {
   if (Bitmap) return Bitmap->ImagePixelColorAt(X, Y);
   if (!Image || X < 0 || Y < 0 || X >= Image->width() || Y >= Image->height()) return 0;
-  return uint32_t(Image->pixel(X, Y));  // 0xAARRGGBB: B in the lowest byte, as the cache stores it
+  // 0xAARRGGBB: B in the lowest byte, as the cache stores it.
+  const QImage::Format f = Image->format();
+  if (f == QImage::Format_ARGB32 || f == QImage::Format_RGB32)
+    return reinterpret_cast<const uint32_t*>(Image->constScanLine(Y))[X];
+  return uint32_t(Image->pixel(X, Y));
+}
+
+const uint32_t* TQMT_ImagePixels::Rows(int32_t& Stride) const {
+  if (Bitmap || !Image || (Image->format() != QImage::Format_ARGB32 && Image->format() != QImage::Format_RGB32))
+    return nullptr;
+  Stride = int32_t(Image->bytesPerLine() / 4);
+  return reinterpret_cast<const uint32_t*>(Image->constBits());
 }
 
 TQMT_D3D_Image::TQMT_D3D_Image(TQMT_Object_Keeper* AAssigned_Keeper, TQMT_D3D_Renderer* AAssigned_Renderer,

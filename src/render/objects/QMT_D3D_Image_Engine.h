@@ -26,6 +26,8 @@ struct TQMT_ImagePixels {
   int32_t TotalHeight() const;
   // B, G, R, A bytes as one little-endian value; 0 outside the picture.
   uint32_t PixelAt(int32_t X, int32_t Y) const;
+  // The 32-bit rows of a picture in memory (Stride in pixels); nullptr: read through PixelAt.
+  const uint32_t* Rows(int32_t& Stride) const;
   static TQMT_ImagePixels Of(TQMT_Bitmap* B) { return {B, nullptr}; }
   static TQMT_ImagePixels Of(const QImage* I) { return {nullptr, I}; }
 };

@@ -91,6 +91,37 @@ void AxisTaps(double p, int32_t& Own, int32_t& Next, double& w) {
   }
 }
 
+// The bilinear brightness sample of a data set; Rows, when given, are the picture's 32-bit rows.
+inline double Sample(const TQMT_DoCalcModifiers_DataSet& m, const uint32_t* Rows, int32_t Stride, double x, double y) {
+  // A picture of 4 pixels or less has no used area.
+  if (m.UsedWidth < 1 || m.UsedHeight < 1) return 0;
+  x += m.ImageXPos, y += m.ImageYPos;
+  if (m.bImageRotation) {
+    const double rx = x * m.ImageRot_Cos - y * m.ImageRot_Sin;
+    y = x * m.ImageRot_Sin + y * m.ImageRot_Cos;
+    x = rx;
+  }
+  const double px = x * m.UsedWidthHeightFactor * m.ImageXScale + m.UsedWidthCenter;
+  const double py = y * m.UsedWidthHeightFactor * m.ImageYScale + m.UsedHeightCenter;
+  int32_t ix, nx, iy, ny;
+  double wx, wy;
+  AxisTaps(px, ix, nx, wx);
+  AxisTaps(py, iy, ny, wy);
+  ix = Address(ix, m.UsedWidth, m.ModifierImageAddressing[0]);
+  nx = Address(nx, m.UsedWidth, m.ModifierImageAddressing[0]);
+  iy = Address(iy, m.UsedHeight, m.ModifierImageAddressing[1]);
+  ny = Address(ny, m.UsedHeight, m.ModifierImageAddressing[1]);
+  auto bright = [&](int32_t X, int32_t Y) {
+    const uint32_t c = Rows ? Rows[size_t(Y + 1) * size_t(Stride) + size_t(X + 1)] : m.SourceBitmap.PixelAt(X + 1, Y + 1);
+    return double((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF));
+  };
+  const double v = ((1 - wx) * (1 - wy) * bright(ix, iy) + wx * (1 - wy) * bright(nx, iy) +
+                    (1 - wx) * wy * bright(ix, ny) + wx * wy * bright(nx, ny)) /
+                   765.0;
+  const double r = (v - m.ImageEffectOffset) * m.ImageEffectFactor;
+  return std::isfinite(r) ? double(float(r)) : 0.0;
+}
+
 }  // namespace
 
 void TQMT_D3D_Image::RunPool(const std::function<void()>& Worker, int32_t Items) {
@@ -110,33 +141,10 @@ void TQMT_D3D_Image::RunPool(const std::function<void()>& Worker, int32_t Items)
 float TQMT_D3D_Image::SampleModifierImage(int32_t Slot, float x, float y) const {
   if (Slot < 0 || size_t(Slot) >= FDoCalcModifiers_DataSet.size()) return 0;
   const TQMT_DoCalcModifiers_DataSet& m = FDoCalcModifiers_DataSet[size_t(Slot)];
-  // A picture of 4 pixels or less has no used area.
-  if (!m.SourceBitmap.Assigned() || m.UsedWidth < 1 || m.UsedHeight < 1) return 0;
-  double X = double(x) + m.ImageXPos, Y = double(y) + m.ImageYPos;
-  if (m.bImageRotation) {
-    const double rx = X * m.ImageRot_Cos - Y * m.ImageRot_Sin;
-    Y = X * m.ImageRot_Sin + Y * m.ImageRot_Cos;
-    X = rx;
-  }
-  const double px = X * m.UsedWidthHeightFactor * m.ImageXScale + m.UsedWidthCenter;
-  const double py = Y * m.UsedWidthHeightFactor * m.ImageYScale + m.UsedHeightCenter;
-  int32_t ix, nx, iy, ny;
-  double wx, wy;
-  AxisTaps(px, ix, nx, wx);
-  AxisTaps(py, iy, ny, wy);
-  ix = Address(ix, m.UsedWidth, m.ModifierImageAddressing[0]);
-  nx = Address(nx, m.UsedWidth, m.ModifierImageAddressing[0]);
-  iy = Address(iy, m.UsedHeight, m.ModifierImageAddressing[1]);
-  ny = Address(ny, m.UsedHeight, m.ModifierImageAddressing[1]);
-  auto bright = [&](int32_t X, int32_t Y) {
-    const uint32_t c = m.SourceBitmap.PixelAt(X + 1, Y + 1);
-    return double((c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF));
-  };
-  const double v = ((1 - wx) * (1 - wy) * bright(ix, iy) + wx * (1 - wy) * bright(nx, iy) +
-                    (1 - wx) * wy * bright(ix, ny) + wx * wy * bright(nx, ny)) /
-                   765.0;
-  const double r = (v - m.ImageEffectOffset) * m.ImageEffectFactor;
-  return std::isfinite(r) ? float(r) : 0.0f;
+  if (!m.SourceBitmap.Assigned()) return 0;
+  int32_t stride = 0;
+  const uint32_t* rows = m.SourceBitmap.Rows(stride);
+  return float(Sample(m, rows, stride, x, y));
 }
 
 void TQMT_D3D_Image::CalcXYZPositions(int32_t Slot, const TLumaVISO_ModifierDeviceStatus& S,
@@ -217,9 +225,11 @@ void TQMT_D3D_Image::DoCalcModifiers(int32_t Slot) {
     VertexValues(FObjectTriangleList_CPU[size_t(tri)].V[v])[vIndex(c)] = float(value);
   };
   auto pair = [&](int32_t tri, int32_t p) { return FObjectTriangleList_AdditionalInfos[size_t(tri)].RefData.Pair(p); };
+  int32_t stride = 0;
+  const uint32_t* rows = m.SourceBitmap.Rows(stride);
   auto sample = [&](int32_t tri, int32_t p) {
     const float* xy = pair(tri, p);
-    return double(SampleModifierImage(Slot, xy[0], xy[1]));
+    return Sample(m, rows, stride, xy[0], xy[1]);
   };
   auto target = [&](int32_t tri, int32_t v, int32_t c) -> double {
     return FObjectTriangleList_AdditionalInfos[size_t(tri)].Data.Sources()[app.ModOffsets[v] + app.ModIndex[single ? 0 : c]];
