@@ -54,7 +54,7 @@ struct TQMT_Image_VertexTriangleReferenceData {
   const float* Pair(int32_t i) const { return RefCoords + 2 * i; }
 };
 
-#pragma pack(push, 1)
+// Naturally aligned: the coordinate sets are read through float references.
 struct TQMT_Image_VertexTriangle_AdditionalInfos {
   bool IsVisible;
   float ZCompareValue;
@@ -65,7 +65,6 @@ struct TQMT_Image_VertexTriangle_AdditionalInfos {
   TQMT_Image_VertexTriangleData Data;
   TQMT_Image_VertexTriangleReferenceData RefData;
 };
-#pragma pack(pop)
 
 // One row of the appearance table: which coordinate set forms the positions.
 struct TQMT_ImageAppearance {

@@ -286,6 +286,12 @@ TEST_F(Modifiers, TinyPicturesAndZeroScaleSampleSafely) {
       if (u < 0) EXPECT_EQ(Vx(t, v).z, 0);
       if (u > 0) EXPECT_FLOAT_EQ(Vx(t, v).z, 1);
     }
+  // Moved far out, the pixel coordinates pass the integer range before they are clamped.
+  Engine.Modifiers[11].S.Pos = {-1000, 0};
+  NewFrame(true);
+  Image.PrepareModifierData();
+  for (int32_t t = 0; t < Image.Fimage_TriangleListCount; ++t)
+    for (int32_t v = 0; v < 3; ++v) EXPECT_FLOAT_EQ(Vx(t, v).z, 1);
 }
 
 struct TSourceCase {
