@@ -7,6 +7,7 @@
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
+#include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Vertex.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
@@ -81,7 +82,7 @@ const TQMT_ImageAppearance& ImageAppearance(TModifierImageSource Source);
 // What the load knows of the tile being built.
 struct TQMT_ImageLoadContext {
   int32_t TileX = 0, TileY = 0;
-  int32_t SubQuadWidth = 0, SubQuadHeight = 0;
+  float SubQuadWidth = 0, SubQuadHeight = 0;
   float HalfBorderTexelX = 0, HalfBorderTexelY = 0;
   float SubQuadTexStepX = 0, SubQuadTexStepY = 0;
   int32_t TextureIndex = 0;
@@ -171,8 +172,10 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool AnyImageReloaded(const TQMT_D3D_ImageValues& aValues, bool ResetReloadedState);
   bool ForceNeedsToCalcTextureCoords(int32_t TexLevel);
   bool IsTextureThereForTexLevel(int32_t TexLevel) const;
-  // Not loaded here yet: the loaders come with the Vulkan loading.
-  bool LoadObject() override { return false; }
+  // The loader thread's load of the next values; true when the object is loaded.
+  bool LoadObject() override;
+  void UnloadObject(bool ForcedUnload) override;
+  // Drawing preparation comes with the drawing.
   bool PrepareDrawing() { return false; }
   void Draw() override {}
   QString SurfaceFont_TextData();
@@ -193,6 +196,8 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // Edge to a power of two within the maximum; true when the texture must be (re)created.
   bool PrepareSquareTextureDesc(D3D12_RESOURCE_DESC& Desc, int32_t& Edge, int32_t MipCountWanted,
                                 int32_t MipCountUsed, DXGI_FORMAT Format, bool IsRenderTarget) const;
+  bool CreateObjectTexture(const QString& DebugName, TQMT_Renderer_Texture& Texture, const D3D12_RESOURCE_DESC& Desc,
+                           uint16_t MipLevels);
   // Sizes the triangle lists for Width x Height sub-quads (two triangles each) in one picture.
   void SetupTriangleGrid(int32_t ImageWidth, int32_t ImageHeight, int32_t SubQuadsX, int32_t SubQuadsY);
   void BuildSubQuadTriangles(TQMT_ImageLoadContext& C, int32_t a, int32_t b);
@@ -266,6 +271,17 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   int32_t FObjectDescriptorCount_CBV_SRV_UAV_Base = 0, FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
   int32_t FD3D12Obj_NumRTsUAVs = 0;  // of the bound technique's settings
 
+  // Picture tiles and the triangle list of a load.
+  std::vector<TQMT_Renderer_Texture> FImage_Textures[2];
+  D3D12_RESOURCE_DESC FImage_SurfaceDesc;
+  int32_t FImage_TextureSizeX = 0, FImage_TextureSizeY = 0, FImage_TextureUsedSizeX = 0, FImage_TextureUsedSizeY = 0;
+  int32_t FImage_NumTexturesX = 0, FImage_NumTexturesY = 0, FImage_NumSubQuadersPerTexture = 0;
+  int64_t FImage_ModelVertexListSize = 0;
+  int32_t FObjectTextureCountTotal_Created = 0;
+  TD3DXVector2 FvTex0ScalingFactor{1, 1}, FvTex0UsagePixels, FvTex0UsageFactor{1, 1}, FvTex0UsagePerPixelFactor{1, 1};
+  TQMT_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
+  int64_t FTimeLoadingFinishedEnd = 0, FLoadingTimeTotal = 0;
+
   TQMT_D3D_ImageValues FNext_Values;
   TQMT_D3D_ImageValues FAssigned_Values;
   QSize FUsedRendertargetSize_OfBackbuffer;
@@ -284,6 +300,10 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void WriteLightsEntry(int32_t i);
   std::vector<TQMT_Renderer_D3D12_DescriptorHeapSlave*> DescriptorRanges() const;
   void CreateGPUWrappers();
+  struct TLoad;
+  bool LoadPicture(TLoad& L);
+  void FillTiles(TLoad& L);
+  void UsedAspectRatios();
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
 
   std::unique_ptr<IQMT_Renderer_3DModel> F3DModel_Object;

@@ -195,6 +195,8 @@ void TQMT_D3D_Image::Assign_Nil() {
     FNext_Values = Image_Nil_Values();
   }
   TQMT_D3D_Object::Assign_Nil();
+  // A loaded object that lost its content is unloaded now, not at the loader's next round.
+  if (FObjectLoaded) Force_UpdateObject(0, false, false);
 }
 
 bool TQMT_D3D_Image::Check_NeedsToReCreateRTsOfBackbufferSize() {

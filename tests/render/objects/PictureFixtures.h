@@ -1,10 +1,14 @@
 #pragma once
 // Small hand-made picture files of the picture tests.
 
+#include "render/objects/QMT_Bitmap.h"
+
 #include <QByteArray>
+#include <QImage>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace lvtest {
 
@@ -27,6 +31,18 @@ inline QByteArray BlockDds(uint32_t W, uint32_t H, const char* FourCC, char Fill
   put(108, 0x1000);
   f.append(QByteArray(int(bytes), Fill));
   return f;
+}
+
+// A picture source of the cache made from Picture, saved as File (up to 8192 pixels a side).
+inline std::unique_ptr<TQMT_Bitmap> CachedPicture(const QImage& Picture, const QString& File, TQMT_D3D_Renderer* R) {
+  if (!Picture.save(File)) return nullptr;
+  TQMT_BitmapProperties p;
+  p.RGBFileName = File;
+  p.MaxWidth = p.MaxHeight = 8192;
+  auto b = std::make_unique<TQMT_Bitmap>();
+  b->SetRenderer(R);
+  b->AssignImage(p);
+  return b;
 }
 
 }  // namespace lvtest

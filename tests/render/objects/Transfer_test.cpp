@@ -32,15 +32,8 @@ class PictureTransfer : public RendererFixture {
   // A prepared picture of total TW x TH (inner picture two smaller), entered for transfer.
   void Prepare(int TW, int TH) {
     Source = Pattern(TW - 2, TH - 2);
-    const QString f = Dir.filePath(QStringLiteral("p.png"));
-    ASSERT_TRUE(Source.save(f));
-    TQMT_BitmapProperties p;
-    p.RGBFileName = f;
-    p.MaxWidth = p.MaxHeight = 8192;
-    Bitmap = std::make_unique<TQMT_Bitmap>();
-    Bitmap->SetRenderer(R.get());
-    Bitmap->AssignImage(p);
-    ASSERT_TRUE(Bitmap->Ready());
+    Bitmap = CachedPicture(Source, Dir.filePath(QStringLiteral("p.png")), R.get());
+    ASSERT_TRUE(Bitmap && Bitmap->Ready());
     ASSERT_TRUE(Bitmap->EnterImageAccessArea(true));
   }
   void TearDown() override {

@@ -1,0 +1,148 @@
+// Loading and unloading a picture object on the CPU Vulkan driver with validation layers.
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_Object_Drawer.h"
+
+#include "ImageObjectFakes.h"
+#include "PictureFixtures.h"
+#include "RendererFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::vector<uint32_t> Reserved(TQMT_D3D_Renderer& R) {
+  std::vector<uint32_t> out;
+  for (auto* m : {R.FD3D12_DescriptorHeap_CPU_RTV_Master, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master,
+                  R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master, R.FD3D12_DescriptorHeap_GPU_SAMPLER_Master}) {
+    uint32_t n = 0;
+    for (int32_t i = 0; PQMT_HeapSlavesListItem item = m->FHeapSlavesList_InUse->GetItem(i); ++i) n += item->NumDescriptors;
+    out.push_back(n);
+  }
+  return out;
+}
+
+class ImageLoad : public lvtest::RendererFixture {
+ protected:
+  void SetUp() override {
+    RendererFixture::SetUp();
+    R->FRenderer_Initialized = true;
+    R->FNeedsTo_Initialize = false;
+    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
+    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
+  }
+  void TearDown() override {
+    Drawer.reset();
+    if (Bitmap) {
+      QFile::remove(Bitmap->TempBufferFileName());
+      QFile::remove(Bitmap->TempBufferFileNameThumbnail());
+    }
+    Bitmap.reset();
+    R->FRenderer_Initialized = false;
+    RendererFixture::TearDown();
+  }
+  void Picture(int W, int H) {
+    QImage im(W, H, QImage::Format_ARGB32);
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) im.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, 255));
+    Bitmap = lvtest::CachedPicture(im, Dir.filePath(QStringLiteral("p.png")), R.get());
+    ASSERT_TRUE(Bitmap && Bitmap->Ready());
+  }
+  static bool Logged(const QString& Part) { return lvtest::LogHas(Part); }
+  // The renderer's loader thread does the work: wait for it, bounded.
+  static bool WaitFor(const std::function<bool()>& Done) {
+    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Done();
+  }
+
+  lvtest::TFakeImageEngine Engine;
+  TLumaVISO_CompleteObjectDeviceStatus Object;
+  TLumaVISO_CompleteSceneDeviceStatus Scene;
+  std::unique_ptr<TQMT_Object_Drawer> Drawer;
+  TQMT_D3D_Image* Image = nullptr;
+  QTemporaryDir Dir;
+  std::unique_ptr<TQMT_Bitmap> Bitmap;
+  TLoadObjectStatistics Stats;
+};
+
+TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
+  Picture(2002, 1002);
+  ASSERT_EQ(Bitmap->Width(), 2002);
+  const std::vector<uint32_t> before = Reserved(*R);
+  TQMT_D3D_ImageValues v;
+  v.Image[0] = Bitmap.get();
+  v.ImageTextureSize_Square[0] = 1024;
+  v.TextureFormat[0] = 87;
+  v.ImageMipmapCount[0] = 1;
+  v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
+  v.ImageWorldAspectRatio = 2;
+  v.Statistics_Pointer = &Stats;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
+      << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Image->FImage_TextureUsedSizeX, 1022);
+  EXPECT_EQ(Image->FImage_NumTexturesX, 2);
+  EXPECT_EQ(Image->FImage_NumTexturesY, 1);
+  EXPECT_EQ(Image->FImage_SurfaceDesc.Width, 1024u);
+  EXPECT_EQ(Image->FImage_Width, 2000);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 2);
+  EXPECT_EQ(Image->Fimage_TriangleListCount, 16);
+  ASSERT_EQ(Image->FImage_Textures[0].size(), 2u);
+  EXPECT_NE(Image->FImage_Textures[0][1].Resource(), nullptr);
+  EXPECT_NE(Image->FObjectTriangleListVertexBuffer.VertexBuffer.Resource(), nullptr);
+  EXPECT_FLOAT_EQ(Image->FMask1To1FaktorX, float(Bitmap->AspectRatio()));
+  EXPECT_TRUE(Logged(QStringLiteral("Loading Dev[3]@Position: ")));
+  EXPECT_TRUE(Logged(QStringLiteral(" (Locator: ")));
+  EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]: Image[2002x1002] @Texture[1024x1024]) p.png")));
+  EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 2  Triangles: 16)\nOK (DONE in ")));
+  EXPECT_TRUE(Stats.Updated);
+  EXPECT_GE(Stats.Time_LastLoading_Complete, 1u);
+
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  EXPECT_TRUE(Logged(QStringLiteral("Unloading Dev[3]...")));
+  EXPECT_TRUE(Logged(QStringLiteral("Unloading Dev[3] DONE in ")));
+  EXPECT_EQ(Reserved(*R), before);
+  EXPECT_TRUE(Image->FImage_Textures[0].empty());
+  for (int32_t m : Image->FUsed_NumMipMaps) EXPECT_EQ(m, 1);
+  EXPECT_TRUE(ImageValues_SameAs(Image->Assigned_Values(), Image_Nil_Values()));
+  // The same values again load again.
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
+  EXPECT_EQ(Reserved(*R), before);
+}
+
+TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
+  TQMT_D3D_ImageValues v;
+  v.ImageWorldAspectRatio = 1.5f;
+  v.LoadThumbnail = true;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }));
+  EXPECT_FALSE(Image->FObjectLoaded);
+  EXPECT_TRUE(ImageValues_SameAs(Image->Assigned_Values(), Image_Nil_Values()));
+}
+
+TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
+  Picture(60, 40);
+  TQMT_D3D_ImageValues v;
+  v.Image[0] = Bitmap.get();
+  v.ImageTextureSize_Square[0] = 16;
+  v.TextureFormat[0] = 87;
+  v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 40000;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral(") too big -> Reduce")); }));
+  EXPECT_FALSE(Image->FObjectLoaded);
+}
+
+}  // namespace
