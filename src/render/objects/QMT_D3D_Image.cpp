@@ -2,6 +2,7 @@
 
 #include "core/HookSlot.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
@@ -51,8 +52,13 @@ TQMT_D3D_Image::TQMT_D3D_Image(TQMT_Object_Keeper* AAssigned_Keeper, TQMT_D3D_Re
 }
 
 TQMT_D3D_Image::~TQMT_D3D_Image() {
+  // Off the loader's list first: that waits for a load that holds this object to end.
+  if (FAssigned_Renderer) FAssigned_Renderer->RemoveObjectReference(this);
   try {
+    const bool entered = Enter_ObjectAccessAreaExclusive(INFINITE);
+    UnloadObject(false);
     D3D12_Finalize();
+    if (entered) Leave_ObjectAccessAreaExclusive();
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("TQMT_D3D_Image[") + (FAssigned_ObjectDrawer ? QString::number(FAddress) : QStringLiteral("NIL")) +
                 QStringLiteral("].Destroy exception: ") + QString::fromUtf8(e.what()));

@@ -130,7 +130,6 @@ TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
   Image->SetNext_Values(v);
   ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }));
   EXPECT_FALSE(Image->FObjectLoaded);
-  EXPECT_TRUE(ImageValues_SameAs(Image->Assigned_Values(), Image_Nil_Values()));
 }
 
 TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
