@@ -162,8 +162,9 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeTransportHook", "transport"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
-      {"VisualDevicesCommandStore", "visual engine (the open project's store)"},
-      {"VisualEngineHook", "visual engine"},
+      {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout
+      {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
+      {"VisualWebCommands", "remote control (web server)"},  // SetVisualWebCommands
   };
   return list;
 }

@@ -1,5 +1,6 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 
+#include "core/HookSlot.h"
 #include "platform/PlatformThreads.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
@@ -48,10 +49,8 @@ class TSingleHead final : public IVisualHeadLayout {
     return false;
   }
 };
-TSingleHead g_SingleHead;
-std::atomic<IVisualHeadLayout*> g_HeadLayout{nullptr};
-
-std::atomic<IVisualWebCommands*> g_Web{nullptr};
+THookSlot<IVisualHeadLayout, TSingleHead> g_HeadLayout{"VisualHeadLayout"};
+THookSlot<IVisualWebCommands> g_Web{"VisualWebCommands"};
 std::atomic<int32_t> g_WebTagOwn{0};
 
 int32_t DefaultInteractivityCount(TQMT_InteractivityValueClassType Type, int32_t Fallback) {
@@ -70,14 +69,11 @@ bool AnyRenderTarget(const TQMT_D3D_ImageValues& V) { return V.RenderTarget[0] |
 
 }  // namespace
 
-void SetVisualHeadLayout(IVisualHeadLayout* Layout) { g_HeadLayout = Layout; }
-IVisualHeadLayout& VisualHeadLayout() {
-  IVisualHeadLayout* l = g_HeadLayout.load();
-  return l != nullptr ? *l : g_SingleHead;
-}
-void SetVisualWebCommands(IVisualWebCommands* Web) { g_Web = Web; }
+void SetVisualHeadLayout(IVisualHeadLayout* Layout) { g_HeadLayout.Set(Layout); }
+IVisualHeadLayout& VisualHeadLayout() { return g_HeadLayout.Get(); }
+void SetVisualWebCommands(IVisualWebCommands* Web) { g_Web.Set(Web); }
 void VisualWebCommandsChanged() {
-  if (IVisualWebCommands* w = g_Web.load()) w->LastChangedTag_INC();
+  if (IVisualWebCommands* w = g_Web.Installed()) w->LastChangedTag_INC();
   else ++g_WebTagOwn;
 }
 int32_t VisualWebCommandsOwnTag() { return g_WebTagOwn.load(); }
