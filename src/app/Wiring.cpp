@@ -123,6 +123,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
       {"BaseTechniqueFileNamesHook", "visual engine"},
+      {"CaptureMotionServices", "remote control, video objects, LAN group"},  // SetCaptureMotionServices
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},

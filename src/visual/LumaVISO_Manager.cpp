@@ -9,6 +9,9 @@
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
+
+#include <QHostAddress>
 
 #include <QThread>
 
@@ -88,7 +91,8 @@ TLumaVISOManager::TLumaVISOManager() {
   UsedDevicesList.reserve(LumaVISO_NumAddresses);
   OldUsedDevicesList.reserve(LumaVISO_NumAddresses);
 
-  FLumaVISO_GlobalDevice = std::make_unique<TLumaVISO_GlobalDevice>(&FSettings.DeviceSettings, nullptr);
+  FLumaVISO_GlobalDevice = std::make_unique<TLumaVISO_GlobalDevice>(&FSettings.DeviceSettings,
+                                                                    &GlobalCaptureInputCommandsManager());
   FRenderer = std::make_unique<TQMT_D3D_Renderer>(&FLumaVISO_GlobalDevice->Status);
   FRenderer->EvPrepareScene = &PrepareSceneHook;
   FRenderer->EvRenderScene = &RenderSceneHook;
@@ -164,6 +168,7 @@ TLumaVISOManager::~TLumaVISOManager() {
   release(FGlobalDeviceSettings, "global device settings");
   FSettings.GlobalDeviceSettings = nullptr;
   release(FRenderHelperThreadManager, "worker pool");
+  release(FCaptureReceiver, "capture receiver");
   Log(QStringLiteral("Shutting down... (Releasing lumaVISO-manager)...OK"));
 }
 
@@ -182,6 +187,14 @@ void TLumaVISOManager::Finished_Initialization() {
   FRenderer->SetAntialiasingMode_Wanted(GlobalSettings_ReadInteger(s, QStringLiteral("AntialiasingMode_Wanted"),
                                                                    FRenderer->FAntialiasingMode_Wanted));
   const bool fullScreen = GlobalSettings_ReadBool(s, QStringLiteral("Fullscreen"), false);
+  // Capture reports: loopback and one sender unless the settings say otherwise.
+  const QHostAddress bind(GlobalSettings_ReadString(s, QStringLiteral("CaptureInput_BindAddress"), QStringLiteral("127.0.0.1")));
+  const QHostAddress sender(GlobalSettings_ReadString(s, QStringLiteral("CaptureInput_AllowedSender"), QStringLiteral("127.0.0.1")));
+  const int32_t port = GlobalSettings_ReadInteger(s, QStringLiteral("CaptureInput_Port"), 50001);
+  if (port > 0 && port < 65536 && !bind.isNull()) {
+    FCaptureReceiver = std::make_unique<TCaptureMotionReceiver>();
+    if (!FCaptureReceiver->Start(bind, uint16_t(port), sender)) FCaptureReceiver.reset();
+  }
   FRenderer->Finished_Initialization();
   SetEnabled(enabled);
   // A disabled output, or one whose initialisation failed, does not go to full screen.

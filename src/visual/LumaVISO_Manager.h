@@ -64,6 +64,13 @@ struct IVisualVideoObjects {
 };
 void SetVisualVideoObjects(IVisualVideoObjects* VideoObjects);
 
+// The render thread's per-frame poll of the capture input (FrameNr: the renderer's frame).
+// Until the LAN group's server takes it, the engine's own receiver fills it.
+using TVisualCapturePollFunc = void (*)(int64_t FrameNr);
+void SetVisualCapturePoll(TVisualCapturePollFunc Poll);
+
+class TCaptureMotionReceiver;
+
 class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODeviceSet, public ISceneDeviceOwner {
  public:
   TLumaVISOManager();
@@ -171,6 +178,9 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
 
   TQMT_D3D_Renderer* Renderer() const { return FRenderer.get(); }
   TQMT_RenderPrepareHelperThreadManager* RenderHelperThreadManager() const { return FRenderHelperThreadManager.get(); }
+  // The receiver of capture reports (after Finished_Initialization; nullptr when its port
+  // could not be bound).
+  TCaptureMotionReceiver* CaptureReceiver() const { return FCaptureReceiver.get(); }
   TLumaVISO_Manager_All_ParamsPrepared_Vars All_ParamsPrepared_Vars;
   TLumaVISO_Manager_AllStatusChanged_Vars All_StatusChanged_Vars;
 
@@ -226,6 +236,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   std::atomic<TLumaVISO_SceneDevice*> FLumaVISO_ActiveSceneDevice{nullptr};
   std::atomic<TLumaVISO_ObjectDevice*> FActually_Selected_ObjectDevice{nullptr};
   std::unique_ptr<TQMT_RenderPrepareHelperThreadManager> FRenderHelperThreadManager;
+  std::unique_ptr<TCaptureMotionReceiver> FCaptureReceiver;
 
   std::recursive_mutex CriticalSection_SetStatus, CS_DrawDeviceListAccess, CS_UsedDeviceListAccess,
       CS_DrawList_ObjectDevicesAddInternal;

@@ -4,6 +4,7 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/HookSlot.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_Registry.h"
@@ -28,6 +29,8 @@ QString Ms(qint64 Nanoseconds) { return QString::number(double(Nanoseconds) / 1e
 
 constexpr float kEpsilon = 1.192093E-7f;
 
+THookSlot<TVisualCapturePollFunc> g_CapturePoll{"VisualCapturePoll"};
+
 bool ShaderIsRayTracingOnly(TLumaVISO_ObjectDevice*) {
   // No technique of this renderer is ray-tracing only.
   return false;
@@ -50,6 +53,8 @@ std::vector<int32_t> CollectUsedAddresses(TCommandListmanager* Store) {
 }
 
 }  // namespace
+
+void SetVisualCapturePoll(TVisualCapturePollFunc Poll) { g_CapturePoll.Set(Poll); }
 
 // ---- used addresses ----
 
@@ -211,6 +216,7 @@ void TLumaVISOManager::Job(const std::vector<TLumaVISO_ObjectDevice*>& Items,
 }
 
 void TLumaVISOManager::DoPrepareScene() {
+  if (TVisualCapturePollFunc poll = g_CapturePoll.Installed()) poll(int64_t(FRenderer->RenderFrameNr.load()));
   FFramePrepared = FFrameHasCommandListAccess = FFrameLeaveActualValuesCS = CurrentFrameCompletetlyRendered = false;
   WaitingTimeForCommandListAccess = 2000;
   TGlobalMediaManager* t = GlobalMediaManager.load();

@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 
 namespace {
@@ -54,6 +55,13 @@ class TDesktopScreenSaver final : public IScreenSaverControl {
 };
 TDesktopScreenSaver g_ScreenSaver;
 
+// The engine's own receiver feeds the capture rules once per frame.
+void PollCaptureReceiver(int64_t FrameNr) {
+  TLumaVISOManager* m = GlobalLumaVISOManager.load();
+  if (TCaptureMotionReceiver* r = m != nullptr ? m->CaptureReceiver() : nullptr)
+    r->Poll(GlobalCaptureInputCommandsManager(), FrameNr);
+}
+
 }  // namespace
 
 void InstallVisualHooks() {
@@ -63,9 +71,11 @@ void InstallVisualHooks() {
   SetVisualDevicesCommandStore(&VisualEngineCommandStore);
   SetVisualEngineHook(&g_EngineHook);
   SetVisualScreenSaverControl(&g_ScreenSaver);
+  SetVisualCapturePoll(&PollCaptureReceiver);
 }
 
 void RemoveVisualHooks() {
+  SetVisualCapturePoll(nullptr);
   SetVisualScreenSaverControl(nullptr);
   SetVisualEngineHook(nullptr);
   SetVisualDevicesCommandStore(nullptr);
