@@ -17,10 +17,20 @@
 
 namespace devtest {
 
+// The object track's classes: their commands make an address used.
+template <class TCmd, int ID>
+class TObjectTrackInfo : public TSetDoubleInfo<TCmd, ID> {
+ public:
+  using TSetDoubleInfo<TCmd, ID>::TSetDoubleInfo;
+  TSpurControlClass SpurControlClass() const override {
+    return NamedClassIdentity(QStringLiteral("TLumaVISOObjectSpurControl"));
+  }
+};
+
 class TObjectSetDouble : public TCustomCommand, public ILumaVISOObjectSetParameters {
  public:
   static TCustomCommandClass StaticClass() {
-    static const TSetDoubleInfo<TObjectSetDouble, devclass::ObjectSetParameters> info(
+    static const TObjectTrackInfo<TObjectSetDouble, devclass::ObjectSetParameters> info(
         SlotName(devclass::ObjectSetParameters), TCustomCommand::StaticClass());
     return &info;
   }
@@ -31,7 +41,7 @@ class TObjectSetDouble : public TCustomCommand, public ILumaVISOObjectSetParamet
 class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObject {
  public:
   static TCustomCommandClass StaticClass() {
-    static const TSetDoubleInfo<TObjectLoadDouble, devclass::ObjectLoadObject> info(
+    static const TObjectTrackInfo<TObjectLoadDouble, devclass::ObjectLoadObject> info(
         SlotName(devclass::ObjectLoadObject), TCustomCommand::StaticClass());
     return &info;
   }
