@@ -123,6 +123,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
       {"BaseTechniqueFileNamesHook", "visual engine"},
+      {"CaptureMotionServices", "remote control, video objects, LAN group"},  // SetCaptureMotionServices
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
@@ -163,8 +164,9 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeTransportHook", "transport"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
-      {"VisualDevicesCommandStore", "visual engine (the open project's store)"},
-      {"VisualEngineHook", "visual engine"},
+      {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout
+      {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
+      {"VisualWebCommands", "remote control (web server)"},  // SetVisualWebCommands
   };
   return list;
 }

@@ -17,6 +17,7 @@ THookSlot<TGMMClockFunc> g_Clock{"GMMClockFunc"};
 
 THookSlot<IGMM_SubManagerFactory> g_Factory{"GMM_SubManagerFactory"};
 THookSlot<IGMM_AudioOutputFactory> g_AudioOutput{"GMM_AudioOutputFactory"};
+THookSlot<IGMM_LumaVISOManagerFactory> g_VisualFactory{"GMM_LumaVISOManagerFactory"};
 THookSlot<IGMM_Timeline> g_Timeline{"GMM_Timeline"};
 THookSlot<IGMM_MainWindow> g_MainWindow{"GMM_MainWindow"};
 THookSlot<IGMM_Renderer> g_Renderer{"GMM_Renderer"};
@@ -114,6 +115,8 @@ bool GMM_ExtractCommandString(const QString& Name, const QString& Text, QString&
 
 void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory) { g_Factory.Set(Factory); }
 void SetGMMAudioOutputFactory(IGMM_AudioOutputFactory* Factory) { g_AudioOutput.Set(Factory); }
+void SetGMMLumaVISOManagerFactory(IGMM_LumaVISOManagerFactory* Factory) { g_VisualFactory.Set(Factory); }
+IGMM_LumaVISOManagerFactory* GMMLumaVISOManagerFactory() { return g_VisualFactory.Installed(); }
 IGMM_AudioOutputFactory* GMMAudioOutputFactory() { return g_AudioOutput.Installed(); }
 IGMM_SubManagerFactory* GMMSubManagerFactory() { return g_Factory.Installed(); }
 void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.Set(Hook); }

@@ -276,6 +276,15 @@ struct IGMM_SubManagerFactory {
 void SetGMMSubManagerFactory(IGMM_SubManagerFactory* Factory);
 IGMM_SubManagerFactory* GMMSubManagerFactory();
 
+// Makes the visual engine for the program's factory (the visual engine installs it).
+struct IGMM_LumaVISOManagerFactory {
+  virtual ~IGMM_LumaVISOManagerFactory() = default;
+  virtual IGMM_LumaVISOManager* CreateLumaVISOManager() = 0;
+  virtual bool CheckSystemSettings(QString& Message) = 0;
+};
+void SetGMMLumaVISOManagerFactory(IGMM_LumaVISOManagerFactory* Factory);
+IGMM_LumaVISOManagerFactory* GMMLumaVISOManagerFactory();
+
 // Makes the sound output and the mixer for the program's factory (the audio subsystem installs it).
 struct IGMM_AudioOutputFactory {
   virtual ~IGMM_AudioOutputFactory() = default;

@@ -100,9 +100,9 @@ class TGMMCommandEditorServices final : public ICommandEditorHook {
   bool ApplicationNotReady() override;
 };
 
-// The sub-managers the program has so far: the control manager and the sound output (when the
-// audio subsystem installed its factory); the other parts stay nullptr until their subsystems
-// exist, and the visual engine's check passes.
+// The sub-managers the program has so far: the control manager, and the sound output and the
+// visual engine when their subsystems installed their factories; the other parts stay nullptr
+// until their subsystems exist.
 class TGMMSubManagerFactory final : public IGMM_SubManagerFactory {
  public:
   IGMM_AudioEngineManager* CreateAudioEngineManager() override {
@@ -116,7 +116,13 @@ class TGMMSubManagerFactory final : public IGMM_SubManagerFactory {
   IGMM_PComManager* CreatePComManager(std::function<void()>) override { return nullptr; }
   IGMM_ControlManager* CreateControlManager() override { return new TGMMControlManager(); }
   IGMM_DMXManager* CreateDMXManager() override { return nullptr; }
-  IGMM_LumaVISOManager* CreateLumaVISOManager() override { return nullptr; }
+  IGMM_LumaVISOManager* CreateLumaVISOManager() override {
+    IGMM_LumaVISOManagerFactory* f = GMMLumaVISOManagerFactory();
+    return f ? f->CreateLumaVISOManager() : nullptr;
+  }
   IGMM_CaptureInputCommandsManager* CreateCaptureInputCommandsManager() override { return nullptr; }
-  bool LumaVISOManager_CheckSystemSettings(QString&) override { return true; }
+  bool LumaVISOManager_CheckSystemSettings(QString& Message) override {
+    IGMM_LumaVISOManagerFactory* f = GMMLumaVISOManagerFactory();
+    return f ? f->CheckSystemSettings(Message) : true;
+  }
 };

@@ -223,6 +223,18 @@ bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Add
   return changed;
 }
 
+bool DeviceFadeColorRGBAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position,
+                          TD3DColorValue& Color, const TD3DColorValue& Default,
+                          ISubTrackInteractivityValue* Interactivity) {
+  float v[3] = {Color.r, Color.g, Color.b};
+  const float d[3] = {Default.r, Default.g, Default.b};
+  const bool changed = DeviceFadeValuesAt(Store, ClassID, Address, Position, v, d, 3, 0, Interactivity);
+  Color.r = v[0];
+  Color.g = v[1];
+  Color.b = v[2];
+  return changed;
+}
+
 int32_t ResolveRelativeDeviceLink(int32_t OwnAddress, int32_t Relative) {
   if (Relative == kNoDeviceConnection) return kNoDeviceConnection;
   const int64_t nr = int64_t(OwnAddress) + Relative;

@@ -11,6 +11,7 @@
 
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_Types.h"
+#include "render/foundation/QMT_Renderer_Types_Math.h"
 
 #include <QString>
 
@@ -146,6 +147,11 @@ TCustomCommand* DeviceSetCommandAt(TCommandListmanager* Store, int32_t ClassID, 
 bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position, float* Values,
                         const float* Defaults, int32_t Num_Values, int32_t FirstIndex = 0,
                         ISubTrackInteractivityValue* Interactivity = nullptr);
+
+// The r, g, b of a colour as one group of three fade values (alpha untouched).
+bool DeviceFadeColorRGBAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position,
+                          TD3DColorValue& Color, const TD3DColorValue& Default,
+                          ISubTrackInteractivityValue* Interactivity = nullptr);
 
 // ---- relative links between the devices of two addresses ----
 

@@ -4,7 +4,13 @@
 
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 
+#include "render/foundation/QMT_Renderer_Types_ImageValues.h"
+#include "render/foundation/QMT_Renderer_Types_Value4.h"
+
+#include <QString>
+
 #include <cstdint>
+#include <vector>
 
 namespace devclass {
 constexpr int32_t DuzevSetParameters = 55;
@@ -32,6 +38,20 @@ constexpr int32_t GlobalFadeBackgroundColor = 73;
 constexpr int32_t GlobalFadeBackgroundAlpha = 91;
 constexpr int32_t GlobalFadeBackbufferBlurFactor = 92;
 constexpr int32_t GlobalSetCaptureCommands = 93;
+constexpr int32_t ObjectLoadObject = 13;
+constexpr int32_t ObjectFadeColorRGB = 14;
+constexpr int32_t ObjectFadeColorA = 17;
+constexpr int32_t ObjectFadePosition = 18;
+constexpr int32_t ObjectFadeRotation = 21;
+constexpr int32_t ObjectFadeScale = 24;
+constexpr int32_t ObjectSetParameters = 27;
+constexpr int32_t ObjectFadeParameters = 72;  // 22 values
+constexpr int32_t StreamingMediaVideoOffset = 100;
+constexpr int32_t ShaderFadeAllValues = 121;  // 4 values per shader variable
+constexpr int32_t ShaderFadeValue = 130;      // 4 values, one channel per shader track
+constexpr int32_t RenderTargetClearColorRGB = 180;
+constexpr int32_t RenderTargetClearColorA = 181;
+constexpr int32_t RenderTargetMotionBlurFactor = 182;
 }  // namespace devclass
 
 class TQMT_Bitmap;
@@ -62,4 +82,40 @@ struct ILumaVISOFogSetParameters {
   virtual ~ILumaVISOFogSetParameters() = default;
   virtual TQMT_D3D_FogType FogType() const = 0;
   virtual bool RangeFog() const = 0;
+};
+
+struct ILumaVISOObjectSetParameters {
+  virtual ~ILumaVISOObjectSetParameters() = default;
+  // Links relative to the object's address; the _Nr fields are not read.
+  virtual TQMT_SetParametersStatus SetParametersStatus() const = 0;
+};
+
+// What the object device reads of a load-object command, per picture slot 0..2 where a slot
+// is given.
+struct ILumaVISOObjectLoadObject {
+  virtual ~ILumaVISOObjectLoadObject() = default;
+  virtual int64_t PreloadTime() const = 0;  // positions after the end the command stays current
+  virtual std::vector<int32_t> LoadOnHeadsList() const = 0;  // empty: every head
+  virtual TQMT_MultiheadVisibility MultiheadVisibility() const = 0;
+  virtual TLumaVISOObjectLayoutType LayoutType() const = 0;
+  virtual QString ThreeDeeModelFile() const = 0;
+  virtual QString SurfaceFont_Text() const = 0;
+  virtual QString SurfaceFont_TextSourceFileNameURL() const = 0;
+  virtual bool HasVideoStream() const = 0;
+  virtual bool HasAudioStream() const = 0;
+  virtual TQMT_Bitmap* GetImage(int32_t Slot) const = 0;
+  virtual bool GetVideoPlayback(int32_t Slot) const = 0;
+  virtual bool GetRenderTarget(int32_t Slot) const = 0;
+  virtual int32_t GetRenderTarget_AntialiasingType(int32_t Slot) const = 0;
+  virtual int32_t GetTextureFromAnotherObject_Address(int32_t Slot) const = 0;
+  virtual int32_t GetImageTextureSize_Index(int32_t Slot) const = 0;
+  // Slot 0: iartOriginal 0, iartOfWorldBase 1, iartQuadratic 2, iartUserDefined 3; masks:
+  // martOriginal 0, martOfImage 1, martOfWorldBase 2, martQuadratic 3, martUserDefined 4.
+  virtual int32_t GetImageAspectRatioType(int32_t Slot) const = 0;
+  virtual float GetImageAspectRatio(int32_t Slot) const = 0;
+  virtual float ImageWorldAspectRatio() const = 0;
+  virtual float VideoAspectRatio() const = 0;
+  virtual QString ShaderFile() const = 0;
+  virtual QString ShaderTechniqueToUse() const = 0;
+  virtual TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const = 0;
 };

@@ -39,12 +39,7 @@ bool TLumaVISO_DuzevDevice::Update_Device(int64_t APosition) {
   auto fade = [&](int32_t ClassID, float* Into, const float* Defaults, int32_t N) {
     changed |= DeviceFadeValuesAt(store, ClassID, address, APosition, Into, Defaults, N);
   };
-  float colour[3] = {s.DiffuseColor.r, s.DiffuseColor.g, s.DiffuseColor.b};
-  const float colourDef[3] = {def.DiffuseColor.r, def.DiffuseColor.g, def.DiffuseColor.b};
-  fade(devclass::DuzevFadeColor, colour, colourDef, 3);
-  s.DiffuseColor.r = colour[0];
-  s.DiffuseColor.g = colour[1];
-  s.DiffuseColor.b = colour[2];
+  changed |= DeviceFadeColorRGBAt(store, devclass::DuzevFadeColor, address, APosition, s.DiffuseColor, def.DiffuseColor);
   s.SpecularColor = s.DiffuseColor;
   s.AmbientColor = {0, 0, 0, 0};
 

@@ -32,12 +32,7 @@ bool TLumaVISO_FogDevice::Update_Device(int64_t APosition) {
   }
 
   bool changed = false;
-  float colour[3] = {s.Color.r, s.Color.g, s.Color.b};
-  const float colourDef[3] = {def.Color.r, def.Color.g, def.Color.b};
-  changed |= DeviceFadeValuesAt(store, devclass::FogFadeColor, address, APosition, colour, colourDef, 3);
-  s.Color.r = colour[0];
-  s.Color.g = colour[1];
-  s.Color.b = colour[2];
+  changed |= DeviceFadeColorRGBAt(store, devclass::FogFadeColor, address, APosition, s.Color, def.Color);
   float p[3] = {s.Density, s.StartPos, s.EndPos};
   const float pDef[3] = {def.Density, def.StartPos, def.EndPos};
   changed |= DeviceFadeValuesAt(store, devclass::FogFadeParameters, address, APosition, p, pDef, 3);

@@ -94,6 +94,7 @@ class TQMT_RenderPrepareHelperThreadManager {
   bool Wait_ForEventTaskData(TQMT_RenderPrepareHelperPerTaskData*& WaitForEventTaskData, uint32_t WaitingTime);
 
   int32_t NumThreadLoops() const { return FNumThreadLoops.load(); }
+  void ResetNumThreadLoops() { FNumThreadLoops.exchange(0); }
 
  private:
   friend class TQMT_RenderPrepareHelperThread;

@@ -3,7 +3,11 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "platform/ScreenSaverInhibit.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "visual/Custom_Device.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 
 namespace {
@@ -16,14 +20,66 @@ int64_t ShowLiveClockPosition() {
   return s != nullptr ? s->GetPosition() : 0;
 }
 
+// The transport makes the visual engine through this.
+class TVisualEngineFactory final : public IGMM_LumaVISOManagerFactory {
+ public:
+  IGMM_LumaVISOManager* CreateLumaVISOManager() override { return new TLumaVISOManager(); }
+  bool CheckSystemSettings(QString& Message) override { return TLumaVISOManager::CheckSystemSettings(Message); }
+};
+TVisualEngineFactory g_Factory;
+
+// What the project side asks of the running visual engine.
+class TVisualEngineHook final : public IVisualEngineHook {
+ public:
+  TCustomCommand* ObjectDeviceActualLoadObjectCommand(int32_t Address) override {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    TLumaVISO_ObjectDevice* d = m != nullptr ? m->ObjectDevice(Address) : nullptr;
+    return d != nullptr ? const_cast<TCustomCommand*>(d->Actual_LoadObjectCommand()) : nullptr;
+  }
+  TCustomCommand* ModifierDeviceActualLoadImageCommand(int32_t Address) override {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    TLumaVISO_ModifierDevice* d = m != nullptr ? m->ModifierDevice(Address) : nullptr;
+    return d != nullptr ? const_cast<TCustomCommand*>(d->Actual_ModifierLoadImageCommand()) : nullptr;
+  }
+};
+TVisualEngineHook g_EngineHook;
+
+// The desktop's screensaver through its session-bus service.
+class TDesktopScreenSaver final : public IScreenSaverControl {
+ public:
+  bool Inhibit() override { return FInhibitor.Inhibit(QStringLiteral("The show is on screen")); }
+  bool Restore() override { return FInhibitor.Release(); }
+
+ private:
+  TScreenSaverInhibitor FInhibitor{QStringLiteral("lumaVISO")};
+};
+TDesktopScreenSaver g_ScreenSaver;
+
+// The engine's own receiver feeds the capture rules once per frame.
+void PollCaptureReceiver(int64_t FrameNr) {
+  TLumaVISOManager* m = GlobalLumaVISOManager.load();
+  if (TCaptureMotionReceiver* r = m != nullptr ? m->CaptureReceiver() : nullptr)
+    r->Poll(GlobalCaptureInputCommandsManager(), FrameNr);
+}
+
 }  // namespace
 
 void InstallVisualHooks() {
   SetInteractivityClock(&ShowLiveClockPosition);
   SetGMMGlobalDeviceManagerHook(&GlobalDevice_Manager());
+  SetGMMLumaVISOManagerFactory(&g_Factory);
+  SetVisualDevicesCommandStore(&VisualEngineCommandStore);
+  SetVisualEngineHook(&g_EngineHook);
+  SetVisualScreenSaverControl(&g_ScreenSaver);
+  SetVisualCapturePoll(&PollCaptureReceiver);
 }
 
 void RemoveVisualHooks() {
+  SetVisualCapturePoll(nullptr);
+  SetVisualScreenSaverControl(nullptr);
+  SetVisualEngineHook(nullptr);
+  SetVisualDevicesCommandStore(nullptr);
+  SetGMMLumaVISOManagerFactory(nullptr);
   SetGMMGlobalDeviceManagerHook(nullptr);
   SetInteractivityClock(nullptr);
   QMT_InteractivityManagementClasses_Finalization();

@@ -1,7 +1,7 @@
 #pragma once
-// The visual folder's services: the live clock behind the interactivity values' "now" and
-// the device registry the transport resets.
-// The LAN group and the visual engine manager install the folder's other slots themselves.
+// The visual folder's services: the live clock behind the interactivity values' "now", the
+// device registry the transport resets, the visual engine the transport's factory makes, the
+// open project's store the devices read, and what the project side asks of the engine.
 
 void InstallVisualHooks();
 void RemoveVisualHooks();

@@ -1,0 +1,276 @@
+// What the object shows: the load-object command at the play position, handed to the image
+// object as a value record, the draw answer and the object's web-server entry.
+#include "visual/LumaVISO_ObjectDevice.h"
+
+#include "platform/PlatformThreads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "project/CommandList_Manager_Command.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <exception>
+
+namespace {
+
+// Index 0 "Source" -> 1, index k -> 2^k (up to 16384).
+int32_t TextureSizeOfIndex(int32_t Index) { return Index <= 0 || Index > 14 ? 1 : 1 << Index; }
+
+}  // namespace
+
+const TCustomCommand* TLumaVISO_ObjectDevice::LoadObjectCommandAt(TCommandListmanager* Store,
+                                                                  int64_t Position) const {
+  const TCustomCommand* c = DeviceSetCommandAt(Store, devclass::ObjectLoadObject, GetAddress(), Position);
+  if (c == nullptr || c->CommandDeleted()) return nullptr;
+  const auto* l = dynamic_cast<const ILumaVISOObjectLoadObject*>(c);
+  const int64_t preload = l != nullptr ? l->PreloadTime() : 0;
+  if (Position > c->StartZeit() + c->Dauer() + preload) return nullptr;
+  return c;
+}
+
+bool TLumaVISO_ObjectDevice::IsVisibleOnSomeHead(const ILumaVISOObjectLoadObject& Cmd) {
+  const std::vector<int32_t> heads = Cmd.LoadOnHeadsList();
+  return heads.empty() || VisualHeadLayout().IsAVisibleHeadInList(heads);
+}
+
+bool TLumaVISO_ObjectDevice::Update_Image(int64_t APosition, bool Mode_CheckForAlreadyLoadedObjects) {
+  if (!Mode_CheckForAlreadyLoadedObjects && Update_Image_Prepared != nullptr &&
+      Update_Image_Prepared->fetch_add(1) != 0)
+    return FLumaVISODrawer->DrawObject;
+  TCommandListmanager* store = VisualDevicesCommandStore();
+  bool answer = false;
+  bool commandChanged = false;
+  if (store == nullptr) {
+    FLumaVISODrawer->DrawObject = false;
+    Update_Image_OldPosition = APosition;
+    return false;
+  }
+  try {
+    if (NeedsUpdate_CompleteStatus) NeedsUpdate_Object = true;
+    const TCustomCommand* atLocator = LoadObjectCommandAt(store, APosition);
+    if (atLocator == nullptr) LiveStreamBaseTime_Reset();
+    if (NeedsUpdate_Object || atLocator != FActual_LoadObjectCommand_AtLocator || Mode_CheckForAlreadyLoadedObjects)
+      ReEvaluateImage(APosition, atLocator, Mode_CheckForAlreadyLoadedObjects, commandChanged);
+
+    const TCustomCommand* loaded = FActual_LoadObjectCommand_Loaded;
+    TQMT_D3D_Object* image = FLumaVISODrawer->FScreenImage;
+    if (GetEnabled() && loaded != nullptr && APosition >= loaded->StartZeit() &&
+        APosition <= loaded->StartZeit() + loaded->Dauer() && image != nullptr && image->FHas_AssignedData) {
+      const TQMT_D3D_ImageValues& v = FActual_ImageValues;
+      answer = v.LayoutType != lvltImage || v.VideoPlayback[0] || v.RenderTarget[0] || v.Image[0] != nullptr ||
+               v.TextureFromAnotherObject_Address[0] != 0;
+      if (answer && !image->FObjectLoaded) {
+        answer = false;
+        if (FRenderer != nullptr) FRenderer->IncObjectsToDrawWhichAreNotLoadedYet();
+      }
+    }
+    UpdateWebServerEntry(APosition);
+  } catch (const std::exception& e) {
+    LogStepException("Update_Image", QString::fromUtf8(e.what()));
+  }
+  FLumaVISODrawer->DrawObject = answer;
+  Update_Image_OldPosition = APosition;
+  return answer;
+}
+
+void TLumaVISO_ObjectDevice::ReEvaluateImage(int64_t APosition, const TCustomCommand* Command, bool CheckMode, bool& CommandChanged) {
+  FActual_LoadObjectCommand_AtLocator = Command;
+  if (!CheckMode) NeedsUpdate_Object = false;
+  const TCustomCommand* result = Command;
+  struct TLoadedMark {
+    TLumaVISO_ObjectDevice* D;
+    const TCustomCommand*& R;
+    ~TLoadedMark() {
+      D->SetNeedsDisplayDevSettings(true);
+      D->FActual_LoadObjectCommand_Loaded = R;
+    }
+  } mark{this, result};
+
+  const auto* l = dynamic_cast<const ILumaVISOObjectLoadObject*>(result);
+  if (l == nullptr) result = nullptr;
+  if (result != nullptr && !IsVisibleOnSomeHead(*l)) result = nullptr;
+
+  // Drawing into another object: that object's command decides whether this one is shown.
+  const TQMT_SetParametersStatus& sp = Status.S.SetParametersStatus;
+  if (result != nullptr && sp.Rendertarget_RelativeDevice != 0 && FDevices != nullptr) {
+    TLumaVISO_ObjectDevice* target = FDevices->ObjectDevice(GetAddress() + sp.Rendertarget_RelativeDevice);
+    if (target != nullptr && target != this) {
+      const bool held = FUpdate_Object_CS_OwnerThread.load() == GetCurrentThreadId();
+      if (held) {
+        FUpdate_Object_CS_OwnerThread = 0;
+        FUpdate_Object_CS.unlock();
+      }
+      target->Update_Object(APosition);
+      if (held) {
+        FUpdate_Object_CS.lock();
+        FUpdate_Object_CS_OwnerThread = GetCurrentThreadId();
+      }
+      const auto* tl = dynamic_cast<const ILumaVISOObjectLoadObject*>(target->FActual_LoadObjectCommand_AtLocator);
+      if (tl != nullptr) {
+        const int32_t level = std::clamp(sp.Rendertarget_TextureLevel, 0, 2);
+        if (!IsVisibleOnSomeHead(*tl) || !tl->GetRenderTarget(level)) result = nullptr;
+      }
+    }
+  }
+  if (result != FActual_LoadObjectCommand) {
+    FActual_LoadObjectCommand = result;
+    CommandChanged = true;
+  }
+  l = dynamic_cast<const ILumaVISOObjectLoadObject*>(result);
+  Status.S.ShaderSetParameterStatus =
+      l != nullptr ? l->ShaderSetParametersStatus() : Default_ObjectDeviceStatus.ShaderSetParameterStatus;
+  FNeedsUpdate_Info_ShaderVarDescriptions = true;
+  FActual_Image = {};
+  FActual_VideoPlayback = {};
+  FActual_RenderTarget = {};
+  FActual_RenderTarget_AntialiasingMainType = {};
+  FActual_ZImage = nullptr;
+
+  TQMT_D3D_Image* image = ScreenImage();
+  auto unload = [&] {
+    if (image != nullptr && image->FHas_AssignedData) image->Assign_Nil();
+  };
+  if (l == nullptr) return unload();
+
+  // Per-head visibility by the command's eye.
+  const TQMT_MultiheadVisibility mv = l->MultiheadVisibility();
+  IVisualHeadLayout& heads = VisualHeadLayout();
+  if (!heads.MultiheadMode()) {
+    FLumaVISODrawer->GetPerHeadData(0)->DrawObject = true;
+  } else {
+    for (int32_t h = 0; h < heads.HeadCount(); ++h) {
+      const bool right = heads.HeadIsRightEye(h);
+      bool visible = true;
+      if (mv == mvLeftEye || mv == mvDirectLeftEye) visible = !right;
+      if (mv == mvRightEye || mv == mvDirectRightEye) visible = right;
+      FLumaVISODrawer->GetPerHeadData(h)->DrawObject = visible;
+    }
+  }
+
+  bool something = false;
+  switch (l->LayoutType()) {
+    case lvltImage:
+      something = l->GetImage(0) != nullptr || l->GetTextureFromAnotherObject_Address(0) != 0 ||
+                  l->GetRenderTarget(0) || l->HasVideoStream() || l->HasAudioStream();
+      break;
+    case lvlt3DModel: something = !l->ThreeDeeModelFile().isEmpty(); break;
+    case lvltText: something = !l->SurfaceFont_Text().isEmpty() || !l->SurfaceFont_TextSourceFileNameURL().isEmpty(); break;
+  }
+  if (!something) return unload();
+  FillImageValues(result, *l);
+  if (image != nullptr) {
+    image->LoadTimeStamp = result->StartZeit();
+    image->SetNext_Values(FActual_ImageValues);
+  }
+}
+
+void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, const ILumaVISOObjectLoadObject& L) {
+  TQMT_D3D_ImageValues& v = FActual_ImageValues;
+  v = TQMT_D3D_ImageValues{};
+  // Slot 0's aspect ratio, which the masks may take over.
+  float r0 = 0;
+  for (int32_t slot = 0; slot < 3; ++slot) {
+    const size_t i = size_t(slot);
+    FActual_Image[i] = L.GetImage(slot);
+    FActual_VideoPlayback[i] = L.GetVideoPlayback(slot);
+    FActual_RenderTarget[i] = L.GetRenderTarget(slot);
+    FActual_RenderTarget_AntialiasingMainType[i] = L.GetRenderTarget_AntialiasingType(slot);
+    const int32_t kind = L.GetImageAspectRatioType(slot);
+    float r = 0;
+    if (slot == 0) {
+      switch (kind) {
+        case 0:
+          if (FActual_VideoPlayback[0]) r = L.VideoAspectRatio();
+          else if (FActual_RenderTarget[0] && FRenderer != nullptr) {
+            const QSize bb = FRenderer->GetCurrent_BackbufferSize();
+            r = bb.height() > 0 ? float(bb.width()) / float(bb.height()) : 0;
+          } else if (FActual_Image[0] != nullptr) r = float(FActual_Image[0]->AspectRatio());
+          break;
+        case 1: r = L.ImageWorldAspectRatio(); break;
+        case 2: r = 1; break;
+        default: r = L.GetImageAspectRatio(slot); break;
+      }
+      r0 = r;
+    } else {
+      switch (kind) {
+        case 0:
+          if (FActual_VideoPlayback[i] && L.VideoAspectRatio() != 0) r = L.VideoAspectRatio();
+          else if (FActual_Image[i] != nullptr) r = float(FActual_Image[i]->AspectRatio());
+          else r = 1;
+          break;
+        case 1: r = r0; break;
+        case 2: r = L.ImageWorldAspectRatio(); break;
+        case 3: r = 1; break;
+        default: r = L.GetImageAspectRatio(slot); break;
+      }
+    }
+    v.Image[i] = FActual_Image[i];
+    v.VideoPlayback[i] = FActual_VideoPlayback[i];
+    v.RenderTarget[i] = FActual_RenderTarget[i];
+    v.RenderTarget_AntiAliasingType[i] = FActual_RenderTarget_AntialiasingMainType[i];
+    v.ImageAspectRatio[i] = r;
+    v.ImageTextureSize_Square[i] = TextureSizeOfIndex(L.GetImageTextureSize_Index(slot));
+    v.TextureFromAnotherObject_Address[i] = L.GetTextureFromAnotherObject_Address(slot);
+  }
+  v.LayoutType = L.LayoutType();
+  v.ThreeDeeModelFile = L.ThreeDeeModelFile();
+  v.SurfaceFont_Text = L.SurfaceFont_Text();
+  v.SurfaceFont_TextSourceFileNameURL = L.SurfaceFont_TextSourceFileNameURL();
+  v.MultiheadVisibility = L.MultiheadVisibility();
+  v.ImageWorldAspectRatio = L.ImageWorldAspectRatio();
+  v.ShaderFile = L.ShaderFile();
+  v.ShaderTechniqueToUse = L.ShaderTechniqueToUse();
+  v.NumSubQuadersPerTextureX = std::max(v.NumSubQuadersPerTextureX, 1);
+  v.NumSubQuadersPerTextureY = std::max(v.NumSubQuadersPerTextureY, 1);
+  v.ZImage = FActual_ZImage;
+  (void)Command;
+}
+
+void TLumaVISO_ObjectDevice::UpdateWebServerEntry(int64_t APosition) {
+  const TCustomCommand* loaded = FActual_LoadObjectCommand_Loaded;
+  const bool within = loaded != nullptr && APosition >= loaded->StartZeit() && APosition <= loaded->MaxPosition();
+  TQMT_D3D_Object* image = FLumaVISODrawer->FScreenImage;
+  const int32_t objectID = image != nullptr ? image->FActualObjectID.load() : -1;
+  if (within == FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea && loaded == FHTTPServer_MerkerTheCommand &&
+      objectID == FHTTPServer_MerkerObjectID)
+    return;
+  FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea = within;
+  FHTTPServer_MerkerTheCommand = loaded;
+  FHTTPServer_MerkerObjectID = objectID;
+  const QString id = QStringLiteral("D[") + QString::number(GetAddress()) + QLatin1Char(']');
+  bool changed = false;
+  if (within) {
+    QString media;
+    const auto* l = dynamic_cast<const ILumaVISOObjectLoadObject*>(loaded);
+    const TQMT_D3D_ImageValues& v = FActual_ImageValues;
+    if (v.LayoutType == lvlt3DModel) media = QStringLiteral("[3DModel]");
+    else if (v.LayoutType == lvltText) media = QStringLiteral("[Text]");
+    else if (v.Image[0] != nullptr || v.Image[1] != nullptr || v.Image[2] != nullptr) media = QStringLiteral("[Image]");
+    if (l != nullptr && l->HasAudioStream()) media += QStringLiteral("[Audio]");
+    if (l != nullptr && l->HasVideoStream()) media += QStringLiteral("[Video]");
+    const QString comment = loaded->GetComment();
+    std::lock_guard lock(FORV_WEB_Server_CS);
+    if (!FORV_WEB_Server_CommandInList || FORV_WEB_Server_Command_ID != id ||
+        FORV_WEB_Server_Command_MediaType != media || FORV_WEB_Server_Command_Comment != comment) {
+      FORV_WEB_Server_CommandInList = true;
+      FORV_WEB_Server_Command_ID = id;
+      FORV_WEB_Server_Command_MediaType = media;
+      FORV_WEB_Server_Command_Comment = comment;
+      changed = true;
+    }
+  } else {
+    std::lock_guard lock(FORV_WEB_Server_CS);
+    if (FORV_WEB_Server_CommandInList || FORV_WEB_Server_Command_ID != id ||
+        !FORV_WEB_Server_Command_MediaType.isEmpty() || !FORV_WEB_Server_Command_Comment.isEmpty()) {
+      FORV_WEB_Server_CommandInList = false;
+      FORV_WEB_Server_Command_ID = id;
+      FORV_WEB_Server_Command_MediaType.clear();
+      FORV_WEB_Server_Command_Comment.clear();
+      changed = true;
+    }
+  }
+  if (changed) VisualWebCommandsChanged();
+}

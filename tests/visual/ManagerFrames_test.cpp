@@ -1,0 +1,86 @@
+// Frames of the visual engine on lavapipe (validation layers on): the render thread's hooks
+// compute the used addresses from the commands, update their devices and publish the status
+// line; a command at a new address joins the list.
+#include "ObjectTestSupport.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "render/core/QMT_D3D12_VkDevice.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "visual/LumaVISO_Manager.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <thread>
+
+using namespace devtest;
+
+namespace {
+
+int64_t FrameClock() { return 1000; }
+
+class ManagerFrames : public ObjectFixture {
+ protected:
+  void SetUp() override {
+    ObjectFixture::SetUp();
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+    FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+    SetGlobalMediaManagerClock(&FrameClock);
+    T = std::make_unique<TGlobalMediaManager>(true, false);
+    GlobalMediaManager = T.get();
+    M = std::make_unique<TLumaVISOManager>();
+    M->Renderer()->FD3D12_EnableDebugLayer = true;
+  }
+  void TearDown() override {
+    if (M) M->Renderer()->SetRenderer_TimerEnabled(false);
+    M.reset();
+    GlobalMediaManager = nullptr;
+    T.reset();
+    SetGlobalMediaManagerClock(nullptr);
+    EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore);
+    ProgramNotRunning = FNotRunningBefore;
+    ObjectFixture::TearDown();
+  }
+  bool FramesPass(uint64_t N) {
+    const uint64_t to = M->Renderer()->RenderFrameNr.load() + N;
+    QElapsedTimer t;
+    t.start();
+    while (M->Renderer()->RenderFrameNr.load() < to) {
+      if (t.elapsed() > 20000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+  std::unique_ptr<TGlobalMediaManager> T;
+  std::unique_ptr<TLumaVISOManager> M;
+  bool FNotRunningBefore = true;
+  int32_t FMessagesBefore = 0;
+};
+
+TEST_F(ManagerFrames, TheUsedListFollowsTheCommandAddressesAndTheStatusLineCountsThem) {
+  TQMT_Bitmap picture;
+  for (int32_t a : {3, 7}) Make<TObjectLoadDouble>(a, 0, 100 * Sec)->Picture = &picture;
+  M->Renderer()->Renderer_Initialize();
+  ASSERT_TRUE(M->Renderer()->FRenderer_Initialized.load());
+  ASSERT_TRUE(FramesPass(3));
+  EXPECT_EQ(M->UsedAddresses(), (std::vector<int32_t>{3, 7}));
+  const QString line = M->PrepareFrameTimeStr();
+  EXPECT_TRUE(line.startsWith(QStringLiteral("\nPrepared 02 of 02 objects,  Threadjobs: "))) << line.toStdString();
+  const QRegularExpression shape(QStringLiteral(
+      "^\\nPrepared \\d{2} of \\d{2} objects,  Threadjobs: \\d{4} on \\d+ threads,  Timing: O: [\\d.]+ms B: [\\d.]+ms "
+      "W: [\\d.]+ms C: [\\d.]+ms S: [\\d.]+ms \\+P: [\\d.]+ms Total: [\\d.]+ms$"));
+  EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
+  EXPECT_TRUE(M->BusyLoadingStr().isEmpty()) << M->BusyLoadingStr().toStdString();
+  EXPECT_EQ(M->ObjectDevice(3)->Actual_LoadObjectCommand_AtLocator() != nullptr, true);
+
+  Make<TObjectLoadDouble>(12, 0, 100 * Sec)->Picture = &picture;
+  QElapsedTimer t;
+  t.start();
+  while (M->UsedAddresses().size() != 3 && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(M->UsedAddresses(), (std::vector<int32_t>{3, 7, 12}));
+  M->Renderer()->SetRenderer_TimerEnabled(false);
+}
+
+}  // namespace

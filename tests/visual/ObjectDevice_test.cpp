@@ -1,0 +1,258 @@
+// The object device on a store with command doubles: links, the once-per-frame steps, shader
+// tracks, the hand-over to the image object, heads, the web entry and parent chains.
+#include "ObjectTestSupport.h"
+
+#include "render/objects/QMT_D3D_Image.h"
+
+using namespace devtest;
+
+namespace {
+
+class ObjectDevice : public ObjectFixture {
+ protected:
+  void SetUp() override {
+    ObjectFixture::SetUp();
+    Devices = std::make_unique<TTestDeviceSet>();
+  }
+  void TearDown() override {
+    Devices.reset();
+    ObjectFixture::TearDown();
+  }
+  TLumaVISO_ObjectDevice& Obj(int32_t A) { return *Devices->Objects[size_t(A)]; }
+  // One frame of one address: update, then the end-of-frame reset.
+  bool Frame(int32_t A, int64_t Position) {
+    const bool drawn = Obj(A).Update_Object(Position);
+    Devices->EndFrame(A);
+    return drawn;
+  }
+  std::unique_ptr<TTestDeviceSet> Devices;
+};
+
+struct TLinkCase {
+  const char* name;
+  int32_t address, relative;
+  int32_t shaderScene, scene, object, fog, renderTarget, renderTargetNr;
+};
+
+class ObjectLinks : public ObjectDevice, public testing::WithParamInterface<TLinkCase> {};
+
+TEST_P(ObjectLinks, ResolveFromTheObjectsOwnAddress) {
+  const TLinkCase& k = GetParam();
+  TObjectSetDouble* set = Make<TObjectSetDouble>(k.address, 0, Sec);
+  TQMT_SetParametersStatus& sp = set->SP;
+  sp.ConnectedShaderUsesScene = sp.ConnectedToScene = sp.ConnectedToObject = sp.UsedFogDevice =
+      sp.Rendertarget_RelativeDevice = k.relative;
+  Obj(k.address).Update_Object(0);
+  const TQMT_SetParametersStatus& r = Obj(k.address).Status.S.SetParametersStatus;
+  EXPECT_EQ(r.ConnectedShaderUsesScene_Nr, k.shaderScene);
+  EXPECT_EQ(r.ConnectedToScene_Nr, k.scene);
+  EXPECT_EQ(r.ConnectedToObject_Nr, k.object);
+  EXPECT_EQ(r.UsedFogDevice_Nr, k.fog);
+  EXPECT_EQ(r.Rendertarget_RelativeDevice, k.renderTarget);
+  EXPECT_EQ(r.Rendertarget_RelativeDevice_Nr, k.renderTargetNr);
+  EXPECT_TRUE(r.SetParametersStatusChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ObjectLinks,
+    testing::Values(TLinkCase{"Inside", 10, 5, 15, 15, 15, 15, 5, 15},
+                    TLinkCase{"BelowZero", 10, -11, 10, -1, -1, -1, 0, -1},
+                    TLinkCase{"AboveTheLast", 10, 290, 10, -1, -1, -1, 0, -1},
+                    TLinkCase{"NoConnection", 10, kNoDeviceConnection, 10, -1, kNoDeviceConnection,
+                              kNoDeviceConnection, 0, -1},
+                    TLinkCase{"Self", 10, 0, 10, 10, 10, 10, 0, -1}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ObjectDevice, TwoUpdatesInOneFrameRunTheStepsOnceAndAgreeOnTheDrawFlag) {
+  TObjectSetDouble* set = Make<TObjectSetDouble>(3, 0, 10 * Sec);
+  set->SP.DrawOrder = 7;
+  const bool first = Obj(3).Update_Object(Sec);
+  set->SP.DrawOrder = 9;
+  Obj(3).NeedsUpdate_SetParameters = true;
+  EXPECT_EQ(Obj(3).Update_Object(Sec), first);
+  EXPECT_EQ(Obj(3).Status.S.SetParametersStatus.DrawOrder, 7);
+  Devices->EndFrame(3);
+  Obj(3).Update_Object(Sec);
+  EXPECT_EQ(Obj(3).Status.S.SetParametersStatus.DrawOrder, 9);
+  EXPECT_EQ(Obj(3).Actual_DrawingOrder(), 9);
+}
+
+TEST_F(ObjectDevice, ShaderTracksAddAndMultiplyIntoTheirVariables) {
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(4, 0, 10 * Sec);
+  load->Shader.ShaderTrackAssignedToShaderVar[0] = {3, svctAdd};
+  load->Shader.ShaderTrackAssignedToShaderVar[1] = {5, svctMultiplicate};
+  load->Shader.ShaderTrackAssignedToShaderVar[2] = {-1, svctAdd};
+  load->Shader.ShaderTrackAssignedToShaderVar[3] = {6, svctMultiplicate};
+  TShaderAll* all = Make<TShaderAll>(4, 0, 0);
+  for (int32_t v : {3, 5, 6, 7})
+    for (int32_t k = 0; k < 4; ++k) all->SetValue(v * 4 + k, float(k + 1));
+  Make<TShaderValueDouble>(4, 0, 0, 0)->Set({1, 1, 1, 1});
+  Make<TShaderValueDouble>(4, 0, 0, 1)->Set({2, 2, 2, 2});
+  Make<TShaderValueDouble>(4, 0, 0, 2)->Set({5, 5, 5, 5});
+  Make<TShaderValueDouble>(4, 20 * Sec, 0, 3)->Set({3, 3, 3, 3});  // not yet at 1 s
+  Frame(4, Sec);  // the assignment arrives with the load-object command
+  Obj(4).Update_Object(Sec);
+  const TQMT_Value4* var = Obj(4).Status.S.ShaderFadeParameterStatus.ShaderVariable;
+  for (int32_t k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(var[3].f[k], float(k + 2)) << k;
+    EXPECT_FLOAT_EQ(var[5].f[k], float(2 * (k + 1))) << k;
+    EXPECT_FLOAT_EQ(var[6].f[k], 0.0f) << k;  // multiplied by the default 0
+    EXPECT_FLOAT_EQ(var[7].f[k], float(k + 1)) << k;
+  }
+}
+
+TEST_F(ObjectDevice, TheLoadCommandReachesTheImageObjectOnceUntilAnUpdateIsAsked) {
+  TQMT_Bitmap picture;
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(5, 0, 10 * Sec);
+  load->Picture = &picture;
+  load->RenderTargets = {false, true, false};
+  Frame(5, Sec);
+  TQMT_D3D_Image* image = Obj(5).ScreenImage();
+  ASSERT_NE(image, nullptr);
+  const TQMT_D3D_ImageValues v = image->Next_Values();
+  EXPECT_EQ(v.Image[0], &picture);
+  EXPECT_FLOAT_EQ(v.ImageAspectRatio[0], 1.5f);   // user defined
+  EXPECT_FLOAT_EQ(v.ImageAspectRatio[1], 1.5f);   // of the image
+  EXPECT_EQ(v.ImageTextureSize_Square[0], 1024);  // index 10
+  EXPECT_EQ(v.ImageTextureSize_Square[1], 1);     // "Source"
+  EXPECT_TRUE(v.RenderTarget[1]);
+  EXPECT_EQ(v.ShaderFile, QStringLiteral("fx.hlsl"));
+  EXPECT_EQ(v.NumSubQuadersPerTextureX, 1);
+  EXPECT_EQ(image->LoadTimeStamp, 0);
+  EXPECT_EQ(Obj(5).Actual_LoadObjectCommand_Loaded(), load);
+
+  TQMT_D3D_ImageValues marker;
+  marker.ShaderFile = QStringLiteral("marker");
+  image->SetNext_Values(marker);
+  Frame(5, 2 * Sec);
+  EXPECT_EQ(image->Next_Values().ShaderFile, QStringLiteral("marker"));
+  Obj(5).NeedsUpdate_Object = true;
+  Frame(5, 2 * Sec);
+  EXPECT_EQ(image->Next_Values().ShaderFile, QStringLiteral("fx.hlsl"));
+}
+
+TEST_F(ObjectDevice, AnEndedCommandStaysCurrentUntilItsPreloadTimeIsOverButIsNotDrawn) {
+  TQMT_Bitmap picture;
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(6, 0, 2 * Sec);
+  load->Picture = &picture;
+  load->Preload = Sec;
+  Obj(6).SetEnabled(true);
+  Frame(6, Sec);
+  TQMT_D3D_Image* image = Obj(6).ScreenImage();
+  image->SetHas_AssignedData(true);
+  image->FObjectLoaded = true;
+  EXPECT_TRUE(Frame(6, Sec + 1));
+  EXPECT_FALSE(Frame(6, 2 * Sec + Sec / 2));
+  EXPECT_EQ(Obj(6).Actual_LoadObjectCommand(), load);
+  Frame(6, 3 * Sec + 1);
+  EXPECT_EQ(Obj(6).Actual_LoadObjectCommand(), nullptr);
+  EXPECT_FALSE(image->FHas_AssignedData);
+}
+
+TEST_F(ObjectDevice, AnObjectWithoutContentIsUnloadedAndNotDrawn) {
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(6, 0, 10 * Sec);
+  load->Layout = lvltText;
+  Obj(6).SetEnabled(true);
+  Obj(6).ScreenImage()->SetHas_AssignedData(true);
+  EXPECT_FALSE(Frame(6, Sec));
+  EXPECT_FALSE(Obj(6).ScreenImage()->FHas_AssignedData);
+}
+
+class TStereoHeads final : public IVisualHeadLayout {
+ public:
+  bool MultiheadMode() override { return true; }
+  int32_t HeadCount() override { return 2; }
+  bool HeadIsRightEye(int32_t Head) override { return Head == 1; }
+  bool IsAVisibleHeadInList(const std::vector<int32_t>& List) override {
+    return List.empty() || IsHeadInList(0, List) || IsHeadInList(1, List);
+  }
+  bool IsHeadInList(int32_t Head, const std::vector<int32_t>& List) override {
+    return std::find(List.begin(), List.end(), Head) != List.end();
+  }
+};
+
+TEST_F(ObjectDevice, StereoHeadsShowEachEyesObjectOnItsOwnHead) {
+  TStereoHeads heads;
+  SetVisualHeadLayout(&heads);
+  TQMT_Bitmap picture;
+  for (auto [address, eye] : {std::pair{7, mvLeftEye}, std::pair{8, mvRightEye}, std::pair{9, mvBothEyes}}) {
+    TObjectLoadDouble* load = Make<TObjectLoadDouble>(address, 0, 10 * Sec);
+    load->Picture = &picture;
+    load->Eye = eye;
+    Frame(address, Sec);
+  }
+  auto shown = [&](int32_t A, int32_t Head) { return Obj(A).LumaVISODrawer().GetPerHeadData(Head)->DrawObject; };
+  EXPECT_TRUE(shown(7, 0));
+  EXPECT_FALSE(shown(7, 1));
+  EXPECT_FALSE(shown(8, 0));
+  EXPECT_TRUE(shown(8, 1));
+  EXPECT_TRUE(shown(9, 0) && shown(9, 1));
+  // A command for a head the preset does not render counts as none.
+  TObjectLoadDouble* elsewhere = Make<TObjectLoadDouble>(10, 0, 10 * Sec);
+  elsewhere->Picture = &picture;
+  elsewhere->Heads = {4};
+  Frame(10, Sec);
+  EXPECT_EQ(Obj(10).Actual_LoadObjectCommand(), nullptr);
+  SetVisualHeadLayout(nullptr);
+}
+
+TEST_F(ObjectDevice, ALoadedObjectIsListedOnTheWebServerAndLeavesItAfterItsEnd) {
+  TQMT_Bitmap picture;
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(5, 0, 2 * Sec);
+  load->Picture = &picture;
+  load->Audio = true;
+  const int32_t tag = VisualWebCommandsOwnTag();
+  Frame(5, Sec);
+  bool listed = false;
+  QString id, media, commands, comment;
+  EXPECT_TRUE(Obj(5).ORV_WEB_Server_GetData(listed, id, media, commands, comment));
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(id, QStringLiteral("D[5]"));
+  EXPECT_EQ(media, QStringLiteral("[Image][Audio]"));
+  EXPECT_EQ(VisualWebCommandsOwnTag(), tag + 1);
+  EXPECT_FALSE(Obj(5).ORV_WEB_Server_GetData(listed, id, media, commands, comment));
+  Frame(5, 3 * Sec);
+  EXPECT_TRUE(Obj(5).ORV_WEB_Server_GetData(listed, id, media, commands, comment));
+  EXPECT_FALSE(listed);
+  EXPECT_TRUE(media.isEmpty());
+}
+
+TEST_F(ObjectDevice, ObjectsThatAreEachOthersParentsEndTheirChain) {
+  Make<TObjectSetDouble>(20, 0, 10 * Sec)->SP.ConnectedToObject = 1;
+  Make<TObjectSetDouble>(21, 0, 10 * Sec)->SP.ConnectedToObject = -1;
+  Make<TObjectPosition>(21, 0, 0)->Set({2, 0, 0});
+  Obj(21).NeedsUpdate_CompleteStatus = true;
+  Obj(20).Update_WorldMatrix(Sec);
+  Obj(21).Update_WorldMatrix(Sec);
+  EXPECT_EQ(Obj(20).Status.S.SetParametersStatus.ConnectedToObject_Nr, 21);
+  // A parent at the own address or outside gives the identity.
+  Make<TObjectSetDouble>(22, 0, 10 * Sec)->SP.ConnectedToObject = 400;
+  Obj(22).Update_WorldMatrix(Sec);
+  EXPECT_TRUE(Matrix_Equal(Obj(22).Status.Actual_WorldMatrix, Matrix_Identity()));
+}
+
+TEST_F(ObjectDevice, AChangedScaleWithLightsAsksForNewNormals) {
+  TObjectSetDouble* set = Make<TObjectSetDouble>(12, 0, 10 * Sec);
+  set->SP.UsedLights.LightsCount = 1;
+  Make<TObjectScale>(12, 0, 0)->Set({2, 2, 2});
+  Obj(12).NeedsUpdate_CompleteStatus = true;
+  Obj(12).Update_Object(Sec);
+  EXPECT_TRUE(Obj(12).Frame.NeedsRecalcNormalVectors);
+  EXPECT_TRUE(Obj(12).Status.S.StatusChanged_ObjectDevice);
+  EXPECT_FLOAT_EQ(Obj(12).Status.S.Scale.x, 2.0f);
+  Devices->EndFrame(12);
+  EXPECT_FALSE(Obj(12).Frame.NeedsRecalcNormalVectors);
+}
+
+TEST_F(ObjectDevice, AForcedResetReturnsToTheDefaultStatus) {
+  Make<TObjectPosition>(13, 0, 0)->Set({1, 2, 3});
+  Obj(13).NeedsUpdate_CompleteStatus = true;
+  Obj(13).Update_Object(Sec);
+  EXPECT_FLOAT_EQ(Obj(13).Status.S.Pos.y, 2.0f);
+  Obj(13).Reset_Status(true);
+  EXPECT_FLOAT_EQ(Obj(13).Status.S.Pos.y, Default_ObjectDeviceStatus.Pos.y);
+  EXPECT_EQ(Obj(13).Actual_LoadObjectCommand(), nullptr);
+  EXPECT_EQ(Obj(13).Actual_DrawingIndex(), -1);
+}
+
+}  // namespace
