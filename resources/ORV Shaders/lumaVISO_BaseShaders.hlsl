@@ -120,7 +120,48 @@ TMotionOut VS_MotionVectors(TMotionVertex V) {
 
 float4 PS_MotionVectors(TMotionOut I) : SV_Target { return float4(I.Motion, 0, 1); }
 
-// The head composition: the head's picture into the back buffer.
-Texture2D HeadPicture : register(t0);
+// The head composition: the head's picture into its place on the back buffer. cColor.r is the
+// share of the frozen picture, cColor.a the visibility (1 - black screen); the info layer stays
+// readable over a black screen, so the operator still sees what the audience does not.
+// The three come as one table range: picture, info layer, frozen picture.
+Texture2D HeadLayers[3] : register(t0);
 
-float4 PS_Backbuffer(TQuadOut I) : SV_Target { return HeadPicture.Sample(PointSampler, I.UV); }
+// Target pixels to clip space over the viewport in the constants.
+float4 PixelToClip(float3 Pos) {
+  return float4((Pos.x - CB.vpX) / CB.vpW * 2 - 1, 1 - (Pos.y - CB.vpY) / CB.vpH * 2, Pos.z, 1);
+}
+
+// The head's quad comes in back-buffer pixels; the head's viewport is the one set.
+TQuadOut VS_Backbuffer(TQuadVertex V) {
+  TQuadOut o;
+  o.Pos = PixelToClip(V.Pos);
+  o.Color = V.Color;
+  o.UV = V.T0;
+  return o;
+}
+
+float4 PS_Backbuffer(TQuadOut I) : SV_Target {
+  const float4 live = HeadLayers[0].Sample(PointSampler, I.UV);
+  const float4 frozen = HeadLayers[2].Sample(PointSampler, I.UV);
+  float3 c = lerp(live.rgb, frozen.rgb, CB.cColor.r) * CB.cColor.a;
+  const float4 info = HeadLayers[1].Sample(PointSampler, I.UV);
+  c = lerp(c, info.rgb, info.a);
+  return float4(c, 1);
+}
+
+// Overlay texts: the letters of the alphabet texture, positions in target pixels.
+struct TFontVertex {
+  float3 Pos : POSITION;
+  float4 Color : COLOR;
+  float2 T0 : TEXCOORD0;
+};
+
+TQuadOut VS_SurfaceFont(TFontVertex V) {
+  TQuadOut o;
+  o.Pos = PixelToClip(V.Pos);
+  o.Color = V.Color;
+  o.UV = V.T0;
+  return o;
+}
+
+float4 PS_SurfaceFont(TQuadOut I) : SV_Target { return QuadTexture.Sample(PointSampler, I.UV) * I.Color; }

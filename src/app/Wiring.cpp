@@ -20,6 +20,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_SurfaceFont.h"
 #include "render/objects/QMT_TexImage.h"
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
@@ -77,6 +78,7 @@ void InstallProgramHooks() {
   InstallAudioHooks();
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
+  InstallSurfaceFontHooks();
   InstallVisualHooks();
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();

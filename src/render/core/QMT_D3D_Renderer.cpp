@@ -217,6 +217,7 @@ TQMT_D3D_Renderer::TQMT_D3D_Renderer(void* GlobalStatus) {
     FD3D12_ShaderTechnique_ObjectDraw_MotionVectors = technique("ShaderTechnique_ObjectDraw_MotionVectors");
     FD3D12_ShaderTechnique_BTColorManagement = technique("ShaderTechnique_BTColorManagement");
     FD3D12_ShaderTechnique_VideoSourceRenderer = technique("ShaderTechnique_VideoSourceRenderer");
+    FD3D12_ShaderTechnique_SurfaceFont_2D = technique("ShaderTechnique_SurfaceFont_2D");
 
     // Command managers exist without a queue until the device is there.
     FD3D12_CommandManager_Graphics = new TQMT_D3D12_Renderer_CommandManager;
@@ -350,7 +351,7 @@ void TQMT_D3D_Renderer::Teardown() {
         &FD3D12_ShaderTechnique_Compute_MipmapGenerator, &FD3D12_ShaderTechnique_Quad_UnTextured,
         &FD3D12_ShaderTechnique_Quad_Blur, &FD3D12_ShaderTechnique_ObjectDraw_Default,
         &FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, &FD3D12_ShaderTechnique_BTColorManagement,
-        &FD3D12_ShaderTechnique_VideoSourceRenderer})
+        &FD3D12_ShaderTechnique_VideoSourceRenderer, &FD3D12_ShaderTechnique_SurfaceFont_2D})
     FreeOwned(*t);
   for (TQMT_Renderer_D3D12_RootSignature* rs : RootSignatureRecords()) rs->Release();
 
@@ -486,6 +487,8 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
       if (m->IsNotNil()) m->CommandQueue_Flush_All();
       m->SetToNil();
     }
+  // The overlay font's alphabet is a texture of this device.
+  if (auto* font = dynamic_cast<IQMT_RendererInfoFont*>(InfoStr_QMTFont)) font->DeleteDeviceObjects();
   BackbufferRenderTargetData_Release(-1);
   D3D12_SwapChainRenderTargets_Release();
   D3D12_SwapChain_Destroy();
@@ -497,7 +500,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
         FD3D12_ShaderTechnique_Compute_MipmapGenerator, FD3D12_ShaderTechnique_Quad_UnTextured,
         FD3D12_ShaderTechnique_Quad_Blur, FD3D12_ShaderTechnique_ObjectDraw_Default,
         FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, FD3D12_ShaderTechnique_BTColorManagement,
-        FD3D12_ShaderTechnique_VideoSourceRenderer})
+        FD3D12_ShaderTechnique_VideoSourceRenderer, FD3D12_ShaderTechnique_SurfaceFont_2D})
     if (t) t->DeInit(true);
   for (TQMT_Renderer_D3D12_RootSignature* rs : RootSignatureRecords()) rs->SetToNil(false);
   FD3D12_ConstantBuffer_Basics_GPU.SetToNil();

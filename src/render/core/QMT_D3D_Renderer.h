@@ -360,6 +360,25 @@ class TQMT_D3D_Renderer {
   void SetRenderFPS_Limit(int32_t Value);
   void SetRenderSleepTime_MaxWFG(int32_t Value);
   void SetBlendOutDurationDefault(int32_t Value);
+  // ---- freeze screen and black screen (main thread; the fields change under the Rendering lock)
+  // Holds every head's picture: the next frame captures it and the call waits for that.
+  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode);
+  // True when an end was accepted; the fade starts when the stand time is over.
+  bool EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode);
+  // True when there is one freeze texture per head (rebuilt for a new device, size or format).
+  bool FreezeScreenTextures_Prepare(bool Create);
+  void FreezeScreenTextures_Release();
+  void SetBlendOutScreen(bool BlackScreenOn);
+  bool GetBlendOutScreen() const { return FBlendOutScreen; }
+  void SetBlendOutDurationActual(int32_t Value);
+  // " BS" and/or " FS" for the status line.
+  QString BlackFreezeScreenToStr() const;
+  // The fades of one frame, on the pass of head 0; NowMS is the frame start (program clock).
+  void AdvanceFreezeScreenFade(int64_t NowMS);
+  void AdvanceBlendOutFade(int64_t NowMS);
+  bool FreezeScreenActuallyInProgress() const { return FFreezeScreenInProgress; }
+  float FreezeScreenActuallyAlpha() const { return FFreezeScreenFactor; }
+  float BlendOutCurrentAlpha() const { return FBlendOutAlpha; }
   float GetAspectRatio_Monitor() const;
   // Waits for a stepped frame in turns of 500 ms; a pending initialisation runs on the main
   // thread only. False after the time-out or when Escape is pressed.
@@ -447,7 +466,7 @@ class TQMT_D3D_Renderer {
   QString FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, FD3D12_BaseShaderTechniques_FileName_Compute,
       FD3D12_BaseShaderTechniques_FileName_Graphics, FD3D12_BaseShaderTechniques_TecName_Graphics;
   enum TGlobalTechniqueFile { gtfInternal, gtfCompute, gtfObjects };
-  enum TGlobalTechniqueLayout { gtlNone, gtlQuad, gtlWarp, gtlVideo, gtlObject, gtlMotionVectors };
+  enum TGlobalTechniqueLayout { gtlNone, gtlQuad, gtlWarp, gtlVideo, gtlObject, gtlMotionVectors, gtlFont };
   // How one global technique is described and bound.
   struct TGlobalTechnique {
     IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*Handle;
@@ -527,7 +546,6 @@ class TQMT_D3D_Renderer {
   // First forms of the composition steps.
   void Check_and_Initialize_Helper_Surfaces();
   void ReloadObjects();
-  bool EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode);
   // Stages of the initialisation.
   void Renderer_DeviceStage();
   void D3D12_FeatureData_Read();
@@ -900,8 +918,51 @@ class TQMT_D3D_Renderer {
   // True when the viewports must be rebuilt; may set FrameResult.
   // True when the output size changed (the swap chain is then resized unless OnlyCheck).
   bool CheckBackBufferRect(HRESULT& FrameResult, bool OnlyCheck = false);
-  // One head of the frame onto the back buffer; false when it could not be rendered.
+  // One head of the frame (FCurrentViewportNr): target, clears, scene hook, fades, overlays,
+  // borders and the composition into the back buffer. Always true.
   bool RenderScene();
+  // The head's target (multisampled when there is one): BT(MS), BT or the screen.
+  void ChooseActualBackbuffer(bool PreferMultisampling);
+  void BeginHeadCommandList(bool NewPass);
+  void EndHeadCommandList();
+  // The current head's picture, faded by freeze and black screen, into the back buffer.
+  HRESULT DrawBackbuffer_RenderTargetTexture();
+  HRESULT UpdateRenderTargetVertexBuffer();
+  HRESULT DrawQuadBlurPass(TQMT_Renderer_Surface* Dest, float Factor, TQMT_Renderer_Texture& Source, bool ClearFirst,
+                           const QString& InfoText);
+  // Overlay texts: the info font at (X, Y) (-1 keeps the running position), relative to the
+  // viewport on the list unless AbsolutePositions; the running y moves down by the text height.
+  HRESULT ASCII_TextOut(const QString& AText, bool AbsolutePositions, int32_t X, int32_t Y, uint32_t Color,
+                        uint32_t dwFlags);
+  void DrawViewPortRect(float WhiteFactor, float AlphaFactor);
+  // The 105 letters of the overlay's font.
+  static QString InfoFontLetters();
+  // Text triangles (36-byte vertices: position in target pixels, colour, u v) with the alphabet,
+  // over the bound target. E_NOINTERFACE while the technique cannot be used.
+  HRESULT D3D12_DrawSurfaceFontTriangles(TQMT_Renderer_Texture& Alphabet, const void* Vertices, uint32_t VertexCount,
+                                         TQMT_Renderer_VertexBufferArrayArray& Buffers);
+  bool UpdateTexMemInfos();
+  // The info overlay's text of the current head (built on every head pass in info mode).
+  QString BuildInfoOverlayText();
+  // The status line: status, play position, black/freeze marks and " Busy..." while loading.
+  QString BuildStatusLineText(bool Busy);
+  // Texts other threads set; read once per head.
+  void SetStatusStr(const QString& Value);
+  void SetBusyLoadingStr(const QString& Value);
+  QString GetStatusStr();
+  QString GetBusyLoadingStr();
+  std::mutex FOverlayTexts_CS;
+  QString StatusStr, BusyLoadingStr;
+  QString PrepareFrameTimeStr, InfoStr, InfoStrLoading, FInfos_StringHelper, NvAPI_InfoString, TexMemInfoDescr;
+  int32_t NvAPI_StereoEye = 3;
+  bool FStereo3D_EyeBoolIndex = false, FDraw_RenderTargetTextureLayer2 = false, DrawnSoftedgeMasksThisFrame = false;
+  int32_t FCurrentHead_ID = 0;
+  int64_t AvailableTextureMemory = 0;
+  QPoint InfoStr_TextOutPos;
+  // The logo fade (program-clock ms; out -1: off, 0: start a new fade).
+  int64_t TimeForInfosToFadeIn = 0, TimeForInfosToFadeOut = -1;
+  // The info text the scene pass drew last (for the operator's checks).
+  QString FLastInfoOverlayText;
   TQMT_Renderer_Surface* CurrentBackbuffer();
   // The rendered multi-head preset's head count (1 until the multi-head output sets it).
   int32_t RenderedPresetAdaptersCount() const { return std::max(FRenderedPreset_AdaptersCount, 1); }
@@ -1095,7 +1156,8 @@ class TQMT_D3D_Renderer {
                                         *FD3D12_ShaderTechnique_BTColorManagement = nullptr,
                                         *FD3D12_ShaderTechnique_VideoSourceRenderer = nullptr,
                                         *FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr,
-                                        *FD3D12_ShaderTechnique_ObjectDraw_Selected = nullptr;
+                                        *FD3D12_ShaderTechnique_ObjectDraw_Selected = nullptr,
+                                        *FD3D12_ShaderTechnique_SurfaceFont_2D = nullptr;
 
   std::vector<DXGI_FORMAT> FDXGI_SwapchainFormatList;
   std::vector<DXGI_FORMAT> FD3D12_DXGI_Formats_Supported_RGBA, FD3D12_DXGI_Formats_Supported_RGB,
@@ -1179,6 +1241,18 @@ class TQMT_D3D_Renderer {
   std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
   bool FStereo3D_ForceUpdate_ActiveValues = false, FFreezeScreenInProgress = false;
   int32_t FFreezeScreenFadeDurationMS = 0;
+  float FFreezeScreenFactor = 0.0f;
+  // How long BeginFreezeScreen waits for the capture.
+  uint32_t FFreezeScreenInitiatedWaitMS = 10000;
+  TQMT_Renderer_SurfaceDesc FFreezeScreenTextureDesc;
+  TQMT_D3D12_VkDevice* FFreezeScreenDevice = nullptr;  // the device the freeze textures belong to
+  std::vector<TQMT_Renderer_Texture> FFreezeScreenTexture;
+  std::vector<TQMT_Renderer_Surface> FFreezeScreenSurface;
+  // Black screen: the wanted state, its change for the render thread and the fade (0 = none).
+  bool FBlendOutScreen = false, FBlendOutScreenToggled = false;
+  uint32_t FBlendStartTime = 0;
+  int32_t FBlendOutDurationDefault = 1000, FBlendOutDurationActual = 1000;
+  float FBlendOutAlpha = 0.0f;
   bool FRenderTimerEnabled = false;
   int32_t ThreadIndex = -1;  // the renderer's slot in the cross-thread access manager
   std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
@@ -1219,7 +1293,6 @@ class TQMT_D3D_Renderer {
   int32_t FIndependantBackbufferWidth = 0, FIndependantBackbufferHeight = 0;
   int32_t ClearSurfaceTransferQuaderSize = 512;
   bool FTriplebuffering = true;
-  int32_t FBlendOutDurationDefault = 1000, FBlendOutDuration = 1000;
   int32_t FMaxTextureSize = 16384, FMaxAnisotropy = 16;
   bool FUseMultiheadMode = false;
   int32_t FPickActualAddress = -1;

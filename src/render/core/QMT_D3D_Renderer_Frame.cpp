@@ -225,32 +225,3 @@ bool TQMT_D3D_Renderer::WaitForNextFrameEvent(uint32_t TimeOut) {
   return FPresentCount_Changed.wait_for(lock, std::chrono::milliseconds(TimeOut), [&] { return FPresentCount != seen; });
 }
 
-// ---------------------------------------------------------------- first forms
-
-bool TQMT_D3D_Renderer::RenderScene() {
-  if (!FRenderer_Initialized || FNeedsTo_Initialize || !FD3D12_Device) return true;
-  TQMT_Renderer_Surface* bb = CurrentBackbuffer();
-  if (!bb) return false;
-  TQMT_D3D12_Renderer_CommandManager* g = FD3D12_CommandManager_Graphics;
-  if (!g->Lock(INFINITE)) return false;
-  struct TUnlock {
-    TQMT_D3D12_Renderer_CommandManager* M;
-    ~TUnlock() { M->Unlock(); }
-  } unlock{g};
-  if (FAILED(DXCheckResult(g->CommandList_BeginRecording(), false, false,
-                           QStringLiteral("RenderScene.FD3D12_CommandManager_Graphics.CommandList_BeginRecording"))))
-    return false;
-  Actual_Backbuffer = bb;
-  bool ok = SUCCEEDED(SetRendertargetAndDepthStencilBuffer(bb, nullptr, QStringLiteral("RenderScene.Backbuffer"), g,
-                                                           true, 0));
-  if (ok) try {
-      D3D12_ClearRendertargetAndDepthBuffer(bb, g, &FColorBackground, nullptr, 1.0f, nullptr);
-      if (EvRenderScene) EvRenderScene(this);
-    } catch (...) {
-      // The list is closed and run before the exception goes on to the render thread.
-      g->CommandList_EndRecordingAndExecute(true, false, nullptr);
-      throw;
-    }
-  ok = SUCCEEDED(g->CommandList_EndRecordingAndExecute(true, false, nullptr)) && ok;
-  return ok;
-}

@@ -75,6 +75,19 @@ struct IQMT_TexImage {
                                    TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_SRV) = 0;
 };
 
+// The overlay's text renderer as the renderer calls it (the renderable objects' surface font,
+// made through the factory's InfoFont kind). Render thread, inside a head pass.
+struct IQMT_RendererInfoFont : TQMT_Renderer_OwnedObject {
+  // Builds the alphabet of these letters on the renderer's device.
+  virtual HRESULT InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const QString& Letters) = 0;
+  virtual void DeleteDeviceObjects() = 0;
+  virtual bool Initialized() const = 0;
+  // Pixels from the target's top-left; Color 32-bit ARGB; flags bit 0/1 centre in x/y.
+  virtual HRESULT DrawText(float X, float Y, uint32_t Color, const QString& Text, uint32_t Flags) = 0;
+  virtual float LastTextWidth() const = 0;
+  virtual float LastTextHeight() const = 0;
+};
+
 enum class TQMT_RendererOwnedKind : int32_t {
   VideoObjectsManager,
   AdapterConfigurator,

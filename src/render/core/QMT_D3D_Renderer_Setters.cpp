@@ -170,11 +170,6 @@ void TQMT_D3D_Renderer::SetRenderSleepTime_MaxWFG(int32_t Value) {
   FRenderSleepTime_MaxWFG = std::clamp(Value, -500000, 500000);
 }
 
-void TQMT_D3D_Renderer::SetBlendOutDurationDefault(int32_t Value) {
-  FBlendOutDurationDefault = std::clamp(Value, 1, 60000);
-  FBlendOutDuration = FBlendOutDurationDefault;
-}
-
 // ---------------------------------------------------------------- queries
 
 float TQMT_D3D_Renderer::GetAspectRatio_Monitor() const {

@@ -300,13 +300,7 @@ int32_t TQMT_D3D_Renderer::SwapChainPresentMode() const { return FDXGI_SwapChain
 
 // ---------------------------------------------------------------- first forms
 
-void TQMT_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {}
-
 void TQMT_D3D_Renderer::ReloadObjects() {}
-
-bool TQMT_D3D_Renderer::EndFreezeScreen(int32_t /*FadeDurationMS*/, TQMT_RendererFreezeScreenMode /*Mode*/) {
-  return false;
-}
 
 bool TQMT_D3D_Renderer::ActuallyUsingMultiheadMode() const {
   return FUseMultiheadMode && (FFullscreen || FWindowedMultihead);

@@ -70,6 +70,8 @@ std::vector<D3D12_INPUT_ELEMENT_DESC> Layout(TQMT_D3D_Renderer::TGlobalTechnique
     case TQMT_D3D_Renderer::gtlWarp:
       return Elements({{kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}},
                       Stride);
+    case TQMT_D3D_Renderer::gtlFont:
+      return Elements({{kRGB32F, 0}, {kRGBA32F, 0}, {kRG32F, 0}}, Stride);
     case TQMT_D3D_Renderer::gtlVideo:
       return Elements({{kRGB32F, 0}, {kRG32F, 0}}, Stride);
     case TQMT_D3D_Renderer::gtlObject:
@@ -112,6 +114,9 @@ const std::vector<TQMT_D3D_Renderer::TGlobalTechnique>& TQMT_D3D_Renderer::Globa
        true, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_2D},
       {&R::FD3D12_ShaderTechnique_VideoSourceRenderer, "Basic_VideoSourceRenderer", gtfInternal, gtlVideo, false, 1,
        false, false, true, kOne, kOne, kOne, kOne, false, &R::FD3D12_RootSignature_VideoSourceRenderer},
+      // Overlay texts: colour by the letters' alpha, alpha added.
+      {&R::FD3D12_ShaderTechnique_SurfaceFont_2D, "Basic_SurfaceFont_2D", gtfInternal, gtlFont, false, 1, false, false,
+       true, kSrcAlpha, kInvSrcAlpha, kOne, kOne, true, &R::FD3D12_RootSignature_Quad},
       {&R::FD3D12_ShaderTechnique_ObjectDraw_Default, "Basic_Object", gtfObjects, gtlObject, false, 0, true, true, true,
        kOne, kInvSrcAlpha, kOne, kOne, true, &R::FD3D12_RootSignature_Objects_Graphics},
       {&R::FD3D12_ShaderTechnique_ObjectDraw_MotionVectors, "Basic_Object_MotionVectors", gtfInternal,

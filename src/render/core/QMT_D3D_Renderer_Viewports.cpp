@@ -262,7 +262,7 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
                     false, false, QStringLiteral("AdjustGlobalViewPort.FD3D12_VertexData_ViewPortRectVertexes"));
     if (FD3D12_Device) {
       HRESULT targets = S_OK;
-      Init_BackbufferTexture_Data(targets);
+      if (Init_BackbufferTexture_Data(targets) && SUCCEEDED(targets)) FreezeScreenTextures_Prepare(true);
     }
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("AdjustGlobalViewPort() Exception: ") + Msg(e));
@@ -323,7 +323,7 @@ bool TQMT_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
       DXCheckResult(Hr, false, false, Text);
     };
     check(CreateNewTexture(QStringLiteral("FBackbuffer_RenderTargetTextureLayer2"), FBackbuffer_RenderTargetTextureLayer2, l,
-                           1, nullptr, nullptr, nullptr, nullptr, 0, false, D3D12_HEAP_FLAGS(0)),
+                           1, nullptr, nullptr, FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, 0, false, D3D12_HEAP_FLAGS(0)),
           QStringLiteral("CreateTexture(FBackbuffer_RenderTargetTextureLayer2)"));
     check(FBackbuffer_RenderTargetTextureLayer2.GetSurfaceLevel(0, FBackbuffer_RenderTargetSurfaceLayer2),
           QStringLiteral("FBackbuffer_RenderTargetTextureLayer2.GetSurfaceLevel"));
@@ -345,7 +345,7 @@ bool TQMT_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
       t.DLSS_Enabled = false;
       TQMT_Renderer_SurfaceDesc shared = d;
       check(CreateNewTexture(D + QStringLiteral(".MotionBlurTexture"), t.MotionBlurTexture, shared, 1, nullptr, nullptr,
-                             nullptr, nullptr, 0, false, D3D12_HEAP_FLAGS(0)),
+                             FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, 0, false, D3D12_HEAP_FLAGS(0)),
             D + QStringLiteral("CreateNewTexture(MotionBlurTexture)"));
       check(t.MotionBlurTexture.GetSurfaceLevel(0, t.MotionBlurSurface), D + QStringLiteral("GetSurfaceLevel(0, MotionBlurSurface)"));
       // The head-mounted display is never active: no picture for it.
@@ -353,7 +353,7 @@ bool TQMT_D3D_Renderer::Init_BackbufferTexture_Data(HRESULT& Result) {
       ReleaseSurface(t.VRSurface, false, false);
       shared.Desc12.Flags = D3D12_RESOURCE_FLAGS(shared.Desc12.Flags | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
       check(CreateNewTexture(D + QStringLiteral(".RenderTargetTexture"), t.RenderTargetTexture, shared, 1, nullptr, nullptr,
-                             nullptr, nullptr, 0, false, D3D12_HEAP_FLAGS(0)),
+                             FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, 0, false, D3D12_HEAP_FLAGS(0)),
             D + QStringLiteral("CreateNewTexture(RenderTargetTexture)"));
       check(t.RenderTargetTexture.GetSurfaceLevel(0, t.RenderTargetSurface), D + QStringLiteral("GetSurfaceLevel(0, RenderTargetSurface)"));
       if (msaa) {
@@ -431,6 +431,7 @@ void TQMT_D3D_Renderer::BackbufferRenderTargetData_Release(int32_t HeadIndex) {
     ReleaseTexture(FBackbuffer_RenderTargetTextureLayer2, 0);
     FBackbuffer_RenderTargetSurfaceLayer2.SetToNil();
     FD3D12_VertexData_ViewPortRectVertexes.SetToNil();
+    FreezeScreenTextures_Release();
     return;
   }
   if (size_t(HeadIndex) < FBackbuffer_RenderTargetData.size()) release(*FBackbuffer_RenderTargetData[size_t(HeadIndex)]);

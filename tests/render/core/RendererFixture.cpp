@@ -114,6 +114,36 @@ std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T) {
   return out;
 }
 
+std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S) {
+  std::vector<uint8_t> out;
+  TQMT_Renderer_D3D12_Resource* w = S.Resource();
+  const uint32_t width = uint32_t(w->GPUResource->Desc.Width), height = w->GPUResource->Desc.Height;
+  const uint32_t size = width * height * 4;
+  ID3D12Resource* rb = nullptr;
+  if (FAILED(R.FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_READBACK), 0,
+                                                       D3D12_BufferResourceDesc(size),
+                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &rb)))
+    return out;
+  if (R.D3D12_CommandManager_EnterBeginRecording(nullptr, false) == S_OK) {
+    TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Copy;
+    const D3D12_RESOURCE_STATES before = w->GPUResource_State;
+    R.D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, before, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    VkBufferImageCopy c{};
+    c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    c.imageExtent = {width, height, 1};
+    vkCmdCopyImageToBuffer(m->CommandList()->TransferBuffer(), w->GPUResource->Image,
+                           VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, rb->Buffer, 1, &c);
+    R.D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, D3D12_RESOURCE_STATE_COPY_SOURCE, before);
+    void* p = nullptr;
+    if (R.D3D12_CommandManager_EndExecuteAndLeave(nullptr) == S_OK && rb->Map(0, &p) == VK_SUCCESS) {
+      out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + size);
+      rb->Unmap(0);
+    }
+  }
+  rb->Release();
+  return out;
+}
+
 TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QString& ExtraVar,
                        const QString& ExtraValue) {
   TInnerRun run;

@@ -64,5 +64,8 @@ TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QStrin
 // Bytes of a texture's sub-resources as the GPU holds them, copied through its CPU heap
 // (rows tight, planes one after another).
 std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T);
+// The pixels of a surface of four bytes per pixel (a ring image, a head target), copied into a
+// readback buffer; the surface keeps its state.
+std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S);
 
 }  // namespace lvtest

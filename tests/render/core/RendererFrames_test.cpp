@@ -107,36 +107,7 @@ class RendererFrames : public InitRendererFixture {
     const uint64_t to = R->RenderFrameNr.load() + N;
     return WaitUntil([&] { return R->RenderFrameNr.load() >= to; }, TimeOutMs);
   }
-  // The pixels of one ring image (RGBA8), copied into a readback buffer.
-  std::vector<uint8_t> ReadImage(TQMT_Renderer_Surface& S) {
-    std::vector<uint8_t> out;
-    TQMT_Renderer_D3D12_Resource* w = S.Resource();
-    const uint32_t width = uint32_t(w->GPUResource->Desc.Width), height = w->GPUResource->Desc.Height;
-    const uint32_t size = width * height * 4;
-    ID3D12Resource* rb = nullptr;
-    if (FAILED(R->FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_READBACK), 0,
-                                                         D3D12_BufferResourceDesc(size),
-                                                         D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &rb)))
-      return out;
-    if (R->D3D12_CommandManager_EnterBeginRecording(nullptr, false) == S_OK) {
-      TQMT_D3D12_Renderer_CommandManager* m = R->FD3D12_CommandManager_Copy;
-      const D3D12_RESOURCE_STATES before = w->GPUResource_State;
-      R->D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, before, D3D12_RESOURCE_STATE_COPY_SOURCE);
-      VkBufferImageCopy c{};
-      c.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-      c.imageExtent = {width, height, 1};
-      vkCmdCopyImageToBuffer(m->CommandList()->TransferBuffer(), w->GPUResource->Image,
-                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, rb->Buffer, 1, &c);
-      R->D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, D3D12_RESOURCE_STATE_COPY_SOURCE, before);
-      void* p = nullptr;
-      if (R->D3D12_CommandManager_EndExecuteAndLeave(nullptr) == S_OK && rb->Map(0, &p) == VK_SUCCESS) {
-        out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + size);
-        rb->Unmap(0);
-      }
-    }
-    rb->Release();
-    return out;
-  }
+  std::vector<uint8_t> ReadImage(TQMT_Renderer_Surface& S) { return ReadSurface(*R, S); }
   std::unique_ptr<TGlobalMediaManager> T;
   std::unique_ptr<TLogCapture> Log;
 };
@@ -186,6 +157,9 @@ class RendererFramesHooked : public RendererFrames {
 TEST_F(RendererFramesHooked, FramesComeWithTheHooksInOrderOnTheRenderThreadAndClearToTheBackground) {
   R->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
   Start();
+  // Straight onto the ring images (the composition has no techniques here); the initialisation
+  // switched the head textures on.
+  R->FBackbuffer_RenderTargetTexture_Enabled = false;
   ASSERT_TRUE(FramesPass(6)) << Log->All().toStdString();
   R->SetRenderer_TimerEnabled(false);
   const uint32_t renderThread = R->FRenderThread->ThreadID();

@@ -44,6 +44,7 @@ void PresentInner::TestBody() {
     r->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
     r->Renderer_Initialize();
     ASSERT_TRUE(r->FRenderer_Initialized.load()) << log.All().toStdString();
+    r->FBackbuffer_RenderTargetTexture_Enabled = false;  // straight onto the window's images
     ASSERT_NE(r->FDXGI_SwapChain, nullptr);
     t.restart();
     while (r->RenderFrameNr.load() < 20 && t.elapsed() < 10000) Pump(20);

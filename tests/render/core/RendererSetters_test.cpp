@@ -114,7 +114,8 @@ TEST_F(RendererSetters, ClampPacingValuesAndAnswerTheMonitorAspect) {
   R->SetRenderSleepTime_MaxWFG(-900000);
   EXPECT_EQ(R->FRenderSleepTime_MaxWFG, -500000);
   R->SetBlendOutDurationDefault(0);
-  EXPECT_EQ(R->FBlendOutDuration, 1);
+  EXPECT_EQ(R->FBlendOutDurationDefault, 1);
+  EXPECT_EQ(R->FBlendOutDurationActual, 0);
   R->SetBlendOutDurationDefault(90000);
   EXPECT_EQ(R->FBlendOutDurationDefault, 60000);
   const QSize s = QGuiApplication::primaryScreen()->geometry().size();

@@ -1,0 +1,555 @@
+#include "render/objects/QMT_SurfaceFont.h"
+
+#include "core/Globale_Definitionen_Log.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr HRESULT D3DERR_MOREDATA = int32_t(0x88760867);
+constexpr char16_t kLineLetter = 0x2502;  // "│": part of every letter set
+const QString kLogTag = QStringLiteral("ORV Font-RENDERER");
+
+void FontLog(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
+
+}  // namespace
+
+const std::array<const char*, 2> TQMT_SurfaceFont::SurfaceFontTypeNames = {"2D Texture", "3D Mesh"};
+const std::array<const char*, 3> TQMT_SurfaceFont::SurfaceFontAlignmentXNames = {"Left aligned", "Centered",
+                                                                                 "Right aligned"};
+const std::array<const char*, 5> TQMT_SurfaceFont::SurfaceFontAlignmentYNames = {
+    "Top aligned", "Centered (first line)", "Bottom aligned (first line)", "Centered (complete text)",
+    "Bottom aligned (complete text)"};
+
+// ---------------------------------------------------------------- letters
+
+int32_t TQMT_SurfaceFont_LetterList::Init_Letters(const QString& LetterString) {
+  Free_Letters();
+  const QString all = LetterString + QChar(kLineLetter);
+  int32_t made = 0;
+  char16_t highest = 0;
+  for (QChar c : all) {
+    const QString item(c);
+    auto it = std::lower_bound(FItems.begin(), FItems.end(), item,
+                               [](const auto& A, const QString& B) { return QString::localeAwareCompare(A.first, B) < 0; });
+    if (it != FItems.end() && QString::localeAwareCompare(it->first, item) == 0 && it->first == item) continue;
+    // Locale-equal but different letters (case) stay apart: the comparison is case-sensitive.
+    auto data = std::make_unique<TQMT_SurfaceFontLetterData>();
+    data->FLetter = c.unicode();
+    highest = std::max(highest, c.unicode());
+    FItems.insert(it, {item, std::move(data)});
+    ++made;
+  }
+  FLetterDataArray.assign(size_t(highest) + 1, nullptr);
+  for (auto& [s, d] : FItems) FLetterDataArray[d->FLetter] = d.get();
+  return made;
+}
+
+void TQMT_SurfaceFont_LetterList::Free_Letters() {
+  FLetterDataArray.clear();
+  FItems.clear();
+}
+
+char16_t TQMT_SurfaceFont_LetterList::GetLetter(int32_t Index) const {
+  return Index >= 0 && Index < Count() ? FItems[size_t(Index)].second->FLetter : 0;
+}
+
+TQMT_SurfaceFontLetterData* TQMT_SurfaceFont_LetterList::GetLetterData(char16_t Letter) const {
+  if (Letter < FLetterDataArray.size()) return FLetterDataArray[Letter];
+  for (const auto& [s, d] : FItems)
+    if (d->FLetter == Letter) return d.get();
+  return nullptr;
+}
+
+TQMT_SurfaceFontLetterData* TQMT_SurfaceFont_LetterList::GetLetterDataByIndex(int32_t Index) const {
+  return Index >= 0 && Index < Count() ? FItems[size_t(Index)].second.get() : nullptr;
+}
+
+bool TQMT_SurfaceFont_LetterList::LetterDataIfValid(char16_t Letter, TQMT_SurfaceFontLetterData*& Data,
+                                                    bool& NotInList) const {
+  Data = Letter == 0 || Letter == u'\n' || Letter == 0x00A0 ? nullptr : GetLetterData(Letter);
+  if (!Data && Letter != 0 && Letter != u'\n' && Letter != u'\r' && Letter != u' ' && Letter != 0x00A0)
+    NotInList = true;
+  return Data != nullptr;
+}
+
+// ---------------------------------------------------------------- tag table
+
+void TQMT_SurfaceFont_XMLFormatData::SetCount(int32_t Value) {
+  if (Value < 0 || Value == FCount) return;
+  FCount = Value;
+  const size_t n = size_t(Value);
+  FTag.resize(n);
+  FStartTag.resize(n);
+  FEndTag.resize(n);
+  FTagTextScale.resize(n, 1.0);
+  FTagTextLineOffsetUp.resize(n, 0.0);
+  FTagTextLineOffsetDown.resize(n, 0.0);
+  FTagTextColor.resize(n, TD3DColorValue{1, 1, 1, 1});
+  FTagIsActive.resize(n, false);
+}
+
+QString TQMT_SurfaceFont_XMLFormatData::GetTag(int32_t I) const { return In(I) ? FTag[size_t(I)] : QString(); }
+void TQMT_SurfaceFont_XMLFormatData::SetTag(int32_t I, const QString& Value) {
+  if (!In(I)) return;
+  FTag[size_t(I)] = Value;
+  FStartTag[size_t(I)] = Value + QLatin1Char('>');
+  FEndTag[size_t(I)] = QLatin1Char('/') + Value + QLatin1Char('>');
+}
+QString TQMT_SurfaceFont_XMLFormatData::GetStartTag(int32_t I) const { return In(I) ? FStartTag[size_t(I)] : QString(); }
+QString TQMT_SurfaceFont_XMLFormatData::GetEndTag(int32_t I) const { return In(I) ? FEndTag[size_t(I)] : QString(); }
+double TQMT_SurfaceFont_XMLFormatData::GetTagTextScale(int32_t I) const { return In(I) ? FTagTextScale[size_t(I)] : 1.0; }
+void TQMT_SurfaceFont_XMLFormatData::SetTagTextScale(int32_t I, double V) {
+  if (In(I)) FTagTextScale[size_t(I)] = V;
+}
+double TQMT_SurfaceFont_XMLFormatData::GetTagTextLineOffsetUp(int32_t I) const {
+  return In(I) ? FTagTextLineOffsetUp[size_t(I)] : 0.0;
+}
+void TQMT_SurfaceFont_XMLFormatData::SetTagTextLineOffsetUp(int32_t I, double V) {
+  if (In(I)) FTagTextLineOffsetUp[size_t(I)] = V;
+}
+double TQMT_SurfaceFont_XMLFormatData::GetTagTextLineOffsetDown(int32_t I) const {
+  return In(I) ? FTagTextLineOffsetDown[size_t(I)] : 0.0;
+}
+void TQMT_SurfaceFont_XMLFormatData::SetTagTextLineOffsetDown(int32_t I, double V) {
+  if (In(I)) FTagTextLineOffsetDown[size_t(I)] = V;
+}
+TD3DColorValue TQMT_SurfaceFont_XMLFormatData::GetTagTextColor(int32_t I) const {
+  return In(I) ? FTagTextColor[size_t(I)] : TD3DColorValue{1, 1, 1, 1};
+}
+void TQMT_SurfaceFont_XMLFormatData::SetTagTextColor(int32_t I, const TD3DColorValue& V) {
+  if (In(I)) FTagTextColor[size_t(I)] = V;
+}
+bool TQMT_SurfaceFont_XMLFormatData::GetTagIsActive(int32_t I) const { return In(I) && FTagIsActive[size_t(I)]; }
+void TQMT_SurfaceFont_XMLFormatData::SetTagIsActive(int32_t I, bool V) {
+  if (In(I)) FTagIsActive[size_t(I)] = V;
+}
+
+// ---------------------------------------------------------------- style stack
+
+std::unique_ptr<TQMT_SurfaceFont_TextStyle_Stack> TQMT_SurfaceFont_TextStyle_Stack::CloneFrom(
+    const TQMT_SurfaceFont_TextStyle_Stack& Stack) {
+  auto s = std::make_unique<TQMT_SurfaceFont_TextStyle_Stack>(Stack.FParent);
+  s->FItems = Stack.FItems;
+  return s;
+}
+
+TQMT_SurfaceFont_TextStyle TQMT_SurfaceFont_TextStyle_Stack::RemoveFromStack() {
+  if (!FItems.empty()) FItems.pop_back();
+  return TextStyle();
+}
+
+TQMT_SurfaceFont_TextStyle TQMT_SurfaceFont_TextStyle_Stack::TextStyle() const {
+  if (!FItems.empty()) return FItems.back();
+  return FParent ? FParent->FDefaultTextStyle : TQMT_SurfaceFont_TextStyle{};
+}
+
+// ---------------------------------------------------------------- the font
+
+TQMT_SurfaceFont::TQMT_SurfaceFont(const QString& FontName, int32_t FontHeight, TFontStyles FontStyle,
+                                   TQMT_SurfaceFontType SurfaceFontType, float Font3DDepth, float FontDeviation,
+                                   bool /*CharactersOnly*/)
+    : m_strFontName(FontName),
+      m_FontHeight_Pixels(FontHeight),
+      FSurfaceFontType(SurfaceFontType),
+      FFontDeviation(FontDeviation),
+      FFont3DDepth(Font3DDepth) {
+  if (FontStyle & fsBold) m_dwFontFlags |= 1;
+  if (FontStyle & fsItalic) m_dwFontFlags |= 2;
+  if (FontStyle & fsUnderline) m_dwFontFlags |= 8;
+  if (FontStyle & fsStrikeOut) m_dwFontFlags |= 16;
+  // The display's vertical pixels per inch, once (96 without a screen).
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (QScreen* s = QGuiApplication::primaryScreen()) FWindowLogPixelsY = std::max(1, int32_t(std::lround(s->logicalDotsPerInchY())));
+}
+
+TQMT_SurfaceFont::~TQMT_SurfaceFont() { DeleteDeviceObjects(); }
+
+TQMT_SurfaceFont* TQMT_SurfaceFont::Reference_Add() {
+  ++FRefCount;
+  return this;
+}
+
+bool TQMT_SurfaceFont::Reference_ReleaseAndNil(TQMT_SurfaceFont*& Instance) {
+  if (Instance != this) {
+    Instance = nullptr;
+    return false;
+  }
+  Instance = nullptr;
+  if (--FRefCount == 0) delete this;
+  return true;
+}
+
+int32_t TQMT_SurfaceFont::PixelHeight(int32_t Points, int32_t LogPixelsY) {
+  // MulDiv with rounding to nearest.
+  return int32_t(std::llround(double(Points) * double(LogPixelsY) / 72.0));
+}
+
+
+QRect TQMT_SurfaceFont::Measure(const QString& S) const {
+  const QFontMetricsF m(FFont);
+  return QRect(0, 0, int32_t(std::trunc(m.horizontalAdvance(S))) + 1, int32_t(std::trunc(m.height())) + 1);
+}
+
+HRESULT TQMT_SurfaceFont::LayoutAlphabet(uint32_t W, uint32_t H, bool Paint) {
+  if (!FHasFont) return E_FAIL;
+  struct TR {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+  } R;
+  FLineHeight = 0;
+  const int32_t h0 = Measure(QStringLiteral("W")).height();
+  if (h0 <= 0) return E_FAIL;
+  const int32_t h = h0;
+  const int32_t o = (m_dwFontFlags & 2) ? std::max(h / 4, 4) : 1;
+  F2DLetterTexPositionOffset = o;
+  std::unique_ptr<QPainter> painter;
+  if (Paint) {
+    painter = std::make_unique<QPainter>(&FAlphabet);
+    painter->setRenderHint(QPainter::TextAntialiasing, true);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setFont(FFont);
+  }
+  HRESULT result = S_OK;
+  for (int32_t i = 0; i < FLetterDataList.Count(); ++i) {
+    TQMT_SurfaceFontLetterData* d = FLetterDataList.GetLetterDataByIndex(i);
+    const QString s = d->FLetter == u' ' ? QStringLiteral("-") : QString(QChar(d->FLetter));
+    R.right = R.left + 1;
+    R.bottom = R.top + 1;
+    const QRect m = Measure(s);
+    if (m.height() <= 0) continue;
+    R.right = R.left + m.width();
+    R.bottom = R.top + m.height();
+    TR S = R;
+    const int32_t w = R.right - R.left;
+    if (uint32_t(R.right + w) > W) {
+      R.left = 2;
+      R.right = 2 + w;
+      R.top = R.bottom + 4;
+      R.bottom = R.top + h;
+      S = R;
+      if (!Paint && uint32_t(R.top + h) > H) return D3DERR_MOREDATA;
+    }
+    R.left += o;
+    R.top += o;
+    R.right += o + 2;
+    R.bottom += o + 2;
+    if (Paint && d->FLetter != u' ') {
+      // A white letter with a dark rim: eight shifted copies, then the letter itself.
+      static const struct {
+        int dx, dy;
+        QRgb c;
+      } copies[] = {{0, 1, 0x80010101},  {-1, 1, 0x80010101}, {-1, 0, 0x80010101}, {-1, -1, 0x80010101},
+                    {0, -1, 0x80010101}, {1, -1, 0x80010101}, {1, 0, 0x80010101},  {1, 1, 0xF0010101},
+                    {0, 0, 0xFFFFFFFF}};
+      const QFontMetricsF fm(FFont);
+      for (const auto& c : copies) {
+        painter->setPen(QColor::fromRgba(c.c));
+        painter->drawText(QPointF(R.left + c.dx, R.top + c.dy + fm.ascent()), s);
+      }
+    }
+    if (Paint) {
+      d->F2DLetterTexCoords = {float(R.left - 1) / float(W),      float(R.top - 1) / float(H),
+                               float(R.right + 1) / float(W),     float(R.bottom + 1) / float(H),
+                               float(R.right - R.left) / float(W), float(R.bottom - R.top) / float(H)};
+      R.top = S.top;
+    }
+    FLineHeight = std::max(FLineHeight, float(R.bottom - R.top) / float(H));
+    R.left = R.right + o;
+  }
+  return result;
+}
+
+HRESULT TQMT_SurfaceFont::InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const QString& Letters) {
+  std::scoped_lock lock(SurfaceFont_CS);
+  HRESULT result = E_FAIL;
+  try {
+    DeleteDeviceObjects_Locked();
+    if (!Renderer) return E_FAIL;
+    FRenderer = Renderer;
+    m_fTextScale = 1.0f;
+    uint32_t W = 512, H = 512;
+    // The font.
+    FTextData = Letters;
+    FHasFont = false;
+    FLetterDataList.Init_Letters(Letters);
+    FNeedsReload_MissingCharacters = false;
+    const int32_t p = PixelHeight(m_FontHeight_Pixels, int32_t(std::trunc(float(FWindowLogPixelsY) * m_fTextScale)));
+    m_FontHeight_Logical = -p;
+    if (p == 0) throw std::runtime_error("zero pixel height");
+    if (FSurfaceFontType == sft3DMesh) {
+      // The letter meshes need a legacy device, which this renderer never has.
+      DeleteDeviceObjects_Locked();
+      return E_FAIL;
+    }
+    // Measured and painted in the font's own style ("Arial" takes whatever face fontconfig gives).
+    FFont = QFont(m_strFontName);
+    FFont.setPixelSize(p);
+    FFont.setWeight((m_dwFontFlags & 1) ? QFont::Bold : QFont::Normal);
+    FFont.setItalic(m_dwFontFlags & 2);
+    FFont.setUnderline(m_dwFontFlags & 8);
+    FFont.setStrikeOut(m_dwFontFlags & 16);
+    FFont.setStyleStrategy(QFont::PreferAntialias);
+    FHasFont = true;
+    // The alphabet doubles until the letters fit, but never beyond the device's largest texture.
+    const uint32_t maxSize = uint32_t(std::max(Renderer->FMaxTextureSize, 1));
+    result = LayoutAlphabet(W, H, false);
+    while (result == D3DERR_MOREDATA) {
+      if (W * 2 > maxSize || H * 2 > maxSize) {
+        FontLog(QStringLiteral("SurfaceFont.InitDeviceObjects(%1, %2pt) error: the alphabet does not fit into %3x%4 "
+                               "(largest texture)")
+                    .arg(m_strFontName)
+                    .arg(m_FontHeight_Pixels)
+                    .arg(W)
+                    .arg(H));
+        result = E_FAIL;
+        break;
+      }
+      W *= 2;
+      H *= 2;
+      result = LayoutAlphabet(W, H, false);
+    }
+    m_dwTexWidth = W;
+    m_dwTexHeight = H;
+    if (result == S_OK) {
+      FAlphabet = QImage(int(W), int(H), QImage::Format_ARGB32);
+      FAlphabet.fill(0);
+      result = LayoutAlphabet(W, H, true);
+    }
+    if (result == S_OK && Renderer->FD3D12_Device) {
+      D3D12_RESOURCE_DESC desc = D3D12_Texture2DResourceDesc(W, H, DXGI_FORMAT(87), 1, 0);
+      D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+      srv.Format = DXGI_FORMAT(87);  // B8G8R8A8: the byte order of the picture
+      srv.ViewDimension = 4;         // 2D texture
+      srv.Shader4ComponentMapping = 0x1688;
+      srv.MipLevels = 1;
+      result = Renderer->D3D12_CreateOrUpdate_Texture_WaitFor(
+          QStringLiteral("2DFont-Alphabet-Texture"), FTexture, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+          Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+          nullptr, FAlphabet.constBits(), uint32_t(FAlphabet.sizeInBytes()), uint32_t(FAlphabet.bytesPerLine()));
+      FInitialized = result == S_OK;
+      if (FInitialized)
+        FVertexBuffers = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(
+            uint32_t(std::max(Renderer->FDXGI_BackbufferCount, 1)), QStringLiteral("2DFont"));
+    }
+  } catch (const std::exception& e) {
+    FontLog(QStringLiteral("SurfaceFont.InitDeviceObjects() Exception: ") + QString::fromUtf8(e.what()));
+    result = E_FAIL;
+  }
+  FHasFont = false;  // the measuring font is made again by each build
+  if (result != S_OK) DeleteDeviceObjects_Locked();
+  return result;
+}
+
+void TQMT_SurfaceFont::DeleteDeviceObjects() {
+  std::scoped_lock lock(SurfaceFont_CS);
+  DeleteDeviceObjects_Locked();
+}
+
+void TQMT_SurfaceFont::DeleteDeviceObjects_Locked() {
+  FInitialized = false;
+  if (FRenderer) FRenderer->ReleaseTexture(FTexture, 0);
+  FTexture.SetToNil(true);
+  FVertexBuffers.reset();
+  FVertices.clear();
+  FVertices.shrink_to_fit();
+  FRenderer = nullptr;
+  FLetterDataList.Free_Letters();
+}
+
+HRESULT TQMT_SurfaceFont::DrawText(float X, float Y, uint32_t Color, const QString& Text, uint32_t Flags) {
+  return DrawText(X, Y, Color, reinterpret_cast<const char16_t*>(Text.utf16()), int32_t(Text.size()), Flags);
+}
+
+HRESULT TQMT_SurfaceFont::DrawText(float sx, float sy, uint32_t dwColor, const char16_t* strText, int32_t lenText,
+                                   uint32_t dwFlags) {
+  if (!FInitialized || !strText || !strText[0]) return E_FAIL;
+  std::scoped_lock lock(SurfaceFont_CS);
+  FLastTextWidth = FLastTextHeight = 0;
+  const TD3DColorValue c{float((dwColor >> 16) & 0xFF) / 255.0f, float((dwColor >> 8) & 0xFF) / 255.0f,
+                         float(dwColor & 0xFF) / 255.0f, float((dwColor >> 24) & 0xFF) / 255.0f};
+  const uint32_t capacity = (uint32_t(std::max(lenText, 0)) * 6 + 299) / 300 * 300;
+  if (capacity == 0) return E_FAIL;
+  if (FVertices.size() < capacity) FVertices.resize(capacity);
+  const float W = float(m_dwTexWidth), H = float(m_dwTexHeight);
+  D3D12_VIEWPORT vp{};
+  FRenderer->FD3D12_CommandManager_Graphics->Renderer_CommandList().GetViewport12(vp);
+  bool missing = false;
+  TQMT_SurfaceFontLetterData* d = nullptr;
+  if (dwFlags & 1) {
+    float width = 0;
+    for (const char16_t* p = strText; *p && *p != u'\n'; ++p)
+      if (FLetterDataList.LetterDataIfValid(*p, d, missing)) width += (d->F2DLetterTexCoords[2] - d->F2DLetterTexCoords[0]) * W;
+    sx = vp.TopLeftX + (vp.Width - width) / 2;
+  }
+  if (dwFlags & 2) {
+    float height = FLineHeight * H;
+    for (const char16_t* p = strText; *p; ++p)
+      if (*p == u'\n') {
+        height *= 2;
+        break;
+      }
+    sy = vp.TopLeftY + (vp.Height - height) / 2;
+  }
+  float x = sx, y = sy;
+  uint32_t n = 0;
+  for (const char16_t* p = strText; *p; ++p) {
+    if (*p == u'\n') {
+      FLastTextWidth = std::max(FLastTextWidth, x - sx);
+      x = sx;
+      y += FLineHeight * H;
+      continue;
+    }
+    if (!FLetterDataList.LetterDataIfValid(*p, d, missing)) continue;
+    const auto& t = d->F2DLetterTexCoords;
+    const float w = (t[2] - t[0]) * W, h = (t[3] - t[1]) * H;
+    if (*p != u' ') {
+      if (n + 6 > FVertices.size()) FVertices.resize(FVertices.size() + 300);
+      const float l = x - 0.5f, tp = y - 0.5f;
+      const TFont2DVertex q[6] = {{l, tp + h, 0.9f, c, t[0], t[3]},     {l, tp, 0.9f, c, t[0], t[1]},
+                                  {l + w, tp + h, 0.9f, c, t[2], t[3]}, {l + w, tp, 0.9f, c, t[2], t[1]},
+                                  {l + w, tp + h, 0.9f, c, t[2], t[3]}, {l, tp, 0.9f, c, t[0], t[1]}};
+      std::copy(std::begin(q), std::end(q), FVertices.begin() + n);
+      n += 6;
+    }
+    x += t[4] * W - 4;
+  }
+  if (missing) FNeedsReload_MissingCharacters = true;
+  // The last line counts as well, so a one-line text has its extent (a text ending in LF has
+  // its height already).
+  FLastTextWidth = std::max(FLastTextWidth, x - sx);
+  const bool lastLineEmpty = lenText > 0 && strText[lenText - 1] == u'\n';
+  FLastTextHeight = y - sy + (lastLineEmpty ? 0.0f : FLineHeight * H);
+  FLastDraw_NumVertices = n;
+  FLastDraw_NumFaces = n / 3;
+  if (n < 6) return S_OK;
+  FVertexBuffers->SetMax_Frames(uint32_t(std::max(FRenderer->FDXGI_BackbufferCount, 1)));
+  return FRenderer->D3D12_DrawSurfaceFontTriangles(FTexture, FVertices.data(), n, *FVertexBuffers);
+}
+
+HRESULT TQMT_SurfaceFont::Render3DText(const QString&, uint32_t, void*, bool, float) { return E_FAIL; }
+HRESULT TQMT_SurfaceFont::DrawTexture(int32_t, int32_t, int32_t, int32_t) { return E_FAIL; }
+
+void TQMT_SurfaceFont::ForceUpdateExtents() {
+  std::scoped_lock lock(SurfaceFont_CS);
+  NeedsUpdateTextExtents = true;
+}
+
+bool TQMT_SurfaceFont::AssignTagList(const QString& TagList) {
+  bool ok = true;
+  try {
+    FDefaultTextStyle = TQMT_SurfaceFont_TextStyle{};
+    QStringList lines = QString(TagList).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                            .split(QLatin1Char('\n'));
+    if (!TagList.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (TagList.isEmpty()) lines.clear();
+    // Name before "@", an optional "CDATA;", then up to seven values; an unreadable value keeps
+    // the starting one.
+    auto parse = [](const QString& Line, const TQMT_SurfaceFont_TextStyle& Start, QString& Name, bool& Valid) {
+      TQMT_SurfaceFont_TextStyle st = Start;
+      const qsizetype at = Line.indexOf(QLatin1Char('@'));
+      Valid = at >= 0 && at < Line.size() - 1;
+      Name = at >= 0 ? Line.left(at) : Line;
+      if (!Valid) return TQMT_SurfaceFont_TextStyle{};
+      QString rest = Line.mid(at + 1);
+      if (rest.startsWith(QStringLiteral("CDATA;"))) rest = rest.mid(6);
+      const QStringList v = rest.split(QLatin1Char(';'));
+      double* fields[3] = {&st.TextScale, &st.TextLineOffsetUp, &st.TextLineOffsetDown};
+      float* colours[4] = {&st.TextColor.r, &st.TextColor.g, &st.TextColor.b, &st.TextColor.a};
+      for (int i = 0; i < std::min<int>(int(v.size()), 7); ++i) {
+        bool good = false;
+        const double d = v[i].trimmed().toDouble(&good);
+        if (!good) continue;
+        if (i < 3)
+          *fields[i] = d;
+        else
+          *colours[i - 3] = float(d);
+      }
+      return st;
+    };
+    if (!lines.isEmpty() && lines.first().contains(QStringLiteral("[Default]"))) {
+      QString name;
+      bool valid = false;
+      FDefaultTextStyle = parse(lines.first(), TQMT_SurfaceFont_TextStyle{}, name, valid);
+      lines.removeFirst();
+    }
+    FXMLFormatData.SetCount(int32_t(lines.size()));
+    for (int32_t i = 0; i < int32_t(lines.size()); ++i) {
+      QString name;
+      bool valid = false;
+      const TQMT_SurfaceFont_TextStyle st = parse(lines[i], FDefaultTextStyle, name, valid);
+      // A line that cannot be read matches no text.
+      FXMLFormatData.SetTag(i, valid ? name : QString());
+      FXMLFormatData.SetTagTextScale(i, st.TextScale);
+      FXMLFormatData.SetTagTextLineOffsetUp(i, st.TextLineOffsetUp);
+      FXMLFormatData.SetTagTextLineOffsetDown(i, st.TextLineOffsetDown);
+      FXMLFormatData.SetTagTextColor(i, st.TextColor);
+    }
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  ForceUpdateExtents();
+  return ok;
+}
+
+#define LV_FONT_SETTER(Name, Type, Field) \
+  void TQMT_SurfaceFont::Set##Name(Type V) {  \
+    std::scoped_lock lock(SurfaceFont_CS);  \
+    Field = V;                              \
+  }
+LV_FONT_SETTER(ScalingType, int32_t, FSurfaceFontScalingType)
+LV_FONT_SETTER(TextAlignment_X, TQMT_SurfaceFontAlignment_X, FTextAlignment_X)
+LV_FONT_SETTER(TextAlignment_Y, TQMT_SurfaceFontAlignment_Y, FTextAlignment_Y)
+LV_FONT_SETTER(MaxLineWidth, float, FMaxLineWidth)
+LV_FONT_SETTER(LineSpacing, float, FLineSpacing)
+LV_FONT_SETTER(CharacterSpacing, float, FCharacterSpacing)
+LV_FONT_SETTER(BlankSpacing, float, FBlankSpacing)
+LV_FONT_SETTER(Autoscroller_AssignedDeviceAddress, int32_t, FAutoscroller_AssignedDeviceAddress)
+#undef LV_FONT_SETTER
+
+// ---------------------------------------------------------------- the factory link
+
+namespace {
+
+class TSurfaceFontFactory final : public IQMT_RendererSubsystemFactory {
+ public:
+  IQMT_RendererSubsystemFactory* FNext = nullptr;
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer, TQMT_RendererOwnedKind Kind) override {
+    if (Kind == TQMT_RendererOwnedKind::InfoFont)
+      return new TQMT_SurfaceFont(QStringLiteral("Arial"), 9, 0, sft2DTexture, 0, 0, false);
+    return FNext ? FNext->CreateOwned(Renderer, Kind) : nullptr;
+  }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer* Renderer) override {
+    return FNext ? FNext->CreateShaderManager(Renderer) : nullptr;
+  }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer, IQMT_D3D12_Shader_Manager* Manager,
+                                                         const QString& TechniqueName) override {
+    return FNext ? FNext->CreateTechnique(Renderer, Manager, TechniqueName) : nullptr;
+  }
+  IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) override {
+    return FNext ? FNext->CreateTexImage(ResourceName, IsBitmapResource) : nullptr;
+  }
+};
+
+TSurfaceFontFactory g_FontFactory;
+
+}  // namespace
+
+void InstallSurfaceFontHooks() {
+  if (RendererSubsystemFactory() == &g_FontFactory) return;
+  g_FontFactory.FNext = RendererSubsystemFactory();
+  SetRendererSubsystemFactory(&g_FontFactory);
+}
+
+void RemoveSurfaceFontHooks() {
+  if (RendererSubsystemFactory() != &g_FontFactory) return;
+  SetRendererSubsystemFactory(g_FontFactory.FNext);
+  g_FontFactory.FNext = nullptr;
+}

@@ -1,0 +1,284 @@
+// A head pass and its composition on lavapipe: the background on every head, black heads, the
+// black-screen and freeze fades on a driven frame clock, and the overlay's texts. Frames are
+// run by the test (render thread idle) so every frame start is exact.
+#include "RendererFixture.h"
+#include "TablePreset.h"
+#include "Techniques.h"
+
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+
+#include <cmath>
+
+namespace {
+
+using namespace lvtest;
+
+int64_t StillClock() { return 0; }
+
+class RendererScene : public InitRendererFixture {
+ protected:
+  void SetUp() override {
+    SetRendererSubsystemFactory(&Factory);
+    InitRendererFixture::SetUp();
+    SetRendererSubsystemFactory(nullptr);
+    ASSERT_NE(Factory.Made, nullptr);
+    Preset = &Factory.Made->Rendered;
+    SetGlobalMediaManagerClock(&StillClock);
+    T = std::make_unique<TGlobalMediaManager>(true, false);
+    GlobalMediaManager = T.get();
+    R->FD3D12_EnableDebugLayer = true;
+    R->FCurrent_DisplayMode_Width = 64;
+    R->FCurrent_DisplayMode_Height = 32;
+    R->FAutoCalcAspectRatio = false;
+    R->Renderer_Initialize();
+    ASSERT_TRUE(R->FRenderer_Initialized.load());
+    R->SetRenderer_TimerEnabled(false);
+    R->FFreezeScreenInitiatedWaitMS = 0;  // the test runs the capturing frame itself
+    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured)
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+  }
+  void TearDown() override {
+    Base.reset();
+    R.reset();
+    GlobalMediaManager = nullptr;
+    T.reset();
+    SetGlobalMediaManagerClock(nullptr);
+    InitRendererFixture::TearDown();
+  }
+  void TwoHeads(bool BlackSecond) {
+    Preset->Heads.assign(2, {});
+    Preset->Heads[1].BlackHead = BlackSecond;
+    Preset->FNumHeads_Y = 1;
+    Preset->FAspectratio_Head = 1.0f;
+    Preset->FAspectratio_CorrectionFactor = 1.0f;
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    R->FRenderedPreset_AdaptersCount = 2;
+    TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
+    ASSERT_TRUE(g->Lock(INFINITE));
+    ASSERT_EQ(g->CommandList_BeginRecording(), S_OK);
+    R->AdjustGlobalViewPort();
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+    g->Unlock();
+    ASSERT_EQ(R->FUsed_Viewports, 2);
+  }
+  // One frame as the render thread runs it, starting at NowMS; the back buffer's pixels.
+  std::vector<uint8_t> Frame(int64_t NowMS) {
+    EXPECT_TRUE(R->EnterCriticalSection_Rendering(5000));
+    R->RenderTime_FrameBegin_MS = NowMS;
+    ++R->RenderFrameNr;
+    R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    EXPECT_EQ(R->D3D12_RenderFrame_Begin(), S_OK);
+    const int32_t heads = R->ActuallyUsingMultiheadMode() ? R->FUsed_Viewports : 1;
+    for (int32_t i = 0; i < heads; ++i) {
+      R->FCurrentViewportNr = i;
+      EXPECT_TRUE(R->RenderScene());
+    }
+    R->D3D12_RenderFrame_End();
+    if (R->FFreezeScreenRequested.exchange(false)) {
+      R->FFreezeScreenTimeOut_Internal = uint32_t(NowMS) + uint32_t(R->FFreezeScreenTimeOutMS);
+      R->FFreezeScreenInitiatedEvent->SetEvent();
+    }
+    std::vector<uint8_t> px = ReadSurface(*R, *R->CurrentBackbuffer());
+    R->LeaveCriticalSection_Rendering();
+    return px;
+  }
+  struct TRGBA {
+    int r, g, b, a;
+  };
+  TRGBA At(const std::vector<uint8_t>& Px, int X, int Y) {
+    const size_t w = size_t(R->CurrentBackbuffer()->Resource()->GPUResource->Desc.Width);
+    const size_t i = (size_t(Y) * w + size_t(X)) * 4;
+    if (i + 3 >= Px.size()) return {-1, -1, -1, -1};
+    return {Px[i], Px[i + 1], Px[i + 2], Px[i + 3]};
+  }
+  void ExpectColour(const std::vector<uint8_t>& Px, int X, int Y, TRGBA C, int Tol = 2) {
+    const TRGBA p = At(Px, X, Y);
+    EXPECT_NEAR(p.r, C.r, Tol) << X << "," << Y;
+    EXPECT_NEAR(p.g, C.g, Tol) << X << "," << Y;
+    EXPECT_NEAR(p.b, C.b, Tol) << X << "," << Y;
+  }
+
+  TManagerFactory Factory;
+  TTablePreset* Preset = nullptr;
+  std::unique_ptr<TGlobalMediaManager> T;
+  std::unique_ptr<BaseShaderTechniques> Base;
+};
+
+const TQMT_D3D_Renderer::TGlobalTechnique* Technique(IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*H) {
+  for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+    if (t.Handle == H) return &t;
+  return nullptr;
+}
+
+TEST_F(RendererScene, EveryHeadShowsTheBackgroundAndABlackHeadReadsBlack) {
+  TwoHeads(true);
+  R->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
+  std::vector<uint8_t> px = Frame(10000);
+  ASSERT_FALSE(px.empty());
+  // Head 0 on the left half, head 1 (black) on the right; head 1 kept what head 0 drew.
+  ExpectColour(px, 16, 16, {51, 102, 153, 255});
+  ExpectColour(px, 48, 16, {0, 0, 0, 255});
+  Preset->Heads[1].BlackHead = false;
+  px = Frame(10040);
+  ExpectColour(px, 16, 16, {51, 102, 153, 255});
+  ExpectColour(px, 48, 16, {51, 102, 153, 255});
+}
+
+TEST_F(RendererScene, BlackScreenHalvesThePictureHalfwayAndReversesFromTheCurrentAmount) {
+  R->FColorBackground = {0.4f, 0.8f, 1.0f, 1.0f};
+  R->SetBlendOutDurationActual(1000);
+  R->SetBlendOutScreen(true);
+  Frame(20000);
+  EXPECT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.0f);
+  std::vector<uint8_t> px = Frame(20500);
+  EXPECT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.5f);
+  ExpectColour(px, 32, 16, {51, 102, 128});
+  // Back to the picture half-way: it fades in from 0.5, not from 1.
+  R->SetBlendOutScreen(false);
+  Frame(20500);
+  EXPECT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.5f);
+  Frame(20750);
+  EXPECT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.25f);
+  px = Frame(21000);
+  EXPECT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.0f);
+  EXPECT_EQ(R->FBlendStartTime, 0u);  // the fade is over
+  ExpectColour(px, 32, 16, {102, 204, 255});
+}
+
+TEST_F(RendererScene, AManualFreezeHoldsThePictureUntilEndedAndThenFadesOver) {
+  R->FColorBackground = {1.0f, 0.0f, 0.0f, 1.0f};
+  Frame(30000);
+  R->RenderTime_FrameBegin_MS = 30000;
+  R->BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
+  EXPECT_TRUE(R->FFreezeScreenInProgress);
+  EXPECT_EQ(R->FFreezeScreenTimeOutMS, 5000);
+  Frame(30040);  // captures the red picture
+  EXPECT_EQ(R->BlackFreezeScreenToStr(), QStringLiteral(" FS"));
+  R->FColorBackground = {0.0f, 0.0f, 1.0f, 1.0f};
+  ExpectColour(Frame(31000), 32, 16, {255, 0, 0});
+  // Past the stand time the manual mode still holds.
+  ExpectColour(Frame(40000), 32, 16, {255, 0, 0});
+  EXPECT_FLOAT_EQ(R->FreezeScreenActuallyAlpha(), 1.0f);
+  EXPECT_TRUE(R->EndFreezeScreen(1000, rfmImmediate));
+  EXPECT_FALSE(R->EndFreezeScreen(1000, rfmImmediate));  // one end only
+  // The fade starts at the end command's frame time (the stand time is over).
+  Frame(40000);
+  EXPECT_FLOAT_EQ(R->FreezeScreenActuallyAlpha(), 0.9999f);  // a fade never reads 1
+  const std::vector<uint8_t> half = Frame(40500);
+  EXPECT_NEAR(R->FreezeScreenActuallyAlpha(), 0.5f, 1e-4);
+  ExpectColour(half, 32, 16, {128, 0, 127});
+  ExpectColour(Frame(41000), 32, 16, {0, 0, 255});
+  EXPECT_FALSE(R->FreezeScreenActuallyInProgress());
+  EXPECT_EQ(R->BlackFreezeScreenToStr(), QString());
+}
+
+TEST_F(RendererScene, TheOtherModesStandBrieflyAndSteppingEndsAFreezeAtOnce) {
+  R->RenderTime_FrameBegin_MS = 50000;
+  R->BeginFreezeScreen(5000, 1000, rfmImmediate);
+  EXPECT_EQ(R->FFreezeScreenTimeOutMS, 100);
+  Frame(50000);
+  Frame(50050);
+  EXPECT_FALSE(R->FReadyForEndFreezeScreenCommand);
+  Frame(50150);  // stood 100 ms: waits for its end
+  EXPECT_TRUE(R->FReadyForEndFreezeScreenCommand);
+  EXPECT_TRUE(R->FreezeScreenActuallyInProgress());
+  R->SetWaitFor_UpdatedAndWaiting_Event(true);
+  Frame(50200);
+  EXPECT_FALSE(R->FreezeScreenActuallyInProgress());
+  // While stepping no freeze begins.
+  R->BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
+  EXPECT_FALSE(R->FreezeScreenActuallyInProgress());
+  R->SetWaitFor_UpdatedAndWaiting_Event(false);
+  EXPECT_FALSE(R->EndFreezeScreen(0, rfmImmediate));  // nothing to end
+}
+
+TEST_F(RendererScene, TheOverlayNamesTheBlackAndFreezeScreensAndTheStatusLineCarriesTheirMarks) {
+  R->InfoMode = true;
+  R->SetBlendOutDurationActual(1000);
+  R->SetBlendOutScreen(true);
+  Frame(60000);
+  Frame(60500);
+  EXPECT_TRUE(R->FLastInfoOverlayText.contains(QStringLiteral("BLACK SCREEN mode (0.500  in 1000ms)")))
+      << R->FLastInfoOverlayText.toStdString();
+  EXPECT_TRUE(R->FLastInfoOverlayText.contains(QStringLiteral("\nFPS: ")));
+  EXPECT_TRUE(R->FLastInfoOverlayText.contains(
+      QStringLiteral("Objects: 000  Triangles: 0.000.000  Textures: 000  Vertexbuffers: 000")));
+  R->RenderTime_FrameBegin_MS = 60500;
+  R->BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
+  Frame(60540);
+  EXPECT_TRUE(R->FLastInfoOverlayText.contains(QStringLiteral("\nFREEZE SCREEN @Manual mode")));
+  R->SetStatusStr(QStringLiteral("Playing"));
+  EXPECT_TRUE(R->BuildStatusLineText(true).startsWith(QStringLiteral("Playing (")));
+  EXPECT_TRUE(R->BuildStatusLineText(true).endsWith(QStringLiteral(") BS FS Busy...")));
+  EXPECT_TRUE(R->BuildStatusLineText(false).endsWith(QStringLiteral(") BS FS")));
+}
+
+TEST_F(RendererScene, ATechniqueStillCompilingSkipsTheCompositionWithoutAnError) {
+  ASSERT_NE(Technique(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget), nullptr);
+  IQMT_D3D12_ShaderTechnique_UserObject* saved = R->FD3D12_ShaderTechnique_BackbufferRendertarget;
+  R->FD3D12_ShaderTechnique_BackbufferRendertarget = nullptr;
+  const std::vector<uint8_t> px = Frame(70000);
+  EXPECT_FALSE(px.empty());
+  R->FD3D12_ShaderTechnique_BackbufferRendertarget = saved;
+}
+
+// ---------------------------------------------------------------- the control side alone
+
+TEST(BlackScreenDurations, ActualAndDefaultKeepTheirRanges) {
+  TQMT_D3D_Renderer r(nullptr);
+  struct TCase {
+    bool Default;
+    int32_t In, WantDefault, WantActual;
+  };
+  const TCase cases[] = {{false, -5, 1000, -1},    {false, 70000, 1000, 60000}, {true, 0, 1, 0},
+                         {true, 70000, 60000, 60000}, {true, -9, 1, -1},         {true, 2500, 2500, 2500}};
+  for (const TCase& c : cases) {
+    r.FBlendOutDurationDefault = r.FBlendOutDurationActual = 1000;
+    if (c.Default)
+      r.SetBlendOutDurationDefault(c.In);
+    else
+      r.SetBlendOutDurationActual(c.In);
+    EXPECT_EQ(r.FBlendOutDurationDefault, c.WantDefault) << c.In;
+    EXPECT_EQ(r.FBlendOutDurationActual, c.WantActual) << c.In;
+  }
+}
+
+TEST(BlackScreenDurations, AFadeWithoutAnActualDurationTakesTheDefault) {
+  TQMT_D3D_Renderer r(nullptr);
+  r.SetBlendOutDurationDefault(400);
+  r.SetBlendOutDurationActual(0);
+  r.SetBlendOutScreen(true);
+  r.AdvanceBlendOutFade(5000);
+  r.AdvanceBlendOutFade(5100);
+  EXPECT_FLOAT_EQ(r.BlendOutCurrentAlpha(), 0.25f);
+  EXPECT_EQ(r.FBlendOutDurationActual, 400);
+  r.AdvanceBlendOutFade(5400);
+  EXPECT_FLOAT_EQ(r.BlendOutCurrentAlpha(), 1.0f);
+  EXPECT_EQ(r.BlackFreezeScreenToStr(), QStringLiteral(" BS"));
+  // Setting the same state again changes nothing.
+  r.SetBlendOutScreen(true);
+  EXPECT_FALSE(r.FBlendOutScreenToggled);
+}
+
+TEST(FreezeScreenFade, AZeroFadeEndsOnTheFirstFrameAfterTheStandTimeOnceEnded) {
+  TQMT_D3D_Renderer r(nullptr);
+  r.FFreezeScreenInProgress = true;
+  r.FFreezeScreenFactor = 1.0f;
+  r.FFreezeScreenMode = rfmImmediate;
+  r.FEndedFreezeScreenByEndFreezeCommand = true;
+  r.FFreezeScreenFadeDurationMS = 0;
+  r.FFreezeScreenTimeOut_Internal = 1000;
+  r.AdvanceFreezeScreenFade(900);
+  EXPECT_TRUE(r.FreezeScreenActuallyInProgress());
+  EXPECT_FLOAT_EQ(r.FreezeScreenActuallyAlpha(), 1.0f);
+  r.AdvanceFreezeScreenFade(1000);
+  EXPECT_FALSE(r.FreezeScreenActuallyInProgress());
+  EXPECT_FLOAT_EQ(r.FreezeScreenActuallyAlpha(), 0.0f);
+}
+
+}  // namespace
