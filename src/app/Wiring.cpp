@@ -28,6 +28,7 @@
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
 #include "visual/Visual_Hooks.h"
+#include "visual_tracks/VisualTracks_Hooks.h"
 
 #include <QGuiApplication>
 
@@ -78,6 +79,7 @@ void InstallProgramHooks() {
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
   InstallVisualHooks();
+  InstallVisualTracksHooks();
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
@@ -101,6 +103,7 @@ void RemoveProgramHooks() {
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
+  RemoveVisualTracksHooks();
   RemoveVisualHooks();
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
@@ -135,6 +138,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InitNewSubTrackCommand", "control track"},
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
+      {"LoadObjectBaseTechnique", "renderer (its base technique for graphics)"},  // SetLoadObjectBaseTechnique
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
@@ -145,11 +149,11 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
-      {"ProjectVisualCommandsHook", "visual engine"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RendererStateHook", "renderer"},
+      {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},
@@ -164,6 +168,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"UndoManagerHooks", "main window"},
       {"VisualDevicesCommandStore", "visual engine (the open project's store)"},
       {"VisualEngineHook", "visual engine"},
+      {"VisualTracksPictureFiles", "visual engine (picture-file cache)"},  // SetVisualTracksPictureFiles
   };
   return list;
 }
