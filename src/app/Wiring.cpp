@@ -168,7 +168,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"UndoManagerHooks", "main window"},
       {"VisualDevicesCommandStore", "visual engine (the open project's store)"},
       {"VisualEngineHook", "visual engine"},
-      {"VisualTracksPictureFiles", "visual engine (picture-file cache)"},  // SetVisualTracksPictureFiles
+      {"VisualTracksObjectDevices", "visual engine (object devices)"},  // SetVisualTracksObjectDevices
+      {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
   };
   return list;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The modifier load-object command: which modifier picture the modifier device of its address
 // holds from its start on, the object quantity the picture drives (target), how a vertex
-// samples it (source) and how it is addressed beyond its edges. Also the picture documents
-// the visual commands share, reached through a hook until the visual engine's picture-file
-// cache installs it (LumaVISO_LoadObjectCommand.h).
+// samples it (source) and how it is addressed beyond its edges. Its picture comes from the
+// shared picture documents (IVisualTracksPictureFiles).
 
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"

@@ -6,6 +6,8 @@
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "render/foundation/ORV_Renderer_Tools.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -55,6 +57,9 @@ class VisualStore : public lvtest::StoreFixture {
  protected:
   static void SetUpTestSuite() {
     lvtest::StoreFixture::SetUpTestSuite();
+    // The renderer's tables (modifier IDs, default records) as at program start.
+    SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+    ASSERT_TRUE(QMT_Renderer_Types_Startup());
     InstallVisualTracksHooks();
   }
   void SetUp() override {
