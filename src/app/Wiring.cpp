@@ -168,6 +168,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"UndoManagerHooks", "main window"},
       {"VisualDevicesCommandStore", "visual engine (the open project's store)"},
       {"VisualEngineHook", "visual engine"},
+      {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
       {"VisualTracksObjectDevices", "visual engine (object devices)"},  // SetVisualTracksObjectDevices
       {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
   };

@@ -2,7 +2,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/HookSlot.h"
-#include "playback/MainWindowLog.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
@@ -14,7 +14,8 @@
 #include <cmath>
 #include <exception>
 
-void VisualTracksLog(const QString& Text) { MainWindowLog(Text, true, QStringLiteral("lumaVISO track"), false); }
+// Through the program's log callback (the main window log once it is installed).
+void VisualTracksLog(const QString& Text) { CallLogCallback(Text, true, QStringLiteral("lumaVISO track"), false); }
 
 namespace {
 

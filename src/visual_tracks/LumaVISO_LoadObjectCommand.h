@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TQMT_StreamingMediaDataObject;
@@ -213,6 +214,13 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void SetLayoutType(int32_t T);
   bool GetHasVisibleDataToDraw() const;
 
+  // ---- auto selection of commands (the commands a drag of this object takes along) ----
+  // Rebuilds or clears the store's commands in progress when the editing state changed; true
+  // when it rebuilt.
+  bool UpdateCommandsInProgressList(TCustomCommand* BaseCommand, int32_t MehrSpurModus);
+  void BuildCommandsInProgressList(TCustomCommand* BaseCommand, int32_t MehrSpurModus);
+  void IdleAction(int64_t IdleTime) override;
+
   // Resolves every file again and exchanges the picture documents; tells the device.
   void Reload(bool Rebuild, bool ReloadObject);
   // Flags the object device of AddressToUse (-1: own) when it shows this command or the play
@@ -296,6 +304,26 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   template <class, class>
   friend class TFadeValuesCommandClassInfoOf;
 };
+
+// What the auto selection needs of the timeline and the transport. Neutral: no mode of its
+// own, only the base command's track allowed, no macro loading.
+struct IVisualTracksASCEnvironment {
+  virtual ~IVisualTracksASCEnvironment() = default;
+  // The timeline's next mouse mode (or its current one when that is 0).
+  virtual int32_t TimelineMode() { return 0; }
+  // Adds the tracks (class, address) whose selection state equals the track under the mouse.
+  virtual void AddTracksLikeTheOneUnderTheMouse(std::vector<std::pair<TSpurControlClass, int32_t>>& /*Tracks*/) {}
+  virtual bool MacroLoading() { return false; }
+};
+void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook);
+// Key state (negative while down) and the program clock in ms, for the auto selection;
+// nullptr: GetAsyncKeyStateIfActive and GetGlobalMSecClock. Tests drive them.
+using TASCKeyStateFunc = int16_t (*)(int VirtualKey);
+using TASCClockFunc = int64_t (*)();
+void SetASCKeyState(TASCKeyStateFunc Func);
+void SetASCClock(TASCClockFunc Func);
+// Rebuild the commands in progress at the next update (the track base inserted commands).
+void SetASCNeedsRebuild();
 
 // The renderer's base technique for graphics a new command and an empty shader file take.
 using TBaseTechniqueFunc = void (*)(QString& FileName, QString& Technique);

@@ -8,6 +8,7 @@
 #include "core/Datei_Stream.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "project/CommandList_Manager_Registry.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -24,12 +25,19 @@ constexpr int64_t Sec = 10'000'000;
 constexpr int64_t MS = 10'000;
 
 // A value class of a kind base with a fixed ID and value count.
+// Class name of a registry slot by persistent ID.
+inline QString SlotName(int32_t ID) {
+  for (TCustomCommandClass c : RegisteredCommandClasses())
+    if (c->CommandClass_GUID() == ID) return c->ClassName();
+  return QString();
+}
+
+// A value class of a kind base with a fixed ID and value count, in that ID's registry slot.
 template <class TKind, int ID, int N>
 class TKindCommand : public TKind {
  public:
   static TCustomCommandClass StaticClass() {
-    static const TLumaVISOClassInfoOf<TKindCommand> info(QStringLiteral("TTestKind") + QString::number(ID),
-                                                        TKind::StaticClass(), ID);
+    static const TLumaVISOClassInfoOf<TKindCommand> info(SlotName(ID), TKind::StaticClass(), ID);
     return &info;
   }
   int32_t Num_Values() const override { return N; }
@@ -61,6 +69,11 @@ class VisualStore : public lvtest::StoreFixture {
     SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
     ASSERT_TRUE(QMT_Renderer_Types_Startup());
     InstallVisualTracksHooks();
+    for (TCustomCommandClass c :
+         {TObjectPosition::StaticClass(), TObjectRotation::StaticClass(), TModifierScale::StaticClass(),
+          TModifierPosition::StaticClass(), TModifierRotation::StaticClass(), TMaskRotation::StaticClass(),
+          TDuzevRotation::StaticClass(), TCameraPosition::StaticClass(), TObjectColor::StaticClass()})
+      ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
   }
   void SetUp() override {
     lvtest::StoreFixture::SetUp();
