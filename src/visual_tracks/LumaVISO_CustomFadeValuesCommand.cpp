@@ -185,7 +185,7 @@ void TLumaVISOCustomFadeValuesCommand::LogOperationException(const char* Operati
                   QStringLiteral("]).") + QString::fromLatin1(Operation) + QStringLiteral(" exception: ") + Message);
 }
 
-bool TLumaVISOCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TLumaVISOObjectLoadObjectCommand*& BaseCommand,
+bool TLumaVISOCustomFadeValuesCommand::SearchReferenceLoadObjectCommand(TLumaVISOObjectLoadObjectCommand*& BaseCommand,
                                                                       int32_t SearchAddress, bool AllowSearch,
                                                                       bool CheckForHasData, int32_t AddressDiff,
                                                                       int32_t ConnectionDiff, bool* FoundDirect) {

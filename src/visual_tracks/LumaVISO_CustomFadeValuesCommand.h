@@ -6,6 +6,7 @@
 //
 // Main thread; the searches take the store's shared access themselves.
 
+#include "project/CommandList_Manager_Store.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <QString>
@@ -62,9 +63,22 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   // link of 0, the own address passed explicitly, finds nothing); AllowSearch walks outward;
   // AddressDiff != 0 tries first address + AddressDiff once. Cached while the store's change
   // tag stays (own address, no search, no address difference).
+  // The cached answer is one tag comparison, inline.
   bool FindReferenceLoadObjectCommand(TLumaVISOObjectLoadObjectCommand*& BaseCommand, int32_t SearchAddress,
                                       bool AllowSearch, bool CheckForHasData, int32_t AddressDiff,
-                                      int32_t ConnectionDiff, bool* FoundDirect = nullptr);
+                                      int32_t ConnectionDiff, bool* FoundDirect = nullptr) {
+    if (SearchAddress < 0 && !AllowSearch && AddressDiff == 0 && FoundDirect == nullptr &&
+        FReferenceLoadObjectCommand_ParentCommandListManager_LastChangeTag >= 0 && FParentCommandListManager != nullptr &&
+        FReferenceLoadObjectCommand_ParentCommandListManager_LastChangeTag == StoreChangeTag()) {
+      BaseCommand = FReferenceLoadObjectCommand;
+      return BaseCommand != nullptr;
+    }
+    return SearchReferenceLoadObjectCommand(BaseCommand, SearchAddress, AllowSearch, CheckForHasData, AddressDiff,
+                                            ConnectionDiff, FoundDirect);
+  }
+  bool SearchReferenceLoadObjectCommand(TLumaVISOObjectLoadObjectCommand*& BaseCommand, int32_t SearchAddress,
+                                        bool AllowSearch, bool CheckForHasData, int32_t AddressDiff,
+                                        int32_t ConnectionDiff, bool* FoundDirect);
   // The command of SearchCommandClass in force at BaseCommand's start on its address.
   bool FindCommandBelowLoadObjectCommand(TLumaVISOObjectLoadObjectCommand* BaseCommand,
                                          TCustomCommandClass SearchCommandClass, TCustomCommand*& FoundCommand);
@@ -77,6 +91,7 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   // The older-file conversions of the value classes (by persistent class ID).
   void ConvertOlderValues(double Version);
   void LogOperationException(const char* Operation, const QString& Message) const;
+  int32_t StoreChangeTag() const { return FParentCommandListManager->LastChangedTag(); }
 
   template <class, class>
   friend class TFadeValuesCommandClassInfoOf;
