@@ -740,3 +740,78 @@ bool TLumaVISOObjectLoadObjectCommand::AdjustNumVertexes(int32_t Wanted) {
   }
   return changed;
 }
+
+namespace {
+// The size step of the least power of two from 4 on that holds Pixels, at most MaxSize.
+int32_t VideoTextureStep(int32_t W, int32_t H, int32_t MaxSize) {
+  auto fit = [MaxSize](int32_t Pixels) {
+    int32_t p = 4;
+    while (p < Pixels && p < MaxSize) p *= 2;
+    return std::min(p, std::max(MaxSize, 4));
+  };
+  int32_t p = std::max(fit(W), fit(H)), step = 0;
+  while ((1 << step) < p) ++step;
+  return step;
+}
+// Width and height of the source's video stream 0 when its infos are valid.
+bool VideoStreamZeroSize(TQMT_StreamingMediaDataObject* M, int32_t& W, int32_t& H) {
+  W = H = 0;
+  TQMT_MediaInformator* inf = M->MediaInformator();
+  TQMT_MediaStreamInfos* v = (inf && inf->VideoStreamCount() > 0) ? inf->VideoStreamInfos(0) : nullptr;
+  if (v == nullptr || !v->CheckStreamInfos()) return false;
+  const TRect r = v->VideoRect();
+  W = r.Right - r.Left;
+  H = r.Bottom - r.Top;
+  return true;
+}
+}  // namespace
+
+bool TLumaVISOObjectLoadObjectCommand::CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable,
+                                                                       int32_t NumVertexes) {
+  bool answer = false;
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if (!m->Lock()) return false;
+  try {
+    int32_t w = 0, h = 0;
+    const bool hasVideo = VideoStreamZeroSize(m, w, h);
+    if (AdjustVideoStreamingDependingOnSourceAvailable) {
+      SetStreamVideo(hasVideo);
+      if (GetStreamVideo()) {
+        if (!GetVideoPlayback(0) && !GetVideoPlayback(1) && !GetVideoPlayback(2)) {
+          int32_t slot = 0;
+          for (int32_t i = 0; i < 3; ++i)
+            if (GetImageFile(i).isEmpty()) {
+              slot = i;
+              break;
+            }
+          SetVideoPlayback(slot, true);
+        }
+      } else {
+        for (int32_t i = 0; i < 3; ++i) SetVideoPlayback(i, false);
+      }
+    }
+    const int32_t maxTexture = LumaVISONewObjectSettings().MaxTextureSize;
+    for (int32_t i = 0; i < 3; ++i) {
+      TLumaVISOObjectLoadObject_ImageSlot& s = FImageData[i];
+      if (GetStreamVideo() && s.VideoPlayback) {
+        if (hasVideo && w > 0 && h > 0) {
+          const int32_t step = VideoTextureStep(w, h, maxTexture);
+          if (s.ImageTextureSize_Index > 0 && s.ImageTextureSize_Index != step) {
+            s.ImageTextureSize_Index = step;
+            answer = true;
+          }
+        }
+      } else if (i == 0) {
+        int32_t step = s.ImageTextureSize_Index;
+        answer = AdjustImageTexIndex(step);
+        if (answer) s.ImageTextureSize_Index = step;
+      }
+      if (i == 0 && NumVertexes > 0) AdjustNumVertexes(NumVertexes);
+    }
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
+  }
+  m->UnLock();
+  return answer;
+}

@@ -232,6 +232,10 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   int32_t CalcNumVertexes();
   bool AdjustImageTexIndex(int32_t& Step);
   bool AdjustNumVertexes(int32_t Wanted);
+  // Video streaming from what the source offers, texture size steps from the picture or the
+  // video size, and (NumVertexes > 0) the quads for that vertex count. True when a size step
+  // changed.
+  bool CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable, int32_t NumVertexes);
 
   // ---- fields ----
   uint8_t FCurvilinearProjection = 0;
