@@ -5,6 +5,7 @@
 
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 
 #include <cmath>
 
@@ -228,6 +229,27 @@ TEST_F(OlderFiles, ValuesAreConverted) {
     Read(path, r.Version, [&](TSectionItemDatei& d) { b->LoadData(d, QStringLiteral("C")); });
     for (size_t i = 0; i < r.Expected.size(); ++i) EXPECT_FLOAT_EQ(b->GetValue(int32_t(i)), r.Expected[i]) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The project reader's conversions reach the commands through the installed project hook.
+TEST_F(ReferenceSearch, ProjectHookAnswersForTheCommands) {
+  IProjectVisualCommandsHook& hook = ProjectVisualCommandsHook();
+  auto* L = Object(5, 10 * Sec, 10 * Sec);
+  L->SetImageFile(0, QStringLiteral("a.png"));
+  auto* M = Make<TLumaVISOModifierLoadObjectCommand>(5, 0, Sec);
+  M->SetModifierImageFile(QStringLiteral("m.png"));
+  auto* f = Make<TObjectPosition>(5, 12 * Sec, Sec);
+  EXPECT_EQ(hook.LoadObjectImageFile(L), QStringLiteral("a.png"));
+  EXPECT_EQ(hook.LoadObjectImageFile(f), QString());
+  EXPECT_EQ(hook.ModifierImageFile(M), QStringLiteral("m.png"));
+  hook.SetPreloadTime(L, 5 * Sec);
+  EXPECT_EQ(L->WantedPreloadTime(), 5 * Sec);
+  EXPECT_EQ(hook.FindReferenceLoadObjectCommand(f), L);
+  EXPECT_EQ(hook.FindReferenceLoadObjectCommand(nullptr), nullptr);
 }
 
 }  // namespace
