@@ -18,6 +18,8 @@
 #include "visual/QMT_InteractivityManagementClasses_Dataset.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,6 +322,49 @@ void InteractivitySeeds() {
 
 }  // namespace
 
+// The visual commands' target reads its first byte as the form of the rest.
+bool KeepWithForm(const QString& From, char Form, const QString& As) {
+  QFile in(From);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QFile out(Target("VisualCommands_fuzz") + QLatin1Char('/') + As);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  out.write(&Form, 1);
+  out.write(in.readAll());
+  return true;
+}
+
+template <class TCmd>
+void VisualCommandSeed(TCmd* C, char SectionForm, char RecordForm, const QString& Name) {
+  const QString section = Scratch(Name + QStringLiteral(".txt")), record = Scratch(Name + QStringLiteral(".bin"));
+  {
+    TSectionItemDatei d;
+    d.SetDateiName(section);
+    if (d.PrepareWriting()) C->WriteData(d, QStringLiteral("C"));
+    d.ResetMode();
+  }
+  {
+    TQMTFileStream f(record, fmCreate);
+    C->BinaryWriteData(f);
+  }
+  KeepWithForm(section, SectionForm, Name + QStringLiteral("_section"));
+  KeepWithForm(record, RecordForm, Name + QStringLiteral("_record"));
+  delete C;
+}
+
+void VisualCommandsSeeds() {
+  auto* lo = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(nullptr);
+  lo->SetImageFile(0, QStringLiteral("picture.png"));
+  lo->SetShaderMaskCount(2);
+  lo->SetThreeDeeModelFile_Blend(1, QStringLiteral("blend.obj"));
+  lo->SetLoadOnHeadsString(QStringLiteral("1,2"));
+  lo->FSurfaceFont_Text = QStringLiteral("two\r\nlines");
+  VisualCommandSeed(lo, 0, 1, QStringLiteral("loadobject"));
+  auto* mod = TCustomCommand::CreateCommand<TLumaVISOModifierLoadObjectCommand>(nullptr);
+  mod->SetModifierSource(misXYZImageXYZ);
+  mod->SetImageAddressing(1, iaMirror);
+  VisualCommandSeed(mod, 2, 3, QStringLiteral("modifier"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: WriteSeeds <corpus folder> <project fixtures folder>\n");
@@ -338,5 +383,6 @@ int main(int argc, char** argv) {
   BinaryCommandsSeeds();
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
   InteractivitySeeds();
+  VisualCommandsSeeds();
   return 0;
 }

@@ -29,6 +29,7 @@
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
 #include "visual/Visual_Hooks.h"
+#include "visual_tracks/VisualTracks_Hooks.h"
 
 #include <QGuiApplication>
 
@@ -80,6 +81,7 @@ void InstallProgramHooks() {
   InstallRenderObjectsHooks();
   InstallSurfaceFontHooks();
   InstallVisualHooks();
+  InstallVisualTracksHooks();
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
@@ -103,6 +105,7 @@ void RemoveProgramHooks() {
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
+  RemoveVisualTracksHooks();
   RemoveVisualHooks();
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
@@ -139,6 +142,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InitNewSubTrackCommand", "control track"},
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
+      {"LoadObjectBaseTechnique", "renderer (its base technique for graphics)"},  // SetLoadObjectBaseTechnique
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
@@ -149,11 +153,11 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
-      {"ProjectVisualCommandsHook", "visual engine"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RendererStateHook", "renderer"},
+      {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
       {"SectionItemMainWindowHook", "main window"},
@@ -169,6 +173,9 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualWebCommands", "remote control (web server)"},  // SetVisualWebCommands
+      {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
+      {"VisualTracksObjectDevices", "visual engine (object devices)"},  // SetVisualTracksObjectDevices
+      {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
   };
   return list;
 }

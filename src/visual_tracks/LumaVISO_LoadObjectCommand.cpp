@@ -1,0 +1,817 @@
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/HookSlot.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
+#include "render/foundation/QMT_Renderer_Types_Formats.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMutex>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace {
+
+THookSlot<IVisualTracksPictureFiles> gPictureFiles{"VisualTracksPictureFiles"};
+THookSlot<IVisualTracksObjectDevices> gObjectDevices{"VisualTracksObjectDevices"};
+QMutex gSettingsLock;
+
+// Width and height of a readable picture file.
+bool LoadObjectPictureSize(const QString& FileName, int32_t& W, int32_t& H) {
+  if (FileName.isEmpty()) return false;
+  QImageReader reader(FileName);
+  const QSize size = reader.size();
+  if (!size.isValid()) return false;
+  W = size.width();
+  H = size.height();
+  return true;
+}
+TLumaVISONewObjectSettings gSettings;
+THookSlot<TBaseTechniqueFunc> gBaseTechnique{"LoadObjectBaseTechnique"};
+
+
+
+// A mask is stretched to its explicit texture size, or else to the square of its size step.
+void SetMaskMaxima(TQMT_BitmapProperties& P, int32_t SizeX, int32_t SizeY, int32_t Step) {
+  const bool explicitSize = SizeX > 0 && SizeY > 0;
+  P.MaxWidth = static_cast<uint32_t>(explicitSize ? SizeX : LoadObjectTextureSizeOfStep(Step));
+  P.MaxHeight = static_cast<uint32_t>(explicitSize ? SizeY : LoadObjectTextureSizeOfStep(Step));
+  P.StretchToExtends = true;
+}
+
+}  // namespace
+
+void SetVisualTracksPictureFiles(IVisualTracksPictureFiles* Hook) { gPictureFiles.Set(Hook); }
+IVisualTracksPictureFiles& VisualTracksPictureFiles() { return gPictureFiles.Get(); }
+void SetVisualTracksObjectDevices(IVisualTracksObjectDevices* Hook) { gObjectDevices.Set(Hook); }
+IVisualTracksObjectDevices& VisualTracksObjectDevices() { return gObjectDevices.Get(); }
+
+void SetLumaVISONewObjectSettings(const TLumaVISONewObjectSettings& Settings) {
+  QMutexLocker l(&gSettingsLock);
+  gSettings = Settings;
+}
+TLumaVISONewObjectSettings LumaVISONewObjectSettings() {
+  QMutexLocker l(&gSettingsLock);
+  return gSettings;
+}
+void SetLoadObjectBaseTechnique(TBaseTechniqueFunc Func) { gBaseTechnique.Set(Func); }
+void LoadObjectBaseTechnique(QString& FileName, QString& Technique) {
+  FileName.clear();
+  Technique.clear();
+  if (TBaseTechniqueFunc f = gBaseTechnique.Installed()) f(FileName, Technique);
+}
+
+int32_t LoadObjectTextureSizeOfStep(int32_t Step) { return Step <= 0 ? 1 : (1 << std::min(Step, 14)); }
+
+// ---- class objects --------------------------------------------------------------------------
+
+TCustomCommandClass TLumaVISOCustomLoadObjectCommand::StaticClass() {
+  static const TLumaVISOClassInfoOf<TLumaVISOCustomLoadObjectCommand> info(
+      QStringLiteral("TLumaVISOCustomLoadObjectCommand"), TLumaVISOCustomFadeValuesCommand::StaticClass());
+  return &info;
+}
+
+class TLumaVISOObjectLoadObjectCommandClassInfo
+    : public TLumaVISOClassInfoOf<TLumaVISOObjectLoadObjectCommand> {
+ public:
+  using TLumaVISOClassInfoOf<TLumaVISOObjectLoadObjectCommand>::TLumaVISOClassInfoOf;
+  TCustomCommandClass PaintAfterPaintCommandClass() const override { return this; }
+  TCustomCommandClass MoveDauerAndStartZeitCommandClass() const override { return this; }
+};
+
+TCustomCommandClass TLumaVISOObjectLoadObjectCommand::StaticClass() {
+  static const TLumaVISOObjectLoadObjectCommandClassInfo info(QStringLiteral("TLumaVISOObjectLoadObjectCommand"),
+                                                              TLumaVISOCustomLoadObjectCommand::StaticClass(), 13,
+                                                              QStringLiteral("Object: Load-object"));
+  return &info;
+}
+
+// ---- creation and deletion ----------------------------------------------------------------
+
+TLumaVISOObjectLoadObjectCommand::TLumaVISOObjectLoadObjectCommand()
+    : FStreamingMediaDataObject(std::make_unique<TQMT_StreamingMediaDataObject>()) {
+  const TLumaVISONewObjectSettings s = LumaVISONewObjectSettings();
+  LoadObjectBaseTechnique(FShaderFile, FShaderTechniqueToUse);
+  FShaderRendertargetData = {rttstOfBackBuffer, 0, 0, 1.0f, 0};
+  FShaderDuzevShadowMap_Data = {rttstOfBackBuffer, 0, 0, 0.0f, 40};
+  SetImageWorldAspectRatio(0.0f);
+  FImageTouchFromOutside = s.TouchFromOutside;
+  for (int32_t i = 0; i < 3; ++i) {
+    TLumaVISOObjectLoadObject_ImageSlot& slot = FImageData[i];
+    slot.ImageInfos.MaxWidth = 0;
+    slot.ImageInfos.MaxHeight = 0;
+    slot.ImageInfos.ImageAlphaCalcMethod = acmOne;
+    slot.ImageBordered = i == 0;
+    slot.ImageTextureSize_Index = i == 0 ? s.TextureSize_Index : 9;
+    slot.UseTextureCompression = i == 0 && s.Compressed;
+  }
+  FMaxImageWidth = s.MaxWidth;
+  FMaxImageHeight = s.MaxHeight;
+  for (int32_t i = 0; i < 20; ++i)
+    ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i] = {static_cast<TQMT_ShaderVarID>(i), svctAdd};
+  FMinPosition = -FPossiblePreloadTime;
+}
+
+TLumaVISOObjectLoadObjectCommand::~TLumaVISOObjectLoadObjectCommand() {
+  if (ParentCommandListManager() != nullptr && !CommandDeleted()) DeleteCommand();
+  // Without a store DeleteCommand does nothing; what the command owns goes with it anyway.
+  ReleasePictures();
+}
+
+void TLumaVISOObjectLoadObjectCommand::ReleasePictures() {
+  IVisualTracksPictureFiles& files = VisualTracksPictureFiles();
+  for (auto it = FShaderMasks.rbegin(); it != FShaderMasks.rend(); ++it)
+    if (it->Image != nullptr) files.RemoveReference(std::exchange(it->Image, nullptr));
+  FShaderMasks.clear();
+  for (auto& slot : FImageData)
+    if (slot.Image != nullptr) files.RemoveReference(std::exchange(slot.Image, nullptr));
+  if (FZImage != nullptr) files.RemoveReference(std::exchange(FZImage, nullptr));
+}
+
+void TLumaVISOObjectLoadObjectCommand::DeleteCommand() {
+  if (ParentCommandListManager() != nullptr && !CommandDeleted()) {
+    ReleasePictures();
+    VisualTracksObjectDevices().Reset_StreamingMediaDataObject(Address(), this, FStreamingMediaDataObject.get());
+  }
+  TLumaVISOCustomLoadObjectCommand::DeleteCommand();
+}
+
+void TLumaVISOObjectLoadObjectCommand::SetStartZeit(int64_t Value) {
+  const int64_t start = StartZeit(), preload = GetPreloadTime();
+  TLumaVISOCustomLoadObjectCommand::SetStartZeit(Value);
+  if (StartZeit() == start && GetPreloadTime() == preload && FMinPosition == start - preload) return;
+  FMinPosition = StartZeit() - FPossiblePreloadTime;
+  if (TCommandList* list = GetParentCommandList()) list->CommandPositionsChanged(this);
+  NeedsRecalcCalulatedPositions();
+}
+
+void TLumaVISOObjectLoadObjectCommand::UsedFilesWereUpdated() {
+  TLumaVISOCustomLoadObjectCommand::UsedFilesWereUpdated();
+  Reload(false, false);
+}
+
+// ---- reload and the device ----------------------------------------------------------------
+
+void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
+  bool changed = false;
+  TCommandListmanager* store = ParentCommandListManager();
+  IVisualTracksPictureFiles& files = VisualTracksPictureFiles();
+  try {
+    if (!CommandDeleted()) {
+      // The names are settled first: a missing-file question must not keep the store locked
+      // while device updates wait for it.
+      auto settle = [&files](QString Name, auto Apply) {
+        if (Name.isEmpty() || QFileInfo::exists(Name)) return;
+        if (files.ResolveMissingFile(Name)) Apply(Name);
+      };
+      TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+      if ((GetStreamVideo() || GetStreamAudio()) && media->SourceType() == 0)
+        settle(media->SourceName(), [media](const QString& N) { media->SetSourceName(N); });
+      for (int32_t i = 0; i < 3; ++i) {
+        settle(FImageData[i].ImageInfos.RGBFileName, [this, i](const QString& N) { SetImageFile(i, N); });
+        settle(FImageData[i].ImageInfos.AlphaFileName, [this, i](const QString& N) { SetImageAlphaFile(i, N); });
+      }
+      settle(FZImageFile, [this](const QString& N) { SetZImageFile(N); });
+      if (FLayoutType == lvlt3DModel) {
+        settle(FThreeDeeModelFile, [this](const QString& N) { SetThreeDeeModelFile(N); });
+        for (int32_t i = 0; i < GetThreeDeeModelFile_Blend_Count(); ++i)
+          settle(FThreeDeeModelFile_Blend[i], [this, i](const QString& N) { SetThreeDeeModelFile_Blend(i, N); });
+      } else if (FLayoutType == lvltText) {
+        settle(FSurfaceFont_TextSourceFileNameURL, [this](const QString& N) { FSurfaceFont_TextSourceFileNameURL = N; });
+      }
+      settle(FShaderFile, [this](const QString& N) { SetShaderFile(N); });
+
+      const bool locked = store == nullptr || store->Enter_CS_CommandListManager(true);
+      if (locked) {
+        auto exchange = [&](TQMT_Bitmap*& Image, const TQMT_BitmapProperties& Props) {
+          if (Image != nullptr) files.RemoveReference(std::exchange(Image, nullptr));
+          if (Props.RGBFileName.isEmpty()) return;
+          QString resolved;
+          Image = files.Get_ImageDatei(Props, true, resolved);
+          if (Image != nullptr && files.Reload(Image, Rebuild)) changed = true;
+        };
+        for (int32_t i = 0; i < 3; ++i) {
+          TLumaVISOObjectLoadObject_ImageSlot& s = FImageData[i];
+          if (i == 0) {
+            s.ImageInfos.MaxWidth = static_cast<uint32_t>(std::max(FMaxImageWidth, 0));
+            s.ImageInfos.MaxHeight = static_cast<uint32_t>(std::max(FMaxImageHeight, 0));
+            s.ImageInfos.StretchToExtends = s.RenderTarget;
+            if (!s.ImageBordered && FLayoutType == lvltImage) {
+              s.ImageInfos.MaxWidth += 2;
+              s.ImageInfos.MaxHeight += 2;
+            }
+          } else {
+            SetMaskMaxima(s.ImageInfos, s.ImageTextureSizeX, s.ImageTextureSizeY, s.ImageTextureSize_Index);
+          }
+          if (s.VideoPlayback || s.RenderTarget) {
+            if (s.Image != nullptr) files.RemoveReference(std::exchange(s.Image, nullptr));
+          } else {
+            exchange(s.Image, s.ImageInfos);
+          }
+        }
+        for (auto& m : FShaderMasks) {
+          SetMaskMaxima(m.ImageInfos, m.ImageTextureSizeX, m.ImageTextureSizeY, m.ImageTextureSize_Index);
+          exchange(m.Image, m.ImageInfos);
+        }
+        TQMT_BitmapProperties z;
+        z.RGBFileName = FZImageFile;
+        z.MaxWidth = z.MaxHeight = 65535;
+        z.ImageAlphaCalcMethod = acmImage;
+        z.Format = 87;
+        exchange(FZImage, z);
+        if (store != nullptr) store->Leave_CS_CommandListManager(true);
+      }
+    }
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).Reload exception: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  ForceUpdateToDevice(ReloadObject || changed, -1);
+  if (store != nullptr && store->UpdateCommands_Mode()) Refresh();
+}
+
+void TLumaVISOObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse) {
+  const int32_t address = AddressToUse < 0 ? Address() : AddressToUse;
+  IVisualTracksObjectDevices& devices = VisualTracksObjectDevices();
+  if (!devices.HasDevice(address)) return;
+  const int64_t pos = devices.PlayPosition();
+  if (devices.ActualLoadObjectCommand(address) == this || (pos >= MinPosition() && pos <= MaxPosition()))
+    devices.ForceUpdate(address, ForceReloadObject_InRenderer);
+}
+
+// ---- times ----------------------------------------------------------------------------------
+
+void TLumaVISOObjectLoadObjectCommand::SetEffectivePreloadTime(int64_t T) {
+  T = std::clamp<int64_t>(T, 0, std::max<int64_t>(0, std::min(FPreloadTime, StartZeit())));
+  if (T == FPossiblePreloadTime) return;
+  FPossiblePreloadTime = T;
+  Refresh();
+}
+
+void TLumaVISOObjectLoadObjectCommand::SetPreloadTime(int64_t T) {
+  T = std::max<int64_t>(T, 0);
+  if (T == FPreloadTime) return;
+  FPreloadTime = FPossiblePreloadTime = T;
+  NeedsRecalcCalulatedPositions();
+  TryUpdate_Command();
+}
+
+void TLumaVISOObjectLoadObjectCommand::SetASCTime_MoveStartZeit(int64_t T) {
+  T = std::max<int64_t>(T, 0);
+  if (T == FASCTime_MoveStartZeit) return;
+  FASCTime_MoveStartZeit = FPossibleASCTime_MoveStartZeit = T;
+  NeedsRecalcCalulatedPositions();
+  TryUpdate_Command();
+}
+
+void TLumaVISOObjectLoadObjectCommand::SetASCTime_MoveDauer(int64_t T) {
+  T = std::max<int64_t>(T, 0);
+  if (T == FASCTime_MoveDauer) return;
+  FASCTime_MoveDauer = FPossibleASCTime_MoveDauer = T;
+  NeedsRecalcCalulatedPositions();
+  TryUpdate_Command();
+}
+
+void TLumaVISOObjectLoadObjectCommand::Setze_ASCTime_MoveStartZeit(int64_t T) {
+  T = T < 0 ? 0 : std::min(T, Dauer() - FPossibleASCTime_MoveDauer);
+  SetASCTime_MoveStartZeit(T);
+}
+
+void TLumaVISOObjectLoadObjectCommand::Setze_ASCTime_MoveDauer(int64_t T) {
+  T = T < 0 ? 0 : std::min(T, Dauer() - FPossibleASCTime_MoveStartZeit);
+  SetASCTime_MoveDauer(T);
+}
+
+bool TLumaVISOObjectLoadObjectCommand::RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) {
+  if (auto* next = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(CommandAtRelativePos(+1))) {
+    // The end this command asks for; the next one loads from one unit behind it, so the
+    // duration check (which keeps one unit before the next command's earliest position) does
+    // not cut this command shorter on every recalculation.
+    const int64_t end = StartZeit() + FDauer;
+    if (next->StartZeit() - next->FPreloadTime <= end || next->FPreloadTime > next->FPossiblePreloadTime) {
+      next->SetEffectivePreloadTime(next->StartZeit() - end - 1);
+      next->FMinPosition = next->StartZeit() - next->FPossiblePreloadTime;
+      if (TCommandList* list = next->GetParentCommandList()) list->CommandPositionsChanged(next);
+    }
+  }
+  bool result = TLumaVISOCustomLoadObjectCommand::RecalcCalulatedPositions(ForcedUpdate, DoCheckDauer);
+  auto* prev = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(CommandAtRelativePos(-1));
+  if (prev != nullptr && prev->MaxPosition() >= StartZeit() - FPreloadTime) {
+    SetEffectivePreloadTime(StartZeit() - prev->MaxPosition() - 1);
+    result = true;
+  } else {
+    SetEffectivePreloadTime(FPreloadTime);
+  }
+  const int64_t min = StartZeit() - FPossiblePreloadTime;
+  if (min != FMinPosition) {
+    FMinPosition = min;
+    if (TCommandList* list = GetParentCommandList()) list->CommandPositionsChanged(this);
+  }
+  CheckCommandsInProgressTimes();
+  PushPositionsToMedia();
+  return result;
+}
+
+void TLumaVISOObjectLoadObjectCommand::PushPositionsToMedia() {
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if (m == nullptr || !m->LockExclusive()) return;
+  const int64_t load = FMinPosition, start = StartZeit(), end = StartZeit() + Dauer(),
+                unload = StartZeit() + Dauer() + FPossiblePreloadTime;
+  if (m->LoadPos() != load || m->StartPos() != start || m->EndPos() != end || m->UnLoadPos() != unload) {
+    m->SetLoadPos(load);
+    m->SetUnLoadPos(unload);
+    m->SetStartPos(start);
+    m->SetEndPos(end);
+  }
+  m->UnLockExclusive();
+}
+
+bool TLumaVISOObjectLoadObjectCommand::CheckCommandsInProgressTimes() {
+  const int64_t S = FASCTime_MoveStartZeit, M = FASCTime_MoveDauer, A = S + M, D = Dauer();
+  int64_t s = S, m = M;
+  if (A > 0 && D < A) {
+    const float rs = static_cast<float>(double(S) / double(A));
+    const float rm = static_cast<float>(double(M) / double(A));
+    s = static_cast<int64_t>(double(D) * double(rs));
+    m = static_cast<int64_t>(double(D) * double(rm));
+  }
+  const bool changed = s != FPossibleASCTime_MoveStartZeit || m != FPossibleASCTime_MoveDauer;
+  FPossibleASCTime_MoveStartZeit = s;
+  FPossibleASCTime_MoveDauer = m;
+  FASC_Position_MoveStartZeit = StartZeit() + s;
+  FASC_Position_MoveDauer = MaxPosition() - m;
+  return changed;
+}
+
+void TLumaVISOObjectLoadObjectCommand::SetDauer(int64_t Value) {
+  const int64_t before = Dauer();
+  TLumaVISOCustomLoadObjectCommand::SetDauer(Value);
+  if (Dauer() != before) NeedsRecalcCalulatedPositions();
+}
+
+bool TLumaVISOObjectLoadObjectCommand::Setze_Dauer(int64_t nD) {
+  const bool r = TLumaVISOCustomLoadObjectCommand::Setze_Dauer(nD);
+  NeedsRecalcCalulatedPositions();
+  return r;
+}
+
+void TLumaVISOObjectLoadObjectCommand::CheckStartZeitDelta(int64_t& Delta) {
+  TLumaVISOCustomLoadObjectCommand::CheckStartZeitDelta(Delta);
+  if (MainWindowHook().Action_Modes_SingleMode_Active()) return;
+  const int64_t s = FPossibleASCTime_MoveStartZeit, m = FPossibleASCTime_MoveDauer;
+  if (s + Delta >= Dauer() - m - 1) Delta = Dauer() - m - s - 1;
+}
+
+void TLumaVISOObjectLoadObjectCommand::CheckDauerDelta(int64_t& Delta) {
+  TLumaVISOCustomLoadObjectCommand::CheckDauerDelta(Delta);
+  if (MainWindowHook().Action_Modes_SingleMode_Active()) return;
+  const int64_t s = FPossibleASCTime_MoveStartZeit, m = FPossibleASCTime_MoveDauer;
+  if (Dauer() + Delta - m <= s + 1) Delta = s + 1 - (Dauer() - m);
+}
+
+bool TLumaVISOObjectLoadObjectCommand::PositionUnchangedSinceScaling(int32_t /*Which*/) const {
+  // No scaler record of its own yet: every position counts as where scaling found it.
+  return true;
+}
+
+// ---- slots ----------------------------------------------------------------------------------
+
+const TLumaVISOObjectLoadObject_ImageSlot* TLumaVISOObjectLoadObjectCommand::GetImageData(int32_t Index) const {
+  return (Index >= 0 && Index < 3) ? &FImageData[Index] : nullptr;
+}
+TLumaVISOObjectLoadObject_ImageSlot* TLumaVISOObjectLoadObjectCommand::Slot(int32_t Index) {
+  return (Index >= 0 && Index < 3) ? &FImageData[Index] : nullptr;
+}
+
+namespace {
+// A name is taken when it differs other than in case and is empty or names a picture.
+bool TakeFileName(QString& Stored, const QString& Name, TCommandListmanager* Store) {
+  if (SameTextCI(Stored, Name)) return false;
+  if (!Name.isEmpty() && !IsImageFile(Name)) return false;
+  Stored = Name;
+  if (Store != nullptr) Store->ForceRecalcCommandsWithUsedFilesList();
+  return true;
+}
+}  // namespace
+
+QString TLumaVISOObjectLoadObjectCommand::GetImageFile(int32_t Index) const {
+  const auto* s = GetImageData(Index);
+  return s ? s->ImageInfos.RGBFileName : QString();
+}
+void TLumaVISOObjectLoadObjectCommand::SetImageFile(int32_t Index, const QString& Name) {
+  if (auto* s = Slot(Index)) TakeFileName(s->ImageInfos.RGBFileName, Name, ParentCommandListManager());
+}
+QString TLumaVISOObjectLoadObjectCommand::GetImageAlphaFile(int32_t Index) const {
+  const auto* s = GetImageData(Index);
+  return s ? s->ImageInfos.AlphaFileName : QString();
+}
+void TLumaVISOObjectLoadObjectCommand::SetImageAlphaFile(int32_t Index, const QString& Name) {
+  if (auto* s = Slot(Index)) TakeFileName(s->ImageInfos.AlphaFileName, Name, ParentCommandListManager());
+}
+int32_t TLumaVISOObjectLoadObjectCommand::GetImageTextureSize_Index(int32_t Index) const {
+  const auto* s = GetImageData(Index);
+  return s ? s->ImageTextureSize_Index : 0;
+}
+void TLumaVISOObjectLoadObjectCommand::SetImageTextureSize_Index(int32_t Index, int32_t Step) {
+  if (auto* s = Slot(Index)) s->ImageTextureSize_Index = std::clamp(Step, 0, 14);
+}
+int32_t TLumaVISOObjectLoadObjectCommand::GetImageAlphaCalcMethod(int32_t Index) const {
+  const auto* s = GetImageData(Index);
+  return s ? s->ImageInfos.ImageAlphaCalcMethod : 0;
+}
+void TLumaVISOObjectLoadObjectCommand::SetImageAlphaCalcMethod(int32_t Index, int32_t Method) {
+  if (auto* s = Slot(Index))
+    s->ImageInfos.ImageAlphaCalcMethod = static_cast<TAlphaCalcMethod>(std::min<uint32_t>(uint32_t(Method), 10u));
+}
+bool TLumaVISOObjectLoadObjectCommand::GetVideoPlayback(int32_t Index) const {
+  const auto* s = GetImageData(Index);
+  return s && s->VideoPlayback;
+}
+void TLumaVISOObjectLoadObjectCommand::SetVideoPlayback(int32_t Index, bool B) {
+  auto* s = Slot(Index);
+  if (s == nullptr || s->VideoPlayback == B) return;
+  s->VideoPlayback = B;
+  if (B) s->ImageInfos.RGBFileName.clear();
+  SetStreamVideo(FImageData[0].VideoPlayback || FImageData[1].VideoPlayback || FImageData[2].VideoPlayback);
+}
+bool TLumaVISOObjectLoadObjectCommand::GetRenderTarget(int32_t Index) const {
+  const auto* s = GetImageData(Index);
+  return s && s->RenderTarget;
+}
+void TLumaVISOObjectLoadObjectCommand::SetRenderTarget(int32_t Index, bool B) {
+  if (auto* s = Slot(Index)) s->RenderTarget = B;
+}
+
+// ---- media ----------------------------------------------------------------------------------
+
+bool TLumaVISOObjectLoadObjectCommand::GetStreamVideo() const {
+  return !CommandDeleted() && FStreamingMediaDataObject && FStreamingMediaDataObject->VideoSourceIndex() >= 0;
+}
+bool TLumaVISOObjectLoadObjectCommand::GetStreamAudio() const {
+  return !CommandDeleted() && FStreamingMediaDataObject && FStreamingMediaDataObject->AudioSourceIndex() >= 0;
+}
+void TLumaVISOObjectLoadObjectCommand::SetStreamVideo(bool B) {
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if (B) {
+    if (m->VideoSourceIndex() < 0) m->SetVideoSourceIndex(0);
+    if (!FImageData[0].VideoPlayback && !FImageData[1].VideoPlayback && !FImageData[2].VideoPlayback)
+      SetVideoPlayback(0, true);
+  } else {
+    m->SetVideoSourceIndex(-1);
+    FImageData[1].VideoPlayback = false;
+    FImageData[2].VideoPlayback = false;
+  }
+  NeedsRecalcCalulatedPositions();
+}
+void TLumaVISOObjectLoadObjectCommand::SetStreamAudio(bool B) {
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if (!B)
+    m->SetAudioSourceIndex(-1);
+  else if (m->AudioSourceIndex() < 0)
+    m->SetAudioSourceIndex(0);
+  NeedsRecalcCalulatedPositions();
+}
+
+// ---- other setters --------------------------------------------------------------------------
+
+void TLumaVISOObjectLoadObjectCommand::SetImageWorldAspectRatio(float R) {
+  // A ratio that is not a number is out of range too.
+  if (std::isnan(R) || R < 0.001f || R > 1000.0f) {
+    const TLumaVISONewObjectSettings s = LumaVISONewObjectSettings();
+    if (s.AspectRatio_Project != 0.0f && !std::isnan(s.AspectRatio_Project))
+      R = s.AspectRatio_Project;
+    else if (s.AspectRatio_World != 0.0f && !std::isnan(s.AspectRatio_World))
+      R = s.AspectRatio_World;
+    else
+      R = 1.0f;
+  }
+  FImageWorldAspectRatio = R;
+}
+void TLumaVISOObjectLoadObjectCommand::SetImageForm(int32_t F) {
+  FImageForm = static_cast<TModifierImageSource>(std::min<uint32_t>(uint32_t(F), 23u));
+}
+void TLumaVISOObjectLoadObjectCommand::SetNumSubQuadratsPerTextureX(int32_t N) {
+  FNumSubQuadratsPerTextureX = std::clamp(N, 0, 100000);
+}
+void TLumaVISOObjectLoadObjectCommand::SetNumSubQuadratsPerTextureY(int32_t N) {
+  FNumSubQuadratsPerTextureY = std::clamp(N, 0, 100000);
+}
+QString TLumaVISOObjectLoadObjectCommand::GetLoadOnHeadsString() const {
+  QStringList parts;
+  for (int32_t h : FLoadOnHeadsList) parts << QString::number(h);
+  return parts.join(QLatin1Char(','));
+}
+void TLumaVISOObjectLoadObjectCommand::SetLoadOnHeadsString(const QString& Text) {
+  std::vector<int32_t> list;
+  QString run;
+  auto flush = [&] {
+    bool ok = false;
+    const int32_t n = run.toInt(&ok);
+    if (ok && std::find(list.begin(), list.end(), n) == list.end()) list.push_back(n);
+    run.clear();
+  };
+  for (QChar c : Text) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+      run += c;
+    else if (!run.isEmpty())
+      flush();
+  }
+  if (!run.isEmpty()) flush();
+  FLoadOnHeadsList = std::move(list);
+}
+void TLumaVISOObjectLoadObjectCommand::SetZImageFile(const QString& Name) {
+  TakeFileName(FZImageFile, Name, ParentCommandListManager());
+}
+void TLumaVISOObjectLoadObjectCommand::SetThreeDeeModelFile(const QString& Name) {
+  if (SameTextCI(FThreeDeeModelFile, Name)) return;
+  FThreeDeeModelFile = Name;
+  if (TCommandListmanager* s = ParentCommandListManager()) s->ForceRecalcCommandsWithUsedFilesList();
+}
+void TLumaVISOObjectLoadObjectCommand::SetShaderFile(const QString& Name) {
+  if (SameTextCI(FShaderFile, Name)) return;
+  FShaderFile = Name;
+  if (TCommandListmanager* s = ParentCommandListManager()) s->ForceRecalcCommandsWithUsedFilesList();
+}
+void TLumaVISOObjectLoadObjectCommand::SetShaderMaskCount(int32_t N) {
+  const size_t n = static_cast<size_t>(std::clamp(N, 0, ShaderMaskMAX));
+  while (FShaderMasks.size() > n) {
+    if (FShaderMasks.back().Image != nullptr) VisualTracksPictureFiles().RemoveReference(FShaderMasks.back().Image);
+    FShaderMasks.pop_back();
+  }
+  FShaderMasks.resize(n);
+}
+TLumaVISOObjectLoadObject_ShaderMask_ImageData* TLumaVISOObjectLoadObjectCommand::GetShaderMasksPTR(int32_t Index) {
+  return (Index >= 0 && Index < GetShaderMaskCount()) ? &FShaderMasks[Index] : nullptr;
+}
+QString TLumaVISOObjectLoadObjectCommand::GetThreeDeeModelFile_Blend(int32_t Index) {
+  if (Index < 0 || Index >= BlendFileMAX) return QString();
+  if (Index >= GetThreeDeeModelFile_Blend_Count()) FThreeDeeModelFile_Blend.resize(Index + 1);
+  return FThreeDeeModelFile_Blend[Index];
+}
+void TLumaVISOObjectLoadObjectCommand::SetThreeDeeModelFile_Blend(int32_t Index, const QString& Name) {
+  if (Index < 0 || Index >= BlendFileMAX) return;
+  if (Index >= GetThreeDeeModelFile_Blend_Count()) FThreeDeeModelFile_Blend.resize(Index + 1);
+  if (SameTextCI(FThreeDeeModelFile_Blend[Index], Name)) return;
+  FThreeDeeModelFile_Blend[Index] = Name;
+  if (TCommandListmanager* s = ParentCommandListManager()) s->ForceRecalcCommandsWithUsedFilesList();
+}
+void TLumaVISOObjectLoadObjectCommand::SetThreeDeeModelFile_Blend_Count(int32_t /*N*/) {
+  FThreeDeeModelFile_Blend.clear();
+}
+bool TLumaVISOObjectLoadObjectCommand::GetMaskRenderTargetHasImageTexSize(int32_t Index) const {
+  return (Index == 1 || Index == 2) && FMaskRenderTargetHasImageTexSize[Index - 1];
+}
+void TLumaVISOObjectLoadObjectCommand::SetMaskRenderTargetHasImageTexSize(int32_t Index, bool Value) {
+  if (Index == 1 || Index == 2) FMaskRenderTargetHasImageTexSize[Index - 1] = Value;
+}
+bool TLumaVISOObjectLoadObjectCommand::GetStereo3DSwappedEyes(int32_t Index) const {
+  return (Index == 0 || Index == 1) && FStereo3DSwappedEyes[Index];
+}
+void TLumaVISOObjectLoadObjectCommand::SetStereo3DSwappedEyes(int32_t Index, bool Value) {
+  if (Index == 0 || Index == 1) FStereo3DSwappedEyes[Index] = Value;
+}
+void TLumaVISOObjectLoadObjectCommand::SetCommentColor(uint32_t C) {
+  if (C == FCommentColor) return;
+  FCommentColor = C;
+  TryUpdate_Command();
+}
+void TLumaVISOObjectLoadObjectCommand::SetLayoutType(int32_t T) {
+  FLayoutType = static_cast<TLumaVISOObjectLayoutType>(T);
+}
+bool TLumaVISOObjectLoadObjectCommand::GetHasVisibleDataToDraw() const {
+  if (FLayoutType == lvlt3DModel || FLayoutType == lvltText) return true;
+  for (const auto& s : FImageData)
+    if (s.VideoPlayback || !s.ImageInfos.RGBFileName.isEmpty()) return true;
+  return false;
+}
+
+// ---- used files -----------------------------------------------------------------------------
+
+bool TLumaVISOObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStringList) {
+  bool added = TLumaVISOCustomLoadObjectCommand::UsedFileNamesToStringList(AStringList);
+  auto add = [&](const QString& Name) {
+    if (Name.isEmpty()) return;
+    AStringList << Name;
+    added = true;
+  };
+  if (FStreamingMediaDataObject && FStreamingMediaDataObject->SourceType() == 0)
+    add(FStreamingMediaDataObject->SourceName());
+  for (const auto& s : FImageData) {
+    add(s.ImageInfos.RGBFileName);
+    add(s.ImageInfos.AlphaFileName);
+  }
+  for (const auto& m : FShaderMasks) {
+    add(m.ImageInfos.RGBFileName);
+    add(m.ImageInfos.AlphaFileName);
+  }
+  add(FZImageFile);
+  add(FThreeDeeModelFile);
+  add(FSurfaceFont_TextSourceFileNameURL);
+  add(FShaderFile);
+  return added;
+}
+
+bool TLumaVISOObjectLoadObjectCommand::IsFileUsed(const QString& FileName) {
+  if (FileName.isEmpty()) return false;
+  for (const QString& n : {FZImageFile, FThreeDeeModelFile, FSurfaceFont_TextSourceFileNameURL, FCurveName})
+    if (SameTextCI(n, FileName)) return true;
+  for (const auto& s : FImageData)
+    if (SameTextCI(s.ImageInfos.RGBFileName, FileName) || SameTextCI(s.ImageInfos.AlphaFileName, FileName))
+      return true;
+  return false;
+}
+
+// ---- sizes ----------------------------------------------------------------------------------
+
+bool TLumaVISOObjectLoadObjectCommand::CalcImageSize(int32_t& RealWidth, int32_t& RealHeight) {
+  RealWidth = RealHeight = 0;
+  const TLumaVISOObjectLoadObject_ImageSlot& s0 = FImageData[0];
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if (GetStreamVideo() && s0.VideoPlayback) {
+    int32_t w = 0, h = 0;
+    if (m->Lock()) {
+      TQMT_MediaStreamInfos* v = m->VideoSourceStreamInfos();
+      if (v != nullptr && v->CheckStreamInfos()) {
+        const TRect r = v->VideoRect();
+        w = r.Right - r.Left;
+        h = r.Bottom - r.Top;
+      }
+      m->UnLock();
+    }
+    if (w <= 0 || h <= 0) return false;
+    RealWidth = w;
+    RealHeight = h;
+    return true;
+  }
+  if (s0.RenderTarget) {
+    if (s0.ImageTextureSizeX > 0 && s0.ImageTextureSizeY > 0) {
+      RealWidth = s0.ImageTextureSizeX;
+      RealHeight = s0.ImageTextureSizeY;
+    } else {
+      RealWidth = RealHeight = LoadObjectTextureSizeOfStep(s0.ImageTextureSize_Index);
+    }
+    return true;
+  }
+  int32_t W = 0, H = 0;
+  if (!LoadObjectPictureSize(s0.ImageInfos.RGBFileName, W, H)) return false;
+  const int32_t width = std::min<int64_t>(s0.ImageInfos.MaxWidth, W);
+  const int32_t height = std::min<int64_t>(s0.ImageInfos.MaxHeight, H);
+  float f = W == 0 ? 1.0f : float(width) / float(W);
+  if (H != 0 && f > float(height) / float(H)) f = float(height) / float(H);
+  RealWidth = static_cast<int32_t>(std::nearbyint(double(W) * double(f)));
+  RealHeight = static_cast<int32_t>(std::nearbyint(double(H) * double(f)));
+  return true;
+}
+
+int32_t TLumaVISOObjectLoadObjectCommand::CalcNumVertexes() {
+  int32_t w = 0, h = 0;
+  if (!CalcImageSize(w, h) || w <= 0 || h <= 0) return 0;
+  const TLumaVISOObjectLoadObject_ImageSlot& s0 = FImageData[0];
+  int32_t fw, fh;
+  if (s0.ImageTextureSizeX != 0 || s0.RenderTarget || s0.VideoPlayback || s0.TextureFromAnotherObject_Address != 0 ||
+      s0.ImageTextureSize_Index == 0) {
+    fw = w;
+    fh = h;
+  } else {
+    fw = fh = LoadObjectTextureSizeOfStep(s0.ImageTextureSize_Index) - 2;
+  }
+  fw = std::max(fw, 1);
+  fh = std::max(fh, 1);
+  const int64_t across = std::min((w - 1) / fw + 1, 100), down = std::min((h - 1) / fh + 1, 100);
+  return static_cast<int32_t>(std::min<int64_t>(
+      across * down * 6 * int64_t(FNumSubQuadratsPerTextureX) * int64_t(FNumSubQuadratsPerTextureY), INT32_MAX));
+}
+
+bool TLumaVISOObjectLoadObjectCommand::AdjustImageTexIndex(int32_t& Step) {
+  if (Step <= 0 || Step >= 14) return false;
+  int32_t w = 0, h = 0;
+  if (!CalcImageSize(w, h) || w <= 0 || h <= 0) return false;
+  bool changed = false;
+  if (Step < 2) {
+    Step = 2;
+    changed = true;
+  }
+  while (Step < 14) {
+    const int32_t F = LoadObjectTextureSizeOfStep(Step) - 2;
+    if (w / F > 100 || h / F > 100) {
+      ++Step;
+      changed = true;
+    } else {
+      break;
+    }
+  }
+  return changed;
+}
+
+bool TLumaVISOObjectLoadObjectCommand::AdjustNumVertexes(int32_t Wanted) {
+  if (Wanted <= 0) return false;
+  bool changed = false;
+  int64_t lastD = -1;
+  for (;;) {
+    const int32_t V = CalcNumVertexes();
+    if (V == Wanted) break;
+    const int64_t d = std::llabs(int64_t(V) - Wanted);
+    if (lastD >= 0 && d >= lastD) break;
+    lastD = d;
+    int32_t& X = FNumSubQuadratsPerTextureX;
+    int32_t& Y = FNumSubQuadratsPerTextureY;
+    if (V < Wanted) {
+      (Y < X ? Y : X) += 1;
+      changed = true;
+    } else {
+      int32_t& larger = Y < X ? X : Y;
+      if (larger > 1) {
+        --larger;
+        changed = true;
+      }
+      if (X <= 1 && Y <= 1) break;
+    }
+  }
+  return changed;
+}
+
+namespace {
+// The size step of the least power of two from 4 on that holds Pixels, at most MaxSize.
+int32_t VideoTextureStep(int32_t W, int32_t H, int32_t MaxSize) {
+  auto fit = [MaxSize](int32_t Pixels) {
+    int32_t p = 4;
+    while (p < Pixels && p < MaxSize) p *= 2;
+    return std::min(p, std::max(MaxSize, 4));
+  };
+  int32_t p = std::max(fit(W), fit(H)), step = 0;
+  while ((1 << step) < p) ++step;
+  return step;
+}
+// Width and height of the source's video stream 0 when its infos are valid.
+bool VideoStreamZeroSize(TQMT_StreamingMediaDataObject* M, int32_t& W, int32_t& H) {
+  W = H = 0;
+  TQMT_MediaInformator* inf = M->MediaInformator();
+  TQMT_MediaStreamInfos* v = (inf && inf->VideoStreamCount() > 0) ? inf->VideoStreamInfos(0) : nullptr;
+  if (v == nullptr || !v->CheckStreamInfos()) return false;
+  const TRect r = v->VideoRect();
+  W = r.Right - r.Left;
+  H = r.Bottom - r.Top;
+  return true;
+}
+}  // namespace
+
+bool TLumaVISOObjectLoadObjectCommand::CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable,
+                                                                       int32_t NumVertexes) {
+  bool answer = false;
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if (!m->Lock()) return false;
+  try {
+    int32_t w = 0, h = 0;
+    const bool hasVideo = VideoStreamZeroSize(m, w, h);
+    if (AdjustVideoStreamingDependingOnSourceAvailable) {
+      SetStreamVideo(hasVideo);
+      if (GetStreamVideo()) {
+        if (!GetVideoPlayback(0) && !GetVideoPlayback(1) && !GetVideoPlayback(2)) {
+          int32_t slot = 0;
+          for (int32_t i = 0; i < 3; ++i)
+            if (GetImageFile(i).isEmpty()) {
+              slot = i;
+              break;
+            }
+          SetVideoPlayback(slot, true);
+        }
+      } else {
+        for (int32_t i = 0; i < 3; ++i) SetVideoPlayback(i, false);
+      }
+    }
+    const int32_t maxTexture = LumaVISONewObjectSettings().MaxTextureSize;
+    for (int32_t i = 0; i < 3; ++i) {
+      TLumaVISOObjectLoadObject_ImageSlot& s = FImageData[i];
+      if (GetStreamVideo() && s.VideoPlayback) {
+        if (hasVideo && w > 0 && h > 0) {
+          const int32_t step = VideoTextureStep(w, h, maxTexture);
+          if (s.ImageTextureSize_Index > 0 && s.ImageTextureSize_Index != step) {
+            s.ImageTextureSize_Index = step;
+            answer = true;
+          }
+        }
+      } else if (i == 0) {
+        int32_t step = s.ImageTextureSize_Index;
+        answer = AdjustImageTexIndex(step);
+        if (answer) s.ImageTextureSize_Index = step;
+      }
+      if (i == 0 && NumVertexes > 0) AdjustNumVertexes(NumVertexes);
+    }
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
+  }
+  m->UnLock();
+  return answer;
+}

@@ -1,0 +1,338 @@
+#pragma once
+// The load-object commands: TLumaVISOCustomLoadObjectCommand (the block both kinds draw on their
+// sub-track) and TLumaVISOObjectLoadObjectCommand, what one object address shows while it is
+// in force: three picture slots, shader and masks, 3D model or text, the media source, the
+// geometry, heads and eyes, and the times it reaches beyond its start (preload) and the
+// fade-in and fade-out areas after its start and before its end.
+//
+// Main thread; devices read the fields under the store's shared access.
+
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
+#include "render/foundation/QMT_Renderer_Types_ImageValues.h"
+#include "render/foundation/QMT_Renderer_Types_Value4.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TQMT_StreamingMediaDataObject;
+
+// The shared picture documents: one counted reference per Get; nullptr when there is no such
+// picture (the command then keeps the given name and no picture).
+struct IVisualTracksPictureFiles {
+  virtual ~IVisualTracksPictureFiles() = default;
+  // ResolvedName gets the name the document resolved (a search may find it elsewhere).
+  virtual TQMT_Bitmap* Get_ImageDatei(const TQMT_BitmapProperties& /*Properties*/, bool /*SearchFile*/,
+                                      QString& /*ResolvedName*/) {
+    return nullptr;
+  }
+  virtual void RemoveReference(TQMT_Bitmap* /*Image*/) {}
+  // Reloads a held picture; true when it changed.
+  virtual bool Reload(TQMT_Bitmap* /*Image*/, bool /*Rebuild*/) { return false; }
+  // The missing-file question for a name that does not exist: true with Name replaced when
+  // the operator chose another file. Asked with no store lock held.
+  virtual bool ResolveMissingFile(QString& /*Name*/) { return false; }
+};
+void SetVisualTracksPictureFiles(IVisualTracksPictureFiles* Hook);
+IVisualTracksPictureFiles& VisualTracksPictureFiles();
+
+// The object devices the load-object commands tell about their changes.
+struct IVisualTracksObjectDevices {
+  virtual ~IVisualTracksObjectDevices() = default;
+  virtual bool HasDevice(int32_t /*Address*/) { return false; }
+  // The load-object command the device of Address shows now.
+  virtual const TCustomCommand* ActualLoadObjectCommand(int32_t /*Address*/) { return nullptr; }
+  // The play position last handed to the visual engine.
+  virtual int64_t PlayPosition() { return -1; }
+  // NeedsUpdate_Object, with ForceReload also the vertex data and the image object.
+  virtual void ForceUpdate(int32_t /*Address*/, bool /*ForceReload*/) {}
+  // The command is going away: the device lets go of it and of its media source.
+  virtual void Reset_StreamingMediaDataObject(int32_t /*Address*/, const TCustomCommand* /*Command*/,
+                                              TQMT_StreamingMediaDataObject* /*Media*/) {}
+};
+void SetVisualTracksObjectDevices(IVisualTracksObjectDevices* Hook);
+IVisualTracksObjectDevices& VisualTracksObjectDevices();
+
+class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+
+ protected:
+  TLumaVISOCustomLoadObjectCommand() = default;
+  template <class, class>
+  friend class TFadeValuesCommandClassInfoOf;
+};
+
+// One picture slot (0 picture, 1 mask 1, 2 mask 2).
+struct TLumaVISOObjectLoadObject_ImageSlot {
+  TQMT_Bitmap* Image = nullptr;  // one counted reference of the picture files, or none
+  TQMT_BitmapProperties ImageInfos;
+  int32_t ImageTextureSizeX = 0, ImageTextureSizeY = 0;
+  int32_t ImageTextureSize_Index = 0;  // 0: own size, i: 2^i square
+  int32_t ImageMipmapCount = 1;
+  int32_t ImageAspectRatioType = 0;
+  float ImageAspectRatio = 1.0f;
+  bool ImageBordered = false;
+  bool UseTextureCompression = false;
+  bool VideoPlayback = false;
+  bool RenderTarget = false;
+  int32_t RenderTarget_AntialiasingType = 0;
+  uint32_t RenderTarget_TextureFormat = 0, RenderTarget_MotionBlurTextureFormat = 0,
+           RenderTarget_DepthBufferFormat = 0;
+  bool RenderTarget_DefaultSize = true;
+  bool RenderTarget_BackbufferSize = false;
+  int32_t TextureFromAnotherObject_Address = 0;
+  int32_t TextureFromAnotherObject_TextureLevel = 0;
+};
+
+struct TLumaVISOObjectLoadObject_ShaderMask_ImageData {
+  TQMT_Bitmap* Image = nullptr;
+  TQMT_BitmapProperties ImageInfos;
+  int32_t ImageTextureSizeX = 0, ImageTextureSizeY = 0, ImageTextureSize_Index = 0, ImageMipmapCount = 0;
+  int32_t ImageAspectRatioType = 0;
+  float ImageAspectRatio = 0.0f;
+  bool UseTextureCompression = false, RenderTarget = false, VideoPlayback = false, Cubemap = false;
+};
+
+// New-picture settings of the project (the global device's settings) a new command starts from.
+struct TLumaVISONewObjectSettings {
+  int32_t MaxWidth = 2048, MaxHeight = 2048;
+  bool Compressed = false;
+  bool TouchFromOutside = false;
+  int32_t TextureSize_Index = 9;
+  float AspectRatio_Project = 0.0f;  // 0: not set
+  float AspectRatio_World = 4.0f / 3.0f;
+  int32_t MaxTextureSize = 16384;
+};
+void SetLumaVISONewObjectSettings(const TLumaVISONewObjectSettings& Settings);
+TLumaVISONewObjectSettings LumaVISONewObjectSettings();
+
+class TLumaVISOObjectLoadObjectCommandClassInfo;
+
+class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+  ~TLumaVISOObjectLoadObjectCommand() override;
+
+  static constexpr int64_t MinPreloadTime = 10'000'000;  // 1000 ms
+  static constexpr int32_t ShaderMaskMAX = 8;
+  static constexpr int32_t BlendFileMAX = 4;
+
+  // ---- overrides ----
+  int64_t GetMinPosition() const override { return FMinPosition; }
+  bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) override;
+  void SetDauer(int64_t Value) override;
+  bool Setze_Dauer(int64_t nD) override;
+  void CheckStartZeitDelta(int64_t& Delta) override;
+  void CheckDauerDelta(int64_t& Delta) override;
+  void DeleteCommand() override;
+  void SetStartZeit(int64_t Value) override;
+  void UsedFilesWereUpdated() override;
+  void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+  void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+  void BinaryWriteData(TQMTFileStream& Datei) override;
+  void BinaryReadData(TQMTFileStream& Datei) override;
+  bool UsedFileNamesToStringList(QStringList& AStringList) override;
+  bool IsFileUsed(const QString& FileName) override;
+  virtual bool CheckCommandsInProgressTimes();
+
+  // ---- times ----
+  int64_t GetPreloadTime() const { return FPossiblePreloadTime; }
+  int64_t WantedPreloadTime() const { return FPreloadTime; }
+  void SetPreloadTime(int64_t T);
+  int64_t ASCTime_MoveStartZeit() const { return FPossibleASCTime_MoveStartZeit; }
+  int64_t ASCTime_MoveDauer() const { return FPossibleASCTime_MoveDauer; }
+  int64_t WantedASCTime_MoveStartZeit() const { return FASCTime_MoveStartZeit; }
+  int64_t WantedASCTime_MoveDauer() const { return FASCTime_MoveDauer; }
+  void SetASCTime_MoveStartZeit(int64_t T);
+  void SetASCTime_MoveDauer(int64_t T);
+  void Setze_ASCTime_MoveStartZeit(int64_t T);
+  void Setze_ASCTime_MoveDauer(int64_t T);
+  int64_t ASC_Position_MoveStartZeit() const { return FASC_Position_MoveStartZeit; }
+  int64_t ASC_Position_MoveDauer() const { return FASC_Position_MoveDauer; }
+  // 0 start, 1 fade-in end, 2 fade-out start, 3 earliest, 4 latest position: still where
+  // time scaling found it (true while the command is not being scaled).
+  bool PositionUnchangedSinceScaling(int32_t Which) const;
+
+  // ---- slots ----
+  const TLumaVISOObjectLoadObject_ImageSlot* GetImageData(int32_t Index) const;
+  QString GetImageFile(int32_t Index) const;
+  void SetImageFile(int32_t Index, const QString& Name);
+  QString GetImageAlphaFile(int32_t Index) const;
+  void SetImageAlphaFile(int32_t Index, const QString& Name);
+  int32_t GetImageTextureSize_Index(int32_t Index) const;
+  void SetImageTextureSize_Index(int32_t Index, int32_t Step);
+  int32_t GetImageAlphaCalcMethod(int32_t Index) const;
+  void SetImageAlphaCalcMethod(int32_t Index, int32_t Method);
+  bool GetVideoPlayback(int32_t Index) const;
+  void SetVideoPlayback(int32_t Index, bool B);
+  bool GetRenderTarget(int32_t Index) const;
+  void SetRenderTarget(int32_t Index, bool B);
+  // Write access for the plain slot fields (editor, readers); nullptr outside 0..2.
+  TLumaVISOObjectLoadObject_ImageSlot* Slot(int32_t Index);
+
+  // ---- media ----
+  TQMT_StreamingMediaDataObject* StreamingMediaDataObject() const { return FStreamingMediaDataObject.get(); }
+  bool GetStreamVideo() const;
+  bool GetStreamAudio() const;
+  void SetStreamVideo(bool B);
+  void SetStreamAudio(bool B);
+
+  // ---- other setters with rules ----
+  float ImageWorldAspectRatio() const { return FImageWorldAspectRatio; }
+  void SetImageWorldAspectRatio(float R);
+  TModifierImageSource ImageForm() const { return FImageForm; }
+  void SetImageForm(int32_t F);
+  void SetNumSubQuadratsPerTextureX(int32_t N);
+  void SetNumSubQuadratsPerTextureY(int32_t N);
+  QString GetLoadOnHeadsString() const;
+  void SetLoadOnHeadsString(const QString& Text);
+  const std::vector<int32_t>& LoadOnHeadsList() const { return FLoadOnHeadsList; }
+  void SetZImageFile(const QString& Name);
+  void SetThreeDeeModelFile(const QString& Name);
+  void SetShaderFile(const QString& Name);
+  int32_t GetShaderMaskCount() const { return static_cast<int32_t>(FShaderMasks.size()); }
+  void SetShaderMaskCount(int32_t N);
+  TLumaVISOObjectLoadObject_ShaderMask_ImageData* GetShaderMasksPTR(int32_t Index);
+  QString GetThreeDeeModelFile_Blend(int32_t Index);
+  void SetThreeDeeModelFile_Blend(int32_t Index, const QString& Name);
+  int32_t GetThreeDeeModelFile_Blend_Count() const { return static_cast<int32_t>(FThreeDeeModelFile_Blend.size()); }
+  void SetThreeDeeModelFile_Blend_Count(int32_t N);
+  bool GetMaskRenderTargetHasImageTexSize(int32_t Index) const;
+  void SetMaskRenderTargetHasImageTexSize(int32_t Index, bool Value);
+  bool GetStereo3DSwappedEyes(int32_t Index) const;
+  void SetStereo3DSwappedEyes(int32_t Index, bool Value);
+  uint32_t CommentColor() const { return FCommentColor; }
+  void SetCommentColor(uint32_t C);
+  void SetLayoutType(int32_t T);
+  bool GetHasVisibleDataToDraw() const;
+
+  // ---- auto selection of commands (the commands a drag of this object takes along) ----
+  // Rebuilds or clears the store's commands in progress when the editing state changed; true
+  // when it rebuilt.
+  bool UpdateCommandsInProgressList(TCustomCommand* BaseCommand, int32_t MehrSpurModus);
+  void BuildCommandsInProgressList(TCustomCommand* BaseCommand, int32_t MehrSpurModus);
+  void IdleAction(int64_t IdleTime) override;
+
+  // Resolves every file again and exchanges the picture documents; tells the device.
+  void Reload(bool Rebuild, bool ReloadObject);
+  // Flags the object device of AddressToUse (-1: own) when it shows this command or the play
+  // position lies in [earliest position, end].
+  void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse = -1);
+
+  // ---- sizes ----
+  bool CalcImageSize(int32_t& RealWidth, int32_t& RealHeight);
+  int32_t CalcNumVertexes();
+  bool AdjustImageTexIndex(int32_t& Step);
+  bool AdjustNumVertexes(int32_t Wanted);
+  // Video streaming from what the source offers, texture size steps from the picture or the
+  // video size, and (NumVertexes > 0) the quads for that vertex count. True when a size step
+  // changed.
+  bool CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable, int32_t NumVertexes);
+
+  // ---- fields ----
+  uint8_t FCurvilinearProjection = 0;
+  std::array<TLumaVISOObjectLoadObject_ImageSlot, 3> FImageData{};
+  float FImageWorldAspectRatio = 1.0f;
+  std::array<bool, 2> FMaskRenderTargetHasImageTexSize{};
+  TQMT_MultiheadVisibility FMultiheadVisibility = mvBothEyes;
+  TModifierImageSource FImageForm = misXYZImageXYZ;
+  QString FZImageFile;
+  TQMT_Bitmap* FZImage = nullptr;
+  int32_t FNumSubQuadratsPerTextureX = 1, FNumSubQuadratsPerTextureY = 1;
+  int32_t FMaxImageWidth = 2048, FMaxImageHeight = 2048;
+  QString FShaderFile, FShaderTechniqueToUse;
+  TQMT_RendertargettextureData FShaderRendertargetData{};
+  std::vector<TLumaVISOObjectLoadObject_ShaderMask_ImageData> FShaderMasks;
+  bool FShaderDuzevShadowMap_Load2DMap = false, FShaderDuzevShadowMap_LoadCubeMap = false;
+  TQMT_RendertargettextureData FShaderDuzevShadowMap_Data{};
+  bool FImageTouchFromOutside = false;
+  TLumaVISOObjectLayoutType FLayoutType = lvltImage;
+  QString FThreeDeeModelFile;
+  std::vector<QString> FThreeDeeModelFile_Blend;
+  bool FThreeDeeModelAutoScale = true, FThreeDeeModelLoadOwnTextures = true;
+  std::array<int32_t, 3> FThreeDeeModelTexCalcOp{};
+  std::array<bool, 3> FThreeDeeModelAutoCorrectTexCoords{true, false, false};
+  uint8_t FSurfaceFontStyle = 0;
+  int32_t FSurfaceFontHeight = 12;
+  uint8_t FSurfaceFontPitch = 0;
+  QString FSurfaceFontName = QStringLiteral("Arial");
+  int32_t FSurfaceFontType = sft3DMesh;
+  int32_t FSurfaceFontScalingType = 10;
+  int32_t FSurfaceFontTextAlignment_X = sfaxCentered, FSurfaceFontTextAlignment_Y = 1;
+  float FSurfaceFont3DDepth = 0.1f;
+  bool FSurfaceFontCharactersOnly = true;
+  QString FSurfaceFont_Text;
+  float FSurfaceFontDeviation = 0.001f;
+  QString FSurfaceFont_TextSourceFileNameURL;
+  bool FSurfaceFont_ParserEnabled = false, FSurfaceFont_XMLParserEnabled = false;
+  QString FSurfaceFont_XMLTagList;
+  float FSurfaceFont_MaxLineWidth = 0.0f, FSurfaceFont_LineSpacing = 1.0f, FSurfaceFont_CharacterSpacing = 1.0f,
+        FSurfaceFont_BlankSpacing = 1.0f;
+  uint32_t FCommentColor = 536870911;  // no colour
+  bool FMesh_PostProcessing_Enable_Tangents_BiTangents = false;
+  uint32_t FMesh_PostProcessing_Compute = 0;
+  float FMesh_PostProcessing_PartialEdgeThreshold = -1.01f, FMesh_PostProcessing_SingularPointThreshold = -0.01f,
+        FMesh_PostProcessing_NormalEdgeThreshold = -1.01f, FMesh_PostProcessing_LengthFactor = 1.0f,
+        FMesh_PostProcessing_AdjacencyEpsilon = 0.0f;
+  uint32_t FMesh_PostProcessing_Optimize = 0;
+  std::array<bool, 3> FStereo3DSwappedEyes{};
+  TQMT_ShaderSetParametersStatus ShaderSetParametersStatus{};
+  TLoadObjectStatistics Statistics{};
+
+ protected:
+  TLumaVISOObjectLoadObjectCommand();
+  // Part of the reading that the file and the snapshot share: after the slot and mask fields
+  // are in, older format numbers and sizes are brought up to date.
+  void ConvertOlderFormats(double Version);
+  void SetEffectivePreloadTime(int64_t T);
+  void ReleasePictures();
+  void PushPositionsToMedia();
+
+  std::unique_ptr<TQMT_StreamingMediaDataObject> FStreamingMediaDataObject;
+  int64_t FPreloadTime = 30'000'000, FPossiblePreloadTime = 30'000'000;
+  int64_t FASCTime_MoveStartZeit = 30'000'000, FPossibleASCTime_MoveStartZeit = 30'000'000;
+  int64_t FASCTime_MoveDauer = 30'000'000, FPossibleASCTime_MoveDauer = 30'000'000;
+  int64_t FASC_Position_MoveDauer = 0, FASC_Position_MoveStartZeit = 0;
+  int64_t FMinPosition = 0;
+  std::vector<int32_t> FLoadOnHeadsList;
+
+  friend class TLumaVISOObjectLoadObjectCommandClassInfo;
+  template <class, class>
+  friend class TFadeValuesCommandClassInfoOf;
+};
+
+// What the auto selection needs of the timeline and the transport. Neutral: no mode of its
+// own, only the base command's track allowed, no macro loading.
+struct IVisualTracksASCEnvironment {
+  virtual ~IVisualTracksASCEnvironment() = default;
+  // The timeline's next mouse mode (or its current one when that is 0).
+  virtual int32_t TimelineMode() { return 0; }
+  // Adds the tracks (class, address) whose selection state equals the track under the mouse.
+  virtual void AddTracksLikeTheOneUnderTheMouse(std::vector<std::pair<TSpurControlClass, int32_t>>& /*Tracks*/) {}
+  virtual bool MacroLoading() { return false; }
+};
+void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook);
+// Key state (negative while down) and the program clock in ms, for the auto selection;
+// nullptr: GetAsyncKeyStateIfActive and GetGlobalMSecClock. Tests drive them.
+using TASCKeyStateFunc = int16_t (*)(int VirtualKey);
+using TASCClockFunc = int64_t (*)();
+void SetASCKeyState(TASCKeyStateFunc Func);
+void SetASCClock(TASCClockFunc Func);
+// Rebuild the commands in progress at the next update (the track base inserted commands).
+void SetASCNeedsRebuild();
+
+// The renderer's base technique for graphics a new command and an empty shader file take.
+using TBaseTechniqueFunc = void (*)(QString& FileName, QString& Technique);
+void SetLoadObjectBaseTechnique(TBaseTechniqueFunc Func);
+void LoadObjectBaseTechnique(QString& FileName, QString& Technique);
+
+// Texture size of step i (0 -> 1, i -> 2^i, clamped to 0..14).
+int32_t LoadObjectTextureSizeOfStep(int32_t Step);

@@ -1,0 +1,13 @@
+#pragma once
+// The media thumbnail with film-strip edges that the object track header and the load-object
+// command's block draw.
+
+#include <QRect>
+
+class QImage;
+class QPainter;
+
+// Draws Picture (nullptr: an outline) into Rect with film-strip squares down both edges.
+// AvailableWidth < 1: a square slot (the track header); else the block's width. Rect is
+// adjusted as the drawing leaves it (widened back by the margins it used).
+void DrawMediaThumbnail(QPainter* Canvas, const QImage* Picture, QRect& Rect, int AvailableWidth);

@@ -1,0 +1,41 @@
+#include "visual_tracks/VisualTracks_Hooks.h"
+
+#include "project/CommandList_Manager_Registry.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+
+namespace {
+
+class TProjectVisualCommands final : public IProjectVisualCommandsHook {
+ public:
+  QString LoadObjectImageFile(TCustomCommand* Command) override {
+    auto* c = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(Command);
+    return c ? c->GetImageFile(0) : QString();
+  }
+  void SetPreloadTime(TCustomCommand* Command, int64_t PreloadTime) override {
+    if (auto* c = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(Command)) c->SetPreloadTime(PreloadTime);
+  }
+  QString ModifierImageFile(TCustomCommand* Command) override {
+    auto* c = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(Command);
+    return c ? c->ModifierImageFile() : QString();
+  }
+  TCustomCommand* FindReferenceLoadObjectCommand(TCustomCommand* Command) override {
+    auto* c = dynamic_cast<TLumaVISOCustomFadeValuesCommand*>(Command);
+    TLumaVISOObjectLoadObjectCommand* found = nullptr;
+    if (c != nullptr) c->FindReferenceLoadObjectCommand(found, -1, false, false, 0, 0);
+    return found;
+  }
+};
+
+TProjectVisualCommands gProjectVisualCommands;
+
+}  // namespace
+
+void InstallVisualTracksHooks() {
+  CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOModifierLoadObjectCommand::StaticClass());
+  SetProjectVisualCommandsHook(&gProjectVisualCommands);
+}
+
+void RemoveVisualTracksHooks() { SetProjectVisualCommandsHook(nullptr); }
