@@ -4,6 +4,8 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "platform/PlatformThreads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -331,6 +333,8 @@ bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& D
     return false;
   }
   FActual_DevID = dev;
+  FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
+  CalcGetPlayPositionFrequency(0);
   FRing.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
   FSamplesPerBlock = FBlockSize / std::max<int32_t>(1, FWaveFormat.Format.nBlockAlign);
   PeakDataUpdateConfiguration();
@@ -446,12 +450,27 @@ bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
 
 bool TXAudio2WavePlayer::WaitForBuffersPrepared(int32_t TimeOutMS) {
   const int64_t start = GetGlobalMSecClock();
-  std::unique_lock l(FPreparedLock);
-  const bool r = FPreparedCV.wait_for(l, std::chrono::milliseconds(TimeOutMS), [this] {
-    return FBuffersPrepared.load() || (FMixer && FMixer->NewRequestWaitingEvent().WaitFor(0));
-  });
-  (void)start;
-  return r && FBuffersPrepared.load();
+  const bool main = IsMainThread();
+  bool prepared = false;
+  for (;;) {
+    bool signalled = false;
+    {
+      std::unique_lock l(FPreparedLock);
+      signalled = FPreparedCV.wait_for(l, std::chrono::milliseconds(500), [this] {
+        return FBuffersPrepared.load() || (FMixer && FMixer->NewRequestWaitingEvent().WaitFor(0));
+      });
+      prepared = FBuffersPrepared.load();
+    }
+    if (signalled || GetGlobalMSecClock() - start > TimeOutMS) break;
+    if (main) {
+      LogEntry(QStringLiteral("Waiting for audiobuffers to be prepared..."), true, false, FName);
+      ProcessMessagesThrottled();
+    }
+  }
+  LogEntry(QStringLiteral("Waited for audiobuffers to be prepared: ") + (prepared ? QStringLiteral("True") : QStringLiteral("False")) +
+               QStringLiteral(" (") + QString::number(GetGlobalMSecClock() - start) + QStringLiteral("ms)"),
+           true, false, FName);
+  return prepared;
 }
 
 bool TXAudio2WavePlayer::PushEnded(int32_t Block) {
@@ -511,6 +530,24 @@ void TXAudio2WavePlayer::SetPlaybackRate(double Rate) {
   if (FVoice) FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(Rate)), FAUDIO_COMMIT_NOW);
 }
 
+void TXAudio2WavePlayer::SetVolume(int32_t V) {
+  FVolume = std::clamp(V, 0, 100);
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  if (FVoice) FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
+}
+
+void TXAudio2WavePlayer::CalcGetPlayPositionFrequency(int32_t TransportIntervalMS) {
+  int32_t f = std::max(1, FBlockSizeMS / 2);
+  if (TransportIntervalMS > 0) f = std::min(f, TransportIntervalMS);
+  FGetPlayPositionFrequency.store(f);
+}
+
+QString TXAudio2WavePlayer::ActualDevDescr() const {
+  if (FActual_DevID < 0) return QStringLiteral("[-1] OFF");
+  return QStringLiteral("[") + QString::number(FActual_DevID) + QStringLiteral("] ") +
+         (FParent ? FParent->AudioDeviceDescr(FActual_DevID) : QString());
+}
+
 void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) { FParent->RequestCriticalErrorRecovery(FActual_DevID, Error); }
 
 // ---- wave player: thread ----
@@ -538,7 +575,8 @@ void TXAudio2WavePlayer::Submit(int32_t Block) {
 void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   std::scoped_lock l(CS_SourceVoiceAccess);
   if (FStatus == msStopped || FRing.empty() || !FVoice || !FInitialized) return;
-  if (!Full) {
+  // While playing only played blocks are refilled; a marked full preparation waits for a pause.
+  if (!Full || FStatus == msPlaying) {
     for (int32_t b = PopEnded(); b >= 0; b = PopEnded()) FillAndSubmit(b);
     return;
   }
