@@ -136,14 +136,15 @@ TEST_F(Scheduler, ReadersExistForExactlyTheCommandsWithinThirtySeconds) {
     EXPECT_EQ(ReaderGUIDs(), expected(at)) << "at " << at / kSec << " s";
   }
   // A deleted command loses its reader with the next pass.
-  ASSERT_TRUE(ReaderGUIDs().count(cmds[6]->CommandGUID()));
+  const int32_t gone = cmds[6]->CommandGUID();
+  ASSERT_TRUE(ReaderGUIDs().count(gone));
   ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
   cmds[6]->DeleteCommand();
   Store->Leave_CS_CommandListManager(true);
   const int64_t seen = Mixer->Mixer().StreamsPassCount();
   Mixer->Mixer().ForceStreamsUpdate();
   ASSERT_TRUE(Mixer->Mixer().WaitForStreamsPass(seen, 5000));
-  EXPECT_FALSE(ReaderGUIDs().count(cmds[6]->CommandGUID()));
+  EXPECT_FALSE(ReaderGUIDs().count(gone));
 }
 
 // The idle step wakes the scheduler at most every 3000 ms; a jump wakes it at once.
