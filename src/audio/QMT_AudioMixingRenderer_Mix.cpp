@@ -590,6 +590,64 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         }
       }
     };
+#if defined(__SSE2__)
+    // Common rate pairs repeat their fractions: 44.1 -> 48 kHz every 160 frames. Then the
+    // weights come from a table of one period and each frame is a lookup and eight products.
+    struct TPhase {
+      int64_t Offset;
+      double W[4];
+    };
+    constexpr int32_t kMaxPeriod = 512;
+    int32_t period = 0;
+    int64_t periodFrames = 0;
+    if (straight && cin == 2 && bits == 16 && !reverse && step > 0 && step < 64) {
+      for (int32_t p = 1; p <= kMaxPeriod && period == 0; ++p) {
+        const double x = double(p) * step;
+        if (std::fabs(x - std::round(x)) < 1e-9) {
+          period = p;
+          periodFrames = int64_t(std::llround(x));
+        }
+      }
+    }
+    if (period > 0) {
+      TPhase phases[kMaxPeriod];
+      bool whole[kMaxPeriod];
+      for (int32_t r = 0; r < period; ++r) {
+        const double x = double(r) * step;
+        const int64_t o = int64_t(x);
+        const double frac = x - double(o);
+        const double f2 = frac * frac, f3 = f2 * frac;
+        const double h00 = 2 * f3 - 3 * f2 + 1, h10 = f3 - 2 * f2 + frac, h01 = -2 * f3 + 3 * f2, h11 = f3 - f2;
+        phases[r] = TPhase{o, {-0.5 * h10, h00 - 0.5 * h11, 0.5 * h10 + h01, 0.5 * h11}};
+        whole[r] = frac == 0.0;
+      }
+      int64_t base = InStart;
+      int32_t r = 0;
+      for (int32_t i = First; i < Last; ++i) {
+        const TPhase& ph = phases[r];
+        const int64_t ip = base + ph.Offset;
+        if (whole[r] || ip < 1 || ip + 2 >= F) {
+          one(i);
+        } else {
+          const uint8_t* p0 = buf + ip * frameBytes;
+          const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 - frameBytes));
+          const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+          const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+          __m128d y = _mm_mul_pd(_mm_set1_pd(ph.W[0]), _mm_cvtepi32_pd(lo));
+          y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[1]), _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE))));
+          y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[2]), _mm_cvtepi32_pd(hi)));
+          y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[3]), _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE))));
+          double* d = &WaveData[i].F[0];
+          _mm_storeu_pd(d, _mm_add_pd(_mm_loadu_pd(d), _mm_mul_pd(y, scale16)));
+        }
+        if (++r == period) {
+          r = 0;
+          base += periodFrames;
+        }
+      }
+      return;
+    }
+#endif
     if (straight && cin == 2) resample(std::integral_constant<int32_t, 2>{});
     else if (straight && cin == 1) resample(std::integral_constant<int32_t, 1>{});
     else resample(std::integral_constant<int32_t, 0>{});
