@@ -391,7 +391,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
     double peak[21] = {};
     // Every output channel fed by the same input channel alone: the channels run straight,
     // so the compiler can keep a whole frame in registers.
-    bool straight = WaveData != nullptr && numEntries == cin && cin == COut;
+    bool straight = numEntries == cin && cin == COut;
     for (int32_t e = 0; straight && e < numEntries; ++e) straight = entries[e].In == e && entries[e].Out == e;
     // Frames until the peak ring takes its next slot (all of them without a ring).
     const int64_t slot = ring ? std::max<int64_t>(1, int64_t(std::ceil(double(raster)))) : 0;
@@ -404,7 +404,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         for (int64_t k = 0; k < Count; ++k, From += frameBytes) {
           for (int32_t c = 0; c < ch; ++c) {
             const double y = Fetch(From + c * bytesPerSample) * scaled[c];
-            To[k].F[c] += y;
+            if (To) To[k].F[c] += y;
             if constexpr (kPeaks) peak[c] = std::max(peak[c], std::fabs(y));
           }
         }
@@ -414,7 +414,8 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           using T1 = std::integral_constant<int32_t, 1>;
           using T2 = std::integral_constant<int32_t, 2>;
           using TN = std::integral_constant<int32_t, 0>;
-          TSample64* to = &WaveData[First + At];
+          // Without a block only the peaks are measured (the overview builder).
+          TSample64* to = WaveData ? &WaveData[First + At] : nullptr;
           if (pd) {
             if (cin == 2) chunkStraight(T2{}, std::true_type{}, From, to, Count);
             else if (cin == 1) chunkStraight(T1{}, std::true_type{}, From, to, Count);
