@@ -148,9 +148,9 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
         r.WaitForGraphReady(20000);
         // As the overview builder does: the source's span is its stream's duration.
         r.Own_StreamingMediaDataObject()->SetEndPos(600 * kSec);
-        // Block after block of 500 ms, the mix buffer cleared for each, as the fill does.
+        // Block after block of 500 ms, the mix buffer's two channels cleared for each, as the fill does.
         for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
-          std::fill(block.begin(), block.end(), TSample64{});
+          for (TSample64& f : block) f.F[0] = f.F[1] = 0;
           if (r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr))
             r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, 24000, 1.0,
                                                   GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);

@@ -849,6 +849,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     PE = std::max(PE, cs + dur);
     B = std::min(std::max(B, offset + Size), Acur);
     FPreparedSamplebufferNumSamplesInside = B / frame;
+    FAppendCount.fetch_add(1, std::memory_order_release);
   } catch (const std::exception& e) {
     Log(QStringLiteral("TQMT_AudioStreamReader_DSServerRendererFilter.DoRenderSample.AppendData exception: ") +
         QString::fromUtf8(e.what()));
@@ -865,5 +866,6 @@ void TQMT_AudioStreamReader::Renderer_EndOfStream() {
     FIsEOS = true;
     FFinishedReadingNewDataEvent = true;
   }
+  FAppendCount.fetch_add(1, std::memory_order_release);
   Log(QStringLiteral("SIGNALs EndOfStream: ") + TimeText(end));
 }

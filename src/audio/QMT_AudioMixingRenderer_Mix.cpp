@@ -245,14 +245,21 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
   bool ready = false;
   while (true) {
     if (FFinished.load() || !FLoaded.load() || (BreakEvent && BreakEvent->WaitFor(0))) break;
+    uint32_t seen;
     {
       std::scoped_lock l(FPreparedSamplebuffer_CS);
+      seen = FAppendCount.load(std::memory_order_acquire);
       ready = FIsEOS.load() || (!FNeedsSeeking && !FSeekInProgress && DataCovers(P)) ||
               (FFirstSampleStartPos >= 0 && P.FRequestedSourceEndPos < FFirstSampleStartPos);
     }
     if (ready) break;
     if (GetGlobalMSecClock() > TimeOut) break;
-    std::this_thread::yield();
+    // The streaming thread appends under the same lock: look again only when it moved on (or
+    // after 1 ms, for a seek, a break or an unload).
+    const int64_t until = GetGlobalMSecClock() + 1;
+    while (FAppendCount.load(std::memory_order_acquire) == seen && GetGlobalMSecClock() <= until &&
+           !FFinished.load())
+      std::this_thread::yield();
   }
   int32_t result = 0;
   bool prepared = false;

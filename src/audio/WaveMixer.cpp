@@ -669,7 +669,9 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   if (to < from) std::swap(from, to);
   TSample64Buffer& mix = MixBuff[size_t(player)];
   if (int32_t(mix.size()) < neueSamples) mix.resize(size_t(neueSamples));
-  std::fill(mix.begin(), mix.begin() + neueSamples, TSample64{});
+  // Only the output's channels are mixed into and read back: the rest of each frame stays as it is.
+  const size_t used = size_t(std::min(n, 21)) * sizeof(double);
+  for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
   bool silent = true, incomplete = false;
   if (FNewRequestWaitingEvent.WaitFor(0)) {
     Log(QStringLiteral("Waiting for streams ready: False"));
