@@ -624,6 +624,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
                                    bool LongTimeAvailForPreparation, bool MixInBackwards,
                                    TXAudio2WavePlayer* SenderPlayer) {
   if (FNewRequestWaitingEvent.WaitFor(0) || FNewRequestWaitingEvent.WaitFor(0)) return false;
+  // A player preparing its whole ring has time: the scheduler looks at the commands meanwhile.
+  if (LongTimeAvailForPreparation && SenderPlayer) FRequestUpdateStreamsDataEvent.SetEvent();
   // One consistent copy of what the main thread may change meanwhile.
   TFillSettings s;
   int32_t player = 0;

@@ -185,6 +185,7 @@ class TXAudio2WavePlayer {
 
  private:
   void UpdateFormat();
+  void ApplyVoiceSettings();
 
   struct TVoiceCallback : FAudioVoiceCallback {
     TXAudio2WavePlayer* Parent = nullptr;
@@ -225,6 +226,7 @@ class TXAudio2WavePlayer {
   int64_t FSamplesPerBlock = 0;
   std::atomic<double> FPlaybackRate{1.0};
   std::atomic<int32_t> FVolume{100};
+  std::atomic<bool> FVoiceSettingsPending{false};
   std::atomic<int32_t> FGetPlayPositionFrequency{250};
   int32_t FUsedByWavePlayerNr = -1;
   int32_t FActual_DevID = -1;

@@ -333,7 +333,7 @@ bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& D
     return false;
   }
   FActual_DevID = dev;
-  FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
+  ApplyVoiceSettings();
   CalcGetPlayPositionFrequency(0);
   FRing.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
   FSamplesPerBlock = FBlockSize / std::max<int32_t>(1, FWaveFormat.Format.nBlockAlign);
@@ -428,6 +428,7 @@ bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
       return true;
     case msPlaying:
       if (!FInitialized || !FVoice) return false;
+      if (FVoiceSettingsPending.load()) ApplyVoiceSettings();
       FStatus = msPlaying;
       FClockSeq.fetch_add(1);
       FClockTime100ns.store(GetGlobalClock100ns());
@@ -524,16 +525,28 @@ int64_t TXAudio2WavePlayer::PlayedSamplesInterpolated(double Rate) const {
   }
 }
 
+// The player's thread holds the voice lock for a whole fill; the main thread must not wait for
+// it (the sync re-rates players every 10 ms): a busy voice takes the values after that fill.
 void TXAudio2WavePlayer::SetPlaybackRate(double Rate) {
   FPlaybackRate = Rate;
-  std::scoped_lock l(CS_SourceVoiceAccess);
-  if (FVoice) FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(Rate)), FAUDIO_COMMIT_NOW);
+  std::unique_lock l(CS_SourceVoiceAccess, std::try_to_lock);
+  if (l.owns_lock()) ApplyVoiceSettings();
+  else FVoiceSettingsPending = true;
 }
 
 void TXAudio2WavePlayer::SetVolume(int32_t V) {
   FVolume = std::clamp(V, 0, 100);
-  std::scoped_lock l(CS_SourceVoiceAccess);
-  if (FVoice) FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
+  std::unique_lock l(CS_SourceVoiceAccess, std::try_to_lock);
+  if (l.owns_lock()) ApplyVoiceSettings();
+  else FVoiceSettingsPending = true;
+}
+
+// Expects the voice lock held.
+void TXAudio2WavePlayer::ApplyVoiceSettings() {
+  FVoiceSettingsPending = false;
+  if (!FVoice) return;
+  FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(FPlaybackRate.load())), FAUDIO_COMMIT_NOW);
+  FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
 }
 
 void TXAudio2WavePlayer::CalcGetPlayPositionFrequency(int32_t TransportIntervalMS) {
@@ -574,6 +587,12 @@ void TXAudio2WavePlayer::Submit(int32_t Block) {
 
 void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   std::scoped_lock l(CS_SourceVoiceAccess);
+  struct TApplyPending {
+    TXAudio2WavePlayer* P;
+    ~TApplyPending() {
+      if (P->FVoiceSettingsPending.load()) P->ApplyVoiceSettings();
+    }
+  } applyPending{this};
   if (FStatus == msStopped || FRing.empty() || !FVoice || !FInitialized) return;
   // While playing only played blocks are refilled; a marked full preparation waits for a pause.
   if (!Full || FStatus == msPlaying) {
