@@ -1,6 +1,9 @@
 // The audio engine's hot paths next to their floors: mixing eight prepared voices into one
 // 500 ms block against a plain multiply-add of the same samples, decoding a 10-minute WAV as
-// the fill asks against a bare GStreamer decode (and a raw read), and building its overview.
+// the fill asks against a bare GStreamer decode (and a raw read), and building its overview;
+// the block fill of sixteen voices against the same multiply-add (and the block's length), the
+// audio clock read against one program-clock call, and a player's full preparation against the
+// offline fill of the same blocks.
 
 #include "BenchFloor.h"
 
@@ -8,6 +11,7 @@
 #include "audio/QMT_AudioMixingRenderer.h"
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
@@ -19,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -143,9 +148,9 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
         r.WaitForGraphReady(20000);
         // As the overview builder does: the source's span is its stream's duration.
         r.Own_StreamingMediaDataObject()->SetEndPos(600 * kSec);
-        // Block after block of 500 ms, the mix buffer cleared for each, as the fill does.
+        // Block after block of 500 ms, the mix buffer's two channels cleared for each, as the fill does.
         for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
-          std::fill(block.begin(), block.end(), TSample64{});
+          for (TSample64& f : block) f.F[0] = f.F[1] = 0;
           if (r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr))
             r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, 24000, 1.0,
                                                   GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);
@@ -175,11 +180,125 @@ void BM_BuildTenMinuteOverview(benchmark::State& State) {
       [&] { BareDecode(file); });
 }
 
+// A mixer as the bounce and the players use it: 48 kHz stereo 16-bit, 500 ms blocks, Voices
+// sources from one 48 kHz file on wave address 0.
+struct TBenchMixer {
+  explicit TBenchMixer(int Voices, std::vector<int16_t>* Samples = nullptr) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    File = MakeWav(QStringLiteral("mixer%1.wav").arg(Voices), 48000, 6.0, Samples);
+    Mixer = std::make_unique<TWaveMixer>(nullptr);
+    TWaveMixerSettings s;
+    s.SampleRate = 48000;
+    s.Channels = 2;
+    s.BlockSizeMS = 500;
+    s.MainVolume = 1024;
+    Mixer->SetSettings(s);
+    for (int32_t i = 1; i < 4; ++i) Mixer->SetDevNAMEForWavePlayerNr(i, QString());
+    for (int v = 0; v < Voices; ++v) {
+      auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
+      d->SetSourceName(File);
+      d->SetAudioSourceIndex(0);
+      d->SetStartPos(0);
+      d->SetEndPos(6 * kSec);
+      Mixer->AudioStreamReaderManager()->AddOrForceUpdateStream(true, attWave, 0, v + 1, d.get(), nullptr, 0, 0, 1);
+      Descs.push_back(std::move(d));
+    }
+    TQMT_AudioStreamReaderManager* m = Mixer->AudioStreamReaderManager();
+    for (int32_t i = 0; i < m->StreamCount(); ++i) m->GetStream(i)->WaitForGraphReady(20000);
+  }
+  ~TBenchMixer() {
+    Mixer.reset();
+    Descs.clear();
+  }
+  // Bytes of blocks from From, in one call, as a full preparation asks for them.
+  bool Fill(int64_t From, std::vector<uint8_t>& Out, bool Jump = true) {
+    if (Jump) Mixer->SetPlayPosition(From);
+    Mixer->ResetFillWaveDataSuccessfull(0);
+    int32_t samples = 0, bytes = 0;
+    bool loop = false;
+    Mixer->FillWaveDataBlock(nullptr, Out.data(), int32_t(Out.size()), 0, 1, samples, bytes, loop, true, true, false);
+    return Mixer->FillWaveDataSuccessfull(0);
+  }
+  QString File;
+  std::unique_ptr<TWaveMixer> Mixer;
+  std::vector<std::unique_ptr<TQMT_StreamingMediaDataObject>> Descs;
+};
+
+// One 500 ms block of sixteen voices through the mixer's fill (what FTimeForMixing measures);
+// "block_fraction" is its share of the block's length (wanted: at most 0.1).
+void BM_FillBlock16Voices(benchmark::State& State) {
+  std::vector<int16_t> samples;
+  TBenchMixer b(16, &samples);
+  std::vector<uint8_t> out(96000);
+  b.Fill(kSec, out);  // warm: the readers hold the range now
+  TSample64Buffer block(24000);
+  double total = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        b.Fill(kSec, out);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      },
+      [&] {
+        for (int v = 0; v < 16; ++v)
+          for (int32_t i = 0; i < 24000; ++i)
+            for (int c = 0; c < 2; ++c)
+              block[size_t(i)].F[c] += double(samples[size_t((48000 + i) * 2 + c)]) / 32768.0;
+        benchmark::DoNotOptimize(block.data());
+      },
+      [&] { std::fill(block.begin(), block.end(), TSample64{}); });
+  if (State.iterations() > 0) State.counters["block_fraction"] = total / double(State.iterations()) / 0.5;
+}
+
+// The audio clock while player A plays on the dummy driver, read from the benchmark's thread,
+// against one program-clock call (wanted: at most 3x).
+void BM_AudioClockRead(benchmark::State& State) {
+  TBenchMixer b(1);
+  b.Mixer->SetStatus(msPlaying);
+  constexpr int kReads = 100000;
+  RunAgainstFloor(
+      State,
+      [&] {
+        for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(b.Mixer->PlayPosition());
+      },
+      [&] {
+        for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(GetGlobalMSecClock());
+      });
+  State.counters["playing"] = b.Mixer->Status_Set() == msPlaying ? 1 : 0;
+  b.Mixer->SetStatus(msStopped);
+}
+
+// Stopped -> paused: player A prepares its ring of 3 x 500 ms on its own thread, against the
+// offline fill of the same 1.5 s in one call (wanted: at most 1.2x).
+void BM_FullPreparationThroughAPlayer(benchmark::State& State) {
+  TBenchMixer b(4);
+  std::vector<uint8_t> out(3 * 96000);
+  b.Fill(kSec, out);
+  b.Mixer->SetPlayPosition(kSec);
+  b.Mixer->SetStatus(msPaused);  // binds the player and opens the engine once
+  b.Mixer->SetStatus(msStopped);
+  RunAgainstFloor(
+      State,
+      [&] {
+        b.Mixer->SetStatus(msPaused);
+      },
+      [&] { b.Fill(kSec, out, false); },
+      [&] {
+        b.Mixer->SetStatus(msStopped);
+        b.Mixer->SetPlayPosition(kSec);
+      });
+}
+
 }  // namespace
 
 BENCHMARK(BM_Mix8Voices_48To48)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix8Voices_44k1To48)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildTenMinuteOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_FillBlock16Voices)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioClockRead)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPreparationThroughAPlayer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -821,7 +821,9 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
         }
         offset = 0;
       } else if (offset > 0 && PE - PS > 200'000'000 && cs + dur > PE && PS < FRequestedSourceStartPos - kNoSeekForward) {
-        const int64_t cut = std::max<int64_t>(20'000'000, cs + dur - PE);
+        // Back to 10 s behind the request in one move: trimming 2 s at a time moved the whole
+        // buffer every 2 s of sound.
+        const int64_t cut = std::max({int64_t(20'000'000), cs + dur - PE, FRequestedSourceStartPos - kNoSeekForward - PS});
         const int64_t c = BytesAt(cut, rate, frame);
         if (c > 0 && c < Acur && c <= B) {
           std::memmove(FPreparedSamplebuffer.data(), FPreparedSamplebuffer.data() + c, size_t(Acur - c));
@@ -847,6 +849,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     PE = std::max(PE, cs + dur);
     B = std::min(std::max(B, offset + Size), Acur);
     FPreparedSamplebufferNumSamplesInside = B / frame;
+    FAppendCount.fetch_add(1, std::memory_order_release);
   } catch (const std::exception& e) {
     Log(QStringLiteral("TQMT_AudioStreamReader_DSServerRendererFilter.DoRenderSample.AppendData exception: ") +
         QString::fromUtf8(e.what()));
@@ -863,5 +866,6 @@ void TQMT_AudioStreamReader::Renderer_EndOfStream() {
     FIsEOS = true;
     FFinishedReadingNewDataEvent = true;
   }
+  FAppendCount.fetch_add(1, std::memory_order_release);
   Log(QStringLiteral("SIGNALs EndOfStream: ") + TimeText(end));
 }

@@ -13,6 +13,11 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -240,14 +245,21 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
   bool ready = false;
   while (true) {
     if (FFinished.load() || !FLoaded.load() || (BreakEvent && BreakEvent->WaitFor(0))) break;
+    uint32_t seen;
     {
       std::scoped_lock l(FPreparedSamplebuffer_CS);
+      seen = FAppendCount.load(std::memory_order_acquire);
       ready = FIsEOS.load() || (!FNeedsSeeking && !FSeekInProgress && DataCovers(P)) ||
               (FFirstSampleStartPos >= 0 && P.FRequestedSourceEndPos < FFirstSampleStartPos);
     }
     if (ready) break;
     if (GetGlobalMSecClock() > TimeOut) break;
-    std::this_thread::yield();
+    // The streaming thread appends under the same lock: look again only when it moved on (or
+    // after 1 ms, for a seek, a break or an unload).
+    const int64_t until = GetGlobalMSecClock() + 1;
+    while (FAppendCount.load(std::memory_order_acquire) == seen && GetGlobalMSecClock() <= until &&
+           !FFinished.load())
+      std::this_thread::yield();
   }
   int32_t result = 0;
   bool prepared = false;
@@ -384,21 +396,66 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
       outs[e] = entries[e].Out;
     }
     double peak[21] = {};
+    // Every output channel fed by the same input channel alone: the channels run straight,
+    // so the compiler can keep a whole frame in registers.
+    bool straight = numEntries == cin && cin == COut;
+    for (int32_t e = 0; straight && e < numEntries; ++e) straight = entries[e].In == e && entries[e].Out == e;
+    // Frames until the peak ring takes its next slot (all of them without a ring).
+    const int64_t slot = ring ? std::max<int64_t>(1, int64_t(std::ceil(double(raster)))) : 0;
     auto run = [&](auto Fetch) {
       const uint8_t* src = buf + InStart * frameBytes;
-      for (int64_t k = 0; k < n; ++k, src += frameBytes) {
-        TSample64* dst = WaveData ? &WaveData[First + k] : nullptr;
-        for (int32_t e = 0; e < numEntries; ++e) {
-          const double y = Fetch(src + ins[e]) * scaled[e];
-          if (dst) dst->F[outs[e]] += y;
-          peak[outs[e]] = std::max(peak[outs[e]], std::fabs(y));
+      auto chunkStraight = [&](auto Channels, auto Peaks, const uint8_t* From, TSample64* To, int64_t Count) {
+        constexpr int32_t kC = decltype(Channels)::value;
+        constexpr bool kPeaks = decltype(Peaks)::value;
+        const int32_t ch = kC > 0 ? kC : cin;
+        for (int64_t k = 0; k < Count; ++k, From += frameBytes) {
+          for (int32_t c = 0; c < ch; ++c) {
+            const double y = Fetch(From + c * bytesPerSample) * scaled[c];
+            if (To) To[k].F[c] += y;
+            if constexpr (kPeaks) peak[c] = std::max(peak[c], std::fabs(y));
+          }
         }
-        if (ring && float(++counter) >= raster) {
+      };
+      auto chunk = [&](const uint8_t* From, int64_t At, int64_t Count) {
+        if (straight) {
+          using T1 = std::integral_constant<int32_t, 1>;
+          using T2 = std::integral_constant<int32_t, 2>;
+          using TN = std::integral_constant<int32_t, 0>;
+          // Without a block only the peaks are measured (the overview builder).
+          TSample64* to = WaveData ? &WaveData[First + At] : nullptr;
+          if (pd) {
+            if (cin == 2) chunkStraight(T2{}, std::true_type{}, From, to, Count);
+            else if (cin == 1) chunkStraight(T1{}, std::true_type{}, From, to, Count);
+            else chunkStraight(TN{}, std::true_type{}, From, to, Count);
+          } else {
+            if (cin == 2) chunkStraight(T2{}, std::false_type{}, From, to, Count);
+            else if (cin == 1) chunkStraight(T1{}, std::false_type{}, From, to, Count);
+            else chunkStraight(TN{}, std::false_type{}, From, to, Count);
+          }
+          return;
+        }
+        for (int64_t k = 0; k < Count; ++k, From += frameBytes) {
+          TSample64* dst = WaveData ? &WaveData[First + At + k] : nullptr;
+          for (int32_t e = 0; e < numEntries; ++e) {
+            const double y = Fetch(From + ins[e]) * scaled[e];
+            if (dst) dst->F[outs[e]] += y;
+            peak[outs[e]] = std::max(peak[outs[e]], std::fabs(y));
+          }
+        }
+      };
+      for (int64_t k = 0; k < n;) {
+        const int64_t m = ring ? std::min<int64_t>(n - k, std::max<int64_t>(1, slot - counter)) : n - k;
+        chunk(src, k, m);
+        src += m * frameBytes;
+        k += m;
+        if (!ring) continue;
+        counter += int32_t(m);
+        if (float(counter) >= raster) {
           for (int32_t o = 0; o < COut; ++o) {
             pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], peak[o]);
             peak[o] = 0;
           }
-          set->PushPeakSample(Start, End, First + k, Forward);
+          set->PushPeakSample(Start, End, First + k - 1, Forward);
           counter = 0;
         }
       }
@@ -411,11 +468,11 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
     return;
   }
   auto mix = [&](auto Fetch) {
-    for (int32_t i = First; i < Last; ++i) {
+    auto one = [&](int32_t i) {
       const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
-      if (pos < 0) continue;
+      if (pos < 0) return;
       const int64_t ip = int64_t(pos);
-      if (ip >= F) continue;
+      if (ip >= F) return;
       const double frac = pos - double(ip);
       const uint8_t* p0 = buf + ip * frameBytes;
       if (frac == 0.0) {
@@ -458,7 +515,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           }
         }
         if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
-        continue;
+        return;
       }
       double out[21];
       for (int32_t o = 0; o < COut; ++o) out[o] = 0.0;
@@ -473,7 +530,135 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           w = std::max(w, std::fabs(out[o]));
         }
       if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
+    };
+    // Resampling at a constant gain, one factor per channel, no peaks: inside the buffer all four
+    // Hermite frames exist, so the weights are worked out once per frame and every channel takes
+    // four products. Frames near the buffer's ends go the general way.
+    if (!diagonal || perFrameGain || collect || !WaveData) {
+      for (int32_t i = First; i < Last; ++i) one(i);
+      return;
     }
+    int32_t ins[21 * 21], outs[21 * 21];
+    bool straight = numEntries == cin && cin == COut;
+    for (int32_t e = 0; e < numEntries; ++e) {
+      ins[e] = entries[e].In * bytesPerSample;
+      outs[e] = entries[e].Out;
+      straight = straight && entries[e].In == e && entries[e].Out == e;
+    }
+#if defined(__SSE2__)
+    const __m128d scale16 = numEntries >= 2 ? _mm_set_pd(scaled[1] / 32768.0, scaled[0] / 32768.0) : _mm_setzero_pd();
+#endif
+    auto resample = [&](auto Channels) {
+      constexpr int32_t kC = decltype(Channels)::value;
+      for (int32_t i = First; i < Last; ++i) {
+        const double pos =
+            reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
+        const int64_t ip = pos >= 0 ? int64_t(pos) : -1;
+        const double frac = pos - double(ip);
+        if (ip < 1 || ip + 2 >= F || frac == 0.0) {
+          one(i);
+          continue;
+        }
+        const double f2 = frac * frac, f3 = f2 * frac;
+        const double h00 = 2 * f3 - 3 * f2 + 1, h10 = f3 - 2 * f2 + frac, h01 = -2 * f3 + 3 * f2, h11 = f3 - f2;
+        const double wm1 = -0.5 * h10, w0 = h00 - 0.5 * h11, w1 = 0.5 * h10 + h01, w2 = 0.5 * h11;
+        const uint8_t* p0 = buf + ip * frameBytes;
+        TSample64& dst = WaveData[i];
+#if defined(__SSE2__)
+        if constexpr (kC == 2) {
+          if (bits == 16) {
+            // 16-bit stereo: the four frames are 16 bytes; both channels go in one register.
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 - frameBytes));
+            const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+            const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+            __m128d y = _mm_mul_pd(_mm_set1_pd(wm1), _mm_cvtepi32_pd(lo));
+            y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(w0), _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE))));
+            y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(w1), _mm_cvtepi32_pd(hi)));
+            y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(w2), _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE))));
+            _mm_storeu_pd(&dst.F[0], _mm_add_pd(_mm_loadu_pd(&dst.F[0]), _mm_mul_pd(y, scale16)));
+            continue;
+          }
+        }
+#endif
+        if constexpr (kC > 0) {
+          // Channel c comes from channel c: the four frames are read side by side.
+          for (int32_t c = 0; c < kC; ++c) {
+            const uint8_t* q = p0 + c * bytesPerSample;
+            const double y = wm1 * Fetch(q - frameBytes) + w0 * Fetch(q) + w1 * Fetch(q + frameBytes) +
+                             w2 * Fetch(q + 2 * frameBytes);
+            dst.F[c] += y * scaled[c];
+          }
+        } else {
+          for (int32_t e = 0; e < numEntries; ++e) {
+            const uint8_t* q = p0 + ins[e];
+            const double y = wm1 * Fetch(q - frameBytes) + w0 * Fetch(q) + w1 * Fetch(q + frameBytes) +
+                             w2 * Fetch(q + 2 * frameBytes);
+            dst.F[outs[e]] += y * scaled[e];
+          }
+        }
+      }
+    };
+#if defined(__SSE2__)
+    // Common rate pairs repeat their fractions: 44.1 -> 48 kHz every 160 frames. Then the
+    // weights come from a table of one period and each frame is a lookup and eight products.
+    struct TPhase {
+      int64_t Offset;
+      double W[4];
+    };
+    constexpr int32_t kMaxPeriod = 512;
+    int32_t period = 0;
+    int64_t periodFrames = 0;
+    if (straight && cin == 2 && bits == 16 && !reverse && step > 0 && step < 64) {
+      for (int32_t p = 1; p <= kMaxPeriod && period == 0; ++p) {
+        const double x = double(p) * step;
+        if (std::fabs(x - std::round(x)) < 1e-9) {
+          period = p;
+          periodFrames = int64_t(std::llround(x));
+        }
+      }
+    }
+    if (period > 0) {
+      TPhase phases[kMaxPeriod];
+      bool whole[kMaxPeriod];
+      for (int32_t r = 0; r < period; ++r) {
+        const double x = double(r) * step;
+        const int64_t o = int64_t(x);
+        const double frac = x - double(o);
+        const double f2 = frac * frac, f3 = f2 * frac;
+        const double h00 = 2 * f3 - 3 * f2 + 1, h10 = f3 - 2 * f2 + frac, h01 = -2 * f3 + 3 * f2, h11 = f3 - f2;
+        phases[r] = TPhase{o, {-0.5 * h10, h00 - 0.5 * h11, 0.5 * h10 + h01, 0.5 * h11}};
+        whole[r] = frac == 0.0;
+      }
+      int64_t base = InStart;
+      int32_t r = 0;
+      for (int32_t i = First; i < Last; ++i) {
+        const TPhase& ph = phases[r];
+        const int64_t ip = base + ph.Offset;
+        if (whole[r] || ip < 1 || ip + 2 >= F) {
+          one(i);
+        } else {
+          const uint8_t* p0 = buf + ip * frameBytes;
+          const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0 - frameBytes));
+          const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+          const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+          __m128d y = _mm_mul_pd(_mm_set1_pd(ph.W[0]), _mm_cvtepi32_pd(lo));
+          y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[1]), _mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE))));
+          y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[2]), _mm_cvtepi32_pd(hi)));
+          y = _mm_add_pd(y, _mm_mul_pd(_mm_set1_pd(ph.W[3]), _mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE))));
+          double* d = &WaveData[i].F[0];
+          _mm_storeu_pd(d, _mm_add_pd(_mm_loadu_pd(d), _mm_mul_pd(y, scale16)));
+        }
+        if (++r == period) {
+          r = 0;
+          base += periodFrames;
+        }
+      }
+      return;
+    }
+#endif
+    if (straight && cin == 2) resample(std::integral_constant<int32_t, 2>{});
+    else if (straight && cin == 1) resample(std::integral_constant<int32_t, 1>{});
+    else resample(std::integral_constant<int32_t, 0>{});
   };
   WithSampleReader(bits, isFloat, mix);
 }

@@ -90,9 +90,13 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* ParentSoundManager)
   RefreshFormats();
   SetPeakDataBlockAnzahl(FSettings.BlockAnzahl);
   gMixer.store(this);
+  FThread = std::thread([this] { Execute(); });
 }
 
 TWaveMixer::~TWaveMixer() {
+  FTerminated = true;
+  FRequestUpdateStreamsDataEvent.SetEvent();
+  if (FThread.joinable()) FThread.join();
   // The players' threads fill through this mixer: they stop before anything goes.
   for (auto& p : FWavePlayer) {
     p->SetStatus(msStopped);
@@ -417,7 +421,11 @@ int64_t TWaveMixer::PlayPosition() {
   return FPlayPosition;
 }
 
-int64_t TWaveMixer::UpdatePlayposition() { return PlayPosition(); }
+int64_t TWaveMixer::UpdatePlayposition() {
+  const int64_t p = PlayPosition();
+  SyncPlayers();
+  return p;
+}
 
 void TWaveMixer::SetPlayPosition(int64_t Position) {
   Position = std::clamp<int64_t>(Position, 0, 9223372036854775LL);
@@ -431,6 +439,11 @@ void TWaveMixer::SetPlayPosition(int64_t Position) {
   FNewRequestWaitingEvent.SetEvent();
   const TMediaStatus was = FStatusSet.load();
   if (was != msStopped) SwitchStatus(msStopped, false);
+  // In a pause the players stay stopped until no jump came for a second (the idle step).
+  if (was == msPaused) {
+    FStatusWanted.store(msStopped);
+    UpdateSwitchToOldStatusTimer();
+  }
   {
     std::scoped_lock l(CS_GetPlayPosition);
     for (int32_t i = 0; i < 4; ++i) {
@@ -442,6 +455,7 @@ void TWaveMixer::SetPlayPosition(int64_t Position) {
   FNewRequestWaitingEvent.ResetEvent();
   // While playing, play goes on from the new place at once.
   if (was == msPlaying) SwitchStatus(msPlaying, false);
+  ForceStreamsUpdate();
 }
 
 void TWaveMixer::SetPlaybackRate(double Rate) {
@@ -490,6 +504,16 @@ void TWaveMixer::SwitchStatus(TMediaStatus Value, bool KeepPosition) {
   std::scoped_lock ls(CS_SetStatus);
   const TMediaStatus old = FStatusSet.load();
   if (Value == old) return;
+  FNextSyncPlayersTime = GetGlobalMSecClock() + 2000;
+  FSetStatusInProgress = true;
+  if (Value == msPlaying) {
+    FNumDevicesUsed = 0;
+    for (int32_t i = 0; i < 4; ++i)
+      if (IsUsedWavePlayer(i, false, false)) ++FNumDevicesUsed;
+    if (FSwitchToOldStatusTime.exchange(0) != 0)
+      for (int32_t i = 0; i < 4; ++i)
+        if (TXAudio2WavePlayer* p = ActivePlayer(i)) p->MarkFullPreparation();
+  }
   bool ok = true;
   auto prepare = [&] {
     InitializeToolsStructures(-1);
@@ -564,6 +588,7 @@ void TWaveMixer::SwitchStatus(TMediaStatus Value, bool KeepPosition) {
     LogMixer(QStringLiteral("Playback preparation FAILED -> STOPPED and released sound-devices (check used "
                             "sound-device(s) in global-settings?)..."));
   }
+  FSetStatusInProgress = false;
   if (FStatusSet.load() == msPlaying && old != msPlaying && !KeepPosition) {
     std::scoped_lock lp(CS_GetPlayPosition);
     FPlayPosition = FPlayFromPosition;
@@ -574,11 +599,17 @@ void TWaveMixer::ReleaseSoundDevices() {
   for (auto& p : FWavePlayer) p->SetStatus(msStopped);
   FStatusSet.store(msStopped);
   FStatusWanted.store(msStopped);
-  for (auto& p : FWavePlayer) p->DeInitialize(-1);
+  for (int32_t i = 0; i < 4; ++i) {
+    TXAudio2WavePlayer* p = FWavePlayer[size_t(i)].get();
+    if (!p->Initialized()) continue;
+    LogMixer(QStringLiteral("TWaveMixer.ReleaseSoundDevices(Player[") + QString::number(i) + QStringLiteral("]: ") +
+             p->ActualDevDescr() + QStringLiteral(")"));
+    p->DeInitialize(-1);
+  }
 }
 
 bool TWaveMixer::StatusStoppedAndStable() const {
-  return FStatusWanted.load() == msStopped && FStatusSet.load() == msStopped;
+  return FStatusWanted.load() == msStopped && FStatusSet.load() == msStopped && FSwitchToOldStatusTime.load() == 0;
 }
 int64_t TWaveMixer::MixPosition() { return GetMixPosition(0); }
 int64_t TWaveMixer::GetMixPosition(int32_t P) {
@@ -593,6 +624,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
                                    bool LongTimeAvailForPreparation, bool MixInBackwards,
                                    TXAudio2WavePlayer* SenderPlayer) {
   if (FNewRequestWaitingEvent.WaitFor(0) || FNewRequestWaitingEvent.WaitFor(0)) return false;
+  // A player preparing its whole ring has time: the scheduler looks at the commands meanwhile.
+  if (LongTimeAvailForPreparation && SenderPlayer) FRequestUpdateStreamsDataEvent.SetEvent();
   // One consistent copy of what the main thread may change meanwhile.
   TFillSettings s;
   int32_t player = 0;
@@ -638,7 +671,9 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   if (to < from) std::swap(from, to);
   TSample64Buffer& mix = MixBuff[size_t(player)];
   if (int32_t(mix.size()) < neueSamples) mix.resize(size_t(neueSamples));
-  std::fill(mix.begin(), mix.begin() + neueSamples, TSample64{});
+  // Only the output's channels are mixed into and read back: the rest of each frame stays as it is.
+  const size_t used = size_t(std::min(n, 21)) * sizeof(double);
+  for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
   bool silent = true, incomplete = false;
   if (FNewRequestWaitingEvent.WaitFor(0)) {
     Log(QStringLiteral("Waiting for streams ready: False"));

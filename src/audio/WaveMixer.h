@@ -15,10 +15,14 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class QObject;
+class TCommandListmanager;
 class TQMT_AudioStreamReaderManager;
 class TQMT_AudioGraphicDataStreamReaderManager;
 
@@ -141,15 +145,43 @@ class TWaveMixer final : public IGMM_WaveMixer {
   double PlaybackRate() const override { return FPlaybackRate_Wanted.load(); }
   void ReleaseSoundDevices() override;
   bool StatusStoppedAndStable() const;
-  void CheckInitialize() override {}
-  void IdleAction(int64_t) override {}
-  void CalcGetPlayPositionFrequency() override {}
-  void ForceStreamsUpdate() override {}
+  void CheckInitialize() override;
+  // Main thread: follows the transport, runs the jump timer and wakes the scheduler.
+  void IdleAction(int64_t IdleTime) override;
+  void CalcGetPlayPositionFrequency() override;
+  // A pass now (and, while paused, the jump timer).
+  void ForceStreamsUpdate() override;
+  void RequestBufferUpdate();
+  // The only status request allowed from any thread; the next idle step carries it out.
+  void ForceStatus_msStopped() { FForceStatus_msStopped = true; }
+  void UpdateSwitchToOldStatusTimer();
+  bool SwitchTimerRunning() const { return FSwitchToOldStatusTime.load() != 0; }
   int64_t MixPosition() override;
   int32_t Volume() const override { return FVolume; }
-  void SetVolume(int32_t V) override { FVolume = std::clamp(V, 0, 100); }
+  void SetVolume(int32_t V) override;
   int64_t GetMixPosition(int32_t WavePlayerNr);
   TSyncEvent& NewRequestWaitingEvent() { return FNewRequestWaitingEvent; }
+
+  // ---- the scheduler (the mixer's own thread) ----
+  // Finished passes since creation; a test or a caller waits on it.
+  int64_t StreamsPassCount() const { return FPassCount.load(); }
+  // Waits until more than Seen passes have finished (at most TimeOutMS); true when they have.
+  bool WaitForStreamsPass(int64_t Seen, int32_t TimeOutMS);
+  // What the idle step follows; by default the transport. Tests give their own.
+  struct TTransportView {
+    std::function<TMediaStatus()> Status;
+    std::function<bool()> SyncToPCClockNoAudio;
+  };
+  void SetTransportView(TTransportView View);
+  // The drift of player k against the reference player at the last check, in samples.
+  int64_t PlaybackDeltaToMainPlayer(int32_t WavePlayerNr) const;
+  // One step of the player synchronisation: the rate a player with drift D (now) and E (the
+  // check before) gets, W the wanted rate, C its current rate, R the reference player's rate.
+  // Logged: the step corrected (else the player takes R).
+  static double SyncRateFor(int64_t D, int64_t E, double W, double C, double R, bool& Logged);
+  // One check of player K against the reference player: stores the drift, logs a correction
+  // and returns K's new rate.
+  double SyncPlayerToReference(int32_t K, int64_t KSamples, double KRate, int64_t RefSamples, double RefRate);
 
  private:
   // What one fill reads of the settings, copied under FSettingsLock at its start.
@@ -166,6 +198,13 @@ class TWaveMixer final : public IGMM_WaveMixer {
   void RefreshFormats();
   void SwitchStatus(TMediaStatus Value, bool KeepPosition);
   int64_t CalcPlayPosition();
+  void SyncPlayers();
+  void Execute();
+  void StreamsPass();
+  void ScheduleTracks(TCommandListmanager* Store, int32_t ClassID, int32_t VolumeClassID, int32_t MaxAddress,
+                      TQMT_AudioTrackType TrackType, int64_t From, int64_t To, int64_t Stamp);
+  TMediaStatus TransportStatus() const;
+  bool TransportSyncsToPCClock() const;
   TXAudio2WavePlayer* ActivePlayer(int32_t WavePlayerNr);
   void LogMixer(const QString& Text);
   void EncodeLastBits(uint8_t* Data, int32_t Frames);
@@ -198,6 +237,20 @@ class TWaveMixer final : public IGMM_WaveMixer {
   std::atomic<TMediaStatus> FStatusSet{msStopped}, FStatusWanted{msStopped};
   std::atomic<double> FPlaybackRate_Wanted{1.0};
   int32_t FVolume = 100;
+  std::atomic<bool> FForceStatus_msStopped{false};
+  std::atomic<int64_t> FSwitchToOldStatusTime{0};
+  int64_t FNextTime_FRequestUpdateStreamsDataEvent = 0;
+  int64_t FNextSyncPlayersTime = 0;
+  std::atomic<bool> FSetStatusInProgress{false};
+  int32_t FNumDevicesUsed = 0;
+  std::array<std::atomic<int64_t>, 4> FWavePlayerPlaybackDeltaToMainPlayer{};
+  TTransportView FTransportView;
+  TSyncEvent FRequestUpdateStreamsDataEvent{true, false};
+  std::atomic<bool> FTerminated{false};
+  std::atomic<int64_t> FPassCount{0};
+  std::mutex FPassLock;
+  std::condition_variable FPassCV;
+  std::thread FThread;
 };
 
 // The one mixer; nullptr without one.

@@ -141,6 +141,14 @@ class TXAudio2WavePlayer {
   // Played samples moved on by the time since the last block end (at most one block).
   int64_t PlayedSamplesInterpolated(double Rate) const;
   void SetPlaybackRate(double Rate);
+  double PlaybackRate() const { return FPlaybackRate.load(); }
+  // 0..100; the voice's volume is Volume / 100.
+  void SetVolume(int32_t V);
+  int32_t Volume() const { return FVolume.load(); }
+  // The play-position update interval: half a block, at most the transport's interval (ms, 0: none).
+  void CalcGetPlayPositionFrequency(int32_t TransportIntervalMS);
+  int32_t GetPlayPositionFrequency() const { return FGetPlayPositionFrequency.load(); }
+  QString ActualDevDescr() const;
   int32_t UsedByWavePlayerNr() const { return FUsedByWavePlayerNr; }
   int32_t NumBufferUpdateTrys() const { return FNumBufferUpdateTrys.load(); }
   // Test hook: what FAudio would call on a voice error.
@@ -177,6 +185,7 @@ class TXAudio2WavePlayer {
 
  private:
   void UpdateFormat();
+  void ApplyVoiceSettings();
 
   struct TVoiceCallback : FAudioVoiceCallback {
     TXAudio2WavePlayer* Parent = nullptr;
@@ -216,6 +225,9 @@ class TXAudio2WavePlayer {
   std::atomic<int64_t> FClockSamples{0}, FClockTime100ns{0};
   int64_t FSamplesPerBlock = 0;
   std::atomic<double> FPlaybackRate{1.0};
+  std::atomic<int32_t> FVolume{100};
+  std::atomic<bool> FVoiceSettingsPending{false};
+  std::atomic<int32_t> FGetPlayPositionFrequency{250};
   int32_t FUsedByWavePlayerNr = -1;
   int32_t FActual_DevID = -1;
   std::thread FThread;

@@ -4,6 +4,8 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "platform/PlatformThreads.h"
 
 #include <algorithm>
 #include <cstring>
@@ -331,6 +333,8 @@ bool TXAudio2WavePlayer::Initialize(int32_t UsedByWavePlayerNr, const QString& D
     return false;
   }
   FActual_DevID = dev;
+  ApplyVoiceSettings();
+  CalcGetPlayPositionFrequency(0);
   FRing.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
   FSamplesPerBlock = FBlockSize / std::max<int32_t>(1, FWaveFormat.Format.nBlockAlign);
   PeakDataUpdateConfiguration();
@@ -424,6 +428,7 @@ bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
       return true;
     case msPlaying:
       if (!FInitialized || !FVoice) return false;
+      if (FVoiceSettingsPending.load()) ApplyVoiceSettings();
       FStatus = msPlaying;
       FClockSeq.fetch_add(1);
       FClockTime100ns.store(GetGlobalClock100ns());
@@ -446,12 +451,27 @@ bool TXAudio2WavePlayer::SwitchTo(TMediaStatus Value) {
 
 bool TXAudio2WavePlayer::WaitForBuffersPrepared(int32_t TimeOutMS) {
   const int64_t start = GetGlobalMSecClock();
-  std::unique_lock l(FPreparedLock);
-  const bool r = FPreparedCV.wait_for(l, std::chrono::milliseconds(TimeOutMS), [this] {
-    return FBuffersPrepared.load() || (FMixer && FMixer->NewRequestWaitingEvent().WaitFor(0));
-  });
-  (void)start;
-  return r && FBuffersPrepared.load();
+  const bool main = IsMainThread();
+  bool prepared = false;
+  for (;;) {
+    bool signalled = false;
+    {
+      std::unique_lock l(FPreparedLock);
+      signalled = FPreparedCV.wait_for(l, std::chrono::milliseconds(500), [this] {
+        return FBuffersPrepared.load() || (FMixer && FMixer->NewRequestWaitingEvent().WaitFor(0));
+      });
+      prepared = FBuffersPrepared.load();
+    }
+    if (signalled || GetGlobalMSecClock() - start > TimeOutMS) break;
+    if (main) {
+      LogEntry(QStringLiteral("Waiting for audiobuffers to be prepared..."), true, false, FName);
+      ProcessMessagesThrottled();
+    }
+  }
+  LogEntry(QStringLiteral("Waited for audiobuffers to be prepared: ") + (prepared ? QStringLiteral("True") : QStringLiteral("False")) +
+               QStringLiteral(" (") + QString::number(GetGlobalMSecClock() - start) + QStringLiteral("ms)"),
+           true, false, FName);
+  return prepared;
 }
 
 bool TXAudio2WavePlayer::PushEnded(int32_t Block) {
@@ -505,10 +525,40 @@ int64_t TXAudio2WavePlayer::PlayedSamplesInterpolated(double Rate) const {
   }
 }
 
+// The player's thread holds the voice lock for a whole fill; the main thread must not wait for
+// it (the sync re-rates players every 10 ms): a busy voice takes the values after that fill.
 void TXAudio2WavePlayer::SetPlaybackRate(double Rate) {
   FPlaybackRate = Rate;
-  std::scoped_lock l(CS_SourceVoiceAccess);
-  if (FVoice) FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(Rate)), FAUDIO_COMMIT_NOW);
+  std::unique_lock l(CS_SourceVoiceAccess, std::try_to_lock);
+  if (l.owns_lock()) ApplyVoiceSettings();
+  else FVoiceSettingsPending = true;
+}
+
+void TXAudio2WavePlayer::SetVolume(int32_t V) {
+  FVolume = std::clamp(V, 0, 100);
+  std::unique_lock l(CS_SourceVoiceAccess, std::try_to_lock);
+  if (l.owns_lock()) ApplyVoiceSettings();
+  else FVoiceSettingsPending = true;
+}
+
+// Expects the voice lock held.
+void TXAudio2WavePlayer::ApplyVoiceSettings() {
+  FVoiceSettingsPending = false;
+  if (!FVoice) return;
+  FAudioSourceVoice_SetFrequencyRatio(FVoice, float(std::abs(FPlaybackRate.load())), FAUDIO_COMMIT_NOW);
+  FAudioVoice_SetVolume(FVoice, float(FVolume.load()) / 100.0f, FAUDIO_COMMIT_NOW);
+}
+
+void TXAudio2WavePlayer::CalcGetPlayPositionFrequency(int32_t TransportIntervalMS) {
+  int32_t f = std::max(1, FBlockSizeMS / 2);
+  if (TransportIntervalMS > 0) f = std::min(f, TransportIntervalMS);
+  FGetPlayPositionFrequency.store(f);
+}
+
+QString TXAudio2WavePlayer::ActualDevDescr() const {
+  if (FActual_DevID < 0) return QStringLiteral("[-1] OFF");
+  return QStringLiteral("[") + QString::number(FActual_DevID) + QStringLiteral("] ") +
+         (FParent ? FParent->AudioDeviceDescr(FActual_DevID) : QString());
 }
 
 void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) { FParent->RequestCriticalErrorRecovery(FActual_DevID, Error); }
@@ -537,8 +587,15 @@ void TXAudio2WavePlayer::Submit(int32_t Block) {
 
 void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   std::scoped_lock l(CS_SourceVoiceAccess);
+  struct TApplyPending {
+    TXAudio2WavePlayer* P;
+    ~TApplyPending() {
+      if (P->FVoiceSettingsPending.load()) P->ApplyVoiceSettings();
+    }
+  } applyPending{this};
   if (FStatus == msStopped || FRing.empty() || !FVoice || !FInitialized) return;
-  if (!Full) {
+  // While playing only played blocks are refilled; a marked full preparation waits for a pause.
+  if (!Full || FStatus == msPlaying) {
     for (int32_t b = PopEnded(); b >= 0; b = PopEnded()) FillAndSubmit(b);
     return;
   }

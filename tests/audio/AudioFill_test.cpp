@@ -6,6 +6,7 @@
 #include "audio/QMT_AudioMixingRenderer.h"
 #include "common/StoreFixture.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Clock.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,9 @@ const FillCase kFillCases[] = {
     {"Source48k16BitIsExact", wk16, Stereo16Noise, 2, abps16bitInt, 0, {}, Same, 0},
     {"FloatOutputIsSourceOver32768", wk16, Stereo16Noise, 2, abps32bitFloat, 0, {}, Same, 0},
     {"Resampled44k1To48kFollowsHermite", wk16, [] { return Sine(44100, 2, 2.0, 440); }, 2, abps32bitFloat, 0, {},
+     [](const TSignal& Q, int64_t i, int32_t c) { return HermiteRef(Q, double(i) * 44100.0 / 48000.0, c); }, 1e-4},
+    // Noise that differs per channel: each channel is resampled from its own samples.
+    {"Resampled44k1NoiseKeepsItsChannels", wk16, [] { return Noise(44100, 2, 2.0, 5); }, 2, abps32bitFloat, 0, {},
      [](const TSignal& Q, int64_t i, int32_t c) { return HermiteRef(Q, double(i) * 44100.0 / 48000.0, c); }, 1e-4},
     {"Source24Bit", wk24, Stereo16Noise, 2, abps32bitFloat, 0, {}, Same, 0},
     {"SourceFloat", wkFloat, Stereo16Noise, 2, abps24bitInt, 0, {}, Same, 0},
@@ -283,6 +287,42 @@ TEST(ChannelLevels, FollowTheGainChainOfTheMix) {
   // A quarter into a 2 s fade-in.
   CalcMixedChannelLevels(out, in, 3, 2, nullptr, 10 * kSec + kSec / 2, &d, 2 * kSec, 0, 0);
   EXPECT_FLOAT_EQ(out[1], 0.4f * 0.5f * 0.8f * 0.25f);
+}
+
+}  // namespace
+}  // namespace lvtest
+
+
+namespace lvtest {
+namespace {
+// The meters' ring: a source at the output rate mixes straight, and every 1200-frame slot
+// (40 Hz at 48 kHz) holds the peak of exactly its frames, also across a block's slot edges.
+TEST(PeakSlots, EachSlotHoldsThePeakOfItsFrames) {
+  const TSignal q = Quantised(Noise(48000, 2, 2.0, 31, 0.6), wk16);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/peaks.wav"), q, wk16);
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(file, 0, 2 * kSec);
+  m.WaitLoaded();
+  TQMT_AudioStreamReader* r = m.Reader();
+  ASSERT_NE(r, nullptr);
+  const TWAVEFORMATEXTENSIBLE fmt = m.Mixer().WaveFormatExMixBuff();
+  TWavePeakDataSet set;
+  set.PeakDataUpdateConfiguration(kBlock, fmt, true, 40);
+  TSample64Buffer block(kBlock);
+  const int64_t from = kSec / 4;  // 12000 frames in: the slots do not start on the source's frames
+  ASSERT_TRUE(r->Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr));
+  ASSERT_EQ(r->WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, kBlock, 1.0,
+                                                   GetGlobalMSecClock() + 20000, nullptr, &set, 40),
+            kBlock);
+  for (int32_t slot = 0; slot < kBlock / 1200; ++slot) {
+    const TSample64 got = set.GetPeakValues(slot);
+    for (int32_t c = 0; c < 2; ++c) {
+      double want = 0;
+      for (int64_t f = slot * 1200; f < (slot + 1) * 1200; ++f) want = std::max(want, std::abs(q.At(12000 + f, c)));
+      ASSERT_NEAR(got.F[c], want, 1e-9) << "slot " << slot << " channel " << c;
+    }
+  }
+  for (int64_t f = 0; f < kBlock; f += 997) ASSERT_NEAR(block[size_t(f)].F[1], q.At(12000 + f, 1), 1e-9);
 }
 
 }  // namespace
