@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "audio/Audio_Hooks.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio/Waveplayer.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -75,6 +76,7 @@ void InstallProgramHooks() {
   SetRendererHaltHook(&RendererHaltWithLastLogLine);
   InstallShadersHooks();
   InstallAudioHooks();
+  InstallAudioTracksHooks();
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
   InstallVisualHooks();

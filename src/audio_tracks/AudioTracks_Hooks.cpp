@@ -1,0 +1,5 @@
+#include "audio_tracks/AudioTracks_Hooks.h"
+
+#include "audio_tracks/WaveTrack_Commands.h"
+
+void InstallAudioTracksHooks() { RegisterWaveCommandClasses(); }
