@@ -1,5 +1,5 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 
-#include "audio_tracks/WaveTrack_Commands.h"
+#include "audio_tracks/WaveSpurControl.h"
 
-void InstallAudioTracksHooks() { RegisterWaveCommandClasses(); }
+void InstallAudioTracksHooks() { RegisterWaveTrackClasses(); }

@@ -45,9 +45,9 @@ struct TUndoRecorder : ICommandListManagerOwner {
 
 class WaveCommands : public StoreFixture {
  protected:
-  static void SetUpTestSuite() {
-    StoreFixture::SetUpTestSuite();
+  void SetUp() override {
     RegisterWaveCommandClasses();
+    StoreFixture::SetUp();
   }
   ICommandListManagerOwner* Owner() override { return &Undo; }
 
