@@ -228,16 +228,17 @@ TWaveVolumeCommand* TWaveSpurControl::InsertVolumePointAt(const QPoint& P, bool 
       const int32_t l = ((m - P.y()) * WaveVolumeUnity) / m;
       point->SetVolumeL(l);
       point->SetVolumeR(KeepOther ? WaveVolumeUnity : l);
-      SetNextMehrSpurModus(msmWVMoveLPoints);
+      SetMehrSpurModus(msmWVMoveLPoints);
     } else {
       const int32_t r = ((P.y() - m) * WaveVolumeUnity) / m;
       point->SetVolumeR(r);
       point->SetVolumeL(KeepOther ? WaveVolumeUnity : r);
-      SetNextMehrSpurModus(msmWVMoveRPoints);
+      SetMehrSpurModus(msmWVMoveRPoints);
     }
     store->Select(point);
     store->SetActualCommand(point);
   }
+  DragStartRow = P.y();
   MausMoved = true;
   if (FMSControl != nullptr) FMSControl->Undo_Merken(QStringLiteral("Wave-track: Create volume-point command"), false);
   RepaintAddress();
@@ -304,7 +305,38 @@ bool TWaveSpurControl::AutoFadeDown(TCustomCommand* Command, const TProjectSetti
   return true;
 }
 
+void TWaveSpurControl::BeginWaveEdit(TMehrSpurmodus Mode) {
+  SetMehrSpurModus(Mode);
+  const QString text = WaveMouseStateDescription(Mode);
+  if (!text.isEmpty() && FMSControl != nullptr && !FEditUndoRecorded) {
+    FMSControl->Undo_Merken(text, true);
+    FEditUndoRecorded = true;
+  }
+}
+
+void TWaveSpurControl::mouseMoveEvent(QMouseEvent* Event) {
+  FMausModifiers = Event->modifiers();
+  const QString text = WaveMouseStateDescription(GetMehrSpurModus());
+  if (!text.isEmpty() && !FEditUndoRecorded && FMSControl != nullptr && (Event->buttons() & Qt::LeftButton)) {
+    FMSControl->Undo_Merken(text, true);
+    FEditUndoRecorded = true;
+  }
+  TCustomSubTracksSpurControl::mouseMoveEvent(Event);
+}
+
+void TWaveSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
+  FMausModifiers = Event->modifiers();
+  const QString text = WaveMouseStateDescription(GetMehrSpurModus());
+  if (!text.isEmpty() && FEditUndoRecorded && FMSControl != nullptr) {
+    if (TCommandListmanager* store = Store()) store->OwnerServices().CheckProjectLength(false);
+    FMSControl->Undo_Merken(text, false);
+    FEditUndoRecorded = false;
+  }
+  TCustomSubTracksSpurControl::mouseReleaseEvent(Event);
+}
+
 void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
+  FMausModifiers = Event->modifiers();
   const TSBMModus mode = FMSControl != nullptr ? FMSControl->SpurBearbeitungsModus() : SBM_Normal;
   const bool left = Event->button() == Qt::LeftButton;
   const QPoint p = Event->position().toPoint();
@@ -323,6 +355,18 @@ void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
       if (!(Event->modifiers() & Qt::ControlModifier)) FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
       FMSControl->Undo_Merken(QStringLiteral("Wave-track: Create wave-reference command"), false);
       return;
+    }
+    // Shift picks one channel on the wave handles; elsewhere it starts the base's area selection.
+    if (mode == SBM_Normal && left && (Event->modifiers() & Qt::ShiftModifier) && GetMehrSpurModus() == msmIdle) {
+      TakeMouse(p, Event->buttons());
+      MausMoved = false;
+      for (int32_t i : {1, 0}) {
+        TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), p, 3);
+        // A point's handles answer whether or not it is selected, a wave reference's only when it is.
+        if (c != nullptr && (i == 1 || c->Selected()) && c->CalcCommandMehrSpurModus(this, ScanExtendedmodi) != msmIdle &&
+            GetMehrSpurModus() != msmIdle)
+          return;
+      }
     }
     if (mode == SBM_AutoFadeDown && left) {
       TCommandListmanager* store = Store();

@@ -63,14 +63,25 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The settings the automatic fade-down uses (the active project's).
   std::function<TProjectSettings()> ProjectSettings;
 
+  // Keys of the last mouse message (Shift picks one channel of a volume drag).
+  Qt::KeyboardModifiers MausModifiers() const { return FMausModifiers; }
+  // Enters a wave mouse state at once with its undo step (a press on a volume point's handle).
+  void BeginWaveEdit(TMehrSpurmodus Mode);
+  // The row a volume drag started from.
+  int32_t DragStartRow = 0;
+
   QToolButton* MuteButton = nullptr;
   QSlider* VolumeRegler = nullptr;
   int64_t MausClickTime = 0;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+  // The wave states' own undo texts for their edits.
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
 
  private:
+  Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
   // Every wave track of the timeline.
   std::vector<TWaveSpurControl*> WaveTracks() const;
   // The first streaming-media file of a drag; empty when there is none.

@@ -4,6 +4,7 @@
 #include "audio/WaveDatei.h"
 #include "audio/WaveFileFormat.h"
 #include "audio/WaveMixer.h"
+#include "audio_tracks/WaveSpurControl.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/SearchPath_Manager.h"
@@ -15,6 +16,7 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 
@@ -412,6 +414,189 @@ void TWaveVolumeCommand::BinaryReadData(TQMTFileStream& Datei) {
   const int32_t r = Datei.ReadInteger();
   SetVolumeL(l);
   SetVolumeR(r);
+}
+
+
+// ---- mouse editing ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t CR_MoveY = 122;
+constexpr int32_t CR_MovePlayFromPosition = 134;
+constexpr int32_t CR_MoveFadeIn = 135;
+constexpr int32_t CR_MoveFadeOut = 136;
+constexpr int32_t CR_MoveVolumePoint = 132;
+
+bool LeftPressed(const TWaveSpurControl* T) { return (T->MausKeys & 1) != 0; }
+bool ShiftHeld(const TWaveSpurControl* T) { return (T->MausModifiers() & Qt::ShiftModifier) != 0; }
+
+// Applies a volume drag to one command's pair of levels.
+template <class TCmd>
+void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState) {
+  const bool shift = ShiftHeld(T);
+  const int32_t y = T->MausPos.y();
+  const int32_t h = T->height();
+  int32_t c = LeftState ? WaveVolumeDragChange(true, y, h, C->VolumeL()) : WaveVolumeDragChange(false, y, h, C->VolumeR());
+  // Without Shift both channels move together and both must stay in range.
+  if (!shift) {
+    c = std::clamp(c, -C->VolumeL(), WaveVolumeUnity - C->VolumeL());
+    c = std::clamp(c, -C->VolumeR(), WaveVolumeUnity - C->VolumeR());
+  }
+  if (c == 0) return;
+  if (LeftState || !shift) C->SetVolumeL(C->VolumeL() + c);
+  if (!LeftState || !shift) C->SetVolumeR(C->VolumeR() + c);
+  T->DragStartRow = y;
+}
+
+}  // namespace
+
+QString WaveMouseStateDescription(TMehrSpurmodus Mode) {
+  switch (Mode) {
+    case msmWRMovePlayFromPosition: return QStringLiteral("Wave-command: playfrom position");
+    case msmWRMoveFadeIn: return QStringLiteral("Wave-command: fade in");
+    case msmWRMoveFadeOut: return QStringLiteral("Wave-command: fade out");
+    case msmWRMoveVolumeL: return QStringLiteral("Wave-command: volume L");
+    case msmWRMoveVolumeR: return QStringLiteral("Wave-command: volume R");
+    case msmWVMoveLPoints: return QStringLiteral("Volume-command: Move Left-channel");
+    case msmWVMoveRPoints: return QStringLiteral("Volume-command: Move Right-channel");
+    default: return QString();
+  }
+}
+
+int32_t WaveVolumeDragChange(bool Left, int32_t Y, int32_t Height, int32_t Current) {
+  const int32_t m = std::max(1, Height / 2);
+  const int32_t level = Left ? ((m - Y) * WaveVolumeUnity) / m : ((Y - m) * WaveVolumeUnity) / m;
+  return std::clamp(level - Current, -Current, WaveVolumeUnity - Current);
+}
+
+TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) {
+  auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
+  TCommandListmanager* store = ParentCommandListManager();
+  if (t == nullptr || store == nullptr || t->GetMehrSpurModus() != msmIdle) return msmIdle;
+  try {
+    TRect er;
+    if (!IsPosInCommand(SpurControl, t->MausPos, &er, false)) return msmIdle;
+    const int32_t mx = t->MausPos.x(), my = t->MausPos.y();
+    const int32_t h = t->height(), m = h / 2;
+    const int32_t yL = m - (m * FVolumeL) / WaveVolumeUnity, yR = m + (m * FVolumeR) / WaveVolumeUnity;
+    const int32_t x0 = t->PositionToPixel(StartZeit()), x1 = t->PositionToPixel(MaxPosition());
+    const bool handles = (Mode == ScanAllModi || Mode == ScanExtendedmodi) && Selected() &&
+                         (x1 - x0 > 15 || ShiftHeld(t));
+    const auto hit = [&](TMehrSpurmodus State, int32_t Cursor, int64_t Base) {
+      t->SetDefaultCursor(Cursor);
+      store->SetActualCommand(this);
+      if (LeftPressed(t)) {
+        t->DragStartRow = my;
+        t->SetMehrSpurModus(State);
+        if (Base >= 0) t->SetMausPosXToBasePos(Base, true);
+      }
+      return State;
+    };
+    if (handles) {
+      const bool onLevelRows = (my >= yL && my <= yL + 4) || (my >= yR - 4 && my <= yR);
+      // The play-from slides the audio under the fixed command: the pointer keeps its own place.
+      if (mx <= x0 + 6 && my >= h - 4) return hit(msmWRMovePlayFromPosition, CR_MovePlayFromPosition, -1);
+      const int32_t xf = std::max(t->PositionToPixel(StartZeit() + FFadeIn), er.Left + 6);
+      if (mx >= xf - 6 && mx <= xf && onLevelRows) return hit(msmWRMoveFadeIn, CR_MoveFadeIn, StartZeit() + FFadeIn);
+      const int32_t xo = std::min(t->PositionToPixel(MaxPosition() - FFadeOut), er.Right - 6);
+      if (mx >= xo && mx <= xo + 6 && onLevelRows) return hit(msmWRMoveFadeOut, CR_MoveFadeOut, MaxPosition() - FFadeOut);
+      if (mx >= t->PositionToPixel(StartZeit() + FFadeIn) && mx <= t->PositionToPixel(MaxPosition() - FFadeOut)) {
+        if (std::abs(my - yL) <= 2 && my != m) return hit(msmWRMoveVolumeL, CR_MoveY, -1);
+        if (std::abs(my - yR) <= 2 && my != m) return hit(msmWRMoveVolumeR, CR_MoveY, -1);
+      }
+    }
+  } catch (const std::exception& e) {
+    LogException("CalcCommandMehrSpurModus", QString::fromUtf8(e.what()));
+    return msmIdle;
+  }
+  // Start, end and body as every command has them.
+  return TCustomCommand::CalcCommandMehrSpurModus(SpurControl, Mode);
+}
+
+bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) {
+  auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
+  if (t == nullptr || !t->MausMoved) return false;
+  const TMehrSpurmodus mode = t->GetMehrSpurModus();
+  const int64_t s0 = StartZeit(), d0 = Dauer(), p0 = PlayFromPosition();
+  int64_t dx = 0;
+  switch (mode) {
+    case msmMoveStartZeit: {
+      // The start drags the audio with it: the play-from moves by the same amount and cannot fall below 0.
+      if (!t->CalcDeltaX(this, s0, dx, s0, true, true)) return false;
+      const int64_t fadeIn = FFadeIn, fadeOut = FFadeOut;
+      SetDauer(0);
+      SetPlayFromPosition(p0 + dx);
+      const int64_t start = s0 + (PlayFromPosition() - p0);
+      SetStartZeit(start);
+      SetDauer(s0 + d0 - start);
+      SetFadeOut(fadeOut);
+      SetFadeIn(fadeIn);
+      t->SetMausPosXToBasePos(StartZeit(), false);
+      return start != s0;
+    }
+    case msmWRMovePlayFromPosition:
+      if (!t->CalcDeltaX(this, s0, dx, s0, true, true)) return false;
+      SetPlayFromPosition(p0 + dx);
+      return PlayFromPosition() != p0;
+    case msmWRMoveFadeIn: {
+      const int64_t edge = s0 + FFadeIn;
+      if (!t->CalcDeltaX(this, edge, dx, edge, true, true)) return false;
+      SetFadeIn(FFadeIn + dx);
+      t->SetMausPosXToBasePos(s0 + FFadeIn, false);
+      return true;
+    }
+    case msmWRMoveFadeOut: {
+      const int64_t edge = s0 + d0 - FFadeOut;
+      if (!t->CalcDeltaX(this, edge, dx, edge, true, true)) return false;
+      SetFadeOut(FFadeOut - dx);
+      t->SetMausPosXToBasePos(s0 + d0 - FFadeOut, false);
+      return true;
+    }
+    case msmWRMoveVolumeL:
+    case msmWRMoveVolumeR:
+      DragVolumes(this, t, mode == msmWRMoveVolumeL);
+      return true;
+    default:
+      return TCustomCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
+  }
+}
+
+TMehrSpurmodus TWaveVolumeCommand::CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode /*Mode*/) {
+  auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
+  TCommandListmanager* store = ParentCommandListManager();
+  if (t == nullptr || store == nullptr || t->GetMehrSpurModus() != msmIdle) return msmIdle;
+  const int32_t h = t->height(), m = h / 2;
+  const int32_t x = t->PositionToPixel(StartZeit());
+  const int32_t yL = m - (m * FVolumeL) / WaveVolumeUnity, yR = m + (m * FVolumeR) / WaveVolumeUnity;
+  const int32_t mx = t->MausPos.x(), my = t->MausPos.y();
+  if (std::abs(mx - x) > 3) return msmIdle;
+  const TMehrSpurmodus state = std::abs(my - yL) <= 2 ? msmWVMoveLPoints
+                               : std::abs(my - yR) <= 2 ? msmWVMoveRPoints
+                                                        : msmIdle;
+  if (state == msmIdle) return msmIdle;
+  t->SetDefaultCursor(CR_MoveVolumePoint);
+  store->SetActualCommand(this);
+  if (LeftPressed(t)) {
+    t->DragStartRow = my;
+    SetSelected(true);
+    t->SetMausPosXToBasePos(StartZeit(), false);
+    t->BeginWaveEdit(state);
+  }
+  return state;
+}
+
+bool TWaveVolumeCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) {
+  auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
+  const TMehrSpurmodus mode = t != nullptr ? t->GetMehrSpurModus() : msmIdle;
+  if (mode != msmWVMoveLPoints && mode != msmWVMoveRPoints) return false;
+  int64_t dx = 0;
+  const int64_t s0 = StartZeit();
+  if (t->CalcDeltaX(this, s0, dx, s0, true, true)) {
+    SetStartZeit(s0 + dx);
+    t->SetMausPosXToBasePos(StartZeit(), false);
+  }
+  DragVolumes(this, t, mode == msmWVMoveLPoints);
+  return true;
 }
 
 // ---- split at the locator -----------------------------------------------------------------------

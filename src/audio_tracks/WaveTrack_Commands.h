@@ -74,6 +74,10 @@ class TWaveReferenceCommand : public TWaveCommand {
   bool CheckDauer(bool ForcedCheck) override;
   bool UsedFileNamesToStringList(QStringList& AStringList) override;
   bool StreamingMediaData_Force_CheckForUpdate() override;
+  // Handles of a selected command (play-from, fades, volume lines) before the base's start, end
+  // and body; then the drags of states 6, 10..14.
+  TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+  bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
 
  protected:
   TWaveReferenceCommand();
@@ -117,6 +121,9 @@ class TWaveVolumeCommand : public TWaveCommand {
   int32_t Used_Num_Values() const override;
   // Full level: a fresh point plays as its fields say (1024 / 1024).
   float DefaultValue(int32_t /*Index*/) const override { return 1.0f; }
+  // The left (state 15) or right (16) handle; dragging moves the point and its level.
+  TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+  bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
 
  protected:
   TWaveVolumeCommand();
@@ -129,6 +136,12 @@ class TWaveVolumeCommand : public TWaveCommand {
   int32_t FVolumeL = WaveVolumeUnity;
   int32_t FVolumeR = WaveVolumeUnity;
 };
+
+// The undo texts of the wave commands' mouse states 10..16; empty for other states.
+QString WaveMouseStateDescription(TMehrSpurmodus Mode);
+// The level change of a volume drag to row Y on a track of Height rows (13/15 left, 14/16 right),
+// limited to what keeps the level within 0..1024.
+int32_t WaveVolumeDragChange(bool Left, int32_t Y, int32_t Height, int32_t Current);
 
 // Splits the wave reference at Locator (strictly inside it) into two: the first part keeps the
 // fade-in, the second gets the fade-out and a play-from advanced by the first part's length.

@@ -301,3 +301,119 @@ TEST_F(WaveSpur, PaintsWaveformEnvelopePointsAndMutedColours) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// ---- hit zones and drags --------------------------------------------------------------------------
+
+class WaveSpurDrag : public WaveSpur {};
+
+TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
+  const QString file = Wav(QStringLiteral("ten.wav"), 12.0, 2);
+  ASSERT_EQ(Track->height(), 100);
+  const int m = 50;
+  struct Case {
+    const char* Name;
+    int64_t PressAt;  // position of the press (-1: the left edge + 3 px)
+    int PressY;
+    int64_t MoveBy;   // positions
+    int MoveY;
+    Qt::KeyboardModifiers Mods;
+    TMehrSpurmodus State;
+    const char* Undo;
+    // Start, play-from, fade-in, fade-out, L, R after the drag.
+    int64_t Start, PlayFrom, FadeIn, FadeOut;
+    int32_t L, R;
+  } const cases[] = {
+      {"play-from", -1, 98, Sec, 98, Qt::NoModifier, msmWRMovePlayFromPosition, "Wave-command: playfrom position",
+       2 * Sec, 2 * Sec, Sec, Sec, 512, 512},
+      {"fade-in", 3 * Sec, 27, Sec / 2, 27, Qt::NoModifier, msmWRMoveFadeIn, "Wave-command: fade in",
+       2 * Sec, Sec, 3 * Sec / 2, Sec, 512, 512},
+      {"fade-out", 7 * Sec, 27, -Sec / 2, 27, Qt::NoModifier, msmWRMoveFadeOut, "Wave-command: fade out",
+       2 * Sec, Sec, Sec, 3 * Sec / 2, 512, 512},
+      {"volume L", 5 * Sec, 25, 0, 10, Qt::NoModifier, msmWRMoveVolumeL, "Wave-command: volume L",
+       2 * Sec, Sec, Sec, Sec, 819, 819},
+      {"volume R, Shift", 5 * Sec, 75, 0, 90, Qt::ShiftModifier, msmWRMoveVolumeR, "Wave-command: volume R",
+       2 * Sec, Sec, Sec, Sec, 512, 819},
+      // The start takes the play-from with it, which stops at 0.
+      {"start", -1, m, -2 * Sec, m, Qt::NoModifier, msmMoveStartZeit, nullptr, Sec, 0, Sec, Sec, 512, 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Project->Steps.clear();
+    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, file);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->StreamingMediaDataObject()->CheckForUpdate();
+    w->SetPlayFromPosition(Sec);
+    w->SetFadeIn(Sec);
+    w->SetFadeOut(Sec);
+    w->SetVolumeL(512);
+    w->SetVolumeR(512);
+    S()->UnSelectAll();
+    S()->Select(w);
+    S()->Leave_CS_CommandListManager(true);
+    const QPoint from(c.PressAt < 0 ? X(2 * Sec) + 3 : X(c.PressAt), c.PressY);
+    const QPoint to(from.x() + (X(5 * Sec + c.MoveBy) - X(5 * Sec)), c.MoveY);
+    Press(Track, from, c.Mods);
+    EXPECT_EQ(Track->GetMehrSpurModus(), c.State);
+    Move(Track, QPoint(from.x() + (to.x() - from.x()) / 2, (from.y() + to.y()) / 2), c.Mods);
+    Move(Track, to, c.Mods);
+    Release(Track, to, c.Mods);
+    EXPECT_NEAR(double(w->StartZeit()), double(c.Start), double(Sec) / 40);
+    EXPECT_NEAR(double(w->PlayFromPosition()), double(c.PlayFrom), double(Sec) / 40);
+    EXPECT_NEAR(double(w->FadeIn()), double(c.FadeIn), double(Sec) / 40);
+    EXPECT_NEAR(double(w->FadeOut()), double(c.FadeOut), double(Sec) / 40);
+    EXPECT_EQ(w->VolumeL(), c.L);
+    EXPECT_EQ(w->VolumeR(), c.R);
+    EXPECT_GE(w->PlayFromPosition(), 0);
+    if (c.Undo != nullptr) {
+      EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:") + QLatin1String(c.Undo))) << Project->Steps.join('|').toStdString();
+      EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QLatin1String(c.Undo)));
+    }
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
+TEST_F(WaveSpurDrag, APointsHandleDragsItsLevelAndPlace) {
+  struct Case {
+    int PressY, MoveY;
+    Qt::KeyboardModifiers Mods;
+    TMehrSpurmodus State;
+    const char* Undo;
+    int32_t L, R;
+  } const cases[] = {
+      {25, 10, Qt::NoModifier, msmWVMoveLPoints, "Volume-command: Move Left-channel", 819, 819},
+      {75, 90, Qt::ShiftModifier, msmWVMoveRPoints, "Volume-command: Move Right-channel", 512, 819},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.PressY);
+    Project->Steps.clear();
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(4 * Sec);
+    p->SetVolumeL(512);
+    p->SetVolumeR(512);
+    S()->Leave_CS_CommandListManager(true);
+    const QPoint from(X(4 * Sec), c.PressY);
+    const QPoint to(X(4 * Sec + Sec / 2), c.MoveY);
+    Press(Track, from, c.Mods);
+    EXPECT_EQ(Track->GetMehrSpurModus(), c.State);
+    Move(Track, to, c.Mods);
+    Release(Track, to, c.Mods);
+    EXPECT_NEAR(double(p->StartZeit()), 4.5 * Sec, double(Sec) / 40);
+    EXPECT_EQ(p->VolumeL(), c.L);
+    EXPECT_EQ(p->VolumeR(), c.R);
+    EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:") + QLatin1String(c.Undo))) << Project->Steps.join('|').toStdString();
+    EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QLatin1String(c.Undo)));
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    p->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
+}  // namespace
