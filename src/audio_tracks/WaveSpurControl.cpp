@@ -417,11 +417,27 @@ bool TWaveSpurControl::DragOverEvent(QObject* Sender, const QMimeData* Source, i
 bool TWaveSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
   const QString file = DraggedFile(Source);
   if (file.isEmpty()) return TCustomSubTracksSpurControl::DragDropEvent(Sender, Source, X, Y);
+  return DropAudioFile(file, X, Y);
+}
+
+bool WaveEditorRangeToPositions(int64_t StartSample, int64_t EndSample, int32_t FileRate, TWaveEditorRange& Range) {
+  if (FileRate <= 0 || StartSample == EndSample) return false;
+  const int64_t a = std::min(StartSample, EndSample), b = std::max(StartSample, EndSample);
+  const auto toPosition = [FileRate](int64_t Samples) {
+    return int64_t((__int128(std::max<int64_t>(0, Samples)) * 10'000'000) / FileRate);
+  };
+  Range.Start = toPosition(a);
+  Range.Length = toPosition(b) - Range.Start;
+  return true;
+}
+
+bool TWaveSpurControl::DropAudioFile(const QString& File, int32_t X, int32_t Y, const TWaveEditorRange* Range) {
+  if (File.isEmpty()) return false;
   if (FMSControl != nullptr && FMSControl->SpurBearbeitungsModus() == SBM_Locked) return false;
   TCommandListmanager* store = Store();
   if (store == nullptr) return false;
   const QString prefix = QStringLiteral("Wave-track[") + QString::number(FAddress) + QStringLiteral("]: Dropping audio-file[") +
-                         file + QLatin1Char(']');
+                         File + QLatin1Char(']');
   auto* c = dynamic_cast<TWaveReferenceCommand*>(WaveReferenceAt(X, Y));
   if (c != nullptr) {
     QString step;
@@ -432,16 +448,21 @@ bool TWaveSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source, i
       store->Select(c);
       step = prefix + QStringLiteral(" over ") + c->CommandDescription(true);
       if (FMSControl != nullptr) FMSControl->Undo_Merken(step, true);
-      c->SetWaveDateiName(file);
+      c->SetWaveDateiName(File);
       c->StreamingMediaDataObject()->CheckForUpdate();
+      if (Range != nullptr) {
+        if (Range->Start != 0) c->SetPlayFromPosition(Range->Start);
+        if (Range->Length > 0) c->SetDauer(Range->Length);
+      }
     }
     if (FMSControl != nullptr) FMSControl->Undo_Merken(step, false);
   } else {
     const int64_t at = PixelToPosition(X);
     const QString step = prefix + QStringLiteral(" at position") + QString::number(double(at) / 1e7, 'f', 3);
-    if (InsertWaveReference(file, at, true) == nullptr) return false;
+    if (InsertWaveReference(File, at, true) == nullptr) return false;
     if (FMSControl != nullptr) FMSControl->Undo_Merken(step, false);
   }
+  if (TCommandListmanager* s = Store()) s->OwnerServices().CheckProjectLength(false);
   if (FMSControl != nullptr) FMSControl->Invalidate_TracksOfClassAndAddress(SpurClass(), FAddress);
   return true;
 }

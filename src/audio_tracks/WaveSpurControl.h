@@ -21,6 +21,15 @@ class TWaveMixer;
 class TWaveReferenceCommand;
 class TWaveVolumeCommand;
 
+// A marked range of a wave file (from the wave editor) as positions into that file.
+struct TWaveEditorRange {
+  int64_t Start = 0;
+  int64_t Length = 0;
+};
+// Frames StartSample..EndSample of a file at FileRate (its own rate, not the mixer's) as a range;
+// false when the range is empty or the rate unknown.
+bool WaveEditorRangeToPositions(int64_t StartSample, int64_t EndSample, int32_t FileRate, TWaveEditorRange& Range);
+
 class TWaveSpurControl : public TCustomSubTracksSpurControl {
   Q_OBJECT
  public:
@@ -42,6 +51,9 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
   bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
   bool InsertFileAtPosition(const QString& FileName, int64_t& Position) override;
+  // A dropped file at (X, Y): replaces the file of the wave reference under it (with a range: its
+  // play-from and length too) or inserts a new one with the file's length.
+  bool DropAudioFile(const QString& File, int32_t X, int32_t Y, const TWaveEditorRange* Range = nullptr);
 
   // The mute button: a second click within 250 ms of the first inverts every other address
   // against this one; a single click toggles this address (and every selected wave track's,

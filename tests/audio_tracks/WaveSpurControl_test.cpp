@@ -417,3 +417,48 @@ TEST_F(WaveSpurDrag, APointsHandleDragsItsLevelAndPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// A range marked in the wave editor counts frames of its file: it is converted at the file's own
+// rate, which may differ from the mixer's.
+TEST(WaveEditorRange, ConvertsAtTheFilesOwnRate) {
+  struct Case {
+    int64_t From, To;
+    int32_t Rate;
+    bool Ok;
+    int64_t Start, Length;
+  } const cases[] = {
+      {44100, 88200, 44100, true, Sec, Sec},
+      {48000, 96000, 48000, true, Sec, Sec},
+      {44100, 88200, 48000, true, 9'187'500, 9'187'500},
+      {88200, 44100, 44100, true, Sec, Sec},  // marked backwards
+      {500, 500, 44100, false, 0, 0},
+      {0, 100, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.From << ".." << c.To << " @" << c.Rate);
+    TWaveEditorRange r;
+    EXPECT_EQ(WaveEditorRangeToPositions(c.From, c.To, c.Rate, r), c.Ok);
+    if (!c.Ok) continue;
+    EXPECT_EQ(r.Start, c.Start);
+    EXPECT_EQ(r.Length, c.Length);
+  }
+}
+
+TEST_F(WaveSpur, ARangeDroppedOnACommandSetsItsPlayFromAndLength) {
+  const QString a = Wav(QStringLiteral("ra.wav"), 2.0);
+  const QString b = Wav(QStringLiteral("rb.wav"), 6.0);
+  TWaveReferenceCommand* c = Ref(Sec, 2 * Sec, a);
+  TWaveEditorRange range;
+  ASSERT_TRUE(WaveEditorRangeToPositions(8000, 24000, 8000, range));
+  ASSERT_TRUE(Track->DropAudioFile(b, X(2 * Sec), 50, &range));
+  EXPECT_EQ(c->WaveDateiName(), b);
+  EXPECT_EQ(c->StartZeit(), Sec);
+  EXPECT_EQ(c->PlayFromPosition(), Sec);
+  EXPECT_EQ(c->Dauer(), 2 * Sec);
+}
+
+}  // namespace
