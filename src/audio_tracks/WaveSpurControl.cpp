@@ -1,6 +1,8 @@
 #include "audio_tracks/WaveSpurControl.h"
 
 #include "audio/WaveDatei.h"
+#include "audio/XAudio2_Manager.h"
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -81,6 +83,9 @@ TWaveSpurControl::TWaveSpurControl(TMehrSpurControl* AMSControl, const TSpurCont
   VolumeRegler->setValue(100);
   VolumeRegler->setGeometry(1, 17, std::max(10, panel->width() - 4), 8);
   connect(VolumeRegler, &QSlider::valueChanged, this, [this](int V) { VolumeSliderChanged(V); });
+  FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(panel);
+  FMultiAudioSamplePeakDataViewer->setGeometry(1, 26, std::max(10, panel->width() - 2), 20);
+  FMultiAudioSamplePeakDataViewer->hide();
   AskForStreamingMediaFile = [] { return QString(); };
   ProjectSettings = [] { return TProjectSettings(); };
   ArrangeHeaderSymbols();
@@ -109,6 +114,35 @@ void TWaveSpurControl::ArrangeHeaderSymbols() {
                                 TrackNameField->height());
   }
   VolumeRegler->setGeometry(VolumeRegler->x(), 17, std::max(10, panel->width() - VolumeRegler->x()), 8);
+  if (FMultiAudioSamplePeakDataViewer != nullptr)
+    FMultiAudioSamplePeakDataViewer->setGeometry(FMultiAudioSamplePeakDataViewer->x(), VolumeRegler->geometry().bottom() + 1,
+                                                 std::max(10, panel->width() - 2), 20);
+}
+
+void TWaveSpurControl::FeedPeakViewers(TWaveMixer* AMixer, bool Playing) {
+  if (FMultiAudioSamplePeakDataViewer == nullptr) return;
+  const int32_t channels = AMixer != nullptr ? AMixer->Settings().Channels : 0;
+  for (int32_t n = 0; n < 4; ++n) {
+    TFrame_AudioSamplePeakDataViewer* v = FMultiAudioSamplePeakDataViewer->GetViewer(n);
+    TWavePeakDataSet* set = AMixer != nullptr ? AMixer->GetPeakDataSetForAddress(FAddress, n) : nullptr;
+    const bool inUse = set != nullptr && set->IsInUse();
+    if (Playing && inUse) {
+      TSample64 peak;
+      TXAudio2WavePlayer* player = AMixer->GetWavePlayer(n);
+      AMixer->GetPeakValues(peak, n, set, player != nullptr ? player->PlayedSamples() : 0);
+      v->Ausschlag(peak, channels, FMSControl != nullptr ? FMSControl->Locator() : 0);
+    } else {
+      v->Ausschlag_Null();
+    }
+    FMultiAudioSamplePeakDataViewer->UpdateViewerVisibility(n, inUse);
+  }
+  FMultiAudioSamplePeakDataViewer->UpdateVisibility();
+}
+
+void WaveTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing) {
+  if (Timeline == nullptr) return;
+  for (int32_t i = 0; i < Timeline->TrackCount(); ++i)
+    if (auto* t = dynamic_cast<TWaveSpurControl*>(Timeline->GetTrack(i))) t->FeedPeakViewers(Mixer, Playing);
 }
 
 void TWaveSpurControl::SetTrackSelected(bool Value) {

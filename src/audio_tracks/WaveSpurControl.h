@@ -16,6 +16,7 @@
 #include <functional>
 
 class QSlider;
+class TFrame_MultiAudioSamplePeakDataViewer;
 class QToolButton;
 class TWaveMixer;
 class TWaveReferenceCommand;
@@ -82,7 +83,12 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The row a volume drag started from.
   int32_t DragStartRow = 0;
 
+  // The header's meters: viewer n shows wave player n's level of this address while the
+  // transport plays and the mixer's peak set of the address is in use (main window's step).
+  void FeedPeakViewers(TWaveMixer* AMixer, bool Playing);
+
   QToolButton* MuteButton = nullptr;
+  TFrame_MultiAudioSamplePeakDataViewer* FMultiAudioSamplePeakDataViewer = nullptr;
   QSlider* VolumeRegler = nullptr;
   int64_t MausClickTime = 0;
 
@@ -101,6 +107,9 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   TCustomCommand* WaveReferenceAt(int32_t X, int32_t Y);
   void RepaintAddress();
 };
+
+// Feeds the meters of every wave track of the timeline (at most every 20 ms).
+void WaveTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing);
 
 // Registers the wave track class and the wave command classes (main thread, at start-up, before a
 // project is read).
