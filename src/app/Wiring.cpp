@@ -107,6 +107,7 @@ void RemoveProgramHooks() {
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
   RemoveMultiheadHooks();
+  RemoveAudioTracksHooks();
   RemoveAudioHooks();
   RemoveShadersHooks();
   SetRendererHaltHook(nullptr);

@@ -3,6 +3,7 @@
 #include "audio/WaveDatei.h"
 #include "audio/XAudio2_Manager.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -367,6 +368,16 @@ void TWaveSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
     FEditUndoRecorded = false;
   }
   TCustomSubTracksSpurControl::mouseReleaseEvent(Event);
+}
+
+void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  for (int32_t i : {1, 0})
+    if (TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), p, 3)) {
+      EditWaveCommand(c);
+      return;
+    }
+  TCustomSubTracksSpurControl::mouseDoubleClickEvent(Event);
 }
 
 void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {

@@ -97,6 +97,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The wave states' own undo texts for their edits.
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  // A double click on a wave command opens its editor.
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
 
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
