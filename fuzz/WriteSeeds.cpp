@@ -4,6 +4,7 @@
 // project and macro forms, which the program reads but no longer writes; they are copied in.
 
 #include "ProjectFuzzSupport.h"
+#include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -251,6 +252,41 @@ void BinaryCommandsSeeds() {
   }
 }
 
+// Wave references with fades, volumes and a play-from, and volume points, in each snapshot form.
+void WaveCommandsSeeds() {
+  RegisterWaveCommandClasses();
+  IBinaryFileProject project;
+  TCommandListmanager store(nullptr, nullptr);
+  if (!store.Enter_CS_CommandListManager(true)) return;
+  for (int32_t a = 0; a < 3; ++a) {
+    auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&store);
+    w->SetAddress(a);
+    w->SetStartZeit((a + 1) * kSec);
+    w->SetDauer(4 * kSec);
+    w->SetWaveDateiName(QStringLiteral("/show/audio/track%1.wav").arg(a));
+    w->SetPlayFromPosition(a * kSec / 2);
+    w->SetFadeIn(kSec / 4);
+    w->SetFadeOut(kSec / 3);
+    w->SetVolumeL(1024 - a * 100);
+    w->SetVolumeR(512);
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&store);
+    p->SetAddress(a);
+    p->SetStartZeit((a + 2) * kSec);
+    p->SetVolumeL(257);
+    p->SetVolumeR(700);
+    w->SetSelected(a != 1);
+  }
+  store.Leave_CS_CommandListManager(true);
+  const QString path = Scratch(QStringLiteral("wave.bin"));
+  for (const auto& [mode, name] : {std::pair{bsmAll, "all.bin"}, std::pair{bsmSome, "some.bin"}}) {
+    {
+      TQMTFileStream f(path, fmCreate);
+      SaveProjectToBinaryFile(&store, &project, f, false, mode, QStringLiteral("seed"));
+    }
+    Keep(path, "WaveCommands_fuzz", QString::fromLatin1(name));
+  }
+}
+
 void ProjectAndMacroSeeds(const QString& Fixtures) {
   TGlobalMehrspurProjektDateiManager list;
   const QString path = Scratch(QStringLiteral("Show.ORV_Project_lumaVISO_dedovodedada"));
@@ -381,6 +417,7 @@ int main(int argc, char** argv) {
   RemoteCommandsSeeds();
   MultiheadSeeds();
   BinaryCommandsSeeds();
+  WaveCommandsSeeds();
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
   InteractivitySeeds();
   VisualCommandsSeeds();

@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "audio/Audio_Hooks.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio/Waveplayer.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -77,6 +78,7 @@ void InstallProgramHooks() {
   SetRendererHaltHook(&RendererHaltWithLastLogLine);
   InstallShadersHooks();
   InstallAudioHooks();
+  InstallAudioTracksHooks();
   InstallMultiheadHooks();
   InstallRenderObjectsHooks();
   InstallSurfaceFontHooks();
@@ -110,6 +112,7 @@ void RemoveProgramHooks() {
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
   RemoveMultiheadHooks();
+  RemoveAudioTracksHooks();
   RemoveAudioHooks();
   RemoveShadersHooks();
   SetRendererHaltHook(nullptr);

@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 #include "platform/Win32_Types.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
@@ -728,7 +729,8 @@ TWaveDatei* TGlobalWaveDateiManager::GetWaveDatei(int32_t Index) const {
 TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int32_t Spuren, int32_t SampleRate,
                                                    bool ExactPath) {
   bool created = false;
-  for (int round = 0; round < 2; ++round) {
+  const bool searchPaths = !ExactPath;
+  for (;;) {
     bool missing = !QFileInfo::exists(DateiName);
     if (missing && !ExactPath && SearchPathManager != nullptr) {
       QString found = DateiName;
@@ -762,10 +764,14 @@ TWaveDatei* TGlobalWaveDateiManager::Get_WaveDatei(QString& DateiName, int32_t S
       if (!temp.CreateWaveDatei(DateiName, Spuren, SampleRate, false)) return nullptr;
       continue;
     }
-    // Mode 0 would offer the missing-file dialog of the editor; without it nothing is opened.
-    return nullptr;
+    if (Spuren != 0) return nullptr;
+    // Mode 0 asks the user for the file; a choice that is still missing ends the search.
+    const QString before = DateiName;
+    if (!ProjektServicesHook().FileNotFoundDLG(DateiName, false, searchPaths)) return nullptr;
+    if (DateiName.isEmpty() || (DateiName == before && !QFileInfo::exists(DateiName))) return nullptr;
+    // The chosen name is used as it is.
+    ExactPath = true;
   }
-  return nullptr;
 }
 
 TGlobalWaveDateiManager* GlobalWaveDateiManager() { return g_Manager; }

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/SearchPath_Manager.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
@@ -769,6 +770,64 @@ TEST_F(WaveDateiTest, AMissingFileIsLookedUpInTheSearchPathsUnlessThePathIsExact
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(name, found);
   EXPECT_EQ(d->WaveDateiSamples(), 300);
+}
+
+// The operator's answers to the missing-file dialog, one per call.
+struct ScriptedMissingFileServices : IProjektServicesHook {
+  std::vector<QString> Answers;  // empty entry: cancel
+  std::vector<QString> Asked;
+  std::vector<bool> Searched;
+  bool FileNotFoundDLG(QString& FileName, bool CanCreateFile, bool SearchTheFile) override {
+    EXPECT_FALSE(CanCreateFile);
+    Asked.push_back(FileName);
+    Searched.push_back(SearchTheFile);
+    if (Asked.size() > Answers.size() || Answers[Asked.size() - 1].isEmpty()) return false;
+    FileName = Answers[Asked.size() - 1];
+    return true;
+  }
+};
+
+TEST_F(WaveDateiTest, AMissingFileInModeZeroIsOfferedToTheMissingFileDialog) {
+  const QString chosen = WriteWave16(Path(QStringLiteral("chosen.wav")), 1, 48000, Ramp(300, 1));
+  const QString missing = Path(QStringLiteral("gone.wav"));
+  const QString alsoMissing = Path(QStringLiteral("gone2.wav"));
+  struct Case {
+    int32_t Mode;
+    bool Exact;
+    std::vector<QString> Answers;
+    bool Opens;
+    size_t Asked;
+  };
+  const Case cases[] = {
+      {0, true, {chosen}, true, 1},
+      {0, false, {chosen}, true, 1},
+      {0, true, {QString()}, false, 1},
+      {0, true, {alsoMissing, chosen}, true, 2},  // a second missing choice asks again
+      {0, true, {missing}, false, 1},             // the same missing name ends the search
+      {-1, true, {chosen}, false, 0},
+      {1, true, {chosen}, true, 0},  // creates instead of asking
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " answers " << c.Answers.size());
+    QFile::remove(missing);
+    ScriptedMissingFileServices services;
+    services.Answers = c.Answers;
+    SetProjektServicesHook(&services);
+    QString name = missing;
+    TWaveDatei* d = Manager.Get_WaveDatei(name, c.Mode, 48000, c.Exact);
+    SetProjektServicesHook(nullptr);
+    EXPECT_EQ(d != nullptr, c.Opens);
+    ASSERT_EQ(services.Asked.size(), c.Asked);
+    if (c.Asked > 0) {
+      EXPECT_EQ(services.Asked[0], missing);
+      EXPECT_EQ(services.Searched[0], !c.Exact);
+    }
+    if (d != nullptr && c.Mode == 0) {
+      EXPECT_EQ(name, chosen);
+      EXPECT_EQ(d->WaveDateiSamples(), 300);
+    }
+    delete d;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// The wave track's hot paths next to their floors: painting a 1920-pixel track of 50 wave
+// references and 20 volume points against a bare QPainter drawing the same columns, and mixing
+// 8 wave references with 20 points over 60 s offline against a bare GStreamer decode of the
+// same sources (the decoding floor); the mix also reports its real-time factor.
+
+#include "BenchFloor.h"
+
+#include "audio/QMT_AudioStreamReaderManager.h"
+#include "audio/WaveDatei.h"
+#include "audio/WaveMixer.h"
+#include "audio_tracks/WaveSpurControl.h"
+#include "audio_tracks/WaveTrack_Commands.h"
+#include "audio_tracks/WaveTrack_Streams.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "project/CommandList_Manager_Store.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSec = 10'000'000;
+
+QTemporaryDir& Dir() {
+  static QTemporaryDir d;
+  return d;
+}
+
+// A stereo sine file written by the wave document itself.
+QString MakeWave(const QString& Name, int32_t Rate, double Seconds) {
+  const QString path = Dir().path() + QLatin1Char('/') + Name;
+  TGlobalWaveDateiManager list;
+  TWaveDatei d(&list);
+  if (!d.CreateWaveDatei(path, 2, Rate, true)) return QString();
+  d.SetWaveDateiName(path);
+  const int32_t frames = int32_t(Rate * Seconds);
+  std::vector<int16_t> block(size_t(Rate) * 2);
+  for (int32_t at = 0; at < frames; at += Rate) {
+    const int32_t n = std::min(Rate, frames - at);
+    for (int32_t i = 0; i < n; ++i)
+      block[size_t(i) * 2] = block[size_t(i) * 2 + 1] = int16_t(12000 * std::sin(double(at + i) * 0.05));
+    d.WriteSamples(at, n, block.data(), n * 4);
+  }
+  d.CloseFiles();
+  return path;
+}
+
+struct TBenchProject : ITimelineProject {
+  TCommandListmanager Store{nullptr};
+  TCommandListmanager* CommandListManager() override { return &Store; }
+  int64_t ProjektLength() override { return 600 * kSec; }
+};
+
+void Fill(TCommandListmanager& S, int32_t Commands, int32_t Addresses, int32_t Points, const QString& File,
+          int64_t Span) {
+  S.Enter_CS_CommandListManager(true);
+  const int64_t step = Span / Commands;
+  for (int32_t i = 0; i < Commands; ++i) {
+    auto* w = TCustomCommand::CreateCommand<TWaveReferenceCommand>(&S);
+    w->SetAddress(i % Addresses);
+    w->SetStartZeit(Addresses > 1 ? 0 : i * step);
+    w->SetDauer(Addresses > 1 ? Span : step - kSec / 10);
+    w->SetWaveDateiName(File);
+    w->SetFadeIn(kSec / 5);
+    w->SetFadeOut(kSec / 5);
+  }
+  for (int32_t i = 0; i < Points; ++i) {
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(&S);
+    p->SetAddress(0);
+    p->SetStartZeit(i * (Span / Points));
+    p->SetVolumeL(i % 2 == 0 ? 1024 : 400);
+    p->SetVolumeR(i % 2 == 0 ? 800 : 1024);
+  }
+  S.Leave_CS_CommandListManager(true);
+}
+
+void BM_PaintTrack1920(benchmark::State& State) {
+  CreateGlobalSyncThreadAccessManager();
+  RegisterWaveTrackClasses();
+  WaveDateiManager_StartUp();
+  const QString file = MakeWave(QStringLiteral("paint.wav"), 48000, 10.0);
+  auto project = std::make_unique<TBenchProject>();
+  Fill(project->Store, 50, 1, 20, file, 500 * kSec);
+  auto timeline = std::make_unique<TMehrSpurControl>();
+  timeline->resize(2400, 300);
+  timeline->SetProject(project.get());
+  TCustomSpurControl* track = timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true);
+  timeline->show();
+  QApplication::processEvents();
+  timeline->resize(2400 + 1920 - track->width(), 300);
+  QApplication::processEvents();
+  timeline->SetPositionBereich(0, 500 * kSec);
+  QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
+  const int w = track->width(), h = track->height();
+  RunAgainstFloor(
+      State,
+      [&] {
+        QPainter p(&image);
+        track->RenderTrack(&p, track->rect());
+      },
+      [&] {
+        // The same columns drawn bare: a body, a peak line per column and the envelope.
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0x20, 0x50, 0x60));
+        p.setPen(QColor(0x60, 0xD0, 0xE0));
+        QPolygon envelope;
+        for (int x = 0; x < w; ++x) {
+          const int a = int(h / 4 * std::fabs(std::sin(x * 0.05)));
+          p.drawLine(x, h / 4 - a, x, h / 4 + a);
+          p.drawLine(x, 3 * h / 4 - a, x, 3 * h / 4 + a);
+          envelope << QPoint(x, (x * 7) % h);
+        }
+        p.setPen(QColor(0xFF, 0xE0, 0x40));
+        p.drawPolyline(envelope);
+      });
+  State.counters["track_px"] = double(w);
+  timeline.reset();
+  project.reset();
+  WaveDateiManager_ShutDown();
+}
+
+// filesrc ! decodebin ! appsink, pulled to the end.
+void BareDecode(const QString& File) {
+  static const bool init = [] {
+    gst_init(nullptr, nullptr);
+    return true;
+  }();
+  (void)init;
+  const QByteArray d =
+      (QStringLiteral("filesrc location=\"") + File + QStringLiteral("\" ! decodebin ! appsink name=s sync=false")).toUtf8();
+  GstElement* p = gst_parse_launch(d.constData(), nullptr);
+  GstElement* s = gst_bin_get_by_name(GST_BIN(p), "s");
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  while (GstSample* x = gst_app_sink_pull_sample(GST_APP_SINK(s))) gst_sample_unref(x);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(s);
+  gst_object_unref(p);
+}
+
+void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
+  CreateGlobalSyncThreadAccessManager();
+  RegisterWaveCommandClasses();
+  const QString file = MakeWave(QStringLiteral("mix.wav"), 48000, 60.0);
+  TCommandListmanager store(nullptr);
+  Fill(store, 8, 8, 20, file, 60 * kSec);
+  TWaveMixer mixer(nullptr);
+  TWaveMixerSettings s;
+  s.SampleRate = 48000;
+  s.Channels = 2;
+  s.BitsPerSampleFormat = abps16bitInt;
+  s.BlockSizeMS = 500;
+  mixer.SetSettings(s);
+  // The channel modes are kept across runs: start from 1:1.
+  TQMT_AudioChannelMixerFactors one;
+  AudioChannelMixerFactors_Make_OneToOne(&one);
+  for (int32_t i = 0; i < 4; ++i) {
+    mixer.SetAudioChannelModeForWavePlayerNr(i, acmmOneToOne);
+    mixer.SetAudioChannelMixerFactors_UserForWavePlayerNr(i, one);
+  }
+  const int32_t frames = 24000;
+  std::vector<uint8_t> out(size_t(frames) * 4);
+  double mixSeconds = 0;
+  int64_t runs = 0, filled = 0, blocks = 0, loud = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        WaveTracks_UpdateStreams(&store, mixer.AudioStreamReaderManager(), 0, ++runs);
+        for (int32_t i = 0; i < mixer.AudioStreamReaderManager()->StreamCount(); ++i)
+          mixer.AudioStreamReaderManager()->GetStream(i)->WaitForGraphReady(20000);
+        mixer.SetPlayPosition(0);
+        store.Enter_CS_CommandListManager(false);
+        for (int64_t from = 0; from < 60 * kSec; from += kSec / 2) {
+          int32_t samples = 0, bytes = 0;
+          bool loop = false;
+          mixer.ResetFillWaveDataSuccessfull(0);
+          mixer.FillWaveDataBlock(nullptr, out.data(), int32_t(out.size()), 0, 0, samples, bytes, loop, from == 0, true,
+                                  false);
+          ++blocks;
+          filled += mixer.FillWaveDataSuccessfull(0);
+          loud += *reinterpret_cast<const int16_t*>(out.data() + out.size() / 2) != 0;
+        }
+        store.Leave_CS_CommandListManager(false);
+        mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      },
+      [&] {
+        for (int i = 0; i < 8; ++i) BareDecode(file);
+      });
+  if (mixSeconds > 0) State.counters["realtime_x"] = 60.0 * double(runs) / mixSeconds;
+  State.counters["blocks_filled"] = blocks > 0 ? double(filled) / double(blocks) : 0;
+  State.counters["blocks_sounding"] = blocks > 0 ? double(loud) / double(blocks) : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PaintTrack1920)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMix8Commands20Points60s)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

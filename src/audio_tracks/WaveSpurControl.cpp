@@ -1,0 +1,605 @@
+#include "audio_tracks/WaveSpurControl.h"
+
+#include "audio/WaveDatei.h"
+#include "audio/XAudio2_Manager.h"
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio/WaveMixer.h"
+#include "audio_tracks/WaveTrack_Commands.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+class TWaveSpurControlClassInfo : public TSpurControlClassInfoOf<TWaveSpurControl, TSpurControlClassInfo> {
+ public:
+  using TSpurControlClassInfoOf::TSpurControlClassInfoOf;
+  int32_t MaxAddress() const override { return 7; }
+  QString SpurTypeDescription() const override { return QStringLiteral("Sound"); }
+};
+
+constexpr int64_t kDoubleClickMS = 250;
+constexpr int64_t kWholeTimeline = 9223372036854775;
+
+TWaveMixer* Mixer() { return GlobalWaveMixer(); }
+
+const QColor kBody(0x20, 0x50, 0x60);
+const QColor kBodyMuted(0x50, 0x50, 0x50);
+const QColor kWave(0x60, 0xD0, 0xE0);
+const QColor kWaveMuted(0x90, 0x90, 0x90);
+const QColor kEnvelope(0xFF, 0xE0, 0x40);
+const QColor kPoint(0xFF, 0xA0, 0x20);
+const QColor kPointSelected(0x00, 0xFF, 0xFF);
+
+// The level the points give at Position (full level before the first point, as it plays).
+void PointLevels(TCommandList* Points, int64_t Position, float& L, float& R) {
+  float v[2] = {1.0f, 1.0f};
+  static const float unity[2] = {1.0f, 1.0f};
+  if (Points != nullptr) CalcSubTrackFadeValueAt(Points, Position, v, unity, 2, 0);
+  L = v[0];
+  R = v[1];
+}
+
+}  // namespace
+
+const TSpurControlClassInfo* TWaveSpurControl::StaticClass() {
+  static const TWaveSpurControlClassInfo info(QStringLiteral("TWaveSpurControl"),
+                                              TCustomSubTracksSpurControl::StaticClass());
+  return &info;
+}
+
+TWaveSpurControl::TWaveSpurControl(TMehrSpurControl* AMSControl, const TSpurControlClassInfo* AClass)
+    : TCustomSubTracksSpurControl(AMSControl, AClass) {
+  if (AddressField != nullptr) AddressField->setToolTip(QStringLiteral("Number of displayed wavemixer-channel"));
+  QWidget* panel = HeaderPanel != nullptr ? static_cast<QWidget*>(HeaderPanel) : static_cast<QWidget*>(this);
+  MuteButton = new QToolButton(panel);
+  MuteButton->setAutoRaise(true);
+  MuteButton->setCheckable(true);
+  MuteButton->setToolTip(QStringLiteral("Mute this track"));
+  MuteButton->setGeometry(AddressField != nullptr ? AddressField->geometry().right() + 1 : 0, 0, 20, 16);
+  connect(MuteButton, &QToolButton::clicked, this, [this] {
+    MuteButtonClick(QDateTime::currentMSecsSinceEpoch());
+  });
+  CreateTrackNameField();
+  VolumeRegler = new QSlider(Qt::Horizontal, panel);
+  VolumeRegler->setRange(0, 200);
+  VolumeRegler->setValue(100);
+  VolumeRegler->setGeometry(1, 17, std::max(10, panel->width() - 4), 8);
+  connect(VolumeRegler, &QSlider::valueChanged, this, [this](int V) { VolumeSliderChanged(V); });
+  FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(panel);
+  FMultiAudioSamplePeakDataViewer->setGeometry(1, 26, std::max(10, panel->width() - 2), 20);
+  FMultiAudioSamplePeakDataViewer->hide();
+  AskForStreamingMediaFile = [] { return QString(); };
+  ProjectSettings = [] { return TProjectSettings(); };
+  ArrangeHeaderSymbols();
+  DisplaySettings();
+}
+
+std::vector<TCustomCommandClass> TWaveSpurControl::UsedCommandClasses() const {
+  return {TWaveReferenceCommand::StaticClass(), TWaveVolumeCommand::StaticClass()};
+}
+
+int32_t TWaveSpurControl::UsedCommandListCount(int32_t /*Address*/) { return 2; }
+
+TCommandList* TWaveSpurControl::UsedCommandList(int32_t Index, int32_t Address) {
+  if (Index == 0) return GetTrackCommandList(TWaveReferenceCommand::StaticClass(), Address, false);
+  if (Index == 1) return GetTrackCommandList(TWaveVolumeCommand::StaticClass(), Address, false);
+  return nullptr;
+}
+
+void TWaveSpurControl::ArrangeHeaderSymbols() {
+  TCustomSubTracksSpurControl::ArrangeHeaderSymbols();
+  QWidget* panel = HeaderPanel;
+  if (panel == nullptr || MuteButton == nullptr || VolumeRegler == nullptr) return;
+  if (TrackNameField != nullptr) {
+    const int32_t left = MuteButton->geometry().right() + 1;
+    TrackNameField->setGeometry(left, TrackNameField->y(), std::max(0, panel->width() - left - 2),
+                                TrackNameField->height());
+  }
+  VolumeRegler->setGeometry(VolumeRegler->x(), 17, std::max(10, panel->width() - VolumeRegler->x()), 8);
+  if (FMultiAudioSamplePeakDataViewer != nullptr)
+    FMultiAudioSamplePeakDataViewer->setGeometry(FMultiAudioSamplePeakDataViewer->x(), VolumeRegler->geometry().bottom() + 1,
+                                                 std::max(10, panel->width() - 2), 20);
+}
+
+void TWaveSpurControl::FeedPeakViewers(TWaveMixer* AMixer, bool Playing) {
+  if (FMultiAudioSamplePeakDataViewer == nullptr) return;
+  const int32_t channels = AMixer != nullptr ? AMixer->Settings().Channels : 0;
+  for (int32_t n = 0; n < 4; ++n) {
+    TFrame_AudioSamplePeakDataViewer* v = FMultiAudioSamplePeakDataViewer->GetViewer(n);
+    TWavePeakDataSet* set = AMixer != nullptr ? AMixer->GetPeakDataSetForAddress(FAddress, n) : nullptr;
+    const bool inUse = set != nullptr && set->IsInUse();
+    if (Playing && inUse) {
+      TSample64 peak;
+      TXAudio2WavePlayer* player = AMixer->GetWavePlayer(n);
+      AMixer->GetPeakValues(peak, n, set, player != nullptr ? player->PlayedSamples() : 0);
+      v->Ausschlag(peak, channels, FMSControl != nullptr ? FMSControl->Locator() : 0);
+    } else {
+      v->Ausschlag_Null();
+    }
+    FMultiAudioSamplePeakDataViewer->UpdateViewerVisibility(n, inUse);
+  }
+  FMultiAudioSamplePeakDataViewer->UpdateVisibility();
+}
+
+void WaveTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing) {
+  if (Timeline == nullptr) return;
+  for (int32_t i = 0; i < Timeline->TrackCount(); ++i)
+    if (auto* t = dynamic_cast<TWaveSpurControl*>(Timeline->GetTrack(i))) t->FeedPeakViewers(Mixer, Playing);
+}
+
+void TWaveSpurControl::SetTrackSelected(bool Value) {
+  if (TWaveMixer* m = Mixer()) m->SetSelected(FAddress, Value);
+  TCustomSubTracksSpurControl::SetTrackSelected(Value);
+}
+
+bool TWaveSpurControl::GetTrackSelected() const {
+  TWaveMixer* m = Mixer();
+  return m != nullptr ? m->Selected(FAddress) : FTrackSelected;
+}
+
+void TWaveSpurControl::DisplaySettings() {
+  TCustomSubTracksSpurControl::DisplaySettings();
+  TWaveMixer* m = Mixer();
+  if (m == nullptr) return;
+  const QString name = m->NameForAddress(FAddress);
+  if (TrackNameField != nullptr && TrackNameField->text().compare(name, Qt::CaseInsensitive) != 0) {
+    TrackNameField->setText(name);
+    if (HeaderPanel != nullptr) HeaderPanel->setToolTip(name + QLatin1Char(' ') + QString::number(FAddress));
+  }
+  const bool muted = m->MutedForAddress(FAddress);
+  if (MuteButton != nullptr && MuteButton->isChecked() != muted) MuteButton->setChecked(muted);
+  if (VolumeRegler != nullptr) {
+    const int32_t percent = int32_t(std::lround(m->VolumeForAddress(FAddress) * 100.0 / 1024.0));
+    if (VolumeRegler->value() != percent) {
+      const QSignalBlocker block(VolumeRegler);
+      VolumeRegler->setValue(percent);
+    }
+  }
+}
+
+void TWaveSpurControl::DisplayStatus() {
+  TCustomSubTracksSpurControl::DisplayStatus();
+  DisplaySettings();
+}
+
+void TWaveSpurControl::Enable_Track(bool Value) {
+  if (TWaveMixer* m = Mixer()) m->SetMutedForAddress(FAddress, !Value);
+  DisplaySettings();
+}
+
+bool TWaveSpurControl::GetTrackEnabled() const {
+  TWaveMixer* m = Mixer();
+  return m == nullptr || !m->MutedForAddress(FAddress);
+}
+
+std::vector<TWaveSpurControl*> TWaveSpurControl::WaveTracks() const {
+  std::vector<TWaveSpurControl*> out;
+  if (FMSControl == nullptr) return {const_cast<TWaveSpurControl*>(this)};
+  for (int32_t i = 0; i < FMSControl->TrackCount(); ++i)
+    if (auto* t = dynamic_cast<TWaveSpurControl*>(FMSControl->GetTrack(i))) out.push_back(t);
+  return out;
+}
+
+void TWaveSpurControl::MuteButtonClick(int64_t NowMS) {
+  TWaveMixer* m = Mixer();
+  if (m == nullptr) return;
+  const bool mine = m->MutedForAddress(FAddress);
+  if (NowMS < MausClickTime) {
+    // The second click: this address keeps the first click's state, every other gets the opposite.
+    for (int32_t a = 0; a < 8; ++a) m->SetMutedForAddress(a, !mine);
+    m->SetMutedForAddress(FAddress, mine);
+    for (TWaveSpurControl* t : WaveTracks()) t->update();
+  } else {
+    const bool selected = GetTrackSelected();
+    for (TWaveSpurControl* t : WaveTracks())
+      if (t->FAddress == FAddress || (selected && t->GetTrackSelected())) {
+        m->SetMutedForAddress(t->FAddress, !mine);
+        t->InvalidatePositionRange(0, kWholeTimeline);
+      }
+  }
+  MausClickTime = NowMS + kDoubleClickMS;
+  if (FMSControl != nullptr)
+    FMSControl->TracksDisplaySettings();
+  else
+    DisplaySettings();
+}
+
+void TWaveSpurControl::VolumeSliderChanged(int32_t Percent) {
+  TWaveMixer* m = Mixer();
+  if (m == nullptr) return;
+  const int32_t volume = int32_t(std::lround(Percent * 1024.0 / 100.0));
+  const bool selected = GetTrackSelected();
+  for (TWaveSpurControl* t : WaveTracks())
+    if (t == this || t->FAddress == FAddress || (selected && t->GetTrackSelected())) {
+      m->SetVolumeForAddress(t->FAddress, volume);
+      if (t->VolumeRegler != nullptr && t->VolumeRegler->value() != Percent) {
+        const QSignalBlocker block(t->VolumeRegler);
+        t->VolumeRegler->setValue(Percent);
+      }
+    }
+}
+
+void TWaveSpurControl::RepaintAddress() {
+  if (FMSControl != nullptr)
+    FMSControl->Invalidate_TracksOfClassAndAddress(SpurClass(), FAddress);
+  else
+    update();
+}
+
+// ---- inserting ----------------------------------------------------------------------------------
+
+TWaveVolumeCommand* TWaveSpurControl::InsertVolumePointAt(const QPoint& P, bool KeepOther) {
+  TCommandListmanager* store = Store();
+  if (store == nullptr) return nullptr;
+  TWaveVolumeCommand* point = nullptr;
+  {
+    TStoreAccess access(store, true);
+    if (!access.Held()) return nullptr;
+    store->UnSelectAll();
+    point = TCustomCommand::CreateCommand<TWaveVolumeCommand>(store);
+    point->SetAddress(FAddress);
+    point->SetStartZeit(PixelToPosition(P.x()));
+    const int32_t m = std::max(1, height() / 2);
+    if (P.y() < m) {
+      const int32_t l = ((m - P.y()) * WaveVolumeUnity) / m;
+      point->SetVolumeL(l);
+      point->SetVolumeR(KeepOther ? WaveVolumeUnity : l);
+      SetMehrSpurModus(msmWVMoveLPoints);
+    } else {
+      const int32_t r = ((P.y() - m) * WaveVolumeUnity) / m;
+      point->SetVolumeR(r);
+      point->SetVolumeL(KeepOther ? WaveVolumeUnity : r);
+      SetMehrSpurModus(msmWVMoveRPoints);
+    }
+    store->Select(point);
+    store->SetActualCommand(point);
+  }
+  DragStartRow = P.y();
+  MausMoved = true;
+  if (FMSControl != nullptr) FMSControl->Undo_Merken(QStringLiteral("Wave-track: Create volume-point command"), false);
+  RepaintAddress();
+  return point;
+}
+
+TWaveReferenceCommand* TWaveSpurControl::InsertWaveReference(const QString& File, int64_t Position,
+                                                             bool FitToSource) {
+  TCommandListmanager* store = Store();
+  if (store == nullptr || File.isEmpty()) return nullptr;
+  TWaveReferenceCommand* c = nullptr;
+  {
+    TStoreAccess access(store, true);
+    if (!access.Held()) return nullptr;
+    store->UnSelectAll();
+    c = TCustomCommand::CreateCommand<TWaveReferenceCommand>(store);
+    c->SetAddress(FAddress);
+    c->SetStartZeit(Position);
+    c->SetWaveDateiName(File);
+    c->SetPlayFromPosition(0);
+    c->StreamingMediaDataObject()->CheckForUpdate();
+    if (FitToSource) {
+      const int64_t duration = c->SourceAudioDuration();
+      c->SetDauer(duration > 0 ? duration : CommandPositionMAX);
+      c->CheckDauer(true);
+    }
+    store->Select(c);
+    store->SetActualCommand(c);
+  }
+  RepaintAddress();
+  return c;
+}
+
+bool TWaveSpurControl::AutoFadeDown(TCustomCommand* Command, const TProjectSettings& Settings) {
+  TCommandListmanager* store = Store();
+  if (store == nullptr || Command == nullptr || Command->CommandDeleted()) return false;
+  {
+    TStoreAccess access(store, true);
+    if (!access.Held()) return false;
+    store->UnSelectAll();
+    store->MultiSelect = true;
+    store->Select(Command);
+    constexpr int64_t ms = 10000;
+    const int64_t start = Command->StartZeit(), end = Command->MaxPosition();
+    const struct {
+      int64_t At;
+      int32_t Level;
+    } points[4] = {{start + Settings.AFD_FDStart * ms, WaveVolumeUnity},
+                   {start + Settings.AFD_FDEnd * ms, Settings.AFD_Volume},
+                   {end + Settings.AFD_FUStart * ms, Settings.AFD_Volume},
+                   {end + Settings.AFD_FUEnd * ms, WaveVolumeUnity}};
+    for (const auto& p : points) {
+      auto* v = TCustomCommand::CreateCommand<TWaveVolumeCommand>(store);
+      v->SetAddress(FAddress);
+      v->SetStartZeit(std::max<int64_t>(0, p.At));
+      v->SetVolumeL(p.Level);
+      v->SetVolumeR(p.Level);
+      store->Select(v);
+    }
+  }
+  if (FMSControl != nullptr) FMSControl->Undo_Merken(QStringLiteral("Volume auto-fade-down function"), false);
+  store->BuildGroup(true, QStringLiteral("Volume auto-fade-down function (Grouping)"));
+  RepaintAddress();
+  return true;
+}
+
+void TWaveSpurControl::BeginWaveEdit(TMehrSpurmodus Mode) {
+  SetMehrSpurModus(Mode);
+  const QString text = WaveMouseStateDescription(Mode);
+  if (!text.isEmpty() && FMSControl != nullptr && !FEditUndoRecorded) {
+    FMSControl->Undo_Merken(text, true);
+    FEditUndoRecorded = true;
+  }
+}
+
+void TWaveSpurControl::mouseMoveEvent(QMouseEvent* Event) {
+  FMausModifiers = Event->modifiers();
+  const QString text = WaveMouseStateDescription(GetMehrSpurModus());
+  if (!text.isEmpty() && !FEditUndoRecorded && FMSControl != nullptr && (Event->buttons() & Qt::LeftButton)) {
+    FMSControl->Undo_Merken(text, true);
+    FEditUndoRecorded = true;
+  }
+  TCustomSubTracksSpurControl::mouseMoveEvent(Event);
+}
+
+void TWaveSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
+  FMausModifiers = Event->modifiers();
+  const QString text = WaveMouseStateDescription(GetMehrSpurModus());
+  if (!text.isEmpty() && FEditUndoRecorded && FMSControl != nullptr) {
+    if (TCommandListmanager* store = Store()) store->OwnerServices().CheckProjectLength(false);
+    FMSControl->Undo_Merken(text, false);
+    FEditUndoRecorded = false;
+  }
+  TCustomSubTracksSpurControl::mouseReleaseEvent(Event);
+}
+
+void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+  const QPoint p = Event->position().toPoint();
+  for (int32_t i : {1, 0})
+    if (TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), p, 3)) {
+      EditWaveCommand(c);
+      return;
+    }
+  TCustomSubTracksSpurControl::mouseDoubleClickEvent(Event);
+}
+
+void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
+  FMausModifiers = Event->modifiers();
+  const TSBMModus mode = FMSControl != nullptr ? FMSControl->SpurBearbeitungsModus() : SBM_Normal;
+  const bool left = Event->button() == Qt::LeftButton;
+  const QPoint p = Event->position().toPoint();
+  try {
+    if (mode == SBM_InsertWaveVolumePoints) {
+      if (left) {
+        SetMausPos(p);
+        InsertVolumePointAt(p, (Event->modifiers() & Qt::ShiftModifier) != 0);
+      }
+      return;
+    }
+    if (mode == SBM_InsertWaveSample && left) {
+      const QString file = AskForStreamingMediaFile ? AskForStreamingMediaFile() : QString();
+      if (file.isEmpty()) return;
+      InsertWaveReference(file, PixelToPosition(p.x()), true);
+      if (!(Event->modifiers() & Qt::ControlModifier)) FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
+      FMSControl->Undo_Merken(QStringLiteral("Wave-track: Create wave-reference command"), false);
+      return;
+    }
+    // Shift picks one channel on the wave handles; elsewhere it starts the base's area selection.
+    if (mode == SBM_Normal && left && (Event->modifiers() & Qt::ShiftModifier) && GetMehrSpurModus() == msmIdle) {
+      TakeMouse(p, Event->buttons());
+      MausMoved = false;
+      for (int32_t i : {1, 0}) {
+        TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), p, 3);
+        // A point's handles answer whether or not it is selected, a wave reference's only when it is.
+        if (c != nullptr && (i == 1 || c->Selected()) && c->CalcCommandMehrSpurModus(this, ScanExtendedmodi) != msmIdle &&
+            GetMehrSpurModus() != msmIdle)
+          return;
+      }
+    }
+    if (mode == SBM_AutoFadeDown && left) {
+      TCommandListmanager* store = Store();
+      if (store != nullptr && store->SelectedCommandsCount() == 1 &&
+          AutoFadeDown(store->GetSelectedCommands(0), ProjectSettings ? ProjectSettings() : TProjectSettings()))
+        FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
+      return;
+    }
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("Wave-track[") + QString::number(FAddress) + QStringLiteral("] MouseDown exception: ") +
+                 QString::fromUtf8(e.what()),
+             true, false, QStringLiteral("Global"));
+    return;
+  }
+  TCustomSubTracksSpurControl::mousePressEvent(Event);
+}
+
+// ---- drops --------------------------------------------------------------------------------------
+
+QString TWaveSpurControl::DraggedFile(const QMimeData* Source) {
+  if (Source == nullptr || !Source->hasUrls()) return QString();
+  for (const QUrl& u : Source->urls()) {
+    const QString f = u.toLocalFile();
+    if (!f.isEmpty() && IsStreamingMediaFile(f)) return f;
+  }
+  return QString();
+}
+
+TCustomCommand* TWaveSpurControl::WaveReferenceAt(int32_t X, int32_t Y) {
+  return FindCommandAtPos(UsedCommandList(0, FAddress), QPoint(X, Y), 10);
+}
+
+bool TWaveSpurControl::DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
+  const bool base = TCustomSubTracksSpurControl::DragOverEvent(Sender, Source, X, Y);
+  if (FMSControl != nullptr && FMSControl->SpurBearbeitungsModus() == SBM_Locked) return base;
+  const QString file = DraggedFile(Source);
+  if (file.isEmpty()) return base;
+  auto* c = dynamic_cast<TWaveReferenceCommand*>(WaveReferenceAt(X, Y));
+  const auto time = [](int64_t Position) { return QString::number(double(Position) / 1e7, 'f', 3) + QLatin1Char('s'); };
+  FHint = c != nullptr ? QStringLiteral("Replace @") + time(c->StartZeit()) + QStringLiteral(": ") +
+                             c->CommandDescription(true) + QLatin1Char(' ') + c->WaveDateiName() +
+                             QStringLiteral(" with ") + file
+                       : QStringLiteral("Insert: @") + time(PixelToPosition(X)) + QStringLiteral(": ") + file;
+  LogEntry(FHint, false, false, QStringLiteral("Wave-track[") + QString::number(FAddress) + QLatin1Char(']'));
+  return true;
+}
+
+bool TWaveSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
+  const QString file = DraggedFile(Source);
+  if (file.isEmpty()) return TCustomSubTracksSpurControl::DragDropEvent(Sender, Source, X, Y);
+  return DropAudioFile(file, X, Y);
+}
+
+bool WaveEditorRangeToPositions(int64_t StartSample, int64_t EndSample, int32_t FileRate, TWaveEditorRange& Range) {
+  if (FileRate <= 0 || StartSample == EndSample) return false;
+  const int64_t a = std::min(StartSample, EndSample), b = std::max(StartSample, EndSample);
+  const auto toPosition = [FileRate](int64_t Samples) {
+    return int64_t((__int128(std::max<int64_t>(0, Samples)) * 10'000'000) / FileRate);
+  };
+  Range.Start = toPosition(a);
+  Range.Length = toPosition(b) - Range.Start;
+  return true;
+}
+
+bool TWaveSpurControl::DropAudioFile(const QString& File, int32_t X, int32_t Y, const TWaveEditorRange* Range) {
+  if (File.isEmpty()) return false;
+  if (FMSControl != nullptr && FMSControl->SpurBearbeitungsModus() == SBM_Locked) return false;
+  TCommandListmanager* store = Store();
+  if (store == nullptr) return false;
+  const QString prefix = QStringLiteral("Wave-track[") + QString::number(FAddress) + QStringLiteral("]: Dropping audio-file[") +
+                         File + QLatin1Char(']');
+  auto* c = dynamic_cast<TWaveReferenceCommand*>(WaveReferenceAt(X, Y));
+  if (c != nullptr) {
+    QString step;
+    {
+      TStoreAccess access(store, true);
+      if (!access.Held()) return false;
+      store->UnSelectAll();
+      store->Select(c);
+      step = prefix + QStringLiteral(" over ") + c->CommandDescription(true);
+      if (FMSControl != nullptr) FMSControl->Undo_Merken(step, true);
+      c->SetWaveDateiName(File);
+      c->StreamingMediaDataObject()->CheckForUpdate();
+      if (Range != nullptr) {
+        if (Range->Start != 0) c->SetPlayFromPosition(Range->Start);
+        if (Range->Length > 0) c->SetDauer(Range->Length);
+      }
+    }
+    if (FMSControl != nullptr) FMSControl->Undo_Merken(step, false);
+  } else {
+    const int64_t at = PixelToPosition(X);
+    const QString step = prefix + QStringLiteral(" at position") + QString::number(double(at) / 1e7, 'f', 3);
+    if (InsertWaveReference(File, at, true) == nullptr) return false;
+    if (FMSControl != nullptr) FMSControl->Undo_Merken(step, false);
+  }
+  if (TCommandListmanager* s = Store()) s->OwnerServices().CheckProjectLength(false);
+  if (FMSControl != nullptr) FMSControl->Invalidate_TracksOfClassAndAddress(SpurClass(), FAddress);
+  return true;
+}
+
+bool TWaveSpurControl::InsertFileAtPosition(const QString& FileName, int64_t& Position) {
+  if (!IsStreamingMediaFile(FileName)) return false;
+  TWaveReferenceCommand* c = InsertWaveReference(FileName, Position, true);
+  if (c == nullptr) return false;
+  Position = c->MaxPosition();
+  return true;
+}
+
+// ---- painting -----------------------------------------------------------------------------------
+
+void TWaveSpurControl::PaintCommandLists(QPainter* SpurGraph) {
+  // The waveforms first, the points' handles over them.
+  TCustomSubTracksSpurControl::PaintCommandLists(SpurGraph);
+}
+
+void TWaveSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) {
+  const int32_t h = height();
+  const int32_t m = h / 2;
+  TWaveMixer* mixer = Mixer();
+  const bool muted = mixer != nullptr && mixer->MutedForAddress(FAddress);
+  if (auto* p = dynamic_cast<TWaveVolumeCommand*>(ACommand)) {
+    const int32_t x = PositionToPixel(p->StartZeit());
+    const int32_t yl = m - (m * p->VolumeL()) / WaveVolumeUnity;
+    const int32_t yr = m + (m * p->VolumeR()) / WaveVolumeUnity;
+    SpurGraph->setPen(p->Selected() ? kPointSelected : kPoint);
+    SpurGraph->drawLine(x, yl, x, yr);
+    const QColor handle = p->Selected() ? kPointSelected : kPoint;
+    SpurGraph->fillRect(QRect(x - 2, yl - 2, 5, 5), handle);
+    SpurGraph->fillRect(QRect(x - 2, yr - 2, 5, 5), handle);
+    return;
+  }
+  auto* w = dynamic_cast<TWaveReferenceCommand*>(ACommand);
+  if (w == nullptr) {
+    TCustomSubTracksSpurControl::PaintCommand(ACommand, SpurGraph);
+    return;
+  }
+  const int32_t x1 = PositionToPixel(w->StartZeit());
+  const int32_t x2 = std::max(x1 + 1, PositionToPixel(w->MaxPosition()));
+  const int32_t c1 = std::max(x1, SpurClipRect.left() - 1), c2 = std::min(x2, SpurClipRect.right() + 1);
+  SpurGraph->fillRect(QRect(x1, 1, x2 - x1, h - 2), muted ? kBodyMuted : kBody);
+  // The waveform: one peak per column from the peak files of a wave document, else a centre line.
+  SpurGraph->setPen(muted ? kWaveMuted : kWave);
+  bool drawn = false;
+  TWaveDatei* d = w->WaveDatei();
+  if (d != nullptr && c2 > c1) {
+    const double rate = std::max(1, int32_t(d->SampleRate()));
+    const auto frameAt = [&](int32_t X) {
+      return int64_t(std::llround((double(PixelToPosition(X) - w->StartZeit()) / 1e7 * rate +
+                                   double(w->PlayFromPosition()) / 1e7 * rate) * 10000.0));
+    };
+    TWaveGraphicSampleArray gs;
+    if (d->ReadGraphicSamples(gs, 0, c2 - c1, frameAt(c1), frameAt(c2))) {
+      const bool stereo = d->IsStereo();
+      const int32_t half = stereo ? m / 2 : m;
+      for (int32_t x = c1; x <= c2; ++x) {
+        const TWaveGraphicSample& s = gs[size_t(x - c1)];
+        const int32_t base = stereo ? m / 2 : m;
+        SpurGraph->drawLine(x, base - (s.lp * half) / 32768, x, base - (s.lm * half) / 32768);
+        if (stereo) SpurGraph->drawLine(x, m + base - (s.rp * half) / 32768, x, m + base - (s.rm * half) / 32768);
+      }
+      drawn = true;
+    }
+  }
+  if (!drawn) SpurGraph->drawLine(x1, m, x2, m);
+  // The envelope: fades times the levels of the address's points, full level before the first.
+  TCommandList* points = UsedCommandList(1, FAddress);
+  QPolygon envelope;
+  const int64_t dauer = std::max<int64_t>(1, w->Dauer());
+  for (int32_t x = c1; x <= c2; ++x) {
+    const int64_t pos = PixelToPosition(x);
+    const int64_t t = pos - w->StartZeit();
+    double g = 1.0;
+    if (w->FadeIn() > 0 && t < w->FadeIn()) g = std::max(0.0, double(t) / double(w->FadeIn()));
+    if (w->FadeOut() > 0 && t > dauer - w->FadeOut()) g *= std::max(0.0, double(dauer - t) / double(w->FadeOut()));
+    float l = 1.0f, r = 1.0f;
+    PointLevels(points, pos, l, r);
+    const double level = g * std::max(l, r) * std::max(w->VolumeL(), w->VolumeR()) / double(WaveVolumeUnity);
+    envelope << QPoint(x, 1 + int32_t(std::lround((h - 3) * (1.0 - std::clamp(level, 0.0, 1.0)))));
+  }
+  SpurGraph->setPen(kEnvelope);
+  SpurGraph->drawPolyline(envelope);
+  if (w->Selected()) {
+    SpurGraph->setPen(kPointSelected);
+    SpurGraph->drawRect(QRect(x1, 1, x2 - x1 - 1, h - 3));
+  }
+}
+
+void RegisterWaveTrackClasses() {
+  RegisterSpurControlClass(TWaveSpurControl::StaticClass());
+  RegisterWaveCommandClasses();
+}

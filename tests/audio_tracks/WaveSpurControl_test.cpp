@@ -1,0 +1,464 @@
+// The wave track on a shown timeline: mute and volume through the mixer, the insert modes, the
+// automatic fade-down, file drops and what it paints.
+#include "audio/AudioFixture.h"
+#include "audio/WaveMixer.h"
+#include "audio_tracks/WaveSpurControl.h"
+#include "audio_tracks/WaveTrack_Commands.h"
+#include "timeline/MehrSpurTestSupport.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+using namespace mstest;
+
+class WaveSpur : public TimelineTest {
+ protected:
+  void SetUp() override {
+    TimelineTest::SetUp();
+    RegisterWaveTrackClasses();
+    for (int32_t a = 0; a < 8; ++a) {
+      Mixer.SetMutedForAddress(a, false);
+      Mixer.SetSelected(a, false);
+    }
+    Track = dynamic_cast<TWaveSpurControl*>(Timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+    ASSERT_NE(Track, nullptr);
+    Track->FSpurPanel->Setze_Height(100);
+    QApplication::processEvents();
+  }
+  TWaveSpurControl* AddWaveTrack(int32_t Address) {
+    auto* t = dynamic_cast<TWaveSpurControl*>(Timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+    t->SetAddress(Address);
+    return t;
+  }
+  TCommandListmanager* S() { return &Project->Store; }
+  template <class T>
+  std::vector<T*> All(int32_t Address) {
+    std::vector<T*> out;
+    if (TCommandList* l = S()->GetCommandList(T::StaticClass(), Address, false))
+      for (int32_t i = 0; i < l->CommandCount(); ++i) out.push_back(static_cast<T*>(l->GetCommand(i)));
+    return out;
+  }
+  TWaveReferenceCommand* Ref(int64_t Start, int64_t Dauer, const QString& File) {
+    EXPECT_TRUE(S()->Enter_CS_CommandListManager(true));
+    auto* c = TCustomCommand::CreateCommand<TWaveReferenceCommand>(S());
+    c->SetAddress(Track->FAddress);
+    c->SetStartZeit(Start);
+    c->SetDauer(Dauer);
+    c->SetWaveDateiName(File);
+    S()->Leave_CS_CommandListManager(true);
+    return c;
+  }
+  QString Wav(const QString& Name, double Seconds, int32_t Channels = 1) {
+    return lvtest::WriteWav(Dir + QLatin1Char('/') + Name, lvtest::Sine(8000, Channels, Seconds, 50, 0.9), lvtest::wk16);
+  }
+  QImage Render() {
+    QImage img(Track->size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    Track->RenderTrack(&p, Track->rect());
+    return img;
+  }
+  static QMimeData* Files(const QStringList& Names) {
+    auto* m = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& n : Names) urls << QUrl::fromLocalFile(n);
+    m->setUrls(urls);
+    return m;
+  }
+
+  TWaveMixer Mixer{nullptr};
+  TWaveSpurControl* Track = nullptr;
+  QString Dir = lvtest::NewTempDir(QStringLiteral("wavespur"));
+};
+
+TEST_F(WaveSpur, IsTheSoundTrackOfEightAddresses) {
+  EXPECT_EQ(Track->MaxAddress(), 7);
+  EXPECT_EQ(Track->SpurTypeDescription(), QStringLiteral("Sound"));
+  EXPECT_EQ(Track->UsedCommandListCount(0), 2);
+  EXPECT_EQ(Track->UsedCommandList(2, 0), nullptr);
+  EXPECT_EQ(SpurControlClassTypeName(TWaveReferenceCommand::StaticClass()->SpurControlClass()),
+            QStringLiteral("Wave"));
+}
+
+// ---- mute and volume ------------------------------------------------------------------------------
+
+TEST_F(WaveSpur, ADoubleClickOnMuteInvertsTheOtherAddresses) {
+  Track->SetAddress(2);
+  Track->MuteButtonClick(10'000);
+  EXPECT_TRUE(Mixer.MutedForAddress(2));
+  EXPECT_FALSE(Mixer.MutedForAddress(3));
+  Track->MuteButtonClick(10'100);  // within 250 ms
+  EXPECT_TRUE(Mixer.MutedForAddress(2));
+  for (int32_t a : {0, 1, 3, 4, 5, 6, 7}) EXPECT_FALSE(Mixer.MutedForAddress(a)) << a;
+  Track->MuteButtonClick(20'000);
+  Track->MuteButtonClick(20'100);
+  EXPECT_FALSE(Mixer.MutedForAddress(2));
+  for (int32_t a : {0, 1, 3, 4, 5, 6, 7}) EXPECT_TRUE(Mixer.MutedForAddress(a)) << a;
+  Track->MuteButtonClick(30'000);  // long after: a single click again
+  EXPECT_TRUE(Mixer.MutedForAddress(2));
+  EXPECT_FALSE(Track->GetTrackEnabled());
+  Track->DisplaySettings();
+  EXPECT_TRUE(Track->MuteButton->isChecked());
+}
+
+TEST_F(WaveSpur, SelectedTracksMuteAndSetTheirVolumeTogether) {
+  TWaveSpurControl* other = AddWaveTrack(4);
+  TWaveSpurControl* unselected = AddWaveTrack(5);
+  Track->SetAddress(1);
+  Track->SetTrackSelected(true);
+  other->SetTrackSelected(true);
+  Track->MuteButtonClick(50'000);
+  EXPECT_TRUE(Mixer.MutedForAddress(1));
+  EXPECT_TRUE(Mixer.MutedForAddress(4));
+  EXPECT_FALSE(Mixer.MutedForAddress(5));
+  Track->VolumeRegler->setValue(200);
+  EXPECT_EQ(Mixer.VolumeForAddress(1), 2048);
+  EXPECT_EQ(Mixer.VolumeForAddress(4), 2048);
+  EXPECT_EQ(other->VolumeRegler->value(), 200);
+  EXPECT_NE(Mixer.VolumeForAddress(5), 2048);
+  EXPECT_NE(unselected->VolumeRegler->value(), 200);
+  Track->VolumeSliderChanged(50);
+  EXPECT_EQ(Mixer.VolumeForAddress(1), 512);
+}
+
+// ---- insert modes ---------------------------------------------------------------------------------
+
+TEST_F(WaveSpur, InsertModeSetsPointLevelsFromTheRow) {
+  ASSERT_EQ(Track->height(), 100);
+  Timeline->SetSpurBearbeitungsModus(SBM_InsertWaveVolumePoints);
+  struct Case {
+    int Y;
+    Qt::KeyboardModifiers Mods;
+    int32_t L, R;
+  } const cases[] = {
+      {40, Qt::NoModifier, 204, 204},
+      {40, Qt::ShiftModifier, 204, 1024},
+      {0, Qt::NoModifier, 1024, 1024},
+      {75, Qt::NoModifier, 512, 512},
+      {75, Qt::ShiftModifier, 1024, 512},
+  };
+  int64_t at = Sec;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Y);
+    Press(Track, QPoint(X(at), c.Y), c.Mods);
+    Release(Track, QPoint(X(at), c.Y), c.Mods);
+    auto points = All<TWaveVolumeCommand>(Track->FAddress);
+    ASSERT_FALSE(points.empty());
+    TWaveVolumeCommand* p = points.back();
+    EXPECT_NEAR(double(p->StartZeit()), double(at), double(Sec) / 50);
+    EXPECT_EQ(p->VolumeL(), c.L);
+    EXPECT_EQ(p->VolumeR(), c.R);
+    EXPECT_TRUE(p->Selected());
+    at += Sec;
+  }
+  EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:Wave-track: Create volume-point command")));
+}
+
+TEST_F(WaveSpur, SampleModeInsertsTheFileAtItsLength) {
+  const QString file = Wav(QStringLiteral("three.wav"), 3.0);
+  Track->AskForStreamingMediaFile = [&] { return file; };
+  Timeline->SetSpurBearbeitungsModus(SBM_InsertWaveSample);
+  Press(Track, QPoint(X(2 * Sec), 50));
+  Release(Track, QPoint(X(2 * Sec), 50));
+  auto refs = All<TWaveReferenceCommand>(Track->FAddress);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_NEAR(double(refs[0]->StartZeit()), 2.0 * Sec, double(Sec) / 50);
+  EXPECT_NEAR(double(refs[0]->Dauer()), 3.0 * Sec, 1000);
+  EXPECT_EQ(refs[0]->WaveDateiName(), file);
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_Normal);
+  // Cancelled: nothing, and the mode stays.
+  Track->AskForStreamingMediaFile = [] { return QString(); };
+  Timeline->SetSpurBearbeitungsModus(SBM_InsertWaveSample);
+  Press(Track, QPoint(X(7 * Sec), 50));
+  EXPECT_EQ(All<TWaveReferenceCommand>(Track->FAddress).size(), 1u);
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_InsertWaveSample);
+}
+
+// The main window lets the mode start on a selected wave reference.
+struct TFadeDownServices : TFakeServices {
+  bool CanAutoFadeDown(TCustomCommand* Selected) override {
+    return dynamic_cast<TWaveReferenceCommand*>(Selected) != nullptr;
+  }
+};
+
+TEST_F(WaveSpur, AutoFadeDownGroupsFourPointsAroundTheCommand) {
+  TFadeDownServices services;
+  SetTimelineServicesHook(&services);
+  Timeline->SetSpurBearbeitungsModus(SBM_AutoFadeDown);  // nothing selected: the mode does not start
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_Normal);
+
+  TWaveSpurControl* narrationTrack = AddWaveTrack(3);
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  auto* narration = TCustomCommand::CreateCommand<TWaveReferenceCommand>(S());
+  narration->SetAddress(narrationTrack->FAddress);
+  narration->SetStartZeit(10 * Sec);
+  narration->SetDauer(10 * Sec);
+  S()->Select(narration);
+  S()->Leave_CS_CommandListManager(true);
+  Timeline->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
+  ASSERT_EQ(Timeline->SpurBearbeitungsModus(), SBM_AutoFadeDown);
+  Press(Track, QPoint(X(5 * Sec), 50));
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_Normal);
+  SetTimelineServicesHook(&Services);
+  auto points = All<TWaveVolumeCommand>(Track->FAddress);
+  ASSERT_EQ(points.size(), 4u);
+  const int64_t at[4] = {9 * Sec, 10 * Sec, 20 * Sec, 21 * Sec};
+  const int32_t level[4] = {1024, 257, 257, 1024};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(points[i]->StartZeit(), at[i]) << i;
+    EXPECT_EQ(points[i]->VolumeL(), level[i]) << i;
+    EXPECT_EQ(points[i]->VolumeR(), level[i]) << i;
+    EXPECT_GE(points[i]->TopGroupID(), 0) << i;
+    EXPECT_EQ(points[i]->TopGroupID(), narration->TopGroupID()) << i;
+  }
+  EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:Volume auto-fade-down function")));
+}
+
+// ---- drops ----------------------------------------------------------------------------------------
+
+TEST_F(WaveSpur, ADropInsertsOnEmptyGroundAndReplacesOnACommand) {
+  const QString a = Wav(QStringLiteral("a.wav"), 2.0);
+  const QString b = Wav(QStringLiteral("b.wav"), 5.0);
+  std::unique_ptr<QMimeData> text(new QMimeData);
+  text->setText(QStringLiteral("no file"));
+  EXPECT_FALSE(Track->DragOverEvent(nullptr, text.get(), X(Sec), 50) && Track->FHint.startsWith(QStringLiteral("Insert")));
+
+  std::unique_ptr<QMimeData> dropA(Files({Dir + QStringLiteral("/notes.txt"), a}));
+  EXPECT_TRUE(Track->DragOverEvent(nullptr, dropA.get(), X(Sec), 50));
+  EXPECT_TRUE(Track->FHint.startsWith(QStringLiteral("Insert: @"))) << Track->FHint.toStdString();
+  EXPECT_TRUE(Track->FHint.endsWith(a));
+  ASSERT_TRUE(Track->DragDropEvent(nullptr, dropA.get(), X(Sec), 50));
+  auto refs = All<TWaveReferenceCommand>(Track->FAddress);
+  ASSERT_EQ(refs.size(), 1u);
+  TWaveReferenceCommand* c = refs[0];
+  EXPECT_NEAR(double(c->Dauer()), 2.0 * Sec, 1000);
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  c->SetPlayFromPosition(Sec / 2);
+  S()->Leave_CS_CommandListManager(true);
+  const int64_t start = c->StartZeit();
+
+  std::unique_ptr<QMimeData> dropB(Files({b}));
+  EXPECT_TRUE(Track->DragOverEvent(nullptr, dropB.get(), X(start + Sec / 2), 50));
+  EXPECT_TRUE(Track->FHint.startsWith(QStringLiteral("Replace @"))) << Track->FHint.toStdString();
+  ASSERT_TRUE(Track->DragDropEvent(nullptr, dropB.get(), X(start + Sec / 2), 50));
+  refs = All<TWaveReferenceCommand>(Track->FAddress);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0]->WaveDateiName(), b);
+  EXPECT_EQ(refs[0]->StartZeit(), start);
+  EXPECT_EQ(refs[0]->PlayFromPosition(), Sec / 2);
+}
+
+// ---- painting -------------------------------------------------------------------------------------
+
+TEST_F(WaveSpur, PaintsWaveformEnvelopePointsAndMutedColours) {
+  const QString wav = Wav(QStringLiteral("square.wav"), 4.0);
+  const QString mp4 = Dir + QStringLiteral("/clip.mp4");
+  QFile::copy(wav, mp4);
+  Ref(0, 4 * Sec, wav);
+  Ref(5 * Sec, 2 * Sec, mp4);
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  p->SetAddress(Track->FAddress);
+  p->SetStartZeit(2 * Sec);
+  p->SetVolumeL(768);
+  p->SetVolumeR(768);
+  S()->Select(p);
+  S()->Leave_CS_CommandListManager(true);
+
+  QImage img = Render();
+  const int h = Track->height();
+  const int m = h / 2;
+  // The envelope stands at full level before the point (as it plays) and at its level after it.
+  const auto rowOf = [&](int x, QColor colour) {
+    for (int y = 0; y < h; ++y)
+      if (QColor(img.pixel(x, y)) == colour) return y;
+    return -1;
+  };
+  const QColor envelope(0xFF, 0xE0, 0x40);
+  EXPECT_LE(rowOf(X(Sec), envelope), 2);
+  EXPECT_NEAR(rowOf(X(3 * Sec), envelope), 1 + (h - 3) / 4, 2);
+  // The waveform of a loud sine reaches well away from the middle; the mp4 draws a centre line.
+  const QColor wave(0x60, 0xD0, 0xE0);
+  int reach = 0;
+  for (int x = X(Sec / 2); x < X(Sec); ++x)
+    for (int y = 0; y < h; ++y)
+      if (QColor(img.pixel(x, y)) == wave) reach = std::max(reach, std::abs(y - h / 2));
+  EXPECT_GT(reach, h / 4);
+  EXPECT_EQ(QColor(img.pixel(X(6 * Sec), m)), wave);
+  EXPECT_NE(QColor(img.pixel(X(6 * Sec), m / 2)), wave);
+  // A selected point's handles are aqua.
+  EXPECT_EQ(QColor(img.pixel(X(2 * Sec), m - (m * 768) / 1024)), QColor(0x00, 0xFF, 0xFF));
+
+  Mixer.SetMutedForAddress(Track->FAddress, true);
+  img = Render();
+  EXPECT_EQ(QColor(img.pixel(X(6 * Sec), m)), QColor(0x90, 0x90, 0x90));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// ---- hit zones and drags --------------------------------------------------------------------------
+
+class WaveSpurDrag : public WaveSpur {};
+
+TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
+  const QString file = Wav(QStringLiteral("ten.wav"), 12.0, 2);
+  ASSERT_EQ(Track->height(), 100);
+  const int m = 50;
+  struct Case {
+    const char* Name;
+    int64_t PressAt;  // position of the press (-1: the left edge + 3 px)
+    int PressY;
+    int64_t MoveBy;   // positions
+    int MoveY;
+    Qt::KeyboardModifiers Mods;
+    TMehrSpurmodus State;
+    const char* Undo;
+    // Start, play-from, fade-in, fade-out, L, R after the drag.
+    int64_t Start, PlayFrom, FadeIn, FadeOut;
+    int32_t L, R;
+  } const cases[] = {
+      {"play-from", -1, 98, Sec, 98, Qt::NoModifier, msmWRMovePlayFromPosition, "Wave-command: playfrom position",
+       2 * Sec, 2 * Sec, Sec, Sec, 512, 512},
+      {"fade-in", 3 * Sec, 27, Sec / 2, 27, Qt::NoModifier, msmWRMoveFadeIn, "Wave-command: fade in",
+       2 * Sec, Sec, 3 * Sec / 2, Sec, 512, 512},
+      {"fade-out", 7 * Sec, 27, -Sec / 2, 27, Qt::NoModifier, msmWRMoveFadeOut, "Wave-command: fade out",
+       2 * Sec, Sec, Sec, 3 * Sec / 2, 512, 512},
+      {"volume L", 5 * Sec, 25, 0, 10, Qt::NoModifier, msmWRMoveVolumeL, "Wave-command: volume L",
+       2 * Sec, Sec, Sec, Sec, 819, 819},
+      {"volume R, Shift", 5 * Sec, 75, 0, 90, Qt::ShiftModifier, msmWRMoveVolumeR, "Wave-command: volume R",
+       2 * Sec, Sec, Sec, Sec, 512, 819},
+      // The start takes the play-from with it, which stops at 0.
+      {"start", -1, m, -2 * Sec, m, Qt::NoModifier, msmMoveStartZeit, nullptr, Sec, 0, Sec, Sec, 512, 512},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Project->Steps.clear();
+    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, file);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->StreamingMediaDataObject()->CheckForUpdate();
+    w->SetPlayFromPosition(Sec);
+    w->SetFadeIn(Sec);
+    w->SetFadeOut(Sec);
+    w->SetVolumeL(512);
+    w->SetVolumeR(512);
+    S()->UnSelectAll();
+    S()->Select(w);
+    S()->Leave_CS_CommandListManager(true);
+    const QPoint from(c.PressAt < 0 ? X(2 * Sec) + 3 : X(c.PressAt), c.PressY);
+    const QPoint to(from.x() + (X(5 * Sec + c.MoveBy) - X(5 * Sec)), c.MoveY);
+    Press(Track, from, c.Mods);
+    EXPECT_EQ(Track->GetMehrSpurModus(), c.State);
+    Move(Track, QPoint(from.x() + (to.x() - from.x()) / 2, (from.y() + to.y()) / 2), c.Mods);
+    Move(Track, to, c.Mods);
+    Release(Track, to, c.Mods);
+    EXPECT_NEAR(double(w->StartZeit()), double(c.Start), double(Sec) / 40);
+    EXPECT_NEAR(double(w->PlayFromPosition()), double(c.PlayFrom), double(Sec) / 40);
+    EXPECT_NEAR(double(w->FadeIn()), double(c.FadeIn), double(Sec) / 40);
+    EXPECT_NEAR(double(w->FadeOut()), double(c.FadeOut), double(Sec) / 40);
+    EXPECT_EQ(w->VolumeL(), c.L);
+    EXPECT_EQ(w->VolumeR(), c.R);
+    EXPECT_GE(w->PlayFromPosition(), 0);
+    if (c.Undo != nullptr) {
+      EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:") + QLatin1String(c.Undo))) << Project->Steps.join('|').toStdString();
+      EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QLatin1String(c.Undo)));
+    }
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
+TEST_F(WaveSpurDrag, APointsHandleDragsItsLevelAndPlace) {
+  struct Case {
+    int PressY, MoveY;
+    Qt::KeyboardModifiers Mods;
+    TMehrSpurmodus State;
+    const char* Undo;
+    int32_t L, R;
+  } const cases[] = {
+      {25, 10, Qt::NoModifier, msmWVMoveLPoints, "Volume-command: Move Left-channel", 819, 819},
+      {75, 90, Qt::ShiftModifier, msmWVMoveRPoints, "Volume-command: Move Right-channel", 512, 819},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.PressY);
+    Project->Steps.clear();
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(4 * Sec);
+    p->SetVolumeL(512);
+    p->SetVolumeR(512);
+    S()->Leave_CS_CommandListManager(true);
+    const QPoint from(X(4 * Sec), c.PressY);
+    const QPoint to(X(4 * Sec + Sec / 2), c.MoveY);
+    Press(Track, from, c.Mods);
+    EXPECT_EQ(Track->GetMehrSpurModus(), c.State);
+    Move(Track, to, c.Mods);
+    Release(Track, to, c.Mods);
+    EXPECT_NEAR(double(p->StartZeit()), 4.5 * Sec, double(Sec) / 40);
+    EXPECT_EQ(p->VolumeL(), c.L);
+    EXPECT_EQ(p->VolumeR(), c.R);
+    EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:") + QLatin1String(c.Undo))) << Project->Steps.join('|').toStdString();
+    EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QLatin1String(c.Undo)));
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    p->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// A range marked in the wave editor counts frames of its file: it is converted at the file's own
+// rate, which may differ from the mixer's.
+TEST(WaveEditorRange, ConvertsAtTheFilesOwnRate) {
+  struct Case {
+    int64_t From, To;
+    int32_t Rate;
+    bool Ok;
+    int64_t Start, Length;
+  } const cases[] = {
+      {44100, 88200, 44100, true, Sec, Sec},
+      {48000, 96000, 48000, true, Sec, Sec},
+      {44100, 88200, 48000, true, 9'187'500, 9'187'500},
+      {88200, 44100, 44100, true, Sec, Sec},  // marked backwards
+      {500, 500, 44100, false, 0, 0},
+      {0, 100, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.From << ".." << c.To << " @" << c.Rate);
+    TWaveEditorRange r;
+    EXPECT_EQ(WaveEditorRangeToPositions(c.From, c.To, c.Rate, r), c.Ok);
+    if (!c.Ok) continue;
+    EXPECT_EQ(r.Start, c.Start);
+    EXPECT_EQ(r.Length, c.Length);
+  }
+}
+
+TEST_F(WaveSpur, ARangeDroppedOnACommandSetsItsPlayFromAndLength) {
+  const QString a = Wav(QStringLiteral("ra.wav"), 2.0);
+  const QString b = Wav(QStringLiteral("rb.wav"), 6.0);
+  TWaveReferenceCommand* c = Ref(Sec, 2 * Sec, a);
+  TWaveEditorRange range;
+  ASSERT_TRUE(WaveEditorRangeToPositions(8000, 24000, 8000, range));
+  ASSERT_TRUE(Track->DropAudioFile(b, X(2 * Sec), 50, &range));
+  EXPECT_EQ(c->WaveDateiName(), b);
+  EXPECT_EQ(c->StartZeit(), Sec);
+  EXPECT_EQ(c->PlayFromPosition(), Sec);
+  EXPECT_EQ(c->Dauer(), 2 * Sec);
+}
+
+}  // namespace
