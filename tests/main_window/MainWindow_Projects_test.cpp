@@ -444,8 +444,8 @@ TEST_F(MainWindowProjects, EachTabBringsItsOwnTransportSettings) {
   ASSERT_NE(gmm->ProjectSettings, nullptr);
   int32_t& live = gmm->ProjectSettings->ProjectSettings.Grid_Offset;
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("One"))));
-  if (!dynamic_cast<TProjektSettingsClass*>(GMMMehrSpurControlFor(Window->Projekte().AssignedMehrSpurControl())->ProjektSettings()))
-    GTEST_SKIP() << "timelines get the transport's settings objects once its factory is installed";
+  ASSERT_NE(dynamic_cast<TProjektSettingsClass*>(GMMMehrSpurControlFor(Window->Projekte().AssignedMehrSpurControl())->ProjektSettings()),
+            nullptr);
   live = 111;
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Two"))));
   live = 222;
