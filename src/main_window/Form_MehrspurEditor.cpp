@@ -31,6 +31,7 @@
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
+#include "ui/ScrollZoomBereichBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -836,6 +837,46 @@ void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
 bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMehrSpurControl() != nullptr; }
 void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
+bool TFormMehrspurEditor::PrimaryMouseButtonDown() const {
+  return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
+void TFormMehrspurEditor::Timeline_RefreshLocatorWindow() {
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->UpdateLocatorWindow(0);
+}
+int64_t TFormMehrspurEditor::Timeline_ScrollRangeEnd() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->FScrollBar->Max() : 0;
+}
+int64_t TFormMehrspurEditor::Timeline_ViewPosition() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->Position() : 0;
+}
+int64_t TFormMehrspurEditor::Timeline_ViewWidth() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->Bereich() : 0;
+}
+void TFormMehrspurEditor::Timeline_SetViewPosition(int64_t Position) {
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->SetPosition(Position);
+}
+int32_t TFormMehrspurEditor::Timeline_EditMode() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? int32_t(t->SpurBearbeitungsModus()) : int32_t(SBM_Normal);
+}
+void TFormMehrspurEditor::Timeline_SetEditModeLocked() {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
+  // No password question: the lock marker makes the timeline lock silently.
+  if (TMehrSpurProjekt* doc = FProjekte->ActiveProjekt()) doc->EnableEditPassword = EnableEditPasswordLockMarker;
+  t->SetSpurBearbeitungsModus(SBM_Locked);
+}
+int64_t TFormMehrspurEditor::AreaStart() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->AreaStart() : 0;
+}
+int64_t TFormMehrspurEditor::AreaEnd() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->AreaStop() : 0;
+}
 bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
 bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
 void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {

@@ -179,9 +179,24 @@ class TFormMehrspurEditor : public TForm_Editor,
   void WindowManager_SaveWindowSettings(int32_t Index) override;
   void WindowManager_RestoreWindowSettings(int32_t Index) override;
   void WindowManager_ArrangeWindows_Dododize() override;
+  bool PrimaryMouseButtonDown() const override;
   bool TimelineActive() const override;
+  void Timeline_RefreshLocatorWindow() override;
   void Timeline_SetLocator(int64_t Position) override;
   void Timeline_IdleAction(int64_t IdleTime) override;
+  // The end of the active timeline's scroll range: playing stops (or loops) there.
+  int64_t Timeline_ScrollRangeEnd() const override;
+  int64_t Timeline_ViewPosition() const override;
+  int64_t Timeline_ViewWidth() const override;
+  void Timeline_SetViewPosition(int64_t Position) override;
+  int32_t Timeline_EditMode() const override;
+  void Timeline_SetEditModeLocked() override;
+  int64_t AreaStart() const override;
+  int64_t AreaEnd() const override;
+  // The control track's commands passed while playing; true when one acted.
+  bool ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocator) override;
+  bool ContinuePlayback() const override { return PlaybackContinue(); }
+  void SetContinuePlayback(bool Value) override { Playback_Continue(Value ? 1 : 0); }
   bool ProjectHasFile() const override;
   bool ProjectModified() const override;
   bool ProjectHistoryEmpty() const override;

@@ -223,6 +223,11 @@ void TFormMehrspurEditor::Playback_Continue(int32_t Mode) {
   control->SetIgnoreActionNextRun(Mode < 0 ? !control->IgnoreActionNextRun() : Mode == 1);
 }
 
+bool TFormMehrspurEditor::ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocator) {
+  TControlManager* control = ControlManagerOfTransport();
+  return control && control->ExecControlEventAtPos(OldLocator, NewLocator);
+}
+
 bool TFormMehrspurEditor::PlaybackContinue() const {
   TControlManager* control = ControlManagerOfTransport();
   return control && control->IgnoreActionNextRun();
