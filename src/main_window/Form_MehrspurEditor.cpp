@@ -331,6 +331,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     a->setEnabled(!transport);
     auto* button = new QToolButton(this);
     button->setDefaultAction(a);
+    // The transport's state must show at a glance; the style's sunken look is too faint.
+    if (transport)
+      button->setStyleSheet(QStringLiteral("QToolButton:checked { background-color: palette(highlight); "
+                                           "color: palette(highlighted-text); }"));
     toolbar->addWidget(button);
     if (a == Action_Project_Openproject) FOpenButton = button;
     if (a == Action_Project_Saveproject) FSaveButton = button;
@@ -365,13 +369,23 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   noProject->addStretch(1);
   PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
   auto* bottom = new QHBoxLayout();
-  for (QLineEdit** edit : {&Edit_Anzeige_AreaStart, &Edit_Anzeige_AreaEnd, &MouseUpDownEdit_ZeitAnzeige}) {
-    *edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
-    (*edit)->setReadOnly(true);
+  struct TTimeField {
+    QLineEdit** Edit;
+    const char* Caption;
+    const char* Hint;
+  };
+  // Unlabelled, three equal time fields could not be told apart.
+  for (const TTimeField& f : {TTimeField{&Edit_Anzeige_AreaStart, "Area:", "Start of the marked area"},
+                              TTimeField{&Edit_Anzeige_AreaEnd, nullptr, "End of the marked area"},
+                              TTimeField{&MouseUpDownEdit_ZeitAnzeige, "Locator:", "Locator position"}}) {
+    if (f.Caption) bottom->addWidget(new QLabel(QString::fromLatin1(f.Caption), this));
+    *f.Edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
+    (*f.Edit)->setReadOnly(true);
+    (*f.Edit)->setToolTip(QString::fromLatin1(f.Hint));
     // Display only: a click must not leave the transport keys in a text field.
-    (*edit)->setFocusPolicy(Qt::NoFocus);
-    (*edit)->setMaximumWidth(140);
-    bottom->addWidget(*edit);
+    (*f.Edit)->setFocusPolicy(Qt::NoFocus);
+    (*f.Edit)->setMaximumWidth(140);
+    bottom->addWidget(*f.Edit);
   }
   Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
   Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));

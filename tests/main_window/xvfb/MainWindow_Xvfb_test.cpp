@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <algorithm>
@@ -68,6 +69,23 @@ void AcceptFileDialogWhenShown(const QString& File) {
   if (dialog->selectedFiles().value(0) != File)
     return QTimer::singleShot(10, [File] { AcceptFileDialogWhenShown(File); });
   QMetaObject::invokeMethod(dialog, "accept");
+}
+
+// The mean colour of a picture, and the distance of two colours (sum of the channels' differences).
+QColor MeanColour(const QImage& Picture) {
+  int64_t r = 0, g = 0, b = 0;
+  const int64_t n = std::max<int64_t>(1, int64_t(Picture.width()) * Picture.height());
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x) {
+      const QColor c = Picture.pixelColor(x, y);
+      r += c.red();
+      g += c.green();
+      b += c.blue();
+    }
+  return QColor(int(r / n), int(g / n), int(b / n));
+}
+int ColourDistance(const QColor& A, const QColor& B) {
+  return std::abs(A.red() - B.red()) + std::abs(A.green() - B.green()) + std::abs(A.blue() - B.blue());
 }
 
 // The column of the locator's red line in the ruler's screen pixels, -1 when none shows.
@@ -190,10 +208,20 @@ TEST_F(MainWindowOnScreen, SpacePlaysTheLocatorRunsAndTheTimeCounts) {
   const int startColumn = LocatorColumn(OnScreen(ruler));
   EXPECT_EQ(startColumn, timeline->HeaderPanelWidth() + timeline->PositionToPixel(0));
 
+  QToolButton* startButton = nullptr;
+  for (QToolButton* b : Window->findChildren<QToolButton*>())
+    if (b->defaultAction() == Window->Action_Playback_Start) startButton = b;
+  ASSERT_NE(startButton, nullptr);
+  const QImage startIdle = OnScreen(startButton);
+
   QTest::keyClick(Window, Qt::Key_Space);
   ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Start->isChecked(); }));
   ASSERT_TRUE(WaitFor([&] { return timeline->Locator() > 0; })) << "the transport did not start";
   QTest::qWait(1000);
+  // The lit Start button shows that the show runs.
+  EXPECT_GT(ColourDistance(MeanColour(startIdle), MeanColour(OnScreen(startButton))), 80);
+  // LV_SCREENSHOT names a file for a picture of the playing window (to look at by eye).
+  if (const char* shot = std::getenv("LV_SCREENSHOT")) OnScreen(Window).save(QString::fromLocal8Bit(shot));
   QTest::keyClick(Window, Qt::Key_Space);
   ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Pause->isChecked(); }));
   EXPECT_FALSE(Window->Action_Playback_Start->isChecked());
