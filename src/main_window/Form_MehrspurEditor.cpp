@@ -301,8 +301,20 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Playback_StartPause = am.Add(playback, QStringLiteral("Action_Playback_StartPause"),
                                       QStringLiteral("Toggle Start / Pause"), {K(Qt::Key_Space)}, [this] { StartPause(0); });
   Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
-  Action_Goto_PrevControlCommand = am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QString());
-  Action_Goto_NextControlCommand = am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QString());
+  Action_Goto_0 = am.Add(playback, QStringLiteral("Action_Goto_0"), QStringLiteral("Goto 0"),
+                         {K(Qt::ALT | Qt::Key_Backspace)}, [this] { Goto_0(); });
+  Action_Goto_AreaStart = am.Add(playback, QStringLiteral("Action_Goto_AreaStart"), QStringLiteral("Goto area-start"),
+                                 {}, [this] { Goto_Area(true); });
+  Action_Goto_AreaEnd = am.Add(playback, QStringLiteral("Action_Goto_AreaEnd"), QStringLiteral("Goto area-end"), {},
+                               [this] { Goto_Area(false); });
+  Action_Goto_NextControlCommand =
+      am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QStringLiteral("Goto next control-command"),
+             {K(Qt::Key_PageDown)}, [this] { GotoNextControlCommand(false); });
+  Action_Goto_PrevControlCommand =
+      am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QStringLiteral("Goto previous control-command"),
+             {K(Qt::Key_PageUp)}, [this] { GotoNextControlCommand(true); });
+  Action_Goto_ID = am.Add(playback, QStringLiteral("Action_Goto_ID"), QStringLiteral("Goto control-command with current ID"),
+                          {K(Qt::Key_Return), K(Qt::KeypadModifier | Qt::Key_Enter)}, [this] { Goto_ID(); });
   // The typed command ID: digits of the main keys and of the keypad.
   for (int digit = 0; digit <= 9; ++digit)
     am.Add(additional, QStringLiteral("Action_ID_Add_%1").arg(digit), QStringLiteral("Action_ID_Add_%1").arg(digit),

@@ -109,6 +109,16 @@ class TFormMehrspurEditor : public TForm_Editor,
   // The render thread's overlay: playback volume, line break, application volume.
   QString GetVolumeOverlayText() const;
 
+  // ---- jumps: each checks the freeze screen first, then moves the transport's play position ----
+  void Goto_0();
+  // Only with an area (start before end).
+  void Goto_Area(bool Start);
+  // The next / previous control command from the play position; its jump flags and on-jump
+  // command follow. Nothing when there is none or the transport holds the jump for a video end.
+  void GotoNextControlCommand(bool Previous) override;
+  // The control command with the typed ID nearest to the play position; the typed ID is cleared.
+  void Goto_ID();
+
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
   const QString& ProjectDialogFileName() const { return FProjectDialogFileName; }
@@ -223,6 +233,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Checked: files are taken by the basic file drop only (every drop target registers again).
   QAction* Action_DragDrop_WM_DropFiles_Enabled = nullptr;
   QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
+  QAction* Action_Goto_0 = nullptr;
+  QAction* Action_Goto_AreaStart = nullptr;
+  QAction* Action_Goto_AreaEnd = nullptr;
+  QAction* Action_Goto_ID = nullptr;
   QAction* Action_Goto_PrevControlCommand = nullptr;
   QAction* Action_Goto_NextControlCommand = nullptr;
   QAction* Action_Playback_StopPause = nullptr;
@@ -263,6 +277,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   void AreaAnzeige(int64_t Start, int64_t Stop);
   // A screen came, went or changed its size: the window arrangement is restored.
   void DisplayChangeEvent();
+  // Freeze screen check, then the jump.
+  void JumpTo(int64_t Position);
+  // After a jump to a control command: its flags and on-jump command.
+  void JumpToControlCommand(int64_t Target);
   // True when a presenter key was run.
   bool PresenterKey(int Key);
 

@@ -228,6 +228,50 @@ bool TFormMehrspurEditor::ExecControlEventAtPos(int64_t OldLocator, int64_t NewL
   return control && control->ExecControlEventAtPos(OldLocator, NewLocator);
 }
 
+void TFormMehrspurEditor::JumpTo(int64_t Position) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!gmm || !TimelineActive()) return;
+  CheckForFreezeScreen();
+  gmm->SetPlayPosition(Position);
+  LocatorAnzeige(gmm->GetPlayPosition());
+}
+
+void TFormMehrspurEditor::JumpToControlCommand(int64_t Target) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TControlManager* control = ControlManagerOfTransport();
+  if (!gmm || !control || gmm->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(Target)) return;
+  JumpTo(Target);
+  control->LastCommandFound_Execute_OnJumpHereExecuteCommand();
+}
+
+void TFormMehrspurEditor::Goto_0() { JumpTo(0); }
+
+void TFormMehrspurEditor::Goto_Area(bool Start) {
+  const int64_t s = AreaStart();
+  const int64_t e = AreaEnd();
+  if (s < e) JumpTo(Start ? s : e);
+}
+
+void TFormMehrspurEditor::GotoNextControlCommand(bool Previous) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TControlManager* control = ControlManagerOfTransport();
+  if (!gmm || !control || !TimelineActive()) return;
+  // The free camera's key-and-mouse guard waits for the visual engine; without it no camera is free.
+  const int64_t play = gmm->GetPlayPosition();
+  const int64_t target = Previous ? control->GetPrevPosition(play) : control->GetNextPosition(play);
+  if (target != play) JumpToControlCommand(target);
+}
+
+void TFormMehrspurEditor::Goto_ID() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TControlManager* control = ControlManagerOfTransport();
+  const QString id = FTypedID;
+  FTypedID.clear();
+  if (!gmm || !control || !TimelineActive() || id.isEmpty()) return;
+  const int64_t target = control->PositionOfCommandWithID(id);
+  if (control->LastCommandFound()) JumpToControlCommand(target);
+}
+
 bool TFormMehrspurEditor::PlaybackContinue() const {
   TControlManager* control = ControlManagerOfTransport();
   return control && control->IgnoreActionNextRun();
