@@ -22,6 +22,7 @@
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -301,6 +302,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Playback_StartPause = am.Add(playback, QStringLiteral("Action_Playback_StartPause"),
                                       QStringLiteral("Toggle Start / Pause"), {K(Qt::Key_Space)}, [this] { StartPause(0); });
   Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
+  const QString screen = QStringLiteral("MainMenu_Screen");
+  Action_lumaVISO_Informations = am.Add(screen, QStringLiteral("Action_lumaVISO_Informations"), QStringLiteral("Info-text"),
+                                        {}, [this] { Output_ToggleInformations(); });
+  Action_lumaVISO_Informations->setToolTip(QStringLiteral("Display infos about the rendering-engine"));
+  Action_lumaVISO_Toggle_BlackScreen =
+      am.Add(screen, QStringLiteral("Action_lumaVISO_Toggle_BlackScreen"), QStringLiteral("Black Screen"),
+             {K(Qt::CTRL | Qt::Key_B)}, [] { MainWindowOutput().ToggleBlendOutScreen(); });
+  Action_lumaVISO_Toggle_BlackScreen->setToolTip(QStringLiteral("Black Screen"));
   Action_Goto_0 = am.Add(playback, QStringLiteral("Action_Goto_0"), QStringLiteral("Goto 0"),
                          {K(Qt::ALT | Qt::Key_Backspace)}, [this] { Goto_0(); });
   Action_Goto_AreaStart = am.Add(playback, QStringLiteral("Action_Goto_AreaStart"), QStringLiteral("Goto area-start"),
@@ -520,6 +529,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   // closes the window once the session end has been confirmed.
   FApplicationEvents = new TApplicationEvents(this);
   QCoreApplication::instance()->installEventFilter(FApplicationEvents);
+  FPowerEvents = new TPowerEventsListener(
+      QDBusConnection::systemBus(), [this](bool Suspending) { PowerBroadcast(Suspending); }, this);
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(10);
   connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationIdleTimer(); });
@@ -729,7 +740,7 @@ bool TFormMehrspurEditor::PresenterKey(int Key) {
     else if (k.Fallback)
       k.Fallback->trigger();
     else
-      MultitrackEditorLog(QStringLiteral("Presenter mode: no output to blend out"));
+      MainWindowOutput().ToggleBlendOutScreen();
     return true;
   }
   return false;
@@ -960,6 +971,23 @@ void TFormMehrspurEditor::AreaAnzeige(int64_t Start, int64_t Stop) {
     Edit_Anzeige_AreaStart->setText(gmm->PositionToTimeStr(Start, false));
     Edit_Anzeige_AreaEnd->setText(gmm->PositionToTimeStr(Stop, false));
   }
+}
+
+void TFormMehrspurEditor::PowerBroadcast(bool Suspending) {
+  // logind asks no question before sleeping, so there is no query to refuse: both are logged.
+  if (Suspending) {
+    MultitrackEditorLog(QStringLiteral("wm_POWERBROADCAST(PBT_APMSUSPEND)"), true);
+    return;
+  }
+  const QString resumed = QStringLiteral("wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC)");
+  MultitrackEditorLog(resumed);
+  if (MainWindowOutput().OutputEnabled()) MainWindowOutput().ForceReInitialize(resumed);
+}
+
+void TFormMehrspurEditor::Output_ToggleInformations() {
+  if (ProgramNotRunning.load()) return;
+  IMainWindowOutput& output = MainWindowOutput();
+  output.SetInfoMode(!output.InfoMode());
 }
 
 void TFormMehrspurEditor::DisplayChangeEvent() {

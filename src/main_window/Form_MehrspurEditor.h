@@ -34,6 +34,7 @@ class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
 class TFormComments;
 class TFormExplorer;
+class TPowerEventsListener;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -118,6 +119,13 @@ class TFormMehrspurEditor : public TForm_Editor,
   void GotoNextControlCommand(bool Previous) override;
   // The control command with the typed ID nearest to the play position; the typed ID is cleared.
   void Goto_ID();
+
+  // ---- the system and the output ----
+  // The system goes to sleep (Suspending) or woke up: logged; after waking an enabled output
+  // initialises its renderer again.
+  void PowerBroadcast(bool Suspending);
+  // "Info-text": the renderer's information overlay on or off (not before the program is ready).
+  void Output_ToggleInformations();
 
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
@@ -233,6 +241,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Checked: files are taken by the basic file drop only (every drop target registers again).
   QAction* Action_DragDrop_WM_DropFiles_Enabled = nullptr;
   QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
+  QAction* Action_lumaVISO_Informations = nullptr;
+  QAction* Action_lumaVISO_Toggle_BlackScreen = nullptr;
   QAction* Action_Goto_0 = nullptr;
   QAction* Action_Goto_AreaStart = nullptr;
   QAction* Action_Goto_AreaEnd = nullptr;
@@ -324,6 +334,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TQMTMultiValueInformator* QMTMultiValueInformator_GPU = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_CPU = nullptr;
   QTimer* FIdleTimer = nullptr;
+  TPowerEventsListener* FPowerEvents = nullptr;
   std::atomic<bool> FVisible{false};
   bool FEngineInitialized = false;
   bool FApplicationShuttingDown = false;

@@ -26,6 +26,7 @@
 namespace {
 
 THookSlot<ISystemMasterVolume> g_SystemMasterVolume{"SystemMasterVolumeHook"};
+THookSlot<IMainWindowOutput> g_MainWindowOutput{"MainWindowOutputHook"};
 
 // Rounds to the nearest integer, halves to the even neighbour.
 double RoundEven(double Value) {
@@ -69,6 +70,8 @@ TControlManager* ControlManagerOfTransport() {
 
 void SetSystemMasterVolumeHook(ISystemMasterVolume* Hook) { g_SystemMasterVolume.Set(Hook); }
 ISystemMasterVolume& SystemMasterVolume() { return g_SystemMasterVolume.Get(); }
+void SetMainWindowOutputHook(IMainWindowOutput* Hook) { g_MainWindowOutput.Set(Hook); }
+IMainWindowOutput& MainWindowOutput() { return g_MainWindowOutput.Get(); }
 
 double NextPlaybackRate(double Rate, bool Faster, bool Fine) {
   const double step = Fine ? 0.001 : 0.01;
