@@ -46,11 +46,7 @@ class MainWindowScreen : public testing::Test {
     ProgramClosing = false;
     SetMainWindowOutputHook(&Output);
     Window = new TFormMehrspurEditor(nullptr, false);
-    WireMainWindow(Window);
-    InitializeAfterFormsCreated({Window});
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ASSERT_TRUE(lvtest::ShowWiredWindow(Window));
   }
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();

@@ -158,11 +158,7 @@ class MainWindowProjects : public testing::Test {
   lvtest::TLogCapture Log;
   void StartWindow() {
     Window = new TTestWindow();
-    WireMainWindow(Window);
-    InitializeAfterFormsCreated({Window});
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ASSERT_TRUE(lvtest::ShowWiredWindow(Window));
   }
   QString Name(const QString& Base) const { return Folder + QLatin1Char('/') + Base + EditionProjectFileType.Ending; }
   int ProjectTabs() const {

@@ -110,12 +110,7 @@ class MainWindowOnScreen : public testing::Test {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Folder = lvtest::NewTempDir(QStringLiteral("screen"));
     Window = new TFormMehrspurEditor(nullptr, false);
-    WireMainWindow(Window);
-    InitializeAfterFormsCreated({Window});
-    Window->resize(1200, 700);
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ASSERT_TRUE(lvtest::ShowWiredWindow(Window, QSize(1200, 700)));
   }
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
