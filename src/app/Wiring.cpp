@@ -149,6 +149,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
+      {"MainWindowOutputHook", "visual engine (output window)"},  // SetMainWindowOutputHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MediaTypesHost", "media commands"},           // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},

@@ -22,6 +22,7 @@
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -31,6 +32,7 @@
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
+#include "ui/ScrollZoomBereichBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -300,8 +302,28 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   Action_Playback_StartPause = am.Add(playback, QStringLiteral("Action_Playback_StartPause"),
                                       QStringLiteral("Toggle Start / Pause"), {K(Qt::Key_Space)}, [this] { StartPause(0); });
   Action_Playback_StartPause->setToolTip(QStringLiteral("Toggles playback"));
-  Action_Goto_PrevControlCommand = am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QString());
-  Action_Goto_NextControlCommand = am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QString());
+  const QString screen = QStringLiteral("MainMenu_Screen");
+  Action_lumaVISO_Informations = am.Add(screen, QStringLiteral("Action_lumaVISO_Informations"), QStringLiteral("Info-text"),
+                                        {}, [this] { Output_ToggleInformations(); });
+  Action_lumaVISO_Informations->setToolTip(QStringLiteral("Display infos about the rendering-engine"));
+  Action_lumaVISO_Toggle_BlackScreen =
+      am.Add(screen, QStringLiteral("Action_lumaVISO_Toggle_BlackScreen"), QStringLiteral("Black Screen"),
+             {K(Qt::CTRL | Qt::Key_B)}, [] { MainWindowOutput().ToggleBlendOutScreen(); });
+  Action_lumaVISO_Toggle_BlackScreen->setToolTip(QStringLiteral("Black Screen"));
+  Action_Goto_0 = am.Add(playback, QStringLiteral("Action_Goto_0"), QStringLiteral("Goto 0"),
+                         {K(Qt::ALT | Qt::Key_Backspace)}, [this] { Goto_0(); });
+  Action_Goto_AreaStart = am.Add(playback, QStringLiteral("Action_Goto_AreaStart"), QStringLiteral("Goto area-start"),
+                                 {}, [this] { Goto_Area(true); });
+  Action_Goto_AreaEnd = am.Add(playback, QStringLiteral("Action_Goto_AreaEnd"), QStringLiteral("Goto area-end"), {},
+                               [this] { Goto_Area(false); });
+  Action_Goto_NextControlCommand =
+      am.Add(playback, QStringLiteral("Action_Goto_NextControlCommand"), QStringLiteral("Goto next control-command"),
+             {K(Qt::Key_PageDown)}, [this] { GotoNextControlCommand(false); });
+  Action_Goto_PrevControlCommand =
+      am.Add(playback, QStringLiteral("Action_Goto_PrevControlCommand"), QStringLiteral("Goto previous control-command"),
+             {K(Qt::Key_PageUp)}, [this] { GotoNextControlCommand(true); });
+  Action_Goto_ID = am.Add(playback, QStringLiteral("Action_Goto_ID"), QStringLiteral("Goto control-command with current ID"),
+                          {K(Qt::Key_Return), K(Qt::KeypadModifier | Qt::Key_Enter)}, [this] { Goto_ID(); });
   // The typed command ID: digits of the main keys and of the keypad.
   for (int digit = 0; digit <= 9; ++digit)
     am.Add(additional, QStringLiteral("Action_ID_Add_%1").arg(digit), QStringLiteral("Action_ID_Add_%1").arg(digit),
@@ -330,6 +352,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     a->setEnabled(!transport);
     auto* button = new QToolButton(this);
     button->setDefaultAction(a);
+    // The transport's state must show at a glance; the style's sunken look is too faint.
+    if (transport)
+      button->setStyleSheet(QStringLiteral("QToolButton:checked { background-color: palette(highlight); "
+                                           "color: palette(highlighted-text); }"));
     toolbar->addWidget(button);
     if (a == Action_Project_Openproject) FOpenButton = button;
     if (a == Action_Project_Saveproject) FSaveButton = button;
@@ -364,13 +390,23 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   noProject->addStretch(1);
   PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
   auto* bottom = new QHBoxLayout();
-  for (QLineEdit** edit : {&Edit_Anzeige_AreaStart, &Edit_Anzeige_AreaEnd, &MouseUpDownEdit_ZeitAnzeige}) {
-    *edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
-    (*edit)->setReadOnly(true);
+  struct TTimeField {
+    QLineEdit** Edit;
+    const char* Caption;
+    const char* Hint;
+  };
+  // Unlabelled, three equal time fields could not be told apart.
+  for (const TTimeField& f : {TTimeField{&Edit_Anzeige_AreaStart, "Area:", "Start of the marked area"},
+                              TTimeField{&Edit_Anzeige_AreaEnd, nullptr, "End of the marked area"},
+                              TTimeField{&MouseUpDownEdit_ZeitAnzeige, "Locator:", "Locator position"}}) {
+    if (f.Caption) bottom->addWidget(new QLabel(QString::fromLatin1(f.Caption), this));
+    *f.Edit = new QLineEdit(QStringLiteral("0:00:00.000"), this);
+    (*f.Edit)->setReadOnly(true);
+    (*f.Edit)->setToolTip(QString::fromLatin1(f.Hint));
     // Display only: a click must not leave the transport keys in a text field.
-    (*edit)->setFocusPolicy(Qt::NoFocus);
-    (*edit)->setMaximumWidth(140);
-    bottom->addWidget(*edit);
+    (*f.Edit)->setFocusPolicy(Qt::NoFocus);
+    (*f.Edit)->setMaximumWidth(140);
+    bottom->addWidget(*f.Edit);
   }
   Edit_Anzeige_AreaStart->setObjectName(QStringLiteral("Edit_Anzeige_AreaStart"));
   Edit_Anzeige_AreaEnd->setObjectName(QStringLiteral("Edit_Anzeige_AreaEnd"));
@@ -493,6 +529,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   // closes the window once the session end has been confirmed.
   FApplicationEvents = new TApplicationEvents(this);
   QCoreApplication::instance()->installEventFilter(FApplicationEvents);
+  FPowerEvents = new TPowerEventsListener(
+      QDBusConnection::systemBus(), [this](bool Suspending) { PowerBroadcast(Suspending); }, this);
   FIdleTimer = new QTimer(this);
   FIdleTimer->setInterval(10);
   connect(FIdleTimer, &QTimer::timeout, this, [this] { ApplicationIdleTimer(); });
@@ -702,7 +740,7 @@ bool TFormMehrspurEditor::PresenterKey(int Key) {
     else if (k.Fallback)
       k.Fallback->trigger();
     else
-      MultitrackEditorLog(QStringLiteral("Presenter mode: no output to blend out"));
+      MainWindowOutput().ToggleBlendOutScreen();
     return true;
   }
   return false;
@@ -836,6 +874,46 @@ void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
 bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMehrSpurControl() != nullptr; }
 void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
+bool TFormMehrspurEditor::PrimaryMouseButtonDown() const {
+  return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
+void TFormMehrspurEditor::Timeline_RefreshLocatorWindow() {
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->UpdateLocatorWindow(0);
+}
+int64_t TFormMehrspurEditor::Timeline_ScrollRangeEnd() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->FScrollBar->Max() : 0;
+}
+int64_t TFormMehrspurEditor::Timeline_ViewPosition() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->Position() : 0;
+}
+int64_t TFormMehrspurEditor::Timeline_ViewWidth() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->Bereich() : 0;
+}
+void TFormMehrspurEditor::Timeline_SetViewPosition(int64_t Position) {
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->SetPosition(Position);
+}
+int32_t TFormMehrspurEditor::Timeline_EditMode() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? int32_t(t->SpurBearbeitungsModus()) : int32_t(SBM_Normal);
+}
+void TFormMehrspurEditor::Timeline_SetEditModeLocked() {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
+  // No password question: the lock marker makes the timeline lock silently.
+  if (TMehrSpurProjekt* doc = FProjekte->ActiveProjekt()) doc->EnableEditPassword = EnableEditPasswordLockMarker;
+  t->SetSpurBearbeitungsModus(SBM_Locked);
+}
+int64_t TFormMehrspurEditor::AreaStart() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->AreaStart() : 0;
+}
+int64_t TFormMehrspurEditor::AreaEnd() const {
+  TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+  return t ? t->AreaStop() : 0;
+}
 bool TFormMehrspurEditor::ProjectHasFile() const { return TimelineActive(); }
 bool TFormMehrspurEditor::ProjectModified() const { return FProjekte->ActiveProjektModified(); }
 void TFormMehrspurEditor::ShowFileInExplorer(const QString& FileName) {
@@ -893,6 +971,23 @@ void TFormMehrspurEditor::AreaAnzeige(int64_t Start, int64_t Stop) {
     Edit_Anzeige_AreaStart->setText(gmm->PositionToTimeStr(Start, false));
     Edit_Anzeige_AreaEnd->setText(gmm->PositionToTimeStr(Stop, false));
   }
+}
+
+void TFormMehrspurEditor::PowerBroadcast(bool Suspending) {
+  // logind asks no question before sleeping, so there is no query to refuse: both are logged.
+  if (Suspending) {
+    MultitrackEditorLog(QStringLiteral("wm_POWERBROADCAST(PBT_APMSUSPEND)"), true);
+    return;
+  }
+  const QString resumed = QStringLiteral("wm_POWERBROADCAST(PBT_APMRESUMEAUTOMATIC)");
+  MultitrackEditorLog(resumed);
+  if (MainWindowOutput().OutputEnabled()) MainWindowOutput().ForceReInitialize(resumed);
+}
+
+void TFormMehrspurEditor::Output_ToggleInformations() {
+  if (ProgramNotRunning.load()) return;
+  IMainWindowOutput& output = MainWindowOutput();
+  output.SetInfoMode(!output.InfoMode());
 }
 
 void TFormMehrspurEditor::DisplayChangeEvent() {

@@ -34,6 +34,7 @@ class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
 class TFormComments;
 class TFormExplorer;
+class TPowerEventsListener;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -109,6 +110,23 @@ class TFormMehrspurEditor : public TForm_Editor,
   // The render thread's overlay: playback volume, line break, application volume.
   QString GetVolumeOverlayText() const;
 
+  // ---- jumps: each checks the freeze screen first, then moves the transport's play position ----
+  void Goto_0();
+  // Only with an area (start before end).
+  void Goto_Area(bool Start);
+  // The next / previous control command from the play position; its jump flags and on-jump
+  // command follow. Nothing when there is none or the transport holds the jump for a video end.
+  void GotoNextControlCommand(bool Previous) override;
+  // The control command with the typed ID nearest to the play position; the typed ID is cleared.
+  void Goto_ID();
+
+  // ---- the system and the output ----
+  // The system goes to sleep (Suspending) or woke up: logged; after waking an enabled output
+  // initialises its renderer again.
+  void PowerBroadcast(bool Suspending);
+  // "Info-text": the renderer's information overlay on or off (not before the program is ready).
+  void Output_ToggleInformations();
+
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
   const QString& ProjectDialogFileName() const { return FProjectDialogFileName; }
@@ -179,9 +197,24 @@ class TFormMehrspurEditor : public TForm_Editor,
   void WindowManager_SaveWindowSettings(int32_t Index) override;
   void WindowManager_RestoreWindowSettings(int32_t Index) override;
   void WindowManager_ArrangeWindows_Dododize() override;
+  bool PrimaryMouseButtonDown() const override;
   bool TimelineActive() const override;
+  void Timeline_RefreshLocatorWindow() override;
   void Timeline_SetLocator(int64_t Position) override;
   void Timeline_IdleAction(int64_t IdleTime) override;
+  // The end of the active timeline's scroll range: playing stops (or loops) there.
+  int64_t Timeline_ScrollRangeEnd() const override;
+  int64_t Timeline_ViewPosition() const override;
+  int64_t Timeline_ViewWidth() const override;
+  void Timeline_SetViewPosition(int64_t Position) override;
+  int32_t Timeline_EditMode() const override;
+  void Timeline_SetEditModeLocked() override;
+  int64_t AreaStart() const override;
+  int64_t AreaEnd() const override;
+  // The control track's commands passed while playing; true when one acted.
+  bool ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocator) override;
+  bool ContinuePlayback() const override { return PlaybackContinue(); }
+  void SetContinuePlayback(bool Value) override { Playback_Continue(Value ? 1 : 0); }
   bool ProjectHasFile() const override;
   bool ProjectModified() const override;
   bool ProjectHistoryEmpty() const override;
@@ -208,6 +241,12 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Checked: files are taken by the basic file drop only (every drop target registers again).
   QAction* Action_DragDrop_WM_DropFiles_Enabled = nullptr;
   QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
+  QAction* Action_lumaVISO_Informations = nullptr;
+  QAction* Action_lumaVISO_Toggle_BlackScreen = nullptr;
+  QAction* Action_Goto_0 = nullptr;
+  QAction* Action_Goto_AreaStart = nullptr;
+  QAction* Action_Goto_AreaEnd = nullptr;
+  QAction* Action_Goto_ID = nullptr;
   QAction* Action_Goto_PrevControlCommand = nullptr;
   QAction* Action_Goto_NextControlCommand = nullptr;
   QAction* Action_Playback_StopPause = nullptr;
@@ -248,6 +287,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   void AreaAnzeige(int64_t Start, int64_t Stop);
   // A screen came, went or changed its size: the window arrangement is restored.
   void DisplayChangeEvent();
+  // Freeze screen check, then the jump.
+  void JumpTo(int64_t Position);
+  // After a jump to a control command: its flags and on-jump command.
+  void JumpToControlCommand(int64_t Target);
   // True when a presenter key was run.
   bool PresenterKey(int Key);
 
@@ -291,6 +334,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TQMTMultiValueInformator* QMTMultiValueInformator_GPU = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_CPU = nullptr;
   QTimer* FIdleTimer = nullptr;
+  TPowerEventsListener* FPowerEvents = nullptr;
   std::atomic<bool> FVisible{false};
   bool FEngineInitialized = false;
   bool FApplicationShuttingDown = false;

@@ -20,3 +20,21 @@ struct ISystemMasterVolume {
 };
 void SetSystemMasterVolumeHook(ISystemMasterVolume* Hook);
 ISystemMasterVolume& SystemMasterVolume();
+
+class QString;
+
+// The visual output as the main window's screen actions reach it. Until the visual engine and
+// its output window install one there is no output: nothing is enabled and the calls do nothing.
+struct IMainWindowOutput {
+  virtual ~IMainWindowOutput() = default;
+  virtual bool OutputEnabled() { return false; }
+  // The output window's black (blend-out) screen.
+  virtual void ToggleBlendOutScreen() {}
+  // The renderer's information overlay.
+  virtual bool InfoMode() { return false; }
+  virtual void SetInfoMode(bool /*Value*/) {}
+  // The renderer initialises again; Reason goes to its log.
+  virtual void ForceReInitialize(const QString& /*Reason*/) {}
+};
+void SetMainWindowOutputHook(IMainWindowOutput* Hook);
+IMainWindowOutput& MainWindowOutput();

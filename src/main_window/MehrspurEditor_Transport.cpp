@@ -26,6 +26,7 @@
 namespace {
 
 THookSlot<ISystemMasterVolume> g_SystemMasterVolume{"SystemMasterVolumeHook"};
+THookSlot<IMainWindowOutput> g_MainWindowOutput{"MainWindowOutputHook"};
 
 // Rounds to the nearest integer, halves to the even neighbour.
 double RoundEven(double Value) {
@@ -69,6 +70,8 @@ TControlManager* ControlManagerOfTransport() {
 
 void SetSystemMasterVolumeHook(ISystemMasterVolume* Hook) { g_SystemMasterVolume.Set(Hook); }
 ISystemMasterVolume& SystemMasterVolume() { return g_SystemMasterVolume.Get(); }
+void SetMainWindowOutputHook(IMainWindowOutput* Hook) { g_MainWindowOutput.Set(Hook); }
+IMainWindowOutput& MainWindowOutput() { return g_MainWindowOutput.Get(); }
 
 double NextPlaybackRate(double Rate, bool Faster, bool Fine) {
   const double step = Fine ? 0.001 : 0.01;
@@ -221,6 +224,55 @@ void TFormMehrspurEditor::Playback_Continue(int32_t Mode) {
   TControlManager* control = ControlManagerOfTransport();
   if (!control) return;
   control->SetIgnoreActionNextRun(Mode < 0 ? !control->IgnoreActionNextRun() : Mode == 1);
+}
+
+bool TFormMehrspurEditor::ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocator) {
+  TControlManager* control = ControlManagerOfTransport();
+  return control && control->ExecControlEventAtPos(OldLocator, NewLocator);
+}
+
+void TFormMehrspurEditor::JumpTo(int64_t Position) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (!gmm || !TimelineActive()) return;
+  CheckForFreezeScreen();
+  gmm->SetPlayPosition(Position);
+  LocatorAnzeige(gmm->GetPlayPosition());
+}
+
+void TFormMehrspurEditor::JumpToControlCommand(int64_t Target) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TControlManager* control = ControlManagerOfTransport();
+  if (!gmm || !control || gmm->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(Target)) return;
+  JumpTo(Target);
+  control->LastCommandFound_Execute_OnJumpHereExecuteCommand();
+}
+
+void TFormMehrspurEditor::Goto_0() { JumpTo(0); }
+
+void TFormMehrspurEditor::Goto_Area(bool Start) {
+  const int64_t s = AreaStart();
+  const int64_t e = AreaEnd();
+  if (s < e) JumpTo(Start ? s : e);
+}
+
+void TFormMehrspurEditor::GotoNextControlCommand(bool Previous) {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TControlManager* control = ControlManagerOfTransport();
+  if (!gmm || !control || !TimelineActive()) return;
+  // The free camera's key-and-mouse guard waits for the visual engine; without it no camera is free.
+  const int64_t play = gmm->GetPlayPosition();
+  const int64_t target = Previous ? control->GetPrevPosition(play) : control->GetNextPosition(play);
+  if (target != play) JumpToControlCommand(target);
+}
+
+void TFormMehrspurEditor::Goto_ID() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  TControlManager* control = ControlManagerOfTransport();
+  const QString id = FTypedID;
+  FTypedID.clear();
+  if (!gmm || !control || !TimelineActive() || id.isEmpty()) return;
+  const int64_t target = control->PositionOfCommandWithID(id);
+  if (control->LastCommandFound()) JumpToControlCommand(target);
 }
 
 bool TFormMehrspurEditor::PlaybackContinue() const {

@@ -15,6 +15,7 @@
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MainWindowLog.h"
@@ -69,6 +70,9 @@ TGMMSubManagerFactory g_SubManagers;
 TGMMTimelineServices g_TimelineServices;
 TGMMCommandEditorServices g_CommandEditorServices;
 
+// Every timeline keeps a project's full transport settings, so a tab change can activate them.
+TCustomProjektSettingsClass* NewProjektSettingsClass(TMehrSpurControl*) { return new TProjektSettingsClass(); }
+
 }  // namespace
 
 void InstallPlaybackHooks() {
@@ -80,9 +84,11 @@ void InstallPlaybackHooks() {
   SetGMMSubManagerFactory(&g_SubManagers);
   SetTimelineServicesHook(&g_TimelineServices);
   SetCommandEditorHook(&g_CommandEditorServices);
+  SetProjektSettingsClassFactory(&NewProjektSettingsClass);
 }
 
 void RemovePlaybackHooks() {
+  SetProjektSettingsClassFactory(nullptr);
   SetCommandEditorHook(nullptr);
   SetTimelineServicesHook(nullptr);
   SetGMMSubManagerFactory(nullptr);

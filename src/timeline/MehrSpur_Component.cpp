@@ -123,7 +123,7 @@ class TMehrSpurRuler : public QWidget {
 
 TMehrSpurControl::TMehrSpurControl(QWidget* AParent) : QWidget(AParent) {
   setObjectName(QStringLiteral("MehrSpurControl"));
-  FProjektSettings = std::make_unique<TCustomProjektSettingsClass>(this);
+  FProjektSettings = CreateProjektSettings(this);
   FRuler = new TMehrSpurRuler(this);
   FMehrSpurPanel = new QWidget(this);
   FMehrSpurPanel->setObjectName(QStringLiteral("MehrSpurPanel"));

@@ -47,7 +47,23 @@ THookSlot<ITimelineServicesHook>& ServicesSlot() {
 // Made at start, so the slot stands in the registry before its first use.
 [[maybe_unused]] THookSlot<ITimelineServicesHook>& g_ServicesSlot = ServicesSlot();
 
+THookSlot<TProjektSettingsClassFactory>& SettingsFactorySlot() {
+  static THookSlot<TProjektSettingsClassFactory> slot{"ProjektSettingsClassFactory"};
+  return slot;
+}
+[[maybe_unused]] THookSlot<TProjektSettingsClassFactory>& g_SettingsFactorySlot = SettingsFactorySlot();
+
 }  // namespace
+
+void SetProjektSettingsClassFactory(TProjektSettingsClassFactory Factory) { SettingsFactorySlot().Set(Factory); }
+
+std::unique_ptr<TCustomProjektSettingsClass> CreateProjektSettings(TMehrSpurControl* AMehrSpurControl) {
+  std::unique_ptr<TCustomProjektSettingsClass> settings;
+  if (TProjektSettingsClassFactory factory = SettingsFactorySlot().Installed()) settings.reset(factory(AMehrSpurControl));
+  if (!settings) settings = std::make_unique<TCustomProjektSettingsClass>();
+  settings->FMehrSpurControl = AMehrSpurControl;
+  return settings;
+}
 
 const TSBMDescription& EditModeDescriptions(TSBMModus Mode) {
   const int32_t i = static_cast<int32_t>(Mode);

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TCommandListmanager;
@@ -163,6 +164,13 @@ class TCustomProjektSettingsClass {
   TMehrSpurControl* FMehrSpurControl = nullptr;
   int64_t ProjectLength = 0;  // 100 ns
 };
+
+// The class each timeline makes its settings object of (the virtual constructor): the transport
+// installs one that makes its TProjektSettingsClass; nullptr leaves the timeline the base.
+using TProjektSettingsClassFactory = TCustomProjektSettingsClass* (*)(TMehrSpurControl* AMehrSpurControl);
+void SetProjektSettingsClassFactory(TProjektSettingsClassFactory Factory);
+// A new settings object for AMehrSpurControl, of the installed class or else the base.
+std::unique_ptr<TCustomProjektSettingsClass> CreateProjektSettings(TMehrSpurControl* AMehrSpurControl);
 
 // ---- the project document, as the timeline uses it ---------------------------------------
 // The document (TMehrSpurProjekt) implements it, or an adapter the main window binds; the

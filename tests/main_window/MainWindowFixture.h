@@ -3,6 +3,7 @@
 // a show with a control track of cues.
 
 #include "app/Wiring.h"
+#include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
@@ -13,6 +14,8 @@
 #include "timeline/MehrSpur_Component.h"
 
 #include <QApplication>
+#include <QSize>
+#include <QtWidgets/qtestsupport_widgets.h>
 #include <QTimer>
 
 #include <cstdint>
@@ -29,6 +32,17 @@ inline void EndProgram() {
   FreeGlobalMediaManager();
   StartupManager_Leave(QStringLiteral("Application"));
   RemoveProgramHooks();
+}
+
+// Window gets the program's hooks and the forms' set-up, then shows (at Size when given) and
+// becomes the active window; false when it did not.
+inline bool ShowWiredWindow(TFormMehrspurEditor* Window, QSize Size = {}) {
+  WireMainWindow(Window);
+  InitializeAfterFormsCreated({Window});
+  if (Size.isValid()) Window->resize(Size);
+  Window->show();
+  Window->activateWindow();
+  return QTest::qWaitForWindowActive(Window);
 }
 
 // The active tab's project gets a control track (when it has none) with Count cues, one every

@@ -158,11 +158,7 @@ class MainWindowProjects : public testing::Test {
   lvtest::TLogCapture Log;
   void StartWindow() {
     Window = new TTestWindow();
-    WireMainWindow(Window);
-    InitializeAfterFormsCreated({Window});
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ASSERT_TRUE(lvtest::ShowWiredWindow(Window));
   }
   QString Name(const QString& Base) const { return Folder + QLatin1Char('/') + Base + EditionProjectFileType.Ending; }
   int ProjectTabs() const {
@@ -444,8 +440,8 @@ TEST_F(MainWindowProjects, EachTabBringsItsOwnTransportSettings) {
   ASSERT_NE(gmm->ProjectSettings, nullptr);
   int32_t& live = gmm->ProjectSettings->ProjectSettings.Grid_Offset;
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("One"))));
-  if (!dynamic_cast<TProjektSettingsClass*>(GMMMehrSpurControlFor(Window->Projekte().AssignedMehrSpurControl())->ProjektSettings()))
-    GTEST_SKIP() << "timelines get the transport's settings objects once its factory is installed";
+  ASSERT_NE(dynamic_cast<TProjektSettingsClass*>(GMMMehrSpurControlFor(Window->Projekte().AssignedMehrSpurControl())->ProjektSettings()),
+            nullptr);
   live = 111;
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Two"))));
   live = 222;
@@ -1223,5 +1219,67 @@ TEST_F(MainWindowProjects, ShowProjectInExplorerSelectsTheProjectFile) {
   EXPECT_EQ(explorer->NextDestination(), other);
   ProgramNotRunning = notRunning;
 }
+
+// Guards against jump keys that go nowhere or to the wrong place: each jump moves the transport's
+// play position (and with it the locator) from where it stood, and a target that is not there
+// leaves it in place.
+struct TJumpCase {
+  const char* Name;
+  int64_t From;  // ms
+  std::function<void(TTestWindow*)> Press;
+  int64_t To;  // ms
+};
+
+class MainWindowJumps : public MainWindowProjects, public testing::WithParamInterface<TJumpCase> {};
+
+TEST_P(MainWindowJumps, MoveThePlayPosition) {
+  constexpr int64_t Ms = 10'000;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Jumps"))));
+  // Cues every 500 ms from 0 to 3500 ms, and one with the ID "42" at 2200 ms.
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 8));
+  TCommandListmanager* store = Doc()->CommandListManager();
+  store->Enter_CS_CommandListManager(true);
+  TControlCommand* withID = TCustomCommand::CreateCommand<TControlCommand>(store);
+  withID->SetAddress(0);
+  withID->SetStartZeit(2200 * Ms);
+  withID->SetDauer(100 * Ms);
+  withID->SetID(QStringLiteral("42"));
+  store->UpdateLists(true, false);
+  store->Leave_CS_CommandListManager(true);
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  timeline->SetAreaStart(1200 * Ms);
+  timeline->SetAreaStop(1800 * Ms);
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  gmm->SetPlayPosition(GetParam().From * Ms);
+  ASSERT_EQ(gmm->GetPlayPosition(), GetParam().From * Ms);
+  GetParam().Press(Window);
+  EXPECT_EQ(gmm->GetPlayPosition(), GetParam().To * Ms);
+  EXPECT_TRUE(Window->TypedID().isEmpty());
+}
+
+void Key(TTestWindow* W, Qt::Key K, Qt::KeyboardModifiers M = {}) { QTest::keyClick(W, K, M); }
+void Typed(TTestWindow* W, const char* Digits) {
+  for (const char* d = Digits; *d; ++d) Key(W, Qt::Key(Qt::Key_0 + (*d - '0')));
+  Key(W, Qt::Key_Return);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWindowJumps,
+    testing::Values(
+        TJumpCase{"PageDownToTheNextCue", 700, [](TTestWindow* W) { Key(W, Qt::Key_PageDown); }, 1000},
+        TJumpCase{"PageUpToThePreviousCue", 700, [](TTestWindow* W) { Key(W, Qt::Key_PageUp); }, 500},
+        TJumpCase{"PageDownAfterTheLastCueStays", 3900, [](TTestWindow* W) { Key(W, Qt::Key_PageDown); }, 3900},
+        TJumpCase{"AltBackspaceToZero", 1300, [](TTestWindow* W) { Key(W, Qt::Key_Backspace, Qt::AltModifier); }, 0},
+        TJumpCase{"TypedIDAndEnter", 0, [](TTestWindow* W) { Typed(W, "42"); }, 2200},
+        TJumpCase{"UnknownIDStays", 300, [](TTestWindow* W) { Typed(W, "7"); }, 300},
+        TJumpCase{"AreaStart", 3000, [](TTestWindow* W) { W->Action_Goto_AreaStart->trigger(); }, 1200},
+        TJumpCase{"AreaEnd", 0, [](TTestWindow* W) { W->Action_Goto_AreaEnd->trigger(); }, 1800},
+        TJumpCase{"NoAreaNoJump", 3000,
+                  [](TTestWindow* W) {
+                    W->Projekte().AssignedMehrSpurControl()->SetAreaStop(1200 * 10'000);
+                    W->Action_Goto_AreaStart->trigger();
+                  },
+                  3000}),
+    [](const testing::TestParamInfo<TJumpCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

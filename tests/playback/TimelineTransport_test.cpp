@@ -102,4 +102,22 @@ TEST_F(TimelineTransport, InstalledServicesJoinTheTimelineAndTheCommandEditorToT
   RemovePlaybackHooks();
 }
 
+// Guards against timelines that keep the bare settings base: a tab change could then bring no
+// project's own transport settings. With the playback hooks each new timeline owns the
+// transport's settings class, with the defaults and bound to it; without them the base again.
+TEST_F(TimelineTransport, EachNewTimelineOwnsTheTransportsSettingsClassWhileTheHooksAreInstalled) {
+  InstallPlaybackHooks();
+  auto timeline = std::make_unique<TMehrSpurControl>();
+  RemovePlaybackHooks();
+  auto* settings = dynamic_cast<TProjektSettingsClass*>(timeline->FProjektSettings.get());
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->FMehrSpurControl, timeline.get());
+  EXPECT_EQ(settings->TransportControl(), GMMMehrSpurControlFor(timeline.get()));
+  EXPECT_EQ(settings->ProjectSettings.Grid_Length, 10'000'000);
+
+  TMehrSpurControl bare;
+  EXPECT_EQ(dynamic_cast<TProjektSettingsClass*>(bare.FProjektSettings.get()), nullptr);
+  EXPECT_EQ(bare.FProjektSettings->FMehrSpurControl, &bare);
+}
+
 }  // namespace

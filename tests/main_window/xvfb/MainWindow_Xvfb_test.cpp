@@ -25,11 +25,15 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
+#include <cstdlib>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -67,20 +71,46 @@ void AcceptFileDialogWhenShown(const QString& File) {
   QMetaObject::invokeMethod(dialog, "accept");
 }
 
+// The mean colour of a picture, and the distance of two colours (sum of the channels' differences).
+QColor MeanColour(const QImage& Picture) {
+  int64_t r = 0, g = 0, b = 0;
+  const int64_t n = std::max<int64_t>(1, int64_t(Picture.width()) * Picture.height());
+  for (int y = 0; y < Picture.height(); ++y)
+    for (int x = 0; x < Picture.width(); ++x) {
+      const QColor c = Picture.pixelColor(x, y);
+      r += c.red();
+      g += c.green();
+      b += c.blue();
+    }
+  return QColor(int(r / n), int(g / n), int(b / n));
+}
+int ColourDistance(const QColor& A, const QColor& B) {
+  return std::abs(A.red() - B.red()) + std::abs(A.green() - B.green()) + std::abs(A.blue() - B.blue());
+}
+
+// The column of the locator's red line in the ruler's screen pixels, -1 when none shows.
+int LocatorColumn(const QImage& Ruler) {
+  const int y = Ruler.height() / 2;
+  for (int x = 0; x < Ruler.width(); ++x) {
+    const QColor c = Ruler.pixelColor(x, y);
+    if (c.red() > 200 && c.green() < 80 && c.blue() < 80) return x;
+  }
+  return -1;
+}
+
 class MainWindowOnScreen : public testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
+  static void SetUpTestSuite() {
+    // Sound goes to SDL's silent driver, which keeps real time: the transport plays by player A's clock.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(lvtest::StartProgram());
+  }
   static void TearDownTestSuite() { lvtest::EndProgram(); }
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
     Folder = lvtest::NewTempDir(QStringLiteral("screen"));
     Window = new TFormMehrspurEditor(nullptr, false);
-    WireMainWindow(Window);
-    InitializeAfterFormsCreated({Window});
-    Window->resize(1200, 700);
-    Window->show();
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    ASSERT_TRUE(lvtest::ShowWiredWindow(Window, QSize(1200, 700)));
   }
   void TearDown() override {
     if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
@@ -103,6 +133,20 @@ class MainWindowOnScreen : public testing::Test {
     for (int32_t i = 0; timeline && i < timeline->GetTrackCount(); ++i)
       if (auto* t = dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i))) return t;
     return nullptr;
+  }
+  // F3 with File picked in the open dialog.
+  void OpenWithF3(const QString& File) {
+    // F3 does nothing while the program is busy (the explorer's cache may still be loading).
+    ASSERT_TRUE(WaitFor([] { return !IsSystemBusy(); }));
+    // F3 is a shortcut of the main window: it must be the active one again after the dialogs.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    QTimer::singleShot(0, [File] { AcceptFileDialogWhenShown(File); });
+    QTest::keyClick(Window, Qt::Key_F3);
+    ASSERT_NE(Window->Projekte().ActiveProjekt(), nullptr);
+    EXPECT_EQ(Window->Projekte().ActiveProjekt()->GetProjektDateiName(), File);
+    // The keys that follow go to the main window again, not to the closing dialog.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
   }
   lvtest::TLogCapture Log;
   TFormMehrspurEditor* Window = nullptr;
@@ -128,16 +172,7 @@ TEST_F(MainWindowOnScreen, BeforeAnyProjectTheVersionLabelIsShown) {
 // Guards against a tab whose timeline stays empty on screen: F3 opens the show and its cues are
 // drawn where an empty control track shows background.
 TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
-  const QString file = GeneratedShow();
-  // F3 does nothing while the program is busy (the explorer's cache may still be loading).
-  ASSERT_TRUE(WaitFor([] { return !IsSystemBusy(); }));
-  // F3 is a shortcut of the main window: it must be the active one again after the dialogs.
-  Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
-  QTimer::singleShot(0, [file] { AcceptFileDialogWhenShown(file); });
-  QTest::keyClick(Window, Qt::Key_F3);
-  ASSERT_NE(Window->Projekte().ActiveProjekt(), nullptr);
-  EXPECT_EQ(Window->Projekte().ActiveProjekt()->GetProjektDateiName(), file);
+  ASSERT_NO_FATAL_FAILURE(OpenWithF3(GeneratedShow()));
   TControlSpurControl* track = ControlTrack();
   ASSERT_NE(track, nullptr);
   ASSERT_TRUE(WaitFor([&] { return track->LastPaint_CommandsPainted > 0; }));
@@ -152,6 +187,83 @@ TEST_F(MainWindowOnScreen, F3OpensAShowWhoseCommandsAreOnScreen) {
   ASSERT_TRUE(WaitFor([&] { return track->LastPaint_CommandsPainted == 0; }));
   QTest::qWait(50);
   EXPECT_GT(DifferentPixels(withCues, OnScreen(track)), 0);
+}
+
+// Guards against a play key that starts nothing the operator can see: Space checks Start, the
+// locator line runs across the ruler by the played time and the time field counts; Space again
+// pauses and the locator stays.
+TEST_F(MainWindowOnScreen, SpacePlaysTheLocatorRunsAndTheTimeCounts) {
+  constexpr int64_t Sec = 10'000'000;
+  ASSERT_NO_FATAL_FAILURE(OpenWithF3(GeneratedShow()));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  auto* ruler = timeline->findChild<QWidget*>(QStringLiteral("TimelineRuler"));
+  ASSERT_NE(ruler, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return LocatorColumn(OnScreen(ruler)) >= 0; }));
+  const int startColumn = LocatorColumn(OnScreen(ruler));
+  EXPECT_EQ(startColumn, timeline->HeaderPanelWidth() + timeline->PositionToPixel(0));
+
+  QToolButton* startButton = nullptr;
+  for (QToolButton* b : Window->findChildren<QToolButton*>())
+    if (b->defaultAction() == Window->Action_Playback_Start) startButton = b;
+  ASSERT_NE(startButton, nullptr);
+  const QImage startIdle = OnScreen(startButton);
+
+  QTest::keyClick(Window, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Start->isChecked(); }));
+  ASSERT_TRUE(WaitFor([&] { return timeline->Locator() > 0; })) << "the transport did not start";
+  QTest::qWait(1000);
+  // The lit Start button shows that the show runs.
+  EXPECT_GT(ColourDistance(MeanColour(startIdle), MeanColour(OnScreen(startButton))), 80);
+  // LV_SCREENSHOT names a file for a picture of the playing window (to look at by eye).
+  if (const char* shot = std::getenv("LV_SCREENSHOT")) OnScreen(Window).save(QString::fromLocal8Bit(shot));
+  QTest::keyClick(Window, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Pause->isChecked(); }));
+  EXPECT_FALSE(Window->Action_Playback_Start->isChecked());
+  // Paused: the locator stays where the pause found it.
+  QTest::qWait(100);
+  const int64_t paused = timeline->Locator();
+  QTest::qWait(300);
+  EXPECT_EQ(timeline->Locator(), paused);
+  EXPECT_GE(paused, 9 * Sec / 10);
+  EXPECT_LE(paused, 4 * Sec);  // a busy host may stretch the second, not by this much
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  ASSERT_TRUE(WaitFor([&] { return Window->MouseUpDownEdit_ZeitAnzeige->text() == gmm->PositionToTimeStr(paused, false); }))
+      << Window->MouseUpDownEdit_ZeitAnzeige->text().toStdString();
+  const int expected = timeline->HeaderPanelWidth() + timeline->PositionToPixel(paused);
+  EXPECT_GT(expected, startColumn);
+  ASSERT_TRUE(WaitFor([&] { return std::abs(LocatorColumn(OnScreen(ruler)) - expected) <= 2; }))
+      << LocatorColumn(OnScreen(ruler)) << " vs " << expected;
+}
+
+// Guards against a loop area the play step cannot see: in loop mode the locator goes back to the
+// area's start each time it passes the end, and playing goes on.
+TEST_F(MainWindowOnScreen, InLoopModeTheLocatorStaysInTheMarkedArea) {
+  constexpr int64_t Sec = 10'000'000;
+  ASSERT_NO_FATAL_FAILURE(OpenWithF3(GeneratedShow()));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  timeline->SetAreaStart(Sec / 5);
+  timeline->SetAreaStop(3 * Sec / 5);
+  Window->SetPlayMode(1);
+  QTest::keyClick(Window, Qt::Key_Space);
+  ASSERT_TRUE(WaitFor([&] { return Window->Action_Playback_Start->isChecked(); }));
+  int64_t highest = 0;
+  bool wentBack = false;
+  QDeadlineTimer deadline(1500);
+  while (!deadline.hasExpired()) {
+    QTest::qWait(10);
+    const int64_t at = timeline->Locator();
+    wentBack |= at < highest && highest > Sec / 2;
+    highest = std::max(highest, at);
+  }
+  EXPECT_TRUE(wentBack) << highest;
+  // One play step's span past the end at most (a busy host makes the steps longer).
+  EXPECT_LT(highest, Sec);
+  // A jump stops the transport for a moment and starts it again.
+  EXPECT_TRUE(WaitFor([&] { return Window->Action_Playback_Start->isChecked(); }));
+  Window->SetPlayMode(0);
+  QTest::keyClick(Window, Qt::Key_Space);
 }
 
 }  // namespace
