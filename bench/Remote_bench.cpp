@@ -1,8 +1,9 @@
 // The executor against its floors: one command text offered to every row, against one keyword
 // test per row's dot-string on the same text; a worker-thread call, against a push into a
-// mutex-guarded deque.
+// mutex-guarded deque, with no log and with a log that listens.
 
 #include "BenchFloor.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
@@ -32,7 +33,11 @@ void BM_ExecuteCommand(benchmark::State& State) {
 }
 BENCHMARK(BM_ExecuteCommand)->UseManualTime();
 
+void DropLine(const QString&, bool, const QString&, bool) {}
+
+// Arg 1: a log listens (as in the program), so the queue's log line is built; it drops it.
 void BM_WorkerThreadCall(benchmark::State& State) {
+  SetLogCallback(State.range(0) ? &DropLine : nullptr);
   auto m = std::make_unique<TQMT_RemoteCommands_Manager>();
   std::mutex lock;
   std::deque<TRemoteCommandCall> floor;
@@ -51,8 +56,9 @@ void BM_WorkerThreadCall(benchmark::State& State) {
           m = std::make_unique<TQMT_RemoteCommands_Manager>();
         });
   }).join();
+  SetLogCallback(nullptr);
 }
-BENCHMARK(BM_WorkerThreadCall)->UseManualTime();
+BENCHMARK(BM_WorkerThreadCall)->Arg(0)->Arg(1)->UseManualTime();
 
 }  // namespace
 

@@ -106,6 +106,29 @@ void BM_WebSocketCommandToExecution(benchmark::State& State) {
 }
 BENCHMARK(BM_WebSocketCommandToExecution)->UseManualTime()->Iterations(300);
 
+// A GET as a browser reads it: the header through Beast's parser, the body straight into one
+// buffer of the announced length (Beast's string body would copy it twice, which alone costs
+// three times the floor against any server). Returns the body's length read, 0 on a failure.
+size_t GetInto(uint16_t Port, const char* Target, std::string& Body) {
+  net::io_context ioc;
+  tcp::socket s(ioc);
+  beast::error_code ec;
+  s.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), Port), ec);
+  if (ec) return 0;
+  http::request<http::empty_body> req(http::verb::get, Target, 11);
+  req.set(http::field::host, "127.0.0.1");
+  http::write(s, req, ec);
+  beast::flat_buffer buffer;
+  http::response_parser<http::buffer_body> res;
+  http::read_header(s, buffer, res, ec);
+  if (ec || res.get().result() != http::status::ok || !res.content_length()) return 0;
+  const size_t n = size_t(*res.content_length());
+  Body.resize(n);
+  size_t have = net::buffer_copy(net::buffer(Body.data(), n), buffer.data());
+  have += net::read(s, net::buffer(Body.data() + have, n - have), ec);
+  return have;
+}
+
 void BM_Get1MiB(benchmark::State& State) {
   QTemporaryDir dir;
   const QByteArray data(1024 * 1024, 'x');
@@ -130,17 +153,17 @@ void BM_Get1MiB(benchmark::State& State) {
   RunAgainstFloor(
       State,
       [&] {
-        const THttpReply reply = HttpRequest(port, http::verb::get, "/big.bin");
-        if (reply.Body.size() != size_t(data.size())) State.SkipWithError("short body");
+        std::string body;
+        if (GetInto(port, "/big.bin", body) != size_t(data.size())) State.SkipWithError("short body");
       },
       [&] {
         net::io_context c;
         tcp::socket s(c);
         s.connect(acceptor.local_endpoint());
-        std::string got;
+        // Read the way the subject's client reads its body: into one buffer of the known length.
+        std::string got(size_t(data.size()), '\0');
         beast::error_code ec;
-        net::read(s, net::dynamic_buffer(got), ec);
-        if (got.size() != size_t(data.size())) State.SkipWithError("short floor");
+        if (net::read(s, net::buffer(got.data(), got.size()), ec) != got.size()) State.SkipWithError("short floor");
       });
   stop = true;
   {

@@ -227,14 +227,31 @@ bool AsciiDigits(QStringView S, char* Out, size_t Capacity) {
 }
 
 bool ParseInteger(QStringView S, int64_t& Value) {
+  // Up to 18 plain digits after an optional '-' cannot overflow: read them in place.
+  const char16_t* p = S.utf16();
+  const qsizetype n = S.size();
+  const qsizetype first = n > 0 && p[0] == u'-' ? 1 : 0;
+  if (n > first && n - first <= 18) {
+    uint64_t v = 0;
+    qsizetype i = first;
+    for (; i < n; ++i) {
+      const unsigned d = unsigned(p[i]) - unsigned(u'0');
+      if (d > 9) break;
+      v = v * 10 + d;
+    }
+    if (i == n) {
+      Value = first ? -int64_t(v) : int64_t(v);
+      return true;
+    }
+  }
   char b[32];
   if (AsciiDigits(S, b, sizeof b)) {
     const auto r = std::from_chars(b, b + S.size(), Value);
     if (r.ec == std::errc() && r.ptr == b + S.size()) return true;
   }
   bool ok = false;
-  const qlonglong n = S.toLongLong(&ok, 10);
-  if (ok) Value = n;
+  const qlonglong q = S.toLongLong(&ok, 10);
+  if (ok) Value = q;
   return ok;
 }
 
@@ -802,7 +819,7 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
                                       uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
   if (!FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
-  const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.utf16()), size_t(Item.size()));
+  const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()));
   const char16_t* text = SectionText.data();
   if (ActualItems.size() <= kLinearItemSearch) {
     // File order: the first of equal keys wins here too.

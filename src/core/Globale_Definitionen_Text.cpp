@@ -131,7 +131,12 @@ bool ReadMSecOfUnitsText(const QString& S, bool ColonBeforeMSec, int64_t& MSec) 
 
 bool SameTextCI(const QString& S1, const QString& S2) {
   if (S1.size() != S2.size()) return false;
-  return CompareTextCI(S1, S2) == 0;
+  // From the end: numbered names ("Command_12", "Command_13") differ there.
+  const QChar* a = S1.constData();
+  const QChar* b = S2.constData();
+  for (qsizetype i = S1.size(); i-- > 0;)
+    if (FoldAscii(a[i].unicode()) != FoldAscii(b[i].unicode())) return false;
+  return true;
 }
 
 int32_t CompareTextCI(const QString& S1, const QString& S2) {

@@ -248,9 +248,16 @@ void TCommandList::Sort() {
     const auto before = [](TCustomCommand* a, TCustomCommand* b) {
       return SortsBefore(a, b, a->FPossibleStartZeit, b->FPossibleStartZeit);
     };
-    // A list filled in order (a project being read) is sorted already: one look instead.
-    if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), before))
-      std::stable_sort(FCommandList.begin(), FCommandList.end(), before);
+    // A list filled in order (a project being read) is sorted already: one look instead. A
+    // project is written newest command first, so a list read from it may be filled backwards;
+    // the order is total, so reversing such a list gives exactly what the sort would.
+    if (!std::is_sorted(FCommandList.begin(), FCommandList.end(), before)) {
+      if (std::is_sorted(FCommandList.begin(), FCommandList.end(),
+                         [&](TCustomCommand* a, TCustomCommand* b) { return before(b, a); }))
+        std::reverse(FCommandList.begin(), FCommandList.end());
+      else
+        std::stable_sort(FCommandList.begin(), FCommandList.end(), before);
+    }
     FCommandListByChannels->ClearAll();
     FCommandList.erase(std::unique(FCommandList.begin(), FCommandList.end()), FCommandList.end());
     FMinKeys.resize(FCommandList.size());

@@ -5,12 +5,18 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_Hooks.h"
+#include "main_window/MehrspurEditor_Transport.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "timeline/Control_Manager.h"
 #include "playback/GlobalMedia_Manager_Types.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +35,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -45,11 +52,23 @@ uint16_t PortOf(const QString& Text) {
   return ok && p >= 0 && p <= 65535 ? uint16_t(p) : uint16_t(80);
 }
 
+
+// The show's values that live outside the transport.
+void AddHostValues(TWebShowValues& V) {
+  if (TFormMehrspurEditor* main = FormMehrspurEditor()) V.IdleText = main->MainLoop().Str_IdleFrequency();
+  // The application volume and its mute button act on the system master volume.
+  ISystemMasterVolume& mixer = SystemMasterVolume();
+  V.VolOut = int32_t(mixer.Volume());
+  V.VolAppPosition = int32_t(std::min<uint32_t>(mixer.Volume(), uint32_t(ApplicationVolumeMax)));
+  V.VolAppMaximum = ApplicationVolumeMax;
+  V.MuteApp = mixer.Mute();
+}
 }  // namespace
 
 TWebShowValues IWebRemoteShowState::Values() {
   TWebShowValues v;
   v.ProjectName = kNoProject;
+  AddHostValues(v);
   TGlobalMediaManager* t = GlobalMediaManager.load();
   if (!t) return v;
   v.Cpu = t->CPU_Total_Current();
@@ -71,6 +90,41 @@ TWebShowValues IWebRemoteShowState::Values() {
     v.ControlTag = control->Manager().GetLastChangedTag();
   }
   return v;
+}
+
+
+QVector<TWebControlState> WebControlStatesAt(TCommandListmanager* Store, int64_t Position) {
+  QVector<TWebControlState> states;
+  TStoreAccess access(Store, false);
+  if (!access) return states;
+  TCommandList* list = Store->GetCommandList(TORVWebControlStateCommand::StaticClass(), 0, false);
+  if (!list || !list->CommandsByChannelInUse() || list->CommandCount() == 0) return states;
+  const int32_t channels = list->CommandsByChannelChannelCount();
+  states.resize(channels);
+  for (int32_t c = 0; c < channels; ++c) {
+    for (int32_t i = list->IndexOfLastCommandInPosition(Position, c); i >= 0; --i) {
+      auto* cmd = dynamic_cast<TORVWebControlStateCommand*>(list->GetCommandsByChannel(c, i));
+      if (!cmd || cmd->CommandDeleted()) continue;
+      TWebControlState& s = states[c];
+      s.Present = true;
+      s.ChannelNr = cmd->ChannelNr();
+      s.ID = cmd->FControlStateID;
+      s.ColorHex = cmd->FControlStateColorHEXStr;
+      s.HasColor = cmd->FControlStateColor != ControlStateColor_None;
+      s.Command = cmd->FControlStateCommand;
+      s.Comment = cmd->Comment();
+      break;
+    }
+  }
+  return states;
+}
+
+QVector<TWebControlState> IWebRemoteShowState::ControlStates() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  if (!t || t->IsLoading()) return {};
+  auto* control = dynamic_cast<TGMMControlManager*>(t->ControlManager());
+  TCommandListmanager* store = control ? control->CommandListManager() : nullptr;
+  return store ? WebControlStatesAt(store, t->GetPlayPosition()) : QVector<TWebControlState>{};
 }
 
 QString IWebRemoteShowState::ControlCommandsList() {

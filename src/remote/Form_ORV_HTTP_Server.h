@@ -45,8 +45,9 @@ struct TWebShowValues {
   int64_t ControlTag = 0;
 };
 
-// Where the channels' values come from. The default reads the transport; what it cannot reach
-// (mixer, renderer, main-window texts, live players, project) stays neutral.
+// Where the channels' values come from. The default reads the transport, its command store,
+// the main window's idle text and the system master volume (which the application volume and
+// mute act on); what it cannot reach (the renderer's frame rate, live players) stays neutral.
 class IWebRemoteShowState {
  public:
   virtual ~IWebRemoteShowState() = default;
@@ -54,10 +55,16 @@ class IWebRemoteShowState {
   virtual QString TimeText(int64_t Position, bool Shorten);
   virtual QString ControlCommandsList();
   // One state per channel of the control-state commands; empty while a project loads.
-  virtual QVector<TWebControlState> ControlStates() { return {}; }
+  virtual QVector<TWebControlState> ControlStates();
   // True when the live-player text changed; Text is the current one.
   virtual bool LivePlayers(QString& /*Text*/) { return false; }
 };
+
+class TCommandListmanager;
+// Per channel of the store's control-state commands (address 0), from the first: the last
+// command starting at or before Position. Empty without such commands. Takes the store's
+// shared access.
+QVector<TWebControlState> WebControlStatesAt(TCommandListmanager* Store, int64_t Position);
 
 inline constexpr int WebChannelIntervalMS = 50;
 inline constexpr int WebLogAnswerBytes = 1024 * 1024;

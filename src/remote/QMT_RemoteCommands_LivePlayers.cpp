@@ -83,6 +83,6 @@ void TQMT_RemoteCommands_Manager::AddLivePlayerCommands() {
             return false;
           }
         },
-        false);
+        false, TRemoteCommandMatch::DotString);
   }
 }

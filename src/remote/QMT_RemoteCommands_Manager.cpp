@@ -99,12 +99,36 @@ TQMT_RemoteCommand_CustomCommand::TQMT_RemoteCommand_CustomCommand(const QString
                                                                    const QString& aCommandDescr,
                                                                    const QString& aCommandBaseString,
                                                                    TCommandExecuteEvent aCommandExecuteEvent,
-                                                                   bool aIsRepeatable)
+                                                                   bool aIsRepeatable, TRemoteCommandMatch aMatch)
     : FCommandName(aCommandName),
       FCommandDescr(aCommandDescr),
       FCommandBaseString(aCommandBaseString),
       FCommandExecuteEvent(std::move(aCommandExecuteEvent)),
-      FIsRepeatable(aIsRepeatable) {}
+      FIsRepeatable(aIsRepeatable) {
+  if (aMatch == TRemoteCommandMatch::DotString && !aCommandBaseString.isEmpty()) {
+    FHasLead = true;
+    FLead = LeadOf(aCommandBaseString);
+    const TRemoteCommandLead all{~uint64_t(0), ~uint64_t(0)};
+    // Only the dot-string's own characters count; a text shorter than it keeps a zero there.
+    const qsizetype n = std::min<qsizetype>(aCommandBaseString.size(), 8);
+    FLeadMask.Lo = n >= 4 ? all.Lo : (uint64_t(1) << (16 * n)) - 1;
+    FLeadMask.Hi = n >= 8 ? all.Hi : n <= 4 ? 0 : (uint64_t(1) << (16 * (n - 4))) - 1;
+  }
+}
+
+TRemoteCommandLead TQMT_RemoteCommand_CustomCommand::LeadOf(const QString& Text) {
+  // Folded as Qt's case-blind compare folds, so every text such a compare finds equal to a
+  // dot-string has its lead. Dot-strings hold no zero character.
+  TRemoteCommandLead lead;
+  const qsizetype n = std::min<qsizetype>(Text.size(), 8);
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = Text[i].unicode();
+    const char16_t folded =
+        c < 0x80 ? (c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) : QChar(c).toCaseFolded().unicode();
+    (i < 4 ? lead.Lo : lead.Hi) |= uint64_t(folded) << (16 * (i & 3));
+  }
+  return lead;
+}
 
 bool TQMT_RemoteCommand_CustomCommand::Execute(const QString& CommandStr) {
   return FCommandExecuteEvent ? FCommandExecuteEvent(this, CommandStr) : false;
@@ -125,9 +149,10 @@ TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommandList::NewItem(const QString&
                                                                   const QString& aCommandDescr,
                                                                   const QString& aCommandBaseString,
                                                                   TCommandExecuteEvent aCommandExecuteEvent,
-                                                                  bool aIsRepeatable) {
+                                                                  bool aIsRepeatable, TRemoteCommandMatch aMatch) {
   auto item = std::make_unique<TQMT_RemoteCommand_CustomCommand>(aCommandName, aCommandDescr, aCommandBaseString,
-                                                                 std::move(aCommandExecuteEvent), aIsRepeatable);
+                                                                 std::move(aCommandExecuteEvent), aIsRepeatable,
+                                                                 aMatch);
   auto at = std::upper_bound(FItems.begin(), FItems.end(), aCommandName, [](const QString& name, const auto& c) {
     return QString::compare(name, c->CommandName(), Qt::CaseInsensitive) < 0;
   });
@@ -136,10 +161,6 @@ TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommandList::NewItem(const QString&
 
 void TQMT_RemoteCommandList::FinishedNewItems() {
   for (size_t i = 0; i < FItems.size(); ++i) FItems[i]->FCommandNr = int32_t(i);
-}
-
-TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommandList::Items(int32_t Index) const {
-  return Index >= 0 && Index < ItemCount() ? FItems[size_t(Index)].get() : nullptr;
 }
 
 // ---- the manager ----
@@ -226,9 +247,9 @@ TQMT_RemoteCommand_CustomCommand* TQMT_RemoteCommands_Manager::AddCommand(const 
                                                                           const QString& aCommandDescr,
                                                                           const QString& aCommandBaseString,
                                                                           TCommandExecuteEvent aCommandExecuteEvent,
-                                                                          bool aIsRepeatable) {
-  TQMT_RemoteCommand_CustomCommand* c =
-      FCommands.NewItem(aCommandName, aCommandDescr, aCommandBaseString, std::move(aCommandExecuteEvent), aIsRepeatable);
+                                                                          bool aIsRepeatable, TRemoteCommandMatch aMatch) {
+  TQMT_RemoteCommand_CustomCommand* c = FCommands.NewItem(aCommandName, aCommandDescr, aCommandBaseString,
+                                                          std::move(aCommandExecuteEvent), aIsRepeatable, aMatch);
   FCommands.FinishedNewItems();
   return c;
 }
@@ -296,10 +317,10 @@ size_t TQMT_RemoteCommands_Manager::QueuedCallsCount() {
   return FQueue.size();
 }
 
-bool TQMT_RemoteCommands_Manager::Enqueue(const TRemoteCommandCall& Call) {
+bool TQMT_RemoteCommands_Manager::Enqueue(TRemoteCommandCall&& Call) {
   std::scoped_lock lock(FQueueLock);
   if (FQueue.size() >= MaxQueuedCalls) return false;
-  FQueue.push_back(Call);
+  FQueue.push_back(std::move(Call));
   return true;
 }
 
@@ -331,27 +352,31 @@ void TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& Command) {
 
 QStringList TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand) {
   QStringList out;
-  QStringList lines;
-  for (qsizetype from = 0; from <= CommandStr.size();) {
+  // A command that is the whole text shares its storage; any other is copied once.
+  auto add = [&](QStringView Command) {
+    if (Command.size() == CommandStr.size())
+      out << CommandStr;
+    else
+      out << Command.toString();
+  };
+  const QStringView all(CommandStr);
+  for (qsizetype from = 0; from <= all.size();) {
     qsizetype at = from;
-    while (at < CommandStr.size() && CommandStr[at] != QLatin1Char('\r') && CommandStr[at] != QLatin1Char('\n')) ++at;
-    lines << CommandStr.mid(from, at - from);
-    if (at < CommandStr.size() && CommandStr[at] == QLatin1Char('\r') && at + 1 < CommandStr.size() &&
-        CommandStr[at + 1] == QLatin1Char('\n'))
+    while (at < all.size() && all[at] != QLatin1Char('\r') && all[at] != QLatin1Char('\n')) ++at;
+    const QStringView line = all.mid(from, at - from);
+    if (at < all.size() && all[at] == QLatin1Char('\r') && at + 1 < all.size() && all[at + 1] == QLatin1Char('\n'))
       ++at;
     from = at + 1;
-  }
-  for (const QString& line : lines) {
     if (line.size() <= 1) continue;
     if (IsOnlyOneCommand) {
-      out << line;
+      add(line);
       continue;
     }
-    QString rest = line;
+    QStringView rest = line;
     do {
       qsizetype lead = 0;
       while (lead < rest.size() && rest[lead] == QLatin1Char(' ')) ++lead;
-      rest.remove(0, lead);
+      rest = rest.mid(lead);
       const qsizetype n = rest.size();
       int lt = 0, gt = 0;
       qsizetype doubleBlank = -1, dot = -1;
@@ -392,10 +417,12 @@ QStringList TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& Comman
         Log(QStringLiteral("Wrong command format: Each \"<\" must be closed with \">\" (Number of \"<\": ") +
             QString::number(lt) + QStringLiteral("  \">\": ") + QString::number(gt) + QLatin1Char(')'));
       const bool split = end < n - 1;
-      QString command = split ? rest.left(end) : rest;
-      if (lt + gt > 0) command.remove(QLatin1Char('<')).remove(QLatin1Char('>'));
-      out << command;
-      rest = split ? rest.mid(end) : QString();
+      const QStringView command = split ? rest.left(end) : rest;
+      if (lt + gt > 0)
+        out << command.toString().remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+      else
+        add(command);
+      rest = split ? rest.mid(end) : QStringView();
     } while (!rest.isEmpty());
   }
   return out;
@@ -421,8 +448,21 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
     }
   }
   if (ExecuteCommand_RekursionsLevel.load() > 0 || !onMainThread) {
-    Log(QStringLiteral("Qeue remote command from non-mainthread(ID:") + QString::number(GetCurrentThreadId()) +
-        QStringLiteral("): [") + CommandStr + QStringLiteral("]..."));
+    // Built only for a log that listens, in one allocation: network threads call this often.
+    if (GetLogCallback()) {
+      static constexpr QStringView head = u"Qeue remote command from non-mainthread(ID:";
+      char16_t id[12];
+      qsizetype idLength = 0;
+      for (uint32_t v = GetCurrentThreadId();; v /= 10) {
+        id[idLength++] = char16_t(u'0' + v % 10);
+        if (v < 10) break;
+      }
+      std::reverse(id, id + idLength);
+      QString line;
+      line.reserve(head.size() + idLength + 4 + CommandStr.size() + 4);
+      line.append(head).append(QStringView(id, idLength)).append(u"): [").append(CommandStr).append(u"]...");
+      Log(line);
+    }
     if (Enqueue({CommandStr, IsOnlyOneCommand, IsRemoteCommandAndCanBeBlocked, Channel})) return true;
     Log(QStringLiteral("Could not queue remote command (queue full): [") + CommandStr + QStringLiteral("]"));
     return false;
@@ -451,8 +491,11 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
       Log(QStringLiteral("Executing command [") + command + QStringLiteral("] from ") +
           RemoteCommandChannelName(Channel));
     TQMT_RemoteCommand_CustomCommand* taken = nullptr;
-    for (int32_t i = 0; i < CommandsCount() && !taken; ++i)
-      if (Command(i)->Execute(command)) taken = Command(i);
+    const TRemoteCommandLead lead = TQMT_RemoteCommand_CustomCommand::LeadOf(command);
+    for (int32_t i = 0, n = CommandsCount(); i < n && !taken; ++i) {
+      TQMT_RemoteCommand_CustomCommand* row = Command(i);
+      if (row->MayTake(lead) && row->Execute(command)) taken = row;
+    }
     if (taken) {
       result = true;
       if (IsRepeatableCommand) *IsRepeatableCommand = taken->IsRepeatable();

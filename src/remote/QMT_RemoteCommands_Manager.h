@@ -28,12 +28,29 @@ QString RemoteCommandChannelName(TRemoteCommandChannel Channel);
 using TCommandExecuteEvent =
     std::function<bool(TQMT_RemoteCommand_CustomCommand* RemoteCommandObject, const QString& CommandStr)>;
 
+// Own: the handler decides alone which texts it takes. DotString: the handler takes only texts
+// that begin with the row's dot-string (case ignored), so the executor passes it over for others.
+enum class TRemoteCommandMatch { Own, DotString };
+
+// The first eight characters of a text, case-folded as Qt's case-blind compare folds them,
+// four to a word; missing characters are zero.
+struct TRemoteCommandLead {
+  uint64_t Lo = 0;
+  uint64_t Hi = 0;
+};
+
 class TQMT_RemoteCommand_CustomCommand {
  public:
   TQMT_RemoteCommand_CustomCommand(const QString& aCommandName, const QString& aCommandDescr,
                                    const QString& aCommandBaseString, TCommandExecuteEvent aCommandExecuteEvent,
-                                   bool aIsRepeatable);
+                                   bool aIsRepeatable, TRemoteCommandMatch aMatch = TRemoteCommandMatch::Own);
   bool Execute(const QString& CommandStr);
+  static TRemoteCommandLead LeadOf(const QString& Text);
+  // False when the row certainly does not take a text of this lead: a DotString row takes only
+  // texts whose lead begins with its dot-string's.
+  bool MayTake(const TRemoteCommandLead& TextLead) const {
+    return !FHasLead || ((TextLead.Lo & FLeadMask.Lo) == FLead.Lo && (TextLead.Hi & FLeadMask.Hi) == FLead.Hi);
+  }
   // With the OK prefix: "Executed OK: <dot-string> (<caption>)  <Text>"; else "Executed: ...<Text>".
   void LogExecution(const QString& Text, bool WithOKPrefix);
 
@@ -51,6 +68,9 @@ class TQMT_RemoteCommand_CustomCommand {
   QString FCommandBaseString;
   TCommandExecuteEvent FCommandExecuteEvent;
   bool FIsRepeatable = false;
+  bool FHasLead = false;
+  TRemoteCommandLead FLead;
+  TRemoteCommandLead FLeadMask;
 };
 
 // The table, kept sorted by caption without regard to case; owns its commands.
@@ -58,9 +78,12 @@ class TQMT_RemoteCommandList {
  public:
   TQMT_RemoteCommand_CustomCommand* NewItem(const QString& aCommandName, const QString& aCommandDescr,
                                             const QString& aCommandBaseString,
-                                            TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
+                                            TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable,
+                                            TRemoteCommandMatch aMatch = TRemoteCommandMatch::Own);
   void FinishedNewItems();
-  TQMT_RemoteCommand_CustomCommand* Items(int32_t Index) const;
+  TQMT_RemoteCommand_CustomCommand* Items(int32_t Index) const {
+    return Index >= 0 && Index < ItemCount() ? FItems[size_t(Index)].get() : nullptr;
+  }
   int32_t ItemCount() const { return int32_t(FItems.size()); }
   void FreeAllItems() { FItems.clear(); }
 
@@ -133,7 +156,8 @@ class TQMT_RemoteCommands_Manager final {
 
   TQMT_RemoteCommand_CustomCommand* AddCommand(const QString& aCommandName, const QString& aCommandDescr,
                                                const QString& aCommandBaseString,
-                                               TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
+                                               TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable,
+                                               TRemoteCommandMatch aMatch = TRemoteCommandMatch::Own);
   TQMT_RemoteCommand_CustomCommand* Command(int32_t Index) const { return FCommands.Items(Index); }
   int32_t CommandsCount() const { return FCommands.ItemCount(); }
   TQMT_RemoteCommand_CustomCommand* CommandByCommandStr(const QString& CommandStr) const;
@@ -181,7 +205,7 @@ class TQMT_RemoteCommands_Manager final {
   size_t QueuedCallsCount();
 
  private:
-  bool Enqueue(const TRemoteCommandCall& Call);
+  bool Enqueue(TRemoteCommandCall&& Call);
   QStringList SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand);
   void AddTransportCommands();
   void AddLivePlayerCommands();

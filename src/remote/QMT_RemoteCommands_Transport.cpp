@@ -262,6 +262,6 @@ void TQMT_RemoteCommands_Manager::AddTransportCommands() {
           if (!T) return false;
           return act(*this, *T, S);
         },
-        r.Repeatable);
+        r.Repeatable, TRemoteCommandMatch::DotString);
   }
 }

@@ -433,6 +433,28 @@ TEST_F(SectionItemReader, LineLimitEndsTheSearchForGood) {
   EXPECT_EQ(d->ReadInteger(QStringLiteral("Long"), QStringLiteral("k3"), -1), 3);  // passed over: cached
 }
 
+TEST_F(SectionItemReader, IntegerTextsOfHandEditedFiles) {
+  // Fault: a hand-written integer reads differently from how it always read (blanks and '+'
+  // taken, overflow and stray characters refused, leading zeros and "-0" plain numbers).
+  const struct {
+    const char* Stored;
+    int64_t Read;  // -77: the default
+  } cases[] = {
+      {"5", 5},       {"-0", 0},      {"007", 7},     {"+5", 5},      {" 5", 5},
+      {"5 ", 5},      {"-", -77},     {"12a", -77},   {"0x10", -77},  {"1.5", -77},
+      {"999999999999999999", 999999999999999999},     {"-999999999999999999", -999999999999999999},
+      {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"9223372036854775808", -77},                   {"00000000000000000000001", 1},
+  };
+  QString text = kHead + QStringLiteral("[N]\r\n");
+  for (size_t i = 0; i < std::size(cases); ++i)
+    text += QStringLiteral("k%1=").arg(i) + QString::fromLatin1(cases[i].Stored) + QStringLiteral("\r\n");
+  auto d = OpenDoc(WriteRawUtf16(text));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(d->ReadInteger(QStringLiteral("N"), QStringLiteral("k%1").arg(i), -77), cases[i].Read) << cases[i].Stored;
+}
+
 TEST_F(SectionItemReader, ValueTextsAndTheirDefaults) {
   // Fault: an empty, comma or invalid value gave the wrong type's answer, a line without '='
   // was dropped, or a repeated key took the later value.

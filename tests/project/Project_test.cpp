@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 
 using namespace projtest;
 
@@ -113,6 +114,39 @@ TEST_F(ProjectFile, SavesTheSectionedDocumentAndReopensWithEveryField) {
   EXPECT_TRUE(Timeline.Locked);  // every opened project starts locked
   EXPECT_FALSE(q->ContainsUnknownCommands());
 }
+
+// Fault: a list read back from a file (written newest command first, so every save flips the
+// order on disk) loses its start order or its indices, whatever order the commands were made in.
+class ProjectListOrder : public ProjectFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(ProjectListOrder, ListsReadBackAreInStartOrderAfterEachSave) {
+  std::vector<int64_t> starts;
+  for (int64_t i = 0; i < 40; ++i) starts.push_back(i * Sec);
+  const std::string order = GetParam();
+  if (order == "descending") std::reverse(starts.begin(), starts.end());
+  if (order == "shuffled") std::shuffle(starts.begin(), starts.end(), std::mt19937(7));
+  const QString file = Path("Order.ORV_Project_lumaVISO_dedovodedada");
+  TMehrSpurProjekt* p = NewDoc(file);
+  ASSERT_TRUE(p->ConnectToMehrSpurControl(Timeline.Handle()));
+  for (int64_t s : starts) Add<TWaveRef>(p, 2, s, Sec / 2);
+  ASSERT_TRUE(p->SaveProjekt(Timeline.Handle()));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TMehrSpurProjekt* q = Reopen(file);
+    TCommandList* l = q->CommandListManager()->GetCommandList(TWaveRef::StaticClass(), 2, false);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->CommandCount(), 40);
+    for (int32_t i = 0; i < l->CommandCount(); ++i) {
+      EXPECT_EQ(l->GetCommand(i)->StartZeit(), i * Sec) << i;
+      EXPECT_EQ(l->GetCommand(i)->CommandList_Index(), i) << i;
+    }
+    EXPECT_EQ(l->IndexOfLastCommandInPosition(25 * Sec + 1), 25);
+    q->SetFileDirty(true);
+    ASSERT_TRUE(q->SaveProjekt(Timeline.Handle()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Made, ProjectListOrder, testing::Values("ascending", "descending", "shuffled"));
 
 // A deleted command is not saved; the progress dialog follows every command written.
 TEST_F(ProjectFile, ADeletedCommandIsNotSavedAndTheProgressFollowsEachCommand) {

@@ -337,6 +337,60 @@ TEST(RemoteSpacer, ExtractToNextSpacer) {
 
 namespace {
 
+// The executor passes a dot-string row over for texts of another lead: which row takes a text
+// must be the same as when every row is asked, also for texts that only a case fold equates.
+struct TLeadCase {
+  const char16_t* Text;
+  const char* TakenBy;  // "" when no row takes it
+  int AskedWithGate;    // rows asked in caption order: Kelvin, Send, Short, Thing
+};
+
+const TLeadCase kLeadCases[] = {
+    {u".SEND", "send", 1},         {u".send", "send", 1},     {u".\u017FEND", "send", 1},  // long s folds to s
+    {u".SEN", "", 0},              {u"SEND", "", 0},          {u".SENDX", "", 1},
+    {u".IA_Thing=5", "thing", 1},  {u".ia_Thing=5", "", 1},   {u".IA_Other=1", "", 0},
+    {u".AB", "short", 1},          {u".ab", "short", 1},      {u".\u212A", "kelvin", 1},  // Kelvin sign folds to k
+};
+
+class RemoteLead : public testing::TestWithParam<TLeadCase> {};
+
+TEST_P(RemoteLead, GateKeepsWhichRowTakes) {
+  auto whole = [](const char* Name, QString* Taken, int* Asked) {
+    return [=](TQMT_RemoteCommand_CustomCommand* R, const QString& S) {
+      ++*Asked;
+      if (QString::compare(R->CommandBaseString(), S, Qt::CaseInsensitive) != 0) return false;
+      *Taken = QString::fromLatin1(Name);
+      return true;
+    };
+  };
+  auto prefix = [](const char* Name, QString* Taken, int* Asked) {
+    return [=](TQMT_RemoteCommand_CustomCommand* R, const QString& S) {
+      ++*Asked;
+      if (!S.startsWith(R->CommandBaseString())) return false;
+      *Taken = QString::fromLatin1(Name);
+      return true;
+    };
+  };
+  const QString text = QString::fromUtf16(GetParam().Text);
+  QString taken[2];
+  int asked[2] = {};
+  for (int gated = 0; gated < 2; ++gated) {
+    const TRemoteCommandMatch m = gated ? TRemoteCommandMatch::DotString : TRemoteCommandMatch::Own;
+    TQMT_RemoteCommands_Manager manager;
+    manager.AddCommand(QStringLiteral("T: Send"), {}, QStringLiteral(".SEND"), whole("send", &taken[gated], &asked[gated]), false, m);
+    manager.AddCommand(QStringLiteral("T: Thing"), {}, QStringLiteral(".IA_Thing="), prefix("thing", &taken[gated], &asked[gated]), false, m);
+    manager.AddCommand(QStringLiteral("T: Short"), {}, QStringLiteral(".AB"), whole("short", &taken[gated], &asked[gated]), false, m);
+    manager.AddCommand(QStringLiteral("T: Kelvin"), {}, QStringLiteral(".k"), whole("kelvin", &taken[gated], &asked[gated]), false, m);
+    EXPECT_EQ(manager.ExecuteCommand(text, nullptr, true, false), *GetParam().TakenBy != 0);
+  }
+  EXPECT_EQ(taken[0], QString::fromLatin1(GetParam().TakenBy));
+  EXPECT_EQ(taken[1], taken[0]);
+  // Rows whose lead differs are not asked at all.
+  EXPECT_EQ(asked[1], GetParam().AskedWithGate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RemoteLead, testing::ValuesIn(kLeadCases));
+
 TEST(RemoteSelector, GroupsRowsUnderTheirCaptionGroup) {
   TQMT_RemoteCommands_Manager m;
   m.AddCommand(QStringLiteral("Loose row"), QString(), QStringLiteral(".LOOSE"), {}, false);
