@@ -1056,8 +1056,10 @@ TEST_F(MainWindowProjects, ANewProjectAsksForItsTracksAndShowsTheControlTrack) {
   for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
     controls += dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
   EXPECT_EQ(controls, 1);
-  // The track kinds the program does not have yet are named in the log, not created.
-  EXPECT_TRUE(Log.All().contains(QStringLiteral("TWaveSpurControl")));
+  // Wave tracks exist; the track kinds the program does not have yet are named in the log, not
+  // created.
+  EXPECT_FALSE(Log.All().contains(QStringLiteral("Unknown track type [TWaveSpurControl]")));
+  EXPECT_TRUE(Log.All().contains(QStringLiteral("Unknown track type [TLumaVISOObjectSpurControl]")));
 }
 
 // Guards against a missing project that the operator can only cancel: "Select another file..."
@@ -1154,11 +1156,16 @@ TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
 
   form->TypeBox(QStringLiteral("Control track"))->click();  // unchecks: no type chosen
   EXPECT_EQ(form->CurrentSpurControlClass, nullptr);
-  form->Button_Remove->click();
-  EXPECT_EQ(t->GetTrackCount(), 0);
+  // Without a type each click takes the lowest track, until none is left.
+  for (int32_t left = t->GetTrackCount(); left > 0; --left) {
+    ASSERT_TRUE(form->Button_Remove->isEnabled());
+    form->Button_Remove->click();
+    ASSERT_EQ(t->GetTrackCount(), left - 1);
+  }
   EXPECT_FALSE(form->Button_Remove->isEnabled());
   // Kinds the program does not have yet cannot be chosen.
-  EXPECT_FALSE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
+  EXPECT_TRUE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("lumaVISO-Object track"))->isEnabled());
   form->Button_OK->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dlg->FormShowing());
