@@ -312,6 +312,11 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   QString FSurfaceFont_TextData;
 };
 
+// Tiles of a picture overlap by this many pixels (more for block-compressed pictures).
+int32_t ImageTileBorderPixels(DXGI_FORMAT PictureFormat);
+// The tile edge doubled until the grid holds about 10000 tiles at most.
+int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Square);
+
 // The comparisons that decide whether new values need a reload.
 bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);
 bool ImageValues_SameTexLevelAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B, int32_t L);

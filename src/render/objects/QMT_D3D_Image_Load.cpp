@@ -25,11 +25,22 @@ QString TimeText(int64_t Position) {
   return m ? m->PositionToTimeStr(Position, false) : QString::number(Position);
 }
 
-bool IsBlockCompressed(DXGI_FORMAT F) { return F == 71 || F == 74 || F == 77 || F == 80 || F == 83; }
 
 bool AudioOnly(TQMT_StreamingMediaDataObject* M) { return M && M->VideoSourceIndex() < 0 && M->AudioSourceIndex() >= 0; }
 
 }  // namespace
+
+int32_t ImageTileBorderPixels(DXGI_FORMAT PictureFormat) {
+  const bool blocks = PictureFormat == 71 || PictureFormat == 74 || PictureFormat == 77 || PictureFormat == 80 ||
+                      PictureFormat == 83;
+  return blocks ? 8 : 2;
+}
+
+int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Square) {
+  int64_t S = std::max(Square, 1);
+  while ((double(ContentWidth) / double(S)) * (double(ContentHeight) / double(S)) > 10000 && S < (int64_t(1) << 30)) S *= 2;
+  return int32_t(S);
+}
 
 struct TQMT_D3D_Image::TLoad {
   bool LoadOK = false, Aborted = false, FirstTargetDontStretch = true;
@@ -103,7 +114,7 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
   if (video || rt || !pic || (V.ImageTextureSize_Square[0] <= 1 && !V.ImageBordered) || !image)
     L.BorderPixels = 0;
   else
-    L.BorderPixels = IsBlockCompressed(pic->Properties().Format) ? 8 : 2;
+    L.BorderPixels = ImageTileBorderPixels(pic->Properties().Format);
   FImage_TextureSizeX = FImage_TextureSizeY = 0;
   if (!tiled) {
     if (rt && V.ImageRenderTarget_BackbufferSize) {
@@ -134,7 +145,7 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
       L.ContentWidth = pic->Width() - (V.ImageBordered ? 0 : 2);
       L.ContentHeight = pic->Height() - (V.ImageBordered ? 0 : 2);
     }
-    while ((double(L.ContentWidth) / S) * (double(L.ContentHeight) / S) > 10000) S *= 2;
+    S = ImageTileSquare(L.ContentWidth, L.ContentHeight, S);
     // The texture's edge is a power of two within the maximum: the used size follows from it.
     D3D12_RESOURCE_DESC probe;
     int32_t edge = S;

@@ -144,4 +144,15 @@ TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   EXPECT_FALSE(Image->FObjectLoaded);
 }
 
+TEST(ImageTiles, BorderAndGridSizing) {
+  EXPECT_EQ(ImageTileBorderPixels(87), 2);
+  for (DXGI_FORMAT f : {71, 74, 77, 80, 83}) EXPECT_EQ(ImageTileBorderPixels(f), 8) << f;
+  // The used size of a tile is its edge less the border: 1024 - 8 for a BC1 picture.
+  EXPECT_EQ(1024 - ImageTileBorderPixels(71), 1016);
+  EXPECT_EQ(ImageTileSquare(40000, 40000, 256), 512);
+  EXPECT_EQ(ImageTileSquare(2000, 1000, 1024), 1024);
+  EXPECT_EQ(ImageTileSquare(2000, 1000, 0), 16);
+  EXPECT_EQ(ImageTileSquare(INT32_MAX, INT32_MAX, 1), 1 << 25);
+}
+
 }  // namespace
