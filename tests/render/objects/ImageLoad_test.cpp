@@ -98,6 +98,7 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_EQ(Image->Fimage_TriangleListCount, 16);
   ASSERT_EQ(Image->FImage_Textures[0].size(), 2u);
   EXPECT_NE(Image->FImage_Textures[0][1].Resource(), nullptr);
+  EXPECT_TRUE(Image->IsTextureThereForTexLevel(0));
   EXPECT_NE(Image->FObjectTriangleListVertexBuffer.VertexBuffer.Resource(), nullptr);
   EXPECT_FLOAT_EQ(Image->FMask1To1FaktorX, float(Bitmap->AspectRatio()));
   EXPECT_TRUE(Logged(QStringLiteral("Loading Dev[3]@Position: ")));
@@ -113,6 +114,7 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_TRUE(Logged(QStringLiteral("Unloading Dev[3] DONE in ")));
   EXPECT_EQ(Reserved(*R), before);
   EXPECT_TRUE(Image->FImage_Textures[0].empty());
+  EXPECT_FALSE(Image->IsTextureThereForTexLevel(0));
   for (int32_t m : Image->FUsed_NumMipMaps) EXPECT_EQ(m, 1);
   EXPECT_TRUE(ImageValues_SameAs(Image->Assigned_Values(), Image_Nil_Values()));
   // The same values again load again.
