@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -144,6 +145,38 @@ TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   Image->SetNext_Values(v);
   ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral(") too big -> Reduce")); }));
   EXPECT_FALSE(Image->FObjectLoaded);
+}
+
+// New values handed over from the loader's own first log line, i.e. while the load runs.
+TQMT_D3D_Image* g_Switching = nullptr;
+TQMT_D3D_ImageValues g_SwitchTo;
+void SwitchWhileLoading(const QString& Text, bool, const QString&, bool) {
+  lvtest::CapturedLines() << Text;
+  if (g_Switching && Text.startsWith(QStringLiteral("Loading Dev[3]"))) {
+    TQMT_D3D_Image* image = std::exchange(g_Switching, nullptr);
+    image->SetNext_Values(g_SwitchTo);
+  }
+}
+
+TEST_F(ImageLoad, NewValuesDuringTheTilesAbortAndTheNextLoadShowsThem) {
+  Picture(602, 602);
+  TQMT_D3D_ImageValues v;
+  v.Image[0] = Bitmap.get();
+  v.ImageTextureSize_Square[0] = 64;  // 10 x 10 tiles
+  v.TextureFormat[0] = 87;
+  v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
+  v.ImageWorldAspectRatio = 1;
+  g_SwitchTo = v;
+  g_SwitchTo.NumSubQuadersPerTextureX = g_SwitchTo.NumSubQuadersPerTextureY = 1;
+  g_Switching = Image;
+  SetLogCallback(&SwitchWhileLoading);
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }));
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }));
+  EXPECT_EQ(Image->Assigned_Values().NumSubQuadersPerTextureX, 1);
+  EXPECT_EQ(Image->Fimage_TriangleListCount, 200);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 100);
+  g_SwitchTo = TQMT_D3D_ImageValues();
 }
 
 TEST(ImageTiles, BorderAndGridSizing) {
