@@ -335,6 +335,54 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
                   false, true, QStringLiteral("CreateVertexBuffer(FObjectTriangleListVertexBuffer)"));
 }
 
+// A mask level (1 or 2) with a picture: one texture filled from it. Masks that are render
+// targets or videos come with those loaders.
+void TQMT_D3D_Image::LoadMaskLevel(TLoad& L, int32_t Level) {
+  if (L.Aborted) return;
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_D3D_ImageValues& V = FAssigned_Values;
+  TQMT_Bitmap* pic = V.Image[Level];
+  const bool pictureOnly = pic && !V.VideoPlayback[Level] && !V.RenderTarget[Level];
+  bool error = false;
+  const bool entered = pictureOnly && pic->EnterImageAccessArea(true, &error);
+  if (error) L.Aborted = true;
+  if (!entered) {
+    for (auto& eye : FMaskTexture) r->ReleaseTexture(eye[Level], 1000);
+    FUsedTextureForTexLevel[Level] = false;
+    return;
+  }
+  try {
+    int32_t edge = V.ImageTextureSize_Square[Level];
+    PrepareSquareTextureDesc(FMaskTextureDesc[Level], edge, V.ImageMipmapCount[Level], FUsed_NumMipMaps[Level],
+                             V.TextureFormat[Level], false);
+    FUsed_NumMipMaps[Level] = V.ImageMipmapCount[Level];
+    D3D12_RESOURCE_DESC& d = FMaskTextureDesc[Level];
+    const bool small = d.Width <= 1 && d.Height <= 1;
+    if (Level > 0 && V.MaskRenderTargetHasImageTexSize[Level - 1] && V.Image[0]) {
+      d.Width = uint64_t(V.Image[0]->Width());
+      d.Height = uint32_t(V.Image[0]->Height());
+    } else if (V.ImageTextureSizeX[Level] > 0 && V.ImageTextureSizeY[Level] > 0 && small) {
+      d.Width = uint64_t(V.ImageTextureSizeX[Level]);
+      d.Height = uint32_t(V.ImageTextureSizeY[Level]);
+    } else if (V.ImageTextureSize_Square[Level] <= 1 && small) {
+      d.Width = uint64_t(pic->Width());
+      d.Height = uint32_t(pic->Height());
+    }
+    TQMT_Renderer_Texture& tex = FMaskTexture[0][Level];
+    if (d.Format != 0 && CreateObjectTexture(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) + QLatin1Char(']'),
+                                             tex, d, uint16_t(std::max(1, V.ImageMipmapCount[Level])))) {
+      FMaskTextureRect[Level] = {0, 0, int32_t(d.Width), int32_t(d.Height)};
+      r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[Level] > 0, 1, 1, -1, 0, 0, true);
+      FUsedTextureForTexLevel[Level] = true;
+    }
+    FNeedsToCalcTextureCoords[Level] = true;
+  } catch (...) {
+    pic->LeaveImageAccessArea();
+    throw;
+  }
+  pic->LeaveImageAccessArea();
+}
+
 bool TQMT_D3D_Image::LoadObject() {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   IQMT_ImageObjectEngine& engine = ImageObjectEngine();
@@ -388,6 +436,8 @@ bool TQMT_D3D_Image::LoadObject() {
                 const float a0 = FUsed_AspectRatio[0] > 0 ? FUsed_AspectRatio[0] : 1.0f;
                 FMask1To1FaktorX = a0 > 1 ? a0 : 1.0f;
                 FMask1To1FaktorY = a0 > 1 ? 1.0f : 1.0f / a0;
+                LoadMaskLevel(L, 1);
+                LoadMaskLevel(L, 2);
                 FImage_Width = std::max(1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
                                                ? FImage_TextureSizeX
                                                : V.Image[0]->Width() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
@@ -419,11 +469,12 @@ bool TQMT_D3D_Image::LoadObject() {
                 TQMT_Bitmap* b = V.Image[lv];
                 if (!b && !V.VideoPlayback[lv] && !V.RenderTarget[lv]) continue;
                 L.LogText += QStringLiteral("\n  Stage[") + QString::number(lv) + QStringLiteral("]:");
-                if (lv == 0 && b && !V.VideoPlayback[lv])
+                const D3D12_RESOURCE_DESC& td = lv == 0 ? FImage_SurfaceDesc : FMaskTextureDesc[lv];
+                if (b && !V.VideoPlayback[lv] && !V.RenderTarget[lv])
                   L.LogText += QStringLiteral(" Image[") + QString::number(b->Width()) + QLatin1Char('x') +
                                QString::number(b->Height()) + QStringLiteral("] @Texture[") +
-                               QString::number(FImage_SurfaceDesc.Width) + QLatin1Char('x') +
-                               QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]) ") +
+                               QString::number(td.Width) + QLatin1Char('x') + QString::number(td.Height) +
+                               QStringLiteral("]) ") +
                                QFileInfo(b->Properties().RGBFileName).fileName();
               }
             }
@@ -512,6 +563,8 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
       for (bool& u : FUsedTextureForTexLevel) u = false;
     });
     step("Release_Masks", [&] {
+      for (auto& eye : FMaskTexture)
+        for (TQMT_Renderer_Texture& t : eye) t.Release();
       for (int32_t& m : FUsed_NumMipMaps) m = 1;
     });
     step("Release_TextData", [&] { SetSurfaceFont_TextData(QString()); });

@@ -87,6 +87,13 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
   v.ImageWorldAspectRatio = 2;
   v.Statistics_Pointer = &Stats;
+  QImage maskPicture(66, 66, QImage::Format_ARGB32);
+  maskPicture.fill(0xFF808080);
+  std::unique_ptr<TQMT_Bitmap> mask = lvtest::CachedPicture(maskPicture, Dir.filePath(QStringLiteral("m.png")), R.get());
+  ASSERT_TRUE(mask && mask->Ready());
+  v.Image[1] = mask.get();
+  v.ImageTextureSize_Square[1] = 64;
+  v.TextureFormat[1] = 87;
   Image->SetNext_Values(v);
   ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
       << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
@@ -95,8 +102,11 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_EQ(Image->FImage_NumTexturesY, 1);
   EXPECT_EQ(Image->FImage_SurfaceDesc.Width, 1024u);
   EXPECT_EQ(Image->FImage_Width, 2000);
-  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 2);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 3);
   EXPECT_EQ(Image->Fimage_TriangleListCount, 16);
+  EXPECT_TRUE(Image->IsTextureThereForTexLevel(1));
+  EXPECT_FALSE(Image->IsTextureThereForTexLevel(2));
+  EXPECT_TRUE(Logged(QStringLiteral("  Stage[1]: Image[66x66] @Texture[64x64]) m.png")));
   ASSERT_EQ(Image->FImage_Textures[0].size(), 2u);
   EXPECT_NE(Image->FImage_Textures[0][1].Resource(), nullptr);
   EXPECT_TRUE(Image->IsTextureThereForTexLevel(0));
@@ -105,7 +115,7 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_TRUE(Logged(QStringLiteral("Loading Dev[3]@Position: ")));
   EXPECT_TRUE(Logged(QStringLiteral(" (Locator: ")));
   EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]: Image[2002x1002] @Texture[1024x1024]) p.png")));
-  EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 2  Triangles: 16)\nOK (DONE in ")));
+  EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 3  Triangles: 16)\nOK (DONE in ")));
   EXPECT_TRUE(Stats.Updated);
   EXPECT_GE(Stats.Time_LastLoading_Complete, 1u);
 
@@ -116,6 +126,7 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_EQ(Reserved(*R), before);
   EXPECT_TRUE(Image->FImage_Textures[0].empty());
   EXPECT_FALSE(Image->IsTextureThereForTexLevel(0));
+  EXPECT_FALSE(Image->IsTextureThereForTexLevel(1));
   for (int32_t m : Image->FUsed_NumMipMaps) EXPECT_EQ(m, 1);
   EXPECT_TRUE(ImageValues_SameAs(Image->Assigned_Values(), Image_Nil_Values()));
   // The same values again load again.
@@ -124,6 +135,8 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   Image->Assign_Nil();
   ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
   EXPECT_EQ(Reserved(*R), before);
+  QFile::remove(mask->TempBufferFileName());
+  QFile::remove(mask->TempBufferFileNameThumbnail());
 }
 
 TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
