@@ -321,6 +321,12 @@ int32_t ImageTileBorderPixels(DXGI_FORMAT PictureFormat);
 // The tile edge doubled until the grid holds about 10000 tiles at most.
 int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Square);
 
+// Level 0's render-target size: the back buffer's width at the world aspect ratio, raised to the
+// back buffer's height (default size of the back buffer), the project's default size, the back
+// buffer's size, or the manual size.
+QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
+                            bool DefaultOfBackbuffer, QSize DefaultSize);
+
 // The comparisons that decide whether new values need a reload.
 bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);
 bool ImageValues_SameTexLevelAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B, int32_t L);

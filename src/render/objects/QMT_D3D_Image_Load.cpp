@@ -42,6 +42,24 @@ int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Squ
   return int32_t(S);
 }
 
+QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
+                            bool DefaultOfBackbuffer, QSize DefaultSize) {
+  if (V.ImageRenderTarget_DefaultSize) {
+    if (!DefaultOfBackbuffer) return DefaultSize;
+    const int32_t W = Backbuffer.width();
+    const double A = WorldAspectRatio;
+    double w = W, h = A >= 1.0 ? std::nearbyint(W / A) : std::nearbyint(W * A);
+    if (h > 0 && h < Backbuffer.height()) {
+      const double f = double(Backbuffer.height()) / h;
+      w = std::trunc(w * f);
+      h = std::trunc(h * f);
+    }
+    return QSize(int32_t(w), int32_t(h));
+  }
+  if (V.ImageRenderTarget_BackbufferSize) return Backbuffer;
+  return QSize(V.ImageRendertargetNonSquare_Width, V.ImageRendertargetNonSquare_Height);
+}
+
 struct TQMT_D3D_Image::TLoad {
   bool LoadOK = false, Aborted = false, FirstTargetDontStretch = true;
   std::vector<TQMT_Renderer_Texture*> VideoTargets;
@@ -117,12 +135,12 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
     L.BorderPixels = ImageTileBorderPixels(pic->Properties().Format);
   FImage_TextureSizeX = FImage_TextureSizeY = 0;
   if (!tiled) {
-    if (rt && V.ImageRenderTarget_BackbufferSize) {
-      FImage_TextureSizeX = FUsedRendertargetSize_OfBackbuffer.width();
-      FImage_TextureSizeY = FUsedRendertargetSize_OfBackbuffer.height();
-    } else if (rt) {
-      FImage_TextureSizeX = V.ImageRendertargetNonSquare_Width;
-      FImage_TextureSizeY = V.ImageRendertargetNonSquare_Height;
+    if (rt) {
+      IQMT_ImageObjectEngine& engine = ImageObjectEngine();
+      const QSize s = ImageRenderTargetSize(V, FUsedRendertargetSize_OfBackbuffer, FUsed_ImageWorldAspectRatio,
+                                            engine.DefaultRendertargetSizeOfBackbuffer(), engine.DefaultRendertargetSize());
+      FImage_TextureSizeX = s.width();
+      FImage_TextureSizeY = s.height();
     } else if (pic) {
       const bool total = V.ImageBordered && image;
       FImage_TextureSizeX = total ? pic->TotalWidth() : pic->Width();

@@ -192,6 +192,34 @@ TEST_F(ImageLoad, NewValuesDuringTheTilesAbortAndTheNextLoadShowsThem) {
   g_SwitchTo = TQMT_D3D_ImageValues();
 }
 
+struct TRTSizeCase {
+  const char* Name;
+  bool Default, Backbuffer, DefaultOfBackbuffer;
+  float WorldAspect;
+  QSize Expected;
+};
+class RenderTargetSize : public testing::TestWithParam<TRTSizeCase> {};
+
+TEST_P(RenderTargetSize, FollowsItsSizeRule) {
+  const TRTSizeCase& c = GetParam();
+  TQMT_D3D_ImageValues v;
+  v.RenderTarget[0] = true;
+  v.ImageRenderTarget_DefaultSize = c.Default;
+  v.ImageRenderTarget_BackbufferSize = c.Backbuffer;
+  v.ImageRendertargetNonSquare_Width = 640;
+  v.ImageRendertargetNonSquare_Height = 360;
+  EXPECT_EQ(ImageRenderTargetSize(v, QSize(1920, 1080), c.WorldAspect, c.DefaultOfBackbuffer, QSize(1024, 768)), c.Expected)
+      << c.Name;
+}
+INSTANTIATE_TEST_SUITE_P(Rules, RenderTargetSize,
+                         testing::Values(TRTSizeCase{"world 2.0", true, false, true, 2.0f, QSize(2160, 1080)},
+                                         TRTSizeCase{"world 0.5", true, false, true, 0.5f, QSize(2160, 1080)},
+                                         TRTSizeCase{"world 16:9", true, false, true, 16.0f / 9, QSize(1920, 1080)},
+                                         TRTSizeCase{"world 1.0 is taller", true, false, true, 1.0f, QSize(1920, 1920)},
+                                         TRTSizeCase{"project default", true, false, false, 2.0f, QSize(1024, 768)},
+                                         TRTSizeCase{"back buffer", false, true, true, 2.0f, QSize(1920, 1080)},
+                                         TRTSizeCase{"manual", false, false, true, 2.0f, QSize(640, 360)}));
+
 TEST(ImageTiles, BorderAndGridSizing) {
   EXPECT_EQ(ImageTileBorderPixels(87), 2);
   for (DXGI_FORMAT f : {71, 74, 77, 80, 83}) EXPECT_EQ(ImageTileBorderPixels(f), 8) << f;
