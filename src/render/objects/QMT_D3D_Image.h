@@ -280,6 +280,9 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   int32_t FObjectTextureCountTotal_Created = 0;
   TD3DXVector2 FvTex0ScalingFactor{1, 1}, FvTex0UsagePixels, FvTex0UsageFactor{1, 1}, FvTex0UsagePerPixelFactor{1, 1};
   TQMT_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
+  TQMT_Renderer_Texture FMaskTexture[2][3];  // eye, level 1..2
+  D3D12_RESOURCE_DESC FMaskTextureDesc[3];
+  RECT FMaskTextureRect[3] = {};
   int64_t FTimeLoadingFinishedEnd = 0, FLoadingTimeTotal = 0;
 
   TQMT_D3D_ImageValues FNext_Values;
@@ -303,6 +306,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   struct TLoad;
   bool LoadPicture(TLoad& L);
   void FillTiles(TLoad& L);
+  void LoadMaskLevel(TLoad& L, int32_t Level);
   void UsedAspectRatios();
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
 
@@ -311,6 +315,17 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   std::recursive_mutex FSurfaceFont_TextData_CS;
   QString FSurfaceFont_TextData;
 };
+
+// Tiles of a picture overlap by this many pixels (more for block-compressed pictures).
+int32_t ImageTileBorderPixels(DXGI_FORMAT PictureFormat);
+// The tile edge doubled until the grid holds about 10000 tiles at most.
+int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Square);
+
+// Level 0's render-target size: the back buffer's width at the world aspect ratio, raised to the
+// back buffer's height (default size of the back buffer), the project's default size, the back
+// buffer's size, or the manual size.
+QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
+                            bool DefaultOfBackbuffer, QSize DefaultSize);
 
 // The comparisons that decide whether new values need a reload.
 bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);

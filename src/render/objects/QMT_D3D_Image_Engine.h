@@ -7,6 +7,7 @@
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,8 @@ class IQMT_ImageObjectEngine {
   virtual int64_t PlayPosition() { return 0; }
   // The global device's "default render-target size is the back buffer's" setting.
   virtual bool DefaultRendertargetSizeOfBackbuffer() { return false; }
+  // The project's default render-target size (when it is not the back buffer's).
+  virtual QSize DefaultRendertargetSize() { return QSize(1920, 1080); }
   virtual bool IsLANClient() { return false; }
   // The object device at Address must send its full status again.
   virtual void SetObjectDeviceNeedsUpdate(int32_t /*Address*/) {}

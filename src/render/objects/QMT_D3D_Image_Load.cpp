@@ -25,11 +25,40 @@ QString TimeText(int64_t Position) {
   return m ? m->PositionToTimeStr(Position, false) : QString::number(Position);
 }
 
-bool IsBlockCompressed(DXGI_FORMAT F) { return F == 71 || F == 74 || F == 77 || F == 80 || F == 83; }
 
 bool AudioOnly(TQMT_StreamingMediaDataObject* M) { return M && M->VideoSourceIndex() < 0 && M->AudioSourceIndex() >= 0; }
 
 }  // namespace
+
+int32_t ImageTileBorderPixels(DXGI_FORMAT PictureFormat) {
+  const bool blocks = PictureFormat == 71 || PictureFormat == 74 || PictureFormat == 77 || PictureFormat == 80 ||
+                      PictureFormat == 83;
+  return blocks ? 8 : 2;
+}
+
+int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Square) {
+  int64_t S = std::max(Square, 1);
+  while ((double(ContentWidth) / double(S)) * (double(ContentHeight) / double(S)) > 10000 && S < (int64_t(1) << 30)) S *= 2;
+  return int32_t(S);
+}
+
+QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
+                            bool DefaultOfBackbuffer, QSize DefaultSize) {
+  if (V.ImageRenderTarget_DefaultSize) {
+    if (!DefaultOfBackbuffer) return DefaultSize;
+    const int32_t W = Backbuffer.width();
+    const double A = WorldAspectRatio;
+    double w = W, h = A >= 1.0 ? std::nearbyint(W / A) : std::nearbyint(W * A);
+    if (h > 0 && h < Backbuffer.height()) {
+      const double f = double(Backbuffer.height()) / h;
+      w = std::trunc(w * f);
+      h = std::trunc(h * f);
+    }
+    return QSize(int32_t(w), int32_t(h));
+  }
+  if (V.ImageRenderTarget_BackbufferSize) return Backbuffer;
+  return QSize(V.ImageRendertargetNonSquare_Width, V.ImageRendertargetNonSquare_Height);
+}
 
 struct TQMT_D3D_Image::TLoad {
   bool LoadOK = false, Aborted = false, FirstTargetDontStretch = true;
@@ -103,15 +132,15 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
   if (video || rt || !pic || (V.ImageTextureSize_Square[0] <= 1 && !V.ImageBordered) || !image)
     L.BorderPixels = 0;
   else
-    L.BorderPixels = IsBlockCompressed(pic->Properties().Format) ? 8 : 2;
+    L.BorderPixels = ImageTileBorderPixels(pic->Properties().Format);
   FImage_TextureSizeX = FImage_TextureSizeY = 0;
   if (!tiled) {
-    if (rt && V.ImageRenderTarget_BackbufferSize) {
-      FImage_TextureSizeX = FUsedRendertargetSize_OfBackbuffer.width();
-      FImage_TextureSizeY = FUsedRendertargetSize_OfBackbuffer.height();
-    } else if (rt) {
-      FImage_TextureSizeX = V.ImageRendertargetNonSquare_Width;
-      FImage_TextureSizeY = V.ImageRendertargetNonSquare_Height;
+    if (rt) {
+      IQMT_ImageObjectEngine& engine = ImageObjectEngine();
+      const QSize s = ImageRenderTargetSize(V, FUsedRendertargetSize_OfBackbuffer, FUsed_ImageWorldAspectRatio,
+                                            engine.DefaultRendertargetSizeOfBackbuffer(), engine.DefaultRendertargetSize());
+      FImage_TextureSizeX = s.width();
+      FImage_TextureSizeY = s.height();
     } else if (pic) {
       const bool total = V.ImageBordered && image;
       FImage_TextureSizeX = total ? pic->TotalWidth() : pic->Width();
@@ -134,7 +163,7 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
       L.ContentWidth = pic->Width() - (V.ImageBordered ? 0 : 2);
       L.ContentHeight = pic->Height() - (V.ImageBordered ? 0 : 2);
     }
-    while ((double(L.ContentWidth) / S) * (double(L.ContentHeight) / S) > 10000) S *= 2;
+    S = ImageTileSquare(L.ContentWidth, L.ContentHeight, S);
     // The texture's edge is a power of two within the maximum: the used size follows from it.
     D3D12_RESOURCE_DESC probe;
     int32_t edge = S;
@@ -324,6 +353,54 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
                   false, true, QStringLiteral("CreateVertexBuffer(FObjectTriangleListVertexBuffer)"));
 }
 
+// A mask level (1 or 2) with a picture: one texture filled from it. Masks that are render
+// targets or videos come with those loaders.
+void TQMT_D3D_Image::LoadMaskLevel(TLoad& L, int32_t Level) {
+  if (L.Aborted) return;
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_D3D_ImageValues& V = FAssigned_Values;
+  TQMT_Bitmap* pic = V.Image[Level];
+  const bool pictureOnly = pic && !V.VideoPlayback[Level] && !V.RenderTarget[Level];
+  bool error = false;
+  const bool entered = pictureOnly && pic->EnterImageAccessArea(true, &error);
+  if (error) L.Aborted = true;
+  if (!entered) {
+    for (auto& eye : FMaskTexture) r->ReleaseTexture(eye[Level], 1000);
+    FUsedTextureForTexLevel[Level] = false;
+    return;
+  }
+  try {
+    int32_t edge = V.ImageTextureSize_Square[Level];
+    PrepareSquareTextureDesc(FMaskTextureDesc[Level], edge, V.ImageMipmapCount[Level], FUsed_NumMipMaps[Level],
+                             V.TextureFormat[Level], false);
+    FUsed_NumMipMaps[Level] = V.ImageMipmapCount[Level];
+    D3D12_RESOURCE_DESC& d = FMaskTextureDesc[Level];
+    const bool small = d.Width <= 1 && d.Height <= 1;
+    if (Level > 0 && V.MaskRenderTargetHasImageTexSize[Level - 1] && V.Image[0]) {
+      d.Width = uint64_t(V.Image[0]->Width());
+      d.Height = uint32_t(V.Image[0]->Height());
+    } else if (V.ImageTextureSizeX[Level] > 0 && V.ImageTextureSizeY[Level] > 0 && small) {
+      d.Width = uint64_t(V.ImageTextureSizeX[Level]);
+      d.Height = uint32_t(V.ImageTextureSizeY[Level]);
+    } else if (V.ImageTextureSize_Square[Level] <= 1 && small) {
+      d.Width = uint64_t(pic->Width());
+      d.Height = uint32_t(pic->Height());
+    }
+    TQMT_Renderer_Texture& tex = FMaskTexture[0][Level];
+    if (d.Format != 0 && CreateObjectTexture(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) + QLatin1Char(']'),
+                                             tex, d, uint16_t(std::max(1, V.ImageMipmapCount[Level])))) {
+      FMaskTextureRect[Level] = {0, 0, int32_t(d.Width), int32_t(d.Height)};
+      r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[Level] > 0, 1, 1, -1, 0, 0, true);
+      FUsedTextureForTexLevel[Level] = true;
+    }
+    FNeedsToCalcTextureCoords[Level] = true;
+  } catch (...) {
+    pic->LeaveImageAccessArea();
+    throw;
+  }
+  pic->LeaveImageAccessArea();
+}
+
 bool TQMT_D3D_Image::LoadObject() {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   IQMT_ImageObjectEngine& engine = ImageObjectEngine();
@@ -377,6 +454,8 @@ bool TQMT_D3D_Image::LoadObject() {
                 const float a0 = FUsed_AspectRatio[0] > 0 ? FUsed_AspectRatio[0] : 1.0f;
                 FMask1To1FaktorX = a0 > 1 ? a0 : 1.0f;
                 FMask1To1FaktorY = a0 > 1 ? 1.0f : 1.0f / a0;
+                LoadMaskLevel(L, 1);
+                LoadMaskLevel(L, 2);
                 FImage_Width = std::max(1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
                                                ? FImage_TextureSizeX
                                                : V.Image[0]->Width() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
@@ -408,11 +487,12 @@ bool TQMT_D3D_Image::LoadObject() {
                 TQMT_Bitmap* b = V.Image[lv];
                 if (!b && !V.VideoPlayback[lv] && !V.RenderTarget[lv]) continue;
                 L.LogText += QStringLiteral("\n  Stage[") + QString::number(lv) + QStringLiteral("]:");
-                if (lv == 0 && b && !V.VideoPlayback[lv])
+                const D3D12_RESOURCE_DESC& td = lv == 0 ? FImage_SurfaceDesc : FMaskTextureDesc[lv];
+                if (b && !V.VideoPlayback[lv] && !V.RenderTarget[lv])
                   L.LogText += QStringLiteral(" Image[") + QString::number(b->Width()) + QLatin1Char('x') +
                                QString::number(b->Height()) + QStringLiteral("] @Texture[") +
-                               QString::number(FImage_SurfaceDesc.Width) + QLatin1Char('x') +
-                               QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]) ") +
+                               QString::number(td.Width) + QLatin1Char('x') + QString::number(td.Height) +
+                               QStringLiteral("]) ") +
                                QFileInfo(b->Properties().RGBFileName).fileName();
               }
             }
@@ -501,6 +581,8 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
       for (bool& u : FUsedTextureForTexLevel) u = false;
     });
     step("Release_Masks", [&] {
+      for (auto& eye : FMaskTexture)
+        for (TQMT_Renderer_Texture& t : eye) t.Release();
       for (int32_t& m : FUsed_NumMipMaps) m = 1;
     });
     step("Release_TextData", [&] { SetSurfaceFont_TextData(QString()); });

@@ -253,7 +253,8 @@ bool TQMT_D3D_Image::ForceNeedsToCalcTextureCoords(int32_t TexLevel) {
 
 bool TQMT_D3D_Image::IsTextureThereForTexLevel(int32_t TexLevel) const {
   if (TexLevel < 0) return false;
-  if (TexLevel <= 2) return FUsedTextureForTexLevel[TexLevel];
+  if (TexLevel == 0) return !FImage_Textures[0].empty();
+  if (TexLevel <= 2) return FMaskTexture[0][TexLevel].IsNotNil();
   return TexLevel - 3 < FShaderMaskTexturesCount;
 }
 

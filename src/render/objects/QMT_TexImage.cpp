@@ -3,6 +3,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
 
 #include "core/Globale_Definitionen_Text.h"
 #include "core/SearchPath_Manager.h"
@@ -383,6 +384,8 @@ TRenderObjectsFactory g_Factory;
 }  // namespace
 
 void InstallRenderObjectsHooks() {
+  // Links the image object's engine slot into every program, so it is listed with the others.
+  (void)ImageObjectEngine();
   if (RendererSubsystemFactory() == &g_Factory) return;
   g_Factory.FNext = RendererSubsystemFactory();
   SetRendererSubsystemFactory(&g_Factory);

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -86,6 +87,13 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
   v.ImageWorldAspectRatio = 2;
   v.Statistics_Pointer = &Stats;
+  QImage maskPicture(66, 66, QImage::Format_ARGB32);
+  maskPicture.fill(0xFF808080);
+  std::unique_ptr<TQMT_Bitmap> mask = lvtest::CachedPicture(maskPicture, Dir.filePath(QStringLiteral("m.png")), R.get());
+  ASSERT_TRUE(mask && mask->Ready());
+  v.Image[1] = mask.get();
+  v.ImageTextureSize_Square[1] = 64;
+  v.TextureFormat[1] = 87;
   Image->SetNext_Values(v);
   ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
       << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
@@ -94,16 +102,20 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_EQ(Image->FImage_NumTexturesY, 1);
   EXPECT_EQ(Image->FImage_SurfaceDesc.Width, 1024u);
   EXPECT_EQ(Image->FImage_Width, 2000);
-  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 2);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 3);
   EXPECT_EQ(Image->Fimage_TriangleListCount, 16);
+  EXPECT_TRUE(Image->IsTextureThereForTexLevel(1));
+  EXPECT_FALSE(Image->IsTextureThereForTexLevel(2));
+  EXPECT_TRUE(Logged(QStringLiteral("  Stage[1]: Image[66x66] @Texture[64x64]) m.png")));
   ASSERT_EQ(Image->FImage_Textures[0].size(), 2u);
   EXPECT_NE(Image->FImage_Textures[0][1].Resource(), nullptr);
+  EXPECT_TRUE(Image->IsTextureThereForTexLevel(0));
   EXPECT_NE(Image->FObjectTriangleListVertexBuffer.VertexBuffer.Resource(), nullptr);
   EXPECT_FLOAT_EQ(Image->FMask1To1FaktorX, float(Bitmap->AspectRatio()));
   EXPECT_TRUE(Logged(QStringLiteral("Loading Dev[3]@Position: ")));
   EXPECT_TRUE(Logged(QStringLiteral(" (Locator: ")));
   EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]: Image[2002x1002] @Texture[1024x1024]) p.png")));
-  EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 2  Triangles: 16)\nOK (DONE in ")));
+  EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 3  Triangles: 16)\nOK (DONE in ")));
   EXPECT_TRUE(Stats.Updated);
   EXPECT_GE(Stats.Time_LastLoading_Complete, 1u);
 
@@ -113,6 +125,8 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_TRUE(Logged(QStringLiteral("Unloading Dev[3] DONE in ")));
   EXPECT_EQ(Reserved(*R), before);
   EXPECT_TRUE(Image->FImage_Textures[0].empty());
+  EXPECT_FALSE(Image->IsTextureThereForTexLevel(0));
+  EXPECT_FALSE(Image->IsTextureThereForTexLevel(1));
   for (int32_t m : Image->FUsed_NumMipMaps) EXPECT_EQ(m, 1);
   EXPECT_TRUE(ImageValues_SameAs(Image->Assigned_Values(), Image_Nil_Values()));
   // The same values again load again.
@@ -121,6 +135,8 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   Image->Assign_Nil();
   ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
   EXPECT_EQ(Reserved(*R), before);
+  QFile::remove(mask->TempBufferFileName());
+  QFile::remove(mask->TempBufferFileNameThumbnail());
 }
 
 TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
@@ -142,6 +158,77 @@ TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   Image->SetNext_Values(v);
   ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral(") too big -> Reduce")); }));
   EXPECT_FALSE(Image->FObjectLoaded);
+}
+
+// New values handed over from the loader's own first log line, i.e. while the load runs.
+TQMT_D3D_Image* g_Switching = nullptr;
+TQMT_D3D_ImageValues g_SwitchTo;
+void SwitchWhileLoading(const QString& Text, bool, const QString&, bool) {
+  lvtest::CapturedLines() << Text;
+  if (g_Switching && Text.startsWith(QStringLiteral("Loading Dev[3]"))) {
+    TQMT_D3D_Image* image = std::exchange(g_Switching, nullptr);
+    image->SetNext_Values(g_SwitchTo);
+  }
+}
+
+TEST_F(ImageLoad, NewValuesDuringTheTilesAbortAndTheNextLoadShowsThem) {
+  Picture(602, 602);
+  TQMT_D3D_ImageValues v;
+  v.Image[0] = Bitmap.get();
+  v.ImageTextureSize_Square[0] = 64;  // 10 x 10 tiles
+  v.TextureFormat[0] = 87;
+  v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
+  v.ImageWorldAspectRatio = 1;
+  g_SwitchTo = v;
+  g_SwitchTo.NumSubQuadersPerTextureX = g_SwitchTo.NumSubQuadersPerTextureY = 1;
+  g_Switching = Image;
+  SetLogCallback(&SwitchWhileLoading);
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }));
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }));
+  EXPECT_EQ(Image->Assigned_Values().NumSubQuadersPerTextureX, 1);
+  EXPECT_EQ(Image->Fimage_TriangleListCount, 200);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 100);
+  g_SwitchTo = TQMT_D3D_ImageValues();
+}
+
+struct TRTSizeCase {
+  const char* Name;
+  bool Default, Backbuffer, DefaultOfBackbuffer;
+  float WorldAspect;
+  QSize Expected;
+};
+class RenderTargetSize : public testing::TestWithParam<TRTSizeCase> {};
+
+TEST_P(RenderTargetSize, FollowsItsSizeRule) {
+  const TRTSizeCase& c = GetParam();
+  TQMT_D3D_ImageValues v;
+  v.RenderTarget[0] = true;
+  v.ImageRenderTarget_DefaultSize = c.Default;
+  v.ImageRenderTarget_BackbufferSize = c.Backbuffer;
+  v.ImageRendertargetNonSquare_Width = 640;
+  v.ImageRendertargetNonSquare_Height = 360;
+  EXPECT_EQ(ImageRenderTargetSize(v, QSize(1920, 1080), c.WorldAspect, c.DefaultOfBackbuffer, QSize(1024, 768)), c.Expected)
+      << c.Name;
+}
+INSTANTIATE_TEST_SUITE_P(Rules, RenderTargetSize,
+                         testing::Values(TRTSizeCase{"world 2.0", true, false, true, 2.0f, QSize(2160, 1080)},
+                                         TRTSizeCase{"world 0.5", true, false, true, 0.5f, QSize(2160, 1080)},
+                                         TRTSizeCase{"world 16:9", true, false, true, 16.0f / 9, QSize(1920, 1080)},
+                                         TRTSizeCase{"world 1.0 is taller", true, false, true, 1.0f, QSize(1920, 1920)},
+                                         TRTSizeCase{"project default", true, false, false, 2.0f, QSize(1024, 768)},
+                                         TRTSizeCase{"back buffer", false, true, true, 2.0f, QSize(1920, 1080)},
+                                         TRTSizeCase{"manual", false, false, true, 2.0f, QSize(640, 360)}));
+
+TEST(ImageTiles, BorderAndGridSizing) {
+  EXPECT_EQ(ImageTileBorderPixels(87), 2);
+  for (DXGI_FORMAT f : {71, 74, 77, 80, 83}) EXPECT_EQ(ImageTileBorderPixels(f), 8) << f;
+  // The used size of a tile is its edge less the border: 1024 - 8 for a BC1 picture.
+  EXPECT_EQ(1024 - ImageTileBorderPixels(71), 1016);
+  EXPECT_EQ(ImageTileSquare(40000, 40000, 256), 512);
+  EXPECT_EQ(ImageTileSquare(2000, 1000, 1024), 1024);
+  EXPECT_EQ(ImageTileSquare(2000, 1000, 0), 16);
+  EXPECT_EQ(ImageTileSquare(INT32_MAX, INT32_MAX, 1), 1 << 25);
 }
 
 }  // namespace
