@@ -172,7 +172,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeHintWindowHook", "main window"},
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
-      {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
       {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects

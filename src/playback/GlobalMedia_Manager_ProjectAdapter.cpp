@@ -223,3 +223,35 @@ bool TGMMProjectTransport::CollectedAddressesInfos_ReadAndCheck(TSectionItemDate
   t->CollectedAddressesInfosForAllTrackTypes_Read(File, Section);
   return t->CollectedAddressesInfosForAllTrackTypes_AreCompatible(&Incompatible);
 }
+
+// ---- the command store's transport hook ----
+
+bool TGMMTransportHook::IsPlaying() {
+  TGlobalMediaManager* t = Transport();
+  return t && t->Status() == msPlaying;
+}
+
+int64_t TGMMTransportHook::GetPlayPosition() {
+  TGlobalMediaManager* t = Transport();
+  return t ? t->GetPlayPosition() : 0;
+}
+
+int64_t TGMMTransportHook::MSToPosition(int64_t MSec) {
+  TGlobalMediaManager* t = Transport();
+  return t ? t->MSToPosition(MSec) : ITransportHook::MSToPosition(MSec);
+}
+
+QString TGMMTransportHook::PositionToTimeStr(int64_t Position, bool Shorten) {
+  TGlobalMediaManager* t = Transport();
+  return t ? t->PositionToTimeStr(Position, Shorten) : ITransportHook::PositionToTimeStr(Position, Shorten);
+}
+
+void TGMMTransportHook::Reset_Actuals(bool OnlyCommandrelated) {
+  if (TGlobalMediaManager* t = Transport()) t->Reset_Actuals(OnlyCommandrelated);
+}
+
+TCommandListmanager* TGMMTransportHook::CommandListManager() {
+  TGlobalMediaManager* t = Transport();
+  auto* store = t ? dynamic_cast<TGMMCommandListManagerAdapter*>(t->CommandListManager()) : nullptr;
+  return store ? store->Store() : nullptr;
+}

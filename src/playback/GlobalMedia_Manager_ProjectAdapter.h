@@ -5,6 +5,7 @@
 // document being destroyed is taken away from it first.
 
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 
 class TCommandListmanager;
@@ -91,4 +92,16 @@ class TGMMProjectTransport final : public IProjectTransportHook {
                                      const QString& Section) override;
   bool CollectedAddressesInfos_ReadAndCheck(TSectionItemDatei& File, const QString& Section,
                                             QString& Incompatible) override;
+};
+
+// The transport behind the command store's hook: play state and position, time texts, and the
+// current project's store for the readers that run beside the frames (mixer, devices).
+class TGMMTransportHook final : public ITransportHook {
+ public:
+  bool IsPlaying() override;
+  int64_t GetPlayPosition() override;
+  int64_t MSToPosition(int64_t MSec) override;
+  QString PositionToTimeStr(int64_t Position, bool Shorten) override;
+  void Reset_Actuals(bool OnlyCommandrelated) override;
+  TCommandListmanager* CommandListManager() override;
 };

@@ -52,6 +52,7 @@ void RunningInstanceLog(const QString& Text, bool WriteToFile, const QString& Ta
 }
 
 TGMMProjectTransport g_ProjectTransport;
+TGMMTransportHook g_TransportHook;
 TGMMTimeline g_Timeline;
 
 // The backup count is the transport's setting once it has loaded its settings.
@@ -79,6 +80,7 @@ void InstallPlaybackHooks() {
   SetLogCallback(&RunningInstanceLog);
   SetStartupManagerStepHooks(&StartupManager_Enter, &StartupManager_Leave);
   SetProjectTransportHook(&g_ProjectTransport);
+  SetTransportHook(&g_TransportHook);
   SetGMMTimelineHook(&g_Timeline);
   SetVersionsSettingsHook(&g_VersionsSettings);
   SetGMMSubManagerFactory(&g_SubManagers);
@@ -94,6 +96,7 @@ void RemovePlaybackHooks() {
   SetGMMSubManagerFactory(nullptr);
   SetVersionsSettingsHook(nullptr);
   SetGMMTimelineHook(nullptr);
+  SetTransportHook(nullptr);
   SetProjectTransportHook(nullptr);
   SetStartupManagerStepHooks(nullptr, nullptr);
   SetLogCallback(nullptr);

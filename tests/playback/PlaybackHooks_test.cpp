@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/Global_StartupManager.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Manager.h"
@@ -70,11 +71,17 @@ TEST_F(ProjectTransport, OpeningHandsTheProjectOverAndDestroyingTakesItAway) {
   EXPECT_TRUE(ProjectTransportHook().IsCurrentProject(doc));
   EXPECT_FALSE(T->IsProjectLoading()) << "the reading lowered the transport's loading flag";
   EXPECT_EQ(T->CommandListManager()->GetSelectedCommandsCount(), 0);
+  // The readers beside the frames (mixer, devices) reach the same store and position.
+  EXPECT_EQ(TransportHook().CommandListManager(), doc->CommandListManager());
+  T->SetPlayPosition(30'000'000);
+  EXPECT_EQ(TransportHook().GetPlayPosition(), 30'000'000);
+  EXPECT_FALSE(TransportHook().IsPlaying());
   Idle();
 
   delete doc;
   EXPECT_EQ(T->MehrSpurControl(), nullptr);
   EXPECT_EQ(T->CommandListManager(), nullptr);
+  EXPECT_EQ(TransportHook().CommandListManager(), nullptr);
   Idle();  // reaches no freed store
   UnregisterGMMMehrSpurControl(Timeline.Handle());
 }
