@@ -218,7 +218,10 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     }
     FThreadWake.notify_all();
   }
-  if (wake || wakePacing) FPacingWake.notify_all();
+  if (wake || wakePacing) {
+    FPacingSerial.fetch_add(1, std::memory_order_release);
+    FPacingWake.notify_all();
+  }
   return result;
 }
 
