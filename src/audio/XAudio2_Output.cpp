@@ -205,6 +205,9 @@ void TXAudio2Manager::DeInitializeXAudio2() {
   FAudioEndPoints.clear();
   FDevIDisChecked.clear();
   FDevIDisOK.clear();
+  // Errors the released engines reported before they went are answered by this release: the
+  // burst gets one re-creation.
+  FCriticalErrorPending.store(false);
   Log(QStringLiteral("Releasing Sound devices...OK"));
 }
 

@@ -227,6 +227,11 @@ TEST(CriticalError, FromAnotherThreadReturnsAtOnceAndRecoversOncePerBurst) {
   EXPECT_FALSE(m.HandlePendingCriticalError());
   EXPECT_EQ(recoveries, 1);
   EXPECT_TRUE(Logged(QStringLiteral("XAudio2 Engine[0] critical error: ")));
+  // The engine goes on failing until the re-creation releases it: that release answers it too.
+  a.InjectVoiceError(0x88890004u);
+  m.DeInitializeXAudio2();
+  EXPECT_FALSE(m.HandlePendingCriticalError());
+  EXPECT_EQ(recoveries, 1);
 }
 
 TEST(IdleRelease, TwoSecondsStoppedReleasesTheEnginesAndPlayEnumeratesAgain) {
