@@ -544,6 +544,13 @@ void TXAudio2WavePlayer::SetVolume(int32_t V) {
   else FVoiceSettingsPending = true;
 }
 
+float TXAudio2WavePlayer::VoiceFrequencyRatio() {
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  float r = 0;
+  if (FVoice) FAudioSourceVoice_GetFrequencyRatio(FVoice, &r);
+  return r;
+}
+
 // Expects the voice lock held.
 void TXAudio2WavePlayer::ApplyVoiceSettings() {
   FVoiceSettingsPending = false;
