@@ -814,6 +814,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     FCurrentSamplebufferStartPos = cs;
     FCurrentSamplebufferEndPos = cs + dur;
     FLastAbsolutePositionRendered = cs;
+    FRenderedTo.store(cs, std::memory_order_release);
     FNumBytesPreparedWithoutSeek += Size;
     int64_t offset;
     if (B > 0 && cs + dur > PS - (PE - PS)) {

@@ -169,6 +169,7 @@ class TQMT_AudioStreamReader {
   // Counted by the streaming thread on each append and at the end of the stream: a waiting fill
   // looks at the buffer again only when it moved.
   std::atomic<uint32_t> FAppendCount{0};
+  std::atomic<int64_t> FRenderedTo{-1};  // the start of the last sample appended
 
   // FPreparedSamplebuffer_CS guards everything below.
   std::recursive_mutex FPreparedSamplebuffer_CS;

@@ -257,12 +257,14 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     }
     if (ready) break;
     if (GetGlobalMSecClock() > TimeOut) break;
-    // The streaming thread appends under the same lock: look again only when it moved on (or
-    // after 1 ms, for a seek, a break or an unload).
+    // The streaming thread appends under the same lock: look again only when it moved on far
+    // enough or the stream ended (or after 1 ms, for a seek, a break or an unload).
     const int64_t until = GetGlobalMSecClock() + 1;
-    while (FAppendCount.load(std::memory_order_acquire) == seen && GetGlobalMSecClock() <= until &&
-           !FFinished.load())
-      std::this_thread::yield();
+    auto worthALook = [&] {
+      if (FAppendCount.load(std::memory_order_acquire) == seen) return false;
+      return FIsEOS.load() || FRenderedTo.load(std::memory_order_acquire) >= P.FRequestedSourceEndPos;
+    };
+    while (!worthALook() && GetGlobalMSecClock() <= until && !FFinished.load()) std::this_thread::yield();
   }
   int32_t result = 0;
   bool prepared = false;
