@@ -253,6 +253,7 @@ TQMT_AudioStreamReader::~TQMT_AudioStreamReader() {
     FUpdateGraphEvent = true;
   }
   FThreadWake.notify_all();
+  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   if (FThread.joinable()) FThread.join();
   {
@@ -296,6 +297,7 @@ void TQMT_AudioStreamReader::RequestUnload() {
     FUpdateGraphEvent = true;
   }
   FThreadWake.notify_all();
+  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
 }
 
@@ -424,6 +426,7 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
     FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = s;
     FSeekInProgress = true;
   }
+  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral(")..."));
   const gboolean ok = gst_element_seek_simple(FGraph->Pipeline, GST_FORMAT_TIME,
@@ -442,6 +445,7 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
     FPreparedSamplebufferNumBytesInside = FPreparedSamplebufferNumSamplesInside = 0;
     FPreparedSamplebufferStartPos = FPreparedSamplebufferEndPos = FCurrentSeekStartTime;
   }
+  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   return ok ? 0 : -1;
 }
@@ -593,6 +597,7 @@ void TQMT_AudioStreamReader::Unload() {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     FDropSamples = true;  // lets a paced streaming thread go
   }
+  FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   {
     std::scoped_lock graphLock(FGraphLock);
@@ -765,6 +770,17 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(std::atomic<bool>& Flush
       if (R > -1 && R < FRequestedSourceEndPos) return true;
       FFinishedReadingNewDataEvent = true;
     }
+    // A fill that asks block after block (a bounce, an overview) asks again within microseconds:
+    // a short look before sleeping saves a wake-up per block.
+    const uint32_t seen = FPacingSerial.load(std::memory_order_acquire);
+    if (FRunning) {
+      l.unlock();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+      while (FPacingSerial.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+      l.lock();
+      if (FPacingSerial.load(std::memory_order_acquire) != seen) continue;
+    }
     FPacingWake.wait_for(l, std::chrono::milliseconds(FRunning ? 1 : 5));
   }
   return false;
@@ -798,6 +814,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     FCurrentSamplebufferStartPos = cs;
     FCurrentSamplebufferEndPos = cs + dur;
     FLastAbsolutePositionRendered = cs;
+    FRenderedTo.store(cs, std::memory_order_release);
     FNumBytesPreparedWithoutSeek += Size;
     int64_t offset;
     if (B > 0 && cs + dur > PS - (PE - PS)) {

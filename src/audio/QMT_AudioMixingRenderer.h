@@ -165,9 +165,11 @@ class TQMT_AudioStreamReader {
   std::atomic<bool> FFinishedReadingNewDataEvent{true};
   // Wakes a paced streaming thread at once when a request reaches further or a seek begins.
   std::condition_variable_any FPacingWake;
+  std::atomic<uint32_t> FPacingSerial{0};  // counts the wakes of the pacing
   // Counted by the streaming thread on each append and at the end of the stream: a waiting fill
   // looks at the buffer again only when it moved.
   std::atomic<uint32_t> FAppendCount{0};
+  std::atomic<int64_t> FRenderedTo{-1};  // the start of the last sample appended
 
   // FPreparedSamplebuffer_CS guards everything below.
   std::recursive_mutex FPreparedSamplebuffer_CS;

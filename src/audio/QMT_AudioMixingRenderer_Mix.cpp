@@ -218,7 +218,10 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     }
     FThreadWake.notify_all();
   }
-  if (wake || wakePacing) FPacingWake.notify_all();
+  if (wake || wakePacing) {
+    FPacingSerial.fetch_add(1, std::memory_order_release);
+    FPacingWake.notify_all();
+  }
   return result;
 }
 
@@ -254,12 +257,14 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     }
     if (ready) break;
     if (GetGlobalMSecClock() > TimeOut) break;
-    // The streaming thread appends under the same lock: look again only when it moved on (or
-    // after 1 ms, for a seek, a break or an unload).
+    // The streaming thread appends under the same lock: look again only when it moved on far
+    // enough or the stream ended (or after 1 ms, for a seek, a break or an unload).
     const int64_t until = GetGlobalMSecClock() + 1;
-    while (FAppendCount.load(std::memory_order_acquire) == seen && GetGlobalMSecClock() <= until &&
-           !FFinished.load())
-      std::this_thread::yield();
+    auto worthALook = [&] {
+      if (FAppendCount.load(std::memory_order_acquire) == seen) return false;
+      return FIsEOS.load() || FRenderedTo.load(std::memory_order_acquire) >= P.FRequestedSourceEndPos;
+    };
+    while (!worthALook() && GetGlobalMSecClock() <= until && !FFinished.load()) std::this_thread::yield();
   }
   int32_t result = 0;
   bool prepared = false;
@@ -408,6 +413,39 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         constexpr int32_t kC = decltype(Channels)::value;
         constexpr bool kPeaks = decltype(Peaks)::value;
         const int32_t ch = kC > 0 ? kC : cin;
+#if defined(__SSE2__)
+        if constexpr (kC == 2) {
+          if (bits == 16) {
+            // 16-bit stereo, four frames per step; the same products as below, in pairs.
+            const __m128d unit = _mm_set1_pd(1.0 / 32768.0);
+            const __m128d sc = _mm_set_pd(scaled[1], scaled[0]);
+            const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+            __m128d pk = _mm_loadu_pd(peak);
+            int64_t k = 0;
+            for (; k + 4 <= Count; k += 4, From += 4 * frameBytes) {
+              const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From));
+              const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
+              const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
+              const __m128d y[4] = {_mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(lo), unit), sc),
+                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(lo, 0xEE)), unit), sc),
+                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(hi), unit), sc),
+                                    _mm_mul_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(hi, 0xEE)), unit), sc)};
+              for (int32_t j = 0; j < 4; ++j) {
+                if (To) _mm_storeu_pd(To[k + j].F, _mm_add_pd(_mm_loadu_pd(To[k + j].F), y[j]));
+                if constexpr (kPeaks) pk = _mm_max_pd(pk, _mm_and_pd(y[j], absMask));
+              }
+            }
+            _mm_storeu_pd(peak, pk);
+            for (; k < Count; ++k, From += frameBytes)
+              for (int32_t c = 0; c < 2; ++c) {
+                const double y = Fetch(From + c * bytesPerSample) * scaled[c];
+                if (To) To[k].F[c] += y;
+                if constexpr (kPeaks) peak[c] = std::max(peak[c], std::fabs(y));
+              }
+            return;
+          }
+        }
+#endif
         for (int64_t k = 0; k < Count; ++k, From += frameBytes) {
           for (int32_t c = 0; c < ch; ++c) {
             const double y = Fetch(From + c * bytesPerSample) * scaled[c];

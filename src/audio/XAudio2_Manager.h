@@ -142,6 +142,8 @@ class TXAudio2WavePlayer {
   int64_t PlayedSamplesInterpolated(double Rate) const;
   void SetPlaybackRate(double Rate);
   double PlaybackRate() const { return FPlaybackRate.load(); }
+  // The frequency ratio the voice plays at (0 without a voice).
+  float VoiceFrequencyRatio();
   // 0..100; the voice's volume is Volume / 100.
   void SetVolume(int32_t V);
   int32_t Volume() const { return FVolume.load(); }

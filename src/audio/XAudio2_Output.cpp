@@ -205,6 +205,9 @@ void TXAudio2Manager::DeInitializeXAudio2() {
   FAudioEndPoints.clear();
   FDevIDisChecked.clear();
   FDevIDisOK.clear();
+  // Errors the released engines reported before they went are answered by this release: the
+  // burst gets one re-creation.
+  FCriticalErrorPending.store(false);
   Log(QStringLiteral("Releasing Sound devices...OK"));
 }
 
@@ -539,6 +542,13 @@ void TXAudio2WavePlayer::SetVolume(int32_t V) {
   std::unique_lock l(CS_SourceVoiceAccess, std::try_to_lock);
   if (l.owns_lock()) ApplyVoiceSettings();
   else FVoiceSettingsPending = true;
+}
+
+float TXAudio2WavePlayer::VoiceFrequencyRatio() {
+  std::scoped_lock l(CS_SourceVoiceAccess);
+  float r = 0;
+  if (FVoice) FAudioSourceVoice_GetFrequencyRatio(FVoice, &r);
+  return r;
 }
 
 // Expects the voice lock held.

@@ -127,6 +127,19 @@ TEST_P(BlockSizes, FollowTheFormat) {
 INSTANTIATE_TEST_SUITE_P(Formats, BlockSizes,
                          testing::Values(BlockCase{48000, 2, 500, 96000}, BlockCase{11025, 1, 50, 4800}));
 
+// 0 ms is read as 50 ms; a negative length means the block is given in bytes.
+TEST(BlockLengths, ZeroMillisecondsIsFiftyAndNegativeMeansBytes) {
+  TXAudio2WavePlayer p(nullptr, 0);
+  p.SetSampleRate(48000);
+  p.SetBlockSizeMS(0);
+  EXPECT_EQ(p.BlockSizeMS(), 50);
+  const int32_t bytes = p.BlockSize();
+  p.SetBlockSizeMS(-1);
+  EXPECT_EQ(p.BlockSizeMS(), 0);
+  EXPECT_EQ(p.BlockSize(), bytes);
+  EXPECT_EQ(p.BufferSizeSamples(), 0);
+}
+
 // Playing through the disk driver puts the mix on the file, sample by sample.
 class DiskPlayback : public testing::TestWithParam<TQMT_AudioBitsPerSampleFormat> {};
 TEST_P(DiskPlayback, PutsTheMixOnTheFileAndTheClockKeepsPace) {
@@ -196,6 +209,11 @@ TEST(PlaybackRates, OutOfRangeStopsThePlayersAndRunsOnThePCClock) {
   m.SetPlaybackRate(-1);
   EXPECT_TRUE(m.PlaybackRate_Set_OK());
   EXPECT_EQ(m.Status_Set(), msPlaying);
+  // Backwards comes from the fill; the voice itself always plays forwards at |rate|.
+  EXPECT_FLOAT_EQ(m.GetWavePlayer(0)->VoiceFrequencyRatio(), 1.0f);
+  m.SetPlaybackRate(2);
+  EXPECT_EQ(m.Status_Set(), msPlaying);
+  EXPECT_FLOAT_EQ(m.GetWavePlayer(0)->VoiceFrequencyRatio(), 2.0f);
   m.SetStatus(msStopped);
 }
 
@@ -227,6 +245,11 @@ TEST(CriticalError, FromAnotherThreadReturnsAtOnceAndRecoversOncePerBurst) {
   EXPECT_FALSE(m.HandlePendingCriticalError());
   EXPECT_EQ(recoveries, 1);
   EXPECT_TRUE(Logged(QStringLiteral("XAudio2 Engine[0] critical error: ")));
+  // The engine goes on failing until the re-creation releases it: that release answers it too.
+  a.InjectVoiceError(0x88890004u);
+  m.DeInitializeXAudio2();
+  EXPECT_FALSE(m.HandlePendingCriticalError());
+  EXPECT_EQ(recoveries, 1);
 }
 
 TEST(IdleRelease, TwoSecondsStoppedReleasesTheEnginesAndPlayEnumeratesAgain) {
