@@ -528,6 +528,17 @@ void TWaveSpurControl::PaintCommandLists(QPainter* SpurGraph) {
 }
 
 void TWaveSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) {
+  try {
+    PaintWaveCommand(ACommand, SpurGraph);
+  } catch (const std::exception& e) {
+    const bool reference = dynamic_cast<TWaveReferenceCommand*>(ACommand) != nullptr;
+    LogEntry(QString::fromLatin1(reference ? "TWaveReferenceCommand" : "TWaveVolumeCommand") +
+                 QStringLiteral(".Paint exception: ") + QString::fromUtf8(e.what()),
+             true, false, QStringLiteral("Global"));
+  }
+}
+
+void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph) {
   const int32_t h = height();
   const int32_t m = h / 2;
   TWaveMixer* mixer = Mixer();

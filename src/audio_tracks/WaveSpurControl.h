@@ -102,6 +102,7 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
 
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
+  void PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph);
   // Every wave track of the timeline.
   std::vector<TWaveSpurControl*> WaveTracks() const;
   // The first streaming-media file of a drag; empty when there is none.

@@ -15,8 +15,10 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "ui/UI_TextRoutines.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -597,6 +599,67 @@ bool TWaveVolumeCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Sp
   }
   DragVolumes(this, t, mode == msmWVMoveLPoints);
   return true;
+}
+
+// ---- description texts -------------------------------------------------------------------------
+
+namespace {
+QString TimeText(int64_t Position) { return TransportHook().PositionToTimeStr(Position, false); }
+}  // namespace
+
+QString TWaveReferenceCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  if (AMode == msmIdle) return QString();
+  QString s;
+  if (GmdlIn(Level, gmdlFirst)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlFirst));
+    const int64_t from = PlayFromPosition();
+    switch (AMode) {
+      case msmMoveDauer: s += QStringLiteral(" [Playing to: %1]\r\n").arg(TimeText(from + Dauer())); break;
+      case msmWRMovePlayFromPosition:
+        s += QStringLiteral("Playing from: %1").arg(TimeText(from)) +
+             QStringLiteral("  to: %1\r\n").arg(TimeText(from + Dauer()));
+        break;
+      case msmWRMoveFadeIn: s += QStringLiteral("Fade-in: %1\r\n").arg(TimeText(FFadeIn)); break;
+      case msmWRMoveFadeOut: s += QStringLiteral("Fade-out: %1\r\n").arg(TimeText(FFadeOut)); break;
+      case msmWRMoveVolumeL:
+        s += QStringLiteral("Volume L: %1  (R: %2)\r\n").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+        break;
+      case msmWRMoveVolumeR:
+        s += QStringLiteral("Volume R: %1  (L: %2)\r\n").arg(VolumeToDBStr(FVolumeR), VolumeToDBStr(FVolumeL));
+        break;
+      default: break;
+    }
+  }
+  if (GmdlIn(Level, gmdlMiddle)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlMiddle));
+    s += QStringLiteral("\r\nWavefile: %1  ").arg(FWaveDateiName) +
+         QStringLiteral("\r\nPlaying from: %1").arg(TimeText(PlayFromPosition())) +
+         QStringLiteral("  to: %1  ").arg(TimeText(PlayFromPosition() + Dauer())) +
+         QStringLiteral("\r\nFade-in: %1  ").arg(TimeText(FFadeIn)) +
+         QStringLiteral("\r\nFade-out: %1  ").arg(TimeText(FFadeOut)) +
+         QStringLiteral("\r\nVolume: L: %1  R: %2  ").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+  }
+  if (GmdlIn(Level, gmdlLast)) s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
+  return s;
+}
+
+QString TWaveVolumeCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  if (AMode == msmIdle) return QString();
+  QString s;
+  if (GmdlIn(Level, gmdlFirst)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlFirst));
+    // Shift drags one channel; the line names what moves.
+    const bool shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+    if (AMode == msmWVMoveLPoints || !shift) s += QStringLiteral("Left: %1\r\n").arg(VolumeToDBStr(FVolumeL));
+    if (AMode == msmWVMoveRPoints || !shift) s += QStringLiteral("Right: %1\r\n").arg(VolumeToDBStr(FVolumeR));
+  }
+  if (GmdlIn(Level, gmdlMiddle)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlMiddle));
+    s += QStringLiteral("\r\nPosition: %1  ").arg(TimeText(StartZeit())) +
+         QStringLiteral("\r\nVolume L: %1  R: %2").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+  }
+  if (GmdlIn(Level, gmdlLast)) s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
+  return s;
 }
 
 // ---- split at the locator -----------------------------------------------------------------------

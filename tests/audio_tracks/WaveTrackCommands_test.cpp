@@ -532,3 +532,30 @@ TEST_F(WaveTrackMix, TheSchedulerRunsAPassWhenWoken) {
 
 }  // namespace
 }  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+TEST_F(WaveCommands, DescriptionsNameTheStateAndTheValues) {
+  TWaveReferenceCommand* w = Ref(0, 0, 4 * kSec);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  w->SetFadeIn(kSec);
+  w->SetVolumeL(513);
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_TRUE(w->GetModeDescription(msmIdle, GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle)).isEmpty());
+  const QString first = w->GetModeDescription(msmWRMoveVolumeL, GmdlSet(gmdlFirst));
+  EXPECT_TRUE(first.contains(QStringLiteral("Volume L: -6.00 dB  (R: 0.00 dB)\r\n"))) << first.toStdString();
+  EXPECT_TRUE(w->GetModeDescription(msmWRMoveFadeIn, GmdlSet(gmdlFirst)).contains(QStringLiteral("Fade-in: ")));
+  const QString info = w->GetModeDescription(msmMoveCommand, GmdlSet(gmdlMiddle));
+  for (const char* part : {"\r\nWavefile: ", "\r\nPlaying from: ", "  to: ", "\r\nFade-in: ", "\r\nFade-out: ",
+                           "\r\nVolume: L: -6.00 dB  R: 0.00 dB  "})
+    EXPECT_TRUE(info.contains(QString::fromLatin1(part))) << part;
+  TWaveVolumeCommand* p = Point(0, kSec, 0, 1024);
+  const QString point = p->GetModeDescription(msmWVMoveLPoints, GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle));
+  EXPECT_TRUE(point.contains(QStringLiteral("Left: -inf. dB\r\n"))) << point.toStdString();
+  EXPECT_TRUE(point.contains(QStringLiteral("Right: 0.00 dB\r\n")));
+  EXPECT_TRUE(point.contains(QStringLiteral("\r\nVolume L: -inf. dB  R: 0.00 dB")));
+}
+
+}  // namespace
+}  // namespace lvtest
