@@ -559,3 +559,58 @@ TEST_F(WaveCommands, DescriptionsNameTheStateAndTheValues) {
 
 }  // namespace
 }  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// A small show mixed offline block after block: an impulse at 0 s; file A placed at 1 s playing
+// from its 2 s for 1 s with a 200 ms fade-in; file B at 2.5 s with a point halving it at 3 s.
+TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
+  constexpr int32_t R = 48000;
+  TSignal impulse = Level(1, 0.1, 0.0);
+  impulse.Samples[0] = 0.75;
+  impulse = Quantised(impulse, wk16);
+  const TSignal a = Quantised(Noise(R, 2, 4.0, 5, 0.4), wk16);
+  const TSignal b = Level(2, 2.0, 0.3);
+  Ref(2, 0, kSec / 10, Wav(QStringLiteral("impulse.wav"), impulse));
+  TWaveReferenceCommand* ca = Ref(0, kSec, kSec, Wav(QStringLiteral("a.wav"), a));
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  ca->SetPlayFromPosition(2 * kSec);
+  ca->SetFadeIn(2 * kSec / 10);
+  Store->Leave_CS_CommandListManager(true);
+  Ref(1, 25 * kSec / 10, kSec, Wav(QStringLiteral("b.wav"), b));
+  Point(1, 3 * kSec, 512, 512);
+
+  TOfflineMixer m(R, 2, abps32bitFloat);
+  ASSERT_TRUE(WaveTracks_UpdateStreams(Store.get(), m.Mixer().AudioStreamReaderManager(), 0, 1));
+  m.WaitLoaded();
+  std::vector<double> left;
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
+  for (int64_t block = 0; block < 8; ++block) {
+    const std::vector<uint8_t> out = m.Fill(block * kSec / 2, R / 2, block == 0);
+    for (int32_t i = 0; i < R / 2; ++i) left.push_back(m.Sample(out, i, 0));
+  }
+  Store->Leave_CS_CommandListManager(false);
+  ASSERT_EQ(left.size(), size_t(4 * R));
+
+  const auto expected = [&](int64_t f) {
+    double v = 0;
+    if (f == 0) v += impulse.At(0, 0);
+    if (f >= R && f < 2 * R) {
+      const double g = std::min(1.0, double(f - R) / (0.2 * R));
+      v += a.At(f - R + 2 * R, 0) * g;
+    }
+    if (f >= 5 * R / 2 && f < 7 * R / 2) v += b.At(0, 0) * (f >= 3 * R ? 0.5 : 1.0);
+    return v;
+  };
+  int64_t wrong = 0;
+  for (int64_t f = 0; f < 4 * R; ++f)
+    // One frame of slack at each edge: a fade or a point may land on either side of it.
+    if (std::fabs(left[size_t(f)] - expected(f)) > 2e-3 && std::fabs(left[size_t(f)] - expected(f + 1)) > 2e-3 &&
+        std::fabs(left[size_t(f)] - expected(f - 1)) > 2e-3 && wrong++ < 5)
+      ADD_FAILURE() << "frame " << f << ": " << left[size_t(f)] << " expected " << expected(f);
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace lvtest
