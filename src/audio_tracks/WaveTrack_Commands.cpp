@@ -432,21 +432,37 @@ constexpr int32_t CR_MoveVolumePoint = 132;
 bool LeftPressed(const TWaveSpurControl* T) { return (T->MausKeys & 1) != 0; }
 bool ShiftHeld(const TWaveSpurControl* T) { return (T->MausModifiers() & Qt::ShiftModifier) != 0; }
 
-// Applies a volume drag to one command's pair of levels.
+// The commands a drag changes: the dragged one in single mode, else every selected one of its class.
 template <class TCmd>
-void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState) {
+std::vector<TCmd*> DragTargets(TCmd* C) {
+  TCommandListmanager* store = C->ParentCommandListManager();
+  if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active()) return {C};
+  std::vector<TCmd*> out;
+  for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+    if (auto* t = dynamic_cast<TCmd*>(store->GetSelectedCommands(i))) out.push_back(t);
+  if (std::find(out.begin(), out.end(), C) == out.end()) out.push_back(C);
+  return out;
+}
+
+// Applies a volume drag: the change comes from the dragged command's row; without Shift both
+// channels move together. Points keep every affected level in range, references clamp each.
+template <class TCmd>
+void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState, bool LimitAll) {
   const bool shift = ShiftHeld(T);
+  const bool left = LeftState || !shift, right = !LeftState || !shift;
   const int32_t y = T->MausPos.y();
   const int32_t h = T->height();
   int32_t c = LeftState ? WaveVolumeDragChange(true, y, h, C->VolumeL()) : WaveVolumeDragChange(false, y, h, C->VolumeR());
-  // Without Shift both channels move together and both must stay in range.
-  if (!shift) {
-    c = std::clamp(c, -C->VolumeL(), WaveVolumeUnity - C->VolumeL());
-    c = std::clamp(c, -C->VolumeR(), WaveVolumeUnity - C->VolumeR());
+  const std::vector<TCmd*> targets = DragTargets(C);
+  for (TCmd* t : LimitAll ? targets : std::vector<TCmd*>{C}) {
+    if (left) c = std::clamp(c, -t->VolumeL(), WaveVolumeUnity - t->VolumeL());
+    if (right) c = std::clamp(c, -t->VolumeR(), WaveVolumeUnity - t->VolumeR());
   }
   if (c == 0) return;
-  if (LeftState || !shift) C->SetVolumeL(C->VolumeL() + c);
-  if (!LeftState || !shift) C->SetVolumeR(C->VolumeR() + c);
+  for (TCmd* t : targets) {
+    if (left) t->SetVolumeL(t->VolumeL() + c);
+    if (right) t->SetVolumeR(t->VolumeR() + c);
+  }
   T->DragStartRow = y;
 }
 
@@ -556,7 +572,7 @@ bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl*
     }
     case msmWRMoveVolumeL:
     case msmWRMoveVolumeR:
-      DragVolumes(this, t, mode == msmWRMoveVolumeL);
+      DragVolumes(this, t, mode == msmWRMoveVolumeL, false);
       return true;
     default:
       return TCustomCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
@@ -594,10 +610,14 @@ bool TWaveVolumeCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Sp
   int64_t dx = 0;
   const int64_t s0 = StartZeit();
   if (t->CalcDeltaX(this, s0, dx, s0, true, true)) {
-    SetStartZeit(s0 + dx);
+    TCommandListmanager* store = ParentCommandListManager();
+    if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active())
+      SetStartZeit(s0 + dx);
+    else
+      store->Selected_MoveStartZeit(dx);
     t->SetMausPosXToBasePos(StartZeit(), false);
   }
-  DragVolumes(this, t, mode == msmWVMoveLPoints);
+  DragVolumes(this, t, mode == msmWVMoveLPoints, true);
   return true;
 }
 

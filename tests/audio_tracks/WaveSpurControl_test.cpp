@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <tuple>
+
 namespace {
 
 using namespace mstest;
@@ -459,6 +461,39 @@ TEST_F(WaveSpur, ARangeDroppedOnACommandSetsItsPlayFromAndLength) {
   EXPECT_EQ(c->StartZeit(), Sec);
   EXPECT_EQ(c->PlayFromPosition(), Sec);
   EXPECT_EQ(c->Dauer(), 2 * Sec);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpurDrag, DragsMoveEverySelectedCommandOfTheClass) {
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  S()->MultiSelect = true;
+  auto* p1 = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  auto* p2 = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  for (auto [p, at, l] : {std::tuple{p1, 4 * Sec, 512}, std::tuple{p2, 8 * Sec, 900}}) {
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(at);
+    p->SetVolumeL(l);
+    p->SetVolumeR(512);
+    S()->Select(p);
+  }
+  S()->Leave_CS_CommandListManager(true);
+  // The first point's left handle up and half a second right: the second point limits the change.
+  const QPoint from(X(4 * Sec), 25);
+  const QPoint to(X(4 * Sec + Sec / 2), 10);
+  Press(Track, from);
+  ASSERT_EQ(Track->GetMehrSpurModus(), msmWVMoveLPoints);
+  Move(Track, to);
+  Release(Track, to);
+  EXPECT_EQ(p1->VolumeL(), 512 + 124);
+  EXPECT_EQ(p2->VolumeL(), 1024);
+  EXPECT_EQ(p1->VolumeR(), 512 + 124);
+  EXPECT_NEAR(double(p1->StartZeit()), 4.5 * Sec, double(Sec) / 40);
+  EXPECT_NEAR(double(p2->StartZeit()), 8.5 * Sec, double(Sec) / 40);
 }
 
 }  // namespace
