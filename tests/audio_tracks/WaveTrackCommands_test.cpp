@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -610,6 +611,33 @@ TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
         std::fabs(left[size_t(f)] - expected(f - 1)) > 2e-3 && wrong++ < 5)
       ADD_FAILURE() << "frame " << f << ": " << left[size_t(f)] << " expected " << expected(f);
   EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+TEST_F(WaveTrackMix, TheSchedulerRunsAPassWhenTheMixPositionJumps) {
+  const QString file = Wav(QStringLiteral("jump.wav"), Level(2, 1.0, 0.5));
+  Ref(0, 100 * kSec, kSec, file);
+  TOfflineMixer m(48000, 2, abps32bitFloat);
+  std::atomic<int64_t> mix{0};
+  std::atomic<int32_t> entered{0};
+  TWaveTrackStreamScheduler::TSource source{[this] { return Store.get(); },
+                                            [&m] { return m.Mixer().AudioStreamReaderManager(); },
+                                            [&mix] { return mix.load(); },
+                                            [&entered] { return ++entered, true; }, [] {}};
+  TWaveTrackStreamScheduler s(source, 60000);
+  // The first pass comes at once; nothing is near 0 s.
+  for (int i = 0; i < 300 && s.PassCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 0);
+  mix = 95 * kSec;  // a locate near the command
+  for (int i = 0; i < 300 && m.Mixer().AudioStreamReaderManager()->StreamCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 1);
+  EXPECT_GE(entered.load(), 2);
 }
 
 }  // namespace
