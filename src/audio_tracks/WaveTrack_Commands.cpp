@@ -444,6 +444,18 @@ std::vector<TCmd*> DragTargets(TCmd* C) {
   return out;
 }
 
+// Moves the other selected volume points that Where picks by Delta (not in single mode).
+template <class TWhere>
+void MoveSelectedPoints(TCustomCommand* Dragged, int64_t Delta, TWhere&& Where) {
+  TCommandListmanager* store = Dragged->ParentCommandListManager();
+  if (Delta == 0 || store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active()) return;
+  std::vector<TWaveVolumeCommand*> points;
+  for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+    if (auto* p = dynamic_cast<TWaveVolumeCommand*>(store->GetSelectedCommands(i)); p != nullptr && Where(p->StartZeit()))
+      points.push_back(p);
+  for (TWaveVolumeCommand* p : points) p->SetStartZeit(p->StartZeit() + Delta);
+}
+
 // Applies a volume drag: the change comes from the dragged command's row; without Shift both
 // channels move together. Points keep every affected level in range, references clamp each.
 template <class TCmd>
@@ -550,7 +562,16 @@ bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl*
       SetFadeOut(fadeOut);
       SetFadeIn(fadeIn);
       t->SetMausPosXToBasePos(StartZeit(), false);
+      // The selected points of the fade-in go with the start.
+      MoveSelectedPoints(this, StartZeit() - s0, [&](int64_t At) { return At <= s0 + fadeIn; });
       return start != s0;
+    }
+    case msmMoveDauer: {
+      const int64_t fadeOut = FFadeOut;
+      const bool result = TCustomCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
+      // The selected points of the fade-out go with the end.
+      MoveSelectedPoints(this, Dauer() - d0, [&](int64_t At) { return At >= s0 + d0 - fadeOut; });
+      return result;
     }
     case msmWRMovePlayFromPosition:
       if (!t->CalcDeltaX(this, s0, dx, s0, true, true)) return false;

@@ -310,7 +310,24 @@ using namespace mstest;
 
 // ---- hit zones and drags --------------------------------------------------------------------------
 
-class WaveSpurDrag : public WaveSpur {};
+class WaveSpurDrag : public WaveSpur {
+ protected:
+  // A selected wave reference at 2..8 s playing from 1 s, fades of 1 s, both levels at 512.
+  TWaveReferenceCommand* DragSubject(const QString& File) {
+    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, File);
+    EXPECT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->StreamingMediaDataObject()->CheckForUpdate();
+    w->SetPlayFromPosition(Sec);
+    w->SetFadeIn(Sec);
+    w->SetFadeOut(Sec);
+    w->SetVolumeL(512);
+    w->SetVolumeR(512);
+    S()->UnSelectAll();
+    S()->Select(w);
+    S()->Leave_CS_CommandListManager(true);
+    return w;
+  }
+};
 
 TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
   const QString file = Wav(QStringLiteral("ten.wav"), 12.0, 2);
@@ -345,17 +362,7 @@ TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Project->Steps.clear();
-    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, file);
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
-    w->StreamingMediaDataObject()->CheckForUpdate();
-    w->SetPlayFromPosition(Sec);
-    w->SetFadeIn(Sec);
-    w->SetFadeOut(Sec);
-    w->SetVolumeL(512);
-    w->SetVolumeR(512);
-    S()->UnSelectAll();
-    S()->Select(w);
-    S()->Leave_CS_CommandListManager(true);
+    TWaveReferenceCommand* w = DragSubject(file);
     const QPoint from(c.PressAt < 0 ? X(2 * Sec) + 3 : X(c.PressAt), c.PressY);
     const QPoint to(from.x() + (X(5 * Sec + c.MoveBy) - X(5 * Sec)), c.MoveY);
     Press(Track, from, c.Mods);
@@ -494,6 +501,43 @@ TEST_F(WaveSpurDrag, DragsMoveEverySelectedCommandOfTheClass) {
   EXPECT_EQ(p1->VolumeR(), 512 + 124);
   EXPECT_NEAR(double(p1->StartZeit()), 4.5 * Sec, double(Sec) / 40);
   EXPECT_NEAR(double(p2->StartZeit()), 8.5 * Sec, double(Sec) / 40);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpurDrag, TheEdgesTakeTheSelectedPointsOfTheirFadesAlong) {
+  const QString file = Wav(QStringLiteral("edges.wav"), 12.0, 2);
+  TWaveReferenceCommand* w = DragSubject(file);
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  S()->MultiSelect = true;
+  std::vector<TWaveVolumeCommand*> points;
+  for (int64_t at : {25 * Sec / 10, 5 * Sec, 75 * Sec / 10}) {
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(at);
+    S()->Select(p);
+    points.push_back(p);
+  }
+  S()->Leave_CS_CommandListManager(true);
+  const auto drag = [&](QPoint From, int64_t By) {
+    const QPoint to(From.x() + (X(5 * Sec + By) - X(5 * Sec)), From.y());
+    Press(Track, From);
+    Move(Track, to);
+    Release(Track, to);
+  };
+  drag(QPoint(X(8 * Sec) - 3, 50), Sec);  // the end, 1 s right
+  EXPECT_NEAR(double(w->Dauer()), 7.0 * Sec, double(Sec) / 20);
+  EXPECT_NEAR(double(points[2]->StartZeit()), 8.5 * Sec, double(Sec) / 20);
+  EXPECT_EQ(points[1]->StartZeit(), 5 * Sec);
+  EXPECT_EQ(points[0]->StartZeit(), 25 * Sec / 10);
+  drag(QPoint(X(2 * Sec) + 3, 50), -Sec / 2);  // the start, half a second left
+  EXPECT_NEAR(double(w->StartZeit()), 1.5 * Sec, double(Sec) / 20);
+  EXPECT_NEAR(double(points[0]->StartZeit()), 2.0 * Sec, double(Sec) / 20);
+  EXPECT_EQ(points[1]->StartZeit(), 5 * Sec);
 }
 
 }  // namespace
