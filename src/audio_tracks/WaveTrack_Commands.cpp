@@ -628,10 +628,20 @@ bool TWaveVolumeCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Sp
   auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
   const TMehrSpurmodus mode = t != nullptr ? t->GetMehrSpurModus() : msmIdle;
   if (mode != msmWVMoveLPoints && mode != msmWVMoveRPoints) return false;
+  TCommandListmanager* store = ParentCommandListManager();
+  // With Ctrl the vertical movement changes addresses instead of levels.
+  if ((t->MausModifiers() & Qt::ControlModifier) && store != nullptr) {
+    int32_t da = TimelineHook().AddressOfTrackAtMausPos(ClassType()->SpurControlClass(), Address()) - Address();
+    if (da == 0) return false;
+    if (MainWindowHook().Action_Modes_SingleMode_Active())
+      t->SetAddress(t->FAddress + da);
+    else
+      store->Selected_MoveAddress(da, SpurControl, true);
+    return true;
+  }
   int64_t dx = 0;
   const int64_t s0 = StartZeit();
   if (t->CalcDeltaX(this, s0, dx, s0, true, true)) {
-    TCommandListmanager* store = ParentCommandListManager();
     if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active())
       SetStartZeit(s0 + dx);
     else

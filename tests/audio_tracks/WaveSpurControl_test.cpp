@@ -541,3 +541,31 @@ TEST_F(WaveSpurDrag, TheEdgesTakeTheSelectedPointsOfTheirFadesAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpurDrag, CtrlDragsAPointToTheWaveTrackUnderThePointer) {
+  TWaveSpurControl* other = AddWaveTrack(3);
+  QApplication::processEvents();
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  p->SetAddress(Track->FAddress);
+  p->SetStartZeit(4 * Sec);
+  p->SetVolumeL(512);
+  p->SetVolumeR(512);
+  S()->Leave_CS_CommandListManager(true);
+  const QPoint from(X(4 * Sec), 25);
+  Press(Track, from);
+  ASSERT_EQ(Track->GetMehrSpurModus(), msmWVMoveLPoints);
+  // The pointer over the other wave track, in the track's own coordinates.
+  const QPoint over = Track->mapFrom(Timeline.get(), other->mapTo(Timeline.get(), QPoint(from.x(), 20)));
+  Move(Track, over, Qt::ControlModifier);
+  Release(Track, over, Qt::ControlModifier);
+  EXPECT_EQ(p->Address(), 3);
+  EXPECT_EQ(p->VolumeL(), 512) << "Ctrl changes the address, not the level";
+  EXPECT_EQ(p->StartZeit(), 4 * Sec);
+}
+
+}  // namespace
