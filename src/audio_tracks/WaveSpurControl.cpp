@@ -607,6 +607,23 @@ void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* Spur
   if (w->Selected()) {
     SpurGraph->setPen(kPointSelected);
     SpurGraph->drawRect(QRect(x1, 1, x2 - x1 - 1, h - 3));
+    // The handles of the current command, once it is wide enough to tell them apart.
+    TCommandListmanager* store = Store();
+    if (x2 - x1 > 15 && store != nullptr && store->ActualCommand() == w) {
+      const int32_t hl = (m * w->VolumeL()) / WaveVolumeUnity, hr = (m * w->VolumeR()) / WaveVolumeUnity;
+      const int32_t xfi = std::max(PositionToPixel(w->StartZeit() + w->FadeIn()), x1 + 6);
+      const int32_t xfo = std::min(PositionToPixel(w->MaxPosition() - w->FadeOut()), x2 - 6);
+      SpurGraph->setPen(QColor(Qt::red));
+      SpurGraph->setBrush(QColor(Qt::white));
+      DrawAnfasser(SpurGraph, x1, h, aaLeftBottom);
+      DrawAnfasser(SpurGraph, xfi, m - hl, aaRightTop);
+      DrawAnfasser(SpurGraph, xfi, m + hr - 4, aaRightTop);
+      DrawAnfasser(SpurGraph, xfo, m - hl, aaLeftTop);
+      DrawAnfasser(SpurGraph, xfo, m + hr - 4, aaLeftTop);
+      DrawAnfasser(SpurGraph, x1, m, aaLeftCenter);
+      DrawAnfasser(SpurGraph, x2, m, aaRightCenter);
+      SpurGraph->setBrush(Qt::NoBrush);
+    }
   }
 }
 

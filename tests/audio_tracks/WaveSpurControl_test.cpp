@@ -569,3 +569,35 @@ TEST_F(WaveSpurDrag, CtrlDragsAPointToTheWaveTrackUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpur, TheCurrentCommandShowsItsHandlesFromSixteenPixels) {
+  const QString file = Wav(QStringLiteral("handles.wav"), 4.0);
+  struct Case {
+    int64_t Dauer;
+    bool Handles;
+  } const cases[] = {{2 * Sec, true}, {Sec / 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dauer);
+    TWaveReferenceCommand* w = Ref(Sec, c.Dauer, file);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    S()->UnSelectAll();
+    S()->Select(w);
+    S()->SetActualCommand(w);
+    S()->Leave_CS_CommandListManager(true);
+    ASSERT_EQ(X(Sec + c.Dauer) - X(Sec) > 15, c.Handles);
+    const QImage img = Render();
+    // The play-from handle: white inside a red frame at the bottom left.
+    const int h = Track->height();
+    EXPECT_EQ(QColor(img.pixel(X(Sec) + 2, h - 3)) == QColor(Qt::white), c.Handles);
+    EXPECT_EQ(QColor(img.pixel(X(Sec), h - 6)) == QColor(Qt::red), c.Handles);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
+}  // namespace
