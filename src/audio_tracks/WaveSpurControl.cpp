@@ -156,6 +156,12 @@ bool TWaveSpurControl::GetTrackSelected() const {
   return m != nullptr ? m->Selected(FAddress) : FTrackSelected;
 }
 
+bool TWaveSpurControl::DoActionForDevice(int32_t AAddress) const {
+  if (AAddress == FAddress) return true;
+  TWaveMixer* m = Mixer();
+  return m != nullptr && AAddress >= 0 && AAddress <= 7 && m->Selected(FAddress) && m->Selected(AAddress);
+}
+
 void TWaveSpurControl::DisplaySettings() {
   TCustomSubTracksSpurControl::DisplaySettings();
   TWaveMixer* m = Mixer();

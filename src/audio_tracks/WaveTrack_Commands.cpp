@@ -747,6 +747,7 @@ TWaveReferenceCommand* SplitWaveReferenceAtLocator(TWaveReferenceCommand* Comman
   part->SetVolumeR(Command->VolumeR());
   part->SetSelected(true);
   owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (creating new command) "), false, true, false);
+  TimelineHook().Invalidate_TracksOfClassAndAddress(store, Command->ClassType()->SpurControlClass(), Command->Address());
   return part;
 }
 

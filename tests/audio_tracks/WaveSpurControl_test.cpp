@@ -127,6 +127,11 @@ TEST_F(WaveSpur, SelectedTracksMuteAndSetTheirVolumeTogether) {
   EXPECT_NE(unselected->VolumeRegler->value(), 200);
   Track->VolumeSliderChanged(50);
   EXPECT_EQ(Mixer.VolumeForAddress(1), 512);
+  // Device actions reach the selected addresses too.
+  EXPECT_TRUE(Track->DoActionForDevice(1));
+  EXPECT_TRUE(Track->DoActionForDevice(4));
+  EXPECT_FALSE(Track->DoActionForDevice(5));
+  EXPECT_FALSE(unselected->DoActionForDevice(4));
 }
 
 // ---- insert modes ---------------------------------------------------------------------------------
