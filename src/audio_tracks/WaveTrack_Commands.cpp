@@ -231,8 +231,9 @@ bool TWaveReferenceCommand::CheckDauer(bool ForcedCheck) {
   bool cut = false;
   if (duration > 0) {
     const double rate = std::max(0.001, std::fabs(FStreamingMediaDataObject->PlaybackRate()));
-    const auto longest =
-        static_cast<int64_t>(std::trunc(double(std::max<int64_t>(0, duration - PlayFromPosition())) / rate));
+    // A stored duration and a slow rate may ask for more than any command can last.
+    const double span = std::trunc(double(std::max<int64_t>(0, duration - PlayFromPosition())) / rate);
+    const auto longest = static_cast<int64_t>(std::min(span, double(CommandPositionMAX)));
     if (FPossibleDauer > longest) {
       FPossibleDauer = longest;
       if (FDauer > longest) FDauer = longest;
