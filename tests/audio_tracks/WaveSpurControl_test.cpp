@@ -2,6 +2,7 @@
 // automatic fade-down, file drops and what it paints.
 #include "audio/AudioFixture.h"
 #include "audio/WaveMixer.h"
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "timeline/MehrSpurTestSupport.h"
@@ -603,6 +604,35 @@ TEST_F(WaveSpur, TheCurrentCommandShowsItsHandlesFromSixteenPixels) {
     w->DeleteCommand();
     S()->Leave_CS_CommandListManager(true);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// The header's meters follow the mixer's peak sets of the address: a viewer shows while its set is
+// in use, and the group while any viewer does.
+TEST_F(WaveSpur, TheHeaderMetersFollowTheAddressesPeakSets) {
+  Track->SetAddress(2);
+  TFrame_MultiAudioSamplePeakDataViewer* multi = Track->FMultiAudioSamplePeakDataViewer;
+  ASSERT_NE(multi, nullptr);
+  WaveTracks_FeedPeakViewers(Timeline.get(), &Mixer, false);
+  EXPECT_FALSE(multi->isVisibleTo(multi->parentWidget()));
+  TWavePeakDataSet* set = Mixer.GetPeakDataSetForAddress(2, 1);
+  ASSERT_NE(set, nullptr);
+  Mixer.PeakDataUpdateConfiguration(set, true, 50);
+  ASSERT_TRUE(set->IsInUse());
+  WaveTracks_FeedPeakViewers(Timeline.get(), &Mixer, false);
+  EXPECT_TRUE(multi->isVisibleTo(multi->parentWidget()));
+  EXPECT_TRUE(multi->GetViewer(1)->isVisibleTo(multi));
+  EXPECT_FALSE(multi->GetViewer(0)->isVisibleTo(multi));
+  EXPECT_EQ(multi->GetViewer(1)->width(), multi->width());
+  EXPECT_DOUBLE_EQ(multi->GetViewer(1)->PeakSample(0), 0.0) << "silence while the transport does not play";
+  Mixer.PeakDataUpdateConfiguration(set, false, 50);
+  WaveTracks_FeedPeakViewers(Timeline.get(), &Mixer, false);
+  EXPECT_FALSE(multi->isVisibleTo(multi->parentWidget()));
 }
 
 }  // namespace
