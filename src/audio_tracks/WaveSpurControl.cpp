@@ -156,6 +156,12 @@ bool TWaveSpurControl::GetTrackSelected() const {
   return m != nullptr ? m->Selected(FAddress) : FTrackSelected;
 }
 
+bool TWaveSpurControl::DoActionForDevice(int32_t AAddress) const {
+  if (AAddress == FAddress) return true;
+  TWaveMixer* m = Mixer();
+  return m != nullptr && AAddress >= 0 && AAddress <= 7 && m->Selected(FAddress) && m->Selected(AAddress);
+}
+
 void TWaveSpurControl::DisplaySettings() {
   TCustomSubTracksSpurControl::DisplaySettings();
   TWaveMixer* m = Mixer();
@@ -528,6 +534,17 @@ void TWaveSpurControl::PaintCommandLists(QPainter* SpurGraph) {
 }
 
 void TWaveSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) {
+  try {
+    PaintWaveCommand(ACommand, SpurGraph);
+  } catch (const std::exception& e) {
+    const bool reference = dynamic_cast<TWaveReferenceCommand*>(ACommand) != nullptr;
+    LogEntry(QString::fromLatin1(reference ? "TWaveReferenceCommand" : "TWaveVolumeCommand") +
+                 QStringLiteral(".Paint exception: ") + QString::fromUtf8(e.what()),
+             true, false, QStringLiteral("Global"));
+  }
+}
+
+void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph) {
   const int32_t h = height();
   const int32_t m = h / 2;
   TWaveMixer* mixer = Mixer();
@@ -596,6 +613,23 @@ void TWaveSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGrap
   if (w->Selected()) {
     SpurGraph->setPen(kPointSelected);
     SpurGraph->drawRect(QRect(x1, 1, x2 - x1 - 1, h - 3));
+    // The handles of the current command, once it is wide enough to tell them apart.
+    TCommandListmanager* store = Store();
+    if (x2 - x1 > 15 && store != nullptr && store->ActualCommand() == w) {
+      const int32_t hl = (m * w->VolumeL()) / WaveVolumeUnity, hr = (m * w->VolumeR()) / WaveVolumeUnity;
+      const int32_t xfi = std::max(PositionToPixel(w->StartZeit() + w->FadeIn()), x1 + 6);
+      const int32_t xfo = std::min(PositionToPixel(w->MaxPosition() - w->FadeOut()), x2 - 6);
+      SpurGraph->setPen(QColor(Qt::red));
+      SpurGraph->setBrush(QColor(Qt::white));
+      DrawAnfasser(SpurGraph, x1, h, aaLeftBottom);
+      DrawAnfasser(SpurGraph, xfi, m - hl, aaRightTop);
+      DrawAnfasser(SpurGraph, xfi, m + hr - 4, aaRightTop);
+      DrawAnfasser(SpurGraph, xfo, m - hl, aaLeftTop);
+      DrawAnfasser(SpurGraph, xfo, m + hr - 4, aaLeftTop);
+      DrawAnfasser(SpurGraph, x1, m, aaLeftCenter);
+      DrawAnfasser(SpurGraph, x2, m, aaRightCenter);
+      SpurGraph->setBrush(Qt::NoBrush);
+    }
   }
 }
 

@@ -76,6 +76,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The settings the automatic fade-down uses (the active project's).
   std::function<TProjectSettings()> ProjectSettings;
 
+  // Actions on track devices reach this address, and every selected address when this one is.
+  bool DoActionForDevice(int32_t AAddress) const;
   // Keys of the last mouse message (Shift picks one channel of a volume drag).
   Qt::KeyboardModifiers MausModifiers() const { return FMausModifiers; }
   // Enters a wave mouse state at once with its undo step (a press on a volume point's handle).
@@ -102,6 +104,7 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
 
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
+  void PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph);
   // Every wave track of the timeline.
   std::vector<TWaveSpurControl*> WaveTracks() const;
   // The first streaming-media file of a drag; empty when there is none.

@@ -15,8 +15,10 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
+#include "ui/UI_TextRoutines.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -229,8 +231,9 @@ bool TWaveReferenceCommand::CheckDauer(bool ForcedCheck) {
   bool cut = false;
   if (duration > 0) {
     const double rate = std::max(0.001, std::fabs(FStreamingMediaDataObject->PlaybackRate()));
-    const auto longest =
-        static_cast<int64_t>(std::trunc(double(std::max<int64_t>(0, duration - PlayFromPosition())) / rate));
+    // A stored duration and a slow rate may ask for more than any command can last.
+    const double span = std::trunc(double(std::max<int64_t>(0, duration - PlayFromPosition())) / rate);
+    const auto longest = static_cast<int64_t>(std::min(span, double(CommandPositionMAX)));
     if (FPossibleDauer > longest) {
       FPossibleDauer = longest;
       if (FDauer > longest) FDauer = longest;
@@ -430,21 +433,49 @@ constexpr int32_t CR_MoveVolumePoint = 132;
 bool LeftPressed(const TWaveSpurControl* T) { return (T->MausKeys & 1) != 0; }
 bool ShiftHeld(const TWaveSpurControl* T) { return (T->MausModifiers() & Qt::ShiftModifier) != 0; }
 
-// Applies a volume drag to one command's pair of levels.
+// The commands a drag changes: the dragged one in single mode, else every selected one of its class.
 template <class TCmd>
-void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState) {
+std::vector<TCmd*> DragTargets(TCmd* C) {
+  TCommandListmanager* store = C->ParentCommandListManager();
+  if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active()) return {C};
+  std::vector<TCmd*> out;
+  for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+    if (auto* t = dynamic_cast<TCmd*>(store->GetSelectedCommands(i))) out.push_back(t);
+  if (std::find(out.begin(), out.end(), C) == out.end()) out.push_back(C);
+  return out;
+}
+
+// Moves the other selected volume points that Where picks by Delta (not in single mode).
+template <class TWhere>
+void MoveSelectedPoints(TCustomCommand* Dragged, int64_t Delta, TWhere&& Where) {
+  TCommandListmanager* store = Dragged->ParentCommandListManager();
+  if (Delta == 0 || store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active()) return;
+  std::vector<TWaveVolumeCommand*> points;
+  for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+    if (auto* p = dynamic_cast<TWaveVolumeCommand*>(store->GetSelectedCommands(i)); p != nullptr && Where(p->StartZeit()))
+      points.push_back(p);
+  for (TWaveVolumeCommand* p : points) p->SetStartZeit(p->StartZeit() + Delta);
+}
+
+// Applies a volume drag: the change comes from the dragged command's row; without Shift both
+// channels move together. Points keep every affected level in range, references clamp each.
+template <class TCmd>
+void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState, bool LimitAll) {
   const bool shift = ShiftHeld(T);
+  const bool left = LeftState || !shift, right = !LeftState || !shift;
   const int32_t y = T->MausPos.y();
   const int32_t h = T->height();
   int32_t c = LeftState ? WaveVolumeDragChange(true, y, h, C->VolumeL()) : WaveVolumeDragChange(false, y, h, C->VolumeR());
-  // Without Shift both channels move together and both must stay in range.
-  if (!shift) {
-    c = std::clamp(c, -C->VolumeL(), WaveVolumeUnity - C->VolumeL());
-    c = std::clamp(c, -C->VolumeR(), WaveVolumeUnity - C->VolumeR());
+  const std::vector<TCmd*> targets = DragTargets(C);
+  for (TCmd* t : LimitAll ? targets : std::vector<TCmd*>{C}) {
+    if (left) c = std::clamp(c, -t->VolumeL(), WaveVolumeUnity - t->VolumeL());
+    if (right) c = std::clamp(c, -t->VolumeR(), WaveVolumeUnity - t->VolumeR());
   }
   if (c == 0) return;
-  if (LeftState || !shift) C->SetVolumeL(C->VolumeL() + c);
-  if (!LeftState || !shift) C->SetVolumeR(C->VolumeR() + c);
+  for (TCmd* t : targets) {
+    if (left) t->SetVolumeL(t->VolumeL() + c);
+    if (right) t->SetVolumeR(t->VolumeR() + c);
+  }
   T->DragStartRow = y;
 }
 
@@ -532,7 +563,16 @@ bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl*
       SetFadeOut(fadeOut);
       SetFadeIn(fadeIn);
       t->SetMausPosXToBasePos(StartZeit(), false);
+      // The selected points of the fade-in go with the start.
+      MoveSelectedPoints(this, StartZeit() - s0, [&](int64_t At) { return At <= s0 + fadeIn; });
       return start != s0;
+    }
+    case msmMoveDauer: {
+      const int64_t fadeOut = FFadeOut;
+      const bool result = TCustomCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
+      // The selected points of the fade-out go with the end.
+      MoveSelectedPoints(this, Dauer() - d0, [&](int64_t At) { return At >= s0 + d0 - fadeOut; });
+      return result;
     }
     case msmWRMovePlayFromPosition:
       if (!t->CalcDeltaX(this, s0, dx, s0, true, true)) return false;
@@ -554,7 +594,7 @@ bool TWaveReferenceCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl*
     }
     case msmWRMoveVolumeL:
     case msmWRMoveVolumeR:
-      DragVolumes(this, t, mode == msmWRMoveVolumeL);
+      DragVolumes(this, t, mode == msmWRMoveVolumeL, false);
       return true;
     default:
       return TCustomCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
@@ -589,14 +629,89 @@ bool TWaveVolumeCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* Sp
   auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
   const TMehrSpurmodus mode = t != nullptr ? t->GetMehrSpurModus() : msmIdle;
   if (mode != msmWVMoveLPoints && mode != msmWVMoveRPoints) return false;
+  TCommandListmanager* store = ParentCommandListManager();
+  // With Ctrl the vertical movement changes addresses instead of levels.
+  if ((t->MausModifiers() & Qt::ControlModifier) && store != nullptr) {
+    int32_t da = TimelineHook().AddressOfTrackAtMausPos(ClassType()->SpurControlClass(), Address()) - Address();
+    if (da == 0) return false;
+    if (MainWindowHook().Action_Modes_SingleMode_Active())
+      t->SetAddress(t->FAddress + da);
+    else
+      store->Selected_MoveAddress(da, SpurControl, true);
+    return true;
+  }
   int64_t dx = 0;
   const int64_t s0 = StartZeit();
   if (t->CalcDeltaX(this, s0, dx, s0, true, true)) {
-    SetStartZeit(s0 + dx);
+    if (store == nullptr || MainWindowHook().Action_Modes_SingleMode_Active())
+      SetStartZeit(s0 + dx);
+    else
+      store->Selected_MoveStartZeit(dx);
     t->SetMausPosXToBasePos(StartZeit(), false);
   }
-  DragVolumes(this, t, mode == msmWVMoveLPoints);
+  DragVolumes(this, t, mode == msmWVMoveLPoints, true);
   return true;
+}
+
+// ---- description texts -------------------------------------------------------------------------
+
+namespace {
+QString TimeText(int64_t Position) { return TransportHook().PositionToTimeStr(Position, false); }
+}  // namespace
+
+QString TWaveReferenceCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  if (AMode == msmIdle) return QString();
+  QString s;
+  if (GmdlIn(Level, gmdlFirst)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlFirst));
+    const int64_t from = PlayFromPosition();
+    switch (AMode) {
+      case msmMoveDauer: s += QStringLiteral(" [Playing to: %1]\r\n").arg(TimeText(from + Dauer())); break;
+      case msmWRMovePlayFromPosition:
+        s += QStringLiteral("Playing from: %1").arg(TimeText(from)) +
+             QStringLiteral("  to: %1\r\n").arg(TimeText(from + Dauer()));
+        break;
+      case msmWRMoveFadeIn: s += QStringLiteral("Fade-in: %1\r\n").arg(TimeText(FFadeIn)); break;
+      case msmWRMoveFadeOut: s += QStringLiteral("Fade-out: %1\r\n").arg(TimeText(FFadeOut)); break;
+      case msmWRMoveVolumeL:
+        s += QStringLiteral("Volume L: %1  (R: %2)\r\n").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+        break;
+      case msmWRMoveVolumeR:
+        s += QStringLiteral("Volume R: %1  (L: %2)\r\n").arg(VolumeToDBStr(FVolumeR), VolumeToDBStr(FVolumeL));
+        break;
+      default: break;
+    }
+  }
+  if (GmdlIn(Level, gmdlMiddle)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlMiddle));
+    s += QStringLiteral("\r\nWavefile: %1  ").arg(FWaveDateiName) +
+         QStringLiteral("\r\nPlaying from: %1").arg(TimeText(PlayFromPosition())) +
+         QStringLiteral("  to: %1  ").arg(TimeText(PlayFromPosition() + Dauer())) +
+         QStringLiteral("\r\nFade-in: %1  ").arg(TimeText(FFadeIn)) +
+         QStringLiteral("\r\nFade-out: %1  ").arg(TimeText(FFadeOut)) +
+         QStringLiteral("\r\nVolume: L: %1  R: %2  ").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+  }
+  if (GmdlIn(Level, gmdlLast)) s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
+  return s;
+}
+
+QString TWaveVolumeCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  if (AMode == msmIdle) return QString();
+  QString s;
+  if (GmdlIn(Level, gmdlFirst)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlFirst));
+    // Shift drags one channel; the line names what moves.
+    const bool shift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+    if (AMode == msmWVMoveLPoints || !shift) s += QStringLiteral("Left: %1\r\n").arg(VolumeToDBStr(FVolumeL));
+    if (AMode == msmWVMoveRPoints || !shift) s += QStringLiteral("Right: %1\r\n").arg(VolumeToDBStr(FVolumeR));
+  }
+  if (GmdlIn(Level, gmdlMiddle)) {
+    s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlMiddle));
+    s += QStringLiteral("\r\nPosition: %1  ").arg(TimeText(StartZeit())) +
+         QStringLiteral("\r\nVolume L: %1  R: %2").arg(VolumeToDBStr(FVolumeL), VolumeToDBStr(FVolumeR));
+  }
+  if (GmdlIn(Level, gmdlLast)) s += TCustomCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
+  return s;
 }
 
 // ---- split at the locator -----------------------------------------------------------------------
@@ -633,6 +748,7 @@ TWaveReferenceCommand* SplitWaveReferenceAtLocator(TWaveReferenceCommand* Comman
   part->SetVolumeR(Command->VolumeR());
   part->SetSelected(true);
   owner.Undo_Merken(QStringLiteral("Splitting at locatorposition (creating new command) "), false, true, false);
+  TimelineHook().Invalidate_TracksOfClassAndAddress(store, Command->ClassType()->SpurControlClass(), Command->Address());
   return part;
 }
 

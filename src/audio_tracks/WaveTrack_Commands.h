@@ -78,6 +78,8 @@ class TWaveReferenceCommand : public TWaveCommand {
   // and body; then the drags of states 6, 10..14.
   TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
   bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
+  // The base's texts, then the file, play range, fades and volumes (the state in progress first).
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
  protected:
   TWaveReferenceCommand();
@@ -124,6 +126,7 @@ class TWaveVolumeCommand : public TWaveCommand {
   // The left (state 15) or right (16) handle; dragging moves the point and its level.
   TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
   bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
 
  protected:
   TWaveVolumeCommand();

@@ -10,6 +10,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 
 bool WaveTracks_UpdateStreams(TCommandListmanager* Store, TQMT_AudioStreamReaderManager* Readers,
@@ -63,20 +66,40 @@ void TWaveTrackStreamScheduler::Wake() {
 
 void TWaveTrackStreamScheduler::Run() {
   pthread_setname_np(pthread_self(), "Wave streams");
+  using TClock = std::chrono::steady_clock;
   int64_t stamp = 0;
+  int64_t lastMix = 0;
+  TClock::time_point lastPass = TClock::now() - std::chrono::hours(1);
+  TClock::time_point lastLook = TClock::now();
   for (;;) {
+    bool woken = false;
     {
       std::unique_lock<std::mutex> l(FLock);
-      FWake.wait_for(l, std::chrono::milliseconds(FPeriodMS), [this] { return FWoken || FStop; });
+      // Short waits: a jump of the mix position is noticed within 100 ms.
+      FWake.wait_for(l, std::chrono::milliseconds(std::min(FPeriodMS, 100)), [this] { return FWoken || FStop; });
       if (FStop) return;
+      woken = FWoken;
       FWoken = false;
     }
     try {
+      const TClock::time_point now = TClock::now();
+      const int64_t mix = FSource.MixPosition ? FSource.MixPosition() : 0;
+      const int64_t expected = lastMix + std::chrono::duration_cast<std::chrono::microseconds>(now - lastLook).count() * 10;
+      const bool jumped = std::llabs(mix - expected) > JumpMS * 10000 && std::llabs(mix - lastMix) > JumpMS * 10000;
+      lastLook = now;
+      if (!woken && !jumped && now - lastPass < std::chrono::milliseconds(FPeriodMS)) {
+        lastMix = mix;
+        continue;
+      }
+      lastMix = mix;
+      lastPass = now;
+      if (FSource.Enter && !FSource.Enter()) continue;
       TCommandListmanager* store = FSource.Store ? FSource.Store() : nullptr;
       TQMT_AudioStreamReaderManager* readers = FSource.Readers ? FSource.Readers() : nullptr;
-      const int64_t mix = FSource.MixPosition ? FSource.MixPosition() : 0;
       if (store != nullptr && readers != nullptr) WaveTracks_UpdateStreams(store, readers, mix, ++stamp);
+      if (FSource.Leave) FSource.Leave();
     } catch (const std::exception& e) {
+      if (FSource.Leave) FSource.Leave();
       LogEntry(QStringLiteral("Wave streams pass exception: ") + QString::fromUtf8(e.what()), true, false,
                QStringLiteral("ORV Audio mixer"));
     }

@@ -31,12 +31,18 @@ class TWaveTrackStreamScheduler {
     std::function<TCommandListmanager*()> Store;
     std::function<TQMT_AudioStreamReaderManager*()> Readers;
     std::function<int64_t()> MixPosition;
+    // Held around a whole pass (the store may be swapped otherwise); false: skip this pass.
+    std::function<bool()> Enter;
+    std::function<void()> Leave;
   };
   explicit TWaveTrackStreamScheduler(TSource Source, int32_t PeriodMS = 10000);
   ~TWaveTrackStreamScheduler();
   TWaveTrackStreamScheduler(const TWaveTrackStreamScheduler&) = delete;
   TWaveTrackStreamScheduler& operator=(const TWaveTrackStreamScheduler&) = delete;
 
+  // A mix position that jumps by more than this against the clock runs a pass at once (a start
+  // elsewhere, a locate), besides the wake-ups and the period.
+  static constexpr int64_t JumpMS = 1000;
   // Any thread: the next pass runs now.
   void Wake();
   int64_t PassCount() const { return FPasses.load(); }

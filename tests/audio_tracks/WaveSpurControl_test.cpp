@@ -2,6 +2,7 @@
 // automatic fade-down, file drops and what it paints.
 #include "audio/AudioFixture.h"
 #include "audio/WaveMixer.h"
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "timeline/MehrSpurTestSupport.h"
@@ -12,6 +13,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QUrl>
+
+#include <tuple>
 
 namespace {
 
@@ -125,6 +128,11 @@ TEST_F(WaveSpur, SelectedTracksMuteAndSetTheirVolumeTogether) {
   EXPECT_NE(unselected->VolumeRegler->value(), 200);
   Track->VolumeSliderChanged(50);
   EXPECT_EQ(Mixer.VolumeForAddress(1), 512);
+  // Device actions reach the selected addresses too.
+  EXPECT_TRUE(Track->DoActionForDevice(1));
+  EXPECT_TRUE(Track->DoActionForDevice(4));
+  EXPECT_FALSE(Track->DoActionForDevice(5));
+  EXPECT_FALSE(unselected->DoActionForDevice(4));
 }
 
 // ---- insert modes ---------------------------------------------------------------------------------
@@ -308,7 +316,24 @@ using namespace mstest;
 
 // ---- hit zones and drags --------------------------------------------------------------------------
 
-class WaveSpurDrag : public WaveSpur {};
+class WaveSpurDrag : public WaveSpur {
+ protected:
+  // A selected wave reference at 2..8 s playing from 1 s, fades of 1 s, both levels at 512.
+  TWaveReferenceCommand* DragSubject(const QString& File) {
+    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, File);
+    EXPECT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->StreamingMediaDataObject()->CheckForUpdate();
+    w->SetPlayFromPosition(Sec);
+    w->SetFadeIn(Sec);
+    w->SetFadeOut(Sec);
+    w->SetVolumeL(512);
+    w->SetVolumeR(512);
+    S()->UnSelectAll();
+    S()->Select(w);
+    S()->Leave_CS_CommandListManager(true);
+    return w;
+  }
+};
 
 TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
   const QString file = Wav(QStringLiteral("ten.wav"), 12.0, 2);
@@ -343,17 +368,7 @@ TEST_F(WaveSpurDrag, EachZoneStartsItsStateAndTheDragChangesItsValue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     Project->Steps.clear();
-    TWaveReferenceCommand* w = Ref(2 * Sec, 6 * Sec, file);
-    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
-    w->StreamingMediaDataObject()->CheckForUpdate();
-    w->SetPlayFromPosition(Sec);
-    w->SetFadeIn(Sec);
-    w->SetFadeOut(Sec);
-    w->SetVolumeL(512);
-    w->SetVolumeR(512);
-    S()->UnSelectAll();
-    S()->Select(w);
-    S()->Leave_CS_CommandListManager(true);
+    TWaveReferenceCommand* w = DragSubject(file);
     const QPoint from(c.PressAt < 0 ? X(2 * Sec) + 3 : X(c.PressAt), c.PressY);
     const QPoint to(from.x() + (X(5 * Sec + c.MoveBy) - X(5 * Sec)), c.MoveY);
     Press(Track, from, c.Mods);
@@ -459,6 +474,165 @@ TEST_F(WaveSpur, ARangeDroppedOnACommandSetsItsPlayFromAndLength) {
   EXPECT_EQ(c->StartZeit(), Sec);
   EXPECT_EQ(c->PlayFromPosition(), Sec);
   EXPECT_EQ(c->Dauer(), 2 * Sec);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpurDrag, DragsMoveEverySelectedCommandOfTheClass) {
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  S()->MultiSelect = true;
+  auto* p1 = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  auto* p2 = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  for (auto [p, at, l] : {std::tuple{p1, 4 * Sec, 512}, std::tuple{p2, 8 * Sec, 900}}) {
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(at);
+    p->SetVolumeL(l);
+    p->SetVolumeR(512);
+    S()->Select(p);
+  }
+  S()->Leave_CS_CommandListManager(true);
+  // The first point's left handle up and half a second right: the second point limits the change.
+  const QPoint from(X(4 * Sec), 25);
+  const QPoint to(X(4 * Sec + Sec / 2), 10);
+  Press(Track, from);
+  ASSERT_EQ(Track->GetMehrSpurModus(), msmWVMoveLPoints);
+  Move(Track, to);
+  Release(Track, to);
+  EXPECT_EQ(p1->VolumeL(), 512 + 124);
+  EXPECT_EQ(p2->VolumeL(), 1024);
+  EXPECT_EQ(p1->VolumeR(), 512 + 124);
+  EXPECT_NEAR(double(p1->StartZeit()), 4.5 * Sec, double(Sec) / 40);
+  EXPECT_NEAR(double(p2->StartZeit()), 8.5 * Sec, double(Sec) / 40);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpurDrag, TheEdgesTakeTheSelectedPointsOfTheirFadesAlong) {
+  const QString file = Wav(QStringLiteral("edges.wav"), 12.0, 2);
+  TWaveReferenceCommand* w = DragSubject(file);
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  S()->MultiSelect = true;
+  std::vector<TWaveVolumeCommand*> points;
+  for (int64_t at : {25 * Sec / 10, 5 * Sec, 75 * Sec / 10}) {
+    auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+    p->SetAddress(Track->FAddress);
+    p->SetStartZeit(at);
+    S()->Select(p);
+    points.push_back(p);
+  }
+  S()->Leave_CS_CommandListManager(true);
+  const auto drag = [&](QPoint From, int64_t By) {
+    const QPoint to(From.x() + (X(5 * Sec + By) - X(5 * Sec)), From.y());
+    Press(Track, From);
+    Move(Track, to);
+    Release(Track, to);
+  };
+  drag(QPoint(X(8 * Sec) - 3, 50), Sec);  // the end, 1 s right
+  EXPECT_NEAR(double(w->Dauer()), 7.0 * Sec, double(Sec) / 20);
+  EXPECT_NEAR(double(points[2]->StartZeit()), 8.5 * Sec, double(Sec) / 20);
+  EXPECT_EQ(points[1]->StartZeit(), 5 * Sec);
+  EXPECT_EQ(points[0]->StartZeit(), 25 * Sec / 10);
+  drag(QPoint(X(2 * Sec) + 3, 50), -Sec / 2);  // the start, half a second left
+  EXPECT_NEAR(double(w->StartZeit()), 1.5 * Sec, double(Sec) / 20);
+  EXPECT_NEAR(double(points[0]->StartZeit()), 2.0 * Sec, double(Sec) / 20);
+  EXPECT_EQ(points[1]->StartZeit(), 5 * Sec);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpurDrag, CtrlDragsAPointToTheWaveTrackUnderThePointer) {
+  TWaveSpurControl* other = AddWaveTrack(3);
+  QApplication::processEvents();
+  ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+  auto* p = TCustomCommand::CreateCommand<TWaveVolumeCommand>(S());
+  p->SetAddress(Track->FAddress);
+  p->SetStartZeit(4 * Sec);
+  p->SetVolumeL(512);
+  p->SetVolumeR(512);
+  S()->Leave_CS_CommandListManager(true);
+  const QPoint from(X(4 * Sec), 25);
+  Press(Track, from);
+  ASSERT_EQ(Track->GetMehrSpurModus(), msmWVMoveLPoints);
+  // The pointer over the other wave track, in the track's own coordinates.
+  const QPoint over = Track->mapFrom(Timeline.get(), other->mapTo(Timeline.get(), QPoint(from.x(), 20)));
+  Move(Track, over, Qt::ControlModifier);
+  Release(Track, over, Qt::ControlModifier);
+  EXPECT_EQ(p->Address(), 3);
+  EXPECT_EQ(p->VolumeL(), 512) << "Ctrl changes the address, not the level";
+  EXPECT_EQ(p->StartZeit(), 4 * Sec);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+TEST_F(WaveSpur, TheCurrentCommandShowsItsHandlesFromSixteenPixels) {
+  const QString file = Wav(QStringLiteral("handles.wav"), 4.0);
+  struct Case {
+    int64_t Dauer;
+    bool Handles;
+  } const cases[] = {{2 * Sec, true}, {Sec / 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Dauer);
+    TWaveReferenceCommand* w = Ref(Sec, c.Dauer, file);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    S()->UnSelectAll();
+    S()->Select(w);
+    S()->SetActualCommand(w);
+    S()->Leave_CS_CommandListManager(true);
+    ASSERT_EQ(X(Sec + c.Dauer) - X(Sec) > 15, c.Handles);
+    const QImage img = Render();
+    // The play-from handle: white inside a red frame at the bottom left.
+    const int h = Track->height();
+    EXPECT_EQ(QColor(img.pixel(X(Sec) + 2, h - 3)) == QColor(Qt::white), c.Handles);
+    EXPECT_EQ(QColor(img.pixel(X(Sec), h - 6)) == QColor(Qt::red), c.Handles);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mstest;
+
+// The header's meters follow the mixer's peak sets of the address: a viewer shows while its set is
+// in use, and the group while any viewer does.
+TEST_F(WaveSpur, TheHeaderMetersFollowTheAddressesPeakSets) {
+  Track->SetAddress(2);
+  TFrame_MultiAudioSamplePeakDataViewer* multi = Track->FMultiAudioSamplePeakDataViewer;
+  ASSERT_NE(multi, nullptr);
+  WaveTracks_FeedPeakViewers(Timeline.get(), &Mixer, false);
+  EXPECT_FALSE(multi->isVisibleTo(multi->parentWidget()));
+  TWavePeakDataSet* set = Mixer.GetPeakDataSetForAddress(2, 1);
+  ASSERT_NE(set, nullptr);
+  Mixer.PeakDataUpdateConfiguration(set, true, 50);
+  ASSERT_TRUE(set->IsInUse());
+  WaveTracks_FeedPeakViewers(Timeline.get(), &Mixer, false);
+  EXPECT_TRUE(multi->isVisibleTo(multi->parentWidget()));
+  EXPECT_TRUE(multi->GetViewer(1)->isVisibleTo(multi));
+  EXPECT_FALSE(multi->GetViewer(0)->isVisibleTo(multi));
+  EXPECT_EQ(multi->GetViewer(1)->width(), multi->width());
+  EXPECT_DOUBLE_EQ(multi->GetViewer(1)->PeakSample(0), 0.0) << "silence while the transport does not play";
+  Mixer.PeakDataUpdateConfiguration(set, false, 50);
+  WaveTracks_FeedPeakViewers(Timeline.get(), &Mixer, false);
+  EXPECT_FALSE(multi->isVisibleTo(multi->parentWidget()));
 }
 
 }  // namespace

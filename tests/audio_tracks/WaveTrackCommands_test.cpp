@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -528,6 +529,115 @@ TEST_F(WaveTrackMix, TheSchedulerRunsAPassWhenWoken) {
   for (int i = 0; i < 500 && s.PassCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(s.PassCount(), 1);
   EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 1);
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+TEST_F(WaveCommands, DescriptionsNameTheStateAndTheValues) {
+  TWaveReferenceCommand* w = Ref(0, 0, 4 * kSec);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  w->SetFadeIn(kSec);
+  w->SetVolumeL(513);
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_TRUE(w->GetModeDescription(msmIdle, GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle)).isEmpty());
+  const QString first = w->GetModeDescription(msmWRMoveVolumeL, GmdlSet(gmdlFirst));
+  EXPECT_TRUE(first.contains(QStringLiteral("Volume L: -6.00 dB  (R: 0.00 dB)\r\n"))) << first.toStdString();
+  EXPECT_TRUE(w->GetModeDescription(msmWRMoveFadeIn, GmdlSet(gmdlFirst)).contains(QStringLiteral("Fade-in: ")));
+  const QString info = w->GetModeDescription(msmMoveCommand, GmdlSet(gmdlMiddle));
+  for (const char* part : {"\r\nWavefile: ", "\r\nPlaying from: ", "  to: ", "\r\nFade-in: ", "\r\nFade-out: ",
+                           "\r\nVolume: L: -6.00 dB  R: 0.00 dB  "})
+    EXPECT_TRUE(info.contains(QString::fromLatin1(part))) << part;
+  TWaveVolumeCommand* p = Point(0, kSec, 0, 1024);
+  const QString point = p->GetModeDescription(msmWVMoveLPoints, GmdlSet(gmdlFirst) | GmdlSet(gmdlMiddle));
+  EXPECT_TRUE(point.contains(QStringLiteral("Left: -inf. dB\r\n"))) << point.toStdString();
+  EXPECT_TRUE(point.contains(QStringLiteral("Right: 0.00 dB\r\n")));
+  EXPECT_TRUE(point.contains(QStringLiteral("\r\nVolume L: -inf. dB  R: 0.00 dB")));
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// A small show mixed offline block after block: an impulse at 0 s; file A placed at 1 s playing
+// from its 2 s for 1 s with a 200 ms fade-in; file B at 2.5 s with a point halving it at 3 s.
+TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
+  constexpr int32_t R = 48000;
+  TSignal impulse = Level(1, 0.1, 0.0);
+  impulse.Samples[0] = 0.75;
+  impulse = Quantised(impulse, wk16);
+  const TSignal a = Quantised(Noise(R, 2, 4.0, 5, 0.4), wk16);
+  const TSignal b = Level(2, 2.0, 0.3);
+  Ref(2, 0, kSec / 10, Wav(QStringLiteral("impulse.wav"), impulse));
+  TWaveReferenceCommand* ca = Ref(0, kSec, kSec, Wav(QStringLiteral("a.wav"), a));
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  ca->SetPlayFromPosition(2 * kSec);
+  ca->SetFadeIn(2 * kSec / 10);
+  Store->Leave_CS_CommandListManager(true);
+  Ref(1, 25 * kSec / 10, kSec, Wav(QStringLiteral("b.wav"), b));
+  Point(1, 3 * kSec, 512, 512);
+
+  TOfflineMixer m(R, 2, abps32bitFloat);
+  ASSERT_TRUE(WaveTracks_UpdateStreams(Store.get(), m.Mixer().AudioStreamReaderManager(), 0, 1));
+  m.WaitLoaded();
+  std::vector<double> left;
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
+  for (int64_t block = 0; block < 8; ++block) {
+    const std::vector<uint8_t> out = m.Fill(block * kSec / 2, R / 2, block == 0);
+    for (int32_t i = 0; i < R / 2; ++i) left.push_back(m.Sample(out, i, 0));
+  }
+  Store->Leave_CS_CommandListManager(false);
+  ASSERT_EQ(left.size(), size_t(4 * R));
+
+  const auto expected = [&](int64_t f) {
+    double v = 0;
+    if (f == 0) v += impulse.At(0, 0);
+    if (f >= R && f < 2 * R) {
+      const double g = std::min(1.0, double(f - R) / (0.2 * R));
+      v += a.At(f - R + 2 * R, 0) * g;
+    }
+    if (f >= 5 * R / 2 && f < 7 * R / 2) v += b.At(0, 0) * (f >= 3 * R ? 0.5 : 1.0);
+    return v;
+  };
+  int64_t wrong = 0;
+  for (int64_t f = 0; f < 4 * R; ++f)
+    // One frame of slack at each edge: a fade or a point may land on either side of it.
+    if (std::fabs(left[size_t(f)] - expected(f)) > 2e-3 && std::fabs(left[size_t(f)] - expected(f + 1)) > 2e-3 &&
+        std::fabs(left[size_t(f)] - expected(f - 1)) > 2e-3 && wrong++ < 5)
+      ADD_FAILURE() << "frame " << f << ": " << left[size_t(f)] << " expected " << expected(f);
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+TEST_F(WaveTrackMix, TheSchedulerRunsAPassWhenTheMixPositionJumps) {
+  const QString file = Wav(QStringLiteral("jump.wav"), Level(2, 1.0, 0.5));
+  Ref(0, 100 * kSec, kSec, file);
+  TOfflineMixer m(48000, 2, abps32bitFloat);
+  std::atomic<int64_t> mix{0};
+  std::atomic<int32_t> entered{0};
+  TWaveTrackStreamScheduler::TSource source{[this] { return Store.get(); },
+                                            [&m] { return m.Mixer().AudioStreamReaderManager(); },
+                                            [&mix] { return mix.load(); },
+                                            [&entered] { return ++entered, true; }, [] {}};
+  TWaveTrackStreamScheduler s(source, 60000);
+  // The first pass comes at once; nothing is near 0 s.
+  for (int i = 0; i < 300 && s.PassCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 0);
+  mix = 95 * kSec;  // a locate near the command
+  for (int i = 0; i < 300 && m.Mixer().AudioStreamReaderManager()->StreamCount() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 1);
+  EXPECT_GE(entered.load(), 2);
 }
 
 }  // namespace
