@@ -10,7 +10,6 @@
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
-#include "audio_tracks/WaveTrack_Streams.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/MehrSpur_Component.h"
@@ -177,7 +176,7 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
       State,
       [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        WaveTracks_UpdateStreams(&store, mixer.AudioStreamReaderManager(), 0, ++runs);
+        mixer.UpdateStreams(&store, 0, ++runs);
         for (int32_t i = 0; i < mixer.AudioStreamReaderManager()->StreamCount(); ++i)
           mixer.AudioStreamReaderManager()->GetStream(i)->WaitForGraphReady(20000);
         mixer.SetPlayPosition(0);

@@ -49,38 +49,37 @@ void TWaveMixer::Execute() {
 }
 
 void TWaveMixer::StreamsPass() {
-  TCommandListmanager* store = TransportHook().CommandListManager();
-  if (ProgramNotRunning.load() || ProgramClosing.load() || !store) {
-    SleepMs(100);
-    return;
-  }
-  if (!store->Enter_CS_CommandListManager(false, nullptr, 10000)) {
-    SleepMs(100);
-    return;
-  }
-  if (!store->AllowCommandsAccess_Mode()) {
-    store->Leave_CS_CommandListManager(false);
-    SleepMs(100);
-    return;
-  }
   FRequestUpdateStreamsDataEvent.ResetEvent();
-  const int64_t stamp = GetGlobalMSecClock();
-  const int64_t p = PlayPosition();
-  const int64_t from = p - kWindow, to = p + kWindow;
-  try {
-    ScheduleTracks(store, kWaveReferenceClassID, kWaveVolumeClassID, kWaveMaxAddress, attWave, from, to, stamp);
-    ScheduleTracks(store, kLoadObjectClassID, kObjectVolumeClassID, kObjectMaxAddress, attObject, from, to, stamp);
-  } catch (const std::exception& e) {
-    Log(QStringLiteral("TWaveMixer.Execute exception: ") + QString::fromUtf8(e.what()));
+  if (!UpdateStreams(TransportHook().CommandListManager(), PlayPosition(), GetGlobalMSecClock())) {
+    FRequestUpdateStreamsDataEvent.SetEvent();  // try again shortly
+    SleepMs(100);
+    return;
   }
-  FStreamsUptodateEvent.SetEvent();
-  store->Leave_CS_CommandListManager(false);
-  if (!FTerminated.load()) FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(stamp, 0, 0);
   {
     std::scoped_lock l(FPassLock);
     FPassCount.fetch_add(1);
   }
   FPassCV.notify_all();
+}
+
+bool TWaveMixer::UpdateStreams(TCommandListmanager* Store, int64_t Position, int64_t Stamp) {
+  if (ProgramNotRunning.load() || ProgramClosing.load() || !Store) return false;
+  if (!Store->Enter_CS_CommandListManager(false, nullptr, 10000)) return false;
+  if (!Store->AllowCommandsAccess_Mode()) {
+    Store->Leave_CS_CommandListManager(false);
+    return false;
+  }
+  const int64_t from = Position - kWindow, to = Position + kWindow;
+  try {
+    ScheduleTracks(Store, kWaveReferenceClassID, kWaveVolumeClassID, kWaveMaxAddress, attWave, from, to, Stamp);
+    ScheduleTracks(Store, kLoadObjectClassID, kObjectVolumeClassID, kObjectMaxAddress, attObject, from, to, Stamp);
+  } catch (const std::exception& e) {
+    Log(QStringLiteral("TWaveMixer.Execute exception: ") + QString::fromUtf8(e.what()));
+  }
+  FStreamsUptodateEvent.SetEvent();
+  Store->Leave_CS_CommandListManager(false);
+  if (!FTerminated.load()) FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(Stamp, 0, 0);
+  return true;
 }
 
 void TWaveMixer::ScheduleTracks(TCommandListmanager* Store, int32_t ClassID, int32_t VolumeClassID, int32_t MaxAddress,

@@ -8,6 +8,7 @@
 //
 // Main thread for every change.
 
+#include "audio/AudibleCommand.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ class TWaveCommand : public TCustomSubTrackFadeValuesCommand {
   TWaveCommand() = default;
 };
 
-class TWaveReferenceCommand : public TWaveCommand {
+class TWaveReferenceCommand : public TWaveCommand, public IAudibleCommand {
  public:
   static TCustomCommandClass StaticClass();
   ~TWaveReferenceCommand() override;
@@ -44,6 +45,10 @@ class TWaveReferenceCommand : public TWaveCommand {
   // The document of a ".WAV" file that opened; nullptr otherwise (then a centre line is drawn).
   TWaveDatei* WaveDatei() const { return FWaveDateiReference; }
   TQMT_StreamingMediaDataObject* StreamingMediaDataObject() const { return FStreamingMediaDataObject.get(); }
+  // What the mixer's scheduler plays of it.
+  TQMT_StreamingMediaDataObject* AudibleMediaDataObject() override { return StreamingMediaDataObject(); }
+  int64_t AudibleFadeInTime() const override { return FFadeIn; }
+  int64_t AudibleFadeOutTime() const override { return FFadeOut; }
 
   // Position into the source (100 ns units), kept by the media source.
   int64_t PlayFromPosition() const;

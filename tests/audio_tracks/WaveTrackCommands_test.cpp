@@ -4,7 +4,6 @@
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveDatei.h"
 #include "audio_tracks/WaveTrack_Commands.h"
-#include "audio_tracks/WaveTrack_Streams.h"
 #include "common/StoreFixture.h"
 #include "common/TestEnv.h"
 #include "core/Datei_SectionItem.h"
@@ -440,7 +439,7 @@ class WaveTrackMix : public WaveCommands {
     return Quantised(s, wk16);
   }
   std::vector<uint8_t> Mix(TOfflineMixer& M, int64_t From, int32_t Frames) {
-    EXPECT_TRUE(WaveTracks_UpdateStreams(Store.get(), M.Mixer().AudioStreamReaderManager(), From, 1));
+    EXPECT_TRUE(M.Mixer().UpdateStreams(Store.get(), From, 1));
     M.WaitLoaded();
     EXPECT_TRUE(Store->Enter_CS_CommandListManager(false));
     std::vector<uint8_t> out = M.Fill(From, Frames);
@@ -514,21 +513,8 @@ TEST_F(WaveTrackMix, AMutedAddressIsSilentAndFarCommandsGetNoReader) {
   for (int64_t i : {0, 5000, 20000}) EXPECT_EQ(m.Sample(out, i, 0), 0.0) << i;
   m.Mixer().SetMutedForAddress(3, false);
   // A pass far from every command releases the reader.
-  EXPECT_TRUE(WaveTracks_UpdateStreams(Store.get(), m.Mixer().AudioStreamReaderManager(), 50 * kSec, 2));
+  EXPECT_TRUE(m.Mixer().UpdateStreams(Store.get(), 50 * kSec, 2));
   EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 0);
-}
-
-TEST_F(WaveTrackMix, TheSchedulerRunsAPassWhenWoken) {
-  const QString file = Wav(QStringLiteral("sched.wav"), Level(2, 1.0, 0.5));
-  Ref(0, 0, kSec, file);
-  TOfflineMixer m(48000, 2, abps32bitFloat);
-  TWaveTrackStreamScheduler s({[this] { return Store.get(); }, [&m] { return m.Mixer().AudioStreamReaderManager(); },
-                               [] { return int64_t(0); }},
-                              60000);
-  s.Wake();
-  for (int i = 0; i < 500 && s.PassCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_GE(s.PassCount(), 1);
-  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 1);
 }
 
 }  // namespace
@@ -583,7 +569,7 @@ TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
   Point(1, 3 * kSec, 512, 512);
 
   TOfflineMixer m(R, 2, abps32bitFloat);
-  ASSERT_TRUE(WaveTracks_UpdateStreams(Store.get(), m.Mixer().AudioStreamReaderManager(), 0, 1));
+  ASSERT_TRUE(m.Mixer().UpdateStreams(Store.get(), 0, 1));
   m.WaitLoaded();
   std::vector<double> left;
   ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
@@ -611,33 +597,6 @@ TEST_F(WaveTrackMix, AShowMixesEveryCommandAtItsPlace) {
         std::fabs(left[size_t(f)] - expected(f - 1)) > 2e-3 && wrong++ < 5)
       ADD_FAILURE() << "frame " << f << ": " << left[size_t(f)] << " expected " << expected(f);
   EXPECT_EQ(wrong, 0);
-}
-
-}  // namespace
-}  // namespace lvtest
-
-namespace lvtest {
-namespace {
-
-TEST_F(WaveTrackMix, TheSchedulerRunsAPassWhenTheMixPositionJumps) {
-  const QString file = Wav(QStringLiteral("jump.wav"), Level(2, 1.0, 0.5));
-  Ref(0, 100 * kSec, kSec, file);
-  TOfflineMixer m(48000, 2, abps32bitFloat);
-  std::atomic<int64_t> mix{0};
-  std::atomic<int32_t> entered{0};
-  TWaveTrackStreamScheduler::TSource source{[this] { return Store.get(); },
-                                            [&m] { return m.Mixer().AudioStreamReaderManager(); },
-                                            [&mix] { return mix.load(); },
-                                            [&entered] { return ++entered, true; }, [] {}};
-  TWaveTrackStreamScheduler s(source, 60000);
-  // The first pass comes at once; nothing is near 0 s.
-  for (int i = 0; i < 300 && s.PassCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 0);
-  mix = 95 * kSec;  // a locate near the command
-  for (int i = 0; i < 300 && m.Mixer().AudioStreamReaderManager()->StreamCount() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(m.Mixer().AudioStreamReaderManager()->StreamCount(), 1);
-  EXPECT_GE(entered.load(), 2);
 }
 
 }  // namespace
