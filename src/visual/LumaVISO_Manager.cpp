@@ -94,6 +94,7 @@ TLumaVISOManager::TLumaVISOManager() {
   FLumaVISO_GlobalDevice = std::make_unique<TLumaVISO_GlobalDevice>(&FSettings.DeviceSettings,
                                                                     &GlobalCaptureInputCommandsManager());
   FRenderer = std::make_unique<TQMT_D3D_Renderer>(&FLumaVISO_GlobalDevice->Status);
+  FLumaVISO_GlobalDevice->SetRenderer(FRenderer.get());
   FRenderer->EvPrepareScene = &PrepareSceneHook;
   FRenderer->EvRenderScene = &RenderSceneHook;
   FRenderer->EvRenderShadowMaps = &RenderShadowMapsHook;
@@ -277,6 +278,7 @@ void TLumaVISOManager::GetSettings(TLumaVISOManagerSettings& Settings) {
     FSettings.ObjectAddressValues[size_t(a)] = FObjectDeviceSettings[size_t(a)].EmptyFeld;
   }
   TLumaVISO_GlobalDeviceSettings* own = FSettings.GlobalDeviceSettings;
+  if (own != nullptr) own->CopyDataFrom(FLumaVISO_GlobalDevice->Settings());
   Settings = FSettings;
   // The caller's settings object receives the global device's settings; the record keeps
   // pointing at the caller's object.
@@ -292,8 +294,10 @@ void TLumaVISOManager::SetSettings(const TLumaVISOManagerSettings& Settings) {
     SetEnabled(value.Enabled);
     FSettings.Enabled = value.Enabled;
     FLumaVISO_GlobalDevice->SetCustomSettings(value.DeviceSettings);
-    if (value.GlobalDeviceSettings != nullptr && FSettings.GlobalDeviceSettings != nullptr)
-      FSettings.GlobalDeviceSettings->CopyDataFrom(*value.GlobalDeviceSettings);
+    if (value.GlobalDeviceSettings != nullptr) {
+      FLumaVISO_GlobalDevice->SetSettings(*value.GlobalDeviceSettings);
+      FLumaVISO_GlobalDevice->Settings().Activate();
+    }
     for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) {
       const size_t i = size_t(a);
       FLumaVISO_ObjectDevice[i]->SetSettings({value.ObjectAddressValues[i]});
