@@ -145,6 +145,9 @@ TLumaVISOManager::TLumaVISOManager() {
 TLumaVISOManager::~TLumaVISOManager() {
   SetEnabled(false);
   Log(QStringLiteral("Shutting down... (Releasing lumaVISO-manager)..."));
+  // No frame may run on the devices while they go.
+  FRenderer->SetRenderer_TimerEnabled(false);
+  FRenderer->SetUnloadAll(true);
   if (GlobalLumaVISOManager.load() == this) GlobalLumaVISOManager = nullptr;
   // One failing destructor does not stop the rest.
   auto release = [](auto& Ptr, const char* What) {
@@ -212,7 +215,10 @@ void TLumaVISOManager::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TLumaVISOManager::Before_ShutDown() {
   WriteGlobalSettings();
-  if (Enabled()) SetEnabled(false);
+  if (Enabled()) {
+    FRenderer->SetUnloadAll(true);
+    SetEnabled(false);
+  }
 }
 
 // ---- devices ----
