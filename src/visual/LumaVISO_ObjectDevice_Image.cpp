@@ -226,6 +226,31 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
   v.NumSubQuadersPerTextureX = std::max(v.NumSubQuadersPerTextureX, 1);
   v.NumSubQuadersPerTextureY = std::max(v.NumSubQuadersPerTextureY, 1);
   v.ZImage = FActual_ZImage;
+  // Each mask decides by its own video flag (the three slot flags say nothing of masks 3..7).
+  for (const TLumaVISOShaderMaskSource& m : L.ShaderMasks()) {
+    TQMT_ShaderMaskData d;
+    d.Image = m.Image;
+    switch (m.AspectRatioType) {
+      case 0:
+        d.ImageAspectRatio = m.VideoPlayback && L.VideoAspectRatio() != 0 ? L.VideoAspectRatio()
+                             : m.Image != nullptr                         ? float(m.Image->AspectRatio())
+                                                                          : 1.0f;
+        break;
+      case 1: d.ImageAspectRatio = r0; break;
+      case 2: d.ImageAspectRatio = L.ImageWorldAspectRatio(); break;
+      case 3: d.ImageAspectRatio = 1; break;
+      default: d.ImageAspectRatio = m.AspectRatio; break;
+    }
+    d.ImageTextureSize_Square = TextureSizeOfIndex(m.TextureSize_Index);
+    d.ImageTextureSizeX = m.SizeX;
+    d.ImageTextureSizeY = m.SizeY;
+    d.ImageMipmapCount = m.MipmapCount;
+    d.VideoPlayback = m.VideoPlayback;
+    d.RenderTarget = m.RenderTarget;
+    d.Cubemap = m.Cubemap;
+    d.Format = m.Format;
+    v.ShaderMasks.push_back(d);
+  }
   (void)Command;
 }
 
