@@ -4,14 +4,19 @@
 // from the previous commands and their status bookkeeping.
 
 #include "BenchFloor.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual/LumaVISO_DuzevDevice.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +34,9 @@ QString SlotName(int32_t ID) {
   return QString();
 }
 
+// The object track's classes: their commands make an address used (for the frame below).
+TSpurControlClass ObjectTrack() { return NamedClassIdentity(QStringLiteral("TLumaVISOObjectSpurControl")); }
+
 template <int ID, int N>
 class TFade;
 template <int ID, int N>
@@ -37,6 +45,7 @@ class TFadeInfo : public TFadeValuesCommandClassInfoOf<TFade<ID, N>, TCustomSubT
   using TFadeValuesCommandClassInfoOf<TFade<ID, N>, TCustomSubTrackFadeValuesCommandClassInfo>::TFadeValuesCommandClassInfoOf;
   int32_t CommandClass_GUID() const override { return ID; }
   int32_t MAXAddress() const override { return 299; }
+  TSpurControlClass SpurControlClass() const override { return ObjectTrack(); }
   TCustomCommandClass CommandClass() const override { return this; }
 };
 template <int ID, int N>
@@ -125,3 +134,129 @@ void UpdateThreeHundredLights(benchmark::State& State) {
 BENCHMARK(UpdateThreeHundredLights)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- One prepared frame of the visual engine (300 used addresses, about 10,000 stand-in
+// commands) with four frame workers, next to its floor: the same device updates of the same
+// devices in a plain loop on one thread. The frame adds the locks, the used list, the draw list,
+// its order and the hand-over between the threads.
+
+namespace engine_bench {
+
+constexpr int64_t Sec = 10'000'000;
+
+class TLoad;
+class TLoadInfo : public TCommandClassInfoOf<TLoad, TCommandClassInfo> {
+ public:
+  using TCommandClassInfoOf<TLoad, TCommandClassInfo>::TCommandClassInfoOf;
+  int32_t CommandClass_GUID() const override { return devclass::ObjectLoadObject; }
+  int32_t MAXAddress() const override { return 299; }
+  TSpurControlClass SpurControlClass() const override { return ObjectTrack(); }
+  TCustomCommandClass CommandClass() const override { return this; }
+};
+// A text object: something to show without a picture.
+class TLoad : public TCustomCommand, public ILumaVISOObjectLoadObject {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TLoadInfo info(SlotName(devclass::ObjectLoadObject), TCustomCommand::StaticClass());
+    return &info;
+  }
+  int64_t PreloadTime() const override { return 0; }
+  std::vector<int32_t> LoadOnHeadsList() const override { return {}; }
+  TQMT_MultiheadVisibility MultiheadVisibility() const override { return mvBothEyes; }
+  TLumaVISOObjectLayoutType LayoutType() const override { return lvltText; }
+  QString ThreeDeeModelFile() const override { return QString(); }
+  QString SurfaceFont_Text() const override { return QStringLiteral("text"); }
+  QString SurfaceFont_TextSourceFileNameURL() const override { return QString(); }
+  bool HasVideoStream() const override { return false; }
+  bool HasAudioStream() const override { return false; }
+  TQMT_Bitmap* GetImage(int32_t) const override { return nullptr; }
+  bool GetVideoPlayback(int32_t) const override { return false; }
+  bool GetRenderTarget(int32_t) const override { return false; }
+  int32_t GetRenderTarget_AntialiasingType(int32_t) const override { return 0; }
+  int32_t GetTextureFromAnotherObject_Address(int32_t) const override { return 0; }
+  int32_t GetImageTextureSize_Index(int32_t) const override { return 0; }
+  int32_t GetImageAspectRatioType(int32_t) const override { return 2; }
+  float GetImageAspectRatio(int32_t) const override { return 1; }
+  float ImageWorldAspectRatio() const override { return 1; }
+  float VideoAspectRatio() const override { return 0; }
+  QString ShaderFile() const override { return QString(); }
+  QString ShaderTechniqueToUse() const override { return QString(); }
+  TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const override { return {}; }
+};
+
+TCommandListmanager* g_EngineStore = nullptr;
+TCommandListmanager* TheEngineStore() { return g_EngineStore; }
+
+template <class T>
+void PlaceFor(TCommandListmanager& Store, int32_t Address, int64_t Start, int64_t Dauer, float Value) {
+  T* c = TCustomCommand::CreateCommand<T>(&Store);
+  c->SetAddress(Address);
+  c->SetStartZeit(Start);
+  c->SetDauer(Dauer);
+  if constexpr (std::is_base_of_v<TCustomSubTrackFadeValuesCommand, T>)
+    for (int32_t i = 0; i < c->Num_Values(); ++i) c->SetValue(i, Value + float(i));
+}
+
+void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
+  ProgramNotRunning = false;
+  CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  // The default status records stay zero here: the timing does not depend on their values.
+  using TColour = TFade<devclass::ObjectFadeColorRGB, 3>;
+  using TAlpha = TFade<devclass::ObjectFadeColorA, 1>;
+  using TPosition = TFade<devclass::ObjectFadePosition, 3>;
+  using TScale = TFade<devclass::ObjectFadeScale, 3>;
+  for (TCustomCommandClass c : {TLoad::StaticClass(), TColour::StaticClass(), TAlpha::StaticClass(),
+                                TPosition::StaticClass(), TScale::StaticClass()})
+    CommandClassRegistry_InstallClass(c);
+  TCommandListmanager store(nullptr, nullptr);
+  store.Enter_CS_CommandListManager(true);
+  // 300 load commands and 300 x 4 x 8 fades, plus 100 x 4 more: 10,300 commands.
+  for (int32_t a = 0; a < 300; ++a) {
+    PlaceFor<TLoad>(store, a, 0, 100 * Sec, 0);
+    for (int k = 0; k < (a < 100 ? 9 : 8); ++k) {
+      const int64_t at = int64_t(k) * 2 * Sec;
+      PlaceFor<TColour>(store, a, at, Sec, float(k));
+      PlaceFor<TAlpha>(store, a, at, Sec, float(k));
+      PlaceFor<TPosition>(store, a, at, Sec, float(k));
+      PlaceFor<TScale>(store, a, at, Sec, float(k));
+    }
+  }
+  store.Leave_CS_CommandListManager(true);
+  g_EngineStore = &store;
+  SetVisualDevicesCommandStore(&TheEngineStore);
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  auto m = std::make_unique<TLumaVISOManager>();
+  m->SetUseMultithreading(true);
+  m->SetUseMultithreading_nCoresNOTtoUse(TLumaVISOManager::NumCores() - 4);
+  // The first frame takes the used list and resets every address.
+  m->DoPrepareScene();
+  m->DoFinishedRendering();
+  const std::vector<int32_t> used = m->UsedAddresses();
+  const int64_t at = m->PlayPosition();  // the frame's position (0 while the output is off)
+  RunAgainstFloor(
+      State,
+      [&] {
+        m->DoPrepareScene();
+        m->DoFinishedRendering();
+      },
+      [&] {
+        for (int32_t a : used) m->ObjectDevice(a)->Update_Object(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_DeviceBasics(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_WorldMatrix(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_Scene(at, true, false);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_Device(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Reset_Status(false);
+      });
+  State.counters["used"] = double(used.size());
+  m.reset();
+  GlobalMediaManager = nullptr;
+  transport.reset();
+  SetVisualDevicesCommandStore(nullptr);
+  g_EngineStore = nullptr;
+}
+
+BENCHMARK(PreparedFrameAgainstOneThreadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace engine_bench

@@ -8,6 +8,7 @@
 #include "timeline/MehrSpur_Component_Types.h"
 #include "ui/UI_TextRoutines.h"
 
+#include <QRect>
 #include <QString>
 
 #include <any>
@@ -143,15 +144,53 @@ struct TDevice_CustomSettings {
   TRelaxedFlag FNeedsDisplayTrack;
 };
 
-// The visual engine's global-device settings, owned by the settings record that holds it.
+// The visual engine's global-device settings (the project's screen settings), owned by the
+// settings record that holds it. Activate applies them to the renderer (the visual engine's
+// derived class; nothing here).
+class TSectionItemDatei;
 class TLumaVISO_GlobalDeviceSettings {
  public:
   TLumaVISO_GlobalDeviceSettings() = default;
   virtual ~TLumaVISO_GlobalDeviceSettings() = default;
+  virtual void Activate() {}
+  // Every field but FUseShaders and FAspectRatio_ObjectsDefault.
   virtual void CopyDataFrom(const TLumaVISO_GlobalDeviceSettings& Source);
+  // Every field but FScreenRect (floats exactly).
   virtual bool SameDataAs(const TLumaVISO_GlobalDeviceSettings& Source) const;
+  // The keys in Section after the device's "Name" and "Enabled". Reading: MonitorAspectRatio is
+  // the default screen aspect ratio; an empty or inverted "ScreenRect" takes WindowBounds when
+  // given; files before version 4.4 get 4:3 for both aspect ratios.
+  void SaveValues(TSectionItemDatei& File, const QString& Section) const;
+  void LoadValues(TSectionItemDatei& File, const QString& Section, float MonitorAspectRatio,
+                  const QRect* WindowBounds);
 
+  bool FExpandView = true;
+  bool FAutoCalcAspectRatio = false;
+  bool FUseShaders = false;
   bool FCurvilinearProjection = false;
+  bool FAntialiasingProjectControlled = false;
+  float FAspectRatio_Screen = 1.3333334f;
+  float FAspectRatio_Project = 1.3333334f;
+  float FAspectRatio_ObjectsDefault = 0;
+  QRect FScreenRect;  // stored as left, top, right, bottom
+  bool FDownloadOnlyFilesUsedInLocalHeads = false;
+  int32_t FNewImageMAX_Width = 8160, FNewImageMAX_Height = 8160;
+  bool FNewImageCOMPRESSED = false;
+  bool FNewImageTouchFromOutside = false;
+  int32_t FDEF_ImageTextureSize_Index = 0;
+  int32_t FDEF_RendertargetSize_Height = 1080;
+  bool FDEF_RendertargetSize_OfBackbuffer = true;
+  int32_t FDEF_RendertargetSize_Width = 1920;
+  bool FVideo_SyncToDisplayHz = false;
+  int32_t FVideo_AutoSyncToVideo_RenderTime = 10, FVideo_AutoSyncToVideo_NumVideos = 1,
+          FVideo_AutoSyncToVideo_CPUUsagePercent = 66;
+  bool FVideo_FPSLimiter_Enabled = false;
+  int32_t FVideo_FPSLimiter_FPS = 30;
+  bool FVideo_Multibuffer_EnabledByDefault = true;
+  int64_t FVideo_Multibuffer_TotalLength = 1'000'000;   // 100 ns units
+  int64_t FVideo_Multibuffer_PositionOffset = 300'000;  // 100 ns units
+  int32_t FVideo_FrameBlendingTechnique = 1;            // TQMT_FrameBlendingTechnique
+  int32_t FVideo_Multibuffer_KeepRAMFreeMB = 500;
 };
 
 inline constexpr int32_t LumaVISO_NumAddresses = 300;

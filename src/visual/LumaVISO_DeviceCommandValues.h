@@ -90,6 +90,17 @@ struct ILumaVISOObjectSetParameters {
   virtual TQMT_SetParametersStatus SetParametersStatus() const = 0;
 };
 
+// One shader mask of a load-object command as the command keeps it.
+struct TLumaVISOShaderMaskSource {
+  TQMT_Bitmap* Image = nullptr;  // the mask's cached picture, nullptr without
+  int32_t AspectRatioType = 0;   // martOriginal 0 .. martUserDefined 4
+  float AspectRatio = 1;         // user defined
+  int32_t TextureSize_Index = 0;
+  int32_t SizeX = 0, SizeY = 0, MipmapCount = 0;
+  bool VideoPlayback = false, RenderTarget = false, Cubemap = false;
+  DXGI_FORMAT Format = 0;
+};
+
 // What the object device reads of a load-object command, per picture slot 0..2 where a slot
 // is given.
 struct ILumaVISOObjectLoadObject {
@@ -118,4 +129,5 @@ struct ILumaVISOObjectLoadObject {
   virtual QString ShaderFile() const = 0;
   virtual QString ShaderTechniqueToUse() const = 0;
   virtual TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const = 0;
+  virtual std::vector<TLumaVISOShaderMaskSource> ShaderMasks() const { return {}; }
 };

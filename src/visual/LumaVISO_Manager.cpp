@@ -94,6 +94,7 @@ TLumaVISOManager::TLumaVISOManager() {
   FLumaVISO_GlobalDevice = std::make_unique<TLumaVISO_GlobalDevice>(&FSettings.DeviceSettings,
                                                                     &GlobalCaptureInputCommandsManager());
   FRenderer = std::make_unique<TQMT_D3D_Renderer>(&FLumaVISO_GlobalDevice->Status);
+  FLumaVISO_GlobalDevice->SetRenderer(FRenderer.get());
   FRenderer->EvPrepareScene = &PrepareSceneHook;
   FRenderer->EvRenderScene = &RenderSceneHook;
   FRenderer->EvRenderShadowMaps = &RenderShadowMapsHook;
@@ -144,6 +145,9 @@ TLumaVISOManager::TLumaVISOManager() {
 TLumaVISOManager::~TLumaVISOManager() {
   SetEnabled(false);
   Log(QStringLiteral("Shutting down... (Releasing lumaVISO-manager)..."));
+  // No frame may run on the devices while they go.
+  FRenderer->SetRenderer_TimerEnabled(false);
+  FRenderer->SetUnloadAll(true);
   if (GlobalLumaVISOManager.load() == this) GlobalLumaVISOManager = nullptr;
   // One failing destructor does not stop the rest.
   auto release = [](auto& Ptr, const char* What) {
@@ -211,7 +215,10 @@ void TLumaVISOManager::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TLumaVISOManager::Before_ShutDown() {
   WriteGlobalSettings();
-  if (Enabled()) SetEnabled(false);
+  if (Enabled()) {
+    FRenderer->SetUnloadAll(true);
+    SetEnabled(false);
+  }
 }
 
 // ---- devices ----
@@ -277,6 +284,7 @@ void TLumaVISOManager::GetSettings(TLumaVISOManagerSettings& Settings) {
     FSettings.ObjectAddressValues[size_t(a)] = FObjectDeviceSettings[size_t(a)].EmptyFeld;
   }
   TLumaVISO_GlobalDeviceSettings* own = FSettings.GlobalDeviceSettings;
+  if (own != nullptr) own->CopyDataFrom(FLumaVISO_GlobalDevice->Settings());
   Settings = FSettings;
   // The caller's settings object receives the global device's settings; the record keeps
   // pointing at the caller's object.
@@ -292,8 +300,10 @@ void TLumaVISOManager::SetSettings(const TLumaVISOManagerSettings& Settings) {
     SetEnabled(value.Enabled);
     FSettings.Enabled = value.Enabled;
     FLumaVISO_GlobalDevice->SetCustomSettings(value.DeviceSettings);
-    if (value.GlobalDeviceSettings != nullptr && FSettings.GlobalDeviceSettings != nullptr)
-      FSettings.GlobalDeviceSettings->CopyDataFrom(*value.GlobalDeviceSettings);
+    if (value.GlobalDeviceSettings != nullptr) {
+      FLumaVISO_GlobalDevice->SetSettings(*value.GlobalDeviceSettings);
+      FLumaVISO_GlobalDevice->Settings().Activate();
+    }
     for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) {
       const size_t i = size_t(a);
       FLumaVISO_ObjectDevice[i]->SetSettings({value.ObjectAddressValues[i]});

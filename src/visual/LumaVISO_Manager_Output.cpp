@@ -86,9 +86,15 @@ void TLumaVISOManager::SetFullScreen(bool Value) {
     } else {
       FRenderer->SetFullScreen(false);
       w->setFlag(Qt::FramelessWindowHint, Merker_FOutputForm_Frameless);
-      w->setWindowStates(Qt::WindowStates(Merker_FOutputForm_WindowState));
-      if (!(Qt::WindowStates(Merker_FOutputForm_WindowState) & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+      // A changed frame may re-create the native window: show it again in its former state.
+      const Qt::WindowStates states(Merker_FOutputForm_WindowState);
+      if (states & Qt::WindowMaximized) {
+        w->showMaximized();
+      } else {
         w->setGeometry(Merker_FOutputForm_BoundsRect);
+        w->setWindowStates(states);
+        w->show();
+      }
       if (Status() == msStopped && !ScreenSaver().Restore())
         Log(QStringLiteral("Failed to restore screensaver state: inhibit not released"));
     }

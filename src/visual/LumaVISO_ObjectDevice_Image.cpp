@@ -19,6 +19,19 @@ namespace {
 // Index 0 "Source" -> 1, index k -> 2^k (up to 16384).
 int32_t TextureSizeOfIndex(int32_t Index) { return Index <= 0 || Index > 14 ? 1 : 1 << Index; }
 
+// A mask's aspect ratio by its kind (martOriginal 0, martOfImage 1, martOfWorldBase 2,
+// martQuadratic 3, martUserDefined 4). PictureRatio 0: no picture.
+float MaskAspectRatio(int32_t Kind, bool Video, float VideoRatio, double PictureRatio, float R0, float World,
+                      float User) {
+  switch (Kind) {
+    case 0: return Video && VideoRatio != 0 ? VideoRatio : PictureRatio != 0 ? float(PictureRatio) : 1.0f;
+    case 1: return R0;
+    case 2: return World;
+    case 3: return 1;
+    default: return User;
+  }
+}
+
 }  // namespace
 
 const TCustomCommand* TLumaVISO_ObjectDevice::LoadObjectCommandAt(TCommandListmanager* Store,
@@ -195,17 +208,9 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
       }
       r0 = r;
     } else {
-      switch (kind) {
-        case 0:
-          if (FActual_VideoPlayback[i] && L.VideoAspectRatio() != 0) r = L.VideoAspectRatio();
-          else if (FActual_Image[i] != nullptr) r = float(FActual_Image[i]->AspectRatio());
-          else r = 1;
-          break;
-        case 1: r = r0; break;
-        case 2: r = L.ImageWorldAspectRatio(); break;
-        case 3: r = 1; break;
-        default: r = L.GetImageAspectRatio(slot); break;
-      }
+      r = MaskAspectRatio(kind, FActual_VideoPlayback[i], L.VideoAspectRatio(),
+                          FActual_Image[i] != nullptr ? FActual_Image[i]->OriginalAspectRatio() : 0, r0,
+                          L.ImageWorldAspectRatio(), L.GetImageAspectRatio(slot));
     }
     v.Image[i] = FActual_Image[i];
     v.VideoPlayback[i] = FActual_VideoPlayback[i];
@@ -226,6 +231,23 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
   v.NumSubQuadersPerTextureX = std::max(v.NumSubQuadersPerTextureX, 1);
   v.NumSubQuadersPerTextureY = std::max(v.NumSubQuadersPerTextureY, 1);
   v.ZImage = FActual_ZImage;
+  // Each mask decides by its own video flag (the three slot flags say nothing of masks 3..7).
+  for (const TLumaVISOShaderMaskSource& m : L.ShaderMasks()) {
+    TQMT_ShaderMaskData d;
+    d.Image = m.Image;
+    d.ImageAspectRatio = MaskAspectRatio(m.AspectRatioType, m.VideoPlayback, L.VideoAspectRatio(),
+                                         m.Image != nullptr ? m.Image->AspectRatio() : 0, r0,
+                                         L.ImageWorldAspectRatio(), m.AspectRatio);
+    d.ImageTextureSize_Square = TextureSizeOfIndex(m.TextureSize_Index);
+    d.ImageTextureSizeX = m.SizeX;
+    d.ImageTextureSizeY = m.SizeY;
+    d.ImageMipmapCount = m.MipmapCount;
+    d.VideoPlayback = m.VideoPlayback;
+    d.RenderTarget = m.RenderTarget;
+    d.Cubemap = m.Cubemap;
+    d.Format = m.Format;
+    v.ShaderMasks.push_back(d);
+  }
   (void)Command;
 }
 

@@ -4,6 +4,7 @@
 #include "ObjectTestSupport.h"
 
 #include "core/Global_StartupManager_State.h"
+#include "core/Global_SyncThreadAccessManager.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_D3D12_VkDevice.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
@@ -81,6 +82,33 @@ TEST_F(ManagerFrames, TheUsedListFollowsTheCommandAddressesAndTheStatusLineCount
   while (M->UsedAddresses().size() != 3 && t.elapsed() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(M->UsedAddresses(), (std::vector<int32_t>{3, 7, 12}));
   M->Renderer()->SetRenderer_TimerEnabled(false);
+}
+
+TEST_F(ManagerFrames, ALockHeldLongerThanTwoSecondsLeavesTheFrameUnpreparedAndSaysBusy) {
+  std::atomic<bool> held{false}, release{false};
+  std::thread holder([&] {
+    int32_t slot = -1;
+    ASSERT_TRUE(GlobalSyncThreadAccessManager()->SyncAccess(true, slot, true));
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    GlobalSyncThreadAccessManager()->SyncAccess(false, slot, true);
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QElapsedTimer t;
+  t.start();
+  M->DoPrepareScene();
+  const qint64 waited = t.elapsed();
+  M->DoFinishedRendering();
+  EXPECT_GE(waited, 1900);
+  EXPECT_EQ(M->BusyLoadingStr(), QStringLiteral("busy"));
+  EXPECT_TRUE(M->PrepareFrameTimeStr().isEmpty());
+  release = true;
+  holder.join();
+  // Free again: the next frame is prepared.
+  M->DoPrepareScene();
+  M->DoFinishedRendering();
+  EXPECT_TRUE(M->BusyLoadingStr().isEmpty());
+  EXPECT_FALSE(M->PrepareFrameTimeStr().isEmpty());
 }
 
 }  // namespace

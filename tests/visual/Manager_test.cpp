@@ -13,6 +13,9 @@
 #include "visual/Visual_Hooks.h"
 
 #include <QTemporaryDir>
+#include <QWindow>
+
+#include <cstdlib>
 
 using namespace devtest;
 
@@ -91,6 +94,27 @@ TEST_F(Manager, EnablingWithoutAnOutputWindowLeavesTheOutputOffAndSaysSo) {
   EXPECT_FALSE(M->FullScreen());
   EXPECT_TRUE(log.Contains(QStringLiteral("Initializing Screen failed")));
   EXPECT_EQ(log.Count(QStringLiteral("Initializing Screen OK")), 0);
+}
+
+TEST_F(Manager, WithoutAVulkanDriverTheOutputAndFullScreenStayOffAndTheFailureIsLogged) {
+  const QByteArray before = qgetenv("VK_ICD_FILENAMES");
+  setenv("VK_ICD_FILENAMES", "/nonexistent/none.json", 1);
+  const QString s = QStringLiteral("LumaVISO_Manager");
+  GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  GlobalSettings_WriteBool(s, QStringLiteral("Fullscreen"), true);
+  GlobalSettings_WriteInteger(s, QStringLiteral("CaptureInput_Port"), 0);
+  lvtest::TLogCapture log;
+  QWindow window;
+  M->SetOutputForm(&window);
+  M->Finished_Initialization();
+  EXPECT_FALSE(M->Enabled());
+  EXPECT_FALSE(M->FullScreen());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Initializing Screen failed")));
+  M->SetOutputForm(nullptr);
+  if (before.isNull())
+    unsetenv("VK_ICD_FILENAMES");
+  else
+    setenv("VK_ICD_FILENAMES", before.constData(), 1);
 }
 
 // ---- settings ----

@@ -131,6 +131,29 @@ TEST_F(ObjectDevice, TheLoadCommandReachesTheImageObjectOnceUntilAnUpdateIsAsked
   EXPECT_EQ(image->Next_Values().ShaderFile, QStringLiteral("fx.hlsl"));
 }
 
+TEST_F(ObjectDevice, EachShaderMaskTakesTheVideoRatioByItsOwnFlag) {
+  TQMT_Bitmap picture;
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(5, 0, 10 * Sec);
+  load->Picture = &picture;
+  load->VideoRatio = 2.0f;
+  load->Masks.resize(6);
+  load->Masks[5].VideoPlayback = true;  // the sixth mask plays video: beyond the three slots
+  load->Masks[4].AspectRatioType = 1;   // of the image
+  load->Masks[3].AspectRatioType = 3;
+  load->Masks[2].AspectRatioType = 4;
+  load->Masks[2].AspectRatio = 0.5f;
+  load->Masks[1].TextureSize_Index = 8;
+  Frame(5, Sec);
+  const TQMT_D3D_ImageValues v = Obj(5).ScreenImage()->Next_Values();
+  ASSERT_EQ(v.ShaderMasks.size(), 6u);
+  EXPECT_FLOAT_EQ(v.ShaderMasks[5].ImageAspectRatio, 2.0f);
+  EXPECT_FLOAT_EQ(v.ShaderMasks[0].ImageAspectRatio, 1.0f);  // no video, no picture
+  EXPECT_FLOAT_EQ(v.ShaderMasks[4].ImageAspectRatio, 1.5f);  // slot 0's ratio
+  EXPECT_FLOAT_EQ(v.ShaderMasks[3].ImageAspectRatio, 1.0f);
+  EXPECT_FLOAT_EQ(v.ShaderMasks[2].ImageAspectRatio, 0.5f);
+  EXPECT_EQ(v.ShaderMasks[1].ImageTextureSize_Square, 256);
+}
+
 TEST_F(ObjectDevice, AnEndedCommandStaysCurrentUntilItsPreloadTimeIsOverButIsNotDrawn) {
   TQMT_Bitmap picture;
   TObjectLoadDouble* load = Make<TObjectLoadDouble>(6, 0, 2 * Sec);

@@ -63,12 +63,15 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
   int32_t GetImageAspectRatioType(int32_t Slot) const override { return Slot == 0 ? 3 : 1; }
   float GetImageAspectRatio(int32_t) const override { return 1.5f; }
   float ImageWorldAspectRatio() const override { return 1.25f; }
-  float VideoAspectRatio() const override { return 0; }
+  float VideoAspectRatio() const override { return VideoRatio; }
   QString ShaderFile() const override { return QStringLiteral("fx.hlsl"); }
   QString ShaderTechniqueToUse() const override { return QStringLiteral("Main"); }
   TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const override { return Shader; }
+  std::vector<TLumaVISOShaderMaskSource> ShaderMasks() const override { return Masks; }
+  float VideoRatio = 0;
 
   int64_t Preload = 0;
+  std::vector<TLumaVISOShaderMaskSource> Masks;
   std::vector<int32_t> Heads;
   TQMT_MultiheadVisibility Eye = mvBothEyes;
   TLumaVISOObjectLayoutType Layout = lvltImage;
