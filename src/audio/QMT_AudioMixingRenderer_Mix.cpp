@@ -37,7 +37,7 @@ const float* UnityTable() {
 void VolumeValues(TCommandList* List, int64_t Position, int32_t Count, float* Out) {
   std::fill(Out, Out + 21, 1.0f);
   if (!List || Count <= 0) return;
-  CalcSubTrackFadeValueAt(List, Position, Out, UnityTable(), std::min(Count, 20), 0);
+  CalcSubTrackPointValueAt(List, Position, Out, UnityTable(), std::min(Count, 20), 0);
 }
 
 double FadeGain(int64_t Rel, int64_t D, int64_t FadeIn, int64_t FadeOut) {

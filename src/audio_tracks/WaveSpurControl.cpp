@@ -53,7 +53,7 @@ const QColor kPointSelected(0x00, 0xFF, 0xFF);
 void PointLevels(TCommandList* Points, int64_t Position, float& L, float& R) {
   float v[2] = {1.0f, 1.0f};
   static const float unity[2] = {1.0f, 1.0f};
-  if (Points != nullptr) CalcSubTrackFadeValueAt(Points, Position, v, unity, 2, 0);
+  if (Points != nullptr) CalcSubTrackPointValueAt(Points, Position, v, unity, 2, 0);
   L = v[0];
   R = v[1];
 }

@@ -271,12 +271,13 @@ void TCustomSubTrackFadeValuesCommand::SetCurveName(const QString& Name) {
 float TCustomSubTrackFadeValuesCommand::CalcValueAt(int32_t Index, int64_t Position,
                                                     const TCustomSubTrackFadeValuesCommand* Prev,
                                                     const TCustomSubTrackFadeValuesCommand* PrevPrev,
-                                                    const TCustomSubTrackFadeValuesCommand* Next) const {
+                                                    const TCustomSubTrackFadeValuesCommand* Next,
+                                                    int64_t FadeStart, int64_t FadeDauer) const {
   const float lo = std::min(MinValue(Index), MaxValue(Index));
   const float hi = std::max(MinValue(Index), MaxValue(Index));
   const float p1 = GetValue(Index);
-  const int64_t start = StartZeit();
-  const int64_t dauer = Dauer();
+  const int64_t start = FadeDauer >= 0 ? FadeStart : StartZeit();
+  const int64_t dauer = FadeDauer >= 0 ? FadeDauer : Dauer();
   if (Prev == nullptr || dauer <= 0 || Position >= start + dauer ||
       !ClassType()->CommandType_AlwaysFadeFromPrev())
     return std::clamp(p1, lo, hi);
@@ -597,6 +598,25 @@ TCustomSubTrackFadeValuesCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand
   if (Interactivity != nullptr && Interactivity->Calculate(Values + FirstIndex, Num_Values, -1, true))
     changed = true;
   if (changed && Changed != nullptr) *Changed = true;
+  return used;
+}
+
+TCustomSubTrackFadeValuesCommand* CalcSubTrackPointValueAt(TCommandList* List, int64_t Position, float* Values,
+                                                           const float* Defaults, int32_t Num_Values,
+                                                           int32_t FirstIndex) {
+  TCustomSubTrackFadeValuesCommand* used =
+      CalcSubTrackFadeValueAt(List, Position, Values, Defaults, Num_Values, FirstIndex);
+  if (used == nullptr || used->Dauer() > 0) return used;
+  const int32_t index = List->IndexOfLastCommandInPosition(Position, -1);
+  const TCustomSubTrackFadeValuesCommand* next = FadeAt(List, -1, index + 1);
+  if (next == nullptr || next->Dauer() > 0 || next->StartZeit() <= used->StartZeit() ||
+      !next->ClassType()->CommandType_AlwaysFadeFromPrev())
+    return used;
+  const TCustomSubTrackFadeValuesCommand* prev = FadeAt(List, -1, index - 1);
+  const TCustomSubTrackFadeValuesCommand* after = FadeAt(List, -1, index + 2);
+  const int64_t gap = next->StartZeit() - used->StartZeit();
+  for (int32_t i = FirstIndex; i < FirstIndex + Num_Values; ++i)
+    Values[i] = next->CalcValueAt(i, Position, used, prev, after, used->StartZeit(), gap);
   return used;
 }
 

@@ -129,9 +129,12 @@ class TCustomSubTrackFadeValuesCommand : public TCustomSubTrackCommand {
 
   // The value Index at Position, faded from Prev (nullptr: no fade) with this command's
   // curve, interpolation, factor and tangents; PrevPrev and Next give the automatic tangents.
+  // FadeStart and FadeDauer (when FadeDauer >= 0) replace the command's own start and duration
+  // as the span of the fade.
   float CalcValueAt(int32_t Index, int64_t Position, const TCustomSubTrackFadeValuesCommand* Prev,
                     const TCustomSubTrackFadeValuesCommand* PrevPrev,
-                    const TCustomSubTrackFadeValuesCommand* Next) const;
+                    const TCustomSubTrackFadeValuesCommand* Next, int64_t FadeStart = 0,
+                    int64_t FadeDauer = -1) const;
 
   // ---- overrides of the command base ----
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
@@ -234,6 +237,12 @@ TCustomSubTrackFadeValuesCommand* CalcSubTrackFadeValueAt(
     TCommandList* List, int64_t Position, float* Values, const float* Defaults, int32_t Num_Values,
     int32_t FirstIndex, bool* Changed = nullptr, double* Values2 = nullptr,
     ISubTrackInteractivityValue* Interactivity = nullptr, int32_t Channel = -1);
+// The same for a list of points (commands of duration 0, such as volume points): between two
+// points the values move from the first point's to the second's, over the gap, with the second
+// point's curve and interpolation. Commands with a duration fade over it as above.
+TCustomSubTrackFadeValuesCommand* CalcSubTrackPointValueAt(TCommandList* List, int64_t Position, float* Values,
+                                                           const float* Defaults, int32_t Num_Values,
+                                                           int32_t FirstIndex);
 // The same without the safety net: may throw.
 TCustomSubTrackFadeValuesCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(
     TCommandList* List, int64_t Position, float* Values, const float* Defaults, int32_t Num_Values,

@@ -479,7 +479,8 @@ TEST_F(WaveTrackMix, LevelsFollowTheFadesAndThePoints) {
     double Left, Right;
   } const probes[] = {
       {12000, 0.5, 0.5},     // halfway into the fade-in, before any point: full point level
-      {30000, 1.0, 1.0},     // after the first point, past the fade-in
+      {24000, 1.0, 1.0},     // at the first point, past the fade-in
+      {30000, 0.75, 1.0},    // a quarter of the way from the first point's level to the second's
       {60000, 0.0, 1.0},     // after the second point
       {84000, 0.0, 0.5},     // halfway into the fade-out
   };

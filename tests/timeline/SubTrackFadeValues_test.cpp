@@ -201,6 +201,32 @@ TEST_F(FadeFixture, ACommandWithoutAPreviousOneHoldsItsValue) {
   EXPECT_EQ(v, 4.0f);
 }
 
+// Guards against point lists (volume points) whose level steps at each point instead of moving
+// from one point's level to the next between them.
+TEST_F(FadeFixture, BetweenTwoPointsTheLevelMovesFromOneToTheNext) {
+  Point(2 * Sec, 0, 2.0f);
+  Point(12 * Sec, 0, 6.0f);
+  Point(20 * Sec, 5 * Sec, 0.0f);  // a command with a duration fades over its own
+  TCommandList* list = ListOf(TTwoValuesCommand::StaticClass(), 0);
+  const float d = -1;
+  const struct {
+    int64_t at;
+    float points, plain;
+  } cases[] = {
+      {1 * Sec, -1, -1},  // before the first point: the default
+      {2 * Sec, 2, 2},    {7 * Sec, 4, 2},    {12 * Sec, 6, 6},
+      {16 * Sec, 6, 6},   // a point followed by a command with a duration holds
+      {22 * Sec, 3.6f, 3.6f},
+  };
+  for (const auto& k : cases) {
+    float v = 99, w = 99;
+    CalcSubTrackPointValueAt(list, k.at, &v, &d, 1, 0);
+    CalcSubTrackFadeValueAt(list, k.at, &w, &d, 1, 0);
+    EXPECT_NEAR(v, k.points, 1e-4) << k.at / Sec << " s";
+    EXPECT_NEAR(w, k.plain, 1e-4) << k.at / Sec << " s";
+  }
+}
+
 // ---- the list calculation -------------------------------------------------------------------
 
 TEST_F(FadeFixture, DefaultsBeforeTheFirstCommandAndChangedOnlyWhenAValueMoves) {
