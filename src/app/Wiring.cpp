@@ -159,7 +159,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"StoreMainWindowHook", "main window"},
       {"SysInfosRendererStats", "renderer"},
       {"ThemeHintWindowHook", "main window"},
-      {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
       {"TransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
