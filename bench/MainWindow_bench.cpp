@@ -3,6 +3,7 @@
 // decoding them into lines. The program starts as it does for the user, in a private home.
 
 #include "app/Wiring.h"
+#include "explorer/NewMPSettings_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -28,6 +29,8 @@
 #include <QFileInfo>
 #include <QStringTokenizer>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -54,7 +57,16 @@ TBench& Bench() {
   b.Window->show();
   b.File = QDir::homePath() + QStringLiteral("/Bench") + EditionProjectFileType.Ending;
   TMehrspurEditorProjekte& tabs = b.Window->Projekte();
-  if (!tabs.OpenProjectFile(b.File)) return b;
+  // The new show asks for its track counts: the offered ones are confirmed.
+  TNewMPSettingsDLG* question = NewMPSettingsDLG();
+  if (question)
+    question->ShowModal = [](TForm_NewMPSettingsDLG& F) {
+      QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
+      return F.ShowModal();
+    };
+  const bool opened = tabs.OpenProjectFile(b.File);
+  if (question) question->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
+  if (!opened) return b;
   if (!lvtest::AddControlCues(tabs, Count)) return b;
   TMehrSpurProjekt* doc = tabs.ActiveProjekt();
   b.Window->Project_Save();

@@ -170,7 +170,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"StoreMainWindowHook", "main window"},
       {"SysInfosRendererStats", "renderer"},
       {"ThemeHintWindowHook", "main window"},
-      {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
       {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout

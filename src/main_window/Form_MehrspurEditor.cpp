@@ -218,9 +218,11 @@ void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
     SetCommandEditorHook(&g_CommandEditorServices);
   }
   g_CommandEditorServices.Main = Main;
+  InstallMainWindowThemeHook();
 }
 
 void RemoveMainWindowHooks() {
+  RemoveMainWindowThemeHook();
   g_CommandEditorServices.Main = nullptr;
   if (&CommandEditorHook() == &g_CommandEditorServices)
     SetCommandEditorHook(g_CommandEditorServices.InnerInstalled ? g_CommandEditorServices.Inner : nullptr);
@@ -501,6 +503,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
       FFormComments->SetControlManager(&control->Manager());
+  CreateMainMenu(layout);
 
   g_MainWindow = this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -35,6 +35,9 @@ class TMehrspurEditorProjekte;
 class TFormComments;
 class TFormExplorer;
 class TPowerEventsListener;
+class TORV_ThemeManager;
+class QMenuBar;
+class QVBoxLayout;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -126,6 +129,17 @@ class TFormMehrspurEditor : public TForm_Editor,
   void PowerBroadcast(bool Suspending);
   // "Info-text": the renderer's information overlay on or off (not before the program is ready).
   void Output_ToggleInformations();
+
+  // ---- main menu, styles and themes ----
+  // A style item asks the main processing step for its style, unless a change runs or the
+  // style is the one asked for already.
+  void MI_Main_ApplicationStyleClick(QAction* Item);
+  void Update_ApplicationStyleMenuChecks();
+  // One item per theme of Manager (nullptr: none), then "Edit...".
+  void Update_ApplicationThemeSubMenu(const TORV_ThemeManager* Manager);
+  void Update_ApplicationThemeMenuChecks();
+  bool ActivateStyle(const QString& Name) override;
+  void StyleChange_UpdateForms() override;
 
   // ---- presenter mode: a hand-held remote's keys (ESC, F5, ".", arrows, pages) ----
   bool PresenterMode() const { return FPresenterMode; }
@@ -241,6 +255,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Checked: files are taken by the basic file drop only (every drop target registers again).
   QAction* Action_DragDrop_WM_DropFiles_Enabled = nullptr;
   QAction* Action_Mode_PresenterModeAlwaysToggleESCF5 = nullptr;
+  QMenuBar* MainMenu = nullptr;
+  QMenu* MI_Main_ApplicationTheme = nullptr;
+  QMenu* MI_Main_ApplicationStyle = nullptr;
   QAction* Action_lumaVISO_Informations = nullptr;
   QAction* Action_lumaVISO_Toggle_BlackScreen = nullptr;
   QAction* Action_Goto_0 = nullptr;
@@ -283,6 +300,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
   void CreateTransportControls(QHBoxLayout* Toolbar);
+  void CreateMainMenu(QVBoxLayout* Layout);
   void LocatorAnzeige(int64_t Position);
   void AreaAnzeige(int64_t Start, int64_t Stop);
   // A screen came, went or changed its size: the window arrangement is restored.

@@ -6,6 +6,9 @@ class TFormMehrspurEditor;
 
 void InstallMainWindowHooks(TFormMehrspurEditor* Main);
 void RemoveMainWindowHooks();
+// The theme manager's menu and repaint calls (part of the two above).
+void InstallMainWindowThemeHook();
+void RemoveMainWindowThemeHook();
 
 #include <cstdint>
 

@@ -1,5 +1,6 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 
+#include "audio/WaveDatei.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -289,10 +290,13 @@ void OpenCurveFile(const QString& FileName) {
     Log(QStringLiteral("No curve list to open [") + FileName + QStringLiteral("]"));
 }
 
-// Wave files go to the shared wave-file list of the sound engine, which this program does not
-// have yet.
+// Wave files open in the shared wave-file list, with their exact path.
 void OpenWaveFile(const QString& FileName) {
-  Log(QStringLiteral("No wave-file list to open [") + FileName + QStringLiteral("]"));
+  TGlobalWaveDateiManager* waves = GlobalWaveDateiManager();
+  if (!waves) return Log(QStringLiteral("No wave-file list to open [") + FileName + QStringLiteral("]"));
+  QString name = FileName;
+  if (!waves->Get_WaveDatei(name, 0, 0, true))
+    Log(QStringLiteral("Wave-file could not be opened [") + FileName + QStringLiteral("]"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // a show with a control track of cues.
 
 #include "app/Wiring.h"
+#include "audio/WaveDatei.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -26,10 +27,13 @@ namespace lvtest {
 // The program starts as for the user (hooks, start-up procedure) and ends again.
 inline bool StartProgram() {
   InstallProgramHooks();
-  return StartupManager_Enter(QStringLiteral("Application")) && ProgramStartupProcedure(nullptr);
+  if (!StartupManager_Enter(QStringLiteral("Application")) || !ProgramStartupProcedure(nullptr)) return false;
+  WaveDateiManager_StartUp();
+  return true;
 }
 inline void EndProgram() {
   FreeGlobalMediaManager();
+  WaveDateiManager_ShutDown();
   StartupManager_Leave(QStringLiteral("Application"));
   RemoveProgramHooks();
 }

@@ -9,6 +9,7 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_PowerEvents.h"
 #include "ui/Form_ORVBaseClass.h"
+#include "ui/ORV_VisualStyles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTest>
 
@@ -86,6 +89,58 @@ TEST_F(MainWindowScreen, SleepIsLoggedAndWakingReinitialisesAnEnabledOutput) {
   Output.Enabled = true;
   Window->PowerBroadcast(false);
   EXPECT_EQ(Output.ReInitReasons, QStringList{resumed});
+}
+
+QStringList Captions(const QMenu* Menu) {
+  QStringList out;
+  for (const QAction* a : Menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+// Guards against a main menu without the window's actions, a style menu whose mark is not on
+// the style in force, and a click on a style that the main processing step never applies.
+TEST_F(MainWindowScreen, TheMainMenuHoldsTheActionsAndTheStyleMenuSwitchesTheStyle) {
+  ASSERT_NE(Window->MainMenu, nullptr);
+  QStringList tops;
+  for (const QAction* a : Window->MainMenu->actions()) tops << a->text();
+  EXPECT_EQ(tops, (QStringList{"Project", "Playback", "Screen", "Theme", "Style"}));
+  const QStringList playback = Captions(Window->MainMenu->actions()[1]->menu());
+  for (const char* caption : {"Start", "Goto 0", "Goto next control-command"})
+    EXPECT_TRUE(playback.contains(QString::fromLatin1(caption))) << caption;
+  EXPECT_TRUE(Captions(Window->MainMenu->actions()[2]->menu()).contains(QStringLiteral("Black Screen")));
+  const QStringList themes = Captions(Window->MI_Main_ApplicationTheme);
+  ASSERT_FALSE(themes.isEmpty());
+  EXPECT_EQ(themes.back(), QStringLiteral("Edit..."));
+
+  const auto checked = [&] {
+    QStringList out;
+    for (const QAction* a : Window->MI_Main_ApplicationStyle->actions())
+      if (a->isChecked()) out << a->toolTip();
+    return out;
+  };
+  const QString before = ApplicationStyleName();
+  ASSERT_FALSE(before.isEmpty());
+  EXPECT_EQ(checked(), QStringList{before});
+  QAction* current = nullptr;
+  QAction* other = nullptr;
+  for (QAction* a : Window->MI_Main_ApplicationStyle->actions())
+    (a->toolTip().compare(before, Qt::CaseInsensitive) == 0 ? current : other) = a;
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(other, nullptr);
+  current->trigger();
+  EXPECT_FALSE(Window->MainLoop().FStyleChangeRequested);  // the style in force already
+  EXPECT_EQ(checked(), QStringList{before});
+
+  const QString next = other->toolTip();
+  other->trigger();
+  QDeadlineTimer deadline(10000);
+  while (ApplicationStyleName() != next && !deadline.hasExpired()) QTest::qWait(10);
+  EXPECT_EQ(ApplicationStyleName(), next);
+  EXPECT_EQ(checked(), QStringList{next});
+  current->trigger();
+  while (ApplicationStyleName() != before && !deadline.hasExpired()) QTest::qWait(10);
+  EXPECT_EQ(ApplicationStyleName(), before);
+  Window->FormWillBeClosed();
 }
 
 // A private message bus of the test's own, ended with the test.

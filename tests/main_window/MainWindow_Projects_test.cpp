@@ -758,6 +758,28 @@ TEST_F(MainWindowProjects, TheBasicDragAndDropSwitchSetsTheProgramWideFlag) {
   EXPECT_EQ(BasicFileDropEnabled(), before);
 }
 
+// A 16-bit stereo 44.1 kHz wave file of Frames silent frames.
+QByteArray SilentWave(uint32_t Frames) {
+  const uint32_t data = Frames * 4;
+  QByteArray b;
+  const auto u32 = [&b](uint32_t V) { for (int i = 0; i < 4; ++i) b.append(char((V >> (8 * i)) & 0xFF)); };
+  const auto u16 = [&b](uint16_t V) { b.append(char(V & 0xFF)).append(char(V >> 8)); };
+  b.append("RIFF");
+  u32(36 + data);
+  b.append("WAVEfmt ");
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(44100);
+  u32(44100 * 4);
+  u16(4);
+  u16(16);
+  b.append("data");
+  u32(data);
+  b.append(QByteArray(int(data), '\0'));
+  return b;
+}
+
 struct TDropCase {
   const char* Name;
   QStringList Files;  // in the projects folder; "Dropped" is a saved project
@@ -772,7 +794,8 @@ TEST_P(MainWindowDrop, OpensProjectsOnlyWhenEveryFileCanBeOpened) {
   for (const QString& f : GetParam().Files) {
     files << Folder + QLatin1Char('/') + f;
     if (!QFileInfo::exists(files.last())) {
-      ASSERT_TRUE(lvtest::WriteFile(files.last(), "x"));
+      const bool wave = f.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive);
+      ASSERT_TRUE(lvtest::WriteFile(files.last(), wave ? SilentWave(441) : QByteArray("x")));
     }
   }
   const QString project = SavedProject(QStringLiteral("Dropped"));
@@ -803,6 +826,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TDropCase{"ProjectAndPictureGoToTheTrack", {"project", "picture.png"}, false},
                     TDropCase{"OnlyWaves", {"a.WAV", "b.wav"}, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Guards against a dropped or handed-over wave file that is only logged: it opens in the shared
+// wave-file list, once, under its own name.
+TEST_F(MainWindowProjects, AWaveFileOpensInTheSharedWaveList) {
+  ASSERT_NE(GlobalWaveDateiManager(), nullptr);
+  const QString wave = Folder + QStringLiteral("/sound.WAV");
+  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4410)));
+  const int32_t before = GlobalWaveDateiManager()->GetCount();
+  Window->ProcessDroppedFiles({wave}, Window->rect().center());
+  EXPECT_NE(GlobalWaveDateiManager()->FindDataFile(wave), nullptr);
+  Window->Execute_RemoteCommandString(wave);
+  EXPECT_EQ(GlobalWaveDateiManager()->GetCount(), before + 1);
+}
 
 struct TPresenterCase {
   const char* Name;

@@ -1,0 +1,123 @@
+// The main window's main menu: the project, playback and screen actions by category, and the
+// style and theme menus with their check marks.
+
+#include "main_window/Form_MehrspurEditor.h"
+
+#include "core/ORV_ThemeManager.h"
+#include "main_window/ActionManager_Main.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/MainWindowLog.h"
+#include "timeline/MehrSpur_Component.h"
+#include "ui/ORV_VisualStyles.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace {
+
+// The theme manager's view of the main window while one exists.
+struct TMainWindowThemeHook final : IThemeMainWindowHook {
+  void Update_ApplicationThemeSubMenu(const TORV_ThemeManager& Manager) override {
+    if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->Update_ApplicationThemeSubMenu(&Manager);
+  }
+  void UpdateDGIPFonts() override { InvalidateEditor(); }
+  void InvalidateEditor() override {
+    TFormMehrspurEditor* main = FormMehrspurEditor();
+    if (TMehrSpurControl* t = main ? main->Projekte().AssignedMehrSpurControl() : nullptr) t->Invalidate_Tracks();
+  }
+};
+TMainWindowThemeHook g_ThemeHook;
+
+bool SameName(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+void InstallMainWindowThemeHook() { SetThemeMainWindowHook(&g_ThemeHook); }
+void RemoveMainWindowThemeHook() { SetThemeMainWindowHook(nullptr); }
+
+void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
+  MainMenu = new QMenuBar(this);
+  MainMenu->setObjectName(QStringLiteral("MainMenu"));
+  struct TCategoryMenu {
+    const char* Caption;
+    const char* Category;
+  };
+  for (const TCategoryMenu& m : {TCategoryMenu{"Project", "MainMenu_Project"},
+                                 TCategoryMenu{"Playback", "MainMenu_Playback"},
+                                 TCategoryMenu{"Screen", "MainMenu_Screen"}}) {
+    QMenu* menu = MainMenu->addMenu(QString::fromLatin1(m.Caption));
+    menu->setObjectName(QStringLiteral("MI_%1").arg(QString::fromLatin1(m.Caption)));
+    const QString category = QString::fromLatin1(m.Category);
+    for (QAction* a : FActions->Actions())
+      if (FActions->Category(a) == category) menu->addAction(a);
+  }
+  MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));
+  MI_Main_ApplicationTheme->setObjectName(QStringLiteral("MI_Main_ApplicationTheme"));
+  MI_Main_ApplicationStyle = MainMenu->addMenu(QStringLiteral("Style"));
+  MI_Main_ApplicationStyle->setObjectName(QStringLiteral("MI_Main_ApplicationStyle"));
+  for (const QString& name : RegisteredStyleNames()) {
+    QAction* item = MI_Main_ApplicationStyle->addAction(name);
+    item->setToolTip(name);
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, [this, item] { MI_Main_ApplicationStyleClick(item); });
+  }
+  Update_ApplicationStyleMenuChecks();
+  Update_ApplicationThemeSubMenu(ORV_ThemeManager);
+  Layout->setMenuBar(MainMenu);
+}
+
+void TFormMehrspurEditor::MI_Main_ApplicationStyleClick(QAction* Item) {
+  try {
+    // A click during a change, or on the style already asked for, changes nothing.
+    if (!Item || FMainLoop.FStyleChangeInProgress || IsStyleChanging()) return Update_ApplicationStyleMenuChecks();
+    const QString requested = FMainLoop.FStyleChangeRequested ? FMainLoop.FStyleChangeName : ApplicationStyleName();
+    if (SameName(Item->toolTip(), requested)) return Update_ApplicationStyleMenuChecks();
+    FMainLoop.FStyleChangeName = Item->toolTip();
+    FMainLoop.FStyleChangeRequested = true;
+    Update_ApplicationStyleMenuChecks();
+  } catch (const std::exception& e) {
+    MultitrackEditorLog(QStringLiteral("Set style exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormMehrspurEditor::Update_ApplicationStyleMenuChecks() {
+  if (!MI_Main_ApplicationStyle) return;
+  const QString active = ApplicationStyleName();
+  for (QAction* item : MI_Main_ApplicationStyle->actions()) item->setChecked(SameName(item->toolTip(), active));
+}
+
+void TFormMehrspurEditor::Update_ApplicationThemeSubMenu(const TORV_ThemeManager* Manager) {
+  if (!MI_Main_ApplicationTheme) return;
+  MI_Main_ApplicationTheme->clear();
+  for (int32_t i = 0; Manager && i < Manager->GetThemesCount(); ++i) {
+    const QString name = Manager->GetTheme(i);
+    QAction* item = MI_Main_ApplicationTheme->addAction(name);
+    item->setToolTip(name);
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, [name] {
+      if (ORV_ThemeManager) ORV_ThemeManager->ActivateTheme(name);
+      if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->Update_ApplicationThemeMenuChecks();
+    });
+  }
+  MI_Main_ApplicationTheme->addSeparator();
+  // The appearance page of the global settings dialog comes with that dialog.
+  QAction* edit = MI_Main_ApplicationTheme->addAction(QStringLiteral("Edit..."));
+  edit->setEnabled(false);
+  Update_ApplicationThemeMenuChecks();
+}
+
+void TFormMehrspurEditor::Update_ApplicationThemeMenuChecks() {
+  if (!MI_Main_ApplicationTheme) return;
+  const QString active = ORV_ThemeManager ? ORV_ThemeManager->ActiveThemeName() : QString();
+  for (QAction* item : MI_Main_ApplicationTheme->actions())
+    if (item->isCheckable()) item->setChecked(!active.isEmpty() && SameName(item->toolTip(), active));
+}
+
+bool TFormMehrspurEditor::ActivateStyle(const QString& Name) { return ::ActivateStyle(Name); }
+
+void TFormMehrspurEditor::StyleChange_UpdateForms() { Update_ApplicationStyleMenuChecks(); }
