@@ -281,6 +281,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   TD3DXVector2 FvTex0ScalingFactor{1, 1}, FvTex0UsagePixels, FvTex0UsageFactor{1, 1}, FvTex0UsagePerPixelFactor{1, 1};
   TQMT_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
   TQMT_Renderer_Texture FMaskTexture[2][3];  // eye, level 1..2
+  TQMT_Renderer_Surface FImageOrMaskTextureRTSurface[2][3];
   D3D12_RESOURCE_DESC FMaskTextureDesc[3];
   RECT FMaskTextureRect[3] = {};
   int64_t FTimeLoadingFinishedEnd = 0, FLoadingTimeTotal = 0;

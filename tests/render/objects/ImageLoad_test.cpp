@@ -160,6 +160,29 @@ TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   EXPECT_FALSE(Image->FObjectLoaded);
 }
 
+TEST_F(ImageLoad, ManualRenderTargetIsOneClearedTexture) {
+  const std::vector<uint32_t> before = Reserved(*R);
+  TQMT_D3D_ImageValues v;
+  v.RenderTarget[0] = true;
+  v.ImageRendertargetNonSquare_Width = 640;
+  v.ImageRendertargetNonSquare_Height = 360;
+  v.TextureFormat[0] = 28;
+  v.ImageWorldAspectRatio = 16.0f / 9;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
+      << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Image->FImage_SurfaceDesc.Width, 640u);
+  EXPECT_EQ(Image->FImage_SurfaceDesc.Height, 360u);
+  EXPECT_NE(Image->FImage_SurfaceDesc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 0u);
+  EXPECT_EQ(Image->FImage_Width, 640);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 1);
+  EXPECT_NEAR(Image->FUsed_AspectRatio[0], 640.0 / 360.0, 1e-5);
+  EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]:  Rendertarget[640x360]")));
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  EXPECT_EQ(Reserved(*R), before);
+}
+
 // New values handed over from the loader's own first log line, i.e. while the load runs.
 TQMT_D3D_Image* g_Switching = nullptr;
 TQMT_D3D_ImageValues g_SwitchTo;
