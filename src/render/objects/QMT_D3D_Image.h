@@ -308,6 +308,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool LoadPicture(TLoad& L);
   void FillTiles(TLoad& L);
   void LoadMaskLevel(TLoad& L, int32_t Level);
+  int32_t Internal_Load3DModel(TLoad& L);
   void UsedAspectRatios();
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
 

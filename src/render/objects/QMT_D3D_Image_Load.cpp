@@ -416,6 +416,30 @@ void TQMT_D3D_Image::LoadMaskLevel(TLoad& L, int32_t Level) {
   pic->LeaveImageAccessArea();
 }
 
+int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  const QString name = QFileInfo(V.ThreeDeeModelFile).fileName();
+  L.LogText += QStringLiteral("\n  3D-Model [") + name + QLatin1Char(']');
+  int32_t result = E_FAIL;
+  try {
+    if (!F3DModel_Object) {
+      L.LogText += QStringLiteral(" 3DModel_Object.Load error: FAILED");
+      return E_FAIL;
+    }
+    result = F3DModel_Object->Load(V.ThreeDeeModelFile, V.Mesh_PostProcessingData);
+    if (result < 0) {
+      L.LogText += QStringLiteral(" 3DModel_Object.Load error: FAILED");
+      return result;
+    }
+    result = F3DModel_Object->PrepareD3DRenderData();
+    if (result < 0) L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
+  } catch (const std::exception& e) {
+    if (result >= 0) result = E_UNEXPECTED;
+    RendererLog(QStringLiteral("Internal_Load3DModel(") + name + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+  }
+  return result;
+}
+
 bool TQMT_D3D_Image::LoadObject() {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   IQMT_ImageObjectEngine& engine = ImageObjectEngine();
@@ -458,10 +482,20 @@ bool TQMT_D3D_Image::LoadObject() {
           FUsedRendertargetSize_OfBackbuffer = r->FResultingScreen_Size;
           TQMT_StreamingMediaDataObject* media = V.StreamingMediaDataObject_PTR;
           const bool level0 = V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0] || V.TextureFromAnotherObject_Address[0] != 0;
-          const bool content = (V.LayoutType == lvltImage && level0) || (media && media->StreamAudio() && media->UseLiveClock);
+          const bool content = (V.LayoutType == lvltImage && level0) ||
+                               (V.LayoutType == lvlt3DModel && QFileInfo(V.ThreeDeeModelFile).isFile()) ||
+                               (V.LayoutType == lvltText && V.SurfaceFontHeight != 0 && !V.SurfaceFontName.isEmpty()) ||
+                               (media && media->StreamAudio() && media->UseLiveClock);
           if (content) {
             FLayoutType = V.LayoutType;
-            if (LoadPicture(L)) {
+            // The model's and the font's own results decide the load.
+            if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;
+            if (V.LayoutType == lvltText) {
+              L.LogText += QStringLiteral("\n  Font [") + V.SurfaceFontName + QLatin1Char(']');
+              RendererLog(QStringLiteral("Init Surfacefont exception: no text renderer in this build"));
+              L.Failed = true;
+            }
+            if (!L.Failed && LoadPicture(L)) {
               if (FAILED(D3D12_Initialize())) {
                 L.Failed = true;
               } else {
@@ -527,8 +561,11 @@ bool TQMT_D3D_Image::LoadObject() {
           FObjectLoaded = FIsFirstTimeDrawing = FNeedsFullPrepare = true;
           FPreparedForDrawing = false;
           PrepareDrawing();
-          L.LogText += QStringLiteral("\n  (Textures: ") + QString::number(FObjectTextureCountTotal_Created) +
-                       QStringLiteral("  Triangles: ") + QString::number(Fimage_TriangleListCount) + QStringLiteral(")\nOK");
+          const int32_t modelTextures = F3DModel_Object ? F3DModel_Object->TexturesCount() : 0;
+          const int32_t modelTriangles = F3DModel_Object ? F3DModel_Object->IndexDataCountUsed() / 3 : 0;
+          L.LogText += QStringLiteral("\n  (Textures: ") + QString::number(FObjectTextureCountTotal_Created + modelTextures) +
+                       QStringLiteral("  Triangles: ") + QString::number(modelTriangles + Fimage_TriangleListCount) +
+                       QStringLiteral(")\nOK");
         } else {
           L.LogText += QStringLiteral("\nFAILED (aborted) ");
         }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -182,6 +183,76 @@ TEST_F(ImageLoad, ManualRenderTargetIsOneClearedTexture) {
   ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
   EXPECT_EQ(Reserved(*R), before);
 }
+
+// The model class's double: answers the loader's results.
+class TFakeModel : public IQMT_Renderer_3DModel {
+ public:
+  TFakeModel(int32_t LoadResult, int32_t PrepareResult) : FLoad(LoadResult), FPrepare(PrepareResult) {}
+  int32_t Load(const QString& File, const TMesh_PostProcessing_Options&) override {
+    LoadedFile = File;
+    return FLoad;
+  }
+  int32_t PrepareD3DRenderData() override { return FPrepare; }
+  int32_t IndexDataCountUsed() const override { return 36; }
+  bool Loaded() const override { return FLoad >= 0; }
+  bool LoadedAndPrepared() const override { return FLoad >= 0 && FPrepare >= 0; }
+  int32_t MaterialsCount() const override { return 2; }
+  int32_t TexturesCount() const override { return 0; }
+  bool HasBonesAndWeights() const override { return false; }
+  int32_t VertexDataCount() const override { return 24; }
+  int32_t VertexDataStride() const override { return 76; }
+  const void* VertexDataInitial() const override { return nullptr; }
+  int32_t MapCurrentVertexBuffer(void*&) override { return -1; }
+  void UnmapCurrentVertexBuffer() override {}
+  bool Animate(double, int32_t, bool) override { return false; }
+  bool PrepareForNextFrame() override { return false; }
+  void Unload() override { ++Unloads; }
+  QString LoadedFile;
+  std::atomic<int32_t> Unloads{0};
+
+ private:
+  int32_t FLoad, FPrepare;
+};
+
+struct TModelCase {
+  const char* Name;
+  int32_t LoadResult, PrepareResult;
+  bool FileThere, Loads;
+  const char* Line;
+};
+class ModelLoad : public ImageLoad, public testing::WithParamInterface<TModelCase> {};
+
+TEST_P(ModelLoad, TheModelsResultsDecide) {
+  const TModelCase& c = GetParam();
+  auto model = std::make_unique<TFakeModel>(c.LoadResult, c.PrepareResult);
+  TFakeModel* m = model.get();
+  Image->SetModel_3D(std::move(model));
+  const QString file = Dir.filePath(QStringLiteral("cube.obj"));
+  if (c.FileThere) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvlt3DModel;
+  v.ThreeDeeModelFile = file;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QLatin1String(c.Line)); })) << c.Name;
+  if (c.Loads) {
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
+    EXPECT_EQ(m->LoadedFile, file);
+    EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 0  Triangles: 12)\nOK")));
+    Image->Assign_Nil();
+    ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && m->Unloads > 0; }));
+  } else {
+    EXPECT_FALSE(Image->FObjectLoaded) << c.Name;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Results, ModelLoad,
+    testing::Values(TModelCase{"loads", 0, 0, true, true, "\n  3D-Model [cube.obj]"},
+                    TModelCase{"load fails", E_FAIL, 0, true, false, " 3DModel_Object.Load error: FAILED"},
+                    TModelCase{"prepare fails", 0, E_FAIL, true, false, " 3DModel_Object.PrepareD3DRenderData error: FAILED"},
+                    TModelCase{"missing file is no content", 0, 0, false, false, "\nFAILED (aborted)  (DONE in "}));
 
 // New values handed over from the loader's own first log line, i.e. while the load runs.
 TQMT_D3D_Image* g_Switching = nullptr;
