@@ -1,5 +1,6 @@
 // Loading and unloading a picture object on the CPU Vulkan driver with validation layers.
 
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
@@ -147,6 +148,24 @@ TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
   Image->SetNext_Values(v);
   ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }));
   EXPECT_FALSE(Image->FObjectLoaded);
+}
+
+TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
+  TQMT_StreamingMediaDataObject audio;
+  audio.SetStreamAudio(true);
+  audio.SetStreamVideo(false);
+  audio.UseLiveClock = true;
+  TQMT_D3D_ImageValues v;
+  v.StreamingMediaDataObject_PTR = &audio;
+  // It compares equal to the nil values, yet the loader is woken at once (well within its own
+  // periodic round).
+  const auto start = std::chrono::steady_clock::now();
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 0);
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
 }
 
 TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
