@@ -329,6 +329,13 @@ int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Squ
 QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
                             bool DefaultOfBackbuffer, QSize DefaultSize);
 
+// The 105 characters a text renderer always builds besides the object's text.
+const QString& SurfaceFontFixedCharacters();
+QString SurfaceFontGlyphText(const QString& Text, bool CharactersOnly);
+// The object's text: its source file's lines (not on a LAN client, not from a network path), else
+// the fixed text.
+QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient);
+
 // The comparisons that decide whether new values need a reload.
 bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);
 bool ImageValues_SameTexLevelAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B, int32_t L);

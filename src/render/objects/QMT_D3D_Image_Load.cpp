@@ -491,6 +491,7 @@ bool TQMT_D3D_Image::LoadObject() {
             // The model's and the font's own results decide the load.
             if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;
             if (V.LayoutType == lvltText) {
+              SetSurfaceFont_TextData(SurfaceFontSourceText(V, engine.IsLANClient()));
               L.LogText += QStringLiteral("\n  Font [") + V.SurfaceFontName + QLatin1Char(']');
               RendererLog(QStringLiteral("Init Surfacefont exception: no text renderer in this build"));
               L.Failed = true;

@@ -168,6 +168,18 @@ TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
   ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
 }
 
+TEST_F(ImageLoad, TextWithoutTextRendererIsNotLoaded) {
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvltText;
+  v.SurfaceFontName = QStringLiteral("Sans");
+  v.SurfaceFontHeight = 24;
+  v.SurfaceFont_Text = QStringLiteral("Hello");
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\n  Font [Sans]")) && Logged(QStringLiteral("ms): FAILED")); }));
+  EXPECT_TRUE(Logged(QStringLiteral("Init Surfacefont exception: ")));
+  EXPECT_FALSE(Image->FObjectLoaded);
+}
+
 TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   Picture(60, 40);
   TQMT_D3D_ImageValues v;
