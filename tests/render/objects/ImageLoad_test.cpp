@@ -180,6 +180,40 @@ TEST_F(ImageLoad, TextWithoutTextRendererIsNotLoaded) {
   EXPECT_FALSE(Image->FObjectLoaded);
 }
 
+struct TBadPicture {
+  const char* Name;
+  QByteArray Bytes;  // null: no file at all
+};
+class BadPictures : public ImageLoad, public testing::WithParamInterface<TBadPicture> {};
+
+TEST_P(BadPictures, LeaveTheObjectUnloaded) {
+  const QString file = Dir.filePath(QStringLiteral("bad.png"));
+  if (!GetParam().Bytes.isNull()) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(GetParam().Bytes);
+  }
+  TQMT_BitmapProperties p;
+  p.RGBFileName = file;
+  Bitmap = std::make_unique<TQMT_Bitmap>();
+  Bitmap->SetRenderer(R.get());
+  try {
+    Bitmap->AssignImage(p);
+  } catch (const std::exception&) {
+  }
+  TQMT_D3D_ImageValues v;
+  v.Image[0] = Bitmap.get();
+  v.ImageTextureSize_Square[0] = 256;
+  v.TextureFormat[0] = 87;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); })) << GetParam().Name;
+  EXPECT_FALSE(Image->FObjectLoaded);
+}
+INSTANTIATE_TEST_SUITE_P(Files, BadPictures,
+                         testing::Values(TBadPicture{"missing", QByteArray()}, TBadPicture{"empty", QByteArray("")},
+                                         TBadPicture{"truncated", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   Picture(60, 40);
   TQMT_D3D_ImageValues v;
