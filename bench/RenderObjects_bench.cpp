@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -221,6 +223,94 @@ void BM_PositionModifier_100kTriangles_FourWorkers(benchmark::State& state) {
       state, [&] { b.Threads = 4; b.Modify(); }, [&] { b.Threads = 1; b.Modify(); });
 }
 BENCHMARK(BM_PositionModifier_100kTriangles_FourWorkers)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A 4090 x 4090 picture object loaded by the renderer's loader thread into 16 tiles of 1024 x 1024
+// (sizes, buffers, tile textures, transfers, triangle list) next to transferring the same 16 tiles
+// alone into ready textures; to stay within 1.5x.
+struct TLoadBench {
+  static constexpr int kSide = 4090;  // 4 x 1022 used pixels a side and the frame
+  QTemporaryDir Dir;
+  TQMT_D3D_Renderer R{nullptr};
+  std::unique_ptr<TQMT_Bitmap> Bitmap;
+  TLumaVISO_CompleteObjectDeviceStatus Object;
+  TLumaVISO_CompleteSceneDeviceStatus Scene;
+  std::unique_ptr<TQMT_Object_Drawer> Drawer;
+  std::vector<TQMT_Renderer_Texture> Tiles = std::vector<TQMT_Renderer_Texture>(16);
+  TQMT_D3D_ImageValues Values;
+  bool Ready = false;
+
+  TLoadBench() {
+    if (FAILED(R.D3D12_Device_Create(TQMT_D3D12_VkDeviceOptions{})) || !R.FD3D12_Device) return;
+    R.FRenderer_Initialized = true;
+    R.FNeedsTo_Initialize = false;
+    QImage im(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(im.scanLine(y));
+      for (int x = 0; x < kSide; ++x) row[x] = 0xFF000000u | uint32_t(x * 7 + y * 3) << 4 | uint32_t(x ^ y);
+    }
+    const QString file = Dir.filePath(QStringLiteral("big.png"));
+    if (!im.save(file)) return;
+    TQMT_BitmapProperties p;
+    p.RGBFileName = file;
+    p.MaxWidth = p.MaxHeight = 8192;
+    Bitmap = std::make_unique<TQMT_Bitmap>();
+    Bitmap->SetRenderer(&R);
+    Bitmap->AssignImage(p);
+    if (!Bitmap->Ready()) return;
+    Drawer = std::make_unique<TQMT_Object_Drawer>(&R, 3, &Object, &Scene);
+    Values.Image[0] = Bitmap.get();
+    Values.ImageTextureSize_Square[0] = 1024;
+    Values.TextureFormat[0] = 87;
+    Values.NumSubQuadersPerTextureX = Values.NumSubQuadersPerTextureY = 4;
+    Values.ImageWorldAspectRatio = 1;
+    TQMT_Renderer_SurfaceDesc sd;
+    sd.Desc12 = D3D12_Texture2DResourceDesc(1024, 1024, 87, 1, 0);
+    sd.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
+    for (size_t i = 0; i < Tiles.size(); ++i)
+      if (R.CreateNewTexture(QStringLiteral("Floor.T[%1]").arg(i), Tiles[i], sd, 1, nullptr, nullptr,
+                             R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, 0, false, 0) != S_OK)
+        return;
+    Ready = true;
+  }
+  ~TLoadBench() {
+    Drawer.reset();
+    for (TQMT_Renderer_Texture& t : Tiles) t.Release();
+    if (Bitmap) {
+      QFile::remove(Bitmap->TempBufferFileName());
+      QFile::remove(Bitmap->TempBufferFileNameThumbnail());
+    }
+    Bitmap.reset();
+    R.FRenderer_Initialized = false;
+  }
+  TQMT_D3D_Image* Image() const { return static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage); }
+  static void WaitUntil(const std::function<bool()>& Done) {
+    for (int i = 0; i < 20000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  void Load() {
+    Image()->SetNext_Values(Values);
+    WaitUntil([&] { return Image()->FObjectLoaded; });
+  }
+  void Unload() {
+    Image()->Assign_Nil();
+    WaitUntil([&] { return !Image()->FObjectLoaded; });
+  }
+  void TransferAlone() {
+    if (!Bitmap->EnterImageAccessArea(true)) return;
+    for (int32_t i = 0; i < 16; ++i)
+      R.TransferSurfaceData(Tiles[size_t(i)], Bitmap.get(), false, (i % 4) * 1022 + 1, (i / 4) * 1022 + 1, -1, 0, 0, true);
+    Bitmap->LeaveImageAccessArea();
+  }
+};
+
+void BM_LoadPicture_4090_16Tiles(benchmark::State& state) {
+  TLoadBench b;
+  if (!b.Ready) {
+    state.SkipWithError("no device or picture");
+    return;
+  }
+  RunAgainstFloor(state, [&] { b.Load(); }, [&] { b.TransferAlone(); }, [&] { b.Unload(); });
+}
+BENCHMARK(BM_LoadPicture_4090_16Tiles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
 

@@ -281,6 +281,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   TD3DXVector2 FvTex0ScalingFactor{1, 1}, FvTex0UsagePixels, FvTex0UsageFactor{1, 1}, FvTex0UsagePerPixelFactor{1, 1};
   TQMT_Renderer_VertexIndexRenderData FObjectTriangleListVertexBuffer;
   TQMT_Renderer_Texture FMaskTexture[2][3];  // eye, level 1..2
+  TQMT_Renderer_Surface FImageOrMaskTextureRTSurface[2][3];
   D3D12_RESOURCE_DESC FMaskTextureDesc[3];
   RECT FMaskTextureRect[3] = {};
   int64_t FTimeLoadingFinishedEnd = 0, FLoadingTimeTotal = 0;
@@ -307,6 +308,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool LoadPicture(TLoad& L);
   void FillTiles(TLoad& L);
   void LoadMaskLevel(TLoad& L, int32_t Level);
+  int32_t Internal_Load3DModel(TLoad& L);
   void UsedAspectRatios();
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
 
@@ -326,6 +328,13 @@ int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Squ
 // buffer's size, or the manual size.
 QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
                             bool DefaultOfBackbuffer, QSize DefaultSize);
+
+// The 105 characters a text renderer always builds besides the object's text.
+const QString& SurfaceFontFixedCharacters();
+QString SurfaceFontGlyphText(const QString& Text, bool CharactersOnly);
+// The object's text: its source file's lines (not on a LAN client, not from a network path), else
+// the fixed text.
+QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient);
 
 // The comparisons that decide whether new values need a reload.
 bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);

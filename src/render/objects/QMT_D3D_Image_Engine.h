@@ -5,6 +5,7 @@
 // nothing shutting down, every pool run serial on the calling thread).
 
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
+#include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 
 #include <QImage>
 #include <QSize>
@@ -81,6 +82,10 @@ void SetImageObjectEngine(IQMT_ImageObjectEngine* Engine);
 class IQMT_Renderer_3DModel {
  public:
   virtual ~IQMT_Renderer_3DModel() = default;
+  // Negative on failure, like the renderer's results.
+  virtual int32_t Load(const QString& File, const TMesh_PostProcessing_Options& Options) = 0;
+  virtual int32_t PrepareD3DRenderData() = 0;
+  virtual int32_t IndexDataCountUsed() const = 0;
   virtual bool Loaded() const = 0;
   virtual bool LoadedAndPrepared() const = 0;
   virtual int32_t MaterialsCount() const = 0;

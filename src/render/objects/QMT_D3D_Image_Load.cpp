@@ -68,6 +68,9 @@ struct TQMT_D3D_Image::TLoad {
   int64_t VertexCount = 0, TriangleCount = 0;
   int32_t BorderPixels = 0, ContentWidth = 0, ContentHeight = 0, TextureWidth = 0, TextureHeight = 0;
   int32_t SourceOffsetX = 0, SourceOffsetY = 0;
+  // The load's own tile edge and sub-quad counts: the values stay as handed over, or the check
+  // against the next values would find a change and abort every load.
+  int32_t Square = 1, QuadsX = 1, QuadsY = 1;
   TQMT_ImageLoadContext C;
   bool Failed = false;  // straight to the end steps
 };
@@ -127,6 +130,7 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
   const bool image = V.LayoutType == lvltImage;
   const bool rt = V.RenderTarget[0], video = V.VideoPlayback[0];
   const bool tiled = !rt && !video && image && V.ImageTextureSize_Square[0] > 1;
+  L.Square = std::max(V.ImageTextureSize_Square[0], 1);
 
   // Overlap of neighbouring tiles.
   if (video || rt || !pic || (V.ImageTextureSize_Square[0] <= 1 && !V.ImageBordered) || !image)
@@ -153,8 +157,7 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
     L.ContentWidth = FImage_TextureUsedSizeX;
     L.ContentHeight = FImage_TextureUsedSizeY;
   } else {
-    int32_t& S = V.ImageTextureSize_Square[0];
-    S = std::max(S, 1);
+    int32_t S = std::max(V.ImageTextureSize_Square[0], 1);
     if (!pic) {
       L.ContentWidth = L.ContentHeight = S - L.BorderPixels;
     } else if (V.LoadThumbnail) {
@@ -164,6 +167,7 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
       L.ContentHeight = pic->Height() - (V.ImageBordered ? 0 : 2);
     }
     S = ImageTileSquare(L.ContentWidth, L.ContentHeight, S);
+    L.Square = S;
     // The texture's edge is a power of two within the maximum: the used size follows from it.
     D3D12_RESOURCE_DESC probe;
     int32_t edge = S;
@@ -172,17 +176,17 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
     FImage_TextureUsedSizeX = FImage_TextureUsedSizeY = std::max(1, edge - L.BorderPixels);
   }
   // Counts in 64 bits: a huge grid must meet the size test, not wrap before it.
-  V.NumSubQuadersPerTextureX = std::max(V.NumSubQuadersPerTextureX, 1);
-  V.NumSubQuadersPerTextureY = std::max(V.NumSubQuadersPerTextureY, 1);
+  L.QuadsX = std::max(V.NumSubQuadersPerTextureX, 1);
+  L.QuadsY = std::max(V.NumSubQuadersPerTextureY, 1);
   FImage_NumTexturesX = std::max(1, (L.ContentWidth - 1) / FImage_TextureUsedSizeX + 1);
   FImage_NumTexturesY = std::max(1, (L.ContentHeight - 1) / FImage_TextureUsedSizeY + 1);
   int64_t N = 0;
   if (image) {
     N = int64_t(FImage_NumTexturesX) * FImage_NumTexturesY;
-    const int64_t perTexture = int64_t(V.NumSubQuadersPerTextureX) * V.NumSubQuadersPerTextureY;
+    const int64_t perTexture = int64_t(L.QuadsX) * L.QuadsY;
     FImage_NumSubQuadersPerTexture = int32_t(std::min<int64_t>(perTexture, INT32_MAX));
-    FImage_NumTrianglesX = int32_t(std::min<int64_t>(int64_t(FImage_NumTexturesX) * V.NumSubQuadersPerTextureX * 2, INT32_MAX));
-    FImage_NumTrianglesY = int32_t(std::min<int64_t>(int64_t(FImage_NumTexturesY) * V.NumSubQuadersPerTextureY, INT32_MAX));
+    FImage_NumTrianglesX = int32_t(std::min<int64_t>(int64_t(FImage_NumTexturesX) * L.QuadsX * 2, INT32_MAX));
+    FImage_NumTrianglesY = int32_t(std::min<int64_t>(int64_t(FImage_NumTexturesY) * L.QuadsY, INT32_MAX));
     L.TriangleCount = 2 * perTexture * N;
     L.VertexCount = 3 * L.TriangleCount;
   } else {
@@ -243,9 +247,11 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
   TQMT_D3D_ImageValues& V = FAssigned_Values;
   TQMT_Bitmap* pic = V.Image[0];
   TQMT_ImageLoadContext& C = L.C;
+  const bool rt = V.RenderTarget[0];
+  if (rt) pic = nullptr;  // a render target is drawn into, not filled from a picture
   L.TextureWidth = FImage_TextureSizeX;
   L.TextureHeight = FImage_TextureSizeY;
-  if (!pic->EnterImageAccessArea(true)) {
+  if (pic && !pic->EnterImageAccessArea(true)) {
     L.Aborted = true;
     return;
   }
@@ -254,7 +260,7 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     if (V.ZImage) {
       if (!V.ZImage->EnterImageAccessArea(false)) {
         L.Aborted = true;
-        pic->LeaveImageAccessArea();
+        if (pic) pic->LeaveImageAccessArea();
         return;
       }
       zEntered = true;
@@ -275,11 +281,11 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
       if (V.ImageTouchFromOutside) C.WorldPerPixelX *= A0 / W, C.WorldPerPixelY *= A0 / W;
     }
     FUsed_NumMipMaps[0] = V.ImageMipmapCount[0];
-    int32_t edge = V.ImageTextureSize_Square[0];
-    PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0], V.TextureFormat[0], false);
+    int32_t edge = L.Square;
+    PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0], V.TextureFormat[0], rt);
     L.TextureWidth = std::min<int32_t>(L.TextureWidth, int32_t(FImage_SurfaceDesc.Width));
     L.TextureHeight = std::min<int32_t>(L.TextureHeight, int32_t(FImage_SurfaceDesc.Height));
-    const bool tiled = V.LayoutType == lvltImage && V.ImageTextureSize_Square[0] > 1;
+    const bool tiled = !rt && V.LayoutType == lvltImage && V.ImageTextureSize_Square[0] > 1;
     if (!tiled) {
       FImage_SurfaceDesc.Width = uint64_t(FImage_TextureSizeX);
       FImage_SurfaceDesc.Height = uint32_t(FImage_TextureSizeY);
@@ -288,7 +294,7 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
       L.FirstTargetDontStretch = false;
     }
     const double dw = double(FImage_SurfaceDesc.Width), dh = double(FImage_SurfaceDesc.Height);
-    L.SourceOffsetX = L.SourceOffsetY = (!V.ImageBordered || V.LayoutType != lvltImage) ? 1 : 0;
+    L.SourceOffsetX = L.SourceOffsetY = (pic && (!V.ImageBordered || V.LayoutType != lvltImage)) ? 1 : 0;
     FvTex0UsagePixels = {float(FImage_Width), float(FImage_Height)};
     FvTex0UsagePerPixelFactor = {float(1 / dw), float(1 / dh)};
     if (!tiled) {
@@ -303,7 +309,7 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     C.HalfBorderTexelX = float(L.BorderPixels / 2.0 / dw);
     C.HalfBorderTexelY = float(L.BorderPixels / 2.0 / dh);
 
-    const int32_t qx = V.NumSubQuadersPerTextureX, qy = V.NumSubQuadersPerTextureY;
+    const int32_t qx = L.QuadsX, qy = L.QuadsY;
     C.TriangleIndex = 0;
     C.TextureIndex = 0;
     auto stop = [&] {
@@ -318,13 +324,22 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
                           CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[0:") + QString::number(C.TextureIndex) +
                                                   QLatin1Char(']'),
                                               tex, FImage_SurfaceDesc, uint16_t(std::max(1, V.ImageMipmapCount[0])));
-        if (made && !r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[0] > 1, C.TileX + L.SourceOffsetX,
-                                            C.TileY + L.SourceOffsetY, -1, 0, 0, true)) {
+        if (C.TextureIndex == 0 && rt && made) {
+          // The first tile is the render target other objects draw into: a view, cleared once.
+          TQMT_Renderer_Surface& surface = FImageOrMaskTextureRTSurface[0][0];
+          if (SUCCEEDED(tex.AssignTo(surface)))
+            r->D3D12_ClearRendertargetAndDepthBuffer(&surface, FD3D12Obj_CommandManager_Graphics.get(), nullptr, nullptr, 1.0f,
+                                                     nullptr);
+        } else if (C.TextureIndex == 0) {
+          FImageOrMaskTextureRTSurface[0][0].SetToNil();
+        }
+        if (made && pic && !r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[0] > 1, C.TileX + L.SourceOffsetX,
+                                                   C.TileY + L.SourceOffsetY, -1, 0, 0, true)) {
           C.TextureIndex = FImage_TexturesCount;
           DXCheckResult(E_FAIL, false, true, FBasicObjectName + QStringLiteral(".TransferSurfaceData() FAILED"));
         }
-        C.SubQuadWidth = tileW / qx;
-        C.SubQuadHeight = tileH / qy;
+        C.SubQuadWidth = float(tileW) / float(qx);
+        C.SubQuadHeight = float(tileH) / float(qy);
         C.SubQuadTexStepX = float(double(tileW) / L.TextureWidth / qx);
         C.SubQuadTexStepY = float(double(tileH) / L.TextureHeight / qy);
         if (V.LayoutType == lvltImage)
@@ -336,11 +351,11 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     for (bool& f : FNeedsToCalcTextureCoords) f = true;
   } catch (...) {
     if (zEntered) V.ZImage->LeaveImageAccessArea();
-    pic->LeaveImageAccessArea();
+    if (pic) pic->LeaveImageAccessArea();
     throw;
   }
   if (zEntered) V.ZImage->LeaveImageAccessArea();
-  pic->LeaveImageAccessArea();
+  if (pic) pic->LeaveImageAccessArea();
   // The geometry goes to the GPU in one upload.
   FObjectTriangleList_GPU = FObjectTriangleList_CPU;
   if (!FObjectTriangleList_GPU.empty())
@@ -401,6 +416,30 @@ void TQMT_D3D_Image::LoadMaskLevel(TLoad& L, int32_t Level) {
   pic->LeaveImageAccessArea();
 }
 
+int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  const QString name = QFileInfo(V.ThreeDeeModelFile).fileName();
+  L.LogText += QStringLiteral("\n  3D-Model [") + name + QLatin1Char(']');
+  int32_t result = E_FAIL;
+  try {
+    if (!F3DModel_Object) {
+      L.LogText += QStringLiteral(" 3DModel_Object.Load error: FAILED");
+      return E_FAIL;
+    }
+    result = F3DModel_Object->Load(V.ThreeDeeModelFile, V.Mesh_PostProcessingData);
+    if (result < 0) {
+      L.LogText += QStringLiteral(" 3DModel_Object.Load error: FAILED");
+      return result;
+    }
+    result = F3DModel_Object->PrepareD3DRenderData();
+    if (result < 0) L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
+  } catch (const std::exception& e) {
+    if (result >= 0) result = E_UNEXPECTED;
+    RendererLog(QStringLiteral("Internal_Load3DModel(") + name + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+  }
+  return result;
+}
+
 bool TQMT_D3D_Image::LoadObject() {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   IQMT_ImageObjectEngine& engine = ImageObjectEngine();
@@ -443,10 +482,21 @@ bool TQMT_D3D_Image::LoadObject() {
           FUsedRendertargetSize_OfBackbuffer = r->FResultingScreen_Size;
           TQMT_StreamingMediaDataObject* media = V.StreamingMediaDataObject_PTR;
           const bool level0 = V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0] || V.TextureFromAnotherObject_Address[0] != 0;
-          const bool content = (V.LayoutType == lvltImage && level0) || (media && media->StreamAudio() && media->UseLiveClock);
+          const bool content = (V.LayoutType == lvltImage && level0) ||
+                               (V.LayoutType == lvlt3DModel && QFileInfo(V.ThreeDeeModelFile).isFile()) ||
+                               (V.LayoutType == lvltText && V.SurfaceFontHeight != 0 && !V.SurfaceFontName.isEmpty()) ||
+                               (media && media->StreamAudio() && media->UseLiveClock);
           if (content) {
             FLayoutType = V.LayoutType;
-            if (LoadPicture(L)) {
+            // The model's and the font's own results decide the load.
+            if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;
+            if (V.LayoutType == lvltText) {
+              SetSurfaceFont_TextData(SurfaceFontSourceText(V, engine.IsLANClient()));
+              L.LogText += QStringLiteral("\n  Font [") + V.SurfaceFontName + QLatin1Char(']');
+              RendererLog(QStringLiteral("Init Surfacefont exception: no text renderer in this build"));
+              L.Failed = true;
+            }
+            if (!L.Failed && LoadPicture(L)) {
               if (FAILED(D3D12_Initialize())) {
                 L.Failed = true;
               } else {
@@ -462,7 +512,7 @@ bool TQMT_D3D_Image::LoadObject() {
                 FImage_Height = std::max(1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
                                                 ? FImage_TextureSizeY
                                                 : V.Image[0]->Height() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
-                if (level0 && V.Image[0] && !V.RenderTarget[0] && !V.VideoPlayback[0]) FillTiles(L);
+                if ((V.Image[0] || V.RenderTarget[0]) && !V.VideoPlayback[0]) FillTiles(L);
                 if (AudioOnly(media)) L.VideoTargets.push_back(nullptr);
                 if (r->FRenderer_Initialized && !Can_UpdateObject(true) && !L.Aborted) {
                   if (V.LayoutType == lvltImage) FindNeighbouringTriangles();
@@ -488,7 +538,10 @@ bool TQMT_D3D_Image::LoadObject() {
                 if (!b && !V.VideoPlayback[lv] && !V.RenderTarget[lv]) continue;
                 L.LogText += QStringLiteral("\n  Stage[") + QString::number(lv) + QStringLiteral("]:");
                 const D3D12_RESOURCE_DESC& td = lv == 0 ? FImage_SurfaceDesc : FMaskTextureDesc[lv];
-                if (b && !V.VideoPlayback[lv] && !V.RenderTarget[lv])
+                if (V.RenderTarget[lv])
+                  L.LogText += QStringLiteral("  Rendertarget[") + QString::number(td.Width) + QLatin1Char('x') +
+                               QString::number(td.Height) + QLatin1Char(']');
+                else if (b && !V.VideoPlayback[lv])
                   L.LogText += QStringLiteral(" Image[") + QString::number(b->Width()) + QLatin1Char('x') +
                                QString::number(b->Height()) + QStringLiteral("] @Texture[") +
                                QString::number(td.Width) + QLatin1Char('x') + QString::number(td.Height) +
@@ -509,8 +562,11 @@ bool TQMT_D3D_Image::LoadObject() {
           FObjectLoaded = FIsFirstTimeDrawing = FNeedsFullPrepare = true;
           FPreparedForDrawing = false;
           PrepareDrawing();
-          L.LogText += QStringLiteral("\n  (Textures: ") + QString::number(FObjectTextureCountTotal_Created) +
-                       QStringLiteral("  Triangles: ") + QString::number(Fimage_TriangleListCount) + QStringLiteral(")\nOK");
+          const int32_t modelTextures = F3DModel_Object ? F3DModel_Object->TexturesCount() : 0;
+          const int32_t modelTriangles = F3DModel_Object ? F3DModel_Object->IndexDataCountUsed() / 3 : 0;
+          L.LogText += QStringLiteral("\n  (Textures: ") + QString::number(FObjectTextureCountTotal_Created + modelTextures) +
+                       QStringLiteral("  Triangles: ") + QString::number(modelTriangles + Fimage_TriangleListCount) +
+                       QStringLiteral(")\nOK");
         } else {
           L.LogText += QStringLiteral("\nFAILED (aborted) ");
         }
@@ -578,6 +634,8 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
         for (TQMT_Renderer_Texture& t : eye) t.Release();
         eye.clear();
       }
+      for (auto& eye : FImageOrMaskTextureRTSurface)
+        for (TQMT_Renderer_Surface& rs : eye) rs.SetToNil();
       for (bool& u : FUsedTextureForTexLevel) u = false;
     });
     step("Release_Masks", [&] {

@@ -239,8 +239,14 @@ void TQMT_D3D_Image::DoCalcModifiers(int32_t Slot) {
     return transform ? b * (1 - s) + target(tri, v, c) * s : b + s;
   };
 
-  for (;;) {
-    const int32_t q = ++FRenderHelperCurrentIndex;
+  // Items are taken in runs of kItemsPerTake: one shared counter step per run, not per quad,
+  // keeps the workers from queueing on the counter.
+  constexpr int32_t kItemsPerTake = 64;
+  for (int32_t q = 0, end = 0;; ++q) {
+    if (q >= end) {
+      q = (FRenderHelperCurrentIndex += kItemsPerTake) - kItemsPerTake + 1;
+      end = std::min(q + kItemsPerTake, items);
+    }
     if (q >= items) break;
     if (src == misVertexPos || transform) {
       const int32_t a = 2 * q, b = a + 1;

@@ -160,7 +160,10 @@ void TQMT_D3D_Image::SetNext_Values(const TQMT_D3D_ImageValues& Value) {
   std::lock_guard lock(FValues_CS);
   FNext_Values = Value;
   SetHas_AssignedData(Calc_Has_AssignedData(FNext_Values));
-  if (ImageValues_SameAs(FNext_Values, FAssigned_Values) && ImageValues_SameMediaAs(FNext_Values, FAssigned_Values)) {
+  // Equal values need no load, unless data appeared or went (a live audio source alone compares
+  // equal to the nil values).
+  if (ImageValues_SameAs(FNext_Values, FAssigned_Values) && ImageValues_SameMediaAs(FNext_Values, FAssigned_Values) &&
+      FHas_AssignedData == FObjectLoaded) {
     if (FHas_AssignedData && FObjectLoaded && FNext_Values.StreamingMediaDataObject_PTR && FAV_LoopAndPlaylist_Player)
       FAV_LoopAndPlaylist_Player->ForcePlayerDataUpdate(FNext_Values.StreamingMediaDataObject_PTR);
     return;

@@ -1,5 +1,6 @@
 // Loading and unloading a picture object on the CPU Vulkan driver with validation layers.
 
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -148,6 +150,70 @@ TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
   EXPECT_FALSE(Image->FObjectLoaded);
 }
 
+TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
+  TQMT_StreamingMediaDataObject audio;
+  audio.SetStreamAudio(true);
+  audio.SetStreamVideo(false);
+  audio.UseLiveClock = true;
+  TQMT_D3D_ImageValues v;
+  v.StreamingMediaDataObject_PTR = &audio;
+  // It compares equal to the nil values, yet the loader is woken at once (well within its own
+  // periodic round).
+  const auto start = std::chrono::steady_clock::now();
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 0);
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
+}
+
+TEST_F(ImageLoad, TextWithoutTextRendererIsNotLoaded) {
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvltText;
+  v.SurfaceFontName = QStringLiteral("Sans");
+  v.SurfaceFontHeight = 24;
+  v.SurfaceFont_Text = QStringLiteral("Hello");
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\n  Font [Sans]")) && Logged(QStringLiteral("ms): FAILED")); }));
+  EXPECT_TRUE(Logged(QStringLiteral("Init Surfacefont exception: ")));
+  EXPECT_FALSE(Image->FObjectLoaded);
+}
+
+struct TBadPicture {
+  const char* Name;
+  QByteArray Bytes;  // null: no file at all
+};
+class BadPictures : public ImageLoad, public testing::WithParamInterface<TBadPicture> {};
+
+TEST_P(BadPictures, LeaveTheObjectUnloaded) {
+  const QString file = Dir.filePath(QStringLiteral("bad.png"));
+  if (!GetParam().Bytes.isNull()) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(GetParam().Bytes);
+  }
+  TQMT_BitmapProperties p;
+  p.RGBFileName = file;
+  Bitmap = std::make_unique<TQMT_Bitmap>();
+  Bitmap->SetRenderer(R.get());
+  try {
+    Bitmap->AssignImage(p);
+  } catch (const std::exception&) {
+  }
+  TQMT_D3D_ImageValues v;
+  v.Image[0] = Bitmap.get();
+  v.ImageTextureSize_Square[0] = 256;
+  v.TextureFormat[0] = 87;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); })) << GetParam().Name;
+  EXPECT_FALSE(Image->FObjectLoaded);
+}
+INSTANTIATE_TEST_SUITE_P(Files, BadPictures,
+                         testing::Values(TBadPicture{"missing", QByteArray()}, TBadPicture{"empty", QByteArray("")},
+                                         TBadPicture{"truncated", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   Picture(60, 40);
   TQMT_D3D_ImageValues v;
@@ -159,6 +225,99 @@ TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral(") too big -> Reduce")); }));
   EXPECT_FALSE(Image->FObjectLoaded);
 }
+
+TEST_F(ImageLoad, ManualRenderTargetIsOneClearedTexture) {
+  const std::vector<uint32_t> before = Reserved(*R);
+  TQMT_D3D_ImageValues v;
+  v.RenderTarget[0] = true;
+  v.ImageRendertargetNonSquare_Width = 640;
+  v.ImageRendertargetNonSquare_Height = 360;
+  v.TextureFormat[0] = 28;
+  v.ImageWorldAspectRatio = 16.0f / 9;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
+      << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Image->FImage_SurfaceDesc.Width, 640u);
+  EXPECT_EQ(Image->FImage_SurfaceDesc.Height, 360u);
+  EXPECT_NE(Image->FImage_SurfaceDesc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET, 0u);
+  EXPECT_EQ(Image->FImage_Width, 640);
+  EXPECT_EQ(Image->FObjectTextureCountTotal_Created, 1);
+  EXPECT_NEAR(Image->FUsed_AspectRatio[0], 640.0 / 360.0, 1e-5);
+  EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]:  Rendertarget[640x360]")));
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  EXPECT_EQ(Reserved(*R), before);
+}
+
+// The model class's double: answers the loader's results.
+class TFakeModel : public IQMT_Renderer_3DModel {
+ public:
+  TFakeModel(int32_t LoadResult, int32_t PrepareResult) : FLoad(LoadResult), FPrepare(PrepareResult) {}
+  int32_t Load(const QString& File, const TMesh_PostProcessing_Options&) override {
+    LoadedFile = File;
+    return FLoad;
+  }
+  int32_t PrepareD3DRenderData() override { return FPrepare; }
+  int32_t IndexDataCountUsed() const override { return 36; }
+  bool Loaded() const override { return FLoad >= 0; }
+  bool LoadedAndPrepared() const override { return FLoad >= 0 && FPrepare >= 0; }
+  int32_t MaterialsCount() const override { return 2; }
+  int32_t TexturesCount() const override { return 0; }
+  bool HasBonesAndWeights() const override { return false; }
+  int32_t VertexDataCount() const override { return 24; }
+  int32_t VertexDataStride() const override { return 76; }
+  const void* VertexDataInitial() const override { return nullptr; }
+  int32_t MapCurrentVertexBuffer(void*&) override { return -1; }
+  void UnmapCurrentVertexBuffer() override {}
+  bool Animate(double, int32_t, bool) override { return false; }
+  bool PrepareForNextFrame() override { return false; }
+  void Unload() override { ++Unloads; }
+  QString LoadedFile;
+  std::atomic<int32_t> Unloads{0};
+
+ private:
+  int32_t FLoad, FPrepare;
+};
+
+struct TModelCase {
+  const char* Name;
+  int32_t LoadResult, PrepareResult;
+  bool FileThere, Loads;
+  const char* Line;
+};
+class ModelLoad : public ImageLoad, public testing::WithParamInterface<TModelCase> {};
+
+TEST_P(ModelLoad, TheModelsResultsDecide) {
+  const TModelCase& c = GetParam();
+  auto model = std::make_unique<TFakeModel>(c.LoadResult, c.PrepareResult);
+  TFakeModel* m = model.get();
+  Image->SetModel_3D(std::move(model));
+  const QString file = Dir.filePath(QStringLiteral("cube.obj"));
+  if (c.FileThere) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvlt3DModel;
+  v.ThreeDeeModelFile = file;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Logged(QLatin1String(c.Line)); })) << c.Name;
+  if (c.Loads) {
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
+    EXPECT_EQ(m->LoadedFile, file);
+    EXPECT_TRUE(Logged(QStringLiteral("  (Textures: 0  Triangles: 12)\nOK")));
+    Image->Assign_Nil();
+    ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && m->Unloads > 0; }));
+  } else {
+    EXPECT_FALSE(Image->FObjectLoaded) << c.Name;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Results, ModelLoad,
+    testing::Values(TModelCase{"loads", 0, 0, true, true, "\n  3D-Model [cube.obj]"},
+                    TModelCase{"load fails", E_FAIL, 0, true, false, " 3DModel_Object.Load error: FAILED"},
+                    TModelCase{"prepare fails", 0, E_FAIL, true, false, " 3DModel_Object.PrepareD3DRenderData error: FAILED"},
+                    TModelCase{"missing file is no content", 0, 0, false, false, "\nFAILED (aborted)  (DONE in "}));
 
 // New values handed over from the loader's own first log line, i.e. while the load runs.
 TQMT_D3D_Image* g_Switching = nullptr;

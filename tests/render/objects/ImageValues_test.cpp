@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <functional>
 #include <set>
 
@@ -285,6 +288,32 @@ TEST_F(LoadDecision, IdentifiersAreAtomicAndPendingLoadsMarkTheDevice) {
   EXPECT_FALSE(Image.ForceNeedsToCalcTextureCoords(3));
   EXPECT_FALSE(Image.IsTextureThereForTexLevel(-1));
   EXPECT_FALSE(Image.IsTextureThereForTexLevel(3));
+}
+
+TEST(SurfaceFontText, FixedCharactersFollowTheTextUnlessCharactersOnly) {
+  EXPECT_EQ(SurfaceFontFixedCharacters().size(), 105);
+  EXPECT_TRUE(SurfaceFontFixedCharacters().endsWith(QLatin1Char(' ')));
+  EXPECT_EQ(SurfaceFontFixedCharacters().count(QLatin1Char('0')), 2);
+  EXPECT_EQ(SurfaceFontGlyphText(QStringLiteral("Hi"), true), QStringLiteral("Hi"));
+  EXPECT_EQ(SurfaceFontGlyphText(QStringLiteral("Hi"), false), QStringLiteral("Hi") + SurfaceFontFixedCharacters());
+}
+
+TEST(SurfaceFontText, SourceFileUnlessClientOrNetworkPath) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("t.txt"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("first\nsecond\n");
+  f.close();
+  TQMT_D3D_ImageValues v;
+  v.SurfaceFont_Text = QStringLiteral("fixed");
+  v.SurfaceFont_TextSourceFileNameURL = file;
+  EXPECT_EQ(SurfaceFontSourceText(v, false), QStringLiteral("first\nsecond"));
+  EXPECT_EQ(SurfaceFontSourceText(v, true), QStringLiteral("fixed"));  // a LAN client waits for the server
+  v.SurfaceFont_TextSourceFileNameURL = QStringLiteral("//server/share/t.txt");
+  EXPECT_EQ(SurfaceFontSourceText(v, false), QStringLiteral("fixed"));
+  v.SurfaceFont_TextSourceFileNameURL = dir.filePath(QStringLiteral("missing.txt"));
+  EXPECT_EQ(SurfaceFontSourceText(v, false), QStringLiteral("fixed"));
 }
 
 }  // namespace
