@@ -477,10 +477,9 @@ HRESULT TQMT_D3D_Renderer::DrawQuadBlurPass(TQMT_Renderer_Surface* Dest, float F
     return E_ABORT;
   }
   D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  // Next to last: the quad layout's open-ended range reaches only this and the text alphabet.
   TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-  if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
-    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-  const int32_t slot = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+  const int32_t slot = int32_t(slave->NumDescriptors()) - 2;
   slave->CopyDescriptorHandle(uint32_t(slot), &Source.SRVData.SRVDescriptorHandle12, true);
   D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
   TQMT_Renderer_D3D12_Resource* d = Dest->Resource();
@@ -581,7 +580,7 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
             D3D12_ResourceBarrier(&list, x->Resource(), x->Resource()->GPUResource_State,
                                   D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-        if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) + 3 > slave->NumDescriptors())
+        if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) + 5 > slave->NumDescriptors())
           FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
         const int32_t first = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
         const D3D12_CPU_DESCRIPTOR_HANDLE* views[3] = {
@@ -640,10 +639,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawSurfaceFontTriangles(TQMT_Renderer_Texture&
     D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(cb) / 4, &cb);
     TQMT_Renderer_D3D12_Resource* a = Alphabet.Resource();
     D3D12_ResourceBarrier(&list, a, a->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    // The last slot of the heap: the quad layout's open-ended range then covers the alphabet
+    // alone, not the targets later slots held in earlier frames.
     TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-    if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
-      FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-    const int32_t slot = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+    const int32_t slot = int32_t(slave->NumDescriptors()) - 1;
     slave->CopyDescriptorHandle(uint32_t(slot), &Alphabet.SRVData.SRVDescriptorHandle12, true);
     D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
     m->CommandList()->RSSetScissorRect(FD3D12_ScissorRect);
