@@ -153,14 +153,16 @@ bool TQMT_D3D_Renderer::RenderScene() {
       const D3D12_RECT devRect = dev ? RectOf(*dev) : D3D12_RECT{0, 0, FMaxTextureSize, FMaxTextureSize};
       // Every head pass clears: a binding kept from an earlier pass would make the target look
       // cleared already, and heads sharing a target clear only their own areas.
-      const bool cleared = D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
       const TD3DColorValue bg = FGlobal_Status
                                     ? static_cast<TLumaVISO_CompleteGlobalDeviceStatus*>(FGlobal_Status)->S.Background_Color
                                     : FColorBackground;
-      if (cleared && (bg.r != 0 || bg.g != 0 || bg.b != 0 || bg.a != 0)) {
-        const D3D12_RECT picRect = pic ? RectOf(*pic) : devRect;
-        D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
-      }
+      const bool background = bg.r != 0 || bg.g != 0 || bg.b != 0 || bg.a != 0;
+      const D3D12_RECT picRect = pic ? RectOf(*pic) : devRect;
+      const bool samePlace = picRect.left == devRect.left && picRect.top == devRect.top &&
+                             picRect.right == devRect.right && picRect.bottom == devRect.bottom;
+      // Where the picture fills the head's area the background clear alone gives the result.
+      if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
+      if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
       if (depth) D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
       if (pic) const_cast<TQMT_Renderer_Viewport*>(pic)->SetViewport12(g->Renderer_CommandList());
       FDraw_RenderTargetTextureLayer2 = false;
@@ -572,7 +574,12 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         cb.cColor[1] = 0;
         cb.cColor[2] = 0;
         cb.cColor[3] = 1.0f - B;  // visibility
-        if (h == 0) D3D12_ClearRendertargetRect(screen, FColorZero, nullptr, m, true);
+        // Head 0 clears the back buffer for the heads after it, unless its quad covers it all.
+        TQMT_Renderer_D3D12_Resource* sr = screen->Resource();
+        const D3D12_VIEWPORT& hv = R.RenderTargetViewport.Viewport12;
+        const bool covers = hv.TopLeftX <= 0 && hv.TopLeftY <= 0 && hv.TopLeftX + hv.Width >= float(sr->GPUResource_Desc.Width) &&
+                            hv.TopLeftY + hv.Height >= float(sr->GPUResource_Desc.Height);
+        if (h == 0 && !covers) D3D12_ClearRendertargetRect(screen, FColorZero, nullptr, m, true);
         TQMT_Renderer_Texture* freeze = hasFreeze ? &FFreezeScreenTexture[size_t(h)] : &used;
         TQMT_Renderer_Texture* layer = Ready(FBackbuffer_RenderTargetTextureLayer2) ? &FBackbuffer_RenderTargetTextureLayer2 : nullptr;
         for (TQMT_Renderer_Texture* x : {&used, layer, freeze})
