@@ -261,16 +261,21 @@ void BM_TextureUpload_1080p_RGBA(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureUpload_1080p_RGBA)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// An initialised offscreen renderer whose frames this thread drives (render thread idle).
+void StartIdle(TQMT_D3D_Renderer& Renderer) {
+  ProgramNotRunning = false;
+  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  Renderer.Renderer_Initialize();
+  Renderer.SetRenderer_TimerEnabled(false);
+}
+
 // One empty 1920x1080 frame through the renderer's own steps (begin, clear to the background,
 // end, offscreen present, sweep) next to the bare clear and copy on the same device. The
 // render thread is switched off so that this thread drives the frames.
 void BM_EmptyFrame_1080p(benchmark::State& state) {
-  ProgramNotRunning = false;
-  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
   TQMT_D3D_Renderer renderer(nullptr);
-  renderer.Renderer_Initialize();
-  renderer.SetRenderer_TimerEnabled(false);
+  StartIdle(renderer);
   if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FRenderWindowClientWidth != int32_t(kWidth) ||
       renderer.FRenderWindowClientHeight != int32_t(kHeight)) {
     state.SkipWithError("no 1920x1080 offscreen renderer");
@@ -355,12 +360,8 @@ class TBaseTechniques {
 // back buffer) next to one full-screen textured quad of the head's picture, each in a frame of
 // its own.
 void BM_HeadSceneAndComposition_1080p(benchmark::State& state) {
-  ProgramNotRunning = false;
-  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
   TQMT_D3D_Renderer renderer(nullptr);
-  renderer.Renderer_Initialize();
-  renderer.SetRenderer_TimerEnabled(false);
+  StartIdle(renderer);
   if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FBackbuffer_RenderTargetData.empty()) {
     state.SkipWithError("no offscreen renderer with a head target");
     return;
