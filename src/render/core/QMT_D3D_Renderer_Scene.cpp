@@ -143,13 +143,13 @@ bool TQMT_D3D_Renderer::RenderScene() {
     const auto bind = [&] {
       return SUCCEEDED(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, depth, passText, g, false, 0));
     };
-    const auto viewportOf = [&](const std::vector<TQMT_Renderer_Viewport>& V) -> TQMT_Renderer_Viewport* {
-      return size_t(head) < V.size() ? const_cast<TQMT_Renderer_Viewport*>(&V[size_t(head)]) : nullptr;
+    const auto viewportOf = [&](std::vector<TQMT_Renderer_Viewport>& V) -> TQMT_Renderer_Viewport* {
+      return size_t(head) < V.size() ? &V[size_t(head)] : nullptr;
     };
     if (bind()) {
       // Clears: the head's area black, the picture area in the background colour.
-      const TQMT_Renderer_Viewport* dev = viewportOf(FViewPortDev);
-      const TQMT_Renderer_Viewport* pic = viewportOf(FViewPortBackBufferTexture);
+      TQMT_Renderer_Viewport* dev = viewportOf(FViewPortDev);
+      TQMT_Renderer_Viewport* pic = viewportOf(FViewPortBackBufferTexture);
       const D3D12_RECT devRect = dev ? RectOf(*dev) : D3D12_RECT{0, 0, FMaxTextureSize, FMaxTextureSize};
       // Every head pass clears: a binding kept from an earlier pass would make the target look
       // cleared already, and heads sharing a target clear only their own areas.
@@ -164,7 +164,7 @@ bool TQMT_D3D_Renderer::RenderScene() {
       if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
       if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
       if (depth) D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
-      if (pic) const_cast<TQMT_Renderer_Viewport*>(pic)->SetViewport12(g->Renderer_CommandList());
+      if (pic) pic->SetViewport12(g->Renderer_CommandList());
       FDraw_RenderTargetTextureLayer2 = false;
 
       EndHeadCommandList();
@@ -220,7 +220,6 @@ bool TQMT_D3D_Renderer::RenderScene() {
       };
       const QString busy = GetBusyLoadingStr();
       if (InfoMode && !busy.isEmpty()) text(busy, vw / 2, vh / 2);
-      TGlobalMediaManager* t = GlobalMediaManager.load();
       if (!GetStatusStr().isEmpty() && !RendererEnvironment()->IsLANGroupSlave() && !GetWaitFor_UpdatedAndWaiting_Event())
         text(BuildStatusLineText(AnyObjectLoadingOrBusy(0, true, nullptr, nullptr)), 2, vh - 20);
       const QString command = GetCommandParameterString();
@@ -234,7 +233,6 @@ bool TQMT_D3D_Renderer::RenderScene() {
                  head < RenderedPresetAdaptersCount()) {
         text(QStringLiteral("[%1]").arg(FCurrentHead_ID), 2, 0);
       }
-      (void)t;
 
       // Head marks and borders, then the composition.
       if (config && config->ShowHeadDescription) {

@@ -159,13 +159,10 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
 
 void TFormLumaVISOOutput::SetClientWindowSize(int32_t aWidth, int32_t aHeight) {
   if (width() == aWidth && height() == aHeight) return;
-  const QRect frame = frameGeometry(), client = geometry();
-  const int32_t borderW = frame.width() - client.width(), borderH = frame.height() - client.height();
-  // The right edge stays where it is.
-  move(frame.left() + client.width() - aWidth, frame.top());
+  const QRect frame = frameGeometry();
+  // The right edge stays where it is; the border keeps its size.
+  move(frame.left() + width() - aWidth, frame.top());
   resize(aWidth, aHeight);
-  (void)borderW;
-  (void)borderH;
   if (FRenderer && OutputWindowHost()->VisualOutputEnabled())
     FRenderer->ForceReInitialize(QStringLiteral("Screen clientsize changed"), false, false, false, 0);
 }
