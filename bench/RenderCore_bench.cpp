@@ -1,10 +1,15 @@
 // Texture upload of a 1920x1080 RGBA picture through the renderer (upload heap, copy, wait)
 // next to a bare staging-buffer copy on the same device, an empty 1920x1080 frame next to a bare
-// clear and copy, and a plain memcpy of the same bytes.
+// clear and copy, one 1920x1080 head through the scene pass (clears, info layer, composition)
+// next to one full-screen textured quad, and a plain memcpy of the same bytes.
 
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "core/Globale_Definitionen_Setup.h"
 #include "core/Global_StartupManager_State.h"
+#include "render/foundation/ORV_Renderer_Tools.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
@@ -14,8 +19,10 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -254,16 +261,21 @@ void BM_TextureUpload_1080p_RGBA(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureUpload_1080p_RGBA)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// An initialised offscreen renderer whose frames this thread drives (render thread idle).
+void StartIdle(TQMT_D3D_Renderer& Renderer) {
+  ProgramNotRunning = false;
+  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  Renderer.Renderer_Initialize();
+  Renderer.SetRenderer_TimerEnabled(false);
+}
+
 // One empty 1920x1080 frame through the renderer's own steps (begin, clear to the background,
 // end, offscreen present, sweep) next to the bare clear and copy on the same device. The
 // render thread is switched off so that this thread drives the frames.
 void BM_EmptyFrame_1080p(benchmark::State& state) {
-  ProgramNotRunning = false;
-  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
   TQMT_D3D_Renderer renderer(nullptr);
-  renderer.Renderer_Initialize();
-  renderer.SetRenderer_TimerEnabled(false);
+  StartIdle(renderer);
   if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FRenderWindowClientWidth != int32_t(kWidth) ||
       renderer.FRenderWindowClientHeight != int32_t(kHeight)) {
     state.SkipWithError("no 1920x1080 offscreen renderer");
@@ -291,6 +303,112 @@ void BM_EmptyFrame_1080p(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EmptyFrame_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The renderer's global handles bound to the shipped base effect files for one run.
+class TBaseTechniques {
+ public:
+  explicit TBaseTechniques(TQMT_D3D_Renderer& R) : FRenderer(R), FProgramFolder(ProgramFolder) {
+    SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+    QString text;
+    if (!ORV_Renderer_Tools_Dll_Load(text)) return;
+    ProgramFolder = QStringLiteral(LV_RESOURCES_DIR "/");
+    FManager = std::make_unique<TQMT_D3D12_Shader_Manager>(&R);
+    FManager->Shaders_Init(R.FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques()) {
+      FHandles.push_back(std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(FManager.get(), QLatin1String(t.Technique)));
+      FSaved.push_back(R.*t.Handle);
+      R.*t.Handle = FHandles.back().get();
+    }
+    R.GlobalShaderTechniques_Init();
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget) R.BindGlobalTechnique(t);
+    // Ready once both techniques give their render states (the manager thread compiles them).
+    FReady = Wait(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                  &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering) &&
+             Wait(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad);
+  }
+  ~TBaseTechniques() {
+    size_t i = 0;
+    if (!FSaved.empty())
+      for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques()) FRenderer.*t.Handle = FSaved[i++];
+    FHandles.clear();
+    FManager.reset();
+    ProgramFolder = FProgramFolder;
+  }
+  explicit operator bool() const { return FReady; }
+
+ private:
+  bool Wait(IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*H, TQMT_Renderer_D3D12_RootSignature TQMT_D3D_Renderer::*RS) {
+    for (int i = 0; i < 6000; ++i) {
+      if ((FRenderer.*H)->BeginUsage_IfValid(nullptr, nullptr, &(FRenderer.*RS), 0, true)) {
+        (FRenderer.*H)->EndUsage();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  TQMT_D3D_Renderer& FRenderer;
+  QString FProgramFolder;
+  std::unique_ptr<TQMT_D3D12_Shader_Manager> FManager;
+  std::vector<std::unique_ptr<TQMT_D3D12_ShaderTechnique_UserObject>> FHandles;
+  std::vector<IQMT_D3D12_ShaderTechnique_UserObject*> FSaved;
+  bool FReady = false;
+};
+
+// One 1920x1080 head through the scene pass (clears, info layer, plain composition into the
+// back buffer) next to one full-screen textured quad of the head's picture, each in a frame of
+// its own.
+void BM_HeadSceneAndComposition_1080p(benchmark::State& state) {
+  TQMT_D3D_Renderer renderer(nullptr);
+  StartIdle(renderer);
+  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FBackbuffer_RenderTargetData.empty()) {
+    state.SkipWithError("no offscreen renderer with a head target");
+    return;
+  }
+  {
+    TBaseTechniques base(renderer);
+    if (!base) {
+      state.SkipWithError("base techniques not ready");
+      return;
+    }
+    TQMT_Renderer_Texture& picture = renderer.FBackbuffer_RenderTargetData[0]->RenderTargetTexture;
+    auto frame = [&](auto&& Body) {
+      renderer.EnterCriticalSection_Rendering(INFINITE);
+      ++renderer.RenderFrameNr;
+      renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+      bool presented = false;
+      if (FAILED(renderer.D3D12_RenderFrame_Begin())) state.SkipWithError("frame failed");
+      Body();
+      renderer.D3D12_RenderFrame_End();
+      renderer.Internal_Present(presented);
+      renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
+      renderer.LeaveCriticalSection_Rendering();
+    };
+    RunAgainstFloor(
+        state,
+        [&] {
+          frame([&] {
+            renderer.FCurrentViewportNr = 0;
+            renderer.RenderScene();
+          });
+        },
+        [&] {
+          frame([&] {
+            TQMT_D3D12_Renderer_CommandManager* g = renderer.FD3D12_CommandManager_Graphics;
+            g->Lock(INFINITE);
+            g->CommandList_BeginRecording();
+            // Into the head's second target of that size and format (the technique's own).
+            if (FAILED(renderer.D3D12_DrawTexturedQuadOnSurface(&renderer.FBackbuffer_RenderTargetData[0]->MotionBlurSurface,
+                                                                1.0f, picture, false, QStringLiteral("Bench"), 1000, false)))
+              state.SkipWithError("quad failed");
+            g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+            g->Unlock();
+          });
+        });
+  }
+}
+BENCHMARK(BM_HeadSceneAndComposition_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Memcpy_1080p_RGBA(benchmark::State& state) {
   const std::vector<uint8_t> data = Picture();

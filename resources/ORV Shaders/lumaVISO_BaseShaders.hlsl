@@ -45,6 +45,13 @@ TQuadOut VS_Quad_Colored(TQuadVertex V) {
 
 float4 PS_Color(TQuadOut I) : SV_Target { return I.Color; }
 
+// A head's border: its line strip in pixels of the head's viewport.
+TQuadOut VS_ViewportRect(TQuadVertex V) {
+  TQuadOut o = VS_Quad_Colored(V);
+  o.Pos = float4(V.Pos.x / CB.vpW * 2 - 1, 1 - V.Pos.y / CB.vpH * 2, V.Pos.z, 1);
+  return o;
+}
+
 // Warp and soft-edge masks.
 Texture2D MaskTexture : register(t0);
 

@@ -154,6 +154,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MediaTypesHost", "media commands"},           // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},
       {"NullSRVDescriptorHook", "renderer"},
+      {"OutputWindowHost", "visual engine, main window"},  // SetOutputWindowHost
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},

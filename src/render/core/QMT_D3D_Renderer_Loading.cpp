@@ -1,6 +1,7 @@
 // Loading state and the unload-all switch, the loader's idle wait and object holds, the video
 // multibuffer presets, and the renderer as the transport sees it.
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
 
 #include "core/Globale_Definitionen_Clock.h"
@@ -182,9 +183,11 @@ struct TGMMRendererForwarder : IGMM_Renderer {
     return r && r->AnyObjectLoadingOrBusy(WaitForLoaderTime, TrueAnyFalseOnlyIfFrameIsIncomplete, &NumBusy,
                                           &NumUnreadyOrAsyncForActualFrame);
   }
-  // The multi-head preset and the output window come with their subsystems.
+  // The multi-head preset comes with its subsystem.
   void UpdateCurrentPresetLayout() override {}
-  void OutputWindowIdleAction() override {}
+  void OutputWindowIdleAction() override {
+    if (TFormLumaVISOOutput* f = FormLumaVISOOutput.load()) f->IdleAction(nullptr, GetGlobalMSecClock());
+  }
 };
 
 TGMMRendererForwarder g_GMMRenderer;

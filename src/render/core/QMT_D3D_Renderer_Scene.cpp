@@ -143,26 +143,28 @@ bool TQMT_D3D_Renderer::RenderScene() {
     const auto bind = [&] {
       return SUCCEEDED(SetRendertargetAndDepthStencilBuffer(Actual_Backbuffer, depth, passText, g, false, 0));
     };
-    const auto viewportOf = [&](const std::vector<TQMT_Renderer_Viewport>& V) -> TQMT_Renderer_Viewport* {
-      return size_t(head) < V.size() ? const_cast<TQMT_Renderer_Viewport*>(&V[size_t(head)]) : nullptr;
+    const auto viewportOf = [&](std::vector<TQMT_Renderer_Viewport>& V) -> TQMT_Renderer_Viewport* {
+      return size_t(head) < V.size() ? &V[size_t(head)] : nullptr;
     };
     if (bind()) {
       // Clears: the head's area black, the picture area in the background colour.
-      const TQMT_Renderer_Viewport* dev = viewportOf(FViewPortDev);
-      const TQMT_Renderer_Viewport* pic = viewportOf(FViewPortBackBufferTexture);
+      TQMT_Renderer_Viewport* dev = viewportOf(FViewPortDev);
+      TQMT_Renderer_Viewport* pic = viewportOf(FViewPortBackBufferTexture);
       const D3D12_RECT devRect = dev ? RectOf(*dev) : D3D12_RECT{0, 0, FMaxTextureSize, FMaxTextureSize};
       // Every head pass clears: a binding kept from an earlier pass would make the target look
       // cleared already, and heads sharing a target clear only their own areas.
-      const bool cleared = D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
       const TD3DColorValue bg = FGlobal_Status
                                     ? static_cast<TLumaVISO_CompleteGlobalDeviceStatus*>(FGlobal_Status)->S.Background_Color
                                     : FColorBackground;
-      if (cleared && (bg.r != 0 || bg.g != 0 || bg.b != 0 || bg.a != 0)) {
-        const D3D12_RECT picRect = pic ? RectOf(*pic) : devRect;
-        D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
-      }
+      const bool background = bg.r != 0 || bg.g != 0 || bg.b != 0 || bg.a != 0;
+      const D3D12_RECT picRect = pic ? RectOf(*pic) : devRect;
+      const bool samePlace = picRect.left == devRect.left && picRect.top == devRect.top &&
+                             picRect.right == devRect.right && picRect.bottom == devRect.bottom;
+      // Where the picture fills the head's area the background clear alone gives the result.
+      if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
+      if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
       if (depth) D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
-      if (pic) const_cast<TQMT_Renderer_Viewport*>(pic)->SetViewport12(g->Renderer_CommandList());
+      if (pic) pic->SetViewport12(g->Renderer_CommandList());
       FDraw_RenderTargetTextureLayer2 = false;
 
       EndHeadCommandList();
@@ -218,7 +220,6 @@ bool TQMT_D3D_Renderer::RenderScene() {
       };
       const QString busy = GetBusyLoadingStr();
       if (InfoMode && !busy.isEmpty()) text(busy, vw / 2, vh / 2);
-      TGlobalMediaManager* t = GlobalMediaManager.load();
       if (!GetStatusStr().isEmpty() && !RendererEnvironment()->IsLANGroupSlave() && !GetWaitFor_UpdatedAndWaiting_Event())
         text(BuildStatusLineText(AnyObjectLoadingOrBusy(0, true, nullptr, nullptr)), 2, vh - 20);
       const QString command = GetCommandParameterString();
@@ -232,7 +233,6 @@ bool TQMT_D3D_Renderer::RenderScene() {
                  head < RenderedPresetAdaptersCount()) {
         text(QStringLiteral("[%1]").arg(FCurrentHead_ID), 2, 0);
       }
-      (void)t;
 
       // Head marks and borders, then the composition.
       if (config && config->ShowHeadDescription) {
@@ -477,10 +477,9 @@ HRESULT TQMT_D3D_Renderer::DrawQuadBlurPass(TQMT_Renderer_Surface* Dest, float F
     return E_ABORT;
   }
   D3D12_ResourceBarrier(&list, src, src->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  // Next to last: the quad layout's open-ended range reaches only this and the text alphabet.
   TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-  if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
-    FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-  const int32_t slot = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+  const int32_t slot = int32_t(slave->NumDescriptors()) - 2;
   slave->CopyDescriptorHandle(uint32_t(slot), &Source.SRVData.SRVDescriptorHandle12, true);
   D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
   TQMT_Renderer_D3D12_Resource* d = Dest->Resource();
@@ -573,7 +572,12 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         cb.cColor[1] = 0;
         cb.cColor[2] = 0;
         cb.cColor[3] = 1.0f - B;  // visibility
-        if (h == 0) D3D12_ClearRendertargetRect(screen, FColorZero, nullptr, m, true);
+        // Head 0 clears the back buffer for the heads after it, unless its quad covers it all.
+        TQMT_Renderer_D3D12_Resource* sr = screen->Resource();
+        const D3D12_VIEWPORT& hv = R.RenderTargetViewport.Viewport12;
+        const bool covers = hv.TopLeftX <= 0 && hv.TopLeftY <= 0 && hv.TopLeftX + hv.Width >= float(sr->GPUResource_Desc.Width) &&
+                            hv.TopLeftY + hv.Height >= float(sr->GPUResource_Desc.Height);
+        if (h == 0 && !covers) D3D12_ClearRendertargetRect(screen, FColorZero, nullptr, m, true);
         TQMT_Renderer_Texture* freeze = hasFreeze ? &FFreezeScreenTexture[size_t(h)] : &used;
         TQMT_Renderer_Texture* layer = Ready(FBackbuffer_RenderTargetTextureLayer2) ? &FBackbuffer_RenderTargetTextureLayer2 : nullptr;
         for (TQMT_Renderer_Texture* x : {&used, layer, freeze})
@@ -581,7 +585,7 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
             D3D12_ResourceBarrier(&list, x->Resource(), x->Resource()->GPUResource_State,
                                   D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-        if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) + 3 > slave->NumDescriptors())
+        if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) + 5 > slave->NumDescriptors())
           FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
         const int32_t first = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
         const D3D12_CPU_DESCRIPTOR_HANDLE* views[3] = {
@@ -640,10 +644,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawSurfaceFontTriangles(TQMT_Renderer_Texture&
     D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(cb) / 4, &cb);
     TQMT_Renderer_D3D12_Resource* a = Alphabet.Resource();
     D3D12_ResourceBarrier(&list, a, a->GPUResource_State, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    // The last slot of the heap: the quad layout's open-ended range then covers the alphabet
+    // alone, not the targets later slots held in earlier frames.
     TQMT_Renderer_D3D12_DescriptorHeapSlave* slave = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV;
-    if (uint32_t(FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index) >= slave->NumDescriptors())
-      FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-    const int32_t slot = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index++;
+    const int32_t slot = int32_t(slave->NumDescriptors()) - 1;
     slave->CopyDescriptorHandle(uint32_t(slot), &Alphabet.SRVData.SRVDescriptorHandle12, true);
     D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
     m->CommandList()->RSSetScissorRect(FD3D12_ScissorRect);

@@ -62,8 +62,44 @@ QString RendererUnit_MissingVulkanMessage(const QString& VersionText) {
 
 QString RendererUnit_MissingVulkanCaption() { return QStringLiteral("Error: Missing or wrong Vulkan-version!"); }
 
+TQMT_D3D_ImageValues MakeDefaultImageValues() {
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvltImage;
+  v.ThreeDeeModelLoadOwnTextures = v.ThreeDeeModelAutoScale = true;
+  v.ThreeDeeModelTexCalcOp.fill(tcoNone);
+  v.ThreeDeeModelAutoCorrectTexCoords = {true, false, false};
+  v.Mesh_PostProcessingData = {false, 0, -1.01f, -0.01f, -1.01f, 1.0f, 0.0f, 0};
+  v.SurfaceFontType = sft3DMesh;
+  v.SurfaceFontScalingType = 10;
+  v.SurfaceFontTextAlignment_X = sfaxCentered;
+  v.SurfaceFontTextAlignment_Y = sfayCentered;
+  v.SurfaceFontDeviation = 0.001f;
+  v.SurfaceFont3DDepth = 0.1f;
+  v.SurfaceFontCharactersOnly = true;
+  v.SurfaceFontName = QStringLiteral("Arial");
+  v.SurfaceFontHeight = 12;
+  v.SurfaceFontPitch = fpDefault;
+  v.SurfaceFontStyle = 0;
+  v.SurfaceFont_LineSpacing = v.SurfaceFont_CharacterSpacing = v.SurfaceFont_BlankSpacing = 1.0f;
+  v.Appearance = misXYZImageXYZ;
+  v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+  v.MultiheadVisibility = mvBothEyes;
+  v.ImageMipmapCount.fill(1);
+  v.ImageTextureSize_Square.fill(1);  // the first size entry: the picture's own size
+  v.TextureFormat.fill(DXGI_FORMAT(87));  // B8G8R8A8_UNORM
+  v.ShaderRendertargetData = {rttstOfBackBuffer, 0, 0, 1.0f, 0};
+  v.ShaderDuzevShadowMap_Data = {rttstOfBackBuffer, 0, 0, 0.0f, DXGI_FORMAT(40)};  // D32_FLOAT
+  return v;
+}
+
+const TQMT_D3D_ImageValues& DefaultImageValues() {
+  static const TQMT_D3D_ImageValues values = MakeDefaultImageValues();
+  return values;
+}
+
 bool QMT_D3D_Renderer_Unit_Initialization() {
   if (g_Nesting.fetch_add(1) > 0) return true;
+  (void)DefaultImageValues();
   const TStartupManagerStepHook enter = StartupManagerEnterHook();
   g_FirstInstance = enter && enter(kUnitName);
   if (!g_FirstInstance) return true;

@@ -2,6 +2,8 @@
 // The renderer unit's own start-up and shutdown, once per process before the main window
 // exists: without a Vulkan 1.3 device the operator is told why and the program ends.
 
+#include "render/foundation/QMT_Renderer_Types_ImageValues.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +18,11 @@ uint32_t RendererUnit_QueryVulkanVersion();
 QString RendererUnit_VulkanVersionText(uint32_t Version);
 QString RendererUnit_MissingVulkanMessage(const QString& VersionText);
 QString RendererUnit_MissingVulkanCaption();
+
+// The values a new load-object command and the editors start from.
+TQMT_D3D_ImageValues MakeDefaultImageValues();
+// The unit's copy (made at the first use; the start-up makes it at once).
+const TQMT_D3D_ImageValues& DefaultImageValues();
 
 // First nested start-up only (second instances hand over their files and skip the check).
 // False after the message: the process has been ended through the renderer's halt hook.

@@ -79,6 +79,31 @@ void InitRendererFixture::TearDown() {
   SetLogCallback(nullptr);
 }
 
+namespace {
+int64_t StillClock() { return 0; }
+}  // namespace
+
+void IdleRendererFixture::StartIdle(int32_t Width, int32_t Height) {
+  SetGlobalMediaManagerClock(&StillClock);
+  Transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = Transport.get();
+  R->FD3D12_EnableDebugLayer = true;
+  R->FCurrent_DisplayMode_Width = Width;
+  R->FCurrent_DisplayMode_Height = Height;
+  R->FAutoCalcAspectRatio = false;
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  R->SetRenderer_TimerEnabled(false);
+}
+
+void IdleRendererFixture::TearDown() {
+  R.reset();
+  GlobalMediaManager = nullptr;
+  Transport.reset();
+  SetGlobalMediaManagerClock(nullptr);
+  InitRendererFixture::TearDown();
+}
+
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips,
                                 uint32_t Flags) {
   return D3D12_Texture2DResourceDesc(Width, Height, Format, Mips, Flags);
@@ -142,6 +167,27 @@ std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S)
   }
   rb->Release();
   return out;
+}
+
+std::vector<uint8_t> RunFrame(TQMT_D3D_Renderer& R, int64_t NowMS) {
+  EXPECT_TRUE(R.EnterCriticalSection_Rendering(5000));
+  R.RenderTime_FrameBegin_MS = NowMS;
+  ++R.RenderFrameNr;
+  R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+  EXPECT_EQ(R.D3D12_RenderFrame_Begin(), S_OK);
+  const int32_t heads = R.ActuallyUsingMultiheadMode() ? R.FUsed_Viewports : 1;
+  for (int32_t i = 0; i < heads; ++i) {
+    R.FCurrentViewportNr = i;
+    EXPECT_TRUE(R.RenderScene());
+  }
+  R.D3D12_RenderFrame_End();
+  if (R.FFreezeScreenRequested.exchange(false)) {
+    R.FFreezeScreenTimeOut_Internal = uint32_t(NowMS) + uint32_t(R.FFreezeScreenTimeOutMS);
+    R.FFreezeScreenInitiatedEvent->SetEvent();
+  }
+  std::vector<uint8_t> px = ReadSurface(R, *R.CurrentBackbuffer());
+  R.LeaveCriticalSection_Rendering();
+  return px;
 }
 
 TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QString& ExtraVar,

@@ -5,6 +5,8 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "playback/GlobalMedia_Manager.h"
+
 #include "common/LogCapture.h"
 #include "core/Globale_Definitionen_Log.h"
 
@@ -47,6 +49,16 @@ class InitRendererFixture : public testing::Test {
   int32_t FMessagesBefore = 0;
 };
 
+// An initialised offscreen renderer whose frames the test runs itself (render thread idle),
+// beside a stopped transport on a still clock.
+class IdleRendererFixture : public InitRendererFixture {
+ protected:
+  // Width x Height back buffer; asserts the initialisation.
+  void StartIdle(int32_t Width, int32_t Height);
+  void TearDown() override;
+  std::unique_ptr<TGlobalMediaManager> Transport;
+};
+
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips = 1,
                                 uint32_t Flags = 0);
 
@@ -67,5 +79,8 @@ std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T);
 // The pixels of a surface of four bytes per pixel (a ring image, a head target), copied into a
 // readback buffer; the surface keeps its state.
 std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S);
+// One frame as the render thread runs it (every head, the freeze capture's hand-over), started
+// at NowMS on the test's thread with the render thread idle; the back buffer's pixels.
+std::vector<uint8_t> RunFrame(TQMT_D3D_Renderer& R, int64_t NowMS);
 
 }  // namespace lvtest

@@ -14,9 +14,7 @@ namespace {
 
 using namespace lvtest;
 
-int64_t StillClock() { return 0; }
-
-class RendererScene : public InitRendererFixture {
+class RendererScene : public IdleRendererFixture {
  protected:
   void SetUp() override {
     SetRendererSubsystemFactory(&Factory);
@@ -24,16 +22,8 @@ class RendererScene : public InitRendererFixture {
     SetRendererSubsystemFactory(nullptr);
     ASSERT_NE(Factory.Made, nullptr);
     Preset = &Factory.Made->Rendered;
-    SetGlobalMediaManagerClock(&StillClock);
-    T = std::make_unique<TGlobalMediaManager>(true, false);
-    GlobalMediaManager = T.get();
-    R->FD3D12_EnableDebugLayer = true;
-    R->FCurrent_DisplayMode_Width = 64;
-    R->FCurrent_DisplayMode_Height = 32;
-    R->FAutoCalcAspectRatio = false;
-    R->Renderer_Initialize();
-    ASSERT_TRUE(R->FRenderer_Initialized.load());
-    R->SetRenderer_TimerEnabled(false);
+    StartIdle(64, 32);
+    if (HasFatalFailure()) return;
     R->FFreezeScreenInitiatedWaitMS = 0;  // the test runs the capturing frame itself
     Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
     for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
@@ -43,11 +33,7 @@ class RendererScene : public InitRendererFixture {
   }
   void TearDown() override {
     Base.reset();
-    R.reset();
-    GlobalMediaManager = nullptr;
-    T.reset();
-    SetGlobalMediaManagerClock(nullptr);
-    InitRendererFixture::TearDown();
+    IdleRendererFixture::TearDown();
   }
   void TwoHeads(bool BlackSecond) {
     Preset->Heads.assign(2, {});
@@ -66,27 +52,7 @@ class RendererScene : public InitRendererFixture {
     g->Unlock();
     ASSERT_EQ(R->FUsed_Viewports, 2);
   }
-  // One frame as the render thread runs it, starting at NowMS; the back buffer's pixels.
-  std::vector<uint8_t> Frame(int64_t NowMS) {
-    EXPECT_TRUE(R->EnterCriticalSection_Rendering(5000));
-    R->RenderTime_FrameBegin_MS = NowMS;
-    ++R->RenderFrameNr;
-    R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-    EXPECT_EQ(R->D3D12_RenderFrame_Begin(), S_OK);
-    const int32_t heads = R->ActuallyUsingMultiheadMode() ? R->FUsed_Viewports : 1;
-    for (int32_t i = 0; i < heads; ++i) {
-      R->FCurrentViewportNr = i;
-      EXPECT_TRUE(R->RenderScene());
-    }
-    R->D3D12_RenderFrame_End();
-    if (R->FFreezeScreenRequested.exchange(false)) {
-      R->FFreezeScreenTimeOut_Internal = uint32_t(NowMS) + uint32_t(R->FFreezeScreenTimeOutMS);
-      R->FFreezeScreenInitiatedEvent->SetEvent();
-    }
-    std::vector<uint8_t> px = ReadSurface(*R, *R->CurrentBackbuffer());
-    R->LeaveCriticalSection_Rendering();
-    return px;
-  }
+  std::vector<uint8_t> Frame(int64_t NowMS) { return RunFrame(*R, NowMS); }
   struct TRGBA {
     int r, g, b, a;
   };
@@ -105,7 +71,6 @@ class RendererScene : public InitRendererFixture {
 
   TManagerFactory Factory;
   TTablePreset* Preset = nullptr;
-  std::unique_ptr<TGlobalMediaManager> T;
   std::unique_ptr<BaseShaderTechniques> Base;
 };
 

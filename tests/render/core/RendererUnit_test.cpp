@@ -103,4 +103,36 @@ TEST_F(RendererUnit, ASecondInstanceChecksNothing) {
   EXPECT_EQ(g_Halts, 0);
 }
 
+// What a new load-object command starts from: the fields that are not zero or empty.
+TEST(RendererUnitDefaults, ImageValuesStartFromTheUnitsDefaults) {
+  const TQMT_D3D_ImageValues& v = DefaultImageValues();
+  EXPECT_EQ(v.LayoutType, lvltImage);
+  EXPECT_TRUE(v.ThreeDeeModelLoadOwnTextures && v.ThreeDeeModelAutoScale);
+  EXPECT_EQ(v.ThreeDeeModelAutoCorrectTexCoords, (TTexLevelArray<bool>{true, false, false}));
+  EXPECT_FLOAT_EQ(v.Mesh_PostProcessingData.Mesh_PostProcessing_PartialEdgeThreshold, -1.01f);
+  EXPECT_FLOAT_EQ(v.Mesh_PostProcessingData.Mesh_PostProcessing_SingularPointThreshold, -0.01f);
+  EXPECT_FLOAT_EQ(v.Mesh_PostProcessingData.Mesh_PostProcessing_LengthFactor, 1.0f);
+  EXPECT_EQ(v.SurfaceFontType, sft3DMesh);
+  EXPECT_EQ(v.SurfaceFontScalingType, 10);
+  EXPECT_EQ(v.SurfaceFontTextAlignment_Y, sfayCentered);
+  EXPECT_FLOAT_EQ(v.SurfaceFontDeviation, 0.001f);
+  EXPECT_FLOAT_EQ(v.SurfaceFont3DDepth, 0.1f);
+  EXPECT_TRUE(v.SurfaceFontCharactersOnly);
+  EXPECT_EQ(v.SurfaceFontName, QStringLiteral("Arial"));
+  EXPECT_EQ(v.SurfaceFontHeight, 12);
+  EXPECT_FLOAT_EQ(v.SurfaceFont_BlankSpacing, 1.0f);
+  EXPECT_EQ(v.Appearance, misXYZImageXYZ);
+  EXPECT_EQ(v.NumSubQuadersPerTextureY, 1);
+  for (int i = 0; i < kImageTexLevels; ++i) {
+    EXPECT_EQ(v.ImageMipmapCount[size_t(i)], 1);
+    EXPECT_EQ(v.ImageTextureSize_Square[size_t(i)], 1);
+    EXPECT_EQ(v.TextureFormat[size_t(i)], DXGI_FORMAT(87));
+  }
+  EXPECT_EQ(v.ShaderRendertargetData.SizeType, rttstOfBackBuffer);
+  EXPECT_FLOAT_EQ(v.ShaderRendertargetData.Scale, 1.0f);
+  EXPECT_EQ(v.ShaderDuzevShadowMap_Data.Format, DXGI_FORMAT(40));
+  EXPECT_FLOAT_EQ(v.ShaderDuzevShadowMap_Data.Scale, 0.0f);
+  EXPECT_TRUE(v.ThreeDeeModelFile.isEmpty());
+}
+
 }  // namespace

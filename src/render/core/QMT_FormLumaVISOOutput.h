@@ -1,0 +1,78 @@
+#pragma once
+// The output window "Screen": a tool window whose client area is the renderer's render window.
+// It keeps the output's aspect ratio while sized, hides the cursor over the picture after a
+// delay, shows its caption button bar from the hot corner for 2 s, and turns a right click with
+// the left button held into play/pause. What it asks of the visual engine and the main window
+// goes through IQMT_OutputWindowHost (neutral until they install theirs).
+
+#include "ui/Form_ORV.h"
+
+#include <QPoint>
+#include <QRect>
+
+#include <atomic>
+#include <cstdint>
+
+class QWidget;
+class QToolButton;
+class TQMT_D3D_Renderer;
+
+struct IQMT_OutputWindowHost {
+  virtual ~IQMT_OutputWindowHost() = default;
+  // The visual engine: aspect kept in window mode, a project open, output enabled, the mouse
+  // hiding delay (ms).
+  virtual bool KeepAspectRatioInWindowMode() { return false; }
+  virtual bool ProjectOpen() { return false; }
+  virtual bool VisualOutputEnabled() { return true; }
+  virtual int32_t MouseHidingDelayMS() { return 3000; }
+  // The main window: starting up or closing; its screen-only update when the bar comes up.
+  virtual bool MainWindowStartingOrClosing() { return false; }
+  virtual void ScreenOnlyUpdate() {}
+  // The transport: playing becomes paused, anything else playing.
+  virtual void PlayPause();
+};
+// nullptr restores the defaults. The object must outlive its use.
+void SetOutputWindowHost(IQMT_OutputWindowHost* Host);
+IQMT_OutputWindowHost* OutputWindowHost();
+
+class TFormLumaVISOOutput;
+// The program's output window while one exists (main thread).
+extern std::atomic<TFormLumaVISOOutput*> FormLumaVISOOutput;
+
+class TFormLumaVISOOutput : public TFormORV {
+  Q_OBJECT
+ public:
+  explicit TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* AOwner = nullptr);
+  ~TFormLumaVISOOutput() override;
+
+  // Runs at most every 250 ms when called periodically (Sender given); at once without Sender.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  // The export's client size: the right edge stays, the renderer re-initialises.
+  void SetClientWindowSize(int32_t aWidth, int32_t aHeight);
+  // The output's aspect ratio for sizing (0: not kept).
+  double KeptAspectRatio() const;
+  // The dragged window rectangle corrected to the ratio; Horizontal when a left/right edge or
+  // a corner is dragged; the side that moves is the one on the cursor's side of the centre.
+  static QRect AspectKeptRect(QRect Rect, bool Horizontal, QPoint Cursor, double Ratio, int32_t BorderWidth,
+                              int32_t BorderHeight, const QRect& Area);
+  void CheckCursorVisibility(bool ForceVisible);
+
+  bool WndProc(QEvent* Message) override;
+
+  int32_t FIdleStepsRun = 0;  // steps that passed the 250 ms gate
+  int64_t NextIdleTime = 0, Next_CaptionButtonsHideTime = 0, WindowActivationTime = 0, NextMouseHidingtime = 0;
+  bool LeftMouseButtonDown = false, CursorHidden = false, mCursorHidden = false;
+  QPoint CP, OldMausPos;
+  QWidget* CaptionButtons = nullptr;
+  QToolButton* QMTSpeedButton_ToggleInfos = nullptr;
+
+ protected:
+  void changeEvent(QEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  TQMT_D3D_Renderer* FRenderer;
+  QWidget* FContainer = nullptr;
+  bool FSizingGuard = false;
+  QSize FLastSize;
+};

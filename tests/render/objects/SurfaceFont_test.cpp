@@ -1,0 +1,401 @@
+// The text renderer: its letter set, the alphabet that grows to fit and stops at the largest
+// texture, glyphs in the font's style, text extents (a one-line text has its height, so the next
+// overlay line goes below it), missing letters, the tag list and style stack; on lavapipe the
+// overlay's status line lands in the picture.
+#include "RendererFixture.h"
+#include "Techniques.h"
+#include "WindowRendererEnv.h"
+
+#include "common/TestEnv.h"
+
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "render/objects/QMT_SurfaceFont.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+// ---------------------------------------------------------------- letters
+
+TEST(SurfaceFontLetters, EachLetterOnceSortedWithTheLineLetterAndADirectLookup) {
+  TQMT_SurfaceFont_LetterList l;
+  EXPECT_EQ(l.Init_Letters(QStringLiteral("bBab")), 4);  // b, B, a and "│"
+  EXPECT_EQ(l.Count(), 4);
+  EXPECT_NE(l.GetLetterData(u'B'), nullptr);
+  EXPECT_NE(l.GetLetterData(u'B'), l.GetLetterData(u'b'));
+  EXPECT_NE(l.GetLetterData(0x2502), nullptr);
+  EXPECT_EQ(l.GetLetterData(u'c'), nullptr);
+  EXPECT_EQ(l.GetLetterData(0xFFFF), nullptr);  // above the lookup array
+  EXPECT_EQ(l.GetLetter(-1), 0);
+  EXPECT_EQ(l.GetLetter(4), 0);
+  EXPECT_EQ(l.GetLetterDataByIndex(9), nullptr);
+  // Sorted as the locale sorts: "a" before "b".
+  int ia = -1, ib = -1;
+  for (int i = 0; i < l.Count(); ++i) {
+    if (l.GetLetter(i) == u'a') ia = i;
+    if (l.GetLetter(i) == u'b') ib = i;
+  }
+  EXPECT_LT(ia, ib);
+}
+
+TEST(SurfaceFontLetters, OnlyPrintableLettersOutsideTheSetAreFlagged) {
+  TQMT_SurfaceFont_LetterList l;
+  l.Init_Letters(QStringLiteral("a "));
+  struct TCase {
+    char16_t C;
+    bool Valid, Flagged;
+  };
+  for (const TCase c : {TCase{u'a', true, false}, TCase{u' ', true, false}, TCase{u'x', false, true},
+                        TCase{0, false, false}, TCase{u'\n', false, false}, TCase{u'\r', false, false},
+                        TCase{0x00A0, false, false}}) {
+    TQMT_SurfaceFontLetterData* d = nullptr;
+    bool flagged = false;
+    EXPECT_EQ(l.LetterDataIfValid(c.C, d, flagged), c.Valid) << int(c.C);
+    EXPECT_EQ(flagged, c.Flagged) << int(c.C);
+  }
+}
+
+// ---------------------------------------------------------------- the alphabet (no device)
+
+struct TAlphabetCase {
+  int32_t Points;
+  uint32_t Size;
+};
+
+class SurfaceFontAlphabet : public testing::TestWithParam<TAlphabetCase> {};
+
+TEST_P(SurfaceFontAlphabet, DoublesUntilTheLettersFit) {
+  TQMT_D3D_Renderer r(nullptr);
+  TQMT_SurfaceFont f(QStringLiteral("Arial"), GetParam().Points, 0, sft2DTexture, 0, 0, false);
+  // Without a device the alphabet is laid out and painted, but no texture is made.
+  EXPECT_EQ(f.InitDeviceObjects(&r, TQMT_D3D_Renderer::InfoFontLetters()), S_OK);
+  EXPECT_FALSE(f.Initialized());
+  EXPECT_EQ(f.TexWidth(), GetParam().Size);
+  EXPECT_EQ(f.TexHeight(), GetParam().Size);
+  EXPECT_EQ(f.AlphabetImage().width(), int(GetParam().Size));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SurfaceFontAlphabet,
+                         testing::Values(TAlphabetCase{9, 512}, TAlphabetCase{40, 1024}, TAlphabetCase{80, 2048}),
+                         [](const testing::TestParamInfo<TAlphabetCase>& I) {
+                           return std::to_string(I.param.Points) + "pt";
+                         });
+
+TEST(SurfaceFontAlphabetLimit, StopsAtTheLargestTextureWithALogLine) {
+  TLogCapture log;
+  TQMT_D3D_Renderer r(nullptr);
+  r.FMaxTextureSize = 1024;
+  TQMT_SurfaceFont f(QStringLiteral("Arial"), 80, 0, sft2DTexture, 0, 0, false);
+  EXPECT_EQ(f.InitDeviceObjects(&r, TQMT_D3D_Renderer::InfoFontLetters()), E_FAIL);
+  EXPECT_FALSE(f.Initialized());
+  EXPECT_TRUE(log.All().contains(QStringLiteral("the alphabet does not fit into 1024x1024"))) << log.All().toStdString();
+}
+
+// Inked pixels of the painted alphabet.
+int Ink(const QImage& I) {
+  int n = 0;
+  for (int y = 0; y < I.height(); ++y)
+    for (int x = 0; x < I.width(); ++x) n += qAlpha(I.pixel(x, y)) > 0x80 ? 1 : 0;
+  return n;
+}
+
+TEST(SurfaceFontStyle, BoldAndItalicGlyphsArePaintedInTheirStyle) {
+  TQMT_D3D_Renderer r(nullptr);
+  const QString letters = QStringLiteral("ABCDEFGHabcdefgh");
+  TQMT_SurfaceFont regular(QStringLiteral("Arial"), 20, 0, sft2DTexture, 0, 0, false);
+  TQMT_SurfaceFont bold(QStringLiteral("Arial"), 20, fsBold, sft2DTexture, 0, 0, false);
+  TQMT_SurfaceFont italic(QStringLiteral("Arial"), 20, fsItalic, sft2DTexture, 0, 0, false);
+  for (TQMT_SurfaceFont* f : {&regular, &bold, &italic}) ASSERT_EQ(f->InitDeviceObjects(&r, letters), S_OK);
+  EXPECT_TRUE(bold.PaintFont().bold());
+  EXPECT_TRUE(italic.PaintFont().italic());
+  EXPECT_GT(Ink(bold.AlphabetImage()), Ink(regular.AlphabetImage()) * 11 / 10);
+  EXPECT_NE(italic.AlphabetImage(), regular.AlphabetImage());
+  EXPECT_EQ(regular.LetterTexPositionOffset(), 1);
+  EXPECT_GE(italic.LetterTexPositionOffset(), 4);
+}
+
+TEST(SurfaceFontKinds, MeshFontsAndObjectTextFail) {
+  TQMT_D3D_Renderer r(nullptr);
+  TQMT_SurfaceFont mesh(QStringLiteral("Arial"), 12, 0, sft3DMesh, 1, 0, false);
+  EXPECT_EQ(mesh.InitDeviceObjects(&r, QStringLiteral("abc")), E_FAIL);
+  EXPECT_FALSE(mesh.Initialized());
+  EXPECT_EQ(mesh.Render3DText(QStringLiteral("abc"), 0, nullptr, false, 0), E_FAIL);
+  EXPECT_EQ(mesh.DrawTexture(0, 0, 10, 10), E_FAIL);
+  TQMT_SurfaceFont zero(QStringLiteral("Arial"), 0, 0, sft2DTexture, 0, 0, false);
+  EXPECT_EQ(zero.InitDeviceObjects(&r, QStringLiteral("abc")), E_FAIL);
+  EXPECT_EQ(zero.DrawText(0, 0, 0xFFFFFFFF, QStringLiteral("a"), 0), E_FAIL);  // not initialised
+}
+
+TEST(SurfaceFontReferences, ReleasingAVariableOfAnotherFontOnlyClearsIt) {
+  auto* a = new TQMT_SurfaceFont(QStringLiteral("Arial"), 9, 0, sft2DTexture, 0, 0, false);
+  TQMT_SurfaceFont b(QStringLiteral("Arial"), 9, 0, sft2DTexture, 0, 0, false);
+  TQMT_SurfaceFont* v = &b;
+  EXPECT_FALSE(a->Reference_ReleaseAndNil(v));
+  EXPECT_EQ(v, nullptr);
+  TQMT_SurfaceFont* shared = a->Reference_Add();
+  TQMT_SurfaceFont* first = a;
+  EXPECT_TRUE(a->Reference_ReleaseAndNil(first));  // one reference left
+  EXPECT_TRUE(shared->Reference_ReleaseAndNil(shared));  // the last one frees it
+}
+
+// ---------------------------------------------------------------- markup
+
+TEST(SurfaceFontTags, TheDefaultLineGivesTheStartingValuesOfTheOthers) {
+  TQMT_SurfaceFont f(QStringLiteral("Arial"), 9, 0, sft2DTexture, 0, 0, false);
+  ASSERT_TRUE(f.AssignTagList(QStringLiteral("x[Default]x@2;0;0;1;0;0;1\r\nb@;;;0;0;1;1\nbroken\ni@CDATA;3")));
+  TQMT_SurfaceFont_XMLFormatData& t = f.XMLFormatData();
+  ASSERT_EQ(t.Count(), 3);
+  EXPECT_EQ(t.GetTag(0), QStringLiteral("b"));
+  EXPECT_EQ(t.GetStartTag(0), QStringLiteral("b>"));
+  EXPECT_EQ(t.GetEndTag(0), QStringLiteral("/b>"));
+  EXPECT_DOUBLE_EQ(t.GetTagTextScale(0), 2.0);
+  EXPECT_DOUBLE_EQ(t.GetTagTextLineOffsetUp(0), 0.0);
+  const TD3DColorValue blue = t.GetTagTextColor(0);
+  EXPECT_EQ(blue.r, 0.0f);
+  EXPECT_EQ(blue.b, 1.0f);
+  EXPECT_EQ(blue.a, 1.0f);
+  EXPECT_EQ(t.GetTag(1), QString());  // no "@": matches nothing, built-in style
+  EXPECT_DOUBLE_EQ(t.GetTagTextScale(1), 1.0);
+  EXPECT_EQ(t.GetTag(2), QStringLiteral("i"));
+  EXPECT_DOUBLE_EQ(t.GetTagTextScale(2), 3.0);
+  EXPECT_EQ(t.GetTagTextColor(2).g, 0.0f);  // the default's green
+  // Out of range: the neutral values.
+  EXPECT_EQ(t.GetTag(7), QString());
+  EXPECT_DOUBLE_EQ(t.GetTagTextScale(-1), 1.0);
+  EXPECT_EQ(t.GetTagTextColor(9).g, 1.0f);
+  EXPECT_FALSE(t.GetTagIsActive(9));
+  // A default line without "@" brings the built-in style back.
+  ASSERT_TRUE(f.AssignTagList(QStringLiteral("[Default]\nb@4")));
+  EXPECT_DOUBLE_EQ(f.FDefaultTextStyle.TextScale, 1.0);
+  EXPECT_EQ(f.FDefaultTextStyle.TextColor.g, 1.0f);
+}
+
+TEST(SurfaceFontTags, AnEmptyStackAnswersWithTheDefaultStyle) {
+  TQMT_SurfaceFont f(QStringLiteral("Arial"), 9, 0, sft2DTexture, 0, 0, false);
+  f.FDefaultTextStyle.TextScale = 3;
+  TQMT_SurfaceFont_TextStyle_Stack& s = f.TextStyleStack();
+  EXPECT_DOUBLE_EQ(s.RemoveFromStack().TextScale, 3.0);
+  s.AddToStack({2, 0, 0, {1, 0, 0, 1}});
+  s.AddToStack({5, 0, 0, {1, 0, 0, 1}});
+  auto clone = TQMT_SurfaceFont_TextStyle_Stack::CloneFrom(s);
+  EXPECT_DOUBLE_EQ(s.RemoveFromStack().TextScale, 2.0);
+  EXPECT_DOUBLE_EQ(clone->TextStyle().TextScale, 5.0);
+  s.ClearStack();
+  EXPECT_DOUBLE_EQ(s.TextStyle().TextScale, 3.0);
+}
+
+// ---------------------------------------------------------------- on a renderer
+
+class SurfaceFontOnRenderer : public IdleRendererFixture {
+ protected:
+  void SetUp() override {
+    InstallSurfaceFontHooks();
+    InitRendererFixture::SetUp();
+    RemoveSurfaceFontHooks();
+    StartIdle(320, 120);
+    if (HasFatalFailure()) return;
+    Font = dynamic_cast<TQMT_SurfaceFont*>(R->InfoStr_QMTFont);
+    ASSERT_NE(Font, nullptr);
+    ASSERT_TRUE(Font->Initialized());
+  }
+  void TearDown() override {
+    Base.reset();
+    IdleRendererFixture::TearDown();
+  }
+  void WithTechniques() {
+    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SurfaceFont_2D)
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+  }
+  // DrawText inside a recording of the graphics list, as in a head pass.
+  HRESULT Draw(const QString& Text, uint32_t Flags = 0) {
+    TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
+    EXPECT_TRUE(g->Lock(INFINITE));
+    EXPECT_EQ(g->CommandList_BeginRecording(), S_OK);
+    const HRESULT hr = Font->DrawText(10, 10, 0xFFFFFFFF, Text, Flags);
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+    g->Unlock();
+    return hr;
+  }
+  float Line() const { return Font->LineHeight() * float(Font->TexHeight()); }
+
+  std::unique_ptr<BaseShaderTechniques> Base;
+  TQMT_SurfaceFont* Font = nullptr;
+};
+
+TEST_F(SurfaceFontOnRenderer, TheOverlayFontGetsItsAlphabetTexture) {
+  EXPECT_EQ(Font->FontName(), QStringLiteral("Arial"));
+  EXPECT_EQ(Font->Height(), 9);
+  EXPECT_EQ(Font->TexWidth(), 512u);
+  EXPECT_EQ(Font->Letters().Count(), 103);  // 105 letters, three of them twice, and "│"
+  EXPECT_GT(Line(), 8.0f);
+}
+
+TEST_F(SurfaceFontOnRenderer, TextExtentsCountTheLastLine) {
+  // Without the technique nothing is drawn, but the extents are measured.
+  Draw(QStringLiteral("Ab"));
+  EXPECT_GT(Font->LastTextWidth(), 0.0f);
+  EXPECT_FLOAT_EQ(Font->LastTextHeight(), Line());
+  Draw(QStringLiteral("A"));
+  const float a = Font->LastTextWidth();
+  Draw(QStringLiteral("A\nbb"));
+  EXPECT_FLOAT_EQ(Font->LastTextHeight(), 2 * Line());
+  EXPECT_GT(Font->LastTextWidth(), a);  // the longer second line
+  Draw(QStringLiteral("A\n"));
+  EXPECT_FLOAT_EQ(Font->LastTextHeight(), Line());
+  EXPECT_FLOAT_EQ(Font->LastTextWidth(), a);
+  EXPECT_EQ(Font->LastDraw_NumFaces(), 2u);
+}
+
+TEST_F(SurfaceFontOnRenderer, MissingLettersAreSkippedAndFlaggedAndEmptyCallsFail) {
+  Draw(QStringLiteral("a b"));
+  EXPECT_FALSE(Font->NeedsReload_MissingCharacters());
+  EXPECT_EQ(Font->LastDraw_NumFaces(), 4u);
+  Draw(QStringLiteral("a\u20ACb"));
+  EXPECT_TRUE(Font->NeedsReload_MissingCharacters());
+  EXPECT_EQ(Font->LastDraw_NumFaces(), 4u);
+  EXPECT_EQ(Draw(QString()), E_FAIL);
+  const char16_t text[] = u"abc";
+  EXPECT_EQ(Font->DrawText(0, 0, 0xFFFFFFFF, text, 0, 0), E_FAIL);  // a length of 0
+  WithTechniques();
+  EXPECT_EQ(Draw(QStringLiteral("   ")), S_OK);  // spaces only: nothing to draw
+  EXPECT_EQ(Font->LastDraw_NumFaces(), 0u);
+}
+
+TEST_F(SurfaceFontOnRenderer, TheStatusLineLandsInThePictureAndOverlayLinesStack) {
+  WithTechniques();
+  R->SetStatusStr(QStringLiteral("Playing"));
+  // White letters in the bottom 20 rows, left of the middle; nothing white above them. The text
+  // technique makes its state for the info layer on the shader manager's thread, so the first
+  // frames may come without text.
+  int below = 0, above = 0;
+  for (int frame = 0; frame < 300 && below == 0; ++frame) {
+    const std::vector<uint8_t> px = RunFrame(*R, 1000 + frame * 40);
+    ASSERT_FALSE(px.empty());
+    const uint32_t w = uint32_t(R->CurrentBackbuffer()->Resource()->GPUResource->Desc.Width);
+    const uint32_t h = uint32_t(px.size() / 4 / w);
+    below = above = 0;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w / 2; ++x) {
+        const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+        const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+        (y + 22 >= h ? below : above) += white ? 1 : 0;
+      }
+    if (below == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GT(below, 20);
+  EXPECT_EQ(above, 0);
+  // Two overlay texts in a row: the second starts one line below the first.
+  R->InfoStr_TextOutPos = QPoint(0, 0);
+  TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
+  ASSERT_TRUE(g->Lock(INFINITE));
+  ASSERT_EQ(g->CommandList_BeginRecording(), S_OK);
+  ASSERT_EQ(R->SetRendertargetAndDepthStencilBuffer(&R->FBackbuffer_RenderTargetSurfaceLayer2, nullptr,
+                                                    QStringLiteral("Infos"), g, false, 0),
+            S_OK);
+  R->FBackbuffer_RenderTargetViewport_Layer2.SetViewport12(g->Renderer_CommandList());
+  R->ASCII_TextOut(QStringLiteral("one"), true, 2, 0, 0xFFFFFFFF, 0);
+  R->ASCII_TextOut(QStringLiteral("two"), true, -1, -1, 0xFFFFFFFF, 0);
+  g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+  g->Unlock();
+  EXPECT_EQ(R->InfoStr_TextOutPos.y(), 2 * int32_t(Line()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- on a window under Xvfb
+
+namespace {
+
+constexpr const char* kOverlayInnerVar = "LV_SURFACEFONT_OVERLAY_INNER";
+constexpr const char* kOverlayShotVar = "LV_SURFACEFONT_OVERLAY_SHOT";
+
+class OverlayInner : public testing::Test {
+ public:
+  void TestBody() override;
+};
+
+[[maybe_unused]] const bool g_OverlayRegistered = [] {
+  if (std::getenv(kOverlayInnerVar))
+    testing::RegisterTest("SurfaceFontOverlayInner", "TheWindowShowsTheInfoOverlay", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> OverlayInner* { return new OverlayInner; });
+  return true;
+}();
+
+void OverlayInner::TestBody() {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  TLogCapture log;
+  auto env = std::make_unique<TWindowRendererEnv>();
+  {
+    QWindow window;
+    ASSERT_TRUE(TWindowRendererEnv::ShowExposed(window));
+    window.resize(800, 450);
+    Pump(300);
+    InstallSurfaceFontHooks();
+    auto r = TWindowRendererEnv::RendererOn(window);
+    RemoveSurfaceFontHooks();
+    r->FColorBackground = {0.1f, 0.15f, 0.3f, 1.0f};
+    r->Renderer_Initialize();
+    ASSERT_TRUE(r->FRenderer_Initialized.load()) << log.All().toStdString();
+    r->SetRenderer_TimerEnabled(false);
+    {
+      BaseShaderTechniques base(*r, r->FD3D12_Device.get());
+      for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *r)) << t.Technique;
+      r->InfoMode = true;
+      r->SetStatusStr(QStringLiteral("Playing"));
+      r->SetRenderer_TimerEnabled(true);
+      const uint64_t from = r->RenderFrameNr.load();
+      QElapsedTimer t;
+      t.start();
+      while (r->RenderFrameNr.load() < from + 30 && t.elapsed() < 20000) Pump(20);
+      Pump(200);
+      const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+      if (const char* path = std::getenv(kOverlayShotVar)) shot.save(QString::fromLocal8Bit(path));
+      r->SetRenderer_TimerEnabled(false);
+      // White overlay letters in the window's top-left corner and in its status line.
+      auto whiteIn = [&](QRect Area) {
+        int n = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+          for (int x = Area.left(); x <= Area.right(); ++x) {
+            const QColor c = shot.pixelColor(window.mapToGlobal(QPoint(x, y)));
+            n += c.red() > 200 && c.green() > 200 && c.blue() > 200 ? 1 : 0;
+          }
+        return n;
+      };
+      EXPECT_GT(whiteIn(QRect(0, 0, 400, 60)), 50);
+      EXPECT_GT(whiteIn(QRect(0, window.height() - 22, 300, 20)), 20);
+    }
+    r.reset();
+  }
+  const int32_t messagesBefore = env->MessagesBefore;
+  env.reset();
+  EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), messagesBefore) << log.All().toStdString();
+}
+
+TEST(SurfaceFontOverlay, TheInfoOverlayIsReadableOnAWindow) {
+  if (std::getenv(kOverlayInnerVar)) GTEST_SKIP() << "inner run";
+  const char* keep = std::getenv(kOverlayShotVar);
+  const QString shot = keep ? QString::fromLocal8Bit(keep)
+                            : NewTempDir(QStringLiteral("overlay")) + QStringLiteral("/screen.png");
+  const TInnerRun run = RunUnderXvfb(kOverlayInnerVar, QStringLiteral("SurfaceFontOverlayInner.*"),
+                                     QString::fromLatin1(kOverlayShotVar), shot);
+  if (!run.SkipReason.isEmpty()) GTEST_SKIP() << run.SkipReason.toStdString();
+  EXPECT_TRUE(run.Passed) << run.Output.toStdString();
+}
+
+}  // namespace
