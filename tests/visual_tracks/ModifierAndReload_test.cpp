@@ -182,11 +182,16 @@ TEST_F(Reload, TakesOneReferencePerSlotAndExchangesItWhenTheFileChanges) {
   c->SetShaderMaskCount(0);
   EXPECT_EQ(Files.Refs[m.toLower()], 1) << "a removed mask lets its picture go";
 
-  Edit([&] { c->DeleteCommand(); });
+  c->SetStreamVideo(true);
+  ASSERT_TRUE(c->GetStreamVideo());
+  const TCustomCommand* gone = c;
+  Edit([&] {
+    c->DeleteCommand();
+    EXPECT_FALSE(c->GetStreamVideo()) << "a deleted command streams nothing";
+  });  // the store frees it here
   EXPECT_EQ(Files.Total(), 0) << "deleting releases every reference";
   ASSERT_EQ(Devices.Resets.size(), 1u);
-  EXPECT_EQ(Devices.Resets[0], std::make_pair(5, static_cast<const TCustomCommand*>(c)));
-  EXPECT_FALSE(c->GetStreamVideo());
+  EXPECT_EQ(Devices.Resets[0], std::make_pair(5, gone));
 }
 
 TEST_F(Reload, MissingFileQuestionComesBeforeTheStoreLock) {
