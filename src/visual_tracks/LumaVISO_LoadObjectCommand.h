@@ -141,6 +141,9 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void BinaryReadData(TQMTFileStream& Datei) override;
   bool UsedFileNamesToStringList(QStringList& AStringList) override;
   bool IsFileUsed(const QString& FileName) override;
+  // From another load-object command: its content and times, not its masks, shader render
+  // target, shadow map, world ratio, heads, blend files or stereo flags; then Reload.
+  void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
   virtual bool CheckCommandsInProgressTimes();
 
   // ---- times ----

@@ -435,3 +435,28 @@ TEST_F(LoadObject, PictureSizeAndVertexCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadObject, ReferenceCopyTakesTheContentButNotTheMasksHeadsOrStereo) {
+  auto* a = Make<TLumaVISOObjectLoadObjectCommand>(1, 10 * Sec, 10 * Sec);
+  FillEveryField(a, Png(8, 8));
+  auto* b = Make<TLumaVISOObjectLoadObjectCommand>(2, 10 * Sec, 10 * Sec);
+  b->LoadReferenceDataFromCommand(a, false);
+  EXPECT_EQ(b->GetImageFile(0), a->GetImageFile(0));
+  EXPECT_EQ(b->GetImageTextureSize_Index(2), 6);
+  EXPECT_TRUE(b->GetRenderTarget(2));
+  EXPECT_EQ(b->WantedPreloadTime(), 2 * Sec);
+  EXPECT_EQ(b->CommentColor(), 0x00336699u);
+  EXPECT_EQ(b->FSurfaceFont_Text, QStringLiteral("one\r\ntwo"));
+  EXPECT_EQ(b->FMultiheadVisibility, mvDirectRightEye);
+  EXPECT_EQ(b->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 42);
+  EXPECT_TRUE(b->GetStreamAudio()) << "the media source comes along";
+  EXPECT_EQ(b->GetShaderMaskCount(), 0) << "not the shader masks";
+  EXPECT_EQ(b->GetLoadOnHeadsString(), QString()) << "not the heads";
+  EXPECT_FALSE(b->GetStereo3DSwappedEyes(1)) << "not the stereo flags";
+  EXPECT_EQ(b->GetThreeDeeModelFile_Blend_Count(), 0) << "not the blend files";
+  EXPECT_EQ(b->Dauer(), 10 * Sec);
+}
+
+}  // namespace
