@@ -144,6 +144,15 @@ void TLumaVISOCustomSetParametersCommand::SetDauer(int64_t Value) {
   TLumaVISOCustomFadeValuesCommand::SetDauer(ClassType()->Dauer_IsFixed() ? 0 : Value);
 }
 
+TCustom_Device* TLumaVISOCustomFadeValuesCommand::Device() {
+  IVisualTracksObjectDevices& devices = VisualTracksObjectDevices();
+  const TSpurControlClass track = ClassType()->SpurControlClass();
+  if (track == NamedClassIdentity(QStringLiteral("TLumaVISOObjectSpurControl")))
+    return (Address() >= 0 && Address() <= LumaVISOObjectAddressMAX) ? devices.ObjectDevice(Address()) : nullptr;
+  if (track == NamedClassIdentity(QStringLiteral("TLumaVISOGlobalSpurControl"))) return devices.GlobalDevice();
+  return nullptr;
+}
+
 // ---- older files ----------------------------------------------------------------------------
 
 void TLumaVISOCustomFadeValuesCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {

@@ -58,6 +58,8 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void CalcCheckPositionData(TCommandCheckPositionData& CheckPositionData) override;
   void CheckMoveAddressDeltaY(int32_t& DeltaY, bool TrueCommandsInProgress_FalseSelected) override;
+  // The object device of the address, or the global device for the global track.
+  TCustom_Device* Device() override;
 
   // The load-object command this command refers to. SearchAddress -1: the own address (a
   // link of 0, the own address passed explicitly, finds nothing); AllowSearch walks outward;

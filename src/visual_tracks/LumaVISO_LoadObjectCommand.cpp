@@ -366,6 +366,35 @@ bool TLumaVISOObjectLoadObjectCommand::Setze_Dauer(int64_t nD) {
   return r;
 }
 
+int64_t TLumaVISOObjectLoadObjectCommand::SnapToCommandEdges(int64_t Source, int64_t Default, int64_t MinPos,
+                                                            int64_t MaxPos, int64_t& BestDistance) {
+  int64_t result = TLumaVISOCustomLoadObjectCommand::SnapToCommandEdges(Source, Default, MinPos, MaxPos, BestDistance);
+  const auto nearer = [&](int64_t Candidate) {
+    if (Candidate < MinPos || Candidate > MaxPos) return;
+    const int64_t d = Candidate > Source ? Candidate - Source : Source - Candidate;
+    if (d < BestDistance) {
+      BestDistance = d;
+      result = Candidate;
+    }
+  };
+  if (GetPreloadTime() >= 5'000'000) nearer(StartZeit() - 5'000'000);
+  if (FASC_Position_MoveStartZeit != StartZeit()) nearer(FASC_Position_MoveStartZeit);
+  if (FASC_Position_MoveDauer != MaxPosition()) nearer(FASC_Position_MoveDauer);
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if ((GetStreamVideo() || GetStreamAudio()) && m->SourceType() == 0 && !m->UseLiveClock && !m->SourceName().isEmpty()) {
+    TQMT_MediaInformator* inf = m->MediaInformator();
+    TQMT_MediaStreamInfos* s0 = (inf && inf->MediaStreamCount() > 0) ? inf->MediaStreamInfos(0) : nullptr;
+    const int64_t D = s0 ? s0->Duration() : 0;
+    const int64_t base = StartZeit() + m->StartOffsetTime();
+    if (D > 0) {
+      if (m->PlayFromPos() < m->PlayToPos() && m->PlayToPos() < D) nearer(base + m->PlayToPos() - m->PlayFromPos());
+      nearer(base + D - m->PlayFromPos());
+    }
+    if (m->StartOffsetTime() > 0) nearer(base);
+  }
+  return result;
+}
+
 void TLumaVISOObjectLoadObjectCommand::CheckStartZeitDelta(int64_t& Delta) {
   TLumaVISOCustomLoadObjectCommand::CheckStartZeitDelta(Delta);
   if (MainWindowHook().Action_Modes_SingleMode_Active()) return;

@@ -23,6 +23,7 @@
 #include <vector>
 
 class TQMT_StreamingMediaDataObject;
+class TCustom_Device;
 
 // The shared picture documents: one counted reference per Get; nullptr when there is no such
 // picture (the command then keeps the given name and no picture).
@@ -53,6 +54,9 @@ struct IVisualTracksObjectDevices {
   virtual int64_t PlayPosition() { return -1; }
   // NeedsUpdate_Object, with ForceReload also the vertex data and the image object.
   virtual void ForceUpdate(int32_t /*Address*/, bool /*ForceReload*/) {}
+  // The runtime devices a command drives (nullptr outside 0..299 or before the engine is up).
+  virtual TCustom_Device* ObjectDevice(int32_t /*Address*/) { return nullptr; }
+  virtual TCustom_Device* GlobalDevice() { return nullptr; }
   // The command is going away: the device lets go of it and of its media source.
   virtual void Reset_StreamingMediaDataObject(int32_t /*Address*/, const TCustomCommand* /*Command*/,
                                               TQMT_StreamingMediaDataObject* /*Media*/) {}
@@ -130,6 +134,10 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) override;
   void SetDauer(int64_t Value) override;
   bool Setze_Dauer(int64_t nD) override;
+  // Also 500 ms before the start, the fade-in end, the fade-out start and where the medium of a
+  // file source ends (or its play-to position) on the timeline.
+  int64_t SnapToCommandEdges(int64_t Source, int64_t Default, int64_t MinPos, int64_t MaxPos,
+                             int64_t& BestDistance) override;
   void CheckStartZeitDelta(int64_t& Delta) override;
   void CheckDauerDelta(int64_t& Delta) override;
   void DeleteCommand() override;

@@ -460,3 +460,25 @@ TEST_F(LoadObject, ReferenceCopyTakesTheContentButNotTheMasksHeadsOrStereo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadObject, SnapsToItsMarks) {
+  auto* c = Object(5, 10 * Sec, 10 * Sec);  // preload 3 s, fade-in end 13 s, fade-out start 17 s
+  struct {
+    int64_t Source, Want;
+  } rows[] = {
+      {9 * Sec + 4 * MS * 100, 9 * Sec + 5 * MS * 100},  // 500 ms before the start
+      {13 * Sec + MS, 13 * Sec},
+      {17 * Sec - MS, 17 * Sec},
+      {7 * Sec + MS, 7 * Sec},  // the earliest position (inherited)
+  };
+  for (const auto& r : rows) {
+    int64_t best = Sec / 5;
+    EXPECT_EQ(c->SnapToCommandEdges(r.Source, -1, 0, Int64MAX, best), r.Want) << r.Source;
+  }
+  int64_t best = MS;
+  EXPECT_EQ(c->SnapToCommandEdges(15 * Sec, -1, 0, Int64MAX, best), -1) << "nothing near";
+}
+
+}  // namespace

@@ -54,6 +54,12 @@ class TRecordingDevices final : public IVisualTracksObjectDevices {
                                       TQMT_StreamingMediaDataObject*) override {
     Resets.push_back({Address, C});
   }
+  TCustom_Device* ObjectDevice(int32_t Address) override {
+    return reinterpret_cast<TCustom_Device*>(&Storage[Address]);
+  }
+  TCustom_Device* GlobalDevice() override { return reinterpret_cast<TCustom_Device*>(&Global); }
+  std::map<int32_t, int> Storage;  // stand-ins the pointers name
+  int Global = 0;
   const TCustomCommand* Shown = nullptr;
   int64_t Position = -1;
   std::vector<std::pair<int32_t, bool>> Updates;
@@ -254,6 +260,28 @@ TEST_F(Reload, ForceUpdateToDeviceActsWhenShownOrInItsSpan) {
   c->ForceUpdateToDevice(false, 8);
   ASSERT_EQ(Devices.Updates.size(), 1u);
   EXPECT_EQ(Devices.Updates[0], std::make_pair(8, false)) << "another address when asked";
+}
+
+}  // namespace
+
+namespace {
+
+class TGlobalAlpha : public TLumaVISOCustomFadeColorValueCommand {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TLumaVISOClassInfoOf<TGlobalAlpha> info(QStringLiteral("TTestGlobalAlpha"),
+                                                        TLumaVISOCustomFadeColorValueCommand::StaticClass(), -1,
+                                                        QString(), true);
+    return &info;
+  }
+};
+
+TEST_F(Reload, CommandsNameTheDeviceTheyDrive) {
+  auto* f = Make<TObjectPosition>(7, 0, Sec);
+  EXPECT_EQ(f->Device(), Devices.ObjectDevice(7));
+  auto* g = Make<TGlobalAlpha>(0, 0, Sec);
+  EXPECT_EQ(g->Device(), Devices.GlobalDevice());
+  EXPECT_EQ(g->ClassType()->MAXAddress(), 0);
 }
 
 }  // namespace
