@@ -369,14 +369,7 @@ bool TLumaVISOObjectLoadObjectCommand::Setze_Dauer(int64_t nD) {
 int64_t TLumaVISOObjectLoadObjectCommand::SnapToCommandEdges(int64_t Source, int64_t Default, int64_t MinPos,
                                                             int64_t MaxPos, int64_t& BestDistance) {
   int64_t result = TLumaVISOCustomLoadObjectCommand::SnapToCommandEdges(Source, Default, MinPos, MaxPos, BestDistance);
-  const auto nearer = [&](int64_t Candidate) {
-    if (Candidate < MinPos || Candidate > MaxPos) return;
-    const int64_t d = Candidate > Source ? Candidate - Source : Source - Candidate;
-    if (d < BestDistance) {
-      BestDistance = d;
-      result = Candidate;
-    }
-  };
+  const auto nearer = [&](int64_t Candidate) { NearerSnapPosition(Candidate, Source, MinPos, MaxPos, BestDistance, result); };
   if (GetPreloadTime() >= 5'000'000) nearer(StartZeit() - 5'000'000);
   if (FASC_Position_MoveStartZeit != StartZeit()) nearer(FASC_Position_MoveStartZeit);
   if (FASC_Position_MoveDauer != MaxPosition()) nearer(FASC_Position_MoveDauer);
