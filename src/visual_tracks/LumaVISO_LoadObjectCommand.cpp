@@ -241,6 +241,25 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
   if (store != nullptr && store->UpdateCommands_Mode()) Refresh();
 }
 
+void TLumaVISOObjectLoadObjectCommand::ResolveFilesForLANClient() {
+  IVisualTracksPictureFiles& files = VisualTracksPictureFiles();
+  auto resolve = [&files](const QString& Name, auto Apply) {
+    if (Name.isEmpty()) return;
+    QString n = Name;
+    if (files.ResolveForLANClient(n)) Apply(n);
+  };
+  TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+  if ((GetStreamVideo() || GetStreamAudio()) && media->SourceType() == 0)
+    resolve(media->SourceName(), [media](const QString& N) { media->SetSourceName(N); });
+  for (int32_t i = 0; i < 3; ++i) {
+    resolve(GetImageFile(i), [this, i](const QString& N) { SetImageFile(i, N); });
+    resolve(GetImageAlphaFile(i), [this, i](const QString& N) { SetImageAlphaFile(i, N); });
+  }
+  resolve(FZImageFile, [this](const QString& N) { SetZImageFile(N); });
+  resolve(FThreeDeeModelFile, [this](const QString& N) { SetThreeDeeModelFile(N); });
+  resolve(FSurfaceFont_TextSourceFileNameURL, [this](const QString& N) { FSurfaceFont_TextSourceFileNameURL = N; });
+}
+
 void TLumaVISOObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse) {
   const int32_t address = AddressToUse < 0 ? Address() : AddressToUse;
   IVisualTracksObjectDevices& devices = VisualTracksObjectDevices();

@@ -40,6 +40,9 @@ struct IVisualTracksPictureFiles {
   // The missing-file question for a name that does not exist: true with Name replaced when
   // the operator chose another file. Asked with no store lock held.
   virtual bool ResolveMissingFile(QString& /*Name*/) { return false; }
+  // On an identified LAN-group client: Name replaced by what the media search paths find
+  // (true when it was looked up). Neutral: not a client, names stay.
+  virtual bool ResolveForLANClient(QString& /*Name*/) { return false; }
 };
 void SetVisualTracksPictureFiles(IVisualTracksPictureFiles* Hook);
 IVisualTracksPictureFiles& VisualTracksPictureFiles();
@@ -237,6 +240,9 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // Flags the object device of AddressToUse (-1: own) when it shows this command or the play
   // position lies in [earliest position, end].
   void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse = -1);
+  // On a LAN-group client the file names are looked up through the search paths (media and
+  // pictures only where this computer renders one of the command's heads).
+  void ResolveFilesForLANClient();
 
   // ---- sizes ----
   bool CalcImageSize(int32_t& RealWidth, int32_t& RealHeight);

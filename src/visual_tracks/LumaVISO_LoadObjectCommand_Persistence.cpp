@@ -400,6 +400,7 @@ void TLumaVISOObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     e.DestVarCalcType = static_cast<TQMT_ShaderVarCalcType>(ri(Num("ShaderSetParameter_DestVarCalcType", i), 0));
   }
   for (int32_t i = 0; i < 3; ++i) SetStereo3DSwappedEyes(i, rb(Num("Stereo3DSwappedEyes_", i), GetStereo3DSwappedEyes(i)));
+  ResolveFilesForLANClient();
   NeedsRecalcCalulatedPositions();
   Reload(false, false);
   if (V <= 4.4) {
@@ -699,6 +700,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   FSurfaceFont_CharacterSpacing = static_cast<float>(D.ReadFloat());
   FSurfaceFont_BlankSpacing = static_cast<float>(D.ReadFloat());
   for (int32_t i = 0; i < 3; ++i) SetStereo3DSwappedEyes(i, D.ReadBoolean());
+  ResolveFilesForLANClient();
   media->EndUpdate(false);
   TQMT_ShaderSetParametersStatus status{};
   if (BinaryReadRemains(D, sizeof(status)) && D.ReadBuffer(&status, sizeof(status)) == sizeof(status))

@@ -131,6 +131,8 @@ void TLumaVISOModifierLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   FModifierSource = (source >= 0 && source < 24) ? static_cast<TModifierImageSource>(source) : misVertexPos;
   for (auto& a : FImageAddressing) a = AddressingFrom(D.ReadInteger(), iaWrap);
   SetModifierImageFile(file);
+  QString found = FModifierImageFile;
+  if (!found.isEmpty() && VisualTracksPictureFiles().ResolveForLANClient(found)) SetModifierImageFile(found);
   Reload(false);
 }
 

@@ -4,6 +4,7 @@
 #include "VisualTracksTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 #include <thread>
@@ -27,6 +28,13 @@ class TRecordingPictureFiles final : public IVisualTracksPictureFiles {
     for (auto& [name, slot] : Known)
       if (reinterpret_cast<TQMT_Bitmap*>(&slot) == Image) --Refs[name];
   }
+  bool ResolveForLANClient(QString& Name) override {
+    if (!LANClient) return false;
+    Name = LANFolder + QLatin1Char('/') + QFileInfo(Name).fileName();
+    return true;
+  }
+  bool LANClient = false;
+  QString LANFolder;
   bool ResolveMissingFile(QString& Name) override {
     Questions.push_back(Name);
     if (!Replacement.isEmpty()) Name = Replacement;
@@ -214,7 +222,14 @@ TEST_F(Reload, MissingFileQuestionComesBeforeTheStoreLock) {
       return Inner->Get_ImageDatei(P, S, R);
     }
     void RemoveReference(TQMT_Bitmap* I) override { Inner->RemoveReference(I); }
-    bool ResolveMissingFile(QString& Name) override {
+    bool ResolveForLANClient(QString& Name) override {
+    if (!LANClient) return false;
+    Name = LANFolder + QLatin1Char('/') + QFileInfo(Name).fileName();
+    return true;
+  }
+  bool LANClient = false;
+  QString LANFolder;
+  bool ResolveMissingFile(QString& Name) override {
       // Another thread (a device update) must get the lock at once.
       std::thread other([this] {
         if (Store->Enter_CS_CommandListManager(false, nullptr, 0))
@@ -282,6 +297,37 @@ TEST_F(Reload, CommandsNameTheDeviceTheyDrive) {
   auto* g = Make<TGlobalAlpha>(0, 0, Sec);
   EXPECT_EQ(g->Device(), Devices.GlobalDevice());
   EXPECT_EQ(g->ClassType()->MAXAddress(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Reload, LANClientLooksTheFilesUpAfterReading) {
+  auto* a = Make<TLumaVISOObjectLoadObjectCommand>(5, 10 * Sec, 10 * Sec);
+  a->SetImageFile(0, QStringLiteral("/server/media/pic.png"));
+  a->SetThreeDeeModelFile(QStringLiteral("/server/media/model.obj"));
+  const QString path = Dir + QStringLiteral("/lan.bin");
+  {
+    TQMTFileStream f(path, fmCreate);
+    a->BinaryWriteData(f);
+  }
+  Files.LANClient = true;
+  Files.LANFolder = QStringLiteral("/client/cache");
+  auto* b = Make<TLumaVISOObjectLoadObjectCommand>(6, 10 * Sec, 10 * Sec);
+  {
+    TQMTFileStream f(path, fmOpenRead);
+    b->BinaryReadData(f);
+  }
+  EXPECT_EQ(b->GetImageFile(0), QStringLiteral("/client/cache/pic.png"));
+  EXPECT_EQ(b->FThreeDeeModelFile, QStringLiteral("/client/cache/model.obj"));
+  Files.LANClient = false;
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(7, 10 * Sec, 10 * Sec);
+  {
+    TQMTFileStream f(path, fmOpenRead);
+    c->BinaryReadData(f);
+  }
+  EXPECT_EQ(c->GetImageFile(0), QStringLiteral("/server/media/pic.png")) << "not a client: names stay";
 }
 
 }  // namespace
