@@ -222,14 +222,7 @@ TEST_F(Reload, MissingFileQuestionComesBeforeTheStoreLock) {
       return Inner->Get_ImageDatei(P, S, R);
     }
     void RemoveReference(TQMT_Bitmap* I) override { Inner->RemoveReference(I); }
-    bool ResolveForLANClient(QString& Name) override {
-    if (!LANClient) return false;
-    Name = LANFolder + QLatin1Char('/') + QFileInfo(Name).fileName();
-    return true;
-  }
-  bool LANClient = false;
-  QString LANFolder;
-  bool ResolveMissingFile(QString& Name) override {
+    bool ResolveMissingFile(QString& Name) override {
       // Another thread (a device update) must get the lock at once.
       std::thread other([this] {
         if (Store->Enter_CS_CommandListManager(false, nullptr, 0))
