@@ -153,6 +153,14 @@ TCustom_Device* TLumaVISOCustomFadeValuesCommand::Device() {
   return nullptr;
 }
 
+void TLumaVISOCustomFadeValuesCommand::LoadActualDataFromLocatorPos() {
+  TCustomSubTrackFadeValuesCommand::LoadActualDataFromLocatorPos();
+  std::vector<float> values;
+  if (!DeviceValuesNow(values)) return;
+  for (int32_t i = 0; i < std::min<int32_t>(Num_Values(), static_cast<int32_t>(values.size())); ++i)
+    SetValue(i, values[static_cast<size_t>(i)]);
+}
+
 // ---- older files ----------------------------------------------------------------------------
 
 void TLumaVISOCustomFadeValuesCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {

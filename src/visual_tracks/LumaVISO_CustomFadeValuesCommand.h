@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TLumaVISOObjectLoadObjectCommand;
 
@@ -60,6 +61,12 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   void CheckMoveAddressDeltaY(int32_t& DeltaY, bool TrueCommandsInProgress_FalseSelected) override;
   // The object device of the address, or the global device for the global track.
   TCustom_Device* Device() override;
+  // The inherited copy from the command in force at the play position, then the values the
+  // device of the command's kind shows now (DeviceValuesNow), each through SetValue.
+  void LoadActualDataFromLocatorPos() override;
+  // What the device of this class's kind holds now, in value order; false: nothing (the
+  // classes whose values a device shows answer it).
+  virtual bool DeviceValuesNow(std::vector<float>& /*Values*/) { return false; }
 
   // The load-object command this command refers to. SearchAddress -1: the own address (a
   // link of 0, the own address passed explicitly, finds nothing); AllowSearch walks outward;
