@@ -57,6 +57,9 @@ struct IVisualTracksObjectDevices {
   virtual int64_t PlayPosition() { return -1; }
   // NeedsUpdate_Object, with ForceReload also the vertex data and the image object.
   virtual void ForceUpdate(int32_t /*Address*/, bool /*ForceReload*/) {}
+  // The modifier picture of Address was exchanged or let go: the modifier device updates its
+  // object and status, the object device of the address its vertex data.
+  virtual void ModifierImageChanged(int32_t /*Address*/) {}
   // The runtime devices a command drives (nullptr outside 0..299 or before the engine is up).
   virtual TCustom_Device* ObjectDevice(int32_t /*Address*/) { return nullptr; }
   virtual TCustom_Device* GlobalDevice() { return nullptr; }

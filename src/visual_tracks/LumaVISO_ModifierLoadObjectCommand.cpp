@@ -59,6 +59,7 @@ TLumaVISOModifierLoadObjectCommand::~TLumaVISOModifierLoadObjectCommand() { Rele
 
 void TLumaVISOModifierLoadObjectCommand::ReleaseImage() {
   if (FModifierImage == nullptr) return;
+  VisualTracksObjectDevices().ModifierImageChanged(Address());
   VisualTracksPictureFiles().RemoveReference(FModifierImage);
   FModifierImage = nullptr;
 }
@@ -88,6 +89,7 @@ void TLumaVISOModifierLoadObjectCommand::SetModifierImageFile(const QString& Nam
 void TLumaVISOModifierLoadObjectCommand::Reload(bool Rebuild) {
   if (CommandDeleted() || FModifierImage == nullptr) return;
   if (!VisualTracksPictureFiles().Reload(FModifierImage, Rebuild)) return;
+  VisualTracksObjectDevices().ModifierImageChanged(Address());
   TCommandListmanager* s = ParentCommandListManager();
   if (s == nullptr || s->UpdateCommands_Mode()) Refresh();
 }

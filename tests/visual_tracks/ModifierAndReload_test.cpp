@@ -66,6 +66,8 @@ class TRecordingDevices final : public IVisualTracksObjectDevices {
     return reinterpret_cast<TCustom_Device*>(&Storage[Address]);
   }
   TCustom_Device* GlobalDevice() override { return reinterpret_cast<TCustom_Device*>(&Global); }
+  void ModifierImageChanged(int32_t Address) override { ModifierChanges.push_back(Address); }
+  std::vector<int32_t> ModifierChanges;
   std::map<int32_t, int> Storage;  // stand-ins the pointers name
   int Global = 0;
   const TCustomCommand* Shown = nullptr;
@@ -164,6 +166,7 @@ TEST_F(Modifier, PictureIsReferencedOnceAndLetGoWithTheCommand) {
   Edit([&] { m->DeleteCommand(); });
   Store.reset();
   EXPECT_EQ(Files.Total(), 0);
+  EXPECT_EQ(Devices.ModifierChanges, std::vector<int32_t>{3}) << "the modifier device hears its picture went";
 }
 
 // ---- load-object reload and device ----------------------------------------------------------
