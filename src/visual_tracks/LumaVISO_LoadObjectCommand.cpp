@@ -155,6 +155,11 @@ void TLumaVISOObjectLoadObjectCommand::SetStartZeit(int64_t Value) {
   NeedsRecalcCalulatedPositions();
 }
 
+void TLumaVISOObjectLoadObjectCommand::CommandGUIDAssigned() {
+  TLumaVISOCustomLoadObjectCommand::CommandGUIDAssigned();
+  FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+}
+
 void TLumaVISOObjectLoadObjectCommand::UsedFilesWereUpdated() {
   TLumaVISOCustomLoadObjectCommand::UsedFilesWereUpdated();
   Reload(false, false);

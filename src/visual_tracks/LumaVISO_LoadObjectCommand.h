@@ -148,6 +148,8 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void CheckDauerDelta(int64_t& Delta) override;
   void DeleteCommand() override;
   void SetStartZeit(int64_t Value) override;
+  // The media source records this command and its GUID as its owner.
+  void CommandGUIDAssigned() override;
   void UsedFilesWereUpdated() override;
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;

@@ -482,3 +482,13 @@ TEST_F(LoadObject, SnapsToItsMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadObject, MediaSourceKnowsItsCommand) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(1, 0, 10 * Sec);
+  EXPECT_EQ(c->StreamingMediaDataObject()->OwningCommand(), c);
+  EXPECT_EQ(c->StreamingMediaDataObject()->CurrentlyAssigned_CommandGUID(), c->CommandGUID());
+}
+
+}  // namespace
