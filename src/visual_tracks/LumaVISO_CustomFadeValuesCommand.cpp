@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "timeline/CustomSubTracks_SpurControl.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
@@ -138,6 +139,35 @@ float TLumaVISOCustomFadeRotationCommand::Add_Value(float Value, int32_t Steps, 
   TCommandListmanager* store = ParentCommandListManager();
   if (store != nullptr && store->SelectedCommandsCount() == 1 && v > def - step && v < def + step) v = def;
   return std::clamp(static_cast<float>(v), MinValue(Index), MaxValue(Index));
+}
+
+bool VisualSubTrackShown(const TCustomCommand* Command, TCustomSpurControl* Track, int32_t& Top, int32_t& Bottom) {
+  auto* sub = dynamic_cast<TCustomSubTracksSpurControl*>(Track);
+  const auto* cls = dynamic_cast<const TCustomSubTrackCommandClassInfo*>(Command->ClassType());
+  if (sub == nullptr || cls == nullptr || !SpurControlHook().IsOfClass(Track, cls->SpurControlClass())) return false;
+  const int32_t row = sub->FSubTrackSettings.RowOfClass(cls);
+  if (row < 0 || !sub->GetSubTrackVisible(row)) return false;
+  Top = cls->CommandSubtrack_Top(Track);
+  Bottom = cls->CommandSubtrack_BottomEnhaced(Track);
+  return true;
+}
+
+bool TLumaVISOCustomSetParametersCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos,
+                                                         TRect* ExtendsRect, bool CheckWithTolerance) {
+  if (SpurControl == nullptr || !SpurControlHook().IsOfClass(SpurControl, ClassType()->SpurControlClass()))
+    return false;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom))
+    return TLumaVISOCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, CheckWithTolerance);
+  if (APos.y() <= top || APos.y() >= bottom) return false;
+  ISpurControlHook& track = SpurControlHook();
+  const int32_t x = track.PositionToPixel(SpurControl, StartZeit(), false);
+  int32_t w = bottom - top;
+  if (TCustomCommand* next = CommandAtRelativePos(+1))
+    w = std::min(w, track.PositionToPixel(SpurControl, next->StartZeit(), false) - x);
+  if (APos.x() < x - 2 || APos.x() > x + w) return false;
+  if (ExtendsRect != nullptr) *ExtendsRect = TRect{x, top, x + w, bottom};
+  return true;
 }
 
 void TLumaVISOCustomSetParametersCommand::SetDauer(int64_t Value) {

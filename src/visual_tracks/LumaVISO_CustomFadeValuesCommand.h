@@ -187,6 +187,10 @@ class TLumaVISOCustomSetParametersCommand : public TLumaVISOCustomFadeValuesComm
  public:
   static TCustomCommandClass StaticClass();
   void SetDauer(int64_t Value) override;
+  // With its sub-track shown: the marker square from the start pixel (2 pixels of grace to the
+  // left), as wide as the sub-track is high or up to the next command's start.
+  bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                      bool CheckWithTolerance) override;
   virtual bool AllValuesAreDefault() const { return true; }
   virtual int32_t PaintMethod() const { return 0; }
 
@@ -195,6 +199,10 @@ class TLumaVISOCustomSetParametersCommand : public TLumaVISOCustomFadeValuesComm
   template <class, class>
   friend class TFadeValuesCommandClassInfoOf;
 };
+
+// The shown rows of a visual command's sub-track on Track: false when the track is not a
+// sub-track track of the command's own type or the sub-track is hidden.
+bool VisualSubTrackShown(const TCustomCommand* Command, TCustomSpurControl* Track, int32_t& Top, int32_t& Bottom);
 
 // Hook of the rotation step: the transport's vertical fine multiplier while the main window's
 // swap-fine-mode item is ticked; 1 otherwise (and while nothing is installed).

@@ -7,6 +7,8 @@
 #include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "timeline/CustomSubTracks_SpurControl.h"
 #include "project/CommandList_Manager_Store.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 
@@ -79,6 +81,39 @@ TCustomCommandClass TLumaVISOCustomLoadObjectCommand::StaticClass() {
   static const TLumaVISOClassInfoOf<TLumaVISOCustomLoadObjectCommand> info(
       QStringLiteral("TLumaVISOCustomLoadObjectCommand"), TLumaVISOCustomFadeValuesCommand::StaticClass());
   return &info;
+}
+
+namespace {
+// The object's lane reaches down to the modifier sub-track when it is shown, else to the
+// track's bottom.
+int32_t ObjectLaneBottom(TCustomSpurControl* Track) {
+  if (Track == nullptr) return 0;
+  auto* sub = dynamic_cast<TCustomSubTracksSpurControl*>(Track);
+  const auto* mod = dynamic_cast<const TCustomSubTrackCommandClassInfo*>(
+      ClassFromCommandClassID(37, nullptr));
+  const int32_t row = (sub != nullptr && mod != nullptr) ? sub->FSubTrackSettings.RowOfClass(mod) : -1;
+  if (row >= 0 && sub->GetSubTrackVisible(row)) return mod->CommandSubtrack_Top(Track) - 1;
+  return SpurControlHook().ClientHeight(Track) - 2;
+}
+
+}  // namespace
+
+bool TLumaVISOCustomLoadObjectCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                                      bool /*CheckWithTolerance*/) {
+  if (SpurControl == nullptr || !SpurControlHook().IsOfClass(SpurControl, ClassType()->SpurControlClass()))
+    return false;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom))
+    return TLumaVISOCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, false);
+  if (ClassType()->InheritsFrom(TLumaVISOObjectLoadObjectCommand::StaticClass())) bottom = ObjectLaneBottom(SpurControl);
+  int32_t minPos = 0, maxPos = 0;
+  if (APos.y() <= top || APos.y() >= bottom || !IsXInCommand(SpurControl, APos.x(), minPos, maxPos)) return false;
+  if (ExtendsRect != nullptr) {
+    ISpurControlHook& track = SpurControlHook();
+    *ExtendsRect = TRect{track.PositionToPixel(SpurControl, StartZeit(), false), top,
+                         track.PositionToPixel(SpurControl, StartZeit() + Dauer(), false), bottom};
+  }
+  return true;
 }
 
 class TLumaVISOObjectLoadObjectCommandClassInfo

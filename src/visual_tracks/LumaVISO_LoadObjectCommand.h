@@ -73,6 +73,10 @@ IVisualTracksObjectDevices& VisualTracksObjectDevices();
 class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
  public:
   static TCustomCommandClass StaticClass();
+  // Only on its own track type; with its sub-track shown, a point strictly between the
+  // sub-track's top and its (enhanced) bottom within the command's pixels.
+  bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                      bool CheckWithTolerance) override;
 
  protected:
   TLumaVISOCustomLoadObjectCommand() = default;
