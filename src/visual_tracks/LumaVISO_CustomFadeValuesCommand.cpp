@@ -7,6 +7,10 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
+#include "ui/Form_ORVBaseClass.h"
+
+#include <QPainter>
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
@@ -150,6 +154,44 @@ bool VisualSubTrackShown(const TCustomCommand* Command, TCustomSpurControl* Trac
   Top = cls->CommandSubtrack_Top(Track);
   Bottom = cls->CommandSubtrack_BottomEnhaced(Track);
   return true;
+}
+
+QColor VisualCommandColor(const TCustomCommand* Command) {
+  if (!Command->Selected()) return ColorToQColor(CmdColor_UnSelected);
+  return ColorToQColor(Command->Dauer() <= 0 ? CmdColor_Selected_DurationZero : CmdColor_Selected_Normal);
+}
+
+void TLumaVISOCustomSetParametersCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+  if (SpurControl == nullptr || SpurGraph == nullptr || CommandDeleted()) return;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom)) {
+    TLumaVISOCustomFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+    return;
+  }
+  if (Ebene != 0) return;
+  try {
+    ISpurControlHook& track = SpurControlHook();
+    const int32_t x = track.PositionToPixel(SpurControl, StartZeit(), false);
+    if (x > SpurControl->width()) return;
+    const TCustomCommand* next = CommandAtRelativePos(+1);
+    const int32_t x2 = next ? track.PositionToPixel(SpurControl, next->StartZeit(), false) : 2 * SpurControl->width();
+    const int32_t w = std::min(x2 - x, bottom - top);
+    const QColor c = VisualCommandColor(this);
+    SpurGraph->save();
+    SpurGraph->setRenderHint(QPainter::Antialiasing, false);
+    SpurGraph->setPen(QPen(c, 0));
+    SpurGraph->setBrush(c);
+    SpurGraph->drawLine(x, top + 1, x, bottom - 1);
+    if (w >= 4 && PaintMethod() == 0) {
+      const QPoint flag[3] = {QPoint(x, top + 1), QPoint(x, top + 7), QPoint(x + 3, top + 1)};
+      SpurGraph->drawPolygon(flag, 3);
+    }
+    SpurGraph->restore();
+    PaintAfterPaint(SpurControl, TRect{x, top + 1, x + std::max(w, 0), bottom}, SpurGraph);
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOCustomSetParametersCommand.Paint(Address[") + QString::number(Address()) +
+                    QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 bool TLumaVISOCustomSetParametersCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos,

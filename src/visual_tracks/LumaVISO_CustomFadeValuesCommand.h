@@ -9,6 +9,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -191,6 +192,9 @@ class TLumaVISOCustomSetParametersCommand : public TLumaVISOCustomFadeValuesComm
   // left), as wide as the sub-track is high or up to the next command's start.
   bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
                       bool CheckWithTolerance) override;
+  // Layer 0 with the sub-track shown: a line at the start and a flag, the marker square at
+  // most as wide as the row is high; otherwise the fade base's painting.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
   virtual bool AllValuesAreDefault() const { return true; }
   virtual int32_t PaintMethod() const { return 0; }
 
@@ -203,6 +207,8 @@ class TLumaVISOCustomSetParametersCommand : public TLumaVISOCustomFadeValuesComm
 // The shown rows of a visual command's sub-track on Track: false when the track is not a
 // sub-track track of the command's own type or the sub-track is hidden.
 bool VisualSubTrackShown(const TCustomCommand* Command, TCustomSpurControl* Track, int32_t& Top, int32_t& Bottom);
+// The timeline's command colour: unselected, selected, or selected with no duration.
+QColor VisualCommandColor(const TCustomCommand* Command);
 
 // Hook of the rotation step: the transport's vertical fine multiplier while the main window's
 // swap-fine-mode item is ticked; 1 otherwise (and while nothing is installed).

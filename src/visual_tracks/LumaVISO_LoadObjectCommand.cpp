@@ -13,6 +13,7 @@
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QImageReader>
 #include <QMutex>
 
@@ -114,6 +115,31 @@ bool TLumaVISOCustomLoadObjectCommand::IsPosInCommand(TCustomSpurControl* SpurCo
                          track.PositionToPixel(SpurControl, StartZeit() + Dauer(), false), bottom};
   }
   return true;
+}
+
+void TLumaVISOCustomLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+  if (SpurControl == nullptr || SpurGraph == nullptr || CommandDeleted()) return;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom) || Ebene != 0) {
+    TLumaVISOCustomFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+    return;
+  }
+  try {
+    ISpurControlHook& track = SpurControlHook();
+    const int32_t x1 = track.PositionToPixel(SpurControl, StartZeit(), false);
+    const int32_t x2 = std::max(track.PositionToPixel(SpurControl, MaxPosition(), false), x1 + 1);
+    SpurGraph->save();
+    SpurGraph->setRenderHint(QPainter::Antialiasing, false);
+    SpurGraph->setPen(QPen(VisualCommandColor(this), 0));
+    const QPoint outline[4] = {QPoint(x1, bottom - 1), QPoint(x1, top + 1), QPoint(x2, top + 1), QPoint(x2, bottom - 1)};
+    SpurGraph->drawPolyline(outline, 4);
+    SpurGraph->restore();
+    PaintAfterPaint(SpurControl, TRect{x1, top + 1, track.PositionToPixel(SpurControl, StartZeit() + Dauer(), false), bottom},
+                    SpurGraph);
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOCustomLoadObjectCommand.Paint(Address[") + QString::number(Address()) +
+                    QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 class TLumaVISOObjectLoadObjectCommandClassInfo

@@ -77,6 +77,9 @@ class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand
   // sub-track's top and its (enhanced) bottom within the command's pixels.
   bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
                       bool CheckWithTolerance) override;
+  // Layer 0 with the sub-track shown: an outline open at the bottom from start to end in the
+  // command colour of its selection state; otherwise the fade base's painting.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
 
  protected:
   TLumaVISOCustomLoadObjectCommand() = default;

@@ -3,6 +3,10 @@
 #include "VisualTracksTestSupport.h"
 
 #include "timeline/MehrSpurTestSupport.h"
+#include "ui/Form_ORVBaseClass.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -92,6 +96,49 @@ TEST_F(HitTest, SetParametersMarkerIsAsWideAsItsRowIsHigh) {
   EXPECT_FALSE(a->IsPosInCommand(Track, QPoint(x + h + 1, top + 1), nullptr, false));
   EXPECT_FALSE(a->IsPosInCommand(Track, QPoint(x - 3, top + 1), nullptr, false));
   EXPECT_FALSE(a->IsPosInCommand(Track, QPoint(x, bottom), nullptr, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HitTest, LoadObjectOutlineAndSetParametersFlagAtExactPixels) {
+  auto* lo = Put<TLumaVISOObjectLoadObjectCommand>(2 * mstest::Sec, 2 * mstest::Sec);
+  auto* sp = Put<vttest::TSetCommand>(6 * mstest::Sec, 0);
+  QImage img(Track->width(), Track->height(), QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    lo->Paint(Track, 0, &p);
+    sp->Paint(Track, 0, &p);
+  }
+  const QRgb unselected = ColorToQColor(CmdColor_UnSelected).rgb();
+  ASSERT_NE(unselected, QColor(Qt::white).rgb());
+  const int top = Row(TLumaVISOObjectLoadObjectCommand::StaticClass(), true) + 1;
+  const int bottom = Row(TLumaVISOModifierLoadObjectCommand::StaticClass(), true) - 1;
+  const int x1 = X(2 * mstest::Sec), x2 = X(4 * mstest::Sec);
+  EXPECT_EQ(img.pixel(x1, top), unselected);
+  EXPECT_EQ(img.pixel(x1, bottom - 1), unselected);
+  EXPECT_EQ(img.pixel((x1 + x2) / 2, top), unselected);
+  EXPECT_EQ(img.pixel(x2, bottom - 1), unselected);
+  EXPECT_EQ(img.pixel((x1 + x2) / 2, bottom - 1), QColor(Qt::white).rgb()) << "open at the bottom";
+
+  const int sTop = Row(vttest::TSetCommand::StaticClass(), true);
+  const int sx = X(6 * mstest::Sec);
+  EXPECT_EQ(img.pixel(sx, sTop + 3), unselected) << "the start line";
+  EXPECT_EQ(img.pixel(sx + 2, sTop + 1), unselected) << "the flag";
+  EXPECT_EQ(img.pixel(sx + 5, sTop + 4), QColor(Qt::white).rgb());
+
+  Project->Store.MultiSelect = false;
+  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  lo->SetSelected(true);
+  Project->Store.Leave_CS_CommandListManager(true);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    lo->Paint(Track, 0, &p);
+  }
+  EXPECT_EQ(img.pixel(x1, top), ColorToQColor(CmdColor_Selected_Normal).rgb()) << "selected colour";
 }
 
 }  // namespace
