@@ -142,3 +142,28 @@ TEST_F(HitTest, LoadObjectOutlineAndSetParametersFlagAtExactPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HitTest, ModifierWithoutPictureSaysSoOnlyWhenThereIsRoom) {
+  auto* wide = Put<TLumaVISOModifierLoadObjectCommand>(1 * mstest::Sec, 3 * mstest::Sec);
+  auto* narrow = Put<TLumaVISOModifierLoadObjectCommand>(7 * mstest::Sec, 100'000);  // 10 ms: a pixel or two
+  const int top = Row(TLumaVISOModifierLoadObjectCommand::StaticClass(), true);
+  const int bottom = Row(TLumaVISOModifierLoadObjectCommand::StaticClass(), false);
+  auto inked = [&](TCustomCommand* C, int X1, int X2) {
+    QImage img(Track->width(), Track->height(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      C->Paint(Track, 0, &p);
+    }
+    int n = 0;
+    for (int x = X1 + 2; x < X2 - 1; ++x)
+      for (int y = top + 3; y < bottom - 2; ++y) n += img.pixel(x, y) != QColor(Qt::white).rgb();
+    return n;
+  };
+  EXPECT_GT(inked(wide, X(1 * mstest::Sec), X(4 * mstest::Sec)), 10) << "\"No image\" inside the block";
+  EXPECT_EQ(inked(narrow, X(7 * mstest::Sec), X(7 * mstest::Sec) + 4), 0) << "no text in a narrow block";
+}
+
+}  // namespace
