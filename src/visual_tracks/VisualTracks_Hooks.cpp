@@ -4,6 +4,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ObjectValueCommands.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ TProjectVisualCommands gProjectVisualCommands;
 void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOModifierLoadObjectCommand::StaticClass());
+  for (TCustomCommandClass c : LumaVISOObjectValueClasses()) CommandClassRegistry_InstallClass(c);
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
 }
 

@@ -1,0 +1,116 @@
+// The object track's value classes against their own table: identity, names (the keys),
+// defaults, limits, handles, theme; written and read back; clamps.
+
+#include "VisualTracksTestSupport.h"
+
+#include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+
+#include <vector>
+
+using namespace vttest;
+
+namespace {
+
+struct TWant {
+  int32_t ID;
+  const char* Name;
+  const char* Kind;
+  int32_t Theme;
+  std::vector<const char*> Keys;
+  std::vector<float> Defaults;
+  float Min, Max;
+  bool Handles;
+};
+
+const TWant kWant[] = {
+    {14, "Object: Color", "TLumaVISOCustomFadeColorValueCommand", 2, {"Red", "Green", "Blue"}, {0, 0, 0}, 0, 1, true},
+    {17, "Object: Alpha", "TLumaVISOObjectFadeColorRGBCommand", 2, {"Alpha"}, {0}, 0, 1, true},
+    {72, "Object: Fade-parameters", "TLumaVISOCustomFadeScaleCommand", 2,
+     {"DiffuseColor.r", "DiffuseColor.g", "DiffuseColor.b", "DiffuseColor.a", "EmissiveColor.r", "EmissiveColor.g",
+      "EmissiveColor.b", "EmissiveColor.a", "SpecularColor.r", "SpecularColor.g", "SpecularColor.b",
+      "SpecularColor.a", "SpecularPower", "AlphaRefValue", "Centerpoint.x", "Centerpoint.y", "Centerpoint.z",
+      "Autoscroller_Speed", "Autoscroller_Offset", "Autoscroller_Repeats", "Autoscroller_Limit_Lo",
+      "Autoscroller_Limit_Hi"},
+     {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -3.4e38f, 3.4e38f, false},
+    {18, "Object: Position", "TLumaVISOCustomFadePositionCommand", 2, {"X", "Y", "Z"}, {0, 0, 0}, -3.4e38f, 3.4e38f, true},
+    {21, "Object: Rotation", "TLumaVISOCustomFadeRotationCommand", 2, {"X", "Y", "Z"}, {0, 0, 0}, -36000, 36000, true},
+    {24, "Object: Scaling", "TLumaVISOCustomFadeScaleCommand", 2, {"X", "Y", "Z"}, {1, 1, 1}, -3.4e38f, 3.4e38f, true},
+    {31, "Mask: Position", "TLumaVISOCustomFadePositionCommand", 3, {"X", "Y"}, {0, 0}, -3.4e38f, 3.4e38f, true},
+    {33, "Mask: Scaling", "TLumaVISOCustomFadeScaleCommand", 3, {"X", "Y"}, {1, 1}, -3.4e38f, 3.4e38f, true},
+    {35, "Mask: Rotation", "TLumaVISOCustomFadeRotationCommand", 3, {"X"}, {0}, -36000, 36000, true},
+    {38, "Modifier: Image-Position", "TLumaVISOCustomFadePositionCommand", 4, {"X", "Y"}, {0, 0}, -3.4e38f, 3.4e38f, true},
+    {41, "Modifier: Image-scaling", "TLumaVISOCustomFadeScaleCommand", 4, {"X", "Y"}, {1, 1}, -3.4e38f, 3.4e38f, true},
+    {44, "Modifier: Image-rotation", "TLumaVISOCustomFadeRotationCommand", 4, {"X"}, {0}, -36000, 36000, true},
+    {43, "Modifier: Effect-factor", "TLumaVISOCustomFadeScaleCommand", 4, {"EffectFactor"}, {0}, -3.4e38f, 3.4e38f, true},
+    {40, "Modifier: Effect-offset", "TLumaVISOCustomFadePositionCommand", 4, {"EffectOffset"}, {0}, -3.4e38f, 3.4e38f, true},
+    {100, "streamingMEDIA: Video-offset", "TLumaVISOCustomFadeValuesCommand", 8, {"Video offset time"}, {0}, -36000000,
+     36000000, true},
+    {180, "Rendertarget: Clear-color RGB", "TLumaVISOCustomFadeColorValueCommand", 9, {"Red", "Green", "Blue"},
+     {0, 0, 0}, 0, 1, true},
+    {181, "Rendertarget: Clear-color Alpha", "TLumaVISOCustomFadeColorValueCommand", 9, {"Clear-color Alpha"}, {0}, 0,
+     1, true},
+    {182, "Rendertarget: Motion-blur factor", "TLumaVISOCustomFadeColorValueCommand", 9, {"Motion-blur factor"}, {0},
+     0, 1, true},
+};
+
+class ObjectValueCommands : public VisualStore {
+ protected:
+  TCustomCommandClass ClassOf(int32_t ID) {
+    for (TCustomCommandClass c : LumaVISOObjectValueClasses())
+      if (c->CommandClass_GUID() == ID) return c;
+    return nullptr;
+  }
+};
+
+TEST_F(ObjectValueCommands, EveryClassAnswersItsRow) {
+  ASSERT_EQ(LumaVISOObjectValueClasses().size(), std::size(kWant));
+  for (const TWant& w : kWant) {
+    SCOPED_TRACE(w.Name);
+    TCustomCommandClass cls = ClassOf(w.ID);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(cls->CommandName(), QString::fromLatin1(w.Name));
+    EXPECT_TRUE(cls->InheritsFromName(QString::fromLatin1(w.Kind)));
+    EXPECT_EQ(cls->CommandClass(), cls);
+    EXPECT_EQ(cls->CompatibleParamsCommandClass(), cls);
+    EXPECT_EQ(cls->SpurControlClass(), NamedClassIdentity(QStringLiteral("TLumaVISOObjectSpurControl")));
+    EXPECT_EQ(cls->DeviceControlClass(), NamedClassIdentity(QStringLiteral("TLumaVISO_ObjectDevice")));
+    EXPECT_EQ(SubtrackThemeOf(cls, 1), w.Theme);
+    EXPECT_EQ(SubtrackThemeOf(cls, 0), 0);
+    auto* c = static_cast<TLumaVISOCustomFadeValuesCommand*>(cls->Create(Store.get()));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Num_Values(), int32_t(w.Keys.size()));
+    for (size_t i = 0; i < w.Keys.size(); ++i) {
+      EXPECT_EQ(c->Value_Names(int32_t(i)), QString::fromLatin1(w.Keys[i]));
+      EXPECT_EQ(c->GetValue(int32_t(i)), w.Defaults[i]) << i;
+    }
+    EXPECT_EQ(c->MinValue(0), w.Min);
+    EXPECT_EQ(c->MaxValue(0), w.Max);
+    EXPECT_EQ(c->AnfasserMode() == amUpDown, w.Handles);
+
+    // Written with other values, read back into a new command.
+    for (int32_t i = 0; i < c->Num_Values(); ++i) c->SetValue(i, 0.5f);
+    const QString path = Write([&](TSectionItemDatei& d) { c->WriteData(d, QStringLiteral("V")); });
+    auto* b = static_cast<TLumaVISOCustomFadeValuesCommand*>(cls->Create(Store.get()));
+    Read(path, 5.8, [&](TSectionItemDatei& d) { b->LoadData(d, QStringLiteral("V")); });
+    for (int32_t i = 0; i < b->Num_Values(); ++i) EXPECT_EQ(b->GetValue(i), 0.5f) << i;
+  }
+}
+
+TEST_F(ObjectValueCommands, ClampsAndSpecialAnswers) {
+  auto* offset = static_cast<TLumaVISOCustomFadeValuesCommand*>(ClassOf(100)->Create(Store.get()));
+  offset->SetValue(0, 4e7f);
+  EXPECT_EQ(offset->GetValue(0), 3.6e7f);
+  offset->SetValue(0, -4e7f);
+  EXPECT_EQ(offset->GetValue(0), -3.6e7f);
+  auto* color = static_cast<TLumaVISOCustomFadeValuesCommand*>(ClassOf(14)->Create(Store.get()));
+  color->SetValue(1, 2.0f);
+  EXPECT_EQ(color->GetValue(1), 1.0f);
+  auto* params = static_cast<TLumaVISOCustomFadeValuesCommand*>(ClassOf(72)->Create(Store.get()));
+  params->SetInterpolation(3);
+  EXPECT_EQ(params->Interpolation(), 0) << "the fade parameters always fade linearly";
+  EXPECT_EQ(params->Value_Names(22), QStringLiteral("Value_22"));
+  auto* rtAlpha = static_cast<TLumaVISOCustomFadeValuesCommand*>(ClassOf(181)->Create(Store.get()));
+  EXPECT_EQ(rtAlpha->Value_Names(3), QStringLiteral("Alpha"));
+}
+
+}  // namespace
