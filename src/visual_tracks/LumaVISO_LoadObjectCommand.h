@@ -60,6 +60,8 @@ struct IVisualTracksObjectDevices {
   // The modifier picture of Address was exchanged or let go: the modifier device updates its
   // object and status, the object device of the address its vertex data.
   virtual void ModifierImageChanged(int32_t /*Address*/) {}
+  // The fog device of Address re-reads its mode at its next update (NeedsUpdate_Device).
+  virtual void FogModeChanged(int32_t /*Address*/) {}
   // The runtime devices a command drives (nullptr outside 0..299 or before the engine is up).
   virtual TCustom_Device* ObjectDevice(int32_t /*Address*/) { return nullptr; }
   virtual TCustom_Device* GlobalDevice() { return nullptr; }

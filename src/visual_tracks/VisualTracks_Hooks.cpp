@@ -2,6 +2,7 @@
 
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
@@ -37,6 +38,8 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOModifierLoadObjectCommand::StaticClass());
   for (TCustomCommandClass c : LumaVISOObjectValueClasses()) CommandClassRegistry_InstallClass(c);
+  CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
 }
 
