@@ -16,6 +16,23 @@ std::vector<QString> DuzevParameterNames() {
   for (int i = 0; i < 20; ++i) n.push_back(QStringLiteral("fShaderlightVar[") + QString::number(i) + QLatin1Char(']'));
   return n;
 }
+// Ten mask configurations of twelve values: "<value>.<configuration>".
+std::vector<QString> MaskNames() {
+  static const char* const k[12] = {"Position.x", "Position.y", "Scaling.x",     "Scaling.y",     "Rotation",
+                                    "MipLODBias", "MinLOD",     "MaxLOD",        "BorderColor.r", "BorderColor.g",
+                                    "BorderColor.b", "BorderColor.a"};
+  N n;
+  for (int c = 0; c < 10; ++c)
+    for (const char* name : k) n.push_back(Q(name) + QLatin1Char('.') + QString::number(c));
+  return n;
+}
+std::vector<float> MaskDefaults() {
+  std::vector<float> d;
+  for (int c = 0; c < 10; ++c)
+    for (int k = 0; k < 12; ++k) d.push_back(k == 2 || k == 3 ? 1.0f : 0.0f);
+  return d;
+}
+
 std::vector<float> DuzevParameterLimits(float First, float Rest) {
   std::vector<float> v(7, First);
   v.push_back(Rest);
@@ -72,7 +89,9 @@ const std::vector<TLumaVISOValueClassRow>& Rows() {
        {0, 0, 0}, {-36000}, {36000}},
       {"TLumaVISOObjectFadeScaleCommand", 24, "Object: Scaling", K::Scale, 2, {Q("X"), Q("Y"), Q("Z")}, {1, 1, 1},
        {-L}, {L}},
-      // mask coordinates and modifier
+      // mask configurations, mask coordinates and modifier
+      {"TLumaVISOObjectFadeMasksCommand", 78, "Mask: Fade-parameters", K::Scale, 3, MaskNames(), MaskDefaults(), {-L},
+       {L}, amNone},
       {"TLumaVISOMaskCoordsFadePositionCommand", 31, "Mask: Position", K::Position, 3, {Q("X"), Q("Y")}, {0, 0}, {-L},
        {L}},
       {"TLumaVISOMaskCoordsFadeScaleCommand", 33, "Mask: Scaling", K::Scale, 3, {Q("X"), Q("Y")}, {1, 1}, {-L}, {L}},
@@ -146,9 +165,9 @@ class TRowCommand : public TKind {
   float MinValue(int32_t Index) const override { return LimitOf(RowOf().Mins, Index); }
   float MaxValue(int32_t Index) const override { return LimitOf(RowOf().Maxs, Index); }
   TAnfasserMode AnfasserMode() const override { return RowOf().Handles; }
-  // The fade parameters always fade linearly.
+  // The fade parameters and the mask configurations always fade linearly.
   void SetInterpolation(int32_t Index) override {
-    TKind::SetInterpolation(RowOf().ID == 72 ? 0 : Index);
+    TKind::SetInterpolation(RowOf().ID == 72 || RowOf().ID == 78 ? 0 : Index);
   }
 
   const TLumaVISOValueClassRow* FRow = nullptr;

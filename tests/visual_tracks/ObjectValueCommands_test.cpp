@@ -95,7 +95,7 @@ class ObjectValueCommands : public VisualStore {
 };
 
 TEST_F(ObjectValueCommands, EveryClassAnswersItsRow) {
-  ASSERT_EQ(LumaVISOObjectValueClasses().size(), std::size(kWant));
+  ASSERT_EQ(LumaVISOObjectValueClasses().size(), std::size(kWant) + 1) << "the mask configurations have their own test";
   for (const TWant& w : kWant) {
     SCOPED_TRACE(w.Name);
     TCustomCommandClass cls = ClassOf(w.ID);
@@ -130,6 +130,21 @@ TEST_F(ObjectValueCommands, EveryClassAnswersItsRow) {
     Read(path, 5.8, [&](TSectionItemDatei& d) { b->LoadData(d, QStringLiteral("V")); });
     for (int32_t i = 0; i < b->Num_Values(); ++i) EXPECT_EQ(b->GetValue(i), 0.5f) << i;
   }
+}
+
+TEST_F(ObjectValueCommands, MaskConfigurationsHoldTenTimesTwelveValues) {
+  auto* m = static_cast<TLumaVISOCustomFadeValuesCommand*>(ClassOf(78)->Create(Store.get()));
+  ASSERT_EQ(m->Num_Values(), 120);
+  EXPECT_EQ(m->Value_Names(0), QStringLiteral("Position.x.0"));
+  EXPECT_EQ(m->Value_Names(12 * 3 + 2), QStringLiteral("Scaling.x.3"));
+  EXPECT_EQ(m->Value_Names(119), QStringLiteral("BorderColor.a.9"));
+  EXPECT_EQ(m->GetValue(12 * 9 + 3), 1.0f) << "scaling defaults to 1 in every configuration";
+  EXPECT_EQ(m->GetValue(12 * 9 + 11), 0.0f);
+  EXPECT_EQ(m->AnfasserMode(), amNone);
+  m->SetInterpolation(2);
+  EXPECT_EQ(m->Interpolation(), 0);
+  EXPECT_EQ(SubtrackThemeOf(m->ClassType(), 1), 3);
+  EXPECT_EQ(m->ClassType()->CommandName(), QStringLiteral("Mask: Fade-parameters"));
 }
 
 TEST_F(ObjectValueCommands, ClampsAndSpecialAnswers) {
