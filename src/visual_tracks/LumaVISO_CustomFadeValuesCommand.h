@@ -77,8 +77,9 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   bool FindReferenceLoadObjectCommand(TLumaVISOObjectLoadObjectCommand*& BaseCommand, int32_t SearchAddress,
                                       bool AllowSearch, bool CheckForHasData, int32_t AddressDiff,
                                       int32_t ConnectionDiff, bool* FoundDirect = nullptr) {
+    // The empty cache's tag -1 never equals a store's tag, which counts up from 0.
     if (SearchAddress < 0 && !AllowSearch && AddressDiff == 0 && FoundDirect == nullptr &&
-        FReferenceLoadObjectCommand_ParentCommandListManager_LastChangeTag >= 0 && FParentCommandListManager != nullptr &&
+        FParentCommandListManager != nullptr &&
         FReferenceLoadObjectCommand_ParentCommandListManager_LastChangeTag == StoreChangeTag()) {
       BaseCommand = FReferenceLoadObjectCommand;
       return BaseCommand != nullptr;

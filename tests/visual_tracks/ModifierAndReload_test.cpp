@@ -264,7 +264,9 @@ TEST_F(Reload, ForceUpdateToDeviceActsWhenShownOrInItsSpan) {
     Devices.Position = r.Position;
     c->ForceUpdateToDevice(true, -1);
     EXPECT_EQ(Devices.Updates.size(), r.Acts ? 1u : 0u) << r.Position;
-    if (r.Acts) EXPECT_EQ(Devices.Updates[0], std::make_pair(5, true));
+    if (r.Acts) {
+      EXPECT_EQ(Devices.Updates[0], std::make_pair(5, true));
+    }
   }
   Devices.Updates.clear();
   Devices.Position = 12 * Sec;
