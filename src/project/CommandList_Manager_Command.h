@@ -66,6 +66,10 @@ class TInTreeEditorEditLink;  // the in-place editor link of the tree (editors' 
 class TMouseUpDownEdit;
 class QColorDialog;
 
+// A snap candidate within MinPos..MaxPos nearer to Source than BestDistance becomes Result.
+void NearerSnapPosition(int64_t Candidate, int64_t Source, int64_t MinPos, int64_t MaxPos, int64_t& BestDistance,
+                        int64_t& Result);
+
 // ---- the class object -------------------------------------------------------------------
 // One constant object per command class. Subclasses override the class operations; the
 // registry, the readers and the track types call them without an instance.

@@ -376,17 +376,20 @@ void TCustomCommand::PaintAfterPaint(TCustomSpurControl* /*SpurControl*/, const 
   }
 }
 
+void NearerSnapPosition(int64_t Candidate, int64_t Source, int64_t MinPos, int64_t MaxPos, int64_t& BestDistance,
+                        int64_t& Result) {
+  if (Candidate < MinPos || Candidate > MaxPos) return;
+  const int64_t distance = Candidate > Source ? Candidate - Source : Source - Candidate;
+  if (distance < BestDistance) {
+    BestDistance = distance;
+    Result = Candidate;
+  }
+}
+
 int64_t TCustomCommand::SnapToCommandEdges(int64_t Source, int64_t Default, int64_t MinPos, int64_t MaxPos,
                                            int64_t& BestDistance) {
   int64_t result = Default;
-  const auto nearer = [&](int64_t candidate) {
-    if (candidate < MinPos || candidate > MaxPos) return;
-    const int64_t distance = candidate > Source ? candidate - Source : Source - candidate;
-    if (distance < BestDistance) {
-      BestDistance = distance;
-      result = candidate;
-    }
-  };
+  const auto nearer = [&](int64_t candidate) { NearerSnapPosition(candidate, Source, MinPos, MaxPos, BestDistance, result); };
   nearer(FPossibleStartZeit);
   if (GetMinPosition() != FPossibleStartZeit) nearer(GetMinPosition());
   if (FPossibleDauer >= 1) nearer(GetMaxPosition());

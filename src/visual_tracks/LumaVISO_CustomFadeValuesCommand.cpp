@@ -6,6 +6,11 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "timeline/CustomSubTracks_SpurControl.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
+#include "ui/Form_ORVBaseClass.h"
+
+#include <QPainter>
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
@@ -140,8 +145,92 @@ float TLumaVISOCustomFadeRotationCommand::Add_Value(float Value, int32_t Steps, 
   return std::clamp(static_cast<float>(v), MinValue(Index), MaxValue(Index));
 }
 
+bool VisualSubTrackShown(const TCustomCommand* Command, TCustomSpurControl* Track, int32_t& Top, int32_t& Bottom) {
+  auto* sub = dynamic_cast<TCustomSubTracksSpurControl*>(Track);
+  const auto* cls = dynamic_cast<const TCustomSubTrackCommandClassInfo*>(Command->ClassType());
+  if (sub == nullptr || cls == nullptr || !SpurControlHook().IsOfClass(Track, cls->SpurControlClass())) return false;
+  const int32_t row = sub->FSubTrackSettings.RowOfClass(cls);
+  if (row < 0 || !sub->GetSubTrackVisible(row)) return false;
+  Top = cls->CommandSubtrack_Top(Track);
+  Bottom = cls->CommandSubtrack_BottomEnhaced(Track);
+  return true;
+}
+
+QColor VisualCommandColor(const TCustomCommand* Command) {
+  if (!Command->Selected()) return ColorToQColor(CmdColor_UnSelected);
+  return ColorToQColor(Command->Dauer() <= 0 ? CmdColor_Selected_DurationZero : CmdColor_Selected_Normal);
+}
+
+void TLumaVISOCustomSetParametersCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+  if (SpurControl == nullptr || SpurGraph == nullptr || CommandDeleted()) return;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom)) {
+    TLumaVISOCustomFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+    return;
+  }
+  if (Ebene != 0) return;
+  try {
+    ISpurControlHook& track = SpurControlHook();
+    const int32_t x = track.PositionToPixel(SpurControl, StartZeit(), false);
+    if (x > SpurControl->width()) return;
+    const TCustomCommand* next = CommandAtRelativePos(+1);
+    const int32_t x2 = next ? track.PositionToPixel(SpurControl, next->StartZeit(), false) : 2 * SpurControl->width();
+    const int32_t w = std::min(x2 - x, bottom - top);
+    const QColor c = VisualCommandColor(this);
+    SpurGraph->save();
+    SpurGraph->setRenderHint(QPainter::Antialiasing, false);
+    SpurGraph->setPen(QPen(c, 0));
+    SpurGraph->setBrush(c);
+    SpurGraph->drawLine(x, top + 1, x, bottom - 1);
+    if (w >= 4 && PaintMethod() == 0) {
+      const QPoint flag[3] = {QPoint(x, top + 1), QPoint(x, top + 7), QPoint(x + 3, top + 1)};
+      SpurGraph->drawPolygon(flag, 3);
+    }
+    SpurGraph->restore();
+    PaintAfterPaint(SpurControl, TRect{x, top + 1, x + std::max(w, 0), bottom}, SpurGraph);
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOCustomSetParametersCommand.Paint(Address[") + QString::number(Address()) +
+                    QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+bool TLumaVISOCustomSetParametersCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos,
+                                                         TRect* ExtendsRect, bool CheckWithTolerance) {
+  if (SpurControl == nullptr || !SpurControlHook().IsOfClass(SpurControl, ClassType()->SpurControlClass()))
+    return false;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom))
+    return TLumaVISOCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, CheckWithTolerance);
+  if (APos.y() <= top || APos.y() >= bottom) return false;
+  ISpurControlHook& track = SpurControlHook();
+  const int32_t x = track.PositionToPixel(SpurControl, StartZeit(), false);
+  int32_t w = bottom - top;
+  if (TCustomCommand* next = CommandAtRelativePos(+1))
+    w = std::min(w, track.PositionToPixel(SpurControl, next->StartZeit(), false) - x);
+  if (APos.x() < x - 2 || APos.x() > x + w) return false;
+  if (ExtendsRect != nullptr) *ExtendsRect = TRect{x, top, x + w, bottom};
+  return true;
+}
+
 void TLumaVISOCustomSetParametersCommand::SetDauer(int64_t Value) {
   TLumaVISOCustomFadeValuesCommand::SetDauer(ClassType()->Dauer_IsFixed() ? 0 : Value);
+}
+
+TCustom_Device* TLumaVISOCustomFadeValuesCommand::Device() {
+  IVisualTracksObjectDevices& devices = VisualTracksObjectDevices();
+  const TSpurControlClass track = ClassType()->SpurControlClass();
+  if (track == NamedClassIdentity(QStringLiteral("TLumaVISOObjectSpurControl")))
+    return (Address() >= 0 && Address() <= LumaVISOObjectAddressMAX) ? devices.ObjectDevice(Address()) : nullptr;
+  if (track == NamedClassIdentity(QStringLiteral("TLumaVISOGlobalSpurControl"))) return devices.GlobalDevice();
+  return nullptr;
+}
+
+void TLumaVISOCustomFadeValuesCommand::LoadActualDataFromLocatorPos() {
+  TCustomSubTrackFadeValuesCommand::LoadActualDataFromLocatorPos();
+  std::vector<float> values;
+  if (!DeviceValuesNow(values)) return;
+  for (int32_t i = 0; i < std::min<int32_t>(Num_Values(), static_cast<int32_t>(values.size())); ++i)
+    SetValue(i, values[static_cast<size_t>(i)]);
 }
 
 // ---- older files ----------------------------------------------------------------------------

@@ -9,9 +9,11 @@
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class TLumaVISOObjectLoadObjectCommand;
 
@@ -58,6 +60,14 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void CalcCheckPositionData(TCommandCheckPositionData& CheckPositionData) override;
   void CheckMoveAddressDeltaY(int32_t& DeltaY, bool TrueCommandsInProgress_FalseSelected) override;
+  // The object device of the address, or the global device for the global track.
+  TCustom_Device* Device() override;
+  // The inherited copy from the command in force at the play position, then the values the
+  // device of the command's kind shows now (DeviceValuesNow), each through SetValue.
+  void LoadActualDataFromLocatorPos() override;
+  // What the device of this class's kind holds now, in value order; false: nothing (the
+  // classes whose values a device shows answer it).
+  virtual bool DeviceValuesNow(std::vector<float>& /*Values*/) { return false; }
 
   // The load-object command this command refers to. SearchAddress -1: the own address (a
   // link of 0, the own address passed explicitly, finds nothing); AllowSearch walks outward;
@@ -67,8 +77,9 @@ class TLumaVISOCustomFadeValuesCommand : public TCustomSubTrackFadeValuesCommand
   bool FindReferenceLoadObjectCommand(TLumaVISOObjectLoadObjectCommand*& BaseCommand, int32_t SearchAddress,
                                       bool AllowSearch, bool CheckForHasData, int32_t AddressDiff,
                                       int32_t ConnectionDiff, bool* FoundDirect = nullptr) {
+    // The empty cache's tag -1 never equals a store's tag, which counts up from 0.
     if (SearchAddress < 0 && !AllowSearch && AddressDiff == 0 && FoundDirect == nullptr &&
-        FReferenceLoadObjectCommand_ParentCommandListManager_LastChangeTag >= 0 && FParentCommandListManager != nullptr &&
+        FParentCommandListManager != nullptr &&
         FReferenceLoadObjectCommand_ParentCommandListManager_LastChangeTag == StoreChangeTag()) {
       BaseCommand = FReferenceLoadObjectCommand;
       return BaseCommand != nullptr;
@@ -178,6 +189,13 @@ class TLumaVISOCustomSetParametersCommand : public TLumaVISOCustomFadeValuesComm
  public:
   static TCustomCommandClass StaticClass();
   void SetDauer(int64_t Value) override;
+  // With its sub-track shown: the marker square from the start pixel (2 pixels of grace to the
+  // left), as wide as the sub-track is high or up to the next command's start.
+  bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                      bool CheckWithTolerance) override;
+  // Layer 0 with the sub-track shown: a line at the start and a flag, the marker square at
+  // most as wide as the row is high; otherwise the fade base's painting.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
   virtual bool AllValuesAreDefault() const { return true; }
   virtual int32_t PaintMethod() const { return 0; }
 
@@ -186,6 +204,12 @@ class TLumaVISOCustomSetParametersCommand : public TLumaVISOCustomFadeValuesComm
   template <class, class>
   friend class TFadeValuesCommandClassInfoOf;
 };
+
+// The shown rows of a visual command's sub-track on Track: false when the track is not a
+// sub-track track of the command's own type or the sub-track is hidden.
+bool VisualSubTrackShown(const TCustomCommand* Command, TCustomSpurControl* Track, int32_t& Top, int32_t& Bottom);
+// The timeline's command colour: unselected, selected, or selected with no duration.
+QColor VisualCommandColor(const TCustomCommand* Command);
 
 // Hook of the rotation step: the transport's vertical fine multiplier while the main window's
 // swap-fine-mode item is ticked; 1 otherwise (and while nothing is installed).

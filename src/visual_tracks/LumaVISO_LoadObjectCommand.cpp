@@ -7,10 +7,13 @@
 #include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "timeline/CustomSubTracks_SpurControl.h"
 #include "project/CommandList_Manager_Store.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QImageReader>
 #include <QMutex>
 
@@ -79,6 +82,64 @@ TCustomCommandClass TLumaVISOCustomLoadObjectCommand::StaticClass() {
   static const TLumaVISOClassInfoOf<TLumaVISOCustomLoadObjectCommand> info(
       QStringLiteral("TLumaVISOCustomLoadObjectCommand"), TLumaVISOCustomFadeValuesCommand::StaticClass());
   return &info;
+}
+
+namespace {
+// The object's lane reaches down to the modifier sub-track when it is shown, else to the
+// track's bottom.
+int32_t ObjectLaneBottom(TCustomSpurControl* Track) {
+  if (Track == nullptr) return 0;
+  auto* sub = dynamic_cast<TCustomSubTracksSpurControl*>(Track);
+  const auto* mod = dynamic_cast<const TCustomSubTrackCommandClassInfo*>(
+      ClassFromCommandClassID(37, nullptr));
+  const int32_t row = (sub != nullptr && mod != nullptr) ? sub->FSubTrackSettings.RowOfClass(mod) : -1;
+  if (row >= 0 && sub->GetSubTrackVisible(row)) return mod->CommandSubtrack_Top(Track) - 1;
+  return SpurControlHook().ClientHeight(Track) - 2;
+}
+
+}  // namespace
+
+bool TLumaVISOCustomLoadObjectCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                                      bool /*CheckWithTolerance*/) {
+  if (SpurControl == nullptr || !SpurControlHook().IsOfClass(SpurControl, ClassType()->SpurControlClass()))
+    return false;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom))
+    return TLumaVISOCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, false);
+  if (ClassType()->InheritsFrom(TLumaVISOObjectLoadObjectCommand::StaticClass())) bottom = ObjectLaneBottom(SpurControl);
+  int32_t minPos = 0, maxPos = 0;
+  if (APos.y() <= top || APos.y() >= bottom || !IsXInCommand(SpurControl, APos.x(), minPos, maxPos)) return false;
+  if (ExtendsRect != nullptr) {
+    ISpurControlHook& track = SpurControlHook();
+    *ExtendsRect = TRect{track.PositionToPixel(SpurControl, StartZeit(), false), top,
+                         track.PositionToPixel(SpurControl, StartZeit() + Dauer(), false), bottom};
+  }
+  return true;
+}
+
+void TLumaVISOCustomLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+  if (SpurControl == nullptr || SpurGraph == nullptr || CommandDeleted()) return;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom) || Ebene != 0) {
+    TLumaVISOCustomFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+    return;
+  }
+  try {
+    ISpurControlHook& track = SpurControlHook();
+    const int32_t x1 = track.PositionToPixel(SpurControl, StartZeit(), false);
+    const int32_t x2 = std::max(track.PositionToPixel(SpurControl, MaxPosition(), false), x1 + 1);
+    SpurGraph->save();
+    SpurGraph->setRenderHint(QPainter::Antialiasing, false);
+    SpurGraph->setPen(QPen(VisualCommandColor(this), 0));
+    const QPoint outline[4] = {QPoint(x1, bottom - 1), QPoint(x1, top + 1), QPoint(x2, top + 1), QPoint(x2, bottom - 1)};
+    SpurGraph->drawPolyline(outline, 4);
+    SpurGraph->restore();
+    PaintAfterPaint(SpurControl, TRect{x1, top + 1, track.PositionToPixel(SpurControl, StartZeit() + Dauer(), false), bottom},
+                    SpurGraph);
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOCustomLoadObjectCommand.Paint(Address[") + QString::number(Address()) +
+                    QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 class TLumaVISOObjectLoadObjectCommandClassInfo
@@ -153,6 +214,11 @@ void TLumaVISOObjectLoadObjectCommand::SetStartZeit(int64_t Value) {
   FMinPosition = StartZeit() - FPossiblePreloadTime;
   if (TCommandList* list = GetParentCommandList()) list->CommandPositionsChanged(this);
   NeedsRecalcCalulatedPositions();
+}
+
+void TLumaVISOObjectLoadObjectCommand::CommandGUIDAssigned() {
+  TLumaVISOCustomLoadObjectCommand::CommandGUIDAssigned();
+  FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
 }
 
 void TLumaVISOObjectLoadObjectCommand::UsedFilesWereUpdated() {
@@ -239,6 +305,25 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
   }
   ForceUpdateToDevice(ReloadObject || changed, -1);
   if (store != nullptr && store->UpdateCommands_Mode()) Refresh();
+}
+
+void TLumaVISOObjectLoadObjectCommand::ResolveFilesForLANClient() {
+  IVisualTracksPictureFiles& files = VisualTracksPictureFiles();
+  auto resolve = [&files](const QString& Name, auto Apply) {
+    if (Name.isEmpty()) return;
+    QString n = Name;
+    if (files.ResolveForLANClient(n)) Apply(n);
+  };
+  TQMT_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+  if ((GetStreamVideo() || GetStreamAudio()) && media->SourceType() == 0)
+    resolve(media->SourceName(), [media](const QString& N) { media->SetSourceName(N); });
+  for (int32_t i = 0; i < 3; ++i) {
+    resolve(GetImageFile(i), [this, i](const QString& N) { SetImageFile(i, N); });
+    resolve(GetImageAlphaFile(i), [this, i](const QString& N) { SetImageAlphaFile(i, N); });
+  }
+  resolve(FZImageFile, [this](const QString& N) { SetZImageFile(N); });
+  resolve(FThreeDeeModelFile, [this](const QString& N) { SetThreeDeeModelFile(N); });
+  resolve(FSurfaceFont_TextSourceFileNameURL, [this](const QString& N) { FSurfaceFont_TextSourceFileNameURL = N; });
 }
 
 void TLumaVISOObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse) {
@@ -364,6 +449,28 @@ bool TLumaVISOObjectLoadObjectCommand::Setze_Dauer(int64_t nD) {
   const bool r = TLumaVISOCustomLoadObjectCommand::Setze_Dauer(nD);
   NeedsRecalcCalulatedPositions();
   return r;
+}
+
+int64_t TLumaVISOObjectLoadObjectCommand::SnapToCommandEdges(int64_t Source, int64_t Default, int64_t MinPos,
+                                                            int64_t MaxPos, int64_t& BestDistance) {
+  int64_t result = TLumaVISOCustomLoadObjectCommand::SnapToCommandEdges(Source, Default, MinPos, MaxPos, BestDistance);
+  const auto nearer = [&](int64_t Candidate) { NearerSnapPosition(Candidate, Source, MinPos, MaxPos, BestDistance, result); };
+  if (GetPreloadTime() >= 5'000'000) nearer(StartZeit() - 5'000'000);
+  if (FASC_Position_MoveStartZeit != StartZeit()) nearer(FASC_Position_MoveStartZeit);
+  if (FASC_Position_MoveDauer != MaxPosition()) nearer(FASC_Position_MoveDauer);
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  if ((GetStreamVideo() || GetStreamAudio()) && m->SourceType() == 0 && !m->UseLiveClock && !m->SourceName().isEmpty()) {
+    TQMT_MediaInformator* inf = m->MediaInformator();
+    TQMT_MediaStreamInfos* s0 = (inf && inf->MediaStreamCount() > 0) ? inf->MediaStreamInfos(0) : nullptr;
+    const int64_t D = s0 ? s0->Duration() : 0;
+    const int64_t base = StartZeit() + m->StartOffsetTime();
+    if (D > 0) {
+      if (m->PlayFromPos() < m->PlayToPos() && m->PlayToPos() < D) nearer(base + m->PlayToPos() - m->PlayFromPos());
+      nearer(base + D - m->PlayFromPos());
+    }
+    if (m->StartOffsetTime() > 0) nearer(base);
+  }
+  return result;
 }
 
 void TLumaVISOObjectLoadObjectCommand::CheckStartZeitDelta(int64_t& Delta) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 class TQMT_StreamingMediaDataObject;
+class TCustom_Device;
 
 // The shared picture documents: one counted reference per Get; nullptr when there is no such
 // picture (the command then keeps the given name and no picture).
@@ -39,6 +40,9 @@ struct IVisualTracksPictureFiles {
   // The missing-file question for a name that does not exist: true with Name replaced when
   // the operator chose another file. Asked with no store lock held.
   virtual bool ResolveMissingFile(QString& /*Name*/) { return false; }
+  // On an identified LAN-group client: Name replaced by what the media search paths find
+  // (true when it was looked up). Neutral: not a client, names stay.
+  virtual bool ResolveForLANClient(QString& /*Name*/) { return false; }
 };
 void SetVisualTracksPictureFiles(IVisualTracksPictureFiles* Hook);
 IVisualTracksPictureFiles& VisualTracksPictureFiles();
@@ -53,6 +57,14 @@ struct IVisualTracksObjectDevices {
   virtual int64_t PlayPosition() { return -1; }
   // NeedsUpdate_Object, with ForceReload also the vertex data and the image object.
   virtual void ForceUpdate(int32_t /*Address*/, bool /*ForceReload*/) {}
+  // The modifier picture of Address was exchanged or let go: the modifier device updates its
+  // object and status, the object device of the address its vertex data.
+  virtual void ModifierImageChanged(int32_t /*Address*/) {}
+  // The fog device of Address re-reads its mode at its next update (NeedsUpdate_Device).
+  virtual void FogModeChanged(int32_t /*Address*/) {}
+  // The runtime devices a command drives (nullptr outside 0..299 or before the engine is up).
+  virtual TCustom_Device* ObjectDevice(int32_t /*Address*/) { return nullptr; }
+  virtual TCustom_Device* GlobalDevice() { return nullptr; }
   // The command is going away: the device lets go of it and of its media source.
   virtual void Reset_StreamingMediaDataObject(int32_t /*Address*/, const TCustomCommand* /*Command*/,
                                               TQMT_StreamingMediaDataObject* /*Media*/) {}
@@ -63,6 +75,13 @@ IVisualTracksObjectDevices& VisualTracksObjectDevices();
 class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
  public:
   static TCustomCommandClass StaticClass();
+  // Only on its own track type; with its sub-track shown, a point strictly between the
+  // sub-track's top and its (enhanced) bottom within the command's pixels.
+  bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                      bool CheckWithTolerance) override;
+  // Layer 0 with the sub-track shown: an outline open at the bottom from start to end in the
+  // command colour of its selection state; otherwise the fade base's painting.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
 
  protected:
   TLumaVISOCustomLoadObjectCommand() = default;
@@ -130,10 +149,16 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) override;
   void SetDauer(int64_t Value) override;
   bool Setze_Dauer(int64_t nD) override;
+  // Also 500 ms before the start, the fade-in end, the fade-out start and where the medium of a
+  // file source ends (or its play-to position) on the timeline.
+  int64_t SnapToCommandEdges(int64_t Source, int64_t Default, int64_t MinPos, int64_t MaxPos,
+                             int64_t& BestDistance) override;
   void CheckStartZeitDelta(int64_t& Delta) override;
   void CheckDauerDelta(int64_t& Delta) override;
   void DeleteCommand() override;
   void SetStartZeit(int64_t Value) override;
+  // The media source records this command and its GUID as its owner.
+  void CommandGUIDAssigned() override;
   void UsedFilesWereUpdated() override;
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
@@ -141,6 +166,9 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void BinaryReadData(TQMTFileStream& Datei) override;
   bool UsedFileNamesToStringList(QStringList& AStringList) override;
   bool IsFileUsed(const QString& FileName) override;
+  // From another load-object command: its content and times, not its masks, shader render
+  // target, shadow map, world ratio, heads, blend files or stereo flags; then Reload.
+  void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
   virtual bool CheckCommandsInProgressTimes();
 
   // ---- times ----
@@ -226,6 +254,9 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // Flags the object device of AddressToUse (-1: own) when it shows this command or the play
   // position lies in [earliest position, end].
   void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse = -1);
+  // On a LAN-group client the file names are looked up through the search paths (media and
+  // pictures only where this computer renders one of the command's heads).
+  void ResolveFilesForLANClient();
 
   // ---- sizes ----
   bool CalcImageSize(int32_t& RealWidth, int32_t& RealHeight);

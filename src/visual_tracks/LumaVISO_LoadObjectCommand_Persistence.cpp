@@ -400,6 +400,7 @@ void TLumaVISOObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     e.DestVarCalcType = static_cast<TQMT_ShaderVarCalcType>(ri(Num("ShaderSetParameter_DestVarCalcType", i), 0));
   }
   for (int32_t i = 0; i < 3; ++i) SetStereo3DSwappedEyes(i, rb(Num("Stereo3DSwappedEyes_", i), GetStereo3DSwappedEyes(i)));
+  ResolveFilesForLANClient();
   NeedsRecalcCalulatedPositions();
   Reload(false, false);
   if (V <= 4.4) {
@@ -699,6 +700,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   FSurfaceFont_CharacterSpacing = static_cast<float>(D.ReadFloat());
   FSurfaceFont_BlankSpacing = static_cast<float>(D.ReadFloat());
   for (int32_t i = 0; i < 3; ++i) SetStereo3DSwappedEyes(i, D.ReadBoolean());
+  ResolveFilesForLANClient();
   media->EndUpdate(false);
   TQMT_ShaderSetParametersStatus status{};
   if (BinaryReadRemains(D, sizeof(status)) && D.ReadBuffer(&status, sizeof(status)) == sizeof(status))
@@ -706,4 +708,91 @@ void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   NeedsRecalcCalulatedPositions();
   Reload(false, false);
   if (Address() != oldAddress) ForceUpdateToDevice(true, oldAddress);
+}
+
+// ---- copy from a reference command ------------------------------------------------------------
+
+void TLumaVISOObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
+  TLumaVISOCustomLoadObjectCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
+  auto* r = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(ACommand);
+  if (r == nullptr || r == this) return;
+  FStreamingMediaDataObject->CopyDataFrom(r->FStreamingMediaDataObject.get(), true, true, true);
+  SetPreloadTime(r->GetPreloadTime());
+  SetCommentColor(r->FCommentColor);
+  SetASCTime_MoveStartZeit(r->ASCTime_MoveStartZeit());
+  SetASCTime_MoveDauer(r->ASCTime_MoveDauer());
+  SetShaderFile(r->FShaderFile);
+  FShaderTechniqueToUse = r->FShaderTechniqueToUse;
+  FCurvilinearProjection = r->FCurvilinearProjection;
+  SetImageForm(r->FImageForm);
+  SetNumSubQuadratsPerTextureX(r->FNumSubQuadratsPerTextureX);
+  SetNumSubQuadratsPerTextureY(r->FNumSubQuadratsPerTextureY);
+  FImageData[0].ImageBordered = r->FImageData[0].ImageBordered;
+  FImageData[0].ImageInfos.MirrorBordersRGB = r->FImageData[0].ImageInfos.MirrorBordersRGB;
+  FImageData[0].ImageInfos.MirrorBordersAlpha = r->FImageData[0].ImageInfos.MirrorBordersAlpha;
+  FMaxImageWidth = r->FMaxImageWidth;
+  FMaxImageHeight = r->FMaxImageHeight;
+  for (int32_t i = 0; i < 3; ++i) {
+    auto& s = FImageData[i];
+    const auto& o = r->FImageData[i];
+    s.ImageAspectRatioType = o.ImageAspectRatioType;
+    s.ImageAspectRatio = o.ImageAspectRatio;
+    SetImageAlphaCalcMethod(i, o.ImageInfos.ImageAlphaCalcMethod);
+    s.ImageInfos.ModulateAlphaImageWithRGB = o.ImageInfos.ModulateAlphaImageWithRGB;
+    s.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = o.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
+    SetImageTextureSize_Index(i, o.ImageTextureSize_Index);
+    s.ImageTextureSizeX = o.ImageTextureSizeX;
+    s.ImageTextureSizeY = o.ImageTextureSizeY;
+    s.ImageMipmapCount = o.ImageMipmapCount;
+    SetRenderTarget(i, o.RenderTarget);
+    SetVideoPlayback(i, o.VideoPlayback);
+    SetImageFile(i, o.ImageInfos.RGBFileName);
+    SetImageAlphaFile(i, o.ImageInfos.AlphaFileName);
+    s.RenderTarget_TextureFormat = o.RenderTarget_TextureFormat;
+    s.RenderTarget_MotionBlurTextureFormat = o.RenderTarget_MotionBlurTextureFormat;
+    s.RenderTarget_DepthBufferFormat = o.RenderTarget_DepthBufferFormat;
+    s.RenderTarget_BackbufferSize = o.RenderTarget_BackbufferSize;
+    s.RenderTarget_DefaultSize = o.RenderTarget_DefaultSize;
+    s.TextureFromAnotherObject_Address = o.TextureFromAnotherObject_Address;
+    s.TextureFromAnotherObject_TextureLevel = o.TextureFromAnotherObject_TextureLevel;
+  }
+  FMaskRenderTargetHasImageTexSize = r->FMaskRenderTargetHasImageTexSize;
+  FMultiheadVisibility = r->FMultiheadVisibility;
+  SetZImageFile(r->FZImageFile);
+  SetLayoutType(r->FLayoutType);
+  SetThreeDeeModelFile(r->FThreeDeeModelFile);
+  FThreeDeeModelAutoScale = r->FThreeDeeModelAutoScale;
+  FThreeDeeModelLoadOwnTextures = r->FThreeDeeModelLoadOwnTextures;
+  FThreeDeeModelTexCalcOp = r->FThreeDeeModelTexCalcOp;
+  FThreeDeeModelAutoCorrectTexCoords = r->FThreeDeeModelAutoCorrectTexCoords;
+  FMesh_PostProcessing_Enable_Tangents_BiTangents = r->FMesh_PostProcessing_Enable_Tangents_BiTangents;
+  FMesh_PostProcessing_Compute = r->FMesh_PostProcessing_Compute;
+  FMesh_PostProcessing_PartialEdgeThreshold = r->FMesh_PostProcessing_PartialEdgeThreshold;
+  FMesh_PostProcessing_SingularPointThreshold = r->FMesh_PostProcessing_SingularPointThreshold;
+  FMesh_PostProcessing_NormalEdgeThreshold = r->FMesh_PostProcessing_NormalEdgeThreshold;
+  FMesh_PostProcessing_LengthFactor = r->FMesh_PostProcessing_LengthFactor;
+  FMesh_PostProcessing_AdjacencyEpsilon = r->FMesh_PostProcessing_AdjacencyEpsilon;
+  FMesh_PostProcessing_Optimize = r->FMesh_PostProcessing_Optimize;
+  FSurfaceFontStyle = r->FSurfaceFontStyle;
+  FSurfaceFontHeight = r->FSurfaceFontHeight;
+  FSurfaceFontPitch = r->FSurfaceFontPitch;
+  FSurfaceFontName = r->FSurfaceFontName;
+  FSurfaceFontType = r->FSurfaceFontType;
+  FSurfaceFontScalingType = r->FSurfaceFontScalingType;
+  FSurfaceFontTextAlignment_X = r->FSurfaceFontTextAlignment_X;
+  FSurfaceFontTextAlignment_Y = r->FSurfaceFontTextAlignment_Y;
+  FSurfaceFont3DDepth = r->FSurfaceFont3DDepth;
+  FSurfaceFontCharactersOnly = r->FSurfaceFontCharactersOnly;
+  FSurfaceFont_Text = r->FSurfaceFont_Text;
+  FSurfaceFontDeviation = r->FSurfaceFontDeviation;
+  FSurfaceFont_TextSourceFileNameURL = r->FSurfaceFont_TextSourceFileNameURL;
+  FSurfaceFont_ParserEnabled = r->FSurfaceFont_ParserEnabled;
+  FSurfaceFont_XMLParserEnabled = r->FSurfaceFont_XMLParserEnabled;
+  FSurfaceFont_XMLTagList = r->FSurfaceFont_XMLTagList;
+  FSurfaceFont_MaxLineWidth = r->FSurfaceFont_MaxLineWidth;
+  FSurfaceFont_LineSpacing = r->FSurfaceFont_LineSpacing;
+  FSurfaceFont_CharacterSpacing = r->FSurfaceFont_CharacterSpacing;
+  FSurfaceFont_BlankSpacing = r->FSurfaceFont_BlankSpacing;
+  ShaderSetParametersStatus = r->ShaderSetParametersStatus;
+  Reload(false, false);
 }

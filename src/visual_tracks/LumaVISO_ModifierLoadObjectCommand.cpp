@@ -6,8 +6,12 @@
 #include "core/HookSlot.h"
 #include "project/CommandList_Manager_Store.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
 
 #include <QFileInfo>
+#include <QPainter>
+#include <QPalette>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -59,6 +63,7 @@ TLumaVISOModifierLoadObjectCommand::~TLumaVISOModifierLoadObjectCommand() { Rele
 
 void TLumaVISOModifierLoadObjectCommand::ReleaseImage() {
   if (FModifierImage == nullptr) return;
+  VisualTracksObjectDevices().ModifierImageChanged(Address());
   VisualTracksPictureFiles().RemoveReference(FModifierImage);
   FModifierImage = nullptr;
 }
@@ -88,6 +93,7 @@ void TLumaVISOModifierLoadObjectCommand::SetModifierImageFile(const QString& Nam
 void TLumaVISOModifierLoadObjectCommand::Reload(bool Rebuild) {
   if (CommandDeleted() || FModifierImage == nullptr) return;
   if (!VisualTracksPictureFiles().Reload(FModifierImage, Rebuild)) return;
+  VisualTracksObjectDevices().ModifierImageChanged(Address());
   TCommandListmanager* s = ParentCommandListManager();
   if (s == nullptr || s->UpdateCommands_Mode()) Refresh();
 }
@@ -131,6 +137,8 @@ void TLumaVISOModifierLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   FModifierSource = (source >= 0 && source < 24) ? static_cast<TModifierImageSource>(source) : misVertexPos;
   for (auto& a : FImageAddressing) a = AddressingFrom(D.ReadInteger(), iaWrap);
   SetModifierImageFile(file);
+  QString found = FModifierImageFile;
+  if (!found.isEmpty() && VisualTracksPictureFiles().ResolveForLANClient(found)) SetModifierImageFile(found);
   Reload(false);
 }
 
@@ -158,6 +166,41 @@ void TLumaVISOModifierLoadObjectCommand::UsedFilesWereUpdated() {
 
 bool TLumaVISOModifierLoadObjectCommand::IsFileUsed(const QString& FileName) {
   return SameTextCI(FileName, FModifierImageFile);
+}
+
+void TLumaVISOModifierLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+  if (SpurControl == nullptr || SpurGraph == nullptr || CommandDeleted()) return;
+  int32_t top = 0, bottom = 0;
+  if (!VisualSubTrackShown(this, SpurControl, top, bottom) || Ebene != 0) {
+    TLumaVISOCustomLoadObjectCommand::Paint(SpurControl, Ebene, SpurGraph);
+    return;
+  }
+  try {
+    ISpurControlHook& track = SpurControlHook();
+    const int32_t x1 = track.PositionToPixel(SpurControl, StartZeit(), false);
+    if (x1 > SpurControl->width()) return;
+    const int32_t x2 = track.PositionToPixel(SpurControl, MaxPosition(), false);
+    const int32_t width = x2 - x1;
+    if (width > 5) {
+      if (FModifierImage != nullptr) {
+        const int32_t side = std::min(bottom - (top + 1), width);
+        if (side >= 6 && x1 + side <= x2)
+          if (const QImage* thumb = FModifierImage->GetThumbnailBitmap())
+            SpurGraph->drawImage(QRect(x1, top + 1, side, side), *thumb);
+      } else {
+        SpurGraph->save();
+        SpurGraph->setClipRect(QRect(x1, top, width, bottom - top), Qt::IntersectClip);
+        SpurGraph->setPen(SpurControl->palette().color(QPalette::ButtonText));
+        SpurGraph->drawText(QRect(x1 + 1, top + 1, width - 1, bottom - top - 1), Qt::AlignLeft | Qt::AlignVCenter,
+                            QStringLiteral("No image"));
+        SpurGraph->restore();
+      }
+    }
+    TLumaVISOCustomLoadObjectCommand::Paint(SpurControl, 0, SpurGraph);
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOModifierLoadObjectCommand.Paint(Address[") + QString::number(Address()) +
+                    QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 QString TLumaVISOModifierLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {

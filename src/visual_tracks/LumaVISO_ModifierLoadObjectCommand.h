@@ -39,6 +39,8 @@ class TLumaVISOModifierLoadObjectCommand : public TLumaVISOCustomLoadObjectComma
   void UsedFilesWereUpdated() override;
   bool IsFileUsed(const QString& FileName) override;
   QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+  // The picture's thumbnail (or "No image") at the block's start, then the load-object block.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
 
   // ILumaVISOModifierLoadObject (read by the modifier device).
   TModifierImageTarget ModifierTarget() const override { return FModifierTarget; }

@@ -2,8 +2,10 @@
 
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ObjectValueCommands.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ TProjectVisualCommands gProjectVisualCommands;
 void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOModifierLoadObjectCommand::StaticClass());
+  for (TCustomCommandClass c : LumaVISOObjectValueClasses()) CommandClassRegistry_InstallClass(c);
+  CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
 }
 

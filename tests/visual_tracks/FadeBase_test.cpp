@@ -253,3 +253,33 @@ TEST_F(ReferenceSearch, ProjectHookAnswersForTheCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A colour class whose device shows a colour beyond the limits.
+class TDeviceColor : public TLumaVISOCustomFadeColorValueCommand {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TLumaVISOClassInfoOf<TDeviceColor> info(QStringLiteral("TTestDeviceColor"),
+                                                        TLumaVISOCustomFadeColorValueCommand::StaticClass(), -1);
+    return &info;
+  }
+  bool DeviceValuesNow(std::vector<float>& Values) override {
+    Values = {0.25f, 2.0f, -1.0f, 9.0f};
+    return true;
+  }
+};
+
+TEST_F(KindBases, NewCommandTakesWhatTheDeviceShowsClamped) {
+  auto* c = Make<TDeviceColor>(3, 0, Sec);
+  c->LoadActualDataFromLocatorPos();
+  EXPECT_EQ(c->GetValue(0), 0.25f);
+  EXPECT_EQ(c->GetValue(1), 1.0f);
+  EXPECT_EQ(c->GetValue(2), 0.0f);
+  auto* p = Make<TObjectPosition>(3, 0, Sec);
+  p->FValue[0] = 5.0f;
+  p->LoadActualDataFromLocatorPos();
+  EXPECT_EQ(p->GetValue(0), 5.0f) << "a class without device values keeps the inherited step";
+}
+
+}  // namespace

@@ -435,3 +435,60 @@ TEST_F(LoadObject, PictureSizeAndVertexCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadObject, ReferenceCopyTakesTheContentButNotTheMasksHeadsOrStereo) {
+  auto* a = Make<TLumaVISOObjectLoadObjectCommand>(1, 10 * Sec, 10 * Sec);
+  FillEveryField(a, Png(8, 8));
+  auto* b = Make<TLumaVISOObjectLoadObjectCommand>(2, 10 * Sec, 10 * Sec);
+  b->LoadReferenceDataFromCommand(a, false);
+  EXPECT_EQ(b->GetImageFile(0), a->GetImageFile(0));
+  EXPECT_EQ(b->GetImageTextureSize_Index(2), 6);
+  EXPECT_TRUE(b->GetRenderTarget(2));
+  EXPECT_EQ(b->WantedPreloadTime(), 2 * Sec);
+  EXPECT_EQ(b->CommentColor(), 0x00336699u);
+  EXPECT_EQ(b->FSurfaceFont_Text, QStringLiteral("one\r\ntwo"));
+  EXPECT_EQ(b->FMultiheadVisibility, mvDirectRightEye);
+  EXPECT_EQ(b->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 42);
+  EXPECT_TRUE(b->GetStreamAudio()) << "the media source comes along";
+  EXPECT_EQ(b->GetShaderMaskCount(), 0) << "not the shader masks";
+  EXPECT_EQ(b->GetLoadOnHeadsString(), QString()) << "not the heads";
+  EXPECT_FALSE(b->GetStereo3DSwappedEyes(1)) << "not the stereo flags";
+  EXPECT_EQ(b->GetThreeDeeModelFile_Blend_Count(), 0) << "not the blend files";
+  EXPECT_EQ(b->Dauer(), 10 * Sec);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadObject, SnapsToItsMarks) {
+  auto* c = Object(5, 10 * Sec, 10 * Sec);  // preload 3 s, fade-in end 13 s, fade-out start 17 s
+  struct {
+    int64_t Source, Want;
+  } rows[] = {
+      {9 * Sec + 4 * MS * 100, 9 * Sec + 5 * MS * 100},  // 500 ms before the start
+      {13 * Sec + MS, 13 * Sec},
+      {17 * Sec - MS, 17 * Sec},
+      {7 * Sec + MS, 7 * Sec},  // the earliest position (inherited)
+  };
+  for (const auto& r : rows) {
+    int64_t best = Sec / 5;
+    EXPECT_EQ(c->SnapToCommandEdges(r.Source, -1, 0, Int64MAX, best), r.Want) << r.Source;
+  }
+  int64_t best = MS;
+  EXPECT_EQ(c->SnapToCommandEdges(15 * Sec, -1, 0, Int64MAX, best), -1) << "nothing near";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadObject, MediaSourceKnowsItsCommand) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(1, 0, 10 * Sec);
+  EXPECT_EQ(c->StreamingMediaDataObject()->OwningCommand(), c);
+  EXPECT_EQ(c->StreamingMediaDataObject()->CurrentlyAssigned_CommandGUID(), c->CommandGUID());
+}
+
+}  // namespace

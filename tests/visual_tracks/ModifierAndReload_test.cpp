@@ -4,6 +4,7 @@
 #include "VisualTracksTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <map>
 #include <thread>
@@ -27,6 +28,13 @@ class TRecordingPictureFiles final : public IVisualTracksPictureFiles {
     for (auto& [name, slot] : Known)
       if (reinterpret_cast<TQMT_Bitmap*>(&slot) == Image) --Refs[name];
   }
+  bool ResolveForLANClient(QString& Name) override {
+    if (!LANClient) return false;
+    Name = LANFolder + QLatin1Char('/') + QFileInfo(Name).fileName();
+    return true;
+  }
+  bool LANClient = false;
+  QString LANFolder;
   bool ResolveMissingFile(QString& Name) override {
     Questions.push_back(Name);
     if (!Replacement.isEmpty()) Name = Replacement;
@@ -54,6 +62,14 @@ class TRecordingDevices final : public IVisualTracksObjectDevices {
                                       TQMT_StreamingMediaDataObject*) override {
     Resets.push_back({Address, C});
   }
+  TCustom_Device* ObjectDevice(int32_t Address) override {
+    return reinterpret_cast<TCustom_Device*>(&Storage[Address]);
+  }
+  TCustom_Device* GlobalDevice() override { return reinterpret_cast<TCustom_Device*>(&Global); }
+  void ModifierImageChanged(int32_t Address) override { ModifierChanges.push_back(Address); }
+  std::vector<int32_t> ModifierChanges;
+  std::map<int32_t, int> Storage;  // stand-ins the pointers name
+  int Global = 0;
   const TCustomCommand* Shown = nullptr;
   int64_t Position = -1;
   std::vector<std::pair<int32_t, bool>> Updates;
@@ -150,6 +166,7 @@ TEST_F(Modifier, PictureIsReferencedOnceAndLetGoWithTheCommand) {
   Edit([&] { m->DeleteCommand(); });
   Store.reset();
   EXPECT_EQ(Files.Total(), 0);
+  EXPECT_EQ(Devices.ModifierChanges, std::vector<int32_t>{3}) << "the modifier device hears its picture went";
 }
 
 // ---- load-object reload and device ----------------------------------------------------------
@@ -182,11 +199,16 @@ TEST_F(Reload, TakesOneReferencePerSlotAndExchangesItWhenTheFileChanges) {
   c->SetShaderMaskCount(0);
   EXPECT_EQ(Files.Refs[m.toLower()], 1) << "a removed mask lets its picture go";
 
-  Edit([&] { c->DeleteCommand(); });
+  c->SetStreamVideo(true);
+  ASSERT_TRUE(c->GetStreamVideo());
+  const TCustomCommand* gone = c;
+  Edit([&] {
+    c->DeleteCommand();
+    EXPECT_FALSE(c->GetStreamVideo()) << "a deleted command streams nothing";
+  });  // the store frees it here
   EXPECT_EQ(Files.Total(), 0) << "deleting releases every reference";
   ASSERT_EQ(Devices.Resets.size(), 1u);
-  EXPECT_EQ(Devices.Resets[0], std::make_pair(5, static_cast<const TCustomCommand*>(c)));
-  EXPECT_FALSE(c->GetStreamVideo());
+  EXPECT_EQ(Devices.Resets[0], std::make_pair(5, gone));
 }
 
 TEST_F(Reload, MissingFileQuestionComesBeforeTheStoreLock) {
@@ -242,13 +264,68 @@ TEST_F(Reload, ForceUpdateToDeviceActsWhenShownOrInItsSpan) {
     Devices.Position = r.Position;
     c->ForceUpdateToDevice(true, -1);
     EXPECT_EQ(Devices.Updates.size(), r.Acts ? 1u : 0u) << r.Position;
-    if (r.Acts) EXPECT_EQ(Devices.Updates[0], std::make_pair(5, true));
+    if (r.Acts) {
+      EXPECT_EQ(Devices.Updates[0], std::make_pair(5, true));
+    }
   }
   Devices.Updates.clear();
   Devices.Position = 12 * Sec;
   c->ForceUpdateToDevice(false, 8);
   ASSERT_EQ(Devices.Updates.size(), 1u);
   EXPECT_EQ(Devices.Updates[0], std::make_pair(8, false)) << "another address when asked";
+}
+
+}  // namespace
+
+namespace {
+
+class TGlobalAlpha : public TLumaVISOCustomFadeColorValueCommand {
+ public:
+  static TCustomCommandClass StaticClass() {
+    static const TLumaVISOClassInfoOf<TGlobalAlpha> info(QStringLiteral("TTestGlobalAlpha"),
+                                                        TLumaVISOCustomFadeColorValueCommand::StaticClass(), -1,
+                                                        QString(), true);
+    return &info;
+  }
+};
+
+TEST_F(Reload, CommandsNameTheDeviceTheyDrive) {
+  auto* f = Make<TObjectPosition>(7, 0, Sec);
+  EXPECT_EQ(f->Device(), Devices.ObjectDevice(7));
+  auto* g = Make<TGlobalAlpha>(0, 0, Sec);
+  EXPECT_EQ(g->Device(), Devices.GlobalDevice());
+  EXPECT_EQ(g->ClassType()->MAXAddress(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Reload, LANClientLooksTheFilesUpAfterReading) {
+  auto* a = Make<TLumaVISOObjectLoadObjectCommand>(5, 10 * Sec, 10 * Sec);
+  a->SetImageFile(0, QStringLiteral("/server/media/pic.png"));
+  a->SetThreeDeeModelFile(QStringLiteral("/server/media/model.obj"));
+  const QString path = Dir + QStringLiteral("/lan.bin");
+  {
+    TQMTFileStream f(path, fmCreate);
+    a->BinaryWriteData(f);
+  }
+  Files.LANClient = true;
+  Files.LANFolder = QStringLiteral("/client/cache");
+  auto* b = Make<TLumaVISOObjectLoadObjectCommand>(6, 10 * Sec, 10 * Sec);
+  {
+    TQMTFileStream f(path, fmOpenRead);
+    b->BinaryReadData(f);
+  }
+  EXPECT_EQ(b->GetImageFile(0), QStringLiteral("/client/cache/pic.png"));
+  EXPECT_EQ(b->FThreeDeeModelFile, QStringLiteral("/client/cache/model.obj"));
+  Files.LANClient = false;
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(7, 10 * Sec, 10 * Sec);
+  {
+    TQMTFileStream f(path, fmOpenRead);
+    c->BinaryReadData(f);
+  }
+  EXPECT_EQ(c->GetImageFile(0), QStringLiteral("/server/media/pic.png")) << "not a client: names stay";
 }
 
 }  // namespace
