@@ -170,6 +170,10 @@ void QMT_3DModel_FillMaterialElement(TQMT_Renderer_ConstantBuffer_Material& Out,
   Out.fMaterial_REFRACTI = M.Material_REFRACTI;
 }
 
+std::unique_ptr<IQMT_Renderer_3DModel> QMT_Create3DModel(const QString& DebugName) {
+  return std::make_unique<TQMT_Renderer_3DModel>(DebugName);
+}
+
 TQMT_Renderer_3DModel::TQMT_Renderer_3DModel(const QString& DebugName)
     : FDebugName(DebugName), FHintOutName(DebugName + QStringLiteral(".3DModel(unassigned)")) {}
 

@@ -129,7 +129,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_3DModel(const TQMT_Renderer_3DModel&) = delete;
   TQMT_Renderer_3DModel& operator=(const TQMT_Renderer_3DModel&) = delete;
 
-  HRESULT Load(const QString& FileName, bool Enable_Tangents_BiTangents = true);
+  HRESULT Load(const QString& FileName, bool Enable_Tangents_BiTangents);
+  HRESULT Load(const QString& FileName) override { return Load(FileName, true); }
   void Unload() override;
   bool Animate(double TimeInSeconds, int32_t AnimationIndex, bool Forced) override;
   bool PrepareForNextFrame() override;

@@ -223,3 +223,20 @@ TEST_F(Model3D, ObjMaterialComesFromItsMtl) {
 }
 
 }  // namespace
+
+namespace {
+
+// The image object reaches the model through its interface only.
+TEST(Model3DFactory, ProgramModelLoadsThroughTheInterface) {
+  SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+  QString Why;
+  ASSERT_TRUE(ORV_Renderer_Tools_Dll_Load(Why));
+  std::unique_ptr<IQMT_Renderer_3DModel> M = QMT_Create3DModel(QStringLiteral("Obj"));
+  ASSERT_EQ(M->Load(Fixture("quad.obj")), S_OK);
+  EXPECT_TRUE(M->Loaded());
+  EXPECT_EQ(M->VertexDataCount(), 4);
+  M->Unload();
+  EXPECT_FALSE(M->Loaded());
+}
+
+}  // namespace
