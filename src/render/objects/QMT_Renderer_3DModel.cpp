@@ -490,24 +490,35 @@ void TQMT_Renderer_3DModel::ReadMaterials() {
           }
       } else if (Key.contains(QLatin1String("$mat.gltf.pbrMetallicRoughness.baseColorFactor")) && HasColor) {
         M.Material_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR = Color;
-      } else if (Key.contains(QLatin1String("$mat.gltf.pbrMetallicRoughness.metallicFactor")) && HasFactor) {
-        M.Material_PBR_METALLICROUGHNESS_METALLIC_FACTOR = Factor;
-      } else if (Key.contains(QLatin1String("$mat.gltf.pbrMetallicRoughness.roughnessFactor")) && HasFactor) {
-        M.Material_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR = Factor;
-      } else if (Key.contains(QLatin1String("$mat.twosided")) && HasInt) {
-        M.Material_TWOSIDED = Int;
-      } else if (Key.contains(QLatin1String("$mat.shadingm")) && HasInt) {
-        M.Material_SHADING_MODEL = Int;
-      } else if (Key.contains(QLatin1String("$mat.wireframe")) && HasInt) {
-        M.Material_ENABLE_WIREFRAME = Int;
-      } else if (Key.contains(QLatin1String("$mat.blend")) && HasInt) {
-        M.Material_BLEND_FUNC = Int;
-      } else if (Key.contains(QLatin1String("$mat.opacity")) && HasFactor) {
-        M.Material_OPACITY = Factor;
-      } else if (Key.contains(QLatin1String("$mat.shininess")) && HasFactor) {
-        M.Material_SHININESS = Factor;
-      } else if (Key.contains(QLatin1String("$tex.uvwsrc")) && HasInt) {
-        M.Material_UVWSRC = Int;
+      } else if (Key.contains(QLatin1String("$mat.gltf.pbrSpecularGlossiness")) && HasColor) {
+        M.Material_GLTF_PBRSPECULARGLOSSINESS = Color;
+      } else {
+        using TM = TQMT_Render_3DModel_Material;
+        static const std::pair<const char*, float TM::*> kFactors[] = {
+            {"$mat.gltf.pbrMetallicRoughness.metallicFactor", &TM::Material_PBR_METALLICROUGHNESS_METALLIC_FACTOR},
+            {"$mat.gltf.pbrMetallicRoughness.roughnessFactor", &TM::Material_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR},
+            {"$mat.gltf.pbrMetallicRoughness.glossinessFactor",
+             &TM::Material_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR},
+            {"$mat.gltf.alphaCutoff", &TM::Material_GLTF_ALPHACUTOFF},
+            {"$mat.opacity", &TM::Material_OPACITY},
+            {"$mat.bumpscaling", &TM::Material_BUMPSCALING},
+            {"$mat.shininess", &TM::Material_SHININESS},
+            {"$mat.reflectivity", &TM::Material_REFLECTIVITY},
+            {"$mat.shinpercent", &TM::Material_SHININESS_STRENGTH},
+            {"$mat.refracti", &TM::Material_REFRACTI},
+            {"$mat.transparencyfactor", &TM::Material_TRANSPARENCYFACTOR}};
+        static const std::pair<const char*, int32_t TM::*> kInts[] = {
+            {"$mat.gltf.unlit", &TM::Material_GLTF_UNLIT},     {"$mat.twosided", &TM::Material_TWOSIDED},
+            {"$mat.shadingm", &TM::Material_SHADING_MODEL},    {"$mat.wireframe", &TM::Material_ENABLE_WIREFRAME},
+            {"$mat.blend", &TM::Material_BLEND_FUNC},          {"$tex.uvwsrc", &TM::Material_UVWSRC}};
+        bool Set = false;
+        if (HasFactor)
+          for (const auto& [Name, Field] : kFactors)
+            if (!Set && Key.contains(QLatin1String(Name))) M.*Field = Factor, Set = true;
+        if (HasInt)
+          for (const auto& [Name, Field] : kInts)
+            if (!Set && Key.contains(QLatin1String(Name))) M.*Field = Int, Set = true;
+        (void)Set;  // other keys carry nothing the shaders read
       }
     }
     FMaterials.push_back(std::move(M));
