@@ -206,6 +206,10 @@ HRESULT TQMT_Renderer_3DModel::Load(const QString& FileName, bool) {
     Log(QStringLiteral(".Loading done: FAILED"));
     return FAILED(Result) ? Result : E_POINTER;
   }
+  return FinishLoad(Result);
+}
+
+HRESULT TQMT_Renderer_3DModel::FinishLoad(HRESULT Result) {
   try {
     Result = LoadScene();
   } catch (const std::exception& e) {
@@ -216,6 +220,17 @@ HRESULT TQMT_Renderer_3DModel::Load(const QString& FileName, bool) {
   Log(FLoaded ? QStringLiteral(".Loading done: OK") : QStringLiteral(".Loading done: FAILED"));
   if (!FLoaded) Unload();
   return Result;
+}
+
+HRESULT TQMT_Renderer_3DModel::LoadFromScene(const aiScene& Scene, const QString& Name) {
+  std::scoped_lock Lock(FAccessCS);
+  Unload();
+  FFileName = Name;
+  FHintOutName = FDebugName + QStringLiteral(".3DModel(") + Name + QStringLiteral(") -> ");
+  Log(QStringLiteral(".Loading"));
+  FScene = const_cast<aiScene*>(&Scene);
+  FSceneBorrowed = true;
+  return FinishLoad(S_OK);
 }
 
 uint32_t TQMT_Renderer_3DModel::BoneIndex(const QString& Name, const TD3DXMatrix& Offset) {
@@ -645,10 +660,10 @@ HRESULT TQMT_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
 
 void TQMT_Renderer_3DModel::Unload() {
   std::scoped_lock Lock(FAccessCS);
-  if (FScene) {
-    if (ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release) ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release(&FScene);
-    FScene = nullptr;
-  }
+  if (FScene && !FSceneBorrowed && ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release)
+    ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release(&FScene);
+  FScene = nullptr;
+  FSceneBorrowed = false;
   FLoaded = FLoadedAndPrepared = F3DModel_HasBones = F3DModel_HasBonesAndWeights = false;
   FVertices.clear();
   FIndexes.clear();

@@ -131,6 +131,9 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
 
   HRESULT Load(const QString& FileName, bool Enable_Tangents_BiTangents);
   HRESULT Load(const QString& FileName) override { return Load(FileName, true); }
+  // A scene built in memory (no importer, no post-processing): the caller keeps it alive until
+  // Unload or the next load, since nodes point at its animation channels.
+  HRESULT LoadFromScene(const aiScene& Scene, const QString& Name);
   void Unload() override;
   bool Animate(double TimeInSeconds, int32_t AnimationIndex, bool Forced) override;
   bool PrepareForNextFrame() override;
@@ -180,6 +183,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
 
  private:
   HRESULT LoadScene();  // lock held; FScene set
+  HRESULT FinishLoad(HRESULT Result);
   void ReadMaterials();
   void ReadImages();
   void BuildNodes(TQMT_Render_3DModel_Node& Record, const aiNode& Node, TQMT_Render_3DModel_Node* Parent);
@@ -191,6 +195,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   mutable std::recursive_mutex FAccessCS;
   QString FDebugName, FHintOutName, FFileName, FFilePath;
   aiScene* FScene = nullptr;
+  bool FSceneBorrowed = false;  // LoadFromScene: the caller owns the scene
   bool FLoaded = false, FLoadedAndPrepared = false, F3DModel_HasBones = false, F3DModel_HasBonesAndWeights = false;
   uint64_t FMaxBufferSizeInBytes = uint64_t(1) << 31;
   std::vector<TQMT_3DMesh_Vertex_NTB> FVertices;

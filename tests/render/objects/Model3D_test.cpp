@@ -240,3 +240,51 @@ TEST(Model3DFactory, ProgramModelLoadsThroughTheInterface) {
 }
 
 }  // namespace
+
+#include <assimp/scene.h>
+
+namespace {
+
+// Files cannot show it (the importer caps influences at four): a vertex with five bones keeps
+// the first four and the load warns once.
+TEST(Model3DScene, FifthBoneInfluenceWarnsOnceAndKeepsTheFirstFour) {
+  lvtest::TLogCapture Log;
+  aiScene Scene;
+  Scene.mRootNode = new aiNode("Root");
+  Scene.mRootNode->mNumMeshes = 1;
+  Scene.mRootNode->mMeshes = new unsigned[1]{0};
+  aiMesh* Mesh = new aiMesh;
+  Mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+  Mesh->mNumVertices = 3;
+  Mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  Mesh->mNumFaces = 1;
+  Mesh->mFaces = new aiFace[1];
+  Mesh->mFaces[0].mNumIndices = 3;
+  Mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
+  Mesh->mNumBones = 5;
+  Mesh->mBones = new aiBone*[5];
+  for (unsigned b = 0; b < 5; ++b) {
+    Mesh->mBones[b] = new aiBone;
+    Mesh->mBones[b]->mName = aiString(("B" + std::to_string(b)).c_str());
+    Mesh->mBones[b]->mNumWeights = 2;
+    Mesh->mBones[b]->mWeights = new aiVertexWeight[2]{{0, 0.2f}, {1, 0.1f}};
+  }
+  Scene.mNumMeshes = 1;
+  Scene.mMeshes = new aiMesh*[1]{Mesh};
+  Scene.mNumMaterials = 1;
+  Scene.mMaterials = new aiMaterial*[1]{new aiMaterial};
+
+  TQMT_Renderer_3DModel Model(QStringLiteral("Obj"));
+  ASSERT_EQ(Model.LoadFromScene(Scene, QStringLiteral("memory")), S_OK) << Log.All().toStdString();
+  ASSERT_EQ(Model.Bones().size(), 5u);
+  for (int v = 0; v < 2; ++v)
+    for (int s = 0; s < 4; ++s) {
+      EXPECT_EQ(Model.BonesIndexes()[v].BonesArrayIndex[s], s) << v;
+      EXPECT_GT(Model.Weights()[v].Weight[s], 0.0f);
+    }
+  EXPECT_EQ(Log.Count(QStringLiteral("Buffer already FULL")), 1);
+  EXPECT_TRUE(Log.Contains(QStringLiteral(".Load warning: WeightsBuffer[0] Buffer already FULL for mesh[0].Bone[4].Weight[0]")));
+  Model.Unload();  // the scene stays the caller's
+}
+
+}  // namespace
