@@ -288,3 +288,69 @@ TEST(Model3DScene, FifthBoneInfluenceWarnsOnceAndKeepsTheFirstFour) {
 }
 
 }  // namespace
+
+namespace {
+
+// One triangle under a root with one animated child; the caller sets the animation's timing.
+void TimedScene(aiScene& Scene, double Duration, double TicksPerSecond) {
+  Scene.mRootNode = new aiNode("Root");
+  aiNode* Child = new aiNode("Moved");
+  Child->mParent = Scene.mRootNode;
+  Child->mNumMeshes = 1;
+  Child->mMeshes = new unsigned[1]{0};
+  Scene.mRootNode->addChildren(1, &Child);
+  aiMesh* Mesh = new aiMesh;
+  Mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+  Mesh->mNumVertices = 3;
+  Mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  Mesh->mNumFaces = 1;
+  Mesh->mFaces = new aiFace[1];
+  Mesh->mFaces[0].mNumIndices = 3;
+  Mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
+  Scene.mNumMeshes = 1;
+  Scene.mMeshes = new aiMesh*[1]{Mesh};
+  Scene.mNumMaterials = 1;
+  Scene.mMaterials = new aiMaterial*[1]{new aiMaterial};
+  auto* Channel = new aiNodeAnim;
+  Channel->mNodeName = aiString("Moved");
+  // x = ticks over the whole duration, so the posed x tells the evaluated tick.
+  Channel->mNumPositionKeys = 2;
+  Channel->mPositionKeys = new aiVectorKey[2]{aiVectorKey(0, aiVector3D(0, 0, 0)),
+                                              aiVectorKey(Duration, aiVector3D(float(Duration), 0, 0))};
+  auto* Anim = new aiAnimation;
+  Anim->mDuration = Duration;
+  Anim->mTicksPerSecond = TicksPerSecond;
+  Anim->mNumChannels = 1;
+  Anim->mChannels = new aiNodeAnim*[1]{Channel};
+  Scene.mNumAnimations = 1;
+  Scene.mAnimations = new aiAnimation*[1]{Anim};
+}
+
+TEST(Model3DScene, AnimationTimeLoopsInTicks) {
+  lvtest::TLogCapture Log;
+  aiScene Scene;
+  TimedScene(Scene, 100, 25);
+  TQMT_Renderer_3DModel Model(QStringLiteral("Obj"));
+  ASSERT_EQ(Model.LoadFromScene(Scene, QStringLiteral("memory")), S_OK);
+  ASSERT_TRUE(Model.Animate(10.5, 0, false));
+  EXPECT_DOUBLE_EQ(Model.AnimationTime_Set(), 62.5);
+  ASSERT_EQ(Model.NodePoses().size(), 1u);
+  EXPECT_FLOAT_EQ(Model.NodePoses()[0].m[3][0], 62.5f);
+  // Without a valid animation the bind pose is evaluated at tick 0.
+  ASSERT_TRUE(Model.Animate(10.5, 3, false));
+  EXPECT_DOUBLE_EQ(Model.AnimationTime_Set(), 0.0);
+  EXPECT_FLOAT_EQ(Model.NodePoses()[0].m[3][0], 0.0f);
+}
+
+TEST(Model3DScene, TickRateZeroRunsAtThirty) {
+  lvtest::TLogCapture Log;
+  aiScene Scene;
+  TimedScene(Scene, 100, 0);
+  TQMT_Renderer_3DModel Model(QStringLiteral("Obj"));
+  ASSERT_EQ(Model.LoadFromScene(Scene, QStringLiteral("memory")), S_OK);
+  EXPECT_TRUE(Log.Contains(QStringLiteral(".Read_aiAnimation[0].TicksPerSecond not defined -> setting to 30")));
+  ASSERT_TRUE(Model.Animate(1.0, 0, false));
+  EXPECT_DOUBLE_EQ(Model.AnimationTime_Set(), 30.0);
+}
+
+}  // namespace
