@@ -329,6 +329,14 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
           Log(QStringLiteral(".Load.FillIndexbuffer(Mesh: %1, Face:%2, IndexbufferIndex: %3) warning: Number of Indexes "
                              "(%4) for this mesh is not usable for triangle drawing -> Reducing to: %5...")
                   .arg(i).arg(f).arg(k).arg(F.mNumIndices).arg(m));
+        // The importer validates its scenes; one built in memory may name a vertex it lacks, and
+        // the whole face goes so the triangles stay aligned.
+        const unsigned* Bad = std::find_if(F.mIndices, F.mIndices + m, [&](unsigned x) { return x >= M.mNumVertices; });
+        if (Bad != F.mIndices + m) {
+          Log(QStringLiteral(".Load.FillIndexbuffer(Mesh: %1, Face:%2) error: Index %3 >= vertex count %4")
+                  .arg(i).arg(f).arg(*Bad).arg(M.mNumVertices));
+          continue;
+        }
         for (unsigned n = 0; n < m; ++n) FIndexes[k++] = uint32_t(Base + F.mIndices[n]);
       }
       Rec.IndexBuffer_NumIndexes = uint32_t(k - Rec.IndexBuffer_BaseIndex);

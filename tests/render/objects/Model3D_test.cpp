@@ -354,3 +354,18 @@ TEST(Model3DScene, TickRateZeroRunsAtThirty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Model3DScene, FaceNamingAMissingVertexIsDropped) {
+  lvtest::TLogCapture Log;
+  aiScene Scene;
+  TimedScene(Scene, 10, 10);
+  Scene.mMeshes[0]->mFaces[0].mIndices[2] = 7;
+  TQMT_Renderer_3DModel Model(QStringLiteral("Obj"));
+  ASSERT_EQ(Model.LoadFromScene(Scene, QStringLiteral("memory")), S_OK);
+  EXPECT_TRUE(Model.Indexes().empty());
+  EXPECT_TRUE(Log.Contains(QStringLiteral(".Load.FillIndexbuffer(Mesh: 0, Face:0) error: Index 7 >= vertex count 3")));
+}
+
+}  // namespace
