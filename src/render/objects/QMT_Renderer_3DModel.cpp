@@ -603,8 +603,20 @@ TD3DXMatrix TQMT_Renderer_3DModel::EvaluateChannel(const aiNodeAnim& C, double T
   const aiVector3D Sc = Interpolate(C.mScalingKeys, C.mNumScalingKeys, Ticks, aiVector3D(1, 1, 1));
   const aiVector3D Tr = Interpolate(C.mPositionKeys, C.mNumPositionKeys, Ticks, aiVector3D(0, 0, 0));
   const aiQuaternion Q = Interpolate(C.mRotationKeys, C.mNumRotationKeys, Ticks);
-  aiMatrix4x4 M(Sc, Q, Tr);  // column-vector T x R x S
-  return Transposed(M);
+  // Row-vector S x R x T written directly: rows are the rotation's axes scaled, then the move.
+  const float x = Q.x, y = Q.y, z = Q.z, w = Q.w;
+  const float R[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+                         {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+                         {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
+  const float S[3] = {Sc.x, Sc.y, Sc.z};
+  TD3DXMatrix M;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) M.m[i][j] = S[i] * R[i][j];
+  M.m[3][0] = Tr.x;
+  M.m[3][1] = Tr.y;
+  M.m[3][2] = Tr.z;
+  M.m[3][3] = 1;
+  return M;
 }
 
 void TQMT_Renderer_3DModel::EvaluateNode(TQMT_Render_3DModel_Node& N, const TD3DXMatrix& Parent, int32_t Animation,

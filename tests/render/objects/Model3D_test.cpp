@@ -369,3 +369,31 @@ TEST(Model3DScene, FaceNamingAMissingVertexIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The channel's matrix is T x R x S of Assimp's column-vector matrices (scale first), transposed.
+TEST(Model3DKeys, ChannelMatrixMatchesTheLibrarys) {
+  aiVectorKey Scale[1] = {aiVectorKey(0, aiVector3D(2, 3, 4))};
+  aiVectorKey Pos[1] = {aiVectorKey(0, aiVector3D(5, 6, 7))};
+  const aiQuaternion Q = aiQuaternion(aiVector3D(1, 2, 3).Normalize(), 0.7f);
+  aiQuatKey Rot[1] = {aiQuatKey(0, Q)};
+  aiNodeAnim C;
+  C.mNumScalingKeys = C.mNumPositionKeys = C.mNumRotationKeys = 1;
+  C.mScalingKeys = Scale;
+  C.mPositionKeys = Pos;
+  C.mRotationKeys = Rot;
+  const TD3DXMatrix M = TQMT_Renderer_3DModel::EvaluateChannel(C, 0);
+  aiMatrix4x4 Sm, Tm;
+  aiMatrix4x4::Scaling(aiVector3D(2, 3, 4), Sm);
+  aiMatrix4x4::Translation(aiVector3D(5, 6, 7), Tm);
+  const aiMatrix4x4 A = Tm * aiMatrix4x4(Q.GetMatrix()) * Sm;
+  const float* Col = &A.a1;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(M.m[j][i], Col[4 * i + j], 1e-5) << i << j;
+  C.mScalingKeys = C.mPositionKeys = nullptr;  // the keys are this test's
+  C.mRotationKeys = nullptr;
+  C.mNumScalingKeys = C.mNumPositionKeys = C.mNumRotationKeys = 0;
+}
+
+}  // namespace
