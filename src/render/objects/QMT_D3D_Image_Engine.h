@@ -4,6 +4,7 @@
 // The engine installs its implementation; until then the neutral default answers (no devices,
 // nothing shutting down, every pool run serial on the calling thread).
 
+#include "platform/Win32_Types.h"
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TQMT_Bitmap;
 class TQMT_StreamingMediaDataObject;
@@ -100,4 +102,8 @@ class IQMT_Renderer_3DModel {
   virtual bool Animate(double TimeS, int32_t AnimationIndex, bool Forced) = 0;
   virtual bool PrepareForNextFrame() = 0;
   virtual void Unload() = 0;
+  // Imports the file (unloading what was loaded); a model that cannot load answers E_NOTIMPL.
+  virtual HRESULT Load(const QString& /*FileName*/) { return E_NOTIMPL; }
 };
+// The program's model (TQMT_Renderer_3DModel), named DebugName in its log lines.
+std::unique_ptr<IQMT_Renderer_3DModel> QMT_Create3DModel(const QString& DebugName);

@@ -1,0 +1,224 @@
+#pragma once
+// One 3D model of one renderable object: the renderer-tools library imports the file into an
+// Assimp scene; every mesh is copied into one interleaved vertex array (76 bytes a vertex) and
+// one 32-bit index array so the model draws with a single call. Bones and weights (four a
+// vertex), the node hierarchy, the animations, embedded textures and the materials come along;
+// Animate evaluates the hierarchy into one pose per bone (skinned) or per node with meshes.
+// All of it runs under the model's own lock; the drawing object calls it on the render thread.
+
+#include "render/objects/QMT_D3D_Image_Engine.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/foundation/QMT_Renderer_Types_Math.h"
+#include "platform/Win32_Types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct aiScene;
+struct aiNode;
+struct aiNodeAnim;
+
+#pragma pack(push, 1)
+struct TQMT_3DMesh_Vertex_NTB {
+  float x, y, z, nx, ny, nz, tx, ty, tz, bx, by, bz;
+  float tu, tv, tu1, tv1, tu2, tv2;
+  int32_t MaterialIndex;
+};
+#pragma pack(pop)
+static_assert(sizeof(TQMT_3DMesh_Vertex_NTB) == 76);
+
+struct TQMT_Render_3DModel_VertexComponent {
+  float x = 0, y = 0, z = 0, w = 0;
+};
+struct TQMT_Render_3DModel_VertexWeights {
+  float Weight[4] = {0, 0, 0, 0};
+};
+struct TQMT_Render_3DModel_VertexBonesIndexes {
+  int32_t BonesArrayIndex[4] = {0, 0, 0, 0};
+};
+
+
+struct TQMT_Render_3DModel_MaterialDatSet {
+  QString DataSetName;
+  int32_t TextureListIndex = -1;
+  QString TextureFilename;
+  TD3DColorValue Color;
+  float Factor = 0;
+};
+struct TQMT_Render_3DModel_Material {
+  QString MaterialName;
+  TQMT_Render_3DModel_MaterialDatSet MaterialData[17];  // Ambient .. PBR_AmbientOcclusion
+  float Material_TRANSPARENCYFACTOR = 0, Material_DISPLAYCEMENTSCALING = 0;
+  int32_t Material_UVWSRC = 0;
+  TD3DColorValue Material_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR;
+  float Material_PBR_METALLICROUGHNESS_METALLIC_FACTOR = 0, Material_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR = 0;
+  TQMT_Render_3DModel_MaterialDatSet Material_PBR_METALLICROUGHNESS_BASE_COLOR_TEXTURE,
+      Material_PBR_METALLICROUGHNESS_METALLICROUGHNESS_TEXTURE;
+  int32_t Material_GLTF_ALPHAMODE = 0;
+  float Material_GLTF_ALPHACUTOFF = 0;
+  TD3DColorValue Material_GLTF_PBRSPECULARGLOSSINESS;
+  float Material_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR = 0;
+  int32_t Material_GLTF_UNLIT = 0, Material_TWOSIDED = 0, Material_ENABLE_WIREFRAME = 0, Material_SHADING_MODEL = 0,
+          Material_BLEND_FUNC = 0;
+  float Material_OPACITY = 0, Material_BUMPSCALING = 0, Material_SHININESS = 0, Material_REFLECTIVITY = 0,
+        Material_SHININESS_STRENGTH = 0, Material_REFRACTI = 0;
+  int32_t Material_GLTF_TEXTURE_TEXCOORD_BASE = 0, Material_GLTF_MAPPINGNAME_BASE = 0,
+          Material_GLTF_MAPPINGID_BASE = 0, Material_GLTF_MAPPINGFILTER_MAG_BASE = 0,
+          Material_GLTF_MAPPINGFILTER_MIN_BASE = 0;
+  float Material_GLTF_SCALE_BASE = 0, Material_GLTF_STRENGTH_BASE = 0;
+};
+// Data-set order of the material record, its element and the log ("Ambient" .. "PBR_AmbientOcclusion").
+extern const char* const kQMT_3DModel_DataSetNames[17];
+
+// Fills the shaders' element of a material; TexSlots maps a texture-list index to its shader slot.
+void QMT_3DModel_FillMaterialElement(TQMT_Renderer_ConstantBuffer_Material& Out, const TQMT_Render_3DModel_Material& M,
+                                     const std::vector<int32_t>& TexSlots);
+
+// Where a material image's picture comes from.
+struct TQMT_3DModel_ImageSource {
+  enum TKind { Embedded, External, Missing } Kind = External;
+  int32_t EmbeddedIndex = -1;
+};
+// "*N" names embedded texture N (missing unless 0 <= N < count); a name an embedded texture
+// carries names that texture; any other name is a file in the model's folder.
+TQMT_3DModel_ImageSource QMT_3DModel_ResolveImage(const QString& Name, const QStringList& EmbeddedFileNames);
+
+struct TQMT_Render_3DModel_Node {
+  QString NodeName;
+  TQMT_Render_3DModel_Node* Parent = nullptr;
+  std::vector<std::unique_ptr<TQMT_Render_3DModel_Node>> Children;
+  std::vector<uint32_t> MeshDataIndexes;
+  int32_t NodePoseArrayIndex = -1;
+  int32_t BonesArrayIndex = -1;
+  std::vector<const aiNodeAnim*> NodeAnimations;  // per animation, nil without a channel
+  TD3DXMatrix Transformation_TPose;
+  TD3DXMatrix Transformation_Current;
+};
+struct TQMT_Render_3DModel_Mesh {
+  QString MeshName;
+  uint32_t MaterialIndex = 0;
+  uint32_t IndexBuffer_NumIndexes = 0, IndexBuffer_BaseIndex = 0;
+  uint32_t NumBones = 0;
+};
+struct TQMT_Render_3DModel_Animation {
+  QString AnimationName;
+  double Duration = 0, TicksPerSecond = 0;
+  uint32_t NumChannels = 0;
+};
+struct TQMT_Render_3DModel_BoneInfo {
+  QString Name;
+  uint32_t BonesArrayIndex = 0;
+  TD3DXMatrix BoneOffsetMatrix;
+};
+struct TQMT_Render_3DModel_EmbeddedTexture {
+  uint32_t Width = 0, Height = 0;
+  QString achFormatHint, Filename;
+};
+
+class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
+ public:
+  explicit TQMT_Renderer_3DModel(const QString& DebugName);
+  ~TQMT_Renderer_3DModel() override;
+  TQMT_Renderer_3DModel(const TQMT_Renderer_3DModel&) = delete;
+  TQMT_Renderer_3DModel& operator=(const TQMT_Renderer_3DModel&) = delete;
+
+  HRESULT Load(const QString& FileName, bool Enable_Tangents_BiTangents);
+  HRESULT Load(const QString& FileName) override { return Load(FileName, true); }
+  // A scene built in memory (no importer, no post-processing): the caller keeps it alive until
+  // Unload or the next load, since nodes point at its animation channels.
+  HRESULT LoadFromScene(const aiScene& Scene, const QString& Name);
+  void Unload() override;
+  bool Animate(double TimeInSeconds, int32_t AnimationIndex, bool Forced) override;
+  bool PrepareForNextFrame() override;
+  HRESULT PrepareD3DMaterialsConstantbufferData(int32_t& NumMaterials,
+                                                std::vector<TQMT_Renderer_ConstantBuffer_Material>& Elements,
+                                                const std::vector<int32_t>& TexSlots = {});
+  // Buffers above this many bytes are refused (the device's storage-buffer limit).
+  void SetMaxBufferSizeInBytes(uint64_t Value) { FMaxBufferSizeInBytes = Value; }
+
+  // ---- IQMT_Renderer_3DModel
+  bool Loaded() const override { return FLoaded; }
+  bool LoadedAndPrepared() const override { return FLoadedAndPrepared; }
+  int32_t MaterialsCount() const override { return int32_t(FMaterials.size()); }
+  int32_t TexturesCount() const override { return int32_t(FImageNames.size()); }
+  bool HasBonesAndWeights() const override { return F3DModel_HasBonesAndWeights; }
+  int32_t VertexDataCount() const override { return int32_t(FVertices.size()); }
+  int32_t VertexDataStride() const override { return int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)); }
+  const void* VertexDataInitial() const override { return FVertices.data(); }
+  int32_t MapCurrentVertexBuffer(void*& Data) override;
+  void UnmapCurrentVertexBuffer() override {}
+
+  // ---- read by the drawing object and the tests
+  bool HasBones() const { return F3DModel_HasBones; }
+  const std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices() const { return FVertices; }
+  const std::vector<uint32_t>& Indexes() const { return FIndexes; }
+  uint32_t IndexDataCount_Total() const { return FIndexDataCount_Total; }
+  const std::vector<TQMT_Render_3DModel_Mesh>& Meshes() const { return FMeshes; }
+  const std::vector<TQMT_Render_3DModel_Material>& Materials() const { return FMaterials; }
+  const std::vector<TQMT_Render_3DModel_Animation>& Animations() const { return FAnimations; }
+  const std::vector<TQMT_Render_3DModel_BoneInfo>& Bones() const { return FBoneInfos; }
+  const std::vector<TQMT_Render_3DModel_EmbeddedTexture>& EmbeddedTextures() const { return FEmbeddedTextures; }
+  const QStringList& ImageNames() const { return FImageNames; }
+  const std::vector<TQMT_3DModel_ImageSource>& ImageSources() const { return FImageSources; }
+  const std::vector<TQMT_Render_3DModel_VertexWeights>& Weights() const { return FWeights; }
+  const std::vector<TQMT_Render_3DModel_VertexBonesIndexes>& BonesIndexes() const { return FBonesIndexes; }
+  const std::vector<TD3DXMatrix>& BonePoses() const { return FBonePoses; }
+  const std::vector<TD3DXMatrix>& NodePoses() const { return FNodePoses; }
+  const std::vector<int32_t>& VertexNodePoseIndexes() const { return FVertexNodePoseIndexes; }
+  double AnimationTime_Set() const { return F3DModel_AnimationTime_Set; }
+  // 0: the render-data vertex buffer, 1: the motion-vector buffer.
+  int32_t CurrentVertexBuffer() const { return FCurrentVB; }
+  int32_t PreviousVertexBuffer() const { return FPreviousVB; }
+  const QString& FilePath() const { return FFilePath; }
+
+  // Local transform of a channel at Ticks: scaling x rotation x translation (row vectors).
+  static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks);
+
+ private:
+  HRESULT LoadScene();  // lock held; FScene set
+  HRESULT FinishLoad(HRESULT Result);
+  void ReadMaterials();
+  void ReadImages();
+  void BuildNodes(TQMT_Render_3DModel_Node& Record, const aiNode& Node, TQMT_Render_3DModel_Node* Parent);
+  void BuildNodePoses();
+  void EvaluateNode(TQMT_Render_3DModel_Node& Node, const TD3DXMatrix& Parent, int32_t Animation, double Ticks);
+  uint32_t BoneIndex(const QString& Name, const TD3DXMatrix& Offset);
+  void Log(const QString& Text) const;
+
+  mutable std::recursive_mutex FAccessCS;
+  QString FDebugName, FHintOutName, FFileName, FFilePath;
+  aiScene* FScene = nullptr;
+  bool FSceneBorrowed = false;  // LoadFromScene: the caller owns the scene
+  bool FLoaded = false, FLoadedAndPrepared = false, F3DModel_HasBones = false, F3DModel_HasBonesAndWeights = false;
+  uint64_t FMaxBufferSizeInBytes = uint64_t(1) << 31;
+  std::vector<TQMT_3DMesh_Vertex_NTB> FVertices;
+  std::vector<uint32_t> FIndexes;
+  uint32_t FIndexDataCount_Total = 0;
+  std::vector<TQMT_Render_3DModel_VertexComponent> FPositions, FNormals, FTangents, FBiTangents;
+  std::vector<int32_t> FMaterialIndexes;
+  std::vector<TQMT_Render_3DModel_VertexWeights> FWeights;
+  std::vector<TQMT_Render_3DModel_VertexBonesIndexes> FBonesIndexes;
+  std::vector<TQMT_Render_3DModel_Mesh> FMeshes;
+  std::vector<TQMT_Render_3DModel_BoneInfo> FBoneInfos;
+  std::map<QString, uint32_t> FBoneNames;  // case-sensitive
+  std::vector<TD3DXMatrix> FBonePoses, FNodePoses;
+  std::vector<int32_t> FVertexNodePoseIndexes;
+  std::vector<TQMT_Render_3DModel_Animation> FAnimations;
+  std::vector<TQMT_Render_3DModel_EmbeddedTexture> FEmbeddedTextures;
+  std::vector<TQMT_Render_3DModel_Material> FMaterials;
+  QStringList FImageNames;  // compared without case; order gives TextureListIndex
+  std::vector<TQMT_3DModel_ImageSource> FImageSources;
+  std::unique_ptr<TQMT_Render_3DModel_Node> FRoot;
+  TD3DXMatrix F3DModel_GlobalInverseTransformMatrix;
+  double F3DModel_AnimationTime_Set = std::nan("");
+  int32_t F3DModel_AnimatedCounter = 0;
+  int32_t FCurrentVB = 0, FPreviousVB = 0;
+  int32_t FNodesTotal = 0, FNodesWithMeshes = 0;
+};
