@@ -49,6 +49,7 @@ TQMT_D3D_Image::TQMT_D3D_Image(TQMT_Object_Keeper* AAssigned_Keeper, TQMT_D3D_Re
   for (TD3DXMatrix& m : FDuzev[0].DuzevWorldViewProjectionMatrix) m = Matrix_Identity();
   for (TQMT_D3D_Duzev& d : FDuzev) d = FDuzev[0];
   CreateGPUWrappers();
+  F3DModel_Object = QMT_Create3DModel(QStringLiteral("Obj[") + QString::number(_Address) + QLatin1Char(']'));
 }
 
 TQMT_D3D_Image::~TQMT_D3D_Image() {

@@ -102,8 +102,6 @@ class IQMT_Renderer_3DModel {
   virtual bool Animate(double TimeS, int32_t AnimationIndex, bool Forced) = 0;
   virtual bool PrepareForNextFrame() = 0;
   virtual void Unload() = 0;
-  // Imports the file (unloading what was loaded); a model that cannot load answers E_NOTIMPL.
-  virtual HRESULT Load(const QString& /*FileName*/) { return E_NOTIMPL; }
 };
 // The program's model (TQMT_Renderer_3DModel), named DebugName in its log lines.
 std::unique_ptr<IQMT_Renderer_3DModel> QMT_Create3DModel(const QString& DebugName);

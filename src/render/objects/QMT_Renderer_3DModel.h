@@ -130,7 +130,14 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_3DModel& operator=(const TQMT_Renderer_3DModel&) = delete;
 
   HRESULT Load(const QString& FileName, bool Enable_Tangents_BiTangents);
-  HRESULT Load(const QString& FileName) override { return Load(FileName, true); }
+  HRESULT Load(const QString& FileName) { return Load(FileName, true); }
+  int32_t Load(const QString& File, const TMesh_PostProcessing_Options& Options) override {
+    return Load(File, Options.Enable_Tangents_BiTangents);
+  }
+  // The GPU side of a model (buffers, textures, the pose upload and its draw) is not there yet:
+  // a model layout fails its load with this answer.
+  int32_t PrepareD3DRenderData() override { return E_NOTIMPL; }
+  int32_t IndexDataCountUsed() const override { return int32_t(FIndexDataCount_Total); }
   // A scene built in memory (no importer, no post-processing): the caller keeps it alive until
   // Unload or the next load, since nodes point at its animation channels.
   HRESULT LoadFromScene(const aiScene& Scene, const QString& Name);

@@ -232,9 +232,12 @@ TEST(Model3DFactory, ProgramModelLoadsThroughTheInterface) {
   QString Why;
   ASSERT_TRUE(ORV_Renderer_Tools_Dll_Load(Why));
   std::unique_ptr<IQMT_Renderer_3DModel> M = QMT_Create3DModel(QStringLiteral("Obj"));
-  ASSERT_EQ(M->Load(Fixture("quad.obj")), S_OK);
+  ASSERT_EQ(M->Load(Fixture("quad.obj"), TMesh_PostProcessing_Options{}), S_OK);
   EXPECT_TRUE(M->Loaded());
   EXPECT_EQ(M->VertexDataCount(), 4);
+  EXPECT_GT(M->IndexDataCountUsed(), 0);
+  // Without its GPU side a model cannot become drawable, so its object's load fails.
+  EXPECT_LT(M->PrepareD3DRenderData(), 0);
   M->Unload();
   EXPECT_FALSE(M->Loaded());
 }
