@@ -29,7 +29,9 @@
 #include "timeline/Timeline_Hooks.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
+#include "visual/Visual_EngineLinks.h"
 #include "visual/Visual_Hooks.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/VisualTracks_Hooks.h"
 
 #include <QGuiApplication>
@@ -84,6 +86,7 @@ void InstallProgramHooks() {
   InstallSurfaceFontHooks();
   InstallVisualHooks();
   InstallVisualTracksHooks();
+  SetVisualTracksObjectDevices(&VisualEngineObjectDevices());  // the commands build on the engine
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
@@ -107,6 +110,7 @@ void RemoveProgramHooks() {
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
+  SetVisualTracksObjectDevices(nullptr);
   RemoveVisualTracksHooks();
   RemoveVisualHooks();
   RemoveRenderObjectsHooks();
@@ -141,10 +145,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
-      {"ImageObjectEngine", "visual engine (TLumaVISOManager)"},  // SetImageObjectEngine
       {"InitNewSubTrackCommand", "control track"},
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
-      {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
       {"LoadObjectBaseTechnique", "renderer (its base technique for graphics)"},  // SetLoadObjectBaseTechnique
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
@@ -177,7 +179,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualWebCommands", "remote control (web server)"},  // SetVisualWebCommands
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
-      {"VisualTracksObjectDevices", "visual engine (object devices)"},  // SetVisualTracksObjectDevices
       {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
   };
   return list;
