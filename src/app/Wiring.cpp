@@ -87,6 +87,7 @@ void InstallProgramHooks() {
   InstallVisualHooks();
   InstallVisualTracksHooks();
   SetVisualTracksObjectDevices(&VisualEngineObjectDevices());  // the commands build on the engine
+  SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
@@ -110,6 +111,7 @@ void RemoveProgramHooks() {
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
+  SetLoadObjectBaseTechnique(nullptr);
   SetVisualTracksObjectDevices(nullptr);
   RemoveVisualTracksHooks();
   RemoveVisualHooks();
@@ -134,7 +136,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   // it will call.
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
-      {"BaseTechniqueFileNamesHook", "visual engine"},
       {"CaptureMotionServices", "remote control, video objects, LAN group"},  // SetCaptureMotionServices
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
@@ -147,7 +148,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GlobalSettingsExitHook", "main window"},
       {"InitNewSubTrackCommand", "control track"},
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
-      {"LoadObjectBaseTechnique", "renderer (its base technique for graphics)"},  // SetLoadObjectBaseTechnique
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
@@ -175,7 +175,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeMainWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
-      {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
       {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles

@@ -1,5 +1,6 @@
 #include "visual/Visual_EngineLinks.h"
 
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "visual/LumaVISO_DuzevDevice.h"
 #include "visual/LumaVISO_Manager.h"
@@ -133,3 +134,24 @@ TObjectDevices g_ObjectDevices;
 IInteractivityValueLookup& VisualEngineValueLookup() { return g_Lookup; }
 IQMT_ImageObjectEngine& VisualEngineForImageObjects() { return g_ImageEngine; }
 IVisualTracksObjectDevices& VisualEngineObjectDevices() { return g_ObjectDevices; }
+
+namespace {
+TQMT_D3D_Renderer* EngineRenderer() {
+  TLumaVISOManager* m = Engine();
+  return m != nullptr ? m->Renderer() : nullptr;
+}
+}  // namespace
+
+void VisualEngineBaseTechniqueFileNames(QString& Graphics, QString& Compute) {
+  TQMT_D3D_Renderer* r = EngineRenderer();
+  if (r == nullptr) return;
+  Graphics = r->FD3D12_BaseShaderTechniques_FileName_Graphics;
+  Compute = r->FD3D12_BaseShaderTechniques_FileName_Compute;
+}
+
+void VisualEngineGraphicsBaseTechnique(QString& FileName, QString& Technique) {
+  TQMT_D3D_Renderer* r = EngineRenderer();
+  if (r == nullptr) return;
+  FileName = r->FD3D12_BaseShaderTechniques_FileName_Graphics;
+  Technique = r->FD3D12_BaseShaderTechniques_TecName_Graphics;
+}

@@ -11,3 +11,10 @@ IInteractivityValueLookup& VisualEngineValueLookup();
 IQMT_ImageObjectEngine& VisualEngineForImageObjects();
 // Installed by the wiring (the commands' folder builds on this one).
 IVisualTracksObjectDevices& VisualEngineObjectDevices();
+
+#include <QString>
+
+// The running renderer's base technique files (graphics, compute) and its graphics base
+// technique; empty before the renderer has set them up.
+void VisualEngineBaseTechniqueFileNames(QString& Graphics, QString& Compute);
+void VisualEngineGraphicsBaseTechnique(QString& FileName, QString& Technique);

@@ -5,6 +5,7 @@
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "platform/ScreenSaverInhibit.h"
 #include "project/CommandList_Manager_Hooks.h"
+#include "core/SearchPath_Manager.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_Manager.h"
@@ -76,9 +77,11 @@ void InstallVisualHooks() {
   SetVisualCapturePoll(&PollCaptureReceiver);
   SetInteractivityValueLookup(&VisualEngineValueLookup());
   SetImageObjectEngine(&VisualEngineForImageObjects());
+  SetSearchPathBaseTechniqueFileNamesHook(&VisualEngineBaseTechniqueFileNames);
 }
 
 void RemoveVisualHooks() {
+  SetSearchPathBaseTechniqueFileNamesHook(nullptr);
   SetImageObjectEngine(nullptr);
   SetInteractivityValueLookup(nullptr);
   SetVisualCapturePoll(nullptr);

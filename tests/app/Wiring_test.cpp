@@ -26,7 +26,8 @@ TEST(Wiring, InstallsEveryFolderAndRemovesEverySlotAgain) {
   const std::set<std::string> installed = InstalledSlots();
   for (const char* slot : {"RegistryLogHook", "ThemeUIHook", "TimelineHook", "LogCallback", "StartupManagerEnterHook",
                            "DeferredReleaseHook", "ImageObjectEngine", "InteractivityValueLookup",
-                           "VisualTracksObjectDevices", "VisualWebCommands"})
+                           "VisualTracksObjectDevices", "VisualWebCommands", "VisualHeadLayout",
+                           "BaseTechniqueFileNamesHook", "LoadObjectBaseTechnique"})
     EXPECT_TRUE(installed.count(slot)) << slot;
   // Nothing the wiring installs is on the list of slots left at their default.
   for (const TSlotAtDefault& d : SlotsLeftAtDefault()) EXPECT_FALSE(installed.count(d.Slot)) << d.Slot;

@@ -2,8 +2,10 @@
 // commands reach it: each answer comes from the device of the asked address.
 #include "ObjectTestSupport.h"
 
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
+#include "project/CommandList_Manager_Registry.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/Visual_EngineLinks.h"
@@ -114,6 +116,65 @@ TEST_F(EngineLinks, TheCommandsSeeTheObjectDevicesAndAForcedReloadAsksForEveryth
   EXPECT_TRUE(o.NeedsUpdate_CompleteStatus);
   EXPECT_TRUE(o.Frame.NeedsRecalcVertexData);
   d.ForceUpdate(-3, true);  // ignored
+}
+
+TEST_F(EngineLinks, NewCommandsAndTheSearchTakeTheRenderersBaseTechniques) {
+  TQMT_D3D_Renderer* r = M->Renderer();
+  ASSERT_NE(r, nullptr);
+  r->FD3D12_BaseShaderTechniques_FileName_Graphics = QStringLiteral("/shaders/objects.orvfx");
+  r->FD3D12_BaseShaderTechniques_TecName_Graphics = QStringLiteral("Default_Image");
+  r->FD3D12_BaseShaderTechniques_FileName_Compute = QStringLiteral("/shaders/compute.orvfx");
+  SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
+  QString file = QStringLiteral("old"), technique = QStringLiteral("old");
+  LoadObjectBaseTechnique(file, technique);
+  EXPECT_EQ(file, QStringLiteral("/shaders/objects.orvfx"));
+  EXPECT_EQ(technique, QStringLiteral("Default_Image"));
+  QString graphics, compute;
+  VisualEngineBaseTechniqueFileNames(graphics, compute);
+  EXPECT_EQ(graphics, QStringLiteral("/shaders/objects.orvfx"));
+  EXPECT_EQ(compute, QStringLiteral("/shaders/compute.orvfx"));
+  M.reset();
+  LoadObjectBaseTechnique(file, technique);
+  EXPECT_TRUE(file.isEmpty() && technique.isEmpty());
+  SetLoadObjectBaseTechnique(nullptr);
+}
+
+// The real load-object command in place of the double: its deletion reaches the device.
+class EngineWithRealLoadCommand : public EngineLinks {
+ protected:
+  static void SetUpTestSuite() {
+    EngineLinks::SetUpTestSuite();
+    ASSERT_TRUE(CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass()));
+  }
+  void SetUp() override {
+    EngineLinks::SetUp();
+    SetVisualDevicesCommandStore(&TheStore);  // the engine's hooks put the transport's store in
+    SetVisualTracksObjectDevices(&VisualEngineObjectDevices());
+  }
+  void TearDown() override {
+    SetVisualTracksObjectDevices(nullptr);
+    EngineLinks::TearDown();
+  }
+};
+
+TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceForgetIt) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
+  auto* other = Make<TLumaVISOObjectLoadObjectCommand>(6, 0, 10 * Sec);
+  TLumaVISO_ObjectDevice& d5 = *M->ObjectDevice(5);
+  TLumaVISO_ObjectDevice& d6 = *M->ObjectDevice(6);
+  d5.Update_Object(Sec);
+  d6.Update_Object(Sec);
+  ASSERT_EQ(d5.Actual_LoadObjectCommand_AtLocator(), c);
+  ASSERT_EQ(d6.Actual_LoadObjectCommand_AtLocator(), other);
+  d5.NeedsUpdate_Object = false;
+
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  c->DeleteCommand();
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_EQ(d5.Actual_LoadObjectCommand_AtLocator(), nullptr);
+  EXPECT_EQ(d5.Actual_LoadObjectCommand(), nullptr);
+  EXPECT_TRUE(d5.NeedsUpdate_Object);
+  EXPECT_EQ(d6.Actual_LoadObjectCommand_AtLocator(), other) << "another address keeps its command";
 }
 
 }  // namespace
