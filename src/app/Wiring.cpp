@@ -29,7 +29,9 @@
 #include "timeline/Timeline_Hooks.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
+#include "visual/Visual_EngineLinks.h"
 #include "visual/Visual_Hooks.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/VisualTracks_Hooks.h"
 
 #include <QGuiApplication>
@@ -84,6 +86,8 @@ void InstallProgramHooks() {
   InstallSurfaceFontHooks();
   InstallVisualHooks();
   InstallVisualTracksHooks();
+  SetVisualTracksObjectDevices(&VisualEngineObjectDevices());  // the commands build on the engine
+  SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
@@ -107,6 +111,8 @@ void RemoveProgramHooks() {
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
+  SetLoadObjectBaseTechnique(nullptr);
+  SetVisualTracksObjectDevices(nullptr);
   RemoveVisualTracksHooks();
   RemoveVisualHooks();
   RemoveRenderObjectsHooks();
@@ -130,7 +136,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   // it will call.
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
-      {"BaseTechniqueFileNamesHook", "visual engine"},
       {"CaptureMotionServices", "remote control, video objects, LAN group"},  // SetCaptureMotionServices
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
@@ -141,11 +146,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},
       {"GlobalSettingsExitHook", "main window"},
-      {"ImageObjectEngine", "visual engine (TLumaVISOManager)"},  // SetImageObjectEngine
       {"InitNewSubTrackCommand", "control track"},
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
-      {"InteractivityValueLookup", "visual engine"},  // SetInteractivityValueLookup
-      {"LoadObjectBaseTechnique", "renderer (its base technique for graphics)"},  // SetLoadObjectBaseTechnique
       {"LANGroupHook", "LAN group"},
       {"MainLoopTransport", "transport"},
       {"MainWindowHook", "main window (edit modes)"},
@@ -173,11 +175,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeHintWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
-      {"VisualHeadLayout", "multi-head output (the rendered preset's heads)"},  // SetVisualHeadLayout
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
-      {"VisualWebCommands", "remote control (web server)"},  // SetVisualWebCommands
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
-      {"VisualTracksObjectDevices", "visual engine (object devices)"},  // SetVisualTracksObjectDevices
       {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
   };
   return list;

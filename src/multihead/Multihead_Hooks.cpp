@@ -2,7 +2,12 @@
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -29,15 +34,72 @@ class TMultiheadRendererFactory final : public IQMT_RendererSubsystemFactory {
 
 TMultiheadRendererFactory g_Factory;
 
+// The heads of the preset the running engine's renderer draws with; one mono head outside
+// multi-head mode or without an engine.
+class TRenderedHeads final : public IVisualHeadLayout {
+ public:
+  bool MultiheadMode() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r != nullptr && r->ActuallyUsingMultiheadMode();
+  }
+  int32_t HeadCount() override {
+    int32_t n = 1;
+    WithRenderedPreset([&](TQMT_MultiAdapterPresentationConfiguration_PresetView& p) { n = std::max(p.GetAdaptersCount(), 1); });
+    return n;
+  }
+  bool HeadIsRightEye(int32_t Head) override {
+    bool right = false;
+    WithRenderedPreset([&](TQMT_MultiAdapterPresentationConfiguration_PresetView& p) {
+      TQMT_SingleAdapterPresentationConfiguration* h =
+          Head >= 0 && Head < p.GetAdaptersCount() ? p.GetAdapterConfig(Head) : nullptr;
+      right = h != nullptr && h->EyeType == etStereo3DRightEye;
+    });
+    return right;
+  }
+  bool IsAVisibleHeadInList(const std::vector<int32_t>& List) override {
+    TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = Presets();
+    return m != nullptr ? m->IsAVisibleHeadInList(List) : IsHeadInList(0, List);
+  }
+  bool IsHeadInList(int32_t Head, const std::vector<int32_t>& List) override {
+    if (TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = Presets()) return m->IsHeadInList(Head, &List);
+    return List.empty() || std::find(List.begin(), List.end(), Head) != List.end();
+  }
+
+ private:
+  static TQMT_D3D_Renderer* Renderer() {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    return m != nullptr ? m->Renderer() : nullptr;
+  }
+  static TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* Presets() {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r != nullptr ? dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->AdapterConfigurator())
+                        : nullptr;
+  }
+  // Runs F on the rendered preset under its read section, only in multi-head mode.
+  template <class F>
+  void WithRenderedPreset(F&& Fn) {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (r == nullptr || !r->ActuallyUsingMultiheadMode() || r->AdapterConfigurator() == nullptr) return;
+    TQMT_MultiAdapterPresentationConfiguration_PresetView* p = r->AdapterConfigurator()->CurrentPreset_Rendered();
+    if (p == nullptr) return;
+    p->ObjectCS_Enter();
+    Fn(*p);
+    p->ObjectCS_Leave();
+  }
+};
+TRenderedHeads g_Heads;
+
 }  // namespace
 
 void InstallMultiheadHooks() {
   if (RendererSubsystemFactory() == &g_Factory) return;
   g_Factory.FNext = RendererSubsystemFactory();
   SetRendererSubsystemFactory(&g_Factory);
+  SetVisualHeadLayout(&g_Heads);
 }
 
 void RemoveMultiheadHooks() {
+  SetVisualHeadLayout(nullptr);
   if (RendererSubsystemFactory() != &g_Factory) return;
   SetRendererSubsystemFactory(g_Factory.FNext);
   g_Factory.FNext = nullptr;

@@ -17,6 +17,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "remote/WebRemoteObjects.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,6 +70,7 @@ TWebShowValues IWebRemoteShowState::Values() {
   TWebShowValues v;
   v.ProjectName = kNoProject;
   AddHostValues(v);
+  v.Fps = WebRemoteFrameRate();
   TGlobalMediaManager* t = GlobalMediaManager.load();
   if (!t) return v;
   v.Cpu = t->CPU_Total_Current();
@@ -407,7 +409,7 @@ void TFormORV_HTTP_Server::ChannelUpdate() {
   const QString projectName = v.HasProject ? v.ProjectName : kNoProject;
   const int64_t projectLength = v.HasProject ? v.ProjectLength : 0;
   const int32_t volApp = v.VolAppMaximum > 0 ? v.VolAppPosition * 100 / v.VolAppMaximum : 0;
-  const int32_t webTag = FORVWebCommands_LastChangedTag.load();
+  const int32_t webTag = FORVWebCommands_LastChangedTag.load() + WebRemoteObjectsTag();
 
   auto channel = [&](const QString& Name, bool Due, const std::function<QString()>& Text) {
     if (!forced && !Due) return;
@@ -454,6 +456,7 @@ void TFormORV_HTTP_Server::ChannelUpdate() {
   channel(QStringLiteral("ControlCommandsList"), double(v.ControlTag) != ChannelUpdateMerker_ControlManagerLastChangedTag,
           [&] { return state.ControlCommandsList(); });
   channel(QStringLiteral("ORVWebCommands"), webTag != ChannelUpdateMerker_ORVWebCommands_LastChangedTag, [&] {
+    FObjectEntries.Refresh(*FORVWebCommands_Manager);
     return WebCommandsTransform(Memo_GlobalWebCommands->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")) +
                                 FORVWebCommands_Manager->WebCommands());
   });
@@ -484,7 +487,7 @@ void TFormORV_HTTP_Server::ChannelUpdate() {
   ChannelUpdateMerker_ProjectName = projectName;
   ChannelUpdateMerker_ControlManagerLastChangedTag = double(v.ControlTag);
   // Reading the web commands may raise the tag; the memo takes those raises too.
-  ChannelUpdateMerker_ORVWebCommands_LastChangedTag = FORVWebCommands_LastChangedTag.load();
+  ChannelUpdateMerker_ORVWebCommands_LastChangedTag = FORVWebCommands_LastChangedTag.load() + WebRemoteObjectsTag();
   ChannelUpdateMerker_ORVWeb_ChannelData_LivePlayers = live;
 }
 

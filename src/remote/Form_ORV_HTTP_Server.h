@@ -8,6 +8,7 @@
 
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/WebRemoteServer.h"
+#include "remote/WebRemoteObjects.h"
 #include "remote/WebRemoteTexts.h"
 #include "ui/Form_ORV.h"
 
@@ -164,6 +165,7 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   QStringList ChannelDataToSend_ORV_NET_Adapter{QString()};
   std::unique_ptr<TORVWebControlStates_Manager> FORVWebControlStates_Manager;
   std::unique_ptr<TORVWebCommands_Manager> FORVWebCommands_Manager;
+  TWebRemoteObjectEntries FObjectEntries;
   bool FormIsInitialized = false;
   int64_t FNextSetEnabled_IdleTime = 0;
   int64_t FNextLogFlush = 0;

@@ -6,6 +6,7 @@
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
+#include "remote/WebRemoteObjects.h"
 
 #include "ui/Form_ORVBaseClass.h"
 
@@ -56,9 +57,11 @@ void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
 void InstallRemoteHooks() {
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);
+  InstallWebRemoteObjectsHooks();
 }
 
 void RemoveRemoteHooks() {
+  RemoveWebRemoteObjectsHooks();
   SetRemoteCommandsExecutorHook(nullptr);
   SetRemoteCommandsHost(nullptr);
   g_ToolWindows.clear();

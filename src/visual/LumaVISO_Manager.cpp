@@ -214,6 +214,7 @@ void TLumaVISOManager::IdleAction(QObject* Sender, int64_t IdleTime) {
 }
 
 void TLumaVISOManager::Before_ShutDown() {
+  FShuttingDown = true;
   WriteGlobalSettings();
   if (Enabled()) {
     FRenderer->SetUnloadAll(true);

@@ -84,6 +84,8 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
   void Before_ShutDown() override;
   bool HasFinished_Initialization() const { return FFinished_Initialization; }
+  // From Before_ShutDown on: the image objects start no new loads.
+  bool ShuttingDown() const { return FShuttingDown.load(); }
 
   // ---- devices (any thread)
   TLumaVISO_ObjectDevice* ObjectDevice(int32_t Address) override;
@@ -255,6 +257,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
 
   std::atomic<TMediaStatus> FStatus{msStopped};
   std::atomic<int64_t> FPlayPosition{0}, FPlayPosition_LastSet{0};
+  std::atomic<bool> FShuttingDown{false};
   bool FDisplay_PlayStatus = true;
   std::atomic<int32_t> FCamerasInFreeMode{0}, FCameraModeChangedTag{0};
   bool FFinished_Initialization = false, SetEnabledRekursion = true, SetFullScreenRekursion = false;

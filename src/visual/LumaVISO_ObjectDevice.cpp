@@ -572,6 +572,19 @@ void TLumaVISO_ObjectDevice::Reset_ActualMaskCoordsDeviceStatus() {
   }
 }
 
+void TLumaVISO_ObjectDevice::Reset_StreamingMediaDataObject(const TCustomCommand* RefCommand,
+                                                            TQMT_StreamingMediaDataObject* /*Media*/) {
+  // The loaded and at-locator pointers would dangle as well once the command is freed.
+  if (RefCommand == nullptr || (RefCommand != FActual_LoadObjectCommand && RefCommand != FActual_LoadObjectCommand_Loaded &&
+                                RefCommand != FActual_LoadObjectCommand_AtLocator))
+    return;
+  const bool entered = FLumaVISODrawer->ObjectAccessArea_Enter(TSyncThreadAccessManager::INFINITE);
+  Reset_Actuals(false);
+  FActual_LoadObjectCommand_AtLocator = nullptr;
+  NeedsUpdate_Object = true;
+  if (entered) FLumaVISODrawer->ObjectAccessArea_Leave();
+}
+
 void TLumaVISO_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
   Status.S = Default_ObjectDeviceStatus;
   Reset_ActualMaskCoordsDeviceStatus();

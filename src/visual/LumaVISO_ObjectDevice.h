@@ -93,6 +93,8 @@ struct TLumaVISO_ObjectDeviceSettings {
   int32_t EmptyFeld = 0;
 };
 
+class TQMT_StreamingMediaDataObject;
+
 class TLumaVISO_ObjectDevice : public TCustom_Device {
  public:
   TLumaVISO_ObjectDevice(TQMT_D3D_Renderer* ARenderer, ILumaVISODeviceSet* Devices, int32_t AAddress,
@@ -117,6 +119,9 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   void Update_Device(int64_t APosition);
   void Reset_Status(bool ForcedReset);
   void Reset_ActualMaskCoordsDeviceStatus();
+  // A load-object command is going away: when it is the one in effect, the device forgets its
+  // state inside the drawer's access area (waiting as long as a frame holds it).
+  void Reset_StreamingMediaDataObject(const TCustomCommand* RefCommand, TQMT_StreamingMediaDataObject* Media);
   void InteractivityValue_Reset();
   void LiveStreamBaseTime_Reset();
   void Draw();

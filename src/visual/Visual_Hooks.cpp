@@ -5,10 +5,13 @@
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "platform/ScreenSaverInhibit.h"
 #include "project/CommandList_Manager_Hooks.h"
+#include "core/SearchPath_Manager.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/Visual_EngineLinks.h"
 
 namespace {
 
@@ -72,9 +75,15 @@ void InstallVisualHooks() {
   SetVisualEngineHook(&g_EngineHook);
   SetVisualScreenSaverControl(&g_ScreenSaver);
   SetVisualCapturePoll(&PollCaptureReceiver);
+  SetInteractivityValueLookup(&VisualEngineValueLookup());
+  SetImageObjectEngine(&VisualEngineForImageObjects());
+  SetSearchPathBaseTechniqueFileNamesHook(&VisualEngineBaseTechniqueFileNames);
 }
 
 void RemoveVisualHooks() {
+  SetSearchPathBaseTechniqueFileNamesHook(nullptr);
+  SetImageObjectEngine(nullptr);
+  SetInteractivityValueLookup(nullptr);
   SetVisualCapturePoll(nullptr);
   SetVisualScreenSaverControl(nullptr);
   SetVisualEngineHook(nullptr);

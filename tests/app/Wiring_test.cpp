@@ -25,7 +25,9 @@ TEST(Wiring, InstallsEveryFolderAndRemovesEverySlotAgain) {
   InstallProgramHooks();
   const std::set<std::string> installed = InstalledSlots();
   for (const char* slot : {"RegistryLogHook", "ThemeUIHook", "TimelineHook", "LogCallback", "StartupManagerEnterHook",
-                           "DeferredReleaseHook"})
+                           "DeferredReleaseHook", "ImageObjectEngine", "InteractivityValueLookup",
+                           "VisualTracksObjectDevices", "VisualWebCommands", "VisualHeadLayout",
+                           "BaseTechniqueFileNamesHook", "LoadObjectBaseTechnique"})
     EXPECT_TRUE(installed.count(slot)) << slot;
   // Nothing the wiring installs is on the list of slots left at their default.
   for (const TSlotAtDefault& d : SlotsLeftAtDefault()) EXPECT_FALSE(installed.count(d.Slot)) << d.Slot;

@@ -1,0 +1,180 @@
+// The running engine as the image objects, the interactivity messages and the load-object
+// commands reach it: each answer comes from the device of the asked address.
+#include "ObjectTestSupport.h"
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/Visual_EngineLinks.h"
+#include "visual/Visual_Hooks.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+
+using namespace devtest;
+
+namespace {
+
+class EngineLinks : public ObjectFixture {
+ protected:
+  void SetUp() override {
+    ObjectFixture::SetUp();
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+    M = std::make_unique<TLumaVISOManager>();
+    InstallVisualHooks();
+  }
+  void TearDown() override {
+    RemoveVisualHooks();
+    M.reset();
+    ProgramNotRunning = FNotRunningBefore;
+    ObjectFixture::TearDown();
+  }
+  std::unique_ptr<TLumaVISOManager> M;
+  bool FNotRunningBefore = true;
+};
+
+struct TLookupCase {
+  TQMT_InteractivityValueClassType Destination;
+  int32_t Address;
+  TQMT_InteractivityValueClass& (*Expected)(TLumaVISOManager&, int32_t);
+};
+const TLookupCase kLookups[] = {
+    {ivct_Object_RGB, 0, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.ObjectDevice(a)->InteractivityValue_RGB(); }},
+    {ivct_Object_A, 17, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.ObjectDevice(a)->InteractivityValue_A(); }},
+    {ivct_Object_Position, 299, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.ObjectDevice(a)->InteractivityValue_Position(); }},
+    {ivct_Object_Rotation, 3, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.ObjectDevice(a)->InteractivityValue_Rotation(); }},
+    {ivct_Object_Scaling, 4, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.ObjectDevice(a)->InteractivityValue_Scaling(); }},
+    {ivct_Mask_Position, 5, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.MaskCoordsDevice(a)->InteractivityValue_Position(); }},
+    {ivct_Mask_Rotation, 6, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.MaskCoordsDevice(a)->InteractivityValue_Rotation(); }},
+    {ivct_Mask_Scaling, 298, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.MaskCoordsDevice(a)->InteractivityValue_Scaling(); }},
+    {ivct_Shader, 8, [](TLumaVISOManager& m, int32_t a) -> auto& { return m.ObjectDevice(a)->InteractivityValue_Shader(); }},
+};
+
+class EngineLookup : public EngineLinks, public testing::WithParamInterface<TLookupCase> {};
+
+TEST_P(EngineLookup, AMessageFindsTheSetOfItsDestinationsDevice) {
+  const TLookupCase& c = GetParam();
+  EXPECT_EQ(FindInteractivityValue(c.Destination, c.Address), &c.Expected(*M, c.Address));
+}
+INSTANTIATE_TEST_SUITE_P(Table, EngineLookup, testing::ValuesIn(kLookups));
+
+TEST_F(EngineLinks, OutsideTheAddressesOrWithoutAnEngineNoSetIsFound) {
+  EXPECT_EQ(FindInteractivityValue(ivct_Object_RGB, 300), nullptr);
+  EXPECT_EQ(FindInteractivityValue(ivct_Object_RGB, -1), nullptr);
+  EXPECT_EQ(FindInteractivityValue(9, 0), nullptr);
+  M.reset();
+  EXPECT_EQ(FindInteractivityValue(ivct_Object_RGB, 0), nullptr);
+  EXPECT_EQ(ImageObjectEngine().ObjectDeviceStatus(0), nullptr);
+  EXPECT_FALSE(VisualEngineObjectDevices().HasDevice(0));
+  EXPECT_EQ(VisualEngineObjectDevices().PlayPosition(), -1);
+}
+
+TEST_F(EngineLinks, TheImageObjectsSeeTheDevicesAndSettingsOfTheRunningEngine) {
+  IQMT_ImageObjectEngine& e = ImageObjectEngine();
+  EXPECT_EQ(e.ObjectDeviceStatus(12), &M->ObjectDevice(12)->Status);
+  EXPECT_EQ(e.ObjectDeviceStatus(300), nullptr);
+  EXPECT_EQ(e.ModifierDeviceStatus(7), &M->ModifierDevice(7)->Status);
+  EXPECT_EQ(e.LightDeviceStatus(9), &M->DuzevDevice(9)->Status);
+  EXPECT_EQ(e.LightDeviceEnabled(9), M->DuzevDevice(9)->GetEnabled());
+  EXPECT_FALSE(e.ModifierImage(7).Assigned());
+
+  M->ObjectDevice(12)->NeedsUpdate_CompleteStatus = false;
+  e.SetObjectDeviceNeedsUpdate(12);
+  EXPECT_TRUE(M->ObjectDevice(12)->NeedsUpdate_CompleteStatus);
+  e.SetObjectDeviceNeedsUpdate(300);  // ignored
+
+  M->FDEF_RendertargetSize_OfBackbuffer = false;
+  M->FDEF_RendertargetSize_Width = 1280;
+  M->FDEF_RendertargetSize_Height = 720;
+  EXPECT_FALSE(e.DefaultRendertargetSizeOfBackbuffer());
+  EXPECT_EQ(e.DefaultRendertargetSize(), QSize(1280, 720));
+  EXPECT_FALSE(e.IsLANClient());
+  EXPECT_FALSE(e.ProgramIsShuttingDown());
+  M->Before_ShutDown();
+  EXPECT_TRUE(e.ProgramIsShuttingDown());
+}
+
+TEST_F(EngineLinks, TheCommandsSeeTheObjectDevicesAndAForcedReloadAsksForEverything) {
+  IVisualTracksObjectDevices& d = VisualEngineObjectDevices();
+  EXPECT_TRUE(d.HasDevice(0));
+  EXPECT_TRUE(d.HasDevice(299));
+  EXPECT_FALSE(d.HasDevice(300));
+  EXPECT_EQ(d.PlayPosition(), M->PlayPosition());
+  EXPECT_EQ(d.ActualLoadObjectCommand(4), nullptr);
+
+  TLumaVISO_ObjectDevice& o = *M->ObjectDevice(4);
+  o.NeedsUpdate_Object = false;
+  o.NeedsUpdate_CompleteStatus = false;
+  o.Frame.NeedsRecalcVertexData = false;
+  d.ForceUpdate(4, false);
+  EXPECT_TRUE(o.NeedsUpdate_Object);
+  EXPECT_FALSE(o.NeedsUpdate_CompleteStatus);
+  EXPECT_FALSE(o.Frame.NeedsRecalcVertexData);
+  d.ForceUpdate(4, true);
+  EXPECT_TRUE(o.NeedsUpdate_CompleteStatus);
+  EXPECT_TRUE(o.Frame.NeedsRecalcVertexData);
+  d.ForceUpdate(-3, true);  // ignored
+}
+
+TEST_F(EngineLinks, NewCommandsAndTheSearchTakeTheRenderersBaseTechniques) {
+  TQMT_D3D_Renderer* r = M->Renderer();
+  ASSERT_NE(r, nullptr);
+  r->FD3D12_BaseShaderTechniques_FileName_Graphics = QStringLiteral("/shaders/objects.orvfx");
+  r->FD3D12_BaseShaderTechniques_TecName_Graphics = QStringLiteral("Default_Image");
+  r->FD3D12_BaseShaderTechniques_FileName_Compute = QStringLiteral("/shaders/compute.orvfx");
+  SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
+  QString file = QStringLiteral("old"), technique = QStringLiteral("old");
+  LoadObjectBaseTechnique(file, technique);
+  EXPECT_EQ(file, QStringLiteral("/shaders/objects.orvfx"));
+  EXPECT_EQ(technique, QStringLiteral("Default_Image"));
+  QString graphics, compute;
+  VisualEngineBaseTechniqueFileNames(graphics, compute);
+  EXPECT_EQ(graphics, QStringLiteral("/shaders/objects.orvfx"));
+  EXPECT_EQ(compute, QStringLiteral("/shaders/compute.orvfx"));
+  M.reset();
+  LoadObjectBaseTechnique(file, technique);
+  EXPECT_TRUE(file.isEmpty() && technique.isEmpty());
+  SetLoadObjectBaseTechnique(nullptr);
+}
+
+// The real load-object command in place of the double: its deletion reaches the device.
+class EngineWithRealLoadCommand : public EngineLinks {
+ protected:
+  static void SetUpTestSuite() {
+    EngineLinks::SetUpTestSuite();
+    ASSERT_TRUE(CommandClassRegistry_InstallClass(TLumaVISOObjectLoadObjectCommand::StaticClass()));
+  }
+  void SetUp() override {
+    EngineLinks::SetUp();
+    SetVisualDevicesCommandStore(&TheStore);  // the engine's hooks put the transport's store in
+    SetVisualTracksObjectDevices(&VisualEngineObjectDevices());
+  }
+  void TearDown() override {
+    SetVisualTracksObjectDevices(nullptr);
+    EngineLinks::TearDown();
+  }
+};
+
+TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceForgetIt) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
+  auto* other = Make<TLumaVISOObjectLoadObjectCommand>(6, 0, 10 * Sec);
+  TLumaVISO_ObjectDevice& d5 = *M->ObjectDevice(5);
+  TLumaVISO_ObjectDevice& d6 = *M->ObjectDevice(6);
+  d5.Update_Object(Sec);
+  d6.Update_Object(Sec);
+  ASSERT_EQ(d5.Actual_LoadObjectCommand_AtLocator(), c);
+  ASSERT_EQ(d6.Actual_LoadObjectCommand_AtLocator(), other);
+  d5.NeedsUpdate_Object = false;
+
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  c->DeleteCommand();
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_EQ(d5.Actual_LoadObjectCommand_AtLocator(), nullptr);
+  EXPECT_EQ(d5.Actual_LoadObjectCommand(), nullptr);
+  EXPECT_TRUE(d5.NeedsUpdate_Object);
+  EXPECT_EQ(d6.Actual_LoadObjectCommand_AtLocator(), other) << "another address keeps its command";
+}
+
+}  // namespace
