@@ -49,10 +49,9 @@ TEST_F(ShaderJobs, QueueingRules) {
   EXPECT_FALSE(M.AddItemToProcess(A.get()));  // blocked until the first initialisation
   M.Shaders_Init(nullptr);
   EXPECT_FALSE(M.AddItemToProcess(nullptr));
-  A->Hold = true;
+  // (A second request while it is queued or running is the next test's case: asked while it
+  // runs, it runs once more, so here the job is left alone until it is done.)
   ASSERT_TRUE(M.AddItemToProcess(A.get(), &DoneA));
-  EXPECT_FALSE(M.AddItemToProcess(A.get()));  // still queued or running
-  A->Hold = false;
   ASSERT_TRUE(DoneA.WaitFor(5000));
   EXPECT_EQ(A->Runs, 1);
   EXPECT_FALSE(A->FIsAddedToItemsToProcess);
