@@ -161,7 +161,8 @@ class TLoad : public TCustomCommand, public ILumaVISOObjectLoadObject {
     return &info;
   }
   int64_t PreloadTime() const override { return 0; }
-  std::vector<int32_t> LoadOnHeadsList() const override { return {}; }
+  const std::vector<int32_t>& LoadOnHeadsList() const override { return Heads; }
+  std::vector<int32_t> Heads;
   TQMT_MultiheadVisibility MultiheadVisibility() const override { return mvBothEyes; }
   TLumaVISOObjectLayoutType LayoutType() const override { return lvltText; }
   QString ThreeDeeModelFile() const override { return QString(); }

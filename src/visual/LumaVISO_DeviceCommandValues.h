@@ -106,7 +106,7 @@ struct TLumaVISOShaderMaskSource {
 struct ILumaVISOObjectLoadObject {
   virtual ~ILumaVISOObjectLoadObject() = default;
   virtual int64_t PreloadTime() const = 0;  // positions after the end the command stays current
-  virtual std::vector<int32_t> LoadOnHeadsList() const = 0;  // empty: every head
+  virtual const std::vector<int32_t>& LoadOnHeadsList() const = 0;  // empty: every head
   virtual TQMT_MultiheadVisibility MultiheadVisibility() const = 0;
   virtual TLumaVISOObjectLayoutType LayoutType() const = 0;
   virtual QString ThreeDeeModelFile() const = 0;

@@ -179,7 +179,7 @@ TLumaVISOObjectLoadObjectCommand::TLumaVISOObjectLoadObjectCommand()
   FMaxImageWidth = s.MaxWidth;
   FMaxImageHeight = s.MaxHeight;
   for (int32_t i = 0; i < 20; ++i)
-    ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i] = {static_cast<TQMT_ShaderVarID>(i), svctAdd};
+    FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i] = {static_cast<TQMT_ShaderVarID>(i), svctAdd};
   FMinPosition = -FPossiblePreloadTime;
 }
 
@@ -561,6 +561,10 @@ void TLumaVISOObjectLoadObjectCommand::SetRenderTarget(int32_t Index, bool B) {
 }
 
 // ---- media ----------------------------------------------------------------------------------
+
+float TLumaVISOObjectLoadObjectCommand::VideoAspectRatio() const {
+  return FStreamingMediaDataObject ? float(FStreamingMediaDataObject->VideoAspectRatio()) : 0.0f;
+}
 
 bool TLumaVISOObjectLoadObjectCommand::GetStreamVideo() const {
   return !CommandDeleted() && FStreamingMediaDataObject && FStreamingMediaDataObject->VideoSourceIndex() >= 0;

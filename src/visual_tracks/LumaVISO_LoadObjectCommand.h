@@ -12,6 +12,7 @@
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
 #include <QString>
@@ -135,7 +136,8 @@ TLumaVISONewObjectSettings LumaVISONewObjectSettings();
 
 class TLumaVISOObjectLoadObjectCommandClassInfo;
 
-class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand {
+// The object device reads the command through ILumaVISOObjectLoadObject.
+class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand, public ILumaVISOObjectLoadObject {
  public:
   static TCustomCommandClass StaticClass();
   ~TLumaVISOObjectLoadObjectCommand() override;
@@ -171,6 +173,34 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
   virtual bool CheckCommandsInProgressTimes();
 
+  // ---- what the object device reads ----
+  int64_t PreloadTime() const override { return GetPreloadTime(); }
+  const std::vector<int32_t>& LoadOnHeadsList() const override { return FLoadOnHeadsList; }
+  TQMT_MultiheadVisibility MultiheadVisibility() const override { return FMultiheadVisibility; }
+  TLumaVISOObjectLayoutType LayoutType() const override { return FLayoutType; }
+  QString ThreeDeeModelFile() const override { return FThreeDeeModelFile; }
+  QString SurfaceFont_Text() const override { return FSurfaceFont_Text; }
+  QString SurfaceFont_TextSourceFileNameURL() const override { return FSurfaceFont_TextSourceFileNameURL; }
+  bool HasVideoStream() const override { return GetStreamVideo(); }
+  bool HasAudioStream() const override { return GetStreamAudio(); }
+  TQMT_Bitmap* GetImage(int32_t Slot) const override { return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].Image : nullptr; }
+  int32_t GetRenderTarget_AntialiasingType(int32_t Slot) const override {
+    return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].RenderTarget_AntialiasingType : 0;
+  }
+  int32_t GetTextureFromAnotherObject_Address(int32_t Slot) const override {
+    return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].TextureFromAnotherObject_Address : 0;
+  }
+  int32_t GetImageAspectRatioType(int32_t Slot) const override {
+    return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].ImageAspectRatioType : 0;
+  }
+  float GetImageAspectRatio(int32_t Slot) const override {
+    return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].ImageAspectRatio : 1.0f;
+  }
+  float VideoAspectRatio() const override;
+  QString ShaderFile() const override { return FShaderFile; }
+  QString ShaderTechniqueToUse() const override { return FShaderTechniqueToUse; }
+  TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const override { return FShaderSetParametersStatus; }
+
   // ---- times ----
   int64_t GetPreloadTime() const { return FPossiblePreloadTime; }
   int64_t WantedPreloadTime() const { return FPreloadTime; }
@@ -195,13 +225,13 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void SetImageFile(int32_t Index, const QString& Name);
   QString GetImageAlphaFile(int32_t Index) const;
   void SetImageAlphaFile(int32_t Index, const QString& Name);
-  int32_t GetImageTextureSize_Index(int32_t Index) const;
+  int32_t GetImageTextureSize_Index(int32_t Index) const override;
   void SetImageTextureSize_Index(int32_t Index, int32_t Step);
   int32_t GetImageAlphaCalcMethod(int32_t Index) const;
   void SetImageAlphaCalcMethod(int32_t Index, int32_t Method);
-  bool GetVideoPlayback(int32_t Index) const;
+  bool GetVideoPlayback(int32_t Index) const override;
   void SetVideoPlayback(int32_t Index, bool B);
-  bool GetRenderTarget(int32_t Index) const;
+  bool GetRenderTarget(int32_t Index) const override;
   void SetRenderTarget(int32_t Index, bool B);
   // Write access for the plain slot fields (editor, readers); nullptr outside 0..2.
   TLumaVISOObjectLoadObject_ImageSlot* Slot(int32_t Index);
@@ -214,7 +244,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void SetStreamAudio(bool B);
 
   // ---- other setters with rules ----
-  float ImageWorldAspectRatio() const { return FImageWorldAspectRatio; }
+  float ImageWorldAspectRatio() const override { return FImageWorldAspectRatio; }
   void SetImageWorldAspectRatio(float R);
   TModifierImageSource ImageForm() const { return FImageForm; }
   void SetImageForm(int32_t F);
@@ -222,7 +252,6 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void SetNumSubQuadratsPerTextureY(int32_t N);
   QString GetLoadOnHeadsString() const;
   void SetLoadOnHeadsString(const QString& Text);
-  const std::vector<int32_t>& LoadOnHeadsList() const { return FLoadOnHeadsList; }
   void SetZImageFile(const QString& Name);
   void SetThreeDeeModelFile(const QString& Name);
   void SetShaderFile(const QString& Name);
@@ -315,7 +344,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
         FMesh_PostProcessing_AdjacencyEpsilon = 0.0f;
   uint32_t FMesh_PostProcessing_Optimize = 0;
   std::array<bool, 3> FStereo3DSwappedEyes{};
-  TQMT_ShaderSetParametersStatus ShaderSetParametersStatus{};
+  TQMT_ShaderSetParametersStatus FShaderSetParametersStatus{};
   TLoadObjectStatistics Statistics{};
 
  protected:

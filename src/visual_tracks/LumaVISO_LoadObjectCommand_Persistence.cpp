@@ -202,7 +202,7 @@ void TLumaVISOObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
   F.WriteInteger(S, K("MultiheadVisibility"), FMultiheadVisibility);
   F.WriteString(S, K("LoadOnHeadsString"), GetLoadOnHeadsString());
   for (int32_t i = 0; i < 20; ++i) {
-    const auto& e = ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i];
+    const auto& e = FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i];
     F.WriteInteger(S, Num("ShaderSetParameter_DestVarID", i), e.DestVarID);
     F.WriteInteger(S, Num("ShaderSetParameter_DestVarCalcType", i), e.DestVarCalcType);
   }
@@ -395,7 +395,7 @@ void TLumaVISOObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
   FSurfaceFont_CharacterSpacing = rf(K("SurfaceFont_CharacterSpacing"), 1.0);
   FSurfaceFont_BlankSpacing = rf(K("SurfaceFont_BlankSpacing"), 1.0);
   for (int32_t i = 0; i < 20; ++i) {
-    auto& e = ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i];
+    auto& e = FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i];
     e.DestVarID = static_cast<TQMT_ShaderVarID>(ri(Num("ShaderSetParameter_DestVarID", i), i) & 0xFF);
     e.DestVarCalcType = static_cast<TQMT_ShaderVarCalcType>(ri(Num("ShaderSetParameter_DestVarCalcType", i), 0));
   }
@@ -561,7 +561,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryWriteData(TQMTFileStream& D) {
   D.WriteFloat(FSurfaceFont_CharacterSpacing);
   D.WriteFloat(FSurfaceFont_BlankSpacing);
   for (int32_t i = 0; i < 3; ++i) D.WriteBoolean(i < 2 && FStereo3DSwappedEyes[i]);
-  WriteRaw(D, &ShaderSetParametersStatus, sizeof(ShaderSetParametersStatus));
+  WriteRaw(D, &FShaderSetParametersStatus, sizeof(FShaderSetParametersStatus));
 }
 
 void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
@@ -704,7 +704,7 @@ void TLumaVISOObjectLoadObjectCommand::BinaryReadData(TQMTFileStream& D) {
   media->EndUpdate(false);
   TQMT_ShaderSetParametersStatus status{};
   if (BinaryReadRemains(D, sizeof(status)) && D.ReadBuffer(&status, sizeof(status)) == sizeof(status))
-    ShaderSetParametersStatus = status;
+    FShaderSetParametersStatus = status;
   NeedsRecalcCalulatedPositions();
   Reload(false, false);
   if (Address() != oldAddress) ForceUpdateToDevice(true, oldAddress);
@@ -793,6 +793,6 @@ void TLumaVISOObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomComma
   FSurfaceFont_LineSpacing = r->FSurfaceFont_LineSpacing;
   FSurfaceFont_CharacterSpacing = r->FSurfaceFont_CharacterSpacing;
   FSurfaceFont_BlankSpacing = r->FSurfaceFont_BlankSpacing;
-  ShaderSetParametersStatus = r->ShaderSetParametersStatus;
+  FShaderSetParametersStatus = r->FShaderSetParametersStatus;
   Reload(false, false);
 }

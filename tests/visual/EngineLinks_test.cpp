@@ -4,6 +4,7 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "visual/LumaVISO_Manager.h"
@@ -156,6 +157,25 @@ class EngineWithRealLoadCommand : public EngineLinks {
     EngineLinks::TearDown();
   }
 };
+
+// Guards against a project's load-object commands that the devices never take up: the device
+// takes the real command in force and hands its values to the image object.
+TEST_F(EngineWithRealLoadCommand, TheDeviceShowsTheRealCommandAndHandsItsValuesOn) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  c->SetLayoutType(lvltText);
+  c->FSurfaceFont_Text = QStringLiteral("Welcome");
+  c->SetShaderFile(QStringLiteral("fx.hlsl"));
+  Store->Leave_CS_CommandListManager(true);
+  TLumaVISO_ObjectDevice& d = *M->ObjectDevice(5);
+  d.Update_Object(Sec);
+  EXPECT_EQ(d.Actual_LoadObjectCommand(), c);
+  TQMT_D3D_Image* image = d.ScreenImage();
+  ASSERT_NE(image, nullptr);
+  const TQMT_D3D_ImageValues v = image->Next_Values();
+  EXPECT_EQ(v.LayoutType, lvltText);
+  EXPECT_EQ(v.SurfaceFont_Text, QStringLiteral("Welcome"));
+}
 
 TEST_F(EngineWithRealLoadCommand, DeletingTheCommandAtTheLocatorLetsTheDeviceForgetIt) {
   auto* c = Make<TLumaVISOObjectLoadObjectCommand>(5, 0, 10 * Sec);

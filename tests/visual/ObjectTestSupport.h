@@ -46,7 +46,7 @@ class TObjectLoadDouble : public TCustomCommand, public ILumaVISOObjectLoadObjec
     return &info;
   }
   int64_t PreloadTime() const override { return Preload; }
-  std::vector<int32_t> LoadOnHeadsList() const override { return Heads; }
+  const std::vector<int32_t>& LoadOnHeadsList() const override { return Heads; }
   TQMT_MultiheadVisibility MultiheadVisibility() const override { return Eye; }
   TLumaVISOObjectLayoutType LayoutType() const override { return Layout; }
   QString ThreeDeeModelFile() const override { return Model; }

@@ -136,7 +136,7 @@ class LoadObject : public VisualStore {
     c->FSurfaceFont_LineSpacing = 1.5f;
     c->FMultiheadVisibility = mvDirectRightEye;
     c->SetLoadOnHeadsString(QStringLiteral("2,5"));
-    c->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3] = {TQMT_ShaderVarID(42), svctMultiplicate};
+    c->FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3] = {TQMT_ShaderVarID(42), svctMultiplicate};
     c->SetStereo3DSwappedEyes(1, true);
     c->Reload(false, false);  // the derived picture sizes, as after reading
   }
@@ -254,7 +254,7 @@ TEST_F(LoadObject, SnapshotRestoresEveryField) {
   });
   ExpectSameKeys(KeysOf(Save(b, QStringLiteral("b.txt"))), before);
   EXPECT_EQ(b->FSurfaceFont_XMLTagList, QStringLiteral("<b>\r\n<i>"));
-  EXPECT_EQ(b->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 42);
+  EXPECT_EQ(b->FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 42);
 }
 
 TEST_F(LoadObject, SnapshotCountsAreClampedAndTheStreamStaysAligned) {
@@ -450,7 +450,7 @@ TEST_F(LoadObject, ReferenceCopyTakesTheContentButNotTheMasksHeadsOrStereo) {
   EXPECT_EQ(b->CommentColor(), 0x00336699u);
   EXPECT_EQ(b->FSurfaceFont_Text, QStringLiteral("one\r\ntwo"));
   EXPECT_EQ(b->FMultiheadVisibility, mvDirectRightEye);
-  EXPECT_EQ(b->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 42);
+  EXPECT_EQ(b->FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[3].DestVarID, 42);
   EXPECT_TRUE(b->GetStreamAudio()) << "the media source comes along";
   EXPECT_EQ(b->GetShaderMaskCount(), 0) << "not the shader masks";
   EXPECT_EQ(b->GetLoadOnHeadsString(), QString()) << "not the heads";
