@@ -1,5 +1,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
+#include "visual/LumaVISO_ObjectDevice.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -561,6 +563,10 @@ void TLumaVISOObjectLoadObjectCommand::SetRenderTarget(int32_t Index, bool B) {
 }
 
 // ---- media ----------------------------------------------------------------------------------
+
+bool TLumaVISOObjectLoadObjectCommand::AudibleNow() const {
+  return GetStreamAudio() && (FLoadOnHeadsList.empty() || VisualHeadLayout().IsAVisibleHeadInList(FLoadOnHeadsList));
+}
 
 float TLumaVISOObjectLoadObjectCommand::VideoAspectRatio() const {
   return FStreamingMediaDataObject ? float(FStreamingMediaDataObject->VideoAspectRatio()) : 0.0f;

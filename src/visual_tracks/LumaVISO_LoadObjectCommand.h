@@ -12,6 +12,7 @@
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "audio/AudibleCommand.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
@@ -136,8 +137,11 @@ TLumaVISONewObjectSettings LumaVISONewObjectSettings();
 
 class TLumaVISOObjectLoadObjectCommandClassInfo;
 
-// The object device reads the command through ILumaVISOObjectLoadObject.
-class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand, public ILumaVISOObjectLoadObject {
+// The object device reads the command through ILumaVISOObjectLoadObject, the mixer's scheduler
+// through IAudibleCommand.
+class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand,
+                                         public ILumaVISOObjectLoadObject,
+                                         public IAudibleCommand {
  public:
   static TCustomCommandClass StaticClass();
   ~TLumaVISOObjectLoadObjectCommand() override;
@@ -197,6 +201,9 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
     return Slot >= 0 && Slot < 3 ? FImageData[size_t(Slot)].ImageAspectRatio : 1.0f;
   }
   float VideoAspectRatio() const override;
+  // The sound of its source, while it has one and one of its heads is shown here.
+  TQMT_StreamingMediaDataObject* AudibleMediaDataObject() override { return FStreamingMediaDataObject.get(); }
+  bool AudibleNow() const override;
   QString ShaderFile() const override { return FShaderFile; }
   QString ShaderTechniqueToUse() const override { return FShaderTechniqueToUse; }
   TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const override { return FShaderSetParametersStatus; }

@@ -3,6 +3,8 @@
 
 #include "VisualTracksTestSupport.h"
 
+#include "audio/QMT_AudioStreamReaderManager.h"
+#include "audio/WaveMixer.h"
 #include "media_types/MediaTypesFixture.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
@@ -73,6 +75,28 @@ TEST_F(LoadObjectVideo, VideoSlotTakesTheStepOfTheVideoSize) {
   d->SetVideoPlayback(0, true);
   EXPECT_TRUE(d->CheckAndUpdateCommandParameters(false, 0));
   EXPECT_EQ(d->GetImageTextureSize_Index(0), 10) << "at most the device's 1024";
+}
+
+// Guards against object sounds the mixer never hears: the scheduler gives a load-object command
+// with an audio source its reader on the object track, and none once the sound is switched off.
+TEST_F(LoadObjectVideo, TheMixersSchedulerGivesAnObjectsSoundItsReader) {
+  const QString wav = lvtest::NewTempDir(QStringLiteral("objsound")) + QStringLiteral("/tone.wav");
+  ASSERT_TRUE(lvtest::RunPipeline(
+      QStringLiteral("audiotestsrc num-buffers=20 ! audio/x-raw,rate=48000,channels=2 ! wavenc ! filesink location=\"%1\"")
+          .arg(wav)));
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(7, 0, 10 * Sec);
+  TQMT_StreamingMediaDataObject* m = c->StreamingMediaDataObject();
+  m->SetSourceName(wav);
+  m->SetAudioSourceIndex(0);
+  ASSERT_TRUE(m->CheckForUpdate());
+  ASSERT_TRUE(c->GetStreamAudio());
+  TWaveMixer mixer(nullptr);
+  ASSERT_TRUE(mixer.UpdateStreams(Store.get(), Sec, 1));
+  ASSERT_EQ(mixer.AudioStreamReaderManager()->StreamCount(), 1);
+  EXPECT_EQ(mixer.AudioStreamReaderManager()->GetStream(0)->AssignedTrackType(), attObject);
+  c->SetStreamAudio(false);
+  ASSERT_TRUE(mixer.UpdateStreams(Store.get(), Sec, 2));
+  EXPECT_EQ(mixer.AudioStreamReaderManager()->StreamCount(), 0);
 }
 
 TEST_F(LoadObjectVideo, NoVideoInTheSourceStopsVideoSlots) {
