@@ -7,10 +7,12 @@
 #include "ui/Progress_Dlg.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
+#include <QThread>
 #include <QWindow>
 
 namespace {
@@ -39,9 +41,15 @@ int main(int argc, char** argv) {
   QWidget* progress = TProgressDialog::Window();
   if (!progress) return 3;
   progress->move(560, 420);
-  // Until the X server has shown both windows (bounded), then a few passes to paint them.
-  for (int i = 0; i < 200 && !(Exposed(&box) && Exposed(progress)); ++i)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  // Until the X server has shown both windows (at most 20 s: a busy host is slow to map them),
+  // then a few passes to paint them. The timed processEvents returns at once when nothing is
+  // pending, so the wait is on the clock, not on a count of passes.
+  QElapsedTimer waited;
+  waited.start();
+  while (!(Exposed(&box) && Exposed(progress)) && waited.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
   if (!Exposed(&box) || !Exposed(progress)) return 4;
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
