@@ -169,8 +169,8 @@ class TWaveMixer final : public IGMM_WaveMixer {
   bool WaitForStreamsPass(int64_t Seen, int32_t TimeOutMS);
   // One scheduler pass over Store around Position (100 ns units): every audible command within
   // 30 s gets its reader, marked with Stamp; readers the pass did not mark are released. False
-  // when the store gave no access (the program's thread tries again).
-  bool UpdateStreams(TCommandListmanager* Store, int64_t Position, int64_t Stamp);
+  // when the store gave no access within StoreTimeOutMS (the program's thread tries again).
+  bool UpdateStreams(TCommandListmanager* Store, int64_t Position, int64_t Stamp, uint32_t StoreTimeOutMS = 10000);
   // What the idle step follows; by default the transport. Tests give their own.
   struct TTransportView {
     std::function<TMediaStatus()> Status;

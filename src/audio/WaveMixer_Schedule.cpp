@@ -50,7 +50,16 @@ void TWaveMixer::Execute() {
 
 void TWaveMixer::StreamsPass() {
   FRequestUpdateStreamsDataEvent.ResetEvent();
-  if (!UpdateStreams(TransportHook().CommandListManager(), PlayPosition(), GetGlobalMSecClock())) {
+  // The transport lets go of a closing project only under the exclusive playback lock, so the
+  // store stays alive for the whole pass while the pass holds it shared.
+  struct TPlaybackShared {
+    bool Held = TGlobalMediaManager::EnterCriticalSection_Playback(false, 100);
+    ~TPlaybackShared() {
+      if (Held) TGlobalMediaManager::LeaveCriticalSection_Playback(false);
+    }
+  } playback;
+  if (!playback.Held ||
+      !UpdateStreams(TransportHook().CommandListManager(), PlayPosition(), GetGlobalMSecClock(), 1000)) {
     FRequestUpdateStreamsDataEvent.SetEvent();  // try again shortly
     SleepMs(100);
     return;
@@ -62,9 +71,9 @@ void TWaveMixer::StreamsPass() {
   FPassCV.notify_all();
 }
 
-bool TWaveMixer::UpdateStreams(TCommandListmanager* Store, int64_t Position, int64_t Stamp) {
+bool TWaveMixer::UpdateStreams(TCommandListmanager* Store, int64_t Position, int64_t Stamp, uint32_t StoreTimeOutMS) {
   if (ProgramNotRunning.load() || ProgramClosing.load() || !Store) return false;
-  if (!Store->Enter_CS_CommandListManager(false, nullptr, 10000)) return false;
+  if (!Store->Enter_CS_CommandListManager(false, nullptr, StoreTimeOutMS)) return false;
   if (!Store->AllowCommandsAccess_Mode()) {
     Store->Leave_CS_CommandListManager(false);
     return false;

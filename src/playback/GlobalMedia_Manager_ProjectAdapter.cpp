@@ -186,8 +186,14 @@ void TGMMProjectTransport::ProjectOpened(TMehrSpurProjekt* Projekt, TBaseCustomM
 }
 
 void TGMMProjectTransport::ProjectClosing(TMehrSpurProjekt* Projekt) {
-  // The transport's idle step reaches the store; it must not outlive the document.
-  if (IsCurrentProject(Projekt)) Transport()->AssignMehrSpurControl(nullptr);
+  // The transport's idle step reaches the store; it must not outlive the document. Readers on
+  // other threads (the mixer's scheduler) hold the playback lock shared while they use the
+  // store, so it is let go of under the exclusive lock.
+  if (!IsCurrentProject(Projekt)) return;
+  const bool locked = TGlobalMediaManager::EnterCriticalSection_Playback(true, 30'000);
+  if (!locked) Log(QStringLiteral("Closing project: the playback lock was not given within 30 s"));
+  Transport()->AssignMehrSpurControl(nullptr);
+  if (locked) TGlobalMediaManager::LeaveCriticalSection_Playback(true);
 }
 
 void TGMMProjectTransport::SetStatusStopped() {
