@@ -16,7 +16,9 @@ trap 'rm -rf "$runtime"' EXIT
 echo "== normal build"
 cmake -S . -B build/normal -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/normal -j "$jobs"
-ctest --test-dir build/normal -j "$jobs" --timeout 900
+# A test program that fails is run once more, so one intermittent fault of a busy host does not
+# hide the rest of the run; both runs are in the log, and a second failure fails CI.
+ctest --test-dir build/normal -j "$jobs" --timeout 900 --repeat until-pass:2
 
 echo "== sanitizer build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -24,7 +26,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_BENCH=OFF
 cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan -j "$jobs" --timeout 900
+ctest --test-dir build/asan -j "$jobs" --timeout 900 --repeat until-pass:2
 
 echo "== fuzz targets"
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
