@@ -144,26 +144,26 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
       {"GMM_MediaObjects", "media"},  // SetGMMMediaObjectsHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
-      {"GMM_VideoObjectsManager", "media"},
-      {"GlobalSettingsExitHook", "main window"},
-      {"InitNewSubTrackCommand", "control track"},
+      {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
+      {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
+      {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
-      {"LANGroupHook", "LAN group"},
-      {"MainLoopTransport", "transport"},
-      {"MainWindowHook", "main window (edit modes)"},
+      {"LANGroupHook", "LAN group"},  // SetLANGroupHook
+      {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
+      {"MainWindowHook", "main window (edit modes)"},  // SetMainWindowHook
       {"MainWindowOutputHook", "visual engine (output window)"},  // SetMainWindowOutputHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MediaTypesHost", "media commands"},           // InstallMediaTypesHooks
-      {"MenuItemPainterHook", "visual styles"},
-      {"NullSRVDescriptorHook", "renderer"},
+      {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
+      {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"OutputWindowHost", "visual engine, main window"},  // SetOutputWindowHost
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
-      {"PlaceholderHandlerHook", "visual styles"},
+      {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
-      {"RendererStateHook", "renderer"},
+      {"RendererStateHook", "renderer"},  // SetRendererStateHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
