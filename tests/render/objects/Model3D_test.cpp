@@ -78,9 +78,28 @@ INSTANTIATE_TEST_SUITE_P(Files, Model3DLoad, testing::ValuesIn(kLoads), [](const
 });
 
 TEST_F(Model3D, UnreadableFilesFailWithoutAModel) {
-  for (const char* Name : {"broken.glb", "does-not-exist.obj"}) {
+  // A binary glTF whose JSON chunk claims almost 4 GB: refused before the importer allocates it.
+  QTemporaryDir Dir;
+  QFile Source(Fixture("textured.glb"));
+  ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
+  QByteArray Bytes = Source.readAll();
+  const char kHugeChunk[] = {'\xcc', '\x02', '\xff', '\xfd'};
+  Bytes.replace(12, 4, kHugeChunk, 4);
+  const QString Oversized = Dir.filePath(QStringLiteral("oversized.glb"));
+  QFile Out(Oversized);
+  ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
+  Out.write(Bytes);
+  Out.close();
+
+  constexpr HRESULT kCorrupt = HRESULT(0x80070570);
+  const struct { QString File; HRESULT Expected; } kCases[] = {
+      {Fixture("broken.glb"), kCorrupt},
+      {Oversized, kCorrupt},
+      {Fixture("does-not-exist.obj"), E_POINTER},
+  };
+  for (const auto& C : kCases) {
     Log.Clear();
-    EXPECT_EQ(Model.Load(Fixture(Name)), E_POINTER) << Name;
+    EXPECT_EQ(Model.Load(C.File), C.Expected) << C.File.toStdString();
     EXPECT_FALSE(Model.Loaded());
     EXPECT_EQ(Model.VertexDataCount(), 0);
     EXPECT_TRUE(Log.Contains(QStringLiteral(".Loading done: FAILED"))) << Log.All().toStdString();
