@@ -117,6 +117,40 @@ struct IQMT_RendererSubsystemFactory {
 void SetRendererSubsystemFactory(IQMT_RendererSubsystemFactory* Factory);
 IQMT_RendererSubsystemFactory* RendererSubsystemFactory();
 
+// A factory that makes a few kinds itself and hands every other request to the factory installed
+// before it; Install puts it in front of the chain, Remove takes it out again.
+class TQMT_ChainedRendererSubsystemFactory : public IQMT_RendererSubsystemFactory {
+ public:
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer, TQMT_RendererOwnedKind Kind) override {
+    return FNext ? FNext->CreateOwned(Renderer, Kind) : nullptr;
+  }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer* Renderer) override {
+    return FNext ? FNext->CreateShaderManager(Renderer) : nullptr;
+  }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer,
+                                                         IQMT_D3D12_Shader_Manager* Manager,
+                                                         const QString& TechniqueName) override {
+    return FNext ? FNext->CreateTechnique(Renderer, Manager, TechniqueName) : nullptr;
+  }
+  IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) override {
+    return FNext ? FNext->CreateTexImage(ResourceName, IsBitmapResource) : nullptr;
+  }
+
+  void Install() {
+    if (RendererSubsystemFactory() == this) return;
+    FNext = RendererSubsystemFactory();
+    SetRendererSubsystemFactory(this);
+  }
+  void Remove() {
+    if (RendererSubsystemFactory() != this) return;
+    SetRendererSubsystemFactory(FNext);
+    FNext = nullptr;
+  }
+
+ private:
+  IQMT_RendererSubsystemFactory* FNext = nullptr;
+};
+
 // What the initialisation, the Complete lock and the idle step ask of the subsystems above the
 // renderer. Defaults (until they install theirs): the transport is not paused (5), the output
 // is enabled and no output recovery is pending (11), no project is loading (5), this computer

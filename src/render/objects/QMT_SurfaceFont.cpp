@@ -518,23 +518,12 @@ LV_FONT_SETTER(Autoscroller_AssignedDeviceAddress, int32_t, FAutoscroller_Assign
 
 namespace {
 
-class TSurfaceFontFactory final : public IQMT_RendererSubsystemFactory {
+class TSurfaceFontFactory final : public TQMT_ChainedRendererSubsystemFactory {
  public:
-  IQMT_RendererSubsystemFactory* FNext = nullptr;
   TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer, TQMT_RendererOwnedKind Kind) override {
     if (Kind == TQMT_RendererOwnedKind::InfoFont)
       return new TQMT_SurfaceFont(QStringLiteral("Arial"), 9, 0, sft2DTexture, 0, 0, false);
-    return FNext ? FNext->CreateOwned(Renderer, Kind) : nullptr;
-  }
-  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer* Renderer) override {
-    return FNext ? FNext->CreateShaderManager(Renderer) : nullptr;
-  }
-  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer, IQMT_D3D12_Shader_Manager* Manager,
-                                                         const QString& TechniqueName) override {
-    return FNext ? FNext->CreateTechnique(Renderer, Manager, TechniqueName) : nullptr;
-  }
-  IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) override {
-    return FNext ? FNext->CreateTexImage(ResourceName, IsBitmapResource) : nullptr;
+    return TQMT_ChainedRendererSubsystemFactory::CreateOwned(Renderer, Kind);
   }
 };
 
@@ -542,14 +531,6 @@ TSurfaceFontFactory g_FontFactory;
 
 }  // namespace
 
-void InstallSurfaceFontHooks() {
-  if (RendererSubsystemFactory() == &g_FontFactory) return;
-  g_FontFactory.FNext = RendererSubsystemFactory();
-  SetRendererSubsystemFactory(&g_FontFactory);
-}
+void InstallSurfaceFontHooks() { g_FontFactory.Install(); }
 
-void RemoveSurfaceFontHooks() {
-  if (RendererSubsystemFactory() != &g_FontFactory) return;
-  SetRendererSubsystemFactory(g_FontFactory.FNext);
-  g_FontFactory.FNext = nullptr;
-}
+void RemoveSurfaceFontHooks() { g_FontFactory.Remove(); }

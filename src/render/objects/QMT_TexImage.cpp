@@ -359,20 +359,8 @@ void TQMT_TexImage::Unload() {
 
 namespace {
 
-class TRenderObjectsFactory final : public IQMT_RendererSubsystemFactory {
+class TRenderObjectsFactory final : public TQMT_ChainedRendererSubsystemFactory {
  public:
-  IQMT_RendererSubsystemFactory* FNext = nullptr;
-  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer, TQMT_RendererOwnedKind Kind) override {
-    return FNext ? FNext->CreateOwned(Renderer, Kind) : nullptr;
-  }
-  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer* Renderer) override {
-    return FNext ? FNext->CreateShaderManager(Renderer) : nullptr;
-  }
-  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* Renderer,
-                                                         IQMT_D3D12_Shader_Manager* Manager,
-                                                         const QString& TechniqueName) override {
-    return FNext ? FNext->CreateTechnique(Renderer, Manager, TechniqueName) : nullptr;
-  }
   IQMT_TexImage* CreateTexImage(const QString& ResourceName, bool IsBitmapResource) override {
     return IsBitmapResource ? TQMT_TexImage::CreateFromResourceBITMAP(ResourceName)
                             : TQMT_TexImage::CreateFromResource(ResourceName);
@@ -386,13 +374,7 @@ TRenderObjectsFactory g_Factory;
 void InstallRenderObjectsHooks() {
   // Links the image object's engine slot into every program, so it is listed with the others.
   (void)ImageObjectEngine();
-  if (RendererSubsystemFactory() == &g_Factory) return;
-  g_Factory.FNext = RendererSubsystemFactory();
-  SetRendererSubsystemFactory(&g_Factory);
+  g_Factory.Install();
 }
 
-void RemoveRenderObjectsHooks() {
-  if (RendererSubsystemFactory() != &g_Factory) return;
-  SetRendererSubsystemFactory(g_Factory.FNext);
-  g_Factory.FNext = nullptr;
-}
+void RemoveRenderObjectsHooks() { g_Factory.Remove(); }
