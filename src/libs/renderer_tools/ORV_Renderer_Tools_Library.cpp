@@ -150,40 +150,6 @@ HRESULT ReportFailure(HRESULT status, const std::string& message, IDxcBlobEncodi
   return status;
 }
 
-// Assimp's binary glTF reader allocates each chunk at the length its header states before it
-// reads a byte of it, so a damaged header asks for gigabytes. Lengths beyond the file are refused
-// here; files that are not binary glTF pass unchecked.
-bool BinaryGltfLengthsFit(const char* FileName) {
-  std::ifstream in(FileName, std::ios::binary | std::ios::ate);
-  if (!in) return true;  // the importer reports the missing file
-  const uint64_t fileSize = uint64_t(in.tellg());
-  in.seekg(0);
-  auto readU32 = [&in](uint32_t& v) {
-    unsigned char b[4];
-    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
-    v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    return true;
-  };
-  uint32_t magic = 0, version = 0, length = 0;
-  if (!readU32(magic) || magic != 0x46546C67u) return true;  // "glTF"
-  if (!readU32(version) || !readU32(length)) return false;
-  if (length > fileSize) return false;
-  if (version == 1) {
-    uint32_t sceneLength = 0;
-    return readU32(sceneLength) && uint64_t(sceneLength) + 20 <= length;
-  }
-  // Version 2: the header is followed by chunks of length, type and data, each inside the file.
-  uint64_t offset = 12;
-  while (offset + 8 <= length) {
-    uint32_t chunkLength = 0, chunkType = 0;
-    in.seekg(std::streamoff(offset));
-    if (!readU32(chunkLength) || !readU32(chunkType)) return false;
-    if (offset + 8 + chunkLength > length) return false;
-    offset += 8 + uint64_t(chunkLength);
-  }
-  return true;
-}
-
 }  // namespace
 
 ORV_RT_EXPORT int32_t ORV_Renderer_Tools_Init() {
@@ -213,8 +179,6 @@ ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_3DModel_LoadFromFile(const char* FileNa
   if (!Scene) return E_POINTER;
   *Scene = nullptr;
   if (!FileName) return E_POINTER;
-  // The caller logs the failure with this code's text.
-  if (!BinaryGltfLengthsFit(FileName)) return int32_t(0x80070570);  // ERROR_FILE_CORRUPT
   Assimp::Importer importer;
   if (!importer.ReadFile(FileName, kAssimpFlags)) return E_POINTER;
   *Scene = importer.GetOrphanedScene();

@@ -2,6 +2,7 @@
 
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "render/objects/QMT_Renderer_3DModel_FileCheck.h"
 
 #include <assimp/scene.h>
 
@@ -191,9 +192,14 @@ HRESULT TQMT_Renderer_3DModel::Load(const QString& FileName, bool) {
   Log(QStringLiteral(".Loading"));
   FFilePath = QFileInfo(FileName).absolutePath() + QLatin1Char('/');
 
+  QString Why;
+  if (!ModelFileStructureIsSound(FileName, Why)) {
+    Log(QStringLiteral(".Load error: ") + Why);
+    Log(QStringLiteral(".Loading done: FAILED"));
+    return HRESULT(0x80070570);  // ERROR_FILE_CORRUPT
+  }
   HRESULT Result = E_POINTER;
   if (!ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_LoadFromFile) {
-    QString Why;
     if (!ORV_Renderer_Tools_Dll_Load(Why)) Log(QStringLiteral(".Load error: ") + Why);
   }
   if (ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_LoadFromFile)

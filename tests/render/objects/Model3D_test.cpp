@@ -77,31 +77,48 @@ INSTANTIATE_TEST_SUITE_P(Files, Model3DLoad, testing::ValuesIn(kLoads), [](const
   return n;
 });
 
+QByteArray FixtureBytes(const char* Name) {
+  QFile F(Fixture(Name));
+  return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+// Damaged glTF the importer would allocate gigabytes for or read through a null pointer with:
+// refused before it sees them.
 TEST_F(Model3D, UnreadableFilesFailWithoutAModel) {
-  // A binary glTF whose JSON chunk claims almost 4 GB: refused before the importer allocates it.
   QTemporaryDir Dir;
-  QFile Source(Fixture("textured.glb"));
-  ASSERT_TRUE(Source.open(QIODevice::ReadOnly));
-  QByteArray Bytes = Source.readAll();
-  const char kHugeChunk[] = {'\xcc', '\x02', '\xff', '\xfd'};
-  Bytes.replace(12, 4, kHugeChunk, 4);
-  const QString Oversized = Dir.filePath(QStringLiteral("oversized.glb"));
-  QFile Out(Oversized);
-  ASSERT_TRUE(Out.open(QIODevice::WriteOnly));
-  Out.write(Bytes);
-  Out.close();
+  auto Write = [&](const char* Name, const QByteArray& Bytes) {
+    const QString Path = Dir.filePath(QLatin1String(Name));
+    QFile Out(Path);
+    EXPECT_TRUE(Out.open(QIODevice::WriteOnly));
+    Out.write(Bytes);
+    return Path;
+  };
+  auto Edited = [&](const char* Name, const char* From, const char* To) {
+    QByteArray Bytes = FixtureBytes("skinned.gltf");
+    EXPECT_TRUE(Bytes.contains(From)) << From;
+    return Write(Name, Bytes.replace(From, To));
+  };
+  QByteArray HugeChunk = FixtureBytes("textured.glb");
+  HugeChunk.replace(12, 4, QByteArray::fromHex("cc02fffd"));  // a JSON chunk of almost 4 GB
 
   constexpr HRESULT kCorrupt = HRESULT(0x80070570);
-  const struct { QString File; HRESULT Expected; } kCases[] = {
-      {Fixture("broken.glb"), kCorrupt},
-      {Oversized, kCorrupt},
-      {Fixture("does-not-exist.obj"), E_POINTER},
+  const struct { QString File; HRESULT Expected; const char* Why; } kCases[] = {
+      {Fixture("broken.glb"), kCorrupt, "binary glTF header is truncated"},
+      {Write("huge.glb", HugeChunk), kCorrupt, "binary glTF chunk at 12 exceeds the file"},
+      {Edited("nobind.gltf", "\"inverseBindMatrices\"", "\"inverseBindMatricez\""), kCorrupt, "has no inverse bind matrices"},
+      {Edited("fewbind.gltf", "\"MAT4\"", "\"VEC4\""), kCorrupt, "has fewer bind matrices than joints"},
+      {Edited("mesh.gltf", "\"mesh\": 0", "\"mesh\": 7"), kCorrupt, "nodes[1] names no entry of \"meshes\""},
+      {Edited("sampler.gltf", "\"sampler\": 0", "\"sampler\": 1"), kCorrupt, "has a channel without its sampler"},
+      {Edited("view.gltf", "\"bufferView\": 3", "\"bufferView\": -3"), kCorrupt, "accessors[3] names no entry"},
+      {Write("cut.gltf", FixtureBytes("skinned.gltf").left(300)), kCorrupt, "glTF JSON does not parse"},
+      {Fixture("does-not-exist.obj"), E_POINTER, "FAILED"},
   };
   for (const auto& C : kCases) {
     Log.Clear();
     EXPECT_EQ(Model.Load(C.File), C.Expected) << C.File.toStdString();
     EXPECT_FALSE(Model.Loaded());
     EXPECT_EQ(Model.VertexDataCount(), 0);
+    EXPECT_TRUE(Log.Contains(QLatin1String(C.Why))) << C.Why << "\n" << Log.All().toStdString();
     EXPECT_TRUE(Log.Contains(QStringLiteral(".Loading done: FAILED"))) << Log.All().toStdString();
   }
   EXPECT_EQ(Model.Load(QString()), E_FAIL);
