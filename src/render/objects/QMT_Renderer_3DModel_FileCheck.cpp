@@ -142,8 +142,15 @@ class TReferenceCheck {
     for (qsizetype i = 0; i < Views.size(); ++i)
       Ref(Views[i].toObject().value(QLatin1String("buffer")), "buffers", At("bufferViews", i));
     const QJsonArray Images = Array("images");
-    for (qsizetype i = 0; i < Images.size(); ++i)
-      Ref(Images[i].toObject().value(QLatin1String("bufferView")), "bufferViews", At("images", i));
+    for (qsizetype i = 0; i < Images.size(); ++i) {
+      const QJsonObject Image = Images[i].toObject();
+      const QJsonValue View = Image.value(QLatin1String("bufferView"));
+      Ref(View, "bufferViews", At("images", i));
+      // The importer takes the file type from behind the slash without looking for it.
+      if (FWhy.isEmpty() && !View.isUndefined() &&
+          !Image.value(QLatin1String("mimeType")).toString().startsWith(QLatin1String("image/")))
+        FWhy = At("images", i) + QStringLiteral(" has no picture type");
+    }
   }
   void Animations() {
     const QJsonArray A = Array("animations");

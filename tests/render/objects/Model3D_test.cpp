@@ -110,6 +110,8 @@ TEST_F(Model3D, UnreadableFilesFailWithoutAModel) {
       {Edited("mesh.gltf", "\"mesh\": 0", "\"mesh\": 7"), kCorrupt, "nodes[1] names no entry of \"meshes\""},
       {Edited("sampler.gltf", "\"sampler\": 0", "\"sampler\": 1"), kCorrupt, "has a channel without its sampler"},
       {Edited("view.gltf", "\"bufferView\": 3", "\"bufferView\": -3"), kCorrupt, "accessors[3] names no entry"},
+      {Write("mime.glb", FixtureBytes("textured.glb").replace("image/png", "image?png")), kCorrupt,
+       "images[0] has no picture type"},
       {Write("cut.gltf", FixtureBytes("skinned.gltf").left(300)), kCorrupt, "glTF JSON does not parse"},
       {Fixture("does-not-exist.obj"), E_POINTER, "FAILED"},
   };
