@@ -36,13 +36,17 @@ bool BinaryGltfJson(QFile& File, QByteArray& Json, QString& Why) {
     Json = File.read(qint64(SceneLength));
     return true;
   }
+  // The importer reads a chunk header wherever the stated length leaves room for data, and the
+  // first one in any case; chunks start and end on four-byte boundaries.
+  if (Length < 20) return Why = QStringLiteral("binary glTF header is truncated"), false;
   uint64_t Offset = 12;
-  while (Offset + 8 <= Length) {
-    if (!File.seek(qint64(Offset))) return Why = QStringLiteral("binary glTF cannot be read"), false;
+  while (Offset < Length) {
+    if (Offset + 8 > Length || !File.seek(qint64(Offset)))
+      return Why = QStringLiteral("binary glTF chunk at %1 exceeds the file").arg(Offset), false;
     const QByteArray Chunk = File.read(8);
     if (Chunk.size() < 8) return Why = QStringLiteral("binary glTF cannot be read"), false;
     const uint64_t ChunkLength = ReadU32(Chunk, 0);
-    if (Offset + 8 + ChunkLength > Length)
+    if (Offset + 8 + ChunkLength > Length || ChunkLength % 4 != 0)
       return Why = QStringLiteral("binary glTF chunk at %1 exceeds the file").arg(Offset), false;
     if (ReadU32(Chunk, 4) == kJsonChunk && Json.isNull()) Json = File.read(qint64(ChunkLength));
     Offset += 8 + ChunkLength;

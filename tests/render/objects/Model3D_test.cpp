@@ -100,11 +100,14 @@ TEST_F(Model3D, UnreadableFilesFailWithoutAModel) {
   };
   QByteArray HugeChunk = FixtureBytes("textured.glb");
   HugeChunk.replace(12, 4, QByteArray::fromHex("cc02fffd"));  // a JSON chunk of almost 4 GB
+  QByteArray ShortHeader = HugeChunk;
+  ShortHeader.replace(8, 4, QByteArray::fromHex("0f000000"));  // 15 bytes: no room for a chunk
 
   constexpr HRESULT kCorrupt = HRESULT(0x80070570);
   const struct { QString File; HRESULT Expected; const char* Why; } kCases[] = {
       {Fixture("broken.glb"), kCorrupt, "binary glTF header is truncated"},
       {Write("huge.glb", HugeChunk), kCorrupt, "binary glTF chunk at 12 exceeds the file"},
+      {Write("short.glb", ShortHeader), kCorrupt, "binary glTF header is truncated"},
       {Edited("nobind.gltf", "\"inverseBindMatrices\"", "\"inverseBindMatricez\""), kCorrupt, "has no inverse bind matrices"},
       {Edited("fewbind.gltf", "\"MAT4\"", "\"VEC4\""), kCorrupt, "has fewer bind matrices than joints"},
       {Edited("mesh.gltf", "\"mesh\": 0", "\"mesh\": 7"), kCorrupt, "nodes[1] names no entry of \"meshes\""},
