@@ -7,6 +7,7 @@
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_List.h"
@@ -14,6 +15,7 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QMimeData>
@@ -376,14 +378,33 @@ void TWaveSpurControl::mouseReleaseEvent(QMouseEvent* Event) {
   TCustomSubTracksSpurControl::mouseReleaseEvent(Event);
 }
 
-void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
-  const QPoint p = Event->position().toPoint();
+TCustomCommand* TWaveSpurControl::WaveCommandAt(const QPoint& P) {
   for (int32_t i : {1, 0})
-    if (TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), p, 3)) {
-      EditWaveCommand(c);
-      return;
-    }
+    if (TCustomCommand* c = FindCommandAtPos(UsedCommandList(i, FAddress), P, 3)) return c;
+  return nullptr;
+}
+
+void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (TCustomCommand* c = WaveCommandAt(Event->position().toPoint())) {
+    EditWaveCommand(c);
+    return;
+  }
   TCustomSubTracksSpurControl::mouseDoubleClickEvent(Event);
+}
+
+void TWaveSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
+  IWaveTrackMenus* menus = WaveTrackMenusHook();
+  if (menus == nullptr) return;
+  TCustomCommand* c = WaveCommandAt(Event->pos());
+  if (c != nullptr) {
+    TCommandListmanager* store = Store();
+    if (store == nullptr) return;
+    TStoreAccess access(store, true);
+    if (!access.Held()) return;
+    store->SetActualCommand(c);
+  }
+  menus->PopupMenu(this, c, Event->globalPos());
+  Event->accept();
 }
 
 void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
@@ -637,3 +658,14 @@ void RegisterWaveTrackClasses() {
   RegisterSpurControlClass(TWaveSpurControl::StaticClass());
   RegisterWaveCommandClasses();
 }
+
+namespace {
+THookSlot<IWaveTrackMenus>& MenusSlot() {
+  static THookSlot<IWaveTrackMenus> slot{"WaveTrackMenusHook"};
+  return slot;
+}
+[[maybe_unused]] THookSlot<IWaveTrackMenus>& g_MenusSlot = MenusSlot();
+}  // namespace
+
+void SetWaveTrackMenusHook(IWaveTrackMenus* Hook) { MenusSlot().Set(Hook); }
+IWaveTrackMenus* WaveTrackMenusHook() { return MenusSlot().Installed(); }

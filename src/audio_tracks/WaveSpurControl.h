@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+class QContextMenuEvent;
 class QSlider;
 class TFrame_MultiAudioSamplePeakDataViewer;
 class QToolButton;
@@ -30,6 +31,19 @@ struct TWaveEditorRange {
 // Frames StartSample..EndSample of a file at FileRate (its own rate, not the mixer's) as a range;
 // false when the range is empty or the rate unknown.
 bool WaveEditorRangeToPositions(int64_t StartSample, int64_t EndSample, int32_t FileRate, TWaveEditorRange& Range);
+
+class TWaveSpurControl;
+
+// The popup menus of a wave track and of its commands are the main window's. Until it installs
+// them a right click opens nothing.
+struct IWaveTrackMenus {
+  virtual ~IWaveTrackMenus() = default;
+  // Command: the command the menu was opened for (the store's current command now); nullptr on
+  // free track space. GlobalPos: where the menu opens.
+  virtual void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) = 0;
+};
+void SetWaveTrackMenusHook(IWaveTrackMenus* Hook);
+IWaveTrackMenus* WaveTrackMenusHook();
 
 class TWaveSpurControl : public TCustomSubTracksSpurControl {
   Q_OBJECT
@@ -101,6 +115,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   void mouseReleaseEvent(QMouseEvent* Event) override;
   // A double click on a wave command opens its editor.
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  // The menu of the command under the pointer (which becomes the current one), else the track's.
+  void contextMenuEvent(QContextMenuEvent* Event) override;
 
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
@@ -110,6 +126,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The first streaming-media file of a drag; empty when there is none.
   static QString DraggedFile(const QMimeData* Source);
   TCustomCommand* WaveReferenceAt(int32_t X, int32_t Y);
+  // The volume point, else the wave reference at P; nullptr on free space.
+  TCustomCommand* WaveCommandAt(const QPoint& P);
   void RepaintAddress();
 };
 

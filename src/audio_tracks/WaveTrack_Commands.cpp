@@ -483,13 +483,13 @@ void DragVolumes(TCmd* C, TWaveSpurControl* T, bool LeftState, bool LimitAll) {
 
 QString WaveMouseStateDescription(TMehrSpurmodus Mode) {
   switch (Mode) {
-    case msmWRMovePlayFromPosition: return QStringLiteral("Wave-command: playfrom position");
-    case msmWRMoveFadeIn: return QStringLiteral("Wave-command: fade in");
-    case msmWRMoveFadeOut: return QStringLiteral("Wave-command: fade out");
-    case msmWRMoveVolumeL: return QStringLiteral("Wave-command: volume L");
-    case msmWRMoveVolumeR: return QStringLiteral("Wave-command: volume R");
-    case msmWVMoveLPoints: return QStringLiteral("Volume-command: Move Left-channel");
-    case msmWVMoveRPoints: return QStringLiteral("Volume-command: Move Right-channel");
+    case msmWRMovePlayFromPosition:
+    case msmWRMoveFadeIn:
+    case msmWRMoveFadeOut:
+    case msmWRMoveVolumeL:
+    case msmWRMoveVolumeR:
+    case msmWVMoveLPoints:
+    case msmWVMoveRPoints: return MehrSpurmodusDescription(Mode);
     default: return QString();
   }
 }

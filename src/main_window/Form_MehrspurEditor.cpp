@@ -1,5 +1,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "audio/WaveMixer.h"
+#include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
 #include "core/HookSlot.h"
 #include "timeline/CustomCommand_Editor.h"
@@ -24,6 +26,7 @@
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/MehrspurEditor_WaveMenus.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
@@ -219,9 +222,13 @@ void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   }
   g_CommandEditorServices.Main = Main;
   InstallMainWindowThemeHook();
+  SetWaveTrackMenusHook(Main->WaveMenus());
+  InstallWaveEditModeServices();
 }
 
 void RemoveMainWindowHooks() {
+  RemoveWaveEditModeServices();
+  SetWaveTrackMenusHook(nullptr);
   RemoveMainWindowThemeHook();
   g_CommandEditorServices.Main = nullptr;
   if (&CommandEditorHook() == &g_CommandEditorServices)
@@ -493,6 +500,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   if (FProjectDialogFileName.isEmpty()) FProjectDialogFileName = ProjectsFolder + QStringLiteral("/unnamed project");
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
+  FWaveMenus = new TMehrspurEditorWaveMenus(this, *FProjekte);
   CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
   if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG())
     dlg->ActiveTimeline = [this] { return FProjekte->AssignedMehrSpurControl(); };
@@ -877,6 +885,9 @@ void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
 bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMehrSpurControl() != nullptr; }
 void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
+void TFormMehrspurEditor::UpdateWavePeakDisplays(bool ShowValues) {
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) WaveTracks_FeedPeakViewers(t, GlobalWaveMixer(), ShowValues);
+}
 bool TFormMehrspurEditor::PrimaryMouseButtonDown() const {
   return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
 }

@@ -32,6 +32,7 @@ class QLabel;
 class QTimer;
 class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
+class TMehrspurEditorWaveMenus;
 class TFormComments;
 class TFormExplorer;
 class TPowerEventsListener;
@@ -78,6 +79,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool Closing_AllSheets() const { return FClosing_AllSheets; }
   void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
   TActionManager_Main& ActionManager_Main() const { return *FActions; }
+  // The popup menus of the wave tracks and their commands.
+  TMehrspurEditorWaveMenus* WaveMenus() const { return FWaveMenus; }
 
   // ---- transport controls ----
   // Pauses when stopped, else stops; shares the toggle guard with StartPause.
@@ -216,6 +219,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   void Timeline_RefreshLocatorWindow() override;
   void Timeline_SetLocator(int64_t Position) override;
   void Timeline_IdleAction(int64_t IdleTime) override;
+  // The wave tracks' header meters of the active timeline (the step calls it every 20 ms).
+  void UpdateWavePeakDisplays(bool ShowValues) override;
   // The end of the active timeline's scroll range: playing stops (or loops) there.
   int64_t Timeline_ScrollRangeEnd() const override;
   int64_t Timeline_ViewPosition() const override;
@@ -345,6 +350,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TMehrspurEditor_MainLoop FMainLoop;
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
   TFormComments* FFormComments = nullptr;
+  TMehrspurEditorWaveMenus* FWaveMenus = nullptr;
   TFormExplorer* FFormExplorer = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;

@@ -1,8 +1,12 @@
 #include "timeline/Control_SpurControl.h"
 
+#include "project/CommandList_Manager_List.h"
 #include "timeline/Control_Manager.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -56,8 +60,31 @@ void TControlSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurG
             (control->FControlAction == ccaGoto ? QStringLiteral(" ") + control->FGotoID : QString());
   const QString comment = ACommand->Comment();
   if (!comment.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(": ")) + comment;
-  if (!text.isEmpty())
-    DrawShadowedText(SpurGraph, QRect(x + 10, 0, 400, h), x + 10, 10, text, 8, false, QColor());
+  if (text.isEmpty()) return;
+  // The text stops short of the next command's line, so close cues do not write over each other.
+  int32_t width = 400;
+  const int64_t next = NextCommandStart(ACommand);
+  if (next != std::numeric_limits<int64_t>::max()) width = std::min(width, PositionToPixel(next) - 2 - (x + 10));
+  if (width > 0) DrawShadowedText(SpurGraph, QRect(x + 10, 0, width, h), x + 10, 10, text, 8, false, QColor());
+}
+
+int64_t TControlSpurControl::NextCommandStart(TCustomCommand* ACommand) {
+  // The lists are sorted by start: the first command behind this one's start in each list.
+  const int64_t start = ACommand->MinPosition();
+  int64_t next = std::numeric_limits<int64_t>::max();
+  const int32_t n = UsedCommandListCount(FAddress);
+  for (int32_t l = 0; l < n; ++l) {
+    TCommandList* list = UsedCommandList(l, FAddress);
+    if (!list) continue;
+    const int32_t count = list->CommandCount();
+    for (int32_t i = std::max(list->IndexOfLastCommandInPosition(start) + 1, 0); i < count; ++i) {
+      TCustomCommand* c = list->GetCommand(i);
+      if (!c || c->CommandDeleted() || c->MinPosition() <= start) continue;
+      next = std::min(next, c->MinPosition());
+      break;
+    }
+  }
+  return next;
 }
 
 QRect TControlSpurControl::CommandRect(TCustomCommand* ACommand) {

@@ -15,6 +15,11 @@ class TControlSpurControl : public TCustomSpurControl {
   void PaintCommand(TCustomCommand* ACommand, QPainter* SpurGraph) override;
   // A point in time is hit on its marker line and flag, not on a 2-pixel span.
   QRect CommandRect(TCustomCommand* ACommand) override;
+
+ private:
+  // The start of the first command of this track's address after ACommand's; the largest
+  // position when none follows. The caller holds shared access to the store.
+  int64_t NextCommandStart(TCustomCommand* ACommand);
 };
 
 // Registers the control track class and the control command classes (main thread, at start-up,

@@ -94,19 +94,19 @@ QString MehrSpurmodusDescription(TMehrSpurmodus Mode) {
     case msmScaleCommand:
       return QStringLiteral("Scale / stretch command(s)");
     case msmWRMovePlayFromPosition:
-      return QStringLiteral("Move play-from position");
+      return QStringLiteral("Wave-command: playfrom position");
     case msmWRMoveFadeIn:
-      return QStringLiteral("Change fade-in");
+      return QStringLiteral("Wave-command: fade in");
     case msmWRMoveFadeOut:
-      return QStringLiteral("Change fade-out");
+      return QStringLiteral("Wave-command: fade out");
     case msmWRMoveVolumeL:
-      return QStringLiteral("Change volume left");
+      return QStringLiteral("Wave-command: volume L");
     case msmWRMoveVolumeR:
-      return QStringLiteral("Change volume right");
+      return QStringLiteral("Wave-command: volume R");
     case msmWVMoveLPoints:
-      return QStringLiteral("Move volume-points left");
+      return QStringLiteral("Volume-command: Move Left-channel");
     case msmWVMoveRPoints:
-      return QStringLiteral("Move volume-points right");
+      return QStringLiteral("Volume-command: Move Right-channel");
     case msmPCMoveEndHelligkeitAndDauer:
       return QStringLiteral("Change end brightness and duration");
     case msmPCMoveEndHelligkeit:

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 std::atomic<int64_t> TProgressDialog::FProgress{0};
 std::atomic<int64_t> TProgressDialog::FMaxProgress{1};
@@ -57,6 +58,10 @@ QString g_Titel, g_Text1, g_Text2, g_TimeText;
 int32_t g_ShowCount = 0;
 int64_t g_ShowStartClock = 0;
 bool g_SyncPending = false;
+// The bar and percentage the window shows (GUI thread): a step that changes neither leaves the
+// widgets alone, so a load of many small steps does not spend its time on the window.
+int g_ShownBar = -1;
+int64_t g_ShownPermille = -1;
 QPointer<TProgressDialogForm> g_Form;
 std::atomic<bool> g_WindowVisible{false};  // for threads other than the GUI thread
 
@@ -67,6 +72,10 @@ bool OnGuiThread() {
 
 int BarValue(int64_t Progress, int64_t Max) {
   return int(static_cast<__int128>(Progress) * 1000 / std::max<int64_t>(Max, 1));
+}
+// The tenth of a percent the percentage text shows (rounded as the text is).
+int64_t Permille(int64_t Progress, int64_t Max) {
+  return std::llround(double(Progress) * 1000.0 / double(std::max<int64_t>(Max, 1)));
 }
 
 }  // namespace
@@ -101,6 +110,8 @@ void TProgressDialog::SyncWindow() {
     wanted = g_ShowCount > 0 && !SilentStart;
   }
   percent = PercentText();
+  g_ShownBar = BarValue(progress, max);
+  g_ShownPermille = Permille(progress, max);
   if (!g_Form) {
     if (!wanted) return;
     g_Form = new TProgressDialogForm;
@@ -109,7 +120,7 @@ void TProgressDialog::SyncWindow() {
   g_Form->Titel->setText(titel);
   g_Form->Text1->setText(text1);
   g_Form->Text2->setText(text2);
-  g_Form->Bar->setValue(BarValue(progress, max));
+  g_Form->Bar->setValue(g_ShownBar);
   g_Form->Percent->setText(percent);
   g_Form->Time->setText(timeText);
   if (wanted && !g_Form->isVisible()) {
@@ -159,13 +170,17 @@ void TProgressDialog::SetMaxProgress(int64_t Value) {
 }
 
 void TProgressDialog::SetProgress(int64_t Value) {
+  int64_t progress, max;
   {
     std::scoped_lock lock(g_Lock);
-    FProgress.store(std::clamp<int64_t>(Value, 0, FMaxProgress.load()));
+    max = FMaxProgress.load();
+    progress = std::clamp<int64_t>(Value, 0, max);
+    FProgress.store(progress);
   }
   if (!Showing()) return;
-  RequestSync();
-  if (OnGuiThread()) ProcessMessagesThrottled();
+  const bool gui = OnGuiThread();
+  if (!gui || BarValue(progress, max) != g_ShownBar || Permille(progress, max) != g_ShownPermille) RequestSync();
+  if (gui) ProcessMessagesThrottled();
 }
 
 void TProgressDialog::Show() {
@@ -237,5 +252,7 @@ void TProgressDialog::Reset() {
   if (OnGuiThread()) {
     delete g_Form.data();
     g_WindowVisible.store(false);
+    g_ShownBar = -1;
+    g_ShownPermille = -1;
   }
 }

@@ -4,6 +4,11 @@
 
 #include "MainWindowFixture.h"
 #include "app/Wiring.h"
+#include "audio/WaveMixer.h"
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "audio_tracks/WaveSpurControl.h"
+#include "audio_tracks/WaveTrack_Commands.h"
+#include "main_window/MehrspurEditor_WaveMenus.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -41,7 +46,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -838,6 +846,108 @@ TEST_F(MainWindowProjects, AWaveFileOpensInTheSharedWaveList) {
   EXPECT_NE(GlobalWaveDateiManager()->FindDataFile(wave), nullptr);
   Window->Execute_RemoteCommandString(wave);
   EXPECT_EQ(GlobalWaveDateiManager()->GetCount(), before + 1);
+}
+
+// Guards against header meters that never move: the window's step feeds the wave tracks of the
+// active timeline, so a meter shows while the mixer's peak set of its address is in use.
+TEST_F(MainWindowProjects, TheStepFeedsTheWaveTracksHeaderMeters) {
+  std::unique_ptr<TWaveMixer> own;
+  if (GlobalWaveMixer() == nullptr) own = std::make_unique<TWaveMixer>(nullptr);
+  TWaveMixer* mixer = GlobalWaveMixer();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Meters"))));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  auto* track = dynamic_cast<TWaveSpurControl*>(timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+  ASSERT_NE(track, nullptr);
+  track->SetAddress(3);
+  TFrame_MultiAudioSamplePeakDataViewer* meters = track->FMultiAudioSamplePeakDataViewer;
+  ASSERT_NE(meters, nullptr);
+  TWavePeakDataSet* set = mixer->GetPeakDataSetForAddress(3, 2);
+  ASSERT_NE(set, nullptr);
+  mixer->PeakDataUpdateConfiguration(set, true, 50);
+  const auto shown = [&] { return meters->isVisibleTo(meters->parentWidget()) && meters->GetViewer(2)->isVisibleTo(meters); };
+  EXPECT_TRUE(QTest::qWaitFor(shown, 2000));
+  EXPECT_FALSE(meters->GetViewer(0)->isVisibleTo(meters));
+  mixer->PeakDataUpdateConfiguration(set, false, 50);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !meters->isVisibleTo(meters->parentWidget()); }, 2000));
+}
+
+// Guards against wave menus that open for the wrong thing or whose items do nothing: a right
+// click on a wave reference opens its menu, which splits it at the locator and starts the
+// automatic fade-down; on free space the track's menu shows and switches the edit mode.
+TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
+  constexpr int64_t Sec = 10'000'000;
+  const QString wave = Folder + QStringLiteral("/four.WAV");
+  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4 * 44100)));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("WaveMenus"))));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  auto* track = dynamic_cast<TWaveSpurControl*>(timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+  ASSERT_NE(track, nullptr);
+  QApplication::processEvents();
+  TCommandListmanager* store = Doc()->CommandListManager();
+  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
+  auto* ref = TCustomCommand::CreateCommand<TWaveReferenceCommand>(store);
+  ref->SetAddress(track->FAddress);
+  ref->SetStartZeit(1 * Sec);
+  ref->SetWaveDateiName(wave);
+  ref->SetDauer(2 * Sec);
+  store->Select(ref);
+  store->Leave_CS_CommandListManager(true);
+  timeline->SetLocator(2 * Sec);
+  TMehrspurEditorWaveMenus* menus = Window->WaveMenus();
+  ASSERT_NE(menus, nullptr);
+  const auto rightClick = [&](int64_t Position) {
+    const QPoint p(track->PositionToPixel(Position), track->height() / 2);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, p, track->mapToGlobal(p));
+    QApplication::sendEvent(track, &e);
+    QMenu* shown = menus->ShownMenu;
+    if (shown) shown->hide();
+    return shown;
+  };
+  const auto item = [](QMenu* Menu, const QString& Text) -> QAction* {
+    for (QAction* a : Menu->actions())
+      if (a->text() == Text) return a;
+    return nullptr;
+  };
+
+  ASSERT_EQ(rightClick(Sec + Sec / 2), menus->PopupMenu_WaveReferenceCommand);
+  QMenu* menu = menus->PopupMenu_WaveReferenceCommand;
+  EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("- ") + ref->CommandDescription(false) + QStringLiteral(" -"));
+  EXPECT_EQ(store->ActualCommand(), ref);
+  ASSERT_NE(item(menu, QStringLiteral("Split at locator")), nullptr);
+  EXPECT_TRUE(item(menu, QStringLiteral("Split at locator"))->isEnabled());
+  EXPECT_TRUE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
+  EXPECT_TRUE(item(menu, QStringLiteral("Edit..."))->isEnabled());
+  EXPECT_FALSE(item(menu, QStringLiteral("Show in wave-editor"))->isEnabled());
+  item(menu, QStringLiteral("Split at locator"))->trigger();
+  ASSERT_EQ(store->CommandsCount(), 2);
+  EXPECT_EQ(ref->Dauer(), 1 * Sec);
+  EXPECT_FALSE(ref->Selected());
+
+  // The first part now ends at the locator: nothing more to split, and it is not selected.
+  ASSERT_EQ(rightClick(Sec + Sec / 2), menu);
+  EXPECT_FALSE(item(menu, QStringLiteral("Split at locator"))->isEnabled());
+  EXPECT_FALSE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
+  EXPECT_FALSE(item(menu, QStringLiteral("Edit..."))->isEnabled());
+
+  // Selected alone, the automatic fade-down takes it.
+  ASSERT_TRUE(store->Enter_CS_CommandListManager(true));
+  store->UnSelectAll();
+  store->Select(ref);
+  store->Leave_CS_CommandListManager(true);
+  ASSERT_EQ(rightClick(Sec + Sec / 2), menu);
+  ASSERT_TRUE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
+  item(menu, QStringLiteral("Auto volume reduction"))->trigger();
+  EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_AutoFadeDown);
+  timeline->SetSpurBearbeitungsModus(SBM_Normal);
+
+  ASSERT_EQ(rightClick(3 * Sec + Sec / 2), menus->PopupMenu_WaveSpur);
+  EXPECT_TRUE(item(menus->PopupMenu_WaveSpur, QStringLiteral("Normal editing"))->isChecked());
+  item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->trigger();
+  EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
+  timeline->SetSpurBearbeitungsModus(SBM_Normal);
 }
 
 struct TPresenterCase {

@@ -56,6 +56,27 @@ TEST_F(ControlSpur, ShowsControlCommandsAsMarkersInTheirActionColour) {
   EXPECT_NE(between, QColor(0xFF, 0xC0, 0x40));
 }
 
+// Guards against cue comments drawn over each other: a command's text stops before the next
+// command's line.
+TEST_F(ControlSpur, ACommentStopsBeforeTheNextCommand) {
+  const int32_t nextX = X(2 * Sec) + 40;
+  // Pixels of the text rows in columns [From, To) that differ from the empty track's.
+  const QImage empty = Render();
+  const auto ink = [&](const QImage& Img, int From, int To) {
+    int n = 0;
+    for (int x = From; x < To && x < Img.width(); ++x)
+      for (int y = 0; y < 14; ++y) n += Img.pixel(x, y) != empty.pixel(x, y);
+    return n;
+  };
+  TControlCommand* a = Cmd(2 * Sec, ccaNone);
+  a->SetComment(QStringLiteral("A long comment that runs on far to the right of its cue"));
+  EXPECT_GT(ink(Render(), nextX + 10, nextX + 150), 20) << "the comment reaches past where the next cue will be";
+  Cmd(Timeline->PixelToPosition(nextX), ccaNone);
+  const QImage img = Render();
+  EXPECT_EQ(ink(img, nextX + 10, nextX + 150), 0);
+  EXPECT_GT(ink(img, X(2 * Sec) + 10, nextX - 2), 20) << "the start of the comment still shows";
+}
+
 TEST_F(ControlSpur, AMarkerIsHitOnItsFlag) {
   TControlCommand* c = Cmd(3 * Sec, ccaPause);
   const QRect r = Track->CommandRect(c);

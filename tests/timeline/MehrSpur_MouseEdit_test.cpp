@@ -68,6 +68,33 @@ TEST_F(MouseEdit, ClickWithoutMoveRecordsNothing) {
   EXPECT_TRUE(Project->Steps.isEmpty());
 }
 
+// The wave commands' mouse states record their own undo texts, whichever track runs the edit.
+struct WaveStateText {
+  TMehrSpurmodus Mode;
+  const char* Text;
+};
+class MouseEditWaveStates : public MouseEdit, public ::testing::WithParamInterface<WaveStateText> {};
+
+TEST_P(MouseEditWaveStates, TheDragRecordsTheStatesText) {
+  Make(0, 2 * Sec, 1 * Sec);
+  const QPoint p(X(2 * Sec + Sec / 2), MidY(Track0));
+  Press(Track0, p);
+  Track0->SetMehrSpurModus(GetParam().Mode);
+  Move(Track0, p + QPoint(20, 0));
+  Release(Track0, p + QPoint(20, 0));
+  const QString text = QString::fromUtf8(GetParam().Text);
+  EXPECT_EQ(Project->Steps, QStringList({"before:" + text, "after:" + text}));
+}
+
+INSTANTIATE_TEST_SUITE_P(States10To16, MouseEditWaveStates,
+                         ::testing::Values(WaveStateText{msmWRMovePlayFromPosition, "Wave-command: playfrom position"},
+                                           WaveStateText{msmWRMoveFadeIn, "Wave-command: fade in"},
+                                           WaveStateText{msmWRMoveFadeOut, "Wave-command: fade out"},
+                                           WaveStateText{msmWRMoveVolumeL, "Wave-command: volume L"},
+                                           WaveStateText{msmWRMoveVolumeR, "Wave-command: volume R"},
+                                           WaveStateText{msmWVMoveLPoints, "Volume-command: Move Left-channel"},
+                                           WaveStateText{msmWVMoveRPoints, "Volume-command: Move Right-channel"}));
+
 // The edges of a selected command resize it: the right edge the duration, the left edge the
 // start with the end kept.
 TEST_F(MouseEdit, EdgesResizeTheSelectedCommand) {

@@ -110,6 +110,29 @@ TEST_F(ProgressDialogTest, ShowsTextsBarAndPercentage) {
   TProgressDialog::Hide();
 }
 
+TEST_F(ProgressDialogTest, AStepThatChangesNothingShownLeavesTheWindowAlone) {
+  // Guards against a load of many small steps spending its time on the window: only a step that
+  // moves the bar or the percentage brings the window in line.
+  TProgressDialog::SetMaxProgress(200'000);
+  TProgressDialog::Show();
+  TProgressDialog::SetProgress(85'000);
+  ASSERT_EQ(LabelText("Label_Percent"), QStringLiteral("42.5% "));
+  auto* percent = TProgressDialog::Window()->findChild<QLabel*>(QStringLiteral("Label_Percent"));
+  percent->setText(QStringLiteral("untouched"));
+  TProgressDialog::SetProgress(85'001);
+  TProgressDialog::SetProgress(85'050);
+  EXPECT_EQ(LabelText("Label_Percent"), QStringLiteral("untouched"));
+  TProgressDialog::SetProgress(85'120);  // 42.56 % shows as the next tenth
+  EXPECT_EQ(LabelText("Label_Percent"), QStringLiteral("42.6% "));
+  EXPECT_EQ(TProgressDialog::Window()->findChild<QProgressBar*>()->value(), 425);
+  TProgressDialog::SetProgress(85'200);
+  EXPECT_EQ(TProgressDialog::Window()->findChild<QProgressBar*>()->value(), 426);
+  // A text change still shows at once.
+  TProgressDialog::SetText1(QStringLiteral("Commands"));
+  EXPECT_EQ(LabelText("Label_Text1"), QStringLiteral("Commands"));
+  TProgressDialog::Hide();
+}
+
 TEST_F(ProgressDialogTest, OtherThreadsPostTheirChanges) {
   // Guards against widgets touched from a worker thread: changes must arrive through the
   // GUI thread's queue.

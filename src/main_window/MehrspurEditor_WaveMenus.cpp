@@ -1,0 +1,207 @@
+#include "main_window/MehrspurEditor_WaveMenus.h"
+
+#include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/WaveTrack_Commands.h"
+#include "core/HookSlot.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace {
+// The edit mode an item switches to is kept in its data; items without one have no handler.
+constexpr const char* kModeProperty = "lvEditMode";
+
+// Everything but the fade-down question goes on to the services installed before.
+class TWaveEditModeServices final : public ITimelineServicesHook {
+ public:
+  ITimelineServicesHook* Inner = nullptr;
+  bool InnerInstalled = false;
+
+  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
+  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
+  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
+  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
+  bool CanAutoFadeDown(TCustomCommand* Selected) override {
+    return dynamic_cast<TWaveReferenceCommand*>(Selected) != nullptr || Inner->CanAutoFadeDown(Selected);
+  }
+  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
+  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override { return Inner->InsertValuesInterpolationMode(); }
+  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
+  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
+    return Inner->InputText(Caption, Prompt, Password, Text);
+  }
+  bool NewProjectDialog(TMehrSpurControl* Timeline, TNewMPSettings& Settings) override {
+    return Inner->NewProjectDialog(Timeline, Settings);
+  }
+  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
+  bool ShowCommandSelector(QString& DotString, QString& Description) override {
+    return Inner->ShowCommandSelector(DotString, Description);
+  }
+};
+TWaveEditModeServices g_EditModeServices;
+
+}  // namespace
+
+void InstallWaveEditModeServices() {
+  if (&TimelineServicesHook() == &g_EditModeServices) return;
+  g_EditModeServices.InnerInstalled = false;
+  for (const THookSlotState& s : HookSlotStates())
+    if (s.Name == "TimelineServicesHook") g_EditModeServices.InnerInstalled = s.Installed;
+  g_EditModeServices.Inner = &TimelineServicesHook();
+  SetTimelineServicesHook(&g_EditModeServices);
+}
+
+void RemoveWaveEditModeServices() {
+  if (&TimelineServicesHook() != &g_EditModeServices) return;
+  SetTimelineServicesHook(g_EditModeServices.InnerInstalled ? g_EditModeServices.Inner : nullptr);
+}
+
+TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEditorProjekte& Projekte)
+    : QObject(Owner), FProjekte(Projekte) {
+  PopupMenu_WaveReferenceCommand = MakeMenu(QStringLiteral("PopupMenu_WaveReferenceCommand"), QStringLiteral("- Wave-reference- "));
+  AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Edit..."), &TMehrspurEditorWaveMenus::EditActual);
+  AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Unselect"), &TMehrspurEditorWaveMenus::UnselectAll);
+  PopupMenu_WaveReferenceCommand->addSeparator();
+  FSplitItem = AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Split at locator"),
+                       &TMehrspurEditorWaveMenus::MI_WRCommand_SplitatlocatorClick);
+  FAutoFadeDownItem = AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Auto volume reduction"),
+                              &TMehrspurEditorWaveMenus::MI_WRCommand_AutoFadeDownClick);
+  // The wave editor window is not built yet: its item stays disabled.
+  PopupMenu_WaveReferenceCommand->addAction(QStringLiteral("Show in wave-editor"))->setEnabled(false);
+
+  PopupMenu_WaveVolumeCommand = MakeMenu(QStringLiteral("PopupMenu_WaveVolumeCommand"), QStringLiteral("- Volume-point -"));
+  AddItem(PopupMenu_WaveVolumeCommand, QStringLiteral("Edit.."), &TMehrspurEditorWaveMenus::EditActual);
+  AddItem(PopupMenu_WaveVolumeCommand, QStringLiteral("Unselect"), &TMehrspurEditorWaveMenus::UnselectAll);
+
+  PopupMenu_WaveSpur = MakeMenu(QStringLiteral("PopupMenu_WaveSpur"), QStringLiteral("- Wave-track -"));
+  QAction* normal = PopupMenu_WaveSpur->addAction(QStringLiteral("Normal editing"));
+  normal->setCheckable(true);
+  normal->setProperty(kModeProperty, static_cast<int>(SBM_Normal));
+  AddModeItem(PopupMenu_WaveSpur, QStringLiteral("Insert Sample..."), SBM_InsertWaveSample);
+  AddModeItem(PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"), SBM_InsertWaveVolumePoints);
+  PopupMenu_WaveSpur->addSeparator();
+  AddModeItem(PopupMenu_WaveSpur, QStringLiteral("Rectangle select"), SBM_SelectRect);
+}
+
+QMenu* TMehrspurEditorWaveMenus::MakeMenu(const QString& Name, const QString& Title) {
+  auto* menu = new QMenu(qobject_cast<QWidget*>(parent()));
+  menu->setObjectName(Name);
+  menu->addAction(Title)->setEnabled(false);
+  menu->addSeparator();
+  return menu;
+}
+
+QAction* TMehrspurEditorWaveMenus::AddItem(QMenu* Menu, const QString& Caption,
+                                           void (TMehrspurEditorWaveMenus::*Handler)()) {
+  QAction* a = Menu->addAction(Caption);
+  connect(a, &QAction::triggered, this, [this, Handler] { (this->*Handler)(); });
+  return a;
+}
+
+QAction* TMehrspurEditorWaveMenus::AddModeItem(QMenu* Menu, const QString& Caption, int32_t Mode) {
+  QAction* a = Menu->addAction(Caption);
+  a->setCheckable(true);
+  a->setProperty(kModeProperty, Mode);
+  connect(a, &QAction::triggered, this, [this, Mode] {
+    if (TMehrSpurControl* t = Timeline()) t->SetSpurBearbeitungsModus(static_cast<TSBMModus>(Mode));
+  });
+  return a;
+}
+
+TMehrSpurControl* TMehrspurEditorWaveMenus::Timeline() const { return FProjekte.AssignedMehrSpurControl(); }
+
+TCustomCommand* TMehrspurEditorWaveMenus::ActualCommand() const {
+  TMehrSpurControl* t = Timeline();
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  if (!store) return nullptr;
+  TCustomCommand* c = store->ActualCommand();
+  return c && !c->CommandDeleted() ? c : nullptr;
+}
+
+void TMehrspurEditorWaveMenus::PopupMenu(TWaveSpurControl* /*Track*/, TCustomCommand* Command, const QPoint& GlobalPos) {
+  if (!Timeline()) return;
+  QMenu* menu = PopupMenu_WaveSpur;
+  if (dynamic_cast<TWaveReferenceCommand*>(Command)) {
+    menu = PopupMenu_WaveReferenceCommand;
+    PrepareWaveReferenceCommandPopup(Command);
+  } else if (dynamic_cast<TWaveVolumeCommand*>(Command)) {
+    menu = PopupMenu_WaveVolumeCommand;
+    PrepareCommandPopupMenu(menu, Command);
+  } else {
+    PrepareWaveSpurPopup();
+  }
+  ShownMenu = menu;
+  menu->popup(GlobalPos);
+}
+
+void TMehrspurEditorWaveMenus::PrepareCommandPopupMenu(QMenu* Menu, TCustomCommand* Command) {
+  const QList<QAction*> items = Menu->actions();
+  if (Command && !items.isEmpty()) items.first()->setText(QStringLiteral("- ") + Command->CommandDescription(false) + QStringLiteral(" -"));
+  TCustomCommand* actual = ActualCommand();
+  for (QAction* a : items)
+    if (a->text().startsWith(QStringLiteral("Edit.."))) a->setEnabled(actual && actual->Selected());
+}
+
+void TMehrspurEditorWaveMenus::PrepareWaveReferenceCommandPopup(TCustomCommand* Command) {
+  FSplitItem->setEnabled(CanSplitActual_Command());
+  TMehrSpurControl* t = Timeline();
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  TCustomCommand* actual = ActualCommand();
+  bool single = false;
+  if (store && actual) {
+    TStoreAccess access(store, false);
+    single = access.Held() && store->SelectedCommandsCount() == 1 && store->GetSelectedCommands(0) == actual;
+  }
+  FAutoFadeDownItem->setEnabled(single);
+  PrepareCommandPopupMenu(PopupMenu_WaveReferenceCommand, Command);
+}
+
+void TMehrspurEditorWaveMenus::PrepareWaveSpurPopup() {
+  TMehrSpurControl* t = Timeline();
+  const int mode = t ? static_cast<int>(t->SpurBearbeitungsModus()) : -1;
+  for (QAction* a : PopupMenu_WaveSpur->actions()) {
+    const QVariant m = a->property(kModeProperty);
+    if (m.isValid()) a->setChecked(m.toInt() == mode);
+  }
+}
+
+bool TMehrspurEditorWaveMenus::CanSplitActual_Command() const {
+  TMehrSpurControl* t = Timeline();
+  TCustomCommand* c = ActualCommand();
+  if (!t || !c) return false;
+  const int64_t l = t->Locator();
+  return c->StartZeit() < l && l < c->MaxPosition();
+}
+
+void TMehrspurEditorWaveMenus::MI_WRCommand_SplitatlocatorClick() {
+  TMehrSpurControl* t = Timeline();
+  if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
+  auto* w = dynamic_cast<TWaveReferenceCommand*>(ActualCommand());
+  if (!w || !CanSplitActual_Command()) return;
+  if (SplitWaveReferenceAtLocator(w, t->Locator())) t->Invalidate_Tracks();
+}
+
+void TMehrspurEditorWaveMenus::MI_WRCommand_AutoFadeDownClick() {
+  if (TMehrSpurControl* t = Timeline()) t->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
+}
+
+void TMehrspurEditorWaveMenus::EditActual() {
+  if (TCustomCommand* c = ActualCommand()) EditWaveCommand(c);
+}
+
+void TMehrspurEditorWaveMenus::UnselectAll() {
+  TMehrSpurControl* t = Timeline();
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  if (!store) return;
+  {
+    TStoreAccess access(store, true);
+    if (!access.Held()) return;
+    store->UnSelectAll();
+  }
+  t->Invalidate_Tracks();
+}

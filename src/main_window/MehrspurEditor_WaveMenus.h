@@ -1,0 +1,58 @@
+#pragma once
+// The popup menus of the wave tracks and their commands: a wave reference's ("Edit...",
+// "Unselect", "Split at locator", "Auto volume reduction", "Show in wave-editor"), a volume
+// point's ("Edit..", "Unselect") and the track's own (its edit modes). Each menu is prepared when
+// it opens and works on the active tab's timeline. Main thread only.
+
+#include "audio_tracks/WaveSpurControl.h"
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TCustomCommand;
+class TMehrSpurControl;
+class TMehrspurEditorProjekte;
+
+class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
+  Q_OBJECT
+ public:
+  TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEditorProjekte& Projekte);
+
+  // Prepares and opens (without waiting) the menu for Command, or the track's menu without one.
+  void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
+
+  // A current command holds the locator strictly inside it.
+  bool CanSplitActual_Command() const;
+  void MI_WRCommand_SplitatlocatorClick();
+  void MI_WRCommand_AutoFadeDownClick();
+
+  QMenu* PopupMenu_WaveReferenceCommand = nullptr;
+  QMenu* PopupMenu_WaveVolumeCommand = nullptr;
+  QMenu* PopupMenu_WaveSpur = nullptr;
+  // The menu opened last (nullptr before the first).
+  QMenu* ShownMenu = nullptr;
+
+ private:
+  TMehrSpurControl* Timeline() const;
+  TCustomCommand* ActualCommand() const;
+  // The title becomes the command's description; "Edit..." needs a selected current command.
+  void PrepareCommandPopupMenu(QMenu* Menu, TCustomCommand* Command);
+  void PrepareWaveReferenceCommandPopup(TCustomCommand* Command);
+  void PrepareWaveSpurPopup();
+  QMenu* MakeMenu(const QString& Name, const QString& Title);
+  QAction* AddItem(QMenu* Menu, const QString& Caption, void (TMehrspurEditorWaveMenus::*Handler)());
+  QAction* AddModeItem(QMenu* Menu, const QString& Caption, int32_t Mode);
+  void EditActual();
+  void UnselectAll();
+
+  TMehrspurEditorProjekte& FProjekte;
+  QAction* FSplitItem = nullptr;
+  QAction* FAutoFadeDownItem = nullptr;
+};
+
+// The timeline asks its services whether the selected command may start the automatic fade-down:
+// a selected wave reference may. Wraps the services installed before; Remove puts them back.
+void InstallWaveEditModeServices();
+void RemoveWaveEditModeServices();
