@@ -148,10 +148,12 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
         r.WaitForGraphReady(20000);
         // As the overview builder does: the source's span is its stream's duration.
         r.Own_StreamingMediaDataObject()->SetEndPos(600 * kSec);
-        // Block after block of 500 ms, the mix buffer's two channels cleared for each, as the fill does.
+        // Block after block of 500 ms, as the fill does: the reader asked, the mix buffer's two
+        // channels cleared, the block mixed in.
         for (int64_t from = 0; from < 600 * kSec; from += kSec / 2) {
+          const bool asked = r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr);
           for (TSample64& f : block) f.F[0] = f.F[1] = 0;
-          if (r.Request_ReadSamplesAndMixIntoBuffer(0, from, from + kSec / 2, fmt, 0, nullptr))
+          if (asked)
             r.WaitFor_ReadSamplesAndMixIntoBuffer(0, block.data(), 0, 1, fmt, 24000, 1.0,
                                                   GetGlobalMSecClock() + 60000, nullptr, nullptr, 40);
         }
@@ -294,7 +296,7 @@ void BM_FullPreparationThroughAPlayer(benchmark::State& State) {
 
 BENCHMARK(BM_Mix8Voices_48To48)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix8Voices_44k1To48)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_BuildTenMinuteOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_FillBlock16Voices)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -57,12 +57,18 @@ struct TQMT_ReaderGraph {
   bool Linked = false;
   std::atomic<bool> Flushing{false};
   bool NamedStreamingThread = false;
+  // Streaming thread only: the caps last read and their format (a stream keeps one caps
+  // object, and reading it costs more than appending the samples), and the sink's pad.
+  GstCaps* LastCaps = nullptr;
+  TWAVEFORMATEXTENSIBLE LastFormat{};
+  GstPad* SinkPad = nullptr;
 
   ~TQMT_ReaderGraph() {
-    if (Pipeline) {
-      gst_element_set_state(Pipeline, GST_STATE_NULL);
-      gst_object_unref(Pipeline);
-    }
+    if (Pipeline) gst_element_set_state(Pipeline, GST_STATE_NULL);
+    // The streaming thread has stopped: what it kept can go.
+    if (LastCaps) gst_caps_unref(LastCaps);
+    if (SinkPad) gst_object_unref(SinkPad);
+    if (Pipeline) gst_object_unref(Pipeline);
   }
 };
 
@@ -127,8 +133,17 @@ GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
   GstSample* s = gst_app_sink_pull_sample(Sink);
   if (!s) return GST_FLOW_OK;
   GstBuffer* b = gst_sample_get_buffer(s);
-  TWAVEFORMATEXTENSIBLE f{};
-  if (!CapsToFormat(gst_sample_get_caps(s), f) || !g->Reader->Renderer_AcceptFormat(f)) {
+  GstCaps* caps = gst_sample_get_caps(s);
+  if (!caps || caps != g->LastCaps) {
+    TWAVEFORMATEXTENSIBLE f{};
+    if (!CapsToFormat(caps, f)) {
+      gst_sample_unref(s);
+      return GST_FLOW_NOT_NEGOTIATED;
+    }
+    gst_caps_replace(&g->LastCaps, caps);
+    g->LastFormat = f;
+  }
+  if (!g->Reader->Renderer_AcceptFormat(g->LastFormat)) {
     gst_sample_unref(s);
     return GST_FLOW_NOT_NEGOTIATED;
   }
@@ -136,11 +151,11 @@ GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
   if (b && start >= 0) {
     g->Reader->Renderer_FirstSample(start);
     // The pad's flushing flag is set before a flushing seek waits for this thread to leave.
-    GstPad* pad = gst_element_get_static_pad(GST_ELEMENT(Sink), "sink");
+    if (!g->SinkPad) g->SinkPad = gst_element_get_static_pad(GST_ELEMENT(Sink), "sink");
+    GstPad* pad = g->SinkPad;
     std::atomic<bool> flushing{GST_PAD_IS_FLUSHING(pad) != 0};
     g->Flushing.store(false);
     const bool pass = g->Reader->Renderer_WaitForRenderTime(flushing, pad);
-    gst_object_unref(pad);
     if (pass) {
       GstMapInfo map;
       if (gst_buffer_map(b, &map, GST_MAP_READ)) {
@@ -867,6 +882,7 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
     B = std::min(std::max(B, offset + Size), Acur);
     FPreparedSamplebufferNumSamplesInside = B / frame;
     FAppendCount.fetch_add(1, std::memory_order_release);
+    if (cs >= FRequestedSourceEndPos) WakeWaitingFill();
   } catch (const std::exception& e) {
     Log(QStringLiteral("TQMT_AudioStreamReader_DSServerRendererFilter.DoRenderSample.AppendData exception: ") +
         QString::fromUtf8(e.what()));
@@ -884,5 +900,12 @@ void TQMT_AudioStreamReader::Renderer_EndOfStream() {
     FFinishedReadingNewDataEvent = true;
   }
   FAppendCount.fetch_add(1, std::memory_order_release);
+  WakeWaitingFill();
   Log(QStringLiteral("SIGNALs EndOfStream: ") + TimeText(end));
+}
+
+void TQMT_AudioStreamReader::WakeWaitingFill() {
+  // Taking the lock orders this after a waiter's last look, so the wake is never lost.
+  { std::scoped_lock l(FAppendWakeLock); }
+  FAppendWake.notify_all();
 }

@@ -170,6 +170,11 @@ class TQMT_AudioStreamReader {
   // looks at the buffer again only when it moved.
   std::atomic<uint32_t> FAppendCount{0};
   std::atomic<int64_t> FRenderedTo{-1};  // the start of the last sample appended
+  // A fill that waited longer than a short look sleeps here until the streaming thread passed
+  // the requested end or the stream ended: a waiting fill no longer competes for the cores.
+  std::mutex FAppendWakeLock;
+  std::condition_variable FAppendWake;
+  void WakeWaitingFill();
 
   // FPreparedSamplebuffer_CS guards everything below.
   std::recursive_mutex FPreparedSamplebuffer_CS;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
 #include <thread>
 #include <type_traits>
 
@@ -264,7 +265,16 @@ int32_t TQMT_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
       if (FAppendCount.load(std::memory_order_acquire) == seen) return false;
       return FIsEOS.load() || FRenderedTo.load(std::memory_order_acquire) >= P.FRequestedSourceEndPos;
     };
-    while (!worthALook() && GetGlobalMSecClock() <= until && !FFinished.load()) std::this_thread::yield();
+    const auto lookUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!worthALook() && GetGlobalMSecClock() <= until && !FFinished.load()) {
+      if (std::chrono::steady_clock::now() < lookUntil) {
+        std::this_thread::yield();
+        continue;
+      }
+      std::unique_lock w(FAppendWakeLock);
+      FAppendWake.wait_for(w, std::chrono::milliseconds(1), [&] { return worthALook() || FFinished.load(); });
+      break;
+    }
   }
   int32_t result = 0;
   bool prepared = false;

@@ -673,7 +673,6 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   if (int32_t(mix.size()) < neueSamples) mix.resize(size_t(neueSamples));
   // Only the output's channels are mixed into and read back: the rest of each frame stays as it is.
   const size_t used = size_t(std::min(n, 21)) * sizeof(double);
-  for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
   bool silent = true, incomplete = false;
   if (FNewRequestWaitingEvent.WaitFor(0)) {
     Log(QStringLiteral("Waiting for streams ready: False"));
@@ -699,6 +698,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
         if (r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
         r->Request_ReadSamplesAndMixIntoBuffer(player, from, to, s.MixFormat, deadline, &FNewRequestWaitingEvent);
       }
+      // Cleared once the readers were asked: their streaming threads decode meanwhile.
+      for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
       for (int32_t a = 0; a < 8; ++a) FPeakDataForWavemixerAddress[size_t(player)][size_t(a)]->PeakDataToZero(Start, End);
       for (int32_t i = 0; i < count && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
