@@ -260,6 +260,8 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   QString GetLoadOnHeadsString() const;
   void SetLoadOnHeadsString(const QString& Text);
   void SetZImageFile(const QString& Name);
+  TQMT_Bitmap* ZImage() const { return FZImage; }
+  int32_t SurfaceFontType() const { return FSurfaceFontType; }
   void SetThreeDeeModelFile(const QString& Name);
   void SetShaderFile(const QString& Name);
   int32_t GetShaderMaskCount() const { return static_cast<int32_t>(FShaderMasks.size()); }
@@ -392,6 +394,8 @@ void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook);
 using TASCKeyStateFunc = int16_t (*)(int VirtualKey);
 using TASCClockFunc = int64_t (*)();
 void SetASCKeyState(TASCKeyStateFunc Func);
+// The key state through that seam (the visual tracks read Shift the same way).
+int16_t LumaVISOKeyState(int VirtualKey);
 void SetASCClock(TASCClockFunc Func);
 // Rebuild the commands in progress at the next update (the track base inserted commands).
 void SetASCNeedsRebuild();
