@@ -261,6 +261,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void SetLoadOnHeadsString(const QString& Text);
   void SetZImageFile(const QString& Name);
   TQMT_Bitmap* ZImage() const { return FZImage; }
+  const QString& ZImageFile() const { return FZImageFile; }
   int32_t SurfaceFontType() const { return FSurfaceFontType; }
   void SetThreeDeeModelFile(const QString& Name);
   void SetShaderFile(const QString& Name);
@@ -299,6 +300,10 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // ---- sizes ----
   bool CalcImageSize(int32_t& RealWidth, int32_t& RealHeight);
   int32_t CalcNumVertexes();
+  // The drop-target square at the end of the block on an object track (empty when the block
+  // is too short for it); files dropped there choose the slot they replace.
+  TRect Rect_DropTarget(TCustomSpurControl* aSpurControl) override;
+  void SetSurfaceFont_TextSourceFileNameURL(const QString& Name) { FSurfaceFont_TextSourceFileNameURL = Name; }
   bool AdjustImageTexIndex(int32_t& Step);
   bool AdjustNumVertexes(int32_t Wanted);
   // Video streaming from what the source offers, texture size steps from the picture or the

@@ -7,7 +7,9 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "platform/Win32_Types.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/ORVDialogMessage.h"
 #include "visual/Custom_Device.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
@@ -183,6 +185,13 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
   HeaderCommand = [this]() -> const TLumaVISOObjectLoadObjectCommand* {
     return dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(
         VisualTracksObjectDevices().ActualLoadObjectCommand(FAddress));
+  };
+  ChooseDropSlot = [this](TLumaVISOObjectLoadObjectCommand* C, const QString& F) {
+    return DefaultChooseDropSlot(this, C, F);
+  };
+  AskAbortInsertion = [] {
+    return TORVDialogWithTimeOut::MessageBox(QStringLiteral("Abort insertion of images?"),
+                                             QStringLiteral("You pressed ESC..."), MB_YESNO, 20000) == IDYES;
   };
   // Rows first, then pinned rows settled, then the groups formed without them.
   FSubTrackSettings.Initialize(SubTrackOrderList());

@@ -173,6 +173,22 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
   void PaintHeaderPanel(QPainter* Graphics) override;
   void HeaderPanel_SubtrackArea_GetHint(QString& Hint, TCustomCommandClass CommandClass, int32_t Address);
 
+  bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
+  bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
+  // A drop of local files at (X, Y); true when it was taken.
+  bool DragDropHandler(const QStringList& Files, int32_t X, int32_t Y);
+  // The slot menu of a file dropped on an object's drop-target square: its items (tags 1..),
+  // empty for a file that gets no menu.
+  static QStringList DropSlotMenuItems(const TLumaVISOObjectLoadObjectCommand* C, const QString& File);
+  // The chosen tag of that menu (-1: none). The default shows it at the mouse cursor.
+  std::function<int32_t(TLumaVISOObjectLoadObjectCommand*, const QString&)> ChooseDropSlot;
+  // The answer to "Abort insertion of images?" after ESC during a drop of several files.
+  std::function<bool()> AskAbortInsertion;
+  // What a menu choice does.
+  void AssignFileToSlot(TLumaVISOObjectLoadObjectCommand* C, const QString& File, int32_t Tag);
+  // A dropped file as the content of C; SetLength gives it the picture (or media) length.
+  bool AssignFileToLoadObject(TLumaVISOObjectLoadObjectCommand* C, const QString& File, bool SetLength);
+
   // The header's thumbnail side T after shrinking Count thumbnails into LabelHeight.
   static int32_t ThumbnailSide(int32_t T, int32_t Count, int32_t LabelHeight);
   // The load-object command the header shows (the device's at the locator); tests set it.
@@ -199,10 +215,19 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
 
  private:
   bool FDododizeWanted = false;
+  QStringList DroppedFiles(const QMimeData* Source, bool LogRefused) const;
+  QString TimeText(int64_t Position) const;
+  bool InModifierRow(int32_t Y) const;
+  TCustomCommand* LoadObjectCommandAt(int32_t X, bool Modifier);
+  bool IsOverDropTarget(TLumaVISOObjectLoadObjectCommand* C, int32_t X, int32_t Y);
+  void PlaceNewObject(TLumaVISOObjectLoadObjectCommand* C, int64_t Position);
   QStringList FHeaderLines;
   std::vector<int32_t> FHeaderIcons;
   std::vector<QRect> FHeaderThumbnails;
 };
+
+// The slot menu at the mouse cursor (tag chosen, -1 none).
+int32_t DefaultChooseDropSlot(QWidget* Owner, TLumaVISOObjectLoadObjectCommand* C, const QString& File);
 
 // Registers the two visual track classes (main thread, at start-up).
 void RegisterVisualTrackClasses();

@@ -1,12 +1,9 @@
 // The global and object tracks on a shown timeline: rows, groups, creating commands, curves.
 
-#include "VisualTracksTestSupport.h"
+#include "VisualTrackFixture.h"
 
-#include "core/Globale_Definitionen_System.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
-#include "timeline/MehrSpurTestSupport.h"
-#include "visual_tracks/LumaVISO_SpurControls.h"
 
 #include <QLabel>
 #include <QMimeData>
@@ -18,36 +15,12 @@ namespace {
 using vttest::MS;
 using vttest::Sec;
 
-int16_t gShift = 0;
-int16_t FakeKeys(int Key) { return Key == VK_SHIFT ? gShift : 0; }
+using vttest::gShift;
+using vttest::KeyDown;
 
-class VisualTrackControls : public mstest::TimelineTest {
+class VisualTrackControls : public vttest::VisualTimeline {
  protected:
-  void SetUp() override {
-    TimelineTest::SetUp();
-    InstallVisualTracksHooks();
-    SetASCKeyState(&FakeKeys);
-    gShift = 0;
-  }
-  void TearDown() override {
-    SetASCKeyState(nullptr);
-    TimelineTest::TearDown();
-  }
-  TLumaVISOObjectSpurControl* AddObjectTrack(int32_t Address) {
-    auto* t = static_cast<TLumaVISOObjectSpurControl*>(
-        Timeline->AddTrack(-1, FindSpurControlClass(QStringLiteral("TLumaVISOObjectSpurControl")), false, true));
-    EXPECT_NE(t, nullptr);
-    t->SetAddress(Address);
-    t->ProjectSettings = [] {
-      TProjectSettings s;
-      s.ACC_ImageFadeTime = 1000;
-      s.ACC_ImageShowTime = 3000;
-      return s;
-    };
-    t->FSpurPanel->Setze_Height(300);
-    QApplication::processEvents();
-    return t;
-  }
+  TLumaVISOObjectSpurControl* AddObjectTrack(int32_t Address) { return VisualTimeline::AddObjectTrack(Address, 300); }
   static TCustomCommandClass Cls(const char* Name) { return VisualCommandClassByName(QLatin1String(Name)); }
   TCommandList* List(const char* Class, int32_t Address) {
     return Project->Store.GetCommandList(Cls(Class), Address, false);
@@ -138,7 +111,7 @@ TEST_F(VisualTrackControls, ANewObjectGetsThePictureLengthAndItsColourFades) {
 
 TEST_F(VisualTrackControls, ShiftLeavesTheColourFadesOutAndGroupModeMakesNoObject) {
   TLumaVISOObjectSpurControl* t = AddObjectTrack(6);
-  gShift = static_cast<int16_t>(0x8000);
+  gShift = KeyDown;
   ASSERT_NE(Create(t, "TLumaVISOObjectLoadObjectCommand", 0), nullptr);
   EXPECT_EQ(Count("TLumaVISOObjectFadeColorRGBCommand", 6), 0);
   gShift = 0;
@@ -154,7 +127,7 @@ TEST_F(VisualTrackControls, ShiftLeavesTheColourFadesOutAndGroupModeMakesNoObjec
 
 TEST_F(VisualTrackControls, AColourFadeAfterABrightOneFadesDown) {
   TLumaVISOObjectSpurControl* t = AddObjectTrack(7);
-  gShift = static_cast<int16_t>(0x8000);  // no additional commands in the way
+  gShift = KeyDown;  // no additional commands in the way
   auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Create(t, "TLumaVISOObjectFadeColorRGBCommand", 0, true));
   ASSERT_NE(first, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(first->GetValue(i), 1.0f) << "first of its list goes up";
@@ -177,7 +150,7 @@ class EarlyFade : public VisualTrackControls, public testing::WithParamInterface
 
 TEST_P(EarlyFade, MovesToItsObject) {
   TLumaVISOObjectSpurControl* t = AddObjectTrack(8);
-  gShift = static_cast<int16_t>(0x8000);
+  gShift = KeyDown;
   ASSERT_NE(Create(t, "TLumaVISOObjectLoadObjectCommand", 10 * Sec), nullptr);
   TCustomCommand* f = Create(t, "TLumaVISOObjectFadePositionCommand", 10 * Sec - GetParam().Before);
   ASSERT_NE(f, nullptr);
@@ -196,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EarlyFade,
 
 TEST_F(VisualTrackControls, ALowerCaseCurveFileDroppedOnAColourCommandIsAssigned) {
   TLumaVISOObjectSpurControl* t = AddObjectTrack(9);
-  gShift = static_cast<int16_t>(0x8000);
+  gShift = KeyDown;
   auto* c = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(Create(t, "TLumaVISOObjectFadeColorRGBCommand", 1 * Sec));
   ASSERT_NE(c, nullptr);
   Project->Store.Enter_CS_CommandListManager(true);
