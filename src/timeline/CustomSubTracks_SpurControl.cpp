@@ -456,6 +456,7 @@ void TCustomSubTracksSpurControl::RebuildGroupButtons() {
             [this, name](bool Checked) { SetSubTrackGroupVisible(name, Checked, true); });
     b->installEventFilter(this);
     b->show();
+    GroupButtonCreated(b, g, name);
     FGroupButtons.push_back(b);
   }
   UpdateGroupButtons();

@@ -154,6 +154,8 @@ class TCustomSubTracksSpurControl : public TCustomSpurControl {
   int32_t HoveredSubTrack() const { return FHoveredSubTrack; }
   // One checkable button per group in the header panel (click: show or hide the group).
   const std::vector<QToolButton*>& GroupButtons() const { return FGroupButtons; }
+  // A track type gives a new group button its own caption and hint.
+  virtual void GroupButtonCreated(QToolButton* /*Button*/, int32_t /*Index*/, const QString& /*Group*/) {}
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;

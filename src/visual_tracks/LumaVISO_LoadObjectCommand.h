@@ -260,6 +260,9 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   QString GetLoadOnHeadsString() const;
   void SetLoadOnHeadsString(const QString& Text);
   void SetZImageFile(const QString& Name);
+  TQMT_Bitmap* ZImage() const { return FZImage; }
+  const QString& ZImageFile() const { return FZImageFile; }
+  int32_t SurfaceFontType() const { return FSurfaceFontType; }
   void SetThreeDeeModelFile(const QString& Name);
   void SetShaderFile(const QString& Name);
   int32_t GetShaderMaskCount() const { return static_cast<int32_t>(FShaderMasks.size()); }
@@ -297,6 +300,10 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // ---- sizes ----
   bool CalcImageSize(int32_t& RealWidth, int32_t& RealHeight);
   int32_t CalcNumVertexes();
+  // The drop-target square at the end of the block on an object track (empty when the block
+  // is too short for it); files dropped there choose the slot they replace.
+  TRect Rect_DropTarget(TCustomSpurControl* aSpurControl) override;
+  void SetSurfaceFont_TextSourceFileNameURL(const QString& Name) { FSurfaceFont_TextSourceFileNameURL = Name; }
   bool AdjustImageTexIndex(int32_t& Step);
   bool AdjustNumVertexes(int32_t Wanted);
   // Video streaming from what the source offers, texture size steps from the picture or the
@@ -392,6 +399,8 @@ void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook);
 using TASCKeyStateFunc = int16_t (*)(int VirtualKey);
 using TASCClockFunc = int64_t (*)();
 void SetASCKeyState(TASCKeyStateFunc Func);
+// The key state through that seam (the visual tracks read Shift the same way).
+int16_t LumaVISOKeyState(int VirtualKey);
 void SetASCClock(TASCClockFunc Func);
 // Rebuild the commands in progress at the next update (the track base inserted commands).
 void SetASCNeedsRebuild();

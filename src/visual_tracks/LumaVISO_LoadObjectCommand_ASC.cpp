@@ -270,6 +270,7 @@ void Executer(TLumaVISOObjectLoadObjectCommand* LO, int32_t Mode, bool Force) {
 
 void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook) { gEnvironment.Set(Hook); }
 void SetASCKeyState(TASCKeyStateFunc Func) { gKeyState.store(Func); }
+int16_t LumaVISOKeyState(int VirtualKey) { return KeyState(VirtualKey); }
 void SetASCClock(TASCClockFunc Func) { gClock.store(Func); }
 void SetASCNeedsRebuild() { gASC.NeedsRebuild = true; }
 

@@ -6,6 +6,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+#include "visual_tracks/LumaVISO_SpurControls.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
+  BuildVisualTrackClassLists();
+  RegisterVisualTrackClasses();
 }
 
 void RemoveVisualTracksHooks() { SetProjectVisualCommandsHook(nullptr); }

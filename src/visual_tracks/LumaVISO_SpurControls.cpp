@@ -1,0 +1,484 @@
+// The global track and the object track.
+
+#include "visual_tracks/LumaVISO_SpurControls.h"
+
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "platform/Win32_Types.h"
+#include "timeline/MehrSpur_Component.h"
+#include "ui/ORVDialogMessage.h"
+#include "visual/Custom_Device.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_MediaThumbnail.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+class TGlobalTrackClassInfo : public TSpurControlClassInfoOf<TLumaVISOGlobalSpurControl, TSpurControlClassInfo> {
+ public:
+  using TSpurControlClassInfoOf::TSpurControlClassInfoOf;
+  int32_t MaxAddress() const override { return 0; }
+  QString SpurTypeDescription() const override { return QStringLiteral("lumaVISO Global"); }
+};
+
+class TObjectTrackClassInfo : public TSpurControlClassInfoOf<TLumaVISOObjectSpurControl, TSpurControlClassInfo> {
+ public:
+  using TSpurControlClassInfoOf::TSpurControlClassInfoOf;
+  int32_t MaxAddress() const override { return 299; }
+  QString SpurTypeDescription() const override { return QStringLiteral("lumaVISO Object"); }
+};
+
+QString What(const std::exception& e) { return QString::fromUtf8(e.what()); }
+
+}  // namespace
+
+void RegisterVisualTrackClasses() {
+  RegisterSpurControlClass(TLumaVISOGlobalSpurControl::StaticClass());
+  RegisterSpurControlClass(TLumaVISOObjectSpurControl::StaticClass());
+}
+
+// ---- the global track --------------------------------------------------------------------------
+
+const TSpurControlClassInfo* TLumaVISOGlobalSpurControl::StaticClass() {
+  static const TGlobalTrackClassInfo info(QStringLiteral("TLumaVISOGlobalSpurControl"),
+                                          TLumaVISOCustomSpurControl::StaticClass());
+  return &info;
+}
+
+TLumaVISOGlobalSpurControl::TLumaVISOGlobalSpurControl(TMehrSpurControl* AMSControl,
+                                                       const TSpurControlClassInfo* AClass)
+    : TLumaVISOCustomSpurControl(AMSControl, AClass ? AClass : StaticClass()) {
+  EvHeaderPanel_SubtrackArea_GetHint = [this](TCustomSubTracksSpurControl*, QString& Hint, TCustomCommandClass C,
+                                              int32_t A) { HeaderPanel_SubtrackArea_GetHint(Hint, C, A); };
+  if (AddressField) {
+    AddressField->setEnabled(false);
+    AddressField->setToolTip(QStringLiteral("There\u00B4s only one global device, which address is zero"));
+  }
+  DrawToBackbufferTexture_Button = new QToolButton(HeaderPanel);
+  DrawToBackbufferTexture_Button->setObjectName(QStringLiteral("DrawToBackbufferTexture_Button"));
+  DrawToBackbufferTexture_Button->setAutoRaise(true);
+  DrawToBackbufferTexture_Button->setCheckable(true);
+  DrawToBackbufferTexture_Button->setText(QStringLiteral("BT"));
+  DrawToBackbufferTexture_Button->setToolTip(
+      QStringLiteral("Enable backbuffer-texture (BT)\r\n(Changing causes screen reinitialization)"));
+  connect(DrawToBackbufferTexture_Button, &QToolButton::clicked, this, [this] { Toggle_DrawToBackbufferTexture(); });
+  Calculate_SubTrackSettings(true, true);
+  AssignDragDropEventHandlers();
+}
+
+const std::vector<TCustomCommandClass>& TLumaVISOGlobalSpurControl::SubTrackOrderList() const {
+  return GlobalTrackSubTrackOrderList();
+}
+const std::vector<TCustomCommandClass>& TLumaVISOGlobalSpurControl::CommandClassList() const {
+  return GlobalTrackCommandClassList();
+}
+
+TCustom_Device* TLumaVISOGlobalSpurControl::Device() const { return VisualTracksObjectDevices().GlobalDevice(); }
+
+void TLumaVISOGlobalSpurControl::ArrangeHeaderSymbols() {
+  TLumaVISOCustomSpurControl::ArrangeHeaderSymbols();
+  if (!AddressField || !EnabledButton) return;
+  EnabledButton->move(AddressField->geometry().right() + 2, EnabledButton->y());
+  if (DrawToBackbufferTexture_Button)
+    DrawToBackbufferTexture_Button->setGeometry(EnabledButton->geometry().right() + 2, EnabledButton->y(), 20,
+                                                EnabledButton->height());
+}
+
+void TLumaVISOGlobalSpurControl::DisplaySettings() {
+  TLumaVISOCustomSpurControl::DisplaySettings();
+  HeaderPanelHintText = QStringLiteral("lumaVISO Global-track");
+  if (DrawToBackbufferTexture_Button) DrawToBackbufferTexture_Button->setChecked(true);
+  ShowEnabledGlyph();
+  RedrawHeaderPanel();
+}
+
+void TLumaVISOGlobalSpurControl::DisplayStatus() {
+  if (IsSystemBusy()) return;
+  if (TCustom_Device* d = Device()) {
+    if (d->GetNeedsDisplayDevState()) RedrawHeaderPanel();
+    if (GetTrackSelected() != d->GetSelected()) {
+      SetTrackSelected(d->GetSelected());
+      RedrawHeaderPanel();
+    }
+    if (d->GetNeedsDisplayDevSettings()) DisplaySettings();
+  }
+  TLumaVISOCustomSpurControl::DisplayStatus();
+}
+
+TBackgroundType TLumaVISOGlobalSpurControl::CalcHeaderPanelBackgroundType() const {
+  TCustom_Device* d = Device();
+  return (d && d->GetSelected()) || GetTrackSelected() ? bktSelected : bktNormal;
+}
+
+void TLumaVISOGlobalSpurControl::PaintHeaderPanel(QPainter* Graphics) {
+  try {
+    TLumaVISOCustomSpurControl::PaintHeaderPanel(Graphics);
+    HeaderPanelHintText = QStringLiteral("lumaVISO Global-track");
+  } catch (const std::exception& e) {
+    LogVisualTrackMessage(QStringLiteral("TLumaVISOGlobalSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).PaintHeaderPanel exception: ") + What(e));
+  }
+}
+
+void TLumaVISOGlobalSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, TCustomCommandClass CommandClass,
+                                                                  int32_t /*Address*/) {
+  try {
+    TCustom_Device* d = Device();
+    if (!d) {
+      Hint += QStringLiteral("\r\nScreen is disabled");
+      return;
+    }
+    if (!d->GetEnabled()) {
+      Hint += QStringLiteral("\r\nGlobal-device is disabled");
+      return;
+    }
+    const QString name = CommandClass ? CommandClass->ClassName() : QString();
+    QStringList items;
+    if (name == QStringLiteral("TLumaVISOGlobalFadeBackgroundColorCommand")) {
+      items << QStringLiteral(" - R: ") << QStringLiteral(" - G: ") << QStringLiteral(" - B: ");
+    } else if (name == QStringLiteral("TLumaVISOGlobalFadeBackgroundAlphaCommand")) {
+      items << QStringLiteral(" - A: ");
+    } else if (name == QStringLiteral("TLumaVISOGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand")) {
+      items << QStringLiteral(" - Motion-blur factor: ");
+    }
+    if (!items.isEmpty()) {
+      std::vector<float> now = GlobalDeviceHintValues ? GlobalDeviceHintValues(CommandClass) : std::vector<float>();
+      for (int32_t i = 0; i < items.size(); ++i)
+        Hint += QStringLiteral("\r\n") + items[i] + VisualHintNumber(i < int32_t(now.size()) ? now[size_t(i)] : 0.0);
+    }
+  } catch (const std::exception& e) {
+    LogVisualTrackMessage(QStringLiteral("TLumaVISOGlobalSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).HeaderPanel_SubtrackArea_GetHint exception: ") + What(e));
+  }
+}
+
+void TLumaVISOGlobalSpurControl::Toggle_DrawToBackbufferTexture() {
+  if (DrawToBackbufferTexture_Button) DrawToBackbufferTexture_Button->setChecked(true);
+}
+
+// ---- the object track ----------------------------------------------------------------------------
+
+const TSpurControlClassInfo* TLumaVISOObjectSpurControl::StaticClass() {
+  static const TObjectTrackClassInfo info(QStringLiteral("TLumaVISOObjectSpurControl"),
+                                          TLumaVISOCustomSpurControl::StaticClass());
+  return &info;
+}
+
+TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSControl,
+                                                       const TSpurControlClassInfo* AClass)
+    : TLumaVISOCustomSpurControl(AMSControl, AClass ? AClass : StaticClass()) {
+  EvHeaderPanel_SubtrackArea_GetHint = [this](TCustomSubTracksSpurControl*, QString& Hint, TCustomCommandClass C,
+                                              int32_t A) { HeaderPanel_SubtrackArea_GetHint(Hint, C, A); };
+  if (AddressField) AddressField->setToolTip(QStringLiteral("Address of displayed lumaVISO object-device"));
+  FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(HeaderPanel);
+  FMultiAudioSamplePeakDataViewer->setGeometry(1, 20, std::max(10, HeaderPanel->width() - 2), 20);
+  FMultiAudioSamplePeakDataViewer->hide();
+  HeaderCommand = [this]() -> const TLumaVISOObjectLoadObjectCommand* {
+    return dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(
+        VisualTracksObjectDevices().ActualLoadObjectCommand(FAddress));
+  };
+  ChooseDropSlot = [this](TLumaVISOObjectLoadObjectCommand* C, const QString& F) {
+    return DefaultChooseDropSlot(this, C, F);
+  };
+  AskAbortInsertion = [] {
+    return TORVDialogWithTimeOut::MessageBox(QStringLiteral("Abort insertion of images?"),
+                                             QStringLiteral("You pressed ESC..."), MB_YESNO, 20000) == IDYES;
+  };
+  // Rows first, then pinned rows settled, then the groups formed without them.
+  FSubTrackSettings.Initialize(SubTrackOrderList());
+  FSubTrackSettings.SetSubTrackPermanentlyVisible(0, true);
+  FSubTrackSettings.SetSubTrackFixedHeight(0, 16);
+  FSubTrackSettings.SetSubTrackPermanentlyVisible(1, true);
+  FSubTrackSettings.SetSubTrackHeightFactor(1, 3.0);
+  FDododizeWanted = true;
+  Calculate_SubTrackSettings(true, true);
+  AssignDragDropEventHandlers();
+}
+
+void TLumaVISOObjectSpurControl::DododizeArrangement(bool FitHeight) {
+  FDododizeWanted = true;
+  SubtrackArrangement_Dododize();
+  if (FitHeight) FSubTrackSettings.Layout(height());
+  Refresh();
+  RedrawHeaderPanel();
+}
+
+const std::vector<TCustomCommandClass>& TLumaVISOObjectSpurControl::SubTrackOrderList() const {
+  return ObjectTrackSubTrackOrderList();
+}
+const std::vector<TCustomCommandClass>& TLumaVISOObjectSpurControl::CommandClassList() const {
+  return ObjectTrackCommandClassList();
+}
+
+TCustom_Device* TLumaVISOObjectSpurControl::Device() const {
+  return VisualTracksObjectDevices().ObjectDevice(FAddress);
+}
+
+void TLumaVISOObjectSpurControl::SubtrackArrangement_Dododize() {
+  // The sub-track base asks at every recalculation; the arrangement is only made when asked for.
+  if (!FDododizeWanted) return;
+  FDododizeWanted = false;
+  FSubTrackSettings.BeginUpdate();
+  for (int32_t i = 0; i < FSubTrackSettings.Count(); ++i)
+    if (const TSubTrackData* d = FSubTrackSettings.GetSubtrackData(i); d && !d->PermanentlyVisible)
+      FSubTrackSettings.SetSubTrackVisible(i, false);
+  FSubTrackSettings.SetSubTrackGroupVisible(QStringLiteral("Object"), true);
+  FSubTrackSettings.EndUpdate(false);
+}
+
+void TLumaVISOObjectSpurControl::GroupButtonCreated(QToolButton* Button, int32_t Index, const QString& Group) {
+  Button->setText(Group);
+  Button->setProperty("Tag", Index);
+  Button->setToolTip(QStringLiteral("Show/hide [") + Group + QStringLiteral("] subtracks\r\nRight-click to show only [") +
+                     Group + QStringLiteral("] subtracks\r\nDouble-click to show ALL subtracks"));
+}
+
+void TLumaVISOObjectSpurControl::ArrangeHeaderSymbols() {
+  TLumaVISOCustomSpurControl::ArrangeHeaderSymbols();
+  if (!EnabledButton || !HeaderPanel) return;
+  if (AddressField) EnabledButton->move(AddressField->geometry().right() + 2, EnabledButton->y());
+  const auto& buttons = GroupButtons();
+  const int32_t right = EnabledButton->geometry().right() + 1;
+  int32_t w = buttons.empty() ? 12 : (HeaderPanel->width() - right) / int32_t(buttons.size());
+  w = std::clamp(w, 12, 20);
+  for (size_t i = 0; i < buttons.size(); ++i)
+    buttons[i]->setGeometry(right + int32_t(i) * w, 0, w, EnabledButton->height());
+  if (FMultiAudioSamplePeakDataViewer)
+    FMultiAudioSamplePeakDataViewer->setGeometry(FMultiAudioSamplePeakDataViewer->x(),
+                                                 EnabledButton->geometry().bottom() + 2,
+                                                 std::max(10, HeaderPanel->width() - 2), 20);
+}
+
+void TLumaVISOObjectSpurControl::DisplaySettings() {
+  TLumaVISOCustomSpurControl::DisplaySettings();
+  HeaderPanelHintText = QStringLiteral("lumaVISO Object-track ") + QString::number(FAddress);
+  ShowEnabledGlyph();
+}
+
+void TLumaVISOObjectSpurControl::DisplayStatus() {
+  if (IsSystemBusy()) return;
+  TCustom_Device* d = Device();
+  bool redraw = false;
+  if (d && d->GetNeedsDisplayDevSettings()) redraw = true;
+  if (AudioChannelCount) FSubTrackSettings.SetSubTrackHeightFactor(2, std::max(1, AudioChannelCount()));
+  const auto& buttons = GroupButtons();
+  for (int32_t g = 0; g < int32_t(buttons.size()) && g < FSubTrackSettings.GetSubTrackGroupCount(); ++g) {
+    const bool visible = FSubTrackSettings.GetSubTrackGroupVisibleI(g);
+    if (buttons[size_t(g)]->isChecked() != visible) buttons[size_t(g)]->setChecked(visible);
+  }
+  if (redraw) {
+    RedrawHeaderPanel();
+    DisplaySettings();
+  }
+  if (d && d->GetNeedsDisplayTrack()) update();
+  TLumaVISOCustomSpurControl::DisplayStatus();
+}
+
+void TLumaVISOObjectSpurControl::NeuZeichnen(int32_t X1, int32_t X2, TCustomCommandClass AClass) {
+  // An object's picture reaches every row (its areas and thumbnails), so the whole track.
+  if (AClass && AClass->InheritsFrom(TLumaVISOObjectLoadObjectCommand::StaticClass()))
+    TCustomSpurControl::NeuZeichnen(X1, X2, nullptr);
+  else
+    TLumaVISOCustomSpurControl::NeuZeichnen(X1, X2, AClass);
+}
+
+TBackgroundType TLumaVISOObjectSpurControl::CalcHeaderPanelBackgroundType() const {
+  if (ActualObjectDevice && ActualObjectDevice(FAddress)) return bktActualTrack;
+  return GetTrackSelected() ? bktSelected : bktNormal;
+}
+
+int32_t TLumaVISOObjectSpurControl::ThumbnailSide(int32_t T, int32_t Count, int32_t LabelHeight) {
+  if (Count > 0 && T * Count > LabelHeight) return LabelHeight / Count;
+  return T;
+}
+
+void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
+  FHeaderLines.clear();
+  FHeaderIcons.clear();
+  FHeaderThumbnails.clear();
+  try {
+    TLumaVISOCustomSpurControl::PaintHeaderPanel(Graphics);
+    HeaderPanelHintText = QStringLiteral("lumaVISO Object-track ") + QString::number(FAddress);
+    const bool dataMode = HeaderInformationsMode ? HeaderInformationsMode() == 1 : true;
+    const bool commentsMode = HeaderInformationsMode && HeaderInformationsMode() == 2;
+    int32_t T = SubTrackInfoSectionXPos() - 4;
+    const int32_t y0 = FMultiAudioSamplePeakDataViewer && FMultiAudioSamplePeakDataViewer->isVisible()
+                           ? FMultiAudioSamplePeakDataViewer->geometry().bottom() + 1 + 6
+                           : 22;
+    const int32_t iconSize = 16;
+    const QRect label(3, y0, std::max(0, T - 6), HeaderPanel->height() - y0);
+    HeaderPanel_TextY = y0 + iconSize;
+    int32_t thumbY = HeaderPanel_TextY;
+    int32_t iconX = 3;
+    bool mediaShown = false;
+    auto addLine = [&](const QString& Text, bool ToHint, bool Always) {
+      if (Always || dataMode) FHeaderLines << Text;
+      if (ToHint) HeaderPanelHintText += QStringLiteral("\r\n") + Text;
+    };
+    auto drawIcon = [&](int32_t Index) {
+      if (Index == -1) return;
+      FHeaderIcons.push_back(Index);
+      if (DrawImageListIcon) DrawImageListIcon(Graphics, Index, iconX, y0 - 3);
+      iconX += iconSize;
+    };
+    auto addThumbnail = [&](TQMT_Bitmap* Picture, const QString& Text, const QImage* Media) {
+      if (label.height() <= 16) return;
+      QRect square(3, thumbY - 1, T - 2, T - 2);
+      if (Picture) {
+        if (const QImage* th = Picture->GetThumbnailBitmap(); th && !th->isNull())
+          Graphics->drawImage(square, *th);
+        FHeaderThumbnails.push_back(square);
+        thumbY += T;
+      } else if (!mediaShown) {
+        mediaShown = true;
+        DrawMediaThumbnail(Graphics, Media, square, square.width());
+        FHeaderThumbnails.push_back(square);
+        thumbY += square.height();
+      }
+      if (!Text.isEmpty()) addLine(Text, false, false);
+    };
+    TCustom_Device* d = Device();
+    if (ActualObjectDevice && ActualObjectDevice(FAddress)) addLine(QStringLiteral("[Actual track]"), true, true);
+    const TLumaVISOObjectLoadObjectCommand* c = HeaderCommand ? HeaderCommand() : nullptr;
+    (void)d;
+    // How many thumbnails must share the label's height.
+    int32_t n = 0;
+    if (c) {
+      for (int32_t i = 0; i < 3; ++i)
+        if (c->GetImage(i)) ++n;
+      for (int32_t k = 0; k < c->GetShaderMaskCount(); ++k)
+        if (const_cast<TLumaVISOObjectLoadObjectCommand*>(c)->GetShaderMasksPTR(k)->Image) ++n;
+    }
+    T = ThumbnailSide(T, n, label.height());
+    if (c) {
+      auto* cc = const_cast<TLumaVISOObjectLoadObjectCommand*>(c);
+      const TLumaVISOContentIcons& icons = LumaVISOContentIcons();
+      if (commentsMode && !c->GetComment().isEmpty()) addLine(c->GetComment(), true, true);
+      if (const QString heads = c->GetLoadOnHeadsString(); !heads.isEmpty())
+        addLine(QStringLiteral("Load-on-Heads: ") + heads, true, false);
+      static const char* kVisibility[] = {"", "Both eyes (All heads)", "Left eye", "Right eye",
+                                          "Direct: Both eyes", "Direct: Left eye", "Direct: Right eye"};
+      const int32_t vis = static_cast<int32_t>(c->MultiheadVisibility());
+      if (vis > 0 && vis < 7) addLine(QStringLiteral("Visibility: ") + QLatin1String(kVisibility[vis]), true, false);
+      if (c->LayoutType() == 1) {
+        addLine(QStringLiteral("3D-Model: ") + c->ThreeDeeModelFile(), true, false);
+        drawIcon(icons.ThreeDeeModel);
+      } else if (c->LayoutType() == 2) {
+        QString t = cc->SurfaceFontType() == 0 ? QStringLiteral("2D-Text: ") : QStringLiteral("3D-Text: ");
+        t += !c->SurfaceFont_TextSourceFileNameURL().isEmpty()
+                 ? QStringLiteral("URL=") + c->SurfaceFont_TextSourceFileNameURL()
+                 : c->SurfaceFont_Text().left(10) + QStringLiteral("..");
+        addLine(t, true, false);
+        drawIcon(icons.Text);
+      }
+      const bool audio = c->GetStreamAudio();
+      const bool video = c->GetStreamVideo();
+      const QString mediaDescr = MediaSourceDescription ? MediaSourceDescription(c) : QString();
+      if (audio && !video) {
+        addThumbnail(nullptr, QStringLiteral("A: ") + mediaDescr, nullptr);
+        HeaderPanelHintText += QStringLiteral("\r\nAudio: ") + mediaDescr;
+        drawIcon(icons.AudioStream);
+        mediaShown = true;
+      }
+      for (int32_t i = 0; i < 3; ++i) {
+        const TLumaVISOObjectLoadObject_ImageSlot* s = c->GetImageData(i);
+        if (!s) continue;
+        const QString prefix = i == 0 ? QStringLiteral("I: ") : QStringLiteral("M[") + QString::number(i) + QStringLiteral("]: ");
+        const QString hintName = i == 0 ? QStringLiteral("Image: ") : QStringLiteral("Mask[") + QString::number(i) + QStringLiteral("]: ");
+        int32_t icon1 = -1, icon2 = -1, icon3 = -1;
+        if (s->Image) {
+          icon1 = icons.PictureSlot + i;
+          addThumbnail(s->Image, prefix + s->Image->ImageDescr(true, QStringLiteral("\r\n")), nullptr);
+          HeaderPanelHintText += QStringLiteral("\r\n") + hintName + s->Image->ImageDescr(false, QString());
+        } else if (s->VideoPlayback) {
+          icon1 = icons.PictureSlot + i;
+          const bool wasShown = mediaShown;
+          const QString av = audio ? QStringLiteral("AV") : QStringLiteral("V");
+          icon3 = audio ? (wasShown ? icons.VideoStream : icons.VideoStreamWithAudio) : icons.VideoStream;
+          addThumbnail(nullptr, prefix + av + QStringLiteral(" ") + mediaDescr, nullptr);
+          HeaderPanelHintText += QStringLiteral("\r\n") + hintName + av + QStringLiteral(" ") + mediaDescr;
+        } else if (s->RenderTarget) {
+          icon1 = icons.PictureSlot + i;
+          icon3 = icons.RenderTarget;
+          static const char* kAA[] = {"None", "MSAA", "DLSS"};
+          QString t = i == 0 ? QStringLiteral("I: RT ") : prefix + QStringLiteral("RT");
+          if (s->RenderTarget_AntialiasingType > 0 && s->RenderTarget_AntialiasingType < 3)
+            t += QStringLiteral("[") + QLatin1String(kAA[s->RenderTarget_AntialiasingType]) + QStringLiteral("]");
+          if (s->ImageTextureSizeX >= 1 && s->ImageTextureSizeY >= 1)
+            t += QString::number(s->ImageTextureSizeX) + QStringLiteral("x") + QString::number(s->ImageTextureSizeY);
+          else {
+            const int32_t side = 1 << std::clamp(s->ImageTextureSize_Index, 0, 14);
+            t += QString::number(side) + QStringLiteral("x") + QString::number(side);
+          }
+          addLine(t, true, false);
+        } else if (i == 0) {
+          addLine(QStringLiteral("I: No image "), true, false);
+        }
+        drawIcon(icon1);
+        drawIcon(icon2);
+        drawIcon(icon3);
+      }
+      if (cc->ZImage()) {
+        addThumbnail(cc->ZImage(), QStringLiteral("Z: ") + cc->ZImage()->ImageDescr(true, QString()), nullptr);
+        HeaderPanelHintText += QStringLiteral("\r\nZ-image: ") + cc->ZImage()->ImageDescr(false, QString());
+        drawIcon(icons.ZPicture);
+      }
+      if (!c->ShaderTechniqueToUse().isEmpty() && !(IsDefaultShader && IsDefaultShader(c->ShaderFile(), c->ShaderTechniqueToUse()))) {
+        addLine(QStringLiteral("S: ") + c->ShaderTechniqueToUse(), true, false);
+        drawIcon(icons.ShaderEffect);
+      }
+      for (int32_t k = 0; k < c->GetShaderMaskCount(); ++k) {
+        auto* m = cc->GetShaderMasksPTR(k);
+        const QString mn = QStringLiteral("M[") + QString::number(k + 3) + QStringLiteral("]: ");
+        if (m->Image) {
+          addThumbnail(m->Image, mn + m->Image->ImageDescr(true, QStringLiteral("\r\n")), nullptr);
+          HeaderPanelHintText += QStringLiteral("\r\nMask[") + QString::number(k + 3) + QStringLiteral("]: ") +
+                                 m->Image->ImageDescr(false, QString());
+        }
+        drawIcon(icons.ShaderMask + k);
+      }
+    }
+    Graphics->setFont(TrackFonts().HeaderPanel);
+    for (const QString& l : FHeaderLines) HeaderPanel_TextOut(Graphics, l);
+  } catch (const std::exception& e) {
+    LogVisualTrackMessage(QStringLiteral("TLumaVISOObjectSpurControl.PaintHeaderPanel exception: ") + What(e));
+  }
+}
+
+void TLumaVISOObjectSpurControl::HeaderPanel_SubtrackArea_GetHint(QString& Hint, TCustomCommandClass CommandClass,
+                                                                  int32_t /*Address*/) {
+  try {
+    TStoreAccess access(Store(), false);
+    const QString name = CommandClass ? CommandClass->ClassName() : QString();
+    if (name == QStringLiteral("TLumaVISOObjectLoadObjectCommand")) {
+      const auto* c = HeaderCommand ? HeaderCommand() : nullptr;
+      if (!c) {
+        Hint += QStringLiteral("\r\nNo active ") + CommandClass->CommandName() +
+                QStringLiteral(" command at locator-position");
+        return;
+      }
+      for (int32_t i = 0; i < 3; ++i)
+        if (const QString f = c->GetImageFile(i); !f.isEmpty())
+          Hint += QStringLiteral("\r\n - Stage[") + QString::number(i) + QStringLiteral("] Image: ") + f;
+      return;
+    }
+    if (ObjectDeviceHintItems) {
+      const QStringList items = ObjectDeviceHintItems(CommandClass, FAddress);
+      for (const QString& i : items) Hint += QStringLiteral("\r\n") + i;
+      return;
+    }
+    Hint += QStringLiteral("\r\n???");
+  } catch (const std::exception& e) {
+    LogVisualTrackMessage(QStringLiteral("TLumaVISOObjectSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).HeaderPanel_SubtrackArea_GetHint exception: ") + What(e));
+  }
+}

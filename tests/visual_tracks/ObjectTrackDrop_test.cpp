@@ -1,0 +1,210 @@
+// Files dropped on an object track.
+
+#include "VisualTrackFixture.h"
+
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
+
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using vttest::MS;
+using vttest::Sec;
+
+class ObjectTrackDrop : public vttest::VisualTimeline {
+ protected:
+  static void SetUpTestSuite() {
+    VisualTimeline::SetUpTestSuite();
+    BuildAllFileTypes();
+  }
+  void SetUp() override {
+    VisualTimeline::SetUp();
+    Dir = lvtest::NewTempDir(QStringLiteral("drop"));
+    // Only object tracks, so the drop spreads over object tracks alone.
+    Timeline->RemoveAllTracks();
+    T = Add(0);
+  }
+  TLumaVISOObjectSpurControl* Add(int32_t Address) { return AddObjectTrack(Address, 200); }
+  QString Png(const QString& Name) {
+    const QString p = Dir + QLatin1Char('/') + Name;
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    img.save(p);
+    return p;
+  }
+  QString File(const QString& Name, const QByteArray& Content = "x") {
+    const QString p = Dir + QLatin1Char('/') + Name;
+    QFile f(p);
+    f.open(QIODevice::WriteOnly);
+    f.write(Content);
+    return p;
+  }
+  static std::unique_ptr<QMimeData> Urls(const QStringList& Files) {
+    auto m = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    for (const QString& f : Files) urls << (f.contains(QLatin1String("://")) ? QUrl(f) : QUrl::fromLocalFile(f));
+    m->setUrls(urls);
+    return m;
+  }
+  int RowY(TLumaVISOObjectSpurControl* Track, TCustomCommandClass C) {
+    const int row = Track->FSubTrackSettings.RowOfClass(C);
+    return (Track->FSubTrackSettings.GetSubTrackY(row) + Track->FSubTrackSettings.GetSubTrackBottom(row)) / 2;
+  }
+  std::vector<TLumaVISOObjectLoadObjectCommand*> Objects(int32_t Address) {
+    std::vector<TLumaVISOObjectLoadObjectCommand*> r;
+    if (TCommandList* l = Project->Store.GetCommandList(TLumaVISOObjectLoadObjectCommand::StaticClass(), Address, false))
+      for (int i = 0; i < l->CommandCount(); ++i) r.push_back(static_cast<TLumaVISOObjectLoadObjectCommand*>(l->GetCommand(i)));
+    return r;
+  }
+  bool Drop(TLumaVISOObjectSpurControl* Track, const QStringList& Files, int64_t At, int Y = -1) {
+    auto m = Urls(Files);
+    return Track->DragDropEvent(nullptr, m.get(), X(At),
+                                Y >= 0 ? Y : RowY(Track, TLumaVISOObjectLoadObjectCommand::StaticClass()));
+  }
+  QString Dir;
+  TLumaVISOObjectSpurControl* T = nullptr;
+};
+
+TEST_F(ObjectTrackDrop, OnePictureOnAnEmptyStretchBecomesAnObjectOfThePictureLength) {
+  const QString a = Png(QStringLiteral("a.png"));
+  ASSERT_TRUE(Drop(T, {a}, 2 * Sec));
+  auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0]->GetImageFile(0), a);
+  EXPECT_EQ(objs[0]->Dauer(), 5 * Sec);
+  EXPECT_NEAR(static_cast<double>(objs[0]->StartZeit()), 2.0 * Sec, Timeline->FBereich / 800.0);
+
+  // On the object itself: the picture changes, the length stays.
+  Project->Store.Enter_CS_CommandListManager(true);
+  objs[0]->Setze_Dauer(7 * Sec);
+  Project->Store.Leave_CS_CommandListManager(true);
+  const QString b = Png(QStringLiteral("b.png"));
+  ASSERT_TRUE(Drop(T, {b}, 4 * Sec));
+  ASSERT_EQ(Objects(0).size(), 1u);
+  EXPECT_EQ(objs[0]->GetImageFile(0), b);
+  EXPECT_EQ(objs[0]->Dauer(), 7 * Sec);
+  EXPECT_TRUE(Project->Steps.contains(QStringLiteral("before:lumaVISO-track: Dropping(over) 1 file(s): ") + b));
+}
+
+TEST_F(ObjectTrackDrop, FourPicturesOnAnUnselectedTrackCrossfadeOverTwoTracksAsOneUndoStep) {
+  QStringList files;
+  for (const char* n : {"p1.png", "p2.png", "p3.png", "p4.png"}) files << Png(QLatin1String(n));
+  ASSERT_EQ(Timeline->GetTrackCount(), 1);
+  ASSERT_TRUE(Drop(T, files, 1 * Sec));
+  ASSERT_EQ(Timeline->GetTrackCount(), 2) << "a second object track is added for the crossfades";
+  const int32_t second = Timeline->GetTrack(1)->FAddress;
+  auto a = Objects(0), b = Objects(second);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  const TLumaVISOObjectLoadObjectCommand* order[4] = {a[0], b[0], a[1], b[1]};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(order[i]->GetImageFile(0), files[i]);
+    EXPECT_EQ(order[i]->Dauer(), 5 * Sec);
+    if (i > 0) EXPECT_EQ(order[i]->StartZeit(), order[i - 1]->GetMaxPosition() - 1 * Sec);
+  }
+  EXPECT_FALSE(T->GetTrackSelected()) << "the tracks chosen for spreading are let go";
+  const QString text = QStringLiteral("lumaVISO-track: Dropping 4 file(s): ") + files[0];
+  EXPECT_EQ(Project->Steps.count(QStringLiteral("before:") + text), 1);
+  EXPECT_EQ(Project->Steps.count(QStringLiteral("after:") + text), 1);
+  ASSERT_TRUE(Project->Undo.Undo(1));
+  EXPECT_TRUE(Objects(0).empty());
+  EXPECT_TRUE(Objects(second).empty());
+}
+
+TEST_F(ObjectTrackDrop, EscAnsweredYesKeepsWhatWasPlacedAndAsksWithoutTheLock) {
+  T->SetTrackSelected(true);  // one selected track: one after the other
+  QStringList files;
+  for (const char* n : {"e1.png", "e2.png", "e3.png"}) files << Png(QLatin1String(n));
+  std::atomic<bool> lockFree{false};
+  int asked = 0;
+  T->AskAbortInsertion = [&] {
+    ++asked;
+    std::thread other([&] {
+      if (Project->Store.Enter_CS_CommandListManager(false, nullptr, 200)) {
+        lockFree = true;
+        Project->Store.Leave_CS_CommandListManager(false);
+      }
+    });
+    other.join();
+    return true;
+  };
+  vttest::gEscape = vttest::KeyDown;
+  ASSERT_TRUE(Drop(T, files, 1 * Sec));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(lockFree) << "another thread reads the commands while the question waits";
+  auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0]->GetImageFile(0), files[0]);
+  EXPECT_EQ(Project->Steps.count(QStringLiteral("after:lumaVISO-track: Dropping 3 file(s): ") + files[0]), 1);
+}
+
+TEST_F(ObjectTrackDrop, AVideoOnTheDropTargetOffersThreeSlotsAndPlaysOnMaskOne) {
+  ASSERT_TRUE(Drop(T, {Png(QStringLiteral("base.png"))}, 1 * Sec));
+  auto* c = Objects(0).at(0);
+  Project->Store.Enter_CS_CommandListManager(true);
+  c->SetImageFile(1, Png(QStringLiteral("mask.png")));
+  Project->Store.Leave_CS_CommandListManager(true);
+  const QString video = File(QStringLiteral("clip.mp4"));
+  EXPECT_EQ(TLumaVISOObjectSpurControl::DropSlotMenuItems(c, video).size(), 3);
+  EXPECT_EQ(TLumaVISOObjectSpurControl::DropSlotMenuItems(c, Png(QStringLiteral("n.png"))).size(), 7);
+  EXPECT_TRUE(TLumaVISOObjectSpurControl::DropSlotMenuItems(c, File(QStringLiteral("t.txt"))).isEmpty());
+  QStringList offered;
+  T->ChooseDropSlot = [&](TLumaVISOObjectLoadObjectCommand* C, const QString& F) {
+    offered = TLumaVISOObjectSpurControl::DropSlotMenuItems(C, F);
+    return 2;  // "Play video on mask1"
+  };
+  const TRect r = c->Rect_DropTarget(T);
+  ASSERT_GT(r.Right, r.Left);
+  auto m = Urls({video});
+  ASSERT_TRUE(T->DragDropEvent(nullptr, m.get(), r.Left + 2, r.Top + 2));
+  ASSERT_EQ(offered.size(), 3);
+  EXPECT_EQ(offered[1], QStringLiteral("Play video on mask1"));
+  EXPECT_TRUE(c->GetImageFile(1).isEmpty());
+  // The stand-in clip holds no stream, so the parameter check may switch its playback off again.
+  EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), video);
+  EXPECT_EQ(c->GetImageFile(0), Dir + QStringLiteral("/base.png"));
+}
+
+TEST_F(ObjectTrackDrop, TextAndModelFilesSwitchTheLayout) {
+  ASSERT_TRUE(Drop(T, {Png(QStringLiteral("l.png"))}, 1 * Sec));
+  auto* c = Objects(0).at(0);
+  ASSERT_TRUE(Drop(T, {File(QStringLiteral("words.txt"))}, 3 * Sec));
+  EXPECT_EQ(c->LayoutType(), lvltText);
+  EXPECT_EQ(c->SurfaceFont_TextSourceFileNameURL(), Dir + QStringLiteral("/words.txt"));
+  ASSERT_TRUE(Drop(T, {File(QStringLiteral("thing.x"))}, 3 * Sec));
+  EXPECT_EQ(c->LayoutType(), lvlt3DModel);
+  EXPECT_EQ(c->ThreeDeeModelFile(), Dir + QStringLiteral("/thing.x"));
+}
+
+TEST_F(ObjectTrackDrop, UrlsThatAreNoLocalFilesAreRefused) {
+  EXPECT_FALSE(Drop(T, {QStringLiteral("http://example.invalid/a.png")}, 1 * Sec));
+  EXPECT_TRUE(Objects(0).empty());
+}
+
+TEST_F(ObjectTrackDrop, TheDropTargetNeedsTwiceItsWidth) {
+  ASSERT_TRUE(Drop(T, {Png(QStringLiteral("s.png"))}, 1 * Sec));
+  auto* c = Objects(0).at(0);
+  // 10 s over the visible width: find a length whose block (preload included) is under 24 px.
+  const double perPixel = T->SamplesPerPixel();
+  Project->Store.Enter_CS_CommandListManager(true);
+  c->SetPreloadTime(0);
+  c->Setze_Dauer(static_cast<int64_t>(20 * perPixel));
+  Project->Store.Leave_CS_CommandListManager(true);
+  EXPECT_EQ(c->Rect_DropTarget(T), TRect{});
+  Project->Store.Enter_CS_CommandListManager(true);
+  c->Setze_Dauer(static_cast<int64_t>(60 * perPixel));
+  Project->Store.Leave_CS_CommandListManager(true);
+  const TRect r = c->Rect_DropTarget(T);
+  EXPECT_EQ(r.Right - r.Left, 12);
+  EXPECT_EQ(r.Right, T->PositionToPixel(c->GetMaxPosition()));
+}
+
+}  // namespace
