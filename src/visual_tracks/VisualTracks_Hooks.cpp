@@ -6,6 +6,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void InstallVisualTracksHooks() {
   for (TCustomCommandClass c : LumaVISOObjectValueClasses()) CommandClassRegistry_InstallClass(c);
   CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOObjectSetParametersCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
 }
 
