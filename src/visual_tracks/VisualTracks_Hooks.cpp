@@ -7,6 +7,7 @@
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOObjectSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOGlobalSetCaptureCommandsCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOAudioVolumeCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
 }
 
