@@ -18,6 +18,7 @@
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "remote/WebRemoteCommandsStore.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -92,6 +93,7 @@ void InstallProgramHooks() {
   InstallMainWindowProjectHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
   InstallRemoteHooks();
+  SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
 }
 
 void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
@@ -106,6 +108,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 }
 
 void RemoveProgramHooks() {
+  SetVisualTracksWebCommands(nullptr);
   RemoveRemoteHooks();
   SetSystemMasterVolumeHook(nullptr);
   RemoveMainWindowProjectHooks();

@@ -1,5 +1,7 @@
 #include "remote/Form_ORV_HTTP_Server.h"
 
+#include "remote/WebRemoteCommandsStore.h"
+
 #include "core/Form_Info_LogFile.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -146,6 +148,7 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
   FNextSetEnabled_IdleTime = GetGlobalMSecClock();
   FORVWebControlStates_Manager = std::make_unique<TORVWebControlStates_Manager>(this);
   FORVWebCommands_Manager = std::make_unique<TORVWebCommands_Manager>(&FORVWebCommands_LastChangedTag);
+  SetWebRemoteCommandsManager(FORVWebCommands_Manager.get());
 
   auto* outer = new QVBoxLayout(this);
   auto* settings = new QGroupBox(QStringLiteral("Server"), this);
@@ -216,7 +219,10 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
   connect(Edit_Page, &QLineEdit::editingFinished, this, [this] { FServer.SetPageFile(Edit_Page->text()); });
 }
 
-TFormORV_HTTP_Server::~TFormORV_HTTP_Server() { FServer.Stop(); }
+TFormORV_HTTP_Server::~TFormORV_HTTP_Server() {
+  SetWebRemoteCommandsManager(nullptr);
+  FServer.Stop();
+}
 
 void TFormORV_HTTP_Server::WebLog(const QString& Text) {
   if (Text.isEmpty()) return;

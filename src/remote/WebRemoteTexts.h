@@ -102,6 +102,8 @@ class TORVWebCommands_Manager {
   void ClearAllWebCommands();
   void ForceUpdate() {}
   QString WebCommands();
+  // The change counter's value now (0 without one).
+  int32_t ChangedTag() const { return FChangedTag != nullptr ? FChangedTag->load() : 0; }
 
  private:
   TORVWebCommand* Entry(const QString& aID);

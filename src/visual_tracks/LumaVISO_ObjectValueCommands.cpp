@@ -1,5 +1,8 @@
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
 
+#include "visual/LumaVISO_DeviceCommandValues.h"
+#include "visual_tracks/LumaVISO_FadeMasksCommand.h"
+
 #include <cmath>
 #include <memory>
 
@@ -176,6 +179,47 @@ class TRowCommand : public TKind {
   const TLumaVISOValueClassRow& RowOf() const { return *FRow; }
 };
 
+// The mask configurations: shown and edited in the command viewer's tree.
+class TMaskRowCommand : public TRowCommand<TLumaVISOCustomFadeScaleCommand>, public ILumaVISOFadeMasks {
+ public:
+  float* MaskConfigValues() override {
+    CheckValueArrays();
+    return FValue.data();
+  }
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override {
+    if (AMode == 0) return QString();
+    QString s;
+    for (TGetModeDescriptionLevel l : {gmdlFirst, gmdlMiddle, gmdlLast})
+      if (GmdlIn(Level, l)) s += TCustomSubTrackFadeValuesCommand::GetModeDescription(AMode, GmdlSet(l));
+    return s;
+  }
+  bool InTreeEditor_GetCellText(TInTreeEditorCellText& E) override {
+    if (E.NodeData == nullptr) return false;
+    E.CellText = FadeMasksCellText(*this, *E.NodeData, E.Column);
+    return true;
+  }
+  bool InTreeEditor_InitEditorLink(TInTreeEditorEditLink* Link, TVirtualTreeNodeData_Command_InTreeEditor* D,
+                                   TMouseUpDownEdit*& Edit) override {
+    return FadeMasksInitEditorLink(*this, Link, D, Edit);
+  }
+  void InTreeEditor_MouseUpDownEdit_OnChange(TMouseUpDownEdit* Edit, TVirtualTreeNodeData_Command_InTreeEditor* D) override {
+    TRowCommand::InTreeEditor_MouseUpDownEdit_OnChange(Edit, D);
+    FadeMasksEditChanged(*this, Edit, D);
+  }
+};
+
+template <class TCmd>
+class TMaskRowClassInfo : public TRowClassInfo<TCmd> {
+ public:
+  using TRowClassInfo<TCmd>::TRowClassInfo;
+  int32_t InTreeEditor_NodeCount(int32_t Level, TVirtualNode*) const override { return FadeMasksTreeNodeCount(Level); }
+  bool InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(int32_t Level, int32_t NodeNr,
+                                                         TVirtualTreeNodeData_Command_InTreeEditor& D,
+                                                         TVirtualNode* ParentNode) const override {
+    return FadeMasksTreeNodeData(Level, NodeNr, D, ParentNode);
+  }
+};
+
 // The video offset and the scene parameters: plain value commands, not painted as a colour.
 class TPlainKind : public TLumaVISOCustomFadeValuesCommand {
  protected:
@@ -205,7 +249,10 @@ struct TTable {
           info = NewRowClass<TLumaVISOCustomFadePositionCommand>(r, TLumaVISOCustomFadePositionCommand::StaticClass());
           break;
         case K::Scale:
-          info = NewRowClass<TLumaVISOCustomFadeScaleCommand>(r, TLumaVISOCustomFadeScaleCommand::StaticClass());
+          if (r.ID == devclass::ObjectFadeMasks)
+            info = std::make_unique<TMaskRowClassInfo<TMaskRowCommand>>(r, TLumaVISOCustomFadeScaleCommand::StaticClass());
+          else
+            info = NewRowClass<TLumaVISOCustomFadeScaleCommand>(r, TLumaVISOCustomFadeScaleCommand::StaticClass());
           break;
         case K::Rotation:
           info = NewRowClass<TLumaVISOCustomFadeRotationCommand>(r, TLumaVISOCustomFadeRotationCommand::StaticClass());

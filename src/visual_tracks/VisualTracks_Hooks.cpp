@@ -7,6 +7,8 @@
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 
 namespace {
 
@@ -41,6 +43,10 @@ void InstallVisualTracksHooks() {
   for (TCustomCommandClass c : LumaVISOObjectValueClasses()) CommandClassRegistry_InstallClass(c);
   CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOObjectSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOGlobalSetCaptureCommandsCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOAudioVolumeCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();

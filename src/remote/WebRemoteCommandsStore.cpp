@@ -1,0 +1,44 @@
+#include "remote/WebRemoteCommandsStore.h"
+
+#include "remote/WebRemoteTexts.h"
+
+#include <mutex>
+
+namespace {
+
+// One publishing pass holds FLock from Access_Enter to Access_Leave, so the window's manager
+// cannot go away in between. Lock order: this store, then the manager.
+class TWebRemoteCommandsStore final : public IVisualTracksWebCommands {
+ public:
+  void Access_Enter() override {
+    FLock.lock();
+    if (FManager != nullptr) FManager->Access_Enter();
+  }
+  void Access_Leave() override {
+    if (FManager != nullptr) FManager->Access_Leave();
+    FLock.unlock();
+  }
+  int32_t AddOrUpdateCommandsForObjectByID(const QString& aID, const QString& aCommands,
+                                           const QString& aComment) override {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    if (FManager == nullptr) return 0;
+    FManager->AddOrUpdateCommandsForObjectByID(aID, aCommands, aComment);
+    return FManager->ChangedTag();
+  }
+  void SetManager(TORVWebCommands_Manager* Manager) {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    FManager = Manager;
+  }
+
+ private:
+  std::recursive_mutex FLock;
+  TORVWebCommands_Manager* FManager = nullptr;
+};
+
+TWebRemoteCommandsStore g_Store;
+
+}  // namespace
+
+IVisualTracksWebCommands& WebRemoteCommandsStore() { return g_Store; }
+
+void SetWebRemoteCommandsManager(TORVWebCommands_Manager* Manager) { g_Store.SetManager(Manager); }

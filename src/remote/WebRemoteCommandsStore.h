@@ -1,0 +1,13 @@
+#pragma once
+// The web remote's web commands as the visual commands publish into them: the store of the
+// web server window that is open, nothing while none is.
+
+#include "visual_tracks/LumaVISO_WebCommands.h"
+
+class TORVWebCommands_Manager;
+
+// The store the interactivity commands reach (install with SetVisualTracksWebCommands).
+IVisualTracksWebCommands& WebRemoteCommandsStore();
+// The web server window's manager while the window lives; nullptr when it goes. Waits for a
+// publishing pass in progress.
+void SetWebRemoteCommandsManager(TORVWebCommands_Manager* Manager);

@@ -1,0 +1,81 @@
+// The web commands the interactivity commands publish into: the open web server window's store,
+// nothing while no window is open.
+
+#include "core/Global_StartupManager_State.h"
+#include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/WebRemoteCommandsStore.h"
+#include "remote/WebRemoteTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+class WebRemoteCommandsStore : public testing::Test {
+ protected:
+  void SetUp() override { FNotRunningBefore = ProgramNotRunning.exchange(false); }
+  void TearDown() override {
+    SetWebRemoteCommandsManager(nullptr);
+    ProgramNotRunning = FNotRunningBefore;
+  }
+  bool FNotRunningBefore = true;
+};
+
+TEST_F(WebRemoteCommandsStore, PublishesIntoTheManagerAndAnswersItsTag) {
+  IVisualTracksWebCommands& store = ::WebRemoteCommandsStore();
+  store.Access_Enter();
+  EXPECT_EQ(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[3]"), QStringLiteral("<Command/>"), QString()), 0)
+      << "no window: nothing to publish into";
+  store.Access_Leave();
+
+  std::atomic<int32_t> tag{40};
+  TORVWebCommands_Manager manager(&tag);
+  SetWebRemoteCommandsManager(&manager);
+  store.Access_Enter();
+  const int32_t got = store.AddOrUpdateCommandsForObjectByID(
+      QStringLiteral("D[3]"), QStringLiteral("<Command Type='IA_Object_A'></Command>"), QStringLiteral("note"));
+  store.Access_Leave();
+  EXPECT_EQ(got, 41);
+  EXPECT_TRUE(manager.WebCommands().contains(QStringLiteral("D[3]"))) << manager.WebCommands().toStdString();
+}
+
+TEST_F(WebRemoteCommandsStore, AWindowGoingAwayWaitsForAPublishingPass) {
+  std::atomic<int32_t> tag{0};
+  auto manager = std::make_unique<TORVWebCommands_Manager>(&tag);
+  SetWebRemoteCommandsManager(manager.get());
+  IVisualTracksWebCommands& store = ::WebRemoteCommandsStore();
+  store.Access_Enter();
+  std::atomic<bool> gone{false};
+  std::thread closing([&] {
+    SetWebRemoteCommandsManager(nullptr);
+    gone = true;
+  });
+  // The pass still publishes into the manager it entered.
+  EXPECT_EQ(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[1]"), QStringLiteral("x"), QString()), 1);
+  EXPECT_FALSE(gone.load());
+  store.Access_Leave();
+  closing.join();
+  EXPECT_TRUE(gone.load());
+  manager.reset();
+  store.Access_Enter();
+  EXPECT_EQ(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[1]"), QStringLiteral("x"), QString()), 0);
+  store.Access_Leave();
+}
+
+TEST_F(WebRemoteCommandsStore, TheWebServerWindowIsTheStoreWhileItLives) {
+  auto w = std::make_unique<TFormORV_HTTP_Server>();
+  IVisualTracksWebCommands& store = ::WebRemoteCommandsStore();
+  store.Access_Enter();
+  EXPECT_GT(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[7]"), QStringLiteral("m"), QString()), 0);
+  store.Access_Leave();
+  EXPECT_TRUE(w->WebCommandsManager().WebCommands().contains(QStringLiteral("D[7]")));
+  w.reset();
+  store.Access_Enter();
+  EXPECT_EQ(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[7]"), QStringLiteral("m"), QString()), 0);
+  store.Access_Leave();
+}
+
+}  // namespace
