@@ -3,6 +3,7 @@
 // object device hands it value records; the renderer's loader thread loads what they name.
 
 #include "render/core/QMT_D3D_Object.h"
+#include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 class TQMT_Object_Drawer;
+class TQMT_SurfaceFont;
+struct TQMT_D3D12_Shader_Technique_Settings;
 
 // ---- the picture mesh
 
@@ -293,6 +296,43 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool FUsedTextureForTexLevel[3] = {};
   int32_t FShaderMaskTexturesCount = 0;
 
+  // Loading: render targets and caches
+  // Companions of each render-target level, per eye: multisampled twin, motion-blur texture and
+  // its surface, depth buffer.
+  TQMT_Renderer_Surface FImageOrMaskTextureRTSurfaceMultiSampled[2][3];
+  TQMT_Renderer_Texture FImageOrMaskTextureRTMotionBlurTexture[2][3];
+  TQMT_Renderer_Surface FImageOrMaskTextureRTMotionBlurSurface[2][3];
+  TQMT_Renderer_DepthStencilSurface FImageOrMaskTextureRTDepthBuffer[2][3];
+  TQMT_Renderer_SurfaceDesc FImageOrMaskTextureRTSurfaceDesc[3];
+  DXGI_FORMAT FImageOrMaskTextureRTMotionBlurFormat[3] = {}, FImageOrMaskTextureRTDepthBufferFormat[3] = {};
+  std::vector<TQMT_Renderer_Texture> FShaderMask_Texture;
+  std::vector<D3D12_RESOURCE_DESC> FShaderMask_SurfaceDesc;
+  std::vector<bool> FShaderMask_Surface_Cleared;
+  int32_t FiNumShaderMasks = 0;
+  std::unique_ptr<TQMT_DLSS_TexLevelData> FDLSS_Instance_TexLevel[2][3];
+  // Shader render targets of the active technique.
+  const TQMT_D3D12_Shader_Technique_Settings* FD3D12Obj_ShaderTechniqueSettings = nullptr;
+  std::vector<TQMT_Renderer_Texture> FShaderRendertarget_Texture;
+  std::vector<TQMT_Renderer_Surface> FShaderRendertarget_Surface, FShaderRendertarget_SurfaceMultisampled;
+  std::vector<std::unique_ptr<TQMT_Renderer_DepthStencilSurface>> FShaderRendertarget_Depthbuffer;
+  D3D12_RESOURCE_DESC FShaderRendertarget_SurfaceDesc{};
+  float FShaderRendertarget_AspectRatio = 1;
+  int32_t FShaderRendertarget_NumBasicDBs = 0;
+  int32_t FShaderRendertarget_SourceIndexSlot_DB[2] = {-1, -1};
+  int32_t FShaderRendertarget_Index[36], FiTexIndex_SRT[36], FiUAVIndex_SRT[36];
+  // The text renderer of a text object (one reference held).
+  TQMT_SurfaceFont* FQMTFont = nullptr;
+  // The size shader render targets want; true when it differs from the one they have.
+  bool ShaderRendertarget_CalcSurfaceDesc(D3D12_RESOURCE_DESC* Dest) const;
+  // Depth buffers of the technique's passes; also sets the basic count and the slot indexes.
+  int32_t ShaderRendertarget_DepthBufferCount();
+  int32_t GetNumRTsUAVs() const;
+  void CreateShaderRendertargets();
+  // Text of a text object into its font: source text, LAN hand-over, tags, alignment.
+  void AssignSurfaceFontText();
+  void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
+  void ReleaseLoadedRenderTargets();
+
  private:
   bool Calc_Has_AssignedData(const TQMT_D3D_ImageValues& V) const;
   void RunPool(const std::function<void()>& Worker, int32_t Items);
@@ -308,6 +348,10 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool LoadPicture(TLoad& L);
   void FillTiles(TLoad& L);
   void LoadMaskLevel(TLoad& L, int32_t Level);
+  void CreateRenderTargetCompanions(int32_t Eye, int32_t Level);
+  void LoadShaderMasks(TLoad& L);
+  void LoadUpscaling();
+  bool LoadSurfaceFont(TLoad& L);
   int32_t Internal_Load3DModel(TLoad& L);
   void UsedAspectRatios();
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
@@ -335,6 +379,10 @@ QString SurfaceFontGlyphText(const QString& Text, bool CharactersOnly);
 // The object's text: its source file's lines (not on a LAN client, not from a network path), else
 // the fixed text.
 QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient);
+// Drops the object's reference to its text renderer.
+void ReleaseSurfaceFont(TQMT_SurfaceFont*& Font);
+// DLSS is in force for a level: project-controlled antialiasing in a DLSS mode and the level asks for it.
+bool ImageDLSSInForce(const TQMT_D3D_Renderer* Renderer, int32_t AntiAliasingType);
 
 // The comparisons that decide whether new values need a reload.
 bool ImageValues_SameAs(const TQMT_D3D_ImageValues& A, const TQMT_D3D_ImageValues& B);

@@ -1,7 +1,7 @@
 // Loading and unloading an image object on the renderer's loader thread: the picture is cut into
 // overlapping tile textures with a triangle list over them.
 
-#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_D3D_Image_Load.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -25,20 +25,23 @@ QString TimeText(int64_t Position) {
   return m ? m->PositionToTimeStr(Position, false) : QString::number(Position);
 }
 
-
-bool AudioOnly(TQMT_StreamingMediaDataObject* M) { return M && M->VideoSourceIndex() < 0 && M->AudioSourceIndex() >= 0; }
+bool AudioOnly(TQMT_StreamingMediaDataObject* M) {
+  return M && M->VideoSourceIndex() < 0 && M->AudioSourceIndex() >= 0;
+}
 
 }  // namespace
 
 int32_t ImageTileBorderPixels(DXGI_FORMAT PictureFormat) {
-  const bool blocks = PictureFormat == 71 || PictureFormat == 74 || PictureFormat == 77 || PictureFormat == 80 ||
-                      PictureFormat == 83;
+  const bool blocks = PictureFormat == 71 || PictureFormat == 74 || PictureFormat == 77 ||
+                      PictureFormat == 80 || PictureFormat == 83;
   return blocks ? 8 : 2;
 }
 
 int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Square) {
   int64_t S = std::max(Square, 1);
-  while ((double(ContentWidth) / double(S)) * (double(ContentHeight) / double(S)) > 10000 && S < (int64_t(1) << 30)) S *= 2;
+  while ((double(ContentWidth) / double(S)) * (double(ContentHeight) / double(S)) > 10000 &&
+         S < (int64_t(1) << 30))
+    S *= 2;
   return int32_t(S);
 }
 
@@ -60,21 +63,6 @@ QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, flo
   return QSize(V.ImageRendertargetNonSquare_Width, V.ImageRendertargetNonSquare_Height);
 }
 
-struct TQMT_D3D_Image::TLoad {
-  bool LoadOK = false, Aborted = false, FirstTargetDontStretch = true;
-  std::vector<TQMT_Renderer_Texture*> VideoTargets;
-  QString LogText;
-  int64_t StartTime = 0;
-  int64_t VertexCount = 0, TriangleCount = 0;
-  int32_t BorderPixels = 0, ContentWidth = 0, ContentHeight = 0, TextureWidth = 0, TextureHeight = 0;
-  int32_t SourceOffsetX = 0, SourceOffsetY = 0;
-  // The load's own tile edge and sub-quad counts: the values stay as handed over, or the check
-  // against the next values would find a change and abort every load.
-  int32_t Square = 1, QuadsX = 1, QuadsY = 1;
-  TQMT_ImageLoadContext C;
-  bool Failed = false;  // straight to the end steps
-};
-
 bool TQMT_D3D_Image::CreateObjectTexture(const QString& DebugName, TQMT_Renderer_Texture& Texture,
                                          const D3D12_RESOURCE_DESC& Desc, uint16_t MipLevels) {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
@@ -83,10 +71,12 @@ bool TQMT_D3D_Image::CreateObjectTexture(const QString& DebugName, TQMT_Renderer
   d.Desc12 = Desc;
   d.Desc12.MipLevels = MipLevels;
   d.HeapType12 = D3D12_HEAP_TYPE_DEFAULT;
-  if (r->CreateNewTexture(DebugName, Texture, d, MipLevels, nullptr, nullptr, FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.get(),
+  if (r->CreateNewTexture(DebugName, Texture, d, MipLevels, nullptr, nullptr,
+                          FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.get(),
                           FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.get(), 0, false, 0) != S_OK)
     return false;
-  if (FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV) FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->SetDescriptorHandle_SRV(Texture.SRVData);
+  if (FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV)
+    FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->SetDescriptorHandle_SRV(Texture.SRVData);
   ++FObjectTextureCountTotal_Created;
   return true;
 }
@@ -141,8 +131,9 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
   if (!tiled) {
     if (rt) {
       IQMT_ImageObjectEngine& engine = ImageObjectEngine();
-      const QSize s = ImageRenderTargetSize(V, FUsedRendertargetSize_OfBackbuffer, FUsed_ImageWorldAspectRatio,
-                                            engine.DefaultRendertargetSizeOfBackbuffer(), engine.DefaultRendertargetSize());
+      const QSize s = ImageRenderTargetSize(
+          V, FUsedRendertargetSize_OfBackbuffer, FUsed_ImageWorldAspectRatio,
+          engine.DefaultRendertargetSizeOfBackbuffer(), engine.DefaultRendertargetSize());
       FImage_TextureSizeX = s.width();
       FImage_TextureSizeY = s.height();
     } else if (pic) {
@@ -207,7 +198,8 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
   }
 
   // Triangle list buffers: reused when the counts are unchanged.
-  const bool reuse = L.VertexCount == FImage_VertexListCount && FObjectTriangleListVertexBuffer.VertexBuffer.Resource() &&
+  const bool reuse = L.VertexCount == FImage_VertexListCount &&
+                     FObjectTriangleListVertexBuffer.VertexBuffer.Resource() &&
                      Fimage_TriangleListCount == L.TriangleCount &&
                      int64_t(FObjectTriangleList_AdditionalInfos.size()) == L.TriangleCount;
   if (!reuse) {
@@ -220,13 +212,15 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
       for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint32_t(i);
       DXCheckResult(r->D3D12_CreateOrUpdate_IndexBuffer_WaitFor(
                         FBasicObjectName + QStringLiteral("[FObjectTriangleListIndexBuffer]"),
-                        FObjectTriangleListVertexBuffer.IndexBuffer, int32_t(indices.size() * 4), indices.data(),
-                        D3D12_RESOURCE_STATE_INDEX_BUFFER, nullptr, FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex.get()),
+                        FObjectTriangleListVertexBuffer.IndexBuffer, int32_t(indices.size() * 4),
+                        indices.data(), D3D12_RESOURCE_STATE_INDEX_BUFFER, nullptr,
+                        FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex.get()),
                     false, true, QStringLiteral("CreateVertexBuffer(FObjectTriangleListIndexBuffer)"));
     }
   }
   FObjectTriangleList_CPU.assign(size_t(L.TriangleCount), TQMT_Image_Triangle{});
-  FObjectTriangleList_AdditionalInfos.assign(size_t(L.TriangleCount), TQMT_Image_VertexTriangle_AdditionalInfos{});
+  FObjectTriangleList_AdditionalInfos.assign(size_t(L.TriangleCount),
+                                             TQMT_Image_VertexTriangle_AdditionalInfos{});
   FObjectTriangleList_SortedDrawingIndexes.clear();
   FObjectTriangleList_YXSortedIndexes.clear();
   for (TQMT_Image_VertexTriangle_AdditionalInfos& a : FObjectTriangleList_AdditionalInfos) {
@@ -282,7 +276,8 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     }
     FUsed_NumMipMaps[0] = V.ImageMipmapCount[0];
     int32_t edge = L.Square;
-    PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0], V.TextureFormat[0], rt);
+    PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0],
+                             V.TextureFormat[0], rt);
     L.TextureWidth = std::min<int32_t>(L.TextureWidth, int32_t(FImage_SurfaceDesc.Width));
     L.TextureHeight = std::min<int32_t>(L.TextureHeight, int32_t(FImage_SurfaceDesc.Height));
     const bool tiled = !rt && V.LayoutType == lvltImage && V.ImageTextureSize_Square[0] > 1;
@@ -313,30 +308,30 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     C.TriangleIndex = 0;
     C.TextureIndex = 0;
     auto stop = [&] {
-      return !r->FRenderer_Initialized || C.TextureIndex >= FImage_TexturesCount || FActualObjectID != FForcedObjectID;
+      return !r->FRenderer_Initialized || C.TextureIndex >= FImage_TexturesCount ||
+             FActualObjectID != FForcedObjectID;
     };
     for (C.TileY = 0; C.TileY < FImage_Height && !stop(); C.TileY += FImage_TextureUsedSizeY) {
       const int32_t tileH = std::min(FImage_Height - C.TileY, FImage_TextureUsedSizeY);
       for (C.TileX = 0; C.TileX < FImage_Width && !stop(); C.TileX += FImage_TextureUsedSizeX) {
         const int32_t tileW = std::min(FImage_Width - C.TileX, FImage_TextureUsedSizeX);
         TQMT_Renderer_Texture& tex = FImage_Textures[0][size_t(C.TextureIndex)];
-        const bool made = FImage_SurfaceDesc.Format != 0 &&
-                          CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[0:") + QString::number(C.TextureIndex) +
-                                                  QLatin1Char(']'),
-                                              tex, FImage_SurfaceDesc, uint16_t(std::max(1, V.ImageMipmapCount[0])));
-        if (C.TextureIndex == 0 && rt && made) {
-          // The first tile is the render target other objects draw into: a view, cleared once.
-          TQMT_Renderer_Surface& surface = FImageOrMaskTextureRTSurface[0][0];
-          if (SUCCEEDED(tex.AssignTo(surface)))
-            r->D3D12_ClearRendertargetAndDepthBuffer(&surface, FD3D12Obj_CommandManager_Graphics.get(), nullptr, nullptr, 1.0f,
-                                                     nullptr);
-        } else if (C.TextureIndex == 0) {
-          FImageOrMaskTextureRTSurface[0][0].SetToNil();
-        }
-        if (made && pic && !r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[0] > 1, C.TileX + L.SourceOffsetX,
-                                                   C.TileY + L.SourceOffsetY, -1, 0, 0, true)) {
+        const bool made =
+            FImage_SurfaceDesc.Format != 0 &&
+            CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[0:") + QString::number(C.TextureIndex) +
+                                    QLatin1Char(']'),
+                                tex, FImage_SurfaceDesc, uint16_t(std::max(1, V.ImageMipmapCount[0])));
+        // The first tile is the render target other objects draw into.
+        if (C.TextureIndex == 0 && rt && made)
+          CreateRenderTargetCompanions(0, 0);
+        else if (C.TextureIndex == 0)
+          ReleaseRenderTargetCompanions(0, 0);
+        if (made && pic &&
+            !r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[0] > 1, C.TileX + L.SourceOffsetX,
+                                    C.TileY + L.SourceOffsetY, -1, 0, 0, true)) {
           C.TextureIndex = FImage_TexturesCount;
-          DXCheckResult(E_FAIL, false, true, FBasicObjectName + QStringLiteral(".TransferSurfaceData() FAILED"));
+          DXCheckResult(E_FAIL, false, true,
+                        FBasicObjectName + QStringLiteral(".TransferSurfaceData() FAILED"));
         }
         C.SubQuadWidth = float(tileW) / float(qx);
         C.SubQuadHeight = float(tileH) / float(qy);
@@ -348,6 +343,14 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
         ++C.TextureIndex;
       }
     }
+    // A stereo render target has a second eye of the same size (no geometry of its own).
+    const bool stereo = rt && r->GetStereo3D_Active() && !FImage_Textures[1].empty() && !stop();
+    if (stereo && FImage_SurfaceDesc.Format != 0 &&
+        CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[-1:0]"), FImage_Textures[1][0],
+                            FImage_SurfaceDesc, uint16_t(std::max(1, V.ImageMipmapCount[0]))))
+      CreateRenderTargetCompanions(1, 0);
+    else
+      ReleaseRenderTargetCompanions(1, 0);
     for (bool& f : FNeedsToCalcTextureCoords) f = true;
   } catch (...) {
     if (zEntered) V.ZImage->LeaveImageAccessArea();
@@ -362,58 +365,11 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     DXCheckResult(r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
                       FBasicObjectName + QStringLiteral("[FObjectTriangleListVertexBuffer]"),
                       FObjectTriangleListVertexBuffer.VertexBuffer,
-                      int32_t(FObjectTriangleList_GPU.size() * sizeof(TQMT_Image_Triangle)), int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)),
-                      FObjectTriangleList_GPU.data(), D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false,
+                      int32_t(FObjectTriangleList_GPU.size() * sizeof(TQMT_Image_Triangle)),
+                      int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)), FObjectTriangleList_GPU.data(),
+                      D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false,
                       FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex.get(), false),
                   false, true, QStringLiteral("CreateVertexBuffer(FObjectTriangleListVertexBuffer)"));
-}
-
-// A mask level (1 or 2) with a picture: one texture filled from it. Masks that are render
-// targets or videos come with those loaders.
-void TQMT_D3D_Image::LoadMaskLevel(TLoad& L, int32_t Level) {
-  if (L.Aborted) return;
-  TQMT_D3D_Renderer* r = FAssigned_Renderer;
-  TQMT_D3D_ImageValues& V = FAssigned_Values;
-  TQMT_Bitmap* pic = V.Image[Level];
-  const bool pictureOnly = pic && !V.VideoPlayback[Level] && !V.RenderTarget[Level];
-  bool error = false;
-  const bool entered = pictureOnly && pic->EnterImageAccessArea(true, &error);
-  if (error) L.Aborted = true;
-  if (!entered) {
-    for (auto& eye : FMaskTexture) r->ReleaseTexture(eye[Level], 1000);
-    FUsedTextureForTexLevel[Level] = false;
-    return;
-  }
-  try {
-    int32_t edge = V.ImageTextureSize_Square[Level];
-    PrepareSquareTextureDesc(FMaskTextureDesc[Level], edge, V.ImageMipmapCount[Level], FUsed_NumMipMaps[Level],
-                             V.TextureFormat[Level], false);
-    FUsed_NumMipMaps[Level] = V.ImageMipmapCount[Level];
-    D3D12_RESOURCE_DESC& d = FMaskTextureDesc[Level];
-    const bool small = d.Width <= 1 && d.Height <= 1;
-    if (Level > 0 && V.MaskRenderTargetHasImageTexSize[Level - 1] && V.Image[0]) {
-      d.Width = uint64_t(V.Image[0]->Width());
-      d.Height = uint32_t(V.Image[0]->Height());
-    } else if (V.ImageTextureSizeX[Level] > 0 && V.ImageTextureSizeY[Level] > 0 && small) {
-      d.Width = uint64_t(V.ImageTextureSizeX[Level]);
-      d.Height = uint32_t(V.ImageTextureSizeY[Level]);
-    } else if (V.ImageTextureSize_Square[Level] <= 1 && small) {
-      d.Width = uint64_t(pic->Width());
-      d.Height = uint32_t(pic->Height());
-    }
-    TQMT_Renderer_Texture& tex = FMaskTexture[0][Level];
-    if (d.Format != 0 && CreateObjectTexture(FBasicObjectName + QStringLiteral(".MT[0:") + QString::number(Level) + QLatin1Char(']'),
-                                             tex, d, uint16_t(std::max(1, V.ImageMipmapCount[Level])))) {
-      FMaskTextureRect[Level] = {0, 0, int32_t(d.Width), int32_t(d.Height)};
-      r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[Level] > 0, 1, 1, -1, 0, 0, true);
-      FUsedTextureForTexLevel[Level] = true;
-    }
-    FNeedsToCalcTextureCoords[Level] = true;
-  } catch (...) {
-    pic->LeaveImageAccessArea();
-    throw;
-  }
-  pic->LeaveImageAccessArea();
 }
 
 int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
@@ -435,7 +391,8 @@ int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
     if (result < 0) L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
   } catch (const std::exception& e) {
     if (result >= 0) result = E_UNEXPECTED;
-    RendererLog(QStringLiteral("Internal_Load3DModel(") + name + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+    RendererLog(QStringLiteral("Internal_Load3DModel(") + name + QStringLiteral(") exception: ") +
+                QString::fromUtf8(e.what()));
   }
   return result;
 }
@@ -450,9 +407,11 @@ bool TQMT_D3D_Image::LoadObject() {
     L.StartTime = timeGetTime();
   }
   if (!Enter_ObjectAccessAreaExclusive(INFINITE)) return false;
-  const QString where = QStringLiteral("TQMT_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr + QStringLiteral("])");
+  const QString where =
+      QStringLiteral("TQMT_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr + QStringLiteral("])");
   try {
-    if (FObjectLoaded || engine.ProgramIsShuttingDown() || !FAssigned_ObjectDrawer || !r || !r->D3D_DeviceIfReady()) {
+    if (FObjectLoaded || engine.ProgramIsShuttingDown() || !FAssigned_ObjectDrawer || !r ||
+        !r->D3D_DeviceIfReady()) {
       UnloadObject(true);
       L.Failed = true;
     } else {
@@ -462,7 +421,8 @@ bool TQMT_D3D_Image::LoadObject() {
         if (engine.ProgramIsShuttingDown() || !FAssigned_ObjectDrawer || !r->D3D_DeviceIfReady())
           throw std::runtime_error("the renderer went away");
         FActualObjectID = FForcedObjectID.load();
-        for (int32_t t = 0; t < 9; ++t) FUpdated_Target[t] = FNeedsToUpdateTarget[t] = FIsModificatedTarget[t] = false;
+        for (int32_t t = 0; t < 9; ++t)
+          FUpdated_Target[t] = FNeedsToUpdateTarget[t] = FIsModificatedTarget[t] = false;
         SetAssigned_Values(Next_Values());
         TQMT_D3D_ImageValues& V = FAssigned_Values;
         if (!FHas_AssignedData) {
@@ -470,8 +430,9 @@ bool TQMT_D3D_Image::LoadObject() {
         } else {
           FObjectTextureCountTotal_Created = 0;
           FObjectDescriptorCount_CPU_CBV_SRV_UAV = 0;
-          const QString first = QStringLiteral("Loading Dev[") + FBasicObjectAddressStr + QStringLiteral("]@Position: ") +
-                                TimeText(LoadTimeStamp) + QStringLiteral(" (Locator: ") + TimeText(engine.PlayPosition()) +
+          const QString first = QStringLiteral("Loading Dev[") + FBasicObjectAddressStr +
+                                QStringLiteral("]@Position: ") + TimeText(LoadTimeStamp) +
+                                QStringLiteral(" (Locator: ") + TimeText(engine.PlayPosition()) +
                                 QStringLiteral(")...");
           r->SetLoadingTextureInfoStr(first);
           RendererLog(first);
@@ -479,23 +440,24 @@ bool TQMT_D3D_Image::LoadObject() {
           FUsed_ImageWorldAspectRatio = V.ImageWorldAspectRatio;
           UsedAspectRatios();
           FvTex0UsageFactor = FvTex0ScalingFactor = FvTex0UsagePerPixelFactor = {1, 1};
+          for (int32_t lv = 0; lv < 3; ++lv) {
+            FImageOrMaskTextureRTMotionBlurFormat[lv] = V.RenderTarget_MotionBlurTextureFormat[lv];
+            FImageOrMaskTextureRTDepthBufferFormat[lv] = V.RenderTarget_DepthBufferFormat[lv];
+          }
           FUsedRendertargetSize_OfBackbuffer = r->FResultingScreen_Size;
           TQMT_StreamingMediaDataObject* media = V.StreamingMediaDataObject_PTR;
-          const bool level0 = V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0] || V.TextureFromAnotherObject_Address[0] != 0;
-          const bool content = (V.LayoutType == lvltImage && level0) ||
-                               (V.LayoutType == lvlt3DModel && QFileInfo(V.ThreeDeeModelFile).isFile()) ||
-                               (V.LayoutType == lvltText && V.SurfaceFontHeight != 0 && !V.SurfaceFontName.isEmpty()) ||
-                               (media && media->StreamAudio() && media->UseLiveClock);
+          const bool level0 = V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0] ||
+                              V.TextureFromAnotherObject_Address[0] != 0;
+          const bool content =
+              (V.LayoutType == lvltImage && level0) ||
+              (V.LayoutType == lvlt3DModel && QFileInfo(V.ThreeDeeModelFile).isFile()) ||
+              (V.LayoutType == lvltText && V.SurfaceFontHeight != 0 && !V.SurfaceFontName.isEmpty()) ||
+              (media && media->StreamAudio() && media->UseLiveClock);
           if (content) {
             FLayoutType = V.LayoutType;
             // The model's and the font's own results decide the load.
             if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;
-            if (V.LayoutType == lvltText) {
-              SetSurfaceFont_TextData(SurfaceFontSourceText(V, engine.IsLANClient()));
-              L.LogText += QStringLiteral("\n  Font [") + V.SurfaceFontName + QLatin1Char(']');
-              RendererLog(QStringLiteral("Init Surfacefont exception: no text renderer in this build"));
-              L.Failed = true;
-            }
+            if (V.LayoutType == lvltText && !LoadSurfaceFont(L)) L.Failed = true;
             if (!L.Failed && LoadPicture(L)) {
               if (FAILED(D3D12_Initialize())) {
                 L.Failed = true;
@@ -506,12 +468,14 @@ bool TQMT_D3D_Image::LoadObject() {
                 FMask1To1FaktorY = a0 > 1 ? 1.0f : 1.0f / a0;
                 LoadMaskLevel(L, 1);
                 LoadMaskLevel(L, 2);
-                FImage_Width = std::max(1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
-                                               ? FImage_TextureSizeX
-                                               : V.Image[0]->Width() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
-                FImage_Height = std::max(1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
-                                                ? FImage_TextureSizeY
-                                                : V.Image[0]->Height() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
+                FImage_Width = std::max(
+                    1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
+                           ? FImage_TextureSizeX
+                           : V.Image[0]->Width() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
+                FImage_Height = std::max(
+                    1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
+                           ? FImage_TextureSizeY
+                           : V.Image[0]->Height() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
                 if ((V.Image[0] || V.RenderTarget[0]) && !V.VideoPlayback[0]) FillTiles(L);
                 if (AudioOnly(media)) L.VideoTargets.push_back(nullptr);
                 if (r->FRenderer_Initialized && !Can_UpdateObject(true) && !L.Aborted) {
@@ -529,8 +493,13 @@ bool TQMT_D3D_Image::LoadObject() {
             SetAssigned_Values(Image_Nil_Values());
           }
           if (!L.Failed) {
-            if (L.LoadOK && !L.Aborted && FD3D12Obj_CommandManager_Graphics && FD3D12Obj_CommandManager_Graphics->IsNotNil())
-              FD3D12Obj_CommandManager_Graphics->CommandList_EndRecordingAndExecute(true, false);
+            if (L.LoadOK && !L.Aborted) {
+              LoadShaderMasks(L);
+              LoadUpscaling();
+              if (FD3D12Obj_CommandManager_Graphics && FD3D12Obj_CommandManager_Graphics->IsNotNil())
+                FD3D12Obj_CommandManager_Graphics->CommandList_EndRecordingAndExecute(true, false);
+              CreateShaderRendertargets();
+            }
             if (L.Aborted) L.LoadOK = false;
             if (L.LoadOK) {
               for (int32_t lv = 0; lv < 3; ++lv) {
@@ -539,14 +508,16 @@ bool TQMT_D3D_Image::LoadObject() {
                 L.LogText += QStringLiteral("\n  Stage[") + QString::number(lv) + QStringLiteral("]:");
                 const D3D12_RESOURCE_DESC& td = lv == 0 ? FImage_SurfaceDesc : FMaskTextureDesc[lv];
                 if (V.RenderTarget[lv])
-                  L.LogText += QStringLiteral("  Rendertarget[") + QString::number(td.Width) + QLatin1Char('x') +
-                               QString::number(td.Height) + QLatin1Char(']');
+                  L.LogText += QStringLiteral("  Rendertarget[") + QString::number(td.Width) +
+                               QLatin1Char('x') + QString::number(td.Height) + QLatin1Char(']');
                 else if (b && !V.VideoPlayback[lv])
                   L.LogText += QStringLiteral(" Image[") + QString::number(b->Width()) + QLatin1Char('x') +
                                QString::number(b->Height()) + QStringLiteral("] @Texture[") +
                                QString::number(td.Width) + QLatin1Char('x') + QString::number(td.Height) +
-                               QStringLiteral("]) ") +
-                               QFileInfo(b->Properties().RGBFileName).fileName();
+                               QStringLiteral("]) ") + QFileInfo(b->Properties().RGBFileName).fileName();
+                else if (V.VideoPlayback[lv])
+                  L.LogText += QStringLiteral("  Videotexture[") + QString::number(td.Width) +
+                               QLatin1Char('x') + QString::number(td.Height) + QLatin1Char(']');
               }
             }
             if (!L.LoadOK || !FHas_AssignedData) SetAssigned_Values(Image_Nil_Values());
@@ -564,9 +535,10 @@ bool TQMT_D3D_Image::LoadObject() {
           PrepareDrawing();
           const int32_t modelTextures = F3DModel_Object ? F3DModel_Object->TexturesCount() : 0;
           const int32_t modelTriangles = F3DModel_Object ? F3DModel_Object->IndexDataCountUsed() / 3 : 0;
-          L.LogText += QStringLiteral("\n  (Textures: ") + QString::number(FObjectTextureCountTotal_Created + modelTextures) +
-                       QStringLiteral("  Triangles: ") + QString::number(modelTriangles + Fimage_TriangleListCount) +
-                       QStringLiteral(")\nOK");
+          L.LogText += QStringLiteral("\n  (Textures: ") +
+                       QString::number(FObjectTextureCountTotal_Created + modelTextures) +
+                       QStringLiteral("  Triangles: ") +
+                       QString::number(modelTriangles + Fimage_TriangleListCount) + QStringLiteral(")\nOK");
         } else {
           L.LogText += QStringLiteral("\nFAILED (aborted) ");
         }
@@ -588,9 +560,11 @@ bool TQMT_D3D_Image::LoadObject() {
   TLoadObjectStatistics* stats = FAssigned_Values.Statistics_Pointer;
   if (stats) {
     if (FAssigned_Keeper) FAssigned_Keeper->Statistics_Enter();
-    stats->Time_LastLoading_Complete = uint32_t(std::max<int64_t>(1, FTimeLoadingFinishedEnd - LoadTickCountStamp));
+    stats->Time_LastLoading_Complete =
+        uint32_t(std::max<int64_t>(1, FTimeLoadingFinishedEnd - LoadTickCountStamp));
     stats->Time_LastLoading_LoadingOnly = uint32_t(FLoadingTimeTotal);
-    stats->Time_LastLoading_HD_to_RAM = FAssigned_Values.Image[0] ? FAssigned_Values.Image[0]->Statistics_HDtoRAMTime_Last : 0;
+    stats->Time_LastLoading_HD_to_RAM =
+        FAssigned_Values.Image[0] ? FAssigned_Values.Image[0]->Statistics_HDtoRAMTime_Last : 0;
     stats->Updated = true;
     if (FAssigned_Keeper) FAssigned_Keeper->Statistics_Leave();
   }
@@ -598,7 +572,8 @@ bool TQMT_D3D_Image::LoadObject() {
 }
 
 void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
-  if (!ForcedUnload && !FObjectLoaded && FActualObjectID == FForcedObjectID && !FAV_LoopAndPlaylist_Player) return;
+  if (!ForcedUnload && !FObjectLoaded && FActualObjectID == FForcedObjectID && !FAV_LoopAndPlaylist_Player)
+    return;
   const QString dev = QStringLiteral("Dev[") + FBasicObjectAddressStr + QLatin1Char(']');
   const auto start = std::chrono::steady_clock::now();
   try {
@@ -610,8 +585,9 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
       try {
         Do();
       } catch (const std::exception& e) {
-        RendererLog(QStringLiteral("TQMT_D3D_Image.UnLoadObject(Address[") + FBasicObjectAddressStr + QStringLiteral("]).") +
-                    QLatin1String(Text) + QStringLiteral(" exception: ") + QString::fromUtf8(e.what()));
+        RendererLog(QStringLiteral("TQMT_D3D_Image.UnLoadObject(Address[") + FBasicObjectAddressStr +
+                    QStringLiteral("]).") + QLatin1String(Text) + QStringLiteral(" exception: ") +
+                    QString::fromUtf8(e.what()));
       }
     };
     step("Stop_AV_LoopAndPlaylist_Player()", [&] { FAV_LoopAndPlaylist_Player = nullptr; });
@@ -634,8 +610,7 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
         for (TQMT_Renderer_Texture& t : eye) t.Release();
         eye.clear();
       }
-      for (auto& eye : FImageOrMaskTextureRTSurface)
-        for (TQMT_Renderer_Surface& rs : eye) rs.SetToNil();
+      ReleaseLoadedRenderTargets();
       for (bool& u : FUsedTextureForTexLevel) u = false;
     });
     step("Release_Masks", [&] {
@@ -643,7 +618,10 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
         for (TQMT_Renderer_Texture& t : eye) t.Release();
       for (int32_t& m : FUsed_NumMipMaps) m = 1;
     });
-    step("Release_TextData", [&] { SetSurfaceFont_TextData(QString()); });
+    step("Release_TextData", [&] {
+      SetSurfaceFont_TextData(QString());
+      ReleaseSurfaceFont(FQMTFont);
+    });
     step("Release_MeshModels", [&] {
       if (F3DModel_Object) F3DModel_Object->Unload();
     });
@@ -651,11 +629,12 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
     FActualObjectID = FForcedObjectID.load();
     if (!FHas_AssignedData && FAssigned_Keeper) FAssigned_Keeper->CheckRemoveReference();
     Leave_ObjectAccessAreaExclusive();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    RendererLog(QStringLiteral("Unloading ") + dev + QStringLiteral(" DONE in ") + QString::number(ms, 'f', 3) +
-                QStringLiteral("ms"));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    RendererLog(QStringLiteral("Unloading ") + dev + QStringLiteral(" DONE in ") +
+                QString::number(ms, 'f', 3) + QStringLiteral("ms"));
   } catch (const std::exception& e) {
-    RendererLog(QStringLiteral("TQMT_D3D_Image(Address[") + FBasicObjectAddressStr + QStringLiteral("]).Unload exception: ") +
-                QString::fromUtf8(e.what()));
+    RendererLog(QStringLiteral("TQMT_D3D_Image(Address[") + FBasicObjectAddressStr +
+                QStringLiteral("]).Unload exception: ") + QString::fromUtf8(e.what()));
   }
 }

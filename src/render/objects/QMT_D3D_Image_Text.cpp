@@ -1,6 +1,9 @@
 // The text an object shows and the letters its text renderer builds.
 
-#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_D3D_Image_Load.h"
+
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "render/objects/QMT_SurfaceFont.h"
 
 #include "core/Globale_Definitionen_Text.h"
 
@@ -11,7 +14,8 @@
 
 const QString& SurfaceFontFixedCharacters() {
   static const QString kSet = QStringLiteral(
-      "°<>|^\\`@01234567890.,:=_+-*/%?~!\"§$&()[]{ }_abcdefghijklmnopqrstuvwxyzäöüABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ#' ");
+      "°<>|^\\`@01234567890.,:=_+-*/%?~!\"§$&()[]{ "
+      "}_abcdefghijklmnopqrstuvwxyzäöüABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÜ#' ");
   return kSet;
 }
 
@@ -34,4 +38,48 @@ QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient) {
     }
   }
   return text.isEmpty() ? V.SurfaceFont_Text : text;
+}
+
+void TQMT_D3D_Image::AssignSurfaceFontText() {
+  if (!FQMTFont) return;
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  SetSurfaceFont_TextData(SurfaceFontSourceText(V, ImageObjectEngine().IsLANClient()));
+  FQMTFont->SetScalingType(V.SurfaceFontScalingType);
+  FQMTFont->SetTextAlignment_X(V.SurfaceFontTextAlignment_X);
+  FQMTFont->SetTextAlignment_Y(V.SurfaceFontTextAlignment_Y);
+  FQMTFont->SetMaxLineWidth(V.SurfaceFont_MaxLineWidth);
+  FQMTFont->SetLineSpacing(V.SurfaceFont_LineSpacing);
+  FQMTFont->SetCharacterSpacing(V.SurfaceFont_CharacterSpacing);
+  FQMTFont->SetBlankSpacing(V.SurfaceFont_BlankSpacing);
+  FQMTFont->SetAutoscroller_AssignedDeviceAddress(FAddress);
+  FQMTFont->AssignTagList(V.SurfaceFont_ParserEnabled ? V.SurfaceFont_XMLTagList : QString());
+}
+
+// The text renderer of a text object: its letters are the text and, unless characters-only,
+// the fixed set. Object texts are always meshes, whatever type the values name.
+bool TQMT_D3D_Image::LoadSurfaceFont(TLoad& L) {
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  HRESULT result = E_FAIL;
+  try {
+    if (!FQMTFont)
+      FQMTFont =
+          new TQMT_SurfaceFont(V.SurfaceFontName, V.SurfaceFontHeight, V.SurfaceFontStyle, sft3DMesh,
+                               V.SurfaceFont3DDepth, V.SurfaceFontDeviation, V.SurfaceFontCharactersOnly);
+    AssignSurfaceFontText();
+    result = FQMTFont->InitDeviceObjects(
+        FAssigned_Renderer, SurfaceFontGlyphText(SurfaceFont_TextData(), V.SurfaceFontCharactersOnly));
+    L.LogText += QStringLiteral("\n  Font [") + V.SurfaceFontName + QLatin1Char(']');
+    if (result < 0)
+      RendererLog(QStringLiteral("TQMT_D3D_Image.LoadObject(Address[") + FBasicObjectAddressStr +
+                  QStringLiteral("]).InitDeviceObjects(Font [") + V.SurfaceFontName + QStringLiteral("], ") +
+                  QString::number(V.SurfaceFontHeight) + QStringLiteral(") FAILED"));
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("Init Surfacefont exception: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+  return result >= 0;
+}
+
+void ReleaseSurfaceFont(TQMT_SurfaceFont*& Font) {
+  if (Font) Font->Reference_ReleaseAndNil(Font);
 }

@@ -6,6 +6,7 @@
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
+#include "ImageLoadFixture.h"
 #include "ImageObjectFakes.h"
 #include "PictureFixtures.h"
 #include "RendererFixture.h"
@@ -23,59 +24,8 @@
 
 namespace {
 
-std::vector<uint32_t> Reserved(TQMT_D3D_Renderer& R) {
-  std::vector<uint32_t> out;
-  for (auto* m : {R.FD3D12_DescriptorHeap_CPU_RTV_Master, R.FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master,
-                  R.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master, R.FD3D12_DescriptorHeap_GPU_SAMPLER_Master}) {
-    uint32_t n = 0;
-    for (int32_t i = 0; PQMT_HeapSlavesListItem item = m->FHeapSlavesList_InUse->GetItem(i); ++i) n += item->NumDescriptors;
-    out.push_back(n);
-  }
-  return out;
-}
-
-class ImageLoad : public lvtest::RendererFixture {
- protected:
-  void SetUp() override {
-    RendererFixture::SetUp();
-    R->FRenderer_Initialized = true;
-    R->FNeedsTo_Initialize = false;
-    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
-    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
-  }
-  void TearDown() override {
-    Drawer.reset();
-    if (Bitmap) {
-      QFile::remove(Bitmap->TempBufferFileName());
-      QFile::remove(Bitmap->TempBufferFileNameThumbnail());
-    }
-    Bitmap.reset();
-    R->FRenderer_Initialized = false;
-    RendererFixture::TearDown();
-  }
-  void Picture(int W, int H) {
-    QImage im(W, H, QImage::Format_ARGB32);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) im.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, 255));
-    Bitmap = lvtest::CachedPicture(im, Dir.filePath(QStringLiteral("p.png")), R.get());
-    ASSERT_TRUE(Bitmap && Bitmap->Ready());
-  }
-  static bool Logged(const QString& Part) { return lvtest::LogHas(Part); }
-  // The renderer's loader thread does the work: wait for it, bounded.
-  static bool WaitFor(const std::function<bool()>& Done) {
-    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Done();
-  }
-
-  lvtest::TFakeImageEngine Engine;
-  TLumaVISO_CompleteObjectDeviceStatus Object;
-  TLumaVISO_CompleteSceneDeviceStatus Scene;
-  std::unique_ptr<TQMT_Object_Drawer> Drawer;
-  TQMT_D3D_Image* Image = nullptr;
-  QTemporaryDir Dir;
-  std::unique_ptr<TQMT_Bitmap> Bitmap;
-  TLoadObjectStatistics Stats;
-};
+using lvtest::ImageLoad;
+using lvtest::Reserved;
 
 TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   Picture(2002, 1002);
@@ -91,7 +41,8 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   v.Statistics_Pointer = &Stats;
   QImage maskPicture(66, 66, QImage::Format_ARGB32);
   maskPicture.fill(0xFF808080);
-  std::unique_ptr<TQMT_Bitmap> mask = lvtest::CachedPicture(maskPicture, Dir.filePath(QStringLiteral("m.png")), R.get());
+  std::unique_ptr<TQMT_Bitmap> mask =
+      lvtest::CachedPicture(maskPicture, Dir.filePath(QStringLiteral("m.png")), R.get());
   ASSERT_TRUE(mask && mask->Ready());
   v.Image[1] = mask.get();
   v.ImageTextureSize_Square[1] = 64;
@@ -122,7 +73,8 @@ TEST_F(ImageLoad, PictureIsCutIntoTilesAndUnloadingGivesEverythingBack) {
   EXPECT_GE(Stats.Time_LastLoading_Complete, 1u);
 
   Image->Assign_Nil();
-  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
   EXPECT_TRUE(Logged(QStringLiteral("Unloading Dev[3]...")));
   EXPECT_TRUE(Logged(QStringLiteral("Unloading Dev[3] DONE in ")));
   EXPECT_EQ(Reserved(*R), before);
@@ -168,15 +120,22 @@ TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
   ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
 }
 
-TEST_F(ImageLoad, TextWithoutTextRendererIsNotLoaded) {
+// Object texts are letter meshes, which the text renderer cannot build here: the font's own
+// result fails the load, and the font goes with the unload.
+TEST_F(ImageLoad, TextObjectsFailWithTheirFontsResult) {
   TQMT_D3D_ImageValues v;
   v.LayoutType = lvltText;
   v.SurfaceFontName = QStringLiteral("Sans");
   v.SurfaceFontHeight = 24;
+  v.SurfaceFontType = sft2DTexture;
   v.SurfaceFont_Text = QStringLiteral("Hello");
   Image->SetNext_Values(v);
-  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\n  Font [Sans]")) && Logged(QStringLiteral("ms): FAILED")); }));
-  EXPECT_TRUE(Logged(QStringLiteral("Init Surfacefont exception: ")));
+  ASSERT_TRUE(WaitFor(
+      [&] { return Logged(QStringLiteral("\n  Font [Sans]")) && Logged(QStringLiteral("ms): FAILED")); }));
+  EXPECT_TRUE(Logged(QStringLiteral("InitDeviceObjects(Font [Sans], 24) FAILED")));
+  EXPECT_FALSE(Image->FObjectLoaded);
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return Image->FQMTFont == nullptr && Image->SurfaceFont_TextData().isEmpty(); }));
   EXPECT_FALSE(Image->FObjectLoaded);
 }
 
@@ -206,13 +165,15 @@ TEST_P(BadPictures, LeaveTheObjectUnloaded) {
   v.ImageTextureSize_Square[0] = 256;
   v.TextureFormat[0] = 87;
   Image->SetNext_Values(v);
-  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); })) << GetParam().Name;
+  ASSERT_TRUE(WaitFor([&] { return Logged(QStringLiteral("\nFAILED (aborted)  (DONE in ")); }))
+      << GetParam().Name;
   EXPECT_FALSE(Image->FObjectLoaded);
 }
-INSTANTIATE_TEST_SUITE_P(Files, BadPictures,
-                         testing::Values(TBadPicture{"missing", QByteArray()}, TBadPicture{"empty", QByteArray("")},
-                                         TBadPicture{"truncated", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadPictures,
+    testing::Values(TBadPicture{"missing", QByteArray()}, TBadPicture{"empty", QByteArray("")},
+                    TBadPicture{"truncated", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ImageLoad, HugeGridsAreRefusedBeforeTheirCountsWrap) {
   Picture(60, 40);
@@ -245,7 +206,8 @@ TEST_F(ImageLoad, ManualRenderTargetIsOneClearedTexture) {
   EXPECT_NEAR(Image->FUsed_AspectRatio[0], 640.0 / 360.0, 1e-5);
   EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]:  Rendertarget[640x360]")));
   Image->Assign_Nil();
-  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
   EXPECT_EQ(Reserved(*R), before);
 }
 
@@ -312,12 +274,14 @@ TEST_P(ModelLoad, TheModelsResultsDecide) {
     EXPECT_FALSE(Image->FObjectLoaded) << c.Name;
   }
 }
-INSTANTIATE_TEST_SUITE_P(
-    Results, ModelLoad,
-    testing::Values(TModelCase{"loads", 0, 0, true, true, "\n  3D-Model [cube.obj]"},
-                    TModelCase{"load fails", E_FAIL, 0, true, false, " 3DModel_Object.Load error: FAILED"},
-                    TModelCase{"prepare fails", 0, E_FAIL, true, false, " 3DModel_Object.PrepareD3DRenderData error: FAILED"},
-                    TModelCase{"missing file is no content", 0, 0, false, false, "\nFAILED (aborted)  (DONE in "}));
+INSTANTIATE_TEST_SUITE_P(Results, ModelLoad,
+                         testing::Values(TModelCase{"loads", 0, 0, true, true, "\n  3D-Model [cube.obj]"},
+                                         TModelCase{"load fails", E_FAIL, 0, true, false,
+                                                    " 3DModel_Object.Load error: FAILED"},
+                                         TModelCase{"prepare fails", 0, E_FAIL, true, false,
+                                                    " 3DModel_Object.PrepareD3DRenderData error: FAILED"},
+                                         TModelCase{"missing file is no content", 0, 0, false, false,
+                                                    "\nFAILED (aborted)  (DONE in "}));
 
 // New values handed over from the loader's own first log line, i.e. while the load runs.
 TQMT_D3D_Image* g_Switching = nullptr;
@@ -367,17 +331,20 @@ TEST_P(RenderTargetSize, FollowsItsSizeRule) {
   v.ImageRenderTarget_BackbufferSize = c.Backbuffer;
   v.ImageRendertargetNonSquare_Width = 640;
   v.ImageRendertargetNonSquare_Height = 360;
-  EXPECT_EQ(ImageRenderTargetSize(v, QSize(1920, 1080), c.WorldAspect, c.DefaultOfBackbuffer, QSize(1024, 768)), c.Expected)
+  EXPECT_EQ(
+      ImageRenderTargetSize(v, QSize(1920, 1080), c.WorldAspect, c.DefaultOfBackbuffer, QSize(1024, 768)),
+      c.Expected)
       << c.Name;
 }
-INSTANTIATE_TEST_SUITE_P(Rules, RenderTargetSize,
-                         testing::Values(TRTSizeCase{"world 2.0", true, false, true, 2.0f, QSize(2160, 1080)},
-                                         TRTSizeCase{"world 0.5", true, false, true, 0.5f, QSize(2160, 1080)},
-                                         TRTSizeCase{"world 16:9", true, false, true, 16.0f / 9, QSize(1920, 1080)},
-                                         TRTSizeCase{"world 1.0 is taller", true, false, true, 1.0f, QSize(1920, 1920)},
-                                         TRTSizeCase{"project default", true, false, false, 2.0f, QSize(1024, 768)},
-                                         TRTSizeCase{"back buffer", false, true, true, 2.0f, QSize(1920, 1080)},
-                                         TRTSizeCase{"manual", false, false, true, 2.0f, QSize(640, 360)}));
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RenderTargetSize,
+    testing::Values(TRTSizeCase{"world 2.0", true, false, true, 2.0f, QSize(2160, 1080)},
+                    TRTSizeCase{"world 0.5", true, false, true, 0.5f, QSize(2160, 1080)},
+                    TRTSizeCase{"world 16:9", true, false, true, 16.0f / 9, QSize(1920, 1080)},
+                    TRTSizeCase{"world 1.0 is taller", true, false, true, 1.0f, QSize(1920, 1920)},
+                    TRTSizeCase{"project default", true, false, false, 2.0f, QSize(1024, 768)},
+                    TRTSizeCase{"back buffer", false, true, true, 2.0f, QSize(1920, 1080)},
+                    TRTSizeCase{"manual", false, false, true, 2.0f, QSize(640, 360)}));
 
 TEST(ImageTiles, BorderAndGridSizing) {
   EXPECT_EQ(ImageTileBorderPixels(87), 2);

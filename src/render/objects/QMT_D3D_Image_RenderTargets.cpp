@@ -1,0 +1,528 @@
+// Mask levels, render targets with their multisampled, motion-blur and depth companions, shader
+// masks, shader render targets and the upscaling skip path of an image object's load.
+
+#include "render/objects/QMT_D3D_Image_Load.h"
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_Object_Drawer.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Debug names write eye 1 as -1.
+QString EyeText(int32_t Eye) { return Eye == 0 ? QStringLiteral("0") : QStringLiteral("-1"); }
+
+// The description of a wrapper's GPU resource; nullptr without one.
+const D3D12_RESOURCE_DESC* GPUDesc(const TQMT_Renderer_D3D12_Resource* R) {
+  return R && R->GPUResource ? &R->GPUResource->Desc : nullptr;
+}
+
+bool SmallDesc(const D3D12_RESOURCE_DESC& d) { return d.Width <= 1 && d.Height <= 1; }
+
+constexpr DXGI_FORMAT kFormat_R8G8B8A8_UNORM = DXGI_FORMAT(28);
+constexpr uint32_t kResourceFlag_RenderTarget = 1, kResourceFlag_UnorderedAccess = 4;
+
+void ScaleSize(uint64_t& W, uint32_t& H, float Scale) {
+  if (Scale == 0 || Scale == 1) return;
+  H = uint32_t(std::max(0.0, std::trunc(double(H) * Scale)));
+  W = uint64_t(std::max(0.0, std::trunc(double(W) * Scale)));
+}
+
+}  // namespace
+
+// Without the upscaler's runtime a level draws at its own size and keeps an ordinary depth buffer.
+bool ImageDLSSInForce(const TQMT_D3D_Renderer* r, int32_t AntiAliasingType) {
+  if (!r || !r->FAntialiasingProjectControlled || AntiAliasingType != 2) return false;
+  if (!r->FDLSS_Manager || !r->FDLSS_Manager->Nv_DLSS_Available()) return false;
+  const TQMT_Renderer_AntialiasingMode* m = r->GetAntialiasingModePtr(r->FAntialiasingMode_Wanted);
+  return m && m->TypeIsDLSS();
+}
+
+void TQMT_D3D_Image::ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level) {
+  FImageOrMaskTextureRTSurface[Eye][Level].SetToNil();
+  FImageOrMaskTextureRTSurfaceMultiSampled[Eye][Level].SetToNil();
+  FImageOrMaskTextureRTMotionBlurTexture[Eye][Level].SetToNil(true);
+  FImageOrMaskTextureRTMotionBlurSurface[Eye][Level].SetToNil();
+  FImageOrMaskTextureRTDepthBuffer[Eye][Level].SetToNil();
+}
+
+void TQMT_D3D_Image::ReleaseLoadedRenderTargets() {
+  for (int32_t e = 0; e < 2; ++e)
+    for (int32_t l = 0; l < 3; ++l) {
+      ReleaseRenderTargetCompanions(e, l);
+      FDLSS_Instance_TexLevel[e][l].reset();
+    }
+  for (TQMT_Renderer_Texture& t : FShaderMask_Texture) t.Release();
+  FShaderMask_Texture.clear();
+  FShaderMask_SurfaceDesc.clear();
+  FShaderMask_Surface_Cleared.clear();
+  FiNumShaderMasks = FShaderMaskTexturesCount = 0;
+  for (TQMT_Renderer_Surface& s : FShaderRendertarget_SurfaceMultisampled) s.SetToNil();
+  for (TQMT_Renderer_Surface& s : FShaderRendertarget_Surface) s.SetToNil();
+  for (TQMT_Renderer_Texture& t : FShaderRendertarget_Texture) t.Release();
+  FShaderRendertarget_SurfaceMultisampled.clear();
+  FShaderRendertarget_Surface.clear();
+  FShaderRendertarget_Texture.clear();
+  FShaderRendertarget_Depthbuffer.clear();
+  FShaderRendertarget_SurfaceDesc = D3D12_RESOURCE_DESC{};
+  FShaderRendertargetCount = 0;
+}
+
+// The render-target surface of a level and eye with its twin, motion-blur texture and depth buffer.
+void TQMT_D3D_Image::CreateRenderTargetCompanions(int32_t Eye, int32_t Level) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  TQMT_Renderer_Surface& surface = FImageOrMaskTextureRTSurface[Eye][Level];
+  TQMT_Renderer_Surface& twin = FImageOrMaskTextureRTSurfaceMultiSampled[Eye][Level];
+  TQMT_D3D12_Renderer_CommandManager* list = FD3D12Obj_CommandManager_Graphics.get();
+  if (Level == 0) {
+    if (!FImage_Textures[Eye].empty()) FImage_Textures[Eye][0].AssignTo(surface);
+  } else if (FMaskTexture[Eye][Level].IsNotNil()) {
+    FMaskTexture[Eye][Level].GetSurfaceLevel(0, surface);
+  }
+  TQMT_Renderer_SurfaceDesc& desc = FImageOrMaskTextureRTSurfaceDesc[Level];
+  desc.Reset();
+  surface.GetDesc(desc);
+
+  twin.SetToNil();
+  const bool msaa = r->FAntialiasingProjectControlled && r->GetD3D12_MSAA_Enabled_Used() &&
+                    V.RenderTarget_AntiAliasingType[Level] == 1;
+  if (msaa) {
+    r->CreateNewRenderTarget(FBasicObjectName + QStringLiteral("FImageOrMaskTextureRTSurfaceMultiSampled[") +
+                                 QString::number(Eye) + QLatin1Char(',') + QString::number(Level) +
+                                 QLatin1Char(']'),
+                             desc.GetWidth(), desc.GetHeight(), desc.GetFormat12(), r->FDXGI_SampleDesc_MSAA,
+                             twin, nullptr, nullptr);
+    surface.MSAASurfacePtr = &twin;
+    twin.NoMSAASurfacePtr = &surface;
+    r->D3D12_ClearRendertargetAndDepthBuffer(&twin, list, nullptr, nullptr, 1.0f, nullptr);
+  } else {
+    surface.MSAASurfacePtr = nullptr;
+  }
+  // Level 0 with a twin: the draw resolves the twin into it, so only the twin needs clearing.
+  if (Level > 0 || !msaa)
+    r->D3D12_ClearRendertargetAndDepthBuffer(&surface, list, nullptr, nullptr, 1.0f, nullptr);
+
+  TQMT_Renderer_Texture& blur = FImageOrMaskTextureRTMotionBlurTexture[Eye][Level];
+  TQMT_Renderer_Surface& blurSurface = FImageOrMaskTextureRTMotionBlurSurface[Eye][Level];
+  blur.SetToNil(true);
+  blurSurface.SetToNil();
+  if (FImageOrMaskTextureRTMotionBlurFormat[Level] != 0) {
+    D3D12_RESOURCE_DESC d = desc.Desc12;
+    d.Format = FImageOrMaskTextureRTMotionBlurFormat[Level];
+    d.SampleDesc = r->FDXGI_SampleDesc_NoMSAA;
+    d.MipLevels = 1;
+    d.Flags = D3D12_RESOURCE_FLAGS(kResourceFlag_RenderTarget);
+    const QString name =
+        Level == 0 ? FBasicObjectName + QStringLiteral(".MBT[") + QString::number(Eye) + QStringLiteral(":0]")
+                   : FBasicObjectName + QStringLiteral(".RTMBlurT[") + QString::number(Eye) +
+                         QLatin1Char(':') + QString::number(Level) + QLatin1Char(']');
+    if (d.Width > 0 && d.Height > 0 && CreateObjectTexture(name, blur, d, 1)) {
+      if (blur.IsNotNil()) blur.GetSurfaceLevel(0, blurSurface);
+      r->D3D12_ClearRendertargetAndDepthBuffer(&blurSurface, list, nullptr, nullptr, 1.0f, nullptr);
+    }
+  }
+
+  TQMT_Renderer_DepthStencilSurface& depth = FImageOrMaskTextureRTDepthBuffer[Eye][Level];
+  depth.SetToNil();
+  // With DLSS in force the upscaling step makes the depth buffer at the render size.
+  const bool dlss = ImageDLSSInForce(r, V.RenderTarget_AntiAliasingType[Level]);
+  if (FImageOrMaskTextureRTDepthBufferFormat[Level] != 0 && !dlss && desc.GetWidth() > 0 &&
+      desc.GetHeight() > 0) {
+    DXGI_SAMPLE_DESC samples = r->FDXGI_SampleDesc_NoMSAA;
+    if (const D3D12_RESOURCE_DESC* t = GPUDesc(twin.Resource())) samples = t->SampleDesc;
+    const QString name =
+        Level == 0 ? FBasicObjectName + QStringLiteral(".RTDepthBufferSurface[") + QString::number(Eye) +
+                         QStringLiteral(",0]")
+                   : FBasicObjectName + QStringLiteral(".ImageOrMaskTextureRTDepthBufferSurface[") +
+                         QString::number(Eye) + QLatin1Char(',') + QString::number(Level) + QLatin1Char(']');
+    r->CreateNewDepthStencilSurface(
+        name, desc.GetWidth(), desc.GetHeight(), FImageOrMaskTextureRTDepthBufferFormat[Level], samples,
+        depth, FD3D12Obj_DescriptorHeap_CPU_DSV.get(), FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.get(),
+        FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.get(), FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.get());
+  }
+}
+
+// A mask level (1 or 2): a picture, a render target or a video texture.
+void TQMT_D3D_Image::LoadMaskLevel(TLoad& L, int32_t Level) {
+  if (L.Aborted) return;
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_D3D_ImageValues& V = FAssigned_Values;
+  TQMT_Bitmap* pic = V.Image[Level];
+  const bool rt = V.RenderTarget[Level], video = V.VideoPlayback[Level];
+  const bool pictureOnly = pic && !video && !rt;
+  bool error = false;
+  const bool entered = pictureOnly && pic->EnterImageAccessArea(true, &error);
+  if (error) L.Aborted = true;
+  if (!rt && !video && !entered) {
+    for (auto& eye : FMaskTexture) r->ReleaseTexture(eye[Level], 1000);
+    for (int32_t e = 0; e < 2; ++e) ReleaseRenderTargetCompanions(e, Level);
+    FUsedTextureForTexLevel[Level] = false;
+    return;
+  }
+  try {
+    int32_t edge = V.ImageTextureSize_Square[Level];
+    D3D12_RESOURCE_DESC& d = FMaskTextureDesc[Level];
+    PrepareSquareTextureDesc(d, edge, V.ImageMipmapCount[Level], FUsed_NumMipMaps[Level],
+                             V.TextureFormat[Level], rt || video);
+    FUsed_NumMipMaps[Level] = V.ImageMipmapCount[Level];
+    if (V.MaskRenderTargetHasImageTexSize[Level - 1]) {
+      if (V.RenderTarget[0] || V.VideoPlayback[0]) {
+        d.Width = uint64_t(std::max(FImage_TextureSizeX, 1));
+        d.Height = uint32_t(std::max(FImage_TextureSizeY, 1));
+      } else if (V.Image[0]) {
+        d.Width = uint64_t(V.Image[0]->Width());
+        d.Height = uint32_t(V.Image[0]->Height());
+      }
+    }
+    if (V.ImageTextureSizeX[Level] > 0 && V.ImageTextureSizeY[Level] > 0 && SmallDesc(d)) {
+      d.Width = uint64_t(V.ImageTextureSizeX[Level]);
+      d.Height = uint32_t(V.ImageTextureSizeY[Level]);
+    }
+    if (V.ImageTextureSize_Square[Level] <= 1 && SmallDesc(d)) {
+      if (rt) {
+        d.Width = uint64_t(std::max(FImage_TextureSizeX, 1));
+        d.Height = uint32_t(std::max(FImage_TextureSizeY, 1));
+      } else if (pic && !video) {
+        d.Width = uint64_t(pic->Width());
+        d.Height = uint32_t(pic->Height());
+      }
+    }
+    const int32_t eyes = rt && r->GetStereo3D_Active() ? 2 : 1;
+    for (int32_t eye = 0; eye < 2; ++eye)
+      if (eye >= eyes) {
+        r->ReleaseTexture(FMaskTexture[eye][Level], 1000);
+        ReleaseRenderTargetCompanions(eye, Level);
+      }
+    for (int32_t eye = 0; eye < eyes; ++eye) {
+      TQMT_Renderer_Texture& tex = FMaskTexture[eye][Level];
+      tex.Release();
+      if (d.Format == 0 ||
+          !CreateObjectTexture(FBasicObjectName + QStringLiteral(".MT[") + EyeText(eye) + QLatin1Char(':') +
+                                   QString::number(Level) + QLatin1Char(']'),
+                               tex, d, uint16_t(std::max(1, V.ImageMipmapCount[Level]))))
+        continue;
+      if (rt)
+        CreateRenderTargetCompanions(eye, Level);
+      else
+        ReleaseRenderTargetCompanions(eye, Level);
+      FMaskTextureRect[Level] = {0, 0, int32_t(d.Width), int32_t(d.Height)};
+      if (pictureOnly)
+        r->TransferSurfaceData(tex, pic, V.ImageMipmapCount[Level] > 0, 1, 1, -1, 0, 0, true);
+      else if (video && eye == 0)
+        L.VideoTargets.push_back(&tex);
+      FUsedTextureForTexLevel[Level] = true;
+    }
+    FNeedsToCalcTextureCoords[Level] = true;
+  } catch (...) {
+    if (entered) pic->LeaveImageAccessArea();
+    throw;
+  }
+  if (entered) pic->LeaveImageAccessArea();
+}
+
+// One texture per shader mask of the values, filled from its picture or left to a video player.
+void TQMT_D3D_Image::LoadShaderMasks(TLoad& L) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_D3D_ImageValues& V = FAssigned_Values;
+  for (TQMT_Renderer_Texture& t : FShaderMask_Texture) r->ReleaseTexture(t, 1000);
+  const size_t n = V.ShaderMasks.size();
+  FShaderMask_Texture.clear();
+  FShaderMask_Texture.resize(n);
+  FShaderMask_SurfaceDesc.assign(n, D3D12_RESOURCE_DESC{});
+  FShaderMask_Surface_Cleared.assign(n, true);
+  FiNumShaderMasks = int32_t(n);
+  FShaderMaskTexturesCount = 0;
+  for (size_t i = 0; i < n; ++i) {
+    TQMT_ShaderMaskData& m = V.ShaderMasks[i];
+    D3D12_RESOURCE_DESC& d = FShaderMask_SurfaceDesc[i];
+    int32_t edge = m.ImageTextureSize_Square;
+    PrepareSquareTextureDesc(d, edge, m.ImageMipmapCount, 1, m.Format, m.RenderTarget || m.VideoPlayback);
+    if (m.ImageTextureSizeX > 0 && m.ImageTextureSizeY > 0) {
+      d.Width = uint64_t(m.ImageTextureSizeX);
+      d.Height = uint32_t(m.ImageTextureSizeY);
+    } else if (m.ImageTextureSize_Square <= 1 && SmallDesc(d)) {
+      if (m.RenderTarget) {
+        d.Width = uint64_t(std::max(FImage_TextureSizeX, 1));
+        d.Height = uint32_t(std::max(FImage_TextureSizeY, 1));
+      } else if (m.Image && !m.VideoPlayback) {
+        d.Width = uint64_t(m.Image->Width());
+        d.Height = uint32_t(m.Image->Height());
+      }
+    }
+    if (!m.VideoPlayback && !m.RenderTarget && !m.Image) continue;
+    TQMT_Renderer_Texture& tex = FShaderMask_Texture[i];
+    // Shader masks exist once per object: they carry eye 0's name part.
+    if (d.Format == 0 || !CreateObjectTexture(FBasicObjectName + QStringLiteral(".SMT[0:") +
+                                                  QString::number(i) + QLatin1Char(']'),
+                                              tex, d, uint16_t(std::max(1, m.ImageMipmapCount))))
+      continue;
+    ++FShaderMaskTexturesCount;
+    if (m.Image && !m.RenderTarget && !m.VideoPlayback) {
+      if (m.Image->EnterImageAccessArea(true, &L.Aborted)) {
+        try {
+          r->TransferSurfaceData(tex, m.Image, m.ImageMipmapCount > 0, 1, 1, -1, 0, 0, true);
+        } catch (...) {
+          m.Image->LeaveImageAccessArea();
+          throw;
+        }
+        m.Image->LeaveImageAccessArea();
+      }
+    } else if (m.RenderTarget) {
+      FShaderMask_Surface_Cleared[i] = false;
+    } else {
+      L.VideoTargets.push_back(&tex);
+    }
+  }
+}
+
+// Upscaling resources for each render-target level that asks for DLSS. Without the NGX runtime
+// (never on this platform) every level is skipped and draws at its own size.
+void TQMT_D3D_Image::LoadUpscaling() {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  for (int32_t eye = 0; eye < 2; ++eye)
+    for (int32_t lv = 0; lv < 3; ++lv) {
+      TQMT_Renderer_Texture* tex = lv == 0
+                                       ? (FImage_Textures[eye].empty() ? nullptr : &FImage_Textures[eye][0])
+                                       : &FMaskTexture[eye][lv];
+      if (!tex || tex->RTVDescriptorHandle12.ptr == 0 ||
+          !ImageDLSSInForce(r, V.RenderTarget_AntiAliasingType[lv]))
+        continue;
+      auto data = std::make_unique<TQMT_DLSS_TexLevelData>();
+      TQMT_DLSS_TexLevelData* level = data.get();
+      FDLSS_Instance_TexLevel[eye][lv] = std::move(data);
+      if (!r->FDLSS_Manager->Instance_Create(
+              level->FDLSS_Instance, FBasicObjectName + QStringLiteral(".DLSS_Instance[") +
+                                         QString::number(eye) + QStringLiteral(", ") + QString::number(lv) +
+                                         QLatin1Char(']')))
+        continue;
+      const D3D12_RESOURCE_DESC* res = GPUDesc(tex->Resource());
+      if (!res || FAILED(level->FDLSS_Instance->DLSS_QueryOptimalSettings(uint32_t(res->Width), res->Height)))
+        continue;
+      // The feature itself needs the NGX runtime: the level stays disabled.
+    }
+}
+
+// ---- shader render targets
+
+int32_t TQMT_D3D_Image::GetNumRTsUAVs() const {
+  return FD3D12Obj_ShaderTechniqueSettings
+             ? std::clamp(FD3D12Obj_ShaderTechniqueSettings->NumRTsUAVs, 0, kSRT_Slots)
+             : 0;
+}
+
+int32_t TQMT_D3D_Image::ShaderRendertarget_DepthBufferCount() {
+  FShaderRendertarget_NumBasicDBs = 0;
+  FShaderRendertarget_SourceIndexSlot_DB[0] = FShaderRendertarget_SourceIndexSlot_DB[1] = -1;
+  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  if (!s) return 0;
+  const int32_t passes = std::min<int32_t>(s->NumPasses, int32_t(s->ShaderPassSettings.size()));
+  bool kept[2] = {};
+  int32_t keptSlots = 0;
+  for (int32_t p = 0; p + 1 < passes; ++p) {
+    const TQMT_D3D12_Shader_Technique_Pass_Settings& ps = s->ShaderPassSettings[size_t(p)];
+    if (ps.Render3D && !ps.DepthBufferOFF) ++FShaderRendertarget_NumBasicDBs;
+    const int32_t k = ps.KeepDepthBufferTexAtSlot;
+    if ((k == 0 || k == 1) && !kept[k]) {
+      kept[k] = true;
+      ++keptSlots;
+    }
+  }
+  // Kept slots follow the basic buffers in the order they were first kept; a slot kept by a
+  // second pass shares its buffer, so every index stays below the count.
+  int32_t next = FShaderRendertarget_NumBasicDBs;
+  for (int32_t p = 0; p + 1 < passes; ++p) {
+    const int32_t k = s->ShaderPassSettings[size_t(p)].KeepDepthBufferTexAtSlot;
+    if ((k == 0 || k == 1) && FShaderRendertarget_SourceIndexSlot_DB[k] < 0)
+      FShaderRendertarget_SourceIndexSlot_DB[k] = next++;
+  }
+  return keptSlots + FShaderRendertarget_NumBasicDBs;
+}
+
+bool TQMT_D3D_Image::ShaderRendertarget_CalcSurfaceDesc(D3D12_RESOURCE_DESC* Dest) const {
+  const TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TQMT_D3D_ImageValues& V = FAssigned_Values;
+  D3D12_RESOURCE_DESC d = FShaderRendertarget_SurfaceDesc;
+  const uint64_t baseW = r ? r->FBackbuffer_RenderTargetTexture_Desc.GetWidth() : 0;
+  const uint32_t baseH = r ? r->FBackbuffer_RenderTargetTexture_Desc.GetHeight() : 0;
+  uint64_t w = baseW;
+  uint32_t h = baseH;
+  auto ofLevel = [&](int32_t Level) {
+    const TQMT_DLSS_TexLevelData* dlss = FDLSS_Instance_TexLevel[0][Level].get();
+    const D3D12_RESOURCE_DESC* in =
+        dlss && dlss->FDLSS_Enabled ? GPUDesc(dlss->FDLSS_InputSurface.Resource()) : nullptr;
+    const TQMT_Renderer_Texture* t = Level == 0
+                                         ? (FImage_Textures[0].empty() ? nullptr : &FImage_Textures[0][0])
+                                         : &FMaskTexture[0][Level];
+    const D3D12_RESOURCE_DESC* own = V.RenderTarget[Level] && t ? GPUDesc(t->Resource()) : nullptr;
+    if (in) {
+      w = in->Width, h = in->Height;
+    } else if (own) {
+      w = own->Width, h = own->Height;
+    } else if (Level == 0 && FImage_Width > 0 && FImage_Height > 0) {
+      w = uint64_t(FImage_Width), h = uint32_t(FImage_Height);
+    } else if (Level > 0 && FMaskTextureDesc[Level].Width > 0 && FMaskTextureDesc[Level].Height > 0) {
+      w = FMaskTextureDesc[Level].Width, h = FMaskTextureDesc[Level].Height;
+    }
+  };
+  const TQMT_RendertargettextureData& data = V.ShaderRendertargetData;
+  switch (data.SizeType) {
+    case rttstManual:
+      w = uint64_t(std::max(data.SizeX, 0));
+      h = uint32_t(std::max(data.SizeY, 0));
+      break;
+    case rttstOfBackBuffer:
+      break;
+    case rttstOfImage:
+      ofLevel(0);
+      break;
+    case rttstOfMask0:
+      ofLevel(1);
+      break;
+    case rttstOfMask1:
+      ofLevel(2);
+      break;
+  }
+  if (data.SizeType != rttstManual) ScaleSize(w, h, data.Scale);
+  if (const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings) {
+    ScaleSize(w, h, s->SRTs_Scale);
+    if (s->SRTs_Size[0] > 0) w = uint64_t(s->SRTs_Size[0]);
+    if (s->SRTs_Size[1] > 0) h = uint32_t(s->SRTs_Size[1]);
+  }
+  if (w <= 1) w = baseW;
+  if (h <= 1) h = baseH;
+  const bool changed =
+      w != FShaderRendertarget_SurfaceDesc.Width || h != FShaderRendertarget_SurfaceDesc.Height;
+  d.Width = w;
+  d.Height = h;
+  if (Dest) *Dest = d;
+  return changed;
+}
+
+void TQMT_D3D_Image::CreateShaderRendertargets() {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  for (int32_t s = 0; s < kSRT_Slots; ++s)
+    FShaderRendertarget_Index[s] = FiTexIndex_SRT[s] = FiUAVIndex_SRT[s] = -1;
+  const TQMT_D3D12_Shader_Technique_Settings* settings = FD3D12Obj_ShaderTechniqueSettings;
+  if (!settings || !r) return;
+  const int32_t n = GetNumRTsUAVs();
+  if (int32_t(FShaderRendertarget_Texture.size()) != n) {
+    for (size_t k = size_t(n); k < FShaderRendertarget_Texture.size(); ++k) {
+      FShaderRendertarget_SurfaceMultisampled[k].SetToNil();
+      FShaderRendertarget_Surface[k].SetToNil();
+      FShaderRendertarget_Texture[k].Release();
+    }
+    FShaderRendertarget_Texture.resize(size_t(n));
+    FShaderRendertarget_Surface.resize(size_t(n));
+    FShaderRendertarget_SurfaceMultisampled.resize(size_t(n));
+  }
+  // Slot map: used slots take the render-target indexes in slot order.
+  int32_t next = 0;
+  for (int32_t s = 0; s < kSRT_Slots && next < n; ++s)
+    if (settings->SRT_SlotsUsed[s] > 0) FShaderRendertarget_Index[s] = next++;
+
+  D3D12_RESOURCE_DESC& common = FShaderRendertarget_SurfaceDesc;
+  const DXGI_FORMAT oldFormat = common.Format;
+  common = D3D12_RESOURCE_DESC{};
+  common.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+  common.DepthOrArraySize = 1;
+  common.MipLevels = 1;
+  common.Format = oldFormat;
+  common.Flags = D3D12_RESOURCE_FLAGS(kResourceFlag_RenderTarget | kResourceFlag_UnorderedAccess);
+  common.SampleDesc = r->FDXGI_SampleDesc_NoMSAA;
+  ShaderRendertarget_CalcSurfaceDesc(&common);
+  FShaderRendertarget_AspectRatio = float(common.Width) / float(std::max<uint32_t>(1, common.Height));
+  if (settings->SRTs_Format != 0)
+    common.Format = DXGI_FORMAT(settings->SRTs_Format);
+  else if (FAssigned_Values.ShaderRendertargetData.Format != 0)
+    common.Format = DXGI_FORMAT(FAssigned_Values.ShaderRendertargetData.Format);
+  else if (common.Format == 0)
+    common.Format = kFormat_R8G8B8A8_UNORM;
+
+  for (int32_t k = 0; k < n; ++k) {
+    D3D12_RESOURCE_DESC d = common;
+    // The settings of the slot that holds render target k; slots past the configured ones have none.
+    int32_t slot = -1;
+    for (int32_t s = 0; s < kSRT_Slots && slot < 0; ++s)
+      if (FShaderRendertarget_Index[s] == k) slot = s;
+    if (slot >= 0 && slot < kSRT_ConfigSlots && settings->SRT_SlotsConfig[slot].IsSet) {
+      const TQMT_D3D12_Shader_SRT_SlotConfig& c = settings->SRT_SlotsConfig[slot];
+      if (c.Format != 0) d.Format = DXGI_FORMAT(c.Format);
+      ScaleSize(d.Width, d.Height, c.Scale);
+      if (c.Width > 0) d.Width = uint64_t(c.Width);
+      if (c.Height > 0) d.Height = uint32_t(c.Height);
+    }
+    if (d.Format == 0) d.Format = kFormat_R8G8B8A8_UNORM;
+    d.Width = std::max<uint64_t>(d.Width, 1);
+    d.Height = std::max<uint32_t>(d.Height, 1);
+    TQMT_Renderer_Texture& tex = FShaderRendertarget_Texture[size_t(k)];
+    TQMT_Renderer_Surface& surface = FShaderRendertarget_Surface[size_t(k)];
+    if (const D3D12_RESOURCE_DESC* res = GPUDesc(surface.Resource())) {
+      const D3D12_RESOURCE_DESC& have = *res;
+      if (have.Width != d.Width || have.Height != d.Height || have.Format != d.Format) {
+        surface.SetToNil();
+        tex.Release();
+      }
+    }
+    if (tex.IsNil() &&
+        CreateObjectTexture(
+            FBasicObjectName + QStringLiteral(".SRT[") + QString::number(k) + QLatin1Char(']'), tex, d, 1) &&
+        tex.IsNotNil()) {
+      tex.GetSurfaceLevel(0, surface);
+      if (FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV)
+        FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->CheckSetDescriptorHandle_UAV(tex.UAVData, false);
+    }
+    TQMT_Renderer_Surface& twin = FShaderRendertarget_SurfaceMultisampled[size_t(k)];
+    if (r->FAntialiasingProjectControlled && settings->AntiAliasingMode == amt_MSAA &&
+        r->GetD3D12_MSAA_Enabled_Used()) {
+      if (const D3D12_RESOURCE_DESC* res = GPUDesc(twin.Resource())) {
+        const D3D12_RESOURCE_DESC& have = *res;
+        if (have.Width != common.Width || have.Height != common.Height || have.Format != common.Format ||
+            have.SampleDesc.Count != r->FDXGI_SampleDesc_MSAA.Count)
+          twin.SetToNil();
+      }
+      if (!twin.IsNotNil(true, false))
+        r->CreateNewRenderTarget(
+            FBasicObjectName + QStringLiteral("SRT_MSAA[") + QString::number(k) + QLatin1Char(']'),
+            uint32_t(common.Width), common.Height, common.Format, r->FDXGI_SampleDesc_MSAA, twin, nullptr,
+            nullptr);
+    } else {
+      twin.SetToNil();
+    }
+  }
+
+  const int32_t m = ShaderRendertarget_DepthBufferCount();
+  FShaderRendertarget_Depthbuffer.resize(size_t(m));
+  const DXGI_FORMAT depthFormat = DXGI_FORMAT(
+      r->FD3D12_TextureFormat_DepthBuffer.Used != 0 ? r->FD3D12_TextureFormat_DepthBuffer.Used : 40);
+  for (int32_t j = 0; j < m; ++j) {
+    std::unique_ptr<TQMT_Renderer_DepthStencilSurface>& db = FShaderRendertarget_Depthbuffer[size_t(j)];
+    if (db) {
+      const D3D12_RESOURCE_DESC* res = GPUDesc(db->DepthSurface.Resource());
+      if (!res || res->Width != common.Width || res->Height != common.Height || res->Format != depthFormat ||
+          res->SampleDesc.Count != common.SampleDesc.Count)
+        db.reset();
+    }
+    if (!db) {
+      db = std::make_unique<TQMT_Renderer_DepthStencilSurface>();
+      r->CreateNewDepthStencilSurface(
+          FBasicObjectName + QStringLiteral(".SRT_Depthbuffer[") + QString::number(j) + QLatin1Char(']'),
+          uint32_t(common.Width), common.Height, depthFormat, common.SampleDesc, *db,
+          FD3D12Obj_DescriptorHeap_CPU_DSV.get(), FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.get(),
+          FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.get(), FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.get());
+    }
+  }
+  for (int32_t s = 0; s < kSRT_Slots; ++s) {
+    const int32_t k = FShaderRendertarget_Index[s];
+    if (k < 0) continue;
+    const TQMT_Renderer_Texture& tex = FShaderRendertarget_Texture[size_t(k)];
+    FiTexIndex_SRT[s] = tex.SRVData.SRVTexIndexCB;
+    if (tex.UAVData.UAVDescriptorHeapIndex >= 0) FiUAVIndex_SRT[s] = k;
+  }
+  FShaderRendertargetCount = n;
+}
