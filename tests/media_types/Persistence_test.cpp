@@ -132,6 +132,7 @@ TEST_F(Persistence, WriteReadWriteIsByteExactAlsoUnderACommaLocale) {
     TQMT_StreamingMediaDataObject a;
     FillAll(a);
     const QString first = Write(a, QStringLiteral("a.txt"));
+    EXPECT_TRUE(FileText(first).contains(QLatin1String("SMOD_PlaybackRate=0.1"))) << "stored numbers keep the point";
     TQMT_StreamingMediaDataObject b;
     Load(b, first);
     EXPECT_EQ(Probes.load(), 1) << "an unchanged file is not inspected again";
