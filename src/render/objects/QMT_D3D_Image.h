@@ -24,6 +24,7 @@
 
 class TQMT_Object_Drawer;
 class TQMT_SurfaceFont;
+class IQMT_VideoOnTexture_Player;
 struct TQMT_D3D12_Shader_Technique_Settings;
 
 // ---- the picture mesh
@@ -320,6 +321,12 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   int32_t FShaderRendertarget_NumBasicDBs = 0;
   int32_t FShaderRendertarget_SourceIndexSlot_DB[2] = {-1, -1};
   int32_t FShaderRendertarget_Index[36], FiTexIndex_SRT[36], FiUAVIndex_SRT[36];
+  // The video-on-texture player of the object's source (the loop/playlist player is below).
+  IQMT_VideoOnTexture_Player* FVideoOnTexture_Player = nullptr;
+  // Hands a texture (nullptr: audio only) to the player kind the source needs.
+  void AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool DontStretchToTextureExtents);
+  void StopVideoOnTexturePlayer();
+  void StopLoopAndPlaylistPlayer();
   // The text renderer of a text object (one reference held).
   TQMT_SurfaceFont* FQMTFont = nullptr;
   // The size shader render targets want; true when it differs from the one they have.

@@ -10,6 +10,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
 #include <QFileInfo>
@@ -242,7 +243,7 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
   TQMT_Bitmap* pic = V.Image[0];
   TQMT_ImageLoadContext& C = L.C;
   const bool rt = V.RenderTarget[0];
-  if (rt) pic = nullptr;  // a render target is drawn into, not filled from a picture
+  if (rt || V.VideoPlayback[0]) pic = nullptr;  // drawn into or filled by a player, not from a picture
   L.TextureWidth = FImage_TextureSizeX;
   L.TextureHeight = FImage_TextureSizeY;
   if (pic && !pic->EnterImageAccessArea(true)) {
@@ -476,7 +477,9 @@ bool TQMT_D3D_Image::LoadObject() {
                     1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
                            ? FImage_TextureSizeY
                            : V.Image[0]->Height() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
-                if ((V.Image[0] || V.RenderTarget[0]) && !V.VideoPlayback[0]) FillTiles(L);
+                if (V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0]) FillTiles(L);
+                if (V.VideoPlayback[0] && !FImage_Textures[0].empty() && FImage_Textures[0][0].IsNotNil())
+                  L.VideoTargets.push_back(&FImage_Textures[0][0]);
                 if (AudioOnly(media)) L.VideoTargets.push_back(nullptr);
                 if (r->FRenderer_Initialized && !Can_UpdateObject(true) && !L.Aborted) {
                   if (V.LayoutType == lvltImage) FindNeighbouringTriangles();
@@ -489,6 +492,8 @@ bool TQMT_D3D_Image::LoadObject() {
           } else if (AudioOnly(media)) {
             L.VideoTargets.push_back(nullptr);
             L.LoadOK = true;
+          } else if (FVideoOnTexture_Player && r->FRenderer_Initialized && !Can_UpdateObject(true)) {
+            L.LoadOK = true;  // the running player goes on
           } else {
             SetAssigned_Values(Image_Nil_Values());
           }
@@ -501,6 +506,17 @@ bool TQMT_D3D_Image::LoadObject() {
               CreateShaderRendertargets();
             }
             if (L.Aborted) L.LoadOK = false;
+            // The players get the textures last to first; the first handed over keeps the tile stretch.
+            for (int32_t i = int32_t(L.VideoTargets.size()) - 1; L.LoadOK && i >= 0; --i) {
+              try {
+                AttachVideoPlayer(L.VideoTargets[size_t(i)],
+                                  i == int32_t(L.VideoTargets.size()) - 1 && L.FirstTargetDontStretch);
+              } catch (const std::exception& e) {
+                RendererLog(where + QStringLiteral(".StartAVPlayer[") + QString::number(i) +
+                            QStringLiteral("] exception: ") + QString::fromUtf8(e.what()));
+                L.LoadOK = false;
+              }
+            }
             if (L.LoadOK) {
               for (int32_t lv = 0; lv < 3; ++lv) {
                 TQMT_Bitmap* b = V.Image[lv];
@@ -572,7 +588,8 @@ bool TQMT_D3D_Image::LoadObject() {
 }
 
 void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
-  if (!ForcedUnload && !FObjectLoaded && FActualObjectID == FForcedObjectID && !FAV_LoopAndPlaylist_Player)
+  if (!ForcedUnload && !FObjectLoaded && FActualObjectID == FForcedObjectID && !FAV_LoopAndPlaylist_Player &&
+      !FVideoOnTexture_Player)
     return;
   const QString dev = QStringLiteral("Dev[") + FBasicObjectAddressStr + QLatin1Char(']');
   const auto start = std::chrono::steady_clock::now();
@@ -590,7 +607,8 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
                     QString::fromUtf8(e.what()));
       }
     };
-    step("Stop_AV_LoopAndPlaylist_Player()", [&] { FAV_LoopAndPlaylist_Player = nullptr; });
+    step("Stop_AV_LoopAndPlaylist_Player()", [&] { StopLoopAndPlaylistPlayer(); });
+    step("StopVideoOnTexturePlayer()", [&] { StopVideoOnTexturePlayer(); });
     step("SetAssigned_Values(Image_Nil_Values)", [&] { SetAssigned_Values(Image_Nil_Values()); });
     step("ReleaseVertexBuffers()", [&] { FObjectTriangleListVertexBuffer.SetToNil(); });
     step("Reset_FObjectTriangleList", [&] { FObjectTriangleList_GPU.clear(); });

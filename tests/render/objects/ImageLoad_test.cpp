@@ -104,11 +104,7 @@ TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
 
 TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
   TQMT_StreamingMediaDataObject audio;
-  audio.SetStreamAudio(true);
-  audio.SetStreamVideo(false);
-  audio.UseLiveClock = true;
-  TQMT_D3D_ImageValues v;
-  v.StreamingMediaDataObject_PTR = &audio;
+  const TQMT_D3D_ImageValues v = LiveAudioOnly(audio);
   // It compares equal to the nil values, yet the loader is woken at once (well within its own
   // periodic round).
   const auto start = std::chrono::steady_clock::now();
