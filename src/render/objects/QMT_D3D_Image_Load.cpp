@@ -8,6 +8,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
@@ -373,6 +374,12 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
                   false, true, QStringLiteral("CreateVertexBuffer(FObjectTriangleListVertexBuffer)"));
 }
 
+QString Model3DComputeTechniqueName(bool Skinned, bool Tangents) {
+  return QStringLiteral("Basic_3DModel_") +
+         (Skinned ? QStringLiteral("Skinning_") : QStringLiteral("NodeMeshing_")) +
+         (Tangents ? QStringLiteral("NTB") : QStringLiteral("N"));
+}
+
 int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
   const TQMT_D3D_ImageValues& V = FAssigned_Values;
   const QString name = QFileInfo(V.ThreeDeeModelFile).fileName();
@@ -389,7 +396,30 @@ int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
       return result;
     }
     result = F3DModel_Object->PrepareD3DRenderData();
-    if (result < 0) L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
+    if (result < 0) {
+      L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
+      return result;
+    }
+    // The animation pass: nine views of the model's buffers, the last one the null buffer.
+    TQMT_D3D_Renderer* r = FAssigned_Renderer;
+    TQMT_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.get();
+    if (!range) throw std::runtime_error("no compute descriptor range");
+    DXCheckResult(range->Init(9, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer), false, true,
+                  QStringLiteral("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.Init"));
+    F3DModel_Object->SetComputeDescriptors(range);
+    range->CopyDescriptorHandle(8, &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer, true);
+    if (!FD3D12Obj_ShaderTechnique_Compute)
+      if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory())
+        FD3D12Obj_ShaderTechnique_Compute.reset(f->CreateTechnique(
+            r, r->FD3D12_Shader_Manager, QStringLiteral("ST_Obj_Compute_") + QString::number(FAddress)));
+    FD3D12Obj_ComputeTechniqueName =
+        Model3DComputeTechniqueName(F3DModel_Object->HasBonesAndWeights(), F3DModel_Object->HasTangents());
+    if (IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12Obj_ShaderTechnique_Compute.get()) {
+      if (TQMT_D3D12_Shader_StateDesc* d = t->BaseStateDesc()) d->Compute.Flags = 0;
+      t->SetBaseRootSignature_Compute(&r->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+      t->Init(r->FD3D12_BaseShaderTechniques_FileName_Compute, FD3D12Obj_ComputeTechniqueName, nullptr,
+              INFINITE);
+    }
   } catch (const std::exception& e) {
     if (result >= 0) result = E_UNEXPECTED;
     RendererLog(QStringLiteral("Internal_Load3DModel(") + name + QStringLiteral(") exception: ") +
