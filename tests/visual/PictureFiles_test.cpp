@@ -148,7 +148,9 @@ TEST_F(PictureFiles, AThousandUnusedEntriesGoOverIdleSteps) {
     ++steps;
     EXPECT_LT(M->ImageDateiCount(), before + (steps == 1 ? 0 : 1));  // at least one looked at
     // An unfinished step used its time slice.
-    if (M->ReleaseScanRunning()) EXPECT_GE(took, std::chrono::milliseconds(5));
+    if (M->ReleaseScanRunning()) {
+      EXPECT_GE(took, std::chrono::milliseconds(5));
+    }
   }
   EXPECT_GE(steps, 1);
   ASSERT_EQ(M->ImageDateiCount(), 1);
