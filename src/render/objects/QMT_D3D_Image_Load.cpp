@@ -346,7 +346,8 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
       }
     }
     // A stereo render target has a second eye of the same size (no geometry of its own).
-    const bool stereo = rt && r->GetStereo3D_Active() && !FImage_Textures[1].empty() && !stop();
+    const bool stereo = rt && r->GetStereo3D_Active() && !FImage_Textures[1].empty() &&
+                        r->FRenderer_Initialized && FActualObjectID == FForcedObjectID;
     if (stereo && FImage_SurfaceDesc.Format != 0 &&
         CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[-1:0]"), FImage_Textures[1][0],
                             FImage_SurfaceDesc, uint16_t(std::max(1, V.ImageMipmapCount[0]))))
