@@ -320,6 +320,7 @@ TEST_F(RenderTargets, ShaderRenderTargetsFollowTheTechniquesSlots) {
   TQMT_D3D_ImageValues v = Values(0);
   v.ShaderRendertargetData = {rttstManual, 800, 600, 1, 0};
   Load(v);
+  EXPECT_EQ(Image->FD3D12Obj_NumRTsUAVs, 3);  // counted into the object's descriptor range
   ASSERT_EQ(Image->FShaderRendertarget_Texture.size(), 3u);
   const uint32_t want[3][3] = {{800, 600, kRGBA8}, {400, 300, kRGBA16F}, {800, 600, kRGBA8}};
   for (size_t k = 0; k < 3; ++k) {
