@@ -30,6 +30,7 @@
 #include "timeline/Timeline_Hooks.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
+#include "visual/LumaVISO_PictureFiles.h"
 #include "visual/Visual_EngineLinks.h"
 #include "visual/Visual_Hooks.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -88,6 +89,8 @@ void InstallProgramHooks() {
   InstallVisualHooks();
   InstallVisualTracksHooks();
   SetVisualTracksObjectDevices(&VisualEngineObjectDevices());  // the commands build on the engine
+  CreateGlobalImageDateiManager();
+  SetVisualTracksPictureFiles(&VisualEnginePictureFiles());
   SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
@@ -115,6 +118,8 @@ void RemoveProgramHooks() {
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
   SetLoadObjectBaseTechnique(nullptr);
+  SetVisualTracksPictureFiles(nullptr);
+  FreeGlobalImageDateiManager();
   SetVisualTracksObjectDevices(nullptr);
   RemoveVisualTracksHooks();
   RemoveVisualHooks();
@@ -149,6 +154,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
+      {"ImageObjectVideoPlayers", "video objects (players of the image objects' textures)"},  // SetImageObjectVideoPlayers
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
@@ -180,7 +186,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
-      {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
   };
   return list;
 }

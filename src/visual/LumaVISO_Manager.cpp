@@ -2,6 +2,8 @@
 // settings record the dialogs exchange, and the project values.
 #include "visual/LumaVISO_Manager.h"
 
+#include "visual/LumaVISO_PictureFiles.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -208,6 +210,7 @@ void TLumaVISOManager::Finished_Initialization() {
 void TLumaVISOManager::IdleAction(QObject* Sender, int64_t IdleTime) {
   try {
     FRenderer->IdleAction(Sender, IdleTime);
+    if (TGlobalImageDateiManager* pictures = GlobalImageDateiManager.load()) pictures->IdleAction(Sender, IdleTime);
   } catch (const std::exception& e) {
     Log(QStringLiteral("TLumaVISOManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
   }

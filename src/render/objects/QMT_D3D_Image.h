@@ -24,6 +24,8 @@
 
 class TQMT_Object_Drawer;
 class TQMT_SurfaceFont;
+class IQMT_VideoOnTexture_Player;
+struct IQMT_D3D12_ShaderTechnique_UserObject;
 struct TQMT_D3D12_Shader_Technique_Settings;
 
 // ---- the picture mesh
@@ -320,6 +322,15 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   int32_t FShaderRendertarget_NumBasicDBs = 0;
   int32_t FShaderRendertarget_SourceIndexSlot_DB[2] = {-1, -1};
   int32_t FShaderRendertarget_Index[36], FiTexIndex_SRT[36], FiUAVIndex_SRT[36];
+  // The video-on-texture player of the object's source (the loop/playlist player is below).
+  IQMT_VideoOnTexture_Player* FVideoOnTexture_Player = nullptr;
+  // Hands a texture (nullptr: audio only) to the player kind the source needs.
+  void AttachVideoPlayer(TQMT_Renderer_Texture* UsedTexture, bool DontStretchToTextureExtents);
+  void StopVideoOnTexturePlayer();
+  void StopLoopAndPlaylistPlayer();
+  // The model's animation pass: its technique handle and the technique it was bound to.
+  std::unique_ptr<IQMT_D3D12_ShaderTechnique_UserObject> FD3D12Obj_ShaderTechnique_Compute;
+  QString FD3D12Obj_ComputeTechniqueName;
   // The text renderer of a text object (one reference held).
   TQMT_SurfaceFont* FQMTFont = nullptr;
   // The size shader render targets want; true when it differs from the one they have.
@@ -372,6 +383,9 @@ int32_t ImageTileSquare(int32_t ContentWidth, int32_t ContentHeight, int32_t Squ
 // buffer's size, or the manual size.
 QSize ImageRenderTargetSize(const TQMT_D3D_ImageValues& V, QSize Backbuffer, float WorldAspectRatio,
                             bool DefaultOfBackbuffer, QSize DefaultSize);
+
+// The animation technique of a model: skinned or node-animated, with or without tangents.
+QString Model3DComputeTechniqueName(bool Skinned, bool Tangents);
 
 // The 105 characters a text renderer always builds besides the object's text.
 const QString& SurfaceFontFixedCharacters();

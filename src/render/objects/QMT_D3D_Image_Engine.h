@@ -16,6 +16,7 @@
 #include <memory>
 
 class TQMT_Bitmap;
+class TQMT_Renderer_D3D12_DescriptorHeapSlave;
 class TQMT_StreamingMediaDataObject;
 struct TLumaVISO_CompleteObjectDeviceStatus;
 
@@ -24,7 +25,9 @@ struct TLumaVISO_CompleteObjectDeviceStatus;
 struct TQMT_ImagePixels {
   TQMT_Bitmap* Bitmap = nullptr;
   const QImage* Image = nullptr;
-  const void* Identity() const { return Bitmap ? static_cast<const void*>(Bitmap) : static_cast<const void*>(Image); }
+  const void* Identity() const {
+    return Bitmap ? static_cast<const void*>(Bitmap) : static_cast<const void*>(Image);
+  }
   bool Assigned() const { return Identity() != nullptr; }
   int32_t TotalWidth() const;
   int32_t TotalHeight() const;
@@ -93,6 +96,12 @@ class IQMT_Renderer_3DModel {
   virtual int32_t MaterialsCount() const = 0;
   virtual int32_t TexturesCount() const = 0;
   virtual bool HasBonesAndWeights() const = 0;
+  // The vertex format carries tangents and bitangents.
+  virtual bool HasTangents() const { return false; }
+  // The views of slots 0 to 7 of the animation compute pass, written into the caller's range of
+  // nine (current output vertices, poses, pose or weight indexes, weights, positions, normals,
+  // tangents, bitangents).
+  virtual void SetComputeDescriptors(TQMT_Renderer_D3D12_DescriptorHeapSlave* Range) { (void)Range; }
   virtual int32_t VertexDataCount() const = 0;
   virtual int32_t VertexDataStride() const = 0;
   virtual const void* VertexDataInitial() const = 0;

@@ -46,22 +46,27 @@ void TQMT_D3D_Image::CreateGPUWrappers() {
                         QLatin1String(Field) + QLatin1Char('.') + FBasicObjectName, Master)
                   : nullptr;
   };
-  FD3D12Obj_DescriptorHeap_CPU_RTV_RTs = range("FD3D12Obj_DescriptorHeap_CPU_RTV_RTs", r->FD3D12_DescriptorHeap_CPU_RTV_Master);
-  FD3D12Obj_DescriptorHeap_CPU_DSV = range("FD3D12Obj_DescriptorHeap_CPU_DSV", r->FD3D12_DescriptorHeap_CPU_DSV_Master);
-  FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex =
-      range("FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex", r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
+  FD3D12Obj_DescriptorHeap_CPU_RTV_RTs =
+      range("FD3D12Obj_DescriptorHeap_CPU_RTV_RTs", r->FD3D12_DescriptorHeap_CPU_RTV_Master);
+  FD3D12Obj_DescriptorHeap_CPU_DSV =
+      range("FD3D12Obj_DescriptorHeap_CPU_DSV", r->FD3D12_DescriptorHeap_CPU_DSV_Master);
+  FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex = range("FD3D12Obj_DescriptorHeap_CPU_SRV_UAV_VertexIndex",
+                                                           r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
   FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV =
       range("FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV", r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
-  FD3D12Obj_DescriptorHeap_CPU_SAMPLER = range("FD3D12Obj_DescriptorHeap_CPU_SAMPLER", r->FD3D12_DescriptorHeap_CPU_SAMPLER_Master);
+  FD3D12Obj_DescriptorHeap_CPU_SAMPLER =
+      range("FD3D12Obj_DescriptorHeap_CPU_SAMPLER", r->FD3D12_DescriptorHeap_CPU_SAMPLER_Master);
   FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV =
       range("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV", r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-  FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global =
-      range("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global", r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-  FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute =
-      range("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute", r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+  FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global = range(
+      "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global", r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+  FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute = range("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute",
+                                                           r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
   FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator =
-      range("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator", r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-  FD3D12Obj_DescriptorHeap_GPU_SAMPLER = range("FD3D12Obj_DescriptorHeap_GPU_SAMPLER", r->FD3D12_DescriptorHeap_GPU_SAMPLER_Master);
+      range("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator",
+            r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+  FD3D12Obj_DescriptorHeap_GPU_SAMPLER =
+      range("FD3D12Obj_DescriptorHeap_GPU_SAMPLER", r->FD3D12_DescriptorHeap_GPU_SAMPLER_Master);
 }
 
 HRESULT TQMT_D3D_Image::D3D12_Initialize() {
@@ -77,14 +82,14 @@ HRESULT TQMT_D3D_Image::D3D12_Initialize() {
       DXCheckResult(hr, false, true, Text);
     };
     if (FD3D12Obj_CommandManager_Graphics->IsNil())
-      check(FD3D12Obj_CommandManager_Graphics->Init(P + QStringLiteral("FD3D12Obj_CommandManager_Graphics"), dev, B,
-                                                    D3D12_COMMAND_LIST_TYPE_DIRECT, nullptr,
+      check(FD3D12Obj_CommandManager_Graphics->Init(P + QStringLiteral("FD3D12Obj_CommandManager_Graphics"),
+                                                    dev, B, D3D12_COMMAND_LIST_TYPE_DIRECT, nullptr,
                                                     D3D12_COMMAND_QUEUE_PRIORITY_GLOBAL_REALTIME, 0, 0),
             P + QStringLiteral("FD3D12Obj_CommandManager_Graphics.Init(Direct, Realtime/High)"));
     if (FD3D12Obj_CommandManager_Copy->IsNil())
       check(FD3D12Obj_CommandManager_Copy->Init(P + QStringLiteral("FD3D12Obj_CommandManager_Copy"), dev, 1,
-                                                D3D12_COMMAND_LIST_TYPE_DIRECT, nullptr, D3D12_COMMAND_QUEUE_PRIORITY_HIGH,
-                                                0, 0),
+                                                D3D12_COMMAND_LIST_TYPE_DIRECT, nullptr,
+                                                D3D12_COMMAND_QUEUE_PRIORITY_HIGH, 0, 0),
             P + QStringLiteral("FD3D12Obj_CommandManager_Copy.Init(Copy, Normal)"));
 
     const int32_t O = r->FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures;
@@ -94,8 +99,8 @@ HRESULT TQMT_D3D_Image::D3D12_Initialize() {
     FObjectDescriptorCount_CPU_CBV_SRV_UAV =
         RoundUp64(int64_t(2 * B) * (FObjectDescriptorCount_CBV_SRV_UAV_Base + 2 * B + 3));
 
-    auto reserve = [&](const std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave>& S, const char* Field, int64_t N,
-                       int32_t First, const D3D12_CPU_DESCRIPTOR_HANDLE* Null) {
+    auto reserve = [&](const std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave>& S, const char* Field,
+                       int64_t N, int32_t First, const D3D12_CPU_DESCRIPTOR_HANDLE* Null) {
       if (!S) throw EDirectX(P + QLatin1String(Field) + QStringLiteral(": no master heap"));
       check(S->Init(uint32_t(N), First, Null), P + QLatin1String(Field) + QStringLiteral(".Init()"));
     };
@@ -106,23 +111,25 @@ HRESULT TQMT_D3D_Image::D3D12_Initialize() {
     reserve(FD3D12Obj_DescriptorHeap_CPU_SAMPLER, "FD3D12Obj_DescriptorHeap_CPU_SAMPLER", 16, 0, nullptr);
     reserve(FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV, "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV",
             FObjectDescriptorCount_CBV_SRV_UAV_Base, O, &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer);
-    reserve(FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global, "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global", 32,
-            0, &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer);
+    reserve(FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global,
+            "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_DXR_Global", 32, 0,
+            &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer);
     reserve(FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator,
-            "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator", 512, 0, &r->FD3D12_NULL_UAVDescriptorHandle12_Tex2D);
+            "FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator", 512, 0,
+            &r->FD3D12_NULL_UAVDescriptorHandle12_Tex2D);
     reserve(FD3D12Obj_DescriptorHeap_GPU_SAMPLER, "FD3D12Obj_DescriptorHeap_GPU_SAMPLER", 16, 0, nullptr);
     FD3D12Obj_DescriptorHeaps_GPU[0] = FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->Heap();
     FD3D12Obj_DescriptorHeaps_GPU[1] = FD3D12Obj_DescriptorHeap_GPU_SAMPLER->Heap();
 
     TQMT_Renderer_D3D12_DescriptorHeapSlave* cpu = FD3D12Obj_DescriptorHeap_CPU_CBV_SRV_UAV.get();
-    check(FD3D12Obj_ConstantBuffer_inRootSig_GPU.Init(FBasicObjectName + QStringLiteral(".CB_RootSig"), dev, 2 * B, 88,
-                                                      cpu, false),
+    check(FD3D12Obj_ConstantBuffer_inRootSig_GPU.Init(FBasicObjectName + QStringLiteral(".CB_RootSig"), dev,
+                                                      2 * B, 88, cpu, false),
           P + QStringLiteral("FD3D12Obj_ConstantBuffer_inRootSig_GPU.Init()"));
-    check(FD3D12Obj_ConstantBuffer_Matrixes_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Matrixes"), dev, 2 * B, 1040,
-                                                     cpu, false),
+    check(FD3D12Obj_ConstantBuffer_Matrixes_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Matrixes"), dev,
+                                                     2 * B, 1040, cpu, false),
           P + QStringLiteral("FD3D12Obj_ConstantBuffer_Matrixes_GPU.Init()"));
-    check(FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Enhanced"), dev, 2 * B, 3948,
-                                                     cpu, false),
+    check(FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Enhanced"), dev,
+                                                     2 * B, 3948, cpu, false),
           P + QStringLiteral("FD3D12Obj_ConstantBuffer_Enhanced_GPU.Init()"));
     check(FD3D12Obj_ConstantBuffer_Lights_GPU.Init(FBasicObjectName + QStringLiteral(".CB_Lights"), dev,
                                                    std::max(1, r->FDXGI_BackbufferCount), 11904, cpu, false),
@@ -131,17 +138,17 @@ HRESULT TQMT_D3D_Image::D3D12_Initialize() {
     // A model without materials still gets one record.
     const int32_t materials = std::max(1, F3DModel_Object ? F3DModel_Object->MaterialsCount() : 0);
     const std::vector<uint8_t> zero(size_t(materials) * kMaterialRecordSize);
-    check(r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(FBasicObjectName + QStringLiteral(".SB_Materials"),
-                                                        FD3D12Obj_Buffer_Materials_GPU, int32_t(zero.size()),
-                                                        kMaterialRecordSize, zero.data(),
-                                                        D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false,
-                                                        cpu, true),
+    check(r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+              FBasicObjectName + QStringLiteral(".SB_Materials"), FD3D12Obj_Buffer_Materials_GPU,
+              int32_t(zero.size()), kMaterialRecordSize, zero.data(),
+              D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, cpu, true),
           P + QStringLiteral("D3D12_CreateOrUpdate_VertexBuffer_WaitFor()"));
     FD3D12Obj_ScissorRect = {0, 0, r->FMaxTextureSize, r->FMaxTextureSize};
     result = FD3D12Obj_CommandManager_Graphics->CommandList_BeginRecording();
   } catch (const std::exception& e) {
     if (result >= 0) result = E_UNEXPECTED;
-    const QString who = FAssigned_ObjectDrawer ? QString::number(FAddress) : QStringLiteral("no Objectdrawer");
+    const QString who =
+        FAssigned_ObjectDrawer ? QString::number(FAddress) : QStringLiteral("no Objectdrawer");
     RendererLog(QStringLiteral("TQMT_D3D_Image[") + who + QStringLiteral("].D3D12_Initialize exception: ") +
                 QString::fromUtf8(e.what()));
   }
@@ -163,6 +170,8 @@ void TQMT_D3D_Image::D3D12_Release() {
 
 void TQMT_D3D_Image::D3D12_Finalize() {
   D3D12_Release();
+  if (FD3D12Obj_ShaderTechnique_Compute) FD3D12Obj_ShaderTechnique_Compute->DeInit(true);
+  FD3D12Obj_ShaderTechnique_Compute.reset();
   FD3D12Obj_CommandManager_Graphics.reset();
   FD3D12Obj_CommandManager_Copy.reset();
   FD3D12Obj_DescriptorHeap_CPU_RTV_RTs.reset();

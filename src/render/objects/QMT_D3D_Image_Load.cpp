@@ -8,8 +8,10 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
 #include <QFileInfo>
@@ -242,7 +244,7 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
   TQMT_Bitmap* pic = V.Image[0];
   TQMT_ImageLoadContext& C = L.C;
   const bool rt = V.RenderTarget[0];
-  if (rt) pic = nullptr;  // a render target is drawn into, not filled from a picture
+  if (rt || V.VideoPlayback[0]) pic = nullptr;  // drawn into or filled by a player, not from a picture
   L.TextureWidth = FImage_TextureSizeX;
   L.TextureHeight = FImage_TextureSizeY;
   if (pic && !pic->EnterImageAccessArea(true)) {
@@ -344,7 +346,8 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
       }
     }
     // A stereo render target has a second eye of the same size (no geometry of its own).
-    const bool stereo = rt && r->GetStereo3D_Active() && !FImage_Textures[1].empty() && !stop();
+    const bool stereo = rt && r->GetStereo3D_Active() && !FImage_Textures[1].empty() &&
+                        r->FRenderer_Initialized && FActualObjectID == FForcedObjectID;
     if (stereo && FImage_SurfaceDesc.Format != 0 &&
         CreateObjectTexture(FBasicObjectName + QStringLiteral(".T[-1:0]"), FImage_Textures[1][0],
                             FImage_SurfaceDesc, uint16_t(std::max(1, V.ImageMipmapCount[0]))))
@@ -372,6 +375,12 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
                   false, true, QStringLiteral("CreateVertexBuffer(FObjectTriangleListVertexBuffer)"));
 }
 
+QString Model3DComputeTechniqueName(bool Skinned, bool Tangents) {
+  return QStringLiteral("Basic_3DModel_") +
+         (Skinned ? QStringLiteral("Skinning_") : QStringLiteral("NodeMeshing_")) +
+         (Tangents ? QStringLiteral("NTB") : QStringLiteral("N"));
+}
+
 int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
   const TQMT_D3D_ImageValues& V = FAssigned_Values;
   const QString name = QFileInfo(V.ThreeDeeModelFile).fileName();
@@ -388,7 +397,30 @@ int32_t TQMT_D3D_Image::Internal_Load3DModel(TLoad& L) {
       return result;
     }
     result = F3DModel_Object->PrepareD3DRenderData();
-    if (result < 0) L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
+    if (result < 0) {
+      L.LogText += QStringLiteral(" 3DModel_Object.PrepareD3DRenderData error: FAILED");
+      return result;
+    }
+    // The animation pass: nine views of the model's buffers, the last one the null buffer.
+    TQMT_D3D_Renderer* r = FAssigned_Renderer;
+    TQMT_Renderer_D3D12_DescriptorHeapSlave* range = FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.get();
+    if (!range) throw std::runtime_error("no compute descriptor range");
+    DXCheckResult(range->Init(9, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer), false, true,
+                  QStringLiteral("FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.Init"));
+    F3DModel_Object->SetComputeDescriptors(range);
+    range->CopyDescriptorHandle(8, &r->FD3D12_NULL_SRVDescriptorHandle12_Buffer, true);
+    if (!FD3D12Obj_ShaderTechnique_Compute)
+      if (IQMT_RendererSubsystemFactory* f = RendererSubsystemFactory())
+        FD3D12Obj_ShaderTechnique_Compute.reset(f->CreateTechnique(
+            r, r->FD3D12_Shader_Manager, QStringLiteral("ST_Obj_Compute_") + QString::number(FAddress)));
+    FD3D12Obj_ComputeTechniqueName =
+        Model3DComputeTechniqueName(F3DModel_Object->HasBonesAndWeights(), F3DModel_Object->HasTangents());
+    if (IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12Obj_ShaderTechnique_Compute.get()) {
+      if (TQMT_D3D12_Shader_StateDesc* d = t->BaseStateDesc()) d->Compute.Flags = 0;
+      t->SetBaseRootSignature_Compute(&r->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
+      t->Init(r->FD3D12_BaseShaderTechniques_FileName_Compute, FD3D12Obj_ComputeTechniqueName, nullptr,
+              INFINITE);
+    }
   } catch (const std::exception& e) {
     if (result >= 0) result = E_UNEXPECTED;
     RendererLog(QStringLiteral("Internal_Load3DModel(") + name + QStringLiteral(") exception: ") +
@@ -458,6 +490,8 @@ bool TQMT_D3D_Image::LoadObject() {
             // The model's and the font's own results decide the load.
             if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;
             if (V.LayoutType == lvltText && !LoadSurfaceFont(L)) L.Failed = true;
+            // The technique's render targets and UAVs count into the object's descriptor range.
+            FD3D12Obj_NumRTsUAVs = GetNumRTsUAVs();
             if (!L.Failed && LoadPicture(L)) {
               if (FAILED(D3D12_Initialize())) {
                 L.Failed = true;
@@ -476,7 +510,9 @@ bool TQMT_D3D_Image::LoadObject() {
                     1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
                            ? FImage_TextureSizeY
                            : V.Image[0]->Height() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
-                if ((V.Image[0] || V.RenderTarget[0]) && !V.VideoPlayback[0]) FillTiles(L);
+                if (V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0]) FillTiles(L);
+                if (V.VideoPlayback[0] && !FImage_Textures[0].empty() && FImage_Textures[0][0].IsNotNil())
+                  L.VideoTargets.push_back(&FImage_Textures[0][0]);
                 if (AudioOnly(media)) L.VideoTargets.push_back(nullptr);
                 if (r->FRenderer_Initialized && !Can_UpdateObject(true) && !L.Aborted) {
                   if (V.LayoutType == lvltImage) FindNeighbouringTriangles();
@@ -489,6 +525,8 @@ bool TQMT_D3D_Image::LoadObject() {
           } else if (AudioOnly(media)) {
             L.VideoTargets.push_back(nullptr);
             L.LoadOK = true;
+          } else if (FVideoOnTexture_Player && r->FRenderer_Initialized && !Can_UpdateObject(true)) {
+            L.LoadOK = true;  // the running player goes on
           } else {
             SetAssigned_Values(Image_Nil_Values());
           }
@@ -501,6 +539,17 @@ bool TQMT_D3D_Image::LoadObject() {
               CreateShaderRendertargets();
             }
             if (L.Aborted) L.LoadOK = false;
+            // The players get the textures last to first; the first handed over keeps the tile stretch.
+            for (int32_t i = int32_t(L.VideoTargets.size()) - 1; L.LoadOK && i >= 0; --i) {
+              try {
+                AttachVideoPlayer(L.VideoTargets[size_t(i)],
+                                  i == int32_t(L.VideoTargets.size()) - 1 && L.FirstTargetDontStretch);
+              } catch (const std::exception& e) {
+                RendererLog(where + QStringLiteral(".StartAVPlayer[") + QString::number(i) +
+                            QStringLiteral("] exception: ") + QString::fromUtf8(e.what()));
+                L.LoadOK = false;
+              }
+            }
             if (L.LoadOK) {
               for (int32_t lv = 0; lv < 3; ++lv) {
                 TQMT_Bitmap* b = V.Image[lv];
@@ -572,7 +621,8 @@ bool TQMT_D3D_Image::LoadObject() {
 }
 
 void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
-  if (!ForcedUnload && !FObjectLoaded && FActualObjectID == FForcedObjectID && !FAV_LoopAndPlaylist_Player)
+  if (!ForcedUnload && !FObjectLoaded && FActualObjectID == FForcedObjectID && !FAV_LoopAndPlaylist_Player &&
+      !FVideoOnTexture_Player)
     return;
   const QString dev = QStringLiteral("Dev[") + FBasicObjectAddressStr + QLatin1Char(']');
   const auto start = std::chrono::steady_clock::now();
@@ -590,7 +640,8 @@ void TQMT_D3D_Image::UnloadObject(bool ForcedUnload) {
                     QString::fromUtf8(e.what()));
       }
     };
-    step("Stop_AV_LoopAndPlaylist_Player()", [&] { FAV_LoopAndPlaylist_Player = nullptr; });
+    step("Stop_AV_LoopAndPlaylist_Player()", [&] { StopLoopAndPlaylistPlayer(); });
+    step("StopVideoOnTexturePlayer()", [&] { StopVideoOnTexturePlayer(); });
     step("SetAssigned_Values(Image_Nil_Values)", [&] { SetAssigned_Values(Image_Nil_Values()); });
     step("ReleaseVertexBuffers()", [&] { FObjectTriangleListVertexBuffer.SetToNil(); });
     step("Reset_FObjectTriangleList", [&] { FObjectTriangleList_GPU.clear(); });

@@ -2,6 +2,7 @@
 // An image object of a drawer at address 3 on the CPU Vulkan driver, loaded by the renderer's own
 // loader thread.
 
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
@@ -64,6 +65,15 @@ class ImageLoad : public RendererFixture {
       for (int x = 0; x < W; ++x) im.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, 255));
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("p.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
+  }
+  // Values of a live audio stream without picture (it plays through the object).
+  static TQMT_D3D_ImageValues LiveAudioOnly(TQMT_StreamingMediaDataObject& Audio) {
+    Audio.SetStreamAudio(true);
+    Audio.SetStreamVideo(false);
+    Audio.UseLiveClock = true;
+    TQMT_D3D_ImageValues v;
+    v.StreamingMediaDataObject_PTR = &Audio;
+    return v;
   }
   static bool Logged(const QString& Part) { return LogHas(Part); }
   // The renderer's loader thread does the work: wait for it, bounded.

@@ -2,6 +2,7 @@
 
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
@@ -104,11 +105,7 @@ TEST_F(ImageLoad, ValuesWithoutContentEndUnloaded) {
 
 TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
   TQMT_StreamingMediaDataObject audio;
-  audio.SetStreamAudio(true);
-  audio.SetStreamVideo(false);
-  audio.UseLiveClock = true;
-  TQMT_D3D_ImageValues v;
-  v.StreamingMediaDataObject_PTR = &audio;
+  const TQMT_D3D_ImageValues v = LiveAudioOnly(audio);
   // It compares equal to the nil values, yet the loader is woken at once (well within its own
   // periodic round).
   const auto start = std::chrono::steady_clock::now();
@@ -225,7 +222,11 @@ class TFakeModel : public IQMT_Renderer_3DModel {
   bool LoadedAndPrepared() const override { return FLoad >= 0 && FPrepare >= 0; }
   int32_t MaterialsCount() const override { return 2; }
   int32_t TexturesCount() const override { return 0; }
-  bool HasBonesAndWeights() const override { return false; }
+  bool HasBonesAndWeights() const override { return Skinned; }
+  bool HasTangents() const override { return Tangents; }
+  void SetComputeDescriptors(TQMT_Renderer_D3D12_DescriptorHeapSlave* Range) override {
+    ComputeRange = Range;
+  }
   int32_t VertexDataCount() const override { return 24; }
   int32_t VertexDataStride() const override { return 76; }
   const void* VertexDataInitial() const override { return nullptr; }
@@ -236,6 +237,8 @@ class TFakeModel : public IQMT_Renderer_3DModel {
   void Unload() override { ++Unloads; }
   QString LoadedFile;
   std::atomic<int32_t> Unloads{0};
+  bool Skinned = false, Tangents = false;
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange = nullptr;
 
  private:
   int32_t FLoad, FPrepare;
@@ -282,6 +285,48 @@ INSTANTIATE_TEST_SUITE_P(Results, ModelLoad,
                                                     " 3DModel_Object.PrepareD3DRenderData error: FAILED"},
                                          TModelCase{"missing file is no content", 0, 0, false, false,
                                                     "\nFAILED (aborted)  (DONE in "}));
+
+struct TComputeCase {
+  bool Skinned, Tangents;
+  const char* Technique;
+};
+class ModelCompute : public ImageLoad, public testing::WithParamInterface<TComputeCase> {};
+
+// The animation pass gets nine views of the model's buffers and the technique that fits the model.
+TEST_P(ModelCompute, TechniqueFollowsSkinningAndTangents) {
+  auto model = std::make_unique<TFakeModel>(0, 0);
+  TFakeModel* m = model.get();
+  m->Skinned = GetParam().Skinned;
+  m->Tangents = GetParam().Tangents;
+  Image->SetModel_3D(std::move(model));
+  const QString file = Dir.filePath(QStringLiteral("rig.obj"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const std::vector<uint32_t> before = Reserved(*R);
+  TQMT_D3D_ImageValues v;
+  v.LayoutType = lvlt3DModel;
+  v.ThreeDeeModelFile = file;
+  Image->SetNext_Values(v);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }));
+  EXPECT_EQ(Image->FD3D12Obj_ComputeTechniqueName, QLatin1String(GetParam().Technique));
+  EXPECT_EQ(m->ComputeRange, Image->FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.get());
+  ASSERT_NE(m->ComputeRange, nullptr);
+  EXPECT_FALSE(m->ComputeRange->IsNil());
+  // The handle comes from the program's shader subsystem (none in this test program).
+  EXPECT_EQ(Image->FD3D12Obj_ShaderTechnique_Compute != nullptr, RendererSubsystemFactory() != nullptr);
+  EXPECT_EQ(Model3DComputeTechniqueName(GetParam().Skinned, GetParam().Tangents),
+            QLatin1String(GetParam().Technique));
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && m->Unloads > 0; }));
+  EXPECT_TRUE(Image->FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute->IsNil());
+  EXPECT_EQ(Reserved(*R), before);
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, ModelCompute,
+                         testing::Values(TComputeCase{true, true, "Basic_3DModel_Skinning_NTB"},
+                                         TComputeCase{true, false, "Basic_3DModel_Skinning_N"},
+                                         TComputeCase{false, true, "Basic_3DModel_NodeMeshing_NTB"},
+                                         TComputeCase{false, false, "Basic_3DModel_NodeMeshing_N"}));
 
 // New values handed over from the loader's own first log line, i.e. while the load runs.
 TQMT_D3D_Image* g_Switching = nullptr;

@@ -5,6 +5,7 @@
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <thread>
@@ -21,7 +22,9 @@ class TFakeImageEngine : public IQMT_ImageObjectEngine {
   bool DefaultRendertargetSizeOfBackbuffer() override { return DefaultRTOfBackbuffer; }
   void SetObjectDeviceNeedsUpdate(int32_t Address) override { NeedsUpdate.push_back(Address); }
   TLumaVISO_CompleteObjectDeviceStatus* ObjectDeviceStatus(int32_t A) override { return Find(Objects, A); }
-  TLumaVISO_CompleteModifierDeviceStatus* ModifierDeviceStatus(int32_t N) override { return Find(Modifiers, N); }
+  TLumaVISO_CompleteModifierDeviceStatus* ModifierDeviceStatus(int32_t N) override {
+    return Find(Modifiers, N);
+  }
   TQMT_ImagePixels ModifierImage(int32_t N) override {
     auto it = ModifierImages.find(N);
     return it == ModifierImages.end() ? TQMT_ImagePixels{} : TQMT_ImagePixels::Of(&it->second);
@@ -29,7 +32,8 @@ class TFakeImageEngine : public IQMT_ImageObjectEngine {
   TLumaVISO_CompleteDuzevDeviceStatus* LightDeviceStatus(int32_t N) override { return Find(Lights, N); }
   bool LightDeviceEnabled(int32_t N) override { return Lights.count(N) != 0; }
   int32_t PoolThreadsInUse() override { return Threads; }
-  void RunOnPool(const std::function<void()>& Initializer, const std::function<void()>& Worker, bool Parallel) override {
+  void RunOnPool(const std::function<void()>& Initializer, const std::function<void()>& Worker,
+                 bool Parallel) override {
     Initializer();
     ++Runs;
     if (!Parallel || Threads <= 1) {
@@ -52,10 +56,44 @@ class TFakeImageEngine : public IQMT_ImageObjectEngine {
   std::map<int32_t, TLumaVISO_CompleteDuzevDeviceStatus> Lights;
 
  private:
-  template <typename M> static typename M::mapped_type* Find(M& Map, int32_t K) {
+  template <typename M>
+  static typename M::mapped_type* Find(M& Map, int32_t K) {
     auto it = Map.find(K);
     return it == Map.end() ? nullptr : &it->second;
   }
+};
+
+// Two heads of a stereo preset, the right one with its own offsets.
+class TFakePreset : public TQMT_MultiAdapterPresentationConfiguration_PresetView {
+ public:
+  TFakePreset() {
+    Heads[0].EyeType = etStereo3DLeftEye;
+    Heads[1].EyeType = etStereo3DRightEye;
+    for (auto& h : Heads) h.Offset_ViewZoom = {1, 1};
+    Heads[1].Offset_ViewZoom = {2, 3};
+    Heads[1].Offset_ViewPlanePosition = {0.25f, -0.5f};
+    Heads[1].Offset_CamPosition = {10, 0, 0};
+    Heads[1].Offset_CamViewingAngle = 4;
+  }
+  void ObjectCS_Enter() override {}
+  void ObjectCS_Leave() override {}
+  int32_t GetAdaptersCount() override { return 2; }
+  TQMT_SingleAdapterPresentationConfiguration* GetAdapterConfig(int32_t i) override {
+    return i >= 0 && i < 2 ? &Heads[size_t(i)] : nullptr;
+  }
+  bool Update_Preset() override { return true; }
+  void SetSoftedgeCorrectionOffset(float) override {}
+  void SetSoftedgeCorrectionOffsetY(float) override {}
+  void SetSoftedgeCorrectionOffsetCenterBrightness(int32_t) override {}
+  bool CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() override { return false; }
+  std::array<TQMT_SingleAdapterPresentationConfiguration, 2> Heads;
+};
+class TFakeStereoManager : public TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView {
+ public:
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset() override { return &Preset; }
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() override { return &Preset; }
+  void IncLastChangeTAG() override {}
+  TFakePreset Preset;
 };
 
 }  // namespace lvtest

@@ -186,6 +186,33 @@ TEST_F(RenderTargets, ShaderMasksGetTexturesByTheirKind) {
   QFile::remove(mask->TempBufferFileNameThumbnail());
 }
 
+// A stereo preset: render targets get an eye-1 twin of each texture, named with -1.
+TEST_F(RenderTargets, StereoTargetsHaveASecondEye) {
+  lvtest::TFakeStereoManager manager;
+  TQMT_Renderer_OwnedObject* configurator = R->FAdapterConfigurator;
+  R->FAdapterConfigurator = &manager;
+  R->FUseMultiheadMode = R->FWindowedMultihead = true;
+  manager.Preset.FStereo3D_Enable = true;
+  ASSERT_TRUE(R->GetStereo3D_Active());
+  const std::vector<uint32_t> before = Reserved(*R);
+  Load(Values(0));
+  const QString obj = Image->FBasicObjectName;
+  ASSERT_EQ(Image->FImage_Textures[1].size(), 1u);
+  EXPECT_TRUE(Image->FImage_Textures[0][0].DebugName.endsWith(obj + QStringLiteral(".T[0:0]]")));
+  EXPECT_TRUE(Image->FImage_Textures[1][0].DebugName.endsWith(obj + QStringLiteral(".T[-1:0]]")))
+      << Image->FImage_Textures[1][0].DebugName.toStdString();
+  EXPECT_TRUE(Image->FMaskTexture[1][1].DebugName.endsWith(obj + QStringLiteral(".MT[-1:1]]")));
+  for (int32_t e : {0, 1})
+    for (int32_t l : {0, 1})
+      EXPECT_NE(GPUDesc(Image->FImageOrMaskTextureRTDepthBuffer[e][l].DepthSurface.Resource()), nullptr)
+          << e << l;
+  UnloadAndCompare(before);
+  EXPECT_TRUE(Image->FImage_Textures[1].empty());
+  EXPECT_TRUE(Image->FMaskTexture[1][1].IsNil());
+  R->FUseMultiheadMode = R->FWindowedMultihead = false;
+  R->FAdapterConfigurator = configurator;
+}
+
 // ---- shader render targets
 
 struct TPass {
@@ -293,6 +320,7 @@ TEST_F(RenderTargets, ShaderRenderTargetsFollowTheTechniquesSlots) {
   TQMT_D3D_ImageValues v = Values(0);
   v.ShaderRendertargetData = {rttstManual, 800, 600, 1, 0};
   Load(v);
+  EXPECT_EQ(Image->FD3D12Obj_NumRTsUAVs, 3);  // counted into the object's descriptor range
   ASSERT_EQ(Image->FShaderRendertarget_Texture.size(), 3u);
   const uint32_t want[3][3] = {{800, 600, kRGBA8}, {400, 300, kRGBA16F}, {800, 600, kRGBA8}};
   for (size_t k = 0; k < 3; ++k) {

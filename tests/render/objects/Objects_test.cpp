@@ -9,6 +9,7 @@
 
 #include "common/LogCapture.h"
 
+#include "ImageObjectFakes.h"
 #include "PictureFixtures.h"
 
 #include <gtest/gtest.h>
@@ -256,41 +257,9 @@ TEST_F(ObjectsFixture, CamerasLookAlongTheSceneCameraAndTheDirectPathTurnsTwice)
   ExpectNear(ss.S.Camera.Camera_DirectionVector, {9, 9, 9});
 }
 
-// Two heads of a stereo preset, the right one with its own offsets.
-class TFakePreset : public TQMT_MultiAdapterPresentationConfiguration_PresetView {
- public:
-  TFakePreset() {
-    Heads[0].EyeType = etStereo3DLeftEye;
-    Heads[1].EyeType = etStereo3DRightEye;
-    for (auto& h : Heads) h.Offset_ViewZoom = {1, 1};
-    Heads[1].Offset_ViewZoom = {2, 3};
-    Heads[1].Offset_ViewPlanePosition = {0.25f, -0.5f};
-    Heads[1].Offset_CamPosition = {10, 0, 0};
-    Heads[1].Offset_CamViewingAngle = 4;
-  }
-  void ObjectCS_Enter() override {}
-  void ObjectCS_Leave() override {}
-  int32_t GetAdaptersCount() override { return 2; }
-  TQMT_SingleAdapterPresentationConfiguration* GetAdapterConfig(int32_t i) override {
-    return i >= 0 && i < 2 ? &Heads[size_t(i)] : nullptr;
-  }
-  bool Update_Preset() override { return true; }
-  void SetSoftedgeCorrectionOffset(float) override {}
-  void SetSoftedgeCorrectionOffsetY(float) override {}
-  void SetSoftedgeCorrectionOffsetCenterBrightness(int32_t) override {}
-  bool CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() override { return false; }
-  std::array<TQMT_SingleAdapterPresentationConfiguration, 2> Heads;
-};
-class TFakeManager : public TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView {
- public:
-  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset() override { return &Preset; }
-  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() override { return &Preset; }
-  void IncLastChangeTAG() override {}
-  TFakePreset Preset;
-};
 
 TEST_F(ObjectsFixture, HeadsTakeTheirOffsetsAndStereoSeparationDirectObjectsDoNot) {
-  TFakeManager manager;
+  lvtest::TFakeStereoManager manager;
   TQMT_Renderer_OwnedObject* before = R.FAdapterConfigurator;
   R.FAdapterConfigurator = &manager;
   R.FUseMultiheadMode = R.FWindowedMultihead = true;

@@ -1,0 +1,64 @@
+#pragma once
+// The program's one cache of picture files: each distinct picture description is one entry that
+// owns its bitmap; commands hold references on the entries they show. Entries no command holds
+// any more are freed a few at a time in the main thread's idle step.
+
+#include "core/DataFile.h"
+#include "render/objects/QMT_Bitmap.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class TGlobalImageDateiManager;
+struct IVisualTracksPictureFiles;
+
+class TImageDatei final : public TDataFile {
+ public:
+  explicit TImageDatei(TDataFileList* AOwner);
+  ~TImageDatei() override;
+  // The bitmap's colour file.
+  QString GetDataFileName() const override;
+  TQMT_Bitmap* Image() const { return FImage.get(); }
+
+ private:
+  std::unique_ptr<TQMT_Bitmap> FImage;
+};
+
+class TGlobalImageDateiManager final : public TDataFileList {
+ public:
+  TGlobalImageDateiManager();
+  ~TGlobalImageDateiManager() override;
+  bool IsMyFileType(const QString& AFileName) const override;
+
+  // The entry of Infos, made (and its picture loaded) when there is none; nullptr without a
+  // colour file, or when a named file is missing and the missing-file question does not find
+  // it. The file names of Infos may be replaced by what the question found. The caller adds its
+  // reference.
+  TImageDatei* Get_ImageDatei(TQMT_BitmapProperties& Infos, bool SearchTheFile, bool AllowNETSearch);
+  TImageDatei* GetImageDatei(int32_t Index) const;
+  int32_t ImageDateiCount() const { return GetCount(); }
+  // The entry that owns Image, or nullptr.
+  TImageDatei* EntryOf(const TQMT_Bitmap* Image) const;
+  // Starts a release scan from the last entry (a running one starts again).
+  void ForceFreeUnused_Images();
+  // Main thread: frees unreferenced entries for about 5 ms, at least one entry a call.
+  void IdleAction(void* Sender, int64_t IdleTime);
+  void RequestUpdate_Images() {}
+  bool ReleaseScanRunning() const { return FIndexOfImageToReleaseIfPossible >= 0; }
+
+ private:
+  mutable std::recursive_mutex FAccess_CS;
+  int32_t FIndexOfImageToReleaseIfPossible = -1;
+};
+
+// Made by the engine's start and freed by its end; nullptr outside.
+extern std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager;
+void CreateGlobalImageDateiManager();
+void FreeGlobalImageDateiManager();
+
+// The commands' view of the cache (one reference per Get), with the project's missing-file question.
+IVisualTracksPictureFiles& VisualEnginePictureFiles();

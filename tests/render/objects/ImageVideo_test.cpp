@@ -1,0 +1,103 @@
+// An image object hands its textures to the video players its source needs.
+
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "render/objects/QMT_D3D_Image_LoadVideo.h"
+
+#include "ImageLoadFixture.h"
+
+namespace {
+
+using lvtest::ImageLoad;
+
+class TRecordingPlayers : public IQMT_ImageVideoPlayers,
+                          public IQMT_VideoOnTexture_Player,
+                          public IQMT_AV_LoopAndPlaylist_Player {
+ public:
+  TRecordingPlayers() { SetImageObjectVideoPlayers(this); }
+  ~TRecordingPlayers() override { SetImageObjectVideoPlayers(nullptr); }
+  IQMT_VideoOnTexture_Player* StartVideoOnTexturePlayer(TQMT_StreamingMediaDataObject* Media,
+                                                        TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                        TQMT_D3D_Image*, bool DontStretch) override {
+    Calls << QStringLiteral("StartVideoOnTexture %1 %2").arg(Address).arg(DontStretch);
+    Textures.push_back(Texture);
+    Started = Media;
+    return this;
+  }
+  void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
+    EXPECT_EQ(Player, this);
+    Calls << QStringLiteral("StopVideoOnTexture %1").arg(ResetData);
+  }
+  IQMT_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TQMT_StreamingMediaDataObject* Media,
+                                                                  TQMT_Renderer_Texture* Texture,
+                                                                  int32_t Address, TQMT_D3D_Image*,
+                                                                  bool DontStretch) override {
+    Calls << QStringLiteral("StartLoopAndPlaylist %1 %2").arg(Address).arg(DontStretch);
+    Textures.push_back(Texture);
+    Started = Media;
+    return this;
+  }
+  void Stop_AV_LoopAndPlaylist_Player(IQMT_AV_LoopAndPlaylist_Player* Player, bool ResetData) override {
+    EXPECT_EQ(Player, this);
+    Calls << QStringLiteral("StopLoopAndPlaylist %1").arg(ResetData);
+  }
+  void ForcePlayerDataUpdate(TQMT_StreamingMediaDataObject*) override {}
+
+  QStringList Calls;
+  std::vector<TQMT_Renderer_Texture*> Textures;
+  TQMT_StreamingMediaDataObject* Started = nullptr;
+};
+
+class ImageVideo : public ImageLoad {
+ protected:
+  void LoadAndUnload(const TQMT_D3D_ImageValues& v) {
+    Image->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
+        << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    Loaded = Players.Calls;
+    LoadedTexture = Players.Textures.empty() ? nullptr : Players.Textures.back();
+    if (!Image->FImage_Textures[0].empty()) Level0 = &Image->FImage_Textures[0][0];
+    Image->Assign_Nil();
+    ASSERT_TRUE(WaitFor(
+        [&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
+  }
+  TRecordingPlayers Players;
+  QStringList Loaded;
+  TQMT_Renderer_Texture* LoadedTexture = nullptr;
+  TQMT_Renderer_Texture* Level0 = nullptr;
+};
+
+TEST_F(ImageVideo, LiveAudioOnlySourceStartsALoopPlayerWithoutTexture) {
+  TQMT_StreamingMediaDataObject audio;
+  const TQMT_D3D_ImageValues v = LiveAudioOnly(audio);
+  LoadAndUnload(v);
+  EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartLoopAndPlaylist 3 1")});
+  EXPECT_EQ(LoadedTexture, nullptr);
+  EXPECT_EQ(Players.Started, &audio);
+  EXPECT_EQ(Players.Calls.back(), QStringLiteral("StopLoopAndPlaylist 1"));
+}
+
+// The same video on the live clock and off it: each load takes the other kind of player, and
+// the unload in between stops the one before.
+TEST_F(ImageVideo, TheLiveClockDecidesThePlayerKindOfEachLoad) {
+  TQMT_StreamingMediaDataObject video;
+  video.SetStreamVideo(true);
+  video.SetSourceName(Dir.filePath(QStringLiteral("clip.mp4")));
+  TQMT_D3D_ImageValues v;
+  v.VideoPlayback[0] = true;
+  v.TextureFormat[0] = 87;
+  v.StreamingMediaDataObject_PTR = &video;
+  LoadAndUnload(v);
+  EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartVideoOnTexture 3 0")});
+  EXPECT_NE(LoadedTexture, nullptr);
+  EXPECT_EQ(LoadedTexture, Level0);
+  EXPECT_TRUE(Logged(QStringLiteral("  Stage[0]:  Videotexture[")));
+  EXPECT_EQ(Players.Calls.back(), QStringLiteral("StopVideoOnTexture 1"));
+
+  video.UseLiveClock = true;
+  Players.Calls.clear();
+  LoadAndUnload(v);
+  EXPECT_EQ(Loaded, QStringList{QStringLiteral("StartLoopAndPlaylist 3 0")});
+  EXPECT_EQ(Players.Calls.back(), QStringLiteral("StopLoopAndPlaylist 1"));
+}
+
+}  // namespace
