@@ -71,6 +71,7 @@ void TQMT_D3D_ObjectLoaderThread::Execute() {
     }
   }
   FCandidates.clear();
+  FFailedLoads.clear();
   InActive_Because_CriticalSection_Complete_Event.SetEvent();
   Execute_Finished = true;
 }
@@ -101,6 +102,7 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
     return;
   }
   bool anyNeeds = false;
+  int32_t deferred = 0;
   FCandidates.clear();
   int32_t index = 0;
   TQMT_D3D12_VkDevice* dev = nullptr;
@@ -111,7 +113,10 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
       anyNeeds = true;
       NoObjectToLoad_Event.ResetEvent();
       if (!ProgramClosing.load() && !o->FObjectLoaded && o->FHas_AssignedData) {
-        FCandidates.push_back({o, o->LoadTimeStamp, o->FAddress});
+        if (RetryDeferred(o, o->LoadTimeStamp))
+          ++deferred;
+        else
+          FCandidates.push_back({o, o->LoadTimeStamp, o->FAddress});
       } else {
         int32_t n = FNumObjectsToLoad.load();
         while (n < 1 && !FNumObjectsToLoad.compare_exchange_weak(n, 1)) {
@@ -134,6 +139,8 @@ void TQMT_D3D_ObjectLoaderThread::LoadingPass() {
     } else {
       FNumObjectsToLoad = 1;
       FEnabled_Event.SetEvent();
+      // Only objects waiting for their retry: look again shortly instead of spinning.
+      if (deferred > 0) FObjectLoaderForceARun_Event.WaitFor(10);
     }
     return;
   }
@@ -164,8 +171,20 @@ bool TQMT_D3D_ObjectLoaderThread::LoadOne(TQMT_D3D_Object* Object) {
     RendererLog(QStringLiteral("TQMT_D3D_ObjectLoaderThread.Execute.Load exception: ") + Msg(e));
     done = false;
   }
-  if (done) --FNumObjectsToLoad;
+  if (done) {
+    --FNumObjectsToLoad;
+  } else if (Object->FHas_AssignedData && !Object->FObjectLoaded) {
+    FFailedLoads.push_back({Object, Object->LoadTimeStamp, std::chrono::steady_clock::now() + std::chrono::seconds(1)});
+  }
   return done;
+}
+
+bool TQMT_D3D_ObjectLoaderThread::RetryDeferred(const TQMT_D3D_Object* Object, int64_t LoadTimeStamp) {
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(FFailedLoads, [&](const TFailedLoad& F) { return F.RetryAt <= now; });
+  for (const TFailedLoad& F : FFailedLoads)
+    if (F.Object == Object && F.LoadTimeStamp == LoadTimeStamp) return true;
+  return false;
 }
 
 void TQMT_D3D_ObjectLoaderThread::InactivePass() {

@@ -6,6 +6,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -126,6 +127,16 @@ class TQMT_D3D_ObjectLoaderThread {
   void CheckPriority();
 
   std::vector<TCandidate> FCandidates;
+  // Objects whose last load failed wait a second before the next try, unless a new load command
+  // (another load position) asks for them; without it a failing object is retried, and logged,
+  // on every pass.
+  struct TFailedLoad {
+    const TQMT_D3D_Object* Object;
+    int64_t LoadTimeStamp;
+    std::chrono::steady_clock::time_point RetryAt;
+  };
+  std::vector<TFailedLoad> FFailedLoads;
+  bool RetryDeferred(const TQMT_D3D_Object* Object, int64_t LoadTimeStamp);
   TQMT_ThreadPriority FPriority;
   std::atomic<uint32_t> FThreadID{0};
   std::thread FThread;  // last

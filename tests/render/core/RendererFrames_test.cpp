@@ -494,6 +494,29 @@ TEST_F(RendererFrames, TheLoaderLoadsOnePerPassEarliestFirstAndUnloadsOnRequest)
   for (TTestObject* o : {&a, &b, &c}) EXPECT_FALSE(o->Loaded) << o->FAddress;
 }
 
+// A load that keeps failing is tried again about once a second, not on every pass (each try
+// writes its log lines); a new load position tries it at once, and it loads once it can.
+TEST_F(RendererFrames, AFailingLoadIsRetriedOnceASecondAndANewLoadPositionAtOnce) {
+  std::atomic<int32_t> tries{0};
+  TTestObject failing(R.get(), 4, 1000);
+  failing.Fail = true;
+  failing.OnLoad = [&](TTestObject*) { ++tries; };
+  StartLoading();
+  ASSERT_TRUE(WaitUntil([&] { return tries.load() >= 1; }, 5000));
+  SleepMs(1500);
+  EXPECT_GE(tries.load(), 1);
+  EXPECT_LE(tries.load(), 4);  // thousands without the pause
+  const int32_t before = tries.load();
+  // The registry keys objects by a name holding the load position: register it again.
+  R->RemoveObjectReference(&failing);
+  failing.LoadTimeStamp = 2000;
+  R->AddObjectReference(&failing);
+  R->FObjectLoaderThread->FEnabled_Event.SetEvent();
+  EXPECT_TRUE(WaitUntil([&] { return tries.load() > before; }, 3000));
+  failing.Fail = false;
+  EXPECT_TRUE(WaitUntil([&] { return failing.Loaded.load(); }, 5000));
+}
+
 TEST_F(RendererFrames, AnObjectWithoutDataThatWantsLoadingIsUnloadedInstead) {
   TTestObject o(R.get(), 3, 0);
   o.FHas_AssignedData = false;
