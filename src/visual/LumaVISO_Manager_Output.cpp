@@ -35,7 +35,7 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   try {
     if (Value && FOutputForm != nullptr && !ProgramNotRunning.load() && !ProgramClosing.load()) {
       FSettings.Enabled = false;
-      FRenderer->FRenderWindow = FOutputForm.data();
+      FRenderer->FRenderWindow = FOutputRenderWindow.data();
       FRenderer->SetFullScreen(FFullScreen);
       FRenderer->Renderer_Initialize();
       FSettings.Enabled = FRenderer->FRenderer_Initialized.load();
@@ -58,8 +58,9 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   SetEnabledRekursion = false;
 }
 
-void TLumaVISOManager::SetOutputForm(QWindow* Form) {
+void TLumaVISOManager::SetOutputForm(QWindow* Form, QWindow* RenderWindow) {
   FOutputForm = Form;
+  FOutputRenderWindow = RenderWindow != nullptr ? RenderWindow : Form;
   if (Form != nullptr) {
     Merker_FOutputForm_WindowState = int32_t(Form->windowStates());
     Merker_FOutputForm_Frameless = Form->flags().testFlag(Qt::FramelessWindowHint);
