@@ -77,6 +77,12 @@ TEST_F(MainWindowOutputWindow, TheScreenActionsAndTheContextMenuReachTheRenderer
   QTest::keyClick(Window, Qt::Key_B, Qt::ControlModifier);
   EXPECT_EQ(r->GetBlendOutScreen(), !black);
   r->SetBlendOutScreen(black);
+  // The engine's play status is the screen's status line.
+  engine->SetDisplay_PlayStatus(true);
+  EXPECT_FALSE(engine->StatusStr().isEmpty() && engine->Status() != msPlaying);
+  EXPECT_EQ(r->GetStatusStr(), engine->StatusStr());
+  engine->SetDisplay_PlayStatus(false);
+  EXPECT_TRUE(r->GetStatusStr().isEmpty());
   TFormLumaVISOOutput* screen = OutputWindow();
   ASSERT_NE(screen, nullptr);
   QMenu* menu = screen->PopupContextMenu(screen->mapToGlobal(QPoint(20, 20)));

@@ -223,6 +223,15 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
         Panel_EnableScreen->setGeometry(rect());
         if (CaptionButtons->isVisible()) CaptionButtons->raise();
       }
+      // A changed output ratio reshapes the normal window (the width stays where it fits).
+      const double ratio = KeptAspectRatio();
+      if (ratio > 0 && !isMaximized() && std::abs(std::lround(width() / ratio) - height()) >= 2) {
+        const QRect g = geometry();
+        const QRect kept = AspectKeptRect(g, true, g.bottomRight(), ratio, 0, 0, AllowedArea(g));
+        FSizingGuard = true;
+        setGeometry(kept);
+        FSizingGuard = false;
+      }
     }
     // Border and state: a normal window has a border unless the engine wants none.
     if (!isMinimized() && !host->FullScreenSetting() && !isMaximized() && !isFullScreen()) {

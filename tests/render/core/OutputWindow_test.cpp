@@ -285,6 +285,17 @@ TEST_F(OutputWindowFrame, DraggingTheRightEdgeWidensTheWindow) {
   EXPECT_FALSE(W->SizingWindow);
 }
 
+// Guards against a window that keeps its old shape after the output's ratio changed.
+TEST_F(OutputWindowFrame, TheIdleStepReshapesTheWindowToANewRatio) {
+  TKeepingHost host;
+  SetOutputWindowHost(&host);
+  R->FAspectRatio_Screen = 16.0f / 9.0f;
+  W->resize(400, 225);
+  R->FAspectRatio_Screen = 2.0f;
+  W->IdleAction(nullptr, 5000);
+  EXPECT_EQ(W->size(), QSize(400, 200));
+}
+
 // Guards against a move button that does not move the window.
 TEST_F(OutputWindowFrame, TheMoveButtonDragsTheWindow) {
   const QPoint start = W->pos();
