@@ -84,8 +84,11 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   Panel_EnableScreen->setAutoFillBackground(true);
   Panel_EnableScreen->installEventFilter(this);
   Panel_EnableScreen->hide();
-  // Above the embedded render window only as windows of their own.
-  if (FContainer) Panel_EnableScreen->setAttribute(Qt::WA_NativeWindow);
+  // Above the embedded render window only as windows of their own (on a platform with windows:
+  // elsewhere a shown native child would take the activation).
+  const QString platform = QGuiApplication::platformName();
+  const bool nativeChildren = FContainer && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+  if (nativeChildren) Panel_EnableScreen->setAttribute(Qt::WA_NativeWindow);
   // The caption button bar: hidden until the cursor comes to the top-right corner.
   CaptionButtons = new QWidget(this);
   CaptionButtons->setAutoFillBackground(true);
@@ -106,7 +109,7 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
       QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"));
   connect(QMTSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
   CaptionButtons->adjustSize();
-  if (FContainer) CaptionButtons->setAttribute(Qt::WA_NativeWindow);
+  if (nativeChildren) CaptionButtons->setAttribute(Qt::WA_NativeWindow);
   CaptionButtons->hide();
   WindowActivationTime = GetGlobalMSecClock();
   NextMouseHidingtime = WindowActivationTime;
