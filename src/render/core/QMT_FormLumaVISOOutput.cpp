@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -321,6 +322,21 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
       RightMouseButtonDown = false;
       break;
     }
+    case QEvent::KeyPress: {
+      // In full screen the main window's keys are out of reach: the ones the full-screen
+      // button names work here.
+      auto* k = static_cast<QKeyEvent*>(Message);
+      if (!OutputWindowHost()->FullScreenSetting() || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+      if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_F) {
+        OutputWindowHost()->SetFullScreen(false);
+        return true;
+      }
+      if (k->key() == Qt::Key_Space && !k->isAutoRepeat()) {
+        OutputWindowHost()->PlayPause();
+        return true;
+      }
+      break;
+    }
     case QEvent::MouseButtonDblClick: {
       auto* m = static_cast<QMouseEvent*>(Message);
       if (m->button() != Qt::LeftButton || (m->buttons() & Qt::RightButton)) break;
@@ -483,6 +499,7 @@ bool TFormLumaVISOOutput::eventFilter(QObject* Watched, QEvent* Event) {
     MI_EnablelumaVISOClick();
     return true;
   }
+  if (Watched == FEmbeddedWindow.data() && t == QEvent::KeyPress) return WndProc(Event);
   if (Watched == FEmbeddedWindow.data() && (mouse || t == QEvent::Wheel)) {
     // The picture's mouse events are the window's own.
     if (mouse) {

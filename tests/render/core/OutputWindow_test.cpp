@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -294,6 +295,33 @@ TEST_F(OutputWindowFrame, TheIdleStepReshapesTheWindowToANewRatio) {
   R->FAspectRatio_Screen = 2.0f;
   W->IdleAction(nullptr, 5000);
   EXPECT_EQ(W->size(), QSize(400, 200));
+}
+
+struct TFullScreenHost final : IQMT_OutputWindowHost {
+  bool FullScreenSetting() override { return FullScreen; }
+  void SetFullScreen(bool Value) override { FullScreen = Value; }
+  void PlayPause() override { ++Toggles; }
+  bool FullScreen = true;
+  int Toggles = 0;
+};
+
+// Guards against a full-screen output without a way back: Esc and "f" leave it, Space starts and
+// pauses, also from the picture's own window; in a window these keys are the main window's.
+TEST_F(OutputWindowFrame, FullScreenKeysLeaveItAndStartOrPause) {
+  TFullScreenHost host;
+  SetOutputWindowHost(&host);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(R->FRenderWindow.data(), &space);
+  EXPECT_EQ(host.Toggles, 1);
+  QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+  QApplication::sendEvent(W.get(), &f);
+  EXPECT_FALSE(host.FullScreen);
+  QApplication::sendEvent(W.get(), &space);
+  EXPECT_EQ(host.Toggles, 1);
+  host.FullScreen = true;
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(R->FRenderWindow.data(), &esc);
+  EXPECT_FALSE(host.FullScreen);
 }
 
 // Guards against a move button that does not move the window.
