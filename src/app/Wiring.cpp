@@ -10,6 +10,7 @@
 #include "explorer/Explorer_Hooks.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
+#include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
@@ -94,6 +95,7 @@ void InstallProgramHooks() {
   SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
+  InstallMainWindowOutputHooks();
   SetSystemMasterVolumeHook(&g_MasterVolume);
   InstallRemoteHooks();
   SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
@@ -114,6 +116,7 @@ void RemoveProgramHooks() {
   SetVisualTracksWebCommands(nullptr);
   RemoveRemoteHooks();
   SetSystemMasterVolumeHook(nullptr);
+  RemoveMainWindowOutputHooks();
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
   RemoveMainWindowHooks();
@@ -160,12 +163,10 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MainWindowHook", "main window (edit modes)"},  // SetMainWindowHook
-      {"MainWindowOutputHook", "visual engine (output window)"},  // SetMainWindowOutputHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MediaTypesHost", "media commands"},           // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
-      {"OutputWindowHost", "visual engine, main window"},  // SetOutputWindowHost
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},

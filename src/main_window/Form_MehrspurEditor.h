@@ -54,6 +54,10 @@ class TFormMehrspurEditor : public TForm_Editor,
 
   // Ends the not-running state; the last step of the start-up.
   void Initialize_AfterStartup() override;
+  // Creates the output window "Screen" and hands it to the visual engine.
+  void SetOutputForm() override;
+  // The output window's periodic step.
+  void FormsIdleAction_BeforeMainWindow(int64_t IdleTime) override;
   // Closes without asking (termination request, unattended close).
   void CloseWithoutConfirmation();
   bool FormClose_DONE() const { return FFormClose_DONE; }

@@ -121,7 +121,9 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   void SetEnabled(bool Value);
   bool FullScreen() const override { return FFullScreen; }
   void SetFullScreen(bool Value);
-  void SetOutputForm(QWindow* Form);
+  // Form: the output window (its state and frame around full screen); RenderWindow: the window
+  // the renderer draws into, the form itself when not given.
+  void SetOutputForm(QWindow* Form, QWindow* RenderWindow = nullptr);
   QWindow* OutputForm() const { return FOutputForm; }
   TMediaStatus Status() const { return FStatus.load(); }
   void SetStatus(TMediaStatus Value) override;
@@ -216,7 +218,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   TLumaVISOManagerSettings FSettings;
   std::unique_ptr<TLumaVISO_GlobalDeviceSettings> FGlobalDeviceSettings;
   std::array<TLumaVISO_ObjectDeviceSettings, LumaVISO_NumAddresses> FObjectDeviceSettings{};
-  QPointer<QWindow> FOutputForm;
+  QPointer<QWindow> FOutputForm, FOutputRenderWindow;
   QRect Merker_FOutputForm_BoundsRect;
   int32_t Merker_FOutputForm_WindowState = 0;
   bool Merker_FOutputForm_Frameless = false;

@@ -35,7 +35,7 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   try {
     if (Value && FOutputForm != nullptr && !ProgramNotRunning.load() && !ProgramClosing.load()) {
       FSettings.Enabled = false;
-      FRenderer->FRenderWindow = FOutputForm.data();
+      FRenderer->FRenderWindow = FOutputRenderWindow.data();
       FRenderer->SetFullScreen(FFullScreen);
       FRenderer->Renderer_Initialize();
       FSettings.Enabled = FRenderer->FRenderer_Initialized.load();
@@ -58,8 +58,9 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   SetEnabledRekursion = false;
 }
 
-void TLumaVISOManager::SetOutputForm(QWindow* Form) {
+void TLumaVISOManager::SetOutputForm(QWindow* Form, QWindow* RenderWindow) {
   FOutputForm = Form;
+  FOutputRenderWindow = RenderWindow != nullptr ? RenderWindow : Form;
   if (Form != nullptr) {
     Merker_FOutputForm_WindowState = int32_t(Form->windowStates());
     Merker_FOutputForm_Frameless = Form->flags().testFlag(Qt::FramelessWindowHint);
@@ -131,13 +132,17 @@ void TLumaVISOManager::ToPlaying() {
 }
 
 void TLumaVISOManager::ShowPlayStatus() {
-  if (!FDisplay_PlayStatus) return SetStatusStr(QString());
-  switch (FStatus.load()) {
-    case msStopped: SetStatusStr(QStringLiteral("Stopped")); break;
-    case msPaused: SetStatusStr(QStringLiteral("Paused")); break;
-    case msPlaying: SetStatusStr(QString()); break;
-    default: break;
+  QString text;
+  if (FDisplay_PlayStatus) {
+    switch (FStatus.load()) {
+      case msStopped: text = QStringLiteral("Stopped"); break;
+      case msPaused: text = QStringLiteral("Paused"); break;
+      case msPlaying: break;
+      default: return;
+    }
   }
+  SetStatusStr(text);
+  FRenderer->SetStatusStr(text);  // the screen's status line
 }
 
 void TLumaVISOManager::SetStatus(TMediaStatus Value) {
@@ -175,8 +180,7 @@ void TLumaVISOManager::SetPlayPosition(int64_t Position) {
 
 void TLumaVISOManager::SetDisplay_PlayStatus(bool Value) {
   FDisplay_PlayStatus = Value;
-  SetStatusStr(QString());
-  if (Value) ShowPlayStatus();
+  ShowPlayStatus();
 }
 
 void TLumaVISOManager::BrightnessFullscreen_Change(int32_t Delta) {
@@ -190,6 +194,9 @@ void TLumaVISOManager::BrightnessFullscreen_Default() { FRenderer->SetBrightness
 namespace {
 void BeginRendererFreeze(TQMT_D3D_Renderer& R, int32_t TimeOutMS, int32_t FadeDurationMS,
                          TQMT_RendererFreezeScreenMode Mode) {
+  // A running output freezes through the renderer (captured on its next frame); without a device
+  // there is no picture to hold, and only the request's values are kept.
+  if (R.D3D_DeviceIfReady()) return R.BeginFreezeScreen(TimeOutMS, FadeDurationMS, Mode);
   R.FFreezeScreenTimeOutMS = TimeOutMS;
   R.FFreezeScreenFadeDurationMS = FadeDurationMS;
   R.FFreezeScreenMode = Mode;

@@ -259,6 +259,26 @@ TEST_P(Programs, AfterStartUpEveryHookSlotIsInstalledOrListedAtItsDefault) {
   EXPECT_TRUE(unwired.isEmpty()) << unwired.join(QLatin1Char('\n')).toStdString() << "\n" << list->toStdString();
 }
 
+TEST_P(Programs, TheScreenWindowIsMadeAndTheOutputRunsUntilAPlainExit) {
+  // Faults: a program whose renderer has no window to draw into, and one that aborts at exit
+  // once its output has run (the techniques outlived their device).
+  QProcess p;
+  Start(p);
+  ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")))
+      << ReadUtf16(LogFile()).toStdString();
+  // A compiled base technique holds objects of the device.
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("ExecuteItem[Basic_BackbufferTexture]")))
+      << ReadUtf16(LogFile()).toStdString();
+  Terminate(p);
+  ExpectInOrder(LogTexts(ReadUtf16(LogFile())),
+                {QStringLiteral("[ORV Screen]: Creating Screen window"),
+                 QStringLiteral("[ORV Screen]: Creating Screen window OK"),
+                 QStringLiteral("[ORV lumaVISO manager]: Initializing Screen..."),
+                 QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK"),
+                 QStringLiteral("[ORV lumaVISO manager]: Disabling Screen OK")});
+}
+
 TEST_P(Programs, KilledFirstInstanceDoesNotMakeTheNextStartASecondOne) {
   // Fault: the lock of a crashed instance stays, and every later start only hands over to a
   // program that no longer runs.

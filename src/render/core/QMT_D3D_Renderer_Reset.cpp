@@ -179,7 +179,9 @@ void TQMT_D3D_Renderer::Renderer_DoReleaseDevice(HRESULT& Result) {
     FRenderer_Initialized = false;
     Renderer_UnloadAndReleaseAllResources(Result);
     CheckDisableFullscreenState();
-    // Every object built on the device goes, then the device.
+    // Every object built on the device goes, then the device: the compiled techniques hold
+    // root signatures and pipelines of it.
+    if (FD3D12_Shader_Manager) FD3D12_Shader_Manager->Shaders_Clear();
     D3D12_Device_Release();
     FDXGI_BackbufferCount = 0;
     FDXGI_BackbufferIndex = 0;

@@ -50,7 +50,9 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_Setup() {
 
 void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
   if (!FRenderWindow) return;
+  // An embedded render window is placed through the window that holds it.
   QWindow* w = FRenderWindow.data();
+  while (w->parent() != nullptr) w = w->parent();
   TQMT_D3D_Renderer_FullscreenModeListItem* item = nullptr;
   if (FFullscreen && GetFullscreenModes_Selected(item)) {
     if (item->IsExclusiveFullscreen()) {
@@ -76,8 +78,18 @@ void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
   }
   if (FBorderlessPlaced) {
     FBorderlessPlaced = false;
-    w->setFlags(FWindowedFlags);
-    w->setGeometry(FWindowedGeometry);
+    // Only a window still standing where it was put goes back; one its owner has restored
+    // already (maximised, or moved back) keeps that state.
+    bool placedStill = !(w->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (placedStill && GetFullscreenModes_Selected(item)) {
+      const D3D12_RECT& r = item->FBorderlessFullscreen_Rect;
+      placedStill = w->geometry() == QRect(r.left, r.top, r.right - r.left, r.bottom - r.top) &&
+                    w->flags().testFlag(Qt::FramelessWindowHint);
+    }
+    if (placedStill) {
+      w->setFlags(FWindowedFlags);
+      w->setGeometry(FWindowedGeometry);
+    }
   }
 }
 

@@ -8,8 +8,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QWindow>
@@ -22,7 +27,25 @@ namespace {
 
 THookSlot<IQMT_OutputWindowHost> g_Host{"OutputWindowHost"};
 std::atomic<bool> g_IdleRunning{false};  // one idle step of this window at a time, process-wide
-const QString kLogTag = QStringLiteral("Screen");
+const QString kLogTag = QStringLiteral("ORV Screen");
+constexpr int32_t kSizingZone = 10;  // pixels from an edge in which dragging sizes the window
+
+QToolButton* CaptionButton(QWidget* Bar, const QString& Caption, const QString& Hint) {
+  auto* b = new QToolButton(Bar);
+  b->setText(Caption);
+  b->setToolTip(Hint);
+  b->setAutoRaise(true);
+  Bar->layout()->addWidget(b);
+  return b;
+}
+
+// The screen area a window may take: the screen under its centre (all screens' union when none).
+QRect AllowedArea(const QRect& Window) {
+  if (QScreen* s = QGuiApplication::screenAt(Window.center())) return s->geometry();
+  QRect all;
+  for (QScreen* s : QGuiApplication::screens()) all |= s->geometry();
+  return all.isEmpty() ? Window : all;
+}
 
 }  // namespace
 
@@ -37,36 +60,74 @@ IQMT_OutputWindowHost* OutputWindowHost() { return &g_Host.Get(); }
 
 TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* AOwner)
     : TFormORV(AOwner, Qt::Window), FRenderer(Renderer) {
+  LogEntry(QStringLiteral("Creating Screen window"), true, false, kLogTag);
   setWindowTitle(QStringLiteral("Screen"));
   FIsRenderedWindow = true;
+  FUsesWindowManager = true;
+  FCheckForBordersIfFloating = false;
+  if (FRenderer && !FRenderer->FRenderWindow) {
+    // The program's output: the renderer draws into a window of this form.
+    FRenderer->FRenderWindow = new QWindow();
+    FOwnsRenderWindow = true;
+  }
   if (FRenderer && FRenderer->FRenderWindow) {
-    FContainer = QWidget::createWindowContainer(FRenderer->FRenderWindow, this);
+    FEmbeddedWindow = FRenderer->FRenderWindow.data();
+    FContainer = QWidget::createWindowContainer(FEmbeddedWindow, this);
     FContainer->setMouseTracking(true);
+    // Mouse and keys over the picture reach the render window, not this form.
+    FEmbeddedWindow->installEventFilter(this);
   }
   setMouseTracking(true);
+  setAcceptDrops(true);
+  Panel_EnableScreen = new QLabel(QStringLiteral("Screen disabled"), this);
+  Panel_EnableScreen->setToolTip(QStringLiteral("Double click to enable the screen"));
+  Panel_EnableScreen->setAlignment(Qt::AlignCenter);
+  Panel_EnableScreen->setAutoFillBackground(true);
+  Panel_EnableScreen->installEventFilter(this);
+  Panel_EnableScreen->hide();
+  // Above the embedded render window only as windows of their own (on a platform with windows:
+  // elsewhere a shown native child would take the activation).
+  const QString platform = QGuiApplication::platformName();
+  const bool nativeChildren = FContainer && platform != QStringLiteral("offscreen") && platform != QStringLiteral("minimal");
+  if (nativeChildren) Panel_EnableScreen->setAttribute(Qt::WA_NativeWindow);
   // The caption button bar: hidden until the cursor comes to the top-right corner.
   CaptionButtons = new QWidget(this);
+  CaptionButtons->setAutoFillBackground(true);
   auto* row = new QHBoxLayout(CaptionButtons);
   row->setContentsMargins(2, 2, 2, 2);
-  QMTSpeedButton_ToggleInfos = new QToolButton(CaptionButtons);
-  QMTSpeedButton_ToggleInfos->setText(QStringLiteral("Infos"));
+  row->setSpacing(1);
+  QMTSpeedButton_ToggleInfos = CaptionButton(CaptionButtons, QStringLiteral("i"), QStringLiteral("Show / Hide infos"));
   QMTSpeedButton_ToggleInfos->setCheckable(true);
-  connect(QMTSpeedButton_ToggleInfos, &QToolButton::clicked, this, [this](bool On) {
-    if (FRenderer) FRenderer->InfoMode = On;
-  });
-  row->addWidget(QMTSpeedButton_ToggleInfos);
+  connect(QMTSpeedButton_ToggleInfos, &QToolButton::clicked, this, [this] { MI_InformationsClick(); });
+  QMTSpeedButton_ScreenOnly =
+      CaptionButton(CaptionButtons, QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"));
+  connect(QMTSpeedButton_ScreenOnly, &QToolButton::clicked, this, [this] { QMTSpeedButton_ScreenOnlyClick(); });
+  QMTSpeedButton_MoveWindow =
+      CaptionButton(CaptionButtons, QStringLiteral("\u00B0"), QStringLiteral("Move window by dragging this button..."));
+  QMTSpeedButton_MoveWindow->installEventFilter(this);
+  QMTSpeedButton_Fullscreen = CaptionButton(
+      CaptionButtons, QStringLiteral("select mode"),
+      QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"));
+  connect(QMTSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
   CaptionButtons->adjustSize();
+  if (nativeChildren) CaptionButtons->setAttribute(Qt::WA_NativeWindow);
   CaptionButtons->hide();
   WindowActivationTime = GetGlobalMSecClock();
+  NextMouseHidingtime = WindowActivationTime;
   TFormLumaVISOOutput* none = nullptr;
   FormLumaVISOOutput.compare_exchange_strong(none, this);
+  LogEntry(QStringLiteral("Creating Screen window OK"), true, false, kLogTag);
 }
 
 TFormLumaVISOOutput::~TFormLumaVISOOutput() {
   TFormLumaVISOOutput* self = this;
   FormLumaVISOOutput.compare_exchange_strong(self, nullptr);
-  // The render window belongs to the renderer: it leaves the container before the container goes.
-  if (FContainer && FRenderer && FRenderer->FRenderWindow) FRenderer->FRenderWindow->setParent(nullptr);
+  if (FEmbeddedWindow) {
+    FEmbeddedWindow->removeEventFilter(this);
+    // A render window that came with the renderer leaves the container before the container
+    // goes; the one made here goes with it.
+    if (!FOwnsRenderWindow) FEmbeddedWindow->setParent(nullptr);
+  }
 }
 
 double TFormLumaVISOOutput::KeptAspectRatio() const {
@@ -150,6 +211,42 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     } else if (windowTitle() != QStringLiteral("Screen")) {
       setWindowTitle(QStringLiteral("Screen"));
     }
+    IQMT_OutputWindowHost* host = OutputWindowHost();
+    if (!fullscreen && !isMinimized()) {
+      if (FRenderer) {
+        const int32_t mode = FRenderer->FFullscreenMode_Index;
+        if (mode >= 0 && mode < FRenderer->GetFullscreenModesCount() && QMTSpeedButton_Fullscreen->property("Tag").toInt() != mode + 1) {
+          QMTSpeedButton_Fullscreen->setProperty("Tag", mode + 1);
+          QMTSpeedButton_Fullscreen->setText(QLatin1Char(' ') + FRenderer->GetFullscreenModesDescription(mode) + QLatin1Char(' '));
+          CaptionButtons->adjustSize();
+          if (CaptionButtons->isVisible()) CaptionButtons->move(width() - CaptionButtons->width(), 0);
+        }
+      }
+      Panel_EnableScreen->setVisible(!host->VisualOutputEnabled());
+      if (Panel_EnableScreen->isVisible()) {
+        Panel_EnableScreen->setGeometry(rect());
+        if (CaptionButtons->isVisible()) CaptionButtons->raise();
+      }
+      // A changed output ratio reshapes the normal window (the width stays where it fits).
+      const double ratio = KeptAspectRatio();
+      if (ratio > 0 && !isMaximized() && std::abs(std::lround(width() / ratio) - height()) >= 2) {
+        const QRect g = geometry();
+        const QRect kept = AspectKeptRect(g, true, g.bottomRight(), ratio, 0, 0, AllowedArea(g));
+        FSizingGuard = true;
+        setGeometry(kept);
+        FSizingGuard = false;
+      }
+    }
+    // Border and state: a normal window has a border unless the engine wants none.
+    if (!isMinimized() && !host->FullScreenSetting() && !isMaximized() && !isFullScreen()) {
+      const bool frameless = windowFlags().testFlag(Qt::FramelessWindowHint);
+      if (frameless != host->NoBordersIfWindowed()) {
+        FWindowed_BoundsRect = geometry();
+        setWindowFlag(Qt::FramelessWindowHint, host->NoBordersIfWindowed());
+        setGeometry(FWindowed_BoundsRect);
+        show();
+      }
+    }
     CheckCursorVisibility(false);
   } catch (const std::exception& e) {
     LogEntry(QStringLiteral("TFormLumaVISOOutput.IdleAction exception: ") + QString::fromUtf8(e.what()), true, false,
@@ -197,6 +294,7 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
   switch (Message->type()) {
     case QEvent::MouseButtonPress: {
       auto* m = static_cast<QMouseEvent*>(Message);
+      RightMouseButtonDown = m->button() == Qt::RightButton && !(m->buttons() & Qt::LeftButton);
       if (m->button() == Qt::LeftButton && now - WindowActivationTime >= 200 && !LeftMouseButtonDown) {
         LeftMouseButtonDown = true;
         OldMausPos = m->globalPosition().toPoint();
@@ -209,11 +307,42 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
       auto* m = static_cast<QMouseEvent*>(Message);
       if (m->button() == Qt::RightButton && (m->buttons() & Qt::LeftButton) && now - WindowActivationTime >= 200) {
         // The play/pause gesture.
+        RightMouseButtonDown = false;
         OutputWindowHost()->PlayPause();
         return true;
       }
-      if (m->button() == Qt::LeftButton) LeftMouseButtonDown = false;
+      if (m->button() == Qt::LeftButton) {
+        LeftMouseButtonDown = false;
+        SizingWindow = false;
+      }
+      // The context menu: the main window's screen menu, after a plain right click.
+      const bool fullOutput = OutputWindowHost()->VisualOutputEnabled() && OutputWindowHost()->FullScreenSetting();
+      if (RightMouseButtonDown && m->buttons() == Qt::NoButton && !fullOutput)
+        PopupContextMenu(m->globalPosition().toPoint());
+      RightMouseButtonDown = false;
       break;
+    }
+    case QEvent::KeyPress: {
+      // In full screen the main window's keys are out of reach: the ones the full-screen
+      // button names work here.
+      auto* k = static_cast<QKeyEvent*>(Message);
+      if (!OutputWindowHost()->FullScreenSetting() || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+      if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_F) {
+        OutputWindowHost()->SetFullScreen(false);
+        return true;
+      }
+      if (k->key() == Qt::Key_Space && !k->isAutoRepeat()) {
+        OutputWindowHost()->PlayPause();
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseButtonDblClick: {
+      auto* m = static_cast<QMouseEvent*>(Message);
+      if (m->button() != Qt::LeftButton || (m->buttons() & Qt::RightButton)) break;
+      if (!OutputWindowHost()->VisualOutputEnabled() || !FRenderer || !FRenderer->D3D_DeviceIfReady()) break;
+      if (!FRenderer->FFullscreen) MI_MaximizedClick();
+      return true;
     }
     case QEvent::MouseMove: {
       auto* m = static_cast<QMouseEvent*>(Message);
@@ -224,12 +353,164 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
       }
       if (FRenderer && (std::abs(p.x() - OldMausPos.x()) > 1 || std::abs(p.y() - OldMausPos.y()) > 1))
         FRenderer->FPickActualAddress = -1;
+      FormMouseMove(p, m->buttons());
       break;
     }
     default:
       break;
   }
   return TFormORV::WndProc(Message);
+}
+
+void TFormLumaVISOOutput::MI_SwapFullscreenClick() {
+  if (FRenderer && FRenderer->D3D_DeviceIfReady())
+    OutputWindowHost()->SetFullScreen(!OutputWindowHost()->FullScreenSetting());
+}
+
+void TFormLumaVISOOutput::MI_InformationsClick() {
+  if (FRenderer) FRenderer->InfoMode = !FRenderer->InfoMode;
+  QMTSpeedButton_ToggleInfos->setChecked(FRenderer && FRenderer->InfoMode);
+}
+
+void TFormLumaVISOOutput::MI_EnablelumaVISOClick() {
+  OutputWindowHost()->SetOutputEnabled(!OutputWindowHost()->VisualOutputEnabled());
+}
+
+void TFormLumaVISOOutput::QMTSpeedButton_ScreenOnlyClick() { OutputWindowHost()->ScreenOnly(); }
+
+void TFormLumaVISOOutput::MI_MaximizedClick() {
+  if (isMaximized()) {
+    showNormal();
+    return;
+  }
+  // A maximised window has a border unless the borderless-maximised setting is on.
+  FWindowed_BoundsRect = geometry();
+  if (windowFlags().testFlag(Qt::FramelessWindowHint) != FNoBordersIfMaximized)
+    setWindowFlag(Qt::FramelessWindowHint, FNoBordersIfMaximized);
+  showMaximized();
+  NeedsCheckBoundsRect = true;
+}
+
+QRect TFormLumaVISOOutput::EdgeSizedRect(QRect Rect, QPoint Delta, bool Left, bool Right, bool Top, bool Bottom,
+                                         double Ratio, QPoint Cursor, const QRect& Area) {
+  if (Left) Rect.setLeft(Rect.left() + Delta.x());
+  if (Right) Rect.setRight(Rect.right() + Delta.x());
+  if (Top) Rect.setTop(Rect.top() + Delta.y());
+  if (Bottom) Rect.setBottom(Rect.bottom() + Delta.y());
+  if (Ratio > 0 && (Left || Right)) {
+    const int32_t h = int32_t(std::lround(Rect.width() / Ratio));
+    if (Cursor.y() > Rect.center().y())
+      Rect.setHeight(h);
+    else
+      Rect.setTop(Rect.bottom() - h + 1);
+  } else if (Ratio > 0 && (Top || Bottom)) {
+    const int32_t w = int32_t(std::lround(Rect.height() * Ratio));
+    if (Cursor.x() > Rect.center().x())
+      Rect.setWidth(w);
+    else
+      Rect.setLeft(Rect.right() - w + 1);
+  }
+  return Rect.intersected(Area);
+}
+
+void TFormLumaVISOOutput::FormMouseMove(QPoint Cursor, Qt::MouseButtons Held) {
+  if (RightMouseButtonDown && !(Held & (Qt::LeftButton | Qt::RightButton))) RightMouseButtonDown = false;
+  Oldmp = mp;
+  mp = Cursor;
+  IQMT_OutputWindowHost* host = OutputWindowHost();
+  const bool fullOutput = host->VisualOutputEnabled() && (host->FullScreenSetting() || (FRenderer && FRenderer->FFullscreen_Actually));
+  if (RightMouseButtonDown || isMinimized() || isMaximized() || isFullScreen() || fullOutput || MovingWindow) {
+    SizingWindow = false;
+    return;
+  }
+  const QRect r = frameGeometry();
+  if (!(Held & Qt::LeftButton)) {
+    CanSize_Left = Cursor.x() >= r.left() && Cursor.x() < r.left() + kSizingZone;
+    CanSize_Width = !CanSize_Left && Cursor.x() > r.right() - kSizingZone && Cursor.x() <= r.right();
+    CanSize_Top = Cursor.y() >= r.top() && Cursor.y() < r.top() + kSizingZone;
+    CanSize_Height = !CanSize_Top && Cursor.y() > r.bottom() - kSizingZone && Cursor.y() <= r.bottom();
+    const bool any = CanSize_Left || CanSize_Width || CanSize_Top || CanSize_Height;
+    SizingWindow = any;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if ((CanSize_Left && CanSize_Top) || (CanSize_Width && CanSize_Height))
+      shape = Qt::SizeFDiagCursor;
+    else if ((CanSize_Width && CanSize_Top) || (CanSize_Left && CanSize_Height))
+      shape = Qt::SizeBDiagCursor;
+    else if (CanSize_Left || CanSize_Width)
+      shape = Qt::SizeHorCursor;
+    else if (CanSize_Top || CanSize_Height)
+      shape = Qt::SizeVerCursor;
+    if (!CursorHidden && cursor().shape() != shape) {
+      setCursor(shape);
+      if (FContainer) FContainer->setCursor(shape);
+    }
+    return;
+  }
+  if (!SizingWindow || mp == Oldmp) return;
+  const QRect client = geometry();
+  const QRect sized = EdgeSizedRect(client, mp - Oldmp, CanSize_Left, CanSize_Width, CanSize_Top, CanSize_Height,
+                                    KeptAspectRatio(), Cursor, AllowedArea(client));
+  if (sized.width() > 2 * kSizingZone && sized.height() > 2 * kSizingZone && sized != client) setGeometry(sized);
+}
+
+QMenu* TFormLumaVISOOutput::PopupContextMenu(QPoint At) {
+  const QList<QAction*> actions = OutputWindowHost()->ScreenMenuActions();
+  if (actions.isEmpty()) return nullptr;
+  // The items are the main window's: built again at each opening so they follow its menu.
+  if (!VTHeaderPopupMenu_Screen_FromMainForm) VTHeaderPopupMenu_Screen_FromMainForm = new QMenu(this);
+  VTHeaderPopupMenu_Screen_FromMainForm->clear();
+  VTHeaderPopupMenu_Screen_FromMainForm->addActions(actions);
+  VTHeaderPopupMenu_Screen_FromMainForm->popup(At);
+  return VTHeaderPopupMenu_Screen_FromMainForm;
+}
+
+void TFormLumaVISOOutput::MoveWindowButtonMouse(QEvent::Type Type, Qt::MouseButton Button, QPoint Cursor) {
+  // Moving by the button: the window follows the cursor, then stays on the screen.
+  if (Type == QEvent::MouseButtonPress && Button == Qt::LeftButton) {
+    MovingWindow = LeftMouseButtonDown = true;
+    OldMausPos = Cursor;
+  } else if (Type == QEvent::MouseMove && MovingWindow) {
+    move(pos() + Cursor - OldMausPos);
+    OldMausPos = Cursor;
+  } else if (Type == QEvent::MouseButtonRelease && Button == Qt::LeftButton && MovingWindow) {
+    MovingWindow = LeftMouseButtonDown = false;
+    const QRect area = AllowedArea(frameGeometry());
+    QRect f = frameGeometry();
+    if (!area.contains(f)) {
+      if (f.right() > area.right()) f.moveRight(area.right());
+      if (f.bottom() > area.bottom()) f.moveBottom(area.bottom());
+      if (f.left() < area.left()) f.moveLeft(area.left());
+      if (f.top() < area.top()) f.moveTop(area.top());
+      move(f.topLeft());
+    }
+  }
+}
+
+bool TFormLumaVISOOutput::eventFilter(QObject* Watched, QEvent* Event) {
+  const QEvent::Type t = Event->type();
+  const bool mouse = t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+                     t == QEvent::MouseButtonDblClick || t == QEvent::MouseMove;
+  if (Watched == QMTSpeedButton_MoveWindow && mouse) {
+    auto* m = static_cast<QMouseEvent*>(Event);
+    MoveWindowButtonMouse(t, m->button(), m->globalPosition().toPoint());
+    return false;
+  }
+  if (Watched == Panel_EnableScreen && t == QEvent::MouseButtonDblClick) {
+    MI_EnablelumaVISOClick();
+    return true;
+  }
+  if (Watched == FEmbeddedWindow.data() && t == QEvent::KeyPress) return WndProc(Event);
+  if (Watched == FEmbeddedWindow.data() && (mouse || t == QEvent::Wheel)) {
+    // The picture's mouse events are the window's own.
+    if (mouse) {
+      auto* m = static_cast<QMouseEvent*>(Event);
+      QMouseEvent copy(t, mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(), m->buttons(),
+                       m->modifiers());
+      if (WndProc(&copy)) return true;
+    }
+    return false;
+  }
+  return TFormORV::eventFilter(Watched, Event);
 }
 
 void TFormLumaVISOOutput::changeEvent(QEvent* Event) {
@@ -240,6 +521,10 @@ void TFormLumaVISOOutput::changeEvent(QEvent* Event) {
 void TFormLumaVISOOutput::resizeEvent(QResizeEvent* Event) {
   TFormORV::resizeEvent(Event);
   if (FContainer) FContainer->setGeometry(rect());
+  if (Panel_EnableScreen->isVisible()) Panel_EnableScreen->setGeometry(rect());
+  // The bar hides at every resize until the next idle step; the cursor shows again.
+  CaptionButtons->hide();
+  CheckCursorVisibility(true);
   const double ratio = KeptAspectRatio();
   if (ratio > 0 && !FSizingGuard && !isMaximized()) {
     // The output keeps its shape: the height follows the width (the width when only the

@@ -7,14 +7,20 @@
 
 #include "ui/Form_ORV.h"
 
+#include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <atomic>
 #include <cstdint>
 
+class QAction;
+class QLabel;
+class QMenu;
 class QWidget;
 class QToolButton;
+class QWindow;
 class TQMT_D3D_Renderer;
 
 struct IQMT_OutputWindowHost {
@@ -28,6 +34,16 @@ struct IQMT_OutputWindowHost {
   // The main window: starting up or closing; its screen-only update when the bar comes up.
   virtual bool MainWindowStartingOrClosing() { return false; }
   virtual void ScreenOnlyUpdate() {}
+  // The visual engine: a window in the normal state has no border; the full-screen setting and
+  // its switch; the output switched on or off.
+  virtual bool NoBordersIfWindowed() { return false; }
+  virtual bool FullScreenSetting() { return false; }
+  virtual void SetFullScreen(bool /*Value*/) {}
+  virtual void SetOutputEnabled(bool /*Value*/) {}
+  // The main window: its "Screen" menu, copied into the window's context menu; its
+  // "show only the screen" switch.
+  virtual QList<QAction*> ScreenMenuActions() { return {}; }
+  virtual void ScreenOnly() {}
   // The transport: playing becomes paused, anything else playing.
   virtual void PlayPause();
 };
@@ -59,20 +75,47 @@ class TFormLumaVISOOutput : public TFormORV {
 
   bool WndProc(QEvent* Message) override;
 
+  // The caption-bar and menu handlers.
+  void MI_SwapFullscreenClick();
+  void MI_InformationsClick();
+  void MI_EnablelumaVISOClick();
+  void MI_MaximizedClick();
+  void QMTSpeedButton_ScreenOnlyClick();
+  // Edge sizing of the window in the normal state (screen coordinates of the cursor).
+  void FormMouseMove(QPoint Cursor, Qt::MouseButtons Held);
+  // The rectangle an edge drag gives: the active edges follow the cursor's movement, the
+  // output's ratio (0: free) fixes the other side, and the result stays inside Area.
+  static QRect EdgeSizedRect(QRect Rect, QPoint Delta, bool Left, bool Right, bool Top, bool Bottom, double Ratio,
+                             QPoint Cursor, const QRect& Area);
+  QMenu* PopupContextMenu(QPoint At);
+  // The move button's mouse: press, move and release (screen coordinates of the cursor).
+  void MoveWindowButtonMouse(QEvent::Type Type, Qt::MouseButton Button, QPoint Cursor);
+
   int32_t FIdleStepsRun = 0;  // steps that passed the 250 ms gate
   int64_t NextIdleTime = 0, Next_CaptionButtonsHideTime = 0, WindowActivationTime = 0, NextMouseHidingtime = 0;
-  bool LeftMouseButtonDown = false, CursorHidden = false, mCursorHidden = false;
-  QPoint CP, OldMausPos;
+  bool LeftMouseButtonDown = false, RightMouseButtonDown = false, CursorHidden = false, mCursorHidden = false;
+  bool SizingWindow = false, CanSize_Left = false, CanSize_Width = false, CanSize_Top = false, CanSize_Height = false;
+  bool MovingWindow = false;
+  QPoint CP, OldMausPos, Oldmp, mp;
+  QRect FWindowed_BoundsRect;
   QWidget* CaptionButtons = nullptr;
   QToolButton* QMTSpeedButton_ToggleInfos = nullptr;
+  QToolButton* QMTSpeedButton_ScreenOnly = nullptr;
+  QToolButton* QMTSpeedButton_MoveWindow = nullptr;
+  QToolButton* QMTSpeedButton_Fullscreen = nullptr;
+  QLabel* Panel_EnableScreen = nullptr;
+  QPointer<QMenu> VTHeaderPopupMenu_Screen_FromMainForm;
 
  protected:
   void changeEvent(QEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   TQMT_D3D_Renderer* FRenderer;
   QWidget* FContainer = nullptr;
+  QPointer<QWindow> FEmbeddedWindow;
+  bool FOwnsRenderWindow = false;  // made here because the renderer had none
   bool FSizingGuard = false;
   QSize FLastSize;
 };

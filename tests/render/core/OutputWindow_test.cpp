@@ -7,9 +7,15 @@
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "core/Globale_Definitionen_Clock.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QToolButton>
+#include <QWindow>
 
 namespace {
 
@@ -139,6 +145,195 @@ TEST_F(OutputWindow, TheHotCornerShowsTheCaptionBarForTwoSeconds) {
   EXPECT_TRUE(W->CaptionButtons->isVisible());
   W->IdleAction(nullptr, 7000);
   EXPECT_FALSE(W->CaptionButtons->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lvtest;
+
+struct TEdgeCase {
+  const char* name;
+  QPoint delta;
+  bool left, right, top, bottom;
+  double ratio;
+  QPoint cursor;
+  QRect expected;
+};
+
+class OutputWindowEdges : public testing::TestWithParam<TEdgeCase> {};
+
+// Guards against edge drags that lose the output's shape or leave the screen.
+TEST_P(OutputWindowEdges, AnEdgeDragFollowsTheCursorAndKeepsTheRatio) {
+  const TEdgeCase& c = GetParam();
+  const QRect area(0, 0, 1920, 1080);
+  EXPECT_EQ(TFormLumaVISOOutput::EdgeSizedRect(QRect(100, 100, 1280, 720), c.delta, c.left, c.right, c.top, c.bottom,
+                                               c.ratio, c.cursor, area),
+            c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputWindowEdges,
+    testing::Values(
+        TEdgeCase{"RightEdgeFree", {40, 0}, false, true, false, false, 0, {1380, 400}, QRect(100, 100, 1320, 720)},
+        TEdgeCase{"RightEdgeKeepsSixteenToNine", {320, 0}, false, true, false, false, 16.0 / 9.0, {1700, 900},
+                  QRect(100, 100, 1600, 900)},
+        TEdgeCase{"LeftEdgeAboveTheCentreMovesTheTop", {-320, 0}, true, false, false, false, 16.0 / 9.0, {-200, 150},
+                  QRect(0, 0, 1380, 820)},
+        TEdgeCase{"BottomEdgeSetsTheWidth", {0, 180}, false, false, false, true, 16.0 / 9.0, {1300, 1000},
+                  QRect(100, 100, 1600, 900)},
+        TEdgeCase{"CornerStaysInTheArea", {900, 600}, false, true, false, true, 0, {2000, 1400}, QRect(100, 100, 1820, 980)}),
+    [](const testing::TestParamInfo<TEdgeCase>& i) { return std::string(i.param.name); });
+
+// A smaller window, inside the offscreen platform's screen, so moves and sizes are not clipped.
+class OutputWindowFrame : public OutputWindow {
+ protected:
+  void SetUp() override {
+    OutputWindow::SetUp();
+    W->setGeometry(10, 10, 400, 225);
+  }
+};
+
+struct TMenuHost final : IQMT_OutputWindowHost {
+  bool VisualOutputEnabled() override { return Enabled; }
+  void SetOutputEnabled(bool Value) override { Enabled = Value; }
+  QList<QAction*> ScreenMenuActions() override { return {&Info, &Black}; }
+  void PlayPause() override { ++Toggles; }
+  bool Enabled = false;
+  int Toggles = 0;
+  QAction Info{QStringLiteral("Info-text")}, Black{QStringLiteral("Black Screen")};
+};
+
+// Guards against a renderer without a window: the form makes the one it draws into and embeds it.
+TEST_F(OutputWindowFrame, TheFormMakesTheRenderersWindowWhenItHasNone) {
+  ASSERT_NE(R->FRenderWindow, nullptr);
+  QWindow* holder = R->FRenderWindow.data();
+  while (holder->parent() != nullptr) holder = holder->parent();
+  EXPECT_EQ(holder, W->windowHandle());
+  W.reset();
+  EXPECT_EQ(R->FRenderWindow, nullptr);
+}
+
+// Guards against a window that maximises without its border or cannot come back.
+TEST_F(OutputWindowFrame, MaximisingGivesABorderAndComesBack) {
+  W->setWindowFlag(Qt::FramelessWindowHint, true);
+  W->show();
+  W->FNoBordersIfMaximized = false;
+  W->MI_MaximizedClick();
+  EXPECT_TRUE(W->isMaximized());
+  EXPECT_FALSE(W->windowFlags().testFlag(Qt::FramelessWindowHint));
+  W->MI_MaximizedClick();
+  EXPECT_FALSE(W->isMaximized());
+}
+
+// Guards against a plain right click that shows nothing and a play/pause gesture that also
+// opens the menu.
+TEST_F(OutputWindowFrame, APlainRightClickOpensTheScreenMenu) {
+  TMenuHost host;
+  SetOutputWindowHost(&host);
+  W->WindowActivationTime -= 1000;
+  const QPointF p(50, 50);
+  QMouseEvent press(QEvent::MouseButtonPress, p, W->mapToGlobal(p), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, p, W->mapToGlobal(p), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(W.get(), &press);
+  QApplication::sendEvent(W.get(), &release);
+  ASSERT_NE(W->VTHeaderPopupMenu_Screen_FromMainForm, nullptr);
+  EXPECT_TRUE(W->VTHeaderPopupMenu_Screen_FromMainForm->isVisible());
+  EXPECT_EQ(W->VTHeaderPopupMenu_Screen_FromMainForm->actions(), (QList<QAction*>{&host.Info, &host.Black}));
+  W->VTHeaderPopupMenu_Screen_FromMainForm->close();
+  // Right released while the left is held: the gesture, no menu.
+  QMouseEvent left(QEvent::MouseButtonPress, p, W->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent right(QEvent::MouseButtonPress, p, W->mapToGlobal(p), Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+                    Qt::NoModifier);
+  QMouseEvent gesture(QEvent::MouseButtonRelease, p, W->mapToGlobal(p), Qt::RightButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(W.get(), &left);
+  QApplication::sendEvent(W.get(), &right);
+  QApplication::sendEvent(W.get(), &gesture);
+  EXPECT_EQ(host.Toggles, 1);
+  EXPECT_FALSE(W->VTHeaderPopupMenu_Screen_FromMainForm->isVisible());
+}
+
+// Guards against a disabled output without a way back: the panel shows and a double click
+// switches the output on.
+TEST_F(OutputWindowFrame, ADisabledOutputShowsThePanelThatEnablesIt) {
+  TMenuHost host;
+  SetOutputWindowHost(&host);
+  W->IdleAction(nullptr, 5000);
+  ASSERT_TRUE(W->Panel_EnableScreen->isVisible());
+  EXPECT_EQ(W->Panel_EnableScreen->text(), QStringLiteral("Screen disabled"));
+  const QPointF p(10, 10);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, p, W->Panel_EnableScreen->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+  QApplication::sendEvent(W->Panel_EnableScreen, &dbl);
+  EXPECT_TRUE(host.Enabled);
+  W->IdleAction(nullptr, 6000);
+  EXPECT_FALSE(W->Panel_EnableScreen->isVisible());
+}
+
+// Guards against edge sizing that does not start at the edge or does not follow the drag.
+TEST_F(OutputWindowFrame, DraggingTheRightEdgeWidensTheWindow) {
+  const QRect f = W->frameGeometry();
+  const QPoint edge(f.right() - 3, f.center().y());
+  W->FormMouseMove(edge, Qt::NoButton);
+  ASSERT_TRUE(W->SizingWindow);
+  EXPECT_TRUE(W->CanSize_Width);
+  EXPECT_EQ(W->cursor().shape(), Qt::SizeHorCursor);
+  const int width = W->width();
+  W->FormMouseMove(edge + QPoint(40, 0), Qt::LeftButton);
+  EXPECT_EQ(W->width(), width + 40);
+  W->FormMouseMove(QPoint(f.center()), Qt::NoButton);
+  EXPECT_FALSE(W->SizingWindow);
+}
+
+// Guards against a window that keeps its old shape after the output's ratio changed.
+TEST_F(OutputWindowFrame, TheIdleStepReshapesTheWindowToANewRatio) {
+  TKeepingHost host;
+  SetOutputWindowHost(&host);
+  R->FAspectRatio_Screen = 16.0f / 9.0f;
+  W->resize(400, 225);
+  R->FAspectRatio_Screen = 2.0f;
+  W->IdleAction(nullptr, 5000);
+  EXPECT_EQ(W->size(), QSize(400, 200));
+}
+
+struct TFullScreenHost final : IQMT_OutputWindowHost {
+  bool FullScreenSetting() override { return FullScreen; }
+  void SetFullScreen(bool Value) override { FullScreen = Value; }
+  void PlayPause() override { ++Toggles; }
+  bool FullScreen = true;
+  int Toggles = 0;
+};
+
+// Guards against a full-screen output without a way back: Esc and "f" leave it, Space starts and
+// pauses, also from the picture's own window; in a window these keys are the main window's.
+TEST_F(OutputWindowFrame, FullScreenKeysLeaveItAndStartOrPause) {
+  TFullScreenHost host;
+  SetOutputWindowHost(&host);
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  QApplication::sendEvent(R->FRenderWindow.data(), &space);
+  EXPECT_EQ(host.Toggles, 1);
+  QKeyEvent f(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+  QApplication::sendEvent(W.get(), &f);
+  EXPECT_FALSE(host.FullScreen);
+  QApplication::sendEvent(W.get(), &space);
+  EXPECT_EQ(host.Toggles, 1);
+  host.FullScreen = true;
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(R->FRenderWindow.data(), &esc);
+  EXPECT_FALSE(host.FullScreen);
+}
+
+// Guards against a move button that does not move the window.
+TEST_F(OutputWindowFrame, TheMoveButtonDragsTheWindow) {
+  const QPoint start = W->pos();
+  const QPoint g = W->QMTSpeedButton_MoveWindow->mapToGlobal(QPoint(3, 3));
+  W->MoveWindowButtonMouse(QEvent::MouseButtonPress, Qt::LeftButton, g);
+  EXPECT_TRUE(W->LeftMouseButtonDown);
+  W->MoveWindowButtonMouse(QEvent::MouseMove, Qt::NoButton, g + QPoint(25, 15));
+  W->MoveWindowButtonMouse(QEvent::MouseButtonRelease, Qt::LeftButton, g + QPoint(25, 15));
+  EXPECT_EQ(W->pos(), start + QPoint(25, 15));
+  EXPECT_FALSE(W->LeftMouseButtonDown);
 }
 
 }  // namespace

@@ -215,16 +215,22 @@ TEST(ObjectReferences, KeepOneSortedEntryPerIdAndAnswerNoneOutside) {
 
 namespace {
 
-TEST(OutputWindowPlacement, BorderlessItemsCoverTheirRectangleAndWindowedModeComesBack) {
-  QWindow window;
-  window.setGeometry(10, 20, 300, 200);
-  TQMT_D3D_Renderer R(nullptr);
-  R.FRenderWindow = &window;
+// The renderer goes to the borderless full-screen item of the window's monitor work area.
+void PlaceBorderless(TQMT_D3D_Renderer& R, QWindow* Window) {
+  R.FRenderWindow = Window;
   R.Renderer_EnumerationStage();
   ASSERT_GE(R.FFullscreenModeList.size(), 4u);
   R.FFullscreen = true;
   R.FFullscreenMode_Index = 1;  // the work area of the window's monitor
   R.Renderer_PlaceOutputWindow();
+}
+
+TEST(OutputWindowPlacement, BorderlessItemsCoverTheirRectangleAndWindowedModeComesBack) {
+  QWindow window;
+  window.setGeometry(10, 20, 300, 200);
+  TQMT_D3D_Renderer R(nullptr);
+  PlaceBorderless(R, &window);
+  ASSERT_FALSE(HasFatalFailure());
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(window.geometry(), work);
   EXPECT_TRUE(window.flags() & Qt::FramelessWindowHint);
@@ -234,6 +240,44 @@ TEST(OutputWindowPlacement, BorderlessItemsCoverTheirRectangleAndWindowedModeCom
   R.Renderer_PlaceOutputWindow();
   EXPECT_EQ(window.geometry(), QRect(10, 20, 300, 200));
   EXPECT_FALSE(window.flags() & Qt::FramelessWindowHint);
+}
+
+}  // namespace
+
+namespace {
+
+// Full screen and back through the window's owner (the visual engine): the owner restores its
+// maximised window first, and the renderer's windowed re-initialisation must not undo that.
+TEST(OutputWindowPlacement, AWindowItsOwnerRestoredStaysMaximised) {
+  QWindow window;
+  window.setGeometry(10, 20, 300, 200);
+  TQMT_D3D_Renderer R(nullptr);
+  PlaceBorderless(R, &window);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(window.flags() & Qt::FramelessWindowHint);
+  // The owner goes back first: frame on, maximised.
+  window.setFlag(Qt::FramelessWindowHint, false);
+  window.setWindowStates(Qt::WindowMaximized);
+  R.FFullscreen = false;
+  R.Renderer_PlaceOutputWindow();
+  EXPECT_TRUE(window.windowStates() & Qt::WindowMaximized);
+  EXPECT_FALSE(window.flags() & Qt::FramelessWindowHint);
+}
+
+// A render window inside a form is placed through the window that holds it.
+TEST(OutputWindowPlacement, AnEmbeddedRenderWindowPlacesItsHolder) {
+  QWindow holder;
+  holder.setGeometry(10, 20, 300, 200);
+  auto* inner = new QWindow(&holder);
+  inner->setGeometry(0, 0, 300, 200);
+  TQMT_D3D_Renderer R(nullptr);
+  PlaceBorderless(R, inner);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(holder.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+  EXPECT_EQ(inner->geometry(), QRect(0, 0, 300, 200));
+  R.FFullscreen = false;
+  R.Renderer_PlaceOutputWindow();
+  EXPECT_EQ(holder.geometry(), QRect(10, 20, 300, 200));
 }
 
 }  // namespace

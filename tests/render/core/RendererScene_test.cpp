@@ -26,10 +26,12 @@ class RendererScene : public IdleRendererFixture {
     if (HasFatalFailure()) return;
     R->FFreezeScreenInitiatedWaitMS = 0;  // the test runs the capturing frame itself
     Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
-    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques()) {
       if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured)
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured) {
         ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+      }
+    }
   }
   void TearDown() override {
     Base.reset();

@@ -1,0 +1,138 @@
+#include "main_window/MainWindow_OutputWindow.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_Hooks.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
+#include "visual/LumaVISO_Manager.h"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("ORV Screen");
+
+QPointer<TFormMehrspurEditor> g_Main;
+QPointer<TFormLumaVISOOutput> g_Window;
+
+TLumaVISOManager* Engine() { return GlobalLumaVISOManager.load(); }
+TQMT_D3D_Renderer* Renderer() {
+  TLumaVISOManager* m = Engine();
+  return m != nullptr ? m->Renderer() : nullptr;
+}
+
+// Both directions between the output window, the visual engine and the main window.
+class TOutputWindowLinks final : public IQMT_OutputWindowHost, public IMainWindowOutput {
+ public:
+  // ---- what the window asks ----
+  bool KeepAspectRatioInWindowMode() override {
+    TLumaVISOManager* m = Engine();
+    return m != nullptr && m->FKeepAspectRatioInWindowMode;
+  }
+  bool ProjectOpen() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t != nullptr && t->MehrSpurProjekt() != nullptr;
+  }
+  bool VisualOutputEnabled() override { return OutputEnabled(); }
+  int32_t MouseHidingDelayMS() override {
+    TLumaVISOManager* m = Engine();
+    return m != nullptr ? int32_t(m->FMouseHidingDelay) : 3000;
+  }
+  bool MainWindowStartingOrClosing() override { return ProgramNotRunning.load() || ProgramClosing.load(); }
+  bool NoBordersIfWindowed() override {
+    TLumaVISOManager* m = Engine();
+    return m != nullptr && m->FNoBordersIfWindowed;
+  }
+  bool FullScreenSetting() override {
+    TLumaVISOManager* m = Engine();
+    return m != nullptr && m->FullScreen();
+  }
+  void SetFullScreen(bool Value) override {
+    if (TLumaVISOManager* m = Engine()) m->SetFullScreen(Value);
+  }
+  void SetOutputEnabled(bool Value) override {
+    if (TLumaVISOManager* m = Engine()) m->SetEnabled(Value);
+  }
+  QList<QAction*> ScreenMenuActions() override {
+    QMenu* menu = g_Main ? g_Main->findChild<QMenu*>(QStringLiteral("MI_Screen")) : nullptr;
+    return menu != nullptr ? menu->actions() : QList<QAction*>();
+  }
+
+  // ---- what the main window's screen actions reach ----
+  bool OutputEnabled() override {
+    TLumaVISOManager* m = Engine();
+    return m != nullptr && m->Enabled();
+  }
+  void ToggleBlendOutScreen() override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetBlendOutScreen(!r->GetBlendOutScreen());
+  }
+  bool InfoMode() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r != nullptr && r->InfoMode;
+  }
+  void SetInfoMode(bool Value) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->InfoMode = Value;
+  }
+  void ForceReInitialize(const QString& Reason) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->ForceReInitialize(Reason, false, false, false, 0);
+  }
+};
+TOutputWindowLinks g_Links;
+
+}  // namespace
+
+void InstallMainWindowOutputHooks() {
+  SetOutputWindowHost(&g_Links);
+  SetMainWindowOutputHook(&g_Links);
+}
+
+void RemoveMainWindowOutputHooks() {
+  SetMainWindowOutputHook(nullptr);
+  SetOutputWindowHost(nullptr);
+  g_Main = nullptr;
+}
+
+TFormLumaVISOOutput* OutputWindow() { return g_Window.data(); }
+
+TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main) {
+  if (g_Window) return g_Window.data();
+  g_Main = Main;
+  TLumaVISOManager* m = Engine();
+  if (m == nullptr || m->Renderer() == nullptr) {
+    LogEntry(QStringLiteral("No visual engine: the Screen window is not created"), true, false, kLogTag);
+    return nullptr;
+  }
+  auto* w = new TFormLumaVISOOutput(m->Renderer());
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  // A first place until the window arrangements take it: the primary screen's lower right.
+  w->resize(800, 450);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    w->move(std::max(area.left(), area.right() - 800 - 20), std::max(area.top(), area.bottom() - 450 - 40));
+  }
+  // The window goes with the main window; the engine (and its renderer) is gone by then.
+  if (Main != nullptr) QObject::connect(Main, &QObject::destroyed, w, [w] { delete w; });
+  w->winId();
+  m->SetOutputForm(w->windowHandle(), m->Renderer()->FRenderWindow.data());
+  w->show();
+  // In front of the main window, which shows after it.
+  QTimer::singleShot(0, w, [w] { w->raise(); });
+  g_Window = w;
+  return w;
+}
+
+void TFormMehrspurEditor::SetOutputForm() { CreateOutputWindow(this); }
+
+void TFormMehrspurEditor::FormsIdleAction_BeforeMainWindow(int64_t IdleTime) {
+  if (g_Window) g_Window->IdleAction(g_Window.data(), IdleTime);
+}

@@ -1,0 +1,98 @@
+// The output window "Screen" as the program makes it: created once at start-up with the visual
+// engine's renderer, handed to the engine, reached by the main window's screen actions, and
+// gone with the main window.
+
+#include "MainWindowFixture.h"
+#include "common/LogCapture.h"
+#include "core/Global_StartupManager_State.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_Hooks.h"
+#include "main_window/MainWindow_OutputWindow.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
+#include "visual/LumaVISO_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+class MainWindowOutputWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
+  static void TearDownTestSuite() { lvtest::EndProgram(); }
+  void SetUp() override {
+    ProgramClosing = false;
+    Window = new TFormMehrspurEditor(nullptr, false);
+    ASSERT_TRUE(lvtest::ShowWiredWindow(Window));
+  }
+  void TearDown() override {
+    if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
+    delete Window;
+  }
+  lvtest::TLogCapture Log;
+  TFormMehrspurEditor* Window = nullptr;
+};
+
+// Guards against a program whose renderer has no window to draw into: the start-up makes the
+// Screen window once, embeds the renderer's window in it and hands both to the visual engine.
+TEST_F(MainWindowOutputWindow, TheStartUpMakesTheScreenWindowOnceAndItGoesWithTheMainWindow) {
+  TLumaVISOManager* engine = GlobalLumaVISOManager.load();
+  ASSERT_NE(engine, nullptr);
+  QPointer<TFormLumaVISOOutput> screen = OutputWindow();
+  ASSERT_FALSE(screen.isNull());
+  EXPECT_EQ(screen->windowTitle(), QStringLiteral("Screen"));
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_EQ(engine->OutputForm(), screen->windowHandle());
+  QWindow* render = engine->Renderer()->FRenderWindow.data();
+  ASSERT_NE(render, nullptr);
+  while (render->parent() != nullptr) render = render->parent();
+  EXPECT_EQ(render, screen->windowHandle());
+  EXPECT_EQ(CreateOutputWindow(Window), screen.data());
+  EXPECT_TRUE(Log.Has(QStringLiteral("Creating Screen window OK")));
+  Window->FormWillBeClosed();
+  delete Window;
+  Window = nullptr;
+  EXPECT_TRUE(screen.isNull());
+  EXPECT_EQ(engine->Renderer()->FRenderWindow.data(), nullptr);
+}
+
+// Guards against screen actions that reach no renderer and a context menu without the main
+// window's screen menu.
+TEST_F(MainWindowOutputWindow, TheScreenActionsAndTheContextMenuReachTheRenderer) {
+  TLumaVISOManager* engine = GlobalLumaVISOManager.load();
+  ASSERT_NE(engine, nullptr);
+  TQMT_D3D_Renderer* r = engine->Renderer();
+  const bool info = r->InfoMode;
+  Window->Action_lumaVISO_Informations->trigger();
+  EXPECT_EQ(r->InfoMode, !info);
+  Window->Action_lumaVISO_Informations->trigger();
+  EXPECT_EQ(r->InfoMode, info);
+  const bool black = r->GetBlendOutScreen();
+  QTest::keyClick(Window, Qt::Key_B, Qt::ControlModifier);
+  EXPECT_EQ(r->GetBlendOutScreen(), !black);
+  r->SetBlendOutScreen(black);
+  // The engine's play status is the screen's status line.
+  engine->SetDisplay_PlayStatus(true);
+  EXPECT_FALSE(engine->StatusStr().isEmpty() && engine->Status() != msPlaying);
+  EXPECT_EQ(r->GetStatusStr(), engine->StatusStr());
+  engine->SetDisplay_PlayStatus(false);
+  EXPECT_TRUE(r->GetStatusStr().isEmpty());
+  TFormLumaVISOOutput* screen = OutputWindow();
+  ASSERT_NE(screen, nullptr);
+  QMenu* menu = screen->PopupContextMenu(screen->mapToGlobal(QPoint(20, 20)));
+  ASSERT_NE(menu, nullptr);
+  QStringList captions;
+  for (const QAction* a : menu->actions()) captions << a->text();
+  EXPECT_TRUE(captions.contains(QStringLiteral("Info-text"))) << captions.join(',').toStdString();
+  EXPECT_TRUE(captions.contains(QStringLiteral("Black Screen")));
+  menu->close();
+  Window->FormWillBeClosed();
+}
+
+}  // namespace
