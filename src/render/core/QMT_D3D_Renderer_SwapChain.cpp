@@ -158,6 +158,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
     FQtVulkanInstance = std::move(q);
   }
   QWindow* w = FRenderWindow.data();
+  if (!w) {
+    // The output window was closed while a frame was on its way.
+    RendererLog(check + QStringLiteral(": the window is gone"));
+    return E_FAIL;
+  }
   if (w->vulkanInstance() != FQtVulkanInstance.get() || w->surfaceType() != QSurface::VulkanSurface) {
     const bool visible = w->isVisible() || FRenderWindowHiddenByFactoryRelease;
     FRenderWindowHiddenByFactoryRelease = false;
