@@ -680,6 +680,7 @@ HRESULT TQMT_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
 
 void TQMT_Renderer_3DModel::Unload() {
   std::scoped_lock Lock(FAccessCS);
+  ReleaseGPU();
   if (FScene && !FSceneBorrowed && ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release)
     ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release(&FScene);
   FScene = nullptr;
