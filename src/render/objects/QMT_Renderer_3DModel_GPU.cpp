@@ -196,6 +196,7 @@ int32_t TQMT_Renderer_3DModel::Render(TQMT_D3D12_Renderer_CommandManager* Comman
   ID3D12GraphicsCommandList* List = CommandManager_Graphics->CommandList();
   TQMT_Renderer_D3D12_Resource* VB = GPUVertexBuffer(FCurrentVB).Resource();
   if (!VB || !VB->GPUResource) return E_FAIL;
+  List->IASetPrimitiveTopology(4);  // the index list holds triangles only
   List->IASetVertexBuffer(VB->GPUResource->Buffer);
   if (FIndexDataCount_Total > 0) {
     TQMT_Renderer_D3D12_Resource* IB = FRenderData.IndexBuffer.Resource();

@@ -1,10 +1,13 @@
 // The 3D model on the GPU (CPU Vulkan driver, validation layers): its buffers hold what the load
 // made, the vertex pass of the base compute effect file poses the vertices as the CPU would,
-// drawing needs a prepared model, and Unload gives every buffer and descriptor back.
+// drawing needs a prepared model, Unload gives every buffer and descriptor back, and the model
+// drawn alone into a 64x64 target (a flat-colour test pipeline over its 76-byte vertices) covers
+// the pixels its posed vertices say.
 
 #include "render/objects/QMT_Renderer_3DModel.h"
 
 #include "RendererFixture.h"
+#include "Techniques.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
@@ -88,6 +91,13 @@ class Model3DGPU : public RendererFixture {
     const HRESULT end = End();
     return FAILED(hr) ? hr : end;
   }
+  // One frame of the model: posed at T on the CPU, the poses uploaded, the vertex pass run.
+  void PoseOnGPU(double T) {
+    ASSERT_TRUE(Model.Animate(T, 0, true));
+    Model.PrepareForNextFrame();
+    ASSERT_EQ(Model.UpdateD3DPosesData(nullptr), S_OK);
+    ASSERT_EQ(RunPosePass(), S_OK);
+  }
   // The current vertex buffer's vertices as the GPU holds them.
   std::vector<TQMT_3DMesh_Vertex_NTB> GPUVertices() {
     const size_t n = Model.Vertices().size();
@@ -108,6 +118,20 @@ class Model3DGPU : public RendererFixture {
 // Row vector times matrix.
 void Transform(const float In[3], float W, const TD3DXMatrix& M, float Out[3]) {
   for (int j = 0; j < 3; ++j) Out[j] = In[0] * M.m[0][j] + In[1] * M.m[1][j] + In[2] * M.m[2][j] + W * M.m[3][j];
+}
+
+// Vertex V of a skinned model as its weighted bone poses place it.
+void CPUSkinned(const TQMT_Renderer_3DModel& M, size_t V, float Out[3]) {
+  const TQMT_3DMesh_Vertex_NTB& in = M.Vertices()[V];
+  const float p[3] = {in.x, in.y, in.z};
+  Out[0] = Out[1] = Out[2] = 0;
+  for (int k = 0; k < 4; ++k) {
+    const float w = M.Weights()[V].Weight[k];
+    if (w == 0) continue;
+    float q[3];
+    Transform(p, 1, M.BonePoses()[M.BonesIndexes()[V].BonesArrayIndex[k]], q);
+    for (int j = 0; j < 3; ++j) Out[j] += w * q[j];
+  }
 }
 
 TEST_F(Model3DGPU, BuffersHoldTheLoadAndUnloadGivesEverythingBack) {
@@ -158,24 +182,15 @@ TEST_F(Model3DGPU, SkinningPassPosesTheVerticesAsTheCPUWould) {
   if (HasFatalFailure()) return;
   for (double t : {0.25, 0.5}) {
     SCOPED_TRACE(t);
-    ASSERT_TRUE(Model.Animate(t, 0, false));
-    Model.PrepareForNextFrame();
-    ASSERT_EQ(Model.UpdateD3DPosesData(nullptr), S_OK);
-    ASSERT_EQ(RunPosePass(), S_OK);
+    PoseOnGPU(t);
+    if (HasFatalFailure()) return;
     const std::vector<TQMT_3DMesh_Vertex_NTB> gpu = GPUVertices();
     ASSERT_EQ(gpu.size(), Model.Vertices().size());
     bool moved = false;
     for (size_t v = 0; v < gpu.size(); ++v) {
       const TQMT_3DMesh_Vertex_NTB& in = Model.Vertices()[v];
-      const float p[3] = {in.x, in.y, in.z};
-      float want[3] = {0, 0, 0};
-      for (int k = 0; k < 4; ++k) {
-        const float w = Model.Weights()[v].Weight[k];
-        if (w == 0) continue;
-        float q[3];
-        Transform(p, 1, Model.BonePoses()[Model.BonesIndexes()[v].BonesArrayIndex[k]], q);
-        for (int j = 0; j < 3; ++j) want[j] += w * q[j];
-      }
+      float want[3];
+      CPUSkinned(Model, v, want);
       EXPECT_NEAR(gpu[v].x, want[0], 1e-4) << v;
       EXPECT_NEAR(gpu[v].y, want[1], 1e-4) << v;
       EXPECT_NEAR(gpu[v].z, want[2], 1e-4) << v;
@@ -210,6 +225,179 @@ TEST_F(Model3DGPU, NodePassMirrorsTheRigidModelThroughItsRoot) {
     for (int j = 0; j < 3; ++j) EXPECT_NEAR((&gpu[v].nx)[j], wantN[j], 1e-5) << v;
     // The root mirrors z.
     EXPECT_NEAR(gpu[v].z, -in.z, 1e-5);
+  }
+  EXPECT_EQ(Dev->ValidationMessages.load(), 0);
+}
+
+// The model's vertices seen from the front: position (0) and material index (72) of the
+// 76-byte layout; xy moved and scaled into the target, each material's colour from the push
+// constants.
+const char* const kFlatVS = R"(#version 450
+layout(location = 0) in vec3 Pos;
+layout(location = 1) in int Material;
+layout(location = 0) flat out int MaterialOut;
+layout(push_constant) uniform P { vec2 Offset; vec2 Scale; vec4 Colors[4]; } PC;
+void main() { gl_Position = vec4((Pos.xy + PC.Offset) * PC.Scale, 0.5, 1); MaterialOut = Material; })";
+const char* const kFlatPS = R"(#version 450
+layout(location = 0) flat in int Material;
+layout(location = 0) out vec4 Color;
+layout(push_constant) uniform P { vec2 Offset; vec2 Scale; vec4 Colors[4]; } PC;
+void main() { Color = PC.Colors[clamp(Material, 0, 3)]; })";
+
+struct TFlatConstants {
+  float Offset[2], Scale[2];
+  TD3DColorValue Colors[4];
+};
+
+class Model3DDraw : public Model3DGPU {
+ protected:
+  static constexpr uint32_t kSize = 64;
+  void TearDown() override {
+    State.reset();
+    RootSignature.SetToNil(true);
+    Surface.Release();
+    Target.Release();
+    Model3DGPU::TearDown();
+  }
+  void MakePipeline() {
+    D3D12_ROOT_PARAMETER1 constants;
+    constants.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+    constants.Constants.Num32BitValues = sizeof(TFlatConstants) / 4;
+    ASSERT_EQ(R->D3D12_Create_RootSignature(QStringLiteral("Flat"), RootSignature, {}, {constants}, {}, 1), S_OK);
+    VS = CompileGLSL(kFlatVS, ShaderStage::Vertex);
+    PS = CompileGLSL(kFlatPS, ShaderStage::Fragment);
+    State = std::make_unique<TQMT_Renderer_D3D12_RenderState>();
+    State->StateDesc.Desc_Type = st_Graphics;
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = State->StateDesc.Graphics;
+    g.VS = {VS.data(), VS.size()};
+    g.PS = {PS.data(), PS.size()};
+    g.InputLayout = {{0, 6, 0, 0}, {1, 43, 0, 72}};  // RGB32F position, R32 signed material index
+    g.VertexStride = sizeof(TQMT_3DMesh_Vertex_NTB);
+    g.RTVFormats[0] = 28;
+    g.BlendMode = bmOpaque;
+    ASSERT_EQ(R->D3D12_CreateRenderState(*State, &RootSignature, QStringLiteral("Flat")), S_OK);
+    D3D12_RESOURCE_DESC desc = TextureDesc(kSize, kSize, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+    ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("RT"), Target, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                      nullptr, nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0,
+                                                      0),
+              S_OK);
+    ASSERT_EQ(Target.GetSurfaceLevel(0, Surface), S_OK);
+    Target.Resource()->ColorValue_ToClearWith = kClear;
+  }
+  // The model drawn alone, cleared first; the target's pixels.
+  std::vector<uint8_t> Draw(const TFlatConstants& C) {
+    TQMT_D3D12_Renderer_CommandManager* G = R->FD3D12_CommandManager_Graphics;
+    EXPECT_EQ(R->D3D12_CommandManager_EnterBeginRecording(G, false), S_OK);
+    EXPECT_EQ(R->SetRendertargetAndDepthStencilBuffer(&Surface, nullptr, QString(), nullptr, true, 0), S_OK);
+    R->D3D12_ClearRendertargetAndDepthBuffer(&Surface, G, nullptr, nullptr, 1.0f, nullptr);
+    G->Renderer_CommandList().SetViewport12(D3D12_VIEWPORT{0, 0, float(kSize), float(kSize), 0, 1});
+    ID3D12GraphicsCommandList* list = G->CommandList();
+    list->RSSetScissorRect(D3D12_RECT{0, 0, int32_t(kSize), int32_t(kSize)});
+    list->SetGraphicsRootSignature(RootSignature.RootSignature);
+    list->BindPipeline(VK_PIPELINE_BIND_POINT_GRAPHICS, State->PipelineState->Pipeline);
+    R->D3D12_SetGraphicsRoot32BitConstants(G, 0, sizeof(C) / 4, &C);
+    EXPECT_EQ(Model.Render(G), S_OK);
+    EXPECT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(G), S_OK);
+    return ReadBack(*R, Target);
+  }
+  static uint32_t Pixel(const std::vector<uint8_t>& Px, uint32_t X, uint32_t Y) {
+    uint32_t v = 0;
+    std::memcpy(&v, &Px[(size_t(Y) * kSize + X) * 4], 4);
+    return v;
+  }
+  static uint32_t RGBA8(const TD3DColorValue& C) {
+    auto b = [](float f) { return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+    return b(C.r) | b(C.g) << 8 | b(C.b) << 16 | b(C.a) << 24;
+  }
+  // The colour of each material as the shaders get it: the element's diffuse colour, opaque.
+  void MaterialColors(TFlatConstants& C) {
+    std::vector<TQMT_Renderer_ConstantBuffer_Material> e(1);
+    int32_t n = 0;
+    ASSERT_EQ(Model.PrepareD3DMaterialsConstantbufferData(n, e), S_OK);
+    for (int32_t i = 0; i < 4; ++i) {
+      C.Colors[i] = i < n ? e[i].cMaterial_Color_Diffuse : TD3DColorValue{1, 0, 1, 1};
+      C.Colors[i].a = 1;
+    }
+  }
+
+  static constexpr TD3DColorValue kClear{0.0f, 0.0f, 1.0f, 1.0f};
+  TQMT_Renderer_D3D12_RootSignature RootSignature;
+  std::unique_ptr<TQMT_Renderer_D3D12_RenderState> State;
+  std::vector<uint8_t> VS, PS;
+  TQMT_Renderer_Texture Target;
+  TQMT_Renderer_Surface Surface;
+};
+
+TEST_F(Model3DDraw, QuadShowsItsDiffuseColourInsideAndTheClearColourAround) {
+  ASSERT_EQ(Model.Load(Fixture("quad.obj")), S_OK);
+  ASSERT_EQ(Model.PrepareD3DRenderData(), S_OK);
+  MakePipeline();
+  if (HasFatalFailure()) return;
+  TFlatConstants c{{0, 0}, {0.5f, 0.5f}, {}};
+  MaterialColors(c);
+  EXPECT_EQ(RGBA8(c.Colors[0]), 0xFF00FF00u);  // the .mtl's green
+  R->TotalTrianglesCount = 0;
+  const std::vector<uint8_t> px = Draw(c);
+  ASSERT_EQ(px.size(), size_t(kSize * kSize * 4));
+  EXPECT_EQ(R->TotalTrianglesCount, 2);
+  EXPECT_EQ(Pixel(px, 32, 32), RGBA8(c.Colors[0]));
+  EXPECT_EQ(Pixel(px, 20, 44), RGBA8(c.Colors[0]));
+  for (uint32_t x : {0u, kSize - 1})
+    for (uint32_t y : {0u, kSize - 1}) EXPECT_EQ(Pixel(px, x, y), RGBA8(kClear)) << x << "," << y;
+  EXPECT_EQ(Dev->ValidationMessages.load(), 0);
+}
+
+// Signed area test: P inside the triangle by at least Margin (in the triangle's own units).
+float Inside(const float A[2], const float B[2], const float C[2], const float P[2]) {
+  auto edge = [](const float* U, const float* V, const float* Q) {
+    return (V[0] - U[0]) * (Q[1] - U[1]) - (V[1] - U[1]) * (Q[0] - U[0]);
+  };
+  const float area = edge(A, B, C);
+  const float s = area < 0 ? -1.0f : 1.0f;
+  return std::min({s * edge(A, B, P), s * edge(B, C, P), s * edge(C, A, P)}) / std::fabs(area);
+}
+
+TEST_F(Model3DDraw, SkinnedTriangleCoversAPixelOnlyOnceItsBoneMoved) {
+  ASSERT_EQ(Model.Load(Fixture("skinned.gltf")), S_OK);
+  ASSERT_EQ(Model.PrepareD3DRenderData(), S_OK);
+  MakePipeline();
+  BindPosePass();
+  if (HasFatalFailure()) return;
+  TFlatConstants c{{-0.5f, -0.75f}, {1.2f, 1.2f}, {}};
+  MaterialColors(c);
+  // Where each vertex lands in the target at a time, posed on the CPU.
+  auto screen = [&](double t, float Out[3][2]) {
+    Model.Animate(t, 0, true);
+    for (size_t v = 0; v < 3; ++v) {
+      float q[3];
+      CPUSkinned(Model, v, q);
+      // Direct3D's convention: y up in the clip space is up in the picture.
+      Out[v][0] = ((q[0] + c.Offset[0]) * c.Scale[0] + 1) * 0.5f * kSize;
+      Out[v][1] = (1 - (q[1] + c.Offset[1]) * c.Scale[1]) * 0.5f * kSize;
+    }
+  };
+  float early[3][2], late[3][2];
+  screen(0.0, early);
+  screen(0.5, late);
+  // A pixel clearly outside the triangle at the start and clearly inside half-way.
+  int32_t px = -1, py = -1;
+  for (uint32_t y = 0; y < kSize && px < 0; ++y)
+    for (uint32_t x = 0; x < kSize && px < 0; ++x) {
+      const float p[2] = {x + 0.5f, y + 0.5f};
+      if (Inside(early[0], early[1], early[2], p) < -0.05f && Inside(late[0], late[1], late[2], p) > 0.05f)
+        px = int32_t(x), py = int32_t(y);
+    }
+  ASSERT_GE(px, 0) << "the animation moves the triangle over no pixel";
+
+  for (double t : {0.0, 0.5}) {
+    SCOPED_TRACE(t);
+    PoseOnGPU(t);
+    if (HasFatalFailure()) return;
+    const std::vector<uint8_t> pixels = Draw(c);
+    ASSERT_EQ(pixels.size(), size_t(kSize * kSize * 4));
+    EXPECT_EQ(Pixel(pixels, uint32_t(px), uint32_t(py)), t == 0.0 ? RGBA8(kClear) : RGBA8(c.Colors[0]))
+        << px << "," << py;
   }
   EXPECT_EQ(Dev->ValidationMessages.load(), 0);
 }
