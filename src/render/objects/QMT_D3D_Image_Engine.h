@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TQMT_Bitmap;
 struct IQMT_D3D12_ShaderTechnique_UserObject;
 class TQMT_Renderer_D3D12_DescriptorHeapSlave;
+class TQMT_Renderer_Texture;
 class TQMT_D3D12_Renderer_CommandManager;
 class TQMT_StreamingMediaDataObject;
 struct TLumaVISO_CompleteObjectDeviceStatus;
@@ -116,6 +118,13 @@ class IQMT_Renderer_3DModel {
     return E_NOTIMPL;
   }
   virtual QString PosePassTechniqueName() const { return QString(); }
+  // The material textures (made while preparing): their views go into the caller's
+  // shader-visible range, one pointer a texture (nil: the picture could not be read).
+  virtual int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& /*Textures*/,
+                                         TQMT_Renderer_D3D12_DescriptorHeapSlave* /*UsedDescriptorHeap_GPU_SRV*/,
+                                         int32_t* /*TexturesCountPtr*/) {
+    return E_NOTIMPL;
+  }
   virtual int32_t Render(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Graphics*/) { return E_NOTIMPL; }
 };
 // The program's model (TQMT_Renderer_3DModel), named DebugName in its log lines.

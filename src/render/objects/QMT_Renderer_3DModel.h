@@ -8,6 +8,7 @@
 
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
+#include "render/objects/QMT_TexImage.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
 #include "platform/Win32_Types.h"
@@ -143,6 +144,9 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
                            TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange,
                            IQMT_D3D12_ShaderTechnique_UserObject* Technique) override;
   QString PosePassTechniqueName() const override;
+  int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& Textures,
+                                 TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
+                                 int32_t* TexturesCountPtr) override;
   int32_t Render(TQMT_D3D12_Renderer_CommandManager* CommandManager_Graphics) override;
   // The renderer whose device holds the GPU copies; unset: the program's renderer.
   void SetRenderer(TQMT_D3D_Renderer* Renderer) { FRenderer = Renderer; }
@@ -197,6 +201,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_VertexBuffer& GPUVertexBuffer(int32_t Nr) { return Nr == 0 ? FRenderData.VertexBuffer : FVB_MotionVectors; }
   TQMT_Renderer_IndexBuffer& GPUIndexBuffer() { return FRenderData.IndexBuffer; }
   TQMT_Renderer_VertexBuffer& GPUPoses() { return F3DModel_HasBonesAndWeights ? FVB_BonePoses : FVB_NodePoses; }
+  // Texture record of material image I (empty when its picture could not be read).
+  TQMT_Renderer_Texture* GPUTexture(size_t I) { return I < FTextures.size() ? FTextures[I].get() : nullptr; }
 
   // Local transform of a channel at Ticks: scaling x rotation x translation (row vectors).
   static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks);
@@ -214,6 +220,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   void ReleaseGPU();
   TQMT_D3D_Renderer* Renderer() const;
   std::vector<TQMT_Renderer_VertexBuffer*> ComponentBuffers();
+  void PrepareTextures();
+  std::unique_ptr<TQMT_TexImage> MakeMaterialImage(size_t I);
   void Log(const QString& Text) const;
 
   mutable std::recursive_mutex FAccessCS;
@@ -253,4 +261,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_VertexBuffer FVB_Positions, FVB_Normals, FVB_Tangents, FVB_BiTangents;
   TQMT_Renderer_VertexBuffer FVB_Weights, FVB_BonesIndexes, FVB_BonePoses;
   TQMT_Renderer_VertexBuffer FVB_VertexNodePoseIndexes, FVB_NodePoses;
+  std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave> FTexturesRange;
+  std::vector<std::unique_ptr<TQMT_TexImage>> FMaterialImages;  // by image-list index
+  std::vector<std::unique_ptr<TQMT_Renderer_Texture>> FTextures;
 };

@@ -7,7 +7,11 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_DXErrors.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "render/objects/QMT_TexImage.h"
 
+#include <assimp/scene.h>
+
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -111,7 +115,74 @@ HRESULT TQMT_Renderer_3DModel::PrepareGPU(TQMT_D3D_Renderer& R) {
     Structured("[F3DModel_VB_VertexNodePoseIndexes]", FVB_VertexNodePoseIndexes, Indexes.data(), V, 16);
     Structured("[F3DModel_VB_NodePoses]", FVB_NodePoses, FNodePoses.data(), FNodePoses.size(), 64);
   }
+  if (!FAILED(hr)) PrepareTextures();
   return hr;
+}
+
+std::unique_ptr<TQMT_TexImage> TQMT_Renderer_3DModel::MakeMaterialImage(size_t I) {
+  const QString& Name = FImageNames[qsizetype(I)];
+  const TQMT_3DModel_ImageSource& Src = FImageSources[I];
+  if (Src.Kind == TQMT_3DModel_ImageSource::External)
+    return std::make_unique<TQMT_TexImage>(FFilePath, Name);
+  if (Src.Kind != TQMT_3DModel_ImageSource::Embedded || !FScene || Src.EmbeddedIndex < 0 ||
+      unsigned(Src.EmbeddedIndex) >= FScene->mNumTextures)
+    return nullptr;
+  const aiTexture& T = *FScene->mTextures[Src.EmbeddedIndex];
+  if (!T.pcData || T.mWidth == 0) return nullptr;
+  if (T.mHeight != 0) {
+    Log(QStringLiteral(".MaterialImage[%1]: Loading from embedded pixels-memory: %2").arg(I).arg(Name));
+    return std::unique_ptr<TQMT_TexImage>(TQMT_TexImage::CreateFromAssimpMemoryPtr(
+        T.pcData, T.mWidth, T.mHeight, QString::fromLatin1(T.achFormatHint, int(strnlen(T.achFormatHint, 9))), Name));
+  }
+  // A compressed file of mWidth bytes.
+  return std::unique_ptr<TQMT_TexImage>(TQMT_TexImage::CreateFromMemoryStream(T.pcData, T.mWidth, Name));
+}
+
+void TQMT_Renderer_3DModel::PrepareTextures() {
+  TQMT_D3D_Renderer* R = Renderer();
+  const size_t N = size_t(FImageNames.size());
+  if (!R || N == 0) return;
+  FTexturesRange = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
+      QStringLiteral("F3DModel_D3DTexturesArrayDescriptorHeap_CPU_SRV_UAV.") + FDebugName,
+      R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
+  if (FAILED(FTexturesRange->Init(uint32_t(16 * N), 0, nullptr))) {
+    Log(QStringLiteral(".PrepareD3DRenderData error: texture descriptor range not reserved"));
+    FTexturesRange.reset();
+    return;
+  }
+  FMaterialImages.resize(N);
+  FTextures.clear();
+  for (size_t i = 0; i < N; ++i) {
+    FTextures.push_back(std::make_unique<TQMT_Renderer_Texture>());
+    const QString& Name = FImageNames[qsizetype(i)];
+    try {
+      if (!FMaterialImages[i]) FMaterialImages[i] = MakeMaterialImage(i);
+      if (FMaterialImages[i] && !FMaterialImages[i]->Loaded()) FMaterialImages[i]->Load();
+    } catch (const std::exception& e) {
+      Log(QStringLiteral(".MaterialRAMTexture_Load(") + Name + QStringLiteral(") error:") + QString::fromUtf8(e.what()));
+    }
+    // A picture that cannot be read leaves its record empty; the model still draws.
+    if (FMaterialImages[i] && FMaterialImages[i]->Loaded() &&
+        FAILED(FMaterialImages[i]->ReadToD3DTexture(*FTextures[i], FTexturesRange.get())))
+      FTextures[i]->SetToNil(true);
+  }
+}
+
+int32_t TQMT_Renderer_3DModel::PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& Textures,
+                                                      TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
+                                                      int32_t* TexturesCountPtr) {
+  std::scoped_lock Lock(FAccessCS);
+  if (!FLoaded) return E_FAIL;
+  const size_t N = FLoadedAndPrepared ? FTextures.size() : 0;
+  if (TexturesCountPtr) *TexturesCountPtr = int32_t(N);
+  Textures.assign(N, nullptr);
+  for (size_t j = 0; j < N; ++j) {
+    TQMT_Renderer_Texture& T = *FTextures[j];
+    if (!T.Resource() || !T.Resource()->GPUResource) continue;
+    if (UsedDescriptorHeap_GPU_SRV && !UsedDescriptorHeap_GPU_SRV->SetDescriptorHandle_SRV(T.SRVData)) continue;
+    Textures[j] = &T;
+  }
+  return S_OK;
 }
 
 int32_t TQMT_Renderer_3DModel::UpdateD3DPosesData(TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy) {
@@ -206,7 +277,7 @@ int32_t TQMT_Renderer_3DModel::Render(TQMT_D3D12_Renderer_CommandManager* Comman
     vkCmdDrawIndexed(Cb, FIndexDataCount_Total, 1, 0, 0, 0);
   }
   R->TotalTrianglesCount += int32_t(FIndexDataCount_Total / 3);
-  R->TotalTextureCount += int32_t(FImageNames.size());
+  R->TotalTextureCount += int32_t(FTextures.size());
   return S_OK;
 }
 
@@ -216,4 +287,8 @@ void TQMT_Renderer_3DModel::ReleaseGPU() {
   for (TQMT_Renderer_VertexBuffer* B : ComponentBuffers()) B->SetToNil();
   if (FVertexDataRange) FVertexDataRange->SetToNil();
   FVertexDataRange.reset();
+  FTextures.clear();
+  FMaterialImages.clear();
+  if (FTexturesRange) FTexturesRange->SetToNil();
+  FTexturesRange.reset();
 }

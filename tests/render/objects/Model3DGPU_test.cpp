@@ -403,3 +403,64 @@ TEST_F(Model3DDraw, SkinnedTriangleCoversAPixelOnlyOnceItsBoneMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// Textures need the renderer the pictures are read with and its mip-chain technique.
+class Model3DTextures : public Model3DGPU {
+ protected:
+  void SetUp() override {
+    Factory = std::make_unique<TechniqueFactory>();
+    Model3DGPU::SetUp();
+    if (HasFatalFailure()) return;
+    FSavedRenderer = GlobalRenderer.exchange(R.get());
+  }
+  void TearDown() override {
+    Model.Unload();
+    GlobalRenderer = FSavedRenderer;
+    Model3DGPU::TearDown();
+    Factory.reset();
+  }
+  std::unique_ptr<TechniqueFactory> Factory;
+  TQMT_D3D_Renderer* FSavedRenderer = nullptr;
+};
+
+TEST_F(Model3DTextures, EmbeddedPictureBecomesATextureInTheCallersRange) {
+  TQMT_Renderer_D3D12_DescriptorHeapMaster* cpu = R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master;
+  const uint32_t before = DescriptorsInUse(cpu);
+  ASSERT_EQ(Model.Load(Fixture("textured.glb")), S_OK);
+  std::vector<TQMT_Renderer_Texture*> textures{nullptr, nullptr, nullptr};
+  int32_t count = -1;
+  EXPECT_EQ(Model.PrepareD3DTextureArray(textures, nullptr, &count), S_OK);  // loaded, not prepared
+  EXPECT_EQ(count, 0);
+  EXPECT_TRUE(textures.empty());
+  ASSERT_EQ(Model.PrepareD3DRenderData(), S_OK);
+  TQMT_Renderer_D3D12_DescriptorHeapSlave range(QStringLiteral("Textures"), R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+  ASSERT_EQ(range.Init(16, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Tex2D), S_OK);
+  ASSERT_EQ(Model.PrepareD3DTextureArray(textures, &range, &count), S_OK);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(textures.size(), 1u);
+  ASSERT_NE(textures[0], nullptr);
+  EXPECT_EQ(textures[0]->SRVData.SRVTexIndexCB, 0);
+  ASSERT_NE(textures[0]->Resource(), nullptr);
+  EXPECT_EQ(textures[0]->Resource()->GPUResource_Desc.Width, 2u);
+  EXPECT_EQ(textures[0]->Resource()->GPUResource_Desc.Height, 2u);
+  const std::vector<uint8_t> texels = ReadBack(*R, *textures[0]);
+  ASSERT_GE(texels.size(), 16u);
+  // The file's red picture, in the texture's byte order (the decoder may keep B, G, R, A).
+  const DXGI_FORMAT format = textures[0]->Resource()->GPUResource_Desc.Format;
+  ASSERT_TRUE(format == DXGI_FORMAT_R8G8B8A8_UNORM || format == DXGI_FORMAT_B8G8R8A8_UNORM) << format;
+  const size_t red = format == DXGI_FORMAT_B8G8R8A8_UNORM ? 2 : 0;
+  for (size_t i = 0; i < 16; i += 4) {
+    EXPECT_EQ(texels[i + red], 255) << i;
+    EXPECT_EQ(texels[i + 1], 0) << i;
+    EXPECT_EQ(texels[i + 2 - red], 0) << i;
+  }
+  R->TotalTextureCount = 0;
+  Model.Unload();
+  EXPECT_EQ(DescriptorsInUse(cpu), before);
+  range.SetToNil();
+  EXPECT_EQ(Dev->ValidationMessages.load(), 0);
+}
+
+}  // namespace
