@@ -11,6 +11,7 @@
 
 #include <assimp/scene.h>
 
+#include <climits>
 #include <cstring>
 #include <exception>
 
@@ -47,8 +48,7 @@ int32_t TQMT_Renderer_3DModel::PrepareD3DRenderData() {
       Result = PrepareGPU(*R);
     }
   } catch (const std::exception& e) {
-    if (!FAILED(Result)) Result = E_UNEXPECTED;
-    if (Result == E_FAIL) Result = E_UNEXPECTED;
+    Result = E_UNEXPECTED;
     Log(QStringLiteral(".PrepareD3DRenderData error:") + QString::fromUtf8(e.what()));
   }
   FLoadedAndPrepared = !FAILED(Result);
@@ -72,8 +72,13 @@ HRESULT TQMT_Renderer_3DModel::PrepareGPU(TQMT_D3D_Renderer& R) {
   }
   TQMT_Renderer_D3D12_DescriptorHeapSlave* Range = FVertexDataRange.get();
   const QString N = FDebugName;
-  const int32_t Vertices = int32_t(FVertices.size());
-  const int32_t VertexBytes = Vertices * int32_t(sizeof(TQMT_3DMesh_Vertex_NTB));
+  // The buffer operations take 32-bit sizes.
+  const uint64_t VertexBytes64 = uint64_t(FVertices.size()) * sizeof(TQMT_3DMesh_Vertex_NTB);
+  if (VertexBytes64 > uint64_t(INT32_MAX) || uint64_t(FIndexDataCount_Total) * 4 > uint64_t(INT32_MAX)) {
+    Log(QStringLiteral(".PrepareD3DRenderData error: model too large for one buffer (%1 vertex bytes)").arg(VertexBytes64));
+    return E_OUTOFMEMORY;
+  }
+  const int32_t VertexBytes = int32_t(VertexBytes64);
   if (FIndexDataCount_Total > 0) {
     hr = R.D3D12_CreateOrUpdate_IndexBuffer_WaitFor(N + QStringLiteral("[F3DModel_RenderData.IndexBuffer]"),
                                                     FRenderData.IndexBuffer, int32_t(FIndexDataCount_Total * 4),
