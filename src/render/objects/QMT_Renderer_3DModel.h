@@ -245,6 +245,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   std::vector<TQMT_Render_3DModel_Animation> FAnimations;
   std::vector<TQMT_Render_3DModel_EmbeddedTexture> FEmbeddedTextures;
   std::vector<TQMT_Render_3DModel_Material> FMaterials;
+  // The material values set, sorted without case: lower-case name -> (name, use count).
+  std::map<QString, std::pair<QString, int32_t>> FMaterialsSetList;
   QStringList FImageNames;  // compared without case; order gives TextureListIndex
   std::vector<TQMT_3DModel_ImageSource> FImageSources;
   std::unique_ptr<TQMT_Render_3DModel_Node> FRoot;
