@@ -71,3 +71,6 @@ void CS_MSAA_Depth_Resolve(uint3 Id : SV_DispatchThreadID) {
   for (uint i = 0; i < n; ++i) d = min(d, Depth.Load(p, int(i)));
   Resolved[p] = d;
 }
+
+// The vertex pass of 3D models.
+#include "lumaVISO_3DModel_ComputeShaders.hlsl"

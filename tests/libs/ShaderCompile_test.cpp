@@ -1,6 +1,8 @@
 // Guards the HLSL compile export: a small effect must compile to SPIR-V, a source with a
 // warning must fail (warnings are errors) with the compiler's message in the error blob, and a
-// given file name must be read instead of the source pointer.
+// given file name must be read instead of the source pointer. Storage buffers of every kind
+// compile in a compute shader (the HLSL front end's buffer decoration used to fail the
+// optimiser at the SPIR-V version of a Vulkan 1.3 target).
 
 #include "libs/renderer_tools/ORV_Renderer_Tools_Exports.h"
 #include "common/TestEnv.h"
@@ -36,9 +38,14 @@ struct Compiled {
 };
 
 void Compile(Compiled& c, const char* source, const char16_t* fileName = nullptr,
-             const char16_t* profile = u"ps_6_0") {
-  c.hr = ORV_Renderer_Tools_DXCompile(source, source ? uint32_t(std::strlen(source)) : 0, fileName, u"PSMain", profile,
+             const char16_t* profile = u"ps_6_0", const char16_t* entry = u"PSMain") {
+  c.hr = ORV_Renderer_Tools_DXCompile(source, source ? uint32_t(std::strlen(source)) : 0, fileName, entry, profile,
                                       0, 0, &c.result, &c.errors);
+}
+
+std::string ErrorText(const Compiled& c) {
+  return c.errors ? std::string(static_cast<const char*>(c.errors->GetBufferPointer()), c.errors->GetBufferSize())
+                  : std::string();
 }
 
 }  // namespace
@@ -53,6 +60,23 @@ TEST(ShaderCompile, SmallEffectCompilesToSpirv) {
   uint32_t magic = 0;
   std::memcpy(&magic, c.result->GetBufferPointer(), 4);
   EXPECT_EQ(magic, 0x07230203u);
+}
+
+TEST(ShaderCompile, StorageBuffersCompileInComputeShaders) {
+  static const char* const kBuffers[] = {
+      "StructuredBuffer<float4> In : register(t0);\nRWStructuredBuffer<float4> Out : register(u0);\n"
+      "[numthreads(64, 1, 1)] void CSMain(uint3 id : SV_DispatchThreadID) { Out[id.x] = In[id.x] * 2; }\n",
+      "ByteAddressBuffer In : register(t0);\nRWByteAddressBuffer Out : register(u0);\n"
+      "[numthreads(64, 1, 1)] void CSMain(uint3 id : SV_DispatchThreadID) { Out.Store(id.x * 4, In.Load(id.x * 4)); }\n",
+      "struct P { row_major float4x4 M; };\nStructuredBuffer<P> Poses : register(t1);\nRWByteAddressBuffer Out : "
+      "register(u0);\n[numthreads(64, 1, 1)] void CSMain(uint3 id : SV_DispatchThreadID) {\n"
+      "  Out.Store4(id.x * 16, asuint(mul(float4(1, 2, 3, 1), Poses[id.x].M))); }\n"};
+  for (const char* source : kBuffers) {
+    Compiled c;
+    Compile(c, source, nullptr, u"cs_6_0", u"CSMain");
+    EXPECT_EQ(c.hr, 0) << ErrorText(c) << "\n" << source;
+    EXPECT_NE(c.result, nullptr);
+  }
 }
 
 TEST(ShaderCompile, WarningFailsAndReportsTheMessage) {

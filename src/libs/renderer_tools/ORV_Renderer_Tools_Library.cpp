@@ -229,6 +229,10 @@ ORV_RT_EXPORT HRESULT ORV_Renderer_Tools_DXCompile(const void* SourceText, uint3
   if (!options) return E_OUTOFMEMORY;
   shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
   shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
+  // The HLSL front end marks storage buffers (StructuredBuffer, ByteAddressBuffer) with the
+  // BufferBlock decoration, which SPIR-V after 1.3 no longer has; at 1.3 they compile, and a
+  // Vulkan 1.3 device takes 1.3 modules.
+  shaderc_compile_options_set_target_spirv(options, shaderc_spirv_version_1_3);
   shaderc_compile_options_set_hlsl_io_mapping(options, true);
   shaderc_compile_options_set_auto_map_locations(options, true);
   // "-WX"; "-Wno-comment" has no counterpart (the HLSL front end never warns about comments).

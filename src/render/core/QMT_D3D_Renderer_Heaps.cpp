@@ -164,10 +164,16 @@ void TQMT_D3D_Renderer::D3D12_DescriptorHeaps_And_RootSignatures_Create() {
     FD3D12_RootSignature_Objects_Graphics_Offset_SRV_Textures = o.GetOffset(3);
     FD3D12_RootSignature_Objects_Graphics_Offset_SAMPLERS = o.GetOffset(4);
   }
-  create("FD3D12_RootSignature_Objects_Compute_ModelAnimation", FD3D12_RootSignature_Objects_Compute_ModelAnimation,
-         {Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, V), Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 7, 0, 0, V),
-          Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 1, 0, V)},
-         {Constants(4), Table(3)}, {}, kFlags_Compute, true);
+  {
+    // The vertex pass of 3D models reads and writes buffers only. Its seven inputs t0..t6 are
+    // one range each (the same table), so each can be a buffer of its own element type.
+    const uint32_t B = V | QMT_DESCRIPTOR_RANGE_FLAG_BUFFER_VIEWS;
+    std::vector<D3D12_DESCRIPTOR_RANGE1> ranges{Range(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, 0, B)};
+    for (uint32_t t = 0; t < 7; ++t) ranges.push_back(Range(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, t, 0, B));
+    ranges.push_back(Range(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 1, 0, V));
+    create("FD3D12_RootSignature_Objects_Compute_ModelAnimation", FD3D12_RootSignature_Objects_Compute_ModelAnimation,
+           ranges, {Constants(4), Table(uint32_t(ranges.size()))}, {}, kFlags_Compute, true);
+  }
   if (FD3D12_FeatureDataSets.RaytracingTier != 0) {
     create("FD3D12_RootSignature_DXR_Dummy_Global", FD3D12_RootSignature_DXR_Dummy_Global, {}, {}, {}, 0, false);
     create("FD3D12_RootSignature_DXR_Dummy_Local", FD3D12_RootSignature_DXR_Dummy_Local, {}, {}, {}, kFlags_Local, false);

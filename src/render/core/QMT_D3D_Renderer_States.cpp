@@ -406,12 +406,26 @@ bool MapOntoRootLayout(const D3D12_SHADER_BYTECODE& Code, const TQMT_D3D_Rendere
         case SPVC_RESOURCE_TYPE_STORAGE_IMAGE:
           found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, reg, space, set, binding);
           break;
-        case SPVC_RESOURCE_TYPE_STORAGE_BUFFER:
-          found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, reg, space, set, binding) ||
-                  inTables(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, reg, space, set, binding) ||
-                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_SRV, reg, space, set) ||
-                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_UAV, reg, space, set);
+        case SPVC_RESOURCE_TYPE_STORAGE_BUFFER: {
+          // t and u registers both become storage buffers: the read-only ones (every member
+          // NonWritable) are looked up as t registers first, the others as u registers, so a
+          // u0 beside a t0 gets its own binding.
+          bool readOnly = spvc_compiler_has_decoration(comp, id, SpvDecorationNonWritable);
+          if (!readOnly) {
+            const spvc_type t = spvc_compiler_get_type_handle(comp, list[i].base_type_id);
+            const unsigned members = t ? spvc_type_get_num_member_types(t) : 0;
+            readOnly = members > 0;
+            for (unsigned m = 0; m < members && readOnly; ++m)
+              readOnly = spvc_compiler_has_member_decoration(comp, list[i].base_type_id, m, SpvDecorationNonWritable);
+          }
+          const D3D12_DESCRIPTOR_RANGE_TYPE first = readOnly ? D3D12_DESCRIPTOR_RANGE_TYPE_SRV : D3D12_DESCRIPTOR_RANGE_TYPE_UAV;
+          const D3D12_DESCRIPTOR_RANGE_TYPE second = readOnly ? D3D12_DESCRIPTOR_RANGE_TYPE_UAV : D3D12_DESCRIPTOR_RANGE_TYPE_SRV;
+          const D3D12_ROOT_PARAMETER_TYPE firstRoot = readOnly ? D3D12_ROOT_PARAMETER_TYPE_SRV : D3D12_ROOT_PARAMETER_TYPE_UAV;
+          const D3D12_ROOT_PARAMETER_TYPE secondRoot = readOnly ? D3D12_ROOT_PARAMETER_TYPE_UAV : D3D12_ROOT_PARAMETER_TYPE_SRV;
+          found = inTables(first, reg, space, set, binding) || inTables(second, reg, space, set, binding) ||
+                  rootDescriptor(firstRoot, reg, space, set) || rootDescriptor(secondRoot, reg, space, set);
           break;
+        }
         case SPVC_RESOURCE_TYPE_UNIFORM_BUFFER:
           found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, reg, space, set, binding) ||
                   rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_CBV, reg, space, set) ||
@@ -661,7 +675,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
               {range.RangeType, range.NumDescriptors, range.BaseShaderRegister, range.RegisterSpace, offset});
           VkDescriptorSetLayoutBinding b{};
           b.binding = uint32_t(offset);
-          b.descriptorType = TypeOf(range.RangeType);
+          b.descriptorType = (range.Flags & QMT_DESCRIPTOR_RANGE_FLAG_BUFFER_VIEWS) &&
+                                     range.RangeType != D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER
+                                 ? (range.RangeType == D3D12_DESCRIPTOR_RANGE_TYPE_CBV ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                                                                       : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER)
+                                 : TypeOf(range.RangeType);
           b.descriptorCount = range.NumDescriptors;
           b.stageFlags = StagesOf(param.ShaderVisibility);
           bindings.push_back(b);

@@ -104,6 +104,8 @@ VkFormat DXGI_FormatToVulkan(DXGI_FORMAT Format) {
       return VK_FORMAT_R32_SFLOAT;
     case DXGI_FORMAT_R32_UINT:
       return VK_FORMAT_R32_UINT;
+    case DXGI_FORMAT_R32_SINT:  // the objects' per-vertex material index
+      return VK_FORMAT_R32_SINT;
     case DXGI_FORMAT_D24_UNORM_S8_UINT:
       return VK_FORMAT_D24_UNORM_S8_UINT;
     case DXGI_FORMAT_R8G8_UNORM:

@@ -37,6 +37,9 @@ enum D3D12_SHADER_VISIBILITY : uint32_t {
 };
 constexpr uint32_t D3D_ROOT_SIGNATURE_VERSION_1_1 = 2;
 constexpr uint32_t D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND = 0xFFFFFFFF;
+// Vulkan backend: the range's views are buffers (storage buffers in the set layout), not images.
+// Direct3D 12 needs no such mark; Vulkan fixes the descriptor type in the layout.
+constexpr uint32_t QMT_DESCRIPTOR_RANGE_FLAG_BUFFER_VIEWS = 0x80000000u;
 
 struct D3D12_DESCRIPTOR_RANGE1 {
   D3D12_DESCRIPTOR_RANGE_TYPE RangeType = D3D12_DESCRIPTOR_RANGE_TYPE_SRV;

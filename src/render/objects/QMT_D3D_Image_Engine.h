@@ -14,9 +14,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TQMT_Bitmap;
+struct IQMT_D3D12_ShaderTechnique_UserObject;
 class TQMT_Renderer_D3D12_DescriptorHeapSlave;
+class TQMT_Renderer_Texture;
+class TQMT_D3D12_Renderer_CommandManager;
 class TQMT_StreamingMediaDataObject;
 struct TLumaVISO_CompleteObjectDeviceStatus;
 
@@ -111,6 +115,25 @@ class IQMT_Renderer_3DModel {
   virtual bool Animate(double TimeS, int32_t AnimationIndex, bool Forced) = 0;
   virtual bool PrepareForNextFrame() = 0;
   virtual void Unload() = 0;
+  // The GPU side, on the render thread: the pose upload through a copy manager, the vertex pass
+  // (one thread group per 64 vertices into the current vertex buffer, descriptors from the
+  // caller's shader-visible range, the technique PosePassTechniqueName names) and the one
+  // indexed draw of the whole model. Negative on failure.
+  virtual int32_t UpdateD3DPosesData(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Copy*/) { return E_NOTIMPL; }
+  virtual int32_t DispatchPosePass(TQMT_D3D12_Renderer_CommandManager* /*CommandManager*/,
+                                   TQMT_Renderer_D3D12_DescriptorHeapSlave* /*ComputeRange*/,
+                                   IQMT_D3D12_ShaderTechnique_UserObject* /*Technique*/) {
+    return E_NOTIMPL;
+  }
+  virtual QString PosePassTechniqueName() const { return QString(); }
+  // The material textures (made while preparing): their views go into the caller's
+  // shader-visible range, one pointer a texture (nil: the picture could not be read).
+  virtual int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& /*Textures*/,
+                                         TQMT_Renderer_D3D12_DescriptorHeapSlave* /*UsedDescriptorHeap_GPU_SRV*/,
+                                         int32_t* /*TexturesCountPtr*/) {
+    return E_NOTIMPL;
+  }
+  virtual int32_t Render(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Graphics*/) { return E_NOTIMPL; }
 };
 // The program's model (TQMT_Renderer_3DModel), named DebugName in its log lines.
 std::unique_ptr<IQMT_Renderer_3DModel> QMT_Create3DModel(const QString& DebugName);

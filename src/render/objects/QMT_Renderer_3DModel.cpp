@@ -432,11 +432,23 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
     if (!F3DModel_HasBonesAndWeights) BuildNodePoses();
   }
   Log(QStringLiteral("Materials: %1").arg(FMaterials.size()));
+  QStringList Set;
+  for (const auto& [Lower, Entry] : FMaterialsSetList) Set << Entry.first;
+  Log(QStringLiteral(" Material-properties set: %1").arg(Set.size()));
+  int32_t n = 0;
+  for (const auto& [Lower, Entry] : FMaterialsSetList)
+    Log(QStringLiteral("  %1. Material[%2]: %3").arg(++n).arg(Entry.first).arg(Entry.second));
   return S_OK;
 }
 
 void TQMT_Renderer_3DModel::ReadMaterials() {
   const aiScene& S = *FScene;
+  // The values set, by name, counted: the summary after the load.
+  auto Count = [this](const QString& Name) {
+    auto& Entry = FMaterialsSetList[Name.toLower()];
+    Entry.first = Name;
+    ++Entry.second;
+  };
   for (unsigned i = 0; i < S.mNumMaterials; ++i) {
     const aiMaterial& A = *S.mMaterials[i];
     TQMT_Render_3DModel_Material M;
@@ -447,7 +459,10 @@ void TQMT_Renderer_3DModel::ReadMaterials() {
       const aiMaterialProperty& P = *A.mProperties[p];
       const QString Key = Text(P.mKey);
       const QString Head = QStringLiteral(".Read_Material[%1].Property[%2]").arg(i).arg(Key);
-      bool HasColor = false, HasFactor = false, HasInt = false;
+      auto SizeWarning = [&](const char* Kind) {
+        Log(Head + QStringLiteral(" warning: Property[%1] with size(%2) unknown").arg(QLatin1String(Kind)).arg(P.mDataLength));
+      };
+      bool HasColor = false, HasFactor = false, HasInt = false, HasText = false;
       TD3DColorValue Color;
       float Factor = 0;
       int32_t Int = 0;
@@ -461,7 +476,7 @@ void TQMT_Renderer_3DModel::ReadMaterials() {
             std::memcpy(&Color, P.mData, P.mDataLength);
             HasColor = true;
           } else {
-            Log(Head + QStringLiteral(" warning: Property[float] with size(%1) unknown").arg(P.mDataLength));
+            SizeWarning("float");
           }
           break;
         case aiPTI_Double:
@@ -470,13 +485,31 @@ void TQMT_Renderer_3DModel::ReadMaterials() {
             std::memcpy(&d, P.mData, 8);
             Factor = float(d);
             HasFactor = true;
+          } else if (P.mDataLength == 4) {  // a 4-byte value cannot hold a double: read as it is stored
+            std::memcpy(&Factor, P.mData, 4);
+            HasFactor = true;
+          } else {
+            SizeWarning("double");
           }
           break;
         case aiPTI_String:
-          if (P.mDataLength > 4) Str = QString::fromUtf8(P.mData + 4, int(*reinterpret_cast<const uint32_t*>(P.mData)));
+          if (P.mDataLength > 4) {
+            uint32_t Length = 0;
+            std::memcpy(&Length, P.mData, 4);
+            Str = QString::fromUtf8(P.mData + 4, int(std::min<uint32_t>(Length, P.mDataLength - 4)));
+            HasText = true;
+          }
           break;
         case aiPTI_Integer:
+          if (P.mDataLength == 4) {
+            std::memcpy(&Int, P.mData, 4);
+            HasInt = true;
+          } else {
+            SizeWarning("integer");
+          }
+          break;
         case aiPTI_Buffer:
+          SizeWarning("buffer");
           if (P.mDataLength == 4) {
             std::memcpy(&Int, P.mData, 4);
             HasInt = true;
@@ -487,68 +520,105 @@ void TQMT_Renderer_3DModel::ReadMaterials() {
           break;
         default: break;
       }
+      if (!HasColor && !HasFactor && !HasInt && !HasText) {
+        Log(Head + QStringLiteral(" warning(error): DataType unknown"));
+        continue;
+      }
       const unsigned Type = P.mSemantic;
-      if (Key.contains(QLatin1String("?mat.name")) && !Str.isEmpty()) {
-        M.MaterialName = Str;
-      } else if (Key.contains(QLatin1String("$tex.file")) && !Str.isEmpty()) {
-        qsizetype idx = -1;
-        for (qsizetype n = 0; n < FImageNames.size(); ++n)
-          if (FImageNames[n].compare(Str, Qt::CaseInsensitive) == 0) idx = n;
-        if (idx < 0) {
-          idx = FImageNames.size();
-          FImageNames << Str;
+      const QString Label = Type >= 1 && Type <= 17 ? QLatin1String(kTypeLabel[Type]) : QString();
+      const QString ValueName = HasColor ? QStringLiteral(" Color") : HasFactor ? QStringLiteral(" Factor") : QStringLiteral(" Integer");
+      if (HasText) {
+        if (Str.isEmpty()) continue;
+        if (Key.contains(QLatin1String("?mat.name"))) {
+          M.MaterialName = Str;
+        } else if (Key.contains(QLatin1String("$tex.file"))) {
+          qsizetype idx = -1;
+          for (qsizetype n = 0; n < FImageNames.size(); ++n)
+            if (FImageNames[n].compare(Str, Qt::CaseInsensitive) == 0) idx = n;
+          if (idx < 0) {
+            idx = FImageNames.size();
+            FImageNames << Str;
+          }
+          if (Type >= 1 && Type <= 17) {
+            auto& Set = M.MaterialData[kSetOfTextureType[Type]];
+            Set.TextureFilename = Str;
+            Set.TextureListIndex = int32_t(idx);
+            Count(Key + QStringLiteral(".Texture") + Label);
+          }
+        } else {
+          SizeWarning("string");
         }
-        if (Type >= 1 && Type <= 17) {
-          auto& Set = M.MaterialData[kSetOfTextureType[Type]];
-          Set.TextureFilename = Str;
-          Set.TextureListIndex = int32_t(idx);
-        }
-      } else if ((HasColor || HasFactor) && Type >= 1 && Type <= 17 && !Key.startsWith(QLatin1String("$mat."))) {
+        continue;
+      }
+      if ((HasColor || HasFactor) && Type >= 1 && Type <= 17 && !Key.startsWith(QLatin1String("$mat."))) {
         auto& Set = M.MaterialData[kSetOfTextureType[Type]];
         if (HasColor) Set.Color = Color;
         else Set.Factor = Factor;
-      } else if (Key.startsWith(QLatin1String("$clr."))) {
+        Count(Key + ValueName + Label);
+        continue;
+      }
+      if (Key.startsWith(QLatin1String("$clr."))) {
         static const std::pair<const char*, int> kClr[] = {{"$clr.diffuse", 1},    {"$clr.specular", 2},
                                                            {"$clr.ambient", 0},    {"$clr.emissive", 3},
                                                            {"$clr.transparent", 5}, {"$clr.reflective", 8}};
+        bool Matched = false;
         for (const auto& [Name, Set] : kClr)
           if (Key.contains(QLatin1String(Name))) {
+            Matched = true;
             if (HasColor) M.MaterialData[Set].Color = Color;
             else if (HasFactor) M.MaterialData[Set].Factor = Factor;
-            else Log(Head + QStringLiteral(".CheckSetValue error: failed"));
+            else {
+              Log(Head + QStringLiteral(".CheckSetValue error: failed"));
+              continue;
+            }
+            Count(Key + ValueName + Label);
           }
-      } else if (Key.contains(QLatin1String("$mat.gltf.pbrMetallicRoughness.baseColorFactor")) && HasColor) {
-        M.Material_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR = Color;
-      } else if (Key.contains(QLatin1String("$mat.gltf.pbrSpecularGlossiness")) && HasColor) {
-        M.Material_GLTF_PBRSPECULARGLOSSINESS = Color;
-      } else {
-        using TM = TQMT_Render_3DModel_Material;
-        static const std::pair<const char*, float TM::*> kFactors[] = {
-            {"$mat.gltf.pbrMetallicRoughness.metallicFactor", &TM::Material_PBR_METALLICROUGHNESS_METALLIC_FACTOR},
-            {"$mat.gltf.pbrMetallicRoughness.roughnessFactor", &TM::Material_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR},
-            {"$mat.gltf.pbrMetallicRoughness.glossinessFactor",
-             &TM::Material_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR},
-            {"$mat.gltf.alphaCutoff", &TM::Material_GLTF_ALPHACUTOFF},
-            {"$mat.opacity", &TM::Material_OPACITY},
-            {"$mat.bumpscaling", &TM::Material_BUMPSCALING},
-            {"$mat.shininess", &TM::Material_SHININESS},
-            {"$mat.reflectivity", &TM::Material_REFLECTIVITY},
-            {"$mat.shinpercent", &TM::Material_SHININESS_STRENGTH},
-            {"$mat.refracti", &TM::Material_REFRACTI},
-            {"$mat.transparencyfactor", &TM::Material_TRANSPARENCYFACTOR}};
-        static const std::pair<const char*, int32_t TM::*> kInts[] = {
-            {"$mat.gltf.unlit", &TM::Material_GLTF_UNLIT},     {"$mat.twosided", &TM::Material_TWOSIDED},
-            {"$mat.shadingm", &TM::Material_SHADING_MODEL},    {"$mat.wireframe", &TM::Material_ENABLE_WIREFRAME},
-            {"$mat.blend", &TM::Material_BLEND_FUNC},          {"$tex.uvwsrc", &TM::Material_UVWSRC}};
-        bool Set = false;
-        if (HasFactor)
-          for (const auto& [Name, Field] : kFactors)
-            if (!Set && Key.contains(QLatin1String(Name))) M.*Field = Factor, Set = true;
-        if (HasInt)
-          for (const auto& [Name, Field] : kInts)
-            if (!Set && Key.contains(QLatin1String(Name))) M.*Field = Int, Set = true;
-        (void)Set;  // other keys carry nothing the shaders read
+        if (!Matched)
+          Log(Head + QStringLiteral(" warning(error): SetMaterial(%1)-Type unknown/ignored").arg(ValueName.mid(1)));
+        continue;
       }
+      using TM = TQMT_Render_3DModel_Material;
+      static const std::pair<const char*, TD3DColorValue TM::*> kColors[] = {
+          {"$mat.gltf.pbrMetallicRoughness.baseColorFactor", &TM::Material_PBR_METALLICROUGHNESS_BASE_COLOR_FACTOR},
+          {"$mat.gltf.pbrSpecularGlossiness", &TM::Material_GLTF_PBRSPECULARGLOSSINESS}};
+      static const std::pair<const char*, float TM::*> kFactors[] = {
+          {"$mat.gltf.pbrMetallicRoughness.metallicFactor", &TM::Material_PBR_METALLICROUGHNESS_METALLIC_FACTOR},
+          {"$mat.gltf.pbrMetallicRoughness.roughnessFactor", &TM::Material_PBR_METALLICROUGHNESS_ROUGHNESS_FACTOR},
+          {"$mat.gltf.pbrMetallicRoughness.glossinessFactor", &TM::Material_GLTF_PBRSPECULARGLOSSINESS_GLOSSINESS_FACTOR},
+          {"$mat.gltf.alphaCutoff", &TM::Material_GLTF_ALPHACUTOFF},
+          {"$mat.opacity", &TM::Material_OPACITY},
+          {"$mat.bumpscaling", &TM::Material_BUMPSCALING},
+          {"$mat.shininess", &TM::Material_SHININESS},
+          {"$mat.reflectivity", &TM::Material_REFLECTIVITY},
+          {"$mat.shinpercent", &TM::Material_SHININESS_STRENGTH},
+          {"$mat.refracti", &TM::Material_REFRACTI},
+          {"$mat.transparencyfactor", &TM::Material_TRANSPARENCYFACTOR},
+          {"$mat.displacementscaling", &TM::Material_DISPLAYCEMENTSCALING}};
+      static const std::pair<const char*, int32_t TM::*> kInts[] = {
+          {"$mat.twosided", &TM::Material_TWOSIDED},    {"$mat.shadingm", &TM::Material_SHADING_MODEL},
+          {"$mat.wireframe", &TM::Material_ENABLE_WIREFRAME}, {"$mat.blend", &TM::Material_BLEND_FUNC},
+          {"$tex.uvwsrc", &TM::Material_UVWSRC},        {"$mat.gltf.alphaMode", &TM::Material_GLTF_ALPHAMODE},
+          {"$mat.gltf.unlit", &TM::Material_GLTF_UNLIT}};
+      // Key matched, value taken (or the key's destination wants another kind of value).
+      bool KeyMatched = false, Set = false;
+      for (const auto& [Name, Field] : kColors)
+        if (!KeyMatched && Key.contains(QLatin1String(Name))) {
+          KeyMatched = true;
+          if (HasColor) M.*Field = Color, Set = true;
+        }
+      for (const auto& [Name, Field] : kFactors)
+        if (!KeyMatched && Key.contains(QLatin1String(Name))) {
+          KeyMatched = true;
+          if (HasFactor) M.*Field = Factor, Set = true;
+        }
+      for (const auto& [Name, Field] : kInts)
+        if (!KeyMatched && Key.contains(QLatin1String(Name))) {
+          KeyMatched = true;
+          if (HasInt) M.*Field = Int, Set = true;
+        }
+      if (Set) Count(Key + ValueName + Label);
+      else if (KeyMatched) Log(Head + QStringLiteral(".CheckSetValue error: failed"));
+      else Log(Head + QStringLiteral(" warning(error): SetMaterial(%1)-Type unknown/ignored").arg(ValueName.mid(1)));
     }
     FMaterials.push_back(std::move(M));
   }
@@ -686,6 +756,7 @@ HRESULT TQMT_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
 
 void TQMT_Renderer_3DModel::Unload() {
   std::scoped_lock Lock(FAccessCS);
+  ReleaseGPU();
   if (FScene && !FSceneBorrowed && ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release)
     ORV_Renderer_Tools_Entry::ORV_Renderer_Tools_3DModel_Release(&FScene);
   FScene = nullptr;
@@ -710,6 +781,7 @@ void TQMT_Renderer_3DModel::Unload() {
   FAnimations.clear();
   FEmbeddedTextures.clear();
   FMaterials.clear();
+  FMaterialsSetList.clear();
   FImageNames.clear();
   FImageSources.clear();
   FRoot.reset();

@@ -7,6 +7,8 @@
 // All of it runs under the model's own lock; the drawing object calls it on the render thread.
 
 #include "render/objects/QMT_D3D_Image_Engine.h"
+#include "render/foundation/QMT_D3D_Renderer_Buffers.h"
+#include "render/objects/QMT_TexImage.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
 #include "platform/Win32_Types.h"
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+class TQMT_D3D_Renderer;
 struct aiScene;
 struct aiNode;
 struct aiNodeAnim;
@@ -134,9 +137,19 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t Load(const QString& File, const TMesh_PostProcessing_Options& Options) override {
     return Load(File, Options.Enable_Tangents_BiTangents);
   }
-  // The GPU side of a model (buffers, textures, the pose upload and its draw) is not there yet:
-  // a model layout fails its load with this answer.
-  int32_t PrepareD3DRenderData() override { return E_NOTIMPL; }
+  // The GPU copies (index, two vertex, component and pose buffers) on the renderer's device.
+  int32_t PrepareD3DRenderData() override;
+  int32_t UpdateD3DPosesData(TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy) override;
+  int32_t DispatchPosePass(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                           TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange,
+                           IQMT_D3D12_ShaderTechnique_UserObject* Technique) override;
+  QString PosePassTechniqueName() const override;
+  int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& Textures,
+                                 TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
+                                 int32_t* TexturesCountPtr) override;
+  int32_t Render(TQMT_D3D12_Renderer_CommandManager* CommandManager_Graphics) override;
+  // The renderer whose device holds the GPU copies; unset: the program's renderer.
+  void SetRenderer(TQMT_D3D_Renderer* Renderer) { FRenderer = Renderer; }
   int32_t IndexDataCountUsed() const override { return int32_t(FIndexDataCount_Total); }
   // A scene built in memory (no importer, no post-processing): the caller keeps it alive until
   // Unload or the next load, since nodes point at its animation channels.
@@ -184,6 +197,12 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t CurrentVertexBuffer() const { return FCurrentVB; }
   int32_t PreviousVertexBuffer() const { return FPreviousVB; }
   const QString& FilePath() const { return FFilePath; }
+  // GPU records: 0 the render-data vertex buffer, 1 the motion-vector buffer.
+  TQMT_Renderer_VertexBuffer& GPUVertexBuffer(int32_t Nr) { return Nr == 0 ? FRenderData.VertexBuffer : FVB_MotionVectors; }
+  TQMT_Renderer_IndexBuffer& GPUIndexBuffer() { return FRenderData.IndexBuffer; }
+  TQMT_Renderer_VertexBuffer& GPUPoses() { return F3DModel_HasBonesAndWeights ? FVB_BonePoses : FVB_NodePoses; }
+  // Texture record of material image I (empty when its picture could not be read).
+  TQMT_Renderer_Texture* GPUTexture(size_t I) { return I < FTextures.size() ? FTextures[I].get() : nullptr; }
 
   // Local transform of a channel at Ticks: scaling x rotation x translation (row vectors).
   static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks);
@@ -197,6 +216,12 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   void BuildNodePoses();
   void EvaluateNode(TQMT_Render_3DModel_Node& Node, const TD3DXMatrix& Parent, int32_t Animation, double Ticks);
   uint32_t BoneIndex(const QString& Name, const TD3DXMatrix& Offset);
+  HRESULT PrepareGPU(TQMT_D3D_Renderer& R);
+  void ReleaseGPU();
+  TQMT_D3D_Renderer* Renderer() const;
+  std::vector<TQMT_Renderer_VertexBuffer*> ComponentBuffers();
+  void PrepareTextures();
+  std::unique_ptr<TQMT_TexImage> MakeMaterialImage(size_t I);
   void Log(const QString& Text) const;
 
   mutable std::recursive_mutex FAccessCS;
@@ -220,6 +245,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   std::vector<TQMT_Render_3DModel_Animation> FAnimations;
   std::vector<TQMT_Render_3DModel_EmbeddedTexture> FEmbeddedTextures;
   std::vector<TQMT_Render_3DModel_Material> FMaterials;
+  // The material values set, sorted without case: lower-case name -> (name, use count).
+  std::map<QString, std::pair<QString, int32_t>> FMaterialsSetList;
   QStringList FImageNames;  // compared without case; order gives TextureListIndex
   std::vector<TQMT_3DModel_ImageSource> FImageSources;
   std::unique_ptr<TQMT_Render_3DModel_Node> FRoot;
@@ -228,4 +255,15 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t F3DModel_AnimatedCounter = 0;
   int32_t FCurrentVB = 0, FPreviousVB = 0;
   int32_t FNodesTotal = 0, FNodesWithMeshes = 0;
+
+  TQMT_D3D_Renderer* FRenderer = nullptr;
+  std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave> FVertexDataRange;
+  TQMT_Renderer_VertexIndexRenderData FRenderData;
+  TQMT_Renderer_VertexBuffer FVB_MotionVectors;
+  TQMT_Renderer_VertexBuffer FVB_Positions, FVB_Normals, FVB_Tangents, FVB_BiTangents;
+  TQMT_Renderer_VertexBuffer FVB_Weights, FVB_BonesIndexes, FVB_BonePoses;
+  TQMT_Renderer_VertexBuffer FVB_VertexNodePoseIndexes, FVB_NodePoses;
+  std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave> FTexturesRange;
+  std::vector<std::unique_ptr<TQMT_TexImage>> FMaterialImages;  // by image-list index
+  std::vector<std::unique_ptr<TQMT_Renderer_Texture>> FTextures;
 };

@@ -15,32 +15,6 @@ std::vector<uint8_t> Bytes(size_t n, uint8_t seed) {
   return v;
 }
 
-// Copies a buffer's GPU content into a fresh readback buffer.
-std::vector<uint8_t> ReadBuffer(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resource* W, uint32_t Size) {
-  std::vector<uint8_t> out;
-  const D3D12_HEAP_PROPERTIES hp = D3D12_HeapProperties(D3D12_HEAP_TYPE_READBACK);
-  const D3D12_RESOURCE_DESC d = D3D12_BufferResourceDesc(Size);
-  ID3D12Resource* rb = nullptr;
-  if (FAILED(
-          R.FD3D12_Device->CreateCommittedResource(hp, 0, d, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &rb)))
-    return out;
-  if (R.D3D12_CommandManager_EnterBeginRecording(nullptr, false) == S_OK) {
-    TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Copy;
-    R.D3D12_ResourceBarrier(&m->Renderer_CommandList(), W, 0, D3D12_RESOURCE_STATE_COPY_SOURCE);
-    VkBufferCopy c{0, 0, Size};
-    vkCmdCopyBuffer(m->CommandList()->Buffer(), W->GPUResource->Buffer, rb->Buffer, 1, &c);
-    if (R.D3D12_CommandManager_EndExecuteAndLeave(nullptr) == S_OK) {
-      void* p = nullptr;
-      if (rb->Map(0, &p) == VK_SUCCESS) {
-        out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + Size);
-        rb->Unmap(0);
-      }
-    }
-  }
-  rb->Release();
-  return out;
-}
-
 using VertexBuffers = RendererFixture;
 
 TEST_F(VertexBuffers, SmallerUpdateKeepsTheBufferLargerOneReplacesIt) {

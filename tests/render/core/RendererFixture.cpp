@@ -139,6 +139,33 @@ std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T) {
   return out;
 }
 
+std::vector<uint8_t> ReadBuffer(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resource* W, size_t Size) {
+  std::vector<uint8_t> out;
+  ID3D12Resource* rb = nullptr;
+  if (!W || !W->GPUResource ||
+      FAILED(R.FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_READBACK), 0,
+                                                      D3D12_BufferResourceDesc(Size), D3D12_RESOURCE_STATE_COPY_DEST,
+                                                      nullptr, &rb)))
+    return out;
+  if (R.D3D12_CommandManager_EnterBeginRecording(nullptr, false) == S_OK) {
+    TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Copy;
+    const D3D12_RESOURCE_STATES before = W->GPUResource_State;
+    R.D3D12_ResourceBarrier(&m->Renderer_CommandList(), W, before, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    VkBufferCopy c{0, 0, Size};
+    vkCmdCopyBuffer(m->CommandList()->Buffer(), W->GPUResource->Buffer, rb->Buffer, 1, &c);
+    R.D3D12_ResourceBarrier(&m->Renderer_CommandList(), W, D3D12_RESOURCE_STATE_COPY_SOURCE, before);
+    if (R.D3D12_CommandManager_EndExecuteAndLeave(nullptr) == S_OK) {
+      void* p = nullptr;
+      if (rb->Map(0, &p) == VK_SUCCESS) {
+        out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + Size);
+        rb->Unmap(0);
+      }
+    }
+  }
+  rb->Release();
+  return out;
+}
+
 std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S) {
   std::vector<uint8_t> out;
   TQMT_Renderer_D3D12_Resource* w = S.Resource();

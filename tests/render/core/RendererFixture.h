@@ -76,6 +76,9 @@ TInnerRun RunUnderXvfb(const char* InnerVar, const QString& Filter, const QStrin
 // Bytes of a texture's sub-resources as the GPU holds them, copied through its CPU heap
 // (rows tight, planes one after another).
 std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T);
+// The first Size bytes of a buffer as the GPU holds them, copied into a fresh readback buffer;
+// the buffer keeps its state. Empty when the copy fails.
+std::vector<uint8_t> ReadBuffer(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resource* W, size_t Size);
 // The pixels of a surface of four bytes per pixel (a ring image, a head target), copied into a
 // readback buffer; the surface keeps its state.
 std::vector<uint8_t> ReadSurface(TQMT_D3D_Renderer& R, TQMT_Renderer_Surface& S);

@@ -416,6 +416,37 @@ TEST(Model3DScene, FaceNamingAMissingVertexIsDropped) {
 
 namespace {
 
+// Material properties the shaders do not take are reported, one line each, and what was set is
+// summed up after the load.
+TEST(Model3DScene, MaterialPropertiesAreSetOrReported) {
+  lvtest::TLogCapture Log;
+  aiScene Scene;
+  TimedScene(Scene, 10, 10);
+  aiMaterial& M = *Scene.mMaterials[0];
+  const float Shininess = 12, Custom = 3, Odd[2] = {1, 2};
+  const int32_t Opacity = 1;
+  const aiColor4D Diffuse(0.25f, 0.5f, 0.75f, 1);
+  M.AddProperty(&Shininess, 1, "$mat.shininess");
+  M.AddProperty(&Diffuse, 1, "$clr.diffuse");
+  M.AddProperty(&Custom, 1, "$mat.custom");
+  M.AddProperty(&Opacity, 1, "$mat.opacity");  // an integer where a factor belongs
+  M.AddProperty(Odd, 2, "$mat.pair");          // 8 bytes of float
+  M.AddProperty(&Shininess, 1, "$mat.shininess", 0, 1);  // the same key again (another index)
+  TQMT_Renderer_3DModel Model(QStringLiteral("Obj"));
+  ASSERT_EQ(Model.LoadFromScene(Scene, QStringLiteral("memory")), S_OK);
+  ASSERT_EQ(Model.Materials().size(), 1u);
+  EXPECT_FLOAT_EQ(Model.Materials()[0].Material_SHININESS, 12);
+  EXPECT_FLOAT_EQ(Model.Materials()[0].MaterialData[1].Color.g, 0.5f);
+  const QString H = QStringLiteral("Obj.3DModel(memory) -> .Read_Material[0].Property[");
+  EXPECT_TRUE(Log.Contains(H + QStringLiteral("$mat.custom] warning(error): SetMaterial(Factor)-Type unknown/ignored")));
+  EXPECT_TRUE(Log.Contains(H + QStringLiteral("$mat.opacity].CheckSetValue error: failed")));
+  EXPECT_TRUE(Log.Contains(H + QStringLiteral("$mat.pair] warning: Property[float] with size(8) unknown")));
+  EXPECT_TRUE(Log.Contains(H + QStringLiteral("$mat.pair] warning(error): DataType unknown")));
+  EXPECT_TRUE(Log.Contains(QStringLiteral(" Material-properties set: 2")));
+  EXPECT_TRUE(Log.Contains(QStringLiteral("  1. Material[$clr.diffuse Color]: 1")));
+  EXPECT_TRUE(Log.Contains(QStringLiteral("  2. Material[$mat.shininess Factor]: 2")));
+}
+
 // The channel's matrix is T x R x S of Assimp's column-vector matrices (scale first), transposed.
 TEST(Model3DKeys, ChannelMatrixMatchesTheLibrarys) {
   aiVectorKey Scale[1] = {aiVectorKey(0, aiVector3D(2, 3, 4))};
