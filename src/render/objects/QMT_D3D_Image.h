@@ -22,6 +22,7 @@
 #include <vector>
 
 class TQMT_Object_Drawer;
+struct IQMT_D3D12_ShaderTechnique_UserObject;
 
 // ---- the picture mesh
 
@@ -147,6 +148,16 @@ constexpr int32_t kLightsEntrySize = 992;
 constexpr int32_t kLightsEntries = 12;
 static_assert(kLightsEntrySize * kLightsEntries == 11904);
 
+// The object draws' 22 root constants: on this backend the transform and the colour travel here,
+// the object's constant-buffer rings are not bound yet.
+struct TQMT_Object_RootConstants {
+  float mWorldViewProj[16];  // column-major, for row vectors: position * matrix
+  float cColor[4];           // the object colour; alpha scales the picture's alpha
+  int32_t iTexIndex_Image = -1;
+  int32_t iShaderPassNr = 0;
+};
+static_assert(sizeof(TQMT_Object_RootConstants) == 22 * 4);
+
 // ---- the object
 
 class TQMT_D3D_Image : public TQMT_D3D_Object {
@@ -175,9 +186,14 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // The loader thread's load of the next values; true when the object is loaded.
   bool LoadObject() override;
   void UnloadObject(bool ForcedUnload) override;
-  // Drawing preparation comes with the drawing.
-  bool PrepareDrawing() { return false; }
-  void Draw() override {}
+  // ---- Preparing and drawing
+  // Brings the object up to date for this frame's draws; the loader's call (after a load) runs
+  // serially. True when the object may be drawn.
+  bool PrepareDrawing(bool AllowMultithreading = false, bool IsCalledFromLoaderThread = true);
+  void ResetPrepareDrawing() { FPreparedForDrawing = false; }
+  void ResetStatus() {}
+  // Records and submits this object's draw for the renderer's current head and eye.
+  void Draw() override;
   QString SurfaceFont_TextData();
   void SetSurfaceFont_TextData(const QString& Value);
   float Used_ImageWorldAspectRatio() const { return FUsed_ImageWorldAspectRatio; }
@@ -293,7 +309,35 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool FUsedTextureForTexLevel[3] = {};
   int32_t FShaderMaskTexturesCount = 0;
 
+  // Preparing and drawing
+  struct TRenderingContentDataSet_CameraAndView {
+    bool mIsRenderingContentToRenderTarget = false;
+    float mIsRenderingContentViewportRatio = 0, mIsRenderingContentViewportZoomFactorX = 1,
+          mIsRenderingContentViewportZoomFactorY = 1;
+    int32_t mTargetWidth = 0, mTargetHeigth = 0;
+    bool operator==(const TRenderingContentDataSet_CameraAndView&) const = default;
+  };
+  TRenderingContentDataSet_CameraAndView FUsed_IsRenderingContentDataSet_CameraAndView,
+      FOld_IsRenderingContentDataSet_CameraAndView;
+  TD3DColorValue FRendertargetClearColor;
+  TQMT_Renderer_Texture* FUsedTextureForTexLevelPtr[3] = {};
+  bool FUsed_Stereo3DEyeBoolIndexForTexLevel[3] = {};
+  IQMT_D3D12_ShaderTechnique_UserObject* FD3D12Obj_ShaderTechnique_Graphics = nullptr;
+  IQMT_D3D12_ShaderTechnique_UserObject* FD3D12Obj_ShaderTechnique_Active = nullptr;
+  int32_t FVertexBufferUploads = 0;  // uploads of the triangle list since the load
+  int32_t FDrawCallsLastDraw = 0;    // draw calls of the last pass loop
+
  private:
+  // The draw's target: the head's picture, or a destination object's render target.
+  struct TDrawTarget {
+    TQMT_Renderer_Surface* Surface = nullptr;
+    TQMT_Renderer_DepthStencilSurface* Depth = nullptr;
+  };
+  TQMT_D3D_Image* ImageOfAddress(int32_t Address) const;
+  TLumaVISO_CompleteObjectDeviceStatus* ObjectStatusOfAddress(int32_t Address) const;
+  bool ChooseFinalTarget(TDrawTarget& T);
+  void ChooseTexLevelTextures();
+  void RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const TDrawTarget& T, bool ToTarget);
   bool Calc_Has_AssignedData(const TQMT_D3D_ImageValues& V) const;
   void RunPool(const std::function<void()>& Worker, int32_t Items);
   void DoCalcModifiers(int32_t Slot);
