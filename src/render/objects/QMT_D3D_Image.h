@@ -158,6 +158,46 @@ struct TQMT_Object_RootConstants {
 };
 static_assert(sizeof(TQMT_Object_RootConstants) == 22 * 4);
 
+// The pipeline state of an object draw in Direct3D 12 numbers (blend factors 1 zero .. 19,
+// operations 1 add .. 5 max, fill 2 wireframe / 3 solid, topology 1 point / 3 triangle,
+// comparisons 1 never .. 8 always).
+struct TQMT_ObjectPipelineState {
+  bool FrontCounterClockwise = false, AlphaToCoverageEnable = false, IndependentBlendEnable = false;
+  bool BlendEnable = false, LogicOpEnable = false;
+  uint32_t RenderTargetWriteMask = 15;
+  uint32_t SrcBlend = 2, DestBlend = 1, SrcBlendAlpha = 2, DestBlendAlpha = 1, BlendOp = 1, BlendOpAlpha = 1;
+  uint32_t FillMode = 3, PrimitiveTopologyType = 3;
+  bool MultisampleEnable = false, AntialiasedLineEnable = false;
+  bool DepthEnable = false;
+  uint32_t DepthWriteMask = 0, DepthFunc = 4;
+};
+TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, bool MultisamplingUsed);
+struct TQMT_ObjectSamplerDesc {
+  uint32_t Filter = 0, AddressU = 1, AddressV = 1, AddressW = 3;
+  float MipLODBias = 0;
+  uint32_t MaxAnisotropy = 0, ComparisonFunc = 1;
+  float BorderColor[4] = {};
+  float MinLOD = 0, MaxLOD = 0;
+  bool operator==(const TQMT_ObjectSamplerDesc&) const = default;
+};
+// The sampler of texture stage Stage (0..9).
+TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,
+                                         int32_t Stage);
+struct TQMT_ObjectMaterial {
+  TD3DColorValue Diffuse, Ambient, Specular, Emissive;
+  float Power = 0;
+  bool bSpecular = false;
+};
+TQMT_ObjectMaterial ObjectMaterial(const TLumaVISO_ObjectDeviceStatus& S);
+// A shader mask's scale for its aspect ratio, kept within the 1:1 factors.
+TD3DXVector2 ShaderMaskScale(float AspectRatio, float Mask1To1FaktorX, float Mask1To1FaktorY);
+// Fog is used when the object names a fog device (0..299).
+bool ObjectUsesFog(const TQMT_SetParametersStatus& S);
+struct TQMT_ObjectDrawer_PerHeadDrawData;
+// The head's motion-vector matrices, advanced once per frame (the first draw starts without motion).
+void UpdateMotionVectorMatrices(TQMT_ObjectDrawer_PerHeadDrawData& Head, int64_t RenderFrameNr, const TD3DXMatrix& World,
+                                bool ToTarget, bool FirstDraw, TD3DXMatrix& Current, TD3DXMatrix& Previous);
+
 // ---- the object
 
 class TQMT_D3D_Image : public TQMT_D3D_Object {
@@ -324,6 +364,12 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool FUsed_Stereo3DEyeBoolIndexForTexLevel[3] = {};
   IQMT_D3D12_ShaderTechnique_UserObject* FD3D12Obj_ShaderTechnique_Graphics = nullptr;
   IQMT_D3D12_ShaderTechnique_UserObject* FD3D12Obj_ShaderTechnique_Active = nullptr;
+  TQMT_ObjectPipelineState FD3D12Obj_PipelineState;
+  TQMT_ObjectSamplerDesc FD3D12Obj_SamplerDesc_Active[10];
+  int32_t FSamplersMade = 0;  // sampler descriptions taken over since the load
+  TQMT_ObjectMaterial FMaterial;
+  bool FFogUsed = false;
+  TD3DXMatrix FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev;
   int32_t FVertexBufferUploads = 0;  // uploads of the triangle list since the load
   int32_t FDrawCallsLastDraw = 0;    // draw calls of the last pass loop
 
@@ -338,6 +384,8 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool ChooseFinalTarget(TDrawTarget& T);
   void ChooseTexLevelTextures();
   void RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const TDrawTarget& T, bool ToTarget);
+  // Pipeline state, material, samplers, fog and motion vectors of this draw.
+  void PrepareDrawState(bool ToTarget, bool FirstDraw);
   bool Calc_Has_AssignedData(const TQMT_D3D_ImageValues& V) const;
   void RunPool(const std::function<void()>& Worker, int32_t Items);
   void DoCalcModifiers(int32_t Slot);

@@ -233,7 +233,10 @@ void TQMT_D3D_Image::Draw() {
       std::atomic_ref<int32_t>(r->TotalTextureCount) += FObjectTextureCountTotal_Created;
       const bool intoTarget = toTarget && sp.Rendertarget_RelativeDevice_Nr != drawer->FAddress;
       TDrawTarget target;
-      if (ChooseFinalTarget(target)) RecordPasses(m, target, intoTarget);
+      if (ChooseFinalTarget(target)) {
+        PrepareDrawState(intoTarget, firstDraw);
+        RecordPasses(m, target, intoTarget);
+      }
       FVertexData_Modified = false;
       FIsFirstTimeDrawingInThisFrame = false;
       FIsFirstTimeDrawingInThisFrameForEye[eye] = false;

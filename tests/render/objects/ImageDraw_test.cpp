@@ -197,13 +197,19 @@ TEST_F(ImageDraw, ColourZeroDrawsNothingButLogsTheFirstDraw) {
   EXPECT_EQ(Drawer->ObjectDrawnAtFrameNr, int64_t(R->RenderFrameNr.load()));
 }
 
-TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAfterItsFirstPreparation) {
+TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAndKeepsItsSamplers) {
   LoadFourColours();
   DrawnFrame();
-  const int32_t uploads = Image->FVertexBufferUploads;
+  const int32_t uploads = Image->FVertexBufferUploads, samplers = Image->FSamplersMade;
+  EXPECT_EQ(samplers, 10);  // all ten stages on the first draw
   Frame();
   Frame();
   EXPECT_EQ(Image->FVertexBufferUploads, uploads);
+  EXPECT_EQ(Image->FSamplersMade, samplers);  // unchanged descriptions are kept
+  Object.S.SetParametersStatus.TexFilter[2] = 7;
+  Frame();
+  EXPECT_EQ(Image->FSamplersMade, samplers + 1);
+  EXPECT_EQ(Image->FD3D12Obj_SamplerDesc_Active[2].Filter, 0x15u);
 }
 
 TEST_F(ImageDraw, ARenderTargetLevelOutsideZeroToTwoDrawsToTheScreen) {
