@@ -224,4 +224,25 @@ TEST_F(ImageDraw, ARenderTargetLevelOutsideZeroToTwoDrawsToTheScreen) {
   }
 }
 
+TEST_F(ImageDraw, HundredFramesWhileTheObjectLoadsAndUnloadsStayClean) {
+  LoadFourColours();
+  DrawnFrame();
+  const TQMT_D3D_ImageValues loaded = Image->Assigned_Values();
+  int32_t drawn = 0;
+  for (int32_t frame = 0; frame < 100; ++frame) {
+    // Every 25 frames the values go and come back; the loader works while frames run.
+    if (frame % 25 == 5) Image->Assign_Nil();
+    if (frame % 25 == 15) Image->SetNext_Values(loaded);
+    Drawer->PreparePerFrameData();
+    Drawer->DrawObject = true;
+    Drawer->PrepareDrawing();
+    const std::vector<uint8_t> px = RunFrame(*R, Now += 40);
+    ASSERT_FALSE(px.empty());
+    if (Drawer->FDrawnSomethingThisCall) ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
+  Expect(DrawnFrame(), 48, 48, kQuadrant[3]);
+}
+
 }  // namespace
