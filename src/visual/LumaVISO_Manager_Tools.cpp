@@ -217,7 +217,7 @@ QString TLumaVISOManager::MakeAScreenShot(const QString& DestFileName, int32_t /
     const QSize size = FOutputForm->size() * FOutputForm->devicePixelRatio();
     try {
       if (r->GetCurrentRenderTargetData(texture, size.width(), size.height(), 87, nullptr, nullptr, true, false)) {
-        TCommandListmanager* store = VisualEngineCommandStore();
+        TCommandListmanager* store = VisualDevicesCommandStore();
         const TMehrSpurProjekt* project = store ? store->ParentMehrSpurProjekt() : nullptr;
         const QString name = ScreenShotFileName(DestFileName, ScreenshotsFolder,
                                                 project ? project->GetProjektDateiName() : QString(),
@@ -309,7 +309,7 @@ std::vector<TDrawOrderEntry> TLumaVISOManager::DrawOrderEntries(TCommandListmana
 bool TLumaVISOManager::MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected,
                                              int32_t& MaxTotal) {
   MinWithinSelected = MaxWithinUnSelected = MaxTotal = 0;
-  TCommandListmanager* store = VisualEngineCommandStore();
+  TCommandListmanager* store = VisualDevicesCommandStore();
   if (!store || !store->Enter_CS_CommandListManager(false)) return false;
   const std::vector<TDrawOrderEntry> entries = DrawOrderEntries(store);
   store->Leave_CS_CommandListManager(false);
@@ -317,7 +317,7 @@ bool TLumaVISOManager::MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t
 }
 
 void TLumaVISOManager::AutoAdjustDrawOrderOfSelectedCommands() {
-  TCommandListmanager* store = VisualEngineCommandStore();
+  TCommandListmanager* store = VisualDevicesCommandStore();
   if (!store || !store->Enter_CS_CommandListManager(true)) return;
   std::vector<TDrawOrderEntry> entries = DrawOrderEntries(store);
   if (AdjustSelectedDrawOrders(entries) > 0)

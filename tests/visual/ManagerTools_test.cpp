@@ -4,6 +4,9 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+
+#include "ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +182,71 @@ TEST_F(OperatorMenus, AntialiasingModesShowAvailabilityVisibilityChecksAndSepara
   EXPECT_FALSE(items[3]->isVisible());  // hidden
   EXPECT_TRUE(items[3]->isChecked());
   EXPECT_FALSE(items[0]->isChecked());
+}
+
+class ManagerTools : public devtest::ObjectFixture {
+ protected:
+  void SetUp() override {
+    ObjectFixture::SetUp();
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+    M = std::make_unique<TLumaVISOManager>();
+    Store->MultiSelect = true;  // the editors' shift-selection
+  }
+  void TearDown() override {
+    M.reset();
+    ProgramNotRunning = FNotRunningBefore;
+    ObjectFixture::TearDown();
+  }
+  devtest::TObjectSetDouble* SetCommand(int32_t Address, int64_t Start, int32_t DrawOrder, bool Selected) {
+    auto* c = Make<devtest::TObjectSetDouble>(Address, Start, 1000);
+    c->SP.DrawOrder = DrawOrder;
+    c->SetSelected(Selected);
+    return c;
+  }
+  std::unique_ptr<TLumaVISOManager> M;
+  bool FNotRunningBefore = true;
+};
+
+TEST_F(ManagerTools, SelectedSetParametersCommandsAreLiftedAboveTheOthers) {
+  devtest::TObjectSetDouble* a = SetCommand(3, 0, 5, true);
+  devtest::TObjectSetDouble* b = SetCommand(4, 0, 7, true);
+  devtest::TObjectSetDouble* c = SetCommand(5, 0, 20, false);
+  devtest::TObjectSetDouble* unset = SetCommand(6, 0, 0, true);
+  ASSERT_TRUE(a->Selected() && b->Selected() && !c->Selected());
+  int32_t minSel = 0, maxUnsel = 0, maxTotal = 0;
+  ASSERT_TRUE(M->MaxDrawOrderInProject(minSel, maxUnsel, maxTotal));
+  EXPECT_EQ(minSel, 5);
+  EXPECT_EQ(maxUnsel, 20);
+  EXPECT_EQ(maxTotal, 20);
+  M->AutoAdjustDrawOrderOfSelectedCommands();
+  EXPECT_EQ(a->SP.DrawOrder, 30);
+  EXPECT_EQ(b->SP.DrawOrder, 32);
+  EXPECT_EQ(c->SP.DrawOrder, 20);
+  EXPECT_EQ(unset->SP.DrawOrder, 0);
+}
+
+TEST_F(ManagerTools, CamerasGoBackToTheShowTogetherAndOnlyWhileTheOutputIsOn) {
+  M->SetLumaVISO_ActiveSceneDevice(M->SceneDevice(2));
+  M->SceneDevice(7)->SetFreeCameraMode(true);
+  M->Cameras_EnableAll();  // output off: nothing changes
+  EXPECT_TRUE(M->SceneDevice(7)->GetFreeCameraMode());
+  M->SettingsPTR()->Enabled = true;
+  const int32_t tag = M->CameraModeChangedTag();
+  M->SetUserCameraControlActive(true);
+  EXPECT_TRUE(M->UserCameraControlActive());
+  EXPECT_TRUE(M->SceneDevice(2)->GetFreeCameraMode());  // the active camera follows the user
+  EXPECT_GT(M->CameraModeChangedTag(), tag);
+  M->Cameras_EnableAll();
+  EXPECT_FALSE(M->UserCameraControlActive());
+  for (int32_t a : {2, 7}) EXPECT_FALSE(M->SceneDevice(a)->GetFreeCameraMode()) << a;
+  EXPECT_EQ(M->LumaVISO_ActiveSceneDevice(), M->SceneDevice(2));
+  M->ActiveCameraToFreeCameraMode();
+  EXPECT_TRUE(M->SceneDevice(2)->GetFreeCameraMode());
+  M->ActiveCameraToShowPosition();
+  EXPECT_FALSE(M->SceneDevice(2)->GetFreeCameraMode());
+  EXPECT_TRUE(M->SceneDevice(2)->Status.StatusChanged_SceneDevice);
+  M->SettingsPTR()->Enabled = false;
 }
 
 }  // namespace
