@@ -9,7 +9,6 @@
 #include "project/MehrSpurProjekt.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
-#include "render/objects/QMT_TexImage.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 
@@ -213,24 +212,13 @@ QString TLumaVISOManager::MakeAScreenShot(const QString& DestFileName, int32_t /
   if (ShuttingDown() || !Enabled() || !FOutputForm || !r || !r->FRenderer_Initialized) return QString();
   QString written;
   auto write = [&] {
-    TQMT_Renderer_Texture texture;
     const QSize size = FOutputForm->size() * FOutputForm->devicePixelRatio();
-    try {
-      if (r->GetCurrentRenderTargetData(texture, size.width(), size.height(), 87, nullptr, nullptr, true, false)) {
-        TCommandListmanager* store = VisualDevicesCommandStore();
-        const TMehrSpurProjekt* project = store ? store->ParentMehrSpurProjekt() : nullptr;
-        const QString name = ScreenShotFileName(DestFileName, ScreenshotsFolder,
-                                                project ? project->GetProjektDateiName() : QString(),
-                                                QDateTime::currentDateTime());
-        if (TQMT_TexImage* picture = TQMT_TexImage::CreateFromD3DTexture(texture)) {
-          if (SUCCEEDED(picture->SaveToFile(name))) written = name;
-          delete picture;
-        }
-      }
-    } catch (const std::exception& e) {
-      LumaVISOManagerLog(QStringLiteral("MakeAScreenShot exception: ") + QString::fromUtf8(e.what()));
-    }
-    texture.Release();
+    TCommandListmanager* store = VisualDevicesCommandStore();
+    const TMehrSpurProjekt* project = store ? store->ParentMehrSpurProjekt() : nullptr;
+    const QString name = ScreenShotFileName(DestFileName, ScreenshotsFolder,
+                                            project ? project->GetProjektDateiName() : QString(),
+                                            QDateTime::currentDateTime());
+    if (SaveFrameAsPicture(*r, size.width(), size.height(), name)) written = name;
   };
   if (!WaitForScreenReady) {
     write();

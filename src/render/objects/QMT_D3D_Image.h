@@ -198,6 +198,10 @@ struct TQMT_ObjectDrawer_PerHeadDrawData;
 void UpdateMotionVectorMatrices(TQMT_ObjectDrawer_PerHeadDrawData& Head, int64_t RenderFrameNr, const TD3DXMatrix& World,
                                 bool ToTarget, bool FirstDraw, TD3DXMatrix& Current, TD3DXMatrix& Previous);
 
+// Head 0's finished frame read back at Width x Height and saved as FileName; false when the
+// read-back or the writing failed.
+bool SaveFrameAsPicture(TQMT_D3D_Renderer& Renderer, int32_t Width, int32_t Height, const QString& FileName);
+
 // ---- the object
 
 class TQMT_D3D_Image : public TQMT_D3D_Object {

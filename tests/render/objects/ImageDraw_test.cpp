@@ -48,7 +48,8 @@ class ImageDraw : public IdleRendererFixture {
     Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
     for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
       if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default)
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur)
         ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
     Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
     Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
