@@ -14,6 +14,7 @@
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 
 #include "BenchFloor.h"
+#include "BenchRenderer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -261,15 +262,6 @@ void BM_TextureUpload_1080p_RGBA(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureUpload_1080p_RGBA)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// An initialised offscreen renderer whose frames this thread drives (render thread idle).
-void StartIdle(TQMT_D3D_Renderer& Renderer) {
-  ProgramNotRunning = false;
-  if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
-  Renderer.Renderer_Initialize();
-  Renderer.SetRenderer_TimerEnabled(false);
-}
-
 // One empty 1920x1080 frame through the renderer's own steps (begin, clear to the background,
 // end, offscreen present, sweep) next to the bare clear and copy on the same device. The
 // render thread is switched off so that this thread drives the frames.
@@ -304,58 +296,6 @@ void BM_EmptyFrame_1080p(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyFrame_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The renderer's global handles bound to the shipped base effect files for one run.
-class TBaseTechniques {
- public:
-  explicit TBaseTechniques(TQMT_D3D_Renderer& R) : FRenderer(R), FProgramFolder(ProgramFolder) {
-    SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
-    QString text;
-    if (!ORV_Renderer_Tools_Dll_Load(text)) return;
-    ProgramFolder = QStringLiteral(LV_RESOURCES_DIR "/");
-    FManager = std::make_unique<TQMT_D3D12_Shader_Manager>(&R);
-    FManager->Shaders_Init(R.FD3D12_Device.get());
-    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques()) {
-      FHandles.push_back(std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(FManager.get(), QLatin1String(t.Technique)));
-      FSaved.push_back(R.*t.Handle);
-      R.*t.Handle = FHandles.back().get();
-    }
-    R.GlobalShaderTechniques_Init();
-    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
-      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget) R.BindGlobalTechnique(t);
-    // Ready once both techniques give their render states (the manager thread compiles them).
-    FReady = Wait(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                  &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering) &&
-             Wait(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad);
-  }
-  ~TBaseTechniques() {
-    size_t i = 0;
-    if (!FSaved.empty())
-      for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques()) FRenderer.*t.Handle = FSaved[i++];
-    FHandles.clear();
-    FManager.reset();
-    ProgramFolder = FProgramFolder;
-  }
-  explicit operator bool() const { return FReady; }
-
- private:
-  bool Wait(IQMT_D3D12_ShaderTechnique_UserObject* TQMT_D3D_Renderer::*H, TQMT_Renderer_D3D12_RootSignature TQMT_D3D_Renderer::*RS) {
-    for (int i = 0; i < 6000; ++i) {
-      if ((FRenderer.*H)->BeginUsage_IfValid(nullptr, nullptr, &(FRenderer.*RS), 0, true)) {
-        (FRenderer.*H)->EndUsage();
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  TQMT_D3D_Renderer& FRenderer;
-  QString FProgramFolder;
-  std::unique_ptr<TQMT_D3D12_Shader_Manager> FManager;
-  std::vector<std::unique_ptr<TQMT_D3D12_ShaderTechnique_UserObject>> FHandles;
-  std::vector<IQMT_D3D12_ShaderTechnique_UserObject*> FSaved;
-  bool FReady = false;
-};
-
 // One 1920x1080 head through the scene pass (clears, info layer, plain composition into the
 // back buffer) next to one full-screen textured quad of the head's picture, each in a frame of
 // its own.
@@ -367,7 +307,9 @@ void BM_HeadSceneAndComposition_1080p(benchmark::State& state) {
     return;
   }
   {
-    TBaseTechniques base(renderer);
+    TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                                     &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+                                    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur, &TQMT_D3D_Renderer::FD3D12_RootSignature_Quad}});
     if (!base) {
       state.SkipWithError("base techniques not ready");
       return;
@@ -424,10 +366,4 @@ BENCHMARK(BM_Memcpy_1080p_RGBA)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunRendererBenchmarks(argc, argv); }

@@ -1,7 +1,21 @@
-// The default look of scene objects: lit by a light from the viewer, premultiplied alpha.
+// The default look of scene objects: the object's picture (its level-0 texture) in the object
+// colour, premultiplied for the ONE / INV_SRC_ALPHA blend; untextured objects show the colour.
+struct TObjectConstants {
+  float4x4 mWorldViewProj;  // for row vectors: position * matrix
+  float4 cColor;
+  int iTexIndex_Image;  // -1: no texture
+  int iShaderPassNr;
+};
+[[vk::push_constant]] ConstantBuffer<TObjectConstants> OC;
+
+// The object's textures from the start of its texture range.
+Texture2D ObjectTextures[16] : register(t1);
+
 struct TObjectVertex {
   float3 Pos : POSITION;
   float3 Normal : NORMAL;
+  float3 Tangent : TANGENT;
+  float3 BiTangent : BINORMAL;
   float2 T0 : TEXCOORD0;
   float2 T1 : TEXCOORD1;
   float2 T2 : TEXCOORD2;
@@ -15,13 +29,22 @@ struct TObjectOut {
 
 TObjectOut VS_Object(TObjectVertex V) {
   TObjectOut o;
-  o.Pos = float4(V.Pos, 1);
+  o.Pos = mul(float4(V.Pos, 1), OC.mWorldViewProj);
   o.Normal = V.Normal;
   o.UV = V.T0;
   return o;
 }
 
+// Texels are read directly (nearest, clamped): the object samplers are not bound on this backend.
 float4 PS_Object(TObjectOut I) : SV_Target {
-  const float light = 0.25 + 0.75 * saturate(abs(normalize(I.Normal + float3(0, 0, 1e-6)).z));
-  return float4(light.xxx, 1);
+  float4 t = float4(1, 1, 1, 1);
+  const int i = OC.iTexIndex_Image;
+  if (i >= 0 && i < 16) {
+    uint w, h;
+    ObjectTextures[i].GetDimensions(w, h);
+    const int2 p = clamp(int2(floor(I.UV * float2(w, h))), int2(0, 0), int2(w, h) - 1);
+    t = ObjectTextures[i].Load(int3(p, 0));
+  }
+  const float a = saturate(t.a * OC.cColor.a);
+  return float4(saturate(t.rgb * OC.cColor.rgb) * a, a);
 }

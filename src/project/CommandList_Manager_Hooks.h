@@ -138,6 +138,8 @@ IAudioMixerHook& AudioMixerHook();
 struct IVisualEngineHook {
   virtual ~IVisualEngineHook() = default;
   virtual void AutoAdjustDrawOrderOfSelectedCommands() {}
+  // A picture of the output into FileName (".png"; ".jpg" kept).
+  virtual void MakeAScreenShot(const QString& /*FileName*/) {}
   // The load-object command shown by the object device of that address (0..299), else nullptr.
   virtual TCustomCommand* ObjectDeviceActualLoadObjectCommand(int32_t /*Address*/) { return nullptr; }
   virtual TCustomCommand* ModifierDeviceActualLoadImageCommand(int32_t /*Address*/) { return nullptr; }

@@ -1,5 +1,6 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "core/HookSlot.h"
+#include "project/CommandList_Manager_Hooks.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -21,6 +22,9 @@ void SetProjektServicesHook(IProjektServicesHook* Hook) { gProjektServices.Set(H
 IProjektServicesHook& ProjektServicesHook() { return gProjektServices.Get(); }
 void SetProjectVisualCommandsHook(IProjectVisualCommandsHook* Hook) { gProjectVisualCommands.Set(Hook); }
 IProjectVisualCommandsHook& ProjectVisualCommandsHook() { return gProjectVisualCommands.Get(); }
+
+void IProjektServicesHook::MakeAScreenShot(const QString& FileName) { VisualEngineHook().MakeAScreenShot(FileName); }
+void IProjektServicesHook::AutoAdjustDrawOrderOfSelectedCommands() { VisualEngineHook().AutoAdjustDrawOrderOfSelectedCommands(); }
 
 QString IProjectTransportHook::MSToTimeStr(int64_t MSec) {
   // "m:ss.zzz", hours in front when there are any.

@@ -199,11 +199,12 @@ struct IProjektServicesHook {
   }
 
   // Visual engine and renderer.
-  virtual void MakeAScreenShot(const QString& /*FileName*/) {}
+  // Both reach the visual engine unless the services answer themselves.
+  virtual void MakeAScreenShot(const QString& FileName);
   virtual void BeginGlobalFreezeScreenIfEnabled() {}
   // Drives the renderer's idle action until its device is ready (at most 30,000 ms).
   virtual void WaitForRendererDevice(TMehrSpurProjekt* /*Projekt*/) {}
-  virtual void AutoAdjustDrawOrderOfSelectedCommands() {}
+  virtual void AutoAdjustDrawOrderOfSelectedCommands();
   // Audio mixer: a new wave track's address plays.
   virtual void SetMutedForAddress(int32_t /*Address*/, bool /*Muted*/) {}
   // Projector manager: virtual PCOM addresses of older files, 16 to 32 per group.

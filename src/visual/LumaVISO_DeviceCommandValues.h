@@ -88,6 +88,8 @@ struct ILumaVISOObjectSetParameters {
   virtual ~ILumaVISOObjectSetParameters() = default;
   // Links relative to the object's address; the _Nr fields are not read.
   virtual TQMT_SetParametersStatus SetParametersStatus() const = 0;
+  // The operator's draw-order adjustment writes the command's draw order.
+  virtual void SetDrawOrder(int32_t DrawOrder) = 0;
 };
 
 // One shader mask of a load-object command as the command keeps it.

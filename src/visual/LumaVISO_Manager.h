@@ -22,7 +22,10 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include <QDateTime>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
 #include <QRect>
 #include <QString>
 
@@ -70,6 +73,41 @@ using TVisualCapturePollFunc = void (*)(int64_t FrameNr);
 void SetVisualCapturePoll(TVisualCapturePollFunc Poll);
 
 class TCaptureMotionReceiver;
+
+class QAction;
+class QMenu;
+struct ILumaVISOObjectSetParameters;
+
+// ---- operator tools (pure parts, also used by the tests)
+// One set-parameters command's draw order (0: not set).
+struct TDrawOrderEntry {
+  int32_t DrawOrder = 0;
+  bool Selected = false;
+  ILumaVISOObjectSetParameters* Command = nullptr;
+};
+// Minimum of the selected, maximum of the unselected and of all set draw orders; false (both 0)
+// unless there are selected and unselected ones.
+bool MaxDrawOrderOf(const std::vector<TDrawOrderEntry>& Entries, int32_t& MinWithinSelected,
+                    int32_t& MaxWithinUnSelected, int32_t& MaxTotal);
+// Lifts the selected draw orders at least 10 above every unselected one; the amount added (0: none).
+int32_t AdjustSelectedDrawOrders(std::vector<TDrawOrderEntry>& Entries);
+struct TPickEntry {
+  int32_t Address = -1;
+  bool Invisible = false;  // colour all 0
+  float CenterX = 0, CenterY = 0;
+  float PickDistance = 0;
+};
+// Sorts List nearest to the mouse first (invisible ones removed) and answers the address after
+// ActualDeviceAddress (the first for an address outside 0..299 or past the end), -1 when empty
+// or the client area has no half pixel to point into.
+int32_t PickSearchIn(std::vector<TPickEntry>& List, QPoint MausPos, QSize ClientSize, int32_t ActualDeviceAddress);
+// The screenshot's file: DestFileName with ".png" (".jpg" kept), or Folder + "/Screenshot" +
+// " " + the project's name + " " + date and time with "_" + ".png".
+QString ScreenShotFileName(const QString& DestFileName, const QString& Folder, const QString& ProjectFile,
+                           const QDateTime& Now);
+void BuildFullscreenResolutionMenu(TQMT_D3D_Renderer& R, QMenu* List, QAction* Info, QAction* ActionInfo,
+                                   int32_t LinesToBreak);
+void BuildAntiAliasingModesMenu(TQMT_D3D_Renderer& R, QMenu* List, QAction* Info);
 
 class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODeviceSet, public ISceneDeviceOwner {
  public:
@@ -139,6 +177,24 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
                                int32_t EnabledMode);
   void EndGlobalFreezeScreen();
 
+  // ---- operator tools (main thread)
+  void ActiveCameraToFreeCameraMode();
+  void ActiveCameraToInitialPosition();
+  void ActiveCameraToShowPosition();
+  void Cameras_EnableAll();
+  bool ActiveCameraHasInitialStatus() const;
+  bool UserCameraControlActive() const { return FUserCameraControlActive; }
+  void SetUserCameraControlActive(bool Value);
+  void Build_FullscreenResolutionSubMenu(QMenu* aMenuItemList, QAction* aMenuItemInfo, QAction* aActionInfo);
+  void Build_AntiAliasingModesSubMenu(QMenu* aMenuItemList, QAction* aMenuItemInfo);
+  // The file written, empty when none was.
+  QString MakeAScreenShot(const QString& DestFileName, int32_t MaxSize, bool WaitForScreenReady);
+  void ForceReloadObjects(bool ForceUpdateOnly);
+  bool MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected, int32_t& MaxTotal);
+  void AutoAdjustDrawOrderOfSelectedCommands();
+  // The address to select at the mouse position (cycling with the last answer), -1 for none.
+  int32_t PickSearch(QPoint MausPos, int32_t ActualDeviceAddress);
+
   // ---- settings (main thread)
   void SetDododizeSettings();
   void GetSettings(TLumaVISOManagerSettings& Settings) override;
@@ -206,6 +262,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
 
  private:
   void Job(const std::vector<TLumaVISO_ObjectDevice*>& Items, const std::function<void(TLumaVISO_ObjectDevice*)>& Work);
+  static std::vector<TDrawOrderEntry> DrawOrderEntries(TCommandListmanager* Store);
   void ResetDevicesOfAddress(int32_t Address);
   void SetBusyLoadingStr(const QString& Value);
   void SetStatusStr(const QString& Value);
@@ -265,6 +322,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   bool FFinished_Initialization = false, SetEnabledRekursion = true, SetFullScreenRekursion = false;
   bool FFullScreen = false;
   bool FScreenSaverInhibited = false;
+  bool FUserCameraControlActive = false;
 };
 
 // The program's visual engine while one exists (the frame hooks reach it here).

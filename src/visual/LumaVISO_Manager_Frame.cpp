@@ -279,7 +279,10 @@ void TLumaVISOManager::DoPrepareScene() {
   QElapsedTimer tP;
   tP.start();
   const std::vector<TLumaVISO_ObjectDevice*> prepare = PrepareList_ObjectDevices;
-  Job(prepare, [&](TLumaVISO_ObjectDevice* d) { d->Update_Device(position); });
+  Job(prepare, [&](TLumaVISO_ObjectDevice* d) {
+    d->Update_Device(position);
+    d->LumaVISODrawer().PrepareDrawing();
+  });
   QElapsedTimer tS;
   tS.start();
   SortDrawList(DrawList_ObjectDevices);

@@ -13,6 +13,8 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/Visual_EngineLinks.h"
 
+#include <climits>
+
 namespace {
 
 // The live clock of the show (stream 0); 0 before the transport exists.
@@ -43,6 +45,13 @@ class TVisualEngineHook final : public IVisualEngineHook {
     TLumaVISOManager* m = GlobalLumaVISOManager.load();
     TLumaVISO_ModifierDevice* d = m != nullptr ? m->ModifierDevice(Address) : nullptr;
     return d != nullptr ? const_cast<TCustomCommand*>(d->Actual_ModifierLoadImageCommand()) : nullptr;
+  }
+  void AutoAdjustDrawOrderOfSelectedCommands() override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->AutoAdjustDrawOrderOfSelectedCommands();
+  }
+  // The project writer's thumbnail: the frame as it stands, without stepping the renderer.
+  void MakeAScreenShot(const QString& FileName) override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->MakeAScreenShot(FileName, INT32_MAX, false);
   }
 };
 TVisualEngineHook g_EngineHook;

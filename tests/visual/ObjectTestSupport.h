@@ -35,6 +35,7 @@ class TObjectSetDouble : public TCustomCommand, public ILumaVISOObjectSetParamet
     return &info;
   }
   TQMT_SetParametersStatus SetParametersStatus() const override { return SP; }
+  void SetDrawOrder(int32_t DrawOrder) override { SP.DrawOrder = DrawOrder; }
   TQMT_SetParametersStatus SP;
 };
 

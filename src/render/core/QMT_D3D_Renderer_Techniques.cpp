@@ -75,7 +75,10 @@ std::vector<D3D12_INPUT_ELEMENT_DESC> Layout(TQMT_D3D_Renderer::TGlobalTechnique
     case TQMT_D3D_Renderer::gtlVideo:
       return Elements({{kRGB32F, 0}, {kRG32F, 0}}, Stride);
     case TQMT_D3D_Renderer::gtlObject:
-      return Elements({{kRGB32F, 0}, {kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kR32I, 0}}, Stride);
+      // The objects' vertex: position, normal, tangent, bitangent, three coordinate pairs, material.
+      return Elements({{kRGB32F, 0}, {kRGB32F, 0}, {kRGB32F, 0}, {kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0},
+                       {kR32I, 0}},
+                      Stride);
     case TQMT_D3D_Renderer::gtlMotionVectors:
       return Elements({{kRGB32F, 0}, {kRGB32F, 0}, {kRGB32F, 0}, {kRGB32F, 0}, {kRG32F, 0}, {kRG32F, 0}, {kRG32F, 0},
                        {kR32I, 0}, {kRGB32F, 1}, {kRGB32F, 1}, {kRGB32F, 1}, {kRGB32F, 1}, {kRG32F, 1}, {kRG32F, 1},

@@ -152,6 +152,60 @@ constexpr int32_t kLightsEntrySize = 992;
 constexpr int32_t kLightsEntries = 12;
 static_assert(kLightsEntrySize * kLightsEntries == 11904);
 
+// The object draws' 22 root constants: on this backend the transform and the colour travel here,
+// the object's constant-buffer rings are not bound yet.
+struct TQMT_Object_RootConstants {
+  float mWorldViewProj[16];  // column-major, for row vectors: position * matrix
+  float cColor[4];           // the object colour; alpha scales the picture's alpha
+  int32_t iTexIndex_Image = -1;
+  int32_t iShaderPassNr = 0;
+};
+static_assert(sizeof(TQMT_Object_RootConstants) == 22 * 4);
+
+// The pipeline state of an object draw in Direct3D 12 numbers (blend factors 1 zero .. 19,
+// operations 1 add .. 5 max, fill 2 wireframe / 3 solid, topology 1 point / 3 triangle,
+// comparisons 1 never .. 8 always).
+struct TQMT_ObjectPipelineState {
+  bool FrontCounterClockwise = false, AlphaToCoverageEnable = false, IndependentBlendEnable = false;
+  bool BlendEnable = false, LogicOpEnable = false;
+  uint32_t RenderTargetWriteMask = 15;
+  uint32_t SrcBlend = 2, DestBlend = 1, SrcBlendAlpha = 2, DestBlendAlpha = 1, BlendOp = 1, BlendOpAlpha = 1;
+  uint32_t FillMode = 3, PrimitiveTopologyType = 3;
+  bool MultisampleEnable = false, AntialiasedLineEnable = false;
+  bool DepthEnable = false;
+  uint32_t DepthWriteMask = 0, DepthFunc = 4;
+};
+TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, bool MultisamplingUsed);
+struct TQMT_ObjectSamplerDesc {
+  uint32_t Filter = 0, AddressU = 1, AddressV = 1, AddressW = 3;
+  float MipLODBias = 0;
+  uint32_t MaxAnisotropy = 0, ComparisonFunc = 1;
+  float BorderColor[4] = {};
+  float MinLOD = 0, MaxLOD = 0;
+  bool operator==(const TQMT_ObjectSamplerDesc&) const = default;
+};
+// The sampler of texture stage Stage (0..9).
+TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,
+                                         int32_t Stage);
+struct TQMT_ObjectMaterial {
+  TD3DColorValue Diffuse, Ambient, Specular, Emissive;
+  float Power = 0;
+  bool bSpecular = false;
+};
+TQMT_ObjectMaterial ObjectMaterial(const TLumaVISO_ObjectDeviceStatus& S);
+// A shader mask's scale for its aspect ratio, kept within the 1:1 factors.
+TD3DXVector2 ShaderMaskScale(float AspectRatio, float Mask1To1FaktorX, float Mask1To1FaktorY);
+// Fog is used when the object names a fog device (0..299).
+bool ObjectUsesFog(const TQMT_SetParametersStatus& S);
+struct TQMT_ObjectDrawer_PerHeadDrawData;
+// The head's motion-vector matrices, advanced once per frame (the first draw starts without motion).
+void UpdateMotionVectorMatrices(TQMT_ObjectDrawer_PerHeadDrawData& Head, int64_t RenderFrameNr, const TD3DXMatrix& World,
+                                bool ToTarget, bool FirstDraw, TD3DXMatrix& Current, TD3DXMatrix& Previous);
+
+// Head 0's finished frame read back at Width x Height and saved as FileName; false when the
+// read-back or the writing failed.
+bool SaveFrameAsPicture(TQMT_D3D_Renderer& Renderer, int32_t Width, int32_t Height, const QString& FileName);
+
 // ---- the object
 
 class TQMT_D3D_Image : public TQMT_D3D_Object {
@@ -180,9 +234,14 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // The loader thread's load of the next values; true when the object is loaded.
   bool LoadObject() override;
   void UnloadObject(bool ForcedUnload) override;
-  // Drawing preparation comes with the drawing.
-  bool PrepareDrawing() { return false; }
-  void Draw() override {}
+  // ---- Preparing and drawing
+  // Brings the object up to date for this frame's draws; the loader's call (after a load) runs
+  // serially. True when the object may be drawn.
+  bool PrepareDrawing(bool AllowMultithreading = false, bool IsCalledFromLoaderThread = true);
+  void ResetPrepareDrawing() { FPreparedForDrawing = false; }
+  void ResetStatus() {}
+  // Records and submits this object's draw for the renderer's current head and eye.
+  void Draw() override;
   QString SurfaceFont_TextData();
   void SetSurfaceFont_TextData(const QString& Value);
   float Used_ImageWorldAspectRatio() const { return FUsed_ImageWorldAspectRatio; }
@@ -344,7 +403,43 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
   void ReleaseLoadedRenderTargets();
 
+  // Preparing and drawing
+  struct TRenderingContentDataSet_CameraAndView {
+    bool mIsRenderingContentToRenderTarget = false;
+    float mIsRenderingContentViewportRatio = 0, mIsRenderingContentViewportZoomFactorX = 1,
+          mIsRenderingContentViewportZoomFactorY = 1;
+    int32_t mTargetWidth = 0, mTargetHeigth = 0;
+    bool operator==(const TRenderingContentDataSet_CameraAndView&) const = default;
+  };
+  TRenderingContentDataSet_CameraAndView FUsed_IsRenderingContentDataSet_CameraAndView,
+      FOld_IsRenderingContentDataSet_CameraAndView;
+  TD3DColorValue FRendertargetClearColor;
+  TQMT_Renderer_Texture* FUsedTextureForTexLevelPtr[3] = {};
+  bool FUsed_Stereo3DEyeBoolIndexForTexLevel[3] = {};
+  IQMT_D3D12_ShaderTechnique_UserObject* FD3D12Obj_ShaderTechnique_Graphics = nullptr;
+  IQMT_D3D12_ShaderTechnique_UserObject* FD3D12Obj_ShaderTechnique_Active = nullptr;
+  TQMT_ObjectPipelineState FD3D12Obj_PipelineState;
+  TQMT_ObjectSamplerDesc FD3D12Obj_SamplerDesc_Active[10];
+  int32_t FSamplersMade = 0;  // sampler descriptions taken over since the load
+  TQMT_ObjectMaterial FMaterial;
+  bool FFogUsed = false;
+  TD3DXMatrix FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev;
+  int32_t FVertexBufferUploads = 0;  // uploads of the triangle list since the load
+  int32_t FDrawCallsLastDraw = 0;    // draw calls of the last pass loop
+
  private:
+  // The draw's target: the head's picture, or a destination object's render target.
+  struct TDrawTarget {
+    TQMT_Renderer_Surface* Surface = nullptr;
+    TQMT_Renderer_DepthStencilSurface* Depth = nullptr;
+  };
+  TQMT_D3D_Image* ImageOfAddress(int32_t Address) const;
+  TLumaVISO_CompleteObjectDeviceStatus* ObjectStatusOfAddress(int32_t Address) const;
+  bool ChooseFinalTarget(TDrawTarget& T);
+  void ChooseTexLevelTextures();
+  void RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const TDrawTarget& T, bool ToTarget);
+  // Pipeline state, material, samplers, fog and motion vectors of this draw.
+  void PrepareDrawState(bool ToTarget, bool FirstDraw);
   bool Calc_Has_AssignedData(const TQMT_D3D_ImageValues& V) const;
   void RunPool(const std::function<void()>& Worker, int32_t Items);
   void DoCalcModifiers(int32_t Slot);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -19,7 +21,16 @@ void PreMultiply(TD3DXMatrix& W, const TD3DXMatrix& M) {
   W = out;
 }
 
+std::mutex g_DrawersCS;
+std::map<std::pair<TQMT_D3D_Renderer*, int32_t>, TQMT_Object_Drawer*> g_Drawers;
+
 }  // namespace
+
+TQMT_Object_Drawer* DrawerOfAddress(TQMT_D3D_Renderer* Renderer, int32_t Address) {
+  std::lock_guard lock(g_DrawersCS);
+  auto it = g_Drawers.find({Renderer, Address});
+  return it == g_Drawers.end() ? nullptr : it->second;
+}
 
 // A plain object stands in for the image object until that subsystem exists.
 TQMT_D3D_Object* CreateDrawerObject(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer) {
@@ -31,6 +42,10 @@ TQMT_Object_Drawer::TQMT_Object_Drawer(TQMT_D3D_Renderer* AAssigned_Renderer, in
                                        TLumaVISO_CompleteSceneDeviceStatus* aSceneStatus)
     : TQMT_Object_Keeper(AAssigned_Renderer, QString::number(AAddress) + QLatin1Char('i')), FAddress(AAddress) {
   FScreenImage = CreateDrawerObject(AAssigned_Renderer, this);
+  if (AAddress >= 0) {
+    std::lock_guard lock(g_DrawersCS);
+    g_Drawers[{AAssigned_Renderer, AAddress}] = this;
+  }
   FObject = FObject_Local = FScreenImage;
   Used_Object_Status = aObjectStatus;
   Used_Scene_Status = aSceneStatus;
@@ -42,6 +57,11 @@ TQMT_Object_Drawer::TQMT_Object_Drawer(TQMT_D3D_Renderer* AAssigned_Renderer, in
 }
 
 TQMT_Object_Drawer::~TQMT_Object_Drawer() {
+  {
+    std::lock_guard lock(g_DrawersCS);
+    auto it = g_Drawers.find({FAssigned_Renderer, FAddress});
+    if (it != g_Drawers.end() && it->second == this) g_Drawers.erase(it);
+  }
   ClearPerHeadData();
   FObject = FObject_Local = nullptr;
   delete FScreenImage;
@@ -68,6 +88,11 @@ bool TQMT_Object_Drawer::Draw() {
   if (!DrawObject) return false;
   if (FScreenImage) FScreenImage->Draw();
   return true;
+}
+
+bool TQMT_Object_Drawer::PrepareDrawing() {
+  auto* image = dynamic_cast<TQMT_D3D_Image*>(FScreenImage);
+  return image && image->PrepareDrawing(true, false);
 }
 
 void TQMT_Object_Drawer::PreparePerFrameData() {

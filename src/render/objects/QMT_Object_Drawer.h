@@ -17,6 +17,7 @@ struct TLumaVISO_CompleteObjectDeviceStatus {
   TLumaVISO_ObjectDeviceStatus S;
   TD3DXMatrix Actual_BaseWorldMatrix, Actual_BaseCenterpointTranslationWorldMatrix,
       Actual_BaseTranslationRotationWorldMatrix, Actual_WorldMatrix_Basic, Actual_WorldMatrix;
+  TD3DXMatrix Actual_ViewMatrix, Actual_ProjectionMatrix;  // of the last draw
   float Actual_UserWorldScaling = 1;
   bool Actual_ModifiersStatusChanged[10] = {};
   TLumaVISO_MaskCoordsDeviceStatus Actual_MaskCoordsDeviceStatus[3];
@@ -38,6 +39,9 @@ struct TQMT_ObjectDrawer_PerHeadDrawData {
 class TQMT_Object_Drawer;
 // The renderable object a drawer keeps and owns: its image object.
 TQMT_D3D_Object* CreateDrawerObject(TQMT_D3D_Renderer* Renderer, TQMT_Object_Drawer* Drawer);
+// The drawer of an object address on a renderer (nullptr when there is none): objects that draw
+// into each other's render targets find each other through it.
+TQMT_Object_Drawer* DrawerOfAddress(TQMT_D3D_Renderer* Renderer, int32_t Address);
 
 class TQMT_Object_Drawer : public TQMT_Object_Keeper {
  public:
@@ -54,6 +58,8 @@ class TQMT_Object_Drawer : public TQMT_Object_Keeper {
                             float ZoomFactorX, float ZoomFactorY, float AspectRatio, float aViewportWidth,
                             float aViewportHeight);
   bool Draw();
+  // The frame's preparation of the object (on a worker of the render-prepare pool).
+  bool PrepareDrawing();
   void PreparePerFrameData();
   void AddToCommandListArray(int32_t /*CommandListArrayIndex*/) {}
   // Grows the table to Index + 1 records (a negative index counts as 0).

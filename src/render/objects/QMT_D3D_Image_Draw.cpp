@@ -1,0 +1,251 @@
+// One draw of a prepared image object for the renderer's current head and eye: the textures of
+// its levels, the final target (the head's picture or another object's render target), and the
+// technique's passes recorded on the object's own list and run on the renderer's queue.
+#include "render/objects/QMT_D3D_Image.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Object_Drawer.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+bool Ready(const TQMT_Renderer_Surface* S) { return S && S->Resource() && S->Resource()->GPUResource; }
+bool Ready(const TQMT_Renderer_Texture* T) { return T && T->Resource() && T->Resource()->GPUResource; }
+
+}  // namespace
+
+void TQMT_D3D_Image::ChooseTexLevelTextures() {
+  const bool eye = FAssigned_Renderer->FStereo3D_EyeBoolIndex;
+  for (int32_t L = 0; L < 3; ++L) {
+    const bool e = FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye;
+    TQMT_Renderer_Texture* t = nullptr;
+    bool used = false;
+    if (L == 0) {
+      std::vector<TQMT_Renderer_Texture>& own = FImage_Textures[e ? 1 : 0];
+      if (!own.empty() && Ready(&own[0])) t = &own[0], used = e;
+      else if (!FImage_Textures[0].empty() && Ready(&FImage_Textures[0][0])) t = &FImage_Textures[0][0];
+    } else if (Ready(&FMaskTexture[0][L])) {
+      t = Ready(&FMaskTexture[e ? 1 : 0][L]) ? &FMaskTexture[e ? 1 : 0][L] : &FMaskTexture[0][L];
+      used = t == &FMaskTexture[1][L];
+    }
+    FUsedTextureForTexLevelPtr[L] = t;
+    FUsedTextureForTexLevel[L] = t != nullptr;
+    FUsed_Stereo3DEyeBoolIndexForTexLevel[L] = used;
+  }
+}
+
+bool TQMT_D3D_Image::ChooseFinalTarget(TDrawTarget& T) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TQMT_SetParametersStatus& sp = ObjectStatus()->S.SetParametersStatus;
+  const int32_t self = FAssigned_ObjectDrawer->FAddress;
+  const int32_t nr = sp.Rendertarget_RelativeDevice_Nr, L = sp.Rendertarget_TextureLevel;
+  T = {};
+  if (sp.Rendertarget_RelativeDevice == 0 || nr == self || nr < 0 || nr >= 300 || L < 0 || L > 2) {
+    const size_t v = size_t(std::max(r->FCurrentViewportNr, 0));
+    TQMT_D3D_Renderer::TBackbuffer_RenderTargetData* rec =
+        r->FBackbuffer_RenderTargetTexture_Enabled && v < r->FBackbuffer_RenderTargetData.size()
+            ? r->FBackbuffer_RenderTargetData[v].get()
+            : nullptr;
+    if (rec) {
+      T.Surface = Ready(&rec->RenderTargetMultiSampleSurface) ? &rec->RenderTargetMultiSampleSurface
+                  : rec->DLSS_Enabled                         ? &rec->DLSS_InputSurface
+                                                              : &rec->RenderTargetSurface;
+      T.Depth = &rec->RenderTargetDepthBuffer;
+    } else {
+      T.Surface = r->Actual_Backbuffer;  // straight onto the screen
+    }
+  } else {
+    TQMT_D3D_Image* dest = ImageOfAddress(nr);
+    if (!dest || !dest->FObjectLoaded) {
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw skipped: Dest-Object\u00B4s Rendertarget not ready"));
+      r->IncObjectsToDrawWhichAreNotLoadedYet();
+      return false;
+    }
+    const int32_t e = r->FStereo3D_EyeBoolIndex ? 1 : 0;
+    T.Surface = &dest->FImageOrMaskTextureRTSurface[e][L];
+    if (TQMT_Renderer_D3D12_Resource* res = T.Surface->Resource()) {
+      if (L == 0) {
+        const TLumaVISO_CompleteObjectDeviceStatus* ds = dest->ObjectStatus();
+        res->ColorValue_ToClearWith = ds ? ds->S.DrawRenderTarget_Color : TD3DColorValue{};
+        res->ClearingDisabled = ds && !ds->S.SetParametersStatus.ClearRendertargetEnabled;
+      } else {
+        // Masks start transparent black each frame.
+        res->ColorValue_ToClearWith = TD3DColorValue{};
+        res->ClearingDisabled = false;
+      }
+    }
+  }
+  if (!Ready(T.Surface)) {
+    RendererLog(FBasicObjectName + QStringLiteral(".Draw skipped: Final_Rendertarget = NIL"));
+    r->IncObjectsToDrawWhichAreNotLoadedYet();
+    T = {};
+    return false;
+  }
+  if (T.Depth && T.Depth->IsNil()) T.Depth = nullptr;
+  return true;
+}
+
+void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const TDrawTarget& T, bool ToTarget) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_Object_Drawer* drawer = FAssigned_ObjectDrawer;
+  TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12Obj_ShaderTechnique_Active;
+  FDrawCallsLastDraw = 0;
+  TQMT_Renderer_D3D12_Resource* vb = FObjectTriangleListVertexBuffer.VertexBuffer.Resource();
+  if (!t || !vb || !vb->GPUResource) return;
+  TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
+  if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
+  try {
+    // A destination target is bound through the clearing form: its first binding in a frame
+    // clears it to the destination's colour.
+    TQMT_Renderer_Surface* targets[1] = {T.Surface};
+    const QString info = FBasicObjectName + (ToTarget ? QStringLiteral(".RT") : QStringLiteral(".BT"));
+    const HRESULT bound =
+        ToTarget ? r->SetRendertargetAndDepthStencilBuffer(1, targets, T.Depth, info, m, true, 0)
+                 : r->SetRendertargetAndDepthStencilBuffer(T.Surface, T.Depth, info, m, true, 0);
+    if (FAILED(bound)) {
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[0]"));
+      t->EndUsage();
+      return;
+    }
+    TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
+    TQMT_Renderer_D3D12_Resource* target = T.Surface->Resource();
+    D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
+    if (ToTarget || vp.Width <= 0 || vp.Height <= 0)
+      vp = {0, 0, float(target->GPUResource_Desc.Width), float(target->GPUResource_Desc.Height), 0, 1};
+    m->CommandList()->RSSetViewport(vp);
+    m->CommandList()->RSSetScissorRect(
+        D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
+
+    // World, view and projection of this head's camera (the second one for render targets).
+    const int32_t j = ToTarget ? 1 : 0;
+    TD3DXMatrix wv, wvp;
+    Matrix_Multiply(wv, head->Actual_Camera_View_Matrix[j], status->Actual_WorldMatrix);
+    Matrix_Multiply(wvp, head->Actual_Camera_Projection_Matrix[j], wv);
+    status->Actual_ViewMatrix = head->Actual_Camera_View_Matrix[j];
+    status->Actual_ProjectionMatrix = head->Actual_Camera_Projection_Matrix[j];
+    TQMT_Object_RootConstants rc{};
+    // Shader matrices are column-major: the rows go in as columns.
+    for (int32_t i = 0; i < 4; ++i)
+      for (int32_t k = 0; k < 4; ++k) rc.mWorldViewProj[k * 4 + i] = wvp.m[i][k];
+    const TD3DColorValue& c = status->S.ObjectColor;
+    rc.cColor[0] = c.r, rc.cColor[1] = c.g, rc.cColor[2] = c.b, rc.cColor[3] = c.a;
+
+    for (int32_t L = 0; L < 3; ++L)
+      if (TQMT_Renderer_Texture* x = FUsedTextureForTexLevelPtr[L]; x && x->Resource())
+        r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), x->Resource(), x->Resource()->GPUResource_State,
+                                 D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    for (TQMT_Renderer_Texture& x : FImage_Textures[0])
+      if (x.Resource())
+        r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), x.Resource(), x.Resource()->GPUResource_State,
+                                 D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+
+    // The renderer's technique handles give one pass; effect techniques add theirs.
+    const int32_t passes = 1;
+    const size_t triangles = std::min(FObjectTriangleList_AdditionalInfos.size(), size_t(Fimage_TriangleListCount));
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      if (!t->Activate_Pass(m, pass, 0)) continue;
+      rc.iShaderPassNr = pass;
+      m->CommandList()->IASetPrimitiveTopology(4);  // triangle list
+      m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
+      r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+      // One draw per tile texture: its triangles follow each other in the list.
+      for (size_t first = 0; first < triangles;) {
+        const int32_t tex = FObjectTriangleList_AdditionalInfos[first].Tex1Index;
+        size_t end = first + 1;
+        while (end < triangles && FObjectTriangleList_AdditionalInfos[end].Tex1Index == tex) ++end;
+        const bool have = tex >= 0 && size_t(tex) < FImage_Textures[0].size() && FImage_Textures[0][size_t(tex)].SRVData.IsSet;
+        rc.iTexIndex_Image = have ? FImage_Textures[0][size_t(tex)].SRVData.SRVTexIndexCB : -1;
+        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+        m->CommandList()->DrawInstanced(uint32_t((end - first) * 3), 1, uint32_t(first * 3), 0);
+        ++FDrawCallsLastDraw;
+        first = end;
+      }
+    }
+  } catch (...) {
+    t->EndUsage();
+    throw;
+  }
+  t->EndUsage();
+}
+
+void TQMT_D3D_Image::Draw() {
+  TQMT_Object_Drawer* drawer = FAssigned_ObjectDrawer;
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  if (drawer) drawer->FDrawnSomethingThisCall = false;
+  if (!drawer || !r || !ObjectStatus() || !FObjectLoaded || !FPreparedForDrawing) return;
+  if (!Enter_ObjectAccessArea(0)) return;
+  TQMT_D3D12_Renderer_CommandManager* m = FD3D12Obj_CommandManager_Graphics.get();
+  bool recording = false;
+  const int64_t started = GetGlobalMikrosecondsClock();
+  const bool firstDraw = FIsFirstTimeDrawing;
+  auto end = [&] {
+    if (recording) r->FD3D12_CommandManager_Graphics->CommandList_EndRecordingAndExecute(false, false, m);
+    if (firstDraw) {
+      const double ms = double(GetGlobalMikrosecondsClock() - started) / 1000.0;
+      RendererLog(FBasicObjectName + QStringLiteral(": First draw (in ") + QString::number(ms, 'f', 1) + QStringLiteral("ms)"));
+    }
+    FIsFirstTimeDrawing = false;
+    drawer->ObjectColor_Old = ObjectStatus()->S.ObjectColor;
+    drawer->ObjectDrawnAtFrameNr = int64_t(r->RenderFrameNr.load());
+  };
+  try {
+    TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
+    if (!head->DrawObject || !FObjectLoaded || !FPreparedForDrawing) {
+      Leave_ObjectAccessArea();
+      return;
+    }
+    const TLumaVISO_ObjectDeviceStatus& S = ObjectStatus()->S;
+    const TD3DColorValue& c = S.ObjectColor;
+    bool draw = c.r > 0 || c.g > 0 || c.b > 0 || c.a > 0;
+    const int32_t eye = r->FStereo3D_EyeBoolIndex ? 1 : 0;
+    FD3D12Obj_ShaderTechnique_Active =
+        FD3D12Obj_ShaderTechnique_Graphics ? FD3D12Obj_ShaderTechnique_Graphics : r->FD3D12_ShaderTechnique_ObjectDraw_Default;
+    // A destination object takes only the first draw of the frame for this eye.
+    const TQMT_SetParametersStatus& sp = S.SetParametersStatus;
+    const bool toTarget = sp.Rendertarget_RelativeDevice != 0 && sp.Rendertarget_RelativeDevice_Nr >= 0 &&
+                          sp.Rendertarget_RelativeDevice_Nr < 300 && sp.Rendertarget_TextureLevel >= 0 &&
+                          sp.Rendertarget_TextureLevel <= 2;
+    if (toTarget) {
+      TQMT_D3D_Image* dest = ImageOfAddress(sp.Rendertarget_RelativeDevice_Nr);
+      if (!FIsFirstTimeDrawingInThisFrameForEye[eye] || !dest || !dest->FObjectLoaded ||
+          !Ready(&dest->FImageOrMaskTextureRTSurface[eye][sp.Rendertarget_TextureLevel]))
+        draw = false;
+    }
+    ChooseTexLevelTextures();
+    if (draw && m && m->IsNotNil()) {
+      if (r->FCurrentViewport_Index == 0) {
+        m->CommandQueue_Wait();
+        DXCheckResult(m->CommandAllocator_Reset(r->FDXGI_BackbufferIndex), false, false,
+                      QStringLiteral("D3D12Obj_CommandManager_Graphics.CommandAllocator_Reset(FDXGI_BackBufferIndex)"));
+      }
+      recording = SUCCEEDED(DXCheckResult(
+          m->CommandList_BeginRecording(), false, false,
+          QStringLiteral("D3D12_RenderObject_Begin.FD3D12Obj_CommandManager_Graphics.CommandList_BeginRecording")));
+    }
+    if (recording) {
+      drawer->FDrawnSomethingThisCall = true;
+      std::atomic_ref<int32_t>(r->TotalObjectsDrawn) += 1;
+      std::atomic_ref<int32_t>(r->TotalTrianglesCount) += Fimage_TriangleListCount;
+      std::atomic_ref<int32_t>(r->TotalTextureCount) += FObjectTextureCountTotal_Created;
+      const bool intoTarget = toTarget && sp.Rendertarget_RelativeDevice_Nr != drawer->FAddress;
+      TDrawTarget target;
+      if (ChooseFinalTarget(target)) {
+        PrepareDrawState(intoTarget, firstDraw);
+        RecordPasses(m, target, intoTarget);
+      }
+      FVertexData_Modified = false;
+      FIsFirstTimeDrawingInThisFrame = false;
+      FIsFirstTimeDrawingInThisFrameForEye[eye] = false;
+    }
+    end();
+  } catch (...) {
+    end();
+    Leave_ObjectAccessArea();
+    throw;
+  }
+  Leave_ObjectAccessArea();
+}

@@ -1,0 +1,142 @@
+// What one draw takes from the object status: the pipeline state in Direct3D 12 numbers, the
+// sampler of each texture stage, the material, the fitted scale of a shader mask, whether fog is
+// used and the per-head motion-vector matrices.
+#include "render/objects/QMT_D3D_Image.h"
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Object_Drawer.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+template <size_t N>
+uint32_t Entry(const uint32_t (&Table)[N], int32_t Index) {
+  return Table[size_t(std::clamp<int32_t>(Index, 0, int32_t(N) - 1))];
+}
+
+// The program's option numbers (the index) to Direct3D 12 values.
+constexpr uint32_t kComparison[] = {1, 8, 2, 5, 4, 7, 3, 6};  // NEVER ALWAYS LESS GREATER LESS_EQUAL GREATER_EQUAL EQUAL NOT_EQUAL
+constexpr uint32_t kBlendFactor[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19};
+constexpr uint32_t kBlendOp[] = {1, 2, 3, 4, 5};
+constexpr uint32_t kWriteMask[] = {15, 7, 13, 11, 14, 3, 5, 9, 6, 10, 12, 1, 2, 4, 8};
+constexpr uint32_t kFilter[] = {0x00,  0x01,  0x04,  0x05,  0x10,  0x11,  0x14,  0x15,  0x55,
+                                0x100, 0x101, 0x104, 0x105, 0x110, 0x111, 0x114, 0x115, 0x155,
+                                0x180, 0x181, 0x184, 0x185, 0x190, 0x191, 0x194, 0x195, 0x1D5};
+constexpr uint32_t kAddress[] = {1, 2, 3, 4, 5};  // WRAP MIRROR CLAMP BORDER MIRROR_ONCE
+
+constexpr uint32_t kFillWireframe = 2, kFillSolid = 3, kTopologyPoint = 1, kTopologyTriangle = 3;
+
+}  // namespace
+
+TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, bool MultisamplingUsed) {
+  TQMT_ObjectPipelineState p;
+  p.FrontCounterClockwise = S.FrontCounterClockwise;
+  p.AlphaToCoverageEnable = S.BS_AlphaToCoverage;
+  p.IndependentBlendEnable = S.BS_IndependantBlend;
+  p.BlendEnable = S.BS_RT_BlendEnable;
+  // The device allows no logic operation beside blending.
+  p.LogicOpEnable = S.BS_RT_LogicOpEnable && !S.BS_RT_BlendEnable && !S.BS_IndependantBlend;
+  p.RenderTargetWriteMask = Entry(kWriteMask, S.BS_RT_WriteMask);
+  p.SrcBlend = Entry(kBlendFactor, S.BS_RT_BlendSourceFunc_RGB);
+  p.DestBlend = Entry(kBlendFactor, S.BS_RT_BlendDestFunc_RGB);
+  p.SrcBlendAlpha = Entry(kBlendFactor, S.BS_RT_BlendSourceFunc_Alpha);
+  p.DestBlendAlpha = Entry(kBlendFactor, S.BS_RT_BlendDestFunc_Alpha);
+  p.BlendOp = Entry(kBlendOp, S.BS_RT_BlendOp_RGB);
+  p.BlendOpAlpha = Entry(kBlendOp, S.BS_RT_BlendOp_Alpha);
+  switch (S.DrawFillMode) {
+    case dfmWireframeSmooth:
+      p.FillMode = kFillWireframe, p.MultisampleEnable = MultisamplingUsed, p.AntialiasedLineEnable = true;
+      break;
+    case dfmWireframe: p.FillMode = kFillWireframe; break;
+    case dfmPoint: p.FillMode = kFillWireframe, p.PrimitiveTopologyType = kTopologyPoint; break;
+    case dfmSolid:
+    default: p.FillMode = kFillSolid; break;
+  }
+  if (S.DrawFillMode != dfmPoint) p.PrimitiveTopologyType = kTopologyTriangle;
+  p.DepthEnable = S.DepthTestEnabled;
+  p.DepthWriteMask = S.DepthTestEnabled && !S.ZBufferReadOnly ? 1 : 0;
+  p.DepthFunc = S.DepthTestEnabled ? Entry(kComparison, S.DepthFunc) : p.DepthFunc;
+  return p;
+}
+
+TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,
+                                         int32_t Stage) {
+  const int32_t i = std::clamp(Stage, 0, 9);
+  TQMT_ObjectSamplerDesc d;
+  d.Filter = Entry(kFilter, S.TexFilter[i]);
+  d.AddressU = Entry(kAddress, S.TexAddressU[i]);
+  d.AddressV = Entry(kAddress, S.TexAddressV[i]);
+  d.AddressW = 3;  // clamp
+  d.MipLODBias = std::clamp(M.MipLODBias, -16.0f, 15.99f);
+  d.MaxAnisotropy = uint32_t(std::max(S.MaxAnisotropy[i], 0));
+  d.ComparisonFunc = Entry(kComparison, S.TexComparisonFunc[i]);
+  const float border[4] = {M.BorderColor.r, M.BorderColor.g, M.BorderColor.b, M.BorderColor.a};
+  for (int32_t k = 0; k < 4; ++k) d.BorderColor[k] = std::clamp(border[k], 0.0f, 1.0f);
+  if (M.MaxLOD > 0 || M.MinLOD < M.MaxLOD) {
+    d.MinLOD = std::clamp(M.MinLOD, 0.0f, FLT_MAX);
+    d.MaxLOD = std::clamp(M.MaxLOD, d.MinLOD, FLT_MAX);
+  } else {
+    d.MinLOD = 0, d.MaxLOD = FLT_MAX;  // the full chain
+  }
+  return d;
+}
+
+TQMT_ObjectMaterial ObjectMaterial(const TLumaVISO_ObjectDeviceStatus& S) {
+  const TLumaVISO_FadeParametersStatus& f = S.FadeParametersStatus;
+  TQMT_ObjectMaterial m;
+  m.Diffuse = f.DiffuseColor;
+  m.Ambient = S.ObjectColor;
+  m.Specular = f.SpecularColor;
+  m.Emissive = f.EmissiveColor;
+  m.Power = std::max(f.SpecularPower, 0.0f);
+  m.bSpecular = !(m.Power == 0 && m.Specular.r == 0 && m.Specular.g == 0 && m.Specular.b == 0);
+  return m;
+}
+
+TD3DXVector2 ShaderMaskScale(float AspectRatio, float Mask1To1FaktorX, float Mask1To1FaktorY) {
+  const float a = AspectRatio > 0 ? AspectRatio : 1;
+  TD3DXVector2 s = a <= 1 ? TD3DXVector2{1, 1 / a} : TD3DXVector2{a, 1};
+  if (s.x > Mask1To1FaktorX && s.x > 0) s = {Mask1To1FaktorX, s.y * Mask1To1FaktorX / s.x};
+  if (s.y > Mask1To1FaktorY && s.y > 0) s = {s.x * Mask1To1FaktorY / s.y, Mask1To1FaktorY};
+  return s;
+}
+
+bool ObjectUsesFog(const TQMT_SetParametersStatus& S) { return S.UsedFogDevice_Nr >= 0 && S.UsedFogDevice_Nr < 300; }
+
+void UpdateMotionVectorMatrices(TQMT_ObjectDrawer_PerHeadDrawData& Head, int64_t RenderFrameNr, const TD3DXMatrix& World,
+                                bool ToTarget, bool FirstDraw, TD3DXMatrix& Current, TD3DXMatrix& Previous) {
+  if (Head.MotionVectors_CalcedFor_RenderFrameNr < 0 || Head.MotionVectors_CalcedFor_RenderFrameNr != RenderFrameNr) {
+    Head.MotionVectors_CalcedFor_RenderFrameNr = RenderFrameNr;
+    const int32_t j = ToTarget ? 1 : 0;
+    TD3DXMatrix wv, wvp;
+    Matrix_Multiply(wv, Head.Actual_Camera_View_Matrix[j], World);
+    Matrix_Multiply(wvp, Head.Actual_Camera_Projection_Matrix_Original[j], wv);
+    Head.MotionVectors_mWorldViewProjPrev = FirstDraw ? wvp : Head.MotionVectors_mWorldViewProj;
+    Head.MotionVectors_mWorldViewProj = wvp;
+  }
+  Current = Head.MotionVectors_mWorldViewProj;
+  Previous = Head.MotionVectors_mWorldViewProjPrev;
+}
+
+void TQMT_D3D_Image::PrepareDrawState(bool ToTarget, bool FirstDraw) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  const TLumaVISO_ObjectDeviceStatus& S = status->S;
+  const TQMT_SetParametersStatus& sp = S.SetParametersStatus;
+  FD3D12Obj_PipelineState = ObjectPipelineState(sp, r->GetD3D12_MSAA_Enabled_Used());
+  FMaterial = ObjectMaterial(S);
+  FFogUsed = ObjectUsesFog(sp);
+  // Samplers are taken over only when their description changes (and on the first draw).
+  for (int32_t i = 0; i < 10; ++i) {
+    const TQMT_ObjectSamplerDesc d = ObjectSamplerDesc(sp, S.FadeParametersStatus.MaskConfig[i], i);
+    if (FirstDraw || !(d == FD3D12Obj_SamplerDesc_Active[i])) {
+      FD3D12Obj_SamplerDesc_Active[i] = d;
+      ++FSamplersMade;
+    }
+  }
+  if (TQMT_ObjectDrawer_PerHeadDrawData* head = FAssigned_ObjectDrawer->GetPerHeadData(r->FCurrentHead_Index))
+    UpdateMotionVectorMatrices(*head, int64_t(r->RenderFrameNr.load()), status->Actual_WorldMatrix, ToTarget, FirstDraw,
+                               FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev);
+}

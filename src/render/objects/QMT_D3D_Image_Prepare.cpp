@@ -1,0 +1,170 @@
+// Bringing a loaded image object up to date for this frame's draws: its target and camera data,
+// the recomputed mask coordinates, modifiers, lights and normals, and the vertex upload.
+#include "render/objects/QMT_D3D_Image.h"
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Object_Drawer.h"
+
+#include <atomic>
+
+namespace {
+
+// The picture's U and V components of texture level L.
+constexpr TObjectTarget kTexU[3] = {otTex0U, otTex1U, otTex2U};
+constexpr TObjectTarget kTexV[3] = {otTex0V, otTex1V, otTex2V};
+
+}  // namespace
+
+TQMT_D3D_Image* TQMT_D3D_Image::ImageOfAddress(int32_t Address) const {
+  if (Address < 0 || Address >= 300) return nullptr;
+  TQMT_Object_Drawer* d = DrawerOfAddress(FAssigned_Renderer, Address);
+  return d ? dynamic_cast<TQMT_D3D_Image*>(d->FScreenImage) : nullptr;
+}
+
+TLumaVISO_CompleteObjectDeviceStatus* TQMT_D3D_Image::ObjectStatusOfAddress(int32_t Address) const {
+  if (Address < 0 || Address >= 300) return nullptr;
+  TQMT_Object_Drawer* d = DrawerOfAddress(FAssigned_Renderer, Address);
+  return d ? d->Used_Object_Status : nullptr;
+}
+
+bool TQMT_D3D_Image::PrepareDrawing(bool AllowMultithreading, bool IsCalledFromLoaderThread) {
+  // The loader holds the exclusive area while it prepares: its own call may not wait for it.
+  if (!FObjectLoaded) {
+    FPreparedForDrawing = false;
+    return false;
+  }
+  const bool entered = Enter_ObjectAccessArea(0);
+  if (!entered && !IsCalledFromLoaderThread) {
+    FPreparedForDrawing = false;
+    return false;
+  }
+  bool result = false;
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_Object_Drawer* drawer = FAssigned_ObjectDrawer;
+  TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  auto finish = [&] {
+    FNeedsFullPrepare = FNormals_Modified = FVertexData_Modified = false;
+    FActuallyAllowMultithreading = true;
+    if (entered) Leave_ObjectAccessArea();
+    FPreparedForDrawing = result;
+  };
+  if (!FObjectLoaded || !FHas_AssignedData || !drawer || !status || !r || FActualObjectID != FForcedObjectID) {
+    if (entered) Leave_ObjectAccessArea();
+    FPreparedForDrawing = false;
+    return false;
+  }
+  try {
+    FActuallyAllowMultithreading = AllowMultithreading;
+    TLumaVISO_ObjectDeviceStatus& S = status->S;
+    TQMT_SetParametersStatus& sp = S.SetParametersStatus;
+
+    // Target and camera data: the screen, or another object's render-target level.
+    TRenderingContentDataSet_CameraAndView& cv = FUsed_IsRenderingContentDataSet_CameraAndView;
+    TQMT_ObjectDrawer_PerHeadDrawData* head0 = drawer->GetPerHeadData(0);
+    const D3D12_VIEWPORT& v0 = head0->Actual_RenderTargetViewport.Viewport12;
+    cv = {};
+    cv.mIsRenderingContentViewportRatio = v0.Height > 0 ? v0.Width / v0.Height : 0;
+    const int32_t heads = r->ActuallyUsingMultiheadMode() ? std::max(r->RenderedPresetAdaptersCount(), 1) : 1;
+    for (int32_t i = 0; i < heads; ++i) {
+      TQMT_ObjectDrawer_PerHeadDrawData* h = drawer->GetPerHeadData(i);
+      if (size_t(i) < r->FViewPortBackBufferTexture.size()) h->Actual_RenderTargetViewport = r->FViewPortBackBufferTexture[size_t(i)];
+      else if (size_t(i) < r->FViewPort.size()) h->Actual_RenderTargetViewport = r->FViewPort[size_t(i)];
+      h->DrawObject = true;
+    }
+    const TLumaVISO_CompleteGlobalDeviceStatus* global =
+        static_cast<const TLumaVISO_CompleteGlobalDeviceStatus*>(r->FGlobal_Status);
+    FRendertargetClearColor = global ? global->S.Background_Color : r->FColorBackground;
+    const bool toScreen = sp.Rendertarget_RelativeDevice == 0 || sp.Rendertarget_RelativeDevice_Nr < 0 ||
+                          sp.Rendertarget_TextureLevel < 0 || sp.Rendertarget_TextureLevel > 2;
+    if (!toScreen) {
+      cv.mIsRenderingContentToRenderTarget = true;
+      TQMT_D3D_Image* target = ImageOfAddress(sp.Rendertarget_RelativeDevice_Nr);
+      if (target && target->FObjectLoaded && target->Enter_ObjectAccessArea(0)) {
+        TQMT_Renderer_Surface& rt = target->FImageOrMaskTextureRTSurface[0][sp.Rendertarget_TextureLevel];
+        if (TQMT_Renderer_D3D12_Resource* res = rt.Resource()) {
+          D3D12_VIEWPORT& v = head0->Actual_RenderTargetViewport.Viewport12;
+          v = {0, 0, float(res->GPUResource_Desc.Width), float(res->GPUResource_Desc.Height), 0, 1};
+        }
+        target->Leave_ObjectAccessArea();
+      }
+      for (int32_t i = 1; i < heads; ++i) drawer->GetPerHeadData(i)->Actual_RenderTargetViewport = head0->Actual_RenderTargetViewport;
+      const D3D12_VIEWPORT& v = head0->Actual_RenderTargetViewport.Viewport12;
+      cv.mIsRenderingContentViewportRatio = v.Height > 0 ? v.Width / v.Height : 0;
+      cv.mIsRenderingContentViewportZoomFactorY = cv.mIsRenderingContentViewportZoomFactorX;
+      cv.mTargetWidth = int32_t(v.Width);
+      cv.mTargetHeigth = int32_t(v.Height);
+      if (TLumaVISO_CompleteObjectDeviceStatus* ts = ObjectStatusOfAddress(sp.Rendertarget_RelativeDevice_Nr))
+        FRendertargetClearColor = ts->S.DrawRenderTarget_Color;
+    }
+
+    for (int32_t t = 0; t < 9; ++t) FUpdated_Target[t] = FNeedsToUpdateTarget[t] = FIsModificatedTarget[t] = false;
+    if (Fimage_TriangleListCount > 0 || FNeedsFullPrepare || FLayoutType != lvltImage) {
+      // What changed since the last preparation.
+      FNormals_Modified = FNeedsFullPrepare;
+      for (int32_t L = 0; L < 3; ++L) {
+        const bool coords = status->Actual_MaskCoordsDeviceStatus[L].StatusChanged_MaskCoordsDevice && sp.TexCoordOp[L] == 0;
+        if (FNeedsFullPrepare || coords) {
+          FNeedsToCalcTextureCoords[L] = true;
+          FVertexData_Modified = true;
+        }
+      }
+      const int32_t used = std::clamp(sp.UsedModifiers.ModifiersCount, 0, 10);
+      for (int32_t m = 0; m < used; ++m) {
+        const bool changed = FNeedsFullPrepare || sp.SetParametersStatusChanged || status->Actual_ModifiersStatusChanged[m];
+        if (changed) FVertexData_Modified = FNormals_Modified = true;
+      }
+      for (int32_t L = 0; L < 3; ++L)
+        if (FNeedsToUpdateTarget[kTexU[L]] || FNeedsToUpdateTarget[kTexV[L]] || FNeedsFullPrepare)
+          FNeedsToCalcTextureCoords[L] = true;
+
+      CalcMaskCoords();
+      PrepareModifierData();
+      FLights_Modified = false;
+      FLights_Count = 0;
+      PrepareLights(false);
+
+      if (FNeedsFullPrepare || S.StatusChanged_ObjectDevice || sp.SetParametersStatusChanged || FVertexData_Modified) {
+        FRenderStateBlock_Modified = true;
+        std::atomic_ref<int32_t>(r->TotalStatebuffersUpdated) += 1;
+      }
+      if (FNormals_Modified) {
+        CalcNormalVectors();
+        FVertexData_Modified = true;
+      }
+      if (FVertexData_Modified && FLayoutType == lvltImage && !FObjectTriangleList_CPU.empty() &&
+          FObjectTriangleListVertexBuffer.VertexBuffer.Resource()) {
+        FObjectTriangleList_GPU = FObjectTriangleList_CPU;
+        const HRESULT hr = r->D3D12_Update_VertexBuffer(
+            FObjectTriangleListVertexBuffer.VertexBuffer, int32_t(FObjectTriangleList_GPU.size() * sizeof(TQMT_Image_Triangle)),
+            int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)), FObjectTriangleList_GPU.data(),
+            D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr);
+        if (SUCCEEDED(hr)) {
+          ++FVertexBufferUploads;
+          std::atomic_ref<int32_t>(r->TotalVertexbuffersUpdated) += 1;
+        }
+      }
+    }
+
+    // Cameras of every head when anything they depend on changed.
+    FCameraOrView_Modified = false;
+    TLumaVISO_CompleteSceneDeviceStatus* scene = drawer->Used_Scene_Status;
+    if (FNeedsFullPrepare || (scene && scene->StatusChanged_CompleteSceneDevice) ||
+        !(cv == FOld_IsRenderingContentDataSet_CameraAndView)) {
+      std::atomic_ref<int32_t>(r->TotalCamerasOrViewsUpdated) += 1;
+      FCameraOrView_Modified = true;
+      drawer->FRenderContentViewportRatio =
+          cv.mIsRenderingContentViewportRatio > 0 ? cv.mIsRenderingContentViewportRatio : drawer->FRenderContentViewportRatio;
+      drawer->PrepareCameraAndView(mvBothEyes, scene, cv.mIsRenderingContentToRenderTarget,
+                                   cv.mIsRenderingContentViewportZoomFactorX, cv.mIsRenderingContentViewportZoomFactorY,
+                                   cv.mIsRenderingContentViewportRatio, 0, 0);
+      FOld_IsRenderingContentDataSet_CameraAndView = cv;
+    }
+    result = true;
+  } catch (...) {
+    result = false;
+    finish();
+    throw;
+  }
+  finish();
+  return result;
+}

@@ -1,0 +1,249 @@
+// A loaded picture object prepared and drawn in the head pass on lavapipe (validation on): its
+// colours at their places, moved and scaled, blended by alpha and colour, and not drawn at
+// colour 0. Frames are run by the test with the render thread idle.
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_Object_Drawer.h"
+
+#include "ImageObjectFakes.h"
+#include "PictureFixtures.h"
+#include "RendererFixture.h"
+#include "TablePreset.h"
+#include "Techniques.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+TQMT_Object_Drawer* g_Drawn = nullptr;
+void DrawTheObject(void*) {
+  if (g_Drawn) g_Drawn->Draw();
+}
+
+struct TRGBA {
+  int r, g, b;
+};
+// The four quadrants of the picture: top left, top right, bottom left, bottom right.
+constexpr TRGBA kQuadrant[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+class ImageDraw : public IdleRendererFixture {
+ protected:
+  void SetUp() override {
+    SetRendererSubsystemFactory(&Factory);
+    InitRendererFixture::SetUp();
+    SetRendererSubsystemFactory(nullptr);
+    StartIdle(64, 64);
+    if (HasFatalFailure()) return;
+    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur)
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+    Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+    Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
+    Scene.S.Camera.Camera_Matrix = Matrix_Identity();
+    // The object device's neutral values: unit mask scales, no mask-coordinates devices.
+    Object.S.ObjectColor = {1, 1, 1, 1};
+    Object.S.Scale = {1, 1, 1};
+    for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
+    for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
+    Object.S.SetParametersStatus.DepthTestEnabled = true;
+    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
+    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
+    g_Drawn = Drawer.get();
+    R->EvRenderScene = &DrawTheObject;
+    R->FColorBackground = {0, 0, 0, 1};
+    R->FDontLoadObjectsTime = 0;  // no start-up pause: the test loads at once
+  }
+  void TearDown() override {
+    if (R) R->EvRenderScene = nullptr;
+    g_Drawn = nullptr;
+    if (Image && Image->FObjectLoaded) {
+      Image->Assign_Nil();
+      WaitFor([&] { return !Image->FObjectLoaded; });
+    }
+    Drawer.reset();
+    if (Bitmap) QFile::remove(Bitmap->TempBufferFileName()), QFile::remove(Bitmap->TempBufferFileNameThumbnail());
+    Bitmap.reset();
+    Base.reset();
+    IdleRendererFixture::TearDown();
+  }
+  static bool WaitFor(const std::function<bool()>& Done) {
+    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Done();
+  }
+  // A 64 x 64 picture of four colours, loaded as one tile.
+  void LoadFourColours() {
+    QImage im(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const TRGBA& c = kQuadrant[(y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0)];
+        im.setPixel(x, y, qRgba(c.r, c.g, c.b, 255));
+      }
+    Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("four.png")), R.get());
+    ASSERT_TRUE(Bitmap && Bitmap->Ready());
+    TQMT_D3D_ImageValues v;
+    v.Image[0] = Bitmap.get();
+    v.ImageTextureSize_Square[0] = 64;
+    v.TextureFormat[0] = 87;
+    v.ImageMipmapCount[0] = 1;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+    v.ImageWorldAspectRatio = 1;
+    Image->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
+        << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  }
+  // The engine's part of a frame: the per-frame flags and the preparation, then the frame.
+  std::vector<uint8_t> Frame() {
+    Drawer->PreparePerFrameData();
+    Drawer->DrawObject = true;
+    EXPECT_TRUE(Drawer->PrepareDrawing());
+    return RunFrame(*R, Now += 40);
+  }
+  // A frame once the technique has its pipeline for the head's target (the shader thread builds
+  // it after the first use asks for it).
+  std::vector<uint8_t> DrawnFrame() {
+    std::vector<uint8_t> px = Frame();
+    for (int i = 0; i < 500 && Image->FDrawCallsLastDraw == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      px = Frame();
+    }
+    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
+    return px;
+  }
+  TRGBA At(const std::vector<uint8_t>& Px, int X, int Y) {
+    const size_t i = (size_t(Y) * 64 + size_t(X)) * 4;
+    if (i + 3 >= Px.size()) return {-1, -1, -1};
+    return {Px[i], Px[i + 1], Px[i + 2]};
+  }
+  void Expect(const std::vector<uint8_t>& Px, int X, int Y, TRGBA C, int Tol = 2) {
+    const TRGBA p = At(Px, X, Y);
+    EXPECT_NEAR(p.r, C.r, Tol) << X << "," << Y;
+    EXPECT_NEAR(p.g, C.g, Tol) << X << "," << Y;
+    EXPECT_NEAR(p.b, C.b, Tol) << X << "," << Y;
+  }
+
+  TManagerFactory Factory;
+  std::unique_ptr<BaseShaderTechniques> Base;
+  TFakeImageEngine Engine;
+  TLumaVISO_CompleteObjectDeviceStatus Object;
+  TLumaVISO_CompleteSceneDeviceStatus Scene;
+  std::unique_ptr<TQMT_Object_Drawer> Drawer;
+  TQMT_D3D_Image* Image = nullptr;
+  QTemporaryDir Dir;
+  std::unique_ptr<TQMT_Bitmap> Bitmap;
+  int64_t Now = 50000;
+};
+
+TEST_F(ImageDraw, EachQuadrantShowsItsColourAtItsCentre) {
+  LoadFourColours();
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_FALSE(px.empty());
+  Expect(px, 16, 16, kQuadrant[0]);
+  Expect(px, 48, 16, kQuadrant[1]);
+  Expect(px, 16, 48, kQuadrant[2]);
+  Expect(px, 48, 48, kQuadrant[3]);
+  EXPECT_TRUE(Drawer->FDrawnSomethingThisCall);
+  EXPECT_EQ(Image->FDrawCallsLastDraw, 1);
+  EXPECT_TRUE(LogHas(QStringLiteral(": First draw (in ")));
+}
+
+TEST_F(ImageDraw, HalfScaleAndAQuarterToTheRightMoveTheQuadrants) {
+  LoadFourColours();
+  // World units: the picture is one unit high and the view shows one unit: 64 px a unit.
+  TD3DXMatrix m;
+  Matrix_Multiply(m, Matrix_Translation(0.25f, 0, 0), Matrix_Scaling(0.5f, 0.5f, 1));
+  Object.Actual_WorldMatrix = m;
+  const std::vector<uint8_t> px = DrawnFrame();
+  // The picture covers x 32..64 and y 16..48: quadrant centres at 40 / 56 and 24 / 40.
+  Expect(px, 40, 24, kQuadrant[0]);
+  Expect(px, 56, 24, kQuadrant[1]);
+  Expect(px, 40, 40, kQuadrant[2]);
+  Expect(px, 56, 40, kQuadrant[3]);
+  Expect(px, 16, 32, {0, 0, 0});  // left of it only the background
+}
+
+TEST_F(ImageDraw, HalfAlphaBlendsOverTheBackgroundAndHalfColourHalvesIt) {
+  R->FColorBackground = {0, 0, 1, 1};
+  LoadFourColours();
+  Object.S.ObjectColor = {1, 1, 1, 0.5f};
+  std::vector<uint8_t> px = DrawnFrame();
+  Expect(px, 16, 16, {128, 0, 128}, 2);  // red over blue, half each
+  Object.S.ObjectColor = {0.5f, 0.5f, 0.5f, 1};
+  px = Frame();
+  Expect(px, 48, 16, {0, 128, 0}, 2);
+}
+
+TEST_F(ImageDraw, ColourZeroDrawsNothingButLogsTheFirstDraw) {
+  R->FColorBackground = {0, 0, 1, 1};
+  LoadFourColours();
+  Object.S.ObjectColor = {0, 0, 0, 0};
+  const std::vector<uint8_t> px = Frame();
+  Expect(px, 16, 16, {0, 0, 255});
+  EXPECT_FALSE(Drawer->FDrawnSomethingThisCall);
+  EXPECT_FALSE(Image->FIsFirstTimeDrawing);
+  EXPECT_TRUE(LogHas(QStringLiteral(": First draw (in ")));
+  EXPECT_EQ(Drawer->ObjectDrawnAtFrameNr, int64_t(R->RenderFrameNr.load()));
+}
+
+TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAndKeepsItsSamplers) {
+  LoadFourColours();
+  DrawnFrame();
+  const int32_t uploads = Image->FVertexBufferUploads, samplers = Image->FSamplersMade;
+  EXPECT_EQ(samplers, 10);  // all ten stages on the first draw
+  Frame();
+  Frame();
+  EXPECT_EQ(Image->FVertexBufferUploads, uploads);
+  EXPECT_EQ(Image->FSamplersMade, samplers);  // unchanged descriptions are kept
+  Object.S.SetParametersStatus.TexFilter[2] = 7;
+  Frame();
+  EXPECT_EQ(Image->FSamplersMade, samplers + 1);
+  EXPECT_EQ(Image->FD3D12Obj_SamplerDesc_Active[2].Filter, 0x15u);
+}
+
+TEST_F(ImageDraw, ARenderTargetLevelOutsideZeroToTwoDrawsToTheScreen) {
+  LoadFourColours();
+  for (int32_t level : {3, -1}) {
+    Object.S.SetParametersStatus.Rendertarget_RelativeDevice = 1;
+    Object.S.SetParametersStatus.Rendertarget_RelativeDevice_Nr = 4;
+    Object.S.SetParametersStatus.Rendertarget_TextureLevel = level;
+    const std::vector<uint8_t> px = DrawnFrame();
+    EXPECT_FALSE(Image->FUsed_IsRenderingContentDataSet_CameraAndView.mIsRenderingContentToRenderTarget) << level;
+    Expect(px, 16, 16, kQuadrant[0]);
+  }
+}
+
+TEST_F(ImageDraw, HundredFramesWhileTheObjectLoadsAndUnloadsStayClean) {
+  LoadFourColours();
+  DrawnFrame();
+  const TQMT_D3D_ImageValues loaded = Image->Assigned_Values();
+  int32_t drawn = 0;
+  for (int32_t frame = 0; frame < 100; ++frame) {
+    // Every 25 frames the values go and come back; the loader works while frames run.
+    if (frame % 25 == 5) Image->Assign_Nil();
+    if (frame % 25 == 15) Image->SetNext_Values(loaded);
+    Drawer->PreparePerFrameData();
+    Drawer->DrawObject = true;
+    Drawer->PrepareDrawing();
+    const std::vector<uint8_t> px = RunFrame(*R, Now += 40);
+    ASSERT_FALSE(px.empty());
+    if (Drawer->FDrawnSomethingThisCall) ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
+  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
+  Expect(DrawnFrame(), 48, 48, kQuadrant[3]);
+}
+
+}  // namespace
