@@ -304,6 +304,11 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // is too short for it); files dropped there choose the slot they replace.
   TRect Rect_DropTarget(TCustomSpurControl* aSpurControl) override;
   void SetSurfaceFont_TextSourceFileNameURL(const QString& Name) { FSurfaceFont_TextSourceFileNameURL = Name; }
+  void SetShaderTechniqueToUse(const QString& Name) { FShaderTechniqueToUse = Name; }
+  // Which variable each of the 20 shader tracks drives, and how.
+  void SetShaderTrackAssignment(int32_t Track, const TQMT_ShaderTrackToShaderVar_Assigner& A) {
+    if (Track >= 0 && Track < 20) FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[Track] = A;
+  }
   bool AdjustImageTexIndex(int32_t& Step);
   bool AdjustNumVertexes(int32_t Wanted);
   // Video streaming from what the source offers, texture size steps from the picture or the

@@ -6,6 +6,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
 
 namespace {
@@ -41,6 +42,8 @@ void InstallVisualTracksHooks() {
   for (TCustomCommandClass c : LumaVISOObjectValueClasses()) CommandClassRegistry_InstallClass(c);
   CommandClassRegistry_InstallClass(TLumaVISODuzevSetParametersCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOFogSetParametersCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOShaderFadeAllValuesCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOShaderFadeValueCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
