@@ -178,6 +178,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
       {"VisualTracksPictureFiles", "visual engine (picture-file cache, missing-file dialog)"},  // SetVisualTracksPictureFiles
+      {"VisualTracksWaveformOverview", "audio overview (waveform read-out)"},  // SetVisualTracksWaveformOverview
   };
   return list;
 }

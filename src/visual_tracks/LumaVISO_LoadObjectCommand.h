@@ -72,6 +72,22 @@ struct IVisualTracksObjectDevices {
                                               TQMT_StreamingMediaDataObject* /*Media*/) {}
 };
 void SetVisualTracksObjectDevices(IVisualTracksObjectDevices* Hook);
+
+// The waveform overview of a command's media (the audio overview reader).
+struct IVisualTracksWaveformOverview {
+  virtual ~IVisualTracksWaveformOverview() = default;
+  // Peaks of Pixels columns between the media positions From and To (at most
+  // WaveformChunkPixels per call): Mono[Pixels], Channels[Pixels * ChannelCount].
+  virtual bool ReadGraphicDataSamples(const TCustomCommand* /*Command*/, int32_t /*Pixels*/, int64_t /*From*/,
+                                      int64_t /*To*/, int32_t /*ChannelCount*/, float* /*Mono*/,
+                                      float* /*Channels*/) {
+    return false;
+  }
+};
+// The reader fills arrays of this many entries, so wider tracks are read in chunks.
+constexpr int32_t WaveformChunkPixels = 4097;
+void SetVisualTracksWaveformOverview(IVisualTracksWaveformOverview* Hook);
+IVisualTracksWaveformOverview& VisualTracksWaveformOverview();
 IVisualTracksObjectDevices& VisualTracksObjectDevices();
 
 class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
@@ -303,6 +319,13 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // The drop-target square at the end of the block on an object track (empty when the block
   // is too short for it); files dropped there choose the slot they replace.
   TRect Rect_DropTarget(TCustomSpurControl* aSpurControl) override;
+  // The block on an object track: shading, waveform, items with their icons and thumbnails,
+  // media marks, comment colour, shader state, preload bracket and loading statistics.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+  // The label items and info texts of the last level-0 paint (icons in drawing order).
+  std::vector<int32_t> LastPaint_Icons;
+  QString LastPaint_InfoText;
   void SetSurfaceFont_TextSourceFileNameURL(const QString& Name) { FSurfaceFont_TextSourceFileNameURL = Name; }
   void SetShaderTechniqueToUse(const QString& Name) { FShaderTechniqueToUse = Name; }
   // Which variable each of the 20 shader tracks drives, and how.

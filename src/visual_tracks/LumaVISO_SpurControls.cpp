@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "platform/Win32_Types.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
@@ -185,6 +186,10 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
   HeaderCommand = [this]() -> const TLumaVISOObjectLoadObjectCommand* {
     return dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(
         VisualTracksObjectDevices().ActualLoadObjectCommand(FAddress));
+  };
+  ShaderCompileState = [](const QString& File, const QString& Technique) -> int32_t {
+    TQMT_D3D12_Shader_Manager* m = ProcessShaderManager();
+    return m ? static_cast<int32_t>(m->CheckForShaderFileHasCompileError(File, Technique)) : 0;
   };
   ChooseDropSlot = [this](TLumaVISOObjectLoadObjectCommand* C, const QString& F) {
     return DefaultChooseDropSlot(this, C, F);

@@ -208,6 +208,8 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
   std::function<void(QPainter*, int32_t, int32_t, int32_t)> DrawImageListIcon;  // index, x, y
   std::function<QString(const TLumaVISOObjectLoadObjectCommand*)> MediaSourceDescription;
   std::function<bool(const QString&, const QString&)> IsDefaultShader;  // file, technique
+  // The effect's compile state: 1 locked, negative an error, 0 fine (the renderer's shader manager).
+  std::function<int32_t(const QString&, const QString&)> ShaderCompileState;
   // The device-value items of a row's hint (each without its leading line break).
   std::function<QStringList(TCustomCommandClass, int32_t)> ObjectDeviceHintItems;
 
