@@ -319,6 +319,19 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // The drop-target square at the end of the block on an object track (empty when the block
   // is too short for it); files dropped there choose the slot they replace.
   TRect Rect_DropTarget(TCustomSpurControl* aSpurControl) override;
+  // The handles of the fade areas and the media (empty on other track types).
+  TRect Rect_Anfasser_FadeInArea_Start(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_FadeInArea_End(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_FadeOutArea_Start(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_FadeOutArea_End(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_PlayFrom(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_PlaybackRate(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_Volume(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_PlayTo(TCustomSpurControl* Track);
+  // The zones of a selected object: preload, fade-area handles, media handles, start.
+  TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+  // Drags of the preload time, the fade areas and the media's play-from, rate and volume.
+  bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
   // The block on an object track: shading, waveform, items with their icons and thumbnails,
   // media marks, comment colour, shader state, preload bracket and loading statistics.
   void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
