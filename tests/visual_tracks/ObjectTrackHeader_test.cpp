@@ -1,0 +1,79 @@
+// The object track's header: what the object at the locator holds, as lines, icons and thumbnails.
+
+#include "VisualTrackFixture.h"
+
+#include "project/CommandList_Manager_Store.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using vttest::Sec;
+
+class ObjectTrackHeader : public vttest::VisualTimeline {
+ protected:
+  void SetUp() override {
+    VisualTimeline::SetUp();
+    Timeline->RemoveAllTracks();
+    T = AddObjectTrack(0, 200);
+    TCommandListmanager* s = &Project->Store;
+    ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
+    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
+    C->SetAddress(0);
+    C->SetStartZeit(0);
+    C->SetDauer(5 * Sec);
+    s->Leave_CS_CommandListManager(true);
+    T->HeaderCommand = [this] { return C; };
+    T->MediaSourceDescription = [](const TLumaVISOObjectLoadObjectCommand*) { return QStringLiteral("clip.mp4"); };
+  }
+  void Paint() {
+    QImage img(T->HeaderPanel->size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    T->PaintHeaderPanel(&p);
+  }
+  TLumaVISOObjectSpurControl* T = nullptr;
+  TLumaVISOObjectLoadObjectCommand* C = nullptr;
+};
+
+TEST_F(ObjectTrackHeader, TwoVideoSlotsShareOneMediaThumbnail) {
+  C->SetStreamAudio(true);
+  C->SetStreamVideo(true);
+  C->SetVideoPlayback(0, true);
+  C->SetVideoPlayback(1, true);
+  Paint();
+  EXPECT_EQ(T->HeaderIcons(), std::vector<int32_t>({385, 397, 386, 396}));
+  EXPECT_EQ(T->HeaderThumbnails().size(), 1u);
+  EXPECT_TRUE(T->HeaderLines().contains(QStringLiteral("I: AV clip.mp4")));
+  EXPECT_TRUE(T->HeaderLines().contains(QStringLiteral("M[1]: AV clip.mp4")));
+  EXPECT_TRUE(T->HeaderPanelHintText.startsWith(QStringLiteral("lumaVISO Object-track 0")));
+}
+
+TEST_F(ObjectTrackHeader, ARenderTargetMaskNamesItsAntialiasingAndSize) {
+  TLumaVISOObjectLoadObject_ImageSlot* s = C->Slot(2);
+  s->RenderTarget = true;
+  s->RenderTarget_AntialiasingType = 1;
+  s->ImageTextureSizeX = 512;
+  s->ImageTextureSizeY = 256;
+  Paint();
+  EXPECT_TRUE(T->HeaderLines().contains(QStringLiteral("M[2]: RT[MSAA]512x256"))) << T->HeaderLines().join('|').toStdString();
+  EXPECT_TRUE(T->HeaderLines().contains(QStringLiteral("I: No image ")));
+}
+
+TEST_F(ObjectTrackHeader, WithoutAnObjectOnlyTheStatusLinesShow) {
+  T->HeaderCommand = [] { return static_cast<const TLumaVISOObjectLoadObjectCommand*>(nullptr); };
+  T->ActualObjectDevice = [](int32_t) { return true; };
+  Paint();
+  EXPECT_EQ(T->HeaderLines(), QStringList({QStringLiteral("[Actual track]")}));
+  EXPECT_EQ(T->CalcHeaderPanelBackgroundType(), bktActualTrack);
+}
+
+TEST_F(ObjectTrackHeader, SubTrackHintsWithoutAnObjectSaySo) {
+  T->HeaderCommand = [] { return static_cast<const TLumaVISOObjectLoadObjectCommand*>(nullptr); };
+  QString hint;
+  T->HeaderPanel_SubtrackArea_GetHint(hint, TLumaVISOObjectLoadObjectCommand::StaticClass(), 0);
+  EXPECT_EQ(hint, QStringLiteral("\r\nNo active Object: Load-object command at locator-position"));
+}
+
+}  // namespace
