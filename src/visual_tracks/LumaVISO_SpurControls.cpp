@@ -12,6 +12,7 @@
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/Custom_Device.h"
+#include "visual/LumaVISO_GlobalDevice.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
 
@@ -72,6 +73,16 @@ TLumaVISOGlobalSpurControl::TLumaVISOGlobalSpurControl(TMehrSpurControl* AMSCont
   DrawToBackbufferTexture_Button->setToolTip(
       QStringLiteral("Enable backbuffer-texture (BT)\r\n(Changing causes screen reinitialization)"));
   connect(DrawToBackbufferTexture_Button, &QToolButton::clicked, this, [this] { Toggle_DrawToBackbufferTexture(); });
+  // The rows' current values from the global device's status.
+  GlobalDeviceHintValues = [this](TCustomCommandClass C) -> std::vector<float> {
+    auto* d = dynamic_cast<TLumaVISO_GlobalDevice*>(Device());
+    if (!d || !C) return {};
+    const TLumaVISO_GlobalDeviceStatus& s = d->Status.S;
+    if (C->ClassName() == QStringLiteral("TLumaVISOGlobalFadeBackgroundColorCommand"))
+      return {s.Background_Color.r, s.Background_Color.g, s.Background_Color.b};
+    if (C->ClassName() == QStringLiteral("TLumaVISOGlobalFadeBackgroundAlphaCommand")) return {s.Background_Color.a};
+    return {s.DrawBackBufferTextureToBackBuffer_BlurFactor};
+  };
   Calculate_SubTrackSettings(true, true);
   AssignDragDropEventHandlers();
 }

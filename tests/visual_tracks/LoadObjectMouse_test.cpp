@@ -43,13 +43,24 @@ class LoadObjectMouse : public vttest::VisualTimeline {
     T->MausMoved = true;
     C->CommandMehrSpurModusVerarbeitung(T);
   }
+  TRect HandleRect(int I) {
+    switch (I) {
+      case 0: return C->Rect_Anfasser_FadeInArea_Start(T);
+      case 1: return C->Rect_Anfasser_FadeInArea_End(T);
+      case 2: return C->Rect_Anfasser_FadeOutArea_Start(T);
+      case 3: return C->Rect_Anfasser_FadeOutArea_End(T);
+      case 4: return C->Rect_Anfasser_StreamingMedia_PlayFrom(T);
+      case 5: return C->Rect_Anfasser_StreamingMedia_PlaybackRate(T);
+      default: return C->Rect_Anfasser_StreamingMedia_Volume(T);
+    }
+  }
   TLumaVISOObjectSpurControl* T = nullptr;
   TLumaVISOObjectLoadObjectCommand* C = nullptr;
 };
 
 struct TZone {
   const char* Name;
-  TRect (TLumaVISOObjectLoadObjectCommand::*Rect)(TCustomSpurControl*);
+  int Handle;  // index into HandleRect
   int32_t Cursor;
   TMehrSpurmodus Result;
   TMehrSpurmodus LeftPress;
@@ -58,25 +69,25 @@ struct TZone {
 TEST_F(LoadObjectMouse, EachZoneHasItsCursorModeAndPress) {
   ASSERT_GE(T->PositionToPixel(C->GetMaxPosition()) - T->PositionToPixel(C->StartZeit()), 40);
   const TZone zones[] = {
-      {"fade-in start", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_FadeInArea_Start, 165,
+      {"fade-in start", 0, 165,
        msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start, msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start},
-      {"fade-in end", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_FadeInArea_End, 165,
+      {"fade-in end", 1, 165,
        msmLumaVISOObjectLoadObject_Scale_FadeInArea_End, msmLumaVISOObjectLoadObject_Scale_FadeInArea_End},
-      {"fade-out start", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_FadeOutArea_Start, 166,
+      {"fade-out start", 2, 166,
        msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start},
-      {"fade-out end", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_FadeOutArea_End, 166,
+      {"fade-out end", 3, 166,
        msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End},
-      {"play-from", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_StreamingMedia_PlayFrom, 134,
+      {"play-from", 4, 134,
        msmLumaVISOObjectLoadObject_Move_StreamingMedia_PlayfromPosition,
        msmLumaVISOObjectLoadObject_Move_StreamingMedia_PlayfromPosition},
-      {"rate", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_StreamingMedia_PlaybackRate, 122,
+      {"rate", 5, 122,
        msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate,
        msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate},
-      {"volume", &TLumaVISOObjectLoadObjectCommand::Rect_Anfasser_StreamingMedia_Volume, 122,
+      {"volume", 6, 122,
        msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume, msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume},
   };
   for (const TZone& z : zones) {
-    const QPoint p = Mid((C->*z.Rect)(T));
+    const QPoint p = Mid(HandleRect(z.Handle));
     EXPECT_EQ(Ask(p, 0), z.Result) << z.Name;
     EXPECT_EQ(T->DefaultCursor(), z.Cursor) << z.Name;
     EXPECT_EQ(Project->Store.ActualCommand(), C) << z.Name;
