@@ -13,6 +13,7 @@
 #include "ui/ORVDialogMessage.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_GlobalDevice.h"
+#include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
 
@@ -194,6 +195,25 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
   FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(HeaderPanel);
   FMultiAudioSamplePeakDataViewer->setGeometry(1, 20, std::max(10, HeaderPanel->width() - 2), 20);
   FMultiAudioSamplePeakDataViewer->hide();
+  // The object device's own rows; the other devices' rows wait for their read-outs.
+  ObjectDeviceHintItems = [this](TCustomCommandClass C, int32_t) -> QStringList {
+    auto* d = dynamic_cast<TLumaVISO_ObjectDevice*>(Device());
+    if (!d || !C) return {QStringLiteral("???")};
+    const TLumaVISO_ObjectDeviceStatus& s = d->Status.S;
+    const QString n = C->ClassName();
+    auto f = [](double V) { return VisualHintNumber(V); };
+    auto v3 = [&](const TD3DXVector3& V) {
+      return QStringLiteral(" - (X/Y/Z): ") + f(V.x) + QStringLiteral(" / ") + f(V.y) + QStringLiteral(" / ") + f(V.z);
+    };
+    if (n == QStringLiteral("TLumaVISOObjectFadeColorRGBCommand"))
+      return {QStringLiteral(" - (R/G/B/A): ") + f(s.ObjectColor.r) + QStringLiteral(" / ") + f(s.ObjectColor.g) +
+              QStringLiteral(" / ") + f(s.ObjectColor.b) + QStringLiteral(" / ") + f(s.ObjectColor.a)};
+    if (n == QStringLiteral("TLumaVISOObjectFadeColorACommand")) return {QStringLiteral(" - Alpha: ") + f(s.Alpha)};
+    if (n == QStringLiteral("TLumaVISOObjectFadePositionCommand")) return {v3(s.Pos)};
+    if (n == QStringLiteral("TLumaVISOObjectFadeRotationCommand")) return {v3(s.Rotation)};
+    if (n == QStringLiteral("TLumaVISOObjectFadeScaleCommand")) return {v3(s.Scale)};
+    return {QStringLiteral("???")};
+  };
   HeaderCommand = [this]() -> const TLumaVISOObjectLoadObjectCommand* {
     return dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(
         VisualTracksObjectDevices().ActualLoadObjectCommand(FAddress));

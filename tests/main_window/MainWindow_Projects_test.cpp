@@ -1092,10 +1092,9 @@ TEST_F(MainWindowProjects, ANewProjectAsksForItsTracksAndShowsTheControlTrack) {
   for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
     controls += dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i)) != nullptr;
   EXPECT_EQ(controls, 1);
-  // Wave tracks exist; the track kinds the program does not have yet are named in the log, not
-  // created.
+  // Wave and visual tracks exist, so neither is named as an unknown kind.
   EXPECT_FALSE(Log.All().contains(QStringLiteral("Unknown track type [TWaveSpurControl]")));
-  EXPECT_TRUE(Log.All().contains(QStringLiteral("Unknown track type [TLumaVISOObjectSpurControl]")));
+  EXPECT_FALSE(Log.All().contains(QStringLiteral("Unknown track type [TLumaVISOObjectSpurControl]")));
 }
 
 // Guards against a missing project that the operator can only cancel: "Select another file..."
@@ -1199,9 +1198,9 @@ TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
     ASSERT_EQ(t->GetTrackCount(), left - 1);
   }
   EXPECT_FALSE(form->Button_Remove->isEnabled());
-  // Kinds the program does not have yet cannot be chosen.
+  // Kinds the program has can be chosen.
   EXPECT_TRUE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
-  EXPECT_FALSE(form->TypeBox(QStringLiteral("lumaVISO-Object track"))->isEnabled());
+  EXPECT_TRUE(form->TypeBox(QStringLiteral("lumaVISO-Object track"))->isEnabled());
   form->Button_OK->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dlg->FormShowing());

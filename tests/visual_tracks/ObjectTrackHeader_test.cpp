@@ -2,6 +2,8 @@
 
 #include "VisualTrackFixture.h"
 
+#include "visual/LumaVISO_ObjectDevice.h"
+
 #include "project/CommandList_Manager_Store.h"
 
 #include <QImage>
@@ -74,6 +76,38 @@ TEST_F(ObjectTrackHeader, SubTrackHintsWithoutAnObjectSaySo) {
   QString hint;
   T->HeaderPanel_SubtrackArea_GetHint(hint, TLumaVISOObjectLoadObjectCommand::StaticClass(), 0);
   EXPECT_EQ(hint, QStringLiteral("\r\nNo active Object: Load-object command at locator-position"));
+}
+
+}  // namespace
+
+namespace {
+
+struct TOneObjectDevice : IVisualTracksObjectDevices {
+  TCustom_Device* Object = nullptr;
+  TCustom_Device* ObjectDevice(int32_t Address) override { return Address == 0 ? Object : nullptr; }
+};
+
+TEST_F(ObjectTrackHeader, EnableSelectionAndRowHintsFollowTheObjectDevice) {
+  TDevice_CustomSettings settings;
+  TDeviceFrameCounter image{}, device{};
+  TLumaVISO_ObjectDevice object(nullptr, nullptr, 0, &settings, &image, &device, nullptr);
+  TOneObjectDevice devices;
+  devices.Object = &object;
+  SetVisualTracksObjectDevices(&devices);
+  T->Enable_Track(false);
+  EXPECT_FALSE(object.GetEnabled());
+  T->Enable_Track(true);
+  EXPECT_TRUE(object.GetEnabled());
+  T->SetTrackSelected(true);
+  EXPECT_TRUE(object.GetSelected());
+  object.Status.S.Pos = {1.0f, -2.0f, 0.5f};
+  QString hint;
+  T->HeaderPanel_SubtrackArea_GetHint(hint, VisualCommandClassByName(QStringLiteral("TLumaVISOObjectFadePositionCommand")), 0);
+  EXPECT_EQ(hint, QStringLiteral("\r\n - (X/Y/Z): 1.0000000 / -2.0000000 / 0.5000000"));
+  hint.clear();
+  T->HeaderPanel_SubtrackArea_GetHint(hint, VisualCommandClassByName(QStringLiteral("TLumaVISOFogFadeColorCommand")), 0);
+  EXPECT_EQ(hint, QStringLiteral("\r\n???"));
+  SetVisualTracksObjectDevices(nullptr);
 }
 
 }  // namespace
