@@ -271,6 +271,11 @@ QString TLumaVISOCustomShaderFadeValueCommand::GetModeDescription(TMehrSpurmodus
                    BasePart(this, AMode, gmdlLast));
 }
 
+bool ReadShaderTechniqueVariables(const QString& File, const QString& Technique,
+                                  TQMT_ShaderVarDescriptionsOfTechnique& Dest) {
+  return ReadVariables(File, Technique, Dest);
+}
+
 // ---- the shared description table ----------------------------------------------------------------
 
 TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions() {

@@ -82,6 +82,10 @@ class TLumaVISOShaderFadeValueCommand : public TLumaVISOCustomShaderFadeValueCom
   friend class TFadeValuesCommandClassInfoOf;
 };
 
+// A technique's variable declarations (through the shader manager, or from the file without one).
+bool ReadShaderTechniqueVariables(const QString& File, const QString& Technique,
+                                  TQMT_ShaderVarDescriptionsOfTechnique& Dest);
+
 // The shared table: shader file, technique and the 50 descriptions of "SV[n]".
 TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions();
 // Fills it for a fade command of an object (cleared first); List gets the technique's preset

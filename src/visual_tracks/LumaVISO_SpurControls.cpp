@@ -16,6 +16,8 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -332,6 +334,41 @@ TBackgroundType TLumaVISOObjectSpurControl::CalcHeaderPanelBackgroundType() cons
   return GetTrackSelected() ? bktSelected : bktNormal;
 }
 
+void TLumaVISOObjectSpurControl::UpdateShaderChannelCaptions(const TLumaVISOObjectLoadObjectCommand* C) {
+  const int32_t row = FSubTrackSettings.RowOfClass(TLumaVISOShaderFadeValueCommand::StaticClass());
+  if (row < 0) return;
+  TQMT_ShaderSetParametersStatus assign{};
+  for (int32_t c = 0; c < 20; ++c) assign.ShaderTrackAssignedToShaderVar[c].DestVarID = static_cast<TQMT_ShaderVarID>(c);
+  QString key;
+  if (C) {
+    assign = C->ShaderSetParametersStatus();
+    key = C->ShaderFile() + QLatin1Char('|') + C->ShaderTechniqueToUse();
+    for (const auto& a : assign.ShaderTrackAssignedToShaderVar)
+      key += QLatin1Char('|') + QString::number(a.DestVarID) + QString::number(int(a.DestVarCalcType));
+  }
+  if (key == FShaderCaptionKey) return;
+  FShaderCaptionKey = key;
+  TQMT_ShaderVarDescriptionsOfTechnique d;
+  const bool known = C && ReadShaderTechniqueVariables(C->ShaderFile(), C->ShaderTechniqueToUse(), d);
+  // The row keeps captions for the channels it has, so it gets its two first.
+  if (FSubTrackSettings.GetSubTrackChannelCount(row) < 2) {
+    FSubTrackSettings.BeginUpdate();
+    FSubTrackSettings.SetSubTrackChannelCount(row, 2);
+    FSubTrackSettings.EndUpdate(true);
+  }
+  const int32_t n = std::max(20, FSubTrackSettings.GetSubTrackChannelCount(row));
+  for (int32_t c = 0; c < n; ++c) {
+    const TQMT_ShaderTrackToShaderVar_Assigner a = assign.ShaderTrackAssignedToShaderVar[std::min(c, 19)];
+    QString t = QLatin1Char(' ') + (a.DestVarCalcType == svctMultiplicate ? QStringLiteral("*") : QStringLiteral("+")) +
+                QStringLiteral(" [") + QString::number(c);
+    if (a.DestVarID != c) t += QStringLiteral(" > ") + QString::number(a.DestVarID);
+    t += QStringLiteral("]: ");
+    TQMT_ShaderVarDescr v;
+    if (known && FindShaderVariable(ShaderVariableName(a.DestVarID), d, v)) t += v.NameWithDefine;
+    FSubTrackSettings.SetSubTrackChannelCaption(row, c, t);
+  }
+}
+
 int32_t TLumaVISOObjectSpurControl::ThumbnailSide(int32_t T, int32_t Count, int32_t LabelHeight) {
   if (Count > 0 && T * Count > LabelHeight) return LabelHeight / Count;
   return T;
@@ -342,6 +379,7 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   FHeaderIcons.clear();
   FHeaderThumbnails.clear();
   try {
+    UpdateShaderChannelCaptions(HeaderCommand ? HeaderCommand() : nullptr);
     TLumaVISOCustomSpurControl::PaintHeaderPanel(Graphics);
     HeaderPanelHintText = QStringLiteral("lumaVISO Object-track ") + QString::number(FAddress);
     const bool dataMode = HeaderInformationsMode ? HeaderInformationsMode() == 1 : true;

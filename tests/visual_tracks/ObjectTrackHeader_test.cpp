@@ -111,3 +111,30 @@ TEST_F(ObjectTrackHeader, EnableSelectionAndRowHintsFollowTheObjectDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ObjectTrackHeader, ShaderTrackCaptionsNameTheirVariables) {
+  Project->Store.Enter_CS_CommandListManager(true);
+  C->SetShaderFile(QStringLiteral(LV_VT_FIXTURES_DIR "/glow.orvfx"));
+  C->SetShaderTechniqueToUse(QStringLiteral("Glow"));
+  for (int32_t t = 0; t < 20; ++t) C->SetShaderTrackAssignment(t, {static_cast<TQMT_ShaderVarID>(t), svctAdd});
+  C->SetShaderTrackAssignment(1, {7, svctMultiplicate});
+  Project->Store.Leave_CS_CommandListManager(true);
+  Paint();
+  const int row = T->FSubTrackSettings.RowOfClass(VisualCommandClassByName(QStringLiteral("TLumaVISOShaderFadeValueCommand")));
+  const TSubTrackData* d = T->FSubTrackSettings.GetSubtrackData(row);
+  ASSERT_NE(d, nullptr);
+  // The row has at least two channels, and a caption for each channel it has.
+  ASSERT_GE(T->FSubTrackSettings.GetSubTrackChannelCount(row), 2);
+  EXPECT_TRUE(d->ChannelCaptions[1].startsWith(QStringLiteral(" * [1 > 7]: SV[7]"))) << d->ChannelCaptions[1].toStdString();
+  EXPECT_EQ(d->ChannelCaptions[0], QStringLiteral(" + [0]: ")) << "a variable the technique does not declare";
+  // Another assignment rebuilds them.
+  Project->Store.Enter_CS_CommandListManager(true);
+  C->SetShaderTrackAssignment(0, {2, svctAdd});
+  Project->Store.Leave_CS_CommandListManager(true);
+  Paint();
+  EXPECT_TRUE(d->ChannelCaptions[0].startsWith(QStringLiteral(" + [0 > 2]: SV[2]"))) << d->ChannelCaptions[0].toStdString();
+}
+
+}  // namespace
