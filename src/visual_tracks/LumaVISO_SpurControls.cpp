@@ -2,7 +2,10 @@
 
 #include "visual_tracks/LumaVISO_SpurControls.h"
 
+#include "audio/WaveMixer.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -215,6 +218,19 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
     if (n == QStringLiteral("TLumaVISOObjectFadeRotationCommand")) return {v3(s.Rotation)};
     if (n == QStringLiteral("TLumaVISOObjectFadeScaleCommand")) return {v3(s.Scale)};
     return {QStringLiteral("???")};
+  };
+  AudioChannelCount = [] {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->Settings().Channels : 2;
+  };
+  MediaSourceDescription = [](const TLumaVISOObjectLoadObjectCommand* C) {
+    TQMT_StreamingMediaDataObject* m = C ? C->StreamingMediaDataObject() : nullptr;
+    return m ? m->SourceName_Description(true) : QString();
+  };
+  IsDefaultShader = [](const QString& File, const QString& Technique) {
+    QString baseFile, baseTechnique;
+    LoadObjectBaseTechnique(baseFile, baseTechnique);
+    return SameTextCI(Technique, baseTechnique) && (File.isEmpty() || SameTextCI(File, baseFile));
   };
   HeaderCommand = [this]() -> const TLumaVISOObjectLoadObjectCommand* {
     return dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(
@@ -507,6 +523,7 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
         drawIcon(icons.ZPicture);
       }
       if (!c->ShaderTechniqueToUse().isEmpty() && !(IsDefaultShader && IsDefaultShader(c->ShaderFile(), c->ShaderTechniqueToUse()))) {
+        HeaderPanelHintText += QStringLiteral("\r\nShader technique: ") + c->ShaderTechniqueToUse() + QStringLiteral("  (") + c->ShaderFile() + QStringLiteral(")");
         addLine(QStringLiteral("S: ") + c->ShaderTechniqueToUse(), true, false);
         drawIcon(icons.ShaderEffect);
       }
