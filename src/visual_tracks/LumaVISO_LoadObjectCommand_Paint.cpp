@@ -299,6 +299,19 @@ void TLumaVISOObjectLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, in
         G->drawLine(x, top + 2, x, track->height());
       for (int32_t x : {startPixel, endPixel}) G->drawLine(x, bottom2, x, track->height());
     }
+    // The handles of the current command, where there is room for them.
+    TCommandListmanager* store = ParentCommandListManager();
+    if (Selected() && store && store->ActualCommand() == this && lengthPixel > 39) {
+      std::vector<TRect> handles = {Rect_Anfasser_FadeInArea_Start(track), Rect_Anfasser_FadeInArea_End(track),
+                                    Rect_Anfasser_FadeOutArea_Start(track), Rect_Anfasser_FadeOutArea_End(track)};
+      if (GetStreamAudio() || GetStreamVideo()) {
+        handles.push_back(Rect_Anfasser_StreamingMedia_PlayFrom(track));
+        handles.push_back(Rect_Anfasser_StreamingMedia_PlaybackRate(track));
+      }
+      if (GetStreamAudio()) handles.push_back(Rect_Anfasser_StreamingMedia_Volume(track));
+      for (const TRect& h : handles)
+        if (h.Right > h.Left) TCustomSpurControl::DrawAnfasser(G, h.Left, h.Top, aaLeftTop, &TrackGraphics().Anfasser_Normal);
+    }
     G->restore();
   } catch (const std::exception& e) {
     VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand.Paint(Address[") + QString::number(Address()) +

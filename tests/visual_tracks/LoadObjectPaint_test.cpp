@@ -161,3 +161,36 @@ TEST_F(LoadObjectPaint, ModeDescriptionOfTheFadeInArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadObjectPaint, TheCurrentObjectShowsItsHandlesWhereThereIsRoom) {
+  auto* c = Put(2 * Sec, 4 * Sec);
+  Project->Store.Enter_CS_CommandListManager(true);
+  c->SetASCTime_MoveStartZeit(1 * Sec);
+  Project->Store.Leave_CS_CommandListManager(true);
+  const QImage before = Render();
+  Project->Store.Select(c);
+  Project->Store.SetActualCommand(c);
+  const QImage after = Render();
+  const TRect h = c->Rect_Anfasser_FadeInArea_End(T);
+  ASSERT_GT(h.Right, h.Left);
+  int changed = 0;
+  for (int y = h.Top; y < h.Bottom; ++y)
+    for (int x = h.Left; x < h.Right; ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+  EXPECT_GT(changed, 10) << "the fade-in end handle is drawn";
+  // A block of 39 pixels shows none.
+  Project->Store.Enter_CS_CommandListManager(true);
+  c->Setze_Dauer(static_cast<int64_t>(39 * T->SamplesPerPixel()));
+  Project->Store.Leave_CS_CommandListManager(true);
+  const QImage narrow = Render();
+  const TRect e = c->Rect_Anfasser_FadeOutArea_End(T);
+  Project->Store.SetActualCommand(nullptr);
+  const QImage unselected = Render();
+  int differs = 0;
+  for (int y = e.Top; y < e.Bottom; ++y)
+    for (int x = e.Left; x < e.Right; ++x) differs += narrow.pixel(x, y) != unselected.pixel(x, y) ? 1 : 0;
+  EXPECT_EQ(differs, 0) << "no handle while the block is under 40 pixels";
+}
+
+}  // namespace
