@@ -251,6 +251,42 @@ void TLumaVISOObjectLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, in
     G->restore();
 
     TLumaVISOCustomLoadObjectCommand::Paint(SpurControl, Ebene, G);
+    if (lengthPixel > 1) {
+      // The stretch the running drag moves, by this command's part in it.
+      TCommandListmanager* s = ParentCommandListManager();
+      for (int32_t i = 0; s && i < s->CommandsInProgressCount(); ++i) {
+        if (s->GetCommandsInProgress(i) != this) continue;
+        int32_t a = 0, b = 0;
+        switch (s->GetCommandsInProgressAction(i)) {
+          case cipaMoveCommand:
+            a = pix(GetMinPosition());
+            b = pix(GetMaxPosition());
+            break;
+          case cipaMoveStartZeit:
+            a = pix(GetMinPosition());
+            b = pix(StartZeit() + ASCTime_MoveStartZeit());
+            break;
+          case cipaMoveDauer:
+            a = pix(GetMaxPosition() - ASCTime_MoveDauer());
+            b = pix(GetMaxPosition());
+            break;
+          case cipaIsDropTarget: {
+            a = startPixel;
+            b = endPixel;
+            const QImage& drop = TrackGraphics().Anfasser_DropTarget;
+            if (preloadPixel < endPixel - drop.width())
+              TCustomSpurControl::DrawAnfasser(G, endPixel, top, aaRightTop, &drop);
+            break;
+          }
+          default:
+            break;
+        }
+        if (a != b)
+          G->fillRect(QRect(std::min(a, b), top, std::abs(b - a), std::max(0, track->height() - top)),
+                      TrackGraphics().InProgressBrush);
+        break;
+      }
+    }
 
     // The preload bracket and the loading statistics.
     const int32_t bottom2 = track->FSubTrackSettings.GetSubTrackBottom(row) + 1;

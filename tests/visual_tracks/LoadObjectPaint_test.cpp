@@ -194,3 +194,20 @@ TEST_F(LoadObjectPaint, TheCurrentObjectShowsItsHandlesWhereThereIsRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadObjectPaint, ADropTargetInProgressShowsItsArea) {
+  auto* c = Put(2 * Sec, 4 * Sec);
+  const QImage before = Render();
+  Project->Store.ClearCommandsInProgress(c);
+  ASSERT_TRUE(Project->Store.AddCommandInProgress(c, cipaIsDropTarget, false));
+  const QImage during = Render();
+  Project->Store.ClearCommandsInProgress(nullptr);
+  const int y = LoadRowTop() + 20;
+  const int mid = T->PositionToPixel(4 * Sec);
+  EXPECT_NE(before.pixel(mid, y), during.pixel(mid, y)) << "the block is filled while it is the target";
+  EXPECT_EQ(before.pixel(T->PositionToPixel(7 * Sec), y), during.pixel(T->PositionToPixel(7 * Sec), y));
+}
+
+}  // namespace
