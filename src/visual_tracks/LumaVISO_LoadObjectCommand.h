@@ -14,6 +14,7 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "audio/AudibleCommand.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
+#include "project/CommandList_Manager_Containers.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
 #include <QString>
@@ -152,6 +153,19 @@ void SetLumaVISONewObjectSettings(const TLumaVISONewObjectSettings& Settings);
 TLumaVISONewObjectSettings LumaVISONewObjectSettings();
 
 class TLumaVISOObjectLoadObjectCommandClassInfo;
+
+// The scaling record of an object: where its preload start and fade-area marks were when the
+// scaling began.
+class TLumaVISOObjectLoadObjectCommandScalerData : public TCommandScalerData {
+ public:
+  using TCommandScalerData::TCommandScalerData;
+  static TCommandScalerData* CreateFor(TCustomCommand* aOwner) {
+    return new TLumaVISOObjectLoadObjectCommandScalerData(aOwner);
+  }
+  int64_t Init_MinPos = 0;
+  int64_t Init_ASC_Position_MoveStartZeit = 0;
+  int64_t Init_ASC_Position_MoveDauer = 0;
+};
 
 // The object device reads the command through ILumaVISOObjectLoadObject, the mixer's scheduler
 // through IAudibleCommand.
@@ -328,6 +342,10 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   TRect Rect_Anfasser_StreamingMedia_PlaybackRate(TCustomSpurControl* Track);
   TRect Rect_Anfasser_StreamingMedia_Volume(TCustomSpurControl* Track);
   TRect Rect_Anfasser_StreamingMedia_PlayTo(TCustomSpurControl* Track);
+  // Scaling keeps the fade-area marks with the start and the end; the preload start is checked
+  // only (the preload time itself does not scale).
+  void CommandScalerData_Update() override;
+  void CommandScaler_ScaleExecute() override;
   // The zones of a selected object: preload, fade-area handles, media handles, start.
   TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
   // Drags of the preload time, the fade areas and the media's play-from, rate and volume.

@@ -278,3 +278,76 @@ bool TLumaVISOObjectLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TCustomS
   }
   return TLumaVISOCustomLoadObjectCommand::CommandMehrSpurModusVerarbeitung(T);
 }
+
+void TLumaVISOObjectLoadObjectCommand::CommandScalerData_Update() {
+  try {
+    TLumaVISOCustomLoadObjectCommand::CommandScalerData_Update();
+    if (auto* r = dynamic_cast<TLumaVISOObjectLoadObjectCommandScalerData*>(CommandScalerData())) {
+      r->Init_MinPos = GetMinPosition();
+      r->Init_ASC_Position_MoveStartZeit = ASC_Position_MoveStartZeit();
+      r->Init_ASC_Position_MoveDauer = ASC_Position_MoveDauer();
+    }
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).CommandScalerData_Update exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TLumaVISOObjectLoadObjectCommand::CommandScaler_ScaleExecute() {
+  try {
+    auto* r = dynamic_cast<TLumaVISOObjectLoadObjectCommandScalerData*>(CommandScalerData());
+    TCommandListmanager* store = ParentCommandListManager();
+    if (!r) {
+      TLumaVISOCustomLoadObjectCommand::CommandScaler_ScaleExecute();
+      return;
+    }
+    if (!store || !store->Scaler_Data() || !store->Scaler_Data()->Scaler_FactorOK) return;
+    const TCommandsInProgressAction drag =
+        CommandInProgressObject() ? CommandInProgressObject()->Action : cipaNull;
+    const bool checking = store->Scaler_Action() == saCheckSelected || store->Scaler_Action() == saCheckCommandsInProgress;
+    const bool applying = store->Scaler_Action() == saScale;
+    const bool startScales = drag != cipaMoveDauer;
+    const bool endScales = drag != cipaMoveStartZeit;
+    auto S = [&](int64_t P, bool& Moved) { return store->Scaler_Scale(P, true, &Moved); };
+    auto check = [&](int64_t P, int64_t Init, bool Moved, int64_t Min, int64_t Max) {
+      store->Scaler_CheckPositionForCommand(this, P, Init, Moved, 0, Min, Max);
+    };
+    int64_t s = StartZeit();
+    if (startScales) {
+      bool moved = false;
+      if (checking) {
+        const int64_t m = S(r->Init_MinPos, moved);
+        check(m, r->Init_MinPos, moved, -1, -1);
+      }
+      s = S(r->Init_StartPos, moved);
+      if (checking) check(s, r->Init_StartPos, moved, -1, -1);
+      if (applying) Setze_StartZeit(s);
+    }
+    if (store->Scaler_ScaleStartZeitOnly()) return;
+    int64_t e = r->Init_EndPos;
+    if (endScales && !ClassType()->Dauer_IsFixed()) {
+      bool moved = false;
+      e = S(r->Init_EndPos, moved);
+      if (checking) check(e, r->Init_EndPos, moved, -1, -1);
+      if (applying) Setze_Dauer(e - StartZeit());
+    } else if (applying && !ClassType()->Dauer_IsFixed()) {
+      // The end stays where it was.
+      Setze_Dauer(r->Init_EndPos - StartZeit());
+    }
+    if (startScales) {
+      bool moved = false;
+      const int64_t f = S(r->Init_ASC_Position_MoveStartZeit, moved);
+      if (checking && !endScales) check(f, r->Init_ASC_Position_MoveStartZeit, moved, s, ASC_Position_MoveDauer() - 1);
+      if (applying) SetASCTime_MoveStartZeit(f - StartZeit());
+    }
+    if (endScales) {
+      bool moved = false;
+      const int64_t g = S(r->Init_ASC_Position_MoveDauer, moved);
+      if (checking && !startScales) check(g, r->Init_ASC_Position_MoveDauer, moved, ASC_Position_MoveStartZeit() + 1, e);
+      if (applying) SetASCTime_MoveDauer(StartZeit() + Dauer() - g);
+    }
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).CommandScaler_ScaleExecute exception: ") + QString::fromUtf8(e.what()));
+  }
+}

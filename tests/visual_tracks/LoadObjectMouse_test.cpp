@@ -145,3 +145,44 @@ TEST_F(LoadObjectMouse, MediaDragsGoInStepsOfTenPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+class LoadObjectScaling : public vttest::VisualStore {
+ protected:
+  TLumaVISOObjectLoadObjectCommand* ScaledObject(bool StartOnly) {
+    auto* c = Object(1, 2 * Sec, 5 * Sec, 0);
+    Edit([&] {
+      c->SetASCTime_MoveStartZeit(1 * Sec);
+      c->SetASCTime_MoveDauer(1 * Sec);
+    });
+    Edit([&] {
+      Store->Scaler_Init(smScaleAll, true);
+      Store->Scaler_SetData(0, 20 * Sec, false, -1, 40 * Sec);  // twice as long
+      TLumaVISOObjectLoadObjectCommandScalerData::CreateFor(c);  // the store frees its chain
+      c->CommandScalerData_Update();
+      Store->SetScaler_ScaleStartZeitOnly(StartOnly);
+      Store->SetScaler_Action(saScale);
+      c->CommandScaler_ScaleExecute();
+      Store->SetScaler_ScaleStartZeitOnly(false);
+    });
+    return c;
+  }
+};
+
+TEST_F(LoadObjectScaling, TheFadeAreasScaleWithTheObject) {
+  auto* c = ScaledObject(false);
+  EXPECT_EQ(c->StartZeit(), 4 * Sec);
+  EXPECT_EQ(c->Dauer(), 10 * Sec);
+  EXPECT_EQ(c->WantedASCTime_MoveStartZeit(), 2 * Sec);
+  EXPECT_EQ(c->WantedASCTime_MoveDauer(), 2 * Sec);
+}
+
+TEST_F(LoadObjectScaling, ScalingStartTimesOnlyMovesTheStart) {
+  auto* c = ScaledObject(true);
+  EXPECT_EQ(c->StartZeit(), 4 * Sec);
+  EXPECT_EQ(c->Dauer(), 5 * Sec);
+  EXPECT_EQ(c->WantedASCTime_MoveStartZeit(), 1 * Sec);
+}
+
+}  // namespace
