@@ -150,6 +150,9 @@ class TLumaVISOObjectLoadObjectCommandClassInfo
   using TLumaVISOClassInfoOf<TLumaVISOObjectLoadObjectCommand>::TLumaVISOClassInfoOf;
   TCustomCommandClass PaintAfterPaintCommandClass() const override { return this; }
   TCustomCommandClass MoveDauerAndStartZeitCommandClass() const override { return this; }
+  TCommandScalerDataClass CommandScalerDataClass() const override {
+    return &TLumaVISOObjectLoadObjectCommandScalerData::CreateFor;
+  }
 };
 
 TCustomCommandClass TLumaVISOObjectLoadObjectCommand::StaticClass() {

@@ -14,6 +14,7 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "audio/AudibleCommand.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
+#include "project/CommandList_Manager_Containers.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
 #include <QString>
@@ -72,6 +73,22 @@ struct IVisualTracksObjectDevices {
                                               TQMT_StreamingMediaDataObject* /*Media*/) {}
 };
 void SetVisualTracksObjectDevices(IVisualTracksObjectDevices* Hook);
+
+// The waveform overview of a command's media (the audio overview reader).
+struct IVisualTracksWaveformOverview {
+  virtual ~IVisualTracksWaveformOverview() = default;
+  // Peaks of Pixels columns between the media positions From and To (at most
+  // WaveformChunkPixels per call): Mono[Pixels], Channels[Pixels * ChannelCount].
+  virtual bool ReadGraphicDataSamples(const TCustomCommand* /*Command*/, int32_t /*Pixels*/, int64_t /*From*/,
+                                      int64_t /*To*/, int32_t /*ChannelCount*/, float* /*Mono*/,
+                                      float* /*Channels*/) {
+    return false;
+  }
+};
+// The reader fills arrays of this many entries, so wider tracks are read in chunks.
+constexpr int32_t WaveformChunkPixels = 4097;
+void SetVisualTracksWaveformOverview(IVisualTracksWaveformOverview* Hook);
+IVisualTracksWaveformOverview& VisualTracksWaveformOverview();
 IVisualTracksObjectDevices& VisualTracksObjectDevices();
 
 class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
@@ -136,6 +153,19 @@ void SetLumaVISONewObjectSettings(const TLumaVISONewObjectSettings& Settings);
 TLumaVISONewObjectSettings LumaVISONewObjectSettings();
 
 class TLumaVISOObjectLoadObjectCommandClassInfo;
+
+// The scaling record of an object: where its preload start and fade-area marks were when the
+// scaling began.
+class TLumaVISOObjectLoadObjectCommandScalerData : public TCommandScalerData {
+ public:
+  using TCommandScalerData::TCommandScalerData;
+  static TCommandScalerData* CreateFor(TCustomCommand* aOwner) {
+    return new TLumaVISOObjectLoadObjectCommandScalerData(aOwner);
+  }
+  int64_t Init_MinPos = 0;
+  int64_t Init_ASC_Position_MoveStartZeit = 0;
+  int64_t Init_ASC_Position_MoveDauer = 0;
+};
 
 // The object device reads the command through ILumaVISOObjectLoadObject, the mixer's scheduler
 // through IAudibleCommand.
@@ -303,7 +333,36 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   // The drop-target square at the end of the block on an object track (empty when the block
   // is too short for it); files dropped there choose the slot they replace.
   TRect Rect_DropTarget(TCustomSpurControl* aSpurControl) override;
+  // The handles of the fade areas and the media (empty on other track types).
+  TRect Rect_Anfasser_FadeInArea_Start(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_FadeInArea_End(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_FadeOutArea_Start(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_FadeOutArea_End(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_PlayFrom(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_PlaybackRate(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_Volume(TCustomSpurControl* Track);
+  TRect Rect_Anfasser_StreamingMedia_PlayTo(TCustomSpurControl* Track);
+  // Scaling keeps the fade-area marks with the start and the end; the preload start is checked
+  // only (the preload time itself does not scale).
+  void CommandScalerData_Update() override;
+  void CommandScaler_ScaleExecute() override;
+  // The zones of a selected object: preload, fade-area handles, media handles, start.
+  TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+  // Drags of the preload time, the fade areas and the media's play-from, rate and volume.
+  bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
+  // The block on an object track: shading, waveform, items with their icons and thumbnails,
+  // media marks, comment colour, shader state, preload bracket and loading statistics.
+  void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+  // The label items and info texts of the last level-0 paint (icons in drawing order).
+  std::vector<int32_t> LastPaint_Icons;
+  QString LastPaint_InfoText;
   void SetSurfaceFont_TextSourceFileNameURL(const QString& Name) { FSurfaceFont_TextSourceFileNameURL = Name; }
+  void SetShaderTechniqueToUse(const QString& Name) { FShaderTechniqueToUse = Name; }
+  // Which variable each of the 20 shader tracks drives, and how.
+  void SetShaderTrackAssignment(int32_t Track, const TQMT_ShaderTrackToShaderVar_Assigner& A) {
+    if (Track >= 0 && Track < 20) FShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[Track] = A;
+  }
   bool AdjustImageTexIndex(int32_t& Step);
   bool AdjustNumVertexes(int32_t Wanted);
   // Video streaming from what the source offers, texture size steps from the picture or the

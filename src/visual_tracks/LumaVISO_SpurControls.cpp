@@ -2,17 +2,25 @@
 
 #include "visual_tracks/LumaVISO_SpurControls.h"
 
+#include "audio/WaveMixer.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/objects/QMT_Bitmap.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "platform/Win32_Types.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/Custom_Device.h"
+#include "visual/LumaVISO_GlobalDevice.h"
+#include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -71,6 +79,16 @@ TLumaVISOGlobalSpurControl::TLumaVISOGlobalSpurControl(TMehrSpurControl* AMSCont
   DrawToBackbufferTexture_Button->setToolTip(
       QStringLiteral("Enable backbuffer-texture (BT)\r\n(Changing causes screen reinitialization)"));
   connect(DrawToBackbufferTexture_Button, &QToolButton::clicked, this, [this] { Toggle_DrawToBackbufferTexture(); });
+  // The rows' current values from the global device's status.
+  GlobalDeviceHintValues = [this](TCustomCommandClass C) -> std::vector<float> {
+    auto* d = dynamic_cast<TLumaVISO_GlobalDevice*>(Device());
+    if (!d || !C) return {};
+    const TLumaVISO_GlobalDeviceStatus& s = d->Status.S;
+    if (C->ClassName() == QStringLiteral("TLumaVISOGlobalFadeBackgroundColorCommand"))
+      return {s.Background_Color.r, s.Background_Color.g, s.Background_Color.b};
+    if (C->ClassName() == QStringLiteral("TLumaVISOGlobalFadeBackgroundAlphaCommand")) return {s.Background_Color.a};
+    return {s.DrawBackBufferTextureToBackBuffer_BlurFactor};
+  };
   Calculate_SubTrackSettings(true, true);
   AssignDragDropEventHandlers();
 }
@@ -182,9 +200,45 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
   FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(HeaderPanel);
   FMultiAudioSamplePeakDataViewer->setGeometry(1, 20, std::max(10, HeaderPanel->width() - 2), 20);
   FMultiAudioSamplePeakDataViewer->hide();
+  // The object device's own rows; the other devices' rows wait for their read-outs.
+  ObjectDeviceHintItems = [this](TCustomCommandClass C, int32_t) -> QStringList {
+    auto* d = dynamic_cast<TLumaVISO_ObjectDevice*>(Device());
+    if (!d || !C) return {QStringLiteral("???")};
+    const TLumaVISO_ObjectDeviceStatus& s = d->Status.S;
+    const QString n = C->ClassName();
+    auto f = [](double V) { return VisualHintNumber(V); };
+    auto v3 = [&](const TD3DXVector3& V) {
+      return QStringLiteral(" - (X/Y/Z): ") + f(V.x) + QStringLiteral(" / ") + f(V.y) + QStringLiteral(" / ") + f(V.z);
+    };
+    if (n == QStringLiteral("TLumaVISOObjectFadeColorRGBCommand"))
+      return {QStringLiteral(" - (R/G/B/A): ") + f(s.ObjectColor.r) + QStringLiteral(" / ") + f(s.ObjectColor.g) +
+              QStringLiteral(" / ") + f(s.ObjectColor.b) + QStringLiteral(" / ") + f(s.ObjectColor.a)};
+    if (n == QStringLiteral("TLumaVISOObjectFadeColorACommand")) return {QStringLiteral(" - Alpha: ") + f(s.Alpha)};
+    if (n == QStringLiteral("TLumaVISOObjectFadePositionCommand")) return {v3(s.Pos)};
+    if (n == QStringLiteral("TLumaVISOObjectFadeRotationCommand")) return {v3(s.Rotation)};
+    if (n == QStringLiteral("TLumaVISOObjectFadeScaleCommand")) return {v3(s.Scale)};
+    return {QStringLiteral("???")};
+  };
+  AudioChannelCount = [] {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->Settings().Channels : 2;
+  };
+  MediaSourceDescription = [](const TLumaVISOObjectLoadObjectCommand* C) {
+    TQMT_StreamingMediaDataObject* m = C ? C->StreamingMediaDataObject() : nullptr;
+    return m ? m->SourceName_Description(true) : QString();
+  };
+  IsDefaultShader = [](const QString& File, const QString& Technique) {
+    QString baseFile, baseTechnique;
+    LoadObjectBaseTechnique(baseFile, baseTechnique);
+    return SameTextCI(Technique, baseTechnique) && (File.isEmpty() || SameTextCI(File, baseFile));
+  };
   HeaderCommand = [this]() -> const TLumaVISOObjectLoadObjectCommand* {
     return dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(
         VisualTracksObjectDevices().ActualLoadObjectCommand(FAddress));
+  };
+  ShaderCompileState = [](const QString& File, const QString& Technique) -> int32_t {
+    TQMT_D3D12_Shader_Manager* m = ProcessShaderManager();
+    return m ? static_cast<int32_t>(m->CheckForShaderFileHasCompileError(File, Technique)) : 0;
   };
   ChooseDropSlot = [this](TLumaVISOObjectLoadObjectCommand* C, const QString& F) {
     return DefaultChooseDropSlot(this, C, F);
@@ -296,6 +350,41 @@ TBackgroundType TLumaVISOObjectSpurControl::CalcHeaderPanelBackgroundType() cons
   return GetTrackSelected() ? bktSelected : bktNormal;
 }
 
+void TLumaVISOObjectSpurControl::UpdateShaderChannelCaptions(const TLumaVISOObjectLoadObjectCommand* C) {
+  const int32_t row = FSubTrackSettings.RowOfClass(TLumaVISOShaderFadeValueCommand::StaticClass());
+  if (row < 0) return;
+  TQMT_ShaderSetParametersStatus assign{};
+  for (int32_t c = 0; c < 20; ++c) assign.ShaderTrackAssignedToShaderVar[c].DestVarID = static_cast<TQMT_ShaderVarID>(c);
+  QString key;
+  if (C) {
+    assign = C->ShaderSetParametersStatus();
+    key = C->ShaderFile() + QLatin1Char('|') + C->ShaderTechniqueToUse();
+    for (const auto& a : assign.ShaderTrackAssignedToShaderVar)
+      key += QLatin1Char('|') + QString::number(a.DestVarID) + QString::number(int(a.DestVarCalcType));
+  }
+  if (key == FShaderCaptionKey) return;
+  FShaderCaptionKey = key;
+  TQMT_ShaderVarDescriptionsOfTechnique d;
+  const bool known = C && ReadShaderTechniqueVariables(C->ShaderFile(), C->ShaderTechniqueToUse(), d);
+  // The row keeps captions for the channels it has, so it gets its two first.
+  if (FSubTrackSettings.GetSubTrackChannelCount(row) < 2) {
+    FSubTrackSettings.BeginUpdate();
+    FSubTrackSettings.SetSubTrackChannelCount(row, 2);
+    FSubTrackSettings.EndUpdate(true);
+  }
+  const int32_t n = std::max(20, FSubTrackSettings.GetSubTrackChannelCount(row));
+  for (int32_t c = 0; c < n; ++c) {
+    const TQMT_ShaderTrackToShaderVar_Assigner a = assign.ShaderTrackAssignedToShaderVar[std::min(c, 19)];
+    QString t = QLatin1Char(' ') + (a.DestVarCalcType == svctMultiplicate ? QStringLiteral("*") : QStringLiteral("+")) +
+                QStringLiteral(" [") + QString::number(c);
+    if (a.DestVarID != c) t += QStringLiteral(" > ") + QString::number(a.DestVarID);
+    t += QStringLiteral("]: ");
+    TQMT_ShaderVarDescr v;
+    if (known && FindShaderVariable(ShaderVariableName(a.DestVarID), d, v)) t += v.NameWithDefine;
+    FSubTrackSettings.SetSubTrackChannelCaption(row, c, t);
+  }
+}
+
 int32_t TLumaVISOObjectSpurControl::ThumbnailSide(int32_t T, int32_t Count, int32_t LabelHeight) {
   if (Count > 0 && T * Count > LabelHeight) return LabelHeight / Count;
   return T;
@@ -306,6 +395,7 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
   FHeaderIcons.clear();
   FHeaderThumbnails.clear();
   try {
+    UpdateShaderChannelCaptions(HeaderCommand ? HeaderCommand() : nullptr);
     TLumaVISOCustomSpurControl::PaintHeaderPanel(Graphics);
     HeaderPanelHintText = QStringLiteral("lumaVISO Object-track ") + QString::number(FAddress);
     const bool dataMode = HeaderInformationsMode ? HeaderInformationsMode() == 1 : true;
@@ -433,6 +523,7 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
         drawIcon(icons.ZPicture);
       }
       if (!c->ShaderTechniqueToUse().isEmpty() && !(IsDefaultShader && IsDefaultShader(c->ShaderFile(), c->ShaderTechniqueToUse()))) {
+        HeaderPanelHintText += QStringLiteral("\r\nShader technique: ") + c->ShaderTechniqueToUse() + QStringLiteral("  (") + c->ShaderFile() + QStringLiteral(")");
         addLine(QStringLiteral("S: ") + c->ShaderTechniqueToUse(), true, false);
         drawIcon(icons.ShaderEffect);
       }

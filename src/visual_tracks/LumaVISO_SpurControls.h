@@ -189,6 +189,10 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
   // A dropped file as the content of C; SetLength gives it the picture (or media) length.
   bool AssignFileToLoadObject(TLumaVISOObjectLoadObjectCommand* C, const QString& File, bool SetLength);
 
+  // The shader-value row's channel captions from the object's technique and shader-track
+  // assignment (rebuilt only when either changes); the row keeps at least 2 channels.
+  void UpdateShaderChannelCaptions(const TLumaVISOObjectLoadObjectCommand* C);
+
   // The header's thumbnail side T after shrinking Count thumbnails into LabelHeight.
   static int32_t ThumbnailSide(int32_t T, int32_t Count, int32_t LabelHeight);
   // The load-object command the header shows (the device's at the locator); tests set it.
@@ -208,6 +212,8 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
   std::function<void(QPainter*, int32_t, int32_t, int32_t)> DrawImageListIcon;  // index, x, y
   std::function<QString(const TLumaVISOObjectLoadObjectCommand*)> MediaSourceDescription;
   std::function<bool(const QString&, const QString&)> IsDefaultShader;  // file, technique
+  // The effect's compile state: 1 locked, negative an error, 0 fine (the renderer's shader manager).
+  std::function<int32_t(const QString&, const QString&)> ShaderCompileState;
   // The device-value items of a row's hint (each without its leading line break).
   std::function<QStringList(TCustomCommandClass, int32_t)> ObjectDeviceHintItems;
 
@@ -215,6 +221,7 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
 
  private:
   bool FDododizeWanted = false;
+  QString FShaderCaptionKey = QStringLiteral("-");
   QStringList DroppedFiles(const QMimeData* Source, bool LogRefused) const;
   QString TimeText(int64_t Position) const;
   bool InModifierRow(int32_t Y) const;

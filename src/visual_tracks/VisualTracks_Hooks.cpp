@@ -6,6 +6,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
@@ -47,6 +48,8 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOGlobalSetCaptureCommandsCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOAudioVolumeCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOShaderFadeAllValuesCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TLumaVISOShaderFadeValueCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();

@@ -1308,7 +1308,7 @@ TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
     ASSERT_EQ(t->GetTrackCount(), left - 1);
   }
   EXPECT_FALSE(form->Button_Remove->isEnabled());
-  // Kinds the program does not have yet cannot be chosen.
+  // Kinds the program has can be chosen.
   EXPECT_TRUE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
   EXPECT_TRUE(form->TypeBox(QStringLiteral("lumaVISO-Object track"))->isEnabled());
   EXPECT_FALSE(form->TypeBox(QStringLiteral("DMX track"))->isEnabled());

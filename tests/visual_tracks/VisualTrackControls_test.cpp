@@ -2,6 +2,8 @@
 
 #include "VisualTrackFixture.h"
 
+#include "visual/LumaVISO_GlobalDevice.h"
+
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 
@@ -190,6 +192,48 @@ TEST(VisualTrackHeader, FiveThumbnailsShareAHundredPixels) {
   EXPECT_EQ(TLumaVISOObjectSpurControl::ThumbnailSide(96, 5, 100), 20);
   EXPECT_EQ(TLumaVISOObjectSpurControl::ThumbnailSide(96, 1, 100), 96);
   EXPECT_EQ(TLumaVISOObjectSpurControl::ThumbnailSide(96, 0, 100), 96);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's global device, reached as the program reaches it.
+struct TOneGlobalDevice : IVisualTracksObjectDevices {
+  TCustom_Device* Global = nullptr;
+  TCustom_Device* GlobalDevice() override { return Global; }
+};
+
+TEST_F(VisualTrackControls, TheGlobalTrackFollowsItsDevice) {
+  TDevice_CustomSettings settings;
+  TLumaVISO_GlobalDevice device(&settings, nullptr);
+  TOneGlobalDevice devices;
+  devices.Global = &device;
+  SetVisualTracksObjectDevices(&devices);
+  auto* g = static_cast<TLumaVISOGlobalSpurControl*>(
+      Timeline->AddTrack(-1, TLumaVISOGlobalSpurControl::StaticClass(), false, true));
+  ASSERT_NE(g, nullptr);
+  g->Enable_Track(false);
+  EXPECT_FALSE(device.GetEnabled());
+  EXPECT_FALSE(g->GetTrackEnabled());
+  QString hint;
+  g->HeaderPanel_SubtrackArea_GetHint(hint, Cls("TLumaVISOGlobalFadeBackgroundColorCommand"), 0);
+  EXPECT_EQ(hint, QStringLiteral("\r\nGlobal-device is disabled"));
+  g->Enable_Track(true);
+  device.Status.S.Background_Color = {0.25f, 0.5f, 1.0f, 0.75f};
+  hint.clear();
+  g->HeaderPanel_SubtrackArea_GetHint(hint, Cls("TLumaVISOGlobalFadeBackgroundColorCommand"), 0);
+  EXPECT_EQ(hint, QStringLiteral("\r\n - R: 0.2500000\r\n - G: 0.5000000\r\n - B: 1.0000000"));
+  hint.clear();
+  g->HeaderPanel_SubtrackArea_GetHint(hint, Cls("TLumaVISOGlobalFadeBackgroundAlphaCommand"), 0);
+  EXPECT_EQ(hint, QStringLiteral("\r\n - A: 0.7500000"));
+  // A selection made on the device reaches the track at the next status display, and back.
+  device.SetSelected(true);
+  g->DisplayStatus();
+  EXPECT_TRUE(g->GetTrackSelected());
+  g->SetTrackSelected(false);
+  EXPECT_FALSE(device.GetSelected());
+  SetVisualTracksObjectDevices(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
+
+#include "core/Datei_SectionItem.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+
+#include <cmath>
+
+namespace {
+
+class TShaderClassInfo : public TLumaVISOCustomFadeValuesCommandClassInfo {
+ public:
+  TShaderClassInfo(QString AName, TCustomCommandClass AParent, int32_t AID, QString ACommandName, bool AChannels,
+                   bool ATree)
+      : TLumaVISOCustomFadeValuesCommandClassInfo(std::move(AName), AParent, AID, std::move(ACommandName)),
+        FChannels(AChannels),
+        FTree(ATree) {}
+  int32_t BelongsToSubtrackTheme_ID(int32_t GroupMode) const override { return GroupMode == 1 ? 10 : 0; }
+  bool UsesChannels() const override { return FChannels; }
+  int32_t Num_Channels_MAX() const override { return FChannels ? 20 : 0; }
+  TCustomCommandClass CompatibleParamsCommandClass() const override {
+    return FChannels ? TLumaVISOCustomShaderFadeValueCommand::StaticClass() : this;
+  }
+  int32_t InTreeEditor_NodeCount(int32_t Level, TVirtualNode* /*BaseNode*/) const override {
+    if (!FTree) return 0;
+    if (Level == 0) return LumaVISONumShaderVariables;
+    if (Level != 1 || FLastVariable < 0) return 0;
+    // The tree asks for a node's children right after laying out that node.
+    const TQMT_ShaderVarDescr& d = LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(FLastVariable));
+    if (d.Name.isEmpty()) return 0;
+    return d.VarType == svtColor ? 2 : 1;
+  }
+  bool InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(int32_t Level, int32_t NodeNr,
+                                                         TVirtualTreeNodeData_Command_InTreeEditor& NodeData,
+                                                         TVirtualNode* /*ParentNode*/) const override {
+    if (!FTree) return false;
+    if (Level == 0) {
+      FLastVariable = NodeNr;
+      NodeData.ParameterArrayIndex = NodeNr;
+      NodeData.ParameterIndex = NodeNr;
+      NodeData.ParameterCount = 4;
+      return true;
+    }
+    NodeData.ParameterArrayIndex = FLastVariable;
+    NodeData.ParameterIndex = FLastVariable;
+    NodeData.ParameterCount = NodeNr == 0 ? 4 : 1;
+    return true;
+  }
+
+ private:
+  bool FChannels;
+  bool FTree;
+  mutable int32_t FLastVariable = -1;
+};
+
+template <class TCmd>
+class TShaderClassInfoOf : public TFadeValuesCommandClassInfoOf<TCmd, TShaderClassInfo> {
+ public:
+  using TFadeValuesCommandClassInfoOf<TCmd, TShaderClassInfo>::TFadeValuesCommandClassInfoOf;
+};
+
+QString Fixed7(double V) { return QString::number(V, 'f', 7); }
+
+QString ModeParts(TCustomSubTrackFadeValuesCommand* C, TMehrSpurmodus AMode, TGetModeDescriptionLevels Level,
+                  const QString& Own, const QString& BaseFirst, const QString& BaseMiddle, const QString& BaseLast) {
+  (void)C;
+  if (AMode == 0) return QString();
+  QString s;
+  if (GmdlIn(Level, gmdlFirst)) s += Own + BaseFirst;
+  if (GmdlIn(Level, gmdlMiddle)) {
+    s += BaseMiddle;
+    if (C->GetStretchToNext()) s += QStringLiteral("\r\nStretch to next: ON");
+  }
+  if (GmdlIn(Level, gmdlLast)) s += BaseLast;
+  return s;
+}
+
+TLumaVISOObjectLoadObjectCommand* ReferenceOf(TLumaVISOCustomFadeValuesCommand* C) {
+  TLumaVISOObjectLoadObjectCommand* b = nullptr;
+  if (C && C->FindReferenceLoadObjectCommand(b, -1, false, false, 0, 0)) return b;
+  return nullptr;
+}
+
+QString BasePart(TCustomSubTrackFadeValuesCommand* C, TMehrSpurmodus AMode, TGetModeDescriptionLevel L) {
+  return C->TCustomSubTrackFadeValuesCommand::GetModeDescription(AMode, GmdlSet(L));
+}
+
+// The technique's variables through the shader manager, or straight from the file while the
+// renderer has none (its defines taken from the same file).
+bool ReadVariables(const QString& File, const QString& Technique, TQMT_ShaderVarDescriptionsOfTechnique& Dest) {
+  if (ProcessShaderManager()) return ParseShaderVariables(File, Technique, Dest, false);
+  ResetShaderVarDescriptions(Dest, File, Technique);
+  QStringList lines, errors;
+  if (!OpenD3D12Shader(File, lines, false, false)) return false;
+  TShaderDefineList defines;
+  ReadShaderDefinesOfLines(lines, File, defines, errors);
+  return ParseShaderVariablesOfLines(lines, defines, File, Technique, Dest, false);
+}
+
+bool ReadPresets(const QString& File, const QString& Technique, TQMT_ShaderTechniqueParameterPresetList& Dest) {
+  if (ProcessShaderManager()) return ParseShaderTechniquePresets(File, Technique, Dest);
+  QStringList lines, errors;
+  if (!OpenD3D12Shader(File, lines, false, false)) return false;
+  TShaderDefineList defines;
+  ReadShaderDefinesOfLines(lines, File, defines, errors);
+  return ParseShaderTechniquePresetsOfLines(lines, defines, Technique, Dest);
+}
+
+}  // namespace
+
+// ---- fade all values ----------------------------------------------------------------------------
+
+TCustomCommandClass TLumaVISOShaderFadeAllValuesCommand::StaticClass() {
+  static const TShaderClassInfoOf<TLumaVISOShaderFadeAllValuesCommand> info(
+      QStringLiteral("TLumaVISOShaderFadeAllValuesCommand"), TLumaVISOCustomFadeScaleCommand::StaticClass(), 121,
+      QStringLiteral("Shader: Fade parameters"), false, true);
+  return &info;
+}
+
+QString TLumaVISOShaderFadeAllValuesCommand::Value_Names(int32_t Index) const {
+  return QStringLiteral("SV[") + QString::number(Index) + QLatin1Char(']');
+}
+
+void TLumaVISOShaderFadeAllValuesCommand::LoadData(TSectionItemDatei& Datei, const QString& Section) {
+  TLumaVISOCustomFadeScaleCommand::LoadData(Datei, Section);
+  if (Datei.Version_Merker < 5.001) {
+    for (int32_t k = 0; k < 10; ++k) {
+      const QString b = QStringLiteral("fShaderVarB[") + QString::number(k) + QLatin1Char(']');
+      SetValue(10 + k, static_cast<float>(Datei.ReadFloat(Section, b, GetValue(10 + k))));
+      const QString i = QStringLiteral("iShaderVar[") + QString::number(k) + QLatin1Char(']');
+      SetValue(20 + k, static_cast<float>(Datei.ReadFloat(Section, i, GetValue(20 + k))));
+    }
+  }
+}
+
+TQMT_Value4 TLumaVISOShaderFadeAllValuesCommand::GetShaderVariable(int32_t N) const {
+  if (N < 0 || N >= LumaVISONumShaderVariables) return TQMT_Value4();
+  return TQMT_Value4(GetValue(4 * N), GetValue(4 * N + 1), GetValue(4 * N + 2), GetValue(4 * N + 3));
+}
+
+void TLumaVISOShaderFadeAllValuesCommand::SetShaderVariable(int32_t N, const TQMT_Value4& V) {
+  if (N < 0 || N >= LumaVISONumShaderVariables) return;
+  for (int32_t k = 0; k < 4; ++k) SetValue(4 * N + k, V.f[k]);
+}
+
+QString TLumaVISOShaderFadeAllValuesCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  QString own;
+  if (const TLumaVISOObjectLoadObjectCommand* b = ReferenceOf(this))
+    own = QStringLiteral(" ") + b->ShaderTechniqueToUse() + QStringLiteral(" (") + b->ShaderFile() +
+          QStringLiteral(")\r\n");
+  return ModeParts(this, AMode, Level, own, BasePart(this, AMode, gmdlFirst), BasePart(this, AMode, gmdlMiddle),
+                   BasePart(this, AMode, gmdlLast));
+}
+
+QString TLumaVISOShaderFadeAllValuesCommand::VariableNodeText(int32_t N) const {
+  const TQMT_ShaderVarDescr& d = LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(N));
+  QString t = QStringLiteral("[") + QString::number(N) + QStringLiteral("]  ");
+  if (!d.Description.isEmpty()) t += QStringLiteral("  ") + d.Description;
+  const TQMT_Value4 v = GetShaderVariable(N);
+  if (!Value4_Equal(v, TQMT_Value4()))
+    t = QStringLiteral("! ") + t + QStringLiteral("  (") +
+        Value4ToString(v, false, true, true, d.VarType, false, svctAdd) + QStringLiteral(")");
+  return t;
+}
+
+bool TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_GetCellText(TInTreeEditorCellText& E) {
+  const TVirtualTreeNodeData_Command_InTreeEditor* n = E.NodeData;
+  if (!n) return false;
+  if (n->Level == -1) {
+    E.CellText = E.Column == 0 ? QStringLiteral("Shader variables") : QString();
+    return true;
+  }
+  const int32_t v = n->ParameterArrayIndex;
+  const TQMT_ShaderVarDescr& d = LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(v));
+  if (n->Level == 0) {
+    E.CellText = E.Column == 0 ? VariableNodeText(v) : QString();
+    return true;
+  }
+  if (E.Column == -1) {
+    E.CellText = QStringLiteral("SV[") + QString::number(v) + QLatin1Char(']');
+    if (!d.Description.isEmpty()) E.CellText += QStringLiteral("  ") + d.Description;
+    E.CellText += QStringLiteral("  (") +
+                  Value4ToString(GetShaderVariable(v), false, true, true, d.VarType, false, svctAdd) +
+                  QStringLiteral(")");
+    return true;
+  }
+  if (n->NodeNr == 1) {
+    // The swatch is painted over this placeholder.
+    E.CellText = E.Column == 0 ? QStringLiteral(" 000:00:00.000 000:00:00.000 000:00:00.000 ") : QString();
+    return true;
+  }
+  E.CellText = E.Column >= 0 && E.Column < 4 ? Fixed7(GetShaderVariable(v).f[E.Column]) : QString();
+  return true;
+}
+
+// ---- fade one value --------------------------------------------------------------------------------
+
+TCustomCommandClass TLumaVISOCustomShaderFadeValueCommand::StaticClass() {
+  static const TShaderClassInfoOf<TLumaVISOCustomShaderFadeValueCommand> info(
+      QStringLiteral("TLumaVISOCustomShaderFadeValueCommand"), TLumaVISOCustomFadePositionCommand::StaticClass(), -1,
+      QString(), true, false);
+  return &info;
+}
+
+TCustomCommandClass TLumaVISOShaderFadeValueCommand::StaticClass() {
+  static const TShaderClassInfoOf<TLumaVISOShaderFadeValueCommand> info(
+      QStringLiteral("TLumaVISOShaderFadeValueCommand"), TLumaVISOCustomShaderFadeValueCommand::StaticClass(), 130,
+      QStringLiteral("Shader: Fade value"), true, false);
+  return &info;
+}
+
+QString TLumaVISOCustomShaderFadeValueCommand::Value_Names(int32_t Index) const {
+  return QStringLiteral("Parameter[") + QString::number(Index) + QLatin1Char(']');
+}
+
+QString TLumaVISOCustomShaderFadeValueCommand::Used_Value_Names(int32_t Index) const {
+  auto* self = const_cast<TLumaVISOCustomShaderFadeValueCommand*>(this);
+  TStoreAccess access(self->ParentCommandListManager(), false);
+  if (Index < 0 || Index > 3 || !self->FindShaderTechniqueDescriptionData()) return Value_Names(Index);
+  static const char* kVector[] = {"X", "Y", "Z", "W"};
+  static const char* kColor[] = {"R", "G", "B", "A"};
+  QString n = QLatin1String(FSVDescr.VarType == svtColor ? kColor[Index] : kVector[Index]);
+  if (!FSVDescr.Description.isEmpty()) n += QLatin1Char(' ') + FSVDescr.Description;
+  return n;
+}
+
+void TLumaVISOCustomShaderFadeValueCommand::SetValue(int32_t Index, float Value) {
+  TLumaVISOCustomFadePositionCommand::SetValue(Index, Index >= Used_Num_Values() ? DefaultValue(Index) : Value);
+}
+
+bool TLumaVISOCustomShaderFadeValueCommand::FindShaderTechniqueDescriptionData() {
+  TLumaVISOObjectLoadObjectCommand* b = ReferenceOf(this);
+  if (!b) {
+    if (FSVLoadObjectCommand) FSVLoadObjectCommand = nullptr;
+    FSVAssigner.DestVarID = static_cast<TQMT_ShaderVarID>(ChannelNr());
+    FSVDescriptions.Items.clear();
+    FSVDescr.Reset();
+    FSVFound = false;
+    return false;
+  }
+  TCommandListmanager* store = ParentCommandListManager();
+  const int32_t tag = store ? store->LastChangedTag() : -1;
+  if (b == FSVLoadObjectCommand && tag == FSVLoadObjectCommand_ParentCommandListManager_LastChangeTag) return FSVFound;
+  FSVLoadObjectCommand = b;
+  FSVLoadObjectCommand_ParentCommandListManager_LastChangeTag = tag;
+  FSVFound = ReadVariables(b->ShaderFile(), b->ShaderTechniqueToUse(), FSVDescriptions);
+  if (FSVFound) {
+    const int32_t ch = std::clamp(ChannelNr(), 0, 19);
+    FSVAssigner = b->ShaderSetParametersStatus().ShaderTrackAssignedToShaderVar[ch];
+    FSVFound = FindShaderVariable(ShaderVariableName(FSVAssigner.DestVarID), FSVDescriptions, FSVDescr);
+  }
+  return FSVFound;
+}
+
+bool TLumaVISOCustomShaderFadeValueCommand::Simulated() {
+  return FindShaderTechniqueDescriptionData() && FSVDescr.VarType == svtColor;
+}
+
+QString TLumaVISOCustomShaderFadeValueCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+  QString own;
+  if (GmdlIn(Level, gmdlFirst) && FindShaderTechniqueDescriptionData())
+    own = ShaderVariableName(FSVAssigner.DestVarID) + (FSVDescr.VarType == svtColor ? QStringLiteral("Color") : QString()) +
+          QStringLiteral(" ") + FSVDescr.Description + QStringLiteral(" ") +
+          (FSVAssigner.DestVarCalcType == svctMultiplicate ? QStringLiteral("*") : QStringLiteral("+")) +
+          QStringLiteral("\r\n ") + FSVDescriptions.ShaderTechnique + QStringLiteral(" (") +
+          FSVDescriptions.ShaderFileName + QStringLiteral(")\r\n");
+  return ModeParts(this, AMode, Level, own, BasePart(this, AMode, gmdlFirst), BasePart(this, AMode, gmdlMiddle),
+                   BasePart(this, AMode, gmdlLast));
+}
+
+bool ReadShaderTechniqueVariables(const QString& File, const QString& Technique,
+                                  TQMT_ShaderVarDescriptionsOfTechnique& Dest) {
+  return ReadVariables(File, Technique, Dest);
+}
+
+// ---- the shared description table ----------------------------------------------------------------
+
+TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions() {
+  static TQMT_ShaderVarDescriptions table;
+  return table;
+}
+
+void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames) {
+  TQMT_ShaderVarDescriptions& t = LumaVISOShaderVarDescriptions();
+  t.Reset();
+  if (PresetNames) PresetNames->clear();
+  TLumaVISOObjectLoadObjectCommand* b = ReferenceOf(dynamic_cast<TLumaVISOCustomFadeValuesCommand*>(Command));
+  if (!b) return;
+  t.ShaderFile = b->ShaderFile();
+  t.ShaderTechnique = b->ShaderTechniqueToUse();
+  TQMT_ShaderVarDescriptionsOfTechnique found;
+  if (ReadVariables(b->ShaderFile(), b->ShaderTechniqueToUse(), found)) {
+    t.ShaderFileName = found.ShaderFileName;
+    for (int32_t n = 0; n < LumaVISONumShaderVariables; ++n) {
+      TQMT_ShaderVarDescr d;
+      if (FindShaderVariable(ShaderVariableName(static_cast<TQMT_ShaderVarID>(n)), found, d))
+        t.SVDescr(static_cast<TQMT_ShaderVarID>(n)) = d;
+    }
+  }
+  TQMT_ShaderTechniqueParameterPresetList presets;
+  if (PresetNames && ReadPresets(b->ShaderFile(), b->ShaderTechniqueToUse(), presets))
+    for (const TQMT_ShaderTechniqueParameterPreset& p : presets.Items) *PresetNames << p.PresetName;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The shader commands of the object track: "Shader: Fade parameters" fades all 50 shader
+// variables (200 values, value 4n + k is component k of SV[n]); "Shader: Fade value" fades the
+// four values of one shader track (its channel, 0..19), which the object's load-object command
+// assigns to a variable, added or multiplied.
+//
+// Also the shared description table of the shader editors, filled from the technique of the
+// load-object command a fade command refers to.
+
+#include "render/foundation/QMT_Renderer_Types_Value4.h"
+#include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class TLumaVISOObjectLoadObjectCommand;
+
+constexpr int32_t LumaVISONumShaderVariables = 50;
+
+class TLumaVISOShaderFadeAllValuesCommand : public TLumaVISOCustomFadeScaleCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+  int32_t Num_Values() const override { return 4 * LumaVISONumShaderVariables; }
+  QString Value_Names(int32_t Index) const override;
+  float DefaultValue(int32_t) const override { return 0.0f; }
+  TAnfasserMode AnfasserMode() const override { return amNone; }
+  void LoadData(TSectionItemDatei& Datei, const QString& Section) override;
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+  bool InTreeEditor_GetCellText(TInTreeEditorCellText& E) override;
+
+  TQMT_Value4 GetShaderVariable(int32_t N) const;
+  void SetShaderVariable(int32_t N, const TQMT_Value4& Value);
+  // The tree's text of variable N's level-0 node ("! " first when it differs from zero).
+  QString VariableNodeText(int32_t N) const;
+
+ protected:
+  TLumaVISOShaderFadeAllValuesCommand() = default;
+  template <class, class>
+  friend class TFadeValuesCommandClassInfoOf;
+};
+
+class TLumaVISOCustomShaderFadeValueCommand : public TLumaVISOCustomFadePositionCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+  int32_t Num_Values() const override { return 4; }
+  int32_t Used_Num_Values() const override { return 4; }
+  QString Value_Names(int32_t Index) const override;
+  QString Used_Value_Names(int32_t Index) const override;
+  // Indexes from Used_Num_Values on get the default, so only 0..3 change anything.
+  void SetValue(int32_t Index, float Value) override;
+  QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+  // The load-object command of the own address, its technique's variables and the variable this
+  // channel is assigned to; cached until the store changes. False without a description.
+  bool FindShaderTechniqueDescriptionData();
+  const TQMT_ShaderTrackToShaderVar_Assigner& Assigner() const { return FSVAssigner; }
+  const TQMT_ShaderVarDescr& Descr() const { return FSVDescr; }
+  // Painted in the colour it produces when its variable is a colour.
+  bool Simulated();
+
+ protected:
+  TLumaVISOCustomShaderFadeValueCommand() = default;
+  template <class, class>
+  friend class TFadeValuesCommandClassInfoOf;
+
+ private:
+  const TLumaVISOObjectLoadObjectCommand* FSVLoadObjectCommand = nullptr;
+  int32_t FSVLoadObjectCommand_ParentCommandListManager_LastChangeTag = -1;
+  bool FSVFound = false;
+  TQMT_ShaderTrackToShaderVar_Assigner FSVAssigner;
+  TQMT_ShaderVarDescriptionsOfTechnique FSVDescriptions;
+  TQMT_ShaderVarDescr FSVDescr;
+};
+
+class TLumaVISOShaderFadeValueCommand : public TLumaVISOCustomShaderFadeValueCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+
+ protected:
+  TLumaVISOShaderFadeValueCommand() = default;
+  template <class, class>
+  friend class TFadeValuesCommandClassInfoOf;
+};
+
+// A technique's variable declarations (through the shader manager, or from the file without one).
+bool ReadShaderTechniqueVariables(const QString& File, const QString& Technique,
+                                  TQMT_ShaderVarDescriptionsOfTechnique& Dest);
+
+// The shared table: shader file, technique and the 50 descriptions of "SV[n]".
+TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions();
+// Fills it for a fade command of an object (cleared first); List gets the technique's preset
+// names when given.
+void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames);

@@ -1,0 +1,188 @@
+// Where a selected object is grabbed on its object track, and what the drags change.
+
+#include "VisualTrackFixture.h"
+
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_Store.h"
+
+namespace {
+
+using vttest::MS;
+using vttest::Sec;
+
+class LoadObjectMouse : public vttest::VisualTimeline {
+ protected:
+  void SetUp() override {
+    VisualTimeline::SetUp();
+    Timeline->RemoveAllTracks();
+    T = AddObjectTrack(0, 200);
+    TCommandListmanager* s = &Project->Store;
+    ASSERT_TRUE(s->Enter_CS_CommandListManager(true));
+    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
+    C->SetAddress(0);
+    C->SetStartZeit(3 * Sec);
+    C->SetDauer(5 * Sec);
+    C->SetPreloadTime(2 * Sec);
+    C->SetASCTime_MoveStartZeit(1 * Sec);
+    C->SetASCTime_MoveDauer(1 * Sec);
+    C->SetStreamAudio(true);
+    C->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/m/clip.mp4"));
+    s->Leave_CS_CommandListManager(true);
+    s->Select(C);
+  }
+  static QPoint Mid(const TRect& R) { return QPoint((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2); }
+  TMehrSpurmodus Ask(QPoint P, int32_t Keys) {
+    T->SetMehrSpurModus(msmIdle);
+    T->MausPos = P;
+    T->MausKeys = Keys;
+    return C->CalcCommandMehrSpurModus(T, ScanAllModi);
+  }
+  void Drag(QPoint To) {
+    T->MausPosOld = T->MausPos;
+    T->MausPos = To;
+    T->MausMoved = true;
+    C->CommandMehrSpurModusVerarbeitung(T);
+  }
+  TRect HandleRect(int I) {
+    switch (I) {
+      case 0: return C->Rect_Anfasser_FadeInArea_Start(T);
+      case 1: return C->Rect_Anfasser_FadeInArea_End(T);
+      case 2: return C->Rect_Anfasser_FadeOutArea_Start(T);
+      case 3: return C->Rect_Anfasser_FadeOutArea_End(T);
+      case 4: return C->Rect_Anfasser_StreamingMedia_PlayFrom(T);
+      case 5: return C->Rect_Anfasser_StreamingMedia_PlaybackRate(T);
+      default: return C->Rect_Anfasser_StreamingMedia_Volume(T);
+    }
+  }
+  TLumaVISOObjectSpurControl* T = nullptr;
+  TLumaVISOObjectLoadObjectCommand* C = nullptr;
+};
+
+struct TZone {
+  const char* Name;
+  int Handle;  // index into HandleRect
+  int32_t Cursor;
+  TMehrSpurmodus Result;
+  TMehrSpurmodus LeftPress;
+};
+
+TEST_F(LoadObjectMouse, EachZoneHasItsCursorModeAndPress) {
+  ASSERT_GE(T->PositionToPixel(C->GetMaxPosition()) - T->PositionToPixel(C->StartZeit()), 40);
+  const TZone zones[] = {
+      {"fade-in start", 0, 165,
+       msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start, msmLumaVISOObjectLoadObject_Scale_FadeInArea_Start},
+      {"fade-in end", 1, 165,
+       msmLumaVISOObjectLoadObject_Scale_FadeInArea_End, msmLumaVISOObjectLoadObject_Scale_FadeInArea_End},
+      {"fade-out start", 2, 166,
+       msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_Start},
+      {"fade-out end", 3, 166,
+       msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End, msmLumaVISOObjectLoadObject_Scale_FadeoutArea_End},
+      {"play-from", 4, 134,
+       msmLumaVISOObjectLoadObject_Move_StreamingMedia_PlayfromPosition,
+       msmLumaVISOObjectLoadObject_Move_StreamingMedia_PlayfromPosition},
+      {"rate", 5, 122,
+       msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate,
+       msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate},
+      {"volume", 6, 122,
+       msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume, msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume},
+  };
+  for (const TZone& z : zones) {
+    const QPoint p = Mid(HandleRect(z.Handle));
+    EXPECT_EQ(Ask(p, 0), z.Result) << z.Name;
+    EXPECT_EQ(T->DefaultCursor(), z.Cursor) << z.Name;
+    EXPECT_EQ(Project->Store.ActualCommand(), C) << z.Name;
+    Ask(p, 1);
+    EXPECT_EQ(T->GetMehrSpurModus(), z.LeftPress) << z.Name;
+  }
+  // The preload stretch and the start.
+  const int pre = T->PositionToPixel(C->GetMinPosition());
+  const int y = Mid(C->Rect_Anfasser_FadeInArea_Start(T)).y() + 10;
+  EXPECT_EQ(Ask(QPoint(pre + 3, y), 0), msmLumaVISOObjectLoadObjectMovePreloadTime);
+  EXPECT_EQ(T->DefaultCursor(), 164);
+  EXPECT_EQ(Ask(QPoint(T->PositionToPixel(C->StartZeit()) + 3, y), 0), static_cast<TMehrSpurmodus>(6));
+  EXPECT_EQ(T->DefaultCursor(), 123);
+  T->SetMehrSpurModus(msmIdle);
+}
+
+TEST_F(LoadObjectMouse, AnEmptyFadeInAreaHasNoEndToDrag) {
+  Project->Store.Enter_CS_CommandListManager(true);
+  C->SetASCTime_MoveStartZeit(0);
+  Project->Store.Leave_CS_CommandListManager(true);
+  const QPoint p = Mid(C->Rect_Anfasser_FadeInArea_End(T));
+  Ask(p, 1);
+  EXPECT_NE(T->GetMehrSpurModus(), msmLumaVISOObjectLoadObject_Scale_FadeInArea_End);
+  EXPECT_EQ(C->ASCTime_MoveStartZeit(), 0);
+  Ask(p, 1 | 2);
+  EXPECT_EQ(T->GetMehrSpurModus(), msmLumaVISOObjectLoadObject_Adjust_FadeInArea) << "only with the right button too";
+  T->SetMehrSpurModus(msmIdle);
+}
+
+TEST_F(LoadObjectMouse, MediaDragsGoInStepsOfTenPixels) {
+  TQMT_StreamingMediaDataObject* m = C->StreamingMediaDataObject();
+  const QPoint from = Mid(C->Rect_Anfasser_StreamingMedia_PlayFrom(T));
+  Ask(from, 1);
+  const int left = C->Rect_Anfasser_StreamingMedia_PlayFrom(T).Left;
+  Drag(QPoint(left - 9, from.y()));
+  EXPECT_EQ(m->PlayFromPos(), 0) << "under 10 pixels nothing";
+  Drag(QPoint(left - 10, from.y()));
+  EXPECT_EQ(m->PlayFromPos(), 1 * Sec);
+  EXPECT_EQ(T->MausPos.x(), left) << "the pointer goes back to the handle";
+  T->SetMehrSpurModus(msmIdle);
+
+  const QPoint r = Mid(C->Rect_Anfasser_StreamingMedia_PlaybackRate(T));
+  Ask(r, 1);
+  const double rate = m->PlaybackRate();
+  Drag(QPoint(r.x(), r.y() - 20));
+  EXPECT_NEAR(m->PlaybackRate(), rate + 0.02, 1e-9);
+  T->SetMehrSpurModus(msmIdle);
+
+  const QPoint v = Mid(C->Rect_Anfasser_StreamingMedia_Volume(T));
+  Ask(v, 1);
+  const double vol = m->AudioMasterVolumeFactor();
+  Drag(QPoint(v.x(), v.y() + 10));
+  EXPECT_NEAR(m->AudioMasterVolumeFactor(), vol - 0.01, 1e-9);
+  T->SetMehrSpurModus(msmIdle);
+}
+
+}  // namespace
+
+namespace {
+
+class LoadObjectScaling : public vttest::VisualStore {
+ protected:
+  TLumaVISOObjectLoadObjectCommand* ScaledObject(bool StartOnly) {
+    auto* c = Object(1, 2 * Sec, 5 * Sec, 0);
+    Edit([&] {
+      c->SetASCTime_MoveStartZeit(1 * Sec);
+      c->SetASCTime_MoveDauer(1 * Sec);
+    });
+    Edit([&] {
+      Store->Scaler_Init(smScaleAll, true);
+      Store->Scaler_SetData(0, 20 * Sec, false, -1, 40 * Sec);  // twice as long
+      TLumaVISOObjectLoadObjectCommandScalerData::CreateFor(c);  // the store frees its chain
+      c->CommandScalerData_Update();
+      Store->SetScaler_ScaleStartZeitOnly(StartOnly);
+      Store->SetScaler_Action(saScale);
+      c->CommandScaler_ScaleExecute();
+      Store->SetScaler_ScaleStartZeitOnly(false);
+    });
+    return c;
+  }
+};
+
+TEST_F(LoadObjectScaling, TheFadeAreasScaleWithTheObject) {
+  auto* c = ScaledObject(false);
+  EXPECT_EQ(c->StartZeit(), 4 * Sec);
+  EXPECT_EQ(c->Dauer(), 10 * Sec);
+  EXPECT_EQ(c->WantedASCTime_MoveStartZeit(), 2 * Sec);
+  EXPECT_EQ(c->WantedASCTime_MoveDauer(), 2 * Sec);
+}
+
+TEST_F(LoadObjectScaling, ScalingStartTimesOnlyMovesTheStart) {
+  auto* c = ScaledObject(true);
+  EXPECT_EQ(c->StartZeit(), 4 * Sec);
+  EXPECT_EQ(c->Dauer(), 5 * Sec);
+  EXPECT_EQ(c->WantedASCTime_MoveStartZeit(), 1 * Sec);
+}
+
+}  // namespace
