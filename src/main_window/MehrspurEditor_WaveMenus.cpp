@@ -108,7 +108,10 @@ QAction* TMehrspurEditorWaveMenus::AddModeItem(QMenu* Menu, const QString& Capti
   a->setCheckable(true);
   a->setProperty(kModeProperty, Mode);
   connect(a, &QAction::triggered, this, [this, Mode] {
-    if (TMehrSpurControl* t = Timeline()) t->SetSpurBearbeitungsModus(static_cast<TSBMModus>(Mode));
+    // A mode item toggles its mode; a locked timeline keeps its mode.
+    TMehrSpurControl* t = Timeline();
+    if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
+    t->SetSpurBearbeitungsModus(t->SpurBearbeitungsModus() == Mode ? SBM_Normal : static_cast<TSBMModus>(Mode));
   });
   return a;
 }
@@ -187,7 +190,8 @@ void TMehrspurEditorWaveMenus::MI_WRCommand_SplitatlocatorClick() {
 }
 
 void TMehrspurEditorWaveMenus::MI_WRCommand_AutoFadeDownClick() {
-  if (TMehrSpurControl* t = Timeline()) t->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
+  TMehrSpurControl* t = Timeline();
+  if (t && t->SpurBearbeitungsModus() != SBM_Locked) t->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
 }
 
 void TMehrspurEditorWaveMenus::EditActual() {

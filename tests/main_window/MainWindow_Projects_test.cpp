@@ -9,6 +9,8 @@
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -947,7 +949,10 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_TRUE(item(menus->PopupMenu_WaveSpur, QStringLiteral("Normal editing"))->isChecked());
   item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->trigger();
   EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
-  timeline->SetSpurBearbeitungsModus(SBM_Normal);
+  ASSERT_EQ(rightClick(3 * Sec + Sec / 2), menus->PopupMenu_WaveSpur);
+  EXPECT_TRUE(item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->isChecked());
+  item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->trigger();
+  EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_Normal) << "the mode item toggles back";
 }
 
 struct TPresenterCase {
@@ -1408,6 +1413,32 @@ TEST_P(MainWindowJumps, MoveThePlayPosition) {
   GetParam().Press(Window);
   EXPECT_EQ(gmm->GetPlayPosition(), GetParam().To * Ms);
   EXPECT_TRUE(Window->TypedID().isEmpty());
+}
+
+// Guards against a jump while the operator steers a free camera: PageDown held with the mouse
+// button moves the camera, not the play position; without the button it jumps.
+TEST_F(MainWindowProjects, PageDownWithTheMouseButtonHeldSteersAFreeCamera) {
+  constexpr int64_t Ms = 10'000;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Camera"))));
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 4));
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  auto* engine = dynamic_cast<TLumaVISOManager*>(gmm->LumaVISOManager());
+  ASSERT_NE(engine, nullptr);
+  TLumaVISO_SceneDevice* camera = engine->SceneDevice(0);
+  ASSERT_NE(camera, nullptr);
+  TLumaVISO_SceneDevice* before = engine->LumaVISO_ActiveSceneDevice();
+  engine->SetLumaVISO_ActiveSceneDevice(camera);
+  camera->SetFreeCameraMode(true);
+  gmm->SetPlayPosition(700 * Ms);
+  QTest::mousePress(Window, Qt::LeftButton, {}, Window->rect().center());
+  QTest::keyPress(Window, Qt::Key_PageDown);
+  QTest::keyRelease(Window, Qt::Key_PageDown);
+  QTest::mouseRelease(Window, Qt::LeftButton, {}, Window->rect().center());
+  EXPECT_EQ(gmm->GetPlayPosition(), 700 * Ms);
+  QTest::keyClick(Window, Qt::Key_PageDown);
+  EXPECT_EQ(gmm->GetPlayPosition(), 1000 * Ms);
+  camera->SetFreeCameraMode(false);
+  engine->SetLumaVISO_ActiveSceneDevice(before);
 }
 
 void Key(TTestWindow* W, Qt::Key K, Qt::KeyboardModifiers M = {}) { QTest::keyClick(W, K, M); }
