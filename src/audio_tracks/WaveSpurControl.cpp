@@ -72,6 +72,7 @@ TWaveSpurControl::TWaveSpurControl(TMehrSpurControl* AMSControl, const TSpurCont
     : TCustomSubTracksSpurControl(AMSControl, AClass) {
   if (AddressField != nullptr) AddressField->setToolTip(QStringLiteral("Number of displayed wavemixer-channel"));
   QWidget* panel = HeaderPanel != nullptr ? static_cast<QWidget*>(HeaderPanel) : static_cast<QWidget*>(this);
+  if (HeaderPanel != nullptr) HeaderPanel->installEventFilter(this);
   MuteButton = new QToolButton(panel);
   MuteButton->setAutoRaise(true);
   MuteButton->setCheckable(true);
@@ -390,6 +391,15 @@ void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
     return;
   }
   TCustomSubTracksSpurControl::mouseDoubleClickEvent(Event);
+}
+
+bool TWaveSpurControl::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == HeaderPanel && Event->type() == QEvent::ContextMenu) {
+    if (IWaveTrackMenus* menus = WaveTrackMenusHook())
+      menus->HeaderPopupMenu(this, static_cast<QContextMenuEvent*>(Event)->globalPos());
+    return true;
+  }
+  return TCustomSubTracksSpurControl::eventFilter(Watched, Event);
 }
 
 void TWaveSpurControl::contextMenuEvent(QContextMenuEvent* Event) {

@@ -41,6 +41,8 @@ struct IWaveTrackMenus {
   // Command: the command the menu was opened for (the store's current command now); nullptr on
   // free track space. GlobalPos: where the menu opens.
   virtual void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) = 0;
+  // A right click on the track's header panel.
+  virtual void HeaderPopupMenu(TWaveSpurControl* Track, const QPoint& GlobalPos) = 0;
 };
 void SetWaveTrackMenusHook(IWaveTrackMenus* Hook);
 IWaveTrackMenus* WaveTrackMenusHook();
@@ -117,6 +119,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   // The menu of the command under the pointer (which becomes the current one), else the track's.
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  // The header panel's right click opens the header's menu.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;

@@ -501,6 +501,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   FWaveMenus = new TMehrspurEditorWaveMenus(this, *FProjekte);
+  FWaveMenus->ConfigureTracksAction = Action_Tracks_AddRemoveTracks;
   CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
   if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG())
     dlg->ActiveTimeline = [this] { return FProjekte->AssignedMehrSpurControl(); };
