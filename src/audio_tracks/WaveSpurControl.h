@@ -101,6 +101,10 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The row a volume drag started from.
   int32_t DragStartRow = 0;
 
+  // The waveform of W covers row Y in column X, or one row above or below it (the centre line
+  // where W draws no peaks): the exact hit test of a wave reference's body.
+  bool WaveformHit(TWaveReferenceCommand* W, int32_t X, int32_t Y);
+
   // The header's meters: viewer n shows wave player n's level of this address while the
   // transport plays and the mixer's peak set of the address is in use (main window's step).
   void FeedPeakViewers(TWaveMixer* AMixer, bool Playing);
@@ -125,6 +129,8 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
   void PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph);
+  // The file frame (in 1/10000) W plays at column X, at the file's Rate.
+  int64_t WaveFrameAt(TWaveReferenceCommand* W, int32_t X, double Rate) const;
   // Every wave track of the timeline.
   std::vector<TWaveSpurControl*> WaveTracks() const;
   // The first streaming-media file of a drag; empty when there is none.
