@@ -39,6 +39,28 @@ class TWaveSpurControlClassInfo : public TSpurControlClassInfoOf<TWaveSpurContro
 };
 
 constexpr int64_t kDoubleClickMS = 250;
+
+// The rows one waveform column covers: the mono peak, or the left channel in the upper and the
+// right in the lower half.
+struct TColumnSpans {
+  int32_t Count = 0;
+  int32_t Top[2] = {0, 0};
+  int32_t Bottom[2] = {0, 0};
+};
+TColumnSpans ColumnSpans(const TWaveGraphicSample& S, bool Stereo, int32_t M) {
+  TColumnSpans r;
+  const int32_t half = Stereo ? M / 2 : M;
+  const int32_t base = Stereo ? M / 2 : M;
+  r.Top[0] = base - (S.lp * half) / 32768;
+  r.Bottom[0] = base - (S.lm * half) / 32768;
+  r.Count = 1;
+  if (Stereo) {
+    r.Top[1] = M + base - (S.rp * half) / 32768;
+    r.Bottom[1] = M + base - (S.rm * half) / 32768;
+    r.Count = 2;
+  }
+  return r;
+}
 constexpr int64_t kWholeTimeline = 9223372036854775;
 
 TWaveMixer* Mixer() { return GlobalWaveMixer(); }
@@ -72,6 +94,7 @@ TWaveSpurControl::TWaveSpurControl(TMehrSpurControl* AMSControl, const TSpurCont
     : TCustomSubTracksSpurControl(AMSControl, AClass) {
   if (AddressField != nullptr) AddressField->setToolTip(QStringLiteral("Number of displayed wavemixer-channel"));
   QWidget* panel = HeaderPanel != nullptr ? static_cast<QWidget*>(HeaderPanel) : static_cast<QWidget*>(this);
+  if (HeaderPanel != nullptr) HeaderPanel->installEventFilter(this);
   MuteButton = new QToolButton(panel);
   MuteButton->setAutoRaise(true);
   MuteButton->setCheckable(true);
@@ -392,6 +415,15 @@ void TWaveSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
   TCustomSubTracksSpurControl::mouseDoubleClickEvent(Event);
 }
 
+bool TWaveSpurControl::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == HeaderPanel && Event->type() == QEvent::ContextMenu) {
+    if (IWaveTrackMenus* menus = WaveTrackMenusHook())
+      menus->HeaderPopupMenu(this, static_cast<QContextMenuEvent*>(Event)->globalPos());
+    return true;
+  }
+  return TCustomSubTracksSpurControl::eventFilter(Watched, Event);
+}
+
 void TWaveSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
   IWaveTrackMenus* menus = WaveTrackMenusHook();
   if (menus == nullptr) return;
@@ -438,6 +470,20 @@ void TWaveSpurControl::mousePressEvent(QMouseEvent* Event) {
         if (c != nullptr && (i == 1 || c->Selected()) && c->CalcCommandMehrSpurModus(this, ScanExtendedmodi) != msmIdle &&
             GetMehrSpurModus() != msmIdle)
           return;
+      }
+    }
+    // A wave reference takes the press on its handles and its drawn waveform only; elsewhere in
+    // its rectangle the press belongs to the track's background (a point there keeps it).
+    if (mode == SBM_Normal && GetMehrSpurModus() == msmIdle && !(Event->modifiers() & Qt::ShiftModifier)) {
+      auto* w = dynamic_cast<TWaveReferenceCommand*>(FindCommandAtPos(UsedCommandList(0, FAddress), p, 2));
+      if (w != nullptr && FindCommandAtPos(UsedCommandList(1, FAddress), p, 2) == nullptr) {
+        TakeMouse(p, Qt::NoButton);  // a probe: no state is entered without a button
+        if (w->CalcCommandMehrSpurModus(this, ScanAllModi) == msmIdle) {
+          TakeMouse(p, Event->buttons());
+          MausMoved = false;
+          FMSControl->TrackBackgroundMouseDown(this, MausPos, Event->buttons(), Event->modifiers());
+          return;
+        }
       }
     }
     if (mode == SBM_AutoFadeDown && left) {
@@ -565,6 +611,28 @@ void TWaveSpurControl::PaintCommand(TCustomCommand* ACommand, QPainter* SpurGrap
   }
 }
 
+int64_t TWaveSpurControl::WaveFrameAt(TWaveReferenceCommand* W, int32_t X, double Rate) const {
+  return int64_t(std::llround((double(PixelToPosition(X) - W->StartZeit()) / 1e7 * Rate +
+                               double(W->PlayFromPosition()) / 1e7 * Rate) * 10000.0));
+}
+
+bool TWaveSpurControl::WaveformHit(TWaveReferenceCommand* W, int32_t X, int32_t Y) {
+  const int32_t m = height() / 2;
+  TWaveDatei* d = W != nullptr ? W->WaveDatei() : nullptr;
+  if (d != nullptr) {
+    const double rate = std::max(1, int32_t(d->SampleRate()));
+    TWaveGraphicSampleArray gs;
+    if (d->ReadGraphicSamples(gs, 0, 1, WaveFrameAt(W, X, rate), WaveFrameAt(W, X + 1, rate)) && !gs.empty()) {
+      const TColumnSpans spans = ColumnSpans(gs[0], d->IsStereo(), m);
+      for (int32_t k = 0; k < spans.Count; ++k)
+        if (Y >= std::min(spans.Top[k], spans.Bottom[k]) - 1 && Y <= std::max(spans.Top[k], spans.Bottom[k]) + 1)
+          return true;
+      return false;
+    }
+  }
+  return std::abs(Y - m) <= 1;
+}
+
 void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph) {
   const int32_t h = height();
   const int32_t m = h / 2;
@@ -596,19 +664,12 @@ void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* Spur
   TWaveDatei* d = w->WaveDatei();
   if (d != nullptr && c2 > c1) {
     const double rate = std::max(1, int32_t(d->SampleRate()));
-    const auto frameAt = [&](int32_t X) {
-      return int64_t(std::llround((double(PixelToPosition(X) - w->StartZeit()) / 1e7 * rate +
-                                   double(w->PlayFromPosition()) / 1e7 * rate) * 10000.0));
-    };
     TWaveGraphicSampleArray gs;
-    if (d->ReadGraphicSamples(gs, 0, c2 - c1, frameAt(c1), frameAt(c2))) {
+    if (d->ReadGraphicSamples(gs, 0, c2 - c1, WaveFrameAt(w, c1, rate), WaveFrameAt(w, c2, rate))) {
       const bool stereo = d->IsStereo();
-      const int32_t half = stereo ? m / 2 : m;
       for (int32_t x = c1; x <= c2; ++x) {
-        const TWaveGraphicSample& s = gs[size_t(x - c1)];
-        const int32_t base = stereo ? m / 2 : m;
-        SpurGraph->drawLine(x, base - (s.lp * half) / 32768, x, base - (s.lm * half) / 32768);
-        if (stereo) SpurGraph->drawLine(x, m + base - (s.rp * half) / 32768, x, m + base - (s.rm * half) / 32768);
+        const TColumnSpans spans = ColumnSpans(gs[size_t(x - c1)], stereo, m);
+        for (int32_t k = 0; k < spans.Count; ++k) SpurGraph->drawLine(x, spans.Top[k], x, spans.Bottom[k]);
       }
       drawn = true;
     }

@@ -41,6 +41,8 @@ struct IWaveTrackMenus {
   // Command: the command the menu was opened for (the store's current command now); nullptr on
   // free track space. GlobalPos: where the menu opens.
   virtual void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) = 0;
+  // A right click on the track's header panel.
+  virtual void HeaderPopupMenu(TWaveSpurControl* Track, const QPoint& GlobalPos) = 0;
 };
 void SetWaveTrackMenusHook(IWaveTrackMenus* Hook);
 IWaveTrackMenus* WaveTrackMenusHook();
@@ -99,6 +101,10 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   // The row a volume drag started from.
   int32_t DragStartRow = 0;
 
+  // The waveform of W covers row Y in column X, or one row above or below it (the centre line
+  // where W draws no peaks): the exact hit test of a wave reference's body.
+  bool WaveformHit(TWaveReferenceCommand* W, int32_t X, int32_t Y);
+
   // The header's meters: viewer n shows wave player n's level of this address while the
   // transport plays and the mixer's peak set of the address is in use (main window's step).
   void FeedPeakViewers(TWaveMixer* AMixer, bool Playing);
@@ -117,10 +123,14 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   // The menu of the command under the pointer (which becomes the current one), else the track's.
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  // The header panel's right click opens the header's menu.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   Qt::KeyboardModifiers FMausModifiers = Qt::NoModifier;
   void PaintWaveCommand(TCustomCommand* ACommand, QPainter* SpurGraph);
+  // The file frame (in 1/10000) W plays at column X, at the file's Rate.
+  int64_t WaveFrameAt(TWaveReferenceCommand* W, int32_t X, double Rate) const;
   // Every wave track of the timeline.
   std::vector<TWaveSpurControl*> WaveTracks() const;
   // The first streaming-media file of a drag; empty when there is none.

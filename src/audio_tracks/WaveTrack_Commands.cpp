@@ -425,12 +425,15 @@ void TWaveVolumeCommand::BinaryReadData(TQMTFileStream& Datei) {
 namespace {
 
 constexpr int32_t CR_MoveY = 122;
+constexpr int32_t CR_MoveStartPosition = 123;
+constexpr int32_t CR_MoveDuration = 124;
 constexpr int32_t CR_MovePlayFromPosition = 134;
 constexpr int32_t CR_MoveFadeIn = 135;
 constexpr int32_t CR_MoveFadeOut = 136;
 constexpr int32_t CR_MoveVolumePoint = 132;
 
 bool LeftPressed(const TWaveSpurControl* T) { return (T->MausKeys & 1) != 0; }
+bool RightPressed(const TWaveSpurControl* T) { return (T->MausKeys & 2) != 0; }
 bool ShiftHeld(const TWaveSpurControl* T) { return (T->MausModifiers() & Qt::ShiftModifier) != 0; }
 
 // The commands a drag changes: the dragged one in single mode, else every selected one of its class.
@@ -500,13 +503,24 @@ int32_t WaveVolumeDragChange(bool Left, int32_t Y, int32_t Height, int32_t Curre
   return std::clamp(level - Current, -Current, WaveVolumeUnity - Current);
 }
 
+bool TWaveReferenceCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                           bool CheckWithTolerance) {
+  if (!TWaveCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, CheckWithTolerance)) return false;
+  auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
+  if (CheckWithTolerance || t == nullptr) return true;
+  const int32_t m = t->height() / 2;
+  if (APos.y() < m - (m * FVolumeL) / WaveVolumeUnity - 1 || APos.y() > m + (m * FVolumeR) / WaveVolumeUnity + 1)
+    return false;
+  return t->WaveformHit(this, APos.x(), APos.y());
+}
+
 TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) {
   auto* t = dynamic_cast<TWaveSpurControl*>(SpurControl);
   TCommandListmanager* store = ParentCommandListManager();
   if (t == nullptr || store == nullptr || t->GetMehrSpurModus() != msmIdle) return msmIdle;
   try {
     TRect er;
-    if (!IsPosInCommand(SpurControl, t->MausPos, &er, false)) return msmIdle;
+    if (!TWaveCommand::IsPosInCommand(SpurControl, t->MausPos, &er, false)) return msmIdle;
     const int32_t mx = t->MausPos.x(), my = t->MausPos.y();
     const int32_t h = t->height(), m = h / 2;
     const int32_t yL = m - (m * FVolumeL) / WaveVolumeUnity, yR = m + (m * FVolumeR) / WaveVolumeUnity;
@@ -535,7 +549,26 @@ TMehrSpurmodus TWaveReferenceCommand::CalcCommandMehrSpurModus(TCustomSpurContro
         if (std::abs(my - yL) <= 2 && my != m) return hit(msmWRMoveVolumeL, CR_MoveY, -1);
         if (std::abs(my - yR) <= 2 && my != m) return hit(msmWRMoveVolumeR, CR_MoveY, -1);
       }
+      // The edges on the middle row; the right button stretches the selection from there.
+      const auto edge = [&](bool End) {
+        const int64_t base = End ? MaxPosition() : StartZeit();
+        if (RightPressed(t) && !LeftPressed(t)) {
+          t->SetDefaultCursor(End ? CR_MoveDuration : CR_MoveStartPosition);
+          store->SetActualCommand(this);
+          t->SetMehrSpurModus(msmScaleCommand);
+          t->SetMausPosXToBasePos(base, true);
+          store->Scaler_Init(smMoveOutside, false);
+          if (End) store->Scaler_SetData(store->SelectedCommands_MinStartZeit(StartZeit()), base, false, -1, -1, nullptr);
+          else store->Scaler_SetData(base, store->SelectedCommands_MaxPosition(MaxPosition()), true, -1, -1, nullptr);
+          return End ? msmMoveDauer : msmMoveStartZeit;
+        }
+        return hit(End ? msmMoveDauer : msmMoveStartZeit, End ? CR_MoveDuration : CR_MoveStartPosition, base);
+      };
+      if (mx >= x1 - 6 && std::abs(my - m) <= 2) return edge(true);
+      if (mx <= x0 + 6 && std::abs(my - m) <= 2) return edge(false);
     }
+    // The body only where its waveform is drawn.
+    if (!IsPosInCommand(SpurControl, t->MausPos, nullptr, false)) return msmIdle;
   } catch (const std::exception& e) {
     LogException("CalcCommandMehrSpurModus", QString::fromUtf8(e.what()));
     return msmIdle;

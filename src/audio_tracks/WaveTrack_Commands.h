@@ -79,8 +79,11 @@ class TWaveReferenceCommand : public TWaveCommand, public IAudibleCommand {
   bool CheckDauer(bool ForcedCheck) override;
   bool UsedFileNamesToStringList(QStringList& AStringList) override;
   bool StreamingMediaData_Force_CheckForUpdate() override;
-  // Handles of a selected command (play-from, fades, volume lines) before the base's start, end
-  // and body; then the drags of states 6, 10..14.
+  // Without tolerance only a pixel of the drawn waveform (or one row beside it) within the
+  // volume rows hits the body.
+  bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect, bool CheckWithTolerance) override;
+  // Handles of a selected command (play-from, fades, volume lines, end and start on the middle
+  // row) before the body, which the exact test decides; then the drags of states 6, 10..14.
   TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
   bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
   // The base's texts, then the file, play range, fades and volumes (the state in progress first).

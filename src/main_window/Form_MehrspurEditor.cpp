@@ -501,6 +501,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FProjekte = std::make_unique<TMehrspurEditorProjekte>(*this, std::move(host));
   FProjekte->ReadProjectHistory();
   FWaveMenus = new TMehrspurEditorWaveMenus(this, *FProjekte);
+  FWaveMenus->ConfigureTracksAction = Action_Tracks_AddRemoveTracks;
   CachedFileInfosWithThumbs_Initialization(IsFirstApplicationInstance());
   if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG())
     dlg->ActiveTimeline = [this] { return FProjekte->AssignedMehrSpurControl(); };
@@ -804,8 +805,10 @@ bool TFormMehrspurEditor::TransportPlaying() const {
 
 void TFormMehrspurEditor::PageControl_DateienChanging(QObject*, bool& AllowChange) {
   AllowChange = !TransportPlaying();
-  if (AllowChange && !ProgramNotRunning.load() && !ProgramClosing.load())
+  if (AllowChange && !ProgramNotRunning.load() && !ProgramClosing.load()) {
     FProjekte->CopyActiveFromGMM();
+    CheckForFreezeScreen();
+  }
 }
 
 bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Event) {
@@ -814,6 +817,7 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(Event);
       if (key->key() == Qt::Key_AltGr) FAltGrDown = Event->type() == QEvent::KeyPress;
+      if (Event->type() == QEvent::KeyRelease && !key->isAutoRepeat() && key->key() == FShortcutKeyDown) FShortcutKeyDown = 0;
       if (Event->type() == QEvent::KeyRelease || !Watched->isWidgetType()) return false;
       struct TStoreKey {
         int32_t& Last;
@@ -845,6 +849,8 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
     case QEvent::ShortcutOverride: {
       // Delete with a typed ID clears it instead of deleting commands.
       const auto* key = static_cast<QKeyEvent*>(Event);
+      // The action of a shortcut runs before the key press itself is seen: it is down from here.
+      FShortcutKeyDown = key->key();
       if ((key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) || key->key() == Qt::Key_Escape) {
         Event->accept();
         return false;

@@ -236,6 +236,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   int64_t AreaEnd() const override;
   // The control track's commands passed while playing; true when one acted.
   bool ExecControlEventAtPos(int64_t OldLocator, int64_t NewLocator) override;
+  // The visual engine freezes its picture over the jump, when that is enabled.
+  void CheckForFreezeScreen() override;
   bool ContinuePlayback() const override { return PlaybackContinue(); }
   void SetContinuePlayback(bool Value) override { Playback_Continue(Value ? 1 : 0); }
   bool ProjectHasFile() const override;
@@ -372,6 +374,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FAltGrDown = false;
   QString FTypedID;
   int32_t FLastKeyCode = -1;
+  // The Qt key whose shortcut is being looked for or run, until it is released; 0: none.
+  int32_t FShortcutKeyDown = 0;
   // Program-clock ms of the last accepted start/pause toggle.
   int64_t FLastToggleTime = std::numeric_limits<int64_t>::min() / 2;
   QObject* FApplicationEvents = nullptr;

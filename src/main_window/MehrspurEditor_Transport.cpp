@@ -4,6 +4,7 @@
 #include "main_window/MehrspurEditor_Transport.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_System.h"
 #include "core/HookSlot.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -11,6 +12,8 @@
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "playback/MainWindowLog.h"
 #include "timeline/Control_Manager.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +27,17 @@
 #include <limits>
 
 namespace {
+
+constexpr int VK_PRIOR_KEY = 0x21;  // PageUp
+constexpr int VK_NEXT_KEY = 0x22;   // PageDown
+
+// The visual engine's actual camera follows the user's keys and mouse instead of the project.
+bool ActualCameraIsFree() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  auto* engine = gmm ? dynamic_cast<TLumaVISOManager*>(gmm->LumaVISOManager()) : nullptr;
+  TLumaVISO_SceneDevice* camera = engine ? engine->LumaVISO_ActiveSceneDevice() : nullptr;
+  return camera && camera->GetFreeCameraMode();
+}
 
 THookSlot<ISystemMasterVolume> g_SystemMasterVolume{"SystemMasterVolumeHook"};
 THookSlot<IMainWindowOutput> g_MainWindowOutput{"MainWindowOutputHook"};
@@ -231,6 +245,11 @@ bool TFormMehrspurEditor::ExecControlEventAtPos(int64_t OldLocator, int64_t NewL
   return control && control->ExecControlEventAtPos(OldLocator, NewLocator);
 }
 
+void TFormMehrspurEditor::CheckForFreezeScreen() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (IGMM_LumaVISOManager* engine = gmm ? gmm->LumaVISOManager() : nullptr) engine->BeginGlobalFreezeScreenIfEnabled();
+}
+
 void TFormMehrspurEditor::JumpTo(int64_t Position) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (!gmm || !TimelineActive()) return;
@@ -259,7 +278,10 @@ void TFormMehrspurEditor::GotoNextControlCommand(bool Previous) {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   TControlManager* control = ControlManagerOfTransport();
   if (!gmm || !control || !TimelineActive()) return;
-  // The free camera's key-and-mouse guard waits for the visual engine; without it no camera is free.
+  // Held with the mouse button, the key steers a free camera and is no jump.
+  const bool keyDown = FShortcutKeyDown == (Previous ? Qt::Key_PageUp : Qt::Key_PageDown) ||
+                       GetAsyncKeyStateIfActive(Previous ? VK_PRIOR_KEY : VK_NEXT_KEY) < 0;
+  if (ActualCameraIsFree() && keyDown && GetAsyncKeyStateIfActive(VK_LBUTTON) < 0) return;
   const int64_t play = gmm->GetPlayPosition();
   const int64_t target = Previous ? control->GetPrevPosition(play) : control->GetNextPosition(play);
   if (target != play) JumpToControlCommand(target);

@@ -86,6 +86,53 @@ TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEdit
   AddModeItem(PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"), SBM_InsertWaveVolumePoints);
   PopupMenu_WaveSpur->addSeparator();
   AddModeItem(PopupMenu_WaveSpur, QStringLiteral("Rectangle select"), SBM_SelectRect);
+
+  PopupMenu_HeaderPanel_WaveSpur = MakeMenu(QStringLiteral("PopupMenu_HeaderPanel_WaveSpur"), QStringLiteral("- Wave-track-header -"));
+  const struct {
+    const char* Caption;
+    int32_t Kind;
+  } sizes[] = {{"minimum size", 0}, {"dododize size", 1}, {"big size", 2}};
+  for (const auto& size : sizes) {
+    const int32_t kind = size.Kind;
+    connect(PopupMenu_HeaderPanel_WaveSpur->addAction(QString::fromLatin1(size.Caption)), &QAction::triggered, this, [this, kind] {
+      if (FHeaderTrack && FHeaderTrack->FSpurPanel) FHeaderTrack->FSpurPanel->SetPredefinedTrackHeight(kind, false);
+    });
+  }
+  PopupMenu_HeaderPanel_WaveSpur->addSeparator();
+  connect(PopupMenu_HeaderPanel_WaveSpur->addAction(QStringLiteral("(un)select track")), &QAction::triggered, this,
+          [this] { SelectTracks(false, false); });
+  connect(PopupMenu_HeaderPanel_WaveSpur->addAction(QStringLiteral("(un)select all tracks")), &QAction::triggered, this,
+          [this] { SelectTracks(true, false); });
+  connect(PopupMenu_HeaderPanel_WaveSpur->addAction(QStringLiteral("(un)select all wave-tracks")), &QAction::triggered, this,
+          [this] { SelectTracks(true, true); });
+  PopupMenu_HeaderPanel_WaveSpur->addSeparator();
+  FConfigureItem = PopupMenu_HeaderPanel_WaveSpur->addAction(QStringLiteral("Add / Remove tracks..."));
+  connect(FConfigureItem, &QAction::triggered, this, [this] {
+    if (ConfigureTracksAction) ConfigureTracksAction->trigger();
+  });
+}
+
+void TMehrspurEditorWaveMenus::HeaderPopupMenu(TWaveSpurControl* Track, const QPoint& GlobalPos) {
+  TMehrSpurControl* t = Timeline();
+  if (!t || !Track) return;
+  FHeaderTrack = Track;
+  FConfigureItem->setEnabled(t->SpurBearbeitungsModus() != SBM_Locked);
+  ShownMenu = PopupMenu_HeaderPanel_WaveSpur;
+  PopupMenu_HeaderPanel_WaveSpur->popup(GlobalPos);
+}
+
+void TMehrspurEditorWaveMenus::SelectTracks(bool AllTracks, bool OnlyOwnClass) {
+  TMehrSpurControl* t = Timeline();
+  if (!t || !FHeaderTrack) return;
+  const bool value = !FHeaderTrack->GetTrackSelected();
+  if (!AllTracks) {
+    FHeaderTrack->SetTrackSelected(value);
+  } else {
+    for (int32_t i = 0; i < t->GetTrackCount(); ++i)
+      if (TCustomSpurControl* track = t->GetTrack(i); track && (!OnlyOwnClass || track->SpurClass() == FHeaderTrack->SpurClass()))
+        track->SetTrackSelected(value);
+  }
+  t->Invalidate_Tracks();
 }
 
 QMenu* TMehrspurEditorWaveMenus::MakeMenu(const QString& Name, const QString& Title) {
@@ -108,7 +155,10 @@ QAction* TMehrspurEditorWaveMenus::AddModeItem(QMenu* Menu, const QString& Capti
   a->setCheckable(true);
   a->setProperty(kModeProperty, Mode);
   connect(a, &QAction::triggered, this, [this, Mode] {
-    if (TMehrSpurControl* t = Timeline()) t->SetSpurBearbeitungsModus(static_cast<TSBMModus>(Mode));
+    // A mode item toggles its mode; a locked timeline keeps its mode.
+    TMehrSpurControl* t = Timeline();
+    if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
+    t->SetSpurBearbeitungsModus(t->SpurBearbeitungsModus() == Mode ? SBM_Normal : static_cast<TSBMModus>(Mode));
   });
   return a;
 }
@@ -187,7 +237,8 @@ void TMehrspurEditorWaveMenus::MI_WRCommand_SplitatlocatorClick() {
 }
 
 void TMehrspurEditorWaveMenus::MI_WRCommand_AutoFadeDownClick() {
-  if (TMehrSpurControl* t = Timeline()) t->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
+  TMehrSpurControl* t = Timeline();
+  if (t && t->SpurBearbeitungsModus() != SBM_Locked) t->SetSpurBearbeitungsModus(SBM_AutoFadeDown);
 }
 
 void TMehrspurEditorWaveMenus::EditActual() {

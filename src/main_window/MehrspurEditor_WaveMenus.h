@@ -1,12 +1,14 @@
 #pragma once
 // The popup menus of the wave tracks and their commands: a wave reference's ("Edit...",
 // "Unselect", "Split at locator", "Auto volume reduction", "Show in wave-editor"), a volume
-// point's ("Edit..", "Unselect") and the track's own (its edit modes). Each menu is prepared when
-// it opens and works on the active tab's timeline. Main thread only.
+// point's ("Edit..", "Unselect"), the track's own (its edit modes) and its header's (sizes,
+// selection, the track configurator). Each menu is prepared when it opens and works on the
+// active tab's timeline. Main thread only.
 
 #include "audio_tracks/WaveSpurControl.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -22,6 +24,9 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
 
   // Prepares and opens (without waiting) the menu for Command, or the track's menu without one.
   void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
+  void HeaderPopupMenu(TWaveSpurControl* Track, const QPoint& GlobalPos) override;
+  // The track configurator the header's "Add / Remove tracks..." opens.
+  QAction* ConfigureTracksAction = nullptr;
 
   // A current command holds the locator strictly inside it.
   bool CanSplitActual_Command() const;
@@ -31,6 +36,7 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
   QMenu* PopupMenu_WaveReferenceCommand = nullptr;
   QMenu* PopupMenu_WaveVolumeCommand = nullptr;
   QMenu* PopupMenu_WaveSpur = nullptr;
+  QMenu* PopupMenu_HeaderPanel_WaveSpur = nullptr;
   // The menu opened last (nullptr before the first).
   QMenu* ShownMenu = nullptr;
 
@@ -46,6 +52,12 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
   QAction* AddModeItem(QMenu* Menu, const QString& Caption, int32_t Mode);
   void EditActual();
   void UnselectAll();
+  // The header's track gets the inverse of its selection; with Tracks, every track the filter
+  // accepts gets it.
+  void SelectTracks(bool AllTracks, bool OnlyOwnClass);
+
+  QPointer<TWaveSpurControl> FHeaderTrack;
+  QAction* FConfigureItem = nullptr;
 
   TMehrspurEditorProjekte& FProjekte;
   QAction* FSplitItem = nullptr;

@@ -515,6 +515,39 @@ namespace {
 
 using namespace mstest;
 
+// Guards against a wave reference grabbed on empty ground: its body is hit only on the drawn
+// waveform (one row beside it included) within its volume rows; elsewhere the press is the
+// track's background and leaves the command alone.
+TEST_F(WaveSpurDrag, TheBodyIsHitOnItsWaveformOnly) {
+  const QString file = Wav(QStringLiteral("body.wav"), 12.0, 2);
+  ASSERT_EQ(Track->height(), 100);
+  const struct {
+    const char* Name;
+    int Y;
+    bool Hit;
+  } cases[] = {
+      {"upper channel's peak", 35, true},
+      {"lower channel's peak", 65, true},
+      {"between the channels", 50, false},
+      {"above the left level", 15, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWaveReferenceCommand* w = DragSubject(file);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    S()->UnSelectAll();
+    S()->Leave_CS_CommandListManager(true);
+    const QPoint at(X(5 * Sec), c.Y);
+    Press(Track, at);
+    EXPECT_EQ(w->Selected(), c.Hit);
+    EXPECT_EQ(Track->GetMehrSpurModus(), c.Hit ? msmMoveCommand : msmIdle);
+    Release(Track, at);
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    w->DeleteCommand();
+    S()->Leave_CS_CommandListManager(true);
+  }
+}
+
 TEST_F(WaveSpurDrag, TheEdgesTakeTheSelectedPointsOfTheirFadesAlong) {
   const QString file = Wav(QStringLiteral("edges.wav"), 12.0, 2);
   TWaveReferenceCommand* w = DragSubject(file);

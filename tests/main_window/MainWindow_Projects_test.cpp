@@ -9,6 +9,8 @@
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -947,6 +949,65 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_TRUE(item(menus->PopupMenu_WaveSpur, QStringLiteral("Normal editing"))->isChecked());
   item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->trigger();
   EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
+  ASSERT_EQ(rightClick(3 * Sec + Sec / 2), menus->PopupMenu_WaveSpur);
+  EXPECT_TRUE(item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->isChecked());
+  item(menus->PopupMenu_WaveSpur, QStringLiteral("Insert Volume-points"))->trigger();
+  EXPECT_EQ(timeline->SpurBearbeitungsModus(), SBM_Normal) << "the mode item toggles back";
+}
+
+// Guards against a header menu that acts on the wrong tracks: "(un)select all wave-tracks"
+// selects the wave tracks only, a size item sizes the header's own track, and the track
+// configurator's item is disabled while the timeline is locked.
+TEST_F(MainWindowProjects, TheWaveHeaderMenuSelectsSizesAndConfiguresTracks) {
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("WaveHeader"))));
+  TMehrSpurControl* timeline = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(timeline, nullptr);
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  auto* a = dynamic_cast<TWaveSpurControl*>(timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+  auto* b = dynamic_cast<TWaveSpurControl*>(timeline->AddTrack(-1, TWaveSpurControl::StaticClass(), false, true));
+  ASSERT_TRUE(a && b);
+  b->SetAddress(1);
+  QApplication::processEvents();
+  TCustomSpurControl* control = nullptr;
+  for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+    if (dynamic_cast<TControlSpurControl*>(timeline->GetTrack(i))) control = timeline->GetTrack(i);
+  ASSERT_NE(control, nullptr);
+  TMehrspurEditorWaveMenus* menus = Window->WaveMenus();
+  const auto headerClick = [&](TWaveSpurControl* Track) {
+    const QPoint p(4, 4);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, p, Track->HeaderPanel->mapToGlobal(p));
+    QApplication::sendEvent(Track->HeaderPanel, &e);
+    QMenu* shown = menus->ShownMenu;
+    if (shown) shown->hide();
+    return shown;
+  };
+  const auto item = [&](const QString& Text) -> QAction* {
+    for (QAction* x : menus->PopupMenu_HeaderPanel_WaveSpur->actions())
+      if (x->text() == Text) return x;
+    return nullptr;
+  };
+  ASSERT_EQ(headerClick(a), menus->PopupMenu_HeaderPanel_WaveSpur);
+  EXPECT_EQ(menus->PopupMenu_HeaderPanel_WaveSpur->actions().first()->text(), QStringLiteral("- Wave-track-header -"));
+  item(QStringLiteral("(un)select all wave-tracks"))->trigger();
+  EXPECT_TRUE(a->GetTrackSelected());
+  EXPECT_TRUE(b->GetTrackSelected());
+  EXPECT_FALSE(control->GetTrackSelected());
+  item(QStringLiteral("(un)select track"))->trigger();
+  EXPECT_FALSE(a->GetTrackSelected());
+  EXPECT_TRUE(b->GetTrackSelected());
+
+  const int heightB = b->FSpurPanel->height();
+  item(QStringLiteral("big size"))->trigger();
+  const int big = a->FSpurPanel->height();
+  item(QStringLiteral("minimum size"))->trigger();
+  EXPECT_LT(a->FSpurPanel->height(), big);
+  EXPECT_EQ(b->FSpurPanel->height(), heightB) << "only the header's own track";
+
+  EXPECT_TRUE(item(QStringLiteral("Add / Remove tracks..."))->isEnabled());
+  Window->Timeline_SetEditModeLocked();
+  ASSERT_EQ(timeline->SpurBearbeitungsModus(), SBM_Locked);
+  ASSERT_EQ(headerClick(a), menus->PopupMenu_HeaderPanel_WaveSpur);
+  EXPECT_FALSE(item(QStringLiteral("Add / Remove tracks..."))->isEnabled());
   timeline->SetSpurBearbeitungsModus(SBM_Normal);
 }
 
@@ -1408,6 +1469,32 @@ TEST_P(MainWindowJumps, MoveThePlayPosition) {
   GetParam().Press(Window);
   EXPECT_EQ(gmm->GetPlayPosition(), GetParam().To * Ms);
   EXPECT_TRUE(Window->TypedID().isEmpty());
+}
+
+// Guards against a jump while the operator steers a free camera: PageDown held with the mouse
+// button moves the camera, not the play position; without the button it jumps.
+TEST_F(MainWindowProjects, PageDownWithTheMouseButtonHeldSteersAFreeCamera) {
+  constexpr int64_t Ms = 10'000;
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("Camera"))));
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 4));
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  auto* engine = dynamic_cast<TLumaVISOManager*>(gmm->LumaVISOManager());
+  ASSERT_NE(engine, nullptr);
+  TLumaVISO_SceneDevice* camera = engine->SceneDevice(0);
+  ASSERT_NE(camera, nullptr);
+  TLumaVISO_SceneDevice* before = engine->LumaVISO_ActiveSceneDevice();
+  engine->SetLumaVISO_ActiveSceneDevice(camera);
+  camera->SetFreeCameraMode(true);
+  gmm->SetPlayPosition(700 * Ms);
+  QTest::mousePress(Window, Qt::LeftButton, {}, Window->rect().center());
+  QTest::keyPress(Window, Qt::Key_PageDown);
+  QTest::keyRelease(Window, Qt::Key_PageDown);
+  QTest::mouseRelease(Window, Qt::LeftButton, {}, Window->rect().center());
+  EXPECT_EQ(gmm->GetPlayPosition(), 700 * Ms);
+  QTest::keyClick(Window, Qt::Key_PageDown);
+  EXPECT_EQ(gmm->GetPlayPosition(), 1000 * Ms);
+  camera->SetFreeCameraMode(false);
+  engine->SetLumaVISO_ActiveSceneDevice(before);
 }
 
 void Key(TTestWindow* W, Qt::Key K, Qt::KeyboardModifiers M = {}) { QTest::keyClick(W, K, M); }
