@@ -52,6 +52,7 @@ class TLumaVISOObjectSetParametersCommand : public TLumaVISOCustomSetParametersC
   void CheckConnections(int32_t AddressDiff) override;
 
   TQMT_SetParametersStatus SetParametersStatus() const override { return FSetParametersStatus; }
+  void SetDrawOrder(int32_t DrawOrder) override { FSetParametersStatus.DrawOrder = DrawOrder; }
 
   void ClearConnectionCommandMerker();
   // Fits the own load-object command's world aspect ratio to the render target drawn into.
