@@ -1,6 +1,7 @@
-// libFuzzer target of the stored forms of the load-object and modifier load-object commands:
-// the first byte picks the form (0 load-object section, 1 load-object snapshot record,
-// 2 modifier section, 3 modifier snapshot record), the rest is the file. Counts read from the
+// libFuzzer target of the stored forms of the load-object, modifier load-object, object
+// set-parameters and interactivity-settings commands: the first byte picks the form (0
+// load-object section, 1 load-object snapshot record, 2 modifier section, 3 modifier snapshot
+// record, 4 and 5 set-parameters, 6 and 7 interactivity settings), the rest is the file. Counts read from the
 // file must stay within their limits, and what was read must write and read back. Nothing may
 // crash, hang or leak. The files lie in RAM.
 
@@ -9,7 +10,9 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
 #include <QString>
 
@@ -69,6 +72,19 @@ void CheckLimits(TLumaVISOModifierLoadObjectCommand& C) {
     std::abort();
 }
 
+void CheckLimits(TLumaVISOObjectSetParametersCommand& C) {
+  const TQMT_SetParametersStatus p = C.SetParametersStatus();
+  if (p.UsedModifiers.ModifiersCount < 0 || p.UsedModifiers.ModifiersCount > 10 || p.UsedLights.LightsCount < 0 ||
+      p.UsedLights.LightsCount > 8 || p.DrawMethod < 0 || p.DrawMethod > 1 || p.DrawFillMode < 0 ||
+      p.DrawFillMode > 3 || p.RotationOrder < 0 || p.RotationOrder > 5)
+    std::abort();
+}
+void CheckLimits(TLumaVISOInteractivitySettingsCommand& C) {
+  for (int32_t i = 0; i < C.GetDataSetCount(); ++i)
+    if (TLumaVISOInteractivitySettingsCommand::DatasetMarkup(*C.GetDataSet(i)).contains(QLatin1Char('"')))
+      std::abort();  // every attribute value is escaped
+}
+
 template <class TCmd>
 void Run(const QString& In, bool Binary) {
   auto a = New<TCmd>();
@@ -93,11 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1) return 0;
   const QString in = fuzzsupport::InputFile(kName, QStringLiteral("input"), Data + 1, Size - 1);
   if (in.isEmpty()) return 0;
-  switch (Data[0] & 3) {
+  switch (Data[0] & 7) {
     case 0: Run<TLumaVISOObjectLoadObjectCommand>(in, false); break;
     case 1: Run<TLumaVISOObjectLoadObjectCommand>(in, true); break;
     case 2: Run<TLumaVISOModifierLoadObjectCommand>(in, false); break;
-    default: Run<TLumaVISOModifierLoadObjectCommand>(in, true); break;
+    case 3: Run<TLumaVISOModifierLoadObjectCommand>(in, true); break;
+    case 4: Run<TLumaVISOObjectSetParametersCommand>(in, false); break;
+    case 5: Run<TLumaVISOObjectSetParametersCommand>(in, true); break;
+    case 6: Run<TLumaVISOInteractivitySettingsCommand>(in, false); break;
+    default: Run<TLumaVISOInteractivitySettingsCommand>(in, true); break;
   }
   return 0;
 }

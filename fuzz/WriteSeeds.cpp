@@ -20,7 +20,9 @@
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,6 +401,15 @@ void VisualCommandsSeeds() {
   mod->SetModifierSource(misXYZImageXYZ);
   mod->SetImageAddressing(1, iaMirror);
   VisualCommandSeed(mod, 2, 3, QStringLiteral("modifier"));
+  auto* sp = TCustomCommand::CreateCommand<TLumaVISOObjectSetParametersCommand>(nullptr);
+  sp->FSetParametersStatus.UsedModifiers.ModifiersCount = 2;
+  sp->FSetParametersStatus.UsedLights.LightsCount = 1;
+  sp->FSetParametersStatus.TexFilter[3] = 12;
+  VisualCommandSeed(sp, 4, 5, QStringLiteral("setparameters"));
+  auto* ia = TCustomCommand::CreateCommand<TLumaVISOInteractivitySettingsCommand>(nullptr);
+  ia->GetDataSet(0)->SetLimit_Max(0, 0.5f);
+  ia->GetDataSet(0)->SetLimit_Description(0, QStringLiteral("red <'\"&>"));
+  VisualCommandSeed(ia, 6, 7, QStringLiteral("interactivity"));
 }
 
 int main(int argc, char** argv) {

@@ -220,7 +220,7 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
 }
 
 TFormORV_HTTP_Server::~TFormORV_HTTP_Server() {
-  SetWebRemoteCommandsManager(nullptr);
+  ReleaseWebRemoteCommandsManager(FORVWebCommands_Manager.get());
   FServer.Stop();
 }
 

@@ -25,9 +25,9 @@ class TWebRemoteCommandsStore final : public IVisualTracksWebCommands {
     FManager->AddOrUpdateCommandsForObjectByID(aID, aCommands, aComment);
     return FManager->ChangedTag();
   }
-  void SetManager(TORVWebCommands_Manager* Manager) {
+  void SetManager(TORVWebCommands_Manager* Manager, TORVWebCommands_Manager* Only = nullptr) {
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    FManager = Manager;
+    if (Only == nullptr || FManager == Only) FManager = Manager;
   }
 
  private:
@@ -42,3 +42,7 @@ TWebRemoteCommandsStore g_Store;
 IVisualTracksWebCommands& WebRemoteCommandsStore() { return g_Store; }
 
 void SetWebRemoteCommandsManager(TORVWebCommands_Manager* Manager) { g_Store.SetManager(Manager); }
+
+void ReleaseWebRemoteCommandsManager(TORVWebCommands_Manager* Manager) {
+  if (Manager != nullptr) g_Store.SetManager(nullptr, Manager);
+}

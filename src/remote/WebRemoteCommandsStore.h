@@ -8,6 +8,8 @@ class TORVWebCommands_Manager;
 
 // The store the interactivity commands reach (install with SetVisualTracksWebCommands).
 IVisualTracksWebCommands& WebRemoteCommandsStore();
-// The web server window's manager while the window lives; nullptr when it goes. Waits for a
-// publishing pass in progress.
+// The web server window's manager while the window lives. Waits for a publishing pass in
+// progress.
 void SetWebRemoteCommandsManager(TORVWebCommands_Manager* Manager);
+// The window goes: its manager is let go of unless another window's took its place.
+void ReleaseWebRemoteCommandsManager(TORVWebCommands_Manager* Manager);

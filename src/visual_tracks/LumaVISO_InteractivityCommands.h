@@ -19,6 +19,8 @@ class TLumaVISOGlobalSetCaptureCommandsCommand : public TLumaVISOCustomSetParame
   static TCustomCommandClass StaticClass();
   // The manager the lists of new commands come from (nullptr: the program's).
   static void SetCaptureInputCommandsManager(TQMT_CaptureInputCommandsManager* Manager);
+  // Gives the list back; a list still current leaves the manager without one.
+  ~TLumaVISOGlobalSetCaptureCommandsCommand() override;
 
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
@@ -34,8 +36,6 @@ class TLumaVISOGlobalSetCaptureCommandsCommand : public TLumaVISOCustomSetParame
 
  protected:
   TLumaVISOGlobalSetCaptureCommandsCommand();
-  // Gives the list back; a list still current leaves the manager without one.
-  ~TLumaVISOGlobalSetCaptureCommandsCommand() override;
   template <class, class>
   friend class TFadeValuesCommandClassInfoOf;
 

@@ -36,6 +36,7 @@ class TLumaVISOObjectSetParametersCommand : public TLumaVISOCustomSetParametersC
   static TCustomCommandClass StaticClass();
   static constexpr int32_t NoConnection = kNoDeviceConnection;
   static constexpr int32_t MaxModifiers = 10, MaxLights = 8, Stages = 10;
+  ~TLumaVISOObjectSetParametersCommand() override { ClearConnectionCommandMerker(); }
 
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
@@ -68,7 +69,6 @@ class TLumaVISOObjectSetParametersCommand : public TLumaVISOCustomSetParametersC
 
  protected:
   TLumaVISOObjectSetParametersCommand();
-  ~TLumaVISOObjectSetParametersCommand() override { ClearConnectionCommandMerker(); }
   template <class, class>
   friend class TFadeValuesCommandClassInfoOf;
 };

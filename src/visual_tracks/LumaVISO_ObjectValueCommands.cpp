@@ -1,8 +1,10 @@
 #include "visual_tracks/LumaVISO_ObjectValueCommands.h"
 
+#include "core/Datei_SectionItem.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 #include "visual_tracks/LumaVISO_FadeMasksCommand.h"
 
+#include <bit>
 #include <cmath>
 #include <memory>
 
@@ -168,6 +170,14 @@ class TRowCommand : public TKind {
   float MinValue(int32_t Index) const override { return LimitOf(RowOf().Mins, Index); }
   float MaxValue(int32_t Index) const override { return LimitOf(RowOf().Maxs, Index); }
   TAnfasserMode AnfasserMode() const override { return RowOf().Handles; }
+  // Files before 4.98 stored the object's alpha reference (index 13) as the bit pattern of an
+  // integer 1..255 in the single.
+  void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override {
+    TKind::LoadData(ZielDatei, Section);
+    if (RowOf().ID != devclass::ObjectFadeParameters || ZielDatei.Version_Merker >= 4.98) return;
+    const auto bits = std::bit_cast<int32_t>(this->GetValue(13));
+    if (bits >= 1 && bits <= 255) this->SetValue(13, float(bits));
+  }
   // The fade parameters and the mask configurations always fade linearly.
   void SetInterpolation(int32_t Index) override {
     TKind::SetInterpolation(RowOf().ID == 72 || RowOf().ID == 78 ? 0 : Index);

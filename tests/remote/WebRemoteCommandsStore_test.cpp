@@ -72,7 +72,14 @@ TEST_F(WebRemoteCommandsStore, TheWebServerWindowIsTheStoreWhileItLives) {
   EXPECT_GT(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[7]"), QStringLiteral("m"), QString()), 0);
   store.Access_Leave();
   EXPECT_TRUE(w->WebCommandsManager().WebCommands().contains(QStringLiteral("D[7]")));
+  // The last window opened is the store; an older one closing leaves it in place.
+  auto second = std::make_unique<TFormORV_HTTP_Server>();
   w.reset();
+  store.Access_Enter();
+  EXPECT_GT(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[8]"), QStringLiteral("m"), QString()), 0);
+  store.Access_Leave();
+  EXPECT_TRUE(second->WebCommandsManager().WebCommands().contains(QStringLiteral("D[8]")));
+  second.reset();
   store.Access_Enter();
   EXPECT_EQ(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[7]"), QStringLiteral("m"), QString()), 0);
   store.Access_Leave();
