@@ -2,6 +2,7 @@
 
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
@@ -48,8 +49,12 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOAudioVolumeCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
+  SetVisualInteractivityLimits(&TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits);
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
 }
 
-void RemoveVisualTracksHooks() { SetProjectVisualCommandsHook(nullptr); }
+void RemoveVisualTracksHooks() {
+  SetVisualInteractivityLimits(nullptr);
+  SetProjectVisualCommandsHook(nullptr);
+}
