@@ -1,5 +1,6 @@
 #include "visual_tracks/VisualTracks_Hooks.h"
 
+#include "audio/WaveMixer.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "visual/LumaVISO_ObjectDevice.h"
@@ -36,6 +37,12 @@ class TProjectVisualCommands final : public IProjectVisualCommandsHook {
 
 TProjectVisualCommands gProjectVisualCommands;
 
+// The mixer hears an object's sound while the engine has its device and it is enabled.
+bool ObjectDeviceAudible(int32_t Address) {
+  const TCustom_Device* d = VisualTracksObjectDevices().ObjectDevice(Address);
+  return d != nullptr && d->GetEnabled();
+}
+
 }  // namespace
 
 void InstallVisualTracksHooks() {
@@ -50,11 +57,13 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOAudioVolumeCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
   SetVisualInteractivityLimits(&TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits);
+  SetWaveMixerObjectAudible(&ObjectDeviceAudible);
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
 }
 
 void RemoveVisualTracksHooks() {
+  SetWaveMixerObjectAudible(nullptr);
   SetVisualInteractivityLimits(nullptr);
   SetProjectVisualCommandsHook(nullptr);
 }
