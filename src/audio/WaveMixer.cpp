@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
@@ -18,6 +19,7 @@
 namespace {
 
 std::atomic<TWaveMixer*> gMixer{nullptr};
+THookSlot<TWaveMixerObjectAudibleFunc> gObjectAudible{"WaveMixerObjectAudible"};
 constexpr int64_t kPositionsPerSecond = 10'000'000;
 const QString kSection = QStringLiteral("WaveMixer");
 const QString kGlobal = QStringLiteral("Global Settings");
@@ -34,6 +36,8 @@ TQMT_AudioBitsPerSampleFormat ToFormat(int64_t V) {
 }  // namespace
 
 TWaveMixer* GlobalWaveMixer() { return gMixer.load(); }
+
+void SetWaveMixerObjectAudible(TWaveMixerObjectAudibleFunc Func) { gObjectAudible.Set(Func); }
 
 double WaveMixerPlaybackRateWanted() {
   TWaveMixer* m = gMixer.load();
@@ -704,10 +708,13 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       for (int32_t i = 0; i < count && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
         if (!r || r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;
-        // Object devices come with the visual engine; until then their readers are not mixed.
-        if (r->AssignedTrackType() != attWave) continue;
         const int32_t addr = r->AssignedAddress();
-        if (ValidAddress(addr) && s.Muted[size_t(addr)]) continue;
+        if (r->AssignedTrackType() == attObject) {
+          const TWaveMixerObjectAudibleFunc audible = gObjectAudible.Installed();
+          if (audible == nullptr || !audible(addr)) continue;
+        } else if (r->AssignedTrackType() != attWave || (ValidAddress(addr) && s.Muted[size_t(addr)])) {
+          continue;
+        }
         if (r->WaitFor_ReadSamplesAndMixIntoBuffer(player, mix.data(), Start, End, s.MixFormat, neueSamples,
                                                    double(s.MainVolume) / 1024.0, deadline, &FNewRequestWaitingEvent,
                                                    nullptr, 40) > 0)

@@ -263,3 +263,7 @@ TWaveMixer* GlobalWaveMixer();
 // a track address for a player, configured for this block (nullptr: none).
 double WaveMixerPlaybackRateWanted();
 TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr);
+// An object's sound is mixed while the object device of its address exists and is enabled. The
+// visual engine's side installs the question; without it no object device exists.
+using TWaveMixerObjectAudibleFunc = bool (*)(int32_t Address);
+void SetWaveMixerObjectAudible(TWaveMixerObjectAudibleFunc Func);

@@ -51,6 +51,7 @@ class TSingleHead final : public IVisualHeadLayout {
 };
 THookSlot<IVisualHeadLayout, TSingleHead> g_HeadLayout{"VisualHeadLayout"};
 THookSlot<IVisualWebCommands> g_Web{"VisualWebCommands"};
+THookSlot<TVisualInteractivityLimitsFunc> g_InteractivityLimits{"VisualInteractivityLimits"};
 std::atomic<int32_t> g_WebTagOwn{0};
 
 int32_t DefaultInteractivityCount(TQMT_InteractivityValueClassType Type, int32_t Fallback) {
@@ -77,6 +78,7 @@ void VisualWebCommandsChanged() {
   else ++g_WebTagOwn;
 }
 int32_t VisualWebCommandsOwnTag() { return g_WebTagOwn.load(); }
+void SetVisualInteractivityLimits(TVisualInteractivityLimitsFunc Func) { g_InteractivityLimits.Set(Func); }
 
 TLumaVISO_ObjectDevice::TLumaVISO_ObjectDevice(TQMT_D3D_Renderer* ARenderer, ILumaVISODeviceSet* Devices,
                                                int32_t AAddress, TDevice_CustomSettings* CustomSettings,
@@ -244,6 +246,7 @@ void TLumaVISO_ObjectDevice::Update_Status(int64_t APosition) {
     return;
   }
   if (!NeedsUpdate_CompleteStatus && FActual_LoadObjectCommand == nullptr) return;
+  UpdateInteractivityLimits(APosition);
   const TLumaVISO_ObjectDeviceStatus& d = Default_ObjectDeviceStatus;
   bool changed = false, scaleChanged = false;
   try {
@@ -288,6 +291,24 @@ void TLumaVISO_ObjectDevice::Update_Status(int64_t APosition) {
     s.StatusChanged_ObjectDevice = true;
     if (s.SetParametersStatus.UsedLights.LightsCount > 0) Frame.NeedsRecalcNormalVectors = true;
   }
+}
+
+// Runs on the frame workers without the engine's used-devices lock: the publishing takes the web
+// commands' lock, and the web server's refresh takes that one before the used-devices lock.
+void TLumaVISO_ObjectDevice::UpdateInteractivityLimits(int64_t APosition) {
+  TVisualInteractivityLimitsFunc limits = g_InteractivityLimits.Installed();
+  if (limits == nullptr) return;
+  bool objectChanged = false, maskChanged = false;
+  try {
+    limits(GetAddress(), APosition, FActual_LoadObjectCommand, FActual_InteractivityLimitsLoadObjectCommand,
+           FActual_InteractivityLimitsCommand, FActual_InteractivityLimitsCommand_LocatorWithin,
+           FActual_InteractivityLimitsCommand_WebCommandsLastChangedTag, &objectChanged, &maskChanged);
+  } catch (const std::exception& e) {
+    LogStepException("Update_Status", Message(e));
+  }
+  if (objectChanged) Status.S.StatusChanged_ObjectDevice = true;
+  if (maskChanged && FDevices != nullptr)
+    if (TLumaVISO_MaskCoordsDevice* m = FDevices->MaskCoordsDevice(GetAddress())) m->NeedsUpdate_Device = true;
 }
 
 void TLumaVISO_ObjectDevice::Update_FadeParameters(int64_t APosition) {
@@ -594,6 +615,10 @@ void TLumaVISO_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
   FActual_LoadObjectCommand = nullptr;
   FActual_LoadObjectCommand_Loaded = nullptr;
   FActual_ObjectSetParametersCommand = nullptr;
+  FActual_InteractivityLimitsLoadObjectCommand = nullptr;
+  FActual_InteractivityLimitsCommand = nullptr;
+  FActual_InteractivityLimitsCommand_LocatorWithin = false;
+  FActual_InteractivityLimitsCommand_WebCommandsLastChangedTag = 0;
   FActual_ImageValues.StreamingMediaDataObject_PTR = nullptr;
   if (!OnlyCommandrelated) {
     FActual_ZImage = nullptr;

@@ -72,6 +72,18 @@ void SetVisualWebCommands(IVisualWebCommands* Web);
 void VisualWebCommandsChanged();
 int32_t VisualWebCommandsOwnTag();
 
+// The interactivity-settings commands of an address: their limits go into the live-input values
+// of the address's devices and its object's entry on the web server. The four references are the
+// device's memory of what it last published; the change reports go into the flags when given.
+// The visual tracks install it; without it the values keep their settings.
+using TVisualInteractivityLimitsFunc = void (*)(int32_t Address, int64_t APosition,
+                                                const TCustomCommand* LoadObjectCommand,
+                                                const TCustomCommand*& LimitsLoadObjectCommand,
+                                                const TCustomCommand*& LimitsCommand, bool& LimitsCommand_LocatorWithin,
+                                                int32_t& WebCommandsLastChangedTag, bool* ObjectDeviceChanged,
+                                                bool* MaskDeviceChanged);
+void SetVisualInteractivityLimits(TVisualInteractivityLimitsFunc Func);
+
 // One texture level's mask coordinates in use.
 struct TLumaVISO_ActualMaskCoordsEntry {
   bool MaskCoordsChanged = false;
@@ -154,6 +166,10 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   bool ORV_WEB_Server_GetData(bool& CommandInList, QString& Command_ID, QString& Command_MediaType,
                               QString& Command_Commands, QString& Command_Comment);
   void SetORV_WEB_Server_Command_Commands(const QString& Value);
+  // The web commands' change tag of the last interactivity-limits publishing.
+  int32_t Actual_InteractivityLimitsWebCommandsTag() const {
+    return FActual_InteractivityLimitsCommand_WebCommandsLastChangedTag;
+  }
 
   TLumaVISO_CompleteObjectDeviceStatus Status;
   TLumaVISO_ObjectFrameStatus Frame;
@@ -172,6 +188,7 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   void FillImageValues(const TCustomCommand* Command, const ILumaVISOObjectLoadObject& L);
   void UpdateWebServerEntry(int64_t APosition);
   void ShaderTracks(TCommandListmanager* Store, int64_t APosition);
+  void UpdateInteractivityLimits(int64_t APosition);
 
   TQMT_D3D_Renderer* FRenderer;
   ILumaVISODeviceSet* FDevices;
@@ -183,6 +200,11 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   const TCustomCommand* FActual_LoadObjectCommand_Loaded = nullptr;
   const TCustomCommand* FActual_ObjectSetParametersCommand = nullptr;
   const TCustomCommand* FHTTPServer_MerkerTheCommand = nullptr;
+  // What the interactivity limits were last published for (compared, never dereferenced).
+  const TCustomCommand* FActual_InteractivityLimitsLoadObjectCommand = nullptr;
+  const TCustomCommand* FActual_InteractivityLimitsCommand = nullptr;
+  bool FActual_InteractivityLimitsCommand_LocatorWithin = false;
+  int32_t FActual_InteractivityLimitsCommand_WebCommandsLastChangedTag = 0;
   TQMT_Bitmap* FActual_ZImage = nullptr;
   std::array<TQMT_Bitmap*, 3> FActual_Image{};
   std::array<bool, 3> FActual_RenderTarget{}, FActual_VideoPlayback{};

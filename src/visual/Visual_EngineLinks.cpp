@@ -106,6 +106,7 @@ TImageObjectEngine g_ImageEngine;
 class TObjectDevices final : public IVisualTracksObjectDevices {
  public:
   bool HasDevice(int32_t Address) override { return Object(Address) != nullptr; }
+  TCustom_Device* ObjectDevice(int32_t Address) override { return Object(Address); }
   const TCustomCommand* ActualLoadObjectCommand(int32_t Address) override {
     TLumaVISO_ObjectDevice* d = Object(Address);
     return d != nullptr ? d->Actual_LoadObjectCommand() : nullptr;

@@ -1,7 +1,9 @@
 #include "visual_tracks/VisualTracks_Hooks.h"
 
+#include "audio/WaveMixer.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+#include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
@@ -36,6 +38,12 @@ class TProjectVisualCommands final : public IProjectVisualCommandsHook {
 
 TProjectVisualCommands gProjectVisualCommands;
 
+// The mixer hears an object's sound while the engine has its device and it is enabled.
+bool ObjectDeviceAudible(int32_t Address) {
+  const TCustom_Device* d = VisualTracksObjectDevices().ObjectDevice(Address);
+  return d != nullptr && d->GetEnabled();
+}
+
 }  // namespace
 
 void InstallVisualTracksHooks() {
@@ -51,8 +59,14 @@ void InstallVisualTracksHooks() {
   CommandClassRegistry_InstallClass(TLumaVISOShaderFadeAllValuesCommand::StaticClass());
   CommandClassRegistry_InstallClass(TLumaVISOShaderFadeValueCommand::StaticClass());
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
+  SetVisualInteractivityLimits(&TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits);
+  SetWaveMixerObjectAudible(&ObjectDeviceAudible);
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
 }
 
-void RemoveVisualTracksHooks() { SetProjectVisualCommandsHook(nullptr); }
+void RemoveVisualTracksHooks() {
+  SetWaveMixerObjectAudible(nullptr);
+  SetVisualInteractivityLimits(nullptr);
+  SetProjectVisualCommandsHook(nullptr);
+}

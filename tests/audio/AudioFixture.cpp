@@ -4,7 +4,6 @@
 
 #include "core/Globale_Definitionen_Log.h"
 
-#include <gst/gst.h>
 
 #include <mutex>
 
@@ -129,28 +128,6 @@ QByteArray WavBytes(const TSignal& S, TWavKind K) {
 QString WriteWav(const QString& Path, const TSignal& S, TWavKind K) {
   EXPECT_TRUE(WriteFile(Path, WavBytes(S, K)));
   return Path;
-}
-
-bool RunPipeline(const QString& Description) {
-  static const bool init = [] {
-    gst_init(nullptr, nullptr);
-    return true;
-  }();
-  (void)init;
-  GError* err = nullptr;
-  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
-  if (err) g_error_free(err);
-  if (!p) return false;
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* m =
-      gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
-  return ok;
 }
 
 TOfflineMixer::TOfflineMixer(int32_t Rate, int32_t Channels, TQMT_AudioBitsPerSampleFormat Format)

@@ -4,6 +4,7 @@
 
 #include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveMixer.h"
+#include "common/GstPipeline.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,6 @@ TSignal Impulses(int32_t Rate, int32_t Channels, double Seconds, int32_t Every);
 TSignal Quantised(const TSignal& S, TWavKind Kind);
 QByteArray WavBytes(const TSignal& S, TWavKind Kind);
 QString WriteWav(const QString& Path, const TSignal& S, TWavKind Kind);
-// Runs a gst-launch description to its end; false on an error.
-bool RunPipeline(const QString& Description);
 
 // Records every log line (printed as well when LV_TEST_LOG is set).
 void StartLogRecorder();

@@ -3,7 +3,6 @@
 #include "common/TestEnv.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 
-#include <gst/gst.h>
 
 #include <cstring>
 
@@ -55,32 +54,6 @@ QByteArray MakeWav(uint32_t Rate, uint16_t Channels, uint16_t Bits, uint16_t Tag
   Put32(w, dataBytes);
   w.append(QByteArray(qsizetype(dataBytes), '\0'));
   return w;
-}
-
-bool RunPipeline(const QString& Description) {
-  static const bool init = [] {
-    gst_init(nullptr, nullptr);
-    return true;
-  }();
-  (void)init;
-  GError* err = nullptr;
-  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_error_free(err);
-    if (p) gst_object_unref(p);
-    return false;
-  }
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(p);
-  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-  if (m) gst_message_unref(m);
-  gst_object_unref(bus);
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(p);
-  return ok;
 }
 
 }  // namespace lvtest

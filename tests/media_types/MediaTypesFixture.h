@@ -2,6 +2,7 @@
 // A fake host with a counting mixer and video manager, a counting inspection slot, and media
 // files made on the spot (WAV by hand, the others through a GStreamer pipeline).
 
+#include "common/GstPipeline.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
@@ -87,7 +88,5 @@ class MediaTypesTest : public ::testing::Test {
 // 16-byte "fmt " chunk, or the 40-byte extensible form with the given sub-format tag.
 QByteArray MakeWav(uint32_t Rate, uint16_t Channels, uint16_t Bits, uint16_t Tag, uint32_t Frames,
                    bool Extensible = false, uint16_t SubTag = 1);
-// Runs a gst-launch style pipeline to its end; false when it failed.
-bool RunPipeline(const QString& Description);
 
 }  // namespace lvtest

@@ -104,6 +104,8 @@ TEST_F(EngineLinks, TheCommandsSeeTheObjectDevicesAndAForcedReloadAsksForEveryth
   EXPECT_FALSE(d.HasDevice(300));
   EXPECT_EQ(d.PlayPosition(), M->PlayPosition());
   EXPECT_EQ(d.ActualLoadObjectCommand(4), nullptr);
+  EXPECT_EQ(d.ObjectDevice(4), M->ObjectDevice(4)) << "the mixer and the web entry reach the device";
+  EXPECT_EQ(d.ObjectDevice(300), nullptr);
 
   TLumaVISO_ObjectDevice& o = *M->ObjectDevice(4);
   o.NeedsUpdate_Object = false;

@@ -1,6 +1,7 @@
 // A project's visual commands on the real object device: address 3 holds a load-object command
 // with colour, position, set-parameters, light and mask commands; the device shows exact values.
 
+#include "OneAddressDevices.h"
 #include "VisualTracksTestSupport.h"
 
 #include "visual/Custom_Device.h"
@@ -16,29 +17,6 @@ namespace {
 
 TCommandListmanager* gStore = nullptr;
 TCommandListmanager* TheStore() { return gStore; }
-
-// The object and mask-coordinates devices of one address; no others.
-class TOneAddress final : public ILumaVISODeviceSet {
- public:
-  explicit TOneAddress(int32_t A)
-      : Address(A),
-        Object(nullptr, this, A, &Record, &ImagePrepared, &DevicePrepared, nullptr),
-        Masks(A, &Record, &MasksPrepared) {
-    Masks.SetObjectMaskConfigs(Object.Status.S.FadeParametersStatus.MaskConfig);
-  }
-  TLumaVISO_ObjectDevice* ObjectDevice(int32_t A) override { return A == Address ? &Object : nullptr; }
-  TLumaVISO_SceneDevice* SceneDevice(int32_t) override { return nullptr; }
-  TLumaVISO_MaskCoordsDevice* MaskCoordsDevice(int32_t A) override { return A == Address ? &Masks : nullptr; }
-  TLumaVISO_ModifierDevice* ModifierDevice(int32_t) override { return nullptr; }
-  TLumaVISO_DuzevDevice* DuzevDevice(int32_t) override { return nullptr; }
-  TLumaVISO_FogDevice* FogDevice(int32_t) override { return nullptr; }
-
-  int32_t Address;
-  TDevice_CustomSettings Record{};
-  TDeviceFrameCounter ImagePrepared{0}, DevicePrepared{0}, MasksPrepared{0};
-  TLumaVISO_ObjectDevice Object;
-  TLumaVISO_MaskCoordsDevice Masks;
-};
 
 class EndToEndDevices : public VisualStore {
  protected:
