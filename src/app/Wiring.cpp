@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "explorer/Explorer_Hooks.h"
+#include "editors/Form_CurveEditor.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
@@ -113,6 +114,9 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 }
 
 void RemoveProgramHooks() {
+  // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
+  // program, so the slot list is the same in every build.
+  SetCurveEditorHooks(nullptr);
   SetVisualTracksWebCommands(nullptr);
   RemoveRemoteHooks();
   SetSystemMasterVolumeHook(nullptr);
@@ -149,6 +153,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
       {"CaptureMotionServices", "remote control, video objects, LAN group"},  // SetCaptureMotionServices
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
+      {"CurveEditorHooks", "main window (tool-window lock, curve-track repaint, missing-file dialog)"},  // SetCurveEditorHooks
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook

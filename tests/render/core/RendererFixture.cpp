@@ -33,21 +33,33 @@ void Capture(const QString& Text, bool, const QString&, bool) {
 }
 }  // namespace
 
-QStringList& CapturedLines() { return g_lines; }
+QStringList CapturedLines() {
+  std::scoped_lock lock(g_linesLock);
+  return g_lines;
+}
+void ClearCapturedLines() {
+  std::scoped_lock lock(g_linesLock);
+  g_lines.clear();
+}
+void AddCapturedLine(const QString& Text) {
+  std::scoped_lock lock(g_linesLock);
+  g_lines << Text;
+}
 bool LogHas(const QString& Part) {
+  std::scoped_lock lock(g_linesLock);
   for (const QString& l : g_lines)
     if (l.contains(Part)) return true;
   return false;
 }
 
 void RendererFixture::SetUp() {
-  g_lines.clear();
+  ClearCapturedLines();
   SetLogCallback(&Capture);
   FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
   R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
   TQMT_D3D12_VkDeviceOptions options;
   options.EnableValidation = true;
-  ASSERT_EQ(R->D3D12_Device_Create(options), S_OK) << g_lines.join(QLatin1Char('\n')).toStdString();
+  ASSERT_EQ(R->D3D12_Device_Create(options), S_OK) << CapturedLines().join(QLatin1Char('\n')).toStdString();
   ASSERT_TRUE(R->D3D12_DeviceIfAny(Dev));
 }
 
@@ -55,13 +67,13 @@ void RendererFixture::TearDown() {
   // Objects left alive are reported while the device goes, so count after the renderer is gone.
   R.reset();
   EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
-      << g_lines.join(QLatin1Char('\n')).toStdString();
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
   SetLogCallback(nullptr);
 }
 
 void InitRendererFixture::SetUp() {
-  g_lines.clear();
+  ClearCapturedLines();
   SetLogCallback(&Capture);
   FNotRunningBefore = ProgramNotRunning.exchange(false);
   if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
@@ -73,7 +85,7 @@ void InitRendererFixture::SetUp() {
 void InitRendererFixture::TearDown() {
   R.reset();
   EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
-      << g_lines.join(QLatin1Char('\n')).toStdString();
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
   ProgramNotRunning = FNotRunningBefore;
   SetLogCallback(nullptr);

@@ -20,8 +20,10 @@
 
 namespace lvtest {
 
-// Log lines of the test (every LogEntry of the program).
-QStringList& CapturedLines();
+// The log lines of the running test, taken under the lock the renderer's threads append with.
+QStringList CapturedLines();
+void ClearCapturedLines();
+void AddCapturedLine(const QString& Text);
 bool LogHas(const QString& Part);
 
 class RendererFixture : public testing::Test {

@@ -212,7 +212,7 @@ TEST_F(RendererHeadLayout, ANewOutputSizeRemakesTheOffscreenImagesAndTheLayout) 
   R->FCurrent_DisplayMode_Height = 480;
   EXPECT_TRUE(R->CheckBackBufferRect(hr, true));
   EXPECT_EQ(R->GetCurrent_BackbufferSize(), QSize(800, 600));  // only checked
-  CapturedLines().clear();
+  ClearCapturedLines();
   EXPECT_EQ(Adjust(), S_OK);
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(R->GetCurrent_BackbufferSize(), QSize(640, 480));

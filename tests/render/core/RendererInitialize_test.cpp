@@ -168,7 +168,7 @@ TEST_F(RendererInitialize, WithoutADriverFailsAndRetriesLaterEachTime) {
 TEST_F(RendererInitialize, ResetKeepsOrReleasesAsAsked) {
   R->Renderer_Initialize();
   ASSERT_TRUE(R->FRenderer_Initialized.load());
-  CapturedLines().clear();
+  ClearCapturedLines();
   const int64_t now = GetGlobalMSecClock();
   EXPECT_EQ(R->Renderer_Reset(false, false), S_OK);
   EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Reset( [IsInitialized] )... ")));
@@ -233,7 +233,7 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
     Env.Recovery = c.Recovery;
     Env.Loading = c.Loading;
     R->NextTimeAllowedToInitialize = c.Due ? 0 : GetGlobalMSecClock() + 60000;
-    CapturedLines().clear();
+    ClearCapturedLines();
     R->IdleAction(nullptr, -1);
     EXPECT_EQ(LogHas(QStringLiteral("IdleAction: Renderer initialize...")), c.Initialises) << c.Name;
     EXPECT_EQ(R->FRenderer_Initialized.load(), c.Initialises) << c.Name;
@@ -242,7 +242,7 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
     }
   }
   // Nothing pending: nothing happens.
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->IdleAction(nullptr, -1);
   EXPECT_FALSE(LogHas(QStringLiteral("IdleAction: Renderer initialize...")));
 }
@@ -254,7 +254,7 @@ TEST_F(RendererInitialize, EnumeratingAnInitialisedRendererRequestsAReInitialisa
   R->Renderer_Initialize();
   ASSERT_TRUE(R->FRenderer_Initialized.load());
   R->FRenderWindow = &window;
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->Renderer_EnumerateD3DAdapter(false);
   R->FRenderWindow = nullptr;
   EXPECT_TRUE(LogHas(QStringLiteral("Force Re-Init (Forced by adapter enumeration)")));
@@ -332,7 +332,7 @@ TEST_F(RendererInitialize, AnExceptionInTheAttemptKeepsTheRetry) {
 }
 
 TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->SetRenderer_TimerEnabled(true);
   R->SetRenderer_TimerEnabled(true);
   EXPECT_EQ(CapturedLines().count(QStringLiteral("RenderTimer[ON]")), 1);
@@ -340,7 +340,7 @@ TEST_F(RendererInitialize, TimerSwitchStepsAndPrioritiesFollowTheirRules) {
   R->SetRenderer_TimerEnabled(false);
   EXPECT_TRUE(LinesInOrder({QStringLiteral("RenderTimer[OFF]..."), QStringLiteral("RenderTimer[OFF]...DONE")}));
   ProgramClosing = true;
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->SetRenderer_TimerEnabled(true);
   ProgramClosing = false;
   EXPECT_TRUE(CapturedLines().isEmpty());

@@ -48,7 +48,7 @@ TEST_F(RendererSetters, AskForAReInitialisationOnlyOnceInitialised) {
        [](TQMT_D3D_Renderer& r, bool b) { r.SetD3D12_MSAA_SampleCount_Wanted(b ? 4 : 1); }},
   };
   for (const TCase& c : cases) {
-    CapturedLines().clear();
+    ClearCapturedLines();
     c.Set(*R, true);  // not initialised: stored only
     EXPECT_FALSE(LogHas(QStringLiteral("Force Re-Init"))) << c.Line;
     c.Set(*R, false);
@@ -56,17 +56,17 @@ TEST_F(RendererSetters, AskForAReInitialisationOnlyOnceInitialised) {
   R->Renderer_Initialize();
   ASSERT_TRUE(R->FRenderer_Initialized.load());
   for (const TCase& c : cases) {
-    CapturedLines().clear();
+    ClearCapturedLines();
     c.Set(*R, true);
     EXPECT_TRUE(LogHas(QLatin1String(c.Line))) << c.Line << "\n" << CapturedLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(R->FNeedsTo_Initialize.load()) << c.Line;
-    CapturedLines().clear();
+    ClearCapturedLines();
     c.Set(*R, true);  // the same value again: nothing
     EXPECT_FALSE(LogHas(QStringLiteral("Force Re-Init"))) << c.Line;
     c.Set(*R, false);
   }
   // The full-screen mode index re-initialises only while in full screen.
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->SetFullscreenMode_Index(2);
   EXPECT_FALSE(LogHas(QStringLiteral("Changed fullscreen mode")));
   EXPECT_EQ(R->FFullscreenMode_Index, 2);
@@ -82,11 +82,11 @@ TEST_F(RendererSetters, AntialiasingModeIndexFollowsTheDevice) {
   R->Renderer_Initialize();
   ASSERT_TRUE(R->FRenderer_Initialized.load());
   // The CPU driver has no 8x: the mode is refused with its line.
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->SetAntialiasingMode_Wanted(ModeIndex(QStringLiteral("MSAA:8x")));
   EXPECT_TRUE(LogHas(QStringLiteral("Changing antialiasing mode failed: Mode[MSAA:8x] is not available")));
   EXPECT_EQ(R->FAntialiasingMode_Wanted, 0);
-  CapturedLines().clear();
+  ClearCapturedLines();
   const int32_t four = ModeIndex(QStringLiteral("MSAA:4x"));
   R->SetAntialiasingMode_Wanted(four);
   EXPECT_TRUE(LogHas(QStringLiteral("Force Re-Init (Changed antialiasing mode[AA:OFF ->MSAA:4x])")));
@@ -96,7 +96,7 @@ TEST_F(RendererSetters, AntialiasingModeIndexFollowsTheDevice) {
   R->FAntialiasingModeSettings_WantedPtr->DLSS_Settings.Sharpness = 0.75f;
   EXPECT_FALSE(R->AntialiasingModeSettings_Wanted_Activate());
   EXPECT_EQ(R->FAntialiasingModeSettings_Used.DLSS_Settings.Sharpness, 0.75f);
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->SetAntialiasingProjectControlled(true);
   EXPECT_TRUE(LogHas(QStringLiteral("Changed Project anti aliasing control mode: ON")));
   EXPECT_TRUE(R->FNeedsAdjustGlobalViewPort);
@@ -157,7 +157,7 @@ TEST_F(RendererSetters, BackbufferSizeChangeAdjustsOrReInitialises) {
     R->FIndependantBackbufferHeight = c.H;
     R->FNeedsAdjustGlobalViewPort = false;
     R->FNeedsTo_Initialize = false;
-    CapturedLines().clear();
+    ClearCapturedLines();
     EXPECT_EQ(R->CheckForReInitOrAdjust(), c.Requested) << c.W;
     EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.W;
     EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.W;
@@ -170,7 +170,7 @@ TEST_F(RendererSetters, WatchdogBringsAHiddenOutputWindowBackWhenAsked) {
   R->Renderer_Initialize();
   ASSERT_TRUE(R->FRenderer_Initialized.load());
   R->FRenderWindow = &window;
-  CapturedLines().clear();
+  ClearCapturedLines();
   EXPECT_FALSE(R->CheckPresentationWatchdog(QStringLiteral("IdleAction: ")));  // not active, not asked
   EXPECT_FALSE(window.isVisible());
   R->FRenderWindow_ForceToForeground = true;
@@ -181,7 +181,7 @@ TEST_F(RendererSetters, WatchdogBringsAHiddenOutputWindowBackWhenAsked) {
   EXPECT_FALSE(R->FRenderWindow_ForceToForeground);
   R->FRenderWindow = nullptr;
 
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->Apply_FullscreenMode_FromIndex(1, QStringLiteral("menu"));
   EXPECT_EQ(R->FFullscreenMode_Index, 1);
   EXPECT_TRUE(LogHas(QStringLiteral("Apply_FullscreenMode_FromIndex: menu")));
@@ -261,7 +261,7 @@ TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
   for (const TCase& c : cases) {
     R->FNeedsAdjustGlobalViewPort = false;
     R->FNeedsTo_Initialize = false;
-    CapturedLines().clear();
+    ClearCapturedLines();
     c.Set(*R);
     EXPECT_EQ(R->FNeedsAdjustGlobalViewPort, c.Adjust) << c.Name;
     EXPECT_EQ(R->FNeedsTo_Initialize.load(), c.ReInit) << c.Name;
@@ -270,7 +270,7 @@ TEST_F(RendererSetters, PlainSettingsRequestALayoutARebuildOrALine) {
     }
   }
   R->FVSync = false;
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->SetVSync(true);
   EXPECT_TRUE(LogHas(QStringLiteral("Changed vsync mode (-1)")));
   // A brightness equal to the stored one asks again only while an update is pending.
@@ -319,7 +319,7 @@ TEST_F(RendererSetters, AFullScreenDescriptionSelectsTheItemOfThatSize) {
       {size, true, first, nullptr},
   };
   for (const TCase& c : cases) {
-    CapturedLines().clear();
+    ClearCapturedLines();
     EXPECT_EQ(R->SetFullscreenModeFromDescription(c.Descr), c.Result) << c.Descr.toStdString();
     EXPECT_EQ(R->FFullscreenMode_Index, c.Index) << c.Descr.toStdString();
     if (c.Line) {

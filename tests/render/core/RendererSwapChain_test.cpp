@@ -39,8 +39,8 @@ class SwapChainInner : public testing::Test {
 
 void SwapChainInner::TestBody() {
   ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-  lvtest::CapturedLines().clear();
-  SetLogCallback([](const QString& Text, bool, const QString&, bool) { lvtest::CapturedLines() << Text; });
+  lvtest::ClearCapturedLines();
+  SetLogCallback([](const QString& Text, bool, const QString&, bool) { lvtest::AddCapturedLine(Text); });
   ProgramNotRunning = false;
   if (!GlobalSyncThreadAccessManager()) CreateGlobalSyncThreadAccessManager();
   const int32_t messagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();

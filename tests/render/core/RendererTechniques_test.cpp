@@ -36,7 +36,7 @@ TEST_F(RendererTechniques, BaseFilesAreBesideTheProgramOrInTheUsersShaderFolder)
       ASSERT_TRUE(QDir(Program.path()).mkdir(QStringLiteral("ORV Shaders")));
     }
     const QString folder = beside ? Program.path() + QStringLiteral("/ORV Shaders/") : User.path() + QLatin1Char('/');
-    CapturedLines().clear();
+    ClearCapturedLines();
     EXPECT_EQ(R->GlobalShaderTechniques_Init(), S_OK);
     EXPECT_EQ(R->FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, folder + QStringLiteral("lumaVISO_BaseShaders.orvfx"));
     EXPECT_EQ(R->FD3D12_BaseShaderTechniques_FileName_Compute, folder + QStringLiteral("lumaVISO_BaseComputeShaders.orvfx"));
@@ -57,7 +57,7 @@ TEST_F(RendererTechniques, TheOperatorMayLocateAMissingFile) {
   SetRendererShaderFileMissingHook([](QString& Name) {
     if (Name.endsWith(QStringLiteral("lumaVISO_BaseShaders.orvfx"))) Name = g_Located;
   });
-  CapturedLines().clear();
+  ClearCapturedLines();
   R->GlobalShaderTechniques_Init();
   EXPECT_EQ(R->FD3D12_BaseShaderTechniques_FileName_Graphics_Internal, g_Located);
   EXPECT_FALSE(LogHas(QStringLiteral("not found: ") + g_Located));

@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ModelCompute,
 TQMT_D3D_Image* g_Switching = nullptr;
 TQMT_D3D_ImageValues g_SwitchTo;
 void SwitchWhileLoading(const QString& Text, bool, const QString&, bool) {
-  lvtest::CapturedLines() << Text;
+  lvtest::AddCapturedLine(Text);
   if (g_Switching && Text.startsWith(QStringLiteral("Loading Dev[3]"))) {
     TQMT_D3D_Image* image = std::exchange(g_Switching, nullptr);
     image->SetNext_Values(g_SwitchTo);

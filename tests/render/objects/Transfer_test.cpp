@@ -83,7 +83,7 @@ TEST_F(PictureTransfer, RefusedTilesRetryAtHalfSizeDownTo512) {
   Prepare(4098, 2050);
   Bitmap->LeaveImageAccessArea();
   R->FRenderAPI_IsD3D12 = false;  // every tile texture is refused now
-  CapturedLines().clear();
+  ClearCapturedLines();
   EXPECT_FALSE(Bitmap->EnterImageAccessArea(true));
   R->FRenderAPI_IsD3D12 = true;
   QStringList steps;
