@@ -10,6 +10,7 @@
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/MehrSpur_Component.h"
@@ -149,6 +150,10 @@ void BareDecode(const QString& File) {
 }
 
 void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
+  // The mixer's scheduler gives no readers before the program runs or while it closes (the paint
+  // bench's timeline leaves the closing flag set).
+  ProgramNotRunning = false;
+  ProgramClosing = false;
   CreateGlobalSyncThreadAccessManager();
   RegisterWaveCommandClasses();
   const QString file = MakeWave(QStringLiteral("mix.wav"), 48000, 60.0);
@@ -176,7 +181,7 @@ void BM_OfflineMix8Commands20Points60s(benchmark::State& State) {
       State,
       [&] {
         const auto t0 = std::chrono::steady_clock::now();
-        mixer.UpdateStreams(&store, 0, ++runs);
+        if (!mixer.UpdateStreams(&store, 0, ++runs)) State.SkipWithError("the mixer gave no readers");
         for (int32_t i = 0; i < mixer.AudioStreamReaderManager()->StreamCount(); ++i)
           mixer.AudioStreamReaderManager()->GetStream(i)->WaitForGraphReady(20000);
         mixer.SetPlayPosition(0);
