@@ -12,6 +12,8 @@ packages=(
   qt6-image-formats-plugins
   # GPU, shader compiler, 3D models
   libvulkan-dev mesa-vulkan-drivers vulkan-validationlayers libshaderc-dev glslang-dev spirv-tools libspirv-cross-c-shared-dev libassimp-dev
+  # the outline tessellator of text objects' letter meshes
+  libglu1-mesa-dev
   # media inspection (GStreamer); the encoders and muxers of base and good make the test media
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libfaudio-dev
   # the wave editor's player (SDL2) and the system master volume (ALSA)

@@ -6,7 +6,10 @@
 #include "visual/LumaVISO_Manager.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +50,11 @@ class TPictureFiles final : public IVisualTracksPictureFiles {
   }
   void RemoveReference(TQMT_Bitmap* Image) override {
     TGlobalImageDateiManager* m = GlobalImageDateiManager.load();
-    if (TImageDatei* entry = m && Image ? m->EntryOf(Image) : nullptr) entry->RemoveReference(this);
+    TImageDatei* entry = m && Image ? m->EntryOf(Image) : nullptr;
+    if (!entry) return;
+    entry->RemoveReference(this);
+    // The last holder let go: the next idle steps free the picture.
+    if (entry->ReferenceCount() == 0) m->ForceFreeUnused_Images();
   }
   bool Reload(TQMT_Bitmap* Image, bool Rebuild) override {
     if (!Image || (!Rebuild && Image->IsUpToDate(true))) return false;
@@ -145,11 +152,32 @@ void TGlobalImageDateiManager::IdleAction(void* /*Sender*/, int64_t /*IdleTime*/
   }
 }
 
+namespace {
+
+// The main thread's idle step of the cache: a release scan, when one was asked for, goes on
+// every tick until it is through.
+std::unique_ptr<QTimer> g_ReleaseTimer;
+
+}  // namespace
+
 void CreateGlobalImageDateiManager() {
   if (!GlobalImageDateiManager.load()) GlobalImageDateiManager = new TGlobalImageDateiManager();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!g_ReleaseTimer && app && QThread::currentThread() == app->thread()) {
+    g_ReleaseTimer = std::make_unique<QTimer>();
+    g_ReleaseTimer->setInterval(kPictureReleaseStepMs);
+    QObject::connect(g_ReleaseTimer.get(), &QTimer::timeout, [] {
+      TGlobalImageDateiManager* m = GlobalImageDateiManager.load();
+      if (m && m->ReleaseScanRunning()) m->IdleAction(nullptr, 0);
+    });
+    g_ReleaseTimer->start();
+  }
 }
 
-void FreeGlobalImageDateiManager() { delete GlobalImageDateiManager.exchange(nullptr); }
+void FreeGlobalImageDateiManager() {
+  g_ReleaseTimer.reset();
+  delete GlobalImageDateiManager.exchange(nullptr);
+}
 
 IVisualTracksPictureFiles& VisualEnginePictureFiles() {
   static TPictureFiles files;

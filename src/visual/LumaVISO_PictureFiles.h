@@ -1,7 +1,8 @@
 #pragma once
 // The program's one cache of picture files: each distinct picture description is one entry that
 // owns its bitmap; commands hold references on the entries they show. Entries no command holds
-// any more are freed a few at a time in the main thread's idle step.
+// any more are freed a few at a time in the main thread's idle step; the last reference a
+// command drops asks for such a scan.
 
 #include "core/DataFile.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -55,7 +56,11 @@ class TGlobalImageDateiManager final : public TDataFileList {
   int32_t FIndexOfImageToReleaseIfPossible = -1;
 };
 
-// Made by the engine's start and freed by its end; nullptr outside.
+// The pause between two idle steps of a release scan on the main thread's timer.
+constexpr int kPictureReleaseStepMs = 50;
+
+// Made by the engine's start and freed by its end; nullptr outside. Made on the main thread
+// with an application, it runs its release scans on a timer of that thread.
 extern std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager;
 void CreateGlobalImageDateiManager();
 void FreeGlobalImageDateiManager();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -132,6 +134,35 @@ TEST_F(PictureFiles, CommandsHoldReferencesThroughTheInterface) {
   while (M->ReleaseScanRunning()) M->IdleAction(nullptr, 0);
   EXPECT_EQ(M->ImageDateiCount(), 0);
   files.RemoveReference(nullptr);  // nothing to drop
+}
+
+// The program's own idle steps: a picture no command holds any more goes within a few ticks of
+// the main thread's timer; a held one stays however long the timer runs.
+TEST_F(PictureFiles, ThePictureALastHolderDropsIsFreedByTheTimerAndAHeldOneStays) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  IVisualTracksPictureFiles& files = VisualEnginePictureFiles();
+  QString resolved;
+  TQMT_Bitmap* kept = files.Get_ImageDatei(Props(Picture(QStringLiteral("kept.png"))), true, resolved);
+  TQMT_Bitmap* dropped = files.Get_ImageDatei(Props(Picture(QStringLiteral("dropped.png"))), true, resolved);
+  ASSERT_TRUE(kept && dropped);
+  const QString droppedTemp = dropped->TempBufferFileName();
+  const QString droppedThumb = dropped->TempBufferFileNameThumbnail();
+  auto spin = [](int Ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+    while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  };
+  spin(4 * kPictureReleaseStepMs);
+  EXPECT_EQ(M->ImageDateiCount(), 2);  // nothing asked to go
+  files.RemoveReference(dropped);
+  EXPECT_TRUE(M->ReleaseScanRunning());
+  for (int i = 0; i < 200 && M->ImageDateiCount() > 1; ++i) spin(kPictureReleaseStepMs);
+  EXPECT_EQ(M->ImageDateiCount(), 1);
+  EXPECT_NE(M->EntryOf(kept), nullptr);
+  EXPECT_FALSE(M->ReleaseScanRunning());
+  spin(4 * kPictureReleaseStepMs);
+  EXPECT_NE(M->EntryOf(kept), nullptr);
+  QFile::remove(droppedTemp);
+  QFile::remove(droppedThumb);
 }
 
 TEST_F(PictureFiles, AThousandUnusedEntriesGoOverIdleSteps) {

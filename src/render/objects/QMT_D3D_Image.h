@@ -400,6 +400,8 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void CreateShaderRendertargets();
   // Text of a text object into its font: source text, LAN hand-over, tags, alignment.
   void AssignSurfaceFontText();
+  // The object's text drawn by its text renderer into the bound pass; true when it drew.
+  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m);
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
   void ReleaseLoadedRenderTargets();
 
@@ -466,6 +468,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   IQMT_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
   std::recursive_mutex FSurfaceFont_TextData_CS;
   QString FSurfaceFont_TextData;
+  bool FSurfaceFont_TextData_RequestedAsNETClient = false;
 };
 
 // Tiles of a picture overlap by this many pixels (more for block-compressed pictures).

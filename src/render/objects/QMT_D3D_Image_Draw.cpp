@@ -95,7 +95,8 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12Obj_ShaderTechnique_Active;
   FDrawCallsLastDraw = 0;
   TQMT_Renderer_D3D12_Resource* vb = FObjectTriangleListVertexBuffer.VertexBuffer.Resource();
-  if (!t || !vb || !vb->GPUResource) return;
+  const bool text = FLayoutType == lvltText && FQMTFont;  // letters instead of the picture mesh
+  if (!t || (!text && (!vb || !vb->GPUResource))) return;
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
   if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
   try {
@@ -149,9 +150,15 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
     for (int32_t pass = 0; pass < passes; ++pass) {
       if (!t->Activate_Pass(m, pass, 0)) continue;
       rc.iShaderPassNr = pass;
+      r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+      if (text) {
+        rc.iTexIndex_Image = -1;
+        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+        if (DrawObjectText(m)) ++FDrawCallsLastDraw;
+        continue;
+      }
       m->CommandList()->IASetPrimitiveTopology(4);  // triangle list
       m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
-      r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
       // One draw per tile texture: its triangles follow each other in the list.
       for (size_t first = 0; first < triangles;) {
         const int32_t tex = FObjectTriangleList_AdditionalInfos[first].Tex1Index;

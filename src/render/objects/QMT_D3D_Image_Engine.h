@@ -62,6 +62,8 @@ class IQMT_ImageObjectEngine {
   // The project's default render-target size (when it is not the back buffer's).
   virtual QSize DefaultRendertargetSize() { return QSize(1920, 1080); }
   virtual bool IsLANClient() { return false; }
+  // A LAN client asks the server for the text data of the text object at Address.
+  virtual void RequestSurfaceFontTextData(int32_t /*Address*/) {}
   // The object device at Address must send its full status again.
   virtual void SetObjectDeviceNeedsUpdate(int32_t /*Address*/) {}
 

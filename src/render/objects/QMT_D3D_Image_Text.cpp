@@ -2,6 +2,7 @@
 
 #include "render/objects/QMT_D3D_Image_Load.h"
 
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/objects/QMT_SurfaceFont.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
+
+#include <atomic>
 
 const QString& SurfaceFontFixedCharacters() {
   static const QString kSet = QStringLiteral(
@@ -78,6 +81,26 @@ bool TQMT_D3D_Image::LoadSurfaceFont(TLoad& L) {
     return false;
   }
   return result >= 0;
+}
+
+bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m) {
+  if (!FQMTFont || !m) return false;
+  std::lock_guard lock(FSurfaceFont_TextData_CS);
+  // A LAN client asks the server once for the text its object shows.
+  if (!FSurfaceFont_TextData_RequestedAsNETClient) {
+    FSurfaceFont_TextData_RequestedAsNETClient = true;
+    IQMT_ImageObjectEngine& engine = ImageObjectEngine();
+    if (engine.IsLANClient() &&
+        FSurfaceFont_TextData.compare(FAssigned_Values.SurfaceFont_Text, Qt::CaseInsensitive) == 0)
+      engine.RequestSurfaceFontTextData(FAddress);
+  }
+  TQMT_SurfaceFont_3DTarget target{m};
+  const bool drawn = SUCCEEDED(FQMTFont->Render3DText(FSurfaceFont_TextData, 0, &target, false, 0)) &&
+                     FQMTFont->LastDraw_NumFaces() > 0;
+  // Letters outside the font's set: the object builds its font again with them.
+  if (FQMTFont->NeedsReload_MissingCharacters()) Force_UpdateObject(0, true, false);
+  if (FAssigned_Renderer) std::atomic_ref<int32_t>(FAssigned_Renderer->TotalTrianglesCount) += int32_t(FQMTFont->LastDraw_NumFaces());
+  return drawn;
 }
 
 void ReleaseSurfaceFont(TQMT_SurfaceFont*& Font) {

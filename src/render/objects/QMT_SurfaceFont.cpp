@@ -6,10 +6,14 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRawFont>
 #include <QScreen>
+
+#include <GL/glu.h>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -19,7 +23,117 @@ const QString kLogTag = QStringLiteral("ORV Font-RENDERER");
 
 void FontLog(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 
+// Letter meshes are cut from outlines of this size: fine enough that the flattened curves
+// stay well below a pixel at any size a show uses.
+constexpr float kMeshPixelSize = 256.0f;
+
+TQMT_3DMesh_Vertex_NTB MeshVertex(float X, float Y, float Z, float NX, float NY, float NZ) {
+  TQMT_3DMesh_Vertex_NTB v{};
+  v.x = X, v.y = Y, v.z = Z;
+  v.nx = NX, v.ny = NY, v.nz = NZ;
+  v.tx = 1, v.biy = 1;
+  v.tu = v.tu1 = v.tu2 = X;
+  v.tv = v.tv1 = v.tv2 = -Y;
+  return v;
+}
+
+// The tessellator's callbacks collect plain triangles (the edge-flag callback keeps fans and
+// strips away); crossings add vertices that live until the polygon ends.
+struct TTessellation {
+  std::deque<std::array<double, 3>> Points;
+  std::vector<const double*> Triangles;
+  bool Failed = false;
+};
+
+void GLAPIENTRY TessBegin(GLenum, void*) {}
+void GLAPIENTRY TessEdgeFlag(GLboolean, void*) {}
+void GLAPIENTRY TessEnd(void*) {}
+void GLAPIENTRY TessVertex(void* Vertex, void* Data) {
+  static_cast<TTessellation*>(Data)->Triangles.push_back(static_cast<const double*>(Vertex));
+}
+void GLAPIENTRY TessCombine(GLdouble Coords[3], void*[4], GLfloat[4], void** Out, void* Data) {
+  auto* t = static_cast<TTessellation*>(Data);
+  t->Points.push_back({Coords[0], Coords[1], Coords[2]});
+  *Out = t->Points.back().data();
+}
+void GLAPIENTRY TessError(GLenum, void* Data) { static_cast<TTessellation*>(Data)->Failed = true; }
+
 }  // namespace
+
+std::vector<TQMT_3DMesh_Vertex_NTB> SurfaceFontOutlineMesh(const QPainterPath& Outline, float Scale, float Depth) {
+  std::vector<TQMT_3DMesh_Vertex_NTB> out;
+  if (Outline.isEmpty()) return out;
+  // Y turned up; closed contours without their repeated first point.
+  const QTransform flip = QTransform::fromScale(Scale, -Scale);
+  std::vector<std::vector<QPointF>> contours;
+  double area = 0;
+  for (const QPolygonF& poly : Outline.toSubpathPolygons(flip)) {
+    std::vector<QPointF> c(poly.begin(), poly.end());
+    if (c.size() > 1 && c.front() == c.back()) c.pop_back();
+    if (c.size() < 3) continue;
+    for (size_t i = 0; i < c.size(); ++i) {
+      const QPointF& a = c[i];
+      const QPointF& b = c[(i + 1) % c.size()];
+      area += a.x() * b.y() - b.x() * a.y();
+    }
+    contours.push_back(std::move(c));
+  }
+  if (contours.empty()) return out;
+
+  TTessellation t;
+  GLUtesselator* tess = gluNewTess();
+  if (!tess) return out;
+  gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&TessBegin));
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&TessEdgeFlag));
+  gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&TessVertex));
+  gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&TessEnd));
+  gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&TessCombine));
+  gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&TessError));
+  gluTessProperty(tess, GLU_TESS_WINDING_RULE,
+                  Outline.fillRule() == Qt::WindingFill ? GLU_TESS_WINDING_NONZERO : GLU_TESS_WINDING_ODD);
+  gluTessNormal(tess, 0, 0, 1);
+  gluTessBeginPolygon(tess, &t);
+  for (const std::vector<QPointF>& c : contours) {
+    gluTessBeginContour(tess);
+    for (const QPointF& p : c) {
+      t.Points.push_back({p.x(), p.y(), 0.0});
+      gluTessVertex(tess, t.Points.back().data(), t.Points.back().data());
+    }
+    gluTessEndContour(tess);
+  }
+  gluTessEndPolygon(tess);
+  gluDeleteTess(tess);
+  if (t.Failed || t.Triangles.size() % 3 != 0) return out;
+
+  // Counter-clockwise seen from +z is clockwise seen by a camera looking towards +z: the
+  // front face keeps the order, the back face turns it.
+  const bool deep = Depth > 0;
+  out.reserve(t.Triangles.size() * (deep ? 2 : 1));
+  for (const double* p : t.Triangles) out.push_back(MeshVertex(float(p[0]), float(p[1]), 0, 0, 0, -1));
+  if (!deep) return out;
+  for (size_t i = 0; i < t.Triangles.size(); i += 3)
+    for (size_t k : {size_t(0), size_t(2), size_t(1)}) {
+      const double* p = t.Triangles[i + k];
+      out.push_back(MeshVertex(float(p[0]), float(p[1]), Depth, 0, 0, 1));
+    }
+  // Side walls; outward is to the right of a contour that runs counter-clockwise round the
+  // filled part (the outlines' own direction tells which way they run).
+  const float turn = area >= 0 ? 1.0f : -1.0f;
+  for (const std::vector<QPointF>& c : contours)
+    for (size_t i = 0; i < c.size(); ++i) {
+      const QPointF a = c[i], b = c[(i + 1) % c.size()];
+      const float dx = float(b.x() - a.x()), dy = float(b.y() - a.y());
+      const float len = std::hypot(dx, dy);
+      if (len <= 0) continue;
+      const float nx = turn * dy / len, ny = -turn * dx / len;
+      const TQMT_3DMesh_Vertex_NTB a0 = MeshVertex(float(a.x()), float(a.y()), 0, nx, ny, 0);
+      const TQMT_3DMesh_Vertex_NTB b0 = MeshVertex(float(b.x()), float(b.y()), 0, nx, ny, 0);
+      const TQMT_3DMesh_Vertex_NTB a1 = MeshVertex(float(a.x()), float(a.y()), Depth, nx, ny, 0);
+      const TQMT_3DMesh_Vertex_NTB b1 = MeshVertex(float(b.x()), float(b.y()), Depth, nx, ny, 0);
+      out.insert(out.end(), {a0, b0, b1, a0, b1, a1});
+    }
+  return out;
+}
 
 const std::array<const char*, 2> TQMT_SurfaceFont::SurfaceFontTypeNames = {"2D Texture", "3D Mesh"};
 const std::array<const char*, 3> TQMT_SurfaceFont::SurfaceFontAlignmentXNames = {"Left aligned", "Centered",
@@ -283,11 +397,6 @@ HRESULT TQMT_SurfaceFont::InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const Q
     const int32_t p = PixelHeight(m_FontHeight_Pixels, int32_t(std::trunc(float(FWindowLogPixelsY) * m_fTextScale)));
     m_FontHeight_Logical = -p;
     if (p == 0) throw std::runtime_error("zero pixel height");
-    if (FSurfaceFontType == sft3DMesh) {
-      // The letter meshes need a legacy device, which this renderer never has.
-      DeleteDeviceObjects_Locked();
-      return E_FAIL;
-    }
     // Measured and painted in the font's own style ("Arial" takes whatever face fontconfig gives).
     FFont = QFont(m_strFontName);
     FFont.setPixelSize(p);
@@ -297,6 +406,20 @@ HRESULT TQMT_SurfaceFont::InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const Q
     FFont.setStrikeOut(m_dwFontFlags & 16);
     FFont.setStyleStrategy(QFont::PreferAntialias);
     FHasFont = true;
+    if (FSurfaceFontType == sft3DMesh) {
+      result = BuildLetterMeshes();
+      if (result == S_OK && Renderer->FD3D12_Device) {
+        const size_t n = size_t(std::max(Renderer->FDXGI_BackbufferCount, 1));
+        FMeshVertexBuffers.resize(n);
+        FMeshVertexBufferGeneration.assign(n, 0);
+        FMeshText.clear();
+        ++FMeshGeneration;
+        FInitialized = true;
+      }
+      FHasFont = false;
+      if (result != S_OK) DeleteDeviceObjects_Locked();
+      return result;
+    }
     // The alphabet doubles until the letters fit, but never beyond the device's largest texture.
     const uint32_t maxSize = uint32_t(std::max(Renderer->FMaxTextureSize, 1));
     result = LayoutAlphabet(W, H, false);
@@ -359,6 +482,10 @@ void TQMT_SurfaceFont::DeleteDeviceObjects_Locked() {
   FVertexBuffers.reset();
   FVertices.clear();
   FVertices.shrink_to_fit();
+  FMeshVertexBuffers.clear();
+  FMeshVertexBufferGeneration.clear();
+  FMeshVertices.clear();
+  FMeshText.clear();
   FRenderer = nullptr;
   FLetterDataList.Free_Letters();
 }
@@ -433,7 +560,196 @@ HRESULT TQMT_SurfaceFont::DrawText(float sx, float sy, uint32_t dwColor, const c
   return FRenderer->D3D12_DrawSurfaceFontTriangles(FTexture, FVertices.data(), n, *FVertexBuffers);
 }
 
-HRESULT TQMT_SurfaceFont::Render3DText(const QString&, uint32_t, void*, bool, float) { return E_FAIL; }
+HRESULT TQMT_SurfaceFont::BuildLetterMeshes() {
+  // The meshes follow the font's style; the line letter gives the line height and base line.
+  QFont f = FFont;
+  f.setPixelSize(int(kMeshPixelSize));
+  f.setUnderline(false);
+  f.setStrikeOut(false);
+  const QRawFont raw = QRawFont::fromFont(f);
+  if (!raw.isValid()) {
+    FontLog(QStringLiteral("SurfaceFont.InitDeviceObjects(%1): no outline font").arg(m_strFontName));
+    return E_FAIL;
+  }
+  float top = -float(raw.ascent()), height = float(raw.ascent() + raw.descent());
+  const QList<quint32> line = raw.glyphIndexesForString(QString(QChar(kLineLetter)));
+  if (!line.isEmpty() && line.first() != 0) {
+    const QRectF b = raw.pathForGlyph(line.first()).boundingRect();
+    if (b.height() > 0) top = float(b.top()), height = float(b.height());
+  }
+  if (height <= 0) return E_FAIL;
+  const float scale = 1.0f / height;
+  FLineHeight = 1.0f;
+  FFontBaseLine_Y = -top * scale;
+  const float depth = std::max(FFont3DDepth, 0.0f);
+  const QList<quint32> blank = raw.glyphIndexesForString(QStringLiteral(" "));
+  const QList<QPointF> blankAdvance = raw.advancesForGlyphIndexes(blank);
+  FMeshBlankAdvance = blankAdvance.isEmpty() ? 0.25f : float(blankAdvance.first().x()) * scale;
+  for (int32_t i = 0; i < FLetterDataList.Count(); ++i) {
+    TQMT_SurfaceFontLetterData* d = FLetterDataList.GetLetterDataByIndex(i);
+    const QList<quint32> g = raw.glyphIndexesForString(QString(QChar(d->FLetter)));
+    if (g.isEmpty()) continue;
+    const QList<QPointF> adv = raw.advancesForGlyphIndexes(g);
+    d->F3DLetterMeshMetrics.Advance = adv.isEmpty() ? 0.0f : float(adv.first().x()) * scale;
+    if (g.first() != 0 && d->FLetter != u' ') d->F3DLetterMesh = SurfaceFontOutlineMesh(raw.pathForGlyph(g.first()), scale, depth);
+  }
+  return S_OK;
+}
+
+bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices) {
+  std::scoped_lock lock(SurfaceFont_CS);
+  Vertices.clear();
+  if (FSurfaceFontType != sft3DMesh || FLetterDataList.Count() == 0) return false;
+  struct TPlaced {
+    const TQMT_SurfaceFontLetterData* Letter;
+    float X, Scale;
+  };
+  struct TLine {
+    std::vector<TPlaced> Letters;
+    float Width = 0, Height = 1, Up = 0, Down = 0;
+  };
+  std::vector<TLine> lines(1);
+  FTextStyleStack.ClearStack();
+  TQMT_SurfaceFont_TextStyle style = FTextStyleStack.TextStyle();
+  float x = 0;
+  int32_t breakAt = -1;  // letters of the line after its last blank or hyphen
+  bool missing = false;
+  auto startLine = [&] {
+    lines.push_back(TLine{});
+    x = 0;
+    breakAt = -1;
+  };
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    const char16_t c = Text[i].unicode();
+    // Markup: the first entry whose start or end marker follows the less-than sign.
+    if (c == u'<' && FXMLFormatData.Count() > 0) {
+      const QStringView rest = QStringView(Text).mid(i + 1);
+      bool tag = false;
+      for (int32_t k = 0; k < FXMLFormatData.Count() && !tag; ++k) {
+        const QString start = FXMLFormatData.GetStartTag(k), end = FXMLFormatData.GetEndTag(k);
+        if (start.size() > 1 && rest.startsWith(start)) {
+          TQMT_SurfaceFont_TextStyle st;
+          st.TextScale = FXMLFormatData.GetTagTextScale(k);
+          st.TextLineOffsetUp = FXMLFormatData.GetTagTextLineOffsetUp(k);
+          st.TextLineOffsetDown = FXMLFormatData.GetTagTextLineOffsetDown(k);
+          st.TextColor = FXMLFormatData.GetTagTextColor(k);
+          FTextStyleStack.AddToStack(st);
+          style = st;
+          i += start.size();
+          tag = true;
+        } else if (end.size() > 1 && rest.startsWith(end)) {
+          style = FTextStyleStack.RemoveFromStack();
+          i += end.size();
+          tag = true;
+        }
+      }
+      if (tag) continue;
+    }
+    if (c == u'\n') {
+      startLine();
+      continue;
+    }
+    // Blanks (also the no-break one) move the pen by the font's blank, in the set or not.
+    const bool blank = c == u' ' || c == 0x00A0;
+    TQMT_SurfaceFontLetterData* d = nullptr;
+    if (!blank && !FLetterDataList.LetterDataIfValid(c, d, missing)) continue;
+    const float s = float(style.TextScale);
+    const float advance =
+        blank ? FMeshBlankAdvance * s * FBlankSpacing : d->F3DLetterMeshMetrics.Advance * s * FCharacterSpacing;
+    TLine* l = &lines.back();
+    l->Height = std::max(l->Height, s);
+    l->Up = std::max(l->Up, float(style.TextLineOffsetUp));
+    l->Down = std::max(l->Down, float(style.TextLineOffsetDown));
+    if (FMaxLineWidth > 0 && x + advance > FMaxLineWidth && breakAt >= 0) {
+      // The letters after the last blank or hyphen start the next line.
+      std::vector<TPlaced> moved(l->Letters.begin() + breakAt, l->Letters.end());
+      l->Letters.resize(size_t(breakAt));
+      l->Width = l->Letters.empty() ? 0 : l->Letters.back().X;
+      const float end = x;
+      startLine();
+      l = &lines.back();
+      const float shift = moved.empty() ? 0 : moved.front().X;
+      for (TPlaced& p : moved) p.X -= shift;
+      l->Letters = std::move(moved);
+      x = l->Letters.empty() ? 0 : end - shift;
+    }
+    if (!blank) l->Letters.push_back({d, x, s});
+    x += advance;
+    if (!blank) l->Width = x;  // a blank at a line's end adds no width
+    if (blank || c == u'-') breakAt = int32_t(l->Letters.size());
+  }
+  if (missing) FNeedsReload_MissingCharacters = true;
+
+  // Lines go down from y 0 (the first line's top); the alignment moves the block.
+  std::vector<float> tops(lines.size());
+  float y = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    y -= lines[i].Up;
+    tops[i] = y;
+    y -= lines[i].Height * FLineSpacing + lines[i].Down;
+  }
+  const float total = -y, first = lines[0].Height;
+  float dy = 0;
+  switch (FTextAlignment_Y) {
+    case sfayTopAligned: dy = 0; break;
+    case sfayCentered: dy = first / 2; break;
+    case sfayBottomAligned: dy = first; break;
+    case sfayCenteredComplete: dy = total / 2; break;
+    case sfayBottomAlignedComplete: dy = total; break;
+  }
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TLine& l = lines[i];
+    const float dx = FTextAlignment_X == sfaxLeftAligned ? 0 : FTextAlignment_X == sfaxRightAligned ? -l.Width : -l.Width / 2;
+    const float base = tops[i] + dy - l.Height * FFontBaseLine_Y;
+    for (const TPlaced& p : l.Letters)
+      for (TQMT_3DMesh_Vertex_NTB v : p.Letter->F3DLetterMesh) {
+        v.x = v.x * p.Scale + p.X + dx;
+        v.y = v.y * p.Scale + base;
+        v.z *= p.Scale;
+        Vertices.push_back(v);
+      }
+  }
+  return true;
+}
+
+HRESULT TQMT_SurfaceFont::Render3DText(const QString& strText, uint32_t, TQMT_SurfaceFont_3DTarget* Target, bool,
+                                       float) {
+  std::scoped_lock lock(SurfaceFont_CS);
+  FLastDraw_NumFaces = FLastDraw_NumVertices = 0;
+  if (!FInitialized || FSurfaceFontType != sft3DMesh || !Target || !Target->CommandManager || !FRenderer)
+    return E_FAIL;
+  if (strText != FMeshText || NeedsUpdateTextExtents) {
+    Layout3DText(strText, FMeshVertices);
+    FMeshText = strText;
+    NeedsUpdateTextExtents = false;
+    ++FMeshGeneration;
+  }
+  const uint32_t n = uint32_t(FMeshVertices.size());
+  if (n < 3) return S_OK;
+  // Each back buffer has its own buffer, written only when the layout changed: a frame still
+  // on the GPU keeps reading what it was given.
+  const size_t b = size_t(std::max(FRenderer->FDXGI_BackbufferIndex, 0)) % std::max<size_t>(FMeshVertexBuffers.size(), 1);
+  if (b >= FMeshVertexBuffers.size()) return E_FAIL;
+  TQMT_Renderer_VertexBuffer& vb = FMeshVertexBuffers[b];
+  if (FMeshVertexBufferGeneration[b] != FMeshGeneration || !vb.Resource()) {
+    const HRESULT hr = FRenderer->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+        QStringLiteral("3DFont[") + QString::number(b) + QLatin1Char(']'), vb, int32_t(n * sizeof(TQMT_3DMesh_Vertex_NTB)),
+        int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)), FMeshVertices.data(), D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
+        nullptr, false, nullptr, false);
+    if (FAILED(hr)) return hr;
+    FMeshVertexBufferGeneration[b] = FMeshGeneration;
+  }
+  TQMT_Renderer_D3D12_Resource* res = vb.Resource();
+  if (!res || !res->GPUResource) return E_FAIL;
+  ID3D12GraphicsCommandList* list = Target->CommandManager->CommandList();
+  if (!list) return E_NOINTERFACE;
+  list->IASetPrimitiveTopology(4);  // triangle list
+  list->IASetVertexBuffer(res->GPUResource->Buffer);
+  list->DrawInstanced(n, 1, 0, 0);
+  FLastDraw_NumVertices = n;
+  FLastDraw_NumFaces = n / 3;
+  return S_OK;
+}
 HRESULT TQMT_SurfaceFont::DrawTexture(int32_t, int32_t, int32_t, int32_t) { return E_FAIL; }
 
 void TQMT_SurfaceFont::ForceUpdateExtents() {

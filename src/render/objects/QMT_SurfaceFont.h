@@ -6,9 +6,11 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
+#include "render/foundation/QMT_Renderer_Types_Vertex.h"
 
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QString>
 
 #include <array>
@@ -24,11 +26,29 @@ struct TQMT_SurfaceFont_TextStyle {
   TD3DColorValue TextColor{1, 1, 1, 1};
 };
 
+// The pen advance of a mesh letter, in line heights.
+struct TQMT_SurfaceFontLetterMetrics {
+  float Advance = 0;
+};
+
 // One letter; the texture coordinates are normalised: left, top, right, bottom, pen advance,
-// cell height.
+// cell height. Mesh fonts give it a triangle list in line heights: base line at y 0, y up, the
+// front face at z 0 looking towards -z.
 struct TQMT_SurfaceFontLetterData {
   char16_t FLetter = 0;
   std::array<float, 6> F2DLetterTexCoords{};
+  std::vector<TQMT_3DMesh_Vertex_NTB> F3DLetterMesh;
+  TQMT_SurfaceFontLetterMetrics F3DLetterMeshMetrics;
+};
+
+// The filled outline as a triangle list scaled by Scale (y turned up), extruded by Depth
+// towards +z when Depth is above 0; empty for an empty or broken outline.
+std::vector<TQMT_3DMesh_Vertex_NTB> SurfaceFontOutlineMesh(const QPainterPath& Outline, float Scale, float Depth);
+
+// What an object text is drawn into: the object's command list with its pipeline and root
+// constants already bound.
+struct TQMT_SurfaceFont_3DTarget {
+  TQMT_D3D12_Renderer_CommandManager* CommandManager = nullptr;
 };
 
 // The letters, sorted (locale-aware), each once, with a direct lookup by character code.
@@ -128,9 +148,13 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
 
   // The text and its length as the callers of the original form pass them.
   HRESULT DrawText(float sx, float sy, uint32_t dwColor, const char16_t* strText, int32_t lenText, uint32_t dwFlags);
-  // No legacy device here: object text in 3D and the texture blit fail.
-  HRESULT Render3DText(const QString& strText, uint32_t dwFlags, void* QMT_D3D_Object, bool RenderNormals,
-                       float RenderNormalsFactor);
+  // Object text of a mesh font: the laid-out letters drawn as one triangle list into the
+  // target; E_FAIL for a texture font, without device objects or without a target.
+  HRESULT Render3DText(const QString& strText, uint32_t dwFlags, TQMT_SurfaceFont_3DTarget* Target,
+                       bool RenderNormals, float RenderNormalsFactor);
+  // The letters of a text placed by the settings and the markup, in object units (one line
+  // height is 1); false when the font has no meshes.
+  bool Layout3DText(const QString& Text, std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices);
   HRESULT DrawTexture(int32_t X, int32_t Y, int32_t W, int32_t H);
   bool AssignTagList(const QString& TagList);
   void ForceUpdateExtents();
@@ -183,6 +207,7 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   HRESULT LayoutAlphabet(uint32_t W, uint32_t H, bool Paint);
   QRect Measure(const QString& S) const;
   void DeleteDeviceObjects_Locked();
+  HRESULT BuildLetterMeshes();
 
   std::recursive_mutex SurfaceFont_CS;
   std::atomic<int32_t> FRefCount{1};
@@ -217,6 +242,14 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   int32_t FAutoscroller_AssignedDeviceAddress = -1;
   bool FNeedsReload_MissingCharacters = false;
   float FLineSpacing = 1, FCharacterSpacing = 1, FBlankSpacing = 1;
+  // Mesh fonts: the base line below a line's top (line heights), the laid-out text and its
+  // vertex buffers per back buffer, each with the layout generation it holds.
+  float FFontBaseLine_Y = 0, FMeshBlankAdvance = 0;
+  QString FMeshText;
+  uint64_t FMeshGeneration = 0;
+  std::vector<TQMT_3DMesh_Vertex_NTB> FMeshVertices;
+  std::vector<TQMT_Renderer_VertexBuffer> FMeshVertexBuffers;
+  std::vector<uint64_t> FMeshVertexBufferGeneration;
 };
 
 // The factory link: the renderer's InfoFont becomes a text renderer on "Arial" 9 pt.

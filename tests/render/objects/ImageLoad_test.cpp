@@ -6,6 +6,7 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "render/objects/QMT_SurfaceFont.h"
 
 #include "ImageLoadFixture.h"
 #include "ImageObjectFakes.h"
@@ -117,23 +118,34 @@ TEST_F(ImageLoad, LiveAudioOnlySourceLoadsWithoutPicture) {
   ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded; }));
 }
 
-// Object texts are letter meshes, which the text renderer cannot build here: the font's own
-// result fails the load, and the font goes with the unload.
-TEST_F(ImageLoad, TextObjectsFailWithTheirFontsResult) {
-  TQMT_D3D_ImageValues v;
-  v.LayoutType = lvltText;
-  v.SurfaceFontName = QStringLiteral("Sans");
-  v.SurfaceFontHeight = 24;
-  v.SurfaceFontType = sft2DTexture;
-  v.SurfaceFont_Text = QStringLiteral("Hello");
-  Image->SetNext_Values(v);
-  ASSERT_TRUE(WaitFor(
-      [&] { return Logged(QStringLiteral("\n  Font [Sans]")) && Logged(QStringLiteral("ms): FAILED")); }));
-  EXPECT_TRUE(Logged(QStringLiteral("InitDeviceObjects(Font [Sans], 24) FAILED")));
-  EXPECT_FALSE(Image->FObjectLoaded);
-  Image->Assign_Nil();
-  ASSERT_TRUE(WaitFor([&] { return Image->FQMTFont == nullptr && Image->SurfaceFont_TextData().isEmpty(); }));
-  EXPECT_FALSE(Image->FObjectLoaded);
+// Object texts are letter meshes whatever type the values name: the font holds the text and the
+// fixed letters (the text alone with characters-only), and it goes with the unload.
+TEST_F(ImageLoad, TextObjectsLoadWithTheirLetterMeshes) {
+  for (const bool only : {false, true}) {
+    TQMT_D3D_ImageValues v;
+    v.LayoutType = lvltText;
+    v.SurfaceFontName = QStringLiteral("Sans");
+    v.SurfaceFontHeight = 24;
+    v.SurfaceFontType = sft2DTexture;
+    v.SurfaceFontCharactersOnly = only;
+    v.SurfaceFont_Text = QStringLiteral("Hello\u20AC");
+    lvtest::ClearCapturedLines();
+    Image->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("ms): OK")); }))
+        << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Logged(QStringLiteral("\n  Font [Sans]")));
+    ASSERT_NE(Image->FQMTFont, nullptr);
+    EXPECT_EQ(Image->FQMTFont->FontType(), sft3DMesh);
+    EXPECT_TRUE(Image->FQMTFont->Initialized());
+    const TQMT_SurfaceFont_LetterList& l = Image->FQMTFont->Letters();
+    ASSERT_NE(l.GetLetterData(u'H'), nullptr);
+    EXPECT_FALSE(l.GetLetterData(u'H')->F3DLetterMesh.empty());
+    EXPECT_NE(l.GetLetterData(u'\u20AC'), nullptr);
+    EXPECT_EQ(l.GetLetterData(u'Z') != nullptr, !only);  // one of the fixed letters
+    Image->Assign_Nil();
+    ASSERT_TRUE(WaitFor([&] { return Image->FQMTFont == nullptr && Image->SurfaceFont_TextData().isEmpty(); }));
+    EXPECT_FALSE(Image->FObjectLoaded);
+  }
 }
 
 struct TBadPicture {

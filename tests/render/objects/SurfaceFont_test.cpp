@@ -19,7 +19,10 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <QPainterPath>
+
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -126,16 +129,175 @@ TEST(SurfaceFontStyle, BoldAndItalicGlyphsArePaintedInTheirStyle) {
   EXPECT_GE(italic.LetterTexPositionOffset(), 4);
 }
 
-TEST(SurfaceFontKinds, MeshFontsAndObjectTextFail) {
+TEST(SurfaceFontKinds, TextureFontsDrawNoObjectTextAndZeroSizesFail) {
   TQMT_D3D_Renderer r(nullptr);
-  TQMT_SurfaceFont mesh(QStringLiteral("Arial"), 12, 0, sft3DMesh, 1, 0, false);
-  EXPECT_EQ(mesh.InitDeviceObjects(&r, QStringLiteral("abc")), E_FAIL);
-  EXPECT_FALSE(mesh.Initialized());
-  EXPECT_EQ(mesh.Render3DText(QStringLiteral("abc"), 0, nullptr, false, 0), E_FAIL);
-  EXPECT_EQ(mesh.DrawTexture(0, 0, 10, 10), E_FAIL);
+  TQMT_SurfaceFont flat(QStringLiteral("Arial"), 12, 0, sft2DTexture, 1, 0, false);
+  EXPECT_EQ(flat.Render3DText(QStringLiteral("abc"), 0, nullptr, false, 0), E_FAIL);
+  EXPECT_EQ(flat.DrawTexture(0, 0, 10, 10), E_FAIL);
+  for (TQMT_SurfaceFontType type : {sft2DTexture, sft3DMesh}) {
+    TQMT_SurfaceFont zero(QStringLiteral("Arial"), 0, 0, type, 0, 0, false);
+    EXPECT_EQ(zero.InitDeviceObjects(&r, QStringLiteral("abc")), E_FAIL);
+    EXPECT_FALSE(zero.Initialized());
+  }
   TQMT_SurfaceFont zero(QStringLiteral("Arial"), 0, 0, sft2DTexture, 0, 0, false);
-  EXPECT_EQ(zero.InitDeviceObjects(&r, QStringLiteral("abc")), E_FAIL);
   EXPECT_EQ(zero.DrawText(0, 0, 0xFFFFFFFF, QStringLiteral("a"), 0), E_FAIL);  // not initialised
+}
+
+// ---------------------------------------------------------------- letter meshes
+
+double FrontArea(const std::vector<TQMT_3DMesh_Vertex_NTB>& V) {
+  double a = 0;
+  for (size_t i = 0; i + 2 < V.size(); i += 3) {
+    if (V[i].z != 0 || V[i + 1].z != 0 || V[i + 2].z != 0) continue;
+    a += std::abs((V[i + 1].x - V[i].x) * (V[i + 2].y - V[i].y) - (V[i + 2].x - V[i].x) * (V[i + 1].y - V[i].y)) / 2;
+  }
+  return a;
+}
+
+struct TOutlineCase {
+  const char* Name;
+  QPainterPath (*Make)();
+  float Depth;
+  double Area;       // of the front face, after the scale of 0.5
+  size_t Vertices;   // front, back and side triangles; 0: as many as the tessellator cuts
+};
+
+const TOutlineCase kOutlines[] = {
+    {"Square", [] { QPainterPath p; p.addRect(0, 0, 4, 4); return p; }, 0, 4, 6},
+    // A ring: the inner square is a hole under both fill rules.
+    {"RingOddEven", [] { QPainterPath p; p.addRect(0, 0, 4, 4); p.addRect(1, 1, 2, 2); return p; }, 0, 3, 0},
+    {"RingWinding", [] {
+       QPainterPath p;
+       p.setFillRule(Qt::WindingFill);
+       p.addRect(0, 0, 4, 4);
+       p.addPolygon(QPolygonF({{1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}}));  // the other way round
+       p.closeSubpath();
+       return p;
+     }, 0, 3, 0},
+    // Extruded: the back face again, and two triangles for each of the four edges.
+    {"DeepSquare", [] { QPainterPath p; p.addRect(0, 0, 4, 4); return p; }, 0.25f, 4, 6 + 6 + 4 * 6},
+    {"Empty", [] { return QPainterPath(); }, 1, 0, 0},
+};
+
+class SurfaceFontOutline : public testing::TestWithParam<TOutlineCase> {};
+
+TEST_P(SurfaceFontOutline, FillsTheOutlineWithItsHolesAndExtrudesIt) {
+  const TOutlineCase& c = GetParam();
+  const std::vector<TQMT_3DMesh_Vertex_NTB> v = SurfaceFontOutlineMesh(c.Make(), 0.5f, c.Depth);
+  if (c.Vertices == 0 && c.Area > 0) {
+    EXPECT_EQ(v.size() % 3, 0u);
+    EXPECT_GE(v.size(), 12u);
+  } else {
+    EXPECT_EQ(v.size(), c.Vertices);
+  }
+  EXPECT_NEAR(FrontArea(v), c.Area, 1e-4);
+  for (const TQMT_3DMesh_Vertex_NTB& p : v) {
+    EXPECT_LE(p.y, 0.0f);  // y turned up: the path's y 0..4 becomes 0..-2
+    EXPECT_TRUE(p.z == 0 || p.z == c.Depth);
+    if (p.z == 0 && p.nz != 0) EXPECT_EQ(p.nz, -1.0f);  // the front looks at the camera
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SurfaceFontOutline, testing::ValuesIn(kOutlines),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+struct TBox {
+  float MinX = 1e9f, MaxX = -1e9f, MinY = 1e9f, MaxY = -1e9f;
+};
+TBox BoxOf(const std::vector<TQMT_3DMesh_Vertex_NTB>& V) {
+  TBox b;
+  for (const TQMT_3DMesh_Vertex_NTB& p : V) {
+    b.MinX = std::min(b.MinX, p.x), b.MaxX = std::max(b.MaxX, p.x);
+    b.MinY = std::min(b.MinY, p.y), b.MaxY = std::max(b.MaxY, p.y);
+  }
+  return b;
+}
+
+// A mesh font needs no device for its letters: the layout is measured on the CPU. The line
+// letter spans exactly one line height.
+class SurfaceFontMeshLayout : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Font.InitDeviceObjects(&R, QStringLiteral("abH-")), S_OK);
+    EXPECT_FALSE(Font.Initialized());  // no device: nothing to draw with
+  }
+  TBox Layout(const QString& Text) {
+    std::vector<TQMT_3DMesh_Vertex_NTB> v;
+    EXPECT_TRUE(Font.Layout3DText(Text, v));
+    EXPECT_FALSE(v.empty()) << Text.toStdString();
+    return BoxOf(v);
+  }
+  TQMT_D3D_Renderer R{nullptr};
+  TQMT_SurfaceFont Font{QStringLiteral("Arial"), 24, 0, sft3DMesh, 0.2f, 0, false};
+};
+
+struct TAlignCase {
+  const char* Name;
+  TQMT_SurfaceFontAlignment_Y Y;
+  const char16_t* Text;
+  float Top, Bottom;  // of the line letters
+};
+
+const TAlignCase kAlignY[] = {
+    {"TopAligned", sfayTopAligned, u"\u2502", 0, -1},
+    {"Centered", sfayCentered, u"\u2502\n\u2502", 0.5f, -1.5f},
+    {"BottomAligned", sfayBottomAligned, u"\u2502\n\u2502", 1, -1},
+    {"CenteredComplete", sfayCenteredComplete, u"\u2502\n\u2502", 1, -1},
+    {"BottomAlignedComplete", sfayBottomAlignedComplete, u"\u2502\n\u2502", 2, 0},
+};
+
+class SurfaceFontMeshAlignY : public SurfaceFontMeshLayout, public testing::WithParamInterface<TAlignCase> {};
+
+TEST_P(SurfaceFontMeshAlignY, TheLinesSitWhereTheAlignmentPutsThem) {
+  Font.SetTextAlignment_Y(GetParam().Y);
+  const TBox b = Layout(QString::fromUtf16(GetParam().Text));
+  EXPECT_NEAR(b.MaxY, GetParam().Top, 0.02f);
+  EXPECT_NEAR(b.MinY, GetParam().Bottom, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, SurfaceFontMeshAlignY, testing::ValuesIn(kAlignY),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(SurfaceFontMeshLayout, HorizontalAlignmentSpacingAndMarkupMoveTheLetters) {
+  Font.SetTextAlignment_X(sfaxLeftAligned);
+  const TBox left = Layout(QStringLiteral("HH"));
+  EXPECT_GE(left.MinX, 0.0f);
+  EXPECT_LT(left.MinX, 0.2f);
+  Font.SetTextAlignment_X(sfaxRightAligned);
+  EXPECT_LE(Layout(QStringLiteral("HH")).MaxX, 0.0f);
+  Font.SetTextAlignment_X(sfaxCentered);
+  const TBox centred = Layout(QStringLiteral("HH"));
+  EXPECT_NEAR(centred.MinX, -centred.MaxX, 0.1f);
+  // Doubled letter spacing widens the text; a doubled line spacing moves the second line down.
+  Font.SetTextAlignment_X(sfaxLeftAligned);
+  Font.SetCharacterSpacing(2);
+  EXPECT_GT(Layout(QStringLiteral("HH")).MaxX - left.MaxX, 0.3f);
+  Font.SetCharacterSpacing(1);
+  Font.SetTextAlignment_Y(sfayTopAligned);
+  Font.SetLineSpacing(2);
+  EXPECT_NEAR(Layout(QStringLiteral("\u2502\n\u2502")).MinY, -3, 0.02f);
+  Font.SetLineSpacing(1);
+  // A tag's scale makes its letters larger; the markers themselves are not drawn.
+  ASSERT_TRUE(Font.AssignTagList(QStringLiteral("big@2")));
+  const TBox big = Layout(QStringLiteral("<big>\u2502</big>"));
+  EXPECT_NEAR(big.MaxY - big.MinY, 2, 0.04f);
+  EXPECT_LT(big.MaxX, 2.0f);  // no letters of the markers beside it
+}
+
+TEST_F(SurfaceFontMeshLayout, LongLinesBreakAtABlankOrHyphenAndMissingLettersAreFlagged) {
+  Font.SetTextAlignment_Y(sfayTopAligned);
+  const TBox one = Layout(QStringLiteral("ab ab"));  // the blank is not in the font's set
+  Font.SetMaxLineWidth((one.MaxX - one.MinX) * 0.7f);
+  const TBox broken = Layout(QStringLiteral("ab ab"));
+  EXPECT_LT(broken.MinY, one.MinY - 0.8f);  // a second line
+  EXPECT_LT(broken.MaxX - broken.MinX, (one.MaxX - one.MinX) * 0.7f);
+  EXPECT_LT(Layout(QStringLiteral("ab-ab")).MinY, one.MinY - 0.8f);
+  Font.SetMaxLineWidth(0);
+  EXPECT_FALSE(Font.NeedsReload_MissingCharacters());
+  Layout(QStringLiteral("a b\r\n\u00A0b"));
+  EXPECT_FALSE(Font.NeedsReload_MissingCharacters());
+  Layout(QStringLiteral("a\u20ACb"));
+  EXPECT_TRUE(Font.NeedsReload_MissingCharacters());
 }
 
 TEST(SurfaceFontReferences, ReleasingAVariableOfAnotherFontOnlyClearsIt) {

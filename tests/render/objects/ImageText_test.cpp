@@ -1,0 +1,179 @@
+// A text object on lavapipe (validation on): its font is built as letter meshes on the loader
+// thread, and the head pass shows the object colour where the letters are and the background
+// between them; a LAN client asks the server once for its text.
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_Object_Drawer.h"
+#include "render/objects/QMT_SurfaceFont.h"
+
+#include "ImageObjectFakes.h"
+#include "RendererFixture.h"
+#include "TablePreset.h"
+#include "Techniques.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+TQMT_Object_Drawer* g_Drawn = nullptr;
+void DrawTheObject(void*) {
+  if (g_Drawn) g_Drawn->Draw();
+}
+
+class TLANEngine final : public TFakeImageEngine {
+ public:
+  bool IsLANClient() override { return Client; }
+  void RequestSurfaceFontTextData(int32_t Address) override { Requests.push_back(Address); }
+  bool Client = false;
+  std::vector<int32_t> Requests;
+};
+
+class ImageText : public IdleRendererFixture {
+ protected:
+  void SetUp() override {
+    SetRendererSubsystemFactory(&Factory);
+    InitRendererFixture::SetUp();
+    SetRendererSubsystemFactory(nullptr);
+    StartIdle(64, 64);
+    if (HasFatalFailure()) return;
+    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default)
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+    Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+    Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
+    Scene.S.Camera.Camera_Matrix = Matrix_Identity();
+    Object.S.ObjectColor = {1, 0, 0, 1};
+    Object.S.Scale = {1, 1, 1};
+    for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
+    for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
+    // One line height is one unit; the view shows one unit in 64 pixels: lines of 32 pixels.
+    Object.Actual_WorldMatrix = Matrix_Scaling(0.5f, 0.5f, 0.5f);
+    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
+    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
+    g_Drawn = Drawer.get();
+    R->EvRenderScene = &DrawTheObject;
+    R->FColorBackground = {0, 0, 0, 1};
+    R->FDontLoadObjectsTime = 0;
+  }
+  void TearDown() override {
+    if (R) R->EvRenderScene = nullptr;
+    g_Drawn = nullptr;
+    if (Image && Image->FObjectLoaded) {
+      Image->Assign_Nil();
+      WaitFor([&] { return !Image->FObjectLoaded; });
+    }
+    Drawer.reset();
+    Base.reset();
+    IdleRendererFixture::TearDown();
+  }
+  static bool WaitFor(const std::function<bool()>& Done) {
+    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Done();
+  }
+  void LoadText(const QString& Text) {
+    TQMT_D3D_ImageValues v;
+    v.LayoutType = lvltText;
+    v.SurfaceFontName = QStringLiteral("Sans");
+    v.SurfaceFontHeight = 24;
+    v.SurfaceFontType = sft2DTexture;  // object texts are meshes whatever the type says
+    v.SurfaceFont3DDepth = 0.1f;
+    v.SurfaceFont_Text = Text;
+    // As a load-object command gives them.
+    v.SurfaceFontTextAlignment_X = sfaxCentered;
+    v.SurfaceFontTextAlignment_Y = sfayCentered;
+    v.SurfaceFont_LineSpacing = v.SurfaceFont_CharacterSpacing = v.SurfaceFont_BlankSpacing = 1;
+    Image->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
+        << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  }
+  std::vector<uint8_t> Frame() {
+    Drawer->PreparePerFrameData();
+    Drawer->DrawObject = true;
+    EXPECT_TRUE(Drawer->PrepareDrawing());
+    return RunFrame(*R, Now += 40);
+  }
+  std::vector<uint8_t> DrawnFrame() {
+    std::vector<uint8_t> px = Frame();
+    for (int i = 0; i < 500 && Image->FDrawCallsLastDraw == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      px = Frame();
+    }
+    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
+    return px;
+  }
+  static bool Red(const std::vector<uint8_t>& Px, int X, int Y) {
+    const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
+    return p[0] > 200 && p[1] < 40 && p[2] < 40;
+  }
+  static bool Black(const std::vector<uint8_t>& Px, int X, int Y) {
+    const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
+    return p[0] < 40 && p[1] < 40 && p[2] < 40;
+  }
+
+  TManagerFactory Factory;
+  std::unique_ptr<BaseShaderTechniques> Base;
+  TLANEngine Engine;
+  TLumaVISO_CompleteObjectDeviceStatus Object;
+  TLumaVISO_CompleteSceneDeviceStatus Scene;
+  std::unique_ptr<TQMT_Object_Drawer> Drawer;
+  TQMT_D3D_Image* Image = nullptr;
+  int64_t Now = 50000;
+};
+
+TEST_F(ImageText, TheLettersShowTheObjectColourAndTheGapBetweenThemTheBackground) {
+  LoadText(QStringLiteral("I   I"));
+  ASSERT_NE(Image->FQMTFont, nullptr);
+  EXPECT_EQ(Image->FQMTFont->FontType(), sft3DMesh);
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  // The middle row crosses both letters: two red runs with black between and around them.
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < 64; ++x) {
+    if (!Red(px, x, 32)) continue;
+    if (runs.empty() || runs.back().second != x - 1) runs.push_back({x, x});
+    else runs.back().second = x;
+  }
+  if (runs.size() != 2u) {
+    std::string rows;
+    for (int y = 0; y < 64; y += 2) {
+      for (int x = 0; x < 64; ++x) rows += Red(px, x, y) ? '#' : Black(px, x, y) ? '.' : '?';
+      rows += '\n';
+    }
+    ADD_FAILURE() << rows << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  }
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_GT(runs[1].first - runs[0].second, 8);  // three blanks between the letters
+  for (int x = runs[0].second + 2; x < runs[1].first - 1; ++x) EXPECT_TRUE(Black(px, x, 32)) << x;
+  EXPECT_TRUE(Black(px, 2, 32) && Black(px, 61, 32));
+  // Centred: the two letters lie either side of the middle, and nothing above or below the line.
+  EXPECT_LT(runs[0].second, 32);
+  EXPECT_GT(runs[1].first, 32);
+  for (int x = 0; x < 64; ++x) EXPECT_TRUE(Black(px, x, 4) && Black(px, x, 60)) << x;
+  EXPECT_GT(Image->FQMTFont->LastDraw_NumFaces(), 0u);
+  EXPECT_FALSE(Image->FQMTFont->NeedsReload_MissingCharacters());
+}
+
+TEST_F(ImageText, ALANClientAsksTheServerOnceForTheTextItShows) {
+  Engine.Client = true;
+  LoadText(QStringLiteral("I"));
+  DrawnFrame();
+  Frame();
+  ASSERT_EQ(Engine.Requests.size(), 1u);
+  EXPECT_EQ(Engine.Requests[0], 3);
+  // The server's text arrives: the next frame draws it.
+  const uint32_t one = Image->FQMTFont->LastDraw_NumFaces();
+  Image->SetSurfaceFont_TextData(QStringLiteral("II"));
+  Frame();
+  EXPECT_GT(Image->FQMTFont->LastDraw_NumFaces(), one);
+  EXPECT_EQ(Engine.Requests.size(), 1u);
+}
+
+}  // namespace
