@@ -6,10 +6,7 @@
 #include "visual/LumaVISO_Manager.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -152,32 +149,11 @@ void TGlobalImageDateiManager::IdleAction(void* /*Sender*/, int64_t /*IdleTime*/
   }
 }
 
-namespace {
-
-// The main thread's idle step of the cache: a release scan, when one was asked for, goes on
-// every tick until it is through.
-std::unique_ptr<QTimer> g_ReleaseTimer;
-
-}  // namespace
-
 void CreateGlobalImageDateiManager() {
   if (!GlobalImageDateiManager.load()) GlobalImageDateiManager = new TGlobalImageDateiManager();
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!g_ReleaseTimer && app && QThread::currentThread() == app->thread()) {
-    g_ReleaseTimer = std::make_unique<QTimer>();
-    g_ReleaseTimer->setInterval(kPictureReleaseStepMs);
-    QObject::connect(g_ReleaseTimer.get(), &QTimer::timeout, [] {
-      TGlobalImageDateiManager* m = GlobalImageDateiManager.load();
-      if (m && m->ReleaseScanRunning()) m->IdleAction(nullptr, 0);
-    });
-    g_ReleaseTimer->start();
-  }
 }
 
-void FreeGlobalImageDateiManager() {
-  g_ReleaseTimer.reset();
-  delete GlobalImageDateiManager.exchange(nullptr);
-}
+void FreeGlobalImageDateiManager() { delete GlobalImageDateiManager.exchange(nullptr); }
 
 IVisualTracksPictureFiles& VisualEnginePictureFiles() {
   static TPictureFiles files;

@@ -56,11 +56,8 @@ class TGlobalImageDateiManager final : public TDataFileList {
   int32_t FIndexOfImageToReleaseIfPossible = -1;
 };
 
-// The pause between two idle steps of a release scan on the main thread's timer.
-constexpr int kPictureReleaseStepMs = 50;
-
-// Made by the engine's start and freed by its end; nullptr outside. Made on the main thread
-// with an application, it runs its release scans on a timer of that thread.
+// Made by the engine's start and freed by its end; nullptr outside. The engine's idle step
+// runs its release scans.
 extern std::atomic<TGlobalImageDateiManager*> GlobalImageDateiManager;
 void CreateGlobalImageDateiManager();
 void FreeGlobalImageDateiManager();

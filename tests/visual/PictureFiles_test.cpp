@@ -1,14 +1,13 @@
 // The shared picture-file cache: one entry per picture description, the missing-file question,
 // and the release of unreferenced entries over idle steps.
 #include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "visual/LumaVISO_PictureFiles.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -34,6 +33,7 @@ class PictureFiles : public testing::Test {
  protected:
   void SetUp() override {
     FNotRunningBefore = ProgramNotRunning.exchange(false);
+    BuildImageFileTypes();  // the cache's file-type test reads this list
     SetProjektServicesHook(&Services);
     CreateGlobalImageDateiManager();
     M = GlobalImageDateiManager.load();
@@ -136,10 +136,9 @@ TEST_F(PictureFiles, CommandsHoldReferencesThroughTheInterface) {
   files.RemoveReference(nullptr);  // nothing to drop
 }
 
-// The program's own idle steps: a picture no command holds any more goes within a few ticks of
-// the main thread's timer; a held one stays however long the timer runs.
-TEST_F(PictureFiles, ThePictureALastHolderDropsIsFreedByTheTimerAndAHeldOneStays) {
-  ASSERT_NE(QCoreApplication::instance(), nullptr);
+// The engine's idle steps: a picture no command holds any more goes once its last holder lets go
+// of it; a held one stays however many steps run.
+TEST_F(PictureFiles, ThePictureALastHolderDropsIsFreedByIdleStepsAndAHeldOneStays) {
   IVisualTracksPictureFiles& files = VisualEnginePictureFiles();
   QString resolved;
   TQMT_Bitmap* kept = files.Get_ImageDatei(Props(Picture(QStringLiteral("kept.png"))), true, resolved);
@@ -147,19 +146,18 @@ TEST_F(PictureFiles, ThePictureALastHolderDropsIsFreedByTheTimerAndAHeldOneStays
   ASSERT_TRUE(kept && dropped);
   const QString droppedTemp = dropped->TempBufferFileName();
   const QString droppedThumb = dropped->TempBufferFileNameThumbnail();
-  auto spin = [](int Ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-    while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  auto steps = [this](int Count) {
+    for (int i = 0; i < Count; ++i) M->IdleAction(nullptr, 0);
   };
-  spin(4 * kPictureReleaseStepMs);
+  steps(4);
   EXPECT_EQ(M->ImageDateiCount(), 2);  // nothing asked to go
   files.RemoveReference(dropped);
   EXPECT_TRUE(M->ReleaseScanRunning());
-  for (int i = 0; i < 200 && M->ImageDateiCount() > 1; ++i) spin(kPictureReleaseStepMs);
+  for (int i = 0; i < 200 && M->ImageDateiCount() > 1; ++i) steps(1);
   EXPECT_EQ(M->ImageDateiCount(), 1);
   EXPECT_NE(M->EntryOf(kept), nullptr);
   EXPECT_FALSE(M->ReleaseScanRunning());
-  spin(4 * kPictureReleaseStepMs);
+  steps(4);
   EXPECT_NE(M->EntryOf(kept), nullptr);
   QFile::remove(droppedTemp);
   QFile::remove(droppedThumb);
