@@ -95,7 +95,9 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12Obj_ShaderTechnique_Active;
   FDrawCallsLastDraw = 0;
   TQMT_Renderer_D3D12_Resource* vb = FObjectTriangleListVertexBuffer.VertexBuffer.Resource();
-  if (!t || !vb || !vb->GPUResource) return;
+  IQMT_Renderer_3DModel* model = F3DModel_Object.get();
+  if (FLayoutType != lvlt3DModel || !model || !model->LoadedAndPrepared()) model = nullptr;
+  if (!t || (!model && (!vb || !vb->GPUResource))) return;
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
   if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
   try {
@@ -149,6 +151,19 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
     for (int32_t pass = 0; pass < passes; ++pass) {
       if (!t->Activate_Pass(m, pass, 0)) continue;
       rc.iShaderPassNr = pass;
+      if (model) {
+        // The model draws itself: one indexed draw of its posed vertices, in its first
+        // material's diffuse colour and texture.
+        TD3DColorValue d{1, 1, 1, 1};
+        int32_t slot = -1;
+        if (model->FirstMaterialLook(d, slot))
+          rc.cColor[0] = c.r * d.r, rc.cColor[1] = c.g * d.g, rc.cColor[2] = c.b * d.b;
+        rc.iTexIndex_Image = slot;
+        r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+        if (SUCCEEDED(model->Render(m))) ++FDrawCallsLastDraw;
+        continue;
+      }
       m->CommandList()->IASetPrimitiveTopology(4);  // triangle list
       m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
       r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));

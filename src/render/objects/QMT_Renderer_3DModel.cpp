@@ -304,7 +304,7 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
       if (M.mVertices) V.x = M.mVertices[n].x, V.y = M.mVertices[n].y, V.z = M.mVertices[n].z;
       if (M.mNormals) V.nx = M.mNormals[n].x, V.ny = M.mNormals[n].y, V.nz = M.mNormals[n].z;
       if (M.mTangents) V.tx = M.mTangents[n].x, V.ty = M.mTangents[n].y, V.tz = M.mTangents[n].z;
-      if (M.mBitangents) V.bx = M.mBitangents[n].x, V.by = M.mBitangents[n].y, V.bz = M.mBitangents[n].z;
+      if (M.mBitangents) V.bix = M.mBitangents[n].x, V.biy = M.mBitangents[n].y, V.biz = M.mBitangents[n].z;
       float* uv[3][2] = {{&V.tu, &V.tv}, {&V.tu1, &V.tv1}, {&V.tu2, &V.tv2}};
       for (int c = 0; c < 3; ++c)
         if (M.mTextureCoords[c]) *uv[c][0] = M.mTextureCoords[c][n].x, *uv[c][1] = M.mTextureCoords[c][n].y;
@@ -735,12 +735,6 @@ bool TQMT_Renderer_3DModel::PrepareForNextFrame() {
   if (FCurrentVB == FPreviousVB) FCurrentVB = 1;
   else std::swap(FCurrentVB, FPreviousVB);
   return true;
-}
-
-int32_t TQMT_Renderer_3DModel::MapCurrentVertexBuffer(void*& Data) {
-  // The GPU copies are made by the drawing object's preparation; until then there is none.
-  Data = nullptr;
-  return -1;
 }
 
 HRESULT TQMT_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(

@@ -11,6 +11,7 @@
 #include "render/objects/QMT_TexImage.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
+#include "render/foundation/QMT_Renderer_Types_Vertex.h"
 #include "platform/Win32_Types.h"
 
 #include <QString>
@@ -28,14 +29,6 @@ struct aiScene;
 struct aiNode;
 struct aiNodeAnim;
 
-#pragma pack(push, 1)
-struct TQMT_3DMesh_Vertex_NTB {
-  float x, y, z, nx, ny, nz, tx, ty, tz, bx, by, bz;
-  float tu, tv, tu1, tv1, tu2, tv2;
-  int32_t MaterialIndex;
-};
-#pragma pack(pop)
-static_assert(sizeof(TQMT_3DMesh_Vertex_NTB) == 76);
 
 struct TQMT_Render_3DModel_VertexComponent {
   float x = 0, y = 0, z = 0, w = 0;
@@ -142,7 +135,9 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t UpdateD3DPosesData(TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy) override;
   int32_t DispatchPosePass(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                            TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange,
-                           IQMT_D3D12_ShaderTechnique_UserObject* Technique) override;
+                           IQMT_D3D12_ShaderTechnique_UserObject* Technique, uint32_t TimeToWaitFor = 0) override;
+  void SetComputeDescriptors(TQMT_Renderer_D3D12_DescriptorHeapSlave* Range) override;
+  bool FirstMaterialLook(TD3DColorValue& Diffuse, int32_t& TextureSlot) const override;
   QString PosePassTechniqueName() const override;
   int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& Textures,
                                  TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
@@ -169,11 +164,13 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t MaterialsCount() const override { return int32_t(FMaterials.size()); }
   int32_t TexturesCount() const override { return int32_t(FImageNames.size()); }
   bool HasBonesAndWeights() const override { return F3DModel_HasBonesAndWeights; }
+  // Every load makes the tangent-frame vertex format.
+  bool HasTangents() const override { return true; }
   int32_t VertexDataCount() const override { return int32_t(FVertices.size()); }
   int32_t VertexDataStride() const override { return int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)); }
   const void* VertexDataInitial() const override { return FVertices.data(); }
   int32_t MapCurrentVertexBuffer(void*& Data) override;
-  void UnmapCurrentVertexBuffer() override {}
+  void UnmapCurrentVertexBuffer() override;
 
   // ---- read by the drawing object and the tests
   bool HasBones() const { return F3DModel_HasBones; }
