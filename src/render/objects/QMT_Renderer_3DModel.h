@@ -86,6 +86,28 @@ struct TQMT_3DModel_ImageSource {
 // carries names that texture; any other name is a file in the model's folder.
 TQMT_3DModel_ImageSource QMT_3DModel_ResolveImage(const QString& Name, const QStringList& EmbeddedFileNames);
 
+// The rotation key pair a channel was last evaluated between, with its slerp constants, so a
+// frame costs one sine and cosine per channel instead of an arc cosine and two sines.
+struct TQMT_3DModel_ChannelCache {
+  const aiNodeAnim* Channel = nullptr;
+  unsigned After = 0;  // index of the key after the pair's start; 0: nothing cached
+  float X = 0, Y = 0, Z = 0, W = 1;  // the pair's end, turned the short way
+  float Omega = 0, SinOmega = 0, CosOmega = 1, InvSinOmega = 0;
+  double InvSpan = 0;  // 1 / (time after - time before)
+  bool Linear = true;  // nearly equal keys interpolate linearly
+};
+
+// Row-vector product A x B (a point goes through A, then B), the one every pose is built with.
+// Row by row, each a sum of B's rows: the compiler keeps a row in one vector register.
+inline TD3DXMatrix QMT_3DModel_Multiply(const TD3DXMatrix& A, const TD3DXMatrix& B) {
+  TD3DXMatrix R;
+  for (int i = 0; i < 4; ++i) {
+    const float a0 = A.m[i][0], a1 = A.m[i][1], a2 = A.m[i][2], a3 = A.m[i][3];
+    for (int j = 0; j < 4; ++j) R.m[i][j] = a0 * B.m[0][j] + a1 * B.m[1][j] + a2 * B.m[2][j] + a3 * B.m[3][j];
+  }
+  return R;
+}
+
 struct TQMT_Render_3DModel_Node {
   QString NodeName;
   TQMT_Render_3DModel_Node* Parent = nullptr;
@@ -96,6 +118,7 @@ struct TQMT_Render_3DModel_Node {
   std::vector<const aiNodeAnim*> NodeAnimations;  // per animation, nil without a channel
   TD3DXMatrix Transformation_TPose;
   TD3DXMatrix Transformation_Current;
+  TQMT_3DModel_ChannelCache ChannelCache;
 };
 struct TQMT_Render_3DModel_Mesh {
   QString MeshName;
@@ -202,7 +225,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_Texture* GPUTexture(size_t I) { return I < FTextures.size() ? FTextures[I].get() : nullptr; }
 
   // Local transform of a channel at Ticks: scaling x rotation x translation (row vectors).
-  static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks);
+  // Cache: the channel's last key pair (nil: evaluated afresh); any time may follow any other.
+  static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks, TQMT_3DModel_ChannelCache* Cache = nullptr);
 
  private:
   HRESULT LoadScene();  // lock held; FScene set
@@ -211,7 +235,10 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   void ReadImages();
   void BuildNodes(TQMT_Render_3DModel_Node& Record, const aiNode& Node, TQMT_Render_3DModel_Node* Parent);
   void BuildNodePoses();
-  void EvaluateNode(TQMT_Render_3DModel_Node& Node, const TD3DXMatrix& Parent, int32_t Animation, double Ticks);
+  void BuildNodeOrder();
+  void EvaluateNodes(int32_t Animation, double Ticks);
+  static void EvaluateChannelInto(const aiNodeAnim& Channel, double Ticks, TQMT_3DModel_ChannelCache& Cache,
+                                  TD3DXMatrix& Out);
   uint32_t BoneIndex(const QString& Name, const TD3DXMatrix& Offset);
   HRESULT PrepareGPU(TQMT_D3D_Renderer& R);
   void ReleaseGPU();
@@ -248,6 +275,13 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   std::vector<TQMT_3DModel_ImageSource> FImageSources;
   std::unique_ptr<TQMT_Render_3DModel_Node> FRoot;
   TD3DXMatrix F3DModel_GlobalInverseTransformMatrix;
+  // The inverse is a pure scale (the usual case): poses scale their columns instead of a product.
+  bool FGlobalInverseIsScale = false;
+  // The tree in depth-first order, each node's parent slot (-1: the root) and global matrix.
+  std::vector<TQMT_Render_3DModel_Node*> FNodeOrder;
+  std::vector<int32_t> FNodeParentSlot;
+  std::vector<TD3DXMatrix> FNodeGlobals;
+  float FGlobalInverseScale[4] = {1, 1, 1, 1};
   double F3DModel_AnimationTime_Set = std::nan("");
   int32_t F3DModel_AnimatedCounter = 0;
   int32_t FCurrentVB = 0, FPreviousVB = 0;
