@@ -139,15 +139,10 @@ void BM_Model_Animate64Bones(benchmark::State& State) {
   if (FAILED(Loaded) || Model.Bones().size() != 64)
     return State.SkipWithError(QStringLiteral("chain did not load: %1, %2 bones").arg(Loaded).arg(Model.Bones().size()).toStdString().c_str());
   double t = 0;
-  // Floor: per bone the local x parent and offset x global x inverse products, no key look-up.
+  // Floor: per bone the local x parent and offset x global x inverse products, no key look-up,
+  // with the same matrix product the model uses.
   std::vector<TD3DXMatrix> Local(64, Matrix_Identity()), Global(64), Pose(64);
-  auto Mul = [](const TD3DXMatrix& A, const TD3DXMatrix& B) {
-    TD3DXMatrix R;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 4; ++j)
-        R.m[i][j] = A.m[i][0] * B.m[0][j] + A.m[i][1] * B.m[1][j] + A.m[i][2] * B.m[2][j] + A.m[i][3] * B.m[3][j];
-    return R;
-  };
+  auto Mul = [](const TD3DXMatrix& A, const TD3DXMatrix& B) { return QMT_3DModel_Multiply(A, B); };
   RunAgainstFloor(
       State, [&] { benchmark::DoNotOptimize(Model.Animate(t += 0.001, 0, true)); },
       [&] {

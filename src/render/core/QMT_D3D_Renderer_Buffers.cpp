@@ -268,8 +268,13 @@ HRESULT TQMT_D3D_Renderer::D3D12_Update_VertexBuffer(TQMT_Renderer_VertexBuffer&
   if (!VertexBuffer.VertexBuffer12) return E_FAIL;
   if (Size == 0) Size = int32_t(VertexBuffer.VertexBufferView12.SizeInBytes);
   if (Stride == 0) Stride = int32_t(VertexBuffer.VertexBufferView12.StrideInBytes);
+  // An update keeps the buffer: a buffer made for unordered access stays one (a change of flags
+  // would make a new, empty buffer and drop its views).
+  const TQMT_Renderer_D3D12_Resource* R = VertexBuffer.Resource();
+  const bool UnorderedAccess =
+      R && R->GPUResource && (R->GPUResource_Desc.Flags & uint32_t(D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS));
   return D3D12_CreateOrUpdate_VertexBuffer_WaitFor(VertexBuffer.DebugName, VertexBuffer, Size, Stride, Data,
-                                                   EndState, CommandManager, false, nullptr, true, 0);
+                                                   EndState, CommandManager, UnorderedAccess, nullptr, true, 0);
 }
 
 HRESULT TQMT_D3D_Renderer::D3D12_Update_IndexBuffer(TQMT_Renderer_IndexBuffer& IndexBuffer, int32_t Size,

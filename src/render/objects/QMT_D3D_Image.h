@@ -465,6 +465,10 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void SmoothCorner(const TQMT_Image_VertexTriangle_AdditionalInfos& Info, int32_t Corner, TQMT_3DMesh_Vertex_NTB& Out) const;
 
   std::unique_ptr<IQMT_Renderer_3DModel> F3DModel_Object;
+  // Pose passes still to run: a change is written into both vertex buffers, one a frame.
+  int32_t F3DModel_Object_AnimationChanged = 0;
+  // The model's pose pass of this frame: poses uploaded, vertices written on the GPU.
+  void Run3DModelPosePass(uint32_t TimeToWaitFor, bool FromLoader);
   IQMT_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
   std::recursive_mutex FSurfaceFont_TextData_CS;
   QString FSurfaceFont_TextData;

@@ -96,7 +96,9 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   FDrawCallsLastDraw = 0;
   TQMT_Renderer_D3D12_Resource* vb = FObjectTriangleListVertexBuffer.VertexBuffer.Resource();
   const bool text = FLayoutType == lvltText && FQMTFont;  // letters instead of the picture mesh
-  if (!t || (!text && (!vb || !vb->GPUResource))) return;
+  IQMT_Renderer_3DModel* model = F3DModel_Object.get();
+  if (FLayoutType != lvlt3DModel || !model || !model->LoadedAndPrepared()) model = nullptr;
+  if (!t || (!text && !model && (!vb || !vb->GPUResource))) return;
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
   if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
   try {
@@ -155,6 +157,18 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         rc.iTexIndex_Image = -1;
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
         if (DrawObjectText(m)) ++FDrawCallsLastDraw;
+        continue;
+      }
+      if (model) {
+        // The model draws itself: one indexed draw of its posed vertices, in its first
+        // material's diffuse colour and texture.
+        TD3DColorValue d{1, 1, 1, 1};
+        int32_t slot = -1;
+        if (model->FirstMaterialLook(d, slot))
+          rc.cColor[0] = c.r * d.r, rc.cColor[1] = c.g * d.g, rc.cColor[2] = c.b * d.b;
+        rc.iTexIndex_Image = slot;
+        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+        if (SUCCEEDED(model->Render(m))) ++FDrawCallsLastDraw;
         continue;
       }
       m->CommandList()->IASetPrimitiveTopology(4);  // triangle list

@@ -122,9 +122,12 @@ class IQMT_Renderer_3DModel {
   // caller's shader-visible range, the technique PosePassTechniqueName names) and the one
   // indexed draw of the whole model. Negative on failure.
   virtual int32_t UpdateD3DPosesData(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Copy*/) { return E_NOTIMPL; }
+  // The range must hold the views SetComputeDescriptors wrote; the pass refreshes slot 0 (the
+  // current vertex buffer alternates). TimeToWaitFor: how long to wait for the technique (ms).
   virtual int32_t DispatchPosePass(TQMT_D3D12_Renderer_CommandManager* /*CommandManager*/,
                                    TQMT_Renderer_D3D12_DescriptorHeapSlave* /*ComputeRange*/,
-                                   IQMT_D3D12_ShaderTechnique_UserObject* /*Technique*/) {
+                                   IQMT_D3D12_ShaderTechnique_UserObject* /*Technique*/,
+                                   uint32_t /*TimeToWaitFor*/ = 0) {
     return E_NOTIMPL;
   }
   virtual QString PosePassTechniqueName() const { return QString(); }
@@ -136,6 +139,10 @@ class IQMT_Renderer_3DModel {
     return E_NOTIMPL;
   }
   virtual int32_t Render(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Graphics*/) { return E_NOTIMPL; }
+  // What a one-texture object technique shows of the model: the first material's diffuse colour
+  // and the shader slot of its diffuse texture (-1: none, or not placed by
+  // PrepareD3DTextureArray). False when the model has no material.
+  virtual bool FirstMaterialLook(TD3DColorValue& /*Diffuse*/, int32_t& /*TextureSlot*/) const { return false; }
 };
 // The program's model (TQMT_Renderer_3DModel), named DebugName in its log lines.
 std::unique_ptr<IQMT_Renderer_3DModel> QMT_Create3DModel(const QString& DebugName);

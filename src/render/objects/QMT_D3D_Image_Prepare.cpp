@@ -97,6 +97,31 @@ bool TQMT_D3D_Image::PrepareDrawing(bool AllowMultithreading, bool IsCalledFromL
         FRendertargetClearColor = ts->S.DrawRenderTarget_Color;
     }
 
+    // The model's pose at the frame's live-clock time; a change is computed in this frame and
+    // the next, so both vertex buffers carry it.
+    if (IsCalledFromLoaderThread) F3DModel_Object_AnimationChanged = 2;
+    if (IQMT_Renderer_3DModel* model = F3DModel_Object.get(); model && model->LoadedAndPrepared()) {
+      if (IsCalledFromLoaderThread) {
+        // The model's textures take their slots in the object's shader-visible range once a load.
+        std::vector<TQMT_Renderer_Texture*> textures;
+        model->PrepareD3DTextureArray(textures, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV.get(), nullptr);
+        // They are only ever sampled from now on.
+        TQMT_D3D12_Renderer_CommandManager* copy = FD3D12Obj_CommandManager_Copy.get();
+        if (!textures.empty() && copy && SUCCEEDED(r->D3D12_CommandManager_EnterBeginRecording(copy, false))) {
+          for (TQMT_Renderer_Texture* x : textures)
+            if (x && x->Resource())
+              r->D3D12_ResourceBarrier(&copy->Renderer_CommandList(), x->Resource(), x->Resource()->GPUResource_State,
+                                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+          r->D3D12_CommandManager_EndExecuteAndLeave(copy);
+        }
+      }
+      model->PrepareForNextFrame();
+      if (model->Animate(r->FLiveClockPositionS_ForCurrentFrame, 0, FIsFirstTimeDrawing))
+        F3DModel_Object_AnimationChanged = 2;
+      if (F3DModel_Object_AnimationChanged > 0 && model->VertexDataCount() > 0 && FD3D12Obj_ShaderTechnique_Compute)
+        Run3DModelPosePass(IsCalledFromLoaderThread ? 20000 : 0, IsCalledFromLoaderThread);
+    }
+
     for (int32_t t = 0; t < 9; ++t) FUpdated_Target[t] = FNeedsToUpdateTarget[t] = FIsModificatedTarget[t] = false;
     if (Fimage_TriangleListCount > 0 || FNeedsFullPrepare || FLayoutType != lvltImage) {
       // What changed since the last preparation.
@@ -167,4 +192,25 @@ bool TQMT_D3D_Image::PrepareDrawing(bool AllowMultithreading, bool IsCalledFromL
   }
   finish();
   return result;
+}
+
+void TQMT_D3D_Image::Run3DModelPosePass(uint32_t TimeToWaitFor, bool FromLoader) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TQMT_D3D12_Renderer_CommandManager* m = FD3D12Obj_CommandManager_Graphics.get();
+  IQMT_Renderer_3DModel* model = F3DModel_Object.get();
+  if (!r || !m || !model) return;
+  FVertexData_Modified = false;
+  if (FAILED(r->D3D12_CommandManager_EnterBeginRecording(m, false))) return;
+  HRESULT hr = E_FAIL;
+  try {
+    if (SUCCEEDED(model->UpdateD3DPosesData(FD3D12Obj_CommandManager_Copy.get())))
+      hr = model->DispatchPosePass(m, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_Compute.get(),
+                                   FD3D12Obj_ShaderTechnique_Compute.get(), TimeToWaitFor);
+  } catch (...) {
+    r->D3D12_CommandManager_EndExecuteAndLeave(m);
+    throw;
+  }
+  r->D3D12_CommandManager_EndExecuteAndLeave(m);
+  if (SUCCEEDED(hr)) --F3DModel_Object_AnimationChanged;
+  else if (FromLoader) RendererLog(FBasicObjectName + QStringLiteral(" error: Initial 3DModel animation FAILED"));
 }

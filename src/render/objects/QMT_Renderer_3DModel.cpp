@@ -28,16 +28,7 @@ const char* const kTypeLabel[18] = {"",           "[DIFFUSE]",       "[SPECULAR]
                                     "[DIFFUSE_ROUGHNESS]", "[AMBIENT_OCCLUSION]"};
 
 // Row-vector product: a point goes through A, then B.
-TD3DXMatrix Mul(const TD3DXMatrix& A, const TD3DXMatrix& B) {
-  TD3DXMatrix R;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += A.m[i][k] * B.m[k][j];
-      R.m[i][j] = s;
-    }
-  return R;
-}
+TD3DXMatrix Mul(const TD3DXMatrix& A, const TD3DXMatrix& B) { return QMT_3DModel_Multiply(A, B); }
 
 // Assimp's column-vector matrix into the row-vector convention.
 TD3DXMatrix Transposed(const aiMatrix4x4& M) {
@@ -69,17 +60,49 @@ aiVector3D Interpolate(const aiVectorKey* Keys, unsigned Count, double Ticks, ai
   return a.mValue + (b.mValue - a.mValue) * f;
 }
 
-aiQuaternion Interpolate(const aiQuatKey* Keys, unsigned Count, double Ticks) {
+// Spherical interpolation between the cached pair's keys, normalised.
+aiQuaternion Interpolate(const aiQuatKey* Keys, unsigned Count, double Ticks, TQMT_3DModel_ChannelCache& C) {
   if (Count == 0) return aiQuaternion();
   if (Count == 1) return Keys[0].mValue;
-  const size_t n = KeyAfter(Keys, Count, Ticks);
-  if (n == 0) return Keys[0].mValue;
-  if (n >= Count) return Keys[Count - 1].mValue;
-  const auto& a = Keys[n - 1];
-  const auto& b = Keys[n];
-  aiQuaternion q;
-  aiQuaternion::Interpolate(q, a.mValue, b.mValue, float((Ticks - a.mTime) / (b.mTime - a.mTime)));
-  return q.Normalize();
+  // The pair holding Ticks: the cached one when it still does, else found again.
+  unsigned n = C.After;
+  if (n == 0 || n >= Count || Keys[n - 1].mTime > Ticks || Keys[n].mTime <= Ticks) {
+    n = unsigned(KeyAfter(Keys, Count, Ticks));
+    if (n == 0) return Keys[0].mValue;
+    if (n >= Count) return Keys[Count - 1].mValue;
+    const aiQuaternion& a = Keys[n - 1].mValue;
+    aiQuaternion b = Keys[n].mValue;
+    float cosom = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (cosom < 0) cosom = -cosom, b.x = -b.x, b.y = -b.y, b.z = -b.z, b.w = -b.w;
+    C.After = n;
+    C.X = b.x, C.Y = b.y, C.Z = b.z, C.W = b.w;
+    C.Linear = (1 - cosom) <= 0.0001f;
+    C.InvSpan = 1 / (Keys[n].mTime - Keys[n - 1].mTime);
+    if (!C.Linear) {
+      C.Omega = std::acos(cosom);
+      C.SinOmega = std::sin(C.Omega);
+      C.CosOmega = cosom;
+      C.InvSinOmega = 1 / C.SinOmega;
+    }
+  }
+  const aiQuatKey& a = Keys[n - 1];
+  const float f = float((Ticks - a.mTime) * C.InvSpan);
+  float sclp = 1 - f, sclq = f;
+  if (!C.Linear) {
+    // sin((1 - f) w) = sin w cos fw - cos w sin fw: one angle a frame.
+    const float s = std::sin(f * C.Omega), c = std::cos(f * C.Omega);
+    sclp = (C.SinOmega * c - C.CosOmega * s) * C.InvSinOmega;
+    sclq = s * C.InvSinOmega;
+  }
+  aiQuaternion q(sclp * a.mValue.w + sclq * C.W, sclp * a.mValue.x + sclq * C.X, sclp * a.mValue.y + sclq * C.Y,
+                 sclp * a.mValue.z + sclq * C.Z);
+  // Normalised; a slerp of unit keys is off by rounding only, where one Newton step from 1 gives
+  // 1 / sqrt(d) to within 1e-8 without the square root.
+  const float d = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  const float inv = std::fabs(d - 1) < 1e-4f ? 1.5f - 0.5f * d : (d > 0 ? 1 / std::sqrt(d) : 0.0f);
+  if (inv == 0) return q;
+  q.x *= inv, q.y *= inv, q.z *= inv, q.w *= inv;
+  return q;
 }
 
 }  // namespace
@@ -254,6 +277,11 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
   aiMatrix4x4 RootInverse = S.mRootNode ? S.mRootNode->mTransformation : aiMatrix4x4();
   RootInverse.Inverse();
   F3DModel_GlobalInverseTransformMatrix = Transposed(RootInverse);
+  FGlobalInverseIsScale = true;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (i != j && F3DModel_GlobalInverseTransformMatrix.m[i][j] != 0) FGlobalInverseIsScale = false;
+  for (int i = 0; i < 4; ++i) FGlobalInverseScale[i] = F3DModel_GlobalInverseTransformMatrix.m[i][i];
   F3DModel_AnimatedCounter = 0;
   F3DModel_AnimationTime_Set = std::nan("");
   FCurrentVB = FPreviousVB = 0;
@@ -304,7 +332,7 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
       if (M.mVertices) V.x = M.mVertices[n].x, V.y = M.mVertices[n].y, V.z = M.mVertices[n].z;
       if (M.mNormals) V.nx = M.mNormals[n].x, V.ny = M.mNormals[n].y, V.nz = M.mNormals[n].z;
       if (M.mTangents) V.tx = M.mTangents[n].x, V.ty = M.mTangents[n].y, V.tz = M.mTangents[n].z;
-      if (M.mBitangents) V.bx = M.mBitangents[n].x, V.by = M.mBitangents[n].y, V.bz = M.mBitangents[n].z;
+      if (M.mBitangents) V.bix = M.mBitangents[n].x, V.biy = M.mBitangents[n].y, V.biz = M.mBitangents[n].z;
       float* uv[3][2] = {{&V.tu, &V.tv}, {&V.tu1, &V.tv1}, {&V.tu2, &V.tv2}};
       for (int c = 0; c < 3; ++c)
         if (M.mTextureCoords[c]) *uv[c][0] = M.mTextureCoords[c][n].x, *uv[c][1] = M.mTextureCoords[c][n].y;
@@ -429,6 +457,7 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
   if (S.mRootNode) {
     FRoot = std::make_unique<TQMT_Render_3DModel_Node>();
     BuildNodes(*FRoot, *S.mRootNode, nullptr);
+    BuildNodeOrder();
     if (!F3DModel_HasBonesAndWeights) BuildNodePoses();
   }
   Log(QStringLiteral("Materials: %1").arg(FMaterials.size()));
@@ -675,40 +704,78 @@ void TQMT_Renderer_3DModel::BuildNodePoses() {
   Log(QStringLiteral(".Build_NodePosesIndexArray: %1 nodes with meshes (%2 nodes total)").arg(Slot).arg(FNodesTotal));
 }
 
-TD3DXMatrix TQMT_Renderer_3DModel::EvaluateChannel(const aiNodeAnim& C, double Ticks) {
-  const aiVector3D Sc = Interpolate(C.mScalingKeys, C.mNumScalingKeys, Ticks, aiVector3D(1, 1, 1));
-  const aiVector3D Tr = Interpolate(C.mPositionKeys, C.mNumPositionKeys, Ticks, aiVector3D(0, 0, 0));
-  const aiQuaternion Q = Interpolate(C.mRotationKeys, C.mNumRotationKeys, Ticks);
-  // Row-vector S x R x T written directly: rows are the rotation's axes scaled, then the move.
-  const float x = Q.x, y = Q.y, z = Q.z, w = Q.w;
-  const float R[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
-                         {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
-                         {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
-  const float S[3] = {Sc.x, Sc.y, Sc.z};
+TD3DXMatrix TQMT_Renderer_3DModel::EvaluateChannel(const aiNodeAnim& C, double Ticks, TQMT_3DModel_ChannelCache* Cache) {
+  TQMT_3DModel_ChannelCache Fresh;
   TD3DXMatrix M;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) M.m[i][j] = S[i] * R[i][j];
-  M.m[3][0] = Tr.x;
-  M.m[3][1] = Tr.y;
-  M.m[3][2] = Tr.z;
-  M.m[3][3] = 1;
+  EvaluateChannelInto(C, Ticks, Cache ? *Cache : Fresh, M);
   return M;
 }
 
-void TQMT_Renderer_3DModel::EvaluateNode(TQMT_Render_3DModel_Node& N, const TD3DXMatrix& Parent, int32_t Animation,
-                                         double Ticks) {
-  TD3DXMatrix Local = N.Transformation_TPose;
-  if (Animation >= 0 && size_t(Animation) < N.NodeAnimations.size() && N.NodeAnimations[Animation]) {
-    Local = EvaluateChannel(*N.NodeAnimations[Animation], Ticks);
-    if (!N.Parent) Local = Mul(Local, Matrix_Scaling(1, 1, -1));
+void TQMT_Renderer_3DModel::EvaluateChannelInto(const aiNodeAnim& C, double Ticks, TQMT_3DModel_ChannelCache& Cache,
+                                                TD3DXMatrix& M) {
+  if (Cache.Channel != &C) Cache = TQMT_3DModel_ChannelCache{&C};
+  const aiVector3D Sc = Interpolate(C.mScalingKeys, C.mNumScalingKeys, Ticks, aiVector3D(1, 1, 1));
+  const aiVector3D Tr = Interpolate(C.mPositionKeys, C.mNumPositionKeys, Ticks, aiVector3D(0, 0, 0));
+  const aiQuaternion Q = Interpolate(C.mRotationKeys, C.mNumRotationKeys, Ticks, Cache);
+  // Row-vector S x R x T written directly: rows are the rotation's axes scaled, then the move.
+  const float x2 = Q.x + Q.x, y2 = Q.y + Q.y, z2 = Q.z + Q.z;
+  const float xx = Q.x * x2, yy = Q.y * y2, zz = Q.z * z2, xy = Q.x * y2, xz = Q.x * z2, yz = Q.y * z2;
+  const float wx = Q.w * x2, wy = Q.w * y2, wz = Q.w * z2;
+  M.m[0][0] = Sc.x * (1 - (yy + zz)), M.m[0][1] = Sc.x * (xy + wz), M.m[0][2] = Sc.x * (xz - wy), M.m[0][3] = 0;
+  M.m[1][0] = Sc.y * (xy - wz), M.m[1][1] = Sc.y * (1 - (xx + zz)), M.m[1][2] = Sc.y * (yz + wx), M.m[1][3] = 0;
+  M.m[2][0] = Sc.z * (xz + wy), M.m[2][1] = Sc.z * (yz - wx), M.m[2][2] = Sc.z * (1 - (xx + yy)), M.m[2][3] = 0;
+  M.m[3][0] = Tr.x, M.m[3][1] = Tr.y, M.m[3][2] = Tr.z, M.m[3][3] = 1;
+}
+
+void TQMT_Renderer_3DModel::BuildNodeOrder() {
+  FNodeOrder.clear();
+  FNodeParentSlot.clear();
+  if (!FRoot) return;
+  // Depth first, parents before children: one pass over the list poses the whole tree.
+  std::vector<std::pair<TQMT_Render_3DModel_Node*, int32_t>> Stack{{FRoot.get(), -1}};
+  while (!Stack.empty()) {
+    const auto [N, Parent] = Stack.back();
+    Stack.pop_back();
+    const int32_t Slot = int32_t(FNodeOrder.size());
+    FNodeOrder.push_back(N);
+    FNodeParentSlot.push_back(Parent);
+    for (auto It = N->Children.rbegin(); It != N->Children.rend(); ++It) Stack.emplace_back(It->get(), Slot);
   }
-  const TD3DXMatrix Global = Mul(Local, Parent);
-  N.Transformation_Current = Local;
-  if (N.BonesArrayIndex >= 0 && size_t(N.BonesArrayIndex) < FBonePoses.size())
-    FBonePoses[N.BonesArrayIndex] =
-        Mul(Mul(FBoneInfos[N.BonesArrayIndex].BoneOffsetMatrix, Global), F3DModel_GlobalInverseTransformMatrix);
-  if (N.NodePoseArrayIndex >= 0 && size_t(N.NodePoseArrayIndex) < FNodePoses.size()) FNodePoses[N.NodePoseArrayIndex] = Global;
-  for (auto& C : N.Children) EvaluateNode(*C, Global, Animation, Ticks);
+  FNodeGlobals.assign(FNodeOrder.size(), Matrix_Identity());
+}
+
+void TQMT_Renderer_3DModel::EvaluateNodes(int32_t Animation, double Ticks) {
+  // The channels first (independent of each other), then the products down the tree.
+  for (TQMT_Render_3DModel_Node* N : FNodeOrder) {
+    TD3DXMatrix& Local = N->Transformation_Current;
+    if (Animation >= 0 && size_t(Animation) < N->NodeAnimations.size() && N->NodeAnimations[Animation]) {
+      EvaluateChannelInto(*N->NodeAnimations[Animation], Ticks, N->ChannelCache, Local);
+      if (!N->Parent) Local = Mul(Local, Matrix_Scaling(1, 1, -1));
+    } else {
+      Local = N->Transformation_TPose;
+    }
+  }
+  const float S0 = FGlobalInverseScale[0], S1 = FGlobalInverseScale[1], S2 = FGlobalInverseScale[2],
+              S3 = FGlobalInverseScale[3];
+  for (size_t i = 0; i < FNodeOrder.size(); ++i) {
+    const TQMT_Render_3DModel_Node& N = *FNodeOrder[i];
+    const int32_t P = FNodeParentSlot[i];
+    TD3DXMatrix& Global = FNodeGlobals[i];
+    Global = P < 0 ? N.Transformation_Current : Mul(N.Transformation_Current, FNodeGlobals[size_t(P)]);
+    if (N.BonesArrayIndex >= 0 && size_t(N.BonesArrayIndex) < FBonePoses.size()) {
+      TD3DXMatrix& Pose = FBonePoses[N.BonesArrayIndex];
+      const TD3DXMatrix T = Mul(FBoneInfos[N.BonesArrayIndex].BoneOffsetMatrix, Global);
+      if (FGlobalInverseIsScale) {
+        for (int r = 0; r < 4; ++r)
+          Pose.m[r][0] = T.m[r][0] * S0, Pose.m[r][1] = T.m[r][1] * S1, Pose.m[r][2] = T.m[r][2] * S2,
+          Pose.m[r][3] = T.m[r][3] * S3;
+      } else {
+        Pose = Mul(T, F3DModel_GlobalInverseTransformMatrix);
+      }
+    }
+    if (N.NodePoseArrayIndex >= 0 && size_t(N.NodePoseArrayIndex) < FNodePoses.size())
+      FNodePoses[N.NodePoseArrayIndex] = Global;
+  }
 }
 
 bool TQMT_Renderer_3DModel::Animate(double TimeInSeconds, int32_t AnimationIndex, bool Forced) {
@@ -723,7 +790,7 @@ bool TQMT_Renderer_3DModel::Animate(double TimeInSeconds, int32_t AnimationIndex
   }
   if (!Forced && Ticks == F3DModel_AnimationTime_Set) return false;
   F3DModel_AnimationTime_Set = Ticks;
-  EvaluateNode(*FRoot, Matrix_Identity(), Valid ? AnimationIndex : -1, Ticks);
+  EvaluateNodes(Valid ? AnimationIndex : -1, Ticks);
   ++F3DModel_AnimatedCounter;
   return true;
 }
@@ -735,12 +802,6 @@ bool TQMT_Renderer_3DModel::PrepareForNextFrame() {
   if (FCurrentVB == FPreviousVB) FCurrentVB = 1;
   else std::swap(FCurrentVB, FPreviousVB);
   return true;
-}
-
-int32_t TQMT_Renderer_3DModel::MapCurrentVertexBuffer(void*& Data) {
-  // The GPU copies are made by the drawing object's preparation; until then there is none.
-  Data = nullptr;
-  return -1;
 }
 
 HRESULT TQMT_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
@@ -785,6 +846,7 @@ void TQMT_Renderer_3DModel::Unload() {
   FImageNames.clear();
   FImageSources.clear();
   FRoot.reset();
+  BuildNodeOrder();
   F3DModel_AnimatedCounter = 0;
   FCurrentVB = FPreviousVB = 0;
   FNodesTotal = FNodesWithMeshes = 0;

@@ -11,6 +11,7 @@
 #include "render/objects/QMT_TexImage.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
+#include "render/foundation/QMT_Renderer_Types_Vertex.h"
 #include "platform/Win32_Types.h"
 
 #include <QString>
@@ -28,14 +29,6 @@ struct aiScene;
 struct aiNode;
 struct aiNodeAnim;
 
-#pragma pack(push, 1)
-struct TQMT_3DMesh_Vertex_NTB {
-  float x, y, z, nx, ny, nz, tx, ty, tz, bx, by, bz;
-  float tu, tv, tu1, tv1, tu2, tv2;
-  int32_t MaterialIndex;
-};
-#pragma pack(pop)
-static_assert(sizeof(TQMT_3DMesh_Vertex_NTB) == 76);
 
 struct TQMT_Render_3DModel_VertexComponent {
   float x = 0, y = 0, z = 0, w = 0;
@@ -93,6 +86,28 @@ struct TQMT_3DModel_ImageSource {
 // carries names that texture; any other name is a file in the model's folder.
 TQMT_3DModel_ImageSource QMT_3DModel_ResolveImage(const QString& Name, const QStringList& EmbeddedFileNames);
 
+// The rotation key pair a channel was last evaluated between, with its slerp constants, so a
+// frame costs one sine and cosine per channel instead of an arc cosine and two sines.
+struct TQMT_3DModel_ChannelCache {
+  const aiNodeAnim* Channel = nullptr;
+  unsigned After = 0;  // index of the key after the pair's start; 0: nothing cached
+  float X = 0, Y = 0, Z = 0, W = 1;  // the pair's end, turned the short way
+  float Omega = 0, SinOmega = 0, CosOmega = 1, InvSinOmega = 0;
+  double InvSpan = 0;  // 1 / (time after - time before)
+  bool Linear = true;  // nearly equal keys interpolate linearly
+};
+
+// Row-vector product A x B (a point goes through A, then B), the one every pose is built with.
+// Row by row, each a sum of B's rows: the compiler keeps a row in one vector register.
+inline TD3DXMatrix QMT_3DModel_Multiply(const TD3DXMatrix& A, const TD3DXMatrix& B) {
+  TD3DXMatrix R;
+  for (int i = 0; i < 4; ++i) {
+    const float a0 = A.m[i][0], a1 = A.m[i][1], a2 = A.m[i][2], a3 = A.m[i][3];
+    for (int j = 0; j < 4; ++j) R.m[i][j] = a0 * B.m[0][j] + a1 * B.m[1][j] + a2 * B.m[2][j] + a3 * B.m[3][j];
+  }
+  return R;
+}
+
 struct TQMT_Render_3DModel_Node {
   QString NodeName;
   TQMT_Render_3DModel_Node* Parent = nullptr;
@@ -103,6 +118,7 @@ struct TQMT_Render_3DModel_Node {
   std::vector<const aiNodeAnim*> NodeAnimations;  // per animation, nil without a channel
   TD3DXMatrix Transformation_TPose;
   TD3DXMatrix Transformation_Current;
+  TQMT_3DModel_ChannelCache ChannelCache;
 };
 struct TQMT_Render_3DModel_Mesh {
   QString MeshName;
@@ -142,7 +158,9 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t UpdateD3DPosesData(TQMT_D3D12_Renderer_CommandManager* CommandManager_Copy) override;
   int32_t DispatchPosePass(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                            TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange,
-                           IQMT_D3D12_ShaderTechnique_UserObject* Technique) override;
+                           IQMT_D3D12_ShaderTechnique_UserObject* Technique, uint32_t TimeToWaitFor = 0) override;
+  void SetComputeDescriptors(TQMT_Renderer_D3D12_DescriptorHeapSlave* Range) override;
+  bool FirstMaterialLook(TD3DColorValue& Diffuse, int32_t& TextureSlot) const override;
   QString PosePassTechniqueName() const override;
   int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& Textures,
                                  TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
@@ -169,11 +187,13 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   int32_t MaterialsCount() const override { return int32_t(FMaterials.size()); }
   int32_t TexturesCount() const override { return int32_t(FImageNames.size()); }
   bool HasBonesAndWeights() const override { return F3DModel_HasBonesAndWeights; }
+  // Every load makes the tangent-frame vertex format.
+  bool HasTangents() const override { return true; }
   int32_t VertexDataCount() const override { return int32_t(FVertices.size()); }
   int32_t VertexDataStride() const override { return int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)); }
   const void* VertexDataInitial() const override { return FVertices.data(); }
   int32_t MapCurrentVertexBuffer(void*& Data) override;
-  void UnmapCurrentVertexBuffer() override {}
+  void UnmapCurrentVertexBuffer() override;
 
   // ---- read by the drawing object and the tests
   bool HasBones() const { return F3DModel_HasBones; }
@@ -205,7 +225,8 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_Texture* GPUTexture(size_t I) { return I < FTextures.size() ? FTextures[I].get() : nullptr; }
 
   // Local transform of a channel at Ticks: scaling x rotation x translation (row vectors).
-  static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks);
+  // Cache: the channel's last key pair (nil: evaluated afresh); any time may follow any other.
+  static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks, TQMT_3DModel_ChannelCache* Cache = nullptr);
 
  private:
   HRESULT LoadScene();  // lock held; FScene set
@@ -214,7 +235,10 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   void ReadImages();
   void BuildNodes(TQMT_Render_3DModel_Node& Record, const aiNode& Node, TQMT_Render_3DModel_Node* Parent);
   void BuildNodePoses();
-  void EvaluateNode(TQMT_Render_3DModel_Node& Node, const TD3DXMatrix& Parent, int32_t Animation, double Ticks);
+  void BuildNodeOrder();
+  void EvaluateNodes(int32_t Animation, double Ticks);
+  static void EvaluateChannelInto(const aiNodeAnim& Channel, double Ticks, TQMT_3DModel_ChannelCache& Cache,
+                                  TD3DXMatrix& Out);
   uint32_t BoneIndex(const QString& Name, const TD3DXMatrix& Offset);
   HRESULT PrepareGPU(TQMT_D3D_Renderer& R);
   void ReleaseGPU();
@@ -251,6 +275,13 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   std::vector<TQMT_3DModel_ImageSource> FImageSources;
   std::unique_ptr<TQMT_Render_3DModel_Node> FRoot;
   TD3DXMatrix F3DModel_GlobalInverseTransformMatrix;
+  // The inverse is a pure scale (the usual case): poses scale their columns instead of a product.
+  bool FGlobalInverseIsScale = false;
+  // The tree in depth-first order, each node's parent slot (-1: the root) and global matrix.
+  std::vector<TQMT_Render_3DModel_Node*> FNodeOrder;
+  std::vector<int32_t> FNodeParentSlot;
+  std::vector<TD3DXMatrix> FNodeGlobals;
+  float FGlobalInverseScale[4] = {1, 1, 1, 1};
   double F3DModel_AnimationTime_Set = std::nan("");
   int32_t F3DModel_AnimatedCounter = 0;
   int32_t FCurrentVB = 0, FPreviousVB = 0;

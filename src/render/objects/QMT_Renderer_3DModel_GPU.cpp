@@ -210,15 +210,39 @@ QString TQMT_Renderer_3DModel::PosePassTechniqueName() const {
                                      : QStringLiteral("Basic_3DModel_NodeMeshing_NTB");
 }
 
+void TQMT_Renderer_3DModel::SetComputeDescriptors(TQMT_Renderer_D3D12_DescriptorHeapSlave* Range) {
+  std::scoped_lock Lock(FAccessCS);
+  if (!Range || !FLoadedAndPrepared) return;
+  // Slot 0 the written vertices; 1-3 the pose inputs; 4-7 the bind-pose components. A rigid
+  // model leaves slot 3 as the range's null view.
+  const TQMT_Renderer_VertexBuffer* Slots[8] = {&GPUVertexBuffer(FCurrentVB)};
+  if (F3DModel_HasBonesAndWeights) {
+    Slots[1] = &FVB_BonePoses;
+    Slots[2] = &FVB_BonesIndexes;
+    Slots[3] = &FVB_Weights;
+  } else {
+    Slots[1] = &FVB_NodePoses;
+    Slots[2] = &FVB_VertexNodePoseIndexes;
+  }
+  Slots[4] = &FVB_Positions;
+  Slots[5] = &FVB_Normals;
+  Slots[6] = &FVB_Tangents;
+  Slots[7] = &FVB_BiTangents;
+  Range->CopyDescriptorHandle(0, &Slots[0]->UAVData.UAVDescriptorHandle12, true);
+  for (uint32_t i = 1; i < 8; ++i)
+    if (Slots[i]) Range->CopyDescriptorHandle(i, &Slots[i]->SRVData.SRVDescriptorHandle12, true);
+}
+
 int32_t TQMT_Renderer_3DModel::DispatchPosePass(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                                 TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange,
-                                                IQMT_D3D12_ShaderTechnique_UserObject* Technique) {
+                                                IQMT_D3D12_ShaderTechnique_UserObject* Technique,
+                                                uint32_t TimeToWaitFor) {
   std::scoped_lock Lock(FAccessCS);
   TQMT_D3D_Renderer* R = Renderer();
   if (!FLoadedAndPrepared || !R || !CommandManager || !CommandManager->CommandList() || !ComputeRange || !Technique)
     return E_FAIL;
   TQMT_Renderer_D3D12_RootSignature* RS = &R->FD3D12_RootSignature_Objects_Compute_ModelAnimation;
-  if (!Technique->BeginUsage_IfValid(RS, 0, true)) return VFW_E_TIMEOUT;
+  if (!Technique->BeginUsage_IfValid(RS, TimeToWaitFor, true)) return VFW_E_TIMEOUT;
   struct TEnd {
     IQMT_D3D12_ShaderTechnique_UserObject* T;
     ~TEnd() { T->EndUsage(); }
@@ -227,22 +251,8 @@ int32_t TQMT_Renderer_3DModel::DispatchPosePass(TQMT_D3D12_Renderer_CommandManag
   try {
     if (!Technique->Activate_Pass(CommandManager, 0, 0)) return QMT_E_ACCESSDENIED;
     TQMT_Renderer_VertexBuffer& Out = GPUVertexBuffer(FCurrentVB);
-    // Slot 0 the written vertices; 1-3 the pose inputs; 4-7 the bind-pose components.
-    const D3D12_CPU_DESCRIPTOR_HANDLE* Slots[8] = {&Out.UAVData.UAVDescriptorHandle12};
-    if (F3DModel_HasBonesAndWeights) {
-      Slots[1] = &FVB_BonePoses.SRVData.SRVDescriptorHandle12;
-      Slots[2] = &FVB_BonesIndexes.SRVData.SRVDescriptorHandle12;
-      Slots[3] = &FVB_Weights.SRVData.SRVDescriptorHandle12;
-    } else {
-      Slots[1] = &FVB_NodePoses.SRVData.SRVDescriptorHandle12;
-      Slots[2] = &FVB_VertexNodePoseIndexes.SRVData.SRVDescriptorHandle12;
-      Slots[3] = &FVB_VertexNodePoseIndexes.SRVData.SRVDescriptorHandle12;  // not read
-    }
-    Slots[4] = &FVB_Positions.SRVData.SRVDescriptorHandle12;
-    Slots[5] = &FVB_Normals.SRVData.SRVDescriptorHandle12;
-    Slots[6] = &FVB_Tangents.SRVData.SRVDescriptorHandle12;
-    Slots[7] = &FVB_BiTangents.SRVData.SRVDescriptorHandle12;
-    for (uint32_t i = 0; i < 8; ++i) ComputeRange->CopyDescriptorHandle(i, Slots[i], true);
+    // The other slots hold what SetComputeDescriptors wrote at load.
+    ComputeRange->CopyDescriptorHandle(0, &Out.UAVData.UAVDescriptorHandle12, true);
 
     TQMT_D3D12_Renderer_CommandList* List = &CommandManager->Renderer_CommandList();
     TQMT_Renderer_D3D12_Resource* W = Out.Resource();
@@ -250,7 +260,7 @@ int32_t TQMT_Renderer_3DModel::DispatchPosePass(TQMT_D3D12_Renderer_CommandManag
     for (TQMT_Renderer_VertexBuffer* B : ComponentBuffers())
       if (TQMT_Renderer_D3D12_Resource* C = B->Resource(); C && C->GPUResource)
         R->D3D12_ResourceBarrier(List, C, C->GPUResource_State, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
-    const uint32_t Constants[4] = {uint32_t(FVertices.size()), 0, 0, 0};
+    const uint32_t Constants[4] = {uint32_t(FVertices.size()), 2, 4, 6};
     R->D3D12_SetComputeRoot32BitConstants(CommandManager, RS, 0, 4, Constants);
     R->D3D12_SetComputeRootDescriptorTable(CommandManager, RS, 1, ComputeRange->DescriptorHandleGPU(0));
     vkCmdDispatch(CommandManager->CommandList()->TransferBuffer(),
@@ -263,6 +273,33 @@ int32_t TQMT_Renderer_3DModel::DispatchPosePass(TQMT_D3D12_Renderer_CommandManag
     hr = E_FAIL;
   }
   return hr;
+}
+
+bool TQMT_Renderer_3DModel::FirstMaterialLook(TD3DColorValue& Diffuse, int32_t& TextureSlot) const {
+  std::scoped_lock Lock(FAccessCS);
+  TextureSlot = -1;
+  if (FMaterials.empty()) return false;
+  const TQMT_Render_3DModel_MaterialDatSet& D = FMaterials[0].MaterialData[1];  // Diffuse
+  Diffuse = D.Color;
+  if (D.TextureListIndex >= 0 && size_t(D.TextureListIndex) < FTextures.size()) {
+    const TQMT_Renderer_Texture& T = *FTextures[size_t(D.TextureListIndex)];
+    if (T.SRVData.IsSet) TextureSlot = T.SRVData.SRVTexIndexCB;
+  }
+  return true;
+}
+
+int32_t TQMT_Renderer_3DModel::MapCurrentVertexBuffer(void*& Data) {
+  std::scoped_lock Lock(FAccessCS);
+  Data = nullptr;
+  if (!FLoadedAndPrepared) return E_FAIL;
+  const HRESULT hr = GPUVertexBuffer(FCurrentVB).Lock(0, 0, &Data, 0);
+  if (FAILED(hr)) Data = nullptr;
+  return hr;
+}
+
+void TQMT_Renderer_3DModel::UnmapCurrentVertexBuffer() {
+  std::scoped_lock Lock(FAccessCS);
+  if (FLoadedAndPrepared) GPUVertexBuffer(FCurrentVB).Unlock();
 }
 
 int32_t TQMT_Renderer_3DModel::Render(TQMT_D3D12_Renderer_CommandManager* CommandManager_Graphics) {

@@ -83,7 +83,9 @@ class Model3DGPU : public RendererFixture {
     ASSERT_TRUE(ready) << "technique " << Model.PosePassTechniqueName().toStdString() << " never became valid";
     Range = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(QStringLiteral("ModelPass"),
                                                                       R->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-    ASSERT_EQ(Range->Init(16, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer), S_OK);
+    ASSERT_EQ(Range->Init(9, 0, &R->FD3D12_NULL_SRVDescriptorHandle12_Buffer), S_OK);
+    // The drawing object's way: the views written once after preparing, slot 0 refreshed per pass.
+    Model.SetComputeDescriptors(Range.get());
   }
   HRESULT RunPosePass() {
     Begin();
@@ -172,6 +174,36 @@ TEST_F(Model3DGPU, UnpreparedModelsNeitherDrawNorPose) {
     EXPECT_EQ(NoDevice.PrepareD3DRenderData(), E_POINTER);
     EXPECT_TRUE(LogHas(QStringLiteral(".PrepareD3DRenderData error: no renderer device")));
   }
+}
+
+TEST_F(Model3DGPU, CurrentVertexBufferMapsForWritingAndItsUploadReachesTheGPU) {
+  void* data = reinterpret_cast<void*>(1);
+  EXPECT_LT(Model.MapCurrentVertexBuffer(data), 0);  // nothing prepared
+  EXPECT_EQ(data, nullptr);
+  ASSERT_EQ(Model.Load(Fixture("quad.obj")), S_OK);
+  ASSERT_EQ(Model.PrepareD3DRenderData(), S_OK);
+  // Both buffers in turn: the rotation makes the motion-vector buffer current.
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    if (frame == 1) {
+      Model.Animate(0, 0, true);
+      Model.Animate(0.1, 0, true);
+      ASSERT_TRUE(Model.PrepareForNextFrame());
+    }
+    std::vector<TQMT_3DMesh_Vertex_NTB> v = Model.Vertices();
+    ASSERT_EQ(Model.MapCurrentVertexBuffer(data), S_OK);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::memcmp(data, v.data(), v.size() * sizeof(v[0])), 0);  // holds the bind pose
+    v[0].tu = 0.25f + float(frame);
+    std::memcpy(data, v.data(), v.size() * sizeof(v[0]));
+    Model.UnmapCurrentVertexBuffer();
+    TQMT_Renderer_VertexBuffer& current = Model.GPUVertexBuffer(Model.CurrentVertexBuffer());
+    ASSERT_EQ(R->D3D12_Update_VertexBuffer(current, int32_t(v.size() * sizeof(v[0])), int32_t(sizeof(v[0])), nullptr,
+                                           D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr),
+              S_OK);
+    EXPECT_EQ(ReadBuffer(*R, current.Resource(), v.size() * sizeof(v[0])), BytesOf(v));
+  }
+  EXPECT_EQ(Dev->ValidationMessages.load(), 0);
 }
 
 TEST_F(Model3DGPU, SkinningPassPosesTheVerticesAsTheCPUWould) {

@@ -471,4 +471,51 @@ TEST(Model3DKeys, ChannelMatrixMatchesTheLibrarys) {
   C.mNumScalingKeys = C.mNumPositionKeys = C.mNumRotationKeys = 0;
 }
 
+// Rotation keys are interpolated spherically and normalised, as the library's own slerp does,
+// whatever order the times come in: a channel's remembered key pair never leaks into another
+// pair, another channel or a fresh evaluation.
+TEST(Model3DKeys, SlerpMatchesTheLibrarysInAnyOrderOfTimes) {
+  const aiQuaternion Keys[4] = {
+      aiQuaternion(aiVector3D(0, 0, 1), 0.0f), aiQuaternion(aiVector3D(0, 0, 1), 1.2f),
+      // The short way round: the next key is stored with the opposite sign.
+      aiQuaternion(-0.3f, 0.5f, -0.6f, 0.55f).Normalize(),
+      // Nearly the same as the one before: interpolated linearly.
+      aiQuaternion(0.3f, -0.5f, 0.6f, -0.55001f).Normalize()};
+  aiQuatKey Rot[4] = {aiQuatKey(0, Keys[0]), aiQuatKey(10, Keys[1]), aiQuatKey(20, Keys[2]), aiQuatKey(30, Keys[3])};
+  aiNodeAnim C, Other;
+  C.mNumRotationKeys = Other.mNumRotationKeys = 4;
+  C.mRotationKeys = Other.mRotationKeys = Rot;
+  auto Expected = [&](double T) {
+    aiQuaternion q = Keys[0];
+    if (T >= 30) {
+      q = Keys[3];
+    } else if (T > 0) {
+      const int i = int(T / 10);
+      aiQuaternion::Interpolate(q, Keys[i], Keys[i + 1], float((T - 10 * i) / 10));
+      q.Normalize();
+    }
+    return aiMatrix4x4(q.GetMatrix());
+  };
+  TQMT_3DModel_ChannelCache Cache;
+  const double Times[] = {2.5, 7.5, 3, 12, 25, 29.9, 21, 0, -4, 15, 35, 10, 20, 5};
+  for (const double T : Times) {
+    SCOPED_TRACE(T);
+    const aiMatrix4x4 A = Expected(T);
+    const float* Col = &A.a1;
+    const TD3DXMatrix Cached = TQMT_Renderer_3DModel::EvaluateChannel(C, T, &Cache);
+    const TD3DXMatrix Fresh = TQMT_Renderer_3DModel::EvaluateChannel(C, T);
+    // The same cache handed another channel starts over.
+    TQMT_3DModel_ChannelCache Shared = Cache;
+    const TD3DXMatrix OtherChannel = TQMT_Renderer_3DModel::EvaluateChannel(Other, T, &Shared);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        EXPECT_NEAR(Cached.m[j][i], Col[4 * i + j], 1e-5) << i << j;
+        EXPECT_NEAR(Fresh.m[j][i], Col[4 * i + j], 1e-5) << i << j;
+        EXPECT_NEAR(OtherChannel.m[j][i], Col[4 * i + j], 1e-5) << i << j;
+      }
+  }
+  C.mRotationKeys = Other.mRotationKeys = nullptr;  // the keys are this test's
+  C.mNumRotationKeys = Other.mNumRotationKeys = 0;
+}
+
 }  // namespace

@@ -1,0 +1,239 @@
+// A model file the test writes, loaded by an image object and drawn in the head pass on lavapipe
+// (validation on): the object poses it each frame on the GPU at the frame's clock, draws it with
+// its first material's colour or texture, and gives the model's resources back on unloading.
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/ORV_Renderer_Tools.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "render/objects/QMT_Object_Drawer.h"
+#include "render/objects/QMT_Renderer_3DModel.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
+
+#include "ImageObjectFakes.h"
+#include "RendererFixture.h"
+#include "TablePreset.h"
+#include "Techniques.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+TQMT_Object_Drawer* g_Drawn = nullptr;
+void DrawTheObject(void*) {
+  if (g_Drawn) g_Drawn->Draw();
+}
+
+struct TRGBA {
+  int r, g, b;
+};
+constexpr TRGBA kBackground = {0, 0, 0};
+// The four quadrants of the texture: top left, top right, bottom left, bottom right.
+constexpr TRGBA kQuadrant[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+
+// The adapter table of the renderer's start, the test's own textures, and the objects' model
+// passes as real techniques of a shader manager on the test's device.
+struct TModelFactory final : IQMT_RendererSubsystemFactory {
+  TManagerFactory Table;
+  TechniqueFactory Textures;
+  TQMT_D3D12_Shader_Manager* Manager = nullptr;
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* R, TQMT_RendererOwnedKind Kind) override {
+    return Table.CreateOwned(R, Kind);
+  }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer*) override { return nullptr; }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer* R, IQMT_D3D12_Shader_Manager* M,
+                                                         const QString& Name) override {
+    if (IQMT_D3D12_ShaderTechnique_UserObject* t = Textures.CreateTechnique(R, M, Name)) return t;
+    return Manager ? new TQMT_D3D12_ShaderTechnique_UserObject(Manager, Name) : nullptr;
+  }
+};
+
+class Model3DImage : public IdleRendererFixture {
+ protected:
+  static void SetUpTestSuite() {
+    SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+    QString Why;
+    ASSERT_TRUE(ORV_Renderer_Tools_Dll_Load(Why)) << Why.toStdString();
+  }
+  void SetUp() override {
+    SetRendererSubsystemFactory(&Factory);
+    InitRendererFixture::SetUp();
+    StartIdle(64, 64);
+    if (HasFatalFailure()) return;
+    FSavedRenderer = GlobalRenderer.exchange(R.get());
+    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur)
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+    Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(R.get());
+    Manager->Shaders_Init(R->FD3D12_Device.get());
+    Factory.Manager = Manager.get();
+    Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
+    Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
+    Scene.S.Camera.Camera_Matrix = Matrix_Identity();
+    Object.S.ObjectColor = {1, 1, 1, 1};
+    Object.S.Scale = {1, 1, 1};
+    for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
+    for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
+    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
+    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
+    g_Drawn = Drawer.get();
+    R->EvRenderScene = &DrawTheObject;
+    R->FColorBackground = {0, 0, 0, 1};
+    R->FDontLoadObjectsTime = 0;
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const QString& l : CapturedLines()) printf("LOG %s\n", qPrintable(l));
+    if (R) R->EvRenderScene = nullptr;
+    g_Drawn = nullptr;
+    if (Image && Image->FObjectLoaded) {
+      Image->Assign_Nil();
+      WaitFor([&] { return !Image->FObjectLoaded; });
+    }
+    Drawer.reset();
+    Factory.Manager = nullptr;
+    Manager.reset();
+    Base.reset();
+    if (R) GlobalRenderer = FSavedRenderer;
+    IdleRendererFixture::TearDown();
+    SetRendererSubsystemFactory(nullptr);
+  }
+  static bool WaitFor(const std::function<bool()>& Done) {
+    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Done();
+  }
+  // A quad of half the view's width around the centre, in one material.
+  QString WriteQuad(const QString& Material) {
+    const QString obj = Dir.filePath(QStringLiteral("quad.obj"));
+    QFile o(obj), m(Dir.filePath(QStringLiteral("quad.mtl")));
+    EXPECT_TRUE(o.open(QIODevice::WriteOnly) && m.open(QIODevice::WriteOnly));
+    o.write("mtllib quad.mtl\nusemtl Look\n"
+            "v -0.25 -0.25 0\nv 0.25 -0.25 0\nv 0.25 0.25 0\nv -0.25 0.25 0\n"
+            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+            "f 1/1/1 2/2/1 3/3/1 4/4/1\n");
+    m.write(("newmtl Look\n" + Material + "\n").toUtf8());
+    return obj;
+  }
+  void Load(const QString& File) {
+    TQMT_D3D_ImageValues v;
+    v.LayoutType = lvlt3DModel;
+    v.ThreeDeeModelFile = File;
+    v.ImageWorldAspectRatio = 1;
+    Image->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
+        << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(Image->Model_3D(), nullptr);
+    ASSERT_TRUE(Image->Model_3D()->LoadedAndPrepared());
+  }
+  std::vector<uint8_t> Frame(double ClockS = 0) {
+    R->FLiveClockPositionS_ForCurrentFrame = ClockS;
+    Drawer->PreparePerFrameData();
+    Drawer->DrawObject = true;
+    EXPECT_TRUE(Drawer->PrepareDrawing());
+    return RunFrame(*R, Now += 40);
+  }
+  // A frame once the object's technique has its pipeline for the head's target.
+  std::vector<uint8_t> DrawnFrame(double ClockS = 0) {
+    std::vector<uint8_t> px = Frame(ClockS);
+    for (int i = 0; i < 500 && Image->FDrawCallsLastDraw == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      px = Frame(ClockS);
+    }
+    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
+    return px;
+  }
+  static TRGBA At(const std::vector<uint8_t>& Px, int X, int Y) {
+    const size_t i = (size_t(Y) * 64 + size_t(X)) * 4;
+    if (i + 3 >= Px.size()) return {-1, -1, -1};
+    return {Px[i], Px[i + 1], Px[i + 2]};
+  }
+  static bool Near(TRGBA A, TRGBA B) {
+    return std::abs(A.r - B.r) <= 2 && std::abs(A.g - B.g) <= 2 && std::abs(A.b - B.b) <= 2;
+  }
+  void Expect(const std::vector<uint8_t>& Px, int X, int Y, TRGBA C) {
+    const TRGBA p = At(Px, X, Y);
+    EXPECT_TRUE(Near(p, C)) << X << "," << Y << ": " << p.r << " " << p.g << " " << p.b << " wanted " << C.r << " "
+                            << C.g << " " << C.b;
+  }
+  void ExpectCornersClear(const std::vector<uint8_t>& Px) {
+    for (const auto& [x, y] : {std::pair{1, 1}, {62, 1}, {1, 62}, {62, 62}}) Expect(Px, x, y, kBackground);
+  }
+
+  TModelFactory Factory;
+  std::unique_ptr<BaseShaderTechniques> Base;
+  std::unique_ptr<TQMT_D3D12_Shader_Manager> Manager;
+  TFakeImageEngine Engine;
+  TLumaVISO_CompleteObjectDeviceStatus Object;
+  TLumaVISO_CompleteSceneDeviceStatus Scene;
+  std::unique_ptr<TQMT_Object_Drawer> Drawer;
+  TQMT_D3D_Image* Image = nullptr;
+  QTemporaryDir Dir;
+  int64_t Now = 50000;
+  TQMT_D3D_Renderer* FSavedRenderer = nullptr;
+};
+
+TEST_F(Model3DImage, QuadShowsItsDiffuseColourInsideAndTheBackgroundAround) {
+  Load(WriteQuad(QStringLiteral("Kd 0.0 1.0 0.0")));
+  if (HasFatalFailure()) return;
+  const int32_t trianglesBefore = R->TotalTrianglesCount;
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  Expect(px, 32, 32, {0, 255, 0});
+  ExpectCornersClear(px);
+  EXPECT_EQ(Image->FDrawCallsLastDraw, 1);  // the whole model in one draw
+  EXPECT_GE(R->TotalTrianglesCount - trianglesBefore, 2);
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
+TEST_F(Model3DImage, TexturedQuadShowsEachTexelAtItsQuadrant) {
+  QImage tex(2, 2, QImage::Format_ARGB32);
+  for (int i = 0; i < 4; ++i) tex.setPixel(i % 2, i / 2, qRgba(kQuadrant[i].r, kQuadrant[i].g, kQuadrant[i].b, 255));
+  ASSERT_TRUE(tex.save(Dir.filePath(QStringLiteral("four.png"))));
+  Load(WriteQuad(QStringLiteral("Kd 1.0 1.0 1.0\nmap_Kd four.png")));
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  Expect(px, 28, 28, kQuadrant[0]);
+  Expect(px, 36, 28, kQuadrant[1]);
+  Expect(px, 28, 36, kQuadrant[2]);
+  Expect(px, 36, 36, kQuadrant[3]);
+  ExpectCornersClear(px);
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
+TEST_F(Model3DImage, SkinnedModelFollowsTheFrameClockThroughTheObjectsPosePass) {
+  // One triangle whose second bone rises by 1 in 1 s: the edge from its first to its second
+  // vertex tilts up, uncovering pixels just above the bottom edge.
+  Load(QStringLiteral(LV_FIXTURES_DIR "/models/skinned.gltf"));
+  if (HasFatalFailure()) return;
+  auto covered = [](const std::vector<uint8_t>& Px, int X, int Y) { return !Near(At(Px, X, Y), kBackground); };
+  const std::vector<uint8_t> start = DrawnFrame(0.0);
+  ASSERT_EQ(start.size(), size_t(64 * 64 * 4));
+  Frame(0.5);  // the change is written into both vertex buffers, one a frame
+  const std::vector<uint8_t> half = Frame(0.5);
+  int px = -1, py = -1, shown = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      shown += covered(start, x, y);
+      if (px < 0 && covered(start, x, y) && !covered(half, x, y)) px = x, py = y;
+    }
+  EXPECT_GT(shown, 0) << "the model is not on screen";
+  ASSERT_GE(px, 0) << "no pixel changed between 0 s and 0.5 s";
+  // Back at 0 s the pixel is covered again, whichever vertex buffer is drawn.
+  for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(covered(Frame(0.0), px, py)) << px << "," << py << " frame " << frame;
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
+}  // namespace
