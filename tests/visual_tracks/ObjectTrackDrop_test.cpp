@@ -69,6 +69,17 @@ class ObjectTrackDrop : public vttest::VisualTimeline {
     return Track->DragDropEvent(nullptr, m.get(), X(At),
                                 Y >= 0 ? Y : RowY(Track, TLumaVISOObjectLoadObjectCommand::StaticClass()));
   }
+  bool DragOver(TLumaVISOObjectSpurControl* Track, const QString& File, int64_t At, int Y = -1) {
+    auto m = Urls({File});
+    return Track->DragOverEvent(nullptr, m.get(), X(At),
+                                Y >= 0 ? Y : RowY(Track, TLumaVISOObjectLoadObjectCommand::StaticClass()));
+  }
+  int Count(TCustomCommandClass C, int32_t Address) {
+    TCommandList* l = Project->Store.GetCommandList(C, Address, false);
+    int n = 0;
+    for (int i = 0; l && i < l->CommandCount(); ++i) n += l->GetCommand(i)->CommandDeleted() ? 0 : 1;
+    return n;
+  }
   QString Dir;
   TLumaVISOObjectSpurControl* T = nullptr;
 };
@@ -205,6 +216,104 @@ TEST_F(ObjectTrackDrop, TheDropTargetNeedsTwiceItsWidth) {
   const TRect r = c->Rect_DropTarget(T);
   EXPECT_EQ(r.Right - r.Left, 12);
   EXPECT_EQ(r.Right, T->PositionToPixel(c->GetMaxPosition()));
+}
+
+// ---- the preview while dragging ----
+
+TEST_F(ObjectTrackDrop, APreviewFollowsTheMouseAndGoesWhenTheDragLeaves) {
+  const QString a = Png(QStringLiteral("a.png"));
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec));
+  auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 1u);
+  TLumaVISOObjectLoadObjectCommand* preview = objs[0];
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), preview);
+  EXPECT_TRUE(Project->Store.IsCommandInProgress(preview));
+  EXPECT_EQ(preview->Dauer(), 5 * Sec) << "the picture length";
+  EXPECT_NEAR(double(preview->StartZeit()), 2.0 * Sec, T->SamplesPerPixel() * 2);
+  EXPECT_TRUE(T->FHint.startsWith(QStringLiteral("Create ") + TLumaVISOObjectLoadObjectCommand::StaticClass()->CommandName() +
+                                  QStringLiteral(" with image: ") + a + QStringLiteral("\r\n at ")))
+      << T->FHint.toStdString();
+  EXPECT_TRUE(Project->Steps.isEmpty()) << "a preview records no undo step";
+
+  ASSERT_TRUE(DragOver(T, a, 4 * Sec));
+  ASSERT_EQ(Objects(0).size(), 1u) << "the same preview moves";
+  EXPECT_EQ(Objects(0)[0], preview);
+  EXPECT_NEAR(double(preview->StartZeit()), 4.0 * Sec, T->SamplesPerPixel() * 2);
+
+  T->DragLeaveEvent();
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 0);
+  EXPECT_EQ(Project->Store.CommandsInProgressCount(), 0);
+}
+
+TEST_F(ObjectTrackDrop, DroppingKeepsThePreviewWhereItWasShown) {
+  const QString a = Png(QStringLiteral("a.png"));
+  ASSERT_TRUE(DragOver(T, a, 3 * Sec));
+  auto* preview = Objects(0).at(0);
+  const int64_t shownAt = preview->StartZeit();
+  ASSERT_TRUE(Drop(T, {a}, 3 * Sec));
+  auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0], preview);
+  EXPECT_EQ(preview->StartZeit(), shownAt);
+  EXPECT_EQ(preview->GetImageFile(0), a);
+  EXPECT_EQ(preview->Dauer(), 5 * Sec);
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+  EXPECT_FALSE(Project->Store.DragDropDropping());
+  EXPECT_EQ(Project->Steps.count(QStringLiteral("after:lumaVISO-track: Dropping 1 file(s): ") + a), 1);
+  ASSERT_TRUE(Project->Undo.Undo(1));
+  EXPECT_TRUE(Objects(0).empty()) << "undo removes the filled preview too";
+}
+
+TEST_F(ObjectTrackDrop, AnObjectUnderTheMouseReplacesThePreviewAsDropTarget) {
+  ASSERT_TRUE(Drop(T, {Png(QStringLiteral("base.png"))}, 1 * Sec));
+  auto* existing = Objects(0).at(0);
+  const QString b = Png(QStringLiteral("b.png"));
+  ASSERT_TRUE(DragOver(T, b, 8 * Sec));  // empty stretch: a preview
+  ASSERT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 2);
+  ASSERT_TRUE(DragOver(T, b, 3 * Sec));  // over the object
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 1);
+  ASSERT_EQ(Project->Store.CommandsInProgressCount(), 1);
+  EXPECT_EQ(Project->Store.GetCommandsInProgress(0), existing);
+  EXPECT_EQ(Project->Store.GetCommandsInProgressAction(0), cipaIsDropTarget);
+  EXPECT_EQ(T->FHint, QStringLiteral("Change image of ") + existing->ClassType()->CommandName() + QStringLiteral("[0]"));
+}
+
+TEST_F(ObjectTrackDrop, OverTheModifierRowAModifierPreviewTakesThePicture) {
+  const QString a = Png(QStringLiteral("m.png"));
+  T->FSubTrackSettings.SetSubTrackVisible(T->FSubTrackSettings.RowOfClass(TLumaVISOModifierLoadObjectCommand::StaticClass()), true);
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec, RowY(T, TLumaVISOModifierLoadObjectCommand::StaticClass())));
+  EXPECT_EQ(Count(TLumaVISOModifierLoadObjectCommand::StaticClass(), 0), 1);
+  auto* preview = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(Timeline->DragDrop_Insert_Command());
+  ASSERT_NE(preview, nullptr);
+  // Back on the load-object row: the preview changes its kind.
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec));
+  EXPECT_EQ(Count(TLumaVISOModifierLoadObjectCommand::StaticClass(), 0), 0);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 1);
+  // And on the modifier row again, dropped: the preview holds the picture.
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec, RowY(T, TLumaVISOModifierLoadObjectCommand::StaticClass())));
+  auto* m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(Timeline->DragDrop_Insert_Command());
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(Drop(T, {a}, 2 * Sec, RowY(T, TLumaVISOModifierLoadObjectCommand::StaticClass())));
+  EXPECT_EQ(Count(TLumaVISOModifierLoadObjectCommand::StaticClass(), 0), 1);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 0);
+  EXPECT_EQ(m->ModifierImageFile(), a);
+}
+
+TEST_F(ObjectTrackDrop, ThePreviewSnapsToANearbyCommandEdge) {
+  TLumaVISOObjectSpurControl* other = Add(1);
+  ASSERT_TRUE(Drop(other, {Png(QStringLiteral("o.png"))}, 6 * Sec));
+  auto* o = Objects(1).at(0);
+  const int64_t edge = o->StartZeit();
+  const int64_t near = edge - int64_t(T->SamplesPerPixel() * 6);
+  const QString a = Png(QStringLiteral("s.png"));
+  ASSERT_TRUE(DragOver(T, a, near));
+  EXPECT_NE(Objects(0).at(0)->StartZeit(), edge) << "without snapping the position under the mouse";
+  T->DragLeaveEvent();
+  MainWindow.SnapMode = true;
+  ASSERT_TRUE(DragOver(T, a, near));
+  EXPECT_EQ(Objects(0).at(0)->StartZeit(), edge);
 }
 
 }  // namespace
