@@ -1,0 +1,191 @@
+// The object track's read-outs of the engine's devices: row hints of every device kind, the
+// header's drawing number and camera lines, and the content icons drawn from our pictures.
+
+#include "VisualTrackFixture.h"
+
+#include "project/CommandList_Manager_Store.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "visual/LumaVISO_DuzevDevice.h"
+#include "visual/LumaVISO_FogDevice.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_MaskCoordsDevice.h"
+#include "visual/LumaVISO_ModifierDevice.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "visual/LumaVISO_SceneDevice.h"
+#include "visual/Visual_EngineLinks.h"
+#include "visual_tracks/LumaVISO_ObjectTrackReadouts.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using vttest::Sec;
+
+class ObjectTrackReadouts : public vttest::VisualTimeline {
+ protected:
+  void SetUp() override {
+    VisualTimeline::SetUp();
+    NotRunningBefore = ProgramNotRunning.exchange(false);
+    Engine = std::make_unique<TLumaVISOManager>();
+    SetVisualTracksObjectDevices(&VisualEngineObjectDevices());
+    Timeline->RemoveAllTracks();
+    T = AddObjectTrack(Address, 200);
+  }
+  void TearDown() override {
+    Timeline->RemoveAllTracks();
+    SetVisualTracksObjectDevices(nullptr);
+    Engine.reset();
+    ProgramNotRunning = NotRunningBefore;
+    VisualTimeline::TearDown();
+  }
+  QString Hint(const char* ClassName) {
+    QString h;
+    T->HeaderPanel_SubtrackArea_GetHint(h, VisualCommandClassByName(QLatin1String(ClassName)), Address);
+    return h;
+  }
+  void Paint() {
+    QImage img(T->HeaderPanel->size(), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    T->PaintHeaderPanel(&p);
+  }
+  static constexpr int32_t Address = 4;
+  std::unique_ptr<TLumaVISOManager> Engine;
+  TLumaVISOObjectSpurControl* T = nullptr;
+  bool NotRunningBefore = true;
+};
+
+TEST_F(ObjectTrackReadouts, EveryDeviceRowHintsItsCurrentValues) {
+  TLumaVISO_SceneDeviceStatus& scene = Engine->SceneDevice(Address)->Status;
+  scene.Camera.Camera.Pos = {1, 2, 3};
+  scene.Camera.Camera.Rotation = {0, 90, 0};
+  scene.FadeParametersStatus = {45, 0.5f, 1000};
+  TLumaVISO_FogDeviceStatus& fog = Engine->FogDevice(Address)->Status.S;
+  fog.Color = {0.25f, 0.5f, 0.75f, 1};
+  fog.Density = 0.125f;
+  fog.FogType = ftEXP2;
+  fog.RangeFog = true;
+  TLumaVISO_DuzevDeviceStatus& light = Engine->DuzevDevice(Address)->Status.S;
+  light.DiffuseColor = {1, 0, 0, 1};
+  light.Direction = {0, -1, 0};
+  light.DuzevType = ltSpot;
+  light.ConnectedToObject = -2;
+  TLumaVISO_MaskCoordsDeviceStatus& mask = Engine->MaskCoordsDevice(Address)->Status;
+  mask.Pos = {0.5f, -0.5f};
+  mask.Rotation = 30;
+  TLumaVISO_ModifierDeviceStatus& modifier = Engine->ModifierDevice(Address)->Status.S;
+  modifier.EffectFactor = 2;
+  modifier.Scale = {3, 4};
+  modifier.ImageAddressing[0] = iaWrap;
+  modifier.ImageAddressing[1] = iaMirror;
+  Engine->ObjectDevice(Address)->Status.S.ShaderFadeParameterStatus.ShaderVariable[7] = {1, 2, 3, 4};
+
+  const struct {
+    const char* Class;
+    QString Expected;
+  } rows[] = {
+      {"TLumaVISOSceneCameraFadePositionCommand", " - Position (X/Y/Z): 1.0000000 / 2.0000000 / 3.0000000"},
+      {"TLumaVISOSceneCameraFadeRotationCommand", " - Rotation (X/Y/Z): 0.0000000 / 90.0000000 / 0.0000000"},
+      {"TLumaVISOSceneFadeParametersCommand",
+       " - ViewingAngle: 45.0000000\r\n - NearPlane: 0.5000000\r\n - FarPlane: 1000.0000000"},
+      {"TLumaVISOFogFadeColorCommand", " - Color (R/G/B): 0.2500000 / 0.5000000 / 0.7500000"},
+      {"TLumaVISOFogSetParametersCommand",
+       QStringLiteral(" - Fog type: ") + QLatin1String(FogTypeNames[ftEXP2]) + QStringLiteral("\r\n - Range fog: true")},
+      {"TLumaVISODuzevFadeColorCommand", " - Diffuse-color (R/G/B): 1.0000000 / 0.0000000 / 0.0000000"},
+      {"TLumaVISODuzevFadeRotationCommand", " - Direction (X/Y/Z): 0.0000000 / -1.0000000 / 0.0000000"},
+      {"TLumaVISODuzevSetParametersCommand",
+       QStringLiteral(" - Duzev-type: ") + QLatin1String(DuzevTypeNames[ltSpot]) + QStringLiteral("\r\n - Connected to: -2")},
+      {"TLumaVISOMaskCoordsFadePositionCommand", " - Position (X/Y): 0.5000000 / -0.5000000"},
+      {"TLumaVISOMaskCoordsFadeRotationCommand", " - Rotation: 30.0000000"},
+      {"TLumaVISOModifierFadeEffectFactorCommand", " - Factor: 2.0000000"},
+      {"TLumaVISOModifierFadeScaleCommand", " - (X/Y): 3.0000000 / 4.0000000"},
+      {"TLumaVISOModifierLoadObjectCommand",
+       QStringLiteral(" - Source: ") + ModifierImageSourceText(modifier.Source) + QStringLiteral("\r\n - Target: ") +
+           ModifierImageTargetText(modifier.Target) + QStringLiteral("\r\n - Image-addressing (X/Y): ") +
+           ImageAddressingText(iaWrap) + QStringLiteral(" / ") + ImageAddressingText(iaMirror)},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Hint(r.Class), QStringLiteral("\r\n") + r.Expected) << r.Class;
+
+  // The shader rows: only the variables off their default; the channels with their targets.
+  const QString all = Hint("TLumaVISOShaderFadeAllValuesCommand");
+  EXPECT_TRUE(all.startsWith(QStringLiteral("\r\n - SV[7]: "))) << all.toStdString();
+  EXPECT_EQ(all.count(QStringLiteral("\r\n")), 1);
+  TQMT_ShaderTrackToShaderVar_Assigner& a = Engine->ObjectDevice(Address)->Status.S.ShaderSetParameterStatus.ShaderTrackAssignedToShaderVar[3];
+  a = {9, svctMultiplicate};
+  const QStringList channels = Hint("TLumaVISOShaderFadeValueCommand").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(channels.size(), 20);
+  EXPECT_EQ(channels[3], QStringLiteral(" * 3 > SV[9]"));
+}
+
+TEST_F(ObjectTrackReadouts, RowsWithoutTheirDeviceStayUnknown) {
+  Engine.reset();  // no engine: no scene, fog, light, mask or modifier devices, no object device
+  for (const char* c : {"TLumaVISOSceneFadeParametersCommand", "TLumaVISOFogFadeColorCommand",
+                        "TLumaVISODuzevFadePositionCommand", "TLumaVISOMaskCoordsFadeScaleCommand",
+                        "TLumaVISOModifierFadeRotationCommand", "TLumaVISOObjectFadePositionCommand"})
+    EXPECT_EQ(Hint(c), QStringLiteral("\r\n???")) << c;
+}
+
+TEST_F(ObjectTrackReadouts, TheHeaderShowsDrawingNumberAndCameraState) {
+  TLumaVISOObjectLoadObjectCommand* c = nullptr;
+  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
+  c->SetAddress(Address);
+  c->SetDauer(5 * Sec);
+  Project->Store.Leave_CS_CommandListManager(true);
+  T->HeaderCommand = [c] { return c; };
+  TLumaVISO_ObjectDevice* d = Engine->ObjectDevice(Address);
+  d->SetActual_DrawingIndex(12);
+  Paint();
+  EXPECT_TRUE(T->HeaderLines().contains(QStringLiteral("Nr: 12"))) << T->HeaderLines().join('|').toStdString();
+  d->SetActual_DrawingOrder(-3);
+  Engine->SetLumaVISO_ActiveSceneDevice(Engine->SceneDevice(Address));
+  Paint();
+  EXPECT_TRUE(T->HeaderLines().contains(QStringLiteral("Nr: 12 (Order: -3)")));
+  EXPECT_EQ(T->HeaderLines().front(), QStringLiteral("[Actual camera]"));
+  EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\r\n[Actual camera]")));
+
+  const struct {
+    bool User, Free, Active;
+    QStringList Expected;
+  } cameras[] = {
+      {false, true, false, {QStringLiteral("[Free camera]")}},
+      {false, true, true, {QStringLiteral("[Actual camera]"), QStringLiteral("[Free camera]")}},
+      {true, true, true, {QStringLiteral("[User-Controlled-Camera]")}},
+      {true, false, false, {}},
+  };
+  for (const auto& k : cameras) {
+    Engine->SetUserCameraControlActive(k.User);
+    Engine->SceneDevice(Address)->SetFreeCameraMode(k.Free);
+    Engine->SetLumaVISO_ActiveSceneDevice(k.Active ? Engine->SceneDevice(Address) : Engine->SceneDevice(Address + 1));
+    EXPECT_EQ(ObjectTrackCameraLines(Engine.get(), Address), k.Expected) << k.User << k.Free << k.Active;
+  }
+}
+
+TEST_F(ObjectTrackReadouts, ContentIconsAreDrawnFromOurPictures) {
+  AssignDefaultContentIcons();
+  const TLumaVISOContentIcons& i = LumaVISOContentIcons();
+  EXPECT_EQ(ContentIconCaption(i.PictureSlot), QStringLiteral("I"));
+  EXPECT_EQ(ContentIconCaption(i.PictureSlot + 2), QStringLiteral("M2"));
+  EXPECT_EQ(ContentIconCaption(i.VideoStreamWithAudio), QStringLiteral("AV"));
+  EXPECT_EQ(ContentIconCaption(i.ShaderMask + 1), QStringLiteral("m4"));
+  EXPECT_TRUE(ContentIconCaption(12345).isEmpty());
+  // The header draws them where the icon cursor stands.
+  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
+  c->SetAddress(Address);
+  c->SetLayoutType(lvlt3DModel);
+  Project->Store.Leave_CS_CommandListManager(true);
+  T->HeaderCommand = [c] { return c; };
+  QImage img(T->HeaderPanel->size(), QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    T->PaintHeaderPanel(&p);
+  }
+  ASSERT_FALSE(T->HeaderIcons().empty());
+  EXPECT_EQ(T->HeaderIcons().front(), i.ThreeDeeModel);
+  EXPECT_NE(img.pixel(3 + kContentIconSize / 2, 22 - 3 + 2), qRgb(255, 255, 255)) << "the 3D model icon is drawn";
+}
+
+}  // namespace
