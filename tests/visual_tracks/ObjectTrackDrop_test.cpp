@@ -1,5 +1,6 @@
 // Files dropped on an object track.
 
+#include "OneAddressDevices.h"
 #include "VisualTrackFixture.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -314,6 +315,49 @@ TEST_F(ObjectTrackDrop, ThePreviewSnapsToANearbyCommandEdge) {
   MainWindow.SnapMode = true;
   ASSERT_TRUE(DragOver(T, a, near));
   EXPECT_EQ(Objects(0).at(0)->StartZeit(), edge);
+}
+
+// ---- end to end: dropped pictures on the engine's object devices ----
+
+TCommandListmanager* gDropStore = nullptr;
+TCommandListmanager* DropStore() { return gDropStore; }
+
+TEST_F(ObjectTrackDrop, DroppedPicturesReachTheObjectDevicesOfTheirTracks) {
+  SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+  ASSERT_TRUE(QMT_Renderer_Types_Startup());
+  QStringList files;
+  for (const char* n : {"d1.png", "d2.png", "d3.png", "d4.png"}) files << Png(QLatin1String(n));
+  ASSERT_TRUE(Drop(T, files, 1 * Sec));
+  ASSERT_EQ(Timeline->GetTrackCount(), 2);
+  const int32_t second = Timeline->GetTrack(1)->FAddress;
+  auto a = Objects(0), b = Objects(second);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+
+  gDropStore = &Project->Store;
+  SetVisualDevicesCommandStore(&DropStore);
+  vttest::TOneAddress first(0), other(second);
+  auto frame = [&](vttest::TOneAddress& D, int64_t Position) {
+    D.Object.NeedsUpdate_CompleteStatus = true;
+    EXPECT_TRUE(Project->Store.Enter_CS_CommandListManager(false));
+    D.Object.Update_Object(Position);
+    Project->Store.Leave_CS_CommandListManager(false);
+  };
+  frame(first, 2 * Sec);
+  const auto* shown = dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(first.Object.Actual_LoadObjectCommand());
+  ASSERT_NE(shown, nullptr) << "at 2 s the first track's device shows its object";
+  EXPECT_EQ(shown, a[0]);
+  EXPECT_EQ(shown->GetImageFile(0), files[0]);
+  // The second picture is held from its preload start on, before it is shown.
+  const int64_t preloadStart = b[0]->GetMinPosition();
+  ASSERT_LT(preloadStart, b[0]->StartZeit());
+  frame(other, preloadStart);
+  const auto* held = dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(other.Object.Actual_LoadObjectCommand());
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held, b[0]);
+  EXPECT_EQ(held->GetImageFile(0), files[1]);
+  SetVisualDevicesCommandStore(nullptr);
+  gDropStore = nullptr;
 }
 
 }  // namespace
