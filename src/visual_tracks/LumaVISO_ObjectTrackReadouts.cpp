@@ -16,6 +16,7 @@
 #include "visual/LumaVISO_SceneDevice.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
 
@@ -48,6 +49,80 @@ QString Named(const char* const* Names, int32_t Count, int32_t Index) {
   return Index >= 0 && Index < Count ? QString::fromLatin1(Names[Index]) : QString::number(Index);
 }
 
+QString OnOff(bool B) { return B ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); }
+
+// What differs from the default record, then the ten texture stages and the linked devices.
+QStringList SetParametersItems(const TQMT_SetParametersStatus& p, int32_t Address) {
+  const TQMT_SetParametersStatus& d = Default_ObjectDeviceStatus.SetParametersStatus;
+  QStringList r;
+  auto item = [&](bool Differs, const QString& Text) {
+    if (Differs) r << QStringLiteral(" - ") + Text;
+  };
+  auto link = [&](int32_t Relative) { return QString::number(Address + Relative); };
+  const TLumaVISOStateTable& blend = LumaVISOBlendFuncs;
+  item(p.DrawOrder != d.DrawOrder, QStringLiteral("Draw order: ") + QString::number(p.DrawOrder));
+  item(p.DrawMethod != d.DrawMethod, QStringLiteral("Draw method: ") + Named(DrawMethodNames, 2, p.DrawMethod));
+  item(p.DrawFillMode != d.DrawFillMode, QStringLiteral("Draw fillmethod: ") + Named(DrawFillModeNames, 4, p.DrawFillMode));
+  item(p.ConnectedToObject != d.ConnectedToObject, QStringLiteral("Connected to object: ") + link(p.ConnectedToObject));
+  item(p.ConnectedToScene != d.ConnectedToScene, QStringLiteral("Belongs to scene: ") + link(p.ConnectedToScene));
+  item(p.ConnectedShaderUsesScene != d.ConnectedShaderUsesScene,
+       QStringLiteral("Shader uses camera of address: ") + link(p.ConnectedShaderUsesScene));
+  item(p.RotationOrder != d.RotationOrder, QStringLiteral("Rotation order: ") + Named(RotationOrderNames, 6, p.RotationOrder));
+  item(p.BS_AlphaToCoverage != d.BS_AlphaToCoverage, QStringLiteral("AlphaToCoverage: ") + OnOff(p.BS_AlphaToCoverage));
+  item(p.BS_IndependantBlend != d.BS_IndependantBlend, QStringLiteral("IndependantBlend: ") + OnOff(p.BS_IndependantBlend));
+  item(p.BS_RT_BlendEnable != d.BS_RT_BlendEnable, QStringLiteral("Blending: ") + OnOff(p.BS_RT_BlendEnable));
+  item(p.BS_RT_LogicOpEnable != d.BS_RT_LogicOpEnable, QStringLiteral("LogicOp: ") + OnOff(p.BS_RT_LogicOpEnable));
+  item(p.BS_RT_BlendSourceFunc_RGB != d.BS_RT_BlendSourceFunc_RGB,
+       QStringLiteral("BlendSourceFunc: ") + blend.TextOf(p.BS_RT_BlendSourceFunc_RGB));
+  item(p.BS_RT_BlendDestFunc_RGB != d.BS_RT_BlendDestFunc_RGB,
+       QStringLiteral("BlendDestFunc: ") + blend.TextOf(p.BS_RT_BlendDestFunc_RGB));
+  item(p.BS_RT_BlendOp_RGB != d.BS_RT_BlendOp_RGB, QStringLiteral("BlendOp: ") + LumaVISOBlendOps.TextOf(p.BS_RT_BlendOp_RGB));
+  item(p.BS_RT_BlendSourceFunc_Alpha != d.BS_RT_BlendSourceFunc_Alpha,
+       QStringLiteral("BlendSourceFunc_Alpha: ") + blend.TextOf(p.BS_RT_BlendSourceFunc_Alpha));
+  item(p.BS_RT_BlendDestFunc_Alpha != d.BS_RT_BlendDestFunc_Alpha,
+       QStringLiteral("BlendDestFunc_Alpha: ") + blend.TextOf(p.BS_RT_BlendDestFunc_Alpha));
+  item(p.BS_RT_BlendOp_Alpha != d.BS_RT_BlendOp_Alpha,
+       QStringLiteral("BlendOp_Alpha: ") + LumaVISOBlendOps.TextOf(p.BS_RT_BlendOp_Alpha));
+  item(p.FrontCounterClockwise != d.FrontCounterClockwise,
+       QStringLiteral("Triangle culling, FrontCounterClockwise: ") + OnOff(p.FrontCounterClockwise));
+  item(p.DepthTestEnabled != d.DepthTestEnabled, QStringLiteral("Depth-test: ") + OnOff(p.DepthTestEnabled));
+  item(p.ClearRendertargetEnabled != d.ClearRendertargetEnabled,
+       QStringLiteral("NO Rendertarget-clearing: ") + OnOff(p.ClearRendertargetEnabled));
+  item(p.DepthFunc != d.DepthFunc, QStringLiteral("Depth-func: ") + LumaVISOComparisonFuncs.TextOf(p.DepthFunc));
+  item(p.ZBufferReadOnly != d.ZBufferReadOnly, QStringLiteral("Z-buffer read only: ") + OnOff(p.ZBufferReadOnly));
+  item(p.ZBufferClearbefore != d.ZBufferClearbefore,
+       QStringLiteral("Z-buffer is cleared before drawing with: ") + F(p.ZBufferClearValue));
+  for (int32_t t = 0; t < 10; ++t) {
+    r << (t == 0   ? QStringLiteral(" - Object-texture status:")
+          : t == 1 ? QStringLiteral(" - Mask-texture status:")
+                   : QStringLiteral(" - Mask ") + QString::number(t) + QStringLiteral(" texture status:"));
+    auto stage = [&](bool Differs, const QString& Text) {
+      if (Differs) r << QStringLiteral("   - ") + Text;
+    };
+    stage(p.UsedMaskCoords[t] != d.UsedMaskCoords[t],
+          QStringLiteral("Used mask-coordinates-device: ") + QString::number(p.UsedMaskCoords[t]));
+    stage(p.TexFilter[t] != d.TexFilter[t], QStringLiteral("Filter: ") + LumaVISOFilters.TextOf(p.TexFilter[t]));
+    stage(p.TexComparisonFunc[t] != d.TexComparisonFunc[t],
+          QStringLiteral("Comparison function: ") + LumaVISOComparisonFuncs.TextOf(p.TexComparisonFunc[t]));
+    stage(p.MaxAnisotropy[t] != d.MaxAnisotropy[t], QStringLiteral("Max Anisotropy: ") + QString::number(p.MaxAnisotropy[t]));
+    stage(p.TexAddressU[t] != d.TexAddressU[t],
+          QStringLiteral("Addressing U: ") + LumaVISOTextureAddressings.TextOf(p.TexAddressU[t]));
+    stage(p.TexAddressV[t] != d.TexAddressV[t],
+          QStringLiteral("Addressing V: ") + LumaVISOTextureAddressings.TextOf(p.TexAddressV[t]));
+    stage(p.TexColorOp[t] != d.TexColorOp[t], QStringLiteral("Color-operation: ") + LumaVISOColorOps.TextOf(p.TexColorOp[t]));
+  }
+  auto devices = [](const char* Label, auto Links, int32_t Count) {
+    QStringList l;
+    for (int32_t i = 0; i < std::clamp(Count, 0, 10); ++i) l << QStringLiteral("Dev[") + QString::number(Links[i].Nr) + QStringLiteral("]");
+    return QLatin1String(Label) + l.join(QStringLiteral(", "));
+  };
+  if (p.UsedModifiers.ModifiersCount > 0)
+    r << devices(" - Modifiers: ", p.UsedModifiers.Modifiers, std::min(p.UsedModifiers.ModifiersCount, 10));
+  if (p.UsedLights.LightsCount > 0)
+    r << devices(" - Lights: ", p.UsedLights.Lights, std::min(p.UsedLights.LightsCount, 8));
+  return r;
+}
+
 QStringList ObjectItems(TLumaVISO_ObjectDevice* D, const QString& N, const TLumaVISOObjectLoadObjectCommand* C) {
   const TLumaVISO_ObjectDeviceStatus& s = D->Status.S;
   if (N == QLatin1String("TLumaVISOObjectFadeColorRGBCommand")) return {Colour(QString(), s.ObjectColor, true)};
@@ -62,6 +137,8 @@ QStringList ObjectItems(TLumaVISO_ObjectDevice* D, const QString& N, const TLuma
             Colour(QStringLiteral("Specular-color "), p.SpecularColor, true), Value(" - Specular-power: ", p.SpecularPower),
             Value(" - Alpha-reference-value: ", p.AlphaRefValue), Vector3(QStringLiteral("Centerpoint "), p.Centerpoint)};
   }
+  if (N == QLatin1String("TLumaVISOObjectSetParametersCommand"))
+    return SetParametersItems(s.SetParametersStatus, D->GetAddress());
   if (N == QLatin1String("TLumaVISOShaderFadeAllValuesCommand")) {
     QStringList r;
     for (int32_t n = 0; n < kShaderVarCount; ++n) {

@@ -13,6 +13,7 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual/LumaVISO_SceneDevice.h"
 #include "visual/Visual_EngineLinks.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_ObjectTrackReadouts.h"
 
 #include <QImage>
@@ -116,6 +117,24 @@ TEST_F(ObjectTrackReadouts, EveryDeviceRowHintsItsCurrentValues) {
   const QStringList channels = Hint("TLumaVISOShaderFadeValueCommand").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_EQ(channels.size(), 20);
   EXPECT_EQ(channels[3], QStringLiteral(" * 3 > SV[9]"));
+
+  // Set-parameters: what differs from the defaults, every stage heading, the linked devices.
+  TQMT_SetParametersStatus& sp = Engine->ObjectDevice(Address)->Status.S.SetParametersStatus;
+  const QStringList plain = Hint("TLumaVISOObjectSetParametersCommand").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_EQ(plain.size(), 10) << "only the ten stage headings: " << plain.join('|').toStdString();
+  sp.DrawOrder = 6;
+  sp.ConnectedToObject = -2;
+  sp.TexFilter[3] = 12;
+  sp.UsedModifiers.ModifiersCount = 2;
+  sp.UsedModifiers.Modifiers[0].Nr = 5;
+  sp.UsedModifiers.Modifiers[1].Nr = 9;
+  const QStringList set = Hint("TLumaVISOObjectSetParametersCommand").split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_EQ(set.value(0), QStringLiteral(" - Draw order: 6"));
+  EXPECT_EQ(set.value(1), QStringLiteral(" - Connected to object: 2")) << "the address plus the relative link";
+  const int stage3 = set.indexOf(QStringLiteral(" - Mask 3 texture status:"));
+  ASSERT_GE(stage3, 0);
+  EXPECT_EQ(set.value(stage3 + 1), QStringLiteral("   - Filter: ") + LumaVISOFilters.TextOf(12));
+  EXPECT_EQ(set.back(), QStringLiteral(" - Modifiers: Dev[5], Dev[9]"));
 }
 
 TEST_F(ObjectTrackReadouts, RowsWithoutTheirDeviceStayUnknown) {
