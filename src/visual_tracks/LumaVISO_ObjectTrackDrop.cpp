@@ -13,6 +13,7 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/Progress_Dlg.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 
@@ -301,7 +302,7 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
   const int64_t fade = int64_t(s.ACC_ImageFadeTime) * kMS;
   SetSystemBusy(true);
   LumaVISOKeyState(VK_ESCAPE);  // forget an earlier press
-  bool accepted = false, overRecorded = false, selectedForSpreading = false;
+  bool accepted = false, overRecorded = false, selectedForSpreading = false, progressShown = false;
   std::vector<TLumaVISOObjectSpurControl*> tracks{this};
   try {
     auto access = std::make_unique<TStoreAccess>(store, true);
@@ -351,6 +352,19 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
     for (int32_t i = 0; i < n; ++i) {
       const QString& f = Files[i];
       TLumaVISOObjectSpurControl* track = tracks[current];
+      if (n > 1) {
+        if (!progressShown) {
+          TProgressDialog::SetTitel(QStringLiteral("Inserting dropped images..."));
+          TProgressDialog::SetText1(QString());
+          TProgressDialog::SetText2(QStringLiteral("Press ESC to stop"));
+          TProgressDialog::SetMaxProgress(n);
+          TProgressDialog::Show();
+          progressShown = true;
+        }
+        TProgressDialog::SetText1(QStringLiteral("Processing image ") + QString::number(i + 1) + QStringLiteral(" of ") +
+                                  QString::number(n) + QStringLiteral(": ") + f);
+        TProgressDialog::SetProgress(i);
+      }
       if (InModifierRow(Y) && IsImageFile(f)) {
         auto* m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(LoadObjectCommandAt(X, true));
         if (!m && (m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(insert))) insert = nullptr;
@@ -406,6 +420,9 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         position = tracks[next] != track ? c->GetMaxPosition() - fade
                                          : c->GetMaxPosition() + TLumaVISOObjectLoadObjectCommand::MinPreloadTime;
         current = next;
+        // The view follows the files being laid out.
+        if (n > 1 && position > FMSControl->Position() + FMSControl->Bereich())
+          FMSControl->SetPosition(std::max<int64_t>(0, position - FMSControl->Bereich() / 2));
       }
       store->OwnerServices().CheckProjectLength(false);
       if (i + 1 < n && LumaVISOKeyState(VK_ESCAPE) < 0) {
@@ -438,6 +455,7 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
     }
     store->OwnerServices().Undo_Merken(text, false, true, false);
   }
+  if (progressShown) TProgressDialog::Hide();
   if (selectedForSpreading)
     for (TLumaVISOObjectSpurControl* t : tracks) t->SetTrackSelected(false);
   SetSystemBusy(false);

@@ -7,6 +7,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "ui/Progress_Dlg.h"
 
 #include <QImage>
 #include <QMimeData>
@@ -129,6 +130,27 @@ TEST_F(ObjectTrackDrop, FourPicturesOnAnUnselectedTrackCrossfadeOverTwoTracksAsO
   ASSERT_TRUE(Project->Undo.Undo(1));
   EXPECT_TRUE(Objects(0).empty());
   EXPECT_TRUE(Objects(second).empty());
+}
+
+TEST_F(ObjectTrackDrop, ManyFilesShowTheirProgressAndTheViewFollows) {
+  T->SetTrackSelected(true);  // one after the other on this track: 6 s apiece
+  QStringList files;
+  for (const char* n : {"v1.png", "v2.png", "v3.png"}) files << Png(QLatin1String(n));
+  ASSERT_EQ(Timeline->Position(), 0);
+  ASSERT_TRUE(Drop(T, files, 1 * Sec));
+  EXPECT_EQ(TProgressDialog::Titel(), QStringLiteral("Inserting dropped images..."));
+  EXPECT_EQ(TProgressDialog::Text1(), QStringLiteral("Processing image 3 of 3: ") + files[2]);
+  EXPECT_EQ(TProgressDialog::Text2(), QStringLiteral("Press ESC to stop"));
+  EXPECT_EQ(TProgressDialog::MaxProgress(), 3);
+  EXPECT_FALSE(TProgressDialog::Showing());
+  EXPECT_EQ(TProgressDialog::ShowRequests(), 0) << "the drop's show request is taken back";
+  // The files go beyond the 10 s shown: the view keeps the next insert position in sight.
+  const auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 3u);
+  const int64_t next = objs[2]->GetMaxPosition() + 1 * Sec;
+  EXPECT_GT(Timeline->Position(), 0);
+  EXPECT_LE(Timeline->Position(), next);
+  EXPECT_GE(Timeline->Position() + Timeline->Bereich(), next);
 }
 
 TEST_F(ObjectTrackDrop, EscAnsweredYesKeepsWhatWasPlacedAndAsksWithoutTheLock) {
