@@ -12,6 +12,8 @@
 #include "visual/LumaVISO_ModifierDevice.h"
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual/LumaVISO_SceneDevice.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "visual/Custom_Device.h"
 #include "visual/Visual_EngineLinks.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_ObjectTrackReadouts.h"
@@ -205,6 +207,77 @@ TEST_F(ObjectTrackReadouts, ContentIconsAreDrawnFromOurPictures) {
   ASSERT_FALSE(T->HeaderIcons().empty());
   EXPECT_EQ(T->HeaderIcons().front(), i.ThreeDeeModel);
   EXPECT_NE(img.pixel(3 + kContentIconSize / 2, 22 - 3 + 2), qRgb(255, 255, 255)) << "the 3D model icon is drawn";
+}
+
+// The real picture of a modifier, handed out for its file.
+struct TOnePicture final : IVisualTracksPictureFiles {
+  TQMT_Bitmap* Picture = nullptr;
+  TQMT_Bitmap* Get_ImageDatei(const TQMT_BitmapProperties&, bool, QString& Resolved) override {
+    Resolved = QStringLiteral("wave.png");
+    return Picture;
+  }
+};
+
+TCommandListmanager* gReadoutStore = nullptr;
+TCommandListmanager* ReadoutStore() { return gReadoutStore; }
+
+TEST_F(ObjectTrackReadouts, TheHeaderShowsTheLinkedModifierImages) {
+  const QString file = lvtest::NewTempDir(QStringLiteral("mod")) + QStringLiteral("/wave.png");
+  QImage src(32, 16, QImage::Format_RGB32);
+  src.fill(Qt::blue);
+  ASSERT_TRUE(src.save(file));
+  TQMT_BitmapProperties props;
+  props.RGBFileName = file;
+  TQMT_Bitmap picture;
+  picture.AssignImage(props);
+  TOnePicture pictures;
+  pictures.Picture = &picture;
+  SetVisualTracksPictureFiles(&pictures);
+  gReadoutStore = &Project->Store;
+  SetVisualDevicesCommandStore(&ReadoutStore);
+
+  // A modifier at address 9 holds the picture; the object links it and a link to nowhere.
+  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  auto* m = TCustomCommand::CreateCommand<TLumaVISOModifierLoadObjectCommand>(&Project->Store);
+  m->SetAddress(9);
+  m->SetDauer(10 * Sec);
+  m->SetModifierImageFile(file);
+  m->Reload(true);
+  auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&Project->Store);
+  c->SetAddress(Address);
+  c->SetDauer(10 * Sec);
+  Project->Store.Leave_CS_CommandListManager(true);
+  ASSERT_EQ(m->ModifierImage(), &picture);
+  Engine->ModifierDevice(9)->SetEnabled(true);
+  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(false));
+  Engine->ModifierDevice(9)->Update_ModifierImageFile(Sec, false);
+  Project->Store.Leave_CS_CommandListManager(false);
+  ASSERT_EQ(Engine->ModifierDevice(9)->ActualModifierImage(), &picture);
+  TQMT_ModifiersArray& links = Engine->ObjectDevice(Address)->Status.S.SetParametersStatus.UsedModifiers;
+  links.ModifiersCount = 2;
+  links.Modifiers[0].Nr = -1;
+  links.Modifiers[1].Nr = 9;
+  T->HeaderCommand = [c] { return c; };
+  QImage img(T->HeaderPanel->size(), QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    T->PaintHeaderPanel(&p);
+  }
+  const QString label = QStringLiteral("Modifier[1] @Object[9]: ") + picture.ImageDescr(true, QString());
+  EXPECT_TRUE(T->HeaderLines().contains(label)) << T->HeaderLines().join('|').toStdString();
+  EXPECT_EQ(T->HeaderThumbnails().size(), 1u) << "one thumbnail, the link to nowhere skipped";
+  EXPECT_TRUE(T->HeaderPanelHintText.contains(QStringLiteral("\r\nModifier[1] @Object[9]: ") +
+                                              picture.ImageDescr(false, QString())));
+
+  SetVisualDevicesCommandStore(nullptr);
+  gReadoutStore = nullptr;
+  ASSERT_TRUE(Project->Store.Enter_CS_CommandListManager(true));
+  m->SetModifierImageFile(QString());
+  m->Reload(true);
+  Project->Store.Leave_CS_CommandListManager(true);
+  Engine->ModifierDevice(9)->Reset_Actuals(false);
+  SetVisualTracksPictureFiles(nullptr);
 }
 
 }  // namespace
