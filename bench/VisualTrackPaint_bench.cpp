@@ -1,5 +1,6 @@
 // One paint of a 1920 px object track with 200 objects (waveform from a fake read-out, comment
-// strips, preload brackets, fade-area lines) against a bare QPainter drawing 200 blocks with a
+// strips, preload brackets, fade-area lines; with argument 1 also the audio row's two channel
+// level rows) against a bare QPainter drawing 200 blocks with a
 // thumbnail-sized picture and a label text each into the same image.
 
 #include "BenchFloor.h"
@@ -76,6 +77,12 @@ void BM_PaintObjectTrack1920(benchmark::State& State) {
   timeline->resize(2400 + 1920 - track->width(), 300);
   QApplication::processEvents();
   timeline->SetPositionBereich(0, kObjects * 5 * kSec);
+  if (State.range(0) == 1) {
+    track->AudioChannelCount = [] { return 2; };
+    const int32_t row = track->FSubTrackSettings.RowOfClass(VisualCommandClassByName(QStringLiteral("TLumaVISOAudioVolumeCommand")));
+    track->FSubTrackSettings.SetSubTrackVisible(row, true);
+    track->FSubTrackSettings.Layout(track->height());
+  }
   QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
   QImage thumb(16, 16, QImage::Format_ARGB32_Premultiplied);
   thumb.fill(Qt::darkCyan);
@@ -106,7 +113,7 @@ void BM_PaintObjectTrack1920(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_PaintObjectTrack1920)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintObjectTrack1920)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

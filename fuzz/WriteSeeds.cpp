@@ -23,6 +23,7 @@
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -361,10 +362,10 @@ void InteractivitySeeds() {
 }  // namespace
 
 // The visual commands' target reads its first byte as the form of the rest.
-bool KeepWithForm(const QString& From, char Form, const QString& As) {
+bool KeepWithForm(const QString& From, char Form, const QString& As, const char* Into = "VisualCommands_fuzz") {
   QFile in(From);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  QFile out(Target("VisualCommands_fuzz") + QLatin1Char('/') + As);
+  QFile out(Target(Into) + QLatin1Char('/') + As);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
   out.write(&Form, 1);
   out.write(in.readAll());
@@ -372,7 +373,8 @@ bool KeepWithForm(const QString& From, char Form, const QString& As) {
 }
 
 template <class TCmd>
-void VisualCommandSeed(TCmd* C, char SectionForm, char RecordForm, const QString& Name) {
+void VisualCommandSeed(TCmd* C, char SectionForm, char RecordForm, const QString& Name,
+                       const char* Into = "VisualCommands_fuzz") {
   const QString section = Scratch(Name + QStringLiteral(".txt")), record = Scratch(Name + QStringLiteral(".bin"));
   {
     TSectionItemDatei d;
@@ -384,8 +386,8 @@ void VisualCommandSeed(TCmd* C, char SectionForm, char RecordForm, const QString
     TQMTFileStream f(record, fmCreate);
     C->BinaryWriteData(f);
   }
-  KeepWithForm(section, SectionForm, Name + QStringLiteral("_section"));
-  KeepWithForm(record, RecordForm, Name + QStringLiteral("_record"));
+  KeepWithForm(section, SectionForm, Name + QStringLiteral("_section"), Into);
+  KeepWithForm(record, RecordForm, Name + QStringLiteral("_record"), Into);
   delete C;
 }
 
@@ -412,6 +414,30 @@ void VisualCommandsSeeds() {
   VisualCommandSeed(ia, 6, 7, QStringLiteral("interactivity"));
 }
 
+// The shader commands' target: forms 0-3 as written now, 4 a section of a 5.0 file.
+void ShaderCommandsSeeds() {
+  auto* all = TCustomCommand::CreateCommand<TLumaVISOShaderFadeAllValuesCommand>(nullptr);
+  all->SetShaderVariable(7, TQMT_Value4(1.0f, 0.5f, 0.25f, 1.0f));
+  all->SetValue(199, -3.5f);
+  VisualCommandSeed(all, 0, 1, QStringLiteral("allvalues"), "ShaderCommands_fuzz");
+  auto* one = TCustomCommand::CreateCommand<TLumaVISOShaderFadeValueCommand>(nullptr);
+  one->SetValue(0, 0.75f);
+  one->SetValue(3, 2.0f);
+  VisualCommandSeed(one, 2, 3, QStringLiteral("onevalue"), "ShaderCommands_fuzz");
+  const QString old = Scratch(QStringLiteral("shader50.txt"));
+  {
+    TSectionItemDatei d;
+    d.SetDateiName(old);
+    if (d.PrepareWriting()) {
+      d.WriteInteger(QStringLiteral("C"), QStringLiteral("Type"), 121);
+      d.WriteFloat(QStringLiteral("C"), QStringLiteral("fShaderVarB[0]"), 0.5);
+      d.WriteFloat(QStringLiteral("C"), QStringLiteral("iShaderVar[9]"), 4.0);
+    }
+    d.ResetMode();
+  }
+  KeepWithForm(old, 4, QStringLiteral("allvalues_v50_section"), "ShaderCommands_fuzz");
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: WriteSeeds <corpus folder> <project fixtures folder>\n");
@@ -432,5 +458,6 @@ int main(int argc, char** argv) {
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
   InteractivitySeeds();
   VisualCommandsSeeds();
+  ShaderCommandsSeeds();
   return 0;
 }

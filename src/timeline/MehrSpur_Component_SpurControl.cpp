@@ -1175,6 +1175,11 @@ void TCustomSpurControl::dragMoveEvent(QDragMoveEvent* Event) {
     Event->ignore();
 }
 
+void TCustomSpurControl::dragLeaveEvent(QDragLeaveEvent* Event) {
+  DragLeaveEvent();
+  Event->accept();
+}
+
 void TCustomSpurControl::dropEvent(QDropEvent* Event) {
   if (DragDropEvent(Event->source(), Event->mimeData(), Event->position().toPoint().x(),
                     Event->position().toPoint().y()))

@@ -251,6 +251,8 @@ class TCustomSpurControl : public QWidget,
   // True when the drop would be taken.
   virtual bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
   virtual bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y);
+  // The drag left the track without a drop.
+  virtual void DragLeaveEvent() {}
   void AssignDragDropEventHandlers();
   // Takes files by either mechanism; the basic drop flag chooses which.
   void UpdateDragDropRegistration() override;
@@ -353,6 +355,7 @@ class TCustomSpurControl : public QWidget,
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
+  void dragLeaveEvent(QDragLeaveEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
 
   TCommandListmanager* Store() const;

@@ -9,6 +9,8 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
+#include "audio/QMT_AudioMixingRenderer.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
 
@@ -27,6 +29,7 @@ namespace {
 THookSlot<IVisualTracksWaveformOverview> gWaveform{"VisualTracksWaveformOverview"};
 
 const QColor kWaveMaster(0x80, 0x80, 0x80);
+const QColor kWaveChannels(0x80, 0x80, 0x80);
 constexpr int32_t kIconWidth = 16;
 
 QString Fixed7(double V) {
@@ -100,18 +103,40 @@ void TLumaVISOObjectLoadObjectCommand::Paint(TCustomSpurControl* SpurControl, in
         return static_cast<int64_t>((track->PixelToPosition(X, true) - StartZeit() - media->StartOffsetTime()) * rate) +
                media->PlayFromPos();
       };
-      std::vector<float> mono, channels;
-      G->setPen(kWaveMaster);
+      // The mixer's channels; each gets a row of the audio-volume sub-track when it is shown.
+      const int32_t channelCount = std::clamp(track->AudioChannelCount ? track->AudioChannelCount() : 2, 1, 64);
+      const int32_t volumeRow = track->FSubTrackSettings.RowOfClass(TLumaVISOAudioVolumeCommand::StaticClass());
+      const bool channelRows = volumeRow >= 0 && track->FSubTrackSettings.GetSubTrackVisible(volumeRow) &&
+                               track->FSubTrackSettings.GetSubTrackY(volumeRow) >= 0;
+      const int32_t rowsTop = channelRows ? track->FSubTrackSettings.GetSubTrackY(volumeRow) : 0;
+      const int32_t rowsHeight = channelRows ? track->FSubTrackSettings.GetSubTrackBottom(volumeRow) - rowsTop : 0;
+      TCommandList* volumes =
+          channelRows ? track->GetTrackCommandList(TLumaVISOAudioVolumeCommand::StaticClass(), Address(), false) : nullptr;
+      std::vector<float> mono, channels, levels(size_t(channelCount), 0.0f);
       for (int32_t c0 = x0; c0 < x1; c0 += WaveformChunkPixels) {
         const int32_t n = std::min(WaveformChunkPixels, x1 - c0);
         mono.assign(size_t(n), 0.0f);
-        channels.assign(size_t(n) * 2, 0.0f);
-        if (!VisualTracksWaveformOverview().ReadGraphicDataSamples(this, n, mediaPos(c0), mediaPos(c0 + n), 2,
-                                                                   mono.data(), channels.data()))
+        channels.assign(size_t(n) * size_t(channelCount), 0.0f);
+        if (!VisualTracksWaveformOverview().ReadGraphicDataSamples(this, n, mediaPos(c0), mediaPos(c0 + n),
+                                                                   channelCount, mono.data(), channels.data()))
           break;
+        G->setPen(kWaveMaster);
         for (int32_t i = 0; i < n; ++i) {
           const int32_t h = static_cast<int32_t>((bottom - top) * mono[size_t(i)] * media->AudioMasterVolumeFactor());
           if (h > 0) G->drawLine(c0 + i, bottom, c0 + i, bottom - h);
+        }
+        if (!channelRows || rowsHeight < channelCount) continue;
+        G->setPen(kWaveChannels);
+        const int32_t rowHeight = rowsHeight / channelCount;
+        for (int32_t i = 0; i < n; ++i) {
+          // The levels after the object's volume commands at this column.
+          CalcMixedChannelLevels(levels.data(), channels.data() + size_t(i) * size_t(channelCount), channelCount,
+                                 channelCount, volumes, track->PixelToPosition(c0 + i, true), media, 0, 0, 0);
+          for (int32_t c = 0; c < channelCount; ++c) {
+            const int32_t rowBottom = rowsTop + static_cast<int32_t>(double(c) * rowsHeight / channelCount) + rowHeight;
+            const int32_t h = static_cast<int32_t>(rowHeight * std::clamp(levels[size_t(c)], 0.0f, 1.0f));
+            if (h > 0) G->drawLine(c0 + i, rowBottom, c0 + i, rowBottom - h);
+          }
         }
       }
     }

@@ -13,6 +13,7 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/Progress_Dlg.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 
@@ -56,27 +57,13 @@ bool TLumaVISOObjectSpurControl::DragOverEvent(QObject* Sender, const QMimeData*
       const QStringList files = DroppedFiles(Source, false);
       if (!files.isEmpty()) {
         const QString& f = files.front();
-        TCustomCommand* target = nullptr;
-        if (InModifierRow(Y) && IsImageFile(f)) {
-          target = LoadObjectCommandAt(X, true);
-          FHint = target ? QStringLiteral("Change image of ") + target->ClassType()->CommandName() + QStringLiteral("[") +
-                               QString::number(target->CommandList_Index()) + QStringLiteral("]")
-                         : QStringLiteral("Create ") + TLumaVISOModifierLoadObjectCommand::StaticClass()->CommandName() +
-                               QStringLiteral(" at ") + TimeText(PixelToPosition(X));
-          return true;
-        }
-        if (IsObjectContentFile(f)) {
-          target = LoadObjectCommandAt(X, false);
-          auto* obj = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(target);
-          if (obj && IsOverDropTarget(obj, X, Y))
-            FHint = QStringLiteral("Change mask of ") + obj->ClassType()->CommandName() + QStringLiteral(" ") +
-                    QString::number(obj->CommandList_Index());
-          else if (obj)
-            FHint = QStringLiteral("Change image of ") + obj->ClassType()->CommandName() + QStringLiteral("[") +
-                    QString::number(obj->CommandList_Index()) + QStringLiteral("]");
-          else
-            FHint = QStringLiteral("Create ") + TLumaVISOObjectLoadObjectCommand::StaticClass()->CommandName() +
-                    QStringLiteral(" with image: ") + f + QStringLiteral("\r\n at ") + TimeText(PixelToPosition(X));
+        const bool modifier = InModifierRow(Y) && IsImageFile(f);
+        if (modifier || IsObjectContentFile(f)) {
+          if (TCommandListmanager* store = Store()) {
+            TStoreAccess access(store, true);
+            if (access.Held()) PreviewDrop(f, X, Y, modifier);
+          }
+          FMSControl->Invalidate_Tracks();
           return true;
         }
       }
@@ -87,6 +74,97 @@ bool TLumaVISOObjectSpurControl::DragOverEvent(QObject* Sender, const QMimeData*
                           QStringLiteral("]).DragOverEvent exception: ") + QString::fromUtf8(e.what()));
   }
   return false;
+}
+
+TCustomCommand* TLumaVISOObjectSpurControl::DragInsertCommand() const {
+  TCustomCommand* c = FMSControl ? FMSControl->DragDrop_Insert_Command() : nullptr;
+  return c && !c->CommandDeleted() ? c : nullptr;
+}
+
+void TLumaVISOObjectSpurControl::DiscardDragInsertCommand() {
+  TCustomCommand* c = FMSControl ? FMSControl->DragDrop_Insert_Command() : nullptr;
+  if (!c) return;
+  if (!c->CommandDeleted()) {
+    if (TCommandListmanager* store = Store()) store->ClearCommandsInProgress(nullptr);
+    c->DeleteCommand();
+  }
+  // Forgotten before the lists are rebuilt, which frees the deleted command.
+  FMSControl->SetDragDrop_Insert_Command(nullptr);
+}
+
+void TLumaVISOObjectSpurControl::DragLeaveEvent() {
+  try {
+    if (!FMSControl || !FMSControl->DragDrop_Insert_Command()) return;
+    TCommandListmanager* store = Store();
+    if (!store) return;
+    TStoreAccess access(store, true);
+    if (!access.Held()) return;
+    store->SetDragDropDropping(false);
+    store->SetDragDropProcessing(false);
+    store->ClearCommandsInProgress(nullptr);
+    DiscardDragInsertCommand();
+    FHint.clear();
+    FMSControl->Invalidate_Tracks();
+  } catch (const std::exception& e) {
+    LogVisualTrackMessage(QStringLiteral("TLumaVISOObjectSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).DragOverEvent exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+int64_t TLumaVISOObjectSpurControl::DropInsertPosition(TCustomCommand* C, int32_t X) {
+  const int64_t under = std::max<int64_t>(0, PixelToPosition(X));
+  TCommandListmanager* store = Store();
+  if (!store) return under;
+  return std::max<int64_t>(0, store->SnapPos(C, under, FLastDragPosition, static_cast<float>(SamplesPerPixel()), true,
+                                             true, 20));
+}
+
+void TLumaVISOObjectSpurControl::PreviewDrop(const QString& File, int32_t X, int32_t Y, bool Modifier) {
+  TCommandListmanager* store = Store();
+  const TCustomCommandClass cls = Modifier ? TLumaVISOModifierLoadObjectCommand::StaticClass()
+                                           : TLumaVISOObjectLoadObjectCommand::StaticClass();
+  TCustomCommand* insert = DragInsertCommand();
+  TCustomCommand* target = LoadObjectCommandAt(X, Modifier);
+  if (target && target != insert) {
+    // An existing command becomes the target; the preview goes.
+    DiscardDragInsertCommand();
+    if (!store->IsCommandInProgress(target)) {
+      store->SetActualCommand(nullptr);
+      store->ClearCommandsInProgress(target);
+      store->AddCommandInProgress(target, Modifier ? cipaMoveCommand : cipaIsDropTarget, false);
+      store->UnSelectAll();
+      store->Select(target);
+    }
+    auto* obj = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(target);
+    if (obj && IsOverDropTarget(obj, X, Y))
+      FHint = QStringLiteral("Change mask of ") + obj->ClassType()->CommandName() + QStringLiteral(" ") +
+              QString::number(obj->CommandList_Index());
+    else
+      FHint = QStringLiteral("Change image of ") + target->ClassType()->CommandName() + QStringLiteral("[") +
+              QString::number(target->CommandList_Index()) + QStringLiteral("]");
+    return;
+  }
+  if (insert && insert->ClassType() != cls) {
+    DiscardDragInsertCommand();
+    insert = nullptr;
+  }
+  const int64_t position = DropInsertPosition(insert, X);
+  if (!insert) {
+    store->UnSelectAll();
+    insert = CreateSubtrackCommand(cls, FAddress, position, false, false, false, 0, true);
+    if (!insert) return;
+    const TProjectSettings s = ProjectSettings ? ProjectSettings() : TProjectSettings();
+    insert->Setze_Dauer((2 * int64_t(s.ACC_ImageFadeTime) + s.ACC_ImageShowTime) * kMS);
+    store->ClearCommandsInProgress(insert);
+    store->AddCommandInProgress(insert, cipaMoveCommand, false);
+    FMSControl->SetDragDrop_Insert_Command(insert);
+  }
+  if (insert->Address() != FAddress) insert->Setze_Address(FAddress);
+  PlaceNewObject(insert, position);
+  FLastDragPosition = position;
+  FHint = Modifier ? QStringLiteral("Create ") + cls->CommandName() + QStringLiteral(" at ") + TimeText(position)
+                   : QStringLiteral("Create ") + cls->CommandName() + QStringLiteral(" with image: ") + File +
+                         QStringLiteral("\r\n at ") + TimeText(position);
 }
 
 bool TLumaVISOObjectSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
@@ -115,7 +193,19 @@ TCustomCommand* TLumaVISOObjectSpurControl::LoadObjectCommandAt(int32_t X, bool 
                                      : TLumaVISOObjectLoadObjectCommand::StaticClass();
   const int32_t top = FSubTrackSettings.GetSubTrackY(FSubTrackSettings.RowOfClass(cls));
   if (top < 0) return nullptr;
-  return FindCommandAtPos(GetTrackCommandList(cls, FAddress, false), QPoint(X, top + 1), 1);
+  TCommandList* list = GetTrackCommandList(cls, FAddress, false);
+  TCustomCommand* found = FindCommandAtPos(list, QPoint(X, top + 1), 1);
+  TCustomCommand* insert = FMSControl ? FMSControl->DragDrop_Insert_Command() : nullptr;
+  if (!found || found != insert) return found;
+  // The preview follows the mouse, so it is always under it: look past it.
+  const int64_t pos = PixelToPosition(X);
+  const int64_t tol = static_cast<int64_t>(SamplesPerPixel()) + 1;
+  for (int32_t i = 0; i < list->CommandCount(); ++i) {
+    TCustomCommand* c = list->GetCommand(i);
+    if (c && c != insert && !c->CommandDeleted() && c->MinPosition() <= pos + tol && c->MaxPosition() >= pos - tol)
+      return c;
+  }
+  return nullptr;
 }
 
 bool TLumaVISOObjectSpurControl::IsOverDropTarget(TLumaVISOObjectLoadObjectCommand* C, int32_t X, int32_t Y) {
@@ -212,7 +302,7 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
   const int64_t fade = int64_t(s.ACC_ImageFadeTime) * kMS;
   SetSystemBusy(true);
   LumaVISOKeyState(VK_ESCAPE);  // forget an earlier press
-  bool accepted = false, overRecorded = false, selectedForSpreading = false;
+  bool accepted = false, overRecorded = false, selectedForSpreading = false, progressShown = false;
   std::vector<TLumaVISOObjectSpurControl*> tracks{this};
   try {
     auto access = std::make_unique<TStoreAccess>(store, true);
@@ -253,14 +343,31 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         if (t && t->GetTrackSelected() && t->IsOfClass(objClass)) tracks.push_back(t);
       }
     }
-    int64_t position = std::max<int64_t>(0, PixelToPosition(X));
+    store->SetDragDropDropping(true);
+    // The preview shown while dragging takes the first file where it stands.
+    TCustomCommand* insert = DragInsertCommand();
+    int64_t position = insert ? insert->StartZeit() : DropInsertPosition(nullptr, X);
     size_t current = 0;
     store->MultiSelect = true;
     for (int32_t i = 0; i < n; ++i) {
       const QString& f = Files[i];
       TLumaVISOObjectSpurControl* track = tracks[current];
+      if (n > 1) {
+        if (!progressShown) {
+          TProgressDialog::SetTitel(QStringLiteral("Inserting dropped images..."));
+          TProgressDialog::SetText1(QString());
+          TProgressDialog::SetText2(QStringLiteral("Press ESC to stop"));
+          TProgressDialog::SetMaxProgress(n);
+          TProgressDialog::Show();
+          progressShown = true;
+        }
+        TProgressDialog::SetText1(QStringLiteral("Processing image ") + QString::number(i + 1) + QStringLiteral(" of ") +
+                                  QString::number(n) + QStringLiteral(": ") + f);
+        TProgressDialog::SetProgress(i);
+      }
       if (InModifierRow(Y) && IsImageFile(f)) {
         auto* m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(LoadObjectCommandAt(X, true));
+        if (!m && (m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(insert))) insert = nullptr;
         if (!m)
           m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(
               CreateSubtrackCommand(TLumaVISOModifierLoadObjectCommand::StaticClass(), FAddress, position, false,
@@ -275,6 +382,8 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
       if (!IsObjectContentFile(f)) continue;
       auto* target = n == 1 ? dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(LoadObjectCommandAt(X, false)) : nullptr;
       if (target) {
+        DiscardDragInsertCommand();
+        insert = nullptr;
         // A changed object keeps its length.
         const QString text = QStringLiteral("lumaVISO-track: Dropping(over) ") + QString::number(n) +
                              QStringLiteral(" file(s): ") + Files.front();
@@ -291,11 +400,16 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         accepted = true;
         break;
       }
-      auto* c = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(
-          track->CreateSubtrackCommand(TLumaVISOObjectLoadObjectCommand::StaticClass(), track->FAddress, position,
-                                       false, true, false, 0, true));
+      auto* c = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(insert);
+      if (c && c->Address() == track->FAddress) {
+        insert = nullptr;
+      } else {
+        c = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(
+            track->CreateSubtrackCommand(TLumaVISOObjectLoadObjectCommand::StaticClass(), track->FAddress, position,
+                                         false, true, false, 0, true));
+        if (c) track->PlaceNewObject(c, position);
+      }
       if (c) {
-        track->PlaceNewObject(c, position);
         AssignFileToLoadObject(c, f, true);
         track->AutoCreateAdditionalCommands(c, false, false, nullptr);
         c->Reload(false, false);
@@ -306,6 +420,9 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         position = tracks[next] != track ? c->GetMaxPosition() - fade
                                          : c->GetMaxPosition() + TLumaVISOObjectLoadObjectCommand::MinPreloadTime;
         current = next;
+        // The view follows the files being laid out.
+        if (n > 1 && position > FMSControl->Position() + FMSControl->Bereich())
+          FMSControl->SetPosition(std::max<int64_t>(0, position - FMSControl->Bereich() / 2));
       }
       store->OwnerServices().CheckProjectLength(false);
       if (i + 1 < n && LumaVISOKeyState(VK_ESCAPE) < 0) {
@@ -316,9 +433,17 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
         if (abort || !access->Held()) break;
       }
     }
+    // A preview that got no file goes; a filled one stays as it is.
+    if (insert) DiscardDragInsertCommand();
+    FMSControl->SetDragDrop_Insert_Command(nullptr);
+    store->SetDragDropDropping(false);
+    store->SetDragDropProcessing(false);
   } catch (const std::exception& e) {
     LogVisualTrackMessage(QStringLiteral("TLumaVISOObjectSpurControl(Address[") + QString::number(FAddress) +
                           QStringLiteral("]).DragDropHandler exception: ") + QString::fromUtf8(e.what()));
+    FMSControl->SetDragDrop_Insert_Command(nullptr);
+    store->SetDragDropDropping(false);
+    store->SetDragDropProcessing(false);
   }
   if (accepted) {
     const QString text = (overRecorded ? QStringLiteral("lumaVISO-track: Dropping(over) ")
@@ -330,6 +455,7 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
     }
     store->OwnerServices().Undo_Merken(text, false, true, false);
   }
+  if (progressShown) TProgressDialog::Hide();
   if (selectedForSpreading)
     for (TLumaVISOObjectSpurControl* t : tracks) t->SetTrackSelected(false);
   SetSystemBusy(false);
@@ -337,10 +463,11 @@ bool TLumaVISOObjectSpurControl::DragDropHandler(const QStringList& Files, int32
   return accepted;
 }
 
-void TLumaVISOObjectSpurControl::PlaceNewObject(TLumaVISOObjectLoadObjectCommand* C, int64_t Position) {
+void TLumaVISOObjectSpurControl::PlaceNewObject(TCustomCommand* C, int64_t Position) {
   TCustomCommand* prev = C->CommandAtRelativePos(-1);
   TCustomCommand* next = C->CommandAtRelativePos(1);
-  const int64_t preload = TLumaVISOObjectLoadObjectCommand::MinPreloadTime;
+  // A modifier image needs no preload.
+  const int64_t preload = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(C) ? TLumaVISOObjectLoadObjectCommand::MinPreloadTime : 0;
   if (prev && prev->GetMinPosition() < Position && Position < prev->GetMaxPosition() + preload)
     C->Setze_StartZeit(prev->GetMaxPosition() + preload);
   else if (next && Position + C->Dauer() >= next->GetMinPosition())

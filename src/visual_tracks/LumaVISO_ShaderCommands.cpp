@@ -5,8 +5,16 @@
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
+#include "editors/Frame_ORV_CommandViewerEditor.h"
+#include "ui/QMT_InTreeEditorLink.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
+#include <QLocale>
+#include <QPainter>
+#include <QPalette>
+#include <QApplication>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -194,6 +202,106 @@ bool TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_GetCellText(TInTreeEditor
   }
   E.CellText = E.Column >= 0 && E.Column < 4 ? Fixed7(GetShaderVariable(v).f[E.Column]) : QString();
   return true;
+}
+
+QColor TLumaVISOShaderFadeAllValuesCommand::SwatchColor(int32_t N) const {
+  const TQMT_Value4 v = GetShaderVariable(N);
+  auto c = [](float F) { return static_cast<int>(std::clamp(std::isnan(F) ? 0.0f : F, 0.0f, 1.0f) * 255.0f); };
+  return QColor(c(v.f[0]), c(v.f[1]), c(v.f[2]));
+}
+
+void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_AfterCellPaint(QPainter* Canvas, TVirtualNode* Node,
+                                                                      int32_t Column, const TRect& CellRect) {
+  if (!Canvas || !Node || Column != 0) return;
+  const TVirtualTreeNodeData_Command_InTreeEditor& n = Node->Data;
+  if (n.Level < 0 || n.Level > 1 || n.ParameterArrayIndex < 0 || n.ParameterArrayIndex >= LumaVISONumShaderVariables) return;
+  const int32_t v = n.ParameterArrayIndex;
+  if (LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(v)).VarType != svtColor) return;
+  const int32_t h = CellRect.Bottom - CellRect.Top;
+  QRectF r;
+  if (n.Level == 0) {
+    // A square at the cell's end, so the node's text stays readable.
+    r = QRectF(CellRect.Right - h, CellRect.Top, h, h).adjusted(1.5, 1.5, -1.5, -1.5);
+  } else if (n.NodeNr == 1) {
+    // Covers the child's placeholder text.
+    r = QRectF(CellRect.Left, CellRect.Top, CellRect.Right - CellRect.Left, h).adjusted(1.5, 1.5, -1.5, -1.5);
+  } else {
+    return;
+  }
+  Canvas->save();
+  Canvas->setRenderHint(QPainter::Antialiasing);
+  Canvas->setPen(QApplication::palette().color(QPalette::Dark));
+  Canvas->setBrush(SwatchColor(v));
+  Canvas->drawRoundedRect(r, 8, 8);
+  Canvas->restore();
+}
+
+std::function<void(TQMT_InTreeEditorLink_TColorDialog*)>& TLumaVISOShaderFadeAllValuesCommand::ExecuteColorDialog() {
+  static std::function<void(TQMT_InTreeEditorLink_TColorDialog*)> run = [](TQMT_InTreeEditorLink_TColorDialog* D) {
+    D->Execute();
+  };
+  return run;
+}
+
+bool TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_InitEditorLink(TInTreeEditorEditLink* EditorLink,
+                                                                      TVirtualTreeNodeData_Command_InTreeEditor* D,
+                                                                      TMouseUpDownEdit*& Edit) {
+  auto* link = dynamic_cast<TQMTCommand_InTreeEditorLink*>(EditorLink);
+  if (!link || !D || D->Command != this || D->Level != 1 || D->ParameterArrayIndex < 0 ||
+      D->ParameterArrayIndex >= LumaVISONumShaderVariables)
+    return false;
+  const int32_t v = D->ParameterArrayIndex;
+  const TQMT_Value4 value = GetShaderVariable(v);
+  if (D->NodeNr == 0) {
+    if (link->Column() < 0 || link->Column() > 3) return false;
+    auto* e = new TQMT_InTreeEditorLink_TMouseUpDownEdit(link);
+    e->SetText(Fixed7(value.f[link->Column()]));
+    Edit = e;
+    return true;
+  }
+  if (D->NodeNr == 1 && link->Column() == 0) {
+    // The dialog is the editor: it runs here and leaves no cell editor behind.
+    auto* dialog = new TQMT_InTreeEditorLink_TColorDialog(link, {value.f[0], value.f[1], value.f[2], value.f[3]});
+    ExecuteColorDialog()(dialog);
+  }
+  return false;
+}
+
+void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_MouseUpDownEdit_OnChange(
+    TMouseUpDownEdit* Edit, TVirtualTreeNodeData_Command_InTreeEditor* D) {
+  auto* e = dynamic_cast<TQMT_InTreeEditorLink_TMouseUpDownEdit*>(Edit);
+  TQMTCommand_InTreeEditorLink* link = e ? e->GetEditorLink() : nullptr;
+  if (!link || !D || D->Command != this || D->Level != 1 || D->NodeNr != 0 || link->Column() < 0 ||
+      link->Column() > 3 || D->ParameterArrayIndex < 0 || D->ParameterArrayIndex >= LumaVISONumShaderVariables)
+    return;
+  bool ok = false;
+  const float f = QLocale::c().toFloat(Edit->GetText().trimmed(), &ok);
+  if (!ok) return;  // a half-typed number waits for the next change
+  SetValue(4 * D->ParameterArrayIndex + link->Column(), f);
+  if (IInTreeEditorTree* tree = link->Tree()) {
+    if (TVirtualNode* parent = tree->NodeParent(link->Node())) tree->InvalidateNode(parent);
+    if (TVirtualNode* next = tree->GetNextSibling(link->Node())) tree->InvalidateNode(next);
+  }
+}
+
+void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_ColorDialog_OnChange(
+    QColorDialog* ColorDialog, TVirtualTreeNodeData_Command_InTreeEditor* D) {
+  auto* dialog = dynamic_cast<TQMT_InTreeEditorLink_TColorDialog*>(ColorDialog);
+  if (!dialog || !D || D->Command != this || D->ParameterArrayIndex < 0 ||
+      D->ParameterArrayIndex >= LumaVISONumShaderVariables)
+    return;
+  const int32_t v = D->ParameterArrayIndex;
+  if (LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(v)).VarType != svtColor) return;
+  const TColorValue4& c = dialog->ColorValue();
+  TQMT_Value4 value;
+  for (int32_t i = 0; i < 4; ++i) value.f[i] = c[size_t(i)];
+  SetShaderVariable(v, value);
+  if (TQMTCommand_InTreeEditorLink* link = dialog->GetEditorLink(); link && link->Tree()) {
+    IInTreeEditorTree* tree = link->Tree();
+    tree->InvalidateNode(link->Node());
+    if (TVirtualNode* parent = tree->NodeParent(link->Node())) tree->InvalidateNode(parent);
+    if (TVirtualNode* prev = tree->GetPreviousSibling(link->Node())) tree->InvalidateNode(prev);
+  }
 }
 
 // ---- fade one value --------------------------------------------------------------------------------

@@ -12,8 +12,14 @@
 
 #include <QStringList>
 
+#include <QColor>
+
+#include <functional>
 #include <vector>
 
+class QColorDialog;
+class QPainter;
+class TQMT_InTreeEditorLink_TColorDialog;
 class TLumaVISOObjectLoadObjectCommand;
 
 constexpr int32_t LumaVISONumShaderVariables = 50;
@@ -28,6 +34,19 @@ class TLumaVISOShaderFadeAllValuesCommand : public TLumaVISOCustomFadeScaleComma
   void LoadData(TSectionItemDatei& Datei, const QString& Section) override;
   QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
   bool InTreeEditor_GetCellText(TInTreeEditorCellText& E) override;
+  // Colour variables get a swatch on their node and their colour child.
+  void InTreeEditor_AfterCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, const TRect& CellRect) override;
+  // The four values of a variable are edited by dragging; a colour's swatch opens the colour dialog.
+  bool InTreeEditor_InitEditorLink(TInTreeEditorEditLink* EditorLink, TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
+                                   TMouseUpDownEdit*& Edit) override;
+  void InTreeEditor_MouseUpDownEdit_OnChange(TMouseUpDownEdit* Edit,
+                                             TVirtualTreeNodeData_Command_InTreeEditor* NodeData) override;
+  void InTreeEditor_ColorDialog_OnChange(QColorDialog* ColorDialog,
+                                         TVirtualTreeNodeData_Command_InTreeEditor* NodeData) override;
+  // The swatch colour of variable N (R, G, B clamped to 0..1).
+  QColor SwatchColor(int32_t N) const;
+  // Runs the colour dialog of a swatch (modal); tests answer it themselves.
+  static std::function<void(TQMT_InTreeEditorLink_TColorDialog*)>& ExecuteColorDialog();
 
   TQMT_Value4 GetShaderVariable(int32_t N) const;
   void SetShaderVariable(int32_t N, const TQMT_Value4& Value);

@@ -19,6 +19,8 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
+#include "visual_tracks/LumaVISO_ObjectTrackReadouts.h"
+#include "visual/LumaVISO_Manager.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
@@ -202,23 +204,10 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
   FMultiAudioSamplePeakDataViewer->hide();
   // The object device's own rows; the other devices' rows wait for their read-outs.
   ObjectDeviceHintItems = [this](TCustomCommandClass C, int32_t) -> QStringList {
-    auto* d = dynamic_cast<TLumaVISO_ObjectDevice*>(Device());
-    if (!d || !C) return {QStringLiteral("???")};
-    const TLumaVISO_ObjectDeviceStatus& s = d->Status.S;
-    const QString n = C->ClassName();
-    auto f = [](double V) { return VisualHintNumber(V); };
-    auto v3 = [&](const TD3DXVector3& V) {
-      return QStringLiteral(" - (X/Y/Z): ") + f(V.x) + QStringLiteral(" / ") + f(V.y) + QStringLiteral(" / ") + f(V.z);
-    };
-    if (n == QStringLiteral("TLumaVISOObjectFadeColorRGBCommand"))
-      return {QStringLiteral(" - (R/G/B/A): ") + f(s.ObjectColor.r) + QStringLiteral(" / ") + f(s.ObjectColor.g) +
-              QStringLiteral(" / ") + f(s.ObjectColor.b) + QStringLiteral(" / ") + f(s.ObjectColor.a)};
-    if (n == QStringLiteral("TLumaVISOObjectFadeColorACommand")) return {QStringLiteral(" - Alpha: ") + f(s.Alpha)};
-    if (n == QStringLiteral("TLumaVISOObjectFadePositionCommand")) return {v3(s.Pos)};
-    if (n == QStringLiteral("TLumaVISOObjectFadeRotationCommand")) return {v3(s.Rotation)};
-    if (n == QStringLiteral("TLumaVISOObjectFadeScaleCommand")) return {v3(s.Scale)};
-    return {QStringLiteral("???")};
+    return ObjectTrackDeviceHintItems(GlobalLumaVISOManager.load(), dynamic_cast<TLumaVISO_ObjectDevice*>(Device()), C,
+                                      FAddress, HeaderCommand ? HeaderCommand() : nullptr);
   };
+  DrawImageListIcon = [](QPainter* G, int32_t Index, int32_t X, int32_t Y) { DrawContentIcon(G, Index, X, Y); };
   AudioChannelCount = [] {
     TWaveMixer* m = GlobalWaveMixer();
     return m ? m->Settings().Channels : 2;
@@ -436,23 +425,28 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
       }
       if (!Text.isEmpty()) addLine(Text, false, false);
     };
-    TCustom_Device* d = Device();
+    auto* d = dynamic_cast<TLumaVISO_ObjectDevice*>(Device());
+    TLumaVISOManager* engine = GlobalLumaVISOManager.load();
     if (ActualObjectDevice && ActualObjectDevice(FAddress)) addLine(QStringLiteral("[Actual track]"), true, true);
+    for (const QString& l : ObjectTrackCameraLines(engine, FAddress)) addLine(l, true, true);
     const TLumaVISOObjectLoadObjectCommand* c = HeaderCommand ? HeaderCommand() : nullptr;
-    (void)d;
+    const std::vector<TObjectTrackModifierImage> modifiers = ObjectTrackModifierImages(engine, d);
     // How many thumbnails must share the label's height.
-    int32_t n = 0;
+    int32_t n = static_cast<int32_t>(modifiers.size());
     if (c) {
+      auto* cc = const_cast<TLumaVISOObjectLoadObjectCommand*>(c);
       for (int32_t i = 0; i < 3; ++i)
         if (c->GetImage(i)) ++n;
+      if (cc->ZImage()) ++n;
       for (int32_t k = 0; k < c->GetShaderMaskCount(); ++k)
-        if (const_cast<TLumaVISOObjectLoadObjectCommand*>(c)->GetShaderMasksPTR(k)->Image) ++n;
+        if (cc->GetShaderMasksPTR(k)->Image) ++n;
     }
     T = ThumbnailSide(T, n, label.height());
     if (c) {
       auto* cc = const_cast<TLumaVISOObjectLoadObjectCommand*>(c);
       const TLumaVISOContentIcons& icons = LumaVISOContentIcons();
       if (commentsMode && !c->GetComment().isEmpty()) addLine(c->GetComment(), true, true);
+      if (d) addLine(ObjectTrackDrawingNumberLine(d), true, false);
       if (const QString heads = c->GetLoadOnHeadsString(); !heads.isEmpty())
         addLine(QStringLiteral("Load-on-Heads: ") + heads, true, false);
       static const char* kVisibility[] = {"", "Both eyes (All heads)", "Left eye", "Right eye",
@@ -537,6 +531,10 @@ void TLumaVISOObjectSpurControl::PaintHeaderPanel(QPainter* Graphics) {
         }
         drawIcon(icons.ShaderMask + k);
       }
+    }
+    for (const TObjectTrackModifierImage& m : modifiers) {
+      addThumbnail(m.Image, m.Label + QStringLiteral(": ") + m.Image->ImageDescr(true, QString()), nullptr);
+      HeaderPanelHintText += QStringLiteral("\r\n") + m.Label + QStringLiteral(": ") + m.Image->ImageDescr(false, QString());
     }
     Graphics->setFont(TrackFonts().HeaderPanel);
     for (const QString& l : FHeaderLines) HeaderPanel_TextOut(Graphics, l);

@@ -175,6 +175,10 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
 
   bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
   bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
+  // The preview command of the drag goes with it.
+  void DragLeaveEvent() override;
+  // The timeline's preview command while files are dragged (nullptr: none or deleted).
+  TCustomCommand* DragInsertCommand() const;
   // A drop of local files at (X, Y); true when it was taken.
   bool DragDropHandler(const QStringList& Files, int32_t X, int32_t Y);
   // The slot menu of a file dropped on an object's drop-target square: its items (tags 1..),
@@ -227,7 +231,15 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
   bool InModifierRow(int32_t Y) const;
   TCustomCommand* LoadObjectCommandAt(int32_t X, bool Modifier);
   bool IsOverDropTarget(TLumaVISOObjectLoadObjectCommand* C, int32_t X, int32_t Y);
-  void PlaceNewObject(TLumaVISOObjectLoadObjectCommand* C, int64_t Position);
+  void PlaceNewObject(TCustomCommand* C, int64_t Position);
+  // The position under X snapped to command edges (20 px).
+  int64_t DropInsertPosition(TCustomCommand* C, int32_t X);
+  // The preview of a drag over (X, Y): the command under the mouse as target, or a preview
+  // command of the picture length following the mouse; sets the hint.
+  void PreviewDrop(const QString& File, int32_t X, int32_t Y, bool Modifier);
+  // Deletes the preview command (exclusive store access held) and forgets it.
+  void DiscardDragInsertCommand();
+  int64_t FLastDragPosition = 0;
   QStringList FHeaderLines;
   std::vector<int32_t> FHeaderIcons;
   std::vector<QRect> FHeaderThumbnails;

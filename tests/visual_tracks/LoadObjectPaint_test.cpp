@@ -211,3 +211,55 @@ TEST_F(LoadObjectPaint, ADropTargetInProgressShowsItsArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every column the same level per channel: channel c at Levels[c].
+struct TLevelsOverview : IVisualTracksWaveformOverview {
+  std::vector<float> Levels;
+  int32_t AskedChannels = 0;
+  bool ReadGraphicDataSamples(const TCustomCommand*, int32_t Pixels, int64_t, int64_t, int32_t ChannelCount,
+                              float* Mono, float* Channels) override {
+    AskedChannels = ChannelCount;
+    for (int32_t i = 0; i < Pixels; ++i) {
+      Mono[i] = 0;
+      for (int32_t c = 0; c < ChannelCount; ++c) Channels[i * ChannelCount + c] = Levels[size_t(c) % Levels.size()];
+    }
+    return true;
+  }
+};
+
+TEST_F(LoadObjectPaint, TheAudioRowShowsOneLevelRowPerMixerChannel) {
+  TLevelsOverview levels;
+  levels.Levels = {1.0f, 0.0f, 0.5f};
+  SetVisualTracksWaveformOverview(&levels);
+  T->AudioChannelCount = [] { return 3; };
+  const int row = T->FSubTrackSettings.RowOfClass(VisualCommandClassByName(QStringLiteral("TLumaVISOAudioVolumeCommand")));
+  ASSERT_GE(row, 0);
+  T->FSubTrackSettings.SetSubTrackVisible(row, true);
+  T->FSubTrackSettings.Layout(T->height());
+  auto* c = Put(1 * Sec, 6 * Sec);
+  Project->Store.Enter_CS_CommandListManager(true);
+  c->SetStreamAudio(true);
+  Project->Store.Leave_CS_CommandListManager(true);
+  const QImage img = Render();
+  SetVisualTracksWaveformOverview(nullptr);
+  EXPECT_EQ(levels.AskedChannels, 3) << "the reader is asked for the mixer's channels";
+
+  const int top = T->FSubTrackSettings.GetSubTrackY(row);
+  const int height = T->FSubTrackSettings.GetSubTrackBottom(row) - top;
+  ASSERT_GE(height, 9) << "room for three rows";
+  const int x = X(4 * Sec);
+  const int rowHeight = height / 3;
+  auto rowBottom = [&](int c) { return top + int(double(c) * height / 3) + rowHeight; };
+  const QRgb wave = qRgb(0x80, 0x80, 0x80);
+  // Channel 0 at full level fills its row, channel 1 stays empty, channel 2 reaches half-way.
+  EXPECT_EQ(img.pixel(x, rowBottom(0) - rowHeight + 1), wave);
+  EXPECT_NE(img.pixel(x, rowBottom(1) - 1), wave);
+  EXPECT_EQ(img.pixel(x, rowBottom(2) - 1), wave);
+  EXPECT_NE(img.pixel(x, rowBottom(2) - rowHeight + 1), wave);
+  // Outside the block nothing is drawn.
+  EXPECT_NE(img.pixel(X(9 * Sec), rowBottom(0) - 1), wave);
+}
+
+}  // namespace

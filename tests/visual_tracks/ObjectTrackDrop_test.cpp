@@ -1,11 +1,13 @@
 // Files dropped on an object track.
 
+#include "OneAddressDevices.h"
 #include "VisualTrackFixture.h"
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "ui/Progress_Dlg.h"
 
 #include <QImage>
 #include <QMimeData>
@@ -69,6 +71,17 @@ class ObjectTrackDrop : public vttest::VisualTimeline {
     return Track->DragDropEvent(nullptr, m.get(), X(At),
                                 Y >= 0 ? Y : RowY(Track, TLumaVISOObjectLoadObjectCommand::StaticClass()));
   }
+  bool DragOver(TLumaVISOObjectSpurControl* Track, const QString& File, int64_t At, int Y = -1) {
+    auto m = Urls({File});
+    return Track->DragOverEvent(nullptr, m.get(), X(At),
+                                Y >= 0 ? Y : RowY(Track, TLumaVISOObjectLoadObjectCommand::StaticClass()));
+  }
+  int Count(TCustomCommandClass C, int32_t Address) {
+    TCommandList* l = Project->Store.GetCommandList(C, Address, false);
+    int n = 0;
+    for (int i = 0; l && i < l->CommandCount(); ++i) n += l->GetCommand(i)->CommandDeleted() ? 0 : 1;
+    return n;
+  }
   QString Dir;
   TLumaVISOObjectSpurControl* T = nullptr;
 };
@@ -117,6 +130,27 @@ TEST_F(ObjectTrackDrop, FourPicturesOnAnUnselectedTrackCrossfadeOverTwoTracksAsO
   ASSERT_TRUE(Project->Undo.Undo(1));
   EXPECT_TRUE(Objects(0).empty());
   EXPECT_TRUE(Objects(second).empty());
+}
+
+TEST_F(ObjectTrackDrop, ManyFilesShowTheirProgressAndTheViewFollows) {
+  T->SetTrackSelected(true);  // one after the other on this track: 6 s apiece
+  QStringList files;
+  for (const char* n : {"v1.png", "v2.png", "v3.png"}) files << Png(QLatin1String(n));
+  ASSERT_EQ(Timeline->Position(), 0);
+  ASSERT_TRUE(Drop(T, files, 1 * Sec));
+  EXPECT_EQ(TProgressDialog::Titel(), QStringLiteral("Inserting dropped images..."));
+  EXPECT_EQ(TProgressDialog::Text1(), QStringLiteral("Processing image 3 of 3: ") + files[2]);
+  EXPECT_EQ(TProgressDialog::Text2(), QStringLiteral("Press ESC to stop"));
+  EXPECT_EQ(TProgressDialog::MaxProgress(), 3);
+  EXPECT_FALSE(TProgressDialog::Showing());
+  EXPECT_EQ(TProgressDialog::ShowRequests(), 0) << "the drop's show request is taken back";
+  // The files go beyond the 10 s shown: the view keeps the next insert position in sight.
+  const auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 3u);
+  const int64_t next = objs[2]->GetMaxPosition() + 1 * Sec;
+  EXPECT_GT(Timeline->Position(), 0);
+  EXPECT_LE(Timeline->Position(), next);
+  EXPECT_GE(Timeline->Position() + Timeline->Bereich(), next);
 }
 
 TEST_F(ObjectTrackDrop, EscAnsweredYesKeepsWhatWasPlacedAndAsksWithoutTheLock) {
@@ -205,6 +239,147 @@ TEST_F(ObjectTrackDrop, TheDropTargetNeedsTwiceItsWidth) {
   const TRect r = c->Rect_DropTarget(T);
   EXPECT_EQ(r.Right - r.Left, 12);
   EXPECT_EQ(r.Right, T->PositionToPixel(c->GetMaxPosition()));
+}
+
+// ---- the preview while dragging ----
+
+TEST_F(ObjectTrackDrop, APreviewFollowsTheMouseAndGoesWhenTheDragLeaves) {
+  const QString a = Png(QStringLiteral("a.png"));
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec));
+  auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 1u);
+  TLumaVISOObjectLoadObjectCommand* preview = objs[0];
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), preview);
+  EXPECT_TRUE(Project->Store.IsCommandInProgress(preview));
+  EXPECT_EQ(preview->Dauer(), 5 * Sec) << "the picture length";
+  EXPECT_NEAR(double(preview->StartZeit()), 2.0 * Sec, T->SamplesPerPixel() * 2);
+  EXPECT_TRUE(T->FHint.startsWith(QStringLiteral("Create ") + TLumaVISOObjectLoadObjectCommand::StaticClass()->CommandName() +
+                                  QStringLiteral(" with image: ") + a + QStringLiteral("\r\n at ")))
+      << T->FHint.toStdString();
+  EXPECT_TRUE(Project->Steps.isEmpty()) << "a preview records no undo step";
+
+  ASSERT_TRUE(DragOver(T, a, 4 * Sec));
+  ASSERT_EQ(Objects(0).size(), 1u) << "the same preview moves";
+  EXPECT_EQ(Objects(0)[0], preview);
+  EXPECT_NEAR(double(preview->StartZeit()), 4.0 * Sec, T->SamplesPerPixel() * 2);
+
+  T->DragLeaveEvent();
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 0);
+  EXPECT_EQ(Project->Store.CommandsInProgressCount(), 0);
+}
+
+TEST_F(ObjectTrackDrop, DroppingKeepsThePreviewWhereItWasShown) {
+  const QString a = Png(QStringLiteral("a.png"));
+  ASSERT_TRUE(DragOver(T, a, 3 * Sec));
+  auto* preview = Objects(0).at(0);
+  const int64_t shownAt = preview->StartZeit();
+  ASSERT_TRUE(Drop(T, {a}, 3 * Sec));
+  auto objs = Objects(0);
+  ASSERT_EQ(objs.size(), 1u);
+  EXPECT_EQ(objs[0], preview);
+  EXPECT_EQ(preview->StartZeit(), shownAt);
+  EXPECT_EQ(preview->GetImageFile(0), a);
+  EXPECT_EQ(preview->Dauer(), 5 * Sec);
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+  EXPECT_FALSE(Project->Store.DragDropDropping());
+  EXPECT_EQ(Project->Steps.count(QStringLiteral("after:lumaVISO-track: Dropping 1 file(s): ") + a), 1);
+  ASSERT_TRUE(Project->Undo.Undo(1));
+  EXPECT_TRUE(Objects(0).empty()) << "undo removes the filled preview too";
+}
+
+TEST_F(ObjectTrackDrop, AnObjectUnderTheMouseReplacesThePreviewAsDropTarget) {
+  ASSERT_TRUE(Drop(T, {Png(QStringLiteral("base.png"))}, 1 * Sec));
+  auto* existing = Objects(0).at(0);
+  const QString b = Png(QStringLiteral("b.png"));
+  ASSERT_TRUE(DragOver(T, b, 8 * Sec));  // empty stretch: a preview
+  ASSERT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 2);
+  ASSERT_TRUE(DragOver(T, b, 3 * Sec));  // over the object
+  EXPECT_EQ(Timeline->DragDrop_Insert_Command(), nullptr);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 1);
+  ASSERT_EQ(Project->Store.CommandsInProgressCount(), 1);
+  EXPECT_EQ(Project->Store.GetCommandsInProgress(0), existing);
+  EXPECT_EQ(Project->Store.GetCommandsInProgressAction(0), cipaIsDropTarget);
+  EXPECT_EQ(T->FHint, QStringLiteral("Change image of ") + existing->ClassType()->CommandName() + QStringLiteral("[0]"));
+}
+
+TEST_F(ObjectTrackDrop, OverTheModifierRowAModifierPreviewTakesThePicture) {
+  const QString a = Png(QStringLiteral("m.png"));
+  T->FSubTrackSettings.SetSubTrackVisible(T->FSubTrackSettings.RowOfClass(TLumaVISOModifierLoadObjectCommand::StaticClass()), true);
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec, RowY(T, TLumaVISOModifierLoadObjectCommand::StaticClass())));
+  EXPECT_EQ(Count(TLumaVISOModifierLoadObjectCommand::StaticClass(), 0), 1);
+  auto* preview = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(Timeline->DragDrop_Insert_Command());
+  ASSERT_NE(preview, nullptr);
+  // Back on the load-object row: the preview changes its kind.
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec));
+  EXPECT_EQ(Count(TLumaVISOModifierLoadObjectCommand::StaticClass(), 0), 0);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 1);
+  // And on the modifier row again, dropped: the preview holds the picture.
+  ASSERT_TRUE(DragOver(T, a, 2 * Sec, RowY(T, TLumaVISOModifierLoadObjectCommand::StaticClass())));
+  auto* m = dynamic_cast<TLumaVISOModifierLoadObjectCommand*>(Timeline->DragDrop_Insert_Command());
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(Drop(T, {a}, 2 * Sec, RowY(T, TLumaVISOModifierLoadObjectCommand::StaticClass())));
+  EXPECT_EQ(Count(TLumaVISOModifierLoadObjectCommand::StaticClass(), 0), 1);
+  EXPECT_EQ(Count(TLumaVISOObjectLoadObjectCommand::StaticClass(), 0), 0);
+  EXPECT_EQ(m->ModifierImageFile(), a);
+}
+
+TEST_F(ObjectTrackDrop, ThePreviewSnapsToANearbyCommandEdge) {
+  TLumaVISOObjectSpurControl* other = Add(1);
+  ASSERT_TRUE(Drop(other, {Png(QStringLiteral("o.png"))}, 6 * Sec));
+  auto* o = Objects(1).at(0);
+  const int64_t edge = o->StartZeit();
+  const int64_t near = edge - int64_t(T->SamplesPerPixel() * 6);
+  const QString a = Png(QStringLiteral("s.png"));
+  ASSERT_TRUE(DragOver(T, a, near));
+  EXPECT_NE(Objects(0).at(0)->StartZeit(), edge) << "without snapping the position under the mouse";
+  T->DragLeaveEvent();
+  MainWindow.SnapMode = true;
+  ASSERT_TRUE(DragOver(T, a, near));
+  EXPECT_EQ(Objects(0).at(0)->StartZeit(), edge);
+}
+
+// ---- end to end: dropped pictures on the engine's object devices ----
+
+TCommandListmanager* gDropStore = nullptr;
+TCommandListmanager* DropStore() { return gDropStore; }
+
+TEST_F(ObjectTrackDrop, DroppedPicturesReachTheObjectDevicesOfTheirTracks) {
+  SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+  ASSERT_TRUE(QMT_Renderer_Types_Startup());
+  QStringList files;
+  for (const char* n : {"d1.png", "d2.png", "d3.png", "d4.png"}) files << Png(QLatin1String(n));
+  ASSERT_TRUE(Drop(T, files, 1 * Sec));
+  ASSERT_EQ(Timeline->GetTrackCount(), 2);
+  const int32_t second = Timeline->GetTrack(1)->FAddress;
+  auto a = Objects(0), b = Objects(second);
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+
+  gDropStore = &Project->Store;
+  SetVisualDevicesCommandStore(&DropStore);
+  vttest::TOneAddress first(0), other(second);
+  auto frame = [&](vttest::TOneAddress& D, int64_t Position) {
+    D.Object.NeedsUpdate_CompleteStatus = true;
+    EXPECT_TRUE(Project->Store.Enter_CS_CommandListManager(false));
+    D.Object.Update_Object(Position);
+    Project->Store.Leave_CS_CommandListManager(false);
+  };
+  frame(first, 2 * Sec);
+  const auto* shown = dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(first.Object.Actual_LoadObjectCommand());
+  ASSERT_NE(shown, nullptr) << "at 2 s the first track's device shows its object";
+  EXPECT_EQ(shown, a[0]);
+  EXPECT_EQ(shown->GetImageFile(0), files[0]);
+  // The second picture is held from its preload start on, before it is shown.
+  const int64_t preloadStart = b[0]->GetMinPosition();
+  ASSERT_LT(preloadStart, b[0]->StartZeit());
+  frame(other, preloadStart);
+  const auto* held = dynamic_cast<const TLumaVISOObjectLoadObjectCommand*>(other.Object.Actual_LoadObjectCommand());
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held, b[0]);
+  EXPECT_EQ(held->GetImageFile(0), files[1]);
+  SetVisualDevicesCommandStore(nullptr);
+  gDropStore = nullptr;
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include "VisualTracksTestSupport.h"
 
+#include "editors/Frame_ORV_CommandViewerEditor.h"
 #include "project/CommandList_Manager_Store.h"
+#include "ui/QMT_InTreeEditorLink.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -91,6 +96,107 @@ TEST_F(ShaderCommands, TheTreeMarksAVariableThatIsNotDefault) {
   EXPECT_EQ(cls->InTreeEditor_NodeCount(1, nullptr), 1);
   cls->InTreeEditor_SetNodeDataParameters_ForNodeAtLevel(0, 9, n, nullptr);
   EXPECT_EQ(cls->InTreeEditor_NodeCount(1, nullptr), 0);
+}
+
+// ---- the tree's swatches and editors ----
+
+// One variable's node with its two children, as the parameter tree holds them.
+struct TVariableNodes : IInTreeEditorTree {
+  TVirtualNode Parent, Values, Swatch;
+  QList<TVirtualNode*> Invalidated;
+  TVariableNodes(TCustomCommand* C, int32_t Variable) {
+    Parent.Data = {C, 0, Variable, Variable, Variable, 4};
+    Values.Data = {C, 1, 0, Variable, Variable, 4};
+    Swatch.Data = {C, 1, 1, Variable, Variable, 1};
+    Parent.addChild(&Values);
+    Parent.addChild(&Swatch);
+  }
+  ~TVariableNodes() override {
+    Parent.takeChildren();
+  }
+  QWidget* EditorParent() override { return nullptr; }
+  TVirtualTreeNodeData_Command_InTreeEditor* GetNodeData(TVirtualNode* N) override { return N ? &N->Data : nullptr; }
+  QRect GetDisplayRect(TVirtualNode*, int32_t) override { return QRect(0, 0, 80, 20); }
+  TVirtualNode* NodeParent(TVirtualNode* N) override { return N == &Parent ? nullptr : &Parent; }
+  TVirtualNode* GetNextSibling(TVirtualNode* N) override { return N == &Values ? &Swatch : nullptr; }
+  TVirtualNode* GetPreviousSibling(TVirtualNode* N) override { return N == &Swatch ? &Values : nullptr; }
+  void InvalidateNode(TVirtualNode* N) override { Invalidated << N; }
+  void EndEditNode() override {}
+  void CancelEditNode() override {}
+};
+
+class TCellLink : public TQMTCommand_InTreeEditorLink {
+ public:
+  TCellLink(IInTreeEditorTree* T, TVirtualNode* N, int32_t Column) {
+    FTree = T;
+    FNode = N;
+    FColumn = Column;
+  }
+};
+
+TEST_F(ShaderCommands, ColourVariablesShowTheirColourAsSwatches) {
+  GlowObject(4);
+  auto* c = Make<TLumaVISOShaderFadeAllValuesCommand>(4, 1 * Sec, Sec);
+  LoadShaderVarDescriptionsOfReferencedObject(c, nullptr);
+  c->SetShaderVariable(7, TQMT_Value4(1.0f, 0.5f, 2.0f, 1.0f));  // blue beyond 1 is clamped
+  c->SetShaderVariable(2, TQMT_Value4(1.0f, 0.0f, 0.0f, 1.0f));  // a vector: no swatch
+  EXPECT_EQ(c->SwatchColor(7), QColor(255, 127, 255));
+  TVariableNodes colour(c, 7), vector(c, 2);
+  const TRect cell{0, 0, 200, 20};
+  auto paint = [&](TVirtualNode* N) {
+    QImage img(200, 20, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    c->InTreeEditor_AfterCellPaint(&p, N, 0, cell);
+    return img;
+  };
+  EXPECT_EQ(paint(&colour.Parent).pixel(190, 10), QColor(255, 127, 255).rgb()) << "a square at the node's end";
+  EXPECT_EQ(paint(&colour.Parent).pixel(100, 10), qRgb(255, 255, 255)) << "the node's text stays free";
+  EXPECT_EQ(paint(&colour.Swatch).pixel(100, 10), QColor(255, 127, 255).rgb()) << "the child covers its placeholder";
+  EXPECT_EQ(paint(&colour.Values).pixel(100, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(paint(&vector.Parent).pixel(190, 10), qRgb(255, 255, 255));
+}
+
+TEST_F(ShaderCommands, TreeEditorsStoreValuesAndColours) {
+  GlowObject(4);
+  auto* c = Make<TLumaVISOShaderFadeAllValuesCommand>(4, 1 * Sec, Sec);
+  LoadShaderVarDescriptionsOfReferencedObject(c, nullptr);
+  c->SetShaderVariable(2, TQMT_Value4(0.25f, 0.0f, 0.0f, 0.0f));
+  TVariableNodes nodes(c, 2);
+  TCellLink link(&nodes, &nodes.Values, 2);
+  TMouseUpDownEdit* edit = nullptr;
+  ASSERT_TRUE(c->InTreeEditor_InitEditorLink(&link, &nodes.Values.Data, edit));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetText(), QStringLiteral("0.0000000"));
+  edit->SetText(QStringLiteral("12.5"));
+  c->InTreeEditor_MouseUpDownEdit_OnChange(edit, &nodes.Values.Data);
+  EXPECT_EQ(c->GetShaderVariable(2).z, 12.5f);
+  EXPECT_EQ(c->GetShaderVariable(2).x, 0.25f) << "only its own component";
+  EXPECT_TRUE(nodes.Invalidated.contains(&nodes.Parent));
+  edit->SetText(QStringLiteral("12,"));
+  c->InTreeEditor_MouseUpDownEdit_OnChange(edit, &nodes.Values.Data);
+  EXPECT_EQ(c->GetShaderVariable(2).z, 12.5f) << "no number, no change";
+  TCellLink beyond(&nodes, &nodes.Values, 4);
+  TMouseUpDownEdit* none = nullptr;
+  EXPECT_FALSE(c->InTreeEditor_InitEditorLink(&beyond, &nodes.Values.Data, none));
+
+  // The colour child opens the dialog; each colour picked goes to the variable.
+  TVariableNodes colour(c, 7);
+  TCellLink swatch(&colour, &colour.Swatch, 0);
+  int ran = 0;
+  auto old = TLumaVISOShaderFadeAllValuesCommand::ExecuteColorDialog();
+  TLumaVISOShaderFadeAllValuesCommand::ExecuteColorDialog() = [&](TQMT_InTreeEditorLink_TColorDialog* D) {
+    ++ran;
+    D->setCurrentColor(QColor::fromRgbF(0.0f, 1.0f, 0.0f, 0.5f));
+  };
+  TMouseUpDownEdit* noEdit = nullptr;
+  EXPECT_FALSE(c->InTreeEditor_InitEditorLink(&swatch, &colour.Swatch.Data, noEdit)) << "no cell editor stays";
+  TLumaVISOShaderFadeAllValuesCommand::ExecuteColorDialog() = old;
+  EXPECT_EQ(ran, 1);
+  const TQMT_Value4 v = c->GetShaderVariable(7);
+  EXPECT_FLOAT_EQ(v.g, 1.0f);
+  EXPECT_NEAR(v.a, 0.5f, 1.0f / 255);
+  EXPECT_TRUE(colour.Invalidated.contains(&colour.Values)) << "the values above the swatch are repainted";
 }
 
 }  // namespace
