@@ -61,11 +61,13 @@ void InstallVisualTracksHooks() {
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
   SetVisualInteractivityLimits(&TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits);
   SetWaveMixerObjectAudible(&ObjectDeviceAudible);
+  SetVisualTracksWaveformOverview(&LoadObjectWaveformOverview());
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
 }
 
 void RemoveVisualTracksHooks() {
+  SetVisualTracksWaveformOverview(nullptr);
   SetWaveMixerObjectAudible(nullptr);
   SetVisualInteractivityLimits(nullptr);
   SetProjectVisualCommandsHook(nullptr);
