@@ -3,6 +3,7 @@
 #include "visual/LumaVISO_ObjectDevice.h"
 
 #include "audio/QMT_AudioGraphicData.h"
+#include "audio/WavePeakData.h"
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
 #include "core/Global_StartupManager_State.h"
 
@@ -707,6 +708,15 @@ class TLoadObjectWaveformOverview final : public IVisualTracksWaveformOverview {
 IVisualTracksWaveformOverview& LoadObjectWaveformOverview() {
   static TLoadObjectWaveformOverview overview;
   return overview;
+}
+
+TWavePeakDataSet* ObjectPeakDataSet(int32_t Address, int32_t WavePlayerNr) {
+  constexpr int32_t kAddresses = 300, kPlayers = 4;
+  if (Address < 0 || Address >= kAddresses || WavePlayerNr < 0 || WavePlayerNr >= kPlayers) return nullptr;
+  if (VisualTracksObjectDevices().ObjectDevice(Address) == nullptr) return nullptr;
+  // Made once, for the program's life: the mixer's threads and the meters hold them unlocked.
+  static const auto sets = std::make_unique<std::array<TWavePeakDataSet, size_t(kAddresses * kPlayers)>>();
+  return &(*sets)[size_t(Address * kPlayers + WavePlayerNr)];
 }
 
 // ---- other setters --------------------------------------------------------------------------

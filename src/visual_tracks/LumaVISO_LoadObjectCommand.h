@@ -94,6 +94,10 @@ void SetVisualTracksWaveformOverview(IVisualTracksWaveformOverview* Hook);
 IVisualTracksWaveformOverview& VisualTracksWaveformOverview();
 // The load-object commands' own overviews, read through the audio overview manager.
 IVisualTracksWaveformOverview& LoadObjectWaveformOverview();
+// The peak set of an object address's sound for wave player 0..3, which the mixer feeds while
+// the address has a device (nullptr otherwise, or outside the ranges); the object's meters read it.
+class TWavePeakDataSet;
+TWavePeakDataSet* ObjectPeakDataSet(int32_t Address, int32_t WavePlayerNr);
 IVisualTracksObjectDevices& VisualTracksObjectDevices();
 
 class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
