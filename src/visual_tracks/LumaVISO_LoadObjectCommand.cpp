@@ -659,8 +659,8 @@ bool TLumaVISOObjectLoadObjectCommand::ReadWaveformOverview(int32_t Pixels, int6
   };
   thread_local std::unique_ptr<TArrays> arrays;
   if (!arrays) arrays = std::make_unique<TArrays>();
-  std::fill(std::begin(arrays->Mono), std::end(arrays->Mono), 0.0f);
-  for (auto& row : arrays->Channel) std::fill(std::begin(row), std::end(row), 0.0f);
+  std::fill_n(arrays->Mono, Pixels, 0.0f);
+  for (int32_t x = 0; x < Pixels; ++x) std::fill(std::begin(arrays->Channel[x]), std::end(arrays->Channel[x]), 0.0f);
   int32_t channels = 0;
   {
     std::scoped_lock lock(FAudioGraphicDataStreamReader_CS);
