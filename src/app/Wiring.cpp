@@ -192,7 +192,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
-      {"VisualTracksWaveformOverview", "audio overview (waveform read-out)"},  // SetVisualTracksWaveformOverview
   };
   return list;
 }

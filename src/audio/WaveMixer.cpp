@@ -20,6 +20,8 @@ namespace {
 
 std::atomic<TWaveMixer*> gMixer{nullptr};
 THookSlot<TWaveMixerObjectAudibleFunc> gObjectAudible{"WaveMixerObjectAudible"};
+THookSlot<TWaveMixerObjectPeakDataFunc> gObjectPeakData{"WaveMixerObjectPeakData"};
+constexpr int32_t kObjectAddresses = 300;
 constexpr int64_t kPositionsPerSecond = 10'000'000;
 const QString kSection = QStringLiteral("WaveMixer");
 const QString kGlobal = QStringLiteral("Global Settings");
@@ -38,6 +40,7 @@ TQMT_AudioBitsPerSampleFormat ToFormat(int64_t V) {
 TWaveMixer* GlobalWaveMixer() { return gMixer.load(); }
 
 void SetWaveMixerObjectAudible(TWaveMixerObjectAudibleFunc Func) { gObjectAudible.Set(Func); }
+void SetWaveMixerObjectPeakData(TWaveMixerObjectPeakDataFunc Func) { gObjectPeakData.Set(Func); }
 
 double WaveMixerPlaybackRateWanted() {
   TWaveMixer* m = gMixer.load();
@@ -46,9 +49,14 @@ double WaveMixerPlaybackRateWanted() {
 
 TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t Address, int32_t WavePlayerNr) {
   TWaveMixer* m = gMixer.load();
-  // Object devices bring their own sets with the visual engine.
-  if (!m || TrackType != attWave) return nullptr;
-  TWavePeakDataSet* s = m->GetPeakDataSetForAddress(Address, WavePlayerNr);
+  if (!m || (TrackType != attWave && TrackType != attObject)) return nullptr;
+  TWavePeakDataSet* s = nullptr;
+  if (TrackType == attWave) {
+    s = m->GetPeakDataSetForAddress(Address, WavePlayerNr);
+  } else if (TWaveMixerObjectPeakDataFunc objects = gObjectPeakData.Installed()) {
+    // Object devices keep their own sets with the visual engine.
+    s = objects(Address, WavePlayerNr);
+  }
   if (s) m->PeakDataUpdateConfiguration(s, true, 40);
   return s;
 }
@@ -705,6 +713,9 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
       // Cleared once the readers were asked: their streaming threads decode meanwhile.
       for (int32_t f = 0; f < neueSamples; ++f) std::memset(mix[size_t(f)].F, 0, used);
       for (int32_t a = 0; a < 8; ++a) FPeakDataForWavemixerAddress[size_t(player)][size_t(a)]->PeakDataToZero(Start, End);
+      if (TWaveMixerObjectPeakDataFunc objects = gObjectPeakData.Installed())
+        for (int32_t a = 0; a < kObjectAddresses; ++a)
+          if (TWavePeakDataSet* set = objects(a, player)) set->PeakDataToZero(Start, End);
       for (int32_t i = 0; i < count && !FNewRequestWaitingEvent.WaitFor(0); ++i) {
         TQMT_AudioStreamReader* r = m->GetStream(i);
         if (!r || r->Own_StreamingMediaDataObject()->AudioMasterVolumeForWavePlayerNr(player) == 0.0f) continue;

@@ -267,3 +267,8 @@ TWavePeakDataSet* WaveMixerPeakDataSetFor(TQMT_AudioTrackType TrackType, int32_t
 // visual engine's side installs the question; without it no object device exists.
 using TWaveMixerObjectAudibleFunc = bool (*)(int32_t Address);
 void SetWaveMixerObjectAudible(TWaveMixerObjectAudibleFunc Func);
+// The peak set of an object address for a wave player (nullptr: none), which its reader feeds
+// and the object's meters show. The visual engine's side installs it; without it objects show
+// no peaks.
+using TWaveMixerObjectPeakDataFunc = TWavePeakDataSet* (*)(int32_t Address, int32_t WavePlayerNr);
+void SetWaveMixerObjectPeakData(TWaveMixerObjectPeakDataFunc Func);

@@ -218,6 +218,12 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
     v.RenderTarget_AntiAliasingType[i] = FActual_RenderTarget_AntialiasingMainType[i];
     v.ImageAspectRatio[i] = r;
     v.ImageTextureSize_Square[i] = TextureSizeOfIndex(L.GetImageTextureSize_Index(slot));
+    // A picture's tiles are made in the format its cache entry was prepared for; without one
+    // the image object makes no texture and draws the object as a plain colour.
+    if (FActual_Image[i] != nullptr) {
+      v.TextureFormat[i] = DXGI_FORMAT(FActual_Image[i]->Properties().Format);
+      v.ImageMipmapCount[i] = 1;
+    }
     v.TextureFromAnotherObject_Address[i] = L.GetTextureFromAnotherObject_Address(slot);
   }
   v.LayoutType = L.LayoutType();

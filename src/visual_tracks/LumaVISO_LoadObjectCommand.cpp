@@ -2,6 +2,11 @@
 
 #include "visual/LumaVISO_ObjectDevice.h"
 
+#include "audio/QMT_AudioGraphicData.h"
+#include "audio/WavePeakData.h"
+#include "visual_tracks/LumaVISO_MediaThumbnail.h"
+#include "core/Global_StartupManager_State.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -192,6 +197,7 @@ TLumaVISOObjectLoadObjectCommand::~TLumaVISOObjectLoadObjectCommand() {
   if (ParentCommandListManager() != nullptr && !CommandDeleted()) DeleteCommand();
   // Without a store DeleteCommand does nothing; what the command owns goes with it anyway.
   ReleasePictures();
+  ReleaseAudioGraphicData();
 }
 
 void TLumaVISOObjectLoadObjectCommand::ReleasePictures() {
@@ -261,6 +267,7 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
         settle(FSurfaceFont_TextSourceFileNameURL, [this](const QString& N) { FSurfaceFont_TextSourceFileNameURL = N; });
       }
       settle(FShaderFile, [this](const QString& N) { SetShaderFile(N); });
+      AudioGraphicData_Update();
 
       const bool locked = store == nullptr || store->Enter_CS_CommandListManager(true);
       if (locked) {
@@ -601,6 +608,115 @@ void TLumaVISOObjectLoadObjectCommand::SetStreamAudio(bool B) {
   else if (m->AudioSourceIndex() < 0)
     m->SetAudioSourceIndex(0);
   NeedsRecalcCalulatedPositions();
+}
+
+// ---- waveform overview ----------------------------------------------------------------------
+
+void TLumaVISOObjectLoadObjectCommand::AudioGraphicData_Update() {
+  std::scoped_lock lock(FAudioGraphicDataStreamReader_CS);
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  TQMT_AudioGraphicDataStreamReaderManager* manager = GlobalAudioGraphicDataStreamReaderManager();
+  const QString source = m->SourceName();
+  if (manager != nullptr && !ProgramClosing.load() && GetStreamAudio() && m->SourceType() == 0 && !m->UseLiveClock &&
+      !source.isEmpty()) {
+    manager->AddOrUpdateAudioGraphicDataStream(FAudioGraphicDataStreamReader, source, this, m->AudioSourceIndex());
+    return;
+  }
+  if (FAudioGraphicDataStreamReader == nullptr) return;
+  ReleaseAudioGraphicData();
+  RefreshFromThread();
+}
+
+void TLumaVISOObjectLoadObjectCommand::ReleaseAudioGraphicData() {
+  std::scoped_lock lock(FAudioGraphicDataStreamReader_CS);
+  if (FAudioGraphicDataStreamReader == nullptr) return;
+  if (TQMT_AudioGraphicDataStreamReaderManager* manager = GlobalAudioGraphicDataStreamReaderManager())
+    manager->ReleaseAudioGraphicDataStream(FAudioGraphicDataStreamReader, this);
+  // Without a manager the reader went with it.
+  FAudioGraphicDataStreamReader = nullptr;
+}
+
+void TLumaVISOObjectLoadObjectCommand::AudioGraphicData_ForceCreation(bool ForcedRefresh) {
+  std::scoped_lock lock(FAudioGraphicDataStreamReader_CS);
+  if (FAudioGraphicDataStreamReader != nullptr) FAudioGraphicDataStreamReader->ForceCreateAudioGraphicData(ForcedRefresh);
+}
+
+bool TLumaVISOObjectLoadObjectCommand::HasAudioGraphicData() {
+  std::scoped_lock lock(FAudioGraphicDataStreamReader_CS);
+  return FAudioGraphicDataStreamReader != nullptr && FAudioGraphicDataStreamReader->DataReady() &&
+         FAudioGraphicDataStreamReader->DataAvailable();
+}
+
+bool TLumaVISOObjectLoadObjectCommand::ReadWaveformOverview(int32_t Pixels, int64_t From, int64_t To, int32_t ChannelCount,
+                                                            float* Mono, float* Channels) {
+  Pixels = std::min(Pixels, WaveformChunkPixels);
+  ChannelCount = std::clamp(ChannelCount, 0, kAGDMaxChannels);
+  if (Pixels <= 0 || Mono == nullptr || (ChannelCount > 0 && Channels == nullptr)) return false;
+  // The reader fills fixed arrays; one set per painting thread.
+  struct TArrays {
+    TGraphicDataSampleArray_Mono Mono;
+    TGraphicDataSampleArray_AllChannels Channel;
+  };
+  thread_local std::unique_ptr<TArrays> arrays;
+  if (!arrays) arrays = std::make_unique<TArrays>();
+  std::fill_n(arrays->Mono, Pixels, 0.0f);
+  for (int32_t x = 0; x < Pixels; ++x) std::fill(std::begin(arrays->Channel[x]), std::end(arrays->Channel[x]), 0.0f);
+  int32_t channels = 0;
+  {
+    std::scoped_lock lock(FAudioGraphicDataStreamReader_CS);
+    if (FAudioGraphicDataStreamReader == nullptr ||
+        !FAudioGraphicDataStreamReader->ReadGraphicDataSamples(Pixels, From, To, 0, 0, arrays->Mono, arrays->Channel,
+                                                               ChannelCount, channels))
+      return false;
+  }
+  std::copy_n(arrays->Mono, Pixels, Mono);
+  for (int32_t x = 0; x < Pixels; ++x)
+    for (int32_t c = 0; c < ChannelCount; ++c) Channels[size_t(x) * size_t(ChannelCount) + size_t(c)] = arrays->Channel[x][c];
+  return true;
+}
+
+const QImage* TLumaVISOObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap() {
+  TQMT_StreamingMediaDataObject* m = FStreamingMediaDataObject.get();
+  const QString source = m->SourceName();
+  try {
+    if (source.compare(FStreamingMediaThumbnailBitmap_CachedSourceName, Qt::CaseInsensitive) != 0) {
+      FStreamingMediaThumbnailBitmap_CachedSourceName = source;
+      FStreamingMediaThumbnailBitmap.reset();
+      if (m->SourceType() == 0) {
+        QImage thumb = MediaFileThumbnail(source, 256);
+        if (!thumb.isNull()) FStreamingMediaThumbnailBitmap = std::make_unique<QImage>(std::move(thumb));
+      }
+    }
+  } catch (const std::exception& e) {
+    VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand.GetStreamingMediaThumbnailBitmap(") + source +
+                    QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+  }
+  return FStreamingMediaThumbnailBitmap.get();
+}
+
+namespace {
+class TLoadObjectWaveformOverview final : public IVisualTracksWaveformOverview {
+ public:
+  bool ReadGraphicDataSamples(const TCustomCommand* Command, int32_t Pixels, int64_t From, int64_t To,
+                              int32_t ChannelCount, float* Mono, float* Channels) override {
+    auto* c = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(const_cast<TCustomCommand*>(Command));
+    return c != nullptr && !c->CommandDeleted() && c->ReadWaveformOverview(Pixels, From, To, ChannelCount, Mono, Channels);
+  }
+};
+}  // namespace
+
+IVisualTracksWaveformOverview& LoadObjectWaveformOverview() {
+  static TLoadObjectWaveformOverview overview;
+  return overview;
+}
+
+TWavePeakDataSet* ObjectPeakDataSet(int32_t Address, int32_t WavePlayerNr) {
+  constexpr int32_t kAddresses = 300, kPlayers = 4;
+  if (Address < 0 || Address >= kAddresses || WavePlayerNr < 0 || WavePlayerNr >= kPlayers) return nullptr;
+  if (VisualTracksObjectDevices().ObjectDevice(Address) == nullptr) return nullptr;
+  // Made once, for the program's life: the mixer's threads and the meters hold them unlocked.
+  static const auto sets = std::make_unique<std::array<TWavePeakDataSet, size_t(kAddresses * kPlayers)>>();
+  return &(*sets)[size_t(Address * kPlayers + WavePlayerNr)];
 }
 
 // ---- other setters --------------------------------------------------------------------------

@@ -17,15 +17,18 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
+#include <QImage>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 class TQMT_StreamingMediaDataObject;
+class TQMT_AudioGraphicDataStreamReader;
 class TCustom_Device;
 
 // The shared picture documents: one counted reference per Get; nullptr when there is no such
@@ -89,6 +92,12 @@ struct IVisualTracksWaveformOverview {
 constexpr int32_t WaveformChunkPixels = 4097;
 void SetVisualTracksWaveformOverview(IVisualTracksWaveformOverview* Hook);
 IVisualTracksWaveformOverview& VisualTracksWaveformOverview();
+// The load-object commands' own overviews, read through the audio overview manager.
+IVisualTracksWaveformOverview& LoadObjectWaveformOverview();
+// The peak set of an object address's sound for wave player 0..3, which the mixer feeds while
+// the address has a device (nullptr otherwise, or outside the ranges); the object's meters read it.
+class TWavePeakDataSet;
+TWavePeakDataSet* ObjectPeakDataSet(int32_t Address, int32_t WavePlayerNr);
 IVisualTracksObjectDevices& VisualTracksObjectDevices();
 
 class TLumaVISOCustomLoadObjectCommand : public TLumaVISOCustomFadeValuesCommand {
@@ -279,6 +288,19 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   bool GetStreamAudio() const;
   void SetStreamVideo(bool B);
   void SetStreamAudio(bool B);
+  // The waveform overview of the media source's audio: kept from the overview manager while the
+  // command streams audio from a file (not on its own live clock), returned otherwise.
+  void AudioGraphicData_Update();
+  // Queues the held overview for (re)building.
+  void AudioGraphicData_ForceCreation(bool ForcedRefresh);
+  // Peaks of the held overview (see IVisualTracksWaveformOverview); false without one or while
+  // it is being built.
+  bool ReadWaveformOverview(int32_t Pixels, int64_t From, int64_t To, int32_t ChannelCount, float* Mono,
+                            float* Channels);
+  bool HasAudioGraphicData();
+  // The 256 x 256 thumbnail of the media source file, made again when the source name changes
+  // (not only in case); owned by the command; nullptr for none.
+  const QImage* GetStreamingMediaThumbnailBitmap();
 
   // ---- other setters with rules ----
   float ImageWorldAspectRatio() const override { return FImageWorldAspectRatio; }
@@ -430,6 +452,12 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   void PushPositionsToMedia();
 
   std::unique_ptr<TQMT_StreamingMediaDataObject> FStreamingMediaDataObject;
+  // Handed in and out by the overview manager's thread too.
+  std::recursive_mutex FAudioGraphicDataStreamReader_CS;
+  TQMT_AudioGraphicDataStreamReader* FAudioGraphicDataStreamReader = nullptr;
+  void ReleaseAudioGraphicData();
+  std::unique_ptr<QImage> FStreamingMediaThumbnailBitmap;
+  QString FStreamingMediaThumbnailBitmap_CachedSourceName;
   int64_t FPreloadTime = 30'000'000, FPossiblePreloadTime = 30'000'000;
   int64_t FASCTime_MoveStartZeit = 30'000'000, FPossibleASCTime_MoveStartZeit = 30'000'000;
   int64_t FASCTime_MoveDauer = 30'000'000, FPossibleASCTime_MoveDauer = 30'000'000;

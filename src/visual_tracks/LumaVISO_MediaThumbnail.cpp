@@ -1,6 +1,7 @@
 #include "visual_tracks/LumaVISO_MediaThumbnail.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -70,4 +71,25 @@ void DrawMediaThumbnail(QPainter* Canvas, const QImage* Picture, QRect& Rect, in
   }
   Canvas->restore();
   Rect = QRect(L, T, R - L, B - T);
+}
+
+QImage MediaFileThumbnail(const QString& FileName, int Side) {
+  if (Side < 1 || FileName.isEmpty()) return QImage();
+  QImageReader reader(FileName);
+  reader.setDecideFormatFromContent(true);
+  if (!reader.canRead()) return QImage();
+  // A larger picture is decoded straight at the thumbnail's size; a smaller one keeps its own.
+  const QSize size = reader.size();
+  if (size.isValid() && (size.width() > Side || size.height() > Side))
+    reader.setScaledSize(size.scaled(Side, Side, Qt::KeepAspectRatio));
+  QImage picture = reader.read();
+  if (picture.isNull()) return QImage();
+  if (picture.width() > Side || picture.height() > Side)
+    picture = picture.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QImage thumb(Side, Side, QImage::Format_RGB32);
+  thumb.fill(Qt::black);
+  QPainter p(&thumb);
+  p.drawImage((Side - picture.width()) / 2, (Side - picture.height()) / 2, picture);
+  p.end();
+  return thumb;
 }

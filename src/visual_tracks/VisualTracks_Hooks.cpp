@@ -61,11 +61,15 @@ void InstallVisualTracksHooks() {
   SetProjectVisualCommandsHook(&gProjectVisualCommands);
   SetVisualInteractivityLimits(&TLumaVISOInteractivitySettingsCommand::CalcInteractivityLimits);
   SetWaveMixerObjectAudible(&ObjectDeviceAudible);
+  SetWaveMixerObjectPeakData(&ObjectPeakDataSet);
+  SetVisualTracksWaveformOverview(&LoadObjectWaveformOverview());
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
 }
 
 void RemoveVisualTracksHooks() {
+  SetWaveMixerObjectPeakData(nullptr);
+  SetVisualTracksWaveformOverview(nullptr);
   SetWaveMixerObjectAudible(nullptr);
   SetVisualInteractivityLimits(nullptr);
   SetProjectVisualCommandsHook(nullptr);

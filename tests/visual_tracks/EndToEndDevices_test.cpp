@@ -30,12 +30,7 @@ class EndToEndDevices : public VisualStore {
   void TearDown() override {
     SetVisualDevicesCommandStore(nullptr);
     gStore = nullptr;
-    for (TCustomCommandClass c : {TObjectPosition::StaticClass(), TObjectRotation::StaticClass(),
-                                  TModifierScale::StaticClass(), TModifierPosition::StaticClass(),
-                                  TModifierRotation::StaticClass(), TMaskRotation::StaticClass(),
-                                  TDuzevRotation::StaticClass(), TCameraPosition::StaticClass(),
-                                  TObjectColor::StaticClass()})
-      CommandClassRegistry_InstallClass(c);
+    InstallKindStandIns();
     VisualStore::TearDown();
   }
   template <class T = TCustomSubTrackFadeValuesCommand>

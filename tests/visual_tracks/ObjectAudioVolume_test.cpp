@@ -6,6 +6,7 @@
 #include "VisualTracksTestSupport.h"
 
 #include "audio/AudioFixture.h"
+#include "audio/WavePeakData.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "visual_tracks/LumaVISO_InteractivityCommands.h"
 
@@ -111,6 +112,37 @@ TEST_F(ObjectAudioVolume, ObjectsWithoutAnEnabledDeviceAreNotHeard) {
   Devices.Record.Enabled = true;
   SetVisualTracksObjectDevices(nullptr);
   EXPECT_EQ(MixedLevels()[0], 0.0) << "no device at the address";
+}
+
+// The highest peak of a channel over the set's ring.
+double MaxPeak(TWavePeakDataSet* S, int32_t Channel) {
+  double m = 0;
+  const int32_t n = S->Data()->PEAK_BUFFERSIZE_Samples;
+  for (int32_t i = 0; i < n; ++i) m = std::max(m, std::fabs(S->GetPeakValues(i).F[Channel]));
+  return m;
+}
+
+// Guards against object sounds that are heard but never reach the object's level meters, and
+// meters that keep showing a sound that stopped.
+TEST_F(ObjectAudioVolume, AnObjectsSoundFillsItsPeakSetAndFillsWithoutItLetItGo) {
+  EXPECT_EQ(ObjectPeakDataSet(kAddress + 1, 0), nullptr) << "no device at the address";
+  EXPECT_EQ(ObjectPeakDataSet(kAddress, 4), nullptr);
+  EXPECT_EQ(ObjectPeakDataSet(-1, 0), nullptr);
+  TWavePeakDataSet* set = ObjectPeakDataSet(kAddress, 0);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(ObjectPeakDataSet(kAddress, 0), set) << "one set per address and player";
+
+  ObjectWithSound(Tone());
+  ASSERT_GT(MixedLevels()[0], 0.1);
+  EXPECT_TRUE(set->IsInUse());
+  EXPECT_NEAR(MaxPeak(set, 0), 0.25, 0.01) << "the tone's amplitude";
+  EXPECT_NEAR(MaxPeak(set, 1), 0.25, 0.01);
+
+  // Each block fill clears the object sets for its block; a set no reader fed for the ring's
+  // blocks is no longer in use.
+  Devices.Record.Enabled = false;
+  for (int i = 0; i < 6 && set->IsInUse(); ++i) ASSERT_EQ(MixedLevels()[0], 0.0);
+  EXPECT_FALSE(set->IsInUse()) << "the meters stop showing a sound that stopped";
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ class TSetCommand : public TLumaVISOCustomSetParametersCommand {
   }
 };
 
+// The kind stand-ins above in their slots (over the real value classes of those IDs).
+inline void InstallKindStandIns() {
+  for (TCustomCommandClass c :
+       {TObjectPosition::StaticClass(), TObjectRotation::StaticClass(), TModifierScale::StaticClass(),
+        TModifierPosition::StaticClass(), TModifierRotation::StaticClass(), TMaskRotation::StaticClass(),
+        TDuzevRotation::StaticClass(), TCameraPosition::StaticClass(), TObjectColor::StaticClass()})
+    EXPECT_TRUE(CommandClassRegistry_InstallClass(c));
+}
+
 class VisualStore : public lvtest::StoreFixture {
  protected:
   static void SetUpTestSuite() {
@@ -69,11 +78,7 @@ class VisualStore : public lvtest::StoreFixture {
     SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
     ASSERT_TRUE(QMT_Renderer_Types_Startup());
     InstallVisualTracksHooks();
-    for (TCustomCommandClass c :
-         {TObjectPosition::StaticClass(), TObjectRotation::StaticClass(), TModifierScale::StaticClass(),
-          TModifierPosition::StaticClass(), TModifierRotation::StaticClass(), TMaskRotation::StaticClass(),
-          TDuzevRotation::StaticClass(), TCameraPosition::StaticClass(), TObjectColor::StaticClass()})
-      ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
+    InstallKindStandIns();
   }
   void SetUp() override {
     lvtest::StoreFixture::SetUp();

@@ -1,0 +1,304 @@
+// A saved project opened through the project document drives the visual engine's own object
+// device, picture cache and renderer on lavapipe (validation on): the frame at 5 s shows the
+// picture of its load-object command, tinted and moved by the value commands of its address.
+// The engine's output stays disabled without a window, so the test runs the engine's per-frame
+// steps for the address itself at the position it asks for.
+#include "VisualTracksTestSupport.h"
+
+#include "RendererFixture.h"
+#include "Techniques.h"
+
+#include "core/Globale_Definitionen_Setup.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Hooks.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/objects/QMT_D3D_Image.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "visual/LumaVISO_PictureFiles.h"
+#include "visual/Visual_EngineLinks.h"
+#include "visual/Visual_Hooks.h"
+#include "visual_tracks/LumaVISO_ObjectValueCommands.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <chrono>
+#include <thread>
+
+using namespace vttest;
+
+namespace {
+
+// The timeline the document is shown in: no tracks of its own.
+struct TPlainTimeline : IMehrSpurControlHook {
+  TBaseCustomMehrSpurControl* Handle() { return reinterpret_cast<TBaseCustomMehrSpurControl*>(this); }
+  bool IsMehrSpurControl(TBaseCustomMehrSpurControl* C) override { return C == Handle(); }
+};
+
+TMehrSpurProjekt* gOpened = nullptr;
+TCommandListmanager* OpenedStore() { return gOpened != nullptr ? gOpened->CommandListManager() : nullptr; }
+
+TLumaVISO_ObjectDevice* gDrawn = nullptr;
+void DrawTheAddress(void*) {
+  if (gDrawn != nullptr) gDrawn->Draw();
+}
+
+// The engine's threads log too.
+void Capture(const QString& Text, bool, const QString& Tag, bool) { lvtest::AddCapturedLine(Tag + QStringLiteral(": ") + Text); }
+
+struct TRGB {
+  int r, g, b;
+};
+
+constexpr int32_t kAddress = 3;
+constexpr int32_t kSize = 64;
+
+class EndToEndFrame : public VisualStore {
+ protected:
+  void SetUp() override {
+    VisualStore::SetUp();
+    InstallVisualTracksHooks();  // the real classes in every slot
+    lvtest::ClearCapturedLines();
+    SetLogCallback(&Capture);
+    FNotRunningBefore = ProgramNotRunning.exchange(false);
+    if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+    FOldTemp = TempPath;
+    TempPath = Dir + QStringLiteral("/temp/");
+    QDir().mkpath(TempPath);
+    SetMehrSpurControlHook(&Timeline);
+    FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  }
+  void TearDown() override {
+    if (M) {
+      M->Renderer()->EvRenderScene = FEngineRenderScene;
+      M->Renderer()->SetRenderer_TimerEnabled(false);
+    }
+    gDrawn = nullptr;
+    Opened.reset();
+    gOpened = nullptr;
+    Base.reset();
+    SetLoadObjectBaseTechnique(nullptr);
+    SetVisualTracksPictureFiles(nullptr);
+    SetVisualTracksObjectDevices(nullptr);
+    RemoveVisualHooks();
+    M.reset();
+    FreeGlobalImageDateiManager();
+    GlobalMediaManager = nullptr;
+    Transport.reset();
+    List.reset();
+    SetGlobalMediaManagerClock(nullptr);
+    SetMehrSpurControlHook(nullptr);
+    EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore)
+        << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    TempPath = FOldTemp;
+    ProgramNotRunning = FNotRunningBefore;
+    SetLogCallback(nullptr);
+    InstallKindStandIns();
+    VisualStore::TearDown();
+  }
+
+  // A project file with a load-object command for Picture at the address from 0 to 20 s;
+  // Extra places more commands into the same store before the save.
+  QString SaveProject(const QString& Picture, const std::function<void(TCommandListmanager*)>& Extra = {}) {
+    if (!List) List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
+    const QString file = Dir + QStringLiteral("/Show.ORV_Project_lumaVISO_dedovodedada");
+    auto doc = std::make_unique<TMehrSpurProjekt>(List.get());
+    doc->SetProjektDateiName(file);
+    EXPECT_TRUE(doc->ConnectToMehrSpurControl(Timeline.Handle()));
+    TCommandListmanager* s = doc->CommandListManager();
+    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(s);
+    c->SetAddress(kAddress);
+    c->SetStartZeit(0);
+    c->SetDauer(20 * Sec);
+    c->SetImageFile(0, Picture);
+    s->Leave_CS_CommandListManager(true);
+    if (Extra) Extra(s);
+    doc->SetFileDirty(true);
+    EXPECT_TRUE(doc->SaveProjekt(Timeline.Handle()));
+    return file;
+  }
+  // A value command of the real class ID, linear, with its values.
+  static void AddValue(TCommandListmanager* S, int32_t ID, int64_t Start, int64_t Dauer, std::initializer_list<float> V) {
+    TCustomCommandClass cls = nullptr;
+    for (TCustomCommandClass c : LumaVISOObjectValueClasses())
+      if (c->CommandClass_GUID() == ID) cls = c;
+    ASSERT_NE(cls, nullptr) << ID;
+    ASSERT_TRUE(S->Enter_CS_CommandListManager(true));
+    auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(cls->Create(S));
+    c->SetAddress(kAddress);
+    c->SetStartZeit(Start);
+    c->SetDauer(Dauer);
+    c->SetInterpolation(0);
+    int32_t i = 0;
+    for (float v : V) c->SetValue(i++, v);
+    S->Leave_CS_CommandListManager(true);
+  }
+  QString Picture(const QString& Name, QRgb Colour) {
+    QImage im(kSize, kSize, QImage::Format_ARGB32);
+    im.fill(Colour);
+    const QString path = Dir + QLatin1Char('/') + Name;
+    EXPECT_TRUE(im.save(path));
+    return path;
+  }
+
+  // The running program's engine: the manager with its renderer on a 64 x 64 back buffer and
+  // the base shader effects, the picture cache, and the hooks the wiring installs.
+  void StartEngine() {
+    SetGlobalMediaManagerClock(&StillClock);
+    Transport = std::make_unique<TGlobalMediaManager>(true, false);
+    GlobalMediaManager = Transport.get();
+    CreateGlobalImageDateiManager();
+    M = std::make_unique<TLumaVISOManager>();
+    InstallVisualHooks();
+    SetVisualDevicesCommandStore(&OpenedStore);
+    SetVisualTracksObjectDevices(&VisualEngineObjectDevices());
+    SetVisualTracksPictureFiles(&VisualEnginePictureFiles());
+    SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
+    TQMT_D3D_Renderer* r = M->Renderer();
+    r->FD3D12_EnableDebugLayer = true;
+    r->FCurrent_DisplayMode_Width = kSize;
+    r->FCurrent_DisplayMode_Height = kSize;
+    r->FAutoCalcAspectRatio = false;
+    r->Renderer_Initialize();
+    ASSERT_TRUE(r->FRenderer_Initialized.load()) << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    r->SetRenderer_TimerEnabled(false);
+    Base = std::make_unique<lvtest::BaseShaderTechniques>(*r, r->FD3D12_Device.get());
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default ||
+          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur)
+        ASSERT_TRUE(lvtest::BaseShaderTechniques::BecomesValid(t, *r)) << t.Technique;
+    r->FColorBackground = {0, 0, 0, 1};
+    r->FDontLoadObjectsTime = 0;  // no start-up pause
+    FEngineRenderScene = r->EvRenderScene;
+    r->EvRenderScene = &DrawTheAddress;
+  }
+  void Open(const QString& File) {
+    Opened = std::make_unique<TMehrSpurProjekt>(List.get());
+    Opened->SetProjektDateiName(File);
+    ASSERT_TRUE(Opened->OpenProjekt(Timeline.Handle())) << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    gOpened = Opened.get();
+    // The project's device settings switch the address on (the timeline's settings object
+    // hands them to the transport; the stand-in timeline has none).
+    M->ObjectDevice(kAddress)->SetEnabled(true);
+  }
+
+  // The engine's steps of one frame for the address at Position, under the store's shared
+  // access as the engine takes it, then the frame on every head; the back buffer's pixels.
+  std::vector<uint8_t> Frame(int64_t Position) {
+    TLumaVISO_ObjectDevice& d = *M->ObjectDevice(kAddress);
+    TCommandListmanager* s = OpenedStore();
+    EXPECT_TRUE(s->Enter_CS_CommandListManager(false));
+    const bool draw = d.Update_Object(Position);
+    d.Update_DeviceBasics(Position);
+    d.Update_WorldMatrix(Position);
+    d.Update_Scene(Position, true, false);
+    d.Update_Device(Position);
+    d.LumaVISODrawer().PrepareDrawing();
+    s->Leave_CS_CommandListManager(false);
+    gDrawn = draw ? &d : nullptr;
+    std::vector<uint8_t> px = lvtest::RunFrame(*M->Renderer(), FNow += 40);
+    gDrawn = nullptr;
+    d.Reset_Status(false);
+    return px;
+  }
+  // Frames at Position until the picture is loaded and drawn (the loader thread uploads it and
+  // the shader thread builds the pipeline for the head's target after the first use).
+  std::vector<uint8_t> DrawnFrame(int64_t Position) {
+    std::vector<uint8_t> px = Frame(Position);
+    for (int i = 0; i < 3000 && !Drawn(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      px = Frame(Position);
+    }
+    TQMT_D3D_Image* image = M->ObjectDevice(kAddress)->ScreenImage();
+    EXPECT_TRUE(Drawn()) << "image " << (image != nullptr) << " loaded " << (image && image->FObjectLoaded)
+                         << " picture " << (M->ObjectDevice(kAddress)->Actual_ImageValues().Image[0] != nullptr) << "\n"
+                         << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    return px;
+  }
+  bool Drawn() {
+    TQMT_D3D_Image* image = M->ObjectDevice(kAddress)->ScreenImage();
+    return image != nullptr && image->FObjectLoaded && image->FDrawCallsLastDraw > 0;
+  }
+  static TRGB At(const std::vector<uint8_t>& Px, int X, int Y) {
+    const size_t i = (size_t(Y) * kSize + size_t(X)) * 4;
+    if (i + 3 >= Px.size()) return {-1, -1, -1};
+    return {Px[i], Px[i + 1], Px[i + 2]};
+  }
+  static void Expect(const std::vector<uint8_t>& Px, int X, int Y, TRGB C, int Tol) {
+    const TRGB p = At(Px, X, Y);
+    EXPECT_NEAR(p.r, C.r, Tol) << X << "," << Y;
+    EXPECT_NEAR(p.g, C.g, Tol) << X << "," << Y;
+    EXPECT_NEAR(p.b, C.b, Tol) << X << "," << Y;
+  }
+  static int64_t StillClock() { return 0; }
+
+  TPlainTimeline Timeline;
+  std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
+  std::unique_ptr<TMehrSpurProjekt> Opened;
+  std::unique_ptr<TGlobalMediaManager> Transport;
+  std::unique_ptr<TLumaVISOManager> M;
+  std::unique_ptr<lvtest::BaseShaderTechniques> Base;
+  void (*FEngineRenderScene)(void*) = nullptr;
+  QString FOldTemp;
+  bool FNotRunningBefore = true;
+  int32_t FMessagesBefore = 0;
+  int64_t FNow = 50000;
+};
+
+// Guards against a project whose load-object command never reaches the screen: the command
+// read from the file is the one the device shows at 5 s, and its picture is what the frame has
+// at the object's centre.
+TEST_F(EndToEndFrame, AnOpenedProjectShowsItsPictureAtTheObjectsCentre) {
+  // A new object's colour and alpha are 0 until its fades raise them.
+  const QString file = SaveProject(Picture(QStringLiteral("plum.png"), qRgb(200, 60, 120)), [](TCommandListmanager* s) {
+    AddValue(s, devclass::ObjectFadeColorRGB, 0, 0, {1.0f, 1.0f, 1.0f});
+    AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
+  });
+  StartEngine();
+  if (HasFatalFailure()) return;
+  Open(file);
+  if (HasFatalFailure()) return;
+
+  const std::vector<uint8_t> px = DrawnFrame(5 * Sec);
+  const TCustomCommand* shown = M->ObjectDevice(kAddress)->Actual_LoadObjectCommand();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->ParentCommandListManager(), OpenedStore()) << "the command read from the file";
+  EXPECT_EQ(shown->ClassType(), TLumaVISOObjectLoadObjectCommand::StaticClass());
+  EXPECT_EQ(static_cast<const TLumaVISOObjectLoadObjectCommand*>(shown)->GetImageFile(0),
+            Dir + QStringLiteral("/plum.png"));
+  Expect(px, kSize / 2, kSize / 2, {200, 60, 120}, 2);
+}
+
+// Guards against value commands that reach the device's record but not the picture: between
+// two linear colour commands the frame holds the exact midpoint, and a position command moves
+// the picture so its old place shows the background.
+TEST_F(EndToEndFrame, TheValueCommandsColourAndPlaceTheObjectInTheFrame) {
+  const QString file = SaveProject(Picture(QStringLiteral("white.png"), qRgb(255, 255, 255)), [](TCommandListmanager* s) {
+    AddValue(s, devclass::ObjectFadeColorA, 0, 0, {1.0f});
+    AddValue(s, devclass::ObjectFadeColorRGB, 2 * Sec, 0, {0.2f, 0.4f, 0.6f});
+    AddValue(s, devclass::ObjectFadeColorRGB, 4 * Sec, 2 * Sec, {0.6f, 0.8f, 1.0f});
+    // A picture one unit high fills the 64 px view: 0.75 units move its centre 48 px right,
+    // past the middle of the view.
+    AddValue(s, devclass::ObjectFadePosition, 8 * Sec, 0, {0.75f, 0.0f, 0.0f});
+  });
+  StartEngine();
+  if (HasFatalFailure()) return;
+  Open(file);
+  if (HasFatalFailure()) return;
+
+  std::vector<uint8_t> px = DrawnFrame(5 * Sec);
+  Expect(px, kSize / 2, kSize / 2, {102, 153, 204}, 1);  // (0.4, 0.6, 0.8) of white
+  px = Frame(Sec);
+  Expect(px, kSize / 2, kSize / 2, {0, 0, 0}, 1);  // before the first: the default colour 0
+
+  px = DrawnFrame(9 * Sec);
+  Expect(px, kSize / 2 - 8, kSize / 2, {0, 0, 0}, 1);  // the old place: background
+  Expect(px, kSize / 2 + 24, kSize / 2, {153, 204, 255}, 1);  // the moved picture, last colour
+}
+
+}  // namespace
