@@ -1,6 +1,6 @@
 // One draw of a prepared image object for the renderer's current head and eye: the textures of
 // its levels, the final target (the head's picture or another object's render target), and the
-// technique's passes recorded on the object's own list and run on the renderer's queue.
+// technique's passes recorded on the head pass's list.
 #include "render/objects/QMT_D3D_Image.h"
 
 #include "core/Globale_Definitionen_Clock.h"
@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -100,12 +101,13 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
   try {
     // A destination target is bound through the clearing form: its first binding in a frame
-    // clears it to the destination's colour.
+    // clears it to the destination's colour. Objects share the pass's list, so a target the
+    // object before bound stays bound.
     TQMT_Renderer_Surface* targets[1] = {T.Surface};
     const QString info = FBasicObjectName + (ToTarget ? QStringLiteral(".RT") : QStringLiteral(".BT"));
     const HRESULT bound =
-        ToTarget ? r->SetRendertargetAndDepthStencilBuffer(1, targets, T.Depth, info, m, true, 0)
-                 : r->SetRendertargetAndDepthStencilBuffer(T.Surface, T.Depth, info, m, true, 0);
+        ToTarget ? r->SetRendertargetAndDepthStencilBuffer(1, targets, T.Depth, info, m, false, 0)
+                 : r->SetRendertargetAndDepthStencilBuffer(T.Surface, T.Depth, info, m, false, 0);
     if (FAILED(bound)) {
       RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[0]"));
       t->EndUsage();
@@ -178,12 +180,14 @@ void TQMT_D3D_Image::Draw() {
   if (drawer) drawer->FDrawnSomethingThisCall = false;
   if (!drawer || !r || !ObjectStatus() || !FObjectLoaded || !FPreparedForDrawing) return;
   if (!Enter_ObjectAccessArea(0)) return;
-  TQMT_D3D12_Renderer_CommandManager* m = FD3D12Obj_CommandManager_Graphics.get();
+  // The objects of a head pass record in draw order on the head's own list, which the pass
+  // goes on with after the scene: one submission per pass, not one per object.
+  TQMT_D3D12_Renderer_CommandManager* m = r->FD3D12_CommandManager_Graphics;
+  std::unique_lock<TQMT_D3D12_Renderer_CommandManager> held;
   bool recording = false;
   const int64_t started = GetGlobalMikrosecondsClock();
   const bool firstDraw = FIsFirstTimeDrawing;
   auto end = [&] {
-    if (recording) r->FD3D12_CommandManager_Graphics->CommandList_EndRecordingAndExecute(false, false, m);
     if (firstDraw) {
       const double ms = double(GetGlobalMikrosecondsClock() - started) / 1000.0;
       RendererLog(FBasicObjectName + QStringLiteral(": First draw (in ") + QString::number(ms, 'f', 1) + QStringLiteral("ms)"));
@@ -217,14 +221,12 @@ void TQMT_D3D_Image::Draw() {
     }
     ChooseTexLevelTextures();
     if (draw && m && m->IsNotNil()) {
-      if (r->FCurrentViewport_Index == 0) {
-        m->CommandQueue_Wait();
-        DXCheckResult(m->CommandAllocator_Reset(r->FDXGI_BackbufferIndex), false, false,
-                      QStringLiteral("D3D12Obj_CommandManager_Graphics.CommandAllocator_Reset(FDXGI_BackBufferIndex)"));
-      }
-      recording = SUCCEEDED(DXCheckResult(
-          m->CommandList_BeginRecording(), false, false,
-          QStringLiteral("D3D12_RenderObject_Begin.FD3D12Obj_CommandManager_Graphics.CommandList_BeginRecording")));
+      held = std::unique_lock(*m);
+      recording = m->Renderer_CommandList().ActiveCommandListState == clsRecord;
+      if (!recording)
+        recording = SUCCEEDED(DXCheckResult(
+            m->CommandList_BeginRecording(), false, false,
+            QStringLiteral("D3D12_RenderObject_Begin.FD3D12_CommandManager_Graphics.CommandList_BeginRecording")));
     }
     if (recording) {
       drawer->FDrawnSomethingThisCall = true;
