@@ -100,27 +100,12 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
   if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
   try {
-    // A destination target is bound through the clearing form: its first binding in a frame
-    // clears it to the destination's colour. Objects share the pass's list, so a target the
-    // object before bound stays bound.
-    TQMT_Renderer_Surface* targets[1] = {T.Surface};
-    const QString info = FBasicObjectName + (ToTarget ? QStringLiteral(".RT") : QStringLiteral(".BT"));
-    const HRESULT bound =
-        ToTarget ? r->SetRendertargetAndDepthStencilBuffer(1, targets, T.Depth, info, m, false, 0)
-                 : r->SetRendertargetAndDepthStencilBuffer(T.Surface, T.Depth, info, m, false, 0);
-    if (FAILED(bound)) {
-      RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[0]"));
-      t->EndUsage();
-      return;
-    }
+    FPass_FinalSurface = T.Surface, FPass_FinalTexture = nullptr, FPass_FinalDepth = T.Depth;
+    FPass_MotionVectorSurface = nullptr, FPass_MotionVectorTexture = nullptr;
+    FPass_CommandManager = m;
+    FPass_FinalClears = ToTarget;  // a destination's first binding in a frame clears it
+    FPassSet = TPassSet{};
     TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
-    TQMT_Renderer_D3D12_Resource* target = T.Surface->Resource();
-    D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
-    if (ToTarget || vp.Width <= 0 || vp.Height <= 0)
-      vp = {0, 0, float(target->GPUResource_Desc.Width), float(target->GPUResource_Desc.Height), 0, 1};
-    m->CommandList()->RSSetViewport(vp);
-    m->CommandList()->RSSetScissorRect(
-        D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
 
     // World, view and projection of this head's camera (the second one for render targets).
     const int32_t j = ToTarget ? 1 : 0;
@@ -145,15 +130,42 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), x.Resource(), x.Resource()->GPUResource_State,
                                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 
-    // The renderer's technique handles give one pass; effect techniques add theirs.
-    const int32_t passes = 1;
+    // The renderer's technique handles give one pass into the final target; effect techniques
+    // bring their passes and the targets of each. A pass that cannot be bound is left out.
+    const int32_t passes = ShaderPassCount();
     const size_t triangles = std::min(FObjectTriangleList_AdditionalInfos.size(), size_t(Fimage_TriangleListCount));
-    for (int32_t pass = 0; pass < passes; ++pass) {
-      if (!t->Activate_Pass(m, pass, 0)) continue;
-      rc.iShaderPassNr = pass;
+    for (int32_t pass = 0; pass < passes; ++pass, ++rc.iShaderPassNr) {
+      const HRESULT set = Check_SetCurrentPass_RTs_UAVs(pass, true);
+      if (FAILED(set)) {
+        RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
+                    QString::number(pass) + QLatin1Char(']'));
+        continue;
+      }
+      if (set == 1 || !t->Activate_Pass(m, pass, 0)) continue;
+      // The viewport of the pass's own first target, else the head's of the final target.
+      TQMT_Renderer_Surface* own = FPassSet.RTSurface[0] ? FPassSet.RTSurface[0] : FPassSet.UAVSurface[0];
+      TQMT_Renderer_D3D12_Resource* target = own && own->Resource() ? own->Resource() : T.Surface->Resource();
+      D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
+      if (ToTarget || own != T.Surface || vp.Width <= 0 || vp.Height <= 0)
+        vp = {0, 0, float(target->GPUResource_Desc.Width), float(target->GPUResource_Desc.Height), 0, 1};
+      m->CommandList()->RSSetViewport(vp);
+      m->CommandList()->RSSetScissorRect(
+          D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
+      r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+      if (!ShaderPassDrawsGeometry(pass)) {
+        // A 2D pass covers its target with the renderer's quad.
+        TQMT_Renderer_D3D12_Resource* quad = r->FD3D12_VertexData_Quad.Resource();
+        if (!quad || !quad->GPUResource) continue;
+        rc.iTexIndex_Image = -1;
+        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+        m->CommandList()->IASetPrimitiveTopology(5);  // triangle strip
+        m->CommandList()->IASetVertexBuffer(quad->GPUResource->Buffer);
+        m->CommandList()->DrawInstanced(uint32_t(r->FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+        ++FDrawCallsLastDraw;
+        continue;
+      }
       m->CommandList()->IASetPrimitiveTopology(4);  // triangle list
       m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
-      r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
       // One draw per tile texture: its triangles follow each other in the list.
       for (size_t first = 0; first < triangles;) {
         const int32_t tex = FObjectTriangleList_AdditionalInfos[first].Tex1Index;
