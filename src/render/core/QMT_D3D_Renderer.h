@@ -737,11 +737,12 @@ class TQMT_D3D_Renderer {
   HRESULT D3D12_DrawTexturedQuadOnSurface(TQMT_Renderer_Surface* DestSurface, float BlendFactor,
                                           TQMT_Renderer_Texture& SourceTexture, bool ClearTarget,
                                           const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime,
-                                          bool FlipImage);
+                                          bool FlipImage, float TextureFactor = -1.0f);
   // FD3D12_VertexData_Quad as a triangle strip, scissored to FD3D12_ScissorRect, with the 2D
   // root constants (cColor four times BlendFactor, texture 0, sViewport) and the blend factor.
+  // TextureFactor (the shader's colour) below 0: the blend factor.
   void D3D12_DrawUnitQuad(TQMT_D3D12_Renderer_CommandManager* CommandManager, float BlendFactor,
-                          const D3D12_VIEWPORT& Viewport);
+                          const D3D12_VIEWPORT& Viewport, float TextureFactor = -1.0f);
   // YUV destinations with an unordered-access view take the compute pass, others the textured
   // quad through their level-0 surface.
   HRESULT D3D12_DrawTexturedQuadOnTexture(TQMT_Renderer_Texture& DestTexture, float BlendFactor,

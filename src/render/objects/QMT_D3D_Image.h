@@ -452,6 +452,12 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // Works out (and with Bind binds) the targets of pass P: 0 ready, 1 nothing to do for this
   // pass, negative a reported failure.
   HRESULT Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind);
+  // At the object's first draw of a frame and eye: its own render targets get their clear
+  // colour, are cleared or resolved, and accumulate motion blur. False when their antialiasing
+  // no longer fits the global setting (a reload is requested; the draw ends).
+  bool PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m);
+  // Blends the level's new content into its motion-blur texture with weight 1 - BlurFactor.
+  HRESULT AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager* m, int32_t Eye, int32_t Level, float BlurFactor);
 
  private:
   // The draw's target: the head's picture, or a destination object's render target.

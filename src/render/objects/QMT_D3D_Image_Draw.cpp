@@ -24,7 +24,10 @@ void TQMT_D3D_Image::ChooseTexLevelTextures() {
     const bool e = FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye;
     TQMT_Renderer_Texture* t = nullptr;
     bool used = false;
-    if (L == 0) {
+    if (Ready(&FImageOrMaskTextureRTMotionBlurTexture[e ? 1 : 0][L])) {
+      // A render target with motion blur shows its accumulated blur.
+      t = &FImageOrMaskTextureRTMotionBlurTexture[e ? 1 : 0][L], used = e;
+    } else if (L == 0) {
       std::vector<TQMT_Renderer_Texture>& own = FImage_Textures[e ? 1 : 0];
       if (!own.empty() && Ready(&own[0])) t = &own[0], used = e;
       else if (!FImage_Textures[0].empty() && Ready(&FImage_Textures[0][0])) t = &FImage_Textures[0][0];
@@ -247,7 +250,8 @@ void TQMT_D3D_Image::Draw() {
       std::atomic_ref<int32_t>(r->TotalTextureCount) += FObjectTextureCountTotal_Created;
       const bool intoTarget = toTarget && sp.Rendertarget_RelativeDevice_Nr != drawer->FAddress;
       TDrawTarget target;
-      if (ChooseFinalTarget(target)) {
+      const bool ownTargetsFit = !FIsFirstTimeDrawingInThisFrameForEye[eye] || PrepareOwnRenderTargets(m);
+      if (ownTargetsFit && ChooseFinalTarget(target)) {
         PrepareDrawState(intoTarget, firstDraw);
         RecordPasses(m, target, intoTarget);
       }

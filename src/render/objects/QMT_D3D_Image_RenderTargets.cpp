@@ -795,3 +795,88 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
   }
   return result;
 }
+
+// ---------------------------------------------------------------- own targets at the first draw
+
+namespace {
+
+bool SameColour(const TD3DColorValue& A, const TD3DColorValue& B) {
+  return A.r == B.r && A.g == B.g && A.b == B.b && A.a == B.a;
+}
+
+// Cleared before with the same colour, and nothing drawn into it since (or drawn this frame, or
+// its clearing is off): no clear.
+bool NeedsClear(const TQMT_Renderer_D3D12_Resource* W, const TD3DColorValue& Colour, bool Clearing, uint64_t Frame) {
+  const bool kept = W->RenderFrameNr_Cleared != 0 && SameColour(W->ColorValue_Cleared, Colour) &&
+                    (!Clearing || W->RenderFrameNr_SetAsRT < W->RenderFrameNr_Cleared || W->RenderFrameNr_SetAsRT == Frame);
+  return !kept;
+}
+
+}  // namespace
+
+HRESULT TQMT_D3D_Image::AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager* m, int32_t Eye, int32_t Level,
+                                             float BlurFactor) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  // The source is the level's render target (its new content), never the blur texture itself.
+  TQMT_Renderer_Texture* source = Level == 0 ? (FImage_Textures[Eye].empty() ? nullptr : &FImage_Textures[Eye][0])
+                                             : &FMaskTexture[Eye][Level];
+  TQMT_Renderer_Surface& blur = FImageOrMaskTextureRTMotionBlurSurface[Eye][Level];
+  if (!r || !m || !source || !source->Resource() || !source->Resource()->GPUResource || !SurfaceReady(&blur))
+    return E_FAIL;
+  const QString name = Level == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[") + QString::number(Level) + QLatin1Char(']');
+  // The quad technique blends with the blend factor: new x (1 - F) + accumulated x F; the
+  // texture itself goes in unweighted.
+  return r->D3D12_DrawTexturedQuadOnSurface(&blur, std::clamp(1.0f - BlurFactor, 0.0f, 1.0f), *source, false, name, 0,
+                                            false, 1.0f);
+}
+
+bool TQMT_D3D_Image::PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  if (!r || !m || !status) return true;
+  const uint64_t frame = uint64_t(r->RenderFrameNr.load());
+  const bool eye = r->FStereo3D_EyeBoolIndex;
+  TD3DColorValue colour = status->S.DrawRenderTarget_Color;
+  bool clearing = status->S.SetParametersStatus.ClearRendertargetEnabled;
+  for (int32_t L = 0; L < 3; ++L) {
+    const int32_t E = (FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye) ? 1 : 0;
+    TQMT_Renderer_Surface& surface = FImageOrMaskTextureRTSurface[E][L];
+    if (!SurfaceReady(&surface)) continue;
+    if (L > 0) colour = TD3DColorValue{0, 0, 0, 0}, clearing = true;  // masks start transparent black
+    TQMT_Renderer_D3D12_Resource* w = surface.Resource();
+    w->ColorValue_ToClearWith = colour;
+    w->ClearingDisabled = !clearing;
+    TQMT_Renderer_Surface& twin = FImageOrMaskTextureRTSurfaceMultiSampled[E][L];
+    const bool msaaWanted = r->FAntialiasingProjectControlled && r->GetD3D12_MSAA_Enabled_Used();
+    bool fits;
+    if (!SurfaceReady(&twin)) {
+      fits = !(msaaWanted && FAssigned_Values.RenderTarget_AntiAliasingType[L] == 1);
+      if (NeedsClear(w, colour, clearing, frame)) r->D3D12_ClearRendertargetRect(&surface, colour, nullptr, m, true);
+    } else {
+      const DXGI_SAMPLE_DESC& have = twin.Resource()->GPUResource_Desc.SampleDesc;
+      fits = msaaWanted && have.Count == r->FDXGI_SampleDesc_MSAA.Count && have.Quality == r->FDXGI_SampleDesc_MSAA.Quality;
+      TQMT_Renderer_D3D12_Resource* t = twin.Resource();
+      t->ColorValue_ToClearWith = colour;
+      t->ClearingDisabled = !clearing;
+      if (fits && t->RenderFrameNr_SetAsRT == frame) {
+        r->D3D12_ResolveMSAASurface(&m->Renderer_CommandList(), &surface, &twin);
+      } else if (fits && NeedsClear(t, colour, clearing, frame)) {
+        r->D3D12_ClearRendertargetRect(&twin, colour, nullptr, m, true);
+        r->D3D12_ClearRendertargetRect(&surface, colour, nullptr, m, true);
+      }
+    }
+    if (!fits) {
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw: Force reloading(RT[") + QString::number(L) +
+                  QStringLiteral("] antialiasing <> global setting)"));
+      Force_UpdateObject(0, true, false);
+      return false;
+    }
+    if (FImageOrMaskTextureRTMotionBlurTexture[E][L].Resource() &&
+        FImageOrMaskTextureRTMotionBlurTexture[E][L].Resource()->GPUResource &&
+        SUCCEEDED(AccumulateMotionBlur(m, E, L, status->S.DrawRenderTarget_BlurFactor))) {
+      std::scoped_lock lock(r->FAddTextToInfoString_CS);
+      r->STR_Rendertargets_Blurred += FBasicObjectAddressStr + QLatin1Char('.') + QString::number(L) + QLatin1Char(' ');
+    }
+  }
+  return true;
+}
