@@ -485,6 +485,9 @@ class TQMT_D3D_Renderer {
   static const std::vector<TGlobalTechnique>& GlobalTechniques();
   // False when the handle was bound already (or has no description to fill).
   bool BindGlobalTechnique(const TGlobalTechnique& T);
+  // True when no handle exists or its last binding found no technique (file or technique
+  // missing): waiting for it to become ready is pointless.
+  bool GlobalTechniqueCannotBecomeReady(IQMT_D3D12_ShaderTechnique_UserObject* Handle);
   // The folder "ORV Shaders" beside the program, else the user's shader folder.
   static QString BaseShaderFolder();
   // ---- head layout over the back buffer and the head targets (render thread)
@@ -537,6 +540,9 @@ class TQMT_D3D_Renderer {
   uint32_t FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = 2;
   // Records stay put while the head count stays (the composition keeps pointers into them).
   std::vector<std::unique_ptr<TBackbuffer_RenderTargetData>> FBackbuffer_RenderTargetData;
+  // Global handles whose last binding failed (see GlobalTechniqueCannotBecomeReady).
+  std::mutex FGlobalTechniques_BindFailed_Lock;
+  std::vector<IQMT_D3D12_ShaderTechnique_UserObject*> FGlobalTechniques_BindFailed;
   // The base-file paths and the global techniques (always S_OK: unbound handles show later).
   HRESULT GlobalShaderTechniques_Init();
   // The heads of the rendered preset over the back buffer, then their targets (render thread).
@@ -731,11 +737,12 @@ class TQMT_D3D_Renderer {
   HRESULT D3D12_DrawTexturedQuadOnSurface(TQMT_Renderer_Surface* DestSurface, float BlendFactor,
                                           TQMT_Renderer_Texture& SourceTexture, bool ClearTarget,
                                           const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime,
-                                          bool FlipImage);
+                                          bool FlipImage, float TextureFactor = -1.0f);
   // FD3D12_VertexData_Quad as a triangle strip, scissored to FD3D12_ScissorRect, with the 2D
   // root constants (cColor four times BlendFactor, texture 0, sViewport) and the blend factor.
+  // TextureFactor (the shader's colour) below 0: the blend factor.
   void D3D12_DrawUnitQuad(TQMT_D3D12_Renderer_CommandManager* CommandManager, float BlendFactor,
-                          const D3D12_VIEWPORT& Viewport);
+                          const D3D12_VIEWPORT& Viewport, float TextureFactor = -1.0f);
   // YUV destinations with an unordered-access view take the compute pass, others the textured
   // quad through their level-0 surface.
   HRESULT D3D12_DrawTexturedQuadOnTexture(TQMT_Renderer_Texture& DestTexture, float BlendFactor,

@@ -67,14 +67,15 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawInstancedUP(TQMT_D3D12_Renderer_CommandMana
 }
 
 void TQMT_D3D_Renderer::D3D12_DrawUnitQuad(TQMT_D3D12_Renderer_CommandManager* CommandManager,
-                                           float BlendFactor, const D3D12_VIEWPORT& Viewport) {
+                                           float BlendFactor, const D3D12_VIEWPORT& Viewport, float TextureFactor) {
   ID3D12GraphicsCommandList* list = CommandManager->CommandList();
   TQMT_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
-  std::fill(std::begin(cb.cColor), std::end(cb.cColor), BlendFactor);
+  std::fill(std::begin(cb.cColor), std::end(cb.cColor), TextureFactor < 0 ? BlendFactor : TextureFactor);
   cb.iTexIndex = 0;
   cb.sViewport = Viewport;
   D3D12_SetGraphicsRoot32BitConstants(CommandManager, 0, sizeof(cb) / 4, &cb);
-  list->OMSetBlendFactor(cb.cColor);
+  const float blend[4] = {BlendFactor, BlendFactor, BlendFactor, BlendFactor};
+  list->OMSetBlendFactor(blend);
   CommandManager->Renderer_CommandList().SetViewport12(cb.sViewport);
   list->RSSetScissorRect(FD3D12_ScissorRect);
   list->IASetPrimitiveTopology(5);
@@ -127,7 +128,8 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawQuadOnSurface(TQMT_Renderer_Surface* DestSu
 
 HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
     TQMT_Renderer_Surface* DestSurface, float BlendFactor, TQMT_Renderer_Texture& SourceTexture,
-    bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage) {
+    bool ClearTarget, const QString& InfoText, uint32_t WaitForRenderTechniqueReadyTime, bool FlipImage,
+    float TextureFactor) {
   if (!FD3D12_Device) return QMT_E_NO_DEVICE;
   TQMT_D3D12_Renderer_CommandManager* m = FD3D12_CommandManager_Graphics;
   if (!m || !m->CommandList()) return QMT_E_NO_DEVICE;
@@ -158,7 +160,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_DrawTexturedQuadOnSurface(
   slave->CopyDescriptorHandle(uint32_t(slot), &SourceTexture.SRVData.SRVDescriptorHandle12, true);
   D3D12_SetGraphicsRootDescriptorTable(m, 1, slave->DescriptorHandleGPU(slot));
   FD3D12_ConstantBuffer_Basics.bFlipImage = FlipImage ? -1 : 0;
-  D3D12_DrawUnitQuad(m, BlendFactor, FullViewport(DestSurface));
+  D3D12_DrawUnitQuad(m, BlendFactor, FullViewport(DestSurface), TextureFactor);
   t->EndUsage();
   return S_OK;
 }

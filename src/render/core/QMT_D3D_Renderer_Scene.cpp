@@ -86,8 +86,10 @@ void TQMT_D3D_Renderer::ChooseActualBackbuffer(bool PreferMultisampling) {
 void TQMT_D3D_Renderer::BeginHeadCommandList(bool NewPass) {
   TQMT_D3D12_Renderer_CommandManager* g = FD3D12_CommandManager_Graphics;
   (void)NewPass;  // one list per pass here: nothing pending to count
-  DXCheckResult(g->CommandList_BeginRecording(), false, false,
-                QStringLiteral("D3D12_RenderScene_Begin.FD3D12_CommandManager_Graphics.CommandList_BeginRecording"));
+  // The scene's objects may have begun the list: the pass goes on on it.
+  if (g->Renderer_CommandList().ActiveCommandListState != clsRecord)
+    DXCheckResult(g->CommandList_BeginRecording(), false, false,
+                  QStringLiteral("D3D12_RenderScene_Begin.FD3D12_CommandManager_Graphics.CommandList_BeginRecording"));
   if (g->CommandList()) g->CommandList()->RSSetScissorRect(FD3D12_ScissorRect);
 }
 

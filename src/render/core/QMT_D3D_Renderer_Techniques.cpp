@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 THookSlot<TQMT_RendererShaderFileMissingHook> g_FileMissing{"RendererShaderFileMissingHook"};
 }  // namespace
@@ -131,9 +133,26 @@ const std::vector<TQMT_D3D_Renderer::TGlobalTechnique>& TQMT_D3D_Renderer::Globa
   return table;
 }
 
+bool TQMT_D3D_Renderer::GlobalTechniqueCannotBecomeReady(IQMT_D3D12_ShaderTechnique_UserObject* Handle) {
+  if (!Handle) return true;
+  std::scoped_lock lock(FGlobalTechniques_BindFailed_Lock);
+  return std::find(FGlobalTechniques_BindFailed.begin(), FGlobalTechniques_BindFailed.end(), Handle) !=
+         FGlobalTechniques_BindFailed.end();
+}
+
 bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
   IQMT_D3D12_ShaderTechnique_UserObject* h = this->*T.Handle;
-  if (!h || !h->CheckNeedsInitThenEnter()) return false;
+  if (!h) return false;
+  auto record = [&](bool Failed) {
+    std::scoped_lock lock(FGlobalTechniques_BindFailed_Lock);
+    std::vector<IQMT_D3D12_ShaderTechnique_UserObject*>& v = FGlobalTechniques_BindFailed;
+    v.erase(std::remove(v.begin(), v.end(), h), v.end());
+    if (Failed) v.push_back(h);
+  };
+  if (!h->CheckNeedsInitThenEnter()) {
+    record(false);
+    return false;
+  }
   struct TLeave {
     IQMT_D3D12_ShaderTechnique_UserObject* H;
     ~TLeave() { H->EndUsage(); }
@@ -172,6 +191,10 @@ bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
     }
     h->SetBaseRootSignature_Graphics(&(this->*T.RootSignature));
   }
-  h->Init(file, QLatin1String(T.Technique), nullptr, 0xFFFFFFFF);
+  const bool bound = h->Init(file, QLatin1String(T.Technique), nullptr, 0xFFFFFFFF);
+  if (!bound)
+    RendererLog(QStringLiteral("BindGlobalTechnique: technique \"") + QLatin1String(T.Technique) +
+                QStringLiteral("\" not found in ") + file);
+  record(!bound);
   return true;
 }

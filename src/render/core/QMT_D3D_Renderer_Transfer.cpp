@@ -160,8 +160,13 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
   HRESULT hr = kReadbackStart;
   const int64_t start = GetGlobalMSecClock();
   bool ok = false;
+  // The copy of the frame waits for its technique while that compiles, not when it never can.
+  const bool video = Format == 103 || Format == 104 || Format == 105 || Format == 107;
+  IQMT_D3D12_ShaderTechnique_UserObject* copier =
+      video ? FD3D12_ShaderTechnique_Compute_RGB_to_YUV : FD3D12_ShaderTechnique_Quad_Blur;
   try {
     for (;;) {
+      bool copyNotReady = false;
       if (D3D12_DeviceIfReady() && Width > 0 && Height > 0) {
         TQMT_Renderer_D3D12_Resource* w = DestTexture.Resource();
         if (w && w->GPUResource && int32_t(w->GPUResource_Desc.Width) == Width &&
@@ -176,7 +181,6 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
           desc.MipLevels = 1;
           desc.Format = Format;
           desc.SampleDesc = {1, 0};
-          const bool video = Format == 103 || Format == 104 || Format == 105 || Format == 107;
           desc.Flags = video ? D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
           D3D12_SHADER_RESOURCE_VIEW_DESC srv;
           srv.Format = Format;
@@ -200,6 +204,7 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
                     DestTexture, 1.0f, FBackbuffer_RenderTargetData[0]->RenderTargetTexture, false,
                     QStringLiteral("GetCurrentRenderTargetData[") + DestTexture.DebugName + QLatin1Char(']'), 0,
                     FlipImage);
+                copyNotReady = hr == VFW_E_TIMEOUT;
                 const HRESULT ex = D3D12_CommandManager_EndExecuteAndLeave(FD3D12_CommandManager_Graphics);
                 if (SUCCEEDED(hr) && FAILED(ex)) hr = ex;
               }
@@ -224,6 +229,11 @@ bool TQMT_D3D_Renderer::GetCurrentRenderTargetData(TQMT_Renderer_Texture& DestTe
         ok = SUCCEEDED(hr);
       }
       if (ok) break;
+      if (copyNotReady && GlobalTechniqueCannotBecomeReady(copier)) {
+        RendererLog(QStringLiteral("GetCurrentRenderTargetData() failed: the frame's copy technique cannot become "
+                                   "ready (no technique or its base shader file is missing)"));
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (hr != VFW_E_TIMEOUT || GetGlobalMSecClock() > start + 10000) break;
     }

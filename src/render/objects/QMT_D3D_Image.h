@@ -428,6 +428,38 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   TD3DXMatrix FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev;
   int32_t FVertexBufferUploads = 0;  // uploads of the triangle list since the load
   int32_t FDrawCallsLastDraw = 0;    // draw calls of the last pass loop
+  // The targets of the current shader pass, worked out from the pass's slot numbers.
+  struct TPassSet {
+    TQMT_Renderer_Texture* RTTexture[8] = {};
+    TQMT_Renderer_Surface* RTSurface[8] = {};
+    TQMT_Renderer_Texture* UAVTexture[34] = {};
+    TQMT_Renderer_Surface* UAVSurface[34] = {};
+    TQMT_Renderer_DepthStencilSurface* Depth = nullptr;
+    // Shader render-target index, or the negative slot for the final and the level targets.
+    int32_t RTIndex[8] = {-1, -1, -1, -1, -1, -1, -1, -1}, RTIndexPrev[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t DBIndex = -1, DBIndexPrev = -1;
+  };
+  TPassSet FPassSet;
+  // The draw's final target, its depth buffer and its motion-vector target, for the passes.
+  TQMT_Renderer_Surface* FPass_FinalSurface = nullptr;
+  TQMT_Renderer_Texture* FPass_FinalTexture = nullptr;
+  TQMT_Renderer_DepthStencilSurface* FPass_FinalDepth = nullptr;
+  TQMT_Renderer_Surface* FPass_MotionVectorSurface = nullptr;
+  TQMT_Renderer_Texture* FPass_MotionVectorTexture = nullptr;
+  TQMT_D3D12_Renderer_CommandManager* FPass_CommandManager = nullptr;
+  bool FPass_FinalClears = false;  // a destination object's target: bound through the clearing form
+  // Passes of the active technique (1 without settings of its own).
+  int32_t ShaderPassCount() const;
+  bool ShaderPassDrawsGeometry(int32_t P) const;
+  // Works out (and with Bind binds) the targets of pass P: 0 ready, 1 nothing to do for this
+  // pass, negative a reported failure.
+  HRESULT Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind);
+  // At the object's first draw of a frame and eye: its own render targets get their clear
+  // colour, are cleared or resolved, and accumulate motion blur. False when their antialiasing
+  // no longer fits the global setting (a reload is requested; the draw ends).
+  bool PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m);
+  // Blends the level's new content into its motion-blur texture with weight 1 - BlurFactor.
+  HRESULT AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager* m, int32_t Eye, int32_t Level, float BlurFactor);
 
  private:
   // The draw's target: the head's picture, or a destination object's render target.

@@ -1,6 +1,6 @@
 // One draw of a prepared image object for the renderer's current head and eye: the textures of
 // its levels, the final target (the head's picture or another object's render target), and the
-// technique's passes recorded on the object's own list and run on the renderer's queue.
+// technique's passes recorded on the head pass's list.
 #include "render/objects/QMT_D3D_Image.h"
 
 #include "core/Globale_Definitionen_Clock.h"
@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -23,7 +24,10 @@ void TQMT_D3D_Image::ChooseTexLevelTextures() {
     const bool e = FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye;
     TQMT_Renderer_Texture* t = nullptr;
     bool used = false;
-    if (L == 0) {
+    if (Ready(&FImageOrMaskTextureRTMotionBlurTexture[e ? 1 : 0][L])) {
+      // A render target with motion blur shows its accumulated blur.
+      t = &FImageOrMaskTextureRTMotionBlurTexture[e ? 1 : 0][L], used = e;
+    } else if (L == 0) {
       std::vector<TQMT_Renderer_Texture>& own = FImage_Textures[e ? 1 : 0];
       if (!own.empty() && Ready(&own[0])) t = &own[0], used = e;
       else if (!FImage_Textures[0].empty() && Ready(&FImage_Textures[0][0])) t = &FImage_Textures[0][0];
@@ -102,26 +106,12 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
   if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
   try {
-    // A destination target is bound through the clearing form: its first binding in a frame
-    // clears it to the destination's colour.
-    TQMT_Renderer_Surface* targets[1] = {T.Surface};
-    const QString info = FBasicObjectName + (ToTarget ? QStringLiteral(".RT") : QStringLiteral(".BT"));
-    const HRESULT bound =
-        ToTarget ? r->SetRendertargetAndDepthStencilBuffer(1, targets, T.Depth, info, m, true, 0)
-                 : r->SetRendertargetAndDepthStencilBuffer(T.Surface, T.Depth, info, m, true, 0);
-    if (FAILED(bound)) {
-      RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[0]"));
-      t->EndUsage();
-      return;
-    }
+    FPass_FinalSurface = T.Surface, FPass_FinalTexture = nullptr, FPass_FinalDepth = T.Depth;
+    FPass_MotionVectorSurface = nullptr, FPass_MotionVectorTexture = nullptr;
+    FPass_CommandManager = m;
+    FPass_FinalClears = ToTarget;  // a destination's first binding in a frame clears it
+    FPassSet = TPassSet{};
     TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
-    TQMT_Renderer_D3D12_Resource* target = T.Surface->Resource();
-    D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
-    if (ToTarget || vp.Width <= 0 || vp.Height <= 0)
-      vp = {0, 0, float(target->GPUResource_Desc.Width), float(target->GPUResource_Desc.Height), 0, 1};
-    m->CommandList()->RSSetViewport(vp);
-    m->CommandList()->RSSetScissorRect(
-        D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
 
     // World, view and projection of this head's camera (the second one for render targets).
     const int32_t j = ToTarget ? 1 : 0;
@@ -146,13 +136,40 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), x.Resource(), x.Resource()->GPUResource_State,
                                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 
-    // The renderer's technique handles give one pass; effect techniques add theirs.
-    const int32_t passes = 1;
+    // The renderer's technique handles give one pass into the final target; effect techniques
+    // bring their passes and the targets of each. A pass that cannot be bound is left out.
+    const int32_t passes = ShaderPassCount();
     const size_t triangles = std::min(FObjectTriangleList_AdditionalInfos.size(), size_t(Fimage_TriangleListCount));
-    for (int32_t pass = 0; pass < passes; ++pass) {
-      if (!t->Activate_Pass(m, pass, 0)) continue;
-      rc.iShaderPassNr = pass;
+    for (int32_t pass = 0; pass < passes; ++pass, ++rc.iShaderPassNr) {
+      const HRESULT set = Check_SetCurrentPass_RTs_UAVs(pass, true);
+      if (FAILED(set)) {
+        RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
+                    QString::number(pass) + QLatin1Char(']'));
+        continue;
+      }
+      if (set == 1 || !t->Activate_Pass(m, pass, 0)) continue;
+      // The viewport of the pass's own first target, else the head's of the final target.
+      TQMT_Renderer_Surface* own = FPassSet.RTSurface[0] ? FPassSet.RTSurface[0] : FPassSet.UAVSurface[0];
+      TQMT_Renderer_D3D12_Resource* target = own && own->Resource() ? own->Resource() : T.Surface->Resource();
+      D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
+      if (ToTarget || own != T.Surface || vp.Width <= 0 || vp.Height <= 0)
+        vp = {0, 0, float(target->GPUResource_Desc.Width), float(target->GPUResource_Desc.Height), 0, 1};
+      m->CommandList()->RSSetViewport(vp);
+      m->CommandList()->RSSetScissorRect(
+          D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
       r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+      if (!ShaderPassDrawsGeometry(pass)) {
+        // A 2D pass covers its target with the renderer's quad.
+        TQMT_Renderer_D3D12_Resource* quad = r->FD3D12_VertexData_Quad.Resource();
+        if (!quad || !quad->GPUResource) continue;
+        rc.iTexIndex_Image = -1;
+        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+        m->CommandList()->IASetPrimitiveTopology(5);  // triangle strip
+        m->CommandList()->IASetVertexBuffer(quad->GPUResource->Buffer);
+        m->CommandList()->DrawInstanced(uint32_t(r->FD3D12_VertexData_Quad.nElements), 1, 0, 0);
+        ++FDrawCallsLastDraw;
+        continue;
+      }
       if (text) {
         rc.iTexIndex_Image = -1;
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
@@ -199,12 +216,14 @@ void TQMT_D3D_Image::Draw() {
   if (drawer) drawer->FDrawnSomethingThisCall = false;
   if (!drawer || !r || !ObjectStatus() || !FObjectLoaded || !FPreparedForDrawing) return;
   if (!Enter_ObjectAccessArea(0)) return;
-  TQMT_D3D12_Renderer_CommandManager* m = FD3D12Obj_CommandManager_Graphics.get();
+  // The objects of a head pass record in draw order on the head's own list, which the pass
+  // goes on with after the scene: one submission per pass, not one per object.
+  TQMT_D3D12_Renderer_CommandManager* m = r->FD3D12_CommandManager_Graphics;
+  std::unique_lock<TQMT_D3D12_Renderer_CommandManager> held;
   bool recording = false;
   const int64_t started = GetGlobalMikrosecondsClock();
   const bool firstDraw = FIsFirstTimeDrawing;
   auto end = [&] {
-    if (recording) r->FD3D12_CommandManager_Graphics->CommandList_EndRecordingAndExecute(false, false, m);
     if (firstDraw) {
       const double ms = double(GetGlobalMikrosecondsClock() - started) / 1000.0;
       RendererLog(FBasicObjectName + QStringLiteral(": First draw (in ") + QString::number(ms, 'f', 1) + QStringLiteral("ms)"));
@@ -238,14 +257,12 @@ void TQMT_D3D_Image::Draw() {
     }
     ChooseTexLevelTextures();
     if (draw && m && m->IsNotNil()) {
-      if (r->FCurrentViewport_Index == 0) {
-        m->CommandQueue_Wait();
-        DXCheckResult(m->CommandAllocator_Reset(r->FDXGI_BackbufferIndex), false, false,
-                      QStringLiteral("D3D12Obj_CommandManager_Graphics.CommandAllocator_Reset(FDXGI_BackBufferIndex)"));
-      }
-      recording = SUCCEEDED(DXCheckResult(
-          m->CommandList_BeginRecording(), false, false,
-          QStringLiteral("D3D12_RenderObject_Begin.FD3D12Obj_CommandManager_Graphics.CommandList_BeginRecording")));
+      held = std::unique_lock(*m);
+      recording = m->Renderer_CommandList().ActiveCommandListState == clsRecord;
+      if (!recording)
+        recording = SUCCEEDED(DXCheckResult(
+            m->CommandList_BeginRecording(), false, false,
+            QStringLiteral("D3D12_RenderObject_Begin.FD3D12_CommandManager_Graphics.CommandList_BeginRecording")));
     }
     if (recording) {
       drawer->FDrawnSomethingThisCall = true;
@@ -254,7 +271,8 @@ void TQMT_D3D_Image::Draw() {
       std::atomic_ref<int32_t>(r->TotalTextureCount) += FObjectTextureCountTotal_Created;
       const bool intoTarget = toTarget && sp.Rendertarget_RelativeDevice_Nr != drawer->FAddress;
       TDrawTarget target;
-      if (ChooseFinalTarget(target)) {
+      const bool ownTargetsFit = !FIsFirstTimeDrawingInThisFrameForEye[eye] || PrepareOwnRenderTargets(m);
+      if (ownTargetsFit && ChooseFinalTarget(target)) {
         PrepareDrawState(intoTarget, firstDraw);
         RecordPasses(m, target, intoTarget);
       }

@@ -9,6 +9,8 @@
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <cmath>
 
 namespace {
@@ -525,4 +527,356 @@ void TQMT_D3D_Image::CreateShaderRendertargets() {
     if (tex.UAVData.UAVDescriptorHeapIndex >= 0) FiUAVIndex_SRT[s] = k;
   }
   FShaderRendertargetCount = n;
+}
+
+// ---------------------------------------------------------------- targets of a shader pass
+
+namespace {
+
+constexpr HRESULT E_ABORT = int32_t(0x80004004);
+
+bool SurfaceReady(const TQMT_Renderer_Surface* S) { return S && S->Resource() && S->Resource()->GPUResource; }
+
+bool Multisampled(const TQMT_Renderer_Surface* S) {
+  const D3D12_RESOURCE_DESC* d = SurfaceReady(S) ? &S->Resource()->GPUResource_Desc : nullptr;
+  return d && (d->SampleDesc.Count > 1 || d->SampleDesc.Quality != 0);
+}
+
+// The pass of a technique without settings of its own: the geometry into the final target.
+const TQMT_D3D12_Shader_Technique_Pass_Settings& DefaultPass() {
+  static const TQMT_D3D12_Shader_Technique_Pass_Settings pass = [] {
+    TQMT_D3D12_Shader_Technique_Pass_Settings p;
+    p.Render3D = true;
+    p.RenderToFinalTarget = true;
+    p.NumRTs = 1;
+    p.RT[0] = -1;
+    return p;
+  }();
+  return pass;
+}
+
+}  // namespace
+
+int32_t TQMT_D3D_Image::ShaderPassCount() const {
+  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  if (!s || !FD3D12Obj_ShaderTechnique_Graphics || FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics)
+    return 1;
+  return std::max(1, std::min<int32_t>(s->NumPasses, int32_t(s->ShaderPassSettings.size())));
+}
+
+bool TQMT_D3D_Image::ShaderPassDrawsGeometry(int32_t P) const {
+  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  if (!s || !FD3D12Obj_ShaderTechnique_Graphics || FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics ||
+      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
+    return true;
+  return s->ShaderPassSettings[size_t(P)].Render3D;
+}
+
+HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  TPassSet& ps = FPassSet;
+  const QString head = FBasicObjectName + QStringLiteral(".Draw.Check_SetCurrentPass_RTs_UAVs");
+  const QString at = QStringLiteral("(P:") + QString::number(P);
+  HRESULT result = E_ABORT;
+  auto fail = [&](const QString& Text) {
+    RendererLog(head + at + Text);
+    return E_ABORT;
+  };
+  std::fill(std::begin(ps.RTTexture), std::end(ps.RTTexture), nullptr);
+  std::fill(std::begin(ps.RTSurface), std::end(ps.RTSurface), nullptr);
+  std::fill(std::begin(ps.UAVTexture), std::end(ps.UAVTexture), nullptr);
+  std::fill(std::begin(ps.UAVSurface), std::end(ps.UAVSurface), nullptr);
+  ps.Depth = nullptr;
+  try {
+    const int32_t passes = ShaderPassCount();
+    const bool own = FD3D12Obj_ShaderTechniqueSettings && FD3D12Obj_ShaderTechnique_Graphics &&
+                     FD3D12Obj_ShaderTechnique_Active == FD3D12Obj_ShaderTechnique_Graphics &&
+                     P < int32_t(FD3D12Obj_ShaderTechniqueSettings->ShaderPassSettings.size());
+    auto settings = [&](int32_t N) -> const TQMT_D3D12_Shader_Technique_Pass_Settings& {
+      return own ? FD3D12Obj_ShaderTechniqueSettings->ShaderPassSettings[size_t(N)] : DefaultPass();
+    };
+    const TQMT_D3D12_Shader_Technique_Pass_Settings& pass = settings(P);
+    const bool last = P == passes - 1;
+    TQMT_D3D12_Renderer_CommandManager* m = FPass_CommandManager;
+    const int32_t srts = int32_t(FShaderRendertarget_Surface.size());
+    auto srtIndex = [&](int32_t Slot) { return Slot >= 0 && Slot < 36 ? FShaderRendertarget_Index[Slot] : -1; };
+
+    // The previous pass's multisampled shader targets are resolved for this pass to read; the
+    // slot goes through the slot map as the binding does (slots need not start at 0 or be gapless).
+    if (Bind && P > 0 && m && r && own && FD3D12Obj_ShaderTechniqueSettings->AntiAliasingMode == amt_MSAA) {
+      const TQMT_D3D12_Shader_Technique_Pass_Settings& prev = settings(P - 1);
+      if (prev.Render3D && !prev.MultisamplingOFF) {
+        bool handled[36] = {};
+        for (int32_t k = 0; k < std::min(prev.NumRTs, 8); ++k) {
+          const int32_t slot = prev.RT[k];
+          if (slot < 0 || slot > 35 || handled[slot]) continue;
+          handled[slot] = true;
+          const int32_t i = srtIndex(slot);
+          if (i < 0 || i >= int32_t(FShaderRendertarget_SurfaceMultisampled.size()) || i >= srts ||
+              !SurfaceReady(&FShaderRendertarget_SurfaceMultisampled[size_t(i)]))
+            continue;
+          TQMT_Renderer_Surface& dest = FShaderRendertarget_Surface[size_t(i)];
+          r->D3D12_ResolveMSAASurface(&m->Renderer_CommandList(), &dest,
+                                      &FShaderRendertarget_SurfaceMultisampled[size_t(i)]);
+          if (TQMT_Renderer_D3D12_Resource* w = dest.Resource())
+            r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, w->GPUResource_State,
+                                     D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+        }
+      }
+    }
+    std::copy(std::begin(ps.RTIndex), std::end(ps.RTIndex), std::begin(ps.RTIndexPrev));
+    std::fill(std::begin(ps.RTIndex), std::end(ps.RTIndex), -1);
+    ps.DBIndexPrev = ps.DBIndex;
+    ps.DBIndex = -1;
+    const int32_t eye = r && r->FStereo3D_EyeBoolIndex ? 1 : 0;
+
+    // UAVs.
+    if (Bind && pass.NumUAVs > 0) {
+      const int32_t first = pass.UAV[0] <= -6 ? 1 : 0;
+      std::vector<TQMT_Renderer_D3D12_Resource*> collected;
+      for (int32_t j = 0; j < std::min(pass.NumUAVs, 34 - first); ++j) {
+        const int32_t u = pass.UAV[first + j];
+        TQMT_Renderer_Texture* tex = nullptr;
+        TQMT_Renderer_Surface* surf = nullptr;
+        const QString uav = QStringLiteral(", UAV#") + QString::number(j) + QStringLiteral(") error: ");
+        if (u == -2) {
+          if (FPass_MotionVectorSurface) {
+            surf = FPass_MotionVectorSurface, tex = FPass_MotionVectorTexture;
+            ps.Depth = FPass_FinalDepth;
+          } else if (r && size_t(std::max(r->FCurrentViewportNr, 0)) < r->FBackbuffer_RenderTargetData.size()) {
+            auto& rec = *r->FBackbuffer_RenderTargetData[size_t(std::max(r->FCurrentViewportNr, 0))];
+            surf = &rec.MotionVectorsSurface, tex = &rec.MotionVectorsTexture;
+          }
+        } else if (u >= -5 && u <= -3) {
+          const int32_t L = -u - 3;  // -3 level 0 ... -5 level 2
+          if (!SurfaceReady(&FImageOrMaskTextureRTSurface[eye][L]))
+            return fail(uav + QStringLiteral("UAV-Tex-Index out of range (") + QString::number(u) + QLatin1Char(')'));
+          surf = &FImageOrMaskTextureRTSurface[eye][L];
+          tex = L == 0 ? (FImage_Textures[eye].empty() ? nullptr : &FImage_Textures[eye][0]) : &FMaskTexture[eye][L];
+        } else if (u >= 0 && u <= 35) {
+          const int32_t i = srtIndex(u);
+          if (i < 0 || i >= srts)
+            return fail(uav + QStringLiteral("SRT_Index[") + QString::number(u) + QStringLiteral("] out of range (=") +
+                        QString::number(i) + QLatin1Char(')'));
+          surf = &FShaderRendertarget_Surface[size_t(i)];
+          tex = size_t(i) < FShaderRendertarget_Texture.size() ? &FShaderRendertarget_Texture[size_t(i)] : nullptr;
+        }
+        // -1 outside ray tracing (not drawn here) and other numbers: no UAV at this position.
+        if (Multisampled(surf)) {
+          TQMT_Renderer_Surface* plain = surf->NoMSAASurfacePtr;
+          if (!plain)
+            return fail(uav + QStringLiteral("UAV must not be multisampled (") + surf->Resource()->DebugName_GPU +
+                        QLatin1Char(')'));
+          surf = plain;
+          tex = nullptr;
+          for (size_t i = 0; i < FShaderRendertarget_Surface.size(); ++i)
+            if (&FShaderRendertarget_Surface[i] == plain && i < FShaderRendertarget_Texture.size())
+              tex = &FShaderRendertarget_Texture[i];
+        }
+        ps.UAVSurface[j] = surf, ps.UAVTexture[j] = tex;
+        if (SurfaceReady(surf)) {
+          TQMT_Renderer_D3D12_Resource* w = surf->Resource();
+          surf->SetRenderFrameNr_SetAsRT();
+          if (r && m && w->RenderFrameNr_Cleared < uint64_t(r->RenderFrameNr.load()))
+            r->D3D12_ClearRendertargetRect(surf, w->ColorValue_ToClearWith, nullptr, m, false);
+          collected.push_back(w);
+        }
+      }
+      if (r && m)
+        for (TQMT_Renderer_D3D12_Resource* w : collected)
+          r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+                                   D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    }
+
+    if (pass.IsMotionVectorsPass) {
+      if (!SurfaceReady(FPass_MotionVectorSurface) || !FPass_MotionVectorSurface->RTVDescriptorHandle12.ptr) return 1;
+      ps.RTSurface[0] = FPass_MotionVectorSurface, ps.RTTexture[0] = FPass_MotionVectorTexture;
+      ps.Depth = FPass_FinalDepth;
+      if (!Bind) return S_OK;
+      r->SetRendertargetAndDepthStencilBuffer(FPass_MotionVectorSurface, ps.Depth,
+                                              FBasicObjectAddressStr + QStringLiteral("SP") + QString::number(P) +
+                                                  QStringLiteral("mv"),
+                                              m, false, P);
+    } else if (!pass.IsRaytracingPass) {
+      // Render targets.
+      const bool firstToFinal =
+          pass.Render3D && (last || pass.RenderToFinalTarget || pass.RT[0] == -1 || pass.RT[0] <= -6);
+      for (int32_t k = 0; k < std::min(pass.NumRTs, 8); ++k) {
+        const int32_t v = pass.RT[k];
+        const QString rt = QStringLiteral(", RT#") + QString::number(k) + QStringLiteral(") error: ");
+        if (v == -2) {
+          if (FPass_MotionVectorSurface) {
+            ps.RTSurface[k] = FPass_MotionVectorSurface, ps.RTTexture[k] = FPass_MotionVectorTexture;
+            ps.Depth = FPass_FinalDepth;
+          }
+        } else if (v >= -5 && v <= -3) {
+          const int32_t L = -v - 3;
+          ps.RTIndex[k] = v;
+          if (!SurfaceReady(&FImageOrMaskTextureRTSurface[eye][L]))
+            return fail(rt + QStringLiteral("RT-Tex-Index out of range (") + QString::number(v) + QLatin1Char(')'));
+          ps.RTSurface[k] = &FImageOrMaskTextureRTSurface[eye][L];
+          ps.RTTexture[k] = L == 0 ? (FImage_Textures[eye].empty() ? nullptr : &FImage_Textures[eye][0])
+                                   : &FMaskTexture[eye][L];
+          if (!FImageOrMaskTextureRTDepthBuffer[eye][L].IsNil()) ps.Depth = &FImageOrMaskTextureRTDepthBuffer[eye][L];
+        } else if (v == -1 || (k == 0 && firstToFinal)) {
+          ps.RTIndex[k] = -1;
+          ps.RTSurface[k] = FPass_FinalSurface, ps.RTTexture[k] = FPass_FinalTexture;
+          if (!ps.Depth) ps.Depth = FPass_FinalDepth;
+        } else if (v >= 0 && v <= 35) {
+          const int32_t i = srtIndex(v);
+          ps.RTIndex[k] = i;
+          if (i < 0 || i > 35 || i >= srts)
+            return fail(rt + QStringLiteral("SourceIndex_ShaderRendertargetTexture[") + QString::number(k) +
+                        QStringLiteral("] out of range (=") + QString::number(i) + QLatin1Char(')'));
+          TQMT_Renderer_Surface* ms = size_t(i) < FShaderRendertarget_SurfaceMultisampled.size()
+                                          ? &FShaderRendertarget_SurfaceMultisampled[size_t(i)]
+                                          : nullptr;
+          if (!pass.MultisamplingOFF && pass.Render3D && SurfaceReady(ms)) {
+            ps.RTSurface[k] = ms;
+          } else {
+            ps.RTSurface[k] = &FShaderRendertarget_Surface[size_t(i)];
+            ps.RTTexture[k] =
+                size_t(i) < FShaderRendertarget_Texture.size() ? &FShaderRendertarget_Texture[size_t(i)] : nullptr;
+          }
+        } else {
+          return fail(rt + QStringLiteral("RT-Index  out of range (") + QString::number(v) + QLatin1Char(')'));
+        }
+      }
+      // Depth-stencil surface.
+      if (ps.Depth && ps.Depth->IsNil()) ps.Depth = nullptr;
+      if (!ps.Depth && !pass.DepthBufferOFF && pass.Render3D) {
+        const int32_t dbs = int32_t(FShaderRendertarget_Depthbuffer.size());
+        if (dbs > 0) {
+          const int32_t keep = pass.KeepDepthBufferTexAtSlot;
+          int32_t i = keep == 0 || keep == 1 ? FShaderRendertarget_SourceIndexSlot_DB[keep]
+                                             : (pass.RenderToFinalTarget ? -1 : 0);
+          if (i > dbs - 1) {
+            RendererLog(FBasicObjectName + QStringLiteral(".Draw.SetCurrentPassShaderRendertarget(P:") +
+                        QString::number(P) + QStringLiteral(") error: SourceIndex_ShaderRendertargetDepthbuffer(=") +
+                        QString::number(i) + QStringLiteral(") > High(Shader_Depthbuffers)(=") +
+                        QString::number(dbs - 1) + QLatin1Char(')'));
+            i = dbs - 1;
+          }
+          if (!last && i >= 0 && FShaderRendertarget_Depthbuffer[size_t(i)]) {
+            ps.Depth = FShaderRendertarget_Depthbuffer[size_t(i)].get();
+            ps.DBIndex = i;
+          } else {
+            ps.Depth = FPass_FinalDepth;
+          }
+        } else {
+          ps.Depth = FPass_FinalDepth;
+        }
+      }
+    }
+
+    if (!Bind) return S_OK;
+    if (pass.IsRaytracingPass) {
+      std::array<TQMT_Renderer_Surface*, 8> none{};
+      return r->SetRendertargetAndDepthStencilBuffer(0, none, nullptr,
+                                                     FBasicObjectAddressStr + QStringLiteral("SP") +
+                                                         QString::number(P) + QStringLiteral("dxr"),
+                                                     m, false, P);
+    }
+    if (!SurfaceReady(ps.RTSurface[0])) {
+      RendererLog(head + at + QStringLiteral(") error: No RTs/UAVs set"));
+      return E_NOINTERFACE;
+    }
+    const int32_t n = std::clamp(pass.IsMotionVectorsPass ? 1 : pass.NumRTs, 1, 8);
+    const QString info = FBasicObjectAddressStr + QStringLiteral("SP") + QString::number(P);
+    // The head's picture was cleared by its pass: bound as it is.
+    if (n == 1 && ps.RTSurface[0] == FPass_FinalSurface && !FPass_FinalClears)
+      result = r->SetRendertargetAndDepthStencilBuffer(ps.RTSurface[0], ps.Depth, info, m, false, P);
+    else
+      result = r->SetRendertargetAndDepthStencilBuffer(
+          n, std::span<TQMT_Renderer_Surface* const>(ps.RTSurface, size_t(n)), ps.Depth, info, m, false, P);
+  } catch (const std::exception& e) {
+    RendererLog(head + at + QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+    if (!FAILED(result)) result = E_UNEXPECTED;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- own targets at the first draw
+
+namespace {
+
+bool SameColour(const TD3DColorValue& A, const TD3DColorValue& B) {
+  return A.r == B.r && A.g == B.g && A.b == B.b && A.a == B.a;
+}
+
+// Cleared before with the same colour, and nothing drawn into it since (or drawn this frame, or
+// its clearing is off): no clear.
+bool NeedsClear(const TQMT_Renderer_D3D12_Resource* W, const TD3DColorValue& Colour, bool Clearing, uint64_t Frame) {
+  const bool kept = W->RenderFrameNr_Cleared != 0 && SameColour(W->ColorValue_Cleared, Colour) &&
+                    (!Clearing || W->RenderFrameNr_SetAsRT < W->RenderFrameNr_Cleared || W->RenderFrameNr_SetAsRT == Frame);
+  return !kept;
+}
+
+}  // namespace
+
+HRESULT TQMT_D3D_Image::AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager* m, int32_t Eye, int32_t Level,
+                                             float BlurFactor) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  // The source is the level's render target (its new content), never the blur texture itself.
+  TQMT_Renderer_Texture* source = Level == 0 ? (FImage_Textures[Eye].empty() ? nullptr : &FImage_Textures[Eye][0])
+                                             : &FMaskTexture[Eye][Level];
+  TQMT_Renderer_Surface& blur = FImageOrMaskTextureRTMotionBlurSurface[Eye][Level];
+  if (!r || !m || !source || !source->Resource() || !source->Resource()->GPUResource || !SurfaceReady(&blur))
+    return E_FAIL;
+  const QString name = Level == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[") + QString::number(Level) + QLatin1Char(']');
+  // The quad technique blends with the blend factor: new x (1 - F) + accumulated x F; the
+  // texture itself goes in unweighted.
+  return r->D3D12_DrawTexturedQuadOnSurface(&blur, std::clamp(1.0f - BlurFactor, 0.0f, 1.0f), *source, false, name, 0,
+                                            false, 1.0f);
+}
+
+bool TQMT_D3D_Image::PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  const TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  if (!r || !m || !status) return true;
+  const uint64_t frame = uint64_t(r->RenderFrameNr.load());
+  const bool eye = r->FStereo3D_EyeBoolIndex;
+  TD3DColorValue colour = status->S.DrawRenderTarget_Color;
+  bool clearing = status->S.SetParametersStatus.ClearRendertargetEnabled;
+  for (int32_t L = 0; L < 3; ++L) {
+    const int32_t E = (FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye) ? 1 : 0;
+    TQMT_Renderer_Surface& surface = FImageOrMaskTextureRTSurface[E][L];
+    if (!SurfaceReady(&surface)) continue;
+    if (L > 0) colour = TD3DColorValue{0, 0, 0, 0}, clearing = true;  // masks start transparent black
+    TQMT_Renderer_D3D12_Resource* w = surface.Resource();
+    w->ColorValue_ToClearWith = colour;
+    w->ClearingDisabled = !clearing;
+    TQMT_Renderer_Surface& twin = FImageOrMaskTextureRTSurfaceMultiSampled[E][L];
+    const bool msaaWanted = r->FAntialiasingProjectControlled && r->GetD3D12_MSAA_Enabled_Used();
+    bool fits;
+    if (!SurfaceReady(&twin)) {
+      fits = !(msaaWanted && FAssigned_Values.RenderTarget_AntiAliasingType[L] == 1);
+      if (NeedsClear(w, colour, clearing, frame)) r->D3D12_ClearRendertargetRect(&surface, colour, nullptr, m, true);
+    } else {
+      const DXGI_SAMPLE_DESC& have = twin.Resource()->GPUResource_Desc.SampleDesc;
+      fits = msaaWanted && have.Count == r->FDXGI_SampleDesc_MSAA.Count && have.Quality == r->FDXGI_SampleDesc_MSAA.Quality;
+      TQMT_Renderer_D3D12_Resource* t = twin.Resource();
+      t->ColorValue_ToClearWith = colour;
+      t->ClearingDisabled = !clearing;
+      if (fits && t->RenderFrameNr_SetAsRT == frame) {
+        r->D3D12_ResolveMSAASurface(&m->Renderer_CommandList(), &surface, &twin);
+      } else if (fits && NeedsClear(t, colour, clearing, frame)) {
+        r->D3D12_ClearRendertargetRect(&twin, colour, nullptr, m, true);
+        r->D3D12_ClearRendertargetRect(&surface, colour, nullptr, m, true);
+      }
+    }
+    if (!fits) {
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw: Force reloading(RT[") + QString::number(L) +
+                  QStringLiteral("] antialiasing <> global setting)"));
+      Force_UpdateObject(0, true, false);
+      return false;
+    }
+    if (FImageOrMaskTextureRTMotionBlurTexture[E][L].Resource() &&
+        FImageOrMaskTextureRTMotionBlurTexture[E][L].Resource()->GPUResource &&
+        SUCCEEDED(AccumulateMotionBlur(m, E, L, status->S.DrawRenderTarget_BlurFactor))) {
+      std::scoped_lock lock(r->FAddTextToInfoString_CS);
+      r->STR_Rendertargets_Blurred += FBasicObjectAddressStr + QLatin1Char('.') + QString::number(L) + QLatin1Char(' ');
+    }
+  }
+  return true;
 }

@@ -1,0 +1,99 @@
+// Reading the finished frame back (the screenshot and thumbnail path) when the technique that
+// copies it can never be ready: the call ends at once with a log line instead of waiting out
+// its ten seconds for a technique that is still compiling.
+#include "RendererFixture.h"
+
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
+
+#include "core/Globale_Definitionen_Setup.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+using namespace lvtest;
+
+namespace {
+
+enum class CopyTechnique { None, BaseFilesMissing };
+
+class RendererFrameCopy : public RendererFixture, public testing::WithParamInterface<CopyTechnique> {
+ protected:
+  void SetUp() override {
+    RendererFixture::SetUp();
+    if (HasFatalFailure()) return;
+    FProgramFolder = ProgramFolder;
+    FSaved = R->FD3D12_ShaderTechnique_Quad_Blur;
+    if (GetParam() == CopyTechnique::BaseFilesMissing) {
+      // The real handle and manager, pointed at a program folder whose shader folder is empty.
+      ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("ORV Shaders")));
+      ProgramFolder = Dir.path() + QLatin1Char('/');
+      Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(R.get());
+      Manager->Shaders_Init(Dev);
+      Handle = std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(Manager.get(),
+                                                                       QStringLiteral("Basic_2D_Quad_Blur"));
+      R->FD3D12_ShaderTechnique_Quad_Blur = Handle.get();
+    } else {
+      R->FD3D12_ShaderTechnique_Quad_Blur = nullptr;
+    }
+    ASSERT_EQ(R->GlobalShaderTechniques_Init(), S_OK);
+  }
+  void TearDown() override {
+    if (R) {
+      R->FD3D12_ShaderTechnique_Quad_Blur = FSaved;
+      R->BackbufferRenderTargetData_Release(-1);
+    }
+    Handle.reset();
+    Manager.reset();
+    ProgramFolder = FProgramFolder;
+    RendererFixture::TearDown();
+  }
+  // Head 0's finished picture, 8 x 4.
+  void MakeFrame() {
+    R->FBackbuffer_RenderTargetData.push_back(std::make_unique<TQMT_D3D_Renderer::TBackbuffer_RenderTargetData>());
+    std::vector<uint8_t> p(8 * 4 * 4, 200);
+    D3D12_RESOURCE_DESC desc = TextureDesc(8, 4, 28);
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+    srv.ViewDimension = 4;
+    ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(
+                  QStringLiteral("Frame"), R->FBackbuffer_RenderTargetData[0]->RenderTargetTexture, desc, srv,
+                  D3D12_HEAP_TYPE_DEFAULT, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                  D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, p.data(), uint32_t(p.size()), 32),
+              S_OK);
+  }
+
+  QTemporaryDir Dir;
+  QString FProgramFolder;
+  IQMT_D3D12_ShaderTechnique_UserObject* FSaved = nullptr;
+  std::unique_ptr<TQMT_D3D12_Shader_Manager> Manager;
+  std::unique_ptr<TQMT_D3D12_ShaderTechnique_UserObject> Handle;
+};
+
+TEST_P(RendererFrameCopy, EndsAtOnceWithALogLineAndNoData) {
+  EXPECT_TRUE(R->GlobalTechniqueCannotBecomeReady(R->FD3D12_ShaderTechnique_Quad_Blur));
+  MakeFrame();
+  const bool reinit = R->FNeedsTo_Initialize.exchange(false);
+  R->FRenderer_Initialized = true;
+  TQMT_Renderer_Texture shot;
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = R->GetCurrentRenderTargetData(shot, 8, 4, 28, nullptr, nullptr, true, false);
+  const auto took = std::chrono::steady_clock::now() - start;
+  R->FRenderer_Initialized = false;
+  R->FNeedsTo_Initialize = reinit;
+  EXPECT_FALSE(ok);
+  // The retry loop waits up to 10 s; a bound far below it on a busy host.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_TRUE(LogHas(QStringLiteral("GetCurrentRenderTargetData() failed: the frame's copy technique cannot become ready")))
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  shot.SetToNil(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, RendererFrameCopy,
+                         testing::Values(CopyTechnique::None, CopyTechnique::BaseFilesMissing),
+                         [](const testing::TestParamInfo<CopyTechnique>& I) {
+                           return I.param == CopyTechnique::None ? std::string("NoHandle")
+                                                                 : std::string("BaseFilesMissing");
+                         });
+
+}  // namespace
