@@ -951,6 +951,8 @@ class TQMT_D3D_Renderer {
   void SetBusyLoadingStr(const QString& Value);
   QString GetStatusStr();
   QString GetBusyLoadingStr();
+  void SetPrepareFrameTimeStr(const QString& Value);
+  QString GetPrepareFrameTimeStr();
   std::mutex FOverlayTexts_CS;
   QString StatusStr, BusyLoadingStr;
   QString PrepareFrameTimeStr, InfoStr, InfoStrLoading, FInfos_StringHelper, NvAPI_InfoString, TexMemInfoDescr;
@@ -1189,6 +1191,9 @@ class TQMT_D3D_Renderer {
 
   TNotifyEvent EvPrepareScene = nullptr, EvRenderShadowMaps = nullptr, EvRenderScene = nullptr,
                EvFinishedRendering = nullptr;
+  // Set by the scene's owner after preparing a frame: nothing will draw into the heads, so their
+  // depth buffers need no clear.
+  std::atomic<bool> FSceneDrawsNothing{false};
 
   TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
   // The registered renderable objects by reference ID string (sorted, no duplicate texts; under
