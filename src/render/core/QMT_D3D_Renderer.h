@@ -1335,6 +1335,7 @@ class TQMT_D3D_Renderer {
   float FStereo3D_Separation_Active = 0, FStereo3D_Convergence_Active = 0;
   TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
       RotationZ_Input;
+  std::mutex FInputControllers_CS;  // the controllers: set on the main thread, run on the render thread
   uint32_t LoadingObjects_BytesTransferred = 0;
   bool FTransferTexture_EnterCriticalSection_Rendering = true;
   int32_t FTransferTexture_WaitForIdleTime = 2, FTransferTexture_SleepAfterTransferTime = 1;
