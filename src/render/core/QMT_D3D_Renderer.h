@@ -527,6 +527,14 @@ class TQMT_D3D_Renderer {
     TQMT_Renderer_Texture DLSS_InputTexture, DLSS_ExposureTexture;
     TQMT_Renderer_Surface DLSS_InputSurface, DLSS_ExposureSurface;
     uint64_t DLSS_RenderFrameNr_Last_EvaluateFeature = 0;
+    // What the head pass last cleared the picture to while nothing drew into it afterwards: the
+    // same clear again can be skipped. Frame 0: unknown.
+    struct TCleanPicture {
+      const void* Resource = nullptr;
+      uint64_t FrameNr = 0;
+      TD3DColorValue Color{};
+      D3D12_RECT Head{}, Picture{};
+    } CleanPicture;
   };
   int32_t ViewportOffsetPixels = 0;
   D3D12_RECT FBackbuffer_RenderTargetTexture_Rect{0, 0, 0, 0};

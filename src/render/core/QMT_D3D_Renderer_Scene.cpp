@@ -168,18 +168,36 @@ bool TQMT_D3D_Renderer::RenderScene() {
       const D3D12_RECT picRect = pic ? RectOf(*pic) : devRect;
       const bool samePlace = picRect.left == devRect.left && picRect.top == devRect.top &&
                              picRect.right == devRect.right && picRect.bottom == devRect.bottom;
-      // Where the picture fills the head's area the background clear alone gives the result.
-      if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
-      if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
+      const bool sceneDraws = EvRenderScene && !FSceneDrawsNothing.load(std::memory_order_relaxed);
+      // A picture that holds nothing but the same clear needs no clear again: without a scene
+      // nothing else draws into it (texts go to the info layer).
+      const auto sameRect = [](const D3D12_RECT& A, const D3D12_RECT& B) {
+        return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
+      };
+      TQMT_Renderer_D3D12_Resource* target = Actual_Backbuffer->Resource();
+      TBackbuffer_RenderTargetData::TCleanPicture* clean = rec ? &rec->CleanPicture : nullptr;
+      const bool stillClean = clean && clean->FrameNr != 0 && clean->Resource == target &&
+                              target->RenderFrameNr_Cleared == clean->FrameNr && clean->Color.r == bg.r &&
+                              clean->Color.g == bg.g && clean->Color.b == bg.b && clean->Color.a == bg.a &&
+                              sameRect(clean->Head, devRect) && sameRect(clean->Picture, picRect);
+      if (!stillClean) {
+        // Where the picture fills the head's area the background clear alone gives the result.
+        if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
+        if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
+        if (clean) *clean = {target, target->RenderFrameNr_Cleared, bg, devRect, picRect};
+      }
+      if (clean && sceneDraws) *clean = {};  // the scene draws into it
       // A depth buffer nothing will draw into keeps its content: each clear is a pass of its own.
-      if (depth && EvRenderScene && !FSceneDrawsNothing.load(std::memory_order_relaxed))
-        D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
+      if (depth && sceneDraws) D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
       if (pic) pic->SetViewport12(g->Renderer_CommandList());
       FDraw_RenderTargetTextureLayer2 = false;
 
-      EndHeadCommandList();
-      if (EvRenderScene) EvRenderScene(this);
-      BeginHeadCommandList(false);
+      // The scene records lists of its own; without a scene the head goes on in this list.
+      if (sceneDraws) {
+        EndHeadCommandList();
+        EvRenderScene(this);
+        BeginHeadCommandList(false);
+      }
       bind();
       if (TQMT_Renderer_Viewport* v = viewportOf(FViewPortDev)) v->SetViewport12(g->Renderer_CommandList());
 
@@ -217,6 +235,7 @@ bool TQMT_D3D_Renderer::RenderScene() {
       // The info layer: bound and cleared for this head when the first text or border goes on it.
       // A head without any leaves it unbound, and the composition does not read it.
       const bool layer = FBackbuffer_RenderTargetTexture_Enabled && Ready(&FBackbuffer_RenderTargetSurfaceLayer2);
+      if (!layer && rec) rec->CleanPicture = {};  // texts would go onto the picture itself
       bool layerPrepared = false;
       const auto useLayer = [&] {
         if (!layer || layerPrepared) return;

@@ -233,6 +233,36 @@ TEST_F(RendererScene, OnlyAHeadWithTextsOrBordersShowsTheInfoLayer) {
   R->InfoMode = false;
 }
 
+// The scene's stand-in: fills the head's picture with green in a list of its own.
+void GreenScene(void* Sender) {
+  auto* r = static_cast<TQMT_D3D_Renderer*>(Sender);
+  TQMT_D3D12_Renderer_CommandManager* g = r->FD3D12_CommandManager_Graphics;
+  if (!g->Lock(INFINITE)) return;
+  if (g->CommandList_BeginRecording() == S_OK) {
+    r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, {0, 1, 0, 1}, nullptr, g, true);
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+  }
+  g->Unlock();
+}
+
+// A head whose scene stops drawing shows the background again, and keeps showing it while its
+// repeated clear is skipped; a new background colour is cleared at once.
+TEST_F(RendererScene, APictureTheSceneDrewIntoIsClearedAgainOnceTheSceneDrawsNothing) {
+  R->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
+  R->EvRenderScene = &GreenScene;
+  ExpectColour(Frame(90000), 32, 16, {0, 255, 0});
+  R->FSceneDrawsNothing = true;
+  ExpectColour(Frame(90040), 32, 16, {51, 102, 153});
+  ExpectColour(Frame(90080), 32, 16, {51, 102, 153});
+  R->FColorBackground = {1.0f, 0.0f, 0.0f, 1.0f};
+  ExpectColour(Frame(90120), 32, 16, {255, 0, 0});
+  R->FSceneDrawsNothing = false;
+  ExpectColour(Frame(90160), 32, 16, {0, 255, 0});
+  R->EvRenderScene = nullptr;
+  ExpectColour(Frame(90200), 32, 16, {255, 0, 0});
+  R->FSceneDrawsNothing = false;
+}
+
 // ---------------------------------------------------------------- the control side alone
 
 TEST(BlackScreenDurations, ActualAndDefaultKeepTheirRanges) {
