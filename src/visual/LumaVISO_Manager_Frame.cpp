@@ -214,8 +214,9 @@ void TLumaVISOManager::Job(const std::vector<TLumaVISO_ObjectDevice*>& Items,
     }
   };
   auto init = [this] { FRenderPrepareHelperCurrentIndex.exchange(-1); };
-  FRenderHelperThreadManager->Execute_Multithreaded(work, init, FUseMultithreadingForThisFrame, false, false, nullptr,
-                                                    TSyncThreadAccessManager::INFINITE);
+  // Joined: the frame reads the results at once, also when another thread's pool call runs and
+  // this one would count as nested.
+  FRenderHelperThreadManager->Execute_MultithreadedJoined(work, init, FUseMultithreadingForThisFrame);
 }
 
 void TLumaVISOManager::DoPrepareScene() {

@@ -158,6 +158,40 @@ TEST(RenderPrepareHelper, AJoinedCallNestedInEveryCopyReturnsOnlyWithAllItsItems
   EXPECT_TRUE(pool.Wait_ForAllStarted_Ones(10000));
 }
 
+// Fault: while another thread's call runs, a frame job counts as nested and comes back before
+// the workers have finished its items.
+TEST(RenderPrepareHelper, AJoinedCallWaitsAlsoWhileAnotherThreadsCallIsRunning) {
+  TQMT_RenderPrepareHelperThreadManager pool(5);
+  pool.SetRenderPrepareHelperThreadCount_Used(4);
+  std::atomic<bool> release{false}, holding{false};
+  std::thread other([&] {
+    const uint32_t self = GetCurrentThreadId();
+    pool.Execute_Multithreaded(
+        [&] {
+          if (GetCurrentThreadId() != self) return;
+          holding = true;
+          while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [] {}, true, false, false, nullptr, kQMTWaitInfinite);
+  });
+  while (!holding.load()) std::this_thread::yield();
+  for (int round = 0; round < 20; ++round) {
+    TItemJob job(400);
+    std::atomic<int> running{0};
+    auto work = [&, w = job.Work()] {
+      ++running;
+      w();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      --running;
+    };
+    pool.Execute_MultithreadedJoined(work, job.Init(), true);
+    EXPECT_EQ(running.load(), 0) << "round " << round;
+    EXPECT_TRUE(job.EachOnce()) << "round " << round;
+  }
+  release = true;
+  other.join();
+}
+
 TEST(RenderPrepareHelper, ARaisingWorkFunctionIsLoggedAndTheCallerStillReturns) {
   lvtest::TLogCapture log;
   TQMT_RenderPrepareHelperThreadManager pool(3);
