@@ -163,12 +163,12 @@ TEST(RenderPrepareHelper, AJoinedCallNestedInEveryCopyReturnsOnlyWithAllItsItems
 TEST(RenderPrepareHelper, AJoinedCallWaitsAlsoWhileAnotherThreadsCallIsRunning) {
   TQMT_RenderPrepareHelperThreadManager pool(5);
   pool.SetRenderPrepareHelperThreadCount_Used(4);
-  std::atomic<bool> release{false}, holding{false};
+  std::atomic<bool> release{false}, holding{false}, taken{false};
   std::thread other([&] {
-    const uint32_t self = GetCurrentThreadId();
+    // Whichever copy comes first holds the call open; the others find no item left.
     pool.Execute_Multithreaded(
         [&] {
-          if (GetCurrentThreadId() != self) return;
+          if (taken.exchange(true)) return;
           holding = true;
           while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         },
