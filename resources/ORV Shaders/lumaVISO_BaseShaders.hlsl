@@ -147,12 +147,16 @@ TQuadOut VS_Backbuffer(TQuadVertex V) {
   return o;
 }
 
+// cColor.g > 0 when the info layer holds something for this head. The branches are uniform, so a
+// head without freeze or texts samples one texture only.
 float4 PS_Backbuffer(TQuadOut I) : SV_Target {
-  const float4 live = HeadLayers[0].Sample(PointSampler, I.UV);
-  const float4 frozen = HeadLayers[2].Sample(PointSampler, I.UV);
-  float3 c = lerp(live.rgb, frozen.rgb, CB.cColor.r) * CB.cColor.a;
-  const float4 info = HeadLayers[1].Sample(PointSampler, I.UV);
-  c = lerp(c, info.rgb, info.a);
+  float3 c = HeadLayers[0].Sample(PointSampler, I.UV).rgb;
+  [branch] if (CB.cColor.r > 0) c = lerp(c, HeadLayers[2].Sample(PointSampler, I.UV).rgb, CB.cColor.r);
+  c *= CB.cColor.a;
+  [branch] if (CB.cColor.g > 0) {
+    const float4 info = HeadLayers[1].Sample(PointSampler, I.UV);
+    c = lerp(c, info.rgb, info.a);
+  }
   return float4(c, 1);
 }
 

@@ -178,8 +178,11 @@ bool TLumaVISOManager::FindLiveStreamBaseTimeInUseAndSyncToIt(int32_t Address, i
 // ---- the info line ----
 
 void TLumaVISOManager::SetBusyLoadingStr(const QString& Value) {
-  std::lock_guard lock(FInfo_CS);
-  FBusyLoadingStr = Value;
+  {
+    std::lock_guard lock(FInfo_CS);
+    FBusyLoadingStr = Value;
+  }
+  if (FRenderer) FRenderer->SetBusyLoadingStr(Value);  // the screen's busy text
 }
 QString TLumaVISOManager::BusyLoadingStr() {
   std::lock_guard lock(FInfo_CS);
@@ -211,13 +214,15 @@ void TLumaVISOManager::Job(const std::vector<TLumaVISO_ObjectDevice*>& Items,
     }
   };
   auto init = [this] { FRenderPrepareHelperCurrentIndex.exchange(-1); };
-  FRenderHelperThreadManager->Execute_Multithreaded(work, init, FUseMultithreadingForThisFrame, false, false, nullptr,
-                                                    TSyncThreadAccessManager::INFINITE);
+  // Joined: the frame reads the results at once, also when another thread's pool call runs and
+  // this one would count as nested.
+  FRenderHelperThreadManager->Execute_MultithreadedJoined(work, init, FUseMultithreadingForThisFrame);
 }
 
 void TLumaVISOManager::DoPrepareScene() {
   if (TVisualCapturePollFunc poll = g_CapturePoll.Installed()) poll(int64_t(FRenderer->RenderFrameNr.load()));
   FFramePrepared = FFrameHasCommandListAccess = FFrameLeaveActualValuesCS = CurrentFrameCompletetlyRendered = false;
+  FRenderer->FSceneDrawsNothing.store(true, std::memory_order_relaxed);  // until a draw list says otherwise
   WaitingTimeForCommandListAccess = 2000;
   TGlobalMediaManager* t = GlobalMediaManager.load();
   TSyncThreadAccessManager* sync = GlobalSyncThreadAccessManager();
@@ -286,6 +291,7 @@ void TLumaVISOManager::DoPrepareScene() {
   QElapsedTimer tS;
   tS.start();
   SortDrawList(DrawList_ObjectDevices);
+  FRenderer->FSceneDrawsNothing.store(DrawList_ObjectDevices.empty(), std::memory_order_relaxed);
   timing += QStringLiteral(" S: ") + Ms(tS.nsecsElapsed()) + QStringLiteral(" +P: ") + Ms(tP.nsecsElapsed());
   CurrentFrameCompletetlyRendered = true;
   const QString line = QString::asprintf("\nPrepared %.2d of %.2d objects,  Threadjobs: %.4d on %d threads,  Timing: ",
@@ -293,9 +299,13 @@ void TLumaVISOManager::DoPrepareScene() {
                                          FRenderHelperThreadManager->NumThreadLoops(),
                                          FRenderHelperThreadManager->GetRenderPrepareHelperThreadCount_Used()) +
                        timing + QStringLiteral(" Total: ") + Ms(t0.nsecsElapsed());
-  std::lock_guard lock(FInfo_CS);
-  FBusyLoadingStr.clear();
-  FPrepareFrameTimeStr = line;
+  {
+    std::lock_guard lock(FInfo_CS);
+    FBusyLoadingStr.clear();
+    FPrepareFrameTimeStr = line;
+  }
+  FRenderer->SetBusyLoadingStr(QString());
+  FRenderer->SetPrepareFrameTimeStr(line);  // the info overlay's preparation line
 }
 
 void TLumaVISOManager::DoRenderScene() {

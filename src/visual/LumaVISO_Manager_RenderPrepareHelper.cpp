@@ -7,11 +7,26 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <exception>
 
 namespace {
 
 constexpr int32_t kInitialQueueLength = 1000;
+// A frame's jobs follow each other within microseconds: a worker that ran out of work, and a
+// caller waiting for the last copies, look again for this long before they sleep, so the next
+// job or the last copy's end needs no wake-up through the kernel.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(250);
+
+// True when Event became set while spinning.
+bool SpinUntilSet(const TQMTEvent& Event, const std::atomic<bool>* Stop = nullptr) {
+  const auto end = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+  while (!Event.IsSet()) {
+    if ((Stop && Stop->load()) || std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 void LogPool(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV lumaVISO manager")); }
 
@@ -114,7 +129,8 @@ void TQMT_RenderPrepareHelperThread::Execute() {
   FStarted.Set();
   while (!FTerminated.load()) {
     try {
-      if (!FDoRenderEvent.WaitFor(10000) || FTerminated.load()) continue;
+      if (!SpinUntilSet(FDoRenderEvent, &FTerminated) && !FDoRenderEvent.WaitFor(10000)) continue;
+      if (FTerminated.load()) continue;
       TQMT_RenderPrepareHelperThreadFunctionListItem item;
       if (TakeNextFunction(item)) RunItem(item);
     } catch (const std::exception& e) {
@@ -199,6 +215,20 @@ bool TQMT_RenderPrepareHelperThreadManager::Execute_Multithreaded(
     const TQMT_RenderPrepareHelperThreadFunction& Work, const TQMT_RenderPrepareHelperThreadFunction& Initialize,
     bool DoMultithreading, bool /*FullAsync_Enter*/, bool FullAsync_Leave,
     TQMT_RenderPrepareHelperPerTaskData** WaitForEventTaskData, uint32_t WaitingTime) {
+  return Run(Work, Initialize, DoMultithreading, FullAsync_Leave, WaitForEventTaskData, WaitingTime, false);
+}
+
+bool TQMT_RenderPrepareHelperThreadManager::Execute_MultithreadedJoined(
+    const TQMT_RenderPrepareHelperThreadFunction& Work, const TQMT_RenderPrepareHelperThreadFunction& Initialize,
+    bool DoMultithreading) {
+  return Run(Work, Initialize, DoMultithreading, false, nullptr, kQMTWaitInfinite, true);
+}
+
+bool TQMT_RenderPrepareHelperThreadManager::Run(const TQMT_RenderPrepareHelperThreadFunction& Work,
+                                                const TQMT_RenderPrepareHelperThreadFunction& Initialize,
+                                                bool DoMultithreading, bool FullAsync_Leave,
+                                                TQMT_RenderPrepareHelperPerTaskData** WaitForEventTaskData,
+                                                uint32_t WaitingTime, bool JoinNested) {
   if (!Work || !Initialize) return false;
   if (!DoMultithreading || FThreadCount_Used.load() < 1 || ProgramClosing.load()) {
     Initialize();
@@ -219,8 +249,9 @@ bool TQMT_RenderPrepareHelperThreadManager::Execute_Multithreaded(
     if (data->WorkingThreadsCounter.fetch_sub(1) == 1) {
       data->SubCallerStageIsDoneSyncEvent.Set();
       answer = true;
-    } else if (isOutermost && !FullAsync_Leave) {
-      answer = data->SubCallerStageIsDoneSyncEvent.WaitFor(WaitingTime);
+    } else if ((isOutermost || JoinNested) && !FullAsync_Leave) {
+      answer = (WaitingTime > 0 && SpinUntilSet(data->SubCallerStageIsDoneSyncEvent)) ||
+               data->SubCallerStageIsDoneSyncEvent.WaitFor(WaitingTime);
     }
     if (!handedOut) ReleaseTaskData(data);
     FOwnerSubCallerCounter.fetch_sub(1);

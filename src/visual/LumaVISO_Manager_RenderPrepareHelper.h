@@ -88,6 +88,12 @@ class TQMT_RenderPrepareHelperThreadManager {
                              const TQMT_RenderPrepareHelperThreadFunction& Initialize, bool DoMultithreading,
                              bool FullAsync_Enter, bool FullAsync_Leave,
                              TQMT_RenderPrepareHelperPerTaskData** WaitForEventTaskData, uint32_t WaitingTime);
+  // As Execute_Multithreaded without a time limit, but the call waits for the copies of its own
+  // that started also when it is nested, so its caller may use the results at once. Only copies
+  // already running are waited for, and a waiting thread starts no new copy: each wait points at
+  // copies started after it, so waits cannot form a cycle.
+  bool Execute_MultithreadedJoined(const TQMT_RenderPrepareHelperThreadFunction& Work,
+                                   const TQMT_RenderPrepareHelperThreadFunction& Initialize, bool DoMultithreading);
   // One worker runs Work once; the caller does not wait. Always false.
   bool Start_One(TQMT_RenderPrepareHelperThreadFunction Work, bool DoMultithreading);
   bool Wait_ForAllStarted_Ones(uint32_t WaitingTime);
@@ -98,6 +104,9 @@ class TQMT_RenderPrepareHelperThreadManager {
 
  private:
   friend class TQMT_RenderPrepareHelperThread;
+  bool Run(const TQMT_RenderPrepareHelperThreadFunction& Work, const TQMT_RenderPrepareHelperThreadFunction& Initialize,
+           bool DoMultithreading, bool FullAsync_Leave, TQMT_RenderPrepareHelperPerTaskData** WaitForEventTaskData,
+           uint32_t WaitingTime, bool JoinNested);
   TQMT_RenderPrepareHelperPerTaskData* TakeTaskData();
   void ReleaseTaskData(TQMT_RenderPrepareHelperPerTaskData* Data);  // one holder lets go
   void CopyQueued();

@@ -107,12 +107,14 @@ void TLumaVISO_SceneDevice::SceneStep(TCommandListmanager* Store, int64_t APosit
     }
     if (FRenderer != nullptr) {
       const int32_t step = FRenderer->RenderTime_Intervall_MS_Int;
+      std::unique_lock controllers(FRenderer->FInputControllers_CS);
       const float move[3] = {Update_InputController(FRenderer->PositionX_Input, step),
                              Update_InputController(FRenderer->PositionY_Input, step),
                              Update_InputController(FRenderer->PositionZ_Input, step)};
       const float turn[3] = {Update_InputController(FRenderer->RotationX_Input, step),
                              Update_InputController(FRenderer->RotationY_Input, step),
                              Update_InputController(FRenderer->RotationZ_Input, step)};
+      controllers.unlock();
       changed |= ApplyFreeCameraInput(move, turn);
     }
   }

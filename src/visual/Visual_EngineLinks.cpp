@@ -100,6 +100,27 @@ class TImageObjectEngine final : public IQMT_ImageObjectEngine {
     TLumaVISO_DuzevDevice* d = Light(Nr);
     return d != nullptr && d->GetEnabled();
   }
+  // The frame workers in use and the caller.
+  int32_t PoolThreadsInUse() override {
+    TQMT_RenderPrepareHelperThreadManager* p = Pool();
+    return p != nullptr ? p->GetRenderPrepareHelperThreadCount_Used() + 1 : 1;
+  }
+  // On the frame workers, also from inside a frame job; returns when every copy has finished.
+  void RunOnPool(const std::function<void()>& Initializer, const std::function<void()>& Worker, bool Parallel) override {
+    TQMT_RenderPrepareHelperThreadManager* p = Parallel ? Pool() : nullptr;
+    if (p == nullptr) {
+      Initializer();
+      Worker();
+      return;
+    }
+    p->Execute_MultithreadedJoined(Worker, Initializer, true);
+  }
+
+ private:
+  static TQMT_RenderPrepareHelperThreadManager* Pool() {
+    TLumaVISOManager* m = Engine();
+    return m != nullptr ? m->RenderHelperThreadManager() : nullptr;
+  }
 };
 TImageObjectEngine g_ImageEngine;
 

@@ -6,9 +6,11 @@
 #include "platform/ScreenSaverInhibit.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "core/SearchPath_Manager.h"
+#include "render/core/QMT_D3D_Renderer_Input.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "visual/Custom_Device.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/Visual_EngineLinks.h"
@@ -74,6 +76,24 @@ void PollCaptureReceiver(int64_t FrameNr) {
     r->Poll(GlobalCaptureInputCommandsManager(), FrameNr);
 }
 
+// The output window's camera keys and mouse-look steer the engine's active camera.
+class TUserCameraControl final : public IQMT_UserCameraControl {
+ public:
+  bool Active() override {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    return m != nullptr && m->UserCameraControlActive();
+  }
+  void ActiveCameraToFreeMode() override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->ActiveCameraToFreeCameraMode();
+  }
+  bool ActiveCameraInFreeMode() override {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    const TLumaVISO_SceneDevice* s = m != nullptr ? m->LumaVISO_ActiveSceneDevice() : nullptr;
+    return s != nullptr && s->GetFreeCameraMode();
+  }
+};
+TUserCameraControl g_CameraControl;
+
 }  // namespace
 
 void InstallVisualHooks() {
@@ -87,9 +107,11 @@ void InstallVisualHooks() {
   SetInteractivityValueLookup(&VisualEngineValueLookup());
   SetImageObjectEngine(&VisualEngineForImageObjects());
   SetSearchPathBaseTechniqueFileNamesHook(&VisualEngineBaseTechniqueFileNames);
+  SetUserCameraControl(&g_CameraControl);
 }
 
 void RemoveVisualHooks() {
+  SetUserCameraControl(nullptr);
   SetSearchPathBaseTechniqueFileNamesHook(nullptr);
   SetImageObjectEngine(nullptr);
   SetInteractivityValueLookup(nullptr);

@@ -13,6 +13,10 @@
 #include "visual/Visual_Hooks.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
+#include <mutex>
+#include <set>
+#include <thread>
+
 using namespace devtest;
 
 namespace {
@@ -95,6 +99,44 @@ TEST_F(EngineLinks, TheImageObjectsSeeTheDevicesAndSettingsOfTheRunningEngine) {
   EXPECT_FALSE(e.ProgramIsShuttingDown());
   M->Before_ShutDown();
   EXPECT_TRUE(e.ProgramIsShuttingDown());
+}
+
+TEST_F(EngineLinks, TheImageObjectsRunTheirLoopsOnTheFrameWorkersAndGetThemBackComplete) {
+  IQMT_ImageObjectEngine& e = ImageObjectEngine();
+  TQMT_RenderPrepareHelperThreadManager* pool = M->RenderHelperThreadManager();
+  ASSERT_NE(pool, nullptr);
+  pool->SetRenderPrepareHelperThreadCount_Used(std::min(3, pool->GetRenderPrepareHelperThreadCount()));
+  EXPECT_EQ(e.PoolThreadsInUse(), pool->GetRenderPrepareHelperThreadCount_Used() + 1);
+  struct TCase {
+    bool Parallel;
+    bool ManyThreads;
+  };
+  for (const TCase c : {TCase{true, pool->GetRenderPrepareHelperThreadCount_Used() > 0}, TCase{false, false}}) {
+    std::vector<std::atomic<int>> hits(5000);
+    std::atomic<int> next{0}, inits{0};
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    e.RunOnPool(
+        [&] {
+          ++inits;
+          next = 0;
+        },
+        [&] {
+          {
+            std::lock_guard l(lock);
+            threads.insert(std::this_thread::get_id());
+          }
+          for (int i; (i = next.fetch_add(1)) < int(hits.size());) {
+            ++hits[size_t(i)];
+            if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));  // time for workers to join
+          }
+        },
+        c.Parallel);
+    EXPECT_EQ(inits.load(), 1);
+    for (const std::atomic<int>& h : hits) ASSERT_EQ(h.load(), 1);
+    if (c.ManyThreads) EXPECT_GT(threads.size(), 1u);
+    if (!c.Parallel) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  }
 }
 
 TEST_F(EngineLinks, TheCommandsSeeTheObjectDevicesAndAForcedReloadAsksForEverything) {

@@ -74,6 +74,14 @@ TEST_F(ManagerFrames, TheUsedListFollowsTheCommandAddressesAndTheStatusLineCount
       "W: [\\d.]+ms C: [\\d.]+ms S: [\\d.]+ms \\+P: [\\d.]+ms Total: [\\d.]+ms$"));
   EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
   EXPECT_TRUE(M->BusyLoadingStr().isEmpty()) << M->BusyLoadingStr().toStdString();
+  // The screen shows the same line: the renderer's copy and the info overlay built from it.
+  const QString shown = M->Renderer()->GetPrepareFrameTimeStr();
+  EXPECT_TRUE(shape.match(shown).hasMatch()) << shown.toStdString();
+  EXPECT_TRUE(M->Renderer()->GetBusyLoadingStr().isEmpty());
+  EXPECT_TRUE(M->Renderer()->BuildInfoOverlayText().contains(QStringLiteral("\nPrepared 02 of 02 objects")));
+  // The doubles' pictures never become drawable: the draw list stays empty, so the heads skip
+  // their depth clears.
+  EXPECT_TRUE(M->Renderer()->FSceneDrawsNothing.load());
   EXPECT_EQ(M->ObjectDevice(3)->Actual_LoadObjectCommand_AtLocator() != nullptr, true);
 
   Make<TObjectLoadDouble>(12, 0, 100 * Sec)->Picture = &picture;
@@ -101,6 +109,8 @@ TEST_F(ManagerFrames, ALockHeldLongerThanTwoSecondsLeavesTheFrameUnpreparedAndSa
   M->DoFinishedRendering();
   EXPECT_GE(waited, 1900);
   EXPECT_EQ(M->BusyLoadingStr(), QStringLiteral("busy"));
+  EXPECT_EQ(M->Renderer()->GetBusyLoadingStr(), QStringLiteral("busy"));  // the screen's busy text
+  EXPECT_TRUE(M->Renderer()->FSceneDrawsNothing.load());  // an unprepared frame draws nothing
   EXPECT_TRUE(M->PrepareFrameTimeStr().isEmpty());
   release = true;
   holder.join();
@@ -108,6 +118,7 @@ TEST_F(ManagerFrames, ALockHeldLongerThanTwoSecondsLeavesTheFrameUnpreparedAndSa
   M->DoPrepareScene();
   M->DoFinishedRendering();
   EXPECT_TRUE(M->BusyLoadingStr().isEmpty());
+  EXPECT_TRUE(M->Renderer()->GetBusyLoadingStr().isEmpty());
   EXPECT_FALSE(M->PrepareFrameTimeStr().isEmpty());
 }
 

@@ -1,5 +1,5 @@
 // The frame-preparation pool: every item taken once, late copies dropped, nested calls that do
-// not wait, raising work functions, thread counts.
+// not wait and joined nested calls that do, raising work functions, thread counts.
 
 #include "common/LogCapture.h"
 #include "platform/PlatformThreads.h"
@@ -125,6 +125,71 @@ TEST(RenderPrepareHelper, ANestedCallFromAWorkerQueuesToTheOthersAndDoesNotWait)
   EXPECT_FALSE(waitedTooLong.load());
   EXPECT_EQ(nestedOnNestingThread.load(), 1);  // its own inline copy only
   pool.Wait_ForAllStarted_Ones(10000);
+}
+
+// The image objects' form: a call from inside every copy of a frame job waits for its own copies.
+TEST(RenderPrepareHelper, AJoinedCallNestedInEveryCopyReturnsOnlyWithAllItsItemsDone) {
+  // Fault: the nested call returns while another worker still works on its items, so its caller
+  // reads half-done results; or two nested calls wait on each other for ever.
+  TQMT_RenderPrepareHelperThreadManager pool(5);  // four workers, all in use
+  pool.SetRenderPrepareHelperThreadCount_Used(4);
+  for (int round = 0; round < 30; ++round) {
+    constexpr int kOuter = 12;
+    std::atomic<int> next{0}, unfinished{0}, nested{0};
+    auto outer = [&] {
+      for (int i; (i = next.fetch_add(1)) < kOuter;) {
+        TItemJob inner(400);
+        std::atomic<int> running{0};
+        auto work = [&, w = inner.Work()] {
+          ++running;
+          w();
+          std::this_thread::sleep_for(std::chrono::microseconds(200));  // a copy still busy after the caller
+          --running;
+        };
+        pool.Execute_MultithreadedJoined(work, inner.Init(), true);
+        ++nested;
+        if (running.load() != 0 || !inner.EachOnce()) ++unfinished;
+      }
+    };
+    pool.Execute_Multithreaded(outer, [&] { next = 0; }, true, false, false, nullptr, kQMTWaitInfinite);
+    ASSERT_EQ(nested.load(), kOuter) << "round " << round;
+    ASSERT_EQ(unfinished.load(), 0) << "round " << round;
+  }
+  EXPECT_TRUE(pool.Wait_ForAllStarted_Ones(10000));
+}
+
+// Fault: while another thread's call runs, a frame job counts as nested and comes back before
+// the workers have finished its items.
+TEST(RenderPrepareHelper, AJoinedCallWaitsAlsoWhileAnotherThreadsCallIsRunning) {
+  TQMT_RenderPrepareHelperThreadManager pool(5);
+  pool.SetRenderPrepareHelperThreadCount_Used(4);
+  std::atomic<bool> release{false}, holding{false}, taken{false};
+  std::thread other([&] {
+    // Whichever copy comes first holds the call open; the others find no item left.
+    pool.Execute_Multithreaded(
+        [&] {
+          if (taken.exchange(true)) return;
+          holding = true;
+          while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        },
+        [] {}, true, false, false, nullptr, kQMTWaitInfinite);
+  });
+  while (!holding.load()) std::this_thread::yield();
+  for (int round = 0; round < 20; ++round) {
+    TItemJob job(400);
+    std::atomic<int> running{0};
+    auto work = [&, w = job.Work()] {
+      ++running;
+      w();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      --running;
+    };
+    pool.Execute_MultithreadedJoined(work, job.Init(), true);
+    EXPECT_EQ(running.load(), 0) << "round " << round;
+    EXPECT_TRUE(job.EachOnce()) << "round " << round;
+  }
+  release = true;
+  other.join();
 }
 
 TEST(RenderPrepareHelper, ARaisingWorkFunctionIsLoggedAndTheCallerStillReturns) {

@@ -530,6 +530,14 @@ class TQMT_D3D_Renderer {
     TQMT_Renderer_Texture DLSS_InputTexture, DLSS_ExposureTexture;
     TQMT_Renderer_Surface DLSS_InputSurface, DLSS_ExposureSurface;
     uint64_t DLSS_RenderFrameNr_Last_EvaluateFeature = 0;
+    // What the head pass last cleared the picture to while nothing drew into it afterwards: the
+    // same clear again can be skipped. Frame 0: unknown.
+    struct TCleanPicture {
+      const void* Resource = nullptr;
+      uint64_t FrameNr = 0;
+      TD3DColorValue Color{};
+      D3D12_RECT Head{}, Picture{};
+    } CleanPicture;
   };
   int32_t ViewportOffsetPixels = 0;
   D3D12_RECT FBackbuffer_RenderTargetTexture_Rect{0, 0, 0, 0};
@@ -958,6 +966,8 @@ class TQMT_D3D_Renderer {
   void SetBusyLoadingStr(const QString& Value);
   QString GetStatusStr();
   QString GetBusyLoadingStr();
+  void SetPrepareFrameTimeStr(const QString& Value);
+  QString GetPrepareFrameTimeStr();
   std::mutex FOverlayTexts_CS;
   QString StatusStr, BusyLoadingStr;
   QString PrepareFrameTimeStr, InfoStr, InfoStrLoading, FInfos_StringHelper, NvAPI_InfoString, TexMemInfoDescr;
@@ -1196,6 +1206,9 @@ class TQMT_D3D_Renderer {
 
   TNotifyEvent EvPrepareScene = nullptr, EvRenderShadowMaps = nullptr, EvRenderScene = nullptr,
                EvFinishedRendering = nullptr;
+  // Set by the scene's owner after preparing a frame: nothing will draw into the heads, so their
+  // depth buffers need no clear.
+  std::atomic<bool> FSceneDrawsNothing{false};
 
   TQMT_D3D_Renderer_InterfacesToReleaseList* FInterfacesToReleaseList = nullptr;
   // The registered renderable objects by reference ID string (sorted, no duplicate texts; under
@@ -1337,6 +1350,7 @@ class TQMT_D3D_Renderer {
   float FStereo3D_Separation_Active = 0, FStereo3D_Convergence_Active = 0;
   TQMTInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
       RotationZ_Input;
+  std::mutex FInputControllers_CS;  // the controllers: set on the main thread, run on the render thread
   uint32_t LoadingObjects_BytesTransferred = 0;
   bool FTransferTexture_EnterCriticalSection_Rendering = true;
   int32_t FTransferTexture_WaitForIdleTime = 2, FTransferTexture_SleepAfterTransferTime = 1;

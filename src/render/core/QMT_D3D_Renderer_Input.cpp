@@ -1,6 +1,9 @@
 #include "render/core/QMT_D3D_Renderer_Input.h"
 
+#include "core/HookSlot.h"
 #include "render/core/QMT_D3D_Renderer.h"
+
+#include <Qt>
 
 #include <algorithm>
 #include <cmath>
@@ -42,9 +45,67 @@ float Update_InputController(TQMTInputController& c, int32_t TimeStep) {
 }
 
 void TQMT_D3D_Renderer::Reset_AllInputControllers() {
+  std::scoped_lock lock(FInputControllers_CS);
   for (TQMTInputController* c : {&PositionX_Input, &PositionY_Input, &PositionZ_Input, &RotationX_Input,
                                  &RotationY_Input, &RotationZ_Input})
     *c = TQMTInputController();
+}
+
+// ---------------------------------------------------------------- camera control
+
+namespace {
+
+THookSlot<IQMT_UserCameraControl> g_UserCameraControl("UserCameraControl");
+
+struct TCameraKey {
+  int Key;
+  TQMTInputController TQMT_D3D_Renderer::*Controller;
+  float Destination, Max;
+  int32_t Acceleration, Deceleration;
+};
+using R_ = TQMT_D3D_Renderer;
+constexpr TCameraKey kCameraKeys[] = {
+    {Qt::Key_Left, &R_::PositionX_Input, -10, 100, 50000, 100},   {Qt::Key_Right, &R_::PositionX_Input, 10, 100, 50000, 100},
+    {Qt::Key_Up, &R_::PositionZ_Input, 10, 100, 50000, 100},      {Qt::Key_Down, &R_::PositionZ_Input, -10, 100, 50000, 100},
+    {Qt::Key_Shift, &R_::PositionY_Input, 10, 100, 50000, 100},   {Qt::Key_Control, &R_::PositionY_Input, -10, 100, 50000, 100},
+    {Qt::Key_Delete, &R_::RotationZ_Input, 50, 50, 5000, 100},    {Qt::Key_PageDown, &R_::RotationZ_Input, -50, 50, 5000, 100},
+};
+
+const TCameraKey* CameraKey(int Key) {
+  for (const TCameraKey& k : kCameraKeys)
+    if (k.Key == Key) return &k;
+  return nullptr;
+}
+
+}  // namespace
+
+void SetUserCameraControl(IQMT_UserCameraControl* Control) { g_UserCameraControl.Set(Control); }
+IQMT_UserCameraControl& UserCameraControl() { return g_UserCameraControl.Get(); }
+
+bool CameraControlKeyDown(TQMT_D3D_Renderer& R, int Key) {
+  IQMT_UserCameraControl& c = UserCameraControl();
+  if (!c.Active()) return false;
+  const TCameraKey* k = CameraKey(Key);
+  if (!k) return false;
+  c.ActiveCameraToFreeMode();
+  std::scoped_lock lock(R.FInputControllers_CS);
+  Init_InputController(R.*k->Controller, k->Destination, k->Max, k->Acceleration, k->Deceleration, 0);
+  return true;
+}
+
+bool CameraControlKeyUp(TQMT_D3D_Renderer& R, int Key) {
+  if (!UserCameraControl().ActiveCameraInFreeMode()) return false;
+  if (const TCameraKey* k = CameraKey(Key)) {
+    std::scoped_lock lock(R.FInputControllers_CS);
+    Init_InputController(R.*k->Controller, 0);
+  }
+  return true;
+}
+
+void CameraControlMouseLook(TQMT_D3D_Renderer& R, int DeltaX, int DeltaY) {
+  std::scoped_lock lock(R.FInputControllers_CS);
+  Init_InputController(R.RotationX_Input, 5.0f * float(DeltaX), 100, 500, 500, 100);
+  Init_InputController(R.RotationY_Input, 5.0f * float(-DeltaY), 100, 500, 500, 100);
 }
 
 TD3DXMatrix Matrix_InverseTranspose(const TD3DXMatrix& M) {

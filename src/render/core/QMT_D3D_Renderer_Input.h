@@ -21,6 +21,28 @@ void Init_InputController(TQMTInputController& Controller, float aVDestination, 
                           int32_t aAnpassungsDauerBeschleunigung, int32_t aAnpassungsDauerVerzoegerung,
                           int32_t aZeitBisZurDeAktivierung);
 void Init_InputController(TQMTInputController& Controller, float aVDestination);
+
+class TQMT_D3D_Renderer;
+
+// What the output window's camera control asks of the visual engine. The default: no camera
+// control.
+class IQMT_UserCameraControl {
+ public:
+  virtual ~IQMT_UserCameraControl() = default;
+  virtual bool Active() { return false; }  // the user steers the active camera
+  virtual void ActiveCameraToFreeMode() {}
+  virtual bool ActiveCameraInFreeMode() { return false; }
+};
+// nullptr restores the default. The object must outlive its use.
+void SetUserCameraControl(IQMT_UserCameraControl* Control);
+IQMT_UserCameraControl& UserCameraControl();
+
+// The output window's keys and mouse-look (main thread; the render thread reads the controllers
+// under FInputControllers_CS). Key is a Qt key code; true when the key was taken.
+bool CameraControlKeyDown(TQMT_D3D_Renderer& R, int Key);
+bool CameraControlKeyUp(TQMT_D3D_Renderer& R, int Key);
+// Turns the camera by the cursor's movement since the look started (pixels).
+void CameraControlMouseLook(TQMT_D3D_Renderer& R, int DeltaX, int DeltaY);
 // The distance to move in this step (TimeStep in ms; 0 changes nothing).
 float Update_InputController(TQMTInputController& InputController, int32_t TimeStep);
 

@@ -65,6 +65,14 @@ QString TQMT_D3D_Renderer::GetBusyLoadingStr() {
   std::scoped_lock lock(FOverlayTexts_CS);
   return BusyLoadingStr;
 }
+void TQMT_D3D_Renderer::SetPrepareFrameTimeStr(const QString& Value) {
+  std::scoped_lock lock(FOverlayTexts_CS);
+  PrepareFrameTimeStr = Value;
+}
+QString TQMT_D3D_Renderer::GetPrepareFrameTimeStr() {
+  std::scoped_lock lock(FOverlayTexts_CS);
+  return PrepareFrameTimeStr;
+}
 
 // ---------------------------------------------------------------- head pass
 
@@ -162,16 +170,36 @@ bool TQMT_D3D_Renderer::RenderScene() {
       const D3D12_RECT picRect = pic ? RectOf(*pic) : devRect;
       const bool samePlace = picRect.left == devRect.left && picRect.top == devRect.top &&
                              picRect.right == devRect.right && picRect.bottom == devRect.bottom;
-      // Where the picture fills the head's area the background clear alone gives the result.
-      if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
-      if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
-      if (depth) D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
+      const bool sceneDraws = EvRenderScene && !FSceneDrawsNothing.load(std::memory_order_relaxed);
+      // A picture that holds nothing but the same clear needs no clear again: without a scene
+      // nothing else draws into it (texts go to the info layer).
+      const auto sameRect = [](const D3D12_RECT& A, const D3D12_RECT& B) {
+        return A.left == B.left && A.top == B.top && A.right == B.right && A.bottom == B.bottom;
+      };
+      TQMT_Renderer_D3D12_Resource* target = Actual_Backbuffer->Resource();
+      TBackbuffer_RenderTargetData::TCleanPicture* clean = rec ? &rec->CleanPicture : nullptr;
+      const bool stillClean = clean && clean->FrameNr != 0 && clean->Resource == target &&
+                              target->RenderFrameNr_Cleared == clean->FrameNr && clean->Color.r == bg.r &&
+                              clean->Color.g == bg.g && clean->Color.b == bg.b && clean->Color.a == bg.a &&
+                              sameRect(clean->Head, devRect) && sameRect(clean->Picture, picRect);
+      if (!stillClean) {
+        // Where the picture fills the head's area the background clear alone gives the result.
+        if (!(background && samePlace)) D3D12_ClearRendertargetRect(Actual_Backbuffer, FColorZero, &devRect, g, true);
+        if (background) D3D12_ClearRendertargetRect(Actual_Backbuffer, bg, &picRect, g, true);
+        if (clean) *clean = {target, target->RenderFrameNr_Cleared, bg, devRect, picRect};
+      }
+      if (clean && sceneDraws) *clean = {};  // the scene draws into it
+      // A depth buffer nothing will draw into keeps its content: each clear is a pass of its own.
+      if (depth && sceneDraws) D3D12_ClearRendertargetAndDepthBuffer(nullptr, g, nullptr, depth, 1.0f, nullptr);
       if (pic) pic->SetViewport12(g->Renderer_CommandList());
       FDraw_RenderTargetTextureLayer2 = false;
 
-      EndHeadCommandList();
-      if (EvRenderScene) EvRenderScene(this);
-      BeginHeadCommandList(false);
+      // The scene records lists of its own; without a scene the head goes on in this list.
+      if (sceneDraws) {
+        EndHeadCommandList();
+        EvRenderScene(this);
+        BeginHeadCommandList(false);
+      }
       bind();
       if (TQMT_Renderer_Viewport* v = viewportOf(FViewPortDev)) v->SetViewport12(g->Renderer_CommandList());
 
@@ -206,18 +234,25 @@ bool TQMT_D3D_Renderer::RenderScene() {
         }
       }
 
-      // The info layer: cleared for this head, then the texts.
+      // The info layer: bound and cleared for this head when the first text or border goes on it.
+      // A head without any leaves it unbound, and the composition does not read it.
       const bool layer = FBackbuffer_RenderTargetTexture_Enabled && Ready(&FBackbuffer_RenderTargetSurfaceLayer2);
-      if (layer &&
-          SUCCEEDED(SetRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr,
-                                                         QStringLiteral("Infos"), g, false, 0))) {
-        D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2, FColorZero, nullptr, g, true);
-        FBackbuffer_RenderTargetViewport_Layer2.SetViewport12(g->Renderer_CommandList());
-      }
+      if (!layer && rec) rec->CleanPicture = {};  // texts would go onto the picture itself
+      bool layerPrepared = false;
+      const auto useLayer = [&] {
+        if (!layer || layerPrepared) return;
+        layerPrepared = true;
+        if (SUCCEEDED(SetRendertargetAndDepthStencilBuffer(&FBackbuffer_RenderTargetSurfaceLayer2, nullptr,
+                                                           QStringLiteral("Infos"), g, false, 0))) {
+          D3D12_ClearRendertargetRect(&FBackbuffer_RenderTargetSurfaceLayer2, FColorZero, nullptr, g, true);
+          FBackbuffer_RenderTargetViewport_Layer2.SetViewport12(g->Renderer_CommandList());
+        }
+      };
       const TQMT_Renderer_Viewport* vp = viewportOf(FViewPort);
       const int32_t vw = vp ? vp->GetWidth() : 0, vh = vp ? vp->GetHeight() : 0;
       const uint32_t white = 0xFFFFFFFF;
       auto text = [&](const QString& T, int32_t X, int32_t Y) {
+        useLayer();
         if (SUCCEEDED(ASCII_TextOut(T, false, X, Y, white, 0))) FDraw_RenderTargetTextureLayer2 = true;
       };
       const QString busy = GetBusyLoadingStr();
@@ -227,6 +262,7 @@ bool TQMT_D3D_Renderer::RenderScene() {
       const QString command = GetCommandParameterString();
       if (!command.isEmpty()) text(QStringLiteral("ID: ") + command, vw / 2, vh / 2);
       if (InfoMode) {
+        useLayer();  // before the text is built: the draw order names the layer
         InfoStr_TextOutPos = QPoint(2, 0);
         FLastInfoOverlayText = BuildInfoOverlayText();
         text(FLastInfoOverlayText, 2, 0);
@@ -238,6 +274,7 @@ bool TQMT_D3D_Renderer::RenderScene() {
 
       // Head marks and borders, then the composition.
       if (config && config->ShowHeadDescription) {
+        useLayer();
         const double ms = double(GetGlobalMSecClock());
         DrawViewPortRect(float((std::sin(ms / 400.0) + 1.0) / 2.0), float(std::fabs(std::sin(ms / 400.0))));
         if (SUCCEEDED(ASCII_TextOut(QStringLiteral("[ID: %1]\r\n").arg(FCurrentHead_ID) + config->HeadDescription, true, 0,
@@ -248,7 +285,12 @@ bool TQMT_D3D_Renderer::RenderScene() {
                                    !(FNoMultiheadBordersIfMaximized && FRenderWindow &&
                                      (FRenderWindow->windowStates() & Qt::WindowMaximized)) &&
                                    RenderedPresetAdaptersCount() > 1;
-      if (InfoMode || windowedBorders) DrawViewPortRect(1.0f, 1.0f);
+      if (InfoMode || windowedBorders) {
+        useLayer();
+        DrawViewPortRect(1.0f, 1.0f);
+      }
+      // The composition reads the layer only when it was prepared for this head.
+      if (rec) FDraw_RenderTargetTextureLayer2 = layerPrepared;
       if (rec) DrawBackbuffer_RenderTargetTexture();
     }
     EndHeadCommandList();
@@ -370,7 +412,7 @@ QString TQMT_D3D_Renderer::BuildInfoOverlayText() {
         FInfos_StringHelper += QStringLiteral("  Blurred-RT\u00B4s [") + STR_Rendertargets_Blurred + QLatin1Char(']');
     }
   }
-  FInfos_StringHelper += PrepareFrameTimeStr + QStringLiteral(" RT: ") + Padded(RenderTime_DrawingScene / 1000.0, 3, 1) +
+  FInfos_StringHelper += GetPrepareFrameTimeStr() + QStringLiteral(" RT: ") + Padded(RenderTime_DrawingScene / 1000.0, 3, 1) +
                          QStringLiteral("ms  FT: ") + Padded(RenderTime_DrawingSceneTotal / 1000.0, 3, 1) +
                          QStringLiteral("ms");
   const QString speed = QStringLiteral("  Speed: ") + QString::number(rate, 'f', 4) +
@@ -571,7 +613,7 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         TQMT_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
         cb.sViewport = R.RenderTargetViewport.Viewport12;
         cb.cColor[0] = F;  // the amount of frozen picture
-        cb.cColor[1] = 0;
+        cb.cColor[1] = 0;  // set below: whether the info layer is read
         cb.cColor[2] = 0;
         cb.cColor[3] = 1.0f - B;  // visibility
         // Head 0 clears the back buffer for the heads after it, unless its quad covers it all.
@@ -580,8 +622,14 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         const bool covers = hv.TopLeftX <= 0 && hv.TopLeftY <= 0 && hv.TopLeftX + hv.Width >= float(sr->GPUResource_Desc.Width) &&
                             hv.TopLeftY + hv.Height >= float(sr->GPUResource_Desc.Height);
         if (h == 0 && !covers) D3D12_ClearRendertargetRect(screen, FColorZero, nullptr, m, true);
-        TQMT_Renderer_Texture* freeze = hasFreeze ? &FFreezeScreenTexture[size_t(h)] : &used;
-        TQMT_Renderer_Texture* layer = Ready(FBackbuffer_RenderTargetTextureLayer2) ? &FBackbuffer_RenderTargetTextureLayer2 : nullptr;
+        // Without frozen amount the live picture stands in for the frozen one, and a head that put
+        // nothing on the info layer reads the empty view: fewer full-size textures to sample.
+        TQMT_Renderer_Texture* freeze = hasFreeze && F > 0 ? &FFreezeScreenTexture[size_t(h)] : &used;
+        TQMT_Renderer_Texture* layer = FDraw_RenderTargetTextureLayer2 && Ready(FBackbuffer_RenderTargetTextureLayer2)
+                                           ? &FBackbuffer_RenderTargetTextureLayer2
+                                           : nullptr;
+        if (layer && !layer->SRVData.IsSet) layer = nullptr;
+        cb.cColor[1] = layer ? 1.0f : 0.0f;
         for (TQMT_Renderer_Texture* x : {&used, layer, freeze})
           if (x && x->Resource())
             D3D12_ResourceBarrier(&list, x->Resource(), x->Resource()->GPUResource_State,
@@ -592,7 +640,7 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         const int32_t first = FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index;
         const D3D12_CPU_DESCRIPTOR_HANDLE* views[3] = {
             &used.SRVData.SRVDescriptorHandle12,
-            layer && layer->SRVData.IsSet ? &layer->SRVData.SRVDescriptorHandle12 : &FD3D12_NULL_SRVDescriptorHandle12_Tex2D,
+            layer ? &layer->SRVData.SRVDescriptorHandle12 : &FD3D12_NULL_SRVDescriptorHandle12_Tex2D,
             freeze->SRVData.IsSet ? &freeze->SRVData.SRVDescriptorHandle12 : &FD3D12_NULL_SRVDescriptorHandle12_Tex2D};
         for (int32_t i = 0; i < 3; ++i) slave->CopyDescriptorHandle(uint32_t(first + i), views[i], true);
         D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(cb) / 4, &cb);

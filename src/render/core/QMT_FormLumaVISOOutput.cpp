@@ -1,5 +1,7 @@
 #include "render/core/QMT_FormLumaVISOOutput.h"
 
+#include "render/core/QMT_D3D_Renderer_Input.h"
+
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
@@ -312,6 +314,11 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
         return true;
       }
       if (m->button() == Qt::LeftButton) {
+        if ((LeftMouseButtonDown || cursor().shape() == Qt::BlankCursor) && FRenderer) {
+          unsetCursor();  // mouse-look ends
+          FRenderer->Reset_AllInputControllers();
+        }
+        if (QWidget::mouseGrabber() == this) releaseMouse();
         LeftMouseButtonDown = false;
         SizingWindow = false;
       }
@@ -326,6 +333,7 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
       // In full screen the main window's keys are out of reach: the ones the full-screen
       // button names work here.
       auto* k = static_cast<QKeyEvent*>(Message);
+      if (FRenderer && CameraControlKeyDown(*FRenderer, k->key())) return true;
       if (!OutputWindowHost()->FullScreenSetting() || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
       if (k->key() == Qt::Key_Escape || k->key() == Qt::Key_F) {
         OutputWindowHost()->SetFullScreen(false);
@@ -335,6 +343,11 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
         OutputWindowHost()->PlayPause();
         return true;
       }
+      break;
+    }
+    case QEvent::KeyRelease: {
+      auto* k = static_cast<QKeyEvent*>(Message);
+      if (FRenderer && !k->isAutoRepeat() && CameraControlKeyUp(*FRenderer, k->key())) return true;
       break;
     }
     case QEvent::MouseButtonDblClick: {
@@ -354,12 +367,31 @@ bool TFormLumaVISOOutput::WndProc(QEvent* Message) {
       if (FRenderer && (std::abs(p.x() - OldMausPos.x()) > 1 || std::abs(p.y() - OldMausPos.y()) > 1))
         FRenderer->FPickActualAddress = -1;
       FormMouseMove(p, m->buttons());
+      if (MouseLook(p, m->buttons())) return true;
       break;
     }
     default:
       break;
   }
   return TFormORV::WndProc(Message);
+}
+
+bool TFormLumaVISOOutput::MouseLook(QPoint Cursor, Qt::MouseButtons Held) {
+  const bool blank = cursor().shape() == Qt::BlankCursor;
+  if (FRenderer && LeftMouseButtonDown && (Held & Qt::LeftButton) && !SizingWindow && UserCameraControl().Active() &&
+      (blank || cursor().shape() == Qt::ArrowCursor) && rect().contains(mapFromGlobal(Cursor))) {
+    UserCameraControl().ActiveCameraToFreeMode();
+    if (!blank) {
+      setCursor(Qt::BlankCursor);
+      grabMouse();
+      OldMausPos = Cursor;
+    }
+    CameraControlMouseLook(*FRenderer, Cursor.x() - OldMausPos.x(), Cursor.y() - OldMausPos.y());
+    if (Cursor != OldMausPos) QCursor::setPos(OldMausPos);
+    return true;
+  }
+  if (blank && !(Held & Qt::LeftButton) && !CursorHidden) unsetCursor();
+  return false;
 }
 
 void TFormLumaVISOOutput::MI_SwapFullscreenClick() {

@@ -88,6 +88,9 @@ class TFormLumaVISOOutput : public TFormORV {
   static QRect EdgeSizedRect(QRect Rect, QPoint Delta, bool Left, bool Right, bool Top, bool Bottom, double Ratio,
                              QPoint Cursor, const QRect& Area);
   QMenu* PopupContextMenu(QPoint At);
+  // Mouse-look while camera control is on and the left button is held: the camera turns with the
+  // cursor, which stays hidden at its place. True when the move was taken.
+  bool MouseLook(QPoint Cursor, Qt::MouseButtons Held);
   // The move button's mouse: press, move and release (screen coordinates of the cursor).
   void MoveWindowButtonMouse(QEvent::Type Type, Qt::MouseButton Button, QPoint Cursor);
 

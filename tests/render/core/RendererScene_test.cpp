@@ -194,6 +194,75 @@ TEST_F(RendererScene, ATechniqueStillCompilingSkipsTheCompositionWithoutAnError)
   R->FD3D12_ShaderTechnique_BackbufferRendertarget = saved;
 }
 
+// The info layer is prepared only for a head that puts something on it: stale content of an
+// earlier head never shows, and a border drawn in info mode still does.
+TEST_F(RendererScene, OnlyAHeadWithTextsOrBordersShowsTheInfoLayer) {
+  const TQMT_D3D_Renderer::TGlobalTechnique* rect = Technique(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_2D);
+  ASSERT_NE(rect, nullptr);
+  ASSERT_TRUE(BaseShaderTechniques::BecomesValid(*rect, *R));
+  ASSERT_TRUE(R->FBackbuffer_RenderTargetSurfaceLayer2.Resource() != nullptr);
+  R->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
+  const auto whitePixels = [&](const std::vector<uint8_t>& Px) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < Px.size(); i += 4) n += Px[i] > 240 && Px[i + 1] > 240 && Px[i + 2] > 240;
+    return n;
+  };
+  const auto staleLayer = [&] {
+    TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
+    ASSERT_TRUE(g->Lock(INFINITE));
+    ASSERT_EQ(g->CommandList_BeginRecording(), S_OK);
+    R->D3D12_ClearRendertargetRect(&R->FBackbuffer_RenderTargetSurfaceLayer2, {1, 1, 1, 1}, nullptr, g, true);
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+    g->Unlock();
+  };
+  staleLayer();
+  std::vector<uint8_t> px = Frame(80000);
+  ExpectColour(px, 32, 16, {51, 102, 153});
+  EXPECT_EQ(whitePixels(px), 0);
+  EXPECT_FALSE(R->FDraw_RenderTargetTextureLayer2);
+  R->InfoMode = true;
+  // The border's states for the layer's format are made on first use: a few frames at most.
+  for (int i = 0; i < 200 && whitePixels(px) == 0; ++i) {
+    staleLayer();
+    px = Frame(80040 + 40 * i);
+  }
+  ExpectColour(px, 32, 16, {51, 102, 153});  // cleared before the border went on
+  EXPECT_GT(whitePixels(px), 0);
+  EXPECT_LT(whitePixels(px), 64 * 32 / 4);
+  EXPECT_TRUE(R->FDraw_RenderTargetTextureLayer2);
+  R->InfoMode = false;
+}
+
+// The scene's stand-in: fills the head's picture with green in a list of its own.
+void GreenScene(void* Sender) {
+  auto* r = static_cast<TQMT_D3D_Renderer*>(Sender);
+  TQMT_D3D12_Renderer_CommandManager* g = r->FD3D12_CommandManager_Graphics;
+  if (!g->Lock(INFINITE)) return;
+  if (g->CommandList_BeginRecording() == S_OK) {
+    r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, {0, 1, 0, 1}, nullptr, g, true);
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+  }
+  g->Unlock();
+}
+
+// A head whose scene stops drawing shows the background again, and keeps showing it while its
+// repeated clear is skipped; a new background colour is cleared at once.
+TEST_F(RendererScene, APictureTheSceneDrewIntoIsClearedAgainOnceTheSceneDrawsNothing) {
+  R->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
+  R->EvRenderScene = &GreenScene;
+  ExpectColour(Frame(90000), 32, 16, {0, 255, 0});
+  R->FSceneDrawsNothing = true;
+  ExpectColour(Frame(90040), 32, 16, {51, 102, 153});
+  ExpectColour(Frame(90080), 32, 16, {51, 102, 153});
+  R->FColorBackground = {1.0f, 0.0f, 0.0f, 1.0f};
+  ExpectColour(Frame(90120), 32, 16, {255, 0, 0});
+  R->FSceneDrawsNothing = false;
+  ExpectColour(Frame(90160), 32, 16, {0, 255, 0});
+  R->EvRenderScene = nullptr;
+  ExpectColour(Frame(90200), 32, 16, {255, 0, 0});
+  R->FSceneDrawsNothing = false;
+}
+
 // ---------------------------------------------------------------- the control side alone
 
 TEST(BlackScreenDurations, ActualAndDefaultKeepTheirRanges) {
