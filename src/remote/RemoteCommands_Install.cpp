@@ -7,6 +7,7 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
 #include "remote/WebRemoteObjects.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
 #include "ui/Form_ORVBaseClass.h"
 
@@ -38,6 +39,16 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
 TExecutorProxy g_Proxy;
 TRemoteCommandsHost g_Host;
 
+// The capture-input rules' command texts (render thread: the executor queues them for the main
+// thread). Players and the LAN group keep the services' defaults until their owners install them.
+class TCaptureMotionExecutor final : public ICaptureMotionServices {
+ public:
+  void ExecuteRemoteCommand(const QString& Text) override {
+    if (TQMT_RemoteCommands_Manager* m = g_Manager.get()) m->ExecuteCommand(Text, nullptr, false, false);
+  }
+};
+TCaptureMotionExecutor g_CaptureMotion;
+
 }  // namespace
 
 TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
@@ -57,6 +68,7 @@ void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
 void InstallRemoteHooks() {
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);
+  SetCaptureMotionServices(&g_CaptureMotion);
   InstallWebRemoteObjectsHooks();
 }
 
@@ -64,6 +76,7 @@ void RemoveRemoteHooks() {
   RemoveWebRemoteObjectsHooks();
   SetRemoteCommandsExecutorHook(nullptr);
   SetRemoteCommandsHost(nullptr);
+  SetCaptureMotionServices(nullptr);
   g_ToolWindows.clear();
   g_Manager.reset();
 }
