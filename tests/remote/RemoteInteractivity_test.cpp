@@ -8,6 +8,7 @@
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -124,6 +125,31 @@ TEST_P(InteractivityValues, RowFeedsItsValueSet) {
 }
 INSTANTIATE_TEST_SUITE_P(Texts, InteractivityValues, testing::ValuesIn(kValueCases),
                          [](const auto& I) { return std::string(I.param.Name); });
+
+// Values and addresses read as Qt reads them, whatever form a controller sends.
+TEST_F(Interactivity, FieldsReadAsQtReadsThem) {
+  const char* values[] = {"1",  "-1.25", "+2", "+-1", "1e3", "1E-2", "1e400", " 3 ", ".5", "5.",  "-",
+                          "1-2", "0x10", "inf", "1,5", "--1", "+",   "00.250", "1e", "-0", "nan"};
+  int32_t a = 0;
+  for (const char* v : values) {
+    const QString text = QString::fromLatin1(v);
+    ASSERT_TRUE(Run(QStringLiteral(".IA_ObjectA=%1;%2").arg(a).arg(text))) << v;
+    bool ok = false;
+    const double qt = text.trimmed().toDouble(&ok);
+    const float want = ok ? InteractivityFloat(qt) : 0.0f;
+    const float got = Sets.At(ivct_Object_A, a).ValueData(0).FValue_Soll;
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << v;
+    else
+      EXPECT_EQ(got, want) << v;
+    ++a;
+  }
+  const std::pair<const char*, int32_t> addresses[] = {{"007", 7}, {" 8", 8}, {"9 ", 9}, {"+10", 10}, {"-0", 0}};
+  for (const auto& [text, address] : addresses) {
+    ASSERT_TRUE(Run(QStringLiteral(".IA_ObjectPos=%1;1").arg(QString::fromLatin1(text)))) << text;
+    EXPECT_TRUE(Sets.At(ivct_Object_Position, address).Active()) << text;
+  }
+}
 
 TEST_F(Interactivity, CalculationTypeKeywords) {
   const std::pair<const char*, TQMT_InteractivityValueCalcType> cases[] = {
