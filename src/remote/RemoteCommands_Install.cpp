@@ -9,6 +9,8 @@
 #include "remote/WebRemoteObjects.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
+#include "core/HookSlot.h"
+#include "timeline/MehrSpur_Component_Types.h"
 #include "ui/Form_ORVBaseClass.h"
 
 #include <QCoreApplication>
@@ -49,6 +51,47 @@ class TCaptureMotionExecutor final : public ICaptureMotionServices {
 };
 TCaptureMotionExecutor g_CaptureMotion;
 
+// The timeline's editors pick a remote command through its services; the popup is this
+// folder's answer, everything else goes on to the services installed before.
+class TCommandSelectorServices final : public ITimelineServicesHook {
+ public:
+  ITimelineServicesHook* Inner = nullptr;
+  bool InnerInstalled = false;
+
+  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
+  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
+  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
+  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
+  bool CanAutoFadeDown(TCustomCommand* Selected) override { return Inner->CanAutoFadeDown(Selected); }
+  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
+  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override {
+    return Inner->InsertValuesInterpolationMode();
+  }
+  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
+  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
+    return Inner->InputText(Caption, Prompt, Password, Text);
+  }
+  bool NewProjectDialog(TMehrSpurControl* Timeline, TNewMPSettings& Settings) override {
+    return Inner->NewProjectDialog(Timeline, Settings);
+  }
+  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
+  bool ShowCommandSelector(QString& DotString, QString& Description) override {
+    TQMT_RemoteCommands_Manager* m = RemoteCommandsManager();
+    TQMT_RemoteCommand_CustomCommand* row = m ? m->ShowCommandSelector() : nullptr;
+    if (row == nullptr) return false;
+    DotString = row->CommandBaseString();
+    Description = row->CommandDescr();
+    return true;
+  }
+};
+TCommandSelectorServices g_Selector;
+
+bool TimelineServicesInstalled() {
+  for (const THookSlotState& s : HookSlotStates())
+    if (s.Name == "TimelineServicesHook") return s.Installed;
+  return false;
+}
+
 }  // namespace
 
 TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
@@ -69,6 +112,11 @@ void InstallRemoteHooks() {
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);
   SetCaptureMotionServices(&g_CaptureMotion);
+  if (&TimelineServicesHook() != &g_Selector) {
+    g_Selector.InnerInstalled = TimelineServicesInstalled();
+    g_Selector.Inner = &TimelineServicesHook();
+    SetTimelineServicesHook(&g_Selector);
+  }
   InstallWebRemoteObjectsHooks();
 }
 
@@ -77,6 +125,9 @@ void RemoveRemoteHooks() {
   SetRemoteCommandsExecutorHook(nullptr);
   SetRemoteCommandsHost(nullptr);
   SetCaptureMotionServices(nullptr);
+  // Hands the slot back when nobody replaced it meanwhile.
+  if (&TimelineServicesHook() == &g_Selector)
+    SetTimelineServicesHook(g_Selector.InnerInstalled ? g_Selector.Inner : nullptr);
   g_ToolWindows.clear();
   g_Manager.reset();
 }
