@@ -129,11 +129,7 @@ int32_t TCommandList::Add(TCustomCommand* ACommand) {
       FMinKeys.push_back(ACommand->GetMinPosition());
       FMaxKeys.push_back(ACommand->GetMaxPosition());
       NeedsSorting();
-      // Only a pending sort may stand in for this command's raise (it raises them again).
-      if (!FTagRaisedWhileDeferred || !FNeedsSorting) {
-        FTagRaisedWhileDeferred = FNeedsSorting;
-        IncLastChangedTag();
-      }
+      IncLastChangedTag();
     } else if (!Find(ACommand, index, true)) {
       FCommandList.insert(FCommandList.begin() + index, ACommand);
       RenumberFrom(index);
@@ -247,10 +243,6 @@ void TCommandList::Sort() {
   try {
     FNeedsSorting = false;
     Mode_FCommandsWereAdded = false;
-    if (FTagRaisedWhileDeferred) {
-      FTagRaisedWhileDeferred = false;
-      IncLastChangedTag();
-    }
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
     const auto before = [](TCustomCommand* a, TCustomCommand* b) {

@@ -124,9 +124,6 @@ class TCommandList {
   // PositionsKeptInFields); a search then needs no command to check its answer.
   std::atomic<bool> FKeysExact{true};
   bool FNeedsSorting = false;
-  // A bulk fill raises the change tags at its first command and again when the list is
-  // sorted, not once per command: every reader's earlier tag differs from the final one.
-  bool FTagRaisedWhileDeferred = false;
   TMehrSpurProjekt* FMehrSpurProjekt = nullptr;
   TCustomCommandClass FCommandClass = nullptr;
   int32_t FCommandAddress = 0;
