@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 
 // ---- the program's instance ----
@@ -23,6 +24,14 @@
 namespace {
 
 std::unique_ptr<TQMT_RemoteCommands_Manager> g_Manager;
+// The manager as other threads may read it; cleared before the manager goes.
+std::atomic<TQMT_RemoteCommands_Manager*> g_ManagerForThreads{nullptr};
+
+void FreeManager() {
+  g_ManagerForThreads = nullptr;
+  g_Manager.reset();
+}
+
 QList<QPointer<TFormORVBaseClass>> g_ToolWindows;
 
 // Creates the manager on its first use, in the first instance only (the hooks are installed
@@ -46,7 +55,7 @@ TRemoteCommandsHost g_Host;
 class TCaptureMotionExecutor final : public ICaptureMotionServices {
  public:
   void ExecuteRemoteCommand(const QString& Text) override {
-    if (TQMT_RemoteCommands_Manager* m = g_Manager.get()) m->ExecuteCommand(Text, nullptr, false, false);
+    if (TQMT_RemoteCommands_Manager* m = g_ManagerForThreads.load()) m->ExecuteCommand(Text, nullptr, false, false);
   }
 };
 TCaptureMotionExecutor g_CaptureMotion;
@@ -97,8 +106,9 @@ bool TimelineServicesInstalled() {
 TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
   if (!g_Manager && IsMainThread() && IsFirstApplicationInstance() && QCoreApplication::instance()) {
     g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
+    g_ManagerForThreads = g_Manager.get();
     // Freed while the settings file is still open, so its settings are written.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_Manager.reset(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &FreeManager);
   }
   return g_Manager.get();
 }
@@ -129,5 +139,5 @@ void RemoveRemoteHooks() {
   if (&TimelineServicesHook() == &g_Selector)
     SetTimelineServicesHook(g_Selector.InnerInstalled ? g_Selector.Inner : nullptr);
   g_ToolWindows.clear();
-  g_Manager.reset();
+  FreeManager();
 }
