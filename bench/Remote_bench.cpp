@@ -1,11 +1,15 @@
-// The executor against its floors: one command text offered to every row, against one keyword
-// test per row's dot-string on the same text; a worker-thread call, against a push into a
-// mutex-guarded deque, with no log and with a log that listens.
+// The executor against its floors: one command text run by its row into a real value set on a
+// running live clock, against one keyword test per row's dot-string on the same text; a
+// worker-thread call, against a push into a mutex-guarded deque, with no log and with a log
+// that listens.
 
 #include "BenchFloor.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,17 +23,44 @@ namespace {
 
 const QString kText = QStringLiteral(".IA_ObjectPos=5;1;2;3");
 
+// The object device's position set of address 5, as the engine's lookup finds it.
+struct TOneSet final : IInteractivityValueLookup {
+  TQMT_InteractivityValueClass Set{3, 5, ivct_Object_Position};
+  TQMT_InteractivityValueClass* FindInteractivityValue(TQMT_InteractivityValueClassType Kind, int32_t A) override {
+    return Kind == ivct_Object_Position && A == 5 ? &Set : nullptr;
+  }
+};
+
 void BM_ExecuteCommand(benchmark::State& State) {
+  // The transport gives the live clock the row's "now" comes from.
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  TOneSet sets;
+  SetInteractivityValueLookup(&sets);
   TQMT_RemoteCommands_Manager m;
   QStringList dots;
   for (int32_t i = 0; i < m.CommandsCount(); ++i) dots << m.Command(i)->CommandBaseString();
   bool sink = false;
+  int32_t queued = 0;
   RunAgainstFloor(
-      State, [&] { benchmark::DoNotOptimize(m.ExecuteCommand(kText, nullptr, false, false)); },
+      State,
+      [&] {
+        if (!m.ExecuteCommand(kText, nullptr, false, false)) State.SkipWithError("not taken");
+      },
       [&] {
         for (const QString& d : dots) sink ^= StartsWithKeyword(d, kText, true);
         benchmark::DoNotOptimize(sink);
+      },
+      [&] {
+        // An active set queues each request for the next frame; no frame runs here, so the
+        // queue is emptied now and then, untimed.
+        if (++queued < 1000) return;
+        queued = 0;
+        if (sets.Set.InputQueueCount() == 0) State.SkipWithError("the set took no request");
+        sets.Set.ResetInput(0);
       });
+  SetInteractivityValueLookup(nullptr);
+  GlobalMediaManager = nullptr;
 }
 BENCHMARK(BM_ExecuteCommand)->UseManualTime();
 

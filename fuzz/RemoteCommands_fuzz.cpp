@@ -1,24 +1,44 @@
 // libFuzzer target of the command executor: any bytes, as UTF-8 text from a network channel,
-// are split into commands and offered to every row (no transport exists, so no row acts), and
-// given to an input preset as received data. Nothing may crash, hang or leak.
+// are split into commands and offered to every row (no transport exists, so the transport rows
+// do not act; the interactivity rows feed real value sets), and given to an input preset as
+// received data. Nothing may crash, hang or leak.
 
 #include "FuzzSupport.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <array>
 #include <memory>
 
 namespace {
 
 std::unique_ptr<TQMT_RemoteCommands_Manager> g_Manager;
 
+// One value set per kind, as the object and mask devices hold them, found at every address.
+struct TSets final : IInteractivityValueLookup {
+  std::array<std::unique_ptr<TQMT_InteractivityValueClass>, InteractivityValueClassTypeCount> Sets;
+  TSets() {
+    for (int32_t k = 0; k < InteractivityValueClassTypeCount; ++k)
+      Sets[size_t(k)] = std::make_unique<TQMT_InteractivityValueClass>(
+          InteractivityValueClassTypeNumValues(k), 0, TQMT_InteractivityValueClassType(k));
+  }
+  TQMT_InteractivityValueClass* FindInteractivityValue(TQMT_InteractivityValueClassType Kind, int32_t) override {
+    return Kind >= 0 && Kind < InteractivityValueClassTypeCount ? Sets[size_t(Kind)].get() : nullptr;
+  }
+};
+TSets* g_Sets = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::UseRamHome("RemoteCommands_fuzz");
+  g_Sets = new TSets();  // lives for the process: the lookup hook keeps it
+  SetInteractivityValueLookup(g_Sets);
   g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
   TQMT_RemoteCommand_InputsPreset* preset = g_Manager->AddInputPreset();
   preset->SetInputsCount(2);
@@ -35,5 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   QString last, current;
   (void)g_Manager->InputPreset(0)->ProcessInputData(last, current, text, true);
   g_Manager->SetParameterString(QString());
+  // Requests wait in an active set's queue for a frame that never comes here.
+  for (auto& set : g_Sets->Sets) set->ResetInput(0);
   return 0;
 }

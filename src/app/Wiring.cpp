@@ -151,7 +151,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   // it will call.
   static const QList<TSlotAtDefault> list = {
       {"ApplicationActiveHook", "main window"},  // SetApplicationActiveHook
-      {"CaptureMotionServices", "remote control, video objects, LAN group"},  // SetCaptureMotionServices
       {"ColorToRGBValueHook", "renderer"},  // SetColorToRGBValueHook
       {"CurveEditorHooks", "main window (tool-window lock, curve-track repaint, missing-file dialog)"},  // SetCurveEditorHooks
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},

@@ -823,8 +823,10 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
   const char16_t* text = SectionText.data();
   if (ActualItems.size() <= kLinearItemSearch) {
     // File order: the first of equal keys wins here too.
+    // memcmp: the char16_t traits compare one unit at a time.
+    const size_t bytes = key.size() * sizeof(char16_t);
     for (const TItemEntry& e : ActualItems) {
-      if (e.Key.Length != key.size() || std::u16string_view(text + e.Key.Start, e.Key.Length) != key) continue;
+      if (e.Key.Length != key.size() || std::memcmp(text + e.Key.Start, key.data(), bytes) != 0) continue;
       Value = RangeView(ActualContents[e.ValueIndex]);
       return true;
     }

@@ -3,26 +3,14 @@
 
 #include "core/Globale_Definitionen_Text.h"
 #include "playback/GlobalMedia_Manager.h"
-#include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "remote/RemoteCommands_Fields.h"
 
 #include <functional>
 
 namespace {
 
 constexpr int64_t kUnitsPerMS = 10'000;
-
-int32_t ReadInt(const QString& S, int32_t Default) {
-  bool ok = false;
-  const int32_t v = S.trimmed().toInt(&ok);
-  return ok ? v : Default;
-}
-
-int64_t LiveNow(TGlobalMediaManager& T) {
-  TLiveClockStreamManager* m = T.LiveClockStreamManager();
-  TLiveClockStream* s = m ? m->GetLiveClockStream(0) : nullptr;
-  return s ? s->GetPosition() : 0;
-}
 
 }  // namespace
 
@@ -36,9 +24,10 @@ void TQMT_RemoteCommands_Manager::AddLivePlayerCommands() {
     TAct Act;
   };
   auto delayed = [](bool Start, bool Pause) {
-    return [Start, Pause](QString& rest, int32_t address, TGlobalMediaManager& T) {
-      const int64_t at = LiveNow(T) + int64_t(ReadInt(ExtractToNextSpacer(rest, QStringLiteral(";")), 0)) * kUnitsPerMS;
-      const int32_t fade = rest.isEmpty() ? -1 : ReadInt(rest, -1);
+    return [Start, Pause](QString& rest, int32_t address, TGlobalMediaManager&) {
+      const int64_t at =
+          RemoteLiveClockNow() + int64_t(RemoteFieldInt(ExtractToNextSpacer(rest, QStringLiteral(";")), 0)) * kUnitsPerMS;
+      const int32_t fade = rest.isEmpty() ? -1 : RemoteFieldInt(rest, -1);
       IRemoteLivePlayers& p = RemoteLivePlayers();
       if (Start)
         p.TriggerStartForPlayerAtAddress(address, at, fade);
@@ -75,7 +64,7 @@ void TQMT_RemoteCommands_Manager::AddLivePlayerCommands() {
           if (!T) return false;
           try {
             QString rest = S.mid(S.indexOf(QLatin1Char('=')) + 1);
-            const int32_t address = ReadInt(ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
+            const int32_t address = RemoteFieldInt(ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
             if (address < 0) return false;
             act(rest, address, *T);
             return true;

@@ -168,6 +168,7 @@ void TQMT_RemoteCommandList::FinishedNewItems() {
 TQMT_RemoteCommands_Manager::TQMT_RemoteCommands_Manager() {
   AddTransportCommands();
   AddLivePlayerCommands();
+  AddInteractivityValueCommands();
   FCommands.FinishedNewItems();
   LoadINISettings();
 }

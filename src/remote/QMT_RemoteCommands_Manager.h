@@ -209,6 +209,7 @@ class TQMT_RemoteCommands_Manager final {
   QStringList SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand);
   void AddTransportCommands();
   void AddLivePlayerCommands();
+  void AddInteractivityValueCommands();
 
   bool FBlockRemoteCommandsIfPlaying = false;
   bool FHideIDString = false;

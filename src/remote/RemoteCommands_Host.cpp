@@ -2,6 +2,7 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 
 bool TRemoteCommandsHost::StartupOrShutdownActive() { return ProgramNotRunning.load(); }
@@ -16,4 +17,9 @@ IRemoteControlTrack* TRemoteCommandsHost::ControlTrack() {
     FTrack.emplace(FFor);
   }
   return &*FTrack;
+}
+
+void TRemoteCommandsHost::CheckForFreezeScreen() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  if (IGMM_LumaVISOManager* engine = t ? t->LumaVISOManager() : nullptr) engine->BeginGlobalFreezeScreenIfEnabled();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The program's remote-commands host: the run state from the core, the control track over the
-// transport's one control manager; the position, continue and jump rows keep the interface's
-// transport actions. No loop mode and no freeze screen yet (the transport has no loop, and the
-// visual engine does not exist).
+// transport's one control manager, the visual engine's freeze screen before jumps; the
+// position, continue and jump rows keep the interface's transport actions. No loop mode yet
+// (the transport has no loop).
 
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_ControlTrack.h"
@@ -16,6 +16,8 @@ class TRemoteCommandsHost final : public IRemoteCommandsHost {
   bool StartupOrShutdownActive() override;
   // nullptr without a transport or when its control manager is not the timeline's.
   IRemoteControlTrack* ControlTrack() override;
+  // Freezes the output before a jump when the global freeze screen is on.
+  void CheckForFreezeScreen() override;
 
  private:
   TControlManager* FFor = nullptr;

@@ -7,12 +7,16 @@
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
 #include "remote/WebRemoteObjects.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 
+#include "core/HookSlot.h"
+#include "timeline/MehrSpur_Component_Types.h"
 #include "ui/Form_ORVBaseClass.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 
 // ---- the program's instance ----
@@ -20,6 +24,14 @@
 namespace {
 
 std::unique_ptr<TQMT_RemoteCommands_Manager> g_Manager;
+// The manager as other threads may read it; cleared before the manager goes.
+std::atomic<TQMT_RemoteCommands_Manager*> g_ManagerForThreads{nullptr};
+
+void FreeManager() {
+  g_ManagerForThreads = nullptr;
+  g_Manager.reset();
+}
+
 QList<QPointer<TFormORVBaseClass>> g_ToolWindows;
 
 // Creates the manager on its first use, in the first instance only (the hooks are installed
@@ -38,13 +50,65 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
 TExecutorProxy g_Proxy;
 TRemoteCommandsHost g_Host;
 
+// The capture-input rules' command texts (render thread: the executor queues them for the main
+// thread). Players and the LAN group keep the services' defaults until their owners install them.
+class TCaptureMotionExecutor final : public ICaptureMotionServices {
+ public:
+  void ExecuteRemoteCommand(const QString& Text) override {
+    if (TQMT_RemoteCommands_Manager* m = g_ManagerForThreads.load()) m->ExecuteCommand(Text, nullptr, false, false);
+  }
+};
+TCaptureMotionExecutor g_CaptureMotion;
+
+// The timeline's editors pick a remote command through its services; the popup is this
+// folder's answer, everything else goes on to the services installed before.
+class TCommandSelectorServices final : public ITimelineServicesHook {
+ public:
+  ITimelineServicesHook* Inner = nullptr;
+  bool InnerInstalled = false;
+
+  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
+  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
+  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
+  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
+  bool CanAutoFadeDown(TCustomCommand* Selected) override { return Inner->CanAutoFadeDown(Selected); }
+  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
+  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override {
+    return Inner->InsertValuesInterpolationMode();
+  }
+  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
+  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
+    return Inner->InputText(Caption, Prompt, Password, Text);
+  }
+  bool NewProjectDialog(TMehrSpurControl* Timeline, TNewMPSettings& Settings) override {
+    return Inner->NewProjectDialog(Timeline, Settings);
+  }
+  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
+  bool ShowCommandSelector(QString& DotString, QString& Description) override {
+    TQMT_RemoteCommands_Manager* m = RemoteCommandsManager();
+    TQMT_RemoteCommand_CustomCommand* row = m ? m->ShowCommandSelector() : nullptr;
+    if (row == nullptr) return false;
+    DotString = row->CommandBaseString();
+    Description = row->CommandDescr();
+    return true;
+  }
+};
+TCommandSelectorServices g_Selector;
+
+bool TimelineServicesInstalled() {
+  for (const THookSlotState& s : HookSlotStates())
+    if (s.Name == "TimelineServicesHook") return s.Installed;
+  return false;
+}
+
 }  // namespace
 
 TQMT_RemoteCommands_Manager* RemoteCommandsManager() {
   if (!g_Manager && IsMainThread() && IsFirstApplicationInstance() && QCoreApplication::instance()) {
     g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
+    g_ManagerForThreads = g_Manager.get();
     // Freed while the settings file is still open, so its settings are written.
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { g_Manager.reset(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &FreeManager);
   }
   return g_Manager.get();
 }
@@ -57,6 +121,12 @@ void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
 void InstallRemoteHooks() {
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);
+  SetCaptureMotionServices(&g_CaptureMotion);
+  if (&TimelineServicesHook() != &g_Selector) {
+    g_Selector.InnerInstalled = TimelineServicesInstalled();
+    g_Selector.Inner = &TimelineServicesHook();
+    SetTimelineServicesHook(&g_Selector);
+  }
   InstallWebRemoteObjectsHooks();
 }
 
@@ -64,6 +134,10 @@ void RemoveRemoteHooks() {
   RemoveWebRemoteObjectsHooks();
   SetRemoteCommandsExecutorHook(nullptr);
   SetRemoteCommandsHost(nullptr);
+  SetCaptureMotionServices(nullptr);
+  // Hands the slot back when nobody replaced it meanwhile.
+  if (&TimelineServicesHook() == &g_Selector)
+    SetTimelineServicesHook(g_Selector.InnerInstalled ? g_Selector.Inner : nullptr);
   g_ToolWindows.clear();
-  g_Manager.reset();
+  FreeManager();
 }

@@ -172,6 +172,29 @@ TEST_F(CommandListEdges, SortDropsSecondEntryOfBulkAdd) {
   EXPECT_EQ(a->CommandList_Index(), 0);
 }
 
+// Guards against a reader that looked at the change tags during a bulk fill and, the fill
+// raising them only at its first command, takes the sorted list for the one it saw.
+TEST_F(CommandListEdges, BulkFillRaisesTheTagsAgainWhenSorted) {
+  TTestCommand* a = Make<TTestCommand>(2, 10 * Sec, 1 * Sec);
+  TTestCommand* b = Make<TTestCommand>(2, 20 * Sec, 1 * Sec);
+  TCommandList* l = ListOf(TTestCommand::StaticClass(), 2);
+  ASSERT_NE(l, nullptr);
+  const int32_t before = l->LastChangedTag();
+  Store->SetUpdateCommands_Mode(false);  // bulk mode: Add appends and leaves the order to the sort
+  l->Add(b);
+  EXPECT_NE(l->LastChangedTag(), before);  // the fill shows at once
+  const int32_t seen = l->LastChangedTag();
+  const int32_t storeSeen = Store->LastChangedTag();
+  l->Add(a);
+  Store->SetUpdateCommands_Mode(true);
+  l->Sort();
+  EXPECT_NE(l->LastChangedTag(), seen);
+  EXPECT_NE(Store->LastChangedTag(), storeSeen);
+  ASSERT_EQ(l->CommandCount(), 2);
+  EXPECT_EQ(l->GetCommand(0), a);
+  ExpectListsConsistent(*Store);
+}
+
 // ---- random lists against brute force --------------------------------------------------------
 
 using CommandListRandom = StoreTest;

@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RemoteTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(Remote, RowsSortedByCaption) {
-  ASSERT_EQ(M->CommandsCount(), 32);
+  ASSERT_EQ(M->CommandsCount(), 42);  // 27 transport and 15 interactivity rows
   for (int i = 1; i < M->CommandsCount(); ++i) {
     EXPECT_LT(QString::compare(M->Command(i - 1)->CommandName(), M->Command(i)->CommandName(), Qt::CaseInsensitive), 0);
     EXPECT_EQ(M->Command(i)->CommandNr(), i);
@@ -403,7 +403,7 @@ TEST(RemoteSelector, GroupsRowsUnderTheirCaptionGroup) {
   // "Loose row" has no group and sorts between the two groups.
   ASSERT_EQ(top.size(), 4);
   EXPECT_EQ(top[1]->text(), QStringLiteral("Interactivity:"));
-  EXPECT_EQ(top[2]->text(), QStringLiteral("6. Loose row (.LOOSE)"));
+  EXPECT_EQ(top[2]->text(), QStringLiteral("16. Loose row (.LOOSE)"));
   ASSERT_NE(top[3]->menu(), nullptr);
   EXPECT_EQ(top[3]->text(), QStringLiteral("Playback:"));
   const QList<QAction*> rows = top[3]->menu()->actions();
