@@ -201,6 +201,8 @@ class EndToEndFrame : public VisualStore {
     d.LumaVISODrawer().PrepareDrawing();
     s->Leave_CS_CommandListManager(false);
     gDrawn = draw ? &d : nullptr;
+    // What the engine's draw list tells the head pass: the scene draws when the address does.
+    M->Renderer()->FSceneDrawsNothing = !draw;
     std::vector<uint8_t> px = lvtest::RunFrame(*M->Renderer(), FNow += 40);
     gDrawn = nullptr;
     d.Reset_Status(false);
