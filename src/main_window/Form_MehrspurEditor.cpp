@@ -223,7 +223,7 @@ void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   g_CommandEditorServices.Main = Main;
   InstallMainWindowThemeHook();
   SetWaveTrackMenusHook(Main->WaveMenus());
-  InstallWaveEditModeServices();
+  InstallWaveEditModeServices(&Main->Projekte());
 }
 
 void RemoveMainWindowHooks() {
@@ -892,7 +892,10 @@ bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMeh
 void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
 void TFormMehrspurEditor::UpdateWavePeakDisplays(bool ShowValues) {
-  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) WaveTracks_FeedPeakViewers(t, GlobalWaveMixer(), ShowValues);
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) {
+    WaveTracks_FeedMainMeters(t, GlobalWaveMixer(), ShowValues);
+    WaveTracks_FeedPeakViewers(t, GlobalWaveMixer(), ShowValues);
+  }
 }
 bool TFormMehrspurEditor::PrimaryMouseButtonDown() const {
   return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);

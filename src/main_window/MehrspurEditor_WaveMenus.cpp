@@ -16,11 +16,12 @@ namespace {
 // The edit mode an item switches to is kept in its data; items without one have no handler.
 constexpr const char* kModeProperty = "lvEditMode";
 
-// Everything but the fade-down question goes on to the services installed before.
+// Everything but the fade-down question and the main meters' level goes on to the services installed before.
 class TWaveEditModeServices final : public ITimelineServicesHook {
  public:
   ITimelineServicesHook* Inner = nullptr;
   bool InnerInstalled = false;
+  TMehrspurEditorProjekte* Projekte = nullptr;
 
   void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
   void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
@@ -31,7 +32,12 @@ class TWaveEditModeServices final : public ITimelineServicesHook {
   }
   TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
   TInsertValuesInterpolationMode InsertValuesInterpolationMode() override { return Inner->InsertValuesInterpolationMode(); }
-  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
+  // What the active tab's main meter of the player shows.
+  double MainWaveAussteuerung(int32_t Player) override {
+    TMehrSpurControl* t = Projekte != nullptr ? Projekte->AssignedMehrSpurControl() : nullptr;
+    return t != nullptr && t->MainWaveMeter(Player) != nullptr ? WaveTracks_MainMeterLevel(t, Player)
+                                                                : Inner->MainWaveAussteuerung(Player);
+  }
   bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
     return Inner->InputText(Caption, Prompt, Password, Text);
   }
@@ -47,7 +53,8 @@ TWaveEditModeServices g_EditModeServices;
 
 }  // namespace
 
-void InstallWaveEditModeServices() {
+void InstallWaveEditModeServices(TMehrspurEditorProjekte* Projekte) {
+  g_EditModeServices.Projekte = Projekte;
   if (&TimelineServicesHook() == &g_EditModeServices) return;
   g_EditModeServices.InnerInstalled = false;
   for (const THookSlotState& s : HookSlotStates())
@@ -57,6 +64,7 @@ void InstallWaveEditModeServices() {
 }
 
 void RemoveWaveEditModeServices() {
+  g_EditModeServices.Projekte = nullptr;
   if (&TimelineServicesHook() != &g_EditModeServices) return;
   SetTimelineServicesHook(g_EditModeServices.InnerInstalled ? g_EditModeServices.Inner : nullptr);
 }

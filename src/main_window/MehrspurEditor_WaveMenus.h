@@ -65,6 +65,7 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
 };
 
 // The timeline asks its services whether the selected command may start the automatic fade-down:
-// a selected wave reference may. Wraps the services installed before; Remove puts them back.
-void InstallWaveEditModeServices();
+// a selected wave reference may. The main meters' level is read from the active tab of Projekte.
+// Wraps the services installed before; Remove puts them back.
+void InstallWaveEditModeServices(TMehrspurEditorProjekte* Projekte);
 void RemoveWaveEditModeServices();
