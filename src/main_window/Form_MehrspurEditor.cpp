@@ -1,5 +1,8 @@
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/MainWindow_CoreHooks.h"
+
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
@@ -224,9 +227,11 @@ void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   InstallMainWindowThemeHook();
   SetWaveTrackMenusHook(Main->WaveMenus());
   InstallWaveEditModeServices(&Main->Projekte());
+  InstallMainWindowCoreHooks();
 }
 
 void RemoveMainWindowHooks() {
+  RemoveMainWindowCoreHooks();
   RemoveWaveEditModeServices();
   SetWaveTrackMenusHook(nullptr);
   RemoveMainWindowThemeHook();
@@ -824,6 +829,8 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         int32_t Key;
         ~TStoreKey() { Last = Key; }
       } store{FLastKeyCode, key->key()};
+      // Any key closes the splash or the about box (once the start-up is over); the key goes on.
+      if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog(); about && about->IsActuallyShowing()) about->Close();
       if (key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) {
         FTypedID.clear();
         return true;
@@ -1025,6 +1032,8 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
   FActions->Initialize_AfterStartup();
   FEngineInitialized = true;
   ProgramNotRunning = false;
+  // The start-up is over: the splash goes, and from now on a click or key closes the about box.
+  if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->StartupFinished();
   MultitrackEditorLog(QStringLiteral("Initialize_AfterStartup... DONE"));
 }
 
