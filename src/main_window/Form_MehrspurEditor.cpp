@@ -518,6 +518,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
       FFormComments->SetControlManager(&control->Manager());
   CreateMainMenu(layout);
+  FWaveMenus->AddMainActions(*FActions);
 
   g_MainWindow = this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

@@ -3,6 +3,7 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/HookSlot.h"
+#include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -67,6 +68,25 @@ void RemoveWaveEditModeServices() {
   g_EditModeServices.Projekte = nullptr;
   if (&TimelineServicesHook() != &g_EditModeServices) return;
   SetTimelineServicesHook(g_EditModeServices.InnerInstalled ? g_EditModeServices.Inner : nullptr);
+}
+
+void TMehrspurEditorWaveMenus::AddMainActions(const TActionManager_Main& Actions) {
+  // An entry under its own caption that runs the main action and is enabled as it is.
+  const auto entry = [this](QMenu* Menu, const QString& Caption, QAction* Main) {
+    QAction* a = Menu->addAction(Caption);
+    a->setEnabled(Main != nullptr && Main->isEnabled());
+    if (Main != nullptr) connect(a, &QAction::triggered, Main, &QAction::trigger);
+  };
+  QMenu* area = PopupMenu_WaveSpur->addMenu(QStringLiteral("Area"));
+  for (QAction* a : Actions.Actions())
+    if (Actions.Category(a) == QStringLiteral("MainMenu_Tracks_Area")) entry(area, a->text(), a);
+  PopupMenu_WaveSpur->addSeparator();
+  entry(PopupMenu_WaveSpur, QStringLiteral("Save as macro..."), Actions.Find(QStringLiteral("Action_Edit_SaveAsMacro")));
+  PopupMenu_WaveSpur->addSeparator();
+  entry(PopupMenu_WaveSpur, QStringLiteral("Cut"), Actions.Find(QStringLiteral("Action_Edit_Cut")));
+  entry(PopupMenu_WaveSpur, QStringLiteral("Copy"), Actions.Find(QStringLiteral("Action_Edit_Copy")));
+  entry(PopupMenu_WaveSpur, QStringLiteral("Paste"), Actions.Find(QStringLiteral("Action_Edit_Paste")));
+  entry(PopupMenu_WaveSpur, QStringLiteral("Delete"), Actions.Find(QStringLiteral("Action_Edit_Delete")));
 }
 
 TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEditorProjekte& Projekte)

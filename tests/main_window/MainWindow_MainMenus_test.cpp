@@ -10,6 +10,7 @@
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/MehrspurEditor_WaveMenus.h"
 #include "timeline/MehrSpur_Component.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -86,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
                     TMenuRow{"Windows", "", "Activate Explorer", "F6", false},
                     TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", false}, TMenuRow{"Help", "", "About...", "", true},
                     TMenuRow{"Help", "", "Help...", "", false}));
+
+// The wave track's menu offers the main window's area, macro and clipboard entries, enabled as
+// their main actions are.
+TEST_F(MainWindowMainMenus, TheWaveTracksMenuTakesTheAreaAndClipboardEntries) {
+  QMenu* menu = Window->WaveMenus()->PopupMenu_WaveSpur;
+  QMenu* area = nullptr;
+  std::map<QString, bool> enabled;
+  for (QAction* a : menu->actions()) {
+    if (a->menu() && a->text() == QStringLiteral("Area")) area = a->menu();
+    if (!a->isSeparator()) enabled[a->text()] = a->isEnabled();
+  }
+  ASSERT_NE(area, nullptr);
+  QStringList areaItems;
+  for (QAction* a : area->actions()) areaItems << a->text();
+  EXPECT_TRUE(areaItems.contains(QStringLiteral("Start to locator")));
+  for (const char* c : {"Save as macro...", "Cut", "Copy", "Paste", "Delete"}) {
+    ASSERT_TRUE(enabled.count(QString::fromLatin1(c))) << c;
+    EXPECT_FALSE(enabled[QString::fromLatin1(c)]) << c << " has no clipboard to work with yet";
+  }
+  for (QAction* a : area->actions())
+    if (a->text() == QStringLiteral("Start to locator")) EXPECT_TRUE(a->isEnabled());
+}
 
 // The working entries act on the active tab's timeline.
 TEST_F(MainWindowMainMenus, TheWorkingEntriesActOnTheActiveTimeline) {
