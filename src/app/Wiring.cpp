@@ -9,6 +9,7 @@
 #include "core/HookSlot.h"
 #include "explorer/Explorer_Hooks.h"
 #include "editors/Form_CurveEditor.h"
+#include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
@@ -16,6 +17,7 @@
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
 #include "playback/Global_StartupManager.h"
+#include "playback/Sys_Infos_Thread.h"
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
@@ -55,6 +57,25 @@ struct TAlsaMasterVolume final : ISystemMasterVolume {
 };
 TAlsaMasterVolume g_MasterVolume;
 
+// The system-information thread's view of the renderer's frame statistics (single values the
+// render thread writes; read without a lock, as the thread expects).
+struct TRendererSysInfosStats final : ISysInfosRendererStats {
+  static TQMT_D3D_Renderer* R() { return GlobalRenderer.load(); }
+  bool DeviceReady() const override { return R() != nullptr && R()->D3D_DeviceIfReady(); }
+  double DisplayRefreshIntervalMS() const override { return R() ? R()->Actual_RefreshIntervall_Display() : 0.0; }
+  double RenderMinFPS() const override { return R() ? R()->RenderMinFPS : 0.0; }
+  double RenderMaxFPS() const override { return R() ? R()->RenderMaxFPS : 0.0; }
+  double RenderAverageFPS() const override { return R() ? R()->RenderAverageFPS : 0.0; }
+  int32_t CollectorMaxNumObjectsBusy() const override { return R() ? R()->FCollectorMaxNumObjectsBusy.load() : 0; }
+  int32_t CollectorMaxNumObjectsOutOfSync() const override {
+    return R() ? R()->FCollectorMaxNumObjectsOutOfSync.load() : 0;
+  }
+  void CollectorMaxNumObjectsReset() override {
+    if (TQMT_D3D_Renderer* r = R()) r->CollectorMaxNumObjectsReset();
+  }
+};
+TRendererSysInfosStats g_RendererStats;
+
 // The renderer's fatal start-up texts: a timed box where a screen shows it (the renderer has
 // logged the text already).
 int32_t RendererMessageBox(const QString& Text, const QString& Caption, int32_t Flags, int32_t TimeOutMS) {
@@ -74,6 +95,7 @@ void RendererHaltWithLastLogLine(int32_t ExitCode) {
 
 void InstallProgramHooks() {
   InstallCoreHooks();
+  InstallMainWindowSplashHooks();  // the core set-up shows the splash
   InstallProjectHooks();
   InstallUIFoundationHooks();
   InstallTimelineHooks();
@@ -82,6 +104,7 @@ void InstallProgramHooks() {
   InstallRenderHooks();
   SetRendererMessageBoxHook(&RendererMessageBox);
   SetRendererHaltHook(&RendererHaltWithLastLogLine);
+  SetSysInfosRendererStatsHook(&g_RendererStats);
   InstallShadersHooks();
   InstallAudioHooks();
   InstallAudioTracksHooks();
@@ -136,6 +159,7 @@ void RemoveProgramHooks() {
   RemoveAudioTracksHooks();
   RemoveAudioHooks();
   RemoveShadersHooks();
+  SetSysInfosRendererStatsHook(nullptr);
   SetRendererHaltHook(nullptr);
   SetRendererMessageBoxHook(nullptr);
   RemoveRenderHooks();
@@ -143,6 +167,7 @@ void RemoveProgramHooks() {
   RemoveTimelineHooks();
   RemoveUIFoundationHooks();
   RemoveProjectHooks();
+  RemoveMainWindowSplashHooks();
   RemoveCoreHooks();
 }
 
@@ -179,14 +204,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RendererStateHook", "renderer"},  // SetRendererStateHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
-      {"SearchKeyStateHook", "main window"},
       {"SearchPathLANGroupHook", "LAN group"},
-      {"SectionItemMainWindowHook", "main window"},
-      {"SplashHintHook", "main window (splash)"},  // SetFileTypesSplashHintHook
-      {"StartupSplashHook", "main window (splash)"},
-      {"StoreMainWindowHook", "main window"},
-      {"SysInfosRendererStats", "renderer"},
-      {"ThemeHintWindowHook", "main window"},
       {"ThemeTransportHook", "transport"},
       {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects

@@ -171,6 +171,40 @@ void WaveTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, b
     if (auto* t = dynamic_cast<TWaveSpurControl*>(Timeline->GetTrack(i))) t->FeedPeakViewers(Mixer, Playing);
 }
 
+void WaveTracks_FeedMainMeters(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing) {
+  if (Timeline == nullptr) return;
+  static const char* const kCaptions[4] = {"A", "B", "C", "D"};
+  for (int32_t n = 0; n < 4; ++n) {
+    auto* v = qobject_cast<TFrame_AudioSamplePeakDataViewer*>(Timeline->MainWaveMeter(n));
+    if (v == nullptr) {
+      v = new TFrame_AudioSamplePeakDataViewer(nullptr, QString::fromLatin1(kCaptions[n]));
+      v->setObjectName(QStringLiteral("MainWaveAussteuerung%1").arg(n));
+      Timeline->SetMainWaveMeter(n, v);
+    }
+    const bool inUse = Mixer != nullptr && (n == 0 || Mixer->IsUsedWavePlayer(n, false, false));
+    if (Playing && inUse) {
+      TSample64 peak;
+      TXAudio2WavePlayer* player = Mixer->GetWavePlayer(n);
+      Mixer->GetPeakValues(peak, n, nullptr, player != nullptr ? player->PlayedSamples() : 0);
+      v->Ausschlag(peak, Mixer->Settings().Channels, Timeline->Locator());
+      if (!v->isVisibleTo(Timeline->MainWaveMeterPanel())) {
+        v->show();
+        Timeline->MainWaveMeterPanelResize();
+      }
+    } else {
+      v->Ausschlag_Null();
+    }
+  }
+}
+
+double WaveTracks_MainMeterLevel(const TMehrSpurControl* Timeline, int32_t Player) {
+  auto* v = Timeline != nullptr ? qobject_cast<TFrame_AudioSamplePeakDataViewer*>(Timeline->MainWaveMeter(Player)) : nullptr;
+  double level = 0.0;
+  if (v != nullptr)
+    for (int32_t c = 0; c < v->Channels(); ++c) level = std::max(level, v->PeakSample(c));
+  return level;
+}
+
 void TWaveSpurControl::SetTrackSelected(bool Value) {
   if (TWaveMixer* m = Mixer()) m->SetSelected(FAddress, Value);
   TCustomSubTracksSpurControl::SetTrackSelected(Value);

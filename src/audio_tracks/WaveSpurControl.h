@@ -143,6 +143,12 @@ class TWaveSpurControl : public TCustomSubTracksSpurControl {
 
 // Feeds the meters of every wave track of the timeline (at most every 20 ms).
 void WaveTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing);
+// The timeline's main meters, one per wave player (made on the first call): while the transport
+// plays, a player in use (A always) shows its whole output's peaks and its meter appears; every
+// other meter falls to zero.
+void WaveTracks_FeedMainMeters(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing);
+// The largest value main meter Player shows across its channels (0 without the meter).
+double WaveTracks_MainMeterLevel(const TMehrSpurControl* Timeline, int32_t Player);
 
 // Registers the wave track class and the wave command classes (main thread, at start-up, before a
 // project is read).

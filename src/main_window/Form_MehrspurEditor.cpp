@@ -1,5 +1,8 @@
 #include "main_window/Form_MehrspurEditor.h"
 
+#include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/MainWindow_CoreHooks.h"
+
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
@@ -223,10 +226,12 @@ void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   g_CommandEditorServices.Main = Main;
   InstallMainWindowThemeHook();
   SetWaveTrackMenusHook(Main->WaveMenus());
-  InstallWaveEditModeServices();
+  InstallWaveEditModeServices(&Main->Projekte());
+  InstallMainWindowCoreHooks();
 }
 
 void RemoveMainWindowHooks() {
+  RemoveMainWindowCoreHooks();
   RemoveWaveEditModeServices();
   SetWaveTrackMenusHook(nullptr);
   RemoveMainWindowThemeHook();
@@ -513,6 +518,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
       FFormComments->SetControlManager(&control->Manager());
   CreateMainMenu(layout);
+  FWaveMenus->AddMainActions(*FActions);
 
   g_MainWindow = this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -824,6 +830,8 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         int32_t Key;
         ~TStoreKey() { Last = Key; }
       } store{FLastKeyCode, key->key()};
+      // Any key closes the splash or the about box (once the start-up is over); the key goes on.
+      if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog(); about && about->IsActuallyShowing()) about->Close();
       if (key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) {
         FTypedID.clear();
         return true;
@@ -892,7 +900,10 @@ bool TFormMehrspurEditor::TimelineActive() const { return FProjekte->AssignedMeh
 void TFormMehrspurEditor::Timeline_SetLocator(int64_t Position) { FProjekte->Timeline_SetLocator(Position); }
 void TFormMehrspurEditor::Timeline_IdleAction(int64_t IdleTime) { FProjekte->Timeline_IdleAction(IdleTime); }
 void TFormMehrspurEditor::UpdateWavePeakDisplays(bool ShowValues) {
-  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) WaveTracks_FeedPeakViewers(t, GlobalWaveMixer(), ShowValues);
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) {
+    WaveTracks_FeedMainMeters(t, GlobalWaveMixer(), ShowValues);
+    WaveTracks_FeedPeakViewers(t, GlobalWaveMixer(), ShowValues);
+  }
 }
 bool TFormMehrspurEditor::PrimaryMouseButtonDown() const {
   return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
@@ -1022,6 +1033,8 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
   FActions->Initialize_AfterStartup();
   FEngineInitialized = true;
   ProgramNotRunning = false;
+  // The start-up is over: the splash goes, and from now on a click or key closes the about box.
+  if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->StartupFinished();
   MultitrackEditorLog(QStringLiteral("Initialize_AfterStartup... DONE"));
 }
 

@@ -1,10 +1,12 @@
-// The main window's main menu: the project, playback and screen actions by category, and the
-// style and theme menus with their check marks.
+// The main window's main menu: the actions by category (Project, Playback, Edit, Modes, Tracks
+// with its "Area" submenu, Screen, Windows, Help), and the style and theme menus with their
+// check marks.
 
 #include "main_window/Form_MehrspurEditor.h"
 
 #include "core/ORV_ThemeManager.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/MainWindowLog.h"
 #include "timeline/MehrSpur_Component.h"
@@ -43,19 +45,27 @@ void RemoveMainWindowThemeHook() { SetThemeMainWindowHook(nullptr); }
 void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
-  struct TCategoryMenu {
-    const char* Caption;
-    const char* Category;
-  };
-  for (const TCategoryMenu& m : {TCategoryMenu{"Project", "MainMenu_Project"},
-                                 TCategoryMenu{"Playback", "MainMenu_Playback"},
-                                 TCategoryMenu{"Screen", "MainMenu_Screen"}}) {
-    QMenu* menu = MainMenu->addMenu(QString::fromLatin1(m.Caption));
-    menu->setObjectName(QStringLiteral("MI_%1").arg(QString::fromLatin1(m.Caption)));
-    const QString category = QString::fromLatin1(m.Category);
+  AddMainMenuActions(*FActions, *FProjekte);
+  const auto categoryMenu = [this](QMenu* Menu, const QString& Category) {
     for (QAction* a : FActions->Actions())
-      if (FActions->Category(a) == category) menu->addAction(a);
-  }
+      if (FActions->Category(a) == Category) Menu->addAction(a);
+  };
+  const auto addMenu = [&](const char* Caption, const char* Category) {
+    QMenu* menu = MainMenu->addMenu(QString::fromLatin1(Caption));
+    menu->setObjectName(QStringLiteral("MI_%1").arg(QString::fromLatin1(Caption)));
+    categoryMenu(menu, QString::fromLatin1(Category));
+    return menu;
+  };
+  addMenu("Project", "MainMenu_Project");
+  addMenu("Playback", "MainMenu_Playback");
+  addMenu("Edit", "MainMenu_Edit");
+  addMenu("Modes", "MainMenu_Modes");
+  QMenu* tracks = addMenu("Tracks", "MainMenu_Tracks");
+  QMenu* area = tracks->addMenu(QStringLiteral("Area"));
+  area->setObjectName(QStringLiteral("MI_Tracks_Area"));
+  categoryMenu(area, QStringLiteral("MainMenu_Tracks_Area"));
+  addMenu("Screen", "MainMenu_Screen");
+  addMenu("Windows", "MainMenu_Windows");
   MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));
   MI_Main_ApplicationTheme->setObjectName(QStringLiteral("MI_Main_ApplicationTheme"));
   MI_Main_ApplicationStyle = MainMenu->addMenu(QStringLiteral("Style"));
@@ -66,6 +76,7 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, [this, item] { MI_Main_ApplicationStyleClick(item); });
   }
+  addMenu("Help", "MainMenu_Help");
   Update_ApplicationStyleMenuChecks();
   Update_ApplicationThemeSubMenu(ORV_ThemeManager);
   Layout->setMenuBar(MainMenu);

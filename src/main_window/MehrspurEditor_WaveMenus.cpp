@@ -3,6 +3,7 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/HookSlot.h"
+#include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -16,11 +17,12 @@ namespace {
 // The edit mode an item switches to is kept in its data; items without one have no handler.
 constexpr const char* kModeProperty = "lvEditMode";
 
-// Everything but the fade-down question goes on to the services installed before.
+// Everything but the fade-down question and the main meters' level goes on to the services installed before.
 class TWaveEditModeServices final : public ITimelineServicesHook {
  public:
   ITimelineServicesHook* Inner = nullptr;
   bool InnerInstalled = false;
+  TMehrspurEditorProjekte* Projekte = nullptr;
 
   void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
   void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
@@ -31,7 +33,12 @@ class TWaveEditModeServices final : public ITimelineServicesHook {
   }
   TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
   TInsertValuesInterpolationMode InsertValuesInterpolationMode() override { return Inner->InsertValuesInterpolationMode(); }
-  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
+  // What the active tab's main meter of the player shows.
+  double MainWaveAussteuerung(int32_t Player) override {
+    TMehrSpurControl* t = Projekte != nullptr ? Projekte->AssignedMehrSpurControl() : nullptr;
+    return t != nullptr && t->MainWaveMeter(Player) != nullptr ? WaveTracks_MainMeterLevel(t, Player)
+                                                                : Inner->MainWaveAussteuerung(Player);
+  }
   bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
     return Inner->InputText(Caption, Prompt, Password, Text);
   }
@@ -47,7 +54,8 @@ TWaveEditModeServices g_EditModeServices;
 
 }  // namespace
 
-void InstallWaveEditModeServices() {
+void InstallWaveEditModeServices(TMehrspurEditorProjekte* Projekte) {
+  g_EditModeServices.Projekte = Projekte;
   if (&TimelineServicesHook() == &g_EditModeServices) return;
   g_EditModeServices.InnerInstalled = false;
   for (const THookSlotState& s : HookSlotStates())
@@ -57,8 +65,28 @@ void InstallWaveEditModeServices() {
 }
 
 void RemoveWaveEditModeServices() {
+  g_EditModeServices.Projekte = nullptr;
   if (&TimelineServicesHook() != &g_EditModeServices) return;
   SetTimelineServicesHook(g_EditModeServices.InnerInstalled ? g_EditModeServices.Inner : nullptr);
+}
+
+void TMehrspurEditorWaveMenus::AddMainActions(const TActionManager_Main& Actions) {
+  // An entry under its own caption that runs the main action and is enabled as it is.
+  const auto entry = [this](QMenu* Menu, const QString& Caption, QAction* Main) {
+    QAction* a = Menu->addAction(Caption);
+    a->setEnabled(Main != nullptr && Main->isEnabled());
+    if (Main != nullptr) connect(a, &QAction::triggered, Main, &QAction::trigger);
+  };
+  QMenu* area = PopupMenu_WaveSpur->addMenu(QStringLiteral("Area"));
+  for (QAction* a : Actions.Actions())
+    if (Actions.Category(a) == QStringLiteral("MainMenu_Tracks_Area")) entry(area, a->text(), a);
+  PopupMenu_WaveSpur->addSeparator();
+  entry(PopupMenu_WaveSpur, QStringLiteral("Save as macro..."), Actions.Find(QStringLiteral("Action_Edit_SaveAsMacro")));
+  PopupMenu_WaveSpur->addSeparator();
+  entry(PopupMenu_WaveSpur, QStringLiteral("Cut"), Actions.Find(QStringLiteral("Action_Edit_Cut")));
+  entry(PopupMenu_WaveSpur, QStringLiteral("Copy"), Actions.Find(QStringLiteral("Action_Edit_Copy")));
+  entry(PopupMenu_WaveSpur, QStringLiteral("Paste"), Actions.Find(QStringLiteral("Action_Edit_Paste")));
+  entry(PopupMenu_WaveSpur, QStringLiteral("Delete"), Actions.Find(QStringLiteral("Action_Edit_Delete")));
 }
 
 TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEditorProjekte& Projekte)

@@ -1,9 +1,9 @@
 #pragma once
 // The popup menus of the wave tracks and their commands: a wave reference's ("Edit...",
 // "Unselect", "Split at locator", "Auto volume reduction", "Show in wave-editor"), a volume
-// point's ("Edit..", "Unselect"), the track's own (its edit modes) and its header's (sizes,
-// selection, the track configurator). Each menu is prepared when it opens and works on the
-// active tab's timeline. Main thread only.
+// point's ("Edit..", "Unselect"), the track's own (its edit modes, the "Area" submenu, the macro
+// and clipboard entries) and its header's (sizes, selection, the track configurator). Each menu
+// is prepared when it opens and works on the active tab's timeline. Main thread only.
 
 #include "audio_tracks/WaveSpurControl.h"
 
@@ -11,6 +11,7 @@
 #include <QPointer>
 
 class QAction;
+class TActionManager_Main;
 class QMenu;
 class QWidget;
 class TCustomCommand;
@@ -25,6 +26,9 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
   // Prepares and opens (without waiting) the menu for Command, or the track's menu without one.
   void PopupMenu(TWaveSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
   void HeaderPopupMenu(TWaveSpurControl* Track, const QPoint& GlobalPos) override;
+  // The track's menu gets the main window's "Area" submenu and its macro and clipboard entries
+  // (disabled where the main action is).
+  void AddMainActions(const TActionManager_Main& Actions);
   // The track configurator the header's "Add / Remove tracks..." opens.
   QAction* ConfigureTracksAction = nullptr;
 
@@ -65,6 +69,7 @@ class TMehrspurEditorWaveMenus final : public QObject, public IWaveTrackMenus {
 };
 
 // The timeline asks its services whether the selected command may start the automatic fade-down:
-// a selected wave reference may. Wraps the services installed before; Remove puts them back.
-void InstallWaveEditModeServices();
+// a selected wave reference may. The main meters' level is read from the active tab of Projekte.
+// Wraps the services installed before; Remove puts them back.
+void InstallWaveEditModeServices(TMehrspurEditorProjekte* Projekte);
 void RemoveWaveEditModeServices();

@@ -138,6 +138,8 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AParent) : QWidget(AParent) {
   connect(FVTrackBar, &QScrollBar::valueChanged, this, [this](int) { LayoutTracks(); });
   FScrollBar = new TScrollZoomBereichBar(this);
   FScrollBar->setObjectName(QStringLiteral("ScrollZoomBar"));
+  FMainWaveMeterPanel = new QWidget(this);
+  FMainWaveMeterPanel->setObjectName(QStringLiteral("MainWaveMeterPanel"));
   FScrollBar->SetMax(ScrollMax());
   FScrollBar->SetBereich(FBereich);
   FScrollBar->SetLocator(FLocator);
@@ -203,6 +205,8 @@ void TMehrSpurControl::LayoutTracks() {
   FMehrSpurPanel->setGeometry(0, kRulerHeight, w, panelH);
   FScrollBar->setGeometry(FHeaderPanelWidth, kRulerHeight + panelH,
                           std::max(1, w - FHeaderPanelWidth - kVBarWidth), kScrollBarHeight);
+  FMainWaveMeterPanel->setGeometry(0, kRulerHeight + panelH, FHeaderPanelWidth, kScrollBarHeight);
+  MainWaveMeterPanelResize();
   FTrackArea->setGeometry(0, 0, std::max(1, w - kVBarWidth), panelH);
   FVTrackBar->setGeometry(std::max(0, w - kVBarWidth), 0, kVBarWidth, panelH);
   int32_t total = 0;
@@ -854,6 +858,30 @@ void TMehrSpurControl::UpdateLocatorWindow(int32_t /*Mode*/) { FRuler->update();
 double TMehrSpurControl::GetMainWaveAussteuerung(int32_t Player) const {
   if (Player < 0 || Player > 3) return 0.0;
   return TimelineServicesHook().MainWaveAussteuerung(Player);
+}
+
+QWidget* TMehrSpurControl::MainWaveMeter(int32_t Player) const {
+  return Player >= 0 && Player < 4 ? FMainWaveMeters[size_t(Player)] : nullptr;
+}
+
+void TMehrSpurControl::SetMainWaveMeter(int32_t Player, QWidget* Meter) {
+  if (Player < 0 || Player > 3 || Meter == FMainWaveMeters[size_t(Player)]) return;
+  delete FMainWaveMeters[size_t(Player)];
+  FMainWaveMeters[size_t(Player)] = Meter;
+  if (Meter == nullptr) return;
+  Meter->setParent(FMainWaveMeterPanel);
+  Meter->hide();
+  MainWaveMeterPanelResize();
+}
+
+void TMehrSpurControl::MainWaveMeterPanelResize() {
+  std::vector<QWidget*> shown;
+  for (QWidget* m : FMainWaveMeters)
+    if (m != nullptr && m->isVisibleTo(FMainWaveMeterPanel)) shown.push_back(m);
+  if (shown.empty()) return;
+  const int32_t w = FMainWaveMeterPanel->width() / static_cast<int32_t>(shown.size());
+  for (size_t i = 0; i < shown.size(); ++i)
+    shown[i]->setGeometry(static_cast<int32_t>(i) * w, 2, std::max(1, w - 1), FMainWaveMeterPanel->height() - 4);
 }
 
 void TMehrSpurControl::SetDragDrop_Insert_Command(TCustomCommand* Value) {

@@ -17,6 +17,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -175,7 +176,16 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   void ResetUndoMerkerSelectedCommand();
   // Records one undo step of the bound project (nothing without one).
   void Undo_Merken(const QString& Description, bool IsBeforeAction);
+  // The level the main meter of wave player 0..3 shows, as the services report it (0 .. 1).
   double GetMainWaveAussteuerung(int32_t Player) const;
+  // The main level meter of wave player 0..3 in the corner below the track headers; the audio
+  // tracks make them (nullptr before, and for any other player).
+  QWidget* MainWaveMeter(int32_t Player) const;
+  // Takes Meter into the corner, hidden; the timeline owns it from then on.
+  void SetMainWaveMeter(int32_t Player, QWidget* Meter);
+  QWidget* MainWaveMeterPanel() const { return FMainWaveMeterPanel; }
+  // The visible main meters share the corner's width.
+  void MainWaveMeterPanelResize();
 
   // ---- idle step (main loop); IdleTime in program-clock ms ----
   void IdleAction(QObject* Sender, int64_t IdleTime);
@@ -249,6 +259,8 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   std::unique_ptr<ITimelineProject> FOwnedProject;  // the adapter of BindMehrSpurProjekt
   std::vector<TCustomSpurControl*> FTracks;         // owned through their panels
   TMehrSpurRuler* FRuler = nullptr;
+  QWidget* FMainWaveMeterPanel = nullptr;  // the corner left of the scroll/zoom bar
+  std::array<QWidget*, 4> FMainWaveMeters{};
   QWidget* FTrackArea = nullptr;  // the panels' parent inside FMehrSpurPanel
   bool FSetLocatorRunning = false;
   bool FLocatorChangedPending = false;

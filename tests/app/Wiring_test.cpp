@@ -27,7 +27,8 @@ TEST(Wiring, InstallsEveryFolderAndRemovesEverySlotAgain) {
   for (const char* slot : {"RegistryLogHook", "ThemeUIHook", "TimelineHook", "LogCallback", "StartupManagerEnterHook",
                            "DeferredReleaseHook", "ImageObjectEngine", "InteractivityValueLookup",
                            "VisualTracksObjectDevices", "VisualWebCommands", "VisualHeadLayout",
-                           "BaseTechniqueFileNamesHook", "LoadObjectBaseTechnique", "UserCameraControl"})
+                           "BaseTechniqueFileNamesHook", "LoadObjectBaseTechnique", "UserCameraControl",
+                           "StartupSplashHook", "SplashHintHook", "SysInfosRendererStats"})
     EXPECT_TRUE(installed.count(slot)) << slot;
   // Nothing the wiring installs is on the list of slots left at their default.
   for (const TSlotAtDefault& d : SlotsLeftAtDefault()) EXPECT_FALSE(installed.count(d.Slot)) << d.Slot;

@@ -3,6 +3,8 @@
 // a show with a control track of cues.
 
 #include "app/Wiring.h"
+#include "common/LogCapture.h"
+#include "core/Global_StartupManager_State.h"
 #include "audio/WaveDatei.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -18,6 +20,8 @@
 #include <QSize>
 #include <QtWidgets/qtestsupport_widgets.h>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
@@ -90,5 +94,24 @@ void AnswerNextModal(std::function<void(T*)> Answer) {
   });
   timer->start(10);
 }
+
+// The program started for the suite, and a fresh wired main window for each test; a failing
+// test prints the log.
+class TWiredMainWindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(StartProgram()); }
+  static void TearDownTestSuite() { EndProgram(); }
+  void SetUp() override {
+    ProgramClosing = false;
+    Window = new TFormMehrspurEditor(nullptr, false);
+    ASSERT_TRUE(ShowWiredWindow(Window));
+  }
+  void TearDown() override {
+    if (HasFailure()) ADD_FAILURE() << Log.All().toStdString();
+    delete Window;
+  }
+  TLogCapture Log;
+  TFormMehrspurEditor* Window = nullptr;
+};
 
 }  // namespace lvtest

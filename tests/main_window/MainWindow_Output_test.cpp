@@ -103,11 +103,11 @@ TEST_F(MainWindowScreen, TheMainMenuHoldsTheActionsAndTheStyleMenuSwitchesTheSty
   ASSERT_NE(Window->MainMenu, nullptr);
   QStringList tops;
   for (const QAction* a : Window->MainMenu->actions()) tops << a->text();
-  EXPECT_EQ(tops, (QStringList{"Project", "Playback", "Screen", "Theme", "Style"}));
+  EXPECT_EQ(tops, (QStringList{"Project", "Playback", "Edit", "Modes", "Tracks", "Screen", "Windows", "Theme", "Style", "Help"}));
   const QStringList playback = Captions(Window->MainMenu->actions()[1]->menu());
   for (const char* caption : {"Start", "Goto 0", "Goto next control-command"})
     EXPECT_TRUE(playback.contains(QString::fromLatin1(caption))) << caption;
-  EXPECT_TRUE(Captions(Window->MainMenu->actions()[2]->menu()).contains(QStringLiteral("Black Screen")));
+  EXPECT_TRUE(Captions(Window->MainMenu->actions()[5]->menu()).contains(QStringLiteral("Black Screen")));
   const QStringList themes = Captions(Window->MI_Main_ApplicationTheme);
   ASSERT_FALSE(themes.isEmpty());
   EXPECT_EQ(themes.back(), QStringLiteral("Edit..."));

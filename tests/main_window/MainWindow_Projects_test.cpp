@@ -873,6 +873,15 @@ TEST_F(MainWindowProjects, TheStepFeedsTheWaveTracksHeaderMeters) {
   EXPECT_FALSE(meters->GetViewer(0)->isVisibleTo(meters));
   mixer->PeakDataUpdateConfiguration(set, false, 50);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !meters->isVisibleTo(meters->parentWidget()); }, 2000));
+  // The same step makes the timeline's main meters, and the timeline's services read what they show.
+  auto* mainA = qobject_cast<TFrame_AudioSamplePeakDataViewer*>(timeline->MainWaveMeter(0));
+  ASSERT_NE(mainA, nullptr);
+  TSample64 peak;
+  peak.F[0] = 0.25;
+  peak.F[1] = 0.7;
+  mainA->Ausschlag(peak, 2, 0);
+  EXPECT_NEAR(timeline->GetMainWaveAussteuerung(0), 0.7, 0.05);
+  EXPECT_DOUBLE_EQ(timeline->GetMainWaveAussteuerung(1), 0.0);
 }
 
 // Guards against wave menus that open for the wrong thing or whose items do nothing: a right

@@ -1,0 +1,244 @@
+#include "main_window/MehrspurEditor_MainMenus.h"
+
+#include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/ActionManager_Main.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <QAction>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace {
+
+constexpr int64_t kMs = 10'000;  // positions per millisecond
+const QString kLess = QStringLiteral("<");  // the extra key beside the left Shift
+
+}  // namespace
+
+const std::vector<TMainMenuEntry>& MainMenuEntries() {
+  static const std::vector<TMainMenuEntry> entries = {
+      // ---- Edit ----
+      {"MainMenu_Edit", "Action_Edit_Undo", "Undo", {QStringLiteral("Ctrl+Z")}},
+      {"MainMenu_Edit", "Action_Edit_Redo", "Redo", {QStringLiteral("Ctrl+Shift+Z")}},
+      {"MainMenu_Edit", "Action_Edit_Group", "(Un)Group", {QStringLiteral("G")}},
+      {"MainMenu_Edit", "Action_Edit_TotalUngroup", "Total Ungroup", {QStringLiteral("Ctrl+G")}},
+      {"MainMenu_Edit", "Action_Edit_Cut", "Cut", {QStringLiteral("Ctrl+X")}},
+      {"MainMenu_Edit", "Action_Edit_Copy", "Copy", {QStringLiteral("Ctrl+C"), QStringLiteral("Alt+C"), QStringLiteral("Ctrl+Alt+C")}},
+      {"MainMenu_Edit", "Action_Edit_Paste", "Paste", {QStringLiteral("Ctrl+V")}},
+      {"MainMenu_Edit", "Action_Edit_Delete", "Delete", {QStringLiteral("Del")}},
+      {"MainMenu_Edit", "Action_Project_Clearclipboard", "Clear clipboard", {}},
+      {"MainMenu_Edit", "Action_Edit_ClearUndoRedo", "Clear undo/redo steps", {}},
+      {"MainMenu_Edit", "Action_Commands_Select_None", "None / Unselect selected", {}},
+      {"MainMenu_Edit", "Action_Commands_Select_All", "All", {QStringLiteral("Ctrl+A")}},
+      {"MainMenu_Edit", "Action_Commands_Select_RightOfLocator", "Right of locator", {QStringLiteral("Ctrl+Shift+R")}},
+      {"MainMenu_Edit", "Action_Commands_Select_WithinMouseRectangle", "Mouse-rectangle", {}},
+      {"MainMenu_Edit", "Action_Commands_Select_AllWithinMarkedArea", "All within marked area", {QStringLiteral("Ctrl+Shift+A")}},
+      {"MainMenu_Edit", "Action_Edit_Select_All_AutoSelectedCommands", "Select all Auto-Selected-Commands", {QStringLiteral("Shift+A")}},
+      {"MainMenu_Edit", "Action_EditMode_lumaVISO_InsertSingleCommand", "Insert single commands", {}},
+      {"MainMenu_Edit", "Action_EditMode_InsertControlCommands", "Insert control commands", {}},
+      {"MainMenu_Edit", "Action_EditMode_Wave_InsertSample", "Insert sample...", {}},
+      {"MainMenu_Edit", "Action_EditMode_Wave_InsertVolumePoints", "Insert volume-points", {}},
+      {"MainMenu_Edit", "Action_EditMode_Function_StretchSelectedCommands", "Stretch selected commands...", {QStringLiteral("Ctrl+Shift+S")}},
+      {"MainMenu_Edit", "Action_Edit_SaveAsMacro", "Save selected commands as macro...", {}},
+      // ---- Modes ----
+      {"MainMenu_Modes", "Action_EditMode_UnLock", "Unlock: Editing and playback", {}},
+      {"MainMenu_Modes", "Action_EditMode_Lock", "Lock: Playback only", {}},
+      {"MainMenu_Modes", "Action_EditMode_LockChangingPassword", "Lock and change project password...", {}},
+      {"MainMenu_Modes", "Action_ToggleToNextInsertCommandsMode", "Insert commands mode...", {QStringLiteral("Ins")}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesMode_Default", "Default values", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesMode_Actual", "Actual values", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesMode_PrevCommand", "Prev command values", {}},
+      {"MainMenu_Modes", "Action_Modes_EditparametersMode", "Edit-parameters mode", {QStringLiteral("E")}},
+      {"MainMenu_Modes", "Action_Modes_SingleMode", "Single mode", {QStringLiteral("S")}},
+      {"MainMenu_Modes", "Action_Modes_AbsoluteConnection", "Absolute connections", {}},
+      {"MainMenu_Modes", "Action_Modes_SwapSnapMode", "Snap mode", {QStringLiteral("A")}},
+      {"MainMenu_Modes", "Action_Modes_Grid", "Grid mode", {QStringLiteral("Ctrl+D")}},
+      {"MainMenu_Modes", "Action_Modes_Grid_Off", "OFF", {}},
+      {"MainMenu_Modes", "Action_Modes_Grid_ShowOnly", "Show GRID", {}},
+      {"MainMenu_Modes", "Action_Modes_Grid_ON", "Snap to GRID", {}},
+      {"MainMenu_Modes", "Action_Modes_SwapXFineMode", "X-fine mode", {QStringLiteral("X")}},
+      {"MainMenu_Modes", "Action_Modes_SwapYFineMode", "Y-fine mode", {QStringLiteral("Y")}},
+      // ---- Tracks ----
+      {"MainMenu_Tracks", "Action_View_Zoom_In", "Zoom in", {kLess}},
+      {"MainMenu_Tracks", "Action_View_Zoom_Out", "Zoom out", {QStringLiteral("Shift+") + kLess}},
+      {"MainMenu_Tracks", "Action_View_Zoom_Area", "Show area", {QStringLiteral("Ctrl+Alt+Shift+A")}},
+      {"MainMenu_Tracks", "Action_View_Zoom_Selected", "Show selected commands", {QStringLiteral("Ctrl+Alt+Shift+S")}},
+      {"MainMenu_Tracks", "Action_View_Zoom_All", "Show entire project", {QStringLiteral("Ctrl+Alt+") + kLess}},
+      {"MainMenu_Tracks", "Action_View_Zoom_01s", "0,1s", {}},
+      {"MainMenu_Tracks", "Action_View_Zoom_1s", "1s", {}},
+      {"MainMenu_Tracks", "Action_View_Zoom_10s", "10s", {QStringLiteral("Alt+Shift+") + kLess}},
+      {"MainMenu_Tracks", "Action_View_Zoom_1min", "1min", {QStringLiteral("Ctrl+Shift+") + kLess}},
+      {"MainMenu_Tracks", "Action_View_Zoom_10min", "10min", {}},
+      {"MainMenu_Tracks", "Action_View_Scroll_ScrollTo0", "Scroll to 0 (Start of project)", {}},
+      {"MainMenu_Tracks", "Action_View_Scroll_ScrollToEndOfProject", "Scroll to end of project", {}},
+      {"MainMenu_Tracks", "Action_View_Scroll_Locator", "Scroll to locator", {QStringLiteral("Tab")}},
+      {"MainMenu_Tracks", "Action_Tracks_Size_Small", "Small", {}},
+      {"MainMenu_Tracks", "Action_Tracks_Size_Normal", "Normal", {}},
+      {"MainMenu_Tracks", "Action_Tracks_Size_Big", "Big", {}},
+      {"MainMenu_Tracks", "Action_Tracks_Select_All", "All", {}},
+      {"MainMenu_Tracks", "Action_Tracks_Select_None", "None", {}},
+      {"MainMenu_Tracks", "Action_Tracks_Configure", "Add / Remove...", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_CreateWithTheMouse", "Create with the mouse", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_Remove", "Remove", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_EntireProject", "Entire project", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_OverSelectedCommands", "Over selected commands", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_StartTo0", "Start to 0", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_EndToEndOfProject", "End to end-of-project", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_StartToLocator", "Start to locator", {}},
+      {"MainMenu_Tracks_Area", "Action_Area_EndToLocator", "End to locator", {}},
+      // ---- Windows ----
+      {"MainMenu_Windows", "Action_WindowManagerDododize", "...dododize arrangement", {}},
+      {"MainMenu_Windows", "Action_ShortCut_ActivateLumaVISOOutputwindow", "Activate screen", {QStringLiteral("F4")}},
+      // F5 stays with the presenter mode's start until the window manager takes it.
+      {"MainMenu_Windows", "Action_ShortCut_ActivateMultitrackEditor", "Activate MultitrackEditor", {}},
+      {"MainMenu_Windows", "Action_ShortCut_ActivateExplorer", "Activate Explorer", {QStringLiteral("F6")}},
+      {"MainMenu_Windows", "Action_ShortCut_ActivateControlCenter", "Activate Control-center", {QStringLiteral("Ctrl+F6")}},
+      {"MainMenu_Windows", "Action_ShortCut_ActivateWaveEditor", "Activate WaveEditor", {QStringLiteral("F7")}},
+      {"MainMenu_Windows", "Action_ShortCut_ActivateCurveEditor", "Activate CurveEditor", {QStringLiteral("Ctrl+F7")}},
+      {"MainMenu_Windows", "Action_ShortCut_ActivateToolsWindow", "Activate ToolsWindow", {QStringLiteral("F8")}},
+      {"MainMenu_Windows", "Action_ScreenOnly", "Screen only", {QStringLiteral("Ctrl+F4")}},
+      // ---- Help ----
+      {"MainMenu_Help", "Action_Call_Help", "Help...", {}},
+      {"MainMenu_Help", "Action_Visit_ORVTeamHalder_Documentation_Online", "Visit ORV Documentation online...", {}},
+      {"MainMenu_Help", "Action_AboutCaldrix2", "About...", {}},
+  };
+  return entries;
+}
+
+void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& Projekte) {
+  TMehrspurEditorProjekte* tabs = &Projekte;
+  const auto timeline = [tabs]() { return tabs->AssignedMehrSpurControl(); };
+  // Runs Work on the active tab's store under its exclusive access.
+  const auto withStore = [timeline](std::function<void(TMehrSpurControl&, TCommandListmanager&)> Work) {
+    return [timeline, Work] {
+      TMehrSpurControl* t = timeline();
+      TCommandListmanager* s = t != nullptr ? t->Store() : nullptr;
+      if (s == nullptr || !s->Enter_CS_CommandListManager(true)) return;
+      Work(*t, *s);
+      s->Leave_CS_CommandListManager(true);
+      t->Invalidate_Tracks();
+    };
+  };
+  const auto toggleMode = [timeline](TSBMModus Mode) {
+    return [timeline, Mode] {
+      TMehrSpurControl* t = timeline();
+      if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
+      t->SetSpurBearbeitungsModus(t->SpurBearbeitungsModus() == Mode ? SBM_Normal : Mode);
+    };
+  };
+  const auto zoomTo = [timeline](int64_t Range) {
+    return [timeline, Range] {
+      if (TMehrSpurControl* t = timeline()) t->SetBereich(Range);
+    };
+  };
+  const auto zoomBy = [timeline](double Factor) {
+    return [timeline, Factor] {
+      if (TMehrSpurControl* t = timeline()) t->SetBereich(std::max<int64_t>(1, int64_t(double(t->Bereich()) * Factor)));
+    };
+  };
+  const auto trackHeights = [timeline](int32_t Kind) {
+    return [timeline, Kind] {
+      TMehrSpurControl* t = timeline();
+      if (!t) return;
+      const bool selected = t->ExistsAnySelectedTrack();
+      for (int32_t i = 0; i < t->TrackCount(); ++i) {
+        TCustomSpurControl* track = t->GetTrack(i);
+        if ((!selected || track->GetTrackSelected()) && track->FSpurPanel) track->FSpurPanel->SetPredefinedTrackHeight(Kind, false);
+      }
+    };
+  };
+  const auto selectTracks = [timeline](bool Value) {
+    return [timeline, Value] {
+      if (TMehrSpurControl* t = timeline())
+        for (int32_t i = 0; i < t->TrackCount(); ++i) t->GetTrack(i)->SetTrackSelected(Value);
+    };
+  };
+  const std::map<QString, std::function<void()>> work = {
+      {QStringLiteral("Action_Edit_Group"), withStore([](TMehrSpurControl&, TCommandListmanager& s) {
+         if (s.CanGroup())
+           s.BuildGroup(true, QStringLiteral("Group"));
+         else if (s.CanUnGroup())
+           s.UnGroup();
+       })},
+      {QStringLiteral("Action_Edit_TotalUngroup"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.TotalUnGroup(); })},
+      {QStringLiteral("Action_Commands_Select_None"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.UnSelectAll(); })},
+      {QStringLiteral("Action_Commands_Select_All"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.SelectAll(nullptr); })},
+      {QStringLiteral("Action_Commands_Select_RightOfLocator"), withStore([](TMehrSpurControl& t, TCommandListmanager& s) {
+         s.SelectAllInArea(t.Locator(), std::numeric_limits<int64_t>::max());
+       })},
+      {QStringLiteral("Action_Commands_Select_AllWithinMarkedArea"), withStore([](TMehrSpurControl& t, TCommandListmanager& s) {
+         if (t.AreaStart() != t.AreaStop())
+           s.SelectAllInArea(std::min(t.AreaStart(), t.AreaStop()), std::max(t.AreaStart(), t.AreaStop()));
+       })},
+      {QStringLiteral("Action_Commands_Select_WithinMouseRectangle"), toggleMode(SBM_SelectRect)},
+      {QStringLiteral("Action_EditMode_Wave_InsertSample"), toggleMode(SBM_InsertWaveSample)},
+      {QStringLiteral("Action_EditMode_Wave_InsertVolumePoints"), toggleMode(SBM_InsertWaveVolumePoints)},
+      {QStringLiteral("Action_EditMode_Function_StretchSelectedCommands"), toggleMode(SBM_StretchSelectedCommands)},
+      {QStringLiteral("Action_EditMode_Lock"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetSpurBearbeitungsModus(SBM_Locked);
+       }},
+      {QStringLiteral("Action_EditMode_UnLock"), [timeline] {
+         // Leaving the lock asks for the project's password.
+         if (TMehrSpurControl* t = timeline(); t && t->EditingLocked()) t->SetSpurBearbeitungsModus(SBM_Normal);
+       }},
+      {QStringLiteral("Action_View_Zoom_In"), zoomBy(0.8)},
+      {QStringLiteral("Action_View_Zoom_Out"), zoomBy(1.2)},
+      {QStringLiteral("Action_View_Zoom_Area"), [timeline] {
+         if (TMehrSpurControl* t = timeline(); t && t->AreaStart() != t->AreaStop())
+           t->ZoomToPositionBereich(std::min(t->AreaStart(), t->AreaStop()), std::abs(t->AreaStop() - t->AreaStart()));
+       }},
+      {QStringLiteral("Action_View_Zoom_All"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->ZoomToPositionBereich(0, std::max<int64_t>(1, t->Project().ProjektLength()));
+       }},
+      {QStringLiteral("Action_View_Zoom_01s"), zoomTo(100 * kMs)},
+      {QStringLiteral("Action_View_Zoom_1s"), zoomTo(1000 * kMs)},
+      {QStringLiteral("Action_View_Zoom_10s"), zoomTo(10000 * kMs)},
+      {QStringLiteral("Action_View_Zoom_1min"), zoomTo(60000 * kMs)},
+      {QStringLiteral("Action_View_Zoom_10min"), zoomTo(600000 * kMs)},
+      {QStringLiteral("Action_View_Scroll_ScrollTo0"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetPosition(0);
+       }},
+      {QStringLiteral("Action_View_Scroll_Locator"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetPosition(std::max<int64_t>(0, t->Locator() - t->Bereich() / 2));
+       }},
+      {QStringLiteral("Action_Tracks_Size_Small"), trackHeights(0)},
+      {QStringLiteral("Action_Tracks_Size_Normal"), trackHeights(1)},
+      {QStringLiteral("Action_Tracks_Size_Big"), trackHeights(2)},
+      {QStringLiteral("Action_Tracks_Select_All"), selectTracks(true)},
+      {QStringLiteral("Action_Tracks_Select_None"), selectTracks(false)},
+      {QStringLiteral("Action_Area_Remove"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetAreaStop(t->AreaStart());
+       }},
+      {QStringLiteral("Action_Area_StartToLocator"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetAreaStart(t->Locator());
+       }},
+      {QStringLiteral("Action_Area_EndToLocator"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetAreaStop(t->Locator());
+       }},
+      {QStringLiteral("Action_Area_StartTo0"), [timeline] {
+         if (TMehrSpurControl* t = timeline()) t->SetAreaStart(0);
+       }},
+      {QStringLiteral("Action_Tracks_Configure"), [&Actions] {
+         if (QAction* a = Actions.Find(QStringLiteral("Action_Tracks_AddRemoveTracks"))) a->trigger();
+       }},
+      {QStringLiteral("Action_AboutCaldrix2"), [] {
+         if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->Execute();
+       }},
+  };
+  for (const TMainMenuEntry& e : MainMenuEntries()) {
+    const QString name = QString::fromLatin1(e.Name);
+    if (Actions.Find(name) != nullptr) continue;
+    QList<QKeySequence> keys;
+    for (const QString& k : e.Keys) keys << QKeySequence::fromString(k, QKeySequence::PortableText);
+    const auto w = work.find(name);
+    QAction* a = Actions.Add(QString::fromLatin1(e.Category), name, QString::fromUtf8(e.Caption), keys,
+                             w != work.end() ? w->second : std::function<void()>());
+    a->setEnabled(w != work.end());
+  }
+}

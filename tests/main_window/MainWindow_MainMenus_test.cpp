@@ -1,0 +1,160 @@
+// The main menu's Edit, Modes, Tracks, Windows and Help entries: their order, captions, keys and
+// enabled states, and what the working ones do to the active tab's timeline.
+
+#include "MainWindowFixture.h"
+#include "common/LogCapture.h"
+#include "common/TestEnv.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "explorer/NewMPSettings_DLG.h"
+#include "main_window/ActionManager_Main.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/MehrspurEditor_WaveMenus.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+
+class MainWindowMainMenus : public lvtest::TWiredMainWindowTest {
+ protected:
+  // The item of the top-level menu Top (and its submenu Sub) captioned Caption.
+  QAction* Item(const QString& Top, const QString& Caption, const QString& Sub = QString()) const {
+    for (QAction* m : Window->MainMenu->actions()) {
+      if (m->text() != Top || !m->menu()) continue;
+      QMenu* menu = m->menu();
+      if (!Sub.isEmpty())
+        for (QAction* s : menu->actions())
+          if (s->text() == Sub && s->menu()) menu = s->menu();
+      for (QAction* a : menu->actions())
+        if (a->text() == Caption) return a;
+    }
+    return nullptr;
+  }
+  QString Keys(QAction* A) const {
+    QStringList out;
+    for (const QKeySequence& k : Window->ActionManager_Main().Keys(A)) out << k.toString(QKeySequence::PortableText);
+    return out.join(QStringLiteral(", "));
+  }
+};
+
+TEST_F(MainWindowMainMenus, TheMenusStandInTheirOrder) {
+  QStringList tops;
+  for (QAction* m : Window->MainMenu->actions()) tops << m->text();
+  EXPECT_EQ(tops, (QStringList{"Project", "Playback", "Edit", "Modes", "Tracks", "Screen", "Windows", "Theme", "Style", "Help"}));
+}
+
+struct TMenuRow {
+  const char* Top;
+  const char* Sub;
+  const char* Caption;
+  const char* Keys;
+  bool Enabled;
+};
+class MainMenuRows : public MainWindowMainMenus, public testing::WithParamInterface<TMenuRow> {};
+TEST_P(MainMenuRows, ShowTheirCaptionKeysAndWhetherTheyWork) {
+  const TMenuRow& r = GetParam();
+  QAction* a = Item(QString::fromLatin1(r.Top), QString::fromUtf8(r.Caption), QString::fromLatin1(r.Sub));
+  ASSERT_NE(a, nullptr) << r.Top << " / " << r.Caption;
+  EXPECT_EQ(Keys(a), QString::fromLatin1(r.Keys));
+  EXPECT_EQ(a->isEnabled(), r.Enabled);
+  EXPECT_EQ(Window->ActionManager_Main().IsNil(a), !r.Enabled) << "a shown entry does nothing, or a disabled one works";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Entries, MainMenuRows,
+    testing::Values(TMenuRow{"Edit", "", "Undo", "Ctrl+Z", false}, TMenuRow{"Edit", "", "(Un)Group", "G", true},
+                    TMenuRow{"Edit", "", "Copy", "Ctrl+C, Alt+C, Ctrl+Alt+C", false},
+                    TMenuRow{"Edit", "", "All", "Ctrl+A", true}, TMenuRow{"Edit", "", "Right of locator", "Ctrl+Shift+R", true},
+                    TMenuRow{"Edit", "", "Insert volume-points", "", true},
+                    TMenuRow{"Edit", "", "Stretch selected commands...", "Ctrl+Shift+S", true},
+                    TMenuRow{"Modes", "", "Lock: Playback only", "", true}, TMenuRow{"Modes", "", "Single mode", "S", false},
+                    TMenuRow{"Modes", "", "Snap mode", "A", false}, TMenuRow{"Tracks", "", "Zoom in", "<", true},
+                    TMenuRow{"Tracks", "", "Show entire project", "Ctrl+Alt+<", true},
+                    TMenuRow{"Tracks", "", "10s", "Alt+Shift+<", true}, TMenuRow{"Tracks", "", "Big", "", true},
+                    TMenuRow{"Tracks", "", "Add / Remove...", "", true},
+                    TMenuRow{"Tracks", "Area", "Start to locator", "", true},
+                    TMenuRow{"Tracks", "Area", "Over selected commands", "", false},
+                    TMenuRow{"Windows", "", "Activate Explorer", "F6", false},
+                    TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", false}, TMenuRow{"Help", "", "About...", "", true},
+                    TMenuRow{"Help", "", "Help...", "", false}));
+
+// The wave track's menu offers the main window's area, macro and clipboard entries, enabled as
+// their main actions are.
+TEST_F(MainWindowMainMenus, TheWaveTracksMenuTakesTheAreaAndClipboardEntries) {
+  QMenu* menu = Window->WaveMenus()->PopupMenu_WaveSpur;
+  QMenu* area = nullptr;
+  std::map<QString, bool> enabled;
+  for (QAction* a : menu->actions()) {
+    if (a->menu() && a->text() == QStringLiteral("Area")) area = a->menu();
+    if (!a->isSeparator()) enabled[a->text()] = a->isEnabled();
+  }
+  ASSERT_NE(area, nullptr);
+  QStringList areaItems;
+  for (QAction* a : area->actions()) areaItems << a->text();
+  EXPECT_TRUE(areaItems.contains(QStringLiteral("Start to locator")));
+  for (const char* c : {"Save as macro...", "Cut", "Copy", "Paste", "Delete"}) {
+    ASSERT_TRUE(enabled.count(QString::fromLatin1(c))) << c;
+    EXPECT_FALSE(enabled[QString::fromLatin1(c)]) << c << " has no clipboard to work with yet";
+  }
+  for (QAction* a : area->actions())
+    if (a->text() == QStringLiteral("Start to locator")) EXPECT_TRUE(a->isEnabled());
+}
+
+// The working entries act on the active tab's timeline.
+TEST_F(MainWindowMainMenus, TheWorkingEntriesActOnTheActiveTimeline) {
+  const QString folder = lvtest::NewTempDir(QStringLiteral("menus"));
+  // A new project asks for its track counts; the operator confirms the defaults.
+  ASSERT_NE(NewMPSettingsDLG(), nullptr);
+  NewMPSettingsDLG()->ShowModal = [this](TForm_NewMPSettingsDLG& F) {
+    QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
+    const int answer = F.ShowModal();
+    Window->activateWindow();
+    return answer;
+  };
+  const bool opened = Window->Projekte().OpenProjectFile(folder + QStringLiteral("/m") + EditionProjectFileType.Ending);
+  NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
+  ASSERT_TRUE(opened);
+  TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(t, nullptr);
+  t->SetPositionBereich(0, 10 * Sec);
+  Item(QStringLiteral("Tracks"), QStringLiteral("Zoom in"))->trigger();
+  EXPECT_EQ(t->Bereich(), 8 * Sec);
+  Item(QStringLiteral("Tracks"), QStringLiteral("Zoom out"))->trigger();
+  EXPECT_EQ(t->Bereich(), 96 * Sec / 10);
+  Item(QStringLiteral("Tracks"), QStringLiteral("1min"))->trigger();
+  EXPECT_EQ(t->Bereich(), 60 * Sec);
+  t->SetLocator(3 * Sec);
+  Item(QStringLiteral("Tracks"), QStringLiteral("Start to locator"), QStringLiteral("Area"))->trigger();
+  t->SetLocator(5 * Sec);
+  Item(QStringLiteral("Tracks"), QStringLiteral("End to locator"), QStringLiteral("Area"))->trigger();
+  EXPECT_EQ(t->AreaStart(), 3 * Sec);
+  EXPECT_EQ(t->AreaStop(), 5 * Sec);
+  Item(QStringLiteral("Tracks"), QStringLiteral("Show area"))->trigger();
+  EXPECT_LE(t->Position(), 3 * Sec);
+  EXPECT_GE(t->Position() + t->Bereich(), 5 * Sec);
+  EXPECT_LT(t->Bereich(), 3 * Sec) << "the area and a margin";
+  Item(QStringLiteral("Edit"), QStringLiteral("Insert volume-points"))->trigger();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
+  Item(QStringLiteral("Edit"), QStringLiteral("Insert volume-points"))->trigger();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_Normal) << "a second call ends the mode";
+  Item(QStringLiteral("Edit"), QStringLiteral("Mouse-rectangle"))->trigger();
+  EXPECT_EQ(t->SpurBearbeitungsModus(), SBM_SelectRect);
+  Item(QStringLiteral("Tracks"), QStringLiteral("All"))->trigger();
+  for (int32_t i = 0; i < t->TrackCount(); ++i) EXPECT_TRUE(t->GetTrack(i)->GetTrackSelected()) << i;
+  Item(QStringLiteral("Tracks"), QStringLiteral("None"))->trigger();
+  EXPECT_FALSE(t->ExistsAnySelectedTrack());
+}
+
+}  // namespace
