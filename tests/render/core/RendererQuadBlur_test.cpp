@@ -12,7 +12,14 @@ using namespace lvtest;
 
 namespace {
 
-const uint8_t kPicture[4] = {200, 120, 40, 255};
+constexpr uint32_t kSize = 16;
+
+// The still picture's byte I: one colour whose green grows from the top row down, so a picture
+// turned upside down shows.
+uint8_t PictureByte(size_t I) {
+  static const uint8_t kColour[4] = {200, 0, 40, 255};
+  return I % 4 == 1 ? uint8_t(60 + 8 * (I / 4 / kSize)) : kColour[I % 4];
+}
 
 class RendererQuadBlur : public RendererFixture {
  protected:
@@ -36,20 +43,12 @@ class RendererQuadBlur : public RendererFixture {
   };
   // A single-sampled RGBA8 render target that can be read back.
   void MakeTarget(Target& T, const TD3DColorValue& ClearWith = {0, 0, 0, 1}) {
-    D3D12_RESOURCE_DESC desc = TextureDesc(kSize, kSize, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv;
-    ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Blur"), T.Tex, desc, srv,
-                                                      D3D12_HEAP_TYPE_READBACK, nullptr, nullptr,
-                                                      D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
-              S_OK);
-    ASSERT_EQ(T.Tex.GetSurfaceLevel(0, T.Surface), S_OK);
-    ASSERT_EQ(T.Surface.Resource()->GPUResource_Desc.SampleDesc.Count, 1u);
-    T.Tex.Resource()->ColorValue_ToClearWith = ClearWith;
+    MakeReadbackTarget(*R, T.Tex, T.Surface, kSize, kSize, ClearWith);
   }
-  // The still picture: one colour everywhere, with a shader view.
+  // The still picture, with a shader view.
   void MakePicture() {
     std::vector<uint8_t> p(size_t(kSize) * kSize * 4);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = kPicture[i % 4];
+    for (size_t i = 0; i < p.size(); ++i) p[i] = PictureByte(i);
     D3D12_RESOURCE_DESC desc = TextureDesc(kSize, kSize, 28);
     D3D12_SHADER_RESOURCE_VIEW_DESC srv;
     srv.ViewDimension = 4;
@@ -79,13 +78,12 @@ class RendererQuadBlur : public RendererFixture {
     ASSERT_EQ(px.size(), size_t(kSize) * kSize * 4) << When;
     for (size_t i = 0; i < px.size(); ++i) {
       if (i % 4 == 3) continue;
-      ASSERT_NEAR(px[i], kPicture[i % 4] * Share, Tolerance) << When << ", byte " << i;
+      ASSERT_NEAR(px[i], PictureByte(i) * Share, Tolerance) << When << ", byte " << i;
     }
   }
 
   virtual uint32_t RendererSamples() const { return 1; }
 
-  static constexpr uint32_t kSize = 16;
   std::unique_ptr<BaseShaderTechniques> Base;
   TQMT_D3D12_Renderer_CommandManager* G = nullptr;
   std::unique_ptr<TQMT_Renderer_Texture> Picture = std::make_unique<TQMT_Renderer_Texture>();
