@@ -1,6 +1,6 @@
-// The motion blur's quad technique from the base effect file, drawn on the CPU driver into
-// single-sampled targets and read back: it must draw into every target of its format, and a
-// still picture blended frame after frame must settle at its own brightness.
+// The screen quads of the base effect file (the motion blur's and the fade's), drawn on the CPU
+// driver into single-sampled targets and read back: the blur must draw into every target of its
+// format, and a still picture blended frame after frame must settle at its own brightness.
 #include "RendererFixture.h"
 #include "Techniques.h"
 
