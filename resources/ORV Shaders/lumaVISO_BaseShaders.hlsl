@@ -31,9 +31,10 @@ Texture2D QuadTexture : register(t1);
 
 float4 PS_Quad_UnTextured(TQuadOut I) : SV_Target { return float4(0, 0, 0, CB.cColor.a); }
 
+// The blend weighs the texel by the list's blend factor; weighing it here too would count it twice.
 float4 PS_Quad_Textured(TQuadOut I) : SV_Target {
   const float2 uv = CB.bFlipImage != 0 ? float2(I.UV.x, 1 - I.UV.y) : I.UV;
-  return QuadTexture.Sample(PointSampler, uv) * CB.cColor;
+  return QuadTexture.Sample(PointSampler, uv);
 }
 
 // Viewport frames and colour management: the constants are the vertex stage's only.

@@ -123,6 +123,10 @@ VkBlendFactor BlendFactorOf(uint32_t b) {
       return VK_BLEND_FACTOR_DST_COLOR;
     case 10:
       return VK_BLEND_FACTOR_ONE_MINUS_DST_COLOR;
+    case 14:  // the list's blend factor
+      return VK_BLEND_FACTOR_CONSTANT_COLOR;
+    case 15:
+      return VK_BLEND_FACTOR_ONE_MINUS_CONSTANT_COLOR;
     default:
       return VK_BLEND_FACTOR_ONE;
   }

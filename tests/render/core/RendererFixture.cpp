@@ -121,6 +121,18 @@ D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT For
   return D3D12_Texture2DResourceDesc(Width, Height, Format, Mips, Flags);
 }
 
+void MakeReadbackTarget(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t Width,
+                        uint32_t Height, const TD3DColorValue& ClearWith) {
+  D3D12_RESOURCE_DESC desc = TextureDesc(Width, Height, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  ASSERT_EQ(R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("RT"), T, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                   nullptr, nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr,
+                                                   0, 0),
+            S_OK);
+  ASSERT_EQ(T.GetSurfaceLevel(0, S), S_OK);
+  T.Resource()->ColorValue_ToClearWith = ClearWith;
+}
+
 std::vector<uint8_t> ReadBack(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T) {
   std::vector<uint8_t> out;
   TQMT_Renderer_D3D12_Resource* w = T.Resource();

@@ -63,6 +63,10 @@ class IdleRendererFixture : public InitRendererFixture {
 
 D3D12_RESOURCE_DESC TextureDesc(uint32_t Width, uint32_t Height, DXGI_FORMAT Format, uint16_t Mips = 1,
                                 uint32_t Flags = 0);
+// A single-sampled RGBA8 render target whose pixels ReadBack can copy, with its level-0 surface;
+// a clear paints it ClearWith.
+void MakeReadbackTarget(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t Width,
+                        uint32_t Height, const TD3DColorValue& ClearWith);
 
 // Runs this test program again inside an X display of its own (xvfb-run, xcb platform) with
 // InnerVar set and the given test filter. Empty SkipReason and Passed tell how it went; Output

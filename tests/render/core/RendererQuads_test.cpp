@@ -29,14 +29,7 @@ class RendererQuads : public RendererFixture {
     TQMT_Renderer_Surface Surface;
   };
   void MakeTarget(Target& T, uint32_t W, uint32_t H, const TD3DColorValue& ClearWith = {1, 1, 1, 1}) {
-    D3D12_RESOURCE_DESC desc = TextureDesc(W, H, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv;
-    ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("RT"), T.Tex, desc, srv,
-                                                      D3D12_HEAP_TYPE_READBACK, nullptr, nullptr,
-                                                      D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
-              S_OK);
-    ASSERT_EQ(T.Tex.GetSurfaceLevel(0, T.Surface), S_OK);
-    T.Tex.Resource()->ColorValue_ToClearWith = ClearWith;
+    MakeReadbackTarget(*R, T.Tex, T.Surface, W, H, ClearWith);
   }
   void MakeDepth(TQMT_Renderer_DepthStencilSurface& D, uint32_t W, uint32_t H) {
     TQMT_Renderer_SurfaceDesc sd;
