@@ -117,15 +117,18 @@ void TMainWindowHintShadow::Read() {
   s.Rounding = Clamp255(GlobalSettings_ReadInteger(kHintSection, QStringLiteral("Shadow_Rounding"), s.Rounding));
   s.Width = Clamp255(GlobalSettings_ReadInteger(kHintSection, QStringLiteral("Shadow_Width"), s.Width));
   FShadow = s;
+  FRead = true;
 }
 
 void TMainWindowHintShadow::Write() const {
+  if (!FRead) return;
   GlobalSettings_WriteInteger(kHintSection, QStringLiteral("Shadow_Alpha"), FShadow.Alpha);
   GlobalSettings_WriteInteger(kHintSection, QStringLiteral("Shadow_Rounding"), FShadow.Rounding);
   GlobalSettings_WriteInteger(kHintSection, QStringLiteral("Shadow_Width"), FShadow.Width);
 }
 
 void TMainWindowHintShadow::SetShadow(const TThemeShadow& Shadow) {
+  EnsureRead();
   FShadow = Shadow;
   FShadow.Alpha = Clamp255(Shadow.Alpha);
   FShadow.Rounding = Clamp255(Shadow.Rounding);
@@ -142,13 +145,14 @@ void InstallMainWindowCoreHooks() {
   SetSearchKeyStateHook(&MainWindowSearchKeyState);
   SetStoreMainWindowHook(&g_StoreKeys);
   SetSectionItemMainWindowHook(&g_ClearCanceledAll);
-  MainWindowHintShadow().Read();
+  MainWindowHintShadow().Forget();
   SetThemeHintWindowHook(&MainWindowHintShadow());
 }
 
 void RemoveMainWindowCoreHooks() {
   SetThemeHintWindowHook(nullptr);
   MainWindowHintShadow().Write();
+  MainWindowHintShadow().Forget();
   SetSectionItemMainWindowHook(nullptr);
   SetStoreMainWindowHook(nullptr);
   SetSearchKeyStateHook(nullptr);

@@ -15,15 +15,25 @@ int16_t MainWindowSearchKeyState(int VirtualKey);
 
 // The hint window's own drop shadow, section "FormHintText": "HintShadow" (only read),
 // "Shadow_Alpha", "Shadow_Rounding", "Shadow_Width" (0..255, written back at the removal).
+// Read when first asked, so the settings are those of the folder the program set up by then;
+// written back only once read.
 class TMainWindowHintShadow final : public IThemeHintWindowHook {
  public:
   void Read();
   void Write() const;
-  TThemeShadow GetShadow() const override { return FShadow; }
+  void Forget() { FRead = false; }
+  TThemeShadow GetShadow() const override {
+    EnsureRead();
+    return FShadow;
+  }
   void SetShadow(const TThemeShadow& Shadow) override;
 
  private:
+  void EnsureRead() const {
+    if (!FRead) const_cast<TMainWindowHintShadow*>(this)->Read();
+  }
   TThemeShadow FShadow;
+  bool FRead = false;
 };
 TMainWindowHintShadow& MainWindowHintShadow();
 

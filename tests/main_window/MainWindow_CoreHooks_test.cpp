@@ -154,4 +154,18 @@ TEST_F(MainWindowCoreHooks, TheHintWindowsShadowIsReadClampedAndWrittenBack) {
   InstallMainWindowCoreHooks();
 }
 
+// The shadow is read when the hint window first asks, from the settings the program has set up
+// by then; a shadow never asked for writes nothing back.
+TEST_F(MainWindowCoreHooks, TheHintWindowsShadowIsReadWhenFirstAskedAndNotWrittenUnread) {
+  const QString s = QStringLiteral("FormHintText");
+  RemoveMainWindowCoreHooks();
+  InstallMainWindowCoreHooks();
+  GlobalSettings_WriteInteger(s, QStringLiteral("Shadow_Width"), 33);  // after the install
+  RemoveMainWindowCoreHooks();
+  EXPECT_EQ(GlobalSettings_ReadInteger(s, QStringLiteral("Shadow_Width"), 0), 33);
+  InstallMainWindowCoreHooks();
+  GlobalSettings_WriteInteger(s, QStringLiteral("Shadow_Width"), 44);
+  EXPECT_EQ(MainWindowHintShadow().GetShadow().Width, 44);
+}
+
 }  // namespace
