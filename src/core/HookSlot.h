@@ -67,6 +67,13 @@ inline std::vector<THookSlotState> HookSlotStates() {
   return out;
 }
 
+// Whether the slot of that name has something installed now (false for a slot not alive).
+inline bool HookSlotInstalled(const char* Name) {
+  for (const THookSlotState& s : HookSlotStates())
+    if (s.Name == Name) return s.Installed;
+  return false;
+}
+
 // An interface hook. With a concrete TDefault, Get() answers the default object while nothing is
 // installed; an abstract interface leaves its neutral path to the caller (Installed() == nullptr).
 template <class T, class TDefault = T>

@@ -17,23 +17,8 @@ std::unique_ptr<TConfigurateTracksDLG> g_ConfigurateTracksDLG;
 
 // The transport installs the timeline's services; the new-project question is the one answer
 // this folder gives, everything else goes on to the transport's implementation.
-class TNewProjectTimelineServices final : public ITimelineServicesHook {
+class TNewProjectTimelineServices final : public TForwardingTimelineServices {
  public:
-  ITimelineServicesHook* Inner = nullptr;
-
-  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
-  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
-  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
-  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
-  bool CanAutoFadeDown(TCustomCommand* Selected) override { return Inner->CanAutoFadeDown(Selected); }
-  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
-  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override {
-    return Inner->InsertValuesInterpolationMode();
-  }
-  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
-  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
-    return Inner->InputText(Caption, Prompt, Password, Text);
-  }
   bool NewProjectDialog(TMehrSpurControl* /*Timeline*/, TNewMPSettings& Settings) override {
     TNewMPSettingsDLG* dlg = NewMPSettingsDLG();
     if (!dlg || !dlg->Execute()) return false;
@@ -42,21 +27,11 @@ class TNewProjectTimelineServices final : public ITimelineServicesHook {
     Settings.AnzNewLumaVISOObjectTracks = dlg->AnzNewLumaVISOObjectTracks;
     return true;
   }
-  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
-  bool ShowCommandSelector(QString& DotString, QString& Description) override {
-    return Inner->ShowCommandSelector(DotString, Description);
-  }
 };
 
 TNewProjectTimelineServices g_TimelineServices;
 bool g_Installed = false;
 bool g_InnerInstalled = false;
-
-bool TimelineServicesInstalled() {
-  for (const THookSlotState& s : HookSlotStates())
-    if (s.Name == "TimelineServicesHook") return s.Installed;
-  return false;
-}
 
 }  // namespace
 
@@ -70,7 +45,7 @@ void InstallExplorerHooks() {
   g_FileNotFoundDLG = std::make_unique<TFileNotFoundDLG>();
   g_NewMPSettingsDLG = std::make_unique<TNewMPSettingsDLG>();
   g_ConfigurateTracksDLG = std::make_unique<TConfigurateTracksDLG>();
-  g_InnerInstalled = TimelineServicesInstalled();
+  g_InnerInstalled = HookSlotInstalled("TimelineServicesHook");
   g_TimelineServices.Inner = &TimelineServicesHook();
   SetTimelineServicesHook(&g_TimelineServices);
 }

@@ -205,12 +205,6 @@ class TExplorerCommandEditorServices final : public ICommandEditorHook {
 };
 TExplorerCommandEditorServices g_CommandEditorServices;
 
-bool SlotInstalled(const char* Name) {
-  for (const THookSlotState& s : HookSlotStates())
-    if (s.Name == Name) return s.Installed;
-  return false;
-}
-
 }  // namespace
 
 void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
@@ -219,7 +213,7 @@ void InstallMainWindowHooks(TFormMehrspurEditor* Main) {
   SetGMMMainWindowHook(Main);
   SetUIFoundationHost(Main);
   if (&CommandEditorHook() != &g_CommandEditorServices) {
-    g_CommandEditorServices.InnerInstalled = SlotInstalled("CommandEditorHook");
+    g_CommandEditorServices.InnerInstalled = HookSlotInstalled("CommandEditorHook");
     g_CommandEditorServices.Inner = &CommandEditorHook();
     SetCommandEditorHook(&g_CommandEditorServices);
   }

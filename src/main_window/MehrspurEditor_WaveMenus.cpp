@@ -18,36 +18,19 @@ namespace {
 constexpr const char* kModeProperty = "lvEditMode";
 
 // Everything but the fade-down question and the main meters' level goes on to the services installed before.
-class TWaveEditModeServices final : public ITimelineServicesHook {
+class TWaveEditModeServices final : public TForwardingTimelineServices {
  public:
-  ITimelineServicesHook* Inner = nullptr;
   bool InnerInstalled = false;
   TMehrspurEditorProjekte* Projekte = nullptr;
 
-  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
-  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
-  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
-  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
   bool CanAutoFadeDown(TCustomCommand* Selected) override {
     return dynamic_cast<TWaveReferenceCommand*>(Selected) != nullptr || Inner->CanAutoFadeDown(Selected);
   }
-  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
-  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override { return Inner->InsertValuesInterpolationMode(); }
   // What the active tab's main meter of the player shows.
   double MainWaveAussteuerung(int32_t Player) override {
     TMehrSpurControl* t = Projekte != nullptr ? Projekte->AssignedMehrSpurControl() : nullptr;
     return t != nullptr && t->MainWaveMeter(Player) != nullptr ? WaveTracks_MainMeterLevel(t, Player)
                                                                 : Inner->MainWaveAussteuerung(Player);
-  }
-  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
-    return Inner->InputText(Caption, Prompt, Password, Text);
-  }
-  bool NewProjectDialog(TMehrSpurControl* Timeline, TNewMPSettings& Settings) override {
-    return Inner->NewProjectDialog(Timeline, Settings);
-  }
-  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
-  bool ShowCommandSelector(QString& DotString, QString& Description) override {
-    return Inner->ShowCommandSelector(DotString, Description);
   }
 };
 TWaveEditModeServices g_EditModeServices;
@@ -57,9 +40,7 @@ TWaveEditModeServices g_EditModeServices;
 void InstallWaveEditModeServices(TMehrspurEditorProjekte* Projekte) {
   g_EditModeServices.Projekte = Projekte;
   if (&TimelineServicesHook() == &g_EditModeServices) return;
-  g_EditModeServices.InnerInstalled = false;
-  for (const THookSlotState& s : HookSlotStates())
-    if (s.Name == "TimelineServicesHook") g_EditModeServices.InnerInstalled = s.Installed;
+  g_EditModeServices.InnerInstalled = HookSlotInstalled("TimelineServicesHook");
   g_EditModeServices.Inner = &TimelineServicesHook();
   SetTimelineServicesHook(&g_EditModeServices);
 }

@@ -62,28 +62,10 @@ TCaptureMotionExecutor g_CaptureMotion;
 
 // The timeline's editors pick a remote command through its services; the popup is this
 // folder's answer, everything else goes on to the services installed before.
-class TCommandSelectorServices final : public ITimelineServicesHook {
+class TCommandSelectorServices final : public TForwardingTimelineServices {
  public:
-  ITimelineServicesHook* Inner = nullptr;
   bool InnerInstalled = false;
 
-  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
-  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
-  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
-  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
-  bool CanAutoFadeDown(TCustomCommand* Selected) override { return Inner->CanAutoFadeDown(Selected); }
-  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
-  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override {
-    return Inner->InsertValuesInterpolationMode();
-  }
-  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
-  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
-    return Inner->InputText(Caption, Prompt, Password, Text);
-  }
-  bool NewProjectDialog(TMehrSpurControl* Timeline, TNewMPSettings& Settings) override {
-    return Inner->NewProjectDialog(Timeline, Settings);
-  }
-  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
   bool ShowCommandSelector(QString& DotString, QString& Description) override {
     TQMT_RemoteCommands_Manager* m = RemoteCommandsManager();
     TQMT_RemoteCommand_CustomCommand* row = m ? m->ShowCommandSelector() : nullptr;
@@ -94,12 +76,6 @@ class TCommandSelectorServices final : public ITimelineServicesHook {
   }
 };
 TCommandSelectorServices g_Selector;
-
-bool TimelineServicesInstalled() {
-  for (const THookSlotState& s : HookSlotStates())
-    if (s.Name == "TimelineServicesHook") return s.Installed;
-  return false;
-}
 
 }  // namespace
 
@@ -123,7 +99,7 @@ void InstallRemoteHooks() {
   SetRemoteCommandsHost(&g_Host);
   SetCaptureMotionServices(&g_CaptureMotion);
   if (&TimelineServicesHook() != &g_Selector) {
-    g_Selector.InnerInstalled = TimelineServicesInstalled();
+    g_Selector.InnerInstalled = HookSlotInstalled("TimelineServicesHook");
     g_Selector.Inner = &TimelineServicesHook();
     SetTimelineServicesHook(&g_Selector);
   }

@@ -226,5 +226,31 @@ struct ITimelineServicesHook {
   // remote-command manager.
   virtual bool ShowCommandSelector(QString& /*DotString*/, QString& /*Description*/) { return false; }
 };
+// Services that answer some questions themselves and hand every other one to the services
+// installed before them (Inner, set before the install).
+struct TForwardingTimelineServices : ITimelineServicesHook {
+  ITimelineServicesHook* Inner = nullptr;
+
+  void SetPresentationMode(bool Value) override { Inner->SetPresentationMode(Value); }
+  void SetEditingDisplay(bool Value) override { Inner->SetEditingDisplay(Value); }
+  bool StretchSelectedCommands_Start() override { return Inner->StretchSelectedCommands_Start(); }
+  void StretchSelectedCommands_Finish() override { Inner->StretchSelectedCommands_Finish(); }
+  bool CanAutoFadeDown(TCustomCommand* Selected) override { return Inner->CanAutoFadeDown(Selected); }
+  TInsertValuesMode InsertValuesMode() override { return Inner->InsertValuesMode(); }
+  TInsertValuesInterpolationMode InsertValuesInterpolationMode() override {
+    return Inner->InsertValuesInterpolationMode();
+  }
+  double MainWaveAussteuerung(int32_t Player) override { return Inner->MainWaveAussteuerung(Player); }
+  bool InputText(const QString& Caption, const QString& Prompt, bool Password, QString& Text) override {
+    return Inner->InputText(Caption, Prompt, Password, Text);
+  }
+  bool NewProjectDialog(TMehrSpurControl* Timeline, TNewMPSettings& Settings) override {
+    return Inner->NewProjectDialog(Timeline, Settings);
+  }
+  bool ProjectSettingsDialog(TMehrSpurControl* Timeline) override { return Inner->ProjectSettingsDialog(Timeline); }
+  bool ShowCommandSelector(QString& DotString, QString& Description) override {
+    return Inner->ShowCommandSelector(DotString, Description);
+  }
+};
 void SetTimelineServicesHook(ITimelineServicesHook* Hook);
 ITimelineServicesHook& TimelineServicesHook();

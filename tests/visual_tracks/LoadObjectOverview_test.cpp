@@ -61,6 +61,12 @@ class LoadObjectOverview : public VisualStore {
     Channels.assign(40, -1.0f);
     return VisualTracksWaveformOverview().ReadGraphicDataSamples(C, 20, 0, 2 * Sec, 2, Mono.data(), Channels.data());
   }
+  // The overview is built on its own thread after the command has it: read once it is built.
+  bool ReadWhenBuilt(const TCustomCommand* C) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Read(C) && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Read(C);
+  }
 
   std::unique_ptr<TQMT_AudioGraphicDataStreamReaderManager> Manager;
   QString Wav;
@@ -70,7 +76,7 @@ class LoadObjectOverview : public VisualStore {
 TEST_F(LoadObjectOverview, TheCommandsSoundShowsItsPeaksColumnByColumnAndChannelByChannel) {
   TLumaVISOObjectLoadObjectCommand* c = WithSound();
   ASSERT_TRUE(Ready(c));
-  ASSERT_TRUE(Read(c));
+  ASSERT_TRUE(ReadWhenBuilt(c));
   for (int x = 1; x < 9; ++x) {
     EXPECT_EQ(Mono[size_t(x)], 0.0f) << x << ": the silent second";
     EXPECT_EQ(Channels[size_t(x) * 2], 0.0f) << x;
@@ -104,7 +110,7 @@ TEST_F(LoadObjectOverview, ADeletedCommandGivesItsOverviewBack) {
   Store = std::make_unique<TCommandListmanager>(nullptr, nullptr);
   TLumaVISOObjectLoadObjectCommand* again = WithSound();
   ASSERT_TRUE(Ready(again));
-  EXPECT_TRUE(Read(again));
+  EXPECT_TRUE(ReadWhenBuilt(again));
 }
 
 }  // namespace
