@@ -41,6 +41,7 @@ class RenderTargets : public ImageLoad {
         << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
   void UnloadAndCompare(const std::vector<uint32_t>& Before) {
+    lvtest::ClearCapturedLines();  // a reload's own unloading line must not end the wait
     Image->Assign_Nil();
     ASSERT_TRUE(WaitFor(
         [&] { return !Image->FObjectLoaded && Logged(QStringLiteral("Unloading Dev[3] DONE in ")); }));
