@@ -13,6 +13,7 @@
 
 namespace {
 std::atomic<int> g_Nesting{0};
+std::atomic<uint32_t> g_LegacyVertexFormat{0};
 bool g_FirstInstance = false;
 const QString kUnitName = QStringLiteral("ORV_D3D_Renderer");
 }  // namespace
@@ -97,6 +98,28 @@ const TQMT_D3D_ImageValues& DefaultImageValues() {
   return values;
 }
 
+const TQMT_WarpBezierTexCorners& DefaultWarpBezierTexCorners() {
+  static const TQMT_WarpBezierTexCorners corners = [] {
+    struct TRow {
+      float x, y, prevX, prevY, nextX, nextY;
+    };
+    static constexpr TRow kRows[4] = {
+        {0, 0, 0, 1, 1, 0}, {1, 0, 1, 0, 0, 1}, {0, 1, 1, 0, 0, 1}, {1, 1, 0, 1, 1, 0}};
+    TQMT_WarpBezierTexCorners c;
+    for (size_t i = 0; i < c.size(); ++i) {
+      const TRow& r = kRows[i];
+      c[i].SourcePosition = c[i].DestPosition = Vec3_Set(r.x, r.y, 0);
+      c[i].ControlVectorPrev = Vec3_Set(r.prevX, r.prevY, 0);
+      c[i].ControlVectorNext = Vec3_Set(r.nextX, r.nextY, 0);
+      c[i].ControlVectorPrevLengthLinear = c[i].ControlVectorNextLengthLinear = true;
+    }
+    return c;
+  }();
+  return corners;
+}
+
+uint32_t RendererUnit_LegacyVertexFormat() { return g_LegacyVertexFormat.load(); }
+
 bool QMT_D3D_Renderer_Unit_Initialization() {
   if (g_Nesting.fetch_add(1) > 0) return true;
   (void)DefaultImageValues();
@@ -105,7 +128,11 @@ bool QMT_D3D_Renderer_Unit_Initialization() {
   if (!g_FirstInstance) return true;
   // Masking the version to major.minor: a 1.3 driver of any patch level passes.
   const uint32_t found = RendererUnit_QueryVulkanVersion();
-  if ((found & ~0xFFFu) >= kRendererUnit_RequiredVulkanVersion) return true;
+  if ((found & ~0xFFFu) >= kRendererUnit_RequiredVulkanVersion) {
+    g_LegacyVertexFormat = kRendererUnit_LegacyVertexFormat;
+    (void)DefaultWarpBezierTexCorners();
+    return true;
+  }
   const QString text = RendererUnit_MissingVulkanMessage(RendererUnit_VulkanVersionText(found));
   RendererLog(RendererUnit_MissingVulkanCaption() + QStringLiteral(" ") + text);
   if (const TRendererMessageBoxHook box = RendererMessageBoxHook())
@@ -118,4 +145,5 @@ void QMT_D3D_Renderer_Unit_Finalization() {
   if (g_Nesting.load() <= 0 || g_Nesting.fetch_sub(1) > 1) return;
   if (const TStartupManagerStepHook leave = StartupManagerLeaveHook()) leave(kUnitName);
   g_FirstInstance = false;
+  g_LegacyVertexFormat = 0;
 }

@@ -2,6 +2,7 @@
 // The renderer unit's own start-up and shutdown, once per process before the main window
 // exists: without a Vulkan 1.3 device the operator is told why and the program ends.
 
+#include "render/core/QMT_D3D_Renderer_WarpData.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 
 #include <QString>
@@ -23,6 +24,15 @@ QString RendererUnit_MissingVulkanCaption();
 TQMT_D3D_ImageValues MakeDefaultImageValues();
 // The unit's copy (made at the first use; the start-up makes it at once).
 const TQMT_D3D_ImageValues& DefaultImageValues();
+
+// The texture corners a new warp bezier screen starts from (screen-relative, links unset), in the
+// order top left, top right, bottom left, bottom right.
+const TQMT_WarpBezierTexCorners& DefaultWarpBezierTexCorners();
+
+// The vertex format image objects pass through the Direct3D 9 style calls (position, normal and
+// three texture sets, 786); 0 until the unit has started.
+constexpr uint32_t kRendererUnit_LegacyVertexFormat = 0x002 | 0x010 | 0x300;
+uint32_t RendererUnit_LegacyVertexFormat();
 
 // First nested start-up only (second instances hand over their files and skip the check).
 // False after the message: the process has been ended through the renderer's halt hook.

@@ -76,9 +76,13 @@ TEST(RendererUnitText, VersionAndMessage) {
 
 TEST_F(RendererUnit, AVulkan13DevicePassesSilently) {
   EXPECT_GE(RendererUnit_QueryVulkanVersion() & ~0xFFFu, kRendererUnit_RequiredVulkanVersion);
+  EXPECT_EQ(RendererUnit_LegacyVertexFormat(), 0u);
   EXPECT_TRUE(QMT_D3D_Renderer_Unit_Initialization());
   EXPECT_TRUE(g_Boxes.isEmpty());
   EXPECT_EQ(g_Halts, 0);
+  EXPECT_EQ(RendererUnit_LegacyVertexFormat(), 786u);
+  QMT_D3D_Renderer_Unit_Finalization();
+  EXPECT_EQ(RendererUnit_LegacyVertexFormat(), 0u);
 }
 
 TEST_F(RendererUnit, WithoutADriverOneTimedBoxThenTheProgramEnds) {
@@ -89,6 +93,7 @@ TEST_F(RendererUnit, WithoutADriverOneTimedBoxThenTheProgramEnds) {
   EXPECT_EQ(g_Boxes[0], RendererUnit_MissingVulkanCaption() + QLatin1Char('|') +
                             RendererUnit_MissingVulkanMessage(QString()) + QStringLiteral("|20000"));
   EXPECT_EQ(g_Halts, 1);
+  EXPECT_EQ(RendererUnit_LegacyVertexFormat(), 0u);
   // A nested start-up only counts.
   EXPECT_TRUE(QMT_D3D_Renderer_Unit_Initialization());
   EXPECT_EQ(g_Boxes.size(), 1);
@@ -133,6 +138,69 @@ TEST(RendererUnitDefaults, ImageValuesStartFromTheUnitsDefaults) {
   EXPECT_EQ(v.ShaderDuzevShadowMap_Data.Format, DXGI_FORMAT(40));
   EXPECT_FLOAT_EQ(v.ShaderDuzevShadowMap_Data.Scale, 0.0f);
   EXPECT_TRUE(v.ThreeDeeModelFile.isEmpty());
+}
+
+TEST(RendererUnitDefaults, WarpCornersStartAsTheScreenWithLinearTangents) {
+  const struct {
+    TD3DXVector3 Pos, Prev, Next;
+  } rows[4] = {{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}},
+               {{1, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+               {{0, 1, 0}, {1, 0, 0}, {0, 1, 0}},
+               {{1, 1, 0}, {0, 1, 0}, {1, 0, 0}}};
+  const TQMT_WarpBezierTexCorners& c = DefaultWarpBezierTexCorners();
+  auto same = [](const TD3DXVector3& a, const TD3DXVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+  for (size_t i = 0; i < c.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(same(c[i].SourcePosition, rows[i].Pos));
+    EXPECT_TRUE(same(c[i].DestPosition, rows[i].Pos));
+    EXPECT_TRUE(same(c[i].ControlVectorPrev, rows[i].Prev));
+    EXPECT_TRUE(same(c[i].ControlVectorNext, rows[i].Next));
+    EXPECT_FALSE(c[i].ControlVectorPrevLengthFixed || c[i].ControlVectorNextLengthFixed);
+    EXPECT_TRUE(c[i].ControlVectorPrevLengthLinear && c[i].ControlVectorNextLengthLinear);
+    EXPECT_EQ(c[i].ControlVectorPrevLength, 0.0f);
+    EXPECT_EQ(c[i].PrevPoint, nullptr);
+    EXPECT_EQ(c[i].AssignedWarpPoint, nullptr);
+  }
+}
+
+// A screen resets its render data with Initialize: what it held is released, not dropped.
+TEST(WarpRenderData, InitializeReleasesWhatTheRecordHeldAndFinalizeToo) {
+  int released = 0;
+  auto fill = [&](TQMT_MeshDataForCommandManager& d) {
+    d.mFullStateRender = d.NeedsPrepare = d.NeedsUpdateState = true;
+    d.DescriptorHeap_GPU_SRV_Index = 2;
+    d.RenderTargetStateBlock = std::shared_ptr<void>(new int(1), [&](void* p) { delete static_cast<int*>(p); ++released; });
+    d.MeshFromBezierScreen = std::shared_ptr<void>(new int(2), [&](void* p) { delete static_cast<int*>(p); ++released; });
+    d.VertexBufferFromMeshTriangleList_Warp.resize(4);
+    d.VertexBufferFromMeshTriangleList_SoftedgeMask.resize(4);
+    d.IndexBufferFromMeshList = {0, 1, 2};
+    d.VertexBuffer_Array = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(3, QStringLiteral("Warp"));
+    d.Editor_Anfasser_Texture_Kreuz1.DebugName = QStringLiteral("Kreuz1");
+  };
+  auto expectEmpty = [](TQMT_MeshDataForCommandManager& d) {
+    EXPECT_FALSE(d.mFullStateRender || d.NeedsPrepare || d.NeedsUpdateState);
+    EXPECT_EQ(d.DescriptorHeap_GPU_SRV_Index, 0);
+    EXPECT_FALSE(d.RenderTargetStateBlock || d.MeshFromBezierScreen);
+    EXPECT_TRUE(d.VertexBufferFromMeshTriangleList_Warp.empty());
+    EXPECT_TRUE(d.VertexBufferFromMeshTriangleList_SoftedgeMask.empty());
+    EXPECT_TRUE(d.IndexBufferFromMeshList.empty());
+    EXPECT_EQ(d.VertexBuffer_Array, nullptr);
+    for (TQMT_Renderer_Texture* t : d.Textures()) EXPECT_TRUE(t->IsNil());
+  };
+  {
+    TQMT_MeshDataForCommandManager d;
+    fill(d);
+    ClearBezierScreenRenderData(d);
+    expectEmpty(d);
+    EXPECT_EQ(released, 2);
+    EXPECT_TRUE(d.Editor_Anfasser_Texture_Kreuz1.DebugName.isEmpty());
+    fill(d);
+    d.Finalize();
+    EXPECT_EQ(released, 4);
+    EXPECT_EQ(d.VertexBuffer_Array, nullptr);
+    fill(d);
+  }
+  EXPECT_EQ(released, 6);  // the record's end finalises it
 }
 
 }  // namespace
