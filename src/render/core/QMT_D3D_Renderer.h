@@ -1438,6 +1438,8 @@ class TQMT_D3D_Renderer {
   bool GetStereo3D_Active() const;
   // Main thread, every 50 ms from the idle step.
   void NvAPI_Check3DVision_Status();
+  // The headset's events of the idle step (at most every 50 ms); a quit releases VR and stops the show.
+  void ServeVREvents();
   void VR_CheckForReInit();
   bool nvStretchRect(void* Source, const D3D12_RECT* SourceRect, void* Destination, const D3D12_RECT* DestRect,
                      uint32_t Filter);

@@ -88,6 +88,35 @@ struct IQMT_RendererInfoFont : TQMT_Renderer_OwnedObject {
   virtual float LastTextHeight() const = 0;
 };
 
+// The owned objects of the output subsystems as the reset and the idle step call them, each made
+// through the factory's kind of the same name; a kind the factory does not make is skipped.
+struct IQMT_RendererVideoObjectsManager : TQMT_Renderer_OwnedObject {
+  // ForceRelease: every running player drops its device objects before the device goes; neither
+  // flag only re-checks the players. 1 when the players' mutex could not be taken.
+  virtual int32_t CheckVideoGraphs(bool ForceUnload, bool ForceRelease) = 0;
+};
+struct IQMT_RendererWarpManager : TQMT_Renderer_OwnedObject {
+  // Under the Rendering lock: every loaded warp drops its device objects.
+  virtual void ResetWarps() = 0;
+};
+struct IQMT_RendererSoftedgeMaskManager : TQMT_Renderer_OwnedObject {
+  virtual void ResetSoftedgeMasks() = 0;
+};
+struct IQMT_RendererOpenVRManager : TQMT_Renderer_OwnedObject {
+  virtual bool Active() = 0;
+  // SetQuited: the runtime quit, so it is not started again by itself.
+  virtual int32_t Release_VR(bool SetQuited) = 0;
+  // True when an event was delivered (its code in EventType).
+  virtual bool ProcessMessage(uint32_t& EventType) = 0;
+  // True when the size the headset wants differs from Width x Height.
+  virtual bool UpdateWantedSize(uint32_t Width, uint32_t Height) = 0;
+  virtual uint32_t WantedWidth() const = 0;
+  virtual uint32_t WantedHeight() const = 0;
+};
+// The log line of a headset event ("ORV OpenVR event: " and its name); Quits tells whether the
+// event ends VR output.
+QString OpenVREventText(uint32_t EventType, bool* Quits);
+
 enum class TQMT_RendererOwnedKind : int32_t {
   VideoObjectsManager,
   AdapterConfigurator,
@@ -154,7 +183,7 @@ class TQMT_ChainedRendererSubsystemFactory : public IQMT_RendererSubsystemFactor
 // What the initialisation, the Complete lock and the idle step ask of the subsystems above the
 // renderer. Defaults (until they install theirs): the transport is not paused (5), the output
 // is enabled and no output recovery is pending (11), no project is loading (5), this computer
-// is no LAN-group slave and the show is not locked for presentation (4, 20).
+// is no LAN-group slave and the show is not locked for presentation (4, 20); a stop does nothing (5).
 struct IQMT_RendererEnvironment {
   virtual ~IQMT_RendererEnvironment() = default;
   // Pauses a playing transport; true when it was playing.
@@ -171,6 +200,8 @@ struct IQMT_RendererEnvironment {
   // The show is locked for presentation (timeline, 4) or a LAN-group server identified this
   // client (20): the watchdog keeps the full-screen output in front.
   virtual bool PresentationLocked() { return false; }
+  // The headset quit: the show stops.
+  virtual void StopTransport() {}
 };
 // A base effect file is missing: the main window asks the operator (on the main thread, with
 // the timed box) to locate it; FileName may come back changed. Without the hook it is logged.

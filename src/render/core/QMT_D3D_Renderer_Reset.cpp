@@ -156,10 +156,28 @@ void TQMT_D3D_Renderer::Renderer_UnloadAndReleaseAllResources(HRESULT& Result) {
       SetUnloadAll(true);
     }
     locked = EnterCriticalSection_Rendering(INFINITE);
+    if (auto* video = dynamic_cast<IQMT_RendererVideoObjectsManager*>(FVideoObjectsManager))
+      video->CheckVideoGraphs(true, false);
     FRenderer_Initialized = false;
+    FNumSwapChainSwappings = 0;
     FCurrentViewport_Index = FCurrentHead_Index = FCurrentSwapChainNr = FCurrentViewportNr = 0;
     FMaxRenderedViewports = 1;
     FUsed_SwapChains = 0;
+    if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager)) warps->ResetWarps();
+    if (auto* masks = dynamic_cast<IQMT_RendererSoftedgeMaskManager*>(FSoftedgeMaskManager))
+      masks->ResetSoftedgeMasks();
+    if (auto* font = dynamic_cast<IQMT_RendererInfoFont*>(InfoStr_QMTFont)) font->DeleteDeviceObjects();
+    FFreezeScreenRequested = false;
+    FFreezeScreenInProgress = false;
+    FreezeScreenTextures_Release();
+    FViewPort.clear();
+    FViewPortHeadToBackbuffer.clear();
+    FViewPortDev.clear();
+    FViewPortRectVertexes.clear();
+    FViewPortAspectRatio.clear();
+    FViewPortAspectInfoStr.clear();
+    FUsed_Viewports = FUsed_HeadsX = FUsed_HeadsY = 0;
+    FD3D12_VertexData_ViewPortRectVertexes.SetToNil();
     FD3D12_VertexData_Quad.SetToNil();
     if (locked) LeaveCriticalSection_Rendering();
     locked = false;
@@ -175,6 +193,9 @@ void TQMT_D3D_Renderer::Renderer_DoReleaseDevice(HRESULT& Result) {
   FileLog(QStringLiteral("Renderer_Reset.DoReleaseDevice..."));
   try {
     BackbufferRenderTargetData_Release(-1);
+    SetRenderer_TimerEnabled(false);
+    if (auto* video = dynamic_cast<IQMT_RendererVideoObjectsManager*>(FVideoObjectsManager))
+      video->CheckVideoGraphs(true, true);
     FShadersNeedsReInit = true;
     FRenderer_Initialized = false;
     Renderer_UnloadAndReleaseAllResources(Result);
@@ -241,6 +262,10 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
       FShadersNeedsReInit = false;
       if (FD3D12_Shader_Manager) FD3D12_Shader_Manager->Shaders_Clear();
     }
+    if (auto* vr = dynamic_cast<IQMT_RendererOpenVRManager*>(FORV_OpenVR_Manager); vr && vr->Active()) {
+      RendererLog(QStringLiteral("Renderer_Reset: Unloading ORV_OpenVR..."));
+      vr->Release_VR(false);
+    }
     const bool notCurrent = FDXGI_Factory && !FDXGI_Factory->IsCurrent();
     if (notCurrent) RendererLog(QStringLiteral("Renderer_Reset: DXGI_Factory reports adapter changes -> Re-Init DXGI..."));
     if (FDXGI_Factory && (ReInitDXGI || FNeedsTo_ReInitDXGI || ProgramClosing.load() || notCurrent)) {
@@ -294,7 +319,8 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
     }
     if (uint32_t(TimeNextCheckFor_MainthreadThings) < uint32_t(IdleTime)) {
       TimeNextCheckFor_MainthreadThings = IdleTime + 50;
-      NvAPI_Check3DVision_Status();  // no head-mounted display events to serve here
+      NvAPI_Check3DVision_Status();
+      ServeVREvents();
     }
     if (D3D12_DeviceIfReady()) {
       CheckPresentationWatchdog(QStringLiteral("IdleAction: "));
@@ -321,6 +347,76 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
     }
   } catch (const std::exception& e) {
     RendererLog(QStringLiteral("TQMT_D3D_Renderer.IdleAction exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QString OpenVREventText(uint32_t EventType, bool* Quits) {
+  static const struct {
+    uint32_t Code;
+    const char* Name;
+    bool Quits;
+  } kEvents[] = {{700, "VREvent_Quit", true},
+                 {701, "VREvent_ProcessQuit", false},
+                 {702, "VREvent_QuitAborted_UserPrompt", false},
+                 {703, "VREvent_QuitAcknowledged", true},
+                 {704, "VREvent_DriverRequestedQuit", true},
+                 {103, "VREvent_TrackedDeviceUserInteractionStarted", false},
+                 {104, "VREvent_TrackedDeviceUserInteractionEnded", false},
+                 {105, "VREvent_IpdChanged", false},
+                 {106, "VREvent_EnterStandbyMode", false},
+                 {107, "VREvent_LeaveStandbyMode", false},
+                 {404, "VREvent_SceneApplicationChanged", false},
+                 {1306, "VREvent_ProcessConnected", false},
+                 {1307, "VREvent_ProcessDisconnected", false}};
+  const QString prefix = QStringLiteral("ORV OpenVR event: ");
+  for (const auto& e : kEvents)
+    if (e.Code == EventType) {
+      if (Quits) *Quits = e.Quits;
+      return prefix + QLatin1String(e.Name);
+    }
+  if (Quits) *Quits = false;
+  return prefix + QStringLiteral("VREvent[%1]").arg(EventType);
+}
+
+void TQMT_D3D_Renderer::ServeVREvents() {
+  auto* vr = dynamic_cast<IQMT_RendererOpenVRManager*>(FORV_OpenVR_Manager);
+  if (!vr || !vr->Active()) return;
+  bool quit = false;
+  auto releaseOnQuit = [&] {
+    if (!quit) return;
+    const bool locked = EnterCriticalSection_Rendering(INFINITE);
+    struct TLeave {
+      TQMT_D3D_Renderer* R;
+      bool Locked;
+      ~TLeave() {
+        if (Locked) R->LeaveCriticalSection_Rendering();
+      }
+    } leave{this, locked};
+    RendererLog(QStringLiteral("ORV OpenVR: Releasing VR..."));
+    vr->Release_VR(true);
+    SetNeedsAdjustGlobalViewPort(true);
+    RendererLog(QStringLiteral("ORV OpenVR: Releasing VR -> Playback STOP..."));
+    RendererEnvironment()->StopTransport();
+    RendererLog(QStringLiteral("ORV OpenVR: Releasing VR...OK"));
+  };
+  try {
+    uint32_t event = 0;
+    while (vr->Active() && vr->ProcessMessage(event)) {
+      bool quits = false;
+      FileLog(OpenVREventText(event, &quits));
+      quit = quit || quits;
+    }
+  } catch (...) {
+    releaseOnQuit();
+    throw;
+  }
+  releaseOnQuit();
+  if (quit || !ActuallyUsingMultiheadMode() || !vr->Active()) return;
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* rendered = CurrentPreset_Rendered();
+  if (!rendered || !rendered->FVR_Enabled) return;
+  if (vr->UpdateWantedSize(uint32_t(FVirtualHead_Size.x), uint32_t(FVirtualHead_Size.y))) {
+    RendererLog(QStringLiteral("ORV OpenVR wanted size changed to[%1 x %2]").arg(vr->WantedWidth()).arg(vr->WantedHeight()));
+    SetNeedsAdjustGlobalViewPort(true);
   }
 }
 

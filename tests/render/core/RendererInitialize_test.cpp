@@ -1,6 +1,7 @@
 // Initialisation, reset, the Complete lock and the idle step on the CPU driver with its own
 // factory, validation layers on.
 #include "RendererFixture.h"
+#include "TablePreset.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "playback/Global_StartupManager.h"
@@ -31,6 +32,8 @@ using namespace lvtest;
 
 struct TFakeEnvironment : IQMT_RendererEnvironment {
   bool Enabled = true, Loading = false, Playing = false;
+  int Stops = 0;
+  void StopTransport() override { ++Stops; }
   int32_t Recovery = 0;
   std::function<void()> OnPause;
   bool PauseTransport() override {
@@ -412,3 +415,169 @@ TEST_F(RendererInitialize, AWindowWithoutSurfaceSupportRendersIntoOffscreenImage
 }
 
 }  // namespace
+
+namespace {
+
+// The output subsystems' managers, each writing what it is asked into one shared list.
+struct TNeighbours {
+  QStringList Calls;
+  std::vector<uint32_t> Events;
+  bool VRActive = true;
+  bool SizeChanges = false;
+};
+struct TFakeVideo : IQMT_RendererVideoObjectsManager {
+  TNeighbours* N;
+  explicit TFakeVideo(TNeighbours* n) : N(n) {}
+  int32_t CheckVideoGraphs(bool Unload, bool Release) override {
+    N->Calls << QStringLiteral("video %1 %2").arg(Unload).arg(Release);
+    return 0;
+  }
+};
+struct TFakeWarps : IQMT_RendererWarpManager {
+  TNeighbours* N;
+  explicit TFakeWarps(TNeighbours* n) : N(n) {}
+  void ResetWarps() override { N->Calls << QStringLiteral("warps"); }
+};
+struct TFakeMasks : IQMT_RendererSoftedgeMaskManager {
+  TNeighbours* N;
+  explicit TFakeMasks(TNeighbours* n) : N(n) {}
+  void ResetSoftedgeMasks() override { N->Calls << QStringLiteral("masks"); }
+};
+struct TFakeVR : IQMT_RendererOpenVRManager {
+  TNeighbours* N;
+  explicit TFakeVR(TNeighbours* n) : N(n) {}
+  bool Active() override { return N->VRActive; }
+  int32_t Release_VR(bool Quited) override {
+    N->Calls << QStringLiteral("vr release %1").arg(Quited);
+    N->VRActive = false;
+    return 1;
+  }
+  bool ProcessMessage(uint32_t& Event) override {
+    if (N->Events.empty()) return false;
+    Event = N->Events.front();
+    N->Events.erase(N->Events.begin());
+    return true;
+  }
+  bool UpdateWantedSize(uint32_t W, uint32_t H) override {
+    N->Calls << QStringLiteral("vr size %1x%2").arg(W).arg(H);
+    return N->SizeChanges;
+  }
+  uint32_t WantedWidth() const override { return 2016; }
+  uint32_t WantedHeight() const override { return 2240; }
+};
+struct TNeighbourFactory : IQMT_RendererSubsystemFactory {
+  TNeighbours* N;
+  explicit TNeighbourFactory(TNeighbours* n) : N(n) {}
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer*, TQMT_RendererOwnedKind Kind) override {
+    switch (Kind) {
+      case TQMT_RendererOwnedKind::VideoObjectsManager: return new TFakeVideo(N);
+      case TQMT_RendererOwnedKind::WarpManager: return new TFakeWarps(N);
+      case TQMT_RendererOwnedKind::SoftedgeMaskManager: return new TFakeMasks(N);
+      case TQMT_RendererOwnedKind::OpenVR_Manager: return new TFakeVR(N);
+      case TQMT_RendererOwnedKind::AdapterConfigurator: return Presets = new TTableManager;
+      default: return nullptr;
+    }
+  }
+  IQMT_D3D12_Shader_Manager* CreateShaderManager(TQMT_D3D_Renderer*) override { return nullptr; }
+  IQMT_D3D12_ShaderTechnique_UserObject* CreateTechnique(TQMT_D3D_Renderer*, IQMT_D3D12_Shader_Manager*,
+                                                         const QString&) override {
+    return nullptr;
+  }
+  TTableManager* Presets = nullptr;
+};
+
+class RendererNeighbours : public RendererInitialize {
+ protected:
+  void SetUp() override {
+    RendererInitialize::SetUp();
+    SetRendererSubsystemFactory(&Factory);
+    R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
+    R->FD3D12_EnableDebugLayer = true;
+  }
+  void TearDown() override {
+    R.reset();
+    SetRendererSubsystemFactory(nullptr);
+    RendererInitialize::TearDown();
+  }
+  TNeighbours N;
+  TNeighbourFactory Factory{&N};
+};
+
+TEST_F(RendererNeighbours, AResetReleasesVideoWarpsMasksAndVRInTheirPlaces) {
+  R->Renderer_Initialize();
+  ASSERT_TRUE(R->FRenderer_Initialized.load());
+  N.Calls.clear();
+  N.VRActive = true;
+  ClearCapturedLines();
+  // Keeping the device: only the headset goes.
+  R->Renderer_Reset(false, false);
+  EXPECT_EQ(N.Calls, QStringList{QStringLiteral("vr release 0")});
+  EXPECT_TRUE(LogHas(QStringLiteral("Renderer_Reset: Unloading ORV_OpenVR...")));
+
+  R->Renderer_Initialize();
+  N.Calls.clear();
+  N.VRActive = true;
+  R->Renderer_Reset(true, false);
+  // The players drop their device objects before the device goes, then the output screens reset.
+  const QStringList expected = {QStringLiteral("video 1 1"), QStringLiteral("video 1 0"), QStringLiteral("warps"),
+                                QStringLiteral("masks"), QStringLiteral("vr release 0")};
+  EXPECT_EQ(N.Calls, expected) << N.Calls.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(R->FUsed_Viewports, 0);
+  EXPECT_TRUE(R->FViewPortHeadToBackbuffer.empty());
+  EXPECT_FALSE(R->FFreezeScreenInProgress);
+  EXPECT_EQ(QMT_Renderer_D3D12_Resource_COUNTER.load(), 0);
+  // And the renderer comes back from it.
+  R->Renderer_Initialize();
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  EXPECT_GE(R->FUsed_Viewports, 1);
+}
+
+TEST_F(RendererNeighbours, HeadsetEventsAreLoggedAndAQuitStopsTheShow) {
+  struct TCase {
+    std::vector<uint32_t> Events;
+    bool Quits;
+  };
+  const TCase cases[] = {{{105, 1306, 9999}, false}, {{701, 702}, false}, {{104, 700, 106}, true},
+                         {{703}, true}, {{704}, true}};
+  for (const TCase& c : cases) {
+    N.Events = c.Events;
+    N.VRActive = true;
+    N.Calls.clear();
+    Env.Stops = 0;
+    ClearCapturedLines();
+    R->TimeNextCheckFor_MainthreadThings = 0;
+    R->IdleAction(nullptr, -1);
+    for (uint32_t e : c.Events) EXPECT_TRUE(LogHas(OpenVREventText(e, nullptr))) << e;
+    EXPECT_EQ(N.Calls.contains(QStringLiteral("vr release 1")), c.Quits);
+    EXPECT_EQ(Env.Stops, c.Quits ? 1 : 0);
+    EXPECT_EQ(LogHas(QStringLiteral("ORV OpenVR: Releasing VR...OK")), c.Quits);
+  }
+  bool quits = true;
+  EXPECT_EQ(OpenVREventText(9999, &quits), QStringLiteral("ORV OpenVR event: VREvent[9999]"));
+  EXPECT_FALSE(quits);
+  EXPECT_EQ(OpenVREventText(703, &quits), QStringLiteral("ORV OpenVR event: VREvent_QuitAcknowledged"));
+  EXPECT_TRUE(quits);
+  // Served at most every 50 ms.
+  N.Events = {105};
+  R->IdleAction(nullptr, -1);
+  EXPECT_EQ(N.Events.size(), 1u);
+}
+
+TEST_F(RendererNeighbours, AHeadsetOfAVRPresetAsksForItsSize) {
+  R->FUseMultiheadMode = true;
+  R->FWindowedMultihead = true;
+  R->FVirtualHead_Size = {1920, 1080};
+  for (bool vrPreset : {false, true}) {
+    Factory.Presets->Rendered.FVR_Enabled = vrPreset;
+    N.SizeChanges = true;
+    N.Calls.clear();
+    ClearCapturedLines();
+    R->TimeNextCheckFor_MainthreadThings = 0;
+    R->IdleAction(nullptr, -1);
+    EXPECT_EQ(N.Calls.contains(QStringLiteral("vr size 1920x1080")), vrPreset);
+    EXPECT_EQ(LogHas(QStringLiteral("ORV OpenVR wanted size changed to[2016 x 2240]")), vrPreset);
+  }
+}
+
+}  // namespace
+
