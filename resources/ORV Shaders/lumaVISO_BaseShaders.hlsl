@@ -148,18 +148,23 @@ TQuadOut VS_Backbuffer(TQuadVertex V) {
   return o;
 }
 
-// cColor.g > 0 when the info layer holds something for this head. The branches are uniform, so a
-// head without freeze or texts samples one texture only.
-float4 PS_Backbuffer(TQuadOut I) : SV_Target {
+// One pass for each mix of frozen picture and info layer, so that a head samples only the
+// textures it shows: the software rasterizer runs both sides of a branch, samples and all.
+float4 ComposeHead(TQuadOut I, bool Frozen, bool Info) {
   float3 c = HeadLayers[0].Sample(PointSampler, I.UV).rgb;
-  [branch] if (CB.cColor.r > 0) c = lerp(c, HeadLayers[2].Sample(PointSampler, I.UV).rgb, CB.cColor.r);
+  if (Frozen) c = lerp(c, HeadLayers[2].Sample(PointSampler, I.UV).rgb, CB.cColor.r);
   c *= CB.cColor.a;
-  [branch] if (CB.cColor.g > 0) {
+  if (Info) {
     const float4 info = HeadLayers[1].Sample(PointSampler, I.UV);
     c = lerp(c, info.rgb, info.a);
   }
   return float4(c, 1);
 }
+
+float4 PS_Backbuffer(TQuadOut I) : SV_Target { return ComposeHead(I, false, false); }
+float4 PS_Backbuffer_Frozen(TQuadOut I) : SV_Target { return ComposeHead(I, true, false); }
+float4 PS_Backbuffer_Info(TQuadOut I) : SV_Target { return ComposeHead(I, false, true); }
+float4 PS_Backbuffer_FrozenInfo(TQuadOut I) : SV_Target { return ComposeHead(I, true, true); }
 
 // Overlay texts: the letters of the alphabet texture, positions in target pixels.
 struct TFontVertex {

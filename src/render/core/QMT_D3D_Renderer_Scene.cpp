@@ -604,16 +604,25 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     // Warps and soft-edge masks are not drawn yet: every head takes the plain technique.
     IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_BackbufferRendertarget;
     TQMT_Renderer_D3D12_Resource* vb = R.RenderTargetVertexBuffer.Resource();
+    // Without frozen amount the live picture stands in for the frozen one, and a head that put
+    // nothing on the info layer reads the empty view: fewer full-size textures to sample.
+    TQMT_Renderer_Texture* freeze = hasFreeze && F > 0 ? &FFreezeScreenTexture[size_t(h)] : &used;
+    TQMT_Renderer_Texture* layer = FDraw_RenderTargetTextureLayer2 && Ready(FBackbuffer_RenderTargetTextureLayer2)
+                                       ? &FBackbuffer_RenderTargetTextureLayer2
+                                       : nullptr;
+    if (layer && !layer->SRVData.IsSet) layer = nullptr;
+    // The technique's passes: the picture alone, with the frozen one, with the info layer, with both.
+    const int32_t pass = (F > 0 ? 1 : 0) + (layer ? 2 : 0);
     if (t && vb && vb->GPUResource &&
         t->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface,
                               &FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering, 0, true)) {
-      if (t->Activate_Pass(m, 0, 0)) {
+      if (t->Activate_Pass(m, pass, 0)) {
         m->CommandList()->RSSetScissorRect(FD3D12_ScissorRect);
         R.RenderTargetViewport.SetViewport12(list);
         TQMT_Renderer_ConstantBuffer_Basics& cb = FD3D12_ConstantBuffer_Basics;
         cb.sViewport = R.RenderTargetViewport.Viewport12;
         cb.cColor[0] = F;  // the amount of frozen picture
-        cb.cColor[1] = 0;  // set below: whether the info layer is read
+        cb.cColor[1] = 0;  // set below: whether the info layer is read (pass 2 and 3)
         cb.cColor[2] = 0;
         cb.cColor[3] = 1.0f - B;  // visibility
         // Head 0 clears the back buffer for the heads after it, unless its quad covers it all.
@@ -622,13 +631,6 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         const bool covers = hv.TopLeftX <= 0 && hv.TopLeftY <= 0 && hv.TopLeftX + hv.Width >= float(sr->GPUResource_Desc.Width) &&
                             hv.TopLeftY + hv.Height >= float(sr->GPUResource_Desc.Height);
         if (h == 0 && !covers) D3D12_ClearRendertargetRect(screen, FColorZero, nullptr, m, true);
-        // Without frozen amount the live picture stands in for the frozen one, and a head that put
-        // nothing on the info layer reads the empty view: fewer full-size textures to sample.
-        TQMT_Renderer_Texture* freeze = hasFreeze && F > 0 ? &FFreezeScreenTexture[size_t(h)] : &used;
-        TQMT_Renderer_Texture* layer = FDraw_RenderTargetTextureLayer2 && Ready(FBackbuffer_RenderTargetTextureLayer2)
-                                           ? &FBackbuffer_RenderTargetTextureLayer2
-                                           : nullptr;
-        if (layer && !layer->SRVData.IsSet) layer = nullptr;
         cb.cColor[1] = layer ? 1.0f : 0.0f;
         for (TQMT_Renderer_Texture* x : {&used, layer, freeze})
           if (x && x->Resource())

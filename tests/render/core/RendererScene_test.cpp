@@ -233,6 +233,64 @@ TEST_F(RendererScene, OnlyAHeadWithTextsOrBordersShowsTheInfoLayer) {
   R->InfoMode = false;
 }
 
+// Every mix of frozen picture, black screen and info layer: the picture shows as its mix says
+// and the border on the info layer stays white over all of them.
+struct TLayerMix {
+  const char* Name;
+  bool Freeze;
+  float Black;  // black-screen amount reached
+  int R, G, B;  // the head's middle
+};
+void PrintTo(const TLayerMix& M, std::ostream* Os) { *Os << M.Name; }
+
+class RendererSceneLayers : public RendererScene, public ::testing::WithParamInterface<TLayerMix> {};
+
+TEST_P(RendererSceneLayers, ThePictureMixesAsAskedAndTheBorderStaysOnTop) {
+  const TLayerMix& c = GetParam();
+  const TQMT_D3D_Renderer::TGlobalTechnique* rect = Technique(&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_2D);
+  ASSERT_NE(rect, nullptr);
+  ASSERT_TRUE(BaseShaderTechniques::BecomesValid(*rect, *R));
+  const auto whitePixels = [](const std::vector<uint8_t>& Px) {
+    int n = 0;
+    for (size_t i = 0; i + 3 < Px.size(); i += 4) n += Px[i] > 240 && Px[i + 1] > 240 && Px[i + 2] > 240;
+    return n;
+  };
+  R->InfoMode = true;
+  R->FColorBackground = {1.0f, 0.0f, 0.0f, 1.0f};
+  Frame(100000);
+  if (c.Freeze) {
+    R->RenderTime_FrameBegin_MS = 100000;
+    R->BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
+    Frame(100040);  // captures the red picture
+  }
+  R->FColorBackground = {0.2f, 0.4f, 0.6f, 1.0f};
+  int64_t now = 100080;
+  if (c.Black > 0) {
+    R->SetBlendOutDurationActual(1000);
+    R->SetBlendOutScreen(true);
+    Frame(now);
+    now += int64_t(1000 * c.Black);
+  }
+  // The border's states are made on first use; the frame time stands, so the mix does too.
+  std::vector<uint8_t> px = Frame(now);
+  for (int i = 0; i < 200 && whitePixels(px) == 0; ++i) px = Frame(now);
+  EXPECT_FLOAT_EQ(R->BlendOutCurrentAlpha(), c.Black);
+  EXPECT_EQ(R->FreezeScreenActuallyInProgress(), c.Freeze);
+  ExpectColour(px, 32, 16, {c.R, c.G, c.B});
+  EXPECT_GT(whitePixels(px), 0);
+  EXPECT_LT(whitePixels(px), 64 * 32 / 4);
+  R->InfoMode = false;
+}
+
+const TLayerMix kLayerMixes[] = {
+    {"Live", false, 0.0f, 51, 102, 153},
+    {"LiveBlack", false, 1.0f, 0, 0, 0},
+    {"Frozen", true, 0.0f, 255, 0, 0},
+    {"FrozenHalfBlack", true, 0.5f, 128, 0, 0},
+};
+INSTANTIATE_TEST_SUITE_P(InfoLayerOver, RendererSceneLayers, ::testing::ValuesIn(kLayerMixes),
+                         [](const ::testing::TestParamInfo<TLayerMix>& I) { return std::string(I.param.Name); });
+
 // The scene's stand-in: fills the head's picture with green in a list of its own.
 void GreenScene(void* Sender) {
   auto* r = static_cast<TQMT_D3D_Renderer*>(Sender);
