@@ -347,7 +347,8 @@ void TLumaVISOObjectSpurControl::DisplaySettings() {
 }
 
 void TLumaVISOObjectSpurControl::DisplayStatus() {
-  if (IsSystemBusy()) return;
+  // Hundreds of object tracks may follow their devices; only those in view are kept current.
+  if (IsSystemBusy() || !InVisiblePartOfTimeline()) return;
   TCustom_Device* d = Device();
   bool redraw = false;
   if (d && d->GetNeedsDisplayDevSettings()) redraw = true;

@@ -70,6 +70,8 @@ class TLumaVISOCustomSpurControl : public TCustomSubTracksSpurControl {
  public:
   static const TSpurControlClassInfo* StaticClass();
   TLumaVISOCustomSpurControl(TMehrSpurControl* AMSControl, const TSpurControlClassInfo* AClass);
+  // The track's panel overlaps the timeline's track area (false while it has none).
+  bool InVisiblePartOfTimeline() const;
 
   // Row order (with empty rows) and the classes in it.
   virtual const std::vector<TCustomCommandClass>& SubTrackOrderList() const = 0;
