@@ -59,8 +59,9 @@ QString TimeText(int64_t Position) {
                            static_cast<long long>(ms % 1000));
 }
 
-// The picture slots of an object in its mode description: what each shows and how it is mapped.
-QString TextureLines(const TLumaVISOObjectLoadObjectCommand& C, TQMT_StreamingMediaDataObject* Media) {
+// The picture slots of an object in its mode description, appended to s (a failure keeps what
+// was written): what each shows and how it is mapped.
+void AppendTextureLines(QString& s, const TLumaVISOObjectLoadObjectCommand& C, TQMT_StreamingMediaDataObject* Media) {
   const QString nl = QStringLiteral("\r\n");
   auto stepName = [](int32_t Step) {
     return QString::fromLatin1(TextureSizeTable[std::clamp(Step, 0, 14)].Name);
@@ -83,7 +84,7 @@ QString TextureLines(const TLumaVISOObjectLoadObjectCommand& C, TQMT_StreamingMe
     if (p.ImageAlphaZeroIfNeighborPixelZero) t += nl + QString::fromLatin1(NeighbourZero);
     return t;
   };
-  QString s = nl + QStringLiteral(" Tex[0]/Image: ");
+  s += nl + QStringLiteral(" Tex[0]/Image: ");
   const TLumaVISOObjectLoadObject_ImageSlot* s0 = C.GetImageData(0);
   const bool video0 = s0 && s0->VideoPlayback;
   if (video0) {
@@ -137,7 +138,6 @@ QString TextureLines(const TLumaVISOObjectLoadObjectCommand& C, TQMT_StreamingMe
     s += alphaLines(*si, si->Image != nullptr, "  Mask is modulated with alpha-mask",
                     "  Mask alpha is zero if any neighboring pixel is zero");
   }
-  return s;
 }
 
 }  // namespace
@@ -515,7 +515,7 @@ QString TLumaVISOObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMod
       } else {
         s += nl + QStringLiteral("Type: Text: ") + SurfaceFont_TextSourceFileNameURL();
       }
-      s += TextureLines(*this, media);
+      AppendTextureLines(s, *this, media);
     }
     if (GmdlIn(Level, gmdlLast)) s += TCustomSubTrackFadeValuesCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
   } catch (const std::exception& e) {

@@ -51,7 +51,9 @@ TEST_F(ObjectTrackStatus, OnlyTracksInViewFollowTheirStatus) {
     EXPECT_EQ(t->GroupButtons()[0]->isChecked(), inView ? t->FSubTrackSettings.GetSubTrackGroupVisibleI(0)
                                                         : !t->FSubTrackSettings.GetSubTrackGroupVisibleI(0));
     EXPECT_EQ(t->FSubTrackSettings.GetSubtrackData(2)->HeightFactor, inView ? 5.0 : 1.0);
-    if (!inView) EXPECT_EQ(paints.Paints, 0) << "nothing is repainted off view";
+    if (!inView) {
+      EXPECT_EQ(paints.Paints, 0) << "nothing is repainted off view";
+    }
     t->HeaderPanel->removeEventFilter(&paints);
     t->removeEventFilter(&paints);
   }
