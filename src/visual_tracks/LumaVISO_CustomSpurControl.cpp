@@ -544,3 +544,8 @@ void TLumaVISOCustomSpurControl::ShowEnabledGlyph() {
   EnabledButton->setIcon(
       QIcon(QPixmap::fromImage(enabled ? TrackGraphics().Glyph_Enabled : TrackGraphics().Glyph_Disabled)));
 }
+
+bool TLumaVISOCustomSpurControl::InVisiblePartOfTimeline() const {
+  const QWidget* area = FSpurPanel != nullptr ? FSpurPanel->parentWidget() : nullptr;
+  return area != nullptr && FSpurPanel->geometry().intersects(area->rect());
+}

@@ -6,6 +6,8 @@
 #include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
@@ -55,6 +57,87 @@ QString TimeText(int64_t Position) {
   return QString::asprintf("%s%03lld:%02lld:%02lld.%03lld", neg ? "-" : "", static_cast<long long>(h),
                            static_cast<long long>(m), static_cast<long long>(ms / 1000),
                            static_cast<long long>(ms % 1000));
+}
+
+// The picture slots of an object in its mode description, appended to s (a failure keeps what
+// was written): what each shows and how it is mapped.
+void AppendTextureLines(QString& s, const TLumaVISOObjectLoadObjectCommand& C, TQMT_StreamingMediaDataObject* Media) {
+  const QString nl = QStringLiteral("\r\n");
+  auto stepName = [](int32_t Step) {
+    return QString::fromLatin1(TextureSizeTable[std::clamp(Step, 0, 14)].Name);
+  };
+  auto aspect = [&](const QString& Value, const char* Suffix) {
+    return nl + QStringLiteral("  Aspect ratio: ") + Value + QString::fromLatin1(Suffix);
+  };
+  auto alphaLines = [&](const TLumaVISOObjectLoadObject_ImageSlot& S, bool AlphaFileShown, const char* Modulated,
+                        const char* NeighbourZero) {
+    QString t;
+    const TQMT_BitmapProperties& p = S.ImageInfos;
+    if (AlphaFileShown && !p.AlphaFileName.isEmpty()) {
+      t += nl + QStringLiteral("  Alpha-image: ") + QFileInfo(p.AlphaFileName).fileName();
+      if (S.Image && !S.Image->Properties().AlphaFileName.isEmpty())
+        t += QStringLiteral(" (Size: ") + QString::number(S.Image->Width()) + QLatin1Char('x') +
+             QString::number(S.Image->Height()) + QLatin1Char(')');
+      if (p.ModulateAlphaImageWithRGB) t += nl + QString::fromLatin1(Modulated);
+    }
+    t += nl + QStringLiteral("  ") + AlphaCalcMethodDescription(p.ImageAlphaCalcMethod);
+    if (p.ImageAlphaZeroIfNeighborPixelZero) t += nl + QString::fromLatin1(NeighbourZero);
+    return t;
+  };
+  s += nl + QStringLiteral(" Tex[0]/Image: ");
+  const TLumaVISOObjectLoadObject_ImageSlot* s0 = C.GetImageData(0);
+  const bool video0 = s0 && s0->VideoPlayback;
+  if (video0) {
+    if (Media) s += nl + QStringLiteral("  Show video: ") + Media->SourceName();
+  } else if (s0 && s0->Image) {
+    s += s0->Image->ImageDescr(false, QString());
+    s += nl + (C.FImageTouchFromOutside ? QStringLiteral("  BIG scaling (Touch from outside)")
+                                        : QStringLiteral("  SMALL scaling (Touch from inside)"));
+    if (s0->ImageMipmapCount > 0) s += nl + QStringLiteral("  Mipmaps: ") + QString::number(s0->ImageMipmapCount);
+  } else {
+    s += QFileInfo(C.GetImageFile(0)).fileName();
+  }
+  if (s0 && (video0 || s0->Image)) {
+    s += nl + QStringLiteral("  Texture-field size: ") + stepName(s0->ImageTextureSize_Index);
+    if (C.FNumSubQuadratsPerTextureX > 1) s += nl + QStringLiteral("  X-sub-quaders: ") + QString::number(C.FNumSubQuadratsPerTextureX);
+    if (C.FNumSubQuadratsPerTextureY > 1) s += nl + QStringLiteral("  Y-sub-quaders: ") + QString::number(C.FNumSubQuadratsPerTextureY);
+    switch (s0->ImageAspectRatioType) {
+      case 0:  // the picture's own
+        s += video0 || !s0->Image ? aspect(QStringLiteral("1"), " (unchanged)")
+                                  : aspect(Fixed7(s0->Image->AspectRatio()), " (unchanged)");
+        break;
+      case 1: s += aspect(Fixed7(C.FImageWorldAspectRatio), " (world)"); break;
+      case 2: s += aspect(QStringLiteral("1"), " (quadratic)"); break;
+      case 3: s += aspect(Fixed7(s0->ImageAspectRatio), " (used defined)"); break;
+      default: break;
+    }
+    const TQMT_BitmapProperties& p = s0->ImageInfos;
+    s += nl + (p.MirrorBordersRGB     ? QStringLiteral("  Mirror-borders-RGB: ON")
+               : p.MirrorBordersAlpha ? QStringLiteral("  Mirror-borders-Alpha: ON")
+                                      : QStringLiteral("  Borders: ON (Black)"));
+    s += alphaLines(*s0, true, "  Image is modulated with alpha-image", "  Image alpha is zero if any neighboring pixel is zero");
+  }
+  for (int32_t i = 1; i < 3; ++i) {
+    const TLumaVISOObjectLoadObject_ImageSlot* si = C.GetImageData(i);
+    if (!si) continue;
+    s += nl + QStringLiteral(" Tex[") + QString::number(i) + QStringLiteral("]/Mask[") + QString::number(i) + QStringLiteral("]: ");
+    if (si->Image) s += si->Image->ImageDescr(false, QString());
+    if (si->VideoPlayback && Media) s += nl + QStringLiteral("  Show video: ") + Media->SourceName();
+    if (!(si->Image || si->VideoPlayback)) continue;
+    s += nl + QStringLiteral("  MaskSize: ") + stepName(si->ImageTextureSize_Index);
+    if (si->ImageMipmapCount > 0) s += nl + QStringLiteral("  Mipmaps: ") + QString::number(si->ImageMipmapCount);
+    const bool video = si->VideoPlayback || !si->Image;
+    switch (si->ImageAspectRatioType) {
+      case 0: s += aspect(video ? QStringLiteral("1") : Fixed7(si->Image->OriginalAspectRatio()), " (unchanged)"); break;
+      case 1: s += aspect(video ? QStringLiteral("1") : Fixed7(si->Image->AspectRatio()), " (of image)"); break;
+      case 2: s += aspect(Fixed7(C.FImageWorldAspectRatio), " (of project)"); break;
+      case 3: s += aspect(QStringLiteral("1"), " (quadratic)"); break;
+      case 4: s += aspect(Fixed7(si->ImageAspectRatio), " (used defined)"); break;
+      default: break;
+    }
+    s += alphaLines(*si, si->Image != nullptr, "  Mask is modulated with alpha-mask",
+                    "  Mask alpha is zero if any neighboring pixel is zero");
+  }
 }
 
 }  // namespace
@@ -419,28 +502,20 @@ QString TLumaVISOObjectLoadObjectCommand::GetModeDescription(TMehrSpurmodus AMod
                                msmLumaVISOObjectLoadObject_Move_StreamingMedia_Playbackrate,
                                msmLumaVISOObjectLoadObject_Move_StreamingMedia_Volume})
         if (const QString v = valueLine(m); !v.isEmpty()) s += nl + v;
-      if (LayoutType() == lvltImage)
+      if (FCurvilinearProjection == 1)
+        s += nl + QStringLiteral("Force CurvilinearProjection ON");
+      else if (FCurvilinearProjection == 2)
+        s += nl + QStringLiteral("Force CurvilinearProjection OFF");
+      if (LayoutType() == lvltImage) {
         s += nl + QStringLiteral("Type: Image");
-      else if (LayoutType() == lvlt3DModel)
+        if (ImageForm() != misXYZImageXYZ && ImageForm() >= 0 && ImageForm() < 24)
+          s += nl + QStringLiteral("  Form: ") + QString::fromLatin1(ModifierImageSourceData[ImageForm()].Descr);
+      } else if (LayoutType() == lvlt3DModel) {
         s += nl + QStringLiteral("Type: 3D-Model: ") + ThreeDeeModelFile();
-      else
+      } else {
         s += nl + QStringLiteral("Type: Text: ") + SurfaceFont_TextSourceFileNameURL();
-      s += nl + QStringLiteral(" Tex[0]/Image: ");
-      const TLumaVISOObjectLoadObject_ImageSlot* s0 = GetImageData(0);
-      if (s0 && s0->VideoPlayback && media)
-        s += nl + QStringLiteral("  Show video: ") + media->SourceName();
-      else if (s0 && s0->Image)
-        s += s0->Image->ImageDescr(false, QString());
-      else
-        s += QFileInfo(GetImageFile(0)).fileName();
-      for (int32_t i = 1; i < 3; ++i) {
-        const TLumaVISOObjectLoadObject_ImageSlot* si = GetImageData(i);
-        if (!si || !(si->Image || si->VideoPlayback)) continue;
-        s += nl + QStringLiteral(" Tex[") + QString::number(i) + QStringLiteral("]/Mask[") + QString::number(i) +
-             QStringLiteral("]: ");
-        if (si->Image) s += si->Image->ImageDescr(false, QString());
-        if (si->VideoPlayback && media) s += nl + QStringLiteral("  Show video: ") + media->SourceName();
       }
+      AppendTextureLines(s, *this, media);
     }
     if (GmdlIn(Level, gmdlLast)) s += TCustomSubTrackFadeValuesCommand::GetModeDescription(AMode, GmdlSet(gmdlLast));
   } catch (const std::exception& e) {

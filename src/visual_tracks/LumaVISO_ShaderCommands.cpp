@@ -210,28 +210,50 @@ QColor TLumaVISOShaderFadeAllValuesCommand::SwatchColor(int32_t N) const {
   return QColor(c(v.f[0]), c(v.f[1]), c(v.f[2]));
 }
 
+namespace {
+
+// A node in column 0 of a colour variable, whose content moves right for the swatch.
+bool ShiftedForSwatch(TVirtualNode* Node, int32_t Column) {
+  if (!Node || Column != 0) return false;
+  const TVirtualTreeNodeData_Command_InTreeEditor& n = Node->Data;
+  if (n.Level < 0 || n.Level > 1 || n.ParameterArrayIndex < 0 || n.ParameterArrayIndex >= LumaVISONumShaderVariables)
+    return false;
+  return LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(n.ParameterArrayIndex)).VarType == svtColor;
+}
+
+}  // namespace
+
+void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node,
+                                                                       int32_t Column, const TRect& CellRect) {
+  if (!Canvas || !ShiftedForSwatch(Node, Column)) return;
+  // Restored in InTreeEditor_AfterCellPaint; the cell's own painting stays inside the cell.
+  Canvas->save();
+  Canvas->setClipRect(QRect(CellRect.Left, CellRect.Top, CellRect.Right - CellRect.Left, CellRect.Bottom - CellRect.Top),
+                      Qt::IntersectClip);
+  Canvas->translate(CellRect.Bottom - CellRect.Top + 4, 0);
+}
+
 void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_AfterCellPaint(QPainter* Canvas, TVirtualNode* Node,
                                                                       int32_t Column, const TRect& CellRect) {
-  if (!Canvas || !Node || Column != 0) return;
+  if (!Canvas || !ShiftedForSwatch(Node, Column)) return;
+  Canvas->restore();
   const TVirtualTreeNodeData_Command_InTreeEditor& n = Node->Data;
-  if (n.Level < 0 || n.Level > 1 || n.ParameterArrayIndex < 0 || n.ParameterArrayIndex >= LumaVISONumShaderVariables) return;
-  const int32_t v = n.ParameterArrayIndex;
-  if (LumaVISOShaderVarDescriptions().SVDescr(static_cast<TQMT_ShaderVarID>(v)).VarType != svtColor) return;
   const int32_t h = CellRect.Bottom - CellRect.Top;
   QRectF r;
   if (n.Level == 0) {
-    // A square at the cell's end, so the node's text stays readable.
-    r = QRectF(CellRect.Right - h, CellRect.Top, h, h).adjusted(1.5, 1.5, -1.5, -1.5);
+    // The square in front of the node's text.
+    r = QRectF(CellRect.Left, CellRect.Top, h, h).adjusted(1.5, 1.5, -1.5, -1.5);
   } else if (n.NodeNr == 1) {
     // Covers the child's placeholder text.
-    r = QRectF(CellRect.Left, CellRect.Top, CellRect.Right - CellRect.Left, h).adjusted(1.5, 1.5, -1.5, -1.5);
+    r = QRectF(CellRect.Left + h + 4, CellRect.Top, std::max(0, CellRect.Right - CellRect.Left - h - 4), h)
+            .adjusted(1.5, 1.5, -1.5, -1.5);
   } else {
     return;
   }
   Canvas->save();
   Canvas->setRenderHint(QPainter::Antialiasing);
   Canvas->setPen(QApplication::palette().color(QPalette::Dark));
-  Canvas->setBrush(SwatchColor(v));
+  Canvas->setBrush(SwatchColor(n.ParameterArrayIndex));
   Canvas->drawRoundedRect(r, 8, 8);
   Canvas->restore();
 }

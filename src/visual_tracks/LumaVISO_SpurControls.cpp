@@ -3,6 +3,7 @@
 #include "visual_tracks/LumaVISO_SpurControls.h"
 
 #include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -12,6 +13,7 @@
 #include "render/objects/QMT_Bitmap.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "platform/Win32_Types.h"
+#include "playback/MehrspurEditor_Interfaces.h"
 #include "timeline/MehrSpur_Component.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual/Custom_Device.h"
@@ -26,6 +28,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -202,6 +205,16 @@ TLumaVISOObjectSpurControl::TLumaVISOObjectSpurControl(TMehrSpurControl* AMSCont
   FMultiAudioSamplePeakDataViewer = new TFrame_MultiAudioSamplePeakDataViewer(HeaderPanel);
   FMultiAudioSamplePeakDataViewer->setGeometry(1, 20, std::max(10, HeaderPanel->width() - 2), 20);
   FMultiAudioSamplePeakDataViewer->hide();
+  // The main window's update step feeds only the wave tracks' meters, so a shown object track
+  // feeds its own at the same 20 ms pace.
+  auto* meterTimer = new QTimer(this);
+  meterTimer->setInterval(20);
+  connect(meterTimer, &QTimer::timeout, this, [this] {
+    if (!isVisible()) return;
+    const IMainLoopTransport* t = MainLoopTransport();
+    FeedPeakViewers(GlobalWaveMixer(), t != nullptr && t->Status() == msPlaying);
+  });
+  meterTimer->start();
   // The object device's own rows; the other devices' rows wait for their read-outs.
   ObjectDeviceHintItems = [this](TCustomCommandClass C, int32_t) -> QStringList {
     return ObjectTrackDeviceHintItems(GlobalLumaVISOManager.load(), dynamic_cast<TLumaVISO_ObjectDevice*>(Device()), C,
@@ -301,6 +314,32 @@ void TLumaVISOObjectSpurControl::ArrangeHeaderSymbols() {
                                                  std::max(10, HeaderPanel->width() - 2), 20);
 }
 
+void TLumaVISOObjectSpurControl::FeedPeakViewers(TWaveMixer* AMixer, bool Playing) {
+  if (FMultiAudioSamplePeakDataViewer == nullptr) return;
+  const int32_t channels = AMixer != nullptr ? AMixer->Settings().Channels : 0;
+  for (int32_t n = 0; n < 4; ++n) {
+    TFrame_AudioSamplePeakDataViewer* v = FMultiAudioSamplePeakDataViewer->GetViewer(n);
+    TWavePeakDataSet* set = AMixer != nullptr ? ObjectPeakDataSet(FAddress, n) : nullptr;
+    const bool inUse = set != nullptr && set->IsInUse();
+    if (Playing && inUse) {
+      TSample64 peak;
+      TXAudio2WavePlayer* player = AMixer->GetWavePlayer(n);
+      AMixer->GetPeakValues(peak, n, set, player != nullptr ? player->PlayedSamples() : 0);
+      v->Ausschlag(peak, channels, FMSControl != nullptr ? FMSControl->Locator() : 0);
+    } else {
+      v->Ausschlag_Null();
+    }
+    FMultiAudioSamplePeakDataViewer->UpdateViewerVisibility(n, inUse);
+  }
+  FMultiAudioSamplePeakDataViewer->UpdateVisibility();
+}
+
+void VisualTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing) {
+  if (Timeline == nullptr) return;
+  for (int32_t i = 0; i < Timeline->TrackCount(); ++i)
+    if (auto* t = dynamic_cast<TLumaVISOObjectSpurControl*>(Timeline->GetTrack(i))) t->FeedPeakViewers(Mixer, Playing);
+}
+
 void TLumaVISOObjectSpurControl::DisplaySettings() {
   TLumaVISOCustomSpurControl::DisplaySettings();
   HeaderPanelHintText = QStringLiteral("lumaVISO Object-track ") + QString::number(FAddress);
@@ -308,7 +347,8 @@ void TLumaVISOObjectSpurControl::DisplaySettings() {
 }
 
 void TLumaVISOObjectSpurControl::DisplayStatus() {
-  if (IsSystemBusy()) return;
+  // Hundreds of object tracks may follow their devices; only those in view are kept current.
+  if (IsSystemBusy() || !InVisiblePartOfTimeline()) return;
   TCustom_Device* d = Device();
   bool redraw = false;
   if (d && d->GetNeedsDisplayDevSettings()) redraw = true;

@@ -20,6 +20,7 @@
 class QToolButton;
 class TCustom_Device;
 class TFrame_MultiAudioSamplePeakDataViewer;
+class TWaveMixer;
 class TLumaVISOObjectLoadObjectCommand;
 
 // ---- class lists ---------------------------------------------------------------------------------
@@ -69,6 +70,8 @@ class TLumaVISOCustomSpurControl : public TCustomSubTracksSpurControl {
  public:
   static const TSpurControlClassInfo* StaticClass();
   TLumaVISOCustomSpurControl(TMehrSpurControl* AMSControl, const TSpurControlClassInfo* AClass);
+  // The track's panel overlaps the timeline's track area (false while it has none).
+  bool InVisiblePartOfTimeline() const;
 
   // Row order (with empty rows) and the classes in it.
   virtual const std::vector<TCustomCommandClass>& SubTrackOrderList() const = 0;
@@ -209,6 +212,9 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
   const std::vector<QRect>& HeaderThumbnails() const { return FHeaderThumbnails; }
 
   TFrame_MultiAudioSamplePeakDataViewer* FMultiAudioSamplePeakDataViewer = nullptr;
+  // Viewer n shows the object's peak set of wave player n while that set is in use (its level
+  // only while Playing, else silence); the frame shows while any viewer does.
+  void FeedPeakViewers(TWaveMixer* AMixer, bool Playing);
   // Read-outs of the running program (the engine and the main window install them; tests script them).
   std::function<int32_t()> AudioChannelCount;                     // the project's mixer channels
   std::function<int32_t()> HeaderInformationsMode;                // 0 off, 1 data, 2 comments
@@ -247,6 +253,9 @@ class TLumaVISOObjectSpurControl : public TLumaVISOCustomSpurControl {
 
 // The slot menu at the mouse cursor (tag chosen, -1 none).
 int32_t DefaultChooseDropSlot(QWidget* Owner, TLumaVISOObjectLoadObjectCommand* C, const QString& File);
+
+// Every object track's header meters (see TLumaVISOObjectSpurControl::FeedPeakViewers).
+void VisualTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing);
 
 // Registers the two visual track classes (main thread, at start-up).
 void RegisterVisualTrackClasses();

@@ -3,6 +3,9 @@
 
 #include "VisualTrackFixture.h"
 
+#include "audio/WaveMixer.h"
+#include "audio_tracks/AudioSamplePeakDataViewer.h"
+
 #include "project/CommandList_Manager_Store.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_DuzevDevice.h"
@@ -278,6 +281,42 @@ TEST_F(ObjectTrackReadouts, TheHeaderShowsTheLinkedModifierImages) {
   Project->Store.Leave_CS_CommandListManager(true);
   Engine->ModifierDevice(9)->Reset_Actuals(false);
   SetVisualTracksPictureFiles(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The header's meters follow the object's peak sets: a viewer shows while its set is in use, the
+// frame while any viewer does, and a set in use stays silent while the transport does not play.
+TEST_F(ObjectTrackReadouts, TheHeaderMetersFollowTheObjectsPeakSets) {
+  TWaveMixer mixer{nullptr};
+  TFrame_MultiAudioSamplePeakDataViewer* multi = T->FMultiAudioSamplePeakDataViewer;
+  ASSERT_NE(multi, nullptr);
+  VisualTracks_FeedPeakViewers(Timeline.get(), &mixer, false);
+  EXPECT_FALSE(multi->isVisibleTo(T->HeaderPanel));
+  TWavePeakDataSet* set = ObjectPeakDataSet(Address, 2);
+  ASSERT_NE(set, nullptr);
+  mixer.PeakDataUpdateConfiguration(set, true, 50);
+  ASSERT_TRUE(set->IsInUse());
+  VisualTracks_FeedPeakViewers(Timeline.get(), &mixer, false);
+  EXPECT_TRUE(multi->isVisibleTo(T->HeaderPanel));
+  EXPECT_TRUE(multi->GetViewer(2)->isVisibleTo(multi));
+  EXPECT_FALSE(multi->GetViewer(0)->isVisibleTo(multi));
+  EXPECT_EQ(multi->GetViewer(2)->width(), multi->width()) << "the one viewer takes the frame's width";
+  EXPECT_DOUBLE_EQ(multi->GetViewer(2)->PeakSample(0), 0.0) << "silence while the transport does not play";
+  // Another address's set does not reach this track.
+  TWavePeakDataSet* other = ObjectPeakDataSet(Address + 1, 0);
+  ASSERT_NE(other, nullptr);
+  mixer.PeakDataUpdateConfiguration(other, true, 50);
+  VisualTracks_FeedPeakViewers(Timeline.get(), &mixer, false);
+  EXPECT_FALSE(multi->GetViewer(0)->isVisibleTo(multi));
+  mixer.PeakDataUpdateConfiguration(other, false, 50);
+  mixer.PeakDataUpdateConfiguration(set, false, 50);
+  VisualTracks_FeedPeakViewers(Timeline.get(), &mixer, false);
+  EXPECT_FALSE(multi->isVisibleTo(T->HeaderPanel));
+  T->FeedPeakViewers(nullptr, true);
+  EXPECT_FALSE(multi->isVisibleTo(T->HeaderPanel)) << "no mixer, no meters";
 }
 
 }  // namespace

@@ -147,14 +147,54 @@ TEST_F(ShaderCommands, ColourVariablesShowTheirColourAsSwatches) {
     QImage img(200, 20, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
+    c->InTreeEditor_BeforeCellPaint(&p, N, 0, cell);
+    p.fillRect(0, 0, 1, 20, Qt::black);  // the tree's own painting of the cell's left edge
     c->InTreeEditor_AfterCellPaint(&p, N, 0, cell);
     return img;
   };
-  EXPECT_EQ(paint(&colour.Parent).pixel(190, 10), QColor(255, 127, 255).rgb()) << "a square at the node's end";
+  EXPECT_EQ(paint(&colour.Parent).pixel(10, 10), QColor(255, 127, 255).rgb()) << "a square in front of the text";
+  EXPECT_EQ(paint(&colour.Parent).pixel(24, 10), qRgb(0, 0, 0)) << "the content starts the cell height + 4 px right";
   EXPECT_EQ(paint(&colour.Parent).pixel(100, 10), qRgb(255, 255, 255)) << "the node's text stays free";
   EXPECT_EQ(paint(&colour.Swatch).pixel(100, 10), QColor(255, 127, 255).rgb()) << "the child covers its placeholder";
   EXPECT_EQ(paint(&colour.Values).pixel(100, 10), qRgb(255, 255, 255));
-  EXPECT_EQ(paint(&vector.Parent).pixel(190, 10), qRgb(255, 255, 255));
+  EXPECT_EQ(paint(&colour.Values).pixel(24, 10), qRgb(0, 0, 0)) << "the values child moves right too";
+  EXPECT_EQ(paint(&vector.Parent).pixel(0, 10), qRgb(0, 0, 0)) << "other variables keep their place";
+  EXPECT_EQ(paint(&vector.Parent).pixel(10, 10), qRgb(255, 255, 255));
+}
+
+// In the real parameter tree the colour variable's swatch sits at the start of its cell, and the
+// node's text begins right of it.
+TEST_F(ShaderCommands, TheTreeDrawsTheSwatchInFrontOfTheVariablesText) {
+  GlowObject(4);
+  auto* c = Make<TLumaVISOShaderFadeAllValuesCommand>(4, 1 * Sec, Sec);
+  LoadShaderVarDescriptionsOfReferencedObject(c, nullptr);
+  c->SetShaderVariable(7, TQMT_Value4(0.0f, 0.0f, 1.0f, 1.0f));
+  TFrame_ORV_CommandViewerEditor frame;
+  frame.resize(700, 400);
+  frame.Initialize(c);
+  TVirtualNode* node = frame.NodeAtPath({0, 7});
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(node->Data.ParameterArrayIndex, 7);
+  TVirtualStringTree* tree = frame.VirtualStringTree1;
+  tree->expandAll();
+  tree->scrollToItem(node);
+  const QImage img = tree->viewport()->grab().toImage();
+  const QRect cell = tree->visualRect(tree->indexFromItem(node, 0));
+  ASSERT_TRUE(cell.isValid());
+  const int y = cell.center().y();
+  const int h = cell.height();
+  const QRgb blue = QColor(0, 0, 255).rgb();
+  EXPECT_EQ(img.pixel(cell.left() + h / 2, y), blue) << "the swatch is the first thing in the cell";
+  // The first text pixel: neither the row's background nor the swatch nor its outline.
+  const QRgb background = img.pixel(cell.left() + h + 2, cell.top() + 1);
+  int textX = -1;
+  for (int x = cell.left() + h; x < cell.right() && textX < 0; ++x)
+    for (int yy = cell.top() + 2; yy < cell.bottom() - 1 && textX < 0; ++yy)
+      if (img.pixel(x, yy) != background) textX = x;
+  ASSERT_GE(textX, 0) << "the node's text is drawn";
+  EXPECT_GE(textX, cell.left() + h + 4) << "the text starts right of the swatch";
+  EXPECT_LT(textX, cell.left() + h + 24);
+  for (int x = cell.right() - h; x < cell.right(); ++x) EXPECT_NE(img.pixel(x, y), blue) << "no swatch at the cell's end";
 }
 
 TEST_F(ShaderCommands, TreeEditorsStoreValuesAndColours) {
