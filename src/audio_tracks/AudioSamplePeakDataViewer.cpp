@@ -1,5 +1,8 @@
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
 
+#include "audio/WaveMixer.h"
+#include "audio/XAudio2_Manager.h"
+
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Text.h"
 
@@ -172,4 +175,25 @@ void TFrame_MultiAudioSamplePeakDataViewer::FrameResize() {
 void TFrame_MultiAudioSamplePeakDataViewer::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   FrameResize();
+}
+
+void TFrame_MultiAudioSamplePeakDataViewer::Feed(TWaveMixer* Mixer, bool Playing,
+                                                 const std::function<TWavePeakDataSet*(int32_t)>& SetOf,
+                                                 int64_t Locator) {
+  const int32_t channels = Mixer != nullptr ? Mixer->Settings().Channels : 0;
+  for (int32_t n = 0; n < 4; ++n) {
+    TFrame_AudioSamplePeakDataViewer* v = GetViewer(n);
+    TWavePeakDataSet* set = Mixer != nullptr ? SetOf(n) : nullptr;
+    const bool inUse = set != nullptr && set->IsInUse();
+    if (Playing && inUse) {
+      TSample64 peak;
+      TXAudio2WavePlayer* player = Mixer->GetWavePlayer(n);
+      Mixer->GetPeakValues(peak, n, set, player != nullptr ? player->PlayedSamples() : 0);
+      v->Ausschlag(peak, channels, Locator);
+    } else {
+      v->Ausschlag_Null();
+    }
+    UpdateViewerVisibility(n, inUse);
+  }
+  UpdateVisibility();
 }

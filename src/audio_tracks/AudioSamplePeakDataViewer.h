@@ -8,6 +8,8 @@
 
 #include "audio/WavePeakData.h"
 
+class TWaveMixer;
+
 #include <QColor>
 #include <QWidget>
 
@@ -84,6 +86,9 @@ class TFrame_MultiAudioSamplePeakDataViewer : public QWidget {
   void UpdateVisibility();
   // The visible viewers share the width.
   void FrameResize();
+  // One update from the mixer: viewer n shows while SetOf(n) is in use, and moves only while the
+  // transport plays (silent otherwise). Locator: the timeline's play position.
+  void Feed(TWaveMixer* Mixer, bool Playing, const std::function<TWavePeakDataSet*(int32_t)>& SetOf, int64_t Locator);
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;

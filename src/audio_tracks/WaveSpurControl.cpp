@@ -147,22 +147,9 @@ void TWaveSpurControl::ArrangeHeaderSymbols() {
 
 void TWaveSpurControl::FeedPeakViewers(TWaveMixer* AMixer, bool Playing) {
   if (FMultiAudioSamplePeakDataViewer == nullptr) return;
-  const int32_t channels = AMixer != nullptr ? AMixer->Settings().Channels : 0;
-  for (int32_t n = 0; n < 4; ++n) {
-    TFrame_AudioSamplePeakDataViewer* v = FMultiAudioSamplePeakDataViewer->GetViewer(n);
-    TWavePeakDataSet* set = AMixer != nullptr ? AMixer->GetPeakDataSetForAddress(FAddress, n) : nullptr;
-    const bool inUse = set != nullptr && set->IsInUse();
-    if (Playing && inUse) {
-      TSample64 peak;
-      TXAudio2WavePlayer* player = AMixer->GetWavePlayer(n);
-      AMixer->GetPeakValues(peak, n, set, player != nullptr ? player->PlayedSamples() : 0);
-      v->Ausschlag(peak, channels, FMSControl != nullptr ? FMSControl->Locator() : 0);
-    } else {
-      v->Ausschlag_Null();
-    }
-    FMultiAudioSamplePeakDataViewer->UpdateViewerVisibility(n, inUse);
-  }
-  FMultiAudioSamplePeakDataViewer->UpdateVisibility();
+  FMultiAudioSamplePeakDataViewer->Feed(
+      AMixer, Playing, [&](int32_t n) { return AMixer->GetPeakDataSetForAddress(FAddress, n); },
+      FMSControl != nullptr ? FMSControl->Locator() : 0);
 }
 
 void WaveTracks_FeedPeakViewers(TMehrSpurControl* Timeline, TWaveMixer* Mixer, bool Playing) {
