@@ -158,6 +158,8 @@ struct IMainWindowHook {
   virtual bool Action_Modes_SingleMode_Active() { return false; }
   virtual bool Action_Modes_SwapSnapMode() { return false; }
   virtual bool Action_Modes_SwapXFineMode() { return false; }
+  // Checked "Snap to GRID": positions snap to the project's grid.
+  virtual bool Action_Modes_Grid_ON() { return false; }
   // Caption, hint and image index of the "(Un)Group" action.
   virtual void SetGroupAction(const QString& /*Caption*/, const QString& /*Hint*/, int32_t /*ImageIndex*/) {}
   // Opens the menu at the mouse cursor with the command as its popup component.

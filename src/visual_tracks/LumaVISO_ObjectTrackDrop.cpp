@@ -8,6 +8,9 @@
 #include "core/Globale_Definitionen_Threads.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "platform/Win32_Types.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
@@ -113,6 +116,8 @@ void TLumaVISOObjectSpurControl::DragLeaveEvent() {
 
 int64_t TLumaVISOObjectSpurControl::DropInsertPosition(TCustomCommand* C, int32_t X) {
   const int64_t under = std::max<int64_t>(0, PixelToPosition(X));
+  if (MainWindowHook().Action_Modes_Grid_ON())
+    if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) return std::max<int64_t>(0, gmm->GridPosition(under));
   TCommandListmanager* store = Store();
   if (!store) return under;
   return std::max<int64_t>(0, store->SnapPos(C, under, FLastDragPosition, static_cast<float>(SamplesPerPixel()), true,

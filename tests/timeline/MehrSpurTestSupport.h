@@ -130,8 +130,9 @@ struct TTestProject : ITimelineProject, ICommandListManagerOwner, IBinaryFilePro
 };
 
 struct TFakeMainWindow : IMainWindowHook {
-  bool SnapMode = false;
+  bool SnapMode = false, GridOn = false;
   bool Action_Modes_SwapSnapMode() override { return SnapMode; }
+  bool Action_Modes_Grid_ON() override { return GridOn; }
 };
 
 // Answers the text input boxes from a queue; records what was asked.

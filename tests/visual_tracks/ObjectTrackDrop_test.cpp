@@ -5,6 +5,8 @@
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "ui/Progress_Dlg.h"
@@ -337,6 +339,22 @@ TEST_F(ObjectTrackDrop, ThePreviewSnapsToANearbyCommandEdge) {
   MainWindow.SnapMode = true;
   ASSERT_TRUE(DragOver(T, a, near));
   EXPECT_EQ(Objects(0).at(0)->StartZeit(), edge);
+}
+
+TEST_F(ObjectTrackDrop, WithSnapToGridTheDropGoesToTheNearestGridPoint) {
+  TGlobalMediaManager transport(true, false);
+  GlobalMediaManager = &transport;
+  transport.SetGrid_Length(double(2 * Sec));
+  transport.SetGrid_Offset(int32_t(Sec / 2));
+  MainWindow.SnapMode = true;
+  MainWindow.GridOn = true;
+  const QString a = Png(QStringLiteral("g.png"));
+  // 3.3 s lies nearest the grid point 2.5 s (offset 0.5 s, length 2 s); command edges do not count.
+  ASSERT_TRUE(DragOver(T, a, 3 * Sec + 3 * Sec / 10));
+  EXPECT_EQ(Objects(0).at(0)->StartZeit(), 2 * Sec + Sec / 2);
+  T->DragLeaveEvent();
+  MainWindow.GridOn = false;
+  GlobalMediaManager = nullptr;
 }
 
 // ---- end to end: dropped pictures on the engine's object devices ----
