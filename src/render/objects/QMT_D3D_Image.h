@@ -400,8 +400,9 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void CreateShaderRendertargets();
   // Text of a text object into its font: source text, LAN hand-over, tags, alignment.
   void AssignSurfaceFontText();
-  // The object's text drawn by its text renderer into the bound pass; true when it drew.
-  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m);
+  // The object's text drawn by its text renderer into the bound pass (markup colours times
+  // rc's colour), scrolled by its clock when it has one; true when it drew.
+  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Object_RootConstants& rc);
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
   void ReleaseLoadedRenderTargets();
 

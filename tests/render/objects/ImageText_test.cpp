@@ -78,8 +78,10 @@ class ImageText : public IdleRendererFixture {
     for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Done();
   }
-  void LoadText(const QString& Text) {
+  void LoadText(const QString& Text, const QString& TagList = QString()) {
     TQMT_D3D_ImageValues v;
+    v.SurfaceFont_ParserEnabled = !TagList.isEmpty();
+    v.SurfaceFont_XMLTagList = TagList;
     v.LayoutType = lvltText;
     v.SurfaceFontName = QStringLiteral("Sans");
     v.SurfaceFontHeight = 24;
@@ -112,6 +114,14 @@ class ImageText : public IdleRendererFixture {
   static bool Red(const std::vector<uint8_t>& Px, int X, int Y) {
     const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
     return p[0] > 200 && p[1] < 40 && p[2] < 40;
+  }
+  static bool Green(const std::vector<uint8_t>& Px, int X, int Y) {
+    const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
+    return p[0] < 40 && p[1] > 200 && p[2] < 40;
+  }
+  static bool White(const std::vector<uint8_t>& Px, int X, int Y) {
+    const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
   }
   static bool Black(const std::vector<uint8_t>& Px, int X, int Y) {
     const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
@@ -159,6 +169,32 @@ TEST_F(ImageText, TheLettersShowTheObjectColourAndTheGapBetweenThemTheBackground
   for (int x = 0; x < 64; ++x) EXPECT_TRUE(Black(px, x, 4) && Black(px, x, 60)) << x;
   EXPECT_GT(Image->FQMTFont->LastDraw_NumFaces(), 0u);
   EXPECT_FALSE(Image->FQMTFont->NeedsReload_MissingCharacters());
+}
+
+TEST_F(ImageText, ATagColoursTheLettersAfterItTimesTheObjectColour) {
+  Object.S.ObjectColor = {1, 1, 1, 1};
+  LoadText(QStringLiteral("I   <g>I</g>"), QStringLiteral("g@;;;0;1;0;1"));
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  // Left of the middle the untagged letter in the object colour, right of it the green one.
+  int white = 0, green = 0, other = 0;
+  for (int x = 0; x < 64; ++x) {
+    if (White(px, x, 32)) (x < 32 ? white : other)++;
+    else if (Green(px, x, 32)) (x > 32 ? green : other)++;
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(green, 0);
+  EXPECT_EQ(other, 0);
+  // A red object turns the green letter black (red times green): only the first letter shows.
+  Object.S.ObjectColor = {1, 0, 0, 1};
+  const std::vector<uint8_t> red = Frame();
+  int redLeft = 0, lit = 0;
+  for (int x = 0; x < 64; ++x) {
+    if (Red(red, x, 32) && x < 32) ++redLeft;
+    if (x > 32 && !Black(red, x, 32)) ++lit;
+  }
+  EXPECT_GT(redLeft, 0);
+  EXPECT_EQ(lit, 0);
 }
 
 TEST_F(ImageText, ALANClientAsksTheServerOnceForTheTextItShows) {
