@@ -117,17 +117,22 @@ TQMT_3DMesh_Vertex_NTB LerpVertex(const TQMT_3DMesh_Vertex_NTB& A, const TQMT_3D
   return v;
 }
 
-// The part of a convex polygon on the kept side of the line y = Y.
-void CutPolygon(std::vector<TQMT_3DMesh_Vertex_NTB>& Poly, float Y, bool KeepAbove) {
-  std::vector<TQMT_3DMesh_Vertex_NTB> out;
+// The part of a convex polygon (at most 5 corners once a triangle is cut twice) on the kept
+// side of the line y = Y.
+struct TCutPolygon {
+  std::array<TQMT_3DMesh_Vertex_NTB, 8> P;
+  size_t N = 0;
+};
+void CutPolygon(TCutPolygon& Poly, float Y, bool KeepAbove) {
+  TCutPolygon out;
   auto in = [&](const TQMT_3DMesh_Vertex_NTB& V) { return KeepAbove ? V.y >= Y : V.y <= Y; };
-  for (size_t i = 0; i < Poly.size(); ++i) {
-    const TQMT_3DMesh_Vertex_NTB& a = Poly[i];
-    const TQMT_3DMesh_Vertex_NTB& b = Poly[(i + 1) % Poly.size()];
-    if (in(a)) out.push_back(a);
-    if (in(a) != in(b)) out.push_back(LerpVertex(a, b, (Y - a.y) / (b.y - a.y)));
+  for (size_t i = 0; i < Poly.N; ++i) {
+    const TQMT_3DMesh_Vertex_NTB& a = Poly.P[i];
+    const TQMT_3DMesh_Vertex_NTB& b = Poly.P[(i + 1) % Poly.N];
+    if (in(a)) out.P[out.N++] = a;
+    if (in(a) != in(b)) out.P[out.N++] = LerpVertex(a, b, (Y - a.y) / (b.y - a.y));
   }
-  Poly = std::move(out);
+  Poly = out;
 }
 
 }  // namespace
@@ -167,16 +172,25 @@ void SurfaceFontClipToBand(std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices, std::v
                            float Lo, float Hi) {
   if (Runs.empty() && !Vertices.empty()) Runs.push_back({0, uint32_t(Vertices.size()), {1, 1, 1, 1}});
   std::vector<TQMT_3DMesh_Vertex_NTB> out;
+  out.reserve(Vertices.size());
   std::vector<TQMT_SurfaceFont_ColourRun> runs;
-  std::vector<TQMT_3DMesh_Vertex_NTB> poly;
+  TCutPolygon poly;
   for (const TQMT_SurfaceFont_ColourRun& r : Runs) {
     const uint32_t first = uint32_t(out.size());
     const size_t end = std::min(size_t(r.First) + r.Count, Vertices.size());
     for (size_t i = r.First; i + 2 < end; i += 3) {
-      poly.assign(Vertices.begin() + ptrdiff_t(i), Vertices.begin() + ptrdiff_t(i + 3));
+      const TQMT_3DMesh_Vertex_NTB* t = &Vertices[i];
+      const float top = std::max({t[0].y, t[1].y, t[2].y}), bottom = std::min({t[0].y, t[1].y, t[2].y});
+      if (top < Lo || bottom > Hi) continue;  // wholly outside
+      if (bottom >= Lo && top <= Hi) {          // wholly inside
+        out.insert(out.end(), t, t + 3);
+        continue;
+      }
+      poly.N = 3;
+      std::copy(t, t + 3, poly.P.begin());
       CutPolygon(poly, Lo, true);
       CutPolygon(poly, Hi, false);
-      for (size_t k = 1; k + 1 < poly.size(); ++k) out.insert(out.end(), {poly[0], poly[k], poly[k + 1]});
+      for (size_t k = 1; k + 1 < poly.N; ++k) out.insert(out.end(), {poly.P[0], poly.P[k], poly.P[k + 1]});
     }
     if (out.size() > first) runs.push_back({first, uint32_t(out.size()) - first, r.Colour});
   }
@@ -751,6 +765,7 @@ bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh
     x = 0;
     breakAt = -1;
   };
+  std::vector<qsizetype> groupEnd;
   for (qsizetype i = 0; i < Text.size(); ++i) {
     const char16_t c = Text[i].unicode();
     // Markup: the first entry whose start or end marker follows the less-than sign.
@@ -776,6 +791,21 @@ bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh
         }
       }
       if (tag) continue;
+      // Any other group up to its closing greater-than sign (nested pairs counted) is markup
+      // too and not drawn; an unclosed one is plain text.
+      if (groupEnd.empty()) {
+        // Each less-than sign's closing partner, found once per text.
+        groupEnd.assign(size_t(Text.size()), -1);
+        std::vector<qsizetype> open;
+        for (qsizetype k = 0; k < Text.size(); ++k) {
+          if (Text[k] == QLatin1Char('<')) open.push_back(k);
+          else if (Text[k] == QLatin1Char('>') && !open.empty()) groupEnd[size_t(open.back())] = k, open.pop_back();
+        }
+      }
+      if (groupEnd[size_t(i)] >= 0) {
+        i = groupEnd[size_t(i)];
+        continue;
+      }
     }
     if (c == u'\n') {
       startLine();

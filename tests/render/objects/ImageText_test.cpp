@@ -6,6 +6,10 @@
 #include "render/objects/QMT_Object_Drawer.h"
 #include "render/objects/QMT_SurfaceFont.h"
 
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+
 #include "ImageObjectFakes.h"
 #include "RendererFixture.h"
 #include "TablePreset.h"
@@ -22,6 +26,8 @@ namespace {
 using namespace lvtest;
 
 TQMT_Object_Drawer* g_Drawn = nullptr;
+int64_t g_HandClockMS = 1000;
+int64_t HandClock() { return g_HandClockMS; }
 void DrawTheObject(void*) {
   if (g_Drawn) g_Drawn->Draw();
 }
@@ -195,6 +201,48 @@ TEST_F(ImageText, ATagColoursTheLettersAfterItTimesTheObjectColour) {
   }
   EXPECT_GT(redLeft, 0);
   EXPECT_EQ(lit, 0);
+}
+
+TEST_F(ImageText, AScrollingTextShowsOnlyInItsBandAndGoesAfterItsLastPass) {
+  auto litRows = [](const std::vector<uint8_t>& P) {
+    std::vector<int> rows;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        if (Red(P, x, y)) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  };
+  // One pass through a band of half a line height round the middle; after 0.75 s the line
+  // (from 0.5 down to -0.5) stands at its own place, cut to the band.
+  TLumaVISO_FadeParametersStatus& f = Object.S.FadeParametersStatus;
+  f.Autoscroller_Repeats = 1, f.Autoscroller_Limit_Lo = -0.25f, f.Autoscroller_Limit_Hi = 0.25f;
+  SetGlobalMediaManagerClock(&HandClock);
+  LoadText(QStringLiteral("I"));
+  // Without its clock the text stands still and whole.
+  const std::vector<int> whole = litRows(DrawnFrame());
+  ASSERT_FALSE(whole.empty());
+  TLiveClockStream_Slave* slave = nullptr;
+  ASSERT_TRUE(Transport->LiveClockStreamManager()->GetLiveClockStream(0)->SlaveClockStream_Add(QStringLiteral("AS3"), slave));
+  slave->SetSpeedRate(1);
+  slave->SetStatus(msPlaying);
+  g_HandClockMS += 750;
+  const std::vector<int> cut = litRows(Frame());
+  ASSERT_FALSE(cut.empty());
+  // The band is the middle half of the letter's line: its rows lie inside the whole letter's,
+  // evenly round the middle, and the letter shows only there.
+  const int line = whole.back() - whole.front() + 1;
+  EXPECT_GT(cut.front(), whole.front());
+  EXPECT_LT(cut.back(), whole.back());
+  EXPECT_NEAR(cut.front() + cut.back(), 63, 2);
+  EXPECT_LT(cut.back() - cut.front() + 1, line);
+  EXPECT_EQ(cut.size(), size_t(cut.back() - cut.front() + 1));
+  // Two seconds on the pass has left the band, and there is no second one.
+  g_HandClockMS += 2000;
+  EXPECT_TRUE(litRows(Frame()).empty());
+  EXPECT_EQ(Image->FQMTFont->LastDraw_NumFaces(), 0u);
+  TLiveClockStream_Slave::ReleaseRef(slave);
 }
 
 TEST_F(ImageText, ALANClientAsksTheServerOnceForTheTextItShows) {

@@ -10,6 +10,8 @@
 
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_SurfaceFont.h"
 
 #include <QElapsedTimer>
@@ -336,6 +338,23 @@ TEST_F(SurfaceFontMeshLayout, MarkupColoursTheLettersAfterTheirTagUntilItCloses)
   EXPECT_EQ(runs[0].Colour.g, 1.0f);
 }
 
+TEST_F(SurfaceFontMeshLayout, UnknownGroupsAreMarkupButALoneLessThanSignIsALetter) {
+  auto count = [&](const char16_t* Text) {
+    std::vector<TQMT_3DMesh_Vertex_NTB> v;
+    EXPECT_TRUE(Font.Layout3DText(QString::fromUtf16(Text), v));
+    return v.size();
+  };
+  ASSERT_TRUE(Font.AssignTagList(QStringLiteral("red@;;;1;0;0;1")));
+  const size_t ab = count(u"ab");
+  EXPECT_EQ(count(u"a<bb>b"), ab);       // not a tag of the table: consumed all the same
+  EXPECT_EQ(count(u"a<b<H>b>b"), ab);    // nested pairs belong to the group
+  EXPECT_EQ(count(u"a<red><bb>b"), ab);  // a run of tags at one place
+  EXPECT_GT(count(u"a<bb"), ab);         // never closed: its letters are drawn
+  // Without a tag table nothing is markup.
+  ASSERT_TRUE(Font.AssignTagList(QString()));
+  EXPECT_GT(count(u"a<bb>b"), ab);
+}
+
 TEST_F(SurfaceFontMeshLayout, AFinerDeviationCutsTheCurvesOfTheLettersIntoMoreChords) {
   // Only the straight line letter keeps its vertices whatever the deviation.
   size_t last = 0, line = 0;
@@ -448,6 +467,38 @@ TEST(SurfaceFontAutoscrollBand, LettersAreCutAtTheBandAndKeepTheirColour) {
   // Each cut triangle turns the same way as before.
   for (size_t i = 0; i + 2 < v.size(); i += 3)
     EXPECT_LT((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y), 0);
+}
+
+int64_t g_HandClockMS = 0;
+int64_t HandClock() { return g_HandClockMS; }
+
+TEST(SurfaceFontAutoscrollClock, TheTextsSlaveClockRunsAtItsRateFromWhenItStarted) {
+  SetGlobalMediaManagerClock(&HandClock);
+  g_HandClockMS = 1000;
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  double s = -1;
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(9, s));  // no clock of its own yet
+  TLiveClockStream* clock = transport->LiveClockStreamManager()->GetLiveClockStream(0);
+  ASSERT_NE(clock, nullptr);
+  TLiveClockStream_Slave* slave = nullptr;
+  ASSERT_TRUE(clock->SlaveClockStream_Add(QStringLiteral("AS9"), slave));
+  slave->SetSpeedRate(2);
+  slave->SetStatus(msPlaying);
+  ASSERT_TRUE(SurfaceFontAutoscrollPosition(9, s));
+  EXPECT_NEAR(s, 0.0, 1e-9);
+  g_HandClockMS += 1500;
+  ASSERT_TRUE(SurfaceFontAutoscrollPosition(9, s));
+  EXPECT_NEAR(s, 3.0, 1e-9);  // 1.5 s at twice the speed
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(8, s));
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(-1, s));
+  EXPECT_EQ(slave->RefCount(), 1);  // reading it holds no reference
+  TLiveClockStream_Slave::ReleaseRef(slave);
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(9, s));
+  GlobalMediaManager = nullptr;
+  transport.reset();
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(9, s));  // no transport
+  SetGlobalMediaManagerClock(nullptr);
 }
 
 TEST(SurfaceFontReferences, ReleasingAVariableOfAnotherFontOnlyClearsIt) {
