@@ -1,6 +1,7 @@
 // A text object on lavapipe (validation on): its font is built as letter meshes on the loader
 // thread, and the head pass shows the object colour where the letters are and the background
-// between them; a LAN client asks the server once for its text.
+// between them; a markup tag tints its letters; a scrolling text follows its clock (driven by
+// hand) and shows only in its band; a LAN client asks the server once for its text.
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"

@@ -1,7 +1,8 @@
 // The text renderer: its letter set, the alphabet that grows to fit and stops at the largest
 // texture, glyphs in the font's style, text extents (a one-line text has its height, so the next
-// overlay line goes below it), missing letters, the tag list and style stack; on lavapipe the
-// overlay's status line lands in the picture.
+// overlay line goes below it), missing letters, the tag list and style stack; mesh letters: their
+// outlines by the deviation, layout, markup colours and groups, the scroll passes, the band cut and
+// the scroll clock; on lavapipe the overlay's status line lands in the picture.
 #include "RendererFixture.h"
 #include "Techniques.h"
 #include "WindowRendererEnv.h"
