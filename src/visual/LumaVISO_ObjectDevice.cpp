@@ -2,6 +2,8 @@
 
 #include "core/HookSlot.h"
 #include "platform/PlatformThreads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -113,7 +115,10 @@ TLumaVISO_ObjectDevice::TLumaVISO_ObjectDevice(TQMT_D3D_Renderer* ARenderer, ILu
         DefaultInteractivityCount(kKinds[i], kCounts[i]), AAddress, kKinds[i]);
 }
 
-TLumaVISO_ObjectDevice::~TLumaVISO_ObjectDevice() { FLumaVISODrawer.reset(); }
+TLumaVISO_ObjectDevice::~TLumaVISO_ObjectDevice() {
+  FLumaVISODrawer.reset();
+  TLiveClockStream_Slave::ReleaseRef(FSlaveLiveClockStream);
+}
 
 TQMT_D3D_Image* TLumaVISO_ObjectDevice::ScreenImage() const {
   return dynamic_cast<TQMT_D3D_Image*>(FLumaVISODrawer->FScreenImage);
@@ -322,6 +327,17 @@ void TLumaVISO_ObjectDevice::Update_FadeParameters(int64_t APosition) {
     float* fp = reinterpret_cast<float*>(&s.FadeParametersStatus);
     const float* fpDef = reinterpret_cast<const float*>(&Default_ObjectDeviceStatus.FadeParametersStatus);
     if (Fade(store, devclass::ObjectFadeParameters, a, APosition, fp, fpDef, 22)) s.StatusChanged_ObjectDevice = true;
+    // The scrolling text's clock: a slave of the show's live clock, kept in step over the LAN group.
+    const TLumaVISO_FadeParametersStatus& f = s.FadeParametersStatus;
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    TLiveClockStream* clock = t && t->LiveClockStreamManager() ? t->LiveClockStreamManager()->GetLiveClockStream(0) : nullptr;
+    if (!FSlaveLiveClockStream && clock && (f.Autoscroller_Speed != 0 || f.Autoscroller_Repeats > 0) &&
+        clock->SlaveClockStream_Add(QStringLiteral("AS") + QString::number(a), FSlaveLiveClockStream))
+      FSlaveLiveClockStream->SetStatus(msPlaying);
+    if (FSlaveLiveClockStream) {
+      FSlaveLiveClockStream->SetSpeedRate(f.Autoscroller_Speed);
+      FSlaveLiveClockStream->DUDEVO_Sync_SendStatus_Periodically();
+    }
 
     const TQMT_ShaderFadeParametersStatus before = s.ShaderFadeParameterStatus;
     Fade(store, devclass::ShaderFadeAllValues, a, APosition, s.ShaderFadeParameterStatus.ShaderVariable[0].f,

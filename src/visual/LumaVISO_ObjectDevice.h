@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+class TLiveClockStream_Slave;
 class TQMT_D3D_Image;
 class TQMT_D3D_Renderer;
 class TLumaVISO_ObjectDevice;
@@ -192,6 +193,7 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
 
   TQMT_D3D_Renderer* FRenderer;
   ILumaVISODeviceSet* FDevices;
+  TLiveClockStream_Slave* FSlaveLiveClockStream = nullptr;  // the scrolling text's clock
   std::unique_ptr<TQMT_Object_Drawer> FLumaVISODrawer;
   TLumaVISO_ObjectDeviceSettings FSettings;
 

@@ -4,6 +4,9 @@
 
 #include "render/objects/QMT_D3D_Image.h"
 
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+
 using namespace devtest;
 
 namespace {
@@ -99,6 +102,34 @@ TEST_F(ObjectDevice, ShaderTracksAddAndMultiplyIntoTheirVariables) {
     EXPECT_FLOAT_EQ(var[6].f[k], 0.0f) << k;  // multiplied by the default 0
     EXPECT_FLOAT_EQ(var[7].f[k], float(k + 1)) << k;
   }
+}
+
+TEST_F(ObjectDevice, AScrollingTextGetsItsOwnClockOnTheShowsLiveClockUntilTheDeviceGoes) {
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  TLiveClockStream* clock = transport->LiveClockStreamManager()->GetLiveClockStream(0);
+  Make<TObjectLoadDouble>(6, 0, 10 * Sec);
+  Make<TObjectLoadDouble>(7, 0, 10 * Sec);
+  Make<TObjectFadeParameters>(6, 0, 0)->SetValue(17, 2);  // scroll speed
+  Make<TObjectFadeParameters>(7, 0, 0)->SetValue(19, 0);  // neither speed nor repeats
+  Frame(6, Sec);
+  Frame(7, Sec);
+  TLiveClockStream_Slave* slave = nullptr;
+  ASSERT_TRUE(clock->SlaveClockStream_Get(QStringLiteral("AS6"), slave));
+  EXPECT_EQ(slave->Status(), msPlaying);
+  EXPECT_EQ(slave->SpeedRate(), 2.0);
+  TLiveClockStream_Slave::ReleaseRef(slave);
+  EXPECT_FALSE(clock->SlaveClockStream_Get(QStringLiteral("AS7"), slave));
+  // A later frame takes the same clock, with the speed the commands now give.
+  Make<TObjectFadeParameters>(6, 2 * Sec, 0)->SetValue(17, -1);
+  Frame(6, 3 * Sec);
+  EXPECT_EQ(clock->SlaveCount(), 1);
+  ASSERT_TRUE(clock->SlaveClockStream_Get(QStringLiteral("AS6"), slave));
+  EXPECT_EQ(slave->SpeedRate(), -1.0);
+  TLiveClockStream_Slave::ReleaseRef(slave);
+  Devices.reset();
+  EXPECT_EQ(clock->SlaveCount(), 0);
+  GlobalMediaManager = nullptr;
 }
 
 TEST_F(ObjectDevice, TheLoadCommandReachesTheImageObjectOnceUntilAnUpdateIsAsked) {

@@ -116,6 +116,7 @@ using TObjectAlpha = TFadeDouble<devclass::ObjectFadeColorA, 1>;
 using TObjectPosition = TFadeDouble<devclass::ObjectFadePosition, 3>;
 using TObjectScale = TFadeDouble<devclass::ObjectFadeScale, 3>;
 using TShaderAll = TFadeDouble<devclass::ShaderFadeAllValues, 200>;
+using TObjectFadeParameters = TFadeDouble<devclass::ObjectFadeParameters, 22>;
 
 // The six devices of every address, as the visual engine manager builds them, without a
 // renderer.
@@ -164,7 +165,8 @@ class ObjectFixture : public DeviceFixture {
     for (TCustomCommandClass c : {TObjectSetDouble::StaticClass(), TObjectLoadDouble::StaticClass(),
                                   TObjectColor::StaticClass(), TObjectAlpha::StaticClass(),
                                   TObjectPosition::StaticClass(), TObjectScale::StaticClass(),
-                                  TShaderAll::StaticClass(), TShaderValueDouble::StaticClass()})
+                                  TShaderAll::StaticClass(), TShaderValueDouble::StaticClass(),
+                                  TObjectFadeParameters::StaticClass()})
       ASSERT_TRUE(CommandClassRegistry_InstallClass(c));
   }
 };

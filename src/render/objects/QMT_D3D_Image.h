@@ -400,8 +400,9 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void CreateShaderRendertargets();
   // Text of a text object into its font: source text, LAN hand-over, tags, alignment.
   void AssignSurfaceFontText();
-  // The object's text drawn by its text renderer into the bound pass; true when it drew.
-  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m);
+  // The object's text drawn by its text renderer into the bound pass (markup colours times
+  // rc's colour), scrolled by its clock when it has one; true when it drew.
+  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Object_RootConstants& rc);
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
   void ReleaseLoadedRenderTargets();
 
@@ -527,6 +528,9 @@ QString SurfaceFontGlyphText(const QString& Text, bool CharactersOnly);
 // The object's text: its source file's lines (not on a LAN client, not from a network path), else
 // the fixed text.
 QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient);
+// The scroll position in seconds of the text at Address: its slave "AS" + address on the show's
+// live clock; false while it has none.
+bool SurfaceFontAutoscrollPosition(int32_t Address, double& PositionS);
 // Drops the object's reference to its text renderer.
 void ReleaseSurfaceFont(TQMT_SurfaceFont*& Font);
 // DLSS is in force for a level: project-controlled antialiasing in a DLSS mode and the level asks for it.

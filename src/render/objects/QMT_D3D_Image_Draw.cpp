@@ -173,7 +173,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
       if (text) {
         rc.iTexIndex_Image = -1;
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
-        if (DrawObjectText(m)) ++FDrawCallsLastDraw;
+        if (DrawObjectText(m, rc)) ++FDrawCallsLastDraw;
         continue;
       }
       if (model) {

@@ -4,9 +4,12 @@
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "render/objects/QMT_Object_Drawer.h"
 #include "render/objects/QMT_SurfaceFont.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +86,23 @@ bool TQMT_D3D_Image::LoadSurfaceFont(TLoad& L) {
   return result >= 0;
 }
 
-bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m) {
+// The scroll clock of a text object: the slave "AS" + address of the show's live clock, made
+// by the object device while its text scrolls. Its position runs at the slave's rate from the
+// base it had when it last started or changed rate.
+bool SurfaceFontAutoscrollPosition(int32_t Address, double& PositionS) {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  TLiveClockStreamManager* m = t ? t->LiveClockStreamManager() : nullptr;
+  TLiveClockStream* s = m ? m->GetLiveClockStream(0) : nullptr;
+  TLiveClockStream_Slave* slave = nullptr;
+  if (!s || Address < 0 || !s->SlaveClockStream_Get(QStringLiteral("AS") + QString::number(Address), slave)) return false;
+  double p = double(slave->BasePosition());
+  if (slave->Status() == msPlaying) p += double(s->GetPosition() - slave->Offset()) * slave->SpeedRate();
+  TLiveClockStream_Slave::ReleaseRef(slave);
+  PositionS = p / 1e7;  // 100 ns units
+  return true;
+}
+
+bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Object_RootConstants& rc) {
   if (!FQMTFont || !m) return false;
   std::lock_guard lock(FSurfaceFont_TextData_CS);
   // A LAN client asks the server once for the text its object shows.
@@ -94,12 +113,32 @@ bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m) {
         FSurfaceFont_TextData.compare(FAssigned_Values.SurfaceFont_Text, Qt::CaseInsensitive) == 0)
       engine.RequestSurfaceFontTextData(FAddress);
   }
-  TQMT_SurfaceFont_3DTarget target{m};
+  TQMT_SurfaceFont_3DTarget target{m, {}, nullptr};
+  // The markup colour of the letters tints the object colour.
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  if (r)
+    target.SetLetterColour = [&, constants = rc](const TD3DColorValue& C) mutable {
+      constants.cColor[0] = rc.cColor[0] * C.r;
+      constants.cColor[1] = rc.cColor[1] * C.g;
+      constants.cColor[2] = rc.cColor[2] * C.b;
+      constants.cColor[3] = rc.cColor[3] * C.a;
+      r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(constants) / 4, &constants);
+    };
+  TQMT_SurfaceFont_Autoscroll scroll;
+  const TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  if (status && SurfaceFontAutoscrollPosition(FQMTFont->Autoscroller_AssignedDeviceAddress(), scroll.PositionS)) {
+    const TLumaVISO_FadeParametersStatus& f = status->S.FadeParametersStatus;
+    scroll.Offset = f.Autoscroller_Offset;
+    scroll.Repeats = f.Autoscroller_Repeats;
+    scroll.Limit_Lo = f.Autoscroller_Limit_Lo;
+    scroll.Limit_Hi = f.Autoscroller_Limit_Hi;
+    target.Autoscroll = &scroll;
+  }
   const bool drawn = SUCCEEDED(FQMTFont->Render3DText(FSurfaceFont_TextData, 0, &target, false, 0)) &&
                      FQMTFont->LastDraw_NumFaces() > 0;
   // Letters outside the font's set: the object builds its font again with them.
   if (FQMTFont->NeedsReload_MissingCharacters()) Force_UpdateObject(0, true, false);
-  if (FAssigned_Renderer) std::atomic_ref<int32_t>(FAssigned_Renderer->TotalTrianglesCount) += int32_t(FQMTFont->LastDraw_NumFaces());
+  if (r) std::atomic_ref<int32_t>(r->TotalTrianglesCount) += int32_t(FQMTFont->LastDraw_NumFaces());
   return drawn;
 }
 

@@ -23,8 +23,7 @@ const QString kLogTag = QStringLiteral("ORV Font-RENDERER");
 
 void FontLog(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 
-// Letter meshes are cut from outlines of this size: fine enough that the flattened curves
-// stay well below a pixel at any size a show uses.
+// Letter outlines are read at this size (their curves are flattened by the font's deviation).
 constexpr float kMeshPixelSize = 256.0f;
 
 TQMT_3DMesh_Vertex_NTB MeshVertex(float X, float Y, float Z, float NX, float NY, float NZ) {
@@ -58,16 +57,158 @@ void GLAPIENTRY TessCombine(GLdouble Coords[3], void*[4], GLfloat[4], void** Out
 }
 void GLAPIENTRY TessError(GLenum, void* Data) { static_cast<TTessellation*>(Data)->Failed = true; }
 
+// The deviation a zero setting stands for, and the finest one taken (line heights): below
+// that the letters only grow in vertices, not in shape.
+constexpr double kDefaultDeviation = 0.001;
+constexpr double kFinestDeviation = 0.00001;
+
+// A cubic curve from A to D as chords within Tolerance of it (A itself not added).
+void FlattenCubic(const QPointF& A, const QPointF& B, const QPointF& C, const QPointF& D, double Tolerance,
+                  int Level, std::vector<QPointF>& Out) {
+  // The control points' distance from the chord bounds the curve's.
+  const QPointF ad = D - A;
+  const double len = std::hypot(ad.x(), ad.y());
+  auto dist = [&](const QPointF& P) {
+    const QPointF ap = P - A;
+    return len > 0 ? std::fabs(ad.x() * ap.y() - ad.y() * ap.x()) / len : std::hypot(ap.x(), ap.y());
+  };
+  if (Level >= 10 || std::max(dist(B), dist(C)) <= Tolerance) {
+    Out.push_back(D);
+    return;
+  }
+  const QPointF ab = (A + B) / 2, bc = (B + C) / 2, cd = (C + D) / 2;
+  const QPointF abc = (ab + bc) / 2, bcd = (bc + cd) / 2, m = (abc + bcd) / 2;
+  FlattenCubic(A, ab, abc, m, Tolerance, Level + 1, Out);
+  FlattenCubic(m, bcd, cd, D, Tolerance, Level + 1, Out);
+}
+
+// The outline's contours through T, curves cut into chords within Tolerance.
+std::vector<std::vector<QPointF>> FlattenOutline(const QPainterPath& Outline, const QTransform& T, double Tolerance) {
+  std::vector<std::vector<QPointF>> out;
+  for (int i = 0; i < Outline.elementCount(); ++i) {
+    const QPainterPath::Element e = Outline.elementAt(i);
+    const QPointF p = T.map(QPointF(e.x, e.y));
+    if (e.type == QPainterPath::MoveToElement || out.empty()) {
+      out.push_back({p});
+    } else if (e.type == QPainterPath::LineToElement) {
+      out.back().push_back(p);
+    } else if (e.type == QPainterPath::CurveToElement && i + 2 < Outline.elementCount()) {
+      const QPainterPath::Element c2 = Outline.elementAt(i + 1), d = Outline.elementAt(i + 2);
+      FlattenCubic(out.back().back(), p, T.map(QPointF(c2.x, c2.y)), T.map(QPointF(d.x, d.y)), Tolerance, 0,
+                   out.back());
+      i += 2;
+    }
+  }
+  return out;
+}
+
+using TMeshVertexField = float TQMT_3DMesh_Vertex_NTB::*;
+constexpr TMeshVertexField kMeshVertexFields[] = {
+    &TQMT_3DMesh_Vertex_NTB::x,   &TQMT_3DMesh_Vertex_NTB::y,   &TQMT_3DMesh_Vertex_NTB::z,
+    &TQMT_3DMesh_Vertex_NTB::nx,  &TQMT_3DMesh_Vertex_NTB::ny,  &TQMT_3DMesh_Vertex_NTB::nz,
+    &TQMT_3DMesh_Vertex_NTB::tx,  &TQMT_3DMesh_Vertex_NTB::ty,  &TQMT_3DMesh_Vertex_NTB::tz,
+    &TQMT_3DMesh_Vertex_NTB::bix, &TQMT_3DMesh_Vertex_NTB::biy, &TQMT_3DMesh_Vertex_NTB::biz,
+    &TQMT_3DMesh_Vertex_NTB::tu,  &TQMT_3DMesh_Vertex_NTB::tv,  &TQMT_3DMesh_Vertex_NTB::tu1,
+    &TQMT_3DMesh_Vertex_NTB::tv1, &TQMT_3DMesh_Vertex_NTB::tu2, &TQMT_3DMesh_Vertex_NTB::tv2};
+
+TQMT_3DMesh_Vertex_NTB LerpVertex(const TQMT_3DMesh_Vertex_NTB& A, const TQMT_3DMesh_Vertex_NTB& B, float T) {
+  TQMT_3DMesh_Vertex_NTB v = A;
+  for (TMeshVertexField f : kMeshVertexFields) v.*f = A.*f + (B.*f - A.*f) * T;
+  return v;
+}
+
+// The part of a convex polygon (at most 5 corners once a triangle is cut twice) on the kept
+// side of the line y = Y.
+struct TCutPolygon {
+  std::array<TQMT_3DMesh_Vertex_NTB, 8> P;
+  size_t N = 0;
+};
+void CutPolygon(TCutPolygon& Poly, float Y, bool KeepAbove) {
+  TCutPolygon out;
+  auto in = [&](const TQMT_3DMesh_Vertex_NTB& V) { return KeepAbove ? V.y >= Y : V.y <= Y; };
+  for (size_t i = 0; i < Poly.N; ++i) {
+    const TQMT_3DMesh_Vertex_NTB& a = Poly.P[i];
+    const TQMT_3DMesh_Vertex_NTB& b = Poly.P[(i + 1) % Poly.N];
+    if (in(a)) out.P[out.N++] = a;
+    if (in(a) != in(b)) out.P[out.N++] = LerpVertex(a, b, (Y - a.y) / (b.y - a.y));
+  }
+  Poly = out;
+}
+
 }  // namespace
 
-std::vector<TQMT_3DMesh_Vertex_NTB> SurfaceFontOutlineMesh(const QPainterPath& Outline, float Scale, float Depth) {
+std::vector<float> SurfaceFontAutoscrollShifts(const TQMT_SurfaceFont_Autoscroll& A, float Top, float Bottom) {
+  std::vector<float> out;
+  const double d = A.PositionS;
+  if (!std::isfinite(d) || !std::isfinite(Top) || !std::isfinite(Bottom) || !(Top >= Bottom)) return {0.0f};
+  // Moving down is moving up with y mirrored.
+  const bool down = d < 0;
+  const double e = std::fabs(d);
+  const double top = down ? -double(Bottom) : Top, bottom = down ? -double(Top) : Bottom;
+  const double lo = down ? -double(A.Limit_Hi) : A.Limit_Lo, hi = down ? -double(A.Limit_Lo) : A.Limit_Hi;
+  const double h = top - bottom;
+  const double gap = std::isfinite(A.Offset) ? std::max(0.0, double(A.Offset)) : 0.0;
+  const double period = h + gap;
+  if (!(period > 0)) return out;  // nothing to scroll
+  const double passes = A.Repeats >= 1 ? std::floor(double(A.Repeats)) : HUGE_VAL;
+  auto add = [&](double Shift) { out.push_back(float(down ? -Shift : Shift)); };
+  if (!(A.Limit_Hi > A.Limit_Lo)) {
+    const double k = std::floor(e / period);
+    if (k < passes) add(e - k * period);
+    return out;
+  }
+  // Pass k has its top at lo + e - k * period: it shows once that is above lo and until its
+  // bottom is above hi. A band holds only so many passes (and far fewer in any real show).
+  constexpr int kMaxPasses = 1000;
+  const double first = std::max(0.0, std::floor((e - h - (hi - lo)) / period));
+  for (double k = first; k < passes && k * period < e && out.size() < size_t(kMaxPasses); k += 1) {
+    const double passTop = lo + e - k * period;
+    if (passTop - h < hi) add(passTop - top);
+  }
+  return out;
+}
+
+void SurfaceFontClipToBand(std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices, std::vector<TQMT_SurfaceFont_ColourRun>& Runs,
+                           float Lo, float Hi) {
+  if (Runs.empty() && !Vertices.empty()) Runs.push_back({0, uint32_t(Vertices.size()), {1, 1, 1, 1}});
+  std::vector<TQMT_3DMesh_Vertex_NTB> out;
+  out.reserve(Vertices.size());
+  std::vector<TQMT_SurfaceFont_ColourRun> runs;
+  TCutPolygon poly;
+  for (const TQMT_SurfaceFont_ColourRun& r : Runs) {
+    const uint32_t first = uint32_t(out.size());
+    const size_t end = std::min(size_t(r.First) + r.Count, Vertices.size());
+    for (size_t i = r.First; i + 2 < end; i += 3) {
+      const TQMT_3DMesh_Vertex_NTB* t = &Vertices[i];
+      const float top = std::max({t[0].y, t[1].y, t[2].y}), bottom = std::min({t[0].y, t[1].y, t[2].y});
+      if (top < Lo || bottom > Hi) continue;  // wholly outside
+      if (bottom >= Lo && top <= Hi) {          // wholly inside
+        out.insert(out.end(), t, t + 3);
+        continue;
+      }
+      poly.N = 3;
+      std::copy(t, t + 3, poly.P.begin());
+      CutPolygon(poly, Lo, true);
+      CutPolygon(poly, Hi, false);
+      for (size_t k = 1; k + 1 < poly.N; ++k) out.insert(out.end(), {poly.P[0], poly.P[k], poly.P[k + 1]});
+    }
+    if (out.size() > first) runs.push_back({first, uint32_t(out.size()) - first, r.Colour});
+  }
+  Vertices = std::move(out);
+  Runs = std::move(runs);
+}
+
+std::vector<TQMT_3DMesh_Vertex_NTB> SurfaceFontOutlineMesh(const QPainterPath& Outline, float Scale, float Depth,
+                                                           float Deviation) {
   std::vector<TQMT_3DMesh_Vertex_NTB> out;
   if (Outline.isEmpty()) return out;
   // Y turned up; closed contours without their repeated first point.
   const QTransform flip = QTransform::fromScale(Scale, -Scale);
+  const double tolerance = std::isfinite(Deviation) && Deviation > 0 ? std::max(double(Deviation), kFinestDeviation)
+                                                                     : kDefaultDeviation;
   std::vector<std::vector<QPointF>> contours;
   double area = 0;
-  for (const QPolygonF& poly : Outline.toSubpathPolygons(flip)) {
+  for (const std::vector<QPointF>& poly : FlattenOutline(Outline, flip, tolerance)) {
     std::vector<QPointF> c(poly.begin(), poly.end());
     if (c.size() > 1 && c.front() == c.back()) c.pop_back();
     if (c.size() < 3) continue;
@@ -591,18 +732,23 @@ HRESULT TQMT_SurfaceFont::BuildLetterMeshes() {
     if (g.isEmpty()) continue;
     const QList<QPointF> adv = raw.advancesForGlyphIndexes(g);
     d->F3DLetterMeshMetrics.Advance = adv.isEmpty() ? 0.0f : float(adv.first().x()) * scale;
-    if (g.first() != 0 && d->FLetter != u' ') d->F3DLetterMesh = SurfaceFontOutlineMesh(raw.pathForGlyph(g.first()), scale, depth);
+    if (g.first() != 0 && d->FLetter != u' ') d->F3DLetterMesh = SurfaceFontOutlineMesh(raw.pathForGlyph(g.first()), scale, depth, FFontDeviation);
   }
   return S_OK;
 }
 
-bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices) {
+bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices,
+                                    std::vector<TQMT_SurfaceFont_ColourRun>* Runs, float* Top, float* Bottom) {
   std::scoped_lock lock(SurfaceFont_CS);
   Vertices.clear();
+  if (Runs) Runs->clear();
+  if (Top) *Top = 0;
+  if (Bottom) *Bottom = 0;
   if (FSurfaceFontType != sft3DMesh || FLetterDataList.Count() == 0) return false;
   struct TPlaced {
     const TQMT_SurfaceFontLetterData* Letter;
     float X, Scale;
+    TD3DColorValue Colour;
   };
   struct TLine {
     std::vector<TPlaced> Letters;
@@ -619,6 +765,7 @@ bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh
     x = 0;
     breakAt = -1;
   };
+  std::vector<qsizetype> groupEnd;
   for (qsizetype i = 0; i < Text.size(); ++i) {
     const char16_t c = Text[i].unicode();
     // Markup: the first entry whose start or end marker follows the less-than sign.
@@ -644,6 +791,21 @@ bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh
         }
       }
       if (tag) continue;
+      // Any other group up to its closing greater-than sign (nested pairs counted) is markup
+      // too and not drawn; an unclosed one is plain text.
+      if (groupEnd.empty()) {
+        // Each less-than sign's closing partner, found once per text.
+        groupEnd.assign(size_t(Text.size()), -1);
+        std::vector<qsizetype> open;
+        for (qsizetype k = 0; k < Text.size(); ++k) {
+          if (Text[k] == QLatin1Char('<')) open.push_back(k);
+          else if (Text[k] == QLatin1Char('>') && !open.empty()) groupEnd[size_t(open.back())] = k, open.pop_back();
+        }
+      }
+      if (groupEnd[size_t(i)] >= 0) {
+        i = groupEnd[size_t(i)];
+        continue;
+      }
     }
     if (c == u'\n') {
       startLine();
@@ -673,7 +835,7 @@ bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh
       l->Letters = std::move(moved);
       x = l->Letters.empty() ? 0 : end - shift;
     }
-    if (!blank) l->Letters.push_back({d, x, s});
+    if (!blank) l->Letters.push_back({d, x, s, style.TextColor});
     x += advance;
     if (!blank) l->Width = x;  // a blank at a line's end adds no width
     if (blank || c == u'-') breakAt = int32_t(l->Letters.size());
@@ -697,17 +859,30 @@ bool TQMT_SurfaceFont::Layout3DText(const QString& Text, std::vector<TQMT_3DMesh
     case sfayCenteredComplete: dy = total / 2; break;
     case sfayBottomAlignedComplete: dy = total; break;
   }
+  if (Top) *Top = dy;
+  if (Bottom) *Bottom = dy - total;
+  auto sameColour = [](const TD3DColorValue& A, const TD3DColorValue& B) {
+    return A.r == B.r && A.g == B.g && A.b == B.b && A.a == B.a;
+  };
   for (size_t i = 0; i < lines.size(); ++i) {
     const TLine& l = lines[i];
     const float dx = FTextAlignment_X == sfaxLeftAligned ? 0 : FTextAlignment_X == sfaxRightAligned ? -l.Width : -l.Width / 2;
     const float base = tops[i] + dy - l.Height * FFontBaseLine_Y;
-    for (const TPlaced& p : l.Letters)
+    for (const TPlaced& p : l.Letters) {
+      const uint32_t first = uint32_t(Vertices.size());
       for (TQMT_3DMesh_Vertex_NTB v : p.Letter->F3DLetterMesh) {
         v.x = v.x * p.Scale + p.X + dx;
         v.y = v.y * p.Scale + base;
         v.z *= p.Scale;
         Vertices.push_back(v);
       }
+      const uint32_t n = uint32_t(Vertices.size()) - first;
+      if (!Runs || n == 0) continue;
+      if (!Runs->empty() && sameColour(Runs->back().Colour, p.Colour))
+        Runs->back().Count += n;
+      else
+        Runs->push_back({first, n, p.Colour});
+    }
   }
   return true;
 }
@@ -718,23 +893,48 @@ HRESULT TQMT_SurfaceFont::Render3DText(const QString& strText, uint32_t, TQMT_Su
   FLastDraw_NumFaces = FLastDraw_NumVertices = 0;
   if (!FInitialized || FSurfaceFontType != sft3DMesh || !Target || !Target->CommandManager || !FRenderer)
     return E_FAIL;
+  bool changed = false;
   if (strText != FMeshText || NeedsUpdateTextExtents) {
-    Layout3DText(strText, FMeshVertices);
+    Layout3DText(strText, FMeshVertices, &FMeshRuns, &FMeshTop, &FMeshBottom);
     FMeshText = strText;
     NeedsUpdateTextExtents = false;
-    ++FMeshGeneration;
+    changed = true;
   }
-  const uint32_t n = uint32_t(FMeshVertices.size());
+  // A scrolling text is the laid-out one shifted per pass and cut to the visible band; it is
+  // made again only when the shifts move.
+  const TQMT_SurfaceFont_Autoscroll* a = Target->Autoscroll;
+  std::vector<float> shifts;
+  if (a) shifts = SurfaceFontAutoscrollShifts(*a, FMeshTop, FMeshBottom);
+  if (bool(a) != FMeshScrolled || (a && shifts != FMeshShifts)) changed = true;
+  if (changed && a) {
+    FMeshScrolledVertices.clear();
+    FMeshScrolledRuns.clear();
+    for (const float dy : shifts) {
+      std::vector<TQMT_3DMesh_Vertex_NTB> copy = FMeshVertices;
+      std::vector<TQMT_SurfaceFont_ColourRun> runs = FMeshRuns;
+      for (TQMT_3DMesh_Vertex_NTB& v : copy) v.y += dy;
+      if (a->Limit_Hi > a->Limit_Lo) SurfaceFontClipToBand(copy, runs, a->Limit_Lo, a->Limit_Hi);
+      const uint32_t base = uint32_t(FMeshScrolledVertices.size());
+      for (TQMT_SurfaceFont_ColourRun& r : runs) FMeshScrolledRuns.push_back({r.First + base, r.Count, r.Colour});
+      FMeshScrolledVertices.insert(FMeshScrolledVertices.end(), copy.begin(), copy.end());
+    }
+  }
+  FMeshScrolled = bool(a);
+  FMeshShifts = std::move(shifts);
+  if (changed) ++FMeshGeneration;
+  const std::vector<TQMT_3DMesh_Vertex_NTB>& vertices = a ? FMeshScrolledVertices : FMeshVertices;
+  const std::vector<TQMT_SurfaceFont_ColourRun>& runs = a ? FMeshScrolledRuns : FMeshRuns;
+  const uint32_t n = uint32_t(vertices.size());
   if (n < 3) return S_OK;
-  // Each back buffer has its own buffer, written only when the layout changed: a frame still
-  // on the GPU keeps reading what it was given.
+  // Each back buffer has its own buffer, written only when the drawn letters changed: a frame
+  // still on the GPU keeps reading what it was given.
   const size_t b = size_t(std::max(FRenderer->FDXGI_BackbufferIndex, 0)) % std::max<size_t>(FMeshVertexBuffers.size(), 1);
   if (b >= FMeshVertexBuffers.size()) return E_FAIL;
   TQMT_Renderer_VertexBuffer& vb = FMeshVertexBuffers[b];
   if (FMeshVertexBufferGeneration[b] != FMeshGeneration || !vb.Resource()) {
     const HRESULT hr = FRenderer->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
         QStringLiteral("3DFont[") + QString::number(b) + QLatin1Char(']'), vb, int32_t(n * sizeof(TQMT_3DMesh_Vertex_NTB)),
-        int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)), FMeshVertices.data(), D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
+        int32_t(sizeof(TQMT_3DMesh_Vertex_NTB)), vertices.data(), D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER,
         nullptr, false, nullptr, false);
     if (FAILED(hr)) return hr;
     FMeshVertexBufferGeneration[b] = FMeshGeneration;
@@ -745,7 +945,16 @@ HRESULT TQMT_SurfaceFont::Render3DText(const QString& strText, uint32_t, TQMT_Su
   if (!list) return E_NOINTERFACE;
   list->IASetPrimitiveTopology(4);  // triangle list
   list->IASetVertexBuffer(res->GPUResource->Buffer);
-  list->DrawInstanced(n, 1, 0, 0);
+  // One draw per markup colour; without a way to set it, one draw in the bound colour.
+  if (Target->SetLetterColour && runs.size() > 1) {
+    for (const TQMT_SurfaceFont_ColourRun& r : runs) {
+      Target->SetLetterColour(r.Colour);
+      list->DrawInstanced(r.Count, 1, r.First, 0);
+    }
+  } else {
+    if (Target->SetLetterColour && !runs.empty()) Target->SetLetterColour(runs.front().Colour);
+    list->DrawInstanced(n, 1, 0, 0);
+  }
   FLastDraw_NumVertices = n;
   FLastDraw_NumFaces = n / 3;
   return S_OK;

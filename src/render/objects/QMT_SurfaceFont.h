@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,13 +43,42 @@ struct TQMT_SurfaceFontLetterData {
 };
 
 // The filled outline as a triangle list scaled by Scale (y turned up), extruded by Depth
-// towards +z when Depth is above 0; empty for an empty or broken outline.
-std::vector<TQMT_3DMesh_Vertex_NTB> SurfaceFontOutlineMesh(const QPainterPath& Outline, float Scale, float Depth);
+// towards +z when Depth is above 0; empty for an empty or broken outline. Curves become chords
+// that stay within Deviation of them (in scaled units); 0 or less takes 0.001.
+std::vector<TQMT_3DMesh_Vertex_NTB> SurfaceFontOutlineMesh(const QPainterPath& Outline, float Scale, float Depth,
+                                                           float Deviation = 0);
+
+// Consecutive letter vertices of one markup colour.
+struct TQMT_SurfaceFont_ColourRun {
+  uint32_t First = 0, Count = 0;
+  TD3DColorValue Colour{1, 1, 1, 1};
+};
+
+// The scroll state of an object text: the position of its clock in seconds (line heights moved
+// upwards), the gap between repetitions, the number of passes (below 1: endless) and the
+// visible band of the object (none while Limit_Hi is not above Limit_Lo).
+struct TQMT_SurfaceFont_Autoscroll {
+  double PositionS = 0;
+  float Offset = 0, Repeats = 0, Limit_Lo = 0, Limit_Hi = 0;
+};
+
+// The vertical shifts of the copies of a text block (its top and bottom edge) at the scroll
+// position. Moving up, each pass enters at the lower limit and leaves at the upper one, the
+// next following at the text's height plus the gap; without limits the text runs from its own
+// place up by its height plus the gap and starts again. Moving down mirrors this.
+std::vector<float> SurfaceFontAutoscrollShifts(const TQMT_SurfaceFont_Autoscroll& A, float Top, float Bottom);
+
+// Triangles cut to the band Lo <= y <= Hi; the runs follow the cut.
+void SurfaceFontClipToBand(std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices, std::vector<TQMT_SurfaceFont_ColourRun>& Runs,
+                           float Lo, float Hi);
 
 // What an object text is drawn into: the object's command list with its pipeline and root
-// constants already bound.
+// constants already bound; the colour of the letters drawn next is set through SetLetterColour
+// (none: all in the bound colour); Autoscroll moves the text while it is given.
 struct TQMT_SurfaceFont_3DTarget {
   TQMT_D3D12_Renderer_CommandManager* CommandManager = nullptr;
+  std::function<void(const TD3DColorValue&)> SetLetterColour;
+  const TQMT_SurfaceFont_Autoscroll* Autoscroll = nullptr;
 };
 
 // The letters, sorted (locale-aware), each once, with a direct lookup by character code.
@@ -153,8 +183,11 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   HRESULT Render3DText(const QString& strText, uint32_t dwFlags, TQMT_SurfaceFont_3DTarget* Target,
                        bool RenderNormals, float RenderNormalsFactor);
   // The letters of a text placed by the settings and the markup, in object units (one line
-  // height is 1); false when the font has no meshes.
-  bool Layout3DText(const QString& Text, std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices);
+  // height is 1), with the runs of their markup colours and the block's top and bottom edge;
+  // false when the font has no meshes.
+  bool Layout3DText(const QString& Text, std::vector<TQMT_3DMesh_Vertex_NTB>& Vertices,
+                    std::vector<TQMT_SurfaceFont_ColourRun>* Runs = nullptr, float* Top = nullptr,
+                    float* Bottom = nullptr);
   HRESULT DrawTexture(int32_t X, int32_t Y, int32_t W, int32_t H);
   bool AssignTagList(const QString& TagList);
   void ForceUpdateExtents();
@@ -247,7 +280,11 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   float FFontBaseLine_Y = 0, FMeshBlankAdvance = 0;
   QString FMeshText;
   uint64_t FMeshGeneration = 0;
-  std::vector<TQMT_3DMesh_Vertex_NTB> FMeshVertices;
+  std::vector<TQMT_3DMesh_Vertex_NTB> FMeshVertices, FMeshScrolledVertices;
+  std::vector<TQMT_SurfaceFont_ColourRun> FMeshRuns, FMeshScrolledRuns;
+  float FMeshTop = 0, FMeshBottom = 0;
+  std::vector<float> FMeshShifts;  // the scroll shifts the drawn vertices hold
+  bool FMeshScrolled = false;
   std::vector<TQMT_Renderer_VertexBuffer> FMeshVertexBuffers;
   std::vector<uint64_t> FMeshVertexBufferGeneration;
 };

@@ -1,10 +1,15 @@
 // A text object on lavapipe (validation on): its font is built as letter meshes on the loader
 // thread, and the head pass shows the object colour where the letters are and the background
-// between them; a LAN client asks the server once for its text.
+// between them; a markup tag tints its letters; a scrolling text follows its clock (driven by
+// hand) and shows only in its band; a LAN client asks the server once for its text.
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
 #include "render/objects/QMT_SurfaceFont.h"
+
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
 
 #include "ImageObjectFakes.h"
 #include "RendererFixture.h"
@@ -22,6 +27,8 @@ namespace {
 using namespace lvtest;
 
 TQMT_Object_Drawer* g_Drawn = nullptr;
+int64_t g_HandClockMS = 1000;
+int64_t HandClock() { return g_HandClockMS; }
 void DrawTheObject(void*) {
   if (g_Drawn) g_Drawn->Draw();
 }
@@ -78,8 +85,10 @@ class ImageText : public IdleRendererFixture {
     for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Done();
   }
-  void LoadText(const QString& Text) {
+  void LoadText(const QString& Text, const QString& TagList = QString()) {
     TQMT_D3D_ImageValues v;
+    v.SurfaceFont_ParserEnabled = !TagList.isEmpty();
+    v.SurfaceFont_XMLTagList = TagList;
     v.LayoutType = lvltText;
     v.SurfaceFontName = QStringLiteral("Sans");
     v.SurfaceFontHeight = 24;
@@ -112,6 +121,14 @@ class ImageText : public IdleRendererFixture {
   static bool Red(const std::vector<uint8_t>& Px, int X, int Y) {
     const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
     return p[0] > 200 && p[1] < 40 && p[2] < 40;
+  }
+  static bool Green(const std::vector<uint8_t>& Px, int X, int Y) {
+    const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
+    return p[0] < 40 && p[1] > 200 && p[2] < 40;
+  }
+  static bool White(const std::vector<uint8_t>& Px, int X, int Y) {
+    const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
   }
   static bool Black(const std::vector<uint8_t>& Px, int X, int Y) {
     const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
@@ -159,6 +176,74 @@ TEST_F(ImageText, TheLettersShowTheObjectColourAndTheGapBetweenThemTheBackground
   for (int x = 0; x < 64; ++x) EXPECT_TRUE(Black(px, x, 4) && Black(px, x, 60)) << x;
   EXPECT_GT(Image->FQMTFont->LastDraw_NumFaces(), 0u);
   EXPECT_FALSE(Image->FQMTFont->NeedsReload_MissingCharacters());
+}
+
+TEST_F(ImageText, ATagColoursTheLettersAfterItTimesTheObjectColour) {
+  Object.S.ObjectColor = {1, 1, 1, 1};
+  LoadText(QStringLiteral("I   <g>I</g>"), QStringLiteral("g@;;;0;1;0;1"));
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  // Left of the middle the untagged letter in the object colour, right of it the green one.
+  int white = 0, green = 0, other = 0;
+  for (int x = 0; x < 64; ++x) {
+    if (White(px, x, 32)) (x < 32 ? white : other)++;
+    else if (Green(px, x, 32)) (x > 32 ? green : other)++;
+  }
+  EXPECT_GT(white, 0);
+  EXPECT_GT(green, 0);
+  EXPECT_EQ(other, 0);
+  // A red object turns the green letter black (red times green): only the first letter shows.
+  Object.S.ObjectColor = {1, 0, 0, 1};
+  const std::vector<uint8_t> red = Frame();
+  int redLeft = 0, lit = 0;
+  for (int x = 0; x < 64; ++x) {
+    if (Red(red, x, 32) && x < 32) ++redLeft;
+    if (x > 32 && !Black(red, x, 32)) ++lit;
+  }
+  EXPECT_GT(redLeft, 0);
+  EXPECT_EQ(lit, 0);
+}
+
+TEST_F(ImageText, AScrollingTextShowsOnlyInItsBandAndGoesAfterItsLastPass) {
+  auto litRows = [](const std::vector<uint8_t>& P) {
+    std::vector<int> rows;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        if (Red(P, x, y)) {
+          rows.push_back(y);
+          break;
+        }
+    return rows;
+  };
+  // One pass through a band of half a line height round the middle; after 0.75 s the line
+  // (from 0.5 down to -0.5) stands at its own place, cut to the band.
+  TLumaVISO_FadeParametersStatus& f = Object.S.FadeParametersStatus;
+  f.Autoscroller_Repeats = 1, f.Autoscroller_Limit_Lo = -0.25f, f.Autoscroller_Limit_Hi = 0.25f;
+  SetGlobalMediaManagerClock(&HandClock);
+  LoadText(QStringLiteral("I"));
+  // Without its clock the text stands still and whole.
+  const std::vector<int> whole = litRows(DrawnFrame());
+  ASSERT_FALSE(whole.empty());
+  TLiveClockStream_Slave* slave = nullptr;
+  ASSERT_TRUE(Transport->LiveClockStreamManager()->GetLiveClockStream(0)->SlaveClockStream_Add(QStringLiteral("AS3"), slave));
+  slave->SetSpeedRate(1);
+  slave->SetStatus(msPlaying);
+  g_HandClockMS += 750;
+  const std::vector<int> cut = litRows(Frame());
+  ASSERT_FALSE(cut.empty());
+  // The band is the middle half of the letter's line: its rows lie inside the whole letter's,
+  // evenly round the middle, and the letter shows only there.
+  const int line = whole.back() - whole.front() + 1;
+  EXPECT_GT(cut.front(), whole.front());
+  EXPECT_LT(cut.back(), whole.back());
+  EXPECT_NEAR(cut.front() + cut.back(), 63, 2);
+  EXPECT_LT(cut.back() - cut.front() + 1, line);
+  EXPECT_EQ(cut.size(), size_t(cut.back() - cut.front() + 1));
+  // Two seconds on the pass has left the band, and there is no second one.
+  g_HandClockMS += 2000;
+  EXPECT_TRUE(litRows(Frame()).empty());
+  EXPECT_EQ(Image->FQMTFont->LastDraw_NumFaces(), 0u);
+  TLiveClockStream_Slave::ReleaseRef(slave);
 }
 
 TEST_F(ImageText, ALANClientAsksTheServerOnceForTheTextItShows) {

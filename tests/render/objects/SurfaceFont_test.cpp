@@ -1,7 +1,8 @@
 // The text renderer: its letter set, the alphabet that grows to fit and stops at the largest
 // texture, glyphs in the font's style, text extents (a one-line text has its height, so the next
-// overlay line goes below it), missing letters, the tag list and style stack; on lavapipe the
-// overlay's status line lands in the picture.
+// overlay line goes below it), missing letters, the tag list and style stack; mesh letters: their
+// outlines by the deviation, layout, markup colours and groups, the scroll passes, the band cut and
+// the scroll clock; on lavapipe the overlay's status line lands in the picture.
 #include "RendererFixture.h"
 #include "Techniques.h"
 #include "WindowRendererEnv.h"
@@ -10,6 +11,8 @@
 
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_SurfaceFont.h"
 
 #include <QElapsedTimer>
@@ -298,6 +301,205 @@ TEST_F(SurfaceFontMeshLayout, LongLinesBreakAtABlankOrHyphenAndMissingLettersAre
   EXPECT_FALSE(Font.NeedsReload_MissingCharacters());
   Layout(QStringLiteral("a\u20ACb"));
   EXPECT_TRUE(Font.NeedsReload_MissingCharacters());
+}
+
+TEST_F(SurfaceFontMeshLayout, MarkupColoursTheLettersAfterTheirTagUntilItCloses) {
+  ASSERT_TRUE(Font.AssignTagList(QStringLiteral("[Default]@;;;0;1;0;1\nred@;;;1;0;0;1\nblue@;;;0;0;1;0.5")));
+  std::vector<TQMT_3DMesh_Vertex_NTB> v;
+  std::vector<TQMT_SurfaceFont_ColourRun> runs;
+  // Nested: blue inside red, back to red, then the default colour.
+  ASSERT_TRUE(Font.Layout3DText(QStringLiteral("a<red>b<blue>H</blue>a</red>b"), v, &runs));
+  struct TExpected {
+    char16_t Letter;
+    TD3DColorValue Colour;
+  };
+  const TExpected expected[] = {
+      {u'a', {0, 1, 0, 1}}, {u'b', {1, 0, 0, 1}}, {u'H', {0, 0, 1, 0.5f}}, {u'a', {1, 0, 0, 1}}, {u'b', {0, 1, 0, 1}}};
+  ASSERT_EQ(runs.size(), std::size(expected));
+  uint32_t next = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const TQMT_SurfaceFont_ColourRun& r = runs[i];
+    EXPECT_EQ(r.First, next) << i;  // the runs cover the letters in order, without gaps
+    EXPECT_EQ(r.Count, Font.Letters().GetLetterData(expected[i].Letter)->F3DLetterMesh.size()) << i;
+    EXPECT_EQ(r.Colour.r, expected[i].Colour.r) << i;
+    EXPECT_EQ(r.Colour.g, expected[i].Colour.g) << i;
+    EXPECT_EQ(r.Colour.b, expected[i].Colour.b) << i;
+    EXPECT_EQ(r.Colour.a, expected[i].Colour.a) << i;
+    next += r.Count;
+  }
+  EXPECT_EQ(next, v.size());
+  // Neighbours of one colour share a run; without markup all letters are one white run.
+  ASSERT_TRUE(Font.Layout3DText(QStringLiteral("<red>ab</red>"), v, &runs));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Count, v.size());
+  ASSERT_TRUE(Font.AssignTagList(QString()));
+  ASSERT_TRUE(Font.Layout3DText(QStringLiteral("ab"), v, &runs));
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Colour.r, 1.0f);
+  EXPECT_EQ(runs[0].Colour.g, 1.0f);
+}
+
+TEST_F(SurfaceFontMeshLayout, UnknownGroupsAreMarkupButALoneLessThanSignIsALetter) {
+  auto count = [&](const char16_t* Text) {
+    std::vector<TQMT_3DMesh_Vertex_NTB> v;
+    EXPECT_TRUE(Font.Layout3DText(QString::fromUtf16(Text), v));
+    return v.size();
+  };
+  ASSERT_TRUE(Font.AssignTagList(QStringLiteral("red@;;;1;0;0;1")));
+  const size_t ab = count(u"ab");
+  EXPECT_EQ(count(u"a<bb>b"), ab);       // not a tag of the table: consumed all the same
+  EXPECT_EQ(count(u"a<b<H>b>b"), ab);    // nested pairs belong to the group
+  EXPECT_EQ(count(u"a<red><bb>b"), ab);  // a run of tags at one place
+  EXPECT_GT(count(u"a<bb"), ab);         // never closed: its letters are drawn
+  // Without a tag table nothing is markup.
+  ASSERT_TRUE(Font.AssignTagList(QString()));
+  EXPECT_GT(count(u"a<bb>b"), ab);
+}
+
+TEST_F(SurfaceFontMeshLayout, AFinerDeviationCutsTheCurvesOfTheLettersIntoMoreChords) {
+  // Only the straight line letter keeps its vertices whatever the deviation.
+  size_t last = 0, line = 0;
+  for (const float deviation : {0.05f, 0.005f, 0.0005f}) {
+    TQMT_SurfaceFont font(QStringLiteral("Arial"), 24, 0, sft3DMesh, 0, deviation, false);
+    ASSERT_EQ(font.InitDeviceObjects(&R, QStringLiteral("o")), S_OK);
+    const size_t n = font.Letters().GetLetterData(u'o')->F3DLetterMesh.size();
+    EXPECT_GT(n, last) << deviation;
+    const size_t l = font.Letters().GetLetterData(u'\u2502')->F3DLetterMesh.size();
+    if (line) EXPECT_EQ(l, line);
+    last = n, line = l;
+  }
+}
+
+// A circle of radius 2 (scaled by 0.5 to 1; Qt's curves meet the true circle within 3e-4): its
+// chords keep within the deviation, so the filled area falls short of the circle's by at most the
+// perimeter times the deviation.
+TEST(SurfaceFontOutlineDeviation, TheChordsStayWithinTheDeviationOfTheCurve) {
+  QPainterPath circle;
+  circle.addEllipse(QPointF(0, 0), 2, 2);
+  size_t last = 0;
+  for (const float deviation : {0.1f, 0.01f, 0.001f, 0.0001f}) {
+    const std::vector<TQMT_3DMesh_Vertex_NTB> v = SurfaceFontOutlineMesh(circle, 0.5f, 0, deviation);
+    const double area = FrontArea(v);
+    EXPECT_LE(area, M_PI + 0.002) << deviation;
+    EXPECT_GE(area, M_PI - 2 * M_PI * deviation - 0.002) << deviation;
+    for (const TQMT_3DMesh_Vertex_NTB& p : v) EXPECT_LE(std::hypot(p.x, p.y), 1.0 + 3e-4);
+    EXPECT_GT(v.size(), last) << deviation;
+    last = v.size();
+  }
+  // Zero, negative and broken settings take the default deviation; none runs away.
+  const size_t byDefault = SurfaceFontOutlineMesh(circle, 0.5f, 0, 0.001f).size();
+  for (const float deviation : {0.0f, -1.0f, NAN, INFINITY}) EXPECT_EQ(SurfaceFontOutlineMesh(circle, 0.5f, 0, deviation).size(), byDefault);
+  EXPECT_LT(SurfaceFontOutlineMesh(circle, 0.5f, 0, 1e-30f).size(), 4u * 4u * 1024u * 3u);
+}
+
+// ---------------------------------------------------------------- scrolling
+
+struct TScrollCase {
+  const char* Name;
+  double Position;
+  float Offset, Repeats, Lo, Hi;
+  std::vector<float> Shifts;  // of a text from y 0 down to -2
+};
+
+const TScrollCase kScroll[] = {
+    // Without a band the text runs up by its height plus the gap from its place, then again.
+    {"FreeFirstPass", 0.5, 1, 0, 0, 0, {0.5f}},
+    {"FreeSecondPass", 3.5, 1, 0, 0, 0, {0.5f}},
+    {"FreeLastOfOnePass", 2.9, 1, 1, 0, 0, {2.9f}},
+    {"FreeAfterOnePass", 3.5, 1, 1, 0, 0, {}},
+    {"FreeDownwards", -0.5, 1, 0, 0, 0, {-0.5f}},
+    // With a band each pass enters at the lower limit and leaves at the upper one.
+    {"BandNotEnteredYet", 0, 1, 0, -1, 1, {}},
+    {"BandTopAtTheMiddle", 1, 1, 0, -1, 1, {0}},
+    {"BandTwoPassesAtOnce", 3.5, 1, 0, -1, 1, {2.5f, -0.5f}},
+    {"BandOnlyOnePass", 3.5, 1, 1, -1, 1, {2.5f}},
+    {"BandFirstPassGone", 4, 1, 0, -1, 1, {0}},
+    {"BandOnePassGone", 7, 1, 1, -1, 1, {}},
+    {"BandNoGap", 2.5, 0, 0, -1, 1, {1.5f, -0.5f}},
+    {"BandNegativeGapIsNone", 2.5, -5, 0, -1, 1, {1.5f, -0.5f}},
+    // Downwards a pass enters at the upper limit.
+    {"BandDownwards", -1, 1, 0, -1, 1, {2}},
+    {"BrokenPosition", NAN, 1, 0, -1, 1, {0}},
+};
+
+class SurfaceFontAutoscroll : public testing::TestWithParam<TScrollCase> {};
+
+TEST_P(SurfaceFontAutoscroll, ThePassesSitWhereTheClockHasMovedThem) {
+  const TScrollCase& c = GetParam();
+  TQMT_SurfaceFont_Autoscroll a;
+  a.PositionS = c.Position, a.Offset = c.Offset, a.Repeats = c.Repeats, a.Limit_Lo = c.Lo, a.Limit_Hi = c.Hi;
+  const std::vector<float> s = SurfaceFontAutoscrollShifts(a, 0, -2);
+  ASSERT_EQ(s.size(), c.Shifts.size());
+  for (size_t i = 0; i < s.size(); ++i) EXPECT_NEAR(s[i], c.Shifts[i], 1e-5f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, SurfaceFontAutoscroll, testing::ValuesIn(kScroll),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(SurfaceFontAutoscrollBand, AnEmptyTextHasNoPassesAndATinyOneInAHugeBandStaysBounded) {
+  TQMT_SurfaceFont_Autoscroll a;
+  a.PositionS = 5;
+  EXPECT_TRUE(SurfaceFontAutoscrollShifts(a, 0, 0).empty());
+  a.Limit_Lo = -1e6f, a.Limit_Hi = 1e6f, a.PositionS = 1e6;
+  EXPECT_LE(SurfaceFontAutoscrollShifts(a, 0, -0.001f).size(), 1000u);
+}
+
+TEST(SurfaceFontAutoscrollBand, LettersAreCutAtTheBandAndKeepTheirColour) {
+  // Two triangles of a unit square from y -1 to 1 (red) and one wholly above the band (blue).
+  auto at = [](float X, float Y) {
+    TQMT_3DMesh_Vertex_NTB v{};
+    v.x = X, v.y = Y, v.nz = -1, v.tu = X, v.tv = -Y;
+    return v;
+  };
+  std::vector<TQMT_3DMesh_Vertex_NTB> v = {at(0, -1), at(0, 1), at(1, 1), at(0, -1), at(1, 1), at(1, -1),
+                                           at(0, 3),  at(0, 4), at(1, 4)};
+  std::vector<TQMT_SurfaceFont_ColourRun> runs = {{0, 6, {1, 0, 0, 1}}, {6, 3, {0, 0, 1, 1}}};
+  SurfaceFontClipToBand(v, runs, -0.5f, 0.5f);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Colour.r, 1.0f);
+  EXPECT_EQ(runs[0].Count, v.size());
+  EXPECT_NEAR(FrontArea(v), 1.0, 1e-5);  // the square's middle band
+  for (const TQMT_3DMesh_Vertex_NTB& p : v) {
+    EXPECT_GE(p.y, -0.5f - 1e-6f);
+    EXPECT_LE(p.y, 0.5f + 1e-6f);
+    EXPECT_NEAR(p.tv, -p.y, 1e-6f);  // the cut points carry the interpolated values
+    EXPECT_EQ(p.nz, -1.0f);
+  }
+  // Each cut triangle turns the same way as before.
+  for (size_t i = 0; i + 2 < v.size(); i += 3)
+    EXPECT_LT((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y), 0);
+}
+
+int64_t g_HandClockMS = 0;
+int64_t HandClock() { return g_HandClockMS; }
+
+TEST(SurfaceFontAutoscrollClock, TheTextsSlaveClockRunsAtItsRateFromWhenItStarted) {
+  SetGlobalMediaManagerClock(&HandClock);
+  g_HandClockMS = 1000;
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  double s = -1;
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(9, s));  // no clock of its own yet
+  TLiveClockStream* clock = transport->LiveClockStreamManager()->GetLiveClockStream(0);
+  ASSERT_NE(clock, nullptr);
+  TLiveClockStream_Slave* slave = nullptr;
+  ASSERT_TRUE(clock->SlaveClockStream_Add(QStringLiteral("AS9"), slave));
+  slave->SetSpeedRate(2);
+  slave->SetStatus(msPlaying);
+  ASSERT_TRUE(SurfaceFontAutoscrollPosition(9, s));
+  EXPECT_NEAR(s, 0.0, 1e-9);
+  g_HandClockMS += 1500;
+  ASSERT_TRUE(SurfaceFontAutoscrollPosition(9, s));
+  EXPECT_NEAR(s, 3.0, 1e-9);  // 1.5 s at twice the speed
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(8, s));
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(-1, s));
+  EXPECT_EQ(slave->RefCount(), 1);  // reading it holds no reference
+  TLiveClockStream_Slave::ReleaseRef(slave);
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(9, s));
+  GlobalMediaManager = nullptr;
+  transport.reset();
+  EXPECT_FALSE(SurfaceFontAutoscrollPosition(9, s));  // no transport
+  SetGlobalMediaManagerClock(nullptr);
 }
 
 TEST(SurfaceFontReferences, ReleasingAVariableOfAnotherFontOnlyClearsIt) {
