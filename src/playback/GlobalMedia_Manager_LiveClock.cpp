@@ -59,10 +59,18 @@ int64_t TLiveClockStream_Slave::Offset() {
   return FOffset;
 }
 
+int64_t TLiveClockStream_Slave::RunningPositionLocked() const {
+  if (FStatus != msPlaying) return FBasePosition;
+  return FBasePosition + int64_t(std::nearbyint(double(FParent->GetPositionLocked() - FOffset) * FSpeedRate));
+}
+
+// A change carries the position reached so far into the new base, so a scrolling text goes on
+// from where it stands instead of starting again.
 void TLiveClockStream_Slave::SetSpeedRate(double Value) {
   {
     std::scoped_lock lock(FParent->FGetSet_CS);
     if (Value == FSpeedRate) return;
+    FPosition = RunningPositionLocked();
     FSpeedRate = Value;
     FOffset = FParent->GetPositionLocked();
     FBasePosition = FPosition;
@@ -74,11 +82,10 @@ void TLiveClockStream_Slave::SetStatus(TMediaStatus Value) {
   {
     std::scoped_lock lock(FParent->FGetSet_CS);
     if (Value == FStatus) return;
+    FPosition = RunningPositionLocked();
     FStatus = Value;
-    if (Value == msPlaying) {
-      FOffset = FParent->GetPositionLocked();
-      FBasePosition = FPosition;
-    }
+    FOffset = FParent->GetPositionLocked();
+    FBasePosition = FPosition;
   }
   DUDEVO_Sync_SendStatus();
 }

@@ -48,6 +48,9 @@ class TLiveClockStream_Slave {
   bool DUDEVO_Sync_ProcessStr(const QString& SendStr);
 
  private:
+  // Where the slave stands now: its base plus what the stream ran since its last change, at its
+  // rate, while it plays. Under the parent's lock.
+  int64_t RunningPositionLocked() const;
   friend class TLiveClockStream;
 
   std::atomic<int32_t> FRefCount{0};

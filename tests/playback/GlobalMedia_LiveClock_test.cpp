@@ -86,6 +86,34 @@ TEST_F(GlobalMediaLiveClock, AStateChangeSendsTheExactMessageToTheClients) {
   TLiveClockStream_Slave::ReleaseRef(slave);
 }
 
+TEST_F(GlobalMediaLiveClock, ASlaveGoesOnFromWhereItStandsAcrossRateChangesAndPauses) {
+  // A scrolling text must not jump back to its start when its speed changes or it pauses.
+  TLiveClockStream_Slave* slave = nullptr;
+  Master().SlaveClockStream_Add(QStringLiteral("AS7"), slave);
+  auto at = [&] {
+    // What a reader (the text object, a LAN client) makes of the state the slave sends.
+    int64_t p = slave->BasePosition();
+    if (slave->Status() == msPlaying) p += int64_t(double(Master().GetPosition() - slave->Offset()) * slave->SpeedRate());
+    return p;
+  };
+  slave->SetSpeedRate(1.0);
+  slave->SetStatus(msPlaying);
+  Advance(100);
+  EXPECT_EQ(at(), 1'000'000);
+  slave->SetSpeedRate(2.0);
+  EXPECT_EQ(at(), 1'000'000);
+  EXPECT_EQ(slave->Position(), 1'000'000);
+  Advance(100);
+  EXPECT_EQ(at(), 3'000'000);
+  slave->SetStatus(msPaused);
+  Advance(500);
+  EXPECT_EQ(at(), 3'000'000);
+  slave->SetStatus(msPlaying);
+  Advance(50);
+  EXPECT_EQ(at(), 4'000'000);
+  TLiveClockStream_Slave::ReleaseRef(slave);
+}
+
 TEST_F(GlobalMediaLiveClock, NothingIsSentWithoutAnEnabledServerOrInTheProfessionalEdition) {
   // Sending without a server role floods a network that has no clients.
   TLiveClockStream_Slave* slave = nullptr;
