@@ -682,7 +682,7 @@ bool TSectionItemDatei::NextLine(QStringView& Line, uint32_t Limit) {
   // The 8-bit form through the stream's own line reader: such files are old and small.
   if (ReadPosition >= ReadEnd) return false;
   FileStream->SetPosition(ReadPosition);
-  Line8 = FileStream->ReadLine(Limit);
+  FileStream->ReadLine(Line8, Limit);
   const int64_t next = FileStream->Position();
   if (next <= ReadPosition) {
     ReadPosition = ReadEnd;
@@ -746,7 +746,11 @@ bool TSectionItemDatei::FindSectionReading(const QString& Section, uint32_t Sear
       const QStringView name = line.size() >= 2 ? line.mid(1, line.size() - 2) : QStringView();
       // A view for the comparison; no copy unless the name goes into the cache.
       const QString nameText = QString::fromRawData(name.data(), name.size());
-      if (nameText == Section || SameTextCI(nameText, Section)) {
+      const bool same = name.size() == Section.size() &&
+                        (name.isEmpty() ||
+                         std::memcmp(name.data(), Section.constData(), size_t(name.size()) * sizeof(QChar)) == 0 ||
+                         SameTextCI(nameText, Section));
+      if (same) {
         ActualSection = Section;
         ActualSectionFilePosition = behind;
         if (ProgressWanted())
@@ -818,15 +822,21 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
 bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                                       uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
-  if (!FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+  // Most reads ask for the section of the read before: no call into the search for them.
+  if (!SameSection(Section, ActualSection) &&
+      !FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+    return false;
   const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()));
   const char16_t* text = SectionText.data();
   if (ActualItems.size() <= kLinearItemSearch) {
     // File order: the first of equal keys wins here too.
     // memcmp: the char16_t traits compare one unit at a time.
+    // The first unit sorts out most keys of the same length without a call.
     const size_t bytes = key.size() * sizeof(char16_t);
     for (const TItemEntry& e : ActualItems) {
-      if (e.Key.Length != key.size() || std::memcmp(text + e.Key.Start, key.data(), bytes) != 0) continue;
+      if (e.Key.Length != key.size()) continue;
+      if (bytes > 0 && (text[e.Key.Start] != key[0] || std::memcmp(text + e.Key.Start, key.data(), bytes) != 0))
+        continue;
       Value = RangeView(ActualContents[e.ValueIndex]);
       return true;
     }
