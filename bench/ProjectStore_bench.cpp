@@ -57,9 +57,9 @@ void BM_StoreInsertAndUpdateLists(benchmark::State& state) {
     store.reset();
     if (filed != count || nextGuid != count + 1) {
       // No ResumeTiming after an error: the library refuses it.
-      state.SkipWithError(("store not filled: " + std::to_string(filed) + " commands, next GUID " +
-                           std::to_string(nextGuid))
-                              .c_str());
+      state.SkipWithError(
+          ("store not filled: " + std::to_string(filed) + " commands, next GUID " + std::to_string(nextGuid))
+              .c_str());
       break;
     }
     state.ResumeTiming();

@@ -93,8 +93,9 @@ size_t ReadLinesFloor(const QString& Path, bool Wide) {
   QFile f(Path);
   if (!f.open(QIODevice::ReadOnly)) return 0;
   const QByteArray bytes = f.readAll();
-  const QString text = Wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
-                            : QString::fromLatin1(bytes);
+  const QString text =
+      Wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+           : QString::fromLatin1(bytes);
   std::vector<QStringView> lines;
   for (const QStringView line : QStringTokenizer(text, u'\n')) lines.push_back(line);
   benchmark::DoNotOptimize(lines.data());

@@ -309,7 +309,8 @@ uint32_t TQMTFileStream::ReadBuffer(void* Buffer, uint32_t Count) {
 void TQMTFileStream::DropAhead() {
   if (!FAheadActive) return;
   FAheadActive = false;
-  if (FFileStream && FAheadAt != FAheadLen) FFileStream->Seek(FAheadStart + FAheadAt, TSeekOrigin::soBeginning);
+  if (FFileStream && FAheadAt != FAheadLen)
+    FFileStream->Seek(FAheadStart + FAheadAt, TSeekOrigin::soBeginning);
 }
 
 uint32_t TQMTFileStream::ReadAhead(void* Buffer, uint32_t Count) {

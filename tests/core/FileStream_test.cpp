@@ -750,7 +750,8 @@ BlockLineCase CrLfSplitAtBlock() {
 
 BlockLineCase CrAloneAtBlock() {
   QByteArray bytes = FillerTo(kBlock - 4) + "abc\rnext\n";
-  return {"CrAloneAtBlock", bytes, 0xFFFFFFFF, Then(FillerLines(kBlock - 4), {{"abc", kBlock}, {"next", kBlock + 5}})};
+  return {"CrAloneAtBlock", bytes, 0xFFFFFFFF,
+          Then(FillerLines(kBlock - 4), {{"abc", kBlock}, {"next", kBlock + 5}})};
 }
 
 BlockLineCase LineAcrossBlock() {
@@ -761,7 +762,9 @@ BlockLineCase LineAcrossBlock() {
 
 BlockLineCase LineLongerThanBlock() {
   QByteArray bytes = QByteArray(kBlock * 2 + 17, 'L') + "\r\n" + "end";
-  return {"LineLongerThanBlock", bytes, 0xFFFFFFFF,
+  return {"LineLongerThanBlock",
+          bytes,
+          0xFFFFFFFF,
           {{QString(kBlock * 2 + 17, QChar(u'L')), kBlock * 2 + 19}, {"end", kBlock * 2 + 22}}};
 }
 
@@ -794,16 +797,22 @@ TEST_P(StringFileStreamBlocks, LinesAndPositionsAsReadLineByLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     StringFileStream, StringFileStreamBlocks,
-    testing::Values(
-        BlockLineCase{"EmptyFile", QByteArray(), 0xFFFFFFFF, {}},
-        BlockLineCase{"OnlyLineEnds", QByteArray("\r\n\n\r\r"), 0xFFFFFFFF, {}},
-        BlockLineCase{"PartialLastLine", QByteArray("a\r\nbc"), 0xFFFFFFFF, {{"a", 3}, {"bc", 5}}},
-        BlockLineCase{"CrCrLfLfMix", QByteArray("a\r\r\nb\n\nc\n\rd\r\n\re"), 0xFFFFFFFF,
-                      {{"a", 2}, {"b", 6}, {"c", 9}, {"d", 13}, {"e", 15}}},
-        BlockLineCase{"LfCrIsTwoEnds", QByteArray("a\n\rb"), 0xFFFFFFFF, {{"a", 2}, {"b", 4}}},
-        BlockLineCase{"TrailingCrLf", QByteArray("a\r\n"), 0xFFFFFFFF, {{"a", 3}}},
-        BlockLineCase{"PieceCutBeforeCrLf", QByteArray(255, 'p') + "\r\nq", 0, {{QString(255, QChar(u'p')), 255}, {"q", 258}}},
-        CrLfSplitAtBlock(), CrAloneAtBlock(), LineAcrossBlock(), LineLongerThanBlock(), LineEndsAcrossBlock()),
+    testing::Values(BlockLineCase{"EmptyFile", QByteArray(), 0xFFFFFFFF, {}},
+                    BlockLineCase{"OnlyLineEnds", QByteArray("\r\n\n\r\r"), 0xFFFFFFFF, {}},
+                    BlockLineCase{
+                        "PartialLastLine", QByteArray("a\r\nbc"), 0xFFFFFFFF, {{"a", 3}, {"bc", 5}}},
+                    BlockLineCase{"CrCrLfLfMix",
+                                  QByteArray("a\r\r\nb\n\nc\n\rd\r\n\re"),
+                                  0xFFFFFFFF,
+                                  {{"a", 2}, {"b", 6}, {"c", 9}, {"d", 13}, {"e", 15}}},
+                    BlockLineCase{"LfCrIsTwoEnds", QByteArray("a\n\rb"), 0xFFFFFFFF, {{"a", 2}, {"b", 4}}},
+                    BlockLineCase{"TrailingCrLf", QByteArray("a\r\n"), 0xFFFFFFFF, {{"a", 3}}},
+                    BlockLineCase{"PieceCutBeforeCrLf",
+                                  QByteArray(255, 'p') + "\r\nq",
+                                  0,
+                                  {{QString(255, QChar(u'p')), 255}, {"q", 258}}},
+                    CrLfSplitAtBlock(), CrAloneAtBlock(), LineAcrossBlock(), LineLongerThanBlock(),
+                    LineEndsAcrossBlock()),
     [](const testing::TestParamInfo<BlockLineCase>& info) { return std::string(info.param.name); });
 
 class StringFileStreamMixed : public StreamTest {};
