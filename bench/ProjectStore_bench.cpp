@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -51,9 +52,16 @@ void BM_StoreInsertAndUpdateLists(benchmark::State& state) {
     store->SetUpdateCommands_Mode(true);
     store->Leave_CS_CommandListManager(true);  // the one UpdateLists
     state.PauseTiming();
-    if (store->CommandsCount() != count || store->NextFreeCommandGUID() != count + 1)
-      state.SkipWithError("store not filled");
+    const int32_t filed = store->CommandsCount();
+    const int32_t nextGuid = store->NextFreeCommandGUID();
     store.reset();
+    if (filed != count || nextGuid != count + 1) {
+      // No ResumeTiming after an error: the library refuses it.
+      state.SkipWithError(
+          ("store not filled: " + std::to_string(filed) + " commands, next GUID " + std::to_string(nextGuid))
+              .c_str());
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);

@@ -3,6 +3,7 @@
 // (every query bisects, next to std::upper_bound over the same starts) and a play position that
 // moves on (the cache answers).
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
@@ -151,7 +152,11 @@ int main(int argc, char** argv) {
   CreateGlobalSyncThreadAccessManager();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Measured as in the running program: the store files its commands when an exclusive
+  // access is left only once start-up has ended.
+  ProgramNotRunning = false;
   benchmark::RunSpecifiedBenchmarks();
+  ProgramNotRunning = true;  // as at the close: the documents left at exit are only freed
   benchmark::Shutdown();
   return 0;
 }

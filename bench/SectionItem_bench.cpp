@@ -1,11 +1,16 @@
 // The sectioned document file at project size: writing, and reading back in one forward pass,
-// a document of about a million items (50 MB). Reported as MB/s of the document.
+// a document of about a million items (50 MB). Reported as MB/s of the document; the reads stand
+// next to reading the same bytes and splitting them into decoded lines.
 
 #include "core/Datei_SectionItem.h"
 
+#include "BenchFloor.h"
+
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QStringTokenizer>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -82,13 +87,77 @@ void BM_SectionItemWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SectionItemWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of any reader: the file's bytes read and decoded into lines (UTF-16, or the 8-bit
+// form as Latin-1, which costs the same as the code page's table).
+size_t ReadLinesFloor(const QString& Path, bool Wide) {
+  QFile f(Path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray bytes = f.readAll();
+  const QString text =
+      Wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+           : QString::fromLatin1(bytes);
+  std::vector<QStringView> lines;
+  for (const QStringView line : QStringTokenizer(text, u'\n')) lines.push_back(line);
+  benchmark::DoNotOptimize(lines.data());
+  return lines.size();
+}
+
 void BM_SectionItemRead(benchmark::State& state) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("bench.orv"));
   WriteDocument(path);
-  for (auto _ : state) benchmark::DoNotOptimize(ReadDocument(path));
+  RunAgainstFloor(
+      state, [&] { benchmark::DoNotOptimize(ReadDocument(path)); },
+      [&] {
+        if (ReadLinesFloor(path, true) == 0) state.SkipWithError("floor read failed");
+      });
   state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
 }
-BENCHMARK(BM_SectionItemRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SectionItemRead)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// An old 8-bit document (no wide-string settings) read through the stream's line reader.
+constexpr int k8BitSections = 5'000;
+
+void Write8BitDocument(const QString& Path) {
+  const TDocumentShape& n = Shape();
+  QByteArray bytes;
+  for (int s = 0; s < k8BitSections; ++s) {
+    bytes += n.Sections[s].toLatin1().prepend('[').append("]\r\n");
+    for (int k = 0; k < kItemsPerSection; ++k)
+      bytes += n.Keys[k].toLatin1() + '=' + QByteArray::number(int64_t(s) * 10'000'019 + k) + "\r\n";
+  }
+  QFile f(Path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+int64_t Read8BitDocument(const QString& Path) {
+  const TDocumentShape& n = Shape();
+  TSectionItemDatei d;
+  d.SetDateiName(Path);
+  d.PrepareReading();
+  int64_t sum = 0;
+  for (int s = 0; s < k8BitSections; ++s)
+    for (int k = 0; k < kItemsPerSection; ++k) sum += d.ReadInteger(n.Sections[s], n.Keys[k], 0);
+  d.ResetMode();
+  return sum;
+}
+
+void BM_SectionItemRead8Bit(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("old.orv"));
+  Write8BitDocument(path);
+  if (Read8BitDocument(path) == 0) {
+    state.SkipWithError("8-bit document not read");
+    return;
+  }
+  RunAgainstFloor(
+      state, [&] { benchmark::DoNotOptimize(Read8BitDocument(path)); },
+      [&] {
+        if (ReadLinesFloor(path, false) == 0) state.SkipWithError("floor read failed");
+      });
+  state.SetBytesProcessed(int64_t(state.iterations()) * QFileInfo(path).size());
+  state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+BENCHMARK(BM_SectionItemRead8Bit)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

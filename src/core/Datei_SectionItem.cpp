@@ -344,8 +344,9 @@ bool ValidSectionName(const QString& Section) { return !HasLineBreak(Section); }
 
 // Callers pass the same text object for all keys of a section: equal storage is equal text.
 bool SameSection(const QString& Section, const QString& Current) {
-  if (Section.size() == Current.size() && Section.constData() == Current.constData()) return true;
-  return Section == Current || SameTextCI(Section, Current);
+  if (Section.size() != Current.size()) return false;
+  // Equal texts are equal without case too: one comparison serves both.
+  return Section.constData() == Current.constData() || SameTextCI(Section, Current);
 }
 
 // A key must not end its line early, hold the separator or pass for a header.
@@ -682,7 +683,7 @@ bool TSectionItemDatei::NextLine(QStringView& Line, uint32_t Limit) {
   // The 8-bit form through the stream's own line reader: such files are old and small.
   if (ReadPosition >= ReadEnd) return false;
   FileStream->SetPosition(ReadPosition);
-  Line8 = FileStream->ReadLine(Limit);
+  FileStream->ReadLine(Line8, Limit);
   const int64_t next = FileStream->Position();
   if (next <= ReadPosition) {
     ReadPosition = ReadEnd;
@@ -723,7 +724,11 @@ bool TSectionItemDatei::FindSection(const QString& Section, uint32_t SearchRange
 bool TSectionItemDatei::FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
                                            uint32_t SearchRangeLineLengthLimit) {
   if (SameSection(Section, ActualSection)) return true;
+  return SearchSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit);
+}
 
+bool TSectionItemDatei::SearchSection(const QString& Section, uint32_t SearchRangeLinesLimit,
+                                      uint32_t SearchRangeLineLengthLimit) {
   if (const auto cached = SectionList.find(Section); cached != SectionList.end()) {
     ActualSection = Section;
     ActualSectionFilePosition = cached->second;
@@ -746,7 +751,12 @@ bool TSectionItemDatei::FindSectionReading(const QString& Section, uint32_t Sear
       const QStringView name = line.size() >= 2 ? line.mid(1, line.size() - 2) : QStringView();
       // A view for the comparison; no copy unless the name goes into the cache.
       const QString nameText = QString::fromRawData(name.data(), name.size());
-      if (nameText == Section || SameTextCI(nameText, Section)) {
+      const bool same =
+          name.size() == Section.size() &&
+          (name.isEmpty() ||
+           std::memcmp(name.data(), Section.constData(), size_t(name.size()) * sizeof(QChar)) == 0 ||
+           SameTextCI(nameText, Section));
+      if (same) {
         ActualSection = Section;
         ActualSectionFilePosition = behind;
         if (ProgressWanted())
@@ -818,15 +828,22 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
 bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
                                       uint32_t SearchRangeLinesLimit, uint32_t SearchRangeLineLengthLimit) {
   if (FMode != pdmReading) return false;
-  if (!FindSectionReading(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit)) return false;
+  // Most reads ask for the section of the read before: no call into the search for them.
+  if (!SameSection(Section, ActualSection) &&
+      !SearchSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+    return false;
   const std::u16string_view key(reinterpret_cast<const char16_t*>(Item.constData()), size_t(Item.size()));
   const char16_t* text = SectionText.data();
   if (ActualItems.size() <= kLinearItemSearch) {
     // File order: the first of equal keys wins here too.
     // memcmp: the char16_t traits compare one unit at a time.
+    // The first unit sorts out most keys of the same length without a call.
     const size_t bytes = key.size() * sizeof(char16_t);
     for (const TItemEntry& e : ActualItems) {
-      if (e.Key.Length != key.size() || std::memcmp(text + e.Key.Start, key.data(), bytes) != 0) continue;
+      if (e.Key.Length != key.size()) continue;
+      if (bytes > 0 &&
+          (text[e.Key.Start] != key[0] || std::memcmp(text + e.Key.Start, key.data(), bytes) != 0))
+        continue;
       Value = RangeView(ActualContents[e.ValueIndex]);
       return true;
     }

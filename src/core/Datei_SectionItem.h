@@ -143,6 +143,9 @@ class TSectionItemDatei {
 
   bool FindSectionReading(const QString& Section, uint32_t SearchRangeLinesLimit,
                           uint32_t SearchRangeLineLengthLimit);
+  // FindSectionReading for a section other than the current one.
+  bool SearchSection(const QString& Section, uint32_t SearchRangeLinesLimit,
+                     uint32_t SearchRangeLineLengthLimit);
   void LoadSectionItems(int64_t Position);
   // The value text of a key of the current section; valid until the next section is loaded.
   bool FindItemValue(const QString& Section, const QString& Item, QStringView& Value,

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -37,14 +38,14 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString AnsiToText(const char* Bytes, qsizetype Count) {
-  QString result(Count, Qt::Uninitialized);
-  QChar* out = result.data();
+void AppendAnsi(QString& Text, const char* Bytes, qsizetype Count) {
+  const qsizetype at = Text.size();
+  Text.resize(at + Count);
+  QChar* out = Text.data() + at;
   for (qsizetype i = 0; i < Count; ++i) {
     const auto b = static_cast<uint8_t>(Bytes[i]);
     out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
   }
-  return result;
 }
 
 QByteArray TextToAnsi(const QString& Text) {
@@ -250,6 +251,7 @@ bool TQMTFileStream::Open(bool /*ShowErrorMessage*/) {
             QString::fromUtf8(e.what()));
       }
       if (FFileStream) {
+        FAheadActive = false;
         FFileStream->SetPosition(0);
         return true;
       }
@@ -266,6 +268,9 @@ bool TQMTFileStream::Open(bool /*ShowErrorMessage*/) {
 }
 
 bool TQMTFileStream::Close() {
+  FAheadActive = false;
+  FAhead.reset();
+  FAheadCapacity = 0;
   FreeAndNilLogged(FFileStream);
   return true;
 }
@@ -277,6 +282,7 @@ void TQMTFileStream::LeaveCriticalArea() { AccessCS.unlock(); }
 uint32_t TQMTFileStream::WriteBuffer(const void* Buffer, uint32_t Count) {
   FMerkerSize = -1;
   if (!FFileStream || Count == 0) return 0;
+  DropAhead();
   const int64_t written = FFileStream->Write(Buffer, Count);
   if (written != static_cast<int64_t>(Count)) {
     const int err = errno;
@@ -290,6 +296,7 @@ uint32_t TQMTFileStream::WriteBuffer(const void* Buffer, uint32_t Count) {
 
 uint32_t TQMTFileStream::ReadBuffer(void* Buffer, uint32_t Count) {
   if (!FFileStream || Count == 0) return 0;
+  DropAhead();
   const int64_t read = FFileStream->Read(Buffer, Count);
   if (read < 0) {
     const int err = errno;
@@ -299,13 +306,70 @@ uint32_t TQMTFileStream::ReadBuffer(void* Buffer, uint32_t Count) {
   return static_cast<uint32_t>(read);
 }
 
+void TQMTFileStream::DropAhead() {
+  if (!FAheadActive) return;
+  FAheadActive = false;
+  if (FFileStream && FAheadAt != FAheadLen)
+    FFileStream->Seek(FAheadStart + FAheadAt, TSeekOrigin::soBeginning);
+}
+
+uint32_t TQMTFileStream::ReadAhead(void* Buffer, uint32_t Count) {
+  constexpr uint32_t kAheadBlock = 64 * 1024;
+  if (!FFileStream || Count == 0) return 0;
+  if (!FAheadActive) {
+    const int64_t at = FFileStream->Position();
+    if (at < 0) return ReadBuffer(Buffer, Count);
+    FAheadStart = at;
+    FAheadAt = 0;
+    FAheadLen = 0;
+    FAheadActive = true;
+  }
+  if (FAheadLen - FAheadAt < Count) {
+    // What is left moves to the front, and a block (no more than the file still holds) behind it.
+    const uint32_t left = FAheadLen - FAheadAt;
+    if (FAheadAt > 0) {
+      if (left > 0) std::memmove(FAhead.get(), FAhead.get() + FAheadAt, left);
+      FAheadStart += FAheadAt;
+      FAheadAt = 0;
+      FAheadLen = left;
+    }
+    const int64_t inFile = Size() - (FAheadStart + FAheadLen);
+    if (inFile > 0) {
+      const auto want = static_cast<uint32_t>(std::min<int64_t>(inFile, std::max(kAheadBlock, Count)));
+      if (FAheadCapacity < left + want) {
+        std::unique_ptr<char[]> bigger(new char[left + want]);
+        if (left > 0) std::memcpy(bigger.get(), FAhead.get(), left);
+        FAhead = std::move(bigger);
+        FAheadCapacity = left + want;
+      }
+      const int64_t read = FFileStream->Read(FAhead.get() + left, want);
+      if (read < 0) {
+        const int err = errno;
+        Log(QStringLiteral("ReadBuffer [") + FFileName + QStringLiteral("] failed: ") + ErrnoText(err));
+      } else {
+        FAheadLen += static_cast<uint32_t>(read);
+      }
+    }
+  }
+  const uint32_t n = std::min(Count, FAheadLen - FAheadAt);
+  if (n > 0) std::memcpy(Buffer, FAhead.get() + FAheadAt, n);
+  FAheadAt += n;
+  return n;
+}
+
 int64_t TQMTFileStream::Position() const {
   if (!FFileStream) return 0;
+  if (FAheadActive) return FAheadStart + FAheadAt;
   return std::max<int64_t>(FFileStream->Position(), 0);
 }
 
 void TQMTFileStream::SetPosition(int64_t Value) {
   if (!FFileStream) return;
+  if (FAheadActive && Value >= FAheadStart && Value - FAheadStart <= FAheadLen) {
+    FAheadAt = static_cast<uint32_t>(Value - FAheadStart);
+    return;
+  }
+  DropAhead();
   if (FFileStream->Seek(Value, TSeekOrigin::soBeginning) < 0)
     Log(QStringLiteral("Position [") + FFileName + QStringLiteral("] := %1 refused").arg(Value));
 }
@@ -321,6 +385,7 @@ int64_t TQMTFileStream::Size() const {
 
 void TQMTFileStream::SetSize(int64_t NewSize) {
   if (NewSize < 0 || !FFileStream) return;
+  DropAhead();
   FMerkerSize = -1;  // a stale size would send the line readers past the new end
   if (!FFileStream->SetSize(NewSize)) {
     const int err = errno;
@@ -544,15 +609,21 @@ bool TQMTFileStream::ReadIndexString(const QString& Value) {
 // TQMTStringFileStream
 
 QString TQMTStringFileStream::ReadLine(uint32_t SearchRangeLineLengthLimit) {
-  constexpr uint32_t kPiece = 255;
   QString line;
-  if (!IsOpen()) return line;
+  ReadLine(line, SearchRangeLineLengthLimit);
+  return line;
+}
+
+void TQMTStringFileStream::ReadLine(QString& Line, uint32_t SearchRangeLineLengthLimit) {
+  constexpr uint32_t kPiece = 255;
+  if (!Line.isEmpty()) Line.resize(0);  // keeps the memory for this line
+  if (!IsOpen()) return;
   char piece[kPiece];
   bool taken = false;
   uint64_t total = 0;
   for (;;) {
     const int64_t start = Position();
-    const uint32_t n = ReadBuffer(piece, kPiece);
+    const uint32_t n = ReadAhead(piece, kPiece);
     if (n == 0) break;
     total += n;
     uint32_t i = 0;
@@ -562,7 +633,7 @@ QString TQMTStringFileStream::ReadLine(uint32_t SearchRangeLineLengthLimit) {
     uint32_t j = i;
     while (j < n && !IsLineEnd(static_cast<uint8_t>(piece[j]))) ++j;
     if (j > i) {
-      line += AnsiToText(piece + i, j - i);
+      AppendAnsi(Line, piece + i, j - i);
       taken = true;
     }
     if (j < n) {
@@ -574,7 +645,7 @@ QString TQMTStringFileStream::ReadLine(uint32_t SearchRangeLineLengthLimit) {
         } else {
           char following = 0;
           SetPosition(next);
-          if (ReadBuffer(&following, 1) == 1 && following == '\n') ++next;
+          if (ReadAhead(&following, 1) == 1 && following == '\n') ++next;
         }
       }
       SetPosition(next);
@@ -583,7 +654,6 @@ QString TQMTStringFileStream::ReadLine(uint32_t SearchRangeLineLengthLimit) {
     if (Position() >= Size()) break;
     if (total >= SearchRangeLineLengthLimit) break;
   }
-  return line;
 }
 
 QString TQMTStringFileStream::ReadLineW(uint32_t SearchRangeLineLengthLimit) {
@@ -596,7 +666,7 @@ QString TQMTStringFileStream::ReadLineW(uint32_t SearchRangeLineLengthLimit) {
   uint64_t totalUnits = 0;
   for (;;) {
     const int64_t start = Position();
-    const uint32_t n = ReadBuffer(bytes, sizeof bytes);
+    const uint32_t n = ReadAhead(bytes, sizeof bytes);
     const uint32_t units = n / 2;
     totalUnits += units;
     auto unitAt = [&](uint32_t k) { return qFromLittleEndian<char16_t>(bytes + k * 2); };

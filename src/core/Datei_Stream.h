@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -118,6 +119,7 @@ class TQMTFileStream {
   uint32_t WriteBuffer(const void* Buffer, uint32_t Count);
   uint32_t ReadBuffer(void* Buffer, uint32_t Count);
 
+  // Inside the line readers' read-ahead these move only in memory.
   int64_t Position() const;
   void SetPosition(int64_t Value);
   // Asked of the file once, then cached until the next write, SetSize or Open.
@@ -161,10 +163,15 @@ class TQMTFileStream {
 
  protected:
   void Log(const QString& Text) const;
+  // ReadBuffer for the line readers: served from a read-ahead of whole blocks, so a line costs
+  // no system call. Every other access first puts the file back at the reader's position.
+  uint32_t ReadAhead(void* Buffer, uint32_t Count);
 
  private:
   // Reads exactly Count bytes or zeroes Buffer, logs What and returns false.
   bool ReadValue(void* Buffer, uint32_t Count, const char* What);
+  // Forgets the read-ahead and sets the file's position to the reader's.
+  void DropAhead();
 
   TFileStream64bit* FFileStream = nullptr;
   QString FFileName;
@@ -173,6 +180,14 @@ class TQMTFileStream {
   bool FIsReadOnly = false;
   std::recursive_mutex AccessCS;
   mutable int64_t FMerkerSize = -1;
+  // The read-ahead: the file's bytes from FAheadStart on; the reader stands FAheadAt bytes in,
+  // the file's own position FAheadLen bytes in.
+  std::unique_ptr<char[]> FAhead;
+  uint32_t FAheadCapacity = 0;
+  uint32_t FAheadAt = 0;
+  uint32_t FAheadLen = 0;
+  int64_t FAheadStart = 0;
+  bool FAheadActive = false;
 };
 
 // Line reading and writing on a typed stream: UTF-16 lines (W) and lines in the 8-bit code page
@@ -184,6 +199,8 @@ class TQMTStringFileStream : public TQMTFileStream {
   // Limit in bytes read in this call: 0 stops after the first 255-byte piece, 0xFFFFFFFF
   // means no limit. A line ends at CR LF, CR or LF; leading line ends are skipped.
   QString ReadLine(uint32_t SearchRangeLineLengthLimit = 0xFFFFFFFF);
+  // The same line into Line, whose memory serves again: no allocation per line.
+  void ReadLine(QString& Line, uint32_t SearchRangeLineLengthLimit = 0xFFFFFFFF);
   // Limit in code units read in this call: 0 and 0xFFFFFFFF mean no limit; the rest of a cut
   // line comes with the next call. The CR or LF that ended the line stays the next unit.
   QString ReadLineW(uint32_t SearchRangeLineLengthLimit = 0xFFFFFFFF);

@@ -707,6 +707,180 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"NulKept", QByteArray("a\0b\r\n", 5), 0xFFFFFFFF, {QString::fromUtf16(u"a\0b", 3)}, 5}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// Lines read in blocks: each line with the position reported behind it, for every kind of
+// line end, at the edges of the read-ahead's 64 KiB blocks and of the 255-byte pieces.
+struct BlockLineCase {
+  const char* name;
+  QByteArray bytes;
+  uint32_t limit;
+  std::vector<std::pair<QString, int64_t>> lines;  // text, position behind it
+};
+
+constexpr int kBlock = 64 * 1024;
+
+// Filler lines of 99 letters and CR LF up to Size bytes, the last line shortened to fit.
+QByteArray FillerTo(int Size) {
+  QByteArray out;
+  while (out.size() + 101 <= Size) out += QByteArray(99, 'f') + "\r\n";
+  if (out.size() < Size) out += QByteArray(Size - out.size() - 1, 'g') + "\n";
+  return out;
+}
+
+// The lines FillerTo(Size) gives, each with the position behind it.
+std::vector<std::pair<QString, int64_t>> FillerLines(int Size) {
+  std::vector<std::pair<QString, int64_t>> lines;
+  int64_t at = 0;
+  while (at + 101 <= Size) lines.push_back({QString(99, QChar(u'f')), at += 101});
+  if (at < Size) lines.push_back({QString(Size - at - 1, QChar(u'g')), Size});
+  return lines;
+}
+
+std::vector<std::pair<QString, int64_t>> Then(std::vector<std::pair<QString, int64_t>> A,
+                                              const std::vector<std::pair<QString, int64_t>>& B) {
+  A.insert(A.end(), B.begin(), B.end());
+  return A;
+}
+
+BlockLineCase CrLfSplitAtBlock() {
+  // The CR is the block's last byte, its LF the next block's first.
+  QByteArray bytes = FillerTo(kBlock - 4) + "abc\r\nnext";
+  return {"CrLfSplitAtBlock", bytes, 0xFFFFFFFF,
+          Then(FillerLines(kBlock - 4), {{"abc", kBlock + 1}, {"next", kBlock + 5}})};
+}
+
+BlockLineCase CrAloneAtBlock() {
+  QByteArray bytes = FillerTo(kBlock - 4) + "abc\rnext\n";
+  return {"CrAloneAtBlock", bytes, 0xFFFFFFFF,
+          Then(FillerLines(kBlock - 4), {{"abc", kBlock}, {"next", kBlock + 5}})};
+}
+
+BlockLineCase LineAcrossBlock() {
+  QByteArray bytes = FillerTo(kBlock - 100) + QByteArray(300, 'x') + "\n\r\n\rz";
+  return {"LineAcrossBlock", bytes, 0xFFFFFFFF,
+          Then(FillerLines(kBlock - 100), {{QString(300, QChar(u'x')), kBlock + 201}, {"z", kBlock + 205}})};
+}
+
+BlockLineCase LineLongerThanBlock() {
+  QByteArray bytes = QByteArray(kBlock * 2 + 17, 'L') + "\r\n" + "end";
+  return {"LineLongerThanBlock",
+          bytes,
+          0xFFFFFFFF,
+          {{QString(kBlock * 2 + 17, QChar(u'L')), kBlock * 2 + 19}, {"end", kBlock * 2 + 22}}};
+}
+
+BlockLineCase LineEndsAcrossBlock() {
+  // Only line ends over the block's edge: skipped as leading, however many blocks they fill.
+  QByteArray bytes = QByteArray("a\n") + QByteArray(kBlock + 10, '\r') + "b";
+  return {"LineEndsAcrossBlock", bytes, 0xFFFFFFFF, {{"a", 2}, {"b", kBlock + 13}}};
+}
+
+class StringFileStreamBlocks : public StreamTest, public testing::WithParamInterface<BlockLineCase> {};
+
+TEST_P(StringFileStreamBlocks, LinesAndPositionsAsReadLineByLine) {
+  // Fault: the read-ahead splits a CR LF over its blocks into two line ends, loses or repeats
+  // bytes when it moves on, reports the file's position instead of the reader's, or ends a
+  // partial last line, an empty file or trailing line ends differently.
+  const BlockLineCase& c = GetParam();
+  const QString path = PathOf("blocks.txt");
+  ASSERT_TRUE(lvtest::WriteFile(path, c.bytes));
+  TQMTStringFileStream in(path, fmOpenRead);
+  ASSERT_TRUE(in.IsOpen());
+  for (size_t i = 0; i < c.lines.size(); ++i) {
+    ASSERT_EQ(in.ReadLine(c.limit), c.lines[i].first) << "line " << i;
+    ASSERT_EQ(in.Position(), c.lines[i].second) << "line " << i;
+  }
+  EXPECT_EQ(in.ReadLine(c.limit), QString());
+  EXPECT_EQ(in.Position(), int64_t(c.bytes.size()));
+  EXPECT_EQ(in.ReadLine(c.limit), QString());
+  EXPECT_EQ(in.Position(), int64_t(c.bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StringFileStream, StringFileStreamBlocks,
+    testing::Values(BlockLineCase{"EmptyFile", QByteArray(), 0xFFFFFFFF, {}},
+                    BlockLineCase{"OnlyLineEnds", QByteArray("\r\n\n\r\r"), 0xFFFFFFFF, {}},
+                    BlockLineCase{
+                        "PartialLastLine", QByteArray("a\r\nbc"), 0xFFFFFFFF, {{"a", 3}, {"bc", 5}}},
+                    BlockLineCase{"CrCrLfLfMix",
+                                  QByteArray("a\r\r\nb\n\nc\n\rd\r\n\re"),
+                                  0xFFFFFFFF,
+                                  {{"a", 2}, {"b", 6}, {"c", 9}, {"d", 13}, {"e", 15}}},
+                    BlockLineCase{"LfCrIsTwoEnds", QByteArray("a\n\rb"), 0xFFFFFFFF, {{"a", 2}, {"b", 4}}},
+                    BlockLineCase{"TrailingCrLf", QByteArray("a\r\n"), 0xFFFFFFFF, {{"a", 3}}},
+                    BlockLineCase{"PieceCutBeforeCrLf",
+                                  QByteArray(255, 'p') + "\r\nq",
+                                  0,
+                                  {{QString(255, QChar(u'p')), 255}, {"q", 258}}},
+                    CrLfSplitAtBlock(), CrAloneAtBlock(), LineAcrossBlock(), LineLongerThanBlock(),
+                    LineEndsAcrossBlock()),
+    [](const testing::TestParamInfo<BlockLineCase>& info) { return std::string(info.param.name); });
+
+class StringFileStreamMixed : public StreamTest {};
+
+TEST_F(StringFileStreamMixed, ValuesAndWritesGoWhereTheLineReaderStands) {
+  // Fault: after a line the file stands at the end of the read-ahead, so a typed read, a write
+  // or a size change lands blocks further on, or a line read after a write shows stale bytes.
+  const QString path = PathOf("mixed.txt");
+  ASSERT_TRUE(lvtest::WriteFile(path, QByteArray("first\r\n") + Int32LE(0x01020304) + "\r\nlast\r\n"));
+  TQMTStringFileStream s(path, fmOpenReadWrite);
+  ASSERT_TRUE(s.IsOpen());
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("first"));
+  EXPECT_EQ(s.ReadInteger(), 0x01020304);
+  EXPECT_EQ(s.Position(), 11);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("last"));
+
+  // Back into the bytes already read, then a write over the second line.
+  s.SetPosition(0);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("first"));
+  s.WriteBuffer("ABCD", 4);
+  EXPECT_EQ(s.Position(), 11);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("last"));
+  s.SetPosition(7);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("ABCD"));
+
+  // Cut behind the first line while the reader stands in the read-ahead; then grow again.
+  s.SetPosition(0);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("first"));
+  s.SetSize(7);
+  EXPECT_EQ(s.Position(), 7);
+  EXPECT_EQ(s.ReadLine(), QString());
+  s.WriteLine(QStringLiteral("appended"));
+  s.SetPosition(7);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("appended"));
+  EXPECT_EQ(s.Position(), s.Size());
+  EXPECT_EQ(lvtest::ReadFile(path), QByteArray("first\r\nappended\r\n"));
+}
+
+TEST_F(StringFileStreamMixed, OneStringTakesEachLineAlone) {
+  // Fault: a line read into the string of a longer one keeps that one's tail, or an empty end
+  // of file leaves the last line in place.
+  const QString path = PathOf("reuse.txt");
+  ASSERT_TRUE(lvtest::WriteFile(path, QByteArray("a long first line\r\nshort\r\n\x80\r\n")));
+  TQMTStringFileStream s(path, fmOpenRead);
+  QString line;
+  const std::vector<QString> expected = {QStringLiteral("a long first line"), QStringLiteral("short"),
+                                         QString(QChar(0x20AC)), QString()};
+  for (const QString& want : expected) {
+    s.ReadLine(line);
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST_F(StringFileStreamMixed, ReopenedStreamReadsFromTheStart) {
+  // Fault: a read-ahead kept over Close and Open serves the old position's bytes.
+  const QString path = PathOf("reopen.txt");
+  ASSERT_TRUE(lvtest::WriteFile(path, QByteArray("one\ntwo\n")));
+  TQMTStringFileStream s(path, fmOpenRead);
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("one"));
+  s.Close();
+  EXPECT_EQ(s.Position(), 0);
+  ASSERT_TRUE(lvtest::WriteFile(path, QByteArray("uno\ndos\n")));
+  ASSERT_TRUE(s.Open());
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("uno"));
+  EXPECT_EQ(s.ReadLine(), QStringLiteral("dos"));
+}
+
 struct WriteCase {
   const char* name;
   std::function<void(TQMTStringFileStream&)> write;
