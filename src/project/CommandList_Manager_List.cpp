@@ -43,6 +43,7 @@ TCommandList::TCommandList(TCommandListmanager* AParentCommandListManager, TComm
                      QString::number(AAddress) + QStringLiteral("]]: ");
   if (AParentCommandListManager != nullptr) FMehrSpurProjekt = AParentCommandListManager->ParentMehrSpurProjekt();
   FCommandListByChannels = new TCommandListForAllChannels(this);
+  TCommandListmanager::CommandListsChanged();
 }
 
 TCommandList::~TCommandList() { Destroy(true); }
@@ -50,6 +51,7 @@ TCommandList::~TCommandList() { Destroy(true); }
 void TCommandList::Destroy(bool RemoveFromList) {
   if (FDestroyed) return;
   FDestroyed = true;
+  TCommandListmanager::CommandListsChanged();
   FreeAndNilLogged(FCommandListByChannels);
   if (RemoveFromList && FParentCommandListKeeper != nullptr) FParentCommandListKeeper->RemoveCommandList(this);
   // The commands stay; they only forget this list, so none keeps a dangling cache.

@@ -77,6 +77,8 @@ TCommandListmanager::TCommandListmanager(TMehrSpurProjekt* AParentMehrSpurProjek
   FScanAndUpdateLastDate = QDateTime::currentDateTime();
   FScanAndUpdateLastFileTime = DateTimeToFileTime(FScanAndUpdateLastDate);
   FFolderWatch = std::make_unique<TUsedFilesFolderWatch>();
+  // A new store may sit where a freed one was.
+  CommandListsChanged();
 }
 
 TCommandListmanager::~TCommandListmanager() {

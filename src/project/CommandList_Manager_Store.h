@@ -113,6 +113,12 @@ class TCommandListmanager {
   // False while any store runs UpdateLists or this store's updates are suspended.
   bool AllowCommandsAccess_Mode() const;
 
+  // ---- list generation ----
+  // Moves on whenever a command list is made or freed, in any store, and when a store is
+  // made: list pointers taken at one generation stay good while it stays the same.
+  static uint64_t CommandListsGeneration() { return FCommandListsGeneration.load(std::memory_order_acquire); }
+  static void CommandListsChanged() { FCommandListsGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
   // ---- ring and lookups ----
   TCustomCommand* BaseUniqueCommand();
   TCustomCommand* CommandByGUID(int32_t Command_GUID);
@@ -356,6 +362,7 @@ class TCommandListmanager {
   TStoreNotifyEvent& OnActualCommandChanged() { return EvActualCommandChanged; }
 
  private:
+  static inline std::atomic<uint64_t> FCommandListsGeneration{1};
   // Runs UpdateLists when a thread's outermost exclusive access ends.
   void ExclusiveAccessLeft(TSyncThreadAccessManager* Sender);
   bool UpdateListsHasWork(bool Refresh) const;

@@ -273,20 +273,19 @@ float TCustomSubTrackFadeValuesCommand::CalcValueAt(int32_t Index, int64_t Posit
                                                     const TCustomSubTrackFadeValuesCommand* PrevPrev,
                                                     const TCustomSubTrackFadeValuesCommand* Next,
                                                     int64_t FadeStart, int64_t FadeDauer) const {
-  const float lo = std::min(MinValue(Index), MaxValue(Index));
-  const float hi = std::max(MinValue(Index), MaxValue(Index));
-  const float p1 = GetValue(Index);
+  return ValueAtStep(FadeStepAt(Position, Prev, FadeStart, FadeDauer), Index, Prev, PrevPrev, Next);
+}
+
+TCustomSubTrackFadeValuesCommand::TFadeStep TCustomSubTrackFadeValuesCommand::FadeStepAt(
+    int64_t Position, const TCustomSubTrackFadeValuesCommand* Prev, int64_t FadeStart, int64_t FadeDauer) const {
+  TFadeStep step;
   const int64_t start = FadeDauer >= 0 ? FadeStart : StartZeit();
   const int64_t dauer = FadeDauer >= 0 ? FadeDauer : Dauer();
   if (Prev == nullptr || dauer <= 0 || Position >= start + dauer ||
       !ClassType()->CommandType_AlwaysFadeFromPrev())
-    return std::clamp(p1, lo, hi);
-
-  float p0 = Prev->GetValue(Index);
-  if (const int32_t m = Mul100Modulo(); m > 0) {
-    const auto h = static_cast<int64_t>(std::llround(double(p0) * 100.0));
-    if (h % m == 0) p0 = 0.0f;
-  }
+    return step;
+  step.Fades = true;
+  step.Modulo = Mul100Modulo();
   double f = std::clamp(double(Position - start) / double(dauer), 0.0, 1.0);
   if (FInterpolationfactor > 0.0f && FInterpolationfactor != 1.0f)
     f = std::pow(f, double(FInterpolationfactor));
@@ -295,6 +294,27 @@ float TCustomSubTrackFadeValuesCommand::CalcValueAt(int32_t Index, int64_t Posit
     f = FInterpolation == FadeInterpolation_Linear ? curve->GetFaktorAtFaktorPos(f)
                                                    : curve->GetSplineFaktorAtFaktorPos(f);
   }
+  step.F = f;
+  return step;
+}
+
+float TCustomSubTrackFadeValuesCommand::ValueAtStep(const TFadeStep& Step, int32_t Index,
+                                                    const TCustomSubTrackFadeValuesCommand* Prev,
+                                                    const TCustomSubTrackFadeValuesCommand* PrevPrev,
+                                                    const TCustomSubTrackFadeValuesCommand* Next) const {
+  const float mn = MinValue(Index);
+  const float mx = MaxValue(Index);
+  const float lo = std::min(mn, mx);
+  const float hi = std::max(mn, mx);
+  const float p1 = GetValue(Index);
+  if (!Step.Fades) return std::clamp(p1, lo, hi);
+
+  float p0 = Prev->GetValue(Index);
+  if (Step.Modulo > 0) {
+    const auto h = static_cast<int64_t>(std::llround(double(p0) * 100.0));
+    if (h % Step.Modulo == 0) p0 = 0.0f;
+  }
+  const double f = Step.F;
 
   float v;
   if (FInterpolation == FadeInterpolation_Linear) {
@@ -585,12 +605,14 @@ TCustomSubTrackFadeValuesCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand
     return nullptr;
   }
   const TCustomSubTrackFadeValuesCommand* prev = FadeAt(List, viewChannel, index - 1);
-  const TCustomSubTrackFadeValuesCommand* prevPrev =
-      prev != nullptr ? FadeAt(List, viewChannel, index - 2) : nullptr;
-  const TCustomSubTrackFadeValuesCommand* next = FadeAt(List, viewChannel, index + 1);
+  // The step is the same for the whole group; the outer neighbours only shape Hermite tangents.
+  const TCustomSubTrackFadeValuesCommand::TFadeStep step = used->FadeStepAt(Position, prev);
+  const bool tangents = step.Fades && used->FInterpolation != FadeInterpolation_Linear;
+  const TCustomSubTrackFadeValuesCommand* prevPrev = tangents ? FadeAt(List, viewChannel, index - 2) : nullptr;
+  const TCustomSubTrackFadeValuesCommand* next = tangents ? FadeAt(List, viewChannel, index + 1) : nullptr;
   bool changed = false;
   for (int32_t i = FirstIndex; i <= last; ++i) {
-    const float v = used->CalcValueAt(i, Position, prev, prevPrev, next);
+    const float v = used->ValueAtStep(step, i, prev, prevPrev, next);
     if (std::fabs(v - Values[i]) > ChangedEpsilon) changed = true;
     Values[i] = v;
     if (Values2 != nullptr) Values2[i] = v;

@@ -136,6 +136,20 @@ class TCustomSubTrackFadeValuesCommand : public TCustomSubTrackCommand {
                     const TCustomSubTrackFadeValuesCommand* Next, int64_t FadeStart = 0,
                     int64_t FadeDauer = -1) const;
 
+  // What a fade at one position shares among all values of the command: whether it fades at
+  // all, and the fade factor after the interpolation factor and the curve.
+  struct TFadeStep {
+    bool Fades = false;
+    double F = 0.0;
+    int32_t Modulo = 0;
+  };
+  TFadeStep FadeStepAt(int64_t Position, const TCustomSubTrackFadeValuesCommand* Prev, int64_t FadeStart = 0,
+                       int64_t FadeDauer = -1) const;
+  // CalcValueAt for one value with the step worked out once for the whole group.
+  float ValueAtStep(const TFadeStep& Step, int32_t Index, const TCustomSubTrackFadeValuesCommand* Prev,
+                    const TCustomSubTrackFadeValuesCommand* PrevPrev,
+                    const TCustomSubTrackFadeValuesCommand* Next) const;
+
   // ---- overrides of the command base ----
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
   void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;

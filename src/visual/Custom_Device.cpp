@@ -32,7 +32,64 @@ TCustomCommandClass RegisteredClassOfID(int32_t ID) {
     }
   return nullptr;
 }
+
+// The list of a registry slot's class; nullptr for a declared slot, which holds no commands.
+TCommandList* ListOfClass(TCommandListmanager* Store, TCustomCommandClass Class, int32_t Address) {
+  if (Class == nullptr || !Class->CanCreate()) return nullptr;
+  return Store->GetCommandList(Class, Address, false);
+}
+
+TCommandList* NonEmpty(TCommandList* List) { return List != nullptr && List->CommandCount() > 0 ? List : nullptr; }
+
+TCustomCommand* SetCommandIn(TCommandList* List, int64_t Position) {
+  if (List == nullptr) return nullptr;
+  return List->GetCommand(List->IndexOfLastCommandInPosition(Position, -1));
+}
+
+bool FadeValuesIn(TCommandList* List, int64_t Position, float* Values, const float* Defaults, int32_t Num_Values,
+                  int32_t FirstIndex, ISubTrackInteractivityValue* Interactivity) {
+  // Without a list the calculation gives the defaults, not counted as a change.
+  bool changed = false;
+  CalcSubTrackFadeValueAt(List, Position, Values, Defaults, Num_Values, FirstIndex, &changed, nullptr,
+                          Interactivity);
+  return changed;
+}
+
+bool FadeColorRGBIn(TCommandList* List, int64_t Position, TD3DColorValue& Color, const TD3DColorValue& Default,
+                    ISubTrackInteractivityValue* Interactivity) {
+  float v[3] = {Color.r, Color.g, Color.b};
+  const float d[3] = {Default.r, Default.g, Default.b};
+  const bool changed = FadeValuesIn(List, Position, v, d, 3, 0, Interactivity);
+  Color.r = v[0];
+  Color.g = v[1];
+  Color.b = v[2];
+  return changed;
+}
 }  // namespace
+
+TCommandList* TDeviceCommandLists::Get(TCommandListmanager* Store, int32_t ClassID, int32_t Address) {
+  if (Store == nullptr) return nullptr;
+  const uint64_t generation = TCommandListmanager::CommandListsGeneration();
+  if (Store != FStore || generation != FGeneration || Address != FAddress) {
+    FStore = Store;
+    FGeneration = generation;
+    FAddress = Address;
+    FCount = 0;
+  }
+  const TCustomCommandClass c = RegisteredClassOfID(ClassID);
+  for (int32_t i = 0; i < FCount; ++i) {
+    TEntry& e = FEntries[i];
+    if (e.ClassID != ClassID) continue;
+    if (e.Class != c) {
+      e.Class = c;
+      e.List = ListOfClass(Store, c, Address);
+    }
+    return NonEmpty(e.List);
+  }
+  TCommandList* list = ListOfClass(Store, c, Address);
+  if (FCount < kEntries) FEntries[FCount++] = {ClassID, c, list};
+  return NonEmpty(list);
+}
 
 TGlobalDevice_Manager& GlobalDevice_Manager() {
   static TGlobalDevice_Manager manager;
@@ -201,38 +258,45 @@ TCommandListmanager* VisualDevicesCommandStore() {
 
 TCommandList* DeviceCommandList(TCommandListmanager* Store, int32_t ClassID, int32_t Address) {
   if (Store == nullptr) return nullptr;
-  TCustomCommandClass c = RegisteredClassOfID(ClassID);
-  if (c == nullptr || !c->CanCreate()) return nullptr;  // a declared slot holds no commands
-  TCommandList* list = Store->GetCommandList(c, Address, false);
-  return list != nullptr && list->CommandCount() > 0 ? list : nullptr;
+  return NonEmpty(ListOfClass(Store, RegisteredClassOfID(ClassID), Address));
 }
 
 TCustomCommand* DeviceSetCommandAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position) {
-  TCommandList* list = DeviceCommandList(Store, ClassID, Address);
-  if (list == nullptr) return nullptr;
-  return list->GetCommand(list->IndexOfLastCommandInPosition(Position, -1));
+  return SetCommandIn(DeviceCommandList(Store, ClassID, Address), Position);
 }
 
 bool DeviceFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position, float* Values,
                         const float* Defaults, int32_t Num_Values, int32_t FirstIndex,
                         ISubTrackInteractivityValue* Interactivity) {
-  // Without a list the calculation gives the defaults, not counted as a change.
-  bool changed = false;
-  CalcSubTrackFadeValueAt(DeviceCommandList(Store, ClassID, Address), Position, Values, Defaults, Num_Values,
-                          FirstIndex, &changed, nullptr, Interactivity);
-  return changed;
+  return FadeValuesIn(DeviceCommandList(Store, ClassID, Address), Position, Values, Defaults, Num_Values, FirstIndex,
+                      Interactivity);
 }
 
 bool DeviceFadeColorRGBAt(TCommandListmanager* Store, int32_t ClassID, int32_t Address, int64_t Position,
                           TD3DColorValue& Color, const TD3DColorValue& Default,
                           ISubTrackInteractivityValue* Interactivity) {
-  float v[3] = {Color.r, Color.g, Color.b};
-  const float d[3] = {Default.r, Default.g, Default.b};
-  const bool changed = DeviceFadeValuesAt(Store, ClassID, Address, Position, v, d, 3, 0, Interactivity);
-  Color.r = v[0];
-  Color.g = v[1];
-  Color.b = v[2];
-  return changed;
+  return FadeColorRGBIn(DeviceCommandList(Store, ClassID, Address), Position, Color, Default, Interactivity);
+}
+
+TCommandList* TCustom_Device::OwnCommandList(TCommandListmanager* Store, int32_t ClassID) {
+  return FCommandLists.Get(Store, ClassID, GetAddress());
+}
+
+TCustomCommand* TCustom_Device::OwnSetCommandAt(TCommandListmanager* Store, int32_t ClassID, int64_t Position) {
+  return SetCommandIn(OwnCommandList(Store, ClassID), Position);
+}
+
+bool TCustom_Device::OwnFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int64_t Position, float* Values,
+                                     const float* Defaults, int32_t Num_Values, int32_t FirstIndex,
+                                     ISubTrackInteractivityValue* Interactivity) {
+  return FadeValuesIn(OwnCommandList(Store, ClassID), Position, Values, Defaults, Num_Values, FirstIndex,
+                      Interactivity);
+}
+
+bool TCustom_Device::OwnFadeColorRGBAt(TCommandListmanager* Store, int32_t ClassID, int64_t Position,
+                                       TD3DColorValue& Color, const TD3DColorValue& Default,
+                                       ISubTrackInteractivityValue* Interactivity) {
+  return FadeColorRGBIn(OwnCommandList(Store, ClassID), Position, Color, Default, Interactivity);
 }
 
 int32_t ResolveRelativeDeviceLink(int32_t OwnAddress, int32_t Relative) {

@@ -32,6 +32,29 @@ class TGlobalDevice_Manager;
 using TDeviceSelectionChangedEvent = std::function<void(TCustom_Device* NewSelectedDevice)>;
 using TDeviceFrameCounter = std::atomic<int32_t>;
 
+// The command lists one device reads, kept between frames: good while the store, the address,
+// the class in each registry slot and the stores' list generation stay the same. A list made or
+// freed since is looked up anew, so a freed one is never touched. Only the device's own update
+// uses it (one thread at a time).
+class TDeviceCommandLists {
+ public:
+  // As DeviceCommandList.
+  TCommandList* Get(TCommandListmanager* Store, int32_t ClassID, int32_t Address);
+
+ private:
+  struct TEntry {
+    int32_t ClassID = 0;
+    const void* Class = nullptr;  // the registry slot's class the list was found for
+    TCommandList* List = nullptr;
+  };
+  static constexpr int32_t kEntries = 12;  // more than any device reads
+  TCommandListmanager* FStore = nullptr;
+  uint64_t FGeneration = 0;
+  int32_t FAddress = -1;
+  int32_t FCount = 0;
+  TEntry FEntries[kEntries];
+};
+
 class TCustom_Device {
  public:
   // A missing record is fatal: logged, then the program ends at once.
@@ -82,11 +105,24 @@ class TCustom_Device {
   TRelaxedFlag NeedsUpdate_Object;  // next update re-applies the loaded object
 
  protected:
+  // The commands at the device's own address, its lists taken through its cache (same answers
+  // as the Device... functions below).
+  TCommandList* OwnCommandList(TCommandListmanager* Store, int32_t ClassID);
+  TCustomCommand* OwnSetCommandAt(TCommandListmanager* Store, int32_t ClassID, int64_t Position);
+  bool OwnFadeValuesAt(TCommandListmanager* Store, int32_t ClassID, int64_t Position, float* Values,
+                       const float* Defaults, int32_t Num_Values, int32_t FirstIndex = 0,
+                       ISubTrackInteractivityValue* Interactivity = nullptr);
+  bool OwnFadeColorRGBAt(TCommandListmanager* Store, int32_t ClassID, int64_t Position, TD3DColorValue& Color,
+                         const TD3DColorValue& Default, ISubTrackInteractivityValue* Interactivity = nullptr);
+
   TGlobalDevice_Manager* FGlobalDevice_Manager;
   TDevice_CustomSettings* FCustomSettings;
   bool FIsCustomSettingsMaster = false;
   TDeviceFrameCounter* FUpdate_Device_Prepared;
   std::recursive_mutex Update_Device_CS;
+
+ private:
+  TDeviceCommandLists FCommandLists;
 };
 
 // The transport reaches it through IGMM_GlobalDevice_Manager (installed by InstallVisualHooks).

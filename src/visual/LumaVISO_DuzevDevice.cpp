@@ -23,7 +23,7 @@ bool TLumaVISO_DuzevDevice::Update_Device(int64_t APosition) {
   const int32_t address = GetAddress();
   const TLumaVISO_DuzevDeviceStatus& def = Default_DuzevDeviceStatus;
 
-  const TCustomCommand* set = DeviceSetCommandAt(store, devclass::DuzevSetParameters, address, APosition);
+  const TCustomCommand* set = OwnSetCommandAt(store, devclass::DuzevSetParameters, APosition);
   if (NeedsUpdate_Device || set != FActual_SetModeCommand) {
     FActual_SetModeCommand = set;
     const auto* values = dynamic_cast<const ILumaVISODuzevSetParameters*>(set);
@@ -37,9 +37,9 @@ bool TLumaVISO_DuzevDevice::Update_Device(int64_t APosition) {
 
   bool changed = false;
   auto fade = [&](int32_t ClassID, float* Into, const float* Defaults, int32_t N) {
-    changed |= DeviceFadeValuesAt(store, ClassID, address, APosition, Into, Defaults, N);
+    changed |= OwnFadeValuesAt(store, ClassID, APosition, Into, Defaults, N);
   };
-  changed |= DeviceFadeColorRGBAt(store, devclass::DuzevFadeColor, address, APosition, s.DiffuseColor, def.DiffuseColor);
+  changed |= OwnFadeColorRGBAt(store, devclass::DuzevFadeColor, APosition, s.DiffuseColor, def.DiffuseColor);
   s.SpecularColor = s.DiffuseColor;
   s.AmbientColor = {0, 0, 0, 0};
 

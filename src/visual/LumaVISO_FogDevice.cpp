@@ -19,10 +19,9 @@ bool TLumaVISO_FogDevice::Update_Device(int64_t APosition) {
   if (!GetEnabled() && !NeedsUpdate_Device) return s.StatusChanged_FogDevice;
   TCommandListmanager* store = VisualDevicesCommandStore();
   if (store == nullptr) return s.StatusChanged_FogDevice;
-  const int32_t address = GetAddress();
   const TLumaVISO_FogDeviceStatus& def = Default_FogDeviceStatus;
 
-  const TCustomCommand* set = DeviceSetCommandAt(store, devclass::FogSetParameters, address, APosition);
+  const TCustomCommand* set = OwnSetCommandAt(store, devclass::FogSetParameters, APosition);
   if (NeedsUpdate_Device || set != FActual_SetModeCommand) {
     FActual_SetModeCommand = set;
     const auto* values = dynamic_cast<const ILumaVISOFogSetParameters*>(set);
@@ -32,10 +31,10 @@ bool TLumaVISO_FogDevice::Update_Device(int64_t APosition) {
   }
 
   bool changed = false;
-  changed |= DeviceFadeColorRGBAt(store, devclass::FogFadeColor, address, APosition, s.Color, def.Color);
+  changed |= OwnFadeColorRGBAt(store, devclass::FogFadeColor, APosition, s.Color, def.Color);
   float p[3] = {s.Density, s.StartPos, s.EndPos};
   const float pDef[3] = {def.Density, def.StartPos, def.EndPos};
-  changed |= DeviceFadeValuesAt(store, devclass::FogFadeParameters, address, APosition, p, pDef, 3);
+  changed |= OwnFadeValuesAt(store, devclass::FogFadeParameters, APosition, p, pDef, 3);
   s.Density = p[0];
   s.StartPos = p[1];
   s.EndPos = p[2];

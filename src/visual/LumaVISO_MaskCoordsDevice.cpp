@@ -40,7 +40,6 @@ bool TLumaVISO_MaskCoordsDevice::Update_Device(int64_t APosition) {
   if (UpdateDeviceCalledForThisFrame()) return s.StatusChanged_MaskCoordsDevice;
   TCommandListmanager* store = VisualDevicesCommandStore();
   if (store == nullptr || (!GetEnabled() && !NeedsUpdate_Device)) return s.StatusChanged_MaskCoordsDevice;
-  const int32_t address = GetAddress();
   bool changed = false;
 
   if (FObjectMaskConfigs != nullptr) {
@@ -48,10 +47,10 @@ bool TLumaVISO_MaskCoordsDevice::Update_Device(int64_t APosition) {
     float defaults[10 * kMaskValues];
     std::memcpy(masks, FObjectMaskConfigs, sizeof masks);
     std::memcpy(defaults, Default_ObjectDeviceStatus.FadeParametersStatus.MaskConfig, sizeof defaults);
-    changed |= DeviceFadeValuesAt(store, devclass::ObjectFadeMasks, address, APosition, masks, defaults,
+    changed |= OwnFadeValuesAt(store, devclass::ObjectFadeMasks, APosition, masks, defaults,
                                   3 * kMaskValues, 0);
     // Levels 3..9 follow their commands without marking the device changed.
-    DeviceFadeValuesAt(store, devclass::ObjectFadeMasks, address, APosition, masks, defaults, 7 * kMaskValues,
+    OwnFadeValuesAt(store, devclass::ObjectFadeMasks, APosition, masks, defaults, 7 * kMaskValues,
                        3 * kMaskValues);
     std::memcpy(FObjectMaskConfigs, masks, sizeof masks);
   }
@@ -59,15 +58,15 @@ bool TLumaVISO_MaskCoordsDevice::Update_Device(int64_t APosition) {
   const TLumaVISO_MaskCoordsDeviceStatus& def = Default_MaskCoordsDeviceStatus;
   float pos[2] = {s.Pos.x, s.Pos.y};
   const float posDef[2] = {def.Pos.x, def.Pos.y};
-  changed |= DeviceFadeValuesAt(store, devclass::MaskCoordsFadePosition, address, APosition, pos, posDef, 2, 0,
+  changed |= OwnFadeValuesAt(store, devclass::MaskCoordsFadePosition, APosition, pos, posDef, 2, 0,
                                 FInteractivityValue_Position.get());
   s.Pos = {pos[0], pos[1]};
   float scale[2] = {s.Scale.x, s.Scale.y};
   const float scaleDef[2] = {def.Scale.x, def.Scale.y};
-  changed |= DeviceFadeValuesAt(store, devclass::MaskCoordsFadeScale, address, APosition, scale, scaleDef, 2, 0,
+  changed |= OwnFadeValuesAt(store, devclass::MaskCoordsFadeScale, APosition, scale, scaleDef, 2, 0,
                                 FInteractivityValue_Scaling.get());
   s.Scale = {scale[0], scale[1]};
-  changed |= DeviceFadeValuesAt(store, devclass::MaskCoordsFadeRotation, address, APosition, &s.Rotation,
+  changed |= OwnFadeValuesAt(store, devclass::MaskCoordsFadeRotation, APosition, &s.Rotation,
                                 &def.Rotation, 1, 0, FInteractivityValue_Rotation.get());
 
   if (changed) s.StatusChanged_MaskCoordsDevice = true;

@@ -92,20 +92,20 @@ bool TLumaVISO_ModifierDevice::Update_Device(int64_t APosition) {
       changed = s.EffectFactor != 0;
       s.EffectFactor = 0;
     } else {
-      changed |= DeviceFadeValuesAt(store, devclass::ModifierFadeEffectFactor, address, APosition, &s.EffectFactor,
+      changed |= OwnFadeValuesAt(store, devclass::ModifierFadeEffectFactor, APosition, &s.EffectFactor,
                                     &def.EffectFactor, 1);
       if (s.EffectFactor != 0) {
-        changed |= DeviceFadeValuesAt(store, devclass::ModifierFadeEffectOffset, address, APosition, &s.EffectOffset,
+        changed |= OwnFadeValuesAt(store, devclass::ModifierFadeEffectOffset, APosition, &s.EffectOffset,
                                       &def.EffectOffset, 1);
         float pos[2] = {s.Pos.x, s.Pos.y};
         const float posDef[2] = {def.Pos.x, def.Pos.y};
-        changed |= DeviceFadeValuesAt(store, devclass::ModifierFadePosition, address, APosition, pos, posDef, 2);
+        changed |= OwnFadeValuesAt(store, devclass::ModifierFadePosition, APosition, pos, posDef, 2);
         s.Pos = {pos[0], pos[1]};
         float scale[2] = {s.Scale.x, s.Scale.y};
         const float scaleDef[2] = {def.Scale.x, def.Scale.y};
-        changed |= DeviceFadeValuesAt(store, devclass::ModifierFadeScale, address, APosition, scale, scaleDef, 2);
+        changed |= OwnFadeValuesAt(store, devclass::ModifierFadeScale, APosition, scale, scaleDef, 2);
         s.Scale = {scale[0], scale[1]};
-        changed |= DeviceFadeValuesAt(store, devclass::ModifierFadeRotation, address, APosition, &s.Rotation,
+        changed |= OwnFadeValuesAt(store, devclass::ModifierFadeRotation, APosition, &s.Rotation,
                                       &def.Rotation, 1);
       }
     }

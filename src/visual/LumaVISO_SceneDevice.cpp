@@ -72,7 +72,7 @@ void TLumaVISO_SceneDevice::SceneStep(TCommandListmanager* Store, int64_t APosit
   float params[3] = {s.FadeParametersStatus.ViewingAngle, s.FadeParametersStatus.NearPlane, s.FadeParametersStatus.FarPlane};
   const float paramsDef[3] = {def.FadeParametersStatus.ViewingAngle, def.FadeParametersStatus.NearPlane,
                               def.FadeParametersStatus.FarPlane};
-  changed |= DeviceFadeValuesAt(Store, devclass::SceneFadeParameters, address, APosition, params, paramsDef, 3);
+  changed |= OwnFadeValuesAt(Store, devclass::SceneFadeParameters, APosition, params, paramsDef, 3);
   s.FadeParametersStatus = {params[0], params[1], params[2]};
 
   const TCameraStatus before = s.Camera.Camera;
@@ -82,13 +82,13 @@ void TLumaVISO_SceneDevice::SceneStep(TCommandListmanager* Store, int64_t APosit
       float p[3] = {pos.x, pos.y, pos.z};
       const TD3DXVector3& dp = def.Camera.Camera.Pos;
       const float pDef[3] = {dp.x, dp.y, dp.z};
-      changed |= DeviceFadeValuesAt(Store, devclass::SceneCameraFadePosition, address, APosition, p, pDef, 3);
+      changed |= OwnFadeValuesAt(Store, devclass::SceneCameraFadePosition, APosition, p, pDef, 3);
       pos = {p[0], p[1], p[2]};
       TD3DXVector3& rot = s.Camera.Camera.Rotation;
       float r[3] = {rot.x, rot.y, rot.z};
       const TD3DXVector3& dr = def.Camera.Camera.Rotation;
       const float rDef[3] = {dr.x, dr.y, dr.z};
-      changed |= DeviceFadeValuesAt(Store, devclass::SceneCameraFadeRotation, address, APosition, r, rDef, 3);
+      changed |= OwnFadeValuesAt(Store, devclass::SceneCameraFadeRotation, APosition, r, rDef, 3);
       rot = {r[0], r[1], r[2]};
     } else {
       ToDefaultStatus();

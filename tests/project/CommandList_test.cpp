@@ -197,6 +197,32 @@ TEST_F(CommandListEdges, BulkFillRaisesTheTagsAgainWhenSorted) {
 
 // ---- random lists against brute force --------------------------------------------------------
 
+// Devices keep list pointers while the generation stays: it must move on whenever a list is
+// made or freed or a store is made, and stay while commands only join a list.
+TEST_F(CommandListEdges, TheListGenerationMovesOnWhenAListIsMadeOrFreed) {
+  uint64_t seen = TCommandListmanager::CommandListsGeneration();
+  auto movedOn = [&] {
+    const uint64_t now = TCommandListmanager::CommandListsGeneration();
+    const bool moved = now != seen;
+    seen = now;
+    return moved;
+  };
+  Make<TTestCommand>(0, 10 * Sec, Sec);
+  EXPECT_TRUE(movedOn()) << "first command of an address makes its list";
+  Make<TTestCommand>(0, 20 * Sec, Sec);
+  EXPECT_FALSE(movedOn()) << "a second command joins it";
+  Make<TTestCommand>(1, 20 * Sec, Sec);
+  EXPECT_TRUE(movedOn()) << "another address, another list";
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  delete ListOf(TTestCommand::StaticClass(), 1);
+  Store->Leave_CS_CommandListManager(true);
+  EXPECT_TRUE(movedOn()) << "a list freed";
+  Store.reset();
+  EXPECT_TRUE(movedOn()) << "a store freed with its lists";
+  Store = std::make_unique<TCommandListmanager>(nullptr, nullptr);
+  EXPECT_TRUE(movedOn()) << "a store made";
+}
+
 using CommandListRandom = StoreTest;
 
 // Guards against lists that lose their order or their channel views through inserts, moves,

@@ -167,6 +167,51 @@ INSTANTIATE_TEST_SUITE_P(
         FadeCase{"undershoot is clamped to the minimum", 4, 0, 0, -10, 40, 1, false, false, 0, 0.75, -10.0f},
         FadeCase{"a falling curve runs the fade backwards", 0, 0, 0, 4, 0, 1, true, false, 0, 0.25, 3.0f}));
 
+// The list calculation works the fade out once for the whole group of values: each value must
+// still be exactly what the command gives for it alone, with its own limits and neighbours.
+TEST_F(FadeFixture, AGroupGivesEachValueAsTheCommandAlone) {
+  struct Key {
+    int64_t start, dauer;
+    float a, b;
+  };
+  const Key keys[] = {{0, 0, -3, 0.2f}, {10 * Sec, 10 * Sec, 6, 0.9f}, {20 * Sec, 10 * Sec, 9, 0.1f},
+                      {40 * Sec, 0, -8, 0.7f}};
+  const QString curve = FallingCurve();
+  for (int32_t interpolation = 0; interpolation < FadeInterpolation_Count; ++interpolation)
+    for (const bool withCurve : {false, true}) {
+      Store = std::make_unique<TCommandListmanager>(nullptr, Owner());
+      TTwoValuesCommand* faded = nullptr;
+      for (const Key& k : keys) {
+        auto* c = Make<TTwoValuesCommand>(0, k.start, k.dauer);
+        c->SetValue(0, k.a);
+        c->SetValue(1, k.b);
+        c->SetValue_Tangent_Prev(1, 3.0f);
+        c->SetValue_Tangent_Next(1, -2.0f);
+        c->SetInterpolation(interpolation);
+        c->SetInterpolationfactor(1.5f);
+        if (k.start == 20 * Sec) faded = c;
+      }
+      if (withCurve) faded->SetCurveName(curve);
+      const TCustomSubTrackFadeValuesCommand* prev = nullptr;
+      const TCustomSubTrackFadeValuesCommand* prevPrev = nullptr;
+      const TCustomSubTrackFadeValuesCommand* next = nullptr;
+      faded->Neighbours(prev, prevPrev, next);
+      ASSERT_NE(prevPrev, nullptr);
+      ASSERT_NE(next, nullptr);
+      for (const int64_t at : {20 * Sec, 23 * Sec, 27 * Sec, 35 * Sec}) {
+        SCOPED_TRACE(testing::Message() << "interpolation " << interpolation << (withCurve ? " with curve" : "")
+                                        << " at " << at);
+        float values[2] = {-99, -99};
+        const float defaults[2] = {0, 0.5f};
+        ASSERT_EQ(CalcSubTrackFadeValueAt(ListOf(TTwoValuesCommand::StaticClass(), 0), at, values,
+                                          defaults, 2, 0),
+                  faded);
+        for (int32_t i = 0; i < 2; ++i)
+          EXPECT_EQ(values[i], faded->CalcValueAt(i, at, prev, prevPrev, next)) << "value " << i;
+      }
+    }
+}
+
 // Devices read a command's curve on their own threads: a swapped-out curve must not be freed
 // under them while the command lives.
 TEST_F(FadeFixture, ASwappedCurveStaysReferencedWhileTheCommandLives) {

@@ -312,6 +312,52 @@ TEST_F(LightAndFog, WithoutFogCommandsTheFogIsOffWithItsDefaults) {
   EXPECT_FALSE(Fog(2 * Sec));
 }
 
+// A device keeps its lists between frames: a list made, emptied or freed since, or another
+// project, shows at the next frame, and a freed list is never read (the sanitizer build sees it).
+TEST_F(LightAndFog, ALightFollowsListsMadeEmptiedOrFreedAfterItsFirstUpdate) {
+  const TLumaVISO_DuzevDeviceStatus& def = Default_DuzevDeviceStatus;
+  const TLumaVISO_DuzevDeviceStatus& s = LightDevice.Status.S;
+  Make<TDuzevPosition>(10, 0, 0)->Set({1, 2, 3});
+  Light(Sec);
+  ASSERT_EQ(s.Position.z, 3);
+  ASSERT_EQ(s.DiffuseColor.b, def.DiffuseColor.b);
+
+  Make<TDuzevColor>(10, 0, 0)->Set({0.25f, 0.5f, 0.75f});
+  EXPECT_TRUE(Light(2 * Sec)) << "a list made after the first update";
+  EXPECT_EQ(s.DiffuseColor.b, 0.75f);
+
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  ListOf(TDuzevColor::StaticClass(), 10)->GetCommand(0)->DeleteCommand();
+  Store->Leave_CS_CommandListManager(true);
+  Light(3 * Sec);
+  EXPECT_EQ(s.DiffuseColor.b, def.DiffuseColor.b) << "its last command deleted";
+  EXPECT_EQ(s.Position.z, 3);
+
+  // Lists freed: the emptied one stays gone, the store rebuilds the other from its command.
+  auto freeList = [&](TCustomCommandClass Class) {
+    ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+    delete ListOf(Class, 10);
+    Store->Leave_CS_CommandListManager(true);
+  };
+  freeList(TDuzevColor::StaticClass());
+  ASSERT_EQ(ListOf(TDuzevColor::StaticClass(), 10), nullptr);
+  Light(4 * Sec);
+  EXPECT_EQ(s.DiffuseColor.b, def.DiffuseColor.b);
+  EXPECT_EQ(s.Position.z, 3);
+  freeList(TDuzevPosition::StaticClass());
+  Make<TDuzevPosition>(10, 2 * Sec, 0)->Set({7, 8, 9});
+  Light(5 * Sec);
+  EXPECT_EQ(s.Position.z, 9) << "the rebuilt list";
+
+  // Another project, its store perhaps where the freed one was.
+  Store.reset();
+  Store = std::make_unique<TCommandListmanager>(nullptr, Owner());
+  CurrentStore() = Store.get();
+  Make<TDuzevPosition>(10, 0, 0)->Set({4, 5, 6});
+  Light(6 * Sec);
+  EXPECT_EQ(s.Position.z, 6) << "the next project's commands";
+}
+
 TEST_F(LightAndFog, WithoutAProjectNothingChanges) {
   SetVisualDevicesCommandStore(nullptr);
   Make<TDuzevPosition>(10, 0, 0)->Set({1, 2, 3});
