@@ -1,12 +1,14 @@
 // Texture upload of one 1920x1080 RGBA picture through the GPU records (upload buffer with the
 // device's footprint, copy to a DEFAULT texture on a copy command manager, fence wait), against a
-// plain memcpy of the same bytes in the same run: on a CPU driver the copy is the physical limit.
-// Also the constant-buffer ring update of a typical matrix block.
+// plain memcpy of the same bytes in the same run: on a CPU driver the copy is the physical limit
+// (the bare vkCmdCopyBufferToImage floor stands in RenderCore_bench). Also the constant-buffer
+// ring update of a typical matrix block against copying it into ordinary memory.
 
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 
 #include "../tests/render/foundation/VulkanTestDevice.h"
+#include "BenchFloor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,17 +24,6 @@ TVulkanTestDevice* SharedDevice() {
   if (!g_Device) g_Device = TVulkanTestDevice::Create();
   return g_Device.get();
 }
-
-void BM_PictureMemcpy(benchmark::State& state) {
-  std::vector<uint8_t> src(size_t(cWidth) * cHeight * 4, 0x5A), dst(src.size());
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), src.size());
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(src.size()));
-}
-BENCHMARK(BM_PictureMemcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TextureUpload1080p(benchmark::State& state) {
   TVulkanTestDevice* vk = SharedDevice();
@@ -67,7 +58,8 @@ void BM_TextureUpload1080p(benchmark::State& state) {
   region.bufferRowLength = fp.Footprint.RowPitch / 4;
   region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
   region.imageExtent = {cWidth, cHeight, 1};
-  for (auto _ : state) {
+  std::vector<uint8_t> copy(picture.size());
+  auto upload = [&] {
     void* p = nullptr;
     up->Map(0, &p);
     for (uint32_t y = 0; y < rows; ++y)
@@ -83,11 +75,17 @@ void BM_TextureUpload1080p(benchmark::State& state) {
     m.Renderer_CommandList().ResourceBarrier(w, 0, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     m.CommandList_EndRecordingAndExecute(true);
     m.Unlock();
-  }
+  };
+  auto floor = [&] {
+    std::memcpy(copy.data(), picture.data(), picture.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  };
+  RunAgainstFloor(state, upload, floor);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(picture.size()));
 }
-// Real time: the copy runs on the driver's own thread.
-BENCHMARK(BM_TextureUpload1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time: the copy runs on the driver's own thread.
+BENCHMARK(BM_TextureUpload1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_ConstantBufferRingUpdate(benchmark::State& state) {
   TVulkanTestDevice* vk = SharedDevice();
@@ -101,9 +99,17 @@ void BM_ConstantBufferRingUpdate(benchmark::State& state) {
     return;
   }
   float matrices[48] = {};
-  for (auto _ : state) benchmark::DoNotOptimize(ring.UpdateData(matrices, sizeof matrices, true));
+  float plain[48];
+  // Floor: the same bytes copied into ordinary memory.
+  RunAgainstFloor(
+      state, [&] { benchmark::DoNotOptimize(ring.UpdateData(matrices, sizeof matrices, true)); },
+      [&] {
+        std::memcpy(plain, matrices, sizeof matrices);
+        benchmark::DoNotOptimize(plain);
+        benchmark::ClobberMemory();
+      });
 }
-BENCHMARK(BM_ConstantBufferRingUpdate);
+BENCHMARK(BM_ConstantBufferRingUpdate)->UseManualTime();
 
 }  // namespace
 
