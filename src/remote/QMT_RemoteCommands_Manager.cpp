@@ -351,8 +351,9 @@ void TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& Command) {
   ExecuteCommand(Command, nullptr, false, false, TRemoteCommandChannel::Local);
 }
 
-QStringList TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand) {
-  QStringList out;
+TQMT_RemoteCommands_Manager::TCommandTexts TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& CommandStr,
+                                                                                         bool IsOnlyOneCommand) {
+  TCommandTexts out;
   // A command that is the whole text shares its storage; any other is copied once.
   auto add = [&](QStringView Command) {
     if (Command.size() == CommandStr.size())
@@ -475,7 +476,7 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
     ~TLevel() { --L; }
   } level(ExecuteCommand_RekursionsLevel);
 
-  const QStringList commands = SplitIntoCommands(CommandStr, IsOnlyOneCommand);
+  const TCommandTexts commands = SplitIntoCommands(CommandStr, IsOnlyOneCommand);
   TSystemBusyScope busy;
   bool result = false;
   for (QString command : commands) {
