@@ -31,9 +31,27 @@ bool HasDotString(const QString& Dot, const QString& S) {
 struct TParams {
   QString Own;
   QStringView Rest;
+  bool Plain = false;  // holds no mode keyword, nor "RESET" or "TOSHOW"
 };
 
-TParams ParamsOf(const QString& S) { return {QString(), QStringView(S).mid(S.indexOf(QLatin1Char('=')) + 1)}; }
+// Only digits, '.', ';' and single '-': every keyword needs a letter, a '+' or "--", so the
+// usual parameter text ("5;1;2;3") needs no keyword search at all.
+bool HoldsNoKeyword(QStringView S) {
+  char16_t last = 0;
+  for (const QChar q : S) {
+    const char16_t c = q.unicode();
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u';' || c == u'-') || (c == u'-' && last == u'-'))
+      return false;
+    last = c;
+  }
+  return true;
+}
+
+TParams ParamsOf(const QString& S) {
+  TParams p{QString(), QStringView(S).mid(S.indexOf(QLatin1Char('=')) + 1)};
+  p.Plain = HoldsNoKeyword(p.Rest);
+  return p;
+}
 
 // As ExtractToNextSpacer: a field that begins with the spacer (or has none) is the whole rest.
 QStringView NextField(TParams& P) {
@@ -98,8 +116,13 @@ qsizetype FindKey(QStringView Text, QLatin1StringView Key, Qt::CaseSensitivity C
   return -1;
 }
 
+bool HasKey(const TParams& P, QLatin1StringView Key) {
+  return !P.Plain && FindKey(P.Rest, Key, Qt::CaseInsensitive) >= 0;
+}
+
 // Removes the first occurrence of Key; true when there was one.
 bool TakeKey(TParams& P, QLatin1StringView Key, Qt::CaseSensitivity Case) {
+  if (P.Plain) return false;
   const qsizetype at = FindKey(P.Rest, Key, Case);
   if (at < 0) return false;
   if (P.Own.isNull() || P.Rest.data() != P.Own.constData()) P.Own = P.Rest.toString();
@@ -133,9 +156,11 @@ int64_t StartTimeFrom(TParams& P) {
   return RemoteLiveClockNow() + int64_t(ReadInt(NextField(P), 0)) * InteractivityUnitsPerMS;
 }
 
-bool AddressInRange(TRow* R, int32_t Address, const QString& Shown) {
+// Shown: the address as the log names it, upper case; none: the number read.
+bool AddressInRange(TRow* R, int32_t Address, QStringView Shown) {
   if (Address >= 0 && Address < InteractivityAddressCount) return true;
-  R->LogExecution(QStringLiteral(": Given address (=") + Shown + QStringLiteral(") out of range[0..") +
+  const QString shown = Shown.isNull() ? QString::number(Address) : Shown.toString().toUpper();
+  R->LogExecution(QStringLiteral(": Given address (=") + shown + QStringLiteral(") out of range[0..") +
                       QString::number(InteractivityAddressCount - 1) + QLatin1Char(']'),
                   false);
   return false;
@@ -189,16 +214,16 @@ bool ExecuteInteractivityValueCommand(TRow* R, const QString& S, const TValueRow
   TakeModes(p, Qt::CaseInsensitive, multiplier, type);
   const QStringView addressField = NextField(p);
   const int32_t address = ReadInt(addressField, -1);
-  if (!AddressInRange(R, address, addressField.toString().toUpper())) return false;
+  if (!AddressInRange(R, address, addressField.isNull() ? QStringView(u"") : addressField)) return false;
   TQMT_InteractivityValueClass* value = ValueOrLog(R, Row.Kind, address);
   if (value == nullptr) return false;
-  if (FindKey(p.Rest, QLatin1StringView("RESET"), Qt::CaseInsensitive) >= 0) {
+  if (HasKey(p, QLatin1StringView("RESET"))) {
     value->ResetInput(0);
     return true;
   }
   const int32_t n = value->NumValues();
   TQMT_InteractivityInput in = NewInput(multiplier, type, Row.NumRead > 0 ? Row.NumRead : n);
-  if (FindKey(p.Rest, QLatin1StringView("TOSHOW"), Qt::CaseInsensitive) >= 0) {
+  if (HasKey(p, QLatin1StringView("TOSHOW"))) {
     NextField(p);
     ValuesOnShow(Row, address, Row.NumRead > 0 ? Row.NumRead : n, in);
   } else if (Row.NumRead == 0) {
@@ -219,7 +244,7 @@ bool ExecuteInteractivityValueCommand(TRow* R, const QString& S, const TValueRow
     for (int32_t i = 0; i < Row.NumRead; ++i) AddField(in, NextField(p));
   }
   in.StartTime = StartTimeFrom(p);
-  value->UpdateInput(in);
+  value->UpdateInput(std::move(in));
   return true;
 }
 
@@ -232,7 +257,7 @@ bool ExecuteRGBACommand(TRow* R, const QString& S) {
   bool ok = false;
   const int32_t address = NextField(p).toInt(&ok);
   if (!ok) return false;
-  if (!AddressInRange(R, address, QString::number(address))) return false;
+  if (!AddressInRange(R, address, QStringView())) return false;
   TQMT_InteractivityValueClass* rgb = ValueOrLog(R, ivct_Object_RGB, address);
   TQMT_InteractivityValueClass* alpha = rgb ? ValueOrLog(R, ivct_Object_A, address) : nullptr;
   if (alpha == nullptr) return false;
@@ -241,8 +266,8 @@ bool ExecuteRGBACommand(TRow* R, const QString& S) {
   TQMT_InteractivityInput a = NewInput(multiplier, type, 1);
   AddField(a, NextField(p));
   c.StartTime = a.StartTime = StartTimeFrom(p);
-  rgb->UpdateInput(c);
-  alpha->UpdateInput(a);
+  rgb->UpdateInput(std::move(c));
+  alpha->UpdateInput(std::move(a));
   return true;
 }
 

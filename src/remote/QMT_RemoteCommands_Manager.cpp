@@ -351,8 +351,9 @@ void TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& Command) {
   ExecuteCommand(Command, nullptr, false, false, TRemoteCommandChannel::Local);
 }
 
-QStringList TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand) {
-  QStringList out;
+TQMT_RemoteCommands_Manager::TCommandTexts TQMT_RemoteCommands_Manager::SplitIntoCommands(const QString& CommandStr,
+                                                                                         bool IsOnlyOneCommand) {
+  TCommandTexts out;
   // A command that is the whole text shares its storage; any other is copied once.
   auto add = [&](QStringView Command) {
     if (Command.size() == CommandStr.size())
@@ -459,9 +460,13 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
         if (v < 10) break;
       }
       std::reverse(id, id + idLength);
-      QString line;
-      line.reserve(head.size() + idLength + 4 + CommandStr.size() + 4);
-      line.append(head).append(QStringView(id, idLength)).append(u"): [").append(CommandStr).append(u"]...");
+      static constexpr QStringView mid = u"): [", tail = u"]...";
+      QString line(head.size() + idLength + mid.size() + CommandStr.size() + tail.size(), Qt::Uninitialized);
+      char16_t* out = reinterpret_cast<char16_t*>(line.data());
+      for (const QStringView part : {head, QStringView(id, idLength), mid, QStringView(CommandStr), tail}) {
+        std::copy_n(part.utf16(), part.size(), out);
+        out += part.size();
+      }
       Log(line);
     }
     if (Enqueue({CommandStr, IsOnlyOneCommand, IsRemoteCommandAndCanBeBlocked, Channel})) return true;
@@ -475,7 +480,7 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
     ~TLevel() { --L; }
   } level(ExecuteCommand_RekursionsLevel);
 
-  const QStringList commands = SplitIntoCommands(CommandStr, IsOnlyOneCommand);
+  const TCommandTexts commands = SplitIntoCommands(CommandStr, IsOnlyOneCommand);
   TSystemBusyScope busy;
   bool result = false;
   for (QString command : commands) {

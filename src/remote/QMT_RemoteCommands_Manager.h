@@ -5,6 +5,7 @@
 // calls made while a command runs wait in an in-process queue, drained by the idle step.
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cstdint>
@@ -206,7 +207,9 @@ class TQMT_RemoteCommands_Manager final {
 
  private:
   bool Enqueue(TRemoteCommandCall&& Call);
-  QStringList SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand);
+  // Most texts hold one command: kept inline, no list on the heap.
+  using TCommandTexts = QVarLengthArray<QString, 4>;
+  TCommandTexts SplitIntoCommands(const QString& CommandStr, bool IsOnlyOneCommand);
   void AddTransportCommands();
   void AddLivePlayerCommands();
   void AddInteractivityValueCommands();

@@ -261,9 +261,9 @@ void TQMT_InteractivityValueClass::TimingStep(TQMT_InteractivityValueData& V, in
   V.FNumUpdates += 1;
 }
 
-bool TQMT_InteractivityValueClass::UpdateInput(const TQMT_InteractivityInput& Input) {
+bool TQMT_InteractivityValueClass::UpdateInputFrom(const TQMT_InteractivityInput& Input,
+                                                   TQMT_InteractivityInput* Owned) {
   std::scoped_lock lock(FAccess_CS);
-  const int64_t now = InteractivityNow();
   const int64_t fadeIn = Input.FadeInTime > -1 ? Input.FadeInTime : SecondsToPosition(*FSettings.FTimeS_FadeIn, 0);
   const int64_t exists = Input.ExistsTime > -2 ? Input.ExistsTime : SecondsToPosition(*FSettings.FTimeS_Exists, 1);
   const int64_t fadeOut =
@@ -278,24 +278,29 @@ bool TQMT_InteractivityValueClass::UpdateInput(const TQMT_InteractivityInput& In
   int64_t clientDelay = 0;
   // Requests from Calculate or the input queue were forwarded and queued when they arrived.
   if (!FWithinCalculate && !FInputQeue->WithinCheckForNewInput()) {
-    TQMT_InteractivityInput resolved = Input;
-    resolved.FadeInTime = fadeIn;
-    resolved.ExistsTime = exists;
-    resolved.FadeOutTime = fadeOut;
+    const auto resolve = [&](TQMT_InteractivityInput R) {
+      R.FadeInTime = fadeIn;
+      R.ExistsTime = exists;
+      R.FadeOutTime = fadeOut;
+      return R;
+    };
     if (serverSends) {
-      TQMT_InteractivityInput forwarded = resolved;
+      TQMT_InteractivityInput forwarded = resolve(Input);
       forwarded.OffsetTime += syncOffset;
       lan.Send_Interactivity_InputData(FProcessingDestination, FAddress, forwarded);
       result = true;
     }
     if (lan.Client_GetIsConnectedAndInSlaveMode()) clientDelay = lan.Client_GetClientDelay();
     if (FActive && !reset) {
-      resolved.OffsetTime += clientDelay;
-      FInputQeue->AddElement(std::move(resolved));
+      TQMT_InteractivityInput queued = Owned ? resolve(std::move(*Owned)) : resolve(Input);
+      queued.OffsetTime += clientDelay;
+      FInputQeue->AddElement(std::move(queued));
       return result;
     }
   }
 
+  // Read only where the log line needs it: a queued request has no use for it.
+  const int64_t now = InteractivityNow();
   int32_t lastProcessed = -1;
   if (reset) {
     for (int32_t i = 0; i < FNumValues; ++i) {

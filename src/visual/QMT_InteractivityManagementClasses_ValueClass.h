@@ -129,7 +129,9 @@ class TQMT_InteractivityValueClass final : public ISubTrackInteractivityValue {
   TQMT_InteractivityValueClass& operator=(const TQMT_InteractivityValueClass&) = delete;
 
   // True when the request was handed to the LAN-group server for forwarding. Any thread.
-  bool UpdateInput(const TQMT_InteractivityInput& Input);
+  bool UpdateInput(const TQMT_InteractivityInput& Input) { return UpdateInputFrom(Input, nullptr); }
+  // The same; a request that is queued takes the caller's values instead of a copy.
+  bool UpdateInput(TQMT_InteractivityInput&& Input) { return UpdateInputFrom(Input, &Input); }
   // Blends the interactive values into ADestValue0 in place. pCurrentTime nullptr: the live
   // clock. True when a value in use was processed. Frame-preparation threads; allocates nothing
   // while no request or correction is being applied.
@@ -165,6 +167,8 @@ class TQMT_InteractivityValueClass final : public ISubTrackInteractivityValue {
   friend class TQMT_InteractivityValueClass_InputQue;
   friend class TQMT_InteractivityValueClass_InputLiveCorrectionQue;
 
+  // Owned: Input itself when the caller gives it up, else nullptr.
+  bool UpdateInputFrom(const TQMT_InteractivityInput& Input, TQMT_InteractivityInput* Owned);
   void TimingStep(TQMT_InteractivityValueData& V, int64_t StartTime, int64_t FadeIn, int64_t Exists,
                   int64_t FadeOut);
   float ClampToLimits(int32_t Index, float Value, float Base) const;

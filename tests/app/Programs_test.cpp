@@ -122,6 +122,17 @@ class Programs : public testing::TestWithParam<Edition> {
     }
     return false;
   }
+  // Writes the edition's settings before its start, as a user's earlier session left them.
+  template <typename F>
+  void WriteSettings(F Write) {
+    const QString config =
+        home + QStringLiteral("/Documents/lumaVISO/") + Caption() + QStringLiteral("/Configuration/");
+    QDir().mkpath(config);
+    SetGlobalSettingsFolder(config, QString::fromLatin1(GetParam().program));
+    Write();
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+  }
   QStringList Queued() {
     const QByteArray ownConfig = qgetenv("XDG_CONFIG_HOME"), ownRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toLocal8Bit());
@@ -304,16 +315,14 @@ TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
   ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
   const uint16_t port = probe.serverPort();
   probe.close();
-  const QString config = home + QStringLiteral("/Documents/lumaVISO/") + Caption() + QStringLiteral("/Configuration/");
-  QDir().mkpath(config);
-  SetGlobalSettingsFolder(config, QString::fromLatin1(GetParam().program));
-  const QString server = QStringLiteral("ORV_TCPIP_Server");
-  GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
-  GlobalSettings_WriteInteger(server, QStringLiteral("Port"), port);
-  GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-  GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"), true);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
+  WriteSettings([port] {
+    const QString server = QStringLiteral("ORV_TCPIP_Server");
+    GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteInteger(server, QStringLiteral("Port"), port);
+    GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"),
+                             true);
+  });
   QProcess p;
   Start(p);
   ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
@@ -330,6 +339,55 @@ TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .START"))) << ReadUtf16(LogFile()).toStdString();
   ExpectInOrder(LogTexts(ReadUtf16(LogFile())), {QStringLiteral("Created TCP/IP Server"), QStringLiteral("Creating forms...OK")});
   Terminate(p);
+}
+
+TEST_P(Programs, SecondStartsHandTheRunningInstanceStartThenStop) {
+  // A show controller that can only launch programs drives the running one by starting it
+  // again with a command: ".START" must play it and a later ".STOP" stop it, and neither start
+  // may become an instance of its own.
+  WriteSettings([] {
+    GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"),
+                             true);
+  });
+  // The transport plays only with a project open: an empty show of one minute, no tracks, on
+  // the computer's clock (the test host has no sound device to follow).
+  const QString show = home + QStringLiteral("/Empty show.ORV_Project_lumaVISO_dedovodedada");
+  lvtest::WriteFile(show, QByteArrayLiteral("[ORV Caldrix 2 Multitrack Project]\r\nVersion=5.80\r\n\r\n"
+                                            "[Global_Settings]\r\nLength=600000000\r\nTrackCount=0\r\n\r\n"
+                                            "[GlobalMediaManager]\r\nSyncmode=1\r\n"));
+  QProcess first;
+  Start(first, {show});
+  ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")))
+      << ReadUtf16(LogFile()).toStdString();
+  const struct {
+    const char* command;
+    const char* status;
+  } steps[] = {{".START", "Playing"}, {".STOP", "Stopped"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.command);
+    QProcess second;
+    Start(second, {QString::fromLatin1(step.command)});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: ") + QString::fromLatin1(step.command) +
+                                           QStringLiteral(" (")))
+        << ReadUtf16(LogFile()).toStdString();
+    EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[") + QString::fromLatin1(step.status) +
+                                           QStringLiteral("]...done")))
+        << ReadUtf16(LogFile()).toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+  }
+  Terminate(first);
+  const QStringList texts = LogTexts(ReadUtf16(LogFile()));
+  const QString g = QStringLiteral("[ORV Global Media manager]: ");
+  // A status change to the status the transport already has logs nothing: the stop's line shows
+  // the start had taken.
+  ExpectInOrder(texts, {g + QStringLiteral("Starting global mediamanager... DONE"),
+                        g + QStringLiteral("Set playback status[Playing]...done"),
+                        g + QStringLiteral("Set playback status[Stopped]...done")});
+  // Only the first start wrote the start-up line: the second ones only handed over.
+  EXPECT_EQ(texts.count(QStringLiteral("FIRST entry - starting application :-)")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Programs,

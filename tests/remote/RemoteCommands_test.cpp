@@ -1,6 +1,7 @@
 // The executor on a real transport (hand-stepped clock): splitting, the transport rows, the
 // parameter string, queueing from other threads and from handlers, blocking and channels.
 
+#include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Fakes.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
@@ -214,7 +215,9 @@ TEST_F(Remote, ParameterStringKeepsLastForty) {
 
 TEST_F(Remote, WorkerThreadCallsRunLaterInOrder) {
   bool results[2] = {};
+  uint32_t workerID = 0;
   std::thread worker([&] {
+    workerID = GetCurrentThreadId();
     results[0] = Run(QStringLiteral(".START"));
     results[1] = Run(QStringLiteral(".STOP"));
   });
@@ -226,7 +229,11 @@ TEST_F(Remote, WorkerThreadCallsRunLaterInOrder) {
   M->IdleAction(g_Now.load());
   EXPECT_EQ(T->Status(), msStopped);  // .START then .STOP
   EXPECT_EQ(M->QueuedCallsCount(), 0u);
-  EXPECT_TRUE(LogContains(QStringLiteral("Qeue remote command from non-mainthread(ID:")));
+  // Each queued call is logged whole, with the calling thread.
+  for (const char* text : {".START", ".STOP"})
+    EXPECT_TRUE(LogContains(QStringLiteral("Qeue remote command from non-mainthread(ID:") + QString::number(workerID) +
+                            QStringLiteral("): [") + QString::fromLatin1(text) + QStringLiteral("]...")))
+        << text;
 }
 
 TEST_F(Remote, HandlersOwnCallRunsAfterIt) {

@@ -98,6 +98,11 @@ const TValueCase kValueCases[] = {
     {"Rotation", ".IA_ObjectRotation=0;90;;", ivct_Object_Rotation, 0, {{true, 90}, {true, 0}, {false, 0}}, 0, ivctAbs,
      false},
     {"MaskPosition", ".IA_MaskPos=3;0.1;0.2", ivct_Mask_Position, 3, {{true, 0.1f}, {true, 0.2f}}, 0, ivctAbs, false},
+    // A minus is a sign, two are the relative keyword, also right after a negative value.
+    {"NegativeValuesStayAbsolute", ".IA_ObjectPos=5;-1;-2.5;-.5", ivct_Object_Position, 5,
+     {{true, -1}, {true, -2.5f}, {true, -0.5f}}, 0, ivctAbs, false},
+    {"RelativeDownAfterNegative", ".IA_ObjectPos=5;-1;0;0;--", ivct_Object_Position, 5,
+     {{true, -1}, {true, 0}, {true, 0}}, 0, ivctAbs, true},
     {"MaskScaling", ".IA_MaskScaling=3;2;4;--", ivct_Mask_Scaling, 3, {{true, 2}, {true, 4}}, 0, ivctAbs, true},
     {"MaskRotation", ".IA_MaskRotation=3;45", ivct_Mask_Rotation, 3, {{true, 45}}, 0, ivctAbs, false},
     {"ShaderChannelOnly", ".IA_ShaderVar=7;2;0.5", ivct_Shader, 7, {{false, 0}, {false, 0}, {true, 0.5f}, {false, 0}},
@@ -167,6 +172,28 @@ TEST_F(Interactivity, ResetEndsTheInputInAnyCase) {
   EXPECT_TRUE(Run(QStringLiteral(".IA_ObjectPos=5;reset")));
   EXPECT_FALSE(Sets.At(ivct_Object_Position, 5).Active());
   EXPECT_FALSE(Sets.At(ivct_Object_Position, 5).ValueData(0).FValuesInUse);
+}
+
+TEST_F(Interactivity, ARequestToAnActiveSetWaitsWithItsValuesUntilDue) {
+  TQMT_InteractivityValueClass& set = Sets.At(ivct_Object_Position, 5);
+  set.AValue0()[1] = 10.0f;  // the first request stays 10 s
+  ASSERT_TRUE(Run(QStringLiteral(".IA_ObjectPos=5;1;2;3")));
+  ASSERT_TRUE(Run(QStringLiteral(".IA_ObjectPos=5;7;8;9;40")));
+  ASSERT_EQ(set.InputQueueCount(), 1);
+  EXPECT_EQ(set.ValueData(0).FNumUpdates, 0);
+  float base[3] = {};
+  const int64_t before = Now + 39 * MS, due = Now + 40 * MS;
+  set.Calculate(base, 3, &before, true);
+  EXPECT_EQ(set.InputQueueCount(), 1);
+  set.Calculate(base, 3, &due, true);
+  EXPECT_EQ(set.InputQueueCount(), 0);
+  // Applied with all three values: a request queued without them would update none.
+  for (int32_t i = 0; i < 3; ++i) {
+    const TQMT_InteractivityValueData v = set.ValueData(i);
+    EXPECT_TRUE(v.FValuesInUse) << i;
+    EXPECT_EQ(v.FNumUpdates, 1) << i;
+    EXPECT_EQ(v.FUpdateTime, due) << i;
+  }
 }
 
 TEST_F(Interactivity, RGBAFeedsColourAndAlphaAtOneStart) {
