@@ -437,7 +437,7 @@ uint64_t UploadHeapBytes(const TQMT_Renderer_Texture& Texture) {
 }  // namespace
 
 void TQMT_D3D_Renderer::ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t FreeDelay) {
-  if (FreeDelay == 0 || !IsLoneUploadHeap(Texture)) {
+  if (FreeDelay == 0 || !IsLoneUploadHeap(Texture) || UploadHeapBytes(Texture) > kSpareUploadBytes) {
     Texture.SetToNil(true);
     return;
   }
@@ -453,13 +453,13 @@ void TQMT_D3D_Renderer::ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t 
     const int64_t now = GetGlobalMSecClock();
     uint64_t kept = bytes;
     for (const TSpareUploadTexture& s : FSpareUploadTextures) kept += UploadHeapBytes(s.Texture);
-    // The oldest make room first; a heap larger than all the room is not kept.
+    // The expired and then the oldest make room.
     auto it = FSpareUploadTextures.begin();
     for (; it != FSpareUploadTextures.end() && (kept > kSpareUploadBytes || it->Until <= now); ++it)
       kept -= UploadHeapBytes(it->Texture);
     std::move(FSpareUploadTextures.begin(), it, std::back_inserter(dropped));
     FSpareUploadTextures.erase(FSpareUploadTextures.begin(), it);
-    if (kept <= kSpareUploadBytes) FSpareUploadTextures.push_back({std::move(Texture), now + int64_t(FreeDelay)});
+    FSpareUploadTextures.push_back({std::move(Texture), now + int64_t(FreeDelay)});
   }
   Texture.SetToNil(true);
   for (TSpareUploadTexture& s : dropped) s.Texture.SetToNil(true);

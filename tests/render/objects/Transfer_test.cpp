@@ -306,9 +306,19 @@ TEST_F(PictureTransfer, OnlyLoneCpuHeapsWaitAsSparesAndOnlyForTheirDelay) {
   EXPECT_EQ(R->ReleaseSpareUploadTextures(false), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(R->ReleaseSpareUploadTextures(false), 0);
-  // One left waiting long: the renderer's end must release it (the fixture counts the wrappers).
+  // The spares hold kSpareUploadBytes at most: the oldest make room for the newest.
+  std::vector<TQMT_Renderer_Texture> large(5);
+  std::vector<const ID3D12Resource*> heaps;
+  for (TQMT_Renderer_Texture& t : large) {
+    MakeUploadTexture(*R, t, 4096);  // 64 MB each
+    heaps.push_back(t.Resource()->UploadHeap);
+  }
+  for (TQMT_Renderer_Texture& t : large) R->ReleaseTexture(t, 600000);
+  ASSERT_EQ(R->FSpareUploadTextures.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(R->FSpareUploadTextures[i].Texture.Resource()->UploadHeap, heaps[i + 1]);
+  // Left waiting long: the renderer's end must release them (the fixture counts the wrappers).
   R->ReleaseTexture(b, 600000);
-  EXPECT_EQ(R->FSpareUploadTextures.size(), 1u);
+  EXPECT_EQ(R->FSpareUploadTextures.size(), 4u);
 }
 
 TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
