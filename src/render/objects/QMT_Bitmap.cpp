@@ -74,6 +74,20 @@ bool SameFileInfos(const TByHandleFileInformation& a, const TByHandleFileInforma
 
 bool NothingRecorded(const TByHandleFileInformation& i) { return i.nFileSizeHigh == 0 && i.nFileSizeLow == 0; }
 
+// The outermost rows and columns of a picture made transparent black.
+void ClearBorder(QImage& Image) {
+  const int32_t w = Image.width(), h = Image.height();
+  if (w < 1 || h < 1) return;
+  uchar* bits = Image.bits();
+  const qsizetype stride = Image.bytesPerLine();
+  std::memset(bits, 0, size_t(w) * 4);
+  std::memset(bits + (h - 1) * stride, 0, size_t(w) * 4);
+  for (int32_t y = 1; y < h - 1; ++y) {
+    std::memset(bits + y * stride, 0, 4);
+    std::memset(bits + y * stride + size_t(w - 1) * 4, 0, 4);
+  }
+}
+
 // Copies Src (any size) bilinearly into the inner area (1, 1, w - 2, h - 2) of a transparent
 // black ARGB picture of w x h.
 QImage ResizeAndBorder(const QImage& Src, int32_t w, int32_t h) {
@@ -97,15 +111,8 @@ QImage ResizeAndBorder(const QImage& Src, int32_t w, int32_t h) {
   }
   uchar* bits = out.bits();
   const qsizetype stride = out.bytesPerLine();
-  // Only the border needs clearing: the inner area is written whole.
-  std::memset(bits, 0, size_t(w) * 4);
-  std::memset(bits + (h - 1) * stride, 0, size_t(w) * 4);
-  for (int32_t y = 0; y < ih; ++y) {
-    uchar* row = bits + (y + 1) * stride;
-    std::memset(row, 0, 4);
-    std::memcpy(row + 4, s.constScanLine(y), size_t(iw) * 4);
-    std::memset(row + 4 + size_t(iw) * 4, 0, 4);
-  }
+  for (int32_t y = 0; y < ih; ++y) std::memcpy(bits + (y + 1) * stride + 4, s.constScanLine(y), size_t(iw) * 4);
+  ClearBorder(out);
   return out;
 }
 
@@ -404,13 +411,40 @@ bool TQMT_Bitmap::OpenCacheFile() {
 }
 
 bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& Out) {
-  QImage decoded;
+  QImage decoded, bordered;
+  // Beyond the renderer's largest texture (or any sane size) the picture is refused, not built.
+  const int32_t limit = FRenderer ? FRenderer->FMaxTextureSize : 16384;
+  // Where the decoder announces a size that needs no scaling and rows the cache keeps as they are,
+  // it decodes straight into the inner area of the bordered picture: one whole copy fewer.
+  // The decoder's own allocation limit still holds: a larger picture takes the decoder's road,
+  // which refuses it.
+  const auto read = [&](QImageReader& reader) {
+    const QSize n = reader.size();
+    const QImage::Format f = reader.imageFormat();
+    const int64_t bytes = (int64_t(n.width()) + 2) * (int64_t(n.height()) + 2) * 4;
+    const int allowed = QImageReader::allocationLimit();
+    if (n.isValid() && n.width() <= limit && n.height() <= limit && (allowed <= 0 || bytes <= int64_t(allowed) << 20) &&
+        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) &&
+        CalcTargetSize(FProperties, n.width(), n.height(), AsAlpha, FStreamData.TotalWidth, FStreamData.TotalHeight) ==
+            n + QSize(2, 2)) {
+      bordered = QImage(n.width() + 2, n.height() + 2, QImage::Format_ARGB32);
+      if (!bordered.isNull()) {
+        uchar* inner = bordered.bits() + bordered.bytesPerLine() + 4;
+        decoded = QImage(inner, n.width(), n.height(), bordered.bytesPerLine(), f);
+        const bool ok = reader.read(&decoded);
+        // A decoder that made a picture of its own leaves the bordered one unused.
+        if (!ok || decoded.constBits() != inner || decoded.format() != f || decoded.size() != n) bordered = QImage();
+        return ok;
+      }
+    }
+    return reader.read(&decoded);
+  };
   if (HasExtension(Name)) {
     if (!FileExistsEx(Name)) return false;
     QImageReader reader(Name);
     reader.setAutoTransform(false);
     ++FDecodeCount;
-    if (!reader.read(&decoded) || decoded.isNull()) {
+    if (!read(reader) || decoded.isNull()) {
       ShowLoadError(Name + QStringLiteral(" could not be loaded") + QStringLiteral(" (") + reader.errorString() +
                     QLatin1Char(')'));
       return false;
@@ -419,7 +453,7 @@ bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& O
     // A program resource: the Qt resource of that name.
     QImageReader reader(QStringLiteral(":/") + Name);
     ++FDecodeCount;
-    if (!reader.read(&decoded) || decoded.isNull()) {
+    if (!read(reader) || decoded.isNull()) {
       ShowLoadError(Name + QStringLiteral(" could not be loaded from resource"));
       return false;
     }
@@ -431,15 +465,18 @@ bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& O
   }
   const QSize t = CalcTargetSize(FProperties, decoded.width(), decoded.height(), AsAlpha, FStreamData.TotalWidth,
                                  FStreamData.TotalHeight);
-  // Beyond the renderer's largest texture (or any sane size) the picture is refused, not built.
-  const int32_t limit = FRenderer ? FRenderer->FMaxTextureSize : 16384;
   if (t.width() - 2 > limit || t.height() - 2 > limit) {
     ImageManagerLog(QStringLiteral("Image too large (") + QString::number(t.width()) + QLatin1Char('x') +
                     QString::number(t.height()) + QStringLiteral("): ") + ExtractFileNameEx(Name));
     return false;
   }
   ImageManagerLog(QStringLiteral("Resizing / bordering ") + ExtractFileNameEx(Name));
-  Out = ResizeAndBorder(decoded, t.width(), t.height());
+  if (!bordered.isNull() && bordered.size() == t) {
+    ClearBorder(bordered);
+    Out = bordered;
+  } else {
+    Out = ResizeAndBorder(decoded, t.width(), t.height());
+  }
   return true;
 }
 
@@ -549,7 +586,13 @@ void TQMT_Bitmap::WriteCacheFile() {
     return out;
   });
   ImageManagerLog(QStringLiteral("Saving image cache-file: ") + part);
+  // Rows stored at the picture's own stride go in one write: the file system then takes them in
+  // large pieces instead of one row at a time.
   const auto putRows = [&](const QImage& im, int32_t bytesPerLine) {
+    if (bytesPerLine == im.bytesPerLine() && int64_t(bytesPerLine) * im.height() < 0x7FFFFFFF) {
+      put(im.constBits(), int64_t(bytesPerLine) * im.height());
+      return;
+    }
     for (int32_t y = 0; y < im.height(); ++y) put(im.constScanLine(y), std::min<int64_t>(bytesPerLine, im.bytesPerLine()));
   };
   try {
