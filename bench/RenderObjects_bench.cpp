@@ -1,7 +1,8 @@
 // A 3840x2160 JPEG prepared as a texture picture the first time (decode, fit, border, levels,
 // cache file, thumbnail) next to decoding it alone; and the cached path (reuse of the cache file,
-// entry for transfer, surface transfer) next to decoding it plus a plain texture upload. The
-// first is to stay within 3x its floor, the cached path below 0.6x.
+// entry for transfer, surface transfer) next to decoding it plus a plain texture upload (its
+// upload heap kept from the last run). The first is to stay within 3x its floor, the cached path
+// below 0.6x.
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -85,7 +86,9 @@ void BM_FirstAssignImage_UHD_Jpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstAssignImage_UHD_Jpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_CachedTransfer_UHD_Jpeg(benchmark::State& state) {
+// SpareHeaps: pictures entered one after another find the CPU heap the last one left (its
+// release delay has not run out); without, every entry maps and faults in a fresh heap.
+void CachedTransfer(benchmark::State& state, bool SpareHeaps) {
   TQMT_D3D_Renderer renderer(nullptr);
   if (FAILED(renderer.D3D12_Device_Create(TQMT_D3D12_VkDeviceOptions{})) || !renderer.FD3D12_Device) {
     state.SkipWithError("no Vulkan device");
@@ -108,37 +111,53 @@ void BM_CachedTransfer_UHD_Jpeg(benchmark::State& state) {
   }
   QString cacheFile;
   std::unique_ptr<TQMT_Bitmap> b;
+  const auto enterAndTransfer = [&] {
+    b = std::make_unique<TQMT_Bitmap>();
+    b->SetRenderer(&renderer);
+    b->AssignImage(p);
+    cacheFile = b->TempBufferFileName();
+    return b->Ready() && b->DecodeCount() == 0 && b->EnterImageAccessArea(true) &&
+           renderer.TransferSurfaceData(tex, b.get(), true, 0, 0, -1, 0, 0, false);
+  };
+  // Leaving releases the tiles: not part of the path measured.
+  const auto leave = [&] {
+    b->LeaveImageAccessArea();
+    b.reset();
+    if (!SpareHeaps) renderer.ReleaseSpareUploadTextures(true);
+  };
+  const auto decodeAndUpload = [&] {
+    const QImage im = Decode().convertToFormat(QImage::Format_ARGB32);
+    D3D12_RESOURCE_DESC d = D3D12_Texture2DResourceDesc(kW, kH, 87);
+    return SUCCEEDED(renderer.D3D12_CreateOrUpdate_Texture_WaitFor(
+        QStringLiteral("Plain"), plain, d, srv, D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
+        D3D12_RESOURCE_STATE_COMMON, nullptr, im.constBits(), uint32_t(im.sizeInBytes()),
+        uint32_t(im.bytesPerLine())));
+  };
+  // One untimed round of each: the page cache holds the file, the floor's texture and upload heap
+  // exist, the first runs pay no one-off costs.
+  if (!enterAndTransfer() || !decodeAndUpload()) {
+    state.SkipWithError("cached path failed");
+    return;
+  }
+  leave();
   RunAgainstFloor(
       state,
       [&] {
-        b = std::make_unique<TQMT_Bitmap>();
-        b->SetRenderer(&renderer);
-        b->AssignImage(p);
-        cacheFile = b->TempBufferFileName();
-        if (!b->Ready() || b->DecodeCount() != 0 || !b->EnterImageAccessArea(true) ||
-            !renderer.TransferSurfaceData(tex, b.get(), true, 0, 0, -1, 0, 0, false))
-          state.SkipWithError("cached path failed");
+        if (!enterAndTransfer()) state.SkipWithError("cached path failed");
       },
       [&] {
-        const QImage im = Decode().convertToFormat(QImage::Format_ARGB32);
-        D3D12_RESOURCE_DESC d = D3D12_Texture2DResourceDesc(kW, kH, 87);
-        if (FAILED(renderer.D3D12_CreateOrUpdate_Texture_WaitFor(
-                QStringLiteral("Plain"), plain, d, srv, D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
-                D3D12_RESOURCE_STATE_COMMON, nullptr, im.constBits(), uint32_t(im.sizeInBytes()),
-                uint32_t(im.bytesPerLine()))))
-          state.SkipWithError("plain upload failed");
+        if (!decodeAndUpload()) state.SkipWithError("plain upload failed");
       },
-      [&] {
-        // Leaving releases the tiles: not part of the path measured.
-        b->LeaveImageAccessArea();
-        b.reset();
-      });
+      leave);
   tex.Release();
   plain.Release();
   QFile::remove(cacheFile);
   QFile::remove(cacheFile.left(cacheFile.size() - 4) + QStringLiteral("_Thumb.png"));
 }
+void BM_CachedTransfer_UHD_Jpeg(benchmark::State& state) { CachedTransfer(state, true); }
+void BM_CachedTransfer_UHD_Jpeg_FreshHeap(benchmark::State& state) { CachedTransfer(state, false); }
 BENCHMARK(BM_CachedTransfer_UHD_Jpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_CachedTransfer_UHD_Jpeg_FreshHeap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 // One position modifier over a 100,000-triangle picture mesh next to a plain loop that adds one
 // bilinear sample of the same picture to each vertex's z; to stay within 2x on one thread. The

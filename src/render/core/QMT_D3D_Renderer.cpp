@@ -480,6 +480,7 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
   FRenderer_Initialized = false;
   if (!FD3D12_Device) return;
   D3D12_CommandManagers_WaitIdle(true);
+  ReleaseSpareUploadTextures(true);
   for (auto* m : {FD3D12_CommandManager_Graphics, FD3D12_CommandManager_Copy, FD3D12_CommandManager_Video,
                   FD3D12_CommandManager_LoaderThread_Compute, FD3D12_CommandManager_LoaderThread_Copy,
                   FD3D12_CommandManager_ShaderManager_Copy, FD3D12_CommandManager_Readback})

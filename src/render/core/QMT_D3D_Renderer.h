@@ -1007,8 +1007,22 @@ class TQMT_D3D_Renderer {
   static const TQMT_D3D_MultibufferPreset QMT_D3D_MultibufferPresets[9];
   static void Multibuffer_PresetIndexToValues(int32_t Index, int64_t& TotalLength, int64_t& PositionOffset);
   static void Multibuffer_PresetListToStrings(QStringList& Strings);
-  // The release operations of the records (the free delays are not used).
-  void ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t /*FreeDelay*/) { Texture.SetToNil(true); }
+  // The release operations of the records. A CPU-only upload texture released with a delay keeps
+  // its heap that long as a spare (kSpareUploadBytes in all) for the next creation of its size
+  // and format: pictures loaded one after another fill memory that is already mapped. The other
+  // free delays are not used.
+  void ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t FreeDelay);
+  static constexpr uint64_t kSpareUploadBytes = uint64_t(256) << 20;
+  // Moves a spare made with that description into the empty Texture; false when none is left.
+  bool TakeSpareUploadTexture(const D3D12_RESOURCE_DESC& Desc, TQMT_Renderer_Texture& Texture);
+  // The spares whose delay has run out, or all of them; returns how many are left.
+  int32_t ReleaseSpareUploadTextures(bool All);
+  struct TSpareUploadTexture {
+    TQMT_Renderer_Texture Texture;
+    int64_t Until;
+  };
+  std::mutex FSpareUploadTextures_CS;
+  std::vector<TSpareUploadTexture> FSpareUploadTextures;
   void ReleaseSurface(TQMT_Renderer_Surface& Surface, bool /*Lockable*/, bool /*Discard*/) {
     if (!Surface.IsNil()) Surface.SetToNil();
   }

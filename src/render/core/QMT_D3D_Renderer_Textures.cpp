@@ -3,8 +3,11 @@
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
+#include "core/Globale_Definitionen_Clock.h"
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 using namespace QMT_D3D12;
 
@@ -415,6 +418,85 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_Texture_Unsafe(
   return Result;
 }
 
+namespace {
+
+// A record alone on a CPU-only upload heap: what may wait as a spare.
+bool IsLoneUploadHeap(const TQMT_Renderer_Texture& Texture) {
+  TQMT_Renderer_D3D12_Resource* w = Texture.Resource();
+  if (!w || w->GPUResource || !w->UploadHeap || w->UploadHeapType != D3D12_HEAP_TYPE_UPLOAD) return false;
+  const bool alone = w->_AddRef() == 2;
+  w->_Release();
+  return alone;
+}
+
+uint64_t UploadHeapBytes(const TQMT_Renderer_Texture& Texture) {
+  const TQMT_Renderer_D3D12_Resource* w = Texture.Resource();
+  return w && w->UploadHeap ? w->UploadHeap->Desc.Width : 0;
+}
+
+}  // namespace
+
+void TQMT_D3D_Renderer::ReleaseTexture(TQMT_Renderer_Texture& Texture, uint32_t FreeDelay) {
+  if (FreeDelay == 0 || !IsLoneUploadHeap(Texture) || UploadHeapBytes(Texture) > kSpareUploadBytes) {
+    Texture.SetToNil(true);
+    return;
+  }
+  const uint64_t bytes = UploadHeapBytes(Texture);
+  std::vector<TSpareUploadTexture> dropped;  // released outside the lock
+  {
+    std::lock_guard lock(FSpareUploadTextures_CS);
+    // While the device goes (the flag falls before its spares are released) nothing is kept.
+    if (!FRenderer_Initialized || !FD3D12_Device) {
+      Texture.SetToNil(true);
+      return;
+    }
+    const int64_t now = GetGlobalMSecClock();
+    uint64_t kept = bytes;
+    for (const TSpareUploadTexture& s : FSpareUploadTextures) kept += UploadHeapBytes(s.Texture);
+    // The expired and then the oldest make room.
+    auto it = FSpareUploadTextures.begin();
+    for (; it != FSpareUploadTextures.end() && (kept > kSpareUploadBytes || it->Until <= now); ++it)
+      kept -= UploadHeapBytes(it->Texture);
+    std::move(FSpareUploadTextures.begin(), it, std::back_inserter(dropped));
+    FSpareUploadTextures.erase(FSpareUploadTextures.begin(), it);
+    FSpareUploadTextures.push_back({std::move(Texture), now + int64_t(FreeDelay)});
+  }
+  Texture.SetToNil(true);
+  for (TSpareUploadTexture& s : dropped) s.Texture.SetToNil(true);
+}
+
+bool TQMT_D3D_Renderer::TakeSpareUploadTexture(const D3D12_RESOURCE_DESC& Desc, TQMT_Renderer_Texture& Texture) {
+  if (Texture.Resource()) return false;
+  ReleaseSpareUploadTextures(false);
+  std::lock_guard lock(FSpareUploadTextures_CS);
+  for (auto it = FSpareUploadTextures.begin(); it != FSpareUploadTextures.end(); ++it) {
+    const D3D12_RESOURCE_DESC& d = it->Texture.Resource()->GPUResource_Desc;
+    if (d.Dimension == Desc.Dimension && d.Width == Desc.Width && d.Height == Desc.Height &&
+        d.Format == Desc.Format && d.MipLevels == Desc.MipLevels && d.DepthOrArraySize == Desc.DepthOrArraySize) {
+      Texture = std::move(it->Texture);
+      FSpareUploadTextures.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t TQMT_D3D_Renderer::ReleaseSpareUploadTextures(bool All) {
+  std::vector<TSpareUploadTexture> dropped;
+  int32_t left = 0;
+  {
+    std::lock_guard lock(FSpareUploadTextures_CS);
+    const int64_t now = GetGlobalMSecClock();
+    auto keep = std::stable_partition(FSpareUploadTextures.begin(), FSpareUploadTextures.end(),
+                                      [&](const TSpareUploadTexture& s) { return !All && s.Until > now; });
+    std::move(keep, FSpareUploadTextures.end(), std::back_inserter(dropped));
+    FSpareUploadTextures.erase(keep, FSpareUploadTextures.end());
+    left = int32_t(FSpareUploadTextures.size());
+  }
+  for (TSpareUploadTexture& s : dropped) s.Texture.SetToNil(true);
+  return left;
+}
+
 HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_Texture_WaitFor(
     const QString& DebugName, TQMT_Renderer_Texture& Texture, D3D12_RESOURCE_DESC& Desc,
     const D3D12_SHADER_RESOURCE_VIEW_DESC& SRVDesc, D3D12_HEAP_TYPE HeapType,
@@ -424,6 +506,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateOrUpdate_Texture_WaitFor(
     uint32_t RowPitch, uint32_t CPUPageProperty, D3D12_HEAP_FLAGS HeapFlags) {
   TQMT_D3D12_Renderer_CommandManager* m = CommandManager ? CommandManager : FD3D12_CommandManager_Copy;
   if (!m) return E_NOINTERFACE;
+  // A CPU-only upload texture needs no commands: a spare of its kind serves as it is.
+  if (HeapType == D3D12_HEAP_TYPE_UPLOAD && !Data && TakeSpareUploadTexture(Desc, Texture)) {
+    Texture.DebugName = DebugName;
+    return S_OK;
+  }
   HRESULT hr = D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT end = S_OK;

@@ -19,11 +19,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <future>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <chrono>
 #include <stdexcept>
@@ -71,6 +74,20 @@ bool SameFileInfos(const TByHandleFileInformation& a, const TByHandleFileInforma
 
 bool NothingRecorded(const TByHandleFileInformation& i) { return i.nFileSizeHigh == 0 && i.nFileSizeLow == 0; }
 
+// The outermost rows and columns of a picture made transparent black.
+void ClearBorder(QImage& Image) {
+  const int32_t w = Image.width(), h = Image.height();
+  if (w < 1 || h < 1) return;
+  uchar* bits = Image.bits();
+  const qsizetype stride = Image.bytesPerLine();
+  std::memset(bits, 0, size_t(w) * 4);
+  std::memset(bits + (h - 1) * stride, 0, size_t(w) * 4);
+  for (int32_t y = 1; y < h - 1; ++y) {
+    std::memset(bits + y * stride, 0, 4);
+    std::memset(bits + y * stride + size_t(w - 1) * 4, 0, 4);
+  }
+}
+
 // Copies Src (any size) bilinearly into the inner area (1, 1, w - 2, h - 2) of a transparent
 // black ARGB picture of w x h.
 QImage ResizeAndBorder(const QImage& Src, int32_t w, int32_t h) {
@@ -94,15 +111,8 @@ QImage ResizeAndBorder(const QImage& Src, int32_t w, int32_t h) {
   }
   uchar* bits = out.bits();
   const qsizetype stride = out.bytesPerLine();
-  // Only the border needs clearing: the inner area is written whole.
-  std::memset(bits, 0, size_t(w) * 4);
-  std::memset(bits + (h - 1) * stride, 0, size_t(w) * 4);
-  for (int32_t y = 0; y < ih; ++y) {
-    uchar* row = bits + (y + 1) * stride;
-    std::memset(row, 0, 4);
-    std::memcpy(row + 4, s.constScanLine(y), size_t(iw) * 4);
-    std::memset(row + 4 + size_t(iw) * 4, 0, 4);
-  }
+  for (int32_t y = 0; y < ih; ++y) std::memcpy(bits + (y + 1) * stride + 4, s.constScanLine(y), size_t(iw) * 4);
+  ClearBorder(out);
   return out;
 }
 
@@ -146,6 +156,55 @@ void PrefaultForWriting(void* p, size_t n) {
   (void)p, (void)n;
 #endif
 }
+
+// Reads a file from a position on into a list of pieces of memory, in as few calls as the system
+// allows. A short read or an error stops it; the pieces after that keep what they held.
+class TScatteredReader {
+ public:
+  TScatteredReader(const QString& FileName, int64_t Position)
+      : FFile(open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC)), FPos(Position) {
+    FOk = FFile >= 0 && Position >= 0;
+  }
+  ~TScatteredReader() {
+    if (FFile >= 0) close(FFile);
+  }
+  TScatteredReader(const TScatteredReader&) = delete;
+  TScatteredReader& operator=(const TScatteredReader&) = delete;
+  bool Ok() const { return FOk; }
+  void Add(void* Dest, size_t Count) {
+    if (!FOk || Count == 0) return;
+    FPieces.push_back({Dest, Count});
+    if (FPieces.size() >= kPiecesPerCall) Flush();
+  }
+  void Flush() {
+    size_t at = 0;
+    while (FOk && at < FPieces.size()) {
+      const int n = int(std::min(FPieces.size() - at, kPiecesPerCall));
+      const ssize_t got = preadv(FFile, FPieces.data() + at, n, FPos);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        FOk = false;
+        break;
+      }
+      FPos += got;
+      // A partial read continues inside the piece it stopped in.
+      size_t left = size_t(got);
+      while (at < FPieces.size() && left >= FPieces[at].iov_len) left -= FPieces[at++].iov_len;
+      if (left > 0) {
+        FPieces[at].iov_base = static_cast<uint8_t*>(FPieces[at].iov_base) + left;
+        FPieces[at].iov_len -= left;
+      }
+    }
+    FPieces.clear();
+  }
+
+ private:
+  static constexpr size_t kPiecesPerCall = 1024;  // IOV_MAX on Linux
+  int FFile = -1;
+  int64_t FPos = 0;
+  bool FOk = false;
+  std::vector<iovec> FPieces;
+};
 
 }  // namespace
 
@@ -352,13 +411,40 @@ bool TQMT_Bitmap::OpenCacheFile() {
 }
 
 bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& Out) {
-  QImage decoded;
+  QImage decoded, bordered;
+  // Beyond the renderer's largest texture (or any sane size) the picture is refused, not built.
+  const int32_t limit = FRenderer ? FRenderer->FMaxTextureSize : 16384;
+  // Where the decoder announces a size that needs no scaling and rows the cache keeps as they are,
+  // it decodes straight into the inner area of the bordered picture: one whole copy fewer.
+  // The decoder's own allocation limit still holds: a larger picture takes the decoder's road,
+  // which refuses it.
+  const auto read = [&](QImageReader& reader) {
+    const QSize n = reader.size();
+    const QImage::Format f = reader.imageFormat();
+    const int64_t bytes = (int64_t(n.width()) + 2) * (int64_t(n.height()) + 2) * 4;
+    const int allowed = QImageReader::allocationLimit();
+    if (n.isValid() && n.width() <= limit && n.height() <= limit && (allowed <= 0 || bytes <= int64_t(allowed) << 20) &&
+        (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32) &&
+        CalcTargetSize(FProperties, n.width(), n.height(), AsAlpha, FStreamData.TotalWidth, FStreamData.TotalHeight) ==
+            n + QSize(2, 2)) {
+      bordered = QImage(n.width() + 2, n.height() + 2, QImage::Format_ARGB32);
+      if (!bordered.isNull()) {
+        uchar* inner = bordered.bits() + bordered.bytesPerLine() + 4;
+        decoded = QImage(inner, n.width(), n.height(), bordered.bytesPerLine(), f);
+        const bool ok = reader.read(&decoded);
+        // A decoder that made a picture of its own leaves the bordered one unused.
+        if (!ok || decoded.constBits() != inner || decoded.format() != f || decoded.size() != n) bordered = QImage();
+        return ok;
+      }
+    }
+    return reader.read(&decoded);
+  };
   if (HasExtension(Name)) {
     if (!FileExistsEx(Name)) return false;
     QImageReader reader(Name);
     reader.setAutoTransform(false);
     ++FDecodeCount;
-    if (!reader.read(&decoded) || decoded.isNull()) {
+    if (!read(reader) || decoded.isNull()) {
       ShowLoadError(Name + QStringLiteral(" could not be loaded") + QStringLiteral(" (") + reader.errorString() +
                     QLatin1Char(')'));
       return false;
@@ -367,7 +453,7 @@ bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& O
     // A program resource: the Qt resource of that name.
     QImageReader reader(QStringLiteral(":/") + Name);
     ++FDecodeCount;
-    if (!reader.read(&decoded) || decoded.isNull()) {
+    if (!read(reader) || decoded.isNull()) {
       ShowLoadError(Name + QStringLiteral(" could not be loaded from resource"));
       return false;
     }
@@ -379,15 +465,18 @@ bool TQMT_Bitmap::LoadSourcePicture(const QString& Name, bool AsAlpha, QImage& O
   }
   const QSize t = CalcTargetSize(FProperties, decoded.width(), decoded.height(), AsAlpha, FStreamData.TotalWidth,
                                  FStreamData.TotalHeight);
-  // Beyond the renderer's largest texture (or any sane size) the picture is refused, not built.
-  const int32_t limit = FRenderer ? FRenderer->FMaxTextureSize : 16384;
   if (t.width() - 2 > limit || t.height() - 2 > limit) {
     ImageManagerLog(QStringLiteral("Image too large (") + QString::number(t.width()) + QLatin1Char('x') +
                     QString::number(t.height()) + QStringLiteral("): ") + ExtractFileNameEx(Name));
     return false;
   }
   ImageManagerLog(QStringLiteral("Resizing / bordering ") + ExtractFileNameEx(Name));
-  Out = ResizeAndBorder(decoded, t.width(), t.height());
+  if (!bordered.isNull() && bordered.size() == t) {
+    ClearBorder(bordered);
+    Out = bordered;
+  } else {
+    Out = ResizeAndBorder(decoded, t.width(), t.height());
+  }
   return true;
 }
 
@@ -497,7 +586,13 @@ void TQMT_Bitmap::WriteCacheFile() {
     return out;
   });
   ImageManagerLog(QStringLiteral("Saving image cache-file: ") + part);
+  // Rows stored at the picture's own stride go in one write: the file system then takes them in
+  // large pieces instead of one row at a time.
   const auto putRows = [&](const QImage& im, int32_t bytesPerLine) {
+    if (bytesPerLine == im.bytesPerLine() && int64_t(bytesPerLine) * im.height() < 0x7FFFFFFF) {
+      put(im.constBits(), int64_t(bytesPerLine) * im.height());
+      return;
+    }
     for (int32_t y = 0; y < im.height(); ++y) put(im.constScanLine(y), std::min<int64_t>(bytesPerLine, im.bytesPerLine()));
   };
   try {
@@ -888,7 +983,7 @@ bool TQMT_Bitmap::PrepareTransferObjects(TQMT_TransferObjectArray& O, int32_t Wi
     }
   }
   if (O.TransferObjects.empty()) return false;
-  // Fill: plain reads from the cache file into the mapped CPU heaps, row by row.
+  // Fill: the mapped CPU heaps, fresh ones faulted in at once.
   std::vector<uint8_t*> mapped(O.TransferObjects.size(), nullptr);
   std::vector<int32_t> pitch(O.TransferObjects.size(), 0);
   for (size_t i = 0; i < O.TransferObjects.size(); ++i) {
@@ -899,21 +994,11 @@ bool TQMT_Bitmap::PrepareTransferObjects(TQMT_TransferObjectArray& O, int32_t Wi
     PrefaultForWriting(mapped[i], size_t(pitch[i]) * size_t(std::min(t.SurfaceHeight, Height - t.YPos)));
   }
   const int32_t step = Lines > 0 ? std::max(Height / Lines, 1) : 1;
-  // One tile holding every line: the lines come in one read, packed, and move apart to their
-  // pitch from the last one up (each moves to a place at or behind its own).
-  if (O.TransferObjects.size() == 1 && mapped[0] && step == 1 && Lines > 0 && BytesPerLine > 0 &&
-      BytesPerLine <= std::min(O.TransferObjects[0].BytesPerLine, pitch[0]) &&
-      Lines <= O.TransferObjects[0].SurfaceHeight) {
-    const int64_t total = int64_t(Lines) * BytesPerLine;
-    if (total < 0x7FFFFFFF && BitmapStream->ReadBuffer(mapped[0], uint32_t(total)) == uint32_t(total)) {
-      for (int32_t k = Lines - 1; k >= 1; --k)
-        std::memmove(mapped[0] + int64_t(k) * pitch[0], mapped[0] + int64_t(k) * BytesPerLine, size_t(BytesPerLine));
-    }
-    O.TransferObjects[0].TransferSurface.UnlockRect();
-    return true;
-  }
-  std::vector<uint8_t> line(size_t(std::max(BytesPerLine, 0)));
-  for (int32_t k = 0; k < Lines; ++k) {
+  // The lines go from the file straight to their tiles at the tiles' pitch, many lines per call:
+  // each part of a line is one piece of a scattered read, what no tile holds goes to a scratch line.
+  std::vector<uint8_t> scratch(size_t(std::max(BytesPerLine, 0)));
+  TScatteredReader reader(FTempBufferFileName, BitmapStream->Position());
+  for (int32_t k = 0; k < Lines && reader.Ok(); ++k) {
     const int32_t y = k * step;
     size_t first = O.TransferObjects.size();
     for (size_t i = 0; i < O.TransferObjects.size(); ++i) {
@@ -923,27 +1008,23 @@ bool TQMT_Bitmap::PrepareTransferObjects(TQMT_TransferObjectArray& O, int32_t Wi
         break;
       }
     }
-    const int32_t row = first < O.TransferObjects.size() ? y - O.TransferObjects[first].YPos : 0;
-    // A line that fits its first tile goes straight from the file into the mapped heap.
-    if (first < O.TransferObjects.size() && mapped[first] && row < O.TransferObjects[first].SurfaceHeight &&
-        BytesPerLine <= std::min(O.TransferObjects[first].BytesPerLine, pitch[first])) {
-      if (BitmapStream->ReadBuffer(mapped[first] + int64_t(row) * pitch[first], uint32_t(BytesPerLine)) !=
-          uint32_t(BytesPerLine))
-        break;
-      continue;
-    }
-    if (BitmapStream->ReadBuffer(line.data(), uint32_t(line.size())) != uint32_t(line.size())) break;
-    if (first == O.TransferObjects.size()) continue;
     int32_t done = 0;
-    for (size_t i = first; i < O.TransferObjects.size() && done < BytesPerLine; ++i) {
-      const TQMT_TransferObject& t = O.TransferObjects[i];
-      if (!mapped[i] || pitch[i] < 1 || row >= t.SurfaceHeight) break;
-      const int32_t n = std::min({t.BytesPerLine, pitch[i], BytesPerLine - done});
-      if (n < 1) break;
-      std::memcpy(mapped[i] + int64_t(row) * pitch[i], line.data() + done, size_t(n));
-      done += n;
+    if (first < O.TransferObjects.size()) {
+      const int32_t row = y - O.TransferObjects[first].YPos;
+      for (size_t i = first; i < O.TransferObjects.size() && done < BytesPerLine; ++i) {
+        const TQMT_TransferObject& t = O.TransferObjects[i];
+        if (!mapped[i] || pitch[i] < 1 || row >= t.SurfaceHeight || (i > first && t.XPos == 0)) break;
+        const int32_t n = std::min({t.BytesPerLine, pitch[i], BytesPerLine - done});
+        if (n < 1) break;
+        reader.Add(mapped[i] + int64_t(row) * pitch[i], size_t(n));
+        done += n;
+      }
     }
+    if (done < BytesPerLine) reader.Add(scratch.data(), size_t(BytesPerLine - done));
   }
+  reader.Flush();
+  if (!reader.Ok())
+    ImageManagerLog(QStringLiteral("PrepareTransferObjects[") + FTempBufferFileName + QStringLiteral("]: cache file read short"));
   for (size_t i = 0; i < O.TransferObjects.size() && mapped[i]; ++i) O.TransferObjects[i].TransferSurface.UnlockRect();
   return true;
 }

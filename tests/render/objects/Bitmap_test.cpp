@@ -247,6 +247,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadSources,
                                          BadSource{"huge.png", {}, true}),
                          [](const auto& i) { return std::string(i.param.Name).substr(0, std::string(i.param.Name).find('.')); });
 
+struct DecodedKind {
+  const char* Name;
+  QImage::Format Format;
+  bool Stretch;
+};
+
+class DecodedKinds : public BitmapCache, public testing::WithParamInterface<DecodedKind> {};
+
+// Whatever rows the decoder gives (colour JPEG, PNG with alpha, grey PNG), the cache holds the
+// decoder's pixels inside a transparent black border, stretched pictures included.
+TEST_P(DecodedKinds, RowsArriveInsideAClearBorder) {
+  QImage im(61, 37, GetParam().Format);
+  for (int y = 0; y < im.height(); ++y)
+    for (int x = 0; x < im.width(); ++x) im.setPixel(x, y, qRgba((x * 9) & 255, (y * 17) & 255, (x ^ y) * 3 & 255, (x * y) & 255));
+  if (GetParam().Format == QImage::Format_Grayscale8) im = Pattern(61, 37).convertToFormat(QImage::Format_Grayscale8);
+  const QString f = Save(im, GetParam().Name);
+  QImageReader reader(f);
+  const QImage want = reader.read().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_FALSE(want.isNull());
+  TQMT_Bitmap b;
+  TQMT_BitmapProperties p = Props(f);
+  if (GetParam().Stretch) {  // stretched to its own size: no scaling, no border filling
+    p.StretchToExtends = true;
+    p.MaxWidth = 61;
+    p.MaxHeight = 37;
+  }
+  b.AssignImage(p);
+  ASSERT_TRUE(b.Ready());
+  ASSERT_EQ(b.TotalWidth(), 63);
+  ASSERT_EQ(b.TotalHeight(), 39);
+  ASSERT_TRUE(b.EnterImageAccessArea(false));
+  for (int y = 0; y < 39; ++y)
+    for (int x = 0; x < 63; ++x) {
+      const bool inner = x >= 1 && y >= 1 && x < 62 && y < 38;
+      ASSERT_EQ(b.ImagePixelColorAt(x, y), inner ? want.pixel(x - 1, y - 1) : 0u) << x << "," << y;
+    }
+  b.LeaveImageAccessArea();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DecodedKinds,
+                         testing::Values(DecodedKind{"colour.jpg", QImage::Format_RGB32, false},
+                                         DecodedKind{"alpha.png", QImage::Format_ARGB32, false},
+                                         DecodedKind{"opaque.png", QImage::Format_RGB32, true},
+                                         DecodedKind{"grey.png", QImage::Format_Grayscale8, false}),
+                         [](const auto& i) { return std::string(i.param.Name).substr(0, std::string(i.param.Name).find('.')); });
+
+// A picture beyond the decoder's allocation limit stays refused, as the decoder refuses it.
+TEST_F(BitmapCache, PictureBeyondTheDecodersAllocationLimitIsRefused) {
+  const QString f = Save(Pattern(1000, 600), "big.jpg");
+  const int before = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);  // MB: the 1000 x 600 picture needs more than 2
+  TQMT_Bitmap b;
+  b.AssignImage(Props(f));
+  QImageReader::setAllocationLimit(before);
+  EXPECT_FALSE(b.Ready());
+  TQMT_Bitmap again;
+  again.AssignImage(Props(f));
+  EXPECT_TRUE(again.Ready());
+}
+
 TEST(BitmapAlpha, MethodsOnOnePixel) {
   struct Case {
     TAlphaCalcMethod M;

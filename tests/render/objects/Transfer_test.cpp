@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace lvtest;
 
@@ -180,6 +182,143 @@ TEST_F(PictureTransfer, EntryWithoutTilesFails) {
   EXPECT_EQ(Bitmap->ThreadsInside(), 0);
   EXPECT_TRUE(Bitmap->EnterImageAccessArea(false));  // the bitmap needs no device
   EXPECT_EQ(Bitmap->ImagePixelColorAt(1, 1), Source.pixel(0, 0));
+}
+
+// The inner pixels of a picture entered for transfer as its tiles hold them, read straight from
+// the tiles' CPU heaps at their pitch; false at the first one that differs from Source.
+::testing::AssertionResult TilesHoldTheSource(TQMT_Bitmap& B, const QImage& Source) {
+  for (const TQMT_TransferObject& t : B.ImageTransferObjects().TransferObjects) {
+    TQMT_TransferObject& w = const_cast<TQMT_TransferObject&>(t);
+    _D3DLOCKED_RECT l;
+    if (FAILED(w.TransferSurface.LockRect(&l, nullptr, 0x8810)) || !l.pBits)
+      return ::testing::AssertionFailure() << "tile at " << t.XPos << "," << t.YPos << " not mapped";
+    const int32_t pitch = TransferTileRowPitch(4, t.SurfaceWidth);
+    for (int32_t r = 0; r < t.SurfaceHeight; ++r)
+      for (int32_t c = 0; c < t.SurfaceWidth; ++c) {
+        const int32_t x = t.XPos + c - 1, y = t.YPos + r - 1;
+        if (x < 0 || y < 0 || x >= Source.width() || y >= Source.height()) continue;
+        uint32_t v;
+        std::memcpy(&v, static_cast<const uint8_t*>(l.pBits) + int64_t(r) * pitch + int64_t(c) * 4, 4);
+        if (v != Source.pixel(x, y)) {
+          w.TransferSurface.UnlockRect();
+          return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << v;
+        }
+      }
+    w.TransferSurface.UnlockRect();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct TTileLayout {
+  int32_t MaxTexture, TotalWidth, TotalHeight;
+  size_t Tiles;
+};
+
+class PictureTileLayouts : public PictureTransfer, public testing::WithParamInterface<TTileLayout> {};
+
+// One tile with more lines than one read call takes; lines split over three tiles in five rows
+// of tiles; many small tiles whose last column and row stick out of the picture.
+TEST_P(PictureTileLayouts, EveryPixelArrivesInItsTile) {
+  const TTileLayout c = GetParam();
+  Prepare(c.TotalWidth, c.TotalHeight);
+  // Pictures are refused beyond the largest texture when prepared, tiled by it when entered.
+  Bitmap->LeaveImageAccessArea();
+  R->FMaxTextureSize = c.MaxTexture;
+  ASSERT_TRUE(Bitmap->EnterImageAccessArea(true));
+  EXPECT_EQ(Bitmap->ImageTransferObjects().TransferObjects.size(), c.Tiles);
+  EXPECT_TRUE(TilesHoldTheSource(*Bitmap, Source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PictureTileLayouts,
+                         testing::Values(TTileLayout{4096, 1922, 1082, 1}, TTileLayout{256, 600, 1100, 15},
+                                         TTileLayout{16, 41, 37, 9}));
+
+TEST_F(PictureTransfer, ASecondPictureFillsTheHeapTheFirstLeftWithItsOwnPixels) {
+  Prepare(1000, 600);
+  const ID3D12Resource* heap = Bitmap->ImageTransferObjects().TransferObjects[0].TransferTexture.Resource()->UploadHeap;
+  Bitmap->LeaveImageAccessArea();
+  EXPECT_EQ(R->FSpareUploadTextures.size(), 1u);
+  // Every pixel differs from the first picture's at its place: a line left out would show.
+  const QImage other = Source.mirrored(true, true);
+  std::unique_ptr<TQMT_Bitmap> second = CachedPicture(other, Dir.filePath(QStringLiteral("q.png")), R.get());
+  ASSERT_TRUE(second && second->EnterImageAccessArea(true));
+  ASSERT_EQ(second->ImageTransferObjects().TransferObjects.size(), 1u);
+  EXPECT_EQ(second->ImageTransferObjects().TransferObjects[0].TransferTexture.Resource()->UploadHeap, heap);
+  EXPECT_TRUE(R->FSpareUploadTextures.empty());
+  EXPECT_TRUE(TilesHoldTheSource(*second, other));
+  second->LeaveImageAccessArea();
+  QFile::remove(second->TempBufferFileName());
+  QFile::remove(second->TempBufferFileNameThumbnail());
+}
+
+// A CPU-only upload texture as the pictures' tiles are made.
+void MakeUploadTexture(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& T, uint32_t Edge) {
+  TQMT_Renderer_SurfaceDesc d;
+  d.SetFormat12(DXGI_FORMAT(87));
+  d.SetWidth(Edge);
+  d.SetHeight(Edge);
+  d.Desc12.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+  d.Desc12.DepthOrArraySize = 1;
+  d.Desc12.SampleDesc = {1, 0};
+  d.HeapType12 = D3D12_HEAP_TYPE_UPLOAD;
+  ASSERT_EQ(R.CreateNewTexture(QStringLiteral("Up"), T, d, 1, nullptr, nullptr, nullptr, nullptr, 0, false, 0), S_OK);
+  ASSERT_TRUE(T.Resource() && T.Resource()->UploadHeap);
+}
+
+TEST_F(PictureTransfer, OnlyLoneCpuHeapsWaitAsSparesAndOnlyForTheirDelay) {
+  TQMT_Renderer_Texture a, b, c, copy;
+  // Released at once: without a delay, or while another record still holds the heap.
+  MakeUploadTexture(*R, a, 64);
+  R->ReleaseTexture(a, 0);
+  EXPECT_TRUE(R->FSpareUploadTextures.empty());
+  MakeUploadTexture(*R, a, 64);
+  copy = a;
+  R->ReleaseTexture(a, 1000);
+  EXPECT_TRUE(R->FSpareUploadTextures.empty());
+  ASSERT_TRUE(copy.Resource() && copy.Resource()->UploadHeap);
+  copy.SetToNil(true);
+  // A GPU texture is no spare either.
+  D3D12_RESOURCE_DESC desc = TextureDesc(64, 64, 87);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("Gpu"), b, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                                    nullptr, nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0,
+                                                    0),
+            S_OK);
+  R->ReleaseTexture(b, 1000);
+  EXPECT_TRUE(R->FSpareUploadTextures.empty());
+
+  // Kept for the next of its size and format only.
+  MakeUploadTexture(*R, a, 64);
+  const ID3D12Resource* heap = a.Resource()->UploadHeap;
+  R->ReleaseTexture(a, 60000);
+  EXPECT_TRUE(a.IsNil());
+  ASSERT_EQ(R->FSpareUploadTextures.size(), 1u);
+  MakeUploadTexture(*R, b, 128);
+  EXPECT_NE(b.Resource()->UploadHeap, heap);
+  EXPECT_EQ(R->FSpareUploadTextures.size(), 1u);
+  MakeUploadTexture(*R, c, 64);
+  EXPECT_EQ(c.Resource()->UploadHeap, heap);
+  EXPECT_TRUE(R->FSpareUploadTextures.empty());
+
+  // Gone once the delay has run out.
+  R->ReleaseTexture(c, 20);
+  EXPECT_EQ(R->ReleaseSpareUploadTextures(false), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(R->ReleaseSpareUploadTextures(false), 0);
+  // The spares hold kSpareUploadBytes at most: the oldest make room for the newest.
+  std::vector<TQMT_Renderer_Texture> large(5);
+  std::vector<const ID3D12Resource*> heaps;
+  for (TQMT_Renderer_Texture& t : large) {
+    MakeUploadTexture(*R, t, 4096);  // 64 MB each
+    heaps.push_back(t.Resource()->UploadHeap);
+  }
+  for (TQMT_Renderer_Texture& t : large) R->ReleaseTexture(t, 600000);
+  ASSERT_EQ(R->FSpareUploadTextures.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(R->FSpareUploadTextures[i].Texture.Resource()->UploadHeap, heaps[i + 1]);
+  // Left waiting long: the renderer's end must release them (the fixture counts the wrappers).
+  R->ReleaseTexture(b, 600000);
+  EXPECT_EQ(R->FSpareUploadTextures.size(), 4u);
 }
 
 TEST_F(PictureTransfer, DecodedPictureGoesToATextureAndBack) {
