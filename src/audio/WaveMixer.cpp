@@ -106,6 +106,9 @@ TWaveMixer::TWaveMixer(TXAudio2Manager* ParentSoundManager)
 }
 
 TWaveMixer::~TWaveMixer() {
+  // Stopping the players pumps messages: no meter or editor may find this mixer half gone.
+  TWaveMixer* self = this;
+  gMixer.compare_exchange_strong(self, nullptr);
   FTerminated = true;
   FRequestUpdateStreamsDataEvent.SetEvent();
   if (FThread.joinable()) FThread.join();
@@ -115,8 +118,6 @@ TWaveMixer::~TWaveMixer() {
     p->DeInitialize(-1);
     p->SetMixer(nullptr);
   }
-  TWaveMixer* self = this;
-  gMixer.compare_exchange_strong(self, nullptr);
   for (int32_t i = 0; i < 4; ++i) {
     GlobalSettings_WriteString(kGlobal, PlayerKey(i, "_DevName"), FWavePlayer[size_t(i)]->DevNAME());
     GlobalSettings_WriteInteger(kGlobal, PlayerKey(i, "_ChannelMixingMode"), int(FAudioChannelMode[size_t(i)]));
