@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -211,6 +212,61 @@ TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAndKeepsItsSamplers) {
   Frame();
   EXPECT_EQ(Image->FSamplersMade, samplers + 1);
   EXPECT_EQ(Image->FD3D12Obj_SamplerDesc_Active[2].Filter, 0x15u);
+}
+
+// What the GPU reads: the current entry of a ring, copied out of its host-visible buffer.
+template <typename T>
+T RingEntry(TQMT_Renderer_ConstantBuffer_GPU& Ring) {
+  T out{};
+  TQMT_Renderer_ConstantBuffer* cb = Ring.Current();
+  if (!cb || !cb->Resource() || !cb->Resource()->GPUResource) return out;
+  void* p = nullptr;
+  if (cb->Resource()->GPUResource->Map(0, &p) != VK_SUCCESS || !p) return out;
+  std::memcpy(&out, p, sizeof(T));
+  cb->Resource()->GPUResource->Unmap(0);
+  return out;
+}
+
+TEST_F(ImageDraw, EachDrawUploadsItsRecordsIntoTheNextRingEntries) {
+  LoadFourColours();
+  Object.S.FadeParametersStatus.DiffuseColor = {0.25f, 0.5f, 0.75f, 1};
+  Object.S.FadeParametersStatus.SpecularPower = -3;
+  Object.S.ShaderFadeParameterStatus.ShaderVariable[7] = TQMT_Value4(1, 2, 3, 4);
+  Object.Actual_WorldMatrix = Matrix_Translation(0.25f, 0, 0);
+  DrawnFrame();
+  const auto mx = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Matrixes>(Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU);
+  const TD3DXMatrix wvp =
+      CalcWorldViewProj_Matrix(Object.Actual_WorldMatrix, Object.Actual_ViewMatrix, Object.Actual_ProjectionMatrix);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(mx.mWorldViewProj.m[i][k], wvp.m[i][k]) << i << "," << k;
+  EXPECT_FLOAT_EQ(mx.mWorld.m[3][0], 0.25f);
+  EXPECT_FLOAT_EQ(mx.mVREyeToHead.m[2][2], 1.0f);
+  EXPECT_FLOAT_EQ(mx.fMotionVectorData[0], -64.0f);  // minus the viewport width
+  EXPECT_FLOAT_EQ(mx.fMotionVectorData[1], 64.0f);
+
+  const auto en = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Enhanced>(Image->FD3D12Obj_ConstantBuffer_Enhanced_GPU);
+  EXPECT_FLOAT_EQ(en.cDiffuseColor.b, 0.75f);
+  EXPECT_FLOAT_EQ(en.cAmbientColor.r, 1.0f);  // the object colour
+  EXPECT_FLOAT_EQ(en.fSpecularPower.x, 0.0f);
+  EXPECT_EQ(en.bSpecular.Bool0, 0);
+  EXPECT_FLOAT_EQ(en.SV[7].z, 3.0f);
+  EXPECT_FLOAT_EQ(en.sMatrixes_Additional.mWorldViewProj.m[3][0], wvp.m[3][0]);
+  EXPECT_FLOAT_EQ(en.fViewport_Width, 64.0f);
+
+  const auto rs = RingEntry<TQMT_Renderer_ConstantBuffer_Object_RootSig>(Image->FD3D12Obj_ConstantBuffer_inRootSig_GPU);
+  EXPECT_EQ(rs.iTexIndex_Image, Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_Image);
+  EXPECT_GE(rs.iTexIndex_Image, 0);
+  EXPECT_EQ(rs.iTexIndex_RenderTargetDepth_Slot3, -1);
+  EXPECT_FLOAT_EQ(rs.sViewport.Height, 64.0f);
+
+  // The next draw writes the next entry: the one the GPU may still read stays as it was.
+  const int32_t index = Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU.Index;
+  Object.Actual_WorldMatrix = Matrix_Translation(-0.25f, 0, 0);
+  Frame();
+  EXPECT_EQ(Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU.Index,
+            (index + 1) % Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU.NumBuffers());
+  const auto next = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Matrixes>(Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU);
+  EXPECT_FLOAT_EQ(next.mWorld.m[3][0], -0.25f);
 }
 
 TEST_F(ImageDraw, ARenderTargetLevelOutsideZeroToTwoDrawsToTheScreen) {
