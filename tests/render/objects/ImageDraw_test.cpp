@@ -28,8 +28,10 @@ namespace {
 using namespace lvtest;
 
 TQMT_Object_Drawer* g_Drawn = nullptr;
+TQMT_Object_Drawer* g_DrawnAfter = nullptr;  // drawn second in the scene, when set
 void DrawTheObject(void*) {
   if (g_Drawn) g_Drawn->Draw();
+  if (g_DrawnAfter) g_DrawnAfter->Draw();
 }
 
 struct TRGBA {
@@ -70,7 +72,7 @@ class ImageDraw : public IdleRendererFixture {
   }
   void TearDown() override {
     if (R) R->EvRenderScene = nullptr;
-    g_Drawn = nullptr;
+    g_Drawn = g_DrawnAfter = nullptr;
     if (Image && Image->FObjectLoaded) {
       Image->Assign_Nil();
       WaitFor([&] { return !Image->FObjectLoaded; });
@@ -269,6 +271,23 @@ TEST_F(ImageDraw, EachDrawUploadsItsRecordsIntoTheNextRingEntries) {
   EXPECT_FLOAT_EQ(next.mWorld.m[3][0], -0.25f);
 }
 
+TEST_F(ImageDraw, TheSavedScreenshotHoldsTheDrawnFrame) {
+  LoadFourColours();
+  const std::vector<uint8_t> px = DrawnFrame();
+  Expect(px, 16, 16, kQuadrant[0]);
+  const QString file = Dir.filePath(QStringLiteral("shot.png"));
+  ASSERT_TRUE(SaveFrameAsPicture(*R, 64, 64, file)) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  const QImage shot(file);
+  ASSERT_EQ(shot.size(), QSize(64, 64));
+  const int at[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+  for (int q = 0; q < 4; ++q) {
+    const QRgb c = shot.pixel(at[q][0], at[q][1]);
+    EXPECT_NEAR(qRed(c), kQuadrant[q].r, 2) << q;
+    EXPECT_NEAR(qGreen(c), kQuadrant[q].g, 2) << q;
+    EXPECT_NEAR(qBlue(c), kQuadrant[q].b, 2) << q;
+  }
+}
+
 TEST_F(ImageDraw, ARenderTargetLevelOutsideZeroToTwoDrawsToTheScreen) {
   LoadFourColours();
   for (int32_t level : {3, -1}) {
@@ -300,6 +319,77 @@ TEST_F(ImageDraw, HundredFramesWhileTheObjectLoadsAndUnloadsStayClean) {
   EXPECT_GT(drawn, 0);
   ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
   Expect(DrawnFrame(), 48, 48, kQuadrant[3]);
+}
+
+// A second object B with a 64 x 64 render target on level 0, drawn after the picture object A.
+class ImageIntoTarget : public ImageDraw {
+ protected:
+  void SetUp() override {
+    ImageDraw::SetUp();
+    if (HasFatalFailure()) return;
+    Dest = Object;
+    Dest.S.DrawRenderTarget_Color = {0, 0, 1, 1};
+    Dest.S.SetParametersStatus.ClearRendertargetEnabled = true;
+    DestDrawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 4, &Dest, &Scene);
+    DestImage = static_cast<TQMT_D3D_Image*>(DestDrawer->FScreenImage);
+    TQMT_D3D_ImageValues v;
+    v.RenderTarget[0] = true;
+    v.ImageRendertargetNonSquare_Width = v.ImageRendertargetNonSquare_Height = 64;
+    v.TextureFormat[0] = 87;
+    v.ImageWorldAspectRatio = 1;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+    DestImage->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }))
+        << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    g_DrawnAfter = DestDrawer.get();
+  }
+  void TearDown() override {
+    g_DrawnAfter = nullptr;
+    if (DestImage && DestImage->FObjectLoaded) {
+      DestImage->Assign_Nil();
+      WaitFor([&] { return !DestImage->FObjectLoaded; });
+    }
+    DestDrawer.reset();
+    ImageDraw::TearDown();
+  }
+  std::vector<uint8_t> BothFrame() {
+    DestDrawer->PreparePerFrameData();
+    DestDrawer->DrawObject = true;
+    EXPECT_TRUE(DestDrawer->PrepareDrawing());
+    return Frame();
+  }
+  // A frame once both pipelines exist (the target's formats may need their own).
+  std::vector<uint8_t> BothDrawnFrame() {
+    std::vector<uint8_t> px = BothFrame();
+    for (int i = 0; i < 500 && (Image->FDrawCallsLastDraw == 0 || DestImage->FDrawCallsLastDraw == 0); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      px = BothFrame();
+    }
+    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
+    EXPECT_GT(DestImage->FDrawCallsLastDraw, 0);
+    return BothFrame();
+  }
+  TLumaVISO_CompleteObjectDeviceStatus Dest;
+  std::unique_ptr<TQMT_Object_Drawer> DestDrawer;
+  TQMT_D3D_Image* DestImage = nullptr;
+};
+
+TEST_F(ImageIntoTarget, TheDestinationShowsWhatWasDrawnIntoItInTheSameFrame) {
+  LoadFourColours();
+  Object.S.SetParametersStatus.Rendertarget_RelativeDevice = 1;
+  Object.S.SetParametersStatus.Rendertarget_RelativeDevice_Nr = 4;
+  Object.S.SetParametersStatus.Rendertarget_TextureLevel = 0;
+  std::vector<uint8_t> px = BothDrawnFrame();
+  // A is only in B's target; B shows it on the screen in the same frame.
+  Expect(px, 16, 16, kQuadrant[0]);
+  Expect(px, 48, 16, kQuadrant[1]);
+  Expect(px, 16, 48, kQuadrant[2]);
+  Expect(px, 48, 48, kQuadrant[3]);
+  // A frame in which A draws nothing: B is cleared to its colour again.
+  Object.S.ObjectColor = {0, 0, 0, 0};
+  px = BothFrame();
+  Expect(px, 16, 16, {0, 0, 255});
+  Expect(px, 48, 48, {0, 0, 255});
 }
 
 }  // namespace
