@@ -234,8 +234,9 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
   rs.cullMode = g.RasterizerState.CullMode == 2   ? VK_CULL_MODE_FRONT_BIT
                 : g.RasterizerState.CullMode == 3 ? VK_CULL_MODE_BACK_BIT
                                                   : VK_CULL_MODE_NONE;
-  // Direct3D's clockwise front faces with its flipped viewport are counter-clockwise here.
-  rs.frontFace = g.RasterizerState.FrontCounterClockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
+  // Winding is judged in framebuffer coordinates, which the flipped viewport makes Direct3D's
+  // screen: its rule carries over as it is.
+  rs.frontFace = g.RasterizerState.FrontCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
   rs.lineWidth = 1.0f;
   VkPipelineMultisampleStateCreateInfo ms{};
   ms.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;

@@ -260,4 +260,75 @@ TEST_F(RendererDrawing, VerticesFromMemoryFillTheTarget) {
   }
 }
 
+// Front faces as Direct3D sees them: the winding a triangle has on the screen decides, so a
+// triangle that is clockwise on the screen is a front face by default and survives back-face
+// culling; counter-clockwise fronts turn the rule around.
+struct WindingCase {
+  const char* Name;
+  bool FrontCounterClockwise;
+  uint32_t CullMode;  // 1 none, 2 front, 3 back
+  bool ScreenClockwise;
+  bool Drawn;
+};
+class RendererWinding : public RendererFixture, public testing::WithParamInterface<WindingCase> {};
+
+TEST_P(RendererWinding, TheScreenWindingDecidesWhatIsCulled) {
+  const WindingCase c = GetParam();
+  const FlatColour shaders;
+  ASSERT_FALSE(shaders.VS.empty() || shaders.PS.empty());
+  TQMT_Renderer_D3D12_RenderState state;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = shaders.Describe(state);
+  g.RasterizerState.CullMode = c.CullMode;
+  g.RasterizerState.FrontCounterClockwise = c.FrontCounterClockwise;
+  TQMT_Renderer_D3D12_RootSignature& rs = R->FD3D12_RootSignature_Compute_RGB_to_YUV;
+  ASSERT_EQ(R->D3D12_CreateRenderState(state, &rs, QStringLiteral("Winding")), S_OK);
+
+  TQMT_Renderer_Texture target;
+  D3D12_RESOURCE_DESC desc = TextureDesc(16, 16, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("RT"), target, desc, srv, D3D12_HEAP_TYPE_READBACK,
+                                                    nullptr, nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0,
+                                                    0),
+            S_OK);
+  // The upper left half of the target: top left, top right, bottom left on the screen is
+  // clockwise (Direct3D's y points up in clip space, down on the screen).
+  const float clockwise[6] = {-1, 1, 1, 1, -1, -1};
+  const float counter[6] = {-1, 1, -1, -1, 1, 1};
+  TQMT_Renderer_VertexBufferArrayArray triangles(3, QStringLiteral("Winding"));
+  triangles.Next_Frame();
+  TQMT_D3D12_Renderer_CommandManager* m = R->FD3D12_CommandManager_Graphics;
+  ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(m, false), S_OK);
+  TQMT_Renderer_Surface surface;
+  ASSERT_EQ(target.GetSurfaceLevel(0, surface), S_OK);
+  R->D3D12_ClearRendertargetRect(&surface, TD3DColorValue{0, 0, 0, 0}, nullptr, m, true);
+  ASSERT_EQ(R->SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), m, true, 0), S_OK);
+  vkCmdBindPipeline(m->CommandList()->Buffer(), VK_PIPELINE_BIND_POINT_GRAPHICS, state.PipelineState->Pipeline);
+  m->CommandList()->SetGraphicsRootSignature(rs.RootSignature);
+  m->Renderer_CommandList().SetViewport12(D3D12_VIEWPORT{0, 0, 16, 16, 0, 1});
+  m->CommandList()->RSSetScissorRect({0, 0, 16, 16});
+  TQMT_Renderer_ConstantBuffer_Basics basics;
+  for (float& f : basics.cColor) f = 1.0f;
+  R->D3D12_SetGraphicsRoot32BitConstants(m, 0, 14, &basics);
+  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, triangles, 4, 3, 8, c.ScreenClockwise ? clockwise : counter, m,
+                                                 nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
+  ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
+
+  const std::vector<uint8_t> px = ReadBack(*R, target);
+  ASSERT_EQ(px.size(), size_t(16) * 16 * 4);
+  // Pixel (2, 2) lies inside the triangle, (13, 13) outside it.
+  EXPECT_EQ(px[(2 * 16 + 2) * 4], c.Drawn ? 255 : 0);
+  EXPECT_EQ(px[(13 * 16 + 13) * 4], 0);
+  target.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererWinding,
+    testing::Values(WindingCase{"ClockwiseFrontSurvivesBackCulling", false, 3, true, true},
+                    WindingCase{"CounterClockwiseBackIsCulled", false, 3, false, false},
+                    WindingCase{"ClockwiseFrontIsCulledByFrontCulling", false, 2, true, false},
+                    WindingCase{"CounterClockwiseFrontSurvivesBackCulling", true, 3, false, true},
+                    WindingCase{"ClockwiseBackOfCounterClockwiseFrontsIsCulled", true, 3, true, false},
+                    WindingCase{"WithoutCullingBothWindingsDraw", false, 1, false, true}),
+    [](const testing::TestParamInfo<WindingCase>& i) { return std::string(i.param.Name); });
+
 }  // namespace
