@@ -155,6 +155,17 @@ bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {
 
   TQMT_Renderer_ConstantBuffer_Object_Enhanced& e = FD3D12Obj_ConstantBuffer_Enhanced;
   e.sMatrixes_Additional = mx;
+  // The camera of the drawer's scene (the connected scene's own is not reachable from here).
+  if (const TLumaVISO_CompleteSceneDeviceStatus* scene = FAssigned_ObjectDrawer->Used_Scene_Status) {
+    const TCameraCompleteStatus& cam = scene->S.Camera;
+    TQMT_Renderer_ConstantBuffer_Object_CameraData& d = e.sCameraData;
+    d.vWorldCameraPosition = TQMT_Value4(cam.Camera_PositionVector.x, cam.Camera_PositionVector.y,
+                                         cam.Camera_PositionVector.z, 0);
+    d.vWorldCameraViewDirection = TQMT_Value4(cam.Camera_DirectionVector.x, cam.Camera_DirectionVector.y,
+                                              cam.Camera_DirectionVector.z, 0);
+    d.f2WorldCameraPlanes = TQMT_Value4(scene->S.FadeParametersStatus.NearPlane, scene->S.FadeParametersStatus.FarPlane, 0, 0);
+    e.sCameraData_Additional = d;
+  }
   auto index = [](const TQMT_Renderer_Texture* T) { return T && T->SRVData.IsSet ? T->SRVData.SRVTexIndexCB : -1; };
   e.iTexIndex_Mask1 = index(FUsedTextureForTexLevelPtr[1]);
   e.iTexIndex_Mask2 = index(FUsedTextureForTexLevelPtr[2]);

@@ -254,6 +254,8 @@ TEST_F(ImageDraw, EachDrawUploadsItsRecordsIntoTheNextRingEntries) {
   EXPECT_FLOAT_EQ(en.SV[7].z, 3.0f);
   EXPECT_FLOAT_EQ(en.sMatrixes_Additional.mWorldViewProj.m[3][0], wvp.m[3][0]);
   EXPECT_FLOAT_EQ(en.fViewport_Width, 64.0f);
+  EXPECT_FLOAT_EQ(en.sCameraData.f2WorldCameraPlanes.x, 0.1f);  // the scene's near and far planes
+  EXPECT_FLOAT_EQ(en.sCameraData_Additional.f2WorldCameraPlanes.y, 100.0f);
 
   const auto rs = RingEntry<TQMT_Renderer_ConstantBuffer_Object_RootSig>(Image->FD3D12Obj_ConstantBuffer_inRootSig_GPU);
   EXPECT_EQ(rs.iTexIndex_Image, Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_Image);
