@@ -90,6 +90,8 @@ void BM_PictureObjects100_PreparedAndDrawn(benchmark::State& state) {
     TLumaVISO_CompleteObjectDeviceStatus& s = status[size_t(i)];
     s.S.ObjectColor = {1, 1, 1, 0.5f};
     s.S.Scale = {1, 1, 1};
+    // Stretched over the whole 640 x 360 head like the floor's quads: both sides fill the same pixels.
+    s.Actual_WorldMatrix = Matrix_Scaling(640.0f / 360.0f, 1, 1);
     for (TLumaVISO_MaskConfiguration& m : s.S.FadeParametersStatus.MaskConfig) m.Scaling = {1, 1};
     for (int32_t& nr : s.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
     drawers.push_back(std::make_unique<TQMT_Object_Drawer>(&renderer, i, &s, &scene));

@@ -202,7 +202,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
-      {"RendererStateHook", "renderer"},  // SetRendererStateHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},
       {"ThemeTransportHook", "transport"},

@@ -8,10 +8,11 @@ namespace lvtest {
 
 struct FakeRendererState : IRendererStateHook {
   explicit FakeRendererState(bool Install = false) : FInstalled(Install) {
-    if (Install) SetRendererStateHook(this);
+    if (Install) FPrevious = RendererStateHook(), SetRendererStateHook(this);
   }
+  // The hook installed before (the renderer's own in renderer tests) comes back.
   ~FakeRendererState() override {
-    if (FInstalled) SetRendererStateHook(nullptr);
+    if (FInstalled) SetRendererStateHook(FPrevious);
   }
   FakeRendererState(const FakeRendererState&) = delete;
   FakeRendererState& operator=(const FakeRendererState&) = delete;
@@ -33,6 +34,7 @@ struct FakeRendererState : IRendererStateHook {
 
  private:
   bool FInstalled;
+  IRendererStateHook* FPrevious = nullptr;
 };
 
 }  // namespace lvtest

@@ -10,6 +10,11 @@
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
 
+#include "render/foundation/QMT_Renderer_Hooks.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 std::atomic<TQMT_D3D_Renderer*> GlobalRenderer{nullptr};
@@ -54,6 +59,45 @@ void DeferredObjectHook(TQMT_D3D12_VkObject* Object) {
     Object->Release();
 }
 
+// The renderer as the foundation reads it: frame numbers of targets set and cleared, log tags,
+// texture formats. Without a renderer every answer is the neutral one.
+struct TRendererState final : IRendererStateHook {
+  bool RendererInitialized() const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r && r->FRenderer_Initialized;
+  }
+  bool RendererInitializing() const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r && r->GetRenderer_Initializing();
+  }
+  int64_t ActualPlayPositionMS() const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r ? r->FActualPlayPositionMS : 0;
+  }
+  int64_t RenderFrameNr() const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r ? int64_t(r->RenderFrameNr.load()) : 0;
+  }
+  bool D3D_DeviceIfAny() const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r && r->D3D_DeviceIfAny();
+  }
+  bool FullScreen() const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r && r->FFullscreen;
+  }
+  bool MonitorIsRendered(int32_t ScreenIndex) const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return r && ScreenIndex >= 0 && ScreenIndex < screens.size() && r->MonitorIsRendered(screens[ScreenIndex]);
+  }
+  uint32_t AlphaCalcMethodToD3DFormat(int32_t Method, bool Compressed) const override {
+    const TQMT_D3D_Renderer* r = GlobalRenderer.load();
+    return r ? r->AlphaCalcMethodToD3DFormat(Method, Compressed) : 0;
+  }
+};
+TRendererState g_RendererState;
+
 }  // namespace
 
 IGMM_Renderer* RendererForTransport();
@@ -62,9 +106,11 @@ void InstallRenderHooks() {
   SetDeferredReleaseHook(&DeferredResourceHook);
   SetDeferredReleaseObjectHook(&DeferredObjectHook);
   SetGMMRendererHook(RendererForTransport());
+  SetRendererStateHook(&g_RendererState);
 }
 
 void RemoveRenderHooks() {
+  if (RendererStateHook() == &g_RendererState) SetRendererStateHook(nullptr);
   SetGMMRendererHook(nullptr);
   SetDeferredReleaseHook(nullptr);
   SetDeferredReleaseObjectHook(nullptr);

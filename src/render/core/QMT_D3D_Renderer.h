@@ -854,6 +854,10 @@ class TQMT_D3D_Renderer {
                                            uint32_t RootParameter, uint32_t Num32BitValues, const void* Data);
   void D3D12_SetGraphicsRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                             uint32_t RootParameter, D3D12_GPU_DESCRIPTOR_HANDLE Table);
+  // A root constant-buffer view onto the current entry of a ring (pushed with the first table's
+  // set); false when the parameter is no root CBV or the entry has no buffer.
+  bool D3D12_SetGraphicsRootConstantBufferView(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                               uint32_t RootParameter, TQMT_Renderer_ConstantBuffer_GPU& Buffer);
 
   // ---- mipmaps and resolves
   HRESULT D3D12_Mipmaps_Generate(

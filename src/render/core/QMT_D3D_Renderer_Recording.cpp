@@ -61,6 +61,34 @@ void TQMT_D3D_Renderer::D3D12_SetGraphicsRoot32BitConstants(
                            RootParameter, Num32BitValues, Data);
 }
 
+bool TQMT_D3D_Renderer::D3D12_SetGraphicsRootConstantBufferView(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                                uint32_t RootParameter,
+                                                                TQMT_Renderer_ConstantBuffer_GPU& Buffer) {
+  if (!CommandManager || !CommandManager->CommandList()) return false;
+  ID3D12RootSignature* rs = CommandManager->CommandList()->GraphicsRootSignature();
+  const TVk_RootLayout* layout = rs ? Vk_RootLayout(rs) : nullptr;
+  if (!layout || RootParameter >= layout->Parameters.size()) return false;
+  const TVk_RootParameter& p = layout->Parameters[RootParameter];
+  const TQMT_Renderer_ConstantBuffer* cb = Buffer.Current();
+  TQMT_Renderer_D3D12_Resource* r = cb ? cb->Resource() : nullptr;
+  if (p.Type != D3D12_ROOT_PARAMETER_TYPE_CBV || p.Bindings.empty() || !r || !r->GPUResource ||
+      !r->GPUResource->Buffer)
+    return false;
+  auto push = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+      vkGetDeviceProcAddr(FD3D12_Device->Device, "vkCmdPushDescriptorSetKHR"));
+  if (!push) return false;
+  const VkDescriptorBufferInfo bi{r->GPUResource->Buffer, 0, VK_WHOLE_SIZE};
+  VkWriteDescriptorSet w{};
+  w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+  w.dstBinding = p.Bindings[0].Offset;
+  w.descriptorCount = 1;
+  w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+  w.pBufferInfo = &bi;
+  // Pushes are incremental: the table's descriptors in the same set stay as they were.
+  push(CommandManager->CommandList()->Buffer(), VK_PIPELINE_BIND_POINT_GRAPHICS, rs->Layout, p.Set, 1, &w);
+  return true;
+}
+
 void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
                                                   ID3D12RootSignature* RootSignature,
                                                   VkPipelineBindPoint BindPoint, uint32_t RootParameter,

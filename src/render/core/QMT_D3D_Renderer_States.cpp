@@ -234,8 +234,9 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
   rs.cullMode = g.RasterizerState.CullMode == 2   ? VK_CULL_MODE_FRONT_BIT
                 : g.RasterizerState.CullMode == 3 ? VK_CULL_MODE_BACK_BIT
                                                   : VK_CULL_MODE_NONE;
-  // Direct3D's clockwise front faces with its flipped viewport are counter-clockwise here.
-  rs.frontFace = g.RasterizerState.FrontCounterClockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE;
+  // Winding is judged in framebuffer coordinates, which the flipped viewport makes Direct3D's
+  // screen: its rule carries over as it is.
+  rs.frontFace = g.RasterizerState.FrontCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE;
   rs.lineWidth = 1.0f;
   VkPipelineMultisampleStateCreateInfo ms{};
   ms.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
@@ -320,9 +321,9 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
 // HLSL compiled by shaderc keeps each register as its binding in the set of its space, so t0, s0
 // and b0 all sit at binding 0 of set 0. The resources are moved onto the root signature's layout
 // by register class and number: a table range's first register becomes its binding (an array
-// register range binds as the range's array), b registers of root descriptors and large root
-// constants their set's binding 0, s registers the static samplers, and [[vk::push_constant]]
-// blocks need root constants. SPIR-V of other sources is taken as it is. False (with the reason)
+// register range binds as the range's array), b registers of root descriptors their binding in the
+// pushed set, large root constants their set's binding 0, s registers the static samplers, and
+// [[vk::push_constant]] blocks need root constants. SPIR-V of other sources is taken as it is. False (with the reason)
 // when the root signature lacks a register the code uses.
 bool MapOntoRootLayout(const D3D12_SHADER_BYTECODE& Code, const TQMT_D3D_Renderer::TVk_RootLayout* Layout,
                        std::vector<uint32_t>& Out, QString& Why) {
@@ -376,12 +377,14 @@ bool MapOntoRootLayout(const D3D12_SHADER_BYTECODE& Code, const TQMT_D3D_Rendere
     }
     return false;
   };
-  auto rootDescriptor = [&](D3D12_ROOT_PARAMETER_TYPE type, uint32_t reg, uint32_t space, uint32_t& set) {
+  auto rootDescriptor = [&](D3D12_ROOT_PARAMETER_TYPE type, uint32_t reg, uint32_t space, uint32_t& set,
+                            uint32_t& binding) {
     for (const TParam& p : Layout->Parameters)
       if (((p.Type == type && type != D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) ||
            (type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS && p.Type == type && p.UniformSlice)) &&
           p.Register == reg && p.Space == space) {
         set = p.Set;
+        binding = p.Bindings.empty() ? 0 : p.Bindings[0].Offset;
         return true;
       }
     return false;
@@ -427,13 +430,14 @@ bool MapOntoRootLayout(const D3D12_SHADER_BYTECODE& Code, const TQMT_D3D_Rendere
           const D3D12_ROOT_PARAMETER_TYPE firstRoot = readOnly ? D3D12_ROOT_PARAMETER_TYPE_SRV : D3D12_ROOT_PARAMETER_TYPE_UAV;
           const D3D12_ROOT_PARAMETER_TYPE secondRoot = readOnly ? D3D12_ROOT_PARAMETER_TYPE_UAV : D3D12_ROOT_PARAMETER_TYPE_SRV;
           found = inTables(first, reg, space, set, binding) || inTables(second, reg, space, set, binding) ||
-                  rootDescriptor(firstRoot, reg, space, set) || rootDescriptor(secondRoot, reg, space, set);
+                  rootDescriptor(firstRoot, reg, space, set, binding) ||
+                  rootDescriptor(secondRoot, reg, space, set, binding);
           break;
         }
         case SPVC_RESOURCE_TYPE_UNIFORM_BUFFER:
           found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, reg, space, set, binding) ||
-                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_CBV, reg, space, set) ||
-                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS, reg, space, set);
+                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_CBV, reg, space, set, binding) ||
+                  rootDescriptor(D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS, reg, space, set, binding);
           break;
         default:
           found = inTables(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, reg, space, set, binding);
@@ -662,7 +666,14 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
     size_t p = 0;
     int32_t pushedSet = -1;
     const uint32_t maxPushConstants = FD3D12_Device ? FD3D12_Device->MaxPushConstantsSize : 128;
-    const uint32_t maxPushDescriptors = FD3D12_Device ? FD3D12_Device->MaxPushDescriptors : 32;
+    // The root descriptors take their places in the pushed set first.
+    std::vector<std::pair<size_t, VkDescriptorSetLayoutBinding>> rootDescriptors;
+    const uint32_t rootDescriptorCount = uint32_t(std::count_if(params.begin(), params.end(), [](const D3D12_ROOT_PARAMETER1& q) {
+      return q.ParameterType == D3D12_ROOT_PARAMETER_TYPE_CBV || q.ParameterType == D3D12_ROOT_PARAMETER_TYPE_SRV ||
+             q.ParameterType == D3D12_ROOT_PARAMETER_TYPE_UAV;
+    }));
+    const uint32_t maxPushDescriptors =
+        (FD3D12_Device ? FD3D12_Device->MaxPushDescriptors : 32) - std::min<uint32_t>(rootDescriptorCount, 31);
     for (D3D12_ROOT_PARAMETER1& param : params) {
       TVk_RootParameter lp;
       lp.Type = param.ParameterType;
@@ -719,19 +730,37 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
           sets.push_back({b});
         }
       } else {
-        // A root descriptor: a set of its own holding one buffer at binding 0.
+        // A root descriptor: one pushed buffer, placed in the pushed set once it is known.
         lp.Register = param.Descriptor.ShaderRegister;
         lp.Space = param.Descriptor.RegisterSpace;
-        lp.Set = uint32_t(sets.size());
+        lp.Pushed = true;
         VkDescriptorSetLayoutBinding b{};
-        b.binding = 0;
         b.descriptorType = param.ParameterType == D3D12_ROOT_PARAMETER_TYPE_CBV ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
                                                                                 : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
         b.descriptorCount = 1;
         b.stageFlags = StagesOf(param.ShaderVisibility);
-        sets.push_back({b});
+        lp.Bindings.push_back({b.descriptorType, 0, 1, D3D12_DESCRIPTOR_RANGE_TYPE_CBV, lp.Register, lp.Space});
+        rootDescriptors.push_back({layout.Parameters.size(), b});
       }
       layout.Parameters.push_back(std::move(lp));
+    }
+    // Root descriptors are pushed like the first table (a pipeline layout has one pushed set), as
+    // bindings after the table's; without a table they form the pushed set alone.
+    if (!rootDescriptors.empty()) {
+      if (pushedSet < 0) {
+        pushedSet = int32_t(sets.size());
+        sets.emplace_back();
+      }
+      std::vector<VkDescriptorSetLayoutBinding>& set = sets[size_t(pushedSet)];
+      uint32_t next = 0;
+      for (const VkDescriptorSetLayoutBinding& b : set) next = std::max(next, b.binding + 1);
+      for (auto& [index, b] : rootDescriptors) {
+        b.binding = next++;
+        TVk_RootParameter& q = layout.Parameters[index];
+        q.Set = uint32_t(pushedSet);
+        q.Bindings[0].Offset = b.binding;
+        set.push_back(b);
+      }
     }
     RootSignature.RootSignatureDesc.Version = D3D_ROOT_SIGNATURE_VERSION_1_1;
     RootSignature.RootSignatureDesc.Desc_1_1.NumParameters = uint32_t(params.size());

@@ -3,6 +3,7 @@
 // object device hands it value records; the renderer's loader thread loads what they name.
 
 #include "render/core/QMT_D3D_Object.h"
+#include "render/core/QMT_D3D_Renderer_Input.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
@@ -16,6 +17,7 @@
 #include <QSize>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -152,15 +154,79 @@ constexpr int32_t kLightsEntrySize = 992;
 constexpr int32_t kLightsEntries = 12;
 static_assert(kLightsEntrySize * kLightsEntries == 11904);
 
-// The object draws' 22 root constants: on this backend the transform and the colour travel here,
-// the object's constant-buffer rings are not bound yet.
-struct TQMT_Object_RootConstants {
-  float mWorldViewProj[16];  // column-major, for row vectors: position * matrix
-  float cColor[4];           // the object colour; alpha scales the picture's alpha
-  int32_t iTexIndex_Image = -1;
+// The object draws' 22 root constants (also uploaded as a buffer of their own).
+struct TQMT_Renderer_ConstantBuffer_Object_RootSig {
   int32_t iShaderPassNr = 0;
+  int32_t iTexIndex_Image = -1, iTexIndex_RenderTarget_PassBefore = -1, iTexIndex_RenderTargetDepth_PassBefore = -1;
+  int32_t iTexIndex_RenderTargetDepth_Slot0 = -1, iTexIndex_RenderTargetDepth_Slot1 = -1,
+          iTexIndex_RenderTargetDepth_Slot2 = -1, iTexIndex_RenderTargetDepth_Slot3 = -1;
+  int32_t iDXR_UAVIndex_Output = -1, iDXR_UAVIndex_Depth = -1, iDXR_UAVIndex_MV = -1;
+  uint32_t iRenderFrameNr = 0;
+  TD3DColorValue cObjColor;
+  struct {
+    float TopLeftX = 0, TopLeftY = 0, Width = 0, Height = 0, MinDepth = 0, MaxDepth = 1;
+  } sViewport;
 };
-static_assert(sizeof(TQMT_Object_RootConstants) == 22 * 4);
+static_assert(sizeof(TQMT_Renderer_ConstantBuffer_Object_RootSig) == 88);
+
+struct TQMT_Renderer_ConstantBuffer_Object_CameraData {
+  TQMT_Value4 vWorldCameraPosition, vWorldCameraViewDirection, f2WorldCameraPlanes;
+};
+struct TQMT_Renderer_ConstantBuffer_TexCfg {
+  TD3DXMatrix mTexture;
+  float Position[2] = {0, 0}, Scale[2] = {1, 1};
+  float Rotation = 0, AspectRatio = 1;
+  int32_t iTexIndex = -1, iTexCoordSource = 0, iColorOp = 0, iAddressU = 0, iAddressV = 0;
+  int32_t Unused[5] = {};
+};
+static_assert(sizeof(TQMT_Renderer_ConstantBuffer_TexCfg) == 128);
+struct TQMT_Renderer_ConstantBuffer_ColorManager {
+  float fBrightness_Master = 0, fBrightness_R = 0, fBrightness_G = 0, fBrightness_B = 0;
+  float fContrast_Master = 0, fContrast_R = 0, fContrast_G = 0, fContrast_B = 0;
+  float fContrastKnee_Master = 0, fContrastKnee_R = 0, fContrastKnee_G = 0, fContrastKnee_B = 0;
+  float fInvertion_Master = 0, fInvertion_R = 0, fInvertion_G = 0, fInvertion_B = 0;
+  float fGammaCorrectionFactor_Master = 0, fGammaCorrectionFactor_R = 0, fGammaCorrectionFactor_G = 0,
+        fGammaCorrectionFactor_B = 0;
+  float fEffectFactor_GB = 0, fEffectFactor_GR = 0, fEffectFactor_RB = 0;
+};
+struct TQMT_Renderer_ConstantBuffer_VideoRenderer {
+  float fMasterBlendFactor = 0, fBlendFactor = 0, fOnePixelXFactor = 0, fOnePixelYFactor = 0, fUsedSizeXFactor = 0,
+        fUsedSizeYFactor = 0;
+  int32_t iWidthTex = 0, iHeightTex = 0, iWidthIn = 0, iHeightIn = 0, iMethod = 0, bFlipVertical = 0;
+  int32_t Stereo3D_Method = 0, Stereo3D_IsLeftEye = 0;
+  float Stereo3D_TexCoordFactor = 0, Stereo3D_TexCoordOffset = 0;
+};
+// What object shaders read beside the matrices: camera, texture stages, material, fog, sizes,
+// texture indices and the shader variables. Its order is shared with the shader files.
+struct TQMT_Renderer_ConstantBuffer_Object_Enhanced {
+  TQMT_Renderer_ConstantBuffer_Object_Matrixes sMatrixes_Additional;
+  TQMT_Renderer_ConstantBuffer_Object_CameraData sCameraData, sCameraData_Additional;
+  TQMT_Renderer_ConstantBuffer_TexCfg sTexCfg[10];
+  TQMT_Value4 bCurvilinearProjection, bSpecular, bFogRange, v2Tex0UsagePixels, v2Tex0UsageFactor,
+      v2Tex0UsagePerPixelFactor, v2Tex0ScalingFactor;
+  TD3DColorValue cAmbientColor, cDiffuseColor, cSpecularColor;
+  TQMT_Value4 fSpecularPower;
+  int32_t iFogType = 0;
+  float fFogStart = 0, fFogEnd = 0, fFogDensity = 0;
+  TD3DColorValue cFogColor;
+  float fShaderRendertarget_AspectRatio = 1, fShaderRendertarget_Height = 0, fShaderRendertarget_Width = 0,
+        fViewport_AspectRatio = 1, fViewport_Height = 0, fViewport_Width = 0, fViewport_Y = 0, fViewport_X = 0,
+        LiveClockPositionS_Cos = 1, LiveClockPositionS_Sin = 0, LiveClockPositionS_ZeroToOne = 0,
+        LiveClockPositionS = 0;
+  int32_t iNumLights = 0, iNumMaterials = 0, iNumShaderMasks = 0, iTexIndex_Mask1 = -1, iTexIndex_Mask2 = -1,
+          iTexIndex_Depth_Image = -1, iTexIndex_Depth_Mask1 = -1, iTexIndex_Depth_Mask2 = -1;
+  int32_t iTexIndex_SRT[36], iUAVIndex_SRT[36];
+  TQMT_Value4 SV[50];
+  TQMT_Renderer_ConstantBuffer_ColorManager sColorManager;
+  TQMT_Renderer_ConstantBuffer_VideoRenderer sVideoRenderer;
+  TQMT_Renderer_ConstantBuffer_Object_Enhanced() {
+    for (int32_t& i : iTexIndex_SRT) i = -1;
+    for (int32_t& i : iUAVIndex_SRT) i = -1;
+  }
+};
+static_assert(sizeof(TQMT_Renderer_ConstantBuffer_Object_Enhanced) == 3948);
+static_assert(offsetof(TQMT_Renderer_ConstantBuffer_Object_Enhanced, cAmbientColor) % 16 == 0);
+static_assert(offsetof(TQMT_Renderer_ConstantBuffer_Object_Enhanced, SV) % 16 == 0);
 
 // The pipeline state of an object draw in Direct3D 12 numbers (blend factors 1 zero .. 19,
 // operations 1 add .. 5 max, fill 2 wireframe / 3 solid, topology 1 point / 3 triangle,
@@ -319,6 +385,10 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   int32_t FEnhanced_iNumLights = 0;
   bool FLightsBufferModified = false, FEnhancedBufferModified = false;
   std::vector<uint8_t> FD3D12Obj_ConstantBuffer_Lights = std::vector<uint8_t>(kLightsEntrySize * kLightsEntries);
+  // The CPU copies of the records a draw uploads (the lights record above is filled by the lights).
+  TQMT_Renderer_ConstantBuffer_Object_RootSig FD3D12Obj_ConstantBuffer_inRootSig;
+  TQMT_Renderer_ConstantBuffer_Object_Matrixes FD3D12Obj_ConstantBuffer_Matrixes;
+  TQMT_Renderer_ConstantBuffer_Object_Enhanced FD3D12Obj_ConstantBuffer_Enhanced;
 
   std::unique_ptr<TQMT_D3D12_Renderer_CommandManager> FD3D12Obj_CommandManager_Graphics, FD3D12Obj_CommandManager_Copy;
   std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave> FD3D12Obj_DescriptorHeap_CPU_RTV_RTs,
@@ -475,6 +545,11 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const TDrawTarget& T, bool ToTarget);
   // Pipeline state, material, samplers, fog and motion vectors of this draw.
   void PrepareDrawState(bool ToTarget, bool FirstDraw);
+  // Fills the matrices, enhanced and root records of this draw and uploads them with the lights;
+  // false when a ring cannot take them.
+  bool PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport);
+  // Binds the three uploaded buffers as root parameters 1 to 3 of the pass.
+  void SetConstantBufferViews(TQMT_D3D12_Renderer_CommandManager* m);
   bool Calc_Has_AssignedData(const TQMT_D3D_ImageValues& V) const;
   void RunPool(const std::function<void()>& Worker, int32_t Items);
   void DoCalcModifiers(int32_t Slot);

@@ -113,19 +113,34 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
     FPassSet = TPassSet{};
     TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
 
-    // World, view and projection of this head's camera (the second one for render targets).
+    // View and projection of this head's camera (the second one for render targets).
     const int32_t j = ToTarget ? 1 : 0;
-    TD3DXMatrix wv, wvp;
-    Matrix_Multiply(wv, head->Actual_Camera_View_Matrix[j], status->Actual_WorldMatrix);
-    Matrix_Multiply(wvp, head->Actual_Camera_Projection_Matrix[j], wv);
     status->Actual_ViewMatrix = head->Actual_Camera_View_Matrix[j];
     status->Actual_ProjectionMatrix = head->Actual_Camera_Projection_Matrix[j];
-    TQMT_Object_RootConstants rc{};
-    // Shader matrices are column-major: the rows go in as columns.
-    for (int32_t i = 0; i < 4; ++i)
-      for (int32_t k = 0; k < 4; ++k) rc.mWorldViewProj[k * 4 + i] = wvp.m[i][k];
+    TQMT_Renderer_ConstantBuffer_Object_RootSig& rc = FD3D12Obj_ConstantBuffer_inRootSig;
+    const TQMT_Renderer_ConstantBuffer_Object_RootSig fresh;
+    rc.iShaderPassNr = fresh.iShaderPassNr;
+    rc.iTexIndex_RenderTarget_PassBefore = rc.iTexIndex_RenderTargetDepth_PassBefore = -1;
+    rc.iTexIndex_RenderTargetDepth_Slot0 = rc.iTexIndex_RenderTargetDepth_Slot1 = -1;
+    rc.iTexIndex_RenderTargetDepth_Slot2 = rc.iTexIndex_RenderTargetDepth_Slot3 = -1;
+    if (FIsFirstTimeDrawingInThisFrame) rc.iDXR_UAVIndex_Output = rc.iDXR_UAVIndex_Depth = rc.iDXR_UAVIndex_MV = -1;
+    rc.iRenderFrameNr = uint32_t(r->RenderFrameNr.load());
+    TQMT_Renderer_Texture* level0 = FUsedTextureForTexLevelPtr[0];
+    rc.iTexIndex_Image = level0 && level0->SRVData.IsSet ? level0->SRVData.SRVTexIndexCB : -1;
     const TD3DColorValue& c = status->S.ObjectColor;
-    rc.cColor[0] = c.r, rc.cColor[1] = c.g, rc.cColor[2] = c.b, rc.cColor[3] = c.a;
+    rc.cObjColor = c;
+    // The viewport of the final target (a pass with targets of its own takes theirs).
+    {
+      TQMT_Renderer_D3D12_Resource* final = T.Surface->Resource();
+      D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
+      if (ToTarget || vp.Width <= 0 || vp.Height <= 0)
+        vp = {0, 0, float(final->GPUResource_Desc.Width), float(final->GPUResource_Desc.Height), 0, 1};
+      rc.sViewport = {vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
+      if (!PrepareConstantBuffers(vp)) {
+        t->EndUsage();
+        return;
+      }
+    }
 
     for (int32_t L = 0; L < 3; ++L)
       if (TQMT_Renderer_Texture* x = FUsedTextureForTexLevelPtr[L]; x && x->Resource())
@@ -154,10 +169,12 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
       D3D12_VIEWPORT vp = head->Actual_RenderTargetViewport.Viewport12;
       if (ToTarget || own != T.Surface || vp.Width <= 0 || vp.Height <= 0)
         vp = {0, 0, float(target->GPUResource_Desc.Width), float(target->GPUResource_Desc.Height), 0, 1};
+      rc.sViewport = {vp.TopLeftX, vp.TopLeftY, vp.Width, vp.Height, vp.MinDepth, vp.MaxDepth};
       m->CommandList()->RSSetViewport(vp);
       m->CommandList()->RSSetScissorRect(
           D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
       r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+      SetConstantBufferViews(m);
       if (!ShaderPassDrawsGeometry(pass)) {
         // A 2D pass covers its target with the renderer's quad.
         TQMT_Renderer_D3D12_Resource* quad = r->FD3D12_VertexData_Quad.Resource();
@@ -182,7 +199,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         TD3DColorValue d{1, 1, 1, 1};
         int32_t slot = -1;
         if (model->FirstMaterialLook(d, slot))
-          rc.cColor[0] = c.r * d.r, rc.cColor[1] = c.g * d.g, rc.cColor[2] = c.b * d.b;
+          rc.cObjColor = {c.r * d.r, c.g * d.g, c.b * d.b, c.a};
         rc.iTexIndex_Image = slot;
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
         if (SUCCEEDED(model->Render(m))) ++FDrawCallsLastDraw;

@@ -140,3 +140,84 @@ void TQMT_D3D_Image::PrepareDrawState(bool ToTarget, bool FirstDraw) {
     UpdateMotionVectorMatrices(*head, int64_t(r->RenderFrameNr.load()), status->Actual_WorldMatrix, ToTarget, FirstDraw,
                                FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev);
 }
+
+bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {
+  TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
+  const TQMT_SetParametersStatus& sp = status->S.SetParametersStatus;
+  TQMT_Renderer_ConstantBuffer_Object_Matrixes& mx = FD3D12Obj_ConstantBuffer_Matrixes;
+  UpdateConstantBuffer_Matrixes(mx, status->Actual_WorldMatrix, status->Actual_ViewMatrix,
+                                status->Actual_ProjectionMatrix);
+  // No head-mounted display here: the eye sits at the head.
+  mx.mVREyeToHead = mx.mVREyeToHeadI = Matrix_Identity();
+  mx.fMotionVectorData[0] = -Viewport.Width, mx.fMotionVectorData[1] = Viewport.Height, mx.fMotionVectorData[2] = 0;
+  mx.mMotionVectorWorldViewProj = FMotionVector_WorldViewProj;
+  mx.mMotionVectorWorldViewProjPrev = FMotionVector_WorldViewProjPrev;
+
+  TQMT_Renderer_ConstantBuffer_Object_Enhanced& e = FD3D12Obj_ConstantBuffer_Enhanced;
+  e.sMatrixes_Additional = mx;
+  // The camera of the drawer's scene (the connected scene's own is not reachable from here).
+  if (const TLumaVISO_CompleteSceneDeviceStatus* scene = FAssigned_ObjectDrawer->Used_Scene_Status) {
+    const TCameraCompleteStatus& cam = scene->S.Camera;
+    TQMT_Renderer_ConstantBuffer_Object_CameraData& d = e.sCameraData;
+    d.vWorldCameraPosition = TQMT_Value4(cam.Camera_PositionVector.x, cam.Camera_PositionVector.y,
+                                         cam.Camera_PositionVector.z, 0);
+    d.vWorldCameraViewDirection = TQMT_Value4(cam.Camera_DirectionVector.x, cam.Camera_DirectionVector.y,
+                                              cam.Camera_DirectionVector.z, 0);
+    d.f2WorldCameraPlanes = TQMT_Value4(scene->S.FadeParametersStatus.NearPlane, scene->S.FadeParametersStatus.FarPlane, 0, 0);
+    e.sCameraData_Additional = d;
+  }
+  auto index = [](const TQMT_Renderer_Texture* T) { return T && T->SRVData.IsSet ? T->SRVData.SRVTexIndexCB : -1; };
+  e.iTexIndex_Mask1 = index(FUsedTextureForTexLevelPtr[1]);
+  e.iTexIndex_Mask2 = index(FUsedTextureForTexLevelPtr[2]);
+  e.cAmbientColor = FMaterial.Ambient, e.cDiffuseColor = FMaterial.Diffuse, e.cSpecularColor = FMaterial.Specular;
+  e.fSpecularPower = TQMT_Value4(FMaterial.Power, 0, 0, 0);
+  auto flag = [](bool B) {
+    TQMT_Value4 v;
+    v.Bool0 = B ? -1 : 0;
+    return v;
+  };
+  e.bSpecular = flag(FMaterial.bSpecular);
+  e.v2Tex0UsagePixels = TQMT_Value4(FvTex0UsagePixels.x, FvTex0UsagePixels.y, 0, 0);
+  e.v2Tex0UsageFactor = TQMT_Value4(FvTex0UsageFactor.x, FvTex0UsageFactor.y, 0, 0);
+  e.v2Tex0UsagePerPixelFactor = TQMT_Value4(FvTex0UsagePerPixelFactor.x, FvTex0UsagePerPixelFactor.y, 0, 0);
+  e.v2Tex0ScalingFactor = TQMT_Value4(FvTex0ScalingFactor.x, FvTex0ScalingFactor.y, 0, 0);
+  e.fShaderRendertarget_Width = float(FShaderRendertarget_SurfaceDesc.Width);
+  e.fShaderRendertarget_Height = float(FShaderRendertarget_SurfaceDesc.Height);
+  e.fShaderRendertarget_AspectRatio = FShaderRendertarget_AspectRatio;
+  if (!FFogUsed) e.iFogType = 0;
+  for (int32_t L = 0; L < 3; ++L) {
+    e.sTexCfg[L].iTexIndex = index(FUsedTextureForTexLevelPtr[L]);
+    e.sTexCfg[L].AspectRatio = FUsed_AspectRatio[L] > 0 ? FUsed_AspectRatio[L] : 1;
+  }
+  for (int32_t i = 0; i < 10; ++i) {
+    e.sTexCfg[i].iColorOp = sp.TexColorOp[i];
+    e.sTexCfg[i].iAddressU = sp.TexAddressU[i];
+    e.sTexCfg[i].iAddressV = sp.TexAddressV[i];
+  }
+  e.fViewport_X = Viewport.TopLeftX, e.fViewport_Y = Viewport.TopLeftY;
+  e.fViewport_Width = Viewport.Width, e.fViewport_Height = Viewport.Height;
+  e.fViewport_AspectRatio = Viewport.Height > 0 ? Viewport.Width / Viewport.Height : 1;
+  e.iNumLights = FEnhanced_iNumLights;
+  for (int32_t k = 0; k < 36; ++k) e.iTexIndex_SRT[k] = FiTexIndex_SRT[k], e.iUAVIndex_SRT[k] = FiUAVIndex_SRT[k];
+  for (int32_t k = 0; k < 50; ++k) e.SV[k] = status->S.ShaderFadeParameterStatus.ShaderVariable[k];
+
+  // Each draw takes the next entry of every ring: the GPU may still read the earlier ones.
+  auto upload = [&](TQMT_Renderer_ConstantBuffer_GPU& Ring, const void* Data, int32_t Size) {
+    return Ring.NumBuffers() > 0 && SUCCEEDED(Ring.UpdateData(Data, Size, true));
+  };
+  const bool ok = upload(FD3D12Obj_ConstantBuffer_inRootSig_GPU, &FD3D12Obj_ConstantBuffer_inRootSig,
+                         int32_t(sizeof(FD3D12Obj_ConstantBuffer_inRootSig))) &&
+                  upload(FD3D12Obj_ConstantBuffer_Matrixes_GPU, &mx, int32_t(sizeof(mx))) &&
+                  upload(FD3D12Obj_ConstantBuffer_Enhanced_GPU, &e, int32_t(sizeof(e))) &&
+                  upload(FD3D12Obj_ConstantBuffer_Lights_GPU, FD3D12Obj_ConstantBuffer_Lights.data(),
+                         int32_t(FD3D12Obj_ConstantBuffer_Lights.size()));
+  if (!ok) RendererLog(FBasicObjectName + QStringLiteral(".Draw: the constant buffers could not be uploaded"));
+  return ok;
+}
+
+void TQMT_D3D_Image::SetConstantBufferViews(TQMT_D3D12_Renderer_CommandManager* m) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  r->D3D12_SetGraphicsRootConstantBufferView(m, 1, FD3D12Obj_ConstantBuffer_Matrixes_GPU);
+  r->D3D12_SetGraphicsRootConstantBufferView(m, 2, FD3D12Obj_ConstantBuffer_Enhanced_GPU);
+  r->D3D12_SetGraphicsRootConstantBufferView(m, 3, FD3D12Obj_ConstantBuffer_Lights_GPU);
+}

@@ -260,4 +260,140 @@ TEST_F(RendererDrawing, VerticesFromMemoryFillTheTarget) {
   }
 }
 
+// Recording begun on the graphics list into a new W x H RGBA8 read-back target (cleared when
+// asked), with the pipeline, its root signature and a viewport over the whole target; nullptr
+// (with a test failure) when the target cannot be made.
+TQMT_D3D12_Renderer_CommandManager* BeginDrawInto(TQMT_D3D_Renderer& R, TQMT_Renderer_Texture& Target,
+                                                  TQMT_Renderer_Surface& Surface, uint32_t W, uint32_t H,
+                                                  const TQMT_Renderer_D3D12_RenderState& State,
+                                                  TQMT_Renderer_D3D12_RootSignature& RS, bool Clear) {
+  D3D12_RESOURCE_DESC desc = TextureDesc(W, H, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Graphics;
+  if (R.D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("RT"), Target, desc, srv, D3D12_HEAP_TYPE_READBACK, nullptr,
+                                             nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0) != S_OK ||
+      !State.PipelineState || R.D3D12_CommandManager_EnterBeginRecording(m, false) != S_OK) {
+    ADD_FAILURE() << "no target to draw into";
+    return nullptr;
+  }
+  Target.GetSurfaceLevel(0, Surface);
+  if (Clear) R.D3D12_ClearRendertargetRect(&Surface, TD3DColorValue{0, 0, 0, 0}, nullptr, m, true);
+  EXPECT_EQ(R.SetRendertargetAndDepthStencilBuffer(&Surface, nullptr, QString(), m, true, 0), S_OK);
+  vkCmdBindPipeline(m->CommandList()->Buffer(), VK_PIPELINE_BIND_POINT_GRAPHICS, State.PipelineState->Pipeline);
+  m->CommandList()->SetGraphicsRootSignature(RS.RootSignature);
+  m->Renderer_CommandList().SetViewport12(D3D12_VIEWPORT{0, 0, float(W), float(H), 0, 1});
+  m->CommandList()->RSSetScissorRect({0, 0, int32_t(W), int32_t(H)});
+  return m;
+}
+
+// Front faces as Direct3D sees them: the winding a triangle has on the screen decides, so a
+// triangle that is clockwise on the screen is a front face by default and survives back-face
+// culling; counter-clockwise fronts turn the rule around.
+struct WindingCase {
+  const char* Name;
+  bool FrontCounterClockwise;
+  uint32_t CullMode;  // 1 none, 2 front, 3 back
+  bool ScreenClockwise;
+  bool Drawn;
+};
+class RendererWinding : public RendererFixture, public testing::WithParamInterface<WindingCase> {};
+
+TEST_P(RendererWinding, TheScreenWindingDecidesWhatIsCulled) {
+  const WindingCase c = GetParam();
+  const FlatColour shaders;
+  ASSERT_FALSE(shaders.VS.empty() || shaders.PS.empty());
+  TQMT_Renderer_D3D12_RenderState state;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = shaders.Describe(state);
+  g.RasterizerState.CullMode = c.CullMode;
+  g.RasterizerState.FrontCounterClockwise = c.FrontCounterClockwise;
+  TQMT_Renderer_D3D12_RootSignature& rs = R->FD3D12_RootSignature_Compute_RGB_to_YUV;
+  ASSERT_EQ(R->D3D12_CreateRenderState(state, &rs, QStringLiteral("Winding")), S_OK);
+
+  // The upper left half of the target: top left, top right, bottom left on the screen is
+  // clockwise (Direct3D's y points up in clip space, down on the screen).
+  const float clockwise[6] = {-1, 1, 1, 1, -1, -1};
+  const float counter[6] = {-1, 1, -1, -1, 1, 1};
+  TQMT_Renderer_VertexBufferArrayArray triangles(3, QStringLiteral("Winding"));
+  triangles.Next_Frame();
+  TQMT_Renderer_Texture target;
+  TQMT_Renderer_Surface surface;
+  TQMT_D3D12_Renderer_CommandManager* m = BeginDrawInto(*R, target, surface, 16, 16, state, rs, true);
+  ASSERT_TRUE(m);
+  TQMT_Renderer_ConstantBuffer_Basics basics;
+  for (float& f : basics.cColor) f = 1.0f;
+  R->D3D12_SetGraphicsRoot32BitConstants(m, 0, 14, &basics);
+  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, triangles, 4, 3, 8, c.ScreenClockwise ? clockwise : counter, m,
+                                                 nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
+  ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
+
+  const std::vector<uint8_t> px = ReadBack(*R, target);
+  ASSERT_EQ(px.size(), size_t(16) * 16 * 4);
+  // Pixel (2, 2) lies inside the triangle, (13, 13) outside it.
+  EXPECT_EQ(px[(2 * 16 + 2) * 4], c.Drawn ? 255 : 0);
+  EXPECT_EQ(px[(13 * 16 + 13) * 4], 0);
+  target.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RendererWinding,
+    testing::Values(WindingCase{"ClockwiseFrontSurvivesBackCulling", false, 3, true, true},
+                    WindingCase{"CounterClockwiseBackIsCulled", false, 3, false, false},
+                    WindingCase{"ClockwiseFrontIsCulledByFrontCulling", false, 2, true, false},
+                    WindingCase{"CounterClockwiseFrontSurvivesBackCulling", true, 3, false, true},
+                    WindingCase{"ClockwiseBackOfCounterClockwiseFrontsIsCulled", true, 3, true, false},
+                    WindingCase{"WithoutCullingBothWindingsDraw", false, 1, false, true}),
+    [](const testing::TestParamInfo<WindingCase>& i) { return std::string(i.param.Name); });
+
+
+// Root constant-buffer views: effect code reading b2 and b3 of the object root signature gets the
+// buffers bound as root parameters 2 and 3 (pushed beside the descriptor table).
+TEST_F(RendererDrawing, RootConstantBufferViewsReachTheShader) {
+  const FlatColour flat;
+  const std::vector<uint8_t> PS = CompileHLSL(R"(
+cbuffer cbEnhanced : register(b2) { float4 vRed; };
+cbuffer cbLights : register(b3) { float4 vGreen; };
+float4 main() : SV_Target { return vRed + vGreen; })",
+                                              ShaderStage::Fragment);
+  ASSERT_FALSE(flat.VS.empty() || PS.empty());
+  TQMT_Renderer_D3D12_RenderState state;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = flat.Describe(state);
+  g.PS = {PS.data(), PS.size()};
+  TQMT_Renderer_D3D12_RootSignature& rs = R->FD3D12_RootSignature_Objects_Graphics;
+  ASSERT_EQ(R->D3D12_CreateRenderState(state, &rs, QStringLiteral("RootCBVs")), S_OK)
+      << CapturedLines().join(QLatin1Char('\n')).toStdString();
+
+  TQMT_Renderer_ConstantBuffer_GPU red, green;
+  ID3D12Device* dev = &R->FD3D12_Device->D3D12;
+  ASSERT_EQ(red.Init(QStringLiteral("Red"), dev, 2, 256, nullptr, false), S_OK);
+  ASSERT_EQ(green.Init(QStringLiteral("Green"), dev, 2, 256, nullptr, false), S_OK);
+  const float r[4] = {0.2f, 0, 0, 0.5f}, gr[4] = {0, 0.4f, 0, 0.5f};
+  ASSERT_EQ(red.UpdateData(r, sizeof(r), true), S_OK);
+  ASSERT_EQ(green.UpdateData(gr, sizeof(gr), true), S_OK);
+
+  const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  TQMT_Renderer_VertexBufferArrayArray quads(3, QStringLiteral("CBV"));
+  quads.Next_Frame();
+  TQMT_Renderer_Texture target;
+  TQMT_Renderer_Surface surface;
+  TQMT_D3D12_Renderer_CommandManager* m = BeginDrawInto(*R, target, surface, 8, 8, state, rs, false);
+  ASSERT_TRUE(m);
+  // Parameter 0 holds the root constants: it takes no buffer.
+  EXPECT_FALSE(R->D3D12_SetGraphicsRootConstantBufferView(m, 0, red));
+  EXPECT_TRUE(R->D3D12_SetGraphicsRootConstantBufferView(m, 2, red));
+  EXPECT_TRUE(R->D3D12_SetGraphicsRootConstantBufferView(m, 3, green));
+  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, quads, 5, 4, 8, quad, m, nullptr,
+                                                 D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
+  ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
+
+  const std::vector<uint8_t> px = ReadBack(*R, target);
+  ASSERT_EQ(px.size(), size_t(8) * 8 * 4);
+  EXPECT_NEAR(px[0], 51, 1);
+  EXPECT_NEAR(px[1], 102, 1);
+  EXPECT_EQ(px[2], 0);
+  EXPECT_EQ(px[3], 255);
+  target.Release();
+  red.Release();
+  green.Release();
+}
+
 }  // namespace

@@ -14,7 +14,10 @@
 
 namespace lvtest {
 
-std::vector<uint8_t> CompileGLSL(const char* Source, ShaderStage Stage) {
+std::vector<uint8_t> CompileGLSL(const char* Source, ShaderStage Stage) { return CompileShader(Source, Stage, false); }
+std::vector<uint8_t> CompileHLSL(const char* Source, ShaderStage Stage) { return CompileShader(Source, Stage, true); }
+
+std::vector<uint8_t> CompileShader(const char* Source, ShaderStage Stage, bool Hlsl) {
   std::vector<uint8_t> spirv;
   const shaderc_shader_kind kind = Stage == ShaderStage::Vertex     ? shaderc_vertex_shader
                                    : Stage == ShaderStage::Fragment ? shaderc_fragment_shader
@@ -23,8 +26,15 @@ std::vector<uint8_t> CompileGLSL(const char* Source, ShaderStage Stage) {
   shaderc_compile_options_t options = shaderc_compile_options_initialize();
   // SPIR-V of Vulkan 1.2: the CPU driver runs no LocalSizeId work-group sizes.
   shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_2);
+  if (Hlsl) {
+    // As the program's shader tools compile effect code: registers become bindings to be mapped.
+    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
+    shaderc_compile_options_set_hlsl_io_mapping(options, true);
+    shaderc_compile_options_set_auto_map_locations(options, true);
+  }
   shaderc_compilation_result_t r =
-      shaderc_compile_into_spv(compiler, Source, std::strlen(Source), kind, "pass.glsl", "main", options);
+      shaderc_compile_into_spv(compiler, Source, std::strlen(Source), kind, Hlsl ? "pass.hlsl" : "pass.glsl",
+                               "main", options);
   if (shaderc_result_get_compilation_status(r) == shaderc_compilation_status_success) {
     const auto* p = reinterpret_cast<const uint8_t*>(shaderc_result_get_bytes(r));
     spirv.assign(p, p + shaderc_result_get_length(r));

@@ -15,6 +15,9 @@ namespace lvtest {
 enum class ShaderStage { Vertex, Fragment, Compute };
 // SPIR-V of a GLSL source (empty, with a test failure, when it does not compile).
 std::vector<uint8_t> CompileGLSL(const char* Source, ShaderStage Stage);
+// SPIR-V of HLSL compiled as effect code is (registers kept as bindings).
+std::vector<uint8_t> CompileHLSL(const char* Source, ShaderStage Stage);
+std::vector<uint8_t> CompileShader(const char* Source, ShaderStage Stage, bool Hlsl);
 
 class ComputeTechnique : public IQMT_D3D12_ShaderTechnique_UserObject {
  public:

@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -27,8 +28,10 @@ namespace {
 using namespace lvtest;
 
 TQMT_Object_Drawer* g_Drawn = nullptr;
+TQMT_Object_Drawer* g_DrawnAfter = nullptr;  // drawn second in the scene, when set
 void DrawTheObject(void*) {
   if (g_Drawn) g_Drawn->Draw();
+  if (g_DrawnAfter) g_DrawnAfter->Draw();
 }
 
 struct TRGBA {
@@ -69,7 +72,7 @@ class ImageDraw : public IdleRendererFixture {
   }
   void TearDown() override {
     if (R) R->EvRenderScene = nullptr;
-    g_Drawn = nullptr;
+    g_Drawn = g_DrawnAfter = nullptr;
     if (Image && Image->FObjectLoaded) {
       Image->Assign_Nil();
       WaitFor([&] { return !Image->FObjectLoaded; });
@@ -213,6 +216,80 @@ TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAndKeepsItsSamplers) {
   EXPECT_EQ(Image->FD3D12Obj_SamplerDesc_Active[2].Filter, 0x15u);
 }
 
+// What the GPU reads: the current entry of a ring, copied out of its host-visible buffer.
+template <typename T>
+T RingEntry(TQMT_Renderer_ConstantBuffer_GPU& Ring) {
+  T out{};
+  TQMT_Renderer_ConstantBuffer* cb = Ring.Current();
+  if (!cb || !cb->Resource() || !cb->Resource()->GPUResource) return out;
+  void* p = nullptr;
+  if (cb->Resource()->GPUResource->Map(0, &p) != VK_SUCCESS || !p) return out;
+  std::memcpy(&out, p, sizeof(T));
+  cb->Resource()->GPUResource->Unmap(0);
+  return out;
+}
+
+TEST_F(ImageDraw, EachDrawUploadsItsRecordsIntoTheNextRingEntries) {
+  LoadFourColours();
+  Object.S.FadeParametersStatus.DiffuseColor = {0.25f, 0.5f, 0.75f, 1};
+  Object.S.FadeParametersStatus.SpecularPower = -3;
+  Object.S.ShaderFadeParameterStatus.ShaderVariable[7] = TQMT_Value4(1, 2, 3, 4);
+  Object.Actual_WorldMatrix = Matrix_Translation(0.25f, 0, 0);
+  DrawnFrame();
+  const auto mx = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Matrixes>(Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU);
+  const TD3DXMatrix wvp =
+      CalcWorldViewProj_Matrix(Object.Actual_WorldMatrix, Object.Actual_ViewMatrix, Object.Actual_ProjectionMatrix);
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(mx.mWorldViewProj.m[i][k], wvp.m[i][k]) << i << "," << k;
+  EXPECT_FLOAT_EQ(mx.mWorld.m[3][0], 0.25f);
+  EXPECT_FLOAT_EQ(mx.mVREyeToHead.m[2][2], 1.0f);
+  EXPECT_FLOAT_EQ(mx.fMotionVectorData[0], -64.0f);  // minus the viewport width
+  EXPECT_FLOAT_EQ(mx.fMotionVectorData[1], 64.0f);
+
+  const auto en = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Enhanced>(Image->FD3D12Obj_ConstantBuffer_Enhanced_GPU);
+  EXPECT_FLOAT_EQ(en.cDiffuseColor.b, 0.75f);
+  EXPECT_FLOAT_EQ(en.cAmbientColor.r, 1.0f);  // the object colour
+  EXPECT_FLOAT_EQ(en.fSpecularPower.x, 0.0f);
+  EXPECT_EQ(en.bSpecular.Bool0, 0);
+  EXPECT_FLOAT_EQ(en.SV[7].z, 3.0f);
+  EXPECT_FLOAT_EQ(en.sMatrixes_Additional.mWorldViewProj.m[3][0], wvp.m[3][0]);
+  EXPECT_FLOAT_EQ(en.fViewport_Width, 64.0f);
+  EXPECT_FLOAT_EQ(en.sCameraData.f2WorldCameraPlanes.x, 0.1f);  // the scene's near and far planes
+  EXPECT_FLOAT_EQ(en.sCameraData_Additional.f2WorldCameraPlanes.y, 100.0f);
+
+  const auto rs = RingEntry<TQMT_Renderer_ConstantBuffer_Object_RootSig>(Image->FD3D12Obj_ConstantBuffer_inRootSig_GPU);
+  EXPECT_EQ(rs.iTexIndex_Image, Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_Image);
+  EXPECT_GE(rs.iTexIndex_Image, 0);
+  EXPECT_EQ(rs.iTexIndex_RenderTargetDepth_Slot3, -1);
+  EXPECT_FLOAT_EQ(rs.sViewport.Height, 64.0f);
+
+  // The next draw writes the next entry: the one the GPU may still read stays as it was.
+  const int32_t index = Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU.Index;
+  Object.Actual_WorldMatrix = Matrix_Translation(-0.25f, 0, 0);
+  Frame();
+  EXPECT_EQ(Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU.Index,
+            (index + 1) % Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU.NumBuffers());
+  const auto next = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Matrixes>(Image->FD3D12Obj_ConstantBuffer_Matrixes_GPU);
+  EXPECT_FLOAT_EQ(next.mWorld.m[3][0], -0.25f);
+}
+
+TEST_F(ImageDraw, TheSavedScreenshotHoldsTheDrawnFrame) {
+  LoadFourColours();
+  const std::vector<uint8_t> px = DrawnFrame();
+  Expect(px, 16, 16, kQuadrant[0]);
+  const QString file = Dir.filePath(QStringLiteral("shot.png"));
+  ASSERT_TRUE(SaveFrameAsPicture(*R, 64, 64, file)) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  const QImage shot(file);
+  ASSERT_EQ(shot.size(), QSize(64, 64));
+  const int at[4][2] = {{16, 16}, {48, 16}, {16, 48}, {48, 48}};
+  for (int q = 0; q < 4; ++q) {
+    const QRgb c = shot.pixel(at[q][0], at[q][1]);
+    EXPECT_NEAR(qRed(c), kQuadrant[q].r, 2) << q;
+    EXPECT_NEAR(qGreen(c), kQuadrant[q].g, 2) << q;
+    EXPECT_NEAR(qBlue(c), kQuadrant[q].b, 2) << q;
+  }
+}
+
 TEST_F(ImageDraw, ARenderTargetLevelOutsideZeroToTwoDrawsToTheScreen) {
   LoadFourColours();
   for (int32_t level : {3, -1}) {
@@ -244,6 +321,77 @@ TEST_F(ImageDraw, HundredFramesWhileTheObjectLoadsAndUnloadsStayClean) {
   EXPECT_GT(drawn, 0);
   ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
   Expect(DrawnFrame(), 48, 48, kQuadrant[3]);
+}
+
+// A second object B with a 64 x 64 render target on level 0, drawn after the picture object A.
+class ImageIntoTarget : public ImageDraw {
+ protected:
+  void SetUp() override {
+    ImageDraw::SetUp();
+    if (HasFatalFailure()) return;
+    Dest = Object;
+    Dest.S.DrawRenderTarget_Color = {0, 0, 1, 1};
+    Dest.S.SetParametersStatus.ClearRendertargetEnabled = true;
+    DestDrawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 4, &Dest, &Scene);
+    DestImage = static_cast<TQMT_D3D_Image*>(DestDrawer->FScreenImage);
+    TQMT_D3D_ImageValues v;
+    v.RenderTarget[0] = true;
+    v.ImageRendertargetNonSquare_Width = v.ImageRendertargetNonSquare_Height = 64;
+    v.TextureFormat[0] = 87;
+    v.ImageWorldAspectRatio = 1;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+    DestImage->SetNext_Values(v);
+    ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }))
+        << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    g_DrawnAfter = DestDrawer.get();
+  }
+  void TearDown() override {
+    g_DrawnAfter = nullptr;
+    if (DestImage && DestImage->FObjectLoaded) {
+      DestImage->Assign_Nil();
+      WaitFor([&] { return !DestImage->FObjectLoaded; });
+    }
+    DestDrawer.reset();
+    ImageDraw::TearDown();
+  }
+  std::vector<uint8_t> BothFrame() {
+    DestDrawer->PreparePerFrameData();
+    DestDrawer->DrawObject = true;
+    EXPECT_TRUE(DestDrawer->PrepareDrawing());
+    return Frame();
+  }
+  // A frame once both pipelines exist (the target's formats may need their own).
+  std::vector<uint8_t> BothDrawnFrame() {
+    std::vector<uint8_t> px = BothFrame();
+    for (int i = 0; i < 500 && (Image->FDrawCallsLastDraw == 0 || DestImage->FDrawCallsLastDraw == 0); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      px = BothFrame();
+    }
+    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
+    EXPECT_GT(DestImage->FDrawCallsLastDraw, 0);
+    return BothFrame();
+  }
+  TLumaVISO_CompleteObjectDeviceStatus Dest;
+  std::unique_ptr<TQMT_Object_Drawer> DestDrawer;
+  TQMT_D3D_Image* DestImage = nullptr;
+};
+
+TEST_F(ImageIntoTarget, TheDestinationShowsWhatWasDrawnIntoItInTheSameFrame) {
+  LoadFourColours();
+  Object.S.SetParametersStatus.Rendertarget_RelativeDevice = 1;
+  Object.S.SetParametersStatus.Rendertarget_RelativeDevice_Nr = 4;
+  Object.S.SetParametersStatus.Rendertarget_TextureLevel = 0;
+  std::vector<uint8_t> px = BothDrawnFrame();
+  // A is only in B's target; B shows it on the screen in the same frame.
+  Expect(px, 16, 16, kQuadrant[0]);
+  Expect(px, 48, 16, kQuadrant[1]);
+  Expect(px, 16, 48, kQuadrant[2]);
+  Expect(px, 48, 48, kQuadrant[3]);
+  // A frame in which A draws nothing: B is cleared to its colour again.
+  Object.S.ObjectColor = {0, 0, 0, 0};
+  px = BothFrame();
+  Expect(px, 16, 16, {0, 0, 255});
+  Expect(px, 48, 48, {0, 0, 255});
 }
 
 }  // namespace
