@@ -472,7 +472,7 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void AssignSurfaceFontText();
   // The object's text drawn by its text renderer into the bound pass (markup colours times
   // rc's colour), scrolled by its clock when it has one; true when it drew.
-  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Object_RootConstants& rc);
+  bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Renderer_ConstantBuffer_Object_RootSig& rc);
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
   void ReleaseLoadedRenderTargets();
 
