@@ -1,6 +1,8 @@
 #include "audio/Audio_Hooks.h"
 
+#include "audio/QMT_AudioStreamReaderManager.h"
 #include "audio/WaveMixer.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
 
@@ -37,13 +39,19 @@ class TAudioOutputFactory final : public IGMM_AudioOutputFactory {
 };
 TAudioOutputFactory gAudioOutputFactory;
 
+void ForgetInReaders(TQMT_StreamingMediaDataObject* Data) {
+  if (TQMT_AudioStreamReaderManager* m = GlobalAudioStreamReaderManager()) m->ForgetDataObject(Data);
+}
+
 }  // namespace
 
 void InstallAudioHooks() {
   SetAudioMixerHook(&gAudioMixerHook);
   SetGMMAudioOutputFactory(&gAudioOutputFactory);
+  SetStreamingMediaDataObjectGoingHook(&ForgetInReaders);
 }
 void RemoveAudioHooks() {
+  SetStreamingMediaDataObjectGoingHook(nullptr);
   SetGMMAudioOutputFactory(nullptr);
   SetAudioMixerHook(nullptr);
 }

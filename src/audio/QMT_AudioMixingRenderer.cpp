@@ -297,6 +297,11 @@ TQMT_StreamingMediaDataObject* TQMT_AudioStreamReader::Assigned_StreamingMediaDa
   return FAssigned_StreamingMediaDataObject;
 }
 
+void TQMT_AudioStreamReader::ForgetAssigned(const TQMT_StreamingMediaDataObject* Data) {
+  std::scoped_lock l(FAssigned_StreamingMediaDataObject_CS);
+  if (FAssigned_StreamingMediaDataObject == Data) FAssigned_StreamingMediaDataObject = nullptr;
+}
+
 void TQMT_AudioStreamReader::TriggerUpdateStreamingMediaDataObject() {
   {
     std::scoped_lock l(FThreadLock);

@@ -67,6 +67,8 @@ class TQMT_AudioStreamReader {
   int64_t ManualControl_PlayedPosition();
 
   void TriggerUpdateStreamingMediaDataObject();
+  // The command's description goes: the reader keeps working from its own copy.
+  void ForgetAssigned(const TQMT_StreamingMediaDataObject* Data);
   void SetOutputSampleFormat(const TWAVEFORMATEXTENSIBLE& Format);
   TWAVEFORMATEXTENSIBLE OutputSampleFormat();
   TWAVEFORMATEXTENSIBLE InputSampleFormat();

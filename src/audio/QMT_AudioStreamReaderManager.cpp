@@ -105,6 +105,12 @@ TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::AddOrForceUpdateStream(
   }
 }
 
+void TQMT_AudioStreamReaderManager::ForgetDataObject(const TQMT_StreamingMediaDataObject* Data) {
+  TSharedStreams s(*this);
+  if (!s.Ok()) return;
+  for (auto& entry : FStreamList) entry.second->ForgetAssigned(Data);
+}
+
 void TQMT_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
   if (!LockStreams(kNoLimit, true)) return;
   const auto it = FStreamList.find(QString::number(aCommandGUID));

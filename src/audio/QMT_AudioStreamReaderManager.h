@@ -32,6 +32,8 @@ class TQMT_AudioStreamReaderManager {
   void CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t Value, int64_t CheckPosFrom, int64_t CheckPosTo);
   void UnloadAllStreams();
   bool RemoveStream(TQMT_AudioStreamReader* Reader);
+  // A command's description goes: no reader may copy from it any more.
+  void ForgetDataObject(const TQMT_StreamingMediaDataObject* Data);
 
  private:
   void Log(const QString& Text);

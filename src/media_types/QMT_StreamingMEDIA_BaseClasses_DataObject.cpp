@@ -84,6 +84,9 @@ void TQMT_StreamingMediaDataObject::SharedInitialisation() {
 }
 
 TQMT_StreamingMediaDataObject::~TQMT_StreamingMediaDataObject() {
+  // A reader copying from this description holds its own lock, then takes ours: let it finish
+  // and let go before ours is taken.
+  StreamingMediaDataObjectGoing(this);
   {
     TExclusiveHold h(*FAccessCS);
     NotifyDataChanged(true, false);

@@ -53,6 +53,16 @@ void RemoveMediaTypesHooks() { InstallMediaTypesHooks(nullptr, nullptr); }
 
 IQMT_MediaTypesHost& MediaTypesHost() { return g_Host.Get(); }
 
+namespace {
+THookSlot<void (*)(TQMT_StreamingMediaDataObject*)> g_GoingHook{"StreamingMediaDataObjectGoing"};
+}  // namespace
+
+void SetStreamingMediaDataObjectGoingHook(TStreamingMediaDataObjectGoingHook Hook) { g_GoingHook.Set(Hook); }
+
+void StreamingMediaDataObjectGoing(TQMT_StreamingMediaDataObject* Data) {
+  if (auto h = g_GoingHook.Installed()) (*h)(Data);
+}
+
 int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator) {
   IQMT_RenderGraphBuilder* b = g_Builder.Installed();
   return b ? b->BuildRenderGraph(Informator) : InspectMediaSourceWithGStreamer(Informator);

@@ -56,6 +56,12 @@ void RemoveMediaTypesHooks();
 
 IQMT_MediaTypesHost& MediaTypesHost();
 
+// Told first thing when a media description goes, before it takes its own lock: whoever still
+// points at it (the audio readers) lets go. Nothing installed: nobody to tell.
+using TStreamingMediaDataObjectGoingHook = void (*)(TQMT_StreamingMediaDataObject* Data);
+void SetStreamingMediaDataObjectGoingHook(TStreamingMediaDataObjectGoingHook Hook);
+void StreamingMediaDataObjectGoing(TQMT_StreamingMediaDataObject* Data);
+
 // The subsystem's log line (tag "streamingMEDIA base", written to the file).
 void StreamingMediaLog(const QString& Text);
 // Equal names, or equal in the LAN group's path form while its client runs (both ignoring case).

@@ -2,7 +2,9 @@
 // buffer keeps, how it treats broken or vanished files, and a file replaced while loaded.
 
 #include "audio/AudioFixture.h"
+#include "audio/Audio_Hooks.h"
 #include "audio/QMT_AudioMixingRenderer.h"
+#include "audio/QMT_AudioStreamReaderManager.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Clock.h"
 
@@ -225,6 +227,30 @@ TEST(ReaderManager, ReadersAreConfirmedAndReleasedByThePassStamp) {
   m.DeleteStream(999);
   m.DeleteStream(11);
   EXPECT_EQ(m.StreamCount(), 0);
+}
+
+// A project closing frees its commands' descriptions while their readers still run: a reader
+// left pointing at a freed description crashed the mixer's threads.
+TEST(ReaderManager, ADescriptionThatGoesIsForgottenByItsReader) {
+  StartLogRecorder();
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/g.wav"), Noise(48000, 1, 0.2, 1), wk16);
+  TQMT_AudioStreamReaderManager m;
+  SetGlobalAudioStreamReaderManager(&m);
+  InstallAudioHooks();
+  auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
+  d->SetSourceName(file);
+  d->SetAudioSourceIndex(0);
+  d->SetEndPos(kSec);
+  TQMT_AudioStreamReader* r = m.AddOrForceUpdateStream(true, attWave, 0, 20, d.get(), nullptr, 0, 0, 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Assigned_StreamingMediaDataObject(), d.get());
+  d.reset();
+  EXPECT_EQ(r->Assigned_StreamingMediaDataObject(), nullptr);
+  // It goes on from its own copy.
+  r->TriggerUpdateStreamingMediaDataObject();
+  EXPECT_TRUE(r->WaitForGraphReady(10000));
+  RemoveAudioHooks();
+  SetGlobalAudioStreamReaderManager(nullptr);
 }
 
 TEST(ReaderFormats, AnOggFileDecodesThroughGStreamer) {
