@@ -102,7 +102,7 @@ bool SurfaceFontAutoscrollPosition(int32_t Address, double& PositionS) {
   return true;
 }
 
-bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Object_RootConstants& rc) {
+bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Renderer_ConstantBuffer_Object_RootSig& rc) {
   if (!FQMTFont || !m) return false;
   std::lock_guard lock(FSurfaceFont_TextData_CS);
   // A LAN client asks the server once for the text its object shows.
@@ -118,10 +118,10 @@ bool TQMT_D3D_Image::DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   if (r)
     target.SetLetterColour = [&, constants = rc](const TD3DColorValue& C) mutable {
-      constants.cColor[0] = rc.cColor[0] * C.r;
-      constants.cColor[1] = rc.cColor[1] * C.g;
-      constants.cColor[2] = rc.cColor[2] * C.b;
-      constants.cColor[3] = rc.cColor[3] * C.a;
+      constants.cObjColor.r = rc.cObjColor.r * C.r;
+      constants.cObjColor.g = rc.cObjColor.g * C.g;
+      constants.cObjColor.b = rc.cObjColor.b * C.b;
+      constants.cObjColor.a = rc.cObjColor.a * C.a;
       r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(constants) / 4, &constants);
     };
   TQMT_SurfaceFont_Autoscroll scroll;
