@@ -3,6 +3,8 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "visual/LumaVISO_DuzevDevice.h"
+#include "visual/LumaVISO_FogDevice.h"
+#include "visual/LumaVISO_GlobalDevice.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_MaskCoordsDevice.h"
 #include "visual/LumaVISO_ModifierDevice.h"
@@ -99,6 +101,25 @@ class TImageObjectEngine final : public IQMT_ImageObjectEngine {
   bool LightDeviceEnabled(int32_t Nr) override {
     TLumaVISO_DuzevDevice* d = Light(Nr);
     return d != nullptr && d->GetEnabled();
+  }
+  const TLumaVISO_FogDeviceStatus* FogDeviceStatus(int32_t Nr) override {
+    TLumaVISOManager* m = Engine();
+    TLumaVISO_FogDevice* d = m != nullptr ? m->FogDevice(Nr) : nullptr;
+    return d != nullptr ? &d->Status.S : nullptr;
+  }
+  const TLumaVISO_MaskCoordsDeviceStatus* MaskCoordsDeviceStatus(int32_t Nr) override {
+    TLumaVISOManager* m = Engine();
+    TLumaVISO_MaskCoordsDevice* d = m != nullptr ? m->MaskCoordsDevice(Nr) : nullptr;
+    return d != nullptr ? &d->Status : nullptr;
+  }
+  const TLumaVISO_CompleteSceneDeviceStatus* ObjectDeviceSceneStatus(int32_t Address) override {
+    TLumaVISO_ObjectDevice* d = Object(Address);
+    return d != nullptr ? &d->SceneStatus : nullptr;
+  }
+  bool CurvilinearProjection() override {
+    TLumaVISOManager* m = Engine();
+    TLumaVISO_GlobalDevice* g = m != nullptr ? m->GetLumaVISO_GlobalDevice(0) : nullptr;
+    return g != nullptr && g->Settings().FCurvilinearProjection;
   }
   // The frame workers in use and the caller.
   int32_t PoolThreadsInUse() override {

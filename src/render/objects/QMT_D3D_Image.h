@@ -263,6 +263,15 @@ TQMT_ObjectMaterial ObjectMaterial(const TLumaVISO_ObjectDeviceStatus& S);
 TD3DXVector2 ShaderMaskScale(float AspectRatio, float Mask1To1FaktorX, float Mask1To1FaktorY);
 // Fog is used when the object names a fog device (0..299).
 bool ObjectUsesFog(const TQMT_SetParametersStatus& S);
+// The fog values of a draw from the fog device the status names; iFogType 0 without one.
+void FillObjectFog(TQMT_Renderer_ConstantBuffer_Object_Enhanced& E, const TQMT_SetParametersStatus& S);
+// Texture stage Stage (0..9) from the status and its mask-coordinate device: position, scale,
+// rotation, colour op, address modes and the coordinate source. LevelMatrix (levels 0..2) is the
+// level's own texture matrix; without it the matrix is made from the values and Fit.
+void FillTexStage(TQMT_Renderer_ConstantBuffer_TexCfg& C, const TLumaVISO_ObjectDeviceStatus& S, int32_t Stage,
+                  const TD3DXVector2& Fit, const TD3DXMatrix* LevelMatrix);
+// An object's curvilinear-projection value: 1 on, 2 off, otherwise the global setting.
+bool CurvilinearProjectionOn(uint8_t Value);
 struct TQMT_ObjectDrawer_PerHeadDrawData;
 // The head's motion-vector matrices, advanced once per frame (the first draw starts without motion).
 void UpdateMotionVectorMatrices(TQMT_ObjectDrawer_PerHeadDrawData& Head, int64_t RenderFrameNr, const TD3DXMatrix& World,

@@ -4,10 +4,12 @@
 #include "render/objects/QMT_D3D_Image.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_D3D_Image_Engine.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +29,26 @@ constexpr uint32_t kFilter[] = {0x00,  0x01,  0x04,  0x05,  0x10,  0x11,  0x14, 
 constexpr uint32_t kAddress[] = {1, 2, 3, 4, 5};  // WRAP MIRROR CLAMP BORDER MIRROR_ONCE
 
 constexpr uint32_t kFillWireframe = 2, kFillSolid = 3, kTopologyPoint = 1, kTopologyTriangle = 3;
+constexpr double kDegToRad = 0.017453292519943295;
+
+TQMT_Value4 Flag(bool B) {
+  TQMT_Value4 v;
+  v.Bool0 = B ? -1 : 0;
+  return v;
+}
+
+TQMT_Renderer_ConstantBuffer_Object_CameraData CameraData(const TLumaVISO_CompleteSceneDeviceStatus& Scene) {
+  const TCameraCompleteStatus& cam = Scene.S.Camera;
+  TQMT_Renderer_ConstantBuffer_Object_CameraData d;
+  d.vWorldCameraPosition =
+      TQMT_Value4(cam.Camera_PositionVector.x, cam.Camera_PositionVector.y, cam.Camera_PositionVector.z, 0);
+  d.vWorldCameraViewDirection =
+      TQMT_Value4(cam.Camera_DirectionVector.x, cam.Camera_DirectionVector.y, cam.Camera_DirectionVector.z, 0);
+  d.f2WorldCameraPlanes = TQMT_Value4(Scene.S.FadeParametersStatus.NearPlane, Scene.S.FadeParametersStatus.FarPlane, 0, 0);
+  return d;
+}
+
+bool IsAddress(int32_t Nr) { return Nr >= 0 && Nr < 300; }
 
 }  // namespace
 
@@ -103,7 +125,56 @@ TD3DXVector2 ShaderMaskScale(float AspectRatio, float Mask1To1FaktorX, float Mas
   return s;
 }
 
-bool ObjectUsesFog(const TQMT_SetParametersStatus& S) { return S.UsedFogDevice_Nr >= 0 && S.UsedFogDevice_Nr < 300; }
+bool ObjectUsesFog(const TQMT_SetParametersStatus& S) { return IsAddress(S.UsedFogDevice_Nr); }
+
+void FillObjectFog(TQMT_Renderer_ConstantBuffer_Object_Enhanced& E, const TQMT_SetParametersStatus& S) {
+  const TLumaVISO_FogDeviceStatus* fog =
+      ObjectUsesFog(S) ? ImageObjectEngine().FogDeviceStatus(S.UsedFogDevice_Nr) : nullptr;
+  if (fog == nullptr) {
+    E.iFogType = 0;
+    return;
+  }
+  E.iFogType = std::clamp<int32_t>(int32_t(fog->FogType), ftNone, ftLINEAR);
+  E.cFogColor = fog->Color;
+  E.fFogStart = fog->StartPos, E.fFogEnd = fog->EndPos, E.fFogDensity = fog->Density;
+  E.bFogRange = Flag(fog->RangeFog);
+}
+
+void FillTexStage(TQMT_Renderer_ConstantBuffer_TexCfg& C, const TLumaVISO_ObjectDeviceStatus& S, int32_t Stage,
+                  const TD3DXVector2& Fit, const TD3DXMatrix* LevelMatrix) {
+  const int32_t i = std::clamp(Stage, 0, 9);
+  const TQMT_SetParametersStatus& sp = S.SetParametersStatus;
+  const TLumaVISO_MaskConfiguration& mc = S.FadeParametersStatus.MaskConfig[i];
+  const TLumaVISO_MaskCoordsDeviceStatus* dev =
+      sp.UsedMaskCoords_Nr[i] >= 0 ? ImageObjectEngine().MaskCoordsDeviceStatus(sp.UsedMaskCoords_Nr[i]) : nullptr;
+  C.Position[0] = mc.Position.x, C.Position[1] = mc.Position.y;
+  C.Scale[0] = mc.Scaling.x, C.Scale[1] = mc.Scaling.y;
+  C.Rotation = mc.Rotation;
+  if (dev != nullptr) {
+    C.Position[0] += dev->Pos.x, C.Position[1] += dev->Pos.y;
+    C.Scale[0] *= dev->Scale.x, C.Scale[1] *= dev->Scale.y;
+    C.Rotation += dev->Rotation;
+  }
+  if (LevelMatrix != nullptr) {
+    C.mTexture = *LevelMatrix;
+  } else {
+    const double a = -(double(C.Rotation) * kDegToRad);
+    C.mTexture = TextureTransformMatrix(float(std::sin(a)), float(std::cos(a)), C.Position[0], C.Position[1],
+                                        Fit.x * C.Scale[0], Fit.y * C.Scale[1]);
+  }
+  C.iColorOp = sp.TexColorOp[i];
+  C.iAddressU = sp.TexAddressU[i];
+  C.iAddressV = sp.TexAddressV[i];
+  // Options 2..4: camera-space normal, position, reflection vector.
+  const int32_t op = sp.TexCoordOp[i];
+  C.iTexCoordSource = op >= 2 && op <= 4 ? op - 1 : 0;
+}
+
+bool CurvilinearProjectionOn(uint8_t Value) {
+  if (Value == 1) return true;
+  if (Value == 2) return false;
+  return ImageObjectEngine().CurvilinearProjection();
+}
 
 void UpdateMotionVectorMatrices(TQMT_ObjectDrawer_PerHeadDrawData& Head, int64_t RenderFrameNr, const TD3DXMatrix& World,
                                 bool ToTarget, bool FirstDraw, TD3DXMatrix& Current, TD3DXMatrix& Previous) {
@@ -154,29 +225,32 @@ bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {
   mx.mMotionVectorWorldViewProjPrev = FMotionVector_WorldViewProjPrev;
 
   TQMT_Renderer_ConstantBuffer_Object_Enhanced& e = FD3D12Obj_ConstantBuffer_Enhanced;
-  e.sMatrixes_Additional = mx;
-  // The camera of the drawer's scene (the connected scene's own is not reachable from here).
-  if (const TLumaVISO_CompleteSceneDeviceStatus* scene = FAssigned_ObjectDrawer->Used_Scene_Status) {
-    const TCameraCompleteStatus& cam = scene->S.Camera;
-    TQMT_Renderer_ConstantBuffer_Object_CameraData& d = e.sCameraData;
-    d.vWorldCameraPosition = TQMT_Value4(cam.Camera_PositionVector.x, cam.Camera_PositionVector.y,
-                                         cam.Camera_PositionVector.z, 0);
-    d.vWorldCameraViewDirection = TQMT_Value4(cam.Camera_DirectionVector.x, cam.Camera_DirectionVector.y,
-                                              cam.Camera_DirectionVector.z, 0);
-    d.f2WorldCameraPlanes = TQMT_Value4(scene->S.FadeParametersStatus.NearPlane, scene->S.FadeParametersStatus.FarPlane, 0, 0);
-    e.sCameraData_Additional = d;
+  // The object whose shader uses this scene lends its matrices and camera; else the drawer's own.
+  IQMT_ImageObjectEngine& engine = ImageObjectEngine();
+  const int32_t connected = sp.ConnectedShaderUsesScene_Nr;
+  const TLumaVISO_CompleteObjectDeviceStatus* other = IsAddress(connected) ? engine.ObjectDeviceStatus(connected) : nullptr;
+  if (other != nullptr) {
+    UpdateConstantBuffer_Matrixes(e.sMatrixes_Additional, other->Actual_WorldMatrix, other->Actual_ViewMatrix,
+                                  other->Actual_ProjectionMatrix);
+    e.sMatrixes_Additional.mVREyeToHead = e.sMatrixes_Additional.mVREyeToHeadI = Matrix_Identity();
+  } else {
+    e.sMatrixes_Additional = mx;
   }
+  const TLumaVISO_CompleteSceneDeviceStatus* scene = FAssigned_ObjectDrawer->Used_Scene_Status;
+  if (scene != nullptr) e.sCameraData = CameraData(*scene);
+  const TLumaVISO_CompleteSceneDeviceStatus* otherScene =
+      IsAddress(connected) ? engine.ObjectDeviceSceneStatus(connected) : nullptr;
+  if (otherScene != nullptr)
+    e.sCameraData_Additional = CameraData(*otherScene);
+  else if (scene != nullptr)
+    e.sCameraData_Additional = e.sCameraData;
   auto index = [](const TQMT_Renderer_Texture* T) { return T && T->SRVData.IsSet ? T->SRVData.SRVTexIndexCB : -1; };
   e.iTexIndex_Mask1 = index(FUsedTextureForTexLevelPtr[1]);
   e.iTexIndex_Mask2 = index(FUsedTextureForTexLevelPtr[2]);
   e.cAmbientColor = FMaterial.Ambient, e.cDiffuseColor = FMaterial.Diffuse, e.cSpecularColor = FMaterial.Specular;
   e.fSpecularPower = TQMT_Value4(FMaterial.Power, 0, 0, 0);
-  auto flag = [](bool B) {
-    TQMT_Value4 v;
-    v.Bool0 = B ? -1 : 0;
-    return v;
-  };
-  e.bSpecular = flag(FMaterial.bSpecular);
+  e.bSpecular = Flag(FMaterial.bSpecular);
+  e.bCurvilinearProjection = Flag(CurvilinearProjectionOn(FAssigned_Values.CurvilinearProjection));
   e.v2Tex0UsagePixels = TQMT_Value4(FvTex0UsagePixels.x, FvTex0UsagePixels.y, 0, 0);
   e.v2Tex0UsageFactor = TQMT_Value4(FvTex0UsageFactor.x, FvTex0UsageFactor.y, 0, 0);
   e.v2Tex0UsagePerPixelFactor = TQMT_Value4(FvTex0UsagePerPixelFactor.x, FvTex0UsagePerPixelFactor.y, 0, 0);
@@ -184,15 +258,28 @@ bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {
   e.fShaderRendertarget_Width = float(FShaderRendertarget_SurfaceDesc.Width);
   e.fShaderRendertarget_Height = float(FShaderRendertarget_SurfaceDesc.Height);
   e.fShaderRendertarget_AspectRatio = FShaderRendertarget_AspectRatio;
-  if (!FFogUsed) e.iFogType = 0;
+  if (FFogUsed)
+    FillObjectFog(e, sp);
+  else
+    e.iFogType = 0;
   for (int32_t L = 0; L < 3; ++L) {
-    e.sTexCfg[L].iTexIndex = index(FUsedTextureForTexLevelPtr[L]);
-    e.sTexCfg[L].AspectRatio = FUsed_AspectRatio[L] > 0 ? FUsed_AspectRatio[L] : 1;
+    TQMT_Renderer_ConstantBuffer_TexCfg& c = e.sTexCfg[L];
+    FillTexStage(c, status->S, L, TD3DXVector2{1, 1}, &TexMatrix(L));
+    c.iTexIndex = index(FUsedTextureForTexLevelPtr[L]);
+    c.AspectRatio = FUsed_AspectRatio[L] > 0 ? FUsed_AspectRatio[L] : 1;
   }
-  for (int32_t i = 0; i < 10; ++i) {
-    e.sTexCfg[i].iColorOp = sp.TexColorOp[i];
-    e.sTexCfg[i].iAddressU = sp.TexAddressU[i];
-    e.sTexCfg[i].iAddressV = sp.TexAddressV[i];
+  const std::vector<TQMT_ShaderMaskData>& masks = FAssigned_Values.ShaderMasks;
+  for (int32_t i = 3; i < 10; ++i) {
+    const size_t m = size_t(i - 3);
+    const TQMT_Renderer_Texture* t = m < FShaderMask_Texture.size() ? &FShaderMask_Texture[m] : nullptr;
+    const int32_t texIndex = index(t);
+    const float aspect = texIndex >= 0 && m < masks.size() && masks[m].ImageAspectRatio > 0 ? masks[m].ImageAspectRatio : 1;
+    const TD3DXVector2 fit =
+        texIndex >= 0 ? ShaderMaskScale(aspect, FMask1To1FaktorX, FMask1To1FaktorY) : TD3DXVector2{1, 1};
+    TQMT_Renderer_ConstantBuffer_TexCfg& c = e.sTexCfg[i];
+    FillTexStage(c, status->S, i, fit, nullptr);
+    c.iTexIndex = texIndex;
+    c.AspectRatio = aspect;
   }
   e.fViewport_X = Viewport.TopLeftX, e.fViewport_Y = Viewport.TopLeftY;
   e.fViewport_Width = Viewport.Width, e.fViewport_Height = Viewport.Height;

@@ -74,6 +74,12 @@ class IQMT_ImageObjectEngine {
   virtual TQMT_ImagePixels ModifierImage(int32_t /*Nr*/) { return {}; }
   virtual TLumaVISO_CompleteDuzevDeviceStatus* LightDeviceStatus(int32_t /*Nr*/) { return nullptr; }
   virtual bool LightDeviceEnabled(int32_t /*Nr*/) { return false; }
+  virtual const TLumaVISO_FogDeviceStatus* FogDeviceStatus(int32_t /*Nr*/) { return nullptr; }
+  virtual const TLumaVISO_MaskCoordsDeviceStatus* MaskCoordsDeviceStatus(int32_t /*Nr*/) { return nullptr; }
+  // The scene status the object device at Address keeps for its shader.
+  virtual const TLumaVISO_CompleteSceneDeviceStatus* ObjectDeviceSceneStatus(int32_t /*Address*/) { return nullptr; }
+  // The global device's curvilinear-projection setting.
+  virtual bool CurvilinearProjection() { return false; }
 
   // The worker pool: Initializer runs once, then Worker on every pool thread (Parallel) or once
   // on the caller. Returns only when every copy of Worker has finished.

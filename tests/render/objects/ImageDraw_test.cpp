@@ -273,6 +273,49 @@ TEST_F(ImageDraw, EachDrawUploadsItsRecordsIntoTheNextRingEntries) {
   EXPECT_FLOAT_EQ(next.mWorld.m[3][0], -0.25f);
 }
 
+// The object named as using this scene lends its matrices and camera; fog, a mask-coordinate
+// device and the global curvilinear setting reach the record of the same draw.
+TEST_F(ImageDraw, TheEnhancedRecordTakesWhatTheNamedDevicesHold) {
+  LoadFourColours();
+  TLumaVISO_CompleteObjectDeviceStatus& other = Engine.Objects[7];
+  other.Actual_WorldMatrix = Matrix_Translation(0.5f, 0, 0);
+  other.Actual_ViewMatrix = other.Actual_ProjectionMatrix = Matrix_Identity();
+  TLumaVISO_CompleteSceneDeviceStatus& otherScene = Engine.ObjectScenes[7];
+  otherScene.S.FadeParametersStatus.NearPlane = 2, otherScene.S.FadeParametersStatus.FarPlane = 50;
+  Engine.Fogs[4].FogType = ftLINEAR;
+  Engine.Fogs[4].EndPos = 30;
+  Engine.MaskCoords[9].Pos = {0.25f, 0};
+  Engine.MaskCoords[9].Rotation = 10;
+  Engine.Curvilinear = true;
+  TQMT_SetParametersStatus& sp = Object.S.SetParametersStatus;
+  sp.ConnectedShaderUsesScene_Nr = 7;
+  sp.UsedFogDevice_Nr = 4;
+  sp.UsedMaskCoords_Nr[5] = 9;
+  DrawnFrame();
+  const auto en = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Enhanced>(Image->FD3D12Obj_ConstantBuffer_Enhanced_GPU);
+  EXPECT_FLOAT_EQ(en.sMatrixes_Additional.mWorld.m[3][0], 0.5f);
+  EXPECT_FLOAT_EQ(en.sMatrixes_Additional.mWorldViewProj.m[3][0], 0.5f);
+  EXPECT_FLOAT_EQ(en.sCameraData_Additional.f2WorldCameraPlanes.y, 50.0f);
+  EXPECT_FLOAT_EQ(en.sCameraData.f2WorldCameraPlanes.y, 100.0f);  // the drawer's own scene
+  EXPECT_EQ(en.iFogType, int32_t(ftLINEAR));
+  EXPECT_FLOAT_EQ(en.fFogEnd, 30.0f);
+  EXPECT_FLOAT_EQ(en.sTexCfg[5].Position[0], 0.25f);
+  EXPECT_FLOAT_EQ(en.sTexCfg[5].Rotation, 10.0f);
+  EXPECT_EQ(en.sTexCfg[0].iTexIndex, Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_Image);
+  EXPECT_EQ(en.sTexCfg[3].iTexIndex, -1);  // no shader mask loaded
+  EXPECT_EQ(en.bCurvilinearProjection.Bool0, -1);
+
+  // Without the devices the draw falls back to its own matrices and camera and draws without fog.
+  Engine.Objects.clear();
+  Engine.ObjectScenes.clear();
+  Engine.Fogs.clear();
+  Frame();
+  const auto own = RingEntry<TQMT_Renderer_ConstantBuffer_Object_Enhanced>(Image->FD3D12Obj_ConstantBuffer_Enhanced_GPU);
+  EXPECT_FLOAT_EQ(own.sMatrixes_Additional.mWorld.m[3][0], Object.Actual_WorldMatrix.m[3][0]);
+  EXPECT_FLOAT_EQ(own.sCameraData_Additional.f2WorldCameraPlanes.y, 100.0f);
+  EXPECT_EQ(own.iFogType, 0);
+}
+
 TEST_F(ImageDraw, TheSavedScreenshotHoldsTheDrawnFrame) {
   LoadFourColours();
   const std::vector<uint8_t> px = DrawnFrame();

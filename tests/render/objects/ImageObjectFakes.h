@@ -31,6 +31,12 @@ class TFakeImageEngine : public IQMT_ImageObjectEngine {
   }
   TLumaVISO_CompleteDuzevDeviceStatus* LightDeviceStatus(int32_t N) override { return Find(Lights, N); }
   bool LightDeviceEnabled(int32_t N) override { return Lights.count(N) != 0; }
+  const TLumaVISO_FogDeviceStatus* FogDeviceStatus(int32_t N) override { return Find(Fogs, N); }
+  const TLumaVISO_MaskCoordsDeviceStatus* MaskCoordsDeviceStatus(int32_t N) override { return Find(MaskCoords, N); }
+  const TLumaVISO_CompleteSceneDeviceStatus* ObjectDeviceSceneStatus(int32_t A) override {
+    return Find(ObjectScenes, A);
+  }
+  bool CurvilinearProjection() override { return Curvilinear; }
   int32_t PoolThreadsInUse() override { return Threads; }
   void RunOnPool(const std::function<void()>& Initializer, const std::function<void()>& Worker,
                  bool Parallel) override {
@@ -54,6 +60,10 @@ class TFakeImageEngine : public IQMT_ImageObjectEngine {
   std::map<int32_t, TLumaVISO_CompleteModifierDeviceStatus> Modifiers;
   std::map<int32_t, QImage> ModifierImages;
   std::map<int32_t, TLumaVISO_CompleteDuzevDeviceStatus> Lights;
+  std::map<int32_t, TLumaVISO_FogDeviceStatus> Fogs;
+  std::map<int32_t, TLumaVISO_MaskCoordsDeviceStatus> MaskCoords;
+  std::map<int32_t, TLumaVISO_CompleteSceneDeviceStatus> ObjectScenes;
+  bool Curvilinear = false;
 
  private:
   template <typename M>
