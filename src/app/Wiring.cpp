@@ -203,8 +203,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
-      {"SearchPathLANGroupHook", "LAN group"},
-      {"ThemeTransportHook", "transport"},
+      {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
+      {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
       {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
       {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment

@@ -6,6 +6,7 @@
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
 
+#include "DrawnObjectFixture.h"
 #include "ImageObjectFakes.h"
 #include "PictureFixtures.h"
 #include "RendererFixture.h"
@@ -27,65 +28,27 @@ namespace {
 
 using namespace lvtest;
 
-TQMT_Object_Drawer* g_Drawn = nullptr;
-TQMT_Object_Drawer* g_DrawnAfter = nullptr;  // drawn second in the scene, when set
-void DrawTheObject(void*) {
-  if (g_Drawn) g_Drawn->Draw();
-  if (g_DrawnAfter) g_DrawnAfter->Draw();
-}
-
 struct TRGBA {
   int r, g, b;
 };
 // The four quadrants of the picture: top left, top right, bottom left, bottom right.
 constexpr TRGBA kQuadrant[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
 
-class ImageDraw : public IdleRendererFixture {
+class ImageDraw : public DrawnObjectFixture {
  protected:
   void SetUp() override {
-    SetRendererSubsystemFactory(&Factory);
-    InitRendererFixture::SetUp();
-    SetRendererSubsystemFactory(nullptr);
-    StartIdle(64, 64);
+    StartRenderer(Factory, {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default,
+                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur});
     if (HasFatalFailure()) return;
-    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
-    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
-      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur)
-        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
-    Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
-    Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
-    Scene.S.Camera.Camera_Matrix = Matrix_Identity();
-    // The object device's neutral values: unit mask scales, no mask-coordinates devices.
-    Object.S.ObjectColor = {1, 1, 1, 1};
-    Object.S.Scale = {1, 1, 1};
-    for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
-    for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
     Object.S.SetParametersStatus.DepthTestEnabled = true;
-    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
-    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
-    g_Drawn = Drawer.get();
-    R->EvRenderScene = &DrawTheObject;
-    R->FColorBackground = {0, 0, 0, 1};
-    R->FDontLoadObjectsTime = 0;  // no start-up pause: the test loads at once
+    MakeDrawnObject();
   }
   void TearDown() override {
-    if (R) R->EvRenderScene = nullptr;
-    g_Drawn = g_DrawnAfter = nullptr;
-    if (Image && Image->FObjectLoaded) {
-      Image->Assign_Nil();
-      WaitFor([&] { return !Image->FObjectLoaded; });
-    }
-    Drawer.reset();
+    UnmakeDrawnObject();
     if (Bitmap) QFile::remove(Bitmap->TempBufferFileName()), QFile::remove(Bitmap->TempBufferFileNameThumbnail());
     Bitmap.reset();
-    Base.reset();
     IdleRendererFixture::TearDown();
-  }
-  static bool WaitFor(const std::function<bool()>& Done) {
-    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Done();
   }
   // A 64 x 64 picture of four colours, loaded as one tile.
   void LoadFourColours() {
@@ -108,24 +71,6 @@ class ImageDraw : public IdleRendererFixture {
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
-  // The engine's part of a frame: the per-frame flags and the preparation, then the frame.
-  std::vector<uint8_t> Frame() {
-    Drawer->PreparePerFrameData();
-    Drawer->DrawObject = true;
-    EXPECT_TRUE(Drawer->PrepareDrawing());
-    return RunFrame(*R, Now += 40);
-  }
-  // A frame once the technique has its pipeline for the head's target (the shader thread builds
-  // it after the first use asks for it).
-  std::vector<uint8_t> DrawnFrame() {
-    std::vector<uint8_t> px = Frame();
-    for (int i = 0; i < 500 && Image->FDrawCallsLastDraw == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      px = Frame();
-    }
-    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
-    return px;
-  }
   TRGBA At(const std::vector<uint8_t>& Px, int X, int Y) {
     const size_t i = (size_t(Y) * 64 + size_t(X)) * 4;
     if (i + 3 >= Px.size()) return {-1, -1, -1};
@@ -139,15 +84,9 @@ class ImageDraw : public IdleRendererFixture {
   }
 
   TManagerFactory Factory;
-  std::unique_ptr<BaseShaderTechniques> Base;
   TFakeImageEngine Engine;
-  TLumaVISO_CompleteObjectDeviceStatus Object;
-  TLumaVISO_CompleteSceneDeviceStatus Scene;
-  std::unique_ptr<TQMT_Object_Drawer> Drawer;
-  TQMT_D3D_Image* Image = nullptr;
   QTemporaryDir Dir;
   std::unique_ptr<TQMT_Bitmap> Bitmap;
-  int64_t Now = 50000;
 };
 
 TEST_F(ImageDraw, EachQuadrantShowsItsColourAtItsCentre) {
@@ -386,10 +325,10 @@ class ImageIntoTarget : public ImageDraw {
     DestImage->SetNext_Values(v);
     ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
-    g_DrawnAfter = DestDrawer.get();
+    DrawnSecond() = DestDrawer.get();
   }
   void TearDown() override {
-    g_DrawnAfter = nullptr;
+    DrawnSecond() = nullptr;
     if (DestImage && DestImage->FObjectLoaded) {
       DestImage->Assign_Nil();
       WaitFor([&] { return !DestImage->FObjectLoaded; });

@@ -11,6 +11,7 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 
+#include "DrawnObjectFixture.h"
 #include "ImageObjectFakes.h"
 #include "RendererFixture.h"
 #include "TablePreset.h"
@@ -26,12 +27,8 @@ namespace {
 
 using namespace lvtest;
 
-TQMT_Object_Drawer* g_Drawn = nullptr;
 int64_t g_HandClockMS = 1000;
 int64_t HandClock() { return g_HandClockMS; }
-void DrawTheObject(void*) {
-  if (g_Drawn) g_Drawn->Draw();
-}
 
 class TLANEngine final : public TFakeImageEngine {
  public:
@@ -41,49 +38,20 @@ class TLANEngine final : public TFakeImageEngine {
   std::vector<int32_t> Requests;
 };
 
-class ImageText : public IdleRendererFixture {
+class ImageText : public DrawnObjectFixture {
  protected:
   void SetUp() override {
-    SetRendererSubsystemFactory(&Factory);
-    InitRendererFixture::SetUp();
-    SetRendererSubsystemFactory(nullptr);
-    StartIdle(64, 64);
+    StartRenderer(Factory, {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default});
     if (HasFatalFailure()) return;
-    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
-    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
-      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default)
-        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
-    Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
-    Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
-    Scene.S.Camera.Camera_Matrix = Matrix_Identity();
+    MakeDrawnObject();
     Object.S.ObjectColor = {1, 0, 0, 1};
-    Object.S.Scale = {1, 1, 1};
-    for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
-    for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
     // One line height is one unit; the view shows one unit in 64 pixels: lines of 32 pixels.
     Object.Actual_WorldMatrix = Matrix_Scaling(0.5f, 0.5f, 0.5f);
-    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
-    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
-    g_Drawn = Drawer.get();
-    R->EvRenderScene = &DrawTheObject;
-    R->FColorBackground = {0, 0, 0, 1};
-    R->FDontLoadObjectsTime = 0;
   }
   void TearDown() override {
-    if (R) R->EvRenderScene = nullptr;
-    g_Drawn = nullptr;
-    if (Image && Image->FObjectLoaded) {
-      Image->Assign_Nil();
-      WaitFor([&] { return !Image->FObjectLoaded; });
-    }
-    Drawer.reset();
-    Base.reset();
+    UnmakeDrawnObject();
     IdleRendererFixture::TearDown();
-  }
-  static bool WaitFor(const std::function<bool()>& Done) {
-    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Done();
   }
   void LoadText(const QString& Text, const QString& TagList = QString()) {
     TQMT_D3D_ImageValues v;
@@ -103,21 +71,6 @@ class ImageText : public IdleRendererFixture {
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
-  std::vector<uint8_t> Frame() {
-    Drawer->PreparePerFrameData();
-    Drawer->DrawObject = true;
-    EXPECT_TRUE(Drawer->PrepareDrawing());
-    return RunFrame(*R, Now += 40);
-  }
-  std::vector<uint8_t> DrawnFrame() {
-    std::vector<uint8_t> px = Frame();
-    for (int i = 0; i < 500 && Image->FDrawCallsLastDraw == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      px = Frame();
-    }
-    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
-    return px;
-  }
   static bool Red(const std::vector<uint8_t>& Px, int X, int Y) {
     const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
     return p[0] > 200 && p[1] < 40 && p[2] < 40;
@@ -136,13 +89,7 @@ class ImageText : public IdleRendererFixture {
   }
 
   TManagerFactory Factory;
-  std::unique_ptr<BaseShaderTechniques> Base;
   TLANEngine Engine;
-  TLumaVISO_CompleteObjectDeviceStatus Object;
-  TLumaVISO_CompleteSceneDeviceStatus Scene;
-  std::unique_ptr<TQMT_Object_Drawer> Drawer;
-  TQMT_D3D_Image* Image = nullptr;
-  int64_t Now = 50000;
 };
 
 TEST_F(ImageText, TheLettersShowTheObjectColourAndTheGapBetweenThemTheBackground) {

@@ -9,6 +9,7 @@
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
+#include "DrawnObjectFixture.h"
 #include "ImageObjectFakes.h"
 #include "RendererFixture.h"
 #include "TablePreset.h"
@@ -27,11 +28,6 @@
 namespace {
 
 using namespace lvtest;
-
-TQMT_Object_Drawer* g_Drawn = nullptr;
-void DrawTheObject(void*) {
-  if (g_Drawn) g_Drawn->Draw();
-}
 
 struct TRGBA {
   int r, g, b;
@@ -57,7 +53,7 @@ struct TModelFactory final : IQMT_RendererSubsystemFactory {
   }
 };
 
-class Model3DImage : public IdleRendererFixture {
+class Model3DImage : public DrawnObjectFixture {
  protected:
   static void SetUpTestSuite() {
     SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
@@ -65,54 +61,27 @@ class Model3DImage : public IdleRendererFixture {
     ASSERT_TRUE(ORV_Renderer_Tools_Dll_Load(Why)) << Why.toStdString();
   }
   void SetUp() override {
-    SetRendererSubsystemFactory(&Factory);
-    InitRendererFixture::SetUp();
-    StartIdle(64, 64);
+    StartRenderer(Factory,
+                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                   &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default,
+                   &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur},
+                  true);
     if (HasFatalFailure()) return;
     FSavedRenderer = GlobalRenderer.exchange(R.get());
-    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
-    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
-      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default ||
-          t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur)
-        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
     Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(R.get());
     Manager->Shaders_Init(R->FD3D12_Device.get());
     Factory.Manager = Manager.get();
-    Scene.S.FadeParametersStatus = {28.0f, 0.1f, 100.0f};
-    Scene.S.Camera.Camera.Pos = {0, 0, float(-0.5 / std::tan(14.0 * 3.14159265358979 / 180.0))};
-    Scene.S.Camera.Camera_Matrix = Matrix_Identity();
-    Object.S.ObjectColor = {1, 1, 1, 1};
-    Object.S.Scale = {1, 1, 1};
-    for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
-    for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
-    Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
-    Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
-    g_Drawn = Drawer.get();
-    R->EvRenderScene = &DrawTheObject;
-    R->FColorBackground = {0, 0, 0, 1};
-    R->FDontLoadObjectsTime = 0;
+    MakeDrawnObject();
   }
   void TearDown() override {
     if (HasFailure())
       for (const QString& l : CapturedLines()) printf("LOG %s\n", qPrintable(l));
-    if (R) R->EvRenderScene = nullptr;
-    g_Drawn = nullptr;
-    if (Image && Image->FObjectLoaded) {
-      Image->Assign_Nil();
-      WaitFor([&] { return !Image->FObjectLoaded; });
-    }
-    Drawer.reset();
+    UnmakeDrawnObject();
     Factory.Manager = nullptr;
     Manager.reset();
-    Base.reset();
     if (R) GlobalRenderer = FSavedRenderer;
     IdleRendererFixture::TearDown();
     SetRendererSubsystemFactory(nullptr);
-  }
-  static bool WaitFor(const std::function<bool()>& Done) {
-    for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Done();
   }
   // A quad of half the view's width around the centre, in one material.
   QString WriteQuad(const QString& Material) {
@@ -137,23 +106,8 @@ class Model3DImage : public IdleRendererFixture {
     ASSERT_NE(Image->Model_3D(), nullptr);
     ASSERT_TRUE(Image->Model_3D()->LoadedAndPrepared());
   }
-  std::vector<uint8_t> Frame(double ClockS = 0) {
-    R->FLiveClockPositionS_ForCurrentFrame = ClockS;
-    Drawer->PreparePerFrameData();
-    Drawer->DrawObject = true;
-    EXPECT_TRUE(Drawer->PrepareDrawing());
-    return RunFrame(*R, Now += 40);
-  }
-  // A frame once the object's technique has its pipeline for the head's target.
-  std::vector<uint8_t> DrawnFrame(double ClockS = 0) {
-    std::vector<uint8_t> px = Frame(ClockS);
-    for (int i = 0; i < 500 && Image->FDrawCallsLastDraw == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      px = Frame(ClockS);
-    }
-    EXPECT_GT(Image->FDrawCallsLastDraw, 0);
-    return px;
-  }
+  // Every frame of these tests runs at a clock, 0 unless given.
+  std::vector<uint8_t> DrawnFrame(double ClockS = 0) { return DrawnObjectFixture::DrawnFrame(ClockS); }
   static TRGBA At(const std::vector<uint8_t>& Px, int X, int Y) {
     const size_t i = (size_t(Y) * 64 + size_t(X)) * 4;
     if (i + 3 >= Px.size()) return {-1, -1, -1};
@@ -172,15 +126,9 @@ class Model3DImage : public IdleRendererFixture {
   }
 
   TModelFactory Factory;
-  std::unique_ptr<BaseShaderTechniques> Base;
   std::unique_ptr<TQMT_D3D12_Shader_Manager> Manager;
   TFakeImageEngine Engine;
-  TLumaVISO_CompleteObjectDeviceStatus Object;
-  TLumaVISO_CompleteSceneDeviceStatus Scene;
-  std::unique_ptr<TQMT_Object_Drawer> Drawer;
-  TQMT_D3D_Image* Image = nullptr;
   QTemporaryDir Dir;
-  int64_t Now = 50000;
   TQMT_D3D_Renderer* FSavedRenderer = nullptr;
 };
 
