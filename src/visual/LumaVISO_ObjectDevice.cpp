@@ -409,6 +409,12 @@ void TLumaVISO_ObjectDevice::Update_Device(int64_t /*APosition*/) {
       }
       if (own != nullptr && own->Status.StatusChanged_MaskCoordsDevice && L < 2 && int32_t(sp.TexCoordOp[L]) == 0)
         e.MaskCoordsChanged = true;
+      // The texture levels' matrices are made on the render side from the drawer's copy.
+      if (L < 3) {
+        TLumaVISO_MaskCoordsDeviceStatus& r = Status.Actual_MaskCoordsDeviceStatus[L];
+        r = e.MaskCoordsStatus;
+        r.StatusChanged_MaskCoordsDevice = e.MaskCoordsChanged;
+      }
     }
     for (int32_t i = 0; i < std::clamp(sp.UsedModifiers.ModifiersCount, 0, 10); ++i) {
       const int32_t nr = sp.UsedModifiers.Modifiers[i].Nr;
@@ -597,6 +603,7 @@ void TLumaVISO_ObjectDevice::Reset_Status(bool ForcedReset) {
   Update_FadeParameters_Prepared = 0;
   Update_Status_Prepared = 0;
   for (TLumaVISO_ActualMaskCoordsEntry& e : Frame.Actual_MaskCoordsDeviceStatus) e.MaskCoordsChanged = false;
+  for (TLumaVISO_MaskCoordsDeviceStatus& r : Status.Actual_MaskCoordsDeviceStatus) r.StatusChanged_MaskCoordsDevice = false;
   Reset_Status_Rekursion = false;
 }
 
@@ -606,6 +613,7 @@ void TLumaVISO_ObjectDevice::Reset_ActualMaskCoordsDeviceStatus() {
     e.MaskCoordsChanged = false;
     e.MaskCoordsStatus = MaskCoords_CompleteDefaultStatus[L];
     e.MaskCoordsSource = &e.MaskCoordsStatus;
+    if (L < 3) Status.Actual_MaskCoordsDeviceStatus[L] = e.MaskCoordsStatus;
   }
 }
 

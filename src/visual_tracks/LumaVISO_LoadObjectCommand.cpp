@@ -578,6 +578,32 @@ bool TLumaVISOObjectLoadObjectCommand::AudibleNow() const {
   return GetStreamAudio() && (FLoadOnHeadsList.empty() || VisualHeadLayout().IsAVisibleHeadInList(FLoadOnHeadsList));
 }
 
+std::vector<TLumaVISOShaderMaskSource> TLumaVISOObjectLoadObjectCommand::ShaderMasks() const {
+  std::vector<TLumaVISOShaderMaskSource> out;
+  out.reserve(FShaderMasks.size());
+  for (const TLumaVISOObjectLoadObject_ShaderMask_ImageData& m : FShaderMasks) {
+    TLumaVISOShaderMaskSource s;
+    s.Image = m.Image;
+    s.AspectRatioType = m.ImageAspectRatioType;
+    s.AspectRatio = m.ImageAspectRatio;
+    s.TextureSize_Index = m.ImageTextureSize_Index;
+    s.SizeX = m.ImageTextureSizeX;
+    s.SizeY = m.ImageTextureSizeY;
+    s.MipmapCount = m.ImageMipmapCount;
+    s.VideoPlayback = m.VideoPlayback;
+    s.RenderTarget = m.RenderTarget;
+    s.Cubemap = m.Cubemap;
+    // Older projects store no format: a picture keeps the one its tiles were made in, a render
+    // target or video takes the slots' default, so the mask still gets its texture.
+    s.Format = DXGI_FORMAT(m.ImageInfos.Format);
+    if (s.Format == 0 && m.Image != nullptr && !m.RenderTarget && !m.VideoPlayback)
+      s.Format = DXGI_FORMAT(m.Image->Properties().Format);
+    if (s.Format == 0 && (m.RenderTarget || m.VideoPlayback)) s.Format = 87;
+    out.push_back(s);
+  }
+  return out;
+}
+
 float TLumaVISOObjectLoadObjectCommand::VideoAspectRatio() const {
   return FStreamingMediaDataObject ? float(FStreamingMediaDataObject->VideoAspectRatio()) : 0.0f;
 }

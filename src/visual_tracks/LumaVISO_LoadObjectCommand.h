@@ -246,6 +246,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   QString ShaderFile() const override { return FShaderFile; }
   QString ShaderTechniqueToUse() const override { return FShaderTechniqueToUse; }
   TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const override { return FShaderSetParametersStatus; }
+  std::vector<TLumaVISOShaderMaskSource> ShaderMasks() const override;
 
   // ---- times ----
   int64_t GetPreloadTime() const { return FPossiblePreloadTime; }

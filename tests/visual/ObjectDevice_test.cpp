@@ -298,6 +298,36 @@ TEST_F(ObjectDevice, AChangedScaleWithLightsAsksForNewNormals) {
   EXPECT_FALSE(Obj(12).Frame.NeedsRecalcNormalVectors);
 }
 
+TEST_F(ObjectDevice, TheTextureLevelsGetTheirMaskCoordinateDeviceEachFrame) {
+  TObjectSetDouble* set = Make<TObjectSetDouble>(30, 0, 10 * Sec);
+  for (int32_t& m : set->SP.UsedMaskCoords) m = kNoDeviceConnection;
+  set->SP.UsedMaskCoords[1] = 5;  // address 35
+  TLumaVISO_MaskCoordsDevice& mask = *Devices->Masks[35];
+  mask.Status.Pos = {0.25f, -0.5f};
+  mask.Status.Scale = {2, 3};
+  mask.Status.Rotation = 30;
+  Obj(30).Update_Object(Sec);
+  Obj(30).Update_Device(Sec);
+  const TLumaVISO_MaskCoordsDeviceStatus& level = Obj(30).Status.Actual_MaskCoordsDeviceStatus[1];
+  EXPECT_FLOAT_EQ(level.Pos.x, 0.25f);
+  EXPECT_FLOAT_EQ(level.Pos.y, -0.5f);
+  EXPECT_FLOAT_EQ(level.Scale.y, 3.0f);
+  EXPECT_FLOAT_EQ(level.Rotation, 30.0f);
+  EXPECT_TRUE(level.StatusChanged_MaskCoordsDevice);
+  const TLumaVISO_MaskCoordsDeviceStatus& none = Obj(30).Status.Actual_MaskCoordsDeviceStatus[0];
+  EXPECT_FLOAT_EQ(none.Scale.x, Default_MaskCoordsDeviceStatus.Scale.x);
+  // After the frame the values stay and the mark goes; a moved device marks the level again.
+  Devices->EndFrame(30);
+  EXPECT_FALSE(level.StatusChanged_MaskCoordsDevice);
+  EXPECT_FLOAT_EQ(level.Pos.x, 0.25f);
+  mask.Status.Pos.x = 0.75f;
+  Obj(30).Update_Object(2 * Sec);
+  Obj(30).Update_Device(2 * Sec);
+  EXPECT_FLOAT_EQ(level.Pos.x, 0.75f);
+  EXPECT_TRUE(level.StatusChanged_MaskCoordsDevice);
+  EXPECT_FALSE(none.StatusChanged_MaskCoordsDevice);  // a level without a device stays unmarked
+}
+
 TEST_F(ObjectDevice, AForcedResetReturnsToTheDefaultStatus) {
   Make<TObjectPosition>(13, 0, 0)->Set({1, 2, 3});
   Obj(13).NeedsUpdate_CompleteStatus = true;

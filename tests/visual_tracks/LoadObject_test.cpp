@@ -438,6 +438,49 @@ TEST_F(LoadObject, PictureSizeAndVertexCount) {
 
 namespace {
 
+// What the object device is given of the shader masks: the cached picture and every setting,
+// with a format even where an older project stored none.
+TEST_F(LoadObject, ShaderMasksReachTheObjectWithTheirPictureAndSettings) {
+  auto* c = Make<TLumaVISOObjectLoadObjectCommand>(1, 0, 10 * Sec);
+  c->SetShaderMaskCount(3);
+  TQMT_BitmapProperties props;
+  props.RGBFileName = Png(64, 32, QStringLiteral("mask.png"));
+  props.Format = 28;
+  TQMT_Bitmap picture;
+  picture.AssignImage(props);
+  TLumaVISOObjectLoadObject_ShaderMask_ImageData* pic = c->GetShaderMasksPTR(0);
+  pic->Image = &picture;  // the test's own, not a counted reference of the picture files
+  pic->ImageInfos.Format = 0;
+  pic->ImageAspectRatioType = 4;
+  pic->ImageAspectRatio = 1.5f;
+  pic->ImageTextureSize_Index = 7;
+  pic->ImageMipmapCount = 2;
+  TLumaVISOObjectLoadObject_ShaderMask_ImageData* target = c->GetShaderMasksPTR(1);
+  target->RenderTarget = true;
+  target->ImageInfos.Format = 0;
+  target->ImageTextureSizeX = 320;
+  target->ImageTextureSizeY = 200;
+  c->GetShaderMasksPTR(2)->ImageInfos.Format = 10;  // an empty mask keeps what it says
+
+  const std::vector<TLumaVISOShaderMaskSource> m = c->ShaderMasks();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].Image, &picture);
+  EXPECT_EQ(m[0].Format, DXGI_FORMAT(28));
+  EXPECT_EQ(m[0].AspectRatioType, 4);
+  EXPECT_FLOAT_EQ(m[0].AspectRatio, 1.5f);
+  EXPECT_EQ(m[0].TextureSize_Index, 7);
+  EXPECT_EQ(m[0].MipmapCount, 2);
+  EXPECT_EQ(m[1].Image, nullptr);
+  EXPECT_TRUE(m[1].RenderTarget);
+  EXPECT_EQ(m[1].Format, DXGI_FORMAT(87));
+  EXPECT_EQ(m[1].SizeX, 320);
+  EXPECT_EQ(m[1].SizeY, 200);
+  EXPECT_EQ(m[2].Format, DXGI_FORMAT(10));
+  pic->Image = nullptr;
+  c->SetShaderMaskCount(0);
+  EXPECT_TRUE(c->ShaderMasks().empty());
+}
+
 TEST_F(LoadObject, ReferenceCopyTakesTheContentButNotTheMasksHeadsOrStereo) {
   auto* a = Make<TLumaVISOObjectLoadObjectCommand>(1, 10 * Sec, 10 * Sec);
   FillEveryField(a, Png(8, 8));
