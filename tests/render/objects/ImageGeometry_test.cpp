@@ -372,6 +372,29 @@ TEST_F(Mesh, PipelineOperationWritesOnlyTheTextureMatrix) {
   EXPECT_EQ(Image.FDoCalcMaskCoords_PerStage_DataSet[2].ScaleX, 1);
 }
 
+// A level's mask-coordinate device adds its position and rotation to the level's own and
+// multiplies its scale in: the same matrix as the summed settings without a device.
+TEST_F(Mesh, AMaskCoordinateDeviceCombinesWithTheLevelsOwnSettings) {
+  Image.FObjectStatus = &Status;
+  Build(8, 4, 2, 2);
+  for (int32_t& n : Status.S.SetParametersStatus.UsedMaskCoords_Nr) n = -1;
+  Status.S.SetParametersStatus.TexCoordOp[1] = 3;
+  TLumaVISO_MaskConfiguration& mc = Status.S.FadeParametersStatus.MaskConfig[1];
+  mc.Position = {0.1f, 0.2f}, mc.Scaling = {2, 1}, mc.Rotation = 10;
+  Status.S.SetParametersStatus.UsedMaskCoords_Nr[1] = 4;
+  Status.Actual_MaskCoordsDeviceStatus[1].Pos = {0.15f, -0.1f};
+  Status.Actual_MaskCoordsDeviceStatus[1].Scale = {1.5f, 3};
+  Status.Actual_MaskCoordsDeviceStatus[1].Rotation = 20;
+  Image.CalcMaskCoords();
+  const TD3DXMatrix withDevice = Image.FTexMatrix_NoDrawer[1];
+  Status.S.SetParametersStatus.UsedMaskCoords_Nr[1] = -1;
+  mc.Position = {0.25f, 0.1f}, mc.Scaling = {3, 3}, mc.Rotation = 30;
+  Image.CalcMaskCoords();
+  for (int32_t r = 1; r <= 4; ++r)
+    for (int32_t c = 1; c <= 4; ++c) EXPECT_NEAR(withDevice._(r, c), Image.FTexMatrix_NoDrawer[1]._(r, c), 1e-5) << r << c;
+  EXPECT_FALSE(Matrix_Equal(withDevice, Matrix_Identity()));
+}
+
 // ---- normals
 
 TEST_F(Mesh, FlatInvertedPictureGetsOneFrame) {
