@@ -122,10 +122,10 @@ TEST_F(ImageDraw, HalfAlphaBlendsOverTheBackgroundAndHalfColourHalvesIt) {
   LoadFourColours();
   Object.S.ObjectColor = {1, 1, 1, 0.5f};
   std::vector<uint8_t> px = DrawnFrame();
-  Expect(px, 16, 16, {128, 0, 128}, 2);  // red over blue, half each
+  Expect(px, 16, 16, {128, 0, 128}, 1);  // red over blue, half each
   Object.S.ObjectColor = {0.5f, 0.5f, 0.5f, 1};
   px = Frame();
-  Expect(px, 48, 16, {0, 128, 0}, 2);
+  Expect(px, 48, 16, {0, 128, 0}, 1);
 }
 
 TEST_F(ImageDraw, ColourZeroDrawsNothingButLogsTheFirstDraw) {
