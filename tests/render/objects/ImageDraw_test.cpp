@@ -153,10 +153,21 @@ TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAndKeepsItsSamplers) {
   Frame();
   EXPECT_EQ(Image->FVertexBufferUploads, uploads);
   EXPECT_EQ(Image->FSamplersMade, samplers);  // unchanged descriptions are kept
+  // Each stage's sampler stands in its slot of the CPU range and of the shader-visible one.
+  auto slot = [&](const std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave>& Range, int32_t Stage) {
+    const TQMT_D3D12_Descriptor* d = DescriptorFromHandle(Range->DescriptorHandle(Stage));
+    return d ? d->Sampler : VkSampler(VK_NULL_HANDLE);
+  };
+  const VkSampler first = slot(Image->FD3D12Obj_DescriptorHeap_GPU_SAMPLER, 2);
+  EXPECT_NE(first, VkSampler(VK_NULL_HANDLE));
   Object.S.SetParametersStatus.TexFilter[2] = 7;
   Frame();
   EXPECT_EQ(Image->FSamplersMade, samplers + 1);
   EXPECT_EQ(Image->FD3D12Obj_SamplerDesc_Active[2].Filter, 0x15u);
+  const VkSampler linear = slot(Image->FD3D12Obj_DescriptorHeap_GPU_SAMPLER, 2);
+  EXPECT_NE(linear, first);
+  EXPECT_EQ(linear, slot(Image->FD3D12Obj_DescriptorHeap_CPU_SAMPLER, 2));
+  EXPECT_EQ(slot(Image->FD3D12Obj_DescriptorHeap_GPU_SAMPLER, 1), first);  // the other stages keep theirs
 }
 
 // Texture stage 0's sampler reads the picture. Columns alternate white and black, magnified
