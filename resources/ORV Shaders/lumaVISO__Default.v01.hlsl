@@ -30,6 +30,8 @@ cbuffer cbMatrixes : register(b1) {
 
 // The object's textures from the start of its texture range.
 Texture2D ObjectTextures[16] : register(t1);
+// The samplers of the object's texture stages 0..9 (stage 0 reads the picture).
+SamplerState ObjectSamplers[10] : register(s0);
 
 struct TObjectVertex {
   float3 Pos : POSITION;
@@ -55,16 +57,32 @@ TObjectOut VS_Object(TObjectVertex V) {
   return o;
 }
 
-// Texels are read directly (nearest, clamped): the object samplers are not bound on this backend.
-float4 PS_Object(TObjectOut I) : SV_Target {
-  float4 t = float4(1, 1, 1, 1);
-  const int i = OC.iTexIndex_Image;
-  if (i >= 0 && i < 16) {
-    uint w, h;
-    ObjectTextures[i].GetDimensions(w, h);
-    const int2 p = clamp(int2(floor(I.UV * float2(w, h))), int2(0, 0), int2(w, h) - 1);
-    t = ObjectTextures[i].Load(int3(p, 0));
+// Texture I of the object's range through sampler S. The CPU driver loses the sampler of a
+// texture picked by a run-time index, so each texture is named by a constant one.
+float4 SampleObjectTexture(int I, SamplerState S, float2 UV) {
+  switch (I) {
+    case 0: return ObjectTextures[0].Sample(S, UV);
+    case 1: return ObjectTextures[1].Sample(S, UV);
+    case 2: return ObjectTextures[2].Sample(S, UV);
+    case 3: return ObjectTextures[3].Sample(S, UV);
+    case 4: return ObjectTextures[4].Sample(S, UV);
+    case 5: return ObjectTextures[5].Sample(S, UV);
+    case 6: return ObjectTextures[6].Sample(S, UV);
+    case 7: return ObjectTextures[7].Sample(S, UV);
+    case 8: return ObjectTextures[8].Sample(S, UV);
+    case 9: return ObjectTextures[9].Sample(S, UV);
+    case 10: return ObjectTextures[10].Sample(S, UV);
+    case 11: return ObjectTextures[11].Sample(S, UV);
+    case 12: return ObjectTextures[12].Sample(S, UV);
+    case 13: return ObjectTextures[13].Sample(S, UV);
+    case 14: return ObjectTextures[14].Sample(S, UV);
+    case 15: return ObjectTextures[15].Sample(S, UV);
+    default: return float4(1, 1, 1, 1);
   }
+}
+
+float4 PS_Object(TObjectOut I) : SV_Target {
+  const float4 t = SampleObjectTexture(OC.iTexIndex_Image, ObjectSamplers[0], I.UV);
   const float a = saturate(t.a * OC.cObjColor.a);
   return float4(saturate(t.rgb * OC.cObjColor.rgb) * a, a);
 }

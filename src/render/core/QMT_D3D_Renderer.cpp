@@ -561,6 +561,11 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
     for (auto& [rs, layout] : FVk_RootLayouts) layout.Destroy(vk);
     FVk_RootLayouts.clear();
   }
+  {
+    // No list is left that may read a slot's sampler.
+    std::scoped_lock lock(FD3D12_SamplerCache_CS);
+    FD3D12_SamplerCache.reset();
+  }
   // Ranges leave their masters before the masters drop their tables.
   for (auto* s :
        {FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV, FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_MSAADepthResolve,

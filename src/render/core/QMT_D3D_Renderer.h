@@ -10,6 +10,7 @@
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/core/QMT_D3D_Renderer_Input.h"
+#include "render/core/QMT_D3D_Renderer_Samplers.h"
 #include "render/core/QMT_D3D_Renderer_Transfer.h"
 #include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
@@ -1380,6 +1381,9 @@ class TQMT_D3D_Renderer {
     D3D12_ROOT_PARAMETER_TYPE Type = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
     uint32_t Set = 0;     // tables: the descriptor set
     bool Pushed = false;  // the table is pushed (else written into a pooled set)
+    // Pooled tables: the set's layout and what one set takes of a pool.
+    VkDescriptorSetLayout SetLayout = VK_NULL_HANDLE;
+    std::vector<VkDescriptorPoolSize> PoolSizes;
     // Tables: one binding per non-empty range, numbered by the range's offset in the table and
     // holding its descriptors as an array (HLSL arrays at [[vk::binding(offset, set)]]).
     struct TBinding {
@@ -1432,6 +1436,20 @@ class TQMT_D3D_Renderer {
                                                             uint32_t Size, const QString& DebugName);
   std::mutex FVk_RootLayouts_CS;
   std::map<const ID3D12RootSignature*, TVk_RootLayout> FVk_RootLayouts;
+  // The writes of one table's descriptors (runs of usable slots); the infos they point into.
+  struct TVk_TableWrites {
+    std::vector<VkWriteDescriptorSet> Writes;
+    std::vector<VkDescriptorImageInfo> Images;
+    std::vector<VkDescriptorBufferInfo> Buffers;
+  };
+  void Vk_TableWrites(const TVk_RootParameter& Parameter, const TQMT_D3D12_Descriptor* Table, TVk_TableWrites& Out);
+  // Direct3D 12's CreateSampler: the slot behind Dest gets the shared sampler of Desc. When no
+  // sampler can be had (the cache is full), the slot keeps the one it holds. False then.
+  bool D3D12_CreateSampler(const D3D12_SAMPLER_DESC& Desc, D3D12_CPU_DESCRIPTOR_HANDLE Dest);
+  // The device's shared samplers (made with the first sampler; nullptr before and without a device).
+  TQMT_D3D12_SamplerCache* SamplerCache();
+  std::mutex FD3D12_SamplerCache_CS;
+  std::unique_ptr<TQMT_D3D12_SamplerCache> FD3D12_SamplerCache;
 
   // ---- multi-head state, soft-edge trims, stereo and VR checks
   // The preset manager the factory made (nullptr without one) and its rendered preset.

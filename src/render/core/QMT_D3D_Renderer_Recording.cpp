@@ -2,6 +2,8 @@
 // root arguments of compute and graphics passes.
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "render/core/QMT_D3D_Renderer_Samplers.h"
+
 #include <cstring>
 
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
@@ -89,65 +91,60 @@ bool TQMT_D3D_Renderer::D3D12_SetGraphicsRootConstantBufferView(TQMT_D3D12_Rende
   return true;
 }
 
-void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
-                                                  ID3D12RootSignature* RootSignature,
-                                                  VkPipelineBindPoint BindPoint, uint32_t RootParameter,
-                                                  D3D12_GPU_DESCRIPTOR_HANDLE Table) {
-  if (!RootSignature) return;
-  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature);
-  if (!layout || RootParameter >= layout->Parameters.size()) return;
-  const TVk_RootParameter& p = layout->Parameters[RootParameter];
-  if (p.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE || p.Bindings.empty()) return;
-  if (!p.Pushed) {
-    RendererLog(QStringLiteral("D3D12_SetRootDescriptorTable(") + RootSignature->Name +
-                QStringLiteral(
-                    ") error: only the first descriptor table of a root signature is bound on this backend"));
-    return;
-  }
-  const auto* table = reinterpret_cast<const TQMT_D3D12_Descriptor*>(size_t(Table.ptr));
-  std::vector<VkWriteDescriptorSet> writes;
+void TQMT_D3D_Renderer::Vk_TableWrites(const TVk_RootParameter& Parameter, const TQMT_D3D12_Descriptor* Table,
+                                       TVk_TableWrites& Out) {
+  Out.Writes.clear();
+  Out.Images.clear();
+  Out.Buffers.clear();
   size_t total = 0;
-  for (const auto& b : p.Bindings) total += b.Count;
+  for (const auto& b : Parameter.Bindings) total += b.Count;
   // Reserved up front: the writes point into these arrays.
-  std::vector<VkDescriptorImageInfo> images;
-  std::vector<VkDescriptorBufferInfo> buffers;
-  images.reserve(total);
-  buffers.reserve(total);
-  for (const auto& b : p.Bindings) {
-    const bool image =
-        b.Type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE || b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    const bool buffer =
-        b.Type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER || b.Type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    if (!image && !buffer) continue;  // samplers come as static samplers
+  Out.Images.reserve(total);
+  Out.Buffers.reserve(total);
+  // An empty sampler slot reads through the default sampler (point, wrap): a sampler cannot be null.
+  VkSampler fallback = VK_NULL_HANDLE;
+  for (const auto& b : Parameter.Bindings) {
+    const bool sampler = b.Type == VK_DESCRIPTOR_TYPE_SAMPLER;
+    const bool image = b.Type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE || b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+    const bool buffer = b.Type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER || b.Type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    if (!image && !buffer && !sampler) continue;
+    if (sampler && !fallback)
+      if (TQMT_D3D12_SamplerCache* cache = SamplerCache()) fallback = cache->Get(D3D12_SAMPLER_DESC{});
     // One write per run of usable entries (an entry that cannot be bound ends a run).
     VkWriteDescriptorSet w{};
     w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
     w.dstBinding = b.Offset;
     w.descriptorType = b.Type;
     auto flush = [&] {
-      if (w.descriptorCount) writes.push_back(w);
+      if (w.descriptorCount) Out.Writes.push_back(w);
       w.descriptorCount = 0;
       w.pImageInfo = nullptr;
       w.pBufferInfo = nullptr;
     };
     for (uint32_t j = 0; j < b.Count; ++j) {
-      const TQMT_D3D12_Descriptor* d = table ? &table[b.Offset + j] : nullptr;
+      const TQMT_D3D12_Descriptor* d = Table ? &Table[b.Offset + j] : nullptr;
       bool usable;
-      if (image) {
+      if (sampler) {
+        const VkSampler s = d && d->Sampler ? d->Sampler : fallback;
+        usable = s != VK_NULL_HANDLE;
+        if (usable) {
+          Out.Images.push_back({s, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+          if (!w.descriptorCount) w.pImageInfo = &Out.Images.back();
+        }
+      } else if (image) {
         // An empty slot is a null view (the device accepts them), else it stays unwritten.
         usable = (d && d->ImageView) || FD3D12_Device->NullDescriptors;
         if (usable) {
-          images.push_back({VK_NULL_HANDLE, d ? d->ImageView : VK_NULL_HANDLE,
-                            b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE
-                                ? VK_IMAGE_LAYOUT_GENERAL
-                                : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
-          if (!w.descriptorCount) w.pImageInfo = &images.back();
+          Out.Images.push_back({VK_NULL_HANDLE, d ? d->ImageView : VK_NULL_HANDLE,
+                                b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE ? VK_IMAGE_LAYOUT_GENERAL
+                                                                           : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
+          if (!w.descriptorCount) w.pImageInfo = &Out.Images.back();
         }
       } else {
         usable = d && d->Buffer;
         if (usable) {
-          buffers.push_back({d->Buffer, d->Offset, d->Range ? d->Range : VK_WHOLE_SIZE});
-          if (!w.descriptorCount) w.pBufferInfo = &buffers.back();
+          Out.Buffers.push_back({d->Buffer, d->Offset, d->Range ? d->Range : VK_WHOLE_SIZE});
+          if (!w.descriptorCount) w.pBufferInfo = &Out.Buffers.back();
         }
       }
       if (!usable) {
@@ -159,12 +156,41 @@ void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandMan
     }
     flush();
   }
-  if (writes.empty()) return;
-  auto push = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
-      vkGetDeviceProcAddr(FD3D12_Device->Device, "vkCmdPushDescriptorSetKHR"));
-  if (!push) return;
+}
+
+void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandManager* CommandManager,
+                                                  ID3D12RootSignature* RootSignature,
+                                                  VkPipelineBindPoint BindPoint, uint32_t RootParameter,
+                                                  D3D12_GPU_DESCRIPTOR_HANDLE Table) {
+  if (!RootSignature) return;
+  const TVk_RootLayout* layout = Vk_RootLayout(RootSignature);
+  if (!layout || RootParameter >= layout->Parameters.size()) return;
+  const TVk_RootParameter& p = layout->Parameters[RootParameter];
+  if (p.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE || p.Bindings.empty()) return;
+  TVk_TableWrites t;
+  Vk_TableWrites(p, reinterpret_cast<const TQMT_D3D12_Descriptor*>(size_t(Table.ptr)), t);
   const VkCommandBuffer cb = CommandManager->CommandList()->Buffer();
-  push(cb, BindPoint, RootSignature->Layout, p.Set, uint32_t(writes.size()), writes.data());
+  if (p.Pushed) {
+    if (t.Writes.empty()) return;
+    auto push = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+        vkGetDeviceProcAddr(FD3D12_Device->Device, "vkCmdPushDescriptorSetKHR"));
+    if (!push) return;
+    push(cb, BindPoint, RootSignature->Layout, p.Set, uint32_t(t.Writes.size()), t.Writes.data());
+  } else {
+    // Later tables: a set of their own for this bind, from the recording allocator's pools
+    // (free again once the GPU is done with the recording).
+    ID3D12CommandAllocator* allocator = CommandManager->CommandList()->Allocator();
+    const VkDescriptorSet set = allocator ? allocator->AllocateDescriptorSet(p.SetLayout, p.PoolSizes) : VK_NULL_HANDLE;
+    if (!set) {
+      RendererLog(QStringLiteral("D3D12_SetRootDescriptorTable(") + RootSignature->Name +
+                  QStringLiteral(") error: no descriptor set for root parameter %1").arg(RootParameter));
+      return;
+    }
+    for (VkWriteDescriptorSet& w : t.Writes) w.dstSet = set;
+    if (!t.Writes.empty())
+      vkUpdateDescriptorSets(FD3D12_Device->Device, uint32_t(t.Writes.size()), t.Writes.data(), 0, nullptr);
+    vkCmdBindDescriptorSets(cb, BindPoint, RootSignature->Layout, p.Set, 1, &set, 0, nullptr);
+  }
   if (layout->SamplerSet)
     vkCmdBindDescriptorSets(cb, BindPoint, RootSignature->Layout, layout->SamplerSetIndex, 1,
                             &layout->SamplerSet, 0, nullptr);
@@ -190,4 +216,24 @@ void TQMT_D3D_Renderer::Vk_SetRoot32BitConstants(TQMT_D3D12_Renderer_CommandMana
   }
   vkCmdPushConstants(CommandManager->CommandList()->Buffer(), RootSignature->Layout, VK_SHADER_STAGE_ALL,
                      p.PushOffset, std::min(p.PushSize, Num32BitValues * 4), Data);
+}
+
+TQMT_D3D12_SamplerCache* TQMT_D3D_Renderer::SamplerCache() {
+  std::scoped_lock lock(FD3D12_SamplerCache_CS);
+  if (!FD3D12_SamplerCache && FD3D12_Device && FD3D12_Device->Device)
+    FD3D12_SamplerCache =
+        std::make_unique<TQMT_D3D12_SamplerCache>(FD3D12_Device->Device, FD3D12_Device->PhysicalDevice);
+  return FD3D12_SamplerCache.get();
+}
+
+bool TQMT_D3D_Renderer::D3D12_CreateSampler(const D3D12_SAMPLER_DESC& Desc, D3D12_CPU_DESCRIPTOR_HANDLE Dest) {
+  TQMT_D3D12_Descriptor* slot = DescriptorFromHandle(Dest);
+  TQMT_D3D12_SamplerCache* cache = SamplerCache();
+  if (!slot || !cache) return false;
+  const VkSampler s = cache->Get(Desc);
+  if (!s) return false;
+  *slot = TQMT_D3D12_Descriptor{};
+  slot->Type = VK_DESCRIPTOR_TYPE_SAMPLER;
+  slot->Sampler = s;
+  return true;
 }

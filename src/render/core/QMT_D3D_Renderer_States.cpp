@@ -1,8 +1,8 @@
 // Resource barriers from the tracked states, root signatures and render states.
 // Vulkan backend: a root signature becomes a pipeline layout whose first descriptor table is a
 // push-descriptor set (written when the table is bound; a range is one binding at its table
-// offset), root constants push constants and static samplers immutable samplers in a set of
-// their own.
+// offset), later tables sets written per bind from the recording allocator's pools, root
+// constants push constants and static samplers immutable samplers in a set of their own.
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
@@ -38,25 +38,6 @@ VkDescriptorType TypeOf(D3D12_DESCRIPTOR_RANGE_TYPE t) {
       return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     default:
       return VK_DESCRIPTOR_TYPE_SAMPLER;
-  }
-}
-
-VkFilter FilterOf(uint32_t d3dFilter, int shift) {
-  return ((d3dFilter >> shift) & 1) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-}
-
-VkSamplerAddressMode AddressOf(uint32_t m) {
-  switch (m) {
-    case 2:
-      return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
-    case 3:
-      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    case 4:
-      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
-    case 5:
-      return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
-    default:
-      return VK_SAMPLER_ADDRESS_MODE_REPEAT;
   }
 }
 
@@ -779,12 +760,12 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
       for (const D3D12_STATIC_SAMPLER_DESC& d : StaticSamplers) {
         VkSamplerCreateInfo sci{};
         sci.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-        sci.magFilter = FilterOf(d.Filter, 2);
-        sci.minFilter = FilterOf(d.Filter, 4);
+        sci.magFilter = QMT_VkFilterOf(d.Filter, 2);
+        sci.minFilter = QMT_VkFilterOf(d.Filter, 4);
         sci.mipmapMode = (d.Filter & 1) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
-        sci.addressModeU = AddressOf(d.AddressU);
-        sci.addressModeV = AddressOf(d.AddressV);
-        sci.addressModeW = AddressOf(d.AddressW);
+        sci.addressModeU = QMT_VkAddressOf(d.AddressU);
+        sci.addressModeV = QMT_VkAddressOf(d.AddressV);
+        sci.addressModeW = QMT_VkAddressOf(d.AddressW);
         sci.mipLodBias = d.MipLODBias;
         sci.minLod = d.MinLOD;
         sci.maxLod = d.MaxLOD;
@@ -824,6 +805,19 @@ HRESULT TQMT_D3D_Renderer::D3D12_Create_RootSignature(
     // A pushed table without descriptors is an ordinary empty set.
     for (TVk_RootParameter& q : layout.Parameters)
       if (q.Pushed && q.Bindings.empty()) q.Pushed = false;
+    // Later tables are written into a set of their own per bind.
+    for (TVk_RootParameter& q : layout.Parameters) {
+      if (q.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE || q.Pushed || q.Bindings.empty()) continue;
+      q.SetLayout = setLayouts[q.Set];
+      for (const TVk_RootParameter::TBinding& b : q.Bindings) {
+        auto it = std::find_if(q.PoolSizes.begin(), q.PoolSizes.end(),
+                               [&](const VkDescriptorPoolSize& z) { return z.type == b.Type; });
+        if (it == q.PoolSizes.end())
+          q.PoolSizes.push_back({b.Type, b.Count});
+        else
+          it->descriptorCount += b.Count;
+      }
+    }
     if (!StaticSamplers.empty()) {
       const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_SAMPLER, uint32_t(StaticSamplers.size())};
       VkDescriptorPoolCreateInfo dpi{};

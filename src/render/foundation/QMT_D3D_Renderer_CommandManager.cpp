@@ -110,12 +110,76 @@ ID3D12CommandAllocator::~ID3D12CommandAllocator() {
         QStringLiteral(").Destroy error: GPU still busy with its work, command pool not freed"));
     return;
   }
+  for (const TDescriptorPool& p : DescriptorPools) vkDestroyDescriptorPool(Device, p.Pool, nullptr);
   vkDestroyCommandPool(Device, Pool, nullptr);
 }
 
 VkResult ID3D12CommandAllocator::Reset() {
   BuffersUsed = 0;
+  for (size_t i = 0; i < DescriptorPools.size() && i <= DescriptorPool_Current; ++i) {
+    TDescriptorPool& p = DescriptorPools[i];
+    vkResetDescriptorPool(Device, p.Pool, 0);
+    p.SetsLeft = p.Sets;
+    p.Left = p.Sizes;
+  }
+  DescriptorPool_Current = 0;
   return vkResetCommandPool(Device, Pool, 0);
+}
+
+VkDescriptorSet ID3D12CommandAllocator::AllocateDescriptorSet(VkDescriptorSetLayout Layout,
+                                                              const std::vector<VkDescriptorPoolSize>& Sizes) {
+  if (!Device || !Layout) return VK_NULL_HANDLE;
+  const QString where = QStringLiteral("ID3D12CommandAllocator(") + Name + QLatin1Char(')');
+  // Takes one set's descriptors from a pool when they are left there.
+  auto take = [&](TDescriptorPool& P) {
+    if (P.SetsLeft == 0) return false;
+    for (const VkDescriptorPoolSize& z : Sizes) {
+      auto it = std::find_if(P.Left.begin(), P.Left.end(), [&](const VkDescriptorPoolSize& l) { return l.type == z.type; });
+      if (z.descriptorCount && (it == P.Left.end() || it->descriptorCount < z.descriptorCount)) return false;
+    }
+    for (const VkDescriptorPoolSize& z : Sizes)
+      for (VkDescriptorPoolSize& l : P.Left)
+        if (l.type == z.type) l.descriptorCount -= z.descriptorCount;
+    --P.SetsLeft;
+    return true;
+  };
+  VkDescriptorSetAllocateInfo ai{};
+  ai.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+  ai.descriptorSetCount = 1;
+  ai.pSetLayouts = &Layout;
+  auto allocate = [&](TDescriptorPool& P, VkDescriptorSet& Set) {
+    ai.descriptorPool = P.Pool;
+    const VkResult r = vkAllocateDescriptorSets(Device, &ai, &Set);
+    if (r == VK_ERROR_OUT_OF_POOL_MEMORY || r == VK_ERROR_FRAGMENTED_POOL) {
+      P.SetsLeft = 0;  // full after all: the next pool is tried
+      return false;
+    }
+    return DXCheckResult(r, false, false, where + QStringLiteral(".vkAllocateDescriptorSets")) == VK_SUCCESS;
+  };
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  for (; DescriptorPool_Current < DescriptorPools.size(); ++DescriptorPool_Current) {
+    TDescriptorPool& p = DescriptorPools[DescriptorPool_Current];
+    if (take(p) && allocate(p, set)) return set;
+  }
+  // Each new pool holds twice the sets of the one before (from 16, at most 1024), each of them
+  // as large as this one; a pool that lacks a kind of descriptor is passed over.
+  TDescriptorPool p;
+  p.Sets = p.SetsLeft = 16u << std::min<size_t>(DescriptorPools.size(), 6);
+  for (const VkDescriptorPoolSize& z : Sizes)
+    if (z.descriptorCount) p.Sizes.push_back({z.type, z.descriptorCount * p.Sets});
+  p.Left = p.Sizes;
+  VkDescriptorPoolCreateInfo pci{};
+  pci.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+  pci.maxSets = p.Sets;
+  pci.poolSizeCount = uint32_t(p.Sizes.size());
+  pci.pPoolSizes = p.Sizes.data();
+  if (DXCheckResult(vkCreateDescriptorPool(Device, &pci, nullptr, &p.Pool), false, false,
+                    where + QStringLiteral(".vkCreateDescriptorPool")) != VK_SUCCESS)
+    return VK_NULL_HANDLE;
+  DescriptorPools.push_back(std::move(p));
+  DescriptorPool_Current = DescriptorPools.size() - 1;
+  TDescriptorPool& made = DescriptorPools.back();
+  return take(made) && allocate(made, set) ? set : VK_NULL_HANDLE;
 }
 
 VkCommandBuffer ID3D12CommandAllocator::NextBuffer() {

@@ -75,11 +75,24 @@ struct ID3D12CommandAllocator : TQMT_D3D12_VkObject {
   VkResult Reset();
   // The next unused buffer (allocated when needed); VK_NULL_HANDLE when allocation fails.
   VkCommandBuffer NextBuffer();
+  // A descriptor set of Layout for a table bound while recording into this allocator (Sizes:
+  // what one set takes). It lives until Reset; a full pool is followed by a larger one, and the
+  // pools are kept for the next recordings. VK_NULL_HANDLE when none can be made.
+  VkDescriptorSet AllocateDescriptorSet(VkDescriptorSetLayout Layout, const std::vector<VkDescriptorPoolSize>& Sizes);
 
   VkDevice Device = VK_NULL_HANDLE;
   VkCommandPool Pool = VK_NULL_HANDLE;
   std::vector<VkCommandBuffer> Buffers;
   uint32_t BuffersUsed = 0;  // since the last Reset
+  // A pool with what is left of it since the last Reset (counted here: drivers need not
+  // refuse a set beyond a pool's size).
+  struct TDescriptorPool {
+    VkDescriptorPool Pool = VK_NULL_HANDLE;
+    uint32_t Sets = 0, SetsLeft = 0;
+    std::vector<VkDescriptorPoolSize> Sizes, Left;
+  };
+  std::vector<TDescriptorPool> DescriptorPools;
+  size_t DescriptorPool_Current = 0;  // sets come from this pool on (since the last Reset)
   D3D12_COMMAND_LIST_TYPE Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
   // The last submission of Buffer, so the pool is not destroyed under the GPU's feet.
   TQMT_ComPtr<ID3D12Fence> LastFence;

@@ -4,6 +4,7 @@
 
 #include "render/core/QMT_D3D_Object.h"
 #include "render/core/QMT_D3D_Renderer_Input.h"
+#include "render/core/QMT_D3D_Renderer_Samplers.h"
 #include "render/foundation/ORV_Renderer_DLSS_Manager.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
@@ -242,14 +243,7 @@ struct TQMT_ObjectPipelineState {
   uint32_t DepthWriteMask = 0, DepthFunc = 4;
 };
 TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, bool MultisamplingUsed);
-struct TQMT_ObjectSamplerDesc {
-  uint32_t Filter = 0, AddressU = 1, AddressV = 1, AddressW = 3;
-  float MipLODBias = 0;
-  uint32_t MaxAnisotropy = 0, ComparisonFunc = 1;
-  float BorderColor[4] = {};
-  float MinLOD = 0, MaxLOD = 0;
-  bool operator==(const TQMT_ObjectSamplerDesc&) const = default;
-};
+using TQMT_ObjectSamplerDesc = D3D12_SAMPLER_DESC;
 // The sampler of texture stage Stage (0..9).
 TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,
                                          int32_t Stage);

@@ -174,6 +174,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
       m->CommandList()->RSSetScissorRect(
           D3D12_RECT{0, 0, int32_t(target->GPUResource_Desc.Width), int32_t(target->GPUResource_Desc.Height)});
       r->D3D12_SetGraphicsRootDescriptorTable(m, 4, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV->DescriptorHandleGPU(0));
+      r->D3D12_SetGraphicsRootDescriptorTable(m, 5, FD3D12Obj_DescriptorHeap_GPU_SAMPLER->DescriptorHandleGPU(0));
       SetConstantBufferViews(m);
       if (!ShaderPassDrawsGeometry(pass)) {
         // A 2D pass covers its target with the renderer's quad.

@@ -199,12 +199,19 @@ void TQMT_D3D_Image::PrepareDrawState(bool ToTarget, bool FirstDraw) {
   FD3D12Obj_PipelineState = ObjectPipelineState(sp, r->GetD3D12_MSAA_Enabled_Used());
   FMaterial = ObjectMaterial(S);
   FFogUsed = ObjectUsesFog(sp);
-  // Samplers are taken over only when their description changes (and on the first draw).
+  // Samplers are made only when their description changes (and on the first draw): into the
+  // stage's slot of the CPU range, then copied to the same slot of the shader-visible range.
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* cpu = FD3D12Obj_DescriptorHeap_CPU_SAMPLER.get();
+  TQMT_Renderer_D3D12_DescriptorHeapSlave* gpu = FD3D12Obj_DescriptorHeap_GPU_SAMPLER.get();
   for (int32_t i = 0; i < 10; ++i) {
     const TQMT_ObjectSamplerDesc d = ObjectSamplerDesc(sp, S.FadeParametersStatus.MaskConfig[i], i);
     if (FirstDraw || !(d == FD3D12Obj_SamplerDesc_Active[i])) {
       FD3D12Obj_SamplerDesc_Active[i] = d;
       ++FSamplersMade;
+      if (cpu && gpu && !cpu->IsNil() && !gpu->IsNil() && r->D3D12_CreateSampler(d, cpu->DescriptorHandle(i))) {
+        const D3D12_CPU_DESCRIPTOR_HANDLE made = cpu->DescriptorHandle(i);
+        gpu->CopyDescriptorHandle(uint32_t(i), &made, true);
+      }
     }
   }
   if (TQMT_ObjectDrawer_PerHeadDrawData* head = FAssigned_ObjectDrawer->GetPerHeadData(r->FCurrentHead_Index))

@@ -58,7 +58,11 @@ class ImageDraw : public DrawnObjectFixture {
         const TRGBA& c = kQuadrant[(y >= 32 ? 2 : 0) + (x >= 32 ? 1 : 0)];
         im.setPixel(x, y, qRgba(c.r, c.g, c.b, 255));
       }
-    Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("four.png")), R.get());
+    LoadPicture(im);
+  }
+  // A 64 x 64 picture loaded as one tile.
+  void LoadPicture(const QImage& im) {
+    Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("picture.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
     TQMT_D3D_ImageValues v;
     v.Image[0] = Bitmap.get();
@@ -149,11 +153,78 @@ TEST_F(ImageDraw, AnUnchangedPictureUploadsNothingAndKeepsItsSamplers) {
   Frame();
   EXPECT_EQ(Image->FVertexBufferUploads, uploads);
   EXPECT_EQ(Image->FSamplersMade, samplers);  // unchanged descriptions are kept
+  // Each stage's sampler stands in its slot of the CPU range and of the shader-visible one.
+  auto slot = [&](const std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave>& Range, int32_t Stage) {
+    const TQMT_D3D12_Descriptor* d = DescriptorFromHandle(Range->DescriptorHandle(Stage));
+    return d ? d->Sampler : VkSampler(VK_NULL_HANDLE);
+  };
+  const VkSampler first = slot(Image->FD3D12Obj_DescriptorHeap_GPU_SAMPLER, 2);
+  EXPECT_NE(first, VkSampler(VK_NULL_HANDLE));
   Object.S.SetParametersStatus.TexFilter[2] = 7;
   Frame();
   EXPECT_EQ(Image->FSamplersMade, samplers + 1);
   EXPECT_EQ(Image->FD3D12Obj_SamplerDesc_Active[2].Filter, 0x15u);
+  const VkSampler linear = slot(Image->FD3D12Obj_DescriptorHeap_GPU_SAMPLER, 2);
+  EXPECT_NE(linear, first);
+  EXPECT_EQ(linear, slot(Image->FD3D12Obj_DescriptorHeap_CPU_SAMPLER, 2));
+  EXPECT_EQ(slot(Image->FD3D12Obj_DescriptorHeap_GPU_SAMPLER, 1), first);  // the other stages keep theirs
 }
+
+// Texture stage 0's sampler reads the picture. Columns alternate white and black, magnified
+// twice, so pixel centres lie between texel centres: point filtering shows the near texel,
+// linear filtering a mix of the two, and a filter changed between frames shows in the next one.
+TEST_F(ImageDraw, PointShowsOneTexelLinearTheMixAndAChangeShowsInTheNextFrame) {
+  QImage im(64, 64, QImage::Format_ARGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) im.setPixel(x, y, x % 2 ? qRgba(0, 0, 0, 255) : qRgba(255, 255, 255, 255));
+  Object.S.FadeParametersStatus.MaskConfig[0].Scaling = {2, 1};
+  LoadPicture(im);
+  std::vector<uint8_t> px = DrawnFrame();
+  Expect(px, 40, 32, {255, 255, 255});  // texel 20.25
+  Expect(px, 42, 32, {0, 0, 0});        // texel 21.25
+  Object.S.SetParametersStatus.TexFilter[0] = 7;  // min, mag and mip linear
+  px = Frame();
+  for (int x : {40, 42}) {
+    const TRGBA p = At(px, x, 32);
+    EXPECT_GT(p.r, 40) << x;  // neither texel alone
+    EXPECT_LT(p.r, 215) << x;
+    EXPECT_EQ(p.g, p.r);
+  }
+  EXPECT_GT(At(px, 40, 32).r, At(px, 42, 32).r);  // each nearer its own texel
+  Object.S.SetParametersStatus.TexFilter[0] = 0;
+  px = Frame();
+  Expect(px, 40, 32, {255, 255, 255});
+}
+
+// Halved stage-0 scaling reads the picture at coordinates 0 .. 2: the address mode decides
+// what lies beyond 1, inside it the picture stays.
+struct AddressCase {
+  const char* Name;
+  int32_t Mode;  // status value: 0 wrap, 1 mirror, 2 clamp, 3 border
+  TRGBA At40, At56;
+};
+class ImageDrawAddress : public ImageDraw, public testing::WithParamInterface<AddressCase> {};
+
+TEST_P(ImageDrawAddress, DecidesWhatLiesBeyondThePicture) {
+  const AddressCase& c = GetParam();
+  TLumaVISO_MaskConfiguration& mask = Object.S.FadeParametersStatus.MaskConfig[0];
+  mask.Scaling = {0.5f, 0.5f};
+  mask.BorderColor = TQMT_Value4(1, 1, 1, 1);
+  Object.S.SetParametersStatus.TexAddressU[0] = Object.S.SetParametersStatus.TexAddressV[0] = c.Mode;
+  LoadFourColours();
+  const std::vector<uint8_t> px = DrawnFrame();
+  Expect(px, 8, 8, kQuadrant[0]);  // u = v = 0.27
+  Expect(px, 24, 8, kQuadrant[1]);  // u = 0.77
+  Expect(px, 40, 40, c.At40);       // u = v = 1.27
+  Expect(px, 56, 56, c.At56);       // u = v = 1.77
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImageDrawAddress,
+                         testing::Values(AddressCase{"Wrap", 0, kQuadrant[0], kQuadrant[3]},
+                                         AddressCase{"Mirror", 1, kQuadrant[3], kQuadrant[0]},
+                                         AddressCase{"Clamp", 2, kQuadrant[3], kQuadrant[3]},
+                                         AddressCase{"Border", 3, {255, 255, 255}, {255, 255, 255}}),
+                         [](const testing::TestParamInfo<AddressCase>& i) { return std::string(i.param.Name); });
 
 // What the GPU reads: the current entry of a ring, copied out of its host-visible buffer.
 template <typename T>

@@ -1,0 +1,147 @@
+// The shared samplers of descriptor slots: one VkSampler per distinct description.
+#include "render/core/QMT_D3D_Renderer_Samplers.h"
+
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kFilterAnisotropic = 0x40, kFilterReductionMask = 0x180, kFilterComparison = 0x80;
+// VK_LOD_CLAMP_NONE: the whole chain.
+constexpr float kLodNone = 1000.0f;
+
+int32_t Steps(float Value) { return int32_t(std::lround(double(Value) / double(TQMT_D3D12_SamplerCache::kLodStep))); }
+float FromSteps(int32_t Steps) { return float(Steps) * TQMT_D3D12_SamplerCache::kLodStep; }
+
+VkBorderColor NearestBorder(const float C[4]) {
+  // Transparent black, opaque black, opaque white: the nearest by squared distance.
+  static constexpr float kColours[3][4] = {{0, 0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+  static constexpr VkBorderColor kVk[3] = {VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK, VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK,
+                                           VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE};
+  int best = 0;
+  float bestDistance = INFINITY;
+  for (int i = 0; i < 3; ++i) {
+    float d = 0;
+    for (int k = 0; k < 4; ++k) d += (C[k] - kColours[i][k]) * (C[k] - kColours[i][k]);
+    if (d < bestDistance) bestDistance = d, best = i;
+  }
+  return kVk[best];
+}
+
+}  // namespace
+
+VkFilter QMT_VkFilterOf(uint32_t D3DFilter, int Shift) {
+  return ((D3DFilter >> Shift) & 1) ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
+}
+
+VkSamplerAddressMode QMT_VkAddressOf(uint32_t D3DAddressMode) {
+  switch (D3DAddressMode) {
+    case 2:
+      return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
+    case 3:
+      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    case 4:
+      return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
+    case 5:
+      return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
+    default:
+      return VK_SAMPLER_ADDRESS_MODE_REPEAT;
+  }
+}
+
+TQMT_D3D12_SamplerCache::TQMT_D3D12_SamplerCache(VkDevice Device, VkPhysicalDevice PhysicalDevice, size_t Capacity)
+    : FDevice(Device), FCapacity(Capacity) {
+  if (!PhysicalDevice) return;
+  VkPhysicalDeviceFeatures features{};
+  vkGetPhysicalDeviceFeatures(PhysicalDevice, &features);
+  VkPhysicalDeviceProperties props{};
+  vkGetPhysicalDeviceProperties(PhysicalDevice, &props);
+  // The device enables anisotropy whenever it is offered.
+  FAnisotropy = features.samplerAnisotropy == VK_TRUE;
+  FMaxAnisotropy = std::max(1.0f, props.limits.maxSamplerAnisotropy);
+  FMaxLodBias = std::min(15.99f, props.limits.maxSamplerLodBias);
+}
+
+TQMT_D3D12_SamplerCache::~TQMT_D3D12_SamplerCache() {
+  if (!FDevice) return;
+  for (auto& [key, sampler] : FSamplers)
+    if (sampler) vkDestroySampler(FDevice, sampler, nullptr);
+}
+
+TQMT_D3D12_SamplerCache::TKey TQMT_D3D12_SamplerCache::KeyOf(const D3D12_SAMPLER_DESC& D) const {
+  const bool aniso = (D.Filter & kFilterAnisotropic) && FAnisotropy;
+  const bool compare = (D.Filter & kFilterReductionMask) == kFilterComparison;
+  const float bias = std::isfinite(D.MipLODBias) ? std::clamp(D.MipLODBias, -FMaxLodBias, FMaxLodBias) : 0.0f;
+  const float minLod = std::isnan(D.MinLOD) ? 0.0f : std::clamp(D.MinLOD, 0.0f, kLodNone);
+  const float maxLod = std::isnan(D.MaxLOD) ? kLodNone : std::clamp(D.MaxLOD, minLod, kLodNone);
+  float border[4];
+  for (int k = 0; k < 4; ++k) border[k] = std::isnan(D.BorderColor[k]) ? 0.0f : D.BorderColor[k];
+  return {int32_t(D.Filter & 0x1FF),
+          int32_t(std::clamp<uint32_t>(D.AddressU, 1, 5)),
+          int32_t(std::clamp<uint32_t>(D.AddressV, 1, 5)),
+          int32_t(std::clamp<uint32_t>(D.AddressW, 1, 5)),
+          Steps(bias),
+          aniso ? int32_t(std::clamp<float>(float(D.MaxAnisotropy), 1.0f, FMaxAnisotropy)) : 0,
+          compare ? int32_t(std::clamp<uint32_t>(D.ComparisonFunc, 1, 8)) : 0,
+          int32_t(NearestBorder(border)),
+          Steps(minLod),
+          Steps(maxLod)};
+}
+
+VkSamplerCreateInfo TQMT_D3D12_SamplerCache::CreateInfo(const D3D12_SAMPLER_DESC& Desc) const {
+  const TKey k = KeyOf(Desc);
+  const uint32_t filter = uint32_t(k[0]);
+  VkSamplerCreateInfo sci{};
+  sci.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+  const bool aniso = k[5] > 0;
+  sci.magFilter = aniso ? VK_FILTER_LINEAR : QMT_VkFilterOf(filter, 2);
+  sci.minFilter = aniso ? VK_FILTER_LINEAR : QMT_VkFilterOf(filter, 4);
+  sci.mipmapMode = aniso || (filter & 1) ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+  // The device is made without mirror-once: it mirrors on (alike within one mirrored copy).
+  auto address = [](int32_t Mode) {
+    return Mode == 5 ? VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT : QMT_VkAddressOf(uint32_t(Mode));
+  };
+  sci.addressModeU = address(k[1]);
+  sci.addressModeV = address(k[2]);
+  sci.addressModeW = address(k[3]);
+  sci.mipLodBias = FromSteps(k[4]);
+  sci.anisotropyEnable = aniso ? VK_TRUE : VK_FALSE;
+  sci.maxAnisotropy = aniso ? float(k[5]) : 1.0f;
+  sci.compareEnable = k[6] > 0 ? VK_TRUE : VK_FALSE;
+  sci.compareOp = k[6] > 0 ? VkCompareOp(k[6] - 1) : VK_COMPARE_OP_NEVER;
+  sci.borderColor = VkBorderColor(k[7]);
+  sci.minLod = FromSteps(k[8]);
+  sci.maxLod = FromSteps(k[9]);
+  return sci;
+}
+
+VkSampler TQMT_D3D12_SamplerCache::Get(const D3D12_SAMPLER_DESC& Desc) {
+  if (!FDevice) return VK_NULL_HANDLE;
+  const TKey key = KeyOf(Desc);
+  std::scoped_lock lock(FLock);
+  if (auto it = FSamplers.find(key); it != FSamplers.end()) return it->second;
+  if (FSamplers.size() >= FCapacity) {
+    if (!FFullLogged)
+      RendererLog(QStringLiteral("CreateSampler error: all %1 samplers in use, further sampler settings "
+                                 "keep the sampler they had")
+                      .arg(FCapacity));
+    FFullLogged = true;
+    return VK_NULL_HANDLE;
+  }
+  const VkSamplerCreateInfo sci = CreateInfo(Desc);
+  VkSampler s = VK_NULL_HANDLE;
+  if (DXCheckResult(vkCreateSampler(FDevice, &sci, nullptr, &s), false, false,
+                    QStringLiteral("CreateSampler.vkCreateSampler")) != VK_SUCCESS)
+    return VK_NULL_HANDLE;
+  FSamplers.emplace(key, s);
+  return s;
+}
+
+size_t TQMT_D3D12_SamplerCache::Count() {
+  std::scoped_lock lock(FLock);
+  return FSamplers.size();
+}
