@@ -830,6 +830,25 @@ HRESULT TQMT_D3D_Image::AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager*
                                             false, 1.0f);
 }
 
+void TQMT_D3D_Image::GenerateRenderTargetMipmaps(TQMT_D3D12_Renderer_CommandManager* m) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  if (!r || !m) return;
+  const uint64_t frame = uint64_t(r->RenderFrameNr.load());
+  for (int32_t L = 0; L < 3; ++L) {
+    TQMT_Renderer_Texture* t = FUsedTextureForTexLevelPtr[L];
+    TQMT_Renderer_D3D12_Resource* w = t ? t->Resource() : nullptr;
+    if (!w || !w->GPUResource || t->UAVData_Mip.Count() < 2 ||
+        !(w->GPUResource_Desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ||
+        (w->RenderFrameNr_SetAsRT != frame && w->RenderFrameNr_Cleared != frame))
+      continue;
+    // The descriptors follow each other within the frame; the preparation starts them over.
+    r->D3D12_Mipmaps_Generate(*t, m, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.get(), false,
+                              FBasicObjectName + QStringLiteral(": D3D12_Mipmaps_Generate(RT[") + QString::number(L) +
+                                  QStringLiteral("])"),
+                              0);
+  }
+}
+
 bool TQMT_D3D_Image::PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m) {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   const TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
