@@ -824,10 +824,10 @@ HRESULT TQMT_D3D_Image::AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager*
   if (!r || !m || !source || !source->Resource() || !source->Resource()->GPUResource || !SurfaceReady(&blur))
     return E_FAIL;
   const QString name = Level == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[") + QString::number(Level) + QLatin1Char(']');
-  // The quad technique blends with the blend factor: new x (1 - F) + accumulated x F; the
-  // texture itself goes in unweighted.
-  return r->D3D12_DrawTexturedQuadOnSurface(&blur, std::clamp(1.0f - BlurFactor, 0.0f, 1.0f), *source, false, name, 0,
-                                            false, 1.0f);
+  // The renderer's blur pass: new x (1 - F) + accumulated x F. It binds the source where the
+  // quad layout's open-ended range holds no other frame's views (the head's picture of the last
+  // composition would be bound in the wrong layout).
+  return r->DrawQuadBlurPass(&blur, std::clamp(BlurFactor, 0.0f, 1.0f), *source, false, name);
 }
 
 void TQMT_D3D_Image::GenerateRenderTargetMipmaps(TQMT_D3D12_Renderer_CommandManager* m) {

@@ -63,7 +63,9 @@ class PrepareUpload : public ImageLoad {
   }
 };
 
-double Dot(double ax, double ay, double az, double bx, double by, double bz) { return ax * bx + ay * by + az * bz; }
+double Dot(double ax, double ay, double az, double bx, double by, double bz) {
+  return ax * bx + ay * by + az * bz;
+}
 
 TEST_F(PrepareUpload, APositionModifierReachesTheVertexBufferWithItsNormalsInOnePreparation) {
   ASSERT_NO_FATAL_FAILURE(Load());

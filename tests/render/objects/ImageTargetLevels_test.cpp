@@ -39,8 +39,8 @@ std::vector<uint8_t> ReadMip(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resource*
   const uint32_t h = std::max(1u, W->GPUResource->Desc.Height >> Mip);
   ID3D12Resource* rb = nullptr;
   if (FAILED(R.FD3D12_Device->CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_READBACK), 0,
-                                                       D3D12_BufferResourceDesc(size_t(w) * h * 4),
-                                                       D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &rb)))
+                                                      D3D12_BufferResourceDesc(size_t(w) * h * 4),
+                                                      D3D12_RESOURCE_STATE_COPY_DEST, nullptr, &rb)))
     return out;
   if (R.D3D12_CommandManager_EnterBeginRecording(nullptr, false) == S_OK) {
     TQMT_D3D12_Renderer_CommandManager* m = R.FD3D12_CommandManager_Copy;
@@ -62,9 +62,12 @@ std::vector<uint8_t> ReadMip(TQMT_D3D_Renderer& R, TQMT_Renderer_D3D12_Resource*
   return out;
 }
 
-void ExpectRGB(const std::vector<uint8_t>& Px, size_t Pixel, TRGB Want, double Tol, const char* When) {
+// Bgra: the bytes stand in the order blue, green, red.
+void ExpectRGB(const std::vector<uint8_t>& Px, size_t Pixel, TRGB Want, double Tol, const char* When,
+               bool Bgra = false) {
   ASSERT_GE(Px.size(), Pixel * 4 + 4) << When;
-  for (int c = 0; c < 3; ++c) EXPECT_NEAR(Px[Pixel * 4 + size_t(c)], Want[size_t(c)], Tol) << When << ", channel " << c;
+  for (int c = 0; c < 3; ++c)
+    EXPECT_NEAR(Px[Pixel * 4 + size_t(Bgra ? 2 - c : c)], Want[size_t(c)], Tol) << When << ", channel " << c;
 }
 
 class TargetLevel : public DrawnObjectFixture {
@@ -93,14 +96,15 @@ class TargetLevel : public DrawnObjectFixture {
     }
     DestDrawer.reset();
     UnmakeDrawnObject();
-    if (Bitmap) QFile::remove(Bitmap->TempBufferFileName()), QFile::remove(Bitmap->TempBufferFileNameThumbnail());
+    if (Bitmap)
+      QFile::remove(Bitmap->TempBufferFileName()), QFile::remove(Bitmap->TempBufferFileNameThumbnail());
     Bitmap.reset();
     IdleRendererFixture::TearDown();
   }
   // A: a picture of four quadrant colours (top left, top right, bottom left, bottom right).
-  // B: a 64 x 64 RGBA8 render target on level 0 with Mips levels and, with Blur, a motion-blur
-  // texture.
-  void Load(const std::array<TRGB, 4>& Quadrants, uint16_t Mips, bool Blur, bool DrawB = true) {
+  // B: a 64 x 64 render target of Format on level 0 with Mips levels and, with Blur, an RGBA8
+  // motion-blur texture.
+  void Load(const std::array<TRGB, 4>& Quadrants, uint16_t Mips, bool Blur, DXGI_FORMAT Format = kRGBA8) {
     QImage im(kSize, kSize, QImage::Format_ARGB32);
     for (int y = 0; y < kSize; ++y)
       for (int x = 0; x < kSize; ++x) {
@@ -120,7 +124,7 @@ class TargetLevel : public DrawnObjectFixture {
     TQMT_D3D_ImageValues b;
     b.RenderTarget[0] = true;
     b.ImageRendertargetNonSquare_Width = b.ImageRendertargetNonSquare_Height = kSize;
-    b.TextureFormat[0] = kRGBA8;
+    b.TextureFormat[0] = Format;
     b.ImageMipmapCount[0] = Mips;
     if (Blur) b.RenderTarget_MotionBlurTextureFormat[0] = kRGBA8;
     b.ImageWorldAspectRatio = 1;
@@ -128,7 +132,7 @@ class TargetLevel : public DrawnObjectFixture {
     DestImage->SetNext_Values(b);
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && DestImage->FObjectLoaded; }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
-    if (DrawB) DrawnSecond() = DestDrawer.get();
+    DrawnSecond() = DestDrawer.get();
   }
   std::vector<uint8_t> BothFrame() {
     DestDrawer->PreparePerFrameData();
@@ -140,23 +144,16 @@ class TargetLevel : public DrawnObjectFixture {
   void WarmUp(const std::function<bool()>& Ready) {
     for (int i = 0; i < 500; ++i) {
       BothFrame();
-      if (Image->FDrawCallsLastDraw > 0 && (!DrawnSecond() || DestImage->FDrawCallsLastDraw > 0) && Ready()) return;
+      if (Image->FDrawCallsLastDraw > 0 && DestImage->FDrawCallsLastDraw > 0 && Ready()) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    FAIL() << "not drawn: " << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    FAIL() << "not ready: " << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
   // Descriptors B's mip generation used in the last frame (the preparation starts them over).
   int32_t MipDescriptorsUsed() const {
-    const TQMT_Renderer_D3D12_DescriptorHeapSlave* s = DestImage->FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.get();
+    const TQMT_Renderer_D3D12_DescriptorHeapSlave* s =
+        DestImage->FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.get();
     return s->NumDescriptorsInHeapBy_DescriptorHandle_Next - s->FHeap_First_Next_Descriptor_BaseIndex;
-  }
-  // B's own first-draw work on its level, recorded by itself after the frame A drew in.
-  void PrepareB() {
-    TQMT_D3D12_Renderer_CommandManager* g = R->FD3D12_CommandManager_Graphics;
-    std::scoped_lock lock(*g);
-    ASSERT_EQ(g->CommandList_BeginRecording(), S_OK);
-    EXPECT_TRUE(DestImage->PrepareOwnRenderTargets(g));
-    ASSERT_EQ(g->CommandList_EndRecordingAndExecute(true, false, nullptr), S_OK);
   }
   bool Blurred() const { return R->STR_Rendertargets_Blurred.contains(QStringLiteral("4.0 ")); }
 
@@ -169,24 +166,21 @@ class TargetLevel : public DrawnObjectFixture {
   TQMT_D3D_Image* DestImage = nullptr;
 };
 
-// From black, each frame keeps F of the blur and adds (1 - F) of A's colour X: (1 - F) X, then
-// (1 - F^2) X. A blur that sampled itself would stay black; swapped weights would give F X.
+// B drawn in the head pass after A: from black, each frame keeps F of the blur and adds (1 - F)
+// of A's colour X: (1 - F) X, then (1 - F^2) X. A blur that sampled itself would stay black;
+// swapped weights would give F X. No validation message on the way (the fixture checks).
 TEST_F(TargetLevel, MotionBlurBlendsTheNewContentInWithOneMinusTheFactor) {
   const TRGB x = {192, 128, 64};
-  ASSERT_NO_FATAL_FAILURE(Load({x, x, x, x}, 1, true, false));
+  ASSERT_NO_FATAL_FAILURE(Load({x, x, x, x}, 1, true));
   Dest.S.DrawRenderTarget_Color = {0, 0, 0, 1};
   Dest.S.DrawRenderTarget_BlurFactor = 0;
-  ASSERT_NO_FATAL_FAILURE(WarmUp([&] {
-    PrepareB();
-    return Blurred();
-  }));
+  ASSERT_NO_FATAL_FAILURE(WarmUp([&] { return Blurred(); }));
   TQMT_Renderer_Surface& blur = DestImage->FImageOrMaskTextureRTMotionBlurSurface[0][0];
   TQMT_Renderer_Surface& level = DestImage->FImageOrMaskTextureRTSurface[0][0];
   ASSERT_NE(blur.Resource(), level.Resource());
   // A frame without A: the level is cleared to black and, at factor 0, so is the blur.
   Object.S.ObjectColor = {0, 0, 0, 0};
   BothFrame();
-  PrepareB();
   ExpectRGB(ReadSurface(*R, blur), 32 * kSize + 32, {0, 0, 0}, 0, "start");
 
   Object.S.ObjectColor = {1, 1, 1, 1};
@@ -194,7 +188,6 @@ TEST_F(TargetLevel, MotionBlurBlendsTheNewContentInWithOneMinusTheFactor) {
   const TRGB want[2] = {{48, 32, 16}, {84, 56, 28}};
   for (const TRGB& w : want) {
     BothFrame();
-    PrepareB();
     EXPECT_TRUE(Blurred());
     ExpectRGB(ReadSurface(*R, blur), 32 * kSize + 32, w, 1, w[0] == 48 ? "first frame" : "second frame");
     // The level itself keeps A's colour unweighted.
@@ -202,9 +195,18 @@ TEST_F(TargetLevel, MotionBlurBlendsTheNewContentInWithOneMinusTheFactor) {
   }
 }
 
-TEST_F(TargetLevel, SmallMipsFollowTheLevelInFramesItIsDrawnIntoOrCleared) {
+struct TLevelFormat {
+  const char* Name;
+  DXGI_FORMAT Format;
+  bool Bgra;
+};
+class TargetLevelMips : public TargetLevel, public testing::WithParamInterface<TLevelFormat> {};
+
+TEST_P(TargetLevelMips, FollowTheLevelInFramesItIsDrawnIntoOrCleared) {
+  const bool bgra = GetParam().Bgra;
   constexpr uint16_t kMips = 7;  // 64 .. 1
-  ASSERT_NO_FATAL_FAILURE(Load({TRGB{255, 0, 0}, TRGB{0, 255, 0}, TRGB{0, 0, 255}, TRGB{255, 255, 0}}, kMips, false));
+  ASSERT_NO_FATAL_FAILURE(Load({TRGB{255, 0, 0}, TRGB{0, 255, 0}, TRGB{0, 0, 255}, TRGB{255, 255, 0}}, kMips,
+                               false, GetParam().Format));
   Dest.S.DrawRenderTarget_Color = {0, 0, 1, 1};
   ASSERT_NO_FATAL_FAILURE(WarmUp([&] { return MipDescriptorsUsed() == kMips; }));
   TQMT_Renderer_D3D12_Resource* level = DestImage->FImageOrMaskTextureRTSurface[0][0].Resource();
@@ -214,20 +216,27 @@ TEST_F(TargetLevel, SmallMipsFollowTheLevelInFramesItIsDrawnIntoOrCleared) {
   BothFrame();
   EXPECT_EQ(MipDescriptorsUsed(), kMips);
   const std::vector<uint8_t> two = ReadMip(*R, level, kMips - 2);
-  ExpectRGB(two, 0, {255, 0, 0}, 2, "2x2 top left");
-  ExpectRGB(two, 3, {255, 255, 0}, 2, "2x2 bottom right");
-  ExpectRGB(ReadMip(*R, level, kMips - 1), 0, {128, 128, 64}, 2, "1x1 after the draw");
+  ExpectRGB(two, 0, {255, 0, 0}, 2, "2x2 top left", bgra);
+  ExpectRGB(two, 3, {255, 255, 0}, 2, "2x2 bottom right", bgra);
+  ExpectRGB(ReadMip(*R, level, kMips - 1), 0, {128, 128, 64}, 2, "1x1 after the draw", bgra);
 
   // Not drawn into but cleared (it was drawn into since its last clear): made again.
   Object.S.ObjectColor = {0, 0, 0, 0};
   BothFrame();
   EXPECT_EQ(MipDescriptorsUsed(), kMips);
-  ExpectRGB(ReadMip(*R, level, kMips - 1), 0, {0, 0, 255}, 1, "1x1 after the clear");
+  ExpectRGB(ReadMip(*R, level, kMips - 1), 0, {0, 0, 255}, 1, "1x1 after the clear", bgra);
 
   // Neither drawn into nor cleared: left as it is.
   BothFrame();
   EXPECT_EQ(MipDescriptorsUsed(), 0);
-  ExpectRGB(ReadMip(*R, level, kMips - 1), 0, {0, 0, 255}, 1, "1x1 untouched");
+  ExpectRGB(ReadMip(*R, level, kMips - 1), 0, {0, 0, 255}, 1, "1x1 untouched", bgra);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, TargetLevelMips,
+                         testing::Values(TLevelFormat{"RGBA8", kRGBA8, false},
+                                         TLevelFormat{"BGRA8", 87, true}),
+                         [](const testing::TestParamInfo<TLevelFormat>& i) {
+                           return std::string(i.param.Name);
+                         });
 
 }  // namespace
