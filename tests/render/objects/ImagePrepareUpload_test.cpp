@@ -1,5 +1,6 @@
 // A loaded picture object's preparation carries a position modifier into its GPU vertex buffer
-// in the same call, with the normals recomputed for the moved mesh.
+// in the same call, with the normals recomputed for the moved mesh; which modifiers are computed
+// again, and which move the faces so that their normals change.
 #include "ImageLoadFixture.h"
 
 #include <cmath>
@@ -35,22 +36,42 @@ class PrepareUpload : public ImageLoad {
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && Logged(QStringLiteral("OK (DONE in ")); }))
         << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
+  // Modifier Nr in Slot, marked as changed.
+  void Attach(int32_t Slot, int32_t Nr, TModifierImageTarget Target, TModifierImageSource Source,
+              const QImage& Picture, float Scale = 1) {
+    TLumaVISO_CompleteModifierDeviceStatus& d = Engine.Modifiers[Nr];
+    d.S.Target = Target;
+    d.S.Source = Source;
+    d.S.EffectFactor = 1;
+    d.S.Scale = {Scale, Scale};
+    Engine.ModifierImages[Nr] = Picture;
+    TQMT_ModifiersArray& used = Object.S.SetParametersStatus.UsedModifiers;
+    used.Modifiers[Slot].Nr = Nr;
+    used.ModifiersCount = std::max(used.ModifiersCount, Slot + 1);
+    Object.Actual_ModifiersStatusChanged[Slot] = true;
+  }
+  static QImage Grey(const std::function<int(int x)>& Level) {
+    QImage im(64, 64, QImage::Format_ARGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) im.setPixel(x, y, qRgba(Level(x), Level(x), Level(x), 255));
+    return im;
+  }
   // A horizontal grey ramp on z. At scale 2 the picture's middle half covers the object, so
   // no sample reaches an edge and the moved mesh stays one tilted plane.
   void AttachRampOnZ() {
-    QImage ramp(64, 64, QImage::Format_ARGB32);
-    for (int y = 0; y < 64; ++y)
-      for (int x = 0; x < 64; ++x) ramp.setPixel(x, y, qRgba(2 * x + 40, 2 * x + 40, 2 * x + 40, 255));
-    TLumaVISO_CompleteModifierDeviceStatus& d = Engine.Modifiers[kModifier];
-    d.S.Target = mitPosZ;
-    d.S.Source = misVertexPos;
-    d.S.EffectFactor = 1;
-    d.S.Scale = {2, 2};
-    Engine.ModifierImages[kModifier] = ramp;
-    TQMT_ModifiersArray& used = Object.S.SetParametersStatus.UsedModifiers;
-    used.Modifiers[0].Nr = kModifier;
-    used.ModifiersCount = 1;
-    Object.Actual_ModifiersStatusChanged[0] = true;
+    Attach(0, kModifier, mitPosZ, misVertexPos, Grey([](int x) { return 2 * x + 40; }), 2);
+  }
+  // Displacement of z (Coordinate 2) or y (1) of every vertex from its reference, when they all agree.
+  double Moved(int Coordinate) {
+    double d = NAN;
+    for (size_t t = 0; t < Image->FObjectTriangleList_CPU.size(); ++t)
+      for (int v = 0; v < 3; ++v) {
+        const double m = double((&Image->FObjectTriangleList_CPU[t].V[v].x)[Coordinate]) -
+                         Image->FObjectTriangleList_AdditionalInfos[t].Data.ReferencePos[3 * v + Coordinate];
+        if (std::isnan(d)) d = m;
+        if (std::fabs(m - d) > 1e-5) return NAN;
+      }
+    return d;
   }
   std::vector<TQMT_Image_Triangle> GPUTriangles() {
     const size_t n = size_t(Image->Fimage_TriangleListCount);
@@ -112,5 +133,52 @@ TEST_F(PrepareUpload, APositionModifierReachesTheVertexBufferWithItsNormalsInOne
     }
   }
 }
+
+// Flat pictures: 51 / 255 = 0.2 on z from the triangle centres, then 102 / 255 = 0.4 on y and z
+// from the corners. Only the first changes later: the second, on a component the first moves,
+// is computed again on top of it, and as it moves corners the normals are made again too.
+TEST_F(PrepareUpload, AChangedModifierRecomputesTheLaterOnesOnItsComponents) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  Attach(0, 10, mitPosZ, misTriangleCenterPos, Grey([](int) { return 51; }));
+  Attach(1, 11, mitPosYZ, misVertexPos, Grey([](int) { return 102; }));
+  ASSERT_TRUE(Image->PrepareDrawing(false, false));
+  EXPECT_NEAR(Moved(2), 0.6, 1e-5);
+  EXPECT_NEAR(Moved(1), 0.4, 1e-5);
+  for (bool& changed : Object.Actual_ModifiersStatusChanged) changed = false;
+  ASSERT_TRUE(Image->PrepareDrawing(false, false));
+  const int32_t uploads = Image->FVertexBufferUploads, normals = R->TotalNormalCalculationsCount;
+  Object.Actual_ModifiersStatusChanged[0] = true;
+  ASSERT_TRUE(Image->PrepareDrawing(false, false));
+  EXPECT_EQ(Image->FVertexBufferUploads, uploads + 1);
+  EXPECT_NEAR(Moved(2), 0.6, 1e-5);  // 0.2 alone when the second stayed out
+  EXPECT_NEAR(Moved(1), 0.4, 1e-5);
+  EXPECT_GT(R->TotalNormalCalculationsCount, normals);
+}
+
+struct TNormalCase {
+  const char* Name;
+  TModifierImageTarget Target;
+  TModifierImageSource Source;
+  bool Normals;
+};
+class ModifiedNormals : public PrepareUpload, public testing::WithParamInterface<TNormalCase> {};
+
+// Moved corners tilt the faces; a centre source moves whole faces, a texture target no position.
+TEST_P(ModifiedNormals, AreRecomputedOnlyWhenTheCornersMove) {
+  ASSERT_NO_FATAL_FAILURE(Load());
+  const int32_t normals = R->TotalNormalCalculationsCount, uploads = Image->FVertexBufferUploads;
+  Attach(0, kModifier, GetParam().Target, GetParam().Source, Grey([](int x) { return 2 * x + 40; }), 2);
+  ASSERT_TRUE(Image->PrepareDrawing(false, false));
+  EXPECT_EQ(Image->FVertexBufferUploads, uploads + 1);
+  EXPECT_EQ(R->TotalNormalCalculationsCount > normals, GetParam().Normals);
+}
+INSTANTIATE_TEST_SUITE_P(Sources, ModifiedNormals,
+                         testing::Values(TNormalCase{"CornersOnZ", mitPosZ, misVertexPos, true},
+                                         TNormalCase{"TriangleCentres", mitPosZ, misTriangleCenterPos, false},
+                                         TNormalCase{"QuadCentres", mitPosXYZ, misQuaderCenterPos, false},
+                                         TNormalCase{"TextureU", mitTex0U, misVertexPos, false}),
+                         [](const testing::TestParamInfo<TNormalCase>& i) {
+                           return std::string(i.param.Name);
+                         });
 
 }  // namespace
