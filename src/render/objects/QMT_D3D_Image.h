@@ -534,6 +534,9 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   bool PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m);
   // Blends the level's new content into its motion-blur texture with weight 1 - BlurFactor.
   HRESULT AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager* m, int32_t Eye, int32_t Level, float BlurFactor);
+  // Regenerates the small mips of the level textures of this draw that were drawn into or
+  // cleared in this frame (render targets made with per-mip views only).
+  void GenerateRenderTargetMipmaps(TQMT_D3D12_Renderer_CommandManager* m);
 
  private:
   // The draw's target: the head's picture, or a destination object's render target.

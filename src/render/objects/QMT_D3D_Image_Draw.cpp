@@ -290,6 +290,8 @@ void TQMT_D3D_Image::Draw() {
       const bool intoTarget = toTarget && sp.Rendertarget_RelativeDevice_Nr != drawer->FAddress;
       TDrawTarget target;
       const bool ownTargetsFit = !FIsFirstTimeDrawingInThisFrameForEye[eye] || PrepareOwnRenderTargets(m);
+      // Before the passes, so this draw already samples the new small mips.
+      if (ownTargetsFit) GenerateRenderTargetMipmaps(m);
       if (ownTargetsFit && ChooseFinalTarget(target)) {
         PrepareDrawState(intoTarget, firstDraw);
         RecordPasses(m, target, intoTarget);

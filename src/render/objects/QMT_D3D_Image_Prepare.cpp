@@ -13,6 +13,26 @@ namespace {
 constexpr TObjectTarget kTexU[3] = {otTex0U, otTex1U, otTex2U};
 constexpr TObjectTarget kTexV[3] = {otTex0V, otTex1V, otTex2V};
 
+// The vertex components (bits by TObjectTarget) that each modifier target moves.
+constexpr uint16_t kTargetComponents[mitTex2UV + 1] = {
+    1 << otPosX, 1 << otPosY, 1 << otPosZ,
+    1 << otPosX | 1 << otPosY, 1 << otPosX | 1 << otPosZ, 1 << otPosY | 1 << otPosZ,
+    1 << otPosX | 1 << otPosY | 1 << otPosZ,
+    1 << otTex0U, 1 << otTex0V, 1 << otTex0U | 1 << otTex0V,
+    1 << otTex1U, 1 << otTex1V, 1 << otTex1U | 1 << otTex1V,
+    1 << otTex2U, 1 << otTex2V, 1 << otTex2U | 1 << otTex2V};
+
+// Marks the components when forced or when one of them is marked already (an earlier modifier
+// moves the same component, so this one is computed again on top of it).
+bool MarkComponents(bool (&Marks)[9], uint16_t Components, bool Force) {
+  bool mark = Force;
+  for (int32_t c = 0; c < 9; ++c) mark = mark || ((Components >> c & 1) && Marks[c]);
+  if (mark)
+    for (int32_t c = 0; c < 9; ++c)
+      if (Components >> c & 1) Marks[c] = true;
+  return mark;
+}
+
 }  // namespace
 
 TQMT_D3D_Image* TQMT_D3D_Image::ImageOfAddress(int32_t Address) const {
@@ -134,9 +154,34 @@ bool TQMT_D3D_Image::PrepareDrawing(bool AllowMultithreading, bool IsCalledFromL
         }
       }
       const int32_t used = std::clamp(sp.UsedModifiers.ModifiersCount, 0, 10);
+      if (FDoCalcModifiers_DataSet.size() < size_t(used)) FDoCalcModifiers_DataSet.resize(size_t(used));
+      IQMT_ImageObjectEngine& engine = ImageObjectEngine();
       for (int32_t m = 0; m < used; ++m) {
-        const bool changed = FNeedsFullPrepare || sp.SetParametersStatusChanged || status->Actual_ModifiersStatusChanged[m];
-        if (changed) FVertexData_Modified = FNormals_Modified = true;
+        const int32_t nr = sp.UsedModifiers.Modifiers[m].Nr;
+        const TLumaVISO_CompleteModifierDeviceStatus* dev = nr >= 0 && nr < 300 ? engine.ModifierDeviceStatus(nr) : nullptr;
+        if (!dev || dev->S.Target < mitPosX || dev->S.Target > mitTex2UV) continue;
+        const TModifierImageTarget target = dev->S.Target;
+        const uint16_t parts = kTargetComponents[target];
+        MarkComponents(FIsModificatedTarget, parts, true);
+        TQMT_DoCalcModifiers_DataSet& d = FDoCalcModifiers_DataSet[size_t(m)];
+        const bool loaded = engine.ModifierImage(nr).Assigned();
+        bool changed = FNeedsFullPrepare || sp.SetParametersStatusChanged || status->Actual_ModifiersStatusChanged[m] ||
+                       loaded != d.ModifierObjectLoaded_Last ||
+                       d.SourceBitmap_Last.Identity() != d.SourceBitmap.Identity();
+        if (target >= mitTex0U) {
+          // A texture coordinate follows its level's mask coordinates.
+          const int32_t L = (target - mitTex0U) / 3;
+          const bool texture = L == 0 ? !FImage_Textures[0].empty() && FImage_Textures[0][0].IsNotNil()
+                                      : FMaskTexture[0][L].IsNotNil();
+          changed = changed || (texture && status->Actual_MaskCoordsDeviceStatus[L].StatusChanged_MaskCoordsDevice);
+        }
+        if (!MarkComponents(FNeedsToUpdateTarget, parts, changed)) continue;
+        d.ModifierObjectLoaded_Last = loaded;
+        d.SourceBitmap_Last = d.SourceBitmap;
+        // Moved positions tilt the faces; centre sources move whole faces and keep them.
+        if (!FNormals_Modified && target <= mitPosXYZ && dev->S.Source != misTriangleCenterPos &&
+            dev->S.Source != misQuaderCenterPos)
+          FNormals_Modified = FVertexData_Modified = true;
       }
       for (int32_t L = 0; L < 3; ++L)
         if (FNeedsToUpdateTarget[kTexU[L]] || FNeedsToUpdateTarget[kTexV[L]] || FNeedsFullPrepare)
@@ -184,6 +229,9 @@ bool TQMT_D3D_Image::PrepareDrawing(bool AllowMultithreading, bool IsCalledFromL
                                    cv.mIsRenderingContentViewportRatio, 0, 0);
       FOld_IsRenderingContentDataSet_CameraAndView = cv;
     }
+    // Mip chains of this frame's draws take their descriptors from the start of the range again.
+    if (TQMT_Renderer_D3D12_DescriptorHeapSlave* mips = FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.get())
+      mips->NumDescriptorsInHeapBy_DescriptorHandle_Next = mips->FHeap_First_Next_Descriptor_BaseIndex;
     result = true;
   } catch (...) {
     result = false;

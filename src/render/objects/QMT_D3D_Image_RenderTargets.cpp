@@ -824,10 +824,29 @@ HRESULT TQMT_D3D_Image::AccumulateMotionBlur(TQMT_D3D12_Renderer_CommandManager*
   if (!r || !m || !source || !source->Resource() || !source->Resource()->GPUResource || !SurfaceReady(&blur))
     return E_FAIL;
   const QString name = Level == 0 ? QStringLiteral("MB[0]") : QStringLiteral("MB[") + QString::number(Level) + QLatin1Char(']');
-  // The quad technique blends with the blend factor: new x (1 - F) + accumulated x F; the
-  // texture itself goes in unweighted.
-  return r->D3D12_DrawTexturedQuadOnSurface(&blur, std::clamp(1.0f - BlurFactor, 0.0f, 1.0f), *source, false, name, 0,
-                                            false, 1.0f);
+  // The renderer's blur pass: new x (1 - F) + accumulated x F. It binds the source where the
+  // quad layout's open-ended range holds no other frame's views (the head's picture of the last
+  // composition would be bound in the wrong layout).
+  return r->DrawQuadBlurPass(&blur, std::clamp(BlurFactor, 0.0f, 1.0f), *source, false, name);
+}
+
+void TQMT_D3D_Image::GenerateRenderTargetMipmaps(TQMT_D3D12_Renderer_CommandManager* m) {
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  if (!r || !m) return;
+  const uint64_t frame = uint64_t(r->RenderFrameNr.load());
+  for (int32_t L = 0; L < 3; ++L) {
+    TQMT_Renderer_Texture* t = FUsedTextureForTexLevelPtr[L];
+    TQMT_Renderer_D3D12_Resource* w = t ? t->Resource() : nullptr;
+    if (!w || !w->GPUResource || t->UAVData_Mip.Count() < 2 ||
+        !(w->GPUResource_Desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) ||
+        (w->RenderFrameNr_SetAsRT != frame && w->RenderFrameNr_Cleared != frame))
+      continue;
+    // The descriptors follow each other within the frame; the preparation starts them over.
+    r->D3D12_Mipmaps_Generate(*t, m, FD3D12Obj_DescriptorHeap_GPU_CBV_SRV_UAV_MipmapGenerator.get(), false,
+                              FBasicObjectName + QStringLiteral(": D3D12_Mipmaps_Generate(RT[") + QString::number(L) +
+                                  QStringLiteral("])"),
+                              0);
+  }
 }
 
 bool TQMT_D3D_Image::PrepareOwnRenderTargets(TQMT_D3D12_Renderer_CommandManager* m) {
