@@ -238,6 +238,9 @@ class TQMT_D3D12_Shader_Technique : public TQMT_D3D12_Shader_Manager_ProcessItem
   int32_t RenderStatesCount();
   // Pipelines made for this technique's render states since it was created.
   int32_t PipelinesCreated() const { return FPipelinesCreated; }
+  // The array of Key when it still holds the pipelines of Copies (one try of the read lock).
+  TQMT_Renderer_D3D12_RenderState_Array* ArrayHoldingPipelines(uint32_t Key,
+                                                               const TQMT_Renderer_D3D12_RenderState_Array& Copies);
   // Distinct base descriptions kept at most; the oldest go first.
   static constexpr size_t kRenderStateArraysMax = 64;
 

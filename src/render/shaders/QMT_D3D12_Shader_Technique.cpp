@@ -957,6 +957,23 @@ TQMT_Renderer_D3D12_RenderState_Array* TQMT_D3D12_Shader_Technique::GetRenderSta
   return array;
 }
 
+TQMT_Renderer_D3D12_RenderState_Array* TQMT_D3D12_Shader_Technique::ArrayHoldingPipelines(
+    uint32_t Key, const TQMT_Renderer_D3D12_RenderState_Array& Copies) {
+  if (FTechnique_CompilationResult < 0 || !Enter_Read(0)) return nullptr;
+  TQMT_Renderer_D3D12_RenderState_Array* found = nullptr;
+  auto it = FRenderStatesList.find(Key);
+  if (it != FRenderStatesList.end() && it->second->Items.size() == Copies.Items.size()) {
+    const auto& items = it->second->Items;
+    bool same = true;
+    for (size_t i = 0; same && i < items.size(); ++i)
+      same = items[i] && Copies.Items[i] && items[i]->FIsValid && items[i]->PipelineState &&
+             items[i]->PipelineState == Copies.Items[i]->PipelineState;
+    if (same) found = it->second.get();
+  }
+  Leave_Read();
+  return found;
+}
+
 // Under the write lock. Every user's copies share their pipelines by reference, so a dropped
 // array costs only its own references; the new change tag keeps users from handing back a
 // pointer to it and makes them look their array up again.

@@ -113,7 +113,6 @@ void TQMT_D3D12_ShaderTechnique_UserObject::ResetCopies() { FRenderStates.Reset(
 bool TQMT_D3D12_ShaderTechnique_UserObject::SwapCopiesForDescription() {
   TQMT_D3D12_Shader_Technique* t = FShaderTechnique;
   if (!t) return false;
-  const int32_t tag = t->FChangedTAG;
   auto made = [](const TQMT_Renderer_D3D12_RenderState_Array& A) {
     return !A.Items.empty() && std::all_of(A.Items.begin(), A.Items.end(), [](const IQMT_Renderer_D3D12_RenderState& s) {
       return s && s->PipelineState && s->FIsValid;
@@ -122,22 +121,27 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::SwapCopiesForDescription() {
   auto sameBase = [](const TQMT_D3D12_ShaderTechnique_UserObject_BaseData& B) {
     return [&B](const TKeptCopies& K) { return K.Base.SameAs(B); };
   };
-  // Copies of a recompiled technique are stale: they are not kept.
-  std::erase_if(FKeptCopies, [&](const TKeptCopies& K) { return K.Tag != tag; });
-  if (FRenderStatesArrayPtr_InTechnique && FRenderStates_mTechniqueChangedTag == tag && made(FRenderStates)) {
+  if (FRenderStatesArrayPtr_InTechnique && made(FRenderStates)) {
     std::erase_if(FKeptCopies, sameBase(FActiveBaseData));
     if (FKeptCopies.size() >= kKeptCopiesMax) FKeptCopies.erase(FKeptCopies.begin());
     TKeptCopies& k = FKeptCopies.emplace_back();
-    k.Base = FActiveBaseData, k.From = FRenderStatesArrayPtr_InTechnique, k.Tag = tag;
+    k.Base = FActiveBaseData, k.Key = FActiveBaseData.Key();
     k.States.Items = std::move(FRenderStates.Items);
     FRenderStates.Items.clear();
-    FRenderStatesArrayPtr_InTechnique = FCopiedFrom = nullptr;
+    FRenderStatesArrayPtr_InTechnique = nullptr;
   }
   auto kept = std::find_if(FKeptCopies.begin(), FKeptCopies.end(), sameBase(FBaseData));
-  if (kept == FKeptCopies.end() || !made(kept->States)) return false;
+  if (kept == FKeptCopies.end()) return false;
+  // Kept copies hold only while the technique's array still has their pipelines (a recompile
+  // or a released device replaces them).
+  TQMT_Renderer_D3D12_RenderState_Array* from = t->ArrayHoldingPipelines(kept->Key, kept->States);
+  if (!from || !made(kept->States)) {
+    FKeptCopies.erase(kept);
+    return false;
+  }
   FRenderStates.Items = std::move(kept->States.Items);
-  FRenderStatesArrayPtr_InTechnique = FCopiedFrom = kept->From;
-  FRenderStates_mTechniqueChangedTag = kept->Tag;
+  FRenderStatesArrayPtr_InTechnique = FCopiedFrom = from;
+  FRenderStates_mTechniqueChangedTag = t->FChangedTAG;
   FActiveBaseData = FBaseData;
   FKeptCopies.erase(kept);
   return true;

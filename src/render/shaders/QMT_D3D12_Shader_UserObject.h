@@ -100,8 +100,7 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   struct TKeptCopies {
     TQMT_D3D12_ShaderTechnique_UserObject_BaseData Base;
     TQMT_Renderer_D3D12_RenderState_Array States;
-    TQMT_Renderer_D3D12_RenderState_Array* From = nullptr;
-    int32_t Tag = 0;
+    uint32_t Key = 0;
   };
   static constexpr size_t kKeptCopiesMax = 8;
   std::vector<TKeptCopies> FKeptCopies;  // the most recent last

@@ -67,7 +67,13 @@ class ObjectPipeline : public DrawnObjectFixture {
     v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
     v.ImageWorldAspectRatio = 1;
     Into->SetNext_Values(v);
-    ASSERT_TRUE(WaitFor([&] { return Into->FObjectLoaded; })) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    // Loaded, and the loader has let go of the object (its closing line is logged).
+    auto done = [&] {
+      int n = 0;
+      for (const QString& l : CapturedLines()) n += l.contains(QStringLiteral("OK (DONE in ")) ? 1 : 0;
+      return Into->FObjectLoaded && n >= int(Bitmaps.size());
+    };
+    ASSERT_TRUE(WaitFor(done)) << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
   // A second object at address 4 with its own status (a copy of the first's) and picture,
   // drawn after the first.
