@@ -238,7 +238,9 @@ void TQMT_D3D_Image::HandPipelineStateToTechnique() {
   auto* handle = dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(t);
   if (handle) handle->Acquire();
   if (TQMT_D3D12_Shader_StateDesc* d = t->BaseStateDesc()) ApplyObjectPipelineState(FD3D12Obj_PipelineState, d->Graphics);
-  if (handle) {
+  // Shader render targets belong to the object's own technique; the shared default handle keeps
+  // its formats (its one pass draws into the final target).
+  if (handle && t == FD3D12Obj_ShaderTechnique_Graphics) {
     // The setters change the handle only when the value differs.
     const TQMT_Renderer_D3D12_Resource* rt =
         FShaderRendertarget_Surface.empty() ? nullptr : FShaderRendertarget_Surface[0].Resource();
@@ -250,8 +252,8 @@ void TQMT_D3D_Image::HandPipelineStateToTechnique() {
         FShaderRendertarget_Depthbuffer.empty() ? nullptr : FShaderRendertarget_Depthbuffer[0].get();
     const TQMT_Renderer_D3D12_Resource* dr = db && !db->IsNil() ? db->DepthSurface.Resource() : nullptr;
     if (dr && dr->GPUResource) handle->SetQuad2DPass_DSVFormat(dr->GPUResource_Desc.Format);
-    handle->Release();
   }
+  if (handle) handle->Release();
 }
 
 bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {

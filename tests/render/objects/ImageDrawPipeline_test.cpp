@@ -45,6 +45,11 @@ class ObjectPipeline : public DrawnObjectFixture {
   void TearDown() override {
     DrawnSecond() = nullptr;
     UnloadSecond();
+    if (Image) {
+      for (TQMT_Renderer_Surface& t : Image->FShaderRendertarget_Surface) t.SetToNil();
+      Image->FShaderRendertarget_Surface.clear();
+    }
+    ShaderTarget.reset();
     if (Image) Image->FD3D12Obj_ShaderTechnique_Graphics = Image->FD3D12Obj_ShaderTechnique_Active = nullptr;
     Culled.reset();  // before the shader manager goes
     UnmakeDrawnObject();
@@ -162,6 +167,7 @@ class ObjectPipeline : public DrawnObjectFixture {
   std::unique_ptr<TQMT_Object_Drawer> SecondDrawer;
   TQMT_D3D_Image* SecondImage = nullptr;
   std::unique_ptr<TQMT_D3D12_ShaderTechnique_UserObject> Culled;
+  std::unique_ptr<TQMT_Renderer_Texture> ShaderTarget;
 };
 
 // Red at half alpha (premultiplied by the object shader) over the blue background.
@@ -250,6 +256,30 @@ TEST_P(ObjectCulling, TheWindingStatusDecidesWhatACullingTechniqueHides) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ObjectCulling, testing::ValuesIn(kCullCases),
                          [](const testing::TestParamInfo<TCullCase>& I) { return std::string(I.param.Name); });
+
+// The object's first shader render target gives its own technique the format of intermediate
+// 2D passes; the shared default technique keeps its own.
+TEST_F(ObjectPipeline, TheFirstShaderTargetSetsTheOwnTechniquesTwoDimensionalPassFormat) {
+  LoadSolid(Image, {255, 0, 0});
+  UseCullingTechnique();
+  if (HasFatalFailure()) return;
+  ShaderTarget = std::make_unique<TQMT_Renderer_Texture>();
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  D3D12_RESOURCE_DESC desc = TextureDesc(8, 8, 10, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("SRT"), *ShaderTarget, desc, srv,
+                                                    D3D12_HEAP_TYPE_DEFAULT, nullptr, nullptr,
+                                                    D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
+            S_OK);
+  Image->FShaderRendertarget_Surface.resize(1);
+  ASSERT_EQ(ShaderTarget->GetSurfaceLevel(0, Image->FShaderRendertarget_Surface[0]), S_OK);
+  const DXGI_FORMAT before = DefaultHandle().GetQuad2DPass_RTVFormat();
+  BothDrawnFrame();
+  EXPECT_EQ(Culled->GetQuad2DPass_RTVFormat(), 10u);
+  EXPECT_EQ(Culled->Quad2DPass_SampleDesc().Count, 1u);
+  Image->FD3D12Obj_ShaderTechnique_Graphics = nullptr;  // the default technique draws it now
+  BothDrawnFrame();
+  EXPECT_EQ(DefaultHandle().GetQuad2DPass_RTVFormat(), before);
+}
 
 TEST_F(ObjectPipeline, AChangedStateShowsInTheNextDrawnFrameAndAStateSeenBeforeAtOnce) {
   LoadSolid(Image, {255, 0, 0});
