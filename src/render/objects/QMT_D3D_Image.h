@@ -244,6 +244,10 @@ struct TQMT_ObjectPipelineState {
 };
 TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, bool MultisamplingUsed);
 using TQMT_ObjectSamplerDesc = D3D12_SAMPLER_DESC;
+struct D3D12_GRAPHICS_PIPELINE_STATE_DESC;
+// Writes the state into the graphics description a technique builds its 3D passes from. Fill
+// mode, antialiased lines and logic operations have no place in this backend's description.
+void ApplyObjectPipelineState(const TQMT_ObjectPipelineState& P, D3D12_GRAPHICS_PIPELINE_STATE_DESC& G);
 // The sampler of texture stage Stage (0..9).
 TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,
                                          int32_t Stage);
@@ -551,6 +555,9 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   void RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const TDrawTarget& T, bool ToTarget);
   // Pipeline state, material, samplers, fog and motion vectors of this draw.
   void PrepareDrawState(bool ToTarget, bool FirstDraw);
+  // The pipeline state and the shader render-target formats into the active technique's base
+  // description, before its usage begins.
+  void HandPipelineStateToTechnique();
   // Fills the matrices, enhanced and root records of this draw and uploads them with the lights;
   // false when a ring cannot take them.
   bool PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport);

@@ -6,6 +6,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image_Engine.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -81,6 +82,23 @@ TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, 
   p.DepthWriteMask = S.DepthTestEnabled && !S.ZBufferReadOnly ? 1 : 0;
   p.DepthFunc = S.DepthTestEnabled ? Entry(kComparison, S.DepthFunc) : p.DepthFunc;
   return p;
+}
+
+void ApplyObjectPipelineState(const TQMT_ObjectPipelineState& P, D3D12_GRAPHICS_PIPELINE_STATE_DESC& G) {
+  G.RasterizerState.FrontCounterClockwise = P.FrontCounterClockwise;
+  G.BlendState.AlphaToCoverageEnable = P.AlphaToCoverageEnable;
+  G.BlendState.IndependentBlendEnable = P.IndependentBlendEnable;
+  D3D12_RENDER_TARGET_BLEND_DESC& b = G.BlendState.RenderTarget[0];
+  b.BlendEnable = P.BlendEnable;
+  b.SrcBlend = P.SrcBlend, b.DestBlend = P.DestBlend, b.BlendOp = P.BlendOp;
+  b.SrcBlendAlpha = P.SrcBlendAlpha, b.DestBlendAlpha = P.DestBlendAlpha, b.BlendOpAlpha = P.BlendOpAlpha;
+  b.RenderTargetWriteMask = uint8_t(P.RenderTargetWriteMask & 0xF);
+  // The description's own blend and depth states hold, not the backend's shortcuts.
+  G.BlendMode = bmOpaque;
+  G.DepthEnable = false;
+  G.DepthStencilState.DepthEnable = P.DepthEnable;
+  G.DepthStencilState.DepthWriteMask = P.DepthWriteMask;
+  G.DepthStencilState.DepthFunc = P.DepthFunc;
 }
 
 TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,
@@ -197,6 +215,7 @@ void TQMT_D3D_Image::PrepareDrawState(bool ToTarget, bool FirstDraw) {
   const TLumaVISO_ObjectDeviceStatus& S = status->S;
   const TQMT_SetParametersStatus& sp = S.SetParametersStatus;
   FD3D12Obj_PipelineState = ObjectPipelineState(sp, r->GetD3D12_MSAA_Enabled_Used());
+  if (r->FRenderStage == rsRenderContent) HandPipelineStateToTechnique();
   FMaterial = ObjectMaterial(S);
   FFogUsed = ObjectUsesFog(sp);
   // Samplers are made only when their description changes (and on the first draw): into the
@@ -217,6 +236,31 @@ void TQMT_D3D_Image::PrepareDrawState(bool ToTarget, bool FirstDraw) {
   if (TQMT_ObjectDrawer_PerHeadDrawData* head = FAssigned_ObjectDrawer->GetPerHeadData(r->FCurrentHead_Index))
     UpdateMotionVectorMatrices(*head, int64_t(r->RenderFrameNr.load()), status->Actual_WorldMatrix, ToTarget, FirstDraw,
                                FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev);
+}
+
+void TQMT_D3D_Image::HandPipelineStateToTechnique() {
+  IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12Obj_ShaderTechnique_Active;
+  if (!t) return;
+  // The handle is its own lock; other threads bind it and read its description.
+  auto* handle = dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(t);
+  if (handle) handle->Acquire();
+  if (TQMT_D3D12_Shader_StateDesc* d = t->BaseStateDesc()) ApplyObjectPipelineState(FD3D12Obj_PipelineState, d->Graphics);
+  // Shader render targets belong to the object's own technique; the shared default handle keeps
+  // its formats (its one pass draws into the final target).
+  if (handle && t == FD3D12Obj_ShaderTechnique_Graphics) {
+    // The setters change the handle only when the value differs.
+    const TQMT_Renderer_D3D12_Resource* rt =
+        FShaderRendertarget_Surface.empty() ? nullptr : FShaderRendertarget_Surface[0].Resource();
+    if (rt && rt->GPUResource) {
+      handle->SetQuad2DPass_RTVFormat(rt->GPUResource_Desc.Format);
+      handle->SetQuad2DPass_SampleDesc(rt->GPUResource_Desc.SampleDesc);
+    }
+    const TQMT_Renderer_DepthStencilSurface* db =
+        FShaderRendertarget_Depthbuffer.empty() ? nullptr : FShaderRendertarget_Depthbuffer[0].get();
+    const TQMT_Renderer_D3D12_Resource* dr = db && !db->IsNil() ? db->DepthSurface.Resource() : nullptr;
+    if (dr && dr->GPUResource) handle->SetQuad2DPass_DSVFormat(dr->GPUResource_Desc.Format);
+  }
+  if (handle) handle->Release();
 }
 
 bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {

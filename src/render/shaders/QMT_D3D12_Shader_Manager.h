@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -235,6 +236,13 @@ class TQMT_D3D12_Shader_Technique : public TQMT_D3D12_Shader_Manager_ProcessItem
   void UserObjects_Remove(TQMT_D3D12_ShaderTechnique_UserObject* User);
   void UserObjects_ForceReInit(TQMT_Renderer_D3D12_RootSignature* RootSignature);
   int32_t RenderStatesCount();
+  // Pipelines made for this technique's render states since it was created.
+  int32_t PipelinesCreated() const { return FPipelinesCreated; }
+  // The array of Key when it still holds the pipelines of Copies (one try of the read lock).
+  TQMT_Renderer_D3D12_RenderState_Array* ArrayHoldingPipelines(uint32_t Key,
+                                                               const TQMT_Renderer_D3D12_RenderState_Array& Copies);
+  // Distinct base descriptions kept at most; the oldest go first.
+  static constexpr size_t kRenderStateArraysMax = 64;
 
   TQMT_D3D12_Shader_File* FAssigned_Shader_File;
   TQMT_D3D12_Shader_TechniqueDescription FAssigned_Shader_TechniqueDescription;
@@ -255,6 +263,9 @@ class TQMT_D3D12_Shader_Technique : public TQMT_D3D12_Shader_Manager_ProcessItem
   std::mutex FUsersLock;
   std::vector<TQMT_D3D12_ShaderTechnique_UserObject*> FShaderTechniqueUserObjectsList;
   std::map<uint32_t, std::unique_ptr<TQMT_Renderer_D3D12_RenderState_Array>> FRenderStatesList;
+  std::deque<uint32_t> FRenderStatesOrder;  // keys in the order their arrays were made
+  std::atomic<int32_t> FPipelinesCreated{0};
+  void DropOldestRenderStateArrays();
   void FillRenderState(TQMT_Renderer_D3D12_RenderState& RS, int32_t Pass,
                        const TQMT_D3D12_ShaderTechnique_UserObject_BaseData& Base);
 };

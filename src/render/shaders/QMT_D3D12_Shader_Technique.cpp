@@ -530,6 +530,7 @@ void TQMT_D3D12_Shader_Technique::Clear() {
   FTechnique_Types = 0;
   for (auto& [key, a] : FRenderStatesList) a->Clear();
   FRenderStatesList.clear();
+  FRenderStatesOrder.clear();
   FTechnique_Passes_List.clear();
   FTechnique_Passes_DataArray.Items.clear();
   FShaderVarDescriptions = {};
@@ -718,6 +719,7 @@ HRESULT TQMT_D3D12_Shader_Technique::Init() {
             RendererLog(T + QStringLiteral(" FAILED: ") + HResultToText(hr));
           } else {
             rs->FIsValid = true;
+            ++FPipelinesCreated;
             RendererLog(T + QStringLiteral(": ") + HResultToText(hr));
           }
         } else if (sd.Desc_Type == st_Compute) {
@@ -742,6 +744,7 @@ HRESULT TQMT_D3D12_Shader_Technique::Init() {
             RendererLog(T + QStringLiteral(" FAILED: ") + HResultToText(hr));
           } else {
             rs->FIsValid = true;
+            ++FPipelinesCreated;
             RendererLog(T + QStringLiteral(" : ") + HResultToText(hr));
           }
         } else if (sd.Desc_Type == st_DXR) {
@@ -919,9 +922,11 @@ TQMT_Renderer_D3D12_RenderState_Array* TQMT_D3D12_Shader_Technique::GetRenderSta
   }
   if (!Enter_Write(W)) return nullptr;
   if (it == FRenderStatesList.end()) {
+    DropOldestRenderStateArrays();
     auto a = std::make_unique<TQMT_Renderer_D3D12_RenderState_Array>();
     a->FDebugName = FTechnique_DebugName + QStringLiteral(".Key[%1]").arg(key, 8, 16, QLatin1Char('0')).toUpper();
     it = FRenderStatesList.emplace(key, std::move(a)).first;
+    FRenderStatesOrder.push_back(key);
   }
   TQMT_Renderer_D3D12_RenderState_Array* array = it->second.get();
   if (array->Items.size() != passes) array->SetCount(passes);
@@ -950,6 +955,46 @@ TQMT_Renderer_D3D12_RenderState_Array* TQMT_D3D12_Shader_Technique::GetRenderSta
   }
   Leave_Write();
   return array;
+}
+
+TQMT_Renderer_D3D12_RenderState_Array* TQMT_D3D12_Shader_Technique::ArrayHoldingPipelines(
+    uint32_t Key, const TQMT_Renderer_D3D12_RenderState_Array& Copies) {
+  if (FTechnique_CompilationResult < 0 || !Enter_Read(0)) return nullptr;
+  TQMT_Renderer_D3D12_RenderState_Array* found = nullptr;
+  auto it = FRenderStatesList.find(Key);
+  if (it != FRenderStatesList.end() && it->second->Items.size() == Copies.Items.size()) {
+    const auto& items = it->second->Items;
+    bool same = true;
+    for (size_t i = 0; same && i < items.size(); ++i)
+      same = items[i] && Copies.Items[i] && items[i]->FIsValid && items[i]->PipelineState &&
+             items[i]->PipelineState == Copies.Items[i]->PipelineState;
+    if (same) found = it->second.get();
+  }
+  Leave_Read();
+  return found;
+}
+
+// Under the write lock. Every user's copies share their pipelines by reference, so a dropped
+// array costs only its own references; the new change tag keeps users from handing back a
+// pointer to it and makes them look their array up again.
+void TQMT_D3D12_Shader_Technique::DropOldestRenderStateArrays() {
+  bool dropped = false;
+  for (auto k = FRenderStatesOrder.begin(); FRenderStatesList.size() >= kRenderStateArraysMax && k != FRenderStatesOrder.end();) {
+    auto it = FRenderStatesList.find(*k);
+    if (it == FRenderStatesList.end()) {
+      k = FRenderStatesOrder.erase(k);
+      continue;
+    }
+    if (it->second->AnyPending()) {  // the shader thread is about to fill it
+      ++k;
+      continue;
+    }
+    it->second->Clear();
+    FRenderStatesList.erase(it);
+    k = FRenderStatesOrder.erase(k);
+    dropped = true;
+  }
+  if (dropped) ++FChangedTAG;
 }
 
 TQMT_D3D12_Shader_Technique_Pass* TQMT_D3D12_Shader_Technique::GetTechniquePassNr(int32_t Index) {

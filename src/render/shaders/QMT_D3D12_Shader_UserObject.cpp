@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Setup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -68,6 +69,7 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::DeInit(bool FullRelease) {
   std::scoped_lock lock(FLock);
   const bool result = FAssignedShaderManager && FAssignedShaderManager->UnbindShaderTechniqueUser(this);
   if (FullRelease) FRenderStates.Clear();
+  FKeptCopies.clear();
   FBaseData.StateDesc.Graphics.pRootSignature = FBaseData.StateDesc.Compute.pRootSignature = nullptr;
   FActiveBaseData.StateDesc.Graphics.pRootSignature = FActiveBaseData.StateDesc.Compute.pRootSignature = nullptr;
   ActiveStates_Reset();
@@ -108,6 +110,43 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::RenderStatesAllNil() const { return 
 
 void TQMT_D3D12_ShaderTechnique_UserObject::ResetCopies() { FRenderStates.Reset(); }
 
+bool TQMT_D3D12_ShaderTechnique_UserObject::SwapCopiesForDescription() {
+  TQMT_D3D12_Shader_Technique* t = FShaderTechnique;
+  if (!t) return false;
+  auto made = [](const TQMT_Renderer_D3D12_RenderState_Array& A) {
+    return !A.Items.empty() && std::all_of(A.Items.begin(), A.Items.end(), [](const IQMT_Renderer_D3D12_RenderState& s) {
+      return s && s->PipelineState && s->FIsValid;
+    });
+  };
+  auto sameBase = [](const TQMT_D3D12_ShaderTechnique_UserObject_BaseData& B) {
+    return [&B](const TKeptCopies& K) { return K.Base.SameAs(B); };
+  };
+  if (FRenderStatesArrayPtr_InTechnique && made(FRenderStates)) {
+    std::erase_if(FKeptCopies, sameBase(FActiveBaseData));
+    if (FKeptCopies.size() >= kKeptCopiesMax) FKeptCopies.erase(FKeptCopies.begin());
+    TKeptCopies& k = FKeptCopies.emplace_back();
+    k.Base = FActiveBaseData, k.Key = FActiveBaseData.Key();
+    k.States.Items = std::move(FRenderStates.Items);
+    FRenderStates.Items.clear();
+    FRenderStatesArrayPtr_InTechnique = nullptr;
+  }
+  auto kept = std::find_if(FKeptCopies.begin(), FKeptCopies.end(), sameBase(FBaseData));
+  if (kept == FKeptCopies.end()) return false;
+  // Kept copies hold only while the technique's array still has their pipelines (a recompile
+  // or a released device replaces them).
+  TQMT_Renderer_D3D12_RenderState_Array* from = t->ArrayHoldingPipelines(kept->Key, kept->States);
+  if (!from || !made(kept->States)) {
+    FKeptCopies.erase(kept);
+    return false;
+  }
+  FRenderStates.Items = std::move(kept->States.Items);
+  FRenderStatesArrayPtr_InTechnique = FCopiedFrom = from;
+  FRenderStates_mTechniqueChangedTag = t->FChangedTAG;
+  FActiveBaseData = FBaseData;
+  FKeptCopies.erase(kept);
+  return true;
+}
+
 void TQMT_D3D12_ShaderTechnique_UserObject::SetToNilCopies() { FRenderStates.SetToNil(); }
 
 template <class TUpdate, class TMismatch>
@@ -122,7 +161,8 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::BeginUsage(const char* Tag, uint32_t
     Update();
     bool useCached = TechniqueUsable() && FShaderTechnique->FMD3D12_Device;
     if (ComputeForm && RenderStatesAllNil()) useCached = false;
-    const bool changed = !FBaseData.SameAs(FActiveBaseData);
+    bool changed = !FBaseData.SameAs(FActiveBaseData);
+    if (changed && SwapCopiesForDescription()) changed = false;
     const bool mismatch = !changed && Mismatch();
     if (changed || mismatch) {
       RendererLog(QStringLiteral("TQMT_D3D12_ShaderTechnique_UserObject.BeginUsage_IfValid.") + QLatin1String(Tag) +
@@ -303,6 +343,7 @@ bool TQMT_D3D12_ShaderTechnique_UserObject::CheckGetOrUpdateRenderStateArray(boo
         FRenderStates_mTechniqueChangedTag = tag;
         FRenderStates.Clear();
         for (const auto& item : a->Items) FRenderStates.Items.push_back(RenderStateOps::Clone(item.get()));
+        ++FCopiesTaken;
       }
       result = TechniqueUsable() && t->FTechnique_CompilationResult != E_PENDING;
     }
@@ -378,6 +419,7 @@ void TQMT_D3D12_ShaderTechnique_UserObject::SetBaseRootSignature_Graphics(TQMT_R
   std::scoped_lock lock(FLock);
   if (FBaseData.RootSignature_Graphics == Value) return;
   FBaseData.RootSignature_Graphics = Value;
+  FKeptCopies.clear();
   SetToNilCopies();
 }
 
@@ -385,6 +427,7 @@ void TQMT_D3D12_ShaderTechnique_UserObject::SetBaseRootSignature_Compute(TQMT_Re
   std::scoped_lock lock(FLock);
   if (FBaseData.RootSignature_Compute == Value) return;
   FBaseData.RootSignature_Compute = Value;
+  FKeptCopies.clear();
   SetToNilCopies();
 }
 

@@ -71,6 +71,8 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   DXGI_FORMAT GetQuad2DPass_DSVFormat() const { return FBaseData.Quad2DPass_DSVFormat; }
   void SetQuad2DPass_DSVFormat(DXGI_FORMAT Value);
   bool UsesDXR();
+  // How many render-state copies were taken from the technique (a new array or a changed one).
+  int32_t CopiesTaken() const { return FCopiesTaken; }
 
   // Read by the technique (under this handle's lock).
   TQMT_D3D12_ShaderTechnique_UserObject_BaseData* FpBaseData;
@@ -90,6 +92,19 @@ class TQMT_D3D12_ShaderTechnique_UserObject : public TQMT_D3D12_Shader_UserObjec
   bool RenderStatesAllNil() const;
   void ResetCopies();
   void SetToNilCopies();
+  // Keeps the current copies under their description and takes those kept for the new one.
+  bool SwapCopiesForDescription();
+
+  // Copies of earlier descriptions: a handle shared by users of different states (the default
+  // object technique) switches between them without asking the technique again.
+  struct TKeptCopies {
+    TQMT_D3D12_ShaderTechnique_UserObject_BaseData Base;
+    TQMT_Renderer_D3D12_RenderState_Array States;
+    uint32_t Key = 0;
+  };
+  static constexpr size_t kKeptCopiesMax = 8;
+  std::vector<TKeptCopies> FKeptCopies;  // the most recent last
+  int32_t FCopiesTaken = 0;
 
   QString FUserObjectName, FFileName, FTechniqueName, FDescription;
   TQMT_D3D12_Shader_Technique* FShaderTechnique = nullptr;

@@ -50,6 +50,13 @@ class DrawnObjectFixture : public IdleRendererFixture {
     Object.S.Scale = {1, 1, 1};
     for (TLumaVISO_MaskConfiguration& mask : Object.S.FadeParametersStatus.MaskConfig) mask.Scaling = {1, 1};
     for (int32_t& nr : Object.S.SetParametersStatus.UsedMaskCoords_Nr) nr = -1;
+    // The blend and depth comparison an object device starts with: premultiplied colour over
+    // what is there, any depth passes.
+    TQMT_SetParametersStatus& sp = Object.S.SetParametersStatus;
+    sp.BS_RT_BlendEnable = true;
+    sp.BS_RT_BlendSourceFunc_RGB = sp.BS_RT_BlendSourceFunc_Alpha = 1;
+    sp.BS_RT_BlendDestFunc_RGB = sp.BS_RT_BlendDestFunc_Alpha = 5;
+    sp.DepthFunc = 1;
     Drawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 3, &Object, &Scene);
     Image = static_cast<TQMT_D3D_Image*>(Drawer->FScreenImage);
     DrawnFirst() = Drawer.get();

@@ -63,6 +63,15 @@ class ShaderDevice : public RendererFixture {
   void WriteQuad(const char* Colour) {
     Write("fx.hlsl", QByteArray("#define COLOUR ") + Colour + "\n" + kQuadHLSL);
   }
+  // The one-pass 2D quad effect of Colour, with U bound to it.
+  void BindQuad(TQMT_D3D12_ShaderTechnique_UserObject& U, const char* Colour) {
+    WriteQuad(Colour);
+    Write("fx.orvfx",
+          "#include \"fx.hlsl\"\ntechnique T\n pass A\n  ORV_Pass_2D\n  VertexShader = compile vs_6_0 VSMain();\n"
+          "  PixelShader = compile ps_6_0 PSMain();\n}\n");
+    U.SetBaseRootSignature_Graphics(&RootSignature);
+    ASSERT_TRUE(U.Init(Path("fx.orvfx"), QStringLiteral("T"), nullptr, 0xFFFFFFFF));
+  }
   // Compiles the technique on the manager thread and waits for it.
   TQMT_D3D12_Shader_Technique* Compile(const char* File, const char* Technique) {
     TQMT_D3D12_Shader_Technique* t = M->GetShaderTechnique(Path(File), QLatin1String(Technique), 0xFFFFFFFF);
@@ -267,13 +276,9 @@ TEST_F(ShaderDevice, PassDescriptionsFollowTheTechniqueAndTheTargetDatabase) {
 }
 
 TEST_F(ShaderDevice, HandleDrawsFollowsTargetsAndPicksUpAnEditedFile) {
-  WriteQuad("1, 0.5, 0, 1");
-  Write("fx.orvfx",
-        "#include \"fx.hlsl\"\ntechnique T\n pass A\n  ORV_Pass_2D\n  VertexShader = compile vs_6_0 VSMain();\n"
-        "  PixelShader = compile ps_6_0 PSMain();\n}\n");
   TQMT_D3D12_ShaderTechnique_UserObject U(M.get(), QStringLiteral("Quad"));
-  U.SetBaseRootSignature_Graphics(&RootSignature);
-  ASSERT_TRUE(U.Init(Path("fx.orvfx"), QStringLiteral("T"), nullptr, 0xFFFFFFFF));
+  BindQuad(U, "1, 0.5, 0, 1");
+  if (HasFatalFailure()) return;
   Target rgba, bgra, srgb;
   MakeTarget(rgba, 28);
   MakeTarget(bgra, 87);
@@ -291,8 +296,11 @@ TEST_F(ShaderDevice, HandleDrawsFollowsTargetsAndPicksUpAnEditedFile) {
   EXPECT_EQ(Count(QStringLiteral("CheckGetOrUpdateRenderStateArray: Changed RenderStateArray")), 1);
   const int compiles = Count(QStringLiteral("...compiling passes...DONE"));
   const int created = Count(QStringLiteral("...CreateRenderState("));
+  const int32_t copies = U.CopiesTaken();
   EXPECT_EQ(Draw(U, rgba, drawn), (std::array<uint8_t, 4>{255, 128, 0, 255}));
-  EXPECT_EQ(Count(QStringLiteral("CheckGetOrUpdateRenderStateArray: Changed RenderStateArray")), 2);
+  // The handle kept its copies for the first target: nothing is asked of the technique again.
+  EXPECT_EQ(Count(QStringLiteral("CheckGetOrUpdateRenderStateArray: Changed RenderStateArray")), 1);
+  EXPECT_EQ(U.CopiesTaken(), copies);
   EXPECT_EQ(Count(QStringLiteral("...compiling passes...DONE")), compiles);
   EXPECT_EQ(Count(QStringLiteral("...CreateRenderState(")), created);
 
@@ -314,6 +322,44 @@ TEST_F(ShaderDevice, HandleDrawsFollowsTargetsAndPicksUpAnEditedFile) {
   EXPECT_NE(U.ShaderTechnique(), t);
   // The replaced pipelines wait in the deferred release list for their frames.
   EXPECT_GT(R->FInterfacesToReleaseList->Count(), waiting);
+  U.DeInit(true);
+}
+
+// Users of many descriptions: the technique keeps the newest arrays up to its bound, a handle
+// its newest copies; a description dropped by both is made again when it comes back.
+TEST_F(ShaderDevice, DescriptionsAreKeptUpToABoundAndADroppedOneIsMadeAgain) {
+  TQMT_D3D12_ShaderTechnique_UserObject U(M.get(), QStringLiteral("Many"));
+  BindQuad(U, "1, 0.5, 0, 1");
+  if (HasFatalFailure()) return;
+  Target rgba;
+  MakeTarget(rgba, 28);
+  // Sample masks that all keep the one sample: other descriptions, the same pixels.
+  auto describe = [&](size_t I) { U.BaseData().StateDesc.Graphics.SampleMask = 0xFFFFFFFFu ^ uint32_t(I << 8); };
+  const std::array<uint8_t, 4> orange{255, 128, 0, 255};
+  const size_t bound = TQMT_D3D12_Shader_Technique::kRenderStateArraysMax, n = bound + 6;
+  bool drawn = false;
+  for (size_t i = 0; i < n; ++i) {
+    describe(i);
+    ASSERT_EQ(Draw(U, rgba, drawn), orange) << i;
+    ASSERT_TRUE(drawn);
+  }
+  TQMT_D3D12_Shader_Technique* t = U.ShaderTechnique();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->RenderStatesCount(), int32_t(bound));
+  const int32_t made = t->PipelinesCreated(), copies = U.CopiesTaken();
+  EXPECT_EQ(made, int32_t(n));
+  describe(n - 2);  // the handle still holds its copies
+  EXPECT_EQ(Draw(U, rgba, drawn), orange);
+  EXPECT_EQ(U.CopiesTaken(), copies);
+  describe(n - 20);  // only the technique still has it
+  EXPECT_EQ(Draw(U, rgba, drawn), orange);
+  EXPECT_EQ(U.CopiesTaken(), copies + 1);
+  EXPECT_EQ(t->PipelinesCreated(), made);
+  describe(0);  // dropped by both
+  EXPECT_EQ(Draw(U, rgba, drawn), orange);
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(t->PipelinesCreated(), made + 1);
+  EXPECT_EQ(t->RenderStatesCount(), int32_t(bound));
   U.DeInit(true);
 }
 
