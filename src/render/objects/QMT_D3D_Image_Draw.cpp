@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include <atomic>
 #include <cstring>
@@ -15,6 +16,25 @@ namespace {
 
 bool Ready(const TQMT_Renderer_Surface* S) { return S && S->Resource() && S->Resource()->GPUResource; }
 bool Ready(const TQMT_Renderer_Texture* T) { return T && T->Resource() && T->Resource()->GPUResource; }
+
+// Runs its action when the scope ends, through a continue or an exception too.
+template <class F>
+struct TAtEnd {
+  F Action;
+  ~TAtEnd() { Action(); }
+};
+template <class F>
+TAtEnd(F) -> TAtEnd<F>;
+
+// Points only where the pass's pipeline was built for them: a point list on a triangle pipeline
+// is not a valid draw.
+uint32_t GeometryTopology(const IQMT_D3D12_ShaderTechnique_UserObject* T, TDrawFillMode Mode) {
+  constexpr uint32_t kPointList = 1, kTriangleList = 4, kPointPipeline = 1;
+  const auto* handle = dynamic_cast<const TQMT_D3D12_ShaderTechnique_UserObject*>(T);
+  const TQMT_Renderer_D3D12_RenderState* s = handle ? handle->Active_RenderState() : nullptr;
+  const bool points = s && s->StateDesc.Desc_Type == st_Graphics && s->StateDesc.Graphics.PrimitiveTopologyType == kPointPipeline;
+  return Mode == dfmPoint && points ? kPointList : kTriangleList;
+}
 
 }  // namespace
 
@@ -155,14 +175,24 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
     // bring their passes and the targets of each. A pass that cannot be bound is left out.
     const int32_t passes = ShaderPassCount();
     const size_t triangles = std::min(FObjectTriangleList_AdditionalInfos.size(), size_t(Fimage_TriangleListCount));
-    for (int32_t pass = 0; pass < passes; ++pass, ++rc.iShaderPassNr) {
+    bool firstPass = true;
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      if (!ShaderPassRuns(pass)) continue;
+      // From here on the pass counts, whether it draws or not.
+      const TAtEnd handled{[&] {
+        firstPass = false;
+        ++rc.iShaderPassNr;
+      }};
       const HRESULT set = Check_SetCurrentPass_RTs_UAVs(pass, true);
       if (FAILED(set)) {
         RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
                     QString::number(pass) + QLatin1Char(']'));
         continue;
       }
-      if (set == 1 || !t->Activate_Pass(m, pass, 0)) continue;
+      if (set == 1 || !t->Activate_Pass(m, pass, r->FCurrentHead_Index)) continue;
+      // What later passes read of this one becomes readable once its draw is recorded.
+      const TAtEnd readable{[&] { SetPassTargetsToShaderResources(m, pass); }};
+      if (!firstPass) SetPassBeforeIndices(pass);
       // The viewport of the pass's own first target, else the head's of the final target.
       TQMT_Renderer_Surface* own = FPassSet.RTSurface[0] ? FPassSet.RTSurface[0] : FPassSet.UAVSurface[0];
       TQMT_Renderer_D3D12_Resource* target = own && own->Resource() ? own->Resource() : T.Surface->Resource();
@@ -205,7 +235,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         if (SUCCEEDED(model->Render(m))) ++FDrawCallsLastDraw;
         continue;
       }
-      m->CommandList()->IASetPrimitiveTopology(4);  // triangle list
+      m->CommandList()->IASetPrimitiveTopology(GeometryTopology(t, status->S.SetParametersStatus.DrawFillMode));
       m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
       // One draw per tile texture: its triangles follow each other in the list.
       for (size_t first = 0; first < triangles;) {

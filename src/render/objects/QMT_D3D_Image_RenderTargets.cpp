@@ -572,6 +572,61 @@ bool TQMT_D3D_Image::ShaderPassDrawsGeometry(int32_t P) const {
   return s->ShaderPassSettings[size_t(P)].Render3D;
 }
 
+bool TQMT_D3D_Image::ShaderPassRuns(int32_t P) const {
+  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  if (!s || !FD3D12Obj_ShaderTechnique_Graphics || FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics ||
+      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
+    return true;
+  const TQMT_D3D12_Shader_Technique_Pass_Settings& pass = s->ShaderPassSettings[size_t(P)];
+  return !pass.IsShadowMapPass && (!pass.IsMotionVectorsPass || FPass_MotionVectorSurface);
+}
+
+void TQMT_D3D_Image::SetPassBeforeIndices(int32_t P) {
+  TQMT_Renderer_ConstantBuffer_Object_RootSig& rc = FD3D12Obj_ConstantBuffer_inRootSig;
+  const TPassSet& ps = FPassSet;
+  auto shaderResource = [](const TQMT_Renderer_Texture* T) { return T && T->SRVData.IsSet ? T->SRVData.SRVTexIndexCB : -1; };
+  const int32_t prev = ps.RTIndexPrev[0];
+  if (prev == ps.RTIndex[0] || prev == -1 || prev == -2 || prev < -5)
+    rc.iTexIndex_RenderTarget_PassBefore = -1;  // drawn into the same target, or nothing to read
+  else if (prev < 0)
+    rc.iTexIndex_RenderTarget_PassBefore = shaderResource(FUsedTextureForTexLevelPtr[-prev - 3]);  // a level's target
+  else
+    rc.iTexIndex_RenderTarget_PassBefore =
+        size_t(prev) < FShaderRendertarget_Texture.size() ? shaderResource(&FShaderRendertarget_Texture[size_t(prev)]) : -1;
+
+  // A 3D pass that goes on drawing into the previous pass's depth buffer cannot read it.
+  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  const bool own = s && FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Active == FD3D12Obj_ShaderTechnique_Graphics &&
+                   P >= 0 && size_t(P) < s->ShaderPassSettings.size();
+  const bool depthOn = own ? s->ShaderPassSettings[size_t(P)].Render3D && !s->ShaderPassSettings[size_t(P)].DepthBufferOFF
+                           : DefaultPass().Render3D;
+  const int32_t db = ps.DBIndexPrev;
+  const TQMT_Renderer_DepthStencilSurface* depth =
+      db >= 0 && size_t(db) < FShaderRendertarget_Depthbuffer.size() ? FShaderRendertarget_Depthbuffer[size_t(db)].get() : nullptr;
+  rc.iTexIndex_RenderTargetDepth_PassBefore = !depth || (depthOn && ps.DBIndex == db) ? -1 : depth->SRVTexIndexCB();
+}
+
+void TQMT_D3D_Image::SetPassTargetsToShaderResources(TQMT_D3D12_Renderer_CommandManager* m, int32_t P) {
+  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  if (!r || !m || !s || !FD3D12Obj_ShaderTechnique_Graphics ||
+      FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics || P < 0 ||
+      size_t(P) >= s->ShaderPassSettings.size())
+    return;
+  const TQMT_D3D12_Shader_Technique_Pass_Settings& pass = s->ShaderPassSettings[size_t(P)];
+  TQMT_Renderer_D3D12_Resource* listed[kSRT_Slots];
+  int32_t n = 0;
+  for (int32_t k = 0; k < std::min(pass.NumRTsUAVsToSetToSRVAfterThisPass, kSRT_Slots); ++k) {
+    const int32_t slot = pass.RTsUAVsToSetToSRVAfterThisPass[k];
+    const int32_t i = slot >= 0 && slot < kSRT_Slots ? FShaderRendertarget_Index[slot] : -1;
+    if (i >= 0 && size_t(i) < FShaderRendertarget_Surface.size() && SurfaceReady(&FShaderRendertarget_Surface[size_t(i)]))
+      listed[n++] = FShaderRendertarget_Surface[size_t(i)].Resource();
+  }
+  if (n > 0)
+    r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), n, listed, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                             D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
 HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   TPassSet& ps = FPassSet;
@@ -672,6 +727,9 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
           for (size_t i = 0; i < FShaderRendertarget_Surface.size(); ++i)
             if (&FShaderRendertarget_Surface[i] == plain && i < FShaderRendertarget_Texture.size())
               tex = &FShaderRendertarget_Texture[i];
+          for (int32_t L = 0; L < 3 && !tex; ++L)
+            if (plain == &FImageOrMaskTextureRTSurface[eye][L])
+              tex = L == 0 ? (FImage_Textures[eye].empty() ? nullptr : &FImage_Textures[eye][0]) : &FMaskTexture[eye][L];
         }
         ps.UAVSurface[j] = surf, ps.UAVTexture[j] = tex;
         if (SurfaceReady(surf)) {
@@ -682,10 +740,9 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
           collected.push_back(w);
         }
       }
-      if (r && m)
-        for (TQMT_Renderer_D3D12_Resource* w : collected)
-          r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                                   D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+      if (r && m && !collected.empty())
+        r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), int32_t(collected.size()), collected.data(),
+                                 D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
     }
 
     if (pass.IsMotionVectorsPass) {
