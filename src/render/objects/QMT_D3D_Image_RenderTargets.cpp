@@ -656,6 +656,39 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
     const int32_t srts = int32_t(FShaderRendertarget_Surface.size());
     auto srtIndex = [&](int32_t Slot) { return Slot >= 0 && Slot < 36 ? FShaderRendertarget_Index[Slot] : -1; };
 
+    if (Bind && P > 0 && m && r && own) {
+      // The depth buffer the pass before drew into goes to the root constant its effect named.
+      const int32_t db = ps.DBIndex, keep = settings(P - 1).KeepDepthBufferTexAtSlot;
+      TQMT_Renderer_ConstantBuffer_Object_RootSig& rc = FD3D12Obj_ConstantBuffer_inRootSig;
+      int32_t* const slot[4] = {&rc.iTexIndex_RenderTargetDepth_Slot0, &rc.iTexIndex_RenderTargetDepth_Slot1,
+                                &rc.iTexIndex_RenderTargetDepth_Slot2, &rc.iTexIndex_RenderTargetDepth_Slot3};
+      if ((db == 0 || db == 1) && size_t(db) < FShaderRendertarget_Depthbuffer.size() &&
+          FShaderRendertarget_Depthbuffer[size_t(db)] && keep >= 0 && keep <= 3)
+        *slot[keep] = FShaderRendertarget_Depthbuffer[size_t(db)]->SRVTexIndexCB();
+    }
+    if (Bind && m && r && own) {
+      // Multisampled depth buffers that shaders read get their readable copy first.
+      const TQMT_D3D12_Shader_Technique_Settings& t = *FD3D12Obj_ShaderTechniqueSettings;
+      auto resolve = [&](TQMT_Renderer_DepthStencilSurface* D, const QString& Info) {
+        if (!D || !D->NeedsMSAAResolve || !Multisampled(&D->DepthSurface)) return;
+        r->D3D12_ResolveMSAADepthSurface(m, *D);
+        r->AddTextToInfoString(r->STR_Rendertargets_Set, Info);
+      };
+      const int32_t dbs = int32_t(FShaderRendertarget_Depthbuffer.size());
+      if (t.ShaderNeedsDepthTexture_Actual && dbs > 0)
+        resolve(FShaderRendertarget_Depthbuffer[0].get(), QStringLiteral("SRTDBrslv[") + FBasicObjectAddressStr + QStringLiteral(".0]"));
+      if (ps.DBIndex >= 0 && ps.DBIndex < dbs)
+        resolve(FShaderRendertarget_Depthbuffer[size_t(ps.DBIndex)].get(), QStringLiteral("SRTDBrslv[") + FBasicObjectAddressStr +
+                                                                            QLatin1Char('.') + QString::number(ps.DBIndex) + QLatin1Char(']'));
+      const bool eye = r->FStereo3D_EyeBoolIndex;
+      for (int32_t L = 0; L < 3; ++L) {
+        const int32_t E = (FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye) ? 1 : 0;
+        if (t.ShaderNeedsDepthTexture_RT[L] && FImageOrMaskTextureRTDepthBuffer[E][L].IsNotNil())
+          resolve(&FImageOrMaskTextureRTDepthBuffer[E][L], QStringLiteral("IRTDBrslv[") + FBasicObjectAddressStr +
+                                                              QLatin1Char('.') + QString::number(L) + QLatin1Char(']'));
+      }
+    }
+
     // The previous pass's multisampled shader targets are resolved for this pass to read; the
     // slot goes through the slot map as the binding does (slots need not start at 0 or be gapless).
     if (Bind && P > 0 && m && r && own && FD3D12Obj_ShaderTechniqueSettings->AntiAliasingMode == amt_MSAA) {

@@ -259,4 +259,52 @@ TEST_F(ShaderPasses, AMultisampledUAVIsReplacedByItsResolvedSurfaceOrFails) {
   resolved.SetToNil();
 }
 
+// The depth buffer a pass drew into reaches the root constant its effect names for the next pass.
+TEST_F(ShaderPasses, TheKeptDepthBufferIsNamedToTheNextPass) {
+  Image->FShaderRendertarget_Depthbuffer.push_back(std::make_unique<TQMT_Renderer_DepthStencilSurface>());
+  Image->FShaderRendertarget_Depthbuffer[0]->SRVData.SRVTexIndexCB = 7;
+  TQMT_D3D12_Shader_Technique_Pass_Settings first = Pass(true, {0});
+  first.KeepDepthBufferTexAtSlot = 2;
+  Passes({first, Pass(true, {-1})});
+  Image->FPass_CommandManager = R->FD3D12_CommandManager_Copy;
+  ASSERT_EQ(Image->Check_SetCurrentPass_RTs_UAVs(0, false), S_OK);
+  ASSERT_EQ(Image->FPassSet.DBIndex, 0);
+  Begin();
+  Image->Check_SetCurrentPass_RTs_UAVs(1, true);
+  ASSERT_EQ(End(), S_OK);
+  EXPECT_EQ(Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_RenderTargetDepth_Slot2, 7);
+  EXPECT_EQ(Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_RenderTargetDepth_Slot0, -1);
+}
+
+// Before a pass, the multisampled depth buffer the shaders read is resolved; a level's depth
+// buffer that is not multisampled has nothing to resolve.
+TEST_F(ShaderPasses, MultisampledDepthBuffersThatShadersReadAreResolved) {
+  constexpr DXGI_FORMAT kD32 = 40;
+  Image->FShaderRendertarget_Depthbuffer.push_back(std::make_unique<TQMT_Renderer_DepthStencilSurface>());
+  TQMT_Renderer_DepthStencilSurface& shader = *Image->FShaderRendertarget_Depthbuffer[0];
+  TQMT_Renderer_DepthStencilSurface& level = Image->FImageOrMaskTextureRTDepthBuffer[0][0];
+  ASSERT_EQ(R->CreateNewDepthStencilSurface(QStringLiteral("SRTDB"), 4, 4, kD32, DXGI_SAMPLE_DESC{4, 0}, shader,
+                                            nullptr, nullptr, nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(R->CreateNewDepthStencilSurface(QStringLiteral("RTDB"), 4, 4, kD32, DXGI_SAMPLE_DESC{1, 0}, level,
+                                            nullptr, nullptr, nullptr, nullptr),
+            S_OK);
+  ASSERT_TRUE(shader.NeedsMSAAResolve && level.NeedsMSAAResolve);
+  Settings.ShaderNeedsDepthTexture_Actual = true;
+  Settings.ShaderNeedsDepthTexture_RT[0] = true;
+  Passes({Pass(true, {-1})});
+  Image->FPass_CommandManager = R->FD3D12_CommandManager_Copy;
+  R->STR_Rendertargets_Set.clear();
+  Begin();
+  Image->Check_SetCurrentPass_RTs_UAVs(0, true);
+  ASSERT_EQ(End(), S_OK);
+  EXPECT_FALSE(shader.NeedsMSAAResolve);
+  EXPECT_TRUE(R->STR_Rendertargets_Set.contains(QStringLiteral("SRTDBrslv[") + Image->FBasicObjectAddressStr +
+                                                QStringLiteral(".0]")))
+      << R->STR_Rendertargets_Set.toStdString();
+  EXPECT_TRUE(level.NeedsMSAAResolve);
+  EXPECT_FALSE(R->STR_Rendertargets_Set.contains(QStringLiteral("IRTDBrslv")));
+  level.SetToNil();
+}
+
 }  // namespace
