@@ -124,13 +124,26 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   if (FLayoutType != lvlt3DModel || !model || !model->LoadedAndPrepared()) model = nullptr;
   if (!t || (!text && !model && (!vb || !vb->GPUResource))) return;
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
-  if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
+  FPass_FinalSurface = T.Surface, FPass_FinalTexture = nullptr, FPass_FinalDepth = T.Depth;
+  FPass_MotionVectorSurface = nullptr, FPass_MotionVectorTexture = nullptr;
+  FPass_CommandManager = m;
+  FPass_FinalClears = ToTarget;  // a destination's first binding in a frame clears it
+  FPassSet = TPassSet{};
+  // The object's own effect technique gets pipelines for the targets of each of its passes; the
+  // renderer's handles draw their one pass into the final target.
+  auto* effect = t == FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechniqueSettings
+                     ? dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(t)
+                     : nullptr;
+  if (effect) {
+    effect->Acquire();
+    Calc_ShaderPassesRendertargets(effect->BaseData().Passes_RTs_DB_Array);
+    const bool ready = effect->BeginUsage_IfValid_BaseData(rs, 0, true);
+    effect->Release();
+    if (!ready) return;
+  } else if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) {
+    return;
+  }
   try {
-    FPass_FinalSurface = T.Surface, FPass_FinalTexture = nullptr, FPass_FinalDepth = T.Depth;
-    FPass_MotionVectorSurface = nullptr, FPass_MotionVectorTexture = nullptr;
-    FPass_CommandManager = m;
-    FPass_FinalClears = ToTarget;  // a destination's first binding in a frame clears it
-    FPassSet = TPassSet{};
     TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
 
     // View and projection of this head's camera (the second one for render targets).

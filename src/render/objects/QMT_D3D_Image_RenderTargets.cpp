@@ -627,6 +627,40 @@ void TQMT_D3D_Image::SetPassTargetsToShaderResources(TQMT_D3D12_Renderer_Command
                              D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
+HRESULT TQMT_D3D_Image::Calc_ShaderPassesRendertargets(TQMT_D3D_ShaderPasses_RTs_DB_Array& Passes) {
+  const int32_t n = ShaderPassCount();
+  if (int32_t(Passes.Passes.size()) < n) Passes.Passes.resize(size_t(n));
+  Passes.NumPasses = n;
+  Passes.NumErrors = 0;
+  HRESULT result = S_OK;
+  auto format = [](const TQMT_Renderer_Surface* S) { return SurfaceReady(S) ? S->Resource()->GPUResource_Desc.Format : DXGI_FORMAT(0); };
+  for (int32_t P = 0; P < n; ++P) {
+    TQMT_D3D_ShaderPass_RTs_DB& e = Passes.Passes[size_t(P)];
+    const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+    e.NumRTs = s && size_t(P) < s->ShaderPassSettings.size() ? s->ShaderPassSettings[size_t(P)].NumRTs : DefaultPass().NumRTs;
+    e.NumErrors = 0;
+    const HRESULT hr = Check_SetCurrentPass_RTs_UAVs(P, false);
+    if (FAILED(hr)) {
+      ++e.NumErrors, ++Passes.NumErrors;
+      result = hr;
+    }
+    for (int32_t k = 0; k < 8; ++k) {
+      e.RendertargetTexture[k] = FPassSet.RTTexture[k];
+      e.RendertargetSurface[k] = FPassSet.RTSurface[k];
+      e.Formats.RendertargetFormat[k] = format(FPassSet.RTSurface[k]);
+    }
+    const DXGI_FORMAT before = e.Formats.DepthbufferFormat;
+    e.Depthbuffer = FPassSet.Depth;
+    e.Formats.DepthbufferFormat = FPassSet.Depth ? format(&FPassSet.Depth->DepthSurface) : DXGI_FORMAT(0);
+    if (e.Formats.DepthbufferFormat != before)
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw.Calc_ShaderPassesRendertargets[Head:") +
+                  QString::number(FAssigned_Renderer ? FAssigned_Renderer->FCurrentViewportNr : 0) +
+                  QStringLiteral("].Depthbufferformat changed: ") + DXGI_FormatToName(before, false) +
+                  QStringLiteral(" -> ") + DXGI_FormatToName(e.Formats.DepthbufferFormat, false));
+  }
+  return result;
+}
+
 HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
   TPassSet& ps = FPassSet;

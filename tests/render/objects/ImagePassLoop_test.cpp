@@ -66,8 +66,9 @@ struct TPass {
 constexpr TPass kGreenIntoSlot0{"ORV_Pass_2D\n  ORV_Pass_SetRT: 0", "VS_Quad", "PS_Green"};
 constexpr TPass kPicture{"ORV_Pass_3D", "VS_Object", "PS_Object"};
 
-QString Technique(const char* Name, std::initializer_list<TPass> Passes) {
-  QString t = QStringLiteral("technique %1\n{\n ORV_SRT_Format_Default: R8G8B8A8_UNORM\n").arg(QLatin1String(Name));
+QString Technique(const char* Name, std::initializer_list<TPass> Passes,
+                  const char* Annotation = "ORV_SRT_Format_Default: R8G8B8A8_UNORM") {
+  QString t = QStringLiteral("technique %1\n{\n %2\n").arg(QLatin1String(Name), QLatin1String(Annotation));
   int n = 0;
   for (const TPass& p : Passes)
     t += QStringLiteral(" pass P%1\n {\n  %2\n  VertexShader = compile vs_6_0 %3();\n  PixelShader = compile ps_6_0 %4();\n }\n")
@@ -77,13 +78,16 @@ QString Technique(const char* Name, std::initializer_list<TPass> Passes) {
 }
 
 // Plain: one pass. BadSlot: its middle pass draws into mask 1's render target, which the object
-// has not. PassBefore: the second pass shows the first one's target. Shadow: a shadow-map pass
+// has not. PassBefore: the second pass shows the first one's target; FloatSlot the same with
+// slot 0 in a format of its own, unlike the final target's. Shadow: a shadow-map pass
 // (without a depth buffer of its own) before the picture.
 QString EffectFile() {
   return QStringLiteral("#include \"passes.hlsl\"\n\n") + Technique("Plain", {kPicture}) +
          Technique("BadSlot", {kGreenIntoSlot0, {"ORV_Pass_2D\n  ORV_Pass_SetRT: SRT_SlotIndex_Mask1RT", "VS_Quad", "PS_Green"},
                                kPicture}) +
          Technique("PassBefore", {kGreenIntoSlot0, {"ORV_Pass_3D", "VS_Object", "PS_PassBefore"}}) +
+         Technique("FloatSlot", {kGreenIntoSlot0, {"ORV_Pass_3D", "VS_Object", "PS_PassBefore"}},
+                   "ORV_SRT_Format: 0 R16G16B16A16_FLOAT") +
          Technique("Shadow", {{"ORV_Pass_3D\n  ORV_Pass_Shadowmap\n  ORV_Pass_DepthBuffer_OFF\n  ORV_Pass_SetRT: "
                                "SRT_SlotIndex_FinalRT",
                                "VS_Object", "PS_Green"},
@@ -222,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Obj[3].Draw: Failed to set Rendertarget for Pass[1]",
                      "Obj[3].Draw.Check_SetCurrentPass_RTs_UAVs(P:1, RT#0) error: RT-Tex-Index out of range (-4)"}},
         TEffectCase{"TheSecondPassReadsTheFirstPassesResult", "PassBefore", false, 2, true, {}},
+        TEffectCase{"EachPassDrawsInTheFormatOfItsTargets", "FloatSlot", false, 2, true, {}},
         TEffectCase{"ShadowMapPassesAreNotDrawn", "Shadow", false, 1, false, {}}),
     [](const testing::TestParamInfo<TEffectCase>& I) { return std::string(I.param.Name); });
 
