@@ -26,12 +26,17 @@ struct TAtEnd {
 template <class F>
 TAtEnd(F) -> TAtEnd<F>;
 
+// The render state the technique activated for the pass (nullptr for the renderer's handles).
+const TQMT_Renderer_D3D12_RenderState* ActivePassState(const IQMT_D3D12_ShaderTechnique_UserObject* T) {
+  const auto* handle = dynamic_cast<const TQMT_D3D12_ShaderTechnique_UserObject*>(T);
+  return handle ? handle->Active_RenderState() : nullptr;
+}
+
 // Points only where the pass's pipeline was built for them: a point list on a triangle pipeline
 // is not a valid draw.
 uint32_t GeometryTopology(const IQMT_D3D12_ShaderTechnique_UserObject* T, TDrawFillMode Mode) {
   constexpr uint32_t kPointList = 1, kTriangleList = 4, kPointPipeline = 1;
-  const auto* handle = dynamic_cast<const TQMT_D3D12_ShaderTechnique_UserObject*>(T);
-  const TQMT_Renderer_D3D12_RenderState* s = handle ? handle->Active_RenderState() : nullptr;
+  const TQMT_Renderer_D3D12_RenderState* s = ActivePassState(T);
   const bool points = s && s->StateDesc.Desc_Type == st_Graphics && s->StateDesc.Graphics.PrimitiveTopologyType == kPointPipeline;
   return Mode == dfmPoint && points ? kPointList : kTriangleList;
 }
@@ -206,6 +211,9 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
       // What later passes read of this one becomes readable once its draw is recorded.
       const TAtEnd readable{[&] { SetPassTargetsToShaderResources(m, pass); }};
       if (!firstPass) SetPassBeforeIndices(pass);
+      // A compute pass has done its work by being bound; ray-traced passes are not drawn here.
+      if (const TQMT_Renderer_D3D12_RenderState* state = ActivePassState(t); state && state->StateDesc.Desc_Type != st_Graphics)
+        continue;
       // The viewport of the pass's own first target, else the head's of the final target.
       TQMT_Renderer_Surface* own = FPassSet.RTSurface[0] ? FPassSet.RTSurface[0] : FPassSet.UAVSurface[0];
       TQMT_Renderer_D3D12_Resource* target = own && own->Resource() ? own->Resource() : T.Surface->Resource();

@@ -57,40 +57,45 @@ struct TQuadVertex {
 };
 float4 VS_Quad(TQuadVertex V) : SV_Position { return float4(V.Pos, 1); }
 float4 PS_Green() : SV_Target { return float4(0, 1, 0, 1); }
+
+[numthreads(1, 1, 1)]
+void CS_Nothing() {}
 )";
 
-// A pass of the test effect: its annotations and its two shaders.
+// A pass of the test effect: its annotations and its shaders.
 struct TPass {
-  const char *Annotations, *VS, *PS;
+  const char *Annotations, *Shaders;
 };
-constexpr TPass kGreenIntoSlot0{"ORV_Pass_2D\n  ORV_Pass_SetRT: 0", "VS_Quad", "PS_Green"};
-constexpr TPass kPicture{"ORV_Pass_3D", "VS_Object", "PS_Object"};
+constexpr char kQuadShaders[] = "VertexShader = compile vs_6_0 VS_Quad();\n  PixelShader = compile ps_6_0 PS_Green();";
+constexpr char kObjectShaders[] = "VertexShader = compile vs_6_0 VS_Object();\n  PixelShader = compile ps_6_0 PS_Object();";
+constexpr TPass kGreenIntoSlot0{"ORV_Pass_2D\n  ORV_Pass_SetRT: 0", kQuadShaders};
+constexpr TPass kPicture{"ORV_Pass_3D", kObjectShaders};
+constexpr TPass kShowPassBefore{"ORV_Pass_3D",
+                                "VertexShader = compile vs_6_0 VS_Object();\n  PixelShader = compile ps_6_0 PS_PassBefore();"};
 
 QString Technique(const char* Name, std::initializer_list<TPass> Passes,
                   const char* Annotation = "ORV_SRT_Format_Default: R8G8B8A8_UNORM") {
   QString t = QStringLiteral("technique %1\n{\n %2\n").arg(QLatin1String(Name), QLatin1String(Annotation));
   int n = 0;
   for (const TPass& p : Passes)
-    t += QStringLiteral(" pass P%1\n {\n  %2\n  VertexShader = compile vs_6_0 %3();\n  PixelShader = compile ps_6_0 %4();\n }\n")
-             .arg(n++)
-             .arg(QLatin1String(p.Annotations), QLatin1String(p.VS), QLatin1String(p.PS));
+    t += QStringLiteral(" pass P%1\n {\n  %2\n  %3\n }\n").arg(n++).arg(QLatin1String(p.Annotations), QLatin1String(p.Shaders));
   return t + QStringLiteral("}\n\n");
 }
 
 // Plain: one pass. BadSlot: its middle pass draws into mask 1's render target, which the object
 // has not. PassBefore: the second pass shows the first one's target; FloatSlot the same with
-// slot 0 in a format of its own, unlike the final target's. Shadow: a shadow-map pass
-// (without a depth buffer of its own) before the picture.
+// slot 0 in a format of its own, unlike the final target's. Compute: a compute pass between.
+// Shadow: a shadow-map pass (without a depth buffer of its own) before the picture.
 QString EffectFile() {
   return QStringLiteral("#include \"passes.hlsl\"\n\n") + Technique("Plain", {kPicture}) +
-         Technique("BadSlot", {kGreenIntoSlot0, {"ORV_Pass_2D\n  ORV_Pass_SetRT: SRT_SlotIndex_Mask1RT", "VS_Quad", "PS_Green"},
+         Technique("BadSlot", {kGreenIntoSlot0, {"ORV_Pass_2D\n  ORV_Pass_SetRT: SRT_SlotIndex_Mask1RT", kQuadShaders},
                                kPicture}) +
-         Technique("PassBefore", {kGreenIntoSlot0, {"ORV_Pass_3D", "VS_Object", "PS_PassBefore"}}) +
-         Technique("FloatSlot", {kGreenIntoSlot0, {"ORV_Pass_3D", "VS_Object", "PS_PassBefore"}},
-                   "ORV_SRT_Format: 0 R16G16B16A16_FLOAT") +
+         Technique("PassBefore", {kGreenIntoSlot0, kShowPassBefore}) +
+         Technique("FloatSlot", {kGreenIntoSlot0, kShowPassBefore}, "ORV_SRT_Format: 0 R16G16B16A16_FLOAT") +
+         Technique("Compute", {kGreenIntoSlot0, {"", "ComputeShader = compile cs_6_0 CS_Nothing();"}, kPicture}) +
          Technique("Shadow", {{"ORV_Pass_3D\n  ORV_Pass_Shadowmap\n  ORV_Pass_DepthBuffer_OFF\n  ORV_Pass_SetRT: "
                                "SRT_SlotIndex_FinalRT",
-                               "VS_Object", "PS_Green"},
+                               "VertexShader = compile vs_6_0 VS_Object();\n  PixelShader = compile ps_6_0 PS_Green();"},
                               kPicture});
 }
 
@@ -151,6 +156,7 @@ class PassLoop : public DrawnObjectFixture {
     d->Graphics.pRootSignature = nullptr, d->Compute.pRootSignature = nullptr;
     TQMT_Renderer_D3D12_RootSignature* rs = &R->FD3D12_RootSignature_Objects_Graphics;
     Effect->SetBaseRootSignature_Graphics(rs);
+    Effect->SetBaseRootSignature_Compute(&R->FD3D12_RootSignature_Objects_Compute_ModelAnimation);
     ASSERT_TRUE(Effect->Init(file.fileName(), QLatin1String(Technique), nullptr, 0xFFFFFFFF));
     bool ready = false;
     for (int i = 0; i < 6000 && !ready; ++i) {
@@ -227,6 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Obj[3].Draw.Check_SetCurrentPass_RTs_UAVs(P:1, RT#0) error: RT-Tex-Index out of range (-4)"}},
         TEffectCase{"TheSecondPassReadsTheFirstPassesResult", "PassBefore", false, 2, true, {}},
         TEffectCase{"EachPassDrawsInTheFormatOfItsTargets", "FloatSlot", false, 2, true, {}},
+        TEffectCase{"AComputePassDrawsNothing", "Compute", false, 2, false, {}},
         TEffectCase{"ShadowMapPassesAreNotDrawn", "Shadow", false, 1, false, {}}),
     [](const testing::TestParamInfo<TEffectCase>& I) { return std::string(I.param.Name); });
 
