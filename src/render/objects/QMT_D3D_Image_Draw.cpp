@@ -194,6 +194,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
     const int32_t passes = ShaderPassCount();
     const size_t triangles = std::min(FObjectTriangleList_AdditionalInfos.size(), size_t(Fimage_TriangleListCount));
     bool firstPass = true;
+    const int32_t image = rc.iTexIndex_Image;  // level 0's texture, the first tile's
     for (int32_t pass = 0; pass < passes; ++pass) {
       if (!ShaderPassRuns(pass)) continue;
       // From here on the pass counts, whether it draws or not.
@@ -230,7 +231,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         // A 2D pass covers its target with the renderer's quad.
         TQMT_Renderer_D3D12_Resource* quad = r->FD3D12_VertexData_Quad.Resource();
         if (!quad || !quad->GPUResource) continue;
-        rc.iTexIndex_Image = -1;
+        rc.iTexIndex_Image = image;  // a 2D pass may work on the object's picture
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
         m->CommandList()->IASetPrimitiveTopology(5);  // triangle strip
         m->CommandList()->IASetVertexBuffer(quad->GPUResource->Buffer);

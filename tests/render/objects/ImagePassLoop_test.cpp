@@ -57,6 +57,15 @@ struct TQuadVertex {
 };
 float4 VS_Quad(TQuadVertex V) : SV_Position { return float4(V.Pos, 1); }
 float4 PS_Green() : SV_Target { return float4(0, 1, 0, 1); }
+// The picture laid over the target by a 2D pass.
+float4 PS_PictureQuad(float4 Pos : SV_Position) : SV_Target {
+  const int i = OC.iTexIndex_Image;
+  if (i < 0 || i >= 16) return float4(1, 0, 1, 1);
+  uint w, h;
+  ObjectTextures[i].GetDimensions(w, h);
+  const float2 uv = Pos.xy / float2(OC.sViewport_Width, OC.sViewport_Height);
+  return ObjectTextures[i].Load(int3(clamp(int2(uv * float2(w, h)), int2(0, 0), int2(w, h) - 1), 0));
+}
 
 [numthreads(1, 1, 1)]
 void CS_Nothing() {}
@@ -84,7 +93,8 @@ QString Technique(const char* Name, std::initializer_list<TPass> Passes,
 
 // Plain: one pass. BadSlot: its middle pass draws into mask 1's render target, which the object
 // has not. PassBefore: the second pass shows the first one's target; FloatSlot the same with
-// slot 0 in a format of its own, unlike the final target's. Compute: a compute pass between.
+// slot 0 in a format of its own, unlike the final target's. PictureIn2D: one 2D pass that lays
+// the object's picture over the target. Compute: a compute pass between.
 // Shadow: a shadow-map pass (without a depth buffer of its own) before the picture.
 QString EffectFile() {
   return QStringLiteral("#include \"passes.hlsl\"\n\n") + Technique("Plain", {kPicture}) +
@@ -92,6 +102,8 @@ QString EffectFile() {
                                kPicture}) +
          Technique("PassBefore", {kGreenIntoSlot0, kShowPassBefore}) +
          Technique("FloatSlot", {kGreenIntoSlot0, kShowPassBefore}, "ORV_SRT_Format: 0 R16G16B16A16_FLOAT") +
+         Technique("PictureIn2D",
+                   {{"ORV_Pass_2D", "VertexShader = compile vs_6_0 VS_Quad();\n  PixelShader = compile ps_6_0 PS_PictureQuad();"}}) +
          Technique("Compute", {kGreenIntoSlot0, {"", "ComputeShader = compile cs_6_0 CS_Nothing();"}, kPicture}) +
          Technique("Shadow", {{"ORV_Pass_3D\n  ORV_Pass_Shadowmap\n  ORV_Pass_DepthBuffer_OFF\n  ORV_Pass_SetRT: "
                                "SRT_SlotIndex_FinalRT",
@@ -233,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Obj[3].Draw.Check_SetCurrentPass_RTs_UAVs(P:1, RT#0) error: RT-Tex-Index out of range (-4)"}},
         TEffectCase{"TheSecondPassReadsTheFirstPassesResult", "PassBefore", false, 2, true, {}},
         TEffectCase{"EachPassDrawsInTheFormatOfItsTargets", "FloatSlot", false, 2, true, {}},
+        TEffectCase{"A2DPassWorksOnThePicture", "PictureIn2D", false, 1, false, {}},
         TEffectCase{"AComputePassDrawsNothing", "Compute", false, 2, false, {}},
         TEffectCase{"ShadowMapPassesAreNotDrawn", "Shadow", false, 1, false, {}}),
     [](const testing::TestParamInfo<TEffectCase>& I) { return std::string(I.param.Name); });
