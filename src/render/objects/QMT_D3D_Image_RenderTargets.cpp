@@ -555,6 +555,16 @@ const TQMT_D3D12_Shader_Technique_Pass_Settings& DefaultPass() {
   return pass;
 }
 
+// The settings of pass P of the object's own effect technique; nullptr while another technique
+// draws or the effect has no such pass.
+const TQMT_D3D12_Shader_Technique_Pass_Settings* OwnPass(const TQMT_D3D_Image& I, int32_t P) {
+  const TQMT_D3D12_Shader_Technique_Settings* s = I.FD3D12Obj_ShaderTechniqueSettings;
+  if (!s || !I.FD3D12Obj_ShaderTechnique_Graphics || I.FD3D12Obj_ShaderTechnique_Active != I.FD3D12Obj_ShaderTechnique_Graphics ||
+      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
+    return nullptr;
+  return &s->ShaderPassSettings[size_t(P)];
+}
+
 }  // namespace
 
 int32_t TQMT_D3D_Image::ShaderPassCount() const {
@@ -565,20 +575,13 @@ int32_t TQMT_D3D_Image::ShaderPassCount() const {
 }
 
 bool TQMT_D3D_Image::ShaderPassDrawsGeometry(int32_t P) const {
-  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
-  if (!s || !FD3D12Obj_ShaderTechnique_Graphics || FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics ||
-      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
-    return true;
-  return s->ShaderPassSettings[size_t(P)].Render3D;
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  return !pass || pass->Render3D;
 }
 
 bool TQMT_D3D_Image::ShaderPassRuns(int32_t P) const {
-  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
-  if (!s || !FD3D12Obj_ShaderTechnique_Graphics || FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics ||
-      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
-    return true;
-  const TQMT_D3D12_Shader_Technique_Pass_Settings& pass = s->ShaderPassSettings[size_t(P)];
-  return !pass.IsShadowMapPass && (!pass.IsMotionVectorsPass || FPass_MotionVectorSurface);
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  return !pass || (!pass->IsShadowMapPass && (!pass->IsMotionVectorsPass || FPass_MotionVectorSurface));
 }
 
 void TQMT_D3D_Image::SetPassBeforeIndices(int32_t P) {
@@ -595,11 +598,8 @@ void TQMT_D3D_Image::SetPassBeforeIndices(int32_t P) {
         size_t(prev) < FShaderRendertarget_Texture.size() ? shaderResource(&FShaderRendertarget_Texture[size_t(prev)]) : -1;
 
   // A 3D pass that goes on drawing into the previous pass's depth buffer cannot read it.
-  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
-  const bool own = s && FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechnique_Active == FD3D12Obj_ShaderTechnique_Graphics &&
-                   P >= 0 && size_t(P) < s->ShaderPassSettings.size();
-  const bool depthOn = own ? s->ShaderPassSettings[size_t(P)].Render3D && !s->ShaderPassSettings[size_t(P)].DepthBufferOFF
-                           : DefaultPass().Render3D;
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  const bool depthOn = pass ? pass->Render3D && !pass->DepthBufferOFF : DefaultPass().Render3D;
   const int32_t db = ps.DBIndexPrev;
   const TQMT_Renderer_DepthStencilSurface* depth =
       db >= 0 && size_t(db) < FShaderRendertarget_Depthbuffer.size() ? FShaderRendertarget_Depthbuffer[size_t(db)].get() : nullptr;
@@ -607,17 +607,13 @@ void TQMT_D3D_Image::SetPassBeforeIndices(int32_t P) {
 }
 
 void TQMT_D3D_Image::SetPassTargetsToShaderResources(TQMT_D3D12_Renderer_CommandManager* m, int32_t P) {
-  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
-  if (!r || !m || !s || !FD3D12Obj_ShaderTechnique_Graphics ||
-      FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics || P < 0 ||
-      size_t(P) >= s->ShaderPassSettings.size())
-    return;
-  const TQMT_D3D12_Shader_Technique_Pass_Settings& pass = s->ShaderPassSettings[size_t(P)];
+  if (!r || !m || !pass) return;
   TQMT_Renderer_D3D12_Resource* listed[kSRT_Slots];
   int32_t n = 0;
-  for (int32_t k = 0; k < std::min(pass.NumRTsUAVsToSetToSRVAfterThisPass, kSRT_Slots); ++k) {
-    const int32_t slot = pass.RTsUAVsToSetToSRVAfterThisPass[k];
+  for (int32_t k = 0; k < std::min(pass->NumRTsUAVsToSetToSRVAfterThisPass, kSRT_Slots); ++k) {
+    const int32_t slot = pass->RTsUAVsToSetToSRVAfterThisPass[k];
     const int32_t i = slot >= 0 && slot < kSRT_Slots ? FShaderRendertarget_Index[slot] : -1;
     if (i >= 0 && size_t(i) < FShaderRendertarget_Surface.size() && SurfaceReady(&FShaderRendertarget_Surface[size_t(i)]))
       listed[n++] = FShaderRendertarget_Surface[size_t(i)].Resource();
@@ -636,8 +632,8 @@ HRESULT TQMT_D3D_Image::Calc_ShaderPassesRendertargets(TQMT_D3D_ShaderPasses_RTs
   auto format = [](const TQMT_Renderer_Surface* S) { return SurfaceReady(S) ? S->Resource()->GPUResource_Desc.Format : DXGI_FORMAT(0); };
   for (int32_t P = 0; P < n; ++P) {
     TQMT_D3D_ShaderPass_RTs_DB& e = Passes.Passes[size_t(P)];
-    const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
-    e.NumRTs = s && size_t(P) < s->ShaderPassSettings.size() ? s->ShaderPassSettings[size_t(P)].NumRTs : DefaultPass().NumRTs;
+    const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+    e.NumRTs = (pass ? *pass : DefaultPass()).NumRTs;
     e.NumErrors = 0;
     const HRESULT hr = Check_SetCurrentPass_RTs_UAVs(P, false);
     if (FAILED(hr)) {
