@@ -1,8 +1,9 @@
 // The pass loop of a picture object's draw on lavapipe (validation on): the draws a tiled
 // picture gives, a destination object drawn once per frame and eye, and the passes of a small
-// effect compiled by the shader tools: a pass with a bad slot left out while the others draw,
-// the previous pass's result read through the root constants, shadow-map passes never drawn and
-// a technique without pass settings drawn in one pass.
+// effect compiled by the shader tools: a pass with a bad slot left out while the others draw, the
+// previous pass's result read through the root constants, each pass in its targets' formats, a
+// 2D pass on the picture, compute and shadow-map passes not drawn, and a technique without pass
+// settings drawn in one pass.
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "render/objects/QMT_D3D_Image.h"
