@@ -30,6 +30,7 @@ class TQMT_SurfaceFont;
 class IQMT_VideoOnTexture_Player;
 struct IQMT_D3D12_ShaderTechnique_UserObject;
 struct TQMT_D3D12_Shader_Technique_Settings;
+struct TQMT_D3D_ShaderPasses_RTs_DB_Array;
 
 // ---- the picture mesh
 
@@ -529,6 +530,16 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // Passes of the active technique (1 without settings of its own).
   int32_t ShaderPassCount() const;
   bool ShaderPassDrawsGeometry(int32_t P) const;
+  // False for passes this draw leaves out: shadow maps (never rendered here) and motion-vector
+  // passes without the draw's motion-vector target.
+  bool ShaderPassRuns(int32_t P) const;
+  // The root constants that tell pass P where the previous pass's colour and depth results are.
+  void SetPassBeforeIndices(int32_t P);
+  // The targets and formats of every pass, worked out without binding, for the technique to
+  // build its pipelines for. 0 when every pass found its targets.
+  HRESULT Calc_ShaderPassesRendertargets(TQMT_D3D_ShaderPasses_RTs_DB_Array& Passes);
+  // After pass P: the shader render targets it lists for later passes become shader resources.
+  void SetPassTargetsToShaderResources(TQMT_D3D12_Renderer_CommandManager* m, int32_t P);
   // Works out (and with Bind binds) the targets of pass P: 0 ready, 1 nothing to do for this
   // pass, negative a reported failure.
   HRESULT Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind);

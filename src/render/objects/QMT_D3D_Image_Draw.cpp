@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_Object_Drawer.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include <atomic>
 #include <cstring>
@@ -15,6 +16,30 @@ namespace {
 
 bool Ready(const TQMT_Renderer_Surface* S) { return S && S->Resource() && S->Resource()->GPUResource; }
 bool Ready(const TQMT_Renderer_Texture* T) { return T && T->Resource() && T->Resource()->GPUResource; }
+
+// Runs its action when the scope ends, through a continue or an exception too.
+template <class F>
+struct TAtEnd {
+  F Action;
+  ~TAtEnd() { Action(); }
+};
+template <class F>
+TAtEnd(F) -> TAtEnd<F>;
+
+// The render state the technique activated for the pass (nullptr for the renderer's handles).
+const TQMT_Renderer_D3D12_RenderState* ActivePassState(const IQMT_D3D12_ShaderTechnique_UserObject* T) {
+  const auto* handle = dynamic_cast<const TQMT_D3D12_ShaderTechnique_UserObject*>(T);
+  return handle ? handle->Active_RenderState() : nullptr;
+}
+
+// Points only where the pass's pipeline was built for them: a point list on a triangle pipeline
+// is not a valid draw.
+uint32_t GeometryTopology(const IQMT_D3D12_ShaderTechnique_UserObject* T, TDrawFillMode Mode) {
+  constexpr uint32_t kPointList = 1, kTriangleList = 4, kPointPipeline = 1;
+  const TQMT_Renderer_D3D12_RenderState* s = ActivePassState(T);
+  const bool points = s && s->StateDesc.Desc_Type == st_Graphics && s->StateDesc.Graphics.PrimitiveTopologyType == kPointPipeline;
+  return Mode == dfmPoint && points ? kPointList : kTriangleList;
+}
 
 }  // namespace
 
@@ -104,13 +129,26 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
   if (FLayoutType != lvlt3DModel || !model || !model->LoadedAndPrepared()) model = nullptr;
   if (!t || (!text && !model && (!vb || !vb->GPUResource))) return;
   TQMT_Renderer_D3D12_RootSignature* rs = &r->FD3D12_RootSignature_Objects_Graphics;
-  if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) return;
+  FPass_FinalSurface = T.Surface, FPass_FinalTexture = nullptr, FPass_FinalDepth = T.Depth;
+  FPass_MotionVectorSurface = nullptr, FPass_MotionVectorTexture = nullptr;
+  FPass_CommandManager = m;
+  FPass_FinalClears = ToTarget;  // a destination's first binding in a frame clears it
+  FPassSet = TPassSet{};
+  // The object's own effect technique gets pipelines for the targets of each of its passes; the
+  // renderer's handles draw their one pass into the final target.
+  auto* effect = t == FD3D12Obj_ShaderTechnique_Graphics && FD3D12Obj_ShaderTechniqueSettings
+                     ? dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(t)
+                     : nullptr;
+  if (effect) {
+    effect->Acquire();
+    Calc_ShaderPassesRendertargets(effect->BaseData().Passes_RTs_DB_Array);
+    const bool ready = effect->BeginUsage_IfValid_BaseData(rs, 0, true);
+    effect->Release();
+    if (!ready) return;
+  } else if (!t->BeginUsage_IfValid(T.Surface, T.Depth, rs, 0, true)) {
+    return;
+  }
   try {
-    FPass_FinalSurface = T.Surface, FPass_FinalTexture = nullptr, FPass_FinalDepth = T.Depth;
-    FPass_MotionVectorSurface = nullptr, FPass_MotionVectorTexture = nullptr;
-    FPass_CommandManager = m;
-    FPass_FinalClears = ToTarget;  // a destination's first binding in a frame clears it
-    FPassSet = TPassSet{};
     TQMT_ObjectDrawer_PerHeadDrawData* head = drawer->GetPerHeadData(r->FCurrentHead_Index);
 
     // View and projection of this head's camera (the second one for render targets).
@@ -155,14 +193,28 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
     // bring their passes and the targets of each. A pass that cannot be bound is left out.
     const int32_t passes = ShaderPassCount();
     const size_t triangles = std::min(FObjectTriangleList_AdditionalInfos.size(), size_t(Fimage_TriangleListCount));
-    for (int32_t pass = 0; pass < passes; ++pass, ++rc.iShaderPassNr) {
+    bool firstPass = true;
+    const int32_t image = rc.iTexIndex_Image;  // level 0's texture, the first tile's
+    for (int32_t pass = 0; pass < passes; ++pass) {
+      if (!ShaderPassRuns(pass)) continue;
+      // From here on the pass counts, whether it draws or not.
+      const TAtEnd handled{[&] {
+        firstPass = false;
+        ++rc.iShaderPassNr;
+      }};
       const HRESULT set = Check_SetCurrentPass_RTs_UAVs(pass, true);
       if (FAILED(set)) {
         RendererLog(FBasicObjectName + QStringLiteral(".Draw: Failed to set Rendertarget for Pass[") +
                     QString::number(pass) + QLatin1Char(']'));
         continue;
       }
-      if (set == 1 || !t->Activate_Pass(m, pass, 0)) continue;
+      if (set == 1 || !t->Activate_Pass(m, pass, r->FCurrentHead_Index)) continue;
+      // What later passes read of this one becomes readable once its draw is recorded.
+      const TAtEnd readable{[&] { SetPassTargetsToShaderResources(m, pass); }};
+      if (!firstPass) SetPassBeforeIndices(pass);
+      // A compute pass has done its work by being bound; ray-traced passes are not drawn here.
+      if (const TQMT_Renderer_D3D12_RenderState* state = ActivePassState(t); state && state->StateDesc.Desc_Type != st_Graphics)
+        continue;
       // The viewport of the pass's own first target, else the head's of the final target.
       TQMT_Renderer_Surface* own = FPassSet.RTSurface[0] ? FPassSet.RTSurface[0] : FPassSet.UAVSurface[0];
       TQMT_Renderer_D3D12_Resource* target = own && own->Resource() ? own->Resource() : T.Surface->Resource();
@@ -180,7 +232,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         // A 2D pass covers its target with the renderer's quad.
         TQMT_Renderer_D3D12_Resource* quad = r->FD3D12_VertexData_Quad.Resource();
         if (!quad || !quad->GPUResource) continue;
-        rc.iTexIndex_Image = -1;
+        rc.iTexIndex_Image = image;  // a 2D pass may work on the object's picture
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
         m->CommandList()->IASetPrimitiveTopology(5);  // triangle strip
         m->CommandList()->IASetVertexBuffer(quad->GPUResource->Buffer);
@@ -206,7 +258,7 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         if (SUCCEEDED(model->Render(m))) ++FDrawCallsLastDraw;
         continue;
       }
-      m->CommandList()->IASetPrimitiveTopology(4);  // triangle list
+      m->CommandList()->IASetPrimitiveTopology(GeometryTopology(t, status->S.SetParametersStatus.DrawFillMode));
       m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
       // One draw per tile texture: its triangles follow each other in the list.
       for (size_t first = 0; first < triangles;) {

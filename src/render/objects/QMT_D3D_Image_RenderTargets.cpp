@@ -555,6 +555,16 @@ const TQMT_D3D12_Shader_Technique_Pass_Settings& DefaultPass() {
   return pass;
 }
 
+// The settings of pass P of the object's own effect technique; nullptr while another technique
+// draws or the effect has no such pass.
+const TQMT_D3D12_Shader_Technique_Pass_Settings* OwnPass(const TQMT_D3D_Image& I, int32_t P) {
+  const TQMT_D3D12_Shader_Technique_Settings* s = I.FD3D12Obj_ShaderTechniqueSettings;
+  if (!s || !I.FD3D12Obj_ShaderTechnique_Graphics || I.FD3D12Obj_ShaderTechnique_Active != I.FD3D12Obj_ShaderTechnique_Graphics ||
+      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
+    return nullptr;
+  return &s->ShaderPassSettings[size_t(P)];
+}
+
 }  // namespace
 
 int32_t TQMT_D3D_Image::ShaderPassCount() const {
@@ -565,11 +575,86 @@ int32_t TQMT_D3D_Image::ShaderPassCount() const {
 }
 
 bool TQMT_D3D_Image::ShaderPassDrawsGeometry(int32_t P) const {
-  const TQMT_D3D12_Shader_Technique_Settings* s = FD3D12Obj_ShaderTechniqueSettings;
-  if (!s || !FD3D12Obj_ShaderTechnique_Graphics || FD3D12Obj_ShaderTechnique_Active != FD3D12Obj_ShaderTechnique_Graphics ||
-      P < 0 || size_t(P) >= s->ShaderPassSettings.size())
-    return true;
-  return s->ShaderPassSettings[size_t(P)].Render3D;
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  return !pass || pass->Render3D;
+}
+
+bool TQMT_D3D_Image::ShaderPassRuns(int32_t P) const {
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  return !pass || (!pass->IsShadowMapPass && (!pass->IsMotionVectorsPass || FPass_MotionVectorSurface));
+}
+
+void TQMT_D3D_Image::SetPassBeforeIndices(int32_t P) {
+  TQMT_Renderer_ConstantBuffer_Object_RootSig& rc = FD3D12Obj_ConstantBuffer_inRootSig;
+  const TPassSet& ps = FPassSet;
+  auto shaderResource = [](const TQMT_Renderer_Texture* T) { return T && T->SRVData.IsSet ? T->SRVData.SRVTexIndexCB : -1; };
+  const int32_t prev = ps.RTIndexPrev[0];
+  if (prev == ps.RTIndex[0] || prev == -1 || prev == -2 || prev < -5)
+    rc.iTexIndex_RenderTarget_PassBefore = -1;  // drawn into the same target, or nothing to read
+  else if (prev < 0)
+    rc.iTexIndex_RenderTarget_PassBefore = shaderResource(FUsedTextureForTexLevelPtr[-prev - 3]);  // a level's target
+  else
+    rc.iTexIndex_RenderTarget_PassBefore =
+        size_t(prev) < FShaderRendertarget_Texture.size() ? shaderResource(&FShaderRendertarget_Texture[size_t(prev)]) : -1;
+
+  // A 3D pass that goes on drawing into the previous pass's depth buffer cannot read it.
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  const bool depthOn = pass ? pass->Render3D && !pass->DepthBufferOFF : DefaultPass().Render3D;
+  const int32_t db = ps.DBIndexPrev;
+  const TQMT_Renderer_DepthStencilSurface* depth =
+      db >= 0 && size_t(db) < FShaderRendertarget_Depthbuffer.size() ? FShaderRendertarget_Depthbuffer[size_t(db)].get() : nullptr;
+  rc.iTexIndex_RenderTargetDepth_PassBefore = !depth || (depthOn && ps.DBIndex == db) ? -1 : depth->SRVTexIndexCB();
+}
+
+void TQMT_D3D_Image::SetPassTargetsToShaderResources(TQMT_D3D12_Renderer_CommandManager* m, int32_t P) {
+  const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+  TQMT_D3D_Renderer* r = FAssigned_Renderer;
+  if (!r || !m || !pass) return;
+  TQMT_Renderer_D3D12_Resource* listed[kSRT_Slots];
+  int32_t n = 0;
+  for (int32_t k = 0; k < std::min(pass->NumRTsUAVsToSetToSRVAfterThisPass, kSRT_Slots); ++k) {
+    const int32_t slot = pass->RTsUAVsToSetToSRVAfterThisPass[k];
+    const int32_t i = slot >= 0 && slot < kSRT_Slots ? FShaderRendertarget_Index[slot] : -1;
+    if (i >= 0 && size_t(i) < FShaderRendertarget_Surface.size() && SurfaceReady(&FShaderRendertarget_Surface[size_t(i)]))
+      listed[n++] = FShaderRendertarget_Surface[size_t(i)].Resource();
+  }
+  if (n > 0)
+    r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), n, listed, D3D12_RESOURCE_STATE_RENDER_TARGET,
+                             D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+}
+
+HRESULT TQMT_D3D_Image::Calc_ShaderPassesRendertargets(TQMT_D3D_ShaderPasses_RTs_DB_Array& Passes) {
+  const int32_t n = ShaderPassCount();
+  if (int32_t(Passes.Passes.size()) < n) Passes.Passes.resize(size_t(n));
+  Passes.NumPasses = n;
+  Passes.NumErrors = 0;
+  HRESULT result = S_OK;
+  auto format = [](const TQMT_Renderer_Surface* S) { return SurfaceReady(S) ? S->Resource()->GPUResource_Desc.Format : DXGI_FORMAT(0); };
+  for (int32_t P = 0; P < n; ++P) {
+    TQMT_D3D_ShaderPass_RTs_DB& e = Passes.Passes[size_t(P)];
+    const TQMT_D3D12_Shader_Technique_Pass_Settings* pass = OwnPass(*this, P);
+    e.NumRTs = (pass ? *pass : DefaultPass()).NumRTs;
+    e.NumErrors = 0;
+    const HRESULT hr = Check_SetCurrentPass_RTs_UAVs(P, false);
+    if (FAILED(hr)) {
+      ++e.NumErrors, ++Passes.NumErrors;
+      result = hr;
+    }
+    for (int32_t k = 0; k < 8; ++k) {
+      e.RendertargetTexture[k] = FPassSet.RTTexture[k];
+      e.RendertargetSurface[k] = FPassSet.RTSurface[k];
+      e.Formats.RendertargetFormat[k] = format(FPassSet.RTSurface[k]);
+    }
+    const DXGI_FORMAT before = e.Formats.DepthbufferFormat;
+    e.Depthbuffer = FPassSet.Depth;
+    e.Formats.DepthbufferFormat = FPassSet.Depth ? format(&FPassSet.Depth->DepthSurface) : DXGI_FORMAT(0);
+    if (e.Formats.DepthbufferFormat != before)
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw.Calc_ShaderPassesRendertargets[Head:") +
+                  QString::number(FAssigned_Renderer ? FAssigned_Renderer->FCurrentViewportNr : 0) +
+                  QStringLiteral("].Depthbufferformat changed: ") + DXGI_FormatToName(before, false) +
+                  QStringLiteral(" -> ") + DXGI_FormatToName(e.Formats.DepthbufferFormat, false));
+  }
+  return result;
 }
 
 HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
@@ -600,6 +685,39 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
     TQMT_D3D12_Renderer_CommandManager* m = FPass_CommandManager;
     const int32_t srts = int32_t(FShaderRendertarget_Surface.size());
     auto srtIndex = [&](int32_t Slot) { return Slot >= 0 && Slot < 36 ? FShaderRendertarget_Index[Slot] : -1; };
+
+    if (Bind && P > 0 && m && r && own) {
+      // The depth buffer the pass before drew into goes to the root constant its effect named.
+      const int32_t db = ps.DBIndex, keep = settings(P - 1).KeepDepthBufferTexAtSlot;
+      TQMT_Renderer_ConstantBuffer_Object_RootSig& rc = FD3D12Obj_ConstantBuffer_inRootSig;
+      int32_t* const slot[4] = {&rc.iTexIndex_RenderTargetDepth_Slot0, &rc.iTexIndex_RenderTargetDepth_Slot1,
+                                &rc.iTexIndex_RenderTargetDepth_Slot2, &rc.iTexIndex_RenderTargetDepth_Slot3};
+      if ((db == 0 || db == 1) && size_t(db) < FShaderRendertarget_Depthbuffer.size() &&
+          FShaderRendertarget_Depthbuffer[size_t(db)] && keep >= 0 && keep <= 3)
+        *slot[keep] = FShaderRendertarget_Depthbuffer[size_t(db)]->SRVTexIndexCB();
+    }
+    if (Bind && m && r && own) {
+      // Multisampled depth buffers that shaders read get their readable copy first.
+      const TQMT_D3D12_Shader_Technique_Settings& t = *FD3D12Obj_ShaderTechniqueSettings;
+      auto resolve = [&](TQMT_Renderer_DepthStencilSurface* D, const QString& Info) {
+        if (!D || !D->NeedsMSAAResolve || !Multisampled(&D->DepthSurface)) return;
+        r->D3D12_ResolveMSAADepthSurface(m, *D);
+        r->AddTextToInfoString(r->STR_Rendertargets_Set, Info);
+      };
+      const int32_t dbs = int32_t(FShaderRendertarget_Depthbuffer.size());
+      if (t.ShaderNeedsDepthTexture_Actual && dbs > 0)
+        resolve(FShaderRendertarget_Depthbuffer[0].get(), QStringLiteral("SRTDBrslv[") + FBasicObjectAddressStr + QStringLiteral(".0]"));
+      if (ps.DBIndex >= 0 && ps.DBIndex < dbs)
+        resolve(FShaderRendertarget_Depthbuffer[size_t(ps.DBIndex)].get(), QStringLiteral("SRTDBrslv[") + FBasicObjectAddressStr +
+                                                                            QLatin1Char('.') + QString::number(ps.DBIndex) + QLatin1Char(']'));
+      const bool eye = r->FStereo3D_EyeBoolIndex;
+      for (int32_t L = 0; L < 3; ++L) {
+        const int32_t E = (FAssigned_Values.Stereo3DSwappedEyes[L] ? !eye : eye) ? 1 : 0;
+        if (t.ShaderNeedsDepthTexture_RT[L] && FImageOrMaskTextureRTDepthBuffer[E][L].IsNotNil())
+          resolve(&FImageOrMaskTextureRTDepthBuffer[E][L], QStringLiteral("IRTDBrslv[") + FBasicObjectAddressStr +
+                                                              QLatin1Char('.') + QString::number(L) + QLatin1Char(']'));
+      }
+    }
 
     // The previous pass's multisampled shader targets are resolved for this pass to read; the
     // slot goes through the slot map as the binding does (slots need not start at 0 or be gapless).
@@ -672,6 +790,9 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
           for (size_t i = 0; i < FShaderRendertarget_Surface.size(); ++i)
             if (&FShaderRendertarget_Surface[i] == plain && i < FShaderRendertarget_Texture.size())
               tex = &FShaderRendertarget_Texture[i];
+          for (int32_t L = 0; L < 3 && !tex; ++L)
+            if (plain == &FImageOrMaskTextureRTSurface[eye][L])
+              tex = L == 0 ? (FImage_Textures[eye].empty() ? nullptr : &FImage_Textures[eye][0]) : &FMaskTexture[eye][L];
         }
         ps.UAVSurface[j] = surf, ps.UAVTexture[j] = tex;
         if (SurfaceReady(surf)) {
@@ -682,10 +803,9 @@ HRESULT TQMT_D3D_Image::Check_SetCurrentPass_RTs_UAVs(int32_t P, bool Bind) {
           collected.push_back(w);
         }
       }
-      if (r && m)
-        for (TQMT_Renderer_D3D12_Resource* w : collected)
-          r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), w, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
-                                   D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+      if (r && m && !collected.empty())
+        r->D3D12_ResourceBarrier(&m->Renderer_CommandList(), int32_t(collected.size()), collected.data(),
+                                 D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
     }
 
     if (pass.IsMotionVectorsPass) {

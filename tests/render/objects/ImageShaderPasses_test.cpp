@@ -219,4 +219,92 @@ TEST_F(ShaderPasses, ThePreviousPassesMultisampledTargetIsResolvedThroughTheSlot
   EXPECT_EQ(px[2], 0);
 }
 
+// A UAV slot whose surface is multisampled: its resolved surface is used and made writable;
+// without one the pass fails with its text.
+TEST_F(ShaderPasses, AMultisampledUAVIsReplacedByItsResolvedSurfaceOrFails) {
+  constexpr DXGI_FORMAT kRGBA8 = 28;
+  TQMT_Renderer_Surface resolved;
+  ASSERT_EQ(R->CreateNewRenderTarget(QStringLiteral("SRT"), 4, 4, kRGBA8, DXGI_SAMPLE_DESC{1, 0},
+                                     Image->FShaderRendertarget_Surface[0], nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(R->CreateNewRenderTarget(QStringLiteral("SRT(MS)"), 4, 4, kRGBA8, DXGI_SAMPLE_DESC{4, 0},
+                                     Image->FShaderRendertarget_Surface[1], nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(R->CreateNewRenderTarget(QStringLiteral("Resolved"), 4, 4, kRGBA8, DXGI_SAMPLE_DESC{1, 0}, resolved,
+                                     nullptr, nullptr),
+            S_OK);
+  TQMT_D3D12_Shader_Technique_Pass_Settings p = Pass(false, {0});
+  p.NumUAVs = 1, p.UAV[0] = 3;
+  Passes({p, Pass(true, {-1})});
+  Image->FPass_CommandManager = R->FD3D12_CommandManager_Copy;
+  for (TQMT_Renderer_Surface* plain : {&resolved, static_cast<TQMT_Renderer_Surface*>(nullptr)}) {
+    ClearCapturedLines();
+    Image->FShaderRendertarget_Surface[1].NoMSAASurfacePtr = plain;
+    Begin();
+    const HRESULT hr = Image->Check_SetCurrentPass_RTs_UAVs(0, true);
+    ASSERT_EQ(End(), S_OK);
+    if (plain) {
+      EXPECT_EQ(hr, S_OK) << CapturedLines().join(QLatin1Char('\n')).toStdString();
+      EXPECT_EQ(Image->FPassSet.UAVSurface[0], &resolved);
+      EXPECT_EQ(resolved.Resource()->GPUResource_State, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    } else {
+      EXPECT_EQ(hr, int32_t(0x80004004));
+      EXPECT_EQ(Image->FPassSet.UAVSurface[0], nullptr);
+      EXPECT_TRUE(LogHas(QStringLiteral("Obj[5].Draw.Check_SetCurrentPass_RTs_UAVs(P:0, UAV#0) error: UAV must not be "
+                                        "multisampled (") +
+                         Image->FShaderRendertarget_Surface[1].Resource()->DebugName_GPU + QLatin1Char(')')))
+          << CapturedLines().join(QLatin1Char('\n')).toStdString();
+    }
+  }
+  resolved.SetToNil();
+}
+
+// The depth buffer a pass drew into reaches the root constant its effect names for the next pass.
+TEST_F(ShaderPasses, TheKeptDepthBufferIsNamedToTheNextPass) {
+  Image->FShaderRendertarget_Depthbuffer.push_back(std::make_unique<TQMT_Renderer_DepthStencilSurface>());
+  Image->FShaderRendertarget_Depthbuffer[0]->SRVData.SRVTexIndexCB = 7;
+  TQMT_D3D12_Shader_Technique_Pass_Settings first = Pass(true, {0});
+  first.KeepDepthBufferTexAtSlot = 2;
+  Passes({first, Pass(true, {-1})});
+  Image->FPass_CommandManager = R->FD3D12_CommandManager_Copy;
+  ASSERT_EQ(Image->Check_SetCurrentPass_RTs_UAVs(0, false), S_OK);
+  ASSERT_EQ(Image->FPassSet.DBIndex, 0);
+  Begin();
+  Image->Check_SetCurrentPass_RTs_UAVs(1, true);
+  ASSERT_EQ(End(), S_OK);
+  EXPECT_EQ(Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_RenderTargetDepth_Slot2, 7);
+  EXPECT_EQ(Image->FD3D12Obj_ConstantBuffer_inRootSig.iTexIndex_RenderTargetDepth_Slot0, -1);
+}
+
+// Before a pass, the multisampled depth buffer the shaders read is resolved; a level's depth
+// buffer that is not multisampled has nothing to resolve.
+TEST_F(ShaderPasses, MultisampledDepthBuffersThatShadersReadAreResolved) {
+  constexpr DXGI_FORMAT kD32 = 40;
+  Image->FShaderRendertarget_Depthbuffer.push_back(std::make_unique<TQMT_Renderer_DepthStencilSurface>());
+  TQMT_Renderer_DepthStencilSurface& shader = *Image->FShaderRendertarget_Depthbuffer[0];
+  TQMT_Renderer_DepthStencilSurface& level = Image->FImageOrMaskTextureRTDepthBuffer[0][0];
+  ASSERT_EQ(R->CreateNewDepthStencilSurface(QStringLiteral("SRTDB"), 4, 4, kD32, DXGI_SAMPLE_DESC{4, 0}, shader,
+                                            nullptr, nullptr, nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(R->CreateNewDepthStencilSurface(QStringLiteral("RTDB"), 4, 4, kD32, DXGI_SAMPLE_DESC{1, 0}, level,
+                                            nullptr, nullptr, nullptr, nullptr),
+            S_OK);
+  ASSERT_TRUE(shader.NeedsMSAAResolve && level.NeedsMSAAResolve);
+  Settings.ShaderNeedsDepthTexture_Actual = true;
+  Settings.ShaderNeedsDepthTexture_RT[0] = true;
+  Passes({Pass(true, {-1})});
+  Image->FPass_CommandManager = R->FD3D12_CommandManager_Copy;
+  R->STR_Rendertargets_Set.clear();
+  Begin();
+  Image->Check_SetCurrentPass_RTs_UAVs(0, true);
+  ASSERT_EQ(End(), S_OK);
+  EXPECT_FALSE(shader.NeedsMSAAResolve);
+  EXPECT_TRUE(R->STR_Rendertargets_Set.contains(QStringLiteral("SRTDBrslv[") + Image->FBasicObjectAddressStr +
+                                                QStringLiteral(".0]")))
+      << R->STR_Rendertargets_Set.toStdString();
+  EXPECT_TRUE(level.NeedsMSAAResolve);
+  EXPECT_FALSE(R->STR_Rendertargets_Set.contains(QStringLiteral("IRTDBrslv")));
+  level.SetToNil();
+}
+
 }  // namespace
