@@ -344,6 +344,13 @@ TEST_F(ManagerTools, CamerasGoBackToTheShowTogetherAndOnlyWhileTheOutputIsOn) {
   M->ActiveCameraToShowPosition();
   EXPECT_FALSE(M->SceneDevice(2)->GetFreeCameraMode());
   EXPECT_TRUE(M->SceneDevice(2)->Status.StatusChanged_SceneDevice);
+  // Only the cameras count their mode changes: two back to the show, two counts.
+  for (int32_t a : {7, 9}) M->SceneDevice(a)->SetFreeCameraMode(true);
+  ASSERT_EQ(M->CamerasInFreeMode(), 2);
+  const int32_t before = M->CameraModeChangedTag();
+  M->Cameras_EnableAll();
+  EXPECT_EQ(M->CameraModeChangedTag(), before + 2);
+  EXPECT_EQ(M->CamerasInFreeMode(), 0);
   M->SettingsPTR()->Enabled = false;
 }
 
