@@ -318,6 +318,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       am.Add(screen, QStringLiteral("Action_lumaVISO_Toggle_BlackScreen"), QStringLiteral("Black Screen"),
              {K(Qt::CTRL | Qt::Key_B)}, [] { MainWindowOutput().ToggleBlendOutScreen(); });
   Action_lumaVISO_Toggle_BlackScreen->setToolTip(QStringLiteral("Black Screen"));
+  CreateOutputToolActions();
   Action_Goto_0 = am.Add(playback, QStringLiteral("Action_Goto_0"), QStringLiteral("Goto 0"),
                          {K(Qt::ALT | Qt::Key_Backspace)}, [this] { Goto_0(); });
   Action_Goto_AreaStart = am.Add(playback, QStringLiteral("Action_Goto_AreaStart"), QStringLiteral("Goto area-start"),
@@ -1128,6 +1129,7 @@ void TFormMehrspurEditor::StartPause(int32_t Mode) {
 }
 
 void TFormMehrspurEditor::ApplyActionStates(const TMehrspurEditorActionStates& States) {
+  UpdateOutputToolActions();
   Action_Playback_Start->setEnabled(States.Playback);
   Action_Playback_Pause->setEnabled(States.Playback);
   Action_Playback_Stop->setEnabled(States.Playback);

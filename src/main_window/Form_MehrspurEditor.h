@@ -136,6 +136,15 @@ class TFormMehrspurEditor : public TForm_Editor,
   void PowerBroadcast(bool Suspending);
   // "Info-text": the renderer's information overlay on or off (not before the program is ready).
   void Output_ToggleInformations();
+  // The screen menu's entries for the output window's tools (reload, cameras, screenshot), made
+  // before the menu is built, and its full-screen resolution and antialiasing submenus.
+  void CreateOutputToolActions();
+  void CreateOutputModeMenus(QMenu* Screen);
+  // The idle step's refill of the two submenus: the resolutions after each renderer
+  // initialisation, the antialiasing modes also when the wanted mode changed.
+  void UpdateOutputModeMenus();
+  // The tools enabled with the output, then the submenus.
+  void UpdateOutputToolActions();
 
   // ---- main menu, styles and themes ----
   // A style item asks the main processing step for its style, unless a change runs or the
@@ -271,6 +280,14 @@ class TFormMehrspurEditor : public TForm_Editor,
   QMenu* MI_Main_ApplicationStyle = nullptr;
   QAction* Action_lumaVISO_Informations = nullptr;
   QAction* Action_lumaVISO_Toggle_BlackScreen = nullptr;
+  QAction* Action_lumaVISO_Refresh = nullptr;
+  QAction* Action_lumaVISO_CameraToInitialPosition = nullptr;
+  QAction* Action_lumaVISO_CameraToShowPosition = nullptr;
+  QAction* Action_lumaVISO_EnableAllCameras = nullptr;
+  QAction* Action_lumaVISO_Screenshot = nullptr;
+  // Also the output window's popup of full-screen resolutions.
+  QMenu* PopupMenu_lumaVISO_FullscreenResolutions = nullptr;
+  QMenu* MI_lumaVISO_AntiAliasingModes = nullptr;
   QAction* Action_Goto_0 = nullptr;
   QAction* Action_Goto_AreaStart = nullptr;
   QAction* Action_Goto_AreaEnd = nullptr;
@@ -333,6 +350,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   std::array<QAction*, 3> FPlayModeActions{};
   std::array<QAction*, 3> FScrollModeActions{};
   int32_t FPlaymodeTag = -1;
+  // The renderer's initialisation count and (wanted antialiasing mode + 1) x that count the
+  // two submenus were last built for.
+  int32_t FFullscreenMenuTag = -1;
+  int64_t FAntiAliasingMenuTag = -1;
   int64_t FSpeedTag = std::numeric_limits<int64_t>::min();
   int32_t FShownPlaybackVolume = 999999;
   // Guards the two volume texts the render thread reads.

@@ -2,6 +2,7 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -9,6 +10,7 @@
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "visual/LumaVISO_Manager.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -67,6 +69,25 @@ class TOutputWindowLinks final : public IQMT_OutputWindowHost, public IMainWindo
     QMenu* menu = g_Main ? g_Main->findChild<QMenu*>(QStringLiteral("MI_Screen")) : nullptr;
     return menu != nullptr ? menu->actions() : QList<QAction*>();
   }
+  void ReloadObjects() override {
+    if (TLumaVISOManager* m = Engine()) m->ForceReloadObjects(false);
+  }
+  void EnableAllCameras() override {
+    if (TLumaVISOManager* m = Engine()) m->Cameras_EnableAll();
+  }
+  void CameraToInitialPosition() override {
+    if (TLumaVISOManager* m = Engine()) m->ActiveCameraToInitialPosition();
+  }
+  void CameraToShowPosition() override {
+    if (TLumaVISOManager* m = Engine()) m->ActiveCameraToShowPosition();
+  }
+  void MakeAScreenShot() override {
+    if (TLumaVISOManager* m = Engine()) m->MakeAScreenShot(QString(), 2147483647, false);
+  }
+  void BuildAntiAliasingModesMenu(QMenu* Menu) override {
+    if (TLumaVISOManager* m = Engine()) m->Build_AntiAliasingModesSubMenu(Menu, nullptr);
+  }
+  QMenu* FullscreenResolutionsMenu() override { return g_Main ? g_Main->PopupMenu_lumaVISO_FullscreenResolutions : nullptr; }
 
   // ---- what the main window's screen actions reach ----
   bool OutputEnabled() override {
@@ -135,4 +156,64 @@ void TFormMehrspurEditor::SetOutputForm() { CreateOutputWindow(this); }
 
 void TFormMehrspurEditor::FormsIdleAction_BeforeMainWindow(int64_t IdleTime) {
   if (g_Window) g_Window->IdleAction(g_Window.data(), IdleTime);
+}
+
+void TFormMehrspurEditor::CreateOutputToolActions() {
+  TActionManager_Main& am = ActionManager_Main();
+  const QString screen = QStringLiteral("MainMenu_Screen");
+  // Each runs the output window's handler, as the window's own context menu does.
+  const auto tool = [](void (TFormLumaVISOOutput::*Handler)()) {
+    return [Handler] {
+      if (TFormLumaVISOOutput* w = OutputWindow()) (w->*Handler)();
+    };
+  };
+  Action_lumaVISO_Refresh = am.Add(screen, QStringLiteral("Action_lumaVISO_Refresh"), QStringLiteral("Refresh"), {},
+                                   tool(&TFormLumaVISOOutput::MI_RefreshClick));
+  Action_lumaVISO_Refresh->setToolTip(QStringLiteral("Reload all objects of the screen"));
+  Action_lumaVISO_CameraToInitialPosition =
+      am.Add(screen, QStringLiteral("Action_lumaVISO_CameraToInitialPosition"),
+             QStringLiteral("Camera to initial position"), {}, tool(&TFormLumaVISOOutput::CameraToInitialPosition));
+  Action_lumaVISO_CameraToShowPosition =
+      am.Add(screen, QStringLiteral("Action_lumaVISO_CameraToShowPosition"), QStringLiteral("Camera to show position"),
+             {}, tool(&TFormLumaVISOOutput::CameraToShowPosition));
+  Action_lumaVISO_EnableAllCameras =
+      am.Add(screen, QStringLiteral("Action_lumaVISO_EnableAllCameras"), QStringLiteral("Enable all cameras"), {},
+             tool(&TFormLumaVISOOutput::MI_EnableAllCamerasClick));
+  Action_lumaVISO_EnableAllCameras->setToolTip(QStringLiteral("All cameras follow the show again"));
+  Action_lumaVISO_Screenshot = am.Add(screen, QStringLiteral("Action_lumaVISO_Screenshot"),
+                                      QStringLiteral("Make a screenshot"), {}, tool(&TFormLumaVISOOutput::MakeAScreenShot));
+  Action_lumaVISO_Screenshot->setToolTip(QStringLiteral("Save the screen's picture into the screenshots folder"));
+}
+
+void TFormMehrspurEditor::CreateOutputModeMenus(QMenu* Screen) {
+  PopupMenu_lumaVISO_FullscreenResolutions = Screen->addMenu(QStringLiteral("Fullscreen resolution"));
+  PopupMenu_lumaVISO_FullscreenResolutions->setObjectName(QStringLiteral("PopupMenu_lumaVISO_FullscreenResolutions"));
+  MI_lumaVISO_AntiAliasingModes = Screen->addMenu(QStringLiteral("Antialiasing"));
+  MI_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("MI_lumaVISO_AntiAliasingModes"));
+}
+
+void TFormMehrspurEditor::UpdateOutputToolActions() {
+  const bool output = g_Links.OutputEnabled();
+  for (QAction* a : {Action_lumaVISO_Refresh, Action_lumaVISO_CameraToInitialPosition,
+                     Action_lumaVISO_CameraToShowPosition, Action_lumaVISO_EnableAllCameras, Action_lumaVISO_Screenshot,
+                     MI_lumaVISO_AntiAliasingModes->menuAction()})
+    a->setEnabled(output);
+  UpdateOutputModeMenus();
+}
+
+void TFormMehrspurEditor::UpdateOutputModeMenus() {
+  TLumaVISOManager* m = Engine();
+  TQMT_D3D_Renderer* r = m != nullptr ? m->Renderer() : nullptr;
+  if (r == nullptr || PopupMenu_lumaVISO_FullscreenResolutions == nullptr) return;
+  const int32_t inits = r->FGlobal_InitializationsCount.load();
+  if (inits != FFullscreenMenuTag) {
+    FFullscreenMenuTag = inits;
+    m->Build_FullscreenResolutionSubMenu(PopupMenu_lumaVISO_FullscreenResolutions,
+                                         PopupMenu_lumaVISO_FullscreenResolutions->menuAction(), nullptr);
+  }
+  const int64_t aa = int64_t(r->FAntialiasingMode_Wanted + 1) * inits;
+  if (aa != FAntiAliasingMenuTag) {
+    FAntiAliasingMenuTag = aa;
+    m->Build_AntiAliasingModesSubMenu(MI_lumaVISO_AntiAliasingModes, MI_lumaVISO_AntiAliasingModes->menuAction());
+  }
 }

@@ -64,7 +64,7 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   QMenu* area = tracks->addMenu(QStringLiteral("Area"));
   area->setObjectName(QStringLiteral("MI_Tracks_Area"));
   categoryMenu(area, QStringLiteral("MainMenu_Tracks_Area"));
-  addMenu("Screen", "MainMenu_Screen");
+  CreateOutputModeMenus(addMenu("Screen", "MainMenu_Screen"));
   addMenu("Windows", "MainMenu_Windows");
   MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));
   MI_Main_ApplicationTheme->setObjectName(QStringLiteral("MI_Main_ApplicationTheme"));

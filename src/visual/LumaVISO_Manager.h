@@ -31,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -194,6 +195,10 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   void AutoAdjustDrawOrderOfSelectedCommands();
   // The address to select at the mouse position (cycling with the last answer), -1 for none.
   int32_t PickSearch(QPoint MausPos, int32_t ActualDeviceAddress);
+  // The modifier keys ForceReloadObjects finds held (default: the application's, none while
+  // another application is active) and the time a screenshot's name carries (default: now).
+  std::function<Qt::KeyboardModifiers()> FKeyboardModifiers;
+  std::function<QDateTime()> FScreenShotClock;
 
   // ---- settings (main thread)
   void SetDododizeSettings();

@@ -217,7 +217,7 @@ QString TLumaVISOManager::MakeAScreenShot(const QString& DestFileName, int32_t /
     const TMehrSpurProjekt* project = store ? store->ParentMehrSpurProjekt() : nullptr;
     const QString name = ScreenShotFileName(DestFileName, ScreenshotsFolder,
                                             project ? project->GetProjektDateiName() : QString(),
-                                            QDateTime::currentDateTime());
+                                            FScreenShotClock ? FScreenShotClock() : QDateTime::currentDateTime());
     if (SaveFrameAsPicture(*r, size.width(), size.height(), name)) written = name;
   };
   if (!WaitForScreenReady) {
@@ -246,8 +246,13 @@ QString TLumaVISOManager::MakeAScreenShot(const QString& DestFileName, int32_t /
 
 void TLumaVISOManager::ForceReloadObjects(bool ForceUpdateOnly) {
   if (!Enabled()) return;
-  const bool shift = QGuiApplication::applicationState() == Qt::ApplicationActive &&
-                     (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  // Shift held: everything is looked at again, but only what changed is loaded anew.
+  Qt::KeyboardModifiers held = Qt::NoModifier;
+  if (FKeyboardModifiers)
+    held = FKeyboardModifiers();
+  else if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    held = QGuiApplication::queryKeyboardModifiers();
+  const bool shift = held.testFlag(Qt::ShiftModifier);
   for (const std::unique_ptr<TLumaVISO_ObjectDevice>& d : FLumaVISO_ObjectDevice)
     if (d && d->ScreenImage()) d->ScreenImage()->Force_UpdateObject(0, !ForceUpdateOnly && !shift, true);
   for (const std::unique_ptr<TLumaVISO_ModifierDevice>& m : FLumaVISO_ModifierDevice)

@@ -3,8 +3,10 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D12_VkDevice.h"
 #include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
+#include "render/objects/QMT_D3D_Image.h"
 
 #include "ObjectTestSupport.h"
 
@@ -158,6 +160,41 @@ TEST_F(OperatorMenus, FullscreenModesGroupByOutputWithSeparatorsColumnBreaksAndC
   EXPECT_EQ(R->FFullscreenMode_Index, 15);
 }
 
+// Forty borderless modes of one size, then ten exclusive modes of output 0: the top column is
+// past 35 lines when the exclusive group begins, so no separator comes before the output's item,
+// and the output's sub-items start a fresh column without a break.
+TEST_F(OperatorMenus, FortyBorderlessThenTenExclusiveModesNestUnderTheirOutput) {
+  AddModes(40, ftBorderlessCurrentDisplay, -1);
+  AddModes(10, ftExclusiveDXGI, 0);
+  for (int32_t selected : {45, 3}) {
+    SCOPED_TRACE(selected);
+    R->FFullscreenMode_Index = selected;
+    QMenu menu;
+    BuildFullscreenResolutionMenu(*R, &menu, nullptr, nullptr, 35);
+    const QList<QAction*> top = menu.actions();
+    ASSERT_EQ(top.size(), 41);
+    for (int32_t i = 0; i < 40; ++i) {
+      EXPECT_EQ(top[i]->objectName(), QStringLiteral("MI_FSM%1").arg(i));
+      EXPECT_FALSE(top[i]->isSeparator());
+      EXPECT_FALSE(top[i]->property("BarBreak").toBool());
+      EXPECT_EQ(top[i]->isChecked(), i == selected) << i;
+    }
+    QMenu* output = top[40]->menu();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->objectName(), QStringLiteral("MI_FSM_Exclusive_ForOutput0"));
+    EXPECT_EQ(output->title(), R->FFullscreenModeList[40]->OuputDescription(*R));
+    EXPECT_EQ(top[40]->isChecked(), selected >= 40);  // the output holding the selected mode
+    const QList<QAction*> sub = output->actions();
+    ASSERT_EQ(sub.size(), 10);  // one size: no separators inside the group
+    for (int32_t k = 0; k < 10; ++k) {
+      EXPECT_EQ(sub[k]->objectName(), QStringLiteral("MI_FSM%1").arg(40 + k));
+      EXPECT_EQ(sub[k]->data().toInt(), 40 + k);
+      EXPECT_FALSE(sub[k]->property("BarBreak").toBool());
+      EXPECT_EQ(sub[k]->isChecked(), 40 + k == selected) << k;
+    }
+  }
+}
+
 TEST_F(OperatorMenus, AntialiasingModesShowAvailabilityVisibilityChecksAndSeparators) {
   R->FAntialiasingModes.resize(3);
   for (int32_t k = 0; k < 3; ++k) {
@@ -226,6 +263,67 @@ TEST_F(ManagerTools, SelectedSetParametersCommandsAreLiftedAboveTheOthers) {
   EXPECT_EQ(unset->SP.DrawOrder, 0);
 }
 
+// Reload: brute force unless only an update is asked for or Shift is held; the modifier devices
+// re-apply their objects in any case, and nothing happens while the output is off.
+TEST_F(ManagerTools, ReloadIsBruteForceUnlessUpdateOnlyOrShiftIsHeld) {
+  struct TCase {
+    bool ForceUpdateOnly;
+    Qt::KeyboardModifiers Held;
+    bool BruteForce;
+  };
+  // The brute-force ones last: until the loader has taken them, every object counts as changed.
+  const TCase cases[] = {{false, Qt::ShiftModifier, false},
+                         {false, Qt::ShiftModifier | Qt::ControlModifier, false},
+                         {true, Qt::NoModifier, false},
+                         {true, Qt::ShiftModifier, false},
+                         {false, Qt::NoModifier, true},
+                         {false, Qt::ControlModifier, true}};
+  const int32_t messages = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  TQMT_D3D_Renderer* r = M->Renderer();
+  r->FD3D12_EnableDebugLayer = true;
+  r->Renderer_Initialize();
+  ASSERT_TRUE(r->FRenderer_Initialized.load());
+  r->SetRenderer_TimerEnabled(false);  // no frame touches the objects meanwhile
+  Qt::KeyboardModifiers held = Qt::NoModifier;
+  M->FKeyboardModifiers = [&held] { return held; };
+  const auto ids = [&] {
+    std::vector<int32_t> out;
+    for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) out.push_back(M->ObjectDevice(a)->ScreenImage()->FForcedObjectID.load());
+    return out;
+  };
+  const auto clearModifiers = [&] {
+    for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) M->ModifierDevice(a)->NeedsUpdate_Object = false;
+  };
+  const auto modifiersAsked = [&] {
+    int32_t n = 0;
+    for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) n += bool(M->ModifierDevice(a)->NeedsUpdate_Object);
+    return n;
+  };
+
+  clearModifiers();
+  std::vector<int32_t> before = ids();
+  M->ForceReloadObjects(false);  // output off
+  EXPECT_EQ(ids(), before);
+  EXPECT_EQ(modifiersAsked(), 0);
+
+  M->SettingsPTR()->Enabled = true;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "update only " << c.ForceUpdateOnly << ", modifiers " << int(c.Held));
+    held = c.Held;
+    clearModifiers();
+    before = ids();
+    M->ForceReloadObjects(c.ForceUpdateOnly);
+    const std::vector<int32_t> after = ids();
+    int32_t reloaded = 0;
+    for (size_t a = 0; a < after.size(); ++a) reloaded += after[a] != before[a];
+    // Brute force reloads every object; otherwise only a changed one would, and none has changed.
+    EXPECT_EQ(reloaded, c.BruteForce ? LumaVISO_NumAddresses : 0);
+    EXPECT_EQ(modifiersAsked(), LumaVISO_NumAddresses);
+  }
+  M->SettingsPTR()->Enabled = false;
+  EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), messages);
+}
+
 TEST_F(ManagerTools, CamerasGoBackToTheShowTogetherAndOnlyWhileTheOutputIsOn) {
   M->SetLumaVISO_ActiveSceneDevice(M->SceneDevice(2));
   M->SceneDevice(7)->SetFreeCameraMode(true);
@@ -246,6 +344,13 @@ TEST_F(ManagerTools, CamerasGoBackToTheShowTogetherAndOnlyWhileTheOutputIsOn) {
   M->ActiveCameraToShowPosition();
   EXPECT_FALSE(M->SceneDevice(2)->GetFreeCameraMode());
   EXPECT_TRUE(M->SceneDevice(2)->Status.StatusChanged_SceneDevice);
+  // Only the cameras count their mode changes: two back to the show, two counts.
+  for (int32_t a : {7, 9}) M->SceneDevice(a)->SetFreeCameraMode(true);
+  ASSERT_EQ(M->CamerasInFreeMode(), 2);
+  const int32_t before = M->CameraModeChangedTag();
+  M->Cameras_EnableAll();
+  EXPECT_EQ(M->CameraModeChangedTag(), before + 2);
+  EXPECT_EQ(M->CamerasInFreeMode(), 0);
   M->SettingsPTR()->Enabled = false;
 }
 

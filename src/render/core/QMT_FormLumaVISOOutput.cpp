@@ -111,6 +111,19 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
       CaptionButtons, QStringLiteral("select mode"),
       QStringLiteral("Switch to fullscreen mode (SPACE = Start / Pause, ESC or \"f\" = Back to windowed mode)"));
   connect(QMTSpeedButton_Fullscreen, &QToolButton::clicked, this, [this] { MI_SwapFullscreenClick(); });
+  QMTSpeedButton_SelectFullscreenResolution = CaptionButton(CaptionButtons, QStringLiteral("\u00F2"),
+                                                            QStringLiteral("Select resolution for fullscreen mode"));
+  connect(QMTSpeedButton_SelectFullscreenResolution, &QToolButton::clicked, this,
+          [this] { QMTSpeedButton_SelectFullscreenResolutionClick(); });
+  QMTSpeedButton_AntiAliasing_Enabled =
+      CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"));
+  connect(QMTSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this,
+          [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
+  // The engine fills the antialiasing popup each time it opens.
+  PopupMenu_lumaVISO_AntiAliasingModes = new QMenu(this);
+  PopupMenu_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AntiAliasingModes"));
+  connect(PopupMenu_lumaVISO_AntiAliasingModes, &QMenu::aboutToShow, this,
+          [this] { OutputWindowHost()->BuildAntiAliasingModesMenu(PopupMenu_lumaVISO_AntiAliasingModes); });
   CaptionButtons->adjustSize();
   if (nativeChildren) CaptionButtons->setAttribute(Qt::WA_NativeWindow);
   CaptionButtons->hide();
@@ -409,6 +422,23 @@ void TFormLumaVISOOutput::MI_EnablelumaVISOClick() {
 }
 
 void TFormLumaVISOOutput::QMTSpeedButton_ScreenOnlyClick() { OutputWindowHost()->ScreenOnly(); }
+
+void TFormLumaVISOOutput::MI_RefreshClick() { OutputWindowHost()->ReloadObjects(); }
+void TFormLumaVISOOutput::CameraToInitialPosition() { OutputWindowHost()->CameraToInitialPosition(); }
+void TFormLumaVISOOutput::CameraToShowPosition() { OutputWindowHost()->CameraToShowPosition(); }
+void TFormLumaVISOOutput::MI_EnableAllCamerasClick() { OutputWindowHost()->EnableAllCameras(); }
+void TFormLumaVISOOutput::MakeAScreenShot() { OutputWindowHost()->MakeAScreenShot(); }
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_Select_AntiAliasingModeClick() {
+  PopupMenu_lumaVISO_AntiAliasingModes->popup(QCursor::pos());
+  return PopupMenu_lumaVISO_AntiAliasingModes;
+}
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_SelectFullscreenResolutionClick() {
+  QMenu* menu = OutputWindowHost()->FullscreenResolutionsMenu();
+  if (menu) menu->popup(QCursor::pos());
+  return menu;
+}
 
 void TFormLumaVISOOutput::MI_MaximizedClick() {
   if (isMaximized()) {

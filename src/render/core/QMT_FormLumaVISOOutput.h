@@ -46,6 +46,17 @@ struct IQMT_OutputWindowHost {
   virtual void ScreenOnly() {}
   // The transport: playing becomes paused, anything else playing.
   virtual void PlayPause();
+  // The visual engine's operator tools: objects reloaded (not forced), every camera back to the
+  // show, the active camera to its initial or its show position, a screenshot of the output
+  // (default name, no size limit, no waiting), the antialiasing modes as items of Menu.
+  virtual void ReloadObjects() {}
+  virtual void EnableAllCameras() {}
+  virtual void CameraToInitialPosition() {}
+  virtual void CameraToShowPosition() {}
+  virtual void MakeAScreenShot() {}
+  virtual void BuildAntiAliasingModesMenu(QMenu* /*Menu*/) {}
+  // The main window's menu of full-screen resolutions (nullptr: none).
+  virtual QMenu* FullscreenResolutionsMenu() { return nullptr; }
 };
 // nullptr restores the defaults. The object must outlive its use.
 void SetOutputWindowHost(IQMT_OutputWindowHost* Host);
@@ -81,6 +92,14 @@ class TFormLumaVISOOutput : public TFormORV {
   void MI_EnablelumaVISOClick();
   void MI_MaximizedClick();
   void QMTSpeedButton_ScreenOnlyClick();
+  void MI_RefreshClick();
+  void CameraToInitialPosition();
+  void CameraToShowPosition();
+  void MI_EnableAllCamerasClick();
+  void MakeAScreenShot();
+  // The popups at the cursor; the menu shown (nullptr: none).
+  QMenu* QMTSpeedButton_Select_AntiAliasingModeClick();
+  QMenu* QMTSpeedButton_SelectFullscreenResolutionClick();
   // Edge sizing of the window in the normal state (screen coordinates of the cursor).
   void FormMouseMove(QPoint Cursor, Qt::MouseButtons Held);
   // The rectangle an edge drag gives: the active edges follow the cursor's movement, the
@@ -106,6 +125,9 @@ class TFormLumaVISOOutput : public TFormORV {
   QToolButton* QMTSpeedButton_ScreenOnly = nullptr;
   QToolButton* QMTSpeedButton_MoveWindow = nullptr;
   QToolButton* QMTSpeedButton_Fullscreen = nullptr;
+  QToolButton* QMTSpeedButton_SelectFullscreenResolution = nullptr;
+  QToolButton* QMTSpeedButton_AntiAliasing_Enabled = nullptr;
+  QMenu* PopupMenu_lumaVISO_AntiAliasingModes = nullptr;
   QLabel* Panel_EnableScreen = nullptr;
   QPointer<QMenu> VTHeaderPopupMenu_Screen_FromMainForm;
 

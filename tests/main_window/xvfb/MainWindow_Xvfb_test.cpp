@@ -1,7 +1,7 @@
 // The main window on a real X server (xvfb-run, xcb): what the operator sees is read back from
 // the screen at chosen pixels.
 
-#include "../MainWindowFixture.h"
+#include "OnScreenSuite.h"
 #include "app/Wiring.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
@@ -98,16 +98,11 @@ int LocatorColumn(const QImage& Ruler) {
   return -1;
 }
 
-class MainWindowOnScreen : public testing::Test {
+class MainWindowOnScreen : public lvtest::TOnScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    // Sound goes to SDL's silent driver, which keeps real time: the transport plays by player A's clock.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(lvtest::StartProgram());
-  }
-  static void TearDownTestSuite() { lvtest::EndProgram(); }
   void SetUp() override {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    TOnScreenSuite::SetUp();
+    if (HasFatalFailure()) return;
     Folder = lvtest::NewTempDir(QStringLiteral("screen"));
     Window = new TFormMehrspurEditor(nullptr, false);
     ASSERT_TRUE(lvtest::ShowWiredWindow(Window, QSize(1200, 700)));
