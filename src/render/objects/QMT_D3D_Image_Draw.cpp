@@ -260,13 +260,18 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
       }
       m->CommandList()->IASetPrimitiveTopology(GeometryTopology(t, status->S.SetParametersStatus.DrawFillMode));
       m->CommandList()->IASetVertexBuffer(vb->GPUResource->Buffer);
-      // One draw per tile texture: its triangles follow each other in the list.
+      // One draw per tile texture: its triangles follow each other in the list. The first tile
+      // shows the level's texture for this draw (a blurred render target, the right eye's, or
+      // another object's), the later ones their own tile of the left eye.
       for (size_t first = 0; first < triangles;) {
         const int32_t tex = FObjectTriangleList_AdditionalInfos[first].Tex1Index;
         size_t end = first + 1;
         while (end < triangles && FObjectTriangleList_AdditionalInfos[end].Tex1Index == tex) ++end;
         const bool have = tex >= 0 && size_t(tex) < FImage_Textures[0].size() && FImage_Textures[0][size_t(tex)].SRVData.IsSet;
-        rc.iTexIndex_Image = have ? FImage_Textures[0][size_t(tex)].SRVData.SRVTexIndexCB : -1;
+        if (tex <= 0 && image >= 0)
+          rc.iTexIndex_Image = image;
+        else
+          rc.iTexIndex_Image = have ? FImage_Textures[0][size_t(tex)].SRVData.SRVTexIndexCB : -1;
         r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
         m->CommandList()->DrawInstanced(uint32_t((end - first) * 3), 1, uint32_t(first * 3), 0);
         ++FDrawCallsLastDraw;

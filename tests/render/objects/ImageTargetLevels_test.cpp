@@ -187,8 +187,10 @@ TEST_F(TargetLevel, MotionBlurBlendsTheNewContentInWithOneMinusTheFactor) {
   Dest.S.DrawRenderTarget_BlurFactor = 0.75f;
   const TRGB want[2] = {{48, 32, 16}, {84, 56, 28}};
   for (const TRGB& w : want) {
-    BothFrame();
+    const std::vector<uint8_t> screen = BothFrame();
     EXPECT_TRUE(Blurred());
+    // B shows its blur, not the unweighted level.
+    ExpectRGB(screen, 32 * 64 + 32, w, 2, "on the screen");
     ExpectRGB(ReadSurface(*R, blur), 32 * kSize + 32, w, 1, w[0] == 48 ? "first frame" : "second frame");
     // The level itself keeps A's colour unweighted.
     ExpectRGB(ReadSurface(*R, level), 32 * kSize + 32, x, 1, "level");
