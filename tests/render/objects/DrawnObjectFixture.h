@@ -40,6 +40,13 @@ class DrawnObjectFixture : public IdleRendererFixture {
       for (TTechnique v : Valid)
         if (t.Handle == v) ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
   }
+  // The renderer with what an object draw needs: the head composition, the default object look
+  // and the quad blur.
+  void StartObjectRenderer(IQMT_RendererSubsystemFactory& Factory) {
+    StartRenderer(Factory, {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default,
+                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur});
+  }
   // The scene, the neutral object status (white, unit scales, no mask-coordinates devices) and
   // the drawer, whose image the head pass draws from now on.
   void MakeDrawnObject() {
@@ -74,6 +81,48 @@ class DrawnObjectFixture : public IdleRendererFixture {
     }
     Drawer.reset();
     Base.reset();
+  }
+  // A second object B at address 4 with status Dest, for the first to draw into.
+  void MakeDestination() {
+    DestDrawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 4, &Dest, &Scene);
+    DestImage = static_cast<TQMT_D3D_Image*>(DestDrawer->FScreenImage);
+  }
+  // Picture on level 0 as one Square x Square tile (87: BGRA) of SubQuads x SubQuads.
+  static TQMT_D3D_ImageValues PictureValues(TQMT_Bitmap* Picture, int32_t Square = 64, int32_t SubQuads = 1) {
+    TQMT_D3D_ImageValues v;
+    v.Image[0] = Picture;
+    v.ImageTextureSize_Square[0] = Square;
+    v.TextureFormat[0] = 87;
+    v.ImageMipmapCount[0] = 1;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = SubQuads;
+    v.ImageWorldAspectRatio = 1;
+    return v;
+  }
+  // Level 0 as a Size x Size render target of Format, one sub-quad.
+  static TQMT_D3D_ImageValues TargetValues(int32_t Size = 64, DXGI_FORMAT Format = 87) {
+    TQMT_D3D_ImageValues v;
+    v.RenderTarget[0] = true;
+    v.ImageRendertargetNonSquare_Width = v.ImageRendertargetNonSquare_Height = Size;
+    v.TextureFormat[0] = Format;
+    v.ImageWorldAspectRatio = 1;
+    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+    return v;
+  }
+  void UnmakeDestination() {
+    DrawnSecond() = nullptr;
+    if (DestImage && DestImage->FObjectLoaded) {
+      DestImage->Assign_Nil();
+      WaitFor([&] { return !DestImage->FObjectLoaded; });
+    }
+    DestDrawer.reset();
+    DestImage = nullptr;
+  }
+  // B's part of the frame, then the frame of both.
+  std::vector<uint8_t> BothFrame() {
+    DestDrawer->PreparePerFrameData();
+    DestDrawer->DrawObject = true;
+    EXPECT_TRUE(DestDrawer->PrepareDrawing());
+    return Frame();
   }
   static bool WaitFor(const std::function<bool()>& Done) {
     for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -114,6 +163,9 @@ class DrawnObjectFixture : public IdleRendererFixture {
   TLumaVISO_CompleteSceneDeviceStatus Scene;
   std::unique_ptr<TQMT_Object_Drawer> Drawer;
   TQMT_D3D_Image* Image = nullptr;
+  TLumaVISO_CompleteObjectDeviceStatus Dest;
+  std::unique_ptr<TQMT_Object_Drawer> DestDrawer;
+  TQMT_D3D_Image* DestImage = nullptr;
   int64_t Now = 50000;
 
  private:

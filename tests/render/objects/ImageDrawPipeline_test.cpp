@@ -35,9 +35,7 @@ struct TRGB {
 class ObjectPipeline : public DrawnObjectFixture {
  protected:
   void SetUp() override {
-    StartRenderer(Factory, {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default,
-                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur});
+    StartObjectRenderer(Factory);
     if (HasFatalFailure()) return;
     MakeDrawnObject();
     R->FColorBackground = {0, 0, 1, 1};
@@ -64,14 +62,7 @@ class ObjectPipeline : public DrawnObjectFixture {
     im.fill(qRgba(C.r, C.g, C.b, 255));
     Bitmaps.push_back(CachedPicture(im, Dir.filePath(QStringLiteral("solid%1.png").arg(Bitmaps.size())), R.get()));
     ASSERT_TRUE(Bitmaps.back() && Bitmaps.back()->Ready());
-    TQMT_D3D_ImageValues v;
-    v.Image[0] = Bitmaps.back().get();
-    v.ImageTextureSize_Square[0] = 64;
-    v.TextureFormat[0] = 87;
-    v.ImageMipmapCount[0] = 1;
-    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
-    v.ImageWorldAspectRatio = 1;
-    Into->SetNext_Values(v);
+    Into->SetNext_Values(PictureValues(Bitmaps.back().get(), 64));
     // Loaded, and the loader has let go of the object (its closing line is logged).
     auto done = [&] {
       int n = 0;

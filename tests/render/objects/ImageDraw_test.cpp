@@ -37,9 +37,7 @@ constexpr TRGBA kQuadrant[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255
 class ImageDraw : public DrawnObjectFixture {
  protected:
   void SetUp() override {
-    StartRenderer(Factory, {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default,
-                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur});
+    StartObjectRenderer(Factory);
     if (HasFatalFailure()) return;
     Object.S.SetParametersStatus.DepthTestEnabled = true;
     MakeDrawnObject();
@@ -64,14 +62,7 @@ class ImageDraw : public DrawnObjectFixture {
   void LoadPicture(const QImage& im) {
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("picture.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
-    TQMT_D3D_ImageValues v;
-    v.Image[0] = Bitmap.get();
-    v.ImageTextureSize_Square[0] = 64;
-    v.TextureFormat[0] = 87;
-    v.ImageMipmapCount[0] = 1;
-    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
-    v.ImageWorldAspectRatio = 1;
-    Image->SetNext_Values(v);
+    Image->SetNext_Values(PictureValues(Bitmap.get(), 64));
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
@@ -385,33 +376,15 @@ class ImageIntoTarget : public ImageDraw {
     Dest = Object;
     Dest.S.DrawRenderTarget_Color = {0, 0, 1, 1};
     Dest.S.SetParametersStatus.ClearRendertargetEnabled = true;
-    DestDrawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 4, &Dest, &Scene);
-    DestImage = static_cast<TQMT_D3D_Image*>(DestDrawer->FScreenImage);
-    TQMT_D3D_ImageValues v;
-    v.RenderTarget[0] = true;
-    v.ImageRendertargetNonSquare_Width = v.ImageRendertargetNonSquare_Height = 64;
-    v.TextureFormat[0] = 87;
-    v.ImageWorldAspectRatio = 1;
-    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
-    DestImage->SetNext_Values(v);
+    MakeDestination();
+    DestImage->SetNext_Values(TargetValues());
     ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
     DrawnSecond() = DestDrawer.get();
   }
   void TearDown() override {
-    DrawnSecond() = nullptr;
-    if (DestImage && DestImage->FObjectLoaded) {
-      DestImage->Assign_Nil();
-      WaitFor([&] { return !DestImage->FObjectLoaded; });
-    }
-    DestDrawer.reset();
+    UnmakeDestination();
     ImageDraw::TearDown();
-  }
-  std::vector<uint8_t> BothFrame() {
-    DestDrawer->PreparePerFrameData();
-    DestDrawer->DrawObject = true;
-    EXPECT_TRUE(DestDrawer->PrepareDrawing());
-    return Frame();
   }
   // A frame once both pipelines exist (the target's formats may need their own).
   std::vector<uint8_t> BothDrawnFrame() {
@@ -424,9 +397,6 @@ class ImageIntoTarget : public ImageDraw {
     EXPECT_GT(DestImage->FDrawCallsLastDraw, 0);
     return BothFrame();
   }
-  TLumaVISO_CompleteObjectDeviceStatus Dest;
-  std::unique_ptr<TQMT_Object_Drawer> DestDrawer;
-  TQMT_D3D_Image* DestImage = nullptr;
 };
 
 TEST_F(ImageIntoTarget, TheDestinationShowsWhatWasDrawnIntoItInTheSameFrame) {

@@ -115,9 +115,7 @@ QString EffectFile() {
 class PassLoop : public DrawnObjectFixture {
  protected:
   void SetUp() override {
-    StartRenderer(Factory, {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_ObjectDraw_Default,
-                            &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_Blur});
+    StartObjectRenderer(Factory);
     if (HasFatalFailure()) return;
     MakeDrawnObject();
   }
@@ -141,14 +139,7 @@ class PassLoop : public DrawnObjectFixture {
       }
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("quadrants.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
-    TQMT_D3D_ImageValues v;
-    v.Image[0] = Bitmap.get();
-    v.ImageTextureSize_Square[0] = Square;
-    v.TextureFormat[0] = 87;
-    v.ImageMipmapCount[0] = 1;
-    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
-    v.ImageWorldAspectRatio = 1;
-    Image->SetNext_Values(v);
+    Image->SetNext_Values(PictureValues(Bitmap.get(), Square));
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }));
   }
   // The object's own technique from the test effect, bound as the renderer binds its object
@@ -259,15 +250,8 @@ class DestinationDraws : public PassLoop {
     PassLoop::SetUp();
     if (HasFatalFailure()) return;
     Dest = Object;
-    DestDrawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 4, &Dest, &Scene);
-    DestImage = static_cast<TQMT_D3D_Image*>(DestDrawer->FScreenImage);
-    TQMT_D3D_ImageValues v;
-    v.RenderTarget[0] = true;
-    v.ImageRendertargetNonSquare_Width = v.ImageRendertargetNonSquare_Height = 64;
-    v.TextureFormat[0] = 87;
-    v.ImageWorldAspectRatio = 1;
-    v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
-    DestImage->SetNext_Values(v);
+    MakeDestination();
+    DestImage->SetNext_Values(TargetValues());
     ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }));
     // Without a stereo preset the right eye has no target of its own: it shares the left one's.
     DestImage->FImage_Textures[0][0].AssignTo(DestImage->FImageOrMaskTextureRTSurface[1][0]);
@@ -279,22 +263,13 @@ class DestinationDraws : public PassLoop {
   void TearDown() override {
     if (R) R->EvRenderScene = nullptr;
     Current() = nullptr;
-    if (DestImage) {
-      DestImage->FImageOrMaskTextureRTSurface[1][0].SetToNil();
-      if (DestImage->FObjectLoaded) {
-        DestImage->Assign_Nil();
-        WaitFor([&] { return !DestImage->FObjectLoaded; });
-      }
-    }
-    DestDrawer.reset();
+    if (DestImage) DestImage->FImageOrMaskTextureRTSurface[1][0].SetToNil();
+    UnmakeDestination();
     PassLoop::TearDown();
   }
   void BothFrame() {
     Drawn.clear();
-    DestDrawer->PreparePerFrameData();
-    DestDrawer->DrawObject = true;
-    EXPECT_TRUE(DestDrawer->PrepareDrawing());
-    Frame();
+    DrawnObjectFixture::BothFrame();
   }
   static DestinationDraws*& Current() {
     static DestinationDraws* f = nullptr;
@@ -311,9 +286,6 @@ class DestinationDraws : public PassLoop {
     f->DestDrawer->Draw();
   }
 
-  TLumaVISO_CompleteObjectDeviceStatus Dest;
-  std::unique_ptr<TQMT_Object_Drawer> DestDrawer;
-  TQMT_D3D_Image* DestImage = nullptr;
   std::vector<bool> Drawn;
 };
 

@@ -85,16 +85,10 @@ class TargetLevel : public DrawnObjectFixture {
     Dest = Object;
     Dest.S.SetParametersStatus.Rendertarget_RelativeDevice = 0;
     Dest.S.SetParametersStatus.ClearRendertargetEnabled = true;
-    DestDrawer = std::make_unique<TQMT_Object_Drawer>(R.get(), 4, &Dest, &Scene);
-    DestImage = static_cast<TQMT_D3D_Image*>(DestDrawer->FScreenImage);
+    MakeDestination();
   }
   void TearDown() override {
-    DrawnSecond() = nullptr;
-    if (DestImage && DestImage->FObjectLoaded) {
-      DestImage->Assign_Nil();
-      WaitFor([&] { return !DestImage->FObjectLoaded; });
-    }
-    DestDrawer.reset();
+    UnmakeDestination();
     UnmakeDrawnObject();
     if (Bitmap)
       QFile::remove(Bitmap->TempBufferFileName()), QFile::remove(Bitmap->TempBufferFileNameThumbnail());
@@ -113,32 +107,14 @@ class TargetLevel : public DrawnObjectFixture {
       }
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("a.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
-    TQMT_D3D_ImageValues a;
-    a.Image[0] = Bitmap.get();
-    a.ImageTextureSize_Square[0] = kSize;
-    a.TextureFormat[0] = 87;
-    a.ImageMipmapCount[0] = 1;
-    a.NumSubQuadersPerTextureX = a.NumSubQuadersPerTextureY = 1;
-    a.ImageWorldAspectRatio = 1;
-    Image->SetNext_Values(a);
-    TQMT_D3D_ImageValues b;
-    b.RenderTarget[0] = true;
-    b.ImageRendertargetNonSquare_Width = b.ImageRendertargetNonSquare_Height = kSize;
-    b.TextureFormat[0] = Format;
+    Image->SetNext_Values(PictureValues(Bitmap.get(), kSize));
+    TQMT_D3D_ImageValues b = TargetValues(kSize, Format);
     b.ImageMipmapCount[0] = Mips;
     if (Blur) b.RenderTarget_MotionBlurTextureFormat[0] = kRGBA8;
-    b.ImageWorldAspectRatio = 1;
-    b.NumSubQuadersPerTextureX = b.NumSubQuadersPerTextureY = 1;
     DestImage->SetNext_Values(b);
     ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && DestImage->FObjectLoaded; }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
     DrawnSecond() = DestDrawer.get();
-  }
-  std::vector<uint8_t> BothFrame() {
-    DestDrawer->PreparePerFrameData();
-    DestDrawer->DrawObject = true;
-    EXPECT_TRUE(DestDrawer->PrepareDrawing());
-    return Frame();
   }
   // Frames until both objects draw and Ready holds (the pipelines are built after first asks).
   void WarmUp(const std::function<bool()>& Ready) {
@@ -161,9 +137,6 @@ class TargetLevel : public DrawnObjectFixture {
   TFakeImageEngine Engine;
   QTemporaryDir Dir;
   std::unique_ptr<TQMT_Bitmap> Bitmap;
-  TLumaVISO_CompleteObjectDeviceStatus Dest;
-  std::unique_ptr<TQMT_Object_Drawer> DestDrawer;
-  TQMT_D3D_Image* DestImage = nullptr;
 };
 
 // B drawn in the head pass after A: from black, each frame keeps F of the blur and adds (1 - F)
