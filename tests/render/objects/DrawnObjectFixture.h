@@ -124,6 +124,13 @@ class DrawnObjectFixture : public IdleRendererFixture {
     EXPECT_TRUE(DestDrawer->PrepareDrawing());
     return Frame();
   }
+  // Loaded, and let go by the loader: it still holds the object's area for a moment after the
+  // loaded flag is set, and a preparation that cannot enter it skips the frame.
+  static bool Loaded(TQMT_D3D_Image* I) {
+    if (!I->FObjectLoaded || !I->Enter_ObjectAccessArea(0)) return false;
+    I->Leave_ObjectAccessArea();
+    return true;
+  }
   static bool WaitFor(const std::function<bool()>& Done) {
     for (int i = 0; i < 1000 && !Done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return Done();

@@ -63,7 +63,7 @@ class ImageDraw : public DrawnObjectFixture {
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("picture.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
     Image->SetNext_Values(PictureValues(Bitmap.get(), 64));
-    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
+    ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
   TRGBA At(const std::vector<uint8_t>& Px, int X, int Y) {
@@ -363,7 +363,7 @@ TEST_F(ImageDraw, HundredFramesWhileTheObjectLoadsAndUnloadsStayClean) {
     if (Drawer->FDrawnSomethingThisCall) ++drawn;
   }
   EXPECT_GT(drawn, 0);
-  ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded; }));
+  ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }));
   Expect(DrawnFrame(), 48, 48, kQuadrant[3]);
 }
 
@@ -378,7 +378,7 @@ class ImageIntoTarget : public ImageDraw {
     Dest.S.SetParametersStatus.ClearRendertargetEnabled = true;
     MakeDestination();
     DestImage->SetNext_Values(TargetValues());
-    ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }))
+    ASSERT_TRUE(WaitFor([&] { return Loaded(DestImage); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
     DrawnSecond() = DestDrawer.get();
   }

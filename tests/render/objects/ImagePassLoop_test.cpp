@@ -140,7 +140,7 @@ class PassLoop : public DrawnObjectFixture {
     Bitmap = CachedPicture(im, Dir.filePath(QStringLiteral("quadrants.png")), R.get());
     ASSERT_TRUE(Bitmap && Bitmap->Ready());
     Image->SetNext_Values(PictureValues(Bitmap.get(), Square));
-    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }));
   }
   // The object's own technique from the test effect, bound as the renderer binds its object
   // technique; its pass settings go to the object unless Settings are given.
@@ -252,7 +252,7 @@ class DestinationDraws : public PassLoop {
     Dest = Object;
     MakeDestination();
     DestImage->SetNext_Values(TargetValues());
-    ASSERT_TRUE(WaitFor([&] { return DestImage->FObjectLoaded; }));
+    ASSERT_TRUE(WaitFor([&] { return Loaded(DestImage); }));
     // Without a stereo preset the right eye has no target of its own: it shares the left one's.
     DestImage->FImage_Textures[0][0].AssignTo(DestImage->FImageOrMaskTextureRTSurface[1][0]);
     TQMT_SetParametersStatus& sp = Object.S.SetParametersStatus;

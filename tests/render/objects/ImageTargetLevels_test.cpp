@@ -112,7 +112,7 @@ class TargetLevel : public DrawnObjectFixture {
     b.ImageMipmapCount[0] = Mips;
     if (Blur) b.RenderTarget_MotionBlurTextureFormat[0] = kRGBA8;
     DestImage->SetNext_Values(b);
-    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && DestImage->FObjectLoaded; }))
+    ASSERT_TRUE(WaitFor([&] { return Loaded(Image) && Loaded(DestImage); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
     DrawnSecond() = DestDrawer.get();
   }

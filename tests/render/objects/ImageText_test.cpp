@@ -68,7 +68,7 @@ class ImageText : public DrawnObjectFixture {
     v.SurfaceFontTextAlignment_Y = sfayCentered;
     v.SurfaceFont_LineSpacing = v.SurfaceFont_CharacterSpacing = v.SurfaceFont_BlankSpacing = 1;
     Image->SetNext_Values(v);
-    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
+    ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
   }
   static bool Red(const std::vector<uint8_t>& Px, int X, int Y) {

@@ -101,7 +101,7 @@ class Model3DImage : public DrawnObjectFixture {
     v.ThreeDeeModelFile = File;
     v.ImageWorldAspectRatio = 1;
     Image->SetNext_Values(v);
-    ASSERT_TRUE(WaitFor([&] { return Image->FObjectLoaded && LogHas(QStringLiteral("OK (DONE in ")); }))
+    ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
     ASSERT_NE(Image->Model_3D(), nullptr);
     ASSERT_TRUE(Image->Model_3D()->LoadedAndPrepared());
