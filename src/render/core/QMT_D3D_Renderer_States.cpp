@@ -138,7 +138,7 @@ std::vector<uint32_t> WithPointSize(const std::vector<uint32_t>& W) {
     out.push_back(uint32_t(Words.size()) << 16 | *Words.begin());
     out.insert(out.end(), Words.begin() + 1, Words.end());
   };
-  bool decorated = false, declared = false, inEntry = false, stored = false;
+  bool decorated = false, declared = false, inEntry = false, labelled = false, stored = false;
   for (size_t k = 0; k < ops.size(); ++k) {
     const TOp& o = ops[k];
     const bool typeSection = (o.Op >= 19 && o.Op <= 39) || (o.Op >= 41 && o.Op <= 46) || o.Op == kVariable;
@@ -157,12 +157,14 @@ std::vector<uint32_t> WithPointSize(const std::vector<uint32_t>& W) {
     }
     const uint32_t* w = &W[o.At];
     if (o.Op == kFunction && o.Count >= 3) inEntry = w[2] == entry;
+    if (inEntry && o.Op == kLabel) labelled = true;
     out.insert(out.end(), w, w + o.Count);
     if (o.Op == kEntryPoint && w[2] == entry && !block) {
       out[out.size() - o.Count] += 1u << 16;
       out.push_back(target);
     }
-    if (inEntry && !stored && (o.Op == kLabel || o.Op == kVariable || o.Op == kLine || o.Op == kNoLine)) {
+    // After the first label and the function's variables.
+    if (inEntry && labelled && !stored && (o.Op == kLabel || o.Op == kVariable || o.Op == kLine || o.Op == kNoLine)) {
       const uint32_t next = k + 1 < ops.size() ? ops[k + 1].Op : 0;
       if (next == kVariable || next == kLine || next == kNoLine) continue;
       if (block) {
