@@ -268,6 +268,7 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
     for (const auto& e : ext) {
       if (std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0) PushDescriptors = true;
       if (std::strcmp(e.extensionName, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME) == 0) NullDescriptors = true;
+      if (std::strcmp(e.extensionName, VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME) == 0) CustomBorderColors = true;
       if (Options.Swapchain && std::strcmp(e.extensionName, VK_KHR_SWAPCHAIN_EXTENSION_NAME) == 0)
         SwapchainExtension = true;
     }
@@ -302,9 +303,29 @@ HRESULT TQMT_D3D12_VkDevice::Create(const TQMT_D3D12_VkDeviceOptions& Options, Q
   VkPhysicalDeviceFeatures2 f2{};
   f2.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
   f2.pNext = &f12;
+  VkPhysicalDeviceCustomBorderColorFeaturesEXT haveBorder{};
+  haveBorder.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT;
+  VkPhysicalDeviceVulkan12Features have12{};
+  have12.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES;
+  have12.pNext = CustomBorderColors ? &haveBorder : nullptr;
   VkPhysicalDeviceFeatures2 have{};
   have.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
+  have.pNext = &have12;
   vkGetPhysicalDeviceFeatures2(PhysicalDevice, &have);
+  FillModeNonSolid = f2.features.fillModeNonSolid = have.features.fillModeNonSolid;
+  LogicOp = f2.features.logicOp = have.features.logicOp;
+  SamplerMinMax = f12.samplerFilterMinmax = have12.samplerFilterMinmax;
+  MirrorClampToEdge = f12.samplerMirrorClampToEdge = have12.samplerMirrorClampToEdge;
+  // Colours are given without a format (the samplers are shared between textures of any format).
+  CustomBorderColors = CustomBorderColors && haveBorder.customBorderColors && haveBorder.customBorderColorWithoutFormat;
+  VkPhysicalDeviceCustomBorderColorFeaturesEXT border{};
+  border.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_CUSTOM_BORDER_COLOR_FEATURES_EXT;
+  border.customBorderColors = border.customBorderColorWithoutFormat = VK_TRUE;
+  if (CustomBorderColors) {
+    devExt.push_back(VK_EXT_CUSTOM_BORDER_COLOR_EXTENSION_NAME);
+    border.pNext = f13.pNext;
+    f13.pNext = &border;
+  }
   f2.features.shaderStorageImageWriteWithoutFormat = have.features.shaderStorageImageWriteWithoutFormat;
   f2.features.shaderStorageImageArrayDynamicIndexing = have.features.shaderStorageImageArrayDynamicIndexing;
   f2.features.shaderSampledImageArrayDynamicIndexing = have.features.shaderSampledImageArrayDynamicIndexing;
@@ -510,6 +531,8 @@ void TQMT_D3D12_VkDevice::CreateShaderResourceView(ID3D12Resource* Resource,
   slot->Type = VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
   slot->ImageView = NewImageView(Resource, f, Desc ? Desc->MostDetailedMip : 0, mips);
   slot->ImageLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+  slot->Image = Resource->Image;
+  slot->FirstMip = Desc ? std::min(Desc->MostDetailedMip, std::max<uint32_t>(1, Resource->Desc.MipLevels) - 1) : 0;
 }
 
 void TQMT_D3D12_VkDevice::CreateUnorderedAccessView(ID3D12Resource* Resource,

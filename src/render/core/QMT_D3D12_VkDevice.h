@@ -109,6 +109,10 @@ class TQMT_D3D12_VkDevice {
   bool ValidationEnabled = false;
   bool SwapchainExtension = false;  // VK_KHR_swapchain enabled
   bool IndependentBlend = false;    // each colour target may blend on its own
+  // Enabled when offered: wireframe fill, logic operations, exact border colours, min/max
+  // reduction and mirror-once addressing.
+  bool FillModeNonSolid = false, LogicOp = false;
+  bool CustomBorderColors = false, SamplerMinMax = false, MirrorClampToEdge = false;
   uint32_t MaxPushConstantsSize = 128, MaxPushDescriptors = 32;
   // Validation messages of severity warning or error since creation.
   std::atomic<int32_t> ValidationMessages{0};

@@ -161,6 +161,10 @@ struct D3D12_RENDER_TARGET_BLEND_DESC {
   uint32_t SrcBlend = 2, DestBlend = 1, BlendOp = 1;
   uint32_t SrcBlendAlpha = 2, DestBlendAlpha = 1, BlendOpAlpha = 1;
   uint8_t RenderTargetWriteMask = 0xF;
+  // Logic operation 0 clear .. 15 or-inverted (4 no-op, 5 invert, 10 xor); target 0's holds for
+  // all, and only where no target blends.
+  bool LogicOpEnable = false;
+  uint32_t LogicOp = 4;
 };
 struct D3D12_BLEND_DESC {
   bool AlphaToCoverageEnable = false;
@@ -168,9 +172,11 @@ struct D3D12_BLEND_DESC {
   D3D12_RENDER_TARGET_BLEND_DESC RenderTarget[8];
 };
 struct D3D12_RASTERIZER_DESC {
+  uint32_t FillMode = 3;  // 2 wireframe, 3 solid
   uint32_t CullMode = 1;
   bool FrontCounterClockwise = false;
   bool DepthClipEnable = true;  // this backend clips always (no depth clamp on the device)
+  bool MultisampleEnable = false, AntialiasedLineEnable = false;
 };
 struct D3D12_DEPTH_STENCIL_DESC {
   bool DepthEnable = false;
@@ -188,7 +194,7 @@ struct D3D12_GRAPHICS_PIPELINE_STATE_DESC {
   uint32_t SampleMask = 0xFFFFFFFF;
   std::vector<D3D12_INPUT_ELEMENT_DESC> InputLayout;
   uint32_t VertexStride = 0;           // bytes per vertex of slot 0
-  uint32_t PrimitiveTopologyType = 3;  // 2 line, 3 triangle (drawn as strips or lists by the list)
+  uint32_t PrimitiveTopologyType = 3;  // 1 point, 2 line, 3 triangle (drawn as strips or lists by the list)
   bool TriangleStrip = true;
   uint32_t NumRenderTargets = 1;
   DXGI_FORMAT RTVFormats[8] = {};
@@ -1442,7 +1448,9 @@ class TQMT_D3D_Renderer {
     std::vector<VkDescriptorImageInfo> Images;
     std::vector<VkDescriptorBufferInfo> Buffers;
   };
-  void Vk_TableWrites(const TVk_RootParameter& Parameter, const TQMT_D3D12_Descriptor* Table, TVk_TableWrites& Out);
+  // List: the recording list whose bound targets are left out of the sampled images (may be nullptr).
+  void Vk_TableWrites(const TVk_RootParameter& Parameter, const TQMT_D3D12_Descriptor* Table, TVk_TableWrites& Out,
+                      const ID3D12GraphicsCommandList* List = nullptr);
   // Direct3D 12's CreateSampler: the slot behind Dest gets the shared sampler of Desc. When no
   // sampler can be had (the cache is full), the slot keeps the one it holds. False then.
   bool D3D12_CreateSampler(const D3D12_SAMPLER_DESC& Desc, D3D12_CPU_DESCRIPTOR_HANDLE Dest);

@@ -92,7 +92,7 @@ bool TQMT_D3D_Renderer::D3D12_SetGraphicsRootConstantBufferView(TQMT_D3D12_Rende
 }
 
 void TQMT_D3D_Renderer::Vk_TableWrites(const TVk_RootParameter& Parameter, const TQMT_D3D12_Descriptor* Table,
-                                       TVk_TableWrites& Out) {
+                                       TVk_TableWrites& Out, const ID3D12GraphicsCommandList* List) {
   Out.Writes.clear();
   Out.Images.clear();
   Out.Buffers.clear();
@@ -132,10 +132,15 @@ void TQMT_D3D_Renderer::Vk_TableWrites(const TVk_RootParameter& Parameter, const
           if (!w.descriptorCount) w.pImageInfo = &Out.Images.back();
         }
       } else if (image) {
+        // A target the draw renders into is in its attachment layout: its sampled view (which a
+        // shader indexing the array uses statically) becomes a null view.
+        const bool rendered = b.Type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE && d && d->ImageView && d->FirstMip == 0 &&
+                              List && List->IsBoundTarget(d->Image);
+        const VkImageView view = d && !rendered ? d->ImageView : VK_NULL_HANDLE;
         // An empty slot is a null view (the device accepts them), else it stays unwritten.
-        usable = (d && d->ImageView) || FD3D12_Device->NullDescriptors;
+        usable = view || FD3D12_Device->NullDescriptors;
         if (usable) {
-          Out.Images.push_back({VK_NULL_HANDLE, d ? d->ImageView : VK_NULL_HANDLE,
+          Out.Images.push_back({VK_NULL_HANDLE, view,
                                 b.Type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE ? VK_IMAGE_LAYOUT_GENERAL
                                                                            : VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL});
           if (!w.descriptorCount) w.pImageInfo = &Out.Images.back();
@@ -168,7 +173,8 @@ void TQMT_D3D_Renderer::Vk_SetRootDescriptorTable(TQMT_D3D12_Renderer_CommandMan
   const TVk_RootParameter& p = layout->Parameters[RootParameter];
   if (p.Type != D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE || p.Bindings.empty()) return;
   TVk_TableWrites t;
-  Vk_TableWrites(p, reinterpret_cast<const TQMT_D3D12_Descriptor*>(size_t(Table.ptr)), t);
+  Vk_TableWrites(p, reinterpret_cast<const TQMT_D3D12_Descriptor*>(size_t(Table.ptr)), t,
+                 BindPoint == VK_PIPELINE_BIND_POINT_GRAPHICS ? CommandManager->CommandList() : nullptr);
   const VkCommandBuffer cb = CommandManager->CommandList()->Buffer();
   if (p.Pushed) {
     if (t.Writes.empty()) return;
@@ -222,7 +228,10 @@ TQMT_D3D12_SamplerCache* TQMT_D3D_Renderer::SamplerCache() {
   std::scoped_lock lock(FD3D12_SamplerCache_CS);
   if (!FD3D12_SamplerCache && FD3D12_Device && FD3D12_Device->Device)
     FD3D12_SamplerCache =
-        std::make_unique<TQMT_D3D12_SamplerCache>(FD3D12_Device->Device, FD3D12_Device->PhysicalDevice);
+        std::make_unique<TQMT_D3D12_SamplerCache>(
+            FD3D12_Device->Device, FD3D12_Device->PhysicalDevice, TQMT_D3D12_SamplerCache::kCapacity,
+            TQMT_D3D12_SamplerFeatures{FD3D12_Device->CustomBorderColors, FD3D12_Device->SamplerMinMax,
+                                       FD3D12_Device->MirrorClampToEdge});
   return FD3D12_SamplerCache.get();
 }
 

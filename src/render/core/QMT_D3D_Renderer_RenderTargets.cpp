@@ -23,7 +23,7 @@ TAttachment ColorAttachment(TQMT_Renderer_Surface* S) {
   TQMT_Renderer_D3D12_Resource* r = GPUOf(S);
   const TQMT_D3D12_Descriptor* d = S && r ? DescriptorFromHandle(S->RTVDescriptorHandle12) : nullptr;
   if (d && d->ImageView)
-    a = {d->ImageView, uint32_t(r->GPUResource_Desc.Width), r->GPUResource_Desc.Height, 0};
+    a = {d->ImageView, uint32_t(r->GPUResource_Desc.Width), r->GPUResource_Desc.Height, 0, r->GPUResource->Image};
   return a;
 }
 
@@ -33,7 +33,7 @@ TAttachment DepthAttachment(TQMT_Renderer_DepthStencilSurface* D) {
   const TQMT_D3D12_Descriptor* d = r ? DescriptorFromHandle(D->DSVDescriptorHandle12) : nullptr;
   if (d && d->ImageView)
     a = {d->ImageView, uint32_t(r->GPUResource_Desc.Width), r->GPUResource_Desc.Height,
-         DXGI_FormatAspects(r->GPUResource_Desc.Format)};
+         DXGI_FormatAspects(r->GPUResource_Desc.Format), r->GPUResource->Image};
   return a;
 }
 

@@ -25,6 +25,18 @@ struct D3D12_SAMPLER_DESC {
 VkFilter QMT_VkFilterOf(uint32_t D3DFilter, int Shift);
 VkSamplerAddressMode QMT_VkAddressOf(uint32_t D3DAddressMode);
 
+// What the device was made with; without a feature its nearest form is used (the nearest of
+// the three fixed border colours, plain filtering, mirror on).
+struct TQMT_D3D12_SamplerFeatures {
+  bool CustomBorderColors = false, MinMax = false, MirrorClampToEdge = false;
+};
+
+// The structures a creation chains behind its VkSamplerCreateInfo.
+struct TQMT_D3D12_SamplerChain {
+  VkSamplerCustomBorderColorCreateInfoEXT Border{};
+  VkSamplerReductionModeCreateInfo Reduction{};
+};
+
 class TQMT_D3D12_SamplerCache {
  public:
   // Enough for every stage of a full show; a description beyond it keeps the slot's sampler.
@@ -33,7 +45,8 @@ class TQMT_D3D12_SamplerCache {
   // animated bias makes at most a few hundred samplers.
   static constexpr float kLodStep = 1.0f / 16;
 
-  TQMT_D3D12_SamplerCache(VkDevice Device, VkPhysicalDevice PhysicalDevice, size_t Capacity = kCapacity);
+  TQMT_D3D12_SamplerCache(VkDevice Device, VkPhysicalDevice PhysicalDevice, size_t Capacity = kCapacity,
+                          TQMT_D3D12_SamplerFeatures Features = {});
   ~TQMT_D3D12_SamplerCache();
   TQMT_D3D12_SamplerCache(const TQMT_D3D12_SamplerCache&) = delete;
   TQMT_D3D12_SamplerCache& operator=(const TQMT_D3D12_SamplerCache&) = delete;
@@ -44,17 +57,20 @@ class TQMT_D3D12_SamplerCache {
   size_t Count();
   VkDevice Device() const { return FDevice; }
 
-  // What the device is asked for: Vulkan knows only three border colours, the nearest is taken.
-  VkSamplerCreateInfo CreateInfo(const D3D12_SAMPLER_DESC& Desc) const;
+  // What the device is asked for; an exact border colour and a min/max reduction go into Chain,
+  // linked from the result's pNext.
+  VkSamplerCreateInfo CreateInfo(const D3D12_SAMPLER_DESC& Desc, TQMT_D3D12_SamplerChain& Chain) const;
 
  private:
-  using TKey = std::array<int32_t, 10>;
+  // Filter, addresses U V W, bias, anisotropy, comparison, border kind, LOD range, border colour.
+  using TKey = std::array<int32_t, 14>;
   TKey KeyOf(const D3D12_SAMPLER_DESC& Desc) const;
 
   const VkDevice FDevice;
   const size_t FCapacity;
   bool FAnisotropy = false;
   float FMaxAnisotropy = 1, FMaxLodBias = 15.99f;
+  TQMT_D3D12_SamplerFeatures FFeatures;
   std::mutex FLock;
   std::map<TKey, VkSampler> FSamplers;
   bool FFullLogged = false;

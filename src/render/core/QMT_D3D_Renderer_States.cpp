@@ -84,6 +84,101 @@ std::vector<uint32_t> InputLocations(const std::vector<uint32_t>& Words) {
   return out;
 }
 
+// A point pipeline's last stage must write its point size, which Direct3D's shaders never do:
+// the vertex code gets one that writes 1 at the start of its entry point (a PointSize member of
+// an output block is written through it). Code that already has a PointSize variable is kept.
+std::vector<uint32_t> WithPointSize(const std::vector<uint32_t>& W) {
+  constexpr uint32_t kEntryPoint = 15, kDecorate = 71, kMemberDecorate = 72, kTypeInt = 21, kTypeFloat = 22,
+                     kTypePointer = 32, kConstant = 43, kVariable = 59, kFunction = 54, kLabel = 248, kStore = 62,
+                     kAccessChain = 65, kLine = 8, kNoLine = 317, kBuiltIn = 11, kPointSize = 1, kOutput = 3;
+  struct TOp {
+    size_t At;
+    uint32_t Count, Op;
+  };
+  std::vector<TOp> ops;
+  for (size_t i = 5; i < W.size();) {
+    const uint32_t count = W[i] >> 16, op = W[i] & 0xFFFF;
+    if (count == 0 || i + count > W.size()) return W;
+    ops.push_back({i, count, op});
+    i += count;
+  }
+  if (W.size() < 5) return W;
+  uint32_t entry = 0, floatType = 0, intType = 0, block = 0, member = 0, blockVar = 0;
+  for (const TOp& o : ops) {
+    const uint32_t* w = &W[o.At];
+    if (o.Op == kEntryPoint && o.Count > 3 && w[1] == 0 && !entry) entry = w[2];
+    if (o.Op == kDecorate && o.Count >= 4 && w[2] == kBuiltIn && w[3] == kPointSize) return W;
+    if (o.Op == kMemberDecorate && o.Count >= 5 && w[3] == kBuiltIn && w[4] == kPointSize) block = w[1], member = w[2];
+    if (o.Op == kTypeFloat && o.Count >= 3 && w[2] == 32) floatType = w[1];
+    if (o.Op == kTypeInt && o.Count >= 4 && w[2] == 32) intType = w[1];
+  }
+  if (!entry) return W;
+  if (block) {
+    uint32_t pointer = 0;
+    for (const TOp& o : ops) {
+      const uint32_t* w = &W[o.At];
+      if (o.Op == kTypePointer && o.Count >= 4 && w[2] == kOutput && w[3] == block) pointer = w[1];
+      if (o.Op == kVariable && o.Count >= 4 && pointer && w[1] == pointer && w[3] == kOutput) blockVar = w[2];
+    }
+    if (!blockVar) return W;
+  }
+  uint32_t bound = W[3];
+  auto fresh = [&bound] { return bound++; };
+  const bool newFloat = !floatType, newInt = block && !intType;
+  if (newFloat) floatType = fresh();
+  if (newInt) intType = fresh();
+  const uint32_t pointer = fresh(), one = fresh(), index = block ? fresh() : 0, target = fresh();
+  float unit = 1.0f;
+  uint32_t unitBits;
+  std::memcpy(&unitBits, &unit, 4);
+
+  std::vector<uint32_t> out(W.begin(), W.begin() + 5);
+  out[3] = bound;
+  auto put = [&out](std::initializer_list<uint32_t> Words) {
+    out.push_back(uint32_t(Words.size()) << 16 | *Words.begin());
+    out.insert(out.end(), Words.begin() + 1, Words.end());
+  };
+  bool decorated = false, declared = false, inEntry = false, labelled = false, stored = false;
+  for (size_t k = 0; k < ops.size(); ++k) {
+    const TOp& o = ops[k];
+    const bool typeSection = (o.Op >= 19 && o.Op <= 39) || (o.Op >= 41 && o.Op <= 46) || o.Op == kVariable;
+    if (!block && !decorated && typeSection) {
+      put({kDecorate, target, kBuiltIn, kPointSize});
+      decorated = true;
+    }
+    if (!declared && o.Op == kFunction) {
+      if (newFloat) put({kTypeFloat, floatType, 32});
+      if (newInt) put({kTypeInt, intType, 32, 1});
+      put({kTypePointer, pointer, kOutput, floatType});
+      put({kConstant, floatType, one, unitBits});
+      if (block) put({kConstant, intType, index, member});
+      else put({kVariable, pointer, target, kOutput});
+      declared = true;
+    }
+    const uint32_t* w = &W[o.At];
+    if (o.Op == kFunction && o.Count >= 3) inEntry = w[2] == entry;
+    if (inEntry && o.Op == kLabel) labelled = true;
+    out.insert(out.end(), w, w + o.Count);
+    if (o.Op == kEntryPoint && w[2] == entry && !block) {
+      out[out.size() - o.Count] += 1u << 16;
+      out.push_back(target);
+    }
+    // After the first label and the function's variables.
+    if (inEntry && labelled && !stored && (o.Op == kLabel || o.Op == kVariable || o.Op == kLine || o.Op == kNoLine)) {
+      const uint32_t next = k + 1 < ops.size() ? ops[k + 1].Op : 0;
+      if (next == kVariable || next == kLine || next == kNoLine) continue;
+      if (block) {
+        put({kAccessChain, pointer, target, blockVar, index});
+        put({kStore, target, one});
+      } else {
+        put({kStore, target, one});
+      }
+      stored = true;
+    }
+  }
+  return stored ? out : W;
+}
+
 VkBlendFactor BlendFactorOf(uint32_t b) {
   switch (b) {
     case 1:
@@ -147,19 +242,32 @@ constexpr TStageCode kGraphicsStages[] = {
 
 // A pipeline for dynamic rendering into the description's targets; Code holds each stage's
 // SPIR-V (empty: the stage is not used).
-HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g,
+// Direct3D 12's logic operations (0 clear .. 15 or-inverted) as Vulkan numbers them.
+VkLogicOp LogicOpOf(uint32_t Op) {
+  static constexpr VkLogicOp kVk[16] = {
+      VK_LOGIC_OP_CLEAR,        VK_LOGIC_OP_SET,          VK_LOGIC_OP_COPY,         VK_LOGIC_OP_COPY_INVERTED,
+      VK_LOGIC_OP_NO_OP,        VK_LOGIC_OP_INVERT,       VK_LOGIC_OP_AND,          VK_LOGIC_OP_NAND,
+      VK_LOGIC_OP_OR,           VK_LOGIC_OP_NOR,          VK_LOGIC_OP_XOR,          VK_LOGIC_OP_EQUIVALENT,
+      VK_LOGIC_OP_AND_REVERSE,  VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE,   VK_LOGIC_OP_OR_INVERTED};
+  return Op < 16 ? kVk[Op] : VK_LOGIC_OP_NO_OP;
+}
+
+HRESULT CreateGraphicsPipeline(VkDevice vk, const TQMT_D3D12_VkDevice& Features, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g,
                                const std::vector<uint32_t> (&Code)[5], ID3D12PipelineState*& Out) {
   if (!vk) return E_NOINTERFACE;
   if (Code[0].empty() || Code[4].empty()) return E_INVALIDARG;
   std::vector<VkPipelineShaderStageCreateInfo> stages;
   std::vector<VkShaderModule> modules;
   std::string names[5];
+  const bool vertexLast = Code[1].empty() && Code[2].empty() && Code[3].empty();
+  const std::vector<uint32_t> vertex = g.PrimitiveTopologyType == 1 && vertexLast ? WithPointSize(Code[0]) : Code[0];
   for (size_t k = 0; k < 5; ++k) {
     if (Code[k].empty()) continue;
+    const std::vector<uint32_t>& words = k == 0 ? vertex : Code[k];
     VkShaderModuleCreateInfo mci{};
     mci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    mci.codeSize = Code[k].size() * 4;
-    mci.pCode = Code[k].data();
+    mci.codeSize = words.size() * 4;
+    mci.pCode = words.data();
     VkShaderModule m = VK_NULL_HANDLE;
     DXCheckResult(vkCreateShaderModule(vk, &mci, nullptr, &m), false, false,
                   QStringLiteral("TQMT_D3D_Renderer.CreateGraphicsPipeline.vkCreateShaderModule"));
@@ -203,15 +311,16 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
   VkPipelineInputAssemblyStateCreateInfo ia{};
   ia.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
   ia.topology =
-      g.PrimitiveTopologyType == 2
-          ? (g.TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_LINE_STRIP : VK_PRIMITIVE_TOPOLOGY_LINE_LIST)
-          : (g.TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+      g.PrimitiveTopologyType == 1   ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST
+      : g.PrimitiveTopologyType == 2 ? (g.TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_LINE_STRIP : VK_PRIMITIVE_TOPOLOGY_LINE_LIST)
+                                     : (g.TriangleStrip ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
   VkPipelineViewportStateCreateInfo vp{};
   vp.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
   vp.viewportCount = vp.scissorCount = 1;
   VkPipelineRasterizationStateCreateInfo rs{};
   rs.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
-  rs.polygonMode = VK_POLYGON_MODE_FILL;
+  // Wireframe needs the device's non-solid fill; without it the triangles stay filled.
+  rs.polygonMode = g.RasterizerState.FillMode == 2 && Features.FillModeNonSolid ? VK_POLYGON_MODE_LINE : VK_POLYGON_MODE_FILL;
   rs.cullMode = g.RasterizerState.CullMode == 2   ? VK_CULL_MODE_FRONT_BIT
                 : g.RasterizerState.CullMode == 3 ? VK_CULL_MODE_BACK_BIT
                                                   : VK_CULL_MODE_NONE;
@@ -249,7 +358,8 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
           g.BlendMode == bmAdditive ? VK_BLEND_FACTOR_ONE : VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
       b.colorBlendOp = b.alphaBlendOp = VK_BLEND_OP_ADD;
     } else {
-      const D3D12_RENDER_TARGET_BLEND_DESC& t = g.BlendState.RenderTarget[g.BlendState.IndependentBlendEnable && IndependentBlend ? i : 0];
+      const D3D12_RENDER_TARGET_BLEND_DESC& t =
+          g.BlendState.RenderTarget[g.BlendState.IndependentBlendEnable && Features.IndependentBlend ? i : 0];
       b.blendEnable = t.BlendEnable ? VK_TRUE : VK_FALSE;
       b.srcColorBlendFactor = BlendFactorOf(t.SrcBlend);
       b.dstColorBlendFactor = BlendFactorOf(t.DestBlend);
@@ -264,6 +374,13 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, bool IndependentBlend, const D3D12_G
   VkPipelineColorBlendStateCreateInfo cb{};
   cb.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
   cb.attachmentCount = uint32_t(blends.size());
+  // Target 0's logic operation, only where no target blends (Direct3D allows none beside it).
+  const D3D12_RENDER_TARGET_BLEND_DESC& t0 = g.BlendState.RenderTarget[0];
+  const bool blending = std::any_of(blends.begin(), blends.end(), [](const auto& b) { return b.blendEnable; });
+  if (t0.LogicOpEnable && !blending && g.BlendMode == bmOpaque && Features.LogicOp) {
+    cb.logicOpEnable = VK_TRUE;
+    cb.logicOp = LogicOpOf(t0.LogicOp);
+  }
   cb.pAttachments = blends.data();
   // Viewport, scissor, blend factor and topology come from the list, as Direct3D 12 sets them.
   const VkDynamicState dyn[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
@@ -977,7 +1094,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
           return E_INVALIDARG;
         }
       }
-      hr = CreateGraphicsPipeline(vk, FD3D12_Device->IndependentBlend, sd.Graphics, code,
+      hr = CreateGraphicsPipeline(vk, *FD3D12_Device, sd.Graphics, code,
                                   DestRenderState.PipelineState);
     } catch (const std::exception& e) {
       RendererLogMessage(

@@ -415,6 +415,12 @@ void ID3D12GraphicsCommandList::OMSetRenderTargets(uint32_t NumViews, const TAtt
   ++FBindings;
 }
 
+bool ID3D12GraphicsCommandList::IsBoundTarget(VkImage Image) const {
+  if (!Image) return false;
+  if (FDepthStencil.View && FDepthStencil.Image == Image) return true;
+  return std::any_of(FColors.begin(), FColors.end(), [Image](const TAttachment& a) { return a.View && a.Image == Image; });
+}
+
 VkCommandBuffer ID3D12GraphicsCommandList::DrawBuffer() {
   if (!FRecording || FRenderingOpen) return FBuffer;
   uint32_t w = UINT32_MAX, h = UINT32_MAX;

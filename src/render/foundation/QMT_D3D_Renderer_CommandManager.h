@@ -183,10 +183,13 @@ struct ID3D12GraphicsCommandList : TQMT_D3D12_VkObject {
     VkImageView View = VK_NULL_HANDLE;  // none: the slot is bound to nothing
     uint32_t Width = 0, Height = 0;
     VkImageAspectFlags Aspects = 0;  // depth-stencil only
+    VkImage Image = VK_NULL_HANDLE;  // level 0 of it is the view's
   };
   void OMSetRenderTargets(uint32_t NumViews, const TAttachment* Colors, const TAttachment* DepthStencil);
   // OMSetRenderTargets calls since the list was created.
   uint32_t RenderTargetBindings() const { return FBindings; }
+  // Whether level 0 of Image is a bound colour or depth target.
+  bool IsBoundTarget(VkImage Image) const;
   void DrawInstanced(uint32_t VertexCount, uint32_t InstanceCount, uint32_t StartVertex,
                      uint32_t StartInstance);
   // The buffer for commands that run outside a rendering; ends the open one.

@@ -72,6 +72,9 @@ struct TQMT_D3D12_Descriptor {
   VkBuffer Buffer = VK_NULL_HANDLE;
   VkDeviceSize Offset = 0, Range = 0;
   VkBufferView TexelBufferView = VK_NULL_HANDLE;
+  // The image a view shows and its first level: a draw must not sample what it renders into.
+  VkImage Image = VK_NULL_HANDLE;
+  uint32_t FirstMip = 0;
 };
 
 // Stands in for ID3D12DescriptorHeap: the slot table (handles are slot addresses).

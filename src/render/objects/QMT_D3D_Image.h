@@ -246,8 +246,7 @@ struct TQMT_ObjectPipelineState {
 TQMT_ObjectPipelineState ObjectPipelineState(const TQMT_SetParametersStatus& S, bool MultisamplingUsed);
 using TQMT_ObjectSamplerDesc = D3D12_SAMPLER_DESC;
 struct D3D12_GRAPHICS_PIPELINE_STATE_DESC;
-// Writes the state into the graphics description a technique builds its 3D passes from. Fill
-// mode, antialiased lines and logic operations have no place in this backend's description.
+// Writes the state into the graphics description a technique builds its 3D passes from.
 void ApplyObjectPipelineState(const TQMT_ObjectPipelineState& P, D3D12_GRAPHICS_PIPELINE_STATE_DESC& G);
 // The sampler of texture stage Stage (0..9).
 TQMT_ObjectSamplerDesc ObjectSamplerDesc(const TQMT_SetParametersStatus& S, const TLumaVISO_MaskConfiguration& M,

@@ -93,6 +93,11 @@ void ApplyObjectPipelineState(const TQMT_ObjectPipelineState& P, D3D12_GRAPHICS_
   b.SrcBlend = P.SrcBlend, b.DestBlend = P.DestBlend, b.BlendOp = P.BlendOp;
   b.SrcBlendAlpha = P.SrcBlendAlpha, b.DestBlendAlpha = P.DestBlendAlpha, b.BlendOpAlpha = P.BlendOpAlpha;
   b.RenderTargetWriteMask = uint8_t(P.RenderTargetWriteMask & 0xF);
+  b.LogicOpEnable = P.LogicOpEnable;
+  G.RasterizerState.FillMode = P.FillMode;
+  G.RasterizerState.MultisampleEnable = P.MultisampleEnable;
+  G.RasterizerState.AntialiasedLineEnable = P.AntialiasedLineEnable;
+  G.PrimitiveTopologyType = P.PrimitiveTopologyType;
   // The description's own blend and depth states hold, not the backend's shortcuts.
   G.BlendMode = bmOpaque;
   G.DepthEnable = false;

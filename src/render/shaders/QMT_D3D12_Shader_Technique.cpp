@@ -194,10 +194,15 @@ void HashGraphics(TKeyChain& h, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g, con
     h(b.DestBlendAlpha);
     h(b.BlendOpAlpha);
     h(b.RenderTargetWriteMask);
+    h(b.LogicOpEnable);
+    h(b.LogicOp);
   }
   h(g.RasterizerState.CullMode);
   h(g.RasterizerState.FrontCounterClockwise);
   h(g.RasterizerState.DepthClipEnable);
+  h(g.RasterizerState.FillMode);
+  h(g.RasterizerState.MultisampleEnable);
+  h(g.RasterizerState.AntialiasedLineEnable);
   h(g.DepthStencilState.DepthEnable);
   h(g.DepthStencilState.DepthWriteMask);
   h(g.DepthStencilState.DepthFunc);
@@ -208,7 +213,8 @@ void HashGraphics(TKeyChain& h, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& g, con
 bool SameBlend(const D3D12_RENDER_TARGET_BLEND_DESC& a, const D3D12_RENDER_TARGET_BLEND_DESC& b) {
   return a.BlendEnable == b.BlendEnable && a.SrcBlend == b.SrcBlend && a.DestBlend == b.DestBlend &&
          a.BlendOp == b.BlendOp && a.SrcBlendAlpha == b.SrcBlendAlpha && a.DestBlendAlpha == b.DestBlendAlpha &&
-         a.BlendOpAlpha == b.BlendOpAlpha && a.RenderTargetWriteMask == b.RenderTargetWriteMask;
+         a.BlendOpAlpha == b.BlendOpAlpha && a.RenderTargetWriteMask == b.RenderTargetWriteMask &&
+         a.LogicOpEnable == b.LogicOpEnable && a.LogicOp == b.LogicOp;
 }
 
 bool SameInput(const D3D12_INPUT_ELEMENT_DESC& a, const D3D12_INPUT_ELEMENT_DESC& b) {
@@ -229,6 +235,9 @@ bool SameGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& a, const D3D12_GRAPH
       a.RasterizerState.CullMode != b.RasterizerState.CullMode ||
       a.RasterizerState.FrontCounterClockwise != b.RasterizerState.FrontCounterClockwise ||
       a.RasterizerState.DepthClipEnable != b.RasterizerState.DepthClipEnable ||
+      a.RasterizerState.FillMode != b.RasterizerState.FillMode ||
+      a.RasterizerState.MultisampleEnable != b.RasterizerState.MultisampleEnable ||
+      a.RasterizerState.AntialiasedLineEnable != b.RasterizerState.AntialiasedLineEnable ||
       a.DepthStencilState.DepthEnable != b.DepthStencilState.DepthEnable ||
       a.DepthStencilState.DepthWriteMask != b.DepthStencilState.DepthWriteMask ||
       a.DepthStencilState.DepthFunc != b.DepthStencilState.DepthFunc ||

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cfloat>
+#include <optional>
 #include <set>
 
 using namespace lvtest;
@@ -50,36 +51,41 @@ class RendererSamplerTables : public RendererFixture {
     return n;
   }
 
+  // A pipeline of this root signature: full-target positions and the pixel shader PixelHLSL.
+  void MakePipeline(TQMT_Renderer_D3D12_RenderState& State, const char* PixelHLSL) {
+    VS = CompileGLSL(R"(#version 450
+layout(location = 0) in vec2 Pos;
+void main() { gl_Position = vec4(Pos, 0, 1); })",
+                     ShaderStage::Vertex);
+    PS = CompileHLSL(PixelHLSL, ShaderStage::Fragment);
+    ASSERT_FALSE(VS.empty() || PS.empty());
+    State.StateDesc.Desc_Type = st_Graphics;
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = State.StateDesc.Graphics;
+    g.VS = {VS.data(), VS.size()};
+    g.PS = {PS.data(), PS.size()};
+    g.InputLayout = {{0, 16, 0, 0}};
+    g.VertexStride = 8;
+    g.RTVFormats[0] = 28;
+    ASSERT_EQ(R->D3D12_CreateRenderState(State, &RS, QStringLiteral("TwoTables")), S_OK)
+        << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  }
+
   TQMT_Renderer_D3D12_RootSignature RS;
+  std::vector<uint8_t> VS, PS;
 };
 
 TEST_F(RendererSamplerTables, TheSecondTableReachesTheShaderBesideTheFirst) {
   // A 2 x 1 picture, red then green, read at u = 1.25: wrapped that is the red texel, clamped
   // the green one. The first sampler's reading goes to red and green, the second's to blue and alpha.
-  const std::vector<uint8_t> VS = CompileGLSL(R"(#version 450
-layout(location = 0) in vec2 Pos;
-void main() { gl_Position = vec4(Pos, 0, 1); })",
-                                              ShaderStage::Vertex);
-  const std::vector<uint8_t> PS = CompileHLSL(R"(
+  TQMT_Renderer_D3D12_RenderState state;
+  ASSERT_NO_FATAL_FAILURE(MakePipeline(state, R"(
 Texture2D Picture : register(t0);
 SamplerState Samplers[2] : register(s0);
 float4 main() : SV_Target {
   const float4 a = Picture.SampleLevel(Samplers[0], float2(1.25, 0.5), 0);
   const float4 b = Picture.SampleLevel(Samplers[1], float2(1.25, 0.5), 0);
   return float4(a.rg, b.rg);
-})",
-                                              ShaderStage::Fragment);
-  ASSERT_FALSE(VS.empty() || PS.empty());
-  TQMT_Renderer_D3D12_RenderState state;
-  state.StateDesc.Desc_Type = st_Graphics;
-  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = state.StateDesc.Graphics;
-  g.VS = {VS.data(), VS.size()};
-  g.PS = {PS.data(), PS.size()};
-  g.InputLayout = {{0, 16, 0, 0}};
-  g.VertexStride = 8;
-  g.RTVFormats[0] = 28;
-  ASSERT_EQ(R->D3D12_CreateRenderState(state, &RS, QStringLiteral("TwoTables")), S_OK)
-      << CapturedLines().join(QLatin1Char('\n')).toStdString();
+})"));
 
   const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
   TQMT_Renderer_Texture picture;
@@ -133,6 +139,59 @@ float4 main() : SV_Target {
     targets[i].Release();
   }
   picture.Release();
+}
+
+// A table handed to a draw may hold the view of the very target the draw renders into (the
+// object tables hold every texture): the shader indexing it must see no view in the target's
+// attachment layout, so the draw reads nothing there and the validation layer stays silent.
+TEST_F(RendererSamplerTables, ADrawsOwnTargetInItsTableReadsAsEmpty) {
+  TQMT_Renderer_D3D12_RenderState state;
+  ASSERT_NO_FATAL_FAILURE(MakePipeline(state, R"(
+Texture2D Picture : register(t0);
+SamplerState Samplers[2] : register(s0);
+float4 main() : SV_Target {
+  return float4(0.2, 0.4, 0.6, 1) + Picture.SampleLevel(Samplers[0], float2(0.5, 0.5), 0);
+})"));
+
+  TQMT_Renderer_Texture target;
+  D3D12_RESOURCE_DESC desc = TextureDesc(4, 4, 28, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+  D3D12_SHADER_RESOURCE_VIEW_DESC srv;
+  srv.ViewDimension = 4;
+  ASSERT_EQ(R->D3D12_CreateOrUpdate_Texture_WaitFor(QStringLiteral("OwnTarget"), target, desc, srv,
+                                                    D3D12_HEAP_TYPE_READBACK, R->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV,
+                                                    nullptr, D3D12_RESOURCE_STATE_COMMON, nullptr, nullptr, 0, 0),
+            S_OK);
+  TQMT_Renderer_Surface surface;
+  ASSERT_EQ(target.GetSurfaceLevel(0, surface), S_OK);
+  TQMT_D3D12_Descriptor textureTable[1] = {*DescriptorFromHandle(target.SRVData.SRVDescriptorHandle12)};
+  ASSERT_TRUE(textureTable[0].ImageView);
+  TQMT_D3D12_Descriptor samplers[2];
+  ASSERT_TRUE(R->D3D12_CreateSampler(Point(kClamp), {size_t(&samplers[0])}));
+  ASSERT_TRUE(R->D3D12_CreateSampler(Point(kClamp), {size_t(&samplers[1])}));
+
+  const float quad[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  TQMT_Renderer_VertexBufferArrayArray quads(3, QStringLiteral("OwnTarget"));
+  quads.Next_Frame();
+  TQMT_D3D12_Renderer_CommandManager* m = R->FD3D12_CommandManager_Graphics;
+  ASSERT_EQ(R->D3D12_CommandManager_EnterBeginRecording(m, false), S_OK);
+  R->D3D12_ClearRendertargetRect(&surface, TD3DColorValue{1, 1, 1, 1}, nullptr, m, true);
+  ASSERT_EQ(R->SetRendertargetAndDepthStencilBuffer(&surface, nullptr, QString(), m, false, 0), S_OK);
+  vkCmdBindPipeline(m->CommandList()->Buffer(), VK_PIPELINE_BIND_POINT_GRAPHICS, state.PipelineState->Pipeline);
+  m->CommandList()->SetGraphicsRootSignature(RS.RootSignature);
+  m->Renderer_CommandList().SetViewport12(D3D12_VIEWPORT{0, 0, 4, 4, 0, 1});
+  m->CommandList()->RSSetScissorRect({0, 0, 4, 4});
+  R->D3D12_SetGraphicsRootDescriptorTable(m, 0, {uint64_t(size_t(textureTable))});
+  R->D3D12_SetGraphicsRootDescriptorTable(m, 1, {uint64_t(size_t(samplers))});
+  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, quads, 5, 4, 8, quad, m, nullptr,
+                                                 D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
+  ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
+
+  const std::vector<uint8_t> px = ReadBack(*R, target);
+  ASSERT_EQ(px.size(), size_t(4) * 4 * 4);
+  const uint8_t expected[4] = {51, 102, 153, 255};  // the white target is not read
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(px[size_t(k)], expected[k], 1) << "channel " << k;
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+  target.Release();
 }
 
 TEST_F(RendererSamplerTables, ManyBindsOverManyRecordingsKeepThePoolsTheyGrewTo) {
@@ -210,9 +269,10 @@ TEST_F(RendererSamplers, AFullCacheLogsOnceAndTheSlotKeepsItsSampler) {
   EXPECT_EQ(lines.size(), 1) << CapturedLines().join(QLatin1Char('\n')).toStdString();
 }
 
-// What the device is asked for: the Direct3D filter bits, address modes, the nearest of the
-// three Vulkan border colours, anisotropy and comparison only with their filters, and the
-// whole chain for an open maximum level.
+// What the device is asked for (lavapipe offers exact border colours, min/max reduction and
+// mirror-once): the Direct3D filter bits, address modes, a fixed border colour where it is one,
+// else the exact colour, anisotropy and comparison only with their filters, and the whole chain
+// for an open maximum level.
 struct CreateInfoCase {
   const char* Name;
   D3D12_SAMPLER_DESC Desc;
@@ -222,6 +282,7 @@ struct CreateInfoCase {
   VkBorderColor Border;
   VkBool32 Anisotropy, Compare;
   float MaxLod;
+  std::optional<VkSamplerReductionMode> Reduction = std::nullopt;
 };
 class SamplerCreateInfo : public RendererFixture, public testing::WithParamInterface<CreateInfoCase> {};
 
@@ -241,12 +302,24 @@ TEST_P(SamplerCreateInfo, FollowsTheDescription) {
   const CreateInfoCase& c = GetParam();
   TQMT_D3D12_SamplerCache* cache = R->SamplerCache();
   ASSERT_TRUE(cache);
-  const VkSamplerCreateInfo sci = cache->CreateInfo(c.Desc);
+  TQMT_D3D12_SamplerChain chain;
+  const VkSamplerCreateInfo sci = cache->CreateInfo(c.Desc, chain);
   EXPECT_EQ(sci.magFilter, c.Mag);
   EXPECT_EQ(sci.minFilter, c.Min);
   EXPECT_EQ(sci.mipmapMode, c.Mip);
   EXPECT_EQ(sci.addressModeU, c.U);
   EXPECT_EQ(sci.borderColor, c.Border);
+  if (c.Border == VK_BORDER_COLOR_FLOAT_CUSTOM_EXT) {
+    ASSERT_EQ(sci.pNext, &chain.Border);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(chain.Border.customBorderColor.float32[k], c.Desc.BorderColor[k], 1.0 / 1024);
+  }
+  if (c.Reduction) {
+    const void* reduction = sci.pNext == &chain.Border ? chain.Border.pNext : sci.pNext;
+    ASSERT_EQ(reduction, &chain.Reduction);
+    EXPECT_EQ(chain.Reduction.reductionMode, *c.Reduction);
+  } else {
+    EXPECT_NE(sci.pNext, &chain.Reduction);
+  }
   EXPECT_EQ(sci.anisotropyEnable, c.Anisotropy);
   EXPECT_EQ(sci.compareEnable, c.Compare);
   if (c.Compare) EXPECT_EQ(sci.compareOp, VK_COMPARE_OP_LESS);
@@ -264,15 +337,21 @@ INSTANTIATE_TEST_SUITE_P(
         CreateInfoCase{"LinearMirrorOpenChain", Desc(0x15, 2, {0, 0, 0, 0}, FLT_MAX), VK_FILTER_LINEAR,
                        VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT,
                        VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK, VK_FALSE, VK_FALSE, 1000},
-        CreateInfoCase{"MagLinearOnlyOpaqueWhiteBorder", Desc(0x04, kBorder, {0.9f, 0.8f, 1, 1}, 4),
+        CreateInfoCase{"MagLinearOnlyExactBorder", Desc(0x04, kBorder, {0.25f, 0.5f, 0.75f, 1}, 4),
                        VK_FILTER_LINEAR, VK_FILTER_NEAREST, VK_SAMPLER_MIPMAP_MODE_NEAREST,
-                       VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER, VK_BORDER_COLOR_FLOAT_OPAQUE_WHITE, VK_FALSE, VK_FALSE,
+                       VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER, VK_BORDER_COLOR_FLOAT_CUSTOM_EXT, VK_FALSE, VK_FALSE,
                        4},
-        CreateInfoCase{"ClampDarkOpaqueBorder", Desc(0x10, kClamp, {0.2f, 0.1f, 0, 0.9f}, 2), VK_FILTER_NEAREST,
+        CreateInfoCase{"ClampOpaqueBlackBorder", Desc(0x10, kClamp, {0, 0, 0, 1}, 2), VK_FILTER_NEAREST,
                        VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE,
                        VK_BORDER_COLOR_FLOAT_OPAQUE_BLACK, VK_FALSE, VK_FALSE, 2},
+        CreateInfoCase{"MinimumOfLinearMirrorOnce", Desc(0x115, 5, {0, 0, 0, 0}, 1), VK_FILTER_LINEAR,
+                       VK_FILTER_LINEAR, VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE,
+                       VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK, VK_FALSE, VK_FALSE, 1, VK_SAMPLER_REDUCTION_MODE_MIN},
+        CreateInfoCase{"MaximumOfPoint", Desc(0x180, kWrap, {0, 0, 0, 0}, 1), VK_FILTER_NEAREST, VK_FILTER_NEAREST,
+                       VK_SAMPLER_MIPMAP_MODE_NEAREST, VK_SAMPLER_ADDRESS_MODE_REPEAT,
+                       VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK, VK_FALSE, VK_FALSE, 1, VK_SAMPLER_REDUCTION_MODE_MAX},
         CreateInfoCase{"Anisotropic", Desc(0x55, 5, {0, 0, 0, 0}, FLT_MAX), VK_FILTER_LINEAR, VK_FILTER_LINEAR,
-                       VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT,
+                       VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE,
                        VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK, VK_TRUE, VK_FALSE, 1000},
         CreateInfoCase{"Comparison", Desc(0x95, kClamp, {1, 1, 1, 1}, 1), VK_FILTER_LINEAR, VK_FILTER_LINEAR,
                        VK_SAMPLER_MIPMAP_MODE_LINEAR, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE,

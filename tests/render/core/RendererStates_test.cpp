@@ -5,6 +5,9 @@
 #include "RendererFixture.h"
 #include "Techniques.h"
 
+#include <algorithm>
+#include <array>
+
 using namespace lvtest;
 
 namespace {
@@ -286,6 +289,31 @@ TQMT_D3D12_Renderer_CommandManager* BeginDrawInto(TQMT_D3D_Renderer& R, TQMT_Ren
   return m;
 }
 
+// Three vertices (x, y pairs) drawn with the pipeline in Colour over a 16 x 16 target cleared
+// to Clear; its pixels (empty, with a test failure, when it cannot be drawn).
+std::vector<uint8_t> DrawThree(TQMT_D3D_Renderer& R, const TQMT_Renderer_D3D12_RenderState& State, uint32_t Topology,
+                               const float (&Vertices)[6], const std::array<float, 4>& Colour,
+                               const TD3DColorValue& Clear) {
+  TQMT_Renderer_D3D12_RootSignature& rs = R.FD3D12_RootSignature_Compute_RGB_to_YUV;
+  TQMT_Renderer_VertexBufferArrayArray vertices(3, QStringLiteral("Three"));
+  vertices.Next_Frame();
+  TQMT_Renderer_Texture target;
+  TQMT_Renderer_Surface surface;
+  TQMT_D3D12_Renderer_CommandManager* m = BeginDrawInto(R, target, surface, 16, 16, State, rs, false);
+  if (!m) return {};
+  R.D3D12_ClearRendertargetRect(&surface, Clear, nullptr, m, true);
+  TQMT_Renderer_ConstantBuffer_Basics basics;
+  std::copy(Colour.begin(), Colour.end(), basics.cColor);
+  R.D3D12_SetGraphicsRoot32BitConstants(m, 0, 14, &basics);
+  EXPECT_TRUE(SUCCEEDED(R.D3D12_DrawInstancedUP(m, vertices, Topology, 3, 8, Vertices, m, nullptr,
+                                                D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
+  EXPECT_EQ(R.D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
+  std::vector<uint8_t> px = ReadBack(R, target);
+  EXPECT_EQ(px.size(), size_t(16) * 16 * 4);
+  target.Release();
+  return px;
+}
+
 // Front faces as Direct3D sees them: the winding a triangle has on the screen decides, so a
 // triangle that is clockwise on the screen is a front face by default and survives back-face
 // culling; counter-clockwise fronts turn the rule around.
@@ -313,25 +341,12 @@ TEST_P(RendererWinding, TheScreenWindingDecidesWhatIsCulled) {
   // clockwise (Direct3D's y points up in clip space, down on the screen).
   const float clockwise[6] = {-1, 1, 1, 1, -1, -1};
   const float counter[6] = {-1, 1, -1, -1, 1, 1};
-  TQMT_Renderer_VertexBufferArrayArray triangles(3, QStringLiteral("Winding"));
-  triangles.Next_Frame();
-  TQMT_Renderer_Texture target;
-  TQMT_Renderer_Surface surface;
-  TQMT_D3D12_Renderer_CommandManager* m = BeginDrawInto(*R, target, surface, 16, 16, state, rs, true);
-  ASSERT_TRUE(m);
-  TQMT_Renderer_ConstantBuffer_Basics basics;
-  for (float& f : basics.cColor) f = 1.0f;
-  R->D3D12_SetGraphicsRoot32BitConstants(m, 0, 14, &basics);
-  EXPECT_TRUE(SUCCEEDED(R->D3D12_DrawInstancedUP(m, triangles, 4, 3, 8, c.ScreenClockwise ? clockwise : counter, m,
-                                                 nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false)));
-  ASSERT_EQ(R->D3D12_CommandManager_EndExecuteAndLeave(m), S_OK);
-
-  const std::vector<uint8_t> px = ReadBack(*R, target);
+  const std::vector<uint8_t> px =
+      DrawThree(*R, state, 4, c.ScreenClockwise ? clockwise : counter, {1, 1, 1, 1}, TD3DColorValue{0, 0, 0, 0});
   ASSERT_EQ(px.size(), size_t(16) * 16 * 4);
   // Pixel (2, 2) lies inside the triangle, (13, 13) outside it.
   EXPECT_EQ(px[(2 * 16 + 2) * 4], c.Drawn ? 255 : 0);
   EXPECT_EQ(px[(13 * 16 + 13) * 4], 0);
-  target.Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,6 +358,63 @@ INSTANTIATE_TEST_SUITE_P(
                     WindingCase{"ClockwiseBackOfCounterClockwiseFrontsIsCulled", true, 3, true, false},
                     WindingCase{"WithoutCullingBothWindingsDraw", false, 1, false, true}),
     [](const testing::TestParamInfo<WindingCase>& i) { return std::string(i.param.Name); });
+
+
+// Fill mode, topology and logic operation of a pipeline: one triangle over a cleared 16 x 16
+// target (clear (51, 102, 153), drawn colour (255, 0, 255)). Solid fills it, wireframe only its
+// edges, a point pipeline only its corners; a logic operation combines the colours as it says,
+// but not beside blending.
+struct RasterCase {
+  const char* Name;
+  uint32_t FillMode, TopologyType, DrawTopology;  // draw: 1 point list, 4 triangle list
+  int32_t LogicOp;                               // -1 off
+  bool Blend;
+  std::array<uint8_t, 4> Inside;                 // pixel (6, 6)
+  int Painted[2];                                // pixels other than the clear colour, min and max
+};
+class RendererRaster : public RendererFixture, public testing::WithParamInterface<RasterCase> {};
+
+TEST_P(RendererRaster, DrawsWhatTheModeSays) {
+  const RasterCase c = GetParam();
+  const FlatColour shaders;
+  ASSERT_FALSE(shaders.VS.empty() || shaders.PS.empty());
+  TQMT_Renderer_D3D12_RenderState state;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = shaders.Describe(state);
+  g.RasterizerState.FillMode = c.FillMode;
+  g.PrimitiveTopologyType = c.TopologyType;
+  g.TriangleStrip = false;
+  D3D12_RENDER_TARGET_BLEND_DESC& b = g.BlendState.RenderTarget[0];
+  b.LogicOpEnable = c.LogicOp >= 0;
+  b.LogicOp = uint32_t(std::max(c.LogicOp, 0));
+  b.BlendEnable = c.Blend;  // one and zero: the drawn colour replaces
+  TQMT_Renderer_D3D12_RootSignature& rs = R->FD3D12_RootSignature_Compute_RGB_to_YUV;
+  ASSERT_EQ(R->D3D12_CreateRenderState(state, &rs, QStringLiteral("Raster")), S_OK);
+
+  // Top left, top right, bottom left: corners at pixels (4.4, 4.4), (11.6, 4.4), (4.4, 11.6).
+  const float triangle[6] = {-0.45f, 0.45f, 0.45f, 0.45f, -0.45f, -0.45f};
+  const std::vector<uint8_t> px =
+      DrawThree(*R, state, c.DrawTopology, triangle, {1, 0, 1, 1}, TD3DColorValue{0.2f, 0.4f, 0.6f, 1});
+  ASSERT_EQ(px.size(), size_t(16) * 16 * 4);
+  const uint8_t* inside = &px[(6 * 16 + 6) * 4];
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(inside[k], c.Inside[k], 1) << "component " << k;
+  int painted = 0;
+  for (size_t i = 0; i < px.size(); i += 4)
+    painted += std::abs(px[i] - 51) > 1 || std::abs(px[i + 1] - 102) > 1 || std::abs(px[i + 2] - 153) > 1;
+  EXPECT_GE(painted, c.Painted[0]);
+  EXPECT_LE(painted, c.Painted[1]);
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
+constexpr std::array<uint8_t, 4> kClear{51, 102, 153, 255}, kDrawn{255, 0, 255, 255};
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RendererRaster,
+    testing::Values(RasterCase{"SolidFills", 3, 3, 4, -1, false, kDrawn, {25, 40}},
+                    RasterCase{"WireframeDrawsOnlyTheEdges", 2, 3, 4, -1, false, kClear, {12, 30}},
+                    RasterCase{"PointPipelineDrawsTheCorners", 3, 1, 1, -1, false, kClear, {1, 3}},
+                    RasterCase{"XorCombinesTheColours", 3, 3, 4, 10, false, {204, 102, 102, 0}, {25, 40}},
+                    RasterCase{"InvertTurnsTheTargetOver", 3, 3, 4, 5, false, {204, 153, 102, 0}, {25, 40}},
+                    RasterCase{"NoLogicOperationBesideBlending", 3, 3, 4, 10, true, kDrawn, {25, 40}}),
+    [](const testing::TestParamInfo<RasterCase>& i) { return std::string(i.param.Name); });
 
 
 // Root constant-buffer views: effect code reading b2 and b3 of the object root signature gets the

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -191,8 +192,9 @@ TEST_F(ImageDraw, PointShowsOneTexelLinearTheMixAndAChangeShowsInTheNextFrame) {
 // what lies beyond 1, inside it the picture stays.
 struct AddressCase {
   const char* Name;
-  int32_t Mode;  // status value: 0 wrap, 1 mirror, 2 clamp, 3 border
+  int32_t Mode;  // status value: 0 wrap, 1 mirror, 2 clamp, 3 border, 4 mirror once
   TRGBA At40, At56;
+  std::array<float, 4> Border{1, 1, 1, 1};
 };
 class ImageDrawAddress : public ImageDraw, public testing::WithParamInterface<AddressCase> {};
 
@@ -200,7 +202,7 @@ TEST_P(ImageDrawAddress, DecidesWhatLiesBeyondThePicture) {
   const AddressCase& c = GetParam();
   TLumaVISO_MaskConfiguration& mask = Object.S.FadeParametersStatus.MaskConfig[0];
   mask.Scaling = {0.5f, 0.5f};
-  mask.BorderColor = TQMT_Value4(1, 1, 1, 1);
+  mask.BorderColor = TQMT_Value4(c.Border[0], c.Border[1], c.Border[2], c.Border[3]);
   Object.S.SetParametersStatus.TexAddressU[0] = Object.S.SetParametersStatus.TexAddressV[0] = c.Mode;
   LoadFourColours();
   const std::vector<uint8_t> px = DrawnFrame();
@@ -214,8 +216,43 @@ INSTANTIATE_TEST_SUITE_P(Modes, ImageDrawAddress,
                          testing::Values(AddressCase{"Wrap", 0, kQuadrant[0], kQuadrant[3]},
                                          AddressCase{"Mirror", 1, kQuadrant[3], kQuadrant[0]},
                                          AddressCase{"Clamp", 2, kQuadrant[3], kQuadrant[3]},
-                                         AddressCase{"Border", 3, {255, 255, 255}, {255, 255, 255}}),
+                                         AddressCase{"Border", 3, {255, 255, 255}, {255, 255, 255}},
+                                         // Any colour, not only the three fixed ones.
+                                         AddressCase{"ExactBorder", 3, {64, 128, 191}, {64, 128, 191}, {0.25f, 0.5f, 0.75f, 1}},
+                                         // Mirrored about 0 only: beyond 1 the edge stays.
+                                         AddressCase{"MirrorOnce", 4, kQuadrant[3], kQuadrant[3]}),
                          [](const testing::TestParamInfo<AddressCase>& i) { return std::string(i.param.Name); });
+
+// The fill mode reaches the pipeline: solid fills the picture, wireframe draws only the edges
+// of its triangles, points only their corners.
+struct FillCase {
+  const char* Name;
+  TDrawFillMode Mode;
+  bool CentreDrawn;
+  int Painted[2];  // pixels other than the black background, min and max
+};
+class ImageDrawFill : public ImageDraw, public testing::WithParamInterface<FillCase> {};
+
+TEST_P(ImageDrawFill, DrawsWhatTheModeSays) {
+  const FillCase& c = GetParam();
+  // Half size in the middle, so every edge and corner lies inside the frame.
+  Object.Actual_WorldMatrix = Matrix_Scaling(0.5f, 0.5f, 1);
+  Object.S.SetParametersStatus.DrawFillMode = c.Mode;
+  LoadFourColours();
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64) * 64 * 4);
+  Expect(px, 20, 26, c.CentreDrawn ? kQuadrant[0] : TRGBA{0, 0, 0});  // off both diagonals
+  int painted = 0;
+  for (size_t i = 0; i < px.size(); i += 4) painted += px[i] > 8 || px[i + 1] > 8 || px[i + 2] > 8;
+  EXPECT_GE(painted, c.Painted[0]);
+  EXPECT_LE(painted, c.Painted[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImageDrawFill,
+                         testing::Values(FillCase{"Solid", dfmSolid, true, {32 * 32 - 64, 32 * 32 + 64}},
+                                         FillCase{"Wireframe", dfmWireframe, false, {3 * 28, 6 * 34}},
+                                         FillCase{"Points", dfmPoint, false, {1, 16}}),
+                         [](const testing::TestParamInfo<FillCase>& i) { return std::string(i.param.Name); });
 
 // What the GPU reads: the current entry of a ring, copied out of its host-visible buffer.
 template <typename T>
