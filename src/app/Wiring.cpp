@@ -96,7 +96,7 @@ void RendererHaltWithLastLogLine(int32_t ExitCode) {
 void InstallProgramHooks() {
   InstallCoreHooks();
   InstallMainWindowSplashHooks();  // the core set-up shows the splash
-  InstallProjectHooks();
+  InstallProjectHooks();  // SetSearchPathProjectHook
   InstallUIFoundationHooks();
   InstallTimelineHooks();
   RegisterControlTrackClasses();
@@ -125,6 +125,7 @@ void InstallProgramHooks() {
   SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
 }
 
+// InstallMainWindowHooks also sets the theme's main-window hook (SetThemeMainWindowHook).
 void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
 
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
@@ -171,6 +172,8 @@ void RemoveProgramHooks() {
   RemoveCoreHooks();
 }
 
+// Not hook slots and left empty in the program: TORVDialogWithTimeOut::SetShownHook (tests watch
+// the message boxes they answer; the program shows them to the operator).
 const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
   // Each later subsystem takes its entries off as it installs them; the comment names the setter
   // it will call.
