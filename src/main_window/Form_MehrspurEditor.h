@@ -21,6 +21,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QAction;
 class QHBoxLayout;
@@ -353,7 +354,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   // The renderer's initialisation count and (wanted antialiasing mode + 1) x that count the
   // two submenus were last built for.
   int32_t FFullscreenMenuTag = -1;
-  int64_t FAntiAliasingMenuTag = -1;
+  // The initialisation count and wanted mode the antialiasing submenu was built for.
+  std::pair<int32_t, int32_t> FAntiAliasingMenuTag{-1, -1};
   int64_t FSpeedTag = std::numeric_limits<int64_t>::min();
   int32_t FShownPlaybackVolume = 999999;
   // Guards the two volume texts the render thread reads.

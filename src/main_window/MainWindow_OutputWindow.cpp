@@ -211,7 +211,7 @@ void TFormMehrspurEditor::UpdateOutputModeMenus() {
     m->Build_FullscreenResolutionSubMenu(PopupMenu_lumaVISO_FullscreenResolutions,
                                          PopupMenu_lumaVISO_FullscreenResolutions->menuAction(), nullptr);
   }
-  const int64_t aa = int64_t(r->FAntialiasingMode_Wanted + 1) * inits;
+  const std::pair<int32_t, int32_t> aa{inits, int32_t(r->FAntialiasingMode_Wanted)};
   if (aa != FAntiAliasingMenuTag) {
     FAntiAliasingMenuTag = aa;
     m->Build_AntiAliasingModesSubMenu(MI_lumaVISO_AntiAliasingModes, MI_lumaVISO_AntiAliasingModes->menuAction());
