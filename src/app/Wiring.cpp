@@ -210,7 +210,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
       {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
-      {"VisualTracksASCEnvironment", "timeline (tracks like the one under the mouse, next mode), transport (macro loading)"},  // SetVisualTracksASCEnvironment
   };
   return list;
 }

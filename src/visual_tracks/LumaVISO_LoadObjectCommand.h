@@ -475,13 +475,17 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
 // own, only the base command's track allowed, no macro loading.
 struct IVisualTracksASCEnvironment {
   virtual ~IVisualTracksASCEnvironment() = default;
-  // The timeline's next mouse mode (or its current one when that is 0).
-  virtual int32_t TimelineMode() { return 0; }
-  // Adds the tracks (class, address) whose selection state equals the track under the mouse.
-  virtual void AddTracksLikeTheOneUnderTheMouse(std::vector<std::pair<TSpurControlClass, int32_t>>& /*Tracks*/) {}
+  // The next mouse mode of Store's timeline (or its current one when that is 0).
+  virtual int32_t TimelineMode(TCommandListmanager* /*Store*/) { return 0; }
+  // Adds the tracks (class, address) of Store's timeline whose selection state equals that of
+  // the object track under the mouse.
+  virtual void AddTracksLikeTheOneUnderTheMouse(TCommandListmanager* /*Store*/,
+                                                std::vector<std::pair<TSpurControlClass, int32_t>>& /*Tracks*/) {}
   virtual bool MacroLoading() { return false; }
 };
 void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook);
+// The program's environment: the project's timeline and the transport.
+IVisualTracksASCEnvironment& ProgramVisualTracksASCEnvironment();
 // Key state (negative while down) and the program clock in ms, for the auto selection;
 // nullptr: GetAsyncKeyStateIfActive and GetGlobalMSecClock. Tests drive them.
 using TASCKeyStateFunc = int16_t (*)(int VirtualKey);

@@ -13,6 +13,9 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/MehrSpurProjekt.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "timeline/MehrSpur_Component.h"
+#include "timeline/MehrSpur_Component_SpurControl.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <algorithm>
@@ -269,6 +272,39 @@ void Executer(TLumaVISOObjectLoadObjectCommand* LO, int32_t Mode, bool Force) {
 }  // namespace
 
 void SetVisualTracksASCEnvironment(IVisualTracksASCEnvironment* Hook) { gEnvironment.Set(Hook); }
+
+namespace {
+TMehrSpurControl* TimelineOf(TCommandListmanager* Store) {
+  return Store != nullptr ? MehrSpurControlOfStore(Store) : nullptr;
+}
+
+class TProgramASCEnvironment final : public IVisualTracksASCEnvironment {
+ public:
+  int32_t TimelineMode(TCommandListmanager* Store) override {
+    TMehrSpurControl* m = TimelineOf(Store);
+    if (m == nullptr) return 0;
+    return m->FNextMehrSpurModus != msmIdle ? int32_t(m->FNextMehrSpurModus) : int32_t(m->MehrSpurModus());
+  }
+  void AddTracksLikeTheOneUnderTheMouse(TCommandListmanager* Store,
+                                        std::vector<std::pair<TSpurControlClass, int32_t>>& Tracks) override {
+    TMehrSpurControl* m = TimelineOf(Store);
+    TCustomSpurControl* under = m != nullptr ? m->FindTrackAtMouse() : nullptr;
+    if (under == nullptr || under->SpurClass() != ObjectTrack()) return;
+    for (int32_t i = 0; i < m->GetTrackCount(); ++i)
+      if (TCustomSpurControl* t = m->GetTrack(i); t != nullptr && t->GetTrackSelected() == under->GetTrackSelected())
+        Tracks.push_back({t->SpurClass(), t->FAddress});
+  }
+  bool MacroLoading() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t != nullptr && t->IsMacroLoading();
+  }
+};
+}  // namespace
+
+IVisualTracksASCEnvironment& ProgramVisualTracksASCEnvironment() {
+  static TProgramASCEnvironment environment;
+  return environment;
+}
 void SetASCKeyState(TASCKeyStateFunc Func) { gKeyState.store(Func); }
 int16_t LumaVISOKeyState(int VirtualKey) { return KeyState(VirtualKey); }
 void SetASCClock(TASCClockFunc Func) { gClock.store(Func); }
@@ -289,7 +325,7 @@ void TLumaVISOObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomComman
     gASC.Continue = true;
     gASC.AllowedTracks.insert({BaseCommand->ClassType()->SpurControlClass(), BaseCommand->Address()});
     std::vector<std::pair<TSpurControlClass, int32_t>> like;
-    gEnvironment.Get().AddTracksLikeTheOneUnderTheMouse(like);
+    gEnvironment.Get().AddTracksLikeTheOneUnderTheMouse(store, like);
     gASC.AllowedTracks.insert(like.begin(), like.end());
     ReadKeys();
     gASC.Mode = 0;
@@ -368,7 +404,7 @@ bool TLumaVISOObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomComma
       } else {
         ReadKeys();
         IVisualTracksASCEnvironment& env = gEnvironment.Get();
-        const int32_t mode = MehrSpurModus != 0 ? MehrSpurModus : env.TimelineMode();
+        const int32_t mode = MehrSpurModus != 0 ? MehrSpurModus : env.TimelineMode(store);
         const bool single = MainWindowHook().Action_Modes_SingleMode_Active();
         if (gASC.NeedsRebuild || single != gASC.LastSingleMode || mode != gASC.LastMehrSpurModus ||
             gASC.FollowOtherTracks != gASC.LastFollowOtherTracks || gASC.NoShift != gASC.LastNoShift) {

@@ -63,11 +63,13 @@ void InstallVisualTracksHooks() {
   SetWaveMixerObjectAudible(&ObjectDeviceAudible);
   SetWaveMixerObjectPeakData(&ObjectPeakDataSet);
   SetVisualTracksWaveformOverview(&LoadObjectWaveformOverview());
+  SetVisualTracksASCEnvironment(&ProgramVisualTracksASCEnvironment());
   BuildVisualTrackClassLists();
   RegisterVisualTrackClasses();
 }
 
 void RemoveVisualTracksHooks() {
+  SetVisualTracksASCEnvironment(nullptr);
   SetWaveMixerObjectPeakData(nullptr);
   SetVisualTracksWaveformOverview(nullptr);
   SetWaveMixerObjectAudible(nullptr);

@@ -167,13 +167,14 @@ TEST_P(BadInput, FailsOnceLoggedWithoutInfosAndWaitsForAChange) {
   if (name == QLatin1String("UnknownWaveTag")) {
     ASSERT_TRUE(WriteFile(path, MakeWav(8000, 1, 8, 0x1234, 800)));
   }
-  if (name == QLatin1String("AviH264")) {
-    // A well-formed AVI whose stream says H.264; nothing here decodes H.264.
+  if (name == QLatin1String("AviUnknownCodec")) {
+    // A well-formed AVI whose video stream names a codec tag no decoder knows, whatever codecs
+    // the machine has installed.
     const QString mjpg = Dir + QStringLiteral("/j.avi");
     ASSERT_TRUE(RunPipeline(QStringLiteral("videotestsrc num-buffers=5 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
                                            "jpegenc ! avimux ! filesink location=\"%1\"")
                                 .arg(mjpg)));
-    ASSERT_TRUE(WriteFile(path, ReadFile(mjpg).replace("MJPG", "H264")));
+    ASSERT_TRUE(WriteFile(path, ReadFile(mjpg).replace("MJPG", "QZX9")));
   }
   TLogCapture log;
   TQMT_StreamingMediaDataObject d;
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadCase{"Empty", "e.webm", int32_t(0x80040240)},
                       TBadCase{"TextNamedWav", "t.wav", int32_t(0x80040240)},
                       TBadCase{"UnknownWaveTag", "u.wav", int32_t(0x80040255)},
-                      TBadCase{"AviH264", "h.avi", int32_t(0x80040255)},
+                      TBadCase{"AviUnknownCodec", "h.avi", int32_t(0x80040255)},
                       TBadCase{"Missing", "missing.webm", int32_t(0x80040216)}),
     [](const auto& I) { return std::string(I.param.Name); });
 

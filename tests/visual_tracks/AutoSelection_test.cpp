@@ -26,7 +26,8 @@ int64_t FakeClock() { return gNow += gStep; }
 
 class TTracks final : public IVisualTracksASCEnvironment {
  public:
-  void AddTracksLikeTheOneUnderTheMouse(std::vector<std::pair<TSpurControlClass, int32_t>>& Tracks) override {
+  void AddTracksLikeTheOneUnderTheMouse(TCommandListmanager* /*Store*/,
+                                        std::vector<std::pair<TSpurControlClass, int32_t>>& Tracks) override {
     for (int32_t a : Addresses) Tracks.push_back({NamedClassIdentity(QStringLiteral("TLumaVISOObjectSpurControl")), a});
   }
   std::vector<int32_t> Addresses;

@@ -2,6 +2,8 @@
 
 #include "VisualTrackFixture.h"
 
+#include <gmock/gmock.h>
+
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
 
@@ -147,6 +149,42 @@ TEST_F(LoadObjectMouse, MediaDragsGoInStepsOfTenPixels) {
 }  // namespace
 
 namespace {
+
+// The program's auto selection saw only the dragged command's own track and never the timeline's
+// mode: its environment was not installed.
+TEST_F(LoadObjectMouse, TheProgramsAutoSelectionReadsTheTimelineUnderTheMouse) {
+  TLumaVISOObjectSpurControl* other = AddObjectTrack(1, 60);
+  TLumaVISOObjectSpurControl* unselected = AddObjectTrack(2, 60);
+  T->SetTrackSelected(true);
+  other->SetTrackSelected(true);
+  unselected->SetTrackSelected(false);
+  // During an edit the pointer belongs to the track that holds it.
+  Timeline->ActualSpurControl = T;
+  T->MausKeys = 1;
+  T->MausPos = QPoint(10, 10);
+  TCommandListmanager* s = &Project->Store;
+  IVisualTracksASCEnvironment& env = ProgramVisualTracksASCEnvironment();
+  std::vector<std::pair<TSpurControlClass, int32_t>> like;
+  env.AddTracksLikeTheOneUnderTheMouse(s, like);
+  const TSpurControlClass object = TLumaVISOObjectSpurControl::StaticClass()->Identity();
+  EXPECT_THAT(like, testing::UnorderedElementsAre(std::pair(object, 0), std::pair(object, 1)));
+  // The pointer on the unselected track: only tracks unselected like it.
+  Timeline->ActualSpurControl = unselected;
+  unselected->MausKeys = 1;
+  unselected->MausPos = QPoint(10, 10);
+  like.clear();
+  env.AddTracksLikeTheOneUnderTheMouse(s, like);
+  EXPECT_THAT(like, testing::UnorderedElementsAre(std::pair(object, 2)));
+  // The next mode wins over the current one; without a timeline there is no mode.
+  Timeline->FNextMehrSpurModus = msmMoveDauer;
+  EXPECT_EQ(env.TimelineMode(s), int32_t(msmMoveDauer));
+  Timeline->FNextMehrSpurModus = msmIdle;
+  EXPECT_EQ(env.TimelineMode(s), int32_t(Timeline->MehrSpurModus()));
+  TCommandListmanager alone(nullptr, nullptr);
+  EXPECT_EQ(env.TimelineMode(&alone), 0);
+  EXPECT_FALSE(env.MacroLoading());
+  unselected->MausKeys = T->MausKeys = 0;
+}
 
 class LoadObjectScaling : public vttest::VisualStore {
  protected:
