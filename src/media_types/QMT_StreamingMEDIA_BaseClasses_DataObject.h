@@ -5,7 +5,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
-#include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_ValueTypes.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
 
 #include <QString>

@@ -12,6 +12,7 @@
 #include "render/core/QMT_D3D_Renderer_Input.h"
 #include "render/core/QMT_D3D_Renderer_Samplers.h"
 #include "render/core/QMT_D3D_Renderer_Transfer.h"
+#include "render/core/QMT_D3D_Renderer_ValueTypes.h"
 #include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
 #include "render/foundation/QMT_D3D_Renderer_Buffers.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
@@ -87,18 +88,6 @@ struct DXGI_QUERY_VIDEO_MEMORY_INFO {
   uint64_t Budget = 0, CurrentUsage = 0, AvailableForReservation = 0, CurrentReservation = 0;
 };
 
-enum TQMT_RenderAPI : int32_t { rAPI_Direct3D9_Ex, rAPI_Direct3D9_Legacy, rAPI_Direct3D12 };
-enum TQMT_D3D_RenderStage : int32_t { rsRenderContent, rsPrepareShadowMaps };
-enum TQMT_FrameBlendingTechnique : int32_t {
-  fbtLinearBlend,
-  fbtShiftedLinearBlend,
-  fbtFullFrameOnceLinearBlend,
-  fbtSinusBlend,
-  fbtShiftedSinusBlend,
-  fbtFullFrameOnceSinusBlend,
-  fbtNoBlend
-};
-enum TQMT_RendererFreezeScreenMode : int32_t { rfmWaitUntilLoaded, rfmImmediate, frmFreezeUntilManualOFF };
 enum TThreadPriority : int32_t { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 using TNotifyEvent = void (*)(void* Sender);
