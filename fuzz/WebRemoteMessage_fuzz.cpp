@@ -1,6 +1,7 @@
 // libFuzzer target of what web clients send: the bytes as an HTTP request (with the server's
 // header limit), as a WebSocket text through the envelope reader and into the executor (no
-// transport exists, so no row acts), as a request path inside a page folder and as credentials.
+// transport exists, so no row acts), as a request path inside a page folder, as credentials,
+// as an upgrade's Origin header and as log file bytes for ".Get_Log".
 // Nothing may crash, hang or leak, and no path may leave the folder.
 
 #include "FuzzSupport.h"
@@ -54,5 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (!file.isEmpty() && !file.startsWith(QFileInfo(g_Pages).canonicalFilePath() + QLatin1Char('/'))) __builtin_trap();
   (void)WebGivenPassword(text, text);
   (void)WebContentTypeOf(text);
+  static const QStringList own = WebOwnOrigins({QHostAddress(QHostAddress::LocalHost)}, QStringLiteral("showpc"), 8080);
+  // Letter case and trailing slashes aside, only the own origins pass.
+  if (WebOriginAllowed(text, own, QString())) {
+    QString key = text.trimmed().toLower();
+    while (key.endsWith(QLatin1Char('/'))) key.chop(1);
+    if (!own.contains(key)) __builtin_trap();
+  }
+  (void)WebLogText(QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size)), Size % 3 == 0);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MainWindow_PowerEvents.h"
+#include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
 #include "project/MehrSpurProjekt.h"
@@ -1026,6 +1027,7 @@ void TFormMehrspurEditor::DisplayChangeEvent() {
 void TFormMehrspurEditor::Initialize_AfterStartup() {
   MultitrackEditorLog(QStringLiteral("Initialize_AfterStartup..."));
   FActions->Initialize_AfterStartup();
+  RebuildWindowsMenu(MainMenu);
   FEngineInitialized = true;
   ProgramNotRunning = false;
   // The start-up is over: the splash goes, and from now on a click or key closes the about box.

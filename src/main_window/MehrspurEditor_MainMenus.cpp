@@ -3,11 +3,16 @@
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/Form_ORV.h"
 
 #include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +22,8 @@
 namespace {
 
 constexpr int64_t kMs = 10'000;  // positions per millisecond
+// The property of a Windows-menu entry that names its window.
+constexpr const char* kWindowOfEntry = "WindowsMenuWindow";
 const QString kLess = QStringLiteral("<");  // the extra key beside the left Shift
 
 }  // namespace
@@ -241,4 +248,51 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
                              w != work.end() ? w->second : std::function<void()>());
     a->setEnabled(w != work.end());
   }
+}
+
+void RebuildWindowsMenuWindows(QMenu* Menu, const QList<TWindowsMenuWindow>& Windows) {
+  if (!Menu) return;
+  for (QAction* a : Menu->actions()) {
+    if (!a->property(kWindowOfEntry).isValid()) break;
+    Menu->removeAction(a);
+    if (QMenu* sub = a->menu()) delete sub;  // takes its entry with it
+    else delete a;
+  }
+  QAction* before = Menu->actions().isEmpty() ? nullptr : Menu->actions().first();
+  for (const TWindowsMenuWindow& w : Windows) {
+    if (!w.Window) continue;
+    QPointer<QWidget> window = w.Window;
+    auto* sub = new QMenu((w.Tool ? QStringLiteral(" - Tool: ") : QString()) + w.Caption, Menu);
+    sub->setObjectName(QStringLiteral("MI_WindowmanagerSubmenu_") + w.Window->objectName());
+    QAction* show = sub->addAction(QStringLiteral("Activate / Show [") + w.Caption + QLatin1Char(']'));
+    show->setObjectName(QStringLiteral("MI_WindowmanagerWindow_") + w.Window->objectName());
+    QObject::connect(show, &QAction::triggered, sub, [window] {
+      if (!window) return;
+      if (window->isMinimized()) window->showNormal();
+      else window->show();
+      window->raise();
+      window->activateWindow();
+    });
+    QAction* hide = sub->addAction(QStringLiteral("Hide [") + w.Caption + QLatin1Char(']'));
+    hide->setObjectName(QStringLiteral("MI_WindowmanagerWindowHide_") + w.Window->objectName());
+    QObject::connect(hide, &QAction::triggered, sub, [window] {
+      if (window) window->hide();
+    });
+    if (w.Activation) {
+      // Shown beside the item; the key itself stays with the activation action.
+      show->setShortcuts(w.Activation->shortcuts());
+      show->setShortcutContext(Qt::WidgetShortcut);
+    }
+    sub->menuAction()->setProperty(kWindowOfEntry, QVariant::fromValue<QObject*>(w.Window));
+    Menu->insertMenu(before, sub);
+  }
+  if (before && !Windows.isEmpty()) Menu->insertSeparator(before)->setProperty(kWindowOfEntry, 0);
+}
+
+void RebuildWindowsMenu(QMenuBar* MainMenu) {
+  QMenu* menu = MainMenu ? MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows")) : nullptr;
+  QList<TWindowsMenuWindow> windows;
+  for (const QPointer<QWidget>& w : ToolWindowList())
+    if (auto* tool = qobject_cast<TFormORVToolsWindow*>(w.data())) windows.append({tool, tool->windowTitle(), true, nullptr});
+  RebuildWindowsMenuWindows(menu, windows);
 }

@@ -9,6 +9,10 @@
 
 #include <vector>
 
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
 class TActionManager_Main;
 class TMehrspurEditorProjekte;
 
@@ -23,3 +27,18 @@ const std::vector<TMainMenuEntry>& MainMenuEntries();
 // Adds the table's actions that do not exist yet; those with work get their handler and stay
 // enabled, the others are disabled.
 void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& Projekte);
+
+// One window's submenu in the Windows menu: "Activate / Show [" + Caption + "]" (with the
+// shortcut of Activation when given) and "Hide [" + Caption + "]"; a tool window's submenu reads
+// " - Tool: " + Caption.
+struct TWindowsMenuWindow {
+  QWidget* Window = nullptr;
+  QString Caption;
+  bool Tool = false;
+  QAction* Activation = nullptr;
+};
+// Replaces the window submenus at the top of Menu by one per entry, in the list's order.
+void RebuildWindowsMenuWindows(QMenu* Menu, const QList<TWindowsMenuWindow>& Windows);
+// The Windows menu ("MI_Windows") of MainMenu gets the submenus of the tool windows in the
+// program's window list.
+void RebuildWindowsMenu(QMenuBar* MainMenu);

@@ -49,6 +49,8 @@ TFormORVTCPIPServer::TFormORVTCPIPServer(QWidget* AOwner) : TFormORVToolsWindow(
   CheckBox_ServerEnabled = box.CheckBox_Enabled;
   CheckBox_ServerConnected = box.CheckBox_Connected;
   CheckBox_UDP = box.CheckBox_UDP;
+  Access = BuildRemoteAccessBox(this, false);
+  outer->addWidget(Access.GroupBox);
 
   const TRemoteChannelPage page = BuildRemoteChannelPage(this);
   FPage = page;
@@ -83,6 +85,7 @@ TFormORVTCPIPServer::TFormORVTCPIPServer(QWidget* AOwner) : TFormORVToolsWindow(
   connect(CheckBox_ServerEnabled, &QCheckBox::clicked, this, &TFormORVTCPIPServer::CheckBox_ServerEnabledClick);
   connect(CheckBox_UDP, &QCheckBox::clicked, this, &TFormORVTCPIPServer::CheckBox_UDPClick);
   connect(Edit_DataToSend, &QLineEdit::returnPressed, this, [this] { SendData(Edit_DataToSend->text()); });
+  ConnectRemoteAccessBox(Access, kSection, [this] { AccessChanged(); });
 }
 
 TFormORVTCPIPServer::~TFormORVTCPIPServer() {
@@ -122,10 +125,20 @@ void TFormORVTCPIPServer::LoadSecuritySettings() {
   FAllowedPeers.SetInterfaceNetworks(FInterfaces);
   for (const QString& bad : FAllowedPeers.Rejected())
     ServerLog(QStringLiteral("AllowedPeers: ignored entry [") + bad + QLatin1Char(']'));
-  // Kept only as its verifier; a clear text written by hand is replaced at once.
-  const QString stored = GlobalSettings_ReadString(kSection, QStringLiteral("Password"), QString());
-  FPasswordVerifier = EditPassword_VerifierToStore(stored);
-  if (FPasswordVerifier != stored) GlobalSettings_WriteString(kSection, QStringLiteral("Password"), FPasswordVerifier);
+  FPasswordVerifier = LoadRemotePasswordVerifier(kSection);
+}
+
+void TFormORVTCPIPServer::AccessChanged() {
+  const QString bound = SimpleTCPServer1->BindAddress();
+  LoadSecuritySettings();
+  // Connections already taken keep their authentication; new ones meet the new rules.
+  if (SimpleTCPServer1->BindAddress() == bound || !SimpleTCPServer1->Listen()) return;
+  try {
+    SimpleTCPServer1->SetListen(false);
+    SimpleTCPServer1->SetListen(true);
+  } catch (const std::exception& e) {
+    ServerLog(QString::fromUtf8(e.what()));
+  }
 }
 
 bool TFormORVTCPIPServer::InitializeOnce() {
@@ -133,6 +146,7 @@ bool TFormORVTCPIPServer::InitializeOnce() {
   FInitialized = true;
   NextIdleTime = 0;
   Edit_DataToSend->clear();
+  LoadRemoteAccessBox(Access, kSection);
   LoadSecuritySettings();
   try {
     SimpleTCPServer1->SetPort(uint16_t(GlobalSettings_ReadInteger(kSection, QStringLiteral("Port"), 5000)));

@@ -81,6 +81,7 @@ class TFormORVTCPIPServer : public TFormORVToolsWindow {
   QPlainTextEdit* Memo_Log = nullptr;
   TFrame_QMT_CommandsInputsPreset* Frame_QMT_CommandsInputsPreset1 = nullptr;
   TSimpleTCPServer* SimpleTCPServer1 = nullptr;
+  TRemoteAccessBox Access;
 
  private:
   struct TConnectionState {
@@ -105,6 +106,8 @@ class TFormORVTCPIPServer : public TFormORVToolsWindow {
   void ServerLog(const QString& Text);
   void RefreshControls();
   void LoadSecuritySettings();
+  // After an edit of the access fields: a changed bind address takes a listening server anew.
+  void AccessChanged();
   int64_t Now() const;
 
   bool FInitialized = false;

@@ -162,6 +162,8 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
   sl->addWidget(Edit_Page, 1);
   sl->addSpacing(10);
   outer->addWidget(settings);
+  Access = BuildRemoteAccessBox(this, true);
+  outer->addWidget(Access.GroupBox);
   auto* flags = new QHBoxLayout;
   CheckBox_Enabled = new QCheckBox(QStringLiteral("Enabled"), this);
   CheckBox_Active = new QCheckBox(QStringLiteral("Active"), this);
@@ -217,6 +219,14 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
   connect(Memo_GlobalWebCommands, &QPlainTextEdit::textChanged, this,
           [this] { ORVWebCommands_LastChangedTag_INC(); });
   connect(Edit_Page, &QLineEdit::editingFinished, this, [this] { FServer.SetPageFile(Edit_Page->text()); });
+  // A change takes effect at the next idle step, not after the 5 s of the enable check.
+  const auto applySoon = [this] { FNextSetEnabled_IdleTime = 0; };
+  connect(Edit_Port, &QLineEdit::editingFinished, this, applySoon);
+  connect(CheckBox_Enabled, &QCheckBox::toggled, this, applySoon);
+  ConnectRemoteAccessBox(Access, kSection, [this, applySoon] {
+    ReadAccessSettings();
+    applySoon();
+  });
 }
 
 TFormORV_HTTP_Server::~TFormORV_HTTP_Server() {
@@ -262,12 +272,32 @@ void TFormORV_HTTP_Server::LoadSettings() {
   CheckBox_Channels_LogOutput->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Channels_LogOutput"),
                                                                   CheckBox_Channels_LogOutput->isChecked()));
   CheckBox_Enabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), CheckBox_Enabled->isChecked()));
-  FBindAddress = GlobalSettings_ReadString(kSection, QStringLiteral("BindAddress"), FBindAddress);
-  FAllowedPeers = GlobalSettings_ReadString(kSection, QStringLiteral("AllowedPeers"), FAllowedPeers);
-  // Kept only as its verifier; a clear text written by hand is replaced at once.
-  const QString stored = GlobalSettings_ReadString(kSection, QStringLiteral("Password"), QString());
-  FPasswordVerifier = EditPassword_VerifierToStore(stored);
-  if (FPasswordVerifier != stored) GlobalSettings_WriteString(kSection, QStringLiteral("Password"), FPasswordVerifier);
+  LoadRemoteAccessBox(Access, kSection);
+  ReadAccessSettings();
+}
+
+void TFormORV_HTTP_Server::ReadAccessSettings() {
+  FBindAddress = GlobalSettings_ReadString(kSection, QStringLiteral("BindAddress"), QStringLiteral("0.0.0.0"));
+  FAllowedPeers = GlobalSettings_ReadString(kSection, QStringLiteral("AllowedPeers"), QStringLiteral("local"));
+  FAllowedOrigins = GlobalSettings_ReadString(kSection, QStringLiteral("AllowedOrigins"), QString());
+  FPasswordVerifier = LoadRemotePasswordVerifier(kSection);
+}
+
+TWebServerConfig TFormORV_HTTP_Server::WantedConfig() {
+  TWebServerConfig c;
+  c.BindAddress = FBindAddress;
+  c.Port = PortOf(Edit_Port->text());
+  c.PageFile = Edit_Page->text();
+  c.AllowedPeers = FAllowedPeers;
+  c.Interfaces = FInterfaces;
+  c.PasswordVerifier = FPasswordVerifier;
+  c.AllowedOrigins = FAllowedOrigins;
+  return c;
+}
+
+QString TFormORV_HTTP_Server::ConfigKey(const TWebServerConfig& C) {
+  return QStringList{C.BindAddress, QString::number(C.Port), C.AllowedPeers, C.PasswordVerifier, C.AllowedOrigins}.join(
+      QChar(0));
 }
 
 void TFormORV_HTTP_Server::FormWillBeClosed() {
@@ -280,6 +310,7 @@ void TFormORV_HTTP_Server::FormWillBeClosed() {
   GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_Enabled->isChecked());
   GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), FBindAddress);
   GlobalSettings_WriteString(kSection, QStringLiteral("AllowedPeers"), FAllowedPeers);
+  GlobalSettings_WriteString(kSection, QStringLiteral("AllowedOrigins"), FAllowedOrigins);
   SetEnabled(false);
 }
 
@@ -298,16 +329,11 @@ void TFormORV_HTTP_Server::SetEnabled(bool Enabled) {
     WebLog(QStringLiteral("Server.Port:") + QString::number(port));
     Edit_Port->setText(QString::number(port));
   }
-  TWebServerConfig c;
-  c.BindAddress = FBindAddress;
-  c.Port = port;
-  c.PageFile = Edit_Page->text();
-  c.AllowedPeers = FAllowedPeers;
-  c.Interfaces = FInterfaces;
-  c.PasswordVerifier = FPasswordVerifier;
+  const TWebServerConfig c = WantedConfig();
   WebLog(QStringLiteral("Server.Start"));
   QString error;
   if (!FServer.Start(c, error)) throw std::runtime_error(error.toStdString());
+  FRunningConfigKey = ConfigKey(c);
   {
     std::lock_guard<std::recursive_mutex> l(SyncAccess_CS);
     BuildAvailableChannelsList = true;
@@ -336,6 +362,11 @@ void TFormORV_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
     FlushLogView(IdleTime);
     if (IdleTime >= FNextSetEnabled_IdleTime) {
       try {
+        // Port, address, peers, origins or password changed: the server starts anew with them.
+        if (FServer.Active() && CheckBox_Enabled->isChecked() && ConfigKey(WantedConfig()) != FRunningConfigKey) {
+          WebLog(QStringLiteral("Server.Restart (settings changed)"));
+          SetEnabled(false);
+        }
         SetEnabled(CheckBox_Enabled->isChecked());
       } catch (const std::exception& e) {
         // Port 80 without privileges fails every time: retried every 5 s, told once a minute.
@@ -517,9 +548,15 @@ void TFormORV_HTTP_Server::AddDataToChannel_ORV_NET_Adapter(int32_t Address, con
 
 QString TFormORV_HTTP_Server::LastLogPart() {
   QFile f(LogFileName());
-  if (LogFileName().isEmpty() || !f.open(QIODevice::ReadOnly)) return QString();
-  if (f.size() > WebLogAnswerBytes) f.seek(f.size() - WebLogAnswerBytes);
-  return QString::fromUtf8(f.readAll());
+  if (LogFileName().isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    WebLog(QStringLiteral("Get_Log: log file not readable: ") + LogFileName());
+    return QString();
+  }
+  // The file is UTF-16LE: a cut starts on a code unit.
+  const qint64 size = f.size();
+  const bool cut = size > WebLogAnswerBytes;
+  if (cut) f.seek((size - WebLogAnswerBytes + 1) & ~qint64(1));
+  return WebLogText(f.read(WebLogAnswerBytes), cut);
 }
 
 bool TFormORV_HTTP_Server::WebCommand(const TWebPeer& Peer, const QString& Received, const QString& Info,

@@ -7,6 +7,7 @@
 // try-locks it, so the main thread never waits for the network.
 
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "remote/RemoteChannelPage.h"
 #include "remote/WebRemoteServer.h"
 #include "remote/WebRemoteObjects.h"
 #include "remote/WebRemoteTexts.h"
@@ -114,6 +115,7 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   QLineEdit* Edit_Channel = nullptr;
   QPushButton* Button_Publish = nullptr;
   QPushButton* Button_Broadcast = nullptr;
+  TRemoteAccessBox Access;
 
  private:
   // Server thread.
@@ -125,6 +127,10 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   void WebSubscribed(const TWebPeer& Peer, const QString& Channel) override;
 
   void LoadSettings();
+  void ReadAccessSettings();
+  // The server as the settings want it now (the page file apart, which changes in place).
+  TWebServerConfig WantedConfig();
+  static QString ConfigKey(const TWebServerConfig& Config);
   void FlushLogView(int64_t IdleTime);
   void ChannelUpdate();
   void RedrawLists();
@@ -186,5 +192,7 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   QString FBindAddress = QStringLiteral("0.0.0.0");
   QString FAllowedPeers = QStringLiteral("local");
   QString FPasswordVerifier;
+  QString FAllowedOrigins;
+  QString FRunningConfigKey;  // of the server started last
   TWebRemoteServer FServer{this};
 };

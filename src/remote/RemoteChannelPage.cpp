@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFormLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -37,6 +39,90 @@ TRemoteAddressBox BuildRemoteAddressBox(QWidget* Owner, const QString& Caption, 
   row->addWidget(b.CheckBox_Connected);
   row->addWidget(b.CheckBox_UDP);
   return b;
+}
+
+namespace {
+const QString kBindAddress = QStringLiteral("BindAddress");
+const QString kAllowedPeers = QStringLiteral("AllowedPeers");
+const QString kAllowedOrigins = QStringLiteral("AllowedOrigins");
+const QString kPassword = QStringLiteral("Password");
+
+void ShowPasswordState(const TRemoteAccessBox& Box, bool Set) {
+  Box.Edit_Password->setPlaceholderText(Set ? QStringLiteral("set (type a new one to change it)")
+                                            : QStringLiteral("none (type one to require it)"));
+  Box.Button_ClearPassword->setEnabled(Set);
+}
+}  // namespace
+
+TRemoteAccessBox BuildRemoteAccessBox(QWidget* Owner, bool WithOrigins) {
+  TRemoteAccessBox b;
+  b.GroupBox = new QGroupBox(QStringLiteral("Access"), Owner);
+  auto* form = new QFormLayout(b.GroupBox);
+  b.Edit_BindAddress = new QLineEdit(QStringLiteral("0.0.0.0"));
+  b.Edit_BindAddress->setToolTip(QStringLiteral("Address the server listens on (0.0.0.0: every network)"));
+  form->addRow(QStringLiteral("Bind address:"), b.Edit_BindAddress);
+  b.Edit_AllowedPeers = new QLineEdit(QStringLiteral("local"));
+  b.Edit_AllowedPeers->setToolTip(
+      QStringLiteral("local: this computer and its networks; *: any peer; or addresses and a.b.c.d/n networks"));
+  form->addRow(QStringLiteral("Allowed peers:"), b.Edit_AllowedPeers);
+  if (WithOrigins) {
+    b.Edit_AllowedOrigins = new QLineEdit;
+    b.Edit_AllowedOrigins->setToolTip(
+        QStringLiteral("Web pages of other sites that may connect, separated by blanks (e.g. http://panel.local:8080)"));
+    form->addRow(QStringLiteral("Allowed origins:"), b.Edit_AllowedOrigins);
+  }
+  auto* row = new QHBoxLayout;
+  b.Edit_Password = new QLineEdit;
+  b.Edit_Password->setEchoMode(QLineEdit::Password);
+  row->addWidget(b.Edit_Password, 1);
+  b.Button_ClearPassword = new QPushButton(QStringLiteral("Clear"));
+  b.Button_ClearPassword->setToolTip(QStringLiteral("Remove the password"));
+  row->addWidget(b.Button_ClearPassword);
+  form->addRow(QStringLiteral("Password:"), row);
+  ShowPasswordState(b, false);
+  return b;
+}
+
+QString LoadRemotePasswordVerifier(const QString& Section) {
+  const QString stored = GlobalSettings_ReadString(Section, kPassword, QString());
+  const QString verifier = EditPassword_VerifierToStore(stored);
+  if (verifier != stored) GlobalSettings_WriteString(Section, kPassword, verifier);
+  return verifier;
+}
+
+void LoadRemoteAccessBox(const TRemoteAccessBox& Box, const QString& Section) {
+  Box.Edit_BindAddress->setText(GlobalSettings_ReadString(Section, kBindAddress, QStringLiteral("0.0.0.0")));
+  Box.Edit_AllowedPeers->setText(GlobalSettings_ReadString(Section, kAllowedPeers, QStringLiteral("local")));
+  if (Box.Edit_AllowedOrigins) Box.Edit_AllowedOrigins->setText(GlobalSettings_ReadString(Section, kAllowedOrigins, QString()));
+  Box.Edit_Password->clear();
+  ShowPasswordState(Box, !LoadRemotePasswordVerifier(Section).isEmpty());
+}
+
+void ConnectRemoteAccessBox(const TRemoteAccessBox& Box, const QString& Section, std::function<void()> Changed) {
+  const auto storeText = [Section, Changed](QLineEdit* Edit, const QString& Key, const QString& Default) {
+    QObject::connect(Edit, &QLineEdit::editingFinished, Edit, [Edit, Section, Key, Default, Changed] {
+      const QString text = Edit->text().trimmed();
+      if (text == GlobalSettings_ReadString(Section, Key, Default)) return;
+      GlobalSettings_WriteString(Section, Key, text);
+      if (Changed) Changed();
+    });
+  };
+  storeText(Box.Edit_BindAddress, kBindAddress, QStringLiteral("0.0.0.0"));
+  storeText(Box.Edit_AllowedPeers, kAllowedPeers, QStringLiteral("local"));
+  if (Box.Edit_AllowedOrigins) storeText(Box.Edit_AllowedOrigins, kAllowedOrigins, QString());
+  QObject::connect(Box.Edit_Password, &QLineEdit::editingFinished, Box.Edit_Password, [Box, Section, Changed] {
+    const QString typed = Box.Edit_Password->text();
+    if (typed.isEmpty()) return;
+    Box.Edit_Password->clear();
+    GlobalSettings_WriteString(Section, kPassword, EditPassword_MakeVerifier(typed));
+    ShowPasswordState(Box, true);
+    if (Changed) Changed();
+  });
+  QObject::connect(Box.Button_ClearPassword, &QPushButton::clicked, Box.Button_ClearPassword, [Box, Section, Changed] {
+    GlobalSettings_WriteString(Section, kPassword, QString());
+    ShowPasswordState(Box, false);
+    if (Changed) Changed();
+  });
 }
 
 TRemoteChannelPage BuildRemoteChannelPage(QWidget* Owner) {

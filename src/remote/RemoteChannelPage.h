@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
@@ -40,6 +43,25 @@ struct TRemoteAddressBox {
 };
 // Caption "TCP/IP Server" or "TCP/IP Client"; Kind ("Server", "Client") names the hint.
 TRemoteAddressBox BuildRemoteAddressBox(QWidget* Owner, const QString& Caption, const QString& Kind);
+
+// Who may reach a server, stored in its window's section at once: "BindAddress",
+// "AllowedPeers", for the web server "AllowedOrigins", and "Password", which is typed in and
+// kept only as its salted verifier (the field never shows it).
+struct TRemoteAccessBox {
+  QGroupBox* GroupBox = nullptr;
+  QLineEdit* Edit_BindAddress = nullptr;
+  QLineEdit* Edit_AllowedPeers = nullptr;
+  QLineEdit* Edit_AllowedOrigins = nullptr;  // web server only
+  QLineEdit* Edit_Password = nullptr;
+  QPushButton* Button_ClearPassword = nullptr;
+};
+TRemoteAccessBox BuildRemoteAccessBox(QWidget* Owner, bool WithOrigins);
+// Fills the fields from Section (defaults "0.0.0.0", "local", empty) and stores each edit there;
+// Changed runs after every stored edit.
+void ConnectRemoteAccessBox(const TRemoteAccessBox& Box, const QString& Section, std::function<void()> Changed);
+void LoadRemoteAccessBox(const TRemoteAccessBox& Box, const QString& Section);
+// Section's password verifier; a clear text written there by hand is replaced by its verifier.
+QString LoadRemotePasswordVerifier(const QString& Section);
 
 // Builds the content inside Owner; Send is called with the edit's text on Enter.
 TRemoteChannelPage BuildRemoteChannelPage(QWidget* Owner);

@@ -1,6 +1,7 @@
 #include "remote/RemoteCommands_Host.h"
 
 #include "core/Global_StartupManager_State.h"
+#include "main_window/Form_MehrspurEditor.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
@@ -22,4 +23,9 @@ IRemoteControlTrack* TRemoteCommandsHost::ControlTrack() {
 void TRemoteCommandsHost::CheckForFreezeScreen() {
   TGlobalMediaManager* t = GlobalMediaManager.load();
   if (IGMM_LumaVISOManager* engine = t ? t->LumaVISOManager() : nullptr) engine->BeginGlobalFreezeScreenIfEnabled();
+}
+
+void TRemoteCommandsHost::SetLoopMode(bool Loop) {
+  constexpr int32_t pmNormal = 0, pmLoopBereich = 1;
+  if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->SetPlayMode(Loop ? pmLoopBereich : pmNormal);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The program's remote-commands host: the run state from the core, the control track over the
-// transport's one control manager, the visual engine's freeze screen before jumps; the
-// position, continue and jump rows keep the interface's transport actions. No loop mode yet
-// (the transport has no loop).
+// transport's one control manager, the visual engine's freeze screen before jumps, the main
+// window's loop play mode; the position, continue and jump rows keep the interface's transport
+// actions.
 
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_ControlTrack.h"
@@ -18,6 +18,8 @@ class TRemoteCommandsHost final : public IRemoteCommandsHost {
   IRemoteControlTrack* ControlTrack() override;
   // Freezes the output before a jump when the global freeze screen is on.
   void CheckForFreezeScreen() override;
+  // The main window's play mode: looping the marked area (or the project) or normal.
+  void SetLoopMode(bool Loop) override;
 
  private:
   TControlManager* FFor = nullptr;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QHostInfo>
 #include <QMimeDatabase>
 #include <QUrlQuery>
 
@@ -99,6 +100,7 @@ struct TWebRemoteServer::TImpl {
   std::mutex PageLock;
   QString PageFile;
   uint64_t NextId = 1;
+  uint16_t BoundPort = 0;  // set before the thread starts
   std::map<uint64_t, std::weak_ptr<TWsSession>> Sessions;  // server thread only
   QHash<QString, int64_t> RefusalLogged;                   // server thread only
 
@@ -121,6 +123,16 @@ struct TWebRemoteServer::TImpl {
   QString Page() {
     std::lock_guard<std::mutex> l(PageLock);
     return PageFile;
+  }
+
+  // The Origin header, when there is one, names this server or an allowed origin.
+  bool OriginAllowed(const std::optional<QString>& Origin) {
+    const QList<TInterfaceNetwork> networks =
+        Config.Interfaces ? Config.Interfaces() : TAllowedPeers::SystemInterfaceNetworks();
+    QList<QHostAddress> addresses{QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
+    for (const TInterfaceNetwork& n : networks) addresses << n.first;
+    const QString host = Config.HostName.isEmpty() ? QHostInfo::localHostName() : Config.HostName;
+    return WebOriginAllowed(Origin, WebOwnOrigins(addresses, host, BoundPort), Config.AllowedOrigins);
   }
 
   std::vector<TWebClientInfo> Clients();
@@ -376,6 +388,17 @@ void THttpSession::OnRead(beast::error_code ec) {
          {{http::field::allow, "GET, HEAD"}});
     return;
   }
+  if (websocket::is_upgrade(req)) {
+    const auto origin = req.find(http::field::origin);
+    const std::optional<QString> given =
+        origin == req.end() ? std::nullopt : std::optional<QString>(Qs(origin->value()));
+    if (!Server.OriginAllowed(given)) {
+      Server.LogRefusal(Conn, QStringLiteral("upgrade from origin [") + given->left(200) +
+                                  QStringLiteral("] not allowed (AllowedOrigins)"));
+      Send(http::status::forbidden, QStringLiteral("text/plain"), "Origin not allowed", false);
+      return;
+    }
+  }
   const QString target = Qs(req.target());
   bool authorised = false;
   if (!Server.Config.PasswordVerifier.isEmpty()) {
@@ -523,7 +546,8 @@ bool TWebRemoteServer::Start(const TWebServerConfig& Config, QString& Error) {
     impl->Acceptor.set_option(net::socket_base::reuse_address(true));
     impl->Acceptor.bind(endpoint);
     impl->Acceptor.listen(net::socket_base::max_listen_connections);
-    FBoundPort = impl->Acceptor.local_endpoint().port();
+    impl->BoundPort = impl->Acceptor.local_endpoint().port();
+    FBoundPort = impl->BoundPort;
   } catch (const std::exception& e) {
     Error = QStringLiteral("Could not bind socket. Address and port are already in use or not allowed (") +
             Config.BindAddress + QLatin1Char(':') + QString::number(Config.Port) + QStringLiteral("): ") +

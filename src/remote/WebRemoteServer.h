@@ -3,6 +3,8 @@
 // io_context runs on one thread of its own; every event reaches the owner on that thread.
 // A peer is checked before anything is read from it (allowed peers, connection count), pages
 // and the upgrade ask for the password when one is set, and requests and messages are bounded.
+// An upgrade from a browser page of another site (its Origin header) is refused, so a page on
+// the net opened on the show PC cannot drive the show.
 
 #include "remote/AllowedPeers.h"
 
@@ -59,6 +61,8 @@ struct TWebServerConfig {
   QString AllowedPeers = QStringLiteral("local");
   TInterfaceNetworksSource Interfaces;  // nullptr: this computer's
   QString PasswordVerifier;             // empty: none
+  QString AllowedOrigins;               // blank-separated origins beyond the server's own
+  QString HostName;                     // empty: this computer's
 };
 
 class TWebRemoteServer {

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <cmath>
@@ -141,6 +143,56 @@ QString WebContentTypeOf(const QString& FileName) {
   return types.value(FileName.mid(dot));
 }
 
+QStringList WebOwnOrigins(const QList<QHostAddress>& Addresses, const QString& HostName, uint16_t Port) {
+  const QString port = Port == 80 ? QString() : QLatin1Char(':') + QString::number(Port);
+  QStringList hosts{QStringLiteral("localhost")};
+  if (!HostName.isEmpty()) hosts << HostName;
+  for (const QHostAddress& a : Addresses) {
+    if (a.isNull()) continue;
+    QHostAddress plain = a;
+    plain.setScopeId(QString());
+    // IPv4, also mapped into IPv6, as browsers write it.
+    bool isV4 = false;
+    const QHostAddress v4(plain.toIPv4Address(&isV4));
+    hosts << (isV4 ? v4.toString() : QLatin1Char('[') + plain.toString() + QLatin1Char(']'));
+  }
+  QStringList out;
+  for (const QString& h : hosts) {
+    const QString o = QStringLiteral("http://") + h.toLower() + port;
+    if (!out.contains(o)) out << o;
+  }
+  return out;
+}
+
+namespace {
+QString OriginKey(QString Origin) {
+  Origin = Origin.trimmed().toLower();
+  while (Origin.endsWith(QLatin1Char('/'))) Origin.chop(1);
+  return Origin;
+}
+}  // namespace
+
+bool WebOriginAllowed(const std::optional<QString>& Origin, const QStringList& Own, const QString& Allowed) {
+  if (!Origin) return true;
+  const QString key = OriginKey(*Origin);
+  if (key.isEmpty()) return false;
+  for (const QString& o : Own)
+    if (OriginKey(o) == key) return true;
+  for (const QString& o : Allowed.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    if (OriginKey(o) == key) return true;
+  return false;
+}
+
+QString WebLogText(const QByteArray& Utf16Le, bool Cut) {
+  QStringDecoder decode(QStringConverter::Utf16LE);
+  QString text = decode(QByteArrayView(Utf16Le.constData(), Utf16Le.size() & ~qsizetype(1)));
+  if (Cut) {
+    const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+    text = lf < 0 ? QString() : text.mid(lf + 1);
+  }
+  return text;
+}
+
 QString WebRateText(double Rate) {
   if (!std::isfinite(Rate)) Rate = 0;
   QString s = QStringLiteral("00") + QString::number(std::fabs(Rate), 'f', 4);
@@ -232,12 +284,14 @@ void TORVWebCommands_Manager::Changed() {
 }
 
 namespace {
-// The command text as the page receives it: escaped, with our trigger marker in front.
+// The command markup as the page receives it, with our trigger marker in front. The markup is
+// built by the program with its attribute values escaped: escaping it again would turn "&#39;"
+// into "&amp;#39;" and the markup's own "<" into text.
 QString CommandsWithTrigger(const TORVWebCommand& c, const QString& Commands) {
-  const QString escaped = HtmlEscaped(NoLineBreaks(Commands));
+  const QString markup = NoLineBreaks(Commands);
   if (c.FMediaType.contains(QStringLiteral("[Triggered]")))
-    return QStringLiteral("<Command Type='IA_Object_TriggerStart'></Command>") + escaped;
-  return escaped;
+    return QStringLiteral("<Command Type='IA_Object_TriggerStart'></Command>") + markup;
+  return markup;
 }
 }  // namespace
 

@@ -4,7 +4,9 @@
 // playback speed, and the two composed texts (control states, web commands). Project values
 // are escaped for HTML before they enter markup, so a page never runs what a project holds.
 
+#include <QHostAddress>
 #include <QJsonValue>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 // ---- envelope ---------------------------------------------------------------------------------
 enum class TWebMessageKind { Text, Subscribe, Unsubscribe, Publish, Broadcast, Rpc };
@@ -45,6 +48,20 @@ inline constexpr const char* WebClientScriptPath = "/lumaVISO-remote.js";
 const char* WebClientScript();
 // The listed type of an extension (case counts), or empty.
 QString WebContentTypeOf(const QString& FileName);
+
+// ---- origins ---------------------------------------------------------------------------------
+// The origins of pages this computer serves on Port: "http://" + host, with ":" + Port unless 80,
+// for "localhost", HostName and each address (IPv6 in brackets, without its zone).
+QStringList WebOwnOrigins(const QList<QHostAddress>& Addresses, const QString& HostName, uint16_t Port);
+// Whether a WebSocket upgrade with this Origin header is taken: without one (no browser), with one
+// of Own, or with one that Allowed (blank-separated origins) names. Letter case and a trailing "/"
+// do not count; the request's Host header plays no part, so a rebound name gains nothing.
+bool WebOriginAllowed(const std::optional<QString>& Origin, const QStringList& Own, const QString& Allowed);
+
+// ---- log --------------------------------------------------------------------------------------
+// The log file's bytes (UTF-16LE) as text. Cut: the bytes are the file's end, so the first,
+// partial line is left out. A trailing odd byte is dropped.
+QString WebLogText(const QByteArray& Utf16Le, bool Cut);
 
 // ---- numbers and escaping ---------------------------------------------------------------------
 // "001.0000", "000.5000", "-000.5000".

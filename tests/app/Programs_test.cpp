@@ -4,6 +4,7 @@
 // first instance that was killed leaves a lock behind that does not make the next start a
 // second instance.
 
+#include "../remote/WebRemoteClient.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -14,6 +15,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -310,22 +314,38 @@ TEST_P(Programs, KilledFirstInstanceDoesNotMakeTheNextStartASecondOne) {
 
 TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
   // The server window must exist in the running program, load its settings and reach the
-  // executor: a peer's ".START" plays.
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const uint16_t port = probe.serverPort();
-  probe.close();
-  WriteSettings([port] {
+  // executor: a peer's ".START" plays the open show, and its play position moves (read on the
+  // web remote's "Playposition_long" channel).
+  const auto freePort = [] {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : uint16_t(0);
+  };
+  const uint16_t port = freePort();
+  const uint16_t webPort = freePort();
+  ASSERT_TRUE(port != 0 && webPort != 0 && port != webPort);
+  WriteSettings([port, webPort] {
     const QString server = QStringLiteral("ORV_TCPIP_Server");
     GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
     GlobalSettings_WriteInteger(server, QStringLiteral("Port"), port);
     GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    const QString web = QStringLiteral("HTTP Server");
+    GlobalSettings_WriteBool(web, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteString(web, QStringLiteral("Port"), QString::number(webPort));
+    GlobalSettings_WriteString(web, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
     GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"),
                              true);
   });
+  // One minute of an empty show on the computer's clock: no sound device needed to play.
+  const QString show = home + QStringLiteral("/Remote show.ORV_Project_lumaVISO_dedovodedada");
+  lvtest::WriteFile(show, QByteArrayLiteral("[ORV Caldrix 2 Multitrack Project]\r\nVersion=5.80\r\n\r\n"
+                                            "[Global_Settings]\r\nLength=600000000\r\nTrackCount=0\r\n\r\n"
+                                            "[GlobalMediaManager]\r\nSyncmode=1\r\n"));
+  env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
   QProcess p;
-  Start(p);
+  Start(p, {show});
   ASSERT_TRUE(WaitUntilRunning()) << ReadUtf16(LogFile()).toStdString();
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")))
+      << ReadUtf16(LogFile()).toStdString();
   QTcpSocket peer;
   QDeadlineTimer deadline(60000);
   while (peer.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
@@ -337,6 +357,33 @@ TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
   peer.write(".START\r\n");
   peer.waitForBytesWritten(5000);
   EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .START"))) << ReadUtf16(LogFile()).toStdString();
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Set playback status[Playing]...done")))
+      << ReadUtf16(LogFile()).toStdString();
+
+  // The web server starts at its window's first enable check.
+  std::optional<webtest::TWsClient> client;
+  bool connected = false;
+  while (!connected && !deadline.hasExpired()) {
+    client.emplace();
+    connected = client->Connect(webPort).empty();
+    if (!connected) QThread::msleep(100);
+  }
+  ASSERT_TRUE(connected) << ReadUtf16(LogFile()).toStdString();
+  webtest::TWsClient& web = *client;
+  ASSERT_TRUE(web.Send(R"({"jsonrpc":"2.0","method":"sgc@subscribe","params":{"channel":"Playposition_long"}})"));
+  QStringList positions;
+  while (positions.size() < 2 && !deadline.hasExpired()) {
+    web.Pump(50);
+    for (; !web.Received.empty(); web.Received.pop_front()) {
+      const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(web.Received.front())).object();
+      const QJsonObject params = o.value(QStringLiteral("params")).toObject();
+      if (params.value(QStringLiteral("channel")).toString() == QStringLiteral("Playposition_long"))
+        positions << params.value(QStringLiteral("message")).toString();
+    }
+  }
+  // Sent only on change: a second value means the position moved.
+  ASSERT_EQ(positions.size(), 2) << ReadUtf16(LogFile()).toStdString();
+  EXPECT_NE(positions[0], positions[1]);
   ExpectInOrder(LogTexts(ReadUtf16(LogFile())), {QStringLiteral("Created TCP/IP Server"), QStringLiteral("Creating forms...OK")});
   Terminate(p);
 }

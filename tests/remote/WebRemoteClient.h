@@ -62,18 +62,21 @@ inline THttpReply HttpRequest(uint16_t Port, http::verb Verb, const std::string&
 class TWsClient {
  public:
   // The upgrade's answer: empty when it worked, else the error text.
+  // Origin: sent when not empty; Host: the request's Host header.
   std::string Connect(uint16_t Port, const std::string& Target = "/", const std::string& Authorization = {},
-                      const std::string& From = "127.0.0.1") {
+                      const std::string& From = "127.0.0.1", const std::string& Origin = {},
+                      const std::string& Host = "127.0.0.1") {
     beast::error_code ec;
     auto& sock = beast::get_lowest_layer(Ws).socket();
     sock.open(tcp::v4(), ec);
     sock.bind(tcp::endpoint(net::ip::make_address(From), 0), ec);
     sock.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), Port), ec);
     if (ec) return ec.message();
-    if (!Authorization.empty())
-      Ws.set_option(websocket::stream_base::decorator(
-          [Authorization](websocket::request_type& req) { req.set(http::field::authorization, Authorization); }));
-    Ws.handshake("127.0.0.1", Target, ec);
+    Ws.set_option(websocket::stream_base::decorator([Authorization, Origin](websocket::request_type& req) {
+      if (!Authorization.empty()) req.set(http::field::authorization, Authorization);
+      if (!Origin.empty()) req.set(http::field::origin, Origin);
+    }));
+    Ws.handshake(Host, Target, ec);
     if (ec) return ec.message();
     Read();
     return {};

@@ -5,6 +5,9 @@
 #include "remote/Form_ORV_HTTP_Server.h"
 #include "remote/WebRemoteCommandsStore.h"
 #include "remote/WebRemoteTexts.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_Dataset.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +37,21 @@ TEST_F(WebRemoteCommandsStore, PublishesIntoTheManagerAndAnswersItsTag) {
   std::atomic<int32_t> tag{40};
   TORVWebCommands_Manager manager(&tag);
   SetWebRemoteCommandsManager(&manager);
+  // The interactivity command's own markup, its description holding ' and &.
+  TQMT_InteractivityCommandSettingsDataset alpha(ivct_Object_A, DefaultInteractivityValue(ivct_Object_A));
+  alpha.SetLimit_Max(0, 0.5f);
+  alpha.SetDatasetDescription(QStringLiteral("Tom's R&D"));
+  const QString markup = TLumaVISOInteractivitySettingsCommand::DatasetMarkup(alpha);
   store.Access_Enter();
-  const int32_t got = store.AddOrUpdateCommandsForObjectByID(
-      QStringLiteral("D[3]"), QStringLiteral("<Command Type='IA_Object_A'></Command>"), QStringLiteral("note"));
+  const int32_t got = store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[3]"), markup, QStringLiteral("it's <b>"));
   store.Access_Leave();
   EXPECT_EQ(got, 41);
-  EXPECT_TRUE(manager.WebCommands().contains(QStringLiteral("D[3]"))) << manager.WebCommands().toStdString();
+  // Escaped once: "&#39;" and "&amp;", never "&amp;#39;"; the markup's own "<" and "'" as built.
+  EXPECT_EQ(manager.WebCommands(),
+            QStringLiteral("<ORVWebCommands_Dynamic><ORVWebObject Nr='0'><ID='D[3]'><MediaType=''>"
+                           "<Command Type='IA_Object_A'><Description='Tom&#39;s R&amp;D'>"
+                           "<Channel='0' Limit_Min='0' Limit_Max='0.5'></Command>"
+                           "<Comment_Object=''><Comment_IA='it&#39;s &lt;b&gt;'></ORVWebObject></ORVWebCommands_Dynamic>"));
 }
 
 TEST_F(WebRemoteCommandsStore, AWindowGoingAwayWaitsForAPublishingPass) {

@@ -1,9 +1,11 @@
 // The web remote window on loopback with a real transport: commands from WebSocket clients
-// (ours and Python's), the answers it gives itself, channels on a driven clock, file serving
-// with its confinement, and the peer gate (allowed peers, password, size, log access).
+// (ours and Python's), the answers it gives itself (the log as text), channels on a driven
+// clock, file serving with its confinement, and the peer gate (allowed peers, origin of a
+// browser page, password, size, log access).
 
 #include "WebRemoteClient.h"
 #include "common/TestEnv.h"
+#include "core/Form_Info_LogFile.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -323,8 +325,10 @@ TEST_F(WebRemote, PasswordGuardsPagesAndUpgradeAndIsNotLogged) {
   EXPECT_EQ(HttpRequest(Port, http::verb::get, "/?password=s3cret").Status, 200);
   const std::string basic = "Basic " + QByteArray("op:s3cret").toBase64().toStdString();
   EXPECT_EQ(HttpRequest(Port, http::verb::get, "/", {{"Authorization", basic}}).Status, 200);
-  TWsClient without, with;
+  TWsClient without, ownPage, with;
   EXPECT_NE(without.Connect(Port), "");
+  // This computer's own page is not exempt either.
+  EXPECT_NE(ownPage.Connect(Port, "/", {}, "127.0.0.1", "http://127.0.0.1:" + std::to_string(Port)), "");
   ASSERT_EQ(with.Connect(Port, "/", basic), "");
   ASSERT_TRUE(with.Send(".START"));
   ASSERT_TRUE(Until([&] { return T->Status() == msPlaying; }, &with));
@@ -332,6 +336,78 @@ TEST_F(WebRemote, PasswordGuardsPagesAndUpgradeAndIsNotLogged) {
     EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << line.toStdString();
     EXPECT_FALSE(line.contains(QString::fromStdString(basic.substr(6)))) << line.toStdString();
   }
+}
+
+TEST_F(WebRemote, UpgradeFromAPageOfAnotherSiteIsRefusedAndLogged) {
+  // A page on the net, opened in a browser on the show PC, must not drive the show, also when
+  // its name was rebound to this computer (Origin and Host then name the page's site).
+  GlobalSettings_WriteString(kSection, QStringLiteral("AllowedOrigins"),
+                             QStringLiteral("http://panel.example:9000 http://ops.example"));
+  Start();
+  const std::string port = std::to_string(Port);
+  const std::string rebound = "evil.example:" + port;
+  const struct {
+    std::string Origin, Host;
+    bool Taken;
+  } cases[] = {
+      {"", "127.0.0.1", true},  // no Origin: not a browser
+      {"http://127.0.0.1:" + port, "127.0.0.1:" + port, true},
+      {"http://evil.example", "127.0.0.1", false},
+      {"http://" + rebound, rebound, false},
+      {"http://panel.example:9000", "127.0.0.1", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Origin);
+    T->SetStatus(msStopped);
+    g_Log.emplace();
+    TWsClient c;
+    const std::string error = c.Connect(Port, "/", {}, "127.0.0.1", k.Origin, k.Host);
+    EXPECT_EQ(error.empty(), k.Taken) << error;
+    if (k.Taken) {
+      ASSERT_TRUE(c.Send(".START"));
+      EXPECT_TRUE(Until([&] { return T->Status() == msPlaying; }, &c));
+    } else {
+      EXPECT_TRUE(Until([&] {
+        return LogContains(QStringLiteral("upgrade from origin [") + QString::fromStdString(k.Origin) +
+                           QStringLiteral("] not allowed"));
+      }));
+    }
+  }
+}
+
+TEST_F(WebRemote, GetLogAnswersTheLogsText) {
+  // The log file is UTF-16LE; sent as bytes it arrived with a NUL after every character.
+  const QString savedLogs = LogsFolder;
+  ResetLogForTest();
+  LogsFolder = Root + QStringLiteral("/Logs");
+  QDir().mkpath(LogsFolder);
+  OpenLog();
+  WriteLogLine(QStringLiteral("Gr\u00FC\u00DFe aus der Show \U0001F3B5"), QStringLiteral("Test"));
+  Start();
+  TWsClient c;
+  ASSERT_EQ(c.Connect(Port), "");
+  ASSERT_TRUE(c.Send(".Get_Log"));
+  QString answer;
+  ASSERT_TRUE(Until([&] {
+    for (const std::string& r : c.Received) {
+      const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r)).object();
+      if (o.value(QStringLiteral("method")).toString() == QStringLiteral("sgc@broadcast"))
+        answer = o.value(QStringLiteral("params")).toObject().value(QStringLiteral("message")).toString();
+    }
+    return !answer.isEmpty();
+  }, &c));
+  // Also keeps the queued line from reaching the next test's log.
+  EXPECT_TRUE(Until([] { return LogContains(QStringLiteral("Command processed[.Get_Log]: Delivering log...")); }));
+  const QByteArray file = lvtest::ReadFile(LogFileName());
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData()), file.size() / 2);
+  CloseLog();
+  ResetLogForTest();
+  LogsFolder = savedLogs;
+  // Lines logged after the answer was taken may follow in the file.
+  EXPECT_TRUE(text.startsWith(answer)) << answer.left(200).toStdString();
+  EXPECT_TRUE(answer.contains(QStringLiteral("[Test]: Gr\u00FC\u00DFe aus der Show \U0001F3B5\r\n")))
+      << answer.toStdString();
+  EXPECT_FALSE(answer.contains(QChar(0)));
 }
 
 TEST_F(WebRemote, OversizedMessageClosesWith1009AndRunsNothing) {

@@ -1,5 +1,6 @@
-// The web remote's texts: the envelope, the files a request may reach, the speed format, and
-// the composed control-state and web-command texts with project values escaped.
+// The web remote's texts: the envelope, the files a request may reach, the speed format, the
+// origins an upgrade may come from, the log as text, and the composed control-state and
+// web-command texts with project values escaped once.
 
 #include "common/TestEnv.h"
 #include "core/Global_StartupManager_State.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <optional>
 
 namespace {
 
@@ -117,14 +120,19 @@ TEST(WebRemoteTexts, WebCommandsTriggerNumberingAndEscaping) {
   TORVWebCommands_Manager m(&tag);
   m.AddOrUpdateObjectByID(QStringLiteral("D[2]"), QStringLiteral("Video [Triggered]"), QStringLiteral("go"), QStringLiteral("o"));
   m.AddOrUpdateObjectByID(QStringLiteral("D[1]"), QStringLiteral("Image"), QString(), QStringLiteral("none"));
-  m.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[3]"), QStringLiteral("a'b"), QStringLiteral("<i>"));
+  // The markup arrives as its builder made it, escaped attributes included, never escaped again.
+  m.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[3]"),
+                                     QStringLiteral("<Command Type='IA_Object_A'><Description='a&#39;b &amp; c'></Command>"),
+                                     QStringLiteral("<i>"));
   m.AddOrUpdateObjectByID(QString(), QStringLiteral("x"), QStringLiteral("y"), QString());
   EXPECT_EQ(tag.load(), 3);
   EXPECT_EQ(m.WebCommands(),
             QStringLiteral("<ORVWebCommands_Dynamic>"
                            "<ORVWebObject Nr='0'><ID='D[2]'><MediaType='Video [Triggered]'>"
                            "<Command Type='IA_Object_TriggerStart'></Command>go<Comment_Object='o'><Comment_IA=''></ORVWebObject>"
-                           "<ORVWebObject Nr='1'><ID='D[3]'><MediaType=''>a&#39;b<Comment_Object=''><Comment_IA='&lt;i&gt;'></ORVWebObject>"
+                           "<ORVWebObject Nr='1'><ID='D[3]'><MediaType=''>"
+                           "<Command Type='IA_Object_A'><Description='a&#39;b &amp; c'></Command>"
+                           "<Comment_Object=''><Comment_IA='&lt;i&gt;'></ORVWebObject>"
                            "</ORVWebCommands_Dynamic>"));
   EXPECT_TRUE(m.RemoveCommandByID(QStringLiteral("D[2]")));
   EXPECT_FALSE(m.RemoveCommandByID(QStringLiteral("D[9]")));
@@ -132,6 +140,57 @@ TEST(WebRemoteTexts, WebCommandsTriggerNumberingAndEscaping) {
   m.AddOrUpdateObjectByID(QStringLiteral("D[5]"), QStringLiteral("x"), QStringLiteral("y"), QString());
   ProgramNotRunning = false;
   EXPECT_FALSE(m.WebCommands().contains(QStringLiteral("D[5]")));
+}
+
+TEST(WebRemoteTexts, OwnOriginsAreHttpOnTheServersPortForEachNameOfThisComputer) {
+  const QStringList own = WebOwnOrigins({QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("10.1.2.3")),
+                                         QHostAddress(QStringLiteral("fe80::1%eth0")), QHostAddress(QStringLiteral("::ffff:192.168.0.9"))},
+                                        QStringLiteral("ShowPC"), 8080);
+  EXPECT_EQ(own, QStringList({QStringLiteral("http://localhost:8080"), QStringLiteral("http://showpc:8080"),
+                              QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://10.1.2.3:8080"),
+                              QStringLiteral("http://[fe80::1]:8080"), QStringLiteral("http://192.168.0.9:8080")}));
+  EXPECT_EQ(WebOwnOrigins({}, QString(), 80), QStringList{QStringLiteral("http://localhost")}) << "port 80 is not written";
+}
+
+TEST(WebRemoteTexts, OriginDecidesTheUpgrade) {
+  // A page elsewhere must not drive the show; the Host header of the request is no witness.
+  const QStringList own = WebOwnOrigins({QHostAddress(QStringLiteral("127.0.0.1"))}, QStringLiteral("showpc"), 8080);
+  const QString allowed = QStringLiteral("  http://panel.example:9000   https://ops.example/ ");
+  const struct {
+    std::optional<QString> Origin;
+    bool Taken;
+  } cases[] = {
+      {std::nullopt, true},
+      {QStringLiteral("http://127.0.0.1:8080"), true},
+      {QStringLiteral("HTTP://LocalHost:8080/"), true},
+      {QStringLiteral("http://showpc:8080"), true},
+      {QStringLiteral("http://panel.example:9000"), true},
+      {QStringLiteral("https://ops.example"), true},
+      {QStringLiteral(""), false},
+      {QStringLiteral("null"), false},
+      {QStringLiteral("http://evil.example"), false},
+      {QStringLiteral("http://evil.example:8080"), false},
+      {QStringLiteral("https://127.0.0.1:8080"), false},
+      {QStringLiteral("http://127.0.0.1"), false},
+      {QStringLiteral("http://127.0.0.1:8080.evil.example"), false},
+      {QStringLiteral("http://panel.example:9000 http://evil.example"), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Origin ? k.Origin->toStdString() : "(none)");
+    EXPECT_EQ(WebOriginAllowed(k.Origin, own, allowed), k.Taken);
+  }
+  EXPECT_FALSE(WebOriginAllowed(QStringLiteral("http://panel.example:9000"), own, QString())) << "none allowed by default";
+}
+
+TEST(WebRemoteTexts, LogIsDecodedFromUtf16) {
+  const QString text = QStringLiteral("12:00:00 #1: Gr\u00FC\u00DFe \U0001F3B5\r\n12:00:01 #2: second\r\n");
+  const QByteArray bytes(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  EXPECT_EQ(WebLogText(bytes, false), text);
+  EXPECT_FALSE(WebLogText(bytes, false).contains(QChar(0)));
+  EXPECT_EQ(WebLogText(bytes + QByteArray(1, 'x'), false), text) << "a trailing odd byte is dropped";
+  // The file's end from inside the first line: the text starts with the next whole line.
+  EXPECT_EQ(WebLogText(bytes.mid(10), true), QStringLiteral("12:00:01 #2: second\r\n"));
+  EXPECT_EQ(WebLogText(QByteArray(), false), QString());
 }
 
 }  // namespace
