@@ -161,8 +161,7 @@ void TCustomCommand::DeleteCommand() {
       InvalidateCommand();
     } else {
       list->FCommandListNeedsRedrawTrack = true;
-      if (store->FKeeperOfCommandListKeeper != nullptr)
-        store->FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
+      store->NeedsFitting();
     }
   }
 }
@@ -286,8 +285,7 @@ void TCustomCommand::SetAddress(int32_t Value) {
     store->FCommandsWereAdded = true;
     if (TCommandList* old = FParentCommandList) {
       old->FCommandListNeedsRedrawTrack = true;
-      if (store->FKeeperOfCommandListKeeper != nullptr)
-        store->FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
+      store->NeedsFitting();
       if (!old->Mode_FCommandsWereAdded) {
         old->Clear();
         old->Mode_FCommandsWereAdded = true;
@@ -347,12 +345,21 @@ void TCustomCommand::SetChannelNr(int32_t Value) {
   }
   TStoreAccess access(FParentCommandListManager, true);
   if (!access.Held()) return;
+  // The neighbours it leaves and the ones it joins get new room; so does the command.
+  const auto flagNeighbours = [this] {
+    for (int32_t side : {-1, +1})
+      if (TCustomCommand* n = CommandAtRelativePos(side)) n->NeedsRecalcCalulatedPositions();
+  };
+  if (FParentCommandList != nullptr && !FParentCommandList->FNeedsSorting) flagNeighbours();
   FChannelNr = v;
   if (TCommandList* list = FParentCommandList) {
-    if (store->UpdateCommands_Mode())
+    NeedsRecalcCalulatedPositions();
+    if (store->UpdateCommands_Mode()) {
       list->Sort();
-    else
+      flagNeighbours();
+    } else {
       list->NeedsSorting();
+    }
     list->IncLastChangedTag();
   }
 }

@@ -792,6 +792,11 @@ bool TKeeperOfCommandListKeeper::Update() {
 
 void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
   CommandListManagerLog(QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists..."), true, false);
+  if (FitFlaggedLists())
+    CommandListManagerLog(QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists...OK"), true, false);
+}
+
+bool TKeeperOfCommandListKeeper::FitFlaggedLists() {
   try {
     for (int32_t k = 0; k < FCommandListKeeperList.Length(); ++k) {
       TCommandListKeeper* keeper = FCommandListKeeperList.Get(k);
@@ -819,10 +824,11 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
         }
       }
     }
-    CommandListManagerLog(QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists...OK"), true, false);
+    return true;
   } catch (const std::exception& e) {
     CommandListManagerLog(QStringLiteral("TKeeperOfCommandListKeeper.Internal_SortCommandlists exception: ") + What(e),
                           true, false);
+    return false;
   }
 }
 

@@ -339,6 +339,10 @@ class TKeeperOfCommandListKeeper {
   TCommandList* FindNext(TCommandListSearchStruct& SearchStruct);
   bool Update();
   void Internal_SortCommandlists();
+  // The sorting, position recalculation and repaint requests of every flagged list, without
+  // the pass's log lines (the fit when a thread's outermost store access ends). Expects store
+  // access held; false when a failure ended it (logged).
+  bool FitFlaggedLists();
   void RecalcAll();
   bool FindKeeperIndex(TCustomCommandClass CommandClass, int32_t& Index) const;
   void RemoveKeeper(TCommandListKeeper* AKeeper);

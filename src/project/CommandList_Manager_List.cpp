@@ -247,6 +247,7 @@ void TCommandList::Sort() {
     Mode_FCommandsWereAdded = false;
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting..."), false, true);
     CommandListManagerLog(FNameDescription + QStringLiteral("Sorting...numbering..."), false, true);
+    FlagNeighboursOfFlaggedInPlace();
     const auto before = [](TCustomCommand* a, TCustomCommand* b) {
       return SortsBefore(a, b, a->FPossibleStartZeit, b->FPossibleStartZeit);
     };
@@ -290,13 +291,29 @@ void TCommandList::Sort() {
   GlobalSyncAccess(false, tSortThreadIndex, true);
 }
 
+void TCommandList::FlagNeighboursOfFlaggedInPlace() {
+  const int32_t n = CommandCount();
+  const bool channels = CommandsByChannelInUse();
+  for (int32_t i = 0; i < n; ++i) {
+    TCustomCommand* c = FCommandList[i];
+    if (c == nullptr || !c->FNeedsRecalcCalulatedPositions || c->FCommandList_Index != i) continue;
+    for (int32_t side : {-1, +1}) {
+      if (TCustomCommand* w = GetCommand(i + side)) w->NeedsRecalcCalulatedPositions();
+      if (!channels || c->FChannelbasedCommandList_Index < 0) continue;
+      const TCommandListForOneChannel* view = FCommandListByChannels->GetCommandListForChannel(c->FChannelNr);
+      if (view != nullptr && view->GetCommand(c->FChannelbasedCommandList_Index) == c)
+        if (TCustomCommand* w = view->GetCommand(c->FChannelbasedCommandList_Index + side))
+          w->NeedsRecalcCalulatedPositions();
+    }
+  }
+}
+
 void TCommandList::NeedsSorting() {
   if (FParentCommandListKeeper == nullptr || FParentCommandListManager == nullptr ||
       FParentCommandListManager->FIsDestroying)
     return;
   FNeedsSorting = true;
-  if (TKeeperOfCommandListKeeper* k = FParentCommandListKeeper->ParentKeeperOfCommandListKeeper())
-    k->FNeedsChecking_CommandLists = true;
+  FParentCommandListManager->NeedsFitting();
 }
 
 void TCommandList::IncLastChangedTag() {

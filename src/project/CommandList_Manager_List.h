@@ -112,6 +112,11 @@ class TCommandList {
     return std::atomic_ref<int64_t>(FMaxKeys[static_cast<size_t>(Index)]).load(std::memory_order_relaxed);
   }
   bool DeferredMode() const;
+  // Before a sort: the neighbours, in the old order, of every command flagged for
+  // recalculation that still sits at its place. An edit made while sorting was deferred
+  // (a bulk step) flagged only the command; the commands it left or joined must be fitted
+  // too, even when the order stays the same. Expects the process-wide exclusive access.
+  void FlagNeighboursOfFlaggedInPlace();
   void LogException(const char* Operation, const QString& Message) const;
 
   QString FNameDescription;

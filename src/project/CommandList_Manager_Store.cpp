@@ -36,6 +36,21 @@ constexpr size_t kSelectedFiledIncremental = 64;
 thread_local int32_t t_BulkDepth = 0;
 thread_local int32_t t_BulkAnswered = 0;
 
+// This thread's open accesses per store (a handful at most), so its outermost leave of a
+// store is known; and a tag whose address names the thread without a system call.
+struct TThreadStoreDepth {
+  const TCommandListmanager* Store;
+  int32_t Depth;
+};
+thread_local std::vector<TThreadStoreDepth> t_StoreDepths;
+thread_local const char t_ThreadTag = 0;
+
+TThreadStoreDepth* FindStoreDepth(const TCommandListmanager* Store) {
+  for (TThreadStoreDepth& d : t_StoreDepths)
+    if (d.Store == Store) return &d;
+  return nullptr;
+}
+
 ICommandListManagerOwner& NeutralOwner() {
   static ICommandListManagerOwner owner;
   return owner;
@@ -128,8 +143,13 @@ TCommandListmanager::~TCommandListmanager() {
     CommandListManagerLog(QStringLiteral("TCommandListManager.Destroy exception: ") + QString::fromUtf8(e.what()));
   }
   if (entered) {
-    // Only the access itself is given back: no UpdateLists for a store that is gone.
+    // Only the access itself is given back: no UpdateLists for a store that is gone. Its
+    // depth entry goes too, or a store made later at this address would inherit it.
     GlobalSyncAccess(false, t_DefaultThreadIndex, true);
+    if (TThreadStoreDepth* d = FindStoreDepth(this)) {
+      *d = t_StoreDepths.back();
+      t_StoreDepths.pop_back();
+    }
     if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1) SetSystemBusy(false);
   }
   CommandListManagerLog(what + QStringLiteral("...OK"));
@@ -165,6 +185,12 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
   const bool ok = GlobalSyncAccess(true, index, ExclusiveAccess, {}, aTimeOut);
   if (ok && ExclusiveAccess && FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0) SetSystemBusy(true);
+  if (ok) {
+    if (TThreadStoreDepth* d = FindStoreDepth(this))
+      ++d->Depth;
+    else
+      t_StoreDepths.push_back({this, 1});
+  }
   return ok;
 }
 
@@ -172,6 +198,17 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
   if (t_BulkDepth > 0 && t_BulkAnswered > 0) {
     --t_BulkAnswered;
     return;
+  }
+  if (TThreadStoreDepth* d = FindStoreDepth(this)) {
+    // The outermost leave fits while the access is still held, so no reader that enters
+    // after it sees the edit unfitted.
+    if (d->Depth == 1 && FFitPendingThread.load(std::memory_order_relaxed) == &t_ThreadTag) FitFlaggedByThisThread();
+    // The fit enters and leaves itself: look the entry up again.
+    d = FindStoreDepth(this);
+    if (d != nullptr && --d->Depth <= 0) {
+      *d = t_StoreDepths.back();
+      t_StoreDepths.pop_back();
+    }
   }
   int32_t& index = aThreadIndex ? *aThreadIndex : t_DefaultThreadIndex;
   const bool left = GlobalSyncAccess(false, index, ExclusiveAccess,
@@ -188,6 +225,28 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
 void TCommandListmanager::ExclusiveAccessLeft(TSyncThreadAccessManager* /*Sender*/) {
   if (FIsDestroying || ProgramNotRunning.load()) return;
   UpdateLists(false, false);
+}
+
+void TCommandListmanager::NeedsFitting() {
+  if (FKeeperOfCommandListKeeper != nullptr) FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
+  FFitPendingThread.store(&t_ThreadTag, std::memory_order_relaxed);
+}
+
+void TCommandListmanager::FitFlaggedByThisThread() {
+  // Suspended updates and a running list update fit later, as they always have.
+  if (FIsDestroying || ProgramNotRunning.load() || !AllowCommandsAccess_Mode()) return;
+  FFitPendingThread.store(nullptr, std::memory_order_relaxed);
+  TKeeperOfCommandListKeeper* k = FKeeperOfCommandListKeeper;
+  if (k == nullptr) return;
+  if (FCommandsWereAdded || FCommandsWereDeleted || k->FNeedsRecalcAll) {
+    // Commands to file or free: the whole list update, which takes exclusive access.
+    UpdateLists(false, false);
+  } else if (k->FNeedsChecking_CommandLists) {
+    // Only positions and order: fitted under the access this thread holds, as the setters
+    // themselves do; no exclusive access unless a list must be sorted.
+    k->FNeedsChecking_CommandLists = false;
+    k->FitFlaggedLists();
+  }
 }
 
 bool TCommandListmanager::InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
@@ -210,6 +269,11 @@ void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
     }
   } else {
     FUpdateCommands_Mode.fetch_add(1);
+  }
+  // Resumed outside any access of this thread: no leave is coming to fit what waited.
+  if (Value && UpdateCommands_Mode() && FindStoreDepth(this) == nullptr &&
+      FFitPendingThread.load(std::memory_order_relaxed) == &t_ThreadTag) {
+    TStoreAccess access(this, false);
   }
 }
 

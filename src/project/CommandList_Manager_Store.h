@@ -7,7 +7,9 @@
 // Lock: the process-wide TSyncThreadAccessManager. Commands are written on the main thread only;
 // creation, deletion, address changes and list insertions take exclusive access, reads and small
 // changes shared access. When a thread's outermost exclusive access ends, UpdateLists runs, so
-// every completed exclusive edit leaves lists, groups, selection and GUIDs consistent.
+// every completed exclusive edit leaves lists, groups, selection and GUIDs consistent. When a
+// thread's outermost access of a store (shared or exclusive) ends, the neighbour fitting that
+// its edits asked for is done, so searches and positions never answer unfitted after an edit.
 //
 // Files of this class: _Store.cpp (lifetime, lock, ring, lookups, UpdateLists), _Selection.cpp
 // (selection, groups, selected areas), _Drag.cpp (commands in progress, snapping, moving the
@@ -102,8 +104,14 @@ class TCommandListmanager {
   // aThreadIndex may be nullptr (a process-wide hint is used); aTimeOut in ms.
   bool Enter_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex = nullptr,
                                    uint32_t aTimeOut = TSyncThreadAccessManager::INFINITE);
-  // Ending a thread's outermost exclusive access runs UpdateLists first (still holding it).
+  // Ending a thread's outermost exclusive access runs UpdateLists first (still holding it);
+  // ending its outermost access of this store fits what it flagged (NeedsFitting).
   void Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex = nullptr);
+  // The calling thread flagged lists or commands of this store for sorting or position
+  // recalculation: it fits them when its outermost access of the store ends (or when the
+  // store's updates resume, outside any access). Other threads' leaves leave them alone, since
+  // only the editing thread writes.
+  void NeedsFitting();
   bool InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
   void ReleaseCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess);
 
@@ -363,8 +371,12 @@ class TCommandListmanager {
 
  private:
   static inline std::atomic<uint64_t> FCommandListsGeneration{1};
+  // The thread (its tag) whose flags wait for its fit; nullptr when none.
+  std::atomic<const void*> FFitPendingThread{nullptr};
   // Runs UpdateLists when a thread's outermost exclusive access ends.
   void ExclusiveAccessLeft(TSyncThreadAccessManager* Sender);
+  // The fit of NeedsFitting, run by the flagging thread while it still holds its access.
+  void FitFlaggedByThisThread();
   bool UpdateListsHasWork(bool Refresh) const;
   // Expect shared access held.
   void AddCommandSelectedRecursive(TCustomCommand* ACommand, bool SingleMode);

@@ -55,6 +55,10 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
       TCustomCommand* next = CommandAtRelativePos(+1, true);
       if (prev != nullptr) prev->NeedsRecalcCalulatedPositions();
       if (next != nullptr) next->NeedsRecalcCalulatedPositions();
+      // The neighbours on its own channel lose or gain room too; the whole list's neighbours
+      // may lie on other channels.
+      for (int32_t side : {-1, +1})
+        if (TCustomCommand* n = CommandAtRelativePos(side)) n->NeedsRecalcCalulatedPositions();
       // Equal starts of direct neighbours are kept one tick apart.
       if (prev != nullptr && prev->FPossibleStartZeit == FPossibleStartZeit &&
           prev->FChannelbasedCommandList_Index == FChannelbasedCommandList_Index)
@@ -62,6 +66,13 @@ void TCustomCommand::SetStartZeit(int64_t Value) {
       if (next != nullptr && next->FPossibleStartZeit == FPossibleStartZeit &&
           next->FChannelbasedCommandList_Index == FChannelbasedCommandList_Index)
         --FPossibleStartZeit;
+      // On its own channel too: two equal starts there leave the first no room at all.
+      if (ClassType()->UsesChannels()) {
+        TCustomCommand* channelPrev = CommandAtRelativePos(-1);
+        TCustomCommand* channelNext = CommandAtRelativePos(+1);
+        if (channelPrev != nullptr && channelPrev->FPossibleStartZeit == FPossibleStartZeit) ++FPossibleStartZeit;
+        if (channelNext != nullptr && channelNext->FPossibleStartZeit == FPossibleStartZeit) --FPossibleStartZeit;
+      }
       FMaxPosition = FPossibleStartZeit + FPossibleDauer;
       if ((prev != nullptr && FPossibleStartZeit <= prev->FPossibleStartZeit) ||
           (next != nullptr && FPossibleStartZeit >= next->FPossibleStartZeit))
@@ -120,14 +131,16 @@ void TCustomCommand::SetDauer(int64_t Value) {
   FPossibleDauer = Value;
   FMaxPosition = FPossibleStartZeit + Value;
   NeedsRecalcCalulatedPositions();
+  // A crossfading predecessor may reach up to this command's end, which moved.
+  if (ClassType()->CanCrossfade())
+    if (TCustomCommand* prev = CommandAtRelativePos(-1)) prev->NeedsRecalcCalulatedPositions();
   store->FNeedsRecalcSelectedAreasList = true;
   if (store->UpdateCommands_Mode()) {
     CheckRecalcCalulatedPositions(false, true);
     if (FSelected) TimelineHook().NeedsUpdateBothScrollbars(store, true);
   } else if (FParentCommandList != nullptr) {
     FParentCommandList->FCommandListNeedsRedrawTrack = true;
-    if (store->FKeeperOfCommandListKeeper != nullptr)
-      store->FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
+    store->NeedsFitting();
   }
   if (FParentCommandList != nullptr) FParentCommandList->CommandPositionsChanged(this);
   IncListChangedTag();
@@ -181,7 +194,11 @@ bool TCustomCommand::CheckDauer(bool ForcedCheck) {
     if (changed) {
       NeedsRecalcCalulatedPositions();
       if (UpdatesRunning()) InvalidateCommand();
-      if (cls->CanCrossfade()) CheckPrevDauer();
+      // The predecessor reaches up to this end: it is checked, flagged or not.
+      if (cls->CanCrossfade()) {
+        if (TCustomCommand* prev = CommandAtRelativePos(-1)) prev->FNeedsCheckDauer = true;
+        CheckPrevDauer();
+      }
     }
   }
   return changed;
@@ -237,8 +254,7 @@ void TCustomCommand::NeedsRecalcCalulatedPositions() {
   FNeedsCheckDauer = true;
   FNeedsRecalcCalulatedPositions = true;
   if (FParentCommandList != nullptr) FParentCommandList->FCommandListNeedsRecalcCalulatedPositions = true;
-  if (FParentCommandListManager != nullptr && FParentCommandListManager->FKeeperOfCommandListKeeper != nullptr)
-    FParentCommandListManager->FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
+  if (FParentCommandListManager != nullptr) FParentCommandListManager->NeedsFitting();
 }
 
 bool TCustomCommand::TryUpdate_Command() {

@@ -266,8 +266,9 @@ TEST_F(StoreDeletion, MarkedFirstThenFreedByUpdateLists) {
   EXPECT_EQ(Store->FindCommandByGUID(guid), gone);
   EXPECT_EQ(Store->ActualCommand(), nullptr);
   EXPECT_EQ(Store->SelectedCommand(), nullptr);
+  // Resumed outside any access, the store runs the list update that waited at once.
   Store->SetUpdateCommands_Mode(true);
-  EXPECT_TRUE(Store->UpdateLists(false, false));
+  EXPECT_FALSE(Store->UpdateLists(false, false));
   EXPECT_EQ(Store->CommandByGUID(guid), nullptr);
   EXPECT_EQ(Store->FindCommandByGUID(guid), nullptr);
   EXPECT_EQ(Store->CommandsCount(), 1);
