@@ -495,6 +495,8 @@ void TWaveMixer::SetPlaybackRate(double Rate) {
 
 void TWaveMixer::LogMixer(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV Wavemixer")); }
 
+// A failed switch still records Status as wanted: the idle step then sees a switch pending and
+// does not try again on every pass; the next request of the transport does.
 void TWaveMixer::SetStatus(TMediaStatus Status) {
   if (Status == FStatusWanted.load() && Status == FStatusSet.load()) return;
   if (FIsPlaybackRate_OK) {
@@ -503,8 +505,6 @@ void TWaveMixer::SetStatus(TMediaStatus Status) {
       LogMixer(QStringLiteral("Starting playback failed -> Stop and release devices..."));
       SwitchStatus(msStopped, false);
       FParentSoundManager->DeInitializeXAudio2();
-      FStatusWanted.store(msStopped);
-      return;
     }
   } else {
     std::scoped_lock l(CS_GetPlayPosition);
