@@ -206,6 +206,7 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
       }
     }
     P.FRequestedSuccessfully = result;
+    FLastRequestOverlapped[size_t(WavePlayerNr)] = result;
     if (FNeedsSeeking) {
       FLastAbsolutePositionRendered = -1;
       FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = 0;
@@ -740,5 +741,6 @@ bool TQMT_AudioStreamReader::LastReadSamplesAndMixIntoBufferFailed(int32_t WaveP
   if (WavePlayerNr < 0 || WavePlayerNr > 3) return false;
   std::scoped_lock l(FPreparedSamplebuffer_CS);
   const TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
-  return FLoaded.load() && P.FRequestedSuccessfully && !P.FPreparedSuccesfully;
+  if (!FLastRequestOverlapped[size_t(WavePlayerNr)] || FLoadingFailed.load() || FFinished.load()) return false;
+  return !FLoaded.load() || !P.FRequestedSuccessfully || !P.FPreparedSuccesfully;
 }

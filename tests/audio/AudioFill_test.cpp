@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <atomic>
 #include <functional>
@@ -324,6 +326,41 @@ TEST(PeakSlots, EachSlotHoldsThePeakOfItsFrames) {
   }
   for (int64_t f = 0; f < kBlock; f += 997) ASSERT_NEAR(block[size_t(f)].F[1], q.At(12000 + f, 1), 1e-9);
 }
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// A reader whose load failed must not hold a paused start back (the player retries a paused
+// preparation while a block misses a reader's part); a loaded reader that delivered completes it.
+struct ReaderStateCase {
+  const char* Name;
+  bool Exists;
+};
+class ReaderStates : public testing::TestWithParam<ReaderStateCase> {};
+TEST_P(ReaderStates, OnlyAMissingPartMakesTheBlockIncomplete) {
+  QTemporaryDir dir;
+  TOfflineMixer om(48000, 2, abps16bitInt);
+  const QString file = dir.filePath(GetParam().Exists ? "src.wav" : "missing.wav");
+  if (GetParam().Exists) WriteWav(file, Sine(48000, 2, 1.0, 440), wk16);
+  om.AddSource(file, 0, kSec);
+  TQMT_AudioStreamReader* r = om.Reader();
+  ASSERT_NE(r, nullptr);
+  const int64_t t0 = GetGlobalMSecClock();
+  while (!r->Loaded() && !r->LoadingFailed() && GetGlobalMSecClock() - t0 < 20000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(r->Loaded(), GetParam().Exists);
+  ASSERT_EQ(r->LoadingFailed(), !GetParam().Exists);
+  bool ok = false;
+  om.Fill(0, kBlock, true, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(r->LastReadSamplesAndMixIntoBufferFailed(0));
+}
+INSTANTIATE_TEST_SUITE_P(States, ReaderStates,
+                         testing::Values(ReaderStateCase{"Loaded", true}, ReaderStateCase{"LoadFailed", false}),
+                         [](const testing::TestParamInfo<ReaderStateCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
 }  // namespace lvtest
