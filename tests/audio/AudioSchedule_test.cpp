@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -205,6 +206,36 @@ TEST_F(Scheduler, AFarJumpThenAnImmediateStartSoundsFromTheFirstBlock) {
   ASSERT_EQ(at.size(), 2u) << "impulses in " << got.size() / 2 << " frames";
   EXPECT_EQ(at[1] - at[0], 48000 - 4800);
   EXPECT_TRUE(Logged(QStringLiteral("Prepared ALL sound buffer(s) (3 * 96.000 bytes)")));
+}
+
+// Dropouts left no trace: every refill reported success. With the command store held past the
+// fills' deadline and the voice eating blocks eight times as fast, blocks come out incomplete and
+// the voice's queue runs dry; both are logged and counted in the mixer's information text.
+TEST_F(Scheduler, AStarvedOutputLogsAndCountsItsIncompleteBlocks) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TTestWaveReference* c = Add(0, 0, 20 * kSec);
+  c->Media.CheckForUpdate();
+  TWaveMixer& m = Mixer->Mixer();
+  PassAt(0);
+  m.SetPlaybackRate(8.0);
+  m.SetStatus(msPlaying);
+  ASSERT_EQ(m.Status_Set(), msPlaying);
+  EXPECT_TRUE(m.GetInformations().startsWith(QStringLiteral("Errors: 0, Bytes: 0/0, Mix-time: ")));
+  Sleep(200);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  Sleep(1500);
+  Store->Leave_CS_CommandListManager(true);
+  Sleep(300);
+  const QString info = m.GetInformations();
+  m.SetStatus(msStopped);
+  const QRegularExpressionMatch f =
+      QRegularExpression(QStringLiteral("^Errors: (\\d+), Bytes: 0/0, Mix-time: \\d+/\\d+/500 ms$")).match(info);
+  ASSERT_TRUE(f.hasMatch()) << info.toStdString();
+  EXPECT_GE(f.captured(1).toInt(), 2);
+  EXPECT_TRUE(Logged(QStringLiteral("Playing]: WaveDataBlock incomplete error")));
+  EXPECT_TRUE(Logged(QStringLiteral("WavePlayer[A].FillWaveData FAILED/incomplete while playing...")));
+  EXPECT_TRUE(Logged(QStringLiteral("Playback error: Audiobuffer empty")));
+  EXPECT_TRUE(Logged(QStringLiteral("WavePlayer[A].FillSoundBuffer[Playing]: Buffer underrun error")));
 }
 
 namespace {
