@@ -692,7 +692,7 @@ void TXAudio2WavePlayer::Execute() {
         HintOutput(QStringLiteral("Playback error: Audiobuffer empty"));
       }
       const TMediaStatus s = FStatus.load();
-      if (!FInitialized || (s != msPaused && s != msPlaying)) {
+      if (ProgramNotRunning.load() || !FInitialized || (s != msPaused && s != msPlaying)) {
         SetBuffersPrepared(true);
         continue;
       }

@@ -28,7 +28,16 @@ struct BusyCase {
 };
 void PrintTo(const BusyCase& C, std::ostream* Os) { *Os << C.Name; }
 
-class OutputBusy : public gmmtest::GlobalMediaTest, public testing::WithParamInterface<BusyCase> {};
+// The transport's fixture ends with the program "not running"; the other audio tests need it running.
+class AudioTransportTest : public gmmtest::GlobalMediaTest {
+ protected:
+  void TearDown() override {
+    gmmtest::GlobalMediaTest::TearDown();
+    ProgramNotRunning = false;
+  }
+};
+
+class OutputBusy : public AudioTransportTest, public testing::WithParamInterface<BusyCase> {};
 TEST_P(OutputBusy, KeepsTheEnginesWhileAShowMayNeedThem) {
   TWaveMixer m(nullptr);
   GetParam().Arrange(*T, Visual(), m);
@@ -56,7 +65,7 @@ void Sleep(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 
 // The program's factory installs the question: in full screen the engines stay past 2 s, and
 // leaving full screen lets them go 2 s later.
-class ProgramsOutput : public gmmtest::GlobalMediaTest {};
+class ProgramsOutput : public AudioTransportTest {};
 TEST_F(ProgramsOutput, KeepsItsEnginesInFullScreen) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   InstallAudioHooks();
