@@ -620,9 +620,9 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
     }
   } applyPending{this};
   FNumDataBlocksAddedAtLastCall = 0;
-  if (FStatus == msStopped || FRing.empty() || !FVoice || !FInitialized || FFlushing.load() || !FMixer ||
-      NewRequestWaiting())
-    return false;
+  if (!FVoice || !FInitialized || FRing.empty()) return false;
+  // A stop, flush or jump under way, or no mixer to fill from: nothing to fill, nothing to report.
+  if (!FMixer || FStatus == msStopped || FFlushing.load() || NewRequestWaiting()) return true;
   // While playing only played blocks are refilled; a marked full preparation waits for a pause.
   if (!Full || FStatus == msPlaying) {
     if (FQueueRanDry.exchange(false)) HintOutput(FName + QStringLiteral(".FillSoundBuffer[Playing]: Buffer underrun error"));
@@ -639,7 +639,8 @@ bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
       }
     }
     FNumDataBlocksAddedAtLastCall = added;
-    if (added != 1 && !FFlushing.load())
+    // A wake that found no ended block (its block went with the wake before) is no news.
+    if (added > 1 && !FFlushing.load())
       HintOutput(QStringLiteral("Prepared ") + QString::number(added) + QStringLiteral(" sound buffer(s)"));
     return ok;
   }
@@ -700,7 +701,7 @@ void TXAudio2WavePlayer::Execute() {
       const bool playing = FStatus.load() == msPlaying;
       if (ok || playing || NewRequestWaiting() || FStatus.load() != msPaused) {
         SetBuffersPrepared(true);
-        if (playing && (!ok || FNumDataBlocksAddedAtLastCall == 0) && !NewRequestWaiting() && !FFlushing.load()) {
+        if (playing && !ok && !NewRequestWaiting() && !FFlushing.load()) {
           HintOutput(FName + QStringLiteral(".FillWaveData FAILED/incomplete while playing..."));
           FNeedsFullPreparation = true;
         }
