@@ -60,6 +60,17 @@ QByteArray ImpulseWav() {
          u32(kRate * 4) + u16(4) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
 }
 
+// Frames of the disk driver's float stereo file where both channels hold an impulse.
+std::vector<int64_t> Impulses(const QString& Path) {
+  const QByteArray raw = lvtest::ReadFile(Path);
+  std::vector<float> got(size_t(raw.size()) / sizeof(float));
+  std::memcpy(got.data(), raw.constData(), got.size() * sizeof(float));
+  std::vector<int64_t> at;
+  for (size_t i = 0; i + 1 < got.size(); i += 2)
+    if (std::abs(got[i]) > 0.5f && std::abs(got[i + 1]) > 0.5f) at.push_back(int64_t(i / 2));
+  return at;
+}
+
 class SoundStarts : public testing::Test {
  protected:
   void SetUp() override {
@@ -163,16 +174,12 @@ TEST_F(SoundStarts, AFarJumpThenAnImmediateStartSoundsFromTheFirstBlock) {
   ASSERT_TRUE(Start(project, QStringLiteral("disk"))) << Log().toStdString();
   Send(".GOTO_TIME=0:01:00.000\r\n.START\r\n");
   ASSERT_TRUE(WaitUntil([&] { return Log().contains(kPlayingDone); }, 30000)) << Log().toStdString();
-  // Both impulses have played after 1 s; the driver runs in real time.
-  QThread::msleep(1600);
-  Terminate();
-  const QByteArray raw = lvtest::ReadFile(out);
-  std::vector<float> got(size_t(raw.size()) / sizeof(float));
-  std::memcpy(got.data(), raw.constData(), got.size() * sizeof(float));
+  // The driver writes in real time: both impulses are on the file about 1 s after the start.
   std::vector<int64_t> at;
-  for (size_t i = 0; i + 1 < got.size(); i += 2)
-    if (std::abs(got[i]) > 0.5f && std::abs(got[i + 1]) > 0.5f) at.push_back(int64_t(i / 2));
-  ASSERT_EQ(at.size(), 2u) << "impulses in " << got.size() / 2 << " frames\n" << Log().toStdString();
+  WaitUntil([&] { return (at = Impulses(out)).size() >= 2; }, 20000);
+  Terminate();
+  at = Impulses(out);
+  ASSERT_EQ(at.size(), 2u) << Log().toStdString();
   // The device runs at the mixer's rate: the second impulse follows the first by 0.9 s exactly.
   EXPECT_EQ(at[1] - at[0], kRate - kRate / 10);
 }
