@@ -109,8 +109,9 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
     P.FRequestedSuccessfully = false;
     TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
-    TQMT_MediaStreamInfos* si = own->AudioSourceStreamInfos();
-    const int64_t duration = si ? si->Duration() : 0;
+    // The length the last load found: the description's own lock is held by this reader's thread
+    // while it inspects a source, which must not stall the mix of every player.
+    const int64_t duration = FMediaLength;
     const bool usable = own->AudioMasterVolumeForWavePlayerNr(WavePlayerNr) != 0.0f && !FLoadingFailed.load() &&
                         WaveDataFormat.Format.nSamplesPerSec != 0 && own->AudioSourceIndex() >= 0 &&
                         !own->UseLiveClock;
