@@ -21,6 +21,19 @@ class TAudioMixerHook final : public IAudioMixerHook {
 };
 TAudioMixerHook gAudioMixerHook;
 
+}  // namespace
+
+bool AudioOutputBusy(const TWaveMixer& Mixer, const TGlobalMediaManager* Transport) {
+  if (!Mixer.StatusStoppedAndStable()) return true;
+  if (!Transport) return false;
+  // A show about to start (or loading) must not wait for the engines to come back.
+  if (Transport->IsBusyLoadingOrSaving() || Transport->NextStartPlaybackTime() != 0) return true;
+  const IGMM_LumaVISOManager* visual = Transport->LumaVISOManager();
+  return visual && visual->FullScreen();
+}
+
+namespace {
+
 class TAudioOutputFactory final : public IGMM_AudioOutputFactory {
  public:
   IGMM_AudioEngineManager* CreateAudioEngineManager() override { return new TXAudio2Manager(); }
@@ -28,7 +41,7 @@ class TAudioOutputFactory final : public IGMM_AudioOutputFactory {
     auto* manager = dynamic_cast<TXAudio2Manager*>(M);
     auto* mixer = new TWaveMixer(manager);
     if (manager) {
-      manager->SetOutputBusyQuery([mixer] { return !mixer->StatusStoppedAndStable(); });
+      manager->SetOutputBusyQuery([mixer] { return AudioOutputBusy(*mixer, GlobalMediaManager.load()); });
       // Requested from FAudio's thread, carried out here on the main thread's idle step.
       manager->SetOnCriticalError([](const QString& Text) {
         if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->StopAndReleaseAudioFromAnyThread(Text);

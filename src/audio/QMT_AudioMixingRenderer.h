@@ -53,6 +53,9 @@ class TQMT_AudioStreamReader {
                                               const TWAVEFORMATEXTENSIBLE& WaveDataFormat, int32_t NumSamplesRequested,
                                               double VolumeFactor, int64_t TimeOut, TSyncEvent* BreakEvent,
                                               TWavePeakDataSet* PeakDataToUse, uint32_t PeakRasterToUse);
+  // True when the last request of that player overlapped the source and its part is missing:
+  // the mix did not find its data, or the reader is still loading. A reader whose load failed
+  // is not waited for.
   bool LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr);
 
   // Manual-control mode (loop and playlist players): the graph plays the source itself.
@@ -200,6 +203,9 @@ class TQMT_AudioStreamReader {
   int64_t FPreparedSamplebufferStartPos = 0, FPreparedSamplebufferEndPos = 0;
   int64_t FNumBytesPreparedWithoutSeek = 0;
   std::array<TPlayerRequest, 4> FPlayer{};
+  // Whether each player's last request overlapped the source; kept when a load resets the
+  // requests, so a block asked for while the reader loads counts as missing its part.
+  std::array<bool, 4> FLastRequestOverlapped{};
   std::atomic<int32_t> FSeekCount{0};
 
   // Guards the graph against the reader thread while a manual-control call uses it.

@@ -109,8 +109,9 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
     P.FRequestedSuccessfully = false;
     TQMT_StreamingMediaDataObject* own = FOwn_StreamingMediaDataObject.get();
-    TQMT_MediaStreamInfos* si = own->AudioSourceStreamInfos();
-    const int64_t duration = si ? si->Duration() : 0;
+    // The length the last load found: the description's own lock is held by this reader's thread
+    // while it inspects a source, which must not stall the mix of every player.
+    const int64_t duration = FMediaLength;
     const bool usable = own->AudioMasterVolumeForWavePlayerNr(WavePlayerNr) != 0.0f && !FLoadingFailed.load() &&
                         WaveDataFormat.Format.nSamplesPerSec != 0 && own->AudioSourceIndex() >= 0 &&
                         !own->UseLiveClock;
@@ -206,6 +207,7 @@ bool TQMT_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
       }
     }
     P.FRequestedSuccessfully = result;
+    FLastRequestOverlapped[size_t(WavePlayerNr)] = result;
     if (FNeedsSeeking) {
       FLastAbsolutePositionRendered = -1;
       FCurrentSamplebufferStartPos = FCurrentSamplebufferEndPos = 0;
@@ -740,5 +742,6 @@ bool TQMT_AudioStreamReader::LastReadSamplesAndMixIntoBufferFailed(int32_t WaveP
   if (WavePlayerNr < 0 || WavePlayerNr > 3) return false;
   std::scoped_lock l(FPreparedSamplebuffer_CS);
   const TPlayerRequest& P = FPlayer[size_t(WavePlayerNr)];
-  return FLoaded.load() && P.FRequestedSuccessfully && !P.FPreparedSuccesfully;
+  if (!FLastRequestOverlapped[size_t(WavePlayerNr)] || FLoadingFailed.load() || FFinished.load()) return false;
+  return !FLoaded.load() || !P.FRequestedSuccessfully || !P.FPreparedSuccesfully;
 }

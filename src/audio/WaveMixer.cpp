@@ -7,8 +7,12 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/Globale_Definitionen_Threads.h"
 #include "core/HookSlot.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "platform/PlatformThreads.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 
@@ -30,6 +34,11 @@ QString PlayerKey(int32_t i, const char* Suffix) {
 }
 bool ValidAddress(int32_t i) { return i >= 0 && i < 8; }
 bool ValidPlayer(int32_t i) { return i >= 0 && i < 4; }
+
+QString MSToTimeText(int64_t MS) {
+  if (const TGlobalMediaManager* t = GlobalMediaManager.load()) return t->MSToTimeStr(MS, true, false);
+  return QString::number(MS) + QStringLiteral("ms");
+}
 
 TQMT_AudioBitsPerSampleFormat ToFormat(int64_t V) {
   return TQMT_AudioBitsPerSampleFormat(std::clamp<int64_t>(V, abps32bitFloat, abps16bitInt));
@@ -495,6 +504,8 @@ void TWaveMixer::SetPlaybackRate(double Rate) {
 
 void TWaveMixer::LogMixer(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("ORV Wavemixer")); }
 
+// A failed switch still records Status as wanted: the idle step then sees a switch pending and
+// does not try again on every pass; the next request of the transport does.
 void TWaveMixer::SetStatus(TMediaStatus Status) {
   if (Status == FStatusWanted.load() && Status == FStatusSet.load()) return;
   if (FIsPlaybackRate_OK) {
@@ -503,8 +514,6 @@ void TWaveMixer::SetStatus(TMediaStatus Status) {
       LogMixer(QStringLiteral("Starting playback failed -> Stop and release devices..."));
       SwitchStatus(msStopped, false);
       FParentSoundManager->DeInitializeXAudio2();
-      FStatusWanted.store(msStopped);
-      return;
     }
   } else {
     std::scoped_lock l(CS_GetPlayPosition);
@@ -528,6 +537,8 @@ void TWaveMixer::SwitchStatus(TMediaStatus Value, bool KeepPosition) {
         if (TXAudio2WavePlayer* p = ActivePlayer(i)) p->MarkFullPreparation();
   }
   bool ok = true;
+  FMinBytesInBuffer = FSettings.BlockAnzahl * FSettings.BlockSize;
+  FMaxTimeForMixing.store(0);
   auto prepare = [&] {
     InitializeToolsStructures(-1);
     for (int32_t i = 0; i < 4 && ok; ++i) {
@@ -687,9 +698,14 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   // Only the output's channels are mixed into and read back: the rest of each frame stays as it is.
   const size_t used = size_t(std::min(n, 21)) * sizeof(double);
   bool silent = true, incomplete = false;
-  if (FNewRequestWaitingEvent.WaitFor(0)) {
-    Log(QStringLiteral("Waiting for streams ready: False"));
-    return false;
+  if (LongTimeAvailForPreparation || FStatusSet.load() != msPlaying || ResetMixPosition) {
+    // A whole ring (a start, a jump) first waits for the scheduler's pass: a reader for the
+    // new place may not exist yet.
+    if (LongTimeAvailForPreparation && !FStreamsUptodateEvent.WaitFor(0)) WaitForStreamsUptodate(startTime, deadline);
+    if (FNewRequestWaitingEvent.WaitFor(0)) {
+      Log(QStringLiteral("Waiting for streams ready: False"));
+      return false;
+    }
   }
   TQMT_AudioStreamReaderManager* m = FAudioStreamReaderManager.get();
   if (!m->LockStreams(uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())), false)) return false;
@@ -800,9 +816,53 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   }
   if (storeHeld) store->Leave_CS_CommandListManager(false);
   FFillWaveDataSuccessfull[size_t(player)].store(result);
-  FTimeForMixing = GetGlobalMSecClock() - startTime;
+  FTimeForMixing.store(GetGlobalMSecClock() - startTime);
   m->UnlockStreams(false);
   return result;
+}
+
+void TWaveMixer::WaitForStreamsUptodate(int64_t StartTime, int64_t Deadline) {
+  FRequestUpdateStreamsDataEvent.SetEvent();
+  const bool main = IsMainThread();
+  for (;;) {
+    for (int i = 0; i < 10; ++i)
+      if (FStreamsUptodateEvent.WaitFor(10) || FNewRequestWaitingEvent.WaitFor(0)) return;
+    const int64_t now = GetGlobalMSecClock();
+    if (now > Deadline) return;
+    Log(QStringLiteral("Waiting for streams ready(") + MSToTimeText(now - StartTime) + QStringLiteral(")..."));
+    if (main) ProcessMessagesThrottled();
+  }
+}
+
+QString TWaveMixer::GetInformations() {
+  int32_t errors = 0;
+  int64_t bytes = 8'000'000, minBytes = FMinBytesInBuffer.load();
+  int32_t first = -1;
+  QString drift;
+  for (int32_t i = 0; i < 4; ++i) {
+    TXAudio2WavePlayer* p = ActivePlayer(i);
+    if (!p) continue;
+    errors += p->NumErrors();
+    bytes = minBytes = 0;
+    if (first < 0) {
+      first = i;
+    } else if (first <= 2) {
+      const double ms = double(PlaybackDeltaToMainPlayer(i)) * 1000.0 / double(std::max(1, FSettings.SampleRate));
+      drift += QStringLiteral("  ") + QChar(char16_t(u'A' + first)) + QLatin1Char('-') + QChar(char16_t(u'A' + i)) +
+               QStringLiteral("-diff: ") + QString::number(ms, 'f', 5) + QStringLiteral("ms ");
+    }
+  }
+  FNumErrors = errors;
+  FBytesInBuffer = int32_t(bytes);
+  FMinBytesInBuffer = int32_t(minBytes);
+  const int64_t t = FTimeForMixing.load();
+  if (FMaxTimeForMixing.load() < t) FMaxTimeForMixing.store(t);
+  return QStringLiteral("Errors: %1, Bytes: %2/%3, Mix-time: %4/%5/%6 ms")
+             .arg(errors)
+             .arg(IntToStrDotThousands(FBytesInBuffer), IntToStrDotThousands(FMinBytesInBuffer),
+                  IntToStrDotThousands(t), IntToStrDotThousands(FMaxTimeForMixing.load()),
+                  IntToStrDotThousands(FSettings.BlockSizeMS)) +
+         drift;
 }
 
 bool TWaveMixer::LBE_AddData(int64_t tDestPosition, int32_t tDestComNr, int32_t tAddBits, const void* tData,

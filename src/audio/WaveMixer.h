@@ -128,6 +128,9 @@ class TWaveMixer final : public IGMM_WaveMixer {
   TWAVEFORMATEXTENSIBLE ChannelDownMixWaveFormatEx(int32_t nChannels) const;
   QString GetCurrentOutputFormatDescription() const;
   QString GetCurrentOutputChannelMixModeDescription() const;
+  // The status text: the used players' errors, the buffered bytes, the mix times (last, largest
+  // since the last status change, block length) and the drift of players B to D.
+  QString GetInformations();
 
   // Queues one message of at most 56 bytes; false (logged) when longer or the ring is full.
   bool LBE_AddData(int64_t tDestPosition, int32_t tDestComNr, int32_t tAddBits, const void* tData, int32_t tDataSize);
@@ -200,6 +203,9 @@ class TWaveMixer final : public IGMM_WaveMixer {
     bool EncodeToLastBit = false;
   };
   void RefreshFormats();
+  // Waits (in 100 ms steps, logging each) until the scheduler's pass is done, a new request
+  // breaks in or Deadline passes.
+  void WaitForStreamsUptodate(int64_t StartTime, int64_t Deadline);
   void SwitchStatus(TMediaStatus Value, bool KeepPosition);
   int64_t CalcPlayPosition();
   void SyncPlayers();
@@ -229,7 +235,9 @@ class TWaveMixer final : public IGMM_WaveMixer {
   TWAVEFORMATEXTENSIBLE FWaveFormatEx{}, FWaveFormatExMixBuff{};
   std::array<std::atomic<bool>, 4> FFillWaveDataSuccessfull{};
   std::array<int64_t, 4> FMixPosition{};
-  int64_t FTimeForMixing = 0, FMaxTimeForMixing = 0;
+  // Written by the fills (any player's thread), read by the information text.
+  std::atomic<int64_t> FTimeForMixing{0}, FMaxTimeForMixing{0};
+  std::atomic<int32_t> FBytesInBuffer{0}, FMinBytesInBuffer{0}, FNumErrors{0};
   TSyncEvent FNewRequestWaitingEvent{true, false};
   TSyncEvent FStreamsUptodateEvent{true, true};
   std::unique_ptr<TQMT_AudioStreamReaderManager> FAudioStreamReaderManager;

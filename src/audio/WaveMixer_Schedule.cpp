@@ -50,6 +50,11 @@ void TWaveMixer::Execute() {
 
 void TWaveMixer::StreamsPass() {
   FRequestUpdateStreamsDataEvent.ResetEvent();
+  // Without a command store there is nothing to schedule: a fill waiting for the pass goes on.
+  if (!TransportHook().CommandListManager()) {
+    FStreamsUptodateEvent.SetEvent();
+    return;
+  }
   // The transport lets go of a closing project only under the exclusive playback lock, so the
   // store stays alive for the whole pass while the pass holds it shared.
   struct TPlaybackShared {

@@ -153,6 +153,8 @@ class TXAudio2WavePlayer {
   QString ActualDevDescr() const;
   int32_t UsedByWavePlayerNr() const { return FUsedByWavePlayerNr; }
   int32_t NumBufferUpdateTrys() const { return FNumBufferUpdateTrys.load(); }
+  // Incomplete blocks and empty voice queues since the last full preparation.
+  int32_t NumErrors() const { return FNumErrors.load(); }
   // Test hook: what FAudio would call on a voice error.
   void InjectVoiceError(uint32_t Error);
 
@@ -194,8 +196,11 @@ class TXAudio2WavePlayer {
   };
   void Execute();
   void Wake();
-  void FillSoundBuffer(bool Full);
-  void FillAndSubmit(int32_t Block);
+  bool FillSoundBuffer(bool Full);
+  bool FillAndSubmit(int32_t Block);
+  bool NewRequestWaiting() const;
+  void CountError();
+  void SetBuffersPrepared(bool V);
   void Submit(int32_t Block);
   void StopAndFlushSoundBuffers();
   void PreparePaused();
@@ -219,6 +224,13 @@ class TXAudio2WavePlayer {
   std::atomic<uint32_t> FWakeCounter{0};
   std::atomic<int32_t> FQueued{0};
   std::atomic<int32_t> FNumBufferUpdateTrys{0};
+  std::atomic<int32_t> FNumErrors{0};
+  int32_t FNumDataBlocksAddedAtLastCall = 0;
+  // Set by a block end that left the voice without a queued block while playing: one flag
+  // for the refill's hint, one for the thread's report.
+  std::atomic<bool> FQueueRanDry{false}, FQueueRanDryReport{false};
+  // A paused preparation that missed a reader tries again after this pause.
+  static constexpr int kPausedRetryPauseMS = 25;
   // Block indices ended by FAudio, waiting for a refill: a fixed ring the callback writes lock-free.
   std::atomic<int32_t> FEndedRing[20];
   std::atomic<uint32_t> FEndedWrite{0}, FEndedRead{0};

@@ -3,7 +3,9 @@
 #include "audio/XAudio2_Manager.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "platform/PlatformThreads.h"
 
@@ -495,8 +497,14 @@ int32_t TXAudio2WavePlayer::PopEnded() {
 
 // FAudio's audio thread: no lock, no allocation, no logging.
 void TXAudio2WavePlayer::OnBufferEnd(void* Context) {
-  FQueued.fetch_sub(1);
+  const int32_t left = FQueued.fetch_sub(1) - 1;
   if (FFlushing.load()) return;
+  // The voice plays nothing until a refill arrives: the player's thread reports it.
+  if (left <= 0 && FStatus.load() == msPlaying) {
+    FQueueRanDry = true;
+    FQueueRanDryReport = true;
+    FNeedsFullPreparation = true;
+  }
   FClockSeq.fetch_add(1, std::memory_order_acq_rel);
   FClockSamples.store(FClockSamples.load(std::memory_order_relaxed) + FSamplesPerBlock, std::memory_order_relaxed);
   FClockTime100ns.store(GetGlobalClock100ns(), std::memory_order_relaxed);
@@ -575,15 +583,16 @@ void TXAudio2WavePlayer::InjectVoiceError(uint32_t Error) { FParent->RequestCrit
 
 // ---- wave player: thread ----
 
-void TXAudio2WavePlayer::FillAndSubmit(int32_t Block) {
-  if (!FMixer || !FVoice) return;
+bool TXAudio2WavePlayer::FillAndSubmit(int32_t Block) {
+  if (!FMixer || !FVoice) return false;
   uint8_t* data = FRing.data() + size_t(Block) * size_t(FBlockSize);
   int32_t ns = 0, nb = 0;
   bool loop = false;
   const float a = float(Block) / float(FBlockAnzahl), b = float(Block + 1) / float(FBlockAnzahl);
-  FMixer->FillWaveDataBlock(nullptr, data, FBlockSize, a, b, ns, nb, loop, false, false, FPlaybackRate.load() < 0,
-                            this);
-  Submit(Block);
+  const bool ok = FMixer->FillWaveDataBlock(nullptr, data, FBlockSize, a, b, ns, nb, loop, false, false,
+                                            FPlaybackRate.load() < 0, this);
+  if (!FFlushing.load()) Submit(Block);
+  return ok;
 }
 
 void TXAudio2WavePlayer::Submit(int32_t Block) {
@@ -595,7 +604,14 @@ void TXAudio2WavePlayer::Submit(int32_t Block) {
   if (FAudioSourceVoice_SubmitSourceBuffer(FVoice, &buf, nullptr) != 0) FQueued.fetch_sub(1);
 }
 
-void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
+bool TXAudio2WavePlayer::NewRequestWaiting() const {
+  return FMixer && FMixer->NewRequestWaitingEvent().WaitFor(0);
+}
+
+void TXAudio2WavePlayer::CountError() { FNumErrors.fetch_add(1); }
+
+// Returns whether every fill of this pass was complete (false also when nothing could be filled).
+bool TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
   std::scoped_lock l(CS_SourceVoiceAccess);
   struct TApplyPending {
     TXAudio2WavePlayer* P;
@@ -603,25 +619,64 @@ void TXAudio2WavePlayer::FillSoundBuffer(bool Full) {
       if (P->FVoiceSettingsPending.load()) P->ApplyVoiceSettings();
     }
   } applyPending{this};
-  if (FStatus == msStopped || FRing.empty() || !FVoice || !FInitialized) return;
+  FNumDataBlocksAddedAtLastCall = 0;
+  if (!FVoice || !FInitialized || FRing.empty()) return false;
+  // A stop, flush or jump under way, or no mixer to fill from: nothing to fill, nothing to report.
+  if (!FMixer || FStatus == msStopped || FFlushing.load() || NewRequestWaiting()) return true;
   // While playing only played blocks are refilled; a marked full preparation waits for a pause.
   if (!Full || FStatus == msPlaying) {
-    for (int32_t b = PopEnded(); b >= 0; b = PopEnded()) FillAndSubmit(b);
-    return;
+    if (FQueueRanDry.exchange(false)) HintOutput(FName + QStringLiteral(".FillSoundBuffer[Playing]: Buffer underrun error"));
+    bool ok = true;
+    int32_t added = 0;
+    for (int32_t b = PopEnded(); b >= 0 && !FFlushing.load(); b = PopEnded()) {
+      const bool filled = FillAndSubmit(b);
+      ++added;
+      if (!filled && !FFlushing.load() && !NewRequestWaiting()) {
+        ok = false;
+        CountError();
+        HintOutput(FName + QStringLiteral(".FillSoundBuffer[") + QString::number(b) +
+                   QStringLiteral(", Playing]: WaveDataBlock incomplete error"));
+      }
+    }
+    FNumDataBlocksAddedAtLastCall = added;
+    // A wake that found no ended block (its block went with the wake before) is no news.
+    if (added > 1 && !FFlushing.load())
+      HintOutput(QStringLiteral("Prepared ") + QString::number(added) + QStringLiteral(" sound buffer(s)"));
+    return ok;
   }
   FNumBufferUpdateTrys.fetch_add(1);
+  // A retry starts from an empty voice: the blocks of the failed try go.
+  StopAndFlushSoundBuffers();
+  FNumErrors = 0;
   FNeedsFullPreparation = false;
   int32_t ns = 0, nb = 0;
   bool loop = false;
-  if (FMixer)
-    FMixer->FillWaveDataBlock(nullptr, FRing.data(), int32_t(FRing.size()), 0, 1, ns, nb, loop, false, true,
-                              FPlaybackRate.load() < 0, this);
+  // Paused, the ring holds what a start plays first: each try mixes from the play position.
+  const bool ok = FMixer->FillWaveDataBlock(nullptr, FRing.data(), int32_t(FRing.size()), 0, 1, ns, nb, loop, true,
+                                            true, FPlaybackRate.load() < 0, this);
+  if (FFlushing.load()) return false;
   for (int32_t b = 0; b < FBlockAnzahl; ++b) Submit(b);
-  HintOutput(FName + QStringLiteral(".FillSoundBuffer[Full]: Prepared ALL sound buffer(s) (") +
-             QString::number(FBlockAnzahl) + QStringLiteral(" * ") + QString::number(FBlockSize) +
-             QStringLiteral(" bytes)"));
+  if (NewRequestWaiting() || !FInitialized || ProgramNotRunning.load()) return false;
+  if (ok) {
+    FNumDataBlocksAddedAtLastCall = FBlockAnzahl;
+    HintOutput(FName + QStringLiteral(".FillSoundBuffer[Full]: Prepared ALL sound buffer(s) (") +
+               IntToStrDotThousands(FBlockAnzahl) + QStringLiteral(" * ") + IntToStrDotThousands(FBlockSize) +
+               QStringLiteral(" bytes)"));
+  } else {
+    HintOutput(FName + QStringLiteral(".FillSoundBuffer[Full]: WaveDataBlock incomplete error"));
+    HintOutput(FName + QStringLiteral(".FillSoundBuffer[Full]: Prepare ALL sound buffer(s) FAILED"));
+  }
   if (FStatus == msPlaying && !FVoiceRunning && FAudioSourceVoice_Start(FVoice, 0, FAUDIO_COMMIT_NOW) == 0)
     FVoiceRunning = true;
+  return ok;
+}
+
+void TXAudio2WavePlayer::SetBuffersPrepared(bool V) {
+  {
+    std::scoped_lock l(FPreparedLock);
+    FBuffersPrepared = V;
+  }
+  if (V) FPreparedCV.notify_all();
 }
 
 void TXAudio2WavePlayer::Execute() {
@@ -631,17 +686,38 @@ void TXAudio2WavePlayer::Execute() {
     FWakeCounter.wait(seen);
     seen = FWakeCounter.load();
     if (FTerminate) break;
-    const TMediaStatus s = FStatus.load();
-    if (!FInitialized || (s != msPaused && s != msPlaying)) {
-      FBuffersPrepared = true;
-      FPreparedCV.notify_all();
-      continue;
+    try {
+      // Reported here: FAudio's callback must not log.
+      if (FQueueRanDryReport.exchange(false)) {
+        CountError();
+        HintOutput(QStringLiteral("Playback error: Audiobuffer empty"));
+      }
+      const TMediaStatus s = FStatus.load();
+      if (ProgramNotRunning.load() || !FInitialized || (s != msPaused && s != msPlaying)) {
+        SetBuffersPrepared(true);
+        continue;
+      }
+      const bool ok = FillSoundBuffer(FNeedsFullPreparation.load());
+      const bool playing = FStatus.load() == msPlaying;
+      if (ok || playing || NewRequestWaiting() || FStatus.load() != msPaused) {
+        SetBuffersPrepared(true);
+        if (playing && !ok && !NewRequestWaiting() && !FFlushing.load()) {
+          HintOutput(FName + QStringLiteral(".FillWaveData FAILED/incomplete while playing..."));
+          FNeedsFullPreparation = true;
+        }
+      } else {
+        // Paused: the prepared sound is what a start plays first; try again until every reader
+        // delivered (a reader still loading is worth the wait, one whose load failed is not).
+        HintOutput(FName + QStringLiteral(".FillWaveData failed while paused -> Force retry..."));
+        FNeedsFullPreparation = true;
+        SetBuffersPrepared(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPausedRetryPauseMS));
+        Wake();
+      }
+    } catch (const std::exception& e) {
+      HintOutput(FName + QStringLiteral(".Execute exception: ") + QString::fromUtf8(e.what()));
+      FNeedsFullPreparation = true;
+      SetBuffersPrepared(true);
     }
-    FillSoundBuffer(FNeedsFullPreparation.load());
-    {
-      std::scoped_lock l(FPreparedLock);
-      FBuffersPrepared = true;
-    }
-    FPreparedCV.notify_all();
   }
 }

@@ -138,6 +138,12 @@ void TGlobalMediaManager::StatusStep(TMediaStatus S) {
     throw;
   }
   resolve();
+  // The mixer did not reach S (no sound device): the picture and the LAN group were told S,
+  // so they learn the status the transport stays in.
+  if (const TMediaStatus reached = FStatus.load(); reached != S) {
+    if (!ProgramNotRunning.load() && toLAN) lan->Send_NewPlaybackStatus(reached, UseStartSyncOffsetTime);
+    if (FLumaVISOManager) FLumaVISOManager->SetStatus(reached);
+  }
   if (FWaveMixer && FWaveMixer->Status_Wanted() == msStopped && SyncToPCClockNoAudio()) FWaveMixer->ReleaseSoundDevices();
   if (wasPlaying && !ProgramNotRunning.load() && toLAN) lan->Send_PlayPosition(GetPlayPosition());
 }

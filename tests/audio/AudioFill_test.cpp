@@ -11,6 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <atomic>
 #include <functional>
@@ -324,6 +330,82 @@ TEST(PeakSlots, EachSlotHoldsThePeakOfItsFrames) {
   }
   for (int64_t f = 0; f < kBlock; f += 997) ASSERT_NEAR(block[size_t(f)].F[1], q.At(12000 + f, 1), 1e-9);
 }
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// A reader whose load failed must not hold a paused start back (the player retries a paused
+// preparation while a block misses a reader's part); a loaded reader that delivered completes it.
+struct ReaderStateCase {
+  const char* Name;
+  bool Exists;
+};
+class ReaderStates : public testing::TestWithParam<ReaderStateCase> {};
+TEST_P(ReaderStates, OnlyAMissingPartMakesTheBlockIncomplete) {
+  QTemporaryDir dir;
+  TOfflineMixer om(48000, 2, abps16bitInt);
+  const QString file = dir.filePath(GetParam().Exists ? "src.wav" : "missing.wav");
+  if (GetParam().Exists) WriteWav(file, Sine(48000, 2, 1.0, 440), wk16);
+  om.AddSource(file, 0, kSec);
+  TQMT_AudioStreamReader* r = om.Reader();
+  ASSERT_NE(r, nullptr);
+  const int64_t t0 = GetGlobalMSecClock();
+  while (!r->Loaded() && !r->LoadingFailed() && GetGlobalMSecClock() - t0 < 20000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(r->Loaded(), GetParam().Exists);
+  ASSERT_EQ(r->LoadingFailed(), !GetParam().Exists);
+  bool ok = false;
+  om.Fill(0, kBlock, true, &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(r->LastReadSamplesAndMixIntoBufferFailed(0));
+}
+// A reader still loading (here inspecting a FIFO no one writes yet) has not delivered its part:
+// the block is incomplete, so a paused player tries again. The fill used to wait on the
+// description's lock the inspection holds, stalling every player's mix.
+TEST(ReaderStillLoading, MakesTheBlockIncompleteWithoutStallingTheFill) {
+  QTemporaryDir dir;
+  TOfflineMixer om(48000, 2, abps16bitInt);
+  const QString fifo = dir.filePath("src.wav");
+  ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+  om.AddSource(fifo, 0, kSec);
+  TQMT_AudioStreamReader* r = om.Reader();
+  ASSERT_NE(r, nullptr);
+  // Writers that open and close at once let each blocked open go on to an empty stream; a
+  // helper starts them late, so a fill that stalls is seen failing rather than hanging.
+  std::atomic<bool> release{false};
+  std::thread writer([&] {
+    const int64_t t0 = GetGlobalMSecClock();
+    while (!release.load() && GetGlobalMSecClock() - t0 < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int64_t t1 = GetGlobalMSecClock();
+    while (!r->LoadingFailed() && GetGlobalMSecClock() - t1 < 20000) {
+      const int fd = open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<uint8_t> block(size_t(kBlock) * 4);
+  int32_t samples = 0, bytes = 0;
+  bool loop = false;
+  const int64_t t0 = GetGlobalMSecClock();
+  const bool ok = om.Mixer().FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0, 1, samples, bytes, loop,
+                                               true, false, false);
+  const int64_t took = GetGlobalMSecClock() - t0;
+  const bool stillLoading = !r->Loaded() && !r->LoadingFailed();
+  release = true;
+  writer.join();
+  EXPECT_TRUE(stillLoading);
+  EXPECT_FALSE(ok);
+  EXPECT_LT(took, 5000);
+  EXPECT_TRUE(r->LoadingFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, ReaderStates,
+                         testing::Values(ReaderStateCase{"Loaded", true}, ReaderStateCase{"LoadFailed", false}),
+                         [](const testing::TestParamInfo<ReaderStateCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
 }  // namespace lvtest

@@ -217,14 +217,21 @@ TEST(PlaybackRates, OutOfRangeStopsThePlayersAndRunsOnThePCClock) {
   m.SetStatus(msStopped);
 }
 
-TEST(PlaybackFailure, AnOutputThatCannotOpenStopsAndReleases) {
+// Without a sound device a start stops and releases once; the idle step, following a transport
+// that plays on the PC clock, must not try again (and log again) on every pass.
+TEST(PlaybackFailure, AnOutputThatCannotOpenStopsReleasesAndIsNotRetriedEveryPass) {
   DriverScope d("no-such-driver");
   TOfflineMixer om(48000, 2, abps16bitInt);
   TWaveMixer& m = om.Mixer();
+  m.SetTransportView({[] { return msPlaying; }, [] { return false; }});
   m.SetStatus(msPlaying);
   EXPECT_EQ(m.Status_Set(), msStopped);
-  EXPECT_EQ(m.Status_Wanted(), msStopped);
-  EXPECT_TRUE(Logged(QStringLiteral("Playback preparation FAILED -> STOP and release sound-devices...")));
+  EXPECT_FALSE(m.StatusStoppedAndStable());
+  for (int i = 0; i < 20; ++i) m.IdleAction(GetGlobalMSecClock());
+  EXPECT_EQ(m.Status_Set(), msStopped);
+  EXPECT_EQ(LoggedLines().filter(QStringLiteral("Playback preparation FAILED -> STOP and release sound-devices...")).size(), 1);
+  EXPECT_TRUE(Logged(QStringLiteral("Playback preparation FAILED -> STOPPED and released sound-devices (check used "
+                                    "sound-device(s) in global-settings?)...")));
 }
 
 TEST(CriticalError, FromAnotherThreadReturnsAtOnceAndRecoversOncePerBurst) {

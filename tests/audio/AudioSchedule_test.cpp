@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -162,6 +165,77 @@ TEST_F(Scheduler, IdlePassesComeEveryThreeSecondsAndAJumpPassesAtOnce) {
   PassAt(2 * kSec);
   EXPECT_LT(GetGlobalMSecClock() - t1, 1000);
   EXPECT_EQ(ReaderGUIDs().size(), 1u);
+}
+
+namespace {
+std::vector<float> ReadFloats(const QString& Path) {
+  QFile f(Path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray b = f.readAll();
+  std::vector<float> v(size_t(b.size()) / sizeof(float));
+  std::memcpy(v.data(), b.constData(), v.size() * sizeof(float));
+  return v;
+}
+}  // namespace
+
+// A jump beyond the readers' window followed at once by a start: the first blocks were mixed
+// before the scheduler had made the reader (and then while it loaded), so 1.5 s were silent.
+// The disk driver's file must hold the impulse at 0.1 s and the one 0.9 s later.
+TEST_F(Scheduler, AFarJumpThenAnImmediateStartSoundsFromTheFirstBlock) {
+  const QString out = Dir.filePath("out.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.toLocal8Bit().constData(), 1);
+  TSignal s{48000, 2, std::vector<double>(size_t(48000 * 2 * 2), 0.0)};
+  for (int64_t f : {4800, 48000}) s.Samples[size_t(f * 2)] = s.Samples[size_t(f * 2 + 1)] = 0.9;
+  Wav = WriteWav(Dir.filePath("impulses.wav"), s, wk16);
+  TTestWaveReference* c = Add(0, 60 * kSec, 2 * kSec);
+  c->Media.CheckForUpdate();  // as the command's own description is, so the reader keeps its copy
+  TWaveMixer& m = Mixer->Mixer();
+  PassAt(0);
+  ASSERT_TRUE(ReaderGUIDs().empty());
+  m.SetPlayPosition(60 * kSec);
+  m.SetStatus(msPlaying);
+  ASSERT_EQ(m.Status_Set(), msPlaying);
+  const int64_t t0 = GetGlobalMSecClock();
+  while (m.PlayPosition() < 61 * kSec + kSec / 5 && GetGlobalMSecClock() - t0 < 20000) Sleep(20);
+  m.SetStatus(msStopped);
+  const std::vector<float> got = ReadFloats(out);
+  std::vector<int64_t> at;
+  for (size_t i = 0; i + 1 < got.size(); i += 2)
+    if (std::abs(got[i]) > 0.5f) at.push_back(int64_t(i / 2));
+  ASSERT_EQ(at.size(), 2u) << "impulses in " << got.size() / 2 << " frames";
+  EXPECT_EQ(at[1] - at[0], 48000 - 4800);
+  EXPECT_TRUE(Logged(QStringLiteral("Prepared ALL sound buffer(s) (3 * 96.000 bytes)")));
+}
+
+// Dropouts left no trace: every refill reported success. With the command store held past the
+// fills' deadline and the voice eating blocks eight times as fast, blocks come out incomplete and
+// the voice's queue runs dry; both are logged and counted in the mixer's information text.
+TEST_F(Scheduler, AStarvedOutputLogsAndCountsItsIncompleteBlocks) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  TTestWaveReference* c = Add(0, 0, 20 * kSec);
+  c->Media.CheckForUpdate();
+  TWaveMixer& m = Mixer->Mixer();
+  PassAt(0);
+  m.SetPlaybackRate(8.0);
+  m.SetStatus(msPlaying);
+  ASSERT_EQ(m.Status_Set(), msPlaying);
+  EXPECT_TRUE(m.GetInformations().startsWith(QStringLiteral("Errors: 0, Bytes: 0/0, Mix-time: ")));
+  Sleep(200);
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(true));
+  Sleep(1500);
+  Store->Leave_CS_CommandListManager(true);
+  Sleep(300);
+  const QString info = m.GetInformations();
+  m.SetStatus(msStopped);
+  const QRegularExpressionMatch f =
+      QRegularExpression(QStringLiteral("^Errors: (\\d+), Bytes: 0/0, Mix-time: \\d+/\\d+/500 ms$")).match(info);
+  ASSERT_TRUE(f.hasMatch()) << info.toStdString();
+  EXPECT_GE(f.captured(1).toInt(), 2);
+  EXPECT_TRUE(Logged(QStringLiteral("Playing]: WaveDataBlock incomplete error")));
+  EXPECT_TRUE(Logged(QStringLiteral("WavePlayer[A].FillWaveData FAILED/incomplete while playing...")));
+  EXPECT_TRUE(Logged(QStringLiteral("Playback error: Audiobuffer empty")));
+  EXPECT_TRUE(Logged(QStringLiteral("WavePlayer[A].FillSoundBuffer[Playing]: Buffer underrun error")));
 }
 
 namespace {

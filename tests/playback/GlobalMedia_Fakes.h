@@ -76,6 +76,7 @@ struct FakeAudioEngine : IGMM_AudioEngineManager {
 struct FakeWaveMixer : IGMM_WaveMixer {
   bool RateOK = false;  // the PC clock serves unless a test lets the mixer accept the rate
   bool FailStart = false;
+  bool FailPause = false;  // no device: even the preparation fails
   TMediaStatus Wanted = msStopped;
   TMediaStatus Reached = msStopped;
   double Rate = 1.0;
@@ -95,7 +96,7 @@ struct FakeWaveMixer : IGMM_WaveMixer {
   }
   void SetStatus(TMediaStatus St) override {
     Wanted = St;
-    Reached = (St == msPlaying && FailStart) ? msStopped : St;
+    Reached = ((St == msPlaying && FailStart) || (St != msStopped && FailPause)) ? msStopped : St;
     Record(QStringLiteral("Mixer.Status(") + S(St) + QLatin1Char(')'));
   }
   TMediaStatus Status_Set() const override { return Reached; }

@@ -42,14 +42,34 @@ TEST_F(GlobalMediaTest, TheProfessionalEditionSendsNothingToTheLANGroup) {
   EXPECT_TRUE(CallsStartingWith(QStringLiteral("LAN.")).isEmpty());
 }
 
-TEST_F(GlobalMediaTest, AMixerThatFailsToStartLeavesTheTransportStopped) {
-  // A transport "playing" without audio drifts from the sound it should follow.
-  T->SetSyncMode(SyncTo_SoundCard);
+struct FailCase {
+  const char* Name;
+  bool FailPause;
+  TSyncMode Sync;
+  TMediaStatus Expected;
+};
+class MixerFailure : public GlobalMediaTest, public testing::WithParamInterface<FailCase> {};
+TEST_P(MixerFailure, LeavesTheTransportAndItsListenersStoppedUnlessOnThePCClock) {
+  // A transport "playing" without audio drifts from the sound it should follow; a picture or a
+  // LAN group told "Paused" by the failed start shows a status the transport is not in.
+  T->SetSyncMode(GetParam().Sync);
   Mixer().RateOK = true;
   Mixer().FailStart = true;
+  Mixer().FailPause = GetParam().FailPause;
   T->SetStatus(msPlaying);
-  EXPECT_EQ(T->Status(), msStopped);
+  const TMediaStatus want = GetParam().Expected;
+  EXPECT_EQ(T->Status(), want);
+  EXPECT_EQ(Visual().St, want);
+  const QStringList lan = CallsStartingWith(QStringLiteral("LAN.Status"));
+  ASSERT_FALSE(lan.isEmpty());
+  EXPECT_EQ(lan.last().toStdString(), (QStringLiteral("LAN.Status(") + S(want) + QLatin1Char(')')).toStdString());
 }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MixerFailure,
+    testing::Values(FailCase{"NoDevice", true, SyncTo_SoundCard, msStopped},
+                    FailCase{"StartFails", false, SyncTo_SoundCard, msStopped},
+                    FailCase{"NoDeviceOnThePCClock", true, SyncTo_PCClock, msPlaying}),
+    [](const testing::TestParamInfo<FailCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(GlobalMediaTest, WithoutAMixerTheStatusIsClosedAndWithoutAProjectNothingHappens) {
   // A status change without mixer or project must not pretend to play.
