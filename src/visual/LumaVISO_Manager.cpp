@@ -101,6 +101,7 @@ TLumaVISOManager::TLumaVISOManager() {
   FRenderer->EvRenderScene = &RenderSceneHook;
   FRenderer->EvRenderShadowMaps = &RenderShadowMapsHook;
   FRenderer->EvFinishedRendering = &FinishedRenderingHook;
+  FRenderer->FVisualEngine = this;
   FRenderer->FUseMultithreading = false;
 
   TLumaVISO_Manager_All_ParamsPrepared_Vars& c = All_ParamsPrepared_Vars;
@@ -161,6 +162,7 @@ TLumaVISOManager::~TLumaVISOManager() {
   };
   FRenderer->EvPrepareScene = FRenderer->EvRenderScene = FRenderer->EvRenderShadowMaps =
       FRenderer->EvFinishedRendering = nullptr;
+  FRenderer->FVisualEngine = nullptr;
   FTransportLinks.clear();
   release(FLumaVISO_GlobalDevice, "global device");
   for (auto* kind : {&FLumaVISO_SceneDevice})

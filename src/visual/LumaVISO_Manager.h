@@ -110,7 +110,10 @@ void BuildFullscreenResolutionMenu(TQMT_D3D_Renderer& R, QMenu* List, QAction* I
                                    int32_t LinesToBreak);
 void BuildAntiAliasingModesMenu(TQMT_D3D_Renderer& R, QMenu* List, QAction* Info);
 
-class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODeviceSet, public ISceneDeviceOwner {
+class TLumaVISOManager final : public IGMM_LumaVISOManager,
+                               public ILumaVISODeviceSet,
+                               public ISceneDeviceOwner,
+                               public IQMT_RendererVisualEngine {
  public:
   TLumaVISOManager();
   ~TLumaVISOManager() override;
@@ -168,7 +171,10 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   void SetStatus(TMediaStatus Value) override;
   int64_t PlayPosition() const { return FPlayPosition.load(); }
   int64_t PlayPositionMS() const { return FPlayPosition.load() / 10'000; }
+  // Main thread on jumps, render thread once per frame; a lock-free store.
   void SetPlayPosition(int64_t Position) override;
+  int64_t GetPlayPosition() const override { return FPlayPosition.load(); }
+  void FullScreenFellBackToWindowed() override;
   bool Display_PlayStatus() const { return FDisplay_PlayStatus; }
   void SetDisplay_PlayStatus(bool Value);
   void BrightnessFullscreen_Change(int32_t Delta);

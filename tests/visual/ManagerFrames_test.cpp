@@ -9,9 +9,11 @@
 #include "render/core/QMT_D3D12_VkDevice.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/Visual_RendererEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QWindow>
 
 #include <thread>
 
@@ -120,6 +122,50 @@ TEST_F(ManagerFrames, ALockHeldLongerThanTwoSecondsLeavesTheFrameUnpreparedAndSa
   EXPECT_TRUE(M->BusyLoadingStr().isEmpty());
   EXPECT_TRUE(M->Renderer()->GetBusyLoadingStr().isEmpty());
   EXPECT_FALSE(M->PrepareFrameTimeStr().isEmpty());
+}
+
+// Guards against an output that stands still while the show plays: the engine took the
+// transport's position only on jumps. Every frame hands it the position the frame took.
+TEST_F(ManagerFrames, EveryFrameHandsTheTransportsPositionToTheEngine) {
+  QWindow window;
+  window.resize(64, 64);
+  window.show();
+  M->SetOutputForm(&window);
+  M->SetEnabled(true);
+  ASSERT_TRUE(M->Enabled());
+  // The transport moves without telling the engine (it has none of its own here).
+  T->SetPlayPosition(7 * Sec);
+  ASSERT_TRUE(FramesPass(3));
+  EXPECT_EQ(M->PlayPosition(), 7 * Sec);
+  EXPECT_EQ(M->Renderer()->FActualPlayPosition, 7 * Sec);
+  // A stale position is put right by the next frames, not by a jump.
+  M->SetPlayPosition(1);
+  ASSERT_TRUE(FramesPass(2));
+  EXPECT_EQ(M->PlayPosition(), 7 * Sec);
+  M->SetEnabled(false);
+  M->SetOutputForm(nullptr);
+}
+
+// Guards against an output switched off in the settings that the idle step initialises all the
+// same (with its render timer); the renderer's default environment does initialise, so the check
+// is not vacuous.
+TEST_F(ManagerFrames, WithTheOutputOffTheIdleStepStartsNoDevice) {
+  struct Case {
+    IQMT_RendererEnvironment* environment;
+    bool initialises;
+  };
+  for (const Case c : {Case{&VisualRendererEnvironment(), false}, Case{nullptr, true}}) {
+    SCOPED_TRACE(c.initialises);
+    SetRendererEnvironment(c.environment);
+    TQMT_D3D_Renderer* r = M->Renderer();
+    ASSERT_FALSE(M->Enabled());
+    r->ForceReInitialize(QStringLiteral("test"), false, false, false, 0);
+    r->NextTimeAllowedToInitialize = 0;
+    r->IdleAction(nullptr, -1);
+    EXPECT_EQ(r->FRenderer_Initialized.load(), c.initialises);
+    EXPECT_EQ(r->GetRenderer_TimerEnabled(), c.initialises);
+    SetRendererEnvironment(nullptr);
+  }
 }
 
 }  // namespace

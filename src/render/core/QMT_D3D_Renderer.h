@@ -1229,6 +1229,9 @@ class TQMT_D3D_Renderer {
       RendererPresentDone_Event, RendererInitDeInit_Event, FCriticalSectionCompleteAvailable_Event,
       FEvent_FrameFinishedOnCPU, FFreezeScreenInitiatedEvent, FSlowSpeedRendering_BreakEvent;
 
+  // The visual engine the frames hand their position to (nullptr: none, the transport's position
+  // alone is kept); set by the engine while it lives.
+  std::atomic<IQMT_RendererVisualEngine*> FVisualEngine{nullptr};
   TNotifyEvent EvPrepareScene = nullptr, EvRenderShadowMaps = nullptr, EvRenderScene = nullptr,
                EvFinishedRendering = nullptr;
   // Set by the scene's owner after preparing a frame: nothing will draw into the heads, so their

@@ -234,6 +234,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
     FNeedsTo_ReleaseDevice = false;
     FNeedsTo_ReInitDXGI = false;
     FRenderer_Initialized = false;
+    LoadingObjects_NumTexturesUpdated = 0;
+    LoadingObjects_BytesTransferred = 0;
     if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
     SetSystemBusy(false);
     if (wasInitialized) {
@@ -255,6 +257,9 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
   SetRenderer_TimerEnabled(false);
   D3D12_CommandManagers_WaitIdle(true);
   SetSystemBusy(true);
+  // A failed present of the old device must not count against the next one.
+  FPresentResult = 0;
+  FPresentResult_Last = 0;
   try {
     wasInitialized = FRenderer_Initialized.exchange(false);
     if (releaseDevice || ProgramClosing.load()) Renderer_DoReleaseDevice(result);
