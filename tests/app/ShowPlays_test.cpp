@@ -215,9 +215,12 @@ class ShowPlays : public testing::Test {
   pid_t ProgramPid() const {
     const QString parent = QString::number(P.processId());
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      // By its command line: the program renames its main thread.
+      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server"))
+        continue;
       const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
       const qsizetype close = stat.lastIndexOf(')');
-      if (close < 0 || !stat.contains("(lumaVISO_server)")) continue;
+      if (close < 0) continue;
       const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
       if (fields.size() > 1 && fields[1] == parent.toLatin1()) return pid_t(pid.toInt());
     }
