@@ -5,6 +5,7 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_D3D12_VkDevice.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
@@ -45,6 +46,18 @@ class ManagerFrames : public ObjectFixture {
     EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), FMessagesBefore);
     ProgramNotRunning = FNotRunningBefore;
     ObjectFixture::TearDown();
+  }
+  // The output on at its settings' defaults, as the program's start does it.
+  bool EnableOutput(QWindow& Window) {
+    const QString s = QStringLiteral("LumaVISO_Manager");
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteBool(s, QStringLiteral("Fullscreen"), false);
+    GlobalSettings_WriteInteger(s, QStringLiteral("CaptureInput_Port"), 0);
+    Window.resize(64, 64);
+    Window.show();
+    M->SetOutputForm(&Window);
+    M->Finished_Initialization();
+    return M->Enabled();
   }
   bool FramesPass(uint64_t N) {
     const uint64_t to = M->Renderer()->RenderFrameNr.load() + N;
@@ -128,11 +141,7 @@ TEST_F(ManagerFrames, ALockHeldLongerThanTwoSecondsLeavesTheFrameUnpreparedAndSa
 // transport's position only on jumps. Every frame hands it the position the frame took.
 TEST_F(ManagerFrames, EveryFrameHandsTheTransportsPositionToTheEngine) {
   QWindow window;
-  window.resize(64, 64);
-  window.show();
-  M->SetOutputForm(&window);
-  M->SetEnabled(true);
-  ASSERT_TRUE(M->Enabled());
+  ASSERT_TRUE(EnableOutput(window));
   // The transport moves without telling the engine (it has none of its own here).
   T->SetPlayPosition(7 * Sec);
   ASSERT_TRUE(FramesPass(3));
