@@ -159,7 +159,11 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager,
                                               int64_t& BaseTime) override;
 
   // ---- output, full screen, play status (main thread)
-  bool Enabled() const { return FSettings.Enabled; }
+  // Written on the main thread, read by the render thread every frame (SetPlayPosition): the
+  // settings record is shared with the transport, so the field is reached atomically in place.
+  bool Enabled() const {
+    return std::atomic_ref<bool>(const_cast<bool&>(FSettings.Enabled)).load(std::memory_order_acquire);
+  }
   void SetEnabled(bool Value);
   bool FullScreen() const override { return FFullScreen; }
   void SetFullScreen(bool Value);
@@ -283,6 +287,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager,
   void ToPlaying();
   std::vector<TLumaVISO_ObjectDevice*> UsedDevicesSnapshot();
 
+  void StoreEnabled(bool Value) { std::atomic_ref<bool>(FSettings.Enabled).store(Value, std::memory_order_release); }
   TLumaVISOManagerSettings FSettings;
   std::unique_ptr<TLumaVISO_GlobalDeviceSettings> FGlobalDeviceSettings;
   std::array<TLumaVISO_ObjectDeviceSettings, LumaVISO_NumAddresses> FObjectDeviceSettings{};

@@ -37,11 +37,11 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   Log(Value ? QStringLiteral("Initializing Screen...") : QStringLiteral("Disabling Screen..."));
   try {
     if (Value && FOutputForm != nullptr && !ProgramNotRunning.load() && !ProgramClosing.load()) {
-      FSettings.Enabled = false;
+      StoreEnabled(false);
       FRenderer->FRenderWindow = FOutputRenderWindow.data();
       FRenderer->SetFullScreen(FFullScreen);
       FRenderer->Renderer_Initialize();
-      FSettings.Enabled = FRenderer->FRenderer_Initialized.load();
+      StoreEnabled(FRenderer->FRenderer_Initialized.load());
       if (FSettings.Enabled && FFullScreen && !ScreenSaver().Inhibit()) Log(QStringLiteral("Failed to disable screensaver."));
       if (!FSettings.Enabled && FFullScreen) {
         FFullScreen = false;
@@ -49,7 +49,7 @@ void TLumaVISOManager::SetEnabled(bool Value) {
       }
     } else {
       FRenderer->Renderer_Reset(true, true);
-      FSettings.Enabled = FRenderer->FRenderer_Initialized.load();
+      StoreEnabled(FRenderer->FRenderer_Initialized.load());
       if (!ScreenSaver().Restore()) Log(QStringLiteral("Failed to restore screensaver state: ") + QStringLiteral("inhibit not released"));
     }
     // The log tells what really happened.
@@ -114,7 +114,7 @@ void TLumaVISOManager::SetFullScreen(bool Value) {
       if (Status() == msStopped && !ScreenSaver().Restore())
         Log(QStringLiteral("Failed to restore screensaver state: inhibit not released"));
     }
-    if (wasEnabled && !ProgramNotRunning.load()) FSettings.Enabled = true;
+    if (wasEnabled && !ProgramNotRunning.load()) StoreEnabled(true);
   } catch (const std::exception& e) {
     Log(QStringLiteral("TLumaVISOManager.SetFullScreen exception: ") + QString::fromUtf8(e.what()));
   }

@@ -177,4 +177,55 @@ TEST_F(ManagerFrames, WithTheOutputOffTheIdleStepStartsNoDevice) {
   }
 }
 
+// Guards against a frame that reads command lists in the middle of an edit: while the store's
+// updates are suspended the frame is left unprepared and says why, it gives the access lock back,
+// and the next frame after the edit is prepared.
+TEST_F(ManagerFrames, WhileCommandsAreBeingChangedTheFrameIsLeftUnpreparedAndSaysSo) {
+  TQMT_Bitmap picture;
+  Make<TObjectLoadDouble>(3, 0, 100 * Sec)->Picture = &picture;
+  Store->SetUpdateCommands_Mode(false);
+  M->DoPrepareScene();
+  M->DoFinishedRendering();
+  EXPECT_EQ(M->BusyLoadingStr(), QStringLiteral("busy updating commands..."));
+  EXPECT_EQ(M->Renderer()->GetBusyLoadingStr(), QStringLiteral("busy updating commands..."));
+  EXPECT_TRUE(M->UsedAddresses().empty());
+  EXPECT_TRUE(M->PrepareFrameTimeStr().isEmpty());
+  EXPECT_TRUE(M->Renderer()->FSceneDrawsNothing.load());
+  bool exclusive = false;
+  std::thread other([&] {
+    int32_t slot = -1;
+    exclusive = GlobalSyncThreadAccessManager()->SyncAccess(true, slot, true, {}, 5000);
+    if (exclusive) GlobalSyncThreadAccessManager()->SyncAccess(false, slot, true);
+  });
+  other.join();
+  EXPECT_TRUE(exclusive) << "the frame kept the access lock";
+  Store->SetUpdateCommands_Mode(true);
+  M->DoPrepareScene();
+  M->DoFinishedRendering();
+  EXPECT_TRUE(M->BusyLoadingStr().isEmpty()) << M->BusyLoadingStr().toStdString();
+  EXPECT_EQ(M->UsedAddresses(), (std::vector<int32_t>{3}));
+}
+
+// Guards against objects without textures on a new device: switching the output on once the
+// program has started reloads them (the modifiers look at their pictures again); while the
+// program is still starting it does not.
+TEST_F(ManagerFrames, SwitchingTheOutputOnReloadsTheObjectsOnceTheProgramHasStarted) {
+  QWindow window;
+  ASSERT_TRUE(EnableOutput(window));
+  for (const bool started : {true, false}) {
+    SCOPED_TRACE(started);
+    M->SetEnabled(false);
+    ASSERT_FALSE(M->Enabled());
+    auto transport = std::make_unique<TGlobalMediaManager>(started, false);
+    GlobalMediaManager = transport.get();
+    for (int32_t a : {0, 9}) M->ModifierDevice(a)->NeedsUpdate_Object = false;
+    M->SetEnabled(true);
+    ASSERT_TRUE(M->Enabled());
+    for (int32_t a : {0, 9}) EXPECT_EQ(bool(M->ModifierDevice(a)->NeedsUpdate_Object), started) << a;
+    GlobalMediaManager = T.get();
+  }
+  M->SetEnabled(false);
+  M->SetOutputForm(nullptr);
+}
+
 }  // namespace

@@ -1286,6 +1286,9 @@ class TQMT_D3D_Renderer {
   std::atomic<uint32_t> FDontLoadObjectsTime{0};
   std::atomic<int32_t> NextContinueRenderingTime{0};
   int64_t RendererTime_LastPass_IdleAction = 0, TimeNextCheckFor_MainthreadThings = 0;
+  // Idle clock (ms) at which a pending re-initialisation first waited for the output recovery
+  // (state 2); -1: not waiting.
+  int64_t FOutputRecoveryWaitSince = -1;
   std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
   bool FStereo3D_ForceUpdate_ActiveValues = false, FFreezeScreenInProgress = false;
   int32_t FFreezeScreenFadeDurationMS = 0;
