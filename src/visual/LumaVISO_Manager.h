@@ -64,6 +64,7 @@ void SetVisualScreenSaverControl(IScreenSaverControl* Control);
 struct IVisualVideoObjects {
   virtual ~IVisualVideoObjects() = default;
   virtual void SyncVideos(bool /*Force*/) {}
+  // Render thread every frame (main thread on jumps), while the output is on: must not wait.
   virtual void UpdatePlayPosition(int64_t /*Position*/, bool /*Changed*/) {}
 };
 void SetVisualVideoObjects(IVisualVideoObjects* VideoObjects);
