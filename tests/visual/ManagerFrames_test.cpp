@@ -216,13 +216,13 @@ TEST_F(ManagerFrames, SwitchingTheOutputOnReloadsTheObjectsOnceTheProgramHasStar
     SCOPED_TRACE(started);
     M->SetEnabled(false);
     ASSERT_FALSE(M->Enabled());
-    auto transport = std::make_unique<TGlobalMediaManager>(started, false);
-    GlobalMediaManager = transport.get();
+    TGlobalMediaManager transport(started, false);
+    GlobalMediaManager = &transport;
     for (int32_t a : {0, 9}) M->ModifierDevice(a)->NeedsUpdate_Object = false;
     M->SetEnabled(true);
+    GlobalMediaManager = T.get();
     ASSERT_TRUE(M->Enabled());
     for (int32_t a : {0, 9}) EXPECT_EQ(bool(M->ModifierDevice(a)->NeedsUpdate_Object), started) << a;
-    GlobalMediaManager = T.get();
   }
   M->SetEnabled(false);
   M->SetOutputForm(nullptr);

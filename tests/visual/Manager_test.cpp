@@ -242,13 +242,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Guards against a full-screen switch the idle chain runs into while the window and the swap
 // chain change: the program counts as busy through both ways of the switch, and not after it.
 TEST_F(Manager, TheFullScreenSwitchMarksTheProgramBusyWhileItRuns) {
+  ASSERT_FALSE(IsSystemBusy());
   TScreenSaverRecorder recorder;
   SetVisualScreenSaverControl(&recorder);
   QWindow window;
   window.setGeometry(10, 20, 300, 200);
   M->SetOutputForm(&window);
   M->SettingsPTR()->Enabled = true;  // the screensaver calls inside the switch tell the busy state
-  ASSERT_FALSE(IsSystemBusy());
   M->SetFullScreen(true);
   EXPECT_TRUE(M->FullScreen());
   EXPECT_FALSE(IsSystemBusy());
