@@ -198,11 +198,10 @@ void PlaceFor(TCommandListmanager& Store, int32_t Address, int64_t Start, int64_
     for (int32_t i = 0; i < c->Num_Values(); ++i) c->SetValue(i, Value + float(i));
 }
 
-void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
-  ProgramNotRunning = false;
-  CreateGlobalSyncThreadAccessManager();
-  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
-  // The default status records stay zero here: the timing does not depend on their values.
+// 300 load commands and 300 x 4 x 8 fades (2 s apart, 1 s long), plus 100 x 4 more with
+// ExtraForFirstHundred: 10,300 commands. The default status records stay zero here: the timing
+// does not depend on their values.
+void PlaceThreeHundredObjects(TCommandListmanager& Store, bool ExtraForFirstHundred) {
   using TColour = TFade<devclass::ObjectFadeColorRGB, 3>;
   using TAlpha = TFade<devclass::ObjectFadeColorA, 1>;
   using TPosition = TFade<devclass::ObjectFadePosition, 3>;
@@ -210,20 +209,26 @@ void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
   for (TCustomCommandClass c : {TLoad::StaticClass(), TColour::StaticClass(), TAlpha::StaticClass(),
                                 TPosition::StaticClass(), TScale::StaticClass()})
     CommandClassRegistry_InstallClass(c);
-  TCommandListmanager store(nullptr, nullptr);
-  store.Enter_CS_CommandListManager(true);
-  // 300 load commands and 300 x 4 x 8 fades, plus 100 x 4 more: 10,300 commands.
+  Store.Enter_CS_CommandListManager(true);
   for (int32_t a = 0; a < 300; ++a) {
-    PlaceFor<TLoad>(store, a, 0, 100 * Sec, 0);
-    for (int k = 0; k < (a < 100 ? 9 : 8); ++k) {
+    PlaceFor<TLoad>(Store, a, 0, 100 * Sec, 0);
+    for (int k = 0; k < (ExtraForFirstHundred && a < 100 ? 9 : 8); ++k) {
       const int64_t at = int64_t(k) * 2 * Sec;
-      PlaceFor<TColour>(store, a, at, Sec, float(k));
-      PlaceFor<TAlpha>(store, a, at, Sec, float(k));
-      PlaceFor<TPosition>(store, a, at, Sec, float(k));
-      PlaceFor<TScale>(store, a, at, Sec, float(k));
+      PlaceFor<TColour>(Store, a, at, Sec, float(k));
+      PlaceFor<TAlpha>(Store, a, at, Sec, float(k));
+      PlaceFor<TPosition>(Store, a, at, Sec, float(k));
+      PlaceFor<TScale>(Store, a, at, Sec, float(k));
     }
   }
-  store.Leave_CS_CommandListManager(true);
+  Store.Leave_CS_CommandListManager(true);
+}
+
+void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
+  ProgramNotRunning = false;
+  CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  TCommandListmanager store(nullptr, nullptr);
+  PlaceThreeHundredObjects(store, true);
   g_EngineStore = &store;
   SetVisualDevicesCommandStore(&TheEngineStore);
   auto transport = std::make_unique<TGlobalMediaManager>(true, false);
@@ -259,5 +264,77 @@ void PreparedFrameAgainstOneThreadLoop(benchmark::State& State) {
 }
 
 BENCHMARK(PreparedFrameAgainstOneThreadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The render thread hands every frame's position to the engine through the renderer's pointer;
+// floor: a bare 64-bit atomic store. 1,000 hand-overs per iteration.
+void PlayPositionHandOverAgainstAtomicStore(benchmark::State& State) {
+  ProgramNotRunning = false;
+  auto m = std::make_unique<TLumaVISOManager>();
+  m->SettingsPTR()->Enabled = true;  // the output on, without a device: only the store is measured
+  IQMT_RendererVisualEngine* engine = m->Renderer()->FVisualEngine.load();
+  std::atomic<int64_t> bare{0};
+  int64_t p = 0;
+  constexpr int kN = 1000;
+  RunAgainstFloor(
+      State, [&] { for (int i = 0; i < kN; ++i) engine->SetPlayPosition(p += 400'000); },
+      [&] { for (int i = 0; i < kN; ++i) bare.store(p += 400'000); });
+  benchmark::DoNotOptimize(bare.load());
+  State.counters["handovers"] = benchmark::Counter(double(State.iterations()) * kN, benchmark::Counter::kIsRate);
+  m->SettingsPTR()->Enabled = false;
+  m.reset();
+}
+
+BENCHMARK(PlayPositionHandOverAgainstAtomicStore)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same 300 objects while the show plays: every frame 40 ms later, handed over as the render
+// thread does, through 16 s of fades; floor: the one-thread loop at the same moving position.
+void PlayingFrameAgainstOneThreadLoop(benchmark::State& State) {
+  ProgramNotRunning = false;
+  CreateGlobalSyncThreadAccessManager();
+  if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
+  TCommandListmanager store(nullptr, nullptr);
+  PlaceThreeHundredObjects(store, false);
+  g_EngineStore = &store;
+  SetVisualDevicesCommandStore(&TheEngineStore);
+  auto transport = std::make_unique<TGlobalMediaManager>(true, false);
+  GlobalMediaManager = transport.get();
+  auto m = std::make_unique<TLumaVISOManager>();
+  m->SettingsPTR()->Enabled = true;  // takes the positions; no device is made
+  m->SetUseMultithreading(true);
+  m->SetUseMultithreading_nCoresNOTtoUse(TLumaVISOManager::NumCores() - 4);
+  IQMT_RendererVisualEngine* engine = m->Renderer()->FVisualEngine.load();
+  m->DoPrepareScene();
+  m->DoFinishedRendering();
+  const std::vector<int32_t> used = m->UsedAddresses();
+  constexpr int64_t kFrame = 400'000;  // 40 ms
+  int64_t enginePos = 0, loopPos = 0;
+  auto next = [&](int64_t& P) { return P = (P + kFrame) % (16 * Sec); };
+  RunAgainstFloor(
+      State,
+      [&] {
+        engine->SetPlayPosition(next(enginePos));
+        m->DoPrepareScene();
+        m->DoFinishedRendering();
+      },
+      [&] {
+        const int64_t at = next(loopPos);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_Object(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_DeviceBasics(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_WorldMatrix(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_Scene(at, true, false);
+        for (int32_t a : used) m->ObjectDevice(a)->Update_Device(at);
+        for (int32_t a : used) m->ObjectDevice(a)->Reset_Status(false);
+      });
+  State.counters["used"] = double(used.size());
+  State.counters["position_moved"] = double(m->PlayPosition() != 0);
+  m->SettingsPTR()->Enabled = false;
+  m.reset();
+  GlobalMediaManager = nullptr;
+  transport.reset();
+  SetVisualDevicesCommandStore(nullptr);
+  g_EngineStore = nullptr;
+}
+
+BENCHMARK(PlayingFrameAgainstOneThreadLoop)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace engine_bench

@@ -37,6 +37,7 @@
 #include "visual/LumaVISO_PictureFiles.h"
 #include "visual/Visual_EngineLinks.h"
 #include "visual/Visual_Hooks.h"
+#include "visual/Visual_RendererEnvironment.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/VisualTracks_Hooks.h"
 
@@ -112,6 +113,10 @@ void InstallProgramHooks() {
   InstallRenderObjectsHooks();
   InstallSurfaceFontHooks();
   InstallVisualHooks();
+  // Output on, pause during an initialisation, recovery state, project loading, stop. Its
+  // LAN-group slave state and presentation lock stay at the renderer's defaults until the LAN
+  // group and the timeline answer them.
+  SetRendererEnvironment(&VisualRendererEnvironment());
   InstallVisualTracksHooks();
   SetVisualTracksObjectDevices(&VisualEngineObjectDevices());  // the commands build on the engine
   CreateGlobalImageDateiManager();
@@ -153,6 +158,7 @@ void RemoveProgramHooks() {
   FreeGlobalImageDateiManager();
   SetVisualTracksObjectDevices(nullptr);
   RemoveVisualTracksHooks();
+  SetRendererEnvironment(nullptr);
   RemoveVisualHooks();
   RemoveRenderObjectsHooks();
   QMT_Bitmap_Finalization();
@@ -203,7 +209,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
-      {"RendererEnvironment", "transport, visual engine, LAN group"},
       {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook

@@ -84,7 +84,7 @@ void TLumaVISO_Manager_AllStatusChanged_Vars::Clear() {
 int32_t TLumaVISOManager::NumCores() { return std::max(1, QThread::idealThreadCount()); }
 
 TLumaVISOManager::TLumaVISOManager() {
-  FSettings.Enabled = false;
+  StoreEnabled(false);
   FGlobalDeviceSettings = std::make_unique<TLumaVISO_GlobalDeviceSettings>();
   FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
   FColormanagementShaderStatus = Default_ColormanagementShaderStatus;
@@ -101,6 +101,7 @@ TLumaVISOManager::TLumaVISOManager() {
   FRenderer->EvRenderScene = &RenderSceneHook;
   FRenderer->EvRenderShadowMaps = &RenderShadowMapsHook;
   FRenderer->EvFinishedRendering = &FinishedRenderingHook;
+  FRenderer->FVisualEngine = this;
   FRenderer->FUseMultithreading = false;
 
   TLumaVISO_Manager_All_ParamsPrepared_Vars& c = All_ParamsPrepared_Vars;
@@ -161,6 +162,7 @@ TLumaVISOManager::~TLumaVISOManager() {
   };
   FRenderer->EvPrepareScene = FRenderer->EvRenderScene = FRenderer->EvRenderShadowMaps =
       FRenderer->EvFinishedRendering = nullptr;
+  FRenderer->FVisualEngine = nullptr;
   FTransportLinks.clear();
   release(FLumaVISO_GlobalDevice, "global device");
   for (auto* kind : {&FLumaVISO_SceneDevice})
@@ -302,7 +304,7 @@ void TLumaVISOManager::SetSettings(const TLumaVISOManagerSettings& Settings) {
   try {
     if (remembered != msStopped) SetStatus(msStopped);
     SetEnabled(value.Enabled);
-    FSettings.Enabled = value.Enabled;
+    StoreEnabled(value.Enabled);
     FLumaVISO_GlobalDevice->SetCustomSettings(value.DeviceSettings);
     if (value.GlobalDeviceSettings != nullptr) {
       FLumaVISO_GlobalDevice->SetSettings(*value.GlobalDeviceSettings);

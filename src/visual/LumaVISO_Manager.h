@@ -64,6 +64,7 @@ void SetVisualScreenSaverControl(IScreenSaverControl* Control);
 struct IVisualVideoObjects {
   virtual ~IVisualVideoObjects() = default;
   virtual void SyncVideos(bool /*Force*/) {}
+  // Render thread every frame (main thread on jumps), while the output is on: must not wait.
   virtual void UpdatePlayPosition(int64_t /*Position*/, bool /*Changed*/) {}
 };
 void SetVisualVideoObjects(IVisualVideoObjects* VideoObjects);
@@ -110,7 +111,10 @@ void BuildFullscreenResolutionMenu(TQMT_D3D_Renderer& R, QMenu* List, QAction* I
                                    int32_t LinesToBreak);
 void BuildAntiAliasingModesMenu(TQMT_D3D_Renderer& R, QMenu* List, QAction* Info);
 
-class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODeviceSet, public ISceneDeviceOwner {
+class TLumaVISOManager final : public IGMM_LumaVISOManager,
+                               public ILumaVISODeviceSet,
+                               public ISceneDeviceOwner,
+                               public IQMT_RendererVisualEngine {
  public:
   TLumaVISOManager();
   ~TLumaVISOManager() override;
@@ -156,7 +160,11 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
                                               int64_t& BaseTime) override;
 
   // ---- output, full screen, play status (main thread)
-  bool Enabled() const { return FSettings.Enabled; }
+  // Written on the main thread, read by the render thread every frame (SetPlayPosition): the
+  // settings record is shared with the transport, so the field is reached atomically in place.
+  bool Enabled() const {
+    return std::atomic_ref<bool>(const_cast<bool&>(FSettings.Enabled)).load(std::memory_order_acquire);
+  }
   void SetEnabled(bool Value);
   bool FullScreen() const override { return FFullScreen; }
   void SetFullScreen(bool Value);
@@ -168,7 +176,10 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   void SetStatus(TMediaStatus Value) override;
   int64_t PlayPosition() const { return FPlayPosition.load(); }
   int64_t PlayPositionMS() const { return FPlayPosition.load() / 10'000; }
+  // Main thread on jumps, render thread once per frame; a lock-free store.
   void SetPlayPosition(int64_t Position) override;
+  int64_t GetPlayPosition() const override { return FPlayPosition.load(); }
+  void FullScreenFellBackToWindowed() override;
   bool Display_PlayStatus() const { return FDisplay_PlayStatus; }
   void SetDisplay_PlayStatus(bool Value);
   void BrightnessFullscreen_Change(int32_t Delta);
@@ -277,6 +288,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager, public ILumaVISODevi
   void ToPlaying();
   std::vector<TLumaVISO_ObjectDevice*> UsedDevicesSnapshot();
 
+  void StoreEnabled(bool Value) { std::atomic_ref<bool>(FSettings.Enabled).store(Value, std::memory_order_release); }
   TLumaVISOManagerSettings FSettings;
   std::unique_ptr<TLumaVISO_GlobalDeviceSettings> FGlobalDeviceSettings;
   std::array<TLumaVISO_ObjectDeviceSettings, LumaVISO_NumAddresses> FObjectDeviceSettings{};

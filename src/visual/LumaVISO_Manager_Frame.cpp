@@ -242,11 +242,14 @@ void TLumaVISOManager::DoPrepareScene() {
   }
   FFrameLeaveActualValuesCS = true;
   if (!t->UpdateDevices()) return SetBusyLoadingStr(QStringLiteral("busy updating devices..."));
-  if (VisualDevicesCommandStore() == nullptr) {
+  TCommandListmanager* store = VisualDevicesCommandStore();
+  if (store == nullptr) {
     SetBusyLoadingStr(QString());
     CalculateUsedDevicesList(false);
     return;
   }
+  // Commands are being changed: the devices would read lists in the middle of the edit.
+  if (!store->AllowCommandsAccess_Mode()) return SetBusyLoadingStr(QStringLiteral("busy updating commands..."));
 
   QElapsedTimer t0;
   t0.start();

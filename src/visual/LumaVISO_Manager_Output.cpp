@@ -4,6 +4,9 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/HookSlot.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/MehrspurEditor_Interfaces.h"
 
 #include <QWindow>
 
@@ -34,16 +37,19 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   Log(Value ? QStringLiteral("Initializing Screen...") : QStringLiteral("Disabling Screen..."));
   try {
     if (Value && FOutputForm != nullptr && !ProgramNotRunning.load() && !ProgramClosing.load()) {
-      FSettings.Enabled = false;
+      StoreEnabled(false);
       FRenderer->FRenderWindow = FOutputRenderWindow.data();
       FRenderer->SetFullScreen(FFullScreen);
       FRenderer->Renderer_Initialize();
-      FSettings.Enabled = FRenderer->FRenderer_Initialized.load();
+      StoreEnabled(FRenderer->FRenderer_Initialized.load());
       if (FSettings.Enabled && FFullScreen && !ScreenSaver().Inhibit()) Log(QStringLiteral("Failed to disable screensaver."));
-      if (!FSettings.Enabled && FFullScreen) FFullScreen = false;
+      if (!FSettings.Enabled && FFullScreen) {
+        FFullScreen = false;
+        WindowManagerState = 2;  // the main window puts its arrangement back
+      }
     } else {
       FRenderer->Renderer_Reset(true, true);
-      FSettings.Enabled = FRenderer->FRenderer_Initialized.load();
+      StoreEnabled(FRenderer->FRenderer_Initialized.load());
       if (!ScreenSaver().Restore()) Log(QStringLiteral("Failed to restore screensaver state: ") + QStringLiteral("inhibit not released"));
     }
     // The log tells what really happened.
@@ -55,6 +61,13 @@ void TLumaVISOManager::SetEnabled(bool Value) {
   } catch (const std::exception& e) {
     Log(QStringLiteral("Initializing Screen exception: ") + QString::fromUtf8(e.what()));
   }
+  // Objects loaded before the output was off have no textures on the new device.
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  if (Enabled() && t != nullptr && t->HasFinished_Initialization() && !ProgramClosing.load()) try {
+      ForceReloadObjects(false);
+    } catch (const std::exception& e) {
+      Log(QStringLiteral("Initializing Screen exception: ") + QString::fromUtf8(e.what()));
+    }
   SetEnabledRekursion = false;
 }
 
@@ -71,6 +84,8 @@ void TLumaVISOManager::SetFullScreen(bool Value) {
   if (Value == FFullScreen || SetFullScreenRekursion || ProgramNotRunning.load() || FOutputForm == nullptr) return;
   SetFullScreenRekursion = true;
   const bool wasEnabled = Enabled();
+  // Busy: the idle chain leaves the window and the swap chain alone while they change.
+  TSystemBusyScope busy;
   FRenderer->EnterCriticalSection_Complete();
   try {
     FFullScreen = Value;
@@ -99,12 +114,18 @@ void TLumaVISOManager::SetFullScreen(bool Value) {
       if (Status() == msStopped && !ScreenSaver().Restore())
         Log(QStringLiteral("Failed to restore screensaver state: inhibit not released"));
     }
-    if (wasEnabled && !ProgramNotRunning.load()) FSettings.Enabled = true;
+    if (wasEnabled && !ProgramNotRunning.load()) StoreEnabled(true);
   } catch (const std::exception& e) {
     Log(QStringLiteral("TLumaVISOManager.SetFullScreen exception: ") + QString::fromUtf8(e.what()));
   }
   FRenderer->LeaveCriticalSection_Complete();
   SetFullScreenRekursion = false;
+}
+
+void TLumaVISOManager::FullScreenFellBackToWindowed() {
+  if (!FFullScreen) return;
+  SetFullScreen(false);
+  WindowManagerState = 2;  // the main window puts its arrangement back
 }
 
 // ---- play status ----

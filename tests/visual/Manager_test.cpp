@@ -6,7 +6,10 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Threads.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "playback/MehrspurEditor_Interfaces.h"
+#include "render/core/QMT_D3D_Renderer_Adapters.h"
 #include "render/foundation/QMT_Renderer_Types_Antialiasing.h"
 #include "visual/LumaVISO_Manager.h"
 #include "ui/Progress_Dlg.h"
@@ -195,13 +198,15 @@ class TScreenSaverRecorder final : public IScreenSaverControl {
  public:
   bool Inhibit() override {
     Calls += 'I';
+    Busy += IsSystemBusy() ? 'B' : '-';
     return true;
   }
   bool Restore() override {
     Calls += 'R';
+    Busy += IsSystemBusy() ? 'B' : '-';
     return true;
   }
-  std::string Calls;
+  std::string Calls, Busy;  // Busy: whether the program counted as busy at each call
 };
 
 struct TStatusCase {
@@ -231,6 +236,61 @@ INSTANTIATE_TEST_SUITE_P(
                     TStatusCase{"PlayingToStoppedRestores", {msPlaying, msStopped}, "IR", "Stopped", msStopped},
                     TStatusCase{"ClosedChangesNothing", {msClosed}, "", "Stopped", msStopped}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// ---- full screen ----
+
+// Guards against a full-screen switch the idle chain runs into while the window and the swap
+// chain change: the program counts as busy through both ways of the switch, and not after it.
+TEST_F(Manager, TheFullScreenSwitchMarksTheProgramBusyWhileItRuns) {
+  ASSERT_FALSE(IsSystemBusy());
+  TScreenSaverRecorder recorder;
+  SetVisualScreenSaverControl(&recorder);
+  QWindow window;
+  window.setGeometry(10, 20, 300, 200);
+  M->SetOutputForm(&window);
+  M->SettingsPTR()->Enabled = true;  // the screensaver calls inside the switch tell the busy state
+  M->SetFullScreen(true);
+  EXPECT_TRUE(M->FullScreen());
+  EXPECT_FALSE(IsSystemBusy());
+  M->SetFullScreen(false);
+  EXPECT_FALSE(M->FullScreen());
+  EXPECT_FALSE(IsSystemBusy());
+  SetVisualScreenSaverControl(nullptr);
+  EXPECT_EQ(recorder.Calls, "IR");
+  EXPECT_EQ(recorder.Busy, "BB");
+  M->SettingsPTR()->Enabled = false;
+  M->SetOutputForm(nullptr);
+}
+
+// Guards against an engine that still shows full screen after the renderer fell back to a window
+// (an exclusive mode with no output on the device): the engine, its window's frame and bounds and
+// the main window's arrangement follow.
+TEST_F(Manager, AnExclusiveModeThatFallsBackToAWindowTellsTheEngine) {
+  QWindow window;
+  window.setGeometry(10, 20, 300, 200);
+  M->SetOutputForm(&window);
+  M->SetFullScreen(true);
+  TQMT_D3D_Renderer* r = M->Renderer();
+  ASSERT_TRUE(r->FFullscreen);
+  ASSERT_TRUE(window.flags() & Qt::FramelessWindowHint);
+  int32_t index = int32_t(r->FFullscreenModeList.size());
+  r->FFullscreenModeList.push_back(std::make_unique<TQMT_D3D_Renderer_FullscreenModeListItem>(
+      index, ftExclusiveDXGI, QStringLiteral("Exclusive"), QString(), QString()));
+  r->FFullscreenMode_Index = int32_t(r->FFullscreenModeList.size()) - 1;
+  r->FRenderWindow = &window;
+  const int32_t stateBefore = WindowManagerState.exchange(0);
+  lvtest::TLogCapture log;
+  r->Renderer_PlaceOutputWindow();
+  EXPECT_TRUE(log.Contains(QStringLiteral("not available: No output on used device! Falling back to windowed mode")));
+  EXPECT_FALSE(r->FFullscreen);
+  EXPECT_FALSE(M->FullScreen());
+  EXPECT_FALSE(window.flags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(window.geometry(), QRect(10, 20, 300, 200));
+  EXPECT_EQ(WindowManagerState.load(), 2);
+  WindowManagerState = stateBefore;
+  r->FRenderWindow = nullptr;
+  M->SetOutputForm(nullptr);
+}
 
 TEST_F(Manager, WithoutThePlayStatusShownEveryChangeClearsTheText) {
   M->SetStatus(msPaused);

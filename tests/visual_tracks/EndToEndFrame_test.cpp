@@ -1,13 +1,14 @@
 // A saved project opened through the project document drives the visual engine's own object
 // device, picture cache and renderer on lavapipe (validation on): the frame at 5 s shows the
 // picture of its load-object command, tinted and moved by the value commands of its address.
-// The engine's output stays disabled without a window, so the test runs the engine's per-frame
-// steps for the address itself at the position it asks for.
+// The output is switched on as the program's start does (its window offscreen, images standing in
+// for the swap chain), and each frame runs the engine's own steps through the renderer's hooks.
 #include "VisualTracksTestSupport.h"
 
 #include "RendererFixture.h"
 #include "Techniques.h"
 
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -24,6 +25,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QWindow>
 
 #include <chrono>
 #include <thread>
@@ -40,11 +42,6 @@ struct TPlainTimeline : IMehrSpurControlHook {
 
 TMehrSpurProjekt* gOpened = nullptr;
 TCommandListmanager* OpenedStore() { return gOpened != nullptr ? gOpened->CommandListManager() : nullptr; }
-
-TLumaVISO_ObjectDevice* gDrawn = nullptr;
-void DrawTheAddress(void*) {
-  if (gDrawn != nullptr) gDrawn->Draw();
-}
 
 // The engine's threads log too.
 void Capture(const QString& Text, bool, const QString& Tag, bool) { lvtest::AddCapturedLine(Tag + QStringLiteral(": ") + Text); }
@@ -72,11 +69,7 @@ class EndToEndFrame : public VisualStore {
     FMessagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
   }
   void TearDown() override {
-    if (M) {
-      M->Renderer()->EvRenderScene = FEngineRenderScene;
-      M->Renderer()->SetRenderer_TimerEnabled(false);
-    }
-    gDrawn = nullptr;
+    if (M) M->Renderer()->SetRenderer_TimerEnabled(false);
     Opened.reset();
     gOpened = nullptr;
     Base.reset();
@@ -145,8 +138,9 @@ class EndToEndFrame : public VisualStore {
     return path;
   }
 
-  // The running program's engine: the manager with its renderer on a 64 x 64 back buffer and
-  // the base shader effects, the picture cache, and the hooks the wiring installs.
+  // The running program's engine: the manager with its output on in a 64 x 64 window, the base
+  // shader effects, the picture cache, and the hooks the wiring installs. The render timer is
+  // stopped: the test makes the frames.
   void StartEngine() {
     SetGlobalMediaManagerClock(&StillClock);
     Transport = std::make_unique<TGlobalMediaManager>(true, false);
@@ -163,9 +157,17 @@ class EndToEndFrame : public VisualStore {
     r->FCurrent_DisplayMode_Width = kSize;
     r->FCurrent_DisplayMode_Height = kSize;
     r->FAutoCalcAspectRatio = false;
-    r->Renderer_Initialize();
-    ASSERT_TRUE(r->FRenderer_Initialized.load()) << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    const QString s = QStringLiteral("LumaVISO_Manager");
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteBool(s, QStringLiteral("Fullscreen"), false);
+    GlobalSettings_WriteInteger(s, QStringLiteral("CaptureInput_Port"), 0);
+    Window.resize(kSize, kSize);
+    Window.show();
+    M->SetOutputForm(&Window);
+    M->Finished_Initialization();
     r->SetRenderer_TimerEnabled(false);
+    ASSERT_TRUE(M->Enabled()) << lvtest::CapturedLines().join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(r->FRenderer_Initialized.load());
     Base = std::make_unique<lvtest::BaseShaderTechniques>(*r, r->FD3D12_Device.get());
     for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
       if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget ||
@@ -174,8 +176,6 @@ class EndToEndFrame : public VisualStore {
         ASSERT_TRUE(lvtest::BaseShaderTechniques::BecomesValid(t, *r)) << t.Technique;
     r->FColorBackground = {0, 0, 0, 1};
     r->FDontLoadObjectsTime = 0;  // no start-up pause
-    FEngineRenderScene = r->EvRenderScene;
-    r->EvRenderScene = &DrawTheAddress;
   }
   void Open(const QString& File) {
     Opened = std::make_unique<TMehrSpurProjekt>(List.get());
@@ -187,25 +187,17 @@ class EndToEndFrame : public VisualStore {
     M->ObjectDevice(kAddress)->SetEnabled(true);
   }
 
-  // The engine's steps of one frame for the address at Position, under the store's shared
-  // access as the engine takes it, then the frame on every head; the back buffer's pixels.
+  // One frame as the render thread makes it: the position handed to the engine, the engine's
+  // preparation through the renderer's prepare hook, every head drawn through its render hook,
+  // then its end-of-frame hook; the back buffer's pixels.
   std::vector<uint8_t> Frame(int64_t Position) {
-    TLumaVISO_ObjectDevice& d = *M->ObjectDevice(kAddress);
-    TCommandListmanager* s = OpenedStore();
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(false));
-    const bool draw = d.Update_Object(Position);
-    d.Update_DeviceBasics(Position);
-    d.Update_WorldMatrix(Position);
-    d.Update_Scene(Position, true, false);
-    d.Update_Device(Position);
-    d.LumaVISODrawer().PrepareDrawing();
-    s->Leave_CS_CommandListManager(false);
-    gDrawn = draw ? &d : nullptr;
-    // What the engine's draw list tells the head pass: the scene draws when the address does.
-    M->Renderer()->FSceneDrawsNothing = !draw;
-    std::vector<uint8_t> px = lvtest::RunFrame(*M->Renderer(), FNow += 40);
-    gDrawn = nullptr;
-    d.Reset_Status(false);
+    TQMT_D3D_Renderer* r = M->Renderer();
+    r->FVisualEngine.load()->SetPlayPosition(Position);
+    EXPECT_EQ(M->PlayPosition(), Position);
+    r->EvPrepareScene(nullptr);
+    EXPECT_TRUE(M->BusyLoadingStr().isEmpty()) << M->BusyLoadingStr().toStdString();
+    std::vector<uint8_t> px = lvtest::RunFrame(*r, FNow += 40);
+    r->EvFinishedRendering(nullptr);
     return px;
   }
   // Frames at Position until the picture is loaded and drawn (the loader thread uploads it and
@@ -245,7 +237,7 @@ class EndToEndFrame : public VisualStore {
   std::unique_ptr<TGlobalMediaManager> Transport;
   std::unique_ptr<TLumaVISOManager> M;
   std::unique_ptr<lvtest::BaseShaderTechniques> Base;
-  void (*FEngineRenderScene)(void*) = nullptr;
+  QWindow Window;
   QString FOldTemp;
   bool FNotRunningBefore = true;
   int32_t FMessagesBefore = 0;

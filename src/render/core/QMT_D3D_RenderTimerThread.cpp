@@ -331,11 +331,18 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   const TD3DXVector2 jitter = TAA_JitterOffset(r->RenderFrameNr.load());
   r->FTAA_PixelShiftVector[0] = jitter.x;
   r->FTAA_PixelShiftVector[1] = jitter.y;
-  // Play position: the transport's (without a visual engine also while stepping).
+  // Play position: while export steps, the engine's own (the exporter sets it frame by frame);
+  // otherwise the transport's, handed to the engine so this frame is prepared at it.
   r->FOldPlayPosition = r->FActualPlayPosition;
   r->FOldPlayPositionMS = r->FActualPlayPositionMS;
   TGlobalMediaManager* t = GlobalMediaManager.load();
-  if (t) r->FActualPlayPosition = t->GetPlayPosition();
+  IQMT_RendererVisualEngine* engine = r->FVisualEngine.load(std::memory_order_acquire);
+  if (stepping && engine) {
+    r->FActualPlayPosition = engine->GetPlayPosition();
+  } else if (t) {
+    r->FActualPlayPosition = t->GetPlayPosition();
+    if (engine) engine->SetPlayPosition(r->FActualPlayPosition);
+  }
   r->FActualPlayPositionMS = r->FActualPlayPosition / 10000;
   if (t && t->LiveClockStream_Master()) {
     const double seconds = double(t->LiveClockStream_Master()->GetPosition() / 10000) / 1000.0;

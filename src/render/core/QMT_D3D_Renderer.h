@@ -1218,6 +1218,9 @@ class TQMT_D3D_Renderer {
       RendererPresentDone_Event, RendererInitDeInit_Event, FCriticalSectionCompleteAvailable_Event,
       FEvent_FrameFinishedOnCPU, FFreezeScreenInitiatedEvent, FSlowSpeedRendering_BreakEvent;
 
+  // The visual engine the frames hand their position to (nullptr: none, the transport's position
+  // alone is kept); set by the engine while it lives.
+  std::atomic<IQMT_RendererVisualEngine*> FVisualEngine{nullptr};
   TNotifyEvent EvPrepareScene = nullptr, EvRenderShadowMaps = nullptr, EvRenderScene = nullptr,
                EvFinishedRendering = nullptr;
   // Set by the scene's owner after preparing a frame: nothing will draw into the heads, so their
@@ -1272,6 +1275,9 @@ class TQMT_D3D_Renderer {
   std::atomic<uint32_t> FDontLoadObjectsTime{0};
   std::atomic<int32_t> NextContinueRenderingTime{0};
   int64_t RendererTime_LastPass_IdleAction = 0, TimeNextCheckFor_MainthreadThings = 0;
+  // Idle clock (ms) at which a pending re-initialisation first waited for the output recovery
+  // (state 2); -1: not waiting.
+  int64_t FOutputRecoveryWaitSince = -1;
   std::atomic<int32_t> FFullscreen_FallbackToWindowedMode{0};
   bool FStereo3D_ForceUpdate_ActiveValues = false, FFreezeScreenInProgress = false;
   int32_t FFreezeScreenFadeDurationMS = 0;

@@ -180,6 +180,19 @@ class TQMT_ChainedRendererSubsystemFactory : public IQMT_RendererSubsystemFactor
   IQMT_RendererSubsystemFactory* FNext = nullptr;
 };
 
+// The visual engine as the render thread and the initialisation reach it; the engine sets the
+// renderer's FVisualEngine at its construction and clears it before it goes.
+struct IQMT_RendererVisualEngine {
+  virtual ~IQMT_RendererVisualEngine() = default;
+  // Render thread, once per frame: the position (100 ns) the frame is prepared at. Must not wait.
+  virtual void SetPlayPosition(int64_t Position) = 0;
+  // The position last handed over (100 ns); export stepping renders at it.
+  virtual int64_t GetPlayPosition() const = 0;
+  // Main thread, inside an initialisation: the wanted full screen fell back to windowed, so the
+  // engine (and the user interface following it) shows windowed mode.
+  virtual void FullScreenFellBackToWindowed() {}
+};
+
 // What the initialisation, the Complete lock and the idle step ask of the subsystems above the
 // renderer. Defaults (until they install theirs): the transport is not paused (5), the output
 // is enabled and no output recovery is pending (11), no project is loading (5), this computer

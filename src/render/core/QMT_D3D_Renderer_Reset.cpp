@@ -27,6 +27,10 @@ std::atomic<bool> g_IdleActionInProgress{false};
 
 void FileLog(const QString& Text) { RendererLogMessage(Text, true, false, QString()); }
 
+// How long a pending re-initialisation leaves the main window to put its arrangement back first;
+// the main window's own pass takes a few milliseconds.
+constexpr int64_t kOutputRecoveryWaitMS = 1000;
+
 // Remembers whether Escape is held (and was pressed since the last query): the application's
 // key events pass this filter first.
 class TEscapeKeyFilter : public QObject {
@@ -234,6 +238,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
     FNeedsTo_ReleaseDevice = false;
     FNeedsTo_ReInitDXGI = false;
     FRenderer_Initialized = false;
+    LoadingObjects_NumTexturesUpdated = 0;
+    LoadingObjects_BytesTransferred = 0;
     if (FInterfacesToReleaseList) FInterfacesToReleaseList->ReleaseAllAndClear();
     SetSystemBusy(false);
     if (wasInitialized) {
@@ -255,6 +261,9 @@ HRESULT TQMT_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool ReInitDXGI)
   SetRenderer_TimerEnabled(false);
   D3D12_CommandManagers_WaitIdle(true);
   SetSystemBusy(true);
+  // A failed present of the old device must not count against the next one.
+  FPresentResult = 0;
+  FPresentResult_Last = 0;
   try {
     wasInitialized = FRenderer_Initialized.exchange(false);
     if (releaseDevice || ProgramClosing.load()) Renderer_DoReleaseDevice(result);
@@ -422,11 +431,18 @@ void TQMT_D3D_Renderer::ServeVREvents() {
 
 bool TQMT_D3D_Renderer::IdleReInitializeAllowed() {
   IQMT_RendererEnvironment* env = RendererEnvironment();
+  const bool recoveryPending = env->OutputRecoveryState() == 2 && !env->IsProjectLoading();
+  if (!recoveryPending) FOutputRecoveryWaitSince = -1;
   if (RendererTime_LastPass_IdleAction < NextTimeAllowedToInitialize.load()) return false;
   if (!env->OutputEnabled()) return false;
   if (FRenderingBlocked || !FNeedsTo_Initialize) return false;
   if (GetFullScreen_Exclusive() && !QMT_PresentationWatchdog_LastBringToFrontOK.load()) return false;
-  if (env->OutputRecoveryState() == 2 && !env->IsProjectLoading()) return false;
+  // State 2: the main window puts its arrangement back before the device comes. With the output
+  // on it waits for this very device to do so, so the wait is bounded instead of stalling both.
+  if (recoveryPending) {
+    if (FOutputRecoveryWaitSince < 0) FOutputRecoveryWaitSince = RendererTime_LastPass_IdleAction;
+    if (RendererTime_LastPass_IdleAction - FOutputRecoveryWaitSince < kOutputRecoveryWaitMS) return false;
+  }
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
       QGuiApplication::applicationState() == Qt::ApplicationActive &&
       (QGuiApplication::mouseButtons() & Qt::LeftButton))

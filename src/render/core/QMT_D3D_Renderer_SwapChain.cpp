@@ -61,6 +61,8 @@ void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
                              QStringLiteral("] not available: No output on used device! Falling back to windowed mode"),
                          true, false, QString());
       FFullscreen = false;
+      // The engine and the user interface follow: the output is windowed now.
+      if (IQMT_RendererVisualEngine* engine = FVisualEngine.load()) engine->FullScreenFellBackToWindowed();
     } else {
       const D3D12_RECT r = item->GetRect(*this);
       item->FBorderlessFullscreen_Rect = r;

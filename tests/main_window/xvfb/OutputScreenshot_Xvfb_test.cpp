@@ -123,10 +123,10 @@ class OutputScreenshotOnScreen : public lvtest::TOnScreenSuite {
     // The show's global device on, as its track does.
     Engine->GetLumaVISO_GlobalDevice(0)->SetEnabled(true);
   }
-  // The output running and its frames showing the show's background.
+  // The output, at its settings' defaults, running by itself and its frames showing the
+  // show's background.
   void OutputShowsTheShow() {
-    if (!WaitFor([&] { return Engine->Enabled(); }, 5000)) Engine->SetEnabled(true);
-    ASSERT_TRUE(Engine->Enabled()) << "the output did not start";
+    ASSERT_TRUE(WaitFor([&] { return Engine->Enabled(); })) << "the output did not start by itself";
     Size = Engine->OutputForm()->size() * Engine->OutputForm()->devicePixelRatio();
     ASSERT_GT(Size.width(), 0);
     std::vector<uint8_t> f;

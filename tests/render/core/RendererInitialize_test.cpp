@@ -250,6 +250,48 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
   EXPECT_FALSE(LogHas(QStringLiteral("IdleAction: Renderer initialize...")));
 }
 
+// Guards against the old device's failed present and loading figures carried into the next
+// device: a reset, with or without releasing the device, starts them from zero.
+TEST_F(RendererInitialize, AResetClearsThePresentResultsAndTheLoadingCounters) {
+  for (const bool release : {false, true}) {
+    SCOPED_TRACE(release);
+    R->Renderer_Initialize();
+    ASSERT_TRUE(R->FRenderer_Initialized.load());
+    R->FPresentResult = DXGI_ERROR_DEVICE_REMOVED;
+    R->FPresentResult_Last = DXGI_ERROR_DEVICE_REMOVED;
+    R->LoadingObjects_NumTexturesUpdated = 7;
+    R->LoadingObjects_BytesTransferred = 4096;
+    R->Renderer_Reset(release, false);
+    EXPECT_EQ(R->FPresentResult.load(), 0);
+    EXPECT_EQ(R->FPresentResult_Last.load(), 0);
+    EXPECT_EQ(R->LoadingObjects_NumTexturesUpdated, 0);
+    EXPECT_EQ(R->LoadingObjects_BytesTransferred, 0u);
+    EXPECT_EQ(R->D3D_DeviceIfAny(), !release);
+  }
+}
+
+// Guards against a stall: with the output on, the main window puts its arrangement back (state 2)
+// only once the device is ready, so a re-initialisation that waited for state 2 to end never came.
+TEST_F(RendererInitialize, ARecoveryPendingWithTheOutputOnHoldsTheReInitialisationOnlyForAWhile) {
+  R->FNeedsTo_Initialize = true;
+  R->NextTimeAllowedToInitialize = 0;
+  Env.Recovery = 2;
+  R->IdleAction(nullptr, -1);
+  R->IdleAction(nullptr, -1);
+  EXPECT_FALSE(R->FRenderer_Initialized.load());
+  ASSERT_GE(R->FOutputRecoveryWaitSince, 0);
+  // A second later, with the state still 2 (nobody put the arrangement back).
+  R->FOutputRecoveryWaitSince -= 1000;
+  ClearCapturedLines();
+  R->IdleAction(nullptr, -1);
+  EXPECT_TRUE(LogHas(QStringLiteral("IdleAction: Renderer initialize...")));
+  EXPECT_TRUE(R->FRenderer_Initialized.load());
+  // The next recovery waits its own while again.
+  Env.Recovery = 0;
+  R->IdleAction(nullptr, -1);
+  EXPECT_EQ(R->FOutputRecoveryWaitSince, -1);
+}
+
 TEST_F(RendererInitialize, EnumeratingAnInitialisedRendererRequestsAReInitialisation) {
   QWindow window;
   R->Renderer_EnumerateD3DAdapter(false);  // no output window: nothing

@@ -1,0 +1,329 @@
+// A playing show as the operator sees it: the real program under Xvfb opens a project with an
+// object track (a four-colour picture from 1 s, a colour fade from 2 s to 4 s, a position
+// command at 5 s) and, started, the Screen window shows the picture, its colour fading and then
+// moved. Fault guarded: the visual engine took the position only on jumps, so while playing the
+// output stood at the last jump. And an output switched off in the settings starts no device
+// and no render timer.
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+constexpr int32_t kAddress = 3;
+
+QString ReadUtf16(const QString& Path) {
+  const QByteArray b = lvtest::ReadFile(Path);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
+}
+
+bool WaitForText(const QString& Path, const QString& Text, int TimeoutMs = 90000) {
+  QDeadlineTimer deadline(TimeoutMs);
+  while (!deadline.hasExpired()) {
+    if (ReadUtf16(Path).contains(Text)) return true;
+    QThread::msleep(50);
+  }
+  return false;
+}
+
+// The X server's screen as Xvfb keeps it in its frame-buffer file (XWD, 32 bits per pixel).
+std::optional<QImage> ReadScreen(const QString& File) {
+  QFile f(File);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray b = f.readAll();
+  if (b.size() < 100) return std::nullopt;
+  auto u32 = [&](int Index) {
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  const uint32_t headerSize = u32(0), width = u32(4), height = u32(5), byteOrder = u32(7), bpp = u32(11),
+                 bytesPerLine = u32(12), colours = u32(19);
+  const qsizetype start = qsizetype(headerSize) + qsizetype(colours) * 12;
+  if (bpp != 32 || byteOrder != 0 || start + qsizetype(bytesPerLine) * height > b.size()) return std::nullopt;
+  QImage image(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(bytesPerLine),
+               QImage::Format_RGB32);
+  return image.copy();
+}
+
+// The picture's red quarter on the screen: pixels that are red alone and were not before the
+// show started (the timeline may hold red of its own).
+struct TRedArea {
+  int Count = 0;
+  int MedianX = 0;
+  int Red = 0;  // median red level
+};
+TRedArea RedArea(const QImage& Now, const QImage& Before) {
+  std::vector<int> xs, reds;
+  for (int y = 0; y < Now.height(); ++y) {
+    const auto* n = reinterpret_cast<const QRgb*>(Now.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(Before.constScanLine(y));
+    for (int x = 0; x < Now.width(); ++x) {
+      const int r = qRed(n[x]), g = qGreen(n[x]), bl = qBlue(n[x]);
+      if (n[x] != b[x] && r >= 35 && g * 4 < r && bl * 4 < r) {
+        xs.push_back(x);
+        reds.push_back(r);
+      }
+    }
+  }
+  TRedArea a;
+  a.Count = int(xs.size());
+  if (a.Count == 0) return a;
+  std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+  std::nth_element(reds.begin(), reds.begin() + reds.size() / 2, reds.end());
+  a.MedianX = xs[xs.size() / 2];
+  a.Red = reds[reds.size() / 2];
+  return a;
+}
+
+// Enough pixels for the picture's quarter, far more than a locator line.
+constexpr int kPictureArea = 1500;
+
+class ShowPlays : public testing::Test {
+ protected:
+  void SetUp() override {
+    Xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (Xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
+    Home = lvtest::NewTempDir(QStringLiteral("home"));
+    Screen = Home + QStringLiteral("/fb");
+    QDir().mkpath(Screen);
+    const QString runtime = Home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("HOME"), Home);
+    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
+    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Sound on SDL's silent driver, which keeps real time.
+    Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    Env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    Env.remove(QStringLiteral("DISPLAY"));
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    Port = probe.serverPort();
+    probe.close();
+  }
+  void TearDown() override {
+    if (P.state() != QProcess::NotRunning) {
+      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
+      P.kill();
+      P.waitForFinished(30000);
+    }
+    if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
+  }
+  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+
+  // The user's earlier session: the remote server on a loopback port; Output false switches the
+  // visual output off.
+  void WriteSettings(bool OutputOff) {
+    const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
+    QDir().mkpath(config);
+    SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
+    const QString server = QStringLiteral("ORV_TCPIP_Server");
+    GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
+    GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    if (OutputOff) GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Enabled"), false);
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+  }
+
+  // The show: one object track; a picture of four colours (red top left, green top right,
+  // blue bottom left, yellow bottom right) from 1 s; white and opaque at 1 s; the colour fades
+  // to a dark grey from 2 s to 4 s; at 5 s the picture moves right.
+  QString WriteShow() {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        picture.setPixel(x, y, y < 32 ? (x < 32 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                      : (x < 32 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+    const QString png = Home + QStringLiteral("/quarters.png");
+    EXPECT_TRUE(picture.save(png));
+    QString text = QStringLiteral(
+        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+        "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+        "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n"
+        "[GlobalMediaManager]\r\nSyncmode=0\r\n\r\n").arg(kAddress);
+    int n = 0;
+    QString commands;
+    auto command = [&](int32_t Type, int64_t Start, int64_t Dauer, const QString& Keys) {
+      commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=%5\r\n"
+                                 "Duration=%6\r\nInterpolation=0\r\n")
+                      .arg(n)
+                      .arg(Type)
+                      .arg(n + 1)
+                      .arg(kAddress)
+                      .arg(Start)
+                      .arg(Dauer) +
+                  Keys + QStringLiteral("\r\n");
+      ++n;
+    };
+    command(devclass::ObjectLoadObject, 1 * Sec, 60 * Sec, QStringLiteral("ImageFile=") + png + QStringLiteral("\r\n"));
+    command(devclass::ObjectFadeColorRGB, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    command(devclass::ObjectFadeColorA, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    command(devclass::ObjectFadeColorRGB, 2 * Sec, 2 * Sec, QStringLiteral("Red=0.2\r\nGreen=0.2\r\nBlue=0.2\r\n"));
+    command(devclass::ObjectFadePosition, 5 * Sec, 0, QStringLiteral("X=0.75\r\nY=0.0\r\nZ=0.0\r\n"));
+    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
+    const QString show = Home + QStringLiteral("/Quarters.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+
+  void StartProgram(const QString& Show) {
+    P.setProcessEnvironment(Env);
+    P.setProcessChannelMode(QProcess::ForwardedChannels);
+    P.start(Xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
+                   QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
+                   QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), Show});
+    ASSERT_TRUE(P.waitForStarted(10000));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
+  }
+  void Send(const QByteArray& Command) {
+    QTcpSocket peer;
+    QDeadlineTimer deadline(60000);
+    while (peer.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+      peer.abort();
+      peer.connectToHost(QHostAddress::LocalHost, Port);
+      if (!peer.waitForConnected(1000)) QThread::msleep(100);
+    }
+    ASSERT_EQ(peer.state(), QAbstractSocket::ConnectedState);
+    peer.write(Command + "\r\n");
+    ASSERT_TRUE(peer.waitForBytesWritten(5000));
+    peer.disconnectFromHost();
+  }
+  // The program under xvfb-run (its child of that name); 0 when gone.
+  pid_t ProgramPid() const {
+    const QString parent = QString::number(P.processId());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      // By its command line: the program renames its main thread.
+      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server"))
+        continue;
+      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+      const qsizetype close = stat.lastIndexOf(')');
+      if (close < 0) continue;
+      const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+      if (fields.size() > 1 && fields[1] == parent.toLatin1()) return pid_t(pid.toInt());
+    }
+    return 0;
+  }
+  // As the user closes it: the program ends by itself with exit code 0, then xvfb-run.
+  void Terminate() {
+    const pid_t program = ProgramPid();
+    ASSERT_NE(program, 0) << "the program is not running";
+    ::kill(program, SIGTERM);
+    ASSERT_TRUE(P.waitForFinished(90000));
+    EXPECT_EQ(P.exitCode(), 0);
+  }
+  QImage Shot() {
+    std::optional<QImage> s;
+    for (int i = 0; i < 50 && !s; ++i) {
+      s = ReadScreen(Screen + QStringLiteral("/Xvfb_screen0"));
+      if (!s) QThread::msleep(100);
+    }
+    EXPECT_TRUE(s.has_value()) << "no frame-buffer file of the X server";
+    return s.value_or(QImage(1, 1, QImage::Format_RGB32));
+  }
+
+  QString Xvfb, Home, Screen;
+  QProcessEnvironment Env;
+  QProcess P;
+  uint16_t Port = 0;
+};
+
+TEST_F(ShowPlays, TheScreenShowsThePictureFadingAndThenMovedWhilePlaying) {
+  WriteSettings(false);
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(show));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  // Locator 0: the picture starts at 1 s and is not on the screen; the frames settle first.
+  QThread::msleep(3000);
+  const QImage before = Shot();
+  EXPECT_LT(RedArea(before, before).Count, 1);  // nothing differs from itself: the check's floor
+  const QImage still = Shot();
+  EXPECT_LT(RedArea(still, before).Count, kPictureArea) << "the picture is shown before it starts";
+
+  ASSERT_NO_FATAL_FAILURE(Send(".START"));
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  struct TSample {
+    qint64 Ms;
+    TRedArea Area;
+  };
+  std::vector<TSample> samples;
+  std::optional<qint64> shownAt;
+  int firstX = -1;
+  bool moved = false;
+  // Loose bounds: a busy host starts the play late, the shots say where the show stands.
+  while (sinceStart.elapsed() < 30000 && !moved) {
+    const TRedArea a = RedArea(Shot(), before);
+    samples.push_back({sinceStart.elapsed(), a});
+    if (a.Count >= kPictureArea) {
+      if (!shownAt) {
+        shownAt = sinceStart.elapsed();
+        firstX = a.MedianX;
+      }
+      moved = a.MedianX > firstX + 20;
+    }
+    QThread::msleep(100);
+  }
+  ASSERT_TRUE(shownAt.has_value()) << "the picture never came on the screen";
+  EXPECT_LE(*shownAt, 3000 + 5000) << "the picture came late";  // 3 s, with room for a slow host
+  EXPECT_TRUE(moved) << "the position command at 5 s never moved the picture";
+
+  // The fade: the red level falls from full to about a fifth, through levels between, never
+  // rising again while the picture stands at its first place.
+  int brightest = 0, darkest = 255, between = 0, risen = 0, last = 256;
+  for (const TSample& s : samples) {
+    if (s.Area.Count < kPictureArea || s.Area.MedianX > firstX + 20) continue;
+    brightest = std::max(brightest, s.Area.Red);
+    darkest = std::min(darkest, s.Area.Red);
+    between += s.Area.Red > 80 && s.Area.Red < 200;
+    risen += s.Area.Red > last + 12;
+    last = s.Area.Red;
+  }
+  EXPECT_GE(brightest, 230);
+  EXPECT_LE(darkest, 80);
+  EXPECT_GE(between, 2) << "no shot caught the fade between its ends";
+  EXPECT_EQ(risen, 0);
+  // After the move the picture keeps the fade's last colour.
+  EXPECT_NEAR(samples.back().Area.Red, 51, 15);
+  Terminate();
+}
+
+TEST_F(ShowPlays, AnOutputSwitchedOffStartsNoDeviceAndNoRenderTimer) {
+  WriteSettings(true);
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(show));
+  // Idle steps run for a while: none may initialise the renderer.
+  const QString running = ReadUtf16(LogFile());
+  QThread::msleep(4000);
+  Terminate();
+  const QString log = ReadUtf16(LogFile());
+  EXPECT_TRUE(running.size() < log.size());  // the program went on logging
+  EXPECT_FALSE(log.contains(QStringLiteral("IdleAction: Renderer initialize..."))) << "an idle step initialised the device";
+  EXPECT_FALSE(log.contains(QStringLiteral("Renderer_Initialize"))) << "the device was initialised";
+  EXPECT_FALSE(log.contains(QStringLiteral("RenderTimer[ON]"))) << "a render timer ran";
+  EXPECT_FALSE(log.contains(QStringLiteral("Initializing Screen OK")));
+}
+
+}  // namespace
