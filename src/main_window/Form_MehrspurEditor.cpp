@@ -338,7 +338,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   for (int digit = 0; digit <= 9; ++digit)
     am.Add(additional, QStringLiteral("Action_ID_Add_%1").arg(digit), QStringLiteral("Action_ID_Add_%1").arg(digit),
            {K(Qt::Key_0 + digit), K(Qt::KeypadModifier | (Qt::Key_0 + digit))},
-           [this, digit] { FTypedID += QString::number(digit); });
+           [this, digit] { SetTypedID(FTypedID + QString::number(digit)); });
   FPresenterKeys = {{{Qt::Key_Period, QStringLiteral("PresenterMode_ON_VK_DOT"), nullptr, {}},
                      {Qt::Key_Left, QStringLiteral("PresenterMode_ON_VK_LEFT"), Action_Goto_PrevControlCommand, {}},
                      {Qt::Key_Right, QStringLiteral("PresenterMode_ON_VK_RIGHT"), Action_Goto_NextControlCommand, {}},
@@ -829,7 +829,7 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       // Any key closes the splash or the about box (once the start-up is over); the key goes on.
       if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog(); about && about->IsActuallyShowing()) about->Close();
       if (key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) {
-        FTypedID.clear();
+        SetTypedID(QString());
         return true;
       }
       const bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -838,7 +838,9 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       if (key->key() == Qt::Key_Escape) {
         QWidget* active = QApplication::activeWindow();
         if (!FTypedID.isEmpty())
-          FTypedID.clear();
+          SetTypedID(QString());
+        else if (VisualOutputEnabled() && VisualOutputFullScreen())
+          FMainLoop.WndProc(TMainWindowMessage::KeyDown, VK_ESCAPE_KEY, 0);  // logs and leaves full screen
         else if (QWidget* focus = QApplication::focusWidget())
           focus->clearFocus();
         else if (!active || active == this || active->isModal() || (active->windowFlags() & Qt::WindowStaysOnTopHint))

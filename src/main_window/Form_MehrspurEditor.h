@@ -13,6 +13,8 @@
 #include "ui/Form_Editor.h"
 #include "ui/UIFoundation_Hooks.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -185,6 +187,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool ApplicationEventsMessage(QObject* Watched, QEvent* Event);
   // The command ID typed with the digit actions; Esc and Delete clear it.
   const QString& TypedID() const { return FTypedID; }
+  // The typed command ID, also shown on the output's overlay.
+  void SetTypedID(const QString& Value);
   // A file name opens (projects); every other text goes to the remote-command executor.
   void Execute_RemoteCommandString(const QString& Command) override;
 
@@ -211,6 +215,11 @@ class TFormMehrspurEditor : public TForm_Editor,
 
   // ---- IMehrspurEditorHost ----
   bool MainWindowVisible() const override { return FVisible.load(); }
+  // The visual engine's output as the main loop sees it.
+  bool VisualOutputEnabled() const override;
+  bool VisualOutputFullScreen() const override;
+  void SetVisualOutputFullScreen(bool Value) override;
+  bool RendererDeviceReady() const override;
   bool ApplicationActive() const override;
   void StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) override;
   void ApplyActionStates(const TMehrspurEditorActionStates& States) override;
@@ -286,6 +295,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_lumaVISO_CameraToShowPosition = nullptr;
   QAction* Action_lumaVISO_EnableAllCameras = nullptr;
   QAction* Action_lumaVISO_Screenshot = nullptr;
+  // Checked while only the output window shows; the windows it hid come back when it is left.
+  QAction* Action_ScreenOnly = nullptr;
+  void Action_ScreenOnlyExecute();
+  void Action_ScreenOnlyUpdate();
   // Also the output window's popup of full-screen resolutions.
   QMenu* PopupMenu_lumaVISO_FullscreenResolutions = nullptr;
   QMenu* MI_lumaVISO_AntiAliasingModes = nullptr;
@@ -396,6 +409,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FShownLogged = false;
   bool FAltGrDown = false;
   QString FTypedID;
+  QList<QPointer<QWidget>> FHiddenForScreenOnly;
+  bool FScreenOnlyMode = false;
   int32_t FLastKeyCode = -1;
   // The Qt key whose shortcut is being looked for or run, until it is released; 0: none.
   int32_t FShortcutKeyDown = 0;

@@ -11,6 +11,7 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -88,6 +89,17 @@ class TOutputWindowLinks final : public IQMT_OutputWindowHost, public IMainWindo
     if (TLumaVISOManager* m = Engine()) m->Build_AntiAliasingModesSubMenu(Menu, nullptr);
   }
   QMenu* FullscreenResolutionsMenu() override { return g_Main ? g_Main->PopupMenu_lumaVISO_FullscreenResolutions : nullptr; }
+  void ScreenOnly() override {
+    if (g_Main) g_Main->Action_ScreenOnlyExecute();
+  }
+  void ScreenOnlyUpdate() override {
+    if (g_Main) g_Main->Action_ScreenOnlyUpdate();
+  }
+  bool ScreenOnlyChecked() override { return g_Main && g_Main->Action_ScreenOnly && g_Main->Action_ScreenOnly->isChecked(); }
+  // Files dropped on the output go where the same drop on the main window goes.
+  void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& GlobalPos) override {
+    if (g_Main) g_Main->ProcessDroppedFiles(FileNames, g_Main->mapFromGlobal(GlobalPos));
+  }
 
   // ---- what the main window's screen actions reach ----
   bool OutputEnabled() override {
@@ -154,6 +166,62 @@ TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main) {
 
 void TFormMehrspurEditor::SetOutputForm() { CreateOutputWindow(this); }
 
+bool TFormMehrspurEditor::VisualOutputEnabled() const { return g_Links.OutputEnabled(); }
+
+bool TFormMehrspurEditor::VisualOutputFullScreen() const {
+  TLumaVISOManager* m = Engine();
+  return m != nullptr && m->FullScreen();
+}
+
+void TFormMehrspurEditor::SetVisualOutputFullScreen(bool Value) {
+  if (TLumaVISOManager* m = Engine()) m->SetFullScreen(Value);
+}
+
+bool TFormMehrspurEditor::RendererDeviceReady() const {
+  TQMT_D3D_Renderer* r = Renderer();
+  return r != nullptr && r->D3D_DeviceIfReady();
+}
+
+void TFormMehrspurEditor::SetTypedID(const QString& Value) {
+  FTypedID = Value;
+  if (TQMT_D3D_Renderer* r = Renderer()) r->SetCommandParameterString(Value);
+}
+
+void TFormMehrspurEditor::Action_ScreenOnlyExecute() {
+  if (!FScreenOnlyMode) {
+    // Every other visible window of the program goes; the output stays and comes to the front.
+    FHiddenForScreenOnly.clear();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == g_Window.data() || !w->isVisible() || w->isModal() || w->windowType() == Qt::Popup) continue;
+      FHiddenForScreenOnly.append(w);
+      w->hide();
+    }
+    FScreenOnlyMode = true;
+    Action_ScreenOnly->setChecked(true);
+    if (g_Window) {
+      g_Window->show();
+      g_Window->raise();
+      g_Window->activateWindow();
+    }
+  } else {
+    for (const QPointer<QWidget>& w : FHiddenForScreenOnly)
+      if (w) w->show();
+    FHiddenForScreenOnly.clear();
+    FScreenOnlyMode = false;
+    Action_ScreenOnly->setChecked(false);
+    activateWindow();
+  }
+}
+
+void TFormMehrspurEditor::Action_ScreenOnlyUpdate() {
+  // Screen-only ends by itself once the main window shows again (an arrangement, F5).
+  if (FScreenOnlyMode && isVisible()) {
+    FScreenOnlyMode = false;
+    FHiddenForScreenOnly.clear();
+  }
+  Action_ScreenOnly->setChecked(FScreenOnlyMode);
+}
+
 void TFormMehrspurEditor::FormsIdleAction_BeforeMainWindow(int64_t IdleTime) {
   if (g_Window) g_Window->IdleAction(g_Window.data(), IdleTime);
 }
@@ -183,6 +251,12 @@ void TFormMehrspurEditor::CreateOutputToolActions() {
   Action_lumaVISO_Screenshot = am.Add(screen, QStringLiteral("Action_lumaVISO_Screenshot"),
                                       QStringLiteral("Make a screenshot"), {}, tool(&TFormLumaVISOOutput::MakeAScreenShot));
   Action_lumaVISO_Screenshot->setToolTip(QStringLiteral("Save the screen's picture into the screenshots folder"));
+  Action_ScreenOnly = am.Add(QStringLiteral("MainMenu_Windows"), QStringLiteral("Action_ScreenOnly"),
+                             QStringLiteral("Screen only"), {QKeySequence(Qt::CTRL | Qt::Key_F4)},
+                             [this] { Action_ScreenOnlyExecute(); });
+  // Execute sets the checked state itself, after the action's own toggle.
+  Action_ScreenOnly->setCheckable(true);
+  Action_ScreenOnly->setToolTip(QStringLiteral("Hide all other windows except screen"));
 }
 
 void TFormMehrspurEditor::CreateOutputModeMenus(QMenu* Screen) {

@@ -291,7 +291,7 @@ void TFormMehrspurEditor::Goto_ID() {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   TControlManager* control = ControlManagerOfTransport();
   const QString id = FTypedID;
-  FTypedID.clear();
+  SetTypedID(QString());
   if (!gmm || !control || !TimelineActive() || id.isEmpty()) return;
   const int64_t target = control->PositionOfCommandWithID(id);
   if (control->LastCommandFound()) JumpToControlCommand(target);

@@ -78,16 +78,51 @@ double TQMTSingleValueInformator::MaxValue() const { std::scoped_lock lock(FLock
 double TQMTSingleValueInformator::MaxValue2() const { std::scoped_lock lock(FLock); return FMaxValue2; }
 int TQMTSingleValueInformator::SampleCount() const { std::scoped_lock lock(FLock); return int(FSamples.size()); }
 
+TQMTSingleValueInformator::TLabelPlaces TQMTSingleValueInformator::LabelPlaces() const {
+  QString left, right;
+  {
+    std::scoped_lock lock(FLock);
+    left = FCaption + QLatin1Char(' ') + FValueStr;
+    right = FMaxText;
+  }
+  TLabelPlaces out;
+  const QFontMetrics fm(font());
+  const QRect area = rect().adjusted(2, 0, -2, 0);
+  const int line = fm.height();
+  const int gap = fm.horizontalAdvance(QLatin1Char(' ')) * 2;
+  const auto place = [&](const QString& Text, int Width, QString& Shown) {
+    Shown = fm.elidedText(Text, Qt::ElideRight, std::max(Width, 0));
+    return std::min(fm.horizontalAdvance(Shown), std::max(Width, 0));
+  };
+  const int lw = place(left, area.width(), out.CaptionText);
+  out.Caption = QRect(area.left(), area.top(), lw, line);
+  if (right.isEmpty() || area.width() <= 0) return out;
+  const int rw = fm.horizontalAdvance(right);
+  if (lw + gap + rw <= area.width()) {
+    out.MaxText = right;
+    out.Max = QRect(area.right() + 1 - rw, area.top(), rw, line);
+  } else if (area.height() >= 2 * line) {
+    const int w = place(right, area.width(), out.MaxText);
+    out.Max = QRect(area.right() + 1 - w, area.top() + line, w, line);
+  } else {
+    // Beside the caption, shortened; a lone ellipsis says nothing and is left out.
+    const int room = area.width() - lw - gap;
+    const int w = place(right, room, out.MaxText);
+    if (out.MaxText.isEmpty() || out.MaxText == QStringLiteral("\u2026") || w <= 0) {
+      out.MaxText.clear();
+      return out;
+    }
+    out.Max = QRect(area.right() + 1 - w, area.top(), w, line);
+  }
+  return out;
+}
+
 void TQMTSingleValueInformator::paintEvent(QPaintEvent*) {
   std::vector<TSample> samples;
-  QString caption, value, max;
   double maxValue, maxValue2;
   {
     std::scoped_lock lock(FLock);
     samples = FSamples;
-    caption = FCaption;
-    value = FValueStr;
-    max = FMaxText;
     maxValue = FMaxValue;
     maxValue2 = FMaxValue2;
   }
@@ -106,8 +141,9 @@ void TQMTSingleValueInformator::paintEvent(QPaintEvent*) {
     }
   }
   p.setPen(palette().color(QPalette::Text));
-  p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignTop, caption + QLatin1Char(' ') + value);
-  p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignTop, max);
+  const TLabelPlaces labels = LabelPlaces();
+  p.drawText(labels.Caption, Qt::AlignLeft | Qt::AlignTop, labels.CaptionText);
+  if (!labels.MaxText.isEmpty()) p.drawText(labels.Max, Qt::AlignLeft | Qt::AlignTop, labels.MaxText);
 }
 
 // ---------------------------------------------------------------------------------------

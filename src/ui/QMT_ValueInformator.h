@@ -3,6 +3,7 @@
 // the history with its maxima; TQMTMultiValueInformator is a panel of such meters with its
 // own lock. Samples may come from any thread; painting is on the GUI thread.
 
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -33,6 +34,15 @@ class TQMTSingleValueInformator : public QWidget {
   double MaxValue2() const;
   // Samples kept, newest last (one per pixel of width).
   int SampleCount() const;
+
+  // Where the two labels go at the meter's size: the caption with the value at the left, the
+  // maximum at the right; each elided to its own place, the maximum on a second line when the
+  // meter is tall enough, else dropped when no room is left beside the caption.
+  struct TLabelPlaces {
+    QRect Caption, Max;
+    QString CaptionText, MaxText;
+  };
+  TLabelPlaces LabelPlaces() const;
 
   QString FValueSuffix;
   double FMaxValue = 1;

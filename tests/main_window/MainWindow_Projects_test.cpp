@@ -34,6 +34,7 @@
 #include "project/Curve_Manager.h"
 #include "project/Undo_Manager.h"
 #include "timeline/CustomSubTrack_Commands.h"
+#include "ui/Progress_Dlg.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt.h"
@@ -242,6 +243,25 @@ TEST_F(MainWindowProjects, OpensOneTabPerProjectAndF2SavesWhatAFreshDocumentRead
 
 // Guards against a start-up that puts the declared placeholders back over the command classes
 // the wiring installed: the show saves, but its commands are not read again.
+// The "Loading: <file>" window stayed mapped (empty) after the project had opened: the pass
+// that shows it must hide it again, for the saving pass too.
+TEST_F(MainWindowProjects, TheProgressWindowGoesWhenTheProjectHasOpened) {
+  const bool silent = SilentStart;
+  SilentStart = false;
+  const QString file = SavedProject(QStringLiteral("Progress"));
+  ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));
+  QApplication::processEvents();
+  EXPECT_EQ(TProgressDialog::ShowRequests(), 0);
+  EXPECT_FALSE(TProgressDialog::Showing());
+  EXPECT_TRUE(TProgressDialog::Titel().startsWith(QStringLiteral("Loading: "))) << TProgressDialog::Titel().toStdString();
+  Doc()->SetFileDirty(true);
+  Window->Project_Save();
+  QApplication::processEvents();
+  EXPECT_EQ(TProgressDialog::ShowRequests(), 0);
+  EXPECT_FALSE(TProgressDialog::Showing());
+  SilentStart = silent;
+}
+
 TEST_F(MainWindowProjects, AControlCommandIsReadBackAfterASave) {
   const QString file = Name(QStringLiteral("Cues"));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(file));

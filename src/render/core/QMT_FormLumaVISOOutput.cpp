@@ -67,6 +67,7 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   FIsRenderedWindow = true;
   FUsesWindowManager = true;
   FCheckForBordersIfFloating = false;
+  SetAcceptDroppedFiles(true);
   if (FRenderer && !FRenderer->FRenderWindow) {
     // The program's output: the renderer draws into a window of this form.
     FRenderer->FRenderWindow = new QWindow();
@@ -103,6 +104,7 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
   connect(QMTSpeedButton_ToggleInfos, &QToolButton::clicked, this, [this] { MI_InformationsClick(); });
   QMTSpeedButton_ScreenOnly =
       CaptionButton(CaptionButtons, QStringLiteral("O"), QStringLiteral("Hide all other windows except screen"));
+  QMTSpeedButton_ScreenOnly->setCheckable(true);
   connect(QMTSpeedButton_ScreenOnly, &QToolButton::clicked, this, [this] { QMTSpeedButton_ScreenOnlyClick(); });
   QMTSpeedButton_MoveWindow =
       CaptionButton(CaptionButtons, QStringLiteral("\u00B0"), QStringLiteral("Move window by dragging this button..."));
@@ -220,6 +222,7 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
       CaptionButtons->hide();
     }
     if (FRenderer) QMTSpeedButton_ToggleInfos->setChecked(FRenderer->InfoMode);
+    QMTSpeedButton_ScreenOnly->setChecked(OutputWindowHost()->ScreenOnlyChecked());
     if (fullscreen) {
       const QString caption = QStringLiteral("lumaVISO fullscreen ") + FRenderer->GetFullscreenModesDescription(-1);
       if (windowTitle() != caption) setWindowTitle(caption);
@@ -421,7 +424,14 @@ void TFormLumaVISOOutput::MI_EnablelumaVISOClick() {
   OutputWindowHost()->SetOutputEnabled(!OutputWindowHost()->VisualOutputEnabled());
 }
 
-void TFormLumaVISOOutput::QMTSpeedButton_ScreenOnlyClick() { OutputWindowHost()->ScreenOnly(); }
+void TFormLumaVISOOutput::QMTSpeedButton_ScreenOnlyClick() {
+  OutputWindowHost()->ScreenOnly();
+  QMTSpeedButton_ScreenOnly->setChecked(OutputWindowHost()->ScreenOnlyChecked());
+}
+
+void TFormLumaVISOOutput::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
+  OutputWindowHost()->ProcessDroppedFiles(FileNames, mapToGlobal(DropPoint));
+}
 
 void TFormLumaVISOOutput::MI_RefreshClick() { OutputWindowHost()->ReloadObjects(); }
 void TFormLumaVISOOutput::CameraToInitialPosition() { OutputWindowHost()->CameraToInitialPosition(); }

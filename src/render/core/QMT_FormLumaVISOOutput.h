@@ -44,6 +44,9 @@ struct IQMT_OutputWindowHost {
   // "show only the screen" switch.
   virtual QList<QAction*> ScreenMenuActions() { return {}; }
   virtual void ScreenOnly() {}
+  virtual bool ScreenOnlyChecked() { return false; }
+  // The main window takes files dropped on the output (GlobalPos on the screen) as its own.
+  virtual void ProcessDroppedFiles(const QStringList& /*FileNames*/, const QPoint& /*GlobalPos*/) {}
   // The transport: playing becomes paused, anything else playing.
   virtual void PlayPause();
   // The visual engine's operator tools: objects reloaded (not forced), every camera back to the
@@ -85,6 +88,7 @@ class TFormLumaVISOOutput : public TFormORV {
   void CheckCursorVisibility(bool ForceVisible);
 
   bool WndProc(QEvent* Message) override;
+  void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
 
   // The caption-bar and menu handlers.
   void MI_SwapFullscreenClick();

@@ -26,6 +26,9 @@ void FontLog(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 // Letter outlines are read at this size (their curves are flattened by the font's deviation).
 constexpr float kMeshPixelSize = 256.0f;
 
+// Pixels round a glyph's ink in its alphabet cell: one for the dark rim, one for antialiasing.
+constexpr int32_t kGlyphMargin = 2;
+
 TQMT_3DMesh_Vertex_NTB MeshVertex(float X, float Y, float Z, float NX, float NY, float NZ) {
   TQMT_3DMesh_Vertex_NTB v{};
   v.x = X, v.y = Y, v.z = Z;
@@ -453,15 +456,35 @@ QRect TQMT_SurfaceFont::Measure(const QString& S) const {
   return QRect(0, 0, int32_t(std::trunc(m.horizontalAdvance(S))) + 1, int32_t(std::trunc(m.height())) + 1);
 }
 
+TQMT_SurfaceFont::TGlyphCell TQMT_SurfaceFont::GlyphCell(char16_t Letter) const {
+  // The cell holds the glyph's ink and its rim; the pen moves by the font's own advance, so
+  // letters stand where QPainter puts them and no cell cuts into its neighbour's ink.
+  const QFontMetricsF fm(FFont);
+  const QChar c(Letter);
+  TGlyphCell g;
+  g.Advance = float(fm.horizontalAdvance(c));
+  const int32_t asc = int32_t(std::ceil(fm.ascent())), desc = int32_t(std::ceil(fm.descent()));
+  g.Height = asc + desc + 2 * kGlyphMargin;
+  g.Baseline = kGlyphMargin + asc;
+  QRectF ink = Letter == u' ' ? QRectF() : fm.boundingRect(c);
+  if (m_dwFontFlags & (8 | 16)) ink = ink.united(QRectF(0, -1, g.Advance, 2));  // the line runs the advance
+  if (ink.isEmpty()) {
+    g.OffsetX = 0;
+    g.Width = std::max(1, int32_t(std::ceil(g.Advance)));
+    return g;
+  }
+  g.OffsetX = int32_t(std::floor(ink.left())) - kGlyphMargin;
+  g.Width = int32_t(std::ceil(ink.right())) + kGlyphMargin - g.OffsetX;
+  return g;
+}
+
 HRESULT TQMT_SurfaceFont::LayoutAlphabet(uint32_t W, uint32_t H, bool Paint) {
   if (!FHasFont) return E_FAIL;
-  struct TR {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-  } R;
   FLineHeight = 0;
-  const int32_t h0 = Measure(QStringLiteral("W")).height();
-  if (h0 <= 0) return E_FAIL;
-  const int32_t h = h0;
+  if (Measure(QStringLiteral("W")).height() <= 0) return E_FAIL;
+  const QFontMetricsF fm(FFont);
+  const int32_t asc = int32_t(std::ceil(fm.ascent())), desc = int32_t(std::ceil(fm.descent()));
+  const int32_t h = asc + desc + 2 * kGlyphMargin;
   const int32_t o = (m_dwFontFlags & 2) ? std::max(h / 4, 4) : 1;
   F2DLetterTexPositionOffset = o;
   std::unique_ptr<QPainter> painter;
@@ -471,30 +494,19 @@ HRESULT TQMT_SurfaceFont::LayoutAlphabet(uint32_t W, uint32_t H, bool Paint) {
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter->setFont(FFont);
   }
-  HRESULT result = S_OK;
+  // Cells left to right with a gap of o, rows 4 pixels apart.
+  int32_t left = o, top = o;
   for (int32_t i = 0; i < FLetterDataList.Count(); ++i) {
     TQMT_SurfaceFontLetterData* d = FLetterDataList.GetLetterDataByIndex(i);
-    const QString s = d->FLetter == u' ' ? QStringLiteral("-") : QString(QChar(d->FLetter));
-    R.right = R.left + 1;
-    R.bottom = R.top + 1;
-    const QRect m = Measure(s);
-    if (m.height() <= 0) continue;
-    R.right = R.left + m.width();
-    R.bottom = R.top + m.height();
-    TR S = R;
-    const int32_t w = R.right - R.left;
-    if (uint32_t(R.right + w) > W) {
-      R.left = 2;
-      R.right = 2 + w;
-      R.top = R.bottom + 4;
-      R.bottom = R.top + h;
-      S = R;
-      if (!Paint && uint32_t(R.top + h) > H) return D3DERR_MOREDATA;
+    const TGlyphCell g = GlyphCell(d->FLetter);
+    if (left + g.Width + o > int32_t(W)) {
+      left = o;
+      top += h + 4;
     }
-    R.left += o;
-    R.top += o;
-    R.right += o + 2;
-    R.bottom += o + 2;
+    if (top + h + o > int32_t(H) || g.Width + 2 * o > int32_t(W)) {
+      if (!Paint) return D3DERR_MOREDATA;
+      return E_FAIL;
+    }
     if (Paint && d->FLetter != u' ') {
       // A white letter with a dark rim: eight shifted copies, then the letter itself.
       static const struct {
@@ -503,22 +515,25 @@ HRESULT TQMT_SurfaceFont::LayoutAlphabet(uint32_t W, uint32_t H, bool Paint) {
       } copies[] = {{0, 1, 0x80010101},  {-1, 1, 0x80010101}, {-1, 0, 0x80010101}, {-1, -1, 0x80010101},
                     {0, -1, 0x80010101}, {1, -1, 0x80010101}, {1, 0, 0x80010101},  {1, 1, 0xF0010101},
                     {0, 0, 0xFFFFFFFF}};
-      const QFontMetricsF fm(FFont);
+      const QString s(QChar(d->FLetter));
+      painter->setClipRect(QRect(left, top, g.Width, g.Height));
       for (const auto& c : copies) {
         painter->setPen(QColor::fromRgba(c.c));
-        painter->drawText(QPointF(R.left + c.dx, R.top + c.dy + fm.ascent()), s);
+        painter->drawText(QPointF(left - g.OffsetX + c.dx, top + g.Baseline + c.dy), s);
       }
     }
     if (Paint) {
-      d->F2DLetterTexCoords = {float(R.left - 1) / float(W),      float(R.top - 1) / float(H),
-                               float(R.right + 1) / float(W),     float(R.bottom + 1) / float(H),
-                               float(R.right - R.left) / float(W), float(R.bottom - R.top) / float(H)};
-      R.top = S.top;
+      d->F2DLetterTexCoords = {float(left) / float(W),           float(top) / float(H),
+                               float(left + g.Width) / float(W), float(top + g.Height) / float(H),
+                               g.Advance / float(W),             float(g.Height) / float(H)};
+      d->F2DLetterOffsetX = float(g.OffsetX);
+      d->F2DLetterOffsetY = float(-kGlyphMargin);
     }
-    FLineHeight = std::max(FLineHeight, float(R.bottom - R.top) / float(H));
-    R.left = R.right + o;
+    left += g.Width + o;
   }
-  return result;
+  // Lines stack by the font's height and one pixel, so the rims of two lines do not meet ink.
+  FLineHeight = float(asc + desc + 1) / float(H);
+  return S_OK;
 }
 
 HRESULT TQMT_SurfaceFont::InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const QString& Letters) {
@@ -546,6 +561,8 @@ HRESULT TQMT_SurfaceFont::InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const Q
     FFont.setUnderline(m_dwFontFlags & 8);
     FFont.setStrikeOut(m_dwFontFlags & 16);
     FFont.setStyleStrategy(QFont::PreferAntialias);
+    // Letters are placed one by one: pairs are not kerned.
+    FFont.setKerning(false);
     FHasFont = true;
     if (FSurfaceFontType == sft3DMesh) {
       result = BuildLetterMeshes();
@@ -653,7 +670,7 @@ HRESULT TQMT_SurfaceFont::DrawText(float sx, float sy, uint32_t dwColor, const c
   if (dwFlags & 1) {
     float width = 0;
     for (const char16_t* p = strText; *p && *p != u'\n'; ++p)
-      if (FLetterDataList.LetterDataIfValid(*p, d, missing)) width += (d->F2DLetterTexCoords[2] - d->F2DLetterTexCoords[0]) * W;
+      if (FLetterDataList.LetterDataIfValid(*p, d, missing)) width += d->F2DLetterTexCoords[4] * W;
     sx = vp.TopLeftX + (vp.Width - width) / 2;
   }
   if (dwFlags & 2) {
@@ -667,8 +684,28 @@ HRESULT TQMT_SurfaceFont::DrawText(float sx, float sy, uint32_t dwColor, const c
   }
   float x = sx, y = sy;
   uint32_t n = 0;
+  // A cell's rim may reach into the next one's: the pair is cut in the middle of the overlap,
+  // which lies between their inks, so a later letter's rim never covers an earlier one's ink.
+  struct TQuad {
+    float l, t, r, b, u0, v0, u1, v1;
+  };
+  TQuad pending{};
+  bool hasPending = false;
+  const auto put = [&](const TQuad& q) {
+    if (n + 6 > FVertices.size()) FVertices.resize(FVertices.size() + 300);
+    const TFont2DVertex v[6] = {{q.l, q.b, 0.9f, c, q.u0, q.v1}, {q.l, q.t, 0.9f, c, q.u0, q.v0},
+                                {q.r, q.b, 0.9f, c, q.u1, q.v1}, {q.r, q.t, 0.9f, c, q.u1, q.v0},
+                                {q.r, q.b, 0.9f, c, q.u1, q.v1}, {q.l, q.t, 0.9f, c, q.u0, q.v0}};
+    std::copy(std::begin(v), std::end(v), FVertices.begin() + n);
+    n += 6;
+  };
+  const auto flush = [&] {
+    if (hasPending) put(pending);
+    hasPending = false;
+  };
   for (const char16_t* p = strText; *p; ++p) {
     if (*p == u'\n') {
+      flush();
       FLastTextWidth = std::max(FLastTextWidth, x - sx);
       x = sx;
       y += FLineHeight * H;
@@ -676,18 +713,23 @@ HRESULT TQMT_SurfaceFont::DrawText(float sx, float sy, uint32_t dwColor, const c
     }
     if (!FLetterDataList.LetterDataIfValid(*p, d, missing)) continue;
     const auto& t = d->F2DLetterTexCoords;
-    const float w = (t[2] - t[0]) * W, h = (t[3] - t[1]) * H;
     if (*p != u' ') {
-      if (n + 6 > FVertices.size()) FVertices.resize(FVertices.size() + 300);
-      const float l = x - 0.5f, tp = y - 0.5f;
-      const TFont2DVertex q[6] = {{l, tp + h, 0.9f, c, t[0], t[3]},     {l, tp, 0.9f, c, t[0], t[1]},
-                                  {l + w, tp + h, 0.9f, c, t[2], t[3]}, {l + w, tp, 0.9f, c, t[2], t[1]},
-                                  {l + w, tp + h, 0.9f, c, t[2], t[3]}, {l, tp, 0.9f, c, t[0], t[1]}};
-      std::copy(std::begin(q), std::end(q), FVertices.begin() + n);
-      n += 6;
+      // Whole pixels: the cell's texels then fall on the target's pixel centres.
+      const float l = std::round(x) + d->F2DLetterOffsetX, tp = std::round(y) + d->F2DLetterOffsetY;
+      TQuad q{l, tp, l + (t[2] - t[0]) * W, tp + (t[3] - t[1]) * H, t[0], t[1], t[2], t[3]};
+      if (hasPending && q.l < pending.r) {
+        const float cut = std::round((q.l + pending.r) / 2);
+        const auto u = [](const TQuad& Q, float X) { return Q.u0 + (Q.u1 - Q.u0) * (X - Q.l) / (Q.r - Q.l); };
+        if (cut > pending.l) pending.u1 = u(pending, cut), pending.r = cut;
+        if (cut < q.r) q.u0 = u(q, cut), q.l = cut;
+      }
+      flush();
+      pending = q;
+      hasPending = true;
     }
-    x += t[4] * W - 4;
+    x += t[4] * W;
   }
+  flush();
   if (missing) FNeedsReload_MissingCharacters = true;
   // The last line counts as well, so a one-line text has its extent (a text ending in LF has
   // its height already).

@@ -33,11 +33,13 @@ struct TQMT_SurfaceFontLetterMetrics {
 };
 
 // One letter; the texture coordinates are normalised: left, top, right, bottom, pen advance,
-// cell height. Mesh fonts give it a triangle list in line heights: base line at y 0, y up, the
+// cell height. The cell's top left corner lies at the offsets (pixels) from the pen position on
+// the line's top: the cell holds the glyph's ink with its rim, not its advance. Mesh fonts give it a triangle list in line heights: base line at y 0, y up, the
 // front face at z 0 looking towards -z.
 struct TQMT_SurfaceFontLetterData {
   char16_t FLetter = 0;
   std::array<float, 6> F2DLetterTexCoords{};
+  float F2DLetterOffsetX = 0, F2DLetterOffsetY = 0;
   std::vector<TQMT_3DMesh_Vertex_NTB> F3DLetterMesh;
   TQMT_SurfaceFontLetterMetrics F3DLetterMeshMetrics;
 };
@@ -239,6 +241,13 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   // One measuring (Paint false) or painting pass over a W x H alphabet.
   HRESULT LayoutAlphabet(uint32_t W, uint32_t H, bool Paint);
   QRect Measure(const QString& S) const;
+  // A letter's alphabet cell in pixels: its left edge from the pen, its size, the base line
+  // below its top, and the pen advance.
+  struct TGlyphCell {
+    int32_t OffsetX = 0, Width = 0, Height = 0, Baseline = 0;
+    float Advance = 0;
+  };
+  TGlyphCell GlyphCell(char16_t Letter) const;
   void DeleteDeviceObjects_Locked();
   HRESULT BuildLetterMeshes();
 

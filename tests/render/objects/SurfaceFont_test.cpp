@@ -94,7 +94,7 @@ TEST_P(SurfaceFontAlphabet, DoublesUntilTheLettersFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SurfaceFontAlphabet,
-                         testing::Values(TAlphabetCase{9, 512}, TAlphabetCase{40, 1024}, TAlphabetCase{80, 2048}),
+                         testing::Values(TAlphabetCase{9, 512}, TAlphabetCase{80, 1024}, TAlphabetCase{120, 2048}),
                          [](const testing::TestParamInfo<TAlphabetCase>& I) {
                            return std::to_string(I.param.Points) + "pt";
                          });
@@ -103,7 +103,7 @@ TEST(SurfaceFontAlphabetLimit, StopsAtTheLargestTextureWithALogLine) {
   TLogCapture log;
   TQMT_D3D_Renderer r(nullptr);
   r.FMaxTextureSize = 1024;
-  TQMT_SurfaceFont f(QStringLiteral("Arial"), 80, 0, sft2DTexture, 0, 0, false);
+  TQMT_SurfaceFont f(QStringLiteral("Arial"), 120, 0, sft2DTexture, 0, 0, false);
   EXPECT_EQ(f.InitDeviceObjects(&r, TQMT_D3D_Renderer::InfoFontLetters()), E_FAIL);
   EXPECT_FALSE(f.Initialized());
   EXPECT_TRUE(log.All().contains(QStringLiteral("the alphabet does not fit into 1024x1024"))) << log.All().toStdString();
