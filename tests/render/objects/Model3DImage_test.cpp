@@ -1,6 +1,6 @@
 // A model file the test writes, loaded by an image object and drawn in the head pass on lavapipe
-// (validation on): the object poses it each frame on the GPU at the frame's clock, draws it with
-// its material's colour or texture, and gives the model's resources back on unloading.
+// (validation on): the object poses it each frame on the GPU at the frame's clock, draws each
+// part in its own material's colour or texture, and gives the model's resources back on unloading.
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/objects/QMT_D3D_Image.h"
@@ -148,6 +148,30 @@ TEST_F(Model3DImage, QuadShowsItsDiffuseColourInsideAndTheBackgroundAround) {
   ExpectCornersClear(px);
   EXPECT_EQ(Image->FDrawCallsLastDraw, 1);  // the whole model in one draw
   EXPECT_GE(R->TotalTrianglesCount - trianglesBefore, 2);
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
+TEST_F(Model3DImage, EachPartShowsItsOwnMaterial) {
+  // Fault: the whole model was drawn in its first material. Left half red, right half a
+  // texture of blue, the two materials' meshes drawn one after the other.
+  QImage tex(1, 1, QImage::Format_ARGB32);
+  tex.fill(qRgba(0, 0, 255, 255));
+  ASSERT_TRUE(tex.save(Dir.filePath(QStringLiteral("blue.png"))));
+  const QString obj = WriteModel(QStringLiteral("two"),
+                                 "v -0.25 -0.25 0\nv 0 -0.25 0\nv 0 0.25 0\nv -0.25 0.25 0\n"
+                                 "v 0 -0.25 0\nv 0.25 -0.25 0\nv 0.25 0.25 0\nv 0 0.25 0\n"
+                                 "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                                 "usemtl Red\nf 1/1/1 2/2/1 3/3/1 4/4/1\n"
+                                 "usemtl Textured\nf 5/1/1 6/2/1 7/3/1 8/4/1\n",
+                                 "newmtl Red\nKd 1 0 0\nnewmtl Textured\nKd 1 1 1\nmap_Kd blue.png\n");
+  Load(obj);
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  Expect(px, 28, 32, {255, 0, 0});
+  Expect(px, 36, 32, {0, 0, 255});
+  ExpectCornersClear(px);
+  EXPECT_EQ(Image->FDrawCallsLastDraw, 2);
   EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
 }
 
