@@ -14,6 +14,7 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
 #include "playback/Global_StartupManager.h"
@@ -106,6 +107,7 @@ void InstallProgramHooks() {
   SetRendererMessageBoxHook(&RendererMessageBox);
   SetRendererHaltHook(&RendererHaltWithLastLogLine);
   SetSysInfosRendererStatsHook(&g_RendererStats);
+  InstallMediaTypesHooks(&ProgramMediaTypesHost());  // the graph builder stays at its default
   InstallShadersHooks();
   InstallAudioHooks();
   InstallAudioTracksHooks();
@@ -166,6 +168,7 @@ void RemoveProgramHooks() {
   RemoveAudioTracksHooks();
   RemoveAudioHooks();
   RemoveShadersHooks();
+  RemoveMediaTypesHooks();
   SetSysInfosRendererStatsHook(nullptr);
   SetRendererHaltHook(nullptr);
   SetRendererMessageBoxHook(nullptr);
@@ -202,7 +205,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MainWindowHook", "main window (edit modes)"},  // SetMainWindowHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
-      {"MediaTypesHost", "media commands"},           // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook

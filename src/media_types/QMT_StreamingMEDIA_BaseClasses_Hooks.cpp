@@ -7,6 +7,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 
 namespace {
 THookSlot<IQMT_MediaTypesHost> g_Host{"MediaTypesHost"};
@@ -42,6 +43,30 @@ bool IQMT_MediaTypesHost::LANGroupClientEnabled() {
 QString IQMT_MediaTypesHost::MSToTimeStr(int64_t MSec) {
   TGlobalMediaManager* t = GlobalMediaManager.load();
   return t ? t->MSToTimeStr(MSec, false, false) : MSecToTimeStr(MSec, 0);
+}
+
+namespace {
+class TProgramMediaTypesHost final : public IQMT_MediaTypesHost {
+ public:
+  bool MainWindowNotReady() override { return ProgramNotRunning.load(); }
+  bool SearchMissingMediaFile(QString& Name) override {
+    QString n = Name;
+    while (ProjektServicesHook().FileNotFoundDLG(n, false, true)) {
+      if (n.isEmpty()) return false;
+      if (FileExistsEx(n) || IsNetworkPath(n)) {
+        Name = n;
+        return true;
+      }
+      StreamingMediaLog(QStringLiteral("Missing media file still not found: ") + n);
+    }
+    return false;
+  }
+};
+}  // namespace
+
+IQMT_MediaTypesHost& ProgramMediaTypesHost() {
+  static TProgramMediaTypesHost host;
+  return host;
 }
 
 void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, IQMT_RenderGraphBuilder* Builder) {

@@ -50,6 +50,12 @@ struct IQMT_RenderGraphBuilder {
   virtual int32_t BuildRenderGraph(TQMT_MediaInformator& Informator) = 0;
 };
 
+// The program's host: MainWindowNotReady is the start-up/close flag (ProgramNotRunning), and a
+// missing media file is asked for with the project services' missing-file dialog (search paths
+// used, no file to create), again until a file is found or the user cancels. The rest keeps
+// the defaults above.
+IQMT_MediaTypesHost& ProgramMediaTypesHost();
+
 // nullptr restores the defaults.
 void InstallMediaTypesHooks(IQMT_MediaTypesHost* Host, IQMT_RenderGraphBuilder* Builder = nullptr);
 void RemoveMediaTypesHooks();

@@ -2,6 +2,7 @@
 
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_Command.h"
+#include "project/CommandList_Manager_List.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/objects/QMT_ModifierImage.h"
@@ -122,7 +123,19 @@ void TLumaVISO_ModifierDevice::Reset_Status() {
 }
 
 void TLumaVISO_ModifierDevice::Reset_Actuals(bool OnlyCommandrelated) {
-  if (!OnlyCommandrelated) FActual_ModifierImage = nullptr;
+  if (!OnlyCommandrelated) {
+    FActual_ModifierImage = nullptr;
+    // An address that left the show (no modifier commands, or no project) is not updated again:
+    // its modifier image lets the picture go now. One still in the show keeps it until its
+    // next update decides.
+    TCommandListmanager* store = VisualDevicesCommandStore();
+    TCommandList* loads = store != nullptr ? DeviceCommandList(store, devclass::ModifierLoadObject, GetAddress()) : nullptr;
+    TQMT_D3D_ImageServer_ModifierImage* image = GetScreenModifierImage();
+    if (image != nullptr && (loads == nullptr || loads->CommandCount() == 0)) {
+      image->Assign_Nil();
+      LastActual_ModifierLoadImageCommand = nullptr;
+    }
+  }
   FActual_ModifierLoadImageCommand = nullptr;
   Status.S = Default_ModifierDeviceStatus;
 }

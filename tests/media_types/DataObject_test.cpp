@@ -4,6 +4,7 @@
 
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "project/MehrSpurProjekt_Hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,56 @@ TEST_F(Description, OnlyAMissingLocalMediaFileIsSearchedFor) {
   EXPECT_EQ(d.SourceNameIdentStr(), d.MediaInformator()->CalcSourceIDString(found));
   RemoveMediaTypesHooks();
 }
+
+// Fault: the program left the media host at its default, which never asks, so a moved MP3, OGG
+// or video file gave no "File not found" question while a WAV did. The program's host asks the
+// project services' missing-file dialog; here a scripted operator answers it.
+struct TScriptedServices : IProjektServicesHook {
+  QStringList Answers;  // one per question; empty: cancel
+  QStringList Asked;
+  bool FileNotFoundDLG(QString& FileName, bool CanCreateFile, bool SearchTheFile) override {
+    Asked << FileName;
+    EXPECT_FALSE(CanCreateFile);
+    EXPECT_TRUE(SearchTheFile);
+    if (Answers.isEmpty() || Answers.first().isEmpty()) return false;
+    FileName = Answers.takeFirst();
+    return true;
+  }
+};
+
+struct TMissingCase {
+  const char* File;
+  int Wrong;       // answers that name another missing file first
+  bool Cancelled;  // the operator cancels in the end
+};
+class ProgramHostMissingMedia : public Description, public testing::WithParamInterface<TMissingCase> {};
+
+TEST_P(ProgramHostMissingMedia, AsksUntilAFileIsFoundOrTheOperatorCancels) {
+  const TMissingCase c = GetParam();
+  BuildAllFileTypes();
+  TScriptedServices services;
+  SetProjektServicesHook(&services);
+  InstallMediaTypesHooks(&ProgramMediaTypesHost(), {});
+  const QString gone = Dir + QStringLiteral("/moved/") + QLatin1String(c.File);
+  const QString found = Dir + QStringLiteral("/found_") + QLatin1String(c.File);
+  ASSERT_TRUE(WriteFile(found, QByteArrayLiteral("media")));
+  for (int i = 0; i < c.Wrong; ++i) services.Answers << Dir + QStringLiteral("/still/") + QLatin1String(c.File);
+  services.Answers << (c.Cancelled ? QString() : found);
+  TQMT_StreamingMediaDataObject d;
+  d.SetSourceName(gone);
+  EXPECT_EQ(services.Asked.size(), c.Wrong + 1);
+  EXPECT_EQ(services.Asked.value(0), gone);
+  EXPECT_EQ(d.SourceName(), c.Cancelled ? gone : found);
+  RemoveMediaTypesHooks();
+  SetProjektServicesHook(nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Files, ProgramHostMissingMedia,
+                         testing::Values(TMissingCase{"song.mp3", 0, false}, TMissingCase{"song.ogg", 1, false},
+                                         TMissingCase{"clip.webm", 0, false}, TMissingCase{"clip.mp4", 0, true}),
+                         [](const auto& Info) {
+                           QString n = QString::fromLatin1(Info.param.File).replace(QLatin1Char('.'), QLatin1Char('_'));
+                           return n.toStdString() + (Info.param.Cancelled ? "_cancelled" : "");
+                         });
 
 struct TLanHost : TFakeHost {
   bool LANGroupClientEnabled() override { return true; }

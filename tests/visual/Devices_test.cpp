@@ -12,9 +12,16 @@
 #include "visual/LumaVISO_MaskCoordsDevice.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureInput.h"
 #include "visual/LumaVISO_ModifierDevice.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "render/objects/QMT_ModifierImage.h"
+#include "project/CommandList_Manager_List.h"
 #include "visual/LumaVISO_SceneDevice.h"
 #include "visual/LumaVISO_DeviceTransportLinks.h"
 #include "playback/GlobalMedia_Manager.h"
+
+#include <QFile>
+#include <QImage>
 
 #include <barrier>
 #include <cmath>
@@ -490,6 +497,69 @@ TEST_F(Modifier, AZeroEffectFactorStopsTheOtherFades) {
   EXPECT_EQ(Device.Status.S.EffectFactor, 0);
   EXPECT_EQ(Device.Status.S.Pos.x, 0.25f);  // kept
 }
+
+// Fault: an address that left the show (its commands gone, or its project closed) was never
+// updated again, and its modifier image kept the picture it had entered, after the picture's
+// owner may have freed it. The renderer has no device; the test takes the loader's steps.
+class ModifierLeaving : public Modifier, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Modifier::SetUp();
+    R.FRenderer_Initialized = true;
+    R.FNeedsTo_Initialize = false;
+    QImage im(8, 8, QImage::Format_ARGB32);
+    im.fill(0xFF336699);
+    const QString f = lvtest::NewTempDir(QStringLiteral("modifier")) + QStringLiteral("/m.png");
+    ASSERT_TRUE(im.save(f));
+    TQMT_BitmapProperties p;
+    p.RGBFileName = f;
+    Bitmap.AssignImage(p);
+    ASSERT_TRUE(Bitmap.Ready());
+  }
+  void TearDown() override {
+    Leaving.reset();
+    R.FRenderer_Initialized = false;
+    QFile::remove(Bitmap.TempBufferFileName());
+    QFile::remove(Bitmap.TempBufferFileNameThumbnail());
+    Modifier::TearDown();
+  }
+  TQMT_D3D_Renderer R{nullptr};
+  TQMT_Bitmap Bitmap;
+  std::unique_ptr<TLumaVISO_ModifierDevice> Leaving =
+      std::make_unique<TLumaVISO_ModifierDevice>(&R, 6, &Rec, &Counter, &Changed);
+};
+
+TEST_P(ModifierLeaving, ItsModifierImageLetsThePictureGoOnlyOnceTheAddressLeft) {
+  const bool projectClosed = GetParam();
+  TModifierLoadDouble* load = Make<TModifierLoadDouble>(6, 0, 100 * Sec);
+  load->Picture = &Bitmap;
+  Make<TModifierFactor>(6, 0, 0)->SetValue(0, 1);
+  Leaving->Reset_Status();
+  Leaving->Update_Device(Sec);
+  TQMT_D3D_ImageServer_ModifierImage* image = Leaving->GetScreenModifierImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(image->LoadObject());
+  ASSERT_EQ(Bitmap.ThreadsInside(), 1);
+  // Still in the show: a reset keeps the picture for the next update.
+  Leaving->Reset_Actuals(false);
+  EXPECT_EQ(image->FNext_ModifierImage, &Bitmap);
+  if (projectClosed) {
+    SetVisualDevicesCommandStore(nullptr);
+  } else {
+    TCommandList* loads = DeviceCommandList(TheStore(), devclass::ModifierLoadObject, 6);
+    ASSERT_NE(loads, nullptr);
+    loads->Remove(load);
+  }
+  Leaving->Reset_Actuals(false);
+  EXPECT_EQ(image->FNext_ModifierImage, nullptr);
+  EXPECT_TRUE(image->NeedsToLoadObject());
+  image->LoadObject();  // what the loader does next
+  EXPECT_EQ(Bitmap.ThreadsInside(), 0);
+  EXPECT_EQ(image->Assigned_ModifierImage, nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Ways, ModifierLeaving, testing::Values(false, true), [](const auto& Info) {
+  return Info.param ? std::string("ProjectClosed") : std::string("CommandsGone");
+});
 
 TEST_F(Modifier, DisablingAModifierForcesAnUpdateThatDropsItsPicture) {
   Make<TModifierLoadDouble>(6, 0, 100 * Sec)->Picture = Picture();

@@ -480,6 +480,12 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   // The object's text drawn by its text renderer into the bound pass (markup colours times
   // rc's colour), scrolled by its clock when it has one; true when it drew.
   bool DrawObjectText(TQMT_D3D12_Renderer_CommandManager* m, const TQMT_Renderer_ConstantBuffer_Object_RootSig& rc);
+  // The factor from the font's line heights to object units by the text scaling setting: N
+  // lines fill the object's height (1), or with 0 (auto) the whole text fits the object's box
+  // (world aspect ratio x 1). 1 for other objects.
+  float SurfaceFontTextScale();
+  // The world matrix the object is drawn with: the device's, with a text's scale applied first.
+  TD3DXMatrix DrawnWorldMatrix();
   void ReleaseRenderTargetCompanions(int32_t Eye, int32_t Level);
   void ReleaseLoadedRenderTargets();
 
@@ -604,6 +610,10 @@ class TQMT_D3D_Image : public TQMT_D3D_Object {
   std::recursive_mutex FSurfaceFont_TextData_CS;
   QString FSurfaceFont_TextData;
   bool FSurfaceFont_TextData_RequestedAsNETClient = false;
+  // The automatic text scale and the text it was measured for (the text data lock held).
+  float FSurfaceFont_AutoScale = 1;
+  QString FSurfaceFont_AutoScaleText;
+  bool FSurfaceFont_AutoScaleValid = false;
 };
 
 // Tiles of a picture overlap by this many pixels (more for block-compressed pictures).
@@ -626,6 +636,10 @@ QString SurfaceFontGlyphText(const QString& Text, bool CharactersOnly);
 // The object's text: its source file's lines (not on a LAN client, not from a network path), else
 // the fixed text.
 QString SurfaceFontSourceText(const TQMT_D3D_ImageValues& V, bool IsLANClient);
+// The text scaling setting as a factor on the letters (laid out one line height tall): N > 0
+// fits N lines into the object's height of 1; 0 fits a text of TextWidth x TextHeight line
+// heights into BoxWidth x 1 (a box width of 0 counts as 1, an empty extent as one line).
+float SurfaceFontScaleFor(int32_t ScalingType, float BoxWidth, float TextWidth, float TextHeight);
 // The scroll position in seconds of the text at Address: its slave "AS" + address on the show's
 // live clock; false while it has none.
 bool SurfaceFontAutoscrollPosition(int32_t Address, double& PositionS);

@@ -247,15 +247,19 @@ void TQMT_D3D_Image::RecordPasses(TQMT_D3D12_Renderer_CommandManager* m, const T
         continue;
       }
       if (model) {
-        // The model draws itself: one indexed draw of its posed vertices, in its first
-        // material's diffuse colour and texture.
-        TD3DColorValue d{1, 1, 1, 1};
-        int32_t slot = -1;
-        if (model->FirstMaterialLook(d, slot))
-          rc.cObjColor = {c.r * d.r, c.g * d.g, c.b * d.b, c.a};
-        rc.iTexIndex_Image = slot;
-        r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
-        if (SUCCEEDED(model->Render(m))) ++FDrawCallsLastDraw;
+        // The model draws itself, one indexed draw of its posed vertices per material, each in
+        // that material's diffuse colour and texture.
+        const int32_t parts = model->PartsCount();
+        for (int32_t part = 0; part < parts; ++part) {
+          TD3DColorValue d{1, 1, 1, 1};
+          int32_t slot = -1;
+          rc.cObjColor = c;
+          if (model->PartLook(part, d, slot)) rc.cObjColor = {c.r * d.r, c.g * d.g, c.b * d.b, c.a};
+          rc.iTexIndex_Image = slot;
+          r->D3D12_SetGraphicsRoot32BitConstants(m, 0, sizeof(rc) / 4, &rc);
+          if (SUCCEEDED(model->RenderPart(m, part))) ++FDrawCallsLastDraw;
+        }
+        rc.cObjColor = c;
         continue;
       }
       m->CommandList()->IASetPrimitiveTopology(GeometryTopology(t, status->S.SetParametersStatus.DrawFillMode));

@@ -239,7 +239,7 @@ void TQMT_D3D_Image::PrepareDrawState(bool ToTarget, bool FirstDraw) {
     }
   }
   if (TQMT_ObjectDrawer_PerHeadDrawData* head = FAssigned_ObjectDrawer->GetPerHeadData(r->FCurrentHead_Index))
-    UpdateMotionVectorMatrices(*head, int64_t(r->RenderFrameNr.load()), status->Actual_WorldMatrix, ToTarget, FirstDraw,
+    UpdateMotionVectorMatrices(*head, int64_t(r->RenderFrameNr.load()), DrawnWorldMatrix(), ToTarget, FirstDraw,
                                FMotionVector_WorldViewProj, FMotionVector_WorldViewProjPrev);
 }
 
@@ -268,12 +268,20 @@ void TQMT_D3D_Image::HandPipelineStateToTechnique() {
   if (handle) handle->Release();
 }
 
+TD3DXMatrix TQMT_D3D_Image::DrawnWorldMatrix() {
+  const TD3DXMatrix& w = ObjectStatus()->Actual_WorldMatrix;
+  const float s = SurfaceFontTextScale();
+  if (s == 1) return w;
+  // A text's letters are laid out in line heights; its scaling brings them to object units.
+  TD3DXMatrix out;
+  return Matrix_Multiply(out, w, Matrix_Scaling(s, s, s));
+}
+
 bool TQMT_D3D_Image::PrepareConstantBuffers(const D3D12_VIEWPORT& Viewport) {
   TLumaVISO_CompleteObjectDeviceStatus* status = ObjectStatus();
   const TQMT_SetParametersStatus& sp = status->S.SetParametersStatus;
   TQMT_Renderer_ConstantBuffer_Object_Matrixes& mx = FD3D12Obj_ConstantBuffer_Matrixes;
-  UpdateConstantBuffer_Matrixes(mx, status->Actual_WorldMatrix, status->Actual_ViewMatrix,
-                                status->Actual_ProjectionMatrix);
+  UpdateConstantBuffer_Matrixes(mx, DrawnWorldMatrix(), status->Actual_ViewMatrix, status->Actual_ProjectionMatrix);
   // No head-mounted display here: the eye sits at the head.
   mx.mVREyeToHead = mx.mVREyeToHeadI = Matrix_Identity();
   mx.fMotionVectorData[0] = -Viewport.Width, mx.fMotionVectorData[1] = Viewport.Height, mx.fMotionVectorData[2] = 0;

@@ -145,10 +145,16 @@ class IQMT_Renderer_3DModel {
     return E_NOTIMPL;
   }
   virtual int32_t Render(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Graphics*/) { return E_NOTIMPL; }
-  // What a one-texture object technique shows of the model: the first material's diffuse colour
-  // and the shader slot of its diffuse texture (-1: none, or not placed by
-  // PrepareD3DTextureArray). False when the model has no material.
-  virtual bool FirstMaterialLook(TD3DColorValue& /*Diffuse*/, int32_t& /*TextureSlot*/) const { return false; }
+  // The model as runs of its index list that share one material, drawn one after another so a
+  // one-texture object technique shows every material (0 before the model is prepared).
+  virtual int32_t PartsCount() const { return 0; }
+  // What that technique shows of a part: its material's diffuse colour and the shader slot of
+  // its diffuse texture (-1: none, or not placed by PrepareD3DTextureArray). False for a part
+  // without a material record.
+  virtual bool PartLook(int32_t /*Part*/, TD3DColorValue& /*Diffuse*/, int32_t& /*TextureSlot*/) const { return false; }
+  virtual int32_t RenderPart(TQMT_D3D12_Renderer_CommandManager* /*CommandManager_Graphics*/, int32_t /*Part*/) {
+    return E_NOTIMPL;
+  }
 };
 // The program's model (TQMT_Renderer_3DModel), named DebugName in its log lines.
 std::unique_ptr<IQMT_Renderer_3DModel> QMT_Create3DModel(const QString& DebugName);

@@ -166,11 +166,14 @@ void TQMT_D3D_Image::D3D12_Release() {
   FD3D12Obj_ConstantBuffer_Enhanced_GPU.Release();
   FD3D12Obj_ConstantBuffer_Lights_GPU.Release();
   FD3D12Obj_Buffer_Materials_GPU.SetToNil();
+  // The model's pose technique keeps the render states it last bound, and with them the device's
+  // root signature: an unloaded object lets them go, since the device may go before the object
+  // does (the output is switched off, the program closes). The next model load binds it again.
+  if (FD3D12Obj_ShaderTechnique_Compute) FD3D12Obj_ShaderTechnique_Compute->DeInit(true);
 }
 
 void TQMT_D3D_Image::D3D12_Finalize() {
   D3D12_Release();
-  if (FD3D12Obj_ShaderTechnique_Compute) FD3D12Obj_ShaderTechnique_Compute->DeInit(true);
   FD3D12Obj_ShaderTechnique_Compute.reset();
   FD3D12Obj_CommandManager_Graphics.reset();
   FD3D12Obj_CommandManager_Copy.reset();

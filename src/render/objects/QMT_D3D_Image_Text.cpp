@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 
 const QString& SurfaceFontFixedCharacters() {
@@ -59,6 +60,38 @@ void TQMT_D3D_Image::AssignSurfaceFontText() {
   FQMTFont->SetBlankSpacing(V.SurfaceFont_BlankSpacing);
   FQMTFont->SetAutoscroller_AssignedDeviceAddress(FAddress);
   FQMTFont->AssignTagList(V.SurfaceFont_ParserEnabled ? V.SurfaceFont_XMLTagList : QString());
+  std::lock_guard lock(FSurfaceFont_TextData_CS);
+  FSurfaceFont_AutoScaleValid = false;  // the layout settings may have changed
+}
+
+float SurfaceFontScaleFor(int32_t ScalingType, float BoxWidth, float TextWidth, float TextHeight) {
+  if (ScalingType > 0) return 1.0f / float(ScalingType);
+  if (BoxWidth <= 0) BoxWidth = 1;
+  // An empty text keeps the size of one line.
+  const float w = TextWidth > 0 ? BoxWidth / TextWidth : 1.0f, h = TextHeight > 0 ? 1.0f / TextHeight : 1.0f;
+  return std::min(w, h);
+}
+
+float TQMT_D3D_Image::SurfaceFontTextScale() {
+  if (FLayoutType != lvltText || !FQMTFont) return 1;
+  const int32_t type = FQMTFont->ScalingType();
+  if (type > 0) return SurfaceFontScaleFor(type, 0, 0, 0);
+  std::lock_guard lock(FSurfaceFont_TextData_CS);
+  if (!FSurfaceFont_AutoScaleValid || FSurfaceFont_AutoScaleText != FSurfaceFont_TextData) {
+    // Measured once per text: the letters' extent across, the block's from top to bottom.
+    std::vector<TQMT_3DMesh_Vertex_NTB> letters;
+    float top = 0, bottom = 0;
+    float width = 0;
+    if (FQMTFont->Layout3DText(FSurfaceFont_TextData, letters, nullptr, &top, &bottom) && !letters.empty()) {
+      const auto [lo, hi] = std::minmax_element(letters.begin(), letters.end(),
+                                                [](const auto& A, const auto& B) { return A.x < B.x; });
+      width = hi->x - lo->x;
+    }
+    FSurfaceFont_AutoScale = SurfaceFontScaleFor(0, FUsed_ImageWorldAspectRatio, width, top - bottom);
+    FSurfaceFont_AutoScaleText = FSurfaceFont_TextData;
+    FSurfaceFont_AutoScaleValid = true;
+  }
+  return FSurfaceFont_AutoScale;
 }
 
 // The text renderer of a text object: its letters are the text and, unless characters-only,

@@ -9,6 +9,10 @@
 
 #include <QTime>
 
+namespace {
+constexpr uint32_t kAssignNilWaitMS = 2000;
+}  // namespace
+
 TQMT_D3D_ImageServer_ModifierImage::TQMT_D3D_ImageServer_ModifierImage(TQMT_Object_Keeper* AAssigned_Keeper,
                                                                        TQMT_D3D_Renderer* AAssigned_D3D_Renderer,
                                                                        void* aStatus, int32_t Address)
@@ -19,8 +23,8 @@ TQMT_D3D_ImageServer_ModifierImage::~TQMT_D3D_ImageServer_ModifierImage() { Unlo
 void TQMT_D3D_ImageServer_ModifierImage::LogInfo(const QString& Text) { RendererLog(Text); }
 
 bool TQMT_D3D_ImageServer_ModifierImage::Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMT_Bitmap* aImage,
-                                                              bool Mode_CheckForAlreadyLoadedObjects) {
-  if (!Enter_ObjectAccessArea(0)) return false;
+                                                              bool Mode_CheckForAlreadyLoadedObjects, uint32_t TimeOutMS) {
+  if (!Enter_ObjectAccessArea(TimeOutMS)) return false;
   if (aImage == FNext_ModifierImage && FActualObjectID == FForcedObjectID) {
     Leave_ObjectAccessArea();
     return true;
@@ -101,7 +105,11 @@ void TQMT_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
 
 void TQMT_D3D_ImageServer_ModifierImage::Assign_Nil() {
   TQMT_D3D_Object::Assign_Nil();
-  Assign_ModifierImage(0, nullptr, false);
+  // Nothing asks again for a release, so a load holding the area is waited for (briefly: a
+  // load only takes shared access to its picture).
+  if (!Assign_ModifierImage(0, nullptr, false, kAssignNilWaitMS))
+    LogInfo(QStringLiteral("TQMT_D3D_ImageServer_ModifierImage[") + QString::number(FAddress) +
+            QStringLiteral("].Assign_Nil: object busy, picture kept"));
   Force_UpdateObject(0, false, false);
 }
 

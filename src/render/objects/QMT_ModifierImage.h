@@ -13,11 +13,14 @@ class TQMT_D3D_ImageServer_ModifierImage : public TQMT_D3D_Object {
                                      void* aStatus, int32_t Address);
   ~TQMT_D3D_ImageServer_ModifierImage() override;
 
-  // The picture for the next load (nullptr: none); false when the access area was busy.
-  bool Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMT_Bitmap* aImage, bool Mode_CheckForAlreadyLoadedObjects);
+  // The picture for the next load (nullptr: none); false when the access area stayed busy
+  // for TimeOutMS.
+  bool Assign_ModifierImage(uint64_t aLoadTimeStamp, TQMT_Bitmap* aImage, bool Mode_CheckForAlreadyLoadedObjects,
+                            uint32_t TimeOutMS = 0);
   bool Can_UpdateObject(bool CheckWithinLoader) override;
   bool LoadObject() override;
   void UnloadObject(bool ForcedUnload) override;
+  // Releases the picture at the next load, waiting briefly for a load that holds the object.
   void Assign_Nil() override;
 
   void* Status = nullptr;

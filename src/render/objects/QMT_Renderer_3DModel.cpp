@@ -414,6 +414,9 @@ HRESULT TQMT_Renderer_3DModel::LoadScene() {
     Base += M.mNumVertices;
   }
   FIndexes.resize(k);
+  // Only what the index list holds is uploaded and drawn.
+  FIndexDataCount_Total = uint32_t(k);
+  BuildParts();
   FBonePoses.resize(FBoneInfos.size());
   for (size_t b = 0; b < FBoneInfos.size(); ++b) FBonePoses[b] = FBoneInfos[b].BoneOffsetMatrix;
   Log(QStringLiteral(": Total vertice-indexes: %1").arg(IndexCount));
@@ -815,6 +818,18 @@ HRESULT TQMT_Renderer_3DModel::PrepareD3DMaterialsConstantbufferData(
   return S_OK;
 }
 
+void TQMT_Renderer_3DModel::BuildParts() {
+  FParts.clear();
+  for (const TQMT_Render_3DModel_Mesh& M : FMeshes) {
+    if (M.IndexBuffer_NumIndexes == 0) continue;
+    if (!FParts.empty() && FParts.back().MaterialIndex == M.MaterialIndex &&
+        FParts.back().BaseIndex + FParts.back().NumIndexes == M.IndexBuffer_BaseIndex)
+      FParts.back().NumIndexes += M.IndexBuffer_NumIndexes;
+    else
+      FParts.push_back({M.IndexBuffer_BaseIndex, M.IndexBuffer_NumIndexes, M.MaterialIndex});
+  }
+}
+
 void TQMT_Renderer_3DModel::Unload() {
   std::scoped_lock Lock(FAccessCS);
   ReleaseGPU();
@@ -834,6 +849,7 @@ void TQMT_Renderer_3DModel::Unload() {
   FWeights.clear();
   FBonesIndexes.clear();
   FMeshes.clear();
+  FParts.clear();
   FBoneInfos.clear();
   FBoneNames.clear();
   FBonePoses.clear();

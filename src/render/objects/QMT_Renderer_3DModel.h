@@ -1,7 +1,7 @@
 #pragma once
 // One 3D model of one renderable object: the renderer-tools library imports the file into an
 // Assimp scene; every mesh is copied into one interleaved vertex array (76 bytes a vertex) and
-// one 32-bit index array so the model draws with a single call. Bones and weights (four a
+// one 32-bit index array so the model draws with one call per material. Bones and weights (four a
 // vertex), the node hierarchy, the animations, embedded textures and the materials come along;
 // Animate evaluates the hierarchy into one pose per bone (skinned) or per node with meshes.
 // All of it runs under the model's own lock; the drawing object calls it on the render thread.
@@ -126,6 +126,10 @@ struct TQMT_Render_3DModel_Mesh {
   uint32_t IndexBuffer_NumIndexes = 0, IndexBuffer_BaseIndex = 0;
   uint32_t NumBones = 0;
 };
+// A run of the index list drawn in one material (neighbouring meshes of one material join).
+struct TQMT_Render_3DModel_Part {
+  uint32_t BaseIndex = 0, NumIndexes = 0, MaterialIndex = 0;
+};
 struct TQMT_Render_3DModel_Animation {
   QString AnimationName;
   double Duration = 0, TicksPerSecond = 0;
@@ -160,7 +164,9 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
                            TQMT_Renderer_D3D12_DescriptorHeapSlave* ComputeRange,
                            IQMT_D3D12_ShaderTechnique_UserObject* Technique, uint32_t TimeToWaitFor = 0) override;
   void SetComputeDescriptors(TQMT_Renderer_D3D12_DescriptorHeapSlave* Range) override;
-  bool FirstMaterialLook(TD3DColorValue& Diffuse, int32_t& TextureSlot) const override;
+  int32_t PartsCount() const override;
+  bool PartLook(int32_t Part, TD3DColorValue& Diffuse, int32_t& TextureSlot) const override;
+  int32_t RenderPart(TQMT_D3D12_Renderer_CommandManager* CommandManager_Graphics, int32_t Part) override;
   QString PosePassTechniqueName() const override;
   int32_t PrepareD3DTextureArray(std::vector<TQMT_Renderer_Texture*>& Textures,
                                  TQMT_Renderer_D3D12_DescriptorHeapSlave* UsedDescriptorHeap_GPU_SRV,
@@ -201,6 +207,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   const std::vector<uint32_t>& Indexes() const { return FIndexes; }
   uint32_t IndexDataCount_Total() const { return FIndexDataCount_Total; }
   const std::vector<TQMT_Render_3DModel_Mesh>& Meshes() const { return FMeshes; }
+  const std::vector<TQMT_Render_3DModel_Part>& Parts() const { return FParts; }
   const std::vector<TQMT_Render_3DModel_Material>& Materials() const { return FMaterials; }
   const std::vector<TQMT_Render_3DModel_Animation>& Animations() const { return FAnimations; }
   const std::vector<TQMT_Render_3DModel_BoneInfo>& Bones() const { return FBoneInfos; }
@@ -233,6 +240,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   HRESULT FinishLoad(HRESULT Result);
   void ReadMaterials();
   void ReadImages();
+  void BuildParts();
   void BuildNodes(TQMT_Render_3DModel_Node& Record, const aiNode& Node, TQMT_Render_3DModel_Node* Parent);
   void BuildNodePoses();
   void BuildNodeOrder();
@@ -262,6 +270,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   std::vector<TQMT_Render_3DModel_VertexWeights> FWeights;
   std::vector<TQMT_Render_3DModel_VertexBonesIndexes> FBonesIndexes;
   std::vector<TQMT_Render_3DModel_Mesh> FMeshes;
+  std::vector<TQMT_Render_3DModel_Part> FParts;
   std::vector<TQMT_Render_3DModel_BoneInfo> FBoneInfos;
   std::map<QString, uint32_t> FBoneNames;  // case-sensitive
   std::vector<TD3DXMatrix> FBonePoses, FNodePoses;

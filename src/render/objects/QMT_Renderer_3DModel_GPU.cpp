@@ -1,6 +1,7 @@
 // The model's GPU side: one index and two vertex buffers (the compute pass writes the pose into
 // one while the other keeps the last frame's for the motion vectors), the per-vertex component
-// buffers and the pose array the pass reads, the per-frame pose upload and the single draw.
+// buffers and the pose array the pass reads, the per-frame pose upload, and the draws: the
+// whole model at once, or one run of one material at a time.
 
 #include "render/objects/QMT_Renderer_3DModel.h"
 
@@ -275,11 +276,16 @@ int32_t TQMT_Renderer_3DModel::DispatchPosePass(TQMT_D3D12_Renderer_CommandManag
   return hr;
 }
 
-bool TQMT_Renderer_3DModel::FirstMaterialLook(TD3DColorValue& Diffuse, int32_t& TextureSlot) const {
+int32_t TQMT_Renderer_3DModel::PartsCount() const {
+  std::scoped_lock Lock(FAccessCS);
+  return FLoadedAndPrepared ? int32_t(FParts.size()) : 0;
+}
+
+bool TQMT_Renderer_3DModel::PartLook(int32_t Part, TD3DColorValue& Diffuse, int32_t& TextureSlot) const {
   std::scoped_lock Lock(FAccessCS);
   TextureSlot = -1;
-  if (FMaterials.empty()) return false;
-  const TQMT_Render_3DModel_MaterialDatSet& D = FMaterials[0].MaterialData[1];  // Diffuse
+  if (Part < 0 || size_t(Part) >= FParts.size() || FParts[size_t(Part)].MaterialIndex >= FMaterials.size()) return false;
+  const TQMT_Render_3DModel_MaterialDatSet& D = FMaterials[FParts[size_t(Part)].MaterialIndex].MaterialData[1];  // Diffuse
   Diffuse = D.Color;
   if (D.TextureListIndex >= 0 && size_t(D.TextureListIndex) < FTextures.size()) {
     const TQMT_Renderer_Texture& T = *FTextures[size_t(D.TextureListIndex)];
@@ -300,6 +306,28 @@ int32_t TQMT_Renderer_3DModel::MapCurrentVertexBuffer(void*& Data) {
 void TQMT_Renderer_3DModel::UnmapCurrentVertexBuffer() {
   std::scoped_lock Lock(FAccessCS);
   if (FLoadedAndPrepared) GPUVertexBuffer(FCurrentVB).Unlock();
+}
+
+int32_t TQMT_Renderer_3DModel::RenderPart(TQMT_D3D12_Renderer_CommandManager* CommandManager_Graphics, int32_t Part) {
+  std::scoped_lock Lock(FAccessCS);
+  TQMT_D3D_Renderer* R = Renderer();
+  if (!FLoadedAndPrepared || !R || !CommandManager_Graphics || !CommandManager_Graphics->CommandList() || Part < 0 ||
+      size_t(Part) >= FParts.size())
+    return E_FAIL;
+  ID3D12GraphicsCommandList* List = CommandManager_Graphics->CommandList();
+  TQMT_Renderer_D3D12_Resource* VB = GPUVertexBuffer(FCurrentVB).Resource();
+  TQMT_Renderer_D3D12_Resource* IB = FRenderData.IndexBuffer.Resource();
+  if (!VB || !VB->GPUResource || !IB || !IB->GPUResource) return E_FAIL;
+  const TQMT_Render_3DModel_Part& P = FParts[size_t(Part)];
+  List->IASetPrimitiveTopology(4);  // the index list holds triangles only
+  List->IASetVertexBuffer(VB->GPUResource->Buffer);
+  const VkCommandBuffer Cb = List->DrawBuffer();
+  vkCmdBindIndexBuffer(Cb, IB->GPUResource->Buffer, 0, VK_INDEX_TYPE_UINT32);
+  vkCmdDrawIndexed(Cb, P.NumIndexes, 1, P.BaseIndex, 0, 0);
+  R->TotalTrianglesCount += int32_t(P.NumIndexes / 3);
+  // The model's textures count once a draw of the model.
+  if (Part == 0) R->TotalTextureCount += int32_t(FTextures.size());
+  return S_OK;
 }
 
 int32_t TQMT_Renderer_3DModel::Render(TQMT_D3D12_Renderer_CommandManager* CommandManager_Graphics) {

@@ -1,7 +1,8 @@
 // A text object on lavapipe (validation on): its font is built as letter meshes on the loader
 // thread, and the head pass shows the object colour where the letters are and the background
-// between them; a markup tag tints its letters; a scrolling text follows its clock (driven by
-// hand) and shows only in its band; a LAN client asks the server once for its text.
+// between them, sized by the text scaling setting; a markup tag tints its letters; a scrolling
+// text follows its clock (driven by hand) and shows only in its band; a LAN client asks the
+// server once for its text.
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -46,15 +48,17 @@ class ImageText : public DrawnObjectFixture {
     if (HasFatalFailure()) return;
     MakeDrawnObject();
     Object.S.ObjectColor = {1, 0, 0, 1};
-    // One line height is one unit; the view shows one unit in 64 pixels: lines of 32 pixels.
+    // The object is one unit tall; the view shows one unit in 64 pixels: an object of 32 pixels.
     Object.Actual_WorldMatrix = Matrix_Scaling(0.5f, 0.5f, 0.5f);
   }
   void TearDown() override {
     UnmakeDrawnObject();
     IdleRendererFixture::TearDown();
   }
-  void LoadText(const QString& Text, const QString& TagList = QString()) {
+  // One line fills the object's height (ScalingType 1) unless the case says otherwise.
+  void LoadText(const QString& Text, const QString& TagList = QString(), int32_t ScalingType = 1) {
     TQMT_D3D_ImageValues v;
+    v.SurfaceFontScalingType = ScalingType;
     v.SurfaceFont_ParserEnabled = !TagList.isEmpty();
     v.SurfaceFont_XMLTagList = TagList;
     v.LayoutType = lvltText;
@@ -70,6 +74,28 @@ class ImageText : public DrawnObjectFixture {
     Image->SetNext_Values(v);
     ASSERT_TRUE(WaitFor([&] { return Loaded(Image); }))
         << CapturedLines().join(QLatin1Char('\n')).toStdString();
+  }
+  // Lets the loaded text go before the next load (a load over a loaded object may still be
+  // running when its loaded flag is seen).
+  void UnloadText() {
+    auto unloads = [&] { return CapturedLines().filter(QStringLiteral("Unloading Dev[3] DONE in ")).size(); };
+    const qsizetype before = unloads();
+    Image->Assign_Nil();
+    ASSERT_TRUE(WaitFor([&] { return !Image->FObjectLoaded && unloads() > before; }));
+  }
+  // The extent of the red pixels of a drawn frame of Text at the scaling type.
+  struct TLit {
+    int Width = 0, Height = 0;
+  };
+  TLit LitExtent(const QString& Text, int32_t ScalingType) {
+    if (Image->FObjectLoaded) UnloadText();
+    LoadText(Text, QString(), ScalingType);
+    const std::vector<uint8_t> px = DrawnFrame();
+    int x0 = 64, x1 = -1, y0 = 64, y1 = -1;
+    for (int y = 0; y < 64 && px.size() == 64 * 64 * 4; ++y)
+      for (int x = 0; x < 64; ++x)
+        if (Red(px, x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    return x1 < 0 ? TLit{} : TLit{x1 - x0 + 1, y1 - y0 + 1};
   }
   static bool Red(const std::vector<uint8_t>& Px, int X, int Y) {
     const uint8_t* p = &Px[(size_t(Y) * 64 + size_t(X)) * 4];
@@ -124,6 +150,43 @@ TEST_F(ImageText, TheLettersShowTheObjectColourAndTheGapBetweenThemTheBackground
   EXPECT_GT(Image->FQMTFont->LastDraw_NumFaces(), 0u);
   EXPECT_FALSE(Image->FQMTFont->NeedsReload_MissingCharacters());
 }
+
+TEST_F(ImageText, TheScalingSettingFitsLinesIntoTheObjectsHeight) {
+  // Fault: the text scaling of a text object had no effect; every text stood one line tall.
+  const TLit one = LitExtent(QStringLiteral("I"), 1);
+  const TLit two = LitExtent(QStringLiteral("I"), 2);
+  ASSERT_GT(one.Height, 12);  // the letter of one line in a 32-pixel object
+  EXPECT_LE(one.Height, 32);
+  EXPECT_NEAR(two.Height * 2, one.Height, 2);
+}
+
+TEST_F(ImageText, AutomaticScalingFitsTheWholeTextIntoTheObject) {
+  // A line wider than the object at one line a height is made smaller to fit it (32 pixels).
+  const QString line = QStringLiteral("IIIIIIIIIIIIIIII");
+  const TLit fixed = LitExtent(line, 1);
+  ASSERT_GT(fixed.Width, 34);
+  const TLit fitted = LitExtent(line, 0);
+  EXPECT_LE(fitted.Width, 33);
+  EXPECT_GT(fitted.Width, 24);
+  EXPECT_LT(fitted.Height, fixed.Height);
+}
+
+struct TScaleCase {
+  int32_t Type;
+  float Box, Width, Height, Want;
+};
+class SurfaceFontScale : public testing::TestWithParam<TScaleCase> {};
+TEST_P(SurfaceFontScale, FollowsTheSetting) {
+  const TScaleCase c = GetParam();
+  EXPECT_FLOAT_EQ(SurfaceFontScaleFor(c.Type, c.Box, c.Width, c.Height), c.Want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceFontScale,
+                         testing::Values(TScaleCase{10, 1, 5, 1, 0.1f},     // ten lines a height
+                                         TScaleCase{1, 1, 5, 1, 1.0f},      // one line, however wide
+                                         TScaleCase{0, 1, 4, 1, 0.25f},     // auto: as wide as the box
+                                         TScaleCase{0, 2, 1, 4, 0.25f},     // auto: as tall as the box
+                                         TScaleCase{0, 0, 0.5f, 0.5f, 2.0f},  // no box width: a square
+                                         TScaleCase{0, 1, 0, 0, 1.0f}));    // nothing to measure
 
 TEST_F(ImageText, ATagColoursTheLettersAfterItTimesTheObjectColour) {
   Object.S.ObjectColor = {1, 1, 1, 1};

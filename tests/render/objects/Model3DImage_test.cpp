@@ -1,6 +1,6 @@
 // A model file the test writes, loaded by an image object and drawn in the head pass on lavapipe
-// (validation on): the object poses it each frame on the GPU at the frame's clock, draws it with
-// its first material's colour or texture, and gives the model's resources back on unloading.
+// (validation on): the object poses it each frame on the GPU at the frame's clock, draws each
+// part in its own material's colour or texture, and gives the model's resources back on unloading.
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 #include "render/objects/QMT_D3D_Image.h"
@@ -83,17 +83,23 @@ class Model3DImage : public DrawnObjectFixture {
     IdleRendererFixture::TearDown();
     SetRendererSubsystemFactory(nullptr);
   }
+  // Name.obj (which names Name.mtl) and Name.mtl in the test's folder.
+  QString WriteModel(const QString& Name, const QByteArray& Obj, const QByteArray& Mtl) {
+    const QString obj = Dir.filePath(Name + QStringLiteral(".obj"));
+    QFile o(obj), m(Dir.filePath(Name + QStringLiteral(".mtl")));
+    EXPECT_TRUE(o.open(QIODevice::WriteOnly) && m.open(QIODevice::WriteOnly));
+    o.write("mtllib " + Name.toUtf8() + ".mtl\n" + Obj);
+    m.write(Mtl);
+    return obj;
+  }
   // A quad of half the view's width around the centre, in one material.
   QString WriteQuad(const QString& Material) {
-    const QString obj = Dir.filePath(QStringLiteral("quad.obj"));
-    QFile o(obj), m(Dir.filePath(QStringLiteral("quad.mtl")));
-    EXPECT_TRUE(o.open(QIODevice::WriteOnly) && m.open(QIODevice::WriteOnly));
-    o.write("mtllib quad.mtl\nusemtl Look\n"
-            "v -0.25 -0.25 0\nv 0.25 -0.25 0\nv 0.25 0.25 0\nv -0.25 0.25 0\n"
-            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
-            "f 1/1/1 2/2/1 3/3/1 4/4/1\n");
-    m.write(("newmtl Look\n" + Material + "\n").toUtf8());
-    return obj;
+    return WriteModel(QStringLiteral("quad"),
+                      "usemtl Look\n"
+                      "v -0.25 -0.25 0\nv 0.25 -0.25 0\nv 0.25 0.25 0\nv -0.25 0.25 0\n"
+                      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                      "f 1/1/1 2/2/1 3/3/1 4/4/1\n",
+                      ("newmtl Look\n" + Material + "\n").toUtf8());
   }
   void Load(const QString& File) {
     TQMT_D3D_ImageValues v;
@@ -145,6 +151,30 @@ TEST_F(Model3DImage, QuadShowsItsDiffuseColourInsideAndTheBackgroundAround) {
   EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
 }
 
+TEST_F(Model3DImage, EachPartShowsItsOwnMaterial) {
+  // Fault: the whole model was drawn in its first material. Left half red, right half a
+  // texture of blue, the two materials' meshes drawn one after the other.
+  QImage tex(1, 1, QImage::Format_ARGB32);
+  tex.fill(qRgba(0, 0, 255, 255));
+  ASSERT_TRUE(tex.save(Dir.filePath(QStringLiteral("blue.png"))));
+  const QString obj = WriteModel(QStringLiteral("two"),
+                                 "v -0.25 -0.25 0\nv 0 -0.25 0\nv 0 0.25 0\nv -0.25 0.25 0\n"
+                                 "v 0 -0.25 0\nv 0.25 -0.25 0\nv 0.25 0.25 0\nv 0 0.25 0\n"
+                                 "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                                 "usemtl Red\nf 1/1/1 2/2/1 3/3/1 4/4/1\n"
+                                 "usemtl Textured\nf 5/1/1 6/2/1 7/3/1 8/4/1\n",
+                                 "newmtl Red\nKd 1 0 0\nnewmtl Textured\nKd 1 1 1\nmap_Kd blue.png\n");
+  Load(obj);
+  if (HasFatalFailure()) return;
+  const std::vector<uint8_t> px = DrawnFrame();
+  ASSERT_EQ(px.size(), size_t(64 * 64 * 4));
+  Expect(px, 28, 32, {255, 0, 0});
+  Expect(px, 36, 32, {0, 0, 255});
+  ExpectCornersClear(px);
+  EXPECT_EQ(Image->FDrawCallsLastDraw, 2);
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
 TEST_F(Model3DImage, TexturedQuadShowsEachTexelAtItsQuadrant) {
   QImage tex(2, 2, QImage::Format_ARGB32);
   for (int i = 0; i < 4; ++i) tex.setPixel(i % 2, i / 2, qRgba(kQuadrant[i].r, kQuadrant[i].g, kQuadrant[i].b, 255));
@@ -181,6 +211,29 @@ TEST_F(Model3DImage, SkinnedModelFollowsTheFrameClockThroughTheObjectsPosePass) 
   ASSERT_GE(px, 0) << "no pixel changed between 0 s and 0.5 s";
   // Back at 0 s the pixel is covered again, whichever vertex buffer is drawn.
   for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(covered(Frame(0.0), px, py)) << px << "," << py << " frame " << frame;
+  EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
+}
+
+TEST_F(Model3DImage, AnUnloadedModelHoldsNoRenderStateOfTheDeviceAndLoadsAgain) {
+  // Fault: the pose technique kept the render state it last bound (and the device's root
+  // signature with it) until the object was destroyed; switching the output off releases the
+  // device before that, and the late release aborted the program at exit.
+  Load(WriteQuad(QStringLiteral("Kd 0.0 1.0 0.0")));
+  if (HasFatalFailure()) return;
+  DrawnFrame();
+  auto* pose = dynamic_cast<TQMT_D3D12_ShaderTechnique_UserObject*>(Image->FD3D12Obj_ShaderTechnique_Compute.get());
+  ASSERT_NE(pose, nullptr);
+  ASSERT_NE(pose->Active_RenderState(), nullptr);  // not vacuous: the load's pose pass bound one
+  Image->Assign_Nil();
+  ASSERT_TRUE(WaitFor([&] {
+    return !Image->FObjectLoaded && CapturedLines().join(QLatin1Char('\n')).contains(QStringLiteral("Unloading Dev[3] DONE in "));
+  }));
+  EXPECT_EQ(pose->Active_RenderState(), nullptr);
+  EXPECT_EQ(pose->RenderState_Pass_Count(), 0);
+  // The next load binds the technique again and poses and draws the model.
+  Load(WriteQuad(QStringLiteral("Kd 0.0 1.0 0.0")));
+  if (HasFatalFailure()) return;
+  Expect(DrawnFrame(), 32, 32, {0, 255, 0});
   EXPECT_EQ(R->FD3D12_Device->ValidationMessages.load(), 0);
 }
 

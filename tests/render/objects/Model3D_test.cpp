@@ -133,6 +133,9 @@ TEST_F(Model3D, LineMeshKeepsItsVerticesUnindexed) {
   ASSERT_EQ(Model.Load(Fixture("lines.obj")), S_OK) << Log.All().toStdString();
   EXPECT_GT(Model.VertexDataCount(), 0);
   EXPECT_TRUE(Model.Indexes().empty());
+  // Nothing beyond the index list is uploaded or drawn.
+  EXPECT_EQ(Model.IndexDataCount_Total(), 0u);
+  EXPECT_TRUE(Model.Parts().empty());
   EXPECT_TRUE(Log.Contains(QStringLiteral("Primitivetype(s): LINE -> Mesh with ")));
   EXPECT_TRUE(Log.Contains(QStringLiteral(": Ignored 4 Vertice-Indexes with wrong PrimitiveType(s)")))
       << Log.All().toStdString();
