@@ -189,6 +189,11 @@ void TFormMehrspurEditor::SetTypedID(const QString& Value) {
 
 void TFormMehrspurEditor::Action_ScreenOnlyExecute() {
   if (!FScreenOnlyMode) {
+    // Without a Screen window nothing would be left to bring the others back.
+    if (!g_Window) {
+      Action_ScreenOnly->setChecked(false);
+      return;
+    }
     // Every other visible window of the program goes; the output stays and comes to the front.
     FHiddenForScreenOnly.clear();
     for (QWidget* w : QApplication::topLevelWidgets()) {

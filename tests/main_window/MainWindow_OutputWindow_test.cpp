@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -92,6 +93,93 @@ TEST_F(MainWindowOutputWindow, TheScreenActionsAndTheContextMenuReachTheRenderer
   EXPECT_TRUE(captions.contains(QStringLiteral("Info-text"))) << captions.join(',').toStdString();
   EXPECT_TRUE(captions.contains(QStringLiteral("Black Screen")));
   menu->close();
+  Window->FormWillBeClosed();
+}
+
+// Guards against a main window that takes the output for off (the FPS meter idle, Esc doing
+// nothing in full screen), and against an Esc that leaves full screen while an ID is typed.
+TEST_F(MainWindowOutputWindow, EscLeavesFullScreenOutputOnceATypedIDIsCleared) {
+  TLumaVISOManager* engine = GlobalLumaVISOManager.load();
+  ASSERT_NE(engine, nullptr);
+  TLumaVISOManagerSettings* settings = engine->SettingsPTR();
+  const bool enabled = settings->Enabled;
+  settings->Enabled = true;  // as an initialised output has it, without waiting for a device
+  engine->SetFullScreen(true);
+  ASSERT_TRUE(engine->FullScreen());
+  EXPECT_TRUE(Window->VisualOutputEnabled());
+  EXPECT_TRUE(Window->VisualOutputFullScreen());
+
+  QTest::keyClicks(Window, QStringLiteral("7"));
+  ASSERT_EQ(Window->TypedID(), QStringLiteral("7"));
+  QTest::keyClick(Window, Qt::Key_Escape);
+  EXPECT_EQ(Window->TypedID(), QString());
+  EXPECT_TRUE(engine->FullScreen()) << "the first Esc clears the typed ID only";
+  QTest::keyClick(Window, Qt::Key_Escape);
+  EXPECT_FALSE(engine->FullScreen());
+  EXPECT_FALSE(Window->VisualOutputFullScreen());
+  EXPECT_TRUE(Log.Has(QStringLiteral("ESC pressed in fullscreen mode -> Switching to windowed mode...")));
+
+  // A full-screen window of an output that is off is not the output's: Esc leaves it alone.
+  engine->SetFullScreen(true);
+  settings->Enabled = false;
+  EXPECT_FALSE(Window->VisualOutputEnabled());
+  QTest::keyClick(Window, Qt::Key_Escape);
+  EXPECT_TRUE(engine->FullScreen());
+  engine->SetFullScreen(false);
+  settings->Enabled = enabled;
+  Window->FormWillBeClosed();
+}
+
+// Guards against a typed command ID that the operator cannot see on the output: the overlay
+// shows what is typed and loses it with the ID.
+TEST_F(MainWindowOutputWindow, TheTypedCommandIDReachesTheOverlay) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  ASSERT_NE(r, nullptr);
+  QTest::keyClicks(Window, QStringLiteral("42"));
+  EXPECT_EQ(r->GetCommandParameterString(), QStringLiteral("42"));
+  QTest::keyClick(Window, Qt::Key_Delete);
+  EXPECT_EQ(r->GetCommandParameterString(), QString());
+  QTest::keyClicks(Window, QStringLiteral("5"));
+  EXPECT_EQ(r->GetCommandParameterString(), QStringLiteral("5"));
+  Window->Goto_ID();  // taken, so gone from the overlay
+  EXPECT_EQ(r->GetCommandParameterString(), QString());
+  Window->FormWillBeClosed();
+}
+
+// Guards against a screen-only switch that hides windows it never brings back, brings back
+// windows that were hidden before, or leaves the "O" button and the menu entry disagreeing.
+TEST_F(MainWindowOutputWindow, ScreenOnlyHidesTheOtherWindowsAndBringsThemBack) {
+  TFormLumaVISOOutput* screen = OutputWindow();
+  ASSERT_NE(screen, nullptr);
+  QWidget tool, hidden;
+  tool.setWindowTitle(QStringLiteral("Tool"));
+  tool.show();
+  ASSERT_TRUE(Window->isVisible());
+  screen->QMTSpeedButton_ScreenOnly->click();
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_FALSE(tool.isVisible());
+  EXPECT_TRUE(Window->Action_ScreenOnly->isChecked());
+  EXPECT_TRUE(screen->QMTSpeedButton_ScreenOnly->isChecked());
+  screen->QMTSpeedButton_ScreenOnly->click();
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(tool.isVisible());
+  EXPECT_FALSE(hidden.isVisible());
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_FALSE(Window->Action_ScreenOnly->isChecked());
+  EXPECT_FALSE(screen->QMTSpeedButton_ScreenOnly->isChecked());
+
+  // The menu entry is the same switch; a main window shown by other means ends it.
+  Window->Action_ScreenOnly->trigger();
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_TRUE(Window->Action_ScreenOnly->isChecked());
+  Window->show();
+  Window->Action_ScreenOnlyUpdate();
+  EXPECT_FALSE(Window->Action_ScreenOnly->isChecked());
+  Window->Action_ScreenOnly->trigger();  // a fresh start, not a way back
+  EXPECT_FALSE(Window->isVisible());
+  Window->Action_ScreenOnly->trigger();
+  EXPECT_TRUE(Window->isVisible());
   Window->FormWillBeClosed();
 }
 
