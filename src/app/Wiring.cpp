@@ -120,6 +120,7 @@ void InstallProgramHooks() {
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   InstallMainWindowOutputHooks();
+  SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile);
   SetSystemMasterVolumeHook(&g_MasterVolume);
   InstallRemoteHooks();
   SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
@@ -144,6 +145,7 @@ void RemoveProgramHooks() {
   SetVisualTracksWebCommands(nullptr);
   RemoveRemoteHooks();
   SetSystemMasterVolumeHook(nullptr);
+  SetRendererShaderFileMissingHook(nullptr);
   RemoveMainWindowOutputHooks();
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
@@ -204,7 +206,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RendererEnvironment", "transport, visual engine, LAN group"},
-      {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook

@@ -10,13 +10,19 @@
 #include "main_window/MainWindow_OutputWindow.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
 #include "visual/LumaVISO_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -181,6 +187,58 @@ TEST_F(MainWindowOutputWindow, ScreenOnlyHidesTheOtherWindowsAndBringsThemBack) 
   Window->Action_ScreenOnly->trigger();
   EXPECT_TRUE(Window->isVisible());
   Window->FormWillBeClosed();
+}
+
+// Guards against a missing base effect file that asks again at every initialisation (an
+// unattended show would stop at each one), a located file that is not used, and a question
+// nobody answers that holds the program.
+TEST_F(MainWindowOutputWindow, AMissingBaseEffectFileIsAskedForOnceAndALocatedOneIsUsed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString missing = dir.filePath(QStringLiteral("lumaVISO_BaseShaders.orvfx"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("found")));
+  const QString found = dir.filePath(QStringLiteral("found/lumaVISO_BaseShaders.orvfx"));
+  QFile f(found);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  int asked = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    lvtest::AnswerNextModal<QFileDialog>([&](QFileDialog* Open) {
+      Open->selectFile(found);
+      QMetaObject::invokeMethod(Open, "accept");
+    });
+    Box->Press(IDYES);
+  });
+  QString name = missing;
+  AskForMissingBaseEffectFile(name);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(name, found);
+  QString again = missing;
+  AskForMissingBaseEffectFile(again);
+  EXPECT_EQ(asked, 1) << "asked twice for the same file";
+  EXPECT_EQ(again, missing);
+
+  // Nobody answers: the count-down says No, the name stays, the log says so.
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    Box->AdvanceCountDown(Box->RemainingMS());
+  });
+  const QString compute = dir.filePath(QStringLiteral("lumaVISO_BaseComputeShaders.orvfx"));
+  QString other = compute;
+  AskForMissingBaseEffectFile(other);
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(other, compute);
+  EXPECT_TRUE(Log.Has(QStringLiteral("Base effect file not located, the renderer goes on without it: ") + compute));
+  Window->FormWillBeClosed();
+}
+
+// Guards against test programs that ask for the base effect files at every start: they lie
+// beside the test program as beside the program.
+TEST_F(MainWindowOutputWindow, TheBaseEffectFilesLieBesideTheProgram) {
+  for (const char* name : {"lumaVISO_BaseShaders.orvfx", "lumaVISO_BaseComputeShaders.orvfx", "lumaVISO__Default.v01.orvfx"})
+    EXPECT_TRUE(QFileInfo::exists(TQMT_D3D_Renderer::BaseShaderFolder() + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
 }  // namespace
