@@ -127,6 +127,7 @@ void InstallProgramHooks() {
   InstallExplorerHooks();
   InstallMainWindowProjectHooks();
   InstallMainWindowOutputHooks();
+  SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile);
   SetSystemMasterVolumeHook(&g_MasterVolume);
   InstallRemoteHooks();
   SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
@@ -151,6 +152,7 @@ void RemoveProgramHooks() {
   SetVisualTracksWebCommands(nullptr);
   RemoveRemoteHooks();
   SetSystemMasterVolumeHook(nullptr);
+  SetRendererShaderFileMissingHook(nullptr);
   RemoveMainWindowOutputHooks();
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
@@ -211,7 +213,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
-      {"RendererShaderFileMissingHook", "main window"},  // SetRendererShaderFileMissingHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook

@@ -5,17 +5,23 @@
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
+#include "platform/Win32_Types.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
+#include "ui/ORVDialogMessage.h"
 #include "visual/LumaVISO_Manager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QSet>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -164,6 +170,39 @@ TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main) {
   return w;
 }
 
+void AskForMissingBaseEffectFile(QString& FileName) {
+  // Main thread only (the renderer initialises there); the names asked for in this run.
+  static QSet<QString> asked;
+  if (QFileInfo::exists(FileName) || asked.contains(FileName)) return;
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
+      QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    LogEntry(QStringLiteral("Base effect file missing (not asked off the main thread): ") + FileName, true, false, kLogTag);
+    return;
+  }
+  asked.insert(FileName);
+  // A show that starts unattended goes on without the file once the count-down has run out.
+  const int32_t answer = TORVDialogWithTimeOut::MessageBox(
+      QStringLiteral("A base effect file of the renderer is missing:\r\n") + FileName +
+          QStringLiteral("\r\n\r\nLocate it?"),
+      QStringLiteral("File not found"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, 20000);
+  QString located;
+  if (answer == IDYES) {
+    QFileDialog open(QApplication::activeWindow(), QStringLiteral("Locate ") + QFileInfo(FileName).fileName());
+    open.setOption(QFileDialog::DontUseNativeDialog, true);
+    open.setFileMode(QFileDialog::ExistingFile);
+    open.setNameFilters({QStringLiteral("Effect files (*.orvfx)"), QStringLiteral("All files (*)")});
+    open.selectFile(QFileInfo(FileName).fileName());
+    if (open.exec() == QDialog::Accepted && !open.selectedFiles().isEmpty()) located = open.selectedFiles().constFirst();
+  }
+  if (!located.isEmpty() && QFileInfo(located).isFile()) {
+    LogEntry(QStringLiteral("Base effect file located: ") + FileName + QStringLiteral(" -> ") + located, true, false, kLogTag);
+    FileName = located;
+  } else {
+    LogEntry(QStringLiteral("Base effect file not located, the renderer goes on without it: ") + FileName, true, false,
+             kLogTag);
+  }
+}
+
 void TFormMehrspurEditor::SetOutputForm() { CreateOutputWindow(this); }
 
 bool TFormMehrspurEditor::VisualOutputEnabled() const { return g_Links.OutputEnabled(); }
@@ -189,6 +228,11 @@ void TFormMehrspurEditor::SetTypedID(const QString& Value) {
 
 void TFormMehrspurEditor::Action_ScreenOnlyExecute() {
   if (!FScreenOnlyMode) {
+    // Without a Screen window nothing would be left to bring the others back.
+    if (!g_Window) {
+      Action_ScreenOnly->setChecked(false);
+      return;
+    }
     // Every other visible window of the program goes; the output stays and comes to the front.
     FHiddenForScreenOnly.clear();
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -3,6 +3,8 @@
 // visual engine's renderer, handed to the engine as its output form, and linked both ways
 // (what the window asks of the engine and the main window; the main window's screen actions).
 
+#include <QString>
+
 class TFormMehrspurEditor;
 class TFormLumaVISOOutput;
 
@@ -13,3 +15,7 @@ void RemoveMainWindowOutputHooks();
 // hands it to the engine; it goes with the main window.
 TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main);
 TFormLumaVISOOutput* OutputWindow();
+// The renderer's question for a missing base effect file: each name is asked once per run,
+// through the timed box whose count-down answers No; Yes lets the operator pick the file, and
+// FileName comes back as the file picked.
+void AskForMissingBaseEffectFile(QString& FileName);

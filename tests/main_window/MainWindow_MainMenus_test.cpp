@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TMenuRow{"Tracks", "Area", "Start to locator", "", true},
                     TMenuRow{"Tracks", "Area", "Over selected commands", "", false},
                     TMenuRow{"Windows", "", "Activate Explorer", "F6", false},
-                    TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", false}, TMenuRow{"Help", "", "About...", "", true},
+                    TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", true}, TMenuRow{"Help", "", "About...", "", true},
                     TMenuRow{"Help", "", "Help...", "", false}));
 
 // The wave track's menu offers the main window's area, macro and clipboard entries, enabled as

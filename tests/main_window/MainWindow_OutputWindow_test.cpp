@@ -10,14 +10,21 @@
 #include "main_window/MainWindow_OutputWindow.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
 #include "visual/LumaVISO_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 namespace {
@@ -93,6 +100,145 @@ TEST_F(MainWindowOutputWindow, TheScreenActionsAndTheContextMenuReachTheRenderer
   EXPECT_TRUE(captions.contains(QStringLiteral("Black Screen")));
   menu->close();
   Window->FormWillBeClosed();
+}
+
+// Guards against a main window that takes the output for off (the FPS meter idle, Esc doing
+// nothing in full screen), and against an Esc that leaves full screen while an ID is typed.
+TEST_F(MainWindowOutputWindow, EscLeavesFullScreenOutputOnceATypedIDIsCleared) {
+  TLumaVISOManager* engine = GlobalLumaVISOManager.load();
+  ASSERT_NE(engine, nullptr);
+  TLumaVISOManagerSettings* settings = engine->SettingsPTR();
+  const bool enabled = settings->Enabled;
+  settings->Enabled = true;  // as an initialised output has it, without waiting for a device
+  engine->SetFullScreen(true);
+  ASSERT_TRUE(engine->FullScreen());
+  EXPECT_TRUE(Window->VisualOutputEnabled());
+  EXPECT_TRUE(Window->VisualOutputFullScreen());
+
+  QTest::keyClicks(Window, QStringLiteral("7"));
+  ASSERT_EQ(Window->TypedID(), QStringLiteral("7"));
+  QTest::keyClick(Window, Qt::Key_Escape);
+  EXPECT_EQ(Window->TypedID(), QString());
+  EXPECT_TRUE(engine->FullScreen()) << "the first Esc clears the typed ID only";
+  QTest::keyClick(Window, Qt::Key_Escape);
+  EXPECT_FALSE(engine->FullScreen());
+  EXPECT_FALSE(Window->VisualOutputFullScreen());
+  EXPECT_TRUE(Log.Has(QStringLiteral("ESC pressed in fullscreen mode -> Switching to windowed mode...")));
+
+  // A full-screen window of an output that is off is not the output's: Esc leaves it alone.
+  engine->SetFullScreen(true);
+  settings->Enabled = false;
+  EXPECT_FALSE(Window->VisualOutputEnabled());
+  QTest::keyClick(Window, Qt::Key_Escape);
+  EXPECT_TRUE(engine->FullScreen());
+  engine->SetFullScreen(false);
+  settings->Enabled = enabled;
+  Window->FormWillBeClosed();
+}
+
+// Guards against a typed command ID that the operator cannot see on the output: the overlay
+// shows what is typed and loses it with the ID.
+TEST_F(MainWindowOutputWindow, TheTypedCommandIDReachesTheOverlay) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  ASSERT_NE(r, nullptr);
+  QTest::keyClicks(Window, QStringLiteral("42"));
+  EXPECT_EQ(r->GetCommandParameterString(), QStringLiteral("42"));
+  QTest::keyClick(Window, Qt::Key_Delete);
+  EXPECT_EQ(r->GetCommandParameterString(), QString());
+  QTest::keyClicks(Window, QStringLiteral("5"));
+  EXPECT_EQ(r->GetCommandParameterString(), QStringLiteral("5"));
+  Window->Goto_ID();  // taken, so gone from the overlay
+  EXPECT_EQ(r->GetCommandParameterString(), QString());
+  Window->FormWillBeClosed();
+}
+
+// Guards against a screen-only switch that hides windows it never brings back, brings back
+// windows that were hidden before, or leaves the "O" button and the menu entry disagreeing.
+TEST_F(MainWindowOutputWindow, ScreenOnlyHidesTheOtherWindowsAndBringsThemBack) {
+  TFormLumaVISOOutput* screen = OutputWindow();
+  ASSERT_NE(screen, nullptr);
+  QWidget tool, hidden;
+  tool.setWindowTitle(QStringLiteral("Tool"));
+  tool.show();
+  ASSERT_TRUE(Window->isVisible());
+  screen->QMTSpeedButton_ScreenOnly->click();
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_FALSE(tool.isVisible());
+  EXPECT_TRUE(Window->Action_ScreenOnly->isChecked());
+  EXPECT_TRUE(screen->QMTSpeedButton_ScreenOnly->isChecked());
+  screen->QMTSpeedButton_ScreenOnly->click();
+  EXPECT_TRUE(Window->isVisible());
+  EXPECT_TRUE(tool.isVisible());
+  EXPECT_FALSE(hidden.isVisible());
+  EXPECT_TRUE(screen->isVisible());
+  EXPECT_FALSE(Window->Action_ScreenOnly->isChecked());
+  EXPECT_FALSE(screen->QMTSpeedButton_ScreenOnly->isChecked());
+
+  // The menu entry is the same switch; a main window shown by other means ends it.
+  Window->Action_ScreenOnly->trigger();
+  EXPECT_FALSE(Window->isVisible());
+  EXPECT_TRUE(Window->Action_ScreenOnly->isChecked());
+  Window->show();
+  Window->Action_ScreenOnlyUpdate();
+  EXPECT_FALSE(Window->Action_ScreenOnly->isChecked());
+  Window->Action_ScreenOnly->trigger();  // a fresh start, not a way back
+  EXPECT_FALSE(Window->isVisible());
+  Window->Action_ScreenOnly->trigger();
+  EXPECT_TRUE(Window->isVisible());
+  Window->FormWillBeClosed();
+}
+
+// Guards against a missing base effect file that asks again at every initialisation (an
+// unattended show would stop at each one), a located file that is not used, and a question
+// nobody answers that holds the program.
+TEST_F(MainWindowOutputWindow, AMissingBaseEffectFileIsAskedForOnceAndALocatedOneIsUsed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString missing = dir.filePath(QStringLiteral("lumaVISO_BaseShaders.orvfx"));
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("found")));
+  const QString found = dir.filePath(QStringLiteral("found/lumaVISO_BaseShaders.orvfx"));
+  QFile f(found);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  int asked = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    lvtest::AnswerNextModal<QFileDialog>([&](QFileDialog* Open) {
+      Open->selectFile(found);
+      QMetaObject::invokeMethod(Open, "accept");
+    });
+    Box->Press(IDYES);
+  });
+  QString name = missing;
+  AskForMissingBaseEffectFile(name);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(name, found);
+  QString again = missing;
+  AskForMissingBaseEffectFile(again);
+  EXPECT_EQ(asked, 1) << "asked twice for the same file";
+  EXPECT_EQ(again, missing);
+
+  // Nobody answers: the count-down says No, the name stays, the log says so.
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    Box->AdvanceCountDown(Box->RemainingMS());
+  });
+  const QString compute = dir.filePath(QStringLiteral("lumaVISO_BaseComputeShaders.orvfx"));
+  QString other = compute;
+  AskForMissingBaseEffectFile(other);
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(other, compute);
+  EXPECT_TRUE(Log.Has(QStringLiteral("Base effect file not located, the renderer goes on without it: ") + compute));
+  Window->FormWillBeClosed();
+}
+
+// Guards against test programs that ask for the base effect files at every start: they lie
+// beside the test program as beside the program.
+TEST_F(MainWindowOutputWindow, TheBaseEffectFilesLieBesideTheProgram) {
+  for (const char* name : {"lumaVISO_BaseShaders.orvfx", "lumaVISO_BaseComputeShaders.orvfx", "lumaVISO__Default.v01.orvfx"})
+    EXPECT_TRUE(QFileInfo::exists(TQMT_D3D_Renderer::BaseShaderFolder() + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
 }  // namespace

@@ -35,6 +35,8 @@
 #include "project/Undo_Manager.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/Progress_Dlg.h"
+#include "main_window/MainWindow_OutputWindow.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "project/MehrSpurProjekt.h"
@@ -814,6 +816,7 @@ struct TDropCase {
   const char* Name;
   QStringList Files;  // in the projects folder; "Dropped" is a saved project
   bool ProjectOpens;
+  bool OnTheScreenWindow = false;  // dropped on the output instead of the main window
 };
 class MainWindowDrop : public MainWindowProjects, public testing::WithParamInterface<TDropCase> {};
 
@@ -835,13 +838,16 @@ TEST_P(MainWindowDrop, OpensProjectsOnlyWhenEveryFileCanBeOpened) {
   QList<QUrl> urls;
   for (const QString& f : files) urls << QUrl::fromLocalFile(f);
   data.setUrls(urls);
-  const QPoint at = Window->rect().center();
+  QWidget* target = Window;
+  if (GetParam().OnTheScreenWindow) target = OutputWindow();
+  ASSERT_NE(target, nullptr);
+  const QPoint at = target->rect().center();
   // The drag enters first: only its target receives the drop.
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Window, &enter);
+  QApplication::sendEvent(target, &enter);
   ASSERT_TRUE(enter.isAccepted());
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(Window, &drop);
+  QApplication::sendEvent(target, &drop);
   EXPECT_EQ(ProjectTabs(), GetParam().ProjectOpens ? 1 : 0);
   if (GetParam().ProjectOpens) {
     EXPECT_EQ(Doc()->GetProjektDateiName(), project);
@@ -854,7 +860,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TDropCase{"ProjectAndWave", {"project", "sound.wav"}, true},
                     TDropCase{"ProjectAndCurve", {"project", "bend.CRV"}, true},
                     TDropCase{"ProjectAndPictureGoToTheTrack", {"project", "picture.png"}, false},
-                    TDropCase{"OnlyWaves", {"a.WAV", "b.wav"}, false}),
+                    TDropCase{"OnlyWaves", {"a.WAV", "b.wav"}, false},
+                    TDropCase{"ProjectOnTheScreenWindow", {"project"}, true, true},
+                    TDropCase{"ProjectAndWaveOnTheScreenWindow", {"project", "sound.wav"}, true, true}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Guards against a dropped or handed-over wave file that is only logged: it opens in the shared
