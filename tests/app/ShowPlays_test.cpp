@@ -150,7 +150,7 @@ class ShowPlays : public testing::Test {
   // The show: one object track; a picture of four colours (red top left, green top right,
   // blue bottom left, yellow bottom right) from 1 s; white and opaque at 1 s; the colour fades
   // to a dark grey from 2 s to 4 s; at 5 s the picture moves right.
-  QString WriteShow() {
+  QString WriteShow(int32_t Syncmode = 0) {
     QImage picture(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
@@ -162,7 +162,7 @@ class ShowPlays : public testing::Test {
         "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
         "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
         "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n"
-        "[GlobalMediaManager]\r\nSyncmode=0\r\n\r\n").arg(kAddress);
+        "[GlobalMediaManager]\r\nSyncmode=%2\r\n\r\n").arg(kAddress).arg(Syncmode);
     int n = 0;
     QString commands;
     auto command = [&](int32_t Type, int64_t Start, int64_t Dauer, const QString& Keys) {
@@ -250,9 +250,19 @@ class ShowPlays : public testing::Test {
   uint16_t Port = 0;
 };
 
-TEST_F(ShowPlays, TheScreenShowsThePictureFadingAndThenMovedWhilePlaying) {
+// How the show keeps time: the sound device's clock (SDL's silent driver), or the PC clock with
+// no sound device at all ("Syncmode" 1), where a failed mixer start must not stop the show.
+struct TClockCase {
+  const char* Name;
+  const char* AudioDriver;
+  int32_t Syncmode;
+};
+class ShowPlaysOnClock : public ShowPlays, public testing::WithParamInterface<TClockCase> {};
+
+TEST_P(ShowPlaysOnClock, TheScreenShowsThePictureFadingAndThenMovedWhilePlaying) {
+  Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(GetParam().AudioDriver));
   WriteSettings(false);
-  const QString show = WriteShow();
+  const QString show = WriteShow(GetParam().Syncmode);
   ASSERT_NO_FATAL_FAILURE(StartProgram(show));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   // Locator 0: the picture starts at 1 s and is not on the screen; the frames settle first.
@@ -309,6 +319,11 @@ TEST_F(ShowPlays, TheScreenShowsThePictureFadingAndThenMovedWhilePlaying) {
   EXPECT_NEAR(samples.back().Area.Red, 51, 15);
   Terminate();
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ShowPlaysOnClock,
+                         testing::Values(TClockCase{"SoundDevice", "dummy", 0},
+                                         TClockCase{"PCClockWithoutSoundDevice", "no-such-driver", 1}),
+                         [](const auto& I) { return std::string(I.param.Name); });
 
 TEST_F(ShowPlays, AnOutputSwitchedOffStartsNoDeviceAndNoRenderTimer) {
   WriteSettings(true);
