@@ -3,6 +3,7 @@
 // technique released its root signature after the Vulkan device had gone, and the close aborted
 // (signal 6) in most runs, while a picture closed cleanly.
 
+#include "ProgramTestSupport.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -16,34 +17,17 @@
 
 namespace {
 
-QString ReadUtf16(const QString& path) {
-  const QByteArray b = lvtest::ReadFile(path);
-  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
-}
+using apptest::ReadUtf16;
+using apptest::WaitForText;
 
-bool WaitForText(const QString& path, const QString& text, int timeoutMs = 30000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!deadline.hasExpired()) {
-    if (ReadUtf16(path).contains(text)) return true;
-    QThread::msleep(20);
-  }
-  return false;
-}
+
 
 class ModelClose : public testing::Test {
  protected:
   void SetUp() override {
     home = lvtest::NewTempDir(QStringLiteral("home"));
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env = apptest::ProgramEnvironment(home, QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
   }
   QString LogFile() const { return home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
   QString Log() const { return ReadUtf16(LogFile()); }

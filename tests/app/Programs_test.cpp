@@ -5,6 +5,7 @@
 // second instance.
 
 #include "../remote/WebRemoteClient.h"
+#include "ProgramTestSupport.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -28,20 +29,10 @@
 
 namespace {
 
-QString ReadUtf16(const QString& path) {
-  const QByteArray b = lvtest::ReadFile(path);
-  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
-}
+using apptest::ReadUtf16;
+using apptest::WaitForText;
 
-// Waits (polling, with a generous deadline) until the file holds the text.
-bool WaitForText(const QString& path, const QString& text, int timeoutMs = 60000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!deadline.hasExpired()) {
-    if (ReadUtf16(path).contains(text)) return true;
-    QThread::msleep(20);
-  }
-  return false;
-}
+
 
 // The log's line texts without time and number ("... #12: text" -> "text").
 QStringList LogTexts(const QString& log) {
@@ -73,14 +64,7 @@ class Programs : public testing::TestWithParam<Edition> {
   void SetUp() override {
     home = lvtest::NewTempDir(QStringLiteral("home"));
     runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    env = apptest::ProgramEnvironment(home, QStringLiteral("offscreen"));
   }
   QString Program() const {
     return QStringLiteral(LV_PROGRAM_DIR "/") + QString::fromLatin1(GetParam().program);

@@ -5,6 +5,7 @@
 // output stood at the last jump. And an output switched off in the settings starts no device
 // and no render timer.
 
+#include "ProgramTestSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
@@ -28,22 +29,13 @@
 
 namespace {
 
+using apptest::ReadUtf16;
+using apptest::WaitForText;
+
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 3;
 
-QString ReadUtf16(const QString& Path) {
-  const QByteArray b = lvtest::ReadFile(Path);
-  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
-}
 
-bool WaitForText(const QString& Path, const QString& Text, int TimeoutMs = 90000) {
-  QDeadlineTimer deadline(TimeoutMs);
-  while (!deadline.hasExpired()) {
-    if (ReadUtf16(Path).contains(Text)) return true;
-    QThread::msleep(50);
-  }
-  return false;
-}
 
 // The X server's screen as Xvfb keeps it in its frame-buffer file (XWD, 32 bits per pixel).
 std::optional<QImage> ReadScreen(const QString& File) {
@@ -105,17 +97,9 @@ class ShowPlays : public testing::Test {
     Home = lvtest::NewTempDir(QStringLiteral("home"));
     Screen = Home + QStringLiteral("/fb");
     QDir().mkpath(Screen);
-    const QString runtime = Home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("HOME"), Home);
-    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
-    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Env = apptest::ProgramEnvironment(Home, QStringLiteral("xcb"));
     // Sound on SDL's silent driver, which keeps real time.
     Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    Env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
     Env.remove(QStringLiteral("DISPLAY"));
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));

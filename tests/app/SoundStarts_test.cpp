@@ -3,6 +3,7 @@
 // 1.5 s silent; without a sound device a start said "Playing" while nothing moved, and a show
 // set to the PC clock must play without one.
 
+#include "ProgramTestSupport.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,6 @@ namespace {
 
 constexpr int32_t kRate = 48000;
 
-QString LogText(const QString& Path) {
-  const QByteArray b = lvtest::ReadFile(Path);
-  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
-}
 
 // The text after the first line that holds After (empty when none does).
 QString LogAfter(const QString& Log, const QString& After) {
@@ -75,15 +72,7 @@ class SoundStarts : public testing::Test {
  protected:
   void SetUp() override {
     home = lvtest::NewTempDir(QStringLiteral("sound"));
-    const QString runtime = home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    env = apptest::ProgramEnvironment(home, QStringLiteral("offscreen"));
     env.remove(QStringLiteral("SDL_DISKAUDIOFILE"));
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -103,7 +92,7 @@ class SoundStarts : public testing::Test {
     }
   }
   QString LogFile() const { return home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
-  QString Log() const { return LogText(LogFile()); }
+  QString Log() const { return apptest::ReadUtf16(LogFile()); }
 
   // A project of 120 s: Syncmode, the mixer at 48 kHz and the given commands.
   QString WriteProject(int32_t Syncmode, const QString& Tracks, const QStringList& Commands) {

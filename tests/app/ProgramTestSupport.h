@@ -1,0 +1,47 @@
+#pragma once
+// What the program tests share: the program's log read back, waiting for a line in it, and the
+// environment of a run in a home folder of its own.
+
+#include "common/TestEnv.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QThread>
+
+namespace apptest {
+
+// The log is UTF-16.
+inline QString ReadUtf16(const QString& Path) {
+  const QByteArray b = lvtest::ReadFile(Path);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
+}
+
+// Waits (polling, with a generous deadline for a busy host) until the file holds the text.
+inline bool WaitForText(const QString& Path, const QString& Text, int TimeoutMs = 90000) {
+  QDeadlineTimer deadline(TimeoutMs);
+  while (!deadline.hasExpired()) {
+    if (ReadUtf16(Path).contains(Text)) return true;
+    QThread::msleep(20);
+  }
+  return false;
+}
+
+// The program's environment with Home as the user's home (its Documents folder, settings and a
+// private runtime folder under it) on the Qt platform Platform.
+inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString& Platform) {
+  const QString runtime = Home + QStringLiteral("/runtime");
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), Home);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
+  env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+  return env;
+}
+
+}  // namespace apptest
