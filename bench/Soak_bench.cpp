@@ -192,12 +192,13 @@ class TShowProcess {
 
   bool Running() const { return FProcess.state() == QProcess::Running; }
 
-  // VmRSS in MiB, or a negative value when the process is gone.
-  double RssMiB() const {
+  // A figure of /proc/PID/status in MiB ("VmRSS", or "RssAnon": the part no file backs, which
+  // the kernel cannot drop under memory pressure), or a negative value when the process is gone.
+  double StatusMiB(const QByteArray& Key) const {
     QFile f(QStringLiteral("/proc/%1/status").arg(FProcess.processId()));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-      if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+      if (line.startsWith(Key + ':')) return line.mid(Key.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024;
     return -1;
   }
 
@@ -294,7 +295,7 @@ void BM_SoakPlayingShow(benchmark::State& State) {
       if (s.Plays)
         if (const QString e = s.Show.Play(); !e.isEmpty()) return fail(s.Name, e + "\n" + ReadUtf16(s.Show.LogFile()));
 
-    std::vector<std::pair<double, double>> rssPlaying, rssWeb, rssIdle, position, device;
+    std::vector<std::pair<double, double>> rss[3], anon[3], position, device;
     double firstRss[3] = {0, 0, 0}, lastRss[3] = {0, 0, 0};
     const TClock::time_point start = TClock::now();
     TClock::time_point nextRss = start;
@@ -309,20 +310,19 @@ void BM_SoakPlayingShow(benchmark::State& State) {
       }
       if (TClock::now() < nextRss) continue;
       nextRss += std::chrono::seconds(1);
-      const double r[3] = {playing.RssMiB(), web.RssMiB(), idle.RssMiB()};
-      for (int i = 0; i < 3; ++i)
-        if (r[i] < 0) return fail(shows[i].Name, QStringLiteral("ended while soaking\n") + ReadUtf16(shows[i].Show.LogFile()));
-      if (subscriber.Closed()) return fail("web", QStringLiteral("the server closed the WebSocket"));
-      if (t < warmup) continue;
       for (int i = 0; i < 3; ++i) {
-        if (firstRss[i] == 0) firstRss[i] = r[i];
-        lastRss[i] = r[i];
+        const double r = shows[i].Show.StatusMiB("VmRSS"), a = shows[i].Show.StatusMiB("RssAnon");
+        if (r < 0 || a < 0)
+          return fail(shows[i].Name, QStringLiteral("ended while soaking\n") + ReadUtf16(shows[i].Show.LogFile()));
+        if (t < warmup) continue;
+        if (firstRss[i] == 0) firstRss[i] = r;
+        lastRss[i] = r;
+        rss[i].emplace_back(t, r);
+        anon[i].emplace_back(t, a);
       }
-      rssPlaying.emplace_back(t, r[0]);
-      rssWeb.emplace_back(t, r[1]);
-      rssIdle.emplace_back(t, r[2]);
+      if (subscriber.Closed()) return fail("web", QStringLiteral("the server closed the WebSocket"));
     }
-    const TFit gp = FitLine(rssPlaying), gw = FitLine(rssWeb), gi = FitLine(rssIdle);
+    const TFit gp = FitLine(rss[0]), gw = FitLine(rss[1]), gi = FitLine(rss[2]);
     const TFit drift = FitLine(position), deviceRate = FitLine(device);
     State.counters["minutes"] = minutes - warmup;
     State.counters["rss_playing_MiB"] = lastRss[0];
@@ -331,6 +331,9 @@ void BM_SoakPlayingShow(benchmark::State& State) {
     State.counters["growth_playing_MiB_per_min"] = gp.Slope;
     State.counters["growth_web_MiB_per_min"] = gw.Slope;
     State.counters["floor_growth_idle_MiB_per_min"] = gi.Slope;
+    State.counters["anon_growth_playing_MiB_per_min"] = FitLine(anon[0]).Slope;
+    State.counters["anon_growth_web_MiB_per_min"] = FitLine(anon[1]).Slope;
+    State.counters["floor_anon_growth_idle_MiB_per_min"] = FitLine(anon[2]).Slope;
     State.counters["end_minus_start_playing_MiB"] = lastRss[0] - firstRss[0];
     State.counters["end_minus_start_web_MiB"] = lastRss[1] - firstRss[1];
     State.counters["end_minus_start_idle_MiB"] = lastRss[2] - firstRss[2];
