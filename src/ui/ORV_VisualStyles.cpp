@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPalette>
+#include <QPixmapCache>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QStyleFactory>
@@ -36,6 +37,13 @@ QString g_Requested;
 bool g_SysColorHookInstalled = false;
 
 const char* const kTag = "Styles";
+
+// Qt's own pixmap cache limit, for styles without a sheet.
+constexpr int kPixmapCacheKiB = 10240;
+// Under a style sheet every paint hands the Qt style a freshly detached palette, so the pixmaps
+// the style caches get new keys each time and are never found again: the cache only fills up to
+// its limit (a playing show's once-a-second repaint of the main window took some 30 KiB).
+constexpr int kPixmapCacheKiB_StyleSheet = 1024;
 
 QString DarkSheet(const QString& Accent) {
   return QStringLiteral(
@@ -87,6 +95,7 @@ bool Apply(const TVisualStyle& Style) {
   }
   QApplication::setPalette(palette);
   app->setStyleSheet(Style.StyleSheet);
+  QPixmapCache::setCacheLimit(Style.StyleSheet.isEmpty() ? kPixmapCacheKiB : kPixmapCacheKiB_StyleSheet);
   return true;
 }
 

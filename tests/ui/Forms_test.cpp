@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,6 +26,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,6 +130,30 @@ TEST(VisualStyles, MissingStyleFallsBackAndIsLogged) {
   EXPECT_TRUE(ProcessRequestedStyleChange());
   EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Glow"));
   EXPECT_FALSE(ProcessRequestedStyleChange());
+}
+
+TEST(VisualStyles, RepaintingUnderAStyleSheetKeepsTheHeapWithinASmallPixmapCache) {
+  // Under a style sheet the Qt style's cached pixmaps get new keys with every paint: each
+  // second's repaint of the main window's tool buttons added to a 10 MiB cache while a show
+  // played, and its memory grew for minutes.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator is not malloc's: its heap figures stay zero";
+#endif
+  ASSERT_TRUE(ActivateStyle(QStringLiteral("Carbon")));
+  QToolButton button;
+  button.setText(QStringLiteral("Start"));
+  button.setCheckable(true);
+  button.resize(80, 28);
+  QImage target(button.size(), QImage::Format_ARGB32_Premultiplied);
+  for (int i = 0; i < 100; ++i) button.render(&target);
+  const size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 4000; ++i) {
+    button.setChecked(i % 2 == 0);
+    button.render(&target);
+  }
+  const ptrdiff_t grown = ptrdiff_t(mallinfo2().uordblks) - ptrdiff_t(before);
+  EXPECT_LT(grown, 2 * 1024 * 1024);
+  ASSERT_TRUE(ActivateStyle(QStringLiteral("Glow")));
 }
 
 TEST(VisualStyles, StyleFilesAreCheckedOneByOne) {

@@ -171,6 +171,12 @@ class TQMT_Renderer_VertexBufferArrayArray {
   uint32_t Index_Frame() const { return FIndex_Frame; }
   uint32_t Index_CallNrInFrame() const { return FIndex_CallNrInFrame; }
   TQMT_Renderer_VertexBuffer* VB() const { return FVB; }
+  // Buffer records over all frames: stays put while the same calls repeat frame after frame.
+  size_t BufferCount() const {
+    size_t n = 0;
+    for (const auto& frame : FVertexbufferArray) n += frame.size();
+    return n;
+  }
   const QString& DebugName() const { return FDebugName; }
   QString DebugName_VB() const;
 

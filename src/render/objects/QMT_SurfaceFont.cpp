@@ -615,9 +615,11 @@ HRESULT TQMT_SurfaceFont::InitDeviceObjects(TQMT_D3D_Renderer* Renderer, const Q
           Renderer->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
           nullptr, FAlphabet.constBits(), uint32_t(FAlphabet.sizeInBytes()), uint32_t(FAlphabet.bytesPerLine()));
       FInitialized = result == S_OK;
-      if (FInitialized)
+      if (FInitialized) {
         FVertexBuffers = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(
             uint32_t(std::max(Renderer->FDXGI_BackbufferCount, 1)), QStringLiteral("2DFont"));
+        FVertexBuffersFrameNr = ~uint64_t(0);
+      }
     }
   } catch (const std::exception& e) {
     FontLog(QStringLiteral("SurfaceFont.InitDeviceObjects() Exception: ") + QString::fromUtf8(e.what()));
@@ -740,6 +742,12 @@ HRESULT TQMT_SurfaceFont::DrawText(float sx, float sy, uint32_t dwColor, const c
   FLastDraw_NumFaces = n / 3;
   if (n < 6) return S_OK;
   FVertexBuffers->SetMax_Frames(uint32_t(std::max(FRenderer->FDXGI_BackbufferCount, 1)));
+  // The pool keeps one buffer per call number and frame in flight; without a new frame each
+  // call would take a buffer of its own, and every frame's texts would add GPU memory.
+  if (const uint64_t frame = FRenderer->RenderFrameNr.load(); frame != FVertexBuffersFrameNr) {
+    FVertexBuffersFrameNr = frame;
+    FVertexBuffers->Next_Frame();
+  }
   return FRenderer->D3D12_DrawSurfaceFontTriangles(FTexture, FVertices.data(), n, *FVertexBuffers);
 }
 

@@ -215,6 +215,7 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   int32_t Height() const { return m_FontHeight_Pixels; }
   uint32_t LastDraw_NumFaces() const { return FLastDraw_NumFaces; }
   uint32_t LastDraw_NumVertices() const { return FLastDraw_NumVertices; }
+  const TQMT_Renderer_VertexBufferArrayArray* VertexBuffers() const { return FVertexBuffers.get(); }
   bool NeedsReload_MissingCharacters() const { return FNeedsReload_MissingCharacters; }
 
   // Read by tests and the object texts.
@@ -262,6 +263,7 @@ class TQMT_SurfaceFont final : public IQMT_RendererInfoFont {
   TQMT_D3D_Renderer* FRenderer = nullptr;
   TQMT_Renderer_Texture FTexture;
   std::unique_ptr<TQMT_Renderer_VertexBufferArrayArray> FVertexBuffers;
+  uint64_t FVertexBuffersFrameNr = ~uint64_t(0);  // the frame the buffers' call count belongs to
   std::vector<TFont2DVertex> FVertices;
   uint32_t m_dwTexWidth = 0, m_dwTexHeight = 0;
   float m_fTextScale = 1.0f;

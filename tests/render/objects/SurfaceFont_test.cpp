@@ -679,6 +679,30 @@ TEST_F(SurfaceFontOnRenderer, TheStatusLineLandsInThePictureAndOverlayLinesStack
   EXPECT_EQ(R->InfoStr_TextOutPos.y(), 2 * int32_t(Line()));
 }
 
+TEST_F(SurfaceFontOnRenderer, TheStatusLineOfEachFrameReusesTheBuffersOfTheFramesInFlight) {
+  // Each frame's status line took a vertex buffer of its own, never given back: a stopped
+  // show's output grew by about 50 MiB a minute.
+  WithTechniques();
+  R->SetStatusStr(QStringLiteral("Stopped"));
+  int64_t now = 1000;
+  // The text technique's state comes from the shader manager's thread: the first frames may
+  // draw nothing (and take no buffer).
+  for (int frame = 0; frame < 300 && (!Font->VertexBuffers() || Font->VertexBuffers()->BufferCount() == 0);
+       ++frame) {
+    ASSERT_FALSE(RunFrame(*R, now += 40).empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(Font->VertexBuffers(), nullptr);
+  ASSERT_GT(Font->VertexBuffers()->BufferCount(), 0u) << "no status line was drawn";
+  // Once every frame in flight has had its turn, more frames of the same texts add none.
+  const int inFlight = int(Font->VertexBuffers()->Max_Frames());
+  for (int frame = 0; frame < 2 * inFlight; ++frame) ASSERT_FALSE(RunFrame(*R, now += 40).empty());
+  const size_t settled = Font->VertexBuffers()->BufferCount();
+  for (int frame = 0; frame < 60; ++frame) ASSERT_FALSE(RunFrame(*R, now += 40).empty());
+  EXPECT_GT(Font->LastDraw_NumFaces(), 0u);
+  EXPECT_EQ(Font->VertexBuffers()->BufferCount(), settled);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- on a window under Xvfb
