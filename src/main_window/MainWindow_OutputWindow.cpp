@@ -20,7 +20,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
-#include <QSet>
+#include <QHash>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -171,15 +171,20 @@ TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main) {
 }
 
 void AskForMissingBaseEffectFile(QString& FileName) {
-  // Main thread only (the renderer initialises there); the names asked for in this run.
-  static QSet<QString> asked;
-  if (QFileInfo::exists(FileName) || asked.contains(FileName)) return;
+  // Main thread only (the renderer initialises there). The names asked for in this run, with
+  // the file located for each (empty: none); every later initialisation gets the same answer.
+  static QHash<QString, QString> answers;
+  if (QFileInfo::exists(FileName)) return;
+  if (const auto known = answers.constFind(FileName); known != answers.constEnd()) {
+    if (!known->isEmpty() && QFileInfo(*known).isFile()) FileName = *known;
+    return;
+  }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()) ||
       QThread::currentThread() != QCoreApplication::instance()->thread()) {
     LogEntry(QStringLiteral("Base effect file missing (not asked off the main thread): ") + FileName, true, false, kLogTag);
     return;
   }
-  asked.insert(FileName);
+  answers.insert(FileName, QString());
   // A show that starts unattended goes on without the file once the count-down has run out.
   const int32_t answer = TORVDialogWithTimeOut::MessageBox(
       QStringLiteral("A base effect file of the renderer is missing:\r\n") + FileName +
@@ -196,6 +201,7 @@ void AskForMissingBaseEffectFile(QString& FileName) {
   }
   if (!located.isEmpty() && QFileInfo(located).isFile()) {
     LogEntry(QStringLiteral("Base effect file located: ") + FileName + QStringLiteral(" -> ") + located, true, false, kLogTag);
+    answers.insert(FileName, located);
     FileName = located;
   } else {
     LogEntry(QStringLiteral("Base effect file not located, the renderer goes on without it: ") + FileName, true, false,

@@ -17,5 +17,5 @@ TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main);
 TFormLumaVISOOutput* OutputWindow();
 // The renderer's question for a missing base effect file: each name is asked once per run,
 // through the timed box whose count-down answers No; Yes lets the operator pick the file, and
-// FileName comes back as the file picked.
+// FileName comes back as the file picked, then and at every later initialisation.
 void AskForMissingBaseEffectFile(QString& FileName);

@@ -190,8 +190,8 @@ TEST_F(MainWindowOutputWindow, ScreenOnlyHidesTheOtherWindowsAndBringsThemBack) 
 }
 
 // Guards against a missing base effect file that asks again at every initialisation (an
-// unattended show would stop at each one), a located file that is not used, and a question
-// nobody answers that holds the program.
+// unattended show would stop at each one), a located file that is not used or forgotten at the
+// next initialisation, and a question nobody answers that holds the program.
 TEST_F(MainWindowOutputWindow, AMissingBaseEffectFileIsAskedForOnceAndALocatedOneIsUsed) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -214,10 +214,11 @@ TEST_F(MainWindowOutputWindow, AMissingBaseEffectFileIsAskedForOnceAndALocatedOn
   AskForMissingBaseEffectFile(name);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(name, found);
+  // The next initialisation gets the same file without a question.
   QString again = missing;
   AskForMissingBaseEffectFile(again);
   EXPECT_EQ(asked, 1) << "asked twice for the same file";
-  EXPECT_EQ(again, missing);
+  EXPECT_EQ(again, found);
 
   // Nobody answers: the count-down says No, the name stays, the log says so.
   TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
@@ -231,6 +232,8 @@ TEST_F(MainWindowOutputWindow, AMissingBaseEffectFileIsAskedForOnceAndALocatedOn
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(other, compute);
   EXPECT_TRUE(Log.Has(QStringLiteral("Base effect file not located, the renderer goes on without it: ") + compute));
+  AskForMissingBaseEffectFile(other);
+  EXPECT_EQ(asked, 2) << "a question nobody answered came again";
   Window->FormWillBeClosed();
 }
 
