@@ -20,6 +20,8 @@ packages=(
   libsdl2-dev libasound2-dev
   # tests: a locale with ',' as decimal separator; a real X display for screenshots
   locales xvfb xauth
+  # the program tests list the windows a display has mapped (xwininfo)
+  x11-utils
   # a private message bus for the sleep and wake-up signals
   dbus-daemon
   # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser

@@ -3,6 +3,7 @@
 // the program with a show on its command line, then hands it a second show as a second start
 // does, and asks the X server after each opening whether a "Loading:" window is still mapped.
 
+#include "ProgramTestSupport.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +55,8 @@ class ProgressWindowOnScreen : public testing::TestWithParam<TStartCase> {
     Display = QLatin1Char(':') + number;
 
     Home = lvtest::NewTempDir(QStringLiteral("home"));
-    const QString runtime = Home + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("HOME"), Home);
-    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home + QStringLiteral("/.config"));
-    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    Env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+    Env = apptest::ProgramEnvironment(Home, QStringLiteral("xcb"));
     Env.insert(QStringLiteral("DISPLAY"), Display);
-    Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
 
     QImage picture(256, 256, QImage::Format_RGB32);
@@ -95,8 +88,7 @@ class ProgressWindowOnScreen : public testing::TestWithParam<TStartCase> {
     ASSERT_TRUE(P.waitForStarted(10000));
   }
   QString Log() const {
-    const QByteArray b = lvtest::ReadFile(Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"));
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
+    return apptest::ReadUtf16(Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"));
   }
   // The show has opened: its last log line is written after the opening pass has ended.
   bool WaitUntilOpened(const QString& Show) {
