@@ -136,6 +136,8 @@ TEST_F(RendererQuads, MultiTargetBindingClearsOncePerFrame) {
   MakeTarget(a, 8, 8, {1, 0, 0, 1});
   MakeTarget(b, 8, 8, {0, 0, 1, 1});
   b.Tex.Resource()->ClearingDisabled = true;
+  // A new target's memory may hold an earlier target's blue: compare with what it holds now.
+  const std::array<uint8_t, 3> untouched = FirstRGB(ReadBack(*R, b.Tex));
   TQMT_Renderer_DepthStencilSurface depth;
   MakeDepth(depth, 8, 8);
   TQMT_Renderer_D3D12_Resource* d = depth.DepthSurface.Resource();
@@ -156,7 +158,7 @@ TEST_F(RendererQuads, MultiTargetBindingClearsOncePerFrame) {
   const std::array<uint8_t, 3> faded = FirstRGB(ReadBack(*R, a.Tex));
   EXPECT_NEAR(faded[0], 128, 1);
   EXPECT_EQ(faded[2], 0);
-  EXPECT_NE(FirstRGB(ReadBack(*R, b.Tex))[2], 255);  // clearing disabled: never blue
+  EXPECT_EQ(FirstRGB(ReadBack(*R, b.Tex)), untouched);  // clearing disabled: never cleared blue
 
   clock.FrameNr = 6;  // the next frame clears both again
   BeginGraphics();
