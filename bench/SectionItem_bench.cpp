@@ -8,11 +8,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringTokenizer>
 #include <QTemporaryDir>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -159,5 +161,76 @@ void BM_SectionItemRead8Bit(benchmark::State& state) {
   state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 BENCHMARK(BM_SectionItemRead8Bit)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The sectioned-document fuzz target's seeds, each read through the document: every key the
+// file shows, in its section, as a string. The floor reads the same bytes and splits them
+// into lines. The names are taken before the clock runs.
+struct TSeed {
+  QString Path;
+  qint64 Bytes = 0;
+  bool Wide = false;
+  std::vector<std::pair<QString, QString>> Keys;  // section, key
+};
+
+std::vector<TSeed> LoadSeeds() {
+  std::vector<TSeed> seeds;
+  const QDir dir(QStringLiteral(LV_FUZZ_CORPUS_DIR "/SectionItem_fuzz"));
+  for (const QFileInfo& info : dir.entryInfoList(QDir::Files, QDir::Name)) {
+    QFile f(info.filePath());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = f.readAll();
+    TSeed seed;
+    seed.Path = info.filePath();
+    seed.Bytes = bytes.size();
+    seed.Wide = bytes.size() >= 2 && bytes[1] == 0;
+    QString text = seed.Wide ? QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                                                  bytes.size() / 2)
+                             : QString::fromLatin1(bytes);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString section;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      if (line.startsWith(QLatin1Char('['))) section = line.mid(1, line.size() - 2);
+      else if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0) seed.Keys.push_back({section, line.left(eq)});
+    }
+    seeds.push_back(std::move(seed));
+  }
+  return seeds;
+}
+
+int64_t ReadSeed(const TSeed& Seed) {
+  TSectionItemDatei d;
+  d.SetDateiName(Seed.Path);
+  if (!d.PrepareReading()) return 0;
+  int64_t sum = 1;
+  for (const auto& [section, key] : Seed.Keys) sum += d.ReadString(section, key, QString()).size();
+  d.ResetMode();
+  return sum;
+}
+
+void BM_SectionItemReadFuzzSeeds(benchmark::State& state) {
+  const std::vector<TSeed> seeds = LoadSeeds();
+  if (seeds.empty()) {
+    state.SkipWithError("no seeds in " LV_FUZZ_CORPUS_DIR "/SectionItem_fuzz");
+    return;
+  }
+  int64_t bytes = 0, keys = 0;
+  for (const TSeed& s : seeds) {
+    bytes += s.Bytes;
+    keys += int64_t(s.Keys.size());
+  }
+  RunAgainstFloor(
+      state,
+      [&] {
+        for (const TSeed& s : seeds) benchmark::DoNotOptimize(ReadSeed(s));
+      },
+      [&] {
+        for (const TSeed& s : seeds) benchmark::DoNotOptimize(ReadLinesFloor(s.Path, s.Wide));
+      });
+  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+  state.counters["seeds"] = double(seeds.size());
+  state.counters["bytes_read"] = double(bytes);
+  state.counters["keys_read"] = double(keys);
+}
+BENCHMARK(BM_SectionItemReadFuzzSeeds)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
