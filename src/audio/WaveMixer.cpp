@@ -15,10 +15,12 @@
 #include "platform/PlatformThreads.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -712,11 +714,12 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   bool result = false;
   // The volume points are read under the store's shared access, taken after the reader list.
   TCommandListmanager* store = TransportHook().CommandListManager();
-  bool storeHeld = false;
+  std::optional<TStoreAccess> storeAccess;
   try {
+    bool storeHeld = false;
     if (store) {
-      storeHeld = store->Enter_CS_CommandListManager(
-          false, nullptr, uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())));
+      storeHeld =
+          storeAccess.emplace(store, false, uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock()))).Held();
       if (!storeHeld) incomplete = true;
     }
     const int32_t count = m->StreamCount();
@@ -814,7 +817,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
     Log(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
     result = false;
   }
-  if (storeHeld) store->Leave_CS_CommandListManager(false);
+  storeAccess.reset();
   FFillWaveDataSuccessfull[size_t(player)].store(result);
   FTimeForMixing.store(GetGlobalMSecClock() - startTime);
   m->UnlockStreams(false);

@@ -17,6 +17,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 
 #include <chrono>
 #include <cmath>
@@ -78,11 +79,8 @@ void TWaveMixer::StreamsPass() {
 
 bool TWaveMixer::UpdateStreams(TCommandListmanager* Store, int64_t Position, int64_t Stamp, uint32_t StoreTimeOutMS) {
   if (ProgramNotRunning.load() || ProgramClosing.load() || !Store) return false;
-  if (!Store->Enter_CS_CommandListManager(false, nullptr, StoreTimeOutMS)) return false;
-  if (!Store->AllowCommandsAccess_Mode()) {
-    Store->Leave_CS_CommandListManager(false);
-    return false;
-  }
+  TStoreAccess access(Store, false, StoreTimeOutMS);
+  if (!access || !Store->AllowCommandsAccess_Mode()) return false;
   const int64_t from = Position - kWindow, to = Position + kWindow;
   try {
     ScheduleTracks(Store, kWaveReferenceClassID, kWaveVolumeClassID, kWaveMaxAddress, attWave, from, to, Stamp);
@@ -91,7 +89,7 @@ bool TWaveMixer::UpdateStreams(TCommandListmanager* Store, int64_t Position, int
     Log(QStringLiteral("TWaveMixer.Execute exception: ") + QString::fromUtf8(e.what()));
   }
   FStreamsUptodateEvent.SetEvent();
-  Store->Leave_CS_CommandListManager(false);
+  access.Release();
   if (!FTerminated.load()) FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(Stamp, 0, 0);
   return true;
 }

@@ -118,20 +118,22 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
   return entries;
 }
 
+std::function<void()> MainMenuStoreAction(TMehrspurEditorProjekte& Projekte, TMainMenuStoreWork Work) {
+  return [tabs = &Projekte, Work = std::move(Work)] {
+    TMehrSpurControl* t = tabs->AssignedMehrSpurControl();
+    {
+      TStoreAccess access(t != nullptr ? t->Store() : nullptr, true);
+      if (!access) return;
+      Work(*t, *t->Store());
+    }
+    t->Invalidate_Tracks();
+  };
+}
+
 void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& Projekte) {
   TMehrspurEditorProjekte* tabs = &Projekte;
   const auto timeline = [tabs]() { return tabs->AssignedMehrSpurControl(); };
-  // Runs Work on the active tab's store under its exclusive access.
-  const auto withStore = [timeline](std::function<void(TMehrSpurControl&, TCommandListmanager&)> Work) {
-    return [timeline, Work] {
-      TMehrSpurControl* t = timeline();
-      TCommandListmanager* s = t != nullptr ? t->Store() : nullptr;
-      if (s == nullptr || !s->Enter_CS_CommandListManager(true)) return;
-      Work(*t, *s);
-      s->Leave_CS_CommandListManager(true);
-      t->Invalidate_Tracks();
-    };
-  };
+  const auto withStore = [tabs](TMainMenuStoreWork Work) { return MainMenuStoreAction(*tabs, std::move(Work)); };
   const auto toggleMode = [timeline](TSBMModus Mode) {
     return [timeline, Mode] {
       TMehrSpurControl* t = timeline();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -14,6 +15,8 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 class TActionManager_Main;
+class TCommandListmanager;
+class TMehrSpurControl;
 class TMehrspurEditorProjekte;
 
 struct TMainMenuEntry {
@@ -23,6 +26,12 @@ struct TMainMenuEntry {
   QStringList Keys;  // portable key texts
 };
 const std::vector<TMainMenuEntry>& MainMenuEntries();
+
+// The handler of an entry that works on the active tab's store: Work runs under the store's
+// exclusive access, which is left however Work ends; the timeline is redrawn after Work returns.
+// Does nothing without an active timeline or store.
+using TMainMenuStoreWork = std::function<void(TMehrSpurControl&, TCommandListmanager&)>;
+std::function<void()> MainMenuStoreAction(TMehrspurEditorProjekte& Projekte, TMainMenuStoreWork Work);
 
 // Adds the table's actions that do not exist yet; those with work get their handler and stay
 // enabled, the others are disabled.

@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 #include "project/Curve_Manager.h"
 #include "project/MehrSpurProjekt.h"
@@ -345,11 +346,8 @@ void TMehrspurEditorProjekte::DropFiles(const QStringList& FileNames, const QPoi
   if (!timeline || !doc || timeline->EditingLocked()) return;
   TCommandListmanager* store = doc->CommandListManager();
   try {
-    if (!store || !store->Enter_CS_CommandListManager(true)) return;
-    struct TLeave {
-      TCommandListmanager* Store;
-      ~TLeave() { Store->Leave_CS_CommandListManager(true); }
-    } leave{store};
+    const TStoreAccess access(store, true);
+    if (!access) return;
     QWidget* under = QApplication::widgetAt(GlobalPos);
     TCustomSpurControl* track = nullptr;
     for (QWidget* w = under; w && !track; w = w->parentWidget()) track = dynamic_cast<TCustomSpurControl*>(w);

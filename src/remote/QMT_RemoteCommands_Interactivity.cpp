@@ -5,6 +5,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Fields.h"
 #include "visual/Custom_Device.h"
@@ -195,15 +196,10 @@ void ValuesOnShow(const TValueRow& Row, int32_t Address, int32_t Num, TQMT_Inter
   TCommandListmanager* store = VisualDevicesCommandStore();
   if (t == nullptr || store == nullptr) return;
   const std::vector<float> defaults(size_t(Num), Row.Default);
-  if (!store->Enter_CS_CommandListManager(false)) return;
-  try {
-    DeviceFadeValuesAt(store, Row.ClassID, Address, t->GetPlayPosition(), Input.Values.data(), defaults.data(), Num,
-                       0, nullptr);
-  } catch (...) {
-    store->Leave_CS_CommandListManager(false);
-    throw;
-  }
-  store->Leave_CS_CommandListManager(false);
+  const TStoreAccess access(store, false);
+  if (!access) return;
+  DeviceFadeValuesAt(store, Row.ClassID, Address, t->GetPlayPosition(), Input.Values.data(), defaults.data(), Num, 0,
+                     nullptr);
 }
 
 bool ExecuteInteractivityValueCommand(TRow* R, const QString& S, const TValueRow& Row) {

@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "render/objects/QMT_D3D_Image.h"
 #include "render/objects/QMT_Object_Drawer.h"
@@ -303,20 +304,21 @@ bool TLumaVISOManager::MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t
                                              int32_t& MaxTotal) {
   MinWithinSelected = MaxWithinUnSelected = MaxTotal = 0;
   TCommandListmanager* store = VisualDevicesCommandStore();
-  if (!store || !store->Enter_CS_CommandListManager(false)) return false;
+  TStoreAccess access(store, false);
+  if (!access) return false;
   const std::vector<TDrawOrderEntry> entries = DrawOrderEntries(store);
-  store->Leave_CS_CommandListManager(false);
+  access.Release();
   return MaxDrawOrderOf(entries, MinWithinSelected, MaxWithinUnSelected, MaxTotal);
 }
 
 void TLumaVISOManager::AutoAdjustDrawOrderOfSelectedCommands() {
   TCommandListmanager* store = VisualDevicesCommandStore();
-  if (!store || !store->Enter_CS_CommandListManager(true)) return;
+  const TStoreAccess access(store, true);
+  if (!access) return;
   std::vector<TDrawOrderEntry> entries = DrawOrderEntries(store);
   if (AdjustSelectedDrawOrders(entries) > 0)
     for (const TDrawOrderEntry& e : entries)
       if (e.Selected && e.Command) e.Command->SetDrawOrder(e.DrawOrder);
-  store->Leave_CS_CommandListManager(true);
 }
 
 // ---- picking ----

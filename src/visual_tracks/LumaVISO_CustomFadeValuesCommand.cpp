@@ -6,6 +6,7 @@
 #include "project/CommandList_Manager_Containers.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
 #include "timeline/MehrSpur_Component_SpurControl.h"
 #include "ui/Form_ORVBaseClass.h"
@@ -34,24 +35,6 @@ QString ThreeAxisName(int32_t Index) {
     default: return QStringLiteral("Value_") + QString::number(Index);
   }
 }
-
-// Shared access to a store for one search; left also when the search throws.
-class TSharedStoreScope {
- public:
-  explicit TSharedStoreScope(TCommandListmanager* Store) : FStore(Store) {
-    FHeld = FStore != nullptr && FStore->Enter_CS_CommandListManager(false);
-  }
-  ~TSharedStoreScope() {
-    if (FHeld) FStore->Leave_CS_CommandListManager(false);
-  }
-  TSharedStoreScope(const TSharedStoreScope&) = delete;
-  TSharedStoreScope& operator=(const TSharedStoreScope&) = delete;
-  bool Held() const { return FHeld; }
-
- private:
-  TCommandListmanager* FStore;
-  bool FHeld = false;
-};
 
 // Whether an action of a moving load-object command leaves its start side in place
 // (cipaMoveDauer) or its end side (cipaMoveStartZeit).
@@ -297,7 +280,7 @@ bool TLumaVISOCustomFadeValuesCommand::SearchReferenceLoadObjectCommand(TLumaVIS
   TLumaVISOObjectLoadObjectCommand* found = nullptr;
   try {
     store->UpdateLists(false, false);
-    TSharedStoreScope access(store);
+    const TStoreAccess access(store, false);
     int32_t address = first;
     int32_t offset = 0;  // outward walk: -1, +1, -2, +2, ...
     bool triedDiff = false;
@@ -372,7 +355,7 @@ bool TLumaVISOCustomFadeValuesCommand::FindCommandBelowLoadObjectCommand(TLumaVI
   TCommandListmanager* store = BaseCommand->ParentCommandListManager();
   if (store == nullptr) return false;
   try {
-    TSharedStoreScope access(store);
+    const TStoreAccess access(store, false);
     TCommandList* list = store->GetCommandList(SearchCommandClass, BaseCommand->Address(), false);
     if (list == nullptr) return false;
     TCustomCommand* c = list->GetCommand(list->IndexOfLastCommandInPosition(BaseCommand->StartZeit()));

@@ -17,6 +17,7 @@
 #include "project/CommandList_Manager_Registry.h"
 #include "timeline/CustomSubTracks_SpurControl.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 
 #include <QFileInfo>
@@ -269,8 +270,9 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
       settle(FShaderFile, [this](const QString& N) { SetShaderFile(N); });
       AudioGraphicData_Update();
 
-      const bool locked = store == nullptr || store->Enter_CS_CommandListManager(true);
-      if (locked) {
+      // Without a store the images are exchanged unlocked.
+      const TStoreAccess access(store, true);
+      if (store == nullptr || access) {
         auto exchange = [&](TQMT_Bitmap*& Image, const TQMT_BitmapProperties& Props) {
           if (Image != nullptr) files.RemoveReference(std::exchange(Image, nullptr));
           if (Props.RGBFileName.isEmpty()) return;
@@ -307,7 +309,6 @@ void TLumaVISOObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
         z.ImageAlphaCalcMethod = acmImage;
         z.Format = 87;
         exchange(FZImage, z);
-        if (store != nullptr) store->Leave_CS_CommandListManager(true);
       }
     }
   } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "timeline/MehrSpur_Component.h"
@@ -257,7 +258,8 @@ void Executer(TLumaVISOObjectLoadObjectCommand* LO, int32_t Mode, bool Force) {
                                       QStringLiteral("BuildCommandsInProgress failed"), 0, 20000);
     return;
   }
-  if (!gASC.Store->Enter_CS_CommandListManager(true)) return;
+  const TStoreAccess access(gASC.Store, true);
+  if (!access) return;
   if (Force)
     AddToCommandsInProgress(LO,
                             Mode == msmMoveStartZeit ? cipaMoveStartZeit
@@ -266,7 +268,6 @@ void Executer(TLumaVISOObjectLoadObjectCommand* LO, int32_t Mode, bool Force) {
                             true);
   if (ActionOf(LO) == cipaMoveCommand) Mode = msmMoveCommand;
   ExamineTrackFor(LO, Mode);
-  gASC.Store->Leave_CS_CommandListManager(true);
 }
 
 }  // namespace
@@ -312,7 +313,9 @@ void SetASCNeedsRebuild() { gASC.NeedsRebuild = true; }
 
 void TLumaVISOObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomCommand* BaseCommand, int32_t MehrSpurModus) {
   TCommandListmanager* store = ParentCommandListManager();
-  if (store == nullptr || BaseCommand == nullptr || !store->Enter_CS_CommandListManager(true)) return;
+  if (store == nullptr || BaseCommand == nullptr) return;
+  TStoreAccess access(store, true);
+  if (!access) return;
   VisualTracksLog(QStringLiteral("Auto selecting commands (ESC to cancel)..."));
   bool timedOut = false;
   try {
@@ -383,7 +386,7 @@ void TLumaVISOObjectLoadObjectCommand::BuildCommandsInProgressList(TCustomComman
                     QStringLiteral("]).BuildCommandsInProgressList/ASC exception: ") + QString::fromUtf8(e.what()));
   }
   timedOut = gASC.Deadline == kDeadlinePassed;
-  store->Leave_CS_CommandListManager(true);
+  access.Release();
   gASC.Deadline = ClockMS() - gASC.StartMS;
   // A build cut off by its deadline says so instead of reporting success.
   const QString how = !gASC.Continue ? QStringLiteral("ASC canceled...")
@@ -397,7 +400,7 @@ bool TLumaVISOObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomComma
   gASC.Updating = true;
   bool rebuilt = false;
   TCommandListmanager* store = ParentCommandListManager();
-  if (store != nullptr && store->Enter_CS_CommandListManager(true)) {
+  if (const TStoreAccess access(store, true); access) {
     try {
       if (!store->IsCommandsInProgressOwner(BaseCommand) && store->ActualCommand() != BaseCommand) {
         store->ClearCommandsInProgress(nullptr);
@@ -434,7 +437,6 @@ bool TLumaVISOObjectLoadObjectCommand::UpdateCommandsInProgressList(TCustomComma
       VisualTracksLog(QStringLiteral("TLumaVISOObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                       QStringLiteral("]).UpdateCommandsInProgressList/ASC exception: ") + QString::fromUtf8(e.what()));
     }
-    store->Leave_CS_CommandListManager(true);
   }
   gASC.Updating = false;
   return rebuilt;

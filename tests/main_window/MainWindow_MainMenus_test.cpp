@@ -9,6 +9,7 @@
 #include "explorer/NewMPSettings_DLG.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
 #include "timeline/MehrSpur_Component.h"
@@ -22,7 +23,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <future>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -42,6 +46,20 @@ class MainWindowMainMenus : public lvtest::TWiredMainWindowTest {
         if (a->text() == Caption) return a;
     }
     return nullptr;
+  }
+  // Opens a new project in a temporary folder, the operator confirming its track counts.
+  bool OpenNewProject(const QString& Name) {
+    const QString folder = lvtest::NewTempDir(Name);
+    if (NewMPSettingsDLG() == nullptr) return false;
+    NewMPSettingsDLG()->ShowModal = [this](TForm_NewMPSettingsDLG& F) {
+      QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
+      const int answer = F.ShowModal();
+      Window->activateWindow();
+      return answer;
+    };
+    const bool opened = Window->Projekte().OpenProjectFile(folder + QStringLiteral("/m") + EditionProjectFileType.Ending);
+    NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
+    return opened;
   }
   QString Keys(QAction* A) const {
     QStringList out;
@@ -114,18 +132,7 @@ TEST_F(MainWindowMainMenus, TheWaveTracksMenuTakesTheAreaAndClipboardEntries) {
 
 // The working entries act on the active tab's timeline.
 TEST_F(MainWindowMainMenus, TheWorkingEntriesActOnTheActiveTimeline) {
-  const QString folder = lvtest::NewTempDir(QStringLiteral("menus"));
-  // A new project asks for its track counts; the operator confirms the defaults.
-  ASSERT_NE(NewMPSettingsDLG(), nullptr);
-  NewMPSettingsDLG()->ShowModal = [this](TForm_NewMPSettingsDLG& F) {
-    QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
-    const int answer = F.ShowModal();
-    Window->activateWindow();
-    return answer;
-  };
-  const bool opened = Window->Projekte().OpenProjectFile(folder + QStringLiteral("/m") + EditionProjectFileType.Ending);
-  NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(OpenNewProject(QStringLiteral("menus")));
   TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
   ASSERT_NE(t, nullptr);
   t->SetPositionBereich(0, 10 * Sec);
@@ -155,6 +162,30 @@ TEST_F(MainWindowMainMenus, TheWorkingEntriesActOnTheActiveTimeline) {
   for (int32_t i = 0; i < t->TrackCount(); ++i) EXPECT_TRUE(t->GetTrack(i)->GetTrackSelected()) << i;
   Item(QStringLiteral("Tracks"), QStringLiteral("None"))->trigger();
   EXPECT_FALSE(t->ExistsAnySelectedTrack());
+}
+
+// An entry's work that throws leaves the store's exclusive access behind it: another thread
+// gets the store at once.
+TEST_F(MainWindowMainMenus, AStoreEntryThatThrowsLeavesTheStoreFree) {
+  ASSERT_TRUE(OpenNewProject(QStringLiteral("menus_throw")));
+  TMehrSpurControl* t = Window->Projekte().AssignedMehrSpurControl();
+  ASSERT_NE(t, nullptr);
+  TCommandListmanager* store = t->Store();
+  ASSERT_NE(store, nullptr);
+  bool ran = false;
+  const std::function<void()> action = MainMenuStoreAction(Window->Projekte(), [&ran](TMehrSpurControl&, TCommandListmanager&) {
+    ran = true;
+    throw std::runtime_error("test entry");
+  });
+  EXPECT_THROW(action(), std::runtime_error);
+  EXPECT_TRUE(ran);
+  // The bound only matters when the access was left held.
+  const bool entered = std::async(std::launch::async, [store] {
+                         if (!store->Enter_CS_CommandListManager(false, nullptr, 5000)) return false;
+                         store->Leave_CS_CommandListManager(false);
+                         return true;
+                       }).get();
+  EXPECT_TRUE(entered) << "the store stayed locked after the entry threw";
 }
 
 }  // namespace
