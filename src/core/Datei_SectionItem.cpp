@@ -609,21 +609,30 @@ void TSectionItemDatei::NoteOddInput(bool CutByEnd) {
 }
 
 bool TSectionItemDatei::RefillWide(qsizetype KeepFrom) {
+  // One unit per two bytes in the UTF-16 form, per byte in the 8-bit form.
+  const int64_t unitBytes = FWideStringMode ? 2 : 1;
   const qsizetype keep = ReadBufUnits - KeepFrom;
   if (KeepFrom > 0 && keep > 0)
     std::memmove(ReadBuf.data(), ReadBuf.data() + KeepFrom, size_t(keep) * sizeof(char16_t));
-  ReadBufferPosition += int64_t(KeepFrom) * 2;
+  ReadBufferPosition += int64_t(KeepFrom) * unitBytes;
   ReadBufUnits = keep;
   // A line longer than the buffer doubles it, so a long line costs linear time.
   const qsizetype block = std::min(std::max(ReadBlockUnits, keep), kMaxReadBlockUnits);
   ReadBlockUnits = std::min(ReadBlockUnits * 2, kReadBlockUnits);
-  const int64_t from = ReadBufferPosition + int64_t(keep) * 2;
-  const int64_t bytes = std::min<int64_t>(int64_t(block) * 2, ReadEnd - from);
+  const int64_t from = ReadBufferPosition + int64_t(keep) * unitBytes;
+  const int64_t bytes = std::min<int64_t>(int64_t(block) * unitBytes, ReadEnd - from);
   if (bytes <= 0 || !FileStream) return false;
   // No larger than what is left of the file: small documents are read often.
-  const qsizetype want = qsizetype((bytes + 1) / 2);
+  const qsizetype want = qsizetype((bytes + unitBytes - 1) / unitBytes);
   if (qsizetype(ReadBuf.size()) < keep + want) ReadBuf.resize(size_t(keep + want));
   FileStream->SetPosition(from);
+  if (!FWideStringMode) {
+    if (qsizetype(ReadBuf8.size()) < want) ReadBuf8.resize(size_t(want));
+    const uint32_t got = FileStream->ReadBuffer(ReadBuf8.data(), uint32_t(bytes));
+    AnsiToUtf16(ReadBuf8.data(), qsizetype(got), ReadBuf.data() + keep);
+    ReadBufUnits += qsizetype(got);
+    return got > 0;
+  }
   const uint32_t got = FileStream->ReadBuffer(ReadBuf.data() + keep, uint32_t(bytes)) & ~1u;
   if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
     for (qsizetype k = keep; k < keep + qsizetype(got / 2); ++k) ReadBuf[k] = qFromLittleEndian(ReadBuf[k]);
@@ -633,10 +642,11 @@ bool TSectionItemDatei::RefillWide(qsizetype KeepFrom) {
 }
 
 bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
+  const int64_t unitBytes = FWideStringMode ? 2 : 1;
   qsizetype i = 0;
   for (;;) {  // line ends left by the previous line, and empty lines
     if (ReadPosition >= ReadEnd) return false;
-    if (ReadPosition < ReadBufferPosition || ReadPosition >= ReadBufferPosition + int64_t(ReadBufUnits) * 2) {
+    if (ReadPosition < ReadBufferPosition || ReadPosition >= ReadBufferPosition + int64_t(ReadBufUnits) * unitBytes) {
       ReadBufferPosition = ReadPosition;
       ReadBufUnits = 0;
       if (!RefillWide(0)) {
@@ -644,10 +654,10 @@ bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
         return false;
       }
     }
-    i = qsizetype((ReadPosition - ReadBufferPosition) / 2);
+    i = qsizetype((ReadPosition - ReadBufferPosition) / unitBytes);
     const char16_t* p = ReadBuf.data();
     while (i < ReadBufUnits && (p[i] == kCR || p[i] == kLF)) ++i;
-    ReadPosition = ReadBufferPosition + int64_t(i) * 2;
+    ReadPosition = ReadBufferPosition + int64_t(i) * unitBytes;
     if (i < ReadBufUnits) break;
   }
   qsizetype start = i;
@@ -672,15 +682,18 @@ bool TSectionItemDatei::NextLineWide(QStringView& Line, uint32_t Limit) {
     start = 0;
   }
   Line = QStringView(ReadBuf.data() + start, i - start);
-  ReadPosition = ReadBufferPosition + int64_t(i) * 2;
-  if (binary || cutByEnd) NoteOddInput(cutByEnd && !binary);
+  ReadPosition = ReadBufferPosition + int64_t(i) * unitBytes;
+  // Old 8-bit files often lack the last line end: only binary data is worth a line there.
+  const bool cutNoted = cutByEnd && FWideStringMode;
+  if (binary || cutNoted) NoteOddInput(cutNoted && !binary);
   return true;
 }
 
 bool TSectionItemDatei::NextLine(QStringView& Line, uint32_t Limit) {
   if (!FileStream) return false;
-  if (FWideStringMode) return NextLineWide(Line, Limit);
-  // The 8-bit form through the stream's own line reader: such files are old and small.
+  // The 8-bit form goes through the same buffer, one unit per byte; a line cut by a length
+  // limit keeps the stream's own line reader, whose cut falls at its 255-byte pieces.
+  if (FWideStringMode || Limit == NoLimit) return NextLineWide(Line, Limit);
   if (ReadPosition >= ReadEnd) return false;
   FileStream->SetPosition(ReadPosition);
   FileStream->ReadLine(Line8, Limit);
@@ -814,15 +827,32 @@ void TSectionItemDatei::LoadSectionItems(int64_t Position) {
     ActualItems.push_back(TItemEntry{key, uint32_t(ActualContents.size())});
     ActualContents.push_back(value);
   }
-  // A small section (a command's) is searched in file order; only a large one is sorted.
+  // A small section (a command's) is searched in file order; a large one gets a hash table
+  // of its keys, filled in file order so the first of equal keys holds the slot and wins.
   if (ActualItems.size() <= kLinearItemSearch) return;
+  size_t slotCount = 64;
+  while (slotCount < ActualItems.size() * 2) slotCount *= 2;
+  ItemSlots.assign(slotCount, 0);
+  ItemSlotMask = uint32_t(slotCount - 1);
   const char16_t* text = SectionText.data();
-  auto keyOf = [text](const TItemEntry& e) { return std::u16string_view(text + e.Key.Start, e.Key.Length); };
-  // Equal keys in file order, so the first of them is found and wins.
-  std::sort(ActualItems.begin(), ActualItems.end(), [&](const TItemEntry& a, const TItemEntry& b) {
-    const int c = keyOf(a).compare(keyOf(b));
-    return c < 0 || (c == 0 && a.ValueIndex < b.ValueIndex);
-  });
+  for (uint32_t e = 0; e < uint32_t(ActualItems.size()); ++e) {
+    const TTextRange& k = ActualItems[e].Key;
+    for (uint32_t at = KeyHash(text + k.Start, k.Length) & ItemSlotMask;; at = (at + 1) & ItemSlotMask) {
+      if (ItemSlots[at] == 0) {
+        ItemSlots[at] = e + 1;
+        break;
+      }
+      const TTextRange& o = ActualItems[ItemSlots[at] - 1].Key;
+      if (o.Length == k.Length && std::memcmp(text + o.Start, text + k.Start, k.Length * sizeof(char16_t)) == 0)
+        break;
+    }
+  }
+}
+
+uint32_t TSectionItemDatei::KeyHash(const char16_t* Key, size_t Length) {
+  uint32_t h = 2166136261u;  // FNV-1a over the units
+  for (size_t i = 0; i < Length; ++i) h = (h ^ Key[i]) * 16777619u;
+  return h;
 }
 
 bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Item, QStringView& Value,
@@ -849,13 +879,15 @@ bool TSectionItemDatei::FindItemValue(const QString& Section, const QString& Ite
     }
     return false;
   }
-  const auto it = std::lower_bound(ActualItems.begin(), ActualItems.end(), key,
-                                   [text](const TItemEntry& e, std::u16string_view k) {
-                                     return std::u16string_view(text + e.Key.Start, e.Key.Length) < k;
-                                   });
-  if (it == ActualItems.end() || std::u16string_view(text + it->Key.Start, it->Key.Length) != key) return false;
-  Value = RangeView(ActualContents[it->ValueIndex]);
-  return true;
+  const size_t bytes = key.size() * sizeof(char16_t);
+  for (uint32_t at = KeyHash(key.data(), key.size()) & ItemSlotMask; ItemSlots[at] != 0; at = (at + 1) & ItemSlotMask) {
+    const TItemEntry& e = ActualItems[ItemSlots[at] - 1];
+    if (e.Key.Length == key.size() && std::memcmp(text + e.Key.Start, key.data(), bytes) == 0) {
+      Value = RangeView(ActualContents[e.ValueIndex]);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item, bool Default,

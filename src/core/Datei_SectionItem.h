@@ -158,6 +158,7 @@ class TSectionItemDatei {
   // Line reading from ReadPosition: line ends are skipped, the line is cut after Limit units
   // (0 and NoLimit: none). The view lives until the next call; false at the end of the file.
   bool NextLine(QStringView& Line, uint32_t Limit);
+  // Both forms through ReadBuf (Limit cuts after that many units).
   bool NextLineWide(QStringView& Line, uint32_t Limit);
   bool RefillWide(qsizetype KeepFrom);
   // Logs binary data or a file cut inside a line, once per pass.
@@ -180,9 +181,13 @@ class TSectionItemDatei {
   int64_t MaxSectionFilePosition = 0;
   int64_t ActualSectionFilePosition = 0;
   QString ActualSection;
-  // Sorted by key, equal keys in file order; up to kLinearItemSearch items stay in file order.
+  // In file order; a section of more than kLinearItemSearch items is found through ItemSlots
+  // (open addressing, entry index + 1, 0 free).
   static constexpr size_t kLinearItemSearch = 16;
   std::vector<TItemEntry> ActualItems;
+  std::vector<uint32_t> ItemSlots;
+  uint32_t ItemSlotMask = 0;
+  static uint32_t KeyHash(const char16_t* Key, size_t Length);
   std::vector<TTextRange> ActualContents;  // values in file order
   std::map<QString, int64_t> SectionList;  // passed-over sections: position behind the header
   bool ProgressDialog_Showing = false;
@@ -197,8 +202,9 @@ class TSectionItemDatei {
  private:
   std::u16string SectionText;  // keys and values of the current section, back to back
 
-  // Reading: the file from ReadBufferPosition on, as UTF-16 units (UTF-16 form only).
+  // Reading: the file from ReadBufferPosition on, as UTF-16 units (the 8-bit form decoded).
   std::vector<char16_t> ReadBuf;
+  std::vector<char> ReadBuf8;  // the 8-bit form's bytes before decoding
   qsizetype ReadBufUnits = 0;
   int64_t ReadBufferPosition = 0;
   int64_t ReadPosition = 0;

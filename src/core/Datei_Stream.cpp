@@ -72,6 +72,13 @@ bool IsLineEnd(char16_t c) { return c == u'\r' || c == u'\n'; }
 
 }  // namespace
 
+void AnsiToUtf16(const char* Bytes, qsizetype Count, char16_t* Out) {
+  for (qsizetype i = 0; i < Count; ++i) {
+    const auto b = static_cast<uint8_t>(Bytes[i]);
+    Out[i] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : char16_t(b);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // TFileStream64bit
 

@@ -190,6 +190,9 @@ class TQMTFileStream {
   bool FAheadActive = false;
 };
 
+// Bytes in the 8-bit code page (Windows-1252) as UTF-16 units, one unit per byte.
+void AnsiToUtf16(const char* Bytes, qsizetype Count, char16_t* Out);
+
 // Line reading and writing on a typed stream: UTF-16 lines (W) and lines in the 8-bit code page
 // (Windows-1252 stands in for the system's ANSI code page).
 class TQMTStringFileStream : public TQMTFileStream {

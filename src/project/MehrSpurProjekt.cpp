@@ -27,7 +27,17 @@
 #include <algorithm>
 #include <atomic>
 
+#include <unistd.h>
+
 namespace {
+
+// The previous file kept under a second name. A hard link costs no copy: the save replaces the
+// project's name by a rename, so the linked file keeps the old bytes. A copy where the file
+// system has no links.
+bool KeepPreviousFile(const QString& Name, const QString& Previous) {
+  if (::link(QFile::encodeName(Name).constData(), QFile::encodeName(Previous).constData()) == 0) return true;
+  return QFile::copy(Name, Previous);
+}
 
 std::atomic<void (*)(int32_t)> gSaveStepObserver{nullptr};
 
@@ -468,7 +478,7 @@ bool TMehrSpurProjekt::WriteProjectFile(TBaseCustomMehrSpurControl* Control) {
     step();
     QFile::remove(previous);
     step();
-    if (!QFile::copy(name, previous))
+    if (!KeepPreviousFile(name, previous))
       return failed(QStringLiteral(
           "the existing file could not be kept as a backup (folder not writable or disk full)"));
   }
