@@ -532,6 +532,30 @@ TEST_F(SectionItemLegacy, EightBitFileIsReadAndSavedInTheWideForm) {
   EXPECT_TRUE(again->WideStringMode());
 }
 
+TEST_F(SectionItemLegacy, EightBitLinesAcrossTheReadBufferAndLargeSectionsWithRepeatedKeys) {
+  // Fault: a reader that takes whole blocks of an old file must still end lines at CR, LF and
+  // CR LF, decode the code page, keep the last line without a line end, and give the first of
+  // two equal keys in a section too large for the plain search.
+  QByteArray bytes = "[Big]\r";
+  for (int k = 0; k < 40; ++k) bytes += "key" + QByteArray::number(k) + "=" + QByteArray::number(k) + (k % 2 ? "\n" : "\r\n");
+  bytes += "key7=second\r\n";
+  bytes += "[Pad]\r\n" + QByteArray(300000, 'x') + "=long\r\n";
+  bytes += "[Tail]\nname=\x80uro \xE9\nlast=end";
+  const QString path = PathOf(QStringLiteral("blocks.orv"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  auto d = OpenDoc(path);
+  EXPECT_FALSE(d->WideStringMode());
+  EXPECT_EQ(d->ReadString(QStringLiteral("Tail"), QStringLiteral("name"), {}), QStringLiteral("\u20ACuro \u00E9"));
+  EXPECT_EQ(d->ReadString(QStringLiteral("Tail"), QStringLiteral("last"), {}), QStringLiteral("end"));
+  EXPECT_EQ(d->ReadString(QStringLiteral("Pad"), QString(300000, QLatin1Char('x')), {}), QStringLiteral("long"));
+  for (int k = 0; k < 40; ++k)
+    EXPECT_EQ(d->ReadInteger(QStringLiteral("Big"), QStringLiteral("key%1").arg(k), -1), k) << k;
+  EXPECT_EQ(d->ReadString(QStringLiteral("Big"), QStringLiteral("missing"), QStringLiteral("-")), QStringLiteral("-"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // bad input
 
