@@ -72,4 +72,37 @@ BENCHMARK(BM_StoreInsertAndUpdateLists)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Commands created one by one with updates running, each edit its own store access (as the
+// timeline's mouse makes them): each lands in its sorted place at once. Reported with its growth over the
+// count; the bulk insert above is the floor of the same filing.
+void BM_StoreCreateOneByOne(benchmark::State& state) {
+  const int32_t count = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    auto store = std::make_unique<TCommandListmanager>(nullptr);
+    std::mt19937_64 rng(13);
+    std::uniform_int_distribution<int64_t> start(0, int64_t(count) * Step);
+    for (int32_t i = 0; i < count; ++i) {
+      TStoreBenchCommand* c = TCustomCommand::CreateCommand<TStoreBenchCommand>(store.get());
+      c->SetStartZeit(start(rng));
+      c->SetDauer(Step / 4);
+    }
+    state.PauseTiming();
+    const int32_t filed = store->CommandsCount();
+    store.reset();
+    if (filed != count) {
+      state.SkipWithError(("store not filled: " + std::to_string(filed) + " commands").c_str());
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.SetComplexityN(count);
+}
+BENCHMARK(BM_StoreCreateOneByOne)
+    ->RangeMultiplier(2)
+    ->Range(2500, 10000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
