@@ -98,7 +98,8 @@ void RendererHaltWithLastLogLine(int32_t ExitCode) {
 // last first, so a step's remove always runs with every step before it still installed.
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
-    {"main-window splash", &InstallMainWindowSplashHooks, &RemoveMainWindowSplashHooks},  // the core set-up shows it
+    // The core set-up shows the splash.
+    {"main-window splash", &InstallMainWindowSplashHooks, &RemoveMainWindowSplashHooks},
     {"project", &InstallProjectHooks, &RemoveProjectHooks},  // SetSearchPathProjectHook
     {"UI foundation", &InstallUIFoundationHooks, &RemoveUIFoundationHooks},
     {"timeline", &InstallTimelineHooks, &RemoveTimelineHooks},
@@ -109,7 +110,8 @@ const TWiringStep kProgramSteps[] = {
     {"render", &InstallRenderHooks, &RemoveRenderHooks},
     {"renderer message box", [] { SetRendererMessageBoxHook(&RendererMessageBox); },
      [] { SetRendererMessageBoxHook(nullptr); }},
-    {"renderer halt", [] { SetRendererHaltHook(&RendererHaltWithLastLogLine); }, [] { SetRendererHaltHook(nullptr); }},
+    {"renderer halt", [] { SetRendererHaltHook(&RendererHaltWithLastLogLine); },
+     [] { SetRendererHaltHook(nullptr); }},
     {"system-information renderer statistics", [] { SetSysInfosRendererStatsHook(&g_RendererStats); },
      [] { SetSysInfosRendererStatsHook(nullptr); }},
     // The graph builder stays at its default.
@@ -176,9 +178,7 @@ void RemoveWiringSteps(std::span<const TWiringStep> Steps, size_t Count) {
     if (Steps[i].Remove) Steps[i].Remove();
 }
 
-void InstallProgramHooks() {
-  g_InstalledSteps = InstallWiringSteps(kProgramSteps);
-}
+void InstallProgramHooks() { g_InstalledSteps = InstallWiringSteps(kProgramSteps); }
 
 // InstallMainWindowHooks also sets the theme's main-window hook (SetThemeMainWindowHook).
 void WireMainWindow(TFormMehrspurEditor* Main) {

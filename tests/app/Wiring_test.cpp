@@ -123,15 +123,19 @@ TWiringStep RecordingStep() {
 }
 
 TEST(WiringSteps, AFailedStepUndoesTheStepsBeforeItLastFirst) {
-  std::vector<TWiringStep> steps = {RecordingStep<0>(), RecordingStep<1>(), {"no undo", [] {}, nullptr},
-                                    RecordingStep<3>(), RecordingStep<4>()};
+  std::vector<TWiringStep> steps = {RecordingStep<0>(),
+                                    RecordingStep<1>(),
+                                    {"no undo", [] {}, nullptr},
+                                    RecordingStep<3>(),
+                                    RecordingStep<4>()};
   steps[3].Install = [] {
     g_Calls.push_back("install 3");
     throw std::runtime_error("step failed");
   };
   g_Calls.clear();
   EXPECT_THROW(InstallWiringSteps(steps), std::runtime_error);
-  EXPECT_EQ(g_Calls, (std::vector<std::string>{"install 0", "install 1", "install 3", "remove 1", "remove 0"}));
+  EXPECT_EQ(g_Calls,
+            (std::vector<std::string>{"install 0", "install 1", "install 3", "remove 1", "remove 0"}));
 
   // Without the failure all run, and a remove of the first three undoes those, last first.
   steps[3] = RecordingStep<3>();

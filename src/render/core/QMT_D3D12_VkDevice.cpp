@@ -405,9 +405,9 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
                 VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
     bci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    VkResult r =
-        DXCheckResult(QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }), false,
-                      false, QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateBuffer"));
+    VkResult r = DXCheckResult(
+        QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }), false, false,
+        QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateBuffer"));
     if (r != VK_SUCCESS)
       return r == VK_ERROR_OUT_OF_HOST_MEMORY || r == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_FAIL;
     vkGetBufferMemoryRequirements(Device, res->Buffer, &req);
@@ -417,9 +417,9 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
     if (format == VK_FORMAT_UNDEFINED) return E_INVALIDARG;
     const VkImageCreateInfo ici = ImageCreateInfoFor(PhysicalDevice, Desc, format,
                                                      shared ? static_cast<const void*>(&extImage) : nullptr);
-    VkResult r =
-        DXCheckResult(QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }), false,
-                      false, QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateImage"));
+    VkResult r = DXCheckResult(
+        QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }), false, false,
+        QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateImage"));
     if (r != VK_SUCCESS) return E_INVALIDARG;
     vkGetImageMemoryRequirements(Device, res->Image, &req);
   }
@@ -442,14 +442,16 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
   mai.pNext = shared ? static_cast<void*>(&exportInfo) : static_cast<void*>(&flags);
   mai.allocationSize = req.size;
   mai.memoryTypeIndex = uint32_t(type);
-  VkResult r = DXCheckResult(QMT_CreationStep([&] { return vkAllocateMemory(Device, &mai, nullptr, &res->Memory); }),
-                             false, false, QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkAllocateMemory"));
+  VkResult r = DXCheckResult(
+      QMT_CreationStep([&] { return vkAllocateMemory(Device, &mai, nullptr, &res->Memory); }), false, false,
+      QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkAllocateMemory"));
   if (r == VK_SUCCESS)
     r = DXCheckResult(QMT_CreationStep([&] {
                         return isBuffer ? vkBindBufferMemory(Device, res->Buffer, res->Memory, 0)
                                         : vkBindImageMemory(Device, res->Image, res->Memory, 0);
                       }),
-                      false, false, QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkBind*Memory"));
+                      false, false,
+                      QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkBind*Memory"));
   if (r != VK_SUCCESS) return E_OUTOFMEMORY;
   const bool hostVisible =
       (MemoryProperties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0;
@@ -708,8 +710,9 @@ HRESULT TQMT_D3D12_VkDevice::OpenSharedHandle(int Handle, ID3D12Resource** Resou
   mai.allocationSize = std::max(req.size, info.Size);
   const int32_t type = FindMemoryType(req.memoryTypeBits, 0);
   mai.memoryTypeIndex = uint32_t(std::max(type, 0));
-  VkResult r = fd >= 0 ? QMT_CreationStep([&] { return vkAllocateMemory(Device, &mai, nullptr, &res->Memory); })
-                  : VK_ERROR_INVALID_EXTERNAL_HANDLE;
+  VkResult r = fd >= 0
+                   ? QMT_CreationStep([&] { return vkAllocateMemory(Device, &mai, nullptr, &res->Memory); })
+                   : VK_ERROR_INVALID_EXTERNAL_HANDLE;
   if (r == VK_SUCCESS) {
     closeFd.Dismiss();
     r = QMT_CreationStep([&] {

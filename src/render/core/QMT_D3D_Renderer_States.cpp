@@ -270,7 +270,8 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const TQMT_D3D12_VkDevice& Features,
     const std::vector<uint32_t>& words = k == 0 ? vertex : Code[k];
     VkResult mr = VK_SUCCESS;
     const VkShaderModule m = modules.Add(words.data(), words.size() * 4, mr);
-    DXCheckResult(mr, false, false, QStringLiteral("TQMT_D3D_Renderer.CreateGraphicsPipeline.vkCreateShaderModule"));
+    DXCheckResult(mr, false, false,
+                  QStringLiteral("TQMT_D3D_Renderer.CreateGraphicsPipeline.vkCreateShaderModule"));
     if (!m) return E_INVALIDARG;
     names[k] = EntryPointName(Code[k]);
     VkPipelineShaderStageCreateInfo st{};
@@ -1005,9 +1006,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
     }
   };
   auto shaderModule = [&](TQMT_VkShaderModules& Modules, const D3D12_SHADER_BYTECODE& code) {
-    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4) return VkShaderModule(VK_NULL_HANDLE);
+    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4)
+      return VkShaderModule(VK_NULL_HANDLE);
     VkResult r = VK_SUCCESS;
-    const VkShaderModule m = Modules.Add(static_cast<const uint32_t*>(code.pShaderBytecode), code.BytecodeLength, r);
+    const VkShaderModule m =
+        Modules.Add(static_cast<const uint32_t*>(code.pShaderBytecode), code.BytecodeLength, r);
     DXCheckResult(r, false, false, head + QStringLiteral(").vkCreateShaderModule"));
     return m;
   };

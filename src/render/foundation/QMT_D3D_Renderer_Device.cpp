@@ -253,22 +253,23 @@ HRESULT ID3D12Device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* pHeap
   VkMemoryRequirements req{};
   if (isBuffer) {
     const VkResult r =
-        DXCheckResult(QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }), false,
-                      false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateBuffer"));
+        DXCheckResult(QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }),
+                      false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateBuffer"));
     if (r != VK_SUCCESS) return VkResultToHRESULT(r);
     vkGetBufferMemoryRequirements(Device, res->Buffer, &req);
   } else {
     const VkResult r =
-        DXCheckResult(QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }), false,
-                      false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateImage"));
+        DXCheckResult(QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }),
+                      false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateImage"));
     if (r != VK_SUCCESS) return VkResultToHRESULT(r);
     vkGetImageMemoryRequirements(Device, res->Image, &req);
   }
   int32_t type = FindMemoryType(req.memoryTypeBits, want);
   if (type < 0 && !hostVisible) type = FindMemoryType(req.memoryTypeBits, 0);
   if (type < 0)
-    return VkResultToHRESULT(DXCheckResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, false, false,
-                                           QStringLiteral("ID3D12Device.CreateCommittedResource: no memory type")));
+    return VkResultToHRESULT(
+        DXCheckResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, false, false,
+                      QStringLiteral("ID3D12Device.CreateCommittedResource: no memory type")));
   VkMemoryAllocateInfo ai{};
   ai.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   ai.allocationSize = req.size;
@@ -279,8 +280,9 @@ HRESULT ID3D12Device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* pHeap
     flagsInfo.flags = VK_MEMORY_ALLOCATE_DEVICE_ADDRESS_BIT;
     ai.pNext = &flagsInfo;
   }
-  VkResult r = DXCheckResult(QMT_CreationStep([&] { return vkAllocateMemory(Device, &ai, nullptr, &res->Memory); }),
-                             false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkAllocateMemory"));
+  VkResult r =
+      DXCheckResult(QMT_CreationStep([&] { return vkAllocateMemory(Device, &ai, nullptr, &res->Memory); }),
+                    false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkAllocateMemory"));
   if (r != VK_SUCCESS) return VkResultToHRESULT(r);
   r = QMT_CreationStep([&] {
     return isBuffer ? vkBindBufferMemory(Device, res->Buffer, res->Memory, 0)
@@ -289,7 +291,8 @@ HRESULT ID3D12Device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* pHeap
   if (DXCheckResult(r, false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkBind*Memory")) !=
       VK_SUCCESS)
     return VkResultToHRESULT(r);
-  res->HostVisible = (MemoryProperties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0;
+  res->HostVisible =
+      (MemoryProperties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0;
   res->Desc = *pDesc;
   res->HeapProperties = *pHeapProperties;
   res->HeapFlags = HeapFlags;

@@ -116,7 +116,8 @@ struct ID3D12Resource : TQMT_D3D12_VkObject {
   ID3D12Resource(VkDevice Device, VkBuffer Buffer, VkImage Image, VkDeviceMemory Memory, bool HostVisible);
   // An empty record a creation starts with: each handle goes in as it is made, so a failed step
   // drops the record and with it whatever was made before.
-  explicit ID3D12Resource(VkDevice Device) : ID3D12Resource(Device, VK_NULL_HANDLE, VK_NULL_HANDLE, VK_NULL_HANDLE, false) {}
+  explicit ID3D12Resource(VkDevice Device)
+      : ID3D12Resource(Device, VK_NULL_HANDLE, VK_NULL_HANDLE, VK_NULL_HANDLE, false) {}
   // Maps the whole memory (every sub-resource lies in it at its footprint's offset).
   VkResult Map(uint32_t Subresource, void** ppData);
   void Unmap(uint32_t Subresource);

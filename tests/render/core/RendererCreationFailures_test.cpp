@@ -73,7 +73,8 @@ TEST_P(CommittedResourceFailures, EachFailedStepDropsWhatWasMade) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CommittedResourceFailures,
     testing::Values(ResourceCase{"UploadBuffer", D3D12_HEAP_TYPE_UPLOAD, 0, D3D12_BufferResourceDesc(4096)},
-                    ResourceCase{"Texture", D3D12_HEAP_TYPE_DEFAULT, 0, D3D12_Texture2DResourceDesc(64, 32, 28)},
+                    ResourceCase{"Texture", D3D12_HEAP_TYPE_DEFAULT, 0,
+                                 D3D12_Texture2DResourceDesc(64, 32, 28)},
                     ResourceCase{"TwoPlaneTexture", D3D12_HEAP_TYPE_DEFAULT, 0,
                                  D3D12_Texture2DResourceDesc(64, 32, QMT_D3D12::kFmt_NV12)},
                     ResourceCase{"SharedTexture", D3D12_HEAP_TYPE_DEFAULT, QMT_D3D12::kHeapFlag_Shared,
@@ -87,9 +88,9 @@ using OpenSharedHandleFailures = RendererFixture;
 TEST_F(OpenSharedHandleFailures, EachFailedStepDropsWhatWasMadeAndClosesTheDescriptor) {
   if (!Dev->ExternalMemoryFd) GTEST_SKIP() << "no exportable memory on this device";
   ID3D12Resource* source = nullptr;
-  ASSERT_EQ(Dev->CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT), QMT_D3D12::kHeapFlag_Shared,
-                                         D3D12_Texture2DResourceDesc(64, 32, 28), D3D12_RESOURCE_STATE_COMMON,
-                                         nullptr, &source),
+  ASSERT_EQ(Dev->CreateCommittedResource(D3D12_HeapProperties(D3D12_HEAP_TYPE_DEFAULT),
+                                         QMT_D3D12::kHeapFlag_Shared, D3D12_Texture2DResourceDesc(64, 32, 28),
+                                         D3D12_RESOURCE_STATE_COMMON, nullptr, &source),
             S_OK);
   int handle = -1;
   ASSERT_EQ(Dev->CreateSharedHandle(source, &handle), S_OK);
