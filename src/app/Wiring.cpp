@@ -44,6 +44,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -93,48 +94,97 @@ void RendererHaltWithLastLogLine(int32_t ExitCode) {
   std::_Exit(ExitCode);
 }
 
+// The program's start-up, one row per step in start-up order. RemoveProgramHooks undoes the rows
+// last first, so a step's remove always runs with every step before it still installed.
+const TWiringStep kProgramSteps[] = {
+    {"core", &InstallCoreHooks, &RemoveCoreHooks},
+    // The core set-up shows the splash.
+    {"main-window splash", &InstallMainWindowSplashHooks, &RemoveMainWindowSplashHooks},
+    {"project", &InstallProjectHooks, &RemoveProjectHooks},  // SetSearchPathProjectHook
+    {"UI foundation", &InstallUIFoundationHooks, &RemoveUIFoundationHooks},
+    {"timeline", &InstallTimelineHooks, &RemoveTimelineHooks},
+    // No undo: the class descriptions are static, and registering one again replaces it by its
+    // own name, so a later start finds the same classes.
+    {"control-track classes", &RegisterControlTrackClasses, nullptr},
+    {"playback", &InstallPlaybackHooks, &RemovePlaybackHooks},
+    {"render", &InstallRenderHooks, &RemoveRenderHooks},
+    {"renderer message box", [] { SetRendererMessageBoxHook(&RendererMessageBox); },
+     [] { SetRendererMessageBoxHook(nullptr); }},
+    {"renderer halt", [] { SetRendererHaltHook(&RendererHaltWithLastLogLine); },
+     [] { SetRendererHaltHook(nullptr); }},
+    {"system-information renderer statistics", [] { SetSysInfosRendererStatsHook(&g_RendererStats); },
+     [] { SetSysInfosRendererStatsHook(nullptr); }},
+    // The graph builder stays at its default.
+    {"media types", [] { InstallMediaTypesHooks(&ProgramMediaTypesHost()); }, &RemoveMediaTypesHooks},
+    {"shaders", &InstallShadersHooks, &RemoveShadersHooks},  // the bottom of the renderer's factory chain
+    {"audio", &InstallAudioHooks, &RemoveAudioHooks},
+    {"audio tracks", &InstallAudioTracksHooks, &RemoveAudioTracksHooks},
+    {"multihead", &InstallMultiheadHooks, &RemoveMultiheadHooks},
+    // Nothing to set up: the texture cache is made on its first use.
+    {"texture cache", nullptr, &QMT_Bitmap_Finalization},
+    {"render objects", &InstallRenderObjectsHooks, &RemoveRenderObjectsHooks},
+    {"surface font", &InstallSurfaceFontHooks, &RemoveSurfaceFontHooks},
+    {"visual", &InstallVisualHooks, &RemoveVisualHooks},
+    // Output on, pause during an initialisation, recovery state, project loading, stop. Its
+    // LAN-group slave state and presentation lock stay at the renderer's defaults until the LAN
+    // group and the timeline answer them.
+    {"renderer environment", [] { SetRendererEnvironment(&VisualRendererEnvironment()); },
+     [] { SetRendererEnvironment(nullptr); }},
+    {"visual tracks", &InstallVisualTracksHooks, &RemoveVisualTracksHooks},
+    {"visual-track object devices", [] { SetVisualTracksObjectDevices(&VisualEngineObjectDevices()); },
+     [] { SetVisualTracksObjectDevices(nullptr); }},  // the commands build on the engine
+    {"image file manager", &CreateGlobalImageDateiManager, &FreeGlobalImageDateiManager},
+    {"visual-track picture files", [] { SetVisualTracksPictureFiles(&VisualEnginePictureFiles()); },
+     [] { SetVisualTracksPictureFiles(nullptr); }},
+    {"load-object base technique", [] { SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique); },
+     [] { SetLoadObjectBaseTechnique(nullptr); }},
+    {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
+    {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
+    {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
+    {"renderer missing shader file", [] { SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile); },
+     [] { SetRendererShaderFileMissingHook(nullptr); }},
+    {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },
+     [] { SetSystemMasterVolumeHook(nullptr); }},
+    {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
+    {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
+     [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
+    // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
+    // program, so the slot list is the same in every build.
+    {"curve editor", nullptr, [] { SetCurveEditorHooks(nullptr); }},
+};
+
+// How many rows of kProgramSteps are installed now, and whether the main window is wired.
+size_t g_InstalledSteps = 0;
+bool g_MainWindowWired = false;
+
 }  // namespace
 
-void InstallProgramHooks() {
-  InstallCoreHooks();
-  InstallMainWindowSplashHooks();  // the core set-up shows the splash
-  InstallProjectHooks();  // SetSearchPathProjectHook
-  InstallUIFoundationHooks();
-  InstallTimelineHooks();
-  RegisterControlTrackClasses();
-  InstallPlaybackHooks();
-  InstallRenderHooks();
-  SetRendererMessageBoxHook(&RendererMessageBox);
-  SetRendererHaltHook(&RendererHaltWithLastLogLine);
-  SetSysInfosRendererStatsHook(&g_RendererStats);
-  InstallMediaTypesHooks(&ProgramMediaTypesHost());  // the graph builder stays at its default
-  InstallShadersHooks();
-  InstallAudioHooks();
-  InstallAudioTracksHooks();
-  InstallMultiheadHooks();
-  InstallRenderObjectsHooks();
-  InstallSurfaceFontHooks();
-  InstallVisualHooks();
-  // Output on, pause during an initialisation, recovery state, project loading, stop. Its
-  // LAN-group slave state and presentation lock stay at the renderer's defaults until the LAN
-  // group and the timeline answer them.
-  SetRendererEnvironment(&VisualRendererEnvironment());
-  InstallVisualTracksHooks();
-  SetVisualTracksObjectDevices(&VisualEngineObjectDevices());  // the commands build on the engine
-  CreateGlobalImageDateiManager();
-  SetVisualTracksPictureFiles(&VisualEnginePictureFiles());
-  SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique);
-  InstallExplorerHooks();
-  InstallMainWindowProjectHooks();
-  InstallMainWindowOutputHooks();
-  SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile);
-  SetSystemMasterVolumeHook(&g_MasterVolume);
-  InstallRemoteHooks();
-  SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
+std::span<const TWiringStep> ProgramWiringSteps() { return kProgramSteps; }
+
+size_t InstallWiringSteps(std::span<const TWiringStep> Steps) {
+  size_t done = 0;
+  try {
+    for (; done < Steps.size(); ++done)
+      if (Steps[done].Install) Steps[done].Install();
+  } catch (...) {
+    RemoveWiringSteps(Steps, done);
+    throw;
+  }
+  return done;
 }
 
+void RemoveWiringSteps(std::span<const TWiringStep> Steps, size_t Count) {
+  for (size_t i = std::min(Count, Steps.size()); i-- > 0;)
+    if (Steps[i].Remove) Steps[i].Remove();
+}
+
+void InstallProgramHooks() { g_InstalledSteps = InstallWiringSteps(kProgramSteps); }
+
 // InstallMainWindowHooks also sets the theme's main-window hook (SetThemeMainWindowHook).
-void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
+void WireMainWindow(TFormMehrspurEditor* Main) {
+  InstallMainWindowHooks(Main);
+  g_MainWindowWired = true;
+}
 
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
@@ -146,41 +196,11 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 }
 
 void RemoveProgramHooks() {
-  // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
-  // program, so the slot list is the same in every build.
-  SetCurveEditorHooks(nullptr);
-  SetVisualTracksWebCommands(nullptr);
-  RemoveRemoteHooks();
-  SetSystemMasterVolumeHook(nullptr);
-  SetRendererShaderFileMissingHook(nullptr);
-  RemoveMainWindowOutputHooks();
-  RemoveMainWindowProjectHooks();
-  RemoveExplorerHooks();
-  RemoveMainWindowHooks();
-  SetLoadObjectBaseTechnique(nullptr);
-  SetVisualTracksPictureFiles(nullptr);
-  FreeGlobalImageDateiManager();
-  SetVisualTracksObjectDevices(nullptr);
-  RemoveVisualTracksHooks();
-  SetRendererEnvironment(nullptr);
-  RemoveVisualHooks();
-  RemoveRenderObjectsHooks();
-  QMT_Bitmap_Finalization();
-  RemoveMultiheadHooks();
-  RemoveAudioTracksHooks();
-  RemoveAudioHooks();
-  RemoveShadersHooks();
-  RemoveMediaTypesHooks();
-  SetSysInfosRendererStatsHook(nullptr);
-  SetRendererHaltHook(nullptr);
-  SetRendererMessageBoxHook(nullptr);
-  RemoveRenderHooks();
-  RemovePlaybackHooks();
-  RemoveTimelineHooks();
-  RemoveUIFoundationHooks();
-  RemoveProjectHooks();
-  RemoveMainWindowSplashHooks();
-  RemoveCoreHooks();
+  // The main window is wired last, so it goes first.
+  if (g_MainWindowWired) RemoveMainWindowHooks();
+  g_MainWindowWired = false;
+  RemoveWiringSteps(kProgramSteps, g_InstalledSteps);
+  g_InstalledSteps = 0;
 }
 
 // Not hook slots and left empty in the program: TORVDialogWithTimeOut::SetShownHook (tests watch

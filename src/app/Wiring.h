@@ -5,18 +5,36 @@
 #include <QList>
 #include <QStringList>
 
+#include <cstddef>
+#include <span>
+
 class QWidget;
 
 class TFormMehrspurEditor;
 
-// Before the first StartupManager_Enter.
+// One start-up step. Install runs in start-up order, Remove undoes it; the steps are removed in
+// reverse. A null Remove has nothing to undo, a null Install nothing to set up (the row says why).
+struct TWiringStep {
+  const char* Name;
+  void (*Install)();
+  void (*Remove)();
+};
+// The program's steps, in start-up order.
+std::span<const TWiringStep> ProgramWiringSteps();
+// Runs Steps in order and returns how many ran. A step that throws has the steps before it
+// removed, last first, and the exception goes on to the caller.
+size_t InstallWiringSteps(std::span<const TWiringStep> Steps);
+// Removes the first Count of Steps, last first.
+void RemoveWiringSteps(std::span<const TWiringStep> Steps, size_t Count);
+
+// Before the first StartupManager_Enter: installs the program's steps and records how many.
 void InstallProgramHooks();
 // Once the main window exists, before it is shown.
 void WireMainWindow(TFormMehrspurEditor* Main);
 // The tool windows, created once the main window exists (children of it), in the order the
 // program lists them; their idle steps are driven by the idle chain.
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main);
-// After the last StartupManager_Leave.
+// After the last StartupManager_Leave: the main window's wiring, then the recorded steps in reverse.
 void RemoveProgramHooks();
 
 struct TSlotAtDefault {

@@ -5,6 +5,7 @@
 #include "audio/WaveDatei.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/ScopeExit.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer_Unit.h"
@@ -112,14 +113,11 @@ int main(int argc, char** argv) {
   int rc = 0;
   InstallProgramHooks();
   // The last leave closes the settings file and the log however the block below ends.
-  struct TLeaveGuard {
-    ~TLeaveGuard() {
-      StartupManager_Leave(QStringLiteral("Application"));
-      RemoveProgramHooks();
-    }
-  };
   const bool first = StartupManager_Enter(QStringLiteral("Application"));
-  TLeaveGuard leave;
+  TScopeExit leave([] {
+    StartupManager_Leave(QStringLiteral("Application"));
+    RemoveProgramHooks();
+  });
   try {
     RunMainBlock(app, first, parameters, rc);
   } catch (const std::exception& e) {

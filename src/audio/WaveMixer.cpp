@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/HookSlot.h"
+#include "core/ScopeExit.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "platform/PlatformThreads.h"
@@ -756,6 +757,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
     if (!FNewRequestWaitingEvent.WaitFor(0)) {
       TWavePeakDataSet* own = FWavePlayer[size_t(player)]->PeakDataPTR();
       own->Lock();
+      TScopeExit unlock([own] { own->UnLock(); });  // a throw below must not keep the meters' set
       own->ZeroPeakSampleWorker();
       const bool peaks = PeakDataEnabled();
       const bool forward = PlaybackRate() > 0;
@@ -807,6 +809,7 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
           if (peaks) own->CheckProcessPeakSample(Start, End, f, forward);
         }
       }
+      unlock.Dismiss();
       own->UnLock();
       // The last-bit channel only fits 16-bit stereo at 48 kHz; other formats would be corrupted.
       if (s.EncodeToLastBit && player == 0 && n == 2 && rate == 48000 && s.Format.Format.wBitsPerSample == 16)

@@ -35,10 +35,13 @@ struct TAudioEndPoint {
 class TXAudio2Manager;
 class TXAudio2WavePlayer;
 
-// One FAudio engine with its mastering voice on one endpoint.
+// One FAudio engine with its mastering voice on one endpoint. Not copyable: the engine and voice
+// are released once, and the engine's callback points back at this object.
 class TXAudio2Device {
  public:
   TXAudio2Device(TXAudio2Manager* ParentManager, int32_t DevID);
+  TXAudio2Device(const TXAudio2Device&) = delete;
+  TXAudio2Device& operator=(const TXAudio2Device&) = delete;
   ~TXAudio2Device();
   // Drops the mastering voice, then the engine; the players' voices must be gone first.
   void Reset();

@@ -22,6 +22,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/ScopeExit.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
@@ -781,13 +782,10 @@ void TFormMehrspurEditor::Verbinde() {
   // The project entered brings its own transport settings; without the lock in time they stay.
   if (TGlobalMediaManager::EnterCriticalSection_Playback(true, 10'000)) {
     gmm->SetUpdateDevices(false);
-    struct TLeave {
-      TGlobalMediaManager* Transport;
-      ~TLeave() {
-        Transport->SetUpdateDevices(true);
-        TGlobalMediaManager::LeaveCriticalSection_Playback(true);
-      }
-    } leave{gmm};
+    TScopeExit leave([gmm] {
+      gmm->SetUpdateDevices(true);
+      TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+    });
     MehrSpurControlHook().Settings_Activate(timeline, false);
     timeline->CopyFromGMM();
     gmm->SetPlayPosition(locator);

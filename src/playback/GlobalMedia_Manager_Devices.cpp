@@ -5,6 +5,7 @@
 #include "playback/GlobalMedia_Manager.h"
 
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/ScopeExit.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/Global_StartupManager.h"
 
@@ -204,9 +205,7 @@ bool TGlobalMediaManager::IsLoading() const {
 
 void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
   if (FileName.isEmpty() || ProgramClosing.load() || !EnterCriticalSection_Playback(false, 10'000)) return;
-  struct TLeave {
-    ~TLeave() { LeaveCriticalSection_Playback(false); }
-  } leave;
+  TScopeExit leave([] { LeaveCriticalSection_Playback(false); });
   IGMM_LumaVISOManager* visual = FLumaVISOManager;
   if (!visual) return;
   for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) {

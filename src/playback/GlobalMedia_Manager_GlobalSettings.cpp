@@ -6,6 +6,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "core/ScopeExit.h"
 
 #include <QListWidget>
 
@@ -174,10 +175,7 @@ void TGlobalMediaManager::CollectedAddressesInfosForTrackType_CollectUsedFor(IGM
   if (!aSpurControlClass || !aSpurControlClass->InheritsFromCustomSpurControl() || !FCommandListManager) return;
   IGMM_CommandListManager* store = FCommandListManager;
   if (!store->Enter_CS_CommandListManager(false, t_CommandStoreThreadSlot, TSyncThreadAccessManager::INFINITE)) return;
-  struct TLeave {
-    IGMM_CommandListManager* Store;
-    ~TLeave() { Store->Leave_CS_CommandListManager(false, t_CommandStoreThreadSlot); }
-  } leave{store};
+  TScopeExit leave([store] { store->Leave_CS_CommandListManager(false, t_CommandStoreThreadSlot); });
   aSpurControlClass->CollectedAddressesInfosForThisTrackType_Reset(true);
   for (int32_t address = 0; address <= aSpurControlClass->MaxAddress(); ++address)
     if (aSpurControlClass->ContainsCommands(address)) CollectedAddressesInfosForTrackType_Add(aSpurControlClass, address);

@@ -3,6 +3,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/ScopeExit.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_ProjectAdapter.h"
 #include "playback/Global_StartupManager.h"
@@ -166,9 +167,7 @@ bool TProjektSettingsClass::Activate(bool Forced) {
     gmm->SetUpdateDevices(false);
     suspended = true;
     if (TGlobalMediaManager::EnterCriticalSection_Playback(true, 10'000)) {
-      struct TLeave {
-        ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(true); }
-      } leave;
+      TScopeExit leave([] { TGlobalMediaManager::LeaveCriticalSection_Playback(true); });
       IGMM_PComManager* pcom = gmm->PComManager();
       IGMM_DMXManager* dmx = gmm->DMXManager();
       if (pcom) pcom->SetOutputDevicesEnabled(false);

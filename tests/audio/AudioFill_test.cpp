@@ -17,9 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace lvtest {
@@ -406,6 +408,56 @@ TEST(ReaderStillLoading, MakesTheBlockIncompleteWithoutStallingTheFill) {
 INSTANTIATE_TEST_SUITE_P(States, ReaderStates,
                          testing::Values(ReaderStateCase{"Loaded", true}, ReaderStateCase{"LoadFailed", false}),
                          [](const testing::TestParamInfo<ReaderStateCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// A throw in the middle of a block (here from the object devices' peak sets, asked once the
+// readers are at work) ends the fill as failed, and its catch must leave nothing locked: a peak
+// set still held would freeze the meters' reader, the reader list held would stop every later
+// block. The next block fills as usual.
+std::atomic<int32_t> g_ThrowingPeakDataCalls{0};
+TWavePeakDataSet* ThrowingObjectPeakData(int32_t, int32_t) {
+  ++g_ThrowingPeakDataCalls;
+  throw std::runtime_error("object peak set gone");
+}
+
+// Whether another thread can take Set's lock; a set the fill left held (by this thread) is let
+// go here so the helper thread ends.
+bool FreeForAnotherThread(TWavePeakDataSet* Set) {
+  auto taken = std::async(std::launch::async, [Set] {
+    Set->Lock();
+    Set->UnLock();
+  });
+  if (taken.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+  Set->UnLock();
+  taken.wait();
+  return false;
+}
+
+TEST(FillThrowingMidBlock, LeavesThePeakSetsAndTheReaderListUnlocked) {
+  const TSignal src = Noise(48000, 2, 1.0, 5);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/throw.wav"), src, wk16);
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(file, 0, kSec);
+  m.WaitLoaded();
+  g_ThrowingPeakDataCalls = 0;
+  SetWaveMixerObjectPeakData(&ThrowingObjectPeakData);
+  bool ok = true;
+  m.Fill(0, kBlock, true, &ok);
+  SetWaveMixerObjectPeakData(nullptr);
+  ASSERT_GT(g_ThrowingPeakDataCalls.load(), 0) << "the fill never reached the throwing call";
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(FreeForAnotherThread(m.Mixer().GetWavePlayer(0)->PeakDataPTR())) << "the player's peak set";
+  EXPECT_TRUE(FreeForAnotherThread(m.Mixer().GetPeakDataSetForAddress(0, 0)))
+      << "the wave address's peak set";
+  const std::vector<uint8_t> again = m.Fill(0, kBlock, true, &ok);
+  EXPECT_TRUE(ok) << "the reader list stayed locked";
+  EXPECT_NE(m.Sample(again, kBlock / 2, 0), 0.0);
+}
 
 }  // namespace
 }  // namespace lvtest

@@ -1,5 +1,8 @@
 #include "render/core/QMT_D3D12_VkDevice.h"
 
+#include "core/ScopeExit.h"
+
+#include "render/foundation/QMT_D3D_Renderer_CreationSteps.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <unistd.h>
@@ -389,8 +392,8 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
   extBuffer.sType = VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO;
   extBuffer.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
 
-  VkBuffer buffer = VK_NULL_HANDLE;
-  VkImage image = VK_NULL_HANDLE;
+  // From here on every handle lives in the record: a failure drops it and returns.
+  auto res = TQMT_ComPtr<ID3D12Resource>::Adopt(new ID3D12Resource(Device));
   VkMemoryRequirements req{};
   if (isBuffer) {
     VkBufferCreateInfo bci{};
@@ -402,21 +405,23 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
                 VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT | VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
     bci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    VkResult r = DXCheckResult(vkCreateBuffer(Device, &bci, nullptr, &buffer), false, false,
-                               QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateBuffer"));
+    VkResult r = DXCheckResult(
+        QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }), false, false,
+        QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateBuffer"));
     if (r != VK_SUCCESS)
       return r == VK_ERROR_OUT_OF_HOST_MEMORY || r == VK_ERROR_OUT_OF_DEVICE_MEMORY ? E_OUTOFMEMORY : E_FAIL;
-    vkGetBufferMemoryRequirements(Device, buffer, &req);
+    vkGetBufferMemoryRequirements(Device, res->Buffer, &req);
   } else {
     const VkFormat format =
         twoPlane ? DXGI_TwoPlaneLumaFormat(Desc.Format) : DXGI_FormatToVulkan(Desc.Format);
     if (format == VK_FORMAT_UNDEFINED) return E_INVALIDARG;
     const VkImageCreateInfo ici = ImageCreateInfoFor(PhysicalDevice, Desc, format,
                                                      shared ? static_cast<const void*>(&extImage) : nullptr);
-    VkResult r = DXCheckResult(vkCreateImage(Device, &ici, nullptr, &image), false, false,
-                               QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateImage"));
+    VkResult r = DXCheckResult(
+        QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }), false, false,
+        QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkCreateImage"));
     if (r != VK_SUCCESS) return E_INVALIDARG;
-    vkGetImageMemoryRequirements(Device, image, &req);
+    vkGetImageMemoryRequirements(Device, res->Image, &req);
   }
 
   VkMemoryPropertyFlags wanted =
@@ -424,11 +429,7 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
                            : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
   int32_t type = FindMemoryType(req.memoryTypeBits, wanted);
   if (type < 0 && !hostHeap && !isBuffer) type = FindMemoryType(req.memoryTypeBits, 0);
-  if (type < 0) {
-    if (buffer) vkDestroyBuffer(Device, buffer, nullptr);
-    if (image) vkDestroyImage(Device, image, nullptr);
-    return E_OUTOFMEMORY;
-  }
+  if (type < 0) return E_OUTOFMEMORY;
   VkMemoryAllocateFlagsInfo flags{};
   flags.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_FLAGS_INFO;
   flags.flags = isBuffer ? VK_MEMORY_ALLOCATE_DEVICE_ADDRESS_BIT : 0;
@@ -441,22 +442,20 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
   mai.pNext = shared ? static_cast<void*>(&exportInfo) : static_cast<void*>(&flags);
   mai.allocationSize = req.size;
   mai.memoryTypeIndex = uint32_t(type);
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  VkResult r = DXCheckResult(vkAllocateMemory(Device, &mai, nullptr, &memory), false, false,
-                             QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkAllocateMemory"));
+  VkResult r = DXCheckResult(
+      QMT_CreationStep([&] { return vkAllocateMemory(Device, &mai, nullptr, &res->Memory); }), false, false,
+      QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkAllocateMemory"));
   if (r == VK_SUCCESS)
-    r = DXCheckResult(
-        buffer ? vkBindBufferMemory(Device, buffer, memory, 0) : vkBindImageMemory(Device, image, memory, 0),
-        false, false, QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkBind*Memory"));
-  if (r != VK_SUCCESS) {
-    if (memory) vkFreeMemory(Device, memory, nullptr);
-    if (buffer) vkDestroyBuffer(Device, buffer, nullptr);
-    if (image) vkDestroyImage(Device, image, nullptr);
-    return E_OUTOFMEMORY;
-  }
+    r = DXCheckResult(QMT_CreationStep([&] {
+                        return isBuffer ? vkBindBufferMemory(Device, res->Buffer, res->Memory, 0)
+                                        : vkBindImageMemory(Device, res->Image, res->Memory, 0);
+                      }),
+                      false, false,
+                      QStringLiteral("TQMT_D3D12_VkDevice.CreateCommittedResource.vkBind*Memory"));
+  if (r != VK_SUCCESS) return E_OUTOFMEMORY;
   const bool hostVisible =
       (MemoryProperties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0;
-  auto* res = new ID3D12Resource(Device, buffer, image, memory, hostVisible && (hostHeap || isBuffer));
+  res->HostVisible = hostVisible && (hostHeap || isBuffer);
   res->Desc = Desc;
   res->HeapProperties = HeapProperties;
   res->HeapFlags = HeapFlags;
@@ -465,7 +464,7 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
   if (isBuffer && D3D12.BufferDeviceAddress) {
     VkBufferDeviceAddressInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO;
-    info.buffer = buffer;
+    info.buffer = res->Buffer;
     res->GPUVirtualAddress = vkGetBufferDeviceAddress(Device, &info);
   }
   if (!isBuffer && res->Desc.MipLevels == 0) res->Desc.MipLevels = 1;
@@ -473,9 +472,10 @@ HRESULT TQMT_D3D12_VkDevice::CreateCommittedResource(
   if (res->Desc.SampleDesc.Count == 0) res->Desc.SampleDesc.Count = 1;
   if (shared) {
     std::scoped_lock lock(FShared_CS);
-    FExportable[memory] = {res->Desc, req.size};
+    FExportable[res->Memory] = {res->Desc, req.size};
   }
-  *Resource = res;
+  *Resource = res.get();
+  res->AddRef();  // the caller's reference; the record's own goes with res
   return S_OK;
 }
 
@@ -668,8 +668,8 @@ HRESULT TQMT_D3D12_VkDevice::OpenSharedHandle(int Handle, ID3D12Resource** Resou
   }
   const D3D12_RESOURCE_DESC& d = info.Desc;
   const bool isBuffer = d.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
-  VkBuffer buffer = VK_NULL_HANDLE;
-  VkImage image = VK_NULL_HANDLE;
+  // From here on every handle lives in the record: a failure drops it and returns.
+  auto res = TQMT_ComPtr<ID3D12Resource>::Adopt(new ID3D12Resource(Device));
   VkMemoryRequirements req{};
   if (isBuffer) {
     VkExternalMemoryBufferCreateInfo ext{};
@@ -681,18 +681,25 @@ HRESULT TQMT_D3D12_VkDevice::OpenSharedHandle(int Handle, ID3D12Resource** Resou
     bci.size = d.Width;
     bci.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
                 VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
-    if (vkCreateBuffer(Device, &bci, nullptr, &buffer) != VK_SUCCESS) return E_FAIL;
-    vkGetBufferMemoryRequirements(Device, buffer, &req);
+    if (QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }) != VK_SUCCESS)
+      return E_FAIL;
+    vkGetBufferMemoryRequirements(Device, res->Buffer, &req);
   } else {
     VkExternalMemoryImageCreateInfo ext{};
     ext.sType = VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_IMAGE_CREATE_INFO;
     ext.handleTypes = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
     const VkImageCreateInfo ici =
         ImageCreateInfoFor(PhysicalDevice, d, DXGI_FormatToVulkanFor(d.Format), &ext);
-    if (vkCreateImage(Device, &ici, nullptr, &image) != VK_SUCCESS) return E_FAIL;
-    vkGetImageMemoryRequirements(Device, image, &req);
+    if (QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }) != VK_SUCCESS)
+      return E_FAIL;
+    vkGetImageMemoryRequirements(Device, res->Image, &req);
   }
-  const int fd = dup(Handle);  // the import takes the descriptor over; the creator keeps its handle
+  // The import takes the descriptor over once it succeeds; until then it is ours to close. The
+  // creator keeps its own handle.
+  const int fd = dup(Handle);
+  TScopeExit closeFd([fd] {
+    if (fd >= 0) close(fd);
+  });
   VkImportMemoryFdInfoKHR imp{};
   imp.sType = VK_STRUCTURE_TYPE_IMPORT_MEMORY_FD_INFO_KHR;
   imp.handleType = VK_EXTERNAL_MEMORY_HANDLE_TYPE_OPAQUE_FD_BIT;
@@ -703,19 +710,20 @@ HRESULT TQMT_D3D12_VkDevice::OpenSharedHandle(int Handle, ID3D12Resource** Resou
   mai.allocationSize = std::max(req.size, info.Size);
   const int32_t type = FindMemoryType(req.memoryTypeBits, 0);
   mai.memoryTypeIndex = uint32_t(std::max(type, 0));
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  VkResult r = fd >= 0 ? vkAllocateMemory(Device, &mai, nullptr, &memory) : VK_ERROR_INVALID_EXTERNAL_HANDLE;
-  if (r != VK_SUCCESS && fd >= 0) close(fd);
-  if (r == VK_SUCCESS)
-    r = buffer ? vkBindBufferMemory(Device, buffer, memory, 0) : vkBindImageMemory(Device, image, memory, 0);
-  if (DXCheckResult(r, false, false, QStringLiteral("TQMT_D3D12_VkDevice.OpenSharedHandle")) != VK_SUCCESS) {
-    if (memory) vkFreeMemory(Device, memory, nullptr);
-    if (buffer) vkDestroyBuffer(Device, buffer, nullptr);
-    if (image) vkDestroyImage(Device, image, nullptr);
-    return E_FAIL;
+  VkResult r = fd >= 0
+                   ? QMT_CreationStep([&] { return vkAllocateMemory(Device, &mai, nullptr, &res->Memory); })
+                   : VK_ERROR_INVALID_EXTERNAL_HANDLE;
+  if (r == VK_SUCCESS) {
+    closeFd.Dismiss();
+    r = QMT_CreationStep([&] {
+      return isBuffer ? vkBindBufferMemory(Device, res->Buffer, res->Memory, 0)
+                      : vkBindImageMemory(Device, res->Image, res->Memory, 0);
+    });
   }
-  auto* res = new ID3D12Resource(Device, buffer, image, memory, false);
+  if (DXCheckResult(r, false, false, QStringLiteral("TQMT_D3D12_VkDevice.OpenSharedHandle")) != VK_SUCCESS)
+    return E_FAIL;
   res->Desc = d;
-  *Resource = res;
+  *Resource = res.get();
+  res->AddRef();  // the caller's reference; the record's own goes with res
   return S_OK;
 }

@@ -119,7 +119,7 @@ struct ID3D12PipelineState : TQMT_D3D12_VkObject {
   ID3D12PipelineState(VkDevice Device, VkPipeline Pipeline, VkPipelineBindPoint BindPoint)
       : Device(Device), Pipeline(Pipeline), BindPoint(BindPoint) {}
   const VkDevice Device;
-  const VkPipeline Pipeline;
+  VkPipeline Pipeline;  // set by the creation only, into the record made before it
   const VkPipelineBindPoint BindPoint;
   QString Name;
 

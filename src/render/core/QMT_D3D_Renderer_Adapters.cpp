@@ -2,6 +2,8 @@
 // keeps the renderer's adapter, output, format and mode selection valid.
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "core/ScopeExit.h"
+
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 #include <QGuiApplication>
@@ -227,10 +229,7 @@ bool TQMT_D3D_Renderer::DXGI_Check_UsedAdapterIndexes(bool CheckForOutputAvailab
                                                        bool CheckForIFullscreenResolutions) {
   if (!FDXGI_Factory) return false;
   if (!EnterCriticalSection_Rendering(INFINITE)) return false;
-  struct TLeave {
-    TQMT_D3D_Renderer* R;
-    ~TLeave() { R->LeaveCriticalSection_Rendering(); }
-  } leave{this};
+  TScopeExit leave([this] { LeaveCriticalSection_Rendering(); });
 
   TQMT_D3D_Renderer_FullscreenModeListItem* item = nullptr;
   if (CheckForIFullscreenResolutions) {

@@ -2,6 +2,7 @@
 #include "render/core/QMT_D3D_Renderer.h"
 
 #include "core/Global_StartupManager_State.h"
+#include "core/ScopeExit.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
 bool TQMT_D3D_Renderer::D3D12_DeviceIfAny(TQMT_D3D12_VkDevice*& Dev) {
@@ -45,10 +46,7 @@ HRESULT TQMT_D3D_Renderer::D3D12_CommandManager_EndExecuteAndLeave(
   TQMT_D3D12_Renderer_CommandManager* m =
       CommandManager_Copy ? CommandManager_Copy : FD3D12_CommandManager_Copy;
   if (!m) return E_NOINTERFACE;
-  struct TLeave {
-    TQMT_D3D12_Renderer_CommandManager* M;
-    ~TLeave() { M->Unlock(); }
-  } leave{m};
+  TScopeExit leave([m] { m->Unlock(); });
   const HRESULT hr = m->CommandList_EndRecordingAndExecute(true, false, nullptr);
   m->CommandAllocator_Reset(false);
   return hr;

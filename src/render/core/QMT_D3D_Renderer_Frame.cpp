@@ -3,6 +3,8 @@
 // swap chain, or the offscreen ring advancing its index), and the first forms of the back-buffer
 // check and the head pass that the head layout and composition replace.
 #include "render/core/QMT_D3D_Renderer.h"
+
+#include "core/ScopeExit.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
 
@@ -139,19 +141,15 @@ HRESULT TQMT_D3D_Renderer::Internal_Present(bool& Presented) {
   Presented = true;
   RenderTime_FrameEndBeforePresent = QMT_MicrosecondsClock();
   HRESULT result = S_FALSE;
-  struct TLeave {
-    TQMT_D3D_Renderer* R;
-    HRESULT& Result;
-    ~TLeave() {
-      R->FPresentResult = Result;
-      R->FPresentResult_Last = Result;
-      R->RendererPresentDone_Event->SetEvent();
-      R->RendererPresentDone_Event->ResetEvent();
-      R->RendererRenderedNextFrame_Pulse();
-      R->RenderTime_FrameEndBehindPresent = QMT_MicrosecondsClock();
-      R->RenderTime_Present = int32_t(R->RenderTime_FrameEndBehindPresent - R->RenderTime_FrameEndBeforePresent);
-    }
-  } leave{this, result};
+  TScopeExit leave([this, &result] {
+    FPresentResult = result;
+    FPresentResult_Last = result;
+    RendererPresentDone_Event->SetEvent();
+    RendererPresentDone_Event->ResetEvent();
+    RendererRenderedNextFrame_Pulse();
+    RenderTime_FrameEndBehindPresent = QMT_MicrosecondsClock();
+    RenderTime_Present = int32_t(RenderTime_FrameEndBehindPresent - RenderTime_FrameEndBeforePresent);
+  });
   try {
     if (!FD3D12_Device || FRenderAPI != rAPI_Direct3D12) return result;
     TQMT_D3D_Renderer_SwapChain* sc = FDXGI_SwapChain;

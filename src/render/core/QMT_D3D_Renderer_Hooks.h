@@ -175,6 +175,8 @@ class TQMT_ChainedRendererSubsystemFactory : public IQMT_RendererSubsystemFactor
     SetRendererSubsystemFactory(FNext);
     FNext = nullptr;
   }
+  // The factory this one hands on to (nullptr: none, or not installed).
+  IQMT_RendererSubsystemFactory* Next() const { return FNext; }
 
  private:
   IQMT_RendererSubsystemFactory* FNext = nullptr;

@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/ScopeExit.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/Global_StartupManager.h"
@@ -394,13 +395,9 @@ void TQMT_D3D_Renderer::ServeVREvents() {
   auto releaseOnQuit = [&] {
     if (!quit) return;
     const bool locked = EnterCriticalSection_Rendering(INFINITE);
-    struct TLeave {
-      TQMT_D3D_Renderer* R;
-      bool Locked;
-      ~TLeave() {
-        if (Locked) R->LeaveCriticalSection_Rendering();
-      }
-    } leave{this, locked};
+    TScopeExit leave([this, locked] {
+      if (locked) LeaveCriticalSection_Rendering();
+    });
     RendererLog(QStringLiteral("ORV OpenVR: Releasing VR..."));
     vr->Release_VR(true);
     SetNeedsAdjustGlobalViewPort(true);

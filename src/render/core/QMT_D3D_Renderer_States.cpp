@@ -5,6 +5,7 @@
 // constants push constants and static samplers immutable samplers in a set of their own.
 #include "render/core/QMT_D3D_Renderer.h"
 
+#include "render/foundation/QMT_D3D_Renderer_CreationSteps.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
@@ -256,26 +257,22 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const TQMT_D3D12_VkDevice& Features,
                                const std::vector<uint32_t> (&Code)[5], ID3D12PipelineState*& Out) {
   if (!vk) return E_NOINTERFACE;
   if (Code[0].empty() || Code[4].empty()) return E_INVALIDARG;
+  // The record first, the modules in their list: every way out below leaves nothing behind.
+  auto state = TQMT_ComPtr<ID3D12PipelineState>::Adopt(
+      new ID3D12PipelineState(vk, VK_NULL_HANDLE, VK_PIPELINE_BIND_POINT_GRAPHICS));
+  TQMT_VkShaderModules modules(vk);
   std::vector<VkPipelineShaderStageCreateInfo> stages;
-  std::vector<VkShaderModule> modules;
   std::string names[5];
   const bool vertexLast = Code[1].empty() && Code[2].empty() && Code[3].empty();
   const std::vector<uint32_t> vertex = g.PrimitiveTopologyType == 1 && vertexLast ? WithPointSize(Code[0]) : Code[0];
   for (size_t k = 0; k < 5; ++k) {
     if (Code[k].empty()) continue;
     const std::vector<uint32_t>& words = k == 0 ? vertex : Code[k];
-    VkShaderModuleCreateInfo mci{};
-    mci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    mci.codeSize = words.size() * 4;
-    mci.pCode = words.data();
-    VkShaderModule m = VK_NULL_HANDLE;
-    DXCheckResult(vkCreateShaderModule(vk, &mci, nullptr, &m), false, false,
+    VkResult mr = VK_SUCCESS;
+    const VkShaderModule m = modules.Add(words.data(), words.size() * 4, mr);
+    DXCheckResult(mr, false, false,
                   QStringLiteral("TQMT_D3D_Renderer.CreateGraphicsPipeline.vkCreateShaderModule"));
-    if (!m) {
-      for (VkShaderModule x : modules) vkDestroyShaderModule(vk, x, nullptr);
-      return E_INVALIDARG;
-    }
-    modules.push_back(m);
+    if (!m) return E_INVALIDARG;
     names[k] = EntryPointName(Code[k]);
     VkPipelineShaderStageCreateInfo st{};
     st.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -408,11 +405,11 @@ HRESULT CreateGraphicsPipeline(VkDevice vk, const TQMT_D3D12_VkDevice& Features,
   pci.pColorBlendState = &cb;
   pci.pDynamicState = &dy;
   pci.layout = g.pRootSignature->Layout;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-  const VkResult vr = vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &pipeline);
-  for (VkShaderModule m : modules) vkDestroyShaderModule(vk, m, nullptr);
+  const VkResult vr = QMT_CreationStep(
+      [&] { return vkCreateGraphicsPipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &state->Pipeline); });
   if (vr != VK_SUCCESS) return VkResultToHRESULT(vr);
-  Out = new ID3D12PipelineState(vk, pipeline, VK_PIPELINE_BIND_POINT_GRAPHICS);
+  Out = state.get();
+  Out->AddRef();  // the caller's reference; the record's own goes with state
   return S_OK;
 }
 
@@ -1008,15 +1005,13 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
       if (slot) slot->AddRef();
     }
   };
-  auto shaderModule = [&](const D3D12_SHADER_BYTECODE& code) {
-    VkShaderModuleCreateInfo mci{};
-    mci.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    mci.codeSize = code.BytecodeLength;
-    mci.pCode = static_cast<const uint32_t*>(code.pShaderBytecode);
-    VkShaderModule m = VK_NULL_HANDLE;
-    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4) return m;
-    DXCheckResult(vkCreateShaderModule(vk, &mci, nullptr, &m), false, false,
-                  head + QStringLiteral(").vkCreateShaderModule"));
+  auto shaderModule = [&](TQMT_VkShaderModules& Modules, const D3D12_SHADER_BYTECODE& code) {
+    if (!code.pShaderBytecode || code.BytecodeLength < 4 || code.BytecodeLength % 4)
+      return VkShaderModule(VK_NULL_HANDLE);
+    VkResult r = VK_SUCCESS;
+    const VkShaderModule m =
+        Modules.Add(static_cast<const uint32_t*>(code.pShaderBytecode), code.BytecodeLength, r);
+    DXCheckResult(r, false, false, head + QStringLiteral(").vkCreateShaderModule"));
     return m;
   };
   if (sd.Desc_Type == st_Compute) {
@@ -1039,7 +1034,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
       }
       const D3D12_SHADER_BYTECODE mapped{code.data(), code.size() * 4};
       const std::string entry = code.empty() ? std::string("main") : EntryPointName(code);
-      VkShaderModule cs = vk ? shaderModule(mapped) : VK_NULL_HANDLE;
+      // The record first, the module in its list: every way out below leaves nothing behind.
+      auto state = TQMT_ComPtr<ID3D12PipelineState>::Adopt(
+          new ID3D12PipelineState(vk, VK_NULL_HANDLE, VK_PIPELINE_BIND_POINT_COMPUTE));
+      TQMT_VkShaderModules modules(vk);
+      const VkShaderModule cs = vk ? shaderModule(modules, mapped) : VK_NULL_HANDLE;
       if (cs) {
         VkComputePipelineCreateInfo pci{};
         pci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
@@ -1051,12 +1050,11 @@ HRESULT TQMT_D3D_Renderer::D3D12_CreateRenderState(TQMT_Renderer_D3D12_RenderSta
                      entry.c_str(),
                      nullptr};
         pci.layout = sd.Compute.pRootSignature->Layout;
-        VkPipeline pipeline = VK_NULL_HANDLE;
-        const VkResult vr = vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &pipeline);
-        vkDestroyShaderModule(vk, cs, nullptr);
+        const VkResult vr = QMT_CreationStep(
+            [&] { return vkCreateComputePipelines(vk, VK_NULL_HANDLE, 1, &pci, nullptr, &state->Pipeline); });
         if (vr == VK_SUCCESS) {
-          DestRenderState.PipelineState =
-              new ID3D12PipelineState(vk, pipeline, VK_PIPELINE_BIND_POINT_COMPUTE);
+          DestRenderState.PipelineState = state.get();
+          state->AddRef();  // the render state's reference; the record's own goes with state
           hr = S_OK;
         }
       }

@@ -3,6 +3,7 @@
 
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/HookSlot.h"
+#include "core/ScopeExit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -153,10 +154,7 @@ bool TQMT_D3D_Renderer::BindGlobalTechnique(const TGlobalTechnique& T) {
     record(false);
     return false;
   }
-  struct TLeave {
-    IQMT_D3D12_ShaderTechnique_UserObject* H;
-    ~TLeave() { H->EndUsage(); }
-  } leave{h};
+  TScopeExit leave([h] { h->EndUsage(); });
   h->DeInit(true);
   TQMT_D3D12_Shader_StateDesc* d = h->BaseStateDesc();
   if (!d) return false;

@@ -1,6 +1,8 @@
 // The back buffer kept at the output's size, the heads of the rendered preset laid out over it
 // with their letterbox and aspect ratios, and each head's targets "BRTD[i]" (render thread).
 #include "render/core/QMT_D3D_Renderer.h"
+
+#include "core/ScopeExit.h"
 #include "render/core/QMT_D3D_Renderer_HeadLayout.h"
 #include "render/core/QMT_D3D_Renderer_SwapChain.h"
 #include "render/core/QMT_D3D_Renderer_Threads.h"
@@ -166,10 +168,7 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
       preset->FORVLANServerMode = false;
       preset->Update_Preset();
       preset->ObjectCS_Enter();
-      struct TLeave {
-        TQMT_MultiAdapterPresentationConfiguration_PresetView* P;
-        ~TLeave() { P->ObjectCS_Leave(); }
-      } leave{preset};
+      TScopeExit leave([preset] { preset->ObjectCS_Leave(); });
       in.Multihead = true;
       in.NumHeads = std::max(preset->GetAdaptersCount(), 1);
       in.NumHeadsY = preset->FNumHeads_Y;

@@ -1,6 +1,7 @@
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
 #include "core/HookSlot.h"
 
+#include "render/foundation/QMT_D3D_Renderer_CreationSteps.h"
 #include "render/foundation/QMT_D3D_Renderer_DXR.h"
 #include "render/foundation/QMT_D3D_Renderer_DescriptorHeapManager.h"
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
@@ -191,29 +192,25 @@ HRESULT ID3D12Device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* pHeap
       hostVisible
           ? VkMemoryPropertyFlags(VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT)
           : VkMemoryPropertyFlags(VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  VkBuffer buffer = VK_NULL_HANDLE;
-  VkImage image = VK_NULL_HANDLE;
-  VkMemoryRequirements req{};
+  const bool isBuffer = pDesc->Dimension == D3D12_RESOURCE_DIMENSION_BUFFER;
+  if (!isBuffer && pDesc->Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D) return E_NOTIMPL;
   VkFormat vkFormat = VK_FORMAT_UNDEFINED;
-  if (pDesc->Dimension == D3D12_RESOURCE_DIMENSION_BUFFER) {
+  VkBufferCreateInfo bci{};
+  VkImageCreateInfo ici{};
+  if (isBuffer) {
     if (pDesc->Width == 0) return E_INVALIDARG;
-    VkBufferCreateInfo ci{};
-    ci.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-    ci.size = pDesc->Width;
-    ci.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
-               VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
-               VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
-               VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT;
-    if (BufferDeviceAddress) ci.usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
-    ci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    const VkResult r = DXCheckResult(vkCreateBuffer(Device, &ci, nullptr, &buffer), false, false,
-                                     QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateBuffer"));
-    if (r != VK_SUCCESS) return VkResultToHRESULT(r);
-    vkGetBufferMemoryRequirements(Device, buffer, &req);
-  } else if (pDesc->Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D) {
+    bci.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    bci.size = pDesc->Width;
+    bci.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT |
+                VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+                VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT |
+                VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT;
+    if (BufferDeviceAddress) bci.usage |= VK_BUFFER_USAGE_SHADER_DEVICE_ADDRESS_BIT;
+    bci.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  } else {
     vkFormat = DXGI_FormatToVulkan(pDesc->Format);
     if (vkFormat == VK_FORMAT_UNDEFINED || pDesc->Width == 0 || pDesc->Height == 0) return E_INVALIDARG;
-    VkImageCreateInfo ci{};
+    VkImageCreateInfo& ci = ici;
     ci.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     ci.imageType = VK_IMAGE_TYPE_2D;
     ci.format = vkFormat;
@@ -249,59 +246,67 @@ HRESULT ID3D12Device::CreateCommittedResource(const D3D12_HEAP_PROPERTIES* pHeap
                           .arg(pDesc->Height)
                           .arg(pDesc->Format)) != VK_SUCCESS)
       return VkResultToHRESULT(fr);
-    const VkResult r = DXCheckResult(vkCreateImage(Device, &ci, nullptr, &image), false, false,
-                                     QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateImage"));
-    if (r != VK_SUCCESS) return VkResultToHRESULT(r);
-    vkGetImageMemoryRequirements(Device, image, &req);
-  } else {
-    return E_NOTIMPL;
   }
-  auto fail = [&](VkResult r) {
-    if (buffer) vkDestroyBuffer(Device, buffer, nullptr);
-    if (image) vkDestroyImage(Device, image, nullptr);
-    return VkResultToHRESULT(r);
-  };
+
+  // From here on every handle lives in the record: a failure drops it and returns.
+  auto res = TQMT_ComPtr<ID3D12Resource>::Adopt(new ID3D12Resource(Device));
+  VkMemoryRequirements req{};
+  if (isBuffer) {
+    const VkResult r =
+        DXCheckResult(QMT_CreationStep([&] { return vkCreateBuffer(Device, &bci, nullptr, &res->Buffer); }),
+                      false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateBuffer"));
+    if (r != VK_SUCCESS) return VkResultToHRESULT(r);
+    vkGetBufferMemoryRequirements(Device, res->Buffer, &req);
+  } else {
+    const VkResult r =
+        DXCheckResult(QMT_CreationStep([&] { return vkCreateImage(Device, &ici, nullptr, &res->Image); }),
+                      false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkCreateImage"));
+    if (r != VK_SUCCESS) return VkResultToHRESULT(r);
+    vkGetImageMemoryRequirements(Device, res->Image, &req);
+  }
   int32_t type = FindMemoryType(req.memoryTypeBits, want);
   if (type < 0 && !hostVisible) type = FindMemoryType(req.memoryTypeBits, 0);
   if (type < 0)
-    return fail(DXCheckResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, false, false,
-                              QStringLiteral("ID3D12Device.CreateCommittedResource: no memory type")));
+    return VkResultToHRESULT(
+        DXCheckResult(VK_ERROR_OUT_OF_DEVICE_MEMORY, false, false,
+                      QStringLiteral("ID3D12Device.CreateCommittedResource: no memory type")));
   VkMemoryAllocateInfo ai{};
   ai.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   ai.allocationSize = req.size;
   ai.memoryTypeIndex = uint32_t(type);
   VkMemoryAllocateFlagsInfo flagsInfo{};
   flagsInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_FLAGS_INFO;
-  if (buffer && BufferDeviceAddress) {
+  if (isBuffer && BufferDeviceAddress) {
     flagsInfo.flags = VK_MEMORY_ALLOCATE_DEVICE_ADDRESS_BIT;
     ai.pNext = &flagsInfo;
   }
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  VkResult r = DXCheckResult(vkAllocateMemory(Device, &ai, nullptr, &memory), false, false,
-                             QStringLiteral("ID3D12Device.CreateCommittedResource.vkAllocateMemory"));
-  if (r != VK_SUCCESS) return fail(r);
-  r = buffer ? vkBindBufferMemory(Device, buffer, memory, 0) : vkBindImageMemory(Device, image, memory, 0);
+  VkResult r =
+      DXCheckResult(QMT_CreationStep([&] { return vkAllocateMemory(Device, &ai, nullptr, &res->Memory); }),
+                    false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkAllocateMemory"));
+  if (r != VK_SUCCESS) return VkResultToHRESULT(r);
+  r = QMT_CreationStep([&] {
+    return isBuffer ? vkBindBufferMemory(Device, res->Buffer, res->Memory, 0)
+                    : vkBindImageMemory(Device, res->Image, res->Memory, 0);
+  });
   if (DXCheckResult(r, false, false, QStringLiteral("ID3D12Device.CreateCommittedResource.vkBind*Memory")) !=
-      VK_SUCCESS) {
-    vkFreeMemory(Device, memory, nullptr);
-    return fail(r);
-  }
-  const bool mappable =
+      VK_SUCCESS)
+    return VkResultToHRESULT(r);
+  res->HostVisible =
       (MemoryProperties.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) != 0;
-  auto* res = new ID3D12Resource(Device, buffer, image, memory, mappable);
   res->Desc = *pDesc;
   res->HeapProperties = *pHeapProperties;
   res->HeapFlags = HeapFlags;
   res->ImageFormat = vkFormat;
   res->MemorySize = req.size;
-  res->InitialLayoutUndefined = image != VK_NULL_HANDLE;
-  if (buffer && BufferDeviceAddress) {
+  res->InitialLayoutUndefined = !isBuffer;
+  if (isBuffer && BufferDeviceAddress) {
     VkBufferDeviceAddressInfo bi{};
     bi.sType = VK_STRUCTURE_TYPE_BUFFER_DEVICE_ADDRESS_INFO;
-    bi.buffer = buffer;
+    bi.buffer = res->Buffer;
     res->GPUVirtualAddress = vkGetBufferDeviceAddress(Device, &bi);
   }
-  *ppResource = res;
+  *ppResource = res.get();
+  res->AddRef();  // the caller's reference; the record's own goes with res
   return S_OK;
 }
 

@@ -114,6 +114,10 @@ struct _D3DLOCKED_RECT {
 // reference (the creator's); the handles are destroyed at the last Release.
 struct ID3D12Resource : TQMT_D3D12_VkObject {
   ID3D12Resource(VkDevice Device, VkBuffer Buffer, VkImage Image, VkDeviceMemory Memory, bool HostVisible);
+  // An empty record a creation starts with: each handle goes in as it is made, so a failed step
+  // drops the record and with it whatever was made before.
+  explicit ID3D12Resource(VkDevice Device)
+      : ID3D12Resource(Device, VK_NULL_HANDLE, VK_NULL_HANDLE, VK_NULL_HANDLE, false) {}
   // Maps the whole memory (every sub-resource lies in it at its footprint's offset).
   VkResult Map(uint32_t Subresource, void** ppData);
   void Unmap(uint32_t Subresource);
@@ -123,10 +127,11 @@ struct ID3D12Resource : TQMT_D3D12_VkObject {
   uint64_t GetGPUVirtualAddress() const { return GPUVirtualAddress; }
 
   const VkDevice Device;
-  const VkBuffer Buffer;
-  const VkImage Image;
-  const VkDeviceMemory Memory;
-  const bool HostVisible;
+  // Set by the creation only.
+  VkBuffer Buffer;
+  VkImage Image;
+  VkDeviceMemory Memory;
+  bool HostVisible;
   D3D12_RESOURCE_DESC Desc;
   D3D12_HEAP_PROPERTIES HeapProperties;
   D3D12_HEAP_FLAGS HeapFlags = 0;

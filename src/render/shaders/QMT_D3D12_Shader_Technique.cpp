@@ -2,6 +2,7 @@
 #include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/ScopeExit.h"
 #include "render/foundation/ORV_Renderer_Tools.h"
 
 #include <QFileInfo>
@@ -426,10 +427,7 @@ HRESULT TQMT_D3D12_Shader_Technique_Pass::Init() {
   if (!Enter_Write(0xFFFFFFFF)) return E_FAIL;
   TQMT_D3D12_Shader_Technique* t = FAssigned_Shader_Technique;
   TQMT_D3D12_Shader_File* file = t->FAssigned_Shader_File;
-  struct TLeave {
-    TQMT_D3D12_Shader_Technique_Pass* P;
-    ~TLeave() { P->Leave_Write(); }
-  } leave{this};
+  TScopeExit leave([this] { Leave_Write(); });
   if (FPassIsCompiled && t->FTechnique_CompilationResult != E_PENDING) return S_OK;
   const TQMT_D3D12_Shader_Technique_Pass_Data& data = PassData();
   const QString T = QStringLiteral("Shader_Technique_Pass.Init(") + file->FileName() + QStringLiteral(").Technique(") +
@@ -883,10 +881,7 @@ TQMT_Renderer_D3D12_RenderState_Array* TQMT_D3D12_Shader_Technique::GetRenderSta
     TQMT_D3D12_ShaderTechnique_UserObject* U, bool& Q, bool N, uint32_t W, bool C, bool V) {
   Q = false;
   if (!U || !Enter_Read(W)) return nullptr;
-  struct TLeave {
-    TQMT_D3D12_Shader_Technique* T;
-    ~TLeave() { T->Leave_Read(); }
-  } leave{this};
+  TScopeExit leave([this] { Leave_Read(); });
   const HRESULT result = FTechnique_CompilationResult;
   TQMT_D3D12_Shader_Manager* manager = FAssigned_Shader_File->FAssigned_Shader_Manager;
   if (result == E_PENDING) {
