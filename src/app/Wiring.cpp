@@ -22,6 +22,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/WebRemoteCommandsStore.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -130,6 +131,7 @@ void InstallProgramHooks() {
   SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile);
   SetSystemMasterVolumeHook(&g_MasterVolume);
   InstallRemoteHooks();
+  InstallLANAdapterHooks();  // the adapters' manager runs in the idle chain after the executor
   SetVisualTracksWebCommands(&WebRemoteCommandsStore());  // interactivity limits reach the web remote
 }
 
@@ -150,6 +152,7 @@ void RemoveProgramHooks() {
   // program, so the slot list is the same in every build.
   SetCurveEditorHooks(nullptr);
   SetVisualTracksWebCommands(nullptr);
+  RemoveLANAdapterHooks();
   RemoveRemoteHooks();
   SetSystemMasterVolumeHook(nullptr);
   SetRendererShaderFileMissingHook(nullptr);
