@@ -326,6 +326,7 @@ bool TQMT_LAN_Adapter_Device::Initialize() {
 void TQMT_LAN_Adapter_Device::Reset() { SetConnected(false); }
 
 void TQMT_LAN_Adapter_Device::DropConnection(const QString& Hint, int64_t RetryAt) {
+  ++FConnectionSerial;
   HintOutput(Hint);
   SetConnected(false);
   FConnectionCheckedTime = 0;
@@ -384,10 +385,11 @@ void TQMT_LAN_Adapter_Device::HandleLines(const QList<QByteArray>& Lines) {
         QStringLiteral(" bytes dropped"));
     FDroppedOverlongLogged = FLines.DroppedLines();
   }
+  const int32_t connection = FConnectionSerial;
   for (const QByteArray& line : Lines) {
     HandleLine(line);
-    // A handler may have dropped the connection.
-    if (!Connected()) break;
+    // A handler may have dropped the connection: the rest came from it.
+    if (FConnectionSerial != connection) break;
   }
 }
 

@@ -48,8 +48,8 @@ bool TForm_LAN_Adapter_InputEditor_Dialog::eventFilter(QObject* Watched, QEvent*
 }
 
 void TForm_LAN_Adapter_InputEditor_Dialog::BoxClicked(QCheckBox* Clicked, QCheckBox* Other) {
-  // A click by the user moves the focus to the box; setting the other box from here does not.
-  if (Clicked->hasFocus() || QApplication::focusWidget() == Clicked) Other->setChecked(!Clicked->isChecked());
+  // clicked comes only from the user: setting the other box here raises no click of its own.
+  Other->setChecked(!Clicked->isChecked());
   ApplyBoxes();
 }
 

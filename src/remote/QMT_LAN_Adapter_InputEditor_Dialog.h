@@ -33,8 +33,7 @@ class TForm_LAN_Adapter_InputEditor_Dialog : public TForm_DododizeDLG {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // The clicked box's partner takes the opposite state (only for a user's click), then both
-  // boxes' states apply.
+  // A user's click gives the partner box the opposite state, then both boxes' states apply.
   void BoxClicked(QCheckBox* Clicked, QCheckBox* Other);
   void ApplyBoxes();
 };

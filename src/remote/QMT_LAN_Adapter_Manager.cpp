@@ -76,9 +76,9 @@ TQMT_LAN_Adapter_InputsPreset::~TQMT_LAN_Adapter_InputsPreset() { SaveToFile(); 
 
 void TQMT_LAN_Adapter_InputsPreset::SetPresetName(const QString& Value) {
   FPresetName = Value.isEmpty() ? kUnnamed : Value;
-  if (!GlobalLANAdapterManager) return;
-  for (int32_t i = 0; i < GlobalLANAdapterManager->AdaptersCount(); ++i) {
-    TQMT_LAN_Adapter_Device* d = GlobalLANAdapterManager->GetAdapter(i);
+  if (!FManager) return;
+  for (int32_t i = 0; i < FManager->AdaptersCount(); ++i) {
+    TQMT_LAN_Adapter_Device* d = FManager->GetAdapter(i);
     if (d->Assigned_InputsPreset() == this && QString::compare(d->InputPresetName(), FPresetName, Qt::CaseInsensitive) != 0)
       d->SetInputPresetNameSilently(FPresetName);
   }
@@ -215,7 +215,11 @@ bool TQMT_LAN_Adapter_InputsPreset::ProcessTimeCodeInput(TQMT_LAN_Adapter_Device
       QString t = InputText.mid(InputText.indexOf(marker) + marker.size(), 100);
       t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
       try {
-        result = gmm && gmm->ProcessTimeCode(gmm->TimeStrToPosition(t, true), Device, positionOnly);
+        // A colon before the milliseconds is allowed ("0:01:05:250"); the reader, told so, takes
+        // the last colon for that one even in "0:01:05.250", so it is told only without a point.
+        t = t.trimmed();
+        const bool colonBeforeMS = !t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char(','));
+        result = gmm && gmm->ProcessTimeCode(gmm->TimeStrToPosition(t, colonBeforeMS), Device, positionOnly);
       } catch (const std::exception&) {
         result = false;
       }
@@ -234,8 +238,12 @@ bool TQMT_LAN_Adapter_InputsPreset::ProcessTimeCodeInput(TQMT_LAN_Adapter_Device
 TQMT_LAN_Adapter_Manager* GlobalLANAdapterManager = nullptr;
 
 TQMT_LAN_Adapter_Manager::TQMT_LAN_Adapter_Manager(TQMT_RemoteCommands_Manager* Commands,
-                                                   TQMT_LAN_Adapter_HintOutputEvent Hint)
-    : FindFiles_InputPresets(std::make_unique<TFindFile>()), FCommands(Commands), FHint(std::move(Hint)) {
+                                                   TQMT_LAN_Adapter_HintOutputEvent Hint,
+                                                   std::function<int64_t()> Clock)
+    : FindFiles_InputPresets(std::make_unique<TFindFile>()),
+      FCommands(Commands),
+      FHint(std::move(Hint)),
+      FClock(std::move(Clock)) {
   LoadINISettings();
 }
 
@@ -249,11 +257,6 @@ TQMT_LAN_Adapter_Manager::~TQMT_LAN_Adapter_Manager() {
 
 TQMT_RemoteCommands_Manager* TQMT_LAN_Adapter_Manager::Commands() const {
   return FCommands ? FCommands : RemoteCommandsManager();
-}
-
-void TQMT_LAN_Adapter_Manager::SetClock(std::function<int64_t()> Clock) {
-  FClock = std::move(Clock);
-  for (auto& d : FAdapters) d->SetClock(FClock);
 }
 
 void TQMT_LAN_Adapter_Manager::LoadINISettings() {

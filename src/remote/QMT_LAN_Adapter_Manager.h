@@ -301,6 +301,7 @@ class TQMT_LAN_Adapter_Device : public TQMT_LAN_Adapter_Device_TimeCodeFields {
   QByteArray FGreetingBytes;
   TQMT_LAN_Adapter_LineReader FLines;
   int32_t FDroppedOverlongLogged = 0;
+  int32_t FConnectionSerial = 0;
   int64_t FCommandWindowStart = 0;
   int32_t FCommandLinesInWindow = 0;
   int32_t FCommandLinesDropped = 0;
@@ -312,8 +313,9 @@ class TQMT_LAN_Adapter_Manager {
  public:
   // Manager nullptr: the program's remote-command manager. Hint: every device's hint output
   // until a window sets its own (the program sends hints to the log).
+  // Clock: every device's clock (tests drive it); none: the program clock.
   explicit TQMT_LAN_Adapter_Manager(TQMT_RemoteCommands_Manager* Commands = nullptr,
-                                    TQMT_LAN_Adapter_HintOutputEvent Hint = {});
+                                    TQMT_LAN_Adapter_HintOutputEvent Hint = {}, std::function<int64_t()> Clock = {});
   ~TQMT_LAN_Adapter_Manager();
   TQMT_LAN_Adapter_Manager(const TQMT_LAN_Adapter_Manager&) = delete;
   TQMT_LAN_Adapter_Manager& operator=(const TQMT_LAN_Adapter_Manager&) = delete;
@@ -340,8 +342,6 @@ class TQMT_LAN_Adapter_Manager {
 
   TQMT_RemoteCommands_Manager* Commands() const;
   const TQMT_LAN_Adapter_HintOutputEvent& DefaultHintOutput() const { return FHint; }
-  // Every device's clock (tests drive it); nullptr: the program clock.
-  void SetClock(std::function<int64_t()> Clock);
   const std::function<int64_t()>& Clock() const { return FClock; }
 
  private:
