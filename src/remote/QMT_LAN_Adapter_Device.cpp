@@ -142,6 +142,7 @@ void TQMT_LAN_Adapter_Device::SetActive(bool Value) {
 void TQMT_LAN_Adapter_Device::SetConnected(bool Value) {
   if (Value) {
     StartConnect();
+    if (Connected()) FActive = true;
     return;
   }
   FGreetingPending = false;
@@ -304,6 +305,7 @@ void TQMT_LAN_Adapter_Device::StartConnect() {
   FGreetingBytes.clear();
   FLines.Clear();
   FGreetingPending = true;
+  FConnectionMade = false;
   FGreetingDeadline = Now() + ConnectWaitMS;
   try {
     FAdapter_Client->SetConnected(true);
@@ -338,6 +340,7 @@ void TQMT_LAN_Adapter_Device::Adapter_ClientConnected() {
   FTimeCodeSendedRequestTimecodeAction = false;
   FDisconnectedCausedByTimeout = false;
   // The adapter greets as soon as it accepts.
+  FConnectionMade = true;
   if (FGreetingPending) FGreetingDeadline = Now() + GreetingWaitMS;
   if (OnAdapter_ClientConnected) OnAdapter_ClientConnected(this);
 }
@@ -518,14 +521,21 @@ void TQMT_LAN_Adapter_Device::IdleAction(QObject*, int64_t IdleTime) {
   try {
     if (!Connected()) {
       if (Due(IdleTime, NextCheckConnectionTime)) {
-        HintOutput(QStringLiteral("Connecting..."));
-        FConnectionCheckedTime = 0;
-        NextCheckConnectionTime = IdleTime + 500;
-        StartConnect();
+        if (!HostAllowed()) {
+          // Not tried; looked at again as after a failed attempt.
+          NextCheckConnectionTime = IdleTime + ErrorRetryMS;
+        } else {
+          HintOutput(QStringLiteral("Connecting..."));
+          FConnectionCheckedTime = 0;
+          NextCheckConnectionTime = IdleTime + 500;
+          StartConnect();
+        }
       }
     } else if (FGreetingPending) {
       if (Due(Now(), FGreetingDeadline))
-        DropConnection(QStringLiteral("Greeting missing -> Disconnecting (waiting for 10s before reconnecting)..."),
+        DropConnection(FConnectionMade
+                           ? QStringLiteral("Greeting missing -> Disconnecting (waiting for 10s before reconnecting)...")
+                           : QStringLiteral("Connect timeout -> Disconnecting (waiting for 10s before reconnecting)..."),
                        IdleTime + ErrorRetryMS);
     } else {
       QByteArray stale;

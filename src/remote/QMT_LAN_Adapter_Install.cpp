@@ -15,8 +15,9 @@ bool g_Installed = false;
 bool g_Tried = false;
 QMetaObject::Connection g_QuitConnection;
 
+// Every hint reaches the log; the routine ping (every 10 s) stays out of the log file.
 void LogHint(TQMT_LAN_Adapter_Device*, const QString& Hint) {
-  LogEntry(Hint, true, false, QString::fromLatin1(LANAdapterLogTag));
+  LogEntry(Hint, !Hint.endsWith(QLatin1String(": Sended Ping OK")), false, QString::fromLatin1(LANAdapterLogTag));
 }
 
 }  // namespace

@@ -297,6 +297,7 @@ class TQMT_LAN_Adapter_Device : public TQMT_LAN_Adapter_Device_TimeCodeFields {
   int64_t FRefusedHostLoggedAt = -RefusedHostLogMS;
   // The greeting is awaited on every connection before any line counts.
   bool FGreetingPending = false;
+  bool FConnectionMade = false;
   int64_t FGreetingDeadline = 0;
   QByteArray FGreetingBytes;
   TQMT_LAN_Adapter_LineReader FLines;

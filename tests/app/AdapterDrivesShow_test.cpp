@@ -1,7 +1,7 @@
 // A network I/O adapter drives the real server program: a fake adapter on loopback (this
 // test's QTcpServer) greets, answers pings and, once asked for time code, reports digital port 1;
 // the adapter's preset maps that line to ".START". The show plays, and the play position comes
-// back to the adapter as MIDI time code; closing the program says goodbye to the adapter.
+// back to the adapter as MIDI time code.
 
 #include "ProgramTestSupport.h"
 #include "common/TestEnv.h"

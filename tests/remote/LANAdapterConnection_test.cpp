@@ -122,6 +122,15 @@ TEST_F(LANAdapterTest, RefusedConnectRetriesAfterTenSeconds) {
   }));
 }
 
+TEST_F(LANAdapterTest, ConnectingByHandSwitchesTheAdapterOnWithTheGreetingCheck) {
+  PointAtFake(false);
+  Make();
+  EXPECT_FALSE(Device().Active());
+  Device().SetConnected(true);
+  EXPECT_TRUE(Device().Active());
+  ASSERT_TRUE(Until([&] { return Device().Greeted(); }));
+}
+
 TEST_F(LANAdapterTest, AdaptersQuestionIsAnswered) {
   Greeted();
   Fake.Send("Caldrix:OK?\n");
@@ -141,6 +150,7 @@ TEST_F(LANAdapterTest, HostOutsideAllowedPeersIsNeverTriedAndLoggedOnceAMinute) 
   Step(30000);
   EXPECT_EQ(gmmtest::g_Log->Count(QStringLiteral("is not among the allowed peers"), QStringLiteral("ORV-NET Adapter")), 2);
   EXPECT_EQ(Fake.Accepted, 0);
+  EXPECT_EQ(HintCount(QStringLiteral("Connecting...")), 0);  // nothing is tried, so nothing is said
 }
 
 TEST_F(LANAdapterTest, DefaultHostIsAFixedPrivateAddressAndPeersDefaultToLocal) {
