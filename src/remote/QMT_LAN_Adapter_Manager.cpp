@@ -169,8 +169,10 @@ bool TQMT_LAN_Adapter_InputsPreset::ProcessInputData(TQMT_LAN_Adapter_Device* De
   Device->CurrentInputString() += Data;
   const QString c = WithoutCRLF(Device->CurrentInputString());
   if (ProcessTimeCodeInput(Device, Device->CurrentInputString())) return true;
+  qsizetype longest = 0;
   for (const auto& in : FInputs) {
     const QString wanted = WithoutCRLF(in->InputString());
+    longest = std::max(longest, wanted.size());
     if (wanted.size() < 2) continue;
     if (QString::compare(wanted, c, Qt::CaseInsensitive) != 0 && QString::compare(wanted, d, Qt::CaseInsensitive) != 0)
       continue;
@@ -183,6 +185,10 @@ bool TQMT_LAN_Adapter_InputsPreset::ProcessInputData(TQMT_LAN_Adapter_Device* De
     Device->CurrentInputString().clear();
     return true;
   }
+  // Port lines that never meet a release would grow it without end; beyond every input string
+  // (and a line's worth for free time code) it can match nothing more.
+  if (c.size() > std::max<qsizetype>(longest, TQMT_LAN_Adapter_LineReader::MaxLineLength))
+    Device->CurrentInputString().clear();
   return false;
 }
 
@@ -203,7 +209,10 @@ bool TQMT_LAN_Adapter_InputsPreset::ProcessTimeCodeInput(TQMT_LAN_Adapter_Device
     }
     bool ok = false;
     const int64_t number = n.toLongLong(&ok, 16);
+    int64_t shifted = 0;
     if (!ok || n.startsWith(QLatin1Char('-')) || n.startsWith(QLatin1Char('+'))) return false;
+    // The chase subtracts the pre-offset: a number that leaves the range is no time.
+    if (__builtin_sub_overflow(number, Device->FreeTimeCodePreOffset(), &shifted)) return false;
     Device->SetFreeTimeCodeIncomingTimePosition(number);
     return gmm && gmm->ProcessFreeTimeCode(number, Device, false);
   }

@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Digital_Input_Po", "rt1=1\n"}, {QStringLiteral(".REC 0")}}),
     [](const auto& I) { return std::string(I.param.Name); });
 
+TEST_F(LANAdapterLines, UnreleasedPortLinesDoNotGrowWithoutBound) {
+  Fed({QStringLiteral("Digital_Input_Port1=1\nDigital_Input_Port2=1\n")});
+  for (int i = 0; i < 2000; ++i) Feed("Digital_Input_Port7=1\n");
+  EXPECT_LE(Device().CurrentInputString().size(), TQMT_LAN_Adapter_LineReader::MaxLineLength + 32);
+  Feed("Digital_Input_Port7=0\nDigital_Input_Port1=1\nDigital_Input_Port2=1\n");
+  EXPECT_EQ(Ran, QStringList{QStringLiteral(".REC 0")});
+}
+
 TEST_F(LANAdapterLines, SameInfraredLineRunsOnceUntilHalfASecondWithoutLines) {
   Fed({QStringLiteral("IR_DevA:input=42\n")});
   Device().SetAllowedPeers(QStringLiteral("10.255.255.254"));  // never tried
