@@ -22,6 +22,7 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/WebRemoteCommandsStore.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -146,6 +147,8 @@ const TWiringStep kProgramSteps[] = {
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },
      [] { SetSystemMasterVolumeHook(nullptr); }},
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
+    // The adapters' manager runs in the idle chain after the executor.
+    {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
     // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every

@@ -4,6 +4,7 @@
 #include "platform/PlatformThreads.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
+#include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
 #include "remote/WebRemoteObjects.h"
@@ -43,6 +44,7 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
   }
   void IdleAction(int64_t IdleTime) override {
     if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->IdleAction(IdleTime);
+    LANAdapterManagerIdleAction(IdleTime);
     for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows)
       if (w) w->IdleAction(nullptr, IdleTime);
   }
