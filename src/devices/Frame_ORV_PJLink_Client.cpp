@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -251,6 +252,9 @@ void TFrame_ORV_PJLinkClient::LoadSettings() {
   FPJLinkName = GlobalSettings_ReadString(s, QStringLiteral("PJlink_Name"), QString());
   SetClientEnabled(GlobalSettings_ReadBool(s, QStringLiteral("Enabled"), false));
   LoadRemoteChannelPageSettings(Page, s);
+  // PJLink lines end with CR unless the operator chose otherwise.
+  Page.ComboBox_AppendToSendData->setCurrentIndex(
+      std::clamp(GlobalSettings_ReadInteger(s, QStringLiteral("Index_AddChar"), 1), 0, LineEndingsCount - 1));
   ListBox_PJLink_Commands->clear();
   ListBox_PJLink_Commands->addItems(HelpLines());
   FAssigned_InputsPreset = nullptr;
