@@ -22,7 +22,7 @@ bool RS232LANClientIdentified() {
   return h != nullptr && h();
 }
 
-TFormORVPJLinkClient* CreateDevicesToolWindows(QWidget* Main) {
+TFormORVToolsWindow* CreateDevicesToolWindows(QWidget* Main) {
   auto* w = new TFormORVPJLinkClient(Main);
   LogEntry(QStringLiteral("Created ") + w->windowTitle(), true, false, QString());
   g_PJLinkWindow = w;

@@ -118,8 +118,8 @@ TEST_F(PJLinkWindow, CaptionsShowStatesAndTheProjectorName) {
 
 TEST_F(PJLinkWindow, ProgramRoutingReachesTheWindowItMade) {
   PJLinkClient_SendData(QStringLiteral(".PJLINK_POWER_ON"));  // no window yet: nothing
-  TFormORVPJLinkClient* w = CreateDevicesToolWindows(nullptr);
-  EXPECT_EQ(PJLinkClientWindow(), w);
+  TFormORVToolsWindow* w = CreateDevicesToolWindows(nullptr);
+  EXPECT_EQ(static_cast<TFormORVToolsWindow*>(PJLinkClientWindow()), w);
   EXPECT_EQ(CountIn(CapturedLog(), QStringLiteral("Created PJLink Client")), 1);
   delete w;
   EXPECT_EQ(PJLinkClientWindow(), nullptr);
