@@ -100,7 +100,8 @@ TFrame_ORV_PJLinkClient::TFrame_ORV_PJLinkClient(QWidget* AOwner) : QWidget(AOwn
   Page = BuildRemoteChannelPage(split);
   outer->addWidget(split, 1);
   Frame_QMT_CommandsInputsPreset1 = Page.Frame_QMT_CommandsInputsPreset1;
-  FLog = TRemoteLogMemo(Page.Memo_Log);
+  // The memo shows the lines at the next idle step, so a burst of replies redraws it once.
+  FLog = TRemoteLogMemo(nullptr);
 
   auto* pjPage = new QWidget;
   auto* grid = new QGridLayout(pjPage);
@@ -214,6 +215,7 @@ void TFrame_ORV_PJLinkClient::HintOutput(const QString& Text) {
 void TFrame_ORV_PJLinkClient::AddLogLine(const QString& Text) {
   HintOutput(Text);
   FLog.AddLogLine(Text);
+  FLogChanged = true;
 }
 
 void TFrame_ORV_PJLinkClient::AddMessage(const QString& Message) {
@@ -335,6 +337,7 @@ void TFrame_ORV_PJLinkClient::IdleAction(QObject*, int64_t IdleTime) {
       HintOutput(QStringLiteral("No reply from projector (") + FPJLink_LineAwaited + QLatin1Char(')'));
       FLog.AddLogLine(RemoteLogTime() + QStringLiteral(" No reply from projector (") + FPJLink_LineAwaited +
                       QLatin1Char(')'));
+      FLogChanged = true;
       FPJLink_WaitingForAnswerFromProjector = false;
     }
     if (!FPJLink_CommandsToSendNext.isEmpty()) {
@@ -365,6 +368,14 @@ void TFrame_ORV_PJLinkClient::Refresh() {
   }
   Box.CheckBox_Enabled->setChecked(SimpleTCPClient->AutoTryReconnect());
   Box.CheckBox_Connected->setChecked(SimpleTCPClient->Connected());
+  if (FLogChanged) {
+    FLogChanged = false;
+    Page.Memo_Log->setPlainText(FLog.Lines().join(QLatin1Char('\n')));
+  }
+  if (FStatusChanged) {
+    FStatusChanged = false;
+    Memo_PJLink_Status->setPlainText(FStatusLines.join(QLatin1Char('\n')));
+  }
 }
 
 int TFrame_ORV_PJLinkClient::AddCharIndex() const { return Page.ComboBox_AppendToSendData->currentIndex(); }
@@ -472,7 +483,7 @@ void TFrame_ORV_PJLinkClient::ApplyDecoded(const TPJLinkDecoded& D) {
 void TFrame_ORV_PJLinkClient::SetStatusLine(int Line, const QString& Text) {
   while (FStatusLines.size() <= Line) FStatusLines << QString();
   FStatusLines[Line] = Text;
-  Memo_PJLink_Status->setPlainText(FStatusLines.join(QLatin1Char('\n')));
+  FStatusChanged = true;
 }
 
 void TFrame_ORV_PJLinkClient::PowerButton(bool On) {

@@ -138,4 +138,6 @@ class TFrame_ORV_PJLinkClient : public QWidget {
   TQMT_RemoteCommands_Manager* FManager = nullptr;
   std::function<int64_t()> FClock;
   TRemoteLogMemo FLog;
+  bool FLogChanged = false;
+  bool FStatusChanged = false;
 };
