@@ -94,8 +94,7 @@ const TReplyRow kReplies[] = {
 
 // The rows whose message goes on with the line's text from its 8th character.
 bool TakesRest(const TReplyRow& Row) {
-  const QByteArray b(Row.Begin);
-  return b.endsWith('=') ;
+  return QByteArray(Row.Begin).endsWith('=');
 }
 
 QString ErrorState(QChar Digit) {
@@ -116,9 +115,11 @@ void DecodeAnswer(const QString& Line, TPJLinkDecoded& D) {
   // digit k: the k-th character of the line (1-based)
   const auto digit = [&Line](int k) { return k <= Line.size() ? Line.at(k - 1) : QChar(); };
   static const char* const kInputs[] = {"RGB[", "VIDEO[", "DIGITAL[", "STORAGE[", "NETWORK["};
+  // An input or error-status value is read from its digits below, not from the table.
+  const bool digits = (Begins(r, "INPT=") && !Begins(r, "INPT=OK") && !Begins(r, "INPT=ERR")) ||
+                      (Begins(r, "ERST=") && !Begins(r, "ERST=ERR"));
   for (const TReplyRow& row : kReplies) {
-    if (Begins(r, "INPT=") && !Begins(r, "INPT=OK") && !Begins(r, "INPT=ERR")) break;
-    if (Begins(r, "ERST=") && !Begins(r, "ERST=ERR")) break;
+    if (digits) break;
     if (!Begins(r, row.Begin)) continue;
     D.Message = QString::fromLatin1(row.Message);
     if (TakesRest(row)) D.Message += rest;
