@@ -26,6 +26,8 @@ packages=(
   dbus-daemon
   # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser
   libboost-dev python3-websockets chromium
+  # serial ports (QtSerialPort); the tests drive them through a pseudo-terminal they open
+  qt6-serialport-dev
 )
 
 missing=()

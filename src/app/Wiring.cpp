@@ -7,6 +7,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
@@ -194,8 +195,9 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
   auto* web = new TFormORV_HTTP_Server(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
-  SetRemoteToolWindows({server, web});
-  return {server, web};
+  auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
+  SetRemoteToolWindows({server, web, pjlink});
+  return {server, web, pjlink};
 }
 
 void RemoveProgramHooks() {
@@ -236,6 +238,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
+      {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
       {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook

@@ -112,7 +112,7 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   auto* windows = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows"));
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
-  EXPECT_EQ(submenus, 2);
+  EXPECT_EQ(submenus, 3);  // with the PJLink window
 }
 
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {

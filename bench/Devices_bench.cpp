@@ -1,0 +1,164 @@
+// Device control next to its floors in the same run: a PJLink query and its reply through a
+// client frame and a fake projector on loopback, against a bare QTcpSocket echo of the same
+// bytes; 4 KiB out and back through the serial port manager on a pseudo-terminal, against raw
+// write and read on the same pseudo-terminal.
+
+#include "BenchFloor.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "devices/Frame_ORV_PJLink_Client.h"
+#include "devices/RS232_Manager.h"
+
+#include <QApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+
+namespace {
+
+void SpinUntil(const std::function<bool()>& Done) {
+  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+const QByteArray kQuery = "%1POWR ?\r";
+const QByteArray kReply = "%1POWR=1\r";
+
+void BM_PJLinkQueryAndReply(benchmark::State& State) {
+  QTcpServer projector;
+  projector.listen(QHostAddress::LocalHost, 0);
+  const QString section = QStringLiteral("Frame_ORV_PJLinkClient_Settings");
+  GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteInteger(section, QStringLiteral("Port"), projector.serverPort());
+  GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+  int64_t clock = 0;  // the status cycle never comes due: only the benchmark's lines go out
+  TFrame_ORV_PJLinkClient client;
+  client.SetClock([&clock] { return clock; });
+  client.IdleAction(nullptr, 0);
+  SpinUntil([&] { return projector.hasPendingConnections(); });
+  QTcpSocket* side = projector.nextPendingConnection();
+  QByteArray got;
+  int64_t answered = 0;
+  QObject::connect(side, &QTcpSocket::readyRead, side, [&] {
+    got += side->readAll();
+    for (qsizetype at = got.indexOf('\r'); at >= 0; at = got.indexOf('\r')) {
+      got.remove(0, at + 1);
+      side->write(kReply);
+      ++answered;
+    }
+  });
+  SpinUntil([&] { return client.Active(); });
+  side->write("PJLINK 0\r");
+  SpinUntil([&] { return client.PJLink_Connected(); });
+  client.IdleAction(nullptr, 1);  // the first status query
+  SpinUntil([&] { return !client.WaitingForAnswer(); });
+  clock = -20000;
+
+  QTcpServer echo;
+  echo.listen(QHostAddress::LocalHost, 0);
+  QTcpSocket floorPeer;
+  floorPeer.connectToHost(QHostAddress::LocalHost, echo.serverPort());
+  floorPeer.waitForConnected(5000);
+  SpinUntil([&] { return echo.hasPendingConnections(); });
+  QTcpSocket* echoSide = echo.nextPendingConnection();
+  QObject::connect(echoSide, &QTcpSocket::readyRead, echoSide, [echoSide] {
+    echoSide->readAll();
+    echoSide->write(kReply);
+  });
+  int64_t lines = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        client.SendData(QStringLiteral("%1POWR ?"));
+        SpinUntil([&] { return !client.WaitingForAnswer(); });
+        ++lines;
+      },
+      [&] {
+        floorPeer.write(kQuery);
+        SpinUntil([&] { return floorPeer.bytesAvailable() >= kReply.size(); });
+        floorPeer.readAll();
+      });
+  State.counters["replies"] = benchmark::Counter(double(lines));
+  State.SetBytesProcessed(int64_t(State.iterations()) * (kQuery.size() + kReply.size()));
+}
+BENCHMARK(BM_PJLinkQueryAndReply)->UseManualTime();
+
+bool ReadAll(int Fd, char* Buffer, size_t Count) {
+  size_t got = 0;
+  while (got < Count) {
+    pollfd p{Fd, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0) return false;
+    const ssize_t n = ::read(Fd, Buffer + got, Count - got);
+    if (n <= 0) return false;
+    got += size_t(n);
+  }
+  return true;
+}
+
+void BM_Serial4KiBOutAndBack(benchmark::State& State) {
+  constexpr int kSize = 4096;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  grantpt(master);
+  unlockpt(master);
+  const QString slave = QString::fromLocal8Bit(ptsname(master));
+  GlobalSettings_WriteString(QStringLiteral("RS232_Ports"), QStringLiteral("COM3"), slave);
+  TRS232Manager manager;
+  manager.DisplayMessages = false;
+  manager.SetComNr(3);
+  manager.SetEnabled(true);
+  if (!manager.Enabled()) {
+    State.SkipWithError("the pseudo-terminal did not open");
+    ::close(master);
+    return;
+  }
+  // The floor's own descriptor of the same slave, raw like the manager's.
+  const int raw = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+  termios t{};
+  tcgetattr(raw, &t);
+  cfmakeraw(&t);
+  tcsetattr(raw, TCSANOW, &t);
+  QByteArray out(kSize, 'x'), back(kSize, 0), peer(kSize, 0);
+  for (int i = 0; i < kSize; ++i) out[i] = char(i * 7);
+  bool ok = true;
+  RunAgainstFloor(
+      State,
+      [&] {
+        ok = ok && manager.Write(out.constData(), kSize, true) == kSize;
+        ok = ok && ReadAll(master, peer.data(), kSize);
+        ok = ok && ::write(master, peer.constData(), kSize) == kSize;
+        int got = 0;
+        while (ok && got < kSize) {
+          const int n = manager.Read(back.data() + got, kSize - got, true);
+          ok = n > 0;
+          got += n;
+        }
+      },
+      [&] {
+        ok = ok && ::write(raw, out.constData(), kSize) == kSize;
+        ok = ok && ReadAll(master, peer.data(), kSize);
+        ok = ok && ::write(master, peer.constData(), kSize) == kSize;
+        ok = ok && ReadAll(raw, back.data(), kSize);
+      });
+  if (!ok || back != out) State.SkipWithError("bytes lost on the pseudo-terminal");
+  State.SetBytesProcessed(int64_t(State.iterations()) * 2 * kSize);
+  manager.SetEnabled(false);
+  ::close(raw);
+  ::close(master);
+}
+BENCHMARK(BM_Serial4KiBOutAndBack)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

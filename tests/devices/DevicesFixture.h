@@ -1,0 +1,128 @@
+#pragma once
+// What the device tests share: private settings, configuration and preset folders, a remote
+// manager with one recording row (".REC..."), the log lines captured, an event-loop wait with a
+// loose bound, and a fake projector: the test's own TCP server on loopback.
+
+#include "common/TestEnv.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <memory>
+
+namespace devtest {
+
+inline bool Until(const std::function<bool()>& Done, int TimeoutMs = 10000) {
+  QDeadlineTimer deadline(TimeoutMs);
+  while (!Done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Every log entry of the test, as "[tag] text".
+inline QStringList& CapturedLog() {
+  static QStringList lines;
+  return lines;
+}
+inline void CaptureLog(const QString& Text, bool, const QString& Tag, bool) {
+  CapturedLog() << QStringLiteral("[") + Tag + QStringLiteral("] ") + Text;
+}
+inline int CountIn(const QStringList& Lines, const QString& Part) {
+  int n = 0;
+  for (const QString& l : Lines) n += l.contains(Part) ? 1 : 0;
+  return n;
+}
+
+class DevicesFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    Root = lvtest::NewTempDir(QStringLiteral("devices"));
+    SavedConfig = ConfigurationFolder;
+    SavedPresets = InputPresetsFolder;
+    ConfigurationFolder = Root + QStringLiteral("/Configuration/");
+    InputPresetsFolder = Root + QStringLiteral("/InputPresets/");
+    SetGlobalSettingsFolder(ConfigurationFolder, QStringLiteral("lumaVISO_test"));
+    ProgramNotRunning = false;
+    SavedLog = GetLogCallback();
+    CapturedLog().clear();
+    SetLogCallback(&CaptureLog);
+    M = std::make_unique<TQMT_RemoteCommands_Manager>();
+    M->AddCommand(QStringLiteral("Test: Record"), QStringLiteral("Records"), QStringLiteral(".REC"),
+                  [this](TQMT_RemoteCommand_CustomCommand* R, const QString& S) {
+                    if (!S.startsWith(R->CommandBaseString())) return false;
+                    Ran << S;
+                    return true;
+                  },
+                  false);
+  }
+  void TearDown() override {
+    M.reset();
+    SetLogCallback(SavedLog);
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+    ConfigurationFolder = SavedConfig;
+    InputPresetsFolder = SavedPresets;
+  }
+  QString Root, SavedConfig, SavedPresets;
+  QStringList Ran;
+  TLogCallback SavedLog = nullptr;
+  std::unique_ptr<TQMT_RemoteCommands_Manager> M;
+};
+
+// A projector on an ephemeral loopback port: records what it got, line by line (CR-ended).
+class TFakeProjector {
+ public:
+  TFakeProjector() { Server.listen(QHostAddress::LocalHost, 0); }
+  uint16_t Port() const { return Server.serverPort(); }
+  bool WaitForClient() {
+    if (!Until([this] { return Server.hasPendingConnections() || Peer; })) return false;
+    if (!Peer) {
+      Peer = Server.nextPendingConnection();
+      QObject::connect(Peer, &QTcpSocket::readyRead, Peer, [this] { Got += Peer->readAll(); });
+    }
+    return true;
+  }
+  void Send(const QByteArray& Bytes) {
+    Peer->write(Bytes);
+    Peer->flush();
+  }
+  // The next line the client sent, with its CR; empty after the wait.
+  QByteArray NextLine(int TimeoutMs = 10000) {
+    if (!Until([this] { return Got.indexOf('\r', Taken) >= 0; }, TimeoutMs)) return QByteArray();
+    const qsizetype end = Got.indexOf('\r', Taken) + 1;
+    const QByteArray line = Got.mid(Taken, end - Taken);
+    Taken = end;
+    return line;
+  }
+  // Nothing more arrives while the event loop runs for Ms.
+  bool Quiet(int Ms = 100) {
+    QDeadlineTimer d(Ms);
+    while (!d.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return Got.size() == Taken;
+  }
+  void DropClient() {
+    if (Peer) Peer->abort();
+    delete Peer.data();
+    Peer = nullptr;
+  }
+  QTcpServer Server;
+  QPointer<QTcpSocket> Peer;
+  QByteArray Got;
+  qsizetype Taken = 0;
+};
+
+}  // namespace devtest
