@@ -5,7 +5,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
-#include "devices/ProtectedSetting.h"
+#include "core/ProtectedSetting.h"
 #include "remote/Frame_QMT_CommandsInputsPreset.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 #include "remote/QMT_RemoteCommands_Manager.h"

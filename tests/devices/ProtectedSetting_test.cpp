@@ -2,7 +2,7 @@
 // rewritten protected; a changed byte or another user's key reads as empty, not as garbage.
 
 #include "DevicesFixture.h"
-#include "devices/ProtectedSetting.h"
+#include "core/ProtectedSetting.h"
 
 #include <QFile>
 

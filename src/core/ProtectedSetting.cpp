@@ -1,4 +1,4 @@
-#include "devices/ProtectedSetting.h"
+#include "core/ProtectedSetting.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"

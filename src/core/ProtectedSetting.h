@@ -4,8 +4,7 @@
 // file only the user may read (0600, beside the settings file) keys an HMAC-SHA256 stream
 // cipher and tag over a fresh nonce per write. A plain value found in the settings is accepted
 // once and written back protected. Values are never logged. Any thread (the settings lock).
-//
-// The LAN group's shared secret wants the same routine; it belongs in core once both use it.
+// Device passwords and the LAN group's shared secret use it.
 
 #include <QByteArray>
 #include <QString>
