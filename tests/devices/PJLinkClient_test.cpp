@@ -6,7 +6,7 @@
 #include "DevicesFixture.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
 #include "devices/PJLink_Protocol.h"
-#include "devices/ProtectedSetting.h"
+#include "core/ProtectedSetting.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 
 #include <QComboBox>
