@@ -2,6 +2,7 @@
 
 #include "audio/Audio_Hooks.h"
 #include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/Form_WaveEditor.h"
 #include "audio/Waveplayer.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -142,7 +143,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* web = new TFormORV_HTTP_Server(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
   SetRemoteToolWindows({server, web});
-  return {server, web};
+  return {server, web, CreateWaveEditorWindow(Main)};
 }
 
 void RemoveProgramHooks() {
