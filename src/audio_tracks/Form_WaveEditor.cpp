@@ -194,8 +194,9 @@ TFormWaveEditor::TFormWaveEditor(QWidget* AOwner) : TForm_Editor(AOwner) {
     TWaveEditControl* c = AssignedWaveEditControl();
     if (!c || !c->WaveDatei()) return;
     Suffix += QStringLiteral(" (") + QString::number(c->WaveDatei()->SampleRate()) + QStringLiteral(" Hz)");
+    // The file's own write permission, as the operator set it (an administrator could still write).
     const QFileInfo info(c->DateiName());
-    if (info.exists() && !info.isWritable()) Suffix += QStringLiteral(" ReadOnly!");
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) Suffix += QStringLiteral(" ReadOnly!");
   };
   SetAcceptDroppedFiles(true);
   setAcceptDrops(true);
@@ -649,7 +650,6 @@ void TFormWaveEditor::Enable_Controls() {
   for (QWidget* w : {static_cast<QWidget*>(SpeedButton_Start), static_cast<QWidget*>(SpeedButton_Pause),
                      static_cast<QWidget*>(SpeedButton_Stop), static_cast<QWidget*>(SpeedButton_Record)})
     w->setEnabled(false);
-  SpeedButton_CallWindowsMixer->setEnabled(true);
   Panel_Unten->setEnabled(file);
 }
 

@@ -41,6 +41,7 @@ struct TWaveDeviceSettings {
   int32_t BlockSize = 88200;
   int32_t BlockSizeMS = 500;
   int32_t DevID = -1;
+  bool operator==(const TWaveDeviceSettings&) const = default;
 };
 
 // The window's stored settings, section "FormWaveEditor"; the defaults are the table's.
