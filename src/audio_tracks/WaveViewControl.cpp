@@ -330,17 +330,19 @@ void TWaveViewControl::DrawColumns(QPainter& P, int32_t Left, int32_t Right) {
   }
   const int32_t zoom = FVerticalZoom;
   const int last = std::min(Right, int(GraphicSamples.size()) - 1);
-  QColor pen;
+  // One batch per colour: a call per stroke costs more than the strokes themselves.
+  FLines.clear();
+  FMarkedLines.clear();
   for (int i = std::max(Left, 0); i < last && i < w; ++i) {
-    const QColor c = (area && i >= as && i <= ae) ? FColorMarkedSample : FColorSample;
-    if (c != pen) {
-      P.setPen(c);
-      pen = c;
-    }
+    std::vector<QLine>& into = (area && i >= as && i <= ae) ? FMarkedLines : FLines;
     const TWaveGraphicSample& g = GraphicSamples[size_t(i)];
-    P.drawLine(i, y1 - g.lp / zoom, i, y1 - g.lm / zoom);
-    if (stereo) P.drawLine(i, y2 - g.rp / zoom, i, y2 - g.rm / zoom);
+    into.emplace_back(i, y1 - g.lp / zoom, i, y1 - g.lm / zoom);
+    if (stereo) into.emplace_back(i, y2 - g.rp / zoom, i, y2 - g.rm / zoom);
   }
+  P.setPen(FColorSample);
+  if (!FLines.empty()) P.drawLines(FLines.data(), int(FLines.size()));
+  P.setPen(FColorMarkedSample);
+  if (!FMarkedLines.empty()) P.drawLines(FMarkedLines.data(), int(FMarkedLines.size()));
 }
 
 void TWaveViewControl::paintEvent(QPaintEvent* Event) {

@@ -11,12 +11,14 @@
 #include "ui/ScrollZoomBar.h"
 
 #include <QColor>
+#include <QLine>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 enum TVerticalZoomMode { vzmNone, vzmFit_to_Track };
 
@@ -130,6 +132,8 @@ class TWaveViewControl : public QWidget, public TWaveViewBaseControl {
   int64_t FCachePos = -1;
   int32_t FCacheBereich = -1;
   int FCacheWidth = -1;
+  // The strokes of a paint, kept so painting does not allocate.
+  std::vector<QLine> FLines, FMarkedLines;
   // Keeps a scroll and a redraw request of another caller on this thread from interleaving.
   std::recursive_mutex csZeichne;
 };
