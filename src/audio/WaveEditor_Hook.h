@@ -11,8 +11,9 @@ class TWaveDatei;
 
 struct IWaveEditorHook {
   virtual ~IWaveEditorHook() = default;
-  // Opens Name as a sheet of the editor, or activates its sheet, and shows the window; the
-  // sheet's document, nullptr when the file could not be opened.
+  // Opens Name as a sheet of the editor, or activates its sheet (the window itself comes
+  // forward by the operator's keys and menus); the sheet's document, nullptr when the file
+  // could not be opened.
   virtual TWaveDatei* ShowWaveDatei(const QString& Name) = 0;
   // Marks frames StartFrame..StopFrame of the active sheet when it shows Name.
   virtual void MarkArea(const QString& Name, int64_t StartFrame, int64_t StopFrame) = 0;

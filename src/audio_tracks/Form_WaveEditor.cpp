@@ -584,6 +584,7 @@ TDateiSheet* TFormWaveEditor::Sheet_Open(const QString& DName) {
       Update_VerticalZoomBar();
       TrackBar_VerticalZoom->setValue(TrackBar_VerticalZoom->maximum());
       Settings.WAV_FileName = c->DateiName();
+      Log(QStringLiteral("Opened wave-file [") + c->DateiName() + QLatin1Char(']'));
       DisplayTitel();
     } else {
       Log(QStringLiteral("Wave-file [") + DName + QStringLiteral("] could not be opened"));
@@ -671,8 +672,7 @@ TWaveDatei* TFormWaveEditor::ShowWaveDatei(const QString& Name) {
   else SelectDatei(Name);
   TWaveEditControl* c = AssignedWaveEditControl();
   if (!c || !SameFile(c->DateiName(), Name)) return nullptr;
-  if (!isVisible()) show();
-  raise();
+  // The window itself comes forward by F7 or the Windows menu, like every tool window.
   return c->WaveDatei();
 }
 
@@ -1001,5 +1001,7 @@ bool ShowWaveReferenceInWaveEditor(TWaveReferenceCommand* Command) {
   const auto frames = [rate = d->SampleRate()](int64_t Position) { return int64_t(__int128(Position) * rate / 10'000'000); };
   const int64_t start = frames(Command->PlayFromPosition());
   editor->MarkArea(name, start, start + frames(Command->Dauer()));
+  // Asked for by the operator: the window comes forward.
+  if (TFormWaveEditor* form = FormWaveEditor()) form->Activate_AForm(false);
   return true;
 }

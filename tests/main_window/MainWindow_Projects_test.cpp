@@ -959,7 +959,7 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_TRUE(item(menu, QStringLiteral("Split at locator"))->isEnabled());
   EXPECT_TRUE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
   EXPECT_TRUE(item(menu, QStringLiteral("Edit..."))->isEnabled());
-  EXPECT_FALSE(item(menu, QStringLiteral("Show in wave-editor"))->isEnabled());
+  EXPECT_TRUE(item(menu, QStringLiteral("Show in wave-editor"))->isEnabled());
   item(menu, QStringLiteral("Split at locator"))->trigger();
   ASSERT_EQ(store->CommandsCount(), 2);
   EXPECT_EQ(ref->Dauer(), 1 * Sec);
