@@ -342,9 +342,10 @@ void TFormWaveEditor::BuildMenus() {
   connect(FindAction(QStringLiteral("Open / New...")), &QAction::triggered, this, [this] {
     const QString name = AskForWaveFile ? AskForWaveFile() : QString();
     if (name.isEmpty()) return;
-    // A new name is created as a new file after asking for its format.
-    if (!QFileInfo::exists(name)) Sheet_Open(name);
-    else ShowWaveDatei(name);
+    // Only here a new name is created as a new file, after asking for its format.
+    FCreateMissing = true;
+    ShowWaveDatei(name);
+    FCreateMissing = false;
   });
   FFileActions << AddAction(PopupMenu_WaveEditor, QStringLiteral("Close"), nullptr, QKeySequence(Qt::SHIFT | Qt::Key_F3));
   FFileActions.last()->setEnabled(true);
@@ -561,7 +562,7 @@ TDateiSheet* TFormWaveEditor::Sheet_Open(const QString& DName) {
     auto* c = new TWaveEditControl(sheet);
     c->SetDateiName(DName);
     bool opened = SameFile(c->DateiName(), DName);
-    if (!opened && IsWavName(DName) && !QFileInfo::exists(DName) && GlobalWaveDateiManager()) {
+    if (!opened && FCreateMissing && IsWavName(DName) && !QFileInfo::exists(DName) && GlobalWaveDateiManager()) {
       // A new name: the file is created after asking for channels and rate.
       TWaveDatei created(GlobalWaveDateiManager());
       if (created.CreateWaveDatei(DName, 0, 0, false)) {

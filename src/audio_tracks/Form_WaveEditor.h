@@ -202,6 +202,8 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   QString TimeText(int64_t Frames) const;
   int32_t ActiveRate() const;
 
+  // Set while "Open / New..." opens a name: a missing file is then created.
+  bool FCreateMissing = false;
   TScrollMode FScrollMode = smNone;
   TPlayMode FPlayMode = pmNormal;
   QList<QWidget*> FFileControls;

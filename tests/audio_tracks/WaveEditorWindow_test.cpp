@@ -4,12 +4,16 @@
 // the drag payload.
 
 #include "WaveEditorTestSupport.h"
+#include "audio/WaveEditor_Hook.h"
 #include "audio/Waveplayer.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveEditControl.h"
 #include "audio_tracks/WaveEditor_Drag.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "ui/QMT_Components.h"
+#include "ui/UI_TextRoutines.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +175,32 @@ TEST_F(WaveEditorWindow, FreeDiskSpaceShowsUnknownAndTurnsRedWhenFull) {
   Form->Update_InfoPanels();
   EXPECT_EQ(Form->Panel_FreeDiskSpace->palette().color(QPalette::Window), QColor(255, 0, 0));
   EXPECT_FALSE(Form->Panel_FileSize->text().isEmpty());
+}
+
+TEST_F(WaveEditorWindow, TheHookOpensASheetAndMarksTheStretchOfAReference) {
+  // Guards against a hook that opens the file but marks another sheet's area.
+  const QString a = Wav(QStringLiteral("hook_a.wav"), 2000), b = Wav(QStringLiteral("hook_b.wav"), 2000);
+  SetWaveEditorHook(Form.get());
+  EXPECT_TRUE(ShowWaveFileInEditor(a));
+  EXPECT_TRUE(ShowWaveFileInEditor(b));
+  EXPECT_EQ(Form->SheetCount(), 2);
+  Form->MarkArea(a, 100, 400);  // not the active sheet: nothing
+  TWaveEditControl* c = Form->AssignedWaveEditControl();
+  EXPECT_FALSE(c->HasArea());
+  Form->MarkArea(b, 100, 400);
+  EXPECT_EQ(c->MarkedSampleStart(), 100);
+  EXPECT_EQ(c->MarkedSampleStop(), 400);
+  EXPECT_EQ(c->Locator(), 100);
+  EXPECT_EQ(Form->Edit_AreaEnd->text(), SamplesToStr(400, 44100, TimeFormat, false));
+  EXPECT_FALSE(ShowWaveFileInEditor(Dir + QStringLiteral("/missing.wav")));
+  SetWaveEditorHook(nullptr);
+}
+
+TEST_F(WaveEditorWindow, AMissingMixerProgramIsLoggedAndNothingStarts) {
+  lvtest::StartLogRecorder();
+  Form->Settings.MixerProgram = Dir + QStringLiteral("/no-such-mixer");
+  EXPECT_FALSE(Form->CallMixer());
+  EXPECT_TRUE(lvtest::Logged(QStringLiteral("Mixer program could not be started [") + Dir + QStringLiteral("/no-such-mixer]")));
 }
 
 // ---- settings ---------------------------------------------------------------------------------
