@@ -4,6 +4,8 @@
 
 #include "MainWindowFixture.h"
 #include "app/Wiring.h"
+#include "audio_tracks/Form_WaveEditor.h"
+#include "audio_tracks/WaveEditControl.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "audio_tracks/WaveSpurControl.h"
@@ -876,6 +878,21 @@ TEST_F(MainWindowProjects, AWaveFileOpensInTheSharedWaveList) {
   EXPECT_NE(GlobalWaveDateiManager()->FindDataFile(wave), nullptr);
   Window->Execute_RemoteCommandString(wave);
   EXPECT_EQ(GlobalWaveDateiManager()->GetCount(), before + 1);
+}
+
+// Guards against a dropped or handed-over wave file that the wave editor never shows: with the
+// editor there, the file opens as its sheet, once.
+TEST_F(MainWindowProjects, AWaveFileOpensAsASheetOfTheWaveEditor) {
+  const QString wave = Folder + QStringLiteral("/editor.WAV");
+  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4410)));
+  std::unique_ptr<TFormWaveEditor> editor(CreateWaveEditorWindow(nullptr));
+  Window->ProcessDroppedFiles({wave}, Window->rect().center());
+  Window->Execute_RemoteCommandString(wave);
+  EXPECT_EQ(editor->SheetCount(), 1);
+  ASSERT_NE(editor->AssignedWaveEditControl(), nullptr);
+  EXPECT_EQ(editor->AssignedWaveEditControl()->DateiName(), wave);
+  editor.reset();
+  EXPECT_EQ(WaveEditorHook(), nullptr);  // the window takes its hook along
 }
 
 // Guards against header meters that never move: the window's step feeds the wave tracks of the
