@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
 #include <QToolButton>
@@ -91,6 +92,7 @@ struct TAreaCase {
   const char* Action;
   int32_t Start, Stop;  // before; no area when equal
   int32_t WantStart, WantStop;
+  bool InAreaMenu = false;
 };
 class WaveEditorAreas : public WaveEditorWindow, public testing::WithParamInterface<TAreaCase> {};
 
@@ -100,7 +102,18 @@ TEST_P(WaveEditorAreas, MarkTheArea) {
   c->SetLocator(300);
   c->SetMarkedSampleStop(GetParam().Stop);
   c->SetMarkedSampleStart(GetParam().Start);
-  Trigger(QString::fromLatin1(GetParam().Action));
+  if (GetParam().InAreaMenu) {
+    // The entry of the menu's Area submenu, not the toolbar button of the same text.
+    auto* area = Form->PopupMenu_WaveEditor->findChild<QMenu*>(QStringLiteral("MI_Area"));
+    ASSERT_NE(area, nullptr);
+    QAction* entry = nullptr;
+    for (QAction* a : area->actions())
+      if (a->text() == QString::fromLatin1(GetParam().Action)) entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+  } else {
+    Trigger(QString::fromLatin1(GetParam().Action));
+  }
   EXPECT_EQ(c->MarkedSampleStart(), GetParam().WantStart);
   EXPECT_EQ(c->MarkedSampleStop(), GetParam().WantStop);
 }
@@ -109,9 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, WaveEditorAreas,
     testing::Values(TAreaCase{"StartToLocatorWithoutAreaMarksToTheEnd", "Area-start to Locator", 0, 0, 300, 1000},
                     TAreaCase{"EndToLocatorWithoutAreaMarksFromZero", "Area-end to Locator", 0, 0, 0, 300},
-                    TAreaCase{"MenuStartToLocatorMovesTheStart", "Start to locator", 100, 800, 300, 800},
-                    TAreaCase{"MenuEndToLocatorMovesTheEnd", "End to locator", 100, 800, 100, 300},
-                    TAreaCase{"MenuMarkAllMarksTheFile", "Mark all", 100, 200, 0, 1000},
+                    TAreaCase{"MenuStartToLocatorMovesTheStart", "Start to locator", 100, 800, 300, 800, true},
+                    TAreaCase{"MenuEndToLocatorMovesTheEnd", "End to locator", 100, 800, 100, 300, true},
+                    TAreaCase{"MenuMarkAllMarksTheFile", "Mark all", 100, 200, 0, 1000, true},
+                    TAreaCase{"ToolbarMarkAllMarksTheFile", "Mark all", 100, 200, 0, 1000},
                     TAreaCase{"UnmarkLeavesNoArea", "unmark area", 100, 800, 100, 100}),
     [](const auto& I) { return std::string(I.param.Name); });
 
