@@ -78,10 +78,9 @@ class TXKeyboard {
     if (!Authority.isEmpty()) qputenv("XAUTHORITY", Authority);
     FDisplay = Open(Display.constData());
   }
+  // The libraries stay loaded: unloading them under the sanitizers loses their symbols.
   ~TXKeyboard() {
     if (FDisplay) Close(FDisplay);
-    if (FXtst) dlclose(FXtst);
-    if (FX11) dlclose(FX11);
   }
   bool Usable() const { return FDisplay != nullptr; }
   // Without a window manager nobody gives the keyboard to a window: the test offers it to every
@@ -131,6 +130,19 @@ class TXKeyboard {
 };
 
 constexpr unsigned long kXK_F7 = 0xFFC4;
+
+// Xlib keeps a few allocations for the process's life; the leak check of the sanitizer build
+// leaves what it allocates while the scope lasts alone (no-ops in other builds).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+struct TNoLeakCheck {
+  TNoLeakCheck() {
+    if (__lsan_disable) __lsan_disable();
+  }
+  ~TNoLeakCheck() {
+    if (__lsan_enable) __lsan_enable();
+  }
+};
 
 // Yellow (the strokes' clYellow) columns of the screen with the rows they cover.
 struct TYellow {
@@ -263,6 +275,7 @@ TEST_F(WaveEditorShows, ASecondStartNamingAWavOpensItAndF7ShowsItsStrokes) {
 
   {
     // Closed again before the X server ends: Xlib ends a process whose server goes away.
+    const TNoLeakCheck quiet;
     TXKeyboard keyboard(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
     ASSERT_TRUE(keyboard.Usable()) << "no X connection for the key press (libX11, libXtst)";
     ASSERT_TRUE(keyboard.FocusWindow(QStringLiteral("lumaVISO"))) << "no main window on the X server";
