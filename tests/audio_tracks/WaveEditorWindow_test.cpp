@@ -210,6 +210,25 @@ TEST_F(WaveEditorWindow, TheHookOpensASheetAndMarksTheStretchOfAReference) {
   SetWaveEditorHook(nullptr);
 }
 
+TEST_F(WaveEditorWindow, TimeEditsSetTheLocatorAndADoubleClickCyclesTheFormat) {
+  TWaveEditControl* c = Open(QStringLiteral("edits.wav"), 88200);
+  ASSERT_NE(c, nullptr);
+  const int saved = TimeFormat;
+  TimeFormat = 1;
+  c->SetLocator(44100);
+  EXPECT_EQ(Form->Edit_Locator->text(), QStringLiteral("0:00:01.000"));
+  Form->Edit_Locator->setText(QStringLiteral("0:00:01.500"));
+  Form->Edit_Locator->OnExit(Form->Edit_Locator);
+  EXPECT_EQ(c->Locator(), 66150);
+  Form->Edit_Locator->setText(QStringLiteral("no time"));
+  Form->Edit_Locator->OnExit(Form->Edit_Locator);
+  EXPECT_EQ(c->Locator(), 66150);  // ignored
+  Form->Edit_Locator->OnDblClick(Form->Edit_Locator);
+  EXPECT_EQ(TimeFormat, 2);
+  EXPECT_EQ(Form->Edit_Locator->text(), SamplesToStr(66150, 44100, 2, false));
+  TimeFormat = saved;
+}
+
 TEST_F(WaveEditorWindow, AMissingMixerProgramIsLoggedAndNothingStarts) {
   lvtest::StartLogRecorder();
   Form->Settings.MixerProgram = Dir + QStringLiteral("/no-such-mixer");
