@@ -4,6 +4,7 @@
 // project and macro forms, which the program reads but no longer writes; they are copied in.
 
 #include "ProjectFuzzSupport.h"
+#include "audio_tracks/WaveEditor_Drag.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
@@ -290,6 +291,20 @@ void WaveCommandsSeeds() {
   }
 }
 
+// The wave editor's drag of a marked area and of a whole file.
+void WaveEditorDragSeeds() {
+  const struct {
+    TWaveEditorDragData Data;
+    const char* Name;
+  } seeds[] = {{{QStringLiteral("/show/sound/intro.wav"), 4410, 22050, 44100}, "area.txt"},
+               {{QStringLiteral("/show/sound/whole.WAV"), 0, 0, 48000}, "no-area.txt"}};
+  for (const auto& s : seeds) {
+    QFile f(Target("WaveEditorDrag_fuzz") + QLatin1Char('/') + QString::fromLatin1(s.Name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(EncodeWaveEditorDrag(s.Data)) < 0)
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+  }
+}
+
 void ProjectAndMacroSeeds(const QString& Fixtures) {
   TGlobalMehrspurProjektDateiManager list;
   const QString path = Scratch(QStringLiteral("Show.ORV_Project_lumaVISO_dedovodedada"));
@@ -455,6 +470,7 @@ int main(int argc, char** argv) {
   MultiheadSeeds();
   BinaryCommandsSeeds();
   WaveCommandsSeeds();
+  WaveEditorDragSeeds();
   ProjectAndMacroSeeds(QString::fromLocal8Bit(argv[2]));
   InteractivitySeeds();
   VisualCommandsSeeds();

@@ -2,6 +2,7 @@
 
 #include "audio/Audio_Hooks.h"
 #include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/Form_WaveEditor.h"
 #include "audio/Waveplayer.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -197,7 +198,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
   SetRemoteToolWindows({server, web, pjlink});
-  return {server, web, pjlink};
+  return {server, web, pjlink, CreateWaveEditorWindow(Main)};
 }
 
 void RemoveProgramHooks() {

@@ -4,6 +4,7 @@
 #include "audio/XAudio2_Manager.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/WaveEditor_Drag.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -554,6 +555,19 @@ bool TWaveSpurControl::DragOverEvent(QObject* Sender, const QMimeData* Source, i
 }
 
 bool TWaveSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
+  // The wave editor's drag: its file, and its marked area for a wave reference under the drop.
+  if (Source != nullptr && Source->hasFormat(QString::fromLatin1(kWaveEditorDragMimeType))) {
+    TWaveEditorDragData data;
+    QString error;
+    if (!DecodeWaveEditorDrag(Source->data(QString::fromLatin1(kWaveEditorDragMimeType)), data, error)) {
+      LogEntry(QStringLiteral("Refused a wave-editor drop: ") + error, true, false,
+               QStringLiteral("Wave-track[") + QString::number(FAddress) + QLatin1Char(']'));
+      return false;
+    }
+    TWaveEditorRange range;
+    const bool area = WaveEditorRangeToPositions(data.AreaStart, data.AreaStop, data.SampleRate, range);
+    return DropAudioFile(data.FileName, X, Y, area ? &range : nullptr);
+  }
   const QString file = DraggedFile(Source);
   if (file.isEmpty()) return TCustomSubTracksSpurControl::DragDropEvent(Sender, Source, X, Y);
   return DropAudioFile(file, X, Y);

@@ -4,6 +4,7 @@
 #include "main_window/MainWindow_CoreHooks.h"
 
 #include "audio/WaveMixer.h"
+#include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
 #include "core/HookSlot.h"
@@ -958,6 +959,7 @@ void TFormMehrspurEditor::Explorer_FinishInitialization() {
 
 void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
+  if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
 }
 
 void TFormMehrspurEditor::Project_Settings() {

@@ -1,5 +1,6 @@
 #include "main_window/MehrspurEditor_MainMenus.h"
 
+#include "audio_tracks/Form_WaveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -236,6 +237,9 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
       {QStringLiteral("Action_Tracks_Configure"), [&Actions] {
          if (QAction* a = Actions.Find(QStringLiteral("Action_Tracks_AddRemoveTracks"))) a->trigger();
        }},
+      {QStringLiteral("Action_ShortCut_ActivateWaveEditor"), [] {
+         if (TFormWaveEditor* w = FormWaveEditor()) w->Activate_AForm(true);
+       }},
       {QStringLiteral("Action_AboutCaldrix2"), [] {
          if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->Execute();
        }},
@@ -296,5 +300,6 @@ void RebuildWindowsMenu(QMenuBar* MainMenu) {
   QList<TWindowsMenuWindow> windows;
   for (const QPointer<QWidget>& w : ToolWindowList())
     if (auto* tool = qobject_cast<TFormORVToolsWindow*>(w.data())) windows.append({tool, tool->windowTitle(), true, nullptr});
+    else if (auto* wave = qobject_cast<TFormWaveEditor*>(w.data())) windows.append({wave, wave->windowTitle(), true, nullptr});
   RebuildWindowsMenuWindows(menu, windows);
 }

@@ -1,6 +1,6 @@
 #include "main_window/MehrspurEditor_Projekte.h"
 
-#include "audio/WaveDatei.h"
+#include "audio/WaveEditor_Hook.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -291,12 +291,9 @@ void OpenCurveFile(const QString& FileName) {
     Log(QStringLiteral("No curve list to open [") + FileName + QStringLiteral("]"));
 }
 
-// Wave files open in the shared wave-file list, with their exact path.
+// Wave files go to the wave editor (with their exact path), else into the shared wave-file list.
 void OpenWaveFile(const QString& FileName) {
-  TGlobalWaveDateiManager* waves = GlobalWaveDateiManager();
-  if (!waves) return Log(QStringLiteral("No wave-file list to open [") + FileName + QStringLiteral("]"));
-  QString name = FileName;
-  if (!waves->Get_WaveDatei(name, 0, 0, true))
+  if (!ShowWaveFileInEditor(FileName))
     Log(QStringLiteral("Wave-file could not be opened [") + FileName + QStringLiteral("]"));
 }
 

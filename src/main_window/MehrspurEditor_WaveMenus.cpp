@@ -1,6 +1,7 @@
 #include "main_window/MehrspurEditor_WaveMenus.h"
 
 #include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/HookSlot.h"
 #include "main_window/ActionManager_Main.h"
@@ -80,8 +81,8 @@ TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEdit
                        &TMehrspurEditorWaveMenus::MI_WRCommand_SplitatlocatorClick);
   FAutoFadeDownItem = AddItem(PopupMenu_WaveReferenceCommand, QStringLiteral("Auto volume reduction"),
                               &TMehrspurEditorWaveMenus::MI_WRCommand_AutoFadeDownClick);
-  // The wave editor window is not built yet: its item stays disabled.
-  PopupMenu_WaveReferenceCommand->addAction(QStringLiteral("Show in wave-editor"))->setEnabled(false);
+  connect(PopupMenu_WaveReferenceCommand->addAction(QStringLiteral("Show in wave-editor")), &QAction::triggered, this,
+          [this] { ShowWaveReferenceInWaveEditor(dynamic_cast<TWaveReferenceCommand*>(ActualCommand())); });
 
   PopupMenu_WaveVolumeCommand = MakeMenu(QStringLiteral("PopupMenu_WaveVolumeCommand"), QStringLiteral("- Volume-point -"));
   AddItem(PopupMenu_WaveVolumeCommand, QStringLiteral("Edit.."), &TMehrspurEditorWaveMenus::EditActual);

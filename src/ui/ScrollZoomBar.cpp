@@ -53,7 +53,11 @@ void TScrollZoomBar::Changed(bool Min, bool Max, bool Position, bool Bereich) {
   if (Max && OnMaxChanged) OnMaxChanged(this);
   if (Position && OnPositionChanged) OnPositionChanged(this);
   if (Bereich && OnBereichChanged) OnBereichChanged(this);
-  if ((Position || Bereich) && Aktualisiere_WaveView && FWaveView) FWaveView->TakePositionFromScrollZoomBar(this);
+  if (Position || Bereich) UpdateWaveView();
+}
+
+void TScrollZoomBar::UpdateWaveView() {
+  if (Aktualisiere_WaveView && FWaveView) FWaveView->TakePositionFromScrollZoomBar(this);
 }
 
 void TScrollZoomBar::SetMin(int64_t Value) {
@@ -185,6 +189,12 @@ void TScrollZoomBar::paintEvent(QPaintEvent*) {
   p.fillRect(QRect(0, 0, width(), top), pal.color(QPalette::Base));
   p.fillRect(BereichRect(), FHoverBereich ? pal.color(QPalette::Highlight).lighter(120) : pal.color(QPalette::Highlight));
   p.fillRect(QRect(0, top, width(), height() - top), pal.color(QPalette::Window));
+  PaintRuler(p);
+}
+
+void TScrollZoomBar::PaintRuler(QPainter& p) {
+  const QPalette& pal = palette();
+  const int top = RulerTop();
   p.setPen(pal.color(QPalette::WindowText));
   const int labels = std::max(1, width() / 120);
   for (int i = 0; i <= labels; ++i) {

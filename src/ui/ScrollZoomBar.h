@@ -18,6 +18,17 @@ class TWaveViewBaseControl {
   virtual void TakePositionFromScrollZoomBar(TScrollZoomBar* Bar) = 0;
   virtual void ScrollFromOverview(TScrollZoomBar* Bar, int64_t NewPosition) = 0;
   virtual void ScrollFromBereich(TScrollZoomBar* Bar, int64_t NewPosition) = 0;
+
+  // An editing view carries a locator and a marked area the bar mirrors (src/ui sits below the
+  // editors, so the bar asks through these instead of knowing the class).
+  virtual bool HasLocator() const { return false; }
+  virtual int64_t ViewLocator() const { return 0; }
+  virtual int64_t ViewAreaStart() const { return 0; }
+  virtual int64_t ViewAreaStop() const { return 0; }
+  // Sets them without pushing them back to the bar.
+  virtual void SetViewLocatorAndArea(int64_t /*Locator*/, int64_t /*Start*/, int64_t /*Stop*/) {}
+  // First visible position in 1/10000 unit, so the ruler follows sub-unit scrolling; -1 none.
+  virtual int64_t ScrollPosition10000() const { return -1; }
 };
 
 enum TScrollZoomBarMode { szmNone, szmMoveBereich, Locator_absolut };
@@ -47,7 +58,7 @@ class TScrollZoomBar : public QWidget {
   int Tag = 0;
   // While set, position and range changes go to the linked wave view.
   bool Aktualisiere_WaveView = true;
-  void SetWaveViewControl(TWaveViewBaseControl* View);
+  virtual void SetWaveViewControl(TWaveViewBaseControl* View);
   TWaveViewBaseControl* WaveViewControl() const { return FWaveView; }
 
   // Overview strip: value -> pixel column 0..ClientWidth (Min -> 0, Max -> ClientWidth),
@@ -76,9 +87,13 @@ class TScrollZoomBar : public QWidget {
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  // The ruler's labels below RulerTop().
+  virtual void PaintRuler(class QPainter& P);
+  // Lets the linked view take the bar's position and range (while Aktualisiere_WaveView).
+  virtual void UpdateWaveView();
+  int RulerTop() const { return height() / 2; }
 
  private:
-  int RulerTop() const { return height() / 2; }
   QRect BereichRect() const;
   void FitView(bool& PositionChanged, bool& BereichChanged);
   void Changed(bool Min, bool Max, bool Position, bool Bereich);

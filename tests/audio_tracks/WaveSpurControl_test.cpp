@@ -3,6 +3,7 @@
 #include "audio/AudioFixture.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
+#include "audio_tracks/WaveEditor_Drag.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "timeline/MehrSpurTestSupport.h"
@@ -474,6 +475,53 @@ TEST_F(WaveSpur, ARangeDroppedOnACommandSetsItsPlayFromAndLength) {
   EXPECT_EQ(c->StartZeit(), Sec);
   EXPECT_EQ(c->PlayFromPosition(), Sec);
   EXPECT_EQ(c->Dauer(), 2 * Sec);
+}
+
+// The wave editor's drag: the file with its marked area in frames at the file's rate.
+struct TEditorDropCase {
+  const char* Name;
+  bool OnCommand;
+  int64_t AreaStart, AreaStop;  // frames at 8000 Hz
+  int64_t WantPlayFrom, WantDauer;
+};
+class WaveSpurEditorDrop : public WaveSpur, public testing::WithParamInterface<TEditorDropCase> {};
+
+TEST_P(WaveSpurEditorDrop, MakesOrChangesAWaveReference) {
+  const TEditorDropCase& k = GetParam();
+  const QString file = Wav(QStringLiteral("editor.wav"), 6.0);
+  TWaveReferenceCommand* c = k.OnCommand ? Ref(Sec, 2 * Sec, Wav(QStringLiteral("old.wav"), 2.0)) : nullptr;
+  if (c) {
+    ASSERT_TRUE(S()->Enter_CS_CommandListManager(true));
+    c->SetPlayFromPosition(Sec / 2);
+    S()->Leave_CS_CommandListManager(true);
+  }
+  TWaveEditorDragData d{file, k.AreaStart, k.AreaStop, 8000};
+  std::unique_ptr<QMimeData> mime(MakeWaveEditorDragMimeData(d));
+  ASSERT_TRUE(Track->DragDropEvent(nullptr, mime.get(), X(k.OnCommand ? 2 * Sec : 5 * Sec), 50));
+  const auto refs = All<TWaveReferenceCommand>(Track->FAddress);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0]->WaveDateiName(), file);
+  EXPECT_EQ(refs[0]->PlayFromPosition(), k.WantPlayFrom);
+  EXPECT_NEAR(double(refs[0]->Dauer()), double(k.WantDauer), double(Sec) / 8000);  // one frame
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, WaveSpurEditorDrop,
+    testing::Values(TEditorDropCase{"FreeSpaceTakesTheWholeFile", false, 0, 0, 0, 6 * Sec},
+                    TEditorDropCase{"FreeSpaceIgnoresTheArea", false, 8000, 16000, 0, 6 * Sec},
+                    TEditorDropCase{"AnAreaSetsPlayFromAndDuration", true, 8000, 24000, Sec, 2 * Sec},
+                    TEditorDropCase{"AnAreaFromZeroKeepsPlayFrom", true, 0, 12000, Sec / 2, Sec * 3 / 2},
+                    TEditorDropCase{"WithoutAnAreaOnlyTheFileChanges", true, 4000, 4000, Sec / 2, 2 * Sec}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(WaveSpur, AMalformedEditorDropIsRefusedAndLogged) {
+  lvtest::StartLogRecorder();
+  std::unique_ptr<QMimeData> mime(new QMimeData);
+  mime->setData(QString::fromLatin1(kWaveEditorDragMimeType), "x.wav\n10\n5\n8000");
+  mime->setUrls({QUrl::fromLocalFile(Wav(QStringLiteral("x.wav"), 1.0))});
+  EXPECT_FALSE(Track->DragDropEvent(nullptr, mime.get(), X(Sec), 50));
+  EXPECT_TRUE(All<TWaveReferenceCommand>(Track->FAddress).empty());
+  EXPECT_TRUE(lvtest::Logged(QStringLiteral("Refused a wave-editor drop: area end before its start")));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "MainWindowFixture.h"
 #include "app/Wiring.h"
+#include "audio_tracks/Form_WaveEditor.h"
+#include "audio_tracks/WaveEditControl.h"
 #include "audio/WaveMixer.h"
 #include "audio_tracks/AudioSamplePeakDataViewer.h"
 #include "audio_tracks/WaveSpurControl.h"
@@ -878,6 +880,21 @@ TEST_F(MainWindowProjects, AWaveFileOpensInTheSharedWaveList) {
   EXPECT_EQ(GlobalWaveDateiManager()->GetCount(), before + 1);
 }
 
+// Guards against a dropped or handed-over wave file that the wave editor never shows: with the
+// editor there, the file opens as its sheet, once.
+TEST_F(MainWindowProjects, AWaveFileOpensAsASheetOfTheWaveEditor) {
+  const QString wave = Folder + QStringLiteral("/editor.WAV");
+  ASSERT_TRUE(lvtest::WriteFile(wave, SilentWave(4410)));
+  std::unique_ptr<TFormWaveEditor> editor(CreateWaveEditorWindow(nullptr));
+  Window->ProcessDroppedFiles({wave}, Window->rect().center());
+  Window->Execute_RemoteCommandString(wave);
+  EXPECT_EQ(editor->SheetCount(), 1);
+  ASSERT_NE(editor->AssignedWaveEditControl(), nullptr);
+  EXPECT_EQ(editor->AssignedWaveEditControl()->DateiName(), wave);
+  editor.reset();
+  EXPECT_EQ(WaveEditorHook(), nullptr);  // the window takes its hook along
+}
+
 // Guards against header meters that never move: the window's step feeds the wave tracks of the
 // active timeline, so a meter shows while the mixer's peak set of its address is in use.
 TEST_F(MainWindowProjects, TheStepFeedsTheWaveTracksHeaderMeters) {
@@ -959,7 +976,7 @@ TEST_F(MainWindowProjects, TheWaveMenusSplitAtTheLocatorAndSwitchTheEditMode) {
   EXPECT_TRUE(item(menu, QStringLiteral("Split at locator"))->isEnabled());
   EXPECT_TRUE(item(menu, QStringLiteral("Auto volume reduction"))->isEnabled());
   EXPECT_TRUE(item(menu, QStringLiteral("Edit..."))->isEnabled());
-  EXPECT_FALSE(item(menu, QStringLiteral("Show in wave-editor"))->isEnabled());
+  EXPECT_TRUE(item(menu, QStringLiteral("Show in wave-editor"))->isEnabled());
   item(menu, QStringLiteral("Split at locator"))->trigger();
   ASSERT_EQ(store->CommandsCount(), 2);
   EXPECT_EQ(ref->Dauer(), 1 * Sec);

@@ -1,6 +1,7 @@
 // The 64-bit scroll/zoom bar and the viewer panel: the range rules, and positions and pixels
 // mapped both ways without drift or overflow at the ends of the range.
 
+#include "core/Globale_Definitionen_Setup.h"
 #include "ui/ScrollZoomBar.h"
 #include "ui/ScrollZoomBereichBar.h"
 #include "ui/ScrollZoomViewer.h"
@@ -265,6 +266,52 @@ TEST(ScrollZoomBereichBar, DraggingTheLocatorOnTheRulerPagesTheView) {
                     Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&bar, &hover);  // no button: the locator stays
   EXPECT_EQ(bar.Locator(), 980);
+}
+
+// Ruler labels: the leading digit of the visible range per label distance; in the time format a
+// whole number of ms. Fault guarded: labels at fixed pixel distances showed odd times.
+struct TStepCase {
+  int64_t Bereich;
+  int Width;
+  int32_t Rate;
+  int Format;
+  int64_t Want;
+};
+class BereichBarRuler : public testing::TestWithParam<TStepCase> {};
+
+TEST_P(BereichBarRuler, LabelStepIsARoundValue) {
+  const int saved = TimeFormat;
+  TimeFormat = GetParam().Format;
+  TScrollZoomBereichBar bar;
+  bar.resize(GetParam().Width, 33);
+  bar.SetZeitleisteTextDistance(150);
+  bar.SampleRate = GetParam().Rate;
+  bar.SetMax(100 * GetParam().Bereich);
+  bar.SetBereich(GetParam().Bereich);
+  EXPECT_EQ(bar.ZeitleisteStep(), GetParam().Want);
+  TimeFormat = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, BereichBarRuler,
+                         testing::Values(TStepCase{441000, 600, 44100, 1, 88200},  // 2500 ms -> 2000 ms
+                                         TStepCase{48000, 1000, 48000, 1, 4800},   // 150 ms -> 100 ms
+                                         TStepCase{100, 1000, 44100, 1, 44},       // at least a ms
+                                         TStepCase{441000, 600, 44100, 0, 100000},
+                                         TStepCase{10, 1000, 44100, 0, 1}));
+
+TEST(ScrollZoomBereichBar, APositionHookReplacesTheMapping) {
+  TScrollZoomBereichBar bar;
+  bar.resize(200, 33);
+  bar.SetMax(1000);
+  bar.SetBereich(100);
+  bar.SetPosition(100);
+  EXPECT_EQ(bar.PositionToPixel(150), 100);
+  bar.OnOwnPositionToPixelFunction = [](int64_t P) { return int(P / 10); };
+  EXPECT_EQ(bar.PositionToPixel(150), 15);
+  int painted = 0;
+  bar.OnOwnPainting = [&](QObject*, QPainter&) { ++painted; };
+  (void)bar.grab();
+  EXPECT_EQ(painted, 1);
 }
 
 }  // namespace
