@@ -22,6 +22,8 @@ packages=(
   locales xvfb xauth
   # the program tests list the windows a display has mapped (xwininfo)
   x11-utils
+  # the program tests press keys on the display (libX11, XTest, loaded at run time)
+  libx11-6 libxtst6
   # a private message bus for the sleep and wake-up signals
   dbus-daemon
   # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser
