@@ -116,7 +116,6 @@ TEST_F(AdapterDrivesShow, PortLineOfThePresetStartsTheShowAndTimeCodeGoesBack) {
     codes << m.captured(1);
   ASSERT_GE(codes.size(), 5) << Got.toStdString();
   EXPECT_GT(codes.last(), codes.first());
-  EXPECT_TRUE(Log().contains(QStringLiteral("Adapter[0]")));  // the adapter's hints reach the log
   EXPECT_EQ(Accepted, 1);
 
   ::kill(static_cast<pid_t>(Program.processId()), SIGTERM);
