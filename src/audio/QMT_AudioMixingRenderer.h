@@ -109,6 +109,8 @@ class TQMT_AudioStreamReader {
   void PreparedRange(int64_t& Start, int64_t& End);
   int32_t SeekCount() const { return FSeekCount.load(); }
   int64_t LastSeekStartTime();
+  // Whether the graph's bus holds unread messages (tests; any thread).
+  bool BusHasMessages();
 
   // Streaming thread of the graph: the renderer side.
   bool Renderer_AcceptFormat(const TWAVEFORMATEXTENSIBLE& Format);
@@ -133,6 +135,8 @@ class TQMT_AudioStreamReader {
   void LoadOrUpdate();
   bool BuildGraph();
   void ReleaseGraph();
+  // Reader thread: logs the bus's errors and warnings, drops the rest.
+  void DrainBus();
   int32_t SetPosition(int64_t Position);
   void ServeRequest();
   void Log(const QString& Text);
@@ -217,6 +221,9 @@ class TQMT_AudioStreamReader {
 
   std::thread FThread;
 };
+
+// Whether reader threads read their buses (on unless a benchmark measures the cost of it).
+void SetReaderBusDrain(bool On);
 
 // What a manual-control reader plays into: a GStreamer sink description, "autoaudiosink" unless set.
 void SetManualControlAudioSink(const QString& Description);
