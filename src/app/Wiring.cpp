@@ -14,6 +14,7 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "media/Media_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
@@ -108,6 +109,7 @@ void InstallProgramHooks() {
   SetRendererHaltHook(&RendererHaltWithLastLogLine);
   SetSysInfosRendererStatsHook(&g_RendererStats);
   InstallMediaTypesHooks(&ProgramMediaTypesHost());  // the graph builder stays at its default
+  InstallMediaHooks();  // the catalogue's registry and category index over that host; GMM_MediaObjects
   InstallShadersHooks();
   InstallAudioHooks();
   InstallAudioTracksHooks();
@@ -170,6 +172,7 @@ void RemoveProgramHooks() {
   RemoveAudioTracksHooks();
   RemoveAudioHooks();
   RemoveShadersHooks();
+  RemoveMediaHooks();
   RemoveMediaTypesHooks();
   SetSysInfosRendererStatsHook(nullptr);
   SetRendererHaltHook(nullptr);
@@ -196,7 +199,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
       {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
-      {"GMM_MediaObjects", "media"},  // SetGMMMediaObjectsHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook

@@ -541,7 +541,7 @@ bool TQMT_AudioStreamReader::BuildGraph() {
     // The bin keeps the volume element as long as the pipeline lives.
     g->Volume = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(sink.get()), "v")).get();
   } else {
-    sink = gstown::MakeElement("appsink");
+    sink = gstown::MakeElement("appsink", "ORV AudioRenderer");
     if (!sink) return false;
     const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(
         "audio/x-raw,format=(string){U8,S16LE,S24LE,S32LE,F32LE},layout=(string)interleaved"));
@@ -582,6 +582,16 @@ bool TQMT_AudioStreamReader::BusHasMessages() {
 }
 
 void SetReaderBusDrain(bool On) { gBusDrain.store(On); }
+
+GstElement* TQMT_AudioStreamReader::Graph() const {
+  std::scoped_lock graphLock(FGraphLock);
+  return FGraph ? FGraph->Pipeline.get() : nullptr;
+}
+
+GstElement* TQMT_AudioStreamReader::AudioRenderfilter() const {
+  std::scoped_lock graphLock(FGraphLock);
+  return FGraph ? FGraph->Sink : nullptr;
+}
 
 void TQMT_AudioStreamReader::Unload() {
   const bool had = FGraph != nullptr;

@@ -69,7 +69,9 @@ void SetCaptureDeviceProvider(TCaptureDeviceProvider Provider) {
   gProvider = std::move(Provider);
 }
 
-TSysDevEnum::TSysDevEnum(const TGUID& Category) { SelectGUIDCategory(Category); }
+TSysDevEnum::TSysDevEnum(const TGUID& Category, bool SelectNow) : FCategory(Category) {
+  if (SelectNow) SelectGUIDCategory(Category);
+}
 
 int32_t TSysDevEnum::CountCategories() { return int32_t(std::size(kCategories)); }
 
@@ -104,20 +106,32 @@ void TSysDevEnum::SelectGUIDCategory(const TGUID& Category) {
     }
     return;
   }
-  const bool all = Category == CLSID_LegacyAmFilterCategory;
-  const bool video = Category == CLSID_VideoCompressorCategory, audio = Category == CLSID_AudioCompressorCategory;
-  if (!all && !video && !audio) return;  // crossbars and BDA: nothing of the kind here
-  const gstown::TFeatureList list(gstown::Adopt,
-                                  gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_ANY, GST_RANK_NONE));
-  for (GList* it = list.get(); it; it = it->next) {
-    TSysDevEnumEntry e = FactoryEntry(GST_ELEMENT_FACTORY(it->data));
-    if (!all && !(e.Klass.contains(QLatin1String("Encoder")) &&
-                  e.Klass.contains(video ? QLatin1String("Video") : QLatin1String("Audio"))))
-      continue;
-    FEntries.push_back(std::move(e));
+  if (Category == CLSID_VideoCompressorCategory || Category == CLSID_AudioCompressorCategory) {
+    const TSysDevEnum all(CLSID_LegacyAmFilterCategory);
+    SelectCompressorsFrom(all, Category);
+    return;
   }
+  if (Category != CLSID_LegacyAmFilterCategory) return;  // crossbars and BDA: nothing of the kind here
+  const gstown::TFeatureList list(gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
+  for (GList* it = list.get(); it; it = it->next) FEntries.push_back(FactoryEntry(GST_ELEMENT_FACTORY(it->data)));
   std::sort(FEntries.begin(), FEntries.end(),
             [](const TSysDevEnumEntry& A, const TSysDevEnumEntry& B) { return A.FactoryName < B.FactoryName; });
+}
+
+void TSysDevEnum::SelectCompressorsFrom(const TSysDevEnum& Filters, const TGUID& Category) {
+  FCategory = Category;
+  FEntries.clear();
+  const QLatin1String kind(Category == MediaCategories::CLSID_VideoCompressorCategory ? "Video" : "Audio");
+  for (const TSysDevEnumEntry& f : Filters.FEntries) {
+    if (!f.Klass.contains(QLatin1String("Encoder")) || !f.Klass.contains(kind)) continue;
+    TSysDevEnumEntry e;
+    e.FriendlyName = f.FriendlyName;
+    e.CLSID = f.CLSID;
+    e.FactoryName = f.FactoryName;
+    e.Klass = f.Klass;
+    e.UriSource = f.UriSource;
+    FEntries.push_back(std::move(e));
+  }
 }
 
 QString TSysDevEnum::FilterFriendlyName(int32_t Index) const {

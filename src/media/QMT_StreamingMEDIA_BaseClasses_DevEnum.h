@@ -46,12 +46,15 @@ void SetCaptureDeviceProvider(TCaptureDeviceProvider Provider);
 
 class TSysDevEnum {
  public:
-  explicit TSysDevEnum(const TGUID& Category);
+  // Reads the category's list at once unless SelectNow is false (then at the first select).
+  explicit TSysDevEnum(const TGUID& Category, bool SelectNow = true);
   TSysDevEnum(const TSysDevEnum&) = delete;
   TSysDevEnum& operator=(const TSysDevEnum&) = delete;
 
   // Selects the category and reads its list from the system again.
   void SelectGUIDCategory(const TGUID& Category);
+  // Selects a compressor category from a filter category already read (no second registry walk).
+  void SelectCompressorsFrom(const TSysDevEnum& Filters, const TGUID& Category);
   // The categories the DirectShow filter enumerator lists, in a fixed order.
   static int32_t CountCategories();
   static TGUID CategoryGUID(int32_t Index);

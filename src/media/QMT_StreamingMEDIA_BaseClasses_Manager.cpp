@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "playback/Global_StartupManager.h"
 
@@ -130,6 +131,13 @@ int32_t FindName(const TIndexedNames& L, const QString& Name) {
   return it != L.end() && it->first == Name ? it->second : -1;
 }
 
+// The name of every filter with its index, sorted by name.
+void FillNameList(const TSysDevEnum& E, TIndexedNames& Names) {
+  Names.clear();
+  for (int32_t i = 0; i < E.CountFilters(); ++i) Names.emplace_back(E.FilterFriendlyName(i), i);
+  SortByName(Names);
+}
+
 TIndexedNames IndexedLines(const QStringList& Lines) {
   TIndexedNames out;
   for (const QString& l : Lines) {
@@ -156,14 +164,15 @@ void SetFilterScanClock(std::function<int64_t()> Clock) {
 }
 
 TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager()
-    : FDevEnum_DirectShowFilters(MediaCategories::CLSID_LegacyAmFilterCategory),
-      FDevEnum_CaptureDevices(MediaCategories::CLSID_VideoInputDeviceCategory),
-      FDevEnum_VideoCodecs(MediaCategories::CLSID_VideoCompressorCategory),
-      FDevEnum_AudioCodecs(MediaCategories::CLSID_AudioCompressorCategory) {
+    : FDevEnum_DirectShowFilters(MediaCategories::CLSID_LegacyAmFilterCategory, false),
+      FDevEnum_CaptureDevices(MediaCategories::CLSID_VideoInputDeviceCategory, false),
+      FDevEnum_VideoCodecs(MediaCategories::CLSID_VideoCompressorCategory, false),
+      FDevEnum_AudioCodecs(MediaCategories::CLSID_AudioCompressorCategory, false) {
   EnsureGStreamer();
   // An older program kept the list beside itself; the Configuration folder's copy wins.
-  const QString old = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Unused_Codecs.txt"));
-  if (QFile::exists(old) && !QFile::exists(ConfigFile(QStringLiteral("Unused_Codecs.txt"))))
+  const QString program = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  const QString old = program.isEmpty() ? QString() : QDir(program).filePath(QStringLiteral("Unused_Codecs.txt"));
+  if (!old.isEmpty() && QFile::exists(old) && !QFile::exists(ConfigFile(QStringLiteral("Unused_Codecs.txt"))))
     QFile::rename(old, ConfigFile(QStringLiteral("Unused_Codecs.txt")));
   LoadUnusedFilters();
   UpdateFromDirectShow(false);
@@ -250,9 +259,9 @@ bool TGlobal_streamingMEDIAObjectsManager::IsNotForbiddenFilter(const QString& F
 void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh) {
   std::scoped_lock l(FDSAccessCS);
   FDevEnum_DirectShowFilters.SelectGUIDCategory(MediaCategories::CLSID_LegacyAmFilterCategory);
-  FDevEnum_CaptureDevices.SelectGUIDCategory(MediaCategories::CLSID_VideoInputDeviceCategory);
-  FDevEnum_VideoCodecs.SelectGUIDCategory(MediaCategories::CLSID_VideoCompressorCategory);
-  FDevEnum_AudioCodecs.SelectGUIDCategory(MediaCategories::CLSID_AudioCompressorCategory);
+  FCaptureDevicesRead = false;
+  FDevEnum_VideoCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_VideoCompressorCategory);
+  FDevEnum_AudioCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_AudioCompressorCategory);
   for (int32_t i = 0; i < TSysDevEnum::CountCategories(); ++i) {
     const TGUID g = TSysDevEnum::CategoryGUID(i);
     using namespace MediaCategories;
@@ -339,18 +348,21 @@ void TGlobal_streamingMEDIAObjectsManager::WriteCache() {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::RebuildNameLists() {
-  auto fill = [](const TSysDevEnum& E, TIndexedNames& Names, TIndexedNames& Guids) {
-    Names.clear();
-    Guids.clear();
-    for (int32_t i = 0; i < E.CountFilters(); ++i) {
-      Names.emplace_back(E.FilterFriendlyName(i), i);
-      Guids.emplace_back(GUIDToText(E.FilterCLSID(i)), i);
-    }
-    SortByName(Names);
-    SortByName(Guids);
-  };
-  fill(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters, FSortedFilterGUIDs_DSFilters);
-  fill(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters, FSortedFilterGUIDs_CaptureFilters);
+  FillNameList(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters);
+  FSortedFilterNAMEs_CaptureFilters.clear();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::Update_DevEnum_CaptureDevices() {
+  std::scoped_lock l(FDSAccessCS);
+  FDevEnum_CaptureDevices.SelectGUIDCategory(MediaCategories::CLSID_VideoInputDeviceCategory);
+  FillNameList(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters);
+  FCaptureDevicesRead = true;
+}
+
+const TSysDevEnum& TGlobal_streamingMEDIAObjectsManager::DevEnum_CaptureDevices() {
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
+  return FDevEnum_CaptureDevices;
 }
 
 TIndexedNames TGlobal_streamingMEDIAObjectsManager::SourceFilters_DSFilters() const {
@@ -414,8 +426,9 @@ bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_DSFilter
 bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName,
                                                                                         gstown::TElement& Filter,
                                                                                         TGUID& CLSID,
-                                                                                        int32_t& DevEnumIndex) const {
+                                                                                        int32_t& DevEnumIndex) {
   std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
   return FindByName(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters, FilterName, Filter, CLSID, DevEnumIndex);
 }
 
@@ -493,6 +506,51 @@ void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
   FSerialBuildRenderGraph_Event.SetEvent();
 }
 
+int32_t TGlobal_streamingMEDIAObjectsManager::CheckAddFilterToGraph(GstElement* aGraph, GstElement* aFilter,
+                                                                    const QString& aFilterNameDescr) {
+  constexpr int32_t E_NOINTERFACE_ = int32_t(0x80004002u), E_FAIL_ = int32_t(0x80004005u);
+  if (!aGraph || !aFilter || !GST_IS_BIN(aGraph)) return E_NOINTERFACE_;
+  if (GST_OBJECT_PARENT(aFilter)) return 0;
+  if (!aFilterNameDescr.isEmpty()) gst_object_set_name(GST_OBJECT(aFilter), aFilterNameDescr.toUtf8().constData());
+  return gst_bin_add(GST_BIN(aGraph), aFilter) ? 0 : E_FAIL_;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::DisconnectAndRemoveAllFiltersFromGraph(
+    GstElement* Graph, TQMT_streamingMEDIA_Player_BaseClass* aPlayer) {
+  if (!Graph || !GST_IS_BIN(Graph)) return;
+  std::vector<gstown::TElement> elements;
+  GstIterator* it = gst_bin_iterate_elements(GST_BIN(Graph));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    elements.emplace_back(gstown::AddRef, GST_ELEMENT(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  for (const gstown::TElement& e : elements) {
+    GstIterator* pads = gst_element_iterate_pads(e.get());
+    GValue p = G_VALUE_INIT;
+    while (gst_iterator_next(pads, &p) == GST_ITERATOR_OK) {
+      GstPad* pad = GST_PAD(g_value_get_object(&p));
+      const gstown::TPad peer(gstown::Adopt, gst_pad_get_peer(pad));
+      if (peer) GST_PAD_IS_SRC(pad) ? gst_pad_unlink(pad, peer.get()) : gst_pad_unlink(peer.get(), pad);
+      g_value_reset(&p);
+    }
+    g_value_unset(&p);
+    gst_iterator_free(pads);
+  }
+  GstElement* video = aPlayer ? aPlayer->VideoRenderfilter() : nullptr;
+  GstElement* audio = aPlayer ? aPlayer->AudioRenderfilter() : nullptr;
+  for (const gstown::TElement& e : elements) {
+    if (e.get() == video || e.get() == audio) continue;
+    gst_element_set_state(e.get(), GST_STATE_NULL);
+    if (!gst_bin_remove(GST_BIN(Graph), e.get()))
+      StreamingMediaManagerLog(QStringLiteral("Graph.RemoveFilter Exception: ") + QString::fromUtf8(GST_OBJECT_NAME(e.get())));
+  }
+  if (video) CheckAddFilterToGraph(Graph, video, QStringLiteral("ORV QMT_VideoRenderer"));
+  if (audio) CheckAddFilterToGraph(Graph, audio, QStringLiteral("ORV AudioRenderer"));
+}
+
 int32_t TGlobal_streamingMEDIAObjectsManager::AddToROT(void*, int32_t&, const QString&) { return S_FALSE_; }
 
 // ---- registry of descriptions ----
@@ -551,6 +609,7 @@ void StreamingMediaObjectsManager_StartUp() {
 
 void StreamingMediaObjectsManager_ShutDown() {
   if (!gManager) return;
+  gManager->BeforeShutDown();
   delete std::exchange(gManager, nullptr);
   StartupManager_Leave(QStringLiteral("streamingMEDIA Manager"));
 }

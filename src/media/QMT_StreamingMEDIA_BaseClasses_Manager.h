@@ -23,6 +23,7 @@
 #include <vector>
 
 class TQMT_StreamingMediaDataObject;
+class TQMT_streamingMEDIA_Player_BaseClass;
 
 // A name with its enumeration index, sorted by name (duplicates kept).
 using TIndexedNames = std::vector<std::pair<QString, int32_t>>;
@@ -56,7 +57,10 @@ class TGlobal_streamingMEDIAObjectsManager {
   void AddSourceFiltersToStrings(TIndexedNames& Strings) const;
   void AddSplitterFiltersToStrings(TIndexedNames& Strings) const;
   const TSysDevEnum& DevEnum_DirectShowFilters() const { return FDevEnum_DirectShowFilters; }
-  const TSysDevEnum& DevEnum_CaptureDevices() const { return FDevEnum_CaptureDevices; }
+  // The capture devices are probed when first asked for (a device monitor run takes long with
+  // real cameras), and again by Update_DevEnum_CaptureDevices.
+  const TSysDevEnum& DevEnum_CaptureDevices();
+  void Update_DevEnum_CaptureDevices();
   int32_t CategoryIndex_DevEnum_DirectShowFilters() const { return FCategoryIndex_DevEnum_DirectShowFilters; }
   int32_t CategoryIndex_DevEnum_CaptureDevices() const { return FCategoryIndex_DevEnum_CaptureDevices; }
   int32_t CategoryIndex_DevEnum_VideoCodecs() const { return FCategoryIndex_DevEnum_VideoCodecs; }
@@ -70,7 +74,7 @@ class TGlobal_streamingMEDIAObjectsManager {
   bool FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
                                               int32_t& DevEnumIndex) const;
   bool FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
-                                                   int32_t& DevEnumIndex) const;
+                                                   int32_t& DevEnumIndex);
   // A stored filter identity: the filter at its index when class ID and name still match there,
   // else the filter of that name, whose index the record then takes. Check answers by the same
   // rule without creating.
@@ -93,6 +97,10 @@ class TGlobal_streamingMEDIAObjectsManager {
   void EnterSerialBuildRenderGraph_CS();
   // Sleeps "SleepTime_VideoLoaderSerializer" ms first (not at -1 nor while a project loads).
   void LeaveSerialBuildRenderGraph_CS();
+  // E_NOINTERFACE without both; the element joins the graph under Name unless it is in one.
+  static int32_t CheckAddFilterToGraph(GstElement* aGraph, GstElement* aFilter, const QString& aFilterNameDescr);
+  // Unlinks every element and removes all but the player's renderers, which stay, unlinked.
+  static void DisconnectAndRemoveAllFiltersFromGraph(GstElement* Graph, TQMT_streamingMEDIA_Player_BaseClass* aPlayer);
   // Nothing is registered for outside graph viewers: S_FALSE, the ID unchanged.
   int32_t AddToROT(void* Graph, int32_t& ROT_RegistrationID, const QString& Descr);
   void RemoveFromROT(int32_t& ROT_RegistrationID) { ROT_RegistrationID = 0; }
@@ -123,14 +131,16 @@ class TGlobal_streamingMEDIAObjectsManager {
   mutable std::recursive_mutex FDSAccessCS;
   TSysDevEnum FDevEnum_DirectShowFilters;
   TSysDevEnum FDevEnum_CaptureDevices;
+  bool FCaptureDevicesRead = false;
   TSysDevEnum FDevEnum_VideoCodecs;
   TSysDevEnum FDevEnum_AudioCodecs;
   int32_t FCategoryIndex_DevEnum_VideoCodecs = -1, FCategoryIndex_DevEnum_AudioCodecs = -1,
           FCategoryIndex_DevEnum_DirectShowFilters = -1, FCategoryIndex_DevEnum_CaptureDevices = -1,
           FCategoryIndex_DevEnum_Crossbars = -1;
   QStringList FUnusedFilters;  // sorted, case-insensitive
-  TIndexedNames FSortedFilterNAMEs_DSFilters, FSortedFilterGUIDs_DSFilters;
-  TIndexedNames FSortedFilterNAMEs_CaptureFilters, FSortedFilterGUIDs_CaptureFilters;
+  // By name only: nothing here looks a filter up by its class ID.
+  TIndexedNames FSortedFilterNAMEs_DSFilters;
+  TIndexedNames FSortedFilterNAMEs_CaptureFilters;
   TIndexedNames FSourceFilters_DSFilters, FSplitterFilters_DSFilters;
   QStringList FSavedList_DirectShowFilters;
   TQMT_DShowFilterConfiguration FDefault_SourceCodec, FDefault_AudioCodec, FDefault_VideoCodec;
@@ -149,6 +159,6 @@ void StreamingMediaManagerLog(const QString& Text);
 // The process's catalogue, nullptr before the unit's start and after its end.
 TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager();
 // The unit's start (first instance, after the start-up procedure: gst_init, then the
-// catalogue) and end.
+// catalogue) and end (BeforeShutDown, then the catalogue goes), both from main.
 void StreamingMediaObjectsManager_StartUp();
 void StreamingMediaObjectsManager_ShutDown();

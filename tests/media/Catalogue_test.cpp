@@ -6,9 +6,11 @@
 
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "media/FakeFactories.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace lvtest {
 namespace {
@@ -205,6 +210,27 @@ TEST_F(Catalogue, AStoredIdentityIsCreatedAndCheckedByOneRule) {
   EXPECT_EQ(i, -1);
 }
 
+TEST_F(Catalogue, TheGateLetsASecondBuilderInAtTheFirstsLeaveOrAfterHalfASecond) {
+  auto m = Make();
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), -1);
+  m->EnterSerialBuildRenderGraph_CS();  // the first goes in at once
+  std::atomic<bool> firstLeft{false};
+  std::thread second([&] {
+    m->EnterSerialBuildRenderGraph_CS();
+    EXPECT_TRUE(firstLeft.load()) << "in before the first left";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the first builds
+  firstLeft = true;
+  m->LeaveSerialBuildRenderGraph_CS();
+  second.join();
+  // The second never leaves: a third goes in after 500 ms all the same.
+  const auto t0 = std::chrono::steady_clock::now();
+  m->EnterSerialBuildRenderGraph_CS();
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(450));
+  m->LeaveSerialBuildRenderGraph_CS();
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 100);
+}
+
 TEST_F(Catalogue, TheRegistryKnowsDescriptionsBySerialNumberAndDestroysNoneAtTheEnd) {
   auto m = Make();
   auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
@@ -222,6 +248,47 @@ TEST_F(Catalogue, TheRegistryKnowsDescriptionsBySerialNumberAndDestroysNoneAtThe
   EXPECT_TRUE(log.Contains(QStringLiteral("1 media source descriptions still registered")));
   EXPECT_TRUE(m->IsAlreadyFreedStreamingMediaObject(second));
   d->SetSourceName(QStringLiteral("still alive"));  // not destroyed: under ASan a use after free would show here
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// A player whose graph has a video and an audio branch, each ending in its renderer.
+class TTestPlayer final : public TQMT_streamingMEDIA_Player_BaseClass {
+ public:
+  TTestPlayer() {
+    EnsureGStreamer();
+    gstown::TError err;
+    FGraph = gstown::TElement(gstown::Sink, gst_parse_launch("videotestsrc ! fakesink name=v audiotestsrc ! fakesink name=a", err.out()));
+    FVideo = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(FGraph.get()), "v"));
+    FAudio = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(FGraph.get()), "a"));
+  }
+  bool Enabled() const override { return true; }
+  GstElement* Graph() const override { return FGraph.get(); }
+  GstElement* VideoRenderfilter() const override { return FVideo.get(); }
+  GstElement* AudioRenderfilter() const override { return FAudio.get(); }
+  TQMT_StreamingMediaDataObject* Own_StreamingMediaDataObject() const override { return nullptr; }
+  void TriggerUpdateStreamingMediaDataObject() override {}
+
+ private:
+  gstown::TElement FGraph, FVideo, FAudio;
+};
+
+TEST(CatalogueGraphs, AnEmptiedPlayerGraphKeepsItsTwoRenderersUnlinked) {
+  TTestPlayer player;
+  ASSERT_TRUE(player.Graph());
+  TGlobal_streamingMEDIAObjectsManager::DisconnectAndRemoveAllFiltersFromGraph(player.Graph(), &player);
+  EXPECT_EQ(GST_BIN(player.Graph())->numchildren, 2);
+  for (GstElement* r : {player.VideoRenderfilter(), player.AudioRenderfilter()}) {
+    EXPECT_EQ(GST_OBJECT_PARENT(r), GST_OBJECT(player.Graph()));
+    const gstown::TPad sink(gstown::Adopt, gst_element_get_static_pad(r, "sink"));
+    EXPECT_FALSE(gst_pad_is_linked(sink.get()));
+  }
+  EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::CheckAddFilterToGraph(nullptr, player.VideoRenderfilter(), QString()),
+            int32_t(0x80004002u));
 }
 
 }  // namespace

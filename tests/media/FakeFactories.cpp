@@ -19,6 +19,10 @@ TFakeFactory gFakes[] = {
     {"lvfakeslow", "Fake Slow Decoder", "Codec/Decoder/Audio", false, 20000},
     {"lvfakealmostslow", "Fake Almost Slow Decoder", "Codec/Decoder/Audio", false, 19999},
     {"lvfakeexiting", "Fake Exiting Decoder", "Codec/Decoder/Video", false, 0, true},
+    {"lvdupa", "Video Decoder", "Codec/Decoder/Video"},
+    {"lvdupb", "Video Decoder", "Codec/Decoder/Video"},
+    {"lvdupc", "Video Decoder", "Codec/Decoder/Video"},
+    {"lvfakeaudiosink", "Fake Audio Renderer", "Sink/Audio", false, 0, false, "audio/x-raw,rate=[8000,48000];audio/x-raw,rate=44100"},
 };
 std::atomic<bool> gArmed{false};
 int64_t gClock = 1000;
@@ -27,6 +31,9 @@ GQuark Quark() { return g_quark_from_static_string("lv-fake-factory"); }
 void ClassInit(gpointer Class, gpointer Data) {
   auto* f = static_cast<TFakeFactory*>(Data);
   gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(Class), f->LongName, f->Klass, "test", "lumaVISO tests");
+  if (f->SinkCaps)
+    gst_element_class_add_pad_template(
+        GST_ELEMENT_CLASS(Class), gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, gst_caps_from_string(f->SinkCaps)));
 }
 
 void InstanceInit(GTypeInstance*, gpointer Class) {

@@ -15,6 +15,7 @@ struct TFakeFactory {
   bool UriSource = false;
   int64_t CreateCostMs = 0;  // added to the fake scan clock by each creation
   bool ExitsWhenArmed = false;
+  const char* SinkCaps = nullptr;  // an always sink pad template of these caps
   std::atomic<int> Created{0};
 };
 
