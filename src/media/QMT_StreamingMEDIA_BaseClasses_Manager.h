@@ -8,6 +8,7 @@
 
 #include "core/Global_SyncThreadAccessManager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 
@@ -106,6 +107,30 @@ class TGlobal_streamingMEDIAObjectsManager {
   void RemoveFromROT(int32_t& ROT_RegistrationID) { ROT_RegistrationID = 0; }
   QString OpenedDivXFileName() const { return FOpenedDivXFileName; }
 
+  // ---- capture devices: the devices of the capture list serve the live-device list too ----
+  // Names with their device index; S_OK.
+  int32_t MediaFoundation_AddAvailableVideoCaptureDevicesToStrings(TIndexedNames& Strings);
+  // The device's link: its device path, else its provider and name. Empty out of range.
+  QString MediaFoundation_SymbolicLink(int32_t DeviceIndex);
+  // Position of the device with that link (case-insensitive), -1 for none or an empty link.
+  int32_t MediaFoundation_IndexOfVideoCaptureDevice(const QString& FriendlyName, const QString& SymbolicLink,
+                                                    int32_t DevIndex);
+  // "Default configuration", then one per caps structure of the device's one stream. S_FALSE
+  // with the default alone for an index out of range or another device's link.
+  int32_t MediaFoundation_GetAvailableVideoCaptureDeviceConfigs(
+      int32_t DeviceIndex, const QString& SymbolicLink, std::vector<TMediaFoundationStreamConfigurationStored>& Array);
+  int32_t MediaFoundation_GetAvailableVideoCaptureDeviceConfig(int32_t DeviceIndex, int32_t ConfigurationIndex,
+                                                               TMediaFoundationStreamConfigurationStored& Stored);
+  // Puts the configuration's caps structure (of the source's caps) into the caps filter after
+  // the source. S_FALSE for a negative stream or type (the device's default), E_UNEXPECTED out
+  // of range, E_NOINTERFACE without a source.
+  static int32_t MediaFoundation_SetVideoCaptureDeviceConfig(GstElement* MediaSource, GstElement* CapsFilter,
+                                                             const TMediaFoundationStreamConfigurationStored& Stored);
+  // One user per device: waits (looking every 500 ms) while another has it; INFINITE never
+  // runs out. False when the time ran out.
+  bool CurrentlyUsedCaptureDevList_WaitForAndAdd(const QString& DevDesc, uint32_t WaitTime);
+  void CurrentlyUsedCaptureDevList_Remove(const QString& DevDesc);
+
   // ---- registry of live descriptions, keyed by serial number ----
   // Returns the serial number the description is known by.
   uint64_t RegisterStreamingMediaDataObject(TQMT_StreamingMediaDataObject* Data);
@@ -146,6 +171,10 @@ class TGlobal_streamingMEDIAObjectsManager {
   TQMT_DShowFilterConfiguration FDefault_SourceCodec, FDefault_AudioCodec, FDefault_VideoCodec;
   QString FOpenedDivXFileName;
   TSyncEvent FSerialBuildRenderGraph_Event{false, true};
+
+  std::mutex FCaptureDevicesCurrentlyInUse_CS;
+  TSyncEvent FCaptureDevicesCurrentlyInUse_Event{false, true};
+  QStringList FCaptureDevicesCurrentlyInUse;
 
   mutable std::mutex FExistingStreamingMediaObjects_CS;
   std::map<const TQMT_StreamingMediaDataObject*, uint64_t> FSerialOf;
