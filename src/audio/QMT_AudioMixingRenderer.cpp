@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -495,6 +496,9 @@ void TQMT_AudioStreamReader::LoadOrUpdate() {
     own->MediaInformator()->SetNeedsUpdateData(true);
     own->MediaInformator()->CheckUpdateData();
   }
+  // One graph build at a time across the program's players; the gate is left (and the next
+  // builder let in) once this one has prerolled.
+  const TSerialBuildRenderGraphScope gate;
   if (!BuildGraph()) {
     Log(QStringLiteral("LoadOrUpdate: Loading(") + ident + QStringLiteral(") failed"));
     Unload();

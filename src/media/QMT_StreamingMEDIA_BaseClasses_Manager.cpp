@@ -597,6 +597,14 @@ void TGlobal_streamingMEDIAObjectsManager::FreeReleasedStreamingMediaObjects(boo
     StreamingMediaManagerLog(QStringLiteral("%1 media source descriptions still registered: left to their commands").arg(left));
 }
 
+TSerialBuildRenderGraphScope::TSerialBuildRenderGraphScope() : FManager(gManager) {
+  if (FManager) FManager->EnterSerialBuildRenderGraph_CS();
+}
+
+TSerialBuildRenderGraphScope::~TSerialBuildRenderGraphScope() {
+  if (FManager) FManager->LeaveSerialBuildRenderGraph_CS();
+}
+
 // ---- the unit ----
 
 TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager() { return gManager; }

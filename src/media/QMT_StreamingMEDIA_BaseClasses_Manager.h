@@ -182,6 +182,19 @@ class TGlobal_streamingMEDIAObjectsManager {
   uint64_t FNextSerial = 1;
 };
 
+// One graph build as a scope: enters the catalogue's serial gate, leaves it at the end (without
+// a catalogue nothing waits).
+class TSerialBuildRenderGraphScope {
+ public:
+  TSerialBuildRenderGraphScope();
+  ~TSerialBuildRenderGraphScope();
+  TSerialBuildRenderGraphScope(const TSerialBuildRenderGraphScope&) = delete;
+  TSerialBuildRenderGraphScope& operator=(const TSerialBuildRenderGraphScope&) = delete;
+
+ private:
+  TGlobal_streamingMEDIAObjectsManager* FManager;
+};
+
 // The catalogue's log line (tag "streamingMEDIA Manager").
 void StreamingMediaManagerLog(const QString& Text);
 
