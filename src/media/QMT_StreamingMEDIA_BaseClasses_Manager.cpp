@@ -390,6 +390,33 @@ void TGlobal_streamingMEDIAObjectsManager::AddSplitterFiltersToStrings(TIndexedN
   Strings.insert(Strings.end(), l.begin(), l.end());
 }
 
+void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype_ToStrings(TIndexedNames& Strings,
+                                                                                         const QString& Majortype,
+                                                                                         bool ListSources) const {
+  if (!ListSources && Majortype.isEmpty()) return;
+  TIndexedNames kept;
+  {
+    std::scoped_lock l(FDSAccessCS);
+    if (ListSources) {
+      kept = FSourceFilters_DSFilters;
+    } else {
+      const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+      for (int32_t i = 0; i < e.CountFilters(); ++i) {
+        const TSysDevEnumEntry& f = *e.Entry(i);
+        if (f.Klass.contains(QLatin1String("Decoder")) && f.Klass.contains(Majortype) && !f.FriendlyName.isEmpty())
+          kept.emplace_back(f.FriendlyName, i);
+      }
+    }
+  }
+  std::erase_if(kept, [&](const auto& E) { return !IsNotForbiddenFilter(E.first, false); });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+  kept.erase(std::unique(kept.begin(), kept.end(),
+                         [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) == 0; }),
+             kept.end());
+  Strings.insert(Strings.end(), kept.begin(), kept.end());
+}
+
 // ---- lookups ----
 
 int32_t TGlobal_streamingMEDIAObjectsManager::IndexOfFilterName_DSFilters(const QString& FilterName) const {

@@ -68,6 +68,12 @@ class TGlobal_streamingMEDIAObjectsManager {
   int32_t CategoryIndex_DevEnum_AudioCodecs() const { return FCategoryIndex_DevEnum_AudioCodecs; }
   int32_t CategoryIndex_DevEnum_Crossbars() const { return FCategoryIndex_DevEnum_Crossbars; }
 
+  // The choices of a default filter: with ListSources the source list; otherwise the switched-on
+  // decoders whose class names the major type ("Audio", "Video"), by name (ignoring case, the
+  // first of equal names kept).
+  void AddCompatibleFiltersForMediaMajortype_ToStrings(TIndexedNames& Strings, const QString& Majortype,
+                                                       bool ListSources) const;
+
   // ---- lookups ----
   // Index of the name among the filters, -1 when absent (no filter is created).
   int32_t IndexOfFilterName_DSFilters(const QString& FilterName) const;

@@ -165,7 +165,14 @@ TEST_F(Catalogue, AnUnwritableCacheIsLoggedTheListsStayAndTheNextStartScans) {
 }
 
 TEST_F(Catalogue, DefaultFiltersAreFoundByNameKeptInGlobalSettingsAndResetWhenUnknown) {
+  GlobalSettings_WriteString(QStringLiteral("Global Settings"), QStringLiteral("KeepOpenedDivX6FileName"), QStringLiteral("/show/a.avi"));
   auto m = Make();
+  TIndexedNames choices;
+  m->AddCompatibleFiltersForMediaMajortype_ToStrings(choices, QStringLiteral("Video"), false);
+  EXPECT_TRUE(Has(choices, QStringLiteral("Fake Video Decoder")));
+  EXPECT_FALSE(Has(choices, QStringLiteral("Fake Slow Decoder"))) << "an audio decoder, and switched off";
+  EXPECT_EQ(std::count_if(choices.begin(), choices.end(), [](const auto& E) { return E.first == QLatin1String("Video Decoder"); }), 1)
+      << "equal names once";
   EXPECT_FALSE(m->SetDefault_AudioCodec(QString()));
   EXPECT_FALSE(m->SetDefault_AudioCodec(QStringLiteral("No Such Decoder")));
   EXPECT_TRUE(m->GetDefault_AudioCodecName().isEmpty()) << "reset";
@@ -181,6 +188,9 @@ TEST_F(Catalogue, DefaultFiltersAreFoundByNameKeptInGlobalSettingsAndResetWhenUn
   EXPECT_EQ(next->GetDefault_VideoCodecName(), QStringLiteral("Fake Video Decoder"));
   EXPECT_EQ(next->GetDefault_SourceCodecName(), QStringLiteral("Fake URL Demuxer"));
   EXPECT_TRUE(next->GetDefault_AudioCodecName().isEmpty());
+  EXPECT_EQ(GlobalSettings_ReadString(QStringLiteral("Global Settings"), QStringLiteral("KeepOpenedDivX6FileName"), QString()),
+            QStringLiteral("/show/a.avi"))
+      << "kept, though nothing is kept open here";
   next->SetDefault_VideoCodec(QString());
   next->SetDefault_SourceCodec(QString());
   next->BeforeShutDown();  // leaves the in-memory settings as the other tests expect them
@@ -203,6 +213,7 @@ TEST_F(Catalogue, AStoredIdentityIsCreatedAndCheckedByOneRule) {
   // Out of range: no raise, found by name.
   TQMT_DSFilterID far{QStringLiteral("Fake Video Decoder"), clsid, 1 << 30};
   EXPECT_TRUE(m->CheckFilterFromQMT_DSFilterID(&far));
+  EXPECT_FALSE(m->DevEnum_DirectShowFilters().GetBaseFilter(1 << 30)) << "an invalid index creates nothing";
   gstown::TElement none;
   TGUID g{};
   int32_t i = 0;
