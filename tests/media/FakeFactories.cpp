@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <unistd.h>
 
@@ -31,9 +32,11 @@ GQuark Quark() { return g_quark_from_static_string("lv-fake-factory"); }
 void ClassInit(gpointer Class, gpointer Data) {
   auto* f = static_cast<TFakeFactory*>(Data);
   gst_element_class_set_static_metadata(GST_ELEMENT_CLASS(Class), f->LongName, f->Klass, "test", "lumaVISO tests");
-  if (f->SinkCaps)
-    gst_element_class_add_pad_template(
-        GST_ELEMENT_CLASS(Class), gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, gst_caps_from_string(f->SinkCaps)));
+  if (f->SinkCaps) {
+    const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(f->SinkCaps));  // the template adds its own
+    gst_element_class_add_pad_template(GST_ELEMENT_CLASS(Class),
+                                       gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps.get()));
+  }
 }
 
 void InstanceInit(GTypeInstance*, gpointer Class) {
