@@ -137,7 +137,10 @@ void BareDecode(const QString& File) {
   gst_object_unref(p);
 }
 
+// Arg: whether the reader thread reads its bus (0 off, 1 on), for the cost of the drain.
 void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
+  SetReaderBusDrain(State.range(0) != 0);
+  State.SetLabel(State.range(0) ? "bus drain on" : "bus drain off");
   const QString file = TenMinutes();
   const TWAVEFORMATEXTENSIBLE fmt = MixFormat(48000);
   TSample64Buffer block(24000);
@@ -164,6 +167,7 @@ void BM_DecodeTenMinutesAsTheFillAsks(benchmark::State& State) {
   if (raw.open(QIODevice::ReadOnly)) benchmark::DoNotOptimize(raw.readAll().size());
   State.counters["raw_read_ms"] =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  SetReaderBusDrain(true);
 }
 
 void BM_BuildTenMinuteOverview(benchmark::State& State) {
@@ -296,7 +300,7 @@ void BM_FullPreparationThroughAPlayer(benchmark::State& State) {
 
 BENCHMARK(BM_Mix8Voices_48To48)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix8Voices_44k1To48)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_DecodeTenMinutesAsTheFillAsks)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_BuildTenMinuteOverview)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BM_FillBlock16Voices)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -16,6 +16,7 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "media/Media_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
@@ -119,6 +120,8 @@ const TWiringStep kProgramSteps[] = {
      [] { SetSysInfosRendererStatsHook(nullptr); }},
     // The graph builder stays at its default.
     {"media types", [] { InstallMediaTypesHooks(&ProgramMediaTypesHost()); }, &RemoveMediaTypesHooks},
+    // The catalogue's registry and category index over that host; GMM_MediaObjects.
+    {"media", &InstallMediaHooks, &RemoveMediaHooks},
     {"shaders", &InstallShadersHooks, &RemoveShadersHooks},  // the bottom of the renderer's factory chain
     {"audio", &InstallAudioHooks, &RemoveAudioHooks},
     {"audio tracks", &InstallAudioTracksHooks, &RemoveAudioTracksHooks},
@@ -222,7 +225,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
       {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
-      {"GMM_MediaObjects", "media"},  // SetGMMMediaObjectsHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook

@@ -3,6 +3,7 @@
 
 #include "app/Wiring.h"
 #include "audio/WaveDatei.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/ScopeExit.h"
@@ -68,6 +69,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     }
     QMT_InteractivityManagementClasses_Initialization();
     WaveDateiManager_StartUp();
+    StreamingMediaObjectsManager_StartUp();  // gst_init, then the filter catalogue
     LogEntry(QStringLiteral("Creating forms..."), true, false, QString());
     QPointer<TFormMehrspurEditor> main = new TFormMehrspurEditor();
     WireMainWindow(main.data());
@@ -86,6 +88,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     FreeGlobalMediaManager();
     delete main.data();
     SaveStyleAndColorSettings();
+    StreamingMediaObjectsManager_ShutDown();
     WaveDateiManager_ShutDown();
     QMT_InteractivityManagementClasses_Finalization();
     QMT_D3D_Renderer_Unit_Finalization();

@@ -5,12 +5,13 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/audio/audio.h>
-#include <gst/gst.h>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -31,10 +32,7 @@ constexpr int64_t kUnits = 10'000'000;
 constexpr int64_t kPreRoll = 50'000'000;       // a seek lands 5 s early
 constexpr int64_t kNoSeekForward = 100'000'000;  // forward jumps up to 10 s read on
 
-void EnsureGStreamer() {
-  static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
+std::atomic<bool> gBusDrain{true};
 
 uint32_t ThreadIdNow() { return uint32_t(std::hash<std::thread::id>{}(std::this_thread::get_id())); }
 
@@ -45,12 +43,9 @@ int64_t BytesAt(int64_t t, int64_t Rate, int64_t Frame) {
 
 }  // namespace
 
-// The GStreamer side of one reader.
+// The GStreamer side of one reader. Members go in reverse order: the signal connection
+// first, then the pipeline at NULL (the streaming thread has stopped), then what it kept.
 struct TQMT_ReaderGraph {
-  GstElement* Pipeline = nullptr;
-  GstElement* Volume = nullptr;  // manual control only
-  GstElement* Decode = nullptr;
-  GstElement* Sink = nullptr;
   TQMT_AudioStreamReader* Reader = nullptr;
   int32_t WantedStream = 0;
   int32_t AudioPadsSeen = 0;
@@ -59,16 +54,21 @@ struct TQMT_ReaderGraph {
   bool NamedStreamingThread = false;
   // Streaming thread only: the caps last read and their format (a stream keeps one caps
   // object, and reading it costs more than appending the samples), and the sink's pad.
-  GstCaps* LastCaps = nullptr;
+  gstown::TCaps LastCaps;
   TWAVEFORMATEXTENSIBLE LastFormat{};
-  GstPad* SinkPad = nullptr;
+  gstown::TPad SinkPad;
+  gstown::TElement Pipeline;
+  gstown::TBus Bus;
+  gstown::TBusDrain BusDrain;
+  // Owned by the pipeline's bin; valid while Pipeline lives.
+  GstElement* Volume = nullptr;  // manual control only
+  GstElement* Decode = nullptr;
+  GstElement* Sink = nullptr;
+  gstown::TSignalConnection PadAdded;
 
   ~TQMT_ReaderGraph() {
-    if (Pipeline) gst_element_set_state(Pipeline, GST_STATE_NULL);
-    // The streaming thread has stopped: what it kept can go.
-    if (LastCaps) gst_caps_unref(LastCaps);
-    if (SinkPad) gst_object_unref(SinkPad);
-    if (Pipeline) gst_object_unref(Pipeline);
+    PadAdded.disconnect();
+    if (Pipeline) gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
   }
 };
 
@@ -111,15 +111,12 @@ int64_t StreamTime(GstSample* S, GstBuffer* B) {
 
 GstFlowReturn OnNewPreroll(GstAppSink* Sink, gpointer User) {
   auto* g = static_cast<TQMT_ReaderGraph*>(User);
-  GstSample* s = gst_app_sink_pull_preroll(Sink);
+  const gstown::TSample s(gstown::Adopt, gst_app_sink_pull_preroll(Sink));
   if (!s) return GST_FLOW_OK;
   TWAVEFORMATEXTENSIBLE f{};
-  if (!CapsToFormat(gst_sample_get_caps(s), f) || !g->Reader->Renderer_AcceptFormat(f)) {
-    gst_sample_unref(s);
+  if (!CapsToFormat(gst_sample_get_caps(s.get()), f) || !g->Reader->Renderer_AcceptFormat(f))
     return GST_FLOW_NOT_NEGOTIATED;
-  }
-  if (GstBuffer* b = gst_sample_get_buffer(s)) g->Reader->Renderer_FirstSample(StreamTime(s, b));
-  gst_sample_unref(s);
+  if (GstBuffer* b = gst_sample_get_buffer(s.get())) g->Reader->Renderer_FirstSample(StreamTime(s.get(), b));
   return GST_FLOW_OK;
 }
 
@@ -130,42 +127,32 @@ GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
     RegisterThreadName(QStringLiteral("ORV AudioStreamReader[%1].Receive()").arg(g->Reader->AssignedAddress()),
                        ThreadIdNow(), true);
   }
-  GstSample* s = gst_app_sink_pull_sample(Sink);
+  const gstown::TSample s(gstown::Adopt, gst_app_sink_pull_sample(Sink));
   if (!s) return GST_FLOW_OK;
-  GstBuffer* b = gst_sample_get_buffer(s);
-  GstCaps* caps = gst_sample_get_caps(s);
-  if (!caps || caps != g->LastCaps) {
+  GstBuffer* b = gst_sample_get_buffer(s.get());
+  GstCaps* caps = gst_sample_get_caps(s.get());
+  if (!caps || caps != g->LastCaps.get()) {
     TWAVEFORMATEXTENSIBLE f{};
-    if (!CapsToFormat(caps, f)) {
-      gst_sample_unref(s);
-      return GST_FLOW_NOT_NEGOTIATED;
-    }
-    gst_caps_replace(&g->LastCaps, caps);
+    if (!CapsToFormat(caps, f)) return GST_FLOW_NOT_NEGOTIATED;
+    g->LastCaps = gstown::TCaps(gstown::AddRef, caps);
     g->LastFormat = f;
   }
-  if (!g->Reader->Renderer_AcceptFormat(g->LastFormat)) {
-    gst_sample_unref(s);
-    return GST_FLOW_NOT_NEGOTIATED;
-  }
-  const int64_t start = b ? StreamTime(s, b) : -1;
+  if (!g->Reader->Renderer_AcceptFormat(g->LastFormat)) return GST_FLOW_NOT_NEGOTIATED;
+  const int64_t start = b ? StreamTime(s.get(), b) : -1;
   if (b && start >= 0) {
     g->Reader->Renderer_FirstSample(start);
     // The pad's flushing flag is set before a flushing seek waits for this thread to leave.
-    if (!g->SinkPad) g->SinkPad = gst_element_get_static_pad(GST_ELEMENT(Sink), "sink");
-    GstPad* pad = g->SinkPad;
+    if (!g->SinkPad) g->SinkPad = gstown::TPad(gstown::Adopt, gst_element_get_static_pad(GST_ELEMENT(Sink), "sink"));
+    GstPad* pad = g->SinkPad.get();
     std::atomic<bool> flushing{GST_PAD_IS_FLUSHING(pad) != 0};
     g->Flushing.store(false);
-    const bool pass = g->Reader->Renderer_WaitForRenderTime(flushing, pad);
-    if (pass) {
-      GstMapInfo map;
-      if (gst_buffer_map(b, &map, GST_MAP_READ)) {
-        g->Reader->Renderer_DoRenderSample(start, map.data, int64_t(map.size),
+    if (g->Reader->Renderer_WaitForRenderTime(flushing, pad)) {
+      const gstown::TBufferMap map(b, GST_MAP_READ);
+      if (map)
+        g->Reader->Renderer_DoRenderSample(start, map.data(), int64_t(map.size()),
                                            GST_BUFFER_FLAG_IS_SET(b, GST_BUFFER_FLAG_DISCONT));
-        gst_buffer_unmap(b, &map);
-      }
     }
   }
-  gst_sample_unref(s);
   return GST_FLOW_OK;
 }
 
@@ -173,47 +160,32 @@ void OnEos(GstAppSink*, gpointer User) { static_cast<TQMT_ReaderGraph*>(User)->R
 
 void OnPadAdded(GstElement*, GstPad* Pad, gpointer User) {
   auto* g = static_cast<TQMT_ReaderGraph*>(User);
-  GstCaps* caps = gst_pad_get_current_caps(Pad);
-  if (!caps) caps = gst_pad_query_caps(Pad, nullptr);
-  const bool audio = caps && gst_caps_get_size(caps) > 0 &&
-                     g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/");
-  if (!audio || g->Linked || g->AudioPadsSeen++ != g->WantedStream) {
-    if (caps) gst_caps_unref(caps);
-    return;
-  }
-  GstPad* sinkPad = gst_element_get_static_pad(g->Sink, "sink");
-  if (g->Volume) {
-    // Manual control: the chain converts whatever comes.
-    g->Linked = gst_pad_link(Pad, sinkPad) == GST_PAD_LINK_OK;
-    gst_object_unref(sinkPad);
-    if (caps) gst_caps_unref(caps);
-    return;
-  }
+  gstown::TCaps caps(gstown::Adopt, gst_pad_get_current_caps(Pad));
+  if (!caps) caps = gstown::TCaps(gstown::Adopt, gst_pad_query_caps(Pad, nullptr));
+  const bool audio = caps && gst_caps_get_size(caps.get()) > 0 &&
+                     g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), "audio/");
+  if (!audio || g->Linked || g->AudioPadsSeen++ != g->WantedStream) return;
+  const gstown::TPad sinkPad(gstown::Adopt, gst_element_get_static_pad(g->Sink, "sink"));
   TWAVEFORMATEXTENSIBLE f{};
-  // The sizes the mix reads go straight in; any other format is converted to float first.
-  if (CapsToFormat(caps, f)) {
-    g->Linked = gst_pad_link(Pad, sinkPad) == GST_PAD_LINK_OK;
-  } else {
-    GstElement* conv = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    if (conv && filter) {
-      GstCaps* want = gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved");
-      g_object_set(filter, "caps", want, nullptr);
-      gst_caps_unref(want);
-      gst_bin_add_many(GST_BIN(g->Pipeline), conv, filter, nullptr);
-      gst_element_link(conv, filter);
-      GstPad* filterSrc = gst_element_get_static_pad(filter, "src");
-      gst_pad_link(filterSrc, sinkPad);
-      gst_object_unref(filterSrc);
-      gst_element_sync_state_with_parent(filter);
-      gst_element_sync_state_with_parent(conv);
-      GstPad* convSink = gst_element_get_static_pad(conv, "sink");
-      g->Linked = gst_pad_link(Pad, convSink) == GST_PAD_LINK_OK;
-      gst_object_unref(convSink);
-    }
+  // Manual control: the chain converts whatever comes. Otherwise the sizes the mix reads go
+  // straight in, and any other format is converted to float first.
+  if (g->Volume || CapsToFormat(caps.get(), f)) {
+    g->Linked = gst_pad_link(Pad, sinkPad.get()) == GST_PAD_LINK_OK;
+    return;
   }
-  gst_object_unref(sinkPad);
-  gst_caps_unref(caps);
+  gstown::TElement conv = gstown::MakeElement("audioconvert");
+  gstown::TElement filter = gstown::MakeElement("capsfilter");
+  if (!conv || !filter) return;
+  const gstown::TCaps want(gstown::Adopt, gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved"));
+  g_object_set(filter.get(), "caps", want.get(), nullptr);
+  gst_bin_add_many(GST_BIN(g->Pipeline.get()), conv.get(), filter.get(), nullptr);
+  gst_element_link(conv.get(), filter.get());
+  const gstown::TPad filterSrc(gstown::Adopt, gst_element_get_static_pad(filter.get(), "src"));
+  gst_pad_link(filterSrc.get(), sinkPad.get());
+  gst_element_sync_state_with_parent(filter.get());
+  gst_element_sync_state_with_parent(conv.get());
+  const gstown::TPad convSink(gstown::Adopt, gst_element_get_static_pad(conv.get(), "sink"));
+  g->Linked = gst_pad_link(Pad, convSink.get()) == GST_PAD_LINK_OK;
 }
 
 }  // namespace
@@ -388,8 +360,13 @@ void TQMT_AudioStreamReader::Execute() {
         LoadOrUpdate();
         nextMaintenance = GetGlobalMSecClock() + 5000;
       }
+      // Every wake reads the bus: an unread bus keeps every message until the graph goes.
+      DrainBus();
       FGraphReadyEvent.SetEvent();
-      if (request) ServeRequest();
+      if (request) {
+        ServeRequest();
+        DrainBus();
+      }
     } catch (const std::exception& e) {
       Log(QString::fromUtf8(e.what()));
       Unload();
@@ -419,7 +396,7 @@ void TQMT_AudioStreamReader::ServeRequest() {
     SetPosition(0);
   }
   if (!FRunning) {
-    const GstStateChangeReturn r = gst_element_set_state(FGraph->Pipeline, GST_STATE_PLAYING);
+    const GstStateChangeReturn r = gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PLAYING);
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     FRunning = r != GST_STATE_CHANGE_FAILURE;
     if (!FRunning) Log(QStringLiteral("SetPosition(") + TimeText(target) + QStringLiteral(")Run.DONE: failed"));
@@ -449,7 +426,7 @@ int32_t TQMT_AudioStreamReader::SetPosition(int64_t Position) {
   FPacingSerial.fetch_add(1, std::memory_order_release);
   FPacingWake.notify_all();
   Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral(")..."));
-  const gboolean ok = gst_element_seek_simple(FGraph->Pipeline, GST_FORMAT_TIME,
+  const gboolean ok = gst_element_seek_simple(FGraph->Pipeline.get(), GST_FORMAT_TIME,
                                               GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                                               gint64(s) * 100);
   Log(QStringLiteral("SetPosition(") + TimeText(s) + QStringLiteral("): ") +
@@ -519,6 +496,9 @@ void TQMT_AudioStreamReader::LoadOrUpdate() {
     own->MediaInformator()->SetNeedsUpdateData(true);
     own->MediaInformator()->CheckUpdateData();
   }
+  // One graph build at a time across the program's players; the gate is left (and the next
+  // builder let in) once this one has prerolled.
+  const TSerialBuildRenderGraphScope gate;
   if (!BuildGraph()) {
     Log(QStringLiteral("LoadOrUpdate: Loading(") + ident + QStringLiteral(") failed"));
     Unload();
@@ -547,63 +527,74 @@ bool TQMT_AudioStreamReader::BuildGraph() {
     TQMT_MediaStreamInfos* si = own->AudioSourceStreamInfos();
     FMediaLength = si ? si->Duration() : 0;
   }
-  g->Pipeline = gst_pipeline_new("ORV AudioRenderer");
-  g->Decode = gst_element_factory_make("uridecodebin", nullptr);
-  if (!g->Pipeline || !g->Decode) return false;
+  g->Pipeline = gstown::TElement(gstown::Sink, gst_pipeline_new("ORV AudioRenderer"));
+  gstown::TElement decode = gstown::MakeElement("uridecodebin");
+  if (!g->Pipeline || !decode) return false;
+  g->Bus = gstown::TBus(gstown::Adopt, gst_element_get_bus(g->Pipeline.get()));
+  g->BusDrain = gstown::TBusDrain([this](const QString& Text) { Log(QStringLiteral("GStreamer ") + Text); });
   const QString uri =
       IsURLLikeName(name) ? name : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  g_object_set(g->Decode, "uri", uri.toUtf8().constData(), nullptr);
+  g_object_set(decode.get(), "uri", uri.toUtf8().constData(), nullptr);
+  gstown::TElement sink;
   if (FManualControl) {
-    GError* err = nullptr;
+    gstown::TError err;
     const QByteArray chain = (QStringLiteral("audioconvert ! audioresample ! volume name=v ! ") + ManualControlAudioSink()).toUtf8();
-    GstElement* bin = gst_parse_bin_from_description(chain.constData(), TRUE, &err);
-    if (err) {
-      Log(QStringLiteral("LoadOrUpdate: ") + QString::fromUtf8(err->message));
-      g_error_free(err);
-    }
-    if (!bin) return false;
-    g->Sink = bin;
-    g->Volume = gst_bin_get_by_name(GST_BIN(bin), "v");
-    if (g->Volume) gst_object_unref(g->Volume);  // the bin keeps it
-    gst_bin_add_many(GST_BIN(g->Pipeline), g->Decode, g->Sink, nullptr);
+    sink = gstown::TElement(gstown::Sink, gst_parse_bin_from_description(chain.constData(), TRUE, err.out()));
+    if (err) Log(QStringLiteral("LoadOrUpdate: ") + QString::fromUtf8(err.get()->message));
+    if (!sink) return false;
+    // The bin keeps the volume element as long as the pipeline lives.
+    g->Volume = gstown::TElement(gstown::Adopt, gst_bin_get_by_name(GST_BIN(sink.get()), "v")).get();
   } else {
-    g->Sink = gst_element_factory_make("appsink", nullptr);
-    if (!g->Sink) return false;
-    GstCaps* caps = gst_caps_from_string(
-        "audio/x-raw,format=(string){U8,S16LE,S24LE,S32LE,F32LE},layout=(string)interleaved");
-    g_object_set(g->Sink, "caps", caps, "sync", FALSE, "emit-signals", FALSE, nullptr);
-    gst_caps_unref(caps);
+    sink = gstown::MakeElement("appsink", "ORV AudioRenderer");
+    if (!sink) return false;
+    const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(
+        "audio/x-raw,format=(string){U8,S16LE,S24LE,S32LE,F32LE},layout=(string)interleaved"));
+    g_object_set(sink.get(), "caps", caps.get(), "sync", FALSE, "emit-signals", FALSE, nullptr);
     GstAppSinkCallbacks cb{};
     cb.eos = OnEos;
     cb.new_preroll = OnNewPreroll;
     cb.new_sample = OnNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(g->Sink), &cb, g.get(), nullptr);
-    gst_bin_add_many(GST_BIN(g->Pipeline), g->Decode, g->Sink, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &cb, g.get(), nullptr);
   }
-  g_signal_connect(g->Decode, "pad-added", G_CALLBACK(OnPadAdded), g.get());
+  // The bin takes its own references; ours go at the end of this scope.
+  gst_bin_add_many(GST_BIN(g->Pipeline.get()), decode.get(), sink.get(), nullptr);
+  g->Decode = decode.get();
+  g->Sink = sink.get();
+  g->PadAdded = gstown::TSignalConnection(g->Decode, "pad-added", G_CALLBACK(OnPadAdded), g.get());
   FManualControl_NeedsSetPositions = true;
   FManualControl_StartPos = FManualControl_StopPos = -1;
   std::scoped_lock graphLock(FGraphLock);
   FGraph = std::move(g);
-  if (gst_element_set_state(FGraph->Pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
-  GstState state = GST_STATE_NULL;
-  const GstStateChangeReturn r = gst_element_get_state(FGraph->Pipeline, &state, nullptr, 10 * GST_SECOND);
-  if (r == GST_STATE_CHANGE_FAILURE || !FGraph->Linked) {
-    if (GstBus* bus = gst_element_get_bus(FGraph->Pipeline)) {
-      if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-        GError* err = nullptr;
-        gst_message_parse_error(m, &err, nullptr);
-        if (err) {
-          Log(QStringLiteral("LoadOrUpdate: ") + QString::fromUtf8(err->message));
-          g_error_free(err);
-        }
-        gst_message_unref(m);
-      }
-      gst_object_unref(bus);
-    }
+  if (gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+    DrainBus();
     return false;
   }
-  return true;
+  GstState state = GST_STATE_NULL;
+  const GstStateChangeReturn r = gst_element_get_state(FGraph->Pipeline.get(), &state, nullptr, 10 * GST_SECOND);
+  DrainBus();
+  return r != GST_STATE_CHANGE_FAILURE && FGraph->Linked;
+}
+
+void TQMT_AudioStreamReader::DrainBus() {
+  if (!FGraph || !gBusDrain.load(std::memory_order_relaxed)) return;
+  FGraph->BusDrain.Drain(FGraph->Bus.get());
+}
+
+bool TQMT_AudioStreamReader::BusHasMessages() {
+  std::scoped_lock graphLock(FGraphLock);
+  return FGraph && FGraph->Bus && gst_bus_have_pending(FGraph->Bus.get());
+}
+
+void SetReaderBusDrain(bool On) { gBusDrain.store(On); }
+
+GstElement* TQMT_AudioStreamReader::Graph() const {
+  std::scoped_lock graphLock(FGraphLock);
+  return FGraph ? FGraph->Pipeline.get() : nullptr;
+}
+
+GstElement* TQMT_AudioStreamReader::AudioRenderfilter() const {
+  std::scoped_lock graphLock(FGraphLock);
+  return FGraph ? FGraph->Sink : nullptr;
 }
 
 void TQMT_AudioStreamReader::Unload() {
@@ -662,9 +653,9 @@ int32_t TQMT_AudioStreamReader::ManualControl_Pause(int64_t Position) {
   std::scoped_lock l(FGraphLock);
   if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
   int32_t r = 0;
-  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PAUSED && r == 0) return r;
-  gst_element_set_state(FGraph->Pipeline, GST_STATE_PAUSED);
-  StateOf(FGraph->Pipeline, 1000, r);
+  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PAUSED && r == 0) return r;
+  gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PAUSED);
+  StateOf(FGraph->Pipeline.get(), 1000, r);
   if (Position < 0) return r;
   return ManualControl_GotoStartPosition(Position);
 }
@@ -673,7 +664,7 @@ int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position
   std::scoped_lock l(FGraphLock);
   if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
   int32_t r = 0;
-  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PLAYING) {
+  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PLAYING) {
     r = ManualControl_Pause(-1);
     if (r < 0) return r;
   }
@@ -687,13 +678,13 @@ int32_t TQMT_AudioStreamReader::ManualControl_GotoStartPosition(int64_t Position
   FManualControl_StartPos = start;
   FManualControl_StopPos = stop;
   // The rate travels with the seek, as the renderer's rate did.
-  const gboolean ok = gst_element_seek(FGraph->Pipeline, FManualControl_SpeedRate, GST_FORMAT_TIME,
+  const gboolean ok = gst_element_seek(FGraph->Pipeline.get(), FManualControl_SpeedRate, GST_FORMAT_TIME,
                                        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                                        gint64(start) * 100, stop > start ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
                                        stop > start ? gint64(stop) * 100 : -1);
   if (!ok) return kE_FAIL;
   // A flushing seek prerolls again: the graph stands at the new position when this returns.
-  if (StateOf(FGraph->Pipeline, 1000, r) != GST_STATE_PAUSED) {
+  if (StateOf(FGraph->Pipeline.get(), 1000, r) != GST_STATE_PAUSED) {
     r = ManualControl_Pause(-1);
     if (r < 0) return r;
   }
@@ -704,9 +695,9 @@ int32_t TQMT_AudioStreamReader::ManualControl_Start() {
   std::scoped_lock l(FGraphLock);
   if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
   int32_t r = 0;
-  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PLAYING) return r;
-  gst_element_set_state(FGraph->Pipeline, GST_STATE_PLAYING);
-  StateOf(FGraph->Pipeline, 1000, r);
+  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PLAYING) return r;
+  gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PLAYING);
+  StateOf(FGraph->Pipeline.get(), 1000, r);
   FManualControl_NeedsSetPositions = true;
   return r;
 }
@@ -715,7 +706,7 @@ int32_t TQMT_AudioStreamReader::ManualControl_StartAndSyncToClockTime(int64_t Po
   std::scoped_lock l(FGraphLock);
   if (!FGraph || !FLoaded.load()) return kE_NOINTERFACE;
   int32_t r = 0;
-  if (StateOf(FGraph->Pipeline, 0, r) == GST_STATE_PLAYING) return kE_NOINTERFACE;
+  if (StateOf(FGraph->Pipeline.get(), 0, r) == GST_STATE_PLAYING) return kE_NOINTERFACE;
   r = ManualControl_GotoStartPosition(Position);
   ManualControl_Start();
   return r;
@@ -740,7 +731,7 @@ void TQMT_AudioStreamReader::SetManualControl_Volume(float Value) {
 int64_t TQMT_AudioStreamReader::ManualControl_PlayedPosition() {
   std::scoped_lock l(FGraphLock);
   gint64 pos = -1;
-  if (!FGraph || !gst_element_query_position(FGraph->Pipeline, GST_FORMAT_TIME, &pos)) return -1;
+  if (!FGraph || !gst_element_query_position(FGraph->Pipeline.get(), GST_FORMAT_TIME, &pos)) return -1;
   return pos / 100;
 }
 

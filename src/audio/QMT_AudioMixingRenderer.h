@@ -6,6 +6,7 @@
 
 #include "audio/WavePeakData.h"
 #include "core/Global_SyncThreadAccessManager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
 
 #include <QString>
@@ -31,14 +32,16 @@ enum TQMT_AudioTrackType : int32_t { attNone, attWave, attObject };
 QString SpurControlClassTypeName(TQMT_AudioTrackType TrackType);
 
 // Positions: 100 ns counts. Time-outs: program clock milliseconds.
-class TQMT_AudioStreamReader {
+// A player of the media base: its graph is the pipeline, its audio renderer the appsink
+// "ORV AudioRenderer" (manual control: the sink chain).
+class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass {
  public:
   // Starts the thread, which loads the source at once. Description may be nullptr: then
   // SourceName and SourceStreamIndex name what to decode (an overview reader).
   TQMT_AudioStreamReader(TQMT_AudioStreamReaderManager* AudioStreamManager, TQMT_AudioTrackType TrackType,
                          int32_t Address, int32_t ID, TQMT_StreamingMediaDataObject* StreamingMediaDataObject,
                          bool IsManualControlled, const QString& SourceName = QString(), int32_t SourceStreamIndex = 0);
-  ~TQMT_AudioStreamReader();
+  ~TQMT_AudioStreamReader() override;
   TQMT_AudioStreamReader(const TQMT_AudioStreamReader&) = delete;
   TQMT_AudioStreamReader& operator=(const TQMT_AudioStreamReader&) = delete;
 
@@ -69,7 +72,11 @@ class TQMT_AudioStreamReader {
   // The played position of a manual-control graph (-1 when unknown).
   int64_t ManualControl_PlayedPosition();
 
-  void TriggerUpdateStreamingMediaDataObject();
+  void TriggerUpdateStreamingMediaDataObject() override;
+  bool Enabled() const override { return !FFinished.load() && !FTerminated.load(); }
+  // The reader thread replaces the graph; another thread reads these while it holds no load.
+  GstElement* Graph() const override;
+  GstElement* AudioRenderfilter() const override;
   // The command's description goes: the reader keeps working from its own copy.
   void ForgetAssigned(const TQMT_StreamingMediaDataObject* Data);
   void SetOutputSampleFormat(const TWAVEFORMATEXTENSIBLE& Format);
@@ -85,7 +92,7 @@ class TQMT_AudioStreamReader {
   void Unload();
   // Asks the reader thread to unload (any thread).
   void RequestUnload();
-  TQMT_StreamingMediaDataObject* Own_StreamingMediaDataObject() const { return FOwn_StreamingMediaDataObject.get(); }
+  TQMT_StreamingMediaDataObject* Own_StreamingMediaDataObject() const override { return FOwn_StreamingMediaDataObject.get(); }
 
   int64_t AssignedUpdateStreamTime() const { return FAssignedUpdateStreamTime.load(); }
   void SetAssignedUpdateStreamTime(int64_t V) { FAssignedUpdateStreamTime.store(V); }
@@ -109,6 +116,8 @@ class TQMT_AudioStreamReader {
   void PreparedRange(int64_t& Start, int64_t& End);
   int32_t SeekCount() const { return FSeekCount.load(); }
   int64_t LastSeekStartTime();
+  // Whether the graph's bus holds unread messages (tests; any thread).
+  bool BusHasMessages();
 
   // Streaming thread of the graph: the renderer side.
   bool Renderer_AcceptFormat(const TWAVEFORMATEXTENSIBLE& Format);
@@ -133,6 +142,8 @@ class TQMT_AudioStreamReader {
   void LoadOrUpdate();
   bool BuildGraph();
   void ReleaseGraph();
+  // Reader thread: logs the bus's errors and warnings, drops the rest.
+  void DrainBus();
   int32_t SetPosition(int64_t Position);
   void ServeRequest();
   void Log(const QString& Text);
@@ -148,7 +159,6 @@ class TQMT_AudioStreamReader {
   std::atomic<int32_t> FAssignedAddress;
   const int32_t FAssignedGUID;
   const bool FManualControl;
-  QString FPlayerName;
   std::atomic<TCommandList*> FVolumePointsCommandList{nullptr};
   std::atomic<int64_t> FFadeInTime{0}, FFadeOutTime{0};
   std::atomic<int64_t> FAssignedUpdateStreamTime{0};
@@ -209,7 +219,7 @@ class TQMT_AudioStreamReader {
   std::atomic<int32_t> FSeekCount{0};
 
   // Guards the graph against the reader thread while a manual-control call uses it.
-  std::recursive_mutex FGraphLock;
+  mutable std::recursive_mutex FGraphLock;
   bool FManualControl_NeedsSetPositions = true;
   int64_t FManualControl_StartPos = -1, FManualControl_StopPos = -1;
   double FManualControl_SpeedRate = 1.0;
@@ -217,6 +227,9 @@ class TQMT_AudioStreamReader {
 
   std::thread FThread;
 };
+
+// Whether reader threads read their buses (on unless a benchmark measures the cost of it).
+void SetReaderBusDrain(bool On);
 
 // What a manual-control reader plays into: a GStreamer sink description, "autoaudiosink" unless set.
 void SetManualControlAudioSink(const QString& Description);

@@ -1,6 +1,7 @@
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QUrl>
 
-#include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 
 #include <atomic>
@@ -32,26 +32,6 @@ constexpr uint32_t FourCC(const char (&s)[5]) {
   return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
          uint32_t(uint8_t(s[3])) << 24;
 }
-
-void EnsureGStreamer() {
-  static std::once_flag once;
-  std::call_once(once, [] { gst_init(nullptr, nullptr); });
-}
-
-template <class T>
-struct TGUnref {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <class T>
-using TGPtr = std::unique_ptr<T, TGUnref<T>>;
-
-struct TCapsUnref {
-  void operator()(GstCaps* c) const {
-    if (c) gst_caps_unref(c);
-  }
-};
 
 // ---- WAV files: the "fmt " chunk is the format block ----
 
@@ -259,25 +239,23 @@ QString UriOf(const QString& Name) {
 }
 
 struct TDiscovery {
-  TGPtr<GstDiscovererInfo> Info;
+  gstown::TGObject<GstDiscovererInfo> Info;
   int32_t Result = VFW_E_INVALID_FILE_FORMAT;
 };
 
 TDiscovery Discover(const QString& Name) {
   EnsureGStreamer();
   TDiscovery d;
-  GError* err = nullptr;
+  gstown::TError err;
   // One discoverer per run: a run is a few milliseconds, and runs on several threads stay apart.
-  TGPtr<GstDiscoverer> disc(gst_discoverer_new(GstClockTime(g_TimeoutMS.load()) * GST_MSECOND, &err));
-  if (!disc) {
-    if (err) g_error_free(err);
-    return d;
-  }
+  const gstown::TGObject<GstDiscoverer> disc(
+      gstown::Adopt, gst_discoverer_new(GstClockTime(g_TimeoutMS.load()) * GST_MSECOND, err.out()));
+  if (!disc) return d;
   const QByteArray uri = UriOf(Name).toUtf8();
-  d.Info.reset(gst_discoverer_discover_uri(disc.get(), uri.constData(), &err));
+  d.Info = gstown::TGObject<GstDiscovererInfo>(gstown::Adopt,
+                                               gst_discoverer_discover_uri(disc.get(), uri.constData(), err.out()));
   const GstDiscovererResult r = d.Info ? gst_discoverer_info_get_result(d.Info.get()) : GST_DISCOVERER_ERROR;
-  d.Result = ResultOf(r, err);
-  if (err) g_error_free(err);
+  d.Result = ResultOf(r, err.get());
   return d;
 }
 
@@ -289,25 +267,31 @@ bool HasDecoderFor(const GstCaps* Caps, const QString& Name) {
   std::scoped_lock l(lock);
   const auto it = known.constFind(Name);
   if (it != known.constEnd()) return *it;
-  GList* decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL);
-  GList* fitting = gst_element_factory_list_filter(decoders, Caps, GST_PAD_SINK, FALSE);
-  const bool found = fitting != nullptr;
-  gst_plugin_feature_list_free(fitting);
-  gst_plugin_feature_list_free(decoders);
+  const gstown::TFeatureList decoders(
+      gstown::Adopt, gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_MARGINAL));
+  const gstown::TFeatureList fitting(gstown::Adopt,
+                                     gst_element_factory_list_filter(decoders.get(), Caps, GST_PAD_SINK, FALSE));
+  const bool found = fitting.get() != nullptr;
   known.insert(Name, found);
   return found;
 }
 
+struct TStreamListTraits {
+  static void Unref(GList* L) { gst_discoverer_stream_info_list_free(L); }
+};
+using TStreamList = gstown::TOwner<GList, TStreamListTraits>;
+
 int32_t InspectDiscovered(GstDiscovererInfo* Info, TQMT_MediaInformator& Inf) {
   const GstClockTime ns = gst_discoverer_info_get_duration(Info);
   const int64_t duration = GST_CLOCK_TIME_IS_VALID(ns) ? int64_t(ns / 100) : 0;
-  GList* list = gst_discoverer_info_get_stream_list(Info);
+  const TStreamList streams(gstown::Adopt, gst_discoverer_info_get_stream_list(Info));
+  GList* list = streams.get();
   int32_t id = 0, missing = 0;
   for (GList* it = list; it; it = it->next) {
     auto* si = static_cast<GstDiscovererStreamInfo*>(it->data);
     const bool video = GST_IS_DISCOVERER_VIDEO_INFO(si), audio = GST_IS_DISCOVERER_AUDIO_INFO(si);
     if (!video && !audio) continue;
-    std::unique_ptr<GstCaps, TCapsUnref> caps(gst_discoverer_stream_info_get_caps(si));
+    const gstown::TCaps caps(gstown::Adopt, gst_discoverer_stream_info_get_caps(si));
     QString format;
     int32_t version = 0;
     const QString name = CapsName(caps.get(), &format, &version);
@@ -323,7 +307,6 @@ int32_t InspectDiscovered(GstDiscovererInfo* Info, TQMT_MediaInformator& Inf) {
     Inf.AddStreamInfos(std::move(s));
     ++id;
   }
-  gst_discoverer_stream_info_list_free(list);
   if (id > 0) return S_OK;
   return missing > 0 ? VFW_E_NO_DECOMPRESSOR : VFW_E_INVALID_FILE_FORMAT;
 }

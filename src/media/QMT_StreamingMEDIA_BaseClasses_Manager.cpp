@@ -1,0 +1,650 @@
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
+#include "playback/Global_StartupManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr int32_t S_FALSE_ = 1;
+constexpr int64_t kSlowFilterMs = 20000;
+const QString kSection = QStringLiteral("Global Settings");
+
+std::mutex gClockLock;
+std::function<int64_t()> gClock;
+TGlobal_streamingMEDIAObjectsManager* gManager = nullptr;
+
+int64_t ScanClock() {
+  std::function<int64_t()> c;
+  {
+    std::scoped_lock l(gClockLock);
+    c = gClock;
+  }
+  return c ? c() : GetGlobalMSecClock();
+}
+
+struct TFragment {
+  const char* Text;
+  bool AtStart;
+};
+constexpr TFragment kForbidden[] = {
+    {"av stumpfl", false}, {"mobjects", false}, {"orbnsvsource", false}, {"photo story source filter", false},
+    {"screen capture filter", false}, {"bda ", true}, {"bda-", true}, {"wmt ", true}, {"avi_renderer", false},
+    {"vbi surface", false}, {"audio source", false}, {"i-media", false}, {"sigma realmagic", false},
+    {"nvidia cd audio reader", false}, {"pp ces", false}, {"editing", false}, {"slideshow", false},
+    {"declicker", false}, {"buffer", false}, {"creative ac3 source", false}};
+
+constexpr const char* kExportTable[] = {
+    "CyberLink AudAna Filter", "CyberLink Audio Commercial Cut Analyzer", "CyberLink Audio Decoder",
+    "CyberLink Audio Effect", "CyberLink Audio Effect (PCM45)", "CyberLink Audio Effect (PLAYMV)",
+    "CyberLink Audio Noise Reduction", "CyberLink Audio Null Renderer Filter", "CyberLink Audio Resampler",
+    "CyberLink Audio Spectrum Analyzer (PLAYMV)", "CyberLink Audio Spectrum Analyzer(HomeNetwork)",
+    "CyberLink Audio Wizard (PMV)", "CyberLink AudioCD Filter", "CyberLink AVI Audio Time Regulator",
+    "Cyberlink Byte Counter Filter", "CyberLink DDR", "CyberLink Demultiplexer", "CyberLink Double Pin Tee",
+    "Cyberlink Dump Dispatch Filter", "Cyberlink Dump Filter", "CyberLink DV Buffer", "CyberLink DV Dump Filter",
+    "CyberLink DV Filter", "CyberLink DV Reader Filter", "CyberLink DVD Navigator (PCM45)",
+    "CyberLink DVD Navigator (PLAYMV)", "CyberLink DVSD Modifier", "CyberLink Editing Service 3.0 (Source)",
+    "CyberLink Frame Parser", "Cyberlink Gate Filter", "CyberLink Line21 Decoder (PLAYMV)",
+    "CyberLink Line21 Decoder Filter (PCM45)", "CyberLink Load Image Filter", "CyberLink MP3 Wrapper-PCM",
+    "CyberLink MPEG Decoder", "CyberLink MPEG Muxer", "CyberLink MPEG Splitter", "CyberLink Push-Mode CLStream",
+    "Cyberlink Scene Detect Filter", "CyberLink SnapShot Filter", "CyberLink SnapShotTIP Filter",
+    "CyberLink Stamp Effect", "Cyberlink Streamming Filter", "Cyberlink Sub-Picture Filter",
+    "Cyberlink SubTitle (PMV)", "Cyberlink SubTitle Importor (PCM45)", "CyberLink TimeStretch Filter",
+    "CyberLink TL MPEG Splitter", "CyberLink TL MPEG-1 Splitter", "CyberLink TL MPEG-2 Splitter",
+    "Cyberlink TS Information", "CyberLink VAudAna Filter", "CyberLink VidAna Filter", "CyberLink Video Effect",
+    "Cyberlink Video Regulator", "CyberLink Video Stabilizer", "CyberLink Video/SP Decoder",
+    "CyberLink WMV/WMA Demultiplexer", "CyberLink YUY2 DeInterlace", "CyberLink YUY2 Sub-Sampling",
+    "Hauppauge Now/Next", "Hauppauge PSI Parser", "Hauppauge Simulated Stereo", "Hauppauge Subtitles",
+    "Hauppauge WinTV File Reader", "Hauppauge WinTV File Writer", "Hauppauge WinTV MPEG Splitter",
+    "Hauppauge WinTV MPEG2 Muxer", "Hauppauge WinTV SnapShot"};
+
+// ASCII letters only, as the system lowers names.
+QString AsciiLower(const QString& S) {
+  QString out = S;
+  for (QChar& c : out)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
+  return out;
+}
+
+QString ConfigFile(const QString& Name) { return QDir(ConfigurationFolder).filePath(Name); }
+
+// Lines of a list file in the system's 8-bit code page; empty when missing.
+QStringList ReadLines(const QString& Path, bool* Exists = nullptr) {
+  QFile f(Path);
+  if (Exists) *Exists = f.exists();
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList out;
+  for (QByteArray line : f.readAll().split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    out << QString::fromLocal8Bit(line);
+  }
+  if (!out.isEmpty() && out.last().isEmpty()) out.removeLast();  // the CR LF after the last line
+  return out;
+}
+
+bool WriteFailed(const QString& Path, const QString& Error) {
+  StreamingMediaManagerLog(QStringLiteral("Cannot write \"") + Path + QStringLiteral("\": ") + Error);
+  return false;
+}
+
+// Whole or nothing: a failed write leaves the old file.
+bool WriteLines(const QString& Path, const QStringList& Lines) {
+  QByteArray bytes;
+  for (const QString& l : Lines) bytes += l.toLocal8Bit() + "\r\n";
+  QSaveFile f(Path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) return WriteFailed(Path, f.errorString());
+  return true;
+}
+
+// Written in place before every filter the scan creates: what a crash must find on disk is in
+// the system's cache at once, and a synced replace per filter made the scan ten times slower.
+bool WriteLinesInPlace(const QString& Path, const QStringList& Lines) {
+  QByteArray bytes;
+  for (const QString& l : Lines) bytes += l.toLocal8Bit() + "\r\n";
+  QFile f(Path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) return WriteFailed(Path, f.errorString());
+  return true;
+}
+
+void SortByName(TIndexedNames& L) {
+  std::stable_sort(L.begin(), L.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+}
+
+int32_t FindName(const TIndexedNames& L, const QString& Name) {
+  const auto it = std::lower_bound(L.begin(), L.end(), Name, [](const auto& E, const QString& N) { return E.first < N; });
+  return it != L.end() && it->first == Name ? it->second : -1;
+}
+
+// The name of every filter with its index, sorted by name.
+void FillNameList(const TSysDevEnum& E, TIndexedNames& Names) {
+  Names.clear();
+  for (int32_t i = 0; i < E.CountFilters(); ++i) Names.emplace_back(E.FilterFriendlyName(i), i);
+  SortByName(Names);
+}
+
+TIndexedNames IndexedLines(const QStringList& Lines) {
+  TIndexedNames out;
+  for (const QString& l : Lines) {
+    bool ok = false;
+    const int32_t index = l.left(8).toInt(&ok);
+    out.emplace_back(l.mid(8, 1000), ok ? index : -1);
+  }
+  return out;
+}
+
+QStringList IndexLines(const TIndexedNames& L) {
+  QStringList out;
+  for (const auto& [name, index] : L) out << QString::asprintf("%.8d", index) + name;
+  return out;
+}
+
+}  // namespace
+
+void StreamingMediaManagerLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("streamingMEDIA Manager")); }
+
+void SetFilterScanClock(std::function<int64_t()> Clock) {
+  std::scoped_lock l(gClockLock);
+  gClock = std::move(Clock);
+}
+
+TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager()
+    : FDevEnum_DirectShowFilters(MediaCategories::CLSID_LegacyAmFilterCategory, false),
+      FDevEnum_CaptureDevices(MediaCategories::CLSID_VideoInputDeviceCategory, false),
+      FDevEnum_VideoCodecs(MediaCategories::CLSID_VideoCompressorCategory, false),
+      FDevEnum_AudioCodecs(MediaCategories::CLSID_AudioCompressorCategory, false) {
+  EnsureGStreamer();
+  // An older program kept the list beside itself; the Configuration folder's copy wins.
+  const QString program = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  const QString old = program.isEmpty() ? QString() : QDir(program).filePath(QStringLiteral("Unused_Codecs.txt"));
+  if (!old.isEmpty() && QFile::exists(old) && !QFile::exists(ConfigFile(QStringLiteral("Unused_Codecs.txt"))))
+    QFile::rename(old, ConfigFile(QStringLiteral("Unused_Codecs.txt")));
+  LoadUnusedFilters();
+  UpdateFromDirectShow(false);
+  // The keep-open decoder has no counterpart here; its file name still round-trips.
+  FOpenedDivXFileName = GlobalSettings_ReadString(kSection, QStringLiteral("KeepOpenedDivX6FileName"), QString());
+  SetDefault_SourceCodec(GlobalSettings_ReadString(kSection, QStringLiteral("Default_SourceCodec"), QString()));
+  SetDefault_AudioCodec(GlobalSettings_ReadString(kSection, QStringLiteral("Default_AudioCodec"), QString()));
+  SetDefault_VideoCodec(GlobalSettings_ReadString(kSection, QStringLiteral("Default_VideoCodec"), QString()));
+}
+
+TGlobal_streamingMEDIAObjectsManager::~TGlobal_streamingMEDIAObjectsManager() { FreeReleasedStreamingMediaObjects(true); }
+
+void TGlobal_streamingMEDIAObjectsManager::BeforeShutDown() {
+  GlobalSettings_WriteString(kSection, QStringLiteral("KeepOpenedDivX6FileName"), FOpenedDivXFileName);
+  SaveUnusedFilters();
+  GlobalSettings_WriteString(kSection, QStringLiteral("Default_SourceCodec"), GetDefault_SourceCodecName());
+  GlobalSettings_WriteString(kSection, QStringLiteral("Default_AudioCodec"), GetDefault_AudioCodecName());
+  GlobalSettings_WriteString(kSection, QStringLiteral("Default_VideoCodec"), GetDefault_VideoCodecName());
+}
+
+// ---- switched-off filters ----
+
+void TGlobal_streamingMEDIAObjectsManager::LoadUnusedFilters() {
+  FUnusedFilters.clear();
+  for (const QString& n : ReadLines(ConfigFile(QStringLiteral("Unused_Codecs.txt"))))
+    if (!n.isEmpty() && !FUnusedFilters.contains(n, Qt::CaseInsensitive)) FUnusedFilters << n;
+  FUnusedFilters.sort(Qt::CaseInsensitive);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::SaveUnusedFilters() {
+  WriteLinesInPlace(ConfigFile(QStringLiteral("Unused_Codecs.txt")), FUnusedFilters);
+}
+
+QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
+  std::scoped_lock l(FDSAccessCS);
+  return FUnusedFilters;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly) {
+  if (FilterName.isEmpty()) return;
+  std::scoped_lock l(FDSAccessCS);
+  if (!FUnusedFilters.contains(FilterName, Qt::CaseInsensitive)) {
+    FUnusedFilters << FilterName;
+    FUnusedFilters.sort(Qt::CaseInsensitive);
+  }
+  if (SaveListInstantly) SaveUnusedFilters();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly) {
+  if (FilterName.isEmpty()) return;
+  std::scoped_lock l(FDSAccessCS);
+  FUnusedFilters.removeIf([&](const QString& n) { return n.compare(FilterName, Qt::CaseInsensitive) == 0; });
+  if (SaveListInstantly) SaveUnusedFilters();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::SetUnusedFilters(const QStringList& Value) {
+  std::scoped_lock l(FDSAccessCS);
+  FUnusedFilters.clear();
+  for (const QString& n : Value)
+    if (!n.isEmpty() && !FUnusedFilters.contains(n, Qt::CaseInsensitive)) FUnusedFilters << n;
+  FUnusedFilters.sort(Qt::CaseInsensitive);
+  SaveUnusedFilters();
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::IsNotForbiddenFilter(const QString& FilterName,
+                                                                 bool CheckForNonUsableExportFilters) const {
+  const QString lower = AsciiLower(FilterName);
+  for (const TFragment& f : kForbidden) {
+    const QString t = QString::fromLatin1(f.Text);
+    if (f.AtStart ? lower.startsWith(t) : lower.contains(t)) return false;
+  }
+  {
+    std::scoped_lock l(FDSAccessCS);
+    if (FUnusedFilters.contains(FilterName, Qt::CaseInsensitive)) return false;
+  }
+  if (CheckForNonUsableExportFilters)
+    for (const char* e : kExportTable)
+      if (lower.contains(AsciiLower(QString::fromLatin1(e)))) return false;
+  return true;
+}
+
+// ---- the scan ----
+
+void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh) {
+  std::scoped_lock l(FDSAccessCS);
+  FDevEnum_DirectShowFilters.SelectGUIDCategory(MediaCategories::CLSID_LegacyAmFilterCategory);
+  FCaptureDevicesRead = false;
+  FDevEnum_VideoCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_VideoCompressorCategory);
+  FDevEnum_AudioCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_AudioCompressorCategory);
+  for (int32_t i = 0; i < TSysDevEnum::CountCategories(); ++i) {
+    const TGUID g = TSysDevEnum::CategoryGUID(i);
+    using namespace MediaCategories;
+    if (g == CLSID_LegacyAmFilterCategory) FCategoryIndex_DevEnum_DirectShowFilters = i;
+    if (g == CLSID_VideoInputDeviceCategory) FCategoryIndex_DevEnum_CaptureDevices = i;
+    if (g == AM_KSCATEGORY_CROSSBAR) FCategoryIndex_DevEnum_Crossbars = i;
+    if (g == CLSID_VideoCompressorCategory) FCategoryIndex_DevEnum_VideoCodecs = i;
+    if (g == CLSID_AudioCompressorCategory) FCategoryIndex_DevEnum_AudioCodecs = i;
+  }
+  FSourceFilters_DSFilters.clear();
+  FSplitterFilters_DSFilters.clear();
+  if (Refresh || !LoadFromCache()) {
+    ScanFilters();
+    WriteCache();
+  }
+  SortByName(FSourceFilters_DSFilters);
+  SortByName(FSplitterFilters_DSFilters);
+  RebuildNameLists();
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::LoadFromCache() {
+  const QString filters = ConfigFile(QStringLiteral("CurrentFilters.txt"));
+  const QString sources = ConfigFile(QStringLiteral("CurrentSources.txt"));
+  const QString splitters = ConfigFile(QStringLiteral("CurrentSplitters.txt"));
+  if (!QFile::exists(filters) || !QFile::exists(sources) || !QFile::exists(splitters)) return false;
+  StreamingMediaManagerLog(QStringLiteral("Loading filters..."));
+  FSavedList_DirectShowFilters = ReadLines(filters);
+  const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+  if (FSavedList_DirectShowFilters.size() != e.CountFilters()) return false;
+  for (int32_t i = 0; i < e.CountFilters(); ++i)
+    if (e.FilterFriendlyName(i).compare(FSavedList_DirectShowFilters[i], Qt::CaseInsensitive) != 0) return false;
+  FSourceFilters_DSFilters = IndexedLines(ReadLines(sources));
+  FSplitterFilters_DSFilters = IndexedLines(ReadLines(splitters));
+  StreamingMediaManagerLog(QStringLiteral("Loading filters OK"));
+  return true;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::ScanFilters() {
+  FSavedList_DirectShowFilters.clear();
+  const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+  for (int32_t i = 0; i < e.CountFilters(); ++i) {
+    try {
+      const TSysDevEnumEntry& entry = *e.Entry(i);
+      const QString name = entry.FriendlyName;
+      FSavedList_DirectShowFilters << name;
+      if (name.isEmpty() || !IsNotForbiddenFilter(name, false)) continue;
+      StreamingMediaManagerLog(QStringLiteral("Scanning filters [") + name + QStringLiteral("]..."));
+      // On disk before the creation: a filter that ends the process stays off next start.
+      AddToUnusedFilters(name, true);
+      int64_t t0 = ScanClock();
+      const gstown::TElement filter = e.GetBaseFilter(i);
+      if (filter) {
+        if (entry.Klass.contains(QLatin1String("Demuxer")) || entry.Klass.contains(QLatin1String("Parser"))) {
+          StreamingMediaManagerLog(QStringLiteral("Adding splitter-filter: ") + name);
+          FSplitterFilters_DSFilters.emplace_back(name, i);
+        }
+        if (entry.UriSource) {
+          StreamingMediaManagerLog(QStringLiteral("Adding source-filter: ") + name);
+          FSourceFilters_DSFilters.emplace_back(name, i);
+        }
+      } else {
+        StreamingMediaManagerLog(QStringLiteral("GetBaseFilter(%1, [").arg(i) + name +
+                                 QStringLiteral("]) FAILED: Added to \"Unused filters\"..."));
+      }
+      // Saved with the next filter's name, or after the last: the file never lacks the filter
+      // being created.
+      if (filter && t0 != 0 && ScanClock() - t0 < kSlowFilterMs) RemoveFromUnusedFilters(name, false);
+    } catch (const std::exception& ex) {
+      StreamingMediaManagerLog(QStringLiteral("Filter(%1) Exception[").arg(i) + QString::fromUtf8(ex.what()) +
+                               QStringLiteral("]..."));
+    }
+  }
+  SaveUnusedFilters();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::WriteCache() {
+  // An unwritable Configuration folder costs a scan at the next start, never this start.
+  const bool ok = WriteLines(ConfigFile(QStringLiteral("CurrentFilters.txt")), FSavedList_DirectShowFilters) &&
+                  WriteLines(ConfigFile(QStringLiteral("CurrentSplitters.txt")), IndexLines(FSplitterFilters_DSFilters)) &&
+                  WriteLines(ConfigFile(QStringLiteral("CurrentSources.txt")), IndexLines(FSourceFilters_DSFilters));
+  if (!ok) QFile::remove(ConfigFile(QStringLiteral("CurrentFilters.txt")));
+  StreamingMediaManagerLog(ok ? QStringLiteral("Scanning filters OK")
+                              : QStringLiteral("Scanning filters OK (cache not written: scanning again next start)"));
+}
+
+void TGlobal_streamingMEDIAObjectsManager::RebuildNameLists() {
+  FillNameList(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters);
+  FSortedFilterNAMEs_CaptureFilters.clear();
+}
+
+void TGlobal_streamingMEDIAObjectsManager::Update_DevEnum_CaptureDevices() {
+  std::scoped_lock l(FDSAccessCS);
+  FDevEnum_CaptureDevices.SelectGUIDCategory(MediaCategories::CLSID_VideoInputDeviceCategory);
+  FillNameList(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters);
+  FCaptureDevicesRead = true;
+}
+
+const TSysDevEnum& TGlobal_streamingMEDIAObjectsManager::DevEnum_CaptureDevices() {
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
+  return FDevEnum_CaptureDevices;
+}
+
+TIndexedNames TGlobal_streamingMEDIAObjectsManager::SourceFilters_DSFilters() const {
+  std::scoped_lock l(FDSAccessCS);
+  return FSourceFilters_DSFilters;
+}
+
+TIndexedNames TGlobal_streamingMEDIAObjectsManager::SplitterFilters_DSFilters() const {
+  std::scoped_lock l(FDSAccessCS);
+  return FSplitterFilters_DSFilters;
+}
+
+TIndexedNames TGlobal_streamingMEDIAObjectsManager::SortedFilterNAMEs_DSFilters() const {
+  std::scoped_lock l(FDSAccessCS);
+  return FSortedFilterNAMEs_DSFilters;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(TIndexedNames& Strings) const {
+  const TIndexedNames l = SourceFilters_DSFilters();
+  Strings.insert(Strings.end(), l.begin(), l.end());
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddSplitterFiltersToStrings(TIndexedNames& Strings) const {
+  const TIndexedNames l = SplitterFilters_DSFilters();
+  Strings.insert(Strings.end(), l.begin(), l.end());
+}
+
+void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype_ToStrings(TIndexedNames& Strings,
+                                                                                         const QString& Majortype,
+                                                                                         bool ListSources) const {
+  if (!ListSources && Majortype.isEmpty()) return;
+  TIndexedNames kept;
+  {
+    std::scoped_lock l(FDSAccessCS);
+    if (ListSources) {
+      kept = FSourceFilters_DSFilters;
+    } else {
+      const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+      for (int32_t i = 0; i < e.CountFilters(); ++i) {
+        const TSysDevEnumEntry& f = *e.Entry(i);
+        if (f.Klass.contains(QLatin1String("Decoder")) && f.Klass.contains(Majortype) && !f.FriendlyName.isEmpty())
+          kept.emplace_back(f.FriendlyName, i);
+      }
+    }
+  }
+  std::erase_if(kept, [&](const auto& E) { return !IsNotForbiddenFilter(E.first, false); });
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) < 0; });
+  kept.erase(std::unique(kept.begin(), kept.end(),
+                         [](const auto& A, const auto& B) { return A.first.compare(B.first, Qt::CaseInsensitive) == 0; }),
+             kept.end());
+  Strings.insert(Strings.end(), kept.begin(), kept.end());
+}
+
+// ---- lookups ----
+
+int32_t TGlobal_streamingMEDIAObjectsManager::IndexOfFilterName_DSFilters(const QString& FilterName) const {
+  std::scoped_lock l(FDSAccessCS);
+  return FindName(FSortedFilterNAMEs_DSFilters, FilterName);
+}
+
+namespace {
+// Creates the named filter of E; the caller owns it.
+bool FindByName(const TSysDevEnum& E, const TIndexedNames& Names, const QString& FilterName, gstown::TElement& Filter,
+                TGUID& CLSID, int32_t& DevEnumIndex) {
+  Filter.reset();
+  CLSID = TGUID{};
+  DevEnumIndex = -1;
+  if (FilterName.isEmpty()) return false;
+  const int32_t i = FindName(Names, FilterName);
+  if (!E.ValidIndex(i)) return false;
+  Filter = E.GetBaseFilter(i);
+  if (!Filter) return false;
+  CLSID = E.FilterCLSID(i);
+  DevEnumIndex = i;
+  return true;
+}
+}  // namespace
+
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName,
+                                                                                   gstown::TElement& Filter,
+                                                                                   TGUID& CLSID,
+                                                                                   int32_t& DevEnumIndex) const {
+  std::scoped_lock l(FDSAccessCS);
+  return FindByName(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters, FilterName, Filter, CLSID, DevEnumIndex);
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName,
+                                                                                        gstown::TElement& Filter,
+                                                                                        TGUID& CLSID,
+                                                                                        int32_t& DevEnumIndex) {
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
+  return FindByName(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters, FilterName, Filter, CLSID, DevEnumIndex);
+}
+
+int32_t TGlobal_streamingMEDIAObjectsManager::StoredIdentityIndex(const TQMT_DSFilterID& Id) const {
+  const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+  if (e.ValidIndex(Id.DevEnumIndex) && e.FilterCLSID(Id.DevEnumIndex) == Id.CLSID &&
+      e.FilterFriendlyName(Id.DevEnumIndex).compare(Id.Name, Qt::CaseInsensitive) == 0)
+    return Id.DevEnumIndex;
+  const int32_t byName = FindName(FSortedFilterNAMEs_DSFilters, Id.Name);
+  return e.ValidIndex(byName) ? byName : -1;
+}
+
+gstown::TElement TGlobal_streamingMEDIAObjectsManager::GetFilterFromQMT_DSFilterID(TQMT_DSFilterID* Id) {
+  if (!Id || Id->Name.isEmpty()) return {};
+  std::scoped_lock l(FDSAccessCS);
+  const int32_t i = StoredIdentityIndex(*Id);
+  if (i < 0) return {};
+  Id->DevEnumIndex = i;  // a filter that moved in the list is found there next time
+  return FDevEnum_DirectShowFilters.GetBaseFilter(i);
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::CheckFilterFromQMT_DSFilterID(const TQMT_DSFilterID* Id) {
+  if (!Id || Id->Name.isEmpty()) return false;
+  std::scoped_lock l(FDSAccessCS);
+  return StoredIdentityIndex(*Id) >= 0;
+}
+
+// ---- defaults ----
+
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault(TQMT_DShowFilterConfiguration& Config, const QString& CodecName,
+                                                      const char* Descr) {
+  Config.Reset();
+  if (CodecName.isEmpty()) return false;
+  gstown::TElement filter;
+  TGUID clsid{};
+  int32_t index = -1;
+  if (!FindFilterGUIDAndIndexByName_DSFilters(CodecName, filter, clsid, index)) {
+    Config.Reset();
+    return false;
+  }
+  Config.SetFilterCLSID(clsid);
+  Config.SetFilterIndex(index);
+  Config.SetFilterName(CodecName);
+  const int32_t category = FCategoryIndex_DevEnum_DirectShowFilters;
+  Config.SetCategoryIndex(category);
+  if (category >= 0 && category < TSysDevEnum::CountCategories()) {
+    Config.SetCategoryName(TSysDevEnum::CategoryName(category));
+    Config.SetCategoryCLSID(TSysDevEnum::CategoryGUID(category));
+  }
+  if (Config.FilterNameDescr().isEmpty()) Config.SetFilterNameDescr(QString::fromLatin1(Descr));
+  return true;
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault_SourceCodec(const QString& CodecName) {
+  return SetDefault(FDefault_SourceCodec, CodecName, "ORV Global default source filter");
+}
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault_AudioCodec(const QString& CodecName) {
+  return SetDefault(FDefault_AudioCodec, CodecName, "ORV Global default audio decoder");
+}
+bool TGlobal_streamingMEDIAObjectsManager::SetDefault_VideoCodec(const QString& CodecName) {
+  return SetDefault(FDefault_VideoCodec, CodecName, "ORV Global default video decoder");
+}
+
+// ---- graph building ----
+
+void TGlobal_streamingMEDIAObjectsManager::EnterSerialBuildRenderGraph_CS() {
+  // Never blocks for good: a builder that waited 500 ms goes on.
+  FSerialBuildRenderGraph_Event.WaitFor(500);
+}
+
+void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
+  const int sleep = std::clamp(
+      GlobalSettings_ReadInteger(kSection, QStringLiteral("SleepTime_VideoLoaderSerializer"), 100), -1, 1000);
+  if (sleep >= 0 && !MediaTypesHost().IsProjectLoading()) std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
+  FSerialBuildRenderGraph_Event.SetEvent();
+}
+
+int32_t TGlobal_streamingMEDIAObjectsManager::CheckAddFilterToGraph(GstElement* aGraph, GstElement* aFilter,
+                                                                    const QString& aFilterNameDescr) {
+  constexpr int32_t E_NOINTERFACE_ = int32_t(0x80004002u), E_FAIL_ = int32_t(0x80004005u);
+  if (!aGraph || !aFilter || !GST_IS_BIN(aGraph)) return E_NOINTERFACE_;
+  if (GST_OBJECT_PARENT(aFilter)) return 0;
+  if (!aFilterNameDescr.isEmpty()) gst_object_set_name(GST_OBJECT(aFilter), aFilterNameDescr.toUtf8().constData());
+  return gst_bin_add(GST_BIN(aGraph), aFilter) ? 0 : E_FAIL_;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::DisconnectAndRemoveAllFiltersFromGraph(
+    GstElement* Graph, TQMT_streamingMEDIA_Player_BaseClass* aPlayer) {
+  if (!Graph || !GST_IS_BIN(Graph)) return;
+  std::vector<gstown::TElement> elements;
+  GstIterator* it = gst_bin_iterate_elements(GST_BIN(Graph));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+    elements.emplace_back(gstown::AddRef, GST_ELEMENT(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(it);
+  for (const gstown::TElement& e : elements) {
+    GstIterator* pads = gst_element_iterate_pads(e.get());
+    GValue p = G_VALUE_INIT;
+    while (gst_iterator_next(pads, &p) == GST_ITERATOR_OK) {
+      GstPad* pad = GST_PAD(g_value_get_object(&p));
+      const gstown::TPad peer(gstown::Adopt, gst_pad_get_peer(pad));
+      if (peer) GST_PAD_IS_SRC(pad) ? gst_pad_unlink(pad, peer.get()) : gst_pad_unlink(peer.get(), pad);
+      g_value_reset(&p);
+    }
+    g_value_unset(&p);
+    gst_iterator_free(pads);
+  }
+  GstElement* video = aPlayer ? aPlayer->VideoRenderfilter() : nullptr;
+  GstElement* audio = aPlayer ? aPlayer->AudioRenderfilter() : nullptr;
+  for (const gstown::TElement& e : elements) {
+    if (e.get() == video || e.get() == audio) continue;
+    gst_element_set_state(e.get(), GST_STATE_NULL);
+    if (!gst_bin_remove(GST_BIN(Graph), e.get()))
+      StreamingMediaManagerLog(QStringLiteral("Graph.RemoveFilter Exception: ") + QString::fromUtf8(GST_OBJECT_NAME(e.get())));
+  }
+  if (video) CheckAddFilterToGraph(Graph, video, QStringLiteral("ORV QMT_VideoRenderer"));
+  if (audio) CheckAddFilterToGraph(Graph, audio, QStringLiteral("ORV AudioRenderer"));
+}
+
+int32_t TGlobal_streamingMEDIAObjectsManager::AddToROT(void*, int32_t&, const QString&) { return S_FALSE_; }
+
+// ---- registry of descriptions ----
+
+uint64_t TGlobal_streamingMEDIAObjectsManager::RegisterStreamingMediaDataObject(TQMT_StreamingMediaDataObject* Data) {
+  if (!Data) return 0;
+  std::scoped_lock l(FExistingStreamingMediaObjects_CS);
+  const uint64_t serial = FNextSerial++;
+  if (const auto it = FSerialOf.find(Data); it != FSerialOf.end()) FExistingStreamingMediaObjects.erase(it->second);
+  FSerialOf[Data] = serial;
+  FExistingStreamingMediaObjects[serial] = Data;
+  return serial;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::UnregisterStreamingMediaDataObject(TQMT_StreamingMediaDataObject* Data) {
+  std::scoped_lock l(FExistingStreamingMediaObjects_CS);
+  const auto it = FSerialOf.find(Data);
+  if (it == FSerialOf.end()) return;
+  FExistingStreamingMediaObjects.erase(it->second);
+  FSerialOf.erase(it);
+}
+
+uint64_t TGlobal_streamingMEDIAObjectsManager::StreamingMediaObjectSerial(const TQMT_StreamingMediaDataObject* Data) const {
+  std::scoped_lock l(FExistingStreamingMediaObjects_CS);
+  const auto it = FSerialOf.find(Data);
+  return it == FSerialOf.end() ? 0 : it->second;
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::IsAlreadyFreedStreamingMediaObject(uint64_t Serial) const {
+  std::scoped_lock l(FExistingStreamingMediaObjects_CS);
+  return FExistingStreamingMediaObjects.count(Serial) == 0;
+}
+
+void TGlobal_streamingMEDIAObjectsManager::FreeReleasedStreamingMediaObjects(bool FreeAll) {
+  if (!FreeAll) return;
+  size_t left = 0;
+  {
+    std::scoped_lock l(FExistingStreamingMediaObjects_CS);
+    left = FExistingStreamingMediaObjects.size();
+    FExistingStreamingMediaObjects.clear();
+    FSerialOf.clear();
+  }
+  if (left > 0)
+    StreamingMediaManagerLog(QStringLiteral("%1 media source descriptions still registered: left to their commands").arg(left));
+}
+
+TSerialBuildRenderGraphScope::TSerialBuildRenderGraphScope() : FManager(gManager) {
+  if (FManager) FManager->EnterSerialBuildRenderGraph_CS();
+}
+
+TSerialBuildRenderGraphScope::~TSerialBuildRenderGraphScope() {
+  if (FManager) FManager->LeaveSerialBuildRenderGraph_CS();
+}
+
+// ---- the unit ----
+
+TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager() { return gManager; }
+
+void StreamingMediaObjectsManager_StartUp() {
+  if (!StartupManager_Enter(QStringLiteral("streamingMEDIA Manager"))) return;
+  EnsureGStreamer();
+  if (!gManager) gManager = new TGlobal_streamingMEDIAObjectsManager();
+}
+
+void StreamingMediaObjectsManager_ShutDown() {
+  if (!gManager) return;
+  gManager->BeforeShutDown();
+  delete std::exchange(gManager, nullptr);
+  StartupManager_Leave(QStringLiteral("streamingMEDIA Manager"));
+}

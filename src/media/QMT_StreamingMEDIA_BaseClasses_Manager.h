@@ -1,0 +1,212 @@
+#pragma once
+// The filter catalogue: which GStreamer element factories (the system's filters) and capture
+// devices exist and which of them may be used. It scans the registry once (cache in
+// "CurrentFilters.txt", "CurrentSources.txt", "CurrentSplitters.txt" of the Configuration
+// folder), keeps switched-off filters ("Unused_Codecs.txt") out of every list, holds the three
+// global default filters ("Global Settings"), looks filters up by name or stored identity, lets
+// one graph build pass at a time, and keeps the registry of live media source descriptions.
+
+#include "core/Global_SyncThreadAccessManager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class TQMT_StreamingMediaDataObject;
+class TQMT_streamingMEDIA_Player_BaseClass;
+
+// A name with its enumeration index, sorted by name (duplicates kept).
+using TIndexedNames = std::vector<std::pair<QString, int32_t>>;
+
+// The program clock in milliseconds the scan times a filter's creation with; tests drive it.
+// nullptr restores GetGlobalMSecClock.
+void SetFilterScanClock(std::function<int64_t()> Clock);
+
+class TGlobal_streamingMEDIAObjectsManager {
+ public:
+  // Reads the switched-off list, scans or loads the cache, reads the default filters.
+  TGlobal_streamingMEDIAObjectsManager();
+  ~TGlobal_streamingMEDIAObjectsManager();
+  TGlobal_streamingMEDIAObjectsManager(const TGlobal_streamingMEDIAObjectsManager&) = delete;
+  TGlobal_streamingMEDIAObjectsManager& operator=(const TGlobal_streamingMEDIAObjectsManager&) = delete;
+
+  // Writes the default filters and "KeepOpenedDivX6FileName", saves the switched-off list.
+  void BeforeShutDown();
+
+  // ---- scanning and lists ----
+  void UpdateFromDirectShow(bool Refresh);
+  bool IsNotForbiddenFilter(const QString& FilterName, bool CheckForNonUsableExportFilters) const;
+  void AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly);
+  void RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly);
+  void SetUnusedFilters(const QStringList& Value);
+  QStringList UnusedFilters() const;
+  TIndexedNames SourceFilters_DSFilters() const;
+  TIndexedNames SplitterFilters_DSFilters() const;
+  TIndexedNames SortedFilterNAMEs_DSFilters() const;
+  // The switched-on sources (splitters) with their indexes, appended in name order.
+  void AddSourceFiltersToStrings(TIndexedNames& Strings) const;
+  void AddSplitterFiltersToStrings(TIndexedNames& Strings) const;
+  const TSysDevEnum& DevEnum_DirectShowFilters() const { return FDevEnum_DirectShowFilters; }
+  // The capture devices are probed when first asked for (a device monitor run takes long with
+  // real cameras), and again by Update_DevEnum_CaptureDevices.
+  const TSysDevEnum& DevEnum_CaptureDevices();
+  void Update_DevEnum_CaptureDevices();
+  int32_t CategoryIndex_DevEnum_DirectShowFilters() const { return FCategoryIndex_DevEnum_DirectShowFilters; }
+  int32_t CategoryIndex_DevEnum_CaptureDevices() const { return FCategoryIndex_DevEnum_CaptureDevices; }
+  int32_t CategoryIndex_DevEnum_VideoCodecs() const { return FCategoryIndex_DevEnum_VideoCodecs; }
+  int32_t CategoryIndex_DevEnum_AudioCodecs() const { return FCategoryIndex_DevEnum_AudioCodecs; }
+  int32_t CategoryIndex_DevEnum_Crossbars() const { return FCategoryIndex_DevEnum_Crossbars; }
+
+  // The choices of a default filter: with ListSources the source list; otherwise the switched-on
+  // decoders whose class names the major type ("Audio", "Video"), by name (ignoring case, the
+  // first of equal names kept).
+  void AddCompatibleFiltersForMediaMajortype_ToStrings(TIndexedNames& Strings, const QString& Majortype,
+                                                       bool ListSources) const;
+
+  // ---- lookups ----
+  // Index of the name among the filters, -1 when absent (no filter is created).
+  int32_t IndexOfFilterName_DSFilters(const QString& FilterName) const;
+  // Creates the named filter; the caller owns it. False (empty outputs) when nothing matches.
+  bool FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
+                                              int32_t& DevEnumIndex) const;
+  bool FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
+                                                   int32_t& DevEnumIndex);
+  // A stored filter identity: the filter at its index when class ID and name still match there,
+  // else the filter of that name, whose index the record then takes. Check answers by the same
+  // rule without creating.
+  gstown::TElement GetFilterFromQMT_DSFilterID(TQMT_DSFilterID* aQMT_DSFilterID);
+  bool CheckFilterFromQMT_DSFilterID(const TQMT_DSFilterID* aQMT_DSFilterID);
+
+  // ---- default filters ----
+  bool SetDefault_SourceCodec(const QString& CodecName);
+  bool SetDefault_AudioCodec(const QString& CodecName);
+  bool SetDefault_VideoCodec(const QString& CodecName);
+  QString GetDefault_SourceCodecName() const { return FDefault_SourceCodec.FilterName(); }
+  QString GetDefault_AudioCodecName() const { return FDefault_AudioCodec.FilterName(); }
+  QString GetDefault_VideoCodecName() const { return FDefault_VideoCodec.FilterName(); }
+  const TQMT_DShowFilterConfiguration& Default_SourceCodec() const { return FDefault_SourceCodec; }
+  const TQMT_DShowFilterConfiguration& Default_AudioCodec() const { return FDefault_AudioCodec; }
+  const TQMT_DShowFilterConfiguration& Default_VideoCodec() const { return FDefault_VideoCodec; }
+
+  // ---- graph building ----
+  // One graph build at a time: a second builder waits for the first's leave, at most 500 ms.
+  void EnterSerialBuildRenderGraph_CS();
+  // Sleeps "SleepTime_VideoLoaderSerializer" ms first (not at -1 nor while a project loads).
+  void LeaveSerialBuildRenderGraph_CS();
+  // E_NOINTERFACE without both; the element joins the graph under Name unless it is in one.
+  static int32_t CheckAddFilterToGraph(GstElement* aGraph, GstElement* aFilter, const QString& aFilterNameDescr);
+  // Unlinks every element and removes all but the player's renderers, which stay, unlinked.
+  static void DisconnectAndRemoveAllFiltersFromGraph(GstElement* Graph, TQMT_streamingMEDIA_Player_BaseClass* aPlayer);
+  // Nothing is registered for outside graph viewers: S_FALSE, the ID unchanged.
+  int32_t AddToROT(void* Graph, int32_t& ROT_RegistrationID, const QString& Descr);
+  void RemoveFromROT(int32_t& ROT_RegistrationID) { ROT_RegistrationID = 0; }
+  QString OpenedDivXFileName() const { return FOpenedDivXFileName; }
+
+  // ---- capture devices: the devices of the capture list serve the live-device list too ----
+  // Names with their device index; S_OK.
+  int32_t MediaFoundation_AddAvailableVideoCaptureDevicesToStrings(TIndexedNames& Strings);
+  // The device's link: its device path, else its provider and name. Empty out of range.
+  QString MediaFoundation_SymbolicLink(int32_t DeviceIndex);
+  // Position of the device with that link (case-insensitive), -1 for none or an empty link.
+  int32_t MediaFoundation_IndexOfVideoCaptureDevice(const QString& FriendlyName, const QString& SymbolicLink,
+                                                    int32_t DevIndex);
+  // "Default configuration", then one per caps structure of the device's one stream. S_FALSE
+  // with the default alone for an index out of range or another device's link.
+  int32_t MediaFoundation_GetAvailableVideoCaptureDeviceConfigs(
+      int32_t DeviceIndex, const QString& SymbolicLink, std::vector<TMediaFoundationStreamConfigurationStored>& Array);
+  int32_t MediaFoundation_GetAvailableVideoCaptureDeviceConfig(int32_t DeviceIndex, int32_t ConfigurationIndex,
+                                                               TMediaFoundationStreamConfigurationStored& Stored);
+  // Puts the configuration's caps structure (of the source's caps) into the caps filter after
+  // the source. S_FALSE for a negative stream or type (the device's default), E_UNEXPECTED out
+  // of range, E_NOINTERFACE without a source.
+  static int32_t MediaFoundation_SetVideoCaptureDeviceConfig(GstElement* MediaSource, GstElement* CapsFilter,
+                                                             const TMediaFoundationStreamConfigurationStored& Stored);
+  // One user per device: waits (looking every 500 ms) while another has it; INFINITE never
+  // runs out. False when the time ran out.
+  bool CurrentlyUsedCaptureDevList_WaitForAndAdd(const QString& DevDesc, uint32_t WaitTime);
+  void CurrentlyUsedCaptureDevList_Remove(const QString& DevDesc);
+
+  // ---- registry of live descriptions, keyed by serial number ----
+  // Returns the serial number the description is known by.
+  uint64_t RegisterStreamingMediaDataObject(TQMT_StreamingMediaDataObject* Data);
+  void UnregisterStreamingMediaDataObject(TQMT_StreamingMediaDataObject* Data);
+  // 0 when the description is not registered.
+  uint64_t StreamingMediaObjectSerial(const TQMT_StreamingMediaDataObject* Data) const;
+  bool IsAlreadyFreedStreamingMediaObject(uint64_t Serial) const;
+  // Descriptions belong to their commands: with FreeAll nothing is destroyed, the ones still
+  // registered are logged and forgotten.
+  void FreeReleasedStreamingMediaObjects(bool FreeAll);
+
+ private:
+  void LoadUnusedFilters();
+  void SaveUnusedFilters();
+  bool LoadFromCache();
+  void ScanFilters();
+  void WriteCache();
+  void RebuildNameLists();
+  bool SetDefault(TQMT_DShowFilterConfiguration& Config, const QString& CodecName, const char* Descr);
+  // FDSAccessCS held.
+  int32_t StoredIdentityIndex(const TQMT_DSFilterID& Id) const;
+
+  mutable std::recursive_mutex FDSAccessCS;
+  TSysDevEnum FDevEnum_DirectShowFilters;
+  TSysDevEnum FDevEnum_CaptureDevices;
+  bool FCaptureDevicesRead = false;
+  TSysDevEnum FDevEnum_VideoCodecs;
+  TSysDevEnum FDevEnum_AudioCodecs;
+  int32_t FCategoryIndex_DevEnum_VideoCodecs = -1, FCategoryIndex_DevEnum_AudioCodecs = -1,
+          FCategoryIndex_DevEnum_DirectShowFilters = -1, FCategoryIndex_DevEnum_CaptureDevices = -1,
+          FCategoryIndex_DevEnum_Crossbars = -1;
+  QStringList FUnusedFilters;  // sorted, case-insensitive
+  // By name only: nothing here looks a filter up by its class ID.
+  TIndexedNames FSortedFilterNAMEs_DSFilters;
+  TIndexedNames FSortedFilterNAMEs_CaptureFilters;
+  TIndexedNames FSourceFilters_DSFilters, FSplitterFilters_DSFilters;
+  QStringList FSavedList_DirectShowFilters;
+  TQMT_DShowFilterConfiguration FDefault_SourceCodec, FDefault_AudioCodec, FDefault_VideoCodec;
+  QString FOpenedDivXFileName;
+  TSyncEvent FSerialBuildRenderGraph_Event{false, true};
+
+  std::mutex FCaptureDevicesCurrentlyInUse_CS;
+  TSyncEvent FCaptureDevicesCurrentlyInUse_Event{false, true};
+  QStringList FCaptureDevicesCurrentlyInUse;
+
+  mutable std::mutex FExistingStreamingMediaObjects_CS;
+  std::map<const TQMT_StreamingMediaDataObject*, uint64_t> FSerialOf;
+  std::map<uint64_t, const TQMT_StreamingMediaDataObject*> FExistingStreamingMediaObjects;
+  uint64_t FNextSerial = 1;
+};
+
+// One graph build as a scope: enters the catalogue's serial gate, leaves it at the end (without
+// a catalogue nothing waits).
+class TSerialBuildRenderGraphScope {
+ public:
+  TSerialBuildRenderGraphScope();
+  ~TSerialBuildRenderGraphScope();
+  TSerialBuildRenderGraphScope(const TSerialBuildRenderGraphScope&) = delete;
+  TSerialBuildRenderGraphScope& operator=(const TSerialBuildRenderGraphScope&) = delete;
+
+ private:
+  TGlobal_streamingMEDIAObjectsManager* FManager;
+};
+
+// The catalogue's log line (tag "streamingMEDIA Manager").
+void StreamingMediaManagerLog(const QString& Text);
+
+// The process's catalogue, nullptr before the unit's start and after its end.
+TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager();
+// The unit's start (first instance, after the start-up procedure: gst_init, then the
+// catalogue) and end (BeforeShutDown, then the catalogue goes), both from main.
+void StreamingMediaObjectsManager_StartUp();
+void StreamingMediaObjectsManager_ShutDown();

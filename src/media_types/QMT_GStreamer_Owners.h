@@ -1,0 +1,194 @@
+#pragma once
+// Owners of GStreamer and GLib references. Every GStreamer object the program holds lives in
+// one of these: the constructor says whether it adopts the caller's reference (Adopt), sinks a
+// new floating one (Sink) or adds its own (AddRef); move steals; nothing is unreffed by hand on
+// an exit path. Every GStreamer user in src/ goes through this header.
+
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+namespace gstown {
+
+struct TAdopt {};
+struct TSink {};
+struct TAddRef {};
+inline constexpr TAdopt Adopt{};
+inline constexpr TSink Sink{};
+inline constexpr TAddRef AddRef{};
+
+// One reference to a T. Traits::Unref drops it; Traits::Ref and Traits::RefSink, where the kind
+// has them, add one or sink a floating one. GLib memory without references (GError, gchar*)
+// has only Unref: adopt only.
+template <class T, class Traits>
+class TOwner {
+ public:
+  TOwner() = default;
+  TOwner(TAdopt, T* P) noexcept : FP(P) {}
+  TOwner(TSink, T* P) noexcept
+    requires requires { Traits::RefSink(P); }
+      : FP(P ? Traits::RefSink(P) : nullptr) {}
+  TOwner(TAddRef, T* P) noexcept
+    requires requires { Traits::Ref(P); }
+      : FP(P ? Traits::Ref(P) : nullptr) {}
+  ~TOwner() { reset(); }
+  TOwner(const TOwner&) = delete;
+  TOwner& operator=(const TOwner&) = delete;
+  TOwner(TOwner&& O) noexcept : FP(std::exchange(O.FP, nullptr)) {}
+  TOwner& operator=(TOwner&& O) noexcept {
+    if (this != &O) {
+      reset();
+      FP = std::exchange(O.FP, nullptr);
+    }
+    return *this;
+  }
+  T* get() const noexcept { return FP; }
+  explicit operator bool() const noexcept { return FP != nullptr; }
+  // Hands the reference on (to a call that takes it over).
+  [[nodiscard]] T* release() noexcept { return std::exchange(FP, nullptr); }
+  // For an out parameter (GError**, gchar**): drops what was held first.
+  T** out() noexcept {
+    reset();
+    return &FP;
+  }
+  void reset() noexcept {
+    if (T* p = std::exchange(FP, nullptr)) Traits::Unref(p);
+  }
+
+ private:
+  T* FP = nullptr;
+};
+
+namespace detail {
+template <class T>
+struct TGstObjectTraits {
+  static void Unref(T* P) { gst_object_unref(P); }
+  static T* Ref(T* P) { return static_cast<T*>(gst_object_ref(P)); }
+  static T* RefSink(T* P) { return static_cast<T*>(gst_object_ref_sink(P)); }
+};
+template <class T>
+struct TGObjectTraits {
+  static void Unref(T* P) { g_object_unref(P); }
+  static T* Ref(T* P) { return static_cast<T*>((g_object_ref)(P)); }
+  static T* RefSink(T* P) { return static_cast<T*>((g_object_ref_sink)(P)); }
+};
+template <class T>
+struct TMiniObjectTraits {
+  static void Unref(T* P) { gst_mini_object_unref(GST_MINI_OBJECT_CAST(P)); }
+  static T* Ref(T* P) { return reinterpret_cast<T*>(gst_mini_object_ref(GST_MINI_OBJECT_CAST(P))); }
+};
+struct TErrorTraits {
+  static void Unref(GError* E) { g_error_free(E); }
+};
+struct TTextTraits {
+  static void Unref(gchar* T) { g_free(T); }
+};
+struct TFeatureListTraits {
+  static void Unref(GList* L) { gst_plugin_feature_list_free(L); }
+};
+}  // namespace detail
+
+template <class T>
+using TGstObject = TOwner<T, detail::TGstObjectTraits<T>>;
+template <class T>
+using TGObject = TOwner<T, detail::TGObjectTraits<T>>;
+
+using TElement = TGstObject<GstElement>;
+using TPad = TGstObject<GstPad>;
+using TBus = TGstObject<GstBus>;
+using TCaps = TOwner<GstCaps, detail::TMiniObjectTraits<GstCaps>>;
+using TSample = TOwner<GstSample, detail::TMiniObjectTraits<GstSample>>;
+using TMessage = TOwner<GstMessage, detail::TMiniObjectTraits<GstMessage>>;
+using TBuffer = TOwner<GstBuffer, detail::TMiniObjectTraits<GstBuffer>>;
+using TError = TOwner<GError, detail::TErrorTraits>;
+using TText = TOwner<gchar, detail::TTextTraits>;
+// A list of plugin features with a reference on each (the registry's and factories' lists).
+using TFeatureList = TOwner<GList, detail::TFeatureListTraits>;
+
+// A buffer mapped for the scope. The buffer must outlive the map.
+class TBufferMap {
+ public:
+  TBufferMap(GstBuffer* Buffer, GstMapFlags Flags) noexcept : FBuffer(Buffer) {
+    FMapped = Buffer && gst_buffer_map(Buffer, &FInfo, Flags);
+  }
+  ~TBufferMap() {
+    if (FMapped) gst_buffer_unmap(FBuffer, &FInfo);
+  }
+  TBufferMap(const TBufferMap&) = delete;
+  TBufferMap& operator=(const TBufferMap&) = delete;
+  explicit operator bool() const noexcept { return FMapped; }
+  const uint8_t* data() const noexcept { return FInfo.data; }
+  uint8_t* data() noexcept { return FInfo.data; }
+  size_t size() const noexcept { return FInfo.size; }
+
+ private:
+  GstBuffer* FBuffer;
+  GstMapInfo FInfo{};
+  bool FMapped = false;
+};
+
+// A signal handler that goes with its scope. It holds a reference to the instance, so the
+// disconnect never reaches a freed object; declare it after the owners of what its handler uses.
+class TSignalConnection {
+ public:
+  TSignalConnection() = default;
+  TSignalConnection(gpointer Instance, const char* Signal, GCallback Handler, gpointer Data) noexcept
+      : FInstance(Instance ? G_OBJECT(g_object_ref(Instance)) : nullptr),
+        FId(Instance ? g_signal_connect(Instance, Signal, Handler, Data) : 0) {}
+  ~TSignalConnection() { disconnect(); }
+  TSignalConnection(const TSignalConnection&) = delete;
+  TSignalConnection& operator=(const TSignalConnection&) = delete;
+  TSignalConnection(TSignalConnection&& O) noexcept
+      : FInstance(std::exchange(O.FInstance, nullptr)), FId(std::exchange(O.FId, 0)) {}
+  TSignalConnection& operator=(TSignalConnection&& O) noexcept {
+    if (this != &O) {
+      disconnect();
+      FInstance = std::exchange(O.FInstance, nullptr);
+      FId = std::exchange(O.FId, 0);
+    }
+    return *this;
+  }
+  explicit operator bool() const noexcept { return FId != 0; }
+  void disconnect() noexcept {
+    if (FInstance && FId) g_signal_handler_disconnect(FInstance, FId);
+    if (FInstance) g_object_unref(FInstance);
+    FInstance = nullptr;
+    FId = 0;
+  }
+
+ private:
+  GObject* FInstance = nullptr;
+  gulong FId = 0;
+};
+
+// Makes a new element; an empty owner when the factory is missing.
+inline TElement MakeElement(const char* Factory, const char* Name = nullptr) {
+  return TElement(Sink, gst_element_factory_make(Factory, Name));
+}
+
+// The name of the object that posted the message ("?" when it has none).
+QString MessageSourceName(GstMessage* Message);
+
+// Reads one graph's bus: pops every waiting message; ERROR and WARNING reach Log as
+// "<ERROR|WARNING> from <element>: <text> (<debug>)", the rest are dropped. An element that
+// repeats the same error (a failing streaming loop posts its cause, then its flow error) is
+// logged once per graph.
+class TBusDrain {
+ public:
+  explicit TBusDrain(std::function<void(const QString&)> Log = {}) : FLog(std::move(Log)) {}
+  // Returns the number of new errors logged.
+  int32_t Drain(GstBus* Bus);
+
+ private:
+  std::function<void(const QString&)> FLog;
+  QString FLastErrorSource, FLastErrorText;
+};
+
+}  // namespace gstown
+
+// gst_init once per process, on whichever thread asks first.
+void EnsureGStreamer();

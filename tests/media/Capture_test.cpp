@@ -1,0 +1,143 @@
+// Capture devices through a test provider: their stream configurations (one per caps
+// structure), their links, the DirectShow-style list, applying a stored configuration, and the
+// in-use list that gives a device to one user at a time.
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "media/FakeFactories.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <chrono>
+#include <thread>
+
+namespace lvtest {
+namespace {
+
+GstElement* MakeSource(GstDevice*, const gchar* Name) { return gst_element_factory_make("videotestsrc", Name); }
+void DeviceClassInit(gpointer Class, gpointer) { GST_DEVICE_CLASS(Class)->create_element = MakeSource; }
+
+GType FakeDeviceType() {
+  static const GType t = [] {
+    GTypeInfo info{};
+    info.class_size = sizeof(GstDeviceClass);
+    info.class_init = DeviceClassInit;
+    info.instance_size = sizeof(GstDevice);
+    return g_type_register_static(GST_TYPE_DEVICE, "LvFakeCamera", &info, GTypeFlags(0));
+  }();
+  return t;
+}
+
+gstown::TGstObject<GstDevice> Camera(const char* Name, const char* Caps, const char* Path) {
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
+  GstStructure* props = Path ? gst_structure_new("props", "device.path", G_TYPE_STRING, Path, nullptr) : nullptr;
+  GstDevice* d = GST_DEVICE(g_object_new(FakeDeviceType(), "display-name", Name, "device-class", "Video/Source", "caps",
+                                         caps.get(), "properties", props, nullptr));
+  if (props) gst_structure_free(props);
+  return gstown::TGstObject<GstDevice>(gstown::Sink, d);
+}
+
+class Capture : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFakeFactories();
+    FOldConfig = ConfigurationFolder;
+    ConfigurationFolder = NewTempDir(QStringLiteral("capture"));
+    SetCaptureDeviceProvider([] {
+      std::vector<gstown::TGstObject<GstDevice>> d;
+      d.push_back(Camera("Studio Camera",
+                         "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
+                         "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1;"
+                         "image/jpeg,width=1920,height=1080,framerate=30000/1001",
+                         "/dev/video-test0"));
+      d.push_back(Camera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
+      return d;
+    });
+    M = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
+  }
+  void TearDown() override {
+    M.reset();
+    SetCaptureDeviceProvider(nullptr);
+    ConfigurationFolder = FOldConfig;
+  }
+  std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> M;
+  QString FOldConfig;
+};
+
+TEST_F(Capture, ADeviceListsTheDefaultAndOneConfigurationPerCapsStructure) {
+  std::vector<TMediaFoundationStreamConfigurationStored> c;
+  EXPECT_EQ(M->MediaFoundation_GetAvailableVideoCaptureDeviceConfigs(0, QStringLiteral("/dev/video-test0"), c), 0);
+  QStringList texts;
+  for (const auto& e : c) texts << e.Description;
+  EXPECT_EQ(texts, (QStringList{"Default configuration", "#1 Stream[1/1] MT[1/3]: NV12 (12bit)  640x480  30fps",
+                                "#2 Stream[1/1] MT[2/3]: YUY2 (16bit)  1280x720  25fps",
+                                "#3 Stream[1/1] MT[3/3]: MJPG (24bit)  1920x1080  29.97003fps"}));
+  EXPECT_EQ(c[2].MediaTypeIndex, 1);
+  EXPECT_EQ(c[2].ArrayIndex, 2);
+
+  // Another device's link, or no such device: the default alone.
+  EXPECT_EQ(M->MediaFoundation_GetAvailableVideoCaptureDeviceConfigs(1, QStringLiteral("/dev/video-test0"), c), 1);
+  EXPECT_EQ(c.size(), 1u);
+  EXPECT_EQ(M->MediaFoundation_GetAvailableVideoCaptureDeviceConfigs(7, QString(), c), 1);
+  TMediaFoundationStreamConfigurationStored one;
+  EXPECT_EQ(M->MediaFoundation_GetAvailableVideoCaptureDeviceConfig(0, 3, one), 0);
+  EXPECT_EQ(one.MediaTypeIndex, 2);
+  EXPECT_LT(M->MediaFoundation_GetAvailableVideoCaptureDeviceConfig(0, -1, one), 0);
+}
+
+TEST_F(Capture, DevicesAreFoundByTheirLinkAndListedWithDuplicateNamesCounted) {
+  EXPECT_EQ(M->MediaFoundation_SymbolicLink(0), QStringLiteral("/dev/video-test0"));
+  EXPECT_EQ(M->MediaFoundation_SymbolicLink(1), QStringLiteral("device:Studio Camera")) << "no path: provider and name";
+  EXPECT_EQ(M->MediaFoundation_IndexOfVideoCaptureDevice(QString(), QStringLiteral("/DEV/VIDEO-TEST0"), 0), 0);
+  EXPECT_EQ(M->MediaFoundation_IndexOfVideoCaptureDevice(QString(), QString(), 0), -1);
+  TIndexedStrings l;
+  AddDevEnumFiltersToStrings(M->DevEnum_CaptureDevices(), l);
+  ASSERT_EQ(l.size(), 2u);
+  EXPECT_EQ(l[0].first, QStringLiteral("0.  Studio Camera"));
+  EXPECT_EQ(l[1].first, QStringLiteral("1.  Studio Camera (Dup 1)"));
+  gstown::TElement source;
+  TGUID clsid{};
+  int32_t index = -1;
+  ASSERT_TRUE(M->FindFilterGUIDAndIndexByName_CaptureFilters(QStringLiteral("Studio Camera"), source, clsid, index));
+  EXPECT_TRUE(source);
+}
+
+TEST_F(Capture, AStoredConfigurationGoesIntoTheCapsFilterOrLeavesTheDeviceDefault) {
+  gstown::TElement src = gstown::MakeElement("videotestsrc");
+  gstown::TElement filter = gstown::MakeElement("capsfilter");
+  TMediaFoundationStreamConfigurationStored c;
+  c.StreamIndex = -1;
+  EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(src.get(), filter.get(), c), 1);
+  c.StreamIndex = 0;
+  c.MediaTypeIndex = 1 << 20;
+  EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(src.get(), filter.get(), c),
+            int32_t(0x8000FFFFu));
+  c.MediaTypeIndex = 0;
+  EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(src.get(), filter.get(), c), 0);
+  GstCaps* set = nullptr;
+  g_object_get(filter.get(), "caps", &set, nullptr);
+  const gstown::TCaps owned(gstown::Adopt, set);
+  ASSERT_TRUE(owned);
+  EXPECT_TRUE(gst_caps_is_fixed(owned.get()));
+  EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SetVideoCaptureDeviceConfig(nullptr, filter.get(), c),
+            int32_t(0x80004002u));
+}
+
+TEST_F(Capture, ADeviceInUseMakesTheNextUserWaitTimeOutOrTakeItAtItsNextLook) {
+  ASSERT_TRUE(M->CurrentlyUsedCaptureDevList_WaitForAndAdd(QStringLiteral("Studio Camera"), 0));
+  EXPECT_FALSE(M->CurrentlyUsedCaptureDevList_WaitForAndAdd(QStringLiteral("Studio Camera"), 100)) << "times out";
+  EXPECT_TRUE(M->CurrentlyUsedCaptureDevList_WaitForAndAdd(QStringLiteral("Other Camera"), 0));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    M->CurrentlyUsedCaptureDevList_Remove(QStringLiteral("Studio Camera"));
+  });
+  EXPECT_TRUE(M->CurrentlyUsedCaptureDevList_WaitForAndAdd(QStringLiteral("Studio Camera"), 0xFFFFFFFFu));
+  release.join();
+}
+
+}  // namespace
+}  // namespace lvtest

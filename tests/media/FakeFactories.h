@@ -1,0 +1,29 @@
+#pragma once
+// Element factories registered in-process for the catalogue's tests: each counts its
+// creations, may advance the scan clock by a cost, may end the process when armed, and may be
+// a URI source ("fakeproto://").
+
+#include <atomic>
+#include <cstdint>
+
+namespace lvtest {
+
+struct TFakeFactory {
+  const char* Factory;
+  const char* LongName;
+  const char* Klass;
+  bool UriSource = false;
+  int64_t CreateCostMs = 0;  // added to the fake scan clock by each creation
+  bool ExitsWhenArmed = false;
+  const char* SinkCaps = nullptr;  // an always sink pad template of these caps
+  std::atomic<int> Created{0};
+};
+
+// The fakes, registered once per process; the scan clock is the fake one from then on.
+void RegisterFakeFactories();
+TFakeFactory& Fake(const char* Factory);
+// Arms the factories that end the process when created (a child process only).
+void ArmExitingFactories();
+int64_t& FakeScanClock();
+
+}  // namespace lvtest
