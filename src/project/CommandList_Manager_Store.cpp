@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -37,12 +38,31 @@ thread_local int32_t t_BulkDepth = 0;
 thread_local int32_t t_BulkAnswered = 0;
 
 // This thread's open accesses per store (a handful at most), so its outermost leave of a
-// store is known; and a tag whose address names the thread without a system call.
+// store is known; and a tag whose address names the thread without a system call. A plain
+// array, not a vector: a thread-local with a destructor is gone before the program's statics,
+// and a static project freeing its store at exit still enters and leaves it.
 struct TThreadStoreDepth {
   const TCommandListmanager* Store;
   int32_t Depth;
 };
-thread_local std::vector<TThreadStoreDepth> t_StoreDepths;
+constexpr int32_t kMaxStoresPerThread = 32;
+struct TThreadStoreDepths {
+  TThreadStoreDepth Items[kMaxStoresPerThread];
+  int32_t Count;
+  TThreadStoreDepth* begin() { return Items; }
+  TThreadStoreDepth* end() { return Items + Count; }
+  TThreadStoreDepth& back() { return Items[Count - 1]; }
+  void pop_back() { --Count; }
+  // False (logged) when the thread holds accesses of too many stores: that store's outermost
+  // leave then does not fit what its edits flagged; the next list update does.
+  bool push_back(const TThreadStoreDepth& D) {
+    if (Count >= kMaxStoresPerThread) return false;
+    Items[Count++] = D;
+    return true;
+  }
+};
+static_assert(std::is_trivially_destructible_v<TThreadStoreDepths>);
+thread_local TThreadStoreDepths t_StoreDepths{};
 thread_local const char t_ThreadTag = 0;
 
 TThreadStoreDepth* FindStoreDepth(const TCommandListmanager* Store) {
@@ -188,8 +208,9 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
   if (ok) {
     if (TThreadStoreDepth* d = FindStoreDepth(this))
       ++d->Depth;
-    else
-      t_StoreDepths.push_back({this, 1});
+    else if (!t_StoreDepths.push_back({this, 1}))
+      CommandListManagerLog(QStringLiteral("CommandlistManager: more than ") + QString::number(kMaxStoresPerThread) +
+                            QStringLiteral(" stores entered by one thread; fitting left to the next list update"));
   }
   return ok;
 }

@@ -248,6 +248,24 @@ TEST_F(StoreLock, UpdateListsOfAnotherStoreDoesNotNest) {
   EXPECT_TRUE(Store->AllowCommandsAccess_Mode());
 }
 
+TEST_F(StoreLock, StoreFreedAfterItsThreadsBookkeepingEndsCleanly) {
+  // Guards against a use after free (heap corruption at exit): a static project frees its
+  // store after the thread's own thread-locals are gone, and the store's destructor still
+  // enters and leaves itself. A thread-local destroyed last stands in for the static here.
+  std::atomic<int32_t> filed{0};
+  std::thread([&] {
+    thread_local std::unique_ptr<TCommandListmanager> late;  // registered first: freed last
+    late = std::make_unique<TCommandListmanager>(nullptr, &Owner);
+    TStoreAccess access(late.get(), true);
+    TTestCommand* c = TCustomCommand::CreateCommand<TTestCommand>(late.get());
+    c->SetStartZeit(Sec);
+    c->SetDauer(Sec);
+    access.Release();
+    filed = late->CommandsCount();
+  }).join();
+  EXPECT_EQ(filed.load(), 1);
+}
+
 class StoreDeletion : public StoreFixture {};
 
 TEST_F(StoreDeletion, MarkedFirstThenFreedByUpdateLists) {
