@@ -284,7 +284,8 @@ void TCustomCommand::SetAddress(int32_t Value) {
   }
   TStoreAccess access(FParentCommandListManager, true);
   if (!access.Held()) return;
-  store->FNeedsRecalcSelectedAreasList = true;
+  // The selected areas, and the lists holding selected commands, follow selected commands only.
+  if (FSelected) store->FNeedsRecalcSelectedAreasList = true;
   store->SetCommandsAddressesChanged(true);
   NeedsRecalcCalulatedPositions();
   FAddress = v;
