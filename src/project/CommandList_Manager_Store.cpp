@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <type_traits>
 #include <limits>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
