@@ -171,11 +171,17 @@ void BM_UndoOneCommandEdit(benchmark::State& state) {
   c->SetStartZeit(c->StartZeit() + Step / 4);
   store->Leave_CS_CommandListManager(true);
   p.Doc->Undo_Merken(QStringLiteral("move"), false, true, false);
-  // The step's two files: the snapshot before the edit and the one after it.
+  // This step's two files, the snapshot before the edit and the one after it: the two slots
+  // just behind the history's index (a repetition leaves the earlier steps' files lying there).
   std::vector<QByteArray> stepFiles;
-  for (int32_t slot = 0; slot < undo->SlotCount(); ++slot) {
-    const QString name = undo->StepFileName(slot);
+  const int32_t slotCount = undo->SlotCount();
+  for (const int32_t back : {2, 1}) {
+    const QString name = undo->StepFileName((undo->EndungsIndex() - back + slotCount) % slotCount);
     if (QFile::exists(name)) stepFiles.push_back(ReadAll(name));
+  }
+  if (stepFiles.size() != 2) {
+    state.SkipWithError("the step's two files are missing");
+    return;
   }
   const QString floorFile = p.Dir.path() + QStringLiteral("/floor_step.bin");
   RunAgainstFloor(

@@ -102,13 +102,16 @@ void TCustomCommand::JoinStore(TCommandListmanager* AOwner) {
   FParentCommandListManager = AOwner;
   TStoreAccess access(FParentCommandListManager, true);
   if (!access.Held()) return;
+  // No group rebuild: a command joins without groups, and one filed with groups (read
+  // from a file) makes the list update rebuild them.
   AOwner->FCommandsWereAdded = true;
-  AOwner->FNeedsRecalcGroupList = true;
   AOwner->FNeedsRecalcCommandsCount = true;
   TCustomCommand* head = AOwner->BaseUniqueCommand();
   FNextUniqueCommandPtr = head;
   if (head != nullptr) head->FPrevUniqueCommandPtr = this;
   AOwner->FBaseUniqueCommandPtr = this;
+  ++AOwner->FRingLength;
+  AOwner->NoteCommandForListUpdate(this);
   if (!TransportHook().IsProjectLoading() && !TransportHook().IsRestoringUndoStep(AOwner) &&
       AOwner->FCurrentUndoCommandsList != nullptr)
     AOwner->FCurrentUndoCommandsList->Add(this, false);
@@ -120,6 +123,7 @@ void TCustomCommand::DeleteCommand() {
   TStoreAccess access(store, true);
   if (!access.Held() || FCommandDeleted) return;
   FCommandDeleted = true;
+  store->NoteCommandForListUpdate(this);
   TimelineHook().CustomCommandEditor_CloseActive();
   if (store->FSelectedCommand == this) store->FSelectedCommand = nullptr;
   if (store->FActualCommand == this) store->FActualCommand = nullptr;
@@ -174,6 +178,9 @@ TCustomCommand::~TCustomCommand() {
   try {
     if (store != nullptr) {
       if (!FCommandDeleted) TCustomCommand::DeleteCommand();
+      store->ForgetCommandForListUpdate(this);
+      if (store->FBaseUniqueCommandPtr == this || FPrevUniqueCommandPtr != nullptr || FNextUniqueCommandPtr != nullptr)
+        --store->FRingLength;
       if (store->FBaseUniqueCommandPtr == this)
         store->FBaseUniqueCommandPtr = FPrevUniqueCommandPtr != nullptr ? FPrevUniqueCommandPtr : FNextUniqueCommandPtr;
       store->FNeedsRecalcCommandsCount = true;
@@ -212,6 +219,9 @@ void TCustomCommand::SetCommandGUID(int32_t NewGUID, bool CheckUnique) {
     }
   }
   FCommandGUID = NewGUID;
+  // Another GUID may repeat one in use: the list update checks it (its own give-outs aside).
+  if (!CheckUnique && oldGUID != NewGUID && !TCommandListmanager::AnyUpdateListsRunning())
+    store->NoteCommandForListUpdate(this);
   if (CheckUnique) {
     int32_t i = 0;
     if (index->Find(NewGUID, i)) {
@@ -274,7 +284,8 @@ void TCustomCommand::SetAddress(int32_t Value) {
   }
   TStoreAccess access(FParentCommandListManager, true);
   if (!access.Held()) return;
-  store->FNeedsRecalcSelectedAreasList = true;
+  // The selected areas, and the lists holding selected commands, follow selected commands only.
+  if (FSelected) store->FNeedsRecalcSelectedAreasList = true;
   store->SetCommandsAddressesChanged(true);
   NeedsRecalcCalulatedPositions();
   FAddress = v;
@@ -283,6 +294,7 @@ void TCustomCommand::SetAddress(int32_t Value) {
     if (FSelected && store->HasMehrSpurControl()) store->CheckWhichCommandListsContainsSelectedCommands(false);
   } else {
     store->FCommandsWereAdded = true;
+    store->NoteCommandForListUpdate(this);
     if (TCommandList* old = FParentCommandList) {
       old->FCommandListNeedsRedrawTrack = true;
       store->NeedsFitting();
@@ -397,6 +409,7 @@ TCommandList* TCustomCommand::GetParentCommandList() {
     // A command not yet in a list waiting to be refilled keeps no cache, so the store's next
     // list update files it instead of trusting the cache.
     FParentCommandList = added ? list : nullptr;
+    if (!added) store->NoteCommandForListUpdate(this);
     return list;
   } catch (const std::exception& e) {
     LogException("GetParentCommandList", QString::fromUtf8(e.what()));

@@ -380,6 +380,9 @@ class TCustomCommand {
   bool FNeedsCheckDauer = false;
   bool FNeedsRecalcCalulatedPositions = false;
   int32_t FChannelNr = -1;
+  // In the store's list of commands the next list update looks at (see
+  // TCommandListmanager::NoteCommandForListUpdate).
+  bool FNotedForListUpdate = false;
 
  private:
   friend class TCommandClassInfo;

@@ -736,6 +736,7 @@ TCommandList* TKeeperOfCommandListKeeper::CommandList(TCustomCommandClass Comman
         keeper = new TCommandListKeeper(CommandClass, FParentCommandListManager, this);
         FCommandListKeeperList.GrowTo(id + 1);
         FCommandListKeeperList.Set(id, keeper);
+        FKeeperSlotsInUse.insert(std::lower_bound(FKeeperSlotsInUse.begin(), FKeeperSlotsInUse.end(), id), id);
       }
     }
     return keeper->CommandListAtAddress(Address, true);
@@ -798,7 +799,7 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
 
 bool TKeeperOfCommandListKeeper::FitFlaggedLists() {
   try {
-    for (int32_t k = 0; k < FCommandListKeeperList.Length(); ++k) {
+    for (const int32_t k : FKeeperSlotsInUse) {
       TCommandListKeeper* keeper = FCommandListKeeperList.Get(k);
       if (keeper == nullptr) continue;
       const int32_t n = keeper->CommandListCount();
@@ -883,8 +884,11 @@ void TKeeperOfCommandListKeeper::RemoveKeeper(TCommandListKeeper* AKeeper) {
   if (AKeeper == nullptr) return;
   TStoreAccess access(FParentCommandListManager, true);
   int32_t id = -1;
-  if (FindKeeperIndex(AKeeper->CommandClass(), id) && FCommandListKeeperList.Get(id) == AKeeper)
+  if (FindKeeperIndex(AKeeper->CommandClass(), id) && FCommandListKeeperList.Get(id) == AKeeper) {
     FCommandListKeeperList.Set(id, nullptr);
+    const auto it = std::lower_bound(FKeeperSlotsInUse.begin(), FKeeperSlotsInUse.end(), id);
+    if (it != FKeeperSlotsInUse.end() && *it == id) FKeeperSlotsInUse.erase(it);
+  }
 }
 
 void TKeeperOfCommandListKeeper::FreeKeepers() {
@@ -896,6 +900,7 @@ void TKeeperOfCommandListKeeper::FreeKeepers() {
       k->DestroyKeeper(false);
     }
   }
+  FKeeperSlotsInUse.clear();
 }
 
 // ---- editing records ----------------------------------------------------------------------

@@ -359,6 +359,10 @@ class TKeeperOfCommandListKeeper {
  private:
   TCommandListmanager* FParentCommandListManager;
   TGrowOnlyPtrArray<TCommandListKeeper> FCommandListKeeperList;
+  // The occupied slots of the array above, ascending, so the fit at the end of every access
+  // visits the few keepers there are, not every class ID below the highest. Changed under
+  // exclusive access only, read with store access held.
+  std::vector<int32_t> FKeeperSlotsInUse;
   bool RecalcAllRekursion = false;
 };
 

@@ -55,6 +55,8 @@ void TCommandList::Destroy(bool RemoveFromList) {
   FreeAndNilLogged(FCommandListByChannels);
   if (RemoveFromList && FParentCommandListKeeper != nullptr) FParentCommandListKeeper->RemoveCommandList(this);
   // The commands stay; they only forget this list, so none keeps a dangling cache.
+  if (!FCommandList.empty() && FParentCommandListManager != nullptr)
+    FParentCommandListManager->FListsEmptiedForRefill = true;
   for (TCustomCommand* c : FCommandList)
     if (c != nullptr && c->FParentCommandList == this) c->FParentCommandList = nullptr;
   FCommandList.clear();
@@ -177,6 +179,9 @@ int32_t TCommandList::Remove(TCustomCommand* aCommand) {
 
 void TCommandList::Clear() {
   TStoreAccess access(FParentCommandListManager, true);
+  // Its commands are unfiled now and noted nowhere: the next list update walks the ring.
+  if (!FCommandList.empty() && FParentCommandListManager != nullptr)
+    FParentCommandListManager->FListsEmptiedForRefill = true;
   for (TCustomCommand* c : FCommandList)
     if (c != nullptr) c->FParentCommandList = nullptr;
   FCommandList.clear();

@@ -215,6 +215,7 @@ void TCustomCommand::BinaryReadData(TQMTFileStream& Datei) {
 
   if (store != nullptr) {
     store->FCommandsWereAdded = true;
+    store->NoteCommandForListUpdate(this);
     GetParentCommandList();
     NeedsRecalcCalulatedPositions();
     if (TCommandList* list = FParentCommandList) {
@@ -296,6 +297,7 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
       c->FCommandDeleted = true;
       if (c->FParentCommandList != nullptr) c->FParentCommandList->NeedsSorting();
       AOwner->FCommandsWereDeleted = true;
+      AOwner->NoteCommandForListUpdate(c);
       if (AOwner->FCommandGUIDList != nullptr) AOwner->FCommandGUIDList->Remove(c);
       c = nullptr;
     }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -31,18 +32,40 @@ std::atomic<bool> g_UpdateListsRunning{false};
 thread_local int32_t t_DefaultThreadIndex = -1;
 // Up to this many selected commands filed anew join the selection without a rebuild.
 constexpr size_t kSelectedFiledIncremental = 64;
+// Up to this many noted commands the list update looks at them alone; past it, a walk of the
+// ring (as when a project is read) costs less than keeping the notes.
+constexpr size_t kNotedForListUpdateMax = 4096;
 
 // Bulk steps of this thread (see TStoreBulkExclusiveScope) and the entries answered in them.
 thread_local int32_t t_BulkDepth = 0;
 thread_local int32_t t_BulkAnswered = 0;
 
 // This thread's open accesses per store (a handful at most), so its outermost leave of a
-// store is known; and a tag whose address names the thread without a system call.
+// store is known; and a tag whose address names the thread without a system call. A plain
+// array, not a vector: a thread-local with a destructor is gone before the program's statics,
+// and a static project freeing its store at exit still enters and leaves it.
 struct TThreadStoreDepth {
   const TCommandListmanager* Store;
   int32_t Depth;
 };
-thread_local std::vector<TThreadStoreDepth> t_StoreDepths;
+constexpr int32_t kMaxStoresPerThread = 32;
+struct TThreadStoreDepths {
+  TThreadStoreDepth Items[kMaxStoresPerThread];
+  int32_t Count;
+  TThreadStoreDepth* begin() { return Items; }
+  TThreadStoreDepth* end() { return Items + Count; }
+  TThreadStoreDepth& back() { return Items[Count - 1]; }
+  void pop_back() { --Count; }
+  // False (logged) when the thread holds accesses of too many stores: that store's outermost
+  // leave then does not fit what its edits flagged; the next list update does.
+  bool push_back(const TThreadStoreDepth& D) {
+    if (Count >= kMaxStoresPerThread) return false;
+    Items[Count++] = D;
+    return true;
+  }
+};
+static_assert(std::is_trivially_destructible_v<TThreadStoreDepths>);
+thread_local TThreadStoreDepths t_StoreDepths{};
 thread_local const char t_ThreadTag = 0;
 
 TThreadStoreDepth* FindStoreDepth(const TCommandListmanager* Store) {
@@ -107,6 +130,8 @@ TCommandListmanager::~TCommandListmanager() {
   const bool entered = Enter_CS_CommandListManager(true);
   try {
     FIsDestroying = true;
+    for (TCustomCommand* c : FCommandsNotedForListUpdate) c->FNotedForListUpdate = false;
+    FCommandsNotedForListUpdate.clear();
     ClearCommandsInProgress(nullptr);
     FCommandGUIDList->Clear();
     FCurrentUndoCommandsList->Clear();
@@ -188,8 +213,9 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
   if (ok) {
     if (TThreadStoreDepth* d = FindStoreDepth(this))
       ++d->Depth;
-    else
-      t_StoreDepths.push_back({this, 1});
+    else if (!t_StoreDepths.push_back({this, 1}))
+      CommandListManagerLog(QStringLiteral("CommandlistManager: more than ") + QString::number(kMaxStoresPerThread) +
+                            QStringLiteral(" stores entered by one thread; fitting left to the next list update"));
   }
   return ok;
 }
@@ -230,6 +256,26 @@ void TCommandListmanager::ExclusiveAccessLeft(TSyncThreadAccessManager* /*Sender
 void TCommandListmanager::NeedsFitting() {
   if (FKeeperOfCommandListKeeper != nullptr) FKeeperOfCommandListKeeper->FNeedsChecking_CommandLists = true;
   FFitPendingThread.store(&t_ThreadTag, std::memory_order_relaxed);
+}
+
+void TCommandListmanager::NoteCommandForListUpdate(TCustomCommand* C) {
+  if (C == nullptr || C->FNotedForListUpdate || FCommandsNotedOverflow || FIsDestroying) return;
+  if (FCommandsNotedForListUpdate.size() >= kNotedForListUpdateMax) {
+    for (TCustomCommand* c : FCommandsNotedForListUpdate) c->FNotedForListUpdate = false;
+    FCommandsNotedForListUpdate.clear();
+    FCommandsNotedOverflow = true;
+    return;
+  }
+  C->FNotedForListUpdate = true;
+  FCommandsNotedForListUpdate.push_back(C);
+}
+
+void TCommandListmanager::ForgetCommandForListUpdate(TCustomCommand* C) {
+  if (C == nullptr || !C->FNotedForListUpdate) return;
+  C->FNotedForListUpdate = false;
+  auto& noted = FCommandsNotedForListUpdate;
+  const auto it = std::find(noted.begin(), noted.end(), C);
+  if (it != noted.end()) noted.erase(it);
 }
 
 void TCommandListmanager::FitFlaggedByThisThread() {
@@ -487,6 +533,49 @@ class TGUIDsSeen {
 
 }  // namespace
 
+void TCommandListmanager::FreeDeletedCommand(TCustomCommand* c) {
+  CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...Removing: ") + c->CommandDescription(false),
+                        false);
+  if (TCommandList* list = c->FParentCommandList) {
+    list->Clear();
+    list->Mode_FCommandsWereAdded = true;
+    FCommandsWereAdded = true;
+  }
+  FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+  // No derived list may keep a freed command, whatever its flags say.
+  FSelectedCommandsList->Remove(c);
+  FCurrentUndoCommandsList->Remove(c);
+  if (c->GroupIDCount() > 0) FNeedsRecalcGroupList = true;
+  {
+    std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
+    FCommandsWithUsedFilesList->Remove(c);
+  }
+  if (FActualCommand == c) FActualCommand = nullptr;
+  if (FSelectedCommand == c) FSelectedCommand = nullptr;
+  if (FCommandsInProgressOwner == c) FCommandsInProgressOwner = nullptr;
+  RemoveCommandInProgress(c);
+  DetachCommandScalerRecords(c);
+  delete c;
+}
+
+bool TCommandListmanager::NotedGUIDRepeated(const std::vector<TCustomCommand*>& Noted) {
+  for (TCustomCommand* c : Noted) {
+    if (c == nullptr || c->FCommandDeleted || c->FCommandGUID < 0) continue;
+    int32_t i = 0;
+    if (!FCommandGUIDList->Find(c->FCommandGUID, i)) continue;
+    const int32_t n = FCommandGUIDList->Count();
+    const auto other = [&](int32_t j) {
+      TCustomCommand* h = FCommandGUIDList->GetCommand(j);
+      return h != nullptr && h != c && h->FCommandGUID == c->FCommandGUID;
+    };
+    for (int32_t j = i; j >= 0 && FCommandGUIDList->GetCommand(j)->FCommandGUID == c->FCommandGUID; --j)
+      if (other(j)) return true;
+    for (int32_t j = i + 1; j < n && FCommandGUIDList->GetCommand(j)->FCommandGUID == c->FCommandGUID; ++j)
+      if (other(j)) return true;
+  }
+  return false;
+}
+
 bool TCommandListmanager::UpdateListsHasWork(bool Refresh) const {
   if (Refresh) return true;
   const TKeeperOfCommandListKeeper* k = FKeeperOfCommandListKeeper;
@@ -517,12 +606,33 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
   const int64_t startTime = GetGlobalMSecClock();
   CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists..."), false);
 
+  // The commands noted since the last update. When they are all there is to look at, steps 4
+  // and 5 handle only them; otherwise (too many, a list emptied for refilling, a rebuild of
+  // every list, a refresh) they walk the whole ring.
+  std::vector<TCustomCommand*> noted;
+  noted.swap(FCommandsNotedForListUpdate);
+  for (TCustomCommand* c : noted) c->FNotedForListUpdate = false;
+  bool onlyNoted = !Refresh && !FCommandsNotedOverflow && !FListsEmptiedForRefill && !FKeeperOfCommandListKeeper->FNeedsRecalcAll;
+  FCommandsNotedOverflow = false;
+  // A deleted command still in its list empties that list for refilling (step 4).
+  for (size_t i = 0; onlyNoted && i < noted.size(); ++i)
+    if (noted[i]->FCommandDeleted && noted[i]->FParentCommandList != nullptr) onlyNoted = false;
+
   // The commands that stay, in ring order, when step 4 walked the ring (step 5 needs them).
   std::vector<TCustomCommand*> ring;
   bool ringBuilt = false;
 
   // Step 4: free the deleted commands, recounting the ring.
-  if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
+  if ((FCommandsWereDeleted || FNeedsRecalcCommandsCount) && onlyNoted) {
+    for (TCustomCommand*& c : noted)
+      if (c->FCommandDeleted) {
+        FreeDeletedCommand(c);
+        c = nullptr;
+      }
+    FCommandsCount = FRingLength;
+    FNeedsRecalcCommandsCount = false;
+    FNeedsUpdateMaxPositionInProjekt = true;
+  } else if (FCommandsWereDeleted || FNeedsRecalcCommandsCount) {
     int32_t n = 0;
     ring.reserve(static_cast<size_t>(std::max<int32_t>(FCommandsCount, 16)));
     ringBuilt = true;
@@ -534,29 +644,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
         ring.push_back(c);
         if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
       } else {
-        CommandListManagerLog(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
-                                  c->CommandDescription(false),
-                              false);
-        if (TCommandList* list = c->FParentCommandList) {
-          list->Clear();
-          list->Mode_FCommandsWereAdded = true;
-          FCommandsWereAdded = true;
-        }
-        FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
-        // No derived list may keep a freed command, whatever its flags say.
-        FSelectedCommandsList->Remove(c);
-        FCurrentUndoCommandsList->Remove(c);
-        if (c->GroupIDCount() > 0) FNeedsRecalcGroupList = true;
-        {
-          std::scoped_lock lock(FCommandsWithUsedFilesListsCS);
-          FCommandsWithUsedFilesList->Remove(c);
-        }
-        if (FActualCommand == c) FActualCommand = nullptr;
-        if (FSelectedCommand == c) FSelectedCommand = nullptr;
-        if (FCommandsInProgressOwner == c) FCommandsInProgressOwner = nullptr;
-        RemoveCommandInProgress(c);
-        DetachCommandScalerRecords(c);
-        delete c;
+        FreeDeletedCommand(c);
       }
       c = next;
     }
@@ -569,7 +657,37 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
   // GUID to every repeated one (the oldest command keeps it).
   bool groupedFiled = false;
   std::vector<TCustomCommand*> selectedFiled;  // selected commands filed anew
-  if (FCommandsWereAdded) {
+  const auto noteFiled = [&](TCustomCommand* c) {
+    if (c->FParentCommandList != nullptr) return;
+    if (c->GroupIDCount() > 0) groupedFiled = true;
+    if (c->FSelected && selectedFiled.size() <= kSelectedFiledIncremental) selectedFiled.push_back(c);
+  };
+  if (FCommandsWereAdded && onlyNoted && !NotedGUIDRepeated(noted)) {
+    for (TCustomCommand* c : noted) {
+      if (c == nullptr || c->FCommandDeleted) continue;
+      if (c->FCommandGUID >= 0) FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, c->FCommandGUID);
+      noteFiled(c);
+      c->GetParentCommandList();
+    }
+    FCommandsCount = FRingLength;
+    FNeedsRecalcCommandsCount = false;
+    // The commands joined since the last update, in the order they joined (the ring's order
+    // from its oldest end, as the walk below gives them).
+    int32_t fresh = NextFreeCommandGUID();
+    for (auto it = noted.begin(); it != noted.end() && fresh > 0; ++it) {
+      TCustomCommand* c = *it;
+      if (c == nullptr || c->FCommandDeleted || c->FCommandGUID >= 0) continue;
+      c->SetCommandGUID(fresh, false);
+      FHighestCommandGUIDIssued = std::max(FHighestCommandGUIDIssued, fresh);
+      fresh = fresh < std::numeric_limits<int32_t>::max() ? fresh + 1 : -1;
+    }
+    // Filing one moved another out of a list it emptied: the walk files what that left.
+    onlyNoted = !FListsEmptiedForRefill;
+  } else {
+    onlyNoted = false;
+  }
+  if (FCommandsWereAdded && !onlyNoted) {
+    FListsEmptiedForRefill = false;
     // One walk of the ring for the list and the highest GUID: each visit of a command costs.
     if (!ringBuilt) {
       ring.reserve(static_cast<size_t>(std::max<int32_t>(FCommandsCount, 16)));
@@ -584,9 +702,7 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
       TCustomCommand* c = *it;
       if (c->FCommandDeleted) continue;
       ++live;
-      const bool filedAnew = c->FParentCommandList == nullptr;
-      if (filedAnew && c->GroupIDCount() > 0) groupedFiled = true;
-      if (filedAnew && c->FSelected && selectedFiled.size() <= kSelectedFiledIncremental) selectedFiled.push_back(c);
+      noteFiled(c);
       c->GetParentCommandList();
       if (c->FCommandGUID >= 0 && !seen.Insert(c->FCommandGUID)) {
         const int32_t old = c->FCommandGUID;
@@ -617,7 +733,6 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
       fresh = fresh < std::numeric_limits<int32_t>::max() ? fresh + 1 : -1;
     }
   }
-
   // Step 6.
   if (Refresh || FCommandsWereAdded) {
     // Step 5 counted the ring already.

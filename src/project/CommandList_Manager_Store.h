@@ -305,6 +305,17 @@ class TCommandListmanager {
   std::atomic<int32_t> FLastChangedTag{0};
   bool FNeedsRecalcCommandsCount = false;
   int32_t FCommandsCount = 0;
+  // Commands on the ring, deleted ones included until they are freed.
+  int32_t FRingLength = 0;
+  // The commands joined, read anew, deleted, moved out of their list or given another GUID
+  // since the last list update, in the order they were noted: the update files and frees only
+  // these. Past the limit, or when a list was emptied for refilling, it walks the whole ring.
+  std::vector<TCustomCommand*> FCommandsNotedForListUpdate;
+  bool FCommandsNotedOverflow = false;
+  bool FListsEmptiedForRefill = false;
+  void NoteCommandForListUpdate(TCustomCommand* C);
+  // A noted command being freed leaves the list (its destructor).
+  void ForgetCommandForListUpdate(TCustomCommand* C);
   bool FCommandsWereAdded = false;
   bool FCommandsWereDeleted = false;
   bool FNeedsRecalcGroupList = false;
@@ -378,6 +389,11 @@ class TCommandListmanager {
   // The fit of NeedsFitting, run by the flagging thread while it still holds its access.
   void FitFlaggedByThisThread();
   bool UpdateListsHasWork(bool Refresh) const;
+  // Step 4 of UpdateLists for one deleted command: out of every list, then freed.
+  void FreeDeletedCommand(TCustomCommand* C);
+  // Whether a live noted command's GUID is held by another command too (which one keeps it
+  // is decided by the walk over the whole ring).
+  bool NotedGUIDRepeated(const std::vector<TCustomCommand*>& Noted);
   // Expect shared access held.
   void AddCommandSelectedRecursive(TCustomCommand* ACommand, bool SingleMode);
   void CheckCommandForChangedFiles(TCustomCommand* ACommand);

@@ -134,7 +134,8 @@ void TCustomCommand::SetDauer(int64_t Value) {
   // A crossfading predecessor may reach up to this command's end, which moved.
   if (ClassType()->CanCrossfade())
     if (TCustomCommand* prev = CommandAtRelativePos(-1)) prev->NeedsRecalcCalulatedPositions();
-  store->FNeedsRecalcSelectedAreasList = true;
+  // The selected areas are those of the selected commands only.
+  if (FSelected) store->FNeedsRecalcSelectedAreasList = true;
   if (store->UpdateCommands_Mode()) {
     CheckRecalcCalulatedPositions(false, true);
     if (FSelected) TimelineHook().NeedsUpdateBothScrollbars(store, true);

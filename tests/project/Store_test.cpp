@@ -9,7 +9,9 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace storetest;
 
@@ -246,6 +248,114 @@ TEST_F(StoreLock, UpdateListsOfAnotherStoreDoesNotNest) {
   EXPECT_FALSE(probe.AllowA);
   EXPECT_FALSE(probe.AllowB);
   EXPECT_TRUE(Store->AllowCommandsAccess_Mode());
+}
+
+TEST_F(StoreLock, StoreFreedAfterItsThreadsBookkeepingEndsCleanly) {
+  // Guards against a use after free (heap corruption at exit): a static project frees its
+  // store after the thread's own thread-locals are gone, and the store's destructor still
+  // enters and leaves itself. A thread-local destroyed last stands in for the static here.
+  std::atomic<int32_t> filed{0};
+  std::thread([&] {
+    thread_local std::unique_ptr<TCommandListmanager> late;  // registered first: freed last
+    late = std::make_unique<TCommandListmanager>(nullptr, &Owner);
+    TStoreAccess access(late.get(), true);
+    TTestCommand* c = TCustomCommand::CreateCommand<TTestCommand>(late.get());
+    c->SetStartZeit(Sec);
+    c->SetDauer(Sec);
+    access.Release();
+    filed = late->CommandsCount();
+  }).join();
+  EXPECT_EQ(filed.load(), 1);
+}
+
+// What the store's lists hold: each list's commands in order with their places and
+// positions, the ring with each command's GUID, list and groups, the counts and the selection.
+std::vector<std::string> StoreSnapshot(TCommandListmanager& S) {
+  std::vector<std::string> out;
+  TCommandListSearchStruct s;
+  for (TCommandList* l = S.FindFirstCommandList(s); l; l = S.FindNextCommandList(s)) {
+    std::string line = std::to_string(l->CommandAddress()) + ":";
+    for (int32_t i = 0; i < l->CommandCount(); ++i) {
+      TCustomCommand* c = l->GetCommand(i);
+      line += " " + std::to_string(c->CommandGUID()) + "#" + std::to_string(c->CommandList_Index()) + "@" +
+              std::to_string(c->MinPosition()) + "-" + std::to_string(c->MaxPosition());
+    }
+    out.push_back(line);
+  }
+  for (TCustomCommand* c = S.BaseUniqueCommand(); c; c = c->NextUniqueCommandPtr())
+    out.push_back(std::to_string(c->CommandGUID()) + " a" + std::to_string(c->Address()) + " g" +
+                  std::to_string(c->TopGroupID()) + (c->Selected() ? " s" : "") + (c->CommandDeleted() ? " d" : ""));
+  out.push_back("count " + std::to_string(S.CommandsCount()) + " next " + std::to_string(S.NextFreeCommandGUID()) +
+                " selected " + std::to_string(S.SelectedCommandsCount()));
+  return out;
+}
+
+class StoreListUpdate : public StoreFixture {};
+
+TEST_F(StoreListUpdate, EditsInSeparateAccessesLeaveWhatAFullPassGives) {
+  // Guards against the list update at the end of an access, which looks only at the commands
+  // that access created, moved or deleted, missing one: after each edit (each in its own
+  // access, as the timeline makes them) a full pass over every command changes nothing.
+  std::mt19937_64 rng(5401);
+  std::vector<TCustomCommand*> live;
+  Store->MultiSelect = true;
+  int32_t nextGroup = 100;
+  const auto pick = [&] { return live[rng() % live.size()]; };
+  for (int step = 0; step < 500; ++step) {
+    const int kind = live.size() < 6 ? 0 : static_cast<int>(rng() % 8);
+    // Some edits with updates suspended inside the access, as an undo step or a read makes them.
+    const bool suspended = rng() % 4 == 0;
+    Edit([&] {
+      if (suspended) Store->SetUpdateCommands_Mode(false);
+      TCustomCommand* c = live.empty() ? nullptr : pick();
+      switch (kind) {
+        case 0:
+          live.push_back(Cmd(static_cast<int32_t>(rng() % 4), double(rng() % 600), 1.0 + double(rng() % 20)));
+          break;
+        case 1:
+          c->SetStartZeit(static_cast<int64_t>(rng() % 600) * Sec);
+          break;
+        case 2:
+          c->SetAddress(static_cast<int32_t>(rng() % 4));
+          break;
+        case 3:
+          c->Setze_Address(static_cast<int32_t>(rng() % 4));
+          break;
+        case 4:
+          live.erase(std::find(live.begin(), live.end(), c));
+          c->DeleteCommand();
+          break;
+        case 5: {
+          TCustomCommand* other = pick();
+          if (other == c) break;
+          c->AddGroupID(nextGroup);
+          other->AddGroupID(nextGroup++);
+          break;
+        }
+        case 6:
+          if (c->Selected())
+            Store->UnSelect(c);
+          else
+            Store->Select(c);
+          break;
+        case 7: {
+          // A command read from a file with a GUID another command holds already.
+          TCustomCommand* read = Cmd(static_cast<int32_t>(rng() % 4), double(rng() % 600), 2.0);
+          read->SetCommandGUID(c->CommandGUID(), false);
+          live.push_back(read);
+          break;
+        }
+      }
+      if (suspended) Store->SetUpdateCommands_Mode(true);
+    });
+    const std::string where =
+        "step " + std::to_string(step) + " kind " + std::to_string(kind) + (suspended ? " suspended" : "");
+    ASSERT_TRUE(StoreConsistent(*Store)) << where;
+    const std::vector<std::string> before = StoreSnapshot(*Store);
+    ASSERT_TRUE(Store->UpdateLists(true, true)) << where;
+    ASSERT_EQ(StoreSnapshot(*Store), before) << where;
+  }
+  EXPECT_GE(Store->CommandsCount(), 6);
 }
 
 class StoreDeletion : public StoreFixture {};
