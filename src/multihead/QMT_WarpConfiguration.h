@@ -232,6 +232,13 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   // Keyed case-insensitively by the lower-cased view key.
   std::map<QString, std::unique_ptr<TQMT_MeshDataForCommandManager>> FWarpRenderMeshes;
   std::recursive_mutex FWarpRenderMeshes_CS;
+  // The view found last, so an unchanged view's frame builds no key (under FWarpRenderMeshes_CS).
+  struct {
+    const void* CmdManager = nullptr;
+    int32_t HeadID = 0;
+    bool FullStateRender = false;
+    TQMT_MeshDataForCommandManager* Data = nullptr;
+  } FLastMesh;
   PQMT_MeshDataForCommandManager FEdited_WarpMeshData = nullptr;
   TQMT_WarpBezierPoint* FSelected_WarpPoint = nullptr;
   float FEditorView_Zoom = 1, FEditorView_PanX = 0, FEditorView_PanY = 0;

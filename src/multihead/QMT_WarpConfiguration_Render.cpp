@@ -73,6 +73,7 @@ void TQMT_WarpConfiguration::ReleaseRecord(TQMT_MeshDataForCommandManager* D) {
 void TQMT_WarpConfiguration::ResetDelete(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
                                          bool FullStateRender) {
   std::scoped_lock lock(FWarpRenderMeshes_CS);
+  FLastMesh = {};
   if (CmdManager) {
     auto it = FWarpRenderMeshes.find(MeshKey(CmdManager, std::max(HeadID, 0), FullStateRender).toLower());
     if (it == FWarpRenderMeshes.end()) return;
@@ -217,13 +218,18 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
     ~TLeave() { W->LeaveRendering(); }
   } leave{this};
   std::scoped_lock lock(FWarpRenderMeshes_CS);
-  std::unique_ptr<TQMT_MeshDataForCommandManager>& slot = FWarpRenderMeshes[MeshKey(CmdManager, HeadID, FullStateRender).toLower()];
-  if (!slot) {
-    slot = std::make_unique<TQMT_MeshDataForCommandManager>();
-    ClearBezierScreenRenderData(*slot);
-    slot->NeedsPrepare = true;
+  if (!FLastMesh.Data || FLastMesh.CmdManager != CmdManager || FLastMesh.HeadID != HeadID ||
+      FLastMesh.FullStateRender != FullStateRender) {
+    std::unique_ptr<TQMT_MeshDataForCommandManager>& slot =
+        FWarpRenderMeshes[MeshKey(CmdManager, HeadID, FullStateRender).toLower()];
+    if (!slot) {
+      slot = std::make_unique<TQMT_MeshDataForCommandManager>();
+      ClearBezierScreenRenderData(*slot);
+      slot->NeedsPrepare = true;
+    }
+    FLastMesh = {CmdManager, HeadID, FullStateRender, slot.get()};
   }
-  TQMT_MeshDataForCommandManager& D = *slot;
+  TQMT_MeshDataForCommandManager& D = *FLastMesh.Data;
   bool rebuild = D.NeedsPrepare;
   D.NeedsPrepare = false;
   if (FullStateRender) FEdited_WarpMeshData = &D;

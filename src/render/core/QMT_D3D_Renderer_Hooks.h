@@ -108,16 +108,22 @@ struct IQMT_RendererWarpManager : TQMT_Renderer_OwnedObject {
   // Under the Rendering lock: every loaded warp drops its device objects.
   virtual void ResetWarps() = 0;
   // The warp of that name. Off the main thread no file is opened: an unloaded name gives
-  // nullptr and is created in the next IdleAction.
-  virtual IQMT_RendererWarp* GetWarpByName(const QString& WarpFileName) = 0;
+  // nullptr and is created in the next IdleAction. Defaults: no warps.
+  virtual IQMT_RendererWarp* GetWarpByName(const QString& WarpFileName) {
+    (void)WarpFileName;
+    return nullptr;
+  }
   // The unnamed default warp of soft-edged heads without a warp of their own.
-  virtual IQMT_RendererWarp* BaseWarp() = 0;
-  virtual bool WarpEnabledForHead(int32_t HeadID) = 0;
+  virtual IQMT_RendererWarp* BaseWarp() { return nullptr; }
+  virtual bool WarpEnabledForHead(int32_t HeadID) {
+    (void)HeadID;
+    return false;
+  }
   // The screen warp used outside multi-head mode.
-  virtual bool GlobalWarpEnabled() const = 0;
-  virtual void SetGlobalWarpEnabled(bool Value) = 0;
-  virtual QString GlobalWarpName() const = 0;
-  virtual void SetGlobalWarpName(const QString& Value) = 0;
+  virtual bool GlobalWarpEnabled() const { return false; }
+  virtual void SetGlobalWarpEnabled(bool Value) { (void)Value; }
+  virtual QString GlobalWarpName() const { return QString(); }
+  virtual void SetGlobalWarpName(const QString& Value) { (void)Value; }
   // Main thread, from the renderer's idle step: creates the warps the render thread asked for.
   virtual void IdleAction() {}
 };
