@@ -113,8 +113,11 @@ TWarpOut VS_WarpSimple(TQuadVertex V) {
 // The picture, mixed toward the frozen one, faded by the black factor, the info layer over it,
 // times cColor. Frozen and Info are fixed per pass: the software rasterizer runs both sides of a
 // branch, samples and all.
-float4 WarpPicture(float2 UV, bool Frozen, bool Info) {
-  float3 c = WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, UV).rgb;
+// The output passes find the picture in slot 0 (a constant index samples faster than one read
+// from the constants on the software rasterizer); the editor's pass 0 takes any slot.
+float4 WarpPicture(float2 UV, bool Frozen, bool Info, bool AnySlot = false) {
+  float3 c = AnySlot ? WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, UV).rgb
+                     : WarpTextures[0].Sample(PointSampler, UV).rgb;
   if (Frozen) c = lerp(c, WarpTextures[W.iTexLevel_FreezeScreen].Sample(PointSampler, UV).rgb, W.fFreezeScreenFactor);
   c *= 1 - W.fBlackScreenFactor;
   if (Info) {
@@ -127,7 +130,7 @@ float4 WarpPicture(float2 UV, bool Frozen, bool Info) {
 // Pass 0, any slots (the editor): untextured draws take cColor alone.
 float4 PS_Warp(TWarpOut I) : SV_Target {
   if (W.iTexLevel_BaseTexture < 0) return W.cColor * I.Color;
-  return WarpPicture(I.UV, W.iTexLevel_FreezeScreen >= 0, W.iTexLevel_Infos >= 0) * I.Color;
+  return WarpPicture(I.UV, W.iTexLevel_FreezeScreen >= 0, W.iTexLevel_Infos >= 0, true) * I.Color;
 }
 float4 PS_Warp_Picture(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, false); }
 float4 PS_Warp_Frozen(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, false); }

@@ -385,7 +385,9 @@ void TQMT_D3D_Renderer::Teardown() {
   // the loader only unloads from here on; both end further down.
   SetRenderer_TimerEnabled(false);
   SetUnloadAll(true);
-  // The reset with device release: every GPU object goes before the device.
+  // The reset with device release: every GPU object goes before the device (the warps' mesh
+  // buffers and ranges too; the warps themselves go with their manager further down).
+  if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager)) warps->ResetWarps();
   D3D12_Device_Release();
 
   ShutdownLog(QStringLiteral(": releasing D3D12_Shader_Techniques)..."));
@@ -536,8 +538,6 @@ void TQMT_D3D_Renderer::D3D12_Device_Release() {
     }
   // The overlay font's alphabet is a texture of this device.
   if (auto* font = dynamic_cast<IQMT_RendererInfoFont*>(InfoStr_QMTFont)) font->DeleteDeviceObjects();
-  // So are the warps' mesh buffers and ranges (the warps themselves stay).
-  if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager)) warps->ResetWarps();
   BackbufferRenderTargetData_Release(-1);
   D3D12_SwapChainRenderTargets_Release();
   D3D12_SwapChain_Destroy();
