@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -127,12 +128,12 @@ class ScreenWarp : public testing::Test {
   QString Edition() const { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/"); }
   QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
 
-  void WriteSettingsAndWarp() {
+  void WriteSettingsAndWarp(bool Enabled) {
     const QString config = Edition() + QStringLiteral("Configuration/");
     QDir().mkpath(config);
     SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
     GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
-    GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Enabled"), true);
+    GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Enabled"), Enabled);
     GlobalSettings_WriteString(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Name"), QStringLiteral("Mirror"));
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
@@ -179,8 +180,12 @@ class ScreenWarp : public testing::Test {
   QProcess P;
 };
 
-TEST_F(ScreenWarp, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheSettings) {
-  ASSERT_NO_FATAL_FAILURE(WriteSettingsAndWarp());
+// With the screen warp switched off the same files show the picture as it is: the check's floor.
+class ScreenWarpSwitch : public ScreenWarp, public testing::WithParamInterface<bool> {};
+
+TEST_P(ScreenWarpSwitch, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheSettings) {
+  const bool enabled = GetParam();
+  ASSERT_NO_FATAL_FAILURE(WriteSettingsAndWarp(enabled));
   const QString show = WriteShow();
   P.setProcessEnvironment(Env);
   P.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -189,9 +194,15 @@ TEST_F(ScreenWarp, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheSetting
   ASSERT_TRUE(P.waitForStarted(10000));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
-  // Loose bound for a busy host: the shots say when the picture is there.
+  // Loose bound for a busy host: until the warp's technique is built the picture shows plain,
+  // so the shots are taken until it shows mirrored.
   TArea red, green;
-  for (int i = 0; i < 300 && (red.Count < 500 || green.Count < 500); ++i) {
+  QElapsedTimer shown;
+  for (int i = 0; i < 300; ++i) {
+    if (red.Count >= 500 && green.Count >= 500) {
+      if (!shown.isValid()) shown.start();
+      if (enabled ? red.MedianX > green.MedianX : shown.elapsed() > 3000) break;
+    }
     QThread::msleep(100);
     if (std::optional<QImage> shot = ScreenOf(Screen + QStringLiteral("/Xvfb_screen0"))) {
       red = AreaOf(*shot, true);
@@ -200,7 +211,10 @@ TEST_F(ScreenWarp, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheSetting
   }
   ASSERT_GE(red.Count, 500) << "the picture never came on the screen";
   ASSERT_GE(green.Count, 500);
-  EXPECT_GT(red.MedianX, green.MedianX) << "the picture is not mirrored: the screen warp was not used";
+  if (enabled)
+    EXPECT_GT(red.MedianX, green.MedianX) << "the picture is not mirrored: the screen warp was not used";
+  else
+    EXPECT_LT(red.MedianX, green.MedianX) << "the picture is mirrored with the screen warp off";
   EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("TQMT_WarpConfiguration.Load error")));
   // Closed as the user closes it.
   const pid_t program = ProgramPid();
@@ -209,5 +223,8 @@ TEST_F(ScreenWarp, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheSetting
   ASSERT_TRUE(P.waitForFinished(90000));
   EXPECT_EQ(P.exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenWarp, ScreenWarpSwitch, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& I) { return std::string(I.param ? "On" : "Off"); });
 
 }  // namespace
