@@ -113,15 +113,21 @@ TWarpOut VS_WarpSimple(TQuadVertex V) {
 // The picture, mixed toward the frozen one, faded by the black factor, the info layer over it,
 // times cColor. Frozen and Info are fixed per pass: the software rasterizer runs both sides of a
 // branch, samples and all.
-// The output passes find the picture in slot 0 (a constant index samples faster than one read
-// from the constants on the software rasterizer); the editor's pass 0 takes any slot.
+// The output passes find the picture in slot 0, the info layer in 5 and the frozen picture in 6
+// (after the four mask slots): constant indices, which the software rasterizer samples right
+// and fast; the editor's pass 0 takes the slots the constants name.
+float3 WarpSample(int Slot, int Fixed, bool AnySlot, float2 UV) {
+  return AnySlot ? WarpTextures[Slot].Sample(PointSampler, UV).rgb : WarpTextures[Fixed].Sample(PointSampler, UV).rgb;
+}
+float4 WarpInfo(bool AnySlot, float2 UV) {
+  return AnySlot ? WarpTextures[W.iTexLevel_Infos].Sample(PointSampler, UV) : WarpTextures[5].Sample(PointSampler, UV);
+}
 float4 WarpPicture(float2 UV, bool Frozen, bool Info, bool AnySlot = false) {
-  float3 c = AnySlot ? WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, UV).rgb
-                     : WarpTextures[0].Sample(PointSampler, UV).rgb;
-  if (Frozen) c = lerp(c, WarpTextures[W.iTexLevel_FreezeScreen].Sample(PointSampler, UV).rgb, W.fFreezeScreenFactor);
+  float3 c = WarpSample(W.iTexLevel_BaseTexture, 0, AnySlot, UV);
+  if (Frozen) c = lerp(c, WarpSample(W.iTexLevel_FreezeScreen, 6, AnySlot, UV), W.fFreezeScreenFactor);
   c *= 1 - W.fBlackScreenFactor;
   if (Info) {
-    const float4 info = WarpTextures[W.iTexLevel_Infos].Sample(PointSampler, UV);
+    const float4 info = WarpInfo(AnySlot, UV);
     c = lerp(c, info.rgb, info.a);
   }
   return float4(c, 1) * W.cColor;

@@ -335,13 +335,15 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   if (TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAssigned_Manager->RenderedPreset();
       p && R->ActuallyUsingMultiheadMode())
     next = p->SetSoftedgeTextures(M, D.DescriptorHeap_GPU_SRV.get(), &cb.iTexLevels_SE.iTexLevel_SE_Left, next, HeadID);
-  if (R->FDraw_RenderTargetTextureLayer2 && (cb.iTexLevel_Infos = PutTexture(R, M, D, &R->FBackbuffer_RenderTargetTextureLayer2, next)) >= 0)
-    ++next;
+  // The output passes read the info layer from slot 5 and the frozen picture from 6, after the
+  // four mask slots (the shaders index them by constants).
+  (void)next;
+  if (R->FDraw_RenderTargetTextureLayer2)
+    cb.iTexLevel_Infos = PutTexture(R, M, D, &R->FBackbuffer_RenderTargetTextureLayer2, 5);
   cb.fFreezeScreenFactor = FreezeScreenFactor;
   cb.fBlackScreenFactor = BlackScreenFactor;
-  if (FreezeScreenFactor > 0 && size_t(HeadID) < R->FFreezeScreenTexture.size() &&
-      (cb.iTexLevel_FreezeScreen = PutTexture(R, M, D, &R->FFreezeScreenTexture[size_t(HeadID)], next)) >= 0)
-    ++next;
+  if (FreezeScreenFactor > 0 && size_t(HeadID) < R->FFreezeScreenTexture.size())
+    cb.iTexLevel_FreezeScreen = PutTexture(R, M, D, &R->FFreezeScreenTexture[size_t(HeadID)], 6);
   if (size_t(HeadID) >= R->FBackbuffer_RenderTargetData.size()) return E_FAIL;
   TQMT_D3D_Renderer::TBackbuffer_RenderTargetData& rec = *R->FBackbuffer_RenderTargetData[size_t(HeadID)];
   TQMT_Renderer_Texture* picture = rec.UsedRenderTargetTexturePtr ? rec.UsedRenderTargetTexturePtr : &rec.RenderTargetTexture;

@@ -1,7 +1,7 @@
 // A head's picture through its warp on lavapipe, read back from the back buffer: the default
 // warp must show the picture as the plain composition does (a half-texel shift or a flipped
 // axis shows at every checker edge), a bent warp must put each texel where the mesh says, the
-// black fade must read as on the plain path, and a warp the render thread
+// black fade and the frozen picture must read as on the plain path, and a warp the render thread
 // asks for by name is only made by the idle step.
 #include "../render/core/RendererFixture.h"
 #include "../render/core/TablePreset.h"
@@ -239,6 +239,24 @@ TEST_F(WarpRender, HalfBlackReadsAsOnThePlainPath) {
   EXPECT_NEAR(At(plain, 10, 10).r, CheckerAt(10, 10).r / 2, 2);
   ScreenWarp();
   EXPECT_EQ(Differences(plain, Frame(200500), 5), 0);
+}
+
+TEST_F(WarpRender, TheFrozenPictureReadsAsOnThePlainPath) {
+  // A manual freeze holds the checker while the scene turns plain green.
+  ScreenWarp();
+  W->SetGlobalWarpEnabled(false);
+  Frame(209960);
+  R->RenderTime_FrameBegin_MS = 210000;
+  R->BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
+  Frame(210000);
+  R->EvRenderScene = nullptr;
+  R->FSceneDrawsNothing = true;
+  R->FColorBackground = {0, 1, 0, 1};
+  const std::vector<uint8_t> plain = Frame(210040);
+  ASSERT_TRUE(R->FreezeScreenActuallyInProgress());
+  EXPECT_EQ(At(plain, 40, 8).b, CheckerAt(40, 8).b);
+  W->SetGlobalWarpEnabled(true);
+  EXPECT_EQ(Differences(plain, Frame(210040), 8), 0) << FirstDifferences;
 }
 
 TEST_F(WarpRender, AScreenWarpNotLoadedYetWarpsFromTheFrameAfterTheIdleStep) {
