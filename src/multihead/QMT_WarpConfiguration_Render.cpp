@@ -667,5 +667,6 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
       end(simpleT);
     }
   }
-  return beginFailed && SUCCEEDED(last) ? S_FALSE : last;
+  // A step that could not begin (its technique still building) asks the editor to paint again.
+  return beginFailed ? S_FALSE : last;
 }
