@@ -175,7 +175,7 @@ TEST_F(WarpTest, GridResolutionsBelowOneStoreOneAndTheNameDropsOnlyTheLastExtens
     EXPECT_EQ(w->GridResolutionX(), 1);
     w->SetGridResolutionX(50);
   }
-  TQMT_WarpConfiguration named(Manager.get(), QStringLiteral("Wall.left.ORV_Warp"), wtWarp);
+  TQMT_WarpConfiguration named(Manager.get(), Folder + QStringLiteral("Wall.left.ORV_Warp"), wtWarp);
   EXPECT_EQ(named.Name(), QStringLiteral("Wall.left"));
 }
 
