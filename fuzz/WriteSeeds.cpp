@@ -11,6 +11,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "project/CommandList_Manager_BinaryFile.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/Curve_Manager.h"
@@ -148,6 +149,28 @@ void HandOverQueueSeeds() {
 }
 
 // Command texts as the network channels send them.
+// Warp files: the default screen, and one bent by a line point, an inner point, a texture
+// corner and the warp view.
+void WarpSeeds() {
+  TQMT_WarpConfiguration_Manager manager(nullptr);
+  TQMT_WarpConfiguration plain(&manager, QString(), wtWarp);
+  TQMT_WarpConfiguration bent(&manager, QString(), wtWarp);
+  bent.SetGridResolutionX(8);
+  bent.SetWarpCalcType(mctProgressiveWeighted);
+  bent.SetWarpView_KeyStoneX(-10);
+  TQMT_WarpBezierPoint* line = bent.WarpBezierScreen().InsertLinePointAfter(bent.TopLine());
+  line->SourceFactor = 0.4f;
+  line->DestPosition = Vec3_Set(-0.1f, 0.6f, 0);
+  bent.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.45f, 0);
+  bent.WarpBezierScreen().TexBottomRight.DestPosition = Vec3_Set(0.9f, 0.95f, 0);
+  for (auto [w, name] : {std::pair{&plain, QStringLiteral("default.ORV_Warp")}, std::pair{&bent, QStringLiteral("bent.ORV_Warp")}}) {
+    const QString path = Scratch(name);
+    QFile::remove(path);
+    if (w->Save(path, true)) Keep(path, "WarpFile_fuzz", name);
+    QFile::remove(path);
+  }
+}
+
 // A three-head soft-edge preset as its file and as one LAN message of its text forms.
 void MultiheadSeeds() {
   TQMT_MultiAdapterPresentationConfiguration_Preset p(nullptr);
@@ -468,6 +491,7 @@ int main(int argc, char** argv) {
   CurveSeeds();
   RemoteCommandsSeeds();
   MultiheadSeeds();
+  WarpSeeds();
   BinaryCommandsSeeds();
   WaveCommandsSeeds();
   WaveEditorDragSeeds();

@@ -53,8 +53,25 @@ TQuadOut VS_ViewportRect(TQuadVertex V) {
   return o;
 }
 
-// Warp and soft-edge masks.
-Texture2D MaskTexture : register(t0);
+// Warps: a head's picture through the warp mesh, and the warp editor's lines and sprites. The
+// 38 constants exceed the push-constant room, so they come as a per-draw uniform slice (b0).
+struct TWarpConstants {
+  int iTexLevel_BaseTexture;  // slots of the record's range, -1 none
+  int iTexLevel_Infos;
+  int iTexLevel_FreezeScreen;
+  int bMode2D;  // -1: positions are pixels of sViewport
+  float fFreezeScreenFactor;
+  float fBlackScreenFactor;
+  float fDummy3, fDummy4;
+  int4 iTexLevels_SE;  // left, right, top, bottom
+  row_major float4x4 mWorldViewProj;
+  float4 cColor;
+  float vpX, vpY, vpW, vpH, vpMinDepth, vpMaxDepth;
+};
+cbuffer WarpCB : register(b0) { TWarpConstants W; };
+
+// The sampler is the root signature's s0 (filtered), whatever its name here.
+Texture2D WarpTextures[32] : register(t0);
 
 struct TWarpVertex {
   float3 Pos : POSITION;
@@ -67,33 +84,91 @@ struct TWarpVertex {
 };
 struct TWarpOut {
   float4 Pos : SV_Position;
+  float4 Color : COLOR;
   float2 UV : TEXCOORD0;
 };
 
+float4 WarpPosition(float3 Pos) {
+  if (W.bMode2D != 0)
+    return float4((Pos.x - W.vpX) / W.vpW * 2 - 1, 1 - (Pos.y - W.vpY) / W.vpH * 2, Pos.z, 1);
+  return mul(float4(Pos, 1), W.mWorldViewProj);
+}
+
 TWarpOut VS_Warp(TWarpVertex V) {
   TWarpOut o;
-  o.Pos = float4(V.Pos, 1);
+  o.Pos = WarpPosition(V.Pos);
+  o.Color = float4(1, 1, 1, 1);
   o.UV = V.T0;
   return o;
 }
 
-float4 PS_Warp(TWarpOut I) : SV_Target { return MaskTexture.Sample(PointSampler, I.UV); }
+TWarpOut VS_WarpSimple(TQuadVertex V) {
+  TWarpOut o;
+  o.Pos = WarpPosition(V.Pos);
+  o.Color = V.Color;
+  o.UV = V.T0;
+  return o;
+}
+
+// The picture, mixed toward the frozen one, faded by the black factor, the info layer over it,
+// times cColor. Frozen and Info are fixed per pass: the software rasterizer runs both sides of a
+// branch, samples and all.
+// The output passes find the picture in slot 0, the info layer in 5 and the frozen picture in 6
+// (after the four mask slots): constant indices, which the software rasterizer samples right
+// and fast; the editor's pass 0 takes the slots the constants name.
+float3 WarpSample(int Slot, int Fixed, bool AnySlot, float2 UV) {
+  return AnySlot ? WarpTextures[Slot].Sample(PointSampler, UV).rgb : WarpTextures[Fixed].Sample(PointSampler, UV).rgb;
+}
+float4 WarpInfo(bool AnySlot, float2 UV) {
+  return AnySlot ? WarpTextures[W.iTexLevel_Infos].Sample(PointSampler, UV) : WarpTextures[5].Sample(PointSampler, UV);
+}
+float4 WarpPicture(float2 UV, bool Frozen, bool Info, bool AnySlot = false) {
+  float3 c = WarpSample(W.iTexLevel_BaseTexture, 0, AnySlot, UV);
+  if (Frozen) c = lerp(c, WarpSample(W.iTexLevel_FreezeScreen, 6, AnySlot, UV), W.fFreezeScreenFactor);
+  c *= 1 - W.fBlackScreenFactor;
+  if (Info) {
+    const float4 info = WarpInfo(AnySlot, UV);
+    c = lerp(c, info.rgb, info.a);
+  }
+  return float4(c, 1) * W.cColor;
+}
+
+// Pass 0, any slots (the editor): untextured draws take cColor alone.
+float4 PS_Warp(TWarpOut I) : SV_Target {
+  if (W.iTexLevel_BaseTexture < 0) return W.cColor * I.Color;
+  return WarpPicture(I.UV, W.iTexLevel_FreezeScreen >= 0, W.iTexLevel_Infos >= 0, true) * I.Color;
+}
+float4 PS_Warp_Picture(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, false); }
+float4 PS_Warp_Frozen(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, false); }
+float4 PS_Warp_Info(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, true); }
+float4 PS_Warp_FrozenInfo(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, true); }
+
+// Lines and sprites: vertex colour times cColor, times the sprite's texture when one is bound.
+float4 PS_WarpSimple(TWarpOut I) : SV_Target {
+  const float4 c = I.Color * W.cColor;
+  if (W.iTexLevel_BaseTexture < 0) return c;
+  return c * WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, I.UV);
+}
 
 // Video frames into textures.
+struct TVideoOut {
+  float4 Pos : SV_Position;
+  float2 UV : TEXCOORD0;
+};
 Texture2D VideoTexture : register(t0);
 
 struct TVideoVertex {
   float3 Pos : POSITION;
   float2 T0 : TEXCOORD0;
 };
-TWarpOut VS_Video(TVideoVertex V) {
-  TWarpOut o;
+TVideoOut VS_Video(TVideoVertex V) {
+  TVideoOut o;
   o.Pos = float4(V.Pos, 1);
   o.UV = V.T0;
   return o;
 }
 
-float4 PS_Video(TWarpOut I) : SV_Target { return VideoTexture.Sample(PointSampler, I.UV); }
+float4 PS_Video(TVideoOut I) : SV_Target { return VideoTexture.Sample(PointSampler, I.UV); }
 
 // Motion vectors of scene objects: this frame's position against the last one's.
 struct TMotionVertex {

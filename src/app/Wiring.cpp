@@ -236,6 +236,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MainWindowHook", "main window (edit modes)"},  // SetMainWindowHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
+      {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook

@@ -1,6 +1,7 @@
 #include "multihead/Multihead_Hooks.h"
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
@@ -16,6 +17,7 @@ class TMultiheadRendererFactory final : public TQMT_ChainedRendererSubsystemFact
   TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer, TQMT_RendererOwnedKind Kind) override {
     if (Kind == TQMT_RendererOwnedKind::AdapterConfigurator)
       return new TQMT_MultiAdapterPresentationConfiguration_Preset_Manager(Renderer, true, QStringLiteral("Current"));
+    if (Kind == TQMT_RendererOwnedKind::WarpManager) return new TQMT_WarpConfiguration_Manager(Renderer);
     return TQMT_ChainedRendererSubsystemFactory::CreateOwned(Renderer, Kind);
   }
 };

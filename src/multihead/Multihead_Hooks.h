@@ -1,7 +1,8 @@
 #pragma once
 // The multi-head folder's part of the program's wiring: the renderer's subsystem factory makes
-// the renderer's preset manager (prefix "Current"); every other kind goes to the factory that
-// was installed before.
+// the renderer's preset manager (prefix "Current") and its warp manager; every other kind goes
+// to the factory that was installed before. The LAN group's pushes of saved warp files
+// ("MultiheadLANGroupHook") stay at their default until the LAN group installs them.
 
 void InstallMultiheadHooks();
 void RemoveMultiheadHooks();

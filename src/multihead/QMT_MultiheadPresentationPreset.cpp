@@ -2,6 +2,7 @@
 // _Layout, _File and _LAN units).
 
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "multihead/QMT_MultiheadPresentationPreset_Internal.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
@@ -452,21 +453,37 @@ TQMT_WarpConfiguration* TQMT_MultiAdapterPresentationConfiguration_Preset::GetSo
   if (TQMT_WarpConfiguration* c = h.SoftedgeMaskWarpActuallyAssignedConfiguration[Area]) return c;
   if (!h.SoftedgeMaskWarpEnabled[Area]) return nullptr;
   if (h.SoftedgeMaskWarpName[Area].isEmpty()) h.SoftedgeMaskWarpName[Area] = SoftedgeMaskNameForHead(Index, Area);
-  // No warp manager is installed yet: nothing is found (see above).
+  // The renderer's warp manager finds it once it is loaded; it never reads a file under this
+  // section (the Rendering mutex comes first): an unloaded name is made in its idle step, and
+  // the cache stays empty until then, so the next lookup tries again.
+  TQMT_D3D_Renderer* renderer = FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
+  if (auto* warps = renderer ? dynamic_cast<TQMT_WarpConfiguration_Manager*>(renderer->FWarpManager) : nullptr)
+    h.SoftedgeMaskWarpActuallyAssignedConfiguration[Area] =
+        warps->FindLoadedOrQueue(h.SoftedgeMaskWarpName[Area], wtSoftedgeMaskWarp);
   return h.SoftedgeMaskWarpActuallyAssignedConfiguration[Area];
 }
 
 void TQMT_MultiAdapterPresentationConfiguration_Preset::ForceRecalAll_SoftedgeMasks_and_Warps() {
   TReadSide r(FAccessCS);
   if (!r || !FAssigned_Manager) return;
-  // The warp and mask managers come later; until then no head's warp, mask or mask warp is found
-  // and there is nothing to recompute. The name-filling lookups still run for every used area.
-  for (int32_t i = 0; i < int32_t(FAdapterConfigs.size()); ++i)
+  TQMT_D3D_Renderer* renderer = FAssigned_Manager->Assigned_Renderer();
+  auto* warps = renderer ? dynamic_cast<TQMT_WarpConfiguration_Manager*>(renderer->FWarpManager) : nullptr;
+  // The soft-edge masks come later. The warps carry the layout's ramp coordinates in their
+  // meshes, so a new layout rebuilds them; the name-filling lookups run for every used area.
+  for (int32_t i = 0; i < int32_t(FAdapterConfigs.size()); ++i) {
+    TQMT_SingleAdapterPresentationConfiguration& h = FAdapterConfigs[size_t(i)];
     for (int a = vsaLeft; a <= vsaBottom; ++a)
-      if (FAdapterConfigs[size_t(i)].Resulting_SoftedgeArea[a]) {
+      if (h.Resulting_SoftedgeArea[a]) {
         GetSoftedgeMaskConfiguration(i, TQMT_ViewportSoftedgeArea(a));
         GetSoftedgeMaskWarpConfiguration(i, TQMT_ViewportSoftedgeArea(a));
       }
+    if (!warps) continue;
+    if (h.WarpEnabled) {
+      if (TQMT_WarpConfiguration* w = warps->FindLoadedOrQueue(h.WarpName, wtWarp)) w->ForceRecalcAll(true);
+    } else if (h.ActuallyUsingSoftedge()) {
+      warps->BaseWarp()->ForceRecalcAll(true);
+    }
+  }
 }
 
 int32_t TQMT_MultiAdapterPresentationConfiguration_Preset::SetSoftedgeTextures(

@@ -142,6 +142,10 @@ std::vector<TKey> Keys(TLumaVISOManager& M) {
     [&](bool v) { R.SetRenderFPS_LimitEnabled(v); });
   i("RenderFPS_Limit", 2, false, 30, [&] { return R.FRenderFPS_Limit; }, [&](int32_t v) { R.SetRenderFPS_Limit(v); });
   b("UseQueryEvent", 2, false, true, [&] { return R.FUseQueryEvent; }, [&](bool v) { R.FUseQueryEvent = v; });
+  // The screen warp through the renderer's warp view (its name is read and written below).
+  if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(R.FWarpManager))
+    b("GlobalWarp_Enabled", 2, false, false, [warps] { return warps->GlobalWarpEnabled(); },
+      [warps](bool v) { warps->SetGlobalWarpEnabled(v); });
   return k;
 }
 
@@ -212,6 +216,9 @@ void TLumaVISOManager::ReadGlobalSettings(int32_t Version) {
   if (Version >= 440)
     for (const TKey& k : keys)
       if (k.Group == 2) ReadKey(k);
+  if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager); warps && Version >= 440)
+    warps->SetGlobalWarpName(
+        GlobalSettings_ReadString(kSection, QStringLiteral("GlobalWarp_Name"), warps->GlobalWarpName()));
   if (Version < 513) SetDododizeSettings();
 }
 
@@ -223,6 +230,8 @@ void TLumaVISOManager::WriteGlobalSettings() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("FullscreenMode_Index"), FRenderer->FFullscreenMode_Index);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ZBuffer_Format"), int32_t(FRenderer->FZBufferFormat_Wanted));
   GlobalSettings_WriteInteger(kSection, QStringLiteral("AntialiasingMode_Wanted"), FRenderer->FAntialiasingMode_Wanted);
+  if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager))
+    GlobalSettings_WriteString(kSection, QStringLiteral("GlobalWarp_Name"), warps->GlobalWarpName());
 }
 
 bool TLumaVISOManager::UseMultithreading() const { return FRenderer->FUseMultithreading; }

@@ -385,7 +385,9 @@ void TQMT_D3D_Renderer::Teardown() {
   // the loader only unloads from here on; both end further down.
   SetRenderer_TimerEnabled(false);
   SetUnloadAll(true);
-  // The reset with device release: every GPU object goes before the device.
+  // The reset with device release: every GPU object goes before the device (the warps' mesh
+  // buffers and ranges too; the warps themselves go with their manager further down).
+  if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager)) warps->ResetWarps();
   D3D12_Device_Release();
 
   ShutdownLog(QStringLiteral(": releasing D3D12_Shader_Techniques)..."));

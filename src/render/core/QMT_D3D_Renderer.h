@@ -942,6 +942,10 @@ class TQMT_D3D_Renderer {
   void EndHeadCommandList();
   // The current head's picture, faded by freeze and black screen, into the back buffer.
   HRESULT DrawBackbuffer_RenderTargetTexture();
+  // The warp a head is drawn through (render thread, Rendering lock held): in multi-head mode
+  // its own when enabled and loaded, else the base warp for a soft-edged head; outside it the
+  // screen warp when on. nullptr: the plain composition.
+  IQMT_RendererWarp* HeadWarp(int32_t Head);
   HRESULT UpdateRenderTargetVertexBuffer();
   HRESULT DrawQuadBlurPass(TQMT_Renderer_Surface* Dest, float Factor, TQMT_Renderer_Texture& Source, bool ClearFirst,
                            const QString& InfoText);

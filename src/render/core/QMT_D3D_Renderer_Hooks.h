@@ -95,9 +95,37 @@ struct IQMT_RendererVideoObjectsManager : TQMT_Renderer_OwnedObject {
   // flag only re-checks the players. 1 when the players' mutex could not be taken.
   virtual int32_t CheckVideoGraphs(bool ForceUnload, bool ForceRelease) = 0;
 };
+// One warp as the head pass draws it.
+struct IQMT_RendererWarp {
+  virtual ~IQMT_RendererWarp() = default;
+  // Render thread, Rendering lock held: the head's picture through the warp onto the list's
+  // bound target and viewport, with the frozen picture, the black fade and the info layer.
+  // S_OK when it drew.
+  virtual HRESULT Render(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender,
+                         float FreezeScreenFactor, float BlackScreenFactor) = 0;
+};
 struct IQMT_RendererWarpManager : TQMT_Renderer_OwnedObject {
   // Under the Rendering lock: every loaded warp drops its device objects.
   virtual void ResetWarps() = 0;
+  // The warp of that name. Off the main thread no file is opened: an unloaded name gives
+  // nullptr and is created in the next IdleAction. Defaults: no warps.
+  virtual IQMT_RendererWarp* GetWarpByName(const QString& WarpFileName) {
+    (void)WarpFileName;
+    return nullptr;
+  }
+  // The unnamed default warp of soft-edged heads without a warp of their own.
+  virtual IQMT_RendererWarp* BaseWarp() { return nullptr; }
+  virtual bool WarpEnabledForHead(int32_t HeadID) {
+    (void)HeadID;
+    return false;
+  }
+  // The screen warp used outside multi-head mode.
+  virtual bool GlobalWarpEnabled() const { return false; }
+  virtual void SetGlobalWarpEnabled(bool Value) { (void)Value; }
+  virtual QString GlobalWarpName() const { return QString(); }
+  virtual void SetGlobalWarpName(const QString& Value) { (void)Value; }
+  // Main thread, from the renderer's idle step: creates the warps the render thread asked for.
+  virtual void IdleAction() {}
 };
 struct IQMT_RendererSoftedgeMaskManager : TQMT_Renderer_OwnedObject {
   virtual void ResetSoftedgeMasks() = 0;

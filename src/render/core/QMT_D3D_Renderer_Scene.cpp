@@ -477,6 +477,19 @@ void TQMT_D3D_Renderer::DrawViewPortRect(float WhiteFactor, float AlphaFactor) {
 
 // ---------------------------------------------------------------- composition
 
+IQMT_RendererWarp* TQMT_D3D_Renderer::HeadWarp(int32_t Head) {
+  auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager);
+  if (!warps) return nullptr;
+  if (!ActuallyUsingMultiheadMode())
+    return warps->GlobalWarpEnabled() ? warps->GetWarpByName(warps->GlobalWarpName()) : nullptr;
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* preset = CurrentPreset_Rendered();
+  TQMT_SingleAdapterPresentationConfiguration* config = preset ? preset->GetAdapterConfig(Head) : nullptr;
+  if (!config) return nullptr;
+  if (config->WarpEnabled)
+    if (IQMT_RendererWarp* w = warps->GetWarpByName(config->WarpName)) return w;
+  return config->ActuallyUsingSoftedge() ? warps->BaseWarp() : nullptr;
+}
+
 HRESULT TQMT_D3D_Renderer::UpdateRenderTargetVertexBuffer() {
   const int32_t h = FCurrentHead_Index;
   if (FViewPortHeadToBackbuffer.empty() || h < 0 || size_t(h) >= FBackbuffer_RenderTargetData.size() ||
@@ -601,7 +614,22 @@ HRESULT TQMT_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
   if (FAILED(bound)) {
     result = bound;
   } else {
-    // Warps and soft-edge masks are not drawn yet: every head takes the plain technique.
+    // A warped head: its area is cleared (the mesh need not cover it), then the warp draws the
+    // picture, the frozen picture, the fade and the info layer. A warp that could not draw yet
+    // (its technique still compiling) leaves the head to the plain composition below.
+    if (IQMT_RendererWarp* warp = HeadWarp(h)) {
+      const D3D12_VIEWPORT& hv = R.RenderTargetViewport.Viewport12;
+      D3D12_RECT area{};
+      area.left = int32_t(hv.TopLeftX);
+      area.top = int32_t(hv.TopLeftY);
+      area.right = int32_t(hv.TopLeftX + hv.Width);
+      area.bottom = int32_t(hv.TopLeftY + hv.Height);
+      D3D12_ClearRendertargetRect(screen, FColorZero, &area, m, true);
+      m->CommandList()->RSSetScissorRect(FD3D12_ScissorRect);
+      R.RenderTargetViewport.SetViewport12(list);
+      result = warp->Render(m, h, false, F, B);
+      if (SUCCEEDED(result)) return result;
+    }
     IQMT_D3D12_ShaderTechnique_UserObject* t = FD3D12_ShaderTechnique_BackbufferRendertarget;
     TQMT_Renderer_D3D12_Resource* vb = R.RenderTargetVertexBuffer.Resource();
     // Without frozen amount the live picture stands in for the frozen one, and a head that put

@@ -111,11 +111,12 @@ const std::vector<TQMT_D3D_Renderer::TGlobalTechnique>& TQMT_D3D_Renderer::Globa
        false, false, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_Compute_MipmapGenerator},
       {&R::FD3D12_ShaderTechnique_2D, "Basic_2D_ViewportRect", gtfInternal, gtlQuad, true, 1, false, true, false, 0, 0,
        0, 0, false, &R::FD3D12_RootSignature_2D},
-      {&R::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, "Basic_SoftedgeWarp_WarpVertex", gtfInternal, gtlWarp, true,
-       1, false, false, true, kSrcAlpha, kInvSrcAlpha, kSrcAlpha, kInvSrcAlpha, false,
-       &R::FD3D12_RootSignature_SoftedgeWarp},
+      // Warps draw onto the back buffer (the output) or the editor's target: the pipeline takes
+      // the bound target's format; the editor's steps change topology and blending per step.
+      {&R::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex, "Basic_SoftedgeWarp_WarpVertex", gtfInternal, gtlWarp, false,
+       2, false, false, false, kOne, kOne, kOne, kOne, true, &R::FD3D12_RootSignature_SoftedgeWarp},
       {&R::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex, "Basic_SoftedgeWarp_SimpleVertex", gtfInternal, gtlQuad,
-       true, 1, false, false, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_SoftedgeWarp},
+       true, 2, false, false, true, kOne, kOne, kOne, kOne, true, &R::FD3D12_RootSignature_SoftedgeWarp},
       {&R::FD3D12_ShaderTechnique_BTColorManagement, "Basic_Colormanagement", gtfInternal, gtlQuad, false, 1, false,
        true, false, 0, 0, 0, 0, false, &R::FD3D12_RootSignature_2D},
       {&R::FD3D12_ShaderTechnique_VideoSourceRenderer, "Basic_VideoSourceRenderer", gtfInternal, gtlVideo, false, 1,

@@ -121,6 +121,15 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
       CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"));
   connect(QMTSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this,
           [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
+  // The screen warp, with one output only (a head of a multi-head preset takes its own warp).
+  QMTSpeedButton_GlobalWarp_Enable = CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
+                                                   QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
+  QMTSpeedButton_GlobalWarp_Enable->setCheckable(true);
+  connect(QMTSpeedButton_GlobalWarp_Enable, &QToolButton::clicked, this, [this] {
+    if (auto* warps = FRenderer ? dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager) : nullptr)
+      warps->SetGlobalWarpEnabled(!warps->GlobalWarpEnabled());
+    UpdateGlobalWarpButton();
+  });
   // The engine fills the antialiasing popup each time it opens.
   PopupMenu_lumaVISO_AntiAliasingModes = new QMenu(this);
   PopupMenu_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AntiAliasingModes"));
@@ -223,6 +232,7 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     }
     if (FRenderer) QMTSpeedButton_ToggleInfos->setChecked(FRenderer->InfoMode);
     QMTSpeedButton_ScreenOnly->setChecked(OutputWindowHost()->ScreenOnlyChecked());
+    UpdateGlobalWarpButton();
     if (fullscreen) {
       const QString caption = QStringLiteral("lumaVISO fullscreen ") + FRenderer->GetFullscreenModesDescription(-1);
       if (windowTitle() != caption) setWindowTitle(caption);
@@ -418,6 +428,16 @@ void TFormLumaVISOOutput::MI_SwapFullscreenClick() {
 void TFormLumaVISOOutput::MI_InformationsClick() {
   if (FRenderer) FRenderer->InfoMode = !FRenderer->InfoMode;
   QMTSpeedButton_ToggleInfos->setChecked(FRenderer && FRenderer->InfoMode);
+}
+
+void TFormLumaVISOOutput::UpdateGlobalWarpButton() {
+  auto* warps = FRenderer ? dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager) : nullptr;
+  QMTSpeedButton_GlobalWarp_Enable->setEnabled(warps && !FRenderer->ActuallyUsingMultiheadMode());
+  QMTSpeedButton_GlobalWarp_Enable->setChecked(warps && warps->GlobalWarpEnabled());
+  if (warps) {
+    const QString hint = QStringLiteral("Screen-warp: [") + warps->GlobalWarpName() + QStringLiteral(" ]");
+    if (QMTSpeedButton_GlobalWarp_Enable->toolTip() != hint) QMTSpeedButton_GlobalWarp_Enable->setToolTip(hint);
+  }
 }
 
 void TFormLumaVISOOutput::MI_EnablelumaVISOClick() {

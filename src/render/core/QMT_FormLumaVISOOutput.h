@@ -93,6 +93,8 @@ class TFormLumaVISOOutput : public TFormORV {
   // The caption-bar and menu handlers.
   void MI_SwapFullscreenClick();
   void MI_InformationsClick();
+  // Pressed while the screen warp is on; usable only outside multi-head mode.
+  void UpdateGlobalWarpButton();
   void MI_EnablelumaVISOClick();
   void MI_MaximizedClick();
   void QMTSpeedButton_ScreenOnlyClick();
@@ -131,6 +133,7 @@ class TFormLumaVISOOutput : public TFormORV {
   QToolButton* QMTSpeedButton_Fullscreen = nullptr;
   QToolButton* QMTSpeedButton_SelectFullscreenResolution = nullptr;
   QToolButton* QMTSpeedButton_AntiAliasing_Enabled = nullptr;
+  QToolButton* QMTSpeedButton_GlobalWarp_Enable = nullptr;  // the screen warp on or off
   QMenu* PopupMenu_lumaVISO_AntiAliasingModes = nullptr;
   QLabel* Panel_EnableScreen = nullptr;
   QPointer<QMenu> VTHeaderPopupMenu_Screen_FromMainForm;

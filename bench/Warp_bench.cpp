@@ -1,0 +1,97 @@
+// A head through its warp against the plain composition, and the per-frame look-up of an
+// unchanged warp record against its floor (a recursive-mutex lock and a sorted-table find).
+#include "multihead/QMT_WarpConfiguration.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+
+#include "core/Globale_Definitionen_Setup.h"
+
+#include "BenchFloor.h"
+#include "BenchRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+// One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once
+// plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration.
+void BM_WarpedHead_1080p(benchmark::State& state) {
+  const QString folder = QDir::tempPath() + QStringLiteral("/lv_warp_bench/");
+  QDir().mkpath(folder);
+  WarpPresetsFolder = folder;
+  TQMT_D3D_Renderer renderer(nullptr);
+  auto* warps = new TQMT_WarpConfiguration_Manager(&renderer);  // freed by the renderer
+  renderer.FWarpManager = warps;
+  StartIdle(renderer);
+  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FBackbuffer_RenderTargetData.empty()) {
+    state.SkipWithError("no offscreen renderer with a head target");
+    return;
+  }
+  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}});
+  if (!base) {
+    state.SkipWithError("base techniques not ready");
+    return;
+  }
+  warps->SetGlobalWarpName(QStringLiteral("Bench"));
+  TQMT_WarpConfiguration* warp = warps->GetWarpByName(QStringLiteral("Bench"));
+  warp->SetWarpView_KeyStoneX(-10);
+  auto frame = [&](bool Warped) {
+    warps->SetGlobalWarpEnabled(Warped);
+    renderer.EnterCriticalSection_Rendering(INFINITE);
+    ++renderer.RenderFrameNr;
+    renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    bool presented = false;
+    if (FAILED(renderer.D3D12_RenderFrame_Begin())) state.SkipWithError("frame failed");
+    renderer.FCurrentViewportNr = 0;
+    renderer.RenderScene();
+    renderer.D3D12_RenderFrame_End();
+    renderer.Internal_Present(presented);
+    renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
+    renderer.LeaveCriticalSection_Rendering();
+  };
+  frame(true);  // the mesh is built once, before the timing
+  RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
+  const int32_t cells = warp->GridResolutionX() * warp->GridResolutionY();
+  state.counters["triangles"] = benchmark::Counter(double(2 * cells));
+  state.counters["pixels"] = benchmark::Counter(1920.0 * 1080.0);
+  warps->SetGlobalWarpEnabled(false);
+}
+BENCHMARK(BM_WarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Prepare_Rendering of a record nothing changed, against the floor of what it must at least do.
+void BM_PrepareRendering_Unchanged(benchmark::State& state) {
+  TQMT_WarpConfiguration_Manager manager(nullptr);
+  TQMT_WarpConfiguration warp(&manager, QString(), wtWarp);
+  TQMT_D3D12_Renderer_CommandManager views[4];
+  for (int h = 0; h < 4; ++h) warp.Prepare_Rendering(&views[h], h, false);
+  std::recursive_mutex lock;
+  std::map<QString, int> table;
+  for (int h = 0; h < 4; ++h) table[TQMT_WarpConfiguration::MeshKey(&views[h], h, false).toLower()] = h;
+  const QString key = TQMT_WarpConfiguration::MeshKey(&views[2], 2, false).toLower();
+  int64_t found = 0;
+  RunAgainstFloor(
+      state,
+      [&] {
+        for (int i = 0; i < 1000; ++i) benchmark::DoNotOptimize(warp.Prepare_Rendering(&views[2], 2, false));
+      },
+      [&] {
+        for (int i = 0; i < 1000; ++i) {
+          std::scoped_lock l(lock);
+          found += table.find(key)->second;
+        }
+        benchmark::DoNotOptimize(found);
+      });
+  state.counters["lookups"] = benchmark::Counter(1000.0 * double(state.iterations()));
+}
+BENCHMARK(BM_PrepareRendering_Unchanged)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunRendererBenchmarks(argc, argv); }

@@ -1,0 +1,672 @@
+// The warp's render records (one per view: mesh buffers, matrices, root constants, descriptor
+// ranges) and its drawing onto a command manager: a head's picture through the mesh on the
+// output, the editing view in the editor.
+#include "multihead/QMT_WarpConfiguration.h"
+
+#include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Unit.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kDegToRad = float(M_PI / 180.0);
+// At this eye distance the unit square fills the 28-degree view at scale 1.
+constexpr float kEyeDistance = -2.0056801f;
+constexpr float kFieldOfView = 0.488692f;
+
+// A then B (row vectors): v * A * B.
+TD3DXMatrix Mul(const TD3DXMatrix& A, const TD3DXMatrix& B) {
+  TD3DXMatrix out;
+  return Matrix_Multiply(out, B, A);
+}
+
+TD3DXMatrix Projection(float sx, float sy, float qx, float qy) {
+  return Matrix_PerspectiveFovOffset(0.1f, 100.0f, kFieldOfView, 1.0f, sx, sy, qx, qy);
+}
+
+bool ReadyTexture(const TQMT_Renderer_Texture* T) {
+  return T && T->Resource() && T->Resource()->GPUResource && T->SRVData.IsSet;
+}
+
+// The renderer's 52-byte vertex for lines and sprites.
+struct TSimpleVertex {
+  float x, y, z;
+  float r, g, b, a;
+  float u, v;
+  float pad[4];
+};
+static_assert(sizeof(TSimpleVertex) == 52);
+
+}  // namespace
+
+QString TQMT_WarpConfiguration::MeshKey(const TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
+                                        bool FullStateRender) {
+  return QString::number(quintptr(CmdManager)) + QLatin1Char('@') + QString::number(HeadID) +
+         QString::number(FullStateRender ? -1 : 0);
+}
+
+PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::FindMeshData(const QString& Key) {
+  std::scoped_lock lock(FWarpRenderMeshes_CS);
+  auto it = FWarpRenderMeshes.find(Key.toLower());
+  return it == FWarpRenderMeshes.end() ? nullptr : it->second.get();
+}
+
+int32_t TQMT_WarpConfiguration::MeshDataCount() {
+  std::scoped_lock lock(FWarpRenderMeshes_CS);
+  return int32_t(FWarpRenderMeshes.size());
+}
+
+void TQMT_WarpConfiguration::ReleaseRecord(TQMT_MeshDataForCommandManager* D) {
+  if (D == FEdited_WarpMeshData) {
+    FEdited_WarpMeshData = nullptr;
+    FEdited_WarpPoint = FSelected_WarpPoint = nullptr;
+  }
+  D->Finalize();
+}
+
+void TQMT_WarpConfiguration::ResetDelete(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
+                                         bool FullStateRender) {
+  std::scoped_lock lock(FWarpRenderMeshes_CS);
+  FLastMesh = {};
+  if (CmdManager) {
+    auto it = FWarpRenderMeshes.find(MeshKey(CmdManager, std::max(HeadID, 0), FullStateRender).toLower());
+    if (it == FWarpRenderMeshes.end()) return;
+    ReleaseRecord(it->second.get());
+    FWarpRenderMeshes.erase(it);
+    return;
+  }
+  for (auto& [key, d] : FWarpRenderMeshes) ReleaseRecord(d.get());
+  FWarpRenderMeshes.clear();
+  FEdited_WarpMeshData = nullptr;
+  FSelected_WarpPoint = FEdited_WarpPoint = nullptr;
+}
+
+void TQMT_WarpConfiguration::ComputeMatrices(TQMT_MeshDataForCommandManager& D, bool FullStateRender) {
+  auto keystone = [&] {
+    TD3DXMatrix w = Matrix_Identity();
+    const float kx = FWarpView_KeyStoneX * kDegToRad, ky = FWarpView_KeyStoneY * kDegToRad,
+                kz = FWarpView_KeyStoneZ * kDegToRad;
+    const float py = FWarpView_KeyStoneX < 0 ? 0.5f : FWarpView_KeyStoneX > 0 ? -0.5f : 0.0f;
+    const float px = FWarpView_KeyStoneY < 0 ? -0.5f : FWarpView_KeyStoneY > 0 ? 0.5f : 0.0f;
+    if (kz != 0) w = Mul(w, Matrix_RotationZ(-kz));
+    if (px != 0 || py != 0) w = Mul(w, Matrix_Translation(-px, -py, 0));
+    if (kx != 0) w = Mul(w, Matrix_RotationX(kx));
+    if (ky != 0) w = Mul(w, Matrix_RotationY(ky));
+    if (px != 0 || py != 0) w = Mul(w, Matrix_Translation(px, py, 0));
+    return w;
+  };
+  const float Zw = FWarpView_Zoom, S = FWarpView_Stretch;
+  D.matView = Matrix_LookAt(Vec3_Set(0, 0, kEyeDistance), Vec3_Set(0, 0, 0), Vec3_Set(0, 1, 0), 0);
+  if (!FullStateRender) {
+    const float zx = S < 0 ? Zw : Zw + S, zy = S < 0 ? Zw - S : Zw;
+    D.matWorld = keystone();
+    D.matProj = Projection(zx, zy, FWarpView_PanX * zx, FWarpView_PanY * zy);
+    D.ConstantbufferRootSig.cColor = {1, 1, 1, 1};
+  } else {
+    D.matWorld = FPreview_WarpView ? keystone() : Matrix_Identity();
+    auto awayFromZero = [](float& Z, float Limit) {
+      if (Z >= 0 && Z < Limit) Z = Limit;
+      else if (Z < 0 && Z > -Limit) Z = -Limit;
+    };
+    if (FPreview_WarpView) awayFromZero(FWarpView_Zoom, 0.1f);
+    if (FPreview_EditorView) awayFromZero(FEditorView_Zoom, 0.0001f);
+    const float zw = FWarpView_Zoom;
+    const float zx = S < 0 ? zw : zw + S, zy = S < 0 ? zw - S : zw;
+    const float E = FEditorView_Zoom * 0.9f;
+    D.matProjEditorOnly = FPreview_EditorView ? Projection(E, E, FEditorView_PanX * E, FEditorView_PanY * E)
+                                              : Projection(0.9f, 0.9f, 0, 0);
+    const float Ze = FEditorView_Zoom, ex = FEditorView_PanX, ey = FEditorView_PanY, wx = FWarpView_PanX,
+                wy = FWarpView_PanY;
+    float sx = 0.9f, sy = 0.9f;
+    if (FPreview_WarpView && FPreview_EditorView) {
+      sx = 0.9f * zx * Ze;
+      sy = 0.9f * zy * Ze;
+      D.PanX_zoomed = 0.9f * (wx * zx * Ze + ex * Ze);
+      D.PanY_zoomed = 0.9f * (wy * zy * Ze + ey * Ze);
+      D.PanX = ex / zx + wx;
+      D.PanY = ey / zy + wy;
+    } else if (FPreview_WarpView) {
+      sx = 0.9f * zx;
+      sy = 0.9f * zy;
+      D.PanX_zoomed = wx * sx;
+      D.PanY_zoomed = wy * sy;
+      D.PanX = wx;
+      D.PanY = wy;
+    } else if (FPreview_EditorView) {
+      sx = sy = 0.9f * Ze;
+      D.PanX_zoomed = ex * sx;
+      D.PanY_zoomed = ey * sy;
+      D.PanX = ex;
+      D.PanY = ey;
+    } else {
+      D.PanX_zoomed = D.PanY_zoomed = D.PanX = D.PanY = 0;
+    }
+    D.matProj = Projection(sx, sy, D.PanX_zoomed, D.PanY_zoomed);
+    D.ConstantbufferRootSig.cColor = {0.75f, 0.75f, 0.75f, 0.5f};
+  }
+  D.ConstantbufferRootSig.mWorldViewProj = Mul(Mul(D.matWorld, D.matView), D.matProj);
+}
+
+bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int32_t HeadID, bool FullStateRender) {
+  TQMT_D3D_Renderer* r = Renderer();
+  D.RenderTargetStateBlock.reset();
+  D.MeshFromBezierScreen.reset();
+  if (r && r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master && r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master) {
+    if (!D.DescriptorHeap_CPU_SRV)
+      D.DescriptorHeap_CPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
+          Name() + QStringLiteral(".DescriptorHeap_CPU_SRV"), r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
+    if (!D.DescriptorHeap_GPU_SRV)
+      D.DescriptorHeap_GPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
+          Name() + QStringLiteral(".DescriptorHeap_GPU_SRV"), r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+    DXCheckResult(D.DescriptorHeap_CPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D), false, false,
+                  Name() + QStringLiteral(".DescriptorHeap_CPU_SRV.Init"));
+    const HRESULT gpu = D.DescriptorHeap_GPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D);
+    DXCheckResult(gpu, false, false, Name() + QStringLiteral(".DescriptorHeap_GPU_SRV.Init"));
+    if (gpu == 0) D.DescriptorHeap_GPU_SRV_Index = 2;
+  }
+  if (!D.VertexBuffer_Array)
+    D.VertexBuffer_Array = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(3, Name() + QStringLiteral(".VB_Array"));
+  CalculateWarpPoints();
+  const int32_t GX = FGridResolutionX, GY = FGridResolutionY;
+  D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
+  D.MeshFromBezierScreenVertexbufferSize = D.MeshFromBezierScreenNumVertexes * uint32_t(sizeof(TQMT_D3D_Warp_Vertex));
+  D.MeshFromBezierScreenNumIndexex = uint32_t(6 * GX * GY);
+  D.MeshFromBezierScreenIndexbufferSize = D.MeshFromBezierScreenNumIndexex * 4;
+  std::vector<TQMT_D3D_Warp_Vertex>& verts = D.VertexBufferFromMeshTriangleList_Warp;
+  if (verts.size() < D.MeshFromBezierScreenNumVertexes) verts.resize(D.MeshFromBezierScreenNumVertexes);
+  for (int32_t i = 0; i <= GY; ++i)
+    for (int32_t j = 0; j <= GX; ++j)
+      CalcWarpVertexFor(float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)], FullStateRender,
+                        nullptr);
+  std::vector<int32_t>& idx = D.IndexBufferFromMeshList;
+  if (idx.size() < D.MeshFromBezierScreenNumIndexex) idx.resize(D.MeshFromBezierScreenNumIndexex);
+  size_t k = 0;
+  for (int32_t i = 0; i < GY; ++i)
+    for (int32_t j = 0; j < GX; ++j) {
+      const int32_t v = i * (GX + 1) + j;
+      for (int32_t n : {v + GX + 1, v, v + 1, v + GX + 1, v + 1, v + GX + 2}) idx[k++] = n;
+    }
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FAssigned_Manager ? FAssigned_Manager->RenderedPreset() : nullptr;
+  if (preset && HeadID >= 0 && HeadID < preset->GetAdaptersCount())
+    for (int32_t i = 0; i <= GY; ++i)
+      for (int32_t j = 0; j <= GX; ++j)
+        CalcSoftedgeCoordsFor(HeadID, float(j) / float(GX), float(i) / float(GY), verts[size_t(i * (GX + 1) + j)]);
+  if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
+  const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+      Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
+      int32_t(D.MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMT_D3D_Warp_Vertex)), verts.data(),
+      D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false);
+  DXCheckResult(vb, false, false, Name() + QStringLiteral(".VertexBufferFromMesh"));
+  const HRESULT ib = r->D3D12_CreateOrUpdate_IndexBuffer_WaitFor(
+      Name() + QStringLiteral(".IndexBufferFromMesh"), D.IndexBufferFromMesh, int32_t(D.MeshFromBezierScreenIndexbufferSize),
+      idx.data(), D3D12_RESOURCE_STATE_INDEX_BUFFER, nullptr, nullptr);
+  DXCheckResult(ib, false, false, Name() + QStringLiteral(".IndexBufferFromMesh"));
+  return SUCCEEDED(vb) && SUCCEEDED(ib);
+}
+
+PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3D12_Renderer_CommandManager* CmdManager,
+                                                                         int32_t HeadID, bool FullStateRender) {
+  if (!CmdManager || !EnterRendering()) return nullptr;
+  struct TLeave {
+    TQMT_WarpConfiguration* W;
+    ~TLeave() { W->LeaveRendering(); }
+  } leave{this};
+  std::scoped_lock lock(FWarpRenderMeshes_CS);
+  if (!FLastMesh.Data || FLastMesh.CmdManager != CmdManager || FLastMesh.HeadID != HeadID ||
+      FLastMesh.FullStateRender != FullStateRender) {
+    std::unique_ptr<TQMT_MeshDataForCommandManager>& slot =
+        FWarpRenderMeshes[MeshKey(CmdManager, HeadID, FullStateRender).toLower()];
+    if (!slot) {
+      slot = std::make_unique<TQMT_MeshDataForCommandManager>();
+      ClearBezierScreenRenderData(*slot);
+      slot->NeedsPrepare = true;
+    }
+    FLastMesh = {CmdManager, HeadID, FullStateRender, slot.get()};
+  }
+  TQMT_MeshDataForCommandManager& D = *FLastMesh.Data;
+  bool rebuild = D.NeedsPrepare;
+  D.NeedsPrepare = false;
+  if (FullStateRender) FEdited_WarpMeshData = &D;
+  D3D12_VIEWPORT vp{};
+  if (CmdManager->CommandList()) CmdManager->Renderer_CommandList().GetViewport12(vp);
+  if (std::memcmp(&vp, &D.ViewPort, sizeof vp) != 0) {
+    D.ViewPort = vp;
+    rebuild = true;
+    D.Editor_RenderTarget_Surface.SetToNil();
+    D.Editor_RenderTarget_Texture.SetToNil(true);
+  }
+  TQMT_D3D_Renderer* r = Renderer();
+  const bool needsBuffer = r && r->FD3D12_Device && !D.VertexBufferFromMesh.Resource();
+  if (rebuild || needsBuffer || D.IndexBufferFromMeshList.empty()) {
+    try {
+      if (!RebuildMesh(D, HeadID, FullStateRender)) throw std::runtime_error("mesh buffers not created");
+    } catch (const std::exception& e) {
+      RendererLog(QStringLiteral("TQMT_WarpConfiguration.Prepare exception: ") + QString::fromUtf8(e.what()));
+      D.Finalize();
+      D.Initialize();
+      D.NeedsPrepare = true;
+      return nullptr;
+    }
+    rebuild = true;
+  }
+  if (rebuild || D.NeedsUpdateState || FullStateRender != D.mFullStateRender) {
+    D.mFullStateRender = FullStateRender;
+    D.RenderTargetStateBlock.reset();
+    D.NeedsUpdateState = false;
+    ComputeMatrices(D, FullStateRender);
+  }
+  return &D;
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+// Begins the technique for the list's targets, sets pass 0, scissor and viewport, the root
+// constants and the record's range; false (nothing bound) when it cannot be begun yet.
+bool BeginStep(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, IQMT_D3D12_ShaderTechnique_UserObject* T,
+               TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Viewport, int32_t Pass = 0) {
+  TQMT_D3D12_Renderer_CommandList& list = M->Renderer_CommandList();
+  if (!T || !T->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface,
+                                   &R->FD3D12_RootSignature_SoftedgeWarp, 0, true))
+    return false;
+  if (!T->Activate_Pass(M, Pass, 0)) {
+    T->EndUsage();
+    return false;
+  }
+  M->CommandList()->RSSetScissorRect(R->FD3D12_ScissorRect);
+  list.SetViewport12(Viewport);
+  D.ConstantbufferRootSig.sViewport = Viewport;
+  R->D3D12_SetGraphicsRoot32BitConstants(M, 0, sizeof(D.ConstantbufferRootSig) / 4, &D.ConstantbufferRootSig);
+  if (D.DescriptorHeap_GPU_SRV) R->D3D12_SetGraphicsRootDescriptorTable(M, 1, D.DescriptorHeap_GPU_SRV->DescriptorHandleGPU(0));
+  return true;
+}
+
+void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D) {
+  TQMT_Renderer_D3D12_Resource* vb = D.VertexBufferFromMesh.Resource();
+  TQMT_Renderer_D3D12_Resource* ib = D.IndexBufferFromMesh.Resource();
+  if (!vb || !vb->GPUResource || !ib || !ib->GPUResource) return;
+  ID3D12GraphicsCommandList* list = M->CommandList();
+  list->IASetPrimitiveTopology(4);
+  list->IASetVertexBuffer(vb->GPUResource->Buffer);
+  const VkCommandBuffer cb = list->DrawBuffer();
+  vkCmdBindIndexBuffer(cb, ib->GPUResource->Buffer, 0, VK_INDEX_TYPE_UINT32);
+  vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
+}
+
+// Puts the texture into the record's next free slot; -1 when it has no view.
+int32_t PutTexture(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                   TQMT_Renderer_Texture* T, int32_t Slot) {
+  if (!ReadyTexture(T) || !D.DescriptorHeap_GPU_SRV || Slot < 0 || Slot >= 32) return -1;
+  R->D3D12_ResourceBarrier(&M->Renderer_CommandList(), T->Resource(), T->Resource()->GPUResource_State,
+                           D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+  D.DescriptorHeap_GPU_SRV->CopyDescriptorHandle(uint32_t(Slot), &T->SRVData.SRVDescriptorHandle12, true);
+  return Slot;
+}
+
+}  // namespace
+
+HRESULT TQMT_WarpConfiguration::Render(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
+                                       bool FullStateRender, float FreezeScreenFactor, float BlackScreenFactor) {
+  HeadID = std::max(HeadID, 0);
+  if (!CmdManager || !Renderer()) return E_FAIL;
+  PQMT_MeshDataForCommandManager D = Prepare_Rendering(CmdManager, HeadID, FullStateRender);
+  if (!D) return E_FAIL;
+  TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D->ConstantbufferRootSig;
+  cb.iTexLevel_BaseTexture = cb.iTexLevel_Infos = cb.iTexLevel_FreezeScreen = -1;
+  cb.iTexLevels_SE = TQMT_Renderer_ConstantBuffer_SoftedgeWarpTexIndexes{};
+  cb.fFreezeScreenFactor = cb.fBlackScreenFactor = 0;
+  if (D->VertexBuffer_Array) D->VertexBuffer_Array->Next_Frame();
+  return FullStateRender ? RenderEditor(CmdManager, *D, HeadID)
+                         : RenderOutput(CmdManager, *D, HeadID, FreezeScreenFactor, BlackScreenFactor);
+}
+
+HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                                             int32_t HeadID, float FreezeScreenFactor, float BlackScreenFactor) {
+  TQMT_D3D_Renderer* R = Renderer();
+  TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
+  int32_t next = 1;
+  if (TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAssigned_Manager->RenderedPreset();
+      p && R->ActuallyUsingMultiheadMode())
+    next = p->SetSoftedgeTextures(M, D.DescriptorHeap_GPU_SRV.get(), &cb.iTexLevels_SE.iTexLevel_SE_Left, next, HeadID);
+  // The output passes read the info layer from slot 5 and the frozen picture from 6, after the
+  // four mask slots (the shaders index them by constants).
+  (void)next;
+  if (R->FDraw_RenderTargetTextureLayer2)
+    cb.iTexLevel_Infos = PutTexture(R, M, D, &R->FBackbuffer_RenderTargetTextureLayer2, 5);
+  cb.fFreezeScreenFactor = FreezeScreenFactor;
+  cb.fBlackScreenFactor = BlackScreenFactor;
+  if (FreezeScreenFactor > 0 && size_t(HeadID) < R->FFreezeScreenTexture.size())
+    cb.iTexLevel_FreezeScreen = PutTexture(R, M, D, &R->FFreezeScreenTexture[size_t(HeadID)], 6);
+  if (size_t(HeadID) >= R->FBackbuffer_RenderTargetData.size()) return E_FAIL;
+  TQMT_D3D_Renderer::TBackbuffer_RenderTargetData& rec = *R->FBackbuffer_RenderTargetData[size_t(HeadID)];
+  TQMT_Renderer_Texture* picture = rec.UsedRenderTargetTexturePtr ? rec.UsedRenderTargetTexturePtr : &rec.RenderTargetTexture;
+  cb.iTexLevel_BaseTexture = PutTexture(R, M, D, picture, 0);
+  cb.bMode2D = 0;
+  cb.cColor = {1, 1, 1, 1};
+  D3D12_VIEWPORT vp{};
+  M->Renderer_CommandList().GetViewport12(vp);
+  IQMT_D3D12_ShaderTechnique_UserObject* t = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
+  if (cb.iTexLevel_BaseTexture < 0) return E_FAIL;
+  // Passes 1 to 4 sample only what this head shows.
+  const int32_t pass = 1 + (cb.iTexLevel_FreezeScreen >= 0 ? 1 : 0) + (cb.iTexLevel_Infos >= 0 ? 2 : 0);
+  if (!BeginStep(R, M, t, D, vp, pass)) return E_FAIL;
+  DrawMesh(M, D);
+  t->EndUsage();
+  return S_OK;
+}
+
+void TQMT_WarpConfiguration::DrawHandleQuad(TQMT_D3D12_Renderer_CommandManager* CmdManager,
+                                            TQMT_MeshDataForCommandManager& Data, float X, float Y,
+                                            TQMT_Renderer_Texture& Texture, uint32_t Color, float Scale) {
+  TQMT_D3D_Renderer* R = Renderer();
+  if (!CmdManager || !R || !ReadyTexture(&Texture) || Texture.SRVData.SRVTexIndexCB < 0 || !Data.VertexBuffer_Array ||
+      !Data.DescriptorHeap_GPU_SRV)
+    return;
+  const float s = Scale * 16 / 2;
+  const float a = float((Color >> 24) & 0xFF) / 255, r = float((Color >> 16) & 0xFF) / 255,
+              g = float((Color >> 8) & 0xFF) / 255, b = float(Color & 0xFF) / 255;
+  const TSimpleVertex v[4] = {{X - s, Y - s, 0, r, g, b, a, 0, 0, {}},
+                              {X + s, Y - s, 0, r, g, b, a, 1, 0, {}},
+                              {X - s, Y + s, 0, r, g, b, a, 0, 1, {}},
+                              {X + s, Y + s, 0, r, g, b, a, 1, 1, {}}};
+  // The range stays bound from slot 0 (a table from the handle's slot would reach past the
+  // range); the constants name the handle's slot instead.
+  Data.ConstantbufferRootSig.iTexLevel_BaseTexture = Texture.SRVData.SRVTexIndexCB;
+  R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &Data.ConstantbufferRootSig);
+  R->D3D12_DrawInstancedUP(CmdManager, *Data.VertexBuffer_Array, 5, 4, 52, v, nullptr, nullptr,
+                           D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
+}
+
+void TQMT_WarpConfiguration::DrawSourceRectangle(TQMT_D3D12_Renderer_CommandManager* CmdManager,
+                                                 TQMT_MeshDataForCommandManager& Data) {
+  TQMT_D3D_Renderer* R = Renderer();
+  if (!CmdManager || !R) return;
+  if (!Data.Vertexbuffer_SourceRect.Resource()) {
+    const TSimpleVertex v[5] = {{-0.5f, 0.5f, 0, 1, 1, 1, 1, 0, 0, {}},
+                                {-0.5f, -0.5f, 0, 1, 1, 1, 1, 0, 1, {}},
+                                {0.5f, -0.5f, 0, 1, 1, 1, 1, 1, 1, {}},
+                                {0.5f, 0.5f, 0, 1, 1, 1, 1, 1, 0, {}},
+                                {-0.5f, 0.5f, 0, 1, 1, 1, 1, 0, 0, {}}};
+    DXCheckResult(R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(Name() + QStringLiteral(".Vertexbuffer_SourceRect"),
+                                                               Data.Vertexbuffer_SourceRect, int32_t(sizeof v), 52, v,
+                                                               D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr,
+                                                               false, nullptr, false),
+                  false, false, Name() + QStringLiteral(".Vertexbuffer_SourceRect"));
+    return;
+  }
+  TQMT_Renderer_D3D12_Resource* vb = Data.Vertexbuffer_SourceRect.Resource();
+  if (!vb->GPUResource) return;
+  ID3D12GraphicsCommandList* list = CmdManager->CommandList();
+  list->IASetPrimitiveTopology(3);
+  list->IASetVertexBuffer(vb->GPUResource->Buffer);
+  list->DrawInstanced(5, 1, 0, 0);
+  if (Editor_Mode != weemDododizeWarp) {
+    Data.ConstantbufferRootSig.cColor = {0.1f, 0.1f, 1, 1};
+    R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &Data.ConstantbufferRootSig);
+    const uint32_t first = Editor_Mode == weemSoftedgeWarp_Left    ? 0
+                           : Editor_Mode == weemSoftedgeWarp_Right ? 2
+                           : Editor_Mode == weemSoftedgeWarp_Top   ? 3
+                                                                   : 1;
+    list->DrawInstanced(2, 1, first, 0);
+  }
+}
+
+// ---------------------------------------------------------------- editor view
+
+namespace {
+
+struct TStepState {
+  uint32_t Topology;  // 2 line, 3 triangle
+  uint32_t Fill;      // 2 wireframe, 3 solid
+  bool Blend;
+  uint32_t Dest;  // destination factor (colour and alpha)
+};
+
+// The pipeline settings of one editor step, in the technique's description before it is begun;
+// the handle keeps a pipeline per description, so steps switch between built ones.
+void SetStepState(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S) {
+  TQMT_D3D12_Shader_StateDesc* d = T ? T->BaseStateDesc() : nullptr;
+  if (!d) return;
+  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = d->Graphics;
+  g.DepthEnable = false;
+  g.DepthStencilState.DepthEnable = false;
+  g.PrimitiveTopologyType = S.Topology;
+  g.RasterizerState.FillMode = S.Fill;
+  g.RasterizerState.CullMode = 1;
+  g.RasterizerState.MultisampleEnable = g.RasterizerState.AntialiasedLineEnable = false;
+  g.BlendState.IndependentBlendEnable = false;
+  D3D12_RENDER_TARGET_BLEND_DESC& b = g.BlendState.RenderTarget[0];
+  b.BlendEnable = S.Blend;
+  b.BlendOp = b.BlendOpAlpha = 1;
+  b.SrcBlend = b.SrcBlendAlpha = 2;
+  b.DestBlend = b.DestBlendAlpha = S.Dest;
+}
+
+constexpr uint32_t kOne = 2, kInvSrcAlpha = 6;
+
+}  // namespace
+
+HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
+                                             int32_t HeadID) {
+  TQMT_D3D_Renderer* R = Renderer();
+  TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
+  IQMT_D3D12_ShaderTechnique_UserObject* warpT = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
+  IQMT_D3D12_ShaderTechnique_UserObject* simpleT = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+  HRESULT last = E_FAIL;
+  bool beginFailed = false;
+  // One step: its state, begun for the list's targets; false (and "paint again") when not yet.
+  auto begin = [&](IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S, const D3D12_VIEWPORT& Vp) {
+    SetStepState(T, S);
+    if (BeginStep(R, M, T, D, Vp)) return true;
+    beginFailed = true;
+    return false;
+  };
+  auto end = [&](IQMT_D3D12_ShaderTechnique_UserObject* T) {
+    T->EndUsage();
+    last = S_OK;
+  };
+  // Lines from memory: pairs or strips of simple vertices in one colour.
+  std::vector<TSimpleVertex> verts;
+  auto vertex = [&](const TD3DXVector3& P, const TD3DColorValue& C) {
+    verts.push_back({P.x, P.y, P.z, C.r, C.g, C.b, C.a, 0, 0, {}});
+  };
+  auto drawVerts = [&](uint32_t Topology) {
+    if (!verts.empty() && D.VertexBuffer_Array)
+      R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, Topology, uint32_t(verts.size()), 52, verts.data(), nullptr,
+                               nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
+    verts.clear();
+  };
+
+  // 1. The handle bitmaps, each into the next slot of the record's range.
+  D.Editor_Anfasser_Center = Vec3_Set(8, 8, 0);
+  static const char* const kHandles[11] = {
+      "BM_ANFASSER_RUND",   "BM_ANFASSER_TOPLEFT",  "BM_ANFASSER_TOPRIGHT",    "BM_ANFASSER_BOTTOMRIGHT",
+      "BM_ANFASSER_BOTTOMLEFT", "BM_ANFASSER_KREUZ1", "BM_ANFASSER_KREUZ2",      "BM_ANFASSER_ANCOR_TOP",
+      "BM_ANFASSER_ANCOR_BOTTOM", "BM_ANFASSER_ANCOR_LEFT", "BM_ANFASSER_ANCOR_RIGHT"};
+  const std::array<TQMT_Renderer_Texture*, 13> textures = D.Textures();
+  for (int i = 0; i < 11; ++i) {
+    TQMT_Renderer_Texture& t = *textures[size_t(i)];
+    if (ReadyTexture(&t) || D.DescriptorHeap_GPU_SRV_Index >= 32 || !D.DescriptorHeap_CPU_SRV) continue;
+    if (SUCCEEDED(R->CreateNewTextureFromResource(QLatin1String(kHandles[i]), t, D.DescriptorHeap_CPU_SRV.get(), true)) &&
+        t.SRVData.IsSet) {
+      t.SRVData.SRVTexIndexCB = PutTexture(R, M, D, &t, D.DescriptorHeap_GPU_SRV_Index++);
+    }
+  }
+  const D3D12_VIEWPORT vp = D.ViewPort;
+  const TD3DXMatrix own = cb.mWorldViewProj;
+
+  // 3. The source outline, through the warp view and again through the editor's own projection.
+  cb.bMode2D = 0;
+  cb.iTexLevel_BaseTexture = -1;
+  cb.cColor = {1, 1, 1, 1};
+  if (begin(simpleT, {2, 3, true, kInvSrcAlpha}, vp)) {
+    DrawSourceRectangle(M, D);
+    cb.mWorldViewProj = Mul(D.matView, D.matProjEditorOnly);
+    cb.cColor = {0.5f, 0.5f, 0.5f, 1};
+    R->D3D12_SetGraphicsRoot32BitConstants(M, 0, 38, &cb);
+    DrawSourceRectangle(M, D);
+    cb.mWorldViewProj = own;
+    end(simpleT);
+  }
+
+  // 4. The head's current picture through the mesh.
+  const bool warping = FAssigned_Manager && (FAssigned_Manager->GlobalWarpEnabled() || R->ActuallyUsingMultiheadMode());
+  if (Editor_ScreenMaterial.Ambient.r > 0 && Editor_ContentUpdateRequested && warping &&
+      size_t(HeadID) < R->FBackbuffer_RenderTargetData.size()) {
+    TQMT_D3D_Renderer::TBackbuffer_RenderTargetData& rec = *R->FBackbuffer_RenderTargetData[size_t(HeadID)];
+    TQMT_Renderer_Texture* pic = rec.UsedRenderTargetTexturePtr ? rec.UsedRenderTargetTexturePtr : &rec.RenderTargetTexture;
+    cb.iTexLevel_BaseTexture = PutTexture(R, M, D, pic, 0);
+    if (cb.iTexLevel_BaseTexture >= 0) {
+      const TD3DColorValue a = Editor_ScreenMaterial.Ambient;
+      cb.cColor = {a.r, a.g, a.b, a.a};
+      if (begin(warpT, {3, 3, false, kOne}, vp)) {
+        DrawMesh(M, D);
+        end(warpT);
+      }
+    }
+  }
+
+  // 5. A point of the warp plane in the view's pixels.
+  const TD3DXMatrix proj = Mul(Mul(D.matWorld, D.matView), D.matProj);
+  auto screen = [&](const TD3DXVector3& P) {
+    const float x = P.x * proj.m[0][0] + P.y * proj.m[1][0] + P.z * proj.m[2][0] + proj.m[3][0];
+    const float y = P.x * proj.m[0][1] + P.y * proj.m[1][1] + P.z * proj.m[2][1] + proj.m[3][1];
+    const float w = P.x * proj.m[0][3] + P.y * proj.m[1][3] + P.z * proj.m[2][3] + proj.m[3][3];
+    const float nx = w != 0 ? x / w : x, ny = w != 0 ? y / w : y;
+    return Vec3_Set(vp.TopLeftX + (nx + 1) * vp.Width / 2, vp.TopLeftY + (1 - ny) * vp.Height / 2, 0);
+  };
+
+  // 7. The grid: the mesh's triangles as lines.
+  if (Editor_GridMaterial.Ambient.r > 0) {
+    cb.bMode2D = 0;
+    cb.iTexLevel_BaseTexture = -1;
+    const TD3DColorValue a = Editor_GridMaterial.Ambient;
+    cb.cColor = {a.r, a.g, a.b, a.a};
+    if (begin(warpT, {3, 2, true, kOne}, vp)) {
+      DrawMesh(M, D);
+      end(warpT);
+    }
+  }
+
+  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
+  const TQMT_WarpBezierTexCorners& defaults = DefaultWarpBezierTexCorners();
+  auto untouched = [&](const TQMT_WarpBezierTexPoint& T, const TQMT_WarpBezierTexPoint& Def) {
+    auto close = [](const TD3DXVector3& a, const TD3DXVector3& b) {
+      return Vec3_Length(Vec3_Subtract(a, b)) < 0.000001f;
+    };
+    return T.DestPosition.x == Def.DestPosition.x && T.DestPosition.y == Def.DestPosition.y &&
+           T.DestPosition.z == Def.DestPosition.z && close(T.ControlVectorPrev, Def.ControlVectorPrev) &&
+           close(T.ControlVectorNext, Def.ControlVectorNext);
+  };
+  cb.bMode2D = -1;
+  cb.iTexLevel_BaseTexture = -1;
+  // 8. The texture frame, once any texture corner moved.
+  if (!(untouched(s.TexTopLeft, defaults[wtcTopLeft]) && untouched(s.TexTopRight, defaults[wtcTopRight]) &&
+        untouched(s.TexBottomRight, defaults[wtcBottomRight]) && untouched(s.TexBottomLeft, defaults[wtcBottomLeft]))) {
+    cb.cColor = {1, 0.5f, 0, 1};
+    if (begin(simpleT, {2, 3, true, kOne}, vp)) {
+      const TD3DColorValue white{1, 1, 1, 1};
+      for (const TQMT_WarpBezierTexPoint* t : {&s.TexTopLeft, &s.TexTopRight, &s.TexBottomRight, &s.TexBottomLeft, &s.TexTopLeft})
+        vertex(screen(t->MouseControlVectorDest), white);
+      drawVerts(3);
+      end(simpleT);
+    }
+  }
+
+  // 9./10. Control-vector lines and handle sprites.
+  struct THandle {
+    TD3DXVector3 Pos;
+    TQMT_Renderer_Texture* Tex;
+    const TQMT_WarpBezierPoint* Point;
+    TQMT_WarpPointSelectionType Part;
+    float Scale;
+  };
+  std::vector<THandle> handles;
+  const TD3DColorValue white{1, 1, 1, 1};
+  auto cornerTex = [&](TQMT_WarpPointType T) {
+    return T == wptTopLeft       ? &D.Editor_Anfasser_Texture_TopLeft
+           : T == wptTopRight    ? &D.Editor_Anfasser_Texture_TopRight
+           : T == wptBottomRight ? &D.Editor_Anfasser_Texture_BottomRight
+           : T == wptBottomLeft  ? &D.Editor_Anfasser_Texture_BottomLeft
+                                 : &D.Editor_Anfasser_Texture_Rund;
+  };
+  if (!Editor_InTexMode) {
+    cb.cColor = {0.5f, 0.5f, 1, 1};
+    if (begin(simpleT, {2, 3, true, kOne}, vp)) {
+      const TQMT_WarpBezierPoint* p = &s.TopLine;
+      do {
+        vertex(screen(p->MouseControlVectorPrev), white);
+        vertex(screen(p->DestPosition), white);
+        vertex(screen(p->DestPosition), white);
+        vertex(screen(p->MouseControlVectorNext), white);
+        handles.push_back({p->DestPosition, cornerTex(p->PointType), p, wptPosition, 1});
+        handles.push_back({p->MouseControlVectorPrev, &D.Editor_Anfasser_Texture_Rund, p, wptCVPrev, 0.75f});
+        handles.push_back({p->MouseControlVectorNext, &D.Editor_Anfasser_Texture_Rund, p, wptCVNext, 0.75f});
+        p = p->NextPoint;
+      } while (p && p != &s.TopLine);
+      for (const TQMT_WarpBezierPoint* a = s.AdditionalPoints; a; a = a->NextPoint) {
+        vertex(screen(a->MouseControlVectorSource), white);
+        vertex(screen(a->MouseControlVectorDest), white);
+        handles.push_back({a->MouseControlVectorSource, &D.Editor_Anfasser_Texture_Kreuz2, a, wptPosition, 1});
+        handles.push_back({a->MouseControlVectorDest, &D.Editor_Anfasser_Texture_Kreuz1, a, wptDestPosition, 1});
+        if (a != FSelected_WarpPoint) continue;
+        for (const TD3DXVector3* v : {&a->MouseControlVectorTopAncor, &a->MouseControlVectorLeftAncor,
+                                      &a->MouseControlVectorBottomAncor, &a->MouseControlVectorRightAncor}) {
+          vertex(screen(a->MouseControlVectorSource), white);
+          vertex(screen(*v), white);
+        }
+        handles.push_back({a->MouseControlVectorLeftAncor, &D.Editor_Anfasser_Texture_Ancor_Left, a, wptLeftAncor, 1});
+        handles.push_back({a->MouseControlVectorRightAncor, &D.Editor_Anfasser_Texture_Ancor_Right, a, wptRightAncor, 1});
+        handles.push_back({a->MouseControlVectorTopAncor, &D.Editor_Anfasser_Texture_Ancor_Top, a, wptTopAncor, 1});
+        handles.push_back({a->MouseControlVectorBottomAncor, &D.Editor_Anfasser_Texture_Ancor_Bottom, a, wptBottomAncor, 1});
+      }
+      drawVerts(2);
+      end(simpleT);
+    }
+  } else {
+    cb.cColor = {0.5f, 1, 0.5f, 1};
+    if (begin(simpleT, {2, 3, true, kOne}, vp)) {
+      const TQMT_WarpBezierTexPoint* t = &s.TexTopLeft;
+      do {
+        vertex(screen(t->MouseControlVectorPrev), white);
+        vertex(screen(t->PaintVectorSource), white);
+        vertex(screen(t->PaintVectorSource), white);
+        vertex(screen(t->MouseControlVectorNext), white);
+        vertex(screen(t->MouseControlVectorDest), white);
+        vertex(screen(t->PaintVectorSource), white);
+        const TQMT_WarpBezierPoint* owner = t->AssignedWarpPoint;
+        TQMT_Renderer_Texture* tex = owner ? cornerTex(owner->PointType) : &D.Editor_Anfasser_Texture_Rund;
+        handles.push_back({t->PaintVectorSource, tex, owner, wptPosition, 1});
+        handles.push_back({t->MouseControlVectorDest, tex, owner, wptDestPosition, 0.75f});
+        handles.push_back({t->MouseControlVectorPrev, &D.Editor_Anfasser_Texture_Rund, owner, wptCVPrev, 0.75f});
+        handles.push_back({t->MouseControlVectorNext, &D.Editor_Anfasser_Texture_Rund, owner, wptCVNext, 0.75f});
+        t = t->NextPoint;
+      } while (t && t != &s.TexTopLeft);
+      drawVerts(2);
+      end(simpleT);
+    }
+  }
+  if (!handles.empty()) {
+    cb.cColor = {1, 1, 1, 1};
+    cb.iTexLevel_BaseTexture = 0;
+    if (begin(simpleT, {3, 3, true, kOne}, vp)) {
+      for (const THandle& h : handles) {
+        const bool over = h.Point && h.Point->MouseOver[size_t(h.Part)];
+        const bool chosen = h.Point && h.Point == FSelected_WarpPoint && FEdited_WarpPointType == h.Part;
+        const uint32_t colour = over ? 0xff00ff00u : chosen ? 0xffff8080u : 0xffffffffu;
+        const TD3DXVector3 at = screen(h.Pos);
+        DrawHandleQuad(M, D, at.x, at.y, *h.Tex, colour, h.Scale);
+      }
+      end(simpleT);
+    }
+  }
+  // A step that could not begin (its technique still building) asks the editor to paint again.
+  return beginFailed ? S_FALSE : last;
+}

@@ -1,0 +1,230 @@
+// The screen warp as the operator sets it up: the real program under Xvfb, its settings naming a
+// screen warp that is switched on, the warp file in the edition's Presets/Warp/ folder (the
+// texture corners swapped left for right), and a project whose four-colour picture stands at
+// the locator. The Screen window must show the picture mirrored: its red quarter to the right
+// of its green one. Fault guarded: every head took the plain composition, whatever its warp.
+
+#include "ProgramTestSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using apptest::ReadUtf16;
+using apptest::WaitForText;
+
+constexpr int64_t Sec = 10'000'000;
+constexpr int32_t kAddress = 3;
+
+// The X server's screen from Xvfb's frame-buffer file (XWD, 32 bits per pixel).
+std::optional<QImage> ScreenOf(const QString& File) {
+  QFile f(File);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray b = f.readAll();
+  if (b.size() < 100) return std::nullopt;
+  auto word = [&](int Index) {
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  const uint32_t header = word(0), width = word(4), height = word(5), order = word(7), bits = word(11),
+                 line = word(12), colours = word(19);
+  const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
+  if (bits != 32 || order != 0 || start + qsizetype(line) * height > b.size()) return std::nullopt;
+  return QImage(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(line),
+                QImage::Format_RGB32)
+      .copy();
+}
+
+// Median x and count of the pixels of one pure colour (red or green), each channel by a margin.
+struct TArea {
+  int Count = 0, MedianX = -1;
+};
+TArea AreaOf(const QImage& Shot, bool Red) {
+  std::vector<int> xs;
+  for (int y = 0; y < Shot.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(Shot.constScanLine(y));
+    for (int x = 0; x < Shot.width(); ++x) {
+      const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+      const int want = Red ? r : g, other = Red ? g : r;
+      if (want > 150 && other * 4 < want && b * 4 < want) xs.push_back(x);
+    }
+  }
+  TArea a;
+  a.Count = int(xs.size());
+  if (a.Count == 0) return a;
+  std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+  a.MedianX = xs[xs.size() / 2];
+  return a;
+}
+
+// A warp whose texture runs right to left: the picture mirrored about its vertical middle.
+QByteArray MirrorWarp() {
+  QByteArray t = "[ORV_WARP_Global]\nVersion=1.01999998092651\nWarptype=0\nGridResolutionX=8\nGridResolutionY=8\n"
+                 "Meshtype=0\nUseDepthBuffer=0\nWarp_Zoom=1\n";
+  const char* corners[4][3] = {{"-0.5", "0.5", "0"}, {"0.5", "0.5", "1"}, {"0.5", "-0.5", "2"}, {"-0.5", "-0.5", "3"}};
+  for (int i = 0; i < 4; ++i)
+    t += "[Point_" + QByteArray::number(i) + "]\nType=" + corners[i][2] + "\nPositionX=" + corners[i][0] +
+         "\nPositionY=" + corners[i][1] + "\n";
+  // Texture corners top left, top right, bottom right, bottom left, each taking its mirror's
+  // place; the edge tangents run along -x where the texture now runs backwards.
+  const char* tex[4][6] = {{"1", "0", "0", "1", "-1", "0"},
+                           {"0", "0", "-1", "0", "0", "1"},
+                           {"0", "1", "0", "1", "-1", "0"},
+                           {"1", "1", "-1", "0", "0", "1"}};
+  for (int i = 0; i < 4; ++i)
+    t += "[TexPoint_" + QByteArray::number(i) + "]\nPositionX=" + tex[i][0] + "\nPositionY=" + tex[i][1] +
+         "\nCVPrevX=" + tex[i][2] + "\nCVPrevY=" + tex[i][3] + "\nCVNextX=" + tex[i][4] + "\nCVNextY=" + tex[i][5] +
+         "\n";
+  return t;
+}
+
+class ScreenWarp : public testing::Test {
+ protected:
+  void SetUp() override {
+    Xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (Xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
+    Home = lvtest::NewTempDir(QStringLiteral("home"));
+    Screen = Home + QStringLiteral("/fb");
+    QDir().mkpath(Screen);
+    Env = apptest::ProgramEnvironment(Home, QStringLiteral("xcb"));
+    Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    Env.remove(QStringLiteral("DISPLAY"));
+  }
+  void TearDown() override {
+    if (P.state() != QProcess::NotRunning) {
+      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
+      P.kill();
+      P.waitForFinished(30000);
+    }
+    if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
+  }
+  // The program below xvfb-run, found by its command line (it renames its main thread).
+  pid_t ProgramPid() const {
+    const QByteArray parent = QByteArray::number(P.processId());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server")) continue;
+      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+      const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1 && fields[1] == parent) return pid_t(pid.toInt());
+    }
+    return 0;
+  }
+  QString Edition() const { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/"); }
+  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+
+  void WriteSettingsAndWarp(bool Enabled) {
+    const QString config = Edition() + QStringLiteral("Configuration/");
+    QDir().mkpath(config);
+    SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
+    GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
+    GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Enabled"), Enabled);
+    GlobalSettings_WriteString(QStringLiteral("LumaVISO_Manager"), QStringLiteral("GlobalWarp_Name"), QStringLiteral("Mirror"));
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+    ASSERT_TRUE(lvtest::WriteFile(Edition() + QStringLiteral("Presets/Warp/Mirror.ORV_Warp"), MirrorWarp()));
+  }
+  // One object track: red top left, green top right, blue and yellow below, from 0 s on.
+  QString WriteShow() {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        picture.setPixel(x, y, y < 32 ? (x < 32 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                      : (x < 32 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
+    const QString png = Home + QStringLiteral("/quarters.png");
+    EXPECT_TRUE(picture.save(png));
+    QString text = QStringLiteral(
+                       "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                       "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+                       "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n")
+                       .arg(kAddress);
+    int n = 0;
+    QString commands;
+    auto command = [&](int32_t Type, int64_t Dauer, const QString& Keys) {
+      commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\n"
+                                 "Duration=%5\r\nInterpolation=0\r\n")
+                      .arg(n)
+                      .arg(Type)
+                      .arg(n + 1)
+                      .arg(kAddress)
+                      .arg(Dauer) +
+                  Keys + QStringLiteral("\r\n");
+      ++n;
+    };
+    command(devclass::ObjectLoadObject, 60 * Sec, QStringLiteral("ImageFile=") + png + QStringLiteral("\r\n"));
+    command(devclass::ObjectFadeColorRGB, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    command(devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0\r\n"));
+    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
+    const QString show = Home + QStringLiteral("/Mirrored.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+
+  QString Xvfb, Home, Screen;
+  QProcessEnvironment Env;
+  QProcess P;
+};
+
+// With the screen warp switched off the same files show the picture as it is: the check's floor.
+class ScreenWarpSwitch : public ScreenWarp, public testing::WithParamInterface<bool> {};
+
+TEST_P(ScreenWarpSwitch, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheSettings) {
+  const bool enabled = GetParam();
+  ASSERT_NO_FATAL_FAILURE(WriteSettingsAndWarp(enabled));
+  const QString show = WriteShow();
+  P.setProcessEnvironment(Env);
+  P.setProcessChannelMode(QProcess::ForwardedChannels);
+  P.start(Xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
+                 QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), show});
+  ASSERT_TRUE(P.waitForStarted(10000));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  // Loose bound for a busy host: until the warp's technique is built the picture shows plain,
+  // so the shots are taken until it shows mirrored.
+  TArea red, green;
+  QElapsedTimer shown;
+  for (int i = 0; i < 300; ++i) {
+    if (red.Count >= 500 && green.Count >= 500) {
+      if (!shown.isValid()) shown.start();
+      if (enabled ? red.MedianX > green.MedianX : shown.elapsed() > 3000) break;
+    }
+    QThread::msleep(100);
+    if (std::optional<QImage> shot = ScreenOf(Screen + QStringLiteral("/Xvfb_screen0"))) {
+      red = AreaOf(*shot, true);
+      green = AreaOf(*shot, false);
+    }
+  }
+  ASSERT_GE(red.Count, 500) << "the picture never came on the screen";
+  ASSERT_GE(green.Count, 500);
+  if (enabled)
+    EXPECT_GT(red.MedianX, green.MedianX) << "the picture is not mirrored: the screen warp was not used";
+  else
+    EXPECT_LT(red.MedianX, green.MedianX) << "the picture is mirrored with the screen warp off";
+  EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("TQMT_WarpConfiguration.Load error")));
+  // Closed as the user closes it.
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  ::kill(program, SIGTERM);
+  ASSERT_TRUE(P.waitForFinished(90000));
+  EXPECT_EQ(P.exitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenWarp, ScreenWarpSwitch, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& I) { return std::string(I.param ? "On" : "Off"); });
+
+}  // namespace

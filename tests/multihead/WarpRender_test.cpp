@@ -1,0 +1,279 @@
+// A head's picture through its warp on lavapipe, read back from the back buffer: the default
+// warp must show the picture as the plain composition does (a half-texel shift or a flipped
+// axis shows at every checker edge), a bent warp must put each texel where the mesh says, the
+// black fade and the frozen picture must read as on the plain path, and a warp the render thread
+// asks for by name is only made by the idle step.
+#include "../render/core/RendererFixture.h"
+#include "../render/core/TablePreset.h"
+#include "../render/core/Techniques.h"
+
+#include "multihead/QMT_WarpConfiguration.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Setup.h"
+
+#include <cmath>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using namespace lvtest;
+
+constexpr int kSize = 256, kSquare = 32;
+const TD3DColorValue kA{1.0f, 0.2f, 0.0f, 1.0f}, kB{0.0f, 0.4f, 1.0f, 1.0f};
+
+struct TRGB {
+  int r, g, b;
+};
+TRGB ToRGB(const TD3DColorValue& C) {
+  return {int(std::lround(C.r * 255)), int(std::lround(C.g * 255)), int(std::lround(C.b * 255))};
+}
+TRGB CheckerAt(int X, int Y) { return ToRGB(((X / kSquare) + (Y / kSquare)) % 2 ? kB : kA); }
+
+// The scene's stand-in: a checker of 32-pixel squares in the head's picture.
+void CheckerScene(void* Sender) {
+  auto* r = static_cast<TQMT_D3D_Renderer*>(Sender);
+  TQMT_D3D12_Renderer_CommandManager* g = r->FD3D12_CommandManager_Graphics;
+  if (!g->Lock(INFINITE)) return;
+  if (g->CommandList_BeginRecording() == S_OK) {
+    r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, kA, nullptr, g, true);
+    for (int y = 0; y < kSize / kSquare; ++y)
+      for (int x = 0; x < kSize / kSquare; ++x) {
+        if ((x + y) % 2 == 0) continue;
+        D3D12_RECT rc{};
+        rc.left = x * kSquare;
+        rc.top = y * kSquare;
+        rc.right = rc.left + kSquare;
+        rc.bottom = rc.top + kSquare;
+        r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, kB, &rc, g, true);
+      }
+    g->CommandList_EndRecordingAndExecute(true, false, nullptr);
+  }
+  g->Unlock();
+}
+
+class WarpRender : public IdleRendererFixture {
+ protected:
+  void SetUp() override {
+    FOldFolder = WarpPresetsFolder;
+    WarpPresetsFolder = NewTempDir(QStringLiteral("warps")) + QLatin1Char('/');
+    SetRendererSubsystemFactory(&Factory);
+    InitRendererFixture::SetUp();
+    SetRendererSubsystemFactory(nullptr);
+    if (HasFatalFailure()) return;
+    // The warp manager as the multi-head factory makes it; the renderer frees it.
+    W = new TQMT_WarpConfiguration_Manager(R.get());
+    R->FWarpManager = W;
+    StartIdle(kSize, kSize);
+    if (HasFatalFailure()) return;
+    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
+    for (auto h : {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                   &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+                   &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured})
+      for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+        if (t.Handle == h) ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+    R->EvRenderScene = &CheckerScene;
+    R->FSceneDrawsNothing = false;
+    ASSERT_EQ(R->ViewportOffsetPixels, 0);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const QString& l : CapturedLines())
+        if (l.contains(QStringLiteral("rror")) || l.contains(QStringLiteral("FAILED")) || l.contains(QStringLiteral("Warp")))
+          printf("LOG %s\n", qPrintable(l));
+    Base.reset();
+    IdleRendererFixture::TearDown();
+    WarpPresetsFolder = FOldFolder;
+  }
+  std::vector<uint8_t> Frame(int64_t NowMS = 100000) { return RunFrame(*R, NowMS); }
+  TRGB At(const std::vector<uint8_t>& Px, int X, int Y) const {
+    const size_t i = (size_t(Y) * kSize + size_t(X)) * 4;
+    return i + 3 < Px.size() ? TRGB{Px[i], Px[i + 1], Px[i + 2]} : TRGB{-1, -1, -1};
+  }
+  TQMT_WarpConfiguration* ScreenWarp(const QString& Name = QStringLiteral("Screen")) {
+    W->SetGlobalWarpName(Name);
+    W->SetGlobalWarpEnabled(true);
+    return W->GetWarpByName(Name);
+  }
+  // Pixels that differ by more than Tol in a channel, outside the pixels Skip names.
+  int Differences(const std::vector<uint8_t>& A, const std::vector<uint8_t>& B, int Tol,
+                  const std::function<bool(int, int)>& Skip = nullptr) const {
+    int n = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        if (Skip && Skip(x, y)) continue;
+        const TRGB a = At(A, x, y), b = At(B, x, y);
+        const bool differs = std::abs(a.r - b.r) > Tol || std::abs(a.g - b.g) > Tol || std::abs(a.b - b.b) > Tol;
+        if (differs && n < 4)
+          FirstDifferences += QStringLiteral("(%1,%2: %3 %4 %5 / %6 %7 %8) ")
+                                  .arg(x).arg(y).arg(a.r).arg(a.g).arg(a.b).arg(b.r).arg(b.g).arg(b.b).toStdString();
+        n += differs;
+      }
+    return n;
+  }
+
+  TManagerFactory Factory;
+  mutable std::string FirstDifferences;  // where Differences found its first few
+  TQMT_WarpConfiguration_Manager* W = nullptr;
+  std::unique_ptr<BaseShaderTechniques> Base;
+  QString FOldFolder;
+};
+
+// The colour each pixel centre gets from the mesh, rasterised on the CPU (nearest texel,
+// perspective-correct coordinates); {-1} where no triangle covers it.
+std::vector<TRGB> RasteriseOnCPU(TQMT_MeshDataForCommandManager& D) {
+  std::vector<TRGB> out(size_t(kSize * kSize), TRGB{-1, -1, -1});
+  const TD3DXMatrix& m = D.ConstantbufferRootSig.mWorldViewProj;
+  const D3D12_VIEWPORT& vp = D.ViewPort;
+  struct TP {
+    double x, y, iw, u, v;
+  };
+  auto project = [&](const TQMT_D3D_Warp_Vertex& V) {
+    const double cx = V.x * m.m[0][0] + V.y * m.m[1][0] + V.z * m.m[2][0] + m.m[3][0];
+    const double cy = V.x * m.m[0][1] + V.y * m.m[1][1] + V.z * m.m[2][1] + m.m[3][1];
+    const double cw = V.x * m.m[0][3] + V.y * m.m[1][3] + V.z * m.m[2][3] + m.m[3][3];
+    return TP{vp.TopLeftX + (cx / cw + 1) * vp.Width / 2, vp.TopLeftY + (1 - cy / cw) * vp.Height / 2, 1 / cw,
+              V.tu / cw, V.tv / cw};
+  };
+  const auto& verts = D.VertexBufferFromMeshTriangleList_Warp;
+  const auto& idx = D.IndexBufferFromMeshList;
+  for (size_t t = 0; t + 2 < D.MeshFromBezierScreenNumIndexex; t += 3) {
+    const TP a = project(verts[size_t(idx[t])]), b = project(verts[size_t(idx[t + 1])]), c = project(verts[size_t(idx[t + 2])]);
+    const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (area == 0) continue;
+    const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x})))), x1 = std::min(kSize - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
+    const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y})))), y1 = std::min(kSize - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double l0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
+        const double l1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+        const double l2 = 1 - l0 - l1;
+        if (l0 < 0 || l1 < 0 || l2 < 0) continue;
+        const double iw = l0 * a.iw + l1 * b.iw + l2 * c.iw;
+        const double u = (l0 * a.u + l1 * b.u + l2 * c.u) / iw, v = (l0 * a.v + l1 * b.v + l2 * c.v) / iw;
+        const int tx = std::clamp(int(std::floor(u * kSize)), 0, kSize - 1), ty = std::clamp(int(std::floor(v * kSize)), 0, kSize - 1);
+        out[size_t(y * kSize + x)] = CheckerAt(tx, ty);
+      }
+  }
+  return out;
+}
+
+TEST_F(WarpRender, TheDefaultWarpShowsThePictureAsThePlainCompositionDoes) {
+  const std::vector<uint8_t> plain = Frame();
+  EXPECT_EQ(At(plain, 10, 10).r, CheckerAt(10, 10).r);
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  const std::vector<uint8_t> warped = Frame();
+  ASSERT_NE(w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false)), nullptr);
+  // The fill of ±0.99986 puts each pixel 1.3 % of a texel off centre: the filtered sampler mixes
+  // that much of the neighbour in, twice at a checker corner.
+  EXPECT_EQ(Differences(plain, warped, 8), 0) << FirstDifferences;
+  // Beyond a pixel from the checker's edges the two are the same.
+  auto nearEdge = [](int X, int Y) {
+    const int dx = X % kSquare, dy = Y % kSquare;
+    return dx < 1 || dx >= kSquare - 1 || dy < 1 || dy >= kSquare - 1;
+  };
+  EXPECT_EQ(Differences(plain, warped, 0, nearEdge), 0);
+  // Switched off, the head is plain again.
+  W->SetGlobalWarpEnabled(false);
+  EXPECT_EQ(Differences(plain, Frame(), 0), 0);
+}
+
+struct TBendCase {
+  const char* Name;
+  std::function<void(TQMT_WarpConfiguration&)> Bend;
+};
+void PrintTo(const TBendCase& C, std::ostream* Os) { *Os << C.Name; }
+class WarpRenderBends : public WarpRender, public testing::WithParamInterface<TBendCase> {};
+
+TEST_P(WarpRenderBends, EveryTexelLandsWhereTheMeshPutsIt) {
+  TQMT_WarpConfiguration* w = ScreenWarp();
+  ASSERT_NE(w, nullptr);
+  GetParam().Bend(*w);
+  w->ForceRecalcAll(true);
+  const std::vector<uint8_t> gpu = Frame();
+  PQMT_MeshDataForCommandManager d =
+      w->FindMeshData(TQMT_WarpConfiguration::MeshKey(R->FD3D12_CommandManager_Graphics, 0, false));
+  ASSERT_NE(d, nullptr);
+  const std::vector<TRGB> cpu = RasteriseOnCPU(*d);
+  int compared = 0, bent = 0, wrong = 0;
+  for (int y = 1; y < kSize - 1; ++y)
+    for (int x = 1; x < kSize - 1; ++x) {
+      const TRGB c = cpu[size_t(y * kSize + x)];
+      bool uniform = true;  // away from checker and mesh edges by a pixel
+      for (int dy = -1; dy <= 1 && uniform; ++dy)
+        for (int dx = -1; dx <= 1 && uniform; ++dx) {
+          const TRGB n = cpu[size_t((y + dy) * kSize + x + dx)];
+          uniform = n.r == c.r && n.g == c.g && n.b == c.b;
+        }
+      if (!uniform) continue;
+      const TRGB g = At(gpu, x, y);
+      const TRGB want = c.r < 0 ? TRGB{0, 0, 0} : c;
+      ++compared;
+      if (c.r < 0 || c.r != CheckerAt(x, y).r) ++bent;
+      wrong += std::abs(g.r - want.r) > 1 || std::abs(g.g - want.g) > 1 || std::abs(g.b - want.b) > 1;
+    }
+  EXPECT_GT(compared, kSize * kSize / 2);
+  EXPECT_GT(bent, 500);  // the warp did move the picture
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Warps, WarpRenderBends,
+    testing::Values(
+        TBendCase{"MovedCorner", [](TQMT_WarpConfiguration& w) { w.TopLine()->DestPosition = Vec3_Set(-0.3f, 0.4f, 0); }},
+        TBendCase{"InnerPoint",
+                  [](TQMT_WarpConfiguration& w) { w.AddAdditionalPoint()->DestPosition = Vec3_Set(0.6f, 0.5f, 0); }},
+        TBendCase{"KeystoneX", [](TQMT_WarpConfiguration& w) { w.SetWarpView_KeyStoneX(-10); }}),
+    [](const testing::TestParamInfo<TBendCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(WarpRender, HalfBlackReadsAsOnThePlainPath) {
+  R->SetBlendOutDurationActual(1000);
+  R->SetBlendOutScreen(true);
+  Frame(200000);
+  const std::vector<uint8_t> plain = Frame(200500);
+  ASSERT_FLOAT_EQ(R->BlendOutCurrentAlpha(), 0.5f);
+  EXPECT_NEAR(At(plain, 10, 10).r, CheckerAt(10, 10).r / 2, 2);
+  ScreenWarp();
+  EXPECT_EQ(Differences(plain, Frame(200500), 5), 0);
+}
+
+TEST_F(WarpRender, TheFrozenPictureReadsAsOnThePlainPath) {
+  // A manual freeze holds the checker while the scene turns plain green.
+  ScreenWarp();
+  W->SetGlobalWarpEnabled(false);
+  Frame(209960);
+  R->RenderTime_FrameBegin_MS = 210000;
+  R->BeginFreezeScreen(5000, 1000, frmFreezeUntilManualOFF);
+  Frame(210000);
+  R->EvRenderScene = nullptr;
+  R->FSceneDrawsNothing = true;
+  R->FColorBackground = {0, 1, 0, 1};
+  const std::vector<uint8_t> plain = Frame(210040);
+  ASSERT_TRUE(R->FreezeScreenActuallyInProgress());
+  EXPECT_EQ(At(plain, 40, 8).b, CheckerAt(40, 8).b);
+  W->SetGlobalWarpEnabled(true);
+  EXPECT_EQ(Differences(plain, Frame(210040), 8), 0) << FirstDifferences;
+}
+
+TEST_F(WarpRender, AScreenWarpNotLoadedYetWarpsFromTheFrameAfterTheIdleStep) {
+  {
+    TQMT_WarpConfiguration source(W, QString(), wtWarp);
+    source.SetWarpView_KeyStoneX(-10);
+    ASSERT_TRUE(source.Save(WarpPresetsFolder + QStringLiteral("Tilted.ORV_Warp"), true));
+  }
+  const std::vector<uint8_t> plain = Frame();
+  W->SetGlobalWarpName(QStringLiteral("Tilted"));
+  W->SetGlobalWarpEnabled(true);
+  std::vector<uint8_t> px;
+  std::thread([&] { px = Frame(); }).join();  // as the render thread: nothing is read yet
+  EXPECT_EQ(Differences(plain, px, 0), 0);
+  W->IdleAction();
+  std::thread([&] { px = Frame(); }).join();
+  EXPECT_GT(Differences(plain, px, 5), 1000);
+}
+
+}  // namespace
