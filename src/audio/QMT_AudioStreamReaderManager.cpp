@@ -9,21 +9,6 @@
 
 namespace {
 std::atomic<TQMT_AudioStreamReaderManager*> gManager{nullptr};
-constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
-
-// Shared access as a scope.
-class TSharedStreams {
- public:
-  explicit TSharedStreams(TQMT_AudioStreamReaderManager& M) : FM(M), FOk(M.LockStreams(kNoLimit, false)) {}
-  ~TSharedStreams() {
-    if (FOk) FM.UnlockStreams(false);
-  }
-  bool Ok() const { return FOk; }
-
- private:
-  TQMT_AudioStreamReaderManager& FM;
-  bool FOk;
-};
 }  // namespace
 
 TQMT_AudioStreamReaderManager* GlobalAudioStreamReaderManager() { return gManager.load(); }
@@ -53,16 +38,16 @@ void TQMT_AudioStreamReaderManager::UnlockStreams(bool LockForWriting) {
 }
 
 TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::GetStream(int32_t Index) {
-  TSharedStreams s(*this);
-  if (!s.Ok() || Index < 0 || Index >= int32_t(FStreamList.size())) return nullptr;
+  TStreamsAccess s(*this, false);
+  if (!s || Index < 0 || Index >= int32_t(FStreamList.size())) return nullptr;
   auto it = FStreamList.begin();
   std::advance(it, Index);
   return it->second;
 }
 
 int32_t TQMT_AudioStreamReaderManager::StreamCount() {
-  TSharedStreams s(*this);
-  return s.Ok() ? int32_t(FStreamList.size()) : 0;
+  TStreamsAccess s(*this, false);
+  return s ? int32_t(FStreamList.size()) : 0;
 }
 
 TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::AddOrForceUpdateStream(
@@ -71,8 +56,8 @@ TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::AddOrForceUpdateStream(
     int64_t aFadeOutTime, int64_t CurrentUpdateStreamTime) {
   if (ProgramClosing.load()) return nullptr;
   const QString key = QString::number(aCommandGUID);
-  TSharedStreams s(*this);
-  if (!s.Ok()) return nullptr;
+  TStreamsAccess s(*this, false);
+  if (!s) return nullptr;
   const auto it = FStreamList.find(key);
   if (!LoadIt || !D || D->SourceName().isEmpty() || D->AudioSourceIndex() < 0) {
     if (it != FStreamList.end()) it->second->SetToBeReleased(true);
@@ -94,10 +79,7 @@ TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::AddOrForceUpdateStream(
     r->SetVolumePointsCommandList(aVolumePointsCommandList);
     r->SetFadeTimes(aFadeInTime, aFadeOutTime);
     r->SetAssignedUpdateStreamTime(CurrentUpdateStreamTime);
-    if (LockStreams(kNoLimit, true)) {
-      FStreamList.emplace(key, r);
-      UnlockStreams(true);
-    }
+    if (TStreamsAccess w(*this, true); w) FStreamList.emplace(key, r);
     return r;
   } catch (const std::exception& e) {
     Log(QStringLiteral("AudioStreamReaderManager.AddOrForceUpdateStream exception: ") + QString::fromUtf8(e.what()));
@@ -106,13 +88,14 @@ TQMT_AudioStreamReader* TQMT_AudioStreamReaderManager::AddOrForceUpdateStream(
 }
 
 void TQMT_AudioStreamReaderManager::ForgetDataObject(const TQMT_StreamingMediaDataObject* Data) {
-  TSharedStreams s(*this);
-  if (!s.Ok()) return;
+  TStreamsAccess s(*this, false);
+  if (!s) return;
   for (auto& entry : FStreamList) entry.second->ForgetAssigned(Data);
 }
 
 void TQMT_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
-  if (!LockStreams(kNoLimit, true)) return;
+  TStreamsAccess w(*this, true);
+  if (!w) return;
   const auto it = FStreamList.find(QString::number(aCommandGUID));
   if (it != FStreamList.end()) {
     TQMT_AudioStreamReader* r = it->second;
@@ -123,7 +106,6 @@ void TQMT_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
       Log(QString::fromUtf8(e.what()));
     }
   }
-  UnlockStreams(true);
 }
 
 void TQMT_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStreams(int64_t Value,
@@ -132,8 +114,8 @@ void TQMT_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStrea
   if (ProgramClosing.load()) return;
   std::vector<TQMT_AudioStreamReader*> released;
   {
-    TSharedStreams s(*this);
-    if (!s.Ok()) return;
+    TStreamsAccess s(*this, false);
+    if (!s) return;
     std::vector<TQMT_AudioStreamReader*> all;
     for (auto it = FStreamList.rbegin(); it != FStreamList.rend(); ++it) all.push_back(it->second);
     for (TQMT_AudioStreamReader* r : all) {
@@ -158,10 +140,12 @@ void TQMT_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStrea
 
 void TQMT_AudioStreamReaderManager::UnloadAllStreams() {
   std::vector<TQMT_AudioStreamReader*> all;
-  if (!LockStreams(kNoLimit, true)) return;
-  for (auto it = FStreamList.rbegin(); it != FStreamList.rend(); ++it) all.push_back(it->second);
-  FStreamList.clear();
-  UnlockStreams(true);
+  {
+    TStreamsAccess w(*this, true);
+    if (!w) return;
+    for (auto it = FStreamList.rbegin(); it != FStreamList.rend(); ++it) all.push_back(it->second);
+    FStreamList.clear();
+  }
   for (TQMT_AudioStreamReader* r : all) {
     try {
       delete r;
@@ -172,8 +156,7 @@ void TQMT_AudioStreamReaderManager::UnloadAllStreams() {
 }
 
 bool TQMT_AudioStreamReaderManager::RemoveStream(TQMT_AudioStreamReader* Reader) {
-  if (!Reader || !LockStreams(kNoLimit, true)) return false;
-  const bool found = FStreamList.erase(QString::number(Reader->AssignedGUID())) > 0;
-  UnlockStreams(true);
-  return found;
+  if (!Reader) return false;
+  TStreamsAccess w(*this, true);
+  return w && FStreamList.erase(QString::number(Reader->AssignedGUID())) > 0;
 }

@@ -43,6 +43,26 @@ class TQMT_AudioStreamReaderManager {
   std::map<QString, TQMT_AudioStreamReader*> FStreamList;
 };
 
+// Holds the reader list for a scope, shared or for writing, and leaves it on every way out.
+// TimeOut in ms; false (nothing held) when it ran out.
+class TStreamsAccess {
+ public:
+  static constexpr uint32_t NoLimit = 0xFFFFFFFFu;
+  TStreamsAccess(TQMT_AudioStreamReaderManager& Manager, bool Writing, uint32_t TimeOut = NoLimit)
+      : FManager(Manager), FWriting(Writing), FHeld(Manager.LockStreams(TimeOut, Writing)) {}
+  ~TStreamsAccess() {
+    if (FHeld) FManager.UnlockStreams(FWriting);
+  }
+  TStreamsAccess(const TStreamsAccess&) = delete;
+  TStreamsAccess& operator=(const TStreamsAccess&) = delete;
+  explicit operator bool() const { return FHeld; }
+
+ private:
+  TQMT_AudioStreamReaderManager& FManager;
+  bool FWriting;
+  bool FHeld;
+};
+
 // The one manager (made by the mixer); nullptr without one.
 TQMT_AudioStreamReaderManager* GlobalAudioStreamReaderManager();
 void SetGlobalAudioStreamReaderManager(TQMT_AudioStreamReaderManager* Manager);

@@ -711,7 +711,8 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
     }
   }
   TQMT_AudioStreamReaderManager* m = FAudioStreamReaderManager.get();
-  if (!m->LockStreams(uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())), false)) return false;
+  TStreamsAccess streams(*m, false, uint32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock())));
+  if (!streams) return false;
   bool result = false;
   // The volume points are read under the store's shared access, taken after the reader list.
   TCommandListmanager* store = TransportHook().CommandListManager();
@@ -823,7 +824,6 @@ bool TWaveMixer::FillWaveDataBlock(QObject* /*Sender*/, void* WaveData, int32_t 
   storeAccess.reset();
   FFillWaveDataSuccessfull[size_t(player)].store(result);
   FTimeForMixing.store(GetGlobalMSecClock() - startTime);
-  m->UnlockStreams(false);
   return result;
 }
 
