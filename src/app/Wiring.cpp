@@ -134,7 +134,10 @@ void InstallProgramHooks() {
 }
 
 // InstallMainWindowHooks also sets the theme's main-window hook (SetThemeMainWindowHook).
-void WireMainWindow(TFormMehrspurEditor* Main) { InstallMainWindowHooks(Main); }
+void WireMainWindow(TFormMehrspurEditor* Main) {
+  InstallMainWindowHooks(Main);
+  InstallMainWindowEditingHooks(Main);  // SetMainWindowHook, SetUndoManagerHooks, SetRotationStepMultiplier
+}
 
 QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* server = new TFormORVTCPIPServer(static_cast<QWidget*>(Main));
@@ -156,6 +159,7 @@ void RemoveProgramHooks() {
   RemoveMainWindowOutputHooks();
   RemoveMainWindowProjectHooks();
   RemoveExplorerHooks();
+  RemoveMainWindowEditingHooks();
   RemoveMainWindowHooks();
   SetLoadObjectBaseTechnique(nullptr);
   SetVisualTracksPictureFiles(nullptr);
@@ -205,7 +209,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
-      {"MainWindowHook", "main window (edit modes)"},  // SetMainWindowHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
@@ -213,10 +216,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
-      {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
-      {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
   };
   return list;

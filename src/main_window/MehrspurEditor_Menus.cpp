@@ -46,6 +46,10 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
   AddMainMenuActions(*FActions, *FProjekte);
+  InstallEditModeActions();
+  InstallNavigationActions();
+  InstallEditActions();
+  InstallTrackActions();
   const auto categoryMenu = [this](QMenu* Menu, const QString& Category) {
     for (QAction* a : FActions->Actions())
       if (FActions->Category(a) == Category) Menu->addAction(a);

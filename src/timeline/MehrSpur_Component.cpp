@@ -694,6 +694,13 @@ TCustomSpurControl* TMehrSpurControl::TrackBelow(TCustomSpurControl* Track) cons
   return i >= 0 ? GetTrack(i + 1) : nullptr;
 }
 
+int32_t TMehrSpurControl::TrackAreaHeight() const { return FTrackArea->height(); }
+int32_t TMehrSpurControl::TrackAreaScrollTop() const { return FVTrackBar->value(); }
+void TMehrSpurControl::SetTrackAreaScrollTop(int32_t Top) {
+  LayoutTracks();  // the range follows the panels' heights
+  FVTrackBar->setValue(Top);
+}
+
 void TMehrSpurControl::ScrollInViewTrackNr(int32_t Index) {
   TCustomSpurControl* t = GetTrack(Index);
   if (!t) return;

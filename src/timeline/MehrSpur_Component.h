@@ -98,6 +98,13 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   TCustomSpurControl* TrackAbove(TCustomSpurControl* Track) const;
   TCustomSpurControl* TrackBelow(TCustomSpurControl* Track) const;
   void ScrollInViewTrackNr(int32_t Index);
+  // Height of the tracks' visible area in pixels, and how far it is scrolled down.
+  int32_t TrackAreaHeight() const;
+  int32_t TrackAreaScrollTop() const;
+  // Scrolls the tracks so that content row Top is at the top (limited to the scroll range).
+  void SetTrackAreaScrollTop(int32_t Top);
+  // The panels take their heights again (after SetPredefinedTrackHeight of several tracks).
+  void RelayoutTracks() { LayoutTracks(); }
   void ScrollVertical(int32_t Distance);
   void CheckTrackList();
 
