@@ -38,6 +38,7 @@ class QTimer;
 class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
 class TMehrspurEditorWaveMenus;
+class TMehrspurEditorCommandMenus;
 class TFormComments;
 class TFormExplorer;
 class TPowerEventsListener;
@@ -94,6 +95,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   TActionManager_Main& ActionManager_Main() const { return *FActions; }
   // The popup menus of the wave tracks and their commands.
   TMehrspurEditorWaveMenus* WaveMenus() const { return FWaveMenus; }
+  // The popup menus of the other tracks, their commands and headers.
+  TMehrspurEditorCommandMenus* CommandMenus() const { return FCommandMenus; }
 
   // ---- transport controls ----
   // Pauses when stopped, else stops; shares the toggle guard with StartPause.
@@ -501,6 +504,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
   TFormComments* FFormComments = nullptr;
   TMehrspurEditorWaveMenus* FWaveMenus = nullptr;
+  TMehrspurEditorCommandMenus* FCommandMenus = nullptr;
   TFormExplorer* FFormExplorer = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;

@@ -7,12 +7,13 @@
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 
-#include "core/Globale_Definitionen_Settings.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/Undo_Manager.h"
+#include "main_window/MehrspurEditor_CommandMenus.h"
 #include "timeline/MehrSpur_Component.h"
+#include "timeline/Timeline_Hooks.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 
 #include <QAction>
@@ -52,11 +53,13 @@ TMainWindowEditingHook g_EditingHook;
 
 class TMainWindowUndoHooks final : public IUndoManagerHooks {
  public:
+  // The transport keeps the program-wide undo depth with its settings.
   int32_t GetMaxUndoSetting() override {
-    return GlobalSettings_ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("MaxUndo"), -1);
+    TGlobalMediaManager* gmm = GlobalMediaManager.load();
+    return gmm != nullptr ? gmm->GlobalSettings.MaxUndo : -1;
   }
   void SetMaxUndoSetting(int32_t Value) override {
-    GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("MaxUndo"), Value);
+    if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->GlobalSettings.MaxUndo = Value;
   }
   int32_t ActiveCommandStoreChangedTag() override {
     TMehrSpurControl* t = g_Main ? g_Main->Projekte().AssignedMehrSpurControl() : nullptr;
@@ -84,12 +87,14 @@ float RotationStepMultiplier() {
 
 void InstallMainWindowEditingHooks(TFormMehrspurEditor* Main) {
   g_Main = Main;
+  SetTrackMenusHook(Main->CommandMenus());
   SetMainWindowHook(&g_EditingHook);
   SetUndoManagerHooks(&g_UndoHooks);
   SetRotationStepMultiplier(&RotationStepMultiplier);
 }
 
 void RemoveMainWindowEditingHooks() {
+  SetTrackMenusHook(nullptr);
   SetRotationStepMultiplier(nullptr);
   SetUndoManagerHooks(nullptr);
   SetMainWindowHook(nullptr);

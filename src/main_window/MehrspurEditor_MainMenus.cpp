@@ -177,42 +177,7 @@ std::function<void()> MainMenuStoreAction(TMehrspurEditorProjekte& Projekte, TMa
 
 void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& Projekte) {
   TMehrspurEditorProjekte* tabs = &Projekte;
-  const auto timeline = [tabs]() { return tabs->AssignedMehrSpurControl(); };
   const auto withStore = [tabs](TMainMenuStoreWork Work) { return MainMenuStoreAction(*tabs, std::move(Work)); };
-  const auto toggleMode = [timeline](TSBMModus Mode) {
-    return [timeline, Mode] {
-      TMehrSpurControl* t = timeline();
-      if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
-      t->SetSpurBearbeitungsModus(t->SpurBearbeitungsModus() == Mode ? SBM_Normal : Mode);
-    };
-  };
-  const auto zoomTo = [timeline](int64_t Range) {
-    return [timeline, Range] {
-      if (TMehrSpurControl* t = timeline()) t->SetBereich(Range);
-    };
-  };
-  const auto zoomBy = [timeline](double Factor) {
-    return [timeline, Factor] {
-      if (TMehrSpurControl* t = timeline()) t->SetBereich(std::max<int64_t>(1, int64_t(double(t->Bereich()) * Factor)));
-    };
-  };
-  const auto trackHeights = [timeline](int32_t Kind) {
-    return [timeline, Kind] {
-      TMehrSpurControl* t = timeline();
-      if (!t) return;
-      const bool selected = t->ExistsAnySelectedTrack();
-      for (int32_t i = 0; i < t->TrackCount(); ++i) {
-        TCustomSpurControl* track = t->GetTrack(i);
-        if ((!selected || track->GetTrackSelected()) && track->FSpurPanel) track->FSpurPanel->SetPredefinedTrackHeight(Kind, false);
-      }
-    };
-  };
-  const auto selectTracks = [timeline](bool Value) {
-    return [timeline, Value] {
-      if (TMehrSpurControl* t = timeline())
-        for (int32_t i = 0; i < t->TrackCount(); ++i) t->GetTrack(i)->SetTrackSelected(Value);
-    };
-  };
   const std::map<QString, std::function<void()>> work = {
       {QStringLiteral("Action_Edit_Group"), withStore([](TMehrSpurControl&, TCommandListmanager& s) {
          if (s.CanGroup())
@@ -221,63 +186,6 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
            s.UnGroup();
        })},
       {QStringLiteral("Action_Edit_TotalUngroup"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.TotalUnGroup(); })},
-      {QStringLiteral("Action_Commands_Select_None"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.UnSelectAll(); })},
-      {QStringLiteral("Action_Commands_Select_All"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.SelectAll(nullptr); })},
-      {QStringLiteral("Action_Commands_Select_RightOfLocator"), withStore([](TMehrSpurControl& t, TCommandListmanager& s) {
-         s.SelectAllInArea(t.Locator(), std::numeric_limits<int64_t>::max());
-       })},
-      {QStringLiteral("Action_Commands_Select_AllWithinMarkedArea"), withStore([](TMehrSpurControl& t, TCommandListmanager& s) {
-         if (t.AreaStart() != t.AreaStop())
-           s.SelectAllInArea(std::min(t.AreaStart(), t.AreaStop()), std::max(t.AreaStart(), t.AreaStop()));
-       })},
-      {QStringLiteral("Action_Commands_Select_WithinMouseRectangle"), toggleMode(SBM_SelectRect)},
-      {QStringLiteral("Action_EditMode_Wave_InsertSample"), toggleMode(SBM_InsertWaveSample)},
-      {QStringLiteral("Action_EditMode_Wave_InsertVolumePoints"), toggleMode(SBM_InsertWaveVolumePoints)},
-      {QStringLiteral("Action_EditMode_Function_StretchSelectedCommands"), toggleMode(SBM_StretchSelectedCommands)},
-      {QStringLiteral("Action_EditMode_Lock"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetSpurBearbeitungsModus(SBM_Locked);
-       }},
-      {QStringLiteral("Action_EditMode_UnLock"), [timeline] {
-         // Leaving the lock asks for the project's password.
-         if (TMehrSpurControl* t = timeline(); t && t->EditingLocked()) t->SetSpurBearbeitungsModus(SBM_Normal);
-       }},
-      {QStringLiteral("Action_View_Zoom_In"), zoomBy(0.8)},
-      {QStringLiteral("Action_View_Zoom_Out"), zoomBy(1.2)},
-      {QStringLiteral("Action_View_Zoom_Area"), [timeline] {
-         if (TMehrSpurControl* t = timeline(); t && t->AreaStart() != t->AreaStop())
-           t->ZoomToPositionBereich(std::min(t->AreaStart(), t->AreaStop()), std::abs(t->AreaStop() - t->AreaStart()));
-       }},
-      {QStringLiteral("Action_View_Zoom_All"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->ZoomToPositionBereich(0, std::max<int64_t>(1, t->Project().ProjektLength()));
-       }},
-      {QStringLiteral("Action_View_Zoom_01s"), zoomTo(100 * kMs)},
-      {QStringLiteral("Action_View_Zoom_1s"), zoomTo(1000 * kMs)},
-      {QStringLiteral("Action_View_Zoom_10s"), zoomTo(10000 * kMs)},
-      {QStringLiteral("Action_View_Zoom_1min"), zoomTo(60000 * kMs)},
-      {QStringLiteral("Action_View_Zoom_10min"), zoomTo(600000 * kMs)},
-      {QStringLiteral("Action_View_Scroll_ScrollTo0"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetPosition(0);
-       }},
-      {QStringLiteral("Action_View_Scroll_Locator"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetPosition(std::max<int64_t>(0, t->Locator() - t->Bereich() / 2));
-       }},
-      {QStringLiteral("Action_Tracks_Size_Small"), trackHeights(0)},
-      {QStringLiteral("Action_Tracks_Size_Normal"), trackHeights(1)},
-      {QStringLiteral("Action_Tracks_Size_Big"), trackHeights(2)},
-      {QStringLiteral("Action_Tracks_Select_All"), selectTracks(true)},
-      {QStringLiteral("Action_Tracks_Select_None"), selectTracks(false)},
-      {QStringLiteral("Action_Area_Remove"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStop(t->AreaStart());
-       }},
-      {QStringLiteral("Action_Area_StartToLocator"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStart(t->Locator());
-       }},
-      {QStringLiteral("Action_Area_EndToLocator"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStop(t->Locator());
-       }},
-      {QStringLiteral("Action_Area_StartTo0"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStart(0);
-       }},
       {QStringLiteral("Action_Tracks_Configure"), [&Actions] {
          if (QAction* a = Actions.Find(QStringLiteral("Action_Tracks_AddRemoveTracks"))) a->trigger();
        }},

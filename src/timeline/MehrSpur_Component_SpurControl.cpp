@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMimeData>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -280,6 +281,11 @@ void THeaderPanel::mousePressEvent(QMouseEvent* Event) { FSpurControl->HeaderPan
 void THeaderPanel::mouseMoveEvent(QMouseEvent* Event) { FSpurControl->HeaderPanelMouseMove(Event); }
 void THeaderPanel::mouseReleaseEvent(QMouseEvent* Event) { QWidget::mouseReleaseEvent(Event); }
 void THeaderPanel::mouseDoubleClickEvent(QMouseEvent*) { FSpurControl->InputNewTrackName(); }
+
+void THeaderPanel::contextMenuEvent(QContextMenuEvent* Event) {
+  TrackMenusHook().HeaderPopupMenu(FSpurControl, Event->globalPos());
+  Event->accept();
+}
 
 // ---- the track -------------------------------------------------------------------------------------
 
@@ -1002,6 +1008,20 @@ void TCustomSpurControl::FinishMouseEdit() {
 }
 
 void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) { QWidget::mouseDoubleClickEvent(Event); }
+
+void TCustomSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
+  TCustomCommand* hit = nullptr;
+  if (TCommandListmanager* store = Store()) {
+    TStoreAccess access(store, true);
+    if (!access) return;
+    const int32_t n = UsedCommandListCount(FAddress);
+    for (int32_t i = 0; i < n && !hit; ++i) hit = FindCommandAtPos(UsedCommandList(i, FAddress), Event->pos(), kHitTolerancePixels);
+    if (hit) store->SetActualCommand(hit);
+  }
+  if (FMSControl) FMSControl->PopupSpur = this;
+  TrackMenusHook().TrackPopupMenu(this, hit, Event->globalPos());
+  Event->accept();
+}
 
 void TCustomSpurControl::wheelEvent(QWheelEvent* Event) {
   if (FMSControl)

@@ -6,3 +6,19 @@
 // installs them once, tests around each case; Remove restores the neutral defaults.
 void InstallTimelineHooks();
 void RemoveTimelineHooks();
+
+class QPoint;
+class TCustomCommand;
+class TCustomSpurControl;
+
+// The popup menus of the tracks, their commands and their header panels are the main window's;
+// until it installs them a right click opens nothing.
+struct ITrackMenusHook {
+  virtual ~ITrackMenusHook() = default;
+  // Command: the command under the click (now the store's current command); nullptr on free
+  // track space. GlobalPos: where the menu opens.
+  virtual void TrackPopupMenu(TCustomSpurControl* /*Track*/, TCustomCommand* /*Command*/, const QPoint& /*GlobalPos*/) {}
+  virtual void HeaderPopupMenu(TCustomSpurControl* /*Track*/, const QPoint& /*GlobalPos*/) {}
+};
+void SetTrackMenusHook(ITrackMenusHook* Hook);
+ITrackMenusHook& TrackMenusHook();

@@ -5,14 +5,20 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "project/CommandList_Manager_List.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "ui/ORVDialogMessage.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_SpurControls.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QFile>
 #include <QTest>
 
@@ -371,6 +377,121 @@ TEST_F(MainWindowEditing, TrackHeightsAndInformationModes) {
   }
   EXPECT_EQ(header, (std::vector<int32_t>{1, 2, 0, 1}));
   EXPECT_EQ(track, (std::vector<int32_t>{0, 1, 0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The load-object command's popup: play from or split at the locator.
+class MainWindowLoadObjectPopup : public MainWindowEditing {
+ protected:
+  void SetUp() override {
+    MainWindowEditing::SetUp();
+    if (HasFatalFailure()) return;
+    Track = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+    Other = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+    ASSERT_NE(Track, nullptr);
+    ASSERT_NE(Other, nullptr);
+    TStoreAccess access(T->Store(), true);
+    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
+    C->SetAddress(Track->FAddress);
+    C->SetStartZeit(10 * Sec);
+    C->SetDauer(10 * Sec);
+    Media = C->StreamingMediaDataObject();
+    Media->SetStreamVideo(true);
+    Media->SetPlayFromPos(1 * Sec);
+    T->Store()->Select(C);
+    T->Store()->SetActualCommand(C);
+  }
+  // The item of the command's popup, prepared as the click opens it.
+  QAction* Item(const QString& Caption) {
+    QMenu* menu = Window->CommandMenus()->MenuFor(Track, C);
+    EXPECT_EQ(menu, Window->CommandMenus()->PopupMenu_LumaVISO_LoadImageCommand);
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == Caption) return a;
+    ADD_FAILURE() << "no item " << Caption.toStdString();
+    return nullptr;
+  }
+  TCustomSpurControl* Track = nullptr;
+  TCustomSpurControl* Other = nullptr;
+  TLumaVISOObjectLoadObjectCommand* C = nullptr;
+  TQMT_StreamingMediaDataObject* Media = nullptr;
+};
+
+TEST_F(MainWindowLoadObjectPopup, PlayFromTheLocatorWithoutCutAdvancesByTheRate) {
+  const QString noCut = QStringLiteral("Play from locator - no cut");
+  for (const double rate : {1.0, 2.0}) {
+    Media->SetPlayFromPos(1 * Sec);
+    Media->SetPlaybackRate(rate);
+    T->SetLocator(12 * Sec);
+    QAction* a = Item(noCut);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(Media->PlayFromPos(), 1 * Sec + int64_t(2 * Sec * rate)) << rate;
+    EXPECT_EQ(C->StartZeit(), 10 * Sec);
+    EXPECT_EQ(C->Dauer(), 10 * Sec);
+  }
+  Media->SetPlayFromPos(1 * Sec);
+  Media->SetPlaybackRate(1);
+  Media->SetPlayToPos(2 * Sec);
+  Item(noCut)->trigger();
+  EXPECT_EQ(Media->PlayFromPos(), 1 * Sec);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("streamingMEDIA: Play from locator - no cut: Parameters out of range -> nothing done...")));
+  T->SetLocator(30 * Sec);
+  for (const char* c : {"Play from locator - cut@front", "Play from locator - cut@end", "Play from locator - no cut",
+                        "Split at locator - cut", "Split at locator - blend using fade-out time"})
+    EXPECT_FALSE(Item(QString::fromLatin1(c))->isEnabled()) << c << " outside the command";
+}
+
+TEST_F(MainWindowLoadObjectPopup, BlendWithoutAFadeOutOverlapsByTheImageFadeTime) {
+  T->SetLocator(15 * Sec);
+  T->ActualSpurControl = Track;
+  Item(QStringLiteral("Split at locator - blend using fade-out time"))->trigger();
+  EXPECT_EQ(C->StartZeit() + C->Dauer(), 15 * Sec) << "the old command ends at the locator";
+  TCustomCommand* created = nullptr;
+  {
+    TStoreAccess access(T->Store(), false);
+    if (TCommandList* list = T->Store()->GetCommandList(C->ClassType(), Other->FAddress, false))
+      for (int32_t i = 0; i < list->CommandCount(); ++i)
+        if (list->GetCommand(i) != C) created = list->GetCommand(i);
+  }
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Address(), Other->FAddress);
+  EXPECT_EQ(created->StartZeit(), 15 * Sec - 2 * Sec) << "the default image fade time of 2 s";
+  EXPECT_EQ(created->StartZeit() + created->Dauer(), 20 * Sec);
+}
+
+TEST_F(MainWindowEditing, TheControlCommandsCutOnlyCopies) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  TCustomSpurControl* track = nullptr;
+  for (int32_t i = 0; i < T->TrackCount(); ++i)
+    if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i))) track = T->GetTrack(i);
+  ASSERT_NE(track, nullptr);
+  TCustomCommand* cue = nullptr;
+  {
+    TStoreAccess access(T->Store(), true);
+    TCommandList* list = T->Store()->GetCommandList(TControlCommand::StaticClass(), track->FAddress, false);
+    ASSERT_TRUE(list != nullptr && list->CommandCount() > 0);
+    cue = list->GetCommand(0);
+    T->Store()->Select(cue);
+    T->Store()->SetActualCommand(cue);
+  }
+  QMenu* menu = Window->CommandMenus()->MenuFor(track, cue);
+  ASSERT_EQ(menu, Window->CommandMenus()->PopupMenu_ControlCommand);
+  EXPECT_TRUE(menu->actions().first()->text().startsWith(QStringLiteral("- ")));
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Cut")) a->trigger();
+  TStoreAccess access(T->Store(), false);
+  EXPECT_FALSE(cue->CommandDeleted()) << "the popup's Cut copies";
+  EXPECT_EQ(Window->CommandMenus()->MenuFor(track, nullptr), Window->CommandMenus()->PopupMenu_ControlSpur);
+  QMenu* header = Window->CommandMenus()->HeaderMenuFor(track);
+  ASSERT_NE(header, nullptr);
+  access.Release();
+  Run("Action_EditMode_Lock");
+  Window->CommandMenus()->HeaderMenuFor(track);
+  EXPECT_FALSE(header->actions().last()->isEnabled()) << "Add / Remove tracks... while locked";
 }
 
 }  // namespace
