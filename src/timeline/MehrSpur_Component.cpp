@@ -901,9 +901,9 @@ void TMehrSpurControl::SetDragDrop_Insert_Command(TCustomCommand* Value) {
 
 void TMehrSpurControl::ResetUndoMerkerSelectedCommand() { MerkeUndoVersion = false; }
 
-void TMehrSpurControl::Undo_Merken(const QString& Description, bool IsBeforeAction) {
+void TMehrSpurControl::Undo_Merken(const QString& Description, bool IsBeforeAction, bool SaveAsDeleted) {
   if (TCommandListmanager* s = Store())
-    s->OwnerServices().Undo_Merken(Description, IsBeforeAction, true, false);
+    s->OwnerServices().Undo_Merken(Description, IsBeforeAction, true, SaveAsDeleted);
 }
 
 const QImage* TMehrSpurControl::DragActionImage(TCommandsInProgressAction Action) const {

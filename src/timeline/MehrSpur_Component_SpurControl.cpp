@@ -914,9 +914,13 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
     if (mode == SBM_PasteClipboard) {
       if (Event->button() == Qt::LeftButton) {
         const int64_t pos = PixelToPosition(MausPos.x());
-        FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), true);
-        FMSControl->Project().InsertMacroFile(ClipboardMacroFileName(), pos, SpurClass(), FAddress);
-        FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), false);
+        // The pasted commands come selected; the step before them records them as not there,
+        // so the undo takes them away again.
+        store->UnSelectAll();
+        if (FMSControl->Project().InsertMacroFile(ClipboardMacroFileName(), pos, SpurClass(), FAddress)) {
+          FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), true, true);
+          FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), false);
+        }
       }
       FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
       return;

@@ -495,3 +495,37 @@ TEST_F(MainWindowEditing, TheControlCommandsCutOnlyCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  {
+    TStoreAccess access(T->Store(), true);
+    T->Store()->SelectAll(nullptr);
+  }
+  Key(Qt::Key_C, Qt::ControlModifier);
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->CanPaste(Window->Projekte().ActiveProjekt())) << "the copy reached the clipboard";
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_PasteClipboard);
+  TCustomSpurControl* track = nullptr;
+  for (int32_t i = 0; i < T->TrackCount(); ++i)
+    if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i))) track = T->GetTrack(i);
+  ASSERT_NE(track, nullptr);
+  const auto count = [&] {
+    TStoreAccess access(T->Store(), false);
+    TCommandList* list = T->Store()->GetCommandList(TControlCommand::StaticClass(), track->FAddress, false);
+    return list ? list->CommandCount() : 0;
+  };
+  T->SetPositionBereich(0, 10 * Sec);
+  QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, QPoint(track->PositionToPixel(5 * Sec, false), 5));
+  EXPECT_EQ(count(), 2) << "a copy at the click";
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Normal);
+  Window->activateWindow();
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(count(), 1) << "undone";
+}
+
+}  // namespace
