@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QKeySequence>
 #include <QLineEdit>
 
 #include <cmath>
@@ -325,6 +326,15 @@ void TFormMehrspurEditor::InstallNavigationActions() {
     const QString name = QString::fromLatin1(area);
     SetActionHandler(name, [this, name] { Area_Function(name); });
   }
+  // The typed command ID's separators, beside its digits.
+  using K = QKeySequence;
+  FActions->Add(QStringLiteral("Shortcuts additional"), QStringLiteral("Action_ID_Add_Point"), QStringLiteral("Action_ID_Add_Point"),
+                {K(Qt::Key_Period), K(Qt::KeypadModifier | Qt::Key_Period), K(Qt::KeypadModifier | Qt::Key_Comma), K(Qt::Key_Comma)},
+                [this] { SetTypedID(TypedID() + QLatin1Char('.')); });
+  FActions->Add(QStringLiteral("Shortcuts additional"), QStringLiteral("Action_ID_Add_DoublePoint"),
+                QStringLiteral("Action_ID_Add_DoublePoint"),
+                {K(Qt::SHIFT | Qt::Key_Period), K(Qt::SHIFT | Qt::Key_Comma), K(Qt::Key_Colon), K(Qt::SHIFT | Qt::Key_Colon)},
+                [this] { SetTypedID(TypedID() + QLatin1Char(':')); });
   SetActionHandler(QStringLiteral("Action_ShortCut_GlobalPosition_Next"), [this] { GlobalPosition_Next(); });
   SetActionHandler(QStringLiteral("Action_ShortCut_GlobalPosition_Prev"), [this] { GlobalPosition_Prev(); });
   const char* gridStates[3] = {"Action_Modes_Grid_Off", "Action_Modes_Grid_ShowOnly", "Action_Modes_Grid_ON"};

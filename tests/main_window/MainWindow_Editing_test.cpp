@@ -11,6 +11,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Manager.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
@@ -526,6 +527,57 @@ TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
   Window->activateWindow();
   Key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(count(), 1) << "undone";
+}
+
+}  // namespace
+
+namespace {
+
+// A load-object command takes the commands that move with it into the clipboard.
+TEST_F(MainWindowLoadObjectPopup, CopyTakesTheAutoSelectedCommandsAndLeavesTheSelectionAsItWas) {
+  TLumaVISOObjectLoadObjectCommand* follower = nullptr;
+  {
+    TStoreAccess access(T->Store(), true);
+    follower = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
+    follower->SetAddress(Track->FAddress);
+    follower->SetStartZeit(30 * Sec);
+    follower->SetDauer(1 * Sec);
+    T->Store()->UnSelectAll();
+    T->Store()->Select(C);
+    T->Store()->SetActualCommand(C);
+    T->Store()->ClearCommandsInProgress(C);
+    ASSERT_TRUE(T->Store()->AddCommandInProgress(follower, cipaMoveCommand, false));
+  }
+  const bool multi = T->Store()->MultiSelect;
+  Run("Action_Edit_Copy");
+  const QByteArray bytes = lvtest::ReadFile(ClipboardMacroFileName());
+  // The macro file is UTF-16.
+  const QString clipboard = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(clipboard.contains(QStringLiteral("CommandCount=2"))) << "the load-object command and the one moving with it";
+  EXPECT_TRUE(C->Selected());
+  EXPECT_FALSE(follower->Selected()) << "the selection is as it was";
+  EXPECT_EQ(T->Store()->MultiSelect, multi);
+  EXPECT_FALSE(Window->Action(QStringLiteral("Action_Modes_SingleMode"))->isChecked());
+  Run("Action_Edit_Cut");
+  TStoreAccess access(T->Store(), false);
+  EXPECT_TRUE(C->CommandDeleted() || T->Store()->GetCommandList(C->ClassType(), Track->FAddress, false)->CommandCount() == 0)
+      << "cut removes both";
+}
+
+TEST_F(MainWindowEditing, TypedDigitsAndEnterJumpToTheControlCommandWithThatID) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 8));
+  {
+    TStoreAccess access(T->Store(), true);
+    TCommandList* list = T->Store()->GetCommandList(TControlCommand::StaticClass(), 0, false);
+    ASSERT_TRUE(list != nullptr && list->CommandCount() > 6);
+    static_cast<TControlCommand*>(list->GetCommand(6))->SetID(QStringLiteral("12.5"));
+  }
+  Gmm->SetPlayPosition(0);
+  for (int k : {Qt::Key_1, Qt::Key_2, Qt::Key_Period, Qt::Key_5}) Key(k);
+  EXPECT_EQ(Window->TypedID(), QStringLiteral("12.5"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Gmm->GetPlayPosition(), 3 * Sec) << "the seventh cue starts at 3 s";
+  EXPECT_TRUE(Window->TypedID().isEmpty());
 }
 
 }  // namespace
