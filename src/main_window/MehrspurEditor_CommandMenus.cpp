@@ -100,6 +100,10 @@ TMehrspurEditorCommandMenus::TMehrspurEditorCommandMenus(TFormMehrspurEditor* Wi
   AddHeaderBlock(PopupMenu_HeaderPanel_LumaVISOSpur, QStringLiteral("(un)select all lumaVISO-tracks"));
 }
 
+TMehrspurEditorCommandMenus::~TMehrspurEditorCommandMenus() {
+  if (&TrackMenusHook() == this) SetTrackMenusHook(nullptr);
+}
+
 TMehrSpurControl* TMehrspurEditorCommandMenus::Timeline() const { return FWindow->Projekte().AssignedMehrSpurControl(); }
 
 TCustomCommand* TMehrspurEditorCommandMenus::ActualCommand() const {

@@ -24,6 +24,8 @@ class TMehrspurEditorCommandMenus final : public QObject, public ITrackMenusHook
   Q_OBJECT
  public:
   explicit TMehrspurEditorCommandMenus(TFormMehrspurEditor* Window);
+  // Takes itself out of the timeline's hook when it is the one installed.
+  ~TMehrspurEditorCommandMenus() override;
 
   void TrackPopupMenu(TCustomSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
   void HeaderPopupMenu(TCustomSpurControl* Track, const QPoint& GlobalPos) override;
