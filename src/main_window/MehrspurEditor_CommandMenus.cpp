@@ -265,6 +265,8 @@ void TMehrspurEditorCommandMenus::HeaderPopupMenu(TCustomSpurControl* Track, con
   }
 }
 
+void TMehrspurEditorCommandMenus::EditCommand(TCustomSpurControl*, TCustomCommand*) { FWindow->EditActualCommand(); }
+
 void TMehrspurEditorCommandMenus::Prepare(QMenu* Menu, TCustomCommand* Command) {
   TMehrSpurControl* t = Timeline();
   TCommandListmanager* store = t ? t->Store() : nullptr;

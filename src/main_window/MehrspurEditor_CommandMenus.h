@@ -29,6 +29,7 @@ class TMehrspurEditorCommandMenus final : public QObject, public ITrackMenusHook
 
   void TrackPopupMenu(TCustomSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
   void HeaderPopupMenu(TCustomSpurControl* Track, const QPoint& GlobalPos) override;
+  void EditCommand(TCustomSpurControl* Track, TCustomCommand* Command) override;
   // The menu a click on Track (and Command) opens, prepared; nullptr for none.
   QMenu* MenuFor(TCustomSpurControl* Track, TCustomCommand* Command);
   QMenu* HeaderMenuFor(TCustomSpurControl* Track);

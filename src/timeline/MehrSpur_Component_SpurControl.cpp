@@ -1011,17 +1011,29 @@ void TCustomSpurControl::FinishMouseEdit() {
   if (FMSControl) FMSControl->Invalidate_Tracks();
 }
 
-void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) { QWidget::mouseDoubleClickEvent(Event); }
+TCustomCommand* TCustomSpurControl::TakeCommandAt(const QPoint& P) {
+  TCommandListmanager* store = Store();
+  if (store == nullptr) return nullptr;
+  TStoreAccess access(store, true);
+  if (!access) return nullptr;
+  TCustomCommand* hit = nullptr;
+  const int32_t n = UsedCommandListCount(FAddress);
+  for (int32_t i = 0; i < n && !hit; ++i) hit = FindCommandAtPos(UsedCommandList(i, FAddress), P, kHitTolerancePixels);
+  if (hit) store->SetActualCommand(hit);
+  return hit;
+}
+
+void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (TCustomCommand* hit = TakeCommandAt(Event->position().toPoint())) {
+    TrackMenusHook().EditCommand(this, hit);
+    Event->accept();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(Event);
+}
 
 void TCustomSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
-  TCustomCommand* hit = nullptr;
-  if (TCommandListmanager* store = Store()) {
-    TStoreAccess access(store, true);
-    if (!access) return;
-    const int32_t n = UsedCommandListCount(FAddress);
-    for (int32_t i = 0; i < n && !hit; ++i) hit = FindCommandAtPos(UsedCommandList(i, FAddress), Event->pos(), kHitTolerancePixels);
-    if (hit) store->SetActualCommand(hit);
-  }
+  TCustomCommand* hit = TakeCommandAt(Event->pos());
   if (FMSControl) FMSControl->PopupSpur = this;
   TrackMenusHook().TrackPopupMenu(this, hit, Event->globalPos());
   Event->accept();

@@ -282,6 +282,8 @@ class TCustomSpurControl : public QWidget,
   void SetMausPosXToBasePos(int64_t BasePos, bool MoveMouse);
   void SetMausPos(const QPoint& P);
   TCustomCommand* FindCommandAtPos(TCommandList* List, const QPoint& P, int32_t PixelTolerance);
+  // The command under P on this track's lists becomes the store's current one; nullptr: none.
+  TCustomCommand* TakeCommandAt(const QPoint& P);
   // The store's current command when it is on this track and under the pointer (under the
   // store's lock).
   TCustomCommand* ActualCommandAtMouse();

@@ -13,6 +13,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Registry.h"
 #include "project/MehrSpurProjekt_Manager.h"
+#include "timeline/CustomCommand_Editor.h"
 #include "ui/ORVDialogMessage.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_SpurControls.h"
