@@ -191,6 +191,7 @@ void InstallProgramHooks() { g_InstalledSteps = InstallWiringSteps(kProgramSteps
 // InstallMainWindowHooks also sets the theme's main-window hook (SetThemeMainWindowHook).
 void WireMainWindow(TFormMehrspurEditor* Main) {
   InstallMainWindowHooks(Main);
+  InstallMainWindowEditingHooks(Main);  // SetMainWindowHook, SetUndoManagerHooks, SetRotationStepMultiplier
   g_MainWindowWired = true;
 }
 
@@ -206,7 +207,10 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 
 void RemoveProgramHooks() {
   // The main window is wired last, so it goes first.
-  if (g_MainWindowWired) RemoveMainWindowHooks();
+  if (g_MainWindowWired) {
+    RemoveMainWindowEditingHooks();
+    RemoveMainWindowHooks();
+  }
   g_MainWindowWired = false;
   RemoveWiringSteps(kProgramSteps, g_InstalledSteps);
   g_InstalledSteps = 0;
@@ -233,7 +237,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
-      {"MainWindowHook", "main window (edit modes)"},  // SetMainWindowHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
@@ -243,10 +246,8 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
-      {"RotationStepMultiplier", "transport (vertical fine mode)"},  // SetRotationStepMultiplier
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
-      {"UndoManagerHooks", "main window"},
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
   };
   return list;

@@ -7,6 +7,12 @@
 
 TActionManager_Main::TActionManager_Main(QWidget* Owner) : FOwner(Owner) {}
 
+namespace {
+bool g_ExecutingByShortCut = false;
+}
+
+bool TActionManager_Main::ExecutingByShortCut() { return g_ExecutingByShortCut; }
+
 void TActionManager_Main::Run(const TEntry& E) {
   if (E.Handler)
     E.Handler();
@@ -26,7 +32,14 @@ QAction* TActionManager_Main::Add(const QString& Category, const QString& Name, 
   entry->Handler = std::move(Handler);
   const TEntry* e = entry.get();
   QObject::connect(entry->Action, &QAction::triggered, FOwner, [e] { Run(*e); });
-  QObject::connect(entry->Key, &QAction::triggered, FOwner, [e] { Run(*e); });
+  QObject::connect(entry->Key, &QAction::triggered, FOwner, [e] {
+    struct TByKey {
+      bool Old = g_ExecutingByShortCut;
+      TByKey() { g_ExecutingByShortCut = true; }
+      ~TByKey() { g_ExecutingByShortCut = Old; }
+    } byKey;
+    Run(*e);
+  });
   FOwner->addAction(entry->Key);
   FActions << entry->Action;
   FEntries.push_back(std::move(entry));
@@ -36,6 +49,11 @@ QAction* TActionManager_Main::Add(const QString& Category, const QString& Name, 
 void TActionManager_Main::SetHandler(QAction* Action, std::function<void()> Handler) {
   for (auto& e : FEntries)
     if (e->Action == Action) e->Handler = std::move(Handler);
+}
+
+void TActionManager_Main::AddKeys(QAction* Action, const QList<QKeySequence>& Keys) {
+  for (auto& e : FEntries)
+    if (e->Action == Action) e->Key->setShortcuts(e->Key->shortcuts() + Keys);
 }
 
 const TActionManager_Main::TEntry* TActionManager_Main::EntryOf(const QAction* Action) const {

@@ -27,6 +27,9 @@ class TActionManager_Main {
   // Gives Action a handler (it was added without one).
   void SetHandler(QAction* Action, std::function<void()> Handler);
 
+  // More keys for Action (after those it has).
+  void AddKeys(QAction* Action, const QList<QKeySequence>& Keys);
+
   QAction* Find(const QString& Name) const;
   // The keys that run Action (after the start-up step: only those it kept).
   QList<QKeySequence> Keys(const QAction* Action) const;
@@ -39,6 +42,9 @@ class TActionManager_Main {
   // only with the first action that really does something (else the first one, which then
   // swallows the key).
   void Initialize_AfterStartup();
+
+  // True while a handler runs that its key started (not a menu, a button or code).
+  static bool ExecutingByShortCut();
 
   // The program's no-operation handler.
   static void Action_AAA_Execute_Nil() {}

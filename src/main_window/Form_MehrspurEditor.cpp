@@ -497,6 +497,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   host.LocatorChanged = [this](int64_t Position) { LocatorAnzeige(Position); };
   host.AreaChanged = [this](int64_t Start, int64_t Stop) { AreaAnzeige(Start, Stop); };
   host.LocatorRightClicked = [this] { StartPause(0); };
+  host.EditModeChanged = [this] { TrackModusAnzeige(); };
   // A remembered name whose file has gone falls back to a new project in the projects folder.
   FProjectDialogFileName = GlobalSettings_ReadString(kSection, QStringLiteral("Project_FileName"), QString());
   if (!FProjectDialogFileName.isEmpty() && !QFileInfo::exists(FProjectDialogFileName)) FProjectDialogFileName.clear();
@@ -856,10 +857,19 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
       const auto* key = static_cast<QKeyEvent*>(Event);
       // The action of a shortcut runs before the key press itself is seen: it is down from here.
       FShortcutKeyDown = key->key();
+      FShortcutModifiers = key->modifiers();
       if ((key->key() == Qt::Key_Delete && !FTypedID.isEmpty()) || key->key() == Qt::Key_Escape) {
         Event->accept();
         return false;
       }
+      // A presenter key reaches the presenter handling as a key press, not a shortcut.
+      const bool plainKey = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+      if (FPresenterMode && plainKey && !IsTextEntry(QApplication::focusWidget()))
+        for (const TPresenterKey& k : FPresenterKeys)
+          if (k.Key == key->key()) {
+            Event->accept();
+            return false;
+          }
       // A text control keeps its keys; Tab, the function keys and Ctrl with 1..5 still reach
       // the shortcuts.
       if (IsTextEntry(QApplication::focusWidget())) {
@@ -1300,6 +1310,10 @@ void TFormMehrspurEditor::FormWillBeClosed() {
     GlobalSettings_WriteInteger(kGlobalSection, QStringLiteral("PlaybackVolume"), gmm->Volume());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ScrollMode"), FMainLoop.FScrollMode);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("PlayMode"), FMainLoop.FPlaymode);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("Action_InformationsMode_Headerpanel_Main"), FInformationsMode_Headerpanel);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("Action_InformationsMode_Track_Main"), FInformationsMode_Track);
+  if (QAction* a = Action(QStringLiteral("Action_Modes_AbsoluteConnection")))
+    GlobalSettings_WriteBool(kSection, QStringLiteral("Action_Modes_AbsoluteConnection_Down"), a->isChecked());
   GlobalSettings_WriteInteger(kSection, QStringLiteral("InsertValuesMode"), FMainLoop.FInsertValuesMode);
   GlobalSettings_WriteString(kSection, QStringLiteral("Project_FileName"), FProjectDialogFileName);
   GlobalSettings_WriteBool(kSection, QStringLiteral("PresenterMode"), FPresenterMode);

@@ -10,6 +10,7 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 #include "playback/MehrspurEditor_MainLoop.h"
+#include "timeline/MehrSpur_Component_Types.h"
 #include "ui/Form_Editor.h"
 #include "ui/UIFoundation_Hooks.h"
 
@@ -19,6 +20,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -36,12 +38,17 @@ class QTimer;
 class TQMTMultiValueInformator;
 class TMehrspurEditorProjekte;
 class TMehrspurEditorWaveMenus;
+class TMehrspurEditorCommandMenus;
 class TFormComments;
 class TFormExplorer;
 class TPowerEventsListener;
 class TORV_ThemeManager;
 class QMenuBar;
 class QVBoxLayout;
+class TCustomCommand;
+class TCustomCommandEditor;
+class TCustomSpurControl;
+class TMehrSpurControl;
 
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
@@ -88,6 +95,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   TActionManager_Main& ActionManager_Main() const { return *FActions; }
   // The popup menus of the wave tracks and their commands.
   TMehrspurEditorWaveMenus* WaveMenus() const { return FWaveMenus; }
+  // The popup menus of the other tracks, their commands and headers.
+  TMehrspurEditorCommandMenus* CommandMenus() const { return FCommandMenus; }
 
   // ---- transport controls ----
   // Pauses when stopped, else stops; shares the toggle guard with StartPause.
@@ -192,6 +201,97 @@ class TFormMehrspurEditor : public TForm_Editor,
   // A file name opens (projects); every other text goes to the remote-command executor.
   void Execute_RemoteCommandString(const QString& Command) override;
 
+
+  // ---- edit and insert modes (MehrspurEditor_EditModes.cpp) ----
+  // The last mode other than SBM_Normal (may be SBM_Locked), offered by the last-mode button.
+  TSBMModus Last_SpurBearbeitungsModus = SBM_Normal;
+  TInsertValuesMode InsertValuesMode() const { return FInsertValuesMode; }
+  void SetInsertValuesMode(TInsertValuesMode Value);
+  TInsertValuesInterpolationMode InsertValuesInterpolationMode() const { return FInsertValuesInterpolationMode; }
+  // Checks the action of the value (0..5); other values are only stored.
+  void SetInsertValuesInterpolationMode(TInsertValuesInterpolationMode Value);
+  // A mode action: Mode, or SBM_Normal when it is set already; nothing while locked (or busy
+  // with BusyCheck). Holder (may be nullptr) takes Source when the mode was entered or left.
+  void ToggleEditMode(TSBMModus Mode, bool BusyCheck, const QString& Source, const QString& Holder);
+  void Activate_LastEditMode();
+  void Action_ToggleToNextInsertCommandsModeExecute();
+  bool Reset_SpurBearbeitungsmodus();
+  void Action_ShortCut_Modes_Toggle_InsertValuesModeExecute();
+  void Action_Modes_InsertValuesInterpolationModeExecute();
+  // Mode -1 steps through the parameters of the current command; 0..4 sets that mode.
+  void Toggle_CommandParametersEditMode(int32_t Mode);
+  void Toggle_Modes_SingleMode();
+  // Holding Alt switches single mode on from the second query, releasing it switches it off.
+  bool Action_Modes_SingleMode_Active();
+  void TrackModusAnzeige() override;
+  // Holder takes Source's image and hint and from now on runs Source.
+  void SetLastFunction(const QString& Holder, const QString& Source);
+  // The action Holder runs now (nullptr: none).
+  QAction* LastFunction(const QString& Holder) const;
+  QAction* Action(const QString& Name) const;
+  // True while the running action was started by its key.
+  bool ExecutingbyShortCut() const;
+
+  // ---- time displays and navigation (MehrspurEditor_Navigation.cpp) ----
+  void ChangeZeitAnzeigeFormat();
+  void Aktualisiere_ZeitAnzeigen(bool FullUpdate);
+  // Anchored at the mouse with AtMouse and the mouse over a track, else at the locator, the
+  // selected command or the area; without an anchor the centre stays.
+  void Zoom_To(int64_t NewRange, bool AtMouse);
+  void Zoom_ToMS(int64_t MS, bool AtMouse);
+  void Zoom_In();
+  void Zoom_Out();
+  void Zoom_Bereich();
+  void Zoom_Selected(bool ByAction);
+  void Zoom_all();
+  void Scroll_Locator();
+  void GlobalPosition_Next();
+  void GlobalPosition_Prev();
+  // Area functions: refused while busy; the area button takes the action afterwards.
+  void Area_Function(const QString& Action);
+  // Area start or end typed: with Shift the whole area moves.
+  void AreaEditChanged(bool Start, const QString& Text, bool Shift);
+  void Grid_Set(int32_t State);  // 0 OFF, 1 show, 2 snap; -1 the next one
+  void XFine_Step(int32_t Direction);  // +1, -1, 0 reset
+  void YFine_Step(int32_t Direction);
+  // The Y-fine edit's text: a finite number >= 0 becomes the multiplier, else it is ignored.
+  void YFineEditChanged(const QString& Text);
+
+  // ---- command editing (MehrspurEditor_EditActions.cpp) ----
+  void Edit_Undo();
+  void Edit_Redo();
+  void Edit_Cut();
+  void Edit_Copy();
+  void Edit_Paste();
+  void Edit_Delete();
+  void Edit_Clearclipboard();
+  void Edit_ClearUndoRedo();
+  // One of the command selections; Name is its action.
+  void Select_Commands(const QString& Name);
+  // The macro save dialog, then the selected commands into the chosen file.
+  void SaveSelectedAsMacro();
+  void Action_EditMode_UnLockExecute();
+  void Action_EditMode_LockExecute();
+  void Action_EditMode_LockChangingPasswordExecute();
+  // Opens the editor of the current command through the dispatch below; nothing while locked.
+  void EditActualCommand();
+  // The editor for a command (the editor-dispatch table installs one); the neutral one opens the
+  // two wave editors and otherwise the base editor.
+  using TEditorDispatch = std::function<TCustomCommandEditor*(TCustomCommand*)>;
+  void SetEditorDispatch(TEditorDispatch Dispatch) { FEditorDispatch = std::move(Dispatch); }
+
+  // ---- track actions (MehrspurEditor_TrackActions.cpp) ----
+  // Kind 0 minimum, 1 standard, 2 big for the selected tracks, or all when none is selected.
+  bool ChangeSelectedOrAllTracksHeight(int32_t Kind);
+  void TracksToFitPanelsWindow(TCustomSpurControl* Track);
+  void Tracks_Select(bool Value);
+  int32_t InformationsMode_Headerpanel() const { return FInformationsMode_Headerpanel; }
+  int32_t InformationsMode_Track() const { return FInformationsMode_Track; }
+  void SetInformationsMode_Headerpanel(int32_t Value);
+  void SetInformationsMode_Track(int32_t Value);
+  void ToggleInformationsMode_Headerpanel();
+  void ToggleInformationsMode_Track();
+
   // ---- TFormORV ----
   void FormCloseQuery(QObject* Sender, bool& CanClose) override;
   void FormClose(QObject* Sender, TCloseAction& Action) override;
@@ -201,7 +301,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool WndProc(QEvent* Message) override;
 
   // ---- IGMM_MainWindow ----
-  void UpdateInternalPlaybackPositionsFromGlobalMediaManager() override {}
+  void UpdateInternalPlaybackPositionsFromGlobalMediaManager() override;
   void DoIdleActionSynchronized() override { FMainLoop.DoIdleActionSynchronized(); }
   QString InfoStr_CPUUsage() override;
   QString InfoStr_HDUsage() override { return QString(); }
@@ -338,6 +438,17 @@ class TFormMehrspurEditor : public TForm_Editor,
   void hideEvent(QHideEvent* Event) override;
 
  private:
+  // The handlers of the editing actions, after the menu table made them.
+  void InstallEditModeActions();
+  void InstallNavigationActions();
+  void InstallEditActions();
+  void InstallTrackActions();
+  // Gives the table's action Name its handler and enables it.
+  void SetActionHandler(const QString& Name, std::function<void()> Handler);
+  TMehrSpurControl* ActiveTimeline() const;
+  // Cut (true) or copy with the load-object command's automatically selected commands.
+  void CutOrCopy(bool Cut);
+  void UndoRedo(bool Redo);
   void ApplicationIdleTimer();
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
@@ -393,6 +504,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   std::unique_ptr<TMehrspurEditorProjekte> FProjekte;
   TFormComments* FFormComments = nullptr;
   TMehrspurEditorWaveMenus* FWaveMenus = nullptr;
+  TMehrspurEditorCommandMenus* FCommandMenus = nullptr;
   TFormExplorer* FFormExplorer = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
@@ -417,7 +529,24 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Program-clock ms of the last accepted start/pause toggle.
   int64_t FLastToggleTime = std::numeric_limits<int64_t>::min() / 2;
   QObject* FApplicationEvents = nullptr;
+  Qt::KeyboardModifiers FShortcutModifiers;
+  TInsertValuesMode FInsertValuesMode = ivDefault;
+  TInsertValuesInterpolationMode FInsertValuesInterpolationMode = iviPrevCommand;
+  bool Shift_SingleMode_Active = false;
+  bool GlobalPositionPrevNext_Rekursion = false;
+  bool FFastBackward = false;
+  int64_t NextGlobalPositionPrevNext = std::numeric_limits<int64_t>::min() / 2;
+  bool FZoomToRekursion = false;
+  int64_t ActualPlayPosition = 0;
+  int64_t oldPlayposition = 0;
+  int32_t FInformationsMode_Headerpanel = 0;
+  int32_t FInformationsMode_Track = 1;
+  TEditorDispatch FEditorDispatch;
+  std::unique_ptr<TCustomCommandEditor> FBaseCommandEditor;
 };
+
+// The visual engine's actual camera follows the user's keys and mouse instead of the project.
+bool ActualCameraIsFree();
 
 // The main window while it exists; nullptr before and after.
 TFormMehrspurEditor* FormMehrspurEditor();

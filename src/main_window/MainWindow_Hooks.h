@@ -6,6 +6,10 @@ class TFormMehrspurEditor;
 
 void InstallMainWindowHooks(TFormMehrspurEditor* Main);
 void RemoveMainWindowHooks();
+// The editing modes, the command popups, the undo manager's environment and the Y-fine
+// rotation step, answered by Main.
+void InstallMainWindowEditingHooks(TFormMehrspurEditor* Main);
+void RemoveMainWindowEditingHooks();
 // The theme manager's menu and repaint calls (part of the two above).
 void InstallMainWindowThemeHook();
 void RemoveMainWindowThemeHook();

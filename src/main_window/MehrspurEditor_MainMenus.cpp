@@ -49,6 +49,8 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"MainMenu_Edit", "Action_Commands_Select_AllWithinMarkedArea", "All within marked area", {QStringLiteral("Ctrl+Shift+A")}},
       {"MainMenu_Edit", "Action_Edit_Select_All_AutoSelectedCommands", "Select all Auto-Selected-Commands", {QStringLiteral("Shift+A")}},
       {"MainMenu_Edit", "Action_EditMode_lumaVISO_InsertSingleCommand", "Insert single commands", {}},
+      {"MainMenu_Edit", "Action_EditMode_lumaVISO_InsertGroupOfCommands", "Insert group of commands", {}},
+      {"MainMenu_Edit", "Action_EditMode_lumaVISO_InsertCompleteStatus", "Insert complete status of commands", {}},
       {"MainMenu_Edit", "Action_EditMode_InsertControlCommands", "Insert control commands", {}},
       {"MainMenu_Edit", "Action_EditMode_Wave_InsertSample", "Insert sample...", {}},
       {"MainMenu_Edit", "Action_EditMode_Wave_InsertVolumePoints", "Insert volume-points", {}},
@@ -62,7 +64,21 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"MainMenu_Modes", "Action_Modes_InsertValuesMode_Default", "Default values", {}},
       {"MainMenu_Modes", "Action_Modes_InsertValuesMode_Actual", "Actual values", {}},
       {"MainMenu_Modes", "Action_Modes_InsertValuesMode_PrevCommand", "Prev command values", {}},
+      {"MainMenu_Modes", "Action_Modes_ActualEditMode", "Welcome...", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesMode", "Value mode", {QStringLiteral("V")}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode", "Value-Interpolation mode", {QStringLiteral("Shift+V")}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode_PrevCommand", "Previous command", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode_Linear", "Linear", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode_Hermite_PrevNext", "Hermite (prev-next)", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode_Hermite_Prev", "Hermite (prev)", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode_Hermite_Next", "Hermite (next)", {}},
+      {"MainMenu_Modes", "Action_Modes_InsertValuesInterpolationMode_Hermite_Manual", "Hermite (manual)", {}},
       {"MainMenu_Modes", "Action_Modes_EditparametersMode", "Edit-parameters mode", {QStringLiteral("E")}},
+      {"MainMenu_Modes", "Action_EditParametersMode_XYZRedGreenBlue", "ALL (XYZ / Red Green Blue (Alpha)) together", {}},
+      {"MainMenu_Modes", "Action_EditParametersMode_XRed", "First (X / Red) only", {}},
+      {"MainMenu_Modes", "Action_EditParametersMode_YGreen", "Second (Y / Green) only", {}},
+      {"MainMenu_Modes", "Action_EditParametersMode_ZBlue", "Third (Z / Blue) only", {}},
+      {"MainMenu_Modes", "Action_EditParametersMode_WAlpha", "Fourth (W / Alpha) only", {}},
       {"MainMenu_Modes", "Action_Modes_SingleMode", "Single mode", {QStringLiteral("S")}},
       {"MainMenu_Modes", "Action_Modes_AbsoluteConnection", "Absolute connections", {}},
       {"MainMenu_Modes", "Action_Modes_SwapSnapMode", "Snap mode", {QStringLiteral("A")}},
@@ -71,7 +87,13 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"MainMenu_Modes", "Action_Modes_Grid_ShowOnly", "Show GRID", {}},
       {"MainMenu_Modes", "Action_Modes_Grid_ON", "Snap to GRID", {}},
       {"MainMenu_Modes", "Action_Modes_SwapXFineMode", "X-fine mode", {QStringLiteral("X")}},
+      {"MainMenu_Modes", "Action_Modes_XFine_Increment", "Increase X-fine by 50ms", {QStringLiteral("Shift+X")}},
+      {"MainMenu_Modes", "Action_Modes_XFine_Decrement", "Decrease X-fine by 50ms", {QStringLiteral("Alt+X")}},
+      {"MainMenu_Modes", "Action_Modes_XFine_Reset", "Reset X-fine to 100ms", {QStringLiteral("Alt+Shift+X")}},
       {"MainMenu_Modes", "Action_Modes_SwapYFineMode", "Y-fine mode", {QStringLiteral("Y")}},
+      {"MainMenu_Modes", "Action_Modes_YFine_Increment", "Increase Y-fine factor by 10", {QStringLiteral("Shift+Y")}},
+      {"MainMenu_Modes", "Action_Modes_YFine_Decrement", "Decrease Y-fine factor by 10", {QStringLiteral("Alt+Y")}},
+      {"MainMenu_Modes", "Action_Modes_YFine_Reset", "Reset Y-fine factor to 0.1", {QStringLiteral("Alt+Shift+Y")}},
       // ---- Tracks ----
       {"MainMenu_Tracks", "Action_View_Zoom_In", "Zoom in", {kLess}},
       {"MainMenu_Tracks", "Action_View_Zoom_Out", "Zoom out", {QStringLiteral("Shift+") + kLess}},
@@ -83,8 +105,11 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"MainMenu_Tracks", "Action_View_Zoom_10s", "10s", {QStringLiteral("Alt+Shift+") + kLess}},
       {"MainMenu_Tracks", "Action_View_Zoom_1min", "1min", {QStringLiteral("Ctrl+Shift+") + kLess}},
       {"MainMenu_Tracks", "Action_View_Zoom_10min", "10min", {}},
+      {"MainMenu_Tracks", "Action_View_Zoom_1to3", "1 sample = 3 pixels", {}},
       {"MainMenu_Tracks", "Action_View_Scroll_ScrollTo0", "Scroll to 0 (Start of project)", {}},
       {"MainMenu_Tracks", "Action_View_Scroll_ScrollToEndOfProject", "Scroll to end of project", {}},
+      {"MainMenu_Tracks", "Action_View_Scroll_ScrollToAreaStart", "Scroll to area-start", {}},
+      {"MainMenu_Tracks", "Action_View_Scroll_ScrolltoAreaEnd", "Scroll to area-end", {}},
       {"MainMenu_Tracks", "Action_View_Scroll_Locator", "Scroll to locator", {QStringLiteral("Tab")}},
       {"MainMenu_Tracks", "Action_Tracks_Size_Small", "Small", {}},
       {"MainMenu_Tracks", "Action_Tracks_Size_Normal", "Normal", {}},
@@ -92,6 +117,13 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"MainMenu_Tracks", "Action_Tracks_Select_All", "All", {}},
       {"MainMenu_Tracks", "Action_Tracks_Select_None", "None", {}},
       {"MainMenu_Tracks", "Action_Tracks_Configure", "Add / Remove...", {}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Headerpanel_Main", "Info-text in headerpanel", {QStringLiteral("I")}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Headerpanel_OFF", "Off", {}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Headerpanel_Data", "Data", {}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Headerpanel_Comments", "Comments", {}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Track_Main", "Info-text in LoadObject-command", {QStringLiteral("Shift+I")}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Track_OFF", "Off", {}},
+      {"MainMenu_Tracks", "Action_InformationsMode_Track_Data", "Data", {}},
       {"MainMenu_Tracks_Area", "Action_Area_CreateWithTheMouse", "Create with the mouse", {}},
       {"MainMenu_Tracks_Area", "Action_Area_Remove", "Remove", {}},
       {"MainMenu_Tracks_Area", "Action_Area_EntireProject", "Entire project", {}},
@@ -100,6 +132,19 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"MainMenu_Tracks_Area", "Action_Area_EndToEndOfProject", "End to end-of-project", {}},
       {"MainMenu_Tracks_Area", "Action_Area_StartToLocator", "Start to locator", {}},
       {"MainMenu_Tracks_Area", "Action_Area_EndToLocator", "End to locator", {}},
+      // ---- keys of the tool panels and the timeline ----
+      {"Shortcuts", "Action_ShortCut_GlobalPosition_Next", "Fast vorward",
+       {QStringLiteral("Right"), QStringLiteral("Ctrl+Right"), QStringLiteral("Ctrl+Shift+Right"), QStringLiteral("Shift+Right")}},
+      {"Shortcuts", "Action_ShortCut_GlobalPosition_Prev", "Fast backward",
+       {QStringLiteral("Left"), QStringLiteral("Ctrl+Left"), QStringLiteral("Ctrl+Shift+Left"), QStringLiteral("Shift+Left")}},
+      // The holders of the tool buttons' last used function.
+      {"ToolPanel", "Action_Edit_Commands_Insert_DoLastInsert", "Insert", {}},
+      {"ToolPanel", "Action_Edit_Commands_Select_DoLastSelect", "Select", {}},
+      {"ToolPanel", "Action_Tracks_Area_DoLastArea", "Area Last Area", {}},
+      {"ToolPanel", "Action_Tracks_Size_DoLastSize", "Size", {}},
+      {"ToolPanel", "Action_Tracks_Select_DoLastSelect", "Select tracks", {}},
+      {"ToolPanel", "Action_Tracks_Zoom_DoLastZoom", "Zoom Last Zoom", {}},
+      {"ToolPanel", "Action_Tracks_Scroll_DoLastScroll", "Scroll Last Scroll", {}},
       // ---- Windows ----
       {"MainMenu_Windows", "Action_WindowManagerDododize", "...dododize arrangement", {}},
       {"MainMenu_Windows", "Action_ShortCut_ActivateLumaVISOOutputwindow", "Activate screen", {QStringLiteral("F4")}},
@@ -133,42 +178,7 @@ std::function<void()> MainMenuStoreAction(TMehrspurEditorProjekte& Projekte, TMa
 
 void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& Projekte) {
   TMehrspurEditorProjekte* tabs = &Projekte;
-  const auto timeline = [tabs]() { return tabs->AssignedMehrSpurControl(); };
   const auto withStore = [tabs](TMainMenuStoreWork Work) { return MainMenuStoreAction(*tabs, std::move(Work)); };
-  const auto toggleMode = [timeline](TSBMModus Mode) {
-    return [timeline, Mode] {
-      TMehrSpurControl* t = timeline();
-      if (!t || t->SpurBearbeitungsModus() == SBM_Locked) return;
-      t->SetSpurBearbeitungsModus(t->SpurBearbeitungsModus() == Mode ? SBM_Normal : Mode);
-    };
-  };
-  const auto zoomTo = [timeline](int64_t Range) {
-    return [timeline, Range] {
-      if (TMehrSpurControl* t = timeline()) t->SetBereich(Range);
-    };
-  };
-  const auto zoomBy = [timeline](double Factor) {
-    return [timeline, Factor] {
-      if (TMehrSpurControl* t = timeline()) t->SetBereich(std::max<int64_t>(1, int64_t(double(t->Bereich()) * Factor)));
-    };
-  };
-  const auto trackHeights = [timeline](int32_t Kind) {
-    return [timeline, Kind] {
-      TMehrSpurControl* t = timeline();
-      if (!t) return;
-      const bool selected = t->ExistsAnySelectedTrack();
-      for (int32_t i = 0; i < t->TrackCount(); ++i) {
-        TCustomSpurControl* track = t->GetTrack(i);
-        if ((!selected || track->GetTrackSelected()) && track->FSpurPanel) track->FSpurPanel->SetPredefinedTrackHeight(Kind, false);
-      }
-    };
-  };
-  const auto selectTracks = [timeline](bool Value) {
-    return [timeline, Value] {
-      if (TMehrSpurControl* t = timeline())
-        for (int32_t i = 0; i < t->TrackCount(); ++i) t->GetTrack(i)->SetTrackSelected(Value);
-    };
-  };
   const std::map<QString, std::function<void()>> work = {
       {QStringLiteral("Action_Edit_Group"), withStore([](TMehrSpurControl&, TCommandListmanager& s) {
          if (s.CanGroup())
@@ -177,63 +187,6 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
            s.UnGroup();
        })},
       {QStringLiteral("Action_Edit_TotalUngroup"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.TotalUnGroup(); })},
-      {QStringLiteral("Action_Commands_Select_None"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.UnSelectAll(); })},
-      {QStringLiteral("Action_Commands_Select_All"), withStore([](TMehrSpurControl&, TCommandListmanager& s) { s.SelectAll(nullptr); })},
-      {QStringLiteral("Action_Commands_Select_RightOfLocator"), withStore([](TMehrSpurControl& t, TCommandListmanager& s) {
-         s.SelectAllInArea(t.Locator(), std::numeric_limits<int64_t>::max());
-       })},
-      {QStringLiteral("Action_Commands_Select_AllWithinMarkedArea"), withStore([](TMehrSpurControl& t, TCommandListmanager& s) {
-         if (t.AreaStart() != t.AreaStop())
-           s.SelectAllInArea(std::min(t.AreaStart(), t.AreaStop()), std::max(t.AreaStart(), t.AreaStop()));
-       })},
-      {QStringLiteral("Action_Commands_Select_WithinMouseRectangle"), toggleMode(SBM_SelectRect)},
-      {QStringLiteral("Action_EditMode_Wave_InsertSample"), toggleMode(SBM_InsertWaveSample)},
-      {QStringLiteral("Action_EditMode_Wave_InsertVolumePoints"), toggleMode(SBM_InsertWaveVolumePoints)},
-      {QStringLiteral("Action_EditMode_Function_StretchSelectedCommands"), toggleMode(SBM_StretchSelectedCommands)},
-      {QStringLiteral("Action_EditMode_Lock"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetSpurBearbeitungsModus(SBM_Locked);
-       }},
-      {QStringLiteral("Action_EditMode_UnLock"), [timeline] {
-         // Leaving the lock asks for the project's password.
-         if (TMehrSpurControl* t = timeline(); t && t->EditingLocked()) t->SetSpurBearbeitungsModus(SBM_Normal);
-       }},
-      {QStringLiteral("Action_View_Zoom_In"), zoomBy(0.8)},
-      {QStringLiteral("Action_View_Zoom_Out"), zoomBy(1.2)},
-      {QStringLiteral("Action_View_Zoom_Area"), [timeline] {
-         if (TMehrSpurControl* t = timeline(); t && t->AreaStart() != t->AreaStop())
-           t->ZoomToPositionBereich(std::min(t->AreaStart(), t->AreaStop()), std::abs(t->AreaStop() - t->AreaStart()));
-       }},
-      {QStringLiteral("Action_View_Zoom_All"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->ZoomToPositionBereich(0, std::max<int64_t>(1, t->Project().ProjektLength()));
-       }},
-      {QStringLiteral("Action_View_Zoom_01s"), zoomTo(100 * kMs)},
-      {QStringLiteral("Action_View_Zoom_1s"), zoomTo(1000 * kMs)},
-      {QStringLiteral("Action_View_Zoom_10s"), zoomTo(10000 * kMs)},
-      {QStringLiteral("Action_View_Zoom_1min"), zoomTo(60000 * kMs)},
-      {QStringLiteral("Action_View_Zoom_10min"), zoomTo(600000 * kMs)},
-      {QStringLiteral("Action_View_Scroll_ScrollTo0"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetPosition(0);
-       }},
-      {QStringLiteral("Action_View_Scroll_Locator"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetPosition(std::max<int64_t>(0, t->Locator() - t->Bereich() / 2));
-       }},
-      {QStringLiteral("Action_Tracks_Size_Small"), trackHeights(0)},
-      {QStringLiteral("Action_Tracks_Size_Normal"), trackHeights(1)},
-      {QStringLiteral("Action_Tracks_Size_Big"), trackHeights(2)},
-      {QStringLiteral("Action_Tracks_Select_All"), selectTracks(true)},
-      {QStringLiteral("Action_Tracks_Select_None"), selectTracks(false)},
-      {QStringLiteral("Action_Area_Remove"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStop(t->AreaStart());
-       }},
-      {QStringLiteral("Action_Area_StartToLocator"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStart(t->Locator());
-       }},
-      {QStringLiteral("Action_Area_EndToLocator"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStop(t->Locator());
-       }},
-      {QStringLiteral("Action_Area_StartTo0"), [timeline] {
-         if (TMehrSpurControl* t = timeline()) t->SetAreaStart(0);
-       }},
       {QStringLiteral("Action_Tracks_Configure"), [&Actions] {
          if (QAction* a = Actions.Find(QStringLiteral("Action_Tracks_AddRemoveTracks"))) a->trigger();
        }},

@@ -6,6 +6,7 @@
 
 #include "core/ORV_ThemeManager.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/MainWindowLog.h"
@@ -46,6 +47,11 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   MainMenu = new QMenuBar(this);
   MainMenu->setObjectName(QStringLiteral("MainMenu"));
   AddMainMenuActions(*FActions, *FProjekte);
+  InstallEditModeActions();
+  InstallNavigationActions();
+  InstallEditActions();
+  InstallTrackActions();
+  FCommandMenus = new TMehrspurEditorCommandMenus(this);
   const auto categoryMenu = [this](QMenu* Menu, const QString& Category) {
     for (QAction* a : FActions->Actions())
       if (FActions->Category(a) == Category) Menu->addAction(a);

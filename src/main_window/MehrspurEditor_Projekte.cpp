@@ -245,6 +245,9 @@ void TMehrspurEditorProjekte::Sheet_Open(const QString& FileName) {
       };
       timeline->EvAreaStartChanged = area;
       timeline->EvAreaStopChanged = area;
+      timeline->EvSpurBearbeitungsModusChanged = [this, active](TMehrSpurControl*) {
+        if (active() && FHost.EditModeChanged) FHost.EditModeChanged();
+      };
       timeline->EvMausChangeLocatorAndClickRight = [this, active](TMehrSpurControl*) {
         if (active() && FHost.LocatorRightClicked) FHost.LocatorRightClicked();
       };

@@ -36,6 +36,8 @@ struct TMehrspurEditorProjekteHost {
   std::function<void(int64_t)> LocatorChanged;
   std::function<void(int64_t, int64_t)> AreaChanged;
   std::function<void()> LocatorRightClicked;
+  // The active timeline's edit mode changed.
+  std::function<void()> EditModeChanged;
   // A project was opened or saved under this name: the open dialog starts there next time.
   std::function<void(const QString&)> ProjectFileUsed;
 };

@@ -31,13 +31,16 @@ namespace {
 constexpr int VK_PRIOR_KEY = 0x21;  // PageUp
 constexpr int VK_NEXT_KEY = 0x22;   // PageDown
 
-// The visual engine's actual camera follows the user's keys and mouse instead of the project.
+}  // namespace
+
 bool ActualCameraIsFree() {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   auto* engine = gmm ? dynamic_cast<TLumaVISOManager*>(gmm->LumaVISOManager()) : nullptr;
   TLumaVISO_SceneDevice* camera = engine ? engine->LumaVISO_ActiveSceneDevice() : nullptr;
   return camera && camera->GetFreeCameraMode();
 }
+
+namespace {
 
 THookSlot<ISystemMasterVolume> g_SystemMasterVolume{"SystemMasterVolumeHook"};
 THookSlot<IMainWindowOutput> g_MainWindowOutput{"MainWindowOutputHook"};

@@ -25,6 +25,20 @@ void TRemoteCommandsHost::CheckForFreezeScreen() {
   if (IGMM_LumaVISOManager* engine = t ? t->LumaVISOManager() : nullptr) engine->BeginGlobalFreezeScreenIfEnabled();
 }
 
+void TRemoteCommandsHost::GlobalPosition_Next() {
+  if (TFormMehrspurEditor* main = FormMehrspurEditor())
+    main->GlobalPosition_Next();
+  else
+    IRemoteCommandsHost::GlobalPosition_Next();
+}
+
+void TRemoteCommandsHost::GlobalPosition_Prev() {
+  if (TFormMehrspurEditor* main = FormMehrspurEditor())
+    main->GlobalPosition_Prev();
+  else
+    IRemoteCommandsHost::GlobalPosition_Prev();
+}
+
 void TRemoteCommandsHost::SetLoopMode(bool Loop) {
   constexpr int32_t pmNormal = 0, pmLoopBereich = 1;
   if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->SetPlayMode(Loop ? pmLoopBereich : pmNormal);

@@ -18,6 +18,9 @@ class TRemoteCommandsHost final : public IRemoteCommandsHost {
   IRemoteControlTrack* ControlTrack() override;
   // Freezes the output before a jump when the global freeze screen is on.
   void CheckForFreezeScreen() override;
+  // The main window's fast forward and backward (the interface's 1 s step without one).
+  void GlobalPosition_Next() override;
+  void GlobalPosition_Prev() override;
   // The main window's play mode: looping the marked area (or the project) or normal.
   void SetLoopMode(bool Loop) override;
 

@@ -89,6 +89,8 @@ bool TextToMilliseconds(const QString& Text, int64_t& Value) {
 
 bool CustomCommandEditor_IsExecuting() { return gOpenEditors > 0; }
 
+TForm_CustomCommandEditor* CustomCommandEditor_ActiveForm() { return gActiveEditorForm; }
+
 bool CustomCommandEditor_CloseActive() {
   TForm_CustomCommandEditor* form = gActiveEditorForm;
   if (form == nullptr || form->FEditor == nullptr) return false;

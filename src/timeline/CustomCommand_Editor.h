@@ -30,6 +30,7 @@ class TMouseUpDownEdit;
 class TCommandListmanager;
 class TUndo_Manager;
 class TCustomCommandEditor;
+class TForm_CustomCommandEditor;
 
 // Services of higher subsystems (main window, transport, document); the defaults give no undo
 // manager, a free playback lock and a running program.
@@ -58,6 +59,8 @@ bool TextToMilliseconds(const QString& Text, int64_t& Value);
 
 // True while a command editor form is open.
 bool CustomCommandEditor_IsExecuting();
+// The open editor's form (nullptr: none).
+TForm_CustomCommandEditor* CustomCommandEditor_ActiveForm();
 // Closes the open editor (through its editor); true when one was open.
 bool CustomCommandEditor_CloseActive();
 

@@ -694,6 +694,13 @@ TCustomSpurControl* TMehrSpurControl::TrackBelow(TCustomSpurControl* Track) cons
   return i >= 0 ? GetTrack(i + 1) : nullptr;
 }
 
+int32_t TMehrSpurControl::TrackAreaHeight() const { return FTrackArea->height(); }
+int32_t TMehrSpurControl::TrackAreaScrollTop() const { return FVTrackBar->value(); }
+void TMehrSpurControl::SetTrackAreaScrollTop(int32_t Top) {
+  LayoutTracks();  // the range follows the panels' heights
+  FVTrackBar->setValue(Top);
+}
+
 void TMehrSpurControl::ScrollInViewTrackNr(int32_t Index) {
   TCustomSpurControl* t = GetTrack(Index);
   if (!t) return;
@@ -894,9 +901,9 @@ void TMehrSpurControl::SetDragDrop_Insert_Command(TCustomCommand* Value) {
 
 void TMehrSpurControl::ResetUndoMerkerSelectedCommand() { MerkeUndoVersion = false; }
 
-void TMehrSpurControl::Undo_Merken(const QString& Description, bool IsBeforeAction) {
+void TMehrSpurControl::Undo_Merken(const QString& Description, bool IsBeforeAction, bool SaveAsDeleted) {
   if (TCommandListmanager* s = Store())
-    s->OwnerServices().Undo_Merken(Description, IsBeforeAction, true, false);
+    s->OwnerServices().Undo_Merken(Description, IsBeforeAction, true, SaveAsDeleted);
 }
 
 const QImage* TMehrSpurControl::DragActionImage(TCommandsInProgressAction Action) const {

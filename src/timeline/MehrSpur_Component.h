@@ -98,6 +98,13 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   TCustomSpurControl* TrackAbove(TCustomSpurControl* Track) const;
   TCustomSpurControl* TrackBelow(TCustomSpurControl* Track) const;
   void ScrollInViewTrackNr(int32_t Index);
+  // Height of the tracks' visible area in pixels, and how far it is scrolled down.
+  int32_t TrackAreaHeight() const;
+  int32_t TrackAreaScrollTop() const;
+  // Scrolls the tracks so that content row Top is at the top (limited to the scroll range).
+  void SetTrackAreaScrollTop(int32_t Top);
+  // The panels take their heights again (after SetPredefinedTrackHeight of several tracks).
+  void RelayoutTracks() { LayoutTracks(); }
   void ScrollVertical(int32_t Distance);
   void CheckTrackList();
 
@@ -174,8 +181,9 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
   void SetDragDrop_Insert_Command(TCustomCommand* Value);
   TCustomCommand* DragDrop_Insert_Command() const { return FDragDrop_Insert_Command; }
   void ResetUndoMerkerSelectedCommand();
-  // Records one undo step of the bound project (nothing without one).
-  void Undo_Merken(const QString& Description, bool IsBeforeAction);
+  // Records one undo step of the bound project (nothing without one); SaveAsDeleted records the
+  // selected commands as not existing in that state (a before step of new commands).
+  void Undo_Merken(const QString& Description, bool IsBeforeAction, bool SaveAsDeleted = false);
   // The level the main meter of wave player 0..3 shows, as the services report it (0 .. 1).
   double GetMainWaveAussteuerung(int32_t Player) const;
   // The main level meter of wave player 0..3 in the corner below the track headers; the audio

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMimeData>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -280,6 +281,11 @@ void THeaderPanel::mousePressEvent(QMouseEvent* Event) { FSpurControl->HeaderPan
 void THeaderPanel::mouseMoveEvent(QMouseEvent* Event) { FSpurControl->HeaderPanelMouseMove(Event); }
 void THeaderPanel::mouseReleaseEvent(QMouseEvent* Event) { QWidget::mouseReleaseEvent(Event); }
 void THeaderPanel::mouseDoubleClickEvent(QMouseEvent*) { FSpurControl->InputNewTrackName(); }
+
+void THeaderPanel::contextMenuEvent(QContextMenuEvent* Event) {
+  TrackMenusHook().HeaderPopupMenu(FSpurControl, Event->globalPos());
+  Event->accept();
+}
 
 // ---- the track -------------------------------------------------------------------------------------
 
@@ -908,9 +914,13 @@ void TCustomSpurControl::mousePressEvent(QMouseEvent* Event) {
     if (mode == SBM_PasteClipboard) {
       if (Event->button() == Qt::LeftButton) {
         const int64_t pos = PixelToPosition(MausPos.x());
-        FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), true);
-        FMSControl->Project().InsertMacroFile(ClipboardMacroFileName(), pos, SpurClass(), FAddress);
-        FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), false);
+        // The pasted commands come selected; the step before them records them as not there,
+        // so the undo takes them away again.
+        store->UnSelectAll();
+        if (FMSControl->Project().InsertMacroFile(ClipboardMacroFileName(), pos, SpurClass(), FAddress)) {
+          FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), true, true);
+          FMSControl->Undo_Merken(QStringLiteral("Paste clipboard data"), false);
+        }
       }
       FMSControl->SetSpurBearbeitungsModus(SBM_Normal);
       return;
@@ -1001,7 +1011,33 @@ void TCustomSpurControl::FinishMouseEdit() {
   if (FMSControl) FMSControl->Invalidate_Tracks();
 }
 
-void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) { QWidget::mouseDoubleClickEvent(Event); }
+TCustomCommand* TCustomSpurControl::TakeCommandAt(const QPoint& P) {
+  TCommandListmanager* store = Store();
+  if (store == nullptr) return nullptr;
+  TStoreAccess access(store, true);
+  if (!access) return nullptr;
+  TCustomCommand* hit = nullptr;
+  const int32_t n = UsedCommandListCount(FAddress);
+  for (int32_t i = 0; i < n && !hit; ++i) hit = FindCommandAtPos(UsedCommandList(i, FAddress), P, kHitTolerancePixels);
+  if (hit) store->SetActualCommand(hit);
+  return hit;
+}
+
+void TCustomSpurControl::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (TCustomCommand* hit = TakeCommandAt(Event->position().toPoint())) {
+    TrackMenusHook().EditCommand(this, hit);
+    Event->accept();
+    return;
+  }
+  QWidget::mouseDoubleClickEvent(Event);
+}
+
+void TCustomSpurControl::contextMenuEvent(QContextMenuEvent* Event) {
+  TCustomCommand* hit = TakeCommandAt(Event->pos());
+  if (FMSControl) FMSControl->PopupSpur = this;
+  TrackMenusHook().TrackPopupMenu(this, hit, Event->globalPos());
+  Event->accept();
+}
 
 void TCustomSpurControl::wheelEvent(QWheelEvent* Event) {
   if (FMSControl)

@@ -170,6 +170,7 @@ class THeaderPanel : public QWidget {
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
 };
 
 // ---- the track -----------------------------------------------------------------------------------
@@ -281,6 +282,8 @@ class TCustomSpurControl : public QWidget,
   void SetMausPosXToBasePos(int64_t BasePos, bool MoveMouse);
   void SetMausPos(const QPoint& P);
   TCustomCommand* FindCommandAtPos(TCommandList* List, const QPoint& P, int32_t PixelTolerance);
+  // The command under P on this track's lists becomes the store's current one; nullptr: none.
+  TCustomCommand* TakeCommandAt(const QPoint& P);
   // The store's current command when it is on this track and under the pointer (under the
   // store's lock).
   TCustomCommand* ActualCommandAtMouse();
@@ -351,6 +354,7 @@ class TCustomSpurControl : public QWidget,
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
   void wheelEvent(QWheelEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dragMoveEvent(QDragMoveEvent* Event) override;

@@ -1,6 +1,7 @@
 // Edit-mode table, mouse-state texts, the services hook and its default text input.
 
 #include "timeline/MehrSpur_Component_Types.h"
+#include "timeline/Timeline_Hooks.h"
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
@@ -53,7 +54,16 @@ THookSlot<TProjektSettingsClassFactory>& SettingsFactorySlot() {
 }
 [[maybe_unused]] THookSlot<TProjektSettingsClassFactory>& g_SettingsFactorySlot = SettingsFactorySlot();
 
+THookSlot<ITrackMenusHook>& TrackMenusSlot() {
+  static THookSlot<ITrackMenusHook> slot{"TrackMenusHook"};
+  return slot;
+}
+[[maybe_unused]] THookSlot<ITrackMenusHook>& g_TrackMenusSlot = TrackMenusSlot();
+
 }  // namespace
+
+void SetTrackMenusHook(ITrackMenusHook* Hook) { TrackMenusSlot().Set(Hook); }
+ITrackMenusHook& TrackMenusHook() { return TrackMenusSlot().Get(); }
 
 void SetProjektSettingsClassFactory(TProjektSettingsClassFactory Factory) { SettingsFactorySlot().Set(Factory); }
 

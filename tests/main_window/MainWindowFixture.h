@@ -4,6 +4,9 @@
 
 #include "app/Wiring.h"
 #include "common/LogCapture.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "explorer/NewMPSettings_DLG.h"
 #include "core/Global_StartupManager_State.h"
 #include "audio/WaveDatei.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QSize>
 #include <QtWidgets/qtestsupport_widgets.h>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,6 +82,21 @@ inline bool AddControlCues(TMehrspurEditorProjekte& Tabs, int32_t Count) {
   store->Leave_CS_CommandListManager(true);
   doc->SetFileDirty(true);
   return true;
+}
+
+// Opens a new project in a temporary folder of Name, the operator confirming its track counts.
+inline bool OpenNewProject(TFormMehrspurEditor* Window, const QString& Name) {
+  const QString folder = NewTempDir(Name);
+  if (NewMPSettingsDLG() == nullptr) return false;
+  NewMPSettingsDLG()->ShowModal = [Window](TForm_NewMPSettingsDLG& F) {
+    QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
+    const int answer = F.ShowModal();
+    Window->activateWindow();
+    return answer;
+  };
+  const bool opened = Window->Projekte().OpenProjectFile(folder + QStringLiteral("/m") + EditionProjectFileType.Ending);
+  NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
+  return opened;
 }
 
 // Answers the next modal widget of class T once it shows (looking every 10 ms); the look-out

@@ -47,20 +47,7 @@ class MainWindowMainMenus : public lvtest::TWiredMainWindowTest {
     }
     return nullptr;
   }
-  // Opens a new project in a temporary folder, the operator confirming its track counts.
-  bool OpenNewProject(const QString& Name) {
-    const QString folder = lvtest::NewTempDir(Name);
-    if (NewMPSettingsDLG() == nullptr) return false;
-    NewMPSettingsDLG()->ShowModal = [this](TForm_NewMPSettingsDLG& F) {
-      QTimer::singleShot(0, &F, [&F] { F.Button_OK->click(); });
-      const int answer = F.ShowModal();
-      Window->activateWindow();
-      return answer;
-    };
-    const bool opened = Window->Projekte().OpenProjectFile(folder + QStringLiteral("/m") + EditionProjectFileType.Ending);
-    NewMPSettingsDLG()->ShowModal = [](TForm_NewMPSettingsDLG& F) { return F.ShowModal(); };
-    return opened;
-  }
+  bool OpenNewProject(const QString& Name) { return lvtest::OpenNewProject(Window, Name); }
   QString Keys(QAction* A) const {
     QStringList out;
     for (const QKeySequence& k : Window->ActionManager_Main().Keys(A)) out << k.toString(QKeySequence::PortableText);
@@ -92,18 +79,18 @@ TEST_P(MainMenuRows, ShowTheirCaptionKeysAndWhetherTheyWork) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Entries, MainMenuRows,
-    testing::Values(TMenuRow{"Edit", "", "Undo", "Ctrl+Z", false}, TMenuRow{"Edit", "", "(Un)Group", "G", true},
-                    TMenuRow{"Edit", "", "Copy", "Ctrl+C, Alt+C, Ctrl+Alt+C", false},
+    testing::Values(TMenuRow{"Edit", "", "Undo", "Ctrl+Z", true}, TMenuRow{"Edit", "", "(Un)Group", "G", true},
+                    TMenuRow{"Edit", "", "Copy", "Ctrl+C, Alt+C, Ctrl+Alt+C", true},
                     TMenuRow{"Edit", "", "All", "Ctrl+A", true}, TMenuRow{"Edit", "", "Right of locator", "Ctrl+Shift+R", true},
                     TMenuRow{"Edit", "", "Insert volume-points", "", true},
                     TMenuRow{"Edit", "", "Stretch selected commands...", "Ctrl+Shift+S", true},
-                    TMenuRow{"Modes", "", "Lock: Playback only", "", true}, TMenuRow{"Modes", "", "Single mode", "S", false},
-                    TMenuRow{"Modes", "", "Snap mode", "A", false}, TMenuRow{"Tracks", "", "Zoom in", "<", true},
+                    TMenuRow{"Modes", "", "Lock: Playback only", "", true}, TMenuRow{"Modes", "", "Single mode", "S", true},
+                    TMenuRow{"Modes", "", "Snap mode", "A", true}, TMenuRow{"Tracks", "", "Zoom in", "<", true},
                     TMenuRow{"Tracks", "", "Show entire project", "Ctrl+Alt+<", true},
                     TMenuRow{"Tracks", "", "10s", "Alt+Shift+<", true}, TMenuRow{"Tracks", "", "Big", "", true},
                     TMenuRow{"Tracks", "", "Add / Remove...", "", true},
                     TMenuRow{"Tracks", "Area", "Start to locator", "", true},
-                    TMenuRow{"Tracks", "Area", "Over selected commands", "", false},
+                    TMenuRow{"Tracks", "Area", "Over selected commands", "", true},
                     TMenuRow{"Windows", "", "Activate Explorer", "F6", false},
                     TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", true}, TMenuRow{"Help", "", "About...", "", true},
                     TMenuRow{"Help", "", "Help...", "", false}));
@@ -124,7 +111,7 @@ TEST_F(MainWindowMainMenus, TheWaveTracksMenuTakesTheAreaAndClipboardEntries) {
   EXPECT_TRUE(areaItems.contains(QStringLiteral("Start to locator")));
   for (const char* c : {"Save as macro...", "Cut", "Copy", "Paste", "Delete"}) {
     ASSERT_TRUE(enabled.count(QString::fromLatin1(c))) << c;
-    EXPECT_FALSE(enabled[QString::fromLatin1(c)]) << c << " has no clipboard to work with yet";
+    EXPECT_TRUE(enabled[QString::fromLatin1(c)]) << c << " runs the main action";
   }
   for (QAction* a : area->actions())
     if (a->text() == QStringLiteral("Start to locator")) EXPECT_TRUE(a->isEnabled());

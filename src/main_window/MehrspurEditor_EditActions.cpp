@@ -1,0 +1,258 @@
+// TFormMehrspurEditor: cut, copy and paste through the command clipboard, undo and redo,
+// delete, the command selections, the edit lock and the editor of the current command.
+// Main thread only.
+
+#include "main_window/ActionManager_Main.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MehrspurEditor_Projekte.h"
+
+#include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/WaveCommand_Editors.h"
+#include "audio_tracks/WaveTrack_Commands.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/MainWindowLog.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "project/MehrSpurProjekt.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "project/Undo_Manager.h"
+#include "timeline/CustomCommand_Editor.h"
+#include "timeline/MehrSpur_Component.h"
+#include "ui/Form_ORVBaseClass.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+
+#include <QAction>
+#include <QFileDialog>
+
+#include <exception>
+#include <limits>
+#include <vector>
+
+namespace {
+bool LoadingProjectOrMacro() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  return gmm != nullptr && (gmm->IsProjectLoading() || gmm->IsMacroLoading());
+}
+}  // namespace
+
+void TFormMehrspurEditor::UndoRedo(bool Redo) {
+  if (LoadingProjectOrMacro()) return;
+  TMehrSpurControl* t = ActiveTimeline();
+  TMehrSpurProjekt* doc = t ? t->MehrSpurProjekt() : nullptr;
+  TUndo_Manager* undo = doc ? doc->UndoManager() : nullptr;
+  if (undo == nullptr) return;
+  TForm_CustomCommandEditor* editor = CustomCommandEditor_ActiveForm();
+  if (editor != nullptr) {
+    // The dialog shows the restored values on the page it had open.
+    editor->FDisableUpdateToProject = true;
+    editor->SavePages();
+    if (QWidget* focus = editor->focusWidget()) focus->clearFocus();
+  }
+  if (Redo)
+    undo->Redo(1);
+  else
+    undo->Undo(1);
+  if (editor != nullptr && editor == CustomCommandEditor_ActiveForm()) {
+    editor->RestorePages();
+    editor->Alles_Anzeigen(nullptr);
+    editor->FDisableUpdateToProject = false;
+    editor->UndoRedo_DoneAction();
+  }
+  t->Invalidate_Tracks();
+}
+
+void TFormMehrspurEditor::Edit_Undo() { UndoRedo(false); }
+void TFormMehrspurEditor::Edit_Redo() { UndoRedo(true); }
+
+void TFormMehrspurEditor::CutOrCopy(bool Cut) {
+  if (IsSystemBusy()) return;
+  TSystemBusyScope busy;
+  TMehrSpurControl* t = ActiveTimeline();
+  TMehrSpurProjekt* doc = t ? t->MehrSpurProjekt() : nullptr;
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  if (t == nullptr || t->EditingLocked() || doc == nullptr || store == nullptr || list == nullptr) return;
+  TStoreAccess access(store, false);
+  if (!access) return;
+  // A load-object command takes the commands that move with it along.
+  auto* load = dynamic_cast<TLumaVISOObjectLoadObjectCommand*>(store->ActualCommand());
+  const bool withASC = load != nullptr && store->CommandsInProgressOwner() == load && store->CommandsInProgressCount() > 0;
+  std::vector<std::pair<TCustomCommand*, bool>> remembered;
+  const bool multiSelect = store->MultiSelect;
+  QAction* single = Action(QStringLiteral("Action_Modes_SingleMode"));
+  const bool singleMode = single != nullptr && single->isChecked();
+  if (withASC) {
+    store->MultiSelect = true;
+    if (single) single->setChecked(true);
+    for (int32_t i = 0; i < store->CommandsInProgressCount(); ++i) {
+      TCustomCommand* c = store->GetCommandsInProgress(i);
+      remembered.emplace_back(c, c->Selected());
+      if (!c->Selected()) store->Select(c);
+    }
+  }
+  if (Cut)
+    list->CutSelectedCommandsToClipboard(doc);
+  else
+    list->CopySelectedCommandsToClipboard(doc);
+  if (withASC) {
+    if (!Cut)
+      for (const auto& [c, selected] : remembered)
+        if (c->Selected() != selected) selected ? store->Select(c) : store->UnSelect(c);
+    store->MultiSelect = multiSelect;
+    if (single) single->setChecked(singleMode);
+  }
+  access.Release();
+  t->Invalidate_Tracks();
+}
+
+void TFormMehrspurEditor::Edit_Cut() { CutOrCopy(true); }
+void TFormMehrspurEditor::Edit_Copy() { CutOrCopy(false); }
+
+void TFormMehrspurEditor::Edit_Paste() {
+  TMehrSpurControl* t = ActiveTimeline();
+  if (t == nullptr || IsSystemBusy() || t->EditingLocked()) return;
+  t->SetSpurBearbeitungsModus(SBM_PasteClipboard);
+}
+
+void TFormMehrspurEditor::Edit_Delete() {
+  TMehrSpurControl* t = ActiveTimeline();
+  if (t == nullptr || t->Store() == nullptr || IsSystemBusy()) return;
+  // Dragging the free camera holds the key for the camera.
+  if (ActualCameraIsFree() && PrimaryMouseButtonDown()) return;
+  t->Store()->DeleteAllSelected(true, true);
+  t->Invalidate_Tracks();
+}
+
+void TFormMehrspurEditor::Edit_Clearclipboard() {
+  if (TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager()) list->ClearClipboard();
+}
+
+void TFormMehrspurEditor::Edit_ClearUndoRedo() {
+  TMehrSpurControl* t = ActiveTimeline();
+  TMehrSpurProjekt* doc = t ? t->MehrSpurProjekt() : nullptr;
+  if (doc == nullptr || IsSystemBusy() || doc->UndoManager() == nullptr) return;
+  doc->UndoManager()->Reset();
+}
+
+void TFormMehrspurEditor::Select_Commands(const QString& Name) {
+  TMehrSpurControl* t = ActiveTimeline();
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  if (store == nullptr || IsSystemBusy() || LoadingProjectOrMacro()) return;
+  const bool none = Name == QLatin1String("Action_Commands_Select_None");
+  if (!none && t->EditingLocked()) return;
+  if (Name == QLatin1String("Action_Commands_Select_WithinMouseRectangle")) {
+    t->SetSpurBearbeitungsModus(SBM_SelectRect);
+  } else {
+    TStoreAccess access(store, true);
+    if (!access) return;
+    if (none)
+      store->UnSelectAll();
+    else if (Name == QLatin1String("Action_Commands_Select_All"))
+      store->SelectAll(nullptr);
+    else if (Name == QLatin1String("Action_Commands_Select_RightOfLocator"))
+      store->SelectAllInArea(t->Locator(), std::numeric_limits<int64_t>::max());
+    else if (Name == QLatin1String("Action_Commands_Select_AllWithinMarkedArea"))
+      store->SelectAllInArea(std::min(t->AreaStart(), t->AreaStop()), std::max(t->AreaStart(), t->AreaStop()));
+  }
+  t->Invalidate_Tracks();
+  SetLastFunction(QStringLiteral("Action_Edit_Commands_Select_DoLastSelect"), Name);
+}
+
+void TFormMehrspurEditor::Action_EditMode_UnLockExecute() {
+  TMehrSpurControl* t = ActiveTimeline();
+  if (t != nullptr && t->SpurBearbeitungsModus() != SBM_Normal) t->SetSpurBearbeitungsModus(SBM_Normal);
+}
+
+void TFormMehrspurEditor::Action_EditMode_LockExecute() {
+  TMehrSpurControl* t = ActiveTimeline();
+  if (t == nullptr || t->EditingLocked()) return;
+  ITimelineProject& project = t->Project();
+  struct TClear {
+    ITimelineProject& P;
+    ~TClear() { P.SetEnableEditPassword(QString()); }
+  } clear{project};
+  // The marker makes the timeline lock without asking.
+  project.SetEnableEditPassword(EnableEditPasswordLockMarker);
+  t->SetSpurBearbeitungsModus(SBM_Locked);
+}
+
+void TFormMehrspurEditor::Action_EditMode_LockChangingPasswordExecute() {
+  TMehrSpurControl* t = ActiveTimeline();
+  if (t != nullptr && !t->EditingLocked()) t->SetSpurBearbeitungsModus(SBM_Locked);
+}
+
+void TFormMehrspurEditor::EditActualCommand() {
+  TMehrSpurControl* t = ActiveTimeline();
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  if (store == nullptr || t->EditingLocked()) return;
+  TCustomCommand* c = nullptr;
+  {
+    TStoreAccess access(store, false);
+    if (access) c = store->ActualCommand();
+  }
+  if (c == nullptr) return;
+  try {
+    TCustomCommandEditor* editor = FEditorDispatch ? FEditorDispatch(c) : nullptr;
+    if (editor == nullptr) {
+      if (dynamic_cast<TWaveReferenceCommand*>(c) != nullptr) editor = WaveReferenceCommandEditor();
+      else if (dynamic_cast<TWaveVolumeCommand*>(c) != nullptr) editor = VolumeCommandEditor();
+    }
+    if (editor == nullptr) {
+      if (!FBaseCommandEditor) FBaseCommandEditor = std::make_unique<TCustomCommandEditor>();
+      editor = FBaseCommandEditor.get();
+    }
+    editor->Execute(c);
+  } catch (const std::exception& e) {
+    MultitrackEditorLog(QStringLiteral("EditActualCommand exception: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TFormMehrspurEditor::SaveSelectedAsMacro() {
+  TMehrSpurControl* t = ActiveTimeline();
+  TMehrSpurProjekt* doc = t ? t->MehrSpurProjekt() : nullptr;
+  if (doc == nullptr || IsSystemBusy() || t->Store() == nullptr) return;
+  {
+    TStoreAccess access(t->Store(), false);
+    if (!access || t->Store()->SelectedCommandsCount() == 0) return;
+  }
+  QFileDialog dialog(this, QStringLiteral("Save a multitrack-macro..."));
+  dialog.setObjectName(QStringLiteral("SaveDialog_Macros"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  const QString ending = FileType_ORV_Macro.Ending;
+  dialog.setNameFilters({FileType_ORV_Macro.Descr + QStringLiteral(" (*") + ending + QLatin1Char(')'), QStringLiteral("All files (*)")});
+  dialog.setDefaultSuffix(ending.mid(1));
+  SetModalLoopActive(true);
+  const bool ok = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  SetModalLoopActive(false);
+  if (ok) doc->SaveMacro(dialog.selectedFiles().first());
+}
+
+void TFormMehrspurEditor::InstallEditActions() {
+  SetActionHandler(QStringLiteral("Action_Edit_SaveAsMacro"), [this] { SaveSelectedAsMacro(); });
+  SetActionHandler(QStringLiteral("Action_Edit_Undo"), [this] { Edit_Undo(); });
+  SetActionHandler(QStringLiteral("Action_Edit_Redo"), [this] { Edit_Redo(); });
+  SetActionHandler(QStringLiteral("Action_Edit_Cut"), [this] { Edit_Cut(); });
+  SetActionHandler(QStringLiteral("Action_Edit_Copy"), [this] { Edit_Copy(); });
+  SetActionHandler(QStringLiteral("Action_Edit_Paste"), [this] { Edit_Paste(); });
+  SetActionHandler(QStringLiteral("Action_Edit_Delete"), [this] { Edit_Delete(); });
+  SetActionHandler(QStringLiteral("Action_Project_Clearclipboard"), [this] { Edit_Clearclipboard(); });
+  SetActionHandler(QStringLiteral("Action_Edit_ClearUndoRedo"), [this] { Edit_ClearUndoRedo(); });
+  for (const char* select : {"Action_Commands_Select_None", "Action_Commands_Select_All", "Action_Commands_Select_RightOfLocator",
+                             "Action_Commands_Select_WithinMouseRectangle", "Action_Commands_Select_AllWithinMarkedArea"}) {
+    const QString name = QString::fromLatin1(select);
+    SetActionHandler(name, [this, name] { Select_Commands(name); });
+  }
+  SetActionHandler(QStringLiteral("Action_Edit_Select_All_AutoSelectedCommands"), [this] {
+    TMehrSpurControl* t = ActiveTimeline();
+    TCommandListmanager* store = t ? t->Store() : nullptr;
+    if (store == nullptr || t->EditingLocked() || IsSystemBusy()) return;
+    TStoreAccess access(store, true);
+    if (access) store->SelectAllCommandsInProgress(false);
+  });
+  SetActionHandler(QStringLiteral("Action_EditMode_UnLock"), [this] { Action_EditMode_UnLockExecute(); });
+  SetActionHandler(QStringLiteral("Action_EditMode_Lock"), [this] { Action_EditMode_LockExecute(); });
+  SetActionHandler(QStringLiteral("Action_EditMode_LockChangingPassword"), [this] { Action_EditMode_LockChangingPasswordExecute(); });
+}

@@ -1,0 +1,212 @@
+// The operator edits a show with the keyboard and the mouse: the real program under Xvfb opens a
+// project with a control track holding one command; Ctrl+A and Ctrl+C copy it, Ctrl+V and a click
+// further right on the track paste a copy there (its pixels change), Ctrl+Z takes it away again.
+// Fault guarded: undo, the clipboard and paste were disabled in the main window.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+
+// Xvfb's frame-buffer file (XWD, 32 bits per pixel) as an image.
+std::optional<QImage> ReadXwd(const QString& File) {
+  const QByteArray b = lvtest::ReadFile(File);
+  if (b.size() < 100) return std::nullopt;
+  const auto u32 = [&](int Index) {
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  const uint32_t header = u32(0), width = u32(4), height = u32(5), bpp = u32(11), line = u32(12), colours = u32(19);
+  const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
+  if (bpp != 32 || start + qsizetype(line) * height > b.size()) return std::nullopt;
+  return QImage(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(line),
+                QImage::Format_RGB32)
+      .copy();
+}
+
+// The pixels that differ between two screens, as their bounding box (empty: none); only rows
+// Rows when given.
+QRect Changed(const QImage& A, const QImage& B, QRect Rows = QRect()) {
+  QRect box;
+  if (A.size() != B.size()) return box;
+  const QRect area = Rows.isNull() ? A.rect() : Rows.intersected(A.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (a[x] != b[x]) box |= QRect(x, y, 1, 1);
+  }
+  return box;
+}
+
+// The control command's marker: the first light block of at least 3 x 3 pixels below the ruler
+// (text strokes are thinner); its top left corner.
+std::optional<QPoint> CommandMarker(const QImage& Screen) {
+  const auto light = [&](int X, int Y) {
+    const QRgb p = Screen.pixel(X, Y);
+    return std::min({qRed(p), qGreen(p), qBlue(p)}) > 170;
+  };
+  for (int y = 95; y < std::min(Screen.height() - 3, 300); ++y)
+    for (int x = Screen.width() / 2; x < Screen.width() - 3; ++x) {
+      bool block = true;
+      for (int dy = 0; dy < 3 && block; ++dy)
+        for (int dx = 0; dx < 3 && block; ++dx) block = light(x + dx, y + dy);
+      if (block) return QPoint(x, y);
+    }
+  return std::nullopt;
+}
+
+class EditFromKeys : public testing::Test {
+ protected:
+  void SetUp() override {
+    XvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (XvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
+    Home = lvtest::NewTempDir(QStringLiteral("home"));
+    Screen = Home + QStringLiteral("/fb");
+    QDir().mkpath(Screen);
+  }
+  void TearDown() override {
+    if (P.state() != QProcess::NotRunning) {
+      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
+      P.kill();
+      P.waitForFinished(30000);
+    }
+    if (HasFailure()) ADD_FAILURE() << apptest::ReadUtf16(LogFile()).right(20000).toStdString();
+  }
+  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+  // One control track with one command from 1 s to 6 s.
+  QString WriteShow() {
+    const QString text = QStringLiteral(
+        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+        "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+        "[TrackInfos_0]\r\nType=TControlSpurControl\r\nAddress=0\r\nHeight=100\r\nEnabled=1\r\nName=control\r\n\r\n"
+        "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+        "[Command_0]\r\nType=9\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%1\r\nDuration=%2\r\nAction=0\r\n\r\n")
+                             .arg(1 * Sec)
+                             .arg(5 * Sec);
+    const QString show = Home + QStringLiteral("/Cues.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+  pid_t ProgramPid() const {
+    const QByteArray parent = QByteArray::number(P.processId());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server")) continue;
+      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+      const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+      if (fields.size() > 1 && fields[1] == parent) return pid_t(pid.toInt());
+    }
+    return 0;
+  }
+  QImage Shot() {
+    std::optional<QImage> s;
+    for (int i = 0; i < 50 && !s; ++i)
+      if (!(s = ReadXwd(Screen + QStringLiteral("/Xvfb_screen0")))) QThread::msleep(100);
+    EXPECT_TRUE(s.has_value()) << "no frame-buffer file of the X server";
+    return s.value_or(QImage(1, 1, QImage::Format_RGB32));
+  }
+  // The screen below the menu and the tool bar, whose meters move all the time.
+  static QRect Below(const QImage& Screen) { return QRect(0, kTopRows, Screen.width(), Screen.height() - kTopRows); }
+  static constexpr int kTopRows = 60;
+  // The screen once it has not changed below the top for half a second (at most TimeoutMs).
+  QImage SettledShot(int TimeoutMs = 20000) {
+    QImage last = Shot();
+    QDeadlineTimer deadline(TimeoutMs);
+    int still = 0;
+    while (still < 10 && !deadline.hasExpired()) {
+      QThread::msleep(100);
+      const QImage now = Shot();
+      still = Changed(now, last, Below(now)).isEmpty() ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  }
+
+  QString XvfbRun, Home, Screen;
+  QProcess P;
+};
+
+TEST_F(EditFromKeys, CopyPasteAtAClickAndUndoChangeTheTrackAndBack) {
+  const QString show = WriteShow();
+  P.setProcessEnvironment(apptest::ProgramEnvironment(Home, QStringLiteral("xcb")));
+  P.setProcessChannelMode(QProcess::ForwardedChannels);
+  P.start(XvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
+                    QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), show});
+  ASSERT_TRUE(P.waitForStarted(10000));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  const QByteArray environ = lvtest::ReadFile(QStringLiteral("/proc/%1/environ").arg(program));
+  apptest::TXvfbInput input(apptest::EnvironmentOf(environ, "DISPLAY"), apptest::EnvironmentOf(environ, "XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+
+  // The keys go to the window the user clicked last: an empty place below the track.
+  input.Click(20, 300);
+  const QImage before = SettledShot();
+  ASSERT_TRUE(CommandMarker(before).has_value()) << "the control command is not on the screen";
+  input.Key('a', true);  // Ctrl+A, Ctrl+C: the command into the clipboard
+  input.Key('c', true);
+  input.Key('v', true);  // Ctrl+V: paste where the mouse clicks next
+  const QImage beforePaste = SettledShot();
+  // The window may have taken its saved size meanwhile: the marker where it is now.
+  const std::optional<QPoint> marker = CommandMarker(beforePaste);
+  ASSERT_TRUE(marker.has_value());
+  // A little right of the command, on its track (the view shows about a minute).
+  const QPoint at(marker->x() + 60, marker->y() + 20);
+  ASSERT_LT(at.x(), before.width());
+  input.Click(at.x(), at.y());
+  input.MoveTo(20, 300);  // Xvfb draws the pointer into its screen
+  const QImage pasted = SettledShot();
+  // The copy crosses the track's row just below the marker, where the track was one colour.
+  const auto copyAt = [](const QImage& Shot, QPoint Marker, int Width) -> std::optional<QRgb> {
+    const int y = Marker.y() + 20;
+    const QRgb lane = Shot.pixel(Marker.x() + 10, y);
+    for (int x = Marker.x() + 10; x < std::min(Shot.width(), Marker.x() + Width); ++x)
+      if (Shot.pixel(x, y) != lane) return Shot.pixel(x, y);
+    return std::nullopt;
+  };
+  const std::optional<QPoint> pastedMarker = CommandMarker(pasted);
+  ASSERT_TRUE(pastedMarker.has_value());
+  const std::optional<QRgb> copy = copyAt(pasted, *pastedMarker, 75);
+  ASSERT_TRUE(copy.has_value()) << "no copy appeared at the click";
+  input.Key('z', true);
+  const QImage undone = SettledShot();
+  // The window may change its width meanwhile, and the view's scale with it: the whole row
+  // right of the command up to the end of the track.
+  const std::optional<QPoint> undoneMarker = CommandMarker(undone);
+  ASSERT_TRUE(undoneMarker.has_value());
+  const QPoint m = *undoneMarker;
+  int end = m.x() + 10;
+  while (end < undone.width() && qGray(undone.pixel(end, m.y() + 20)) < 120) ++end;  // up to the light scroll bar
+  const std::optional<QRgb> left = copyAt(undone, m, end - m.x());
+  EXPECT_FALSE(left.has_value() && *left == *copy) << "Ctrl+Z left the copy on the track";
+  if (HasFailure()) {
+    before.save(QStringLiteral("/tmp/e61/before.png"));
+    pasted.save(QStringLiteral("/tmp/e61/pasted.png"));
+    undone.save(QStringLiteral("/tmp/e61/undone.png"));
+  }
+  input.Disconnect();
+  ::kill(program, SIGTERM);
+  EXPECT_TRUE(P.waitForFinished(90000));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#pragma once
+// The X server's keyboard and mouse as a user drives them, through the XTest extension of the
+// program's own X server. The client libraries are opened at run time (libX11.so.6,
+// libXtst.so.6, present wherever Qt's xcb platform is), so the test needs no X headers.
+
+#include <QByteArray>
+#include <QString>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+namespace apptest {
+
+class TXvfbInput {
+ public:
+  // Display and Authority as the program's environment holds them.
+  TXvfbInput(const QByteArray& Display, const QByteArray& Authority) {
+    FX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    FXtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!FX11 || !FXtst) return;
+    Open = reinterpret_cast<void* (*)(const char*)>(dlsym(FX11, "XOpenDisplay"));
+    Close = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XCloseDisplay"));
+    Flush = reinterpret_cast<int (*)(void*, int)>(dlsym(FX11, "XSync"));
+    KeysymToKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(FX11, "XKeysymToKeycode"));
+    FakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
+    FakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeButtonEvent"));
+    FakeMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(FXtst, "XTestFakeMotionEvent"));
+    if (!Open || !Close || !Flush || !KeysymToKeycode || !FakeKey || !FakeButton || !FakeMotion) return;
+    if (!Authority.isEmpty()) setenv("XAUTHORITY", Authority.constData(), 1);
+    FDisplay = Open(Display.constData());
+  }
+  ~TXvfbInput() {
+    Disconnect();
+    if (FXtst) dlclose(FXtst);
+    if (FX11) dlclose(FX11);
+  }
+  TXvfbInput(const TXvfbInput&) = delete;
+  TXvfbInput& operator=(const TXvfbInput&) = delete;
+  explicit operator bool() const { return FDisplay != nullptr; }
+  // Before the X server goes: Xlib ends the process when its connection breaks.
+  void Disconnect() {
+    if (FDisplay) Close(FDisplay);
+    FDisplay = nullptr;
+  }
+
+  // Keysyms: letters as their lower-case character; XK_Control_L is 0xffe3.
+  void Key(unsigned long Keysym, bool Ctrl, bool Shift = false) {
+    const unsigned ctrl = KeysymToKeycode(FDisplay, 0xffe3), shift = KeysymToKeycode(FDisplay, 0xffe1);
+    const unsigned key = KeysymToKeycode(FDisplay, Keysym);
+    if (Ctrl) FakeKey(FDisplay, ctrl, 1, 0);
+    if (Shift) FakeKey(FDisplay, shift, 1, 0);
+    FakeKey(FDisplay, key, 1, 0);
+    FakeKey(FDisplay, key, 0, 0);
+    if (Shift) FakeKey(FDisplay, shift, 0, 0);
+    if (Ctrl) FakeKey(FDisplay, ctrl, 0, 0);
+    Flush(FDisplay, 0);
+  }
+  void MoveTo(int X, int Y) {
+    FakeMotion(FDisplay, -1, X, Y, 0);
+    Flush(FDisplay, 0);
+  }
+  void Click(int X, int Y) {
+    MoveTo(X, Y);
+    FakeButton(FDisplay, 1, 1, 0);
+    FakeButton(FDisplay, 1, 0, 0);
+    Flush(FDisplay, 0);
+  }
+
+ private:
+  void* FX11 = nullptr;
+  void* FXtst = nullptr;
+  void* FDisplay = nullptr;
+  void* (*Open)(const char*) = nullptr;
+  int (*Close)(void*) = nullptr;
+  int (*Flush)(void*, int) = nullptr;
+  unsigned char (*KeysymToKeycode)(void*, unsigned long) = nullptr;
+  int (*FakeKey)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*FakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*FakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+};
+
+// One variable of a process's environment (empty when missing).
+inline QByteArray EnvironmentOf(const QByteArray& Environ, const QByteArray& Name) {
+  for (const QByteArray& entry : Environ.split('\0'))
+    if (entry.startsWith(Name + '=')) return entry.mid(Name.size() + 1);
+  return QByteArray();
+}
+
+}  // namespace apptest

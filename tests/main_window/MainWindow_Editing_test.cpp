@@ -1,0 +1,584 @@
+// The operator's editing from the main window: the insert-mode key, the mode keys, zoom and fast
+// forward, the fine steps, the clipboard, the edit lock and the track heights.
+
+#include "MainWindowFixture.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "main_window/ActionManager_Main.h"
+#include "main_window/MehrspurEditor_CommandMenus.h"
+#include "main_window/MehrspurEditor_EditingRules.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "project/MehrSpurProjekt_Manager.h"
+#include "timeline/CustomCommand_Editor.h"
+#include "ui/ORVDialogMessage.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+#include "visual_tracks/LumaVISO_SpurControls.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int64_t Ms = 10'000;
+constexpr int64_t Sec = 10'000'000;
+
+// ---- the insert-mode key ----
+
+struct TInsertRow {
+  const char* Name;
+  TSBMModus M;  // mode before the first press
+  TSBMModus L;  // the window's last mode
+  int32_t K;    // kind of the track under the mouse
+  std::vector<int32_t> Presses;  // the modes asked for, press after press
+};
+class InsertModeKey : public testing::TestWithParam<TInsertRow> {};
+TEST_P(InsertModeKey, StepsThroughTheModesOfTheTrackKind) {
+  const TInsertRow& r = GetParam();
+  TSBMModus m = r.M, l = r.L;
+  std::vector<int32_t> got;
+  for (size_t i = 0; i < r.Presses.size(); ++i) got.push_back(int32_t(m = NextInsertMode(m, l, r.K)));
+  EXPECT_EQ(got, r.Presses);
+  if (got.back() == SBM_Normal) EXPECT_EQ(l, SBM_Normal) << "normal editing becomes the last mode";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, InsertModeKey,
+    testing::Values(TInsertRow{"PcomTrack", SBM_Normal, SBM_Normal, 2, {9, 10, 11, 12, 13, 14, 15, 16, 17, 1}},
+                    TInsertRow{"PcomLastModeFirst", SBM_Normal, SBM_InsertPCOMTransportCommands, 2, {12, 13}},
+                    TInsertRow{"LastModeOfAnotherKind", SBM_Normal, SBM_InsertPCOMTransportCommands, 1, {6, 7, 8, 1}},
+                    TInsertRow{"EmptyAreaVisitsAll", SBM_Normal, SBM_Normal, 0,
+                               {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 1}},
+                    TInsertRow{"VisualTrack", SBM_Normal, SBM_MarkArea, 4, {18, 19, 20, 1}},
+                    TInsertRow{"DmxTrack", SBM_Normal, SBM_Normal, 5, {21, 1}},
+                    TInsertRow{"FromAreaMode", SBM_MarkArea, SBM_MarkArea, 1, {6, 7}},
+                    // A kind without modes only ever reaches normal editing.
+                    TInsertRow{"KindWithoutModes", SBM_InsertWaveSample, SBM_Normal, 3, {1, 1}}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(InsertModeKey, ARefusedModeIsSteppedOver) {
+  // Automatic volume reduction refused on a wave track: the step after it is normal editing.
+  EXPECT_EQ(StepInsertMode(SBM_AutoFadeDown, SBM_InsertWaveVolumePoints, 1), SBM_Normal);
+  EXPECT_EQ(StepInsertMode(SBM_InsertWaveSample, SBM_InsertWaveSample, 1), SBM_InsertWaveVolumePoints);
+}
+
+// ---- zoom, fine steps, fast forward ----
+
+TEST(EditingRules, ZoomOutNearTheLimitStaysInRange) {
+  constexpr int64_t max = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(ScaledZoomRange(max, 1.2), max);
+  EXPECT_EQ(ScaledZoomRange(int64_t(double(max) / 1.15), 1.2), max) << "a product beyond 2^63";
+  EXPECT_EQ(ScaledZoomRange(10 * Sec, 0.8), 8 * Sec);
+  EXPECT_EQ(ScaledZoomRange(3, 1.2), 4);
+  EXPECT_GT(ScaledZoomRange(max / 2, 1.2), max / 2);
+}
+
+TEST(EditingRules, ZoomKeepsTheAnchorOrElseTheCentre) {
+  EXPECT_EQ(ZoomViewStart(0, 1000, 800, 250), 50) << "250 stays a quarter into the view";
+  EXPECT_EQ(ZoomViewStart(0, 1000, 800, std::nullopt), 100) << "the centre 500 stays";
+  EXPECT_EQ(ZoomViewStart(1000, 1000, 1200, 2000), 800);
+}
+
+TEST(EditingRules, XFineStepsInWhole50msAndNeverBelowOne) {
+  EXPECT_DOUBLE_EQ(XFineStepped(120 * Ms, true), 150 * Ms);
+  EXPECT_DOUBLE_EQ(XFineStepped(120 * Ms, false), 50 * Ms);
+  EXPECT_DOUBLE_EQ(XFineStepped(40 * Ms, false), 1.0);
+}
+
+TEST(EditingRules, YFineTakesOnlyFiniteNumbersFromZeroOn) {
+  struct TRow {
+    const char* Text;
+    bool Taken;
+    double Value;
+  };
+  for (const TRow& r : {TRow{"0.5", true, 0.5}, TRow{"0", true, 0}, TRow{" 10 ", true, 10}, TRow{"-3", false, 7},
+                        TRow{"nan", false, 7}, TRow{"inf", false, 7}, TRow{"1e400", false, 7}, TRow{"0,5", false, 7},
+                        TRow{"", false, 7}}) {
+    double v = 7;
+    EXPECT_EQ(ParseYFineMultiplier(QString::fromLatin1(r.Text), v), r.Taken) << r.Text;
+    EXPECT_EQ(v, r.Value) << r.Text;
+  }
+}
+
+TEST(EditingRules, FastStepsFollowTheKeysAndCutToWholeMilliseconds) {
+  EXPECT_EQ(FastStepMS(true, true), 60000);
+  EXPECT_EQ(FastStepMS(true, false), 100);
+  EXPECT_EQ(FastStepMS(false, true), 1);
+  EXPECT_EQ(FastStepMS(false, false), 1000);
+  EXPECT_EQ(FastSteppedPosition(10'004'000, 1, true), 10'010'000) << "1.0004 s + 1 ms = 1.001 s";
+  EXPECT_EQ(FastSteppedPosition(5 * Ms, 1000, false), 0);
+}
+
+// ---- the window ----
+
+class MainWindowEditing : public lvtest::TWiredMainWindowTest {
+ protected:
+  void SetUp() override {
+    lvtest::TWiredMainWindowTest::SetUp();
+    ASSERT_TRUE(lvtest::OpenNewProject(Window, QStringLiteral("editing")));
+    T = Window->Projekte().AssignedMehrSpurControl();
+    ASSERT_NE(T, nullptr);
+    // The keys need the window back from the new-project dialog.
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    Gmm = GlobalMediaManager.load();
+    ASSERT_NE(Gmm, nullptr);
+  }
+  void Run(const char* Name) {
+    QAction* a = Window->Action(QString::fromLatin1(Name));
+    ASSERT_NE(a, nullptr) << Name;
+    a->trigger();
+  }
+  void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier) { QTest::keyClick(Window, Qt::Key(K), M); }
+  TMehrSpurControl* T = nullptr;
+  TGlobalMediaManager* Gmm = nullptr;
+};
+
+TEST_F(MainWindowEditing, AModeActionTogglesAndTheInsertButtonRepeatsIt) {
+  Run("Action_EditMode_Wave_InsertVolumePoints");
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints);
+  Run("Action_EditMode_Wave_InsertVolumePoints");
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Normal);
+  Run("Action_Edit_Commands_Insert_DoLastInsert");
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_InsertWaveVolumePoints) << "the button still repeats the last insert";
+  EXPECT_EQ(Window->Last_SpurBearbeitungsModus, SBM_InsertWaveVolumePoints);
+}
+
+TEST_F(MainWindowEditing, TheLastModeButtonLocksWithoutAPasswordWhenTheLastModeWasLocked) {
+  Window->Last_SpurBearbeitungsModus = SBM_Locked;
+  int asked = 0;
+  TORVDialogWithTimeOut::SetShownHook([&asked](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    Box->Press(2);
+  });
+  Run("Action_Modes_ActualEditMode");
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Locked);
+  Run("Action_EditMode_UnLock");
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Normal);
+  EXPECT_EQ(asked, 0) << "a lock without password asks nothing";
+}
+
+TEST_F(MainWindowEditing, TheValueAndInterpolationKeysCycle) {
+  std::vector<int32_t> values;
+  for (int i = 0; i < 4; ++i) {
+    Key(Qt::Key_V);
+    values.push_back(Window->InsertValuesMode());
+  }
+  EXPECT_EQ(values, (std::vector<int32_t>{ivActual, ivPrevCommand, ivDefault, ivActual})) << "never the editor's mode";
+  Window->SetInsertValuesMode(ivEditor);
+  Key(Qt::Key_V);
+  EXPECT_EQ(Window->InsertValuesMode(), ivDefault);
+  Window->SetInsertValuesInterpolationMode(iviHermiteManual);
+  Key(Qt::Key_V, Qt::ShiftModifier);
+  EXPECT_EQ(Window->InsertValuesInterpolationMode(), iviPrevCommand);
+  EXPECT_TRUE(Window->Action(QStringLiteral("Action_Modes_InsertValuesInterpolationMode_PrevCommand"))->isChecked());
+}
+
+TEST_F(MainWindowEditing, TheEditParametersKeyCyclesThreeValuesWithoutAFadeCommand) {
+  Gmm->SetEditParametersMode(epm5_XYZW_RGBA);
+  std::vector<int32_t> modes;
+  for (int i = 0; i < 4; ++i) {
+    Key(Qt::Key_E);
+    modes.push_back(Gmm->EditParametersMode());
+  }
+  EXPECT_EQ(modes, (std::vector<int32_t>{1, 2, 3, 0}));
+}
+
+TEST_F(MainWindowEditing, ReleasingAltEndsSingleMode) {
+  QAction* single = Window->Action(QStringLiteral("Action_Modes_SingleMode"));
+  QTest::keyPress(Window, Qt::Key_Alt, Qt::AltModifier);
+  Window->Action_Modes_SingleMode_Active();
+  EXPECT_TRUE(Window->Action_Modes_SingleMode_Active()) << "Alt held: on from the second query";
+  QTest::keyRelease(Window, Qt::Key_Alt, Qt::NoModifier);
+  EXPECT_FALSE(Window->Action_Modes_SingleMode_Active());
+  EXPECT_FALSE(single->isChecked());
+}
+
+TEST_F(MainWindowEditing, TheLayoutKeyStepsInsertModesAndWithShiftRunsTheLastModeButton) {
+  QCursor::setPos(Window->mapToGlobal(QPoint(-500, -500)));  // over no track: every insert mode
+  Key(Qt::Key_QuoteLeft);
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_InsertWaveSample);
+  Key(Qt::Key_Escape);
+  Run("Action_EditMode_UnLock");
+  ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_Normal);
+  Key(Qt::Key_AsciiTilde, Qt::ShiftModifier);
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_InsertWaveSample) << "back to the last mode";
+}
+
+TEST_F(MainWindowEditing, ShiftRightStepsOneMillisecondOncePer50ms) {
+  Gmm->SetPlayPosition(10'004'000);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  const int64_t first = GetGlobalMSecClock();
+  EXPECT_EQ(Gmm->GetPlayPosition(), 10'010'000);
+  Key(Qt::Key_Right, Qt::ShiftModifier);
+  if (GetGlobalMSecClock() - first < 50) EXPECT_EQ(Gmm->GetPlayPosition(), 10'010'000) << "the second press came too soon";
+}
+
+TEST_F(MainWindowEditing, AreaFieldsWithShiftMoveTheWholeArea) {
+  T->SetAreaStart(2 * Sec);
+  T->SetAreaStop(5 * Sec);
+  Window->AreaEditChanged(true, Gmm->PositionToTimeStr(10 * Sec, false), true);
+  EXPECT_EQ(T->AreaStart(), 10 * Sec);
+  EXPECT_EQ(T->AreaStop(), 13 * Sec);
+  T->SetAreaStart(2 * Sec);
+  T->SetAreaStop(5 * Sec);
+  Window->AreaEditChanged(false, Gmm->PositionToTimeStr(4 * Sec, false), true);
+  EXPECT_EQ(T->AreaStart(), 1 * Sec);
+  EXPECT_EQ(T->AreaStop(), 4 * Sec);
+}
+
+TEST_F(MainWindowEditing, XFineAndYFineSteps) {
+  Gmm->SetXFine_Length(120.0 * Ms);
+  Key(Qt::Key_X, Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(Gmm->XFine_Length(), 150.0 * Ms);
+  Gmm->SetXFine_Length(120.0 * Ms);
+  Key(Qt::Key_X, Qt::AltModifier);
+  EXPECT_DOUBLE_EQ(Gmm->XFine_Length(), 50.0 * Ms);
+  Gmm->SetXFine_Length(40.0 * Ms);
+  Key(Qt::Key_X, Qt::AltModifier);
+  EXPECT_DOUBLE_EQ(Gmm->XFine_Length(), 1.0);
+  Gmm->SetYFine_Multiplikator(0.5);
+  Window->YFineEditChanged(QStringLiteral("-3"));
+  Window->YFineEditChanged(QStringLiteral("nan"));
+  EXPECT_DOUBLE_EQ(Gmm->YFine_Multiplikator(), 0.5);
+  Window->YFineEditChanged(QStringLiteral("2.5"));
+  EXPECT_DOUBLE_EQ(Gmm->YFine_Multiplikator(), 2.5);
+}
+
+TEST_F(MainWindowEditing, ZoomByKeyKeepsThePositionUnderTheMouseAndFromTheMenuTheLocator) {
+  ASSERT_GT(T->TrackCount(), 0);
+  T->SetPositionBereich(0, 10 * Sec);
+  T->SetLocator(8 * Sec);
+  TCustomSpurControl* track = T->GetTrack(0);
+  const QPoint at(track->width() / 4, track->height() / 2);
+  QCursor::setPos(track->mapToGlobal(at));
+  const int64_t under = track->PixelToPosition(at.x(), false);
+  Key(Qt::Key_Less);
+  EXPECT_EQ(T->Bereich(), 8 * Sec);
+  EXPECT_NEAR(double(track->PixelToPosition(at.x(), false)), double(under), double(T->Bereich()) / track->width() + 1);
+  // From the menu the locator keeps its place: 8 s, four fifths into the view.
+  T->SetPositionBereich(0, 10 * Sec);
+  Window->Action(QStringLiteral("Action_View_Zoom_In"))->trigger();
+  EXPECT_EQ(T->Position(), 8 * Sec - int64_t(std::nearbyint(8.0 * Sec * 0.8)));
+  EXPECT_EQ(T->Bereich(), 8 * Sec);
+  // Nothing inside: the centre stays.
+  T->SetPositionBereich(0, 10 * Sec);
+  T->SetLocator(50 * Sec);
+  Window->Zoom_To(8 * Sec, false);
+  EXPECT_EQ(T->Position() + T->Bereich() / 2, 5 * Sec);
+  // No area: "Show area" changes nothing.
+  T->SetAreaStop(T->AreaStart());
+  const int64_t start = T->Position(), range = T->Bereich();
+  Window->Action(QStringLiteral("Action_View_Zoom_Area"))->trigger();
+  EXPECT_EQ(T->Position(), start);
+  EXPECT_EQ(T->Bereich(), range);
+}
+
+TEST_F(MainWindowEditing, TheAreaButtonRepeatsEndToLocator) {
+  T->SetLocator(3 * Sec);
+  Run("Action_Area_EndToLocator");
+  EXPECT_EQ(Window->LastFunction(QStringLiteral("Action_Tracks_Area_DoLastArea")),
+            Window->Action(QStringLiteral("Action_Area_EndToLocator")));
+  T->SetLocator(6 * Sec);
+  Run("Action_Tracks_Area_DoLastArea");
+  EXPECT_EQ(T->AreaStop(), 6 * Sec);
+}
+
+TEST_F(MainWindowEditing, PasteAndDeleteRefuseWithoutReason) {
+  int asked = 0;
+  TORVDialogWithTimeOut::SetShownHook([&asked](TORVDialogWithTimeOut* Box) {
+    ++asked;
+    Box->Press(2);
+  });
+  Key(Qt::Key_Delete);
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(asked, 0) << "nothing selected: no question";
+  Run("Action_EditMode_Lock");
+  ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_Locked);
+  Run("Action_Edit_Paste");
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Locked);
+  bool opened = false;
+  Window->SetEditorDispatch([&opened](TCustomCommand*) -> TCustomCommandEditor* {
+    opened = true;
+    return nullptr;
+  });
+  Window->EditActualCommand();
+  EXPECT_FALSE(opened) << "nothing is edited while locked";
+  Window->SetEditorDispatch(nullptr);
+}
+
+TEST_F(MainWindowEditing, ALockWithAPasswordKeepsOnlyItsHash) {
+  QString typed = QStringLiteral("Stage7");
+  TORVDialogWithTimeOut::SetShownHook([&typed](TORVDialogWithTimeOut* Box) {
+    if (auto* e = Box->findChild<QLineEdit*>()) e->setText(typed);
+    Box->Press(1);
+  });
+  Run("Action_EditMode_LockChangingPassword");
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Locked);
+  typed = QStringLiteral("stage7");
+  Run("Action_EditMode_UnLock");
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Locked) << "the password is case-sensitive";
+  TMehrSpurProjekt* doc = Window->Projekte().ActiveProjekt();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_TRUE(doc->SaveProjekt(T));
+  QFile f(doc->GetProjektDateiName());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(f.readAll().contains("Stage7"));
+}
+
+TEST_F(MainWindowEditing, AnEditorsExceptionIsLogged) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  {
+    TStoreAccess access(T->Store(), true);
+    T->Store()->SelectAll(nullptr);
+    T->Store()->SetActualCommand(T->Store()->GetSelectedCommands(0));
+  }
+  Window->SetEditorDispatch([](TCustomCommand*) -> TCustomCommandEditor* { throw std::runtime_error("editor broke"); });
+  Window->EditActualCommand();
+  Window->SetEditorDispatch(nullptr);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("editor broke")));
+}
+
+TEST_F(MainWindowEditing, TrackHeightsAndInformationModes) {
+  ASSERT_GE(T->TrackCount(), 3);
+  for (int32_t i = 0; i < T->TrackCount(); ++i) T->GetTrack(i)->SetTrackSelected(false);
+  Run("Action_Tracks_Size_Big");
+  for (int32_t i = 0; i < T->TrackCount(); ++i)
+    EXPECT_EQ(T->GetTrackPanel(i)->height(), T->GetTrack(i)->PredefinedTrackHeight(2)) << i;
+  Run("Action_Tracks_Size_Small");
+  T->GetTrack(0)->SetTrackSelected(true);
+  T->GetTrack(1)->SetTrackSelected(true);
+  Run("Action_Tracks_Size_Big");
+  EXPECT_EQ(T->GetTrackPanel(0)->height(), T->GetTrack(0)->PredefinedTrackHeight(2));
+  EXPECT_EQ(T->GetTrackPanel(2)->height(), T->GetTrack(2)->PredefinedTrackHeight(0)) << "only the selected change";
+  T->GetTrack(2)->SetTrackSelected(true);
+  Window->TracksToFitPanelsWindow(T->GetTrack(1));
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(T->GetTrackPanel(i)->height(), T->TrackAreaHeight() / 3) << i;
+  T->GetTrack(2)->SetTrackSelected(false);
+  Window->TracksToFitPanelsWindow(T->GetTrack(2));
+  EXPECT_EQ(T->GetTrackPanel(2)->height(), T->TrackAreaHeight());
+  EXPECT_EQ(T->GetTrackPanel(2)->y(), 0) << "scrolled to the top";
+  std::vector<int32_t> header, track;
+  for (int i = 0; i < 4; ++i) {
+    Key(Qt::Key_I);
+    header.push_back(Window->InformationsMode_Headerpanel());
+    Key(Qt::Key_I, Qt::ShiftModifier);
+    track.push_back(Window->InformationsMode_Track());
+  }
+  EXPECT_EQ(header, (std::vector<int32_t>{1, 2, 0, 1}));
+  EXPECT_EQ(track, (std::vector<int32_t>{0, 1, 0, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The load-object command's popup: play from or split at the locator.
+class MainWindowLoadObjectPopup : public MainWindowEditing {
+ protected:
+  void SetUp() override {
+    MainWindowEditing::SetUp();
+    if (HasFatalFailure()) return;
+    Track = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+    Other = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+    ASSERT_NE(Track, nullptr);
+    ASSERT_NE(Other, nullptr);
+    TStoreAccess access(T->Store(), true);
+    C = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
+    C->SetAddress(Track->FAddress);
+    C->SetStartZeit(10 * Sec);
+    C->SetDauer(10 * Sec);
+    Media = C->StreamingMediaDataObject();
+    Media->SetStreamVideo(true);
+    Media->SetPlayFromPos(1 * Sec);
+    T->Store()->Select(C);
+    T->Store()->SetActualCommand(C);
+  }
+  // The item of the command's popup, prepared as the click opens it.
+  QAction* Item(const QString& Caption) {
+    QMenu* menu = Window->CommandMenus()->MenuFor(Track, C);
+    EXPECT_EQ(menu, Window->CommandMenus()->PopupMenu_LumaVISO_LoadImageCommand);
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+      if (a->text() == Caption) return a;
+    ADD_FAILURE() << "no item " << Caption.toStdString();
+    return nullptr;
+  }
+  TCustomSpurControl* Track = nullptr;
+  TCustomSpurControl* Other = nullptr;
+  TLumaVISOObjectLoadObjectCommand* C = nullptr;
+  TQMT_StreamingMediaDataObject* Media = nullptr;
+};
+
+TEST_F(MainWindowLoadObjectPopup, PlayFromTheLocatorWithoutCutAdvancesByTheRate) {
+  const QString noCut = QStringLiteral("Play from locator - no cut");
+  for (const double rate : {1.0, 2.0}) {
+    Media->SetPlayFromPos(1 * Sec);
+    Media->SetPlaybackRate(rate);
+    T->SetLocator(12 * Sec);
+    QAction* a = Item(noCut);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(Media->PlayFromPos(), 1 * Sec + int64_t(2 * Sec * rate)) << rate;
+    EXPECT_EQ(C->StartZeit(), 10 * Sec);
+    EXPECT_EQ(C->Dauer(), 10 * Sec);
+  }
+  Media->SetPlayFromPos(1 * Sec);
+  Media->SetPlaybackRate(1);
+  Media->SetPlayToPos(2 * Sec);
+  Item(noCut)->trigger();
+  EXPECT_EQ(Media->PlayFromPos(), 1 * Sec);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("streamingMEDIA: Play from locator - no cut: Parameters out of range -> nothing done...")));
+  T->SetLocator(30 * Sec);
+  for (const char* c : {"Play from locator - cut@front", "Play from locator - cut@end", "Play from locator - no cut",
+                        "Split at locator - cut", "Split at locator - blend using fade-out time"})
+    EXPECT_FALSE(Item(QString::fromLatin1(c))->isEnabled()) << c << " outside the command";
+}
+
+TEST_F(MainWindowLoadObjectPopup, BlendWithoutAFadeOutOverlapsByTheImageFadeTime) {
+  T->SetLocator(15 * Sec);
+  T->ActualSpurControl = Track;
+  Item(QStringLiteral("Split at locator - blend using fade-out time"))->trigger();
+  EXPECT_EQ(C->StartZeit() + C->Dauer(), 15 * Sec) << "the old command ends at the locator";
+  TCustomCommand* created = nullptr;
+  {
+    TStoreAccess access(T->Store(), false);
+    if (TCommandList* list = T->Store()->GetCommandList(C->ClassType(), Other->FAddress, false))
+      for (int32_t i = 0; i < list->CommandCount(); ++i)
+        if (list->GetCommand(i) != C) created = list->GetCommand(i);
+  }
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Address(), Other->FAddress);
+  EXPECT_EQ(created->StartZeit(), 15 * Sec - 2 * Sec) << "the default image fade time of 2 s";
+  EXPECT_EQ(created->StartZeit() + created->Dauer(), 20 * Sec);
+}
+
+TEST_F(MainWindowEditing, TheControlCommandsCutOnlyCopies) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  TCustomSpurControl* track = nullptr;
+  for (int32_t i = 0; i < T->TrackCount(); ++i)
+    if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i))) track = T->GetTrack(i);
+  ASSERT_NE(track, nullptr);
+  TCustomCommand* cue = nullptr;
+  {
+    TStoreAccess access(T->Store(), true);
+    TCommandList* list = T->Store()->GetCommandList(TControlCommand::StaticClass(), track->FAddress, false);
+    ASSERT_TRUE(list != nullptr && list->CommandCount() > 0);
+    cue = list->GetCommand(0);
+    T->Store()->Select(cue);
+    T->Store()->SetActualCommand(cue);
+  }
+  QMenu* menu = Window->CommandMenus()->MenuFor(track, cue);
+  ASSERT_EQ(menu, Window->CommandMenus()->PopupMenu_ControlCommand);
+  EXPECT_TRUE(menu->actions().first()->text().startsWith(QStringLiteral("- ")));
+  for (QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Cut")) a->trigger();
+  TStoreAccess access(T->Store(), false);
+  EXPECT_FALSE(cue->CommandDeleted()) << "the popup's Cut copies";
+  EXPECT_EQ(Window->CommandMenus()->MenuFor(track, nullptr), Window->CommandMenus()->PopupMenu_ControlSpur);
+  QMenu* header = Window->CommandMenus()->HeaderMenuFor(track);
+  ASSERT_NE(header, nullptr);
+  access.Release();
+  Run("Action_EditMode_Lock");
+  Window->CommandMenus()->HeaderMenuFor(track);
+  EXPECT_FALSE(header->actions().last()->isEnabled()) << "Add / Remove tracks... while locked";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowEditing, CopyPasteAtAClickAndUndo) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 1));
+  {
+    TStoreAccess access(T->Store(), true);
+    T->Store()->SelectAll(nullptr);
+  }
+  Key(Qt::Key_C, Qt::ControlModifier);
+  TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->CanPaste(Window->Projekte().ActiveProjekt())) << "the copy reached the clipboard";
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(T->SpurBearbeitungsModus(), SBM_PasteClipboard);
+  TCustomSpurControl* track = nullptr;
+  for (int32_t i = 0; i < T->TrackCount(); ++i)
+    if (dynamic_cast<TControlSpurControl*>(T->GetTrack(i))) track = T->GetTrack(i);
+  ASSERT_NE(track, nullptr);
+  const auto count = [&] {
+    TStoreAccess access(T->Store(), false);
+    TCommandList* list = T->Store()->GetCommandList(TControlCommand::StaticClass(), track->FAddress, false);
+    return list ? list->CommandCount() : 0;
+  };
+  T->SetPositionBereich(0, 10 * Sec);
+  QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, QPoint(track->PositionToPixel(5 * Sec, false), 5));
+  EXPECT_EQ(count(), 2) << "a copy at the click";
+  EXPECT_EQ(T->SpurBearbeitungsModus(), SBM_Normal);
+  Window->activateWindow();
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(count(), 1) << "undone";
+}
+
+}  // namespace
+
+namespace {
+
+// A load-object command takes the commands that move with it into the clipboard.
+TEST_F(MainWindowLoadObjectPopup, CopyTakesTheAutoSelectedCommandsAndLeavesTheSelectionAsItWas) {
+  TLumaVISOObjectLoadObjectCommand* follower = nullptr;
+  {
+    TStoreAccess access(T->Store(), true);
+    follower = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
+    follower->SetAddress(Track->FAddress);
+    follower->SetStartZeit(30 * Sec);
+    follower->SetDauer(1 * Sec);
+    T->Store()->UnSelectAll();
+    T->Store()->Select(C);
+    T->Store()->SetActualCommand(C);
+    T->Store()->ClearCommandsInProgress(C);
+    ASSERT_TRUE(T->Store()->AddCommandInProgress(follower, cipaMoveCommand, false));
+  }
+  const bool multi = T->Store()->MultiSelect;
+  Run("Action_Edit_Copy");
+  const QByteArray bytes = lvtest::ReadFile(ClipboardMacroFileName());
+  // The macro file is UTF-16.
+  const QString clipboard = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(clipboard.contains(QStringLiteral("CommandCount=2"))) << "the load-object command and the one moving with it";
+  EXPECT_TRUE(C->Selected());
+  EXPECT_FALSE(follower->Selected()) << "the selection is as it was";
+  EXPECT_EQ(T->Store()->MultiSelect, multi);
+  EXPECT_FALSE(Window->Action(QStringLiteral("Action_Modes_SingleMode"))->isChecked());
+  Run("Action_Edit_Cut");
+  TStoreAccess access(T->Store(), false);
+  EXPECT_TRUE(C->CommandDeleted() || T->Store()->GetCommandList(C->ClassType(), Track->FAddress, false)->CommandCount() == 0)
+      << "cut removes both";
+}
+
+TEST_F(MainWindowEditing, TypedDigitsAndEnterJumpToTheControlCommandWithThatID) {
+  ASSERT_TRUE(lvtest::AddControlCues(Window->Projekte(), 8));
+  {
+    TStoreAccess access(T->Store(), true);
+    TCommandList* list = T->Store()->GetCommandList(TControlCommand::StaticClass(), 0, false);
+    ASSERT_TRUE(list != nullptr && list->CommandCount() > 6);
+    static_cast<TControlCommand*>(list->GetCommand(6))->SetID(QStringLiteral("12.5"));
+  }
+  Gmm->SetPlayPosition(0);
+  for (int k : {Qt::Key_1, Qt::Key_2, Qt::Key_Period, Qt::Key_5}) Key(k);
+  EXPECT_EQ(Window->TypedID(), QStringLiteral("12.5"));
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Gmm->GetPlayPosition(), 3 * Sec) << "the seventh cue starts at 3 s";
+  EXPECT_TRUE(Window->TypedID().isEmpty());
+}
+
+}  // namespace
