@@ -38,7 +38,7 @@ constexpr TEncoderRow kVideoEncoders[] = {
 constexpr TEncoderRow kAudioEncoders[] = {
     {"PCM", "", nullptr},           {"LPCM", "", nullptr},           {"Float", "", nullptr},
     {"MP3", "lamemp3enc", nullptr}, {"MPEG", "twolamemp2enc", nullptr}, {"AAC", "avenc_aac", nullptr},
-    {"FLAC", "flacenc", nullptr},   {"Opus", "opusenc", nullptr},    {"AC3", "avenc_ac3", nullptr},
+    {"FLAC", "flacenc", nullptr},   {"Opus", "opusenc", nullptr},    {"Dolby_AC3", "avenc_ac3", nullptr},
     {"WMAudioV8", "avenc_wmav2", nullptr},
 };
 

@@ -36,7 +36,7 @@ struct TExportVideoStream {
 };
 
 struct TExportAudioStream {
-  QString Subtype;  // "PCM", "Float", "MP3", "MPEG", "AAC", "FLAC", "Opus", "AC3", "WMAudioV8"
+  QString Subtype;  // "PCM", "Float", "MP3", "MPEG", "AAC", "FLAC", "Opus", "Dolby_AC3", "WMAudioV8"
   int32_t Channels = 2;
   int32_t SamplesPerSec = 48000;
   int32_t BitsPerSample = 16;  // of the delivered samples

@@ -1,0 +1,178 @@
+// The export dialog's settings and presets: first use, a preset written with its keys in order
+// and read back (video size kept), a listed preset from a subfolder loads that file (once the
+// top-level file of the same name was loaded), a name with a dot is kept (once cut at the dot),
+// unknown stored texts, and a missing preset leaving the dialog as it was.
+
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "common/TestEnv.h"
+#include "export/Export_toAudioVideoFile_DLG.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace {
+
+class ExportDialog : public testing::Test {
+ protected:
+  void SetUp() override {
+    CloseGlobalSettings();
+    FDir = lvtest::NewTempDir(QStringLiteral("export"));
+    SetGlobalSettingsFolder(FDir + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+    FExportBefore = ExportFolder;
+    FPresetsBefore = AudioVideoExportPresetsFolder;
+    ExportFolder = FDir + QStringLiteral("/Export");
+    AudioVideoExportPresetsFolder = FDir + QStringLiteral("/Presets/");
+    QDir().mkpath(AudioVideoExportPresetsFolder);
+  }
+  void TearDown() override {
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+    ExportFolder = FExportBefore;
+    AudioVideoExportPresetsFolder = FPresetsBefore;
+  }
+  // Preset files are UTF-16 text.
+  static QString FileText(const QString& File) {
+    const QByteArray b = lvtest::ReadFile(File);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
+  }
+  static bool SetFileText(const QString& File, const QString& Text) {
+    return lvtest::WriteFile(File, QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2));
+  }
+  static QStringList KeysInFile(const QString& File) {
+    QStringList keys;
+    bool inSection = false;
+    for (const QString& line : FileText(File).split(QLatin1Char('\n'))) {
+      inSection = inSection || line.contains(QStringLiteral("[Export_AudioVideoFile]"));
+      const int eq = int(line.indexOf(QLatin1Char('=')));
+      if (inSection && eq > 0) keys << line.left(eq).trimmed();
+    }
+    return keys;
+  }
+  QString FDir, FExportBefore, FPresetsBefore;
+};
+
+TEST_F(ExportDialog, FirstUseDefaults) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  EXPECT_EQ(d.Edit_Filename->text(), ExportFolder + QStringLiteral("/untitled lumaVISO Video.mp4"));
+  EXPECT_EQ(d.ComboBox_AudioCodec->currentText(), QStringLiteral("PCM Pulse Code Modulated"));
+  EXPECT_EQ(d.ComboBox_VideoCodec->currentText(), QStringLiteral("NV12"));
+  EXPECT_EQ(d.ComboBox_SourceFormat->currentIndex(), 0);
+  EXPECT_EQ(d.FVideoSourceSurfaceFormat, 87);
+  EXPECT_EQ(d.ComboBox_SizeAlignValue->currentText(), QStringLiteral("16"));
+  EXPECT_DOUBLE_EQ(d.VideoFPS, 30.0);
+  EXPECT_EQ(d.MouseUpDownEdit_Framerate->text(), QStringLiteral("30.00"));
+  EXPECT_EQ(d.scCheckBox_Video_Flip->checkState(), Qt::Checked);
+  EXPECT_EQ(d.scCheckBox_MF_LowLatency->checkState(), Qt::Unchecked);
+}
+
+TEST_F(ExportDialog, SettingsComeBackAtTheNextOpening) {
+  {
+    TForm_Export_toAudioVideoFile_DLG d;
+    d.Edit_Filename->setText(FDir + QStringLiteral("/show.avi"));
+    d.ComboBox_VideoCodec->setCurrentIndex(1);
+    d.scCheckBox_MF_LowLatency->setCheckState(Qt::PartiallyChecked);
+    d.MouseUpDownEdit_Framerate->setText(QStringLiteral("23.976"));
+    d.WriteSettings();
+  }
+  TForm_Export_toAudioVideoFile_DLG d;
+  EXPECT_EQ(d.Edit_Filename->text(), FDir + QStringLiteral("/show.avi"));
+  EXPECT_EQ(d.ComboBox_VideoCodec->currentText(), QStringLiteral("YUY2"));
+  EXPECT_EQ(d.scCheckBox_MF_LowLatency->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(d.MouseUpDownEdit_Framerate->text(), QStringLiteral("23.98"));
+}
+
+TEST_F(ExportDialog, PresetWritesItsKeysInOrderAndLoadsBackButTheSize) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  d.ComboBox_VideoCodec->setCurrentIndex(6);  // H264
+  d.ComboBox_AudioCodec->setCurrentIndex(7);  // AAC
+  d.ComboBox_SourceFormat->setCurrentIndex(3);
+  d.MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
+  d.ComboBox_VideoSize->setEditText(QStringLiteral("1280 x 720"));
+  d.Preset_Save(QStringLiteral("Show 1.5"));
+  const QString file = AudioVideoExportPresetsFolder + QStringLiteral("Show 1.5.ORV_AVExport_Preset");
+  ASSERT_TRUE(QFile::exists(file));
+  const QStringList want{"FileExtension", "MF_LowLatency", "Audio_Included", "Audio_BuffersizeMS", "Audio_Samplerate",
+                         "Audio_ChannelDownMixingMode", "Audio_ChannelMixingMode", "Audio_SampleFormat",
+                         "Audio_AdjustSettings", "Audio_MF_MT_FIXED_SIZE_SAMPLES", "Audio_Bitrate", "Audio_Codec",
+                         "Audio_Used_CodecConfig", "Video_Included", "VideoSize", "VideoAlignSize",
+                         "VideoAlignValue_Index", "FPS", "Video_Bitrate", "Video_Codec", "VideoSourceSurfaceFormat",
+                         "Video_Flip", "Video_MF_MT_FIXED_SIZE_SAMPLES", "Video_MF_MT_ALL_SAMPLES_INDEPENDENT",
+                         "Video_D3D_Manager", "Video_VRAM_Transfer", "Video_D3D_optional", "Video_Processing",
+                         "Video_EnhancedProcessing", "Video_HardwareTransforms", "Video_DXVA_disable"};
+  ASSERT_EQ(want.size(), 31);
+  EXPECT_EQ(KeysInFile(file).join(QLatin1Char(',')).toStdString(), want.join(QLatin1Char(',')).toStdString());
+
+  d.ComboBox_VideoCodec->setCurrentIndex(0);
+  d.ComboBox_AudioCodec->setCurrentIndex(0);
+  d.ComboBox_SourceFormat->setCurrentIndex(0);
+  d.MouseUpDownEdit_Framerate->setText(QStringLiteral("60"));
+  d.ComboBox_VideoSize->setEditText(QStringLiteral("1024 x 768"));
+  d.Presets_Load();
+  ASSERT_EQ(d.ComboBox_Presets->count(), 1);
+  EXPECT_EQ(d.ComboBox_Presets->itemText(0), QStringLiteral("Show 1.5"));
+  d.Preset_Load(QStringLiteral("Show 1.5"));
+  EXPECT_EQ(d.ComboBox_VideoCodec->currentText(), QStringLiteral("H264"));
+  EXPECT_EQ(d.ComboBox_AudioCodec->currentText(), QStringLiteral("AAC"));
+  EXPECT_EQ(d.FVideoSourceSurfaceFormat, 103);
+  EXPECT_DOUBLE_EQ(d.VideoFPS, 25.0);
+  EXPECT_EQ(d.ComboBox_VideoSize->currentText(), QStringLiteral("1024 x 768"));
+}
+
+TEST_F(ExportDialog, ListedPresetFromASubfolderLoadsThatFile) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  d.ComboBox_VideoCodec->setCurrentIndex(4);  // WMV2
+  d.Preset_Save(QStringLiteral("wmv"));
+  QDir().mkpath(AudioVideoExportPresetsFolder + QStringLiteral("sub"));
+  ASSERT_TRUE(QFile::rename(AudioVideoExportPresetsFolder + QStringLiteral("wmv.ORV_AVExport_Preset"),
+                            AudioVideoExportPresetsFolder + QStringLiteral("sub/wmv.ORV_AVExport_Preset")));
+  d.ComboBox_VideoCodec->setCurrentIndex(0);
+  d.Presets_Load();
+  ASSERT_EQ(d.ComboBox_Presets->count(), 1);
+  d.ComboBox_Presets->activated(0);
+  EXPECT_EQ(d.ComboBox_VideoCodec->currentText(), QStringLiteral("Windows Media Video2"));
+  EXPECT_EQ(d.ComboBox_Presets->currentIndex(), -1);
+}
+
+TEST_F(ExportDialog, UnknownStoredTextsAndMissingPreset) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  d.ComboBox_SourceFormat->setCurrentIndex(2);
+  d.Preset_Save(QStringLiteral("odd"));
+  const QString file = AudioVideoExportPresetsFolder + QStringLiteral("odd.ORV_AVExport_Preset");
+  QString text = FileText(file);
+  ASSERT_TRUE(text.contains(QStringLiteral("Video_Codec=NV12")));
+  text.replace(QStringLiteral("Video_Codec=NV12"), QStringLiteral("Video_Codec=Cinepak"));
+  text.replace(QStringLiteral("VideoSourceSurfaceFormat=RGB10A2UN"), QStringLiteral("VideoSourceSurfaceFormat=R8"));
+  ASSERT_TRUE(SetFileText(file, text));
+  d.Preset_Load(QStringLiteral("odd"));
+  EXPECT_EQ(d.ComboBox_VideoCodec->currentIndex(), -1);
+  EXPECT_EQ(d.ComboBox_SourceFormat->currentIndex(), 0);
+
+  d.ComboBox_VideoCodec->setCurrentIndex(6);
+  d.Preset_Load(QStringLiteral("x"));
+  EXPECT_EQ(d.Informations().first(), QStringLiteral("\r\nLoading Preset[x] error: IniFile.PrepareReading failed..."));
+  EXPECT_EQ(d.ComboBox_VideoCodec->currentText(), QStringLiteral("H264"));
+}
+
+TEST_F(ExportDialog, SizeAlignsAndFallsBackToTheOutputWindow) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  d.ComboBox_VideoSize->setEditText(QStringLiteral("1366 x 768"));
+  d.AssignVideoSize();
+  EXPECT_EQ(QSize(d.FVideoWidth, d.FVideoHeight), QSize(1376, 768));
+  d.ComboBox_SizeAlignValue->setCurrentIndex(0);
+  d.ComboBox_VideoSize->setEditText(QStringLiteral("1366 x 768"));
+  d.AssignVideoSize();
+  EXPECT_EQ(QSize(d.FVideoWidth, d.FVideoHeight), QSize(1366, 768));
+  d.ComboBox_VideoSize->setEditText(QStringLiteral("actual"));
+  d.AssignVideoSize();
+  EXPECT_EQ(QSize(d.FVideoWidth, d.FVideoHeight), TForm_Export_toAudioVideoFile_DLG::OutputClientSize());
+}
+
+}  // namespace
