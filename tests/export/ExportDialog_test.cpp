@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -173,6 +174,24 @@ TEST_F(ExportDialog, SizeAlignsAndFallsBackToTheOutputWindow) {
   d.ComboBox_VideoSize->setEditText(QStringLiteral("actual"));
   d.AssignVideoSize();
   EXPECT_EQ(QSize(d.FVideoWidth, d.FVideoHeight), TForm_Export_toAudioVideoFile_DLG::OutputClientSize());
+}
+
+// The dialog object opens one form; a second Execute while it is open does nothing, and closing
+// the form (which writes the settings and frees it) lets the next Execute open a fresh one.
+TEST_F(ExportDialog, ExecuteOpensOneFormAtATime) {
+  TExport_toAudioVideoFile_Dialog dialog;
+  ASSERT_TRUE(dialog.Execute());
+  TForm_Export_toAudioVideoFile_DLG* form = dialog.Form_Export_toAudioVideoFile_DLG;
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(dialog.Execute());
+  EXPECT_EQ(dialog.Form_Export_toAudioVideoFile_DLG, form);
+  form->MouseUpDownEdit_Video_Bitrate->setText(QStringLiteral("2000000"));
+  form->close();
+  EXPECT_EQ(dialog.Form_Export_toAudioVideoFile_DLG, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(dialog.Form_Export_toAudioVideoFile_DLG->MouseUpDownEdit_Video_Bitrate->text(), QStringLiteral("2000000"));
 }
 
 }  // namespace
