@@ -145,6 +145,60 @@ bool ExportHasAudioEncoder(const QString& Subtype) {
   return r && (!*r->Encoder || FactoryExists(r->Encoder));
 }
 
+namespace {
+
+// Whether the caps field (absent, a number, a range or a list) allows Value.
+bool FieldAllows(const GstStructure* S, const char* Field, int Value) {
+  const GValue* v = gst_structure_get_value(S, Field);
+  if (!v) return true;
+  if (G_VALUE_HOLDS_INT(v)) return g_value_get_int(v) == Value;
+  if (GST_VALUE_HOLDS_INT_RANGE(v)) return Value >= gst_value_get_int_range_min(v) && Value <= gst_value_get_int_range_max(v);
+  if (GST_VALUE_HOLDS_LIST(v)) {
+    for (guint i = 0; i < gst_value_list_get_size(v); ++i) {
+      const GValue* e = gst_value_list_get_value(v, i);
+      if (G_VALUE_HOLDS_INT(e) && g_value_get_int(e) == Value) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype) {
+  const TEncoderRow* row = FindRow(std::begin(kAudioEncoders), std::end(kAudioEncoders), Subtype);
+  std::vector<TExportAudioConfiguration> out;
+  if (!row || (*row->Encoder && !FactoryExists(row->Encoder))) return out;
+  const int rates[] = {44100, 48000};
+  if (!*row->Encoder) {
+    for (int channels : {1, 2})
+      for (int rate : rates) out.push_back({channels, rate});
+    return out;
+  }
+  // The sink caps bound what it takes (Opus: 48 kHz and its fractions), the src caps what it makes.
+  GstElementFactory* f = gst_element_factory_find(row->Encoder);
+  std::vector<GstCaps*> caps;
+  for (const GList* t = gst_element_factory_get_static_pad_templates(f); t; t = t->next) {
+    auto* tmpl = static_cast<GstStaticPadTemplate*>(t->data);
+    caps.push_back(gst_static_caps_get(&tmpl->static_caps));
+  }
+  gst_object_unref(f);
+  for (int channels : {1, 2})
+    for (int rate : rates) {
+      bool allowed = !caps.empty();
+      for (GstCaps* c : caps) {
+        bool any = false;
+        for (guint i = 0; i < gst_caps_get_size(c) && !any; ++i) {
+          const GstStructure* st = gst_caps_get_structure(c, i);
+          any = FieldAllows(st, "channels", channels) && FieldAllows(st, "rate", rate);
+        }
+        allowed = allowed && any;
+      }
+      if (allowed) out.push_back({channels, rate});
+    }
+  for (GstCaps* c : caps) gst_caps_unref(c);
+  return out;
+}
+
 QString ExportRawVideoFormatForMuxer(const QString& Subtype, const QString& Muxer) {
   for (const TRawRow& r : kRawForMuxer)
     if (Muxer == QLatin1String(r.Muxer) && Subtype.compare(QLatin1String(r.Subtype), Qt::CaseInsensitive) == 0)

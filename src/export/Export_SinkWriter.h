@@ -49,6 +49,13 @@ QString ExportMuxerForFileName(const QString& FileName);
 // Whether this machine has an encoder for the subtype (raw kinds count as encoders).
 bool ExportHasVideoEncoder(const QString& Subtype);
 bool ExportHasAudioEncoder(const QString& Subtype);
+struct TExportAudioConfiguration {
+  int32_t Channels;
+  int32_t SamplesPerSec;
+};
+// What the encoder of the subtype takes and makes, by its pad caps: one entry per channels (1, 2) x
+// rate (44100, 48000 and the rates it lists) it takes; raw kinds take them all. Empty: no encoder.
+std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype);
 // The raw format the muxer takes that is nearest a raw choice; empty when it takes none.
 QString ExportRawVideoFormatForMuxer(const QString& Subtype, const QString& Muxer);
 

@@ -369,15 +369,15 @@ void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
   const int index = ComboBox_AudioCodec->currentIndex();
   if (index < 0) return;
   const QString name = QLatin1String(ExportAudioFormats()[size_t(index)].Name);
-  if (!ExportHasAudioEncoder(name)) {
+  const std::vector<TExportAudioConfiguration> configs = ExportAudioConfigurations(name);
+  if (configs.empty()) {
     SetInformations(QStringLiteral(" GetConfigurationsAvailable_Audio: no encoder for ") + name);
     return;
   }
-  int n = 0;
-  for (int channels : {1, 2})
-    for (int rate : {44100, 48000})
-      ComboBox_AudioOutputMediatypes->addItem(
-          QStringLiteral("%1: %2 [%3 c,  %4 hz,  0 b/s,  16 bit]").arg(n).arg(name).arg(channels).arg(rate), n), ++n;
+  for (size_t n = 0; n < configs.size(); ++n)
+    ComboBox_AudioOutputMediatypes->addItem(QStringLiteral("%1: %2 [%3 c,  %4 hz,  0 b/s,  16 bit]")
+                                                .arg(n).arg(name).arg(configs[n].Channels).arg(configs[n].SamplesPerSec),
+                                            int(n));
   ComboBox_AudioOutputMediatypes->setCurrentIndex(0);
 }
 

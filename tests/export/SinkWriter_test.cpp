@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -252,6 +253,20 @@ TEST(SinkWriter, RefusesWhatHasNoEncoderAtAddStream) {
   TExportAudioStream a;
   a.Subtype = QStringLiteral("WMAudio_Lossless");
   EXPECT_EQ(w.AddStream_Audio(a), MF_E_INVALIDMEDIATYPE);
+}
+
+TEST(SinkWriter, AudioConfigurationsComeFromTheEncodersCaps) {
+  auto has = [](const std::vector<TExportAudioConfiguration>& v, int Channels, int Rate) {
+    return std::any_of(v.begin(), v.end(), [&](const TExportAudioConfiguration& c) {
+      return c.Channels == Channels && c.SamplesPerSec == Rate;
+    });
+  };
+  EXPECT_EQ(ExportAudioConfigurations(QStringLiteral("PCM")).size(), 4u);
+  EXPECT_TRUE(ExportAudioConfigurations(QStringLiteral("WMAudio_Lossless")).empty());
+  if (!ExportHasAudioEncoder(QStringLiteral("Opus"))) GTEST_SKIP() << "no Opus encoder";
+  const auto opus = ExportAudioConfigurations(QStringLiteral("Opus"));
+  EXPECT_TRUE(has(opus, 2, 48000));
+  EXPECT_FALSE(has(opus, 2, 44100));  // Opus runs at 48 kHz and its fractions only
 }
 
 TEST(SinkWriter, MuxerByWholeEndingIgnoringCase) {
