@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "export/Export_SinkWriter.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -516,6 +517,38 @@ void TForm_Export_toAudioVideoFile_DLG::FormClose(QObject* Sender, TCloseAction&
   WriteSettings();
   Action = caFree;
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::PrepareOutputFile() {
+  QString name = Edit_Filename->text();
+  const QString ending = ComboBox_FileExtension->currentText().trimmed();
+  if (ending.contains(QLatin1Char('.'))) {
+    const QFileInfo info(name);
+    const int dot = int(info.fileName().lastIndexOf(QLatin1Char('.')));
+    const QString stem = dot < 0 ? name : name.left(name.size() - (info.fileName().size() - dot));
+    name = stem + (ending.startsWith(QLatin1Char('.')) ? ending : ending.mid(ending.indexOf(QLatin1Char('.'))));
+  } else {
+    auto chosen = [](const QComboBox* Combo, std::span<const TMFSubMTFormatsArrayElement> Formats) {
+      const int i = Combo->currentIndex();
+      return i >= 0 && i < int(Formats.size()) ? QString::fromLatin1(Formats[size_t(i)].Name) : QString();
+    };
+    name = CheckFileNameExtensionForMFFormatSubtype(
+        name, CheckBox_IncludeVideo->isChecked() ? chosen(ComboBox_VideoCodec, ExportVideoFormats())
+                                                 : chosen(ComboBox_AudioCodec, ExportAudioFormats()));
+  }
+  Edit_Filename->setText(name);
+  if (!QFileInfo::exists(name)) return true;
+  // Overwriting destroys the file: the count-down answers No.
+  if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("File:\r\n") + name + QStringLiteral("\r\nalready exists, overwrite?"),
+                                        QStringLiteral("Warning..."), MB_YESNO | MB_DEFBUTTON2, 20000, true) != IDYES)
+    return false;
+  if (!QFile::remove(name)) {
+    TORVDialogWithTimeOut::MessageBox(
+        name + QStringLiteral(" could not be deleted - select another filename or manually delete..."),
+        QStringLiteral("Error..."), MB_OK, 20000);
+    return false;
+  }
+  return true;
 }
 
 void TForm_Export_toAudioVideoFile_DLG::Presets_Load() {

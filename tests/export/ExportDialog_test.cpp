@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "common/TestEnv.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,54 @@ TEST_F(ExportDialog, ExecuteOpensOneFormAtATime) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(dialog.Execute());
   EXPECT_EQ(dialog.Form_Export_toAudioVideoFile_DLG->MouseUpDownEdit_Video_Bitrate->text(), QStringLiteral("2000000"));
+}
+
+// The overwrite question once answered Yes when its count-down ended, so an unattended export
+// replaced the file; now the count-down answers No and the file stays.
+TEST_F(ExportDialog, AnExistingFileStaysUnlessTheUserSaysYes) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  const QString file = FDir + QStringLiteral("/show.mp4");
+  ASSERT_TRUE(lvtest::WriteFile(file, "old"));
+  d.Edit_Filename->setText(file);
+  d.ComboBox_VideoCodec->setCurrentIndex(6);  // H264
+  int32_t timedOut = 0;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    timedOut = Box->TimeOutAnswer();
+    Box->AdvanceCountDown(Box->RemainingMS());
+  });
+  EXPECT_FALSE(d.PrepareOutputFile());
+  EXPECT_EQ(timedOut, IDNO);
+  EXPECT_EQ(lvtest::ReadFile(file), QByteArray("old"));
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) { Box->Press(IDYES); });
+  EXPECT_TRUE(d.PrepareOutputFile());
+  EXPECT_FALSE(QFile::exists(file));
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+}
+
+TEST_F(ExportDialog, TheOutputFileGetsTheChosenOrTheFittingEnding) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  struct TRow {
+    const char* Name;
+    const char* Ending;
+    int Video;  // item of ComboBox_VideoCodec
+    bool IncludeVideo;
+    const char* Want;
+  };
+  const TRow rows[] = {
+      {"/show.MP4", " Auto", 6, true, "/show.MP4"},  {"/show.mp", " Auto", 6, true, "/show.mp4"},
+      {"/show.mkv", " Auto", 1, true, "/show.avi"},  {"/show.mkv", " Auto", 9, true, "/show.mp4"},
+      {"/show.mp4", ".mkv", 6, true, "/show.mkv"},   {"/show.mp4", " Auto", 6, false, "/show.wav"},
+      {"/show", " Auto", 6, true, "/show"},
+  };
+  for (const TRow& r : rows) {
+    d.Edit_Filename->setText(FDir + QLatin1String(r.Name));
+    d.ComboBox_FileExtension->setEditText(QLatin1String(r.Ending));
+    d.ComboBox_VideoCodec->setCurrentIndex(r.Video);
+    d.ComboBox_AudioCodec->setCurrentIndex(0);  // PCM
+    d.CheckBox_IncludeVideo->setChecked(r.IncludeVideo);
+    EXPECT_TRUE(d.PrepareOutputFile());
+    EXPECT_EQ(d.Edit_Filename->text().toStdString(), (FDir + QLatin1String(r.Want)).toStdString()) << r.Name;
+  }
 }
 
 }  // namespace
