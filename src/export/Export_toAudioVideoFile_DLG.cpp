@@ -4,8 +4,8 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
-#include "export/Export_SinkWriter.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QApplication>
@@ -517,6 +517,42 @@ void TForm_Export_toAudioVideoFile_DLG::FormClose(QObject* Sender, TCloseAction&
   WriteSettings();
   Action = caFree;
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
+}
+
+TExportVideoStream TForm_Export_toAudioVideoFile_DLG::VideoStreamChoice() const {
+  TExportVideoStream v;
+  const int codec = ComboBox_VideoCodec->currentIndex();
+  v.Subtype = codec >= 0 ? QString::fromLatin1(ExportVideoFormats()[size_t(codec)].Name) : QStringLiteral("YUY2");
+  v.Width = FVideoWidth;
+  v.Height = FVideoHeight;
+  v.FpsNumerator = uint32_t(VideoFPS * 100.0);
+  v.FpsDenominator = 100;
+  bool ok = false;
+  const int bitrate = MouseUpDownEdit_Video_Bitrate->text().trimmed().toInt(&ok);
+  v.Bitrate = ok ? bitrate : 800000;
+  v.SourceFormat = FVideoSourceSurfaceFormat;
+  return v;
+}
+
+TExportAudioStream TForm_Export_toAudioVideoFile_DLG::AudioStreamChoice(int32_t Channels, int32_t SamplesPerSec,
+                                                                       int32_t BitsPerSample) const {
+  TExportAudioStream a;
+  const int codec = ComboBox_AudioCodec->currentIndex();
+  a.Subtype = codec >= 0 ? QString::fromLatin1(ExportAudioFormats()[size_t(codec)].Name) : QStringLiteral("PCM");
+  a.Channels = Channels;
+  a.SamplesPerSec = SamplesPerSec;
+  a.BitsPerSample = BitsPerSample;
+  bool ok = false;
+  const int bitrate = MouseUpDownEdit_Audio_Bitrate->text().trimmed().toInt(&ok);
+  a.Bitrate = ok ? bitrate : 0;
+  return a;
+}
+
+HRESULT TForm_Export_toAudioVideoFile_DLG::hrCheck(HRESULT hr, const QString& Description, const QString& Category) {
+  QString text;
+  DXCheckResult(hr, false, false, Description, false, QStringLiteral("Export_toAudioVideoFile ") + Category, &text);
+  if (hr < 0) AddToInformations(QStringLiteral("\r\n ") + text, false);
+  return hr;
 }
 
 bool TForm_Export_toAudioVideoFile_DLG::PrepareOutputFile() {

@@ -2,6 +2,7 @@
 // The audio/video export dialog: area, video size, frame rate, audio format, codecs, file ending,
 // bitrates and writer options; remembered in the settings, stored and loaded as presets.
 
+#include "export/Export_SinkWriter.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
 #include "ui/Form_ORVDialog.h"
 
@@ -35,6 +36,13 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   // The run's first step: fits Edit_Filename's ending and clears the way for the file. False
   // ends the run (an existing file not to be overwritten, or one that cannot be deleted).
   bool PrepareOutputFile();
+
+  // The sink writer's streams as the controls choose them; the audio input format is the
+  // mixer's (channels, rate, bits of the delivered samples).
+  TExportVideoStream VideoStreamChoice() const;
+  TExportAudioStream AudioStreamChoice(int32_t Channels, int32_t SamplesPerSec, int32_t BitsPerSample) const;
+  // Every writer step's result: a failure goes to the log and the information list.
+  HRESULT hrCheck(HRESULT hr, const QString& Description, const QString& Category);
 
   void Presets_Load();
   void Preset_Load(const QString& BaseName);

@@ -243,4 +243,27 @@ TEST_F(ExportDialog, TheOutputFileGetsTheChosenOrTheFittingEnding) {
   }
 }
 
+TEST_F(ExportDialog, WriterStreamsFollowTheControls) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  d.MouseUpDownEdit_Framerate->setText(QStringLiteral("23.976"));
+  d.MouseUpDownEdit_Video_Bitrate->setText(QStringLiteral("fast"));
+  d.MouseUpDownEdit_Audio_Bitrate->setText(QStringLiteral("loud"));
+  d.ComboBox_VideoCodec->setCurrentIndex(-1);
+  const TExportVideoStream v = d.VideoStreamChoice();
+  EXPECT_EQ(v.FpsNumerator, 2397u);
+  EXPECT_EQ(v.FpsDenominator, 100u);
+  EXPECT_EQ(v.Bitrate, 800000);
+  EXPECT_EQ(v.Subtype, QStringLiteral("YUY2"));
+  EXPECT_EQ(d.AudioStreamChoice(2, 48000, 16).Bitrate, 0);
+
+  // A format without an encoder here fails at AddStream, and the step shows in the list.
+  d.ComboBox_VideoCodec->setCurrentIndex(5);  // WMV3
+  TExport_SinkWriter w(FDir + QStringLiteral("/a.wmv"));
+  const HRESULT hr = w.AddStream_Video(d.VideoStreamChoice());
+  EXPECT_LT(d.hrCheck(hr, w.LastStepText(), QStringLiteral("Video")), 0);
+  EXPECT_TRUE(d.Informations().first().startsWith(
+      QStringLiteral("\r\n sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V): FAILED: ")))
+      << d.Informations().first().toStdString();
+}
+
 }  // namespace
