@@ -249,12 +249,15 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   ComboBox_Audio_ChannelMixingMode =
       MakeCombo(audioBox, "ComboBox_Audio_ChannelMixingMode", {"1:1", "User matrix", "Stereo downmix"});
   ComboBox_Audio_ChannelMixingMode->setToolTip(QStringLiteral("Select channels output mode"));
-  auto* fmtRow = new QHBoxLayout;
+  Panel_Audio_DownmixSettings = new QWidget(audioBox);
+  Panel_Audio_DownmixSettings->setObjectName(QStringLiteral("Panel_Audio_DownmixSettings"));
+  auto* fmtRow = new QHBoxLayout(Panel_Audio_DownmixSettings);
+  fmtRow->setContentsMargins(0, 0, 0, 0);
   for (QWidget* w : std::initializer_list<QWidget*>{MouseUpDownEdit_Audio_Samplerate, ComboBox_Audio_Samplerate_Presets,
                                                     ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat,
                                                     ComboBox_Audio_ChannelMixingMode})
-    fmtRow->addWidget(w);
-  af->addRow(QStringLiteral("Format:"), fmtRow);
+    w->setParent(Panel_Audio_DownmixSettings), fmtRow->addWidget(w);
+  af->addRow(QStringLiteral("Format:"), Panel_Audio_DownmixSettings);
   MouseUpDownEdit_AudioBufferSize = MakeEdit(audioBox, "MouseUpDownEdit_AudioBufferSize", QStringLiteral("96"));
   ComboBox_AudioBufferSize_Presets =
       MakeCombo(audioBox, "ComboBox_AudioBufferSize_Presets", {"50", "96", "100", "200", "500", "1000", "2000"});
@@ -358,10 +361,8 @@ void TForm_Export_toAudioVideoFile_DLG::CheckBox_IncludeExcludeVideoAudioClick()
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_AudioCodec, ComboBox_AudioOutputMediatypes,
                                                     MouseUpDownEdit_Audio_Bitrate, MouseUpDownEdit_AudioBufferSize})
     w->setEnabled(CheckBox_IncludeAudio->isChecked());
-  for (QWidget* w : std::initializer_list<QWidget*>{MouseUpDownEdit_Audio_Samplerate, ComboBox_Audio_Samplerate_Presets,
-                                                    ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat,
-                                                    ComboBox_Audio_ChannelMixingMode})
-    w->setVisible(CheckBox_AdjustAudioSettings->isChecked());
+  if (auto* form = qobject_cast<QFormLayout*>(Panel_Audio_DownmixSettings->parentWidget()->layout()))
+    form->setRowVisible(Panel_Audio_DownmixSettings, CheckBox_AdjustAudioSettings->isChecked());
 }
 
 // One entry per channels x rate the encoder takes, at its default bitrate.

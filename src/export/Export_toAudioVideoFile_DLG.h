@@ -90,6 +90,7 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
   QComboBox* ComboBox_Audio_SampleFormat = nullptr;
   QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+  QWidget* Panel_Audio_DownmixSettings = nullptr;
   QCheckBox* scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT = nullptr;
   QCheckBox* scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES = nullptr;
   QCheckBox* scCheckBox_Video_Processing = nullptr;
