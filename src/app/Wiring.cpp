@@ -10,6 +10,7 @@
 #include "core/HookSlot.h"
 #include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
+#include "export/Export_Hooks.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -147,6 +148,7 @@ const TWiringStep kProgramSteps[] = {
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
+    {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook
     {"renderer missing shader file", [] { SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile); },
      [] { SetRendererShaderFileMissingHook(nullptr); }},
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },

@@ -2,6 +2,7 @@
 
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/MainWindow_CoreHooks.h"
+#include "main_window/MainWindow_Hooks.h"
 
 #include "audio/WaveMixer.h"
 #include "audio_tracks/Form_WaveEditor.h"
@@ -72,6 +73,8 @@
 #include <utility>
 
 namespace {
+
+THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
 
 TFormMehrspurEditor* g_MainWindow = nullptr;
 
@@ -451,6 +454,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
                                                 "Export to audio-/video file [Legacy]..."}}) {
     QAction* e = FActions->Add(QStringLiteral("MainMenu_Project"), QString::fromLatin1(name), QString::fromLatin1(caption));
     e->setEnabled(false);
+    if (QLatin1String(name) == QLatin1String("Action_Project_Export_AudioVideoFile")) {
+      e->setEnabled(g_ExportAudioVideoFile.IsInstalled());
+      connect(e, &QAction::triggered, this, [] {
+        if (TExportAudioVideoFileHook open = g_ExportAudioVideoFile.Installed()) open();
+      });
+    }
     exports << e;
   }
   PopupMenu_Project_SaveAs = new QMenu(this);
@@ -1328,3 +1337,5 @@ void TFormMehrspurEditor::FormWillBeClosed() {
     MultitrackEditorLog(QString::number(discarded) +
                         QStringLiteral(" queued command(s) discarded at shutdown"));
 }
+
+void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook) { g_ExportAudioVideoFile.Set(Hook); }

@@ -45,3 +45,8 @@ struct IMainWindowOutput {
 };
 void SetMainWindowOutputHook(IMainWindowOutput* Hook);
 IMainWindowOutput& MainWindowOutput();
+
+// Opens the audio/video export dialog (false while it is open). Until the export installs one,
+// the Project menu's "Export to audio-/video file..." stays disabled.
+using TExportAudioVideoFileHook = bool (*)();
+void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook);

@@ -1,0 +1,117 @@
+#pragma once
+// The export's writing side: one GStreamer pipeline from two app sources ("Out0" video, "Out1"
+// audio) through converters and encoders into the muxer that the file's ending names.
+
+#include "export/Export_GstOwner.h"
+#include "platform/Win32_Types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Media Foundation's code for a media type that no transform can take.
+constexpr HRESULT MF_E_INVALIDMEDIATYPE = int32_t(0xC00D36B4);
+
+// DXGI numbers of the read-back frame formats the writer takes.
+enum : int32_t {
+  kExportSource_RGB10A2 = 24,
+  kExportSource_BGRA = 87,
+  kExportSource_BGRX = 88,
+  kExportSource_NV12 = 103,
+  kExportSource_P016 = 105,
+  kExportSource_YUY2 = 107,
+};
+
+struct TExportVideoStream {
+  QString Subtype;  // "H264", "WMV1", "WMV2", raw "NV12", "YUY2", "P016", "RGB24", "RGB32", "ARGB32"
+  int32_t Width = 0;
+  int32_t Height = 0;
+  uint32_t FpsNumerator = 30;
+  uint32_t FpsDenominator = 1;
+  int32_t Bitrate = 800000;  // bits per second
+  int32_t SourceFormat = kExportSource_BGRA;
+};
+
+struct TExportAudioStream {
+  QString Subtype;  // "PCM", "Float", "MP3", "MPEG", "AAC", "FLAC", "Opus", "Dolby_AC3", "WMAudioV8"
+  int32_t Channels = 2;
+  int32_t SamplesPerSec = 48000;
+  int32_t BitsPerSample = 16;  // of the delivered samples
+  int32_t Bitrate = 0;         // bits per second; 0: the encoder's default
+};
+
+// The muxer element for a file name's ending (case ignored); empty for an unknown ending, "-" for
+// an ending whose file is the encoder's output itself (.mp3, .flac).
+QString ExportMuxerForFileName(const QString& FileName);
+// Whether this machine has an encoder for the subtype (raw kinds count as encoders).
+bool ExportHasVideoEncoder(const QString& Subtype);
+bool ExportHasAudioEncoder(const QString& Subtype);
+struct TExportAudioConfiguration {
+  int32_t Channels;
+  int32_t SamplesPerSec;
+};
+// What the encoder of the subtype takes and makes, by its pad caps: one entry per channels (1, 2) x
+// rate (44100, 48000 and the rates it lists) it takes; raw kinds take them all. Empty: no encoder.
+std::vector<TExportAudioConfiguration> ExportAudioConfigurations(const QString& Subtype);
+// The raw format the muxer takes that is nearest a raw choice; empty when it takes none.
+QString ExportRawVideoFormatForMuxer(const QString& Subtype, const QString& Muxer);
+
+// Main thread only. Each step returns an HRESULT; LastStepText() names the step for the log.
+class TExport_SinkWriter final {
+ public:
+  explicit TExport_SinkWriter(const QString& FileName);
+  ~TExport_SinkWriter();
+  TExport_SinkWriter(const TExport_SinkWriter&) = delete;
+  TExport_SinkWriter& operator=(const TExport_SinkWriter&) = delete;
+
+  HRESULT AddStream_Video(const TExportVideoStream& Stream);
+  HRESULT AddStream_Audio(const TExportAudioStream& Stream);
+  HRESULT BeginWriting();
+  // One frame as the renderer read it back, rows packed; the writer takes rows last row first
+  // (each plane on its own), so a frame flipped by the run ends upright. Times in 100 ns.
+  HRESULT DeliverVideoSample(const uint8_t* Data, size_t Bytes, int64_t SampleTime, int64_t Duration);
+  // One block of interleaved samples; its duration is its frames. Time in 100 ns.
+  HRESULT DeliverAudioSample(const uint8_t* Data, size_t Bytes, int64_t SampleTime);
+  // End of stream, then waits for the muxer to write its index (at most TimeoutMS).
+  HRESULT Finalize(int32_t TimeoutMS);
+
+  // Frames waiting in "Out0"; the run waits while this is high to bound memory.
+  uint32_t VideoQueuedFrames() const;
+  // Packed size of one source frame.
+  size_t VideoFrameBytes() const { return FVideoFrameBytes; }
+  const QString& LastStepText() const { return FLastStep; }
+  const QString& LastErrorText() const { return FLastError; }
+  // Information lines (the raw format chosen, the encoder used).
+  const QStringList& Notes() const { return FNotes; }
+
+ private:
+  HRESULT Fail(const QString& Step, const QString& Why, HRESULT hr = E_FAIL);
+  HRESULT LinkToSink(GstElement* Last, const QString& Step);
+  HRESULT AddChain(const std::vector<lvexport::TGstElementRef>& Chain, const QString& Step);
+  HRESULT ReadBus();
+  static GstPadProbeReturn RebaseProbe(GstPad* Pad, GstPadProbeInfo* Info, gpointer Self);
+
+  QString FFileName;
+  QString FMuxerName;
+  lvexport::TGstElementRef FPipeline;
+  lvexport::TGstElementRef FMuxer;  // null where the encoder writes the file itself
+  lvexport::TGstElementRef FSink;
+  lvexport::TGstElementRef FVideoSrc;
+  lvexport::TGstElementRef FAudioSrc;
+  int32_t FVideoHeight = 0;
+  int32_t FVideoWidth = 0;
+  int32_t FVideoFormat = 0;  // GstVideoFormat
+  size_t FVideoFrameBytes = 0;
+  int32_t FAudioBytesPerFrame = 0;
+  int32_t FAudioRate = 0;
+  int64_t FRebaseOffset = 0;  // ns, the encoder's segment start (streaming thread only)
+  bool FSinkLinked = false;
+  bool FWriting = false;
+  bool FFinished = false;
+  QString FLastStep;
+  QString FLastError;
+  QStringList FNotes;
+};

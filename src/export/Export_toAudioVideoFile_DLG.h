@@ -1,0 +1,133 @@
+#pragma once
+// The audio/video export dialog: area, video size, frame rate, audio format, codecs, file ending,
+// bitrates and writer options; remembered in the settings, stored and loaded as presets.
+
+#include "export/Export_SinkWriter.h"
+#include "export/Export_toAudioVideoFile_Formats.h"
+#include "ui/Form_ORVDialog.h"
+
+#include <QSize>
+
+#include <array>
+#include <utility>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TExport_toAudioVideoFile_Dialog;
+
+class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
+  Q_OBJECT
+ public:
+  explicit TForm_Export_toAudioVideoFile_DLG(QWidget* AOwner = nullptr);
+  ~TForm_Export_toAudioVideoFile_DLG() override;
+
+  void FormClose(QObject* Sender, TCloseAction& Action) override;
+
+  void InitializeForm();
+  void WriteSettings();
+  void AssignVideoSize();
+  void SetInformations(const QString& Text) { FInfos.SetInformations(Text), ShowInformations(); }
+  void AddToInformations(const QString& Text, bool Clear) { FInfos.AddToInformations(Text, Clear), ShowInformations(); }
+  const QStringList& Informations() const { return FInfos.Entries(); }
+
+  // The run's first step: fits Edit_Filename's ending and clears the way for the file. False
+  // ends the run (an existing file not to be overwritten, or one that cannot be deleted).
+  bool PrepareOutputFile();
+
+  // The sink writer's streams as the controls choose them; the audio input format is the
+  // mixer's (channels, rate, bits of the delivered samples).
+  TExportVideoStream VideoStreamChoice() const;
+  TExportAudioStream AudioStreamChoice(int32_t Channels, int32_t SamplesPerSec, int32_t BitsPerSample) const;
+  // Every writer step's result: a failure goes to the log and the information list.
+  HRESULT hrCheck(HRESULT hr, const QString& Description, const QString& Category);
+
+  void Presets_Load();
+  void Preset_Load(const QString& BaseName);
+  void Preset_Save(const QString& BaseName);
+  static QString PresetFolder();
+  // The main window's output client size, the fallback of an unreadable video size.
+  static QSize OutputClientSize();
+
+  bool IsProcessing = false;
+  bool UserBreak = false;
+  bool IsInitializing = false;
+  bool AssignVideoSize_Rekursion = false;
+  double VideoFPS = 30.0;
+  int FVideoWidth = 0;
+  int FVideoHeight = 0;
+  int32_t FVideoSourceSurfaceFormat = 0;
+  TExport_toAudioVideoFile_Dialog* FDialog = nullptr;
+
+  QLineEdit* Edit_Filename = nullptr;
+  QPushButton* Button_Browse_Filename = nullptr;
+  QComboBox* ComboBox_FileExtension = nullptr;
+  QComboBox* ComboBox_Presets = nullptr;
+  QPushButton* Button_Presets_Save = nullptr;
+  QCheckBox* CheckBox_IncludeVideo = nullptr;
+  QCheckBox* CheckBox_IncludeAudio = nullptr;
+  QComboBox* ComboBox_VideoSize = nullptr;
+  QCheckBox* CheckBox_AlignVideoSize = nullptr;
+  QComboBox* ComboBox_SizeAlignValue = nullptr;
+  QPushButton* Button_ActivateSize = nullptr;
+  QLineEdit* MouseUpDownEdit_Framerate = nullptr;
+  QComboBox* ComboBox_Video_FPS_Presets = nullptr;
+  QComboBox* ComboBox_VideoCodec = nullptr;
+  QComboBox* ComboBox_SourceFormat = nullptr;
+  QLineEdit* MouseUpDownEdit_Video_Bitrate = nullptr;
+  QComboBox* ComboBox_Video_Bitrate_Presets = nullptr;
+  QComboBox* ComboBox_AudioCodec = nullptr;
+  QComboBox* ComboBox_AudioOutputMediatypes = nullptr;
+  QLineEdit* MouseUpDownEdit_Audio_Bitrate = nullptr;
+  QComboBox* ComboBox_Audio_Bitrate_Presets = nullptr;
+  QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
+  QComboBox* ComboBox_Audio_Samplerate_Presets = nullptr;
+  QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
+  QComboBox* ComboBox_AudioBufferSize_Presets = nullptr;
+  QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
+  QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
+  QComboBox* ComboBox_Audio_SampleFormat = nullptr;
+  QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+  QWidget* Panel_Audio_DownmixSettings = nullptr;
+  QCheckBox* scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT = nullptr;
+  QCheckBox* scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES = nullptr;
+  QCheckBox* scCheckBox_Video_Processing = nullptr;
+  QCheckBox* scCheckBox_Video_EnhancedProcessing = nullptr;
+  QCheckBox* scCheckBox_Video_HardwareTransforms = nullptr;
+  QCheckBox* scCheckBox_Video_DXVA_disable = nullptr;
+  QCheckBox* scCheckBox_MF_LowLatency = nullptr;
+  QCheckBox* scCheckBox_Video_D3D_Manager = nullptr;
+  QCheckBox* scCheckBox_Video_D3D_optional = nullptr;
+  QCheckBox* scCheckBox_Video_VRAM_Transfer = nullptr;
+  QCheckBox* scCheckBox_Video_Flip = nullptr;
+  QCheckBox* scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES = nullptr;
+  QListWidget* ListBox_EscapeInfo = nullptr;
+
+ private:
+  struct TKeyIO;
+  void ReadKeys(TKeyIO& IO, bool FromPreset);
+  void WriteKeys(TKeyIO& IO, bool ToPreset);
+  void GetConfigurationsAvailable_Audio();
+  void CheckBox_IncludeExcludeVideoAudioClick();
+  void ShowInformations();
+  void SetFps(double Fps);
+  void ComboBox_SourceFormatSelect();
+  std::array<std::pair<const char*, QCheckBox*>, 10> VideoStateBoxes() const;
+
+  TExportInformations FInfos;
+};
+
+// The program's one export dialog object; Execute opens the form once.
+class TExport_toAudioVideoFile_Dialog final {
+ public:
+  TExport_toAudioVideoFile_Dialog() = default;
+  ~TExport_toAudioVideoFile_Dialog();
+  TExport_toAudioVideoFile_Dialog(const TExport_toAudioVideoFile_Dialog&) = delete;
+  TExport_toAudioVideoFile_Dialog& operator=(const TExport_toAudioVideoFile_Dialog&) = delete;
+
+  // False while a form is open.
+  bool Execute();
+  TForm_Export_toAudioVideoFile_DLG* Form_Export_toAudioVideoFile_DLG = nullptr;
+};
