@@ -1,0 +1,264 @@
+// A server record must answer only identified peers: a wrong or missing proof under a shared
+// secret closes the connection, and nothing but ping, names and identification is answered
+// before it. The record's command connection is a real loopback pair.
+
+#include "common/LogCapture.h"
+#include "lan_group/LANIdentification.h"
+#include "lan_group/LANProtocol.h"
+#include "lan_group/ORVLANServerClientsListItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <utility>
+
+using namespace lan;
+
+namespace {
+
+const QString X = QString(kNoParamMark);
+
+struct TFakeFrame final : ILANServerFrame {
+  QStringList Status;
+  int Dropped = 0;
+  int ColourPushes = 0;
+  QString Host = QStringLiteral("10.9.9.9");
+  void SetStatusText(const QString& Text) override { Status << Text; }
+  QString ServerHost() const override { return Host; }
+  QString CompleteStatusAnswer(const TORVLANServerClientsListItem&) override {
+    return Message(u"^DeliverCompleteStatus:", u"CS1;0;0;1.0000000;x;0;-1;0;");
+  }
+  QString ProjectNameAnswer() override { return Message(u"^SendProjectName=", u"0;0;0;"); }
+  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override { ++ColourPushes; }
+  void DropConnections(TORVLANServerClientsListItem&) override { ++Dropped; }
+};
+
+class ServerRecord : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FServer.listen(QHostAddress::LocalHost));
+    FPeer.connectToHost(QHostAddress::LocalHost, FServer.serverPort());
+    ASSERT_TRUE(FServer.waitForNewConnection(10000));
+    FSocket.reset(FServer.nextPendingConnection());
+    ASSERT_TRUE(FPeer.waitForConnected(10000));
+    FRecord = std::make_unique<TORVLANServerClientsListItem>(&FFrame, [this] { return FNow; });
+    FRecord->SetHost(QStringLiteral("127.0.0.1"));
+    FRecord->AssignTCPClient(FSocket.get());
+  }
+  // What the record has queued for the client, decoded, and the queue emptied.
+  QString Sent() {
+    TLANWireDecoder d;
+    const QString text = d.Decode(FRecord->PendingBytes());
+    FRecord->SendCommandString_Flush(nullptr);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    FRecord->SendCommandString_Flush(&sink);
+    return text;
+  }
+  // What the client end of the loopback received by now (at least Want code units).
+  QString PeerText(qsizetype Want) {
+    FSocket->flush();
+    while (FPeerBytes.size() < Want * 2 && FPeer.waitForReadyRead(10000)) FPeerBytes += FPeer.readAll();
+    return FPeerDecoder.Decode(std::exchange(FPeerBytes, {}));
+  }
+  TLANIdentificationRequest TakeRequest() {
+    const QString text = Sent();
+    QString buf = text.mid(text.indexOf(QLatin1String(kRequestIdentification)));
+    QString params;
+    TLANIdentificationRequest r;
+    EXPECT_TRUE(ExtractCommandString(QString::fromLatin1(kRequestIdentification), buf, params, true)) << text.toStdString();
+    EXPECT_TRUE(ParseIdentificationRequest(params, r));
+    return r;
+  }
+  void Answer(const TLANIdentificationRequest& r, const QString& Secret) {
+    const auto a = AnswerIdentificationRequest(r, Secret, 77, QStringLiteral("cn"));
+    FRecord->ProcessNewData(BuildIdentificationAnswer(a));
+  }
+
+  QTcpServer FServer;
+  QTcpSocket FPeer;
+  QByteArray FPeerBytes;
+  TLANWireDecoder FPeerDecoder;
+  std::unique_ptr<QTcpSocket> FSocket;
+  TFakeFrame FFrame;
+  int64_t FNow = 1000;
+  std::unique_ptr<TORVLANServerClientsListItem> FRecord;
+};
+
+struct SecretCase {
+  const char* server;
+  const char* client;
+  bool identifies;
+};
+class Secrets : public ServerRecord, public testing::WithParamInterface<SecretCase> {};
+
+TEST_P(Secrets, EqualSecretsIdentifyOthersClose) {
+  lvtest::TLogCapture log;
+  const SecretCase& c = GetParam();
+  FRecord->SetSharedSecret(QString::fromLatin1(c.server));
+  const TLANIdentificationRequest r = TakeRequest();
+  Answer(r, QString::fromLatin1(c.client));
+  const QString out = Sent();
+  EXPECT_EQ(FRecord->Identified(), c.identifies);
+  EXPECT_EQ(out.contains(QLatin1String(kAuthentification)), c.identifies) << out.toStdString();
+  EXPECT_EQ(FFrame.Dropped, c.identifies ? 0 : 1);
+  EXPECT_EQ(log.Has(QStringLiteral("Client identification failed [127.0.0.1]")), !c.identifies);
+  if (c.identifies) {
+    // The client can check the server in turn.
+    QString buf = out;
+    QString params;
+    ASSERT_TRUE(ExtractCommandString(QString::fromLatin1(kAuthentification), buf, params, true));
+    EXPECT_TRUE(VerifyAuthentification(params, QString::fromLatin1(c.client), r.ServerID, 77, QStringLiteral("cn")));
+    EXPECT_EQ(FFrame.ColourPushes, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, Secrets,
+                         testing::Values(SecretCase{"", "", true}, SecretCase{"s3cret", "s3cret", true},
+                                         SecretCase{"s3cret", "other", false}, SecretCase{"s3cret", "", false}));
+
+TEST_F(ServerRecord, MissingProofOrReplayedAnswerCloses) {
+  FRecord->SetSharedSecret(QStringLiteral("s3cret"));
+  const TLANIdentificationRequest r = TakeRequest();
+  FRecord->ProcessNewData(Message(QString::fromLatin1(kSendIdentification), u"505;77;cn;"));
+  EXPECT_FALSE(FRecord->Identified());
+  EXPECT_EQ(FFrame.Dropped, 1);
+  EXPECT_FALSE(Sent().contains(QLatin1String(kAuthentification)));
+  (void)r;
+}
+
+TEST_F(ServerRecord, AuthentificationProofIsNotTheClientsProof) {
+  const QString c = IdentificationProof("k", TLANProofRole::Client, "n", 1, 2);
+  EXPECT_NE(c, IdentificationProof("k", TLANProofRole::Server, "n", 1, 2));
+  EXPECT_EQ(c.size(), 64);
+  EXPECT_TRUE(ConstantTimeEquals(c, c));
+  EXPECT_FALSE(ConstantTimeEquals(c, c.left(63)));
+}
+
+TEST_F(ServerRecord, UnidentifiedClientGetsOnlyPingAndIdentification) {
+  lvtest::TLogCapture log;
+  Sent();
+  FRecord->ProcessNewData("^RequestFile=/etc/passwd" + EndTag() + "^RequestCompleteStatus" + X +
+                          "^RequestInteractivityServerConnectionData" + X + "^RequestPing=x" + EndTag());
+  EXPECT_EQ(Sent(), "^SendPing=x" + EndTag());
+  EXPECT_EQ(log.Count(QStringLiteral("Dropped message of an unidentified client")), 3);
+}
+
+TEST_F(ServerRecord, IdentifiedClientGetsAnswers) {
+  Answer(TakeRequest(), QString());
+  Sent();
+  FRecord->ProcessNewData("^RequestFile=/etc/passwd" + EndTag());
+  EXPECT_EQ(Sent(), "^SendFileBREAK" + X);
+  FRecord->ProcessNewData("^RequestInteractivityServerConnectionData" + X);
+  EXPECT_EQ(Sent(), "^DeliverInteractivityServerConnectionData=;" + EndTag());
+  // Two complete-status requests within 5000 ms: one project name.
+  FRecord->ProcessNewData("^RequestCompleteStatus" + X);
+  FNow += 2000;
+  FRecord->ProcessNewData("^RequestCompleteStatus" + X);
+  EXPECT_EQ(Sent().count(QStringLiteral("^SendProjectName=")), 1);
+  // A client on the server's own computer gets the empty status alone.
+  FFrame.Host = QStringLiteral("127.0.0.1");
+  FRecord->ProcessNewData("^RequestCompleteStatus" + X);
+  EXPECT_EQ(Sent(), "^DeliverCompleteStatus:" + EndTag());
+}
+
+TEST_F(ServerRecord, IdleStepAsksNamesAloneThenIdentifiesAgainAndTimesOut) {
+  Sent();
+  FRecord->IdleStep();
+  const QString want = "^RequestClientName" + X;
+  EXPECT_EQ(PeerText(want.size()), want);  // nothing more that step
+  EXPECT_FALSE(FPeer.waitForReadyRead(50));
+  FNow += TORVLANServerClientsListItem::kIdentificationTimeOutMS - 1;
+  FRecord->IdleStep();
+  EXPECT_EQ(FFrame.Dropped, 0);
+  FNow += 1;
+  FRecord->IdleStep();
+  EXPECT_EQ(FFrame.Dropped, 1);
+  EXPECT_EQ(FRecord->AssignedTCPClient(), nullptr);
+}
+
+TEST_F(ServerRecord, PingsGoodAndBad) {
+  Answer(TakeRequest(), QString());
+  FRecord->IdleStep();  // the name request goes alone
+  struct P { int64_t rtt; bool good; };
+  for (const P& p : {P{0, true}, P{1, true}, P{2, true}}) {  // 2 ms is bad, but credit remains
+    Sent();
+    FRecord->IdleStep();
+    FNow += p.rtt;
+    FRecord->ProcessNewData("^SendPing=5;1" + EndTag());
+    EXPECT_EQ(FRecord->PingTimeMS(), p.rtt);
+    EXPECT_EQ(FRecord->PingGood(), p.good);
+    FNow += 200;
+  }
+  for (int i = 0; i < 99; ++i) {  // 100 bad pings in all after the last good one
+    FRecord->IdleStep();
+    FNow += 100;
+    FRecord->ProcessNewData("^SendPing=5;1" + EndTag());
+    FNow += 200;
+  }
+  EXPECT_FALSE(FRecord->PingGood());
+}
+
+TEST_F(ServerRecord, ClockRateAndHeads) {
+  Sent();
+  FRecord->SetPCClockSpeed(1.5);
+  EXPECT_EQ(FRecord->PCClockSpeed(), 1.2);
+  FRecord->SetPCClockSpeed(1.5);
+  EXPECT_EQ(Sent().count(QStringLiteral("^SendClientPCClockSpeedrate=")), 1);
+  FRecord->SetPCClockSpeed(0.5);
+  EXPECT_EQ(FRecord->PCClockSpeed(), 0.8);
+  FRecord->SetHeadsCount(150);
+  EXPECT_EQ(FRecord->GetHeadsCount(), 100);
+  FRecord->SetHeadsCount(-3);
+  EXPECT_EQ(FRecord->GetHeadsCount(), 0);
+  EXPECT_EQ(FRecord->GetHeadsModeDescr(true), "def.");
+  EXPECT_EQ(FRecord->GetHeadsModeDescr(false), "Default-view (Project)");
+  FRecord->SetHeadsCount(2);
+  FRecord->SetHeadsNr(0, 2);
+  FRecord->SetHeadsNr(1, 5);
+  EXPECT_EQ(FRecord->GetHeadsModeDescr(false), "2-head (2, 5)");
+  EXPECT_EQ(FRecord->GetHeadsModeDescr(true), "2, 5");
+}
+
+TEST(Writer, InPlaceFileCarriesThePadByteOnlyForOddSizes) {
+  TORVLANServerClientsListItem rec(nullptr, [] { return int64_t(1); });
+  rec.SendStringFileInPlace(QStringLiteral("a"), QByteArray("xyz"));
+  EXPECT_EQ(rec.PendingBytes(),
+            TextToWire(u"^SendStringFileInPlace=3;a;") + QByteArray("xyz") + char(59) + TextToWire(EndTag()));
+  TORVLANServerClientsListItem even(nullptr, [] { return int64_t(1); });
+  even.SendStringFileInPlace(QStringLiteral("a"), QByteArray("wxyz"));
+  EXPECT_EQ(even.PendingBytes(), TextToWire(u"^SendStringFileInPlace=4;a;") + QByteArray("wxyz") + TextToWire(EndTag()));
+}
+
+// A device that takes at most Limit bytes per write.
+class TShortWriter final : public QIODevice {
+ public:
+  explicit TShortWriter(qint64 Limit) : FLimit(Limit) { open(QIODevice::WriteOnly); }
+  QByteArray Got;
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* d, qint64 n) override {
+    const qint64 k = std::min(n, FLimit);
+    Got.append(d, k);
+    return k;
+  }
+ private:
+  qint64 FLimit;
+};
+
+TEST(Writer, HalfCodeUnitGoesFirstAfterAShortFlush) {
+  TORVLANServerClientsListItem rec(nullptr, [] { return int64_t(1); });
+  rec.SendCommandString(QStringLiteral("^abcdef"));
+  TShortWriter w(5);
+  rec.SendCommandString_Flush(&w);
+  EXPECT_EQ(rec.PendingBytes(), TextToWire(u"^abcdef").mid(5));
+  rec.SendCommandString_Flush(&w);
+  EXPECT_EQ(w.Got, TextToWire(u"^abcdef").left(10));
+}
+
+}  // namespace
