@@ -5,6 +5,7 @@
 #include "common/LogCapture.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/ORVLANServerClientsList.h"
 #include "lan_group/ORVLANServerClientsListItem.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,40 @@ TEST(Writer, HalfCodeUnitGoesFirstAfterAShortFlush) {
   EXPECT_EQ(rec.PendingBytes(), TextToWire(u"^abcdef").mid(5));
   rec.SendCommandString_Flush(&w);
   EXPECT_EQ(w.Got, TextToWire(u"^abcdef").left(10));
+}
+
+}  // namespace
+
+namespace {
+
+// The list must tie a client's two connections to one record by its address.
+TEST(ClientsList, FileTransferFirstThenCommandMeetInOneRecord) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  QTcpSocket streamPeer, cmdPeer;
+  streamPeer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+  ASSERT_TRUE(server.waitForNewConnection(10000));
+  std::unique_ptr<QTcpSocket> stream(server.nextPendingConnection());
+  cmdPeer.connectToHost(QHostAddress::LocalHost, server.serverPort());
+  ASSERT_TRUE(server.waitForNewConnection(10000));
+  std::unique_ptr<QTcpSocket> cmd(server.nextPendingConnection());
+
+  TFakeFrame frame;
+  TORVLANServerClientsList list(&frame, [] { return int64_t(1000); });
+  TORVLANServerClientsListItem* first = list.UpdateOrAddClient(stream.get(), true, 1);
+  EXPECT_TRUE(first->Host().isEmpty());
+  TORVLANServerClientsListItem* second = list.UpdateOrAddClient(cmd.get(), false, 2);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(list.ClientsCount(), 1);
+  EXPECT_EQ(second->Host(), "127.0.0.1");
+  EXPECT_EQ(TORVLANServerClientsList::RecordOfConnection(cmd.get()), second);
+  list.Delete(0);  // connected: stays
+  EXPECT_EQ(list.ClientsCount(), 1);
+  EXPECT_EQ(list.GetORVLANServerClientsListItem(1), nullptr);
+  list.UpdateOrAddClient(nullptr, false, 3);  // a blank record sorts first
+  EXPECT_TRUE(list.GetORVLANServerClientsListItem(0)->Host().isEmpty());
+  list.Delete(0);
+  EXPECT_EQ(list.ClientsCount(), 1);
 }
 
 }  // namespace
