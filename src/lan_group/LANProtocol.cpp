@@ -5,6 +5,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace lan {
 
@@ -52,6 +54,10 @@ QString EndTag() {
 
 QByteArray TextToWire(QStringView Text) {
   QByteArray out(Text.size() * 2, Qt::Uninitialized);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out.data(), Text.data(), size_t(out.size()));
+    return out;
+  }
   char* p = out.data();
   for (QChar c : Text) {
     const char16_t u = c.unicode();

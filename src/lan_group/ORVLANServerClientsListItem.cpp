@@ -54,9 +54,12 @@ TORVLANServerClientsListItem::TORVLANServerClientsListItem(ILANServerFrame* Fram
 int64_t TORVLANServerClientsListItem::Now() const { return FNow ? FNow() : GetGlobalMSecClock(); }
 
 void TORVLANServerClientsListItem::SendCommandString(const QString& Text) {
-  const QByteArray wire = lan::TextToWire(Text);
+  QByteArray wire = lan::TextToWire(Text);
   std::scoped_lock lock(FSendLock);
-  FSendBuffer.append(wire);
+  if (FSendBuffer.isEmpty())
+    FSendBuffer = std::move(wire);
+  else
+    FSendBuffer.append(wire);
 }
 
 void TORVLANServerClientsListItem::SendStringFileInPlace(const QString& FileName, const QByteArray& Bytes) {
@@ -74,7 +77,10 @@ void TORVLANServerClientsListItem::SendCommandString_Flush(QIODevice* Device) {
   std::scoped_lock lock(FSendLock);
   if (FSendBuffer.isEmpty()) return;
   const qint64 taken = Device->write(FSendBuffer);
-  if (taken > 0) FSendBuffer.remove(0, qsizetype(taken));
+  if (taken >= FSendBuffer.size())
+    FSendBuffer.clear();
+  else if (taken > 0)
+    FSendBuffer.remove(0, qsizetype(taken));
 }
 
 QByteArray TORVLANServerClientsListItem::PendingBytes() const {
