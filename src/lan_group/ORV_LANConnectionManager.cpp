@@ -34,7 +34,7 @@ QString LookUpIPv4(const QString& Name) {
   return QString();
 }
 
-// Path inside Folder, links of the existing part resolved: the nearest existing ancestor is made
+// Path strictly inside Folder, links of the existing part resolved: the nearest existing ancestor is made
 // canonical and the rest appended, so a link planted in the client folder cannot lead out.
 bool StaysInside(const QString& Path, const QString& Folder) {
   const QString base = QFileInfo(Folder).exists() ? QFileInfo(Folder).canonicalFilePath() : QDir::cleanPath(Folder);
@@ -47,11 +47,12 @@ bool StaysInside(const QString& Path, const QString& Folder) {
     existing = existing.left(slash);
   }
   const QString real = (QFileInfo::exists(existing) ? QFileInfo(existing).canonicalFilePath() : existing) + tail;
-  return real == base || real.startsWith(base + u'/');
+  return real.startsWith(base + u'/');  // strictly inside: the folder itself is no file name
 }
 
 bool HasDotDot(const QString& Path) {
-  for (const QString& part : QString(Path).replace(u'\\', u'/').split(u'/'))
+  // ":" too: "D:.." names the drive's parent as well.
+  for (const QString& part : QString(Path).replace(u'\\', u'/').replace(u':', u'/').split(u'/'))
     if (part == u"..") return true;
   return false;
 }

@@ -122,7 +122,7 @@ TEST_F(PathMapping, DrivelessAndDrivePathsMapBothWays) {
 TEST_F(PathMapping, NamesLeavingTheClientFolderAreRefused) {
   QFile::link(QStringLiteral("/"), FClient + QStringLiteral("/[_E_]"));  // a planted link
   for (const char* name : {"C:\\..\\..\\x", "[_D_]\\..\\x", "/srv/../../etc/passwd", "[_E_]/etc/passwd",
-                           "\\\\host\\share\\..\\x"}) {
+                           "\\\\host\\share\\..\\x", ":..", "D:.."}) {
     lvtest::TLogCapture log;
     EXPECT_TRUE(M.AdjustFileNameToDUDEVOPath(QString::fromLatin1(name), true, true).isEmpty()) << name;
     EXPECT_TRUE(log.Contains(QStringLiteral("Refused LAN file name outside the client folder ["))) << name;
