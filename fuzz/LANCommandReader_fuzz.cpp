@@ -20,6 +20,9 @@ struct TNullFrame final : ILANServerFrame {
   QString ProjectNameAnswer() override { return lan::Message(u"^SendProjectName=", u"0;0;0;"); }
   void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override {}
   void DropConnections(TORVLANServerClientsListItem&) override {}
+  QString HeadConfigurationMessage(const TORVLANServerClientsListItem&) override { return QString(); }
+  QString DevicesStatusMessage() override { return QString(); }
+  bool TransportPlaying() const override { return false; }
 };
 
 int64_t g_Now = 1;

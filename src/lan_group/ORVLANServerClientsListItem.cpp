@@ -5,6 +5,7 @@
 #include "lan_group/LANIdentification.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -99,7 +100,7 @@ void TORVLANServerClientsListItem::AssignTCPClient(QTcpSocket* Socket) {
   FIdentificationRequestTime = 0;
   FNextIdentificationRequestTime = 0;
   FNeedsClientComputerName = true;
-  FNextPingTime = 0;
+  FNextPingAtTime = std::max<int64_t>(Now(), 1);  // ping at once
   FPingBaseTime = 0;
   FDecoder.Reset();
   FReader.Clear();
@@ -125,7 +126,7 @@ void TORVLANServerClientsListItem::SetPCClockSpeed(double Value) {
   const double v = std::clamp(Value, 0.8, 1.2);
   if (v == FPCClockSpeed) return;
   FPCClockSpeed = v;
-  SendCommandString(lan::Message(u"^SendClientPCClockSpeedrate=", lan::FloatText(v)));
+  FForcePCClockSpeedrate = v;
 }
 
 void TORVLANServerClientsListItem::SetHeadsCount(int Value) {
@@ -185,6 +186,9 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
     }
     case kSendIdentification:
       HandleIdentification(Params);
+      break;
+    case kRequestDevicesEnabledStatus:
+      FSendDevicesStatus = true;
       break;
     case kRequestProjectName:
       FProjectNameMark = true;
@@ -262,7 +266,7 @@ void TORVLANServerClientsListItem::HandlePing(QString Params) {
   const int64_t now = Now();
   FPingTimeMS = std::max<int64_t>(0, now - FPingBaseTime);
   FPingBaseTime = 0;
-  FNextPingTime = now + 100;
+  FNextPingAtTime = now + 100;
   if (FPingTimeMS > 1) {
     if (FGoodPingCredit > 0) --FGoodPingCredit;
   } else {
@@ -285,17 +289,54 @@ void TORVLANServerClientsListItem::IdleStep() {
     ClearConnections();
     return;
   }
-  if (!FAssignedTCPClient) return;
-  if (FNeedsClientComputerName) {
-    FNeedsClientComputerName = false;
-    SendCommandString(lan::MessageNoParams(u"^RequestClientName"));
-  } else {
-    if (FIdentificationRequestTime == 0 && now >= FNextIdentificationRequestTime) SendIdentificationRequest();
-    if (FIdentifiedAsORVLANClient &&
-        ((FPingBaseTime == 0 && now >= FNextPingTime) || (FPingBaseTime > 0 && now - FPingBaseTime >= 5000))) {
-      FPingBaseTime = std::max<int64_t>(now, 1);
-      SendCommandString(lan::Message(u"^RequestPing=", QString::number(now)));
+  if (FAssignedTCPClient && FAssignedTCPClient->state() == QAbstractSocket::ConnectedState) {
+    if (FNeedsClientComputerName) {
+      FNeedsClientComputerName = false;
+      SendCommandString(lan::MessageNoParams(u"^RequestClientName"));  // alone this step
+    } else if (FIdentifiedAsORVLANClient && FIdentificationRequestTime == 0 && FEnabled) {
+      IdleStepIdentified(now);
     }
   }
   SendCommandString_Flush(FAssignedTCPClient);
+}
+
+void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
+  if (FNextPingAtTime > 0 && now >= FNextPingAtTime) {
+    FNextPingAtTime = 0;
+    FPingBaseTime = std::max<int64_t>(now, 1);
+    SendCommandString(lan::Message(u"^RequestPing=", QString::number(now)));
+  } else if (FPingBaseTime > 0 && now - FPingBaseTime > 5000) {
+    FNextPingAtTime = now;  // repeated next step
+  }
+  if (ForceStreamingTCPClientReconnectOnClientSide) {
+    ForceStreamingTCPClientReconnectOnClientSide = false;
+    SendCommandString(lan::MessageNoParams(u"^ResetStreamingClient"));
+    return;
+  }
+  if (now >= ForceRequestClientFullscreenResolutionsNextTime) {
+    SendCommandString(lan::MessageNoParams(u"^RequestFullscreenResolutions") +
+                      lan::MessageNoParams(u"^RequestClientPCClockSpeedrate"));
+    ForceRequestClientFullscreenResolutionsNextTime = now + 10000;
+  }
+  if (FForceFullscreenResolutionIndex >= 0) {
+    SendCommandString(lan::Message(u"^SetFullscreenResolutionIndex=", QString::number(FForceFullscreenResolutionIndex)));
+    FForceFullscreenResolutionIndex = -1;
+  }
+  if (!FForceFullscreenRefreshrate.isEmpty()) {
+    SendCommandString(lan::Message(u"^SetFullscreenRefreshrate=", std::exchange(FForceFullscreenRefreshrate, {})));
+  }
+  if (FForcePCClockSpeedrate != 0.0) {
+    SendCommandString(lan::Message(u"^SendClientPCClockSpeedrate=", lan::FloatText(FForcePCClockSpeedrate)));
+    FForcePCClockSpeedrate = 0.0;
+  }
+  if (FFrame && (FNextSendMultiheadConfigurationTime == 0 ||
+                 (!FFrame->TransportPlaying() && now >= FNextSendMultiheadConfigurationTime))) {
+    FNextSendMultiheadConfigurationTime = now + 10000;
+    SendCommandString(FFrame->HeadConfigurationMessage(*this));
+  }
+  if (FSendDevicesStatus && FFrame) {
+    FSendDevicesStatus = false;
+    SendCommandString(FFrame->DevicesStatusMessage());
+  }
+  if (now >= FNextIdentificationRequestTime) SendIdentificationRequest();
 }

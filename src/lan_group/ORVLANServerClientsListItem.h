@@ -31,6 +31,11 @@ struct ILANServerFrame {
   virtual void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) = 0;
   // Closes and forgets both connections of the record.
   virtual void DropConnections(TORVLANServerClientsListItem& Record) = 0;
+  // "^SendHeadConfig=" for this record from the current multi-head preset.
+  virtual QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) = 0;
+  // "^DeliverDeviceEnabledStatus=" with the devices' switches.
+  virtual QString DevicesStatusMessage() = 0;
+  virtual bool TransportPlaying() const = 0;
 };
 
 class TORVLANServerClientsListItem {
@@ -82,8 +87,13 @@ class TORVLANServerClientsListItem {
   void SetName(const QString& Value) { FName = Value.toUpper(); }
 
   double PCClockSpeed() const { return FPCClockSpeed; }
-  // Kept within 0.8 to 1.2; a change is sent to the client once.
+  // Kept within 0.8 to 1.2; a change is sent to the client once, by the next idle step.
   void SetPCClockSpeed(double Value);
+  // The next idle step sends the head configuration even while playing.
+  void ForceMultiheadConfiguration() { FNextSendMultiheadConfigurationTime = 0; }
+  void SetForceFullscreenResolutionIndex(int Index) { FForceFullscreenResolutionIndex = Index; }
+  void SetForceFullscreenRefreshrate(const QString& Text) { FForceFullscreenRefreshrate = Text; }
+  void SetForceStreamingTCPClientReconnect() { ForceStreamingTCPClientReconnectOnClientSide = true; }
   int GetHeadsCount() const { return int(FHeads.size()); }
   void SetHeadsCount(int Value);
   int GetHeadsNr(int Index) const;
@@ -103,6 +113,7 @@ class TORVLANServerClientsListItem {
   void HandleIdentification(const QString& Params);
   void HandlePing(QString Params);
   void SendIdentificationRequest();
+  void IdleStepIdentified(int64_t Now);
 
   ILANServerFrame* FFrame;
   TClock FNow;
@@ -135,7 +146,13 @@ class TORVLANServerClientsListItem {
   QString FReceivedClientComputerName, FReceivedClientComputerHOSTName, FReceivedClientComputerHOSTIP;
 
   int64_t FPingBaseTime = 0;
-  int64_t FNextPingTime = 0;
+  int64_t FNextPingAtTime = 0;  // 0: none planned
+  int64_t FNextSendMultiheadConfigurationTime = 0;
+  int64_t ForceRequestClientFullscreenResolutionsNextTime = 0;
+  int FForceFullscreenResolutionIndex = -1;
+  QString FForceFullscreenRefreshrate;
+  bool ForceStreamingTCPClientReconnectOnClientSide = false;
+  bool FSendDevicesStatus = false;
   int64_t FPingTimeMS = -1;
   int FGoodPingCredit = 0;
   int64_t FNextTimeForUpdateProject = 0;

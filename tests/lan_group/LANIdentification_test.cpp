@@ -37,6 +37,12 @@ struct TFakeFrame final : ILANServerFrame {
   QString ProjectNameAnswer() override { return Message(u"^SendProjectName=", u"0;0;0;"); }
   void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override { ++ColourPushes; }
   void DropConnections(TORVLANServerClientsListItem&) override { ++Dropped; }
+  QString HeadConfigurationMessage(const TORVLANServerClientsListItem&) override {
+    return Message(u"^SendHeadConfig=", u"[#Name:(def.) of x#NumHeads:0#]");
+  }
+  QString DevicesStatusMessage() override { return Message(u"^DeliverDeviceEnabledStatus=", u"-1;"); }
+  bool TransportPlaying() const override { return Playing; }
+  bool Playing = false;
 };
 
 class ServerRecord : public testing::Test {
@@ -65,6 +71,7 @@ class ServerRecord : public testing::Test {
   QString PeerText(qsizetype Want) {
     FSocket->flush();
     while (FPeerBytes.size() < Want * 2 && FPeer.waitForReadyRead(10000)) FPeerBytes += FPeer.readAll();
+    FPeerBytes += FPeer.readAll();
     return FPeerDecoder.Decode(std::exchange(FPeerBytes, {}));
   }
   TLANIdentificationRequest TakeRequest() {
@@ -75,6 +82,22 @@ class ServerRecord : public testing::Test {
     EXPECT_TRUE(ExtractCommandString(QString::fromLatin1(kRequestIdentification), buf, params, true)) << text.toStdString();
     EXPECT_TRUE(ParseIdentificationRequest(params, r));
     return r;
+  }
+  // One idle step; a repeated identification request the client got is answered at once.
+  QString StepAndAnswer() {
+    FRecord->IdleStep();
+    FSocket->waitForBytesWritten(1000);
+    FPeer.waitForReadyRead(100);
+    const QString got = PeerText(0);
+    const qsizetype at = got.indexOf(QLatin1String(kRequestIdentification));
+    if (at >= 0) {
+      QString buf = got.mid(at), params;
+      TLANIdentificationRequest r;
+      if (ExtractCommandString(QString::fromLatin1(kRequestIdentification), buf, params, true) &&
+          ParseIdentificationRequest(params, r))
+        Answer(r, QString());
+    }
+    return got;
   }
   void Answer(const TLANIdentificationRequest& r, const QString& Secret) {
     const auto a = AnswerIdentificationRequest(r, Secret, 77, QStringLiteral("cn"));
@@ -183,13 +206,39 @@ TEST_F(ServerRecord, IdleStepAsksNamesAloneThenIdentifiesAgainAndTimesOut) {
   EXPECT_EQ(FRecord->AssignedTCPClient(), nullptr);
 }
 
+TEST_F(ServerRecord, HeadConfigurationEveryTenSecondsWhenStoppedAndWhenForcedWhilePlaying) {
+  Answer(TakeRequest(), QString());
+  FRecord->IdleStep();  // names
+  PeerText(0);
+  auto heads = [&] { return StepAndAnswer().count(QStringLiteral("^SendHeadConfig=")); };
+  EXPECT_EQ(heads(), 1);  // at once after connecting
+  FNow += 9999;
+  EXPECT_EQ(heads(), 0);
+  FNow += 1;
+  EXPECT_EQ(heads(), 1);
+  FFrame.Playing = true;
+  FNow += 20000;
+  EXPECT_EQ(heads(), 0);
+  FRecord->ForceMultiheadConfiguration();
+  EXPECT_EQ(heads(), 1);
+}
+
+TEST_F(ServerRecord, DisabledRecordLosesItsConnections) {
+  Answer(TakeRequest(), QString());
+  FRecord->AssignStreamingTCPClient(FSocket.get());
+  FRecord->SetEnabled(false);
+  FRecord->IdleStep();
+  EXPECT_EQ(FFrame.Dropped, 1);
+  EXPECT_EQ(FRecord->AssignedTCPClient(), nullptr);
+  EXPECT_EQ(FRecord->AssignedStreamingTCPClient(), nullptr);
+}
+
 TEST_F(ServerRecord, PingsGoodAndBad) {
   Answer(TakeRequest(), QString());
   FRecord->IdleStep();  // the name request goes alone
   struct P { int64_t rtt; bool good; };
   for (const P& p : {P{0, true}, P{1, true}, P{2, true}}) {  // 2 ms is bad, but credit remains
-    Sent();
-    FRecord->IdleStep();
+    StepAndAnswer();
     FNow += p.rtt;
     FRecord->ProcessNewData("^SendPing=5;1" + EndTag());
     EXPECT_EQ(FRecord->PingTimeMS(), p.rtt);
@@ -197,7 +246,8 @@ TEST_F(ServerRecord, PingsGoodAndBad) {
     FNow += 200;
   }
   for (int i = 0; i < 99; ++i) {  // 100 bad pings in all after the last good one
-    FRecord->IdleStep();
+    EXPECT_TRUE(FRecord->PingGood());
+    StepAndAnswer();
     FNow += 100;
     FRecord->ProcessNewData("^SendPing=5;1" + EndTag());
     FNow += 200;
@@ -206,11 +256,18 @@ TEST_F(ServerRecord, PingsGoodAndBad) {
 }
 
 TEST_F(ServerRecord, ClockRateAndHeads) {
-  Sent();
+  Answer(TakeRequest(), QString());
+  FRecord->IdleStep();  // names
+  PeerText(0);
   FRecord->SetPCClockSpeed(1.5);
   EXPECT_EQ(FRecord->PCClockSpeed(), 1.2);
   FRecord->SetPCClockSpeed(1.5);
-  EXPECT_EQ(Sent().count(QStringLiteral("^SendClientPCClockSpeedrate=")), 1);
+  FRecord->IdleStep();
+  FRecord->IdleStep();
+  const QString rate = "^SendClientPCClockSpeedrate=1.2" + EndTag();
+  QString got = PeerText(rate.size());
+  while (FPeer.waitForReadyRead(100)) got += PeerText(0);
+  EXPECT_EQ(got.count(rate), 1) << got.toStdString();
   FRecord->SetPCClockSpeed(0.5);
   EXPECT_EQ(FRecord->PCClockSpeed(), 0.8);
   FRecord->SetHeadsCount(150);
