@@ -45,7 +45,60 @@ bool CutMessage(QStringView Buf, QStringView Name, bool HasEndTag, qsizetype& Co
   return true;
 }
 
+enum class TCut { No, Yes, Wait };
+
+// An in-place file at the front of Buf: Wait while its header or bytes are still arriving.
+TCut CutInPlaceFile(QStringView Buf, QStringView Name, const QString& LogTag, qsizetype& Consumed, QStringView& Params,
+                    qsizetype& Announced) {
+  if (!StartsWithWholeWord(Buf, Name)) return TCut::No;
+  const qsizetype n = Name.size();
+  const qsizetype sizeEnd = Buf.indexOf(u';', n);
+  if (sizeEnd < 0) return Buf.size() - n > 20 ? TCut::No : TCut::Wait;  // a size has at most 20 digits
+  bool ok = false;
+  const qint64 size = Buf.mid(n, sizeEnd - n).toLongLong(&ok);
+  if (!ok || size < 0 || size > kMaxInPlaceFileBytes) {
+    LogEntry(QStringLiteral("Refused in-place file of ") + CutForLog(Buf.mid(n, sizeEnd - n)) +
+                 QStringLiteral(" bytes (at most 16 MiB)"),
+             true, false, LogTag);
+    Consumed = sizeEnd + 1;
+    Params = QStringView();
+    return TCut::Yes;  // handled as refused: the handler sees empty parameters
+  }
+  const qsizetype nameEnd = Buf.indexOf(u';', sizeEnd + 1);
+  if (nameEnd < 0) return TCut::Wait;
+  const qsizetype units = qsizetype((size + 1) / 2);
+  const qsizetype endAt = nameEnd + 1 + units;
+  Announced = units;
+  if (Buf.size() < endAt + 4) return TCut::Wait;
+  Announced = 0;
+  if (Buf.mid(endAt, 4) != EndTag()) {
+    LogEntry(QStringLiteral("Input-data ERROR: in-place file without END behind its ") + QString::number(size) +
+                 QStringLiteral(" bytes"),
+             true, false, LogTag);
+    Consumed = endAt;
+    Params = QStringView();
+    return TCut::Yes;
+  }
+  Params = Buf.mid(n, endAt - n);
+  Consumed = endAt + 4;
+  return TCut::Yes;
+}
+
 }  // namespace
+
+bool InPlaceFileFromParams(const QString& Params, QString& FileName, QByteArray& Bytes) {
+  const qsizetype sizeEnd = Params.indexOf(u';');
+  if (sizeEnd < 0) return false;
+  bool ok = false;
+  const qint64 size = QStringView(Params).left(sizeEnd).toLongLong(&ok);
+  const qsizetype nameEnd = Params.indexOf(u';', sizeEnd + 1);
+  if (!ok || size < 0 || nameEnd < 0) return false;
+  FileName = Params.mid(sizeEnd + 1, nameEnd - sizeEnd - 1);
+  Bytes = TextToWire(QStringView(Params).mid(nameEnd + 1));
+  if (Bytes.size() < size) return false;
+  Bytes.truncate(qsizetype(size));
+  return true;
+}
 
 QString EndTag() {
   static const QString end = QString(kNoParamMark) + QStringLiteral("||") + QString(kNoParamMark);
@@ -174,10 +227,22 @@ int TLANCommandReader::Append(const QString& Text, const THandler& Handler) {
       rest = rest.mid(caret);
     }
     bool matched = false;
+    bool waiting = false;
+    FAnnouncedUnits = 0;
     for (int i = 0; i < int(FNames.size()); ++i) {
       qsizetype used = 0;
       QStringView params;
-      if (!CutMessage(rest, FNames[size_t(i)].Name, FNames[size_t(i)].HasEndTag, used, params)) continue;
+      const TLANCommandName& name = FNames[size_t(i)];
+      if (name.InPlaceFile) {
+        const TCut cut = CutInPlaceFile(rest, name.Name, FLogTag, used, params, FAnnouncedUnits);
+        if (cut == TCut::Wait) {
+          waiting = true;
+          break;
+        }
+        if (cut == TCut::No) continue;
+      } else if (!CutMessage(rest, name.Name, name.HasEndTag, used, params)) {
+        continue;
+      }
       const QString p = params.toString();
       pos += used;
       matched = true;
@@ -186,6 +251,7 @@ int TLANCommandReader::Append(const QString& Text, const THandler& Handler) {
       pos = std::min(pos, FBuffer.size());
       break;
     }
+    if (waiting) break;
     if (matched) continue;
     rest = QStringView(FBuffer).mid(pos);
     const QString bytes = QString::number(rest.size() * 2);
@@ -209,7 +275,7 @@ int TLANCommandReader::Append(const QString& Text, const THandler& Handler) {
     pos += e + 4;
   }
   FBuffer.remove(0, pos);
-  if (FBuffer.size() * 2 > kMaxUnreadBytes) {
+  if ((FBuffer.size() - FAnnouncedUnits) * 2 > kMaxUnreadBytes) {
     LogEntry(QStringLiteral("Dropped ") + QString::number(FBuffer.size() * 2) +
                  QStringLiteral(" bytes of unread LAN input (more than 4 MiB without a message)"),
              true, false, FLogTag);

@@ -70,7 +70,15 @@ QString FloatText(double Value);           // shortest form, "."
 struct TLANCommandName {
   QString Name;
   bool HasEndTag = true;
+  // "^SendStringFileInPlace=": size ";" name ";" then size raw bytes (and a pad byte for an odd
+  // size) before END; cut by the announced size, so file bytes looking like END cannot cut it.
+  bool InPlaceFile = false;
 };
+
+// In-place files above this size are refused.
+inline constexpr qint64 kMaxInPlaceFileBytes = 16 * 1024 * 1024;
+// The name and bytes of an in-place file's parameter text as the reader handed it on.
+bool InPlaceFileFromParams(const QString& Params, QString& FileName, QByteArray& Bytes);
 
 // The buffered reading discipline of a command connection: append, then cut known messages in
 // the reader's name order, drop text in front of "^", and recover from unknown text with one log
@@ -92,6 +100,7 @@ class TLANCommandReader {
   QString FLogTag;
   QString FBuffer;
   bool FRunning = false;
+  qsizetype FAnnouncedUnits = 0;  // of an in-place file still arriving, not counted as unread
 };
 
 }  // namespace lan

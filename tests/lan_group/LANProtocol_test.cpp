@@ -150,3 +150,68 @@ TEST(Wire, LittleEndianWhateverTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small file inside the command channel is cut by its announced size: file bytes that look
+// like END or "^" must neither cut it short nor be taken for messages.
+class InPlaceFile : public testing::Test {
+ protected:
+  std::vector<TLANCommandName> Names() {
+    return {{"^SendStringFileInPlace=", true, true}, {"^RequestPing=", true}};
+  }
+  QByteArray Wire(const QByteArray& Bytes) {
+    QByteArray w = TextToWire(QStringLiteral("^SendStringFileInPlace=") + QString::number(Bytes.size()) + QStringLiteral(";f.txt;"));
+    w += Bytes;
+    if (Bytes.size() % 2) w += char(59);
+    return w + TextToWire(EndTag()) + TextToWire(kPing);
+  }
+  // Feeds Wire in receipts of Step bytes; returns the files and pings seen.
+  QStringList Feed(const QByteArray& Wire, qsizetype Step, TLANCommandReader& Reader) {
+    TLANWireDecoder decoder;
+    QStringList got;
+    for (qsizetype at = 0; at < Wire.size(); at += Step)
+      Reader.Append(decoder.Decode(Wire.mid(at, Step)), [&](int i, const QString& p) {
+        if (i == 1) {
+          got << QStringLiteral("ping");
+          return;
+        }
+        QString name;
+        QByteArray bytes;
+        got << (InPlaceFileFromParams(p, name, bytes) ? name + u':' + QString::fromLatin1(bytes.toHex())
+                                                       : QStringLiteral("refused"));
+      });
+    return got;
+  }
+};
+
+TEST_F(InPlaceFile, BytesLookingLikeEndDoNotCutIt) {
+  const QByteArray bytes = TextToWire(EndTag() + QStringLiteral("^RequestPing=1") + EndTag()) + QByteArray("z");  // odd size
+  for (qsizetype step : {qsizetype(1), qsizetype(3), qsizetype(1000)}) {
+    TLANCommandReader reader(Names(), QStringLiteral("test"));
+    EXPECT_EQ(Feed(Wire(bytes), step, reader),
+              (QStringList{QStringLiteral("f.txt:") + QString::fromLatin1(bytes.toHex()), QStringLiteral("ping")}))
+        << step;
+  }
+}
+
+TEST_F(InPlaceFile, AboveSixteenMiBIsRefused) {
+  lvtest::TLogCapture log;
+  TLANCommandReader reader(Names(), QStringLiteral("test"));
+  const QStringList got = Feed(TextToWire(QStringLiteral("^SendStringFileInPlace=16777217;f.txt;")), 64, reader);
+  EXPECT_EQ(got, QStringList{QStringLiteral("refused")});
+  EXPECT_TRUE(log.Contains(QStringLiteral("Refused in-place file of 16777217 bytes")));
+}
+
+TEST_F(InPlaceFile, AnnouncedBytesDoNotCountAsUnreadText) {
+  // A 6 MiB file arriving in pieces is more than 4 MiB of unread text, but announced.
+  lvtest::TLogCapture log;
+  TLANCommandReader reader(Names(), QStringLiteral("test"));
+  const QByteArray bytes(6 * 1024 * 1024, 'q');
+  const QStringList got = Feed(Wire(bytes), 256 * 1024, reader);
+  ASSERT_EQ(got.size(), 2);
+  EXPECT_TRUE(got[0].startsWith(QStringLiteral("f.txt:7171")));
+  EXPECT_FALSE(log.Contains(QStringLiteral("bytes of unread LAN input")));
+}
+
+}  // namespace
