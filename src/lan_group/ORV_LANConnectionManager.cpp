@@ -299,6 +299,36 @@ bool TORV_LANConnectionManager::LiveClockStreams_EvaluateSyncString(QString Para
   return handled;
 }
 
+QString TORV_LANConnectionManager::DevicesONOFFStatusText(const std::array<bool, kDevicesStatusCount>& Flags) {
+  QString text;
+  text.reserve(kDevicesStatusCount * 3);
+  for (bool f : Flags) text += lan::BoolText(f) + u';';
+  return text;
+}
+
+void TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QString Text,
+                                                                std::array<bool, kDevicesStatusCount>& Flags) {
+  for (bool& flag : Flags) {
+    if (Text.isEmpty()) break;
+    flag = lan::TextToBool(lan::ExtractToNextSpacer_A(Text, true), flag);
+  }
+}
+
+bool TORV_LANConnectionManager::EvaluateFullscreenResolutionText(QString Text, int& CurrentIndex, QStringList& Modes) {
+  Modes.clear();
+  bool ok = false;
+  const int index = lan::ExtractToNextSpacer_A(Text, true).trimmed().toInt(&ok);
+  if (!ok) return false;
+  CurrentIndex = index;
+  // A field without ";" is taken once and empties the text, so the loop ends.
+  while (!Text.isEmpty()) {
+    const QString mode = lan::ExtractToNextSpacer_A(Text, true);
+    if (mode.isEmpty()) break;
+    Modes << mode;
+  }
+  return true;
+}
+
 void TORV_LANConnectionManager::SetClientFolders(const QString& Projects, const QString& Warp, const QString& Mask) {
   FProjectsFolder = QDir::cleanPath(Projects);
   FWarpFolder = QDir::cleanPath(Warp);

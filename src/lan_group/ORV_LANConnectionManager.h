@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -62,6 +63,17 @@ class TORV_LANConnectionManager {
   static QString LiveClockStreams_SyncString(const QString& RequestParams, const ILANLiveClocks& Clocks);
   bool LiveClockStreams_EvaluateSyncString(QString Params, ILANLiveClocks& Clocks);
   int32_t LiveClocksSync_Ping() const { return FLiveClocksSync_Ping; }
+
+  // "^DeliverDeviceEnabledStatus=": the global device, the control track, the 300 object
+  // devices and the 8 mixer mutes, each followed by ";".
+  static constexpr int kDevicesStatusCount = 310;
+  static QString DevicesONOFFStatusText(const std::array<bool, kDevicesStatusCount>& Flags);
+  // One entry per field in that order; a missing or non-boolean field keeps Flags' value.
+  // Reads at most the 310 fields, whatever the text holds.
+  static void EvaluateDevicesONOFFStatusText(QString Text, std::array<bool, kDevicesStatusCount>& Flags);
+  // Current index, then one description per mode up to the first empty field; a last field
+  // without ";" ends the list. False (list empty) when the index does not convert.
+  static bool EvaluateFullscreenResolutionText(QString Text, int& CurrentIndex, QStringList& Modes);
 
   // Client folders (default: the program's client projects, warp and mask folders).
   void SetClientFolders(const QString& Projects, const QString& Warp, const QString& Mask);

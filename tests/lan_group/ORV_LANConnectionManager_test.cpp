@@ -133,3 +133,33 @@ TEST_F(PathMapping, NamesLeavingTheClientFolderAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field loops must end at their count or at a last field without ";", never spin.
+TEST(FieldLoops, DevicesStatusStopsAtItsCountAndKeepsBadFields) {
+  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
+  flags[2] = true;
+  QString text = TORV_LANConnectionManager::DevicesONOFFStatusText(flags);
+  EXPECT_EQ(text.count(u';'), 310);
+  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> got{};
+  got.fill(true);
+  TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QStringLiteral("0;x;") + text.repeated(3), got);
+  EXPECT_FALSE(got[0]);
+  EXPECT_TRUE(got[1]);  // "x" keeps the current value
+  TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QStringLiteral("-1"), got);  // no ";" at the end
+  EXPECT_TRUE(got[0]);
+}
+
+TEST(FieldLoops, FullscreenModesEndAtALastFieldWithoutSeparator) {
+  int index = -1;
+  QStringList modes;
+  ASSERT_TRUE(TORV_LANConnectionManager::EvaluateFullscreenResolutionText(QStringLiteral("1;0: 1920x1080;1: 1280x720"),
+                                                                         index, modes));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(modes, (QStringList{"0: 1920x1080", "1: 1280x720"}));
+  EXPECT_FALSE(TORV_LANConnectionManager::EvaluateFullscreenResolutionText(QStringLiteral("x;0: a;"), index, modes));
+  EXPECT_TRUE(modes.isEmpty());
+}
+
+}  // namespace
