@@ -3,6 +3,9 @@
 // before it. The record's command connection is a real loopback pair.
 
 #include "common/LogCapture.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/ProtectedSetting.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
@@ -351,6 +354,28 @@ TEST(ClientsList, FileTransferFirstThenCommandMeetInOneRecord) {
   EXPECT_TRUE(list.GetORVLANServerClientsListItem(0)->Host().isEmpty());
   list.Delete(0);
   EXPECT_EQ(list.ClientsCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The shared secret a user typed into the settings file must not stay there in clear, nor reach
+// the log.
+TEST(SharedSecret, PlainSettingIsReadOnceAndKeptProtected) {
+  lvtest::TLogCapture log;
+  const QString folder = lvtest::NewTempDir(QStringLiteral("lansecret")) + QStringLiteral("/Configuration/");
+  SetGlobalSettingsFolder(folder, QStringLiteral("lumaVISO_test"));
+  for (const char* section : {"ORV_LAN_SERVER_Settings", "ORV_LAN_CLIENT_Settings"}) {
+    GlobalSettings_WriteString(QString::fromLatin1(section), QStringLiteral("SharedSecret"), QStringLiteral("Zq9-lan"));
+    EXPECT_EQ(LANSharedSecret(QString::fromLatin1(section)), "Zq9-lan");
+    EXPECT_TRUE(IsProtectedSettingValue(
+        GlobalSettings_ReadString(QString::fromLatin1(section), QStringLiteral("SharedSecret"), QString())));
+  }
+  CloseGlobalSettings();
+  EXPECT_FALSE(lvtest::ReadFile(GlobalSettingsFileName()).contains("Zq9-lan"));
+  SetGlobalSettingsFolder(QString(), QString());
+  for (const QString& line : log.Texts()) EXPECT_FALSE(line.contains(QStringLiteral("Zq9-lan")));
 }
 
 }  // namespace
