@@ -24,6 +24,7 @@ struct TNullFrame final : ILANServerFrame {
   QString HeadConfigurationMessage(const TORVLANServerClientsListItem&) override { return QString(); }
   QString DevicesStatusMessage() override { return QString(); }
   bool TransportPlaying() const override { return false; }
+  const ILANLiveClocks* LiveClocks() const override { return nullptr; }
 };
 
 int64_t g_Now = 1;

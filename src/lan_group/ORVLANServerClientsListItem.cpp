@@ -187,6 +187,16 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
     case kSendIdentification:
       HandleIdentification(Params);
       break;
+    case kRequestServerSessionData:
+      SendCommandString(
+          lan::Message(u"^Deliver_Server_SessionData=", Get_ORV_LANConnectionManager()->ServerSessionDataText()));
+      break;
+    case kRequestLiveClockStreamTimes:
+      // Straight to the socket, ahead of the send buffer, so the times are fresh.
+      if (FFrame && FFrame->LiveClocks() && FAssignedTCPClient)
+        FAssignedTCPClient->write(
+            lan::TextToWire(TORV_LANConnectionManager::LiveClockStreams_SyncString(Params, *FFrame->LiveClocks())));
+      break;
     case kRequestDevicesEnabledStatus:
       FSendDevicesStatus = true;
       break;

@@ -4,6 +4,7 @@
 // window. Main thread.
 
 #include "lan_group/LANProtocol.h"
+#include "lan_group/ORV_LANConnectionManager.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -36,6 +37,8 @@ struct ILANServerFrame {
   // "^DeliverDeviceEnabledStatus=" with the devices' switches.
   virtual QString DevicesStatusMessage() = 0;
   virtual bool TransportPlaying() const = 0;
+  // The transport's live clocks for "^Request_LiveClockStreamTimes="; none: not answered.
+  virtual const ILANLiveClocks* LiveClocks() const = 0;
 };
 
 class TORVLANServerClientsListItem {

@@ -67,7 +67,8 @@ std::unique_ptr<TORV_LANConnectionManager> g_Manager;
 
 }  // namespace
 
-TORV_LANConnectionManager::TORV_LANConnectionManager() = default;
+TORV_LANConnectionManager::TORV_LANConnectionManager()
+    : FStartTimeText(DateTimeToStrProgram(QDateTime::currentDateTime())) {}
 TORV_LANConnectionManager::~TORV_LANConnectionManager() = default;
 
 int64_t TORV_LANConnectionManager::Now() const { return FClock ? FClock() : GetGlobalMSecClock(); }

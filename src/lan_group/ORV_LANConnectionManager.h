@@ -54,6 +54,9 @@ class TORV_LANConnectionManager {
   QString IPToHostName(const QString& HostIP, bool TryUpdateNetworkNeighbourhoodIfFailed);
   static QString RemoveComputerDescription(const QString& HostNameWithDescription);
 
+  // The program's start time as date-time text, taken when the manager was made.
+  QString ServerSessionDataText() const { return FStartTimeText; }
+
   static QString CompleteStatusString(const TLANTransportState& Transport, int ClientDelayMS,
                                       bool aStretchOutputToScreen, bool aSyncToPCClockNoAudio, int aSyncMode_NETClient);
 
@@ -103,6 +106,7 @@ class TORV_LANConnectionManager {
   int64_t FLiveClocksSync_PingRequestTime = 0;
   int32_t FLiveClocksSync_Ping = -1;
   QString FProjectsFolder, FWarpFolder, FMaskFolder;
+  QString FStartTimeText;
   TClock FClock = nullptr;
 };
 

@@ -27,7 +27,18 @@ namespace {
 
 const QString X = QString(kNoParamMark);
 
+struct TOneClock final : ILANLiveClocks {
+  int Count() const override { return 1; }
+  int64_t Position(int) const override { return 50000; }
+  double SpeedRate(int) const override { return 1.5; }
+  void SetPosition(int, int64_t) override {}
+  void SetSpeedRate(int, double) override {}
+  void SetServerSpeedRate(int, double) override {}
+  void SetResyncTimeOut(int, int64_t) override {}
+};
+
 struct TFakeFrame final : ILANServerFrame {
+  TOneClock Clock;
   QStringList Status;
   int Dropped = 0;
   int ColourPushes = 0;
@@ -45,6 +56,7 @@ struct TFakeFrame final : ILANServerFrame {
   }
   QString DevicesStatusMessage() override { return Message(u"^DeliverDeviceEnabledStatus=", u"-1;"); }
   bool TransportPlaying() const override { return Playing; }
+  const ILANLiveClocks* LiveClocks() const override { return &Clock; }
   bool Playing = false;
 };
 
@@ -192,6 +204,14 @@ TEST_F(ServerRecord, IdentifiedClientGetsAnswers) {
   FFrame.Host = QStringLiteral("127.0.0.1");
   FRecord->ProcessNewData("^RequestCompleteStatus" + X);
   EXPECT_EQ(Sent(), "^DeliverCompleteStatus:" + EndTag());
+  FRecord->ProcessNewData("^Request_Server_SessionData" + X);
+  EXPECT_TRUE(Sent().startsWith("^Deliver_Server_SessionData="));
+  // Live-clock times go straight to the socket.
+  PeerText(0);
+  FRecord->ProcessNewData("^Request_LiveClockStreamTimes=7" + EndTag());
+  const QString times = "^Deliver_LiveClockStreamTimes=7;1;50000;1.5;" + EndTag();
+  EXPECT_EQ(PeerText(times.size()), times);
+  EXPECT_TRUE(Sent().isEmpty());
 }
 
 TEST_F(ServerRecord, IdleStepAsksNamesAloneThenIdentifiesAgainAndTimesOut) {
