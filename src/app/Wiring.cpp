@@ -11,6 +11,7 @@
 #include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
 #include "export/Export_Hooks.h"
+#include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -156,6 +157,8 @@ const TWiringStep kProgramSteps[] = {
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
+    // The first instance makes the LAN connection manager; the server and client windows come later.
+    {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
     // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every

@@ -1,0 +1,45 @@
+#pragma once
+// The server's client records, keyed by the client's IP address text (upper case, empty for a
+// record without an address), so a client's command and file-transfer connections meet in one
+// record. Owns the records. Main thread; the lock keeps each look-up and change whole.
+
+#include "lan_group/ORVLANServerClientsListItem.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TORVLANServerClientsList {
+ public:
+  explicit TORVLANServerClientsList(ILANServerFrame* Parent, TORVLANServerClientsListItem::TClock Now = {});
+  ~TORVLANServerClientsList();
+  TORVLANServerClientsList(const TORVLANServerClientsList&) = delete;
+  TORVLANServerClientsList& operator=(const TORVLANServerClientsList&) = delete;
+
+  int ClientsCount() const;
+  TORVLANServerClientsListItem* GetORVLANServerClientsListItem(int Index) const;
+  TORVLANServerClientsListItem* GetORVLANServerClientsListItemSortedByName(int Index) const;
+  // Ties a connection to its record, or makes one; without a connection a blank record.
+  TORVLANServerClientsListItem* UpdateOrAddClient(QTcpSocket* aClient, bool UseStreamingServer,
+                                                  uint32_t UpdateStatusCounter);
+  // Removes the record at Index unless it still has a connection.
+  void Delete(int Index);
+
+  // The record a connection's tag points at, or none.
+  static TORVLANServerClientsListItem* RecordOfConnection(const QTcpSocket* Socket);
+
+ private:
+  struct TEntry {
+    QString Key;
+    std::unique_ptr<TORVLANServerClientsListItem> Record;
+  };
+  TORVLANServerClientsListItem* AddLocked(const QString& Key);
+
+  ILANServerFrame* FParent;
+  TORVLANServerClientsListItem::TClock FNow;
+  mutable std::mutex FLock;
+  std::vector<TEntry> FClients;  // sorted by key, records without an address first
+};

@@ -1,0 +1,352 @@
+#include "lan_group/ORVLANServerClientsListItem.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "lan_group/LANIdentification.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("ORV-NET Server");
+
+// Reader names in test order; the index is the handler's switch below.
+enum TName : int {
+  kRequestPing, kSendPing, kRequestServerSessionData, kSendClientName, kSendIdentification, kInformation,
+  kSendClientStatusInfos, kRequestProjectName, kDeliverClientPCClockSpeedrate, kDeliverFullscreenResolutions,
+  kDeliverFullscreenRefreshrate, kRequestCompleteStatus, kRequestNETEditRestoreBaseLevelIndex, kRequestFile,
+  kRequestFileInfos, kRequestFileFrom, kReceivedStringFileInPlaceOK, kSendFileSTART, kSendFileBREAK,
+  kSendScreenReady, kRequestLiveClockStreamTimes, kRequestInteractivityServerConnectionData,
+  kClientTriggeredBegin, kRequestSurfaceFontTextData, kClientTriggeredEnd, kSendLiveStreamBaseTime,
+  kSendLiveStreamTriggerStart, kSendLiveStreamTriggerPause, kSendLiveStreamTriggerStop,
+  kRequestDevicesEnabledStatus,
+};
+
+std::vector<lan::TLANCommandName> ServerReaderNames() {
+  const QString x = QString(lan::kNoParamMark);
+  return {
+      {"^RequestPing=", true}, {"^SendPing=", true}, {"^Request_Server_SessionData" + x, false},
+      {"^SendClientName=", true}, {lan::kSendIdentification, true}, {"^Information=", true},
+      {"^SendClientStatusInfos=", true}, {"^RequestProjectName" + x, false},
+      {"^DeliverClientPCClockSpeedrate=", true}, {"^DeliverFullscreenResolutions=", true},
+      {"^DeliverFullscreenRefreshrate=", true}, {"^RequestCompleteStatus" + x, false},
+      {"^RequestNETEditRestoreBaseLevelIndex" + x, false}, {"^RequestFile=", true}, {"^RequestFileInfos=", true},
+      {"^RequestFileFrom=", true}, {"^ReceivedStringFileInPlaceOK" + x, false}, {"^SendFileSTART" + x, false},
+      {"^SendFileBREAK" + x, false}, {"^SendScreenReady=", true}, {"^Request_LiveClockStreamTimes=", true},
+      {"^RequestInteractivityServerConnectionData" + x, false}, {"^ClientTriggered_Begin=", true},
+      {"^Request_SurfaceFont_TextData=", true}, {"^ClientTriggered_End=", true},
+      {"^SendLiveStreamBaseTime=", true}, {"^SendLiveStreamTriggerStart=", true},
+      {"^SendLiveStreamTriggerPause=", true}, {"^SendLiveStreamTriggerStop=", true},
+      {"^RequestDevicesEnabledStatus" + x, false},
+  };
+}
+
+const std::vector<lan::TLANCommandName>& Names() {
+  static const std::vector<lan::TLANCommandName> names = ServerReaderNames();
+  return names;
+}
+
+}  // namespace
+
+TORVLANServerClientsListItem::TORVLANServerClientsListItem(ILANServerFrame* Frame, TClock Now)
+    : FFrame(Frame), FNow(std::move(Now)), FReader(Names(), kLogTag), FServerID(lan::InstanceID()) {}
+
+int64_t TORVLANServerClientsListItem::Now() const { return FNow ? FNow() : GetGlobalMSecClock(); }
+
+void TORVLANServerClientsListItem::SendCommandString(const QString& Text) {
+  QByteArray wire = lan::TextToWire(Text);
+  std::scoped_lock lock(FSendLock);
+  if (FSendBuffer.isEmpty())
+    FSendBuffer = std::move(wire);
+  else
+    FSendBuffer.append(wire);
+}
+
+void TORVLANServerClientsListItem::SendStringFileInPlace(const QString& FileName, const QByteArray& Bytes) {
+  QByteArray wire = lan::TextToWire(QStringLiteral("^SendStringFileInPlace=") + QString::number(Bytes.size()) +
+                                    u';' + FileName + u';');
+  wire.append(Bytes);
+  if (Bytes.size() % 2) wire.append(char(59));  // back to whole code units before END
+  wire.append(lan::TextToWire(lan::EndTag()));
+  std::scoped_lock lock(FSendLock);
+  FSendBuffer.append(wire);
+}
+
+void TORVLANServerClientsListItem::SendCommandString_Flush(QIODevice* Device) {
+  if (!Device || !Device->isOpen()) return;
+  std::scoped_lock lock(FSendLock);
+  if (FSendBuffer.isEmpty()) return;
+  const qint64 taken = Device->write(FSendBuffer);
+  if (taken >= FSendBuffer.size())
+    FSendBuffer.clear();
+  else if (taken > 0)
+    FSendBuffer.remove(0, qsizetype(taken));
+}
+
+QByteArray TORVLANServerClientsListItem::PendingBytes() const {
+  std::scoped_lock lock(FSendLock);
+  return FSendBuffer;
+}
+
+bool TORVLANServerClientsListItem::Identified() const {
+  return FIdentifiedAsORVLANClient && FAssignedTCPClient &&
+         FAssignedTCPClient->state() == QAbstractSocket::ConnectedState;
+}
+
+void TORVLANServerClientsListItem::AssignTCPClient(QTcpSocket* Socket) {
+  FAssignedTCPClient = Socket;
+  FIdentifiedAsORVLANClient = false;
+  FIdentificationRequestTime = 0;
+  FNextIdentificationRequestTime = 0;
+  FNeedsClientComputerName = true;
+  FNextPingAtTime = std::max<int64_t>(Now(), 1);  // ping at once
+  FPingBaseTime = 0;
+  FDecoder.Reset();
+  FReader.Clear();
+  SendIdentificationRequest();
+}
+
+void TORVLANServerClientsListItem::ClearConnections() {
+  FAssignedTCPClient = nullptr;
+  FAssignedStreamingTCPClient = nullptr;
+  FIdentifiedAsORVLANClient = false;
+  FIdentificationRequestTime = 0;
+}
+
+void TORVLANServerClientsListItem::SendIdentificationRequest() {
+  FServerNonce = lan::NewNonce();
+  const int64_t now = Now();
+  FIdentificationRequestTime = std::max<int64_t>(now, 1);
+  FNextIdentificationRequestTime = now + kIdentificationIntervalMS;
+  SendCommandString(lan::BuildIdentificationRequest(FServerID, FServerNonce));
+}
+
+void TORVLANServerClientsListItem::SetPCClockSpeed(double Value) {
+  const double v = std::clamp(Value, 0.8, 1.2);
+  if (v == FPCClockSpeed) return;
+  FPCClockSpeed = v;
+  FForcePCClockSpeedrate = v;
+}
+
+void TORVLANServerClientsListItem::SetHeadsCount(int Value) {
+  FHeads.resize(size_t(std::clamp(Value, 0, kMaxHeads)), 0);
+}
+
+int TORVLANServerClientsListItem::GetHeadsNr(int Index) const {
+  return Index >= 0 && Index < int(FHeads.size()) ? FHeads[size_t(Index)] : -1;
+}
+
+void TORVLANServerClientsListItem::SetHeadsNr(int Index, int Value) {
+  if (Index >= 0 && Index < int(FHeads.size())) FHeads[size_t(Index)] = Value;
+}
+
+QString TORVLANServerClientsListItem::GetHeadsModeDescr(bool Shortform) const {
+  if (FHeads.empty()) return Shortform ? QStringLiteral("def.") : QStringLiteral("Default-view (Project)");
+  QStringList nrs;
+  for (int h : FHeads) nrs << QString::number(h);
+  const QString list = nrs.join(QStringLiteral(", "));
+  return Shortform ? list : QString::number(FHeads.size()) + QStringLiteral("-head (") + list + u')';
+}
+
+void TORVLANServerClientsListItem::ProcessNewData(const QString& Data) {
+  if (!FEnabled || Data.isEmpty()) return;
+  FProjectNameMark = false;
+  FReader.Append(Data, [this](int i, const QString& p) { Handle(i, p); });
+  if (FProjectNameMark && FFrame) {
+    FProjectNameMark = false;
+    SendCommandString(FFrame->ProjectNameAnswer());
+  }
+}
+
+void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
+  FTimeLastCommandReceivedOK = Now();
+  // Before identification only the ping echo, the names and the identification itself count.
+  if (!FIdentifiedAsORVLANClient && Index != kRequestPing && Index != kSendClientName &&
+      Index != kSendIdentification) {
+    LogEntry(QStringLiteral("Dropped message of an unidentified client [") + FHost + QStringLiteral("]: ") +
+                 lan::CutForLog(Names()[size_t(Index)].Name),
+             true, false, kLogTag);
+    return;
+  }
+  switch (Index) {
+    case kRequestPing:
+      SendCommandString(lan::Message(u"^SendPing=", Params));
+      break;
+    case kSendPing:
+      HandlePing(Params);
+      break;
+    case kSendClientName: {
+      QString f = Params;
+      FReceivedClientComputerName = lan::ExtractToNextSpacer_A(f, true);
+      FReceivedClientComputerHOSTName = lan::ExtractToNextSpacer_A(f, true);
+      FReceivedClientComputerHOSTIP = lan::ExtractToNextSpacer_A(f, true);
+      FNeedsCheckReceivedClientComputerName = true;
+      break;
+    }
+    case kSendIdentification:
+      HandleIdentification(Params);
+      break;
+    case kRequestServerSessionData:
+      SendCommandString(
+          lan::Message(u"^Deliver_Server_SessionData=", Get_ORV_LANConnectionManager()->ServerSessionDataText()));
+      break;
+    case kRequestLiveClockStreamTimes:
+      // Straight to the socket, ahead of the send buffer, so the times are fresh.
+      if (FFrame && FFrame->LiveClocks() && FAssignedTCPClient)
+        FAssignedTCPClient->write(
+            lan::TextToWire(TORV_LANConnectionManager::LiveClockStreams_SyncString(Params, *FFrame->LiveClocks())));
+      break;
+    case kRequestDevicesEnabledStatus:
+      FSendDevicesStatus = true;
+      break;
+    case kRequestProjectName:
+      FProjectNameMark = true;
+      break;
+    case kDeliverClientPCClockSpeedrate: {
+      bool ok = false;
+      const double v = Params.toDouble(&ok);
+      if (ok) FPCClockSpeed = v;
+      break;
+    }
+    case kRequestCompleteStatus: {
+      if (!FEnabled || !Identified() || FAssignedTCPClient->peerAddress().isNull() || !FFrame) break;
+      if (FHost.compare(FFrame->ServerHost(), Qt::CaseInsensitive) == 0) {
+        SendCommandString(lan::Message(u"^DeliverCompleteStatus:", u""));
+        break;
+      }
+      SendCommandString(FFrame->CompleteStatusAnswer(*this));
+      const int64_t now = Now();
+      if (now >= FNextTimeForUpdateProject) {
+        FNextTimeForUpdateProject = now + 5000;
+        FProjectNameMark = true;
+      }
+      break;
+    }
+    case kRequestFile:
+      // Serving files waits for the file-push road; until then nothing is served.
+      LogEntry(QStringLiteral("Refused LAN file request [") + lan::CutForLog(Params) + u']', true, false, kLogTag);
+      SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+      break;
+    case kRequestFileInfos:
+      SendCommandString(lan::Message(u"^DeliverFileInfosBREAK:", Params));
+      break;
+    case kSendFileBREAK:
+      SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
+      break;
+    case kRequestInteractivityServerConnectionData:
+      SendCommandString(lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
+      break;
+    default:
+      break;  // read and consumed; their handling comes with the server window
+  }
+}
+
+void TORVLANServerClientsListItem::HandleIdentification(const QString& Params) {
+  lan::TLANIdentificationAnswer answer;
+  const bool parsed = lan::ParseIdentificationAnswer(Params, answer);
+  const bool outstanding = FIdentificationRequestTime > 0;
+  if (!parsed || !outstanding ||
+      !lan::VerifyIdentificationAnswer(answer, FSharedSecret, FServerID, FServerNonce)) {
+    const QString line = QStringLiteral("Client identification failed [") + FHost + u']';
+    LogEntry(line, true, false, kLogTag);
+    if (FFrame) {
+      FFrame->SetStatusText(line);
+      FFrame->DropConnections(*this);
+    }
+    ClearConnections();
+    return;
+  }
+  const int64_t roundTrip = Now() - FIdentificationRequestTime;
+  FIdentificationRequestTime = 0;
+  FServerNonce.clear();  // one answer per request
+  FIdentifiedAsORVLANClient = true;
+  if (!FIdentifiedOnce) {
+    FIdentifiedOnce = true;
+    FLastSendedPlaybackrate = 12345.0f;
+    if (FFrame) FFrame->SendGlobalColorManagementStatus(*this);
+  }
+  if (roundTrip < kIdentificationMaxRoundTripMS)
+    SendCommandString(lan::BuildAuthentification(lan::IdentificationProof(
+        FSharedSecret, lan::TLANProofRole::Server, answer.ClientNonce, FServerID, answer.ClientID)));
+}
+
+void TORVLANServerClientsListItem::HandlePing(QString Params) {
+  if (FPingBaseTime <= 0) return;
+  const int64_t now = Now();
+  FPingTimeMS = std::max<int64_t>(0, now - FPingBaseTime);
+  FPingBaseTime = 0;
+  FNextPingAtTime = now + 100;
+  if (FPingTimeMS > 1) {
+    if (FGoodPingCredit > 0) --FGoodPingCredit;
+  } else {
+    FGoodPingCredit = 100;
+  }
+}
+
+void TORVLANServerClientsListItem::IdleStep() {
+  const int64_t now = Now();
+  const bool timedOut = FIdentificationRequestTime > 0 && now - FIdentificationRequestTime >= kIdentificationTimeOutMS;
+  if (!FEnabled || timedOut) {
+    if (FAssignedTCPClient || FAssignedStreamingTCPClient) {
+      const QString line = QStringLiteral("Client [") + FName + u'@' + FHost + QStringLiteral("] timed out -> Disconnected");
+      if (FIdentifiedAsORVLANClient) LogEntry(line, true, false, kLogTag);
+      if (FFrame) {
+        FFrame->SetStatusText(line);
+        FFrame->DropConnections(*this);
+      }
+    }
+    ClearConnections();
+    return;
+  }
+  if (FAssignedTCPClient && FAssignedTCPClient->state() == QAbstractSocket::ConnectedState) {
+    if (FNeedsClientComputerName) {
+      FNeedsClientComputerName = false;
+      SendCommandString(lan::MessageNoParams(u"^RequestClientName"));  // alone this step
+    } else if (FIdentifiedAsORVLANClient && FIdentificationRequestTime == 0 && FEnabled) {
+      IdleStepIdentified(now);
+    }
+  }
+  SendCommandString_Flush(FAssignedTCPClient);
+}
+
+void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
+  if (FNextPingAtTime > 0 && now >= FNextPingAtTime) {
+    FNextPingAtTime = 0;
+    FPingBaseTime = std::max<int64_t>(now, 1);
+    SendCommandString(lan::Message(u"^RequestPing=", QString::number(now)));
+  } else if (FPingBaseTime > 0 && now - FPingBaseTime > 5000) {
+    FNextPingAtTime = now;  // repeated next step
+  }
+  if (ForceStreamingTCPClientReconnectOnClientSide) {
+    ForceStreamingTCPClientReconnectOnClientSide = false;
+    SendCommandString(lan::MessageNoParams(u"^ResetStreamingClient"));
+    return;
+  }
+  if (now >= ForceRequestClientFullscreenResolutionsNextTime) {
+    SendCommandString(lan::MessageNoParams(u"^RequestFullscreenResolutions") +
+                      lan::MessageNoParams(u"^RequestClientPCClockSpeedrate"));
+    ForceRequestClientFullscreenResolutionsNextTime = now + 10000;
+  }
+  if (FForceFullscreenResolutionIndex >= 0) {
+    SendCommandString(lan::Message(u"^SetFullscreenResolutionIndex=", QString::number(FForceFullscreenResolutionIndex)));
+    FForceFullscreenResolutionIndex = -1;
+  }
+  if (!FForceFullscreenRefreshrate.isEmpty()) {
+    SendCommandString(lan::Message(u"^SetFullscreenRefreshrate=", std::exchange(FForceFullscreenRefreshrate, {})));
+  }
+  if (FForcePCClockSpeedrate != 0.0) {
+    SendCommandString(lan::Message(u"^SendClientPCClockSpeedrate=", lan::FloatText(FForcePCClockSpeedrate)));
+    FForcePCClockSpeedrate = 0.0;
+  }
+  if (FFrame && (FNextSendMultiheadConfigurationTime == 0 ||
+                 (!FFrame->TransportPlaying() && now >= FNextSendMultiheadConfigurationTime))) {
+    FNextSendMultiheadConfigurationTime = now + 10000;
+    SendCommandString(FFrame->HeadConfigurationMessage(*this));
+  }
+  if (FSendDevicesStatus && FFrame) {
+    FSendDevicesStatus = false;
+    SendCommandString(FFrame->DevicesStatusMessage());
+  }
+  if (now >= FNextIdentificationRequestTime) SendIdentificationRequest();
+}

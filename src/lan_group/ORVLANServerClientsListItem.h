@@ -1,0 +1,164 @@
+#pragma once
+// The server's record of one client computer: its send buffer, its reader and its
+// identification. The server frame reaches in through ILANServerFrame; the record never sees a
+// window. Main thread.
+
+#include "lan_group/LANProtocol.h"
+#include "lan_group/ORV_LANConnectionManager.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class TORVLANServerClientsListItem;
+
+// What a record needs of its server frame; the server window implements it, tests a fake.
+struct ILANServerFrame {
+  virtual ~ILANServerFrame() = default;
+  virtual void SetStatusText(const QString& Text) = 0;
+  // The server's own host text: a client there gets an empty complete status.
+  virtual QString ServerHost() const = 0;
+  // The full answer to a complete-status request of a client elsewhere: "^DeliverCompleteStatus:"
+  // and the screen states behind it (renderer values the record does not know).
+  virtual QString CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) = 0;
+  // "^SendProjectName=" + fields + END for the open project.
+  virtual QString ProjectNameAnswer() = 0;
+  virtual void SendGlobalColorManagementStatus(TORVLANServerClientsListItem& Record) = 0;
+  // Closes and forgets both connections of the record.
+  virtual void DropConnections(TORVLANServerClientsListItem& Record) = 0;
+  // "^SendHeadConfig=" for this record from the current multi-head preset.
+  virtual QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) = 0;
+  // "^DeliverDeviceEnabledStatus=" with the devices' switches.
+  virtual QString DevicesStatusMessage() = 0;
+  virtual bool TransportPlaying() const = 0;
+  // The transport's live clocks for "^Request_LiveClockStreamTimes="; none: not answered.
+  virtual const ILANLiveClocks* LiveClocks() const = 0;
+};
+
+class TORVLANServerClientsListItem {
+ public:
+  // The record asks again this often while connected.
+  static constexpr int64_t kIdentificationIntervalMS = 10000;
+  // An unanswered request this old loses the record's connections.
+  static constexpr int64_t kIdentificationTimeOutMS = 60000;
+  // The identification round trip "^Authentification:" is still given for.
+  static constexpr int64_t kIdentificationMaxRoundTripMS = 5000;
+  static constexpr int kMaxHeads = 100;
+
+  using TClock = std::function<int64_t()>;  // program clock, ms
+
+  explicit TORVLANServerClientsListItem(ILANServerFrame* Frame, TClock Now = {});
+
+  // Send buffer (any thread, under its lock); the flush hands it to the command connection.
+  void SendCommandString(const QString& Text);
+  void SendStringFileInPlace(const QString& FileName, const QByteArray& Bytes);
+  // Writes what the device takes and keeps the rest, a half code unit included, at the front.
+  void SendCommandString_Flush(QIODevice* Device);
+  QByteArray PendingBytes() const;
+
+  // Received text of the command connection, decoded.
+  void ProcessNewData(const QString& Data);
+  // Raw receipt of the command connection (odd bytes carried).
+  void ProcessNewBytes(const QByteArray& Receipt) { ProcessNewData(FDecoder.Decode(Receipt)); }
+
+  // A command connection was tied to this record: ask the names, identify.
+  void AssignTCPClient(QTcpSocket* Socket);
+  QTcpSocket* AssignedTCPClient() const { return FAssignedTCPClient.data(); }
+  void AssignStreamingTCPClient(QTcpSocket* Socket) { FAssignedStreamingTCPClient = Socket; }
+  QTcpSocket* AssignedStreamingTCPClient() const { return FAssignedStreamingTCPClient.data(); }
+  void ClearConnections();
+
+  // The per-client idle step, from the server frame's timer.
+  void IdleStep();
+
+  void SetSharedSecret(const QString& Secret) { FSharedSecret = Secret; }
+  void SetServerID(uint64_t ID) { FServerID = ID; }
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value) { FEnabled = Value; }
+  bool Identified() const;
+  bool IdentifiedFlag() const { return FIdentifiedAsORVLANClient; }
+  QString Host() const { return FHost; }
+  void SetHost(const QString& Value) { FHost = Value.toUpper(); }
+  QString Name() const { return FName; }
+  void SetName(const QString& Value) { FName = Value.toUpper(); }
+
+  double PCClockSpeed() const { return FPCClockSpeed; }
+  // Kept within 0.8 to 1.2; a change is sent to the client once, by the next idle step.
+  void SetPCClockSpeed(double Value);
+  // The next idle step sends the head configuration even while playing.
+  void ForceMultiheadConfiguration() { FNextSendMultiheadConfigurationTime = 0; }
+  void SetForceFullscreenResolutionIndex(int Index) { FForceFullscreenResolutionIndex = Index; }
+  void SetForceFullscreenRefreshrate(const QString& Text) { FForceFullscreenRefreshrate = Text; }
+  void SetForceStreamingTCPClientReconnect() { ForceStreamingTCPClientReconnectOnClientSide = true; }
+  int GetHeadsCount() const { return int(FHeads.size()); }
+  void SetHeadsCount(int Value);
+  int GetHeadsNr(int Index) const;
+  void SetHeadsNr(int Index, int Value);
+  QString GetHeadsModeDescr(bool Shortform) const;
+
+  QString ReceivedClientComputerName() const { return FReceivedClientComputerName; }
+  QString ReceivedClientComputerHOSTName() const { return FReceivedClientComputerHOSTName; }
+  QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
+  int64_t PingTimeMS() const { return FPingTimeMS; }
+  bool PingGood() const { return FGoodPingCredit > 0; }
+  int DelayMS() const { return FDelayMS; }
+
+ private:
+  int64_t Now() const;
+  void Handle(int Index, const QString& Params);
+  void HandleIdentification(const QString& Params);
+  void HandlePing(QString Params);
+  void SendIdentificationRequest();
+  void IdleStepIdentified(int64_t Now);
+
+  ILANServerFrame* FFrame;
+  TClock FNow;
+  mutable std::mutex FSendLock;
+  QByteArray FSendBuffer;  // wire bytes
+  lan::TLANWireDecoder FDecoder;
+  lan::TLANCommandReader FReader;
+
+  QPointer<QTcpSocket> FAssignedTCPClient;
+  QPointer<QTcpSocket> FAssignedStreamingTCPClient;
+  bool FEnabled = true;
+  QString FHost;
+  QString FName;
+  std::vector<int> FHeads;
+  int FDelayMS = 0;
+  double FPCClockSpeed = 1.0;
+  double FForcePCClockSpeedrate = 0.0;
+  float FLastSendedPlaybackrate = 12345.0f;
+
+  bool FIdentifiedAsORVLANClient = false;
+  bool FIdentifiedOnce = false;
+  QString FSharedSecret;
+  uint64_t FServerID = 0;
+  QString FServerNonce;
+  int64_t FIdentificationRequestTime = 0;  // 0: none outstanding
+  int64_t FNextIdentificationRequestTime = 0;
+
+  bool FNeedsClientComputerName = false;
+  bool FNeedsCheckReceivedClientComputerName = false;
+  QString FReceivedClientComputerName, FReceivedClientComputerHOSTName, FReceivedClientComputerHOSTIP;
+
+  int64_t FPingBaseTime = 0;
+  int64_t FNextPingAtTime = 0;  // 0: none planned
+  int64_t FNextSendMultiheadConfigurationTime = 0;
+  int64_t ForceRequestClientFullscreenResolutionsNextTime = 0;
+  int FForceFullscreenResolutionIndex = -1;
+  QString FForceFullscreenRefreshrate;
+  bool ForceStreamingTCPClientReconnectOnClientSide = false;
+  bool FSendDevicesStatus = false;
+  int64_t FPingTimeMS = -1;
+  int FGoodPingCredit = 0;
+  int64_t FNextTimeForUpdateProject = 0;
+  bool FProjectNameMark = false;
+  int64_t FTimeLastCommandReceivedOK = 0;
+};
