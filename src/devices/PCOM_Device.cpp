@@ -378,6 +378,21 @@ TRelaisState TPCOMDevice::NextRelaisState(const TRelaisState& Running, const std
   return state;
 }
 
+void TPCOMDevice::ReCalc_SlideTransportCommands() {
+  if (TransportHook().CommandListManager() == nullptr) return;  // the flag stays until a project is open
+  RecalcTransportCommandsBeforeDisplaying = false;
+}
+
+void TPCOMDevice::ReCalc_RelaisCommands() {
+  if (TransportHook().CommandListManager() == nullptr) return;
+  RecalcRelaisCommandsBeforeDisplaying = false;
+}
+
+void TPCOMDevice::IdleAction() {
+  if (RecalcTransportCommandsBeforeDisplaying) ReCalc_SlideTransportCommands();
+  if (RecalcRelaisCommandsBeforeDisplaying) ReCalc_RelaisCommands();
+}
+
 void TPCOMDevice::SetNeutralValues() {
   SetBrightness(0);
   SetSlideNr(0);

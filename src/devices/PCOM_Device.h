@@ -199,6 +199,13 @@ class TPCOMDevice : public TCustom_Device {
   // One relay command in list order: its state from its actions and the running state.
   static TRelaisState NextRelaisState(const TRelaisState& Running, const std::array<TRelaisAction, 4>& Actions);
 
+  // The transport and relay commands of the device's address worked out anew (their lists
+  // come with the command classes; until then only the flags are cleared). Need a project.
+  void ReCalc_SlideTransportCommands();
+  void ReCalc_RelaisCommands();
+  // The manager's idle step: the recalculations whose flags are set.
+  void IdleAction();
+
   // The disabled device's values: brightness 0, slide 0, no standby, shutter open, relays open,
   // RS232 and IR -1.
   void SetNeutralValues();
