@@ -1,9 +1,12 @@
 #include "devices/DMX_Device.h"
 
+#include "devices/DMX_Commands.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "platform/Win32_Types.h"
 #include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/ORVDialogMessage.h"
@@ -82,8 +85,8 @@ int32_t TDMXDevice::CalcValueAtPos(int64_t APosition) {
   }
   TSharedStoreAccess access(TransportHook().CommandListManager());
   if (access.Store() == nullptr) return FValue;
-  TCommandList* list = OwnCommandList(access.Store(), DMXFadeValueCommandID);
-  if (list == nullptr) return FValue;
+  TCommandList* list = access.Store()->GetCommandList(TDMXFadeValueCommand::StaticClass(), FAddress, false);
+  if (list == nullptr || list->CommandCount() == 0) return FValue;
   float value = 0.0f;
   const float def = 0.0f;
   if (CalcSubTrackFadeValueAt(list, APosition, &value, &def, 1, 0, nullptr, nullptr, nullptr, 0) != nullptr) {
@@ -132,9 +135,11 @@ TDMXManager::TDMXManager() : FRS232Manager(std::make_unique<TRS232Manager>()) {
   FRS232Manager->SetParityTyp(0);
   FDevTypeForVDMXAddress.fill(DMXDeviceClass_FADER);
   RebuildAddressTables(-1);
+  if (DMXCommandsManager() == nullptr) SetDMXCommandsManager(this);
 }
 
 TDMXManager::~TDMXManager() {
+  if (DMXCommandsManager() == this) SetDMXCommandsManager(nullptr);
   for (auto& d : FDMXDevice) d.reset();
   FRS232Manager.reset();
 }
