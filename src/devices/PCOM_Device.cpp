@@ -1,6 +1,9 @@
 #include "devices/PCOM_Device.h"
 
 #include "core/Datei_SectionItem.h"
+#include "devices/PCOM_Commands.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_Hooks.h"
 
 #include <algorithm>
@@ -391,6 +394,39 @@ void TPCOMDevice::ReCalc_RelaisCommands() {
 void TPCOMDevice::IdleAction() {
   if (RecalcTransportCommandsBeforeDisplaying) ReCalc_SlideTransportCommands();
   if (RecalcRelaisCommandsBeforeDisplaying) ReCalc_RelaisCommands();
+}
+
+bool TPCOMDevice::FindRunningCommand(TCustomCommandClass Class, int64_t APosition, bool& Running) {
+  Running = false;
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
+  if (TCommandList* list = store->GetCommandList(Class, GetAddress(), false)) {
+    const int32_t i = list->IndexOfLastCommandInPosition(APosition);
+    if (TCustomCommand* c = i >= 0 ? list->GetCommand(i) : nullptr)
+      Running = APosition < c->StartZeit() + c->Dauer();
+  }
+  store->Leave_CS_CommandListManager(false);
+  return true;
+}
+
+bool TPCOMDevice::CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, void (TPCOMDevice::*Set)(bool),
+                                bool TPCOMDeviceSettings::*Field) {
+  bool running = false;
+  if (!GetEnabled())
+    (this->*Set)(false);
+  else if (FindRunningCommand(Class, APosition, running))
+    (this->*Set)(running);
+  return FSettings.*Field;
+}
+
+bool TPCOMDevice::CalcShutterClosedAtPos(int64_t APosition) {
+  return CalcHeldAtPos(TPCOMShutterCommand::StaticClass(), APosition, &TPCOMDevice::SetShutterClosed,
+                       &TPCOMDeviceSettings::ShutterClosed);
+}
+
+bool TPCOMDevice::CalcStandbyAtPos(int64_t APosition) {
+  return CalcHeldAtPos(TPCOMStandbyCommand::StaticClass(), APosition, &TPCOMDevice::SetStandby,
+                       &TPCOMDeviceSettings::Standby);
 }
 
 void TPCOMDevice::SetNeutralValues() {

@@ -206,6 +206,12 @@ class TPCOMDevice : public TCustom_Device {
   // The manager's idle step: the recalculations whose flags are set.
   void IdleAction();
 
+  // The shutter and the standby the commands at the address give at a play position (100 ns
+  // units): closed (in standby) while a command of the class runs there. A disabled device,
+  // or no command, gives open (no standby); without a project the value stays.
+  bool CalcShutterClosedAtPos(int64_t APosition);
+  bool CalcStandbyAtPos(int64_t APosition);
+
   // The disabled device's values: brightness 0, slide 0, no standby, shutter open, relays open,
   // RS232 and IR -1.
   void SetNeutralValues();
@@ -233,6 +239,11 @@ class TPCOMDevice : public TCustom_Device {
   void FlagState() { SetNeedsDisplayDevState(true); }
   void FlagSettings() { SetNeedsDisplayDevSettings(true); }
   void FlagParameter(TPCOMParameter p);
+  // Step of the evaluations: Running true while the last command of Class at or before
+  // APosition still runs; false when there is no project (the value stays).
+  bool FindRunningCommand(TCustomCommandClass Class, int64_t APosition, bool& Running);
+  bool CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, void (TPCOMDevice::*Set)(bool),
+                     bool TPCOMDeviceSettings::*Field);
   void SetFlagOption(bool TPCOMDeviceSettings::*Field, bool Value, TPCOMParameter p);
   void MarkTransportRecalc(int32_t TPCOMDeviceSettings::*Field, int32_t Value);
 

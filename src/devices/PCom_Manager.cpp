@@ -1,5 +1,7 @@
 #include "devices/PCom_Manager.h"
 
+#include "devices/PCOM_Commands.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -36,9 +38,11 @@ TPComManager::TPComManager(std::function<int64_t()> ClockMS)
   FSettings.NumBuffers = FOutputSheduler->NumBuffers();
   SetAutoStandbyDelay(GlobalSettings_ReadInteger(kSection, QStringLiteral("AutoStandbyDelay"), 60000));
   SetAutoStandbyEnabled(GlobalSettings_ReadBool(kSection, QStringLiteral("AutoStandbyEnabled"), false));
+  if (PCOMCommandsManager() == nullptr) SetPCOMCommandsManager(this);
 }
 
 TPComManager::~TPComManager() {
+  if (PCOMCommandsManager() == this) SetPCOMCommandsManager(nullptr);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("AutoStandbyDelay"), FSettings.AutoStandbyDelay);
   GlobalSettings_WriteBool(kSection, QStringLiteral("AutoStandbyEnabled"), FSettings.AutoStandbyEnabled);
   FOutputSheduler.reset();

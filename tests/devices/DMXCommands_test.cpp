@@ -2,40 +2,30 @@
 // the fade between two commands rounded half to even, the hold after the last one, nothing
 // before the first, the disabled channel at 0, and SetValue's limit by the device's byte size.
 
-#include "common/StoreFixture.h"
+#include "TransportStoreFixture.h"
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
-#include "project/CommandList_Manager_Hooks.h"
 
 namespace {
 
-constexpr int64_t Sec = 10'000'000;
+using namespace devtest;
 
-struct TStoreTransport final : ITransportHook {
-  TCommandListmanager* Store = nullptr;
-  TCommandListmanager* CommandListManager() override { return Store; }
-};
-
-class DMXCommands : public lvtest::StoreFixture {
+class DMXCommands : public TransportStoreFixture {
  protected:
   void SetUp() override {
-    StoreFixture::SetUp();
-    Transport.Store = Store.get();
-    SetTransportHook(&Transport);
+    TransportStoreFixture::SetUp();
     M = std::make_unique<TDMXManager>();
     M->GetDMXDevive(0)->SetEnabled(true);
   }
   void TearDown() override {
     M.reset();
-    SetTransportHook(nullptr);
-    StoreFixture::TearDown();
+    TransportStoreFixture::TearDown();
   }
   TDMXFadeValueCommand* At(int64_t Start, int64_t Dauer, float Value) {
     auto* c = Make<TDMXFadeValueCommand>(0, Start, Dauer);
     c->SetValue(0, Value);
     return c;
   }
-  TStoreTransport Transport;
   std::unique_ptr<TDMXManager> M;
 };
 
