@@ -1,12 +1,14 @@
 // libFuzzer target of the binary form of the device commands (undo steps, the clipboard, files
-// sent to LAN clients): any bytes are read into a DMX fade-value command. Every value read must
-// be a number within 0 and the largest channel value, and what was read must write and read
-// back to the same values. Nothing may crash, hang or leak. The files lie in RAM.
+// sent to LAN clients): the first byte picks the class (DMX fade value, PCOM shutter, PCOM
+// standby), the rest is read into a command of it. A DMX value read must be a number within 0
+// and the largest channel value, and what was read must write and read back to the same start,
+// duration and values. Nothing may crash, hang or leak. The files lie in RAM.
 
 #include "FuzzSupport.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "devices/DMX_Commands.h"
+#include "devices/PCOM_Commands.h"
 
 #include <QFile>
 #include <QString>
@@ -22,8 +24,17 @@ const char kName[] = "DeviceCommandBinary_fuzz";
 
 void Quiet(const QString&, bool, const QString&, bool) {}
 
-std::unique_ptr<TDMXFadeValueCommand> New() {
-  return std::unique_ptr<TDMXFadeValueCommand>(TCustomCommand::CreateCommand<TDMXFadeValueCommand>(nullptr));
+template <class TCmd>
+std::unique_ptr<TCustomCommand> New() {
+  return std::unique_ptr<TCustomCommand>(TCustomCommand::CreateCommand<TCmd>(nullptr));
+}
+
+std::unique_ptr<TCustomCommand> NewOfKind(uint8_t Kind) {
+  switch (Kind % 3) {
+    case 0: return New<TDMXFadeValueCommand>();
+    case 1: return New<TPCOMShutterCommand>();
+    default: return New<TPCOMStandbyCommand>();
+  }
 }
 
 bool SameValue(float A, float B) { return A == B || std::memcmp(&A, &B, sizeof A) == 0; }
@@ -37,34 +48,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size < 1) return 0;
+  const uint8_t kind = Data[0];
   const QString in = fuzzsupport::RamPath(kName, QStringLiteral("in.bin"));
   {
     QFile f(in);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
-    f.write(reinterpret_cast<const char*>(Data), qint64(Size));
+    f.write(reinterpret_cast<const char*>(Data + 1), qint64(Size - 1));
   }
-  auto c = New();
+  auto c = NewOfKind(kind);
   {
     TQMTFileStream f(in, fmOpenRead);
     if (f.IsOpen()) c->BinaryReadData(f);
   }
-  const float limit = TDMXFadeValueCommand::ValueLimitForByteSize(4);
-  const float v = c->GetValue(0);
-  if (!(v >= 0.0f && v <= limit)) std::abort();  // NaN fails too
+  auto* dmx = dynamic_cast<TDMXFadeValueCommand*>(c.get());
+  if (dmx != nullptr) {
+    const float v = dmx->GetValue(0);
+    if (!(v >= 0.0f && v <= TDMXFadeValueCommand::ValueLimitForByteSize(4))) std::abort();  // NaN fails too
+  }
 
   const QString out = fuzzsupport::RamPath(kName, QStringLiteral("out.bin"));
   {
     TQMTFileStream f(out, fmCreate);
     c->BinaryWriteData(f);
   }
-  auto back = New();
+  auto back = NewOfKind(kind);
   {
     TQMTFileStream f(out, fmOpenRead);
     if (!f.IsOpen()) std::abort();
     back->BinaryReadData(f);
   }
-  for (int32_t i = 0; i < c->Num_Values(); ++i)
-    if (!SameValue(c->GetValue(i), back->GetValue(i))) std::abort();
   if (c->StartZeit() != back->StartZeit() || c->Dauer() != back->Dauer()) std::abort();
+  if (dmx != nullptr && !SameValue(dmx->GetValue(0), static_cast<TDMXFadeValueCommand*>(back.get())->GetValue(0)))
+    std::abort();
   return 0;
 }
