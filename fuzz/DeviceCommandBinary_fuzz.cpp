@@ -1,8 +1,8 @@
 // libFuzzer target of the binary form of the device commands (undo steps, the clipboard, files
 // sent to LAN clients): the first byte picks the class (DMX fade value, PCOM shutter, PCOM
-// standby), the rest is read into a command of it. A DMX value read must be a number within 0
-// and the largest channel value, and what was read must write and read back to the same start,
-// duration and values. Nothing may crash, hang or leak. The files lie in RAM.
+// standby, PCOM fade), the rest is read into a command of it. A DMX value must be a number
+// within 0 and the largest channel value, a fade's brightness within 0..100, and what was read
+// must write and read back the same. Nothing may crash, hang or leak. The files lie in RAM.
 
 #include "FuzzSupport.h"
 #include "core/Datei_Stream.h"
@@ -30,10 +30,11 @@ std::unique_ptr<TCustomCommand> New() {
 }
 
 std::unique_ptr<TCustomCommand> NewOfKind(uint8_t Kind) {
-  switch (Kind % 3) {
+  switch (Kind % 4) {
     case 0: return New<TDMXFadeValueCommand>();
     case 1: return New<TPCOMShutterCommand>();
-    default: return New<TPCOMStandbyCommand>();
+    case 2: return New<TPCOMStandbyCommand>();
+    default: return New<TPCOMLampCommand>();
   }
 }
 
@@ -79,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     back->BinaryReadData(f);
   }
   if (c->StartZeit() != back->StartZeit() || c->Dauer() != back->Dauer()) std::abort();
+  if (auto* lamp = dynamic_cast<TPCOMLampCommand*>(c.get())) {
+    const int32_t b = lamp->EndHelligkeit();
+    if (b < 0 || b > 100 || b != static_cast<TPCOMLampCommand*>(back.get())->EndHelligkeit()) std::abort();
+  }
   if (dmx != nullptr && !SameValue(dmx->GetValue(0), static_cast<TDMXFadeValueCommand*>(back.get())->GetValue(0)))
     std::abort();
   return 0;

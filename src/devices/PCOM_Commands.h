@@ -7,6 +7,10 @@
 
 #include "project/CommandList_Manager_Command.h"
 
+#include <QString>
+
+class TCurve;
+
 class TPComManager;
 class TPCOMDevice;
 
@@ -29,6 +33,42 @@ class TPCOMCommand : public TCustomMoveDauerAndStartZeitWithOthersCommand {
 
  protected:
   TPCOMCommand() = default;
+};
+
+// "Fade": the lamp ramps from the brightness the previous lamp command left to its end
+// brightness (percent), shaped by a curve when it names one, and holds it until the next.
+class TPCOMLampCommand : public TPCOMCommand {
+ public:
+  static TCustomCommandClass StaticClass();
+  ~TPCOMLampCommand() override;
+
+  int32_t EndHelligkeit() const { return FEndHelligkeit; }
+  void SetEndHelligkeit(int32_t Value);  // 0..100
+  const QString& CurveName() const { return FCurveName; }
+  // Same name in any case: nothing. An unknown curve leaves none and an empty name.
+  void SetCurveName(const QString& Value);
+  TCurve* Curve() const { return FCurve; }
+
+  // The brightness (percent) at APosition starting from PrevBrightness.
+  virtual float CalcBrightness(int64_t APosition, float PrevBrightness);
+  // The same from the end brightness of the previous lamp command (0 when none).
+  virtual float BrightnessAtPosition(int64_t APosition);
+
+  void BinaryReadData(TQMTFileStream& Datei) override;
+  void BinaryWriteData(TQMTFileStream& Datei) override;
+  void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+  void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+  void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
+
+ protected:
+  TPCOMLampCommand() = default;
+  template <class, class>
+  friend class TCommandClassInfoOf;
+
+ private:
+  int32_t FEndHelligkeit = 0;
+  TCurve* FCurve = nullptr;  // one counted reference held
+  QString FCurveName;
 };
 
 class TPCOMShutterCommand : public TPCOMCommand {

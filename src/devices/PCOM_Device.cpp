@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_Hooks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 const char* const RelaisActionNames[3] = {"unchange", "open", "close"};
@@ -417,6 +418,24 @@ bool TPCOMDevice::CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, vo
   else if (FindRunningCommand(Class, APosition, running))
     (this->*Set)(running);
   return FSettings.*Field;
+}
+
+int32_t TPCOMDevice::CalcBrightnessAtPos(int64_t APosition) {
+  if (!GetEnabled()) {
+    SetBrightness(0);
+    return FSettings.Brightness;
+  }
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return FSettings.Brightness;
+  int32_t value = 0;
+  if (TCommandList* list = store->GetCommandList(TPCOMLampCommand::StaticClass(), GetAddress(), false)) {
+    const int32_t i = list->IndexOfLastCommandInPosition(APosition);
+    if (auto* c = i >= 0 ? dynamic_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr)
+      value = int32_t(std::nearbyint(double(c->BrightnessAtPosition(APosition)) * FSettings.Output / 10.0));
+  }
+  store->Leave_CS_CommandListManager(false);
+  SetBrightness(value);
+  return FSettings.Brightness;
 }
 
 bool TPCOMDevice::CalcShutterClosedAtPos(int64_t APosition) {

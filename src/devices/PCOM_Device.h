@@ -210,6 +210,9 @@ class TPCOMDevice : public TCustom_Device {
   // units): closed (in standby) while a command of the class runs there. A disabled device,
   // or no command, gives open (no standby); without a project the value stays.
   bool CalcShutterClosedAtPos(int64_t APosition);
+  // The lamp commands' brightness at a play position, scaled by Output, in tenths of a
+  // percent; 0 before the first command and on a disabled device; without a project it stays.
+  int32_t CalcBrightnessAtPos(int64_t APosition);
   bool CalcStandbyAtPos(int64_t APosition);
 
   // The disabled device's values: brightness 0, slide 0, no standby, shutter open, relays open,
