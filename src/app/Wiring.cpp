@@ -127,6 +127,7 @@ const TWiringStep kProgramSteps[] = {
     {"shaders", &InstallShadersHooks, &RemoveShadersHooks},  // the bottom of the renderer's factory chain
     {"audio", &InstallAudioHooks, &RemoveAudioHooks},
     {"audio tracks", &InstallAudioTracksHooks, &RemoveAudioTracksHooks},
+    {"devices", &InstallDevicesHooks, &RemoveDevicesHooks},
     {"multihead", &InstallMultiheadHooks, &RemoveMultiheadHooks},
     // Nothing to set up: the texture cache is made on its first use.
     {"texture cache", nullptr, &QMT_Bitmap_Finalization},

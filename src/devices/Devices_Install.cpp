@@ -2,6 +2,8 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "devices/DMX_Commands.h"
+#include "devices/PCOM_Commands.h"
 #include "devices/Form_ORV_PJLink_Client.h"
 #include "devices/RS232_Manager.h"
 
@@ -34,3 +36,10 @@ TFormORVPJLinkClient* PJLinkClientWindow() { return g_PJLinkWindow.data(); }
 void PJLinkClient_SendData(const QString& Text) {
   if (TFormORVPJLinkClient* w = g_PJLinkWindow.data()) w->SendData(Text);
 }
+
+void InstallDevicesHooks() {
+  InstallDMXCommandClasses();
+  InstallPCOMCommandClasses();
+}
+
+void RemoveDevicesHooks() {}

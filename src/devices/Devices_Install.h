@@ -16,3 +16,8 @@ TFormORVToolsWindow* CreateDevicesToolWindows(QWidget* Main);
 TFormORVPJLinkClient* PJLinkClientWindow();
 // Routes a ".PJLINK_" remote text to the window's clients; nothing without the window.
 void PJLinkClient_SendData(const QString& Text);
+
+// The device command classes into the command registry's slots (nothing to take back: the
+// registry keeps the program's classes for the whole run).
+void InstallDevicesHooks();
+void RemoveDevicesHooks();

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -40,6 +41,13 @@ inline QStringList& CapturedLog() {
 }
 inline void CaptureLog(const QString& Text, bool, const QString& Tag, bool) {
   CapturedLog() << QStringLiteral("[") + Tag + QStringLiteral("] ") + Text;
+}
+// A project file's text (they are written in UTF-16LE); empty when it cannot be read.
+inline QString ProjectFileText(const QString& Path) {
+  QFile file(Path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  const QByteArray raw = file.readAll();
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
 }
 inline int CountIn(const QStringList& Lines, const QString& Part) {
   int n = 0;

@@ -1,0 +1,181 @@
+#include "devices/PCOM_Commands.h"
+
+#include "devices/PCom_Manager.h"
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/Curve_Manager.h"
+#include "timeline/CustomSubTrack_Commands.h"
+
+#include <algorithm>
+
+namespace {
+
+TPComManager* g_PComManager = nullptr;
+
+class TPCOMCommandClassInfo : public TCustomMoveDauerAndStartZeitWithOthersCommandClassInfo {
+ public:
+  using TCustomMoveDauerAndStartZeitWithOthersCommandClassInfo::TCustomMoveDauerAndStartZeitWithOthersCommandClassInfo;
+  bool CanCreate() const override { return false; }
+  TSpurControlClass SpurControlClass() const override { return PCOMTrackIdentity(); }
+  int32_t MINAddress() const override { return 0; }
+  int32_t MAXAddress() const override { return PCOMDeviceCount - 1; }
+  TCustomCommandClass CommandClass() const override { return this; }
+  QString CommandName() const override { return QStringLiteral("PCOM-command"); }
+  QString CommandSpurTypInfo() const override { return QStringLiteral("PCOM-track"); }
+  int32_t CommandClass_GUID() const override { return 4; }
+};
+
+template <class TCmd>
+class TPCOMClassInfo : public TCommandClassInfoOf<TCmd, TPCOMCommandClassInfo> {
+ public:
+  TPCOMClassInfo(QString AClassName, TCustomCommandClass AParent, int32_t AID, QString AName)
+      : TCommandClassInfoOf<TCmd, TPCOMCommandClassInfo>(std::move(AClassName), AParent),
+        FID(AID),
+        FName(std::move(AName)) {}
+  bool CanCreate() const override { return true; }
+  TCustomCommandClass CommandClass() const override { return this; }
+  QString CommandName() const override { return FName; }
+  int32_t CommandClass_GUID() const override { return FID; }
+
+ private:
+  int32_t FID;
+  QString FName;
+};
+
+}  // namespace
+
+void SetPCOMCommandsManager(TPComManager* Manager) { g_PComManager = Manager; }
+TPComManager* PCOMCommandsManager() { return g_PComManager; }
+
+TSpurControlClass PCOMTrackIdentity() {
+  static const TSpurControlClass c = NamedClassIdentity(QStringLiteral("TPCOMSpurControl"));
+  return c;
+}
+
+TCustomCommandClass TPCOMCommand::StaticClass() {
+  static const TPCOMCommandClassInfo info(QStringLiteral("TPCOMCommand"),
+                                          TCustomMoveDauerAndStartZeitWithOthersCommand::StaticClass());
+  return &info;
+}
+
+TCustomCommandClass TPCOMLampCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMLampCommand> info(QStringLiteral("TPCOMLampCommand"), TPCOMCommand::StaticClass(),
+                                                     5, QStringLiteral("Fade"));
+  return &info;
+}
+
+TPCOMLampCommand::~TPCOMLampCommand() {
+  if (FCurve != nullptr) FCurve->Release(this);
+}
+
+void TPCOMLampCommand::SetEndHelligkeit(int32_t Value) { FEndHelligkeit = std::clamp(Value, 0, 100); }
+
+void TPCOMLampCommand::SetCurveName(const QString& Value) {
+  if (Value.compare(FCurveName, Qt::CaseInsensitive) == 0) return;
+  if (FCurve != nullptr) {
+    FCurve->Release(this);
+    FCurve = nullptr;
+  }
+  FCurveName.clear();
+  TGlobalCurveManager* manager = SubTrackCurveManager();
+  if (!Value.isEmpty() && manager != nullptr) {
+    if (TCurve* curve = manager->Get_Curve(Value)) {
+      curve->AddReference(this);
+      FCurve = curve;
+      FCurveName = curve->CurveName();
+    }
+  }
+  if (TCommandListmanager* store = ParentCommandListManager()) store->ForceRecalcCommandsWithUsedFilesList();
+}
+
+float TPCOMLampCommand::CalcBrightness(int64_t APosition, float PrevBrightness) {
+  const int64_t s = StartZeit();
+  const int64_t d = Dauer();
+  if (APosition < s) return PrevBrightness;
+  if (APosition >= s + d) return float(FEndHelligkeit);
+  float f = float(double(APosition - s) / double(d));
+  if (FCurve != nullptr) f = float(FCurve->GetFaktorAtFaktorPos(f));
+  return PrevBrightness + f * (float(FEndHelligkeit) - PrevBrightness);
+}
+
+float TPCOMLampCommand::BrightnessAtPosition(int64_t APosition) {
+  auto* prev = dynamic_cast<TPCOMLampCommand*>(CommandAtRelativePos(-1));
+  return CalcBrightness(APosition, prev != nullptr ? float(prev->EndHelligkeit()) : 0.0f);
+}
+
+void TPCOMLampCommand::BinaryReadData(TQMTFileStream& Datei) {
+  TPCOMCommand::BinaryReadData(Datei);
+  SetEndHelligkeit(Datei.ReadInteger());
+  SetCurveName(Datei.ReadString());
+}
+
+void TPCOMLampCommand::BinaryWriteData(TQMTFileStream& Datei) {
+  TPCOMCommand::BinaryWriteData(Datei);
+  Datei.WriteInteger(FEndHelligkeit);
+  Datei.WriteString(FCurveName);
+}
+
+void TPCOMLampCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {
+  TPCOMCommand::WriteData(ZielDatei, Section);
+  ZielDatei.WriteInteger(Section, QStringLiteral("DestBrightness"), FEndHelligkeit);
+  ZielDatei.WriteString(Section, QStringLiteral("Curve"), FCurveName);
+}
+
+void TPCOMLampCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
+  TPCOMCommand::LoadData(ZielDatei, Section);
+  SetEndHelligkeit(int32_t(std::clamp<int64_t>(ZielDatei.ReadInteger(Section, QStringLiteral("DestBrightness"), 0),
+                                               INT32_MIN, INT32_MAX)));
+  SetCurveName(ZielDatei.ReadString(Section, QStringLiteral("Curve"), QString()));
+}
+
+void TPCOMLampCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
+  TPCOMCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
+  if (auto* other = dynamic_cast<TPCOMLampCommand*>(ACommand)) {
+    SetEndHelligkeit(other->FEndHelligkeit);
+    SetCurveName(other->FCurveName);
+  }
+}
+
+TCustomCommandClass TPCOMShutterCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMShutterCommand> info(QStringLiteral("TPCOMShutterCommand"),
+                                                        TPCOMCommand::StaticClass(), 8,
+                                                        QStringLiteral("Close-shutter"));
+  return &info;
+}
+
+TCustomCommandClass TPCOMStandbyCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMStandbyCommand> info(QStringLiteral("TPCOMStandbyCommand"),
+                                                        TPCOMCommand::StaticClass(), 36,
+                                                        QStringLiteral("Standby-mode"));
+  return &info;
+}
+
+TPCOMDevice* TPCOMCommand::Device() const {
+  return g_PComManager != nullptr ? g_PComManager->GetPCOMDevive(Address()) : nullptr;
+}
+
+bool TPCOMCommand::CanUseAddress(int32_t AAddress) const {
+  if (!TCustomMoveDauerAndStartZeitWithOthersCommand::CanUseAddress(AAddress)) return false;
+  if (g_PComManager == nullptr) return true;
+  const TPCOMDeviceClass cls = g_PComManager->GetPCOMDevive(AAddress)->PCOMDeviceClass();
+  const TCustomCommandClass own = ClassType()->CommandClass();
+  const bool lampCommand = own == TPCOMLampCommand::StaticClass();
+  const bool projectorCommand =
+      lampCommand || own == TPCOMShutterCommand::StaticClass() || own == TPCOMStandbyCommand::StaticClass();
+  switch (cls) {
+    case PCOMDeviceClass_Projector: return projectorCommand;
+    case PCOMDeviceClass_0to10V_Adapter: return lampCommand;
+    case PCOMDeviceClass_Relais_Adapter: return false;  // relay commands come with their class
+    case PCOMDeviceClass_RS232_MIDI_Adapter:
+    case PCOMDeviceClass_IR_Adapter: return true;
+  }
+  return false;
+}
+
+void InstallPCOMCommandClasses() {
+  CommandClassRegistry_InstallClass(TPCOMLampCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMShutterCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMStandbyCommand::StaticClass());
+}

@@ -1,0 +1,123 @@
+// The projector's lamp, shutter and standby at the play position, from the commands of its
+// address: the fade from the previous command's brightness to its own, held after it, scaled by
+// the lamp output; shutter closed (in standby) while a command runs; a disabled device dark and
+// open; which device class takes which command; the fade's stored forms.
+
+#include "TransportStoreFixture.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
+#include "core/Datei_Stream.h"
+#include "common/TestEnv.h"
+
+namespace {
+
+using namespace devtest;
+
+class PCOMCommands : public TransportStoreFixture {
+ protected:
+  void SetUp() override {
+    TransportStoreFixture::SetUp();
+    M = std::make_unique<TPComManager>([] { return int64_t(0); });
+    D = M->GetPCOMDevive(0);
+    D->SetEnabled(true);
+  }
+  void TearDown() override {
+    M.reset();
+    TransportStoreFixture::TearDown();
+  }
+  std::unique_ptr<TPComManager> M;
+  TPCOMDevice* D = nullptr;
+};
+
+TEST_F(PCOMCommands, ShutterAndStandbyHoldWhileTheirCommandsRun) {
+  Make<TPCOMShutterCommand>(0, 2 * Sec, 1 * Sec);
+  Make<TPCOMStandbyCommand>(0, 5 * Sec, 2 * Sec);
+  struct Case {
+    int64_t At;
+    bool Shutter, Standby;
+  };
+  const Case cases[] = {{0, false, false},          {2 * Sec, true, false}, {2 * Sec + Sec / 2, true, false},
+                        {3 * Sec, false, false},    {5 * Sec, false, true}, {7 * Sec - 1, false, true},
+                        {7 * Sec, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(D->CalcShutterClosedAtPos(c.At), c.Shutter) << c.At;
+    EXPECT_EQ(D->CalcStandbyAtPos(c.At), c.Standby) << c.At;
+  }
+  D->CalcShutterClosedAtPos(2 * Sec);
+  EXPECT_TRUE(D->IsParameterFlagged(ppShutter));
+  D->SetEnabled(false);
+  EXPECT_FALSE(D->CalcShutterClosedAtPos(2 * Sec));
+  EXPECT_FALSE(D->CalcStandbyAtPos(5 * Sec));
+}
+
+TEST_F(PCOMCommands, WithoutAProjectTheValueStays) {
+  D->SetShutterClosed(true);
+  SetTransportHook(nullptr);
+  EXPECT_TRUE(D->CalcShutterClosedAtPos(0));
+}
+
+TEST_F(PCOMCommands, ShutterCommandsGoOnlyToDevicesThatTakeThem) {
+  auto* c = Make<TPCOMShutterCommand>(0, 0, Sec);
+  EXPECT_EQ(c->RasterWert(), 500000);
+  EXPECT_EQ(c->ClassType()->CommandClass_GUID(), 8);
+  EXPECT_EQ(c->ClassType()->CommandSpurTypInfo(), QStringLiteral("PCOM-track"));
+  struct Case {
+    TPCOMDeviceClass Class;
+    bool Takes;
+  };
+  for (const Case& k : {Case{PCOMDeviceClass_Projector, true}, Case{PCOMDeviceClass_0to10V_Adapter, false},
+                        Case{PCOMDeviceClass_Relais_Adapter, false}, Case{PCOMDeviceClass_RS232_MIDI_Adapter, true},
+                        Case{PCOMDeviceClass_IR_Adapter, true}}) {
+    D->SetPCOMDeviceClass(k.Class);
+    EXPECT_EQ(c->CanUseAddress(0), k.Takes) << k.Class;
+  }
+  EXPECT_FALSE(c->CanUseAddress(1));
+}
+
+TEST_F(PCOMCommands, LampFollowsTheFadeAndHoldsItsEndBrightness) {
+  auto* a = Make<TPCOMLampCommand>(0, 1 * Sec, 2 * Sec);
+  a->SetEndHelligkeit(80);
+  auto* b = Make<TPCOMLampCommand>(0, 5 * Sec, 0);  // no duration: jumps
+  b->SetEndHelligkeit(20);
+  struct Case {
+    int64_t At;
+    int32_t Brightness;  // tenths of a percent at output 100
+  };
+  const Case cases[] = {{0, 0},         {1 * Sec, 0},   {2 * Sec, 400}, {3 * Sec, 800},
+                        {4 * Sec, 800}, {5 * Sec, 200}, {9 * Sec, 200}};
+  for (const Case& c : cases) EXPECT_EQ(D->CalcBrightnessAtPos(c.At), c.Brightness) << c.At;
+  D->SetOutput(50);
+  EXPECT_EQ(D->CalcBrightnessAtPos(2 * Sec), 200);
+  D->SetEnabled(false);
+  EXPECT_EQ(D->CalcBrightnessAtPos(3 * Sec), 0);
+}
+
+TEST_F(PCOMCommands, FadeClampsItsBrightnessAndRoundTripsItsBinaryForm) {
+  auto* c = Make<TPCOMLampCommand>(0, 3 * Sec, Sec);
+  c->SetEndHelligkeit(-5);
+  EXPECT_EQ(c->EndHelligkeit(), 0);
+  c->SetEndHelligkeit(250);
+  EXPECT_EQ(c->EndHelligkeit(), 100);
+  c->SetCurveName(QStringLiteral("no-such.CRV"));  // no curve manager knows it
+  EXPECT_EQ(c->Curve(), nullptr);
+  EXPECT_TRUE(c->CurveName().isEmpty());
+  c->SetEndHelligkeit(63);
+  const QString dir = lvtest::NewTempDir(QStringLiteral("pcom-commands"));
+  const QString path = dir + QStringLiteral("/fade.bin");
+  {
+    TQMTFileStream f(path, fmCreate);
+    c->BinaryWriteData(f);
+  }
+  std::unique_ptr<TPCOMLampCommand> back(TCustomCommand::CreateCommand<TPCOMLampCommand>(nullptr));
+  TQMTFileStream f(path, fmOpenRead);
+  back->BinaryReadData(f);
+  EXPECT_EQ(back->EndHelligkeit(), 63);
+  EXPECT_EQ(back->StartZeit(), 3 * Sec);
+  EXPECT_EQ(back->Dauer(), Sec);
+  EXPECT_EQ(back->ClassType()->CommandClass_GUID(), 5);
+  EXPECT_EQ(back->ClassType()->CommandName(), QStringLiteral("Fade"));
+  D->SetPCOMDeviceClass(PCOMDeviceClass_0to10V_Adapter);
+  EXPECT_TRUE(c->CanUseAddress(0));
+}
+
+}  // namespace
