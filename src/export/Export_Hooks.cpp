@@ -9,16 +9,20 @@
 namespace {
 std::unique_ptr<TExport_toAudioVideoFile_Dialog> g_Dialog;
 
-bool OpenExportDialog() { return g_Dialog && g_Dialog->Execute(); }
+// Made at its first use: whether this is the first instance is known only once the start-up
+// procedure ran, after the wiring.
+bool OpenExportDialog() {
+  if (!g_Dialog) {
+    if (!IsFirstApplicationInstance()) return false;
+    g_Dialog = std::make_unique<TExport_toAudioVideoFile_Dialog>();
+  }
+  return g_Dialog->Execute();
+}
 }  // namespace
 
 TExport_toAudioVideoFile_Dialog* Export_toAudioVideoFile_Dialog() { return g_Dialog.get(); }
 
-void InstallExportHooks() {
-  if (!IsFirstApplicationInstance()) return;
-  g_Dialog = std::make_unique<TExport_toAudioVideoFile_Dialog>();
-  SetExportAudioVideoFileHook(&OpenExportDialog);
-}
+void InstallExportHooks() { SetExportAudioVideoFileHook(&OpenExportDialog); }
 
 void RemoveExportHooks() {
   SetExportAudioVideoFileHook(nullptr);
