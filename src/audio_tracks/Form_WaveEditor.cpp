@@ -350,10 +350,12 @@ void TFormWaveEditor::BuildMenus() {
   AddAction(ToolBar_Bereichsfunktionen, QStringLiteral("Area-start to Locator"), &F::AreaStartToLocator);
   AddAction(ToolBar_Bereichsfunktionen, QStringLiteral("Area-end to Locator"), &F::AreaEndToLocator);
 
-  // The edit functions come with the editing issue.
   ToolBar_EditFunctions = menu(QStringLiteral("ToolBar_EditFunctions"));
-  for (const char* t : {"Normalize marked area", "Fade marked area", "Marked area becomes silent", "Delete samples in marked area"})
-    AddAction(ToolBar_EditFunctions, QString::fromLatin1(t), nullptr);
+  // Normalize and fade wait for their settings dialogs.
+  AddAction(ToolBar_EditFunctions, QStringLiteral("Normalize marked area"), nullptr);
+  AddAction(ToolBar_EditFunctions, QStringLiteral("Fade marked area"), nullptr);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Marked area becomes silent"), &F::Menu_AreaSilentClick);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Delete samples in marked area"), &F::Menu_AreaDeleteClick);
 
   PopupMenu_WaveEditor = menu(QStringLiteral("PopupMenu_WaveEditor"));
   PopupMenu_WaveEditor->addAction(QStringLiteral("- Wave editor -"))->setEnabled(false);
@@ -420,9 +422,15 @@ void TFormWaveEditor::BuildMenus() {
   FAreaActions << areaRefresh;
   QMenu* edit = PopupMenu_WaveEditor->addMenu(QStringLiteral("Edit"));
   edit->setObjectName(QStringLiteral("MI_Edit"));
-  for (const char* t : {"Normalize...", "Fade...", "Silence...", "Cut", "Copy", "Paste Insert", "Paste Overwrite",
-                        "Paste Mix in", "Delete"})
-    AddAction(edit, QString::fromLatin1(t), nullptr);
+  AddAction(edit, QStringLiteral("Normalize..."), nullptr);
+  AddAction(edit, QStringLiteral("Fade..."), nullptr);
+  FAreaActions << AddAction(edit, QStringLiteral("Silence..."), &F::Menu_AreaSilentClick, QKeySequence(Qt::CTRL | Qt::Key_S));
+  FAreaActions << AddAction(edit, QStringLiteral("Cut"), &F::Menu_CutClick, QKeySequence(Qt::CTRL | Qt::Key_X));
+  FAreaActions << AddAction(edit, QStringLiteral("Copy"), &F::Menu_CopyClick, QKeySequence(Qt::CTRL | Qt::Key_C));
+  FPasteActions << AddAction(edit, QStringLiteral("Paste Insert"), &F::Menu_InsertClick, QKeySequence(Qt::CTRL | Qt::Key_V));
+  FPasteActions << AddAction(edit, QStringLiteral("Paste Overwrite"), &F::Menu_PasteMergeIn_OverwriteOldSamplesClick);
+  FPasteActions << AddAction(edit, QStringLiteral("Paste Mix in"), &F::Menu_PasteMixInClick);
+  FAreaActions << AddAction(edit, QStringLiteral("Delete"), &F::Menu_AreaDeleteClick, QKeySequence(Qt::Key_Delete));
   PopupMenu_WaveEditor->addSeparator();
   AddAction(PopupMenu_WaveEditor, QStringLiteral("Settings..."), nullptr);
   // Hidden entries that only carry keys.
@@ -719,6 +727,8 @@ void TFormWaveEditor::UpdatePopupMenuState() {
   if (QAction* close = FindAction(QStringLiteral("Close")))
     close->setEnabled(c && c->WaveDatei() && c->WaveDatei()->ReferenceCount() <= 1);
   for (QAction* a : FAreaActions) a->setEnabled(c && c->HasArea());
+  const bool paste = CanPaste();
+  for (QAction* a : FPasteActions) a->setEnabled(paste);
 }
 
 void TFormWaveEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint&) {

@@ -117,6 +117,16 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   // The time edits, and a looping area block restarted with the new area.
   void AreaMoved_Event();
 
+  // ---- edit commands (no undo: the file on disk changes at once) ----
+  bool CanPaste();
+  void Menu_CutClick();
+  void Menu_CopyClick();
+  void Menu_InsertClick();
+  void Menu_PasteMergeIn_OverwriteOldSamplesClick();
+  void Menu_PasteMixInClick();
+  void Menu_AreaSilentClick();
+  void Menu_AreaDeleteClick();
+
   // ---- transport ----
   void SpeedButton_StartClick();
   void SpeedButton_PauseClick();
@@ -240,6 +250,9 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
 
   // Set while "Open / New..." opens a name: a missing file is then created.
   bool FCreateMissing = false;
+  bool CopyOrCut(bool Cut);
+  // 0 insert, 1 overwrite, 2 mix in; the clipboard frames placed.
+  int32_t Paste(int32_t Kind);
   void DeviceRelease();
   // Stops both devices, so no block event reads the active file any more.
   void HaltDevices();
@@ -254,6 +267,7 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   QList<QWidget*> FFileControls;
   QList<QAction*> FAreaActions;
   QList<QAction*> FFileActions;
+  QList<QAction*> FPasteActions;
 };
 
 // The editor window, while it exists (one per program).

@@ -33,11 +33,9 @@ class TWaveDocumentsEnvironment : public testing::Environment {
 };
 testing::Environment* const g_WaveDocuments = testing::AddGlobalTestEnvironment(new TWaveDocumentsEnvironment);
 
-// A mono 16-bit WAV whose frame i holds i (wrapping), or Value when given.
-QString RampWav(const QString& Path, int32_t Frames, int32_t Rate = 44100) {
-  std::vector<int16_t> s(size_t(std::max(Frames, 0)));
-  for (int32_t i = 0; i < Frames; ++i) s[size_t(i)] = static_cast<int16_t>(i % 30000);
-  const uint32_t data = uint32_t(s.size() * 2);
+// A 16-bit WAV of these interleaved samples.
+QString Wav(const QString& Path, const std::vector<int16_t>& S, int32_t Channels = 1, int32_t Rate = 44100) {
+  const uint32_t data = uint32_t(S.size() * 2);
   QByteArray h;
   const auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
   const auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
@@ -46,18 +44,30 @@ QString RampWav(const QString& Path, int32_t Frames, int32_t Rate = 44100) {
   h.append("WAVEfmt ");
   u32(16);
   u16(1);
-  u16(1);
+  u16(uint16_t(Channels));
   u32(uint32_t(Rate));
-  u32(uint32_t(Rate) * 2);
-  u16(2);
+  u32(uint32_t(Rate * Channels * 2));
+  u16(uint16_t(Channels * 2));
   u16(16);
   h.append("data");
   u32(data);
   QFile f(Path);
   f.open(QIODevice::WriteOnly);
   f.write(h);
-  f.write(reinterpret_cast<const char*>(s.data()), qint64(data));
+  f.write(reinterpret_cast<const char*>(S.data()), qint64(data));
   return Path;
+}
+
+// A mono WAV whose frame i holds i (wrapping at 30000).
+QString RampWav(const QString& Path, int32_t Frames, int32_t Rate = 44100) {
+  std::vector<int16_t> s(size_t(std::max(Frames, 0)));
+  for (int32_t i = 0; i < Frames; ++i) s[size_t(i)] = static_cast<int16_t>(i % 30000);
+  return Wav(Path, s, 1, Rate);
+}
+
+QByteArray FileBytes(const QString& Path) {
+  QFile f(Path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 std::vector<int16_t> ReadRaw(const QString& Path) {
@@ -362,6 +372,177 @@ TEST_F(WaveTransport, RecordingWritesTheRampAtTheLocatorAndStopLeavesRecordMode)
   const int16_t first = got[0];
   for (int32_t i = 1; i < n; ++i) ASSERT_EQ(got[size_t(i)], int16_t((first + i) % 30000)) << i;
   setenv("SDL_DISKAUDIOFILEIN", "/dev/zero", 1);
+}
+
+// ---- the edit commands ----
+
+class WaveEditCommands : public WaveTransport {
+ protected:
+  void SetUp() override {
+    WaveTransport::SetUp();
+    Clip = Dir + QStringLiteral("/clip.wav");
+    SetWaveClipboardFileName(Clip);
+  }
+  std::vector<int16_t> Samples(TWaveEditControl* C) {
+    TWaveDatei* d = C->WaveDatei();
+    const int32_t n = C->FileLength();
+    std::vector<int16_t> s(static_cast<size_t>(n) * size_t(d->Channels()));
+    EXPECT_EQ(d->ReadSamples(0, n, s.data(), int32_t(s.size() * 2)), n);
+    return s;
+  }
+  void Answer(int32_t Result) {
+    TORVDialogWithTimeOut::SetShownHook([Result](TORVDialogWithTimeOut* Box) {
+      if (Result == 0) Box->AdvanceCountDown(20000);
+      else Box->Press(Result);
+    });
+  }
+  QString Clip;
+};
+
+TEST_F(WaveEditCommands, CutShortensTheFileAndTheClipboardHoldsTheArea) {
+  TWaveEditControl* c = Open(5000);
+  ASSERT_NE(c, nullptr);
+  Area(c, 1000, 1500);
+  Form->Menu_CutClick();
+  EXPECT_EQ(c->FileLength(), 4500);
+  const std::vector<int16_t> s = Samples(c);
+  EXPECT_EQ(s[999], 999);
+  EXPECT_EQ(s[1000], 1500);
+  TWaveDatei clip(GlobalWaveDateiManager());
+  clip.SetWaveDateiName(Clip);
+  ASSERT_EQ(clip.WaveDateiSamples(), 500);
+  std::vector<int16_t> got(500);
+  ASSERT_EQ(clip.ReadSamples(0, 500, got.data(), 1000), 500);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(got[size_t(i)], 1000 + i) << i;
+}
+
+TEST_F(WaveEditCommands, PasteInsertGrowsTheFileAndMarksThePastedFrames) {
+  RampWav(Clip, 300);
+  TWaveEditControl* c = Open(5000);
+  ASSERT_NE(c, nullptr);
+  c->SetLocator(2000);
+  Answer(IDYES);
+  Form->Menu_InsertClick();
+  EXPECT_EQ(c->FileLength(), 5300);
+  EXPECT_EQ(c->MarkedSampleStart(), 2000);
+  EXPECT_EQ(c->MarkedSampleStop(), 2300);
+  const std::vector<int16_t> s = Samples(c);
+  EXPECT_EQ(s[1999], 1999);
+  EXPECT_EQ(s[2000], 0);
+  EXPECT_EQ(s[2299], 299);
+  EXPECT_EQ(s[2300], 2000);
+}
+
+TEST_F(WaveEditCommands, MixInClipsEachChannelAlone) {
+  std::vector<int16_t> file;
+  for (int i = 0; i < 100; ++i) file.insert(file.end(), {30000, -32768});
+  Form->Sheet_Open(Wav(Dir + QStringLiteral("/mix.wav"), file, 2));
+  TWaveEditControl* c = Form->AssignedWaveEditControl();
+  ASSERT_NE(c, nullptr);
+  Wav(Clip, [] {
+    std::vector<int16_t> v;
+    for (int i = 0; i < 100; ++i) v.insert(v.end(), {30000, -30000});
+    return v;
+  }(), 2);
+  Answer(IDYES);
+  Form->Menu_PasteMixInClick();
+  const std::vector<int16_t> s = Samples(c);
+  ASSERT_EQ(s.size(), 200u);
+  for (size_t i = 0; i < 100; ++i) {
+    ASSERT_EQ(s[2 * i], 32767) << i;
+    ASSERT_EQ(s[2 * i + 1], -32767) << i;
+  }
+}
+
+TEST_F(WaveEditCommands, APasteOfAnotherFormatDoesNothing) {
+  Wav(Clip, std::vector<int16_t>(200, 1000), 2);
+  TWaveEditControl* c = Open(1000);
+  ASSERT_NE(c, nullptr);
+  const QString name = c->DateiName();
+  const QByteArray before = FileBytes(name);
+  bool asked = false;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    asked = true;
+    Box->Press(IDYES);
+  });
+  Form->Menu_InsertClick();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(FileBytes(name), before);
+}
+
+TEST_F(WaveEditCommands, CopyRewritesAnOpenClipboardSheetAndReturnsToTheEditedTab) {
+  RampWav(Clip, 50);
+  ASSERT_NE(Form->Sheet_Open(Clip), nullptr);
+  TWaveEditControl* c = Open(5000);
+  ASSERT_NE(c, nullptr);
+  const QString edited = c->DateiName();
+  Area(c, 100, 400);
+  Form->Menu_CopyClick();
+  EXPECT_EQ(Form->SheetCount(), 2);
+  ASSERT_NE(Form->AssignedWaveEditControl(), nullptr);
+  EXPECT_EQ(Form->AssignedWaveEditControl()->DateiName(), edited);
+  ASSERT_TRUE(Form->SelectDatei(Clip));
+  EXPECT_EQ(Form->AssignedWaveEditControl()->FileLength(), 300);
+}
+
+struct TRefuseCase {
+  const char* Name;
+  void (TFormWaveEditor::*Command)();
+  int32_t Answer;  // 0: the count-down runs out
+};
+
+class WaveEditRefused : public WaveEditCommands, public testing::WithParamInterface<TRefuseCase> {};
+
+TEST_P(WaveEditRefused, LeavesTheFileByteEqual) {
+  const TRefuseCase k = GetParam();
+  RampWav(Clip, 300);
+  TWaveEditControl* c = Open(3000);
+  ASSERT_NE(c, nullptr);
+  Area(c, 500, 1000);
+  const QString name = c->DateiName();
+  const QByteArray before = FileBytes(name);
+  bool asked = false;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    asked = true;
+    if (k.Answer == 0) Box->AdvanceCountDown(20000);
+    else Box->Press(k.Answer);
+  });
+  (Form.get()->*k.Command)();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(c->FileLength(), 3000);
+  EXPECT_EQ(FileBytes(name), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WaveEditRefused,
+    testing::Values(TRefuseCase{"silence_cancel", &TFormWaveEditor::Menu_AreaSilentClick, IDCANCEL},
+                    TRefuseCase{"silence_countdown", &TFormWaveEditor::Menu_AreaSilentClick, 0},
+                    TRefuseCase{"delete_cancel", &TFormWaveEditor::Menu_AreaDeleteClick, IDCANCEL},
+                    TRefuseCase{"delete_countdown", &TFormWaveEditor::Menu_AreaDeleteClick, 0},
+                    TRefuseCase{"insert_no", &TFormWaveEditor::Menu_InsertClick, IDNO},
+                    TRefuseCase{"insert_countdown", &TFormWaveEditor::Menu_InsertClick, 0},
+                    TRefuseCase{"overwrite_countdown", &TFormWaveEditor::Menu_PasteMergeIn_OverwriteOldSamplesClick, 0},
+                    TRefuseCase{"mixin_countdown", &TFormWaveEditor::Menu_PasteMixInClick, 0}),
+    [](const testing::TestParamInfo<TRefuseCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(WaveEditCommands, SilenceAndDeleteWorkOnTheAreaWhenConfirmed) {
+  TWaveEditControl* c = Open(3000);
+  ASSERT_NE(c, nullptr);
+  Answer(IDOK);
+  Area(c, 500, 1000);
+  Form->Menu_AreaSilentClick();
+  std::vector<int16_t> s = Samples(c);
+  EXPECT_EQ(s[499], 499);
+  EXPECT_EQ(s[500], 0);
+  EXPECT_EQ(s[999], 0);
+  EXPECT_EQ(s[1000], 1000);
+  Area(c, 1000, 2000);
+  Form->Menu_AreaDeleteClick();
+  EXPECT_EQ(c->FileLength(), 2000);
+  EXPECT_EQ(c->Locator(), 1000);
+  EXPECT_FALSE(c->HasArea());
+  s = Samples(c);
+  EXPECT_EQ(s[1000], 2000);
 }
 
 }  // namespace
