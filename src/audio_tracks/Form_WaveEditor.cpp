@@ -351,9 +351,8 @@ void TFormWaveEditor::BuildMenus() {
   AddAction(ToolBar_Bereichsfunktionen, QStringLiteral("Area-end to Locator"), &F::AreaEndToLocator);
 
   ToolBar_EditFunctions = menu(QStringLiteral("ToolBar_EditFunctions"));
-  // Normalize and fade wait for their settings dialogs.
-  AddAction(ToolBar_EditFunctions, QStringLiteral("Normalize marked area"), nullptr);
-  AddAction(ToolBar_EditFunctions, QStringLiteral("Fade marked area"), nullptr);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Normalize marked area"), &F::Menu_AreaNormalizeClick);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Fade marked area"), &F::Menu_AreaFadeClick);
   FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Marked area becomes silent"), &F::Menu_AreaSilentClick);
   FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Delete samples in marked area"), &F::Menu_AreaDeleteClick);
 
@@ -422,8 +421,8 @@ void TFormWaveEditor::BuildMenus() {
   FAreaActions << areaRefresh;
   QMenu* edit = PopupMenu_WaveEditor->addMenu(QStringLiteral("Edit"));
   edit->setObjectName(QStringLiteral("MI_Edit"));
-  AddAction(edit, QStringLiteral("Normalize..."), nullptr);
-  AddAction(edit, QStringLiteral("Fade..."), nullptr);
+  FAreaActions << AddAction(edit, QStringLiteral("Normalize..."), &F::Menu_AreaNormalizeClick, QKeySequence(Qt::CTRL | Qt::Key_N));
+  FAreaActions << AddAction(edit, QStringLiteral("Fade..."), &F::Menu_AreaFadeClick, QKeySequence(Qt::CTRL | Qt::Key_F));
   FAreaActions << AddAction(edit, QStringLiteral("Silence..."), &F::Menu_AreaSilentClick, QKeySequence(Qt::CTRL | Qt::Key_S));
   FAreaActions << AddAction(edit, QStringLiteral("Cut"), &F::Menu_CutClick, QKeySequence(Qt::CTRL | Qt::Key_X));
   FAreaActions << AddAction(edit, QStringLiteral("Copy"), &F::Menu_CopyClick, QKeySequence(Qt::CTRL | Qt::Key_C));

@@ -124,6 +124,8 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   void Menu_InsertClick();
   void Menu_PasteMergeIn_OverwriteOldSamplesClick();
   void Menu_PasteMixInClick();
+  void Menu_AreaNormalizeClick();
+  void Menu_AreaFadeClick();
   void Menu_AreaSilentClick();
   void Menu_AreaDeleteClick();
 

@@ -3,6 +3,7 @@
 // question's count-down answers No or Cancel.
 #include "audio/WaveDatei.h"
 #include "audio_tracks/Form_WaveEditor.h"
+#include "audio_tracks/WaveEdit_Dialogs.h"
 #include "audio_tracks/WaveEditControl.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "platform/Win32_Types.h"
@@ -126,5 +127,32 @@ void TFormWaveEditor::Menu_AreaDeleteClick() {
     RedrawAll(c);
     c->update();
   }
+  Verbinde();
+}
+
+void TFormWaveEditor::Menu_AreaNormalizeClick() {
+  TWaveEditControl* c = AssignedWaveEditControl();
+  TWaveDatei* d = c ? c->WaveDatei() : nullptr;
+  if (!d || !c->HasArea()) return;
+  TNormalizeSettingsDialog& settings = NormalizeSettingsDialog();
+  if (!settings.Execute()) return;
+  HaltDevices();
+  int32_t pos = c->Locator();
+  d->NormalizeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), settings.SelectedValue, settings.MaxValueSelected,
+                      pos);
+  c->SetLocator(pos);
+  RedrawAll(c);
+  Verbinde();
+}
+
+void TFormWaveEditor::Menu_AreaFadeClick() {
+  TWaveEditControl* c = AssignedWaveEditControl();
+  TWaveDatei* d = c ? c->WaveDatei() : nullptr;
+  if (!d || !c->HasArea()) return;
+  TFadeSettingsDialog& settings = FadeSettingsDialog();
+  if (!settings.Execute()) return;
+  HaltDevices();
+  d->FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), settings.FromPromille, settings.ToPromille);
+  RedrawAll(c);
   Verbinde();
 }

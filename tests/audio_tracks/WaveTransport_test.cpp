@@ -5,6 +5,7 @@
 #include "audio/WaveDatei.h"
 #include "audio/Waveplayer.h"
 #include "audio_tracks/Form_WaveEditor.h"
+#include "audio_tracks/WaveEdit_Dialogs.h"
 #include "audio_tracks/WaveEditControl.h"
 #include "audio_tracks/WaveRecorder.h"
 #include "common/TestEnv.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QThread>
 #include <QToolButton>
 
@@ -543,6 +546,79 @@ TEST_F(WaveEditCommands, SilenceAndDeleteWorkOnTheAreaWhenConfirmed) {
   EXPECT_FALSE(c->HasArea());
   s = Samples(c);
   EXPECT_EQ(s[1000], 2000);
+}
+
+struct TScaleCase {
+  const char* Name;
+  bool Normalize;         // else fade
+  bool MaxValueSelected;  // normalize: to an absolute maximum
+  int32_t Value, To;      // normalize value / fade from, to
+  int32_t Base;           // every sample, but frames 300 and 400 hold Peak
+  int32_t Peak;
+  std::vector<std::pair<int32_t, int16_t>> Want;  // frame, sample
+  int32_t WantLocator;
+};
+
+class WaveEditScale : public WaveEditCommands, public testing::WithParamInterface<TScaleCase> {
+ protected:
+  void TearDown() override {
+    TNormalizeSettingsDialog::ShownHook = nullptr;
+    TFadeSettingsDialog::ShownHook = nullptr;
+    WaveEditCommands::TearDown();
+  }
+};
+
+TEST_P(WaveEditScale, ScalesTheArea) {
+  const TScaleCase k = GetParam();
+  std::vector<int16_t> samples(2000, int16_t(k.Base));
+  samples[300] = samples[400] = int16_t(k.Peak);
+  Form->Sheet_Open(Wav(Dir + QStringLiteral("/scale.wav"), samples));
+  TWaveEditControl* c = Form->AssignedWaveEditControl();
+  ASSERT_NE(c, nullptr);
+  Area(c, 0, 1000);
+  c->SetLocator(50);
+  if (k.Normalize) {
+    TNormalizeSettingsDialog::ShownHook = [&](TForm_NormalizeSettingsDialog* F) {
+      (k.MaxValueSelected ? F->SpinEdit_MaxValue : F->SpinEdit_Permille)->setValue(k.Value);
+      (k.MaxValueSelected ? F->RadioButton_MaxValue : F->RadioButton_Permille)->click();
+      F->SetModalResult(mrOk);
+    };
+    Form->Menu_AreaNormalizeClick();
+  } else {
+    TFadeSettingsDialog::ShownHook = [&](TForm_FadeSettingsDialog* F) {
+      F->SetValues(k.Value, k.To);
+      F->SetModalResult(mrOk);
+    };
+    Form->Menu_AreaFadeClick();
+  }
+  const std::vector<int16_t> s = Samples(c);
+  for (const auto& [frame, want] : k.Want) EXPECT_EQ(s[size_t(frame)], want) << frame;
+  EXPECT_EQ(s[1000], k.Base);
+  EXPECT_EQ(c->Locator(), k.WantLocator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, WaveEditScale,
+    testing::Values(
+        TScaleCase{"normalize_to_max_doubles", true, true, 32767, 0, 1000, 16384, {{0, 2000}, {300, 32767}, {999, 2000}}, 300},
+        TScaleCase{"normalize_silence_stays_silent", true, true, 32767, 0, 0, 0, {{0, 0}, {300, 0}}, 50},
+        TScaleCase{"normalize_1000_permille_unchanged", true, false, 1000, 0, 1234, -5000, {{0, 1234}, {300, -5000}}, 50},
+        TScaleCase{"fade_down", false, false, 1000, 0, 10000, 10000, {{0, 10000}, {500, 5000}, {999, 10}}, 50}),
+    [](const testing::TestParamInfo<TScaleCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(WaveEditCommands, ACancelledSettingsDialogLeavesTheFile) {
+  TWaveEditControl* c = Open(2000);
+  ASSERT_NE(c, nullptr);
+  Area(c, 0, 1000);
+  const QByteArray before = FileBytes(c->DateiName());
+  TFadeSettingsDialog::ShownHook = [](TForm_FadeSettingsDialog* F) {
+    F->SetValues(0, 0);
+    F->SetModalResult(mrCancel);
+  };
+  Form->Menu_AreaFadeClick();
+  TFadeSettingsDialog::ShownHook = nullptr;
+  EXPECT_EQ(FileBytes(c->DateiName()), before);
+  EXPECT_EQ(FadeSettingsDialog().FromPromille, 1000);
 }
 
 }  // namespace
