@@ -4,6 +4,7 @@
 #include "audio/Waveplayer.h"
 #include "audio_tracks/WaveAussteuerungControl.h"
 #include "audio_tracks/WaveEditControl.h"
+#include "audio_tracks/WaveEditor_PropertiesDialog.h"
 #include "audio_tracks/WaveRecorder.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_Clock.h"
@@ -431,7 +432,12 @@ void TFormWaveEditor::BuildMenus() {
   FPasteActions << AddAction(edit, QStringLiteral("Paste Mix in"), &F::Menu_PasteMixInClick);
   FAreaActions << AddAction(edit, QStringLiteral("Delete"), &F::Menu_AreaDeleteClick, QKeySequence(Qt::Key_Delete));
   PopupMenu_WaveEditor->addSeparator();
-  AddAction(PopupMenu_WaveEditor, QStringLiteral("Settings..."), nullptr);
+  AddAction(PopupMenu_WaveEditor, QStringLiteral("Settings..."), nullptr)->setEnabled(true);
+  connect(FindAction(QStringLiteral("Settings...")), &QAction::triggered, this, [this] {
+    TWaveEditor_PropertiesDialog dialog;
+    dialog.Form_WaveEditor = this;
+    dialog.Execute();
+  });
   // Hidden entries that only carry keys.
   AddAction(PopupMenu_WaveEditor, QStringLiteral("[Start / Stop]"), &F::StartStop, QKeySequence(Qt::Key_Space))->setVisible(false);
   // Left / Right wind while the window is active: Ctrl+Shift 60 s, Ctrl 100 ms, Shift 1 ms, else 1 s.

@@ -45,16 +45,6 @@ void ApplyDialogLook(TFormORVDialog* Form, const QString& Caption) {
     Form->setWindowOpacity(gmm->GlobalSettings.Transparency_Dialogs / 255.0);
 }
 
-void AddOkCancel(TFormORVDialog* Form, QVBoxLayout* All) {
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  QPushButton* ok = Button(Form, row, QStringLiteral("OK"));
-  QPushButton* cancel = Button(Form, row, QStringLiteral("CANCEL"));
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrOk); });
-  QObject::connect(cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
-  All->addLayout(row);
-}
 
 // The preset buttons 1..N of a settings form, wired to its LoadPreset / SavePreset.
 template <class TForm, size_t N>
@@ -76,6 +66,23 @@ QHBoxLayout* PresetRow(TForm* Form, std::array<TPresetButton*, N>& Buttons) {
 }
 
 }  // namespace
+
+void AddOkCancelRow(TFormORVDialog* Form, QVBoxLayout* All, const QString& CancelText) {
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  auto* ok = new QPushButton(QStringLiteral("OK"), Form);
+  ok->setObjectName(QStringLiteral("OK"));
+  ok->setDefault(true);
+  row->addWidget(ok);
+  QObject::connect(ok, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrOk); });
+  if (!CancelText.isEmpty()) {
+    auto* cancel = new QPushButton(CancelText, Form);
+    cancel->setObjectName(CancelText);
+    row->addWidget(cancel);
+    QObject::connect(cancel, &QPushButton::clicked, Form, [Form] { Form->SetModalResult(mrCancel); });
+  }
+  All->addLayout(row);
+}
 
 void TPresetButton::mousePressEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::RightButton && OnSave) OnSave();
@@ -118,7 +125,7 @@ TForm_NormalizeSettingsDialog::TForm_NormalizeSettingsDialog(QWidget* AOwner)
   all->addWidget(maxGroup);
   all->addWidget(perGroup);
   all->addLayout(PresetRow(this, SpeedButton_User));
-  AddOkCancel(this, all);
+  AddOkCancelRow(this, all, QStringLiteral("CANCEL"));
 }
 
 TForm_NormalizeSettingsDialog::~TForm_NormalizeSettingsDialog() = default;
@@ -201,7 +208,7 @@ TForm_FadeSettingsDialog::TForm_FadeSettingsDialog(QWidget* AOwner)
           [this] { SetValues(SpinEdit_ToPromille->value(), SpinEdit_FromPromille->value()); });
   all->addLayout(quick);
   all->addLayout(PresetRow(this, SpeedButton_User));
-  AddOkCancel(this, all);
+  AddOkCancelRow(this, all, QStringLiteral("CANCEL"));
 }
 
 TForm_FadeSettingsDialog::~TForm_FadeSettingsDialog() = default;

@@ -14,6 +14,7 @@
 
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 class TQMTIniFile;
 
 // A preset button: a left press loads the preset, a right press stores the current values.
@@ -26,6 +27,9 @@ class TPresetButton : public QToolButton {
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
 };
+
+// The dialogs' button row: "OK", and a cancel button with that text unless it is empty.
+void AddOkCancelRow(TFormORVDialog* Form, QVBoxLayout* All, const QString& CancelText);
 
 // The presets file, "FadeSettings.INI" in the configuration folder.
 QString WaveEditPresetsFileName();

@@ -6,19 +6,25 @@
 #include "audio/Waveplayer.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveEdit_Dialogs.h"
+#include "audio_tracks/WaveEditor_PropertiesDialog.h"
 #include "audio_tracks/WaveEditControl.h"
 #include "audio_tracks/WaveRecorder.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/UI_TextRoutines.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QSpinBox>
 #include <QThread>
 #include <QToolButton>
@@ -619,6 +625,58 @@ TEST_F(WaveEditCommands, ACancelledSettingsDialogLeavesTheFile) {
   TFadeSettingsDialog::ShownHook = nullptr;
   EXPECT_EQ(FileBytes(c->DateiName()), before);
   EXPECT_EQ(FadeSettingsDialog().FromPromille, 1000);
+}
+
+// ---- the properties dialog ----
+
+TEST_F(WaveEditCommands, PropertiesHideTheFileTabWithoutAFileAndTheLengthRulesTheByteSize) {
+  TForm_WaveEditor_PropertiesDialog form(Form.get());
+  EXPECT_FALSE(form.PageControl->isTabVisible(form.PageControl->indexOf(form.TabSheet_ActualWavefile)));
+  form.SpinEdit_InputBufferSizeMS->setValue(200);
+  EXPECT_FALSE(form.SpinEdit_InputBufferSize->isEnabled());
+  form.SpinEdit_InputBufferSizeMS->setValue(0);
+  EXPECT_TRUE(form.SpinEdit_InputBufferSize->isEnabled());
+  ASSERT_NE(Open(1000), nullptr);
+  TForm_WaveEditor_PropertiesDialog withFile(Form.get());
+  EXPECT_TRUE(withFile.PageControl->isTabVisible(withFile.PageControl->indexOf(withFile.TabSheet_ActualWavefile)));
+  EXPECT_EQ(withFile.Edit_Samples->text(), IntToStrDotted(1000));
+  EXPECT_EQ(withFile.Edit_Channels->text(), QStringLiteral("MONO"));
+}
+
+TEST_F(WaveEditCommands, PropertiesOkKeepsAByteSizeEnteredWithoutALength) {
+  ASSERT_NE(Open(1000), nullptr);
+  TWaveEditor_PropertiesDialog::ShownHook = [this](TForm_WaveEditor_PropertiesDialog* F) {
+    F->SpinEdit_NumInputBuffers->setValue(10);
+    F->SpinEdit_InputBufferSizeMS->setValue(0);
+    F->SpinEdit_InputBufferSize->setValue(20000);
+    F->Edit_ClipboardFile->setText(Dir + QStringLiteral("/other_clip.wav"));
+    F->SetModalResult(mrOk);
+  };
+  TWaveEditor_PropertiesDialog d;
+  d.Form_WaveEditor = Form.get();
+  EXPECT_TRUE(d.Execute());
+  TWaveEditor_PropertiesDialog::ShownHook = nullptr;
+  EXPECT_EQ(d.Form_WaveEditor, nullptr);
+  EXPECT_EQ(Form->WaveRecorder->BlockAnzahl(), 10);
+  EXPECT_EQ(Form->WaveRecorder->BlockSizeMS(), 0);
+  EXPECT_EQ(Form->WaveRecorder->BlockSize(), 20000);
+  EXPECT_EQ(GetWaveClipboardFileName(), Dir + QStringLiteral("/other_clip.wav"));
+}
+
+TEST_F(WaveEditCommands, TheWaveInDialogListsSDLsDevicesWithoutMakerFacts) {
+  SetWaveInDeviceNamesQuery([] { return QStringList{"default", "mic A", "mic B"}; });
+  int32_t id = 1;
+  {
+    TForm_WaveInTreiberDialog f(&id);
+    ASSERT_EQ(f.ComboBox_WaveTreiber->count(), 3);
+    EXPECT_EQ(f.ComboBox_WaveTreiber->itemText(0), QStringLiteral("-1  default"));
+    EXPECT_EQ(f.ComboBox_WaveTreiber->itemText(2), QStringLiteral("1  mic B"));
+    EXPECT_EQ(f.ComboBox_WaveTreiber->currentIndex(), 2);
+    EXPECT_EQ(f.Label_Product->text(), QStringLiteral("(properties unknown)"));
+    f.ComboBox_WaveTreiber->setCurrentIndex(0);
+  }
+  EXPECT_EQ(id, -1);
+  SetWaveInDeviceNamesQuery(nullptr);
 }
 
 }  // namespace
