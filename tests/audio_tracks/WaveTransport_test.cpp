@@ -8,6 +8,7 @@
 #include "audio_tracks/WaveEdit_Dialogs.h"
 #include "audio_tracks/WaveEditor_PropertiesDialog.h"
 #include "audio_tracks/WaveEditControl.h"
+#include "audio_tracks/WaveAussteuerungControl.h"
 #include "audio_tracks/WaveRecorder.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -367,6 +368,9 @@ TEST_F(WaveTransport, RecordingWritesTheRampAtTheLocatorAndStopLeavesRecordMode)
   EXPECT_TRUE(Form->SpeedButton_Record->isChecked());
   EXPECT_EQ(Form->WaveRecorder->Status(), msPaused);
   EXPECT_EQ(c->ColorLocator(), QColor(255, 0, 0));
+  // Paused, the meter shows the input (the ramp), and nothing is written.
+  ASSERT_TRUE(Idle([&] { return Form->WaveAussteuerungControl->Levels().AbsMaxL > 0; }));
+  EXPECT_EQ(c->FileLength(), 100);
   Form->SpeedButton_StartClick();
   ASSERT_EQ(Form->WaveRecorder->Status(), msRecording);
   ASSERT_TRUE(Idle([&] { return c->FileLength() >= 22050; }));
@@ -381,6 +385,20 @@ TEST_F(WaveTransport, RecordingWritesTheRampAtTheLocatorAndStopLeavesRecordMode)
   const int16_t first = got[0];
   for (int32_t i = 1; i < n; ++i) ASSERT_EQ(got[size_t(i)], int16_t((first + i) % 30000)) << i;
   setenv("SDL_DISKAUDIOFILEIN", "/dev/zero", 1);
+}
+
+TEST_F(WaveTransport, ARecordingTheRecorderEndsKeepsRecordMode) {
+  TWaveEditControl* c = Open(100);
+  ASSERT_NE(c, nullptr);
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) { Box->Press(IDNO); });
+  Form->SpeedButton_Record->click();
+  ASSERT_TRUE(Form->AufnahmeModus());
+  Form->SpeedButton_StartClick();
+  ASSERT_EQ(Form->WaveRecorder->Status(), msRecording);
+  Form->Recorder_Stop_Event();
+  EXPECT_EQ(Form->WaveRecorder->Status(), msStopped);
+  EXPECT_TRUE(Form->AufnahmeModus());
+  Form->Stop_All();
 }
 
 // ---- the edit commands ----
