@@ -4,6 +4,8 @@
 #include "audio/Waveplayer.h"
 #include "audio_tracks/WaveAussteuerungControl.h"
 #include "audio_tracks/WaveEditControl.h"
+#include "audio_tracks/WaveEditor_PropertiesDialog.h"
+#include "audio_tracks/WaveRecorder.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -207,6 +209,7 @@ TFormWaveEditor::TFormWaveEditor(QWidget* AOwner) : TForm_Editor(AOwner) {
 TFormWaveEditor::~TFormWaveEditor() {
   if (WaveEditorHook() == this) SetWaveEditorHook(nullptr);
   // The sheets' controls release their documents before the player goes.
+  HaltDevices();
   while (PageControl_Dateien->count() > 0) delete PageControl_Dateien->widget(0);
 }
 
@@ -219,13 +222,20 @@ void TFormWaveEditor::FormCreate(QObject* Sender) {
   try {
     WavePlayer = new TWaveplayer(this);
     WavePlayer->setObjectName(QStringLiteral("WavePlayer"));
-    // Nothing plays yet: the transport comes with the playing functions.
-    WavePlayer->FillWaveDataBlockProc = [](TWaveplayer*, void*, int32_t, int32_t& Samples, int32_t& Bytes, bool& Loop) {
-      Samples = 0;
-      Bytes = 0;
-      Loop = false;
+    WavePlayer->FillWaveDataBlockProc = [this](TWaveplayer*, void* Data, int32_t Size, int32_t& Samples,
+                                               int32_t& Bytes, bool& Loop) {
+      FillWaveDataBlock_Event(Data, Size, Samples, Bytes, Loop);
     };
-    WavePlayer->OnStopPlaying = [this](TWaveplayer*) { WaveAussteuerungControl->Ausschlag(0, 0); };
+    WavePlayer->OnStopPlaying = [this](TWaveplayer*) { StopPlaying_Event(); };
+    WaveRecorder = new TWaveRecorder(this);
+    WaveRecorder->setObjectName(QStringLiteral("WaveRecorder"));
+    WaveRecorder->PausedWaveDataBlockProc = [this](TWaveRecorder*, void* Data, int32_t& Size) {
+      Recorder_Level_Event(Data, Size);
+    };
+    WaveRecorder->FlushWaveDataBlockProc = [this](TWaveRecorder*, void* Data, int32_t& Size) {
+      Recorder_Data_Event(Data, Size);
+    };
+    WaveRecorder->OnStopRecording = [this](TWaveRecorder*) { Recorder_Stop_Event(); };
   } catch (const std::exception& e) {
     Log(QStringLiteral("Creating Wave editor player exception: ") + QString::fromUtf8(e.what()));
   }
@@ -235,20 +245,31 @@ void TFormWaveEditor::FormCreate(QObject* Sender) {
 }
 
 void TFormWaveEditor::ApplySettings() {
-  FScrollMode = TScrollMode(std::clamp(Settings.ScrollMode, 0, 2));
+  SetScrollMode(TScrollMode(std::clamp(Settings.ScrollMode, 0, 2)));
   FPlayMode = TPlayMode(std::clamp(Settings.PlayMode, 0, 2));
+  SetPlayMode(FPlayMode);
   Panel_VerticalZoom->setVisible(Settings.VerticalZoomVisible);
   Panel_LocatorAndArea->setFixedWidth(std::max(Settings.LocatorAndAreaWidth, 40));
   if (WavePlayer) ApplyWaveDeviceSettings(*WavePlayer, Settings.Player);
+  if (WaveRecorder) {
+    // The length last but one: a non-zero length recomputes the size.
+    WaveRecorder->SetBlockAnzahl(Settings.Recorder.BlockAnzahl);
+    WaveRecorder->SetBlockSize(Settings.Recorder.BlockSize);
+    WaveRecorder->SetBlockSizeMS(Settings.Recorder.BlockSizeMS);
+    WaveRecorder->SetDevID(Settings.Recorder.DevID);
+  }
 }
 
 void TFormWaveEditor::FormWillBeClosed() {
-  Settings.ScrollMode = FScrollMode;
-  Settings.PlayMode = FPlayMode;
+  Settings.ScrollMode = FScrollMode.load();
+  Settings.PlayMode = FPlayMode.load();
   Settings.VerticalZoomVisible = !Panel_VerticalZoom->isHidden();
   Settings.LocatorAndAreaWidth = Panel_LocatorAndArea->width();
   if (WavePlayer)
     Settings.Player = {WavePlayer->BlockAnzahl(), WavePlayer->BlockSize(), WavePlayer->BlockSizeMS(), WavePlayer->DevID()};
+  if (WaveRecorder)
+    Settings.Recorder = {WaveRecorder->BlockAnzahl(), WaveRecorder->BlockSize(), WaveRecorder->BlockSizeMS(),
+                         WaveRecorder->DevID()};
   Settings.Write();
   TForm_Editor::FormWillBeClosed();
 }
@@ -292,11 +313,11 @@ void TFormWaveEditor::BuildMenus() {
   ToolBar_PlayModes = menu(QStringLiteral("ToolBar_PlayModes"));
   const char* const plays[] = {"Playmode: Normal", "Playmode: Loop area", "Playmode: Exclude area"};
   for (int i = 0; i < 3; ++i)
-    connect(ToolBar_PlayModes->addAction(QString::fromLatin1(plays[i])), &QAction::triggered, this, [this, i] { FPlayMode = TPlayMode(i); });
+    connect(ToolBar_PlayModes->addAction(QString::fromLatin1(plays[i])), &QAction::triggered, this, [this, i] { SetPlayMode(TPlayMode(i)); });
   ToolBar_ScrollModes = menu(QStringLiteral("ToolBar_ScrollModes"));
   const char* const scrolls[] = {"Scrollmode: None", "Scrollmode: Pages", "Scrollmode: Soft"};
   for (int i = 0; i < 3; ++i)
-    connect(ToolBar_ScrollModes->addAction(QString::fromLatin1(scrolls[i])), &QAction::triggered, this, [this, i] { FScrollMode = TScrollMode(i); });
+    connect(ToolBar_ScrollModes->addAction(QString::fromLatin1(scrolls[i])), &QAction::triggered, this, [this, i] { SetScrollMode(TScrollMode(i)); });
 
   ToolBar_ScrollFunktionen = menu(QStringLiteral("ToolBar_ScrollFunktionen"));
   AddAction(ToolBar_ScrollFunktionen, QStringLiteral("Scroll to locator"), &F::ScrollToLocator);
@@ -330,10 +351,11 @@ void TFormWaveEditor::BuildMenus() {
   AddAction(ToolBar_Bereichsfunktionen, QStringLiteral("Area-start to Locator"), &F::AreaStartToLocator);
   AddAction(ToolBar_Bereichsfunktionen, QStringLiteral("Area-end to Locator"), &F::AreaEndToLocator);
 
-  // The edit functions come with the editing issue.
   ToolBar_EditFunctions = menu(QStringLiteral("ToolBar_EditFunctions"));
-  for (const char* t : {"Normalize marked area", "Fade marked area", "Marked area becomes silent", "Delete samples in marked area"})
-    AddAction(ToolBar_EditFunctions, QString::fromLatin1(t), nullptr);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Normalize marked area"), &F::Menu_AreaNormalizeClick);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Fade marked area"), &F::Menu_AreaFadeClick);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Marked area becomes silent"), &F::Menu_AreaSilentClick);
+  FAreaActions << AddAction(ToolBar_EditFunctions, QStringLiteral("Delete samples in marked area"), &F::Menu_AreaDeleteClick);
 
   PopupMenu_WaveEditor = menu(QStringLiteral("PopupMenu_WaveEditor"));
   PopupMenu_WaveEditor->addAction(QStringLiteral("- Wave editor -"))->setEnabled(false);
@@ -400,12 +422,38 @@ void TFormWaveEditor::BuildMenus() {
   FAreaActions << areaRefresh;
   QMenu* edit = PopupMenu_WaveEditor->addMenu(QStringLiteral("Edit"));
   edit->setObjectName(QStringLiteral("MI_Edit"));
-  for (const char* t : {"Normalize...", "Fade...", "Silence...", "Cut", "Copy", "Paste Insert", "Paste Overwrite",
-                        "Paste Mix in", "Delete"})
-    AddAction(edit, QString::fromLatin1(t), nullptr);
+  FAreaActions << AddAction(edit, QStringLiteral("Normalize..."), &F::Menu_AreaNormalizeClick, QKeySequence(Qt::CTRL | Qt::Key_N));
+  FAreaActions << AddAction(edit, QStringLiteral("Fade..."), &F::Menu_AreaFadeClick, QKeySequence(Qt::CTRL | Qt::Key_F));
+  FAreaActions << AddAction(edit, QStringLiteral("Silence..."), &F::Menu_AreaSilentClick, QKeySequence(Qt::CTRL | Qt::Key_S));
+  FAreaActions << AddAction(edit, QStringLiteral("Cut"), &F::Menu_CutClick, QKeySequence(Qt::CTRL | Qt::Key_X));
+  FAreaActions << AddAction(edit, QStringLiteral("Copy"), &F::Menu_CopyClick, QKeySequence(Qt::CTRL | Qt::Key_C));
+  FPasteActions << AddAction(edit, QStringLiteral("Paste Insert"), &F::Menu_InsertClick, QKeySequence(Qt::CTRL | Qt::Key_V));
+  FPasteActions << AddAction(edit, QStringLiteral("Paste Overwrite"), &F::Menu_PasteMergeIn_OverwriteOldSamplesClick);
+  FPasteActions << AddAction(edit, QStringLiteral("Paste Mix in"), &F::Menu_PasteMixInClick);
+  FAreaActions << AddAction(edit, QStringLiteral("Delete"), &F::Menu_AreaDeleteClick, QKeySequence(Qt::Key_Delete));
   PopupMenu_WaveEditor->addSeparator();
-  AddAction(PopupMenu_WaveEditor, QStringLiteral("Settings..."), nullptr);
-  // Hidden entries that only carry keys; Space (start / stop) waits for the transport.
+  AddAction(PopupMenu_WaveEditor, QStringLiteral("Settings..."), nullptr)->setEnabled(true);
+  connect(FindAction(QStringLiteral("Settings...")), &QAction::triggered, this, [this] {
+    TWaveEditor_PropertiesDialog dialog;
+    dialog.Form_WaveEditor = this;
+    dialog.Execute();
+  });
+  // Hidden entries that only carry keys.
+  AddAction(PopupMenu_WaveEditor, QStringLiteral("[Start / Stop]"), &F::StartStop, QKeySequence(Qt::Key_Space))->setVisible(false);
+  // Left / Right wind while the window is active: Ctrl+Shift 60 s, Ctrl 100 ms, Shift 1 ms, else 1 s.
+  for (const int sign : {1, -1}) {
+    for (const auto& [mods, ms] : {std::pair{Qt::KeyboardModifiers(Qt::NoModifier), 1000},
+                                   std::pair{Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier), 60000},
+                                   std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), 100},
+                                   std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), 1}}) {
+      QAction* a = PopupMenu_WaveEditor->addAction(sign > 0 ? QStringLiteral("[Wind forward]") : QStringLiteral("[Wind back]"));
+      a->setVisible(false);
+      a->setShortcut(QKeySequence(mods | (sign > 0 ? Qt::Key_Right : Qt::Key_Left)));
+      addAction(a);
+      const int32_t step = sign * ms;
+      connect(a, &QAction::triggered, this, [this, step] { Spulen(step); });
+    }
+  }
   AddAction(PopupMenu_WaveEditor, QStringLiteral("[Zoom in]"), &F::ZoomIn, QKeySequence(Qt::Key_Less))->setVisible(false);
   AddAction(PopupMenu_WaveEditor, QStringLiteral("[Zoom out]"), &F::ZoomOut, QKeySequence(Qt::Key_Greater))->setVisible(false);
   connect(PopupMenu_WaveEditor, &QMenu::aboutToShow, this, [this] { UpdatePopupMenuState(); });
@@ -444,8 +492,12 @@ void TFormWaveEditor::BuildToolbars() {
   SpeedButton_Stop = button(QStringLiteral("SpeedButton_Stop"), QStringLiteral("Stop"), QStringLiteral("Stop"));
   SpeedButton_Record = button(QStringLiteral("SpeedButton_Record"), QStringLiteral("Rec"), QStringLiteral("Rec-Mode ON /OFF"));
   SpeedButton_Record->setCheckable(true);
-  AddDropDown(QStringLiteral("DropDownButton_PlayMode"), QStringLiteral("Play"), QStringLiteral("Change playbackmode"), ToolBar_PlayModes);
-  AddDropDown(QStringLiteral("DropDownButton_ScrollMode"), QStringLiteral("Follow"), QStringLiteral("Change scrollmode"), ToolBar_ScrollModes);
+  connect(SpeedButton_Start, &QToolButton::clicked, this, [this] { SpeedButton_StartClick(); });
+  connect(SpeedButton_Pause, &QToolButton::clicked, this, [this] { SpeedButton_PauseClick(); });
+  connect(SpeedButton_Stop, &QToolButton::clicked, this, [this] { SpeedButton_StopClick(SpeedButton_Stop); });
+  connect(SpeedButton_Record, &QToolButton::clicked, this, [this] { SpeedButton_RecordClick(); });
+  DropDownButton_PlayMode = AddDropDown(QStringLiteral("DropDownButton_PlayMode"), QStringLiteral("Play"), QStringLiteral("Change playbackmode"), ToolBar_PlayModes);
+  DropDownButton_ScrollMode = AddDropDown(QStringLiteral("DropDownButton_ScrollMode"), QStringLiteral("Follow"), QStringLiteral("Change scrollmode"), ToolBar_ScrollModes);
   SpeedButton_Darstellungsmethode_umschalten = button(QStringLiteral("SpeedButton_Darstellungsmethode_umschalten"),
                                                       QStringLiteral("Bars"), QStringLiteral("Change display method"));
   connect(SpeedButton_Darstellungsmethode_umschalten, &QToolButton::clicked, this, [this] {
@@ -607,6 +659,7 @@ bool TFormWaveEditor::Close_ActiveSheet() {
     Enable_Controls();
     return false;
   }
+  HaltDevices();
   const bool closed = TForm_Editor::Close_ActiveSheet();
   Verbinde();
   Enable_Controls();
@@ -619,6 +672,7 @@ bool TFormWaveEditor::Close_File(const QString& DName) {
     auto* c = sheet ? sheet->findChild<TWaveEditControl*>() : nullptr;
     if (!c || c->DateiName().compare(DName, Qt::CaseInsensitive) != 0) continue;
     PageControl_Dateien->setCurrentIndex(i);
+    HaltDevices();
     TForm_Editor::Close_ActiveSheet();
     Verbinde();
     Enable_Controls();
@@ -628,7 +682,20 @@ bool TFormWaveEditor::Close_File(const QString& DName) {
 }
 
 void TFormWaveEditor::Verbinde() {
+  // Another sheet: the devices halt before their events see its file, and record mode ends.
+  HaltDevices();
+  if (FAufnahmeModus) {
+    FAufnahmeModus = false;
+    Close_Recorder();
+  }
+  SpeedButton_Record->setChecked(false);
   if (TWaveEditControl* c = AssignedWaveEditControl()) {
+    FActiveDatei.store(c->WaveDatei());
+    c->SetColorLocator(QColor(0, 255, 0));
+    if (TScrollZoomBereichBar* bar = ActiveScrollZoomBar()) bar->SetColorLocator(QColor(0, 255, 0));
+    FAreaStart = c->MarkedSampleStart();
+    FAreaStop = c->MarkedSampleStop();
+    Initialize_Device();
     Update_Darstellungsmethode();
     WaveAussteuerungControl->SetIsStereo(c->IsStereo());
     c->OnMoveLocator = [this](QObject*) { Show_LocatorTime(); };
@@ -636,6 +703,8 @@ void TFormWaveEditor::Verbinde() {
     c->OnBereichChange = [this](QObject*) { Show_BereichTime(); };
     c->OnVerticalZoomChange = [this](QObject*) { Update_VerticalZoomBar(); };
     c->OnMouseMoveMarkedSampleStart = c->OnMouseMoveMarkedSampleStop = [this](QObject*) { AreaMoved_Event(); };
+    c->OnMouseMoveLocator = [this](QObject*) { MouseMoveLocator_Event(); };
+    c->OnMouseMoveLocatorRightClick = [this](QObject*) { LocatorRightClick_Event(); };
     c->PopupMenu = PopupMenu_WaveEditor;
     Aktualisiere_ZeitAnzeigen();
     Update_VerticalZoomBar();
@@ -643,15 +712,17 @@ void TFormWaveEditor::Verbinde() {
   DisplayTitel();
 }
 
+void TFormWaveEditor::HaltDevices() {
+  if (WavePlayer) WavePlayer->SetStatus(msStopped);
+  if (WaveRecorder) WaveRecorder->SetStatus(msStopped);
+  FActiveDatei.store(nullptr);
+}
+
 void TFormWaveEditor::Enable_Controls() {
   if (IsSystemBusy()) return;
   const bool file = GetActiveControl<TWaveEditControl>() != nullptr;
   for (QWidget* w : Panel_Oben->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w != SpeedButton_Menu) w->setEnabled(file);
-  // Transport and recorder wait for the playing functions.
-  for (QWidget* w : {static_cast<QWidget*>(SpeedButton_Start), static_cast<QWidget*>(SpeedButton_Pause),
-                     static_cast<QWidget*>(SpeedButton_Stop), static_cast<QWidget*>(SpeedButton_Record)})
-    w->setEnabled(false);
   Panel_Unten->setEnabled(file);
 }
 
@@ -661,6 +732,8 @@ void TFormWaveEditor::UpdatePopupMenuState() {
   if (QAction* close = FindAction(QStringLiteral("Close")))
     close->setEnabled(c && c->WaveDatei() && c->WaveDatei()->ReferenceCount() <= 1);
   for (QAction* a : FAreaActions) a->setEnabled(c && c->HasArea());
+  const bool paste = CanPaste();
+  for (QAction* a : FPasteActions) a->setEnabled(paste);
 }
 
 void TFormWaveEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint&) {
@@ -845,7 +918,6 @@ void TFormWaveEditor::AreaEndToLocator() {
   AreaMoved_Event();
 }
 
-void TFormWaveEditor::AreaMoved_Event() { Show_AreaTimes(); }
 
 // ---- time edits -------------------------------------------------------------------------------
 
@@ -924,7 +996,7 @@ void TFormWaveEditor::Update_InfoPanels() {
                              .arg(WavePlayer->BlocksInQueue())
                              .arg(WavePlayer->MinBlocksInQueue())
                              .arg(WavePlayer->BlockAnzahl())
-                             .arg(TimeText(FileSamplePosition));
+                             .arg(TimeText(FileSamplePosition.load()));
     Panel_Info->setText(info);
     Panel_Info->setToolTip(QStringLiteral("Waveplayer informations:\r\n") + info);
   }
@@ -942,6 +1014,7 @@ void TFormWaveEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
   try {
     TForm_Editor::IdleAction(Sender, IdleTime);
     PageControl_Dateien->setEnabled(!Lock_ToolsWindows);
+    PlayingTimer_Event();
     if (IdleTime < NextIdleAction || !isVisible()) return;
     NextIdleAction = IdleTime + 10;
     if (TScrollZoomBereichBar* bar = ActiveScrollZoomBar()) bar->IdleAction(IdleTime);
@@ -951,7 +1024,6 @@ void TFormWaveEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
     TWaveEditControl* c = AssignedWaveEditControl();
     for (QWidget* w : FFileControls) w->setEnabled(c != nullptr);
     for (QAction* a : FAreaActions) a->setEnabled(c && c->HasArea());
-    WaveAussteuerungControl->Ausschlag(0, 0);
     Label_ActualEditMode->setText(c && c->MarkNewArea ? QStringLiteral(" Create area") : QStringLiteral(" Idle"));
     Update_InfoPanels();
   } catch (const std::exception& e) {

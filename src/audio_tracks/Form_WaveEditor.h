@@ -5,8 +5,10 @@
 // the file and its area to a wave track of the timeline. The wave-file manager and the main
 // window reach it through the wave-editor hook (src/audio), which it installs while it exists.
 //
-// Transport, recorder and the edit functions come later: their buttons and entries stay
-// disabled. Main thread only.
+// The transport plays the active file through the window's player (normal, loop-area or
+// exclude-area) or, in record mode, records into it at the locator through its recorder. The
+// block events run on the devices' data threads and touch no widget; everything else runs on
+// the main thread.
 
 #include "audio/WaveEditor_Hook.h"
 #include "audio_tracks/WaveEditor_Drag.h"
@@ -14,6 +16,7 @@
 
 #include <QPointer>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +33,7 @@ class TWaveAussteuerungControl;
 class TWaveDatei;
 class TWaveEditControl;
 class TWaveplayer;
+class TWaveRecorder;
 class TWaveReferenceCommand;
 
 enum TScrollMode { smNone, smPages, smSoft };
@@ -110,8 +114,45 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   void AreaEndToEndOfFile();
   void AreaStartToLocator();
   void AreaEndToLocator();
-  // The transport's area follow-up (wave-editor playing issue); now the time edits only.
+  // The time edits, and a looping area block restarted with the new area.
   void AreaMoved_Event();
+
+  // ---- edit commands (no undo: the file on disk changes at once) ----
+  bool CanPaste();
+  void Menu_CutClick();
+  void Menu_CopyClick();
+  void Menu_InsertClick();
+  void Menu_PasteMergeIn_OverwriteOldSamplesClick();
+  void Menu_PasteMixInClick();
+  void Menu_AreaNormalizeClick();
+  void Menu_AreaFadeClick();
+  void Menu_AreaSilentClick();
+  void Menu_AreaDeleteClick();
+
+  // ---- transport ----
+  void SpeedButton_StartClick();
+  void SpeedButton_PauseClick();
+  // With a sender (a button or Stop_All) a running recording also leaves record mode.
+  void SpeedButton_StopClick(QObject* Sender);
+  void SpeedButton_RecordClick();
+  void StartStop();
+  void Stop_All();
+  void SetAufnahmeModus(bool On);
+  bool AufnahmeModus() const { return FAufnahmeModus; }
+  bool Initialize_Device();
+  // Winds the locator by milliseconds (signed).
+  void Spulen(int32_t Milliseconds);
+  void PlayingTimer_Event();
+  void MouseMoveLocator_Event();
+  void LocatorRightClick_Event();
+  // Device threads.
+  void FillWaveDataBlock_Event(void* WaveData, int32_t WaveDataSize, int32_t& neueSamples, int32_t& neueBytes,
+                               bool& Loopen);
+  void Recorder_Level_Event(void* WaveData, int32_t& WaveDataSize);
+  void Recorder_Data_Event(void* WaveData, int32_t& WaveDataSize);
+  // Main thread.
+  void StopPlaying_Event();
+  void Recorder_Stop_Event();
 
   void Show_LocatorTime();
   void Show_AreaTimes();
@@ -136,8 +177,8 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
 
   TScrollMode ScrollMode() const { return FScrollMode; }
   TPlayMode PlayMode() const { return FPlayMode; }
-  void SetScrollMode(TScrollMode Value) { FScrollMode = Value; }
-  void SetPlayMode(TPlayMode Value) { FPlayMode = Value; }
+  void SetScrollMode(TScrollMode Value);
+  void SetPlayMode(TPlayMode Value);
 
   // Free frames on the file's drive; tests inject the drive's answer.
   std::function<int64_t(TWaveDatei* File)> FreeSamplesQuery;
@@ -179,9 +220,16 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   QScrollBar* TrackBar_VerticalZoom = nullptr;
   TWaveAussteuerungControl* WaveAussteuerungControl = nullptr;
   TWaveplayer* WavePlayer = nullptr;
+  TWaveRecorder* WaveRecorder = nullptr;
+  QToolButton* DropDownButton_PlayMode = nullptr;
+  QToolButton* DropDownButton_ScrollMode = nullptr;
   TWaveEditControl* PWaveEditControl = nullptr;
   TWaveEditorSettings Settings;
-  int32_t FileSamplePosition = 0;
+  // Next frame to read or write, and the file frame of device position 0 of the run. Written
+  // by the block events on the data threads, by the main thread only while the device is halted.
+  std::atomic<int32_t> FileSamplePosition{0};
+  std::atomic<int32_t> SampleOffset{0};
+  bool WaveFileTooSmallForScrolling = false;
   int64_t NextSlowIdleAction = 0;
   int64_t NextIdleAction = 0;
 
@@ -204,11 +252,24 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
 
   // Set while "Open / New..." opens a name: a missing file is then created.
   bool FCreateMissing = false;
-  TScrollMode FScrollMode = smNone;
-  TPlayMode FPlayMode = pmNormal;
+  bool CopyOrCut(bool Cut);
+  // 0 insert, 1 overwrite, 2 mix in; the clipboard frames placed.
+  int32_t Paste(int32_t Kind);
+  void DeviceRelease();
+  // Stops both devices, so no block event reads the active file any more.
+  void HaltDevices();
+  void Close_Recorder();
+  std::atomic<TScrollMode> FScrollMode{smNone};
+  std::atomic<TPlayMode> FPlayMode{pmNormal};
+  bool FAufnahmeModus = false;
+  // The area and file the block events read, copied on the main thread before a device runs.
+  std::atomic<int32_t> FAreaStart{0};
+  std::atomic<int32_t> FAreaStop{0};
+  std::atomic<TWaveDatei*> FActiveDatei{nullptr};
   QList<QWidget*> FFileControls;
   QList<QAction*> FAreaActions;
   QList<QAction*> FFileActions;
+  QList<QAction*> FPasteActions;
 };
 
 // The editor window, while it exists (one per program).

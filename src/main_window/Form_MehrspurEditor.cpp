@@ -1258,6 +1258,7 @@ void TFormMehrspurEditor::ApplicationFormClose() {
   const int64_t started = GetGlobalMSecClock();
   try {
     Global_StopPlaying();
+    if (TFormWaveEditor* wave = FormWaveEditor()) wave->Stop_All();
     MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened dialogs)..."), true);
     ReleaseORVDialogs();
     WindowManager_SaveWindowSettings(-1);
