@@ -302,7 +302,10 @@ void TFormMehrspurEditor::InstallNavigationActions() {
   const std::pair<const char*, int64_t> fixed[] = {{"Action_View_Zoom_01s", 100},     {"Action_View_Zoom_1s", 1000},
                                                    {"Action_View_Zoom_10s", 10000},   {"Action_View_Zoom_1min", 60000},
                                                    {"Action_View_Zoom_10min", 600000}};
-  for (const auto& [name, ms] : fixed) zoom(name, [this, ms] { Zoom_ToMS(ms, false); });
+  for (const auto& entry : fixed) {
+    const int64_t ms = entry.second;
+    zoom(entry.first, [this, ms] { Zoom_ToMS(ms, false); });
+  }
   zoom("Action_View_Zoom_1to3", [this] {
     TGlobalMediaManager* gmm = GlobalMediaManager.load();
     if (gmm != nullptr && gmm->SampleRate() > 0) Zoom_To(std::max<int64_t>(1, 3 * 10'000'000 / gmm->SampleRate()), false);

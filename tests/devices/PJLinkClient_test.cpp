@@ -158,7 +158,7 @@ TEST_F(PJLinkClient, RepliesAreCutAtCarriageReturnWhateverTheReads) {
   P.Send("%1INPT");
   EXPECT_TRUE(P.Quiet(100));
   P.Send("=23\r");
-  ASSERT_TRUE(Until([&] { return F->StatusLines().at(7) == QStringLiteral("Input: VIDEO[3]"); }));
+  ASSERT_TRUE(Until([&] { return F->StatusLines().size() > 7 && F->StatusLines().at(7) == QStringLiteral("Input: VIDEO[3]"); }));
   EXPECT_EQ(CountIn(F->LogLines(), QStringLiteral("(OK) [%1INPT=23] Input: VIDEO[3]")), 1);
   EXPECT_EQ(CountIn(F->LogLines(), QStringLiteral("[%1INPT]")), 0);
   P.Send("%1XYZ=1\r");

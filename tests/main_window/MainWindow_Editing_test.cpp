@@ -559,10 +559,11 @@ TEST_F(MainWindowLoadObjectPopup, CopyTakesTheAutoSelectedCommandsAndLeavesTheSe
   EXPECT_FALSE(follower->Selected()) << "the selection is as it was";
   EXPECT_EQ(T->Store()->MultiSelect, multi);
   EXPECT_FALSE(Window->Action(QStringLiteral("Action_Modes_SingleMode"))->isChecked());
-  Run("Action_Edit_Cut");
+  const auto type = C->ClassType();
+  Run("Action_Edit_Cut");  // the store may free both at once
   TStoreAccess access(T->Store(), false);
-  EXPECT_TRUE(C->CommandDeleted() || T->Store()->GetCommandList(C->ClassType(), Track->FAddress, false)->CommandCount() == 0)
-      << "cut removes both";
+  TCommandList* left = T->Store()->GetCommandList(type, Track->FAddress, false);
+  EXPECT_TRUE(left == nullptr || left->CommandCount() == 0) << "cut removes both";
 }
 
 TEST_F(MainWindowEditing, TypedDigitsAndEnterJumpToTheControlCommandWithThatID) {
