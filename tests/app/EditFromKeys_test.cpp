@@ -14,9 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>

@@ -16,11 +16,9 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 #include <vector>
 
