@@ -5,6 +5,7 @@
 
 #include "ProgramTestSupport.h"
 #include "XvfbInput.h"
+#include "XvfbSupport.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRect>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -26,22 +25,6 @@
 namespace {
 
 constexpr int64_t Sec = 10'000'000;
-
-// Xvfb's frame-buffer file (XWD, 32 bits per pixel) as an image.
-std::optional<QImage> ReadXwd(const QString& File) {
-  const QByteArray b = lvtest::ReadFile(File);
-  if (b.size() < 100) return std::nullopt;
-  const auto u32 = [&](int Index) {
-    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-  };
-  const uint32_t header = u32(0), width = u32(4), height = u32(5), bpp = u32(11), line = u32(12), colours = u32(19);
-  const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
-  if (bpp != 32 || start + qsizetype(line) * height > b.size()) return std::nullopt;
-  return QImage(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(line),
-                QImage::Format_RGB32)
-      .copy();
-}
 
 // The pixels that differ between two screens, as their bounding box (empty: none); only rows
 // Rows when given.
@@ -75,24 +58,14 @@ std::optional<QPoint> CommandMarker(const QImage& Screen) {
   return std::nullopt;
 }
 
-class EditFromKeys : public testing::Test {
+class EditFromKeys : public apptest::TXvfbProgram {
  protected:
+  // The program's environment as the user's session gives it, without the silent sound driver.
   void SetUp() override {
-    XvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (XvfbRun.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
-    Home = lvtest::NewTempDir(QStringLiteral("home"));
-    Screen = Home + QStringLiteral("/fb");
-    QDir().mkpath(Screen);
+    ASSERT_NO_FATAL_FAILURE(TXvfbProgram::SetUp());
+    if (IsSkipped()) return;
+    Env = apptest::ProgramEnvironment(Home, QStringLiteral("xcb"));
   }
-  void TearDown() override {
-    if (P.state() != QProcess::NotRunning) {
-      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
-      P.kill();
-      P.waitForFinished(30000);
-    }
-    if (HasFailure()) ADD_FAILURE() << apptest::ReadUtf16(LogFile()).right(20000).toStdString();
-  }
-  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
   // One control track with one command from 1 s to 6 s.
   QString WriteShow() {
     const QString text = QStringLiteral(
@@ -106,23 +79,6 @@ class EditFromKeys : public testing::Test {
     const QString show = Home + QStringLiteral("/Cues.ORV_Project_lumaVISO_dedovodedada");
     EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
     return show;
-  }
-  pid_t ProgramPid() const {
-    const QByteArray parent = QByteArray::number(P.processId());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server")) continue;
-      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-      const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-      if (fields.size() > 1 && fields[1] == parent) return pid_t(pid.toInt());
-    }
-    return 0;
-  }
-  QImage Shot() {
-    std::optional<QImage> s;
-    for (int i = 0; i < 50 && !s; ++i)
-      if (!(s = ReadXwd(Screen + QStringLiteral("/Xvfb_screen0")))) QThread::msleep(100);
-    EXPECT_TRUE(s.has_value()) << "no frame-buffer file of the X server";
-    return s.value_or(QImage(1, 1, QImage::Format_RGB32));
   }
   // The screen below the menu and the tool bar, whose meters move all the time.
   static QRect Below(const QImage& Screen) { return QRect(0, kTopRows, Screen.width(), Screen.height() - kTopRows); }
@@ -140,23 +96,15 @@ class EditFromKeys : public testing::Test {
     }
     return last;
   }
-
-  QString XvfbRun, Home, Screen;
-  QProcess P;
 };
 
 TEST_F(EditFromKeys, CopyPasteAtAClickAndUndoChangeTheTrackAndBack) {
   const QString show = WriteShow();
-  P.setProcessEnvironment(apptest::ProgramEnvironment(Home, QStringLiteral("xcb")));
-  P.setProcessChannelMode(QProcess::ForwardedChannels);
-  P.start(XvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
-                    QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), show});
-  ASSERT_TRUE(P.waitForStarted(10000));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   const pid_t program = ProgramPid();
   ASSERT_NE(program, 0);
-  const QByteArray environ = lvtest::ReadFile(QStringLiteral("/proc/%1/environ").arg(program));
-  apptest::TXvfbInput input(apptest::EnvironmentOf(environ, "DISPLAY"), apptest::EnvironmentOf(environ, "XAUTHORITY"));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
   // The keys go to the window the user clicked last: an empty place below the track.

@@ -5,6 +5,7 @@
 // of its green one. Fault guarded: every head took the plain composition, whatever its warp.
 
 #include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
@@ -15,12 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 #include <vector>
 
@@ -31,25 +29,6 @@ using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 3;
-
-// The X server's screen from Xvfb's frame-buffer file (XWD, 32 bits per pixel).
-std::optional<QImage> ScreenOf(const QString& File) {
-  QFile f(File);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray b = f.readAll();
-  if (b.size() < 100) return std::nullopt;
-  auto word = [&](int Index) {
-    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-  };
-  const uint32_t header = word(0), width = word(4), height = word(5), order = word(7), bits = word(11),
-                 line = word(12), colours = word(19);
-  const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
-  if (bits != 32 || order != 0 || start + qsizetype(line) * height > b.size()) return std::nullopt;
-  return QImage(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(line),
-                QImage::Format_RGB32)
-      .copy();
-}
 
 // Median x and count of the pixels of one pure colour (red or green), each channel by a margin.
 struct TArea {
@@ -94,39 +73,9 @@ QByteArray MirrorWarp() {
   return t;
 }
 
-class ScreenWarp : public testing::Test {
+class ScreenWarp : public apptest::TXvfbProgram {
  protected:
-  void SetUp() override {
-    Xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (Xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
-    Home = lvtest::NewTempDir(QStringLiteral("home"));
-    Screen = Home + QStringLiteral("/fb");
-    QDir().mkpath(Screen);
-    Env = apptest::ProgramEnvironment(Home, QStringLiteral("xcb"));
-    Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    Env.remove(QStringLiteral("DISPLAY"));
-  }
-  void TearDown() override {
-    if (P.state() != QProcess::NotRunning) {
-      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
-      P.kill();
-      P.waitForFinished(30000);
-    }
-    if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
-  }
-  // The program below xvfb-run, found by its command line (it renames its main thread).
-  pid_t ProgramPid() const {
-    const QByteArray parent = QByteArray::number(P.processId());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server")) continue;
-      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-      const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-      if (fields.size() > 1 && fields[1] == parent) return pid_t(pid.toInt());
-    }
-    return 0;
-  }
   QString Edition() const { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/"); }
-  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
 
   void WriteSettingsAndWarp(bool Enabled) {
     const QString config = Edition() + QStringLiteral("Configuration/");
@@ -174,10 +123,6 @@ class ScreenWarp : public testing::Test {
     EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
     return show;
   }
-
-  QString Xvfb, Home, Screen;
-  QProcessEnvironment Env;
-  QProcess P;
 };
 
 // With the screen warp switched off the same files show the picture as it is: the check's floor.
@@ -187,11 +132,7 @@ TEST_P(ScreenWarpSwitch, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheS
   const bool enabled = GetParam();
   ASSERT_NO_FATAL_FAILURE(WriteSettingsAndWarp(enabled));
   const QString show = WriteShow();
-  P.setProcessEnvironment(Env);
-  P.setProcessChannelMode(QProcess::ForwardedChannels);
-  P.start(Xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
-                 QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), show});
-  ASSERT_TRUE(P.waitForStarted(10000));
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   // Loose bound for a busy host: until the warp's technique is built the picture shows plain,
@@ -204,7 +145,7 @@ TEST_P(ScreenWarpSwitch, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheS
       if (enabled ? red.MedianX > green.MedianX : shown.elapsed() > 3000) break;
     }
     QThread::msleep(100);
-    if (std::optional<QImage> shot = ScreenOf(Screen + QStringLiteral("/Xvfb_screen0"))) {
+    if (std::optional<QImage> shot = apptest::ReadXwd(Screen + QStringLiteral("/Xvfb_screen0"))) {
       red = AreaOf(*shot, true);
       green = AreaOf(*shot, false);
     }
@@ -217,11 +158,7 @@ TEST_P(ScreenWarpSwitch, TheScreenShowsThePictureThroughTheScreenWarpNamedInTheS
     EXPECT_LT(red.MedianX, green.MedianX) << "the picture is mirrored with the screen warp off";
   EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("TQMT_WarpConfiguration.Load error")));
   // Closed as the user closes it.
-  const pid_t program = ProgramPid();
-  ASSERT_NE(program, 0);
-  ::kill(program, SIGTERM);
-  ASSERT_TRUE(P.waitForFinished(90000));
-  EXPECT_EQ(P.exitCode(), 0);
+  Terminate();
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenWarp, ScreenWarpSwitch, testing::Values(true, false),

@@ -6,6 +6,7 @@
 // and no render timer.
 
 #include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
@@ -17,14 +18,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 
 namespace {
@@ -34,27 +32,6 @@ using apptest::WaitForText;
 
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 3;
-
-
-
-// The X server's screen as Xvfb keeps it in its frame-buffer file (XWD, 32 bits per pixel).
-std::optional<QImage> ReadScreen(const QString& File) {
-  QFile f(File);
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray b = f.readAll();
-  if (b.size() < 100) return std::nullopt;
-  auto u32 = [&](int Index) {
-    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-  };
-  const uint32_t headerSize = u32(0), width = u32(4), height = u32(5), byteOrder = u32(7), bpp = u32(11),
-                 bytesPerLine = u32(12), colours = u32(19);
-  const qsizetype start = qsizetype(headerSize) + qsizetype(colours) * 12;
-  if (bpp != 32 || byteOrder != 0 || start + qsizetype(bytesPerLine) * height > b.size()) return std::nullopt;
-  QImage image(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(bytesPerLine),
-               QImage::Format_RGB32);
-  return image.copy();
-}
 
 // The picture's red quarter on the screen: pixels that are red alone and were not before the
 // show started (the timeline may hold red of its own).
@@ -89,32 +66,16 @@ TRedArea RedArea(const QImage& Now, const QImage& Before) {
 // Enough pixels for the picture's quarter, far more than a locator line.
 constexpr int kPictureArea = 1500;
 
-class ShowPlays : public testing::Test {
+class ShowPlays : public apptest::TXvfbProgram {
  protected:
   void SetUp() override {
-    Xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (Xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
-    Home = lvtest::NewTempDir(QStringLiteral("home"));
-    Screen = Home + QStringLiteral("/fb");
-    QDir().mkpath(Screen);
-    Env = apptest::ProgramEnvironment(Home, QStringLiteral("xcb"));
-    // Sound on SDL's silent driver, which keeps real time.
-    Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-    Env.remove(QStringLiteral("DISPLAY"));
+    ASSERT_NO_FATAL_FAILURE(TXvfbProgram::SetUp());
+    if (IsSkipped()) return;
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     Port = probe.serverPort();
     probe.close();
   }
-  void TearDown() override {
-    if (P.state() != QProcess::NotRunning) {
-      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
-      P.kill();
-      P.waitForFinished(30000);
-    }
-    if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
-  }
-  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
 
   // The user's earlier session: the remote server on a loopback port; Output false switches the
   // visual output off.
@@ -172,13 +133,8 @@ class ShowPlays : public testing::Test {
     return show;
   }
 
-  void StartProgram(const QString& Show) {
-    P.setProcessEnvironment(Env);
-    P.setProcessChannelMode(QProcess::ForwardedChannels);
-    P.start(Xvfb, {QStringLiteral("-a"), QStringLiteral("-s"),
-                   QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
-                   QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), Show});
-    ASSERT_TRUE(P.waitForStarted(10000));
+  void StartShow(const QString& Show) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({Show}));
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
     ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + Show + QStringLiteral("...OK")));
   }
@@ -195,42 +151,6 @@ class ShowPlays : public testing::Test {
     ASSERT_TRUE(peer.waitForBytesWritten(5000));
     peer.disconnectFromHost();
   }
-  // The program under xvfb-run (its child of that name); 0 when gone.
-  pid_t ProgramPid() const {
-    const QString parent = QString::number(P.processId());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-      // By its command line: the program renames its main thread.
-      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server"))
-        continue;
-      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-      const qsizetype close = stat.lastIndexOf(')');
-      if (close < 0) continue;
-      const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-      if (fields.size() > 1 && fields[1] == parent.toLatin1()) return pid_t(pid.toInt());
-    }
-    return 0;
-  }
-  // As the user closes it: the program ends by itself with exit code 0, then xvfb-run.
-  void Terminate() {
-    const pid_t program = ProgramPid();
-    ASSERT_NE(program, 0) << "the program is not running";
-    ::kill(program, SIGTERM);
-    ASSERT_TRUE(P.waitForFinished(90000));
-    EXPECT_EQ(P.exitCode(), 0);
-  }
-  QImage Shot() {
-    std::optional<QImage> s;
-    for (int i = 0; i < 50 && !s; ++i) {
-      s = ReadScreen(Screen + QStringLiteral("/Xvfb_screen0"));
-      if (!s) QThread::msleep(100);
-    }
-    EXPECT_TRUE(s.has_value()) << "no frame-buffer file of the X server";
-    return s.value_or(QImage(1, 1, QImage::Format_RGB32));
-  }
-
-  QString Xvfb, Home, Screen;
-  QProcessEnvironment Env;
-  QProcess P;
   uint16_t Port = 0;
 };
 
@@ -247,7 +167,7 @@ TEST_P(ShowPlaysOnClock, TheScreenShowsThePictureFadingAndThenMovedWhilePlaying)
   Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QString::fromLatin1(GetParam().AudioDriver));
   WriteSettings(false);
   const QString show = WriteShow(GetParam().Syncmode);
-  ASSERT_NO_FATAL_FAILURE(StartProgram(show));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   // Locator 0: the picture starts at 1 s and is not on the screen; the frames settle first.
   QThread::msleep(3000);
@@ -312,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, ShowPlaysOnClock,
 TEST_F(ShowPlays, AnOutputSwitchedOffStartsNoDeviceAndNoRenderTimer) {
   WriteSettings(true);
   const QString show = WriteShow();
-  ASSERT_NO_FATAL_FAILURE(StartProgram(show));
+  ASSERT_NO_FATAL_FAILURE(StartShow(show));
   // Idle steps run for a while: none may initialise the renderer.
   const QString running = ReadUtf16(LogFile());
   QThread::msleep(4000);

@@ -26,15 +26,21 @@ class TXvfbInput {
     FakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeKeyEvent"));
     FakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(FXtst, "XTestFakeButtonEvent"));
     FakeMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(FXtst, "XTestFakeMotionEvent"));
-    if (!Open || !Close || !Flush || !KeysymToKeycode || !FakeKey || !FakeButton || !FakeMotion) return;
+    Root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(FX11, "XDefaultRootWindow"));
+    QueryTree = reinterpret_cast<int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*)>(
+        dlsym(FX11, "XQueryTree"));
+    FetchName = reinterpret_cast<int (*)(void*, unsigned long, char**)>(dlsym(FX11, "XFetchName"));
+    Free = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XFree"));
+    SetInputFocus = reinterpret_cast<int (*)(void*, unsigned long, int, unsigned long)>(dlsym(FX11, "XSetInputFocus"));
+    SetErrorHandler = reinterpret_cast<TErrorHandler (*)(TErrorHandler)>(dlsym(FX11, "XSetErrorHandler"));
+    if (!Open || !Close || !Flush || !KeysymToKeycode || !FakeKey || !FakeButton || !FakeMotion || !Root || !QueryTree ||
+        !FetchName || !Free || !SetInputFocus)
+      return;
     if (!Authority.isEmpty()) setenv("XAUTHORITY", Authority.constData(), 1);
     FDisplay = Open(Display.constData());
   }
-  ~TXvfbInput() {
-    Disconnect();
-    if (FXtst) dlclose(FXtst);
-    if (FX11) dlclose(FX11);
-  }
+  // The libraries stay loaded: unloading them under the sanitizers loses their symbols.
+  ~TXvfbInput() { Disconnect(); }
   TXvfbInput(const TXvfbInput&) = delete;
   TXvfbInput& operator=(const TXvfbInput&) = delete;
   explicit operator bool() const { return FDisplay != nullptr; }
@@ -55,6 +61,32 @@ class TXvfbInput {
     if (Shift) FakeKey(FDisplay, shift, 0, 0);
     if (Ctrl) FakeKey(FDisplay, ctrl, 0, 0);
     Flush(FDisplay, 0);
+  }
+  // A key without modifiers.
+  void Press(unsigned long Keysym) { Key(Keysym, false); }
+  // Without a window manager nobody gives the keyboard to a window: it is offered to every
+  // top-level window whose title contains Title (the mapped one takes it). False when none.
+  bool FocusWindow(const QString& Title) {
+    // A window that is not mapped refuses the focus (BadMatch): the next one is tried.
+    if (SetErrorHandler) SetErrorHandler([](void*, void*) { return 0; });
+    unsigned long root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return false;
+    bool found = false;
+    for (unsigned i = 0; i < count; ++i) {
+      char* name = nullptr;
+      if (FetchName(FDisplay, children[i], &name) && name) {
+        if (QString::fromUtf8(name).contains(Title, Qt::CaseInsensitive)) {
+          SetInputFocus(FDisplay, children[i], 1 /* RevertToPointerRoot */, 0 /* CurrentTime */);
+          Flush(FDisplay, 0);
+          found = true;
+        }
+        Free(name);
+      }
+    }
+    if (children) Free(children);
+    Flush(FDisplay, 0);
+    return found;
   }
   void MoveTo(int X, int Y) {
     FakeMotion(FDisplay, -1, X, Y, 0);
@@ -78,6 +110,26 @@ class TXvfbInput {
   int (*FakeKey)(void*, unsigned, int, unsigned long) = nullptr;
   int (*FakeButton)(void*, unsigned, int, unsigned long) = nullptr;
   int (*FakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+  unsigned long (*Root)(void*) = nullptr;
+  int (*QueryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+  int (*FetchName)(void*, unsigned long, char**) = nullptr;
+  int (*Free)(void*) = nullptr;
+  int (*SetInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
+  using TErrorHandler = int (*)(void*, void*);
+  TErrorHandler (*SetErrorHandler)(TErrorHandler) = nullptr;
+};
+
+// Xlib keeps a few allocations for the process's life; the leak check of the sanitizer build
+// leaves what it allocates while the scope lasts alone (no-ops in other builds).
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+struct TNoLeakCheck {
+  TNoLeakCheck() {
+    if (__lsan_disable) __lsan_disable();
+  }
+  ~TNoLeakCheck() {
+    if (__lsan_enable) __lsan_enable();
+  }
 };
 
 // One variable of a process's environment (empty when missing).

@@ -3,13 +3,10 @@
 // manager with one recording row (".REC..."), the log lines captured, an event-loop wait with a
 // loose bound, and a fake projector: the test's own TCP server on loopback.
 
-#include "common/TestEnv.h"
-#include "core/Global_StartupManager_State.h"
+#include "common/CommandsFixture.h"
+#include "common/EventLoop.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
-#include "core/Globale_Definitionen_Settings.h"
-#include "core/Globale_Definitionen_Setup.h"
-#include "remote/QMT_RemoteCommands_Manager.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +17,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <functional>
-#include <memory>
-
 namespace devtest {
 
-inline bool Until(const std::function<bool()>& Done, int TimeoutMs = 10000) {
-  QDeadlineTimer deadline(TimeoutMs);
-  while (!Done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using lvtest::Until;
 
 // Every log entry of the test, as "[tag] text".
 inline QStringList& CapturedLog() {
@@ -55,40 +42,22 @@ inline int CountIn(const QStringList& Lines, const QString& Part) {
   return n;
 }
 
-class DevicesFixture : public testing::Test {
+class DevicesFixture : public lvtest::TRecordingCommandsTest {
  protected:
+  DevicesFixture() : TRecordingCommandsTest(QStringLiteral("devices")) {}
   void SetUp() override {
-    Root = lvtest::NewTempDir(QStringLiteral("devices"));
-    SavedConfig = ConfigurationFolder;
-    SavedPresets = InputPresetsFolder;
-    ConfigurationFolder = Root + QStringLiteral("/Configuration/");
-    InputPresetsFolder = Root + QStringLiteral("/InputPresets/");
-    SetGlobalSettingsFolder(ConfigurationFolder, QStringLiteral("lumaVISO_test"));
-    ProgramNotRunning = false;
+    SetUpFolders();
     SavedLog = GetLogCallback();
     CapturedLog().clear();
     SetLogCallback(&CaptureLog);
-    M = std::make_unique<TQMT_RemoteCommands_Manager>();
-    M->AddCommand(QStringLiteral("Test: Record"), QStringLiteral("Records"), QStringLiteral(".REC"),
-                  [this](TQMT_RemoteCommand_CustomCommand* R, const QString& S) {
-                    if (!S.startsWith(R->CommandBaseString())) return false;
-                    Ran << S;
-                    return true;
-                  },
-                  false);
+    MakeCommands();
   }
   void TearDown() override {
     M.reset();
     SetLogCallback(SavedLog);
-    CloseGlobalSettings();
-    SetGlobalSettingsFolder(QString(), QString());
-    ConfigurationFolder = SavedConfig;
-    InputPresetsFolder = SavedPresets;
+    RestoreFolders();
   }
-  QString Root, SavedConfig, SavedPresets;
-  QStringList Ran;
   TLogCallback SavedLog = nullptr;
-  std::unique_ptr<TQMT_RemoteCommands_Manager> M;
 };
 
 // A projector on an ephemeral loopback port: records what it got, line by line (CR-ended).

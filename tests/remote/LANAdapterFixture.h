@@ -4,6 +4,7 @@
 // transport (fake sub-managers, hand-stepped clock) and the real remote-command executor with
 // two recording rows: ".REC" (not repeatable) and ".REP" (repeatable).
 
+#include "common/EventLoop.h"
 #include "common/TestEnv.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -12,30 +13,16 @@
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <functional>
 #include <memory>
 
 namespace adaptertest {
 
-inline bool Until(const std::function<bool()>& Done, int TimeoutMs = 10000) {
-  QDeadlineTimer deadline(TimeoutMs);
-  while (!Done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
-// Lets queued socket events run without waiting for anything in particular.
-inline void Pump(int Rounds = 20) {
-  for (int i = 0; i < Rounds; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+using lvtest::Pump;
+using lvtest::Until;
 
 class FakeAdapter : public QObject {
  public:

@@ -1,0 +1,117 @@
+#pragma once
+// The real program under its own X server (xvfb-run, a 1280x1024 screen kept in a frame-buffer
+// file), its screen read back and the program found, closed or killed again.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QThread>
+
+#include <csignal>
+#include <cstdint>
+#include <optional>
+
+namespace apptest {
+
+// Xvfb's frame-buffer file (XWD, 32 bits per pixel) as an image.
+inline std::optional<QImage> ReadXwd(const QString& File) {
+  const QByteArray b = lvtest::ReadFile(File);
+  if (b.size() < 100) return std::nullopt;
+  const auto u32 = [&](int Index) {
+    const auto* p = reinterpret_cast<const uint8_t*>(b.constData()) + Index * 4;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  const uint32_t header = u32(0), width = u32(4), height = u32(5), byteOrder = u32(7), bpp = u32(11), line = u32(12),
+                 colours = u32(19);
+  const qsizetype start = qsizetype(header) + qsizetype(colours) * 12;
+  if (bpp != 32 || byteOrder != 0 || start + qsizetype(line) * height > b.size()) return std::nullopt;
+  return QImage(reinterpret_cast<const uchar*>(b.constData() + start), int(width), int(height), int(line),
+                QImage::Format_RGB32)
+      .copy();
+}
+
+class TXvfbProgram : public testing::Test {
+ protected:
+  // Env: the program's own home on xcb, sound on SDL's silent driver (which keeps real time).
+  void SetUp() override {
+    Xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (Xvfb.isEmpty()) GTEST_SKIP() << "xvfb-run is not installed (Debian packages xvfb xauth)";
+    Home = lvtest::NewTempDir(QStringLiteral("home"));
+    Screen = Home + QStringLiteral("/fb");
+    QDir().mkpath(Screen);
+    Env = ProgramEnvironment(Home, QStringLiteral("xcb"));
+    Env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+    Env.remove(QStringLiteral("DISPLAY"));
+  }
+  void TearDown() override {
+    if (P.state() != QProcess::NotRunning) {
+      if (const pid_t program = ProgramPid()) ::kill(program, SIGKILL);
+      P.kill();
+      P.waitForFinished(30000);
+    }
+    if (HasFailure()) ADD_FAILURE() << ReadUtf16(LogFile()).right(20000).toStdString();
+  }
+  QString LogFile() const { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+
+  // The program with Arguments under xvfb-run, in Env.
+  void StartProgram(const QStringList& Arguments) {
+    P.setProcessEnvironment(Env);
+    P.setProcessChannelMode(QProcess::ForwardedChannels);
+    P.start(Xvfb, QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                              QStringLiteral("-screen 0 1280x1024x24 -fbdir ") + Screen,
+                              QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server")} +
+                      Arguments);
+    ASSERT_TRUE(P.waitForStarted(10000));
+  }
+  // The program under xvfb-run (its child of that name); 0 when gone.
+  pid_t ProgramPid() const {
+    const QByteArray parent = QByteArray::number(P.processId());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+      // By its command line: the program renames its main thread.
+      if (!lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline")).contains("/lumaVISO_server"))
+        continue;
+      const QByteArray stat = lvtest::ReadFile(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+      const qsizetype close = stat.lastIndexOf(')');
+      if (close < 0) continue;
+      const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+      if (fields.size() > 1 && fields[1] == parent) return pid_t(pid.toInt());
+    }
+    return 0;
+  }
+  // A variable of the running program's environment (the display xvfb-run gave it).
+  QByteArray ProgramVariable(const QByteArray& Name) const {
+    const pid_t pid = ProgramPid();
+    if (!pid) return {};
+    return EnvironmentOf(lvtest::ReadFile(QStringLiteral("/proc/%1/environ").arg(pid)), Name);
+  }
+  // As the user closes it: the program ends by itself with exit code 0, then xvfb-run.
+  void Terminate() {
+    const pid_t program = ProgramPid();
+    ASSERT_NE(program, 0) << "the program is not running";
+    ::kill(program, SIGTERM);
+    ASSERT_TRUE(P.waitForFinished(90000));
+    EXPECT_EQ(P.exitCode(), 0);
+  }
+  // The screen now (one pixel when the X server never wrote its file).
+  QImage Shot() {
+    std::optional<QImage> s;
+    for (int i = 0; i < 50 && !s; ++i)
+      if (!(s = ReadXwd(Screen + QStringLiteral("/Xvfb_screen0")))) QThread::msleep(100);
+    EXPECT_TRUE(s.has_value()) << "no frame-buffer file of the X server";
+    return s.value_or(QImage(1, 1, QImage::Format_RGB32));
+  }
+
+  QString Xvfb, Home, Screen;
+  QProcessEnvironment Env;
+  QProcess P;
+};
+
+}  // namespace apptest
