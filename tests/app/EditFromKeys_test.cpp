@@ -147,11 +147,6 @@ TEST_F(EditFromKeys, CopyPasteAtAClickAndUndoChangeTheTrackAndBack) {
   while (end < undone.width() && qGray(undone.pixel(end, m.y() + 20)) < 120) ++end;  // up to the light scroll bar
   const std::optional<QRgb> left = copyAt(undone, m, end - m.x());
   EXPECT_FALSE(left.has_value() && *left == *copy) << "Ctrl+Z left the copy on the track";
-  if (HasFailure()) {
-    before.save(QStringLiteral("/tmp/e61/before.png"));
-    pasted.save(QStringLiteral("/tmp/e61/pasted.png"));
-    undone.save(QStringLiteral("/tmp/e61/undone.png"));
-  }
   input.Disconnect();
   ::kill(program, SIGTERM);
   EXPECT_TRUE(P.waitForFinished(90000));
