@@ -16,6 +16,7 @@
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/HookSlot.h"
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -712,8 +713,14 @@ TEST_F(MainWindowProjects, TheSaveDropDownSavesAndShowsTheExportsDisabled) {
   QStringList captions;
   for (QAction* a : Window->PopupMenu_Project_SaveAs->actions())
     captions << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+  // The audio/video export is offered once the program's wiring gave the window its dialog.
+  bool exportWired = false;
+  for (const THookSlotState& h : HookSlotStates())
+    exportWired = exportWired || (h.Name == "ExportAudioVideoFileHook" && h.Installed);
+  const QString audioVideo = exportWired ? QStringLiteral("Export to audio-/video file...")
+                                         : QStringLiteral("Export to audio-/video file... (off)");
   EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-", "Copy project... (off)",
-                                   "Export to audio-/video file... (off)", "WAVE export... (off)", "-",
+                                   audioVideo, "WAVE export... (off)", "-",
                                    "Export to audio-/video file [Legacy]... (off)"}));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("DropDown"))));
   Doc()->SetFileDirty(true);
