@@ -13,8 +13,9 @@
 
 namespace {
 
-std::unique_ptr<TQMT_RemoteCommands_Manager> g_Commands;
-std::unique_ptr<TQMT_LAN_Adapter_Manager> g_Manager;
+// Made once and never destroyed: at exit the core's statics may already be gone.
+TQMT_RemoteCommands_Manager* g_Commands = nullptr;
+TQMT_LAN_Adapter_Manager* g_Manager = nullptr;
 
 }  // namespace
 
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LANAdapterPresetsFolder = fuzzsupport::RamPath("LANAdapterInputPreset_fuzz", QStringLiteral("presets/"));
   QDir().mkpath(LANAdapterPresetsFolder);
   ProgramNotRunning = false;
-  g_Commands = std::make_unique<TQMT_RemoteCommands_Manager>();
-  g_Manager = std::make_unique<TQMT_LAN_Adapter_Manager>(g_Commands.get());
+  g_Commands = new TQMT_RemoteCommands_Manager();
+  g_Manager = new TQMT_LAN_Adapter_Manager(g_Commands);
   return 0;
 }
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   f.write(reinterpret_cast<const char*>(Data), qint64(Size));
   f.close();
   TQMT_LAN_Adapter_Device& d = *g_Manager->GetAdapter(0);
-  TQMT_LAN_Adapter_InputsPreset preset(g_Manager.get(), QStringLiteral("fuzz"));
+  TQMT_LAN_Adapter_InputsPreset preset(g_Manager, QStringLiteral("fuzz"));
   preset.LoadFromFile();
   for (const char* line : {"Digital_Input_Port1=1\n", "IR_DevA:input=1\n", "MIDI:mtc=0:00:01.000\n"})
     (void)preset.ProcessInputData(&d, QString::fromLatin1(line));

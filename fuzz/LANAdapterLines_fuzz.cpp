@@ -15,8 +15,9 @@
 
 namespace {
 
-std::unique_ptr<TQMT_RemoteCommands_Manager> g_Commands;
-std::unique_ptr<TQMT_LAN_Adapter_Manager> g_Manager;
+// Made once and never destroyed: at exit the core's statics may already be gone.
+TQMT_RemoteCommands_Manager* g_Commands = nullptr;
+TQMT_LAN_Adapter_Manager* g_Manager = nullptr;
 int64_t g_Now = 1'000'000;
 
 }  // namespace
@@ -25,8 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::UseRamHome("LANAdapterLines_fuzz");
   LANAdapterPresetsFolder = fuzzsupport::RamPath("LANAdapterLines_fuzz", QStringLiteral("presets/"));
   ProgramNotRunning = false;
-  g_Commands = std::make_unique<TQMT_RemoteCommands_Manager>();
-  g_Manager = std::make_unique<TQMT_LAN_Adapter_Manager>(g_Commands.get(), TQMT_LAN_Adapter_HintOutputEvent{},
+  g_Commands = new TQMT_RemoteCommands_Manager();
+  g_Manager = new TQMT_LAN_Adapter_Manager(g_Commands, TQMT_LAN_Adapter_HintOutputEvent{},
                                                          [] { return g_Now; });
   TQMT_LAN_Adapter_InputsPreset* preset = g_Manager->GetAdapter(0)->Assigned_InputsPreset();
   const char* inputs[] = {"Digital_Input_Port1=1\nDigital_Input_Port2=1\n", "IR_DevA:input=1", "MIDI:note=60\n", "x"};
