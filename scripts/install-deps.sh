@@ -30,8 +30,9 @@ packages=(
   dbus-daemon
   # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser
   libboost-dev python3-websockets chromium
-  # serial ports (QtSerialPort); the tests drive them through a pseudo-terminal they open
-  qt6-serialport-dev
+  # serial ports (QtSerialPort); the tests drive them through a pseudo-terminal they open, socat
+  # links two for trying a device by hand
+  qt6-serialport-dev socat
 )
 
 missing=()
