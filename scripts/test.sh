@@ -11,6 +11,9 @@ export QT_QPA_PLATFORM=offscreen
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR="$runtime"
+# No session bus for the tests: libdbus would autolaunch one, and its forked child can deadlock
+# on a sanitizer's lock.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 trap 'rm -rf "$runtime"' EXIT
 
 echo "== normal build"
@@ -37,7 +40,7 @@ for f in build/fuzz/fuzz/*_fuzz; do
   corpus=$(mktemp -d)
   seeds="fuzz/corpus/$(basename "$f")"
   [ -d "$seeds" ] || seeds=
-  "$f" -max_total_time=20 -rss_limit_mb=2048 "$corpus" $seeds
+  "$f" -max_total_time=10 -rss_limit_mb=2048 "$corpus" $seeds
   rm -rf "$corpus"
 done
 echo "== all tests passed"

@@ -41,6 +41,9 @@ inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
   env.remove(QStringLiteral("XDG_DOCUMENTS_DIR"));
+  // No session bus: without one libdbus autolaunches a daemon, whose forked child can deadlock
+  // on a sanitizer's lock.
+  env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   return env;
 }
 
