@@ -74,6 +74,24 @@ const QColor kEnvelope(0xFF, 0xE0, 0x40);
 const QColor kPoint(0xFF, 0xA0, 0x20);
 const QColor kPointSelected(0x00, 0xFF, 0xFF);
 
+// A handle sprite whose top-left pixel's colour is transparent; loaded once.
+QImage LoadHandle(const QString& Name) {
+  QImage im(Name);
+  if (im.isNull()) return QImage();
+  im = im.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = im.pixel(0, 0);
+  for (int y = 0; y < im.height(); ++y)
+    for (int x = 0; x < im.width(); ++x)
+      if (im.pixel(x, y) == key) im.setPixel(x, y, 0);
+  return im;
+}
+
+const QImage& VolumePointHandle(bool Selected) {
+  static const QImage normal = LoadHandle(QStringLiteral(":/BM_ANFASSER_VOLUMEPOINT"));
+  static const QImage selected = LoadHandle(QStringLiteral(":/BM_ANFASSER_VOLUMEPOINT_SELEKTIERT"));
+  return Selected ? selected : normal;
+}
+
 // The level the points give at Position (full level before the first point, as it plays).
 void PointLevels(TCommandList* Points, int64_t Position, float& L, float& R) {
   float v[2] = {1.0f, 1.0f};
@@ -679,9 +697,10 @@ void TWaveSpurControl::PaintWaveCommand(TCustomCommand* ACommand, QPainter* Spur
     const int32_t yr = m + (m * p->VolumeR()) / WaveVolumeUnity;
     SpurGraph->setPen(p->Selected() ? kPointSelected : kPoint);
     SpurGraph->drawLine(x, yl, x, yr);
-    const QColor handle = p->Selected() ? kPointSelected : kPoint;
-    SpurGraph->fillRect(QRect(x - 2, yl - 2, 5, 5), handle);
-    SpurGraph->fillRect(QRect(x - 2, yr - 2, 5, 5), handle);
+    const QImage& handle = VolumePointHandle(p->Selected());
+    const QPoint half(handle.width() / 2, handle.height() / 2);
+    SpurGraph->drawImage(QPoint(x, std::max(2, yl)) - half, handle);
+    SpurGraph->drawImage(QPoint(x, std::min(h - 2, yr)) - half, handle);
     return;
   }
   auto* w = dynamic_cast<TWaveReferenceCommand*>(ACommand);

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MehrspurEditor_Transport.h"
@@ -254,6 +255,10 @@ void TFormORV_HTTP_Server::WebLog(const QString& Text) {
                                          QString::number(quintptr(QThread::currentThreadId())) + QStringLiteral("]: ") + t);
       if (FLogLines.size() > 1000) FLogLines.erase(FLogLines.begin(), FLogLines.end() - 1000);
       FNewLines = true;
+      if (FLogFile.isOpen()) {
+        FLogFile.write((FLogLines.back() + QStringLiteral("\r\n")).toUtf8());
+        FLogFile.flush();
+      }
     }
   }
   // The main log belongs to the main thread.
@@ -358,6 +363,7 @@ void TFormORV_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
       return;
     }
     FLogging = CheckBox_Logging->isChecked();
+    UpdateLogFile(FLogging.load());
     FChannelsLogOutput = CheckBox_Channels_LogOutput->isChecked();
     FlushLogView(IdleTime);
     if (IdleTime >= FNextSetEnabled_IdleTime) {
@@ -544,6 +550,25 @@ void TFormORV_HTTP_Server::AddDataToChannel_ORV_NET_Adapter(int32_t Address, con
   if (!ChannelsInUseList.contains(name)) return;
   FServer.Publish(name, Data);
   if (FChannelsLogOutput.load()) WebLog(QStringLiteral("Channel[") + name + QStringLiteral("] send: ") + Data);
+}
+
+void TFormORV_HTTP_Server::UpdateLogFile(bool Logging) {
+  if (Logging == FLogFileSwitch) return;
+  const QString name = LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_ORV-WebServerLog.txt");
+  QString result;
+  {
+    std::lock_guard<std::mutex> l(FLogLock);
+    FLogFileSwitch = Logging;
+    FLogFileName = name;
+    FLogFile.close();
+    if (Logging) {
+      const bool existed = QFile::exists(name);
+      FLogFile.setFileName(name);
+      const bool opened = FLogFile.open(QIODevice::WriteOnly | QIODevice::Append);
+      if (!existed) result = (opened ? QStringLiteral("Creating logfile OK: ") : QStringLiteral("Creating logfile FAILED: ")) + name;
+    }
+  }
+  if (!result.isEmpty()) WebLog(result);
 }
 
 QString TFormORV_HTTP_Server::LastLogPart() {

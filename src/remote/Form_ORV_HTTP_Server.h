@@ -13,6 +13,7 @@
 #include "remote/WebRemoteTexts.h"
 #include "ui/Form_ORV.h"
 
+#include <QFile>
 #include <QMap>
 #include <QStringList>
 
@@ -132,6 +133,8 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   TWebServerConfig WantedConfig();
   static QString ConfigKey(const TWebServerConfig& Config);
   void FlushLogView(int64_t IdleTime);
+  // The server's own log file follows "Logging": named and created when it is switched on.
+  void UpdateLogFile(bool Logging);
   void ChannelUpdate();
   void RedrawLists();
   void UpdateCaption();
@@ -182,6 +185,9 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   std::atomic<bool> FChannelsLogOutput{false};
   std::mutex FLogLock;
   QStringList FLogLines;
+  QString FLogFileName;
+  bool FLogFileSwitch = false;
+  QFile FLogFile;  // open while logging; written under FLogLock
   int64_t FLogNumber = 0;
   bool FNewLines = false;
 

@@ -152,7 +152,7 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager,
 
   // ISceneDeviceOwner
   TLumaVISO_SceneDevice* ActiveSceneDevice() override { return LumaVISO_ActiveSceneDevice(); }
-  void Invalidate_EditorTracks() override {}
+  void Invalidate_EditorTracks() override;
   void CamerasInFreeModeAddOrRemove(bool Add) override { FCamerasInFreeMode += Add ? 1 : -1; }
   void IncCameraModeChangedTag() override { ++FCameraModeChangedTag; }
   bool ObjectNeedsUpdate_CompleteStatus(int32_t Address) override;
@@ -202,6 +202,13 @@ class TLumaVISOManager final : public IGMM_LumaVISOManager,
   // The file written, empty when none was.
   QString MakeAScreenShot(const QString& DestFileName, int32_t MaxSize, bool WaitForScreenReady);
   void ForceReloadObjects(bool ForceUpdateOnly);
+  void ForceFreeUnusedImages();
+  // SelectedAndWithinLocatorONLY: only selected loaded commands that hold the play position.
+  void UnLoadObjects(bool SelectedAndWithinLocatorONLY);
+  void ForceUnloadObjects();
+  // True when a device reloaded a changed picture file.
+  bool UpdateChangedAndFreeUnusedImages();
+  void ChangeUsed_MaxPictureSize(int32_t newWidth, int32_t newHeight);
   bool MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected, int32_t& MaxTotal);
   void AutoAdjustDrawOrderOfSelectedCommands();
   // The address to select at the mouse position (cycling with the last answer), -1 for none.

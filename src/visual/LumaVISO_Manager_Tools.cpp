@@ -3,6 +3,15 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/ScopeExit.h"
+#include "core/Globale_Definitionen_System.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/objects/QMT_ModifierImage.h"
+#include "visual/LumaVISO_ModifierDevice.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "visual/LumaVISO_PictureFiles.h"
 #include "project/CommandList_Manager_Command.h"
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_Store.h"
@@ -258,6 +267,66 @@ void TLumaVISOManager::ForceReloadObjects(bool ForceUpdateOnly) {
     if (d && d->ScreenImage()) d->ScreenImage()->Force_UpdateObject(0, !ForceUpdateOnly && !shift, true);
   for (const std::unique_ptr<TLumaVISO_ModifierDevice>& m : FLumaVISO_ModifierDevice)
     if (m) m->NeedsUpdate_Object = true;
+}
+
+void TLumaVISOManager::ForceFreeUnusedImages() {
+  if (TGlobalImageDateiManager* c = GlobalImageDateiManager.load()) c->ForceFreeUnused_Images();
+}
+
+void TLumaVISOManager::UnLoadObjects(bool SelectedAndWithinLocatorONLY) {
+  if (!Enabled()) return;
+  if (!SelectedAndWithinLocatorONLY) {
+    if (FRenderer) FRenderer->UnloadObjects();  // all of them, through the loader thread
+    return;
+  }
+  const QString what = QStringLiteral("Unloading selected objects within locator...");
+  LumaVISOManagerLog(what);
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  const int64_t pos = t ? t->GetPlayPosition() : 0;
+  for (int32_t a = 0; a < LumaVISO_NumAddresses; ++a) {
+    TLumaVISO_ObjectDevice* d = FLumaVISO_ObjectDevice[size_t(a)].get();
+    const TCustomCommand* c = d ? d->Actual_LoadObjectCommand_Loaded() : nullptr;
+    if (!c || !c->Selected() || pos < c->GetMinPosition() || pos > c->GetMaxPosition()) continue;
+    LumaVISOManagerLog(what + QStringLiteral("@Address[") + QString::number(a) + QStringLiteral("]..."));
+    if (TQMT_D3D_Image* i = d->ScreenImage()) i->UnloadObject(false);
+    d->Reset_Actuals(false);
+  }
+  LumaVISOManagerLog(what + QStringLiteral("OK"));
+}
+
+void TLumaVISOManager::ForceUnloadObjects() {
+  for (const std::unique_ptr<TLumaVISO_ObjectDevice>& d : FLumaVISO_ObjectDevice)
+    if (d && d->ScreenImage()) d->ScreenImage()->Assign_Nil();
+  for (const std::unique_ptr<TLumaVISO_ModifierDevice>& m : FLumaVISO_ModifierDevice)
+    if (m && m->GetScreenModifierImage()) m->GetScreenModifierImage()->Assign_Nil();
+}
+
+bool TLumaVISOManager::UpdateChangedAndFreeUnusedImages() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ||
+      QGuiApplication::applicationState() != Qt::ApplicationActive)
+    return false;
+  PushScreenCursor(Qt::WaitCursor);
+  TScopeExit restore([] { PopScreenCursor(); });
+  if (!Enabled()) return false;
+  LumaVISOManagerLog(QStringLiteral("Updating changed devices..."));
+  bool any = false;
+  for (const std::unique_ptr<TLumaVISO_ObjectDevice>& d : FLumaVISO_ObjectDevice)
+    if (d && d->Update_Changed_ImageFiles()) any = true;
+  if (any) Invalidate_EditorTracks();
+  if (TGlobalImageDateiManager* c = GlobalImageDateiManager.load()) c->RequestUpdate_Images();
+  return any;
+}
+
+void TLumaVISOManager::ChangeUsed_MaxPictureSize(int32_t newWidth, int32_t newHeight) {
+  if (newWidth == MaxPictureWidth && newHeight == MaxPictureHeight) return;
+  MaxPictureWidth = std::max(newWidth, 1);
+  MaxPictureHeight = std::max(newHeight, 1);
+}
+
+void TLumaVISOManager::Invalidate_EditorTracks() {
+  // Camera switches come from any thread; the tracks repaint on the main thread.
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, [] { TimelineHook().Invalidate_Tracks(nullptr); }, Qt::QueuedConnection);
 }
 
 // ---- draw order ----

@@ -138,6 +138,8 @@ class TLumaVISO_ObjectDevice : public TCustom_Device {
   void InteractivityValue_Reset();
   void LiveStreamBaseTime_Reset();
   void Draw();
+  // Reloads the current command's picture files that changed on disk; true when any did.
+  bool Update_Changed_ImageFiles();
 
   TQMT_Object_Drawer& LumaVISODrawer() { return *FLumaVISODrawer; }
   TQMT_D3D_Image* ScreenImage() const;

@@ -2,6 +2,7 @@
 // object as a value record, the draw answer and the object's web-server entry.
 #include "visual/LumaVISO_ObjectDevice.h"
 
+#include "core/ScopeExit.h"
 #include "platform/PlatformThreads.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
@@ -301,4 +302,19 @@ void TLumaVISO_ObjectDevice::UpdateWebServerEntry(int64_t APosition) {
     }
   }
   if (changed) VisualWebCommandsChanged();
+}
+
+bool TLumaVISO_ObjectDevice::Update_Changed_ImageFiles() {
+  if (!TGlobalMediaManager::EnterCriticalSection_Playback(false, 10000)) return false;
+  TScopeExit leave([] { TGlobalMediaManager::LeaveCriticalSection_Playback(false); });
+  if (!FActual_LoadObjectCommand) return false;
+  bool any = false;
+  for (TQMT_Bitmap* b : FActual_Image)
+    if (b && b->Reload()) any = true;
+  if (FActual_ZImage && FActual_ZImage->Reload()) any = true;
+  if (any) {
+    NeedsUpdate_Object = true;
+    if (TQMT_D3D_Image* i = ScreenImage()) i->Assign_Nil();
+  }
+  return any;
 }

@@ -303,6 +303,9 @@ TEST_F(WaveSpur, PaintsWaveformEnvelopePointsAndMutedColours) {
   EXPECT_NE(QColor(img.pixel(X(6 * Sec), m / 2)), wave);
   // A selected point's handles are aqua.
   EXPECT_EQ(QColor(img.pixel(X(2 * Sec), m - (m * 768) / 1024)), QColor(0x00, 0xFF, 0xFF));
+  // The sprites' key colour is transparent.
+  for (int y = 0; y < h; ++y)
+    for (int x = X(2 * Sec) - 4; x <= X(2 * Sec) + 4; ++x) ASSERT_NE(QColor(img.pixel(x, y)), QColor(0xFF, 0x00, 0xFF));
 
   Mixer.SetMutedForAddress(Track->FAddress, true);
   img = Render();

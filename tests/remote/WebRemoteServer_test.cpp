@@ -410,6 +410,24 @@ TEST_F(WebRemote, GetLogAnswersTheLogsText) {
   EXPECT_FALSE(answer.contains(QChar(0)));
 }
 
+// "Logging" on names and creates the server's own file, which then gets the window's lines.
+TEST_F(WebRemote, LoggingWritesTheServersOwnLogFile) {
+  const QString savedLogs = LogsFolder;
+  LogsFolder = Root + QStringLiteral("/Logs");
+  QDir().mkpath(LogsFolder);
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Logging"), true);
+  Start();
+  const QString file = LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_ORV-WebServerLog.txt");
+  EXPECT_TRUE(QFile::exists(file));
+  TWsClient c;
+  ASSERT_EQ(c.Connect(Port), "");
+  ASSERT_TRUE(c.Send(".Channels_Refresh"));
+  EXPECT_TRUE(Until([&] { return lvtest::ReadFile(file).contains("Refreshing all channels"); }, &c));
+  const QByteArray text = lvtest::ReadFile(file);
+  LogsFolder = savedLogs;
+  EXPECT_TRUE(text.contains("Creating logfile OK: ")) << text.toStdString();
+}
+
 TEST_F(WebRemote, OversizedMessageClosesWith1009AndRunsNothing) {
   Start();
   TWsClient c;

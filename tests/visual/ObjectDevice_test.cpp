@@ -7,6 +7,13 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
 using namespace devtest;
 
 namespace {
@@ -160,6 +167,38 @@ TEST_F(ObjectDevice, TheLoadCommandReachesTheImageObjectOnceUntilAnUpdateIsAsked
   Obj(5).NeedsUpdate_Object = true;
   Frame(5, 2 * Sec);
   EXPECT_EQ(image->Next_Values().ShaderFile, QStringLiteral("fx.hlsl"));
+}
+
+// A picture changed on disk is read again and the object reloads; an unchanged one is left alone.
+TEST_F(ObjectDevice, AChangedPictureFileIsReloadedAndTheObjectAskedToUpdate) {
+  QTemporaryDir dir;
+  const QString f = dir.filePath(QStringLiteral("changing.png"));
+  QImage im(16, 16, QImage::Format_ARGB32);
+  im.fill(Qt::red);
+  ASSERT_TRUE(im.save(f));
+  TQMT_BitmapProperties p;
+  p.RGBFileName = f;
+  TQMT_Bitmap picture;
+  picture.AssignImage(p);
+  ASSERT_TRUE(picture.Ready());
+  EXPECT_FALSE(Obj(5).Update_Changed_ImageFiles());  // no load command yet
+  TObjectLoadDouble* load = Make<TObjectLoadDouble>(5, 0, 10 * Sec);
+  load->Picture = &picture;
+  Frame(5, Sec);
+  Obj(5).NeedsUpdate_Object = false;
+  EXPECT_FALSE(Obj(5).Update_Changed_ImageFiles());
+  EXPECT_FALSE(bool(Obj(5).NeedsUpdate_Object));
+
+  QFile touched(f);
+  ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+  touched.close();
+  EXPECT_TRUE(Obj(5).Update_Changed_ImageFiles());
+  EXPECT_TRUE(bool(Obj(5).NeedsUpdate_Object));
+  // The picture's cache files carry the folder's name.
+  const QString tag = QFileInfo(dir.path()).fileName().toLower();
+  for (const QFileInfo& c : QDir::temp().entryInfoList({QStringLiteral("ORV_CI_*")}, QDir::Files))
+    if (c.fileName().contains(tag)) QFile::remove(c.filePath());
 }
 
 TEST_F(ObjectDevice, EachShaderMaskTakesTheVideoRatioByItsOwnFlag) {

@@ -248,10 +248,14 @@ HRESULT TQMT_Renderer_ConstantBuffer_GPU::UpdateData(const void* DataPtr, int32_
   }
   cb->NeedsUpdate = false;
   void* p = nullptr;
-  const HRESULT hr = VkResultToHRESULT(DXCheckResult(
-      r->GPUResource->Map(0, &p), false, true,
-      DebugName + QStringLiteral(".ConstantBuffer_UploadHeaps[%1].CBuffer.Buffer.Map()").arg(Index)));
+  VkResult mapped = r->GPUResource->Map(0, &p);
+  // The message is built only for a failure: this runs several times a frame.
+  if (mapped != VK_SUCCESS)
+    mapped = DXCheckResult(mapped, false, true,
+                           DebugName + QStringLiteral(".ConstantBuffer_UploadHeaps[%1].CBuffer.Buffer.Map()").arg(Index));
+  const HRESULT hr = VkResultToHRESULT(mapped);
   r->GPUResource_Data.pData = p;
+  if (!p) return FAILED(hr) ? hr : E_FAIL;
   std::memcpy(p, DataPtr, size_t(DataSize));
   r->GPUResource->Unmap(0);
   return hr;

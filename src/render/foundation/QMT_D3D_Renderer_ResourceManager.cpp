@@ -34,7 +34,7 @@ ID3D12Resource::ID3D12Resource(VkDevice Device, VkBuffer Buffer, VkImage Image, 
 
 ID3D12Resource::~ID3D12Resource() {
   if (!Device || !OwnsHandles) return;
-  if (FMapCount > 0) vkUnmapMemory(Device, Memory);
+  if (FMapped) vkUnmapMemory(Device, Memory);
   if (Buffer) vkDestroyBuffer(Device, Buffer, nullptr);
   if (Image) vkDestroyImage(Device, Image, nullptr);
   if (Memory) vkFreeMemory(Device, Memory, nullptr);
@@ -48,21 +48,22 @@ void ID3D12Resource::GetHeapProperties(D3D12_HEAP_PROPERTIES* pHeapProperties, D
 VkResult ID3D12Resource::Map(uint32_t, void** ppData) {
   if (ppData) *ppData = nullptr;
   if (!HostVisible || !Memory || !Device) return VK_ERROR_MEMORY_MAP_FAILED;
-  if (FMapCount == 0) {
+  // Mapped once and kept until the memory goes: a map costs a driver call, and constant
+  // buffers are written several times a frame.
+  if (!FMapped) {
     const VkResult r = vkMapMemory(Device, Memory, 0, VK_WHOLE_SIZE, 0, &FMapped);
-    if (r != VK_SUCCESS) return r;
+    if (r != VK_SUCCESS) {
+      FMapped = nullptr;
+      return r;
+    }
   }
-  ++FMapCount;  // Vulkan maps a memory once; nested maps share it
+  ++FMapCount;
   if (ppData) *ppData = FMapped;
   return VK_SUCCESS;
 }
 
 void ID3D12Resource::Unmap(uint32_t) {
-  if (FMapCount <= 0) return;
-  if (--FMapCount == 0) {
-    vkUnmapMemory(Device, Memory);
-    FMapped = nullptr;
-  }
+  if (FMapCount > 0) --FMapCount;
 }
 
 void SetDeferredReleaseHook(TDeferredReleaseHook Hook) { g_DeferredRelease.Set(Hook); }

@@ -323,6 +323,12 @@ void TQMT_D3D_Image::Draw() {
     const int32_t eye = r->FStereo3D_EyeBoolIndex ? 1 : 0;
     FD3D12Obj_ShaderTechnique_Active =
         FD3D12Obj_ShaderTechnique_Graphics ? FD3D12Obj_ShaderTechnique_Graphics : r->FD3D12_ShaderTechnique_ObjectDraw_Default;
+    // Shader render targets sized off the back buffer or a picture go stale when that size changes.
+    if (!FShaderRendertarget_Surface.empty() && ShaderRendertarget_CalcSurfaceDesc(nullptr)) {
+      RendererLog(FBasicObjectName + QStringLiteral(".Draw: Force reloading(SRT description (size) changed)"));
+      Force_UpdateObject(0, true, false);
+      draw = false;
+    }
     // A destination object takes only the first draw of the frame for this eye.
     const TQMT_SetParametersStatus& sp = S.SetParametersStatus;
     const bool toTarget = sp.Rendertarget_RelativeDevice != 0 && sp.Rendertarget_RelativeDevice_Nr >= 0 &&

@@ -145,6 +145,32 @@ struct TQMT_Render_3DModel_EmbeddedTexture {
   QString achFormatHint, Filename;
 };
 
+class TQMT_Renderer_3DModel;
+
+// One texture picture of a model: embedded in the model's file or a file next to it.
+class TQMT_Render_3DModel_MaterialImage {
+ public:
+  // Null when the picture has no source (an embedded texture that does not exist or is empty).
+  static std::unique_ptr<TQMT_Render_3DModel_MaterialImage> Create(TQMT_Renderer_3DModel& Assigned3DModel,
+                                                                   int32_t MaterialIndex, const QString& FileName);
+  bool Load();  // true when the picture decoder read it
+  void Unload();
+  bool Loaded() const { return FImage && FImage->Loaded(); }
+  TQMT_TexImage& Image() const { return *FImage; }
+  int32_t MaterialIndex() const { return FMaterialIndex; }
+  const QString& FileName() const { return FFileName; }
+  TQMT_Renderer_3DModel& Assigned3DModel() const { return *FAssigned3DModel; }
+
+ private:
+  TQMT_Render_3DModel_MaterialImage(TQMT_Renderer_3DModel& M, int32_t I, const QString& N,
+                                    std::unique_ptr<TQMT_TexImage> Img)
+      : FAssigned3DModel(&M), FMaterialIndex(I), FFileName(N), FImage(std::move(Img)) {}
+  TQMT_Renderer_3DModel* FAssigned3DModel;
+  int32_t FMaterialIndex;
+  QString FFileName;
+  std::unique_ptr<TQMT_TexImage> FImage;
+};
+
 class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
  public:
   explicit TQMT_Renderer_3DModel(const QString& DebugName);
@@ -236,6 +262,7 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   static TD3DXMatrix EvaluateChannel(const aiNodeAnim& Channel, double Ticks, TQMT_3DModel_ChannelCache* Cache = nullptr);
 
  private:
+  friend class TQMT_Render_3DModel_MaterialImage;
   HRESULT LoadScene();  // lock held; FScene set
   HRESULT FinishLoad(HRESULT Result);
   void ReadMaterials();
@@ -253,7 +280,6 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_D3D_Renderer* Renderer() const;
   std::vector<TQMT_Renderer_VertexBuffer*> ComponentBuffers();
   void PrepareTextures();
-  std::unique_ptr<TQMT_TexImage> MakeMaterialImage(size_t I);
   void Log(const QString& Text) const;
 
   mutable std::recursive_mutex FAccessCS;
@@ -304,6 +330,6 @@ class TQMT_Renderer_3DModel final : public IQMT_Renderer_3DModel {
   TQMT_Renderer_VertexBuffer FVB_Weights, FVB_BonesIndexes, FVB_BonePoses;
   TQMT_Renderer_VertexBuffer FVB_VertexNodePoseIndexes, FVB_NodePoses;
   std::unique_ptr<TQMT_Renderer_D3D12_DescriptorHeapSlave> FTexturesRange;
-  std::vector<std::unique_ptr<TQMT_TexImage>> FMaterialImages;  // by image-list index
+  std::vector<std::unique_ptr<TQMT_Render_3DModel_MaterialImage>> FMaterialImages;  // by image-list index
   std::vector<std::unique_ptr<TQMT_Renderer_Texture>> FTextures;
 };

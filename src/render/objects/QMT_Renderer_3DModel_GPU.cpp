@@ -125,24 +125,36 @@ HRESULT TQMT_Renderer_3DModel::PrepareGPU(TQMT_D3D_Renderer& R) {
   return hr;
 }
 
-std::unique_ptr<TQMT_TexImage> TQMT_Renderer_3DModel::MakeMaterialImage(size_t I) {
-  const QString& Name = FImageNames[qsizetype(I)];
-  const TQMT_3DModel_ImageSource& Src = FImageSources[I];
-  if (Src.Kind == TQMT_3DModel_ImageSource::External)
-    return std::make_unique<TQMT_TexImage>(FFilePath, Name);
-  if (Src.Kind != TQMT_3DModel_ImageSource::Embedded || !FScene || Src.EmbeddedIndex < 0 ||
-      unsigned(Src.EmbeddedIndex) >= FScene->mNumTextures)
-    return nullptr;
-  const aiTexture& T = *FScene->mTextures[Src.EmbeddedIndex];
-  if (!T.pcData || T.mWidth == 0) return nullptr;
-  if (T.mHeight != 0) {
-    Log(QStringLiteral(".MaterialImage[%1]: Loading from embedded pixels-memory: %2").arg(I).arg(Name));
-    return std::unique_ptr<TQMT_TexImage>(TQMT_TexImage::CreateFromAssimpMemoryPtr(
-        T.pcData, T.mWidth, T.mHeight, QString::fromLatin1(T.achFormatHint, int(strnlen(T.achFormatHint, 9))), Name));
+std::unique_ptr<TQMT_Render_3DModel_MaterialImage> TQMT_Render_3DModel_MaterialImage::Create(
+    TQMT_Renderer_3DModel& M, int32_t MaterialIndex, const QString& FileName) {
+  const size_t I = size_t(MaterialIndex);
+  if (I >= M.FImageSources.size()) return nullptr;
+  const TQMT_3DModel_ImageSource& Src = M.FImageSources[I];
+  std::unique_ptr<TQMT_TexImage> Img;
+  if (Src.Kind == TQMT_3DModel_ImageSource::External) {
+    Img = std::make_unique<TQMT_TexImage>(M.FFilePath, FileName);
+  } else if (Src.Kind == TQMT_3DModel_ImageSource::Embedded && M.FScene && Src.EmbeddedIndex >= 0 &&
+             unsigned(Src.EmbeddedIndex) < M.FScene->mNumTextures) {
+    const aiTexture& T = *M.FScene->mTextures[Src.EmbeddedIndex];
+    if (!T.pcData || T.mWidth == 0) return nullptr;
+    if (T.mHeight != 0) {
+      M.Log(QStringLiteral(".MaterialImage[%1]: Loading from embedded pixels-memory: %2").arg(I).arg(FileName));
+      Img.reset(TQMT_TexImage::CreateFromAssimpMemoryPtr(
+          T.pcData, T.mWidth, T.mHeight, QString::fromLatin1(T.achFormatHint, int(strnlen(T.achFormatHint, 9))),
+          FileName));
+    } else {
+      // A compressed file of mWidth bytes.
+      Img.reset(TQMT_TexImage::CreateFromMemoryStream(T.pcData, T.mWidth, FileName));
+    }
   }
-  // A compressed file of mWidth bytes.
-  return std::unique_ptr<TQMT_TexImage>(TQMT_TexImage::CreateFromMemoryStream(T.pcData, T.mWidth, Name));
+  if (!Img) return nullptr;
+  return std::unique_ptr<TQMT_Render_3DModel_MaterialImage>(
+      new TQMT_Render_3DModel_MaterialImage(M, MaterialIndex, FileName, std::move(Img)));
 }
+
+bool TQMT_Render_3DModel_MaterialImage::Load() { return !FAILED(FImage->Load()) && FImage->Loaded(); }
+
+void TQMT_Render_3DModel_MaterialImage::Unload() { FImage->Unload(); }
 
 void TQMT_Renderer_3DModel::PrepareTextures() {
   TQMT_D3D_Renderer* R = Renderer();
@@ -162,14 +174,14 @@ void TQMT_Renderer_3DModel::PrepareTextures() {
     FTextures.push_back(std::make_unique<TQMT_Renderer_Texture>());
     const QString& Name = FImageNames[qsizetype(i)];
     try {
-      if (!FMaterialImages[i]) FMaterialImages[i] = MakeMaterialImage(i);
+      if (!FMaterialImages[i]) FMaterialImages[i] = TQMT_Render_3DModel_MaterialImage::Create(*this, int32_t(i), Name);
       if (FMaterialImages[i] && !FMaterialImages[i]->Loaded()) FMaterialImages[i]->Load();
     } catch (const std::exception& e) {
       Log(QStringLiteral(".MaterialRAMTexture_Load(") + Name + QStringLiteral(") error:") + QString::fromUtf8(e.what()));
     }
     // A picture that cannot be read leaves its record empty; the model still draws.
     if (FMaterialImages[i] && FMaterialImages[i]->Loaded() &&
-        FAILED(FMaterialImages[i]->ReadToD3DTexture(*FTextures[i], FTexturesRange.get())))
+        FAILED(FMaterialImages[i]->Image().ReadToD3DTexture(*FTextures[i], FTexturesRange.get())))
       FTextures[i]->SetToNil(true);
   }
 }

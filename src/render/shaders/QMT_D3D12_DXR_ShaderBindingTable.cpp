@@ -116,10 +116,10 @@ uint32_t TQMT_D3D12_DXR_ShaderBindingTable::DXRSBT_CopyShaderData(IQMT_D3D12_DXR
     const TSBTEntry& E = Entries[i];
     const void* Id = Properties->GetShaderIdentifier(E.FEntryPoint);
     if (!Id)
-      throw std::range_error(("TQMT_D3D12_DXR_ShaderBindingTable.DXRSBT_CopyShaderData() error: Unknown shader "
-                              "identifier used in the SBT [" +
-                              E.FEntryPoint + "]")
-                                 .toStdString());
+      throw std::range_error(
+          ("TQMT_D3D12_DXR_ShaderBindingTable.DXRSBT_CopyShaderData() error: Unknown shader identifier used in the SBT [" +
+           E.FEntryPoint + "]")
+              .toStdString());
     std::memcpy(Destination, Id, kQMT_DXR_ShaderIdentifierSize);
     if (!E.FInputData.empty())
       std::memcpy(Destination + kQMT_DXR_ShaderIdentifierSize, E.FInputData.data(), 8 * E.FInputData.size());
