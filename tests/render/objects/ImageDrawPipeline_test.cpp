@@ -263,6 +263,8 @@ TEST_F(ObjectPipeline, TheFirstShaderTargetSetsTheOwnTechniquesTwoDimensionalPas
             S_OK);
   Image->FShaderRendertarget_Surface.resize(1);
   ASSERT_EQ(ShaderTarget->GetSurfaceLevel(0, Image->FShaderRendertarget_Surface[0]), S_OK);
+  // As made for the current size: a stale size would have the draw ask for a reload instead.
+  Image->ShaderRendertarget_CalcSurfaceDesc(&Image->FShaderRendertarget_SurfaceDesc);
   const DXGI_FORMAT before = DefaultHandle().GetQuad2DPass_RTVFormat();
   BothDrawnFrame();
   EXPECT_EQ(Culled->GetQuad2DPass_RTVFormat(), 10u);
