@@ -66,8 +66,15 @@ class TWaveplayer : public QObject {
   TFillWaveDataBlockEvent FillWaveDataBlockProc;
   TNotifyEvent OnStopPlaying;
 
-  // Called by the refill thread.
-  void RefillPending();
+  // The refill thread's side (see audio/WaveBlockThread.h).
+  static constexpr const char* kBlockThreadName = "ORV Waveplayer";
+  static constexpr bool kBlockThreadCapture = false;
+  static constexpr const char* kBlockThreadNoAudio = "No sound playback: ";
+  void HandleBlocks();
+  bool BlocksRunning() const {
+    const TMediaStatus s = FStatus.load();
+    return s == msPaused || s == msPlaying;
+  }
 
  private:
   struct TBlock {

@@ -63,8 +63,16 @@ class TWaveRecorder : public QObject {
   TFlushWaveDataBlockEvent PausedWaveDataBlockProc;
   TNotifyEvent OnStopRecording;
 
-  // Data thread: hands the finished blocks on.
-  void HandleDoneBlocks();
+  // The data thread's side (see audio/WaveBlockThread.h); HandleBlocks is public for the
+  // benchmark, which hands blocks back on its own thread.
+  static constexpr const char* kBlockThreadName = "ORV WaveRecorder";
+  static constexpr bool kBlockThreadCapture = true;
+  static constexpr const char* kBlockThreadNoAudio = "No sound recording: ";
+  void HandleBlocks();
+  bool BlocksRunning() const {
+    const TMediaStatus s = FStatus.load();
+    return s == msPaused || s == msRecording;
+  }
   // SDL's capture callback; public for the benchmark.
   void Capture(const uint8_t* Stream, int Len);
   // Test and benchmark seam: allocates and queues the blocks without a device.
