@@ -1,5 +1,7 @@
 // The recorder's capture callback for one 100 ms block (stereo 44100 Hz, 17640 bytes) next to a
 // bare memcpy of the same bytes, counting the allocations the callback makes (it must make none).
+// Floor 0 copies into one buffer that stays in the cache; floor 1 copies into 30 buffers in turn,
+// as the callback fills the 30 blocks of its ring (the same cache misses, nothing else).
 
 #include "BenchFloor.h"
 
@@ -41,7 +43,9 @@ void BM_CaptureBlock(benchmark::State& State) {
   recorder.SetStatus(msRecording);
   const int32_t bytes = recorder.BlockSize();
   std::vector<uint8_t> input(static_cast<size_t>(bytes), 3);
-  std::vector<uint8_t> copy(static_cast<size_t>(bytes));
+  const bool ringFloor = State.range(0) == 1;
+  std::vector<std::vector<uint8_t>> copies(ringFloor ? 30 : 1, std::vector<uint8_t>(static_cast<size_t>(bytes), 1));
+  size_t next = 0;
   int64_t allocations = 0;
   RunAgainstFloor(
       State,
@@ -53,14 +57,12 @@ void BM_CaptureBlock(benchmark::State& State) {
         allocations += g_Allocations;
       },
       [&] {
+        std::vector<uint8_t>& copy = copies[next++ % copies.size()];
         std::memcpy(copy.data(), input.data(), size_t(bytes));
         benchmark::DoNotOptimize(copy.data());
       },
-      // Let the data thread hand the block back before the next one.
-      [&] {
-        while (recorder.BlocksInQueue() < 30) {
-        }
-      });
+      // The block goes back into the ring here rather than after the data thread's next look.
+      [&] { recorder.HandleBlocks(); });
   recorder.SetStatus(msStopped);
   State.counters["bytes"] = bytes;
   State.counters["allocations"] = double(allocations);
@@ -68,7 +70,7 @@ void BM_CaptureBlock(benchmark::State& State) {
   State.counters["queue_empty"] = recorder.NumFehler();
   State.SetBytesProcessed(State.iterations() * bytes);
 }
-BENCHMARK(BM_CaptureBlock)->UseManualTime();
+BENCHMARK(BM_CaptureBlock)->ArgName("ring_floor")->Arg(0)->Arg(1)->UseManualTime();
 
 }  // namespace
 
