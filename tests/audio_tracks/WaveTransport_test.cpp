@@ -4,6 +4,7 @@
 
 #include "audio/WaveDatei.h"
 #include "audio/Waveplayer.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveEdit_Dialogs.h"
 #include "audio_tracks/WaveEditor_PropertiesDialog.h"
@@ -372,6 +373,61 @@ TEST_F(WaveTransport, ARecordingTheRecorderEndsKeepsRecordMode) {
   EXPECT_TRUE(Form->AufnahmeModus());
   Form->Stop_All();
 }
+
+// The media player's "Sync.": a fake player that counts what the recording asks of it.
+class TFakeSyncedPlayer : public IMediaPlayerSyncHook {
+ public:
+  bool On = true;
+  TMediaStatus Status = msStopped;
+  int Starts = 0, Stops = 0;
+  bool SyncOn() const override { return On; }
+  TMediaStatus PlayerStatus() const override { return Status; }
+  void StartPlayer() override {
+    ++Starts;
+    Status = msPlaying;
+  }
+  void StopPlayer() override {
+    ++Stops;
+    Status = msStopped;
+  }
+};
+
+struct TSyncCase {
+  const char* Name;
+  bool On;
+  TMediaStatus PlayerBefore;
+  int WantStarts;
+  int WantStops;
+};
+
+class WaveTransportSync : public WaveTransport, public testing::WithParamInterface<TSyncCase> {};
+
+TEST_P(WaveTransportSync, RecordingStartsAndStopsTheSyncedPlayer) {
+  const TSyncCase k = GetParam();
+  TFakeSyncedPlayer player;
+  player.On = k.On;
+  player.Status = k.PlayerBefore;
+  SetMediaPlayerSyncHook(&player);
+  TWaveEditControl* c = Open(100);
+  ASSERT_NE(c, nullptr);
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) { Box->Press(IDNO); });
+  Form->SpeedButton_Record->click();
+  ASSERT_TRUE(Form->AufnahmeModus());
+  EXPECT_EQ(player.Starts, 0) << "entering record mode only pauses the recorder";
+  Form->SpeedButton_StartClick();
+  ASSERT_EQ(Form->WaveRecorder->Status(), msRecording);
+  EXPECT_EQ(player.Starts, k.WantStarts);
+  Form->SpeedButton_Stop->click();
+  EXPECT_EQ(player.Stops, k.WantStops);
+  SetMediaPlayerSyncHook(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, WaveTransportSync,
+    testing::Values(TSyncCase{"on_stopped", true, msStopped, 1, 1}, TSyncCase{"on_paused", true, msPaused, 1, 1},
+                    TSyncCase{"on_already_playing", true, msPlaying, 0, 1},
+                    TSyncCase{"off", false, msStopped, 0, 0}),
+    [](const testing::TestParamInfo<TSyncCase>& I) { return std::string(I.param.Name); });
 
 // ---- the edit commands ----
 
