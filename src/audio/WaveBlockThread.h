@@ -25,8 +25,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -103,7 +103,7 @@ class TWaveBlockThread {
   // The block thread's body.
   void Execute() {
     char name[16] = {};
-    std::snprintf(name, sizeof name, "%s", TOwner::kBlockThreadName);
+    std::string_view(TOwner::kBlockThreadName).copy(name, sizeof name - 1);
     pthread_setname_np(pthread_self(), name);
     // Raised priority where the system grants it; an ordinary thread otherwise.
     sched_param sp{};

@@ -155,10 +155,8 @@ void TWaveplayer::QueueAllBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
   if (FDevice == 0) return;
   SDL_LockAudioDevice(FDevice);
-  FQueueHead.store(0);
-  FQueueTail.store(0);
-  FDoneHead.store(0);
-  FDoneTail.store(0);
+  FQueue.Reset();
+  FDone.Reset();
   FCurrent = -1;
   FCurrentPos = 0;
   SDL_UnlockAudioDevice(FDevice);
@@ -174,12 +172,8 @@ void TWaveplayer::QueueAllBlocks() {
 
 void TWaveplayer::HandleBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
-  while (FDoneTail.load(std::memory_order_relaxed) != FDoneHead.load(std::memory_order_acquire)) {
-    const uint32_t t = FDoneTail.load(std::memory_order_relaxed);
-    const int32_t slot = FDone[t % kRing];
-    FDoneTail.store(t + 1, std::memory_order_release);
-    RefillBlock(slot);
-  }
+  int32_t slot = -1;
+  while (FDone.Pop(slot)) RefillBlock(slot);
 }
 
 void TWaveplayer::RefillBlock(int32_t Slot) {
@@ -200,10 +194,8 @@ void TWaveplayer::RefillBlock(int32_t Slot) {
     b.Loop = loop;
     b.LoopsLeft = loop ? 10000 : 0;
     if (loop) FBlockLooping.store(true);
-    const uint32_t h = FQueueHead.load(std::memory_order_relaxed);
-    FQueue[h % kRing] = Slot;
     FBlocksInQueue.fetch_add(1);
-    FQueueHead.store(h + 1, std::memory_order_release);
+    FQueue.Push(Slot);
   } else if (FBlocksInQueue.load() <= 0) {
     PostStopPlaying();
   }
@@ -228,11 +220,8 @@ void TWaveplayer::Fill(uint8_t* Stream, int Len) {
   int done = 0;
   while (done < Len) {
     if (FCurrent < 0) {
-      const uint32_t t = FQueueTail.load(std::memory_order_relaxed);
-      if (t == FQueueHead.load(std::memory_order_acquire)) break;
-      FCurrent = FQueue[t % kRing];
+      if (!FQueue.Pop(FCurrent)) break;
       FCurrentPos = 0;
-      FQueueTail.store(t + 1, std::memory_order_release);
     }
     TBlock& b = Blocks[FCurrent];
     const int n = std::min(Len - done, b.Length - FCurrentPos);
@@ -252,9 +241,7 @@ void TWaveplayer::Fill(uint8_t* Stream, int Len) {
     int32_t low = FMinBlocksInQueue.load();
     while (left < low && !FMinBlocksInQueue.compare_exchange_weak(low, left)) {
     }
-    const uint32_t h = FDoneHead.load(std::memory_order_relaxed);
-    FDone[h % kRing] = FCurrent;
-    FDoneHead.store(h + 1, std::memory_order_release);
+    FDone.Push(FCurrent);
     FCurrent = -1;
     TRefillThread::Instance().MarkPending();
   }
@@ -271,8 +258,8 @@ void TWaveplayer::StopPlayback() {
     if (FDevice != 0) {
       SDL_PauseAudioDevice(FDevice, 1);
       SDL_LockAudioDevice(FDevice);
-      FQueueTail.store(FQueueHead.load());
-      FDoneTail.store(FDoneHead.load());
+      FQueue.Drop();
+      FDone.Drop();
       FCurrent = -1;
       FCurrentPos = 0;
       SDL_UnlockAudioDevice(FDevice);

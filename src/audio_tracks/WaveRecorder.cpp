@@ -189,10 +189,8 @@ void TWaveRecorder::FreeBlocks() {
 
 void TWaveRecorder::QueueBlock(int32_t Slot) {
   BlockBytes[Slot] = 0;
-  const uint32_t h = FQueueHead.load(std::memory_order_relaxed);
-  FQueue[h % kRing] = Slot;
   FBlocksInQueue.fetch_add(1);
-  FQueueHead.store(h + 1, std::memory_order_release);
+  FQueue.Push(Slot);
 }
 
 void TWaveRecorder::QueueAllBlocks() {
@@ -200,10 +198,8 @@ void TWaveRecorder::QueueAllBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
   if (FDevice == 0 && !FNoDevice) return;
   if (FDevice != 0) SDL_LockAudioDevice(FDevice);
-  FQueueHead.store(0);
-  FQueueTail.store(0);
-  FDoneHead.store(0);
-  FDoneTail.store(0);
+  FQueue.Reset();
+  FDone.Reset();
   FCurrent = -1;
   FCurrentPos = 0;
   FRecordedFrames.store(0);
@@ -223,11 +219,8 @@ void TWaveRecorder::Capture(const uint8_t* Stream, int Len) {
   int done = 0;
   while (done < Len) {
     if (FCurrent < 0) {
-      const uint32_t t = FQueueTail.load(std::memory_order_relaxed);
-      if (t == FQueueHead.load(std::memory_order_acquire)) return;  // nothing queued: the input is lost
-      FCurrent = FQueue[t % kRing];
+      if (!FQueue.Pop(FCurrent)) return;  // nothing queued: the input is lost
       FCurrentPos = 0;
-      FQueueTail.store(t + 1, std::memory_order_release);
     }
     const int n = std::min(Len - done, FBlockSize - FCurrentPos);
     std::memcpy(Blocks[FCurrent].data() + FCurrentPos, Stream + done, static_cast<size_t>(n));
@@ -240,9 +233,7 @@ void TWaveRecorder::Capture(const uint8_t* Stream, int Len) {
     while (left < low && !FMinBlocksInQueue.compare_exchange_weak(low, left)) {
     }
     BlockBytes[FCurrent] = FCurrentPos;
-    const uint32_t h = FDoneHead.load(std::memory_order_relaxed);
-    FDone[h % kRing] = FCurrent;
-    FDoneHead.store(h + 1, std::memory_order_release);
+    FDone.Push(FCurrent);
     FCurrent = -1;
     TDataThread::Instance().MarkPending();
   }
@@ -250,10 +241,8 @@ void TWaveRecorder::Capture(const uint8_t* Stream, int Len) {
 
 void TWaveRecorder::HandleBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
-  while (FDoneTail.load(std::memory_order_relaxed) != FDoneHead.load(std::memory_order_acquire)) {
-    const uint32_t t = FDoneTail.load(std::memory_order_relaxed);
-    const int32_t slot = FDone[t % kRing];
-    FDoneTail.store(t + 1, std::memory_order_release);
+  int32_t slot = -1;
+  while (FDone.Pop(slot)) {
     if (slot < 0 || slot >= FBlockAnzahl || BlocksAreFree) continue;
     int32_t size = BlockBytes[slot];
     const TMediaStatus s = FStatus.load();
@@ -290,8 +279,8 @@ void TWaveRecorder::StopDevice() {
       SDL_PauseAudioDevice(FDevice, 1);
       SDL_LockAudioDevice(FDevice);
     }
-    FQueueTail.store(FQueueHead.load());
-    FDoneTail.store(FDoneHead.load());
+    FQueue.Drop();
+    FDone.Drop();
     FCurrent = -1;
     FCurrentPos = 0;
     FBlocksInQueue.store(0);

@@ -8,6 +8,7 @@
 //
 // Lock order: CS_WaveRecorder before CS_CalcBlocks. Status changes come from the main thread.
 
+#include "audio/WaveBlockRing.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 
 #include <QObject>
@@ -111,13 +112,9 @@ class TWaveRecorder : public QObject {
   std::array<int32_t, kMaxBlocks> BlockBytes{};
 
   // Queued (empty) blocks: written under CS_CalcBlocks, read by the callback.
-  std::array<int32_t, kRing> FQueue{};
-  std::atomic<uint32_t> FQueueHead{0};
-  std::atomic<uint32_t> FQueueTail{0};
+  TWaveBlockRing<kRing> FQueue;
   // Full blocks: written by the callback, read by the data thread.
-  std::array<int32_t, kRing> FDone{};
-  std::atomic<uint32_t> FDoneHead{0};
-  std::atomic<uint32_t> FDoneTail{0};
+  TWaveBlockRing<kRing> FDone;
   int32_t FCurrent = -1;    // callback thread only
   int32_t FCurrentPos = 0;  // callback thread only
 
