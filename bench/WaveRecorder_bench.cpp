@@ -1,11 +1,23 @@
 // The recorder's capture callback for one 100 ms block (stereo 44100 Hz, 17640 bytes) next to a
 // bare memcpy of the same bytes, counting the allocations the callback makes (it must make none).
+// Floor 0 copies into one buffer that stays in the cache; floor 1 copies into 30 buffers in turn,
+// as the callback fills the 30 blocks of its ring (the same cache misses, nothing else).
+// Then the data thread's handling of one such block by the wave editor (its recording handler
+// writes it into the file) next to the file's WriteSamples of the same frames alone.
 
 #include "BenchFloor.h"
+#include "BenchHome.h"
 
+#include "audio/WaveDatei.h"
+#include "audio/WaveFileFormat.h"
+#include "audio_tracks/Form_WaveEditor.h"
+#include "audio_tracks/WaveEditControl.h"
 #include "audio_tracks/WaveRecorder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cstdlib>
@@ -41,7 +53,9 @@ void BM_CaptureBlock(benchmark::State& State) {
   recorder.SetStatus(msRecording);
   const int32_t bytes = recorder.BlockSize();
   std::vector<uint8_t> input(static_cast<size_t>(bytes), 3);
-  std::vector<uint8_t> copy(static_cast<size_t>(bytes));
+  const bool ringFloor = State.range(0) == 1;
+  std::vector<std::vector<uint8_t>> copies(ringFloor ? 30 : 1, std::vector<uint8_t>(static_cast<size_t>(bytes), 1));
+  size_t next = 0;
   int64_t allocations = 0;
   RunAgainstFloor(
       State,
@@ -53,14 +67,12 @@ void BM_CaptureBlock(benchmark::State& State) {
         allocations += g_Allocations;
       },
       [&] {
+        std::vector<uint8_t>& copy = copies[next++ % copies.size()];
         std::memcpy(copy.data(), input.data(), size_t(bytes));
         benchmark::DoNotOptimize(copy.data());
       },
-      // Let the data thread hand the block back before the next one.
-      [&] {
-        while (recorder.BlocksInQueue() < 30) {
-        }
-      });
+      // The block goes back into the ring here rather than after the data thread's next look.
+      [&] { recorder.HandleBlocks(); });
   recorder.SetStatus(msStopped);
   State.counters["bytes"] = bytes;
   State.counters["allocations"] = double(allocations);
@@ -68,15 +80,75 @@ void BM_CaptureBlock(benchmark::State& State) {
   State.counters["queue_empty"] = recorder.NumFehler();
   State.SetBytesProcessed(State.iterations() * bytes);
 }
-BENCHMARK(BM_CaptureBlock)->UseManualTime();
+BENCHMARK(BM_CaptureBlock)->ArgName("ring_floor")->Arg(0)->Arg(1)->UseManualTime();
+
+void BM_BlockWithWriteSamples(benchmark::State& State) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("take.wav"));
+  {
+    const std::vector<uint8_t> h = MakeWaveHeader(MakePcm16Format(2, 44100), 44100 * 4);
+    QFile f(name);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(reinterpret_cast<const char*>(h.data()), qint64(h.size()));
+    f.resize(qint64(h.size()) + 44100 * 4);
+  }
+  TFormWaveEditor form;
+  form.FormCreate(&form);
+  form.Sheet_Open(name);
+  TWaveEditControl* c = form.AssignedWaveEditControl();
+  TWaveDatei* d = c != nullptr ? c->WaveDatei() : nullptr;
+  if (d == nullptr) {
+    State.SkipWithError("the take did not open");
+    return;
+  }
+  TWaveRecorder& recorder = *form.WaveRecorder;
+  recorder.SetBlockAnzahl(30);
+  recorder.SetBlockSizeMS(100);
+  recorder.PrepareWithoutDevice();
+  // The editor's own handler; counted when the benchmark's thread ran it (the data thread may
+  // look first, then the time is lost to the figure, not added).
+  const QThread* self = QThread::currentThread();
+  int64_t here = 0, handled = 0;
+  auto handler = recorder.FlushWaveDataBlockProc;
+  recorder.FlushWaveDataBlockProc = [&](TWaveRecorder* R, void* Data, int32_t& Size) {
+    ++handled;
+    if (QThread::currentThread() == self) ++here;
+    handler(R, Data, Size);
+  };
+  recorder.SetStatus(msRecording);
+  const int32_t bytes = recorder.BlockSize();
+  const int32_t frames = bytes / 4;
+  std::vector<uint8_t> input(static_cast<size_t>(bytes), 5);
+  RunAgainstFloor(
+      State,
+      [&] {
+        form.FileSamplePosition = 0;
+        recorder.Capture(input.data(), bytes);
+        recorder.HandleBlocks();
+      },
+      [&] { benchmark::DoNotOptimize(d->WriteSamples(0, frames, input.data(), bytes)); },
+      // The redraw the handler queued for the main thread.
+      [&] { QCoreApplication::processEvents(); });
+  recorder.SetStatus(msStopped);
+  State.counters["bytes"] = bytes;
+  State.counters["blocks_handled"] = double(handled);
+  State.counters["handled_on_bench_thread"] = double(here);
+  State.SetBytesProcessed(State.iterations() * bytes);
+}
+BENCHMARK(BM_BlockWithWriteSamples)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  QCoreApplication app(argc, argv);
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QTemporaryDir home;
+  UseBenchHome(home.path());
+  QApplication app(argc, argv);
+  WaveDateiManager_StartUp();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  WaveDateiManager_ShutDown();
   return 0;
 }

@@ -243,6 +243,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
+      {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook
       {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)

@@ -1,100 +1,29 @@
 #include "audio/Waveplayer.h"
 
+#include "audio/WaveBlockThread.h"
+
 #include "platform/Win32_Types.h"
-#include "playback/MainWindowLog.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QMetaObject>
 #include <QStringList>
 
 #include <SDL.h>
-#include <pthread.h>
+
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
 
 namespace {
 
-const QString kLogTag = QStringLiteral("ORV Waveplayer");
-
-// The device table and the one refill thread, made on first use.
-class TWaveDataThread {
- public:
-  static TWaveDataThread& Instance() {
-    static TWaveDataThread t;
-    return t;
-  }
-  void Add(TWaveplayer* P) {
-    std::lock_guard<std::mutex> lock(FLock);
-    FPlayers.push_back(P);
-  }
-  void Remove(TWaveplayer* P) {
-    std::lock_guard<std::mutex> lock(FLock);
-    FPlayers.erase(std::remove(FPlayers.begin(), FPlayers.end(), P), FPlayers.end());
-  }
-  // Callback thread: no lock is taken; the thread also looks by itself every few ms.
-  void Wake() {
-    FPending.store(true);
-    FWake.notify_one();
-  }
-  QStringList Devices() const { return FDevices; }
-
- private:
-  TWaveDataThread() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      MainWindowLog(QStringLiteral("No sound playback: ") + QString::fromUtf8(SDL_GetError()), true, kLogTag, false);
-    } else {
-      FAudioReady = true;
-      FDevices << QStringLiteral("default device");
-      const int n = SDL_GetNumAudioDevices(0);
-      for (int i = 0; i < n; ++i) {
-        const char* name = SDL_GetAudioDeviceName(i, 0);
-        FDevices << QString::fromUtf8(name != nullptr ? name : "");
-      }
-    }
-    FThread = std::thread([this] { Execute(); });
-  }
-  ~TWaveDataThread() {
-    FTerminated.store(true);
-    FWake.notify_one();
-    if (FThread.joinable()) FThread.join();
-    if (FAudioReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  void Execute() {
-    pthread_setname_np(pthread_self(), "ORV Waveplayer");
-    // Raised priority where the system grants it; an ordinary thread otherwise.
-    sched_param sp{};
-    sp.sched_priority = 1;
-    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &sp);
-    std::unique_lock<std::mutex> wait(FWaitLock);
-    while (!FTerminated.load()) {
-      FWake.wait_for(wait, std::chrono::milliseconds(5), [this] { return FPending.load() || FTerminated.load(); });
-      FPending.store(false);
-      std::lock_guard<std::mutex> lock(FLock);
-      for (TWaveplayer* p : FPlayers) p->RefillPending();
-    }
-  }
-
-  std::mutex FLock;
-  std::vector<TWaveplayer*> FPlayers;
-  std::mutex FWaitLock;
-  std::condition_variable FWake;
-  std::atomic<bool> FPending{false};
-  std::atomic<bool> FTerminated{false};
-  std::thread FThread;
-  QStringList FDevices;
-  bool FAudioReady = false;
-};
+using TRefillThread = TWaveBlockThread<TWaveplayer>;
 
 }  // namespace
 
-QStringList WaveOutDeviceNames() { return TWaveDataThread::Instance().Devices(); }
+QStringList WaveOutDeviceNames() { return TRefillThread::Instance().Devices(); }
 
 TWaveplayer::TWaveplayer(QObject* Owner) : QObject(Owner) {
-  TWaveDataThread::Instance().Add(this);
+  TRefillThread::Instance().Add(this);
   Timer_CloseDev.setSingleShot(true);
   Timer_CloseDev.setInterval(500);
   connect(&Timer_CloseDev, &QTimer::timeout, this, [this] { CloseDevTimerTick(); });
@@ -104,7 +33,7 @@ TWaveplayer::TWaveplayer(QObject* Owner) : QObject(Owner) {
 TWaveplayer::~TWaveplayer() {
   StopPlayback();
   CloseDevice();
-  TWaveDataThread::Instance().Remove(this);
+  TRefillThread::Instance().Remove(this);
 }
 
 bool TWaveplayer::Initialize(int32_t _DevID, int32_t Spuren, int32_t SampleRate) {
@@ -121,7 +50,7 @@ bool TWaveplayer::Initialize(int32_t _DevID, int32_t Spuren, int32_t SampleRate)
 }
 
 void TWaveplayer::UpdateDeviceDescription() {
-  const QStringList devices = TWaveDataThread::Instance().Devices();
+  const QStringList devices = TRefillThread::Instance().Devices();
   if (FDevID == -2) {
     FActual_DevDescr = QStringLiteral("no device assigned.");
     FActual_ID_OK = false;
@@ -136,7 +65,7 @@ void TWaveplayer::UpdateDeviceDescription() {
 
 bool TWaveplayer::OpenDevice(bool Query) {
   bool result = FDevID == -2;
-  const QStringList devices = TWaveDataThread::Instance().Devices();
+  const QStringList devices = TRefillThread::Instance().Devices();
   if (FDevID < -1 || FDevID + 1 >= devices.size()) return result;
   std::lock_guard<std::recursive_mutex> lock(CS_WavePlayer);
   SDL_AudioSpec want{};
@@ -226,10 +155,8 @@ void TWaveplayer::QueueAllBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
   if (FDevice == 0) return;
   SDL_LockAudioDevice(FDevice);
-  FQueueHead.store(0);
-  FQueueTail.store(0);
-  FDoneHead.store(0);
-  FDoneTail.store(0);
+  FQueue.Reset();
+  FDone.Reset();
   FCurrent = -1;
   FCurrentPos = 0;
   SDL_UnlockAudioDevice(FDevice);
@@ -243,14 +170,10 @@ void TWaveplayer::QueueAllBlocks() {
   FMinBlocksInQueue.store(FBlockAnzahl);
 }
 
-void TWaveplayer::RefillPending() {
+void TWaveplayer::HandleBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
-  while (FDoneTail.load(std::memory_order_relaxed) != FDoneHead.load(std::memory_order_acquire)) {
-    const uint32_t t = FDoneTail.load(std::memory_order_relaxed);
-    const int32_t slot = FDone[t % kRing];
-    FDoneTail.store(t + 1, std::memory_order_release);
-    RefillBlock(slot);
-  }
+  int32_t slot = -1;
+  while (FDone.Pop(slot)) RefillBlock(slot);
 }
 
 void TWaveplayer::RefillBlock(int32_t Slot) {
@@ -271,10 +194,8 @@ void TWaveplayer::RefillBlock(int32_t Slot) {
     b.Loop = loop;
     b.LoopsLeft = loop ? 10000 : 0;
     if (loop) FBlockLooping.store(true);
-    const uint32_t h = FQueueHead.load(std::memory_order_relaxed);
-    FQueue[h % kRing] = Slot;
     FBlocksInQueue.fetch_add(1);
-    FQueueHead.store(h + 1, std::memory_order_release);
+    FQueue.Push(Slot);
   } else if (FBlocksInQueue.load() <= 0) {
     PostStopPlaying();
   }
@@ -299,11 +220,8 @@ void TWaveplayer::Fill(uint8_t* Stream, int Len) {
   int done = 0;
   while (done < Len) {
     if (FCurrent < 0) {
-      const uint32_t t = FQueueTail.load(std::memory_order_relaxed);
-      if (t == FQueueHead.load(std::memory_order_acquire)) break;
-      FCurrent = FQueue[t % kRing];
+      if (!FQueue.Pop(FCurrent)) break;
       FCurrentPos = 0;
-      FQueueTail.store(t + 1, std::memory_order_release);
     }
     TBlock& b = Blocks[FCurrent];
     const int n = std::min(Len - done, b.Length - FCurrentPos);
@@ -323,11 +241,9 @@ void TWaveplayer::Fill(uint8_t* Stream, int Len) {
     int32_t low = FMinBlocksInQueue.load();
     while (left < low && !FMinBlocksInQueue.compare_exchange_weak(low, left)) {
     }
-    const uint32_t h = FDoneHead.load(std::memory_order_relaxed);
-    FDone[h % kRing] = FCurrent;
-    FDoneHead.store(h + 1, std::memory_order_release);
+    FDone.Push(FCurrent);
     FCurrent = -1;
-    TWaveDataThread::Instance().Wake();
+    TRefillThread::Instance().MarkPending();
   }
   if (done < Len) std::memset(Stream + done, 0, static_cast<size_t>(Len - done));
 }
@@ -342,8 +258,8 @@ void TWaveplayer::StopPlayback() {
     if (FDevice != 0) {
       SDL_PauseAudioDevice(FDevice, 1);
       SDL_LockAudioDevice(FDevice);
-      FQueueTail.store(FQueueHead.load());
-      FDoneTail.store(FDoneHead.load());
+      FQueue.Drop();
+      FDone.Drop();
       FCurrent = -1;
       FCurrentPos = 0;
       SDL_UnlockAudioDevice(FDevice);
@@ -388,6 +304,7 @@ void TWaveplayer::SetStatus(TMediaStatus Value) {
     FStatus.store(msPaused);
     SDL_PauseAudioDevice(FDevice, 1);
   }
+  if (from != Value && BlocksRunning()) TRefillThread::Instance().Wake();
 }
 
 void TWaveplayer::SetDevID(int32_t Value) {

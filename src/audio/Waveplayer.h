@@ -8,6 +8,7 @@
 // the queued blocks, counts, hands finished blocks on; no lock, no allocation) and the refill
 // thread "ORV Waveplayer.TWaveDataThread".
 
+#include "audio/WaveBlockRing.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 
 #include <QObject>
@@ -66,8 +67,15 @@ class TWaveplayer : public QObject {
   TFillWaveDataBlockEvent FillWaveDataBlockProc;
   TNotifyEvent OnStopPlaying;
 
-  // Called by the refill thread.
-  void RefillPending();
+  // The refill thread's side (see audio/WaveBlockThread.h).
+  static constexpr const char* kBlockThreadName = "ORV Waveplayer";
+  static constexpr bool kBlockThreadCapture = false;
+  static constexpr const char* kBlockThreadNoAudio = "No sound playback: ";
+  void HandleBlocks();
+  bool BlocksRunning() const {
+    const TMediaStatus s = FStatus.load();
+    return s == msPaused || s == msPlaying;
+  }
 
  private:
   struct TBlock {
@@ -112,13 +120,9 @@ class TWaveplayer : public QObject {
   std::array<TBlock, kMaxBlocks> Blocks;
 
   // Queued blocks: written by the filling side (under CS_CalcBlocks), read by the callback.
-  std::array<int32_t, kRing> FQueue{};
-  std::atomic<uint32_t> FQueueHead{0};
-  std::atomic<uint32_t> FQueueTail{0};
+  TWaveBlockRing<kRing> FQueue;
   // Played blocks: written by the callback, read by the refill thread.
-  std::array<int32_t, kRing> FDone{};
-  std::atomic<uint32_t> FDoneHead{0};
-  std::atomic<uint32_t> FDoneTail{0};
+  TWaveBlockRing<kRing> FDone;
   int32_t FCurrent = -1;   // callback thread only
   int32_t FCurrentPos = 0;  // callback thread only
 

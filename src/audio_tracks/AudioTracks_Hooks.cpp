@@ -3,12 +3,14 @@
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
+#include "core/HookSlot.h"
 
 #include <memory>
 
 namespace {
 std::unique_ptr<TWaveReferenceCommandEditor> g_WaveReferenceEditor;
 std::unique_ptr<TVolumeCommandEditor> g_VolumeEditor;
+THookSlot<IMediaPlayerSyncHook> g_MediaPlayerSync{"MediaPlayerSync"};
 }  // namespace
 
 void InstallAudioTracksHooks() {
@@ -30,4 +32,11 @@ bool EditWaveCommand(TCustomCommand* Command) {
     return g_WaveReferenceEditor->Execute(Command);
   if (dynamic_cast<TWaveVolumeCommand*>(Command) != nullptr && g_VolumeEditor) return g_VolumeEditor->Execute(Command);
   return false;
+}
+
+void SetMediaPlayerSyncHook(IMediaPlayerSyncHook* Hook) { g_MediaPlayerSync.Set(Hook); }
+
+IMediaPlayerSyncHook* MediaPlayerSyncWhenOn() {
+  IMediaPlayerSyncHook* h = g_MediaPlayerSync.Installed();
+  return h != nullptr && h->SyncOn() ? h : nullptr;
 }

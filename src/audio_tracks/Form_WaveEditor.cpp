@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -438,24 +439,28 @@ void TFormWaveEditor::BuildMenus() {
     dialog.Form_WaveEditor = this;
     dialog.Execute();
   });
-  // Hidden entries that only carry keys.
-  AddAction(PopupMenu_WaveEditor, QStringLiteral("[Start / Stop]"), &F::StartStop, QKeySequence(Qt::Key_Space))->setVisible(false);
+  // Keys without a menu entry. They belong to the form alone: a hidden entry of a menu takes no
+  // shortcut, so Space, the winding keys and < > would do nothing.
+  const auto key = [this](const QString& Text, const QKeySequence& Key, std::function<void()> Run) {
+    auto* a = new QAction(Text, this);
+    a->setShortcut(Key);
+    addAction(a);
+    connect(a, &QAction::triggered, this, std::move(Run));
+  };
+  key(QStringLiteral("[Start / Stop]"), QKeySequence(Qt::Key_Space), [this] { StartStop(); });
   // Left / Right wind while the window is active: Ctrl+Shift 60 s, Ctrl 100 ms, Shift 1 ms, else 1 s.
   for (const int sign : {1, -1}) {
     for (const auto& [mods, ms] : {std::pair{Qt::KeyboardModifiers(Qt::NoModifier), 1000},
                                    std::pair{Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier), 60000},
                                    std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), 100},
                                    std::pair{Qt::KeyboardModifiers(Qt::ShiftModifier), 1}}) {
-      QAction* a = PopupMenu_WaveEditor->addAction(sign > 0 ? QStringLiteral("[Wind forward]") : QStringLiteral("[Wind back]"));
-      a->setVisible(false);
-      a->setShortcut(QKeySequence(mods | (sign > 0 ? Qt::Key_Right : Qt::Key_Left)));
-      addAction(a);
       const int32_t step = sign * ms;
-      connect(a, &QAction::triggered, this, [this, step] { Spulen(step); });
+      key(sign > 0 ? QStringLiteral("[Wind forward]") : QStringLiteral("[Wind back]"),
+          QKeySequence(mods | (sign > 0 ? Qt::Key_Right : Qt::Key_Left)), [this, step] { Spulen(step); });
     }
   }
-  AddAction(PopupMenu_WaveEditor, QStringLiteral("[Zoom in]"), &F::ZoomIn, QKeySequence(Qt::Key_Less))->setVisible(false);
-  AddAction(PopupMenu_WaveEditor, QStringLiteral("[Zoom out]"), &F::ZoomOut, QKeySequence(Qt::Key_Greater))->setVisible(false);
+  key(QStringLiteral("[Zoom in]"), QKeySequence(Qt::Key_Less), [this] { ZoomIn(); });
+  key(QStringLiteral("[Zoom out]"), QKeySequence(Qt::Key_Greater), [this] { ZoomOut(); });
   connect(PopupMenu_WaveEditor, &QMenu::aboutToShow, this, [this] { UpdatePopupMenuState(); });
 
   PopupMenu_VerticalZoom = menu(QStringLiteral("PopupMenu_VerticalZoom"));

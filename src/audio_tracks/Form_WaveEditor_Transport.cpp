@@ -2,6 +2,7 @@
 // blocks they fill, the end of a run, the running position with level and scrolling, winding.
 #include "audio/WaveDatei.h"
 #include "audio/Waveplayer.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveAussteuerungControl.h"
 #include "audio_tracks/WaveEditControl.h"
@@ -100,6 +101,10 @@ void TFormWaveEditor::SpeedButton_StartClick() {
       d->CloseTempGrafikFiles();
     }
     WaveRecorder->SetStatus(msRecording);
+    if (IMediaPlayerSyncHook* sync = MediaPlayerSyncWhenOn()) {
+      const TMediaStatus p = sync->PlayerStatus();
+      if (p == msStopped || p == msPaused) sync->StartPlayer();
+    }
     return;
   }
   const TMediaStatus s = WavePlayer->Status();
@@ -134,6 +139,8 @@ void TFormWaveEditor::SpeedButton_StopClick(QObject* Sender) {
     const TMediaStatus was = WaveRecorder->Status();
     WaveRecorder->SetStatus(msStopped);
     if (was == msRecording && Sender) SetAufnahmeModus(false);
+    if (IMediaPlayerSyncHook* sync = MediaPlayerSyncWhenOn())
+      if (sync->PlayerStatus() == msPlaying) sync->StopPlayer();
   } else {
     WavePlayer->SetStatus(msStopped);
   }

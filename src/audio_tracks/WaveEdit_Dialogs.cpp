@@ -16,6 +16,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+void ApplyDialogLook(TFormORVDialog* Form, const QString& Caption) {
+  Form->setWindowTitle(Caption);
+  Form->SetStayOnTop(true);
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  if (gmm != nullptr && gmm->GlobalSettings.Transparency_Dialogs < 255)
+    Form->setWindowOpacity(gmm->GlobalSettings.Transparency_Dialogs / 255.0);
+}
+
 namespace {
 
 const QString kNormalize = QStringLiteral("User_Normalize-Settings");
@@ -37,13 +45,6 @@ QPushButton* Button(QWidget* Parent, QLayout* Row, const QString& Text) {
   return b;
 }
 
-void ApplyDialogLook(TFormORVDialog* Form, const QString& Caption) {
-  Form->setWindowTitle(Caption);
-  Form->SetStayOnTop(true);
-  TGlobalMediaManager* gmm = GlobalMediaManager.load();
-  if (gmm != nullptr && gmm->GlobalSettings.Transparency_Dialogs < 255)
-    Form->setWindowOpacity(gmm->GlobalSettings.Transparency_Dialogs / 255.0);
-}
 
 
 // The preset buttons 1..N of a settings form, wired to its LoadPreset / SavePreset.

@@ -17,6 +17,9 @@ class QSpinBox;
 class QVBoxLayout;
 class TQMTIniFile;
 
+// Caption, stay-on-top and the dialogs' transparency of the global settings.
+void ApplyDialogLook(TFormORVDialog* Form, const QString& Caption);
+
 // A preset button: a left press loads the preset, a right press stores the current values.
 class TPresetButton : public QToolButton {
   Q_OBJECT

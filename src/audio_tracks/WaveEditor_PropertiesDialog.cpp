@@ -1,7 +1,9 @@
 #include "audio_tracks/WaveEditor_PropertiesDialog.h"
 
 #include "audio/WaveDatei.h"
+#include "audio/WaveMixer.h"
 #include "audio/Waveplayer.h"
+#include "audio/XAudio2_Manager.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveEdit_Dialogs.h"
 #include "audio_tracks/WaveEditControl.h"
@@ -11,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -18,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -299,5 +303,45 @@ bool TWaveInTreiberDialog::Execute() {
 
 TWaveInTreiberDialog& WaveInTreiberDialog() {
   static TWaveInTreiberDialog d;
+  return d;
+}
+
+// ---- wave-player choice ---------------------------------------------------------------------
+
+TForm_SelectWaveplayerDLG::TForm_SelectWaveplayerDLG(int32_t AWPNr, QWidget* AOwner)
+    : TFormORVDialog(AOwner), Chosen(AWPNr) {
+  setObjectName(QStringLiteral("Form_SelectWaveplayerDLG"));
+  ApplyDialogLook(this, QStringLiteral("Select waveplayer"));
+  setWindowFlag(Qt::Tool, true);
+  auto* all = new QVBoxLayout(this);
+  ListBox_AvailableWavePlayers = new QListWidget(this);
+  ListBox_AvailableWavePlayers->setObjectName(QStringLiteral("ListBox_AvailableWavePlayers"));
+  all->addWidget(ListBox_AvailableWavePlayers);
+  ListBox_AvailableWavePlayers->addItem(QStringLiteral("ALL waveplayers (A...D)"));
+  TWaveMixer* mixer = GlobalWaveMixer();
+  for (int32_t i = 0; i < 4; ++i) {
+    TXAudio2WavePlayer* p = mixer != nullptr ? mixer->GetWavePlayer(i) : nullptr;
+    ListBox_AvailableWavePlayers->addItem(QStringLiteral("Waveplayer %1: %2")
+                                              .arg(QChar(char16_t(u'A' + i)))
+                                              .arg(p != nullptr ? p->ActualDevDescr() : QString()));
+  }
+  ListBox_AvailableWavePlayers->setCurrentRow(std::clamp(AWPNr + 1, 0, 4));
+  connect(ListBox_AvailableWavePlayers, &QListWidget::itemClicked, this, [this](QListWidgetItem* Item) {
+    Chosen = ListBox_AvailableWavePlayers->row(Item) - 1;
+    SetModalResult(mrOk);
+  });
+  move(QCursor::pos());
+}
+
+std::function<void(TForm_SelectWaveplayerDLG*)> TSelectWaveplayerDLG::ShownHook;
+
+int32_t TSelectWaveplayerDLG::Execute(int32_t AWPNr) {
+  TForm_SelectWaveplayerDLG form(AWPNr);
+  if (ShownHook) QTimer::singleShot(0, &form, [&form] { ShownHook(&form); });
+  return form.ShowModal() == mrOk ? form.Chosen : AWPNr;
+}
+
+TSelectWaveplayerDLG& SelectWaveplayerDLG() {
+  static TSelectWaveplayerDLG d;
   return d;
 }

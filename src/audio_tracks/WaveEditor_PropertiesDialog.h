@@ -1,6 +1,7 @@
 #pragma once
 // The wave editor's "Settings..." dialog (device buffers and IDs, clipboard file, vertical zoom
-// bar, facts of the active file) and the wave-in device dialog. Main thread only.
+// bar, facts of the active file), the wave-in device dialog and the wave-player choice. Main
+// thread only.
 
 #include "ui/Form_ORVDialog.h"
 
@@ -13,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QSpinBox;
 class QTabWidget;
 class TFormWaveEditor;
@@ -82,3 +84,22 @@ class TWaveInTreiberDialog {
   bool Execute();
 };
 TWaveInTreiberDialog& WaveInTreiberDialog();
+
+// The wave-player choice: line 0 all players, lines 1..4 players A..D with their device texts.
+class TForm_SelectWaveplayerDLG : public TFormORVDialog {
+  Q_OBJECT
+ public:
+  explicit TForm_SelectWaveplayerDLG(int32_t AWPNr, QWidget* AOwner = nullptr);
+
+  QListWidget* ListBox_AvailableWavePlayers = nullptr;
+  // The clicked line - 1 once the form closed with OK.
+  int32_t Chosen = 0;
+};
+
+// Execute(AWPNr): -1 all players, 0..3 players A..D; a close without a click returns AWPNr.
+class TSelectWaveplayerDLG {
+ public:
+  static std::function<void(TForm_SelectWaveplayerDLG*)> ShownHook;
+  int32_t Execute(int32_t AWPNr);
+};
+TSelectWaveplayerDLG& SelectWaveplayerDLG();

@@ -1,5 +1,7 @@
 #include "audio_tracks/WaveRecorder.h"
 
+#include "audio/WaveBlockThread.h"
+
 #include "platform/Win32_Types.h"
 #include "playback/MainWindowLog.h"
 #include "ui/ORVDialogMessage.h"
@@ -7,13 +9,9 @@
 #include <QMetaObject>
 
 #include <SDL.h>
-#include <pthread.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -22,75 +20,7 @@ const QString kLogTag = QStringLiteral("ORV WaveRecorder");
 std::mutex g_DeviceQueryLock;
 std::function<QStringList()> g_DeviceQuery;
 
-// The one data thread of every recorder, and SDL's capture device list, made on first use.
-class TWaveDataThread {
- public:
-  static TWaveDataThread& Instance() {
-    static TWaveDataThread t;
-    return t;
-  }
-  void Add(TWaveRecorder* R) {
-    std::lock_guard<std::mutex> lock(FLock);
-    FRecorders.push_back(R);
-  }
-  void Remove(TWaveRecorder* R) {
-    std::lock_guard<std::mutex> lock(FLock);
-    FRecorders.erase(std::remove(FRecorders.begin(), FRecorders.end(), R), FRecorders.end());
-  }
-  // Callback thread: no lock; the thread also looks by itself every few ms.
-  void Wake() {
-    FPending.store(true);
-    FWake.notify_one();
-  }
-  QStringList Devices() const { return FDevices; }
-  bool AudioReady() const { return FAudioReady; }
-
- private:
-  TWaveDataThread() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      MainWindowLog(QStringLiteral("No sound recording: ") + QString::fromUtf8(SDL_GetError()), true, kLogTag, false);
-    } else {
-      FAudioReady = true;
-      FDevices << QStringLiteral("default device");
-      const int n = SDL_GetNumAudioDevices(1);
-      for (int i = 0; i < n; ++i) {
-        const char* name = SDL_GetAudioDeviceName(i, 1);
-        FDevices << QString::fromUtf8(name != nullptr ? name : "");
-      }
-    }
-    FThread = std::thread([this] { Execute(); });
-  }
-  ~TWaveDataThread() {
-    FTerminated.store(true);
-    FWake.notify_one();
-    if (FThread.joinable()) FThread.join();
-    if (FAudioReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  void Execute() {
-    // The system keeps 15 characters of a thread name.
-    pthread_setname_np(pthread_self(), "ORV WaveRecorde");
-    sched_param sp{};
-    sp.sched_priority = 1;
-    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &sp);
-    std::unique_lock<std::mutex> wait(FWaitLock);
-    while (!FTerminated.load()) {
-      FWake.wait_for(wait, std::chrono::milliseconds(5), [this] { return FPending.load() || FTerminated.load(); });
-      FPending.store(false);
-      std::lock_guard<std::mutex> lock(FLock);
-      for (TWaveRecorder* r : FRecorders) r->HandleDoneBlocks();
-    }
-  }
-
-  std::mutex FLock;
-  std::vector<TWaveRecorder*> FRecorders;
-  std::mutex FWaitLock;
-  std::condition_variable FWake;
-  std::atomic<bool> FPending{false};
-  std::atomic<bool> FTerminated{false};
-  std::thread FThread;
-  QStringList FDevices;
-  bool FAudioReady = false;
-};
+using TDataThread = TWaveBlockThread<TWaveRecorder>;
 
 }  // namespace
 
@@ -99,7 +29,7 @@ QStringList WaveInDeviceNames() {
     std::lock_guard<std::mutex> lock(g_DeviceQueryLock);
     if (g_DeviceQuery) return g_DeviceQuery();
   }
-  return TWaveDataThread::Instance().Devices();
+  return TDataThread::Instance().Devices();
 }
 
 void SetWaveInDeviceNamesQuery(std::function<QStringList()> Query) {
@@ -109,7 +39,7 @@ void SetWaveInDeviceNamesQuery(std::function<QStringList()> Query) {
 
 bool WaveInFormatSupported(int32_t DevID, int32_t Channels, int32_t Rate) {
   const QStringList devices = WaveInDeviceNames();
-  if (DevID < -1 || DevID + 1 >= devices.size() || !TWaveDataThread::Instance().AudioReady()) return false;
+  if (DevID < -1 || DevID + 1 >= devices.size() || !TDataThread::Instance().AudioReady()) return false;
   // Any change allowed, so the device does not convert: the obtained spec tells what it takes.
   SDL_AudioSpec want{};
   want.freq = Rate;
@@ -127,7 +57,7 @@ bool WaveInFormatSupported(int32_t DevID, int32_t Channels, int32_t Rate) {
 }
 
 TWaveRecorder::TWaveRecorder(QObject* Owner) : QObject(Owner) {
-  TWaveDataThread::Instance().Add(this);
+  TDataThread::Instance().Add(this);
   Timer_CloseDev.setSingleShot(true);
   Timer_CloseDev.setInterval(500);
   connect(&Timer_CloseDev, &QTimer::timeout, this, [this] { CloseDevTimerTick(); });
@@ -138,7 +68,7 @@ TWaveRecorder::~TWaveRecorder() {
   StopDevice();
   Timer_CloseDev.stop();
   CloseDev();
-  TWaveDataThread::Instance().Remove(this);
+  TDataThread::Instance().Remove(this);
 }
 
 bool TWaveRecorder::Initialize(int32_t DevID, int32_t Spuren, int32_t SampleRate) {
@@ -190,7 +120,7 @@ bool TWaveRecorder::OpenDev(bool QueryOnly) {
   want.userdata = this;
   SDL_AudioSpec have{};
   const QByteArray name = devices[FDevID + 1].toUtf8();
-  FDevice = TWaveDataThread::Instance().AudioReady()
+  FDevice = TDataThread::Instance().AudioReady()
                 ? SDL_OpenAudioDevice(FDevID == -1 ? nullptr : name.constData(), 1, &want, &have, 0)
                 : 0;
   if (FDevice == 0) {
@@ -259,10 +189,8 @@ void TWaveRecorder::FreeBlocks() {
 
 void TWaveRecorder::QueueBlock(int32_t Slot) {
   BlockBytes[Slot] = 0;
-  const uint32_t h = FQueueHead.load(std::memory_order_relaxed);
-  FQueue[h % kRing] = Slot;
   FBlocksInQueue.fetch_add(1);
-  FQueueHead.store(h + 1, std::memory_order_release);
+  FQueue.Push(Slot);
 }
 
 void TWaveRecorder::QueueAllBlocks() {
@@ -270,10 +198,8 @@ void TWaveRecorder::QueueAllBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
   if (FDevice == 0 && !FNoDevice) return;
   if (FDevice != 0) SDL_LockAudioDevice(FDevice);
-  FQueueHead.store(0);
-  FQueueTail.store(0);
-  FDoneHead.store(0);
-  FDoneTail.store(0);
+  FQueue.Reset();
+  FDone.Reset();
   FCurrent = -1;
   FCurrentPos = 0;
   FRecordedFrames.store(0);
@@ -293,11 +219,8 @@ void TWaveRecorder::Capture(const uint8_t* Stream, int Len) {
   int done = 0;
   while (done < Len) {
     if (FCurrent < 0) {
-      const uint32_t t = FQueueTail.load(std::memory_order_relaxed);
-      if (t == FQueueHead.load(std::memory_order_acquire)) return;  // nothing queued: the input is lost
-      FCurrent = FQueue[t % kRing];
+      if (!FQueue.Pop(FCurrent)) return;  // nothing queued: the input is lost
       FCurrentPos = 0;
-      FQueueTail.store(t + 1, std::memory_order_release);
     }
     const int n = std::min(Len - done, FBlockSize - FCurrentPos);
     std::memcpy(Blocks[FCurrent].data() + FCurrentPos, Stream + done, static_cast<size_t>(n));
@@ -310,20 +233,16 @@ void TWaveRecorder::Capture(const uint8_t* Stream, int Len) {
     while (left < low && !FMinBlocksInQueue.compare_exchange_weak(low, left)) {
     }
     BlockBytes[FCurrent] = FCurrentPos;
-    const uint32_t h = FDoneHead.load(std::memory_order_relaxed);
-    FDone[h % kRing] = FCurrent;
-    FDoneHead.store(h + 1, std::memory_order_release);
+    FDone.Push(FCurrent);
     FCurrent = -1;
-    TWaveDataThread::Instance().Wake();
+    TDataThread::Instance().MarkPending();
   }
 }
 
-void TWaveRecorder::HandleDoneBlocks() {
+void TWaveRecorder::HandleBlocks() {
   std::lock_guard<std::recursive_mutex> calc(CS_CalcBlocks);
-  while (FDoneTail.load(std::memory_order_relaxed) != FDoneHead.load(std::memory_order_acquire)) {
-    const uint32_t t = FDoneTail.load(std::memory_order_relaxed);
-    const int32_t slot = FDone[t % kRing];
-    FDoneTail.store(t + 1, std::memory_order_release);
+  int32_t slot = -1;
+  while (FDone.Pop(slot)) {
     if (slot < 0 || slot >= FBlockAnzahl || BlocksAreFree) continue;
     int32_t size = BlockBytes[slot];
     const TMediaStatus s = FStatus.load();
@@ -360,8 +279,8 @@ void TWaveRecorder::StopDevice() {
       SDL_PauseAudioDevice(FDevice, 1);
       SDL_LockAudioDevice(FDevice);
     }
-    FQueueTail.store(FQueueHead.load());
-    FDoneTail.store(FDoneHead.load());
+    FQueue.Drop();
+    FDone.Drop();
     FCurrent = -1;
     FCurrentPos = 0;
     FBlocksInQueue.store(0);
@@ -397,6 +316,7 @@ void TWaveRecorder::SetStatus(TMediaStatus Value) {
   } else if (from == msRecording && Value == msPaused) {
     FStatus.store(msPaused);
   }
+  if (from != Value && BlocksRunning()) TDataThread::Instance().Wake();
 }
 
 int64_t TWaveRecorder::RecordPosition() const {

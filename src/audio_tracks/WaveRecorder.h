@@ -8,6 +8,7 @@
 //
 // Lock order: CS_WaveRecorder before CS_CalcBlocks. Status changes come from the main thread.
 
+#include "audio/WaveBlockRing.h"
 #include "playback/GlobalMedia_Manager_Types.h"
 
 #include <QObject>
@@ -63,8 +64,16 @@ class TWaveRecorder : public QObject {
   TFlushWaveDataBlockEvent PausedWaveDataBlockProc;
   TNotifyEvent OnStopRecording;
 
-  // Data thread: hands the finished blocks on.
-  void HandleDoneBlocks();
+  // The data thread's side (see audio/WaveBlockThread.h); HandleBlocks is public for the
+  // benchmark, which hands blocks back on its own thread.
+  static constexpr const char* kBlockThreadName = "ORV WaveRecorder";
+  static constexpr bool kBlockThreadCapture = true;
+  static constexpr const char* kBlockThreadNoAudio = "No sound recording: ";
+  void HandleBlocks();
+  bool BlocksRunning() const {
+    const TMediaStatus s = FStatus.load();
+    return s == msPaused || s == msRecording;
+  }
   // SDL's capture callback; public for the benchmark.
   void Capture(const uint8_t* Stream, int Len);
   // Test and benchmark seam: allocates and queues the blocks without a device.
@@ -103,13 +112,9 @@ class TWaveRecorder : public QObject {
   std::array<int32_t, kMaxBlocks> BlockBytes{};
 
   // Queued (empty) blocks: written under CS_CalcBlocks, read by the callback.
-  std::array<int32_t, kRing> FQueue{};
-  std::atomic<uint32_t> FQueueHead{0};
-  std::atomic<uint32_t> FQueueTail{0};
+  TWaveBlockRing<kRing> FQueue;
   // Full blocks: written by the callback, read by the data thread.
-  std::array<int32_t, kRing> FDone{};
-  std::atomic<uint32_t> FDoneHead{0};
-  std::atomic<uint32_t> FDoneTail{0};
+  TWaveBlockRing<kRing> FDone;
   int32_t FCurrent = -1;    // callback thread only
   int32_t FCurrentPos = 0;  // callback thread only
 

@@ -89,14 +89,7 @@ TEST_F(WaveEditorShows, ASecondStartNamingAWavOpensItAndF7ShowsItsStrokes) {
   EXPECT_LT(before.Columns, 200) << "strokes on the screen before any file was opened";
 
   // The second start hands the name over and ends.
-  QProcess second;
-  QProcessEnvironment secondEnv = Env;
-  secondEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  second.setProcessEnvironment(secondEnv);
-  second.setProcessChannelMode(QProcess::ForwardedChannels);
-  second.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), {wav});
-  ASSERT_TRUE(second.waitForFinished(60000));
-  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_NO_FATAL_FAILURE(SecondStart(wav));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Opened wave-file [") + wav + QLatin1Char(']')));
   QThread::msleep(500);
   EXPECT_LT(Yellow(Shot()).Columns, 200) << "the editor came forward before F7";

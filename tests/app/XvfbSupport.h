@@ -100,6 +100,19 @@ class TXvfbProgram : public testing::Test {
     ASSERT_TRUE(P.waitForFinished(90000));
     EXPECT_EQ(P.exitCode(), 0);
   }
+  // A second start naming File, as the desktop does: it hands the name to the running program
+  // and ends with 0. ExtraEnv goes to that start alone.
+  void SecondStart(const QString& File, const QProcessEnvironment& ExtraEnv = {}) {
+    QProcess second;
+    QProcessEnvironment secondEnv = Env;
+    secondEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    secondEnv.insert(ExtraEnv);
+    second.setProcessEnvironment(secondEnv);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), {File});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+  }
   // The screen now (one pixel when the X server never wrote its file).
   QImage Shot() {
     std::optional<QImage> s;

@@ -1,7 +1,8 @@
 // The normalize and fade settings dialogs: preset captions without a presets file, a stored
-// preset, the value that applies, and the quick buttons.
+// preset, the value that applies, and the quick buttons; the wave-player choice.
 
 #include "audio_tracks/WaveEdit_Dialogs.h"
+#include "audio_tracks/WaveEditor_PropertiesDialog.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -82,5 +84,46 @@ TEST_F(WaveEditDialogs, FadeQuickButtonsAndSwap) {
   QTest::mouseClick(f.SpeedButton_User[5], Qt::RightButton);
   EXPECT_EQ(f.SpeedButton_User[5]->text(), QStringLiteral("500 -> 1000"));
 }
+
+// The wave-player choice: a click on a line answers line - 1; closing without one keeps the
+// player asked with.
+struct TPlayerChoiceCase {
+  const char* Name;
+  int32_t Asked;
+  int Click;  // line clicked, -1 none (the window is closed)
+  int32_t Want;
+};
+
+class SelectWaveplayer : public testing::TestWithParam<TPlayerChoiceCase> {
+ protected:
+  void TearDown() override { TSelectWaveplayerDLG::ShownHook = nullptr; }
+};
+
+TEST_P(SelectWaveplayer, AnswersTheClickedLineOrThePlayerAskedWith) {
+  const TPlayerChoiceCase k = GetParam();
+  int selected = -2;
+  QStringList lines;
+  TSelectWaveplayerDLG::ShownHook = [&](TForm_SelectWaveplayerDLG* F) {
+    QListWidget* l = F->ListBox_AvailableWavePlayers;
+    selected = l->currentRow();
+    for (int i = 0; i < l->count(); ++i) lines << l->item(i)->text();
+    if (k.Click < 0) {
+      F->close();
+      return;
+    }
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(k.Click)).center());
+  };
+  EXPECT_EQ(SelectWaveplayerDLG().Execute(k.Asked), k.Want);
+  EXPECT_EQ(selected, k.Asked + 1);
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[0], QStringLiteral("ALL waveplayers (A...D)"));
+  EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Waveplayer D: "))) << lines[4].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SelectWaveplayer,
+                         testing::Values(TPlayerChoiceCase{"all", 2, 0, -1}, TPlayerChoiceCase{"player_b", -1, 2, 1},
+                                         TPlayerChoiceCase{"player_d", 0, 4, 3},
+                                         TPlayerChoiceCase{"closed", 1, -1, 1}),
+                         [](const testing::TestParamInfo<TPlayerChoiceCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <limits>
@@ -141,6 +142,37 @@ TEST_F(WaveEditorWindow, ZoomInKeepsAVisibleLocatorInTheMiddle) {
   Trigger(QStringLiteral("Display all"));
   EXPECT_EQ(c->SampleBereich(), 10000);
 }
+
+// The winding keys of the active window. Fault guarded: they sat on hidden menu entries, which
+// take no shortcut, so the keys did nothing.
+struct TWindKeyCase {
+  const char* Name;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Mods;
+  int32_t WantLocator;
+};
+
+class WaveEditorWindKeys : public WaveEditorWindow, public testing::WithParamInterface<TWindKeyCase> {};
+
+TEST_P(WaveEditorWindKeys, MoveTheLocator) {
+  const TWindKeyCase k = GetParam();
+  TWaveEditControl* c = Open(QStringLiteral("keys.wav"), 44100 * 5);
+  ASSERT_NE(c, nullptr);
+  c->SetLocator(88200);
+  Form->show();
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form.get(), k.Key, k.Mods);
+  EXPECT_EQ(c->Locator(), k.WantLocator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WaveEditorWindKeys,
+    testing::Values(TWindKeyCase{"right_1s", Qt::Key_Right, Qt::NoModifier, 88200 + 44100},
+                    TWindKeyCase{"left_1s", Qt::Key_Left, Qt::NoModifier, 88200 - 44100},
+                    TWindKeyCase{"ctrl_left_100ms", Qt::Key_Left, Qt::ControlModifier, 88200 - 4410},
+                    TWindKeyCase{"shift_right_1ms", Qt::Key_Right, Qt::ShiftModifier, 88200 + 44}),
+    [](const testing::TestParamInfo<TWindKeyCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(WaveEditorWindow, AWaveDroppedWithATextFileOpensNeither) {
   const QString a = Wav(QStringLiteral("drop.wav"), 1000);

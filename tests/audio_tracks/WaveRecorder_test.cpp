@@ -2,53 +2,27 @@
 // nothing, and a real recording of a ramp through SDL's disk driver.
 
 #include "audio_tracks/WaveRecorder.h"
+#include "DiskAudioTestSupport.h"
 #include "common/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-// A stereo ramp: frame i holds (i, -i) (wrapping at 16 bits).
-QString WriteRamp(const QString& Path, int32_t Frames) {
-  std::vector<int16_t> s;
-  s.reserve(size_t(Frames) * 2);
-  for (int32_t i = 0; i < Frames; ++i) {
-    s.push_back(static_cast<int16_t>(i));
-    s.push_back(static_cast<int16_t>(-i));
-  }
-  QFile f(Path);
-  f.open(QIODevice::WriteOnly);
-  f.write(reinterpret_cast<const char*>(s.data()), qint64(s.size() * 2));
-  return Path;
-}
-
-bool WaitFor(const std::function<bool()>& Done, int32_t TimeOutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < TimeOutMs) {
-    QApplication::processEvents();
-    if (Done()) return true;
-    QThread::msleep(5);
-  }
-  return Done();
-}
+using disktest::WaitFor;
 
 class WaveRecorderTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     Dir = new QString(lvtest::NewTempDir(QStringLiteral("recorder")));
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (*Dir + QStringLiteral("/out.raw")).toUtf8().constData(), 1);
-    setenv("SDL_DISKAUDIOFILEIN", WriteRamp(*Dir + QStringLiteral("/ramp.raw"), 44100 * 3).toUtf8().constData(), 1);
+    disktest::UseDiskAudio(*Dir + QStringLiteral("/out.raw"),
+                           disktest::WriteRaw(*Dir + QStringLiteral("/ramp.raw"), disktest::Ramp(44100 * 3, 2)));
   }
   static void TearDownTestSuite() {
     delete Dir;

@@ -4,6 +4,7 @@
 
 #include "audio/WaveDatei.h"
 #include "audio/Waveplayer.h"
+#include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveEdit_Dialogs.h"
 #include "audio_tracks/WaveEditor_PropertiesDialog.h"
@@ -11,6 +12,7 @@
 #include "audio_tracks/WaveAussteuerungControl.h"
 #include "audio_tracks/WaveRecorder.h"
 #include "common/TestEnv.h"
+#include "DiskAudioTestSupport.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
@@ -19,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QComboBox>
 #include <QLabel>
@@ -70,9 +71,7 @@ QString Wav(const QString& Path, const std::vector<int16_t>& S, int32_t Channels
 
 // A mono WAV whose frame i holds i (wrapping at 30000).
 QString RampWav(const QString& Path, int32_t Frames, int32_t Rate = 44100) {
-  std::vector<int16_t> s(size_t(std::max(Frames, 0)));
-  for (int32_t i = 0; i < Frames; ++i) s[size_t(i)] = static_cast<int16_t>(i % 30000);
-  return Wav(Path, s, 1, Rate);
+  return Wav(Path, disktest::Ramp(std::max(Frames, 0), 1, 30000), 1, Rate);
 }
 
 QByteArray FileBytes(const QString& Path) {
@@ -80,14 +79,8 @@ QByteArray FileBytes(const QString& Path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-std::vector<int16_t> ReadRaw(const QString& Path) {
-  QFile f(Path);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QByteArray b = f.readAll();
-  std::vector<int16_t> s(size_t(b.size()) / 2);
-  std::memcpy(s.data(), b.constData(), s.size() * 2);
-  return s;
-}
+using disktest::ReadRaw;
+using disktest::WaitFor;
 
 // Where the value First starts a rising run in the output (the device sends silence while it
 // opens), or the size when it does not.
@@ -97,23 +90,10 @@ size_t RunStart(const std::vector<int16_t>& Got, int16_t First) {
   return Got.size();
 }
 
-bool WaitFor(const std::function<bool()>& Done, int32_t TimeOutMs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < TimeOutMs) {
-    QApplication::processEvents();
-    if (Done()) return true;
-    QThread::msleep(5);
-  }
-  return Done();
-}
-
 class WaveTransport : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIOFILEIN", "/dev/zero", 1);
+    disktest::UseDiskAudio(QStringLiteral("/dev/null"), QStringLiteral("/dev/zero"));
   }
   void SetUp() override {
     CloseGlobalSettings();
@@ -352,14 +332,7 @@ TEST_F(WaveTransport, RecordQuestionCancelLeavesTheModeOff) {
 TEST_F(WaveTransport, RecordingWritesTheRampAtTheLocatorAndStopLeavesRecordMode) {
   TWaveEditControl* c = Open(100);
   ASSERT_NE(c, nullptr);
-  QString ramp = Dir + QStringLiteral("/in.raw");
-  {
-    std::vector<int16_t> s(44100 * 3);
-    for (size_t i = 0; i < s.size(); ++i) s[i] = int16_t(i % 30000);
-    QFile f(ramp);
-    f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char*>(s.data()), qint64(s.size() * 2));
-  }
+  const QString ramp = disktest::WriteRaw(Dir + QStringLiteral("/in.raw"), disktest::Ramp(44100 * 3, 1, 30000));
   setenv("SDL_DISKAUDIOFILEIN", ramp.toUtf8().constData(), 1);
   TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) { Box->Press(IDNO); });
   c->SetLocator(0);
@@ -400,6 +373,61 @@ TEST_F(WaveTransport, ARecordingTheRecorderEndsKeepsRecordMode) {
   EXPECT_TRUE(Form->AufnahmeModus());
   Form->Stop_All();
 }
+
+// The media player's "Sync.": a fake player that counts what the recording asks of it.
+class TFakeSyncedPlayer : public IMediaPlayerSyncHook {
+ public:
+  bool On = true;
+  TMediaStatus Status = msStopped;
+  int Starts = 0, Stops = 0;
+  bool SyncOn() const override { return On; }
+  TMediaStatus PlayerStatus() const override { return Status; }
+  void StartPlayer() override {
+    ++Starts;
+    Status = msPlaying;
+  }
+  void StopPlayer() override {
+    ++Stops;
+    Status = msStopped;
+  }
+};
+
+struct TSyncCase {
+  const char* Name;
+  bool On;
+  TMediaStatus PlayerBefore;
+  int WantStarts;
+  int WantStops;
+};
+
+class WaveTransportSync : public WaveTransport, public testing::WithParamInterface<TSyncCase> {};
+
+TEST_P(WaveTransportSync, RecordingStartsAndStopsTheSyncedPlayer) {
+  const TSyncCase k = GetParam();
+  TFakeSyncedPlayer player;
+  player.On = k.On;
+  player.Status = k.PlayerBefore;
+  SetMediaPlayerSyncHook(&player);
+  TWaveEditControl* c = Open(100);
+  ASSERT_NE(c, nullptr);
+  TORVDialogWithTimeOut::SetShownHook([](TORVDialogWithTimeOut* Box) { Box->Press(IDNO); });
+  Form->SpeedButton_Record->click();
+  ASSERT_TRUE(Form->AufnahmeModus());
+  EXPECT_EQ(player.Starts, 0) << "entering record mode only pauses the recorder";
+  Form->SpeedButton_StartClick();
+  ASSERT_EQ(Form->WaveRecorder->Status(), msRecording);
+  EXPECT_EQ(player.Starts, k.WantStarts);
+  Form->SpeedButton_Stop->click();
+  EXPECT_EQ(player.Stops, k.WantStops);
+  SetMediaPlayerSyncHook(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sync, WaveTransportSync,
+    testing::Values(TSyncCase{"on_stopped", true, msStopped, 1, 1}, TSyncCase{"on_paused", true, msPaused, 1, 1},
+                    TSyncCase{"on_already_playing", true, msPlaying, 0, 1},
+                    TSyncCase{"off", false, msStopped, 0, 0}),
+    [](const testing::TestParamInfo<TSyncCase>& I) { return std::string(I.param.Name); });
 
 // ---- the edit commands ----
 
