@@ -11,6 +11,7 @@
 #include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
 #include "export/Export_Hooks.h"
+#include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
@@ -208,7 +209,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
   SetRemoteToolWindows({server, web, pjlink});
-  return {server, web, pjlink, CreateWaveEditorWindow(Main)};
+  return {server, web, pjlink, CreateWaveEditorWindow(Main), CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {
