@@ -506,7 +506,7 @@ void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Clien
     for (const TCaptureCommand& cmd : kCaptureCommands) {
       QString params;
       const QStringView name(cmd.Name);
-      if (name.startsWith(text) || (cmd.HasEndTag && text.startsWith(name) && !text.contains(lan::EndTag()))) {
+      if ((text.size() < name.size() && name.startsWith(text)) || (cmd.HasEndTag && text.startsWith(name) && !text.contains(lan::EndTag()))) {
         incomplete = true;
         break;
       }

@@ -184,11 +184,12 @@ TEST_F(LANServer, UnknownAddressGetsARecordAndADisabledOneIsRefused) {
 
   Record(0)->SetEnabled(false);
   TPeer second(Port);
+  const QString from = QString::number(second.Socket.localPort());
   ASSERT_TRUE(Until([&] {
     Step();
     return log.Contains(QStringLiteral("Client connection refused: Client DISABLED [127.0.0.1:") +
-                        QString::number(second.Socket.localPort()) + u']');
-  }));
+                        from + u']');
+  })) << log.All().toStdString();
   EXPECT_TRUE(Until([&] { return second.Socket.state() == QAbstractSocket::UnconnectedState; }));
 }
 
