@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "lan_group/LANCaptureConnect.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "remote/SimpleTCP.h"
@@ -48,17 +49,6 @@ QString StatusName(int Status) {
   static const std::array<const char*, 5> names = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
   return Status >= 0 && Status < int(names.size()) ? QString::fromLatin1(names[size_t(Status)]) : QString::number(Status);
 }
-
-struct TCaptureCommand {
-  const char16_t* Name;
-  bool HasEndTag;
-};
-constexpr TCaptureCommand kCaptureCommands[] = {
-    {u"^RequestMotionCaptureServerConnectionData\uFFFD", false},
-    {u"^RequestInteractivityServerConnectionData\uFFFD", false},
-    {u"^Request_LiveClockStreamTimes=", true},
-    {u"^RequestPING\uFFFD", false},
-};
 
 }  // namespace
 
@@ -495,44 +485,26 @@ void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QStr
 
 void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream) {
   if (!Client) return;
-  TCaptureConnection& c = FCaptureConnections[Client];
-  // What a read leaves unmatched is dropped, except the start of a known message still arriving.
-  QString text = std::exchange(c.Pending, QString()) + c.Decoder.Decode(Stream.readAll());
-  while (!text.isEmpty()) {
-    lan::DeleteForeigenCharsFromInputStr(text);
-    if (!text.startsWith(u'^')) break;
-    bool handled = false;
-    bool incomplete = false;
-    for (const TCaptureCommand& cmd : kCaptureCommands) {
-      QString params;
-      const QStringView name(cmd.Name);
-      if ((text.size() < name.size() && name.startsWith(text)) || (cmd.HasEndTag && text.startsWith(name) && !text.contains(lan::EndTag()))) {
-        incomplete = true;
-        break;
-      }
-      if (!lan::ExtractCommandString(name, text, params, cmd.HasEndTag)) continue;
-      handled = true;
-      if (name == u"^RequestMotionCaptureServerConnectionData\uFFFD") {
-        SendCaptureAnswer(Client, lan::Message(u"^DeliverMotionCaptureServerConnectionData=",
-                                               FUsedMotionCaptureIP + u';' + FUsedMotionCapturePort));
-      } else if (name == u"^RequestInteractivityServerConnectionData\uFFFD") {
-        SendCaptureAnswer(Client, lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
-      } else if (name == u"^RequestPING\uFFFD") {
-        SendCaptureAnswer(Client, lan::Message(u"^SendPING=", u"1"));
-      }
-      // Live-clock times need the transport's clocks, which the server frame does not hold yet.
-      break;
-    }
-    if (incomplete) {
-      if (text.size() <= kMaxCapturePendingChars) c.Pending = text;
-      break;
-    }
-    if (!handled) {
-      const QString shown = text.size() > 100 ? text.left(99) + QStringLiteral("...") : text;
-      Log(QStringLiteral("Interactivity client: Received unknown command: [") + shown + u']');
-      break;
-    }
-  }
+  FCaptureConnections[Client].Receive(
+      Stream.readAll(),
+      [&](lan::TCaptureRequest Request, const QString&) {
+        switch (Request) {
+          case lan::TCaptureRequest::MotionCaptureConnectionData:
+            SendCaptureAnswer(Client, lan::Message(u"^DeliverMotionCaptureServerConnectionData=",
+                                                   FUsedMotionCaptureIP + u';' + FUsedMotionCapturePort));
+            break;
+          case lan::TCaptureRequest::InteractivityConnectionData:
+            SendCaptureAnswer(Client, lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
+            break;
+          case lan::TCaptureRequest::Ping:
+            SendCaptureAnswer(Client, lan::Message(u"^SendPING=", u"1"));
+            break;
+          case lan::TCaptureRequest::LiveClockStreamTimes:
+            // Needs the transport's clocks, which the server frame does not hold yet.
+            break;
+        }
+      },
+      [this](const QString& Line) { Log(Line); });
 }
 
 void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode,

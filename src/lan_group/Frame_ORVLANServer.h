@@ -5,6 +5,7 @@
 // transport. Only peers "AllowedPeers" lets in get a record, at most kMaxClientRecords of them
 // from connections. Main thread.
 
+#include "lan_group/LANCaptureConnect.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
 #include "remote/AllowedPeers.h"
@@ -34,8 +35,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // A refused peer is logged at most this often.
   static constexpr int64_t kRefusalLogIntervalMS = 60000;
   static constexpr int32_t kStreamTransferSendBuffer = 524288;
-  // A capture window's unfinished message kept for its next read; longer ones are dropped.
-  static constexpr qsizetype kMaxCapturePendingChars = 64 * 1024;
 
   explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
   ~TFrame_ORVLANServer() override;
@@ -108,11 +107,6 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool CaptionChanged = false;
 
  private:
-  struct TCaptureConnection {
-    lan::TLANWireDecoder Decoder;
-    QString Pending;  // the start of a message still arriving
-  };
-
   int64_t Now() const;
   void Log(const QString& Text);
   // False when the peer may not reach the server; the refusal is logged once a minute per host.
@@ -161,7 +155,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   TAllowedPeers FAllowedPeers;
   TInterfaceNetworksSource FInterfaces;
   QHash<QString, int64_t> FRefusalLogged;
-  QHash<TSimpleTCPClient*, TCaptureConnection> FCaptureConnections;
+  QHash<TSimpleTCPClient*, lan::TLANCaptureConnectReader> FCaptureConnections;
   QHash<const TORVLANServerClientsListItem*, bool> FBlackScreen;
   QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
   QString FSharedSecret;
