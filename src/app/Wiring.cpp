@@ -159,7 +159,7 @@ const TWiringStep kProgramSteps[] = {
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
-    // The first instance makes the LAN connection manager; the server and client windows come later.
+    // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
@@ -235,7 +235,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
-      {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook

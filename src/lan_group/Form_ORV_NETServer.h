@@ -39,3 +39,6 @@ class TForm_ORV_NETServer : public QWidget {
 TForm_ORV_NETServer* FORV_NETServer();
 // Makes the program's server window among the tool windows.
 QWidget* CreateLANServerToolWindow(QWidget* Owner);
+// The transport's LAN-group slot (play position, status, rate) reaches the server window.
+void InstallLANServerTransportHook();
+void RemoveLANServerTransportHook();

@@ -673,6 +673,11 @@ void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
   }
 }
 
+void TFrame_ORVLANServer::Send_CommandStrToClients(const QString& Text) {
+  if (FClientsConnected <= 0) return;
+  ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(Text); });
+}
+
 void TFrame_ORVLANServer::Send_PlayPosition(int64_t Position) {
   if (FClientsConnected <= 0) return;
   const QString text = lan::Message(u"^SendPlayPosition=", QString::number(Position));

@@ -57,6 +57,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void Edit_PortExit();
 
   // Broadcasts to the identified, enabled clients elsewhere.
+  void Send_CommandStrToClients(const QString& Text);
   void Send_PlayPosition(int64_t Position);
   void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
   void Send_PlaybackRate(float Rate);
