@@ -10,6 +10,7 @@
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -251,6 +253,27 @@ TEST_F(LANServer, BroadcastsReachIdentifiedClientsOnly) {
   lvtest::Pump();
   EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendPlayPosition=")));
   EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendBlackScreenMode=")));
+}
+
+TEST_F(LANServer, TheTransportSlotReachesTheProgramWindowFromAnyThread) {
+  W.reset(static_cast<TForm_ORV_NETServer*>(CreateLANServerToolWindow(nullptr)));
+  F().SetClock([this] { return Clock; });
+  Step();
+  InstallLANServerTransportHook();
+  IGMM_LANGroup* lan = GMMLANGroup();
+  ASSERT_NE(lan, nullptr);
+  EXPECT_FALSE(lan->Client_GetIsIdentified());
+  EXPECT_TRUE(lan->Server_GetIsEnabled());
+  TPeer client(Port);
+  ASSERT_TRUE(StepUntil([&] { return client.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(client.Identify());
+  F().UpdateClientsStatus();
+  std::thread([lan] { lan->Send_PlayPosition(777); }).join();
+  lan->Send_PlaybackRate(2.0f);
+  EXPECT_TRUE(StepUntil([&] { return client.Text.contains(QStringLiteral("^SendPlayPosition=777") + kEnd); }));
+  EXPECT_TRUE(client.Text.contains(QStringLiteral("^SendPlaybackRate=2.0000000") + kEnd));
+  RemoveLANServerTransportHook();
+  EXPECT_EQ(GMMLANGroup(), nullptr);
 }
 
 TEST_F(LANServer, ExitWithoutClientsGoesToCaptureClientsOrNowhere) {
