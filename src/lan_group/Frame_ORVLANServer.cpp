@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANCaptureConnect.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -202,6 +203,7 @@ void TFrame_ORVLANServer::ReadRecord(TORVLANServerClientsListItem& Record, const
   Record.SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Record.Name()));
   Record.SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Record.Host()));
   Record.SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Record.Enabled()));
+  Record.SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), Record.DelayMS()));
   Record.SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount()));
   for (int i = 0; i < Record.GetHeadsCount(); ++i)
     Record.SetHeadsNr(i, GlobalSettings_ReadInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i)));
@@ -211,6 +213,7 @@ void TFrame_ORVLANServer::WriteRecord(const TORVLANServerClientsListItem& Record
   GlobalSettings_WriteString(Section, QStringLiteral("Name"), Record.Name());
   GlobalSettings_WriteString(Section, QStringLiteral("Host"), Record.Host());
   GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Record.Enabled());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), Record.DelayMS());
   GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount());
   for (int i = 0; i < Record.GetHeadsCount(); ++i)
     GlobalSettings_WriteInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i));
@@ -600,20 +603,29 @@ void TFrame_ORVLANServer::RefreshCaption() {
 
 void TFrame_ORVLANServer::RefreshRows() {
   if (!FDefinedClients) return;
-  // One row per record, in name order.
+  // One row per record in name order; rows of records still there keep their widgets (and what
+  // the operator is typing).
+  QHash<const TORVLANServerClientsListItem*, TFrame_ORVLANServerConnection*> old;
   while (FRowsLayout->count() > 1) {
     QLayoutItem* item = FRowsLayout->takeAt(0);
-    delete item->widget();
+    if (auto* row = qobject_cast<TFrame_ORVLANServerConnection*>(item->widget())) old.insert(row->ListItem(), row);
     delete item;
   }
   for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
-    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItemSortedByName(i);
-    const bool connected = r->AssignedTCPClient() != nullptr;
-    const QString text = (r->Name().isEmpty() ? QStringLiteral("?") : r->Name()) + QStringLiteral(" @ ") + r->Host() +
-                         (connected ? QStringLiteral("  connected") : QStringLiteral("  -")) +
-                         (r->Enabled() ? QString() : QStringLiteral("  (disabled)")) + QStringLiteral("  ") + FRowInfo.value(r);
-    FRowsLayout->insertWidget(FRowsLayout->count() - 1, new QLabel(text, TabSheet_Clients));
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItemSortedByName(i);
+    TFrame_ORVLANServerConnection* row = old.take(r);
+    if (!row) row = new TFrame_ORVLANServerConnection(r, TabSheet_Clients);
+    row->UpdateFromListItem(FRowInfo.value(r));
+    FRowsLayout->insertWidget(FRowsLayout->count() - 1, row);
   }
+  qDeleteAll(old);
+}
+
+TFrame_ORVLANServerConnection* TFrame_ORVLANServer::ConnectionFrame(const TORVLANServerClientsListItem& Record) const {
+  for (int i = 0; i < FRowsLayout->count(); ++i)
+    if (auto* row = qobject_cast<TFrame_ORVLANServerConnection*>(FRowsLayout->itemAt(i)->widget()))
+      if (row->ListItem() == &Record) return row;
+  return nullptr;
 }
 
 bool TFrame_ORVLANServer::IsAnyClientConnected() const {

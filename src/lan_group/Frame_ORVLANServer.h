@@ -26,6 +26,7 @@ class QLineEdit;
 class QTabWidget;
 class QTcpSocket;
 class QVBoxLayout;
+class TFrame_ORVLANServerConnection;
 
 class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   Q_OBJECT
@@ -72,6 +73,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   uint16_t StreamTransferPort() const;
   uint16_t CaptureConnectPort() const;
   bool BlackScreenMode(const TORVLANServerClientsListItem& Record) const;
+  // The row showing a record, or nullptr.
+  TFrame_ORVLANServerConnection* ConnectionFrame(const TORVLANServerClientsListItem& Record) const;
   // The last text of a record's row.
   QString RowInfo(const TORVLANServerClientsListItem& Record) const;
 

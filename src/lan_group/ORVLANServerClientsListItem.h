@@ -109,6 +109,7 @@ class TORVLANServerClientsListItem {
   int64_t PingTimeMS() const { return FPingTimeMS; }
   bool PingGood() const { return FGoodPingCredit > 0; }
   int DelayMS() const { return FDelayMS; }
+  void SetDelayMS(int Value) { FDelayMS = Value; }
   // The rate last sent to the client; the broadcast sends a new one only.
   float LastSendedPlaybackrate() const { return FLastSendedPlaybackrate; }
   void SetLastSendedPlaybackrate(float Rate) { FLastSendedPlaybackrate = Rate; }

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -17,6 +18,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -165,6 +168,8 @@ TEST_F(LANServer, SettingsRoundTripAndDeInitializeWritesOnce) {
   EXPECT_EQ(Record(0)->Name(), QStringLiteral("STAGE-LEFT"));
   EXPECT_FALSE(Record(0)->Enabled());
   EXPECT_EQ(Record(0)->GetHeadsNr(1), 5);
+  ASSERT_NE(F().ConnectionFrame(*Record(0)), nullptr);
+  EXPECT_EQ(F().ConnectionFrame(*Record(0))->ComboBox_Client_Name->text(), QStringLiteral("STAGE-LEFT"));
   Record(0)->SetName(QStringLiteral("rear"));
   F().DeInitialize();
   EXPECT_EQ(GlobalSettings_ReadString(rec, QStringLiteral("Name"), QString()), QStringLiteral("REAR"));
@@ -290,6 +295,34 @@ TEST_F(LANServer, ExitWithoutClientsGoesToCaptureClientsOrNowhere) {
   F().Send_ExitProgram();
   EXPECT_TRUE(log.Has(QStringLiteral("Sending NO Exit-command: Server is OFF")));
 }
+
+struct TRowCase {
+  const char* Delay;
+  const char* Speed;
+  int StoredDelay;
+  double StoredSpeed;
+};
+
+class ConnectionRow : public ::testing::TestWithParam<TRowCase> {};
+
+TEST_P(ConnectionRow, EditsReachTheRecordAndUnreadableNumbersStoreTheNeutralValue) {
+  TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
+  record.SetDelayMS(40);
+  TFrame_ORVLANServerConnection row(&record);
+  EXPECT_EQ(row.MouseUpDownEdit_Delay->text(), QStringLiteral("40"));
+  EXPECT_EQ(row.Panel_Ping->text(), QStringLiteral("9.999ms "));
+  row.MouseUpDownEdit_Delay->setText(QString::fromLatin1(GetParam().Delay));
+  row.MouseUpDownEdit_PCClockSpeed->setText(QString::fromLatin1(GetParam().Speed));
+  row.CheckBox_Enabled->setChecked(false);
+  row.UpdateToListItem();
+  EXPECT_EQ(record.DelayMS(), GetParam().StoredDelay);
+  EXPECT_DOUBLE_EQ(record.PCClockSpeed(), GetParam().StoredSpeed);
+  EXPECT_FALSE(record.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
+                         ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
+                                           TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
 
 struct TCaptureCase {
   const char16_t* Sent;
