@@ -580,10 +580,43 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
     if (r->AssignedTCPClient() && r->AssignedTCPClient()->state() == QAbstractSocket::ConnectedState) ++connected;
   }
   FClientsConnected = connected;
+  CheckClientNames();
   CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
   RefreshCaption();
   RefreshRows();
+}
+
+void TFrame_ORVLANServer::CheckClientNames() {
+  // Repeated from the start after every slot change; each record's check is taken once.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < FDefinedClients->ClientsCount() && !changed; ++i) {
+      TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+      if (!r->TakeNameCheck()) continue;
+      const QString reported = r->ReceivedClientComputerName().toUpper();
+      if (reported.isEmpty() || reported.compare(r->Name(), Qt::CaseInsensitive) == 0) continue;
+      for (int j = 0; j < FDefinedClients->ClientsCount(); ++j) {
+        TORVLANServerClientsListItem* other = FDefinedClients->GetORVLANServerClientsListItem(j);
+        if (j == i || other->AssignedTCPClient() || other->AssignedStreamingTCPClient() || other->Name() != reported)
+          continue;
+        Log(QStringLiteral("Changing Client[") + QString::number(i) + QStringLiteral("] slot to [") + QString::number(j) +
+            QStringLiteral("] because client-name matched [") + reported + u']');
+        other->TakeOverClientFrom(*r);
+        Log(QStringLiteral("Releasing Client[") + QString::number(i) + QStringLiteral("]..."));
+        FRowInfo.remove(r);
+        FBlackScreen.remove(r);
+        FDefinedClients->Delete(i);
+        changed = true;
+        break;
+      }
+      if (changed) break;
+      Log(QStringLiteral("Changing Client[") + QString::number(i) + QStringLiteral("] name from [") + r->Name() +
+          QStringLiteral("] to [") + reported + QStringLiteral("] because client") + QChar(0xFFFD) +
+          QStringLiteral("s-name was changed..."));
+      r->SetName(reported);
+    }
+  }
 }
 
 void TFrame_ORVLANServer::RefreshCaption() {

@@ -132,6 +132,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SendShutdownCommand(const QString& Kind, QStringView Name);
   void SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text);
   void ListeningStep(int64_t Now);
+  // A client reporting the name of a record without connections moves to that record.
+  void CheckClientNames();
   void RefreshCaption();
   void RefreshRows();
   void ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section);

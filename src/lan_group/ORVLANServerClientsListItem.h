@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class TORVLANServerClientsListItem;
@@ -103,6 +104,12 @@ class TORVLANServerClientsListItem {
   void SetHeadsNr(int Index, int Value);
   QString GetHeadsModeDescr(bool Shortform) const;
 
+  // True once after the client reported its names; the status pass checks them.
+  bool TakeNameCheck() { return std::exchange(FNeedsCheckReceivedClientComputerName, false); }
+  // This record takes the other's client: reported names, both connections (tagged to this one),
+  // host, identification and unread text; the other keeps none of them. The head configuration
+  // and the client's name become due at once here.
+  void TakeOverClientFrom(TORVLANServerClientsListItem& Other);
   QString ReceivedClientComputerName() const { return FReceivedClientComputerName; }
   QString ReceivedClientComputerHOSTName() const { return FReceivedClientComputerHOSTName; }
   QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }

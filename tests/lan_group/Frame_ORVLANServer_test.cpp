@@ -281,6 +281,33 @@ TEST_F(LANServer, TheTransportSlotReachesTheProgramWindowFromAnyThread) {
   EXPECT_EQ(GMMLANGroup(), nullptr);
 }
 
+TEST_F(LANServer, AClientReportingTheNameOfAnIdleRecordMovesThere) {
+  const QString rec = QStringLiteral("ORV_LAN_SERVER_DefinedClient0");
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 1);
+  GlobalSettings_WriteString(rec, QStringLiteral("Name"), QStringLiteral("stage"));
+  GlobalSettings_WriteString(rec, QStringLiteral("Host"), QStringLiteral("10.1.1.1"));
+  lvtest::TLogCapture log;
+  Start();
+  TPeer client(Port);
+  ASSERT_TRUE(StepUntil([&] { return client.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(client.Identify());
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 2);
+  client.Send(QStringLiteral("^SendClientName=stage;stagehost;127.0.0.1;") + kEnd);
+  ASSERT_TRUE(Until([&] {
+    F().UpdateClientsStatus();
+    return F().DefinedClients()->ClientsCount() == 1;
+  }));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Changing Client[1] slot to [0] because client-name matched [STAGE]")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Releasing Client[1]...")));
+  EXPECT_EQ(Record(0)->Name(), QStringLiteral("STAGE"));
+  EXPECT_EQ(Record(0)->Host(), QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(Record(0)->Identified());
+  F().UpdateClientsStatus();
+  F().Send_PlayPosition(42);
+  Step();
+  EXPECT_TRUE(client.WaitFor(QStringLiteral("^SendPlayPosition=42") + kEnd));
+}
+
 TEST_F(LANServer, ExitWithoutClientsGoesToCaptureClientsOrNowhere) {
   lvtest::TLogCapture log;
   Start();
