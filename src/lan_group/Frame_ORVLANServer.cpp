@@ -141,7 +141,15 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   SimpleTCPServer_MotionCaptureConnect->OnClientRead = [this](QObject*, TSimpleTCPClient* c, QBuffer& s) {
     MotionCaptureConnectClientRead(c, s);
   };
+  SimpleTCPServer_MotionCaptureConnect->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) {
+    const QString line = QStringLiteral("Interactivity Client: connected [") + PeerText(c) + u']';
+    SetStatusText(line);
+    Log(line);
+  };
   SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
+    const QString line = QStringLiteral("Interactivity Client: disconnected [") + PeerText(c) + u']';
+    SetStatusText(line);
+    Log(line);
     MotionCaptureConnectClientGone(c);
   };
   SimpleTCPServer_MotionCaptureConnect->OnDestroy = [this](QObject*, TSimpleTCPClient* c) {
@@ -543,11 +551,19 @@ void TFrame_ORVLANServer::ListeningStep(int64_t now) {
   const uint16_t capturePort = uint16_t(ORVLAN_TCPServer->Port() + 2);
   if (SimpleTCPServer_MotionCaptureConnect->Port() != capturePort) SimpleTCPServer_MotionCaptureConnect->SetPort(capturePort);
   const bool capture = CheckBox_CaptureServerEnabled->isChecked();
-  if (SimpleTCPServer_MotionCaptureConnect->Listen() != capture &&
-      (!capture || now >= NextAllowedEnableListenTimeMotionCapture))
-    SimpleTCPServer_MotionCaptureConnect->SetListen(capture);
-  FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
-  FUsedMotionCapturePort = QString::number(int(ORVLAN_TCPServer->Port()) + 4);
+  if (capture && on && ORVLAN_TCPServer->Listen() && !SimpleTCPServer_MotionCaptureConnect->Listen() &&
+      now >= NextAllowedEnableListenTimeMotionCapture)
+    SimpleTCPServer_MotionCaptureConnect->SetListen(true);
+  else if (!capture && SimpleTCPServer_MotionCaptureConnect->Listen())
+    SimpleTCPServer_MotionCaptureConnect->SetListen(false);
+  if (!SimpleTCPServer_MotionCaptureConnect->Listen()) {
+    FUsedMotionCaptureIP.clear();
+    FUsedMotionCapturePort.clear();
+  } else if (FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty()) {
+    FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
+    FUsedMotionCapturePort = QString::number(int(ORVLAN_TCPServer->Port()) + 4);
+    Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
+  }
 }
 
 void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
