@@ -44,7 +44,10 @@ int TLANCaptureConnectReader::Receive(const QByteArray& Receipt, const THandler&
       break;
     }
     if (incomplete) {
-      if (text.size() <= kMaxPendingChars) FPending = text;
+      if (text.size() <= kMaxPendingChars)
+        FPending = text;
+      else if (Log)
+        Log(QStringLiteral("Interactivity client: Dropped an overlong request: [") + CutForLog(text) + u']');
       break;
     }
     if (!matched) {
