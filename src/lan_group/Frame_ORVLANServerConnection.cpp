@@ -1,5 +1,6 @@
 #include "lan_group/Frame_ORVLANServerConnection.h"
 
+#include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsListItem.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 
 TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClientsListItem* Record, QWidget* AOwner)
     : QWidget(AOwner), FListItem(Record) {
@@ -22,13 +24,19 @@ TFrame_ORVLANServerConnection::TFrame_ORVLANServerConnection(TORVLANServerClient
   MouseUpDownEdit_PCClockSpeed->setToolTip(QStringLiteral("Client´s PC-clock speedrate adjustment"));
   Panel_Info = new QLabel(this);
   Panel_Ping = new QLabel(this);
+  Button_HeadConfiguration = new QPushButton(this);
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_Client_Name, Edit_Host_IP, CheckBox_Enabled,
-                                                    MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed, Panel_Ping,
-                                                    Panel_Info})
+                                                    MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed, Button_HeadConfiguration,
+                                                    Panel_Ping, Panel_Info})
     row->addWidget(w);
   for (QLineEdit* e : {ComboBox_Client_Name, Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
     connect(e, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
   connect(CheckBox_Enabled, &QCheckBox::clicked, this, [this] { UpdateToListItem(); });
+  connect(Button_HeadConfiguration, &QPushButton::clicked, this, [this] {
+    TDialog_ORVLANServerHeadConfiguration dialog(FListItem, this);
+    dialog.exec();
+    UpdateFromListItem(QString());
+  });
   UpdateFromListItem(QString());
 }
 
@@ -43,6 +51,8 @@ void TFrame_ORVLANServerConnection::UpdateFromListItem(const QString& Info) {
   show(MouseUpDownEdit_Delay, QString::number(FListItem->DelayMS()));
   show(MouseUpDownEdit_PCClockSpeed, lan::FixedRateText(FListItem->PCClockSpeed()));
   CheckBox_Enabled->setChecked(FListItem->Enabled());
+  Button_HeadConfiguration->setText(FListItem->GetHeadsModeDescr(true));
+  Button_HeadConfiguration->setToolTip(FListItem->GetHeadsModeDescr(false));
   if (!Info.isNull()) Panel_Info->setText(Info);
   if (!FListItem->AssignedTCPClient()) {
     Panel_Ping->setText(QStringLiteral("9.999ms "));

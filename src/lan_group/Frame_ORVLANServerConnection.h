@@ -8,6 +8,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class TORVLANServerClientsListItem;
 
 class TFrame_ORVLANServerConnection : public QWidget {
@@ -28,6 +29,7 @@ class TFrame_ORVLANServerConnection : public QWidget {
   QLineEdit* MouseUpDownEdit_PCClockSpeed = nullptr;
   QLabel* Panel_Info = nullptr;
   QLabel* Panel_Ping = nullptr;
+  QPushButton* Button_HeadConfiguration = nullptr;
 
  private:
   TORVLANServerClientsListItem* FListItem;

@@ -6,6 +6,7 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Form_ORV_NETServer.h"
+#include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
 #include "lan_group/Frame_ORVLANServer.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
@@ -20,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -350,6 +352,24 @@ TEST_P(ConnectionRow, EditsReachTheRecordAndUnreadableNumbersStoreTheNeutralValu
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
                          ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
                                            TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
+
+TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
+  TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
+  TDialog_ORVLANServerHeadConfiguration dialog(&record);
+  dialog.SpinEdit_NumHeads->setValue(3);
+  ASSERT_EQ(record.GetHeadsCount(), 3);
+  ASSERT_EQ(dialog.HeadItems().size(), 3u);
+  dialog.HeadItems()[0]->setValue(4);
+  dialog.HeadItems()[2]->setValue(7);
+  EXPECT_EQ(record.GetHeadsNr(0), 4);
+  EXPECT_EQ(record.GetHeadsNr(2), 7);
+  dialog.SpinEdit_NumHeads->setValue(1);
+  EXPECT_EQ(record.GetHeadsCount(), 1);
+  ASSERT_EQ(dialog.HeadItems().size(), 1u);
+  EXPECT_EQ(record.GetHeadsNr(0), 4);
+  EXPECT_EQ(dialog.HeadItems()[0]->value(), 4);
+  EXPECT_EQ(dialog.Label_ModeDescription->text(), record.GetHeadsModeDescr(false));
+}
 
 struct TCaptureCase {
   const char16_t* Sent;
