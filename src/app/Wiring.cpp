@@ -11,6 +11,7 @@
 #include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
 #include "export/Export_Hooks.h"
+#include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
@@ -158,7 +159,7 @@ const TWiringStep kProgramSteps[] = {
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
-    // The first instance makes the LAN connection manager; the server and client windows come later.
+    // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
@@ -208,7 +209,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
   SetRemoteToolWindows({server, web, pjlink});
-  return {server, web, pjlink, CreateWaveEditorWindow(Main)};
+  return {server, web, pjlink, CreateWaveEditorWindow(Main), CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {
@@ -234,7 +235,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
-      {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook

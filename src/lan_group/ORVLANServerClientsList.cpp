@@ -56,6 +56,7 @@ TORVLANServerClientsListItem* TORVLANServerClientsList::GetORVLANServerClientsLi
 TORVLANServerClientsListItem* TORVLANServerClientsList::AddLocked(const QString& Key) {
   auto record = std::make_unique<TORVLANServerClientsListItem>(FParent, FNow);
   TORVLANServerClientsListItem* r = record.get();
+  if (FSetup) FSetup(*r);
   const auto at = std::upper_bound(FClients.begin(), FClients.end(), Key,
                                    [](const QString& k, const TEntry& e) { return k < e.Key; });
   FClients.insert(at, TEntry{Key, std::move(record)});
@@ -99,4 +100,12 @@ void TORVLANServerClientsList::Delete(int Index) {
 TORVLANServerClientsListItem* TORVLANServerClientsList::RecordOfConnection(const QTcpSocket* Socket) {
   if (!Socket) return nullptr;
   return static_cast<TORVLANServerClientsListItem*>(Socket->property(kRecordTag).value<void*>());
+}
+
+void TORVLANServerClientsList::SetRecordOfConnection(QTcpSocket* Socket, TORVLANServerClientsListItem* Record) {
+  if (!Socket) return;
+  if (Record)
+    Tag(Socket, Record);
+  else
+    Socket->setProperty(kRecordTag, QVariant());
 }

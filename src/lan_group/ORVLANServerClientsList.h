@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,6 +19,9 @@ class TORVLANServerClientsList {
   ~TORVLANServerClientsList();
   TORVLANServerClientsList(const TORVLANServerClientsList&) = delete;
   TORVLANServerClientsList& operator=(const TORVLANServerClientsList&) = delete;
+
+  // Runs on each new record before it is tied to a connection (secret, server ID).
+  void SetNewRecordSetup(std::function<void(TORVLANServerClientsListItem&)> Setup) { FSetup = std::move(Setup); }
 
   int ClientsCount() const;
   TORVLANServerClientsListItem* GetORVLANServerClientsListItem(int Index) const;
@@ -30,6 +34,8 @@ class TORVLANServerClientsList {
 
   // The record a connection's tag points at, or none.
   static TORVLANServerClientsListItem* RecordOfConnection(const QTcpSocket* Socket);
+  // Points a connection's tag at a record; nullptr clears it.
+  static void SetRecordOfConnection(QTcpSocket* Socket, TORVLANServerClientsListItem* Record);
 
  private:
   struct TEntry {
@@ -40,6 +46,7 @@ class TORVLANServerClientsList {
 
   ILANServerFrame* FParent;
   TORVLANServerClientsListItem::TClock FNow;
+  std::function<void(TORVLANServerClientsListItem&)> FSetup;
   mutable std::mutex FLock;
   std::vector<TEntry> FClients;  // sorted by key, records without an address first
 };

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "lan_group/LANIdentification.h"
+#include "lan_group/ORVLANServerClientsList.h"
 
 #include <algorithm>
 #include <utility>
@@ -105,6 +106,37 @@ void TORVLANServerClientsListItem::AssignTCPClient(QTcpSocket* Socket) {
   FDecoder.Reset();
   FReader.Clear();
   SendIdentificationRequest();
+}
+
+void TORVLANServerClientsListItem::TakeOverClientFrom(TORVLANServerClientsListItem& Other) {
+  if (&Other == this) return;
+  FReceivedClientComputerName = std::exchange(Other.FReceivedClientComputerName, {});
+  FReceivedClientComputerHOSTName = std::exchange(Other.FReceivedClientComputerHOSTName, {});
+  FReceivedClientComputerHOSTIP = std::exchange(Other.FReceivedClientComputerHOSTIP, {});
+  FAssignedTCPClient = std::exchange(Other.FAssignedTCPClient, nullptr);
+  FAssignedStreamingTCPClient = std::exchange(Other.FAssignedStreamingTCPClient, nullptr);
+  FHost = std::exchange(Other.FHost, {});
+  ForceRequestClientFullscreenResolutionsNextTime = 0;
+  FNextPingAtTime = Other.FNextPingAtTime;
+  FIdentifiedAsORVLANClient = std::exchange(Other.FIdentifiedAsORVLANClient, false);
+  FIdentifiedOnce = Other.FIdentifiedOnce;
+  FServerNonce = Other.FServerNonce;
+  FServerID = Other.FServerID;
+  FSharedSecret = Other.FSharedSecret;
+  FIdentificationRequestTime = std::exchange(Other.FIdentificationRequestTime, 0);
+  FNextIdentificationRequestTime = Other.FNextIdentificationRequestTime;
+  FTimeLastCommandReceivedOK = Other.FTimeLastCommandReceivedOK;
+  FDecoder = Other.FDecoder;
+  Other.FDecoder.Reset();
+  std::swap(FReader, Other.FReader);  // both read the same names
+  Other.FReader.Clear();
+  {
+    std::scoped_lock lock(FSendLock, Other.FSendLock);
+    FSendBuffer += std::exchange(Other.FSendBuffer, {});
+  }
+  FNextSendMultiheadConfigurationTime = 0;
+  FNeedsClientComputerName = true;
+  if (FAssignedTCPClient) TORVLANServerClientsList::SetRecordOfConnection(FAssignedTCPClient, this);
 }
 
 void TORVLANServerClientsListItem::ClearConnections() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class TORVLANServerClientsListItem;
@@ -103,12 +104,22 @@ class TORVLANServerClientsListItem {
   void SetHeadsNr(int Index, int Value);
   QString GetHeadsModeDescr(bool Shortform) const;
 
+  // True once after the client reported its names; the status pass checks them.
+  bool TakeNameCheck() { return std::exchange(FNeedsCheckReceivedClientComputerName, false); }
+  // This record takes the other's client: reported names, both connections (tagged to this one),
+  // host, identification and unread text; the other keeps none of them. The head configuration
+  // and the client's name become due at once here.
+  void TakeOverClientFrom(TORVLANServerClientsListItem& Other);
   QString ReceivedClientComputerName() const { return FReceivedClientComputerName; }
   QString ReceivedClientComputerHOSTName() const { return FReceivedClientComputerHOSTName; }
   QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
   int64_t PingTimeMS() const { return FPingTimeMS; }
   bool PingGood() const { return FGoodPingCredit > 0; }
   int DelayMS() const { return FDelayMS; }
+  void SetDelayMS(int Value) { FDelayMS = Value; }
+  // The rate last sent to the client; the broadcast sends a new one only.
+  float LastSendedPlaybackrate() const { return FLastSendedPlaybackrate; }
+  void SetLastSendedPlaybackrate(float Rate) { FLastSendedPlaybackrate = Rate; }
 
  private:
   int64_t Now() const;

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Shell.h"
+#include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/LANProtocol.h"
 
 #include <QDateTime>
@@ -424,6 +425,7 @@ bool g_LANFirst = false;
 }  // namespace
 
 void InstallLANGroupHooks() {
+  InstallLANServerTransportHook();
   const TStartupManagerStepHook enter = StartupManagerEnterHook();
   g_LANEntered = enter != nullptr;
   g_LANFirst = enter && enter(QStringLiteral("FORV_LANConnectionManager"));
@@ -434,6 +436,7 @@ void InstallLANGroupHooks() {
 }
 
 void RemoveLANGroupHooks() {
+  RemoveLANServerTransportHook();
   if (g_LANFirst) Free_ORV_LANConnectionManager();
   if (g_LANEntered)
     if (const TStartupManagerStepHook leave = StartupManagerLeaveHook()) leave(QStringLiteral("FORV_LANConnectionManager"));

@@ -1,0 +1,157 @@
+// The LAN server's play-position broadcast to eight identified loopback clients, each record
+// flushed once, against writing the same bytes to eight raw loopback sockets.
+
+#include "BenchFloor.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANIdentification.h"
+#include "lan_group/LANProtocol.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 8;
+
+bool Until(const std::function<bool()>& Done) {
+  QDeadlineTimer deadline(20000);
+  while (!Done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+uint16_t FreePortTriple() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
+    const uint16_t p = probe.serverPort();
+    QTcpServer a, b;
+    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
+  }
+  return 0;
+}
+
+// A client computer that identifies itself, then counts the bytes it gets.
+struct TClient {
+  QTcpSocket Socket;
+  lan::TLANWireDecoder Decoder;
+  QString Text;
+  bool Identified = false;
+  qint64 Received = 0;
+  TClient(uint16_t Port, int Index) {
+    Socket.bind(QHostAddress(QStringLiteral("127.0.0.") + QString::number(Index + 1)));
+    Socket.connectToHost(QHostAddress::LocalHost, Port);
+    QObject::connect(&Socket, &QTcpSocket::readyRead, [this] {
+      const QByteArray bytes = Socket.readAll();
+      Received += bytes.size();
+      if (!Identified) Read(bytes);
+    });
+  }
+  void Read(const QByteArray& Bytes) {
+    Text += Decoder.Decode(Bytes);
+    const QString head = QStringLiteral("^RequestIdentification=");
+    const qsizetype at = Text.indexOf(head);
+    const qsizetype end = at < 0 ? -1 : Text.indexOf(lan::EndTag(), at);
+    if (end < 0) return;
+    lan::TLANIdentificationRequest request;
+    const qsizetype from = at + head.size();
+    if (!lan::ParseIdentificationRequest(Text.mid(from, end - from), request)) return;
+    Socket.write(lan::TextToWire(
+        lan::BuildIdentificationAnswer(lan::AnswerIdentificationRequest(request, QString(), 9, QStringLiteral("cd")))));
+    Identified = true;
+  }
+};
+
+void BM_PlayPositionToEightClients(benchmark::State& State) {
+  QTemporaryDir home;
+  SetGlobalSettingsFolder(home.path() + QStringLiteral("/"), QStringLiteral("lumaVISO_bench"));
+  const uint16_t port = FreePortTriple();
+  GlobalSettings_WriteString(QStringLiteral("ORV_LAN_SERVER_Settings"), QStringLiteral("Port"), QString::number(port));
+  GlobalSettings_WriteBool(QStringLiteral("ORV_LAN_SERVER_Settings"), QStringLiteral("Enabled"), true);
+  int64_t clock = 1'000'000;
+  {
+    TFrame_ORVLANServer frame;
+    frame.SetClock([&] { return clock; });
+    frame.IdleAction(nullptr, clock);
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<TClient>(port, i));
+    const bool ready = Until([&] {
+      frame.IdleAction(nullptr, clock);
+      int identified = 0;
+      for (int i = 0; i < frame.DefinedClients()->ClientsCount(); ++i)
+        identified += frame.DefinedClients()->GetORVLANServerClientsListItem(i)->Identified() ? 1 : 0;
+      return identified == kClients;
+    });
+    // Raw pairs for the floor.
+    QTcpServer raw;
+    raw.listen(QHostAddress::LocalHost);
+    std::vector<std::unique_ptr<QTcpSocket>> rawClients, rawAccepted;
+    for (int i = 0; i < kClients; ++i) {
+      rawClients.push_back(std::make_unique<QTcpSocket>());
+      rawClients.back()->connectToHost(QHostAddress::LocalHost, raw.serverPort());
+      raw.waitForNewConnection(5000);
+      rawAccepted.emplace_back(raw.nextPendingConnection());
+      rawClients.back()->waitForConnected(5000);
+    }
+    if (!ready) {
+      State.SkipWithError("clients not identified");
+      SetGlobalSettingsFolder(QString(), QString());
+      return;
+    }
+    frame.UpdateClientsStatus();
+    const int64_t position = 123456789012;
+    const QByteArray wire = lan::TextToWire(lan::Message(u"^SendPlayPosition=", QString::number(position)));
+    int64_t sent = 0;
+    RunAgainstFloor(
+        State,
+        [&] {
+          std::vector<qint64> before;
+          for (auto& c : clients) before.push_back(c->Received);
+          frame.Send_PlayPosition(position);
+          for (int i = 0; i < frame.DefinedClients()->ClientsCount(); ++i) {
+            TORVLANServerClientsListItem* r = frame.DefinedClients()->GetORVLANServerClientsListItem(i);
+            r->SendCommandString_Flush(r->AssignedTCPClient());
+          }
+          Until([&] {
+            for (size_t i = 0; i < clients.size(); ++i)
+              if (clients[i]->Received < before[i] + wire.size()) return false;
+            return true;
+          });
+          sent += kClients;
+        },
+        [&] {
+          for (auto& s : rawAccepted) s->write(wire);
+          qint64 got = 0;
+          Until([&] {
+            for (auto& c : rawClients) got += c->readAll().size();
+            return got >= wire.size() * kClients;
+          });
+        });
+    State.counters["messages"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
+  }
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+}
+BENCHMARK(BM_PlayPositionToEightClients)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,116 @@
+#include "lan_group/Form_ORV_NETServer.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "lan_group/Frame_ORVLANServer.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "playback/GlobalMedia_Manager_LiveClock.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<TForm_ORV_NETServer> g_Server;
+
+// Runs Fn with the server frame on the main thread: at once there, queued from other threads.
+template <typename F>
+void OnServerFrame(F&& Fn) {
+  TForm_ORV_NETServer* w = g_Server.data();
+  if (!w) return;
+  if (QThread::currentThread() == w->thread()) {
+    Fn(*w->Frame());
+    return;
+  }
+  QPointer<TForm_ORV_NETServer> guard(w);
+  QMetaObject::invokeMethod(w, [guard, fn = std::forward<F>(Fn)]() mutable {
+    if (guard) fn(*guard->Frame());
+  }, Qt::QueuedConnection);
+}
+
+int64_t LiveClockPosition() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  TLiveClockStreamManager* m = t ? t->LiveClockStreamManager() : nullptr;
+  TLiveClockStream* s = m ? m->GetLiveClockStream(0) : nullptr;
+  return s ? s->GetPosition() : 0;
+}
+
+// The transport's door into the group; the client half answers "off" until the client exists.
+struct TLANGroupTransport final : IGMM_LANGroup {
+  bool Client_GetIsEnabled() override { return false; }
+  bool Client_GetIsIdentified() override { return false; }
+  bool Server_GetIsEnabled() override {
+    TForm_ORV_NETServer* w = g_Server.data();
+    return w && QThread::currentThread() == w->thread() && w->Frame()->CheckBox_ServerEnabled->isChecked();
+  }
+  void Send_CommandStrToClients(const QString& Text) override {
+    OnServerFrame([Text](TFrame_ORVLANServer& f) { f.Send_CommandStrToClients(Text); });
+  }
+  void Send_NewPlaybackStatus(TMediaStatus Status, bool) override {
+    const int64_t position = LiveClockPosition();
+    OnServerFrame([Status, position](TFrame_ORVLANServer& f) { f.Send_NewPlaybackStatus(int(Status), position); });
+  }
+  void Send_PlaybackRate(float Rate) override {
+    OnServerFrame([Rate](TFrame_ORVLANServer& f) { f.Send_PlaybackRate(Rate); });
+  }
+  void Send_PlayPosition(int64_t Position) override {
+    OnServerFrame([Position](TFrame_ORVLANServer& f) { f.Send_PlayPosition(Position); });
+  }
+};
+
+TLANGroupTransport g_Transport;
+
+}  // namespace
+
+TForm_ORV_NETServer::TForm_ORV_NETServer(QWidget* AOwner) : QWidget(AOwner, Qt::Tool) {
+  setObjectName(QStringLiteral("Form_ORV_NETServer"));
+  setWindowTitle(QStringLiteral("ORV-NET Server"));
+  auto* layout = new QVBoxLayout(this);
+  Frame_ORVLANServer1 = new TFrame_ORVLANServer(this);
+  layout->addWidget(Frame_ORVLANServer1);
+  FIdleTimer = new QTimer(this);
+  FIdleTimer->setInterval(kIdleIntervalMS);
+  connect(FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(this, GetGlobalMSecClock()); });
+  FIdleTimer->start();
+}
+
+TForm_ORV_NETServer::~TForm_ORV_NETServer() { ShutDown(); }
+
+void TForm_ORV_NETServer::IdleAction(QObject* Sender, int64_t IdleTime) {
+  Frame_ORVLANServer1->IdleAction(Sender, IdleTime);
+  if (IdleTime < NextCaptionUpdateTime && !Frame_ORVLANServer1->CaptionChanged) return;
+  Frame_ORVLANServer1->CaptionChanged = false;
+  NextCaptionUpdateTime = IdleTime + kCaptionIntervalMS;
+  QString caption = QStringLiteral("ORV-NET Server");
+  if (Frame_ORVLANServer1->CheckBox_ServerEnabled->isChecked())
+    caption += QStringLiteral(" (ON ") + QString::number(Frame_ORVLANServer1->ConnectionsCount()) + u')';
+  if (windowTitle() != caption) setWindowTitle(caption);
+}
+
+void TForm_ORV_NETServer::ShutDown() {
+  FIdleTimer->stop();
+  Frame_ORVLANServer1->DeInitialize();
+}
+
+void TForm_ORV_NETServer::ForceSocketReset() { Frame_ORVLANServer1->ForceSocketReset(); }
+
+void TForm_ORV_NETServer::closeEvent(QCloseEvent* Event) {
+  // A tool window only hides; the server keeps leading the group.
+  Event->accept();
+}
+
+TForm_ORV_NETServer* FORV_NETServer() { return g_Server.data(); }
+
+QWidget* CreateLANServerToolWindow(QWidget* Owner) {
+  auto* w = new TForm_ORV_NETServer(Owner);
+  g_Server = w;
+  return w;
+}
+
+void InstallLANServerTransportHook() { SetGMMLANGroupHook(&g_Transport); }
+
+void RemoveLANServerTransportHook() { SetGMMLANGroupHook(nullptr); }

@@ -1,0 +1,44 @@
+#pragma once
+// TForm_ORV_NETServer: the tool window of the LAN group's server role and the door other
+// subsystems reach it through. Holds the server frame, runs its idle step from its own timer,
+// keeps the caption ("ORV-NET Server", " (ON n)" while enabled) and de-initialises the frame on
+// close. Main thread.
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QTimer;
+class TFrame_ORVLANServer;
+
+class TForm_ORV_NETServer : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kIdleIntervalMS = 20;
+  static constexpr int64_t kCaptionIntervalMS = 2000;
+
+  explicit TForm_ORV_NETServer(QWidget* AOwner = nullptr);
+  ~TForm_ORV_NETServer() override;
+
+  TFrame_ORVLANServer* Frame() const { return Frame_ORVLANServer1; }
+  void IdleAction(QObject* Sender, int64_t IdleTime);
+  // The main window's shutdown step: settings written, listening stopped.
+  void ShutDown();
+  void ForceSocketReset();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  TFrame_ORVLANServer* Frame_ORVLANServer1 = nullptr;
+  QTimer* FIdleTimer = nullptr;
+  int64_t NextCaptionUpdateTime = 0;
+};
+
+// The program's server window (nullptr before it is made or after it is gone).
+TForm_ORV_NETServer* FORV_NETServer();
+// Makes the program's server window among the tool windows.
+QWidget* CreateLANServerToolWindow(QWidget* Owner);
+// The transport's LAN-group slot (play position, status, rate) reaches the server window.
+void InstallLANServerTransportHook();
+void RemoveLANServerTransportHook();

@@ -1,0 +1,808 @@
+#include "lan_group/Frame_ORVLANServer.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_Formats.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "lan_group/Frame_ORVLANServerConnection.h"
+#include "lan_group/LANCaptureConnect.h"
+#include "lan_group/LANIdentification.h"
+#include "lan_group/ORV_LANConnectionManager.h"
+#include "remote/SimpleTCP.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTime>
+#include <QVBoxLayout>
+#include <QVariant>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("ORV-NET Server");
+const QString kSection = QStringLiteral("ORV_LAN_SERVER_Settings");
+const QString kLocalClientSection = QStringLiteral("ORV_LAN_SERVER_LocalClient");
+const QString kDefinedClientSection = QStringLiteral("ORV_LAN_SERVER_DefinedClient");
+const QString kCaption = QStringLiteral("ORV-NET Server");
+
+// The Qt socket an accepted connection owns.
+QTcpSocket* QtSocketOf(TSimpleTCPClient* Client) {
+  return Client ? Client->findChild<QTcpSocket*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString PeerText(TSimpleTCPClient* Client) {
+  return Client->Host() + u':' + QString::number(Client->Port());
+}
+
+QString StatusName(int Status) {
+  static const std::array<const char*, 5> names = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
+  return Status >= 0 && Status < int(names.size()) ? QString::fromLatin1(names[size_t(Status)]) : QString::number(Status);
+}
+
+}  // namespace
+
+TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
+  setObjectName(QStringLiteral("Frame_ORVLANServer"));
+  auto* outer = new QVBoxLayout(this);
+  GroupBox_ORVLANServer = new QGroupBox(kCaption, this);
+  auto* top = new QHBoxLayout(GroupBox_ORVLANServer);
+  Edit_Host = new QLineEdit(GroupBox_ORVLANServer);
+  Edit_Host->setReadOnly(true);
+  ComboBox_Port = new QComboBox(GroupBox_ORVLANServer);
+  ComboBox_Port->setEditable(true);
+  ComboBox_Port->setEditText(QStringLiteral("47001"));
+  CheckBox_ServerEnabled = new QCheckBox(QStringLiteral("Enabled"), GroupBox_ORVLANServer);
+  CheckBox_ServerEnabled->setToolTip(QStringLiteral("Enabled/Disable ORV-LAN Server (listening)"));
+  CheckBox_ServerConnected = new QCheckBox(QStringLiteral("Connected"), GroupBox_ORVLANServer);
+  CheckBox_ServerConnected->setToolTip(QStringLiteral("If checked, there is a connection to a client"));
+  CheckBox_ServerConnected->setEnabled(false);
+  top->addWidget(Edit_Host);
+  top->addWidget(ComboBox_Port);
+  top->addWidget(CheckBox_ServerEnabled);
+  top->addWidget(CheckBox_ServerConnected);
+  outer->addWidget(GroupBox_ORVLANServer);
+
+  auto* status = new QGroupBox(QStringLiteral("Status"), this);
+  auto* statusLayout = new QHBoxLayout(status);
+  Label_Status = new QLabel(QStringLiteral("OK"), status);
+  statusLayout->addWidget(Label_Status);
+  outer->addWidget(status);
+
+  GroupBox_CaptureServer = new QGroupBox(QStringLiteral("Capture server"), this);
+  auto* capture = new QHBoxLayout(GroupBox_CaptureServer);
+  CheckBox_CaptureServerEnabled = new QCheckBox(QStringLiteral("Enabled"), GroupBox_CaptureServer);
+  CheckBox_CaptureServerConnected = new QCheckBox(QStringLiteral("connected"), GroupBox_CaptureServer);
+  CheckBox_CaptureServerConnected->setEnabled(false);
+  capture->addWidget(CheckBox_CaptureServerEnabled);
+  capture->addWidget(CheckBox_CaptureServerConnected);
+  outer->addWidget(GroupBox_CaptureServer);
+
+  PageControl = new QTabWidget(this);
+  TabSheet_Clients = new QWidget(PageControl);
+  FRowsLayout = new QVBoxLayout(TabSheet_Clients);
+  FRowsLayout->addStretch(1);
+  PageControl->addTab(TabSheet_Clients, QStringLiteral("Clients"));
+  // The multi-head editor lands here once it exists; until then the page says so.
+  TabSheet_Multihead = new QWidget(PageControl);
+  auto* mh = new QVBoxLayout(TabSheet_Multihead);
+  mh->addWidget(new QLabel(QStringLiteral("Multi-head editor not available"), TabSheet_Multihead));
+  PageControl->addTab(TabSheet_Multihead, QStringLiteral("Multihead"));
+  outer->addWidget(PageControl, 1);
+
+  ORVLAN_TCPServer = new TSimpleTCPServer(this);
+  ORVLAN_TCPServer_StreamTransfer = new TSimpleTCPServer(this);
+  SimpleTCPServer_MotionCaptureConnect = new TSimpleTCPServer(this);
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
+    s->SetAllowChangeHostAndPortOnConnection(true);
+  ORVLAN_TCPServer->SetPort(6000);
+  ORVLAN_TCPServer_StreamTransfer->SetPort(6001);
+  SimpleTCPServer_MotionCaptureConnect->SetPort(6001);
+  ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(kStreamTransferSendBuffer);
+
+  ORVLAN_TCPServer->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) { ORVLAN_TCPServerAccept(c, a); };
+  ORVLAN_TCPServer->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) { ORVLAN_TCPServerClientConnected(c); };
+  ORVLAN_TCPServer->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
+    ORVLAN_TCPServerClientDisconnected(c);
+  };
+  ORVLAN_TCPServer->OnClientRead = [this](QObject*, TSimpleTCPClient* c, QBuffer& s) { ORVLAN_TCPServerClientRead(c, s); };
+  ORVLAN_TCPServer->OnDestroy = [this](QObject*, TSimpleTCPClient* c) { TCPClientDestroyed(c); };
+  ORVLAN_TCPServer->OnError = [this](QObject*, TSocketHandle s, int32_t code, const QString& m) {
+    ServerError(ORVLAN_TCPServer, s, code, m);
+  };
+
+  ORVLAN_TCPServer_StreamTransfer->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) { StreamTransferAccept(c, a); };
+  ORVLAN_TCPServer_StreamTransfer->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) {
+    StreamTransferClientConnected(c);
+  };
+  ORVLAN_TCPServer_StreamTransfer->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
+    StreamTransferClientDisconnected(c);
+  };
+  // Confirmations of received chunks: read and dropped.
+  ORVLAN_TCPServer_StreamTransfer->OnClientRead = [](QObject*, TSimpleTCPClient*, QBuffer&) {};
+  ORVLAN_TCPServer_StreamTransfer->OnError = [this](QObject*, TSocketHandle s, int32_t code, const QString& m) {
+    ServerError(ORVLAN_TCPServer_StreamTransfer, s, code, m);
+  };
+
+  SimpleTCPServer_MotionCaptureConnect->OnAccept = [this](QObject*, TSimpleTCPClient* c, bool& a) {
+    MotionCaptureConnectAccept(c, a);
+  };
+  SimpleTCPServer_MotionCaptureConnect->OnClientRead = [this](QObject*, TSimpleTCPClient* c, QBuffer& s) {
+    MotionCaptureConnectClientRead(c, s);
+  };
+  SimpleTCPServer_MotionCaptureConnect->OnClientConnected = [this](QObject*, TSimpleTCPClient* c) {
+    const QString line = QStringLiteral("Interactivity Client: connected [") + PeerText(c) + u']';
+    SetStatusText(line);
+    Log(line);
+  };
+  SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
+    const QString line = QStringLiteral("Interactivity Client: disconnected [") + PeerText(c) + u']';
+    SetStatusText(line);
+    Log(line);
+    MotionCaptureConnectClientGone(c);
+  };
+  SimpleTCPServer_MotionCaptureConnect->OnDestroy = [this](QObject*, TSimpleTCPClient* c) {
+    MotionCaptureConnectClientGone(c);
+  };
+  SimpleTCPServer_MotionCaptureConnect->OnError = [this](QObject*, TSocketHandle s, int32_t code, const QString& m) {
+    ServerError(SimpleTCPServer_MotionCaptureConnect, s, code, m);
+  };
+
+  connect(CheckBox_ServerEnabled, &QCheckBox::toggled, this, [this] { CheckBox_ServerEnabledClick(); });
+  connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
+}
+
+TFrame_ORVLANServer::~TFrame_ORVLANServer() {
+  // The sockets go first, so their destroy events never reach a freed list.
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect}) {
+    s->OnDestroy = nullptr;
+    s->OnClientDisconnected = nullptr;
+    s->OnError = nullptr;
+    delete s;
+  }
+  ORVLAN_TCPServer = ORVLAN_TCPServer_StreamTransfer = SimpleTCPServer_MotionCaptureConnect = nullptr;
+  FDefinedClients.reset();
+}
+
+void TFrame_ORVLANServer::SetInterfaceNetworks(TInterfaceNetworksSource Source) {
+  FInterfaces = std::move(Source);
+  FAllowedPeers.SetInterfaceNetworks(FInterfaces);
+}
+
+int64_t TFrame_ORVLANServer::Now() const { return FClock ? FClock() : GetGlobalMSecClock(); }
+
+void TFrame_ORVLANServer::Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
+
+void TFrame_ORVLANServer::SetStatusText(const QString& Text) {
+  const QString line = TimeToStrProgram(QTime::currentTime()) + QStringLiteral(": ") + Text;
+  Label_Status->setText(line);
+  Label_Status->setToolTip(line);
+}
+
+QString TFrame_ORVLANServer::GetStatusText() const { return Label_Status->text(); }
+
+QString TFrame_ORVLANServer::ServerHost() const { return Edit_Host->text(); }
+
+uint16_t TFrame_ORVLANServer::CommandPort() const { return ORVLAN_TCPServer->Port(); }
+uint16_t TFrame_ORVLANServer::StreamTransferPort() const { return ORVLAN_TCPServer_StreamTransfer->Port(); }
+uint16_t TFrame_ORVLANServer::CaptureConnectPort() const { return SimpleTCPServer_MotionCaptureConnect->Port(); }
+
+void TFrame_ORVLANServer::ApplyAccessSettings() {
+  const QString bind = GlobalSettings_ReadString(kSection, QStringLiteral("BindAddress"), QStringLiteral("0.0.0.0"));
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
+    s->SetBindAddress(bind);
+  FAllowedPeers = TAllowedPeers(GlobalSettings_ReadString(kSection, QStringLiteral("AllowedPeers"), QStringLiteral("local")));
+  FAllowedPeers.SetInterfaceNetworks(FInterfaces);
+  for (const QString& r : FAllowedPeers.Rejected()) Log(QStringLiteral("Ignoring unreadable AllowedPeers entry [") + r + u']');
+}
+
+void TFrame_ORVLANServer::ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section) {
+  Record.SetName(GlobalSettings_ReadString(Section, QStringLiteral("Name"), Record.Name()));
+  Record.SetHost(GlobalSettings_ReadString(Section, QStringLiteral("Host"), Record.Host()));
+  Record.SetEnabled(GlobalSettings_ReadBool(Section, QStringLiteral("Enabled"), Record.Enabled()));
+  Record.SetDelayMS(GlobalSettings_ReadInteger(Section, QStringLiteral("Delay"), Record.DelayMS()));
+  Record.SetHeadsCount(GlobalSettings_ReadInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount()));
+  for (int i = 0; i < Record.GetHeadsCount(); ++i)
+    Record.SetHeadsNr(i, GlobalSettings_ReadInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i)));
+}
+
+void TFrame_ORVLANServer::WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section) {
+  GlobalSettings_WriteString(Section, QStringLiteral("Name"), Record.Name());
+  GlobalSettings_WriteString(Section, QStringLiteral("Host"), Record.Host());
+  GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), Record.Enabled());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("Delay"), Record.DelayMS());
+  GlobalSettings_WriteInteger(Section, QStringLiteral("NumHeads"), Record.GetHeadsCount());
+  for (int i = 0; i < Record.GetHeadsCount(); ++i)
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Head%1_Assignment").arg(i), Record.GetHeadsNr(i));
+}
+
+void TFrame_ORVLANServer::SetUpRecord(TORVLANServerClientsListItem& Record) {
+  Record.SetSharedSecret(FSharedSecret);
+  Record.SetServerID(lan::InstanceID());
+}
+
+void TFrame_ORVLANServer::Initialize() {
+  if (FInitialized || GetEdition() == TEdition::Professional) return;
+  FInitialized = true;
+  NextAllowedEnableListenTime = NextAllowedEnableListenTimeStreamTransfer = NextAllowedEnableListenTimeMotionCapture = 0;
+  NextUpdateClientsStatusTime = 0;
+  Edit_Host->setText(ORVLAN_TCPServer->LocalHostName());
+  ApplyAccessSettings();
+  ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
+  Edit_PortExit();
+  FSharedSecret = lan::LANSharedSecret(kSection);
+  if (!FDefinedClients) {
+    FDefinedClients = std::make_unique<TORVLANServerClientsList>(this, [this] { return Now(); });
+    FDefinedClients->SetNewRecordSetup([this](TORVLANServerClientsListItem& r) { SetUpRecord(r); });
+  }
+  const int count = std::clamp(GlobalSettings_ReadInteger(kSection, QStringLiteral("NumDefinedClients"), 0), 0,
+                               kMaxClientRecords);
+  for (int i = count - 1; i >= 0; --i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->UpdateOrAddClient(nullptr, false, UpdateStatusCounter);
+    ReadRecord(*r, kDefinedClientSection + QString::number(i));
+  }
+  FBuffersize_DataUploads =
+      GlobalSettings_ReadInteger(kSection, QStringLiteral("Buffersize_DataUploads"), kStreamTransferSendBuffer);
+  CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
+  CheckBox_CaptureServerEnabled->setChecked(
+      GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
+  RefreshRows();
+}
+
+void TFrame_ORVLANServer::DeInitialize() {
+  if (FIsDEInitialized) return;
+  FIsDEInitialized = true;
+  if (FInitialized) {
+    GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ServerEnabled->isChecked());
+    GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("Buffersize_DataUploads"), FBuffersize_DataUploads);
+    GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), ORVLAN_TCPServer->BindAddress());
+    GlobalSettings_WriteString(kSection, QStringLiteral("AllowedPeers"), FAllowedPeers.Text());
+    const int count = FDefinedClients ? FDefinedClients->ClientsCount() : 0;
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), count);
+    for (int i = 0; i < count; ++i) {
+      TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+      WriteRecord(*r, kDefinedClientSection + QString::number(i));
+      r->SendCommandString_Flush(r->AssignedTCPClient());
+    }
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked());
+  }
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
+    s->SetListen(false);
+}
+
+void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
+  if (GetEdition() == TEdition::Professional) return;
+  const bool on = CheckBox_ServerEnabled->isChecked();
+  if (!ORVLAN_TCPServer_StreamTransfer->Listen()) ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+  ORVLAN_TCPServer->SetListen(on);
+  ORVLAN_TCPServer_StreamTransfer->SetListen(on);
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  GroupBox_ORVLANServer->setTitle(on ? kCaption + QStringLiteral(" (") + m->ComputerName() + QStringLiteral(" @ ") +
+                                           m->ComputerIP() + u')'
+                                     : kCaption);
+  ComboBox_Port->setEnabled(!on);
+  CaptionChanged = true;
+}
+
+void TFrame_ORVLANServer::Edit_PortExit() {
+  const QString text = ComboBox_Port->currentText().trimmed();
+  if (text.isEmpty()) return;
+  bool ok = false;
+  const uint port = text.toUInt(&ok);
+  if (!ok || port > 65535) {
+    Log(QStringLiteral("Invalid port [") + lan::CutForLog(text) + u']');
+    return;
+  }
+  ORVLAN_TCPServer->SetPort(uint16_t(port));
+  ORVLAN_TCPServer_StreamTransfer->SetPort(uint16_t(port + 1));
+}
+
+bool TFrame_ORVLANServer::PeerAllowed(TSimpleTCPClient* Client) {
+  QHostAddress peer(Client->Host());
+  if (FAllowedPeers.Allows(peer)) return true;
+  const int64_t now = Now();
+  auto it = FRefusalLogged.find(Client->Host());
+  if (it == FRefusalLogged.end() || now - it.value() >= kRefusalLogIntervalMS) {
+    FRefusalLogged.insert(Client->Host(), now);
+    Log(QStringLiteral("Client connection refused: not allowed [") + PeerText(Client) + u']');
+  }
+  return false;
+}
+
+bool TFrame_ORVLANServer::FindOrAssignClientOfConnection(TSimpleTCPClient* Connection, bool Streaming,
+                                                         TORVLANServerClientsListItem*& Record) {
+  Record = nullptr;
+  QTcpSocket* socket = QtSocketOf(Connection);
+  if (!socket || Connection->Host().isEmpty() || !FDefinedClients) return false;
+  if (TORVLANServerClientsListItem* tagged = TORVLANServerClientsList::RecordOfConnection(socket)) {
+    if (Streaming)
+      tagged->AssignStreamingTCPClient(socket);
+    else if (tagged->AssignedTCPClient() != socket)
+      tagged->AssignTCPClient(socket);
+    Record = tagged;
+    return true;
+  }
+  if (socket->state() != QAbstractSocket::ConnectedState) return false;
+  const QString host = Connection->Host();
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0 && !Record; --i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    QTcpSocket* held = Streaming ? r->AssignedStreamingTCPClient() : r->AssignedTCPClient();
+    if (held == socket) {
+      Record = r;
+    } else if (!held) {
+      const bool blank = r->Host().isEmpty() && r->Name().isEmpty();
+      if (blank || m->HostNameToHostIP(r->Host(), false).compare(host, Qt::CaseInsensitive) == 0) Record = r;
+    }
+  }
+  if (!Record) {
+    FDefinedClients->UpdateOrAddClient(socket, Streaming, UpdateStatusCounter);
+    return false;
+  }
+  if (Streaming) {
+    Record->AssignStreamingTCPClient(socket);
+  } else {
+    if (Record->Host().isEmpty()) Record->SetHost(host);
+    Record->AssignTCPClient(socket);
+    TORVLANServerClientsList::SetRecordOfConnection(socket, Record);
+  }
+  return true;
+}
+
+void TFrame_ORVLANServer::ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool& Accept) {
+  Accept = true;
+  if (!Client) {
+    Accept = false;
+    Log(QStringLiteral("Client connection refused: no client [nil]"));
+    return;
+  }
+  if (!PeerAllowed(Client)) {
+    Accept = false;
+    return;
+  }
+  for (TSimpleTCPClient* old : std::vector<TSimpleTCPClient*>(ORVLAN_TCPServer->FConnections)) {
+    if (old == Client || !old->Connected() || old->Port() != Client->Port() ||
+        old->Host().compare(Client->Host(), Qt::CaseInsensitive) != 0)
+      continue;
+    Log(QStringLiteral("Client connection already/still in use [") + PeerText(Client) +
+        QStringLiteral("] -> Closing old (broken) connection..."));
+    ORVLAN_TCPServer->CloseConnection(old);
+    break;  // the new one still passes the record check below
+  }
+  UpdateClientsStatus();
+  // A new address needs a free record place.
+  bool known = false;
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  for (int i = 0; i < FDefinedClients->ClientsCount() && !known; ++i) {
+    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    known = (r->Host().isEmpty() && r->Name().isEmpty() && !r->AssignedTCPClient()) ||
+            m->HostNameToHostIP(r->Host(), false).compare(Client->Host(), Qt::CaseInsensitive) == 0;
+  }
+  if (!known && FDefinedClients->ClientsCount() >= kMaxClientRecords) {
+    Accept = false;
+    Log(QStringLiteral("Client connection refused: too many clients [") + PeerText(Client) + u']');
+    return;
+  }
+  TORVLANServerClientsListItem* record = nullptr;
+  if (!FindOrAssignClientOfConnection(Client, false, record)) {
+    // A record was just made for the address; it takes the same check as a known one.
+    record = TORVLANServerClientsList::RecordOfConnection(QtSocketOf(Client));
+    if (!record) return;
+  }
+  if (record->Enabled()) {
+    Log(QStringLiteral("Client connection established [") + PeerText(Client) + u']');
+  } else {
+    Accept = false;
+    record->ClearConnections();
+    Log(QStringLiteral("Client connection refused: Client DISABLED [") + PeerText(Client) + u']');
+  }
+  RefreshRows();
+}
+
+void TFrame_ORVLANServer::ORVLAN_TCPServerClientConnected(TSimpleTCPClient* Client) {
+  NextUpdateClientsStatusTime = Now() + 100;
+  const QString line = QStringLiteral("Client connected [") + PeerText(Client) + u']';
+  SetStatusText(line);
+  Log(line);
+  UpdateClientsStatus();
+}
+
+void TFrame_ORVLANServer::ORVLAN_TCPServerClientDisconnected(TSimpleTCPClient* Client) {
+  const QString line = QStringLiteral("Client disconnected [") + PeerText(Client) + u']';
+  Log(line);
+  QTcpSocket* socket = QtSocketOf(Client);
+  if (TORVLANServerClientsListItem* r = TORVLANServerClientsList::RecordOfConnection(socket)) {
+    if (r->AssignedTCPClient() == socket) r->AssignTCPClient(nullptr);
+    SetRowInfo(*r, line);
+  }
+  if (socket) TORVLANServerClientsList::SetRecordOfConnection(socket, nullptr);
+  SetStatusText(line);
+  NextUpdateClientsStatusTime = Now() + 100;
+}
+
+void TFrame_ORVLANServer::ORVLAN_TCPServerClientRead(TSimpleTCPClient* Client, QBuffer& Stream) {
+  if (!Client) {
+    Log(QStringLiteral("ClientRead error: Client = nil"));
+    return;
+  }
+  const QByteArray bytes = Stream.readAll();
+  TORVLANServerClientsListItem* record = nullptr;
+  if (!FindOrAssignClientOfConnection(Client, false, record) || !record) return;
+  record->ProcessNewBytes(bytes);
+}
+
+void TFrame_ORVLANServer::TCPClientDestroyed(TSimpleTCPClient* Client) {
+  QTcpSocket* socket = QtSocketOf(Client);
+  if (!socket || !FDefinedClients) return;
+  TORVLANServerClientsList::SetRecordOfConnection(socket, nullptr);
+  for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->AssignedTCPClient() == socket) r->AssignTCPClient(nullptr);
+    if (r->AssignedStreamingTCPClient() == socket) r->AssignStreamingTCPClient(nullptr);
+  }
+}
+
+void TFrame_ORVLANServer::StreamTransferAccept(TSimpleTCPClient* Client, bool& Accept) {
+  Accept = Client && PeerAllowed(Client);
+}
+
+void TFrame_ORVLANServer::StreamTransferClientConnected(TSimpleTCPClient* Client) {
+  NextUpdateClientsStatusTime = Now() + 100;
+  const QString line = QStringLiteral("Streaming client connected [") + PeerText(Client) + u']';
+  SetStatusText(line);
+  Log(line);
+  TORVLANServerClientsListItem* record = nullptr;
+  FindOrAssignClientOfConnection(Client, true, record);
+}
+
+void TFrame_ORVLANServer::StreamTransferClientDisconnected(TSimpleTCPClient* Client) {
+  QTcpSocket* socket = QtSocketOf(Client);
+  if (FDefinedClients)
+    for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
+      TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+      if (socket && r->AssignedStreamingTCPClient() == socket) r->AssignStreamingTCPClient(nullptr);
+    }
+  NextUpdateClientsStatusTime = Now() + 100;
+  const QString line = QStringLiteral("Streaming client disconnected [") + PeerText(Client) + u']';
+  SetStatusText(line);
+  Log(line);
+}
+
+void TFrame_ORVLANServer::MotionCaptureConnectAccept(TSimpleTCPClient* Client, bool& Accept) {
+  Accept = Client && PeerAllowed(Client);
+}
+
+void TFrame_ORVLANServer::MotionCaptureConnectClientGone(TSimpleTCPClient* Client) {
+  FCaptureConnections.remove(Client);
+  NextUpdateClientsStatusTime = Now() + 100;
+}
+
+void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text) {
+  const QByteArray wire = lan::TextToWire(Text);
+  SimpleTCPServer_MotionCaptureConnect->Send(Client, wire.constData(), int32_t(wire.size()));
+}
+
+void TFrame_ORVLANServer::MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream) {
+  if (!Client) return;
+  FCaptureConnections[Client].Receive(
+      Stream.readAll(),
+      [&](lan::TCaptureRequest Request, const QString&) {
+        switch (Request) {
+          case lan::TCaptureRequest::MotionCaptureConnectionData:
+            SendCaptureAnswer(Client, lan::Message(u"^DeliverMotionCaptureServerConnectionData=",
+                                                   FUsedMotionCaptureIP + u';' + FUsedMotionCapturePort));
+            break;
+          case lan::TCaptureRequest::InteractivityConnectionData:
+            SendCaptureAnswer(Client, lan::Message(u"^DeliverInteractivityServerConnectionData=", u";"));
+            break;
+          case lan::TCaptureRequest::Ping:
+            SendCaptureAnswer(Client, lan::Message(u"^SendPING=", u"1"));
+            break;
+          case lan::TCaptureRequest::LiveClockStreamTimes:
+            // Needs the transport's clocks, which the server frame does not hold yet.
+            break;
+        }
+      },
+      [this](const QString& Line) { Log(Line); });
+}
+
+void TFrame_ORVLANServer::ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode,
+                                      const QString& Message) {
+  NextUpdateClientsStatusTime = Now() + 100;
+  QString line;
+  if (Socket == Server->Socket()) {
+    Server->SetListen(false);
+    if (Server == ORVLAN_TCPServer) {
+      line = QStringLiteral(" Server socket ERROR (-> Reset, disconnecting for 5s): ") + Message;
+      NextAllowedEnableListenTime = Now() + 5000;
+    } else if (Server == ORVLAN_TCPServer_StreamTransfer) {
+      line = QStringLiteral(" Streaming-ERROR [Streaming-Server]: ") + Message;
+      NextAllowedEnableListenTimeStreamTransfer = Now() + 2000;
+    } else {
+      line = QStringLiteral(" Capture server ERROR: ") + Message;
+      NextAllowedEnableListenTimeMotionCapture = Now() + 2000;
+    }
+  } else if (ErrorCode == WSAEWOULDBLOCK) {
+    line = QStringLiteral(" Client socket message: ") + Message;
+  } else {
+    line = QStringLiteral(" Client socket ERROR: ") + Message;
+  }
+  SetStatusText(line);
+  Log(line);
+}
+
+void TFrame_ORVLANServer::ListeningStep(int64_t now) {
+  const bool on = CheckBox_ServerEnabled->isChecked();
+  if (ORVLAN_TCPServer->Listen() != on && (!on || now >= NextAllowedEnableListenTime)) ORVLAN_TCPServer->SetListen(on);
+  if (ORVLAN_TCPServer_StreamTransfer->Listen() != on && (!on || now >= NextAllowedEnableListenTimeStreamTransfer))
+    ORVLAN_TCPServer_StreamTransfer->SetListen(on);
+  const uint16_t capturePort = uint16_t(ORVLAN_TCPServer->Port() + 2);
+  if (SimpleTCPServer_MotionCaptureConnect->Port() != capturePort) SimpleTCPServer_MotionCaptureConnect->SetPort(capturePort);
+  const bool capture = CheckBox_CaptureServerEnabled->isChecked();
+  if (capture && on && ORVLAN_TCPServer->Listen() && !SimpleTCPServer_MotionCaptureConnect->Listen() &&
+      now >= NextAllowedEnableListenTimeMotionCapture)
+    SimpleTCPServer_MotionCaptureConnect->SetListen(true);
+  else if (!capture && SimpleTCPServer_MotionCaptureConnect->Listen())
+    SimpleTCPServer_MotionCaptureConnect->SetListen(false);
+  if (!SimpleTCPServer_MotionCaptureConnect->Listen()) {
+    FUsedMotionCaptureIP.clear();
+    FUsedMotionCapturePort.clear();
+  } else if (FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty()) {
+    FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
+    FUsedMotionCapturePort = QString::number(int(ORVLAN_TCPServer->Port()) + 4);
+    Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
+  }
+}
+
+void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
+  if (FIsDEInitialized || FIdleRekursion || GetEdition() == TEdition::Professional) return;
+  FIdleRekursion = true;
+  if (!FInitialized) Initialize();
+  ListeningStep(IdleTime);
+  if (IdleTime >= NextUpdateClientsStatusTime) {
+    NextUpdateClientsStatusTime = IdleTime + 2000;
+    UpdateClientsStatus();
+  }
+  if (FDefinedClients)
+    for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
+      if (TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i)) r->IdleStep();
+  FIdleRekursion = false;
+}
+
+int TFrame_ORVLANServer::ConnectionsCount() const { return int(ORVLAN_TCPServer->FConnections.size()); }
+
+int TFrame_ORVLANServer::CaptureConnectionsCount() const {
+  return int(SimpleTCPServer_MotionCaptureConnect->FConnections.size());
+}
+
+void TFrame_ORVLANServer::UpdateClientsStatus() {
+  if (GetEdition() == TEdition::Professional || !FDefinedClients) return;
+  ++UpdateStatusCounter;
+  int32_t connected = 0;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->AssignedTCPClient() && r->AssignedTCPClient()->state() == QAbstractSocket::ConnectedState) ++connected;
+  }
+  FClientsConnected = connected;
+  CheckClientNames();
+  CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
+  CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
+  RefreshCaption();
+  RefreshRows();
+}
+
+void TFrame_ORVLANServer::CheckClientNames() {
+  // Repeated from the start after every slot change; each record's check is taken once.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < FDefinedClients->ClientsCount() && !changed; ++i) {
+      TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+      if (!r->TakeNameCheck()) continue;
+      const QString reported = r->ReceivedClientComputerName().toUpper();
+      if (reported.isEmpty() || reported.compare(r->Name(), Qt::CaseInsensitive) == 0) continue;
+      for (int j = 0; j < FDefinedClients->ClientsCount(); ++j) {
+        TORVLANServerClientsListItem* other = FDefinedClients->GetORVLANServerClientsListItem(j);
+        if (j == i || other->AssignedTCPClient() || other->AssignedStreamingTCPClient() || other->Name() != reported)
+          continue;
+        Log(QStringLiteral("Changing Client[") + QString::number(i) + QStringLiteral("] slot to [") + QString::number(j) +
+            QStringLiteral("] because client-name matched [") + reported + u']');
+        other->TakeOverClientFrom(*r);
+        Log(QStringLiteral("Releasing Client[") + QString::number(i) + QStringLiteral("]..."));
+        FRowInfo.remove(r);
+        FBlackScreen.remove(r);
+        FDefinedClients->Delete(i);
+        changed = true;
+        break;
+      }
+      if (changed) break;
+      Log(QStringLiteral("Changing Client[") + QString::number(i) + QStringLiteral("] name from [") + r->Name() +
+          QStringLiteral("] to [") + reported + QStringLiteral("] because client") + QChar(0xFFFD) +
+          QStringLiteral("s-name was changed..."));
+      r->SetName(reported);
+    }
+  }
+}
+
+void TFrame_ORVLANServer::RefreshCaption() {
+  const bool on = CheckBox_ServerEnabled->isChecked();
+  const int sum = (on ? 1 : 0) + ConnectionsCount();
+  if (sum == FCaptionSum) return;
+  FCaptionSum = sum;
+  QString details;
+  if (on) {
+    TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+    details = u'(' + m->ComputerName() + QStringLiteral(" @ ") + m->ComputerIP() + QStringLiteral("): ") +
+              QString::number(ConnectionsCount()) + QStringLiteral(" client(s) connected");
+  }
+  GroupBox_ORVLANServer->setTitle(on ? kCaption + QStringLiteral("  ") + details : kCaption);
+  CaptionChanged = true;
+}
+
+void TFrame_ORVLANServer::RefreshRows() {
+  if (!FDefinedClients) return;
+  // One row per record in name order; rows of records still there keep their widgets (and what
+  // the operator is typing).
+  QHash<const TORVLANServerClientsListItem*, TFrame_ORVLANServerConnection*> old;
+  while (FRowsLayout->count() > 1) {
+    QLayoutItem* item = FRowsLayout->takeAt(0);
+    if (auto* row = qobject_cast<TFrame_ORVLANServerConnection*>(item->widget())) old.insert(row->ListItem(), row);
+    delete item;
+  }
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItemSortedByName(i);
+    TFrame_ORVLANServerConnection* row = old.take(r);
+    if (!row) row = new TFrame_ORVLANServerConnection(r, TabSheet_Clients);
+    row->UpdateFromListItem(FRowInfo.value(r));
+    FRowsLayout->insertWidget(FRowsLayout->count() - 1, row);
+  }
+  qDeleteAll(old);
+}
+
+TFrame_ORVLANServerConnection* TFrame_ORVLANServer::ConnectionFrame(const TORVLANServerClientsListItem& Record) const {
+  for (int i = 0; i < FRowsLayout->count(); ++i)
+    if (auto* row = qobject_cast<TFrame_ORVLANServerConnection*>(FRowsLayout->itemAt(i)->widget()))
+      if (row->ListItem() == &Record) return row;
+  return nullptr;
+}
+
+bool TFrame_ORVLANServer::IsAnyClientConnected() const {
+  return CheckBox_ServerEnabled->isChecked() && CheckBox_ServerConnected->isChecked();
+}
+
+void TFrame_ORVLANServer::ForceSocketReset() {
+  Log(QStringLiteral("Forcing server sockets to reset..."));
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
+    if (s->Listen()) s->SetListen(false);
+}
+
+void TFrame_ORVLANServer::DropConnections(TORVLANServerClientsListItem& Record) {
+  for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer})
+    for (TSimpleTCPClient* c : std::vector<TSimpleTCPClient*>(s->FConnections)) {
+      QTcpSocket* q = QtSocketOf(c);
+      if (q && (q == Record.AssignedTCPClient() || q == Record.AssignedStreamingTCPClient())) s->CloseConnection(c);
+    }
+}
+
+QString TFrame_ORVLANServer::CompleteStatusAnswer(const TORVLANServerClientsListItem&) {
+  return lan::Message(u"^DeliverCompleteStatus:", u"");
+}
+
+QString TFrame_ORVLANServer::ProjectNameAnswer() { return lan::Message(u"^SendProjectName=", u""); }
+
+QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem&) {
+  // No multi-head preset on this server yet: nothing to configure.
+  return QString();
+}
+
+QString TFrame_ORVLANServer::DevicesStatusMessage() {
+  std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
+  flags.fill(true);
+  return lan::Message(u"^DeliverDeviceEnabledStatus=", TORV_LANConnectionManager::DevicesONOFFStatusText(flags));
+}
+
+bool TFrame_ORVLANServer::BlackScreenMode(const TORVLANServerClientsListItem& Record) const {
+  return FBlackScreen.value(&Record, false);
+}
+
+QString TFrame_ORVLANServer::RowInfo(const TORVLANServerClientsListItem& Record) const {
+  return FRowInfo.value(&Record);
+}
+
+void TFrame_ORVLANServer::SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text) {
+  FRowInfo.insert(&Record, Text);
+}
+
+template <typename F>
+void TFrame_ORVLANServer::ForEachTarget(F&& Fn) {
+  if (!FDefinedClients) return;
+  const QString self = Edit_Host->text();
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Enabled() && r->Identified() && r->Host().compare(self, Qt::CaseInsensitive) != 0) Fn(*r);
+  }
+}
+
+void TFrame_ORVLANServer::Send_CommandStrToClients(const QString& Text) {
+  if (FClientsConnected <= 0) return;
+  ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(Text); });
+}
+
+void TFrame_ORVLANServer::Send_PlayPosition(int64_t Position) {
+  if (FClientsConnected <= 0) return;
+  const QString text = lan::Message(u"^SendPlayPosition=", QString::number(Position));
+  const QString info = QStringLiteral("Sended playposition: ") + MSecToTimeText_HMS(Position / 10000);
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    r.SendCommandString(text);
+    SetRowInfo(r, info);
+  });
+}
+
+void TFrame_ORVLANServer::Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition) {
+  FTransportStatus = Status;
+  if (FClientsConnected <= 0) return;
+  const QString text = lan::Message(u"^SendStatus=", QString::number(Status) + u';' + QString::number(LiveClockPosition));
+  const QString info = QStringLiteral("Sended status: ") + StatusName(Status);
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    r.SendCommandString(text);
+    SetRowInfo(r, info);
+  });
+}
+
+void TFrame_ORVLANServer::Send_PlaybackRate(float Rate) {
+  if (FClientsConnected <= 0) return;
+  const QString text = lan::Message(u"^SendPlaybackRate=", lan::FixedRateText(Rate));
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    const float last = r.LastSendedPlaybackrate();
+    if (last == Rate && !std::isnan(last)) return;
+    r.SetLastSendedPlaybackrate(Rate);
+    r.SendCommandString(text);
+    r.SendCommandString_Flush(r.AssignedTCPClient());
+  });
+}
+
+void TFrame_ORVLANServer::Send_BlackScreenMode(bool On, int64_t FadeTimeMS) {
+  if (!CheckBox_ServerEnabled->isChecked() || FClientsConnected <= 0 || !FDefinedClients) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
+    FBlackScreen.insert(FDefinedClients->GetORVLANServerClientsListItem(i), On);
+  const QString text = lan::Message(u"^SendBlackScreenMode=", lan::BoolText(On) + u';' + QString::number(FadeTimeMS));
+  ForEachTarget([&](TORVLANServerClientsListItem& r) { r.SendCommandString(text); });
+}
+
+void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView Name) {
+  if (!CheckBox_ServerEnabled->isChecked()) {
+    Log(QStringLiteral("Sending NO ") + Kind + QStringLiteral("-command: Server is OFF"));
+    return;
+  }
+  QString line = QStringLiteral("Sending ") + Kind + QStringLiteral("-command to [");
+  const QString text = lan::MessageNoParams(Name);
+  if (FClientsConnected > 0)
+    ForEachTarget([&](TORVLANServerClientsListItem& r) {
+      r.SendCommandString(text);
+      r.SendCommandString_Flush(r.AssignedTCPClient());
+      line += u' ' + r.Name() + u' ';
+    });
+  if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
+    const QByteArray wire = lan::TextToWire(text);
+    SimpleTCPServer_MotionCaptureConnect->Broadcast(wire.constData(), int32_t(wire.size()));
+    line += QStringLiteral(" Capture-client ");
+  }
+  Log(line + u']');
+}
+
+void TFrame_ORVLANServer::Send_ExitProgram() { SendShutdownCommand(QStringLiteral("Exit"), u"^SendExitProgram"); }
+
+void TFrame_ORVLANServer::Send_SystemPowerOFF() {
+  SendShutdownCommand(QStringLiteral("Shutdown"), u"^SendSystemPowerOFF");
+}

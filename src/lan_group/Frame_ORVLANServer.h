@@ -1,0 +1,172 @@
+#pragma once
+// TFrame_ORVLANServer: the server role of the LAN group. Listens for client computers on the
+// command port P and the stream-transfer port P+1, and for capture windows on P+2; ties each
+// connection to a client record and keeps every identified client in step with the server's
+// transport. Only peers "AllowedPeers" lets in get a record, at most kMaxClientRecords of them
+// from connections. Main thread.
+
+#include "lan_group/LANCaptureConnect.h"
+#include "lan_group/LANProtocol.h"
+#include "lan_group/ORVLANServerClientsList.h"
+#include "remote/AllowedPeers.h"
+#include "remote/SimpleTCP.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTcpSocket;
+class QVBoxLayout;
+class TFrame_ORVLANServerConnection;
+
+class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
+  Q_OBJECT
+ public:
+  // Records made from connections; a connection from a new address beyond this is refused.
+  static constexpr int kMaxClientRecords = 64;
+  // A refused peer is logged at most this often.
+  static constexpr int64_t kRefusalLogIntervalMS = 60000;
+  static constexpr int32_t kStreamTransferSendBuffer = 524288;
+
+  explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
+  ~TFrame_ORVLANServer() override;
+
+  // The program clock (ms) of the idle step and the records; nullptr: the program clock.
+  void SetClock(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
+  // The networks "local" stands for; nullptr: this computer's interfaces.
+  void SetInterfaceNetworks(TInterfaceNetworksSource Source);
+
+  void Initialize();
+  void DeInitialize();
+  bool Initialized() const { return FInitialized; }
+  void IdleAction(QObject* Sender, int64_t IdleTime);
+  void UpdateClientsStatus();
+  bool IsAnyClientConnected() const;
+  void ForceSocketReset();
+  bool ChangeMultiheadPreset(const QString&) { return false; }
+
+  void CheckBox_ServerEnabledClick();
+  void Edit_PortExit();
+
+  // Broadcasts to the identified, enabled clients elsewhere.
+  void Send_CommandStrToClients(const QString& Text);
+  void Send_PlayPosition(int64_t Position);
+  void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
+  void Send_PlaybackRate(float Rate);
+  void Send_BlackScreenMode(bool On, int64_t FadeTimeMS);
+  void Send_ExitProgram();
+  void Send_SystemPowerOFF();
+
+  int ConnectionsCount() const;
+  int CaptureConnectionsCount() const;
+  TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
+  uint16_t CommandPort() const;
+  uint16_t StreamTransferPort() const;
+  uint16_t CaptureConnectPort() const;
+  bool BlackScreenMode(const TORVLANServerClientsListItem& Record) const;
+  // The row showing a record, or nullptr.
+  TFrame_ORVLANServerConnection* ConnectionFrame(const TORVLANServerClientsListItem& Record) const;
+  // The last text of a record's row.
+  QString RowInfo(const TORVLANServerClientsListItem& Record) const;
+
+  // ILANServerFrame
+  void SetStatusText(const QString& Text) override;
+  QString ServerHost() const override;
+  QString CompleteStatusAnswer(const TORVLANServerClientsListItem& Record) override;
+  QString ProjectNameAnswer() override;
+  void SendGlobalColorManagementStatus(TORVLANServerClientsListItem&) override {}
+  void DropConnections(TORVLANServerClientsListItem& Record) override;
+  QString HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) override;
+  QString DevicesStatusMessage() override;
+  bool TransportPlaying() const override { return FTransportStatus == 3; }
+  const ILANLiveClocks* LiveClocks() const override { return nullptr; }
+  QString GetStatusText() const;
+
+  QGroupBox* GroupBox_ORVLANServer = nullptr;
+  QLineEdit* Edit_Host = nullptr;
+  QComboBox* ComboBox_Port = nullptr;
+  QCheckBox* CheckBox_ServerEnabled = nullptr;
+  QCheckBox* CheckBox_ServerConnected = nullptr;
+  QLabel* Label_Status = nullptr;
+  QGroupBox* GroupBox_CaptureServer = nullptr;
+  QCheckBox* CheckBox_CaptureServerEnabled = nullptr;
+  QCheckBox* CheckBox_CaptureServerConnected = nullptr;
+  QTabWidget* PageControl = nullptr;
+  QWidget* TabSheet_Clients = nullptr;
+  QWidget* TabSheet_Multihead = nullptr;
+  TSimpleTCPServer* ORVLAN_TCPServer = nullptr;
+  TSimpleTCPServer* ORVLAN_TCPServer_StreamTransfer = nullptr;
+  TSimpleTCPServer* SimpleTCPServer_MotionCaptureConnect = nullptr;
+
+  // Set when the window's caption should follow the frame.
+  bool CaptionChanged = false;
+
+ private:
+  int64_t Now() const;
+  void Log(const QString& Text);
+  // False when the peer may not reach the server; the refusal is logged once a minute per host.
+  bool PeerAllowed(TSimpleTCPClient* Client);
+  bool FindOrAssignClientOfConnection(TSimpleTCPClient* Connection, bool Streaming,
+                                      TORVLANServerClientsListItem*& Record);
+  void ORVLAN_TCPServerAccept(TSimpleTCPClient* Client, bool& Accept);
+  void ORVLAN_TCPServerClientConnected(TSimpleTCPClient* Client);
+  void ORVLAN_TCPServerClientDisconnected(TSimpleTCPClient* Client);
+  void ORVLAN_TCPServerClientRead(TSimpleTCPClient* Client, QBuffer& Stream);
+  void StreamTransferAccept(TSimpleTCPClient* Client, bool& Accept);
+  void StreamTransferClientConnected(TSimpleTCPClient* Client);
+  void StreamTransferClientDisconnected(TSimpleTCPClient* Client);
+  void MotionCaptureConnectAccept(TSimpleTCPClient* Client, bool& Accept);
+  void MotionCaptureConnectClientRead(TSimpleTCPClient* Client, QBuffer& Stream);
+  void MotionCaptureConnectClientGone(TSimpleTCPClient* Client);
+  void ServerError(TSimpleTCPServer* Server, TSocketHandle Socket, int32_t ErrorCode, const QString& Message);
+  void TCPClientDestroyed(TSimpleTCPClient* Client);
+  void SendShutdownCommand(const QString& Kind, QStringView Name);
+  void SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text);
+  void ListeningStep(int64_t Now);
+  // A client reporting the name of a record without connections moves to that record.
+  void CheckClientNames();
+  void RefreshCaption();
+  void RefreshRows();
+  void ReadRecord(TORVLANServerClientsListItem& Record, const QString& Section);
+  void WriteRecord(const TORVLANServerClientsListItem& Record, const QString& Section);
+  // Each identified, enabled record of another computer.
+  template <typename F>
+  void ForEachTarget(F&& Fn);
+  void SetUpRecord(TORVLANServerClientsListItem& Record);
+  void SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
+  void ApplyAccessSettings();
+
+  bool FInitialized = false;
+  bool FIsDEInitialized = false;
+  bool FIdleRekursion = false;
+  int64_t NextUpdateClientsStatusTime = 0;
+  int64_t NextAllowedEnableListenTime = 0;
+  int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
+  int64_t NextAllowedEnableListenTimeMotionCapture = 0;
+  uint32_t UpdateStatusCounter = 0;
+  int FCaptionSum = -1;
+  int32_t FClientsConnected = 0;
+  int FTransportStatus = 0;
+  int32_t FBuffersize_DataUploads = kStreamTransferSendBuffer;
+  std::unique_ptr<TORVLANServerClientsList> FDefinedClients;
+  TAllowedPeers FAllowedPeers;
+  TInterfaceNetworksSource FInterfaces;
+  QHash<QString, int64_t> FRefusalLogged;
+  QHash<TSimpleTCPClient*, lan::TLANCaptureConnectReader> FCaptureConnections;
+  QHash<const TORVLANServerClientsListItem*, bool> FBlackScreen;
+  QHash<const TORVLANServerClientsListItem*, QString> FRowInfo;
+  QString FSharedSecret;
+  QString FUsedMotionCaptureIP;
+  QString FUsedMotionCapturePort;
+  QVBoxLayout* FRowsLayout = nullptr;
+  std::function<int64_t()> FClock;
+};

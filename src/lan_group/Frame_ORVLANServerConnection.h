@@ -1,0 +1,37 @@
+#pragma once
+// TFrame_ORVLANServerConnection: one row of the server's client table, showing and editing one
+// client record (name, address, enabled, delay, clock-speed adjustment) with its last info and
+// ping. Main thread.
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TORVLANServerClientsListItem;
+
+class TFrame_ORVLANServerConnection : public QWidget {
+  Q_OBJECT
+ public:
+  TFrame_ORVLANServerConnection(TORVLANServerClientsListItem* Record, QWidget* AOwner = nullptr);
+
+  TORVLANServerClientsListItem* ListItem() const { return FListItem; }
+  // Record to controls; an edit the operator is typing in keeps its text.
+  void UpdateFromListItem(const QString& Info);
+  // Controls to record: unreadable numbers store the neutral value.
+  void UpdateToListItem();
+
+  QLineEdit* ComboBox_Client_Name = nullptr;
+  QLineEdit* Edit_Host_IP = nullptr;
+  QCheckBox* CheckBox_Enabled = nullptr;
+  QLineEdit* MouseUpDownEdit_Delay = nullptr;
+  QLineEdit* MouseUpDownEdit_PCClockSpeed = nullptr;
+  QLabel* Panel_Info = nullptr;
+  QLabel* Panel_Ping = nullptr;
+  QPushButton* Button_HeadConfiguration = nullptr;
+
+ private:
+  TORVLANServerClientsListItem* FListItem;
+  bool FUpdateFromListItem_Rekursion = false;
+};

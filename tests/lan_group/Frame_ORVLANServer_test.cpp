@@ -1,0 +1,420 @@
+// The LAN server frame and window on loopback: listening and captions, settings, which peers
+// get a record, broadcasts to identified clients, and the capture connect port's answers.
+
+#include "common/EventLoop.h"
+#include "common/LogCapture.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "lan_group/Form_ORV_NETServer.h"
+#include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
+#include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/Frame_ORVLANServerConnection.h"
+#include "lan_group/LANIdentification.h"
+#include "lan_group/LANProtocol.h"
+#include "lan_group/ORV_LANConnectionManager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using lvtest::Until;
+
+const QString kSection = QStringLiteral("ORV_LAN_SERVER_Settings");
+const QString kEnd = lan::EndTag();
+
+// A command port P with P+1 and P+2 free as well.
+uint16_t FreePortTriple() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) continue;
+    const uint16_t p = probe.serverPort();
+    if (p > 65000) continue;
+    QTcpServer a, b;
+    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
+  }
+  return 0;
+}
+
+// A scripted client: collects what the server sends as text.
+struct TPeer {
+  explicit TPeer(uint16_t Port, const QString& From = QString()) {
+    if (!From.isEmpty()) Socket.bind(QHostAddress(From));
+    Socket.connectToHost(QHostAddress::LocalHost, Port);
+    Connected = Socket.waitForConnected(5000);
+    QObject::connect(&Socket, &QTcpSocket::readyRead, [this] { Text += Decoder.Decode(Socket.readAll()); });
+  }
+  bool WaitFor(const QString& Part) {
+    return Until([&] { return Text.contains(Part); });
+  }
+  void Send(const QString& Message) {
+    Socket.write(lan::TextToWire(Message));
+    Socket.flush();
+  }
+  // Answers the server's identification request with an empty secret.
+  bool Identify() {
+    const QString head = QStringLiteral("^RequestIdentification=");
+    if (!Until([&] {
+          const qsizetype at = Text.indexOf(head);
+          return at >= 0 && Text.indexOf(kEnd, at) > at;
+        }))
+      return false;
+    const qsizetype at = Text.indexOf(head) + head.size();
+    lan::TLANIdentificationRequest request;
+    if (!lan::ParseIdentificationRequest(Text.mid(at, Text.indexOf(kEnd, at) - at), request)) return false;
+    Send(lan::BuildIdentificationAnswer(lan::AnswerIdentificationRequest(request, QString(), 77, QStringLiteral("ab"))));
+    return WaitFor(QStringLiteral("^Authentification:"));
+  }
+  QTcpSocket Socket;
+  lan::TLANWireDecoder Decoder;
+  QString Text;
+  bool Connected = false;
+};
+
+class LANServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Root = lvtest::NewTempDir(QStringLiteral("lanserver"));
+    SetGlobalSettingsFolder(Root + QStringLiteral("/Configuration/"), QStringLiteral("lumaVISO_test"));
+    Port = FreePortTriple();
+    ASSERT_NE(Port, 0);
+    GlobalSettings_WriteString(kSection, QStringLiteral("Port"), QString::number(Port));
+    GlobalSettings_WriteString(kSection, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), true);
+  }
+  void TearDown() override {
+    W.reset();
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+  }
+  TFrame_ORVLANServer& Start() {
+    W = std::make_unique<TForm_ORV_NETServer>();
+    F().SetClock([this] { return Clock; });
+    Step();
+    return F();
+  }
+  TFrame_ORVLANServer& F() { return *W->Frame(); }
+  void Step() { W->IdleAction(nullptr, Clock); }
+  // Idle steps until Done holds.
+  bool StepUntil(const std::function<bool()>& Done) {
+    return Until([&] {
+      Step();
+      return Done();
+    });
+  }
+  TORVLANServerClientsListItem* Record(int Index) { return F().DefinedClients()->GetORVLANServerClientsListItem(Index); }
+
+  QString Root;
+  uint16_t Port = 0;
+  int64_t Clock = 1'000'000;
+  std::unique_ptr<TForm_ORV_NETServer> W;
+};
+
+TEST_F(LANServer, EnabledListensOnBothPortsAndCaptionsFollow) {
+  Start();
+  EXPECT_EQ(F().CommandPort(), Port);
+  EXPECT_EQ(F().StreamTransferPort(), Port + 1);
+  EXPECT_TRUE(F().ORVLAN_TCPServer->Listen());
+  EXPECT_TRUE(F().ORVLAN_TCPServer_StreamTransfer->Listen());
+  TPeer stream(Port + 1);
+  EXPECT_TRUE(stream.Connected);
+
+  std::vector<std::unique_ptr<TPeer>> peers;
+  for (int i = 0; i < 3; ++i) peers.push_back(std::make_unique<TPeer>(Port));
+  ASSERT_TRUE(StepUntil([&] { return F().ConnectionsCount() == 3; }));
+  Clock += 2001;
+  Step();
+  EXPECT_EQ(W->windowTitle(), QStringLiteral("ORV-NET Server (ON 3)"));
+
+  F().CheckBox_ServerEnabled->setChecked(false);
+  EXPECT_FALSE(F().ORVLAN_TCPServer->Listen());
+  EXPECT_EQ(F().GroupBox_ORVLANServer->title(), QStringLiteral("ORV-NET Server"));
+  Step();
+  EXPECT_EQ(W->windowTitle(), QStringLiteral("ORV-NET Server"));
+  F().CheckBox_ServerEnabled->setChecked(true);
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  EXPECT_EQ(F().GroupBox_ORVLANServer->title(),
+            QStringLiteral("ORV-NET Server (") + m->ComputerName() + QStringLiteral(" @ ") + m->ComputerIP() + u')');
+}
+
+TEST_F(LANServer, EmptyPortBoxKeepsTheDesignPorts) {
+  GlobalSettings_WriteString(kSection, QStringLiteral("Port"), QString());
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), false);
+  Start();
+  EXPECT_EQ(F().CommandPort(), 6000);
+  EXPECT_EQ(F().StreamTransferPort(), 6001);
+}
+
+TEST_F(LANServer, SettingsRoundTripAndDeInitializeWritesOnce) {
+  const QString rec = QStringLiteral("ORV_LAN_SERVER_DefinedClient0");
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 1);
+  GlobalSettings_WriteString(rec, QStringLiteral("Name"), QStringLiteral("stage-left"));
+  GlobalSettings_WriteString(rec, QStringLiteral("Host"), QStringLiteral("10.1.2.3"));
+  GlobalSettings_WriteBool(rec, QStringLiteral("Enabled"), false);
+  GlobalSettings_WriteInteger(rec, QStringLiteral("NumHeads"), 2);
+  GlobalSettings_WriteInteger(rec, QStringLiteral("Head1_Assignment"), 5);
+  Start();
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 1);
+  EXPECT_EQ(Record(0)->Name(), QStringLiteral("STAGE-LEFT"));
+  EXPECT_FALSE(Record(0)->Enabled());
+  EXPECT_EQ(Record(0)->GetHeadsNr(1), 5);
+  ASSERT_NE(F().ConnectionFrame(*Record(0)), nullptr);
+  EXPECT_EQ(F().ConnectionFrame(*Record(0))->ComboBox_Client_Name->text(), QStringLiteral("STAGE-LEFT"));
+  Record(0)->SetName(QStringLiteral("rear"));
+  F().DeInitialize();
+  EXPECT_EQ(GlobalSettings_ReadString(rec, QStringLiteral("Name"), QString()), QStringLiteral("REAR"));
+  EXPECT_EQ(GlobalSettings_ReadInteger(kSection, QStringLiteral("NumDefinedClients"), -1), 1);
+  EXPECT_EQ(GlobalSettings_ReadString(kSection, QStringLiteral("AllowedPeers"), QString()), QStringLiteral("local"));
+  GlobalSettings_WriteString(rec, QStringLiteral("Name"), QStringLiteral("edited"));
+  F().DeInitialize();
+  EXPECT_EQ(GlobalSettings_ReadString(rec, QStringLiteral("Name"), QString()), QStringLiteral("edited"));
+  EXPECT_FALSE(F().ORVLAN_TCPServer->Listen());
+}
+
+TEST_F(LANServer, UnknownAddressGetsARecordAndADisabledOneIsRefused) {
+  lvtest::TLogCapture log;
+  Start();
+  TPeer first(Port);
+  ASSERT_TRUE(StepUntil([&] { return F().DefinedClients()->ClientsCount() == 1; }));
+  EXPECT_EQ(Record(0)->Host(), QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Client connection established [127.0.0.1:")));
+
+  Record(0)->SetEnabled(false);
+  TPeer second(Port);
+  const QString from = QString::number(second.Socket.localPort());
+  ASSERT_TRUE(Until([&] {
+    Step();
+    return log.Contains(QStringLiteral("Client connection refused: Client DISABLED [127.0.0.1:") +
+                        from + u']');
+  })) << log.All().toStdString();
+  EXPECT_TRUE(Until([&] { return second.Socket.state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(LANServer, PeersOutsideAllowedPeersGetNoRecordAndAreLoggedOncePerMinute) {
+  GlobalSettings_WriteString(kSection, QStringLiteral("AllowedPeers"), QStringLiteral("10.9.9.9"));
+  lvtest::TLogCapture log;
+  Start();
+  const QString line = QStringLiteral("Client connection refused: not allowed [127.0.0.1:");
+  for (uint16_t port : {Port, uint16_t(Port + 1), uint16_t(Port + 2)}) {
+    F().CheckBox_CaptureServerEnabled->setChecked(true);
+    Step();
+    TPeer peer(port);
+    EXPECT_TRUE(Until([&] { return peer.Socket.state() == QAbstractSocket::UnconnectedState; })) << port;
+  }
+  EXPECT_EQ(F().DefinedClients()->ClientsCount(), 0);
+  EXPECT_EQ(log.Count(line), 1);
+  Clock += TFrame_ORVLANServer::kRefusalLogIntervalMS;
+  TPeer late(Port);
+  EXPECT_TRUE(Until([&] { return log.Count(line) == 2; }));
+}
+
+TEST_F(LANServer, ANewAddressBeyondSixtyFourRecordsIsRefused) {
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), TFrame_ORVLANServer::kMaxClientRecords);
+  for (int i = 0; i < TFrame_ORVLANServer::kMaxClientRecords; ++i)
+    GlobalSettings_WriteString(QStringLiteral("ORV_LAN_SERVER_DefinedClient") + QString::number(i), QStringLiteral("Host"),
+                               QStringLiteral("10.0.0.") + QString::number(i + 1));
+  lvtest::TLogCapture log;
+  Start();
+  TPeer peer(Port);
+  EXPECT_TRUE(Until([&] { return log.Contains(QStringLiteral("Client connection refused: too many clients [127.0.0.1:")); }));
+  EXPECT_EQ(F().DefinedClients()->ClientsCount(), TFrame_ORVLANServer::kMaxClientRecords);
+}
+
+TEST_F(LANServer, BroadcastsReachIdentifiedClientsOnly) {
+  Start();
+  TPeer identified(Port);
+  ASSERT_TRUE(StepUntil([&] { return identified.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(identified.Identify());
+  TPeer silent(Port, QStringLiteral("127.0.0.2"));
+  ASSERT_TRUE(StepUntil([&] { return F().DefinedClients()->ClientsCount() == 2; }));
+  F().UpdateClientsStatus();
+
+  F().Send_PlayPosition(50000000);
+  F().Send_NewPlaybackStatus(3, 1234);
+  F().Send_PlaybackRate(1.5f);
+  F().Send_PlaybackRate(1.5f);
+  F().Send_BlackScreenMode(true, 250);
+  Step();
+  ASSERT_TRUE(identified.WaitFor(QStringLiteral("^SendBlackScreenMode=-1;250") + kEnd));
+  EXPECT_TRUE(identified.Text.contains(QStringLiteral("^SendPlayPosition=50000000") + kEnd));
+  EXPECT_TRUE(identified.Text.contains(QStringLiteral("^SendStatus=3;1234") + kEnd));
+  EXPECT_EQ(identified.Text.count(QStringLiteral("^SendPlaybackRate=1.5000000") + kEnd), 1);
+  TORVLANServerClientsListItem* r = TORVLANServerClientsList::RecordOfConnection(nullptr);
+  for (int i = 0; i < 2; ++i)
+    if (Record(i)->Host() == QStringLiteral("127.0.0.1")) r = Record(i);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(F().RowInfo(*r), QStringLiteral("Sended status: Playing"));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(F().BlackScreenMode(*Record(i)));
+  lvtest::Pump();
+  EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendPlayPosition=")));
+  EXPECT_FALSE(silent.Text.contains(QStringLiteral("^SendBlackScreenMode=")));
+}
+
+TEST_F(LANServer, TheTransportSlotReachesTheProgramWindowFromAnyThread) {
+  W.reset(static_cast<TForm_ORV_NETServer*>(CreateLANServerToolWindow(nullptr)));
+  F().SetClock([this] { return Clock; });
+  Step();
+  InstallLANServerTransportHook();
+  IGMM_LANGroup* lan = GMMLANGroup();
+  ASSERT_NE(lan, nullptr);
+  EXPECT_FALSE(lan->Client_GetIsIdentified());
+  EXPECT_TRUE(lan->Server_GetIsEnabled());
+  TPeer client(Port);
+  ASSERT_TRUE(StepUntil([&] { return client.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(client.Identify());
+  F().UpdateClientsStatus();
+  std::thread([lan] { lan->Send_PlayPosition(777); }).join();
+  lan->Send_PlaybackRate(2.0f);
+  EXPECT_TRUE(StepUntil([&] { return client.Text.contains(QStringLiteral("^SendPlayPosition=777") + kEnd); }));
+  EXPECT_TRUE(client.Text.contains(QStringLiteral("^SendPlaybackRate=2.0000000") + kEnd));
+  RemoveLANServerTransportHook();
+  EXPECT_EQ(GMMLANGroup(), nullptr);
+}
+
+TEST_F(LANServer, AClientReportingTheNameOfAnIdleRecordMovesThere) {
+  const QString rec = QStringLiteral("ORV_LAN_SERVER_DefinedClient0");
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("NumDefinedClients"), 1);
+  GlobalSettings_WriteString(rec, QStringLiteral("Name"), QStringLiteral("stage"));
+  GlobalSettings_WriteString(rec, QStringLiteral("Host"), QStringLiteral("10.1.1.1"));
+  lvtest::TLogCapture log;
+  Start();
+  TPeer client(Port);
+  ASSERT_TRUE(StepUntil([&] { return client.Text.contains(QStringLiteral("^RequestIdentification=")); }));
+  ASSERT_TRUE(client.Identify());
+  ASSERT_EQ(F().DefinedClients()->ClientsCount(), 2);
+  client.Send(QStringLiteral("^SendClientName=stage;stagehost;127.0.0.1;") + kEnd);
+  ASSERT_TRUE(Until([&] {
+    F().UpdateClientsStatus();
+    return F().DefinedClients()->ClientsCount() == 1;
+  }));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Changing Client[1] slot to [0] because client-name matched [STAGE]")));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Releasing Client[1]...")));
+  EXPECT_EQ(Record(0)->Name(), QStringLiteral("STAGE"));
+  EXPECT_EQ(Record(0)->Host(), QStringLiteral("127.0.0.1"));
+  EXPECT_TRUE(Record(0)->Identified());
+  F().UpdateClientsStatus();
+  F().Send_PlayPosition(42);
+  Step();
+  EXPECT_TRUE(client.WaitFor(QStringLiteral("^SendPlayPosition=42") + kEnd));
+}
+
+TEST_F(LANServer, ExitWithoutClientsGoesToCaptureClientsOrNowhere) {
+  lvtest::TLogCapture log;
+  Start();
+  F().CheckBox_CaptureServerEnabled->setChecked(true);
+  Step();
+  TPeer capture(Port + 2);
+  ASSERT_TRUE(Until([&] { return F().CaptureConnectionsCount() == 1; }));
+  F().Send_ExitProgram();
+  EXPECT_TRUE(log.Has(QStringLiteral("Sending Exit-command to [ Capture-client ]")));
+  EXPECT_TRUE(capture.WaitFor(QStringLiteral("^SendExitProgram\uFFFD")));
+  F().CheckBox_ServerEnabled->setChecked(false);
+  F().Send_ExitProgram();
+  EXPECT_TRUE(log.Has(QStringLiteral("Sending NO Exit-command: Server is OFF")));
+}
+
+struct TRowCase {
+  const char* Delay;
+  const char* Speed;
+  int StoredDelay;
+  double StoredSpeed;
+};
+
+class ConnectionRow : public ::testing::TestWithParam<TRowCase> {};
+
+TEST_P(ConnectionRow, EditsReachTheRecordAndUnreadableNumbersStoreTheNeutralValue) {
+  TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
+  record.SetDelayMS(40);
+  TFrame_ORVLANServerConnection row(&record);
+  EXPECT_EQ(row.MouseUpDownEdit_Delay->text(), QStringLiteral("40"));
+  EXPECT_EQ(row.Panel_Ping->text(), QStringLiteral("9.999ms "));
+  row.MouseUpDownEdit_Delay->setText(QString::fromLatin1(GetParam().Delay));
+  row.MouseUpDownEdit_PCClockSpeed->setText(QString::fromLatin1(GetParam().Speed));
+  row.CheckBox_Enabled->setChecked(false);
+  row.UpdateToListItem();
+  EXPECT_EQ(record.DelayMS(), GetParam().StoredDelay);
+  EXPECT_DOUBLE_EQ(record.PCClockSpeed(), GetParam().StoredSpeed);
+  EXPECT_FALSE(record.Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
+                         ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
+                                           TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
+
+TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
+  TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
+  TDialog_ORVLANServerHeadConfiguration dialog(&record);
+  dialog.SpinEdit_NumHeads->setValue(3);
+  ASSERT_EQ(record.GetHeadsCount(), 3);
+  ASSERT_EQ(dialog.HeadItems().size(), 3u);
+  dialog.HeadItems()[0]->setValue(4);
+  dialog.HeadItems()[2]->setValue(7);
+  EXPECT_EQ(record.GetHeadsNr(0), 4);
+  EXPECT_EQ(record.GetHeadsNr(2), 7);
+  dialog.SpinEdit_NumHeads->setValue(1);
+  EXPECT_EQ(record.GetHeadsCount(), 1);
+  ASSERT_EQ(dialog.HeadItems().size(), 1u);
+  EXPECT_EQ(record.GetHeadsNr(0), 4);
+  EXPECT_EQ(dialog.HeadItems()[0]->value(), 4);
+  EXPECT_EQ(dialog.Label_ModeDescription->text(), record.GetHeadsModeDescr(false));
+}
+
+struct TCaptureCase {
+  const char16_t* Sent;
+  const char16_t* Answer;  // nullptr: the unknown-command log line instead
+};
+
+class CaptureConnect : public LANServer, public ::testing::WithParamInterface<TCaptureCase> {};
+
+TEST_P(CaptureConnect, AnswersOnTheConnectionThatAsked) {
+  lvtest::TLogCapture log;
+  Start();
+  F().CheckBox_CaptureServerEnabled->setChecked(true);
+  Step();
+  TPeer peer(Port + 2);
+  ASSERT_TRUE(peer.Connected);
+  const QString sent = QString::fromUtf16(GetParam().Sent);
+  // Sent in two pieces split inside a code unit: the odd byte joins the next read.
+  const QByteArray wire = lan::TextToWire(sent);
+  peer.Socket.write(wire.left(3));
+  peer.Socket.flush();
+  lvtest::Pump();
+  peer.Socket.write(wire.mid(3));
+  peer.Socket.flush();
+  if (GetParam().Answer) {
+    QString expected = QString::fromUtf16(GetParam().Answer);
+    expected.replace(QStringLiteral("$IP"), Get_ORV_LANConnectionManager()->ComputerIP());
+    expected.replace(QStringLiteral("$P4"), QString::number(Port + 4));
+    EXPECT_TRUE(peer.WaitFor(expected + kEnd)) << peer.Text.toStdString();
+  } else {
+    EXPECT_TRUE(Until([&] { return log.Contains(QStringLiteral("Interactivity client: Received unknown command: [")); }));
+    const QStringList lines = log.Texts().filter(QStringLiteral("Received unknown command"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("...]"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].size(), QStringLiteral("Interactivity client: Received unknown command: [").size() + 99 + 4);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, CaptureConnect,
+    ::testing::Values(TCaptureCase{u"^RequestPING\uFFFD", u"^SendPING=1"},
+                      TCaptureCase{u"^RequestMotionCaptureServerConnectionData\uFFFD",
+                                   u"^DeliverMotionCaptureServerConnectionData=$IP;$P4"},
+                      TCaptureCase{u"^RequestInteractivityServerConnectionData\uFFFD",
+                                   u"^DeliverInteractivityServerConnectionData=;"},
+                      TCaptureCase{u"^Nonsense_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+                                   nullptr}));
+
+}  // namespace
