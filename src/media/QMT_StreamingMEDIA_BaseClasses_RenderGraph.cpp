@@ -174,13 +174,16 @@ struct TBuild {
 
 // ---- decodebin's choices ----
 
-// An elementary stream is one some decoder takes; a container ("video/webm") is not.
-bool DecoderTakes(GstCaps* Caps) {
-  const gstown::TFeatureList decoders(
-      gstown::Adopt, gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_NONE));
+// A container ("video/webm") is what some demuxer takes; the decoding bins take anything and
+// do not count.
+bool DemuxerTakes(GstCaps* Caps) {
+  const gstown::TFeatureList demuxers(
+      gstown::Adopt, gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DEMUXER, GST_RANK_MARGINAL));
   const gstown::TFeatureList fitting(gstown::Adopt,
-                                     gst_element_factory_list_filter(decoders.get(), Caps, GST_PAD_SINK, FALSE));
-  return fitting.get() != nullptr;
+                                     gst_element_factory_list_filter(demuxers.get(), Caps, GST_PAD_SINK, FALSE));
+  for (GList* it = fitting.get(); it; it = it->next)
+    if (!Klass(GST_ELEMENT_FACTORY(it->data)).contains(QLatin1String("Bin"))) return true;
+  return false;
 }
 
 gboolean OnAutoplugContinue(GstElement*, GstPad*, GstCaps* Caps, TBuild* B) {
@@ -189,7 +192,7 @@ gboolean OnAutoplugContinue(GstElement*, GstPad*, GstCaps* Caps, TBuild* B) {
   const bool video = name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("image/"));
   const bool audio = name.startsWith(QLatin1String("audio/"));
   // A kind not asked ends compressed: its stream is counted, never decoded.
-  if ((video && !B->Args.RenderVideo) || (audio && !B->Args.RenderAudio)) return !DecoderTakes(Caps);
+  if ((video && !B->Args.RenderVideo) || (audio && !B->Args.RenderAudio)) return DemuxerTakes(Caps);
   return TRUE;
 }
 

@@ -372,6 +372,24 @@ TEST_F(RenderGraph, APlayerAskingVideoLeavesTheAudioUnlinkedAndUndecoded) {
   EXPECT_EQ(log.Count(QString(), QStringLiteral("BuildRenderGraph(V) Fake")), 1);
 }
 
+TEST_F(RenderGraph, AReaderAskingAudioPrerollsItsAppsinkAndKeepsTheVideoCompressed) {
+  TLogCapture log;
+  TFakePlayer player;
+  gst_bin_remove(GST_BIN(player.FPipeline.get()), player.FAudio);
+  player.FAudio = gst_element_factory_make("appsink", "ORV AudioRenderer");
+  gst_bin_add(GST_BIN(player.FPipeline.get()), player.FAudio);
+  TQMT_MediaInformator inf(nullptr, smstFileNameURL, Files().WebM, -1);
+  TQMT_BuildRenderGraphArgs a;
+  a.Player = &player;
+  a.RenderVideo = false;
+  a.ForceStreamInfoUpdate = false;
+  ASSERT_GE(Builder.BuildRenderGraph(inf, a), 0) << log.All().toStdString();
+  EXPECT_TRUE(player.Linked(player.FAudio));
+  EXPECT_FALSE(player.Runs("On2 VP8 Decoder"));
+  // A first build has nothing recorded: it records what ran.
+  EXPECT_EQ(Audio(inf), QStringList{QStringLiteral("Vorbis audio decoder")});
+}
+
 TEST_F(RenderGraph, APlayerWithAFailingVideoChainStillGetsItsAudio) {
   TFakePlayer player;
   // The player's video end takes nothing the file gives.
