@@ -580,12 +580,15 @@ void TBuilderRun::Record() {
 }
 
 void TBuilderRun::TearDown() {
-  FSignals.clear();
   GstElement* p = b.Pipeline.get();
+  if (!p) return;
   if (!b.Args.Player) {
+    // Stopping joins the streaming threads, so no handler still runs when they go.
     gst_element_set_state(p, GST_STATE_NULL);
+    FSignals.clear();
     return;
   }
+  FSignals.clear();
   // A player keeps its graph; a failed build leaves it as it found it.
   if (FResult < 0) {
     gst_element_set_state(p, GST_STATE_NULL);

@@ -4,6 +4,7 @@
 #include "common/GstPipeline.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Datei_SectionItem.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
@@ -388,6 +389,45 @@ TEST_F(RenderGraph, AReaderAskingAudioPrerollsItsAppsinkAndKeepsTheVideoCompress
   EXPECT_FALSE(player.Runs("On2 VP8 Decoder"));
   // A first build has nothing recorded: it records what ran.
   EXPECT_EQ(Audio(inf), QStringList{QStringLiteral("Vorbis audio decoder")});
+}
+
+TEST_F(RenderGraph, TheUsedChainIsSavedAndAReopenedReaderBuildsFromIt) {
+  TQMT_MediaInformator first(nullptr, smstFileNameURL, Files().WebM, -1);
+  ASSERT_GE(Builder.BuildRenderGraph(first), 0);
+  const QString path = Files().Dir + QStringLiteral("/used.txt");
+  {
+    TSectionItemDatei f;
+    f.SetDateiName(path);
+    ASSERT_TRUE(f.PrepareWriting());
+    first.WriteData(f, QStringLiteral("Cmd"));
+    f.ResetMode();
+  }
+  const QByteArray text = ReadFile(path);
+  const QString saved = text.contains('\0') ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text.constData()),
+                                                                 text.size() / 2)
+                                            : QString::fromLatin1(text);
+  EXPECT_TRUE(saved.contains(QStringLiteral("Used_Sourcefilter0_Name")));
+  EXPECT_TRUE(saved.contains(QStringLiteral("Used_Audiofilter0_Name")));
+  TQMT_MediaInformator reopened(nullptr, smstFileNameURL, QString(), -1);
+  {
+    TSectionItemDatei f;
+    f.SetDateiName(path);
+    ASSERT_TRUE(f.PrepareReading());
+    f.Version_Merker = 5.80;
+    reopened.LoadData(f, QStringLiteral("Cmd"));
+    f.ResetMode();
+  }
+  reopened.SetSourceNameDirect(Files().WebM);  // the description keeps the name
+  ASSERT_EQ(Audio(reopened), QStringList{QStringLiteral("Vorbis audio decoder")});
+  TLogCapture log;
+  TFakePlayer player;
+  TQMT_BuildRenderGraphArgs a;
+  a.Player = &player;
+  a.RenderVideo = false;
+  a.ForceStreamInfoUpdate = false;
+  ASSERT_GE(Builder.BuildRenderGraph(reopened, a), 0) << log.All().toStdString();
+  EXPECT_FALSE(log.Contains(QStringLiteral("No \"used\" audio-codec(s)")));
+  EXPECT_TRUE(player.Runs("Vorbis audio decoder"));
 }
 
 TEST_F(RenderGraph, APlayerWithAFailingVideoChainStillGetsItsAudio) {
