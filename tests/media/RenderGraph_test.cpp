@@ -48,12 +48,11 @@ template <int Audio>
 void FailingClassInit(gpointer Klass, gpointer) {
   auto* ec = GST_ELEMENT_CLASS(Klass);
   ec->change_state = FailingChangeState;
-  const char* sink = Audio ? "audio/x-vorbis" : "video/x-vp8";
-  gst_element_class_add_pad_template(
-      ec, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, gst_caps_from_string(sink)));
-  gst_element_class_add_pad_template(
-      ec, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS,
-                               gst_caps_from_string(Audio ? "audio/x-raw" : "video/x-raw")));
+  // The templates copy their caps.
+  const gstown::TCaps sink(gstown::Adopt, gst_caps_from_string(Audio ? "audio/x-vorbis" : "video/x-vp8"));
+  const gstown::TCaps src(gstown::Adopt, gst_caps_from_string(Audio ? "audio/x-raw" : "video/x-raw"));
+  gst_element_class_add_pad_template(ec, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, sink.get()));
+  gst_element_class_add_pad_template(ec, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, src.get()));
   gst_element_class_set_static_metadata(ec, Audio ? "Test failing audio decoder" : "Test failing video decoder",
                                         Audio ? "Codec/Decoder/Audio" : "Codec/Decoder/Video", "fails", "test");
 }
@@ -209,6 +208,7 @@ struct TBadCase {
   const char* Label;
   QString TFiles::*File;
   bool Missing;
+  bool MustFail;
 };
 
 class RenderGraphBad : public RenderGraph, public ::testing::WithParamInterface<TBadCase> {};
@@ -222,6 +222,9 @@ TEST_P(RenderGraphBad, FailsCleanly) {
     EXPECT_EQ(hr, VFW_E_NOT_FOUND);
     EXPECT_TRUE(log.Contains(QStringLiteral("File not found!")));
     EXPECT_FALSE(log.Contains(QStringLiteral("1. Adding Sourcefilter:")));
+  } else if (GetParam().MustFail) {
+    EXPECT_LT(hr, 0);
+    EXPECT_EQ(inf.MediaStreamCount(), 0);
   } else if (hr >= 0) {
     // A cut file may still hold whole frames; what it gives must be real.
     EXPECT_GT(inf.MediaStreamCount(), 0);
@@ -230,16 +233,10 @@ TEST_P(RenderGraphBad, FailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RenderGraphBad,
-                         ::testing::Values(TBadCase{"missing", nullptr, true},
-                                           TBadCase{"truncated", &TFiles::Truncated, false},
-                                           TBadCase{"garbage", &TFiles::Garbage, false}),
+                         ::testing::Values(TBadCase{"missing", nullptr, true, true},
+                                           TBadCase{"truncated", &TFiles::Truncated, false, false},
+                                           TBadCase{"garbage", &TFiles::Garbage, false, true}),
                          [](const auto& Info) { return std::string(Info.param.Label); });
-
-TEST_F(RenderGraph, AGarbageFileFails) {
-  TQMT_MediaInformator inf(nullptr, smstFileNameURL, Files().Garbage, -1);
-  EXPECT_LT(Builder.BuildRenderGraph(inf), 0);
-  EXPECT_EQ(inf.MediaStreamCount(), 0);
-}
 
 TEST_F(RenderGraph, AFailingPreferredVideoCodecIsResetAndNotTriedAgain) {
   TLogCapture log;
