@@ -797,6 +797,12 @@ int32_t TQMT_RenderGraphBuilder::BuildRenderGraph(TQMT_MediaInformator& Informat
     return finish();
   }
   if (Args.Player && (!Args.Player->Enabled() || !Args.Player->Graph())) return finish();
+  // Capture devices keep their own graph (the capture branch); nothing here opens a device.
+  if (Informator.SourceType() == smstCaptureDevice) {
+    b.Log(QStringLiteral("Capture device"));
+    result = Args.Player || Args.NoStreamInfoUpdate ? result : InspectMediaSourceWithGStreamer(Informator);
+    return finish();
+  }
   // A WAV file's own chunks say everything an inspection needs.
   if (!Args.Player && !IsURLLikeName(name) && IsRiffWaveFile(name)) {
     if (!Args.NoStreamInfoUpdate) Informator.ClearStreamInfos();
