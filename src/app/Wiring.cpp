@@ -240,11 +240,11 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
       {"ImageObjectVideoPlayers", "video objects (players of the image objects' textures)"},  // SetImageObjectVideoPlayers
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
+      {"InspectionVideoRenderer", "video"},  // SetInspectionVideoRendererFactory (the own video renderer)
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook
-      {"MediaRenderGraphBuilder", "media commands"},  // InstallMediaTypesHooks
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -47,8 +48,6 @@ int64_t BytesAt(int64_t t, int64_t Rate, int64_t Frame) {
 // first, then the pipeline at NULL (the streaming thread has stopped), then what it kept.
 struct TQMT_ReaderGraph {
   TQMT_AudioStreamReader* Reader = nullptr;
-  int32_t WantedStream = 0;
-  int32_t AudioPadsSeen = 0;
   bool Linked = false;
   std::atomic<bool> Flushing{false};
   bool NamedStreamingThread = false;
@@ -62,12 +61,9 @@ struct TQMT_ReaderGraph {
   gstown::TBusDrain BusDrain;
   // Owned by the pipeline's bin; valid while Pipeline lives.
   GstElement* Volume = nullptr;  // manual control only
-  GstElement* Decode = nullptr;
   GstElement* Sink = nullptr;
-  gstown::TSignalConnection PadAdded;
 
   ~TQMT_ReaderGraph() {
-    PadAdded.disconnect();
     if (Pipeline) gst_element_set_state(Pipeline.get(), GST_STATE_NULL);
   }
 };
@@ -157,36 +153,6 @@ GstFlowReturn OnNewSample(GstAppSink* Sink, gpointer User) {
 }
 
 void OnEos(GstAppSink*, gpointer User) { static_cast<TQMT_ReaderGraph*>(User)->Reader->Renderer_EndOfStream(); }
-
-void OnPadAdded(GstElement*, GstPad* Pad, gpointer User) {
-  auto* g = static_cast<TQMT_ReaderGraph*>(User);
-  gstown::TCaps caps(gstown::Adopt, gst_pad_get_current_caps(Pad));
-  if (!caps) caps = gstown::TCaps(gstown::Adopt, gst_pad_query_caps(Pad, nullptr));
-  const bool audio = caps && gst_caps_get_size(caps.get()) > 0 &&
-                     g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps.get(), 0)), "audio/");
-  if (!audio || g->Linked || g->AudioPadsSeen++ != g->WantedStream) return;
-  const gstown::TPad sinkPad(gstown::Adopt, gst_element_get_static_pad(g->Sink, "sink"));
-  TWAVEFORMATEXTENSIBLE f{};
-  // Manual control: the chain converts whatever comes. Otherwise the sizes the mix reads go
-  // straight in, and any other format is converted to float first.
-  if (g->Volume || CapsToFormat(caps.get(), f)) {
-    g->Linked = gst_pad_link(Pad, sinkPad.get()) == GST_PAD_LINK_OK;
-    return;
-  }
-  gstown::TElement conv = gstown::MakeElement("audioconvert");
-  gstown::TElement filter = gstown::MakeElement("capsfilter");
-  if (!conv || !filter) return;
-  const gstown::TCaps want(gstown::Adopt, gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved"));
-  g_object_set(filter.get(), "caps", want.get(), nullptr);
-  gst_bin_add_many(GST_BIN(g->Pipeline.get()), conv.get(), filter.get(), nullptr);
-  gst_element_link(conv.get(), filter.get());
-  const gstown::TPad filterSrc(gstown::Adopt, gst_element_get_static_pad(filter.get(), "src"));
-  gst_pad_link(filterSrc.get(), sinkPad.get());
-  gst_element_sync_state_with_parent(filter.get());
-  gst_element_sync_state_with_parent(conv.get());
-  const gstown::TPad convSink(gstown::Adopt, gst_element_get_static_pad(conv.get(), "sink"));
-  g->Linked = gst_pad_link(Pad, convSink.get()) == GST_PAD_LINK_OK;
-}
 
 }  // namespace
 
@@ -496,9 +462,7 @@ void TQMT_AudioStreamReader::LoadOrUpdate() {
     own->MediaInformator()->SetNeedsUpdateData(true);
     own->MediaInformator()->CheckUpdateData();
   }
-  // One graph build at a time across the program's players; the gate is left (and the next
-  // builder let in) once this one has prerolled.
-  const TSerialBuildRenderGraphScope gate;
+  // The builder spaces the builds of all readers by its gate, left once this one has prerolled.
   if (!BuildGraph()) {
     Log(QStringLiteral("LoadOrUpdate: Loading(") + ident + QStringLiteral(") failed"));
     Unload();
@@ -515,7 +479,6 @@ bool TQMT_AudioStreamReader::BuildGraph() {
   if (!IsURLLikeName(name) && !QFileInfo::exists(name)) return false;
   auto g = std::make_unique<TQMT_ReaderGraph>();
   g->Reader = this;
-  g->WantedStream = std::max(0, own->AudioSourceIndex());
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     FFirstSampleStartPos = -1;
@@ -528,13 +491,9 @@ bool TQMT_AudioStreamReader::BuildGraph() {
     FMediaLength = si ? si->Duration() : 0;
   }
   g->Pipeline = gstown::TElement(gstown::Sink, gst_pipeline_new("ORV AudioRenderer"));
-  gstown::TElement decode = gstown::MakeElement("uridecodebin");
-  if (!g->Pipeline || !decode) return false;
+  if (!g->Pipeline) return false;
   g->Bus = gstown::TBus(gstown::Adopt, gst_element_get_bus(g->Pipeline.get()));
   g->BusDrain = gstown::TBusDrain([this](const QString& Text) { Log(QStringLiteral("GStreamer ") + Text); });
-  const QString uri =
-      IsURLLikeName(name) ? name : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()).toString(QUrl::FullyEncoded);
-  g_object_set(decode.get(), "uri", uri.toUtf8().constData(), nullptr);
   gstown::TElement sink;
   if (FManualControl) {
     gstown::TError err;
@@ -556,24 +515,26 @@ bool TQMT_AudioStreamReader::BuildGraph() {
     cb.new_sample = OnNewSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &cb, g.get(), nullptr);
   }
-  // The bin takes its own references; ours go at the end of this scope.
-  gst_bin_add_many(GST_BIN(g->Pipeline.get()), decode.get(), sink.get(), nullptr);
-  g->Decode = decode.get();
+  // The bin takes its own reference; ours goes at the end of this scope.
+  gst_bin_add(GST_BIN(g->Pipeline.get()), sink.get());
   g->Sink = sink.get();
-  g->PadAdded = gstown::TSignalConnection(g->Decode, "pad-added", G_CALLBACK(OnPadAdded), g.get());
   FManualControl_NeedsSetPositions = true;
   FManualControl_StartPos = FManualControl_StopPos = -1;
   std::scoped_lock graphLock(FGraphLock);
   FGraph = std::move(g);
-  if (gst_element_set_state(FGraph->Pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-    DrainBus();
-    return false;
-  }
-  GstState state = GST_STATE_NULL;
-  const GstStateChangeReturn r = gst_element_get_state(FGraph->Pipeline.get(), &state, nullptr, 10 * GST_SECOND);
+  // Source, demuxer and decoder come from the one graph builder, which leaves the graph
+  // prerolled (FGraphLock is recursive: the builder asks for the graph and its renderer).
+  TQMT_BuildRenderGraphArgs args;
+  args.Player = this;
+  args.RenderAudio = true;
+  args.RenderVideo = false;
+  args.ForceStreamInfoUpdate = false;
+  const int32_t hr = ProgramRenderGraphBuilder().BuildRenderGraph(*own->MediaInformator(), args);
   DrainBus();
-  return r != GST_STATE_CHANGE_FAILURE && FGraph->Linked;
+  FGraph->Linked = hr >= 0;
+  return FGraph->Linked;
 }
+
 
 void TQMT_AudioStreamReader::DrainBus() {
   if (!FGraph || !gBusDrain.load(std::memory_order_relaxed)) return;

@@ -1,6 +1,6 @@
 #pragma once
 // One audible media source turned into samples of the mixer's blocks. A reader is a thread
-// with a GStreamer graph (uridecodebin, the n-th audio stream, appsink) that decodes only as
+// with a GStreamer graph (the graph builder's source and decoders, the n-th audio stream, appsink) that decodes only as
 // far as the mixer has asked into a prepared buffer; the mixer announces a block with
 // Request_ReadSamplesAndMixIntoBuffer and mixes it in with WaitFor_ReadSamplesAndMixIntoBuffer.
 

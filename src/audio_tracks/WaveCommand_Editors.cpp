@@ -4,7 +4,9 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "ui/UI_TextRoutines.h"
 
 #include <QCheckBox>
@@ -283,6 +285,13 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* AOwn
   connect(MouseUpDownEdit_StreamingMedia_PlayToPosition, &QLineEdit::editingFinished, this, [this] { PlayToExit(); });
   PageControl_Editor->addTab(TabSheet_Playback, QStringLiteral("Playback"));
 
+  TabSheet_Codecs = new QWidget;
+  auto* codecs = new QVBoxLayout(TabSheet_Codecs);
+  Frame_Codecs = new TFrame_QMT_DSFilterConfiguration_FileSource(TabSheet_Codecs);
+  codecs->addWidget(Frame_Codecs);
+  codecs->addStretch(1);
+  PageControl_Editor->addTab(TabSheet_Codecs, QStringLiteral("Codecs"));
+
   AskForStreamingMediaFile = [this](const QString& Current) {
     return QFileDialog::getOpenFileName(this, QStringLiteral("Open a streaming media file..."), Current);
   };
@@ -484,6 +493,11 @@ void TForm_WaveReferenceCommandEditor::Alles_Anzeigen(QObject* Sender) {
     MouseUpDownEdit_StreamingMedia_PlayfromPosition->setText(PositionToTimeStr(d->PlayFromPos()));
     MouseUpDownEdit_StreamingMedia_PlayToPosition->setText(PositionToTimeStr(d->PlayToPos()));
   }
+  // The Codecs page shows the copy: what its source used and what it prefers.
+  if (Frame_Codecs->Assigned_StreamingMediaData() != New_StreamingMediaData.get())
+    Frame_Codecs->SetAssigned_StreamingMediaData(New_StreamingMediaData.get());
+  else
+    Frame_Codecs->UpdateAssignedData();
   FFilling = filling;
 }
 
@@ -588,6 +602,21 @@ void TWaveReferenceCommandEditor::SaveToCommand(TCustomCommand* ACommand) {
       // The volumes follow their matrix cells.
       c->SetVolumeL(int32_t(std::trunc(copy->AudioChannelMixer_Factor(0, 0) * WaveVolumeUnity)));
       c->SetVolumeR(int32_t(std::trunc(copy->AudioChannelMixer_Factor(1, 1) * WaveVolumeUnity)));
+      wrote = true;
+    }
+    TQMT_MediaInformator* di = d->MediaInformator();
+    TQMT_MediaInformator* ci = copy->MediaInformator();
+    if (affected(form->Frame_Codecs->CheckBox_Selected_StreamingMediaFile_FiltersSource) &&
+        !di->SamePreferredDataAs(ci, true, true)) {
+      SomeParameterChanged_Check(c, QStringLiteral("Codecs[") + ci->Preferred_Codec_Audio()->FilterName() + QLatin1Char(']'));
+      di->Preferred_Source()->CopyDataFrom(ci->Preferred_Source());
+      di->Preferred_Splitter()->CopyDataFrom(ci->Preferred_Splitter());
+      di->Preferred_Codec_Video()->CopyDataFrom(ci->Preferred_Codec_Video());
+      di->Preferred_Additional_VideoFilter()->CopyDataFrom(ci->Preferred_Additional_VideoFilter());
+      di->Preferred_Codec_Audio()->CopyDataFrom(ci->Preferred_Codec_Audio());
+      // The next build starts from the new choice, not from what ran before it.
+      di->Reset_UsedFilters(true, true, true);
+      di->SetNeedsUpdateData(true);
       wrote = true;
     }
     if (affected(form->CheckBox_Selected_AudioStreamID) && d->AudioSourceIndex() != copy->AudioSourceIndex()) {

@@ -9,6 +9,8 @@
 
 #include "timeline/CustomCommand_Editor.h"
 
+class TFrame_QMT_DSFilterConfiguration_FileSource;
+
 #include <QString>
 
 #include <cstdint>
@@ -124,6 +126,8 @@ class TForm_WaveReferenceCommandEditor : public TForm_VolumeCommandEditor {
   QCheckBox* CheckBox_Selected_FadeIn = nullptr;
   QCheckBox* CheckBox_Selected_FadeOut = nullptr;
   QCheckBox* CheckBox_Selected_PlaybackRate = nullptr;
+  QWidget* TabSheet_Codecs = nullptr;
+  TFrame_QMT_DSFilterConfiguration_FileSource* Frame_Codecs = nullptr;
 
   QString WaveDateiName;
   int64_t FadeIn = 0;

@@ -1,6 +1,7 @@
 #include "media/Media_Hooks.h"
 
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
@@ -49,7 +50,7 @@ TCatalogueMediaObjects g_MediaObjects;
 }  // namespace
 
 void InstallMediaHooks() {
-  InstallMediaTypesHooks(&g_Host);
+  InstallMediaTypesHooks(&g_Host, &ProgramRenderGraphBuilder());
   SetGMMMediaObjectsHook(&g_MediaObjects);
 }
 

@@ -4,10 +4,13 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Inspection.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "project/MehrSpurProjekt_Hooks.h"
+
+#include <gst/gst.h>
 
 namespace {
 THookSlot<IQMT_MediaTypesHost> g_Host{"MediaTypesHost"};
@@ -91,6 +94,24 @@ void StreamingMediaDataObjectGoing(TQMT_StreamingMediaDataObject* Data) {
 int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator) {
   IQMT_RenderGraphBuilder* b = g_Builder.Installed();
   return b ? b->BuildRenderGraph(Informator) : InspectMediaSourceWithGStreamer(Informator);
+}
+
+int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator, const TQMT_BuildRenderGraphArgs& Args) {
+  IQMT_RenderGraphBuilder* b = g_Builder.Installed();
+  return b ? b->BuildRenderGraph(Informator, Args) : InspectMediaSourceWithGStreamer(Informator);
+}
+
+namespace {
+THookSlot<GstElement* (*)()> g_VideoRendererFactory{"InspectionVideoRenderer"};
+}  // namespace
+
+void SetInspectionVideoRendererFactory(TInspectionVideoRendererFactory Factory) { g_VideoRendererFactory.Set(Factory); }
+
+GstElement* CreateInspectionVideoRenderer() {
+  if (auto f = g_VideoRendererFactory.Installed())
+    if (GstElement* e = (*f)()) return e;
+  EnsureGStreamer();
+  return gst_element_factory_make("fakesink", nullptr);
 }
 
 void StreamingMediaLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("streamingMEDIA base")); }

@@ -10,6 +10,8 @@
 class TQMT_MediaInformator;
 class TQMT_StreamingMediaDataObject;
 class TQMT_DShowFilterConfiguration;
+class TQMT_streamingMEDIA_Player_BaseClass;
+typedef struct _GstElement GstElement;
 struct IGMM_WaveMixer;
 struct IGMM_VideoObjectsManager;
 
@@ -43,11 +45,24 @@ struct IQMT_MediaTypesHost {
   virtual int32_t DirectShowFilterCategoryIndex() { return 0; }
 };
 
-// Runs the graph building of one informator (inspection only: no player, audio and video) and
-// returns its HRESULT. Without one installed: the GStreamer inspection of this folder.
+// What one graph build is asked for. No player: an inspection, whose graph is emptied again.
+struct TQMT_BuildRenderGraphArgs {
+  TQMT_streamingMEDIA_Player_BaseClass* Player = nullptr;
+  bool RenderAudio = true;
+  bool RenderVideo = true;
+  bool NoStreamInfoUpdate = false;
+  bool ForceStreamInfoUpdate = true;
+};
+
+// Runs the graph building of one informator and returns its HRESULT. The one-argument form is
+// the inspection (no player, audio and video, forced). Without one installed: the GStreamer
+// inspection of this folder.
 struct IQMT_RenderGraphBuilder {
   virtual ~IQMT_RenderGraphBuilder() = default;
   virtual int32_t BuildRenderGraph(TQMT_MediaInformator& Informator) = 0;
+  virtual int32_t BuildRenderGraph(TQMT_MediaInformator& Informator, const TQMT_BuildRenderGraphArgs& /*Args*/) {
+    return BuildRenderGraph(Informator);
+  }
 };
 
 // The program's host: MainWindowNotReady is the start-up/close flag (ProgramNotRunning), and a
@@ -75,3 +90,10 @@ bool SameFileNameOverDUDEVO(const QString& A, const QString& B);
 // The LAN group's path form of a name while the client runs and the program is not closing.
 QString AdjustFileNameToDUDEVOIfClientMode(const QString& Name);
 int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator);
+int32_t MediaTypes_BuildRenderGraph(TQMT_MediaInformator& Informator, const TQMT_BuildRenderGraphArgs& Args);
+
+// Where an inspection's video ends: the program's own video renderer once the video subsystem
+// installs its factory; a fakesink until then. The element is floating, for the graph to take.
+using TInspectionVideoRendererFactory = GstElement* (*)();
+void SetInspectionVideoRendererFactory(TInspectionVideoRendererFactory Factory);
+GstElement* CreateInspectionVideoRenderer();

@@ -230,6 +230,19 @@ void TQMT_MediaInformator::ClearStreamInfos() {
   FMediaStreamInfos.clear();
 }
 
+void TQMT_MediaInformator::AddUsedFilter_Source(const TQMT_DSFilterID& Filter) {
+  TExclusiveHold h(FAccessCS);
+  if (h.Ok()) FUsedFilters_Source.push_back(Filter);
+}
+void TQMT_MediaInformator::AddUsedFilter_Video(const TQMT_DSFilterID& Filter) {
+  TExclusiveHold h(FAccessCS);
+  if (h.Ok()) FUsedFilters_Video.push_back(Filter);
+}
+void TQMT_MediaInformator::AddUsedFilter_Audio(const TQMT_DSFilterID& Filter) {
+  TExclusiveHold h(FAccessCS);
+  if (h.Ok()) FUsedFilters_Audio.push_back(Filter);
+}
+
 void TQMT_MediaInformator::ClearStreamInfosAndUsedFilters() {
   TExclusiveHold h(FAccessCS);
   if (!h.Ok()) return;

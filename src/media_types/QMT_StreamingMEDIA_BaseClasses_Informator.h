@@ -91,6 +91,11 @@ class TQMT_MediaInformator {
   const TQMT_DSFilterID* UsedFilters_Video(int32_t Index) const;
   const TQMT_DSFilterID* UsedFilters_Audio(int32_t Index) const;
 
+  // Graph building records what it ran, in chain order.
+  void AddUsedFilter_Source(const TQMT_DSFilterID& Filter);
+  void AddUsedFilter_Video(const TQMT_DSFilterID& Filter);
+  void AddUsedFilter_Audio(const TQMT_DSFilterID& Filter);
+
   void ClearStreamInfos();
   void ClearStreamInfosAndUsedFilters();
   bool Reset_UsedFilters(bool S, bool A, bool V);

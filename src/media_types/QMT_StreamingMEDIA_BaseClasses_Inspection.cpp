@@ -155,62 +155,17 @@ QString CapsName(const GstCaps* Caps, QString* Format, int32_t* Version) {
 
 std::unique_ptr<TQMT_MediaStreamInfos> VideoStream(GstDiscovererVideoInfo* V, int32_t ID, int64_t Duration,
                                                    uint32_t Code) {
-  const int32_t w = int32_t(gst_discoverer_video_info_get_width(V));
-  const int32_t h = int32_t(gst_discoverer_video_info_get_height(V));
-  const uint32_t num = gst_discoverer_video_info_get_framerate_num(V);
-  const uint32_t den = gst_discoverer_video_info_get_framerate_denom(V);
-  if (w <= 0 || h <= 0) return nullptr;
-  auto s = std::make_unique<TQMT_MediaStreamInfos>(ID, nullptr);
-  s->FStoredData.FStreamDescription = QStringLiteral("Video");
-  s->FStoredData.FIsVideo = true;
-  TAM_MEDIA_TYPE& mt = s->FMediaType.FType;
-  mt.majortype = MediaGUIDs::MEDIATYPE_Video;
-  mt.subtype = BaseFormGUID(Code);
-  mt.formattype = MediaGUIDs::FORMAT_VideoInfo;
-  mt.bTemporalCompression = true;
-  TVIDEOINFOHEADER vi{};
-  vi.rcSource = vi.rcTarget = TRECT32{0, 0, w, h};
-  vi.AvgTimePerFrame = num > 0 ? int64_t(std::llround(1e7 * double(den) / double(num))) : 0;
-  vi.bmiHeader.biSize = sizeof(TBITMAPINFOHEADER);
-  vi.bmiHeader.biWidth = w;
-  vi.bmiHeader.biHeight = h;
-  vi.bmiHeader.biPlanes = 1;
-  vi.bmiHeader.biBitCount = 24;
-  vi.bmiHeader.biCompression = Code;
-  vi.bmiHeader.biSizeImage = uint32_t(w) * uint32_t(h) * 3;
-  s->FMediaType.SetFormat(&vi, sizeof(vi));
-  s->SetDuration(Duration);
-  s->CheckStreamInfos();
-  return s;
+  return MakeVideoStreamInfos(ID, int32_t(gst_discoverer_video_info_get_width(V)),
+                              int32_t(gst_discoverer_video_info_get_height(V)),
+                              gst_discoverer_video_info_get_framerate_num(V),
+                              gst_discoverer_video_info_get_framerate_denom(V), Duration, Code);
 }
 
 std::unique_ptr<TQMT_MediaStreamInfos> AudioStream(GstDiscovererAudioInfo* A, int32_t ID, int64_t Duration,
                                                    uint32_t Code) {
-  const uint32_t channels = gst_discoverer_audio_info_get_channels(A);
-  const uint32_t rate = gst_discoverer_audio_info_get_sample_rate(A);
-  if (channels == 0 || rate == 0 || channels > 0xFFFF) return nullptr;
-  uint32_t depth = gst_discoverer_audio_info_get_depth(A);
-  const bool raw = Code == WAVE_FORMAT_PCM || Code == WAVE_FORMAT_IEEE_FLOAT;
-  if (!raw) depth = 16;  // what a decoder of the platform hands on
-  auto s = std::make_unique<TQMT_MediaStreamInfos>(ID, nullptr);
-  s->FStoredData.FStreamDescription = QStringLiteral("Audio");
-  s->FStoredData.FIsAudio = true;
-  TAM_MEDIA_TYPE& mt = s->FMediaType.FType;
-  mt.majortype = MediaGUIDs::MEDIATYPE_Audio;
-  mt.subtype = BaseFormGUID(Code);
-  mt.formattype = MediaGUIDs::FORMAT_WaveFormatEx;
-  TWAVEFORMATEX w{};
-  w.wFormatTag = uint16_t(Code);
-  w.nChannels = uint16_t(channels);
-  w.nSamplesPerSec = rate;
-  w.wBitsPerSample = uint16_t(raw ? depth : 0);
-  w.nBlockAlign = uint16_t(raw ? channels * depth / 8 : 1);
-  const uint32_t bitrate = gst_discoverer_audio_info_get_bitrate(A);
-  w.nAvgBytesPerSec = raw ? rate * w.nBlockAlign : bitrate / 8;
-  s->FMediaType.SetFormat(&w, sizeof(w));
-  s->SetDuration(Duration);
-  s->CheckStreamInfos();
-  return s;
+  return MakeAudioStreamInfos(ID, gst_discoverer_audio_info_get_channels(A),
+                              gst_discoverer_audio_info_get_sample_rate(A), gst_discoverer_audio_info_get_depth(A),
+                              gst_discoverer_audio_info_get_bitrate(A), Duration, Code);
 }
 
 int32_t ResultOf(GstDiscovererResult R, const GError* E) {
@@ -312,6 +267,59 @@ int32_t InspectDiscovered(GstDiscovererInfo* Info, TQMT_MediaInformator& Inf) {
 }
 }  // namespace
 
+std::unique_ptr<TQMT_MediaStreamInfos> MakeVideoStreamInfos(int32_t ID, int32_t w, int32_t h, uint32_t num,
+                                                            uint32_t den, int64_t Duration, uint32_t Code) {
+  if (w <= 0 || h <= 0) return nullptr;
+  auto s = std::make_unique<TQMT_MediaStreamInfos>(ID, nullptr);
+  s->FStoredData.FStreamDescription = QStringLiteral("Video");
+  s->FStoredData.FIsVideo = true;
+  TAM_MEDIA_TYPE& mt = s->FMediaType.FType;
+  mt.majortype = MediaGUIDs::MEDIATYPE_Video;
+  mt.subtype = BaseFormGUID(Code);
+  mt.formattype = MediaGUIDs::FORMAT_VideoInfo;
+  mt.bTemporalCompression = true;
+  TVIDEOINFOHEADER vi{};
+  vi.rcSource = vi.rcTarget = TRECT32{0, 0, w, h};
+  vi.AvgTimePerFrame = num > 0 ? int64_t(std::llround(1e7 * double(den) / double(num))) : 0;
+  vi.bmiHeader.biSize = sizeof(TBITMAPINFOHEADER);
+  vi.bmiHeader.biWidth = w;
+  vi.bmiHeader.biHeight = h;
+  vi.bmiHeader.biPlanes = 1;
+  vi.bmiHeader.biBitCount = 24;
+  vi.bmiHeader.biCompression = Code;
+  vi.bmiHeader.biSizeImage = uint32_t(w) * uint32_t(h) * 3;
+  s->FMediaType.SetFormat(&vi, sizeof(vi));
+  s->SetDuration(Duration);
+  s->CheckStreamInfos();
+  return s;
+}
+
+std::unique_ptr<TQMT_MediaStreamInfos> MakeAudioStreamInfos(int32_t ID, uint32_t channels, uint32_t rate,
+                                                            uint32_t depth, uint32_t bitrate, int64_t Duration,
+                                                            uint32_t Code) {
+  if (channels == 0 || rate == 0 || channels > 0xFFFF) return nullptr;
+  const bool raw = Code == WAVE_FORMAT_PCM || Code == WAVE_FORMAT_IEEE_FLOAT;
+  if (!raw) depth = 16;  // what a decoder of the platform hands on
+  auto s = std::make_unique<TQMT_MediaStreamInfos>(ID, nullptr);
+  s->FStoredData.FStreamDescription = QStringLiteral("Audio");
+  s->FStoredData.FIsAudio = true;
+  TAM_MEDIA_TYPE& mt = s->FMediaType.FType;
+  mt.majortype = MediaGUIDs::MEDIATYPE_Audio;
+  mt.subtype = BaseFormGUID(Code);
+  mt.formattype = MediaGUIDs::FORMAT_WaveFormatEx;
+  TWAVEFORMATEX w{};
+  w.wFormatTag = uint16_t(Code);
+  w.nChannels = uint16_t(channels);
+  w.nSamplesPerSec = rate;
+  w.wBitsPerSample = uint16_t(raw ? depth : 0);
+  w.nBlockAlign = uint16_t(raw ? channels * depth / 8 : 1);
+  w.nAvgBytesPerSec = raw ? rate * w.nBlockAlign : bitrate / 8;
+  s->FMediaType.SetFormat(&w, sizeof(w));
+  s->SetDuration(Duration);
+  s->CheckStreamInfos();
+  return s;
+}
+
 uint32_t MediaTypeCodeForCaps(const QString& N, const QString& Format, int32_t Version) {
   struct TEntry {
     const char* Caps;
@@ -349,3 +357,8 @@ int32_t InspectMediaSourceWithGStreamer(TQMT_MediaInformator& Inf) {
 }
 
 bool DiscoverWithGStreamerOnly(const QString& FileName) { return Discover(FileName).Result >= 0; }
+
+bool IsRiffWaveFile(const QString& FileName) { return IsRiffWave(FileName); }
+int32_t InspectWaveFile(const QString& FileName, TQMT_MediaInformator& Informator) {
+  return InspectWave(FileName, Informator);
+}

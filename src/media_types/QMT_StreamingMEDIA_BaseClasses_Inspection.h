@@ -5,8 +5,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class TQMT_MediaInformator;
+class TQMT_MediaStreamInfos;
 
 // Fills the informator's stream lists; a negative HRESULT when the source cannot be used:
 // VFW_E_NOT_FOUND, VFW_E_NO_DECOMPRESSOR, VFW_E_UNKNOWN_FILE_TYPE, VFW_E_TIMEOUT or
@@ -23,3 +25,16 @@ uint32_t MediaTypeCodeForCaps(const QString& CapsName, const QString& Format, in
 
 // Runs the discoverer alone on a file (for comparisons); true when it found the file's streams.
 bool DiscoverWithGStreamerOnly(const QString& FileName);
+
+// A stream as the platform's splitter describes it: a VIDEOINFOHEADER of the size and frame
+// rate, or a WAVEFORMATEX (compressed audio as a decoder hands it on: 16 bits). Times in 100 ns;
+// nullptr for a size, rate or channel count of 0.
+std::unique_ptr<TQMT_MediaStreamInfos> MakeVideoStreamInfos(int32_t ID, int32_t Width, int32_t Height,
+                                                            uint32_t FrameRateNum, uint32_t FrameRateDen,
+                                                            int64_t Duration, uint32_t Code);
+std::unique_ptr<TQMT_MediaStreamInfos> MakeAudioStreamInfos(int32_t ID, uint32_t Channels, uint32_t Rate,
+                                                            uint32_t Depth, uint32_t Bitrate, int64_t Duration,
+                                                            uint32_t Code);
+// Whether the source is a RIFF WAVE file, and its streams read from its own chunks.
+bool IsRiffWaveFile(const QString& FileName);
+int32_t InspectWaveFile(const QString& FileName, TQMT_MediaInformator& Informator);

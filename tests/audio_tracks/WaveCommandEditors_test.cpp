@@ -6,7 +6,9 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "common/StoreFixture.h"
 #include "common/TestEnv.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "project/CommandList_Manager_StoreHooks.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,26 @@ TEST_F(WaveEditors, StereoDownmixOfSixChannels) {
   editor.TransferToCommands();
   EXPECT_FLOAT_EQ(c->StreamingMediaDataObject()->AudioChannelMixer_Factor(4, 0), 1.0f);
   EXPECT_TRUE(Undo.Before.join('|').contains(QStringLiteral("AudioChannelMixer[..]")));
+}
+
+TEST_F(WaveEditors, TheCodecsPageShowsTheCopyAndItsPreferencesReachTheCommand) {
+  const QString file = WriteWav(Dir + QStringLiteral("/codecs.wav"), Sine(8000, 2, 1.0, 440), wk16);
+  TWaveReferenceCommand* c = Ref(file);
+  TWaveReferenceCommandEditor editor;
+  ASSERT_TRUE(editor.Execute(c));
+  auto* form = dynamic_cast<TForm_WaveReferenceCommandEditor*>(editor.EditorForm);
+  ASSERT_NE(form, nullptr);
+  form->Alles_Anzeigen(nullptr);
+  EXPECT_EQ(form->PageControl_Editor->tabText(form->PageControl_Editor->indexOf(form->TabSheet_Codecs)),
+            QStringLiteral("Codecs"));
+  EXPECT_EQ(form->Frame_Codecs->Assigned_StreamingMediaData(), form->New_StreamingMediaData.get());
+  EXPECT_TRUE(form->Frame_Codecs->isEnabled());
+  TQMT_MediaInformator* copy = form->New_StreamingMediaData->MediaInformator();
+  copy->Preferred_Splitter()->SetFilterName(QStringLiteral("WAV audio demuxer"));
+  editor.TransferToCommands();
+  EXPECT_EQ(c->StreamingMediaDataObject()->MediaInformator()->Preferred_Splitter()->FilterName(),
+            QStringLiteral("WAV audio demuxer"));
+  EXPECT_TRUE(Undo.Before.join('|').contains(QStringLiteral("Codecs[")));
 }
 
 TEST_F(WaveEditors, SourceUndoTextsAndTheWavePage) {

@@ -1,0 +1,111 @@
+// The "Codecs" page over a real inspection: what ran is shown against what is preferred, and a
+// choice or the Reset button changes exactly the preference it names.
+
+#include "common/GstPipeline.h"
+#include "common/TestEnv.h"
+#include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
+#include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <gst/gst.h>
+
+using namespace lvtest;
+
+namespace {
+
+class FileSourceFrame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureGStreamer();
+    const gstown::TGstObject<GstElementFactory> enc(gstown::Adopt, gst_element_factory_find("vp8enc"));
+    const gstown::TGstObject<GstElementFactory> aenc(gstown::Adopt, gst_element_factory_find("vorbisenc"));
+    if (!enc || !aenc) return;
+    File() = NewTempDir(QStringLiteral("codecs")) + QStringLiteral("/clip.webm");
+    if (!RunPipeline(QStringLiteral("videotestsrc num-buffers=10 ! video/x-raw,width=64,height=48,framerate=25/1 ! "
+                                    "vp8enc deadline=1 ! webmmux name=m ! filesink location=") +
+                     File() + QStringLiteral(" audiotestsrc num-buffers=20 ! audioconvert ! vorbisenc ! m.")))
+      File().clear();
+  }
+  static QString& File() {
+    static QString f;
+    return f;
+  }
+  void SetUp() override {
+    if (File().isEmpty()) GTEST_SKIP() << "an encoder element is absent";
+    InstallMediaTypesHooks(nullptr, &Builder);
+    Data.SetSourceName(File());
+    Data.SetStreamAudio(true);
+    Data.SetStreamVideo(true);
+  }
+  void TearDown() override { RemoveMediaTypesHooks(); }
+  static int Row(QComboBox* C, const QString& Prefix) {
+    for (int i = 0; i < C->count(); ++i)
+      if (C->itemText(i).startsWith(Prefix)) return i;
+    return -1;
+  }
+  static void Choose(QComboBox* C, int Row) {
+    ASSERT_GE(Row, 0);
+    C->setCurrentIndex(Row);
+    emit C->activated(Row);
+  }
+  TQMT_MediaInformator& Inf() { return *Data.MediaInformator(); }
+
+  TQMT_RenderGraphBuilder Builder;
+  TQMT_StreamingMediaDataObject Data;
+  TFrame_QMT_DSFilterConfiguration_FileSource Frame;
+};
+
+TEST_F(FileSourceFrame, ASplitterUsedAsPreferredIsShownSelectedAndItsResetLineClearsIt) {
+  Inf().Preferred_Splitter()->SetFilterName(QStringLiteral("Matroska demuxer"));
+  Frame.SetAssigned_StreamingMediaData(&Data);
+  ASSERT_TRUE(Frame.isEnabled());
+  QComboBox* splitters = Frame.ComboBox_StreamingMediaFile_FilterSource_Second;
+  EXPECT_EQ(splitters->currentText(), QStringLiteral("- Used (=Pref): Matroska demuxer"));
+  EXPECT_EQ(Frame.ComboBox_StreamingMediaFile_FilterVideo->currentText(), QStringLiteral("- Used: On2 VP8 Decoder"));
+  Choose(splitters, Row(splitters, QStringLiteral("    (Reset Preferred filter)")));
+  EXPECT_TRUE(Inf().Preferred_Splitter()->FilterName().isEmpty());
+  // Rebuilt at once: the demuxer still runs, now by rank.
+  EXPECT_EQ(splitters->currentText(), QStringLiteral("- Used: Matroska demuxer"));
+}
+
+TEST_F(FileSourceFrame, AUsedLineClearsThePreferenceTheSecondAudioListChangesNothing) {
+  Inf().Preferred_Codec_Audio()->SetFilterName(QStringLiteral("Vorbis audio decoder"));
+  Frame.SetAssigned_StreamingMediaData(&Data);
+  QComboBox* second = Frame.ComboBox_StreamingMediaFile_FilterAudio_Second;
+  Choose(second, 0);
+  EXPECT_EQ(Inf().Preferred_Codec_Audio()->FilterName(), QStringLiteral("Vorbis audio decoder"));
+  QComboBox* audio = Frame.ComboBox_StreamingMediaFile_FilterAudio;
+  EXPECT_EQ(audio->currentText(), QStringLiteral("- Used (=Pref): Vorbis audio decoder"));
+  Choose(audio, Row(audio, QStringLiteral("    (Reset Preferred filter)")));
+  EXPECT_TRUE(Inf().Preferred_Codec_Audio()->FilterName().isEmpty());
+  Choose(Frame.ComboBox_StreamingMediaFile_FilterVideo, Row(Frame.ComboBox_StreamingMediaFile_FilterVideo, QStringLiteral("- Used: ")));
+  EXPECT_TRUE(Inf().Preferred_Codec_Video()->FilterName().isEmpty());
+}
+
+TEST_F(FileSourceFrame, ResetClearsTheFivePreferencesAndRebuilds) {
+  Frame.SetAssigned_StreamingMediaData(&Data);
+  Inf().Preferred_Splitter()->SetFilterName(QStringLiteral("Matroska demuxer"));
+  Inf().Preferred_Codec_Audio()->SetFilterName(QStringLiteral("Vorbis audio decoder"));
+  Inf().Preferred_Additional_VideoFilter()->SetFilterName(QStringLiteral("Colorspace converter"));
+  Frame.Button_ResetFilterConfig->click();
+  for (TQMT_DShowFilterConfiguration* c : {Inf().Preferred_Source(), Inf().Preferred_Splitter(), Inf().Preferred_Codec_Video(),
+                                           Inf().Preferred_Additional_VideoFilter(), Inf().Preferred_Codec_Audio()})
+    EXPECT_TRUE(c->FilterName().isEmpty());
+  EXPECT_EQ(Inf().UsedFiltersCount_Source(), 2);  // inspected again
+  EXPECT_EQ(Frame.ComboBox_StreamingMediaFile_FilterAudio->currentText(), QStringLiteral("- Used: Vorbis audio decoder"));
+}
+
+TEST_F(FileSourceFrame, ACaptureOrEmptySourceDisablesTheFrame) {
+  TQMT_StreamingMediaDataObject empty;
+  Frame.SetAssigned_StreamingMediaData(&empty);
+  EXPECT_FALSE(Frame.isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// The one filter dialog: a choice made without a configuration is where the next opening
+// starts, and OK hands a given configuration the choice.
+
+#include "media/QMT_DirectShowFilterConfigurator_Dialog.h"
+#include "media_types/QMT_GStreamer_Owners.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTimer>
+
+namespace {
+
+class FilterConfiguratorDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGStreamer(); }
+  void TearDown() override { TForm_DododizeDLG_DSFilterConfigurator::FreeShared(); }
+  // Answers the modal dialog once it runs.
+  static void Answer(std::function<void(TForm_DododizeDLG_DSFilterConfigurator&)> Act) {
+    QTimer::singleShot(0, [Act] { Act(*TForm_DododizeDLG_DSFilterConfigurator::Shared()); });
+  }
+};
+
+TEST_F(FilterConfiguratorDialog, OpenedTwiceWithoutAConfigurationKeepsTheFirstChoice) {
+  QString chosen;
+  Answer([&](TForm_DododizeDLG_DSFilterConfigurator& D) {
+    EXPECT_EQ(D.windowTitle(), QStringLiteral("Select and configurate filter"));
+    D.ComboBox_Category->setCurrentIndex(0);
+    ASSERT_GT(D.ComboBox_Filter->count(), 3);
+    D.ComboBox_Filter->setCurrentIndex(3);
+    chosen = D.FilterConfigurator().FilterName();
+    D.SetModalResult(mrOk);
+  });
+  EXPECT_TRUE(TForm_DododizeDLG_DSFilterConfigurator::Execute(nullptr));
+  EXPECT_FALSE(chosen.isEmpty());
+  int shown = -1;
+  Answer([&](TForm_DododizeDLG_DSFilterConfigurator& D) {
+    shown = D.ComboBox_Filter->currentIndex();
+    D.SetModalResult(mrCancel);
+  });
+  EXPECT_FALSE(TForm_DododizeDLG_DSFilterConfigurator::Execute(nullptr));
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(TForm_DododizeDLG_DSFilterConfigurator::Shared()->FilterConfigurator().FilterName(), chosen);
+
+  TQMT_DShowFilterConfiguration given;
+  Answer([](TForm_DododizeDLG_DSFilterConfigurator& D) {
+    EXPECT_EQ(D.ComboBox_Filter->count(), 0);  // the given one names no category
+    D.SetModalResult(mrOk);
+  });
+  EXPECT_TRUE(TForm_DododizeDLG_DSFilterConfigurator::Execute(&given));
+  EXPECT_TRUE(given.FilterName().isEmpty());
+}
+
+}  // namespace
