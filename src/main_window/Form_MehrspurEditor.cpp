@@ -33,6 +33,7 @@
 #include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/ProjektSettingsDialog.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -982,18 +983,7 @@ void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
 }
 
 void TFormMehrspurEditor::Project_Settings() {
-  TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
-  if (!doc) return;
-  // The Information page stands alone until the project settings dialog holds it.
-  TFormORVDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("ProjektSettingsDialog"));
-  dialog.setWindowTitle(QStringLiteral("Project settings"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* page = new TFrame_ProjectInformation(&dialog);
-  layout->addWidget(page);
-  page->Fill(doc);
-  dialog.resize(640, 420);
-  dialog.ShowModal();
+  if (TProjektSettingsClass* settings = ActiveTimelineProjektSettings()) ProjektSettingsDialog()->Execute(settings, {}, this);
 }
 
 bool TFormMehrspurEditor::ProjectHistoryEmpty() const { return FProjekte->ProjectHistoryList().isEmpty(); }
