@@ -236,7 +236,8 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   if (gmm && gmm->WaveMixer()) gmm->WaveMixer()->SetStatus(msStopped);
   const bool same = FIProjectSettings->SameDataAs(S);
-  S->ProjectLength = FIProjectSettings->ProjectLength;
+  const int64_t length = FIProjectSettings->ProjectLength;
+  S->ProjectLength = length;
   WriteClockPage(*S);
   WriteSoundPage(*S, rate);
   // The hidden D-AVE and DMX records go back as the working copy holds them.
@@ -248,12 +249,14 @@ bool TForm_ProjektSettingsDialog::ApplySettings() {
     S->CopyFromGMM(true);
     if (FIMehrSpurProject) {
       if (TCommandListmanager* store = FIMehrSpurProject->CommandListManager()) store->NeedsDisplayTitel = true;
-      if (!same) FIMehrSpurProject->SetFileDirty(true);
     }
     if (S->FMehrSpurControl) S->FMehrSpurControl->TracksDisplaySettings();
   }
-  if (FIMehrSpurProject && S->ProjectLength != FIMehrSpurProject->ProjektLength())
-    FIMehrSpurProject->SetProjektLength(S->ProjectLength);
+  // A changed setting is the project's to save, also when the engines already ran with it.
+  if (!same && FIMehrSpurProject) FIMehrSpurProject->SetFileDirty(true);
+  // Reading back from the engines takes the project's old length; the edited one wins, within
+  // what the project allows (its commands plus a minute); the project hands it back to S.
+  if (FIMehrSpurProject && length != FIMehrSpurProject->ProjektLength()) FIMehrSpurProject->SetProjektLength(length);
   TProjektSettingsDialog* holder = AssignedProjektSettingsDialog;
   holder->Index_SettingsPage = PageControl_Main->currentIndex();
   holder->Index_ScreenPage = PageControl_Screen->currentIndex();

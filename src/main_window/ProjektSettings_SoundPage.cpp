@@ -175,13 +175,11 @@ void TForm_ProjektSettingsDialog::FillSoundPage(const TProjektSettingsClass& S) 
   Edit_SampleRate->setText(QString::number(w.SampleRate));
   Q_EMIT Edit_SampleRate->editingFinished();
   ComboBox_Samples->setCurrentIndex(w.BitsPerSampleFormat >= 0 && w.BitsPerSampleFormat <= 3 ? w.BitsPerSampleFormat : -1);
-  TGlobalMediaManager* gmm = GlobalMediaManager.load();
-  IGMM_WaveMixer* mixer = gmm ? gmm->WaveMixer() : nullptr;
   for (int r = 0; r < 4; ++r) {
     FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr[r] = w.VolumeFactorForWavePlayerNr[r];
-    // The grid shows the factor the mixer works with now.
-    const double shown = mixer ? mixer->Settings().VolumeFactorForWavePlayerNr[r] : w.VolumeFactorForWavePlayerNr[r];
-    Grid_Waveplayer->item(r, 2)->setText(QString::number(shown));
+    // The project's stored factor: the mixer raises a player A factor of 0 to 1 itself.
+    const QSignalBlocker block(Grid_Waveplayer);
+    Grid_Waveplayer->item(r, 2)->setText(QString::number(w.VolumeFactorForWavePlayerNr[r]));
   }
   // Player A carries the main output: it is never left unused.
   if (FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr[0] == 0)
