@@ -1,0 +1,102 @@
+#pragma once
+// The modeless global settings dialog: every control shows a value another subsystem owns and
+// writes it back through that owner. A pending change (ForceNeedsSetData) is applied by the next
+// idle step; "Set" and "OK" apply at once.
+
+#include "ui/Form_ORVDialog.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class TGlobalSettingsDLG;
+
+class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
+  Q_OBJECT
+ public:
+  TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWidget* AOwner);
+  ~TForm_GlobalSettingsDLG() override;
+
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+
+  TGlobalSettingsDLG* Assigned_GlobalSettingsDLG = nullptr;
+
+  QTabWidget* PageControl = nullptr;
+  QPushButton* Button_Set = nullptr;
+  QWidget* TabSheet_SearchPath = nullptr;
+  QWidget* TabSheet_EditorSettings_UndoBackup = nullptr;
+  QWidget* TabSheet_PCOMSettings = nullptr;
+  QWidget* TabSheet_System = nullptr;
+  QWidget* TabSheet_EditorSettings_Presenter = nullptr;
+
+  // Search-path
+  QPlainTextEdit* Memo_SearchPath = nullptr;
+  QPushButton* Button_AddDirectory = nullptr;
+  // Editor / Tools
+  QSpinBox* SpinEdit_MaxUndo = nullptr;
+  QSpinBox* SpinEdit_MaxVersions = nullptr;
+  QCheckBox* CheckBox_LockToolsAtStartup = nullptr;
+  QRadioButton* Radio_TimeUnits[3] = {};
+  // System
+  QSpinBox* SpinEdit_UpdatePlaybackFreq = nullptr;
+  QSpinBox* SpinEdit_ProcessingFreq = nullptr;
+  QLineEdit* Edit_ClockSpeedRate = nullptr;
+  // D-AVE (never shown)
+  QLineEdit* Edit_AutoStandbyDelay = nullptr;
+  QLineEdit* Edit_DeviceScanInterval = nullptr;
+  // Presenter
+  QCheckBox* CheckBox_PresenterMode = nullptr;
+  QCheckBox* CheckBox_PresenterAlwaysToggle = nullptr;
+
+  // Fills the general pages from their owners; First also the values filled only while hidden.
+  void FillGeneralPages(bool First);
+  // Writes the general pages back in the apply's order.
+  void WriteGeneralPages_BeforeAudio();
+  void WriteGeneralPages_System();
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void BuildGeneralPages();
+  bool FInIdle = false;
+};
+
+class TGlobalSettingsDLG {
+ public:
+  TGlobalSettingsDLG();
+  ~TGlobalSettingsDLG();
+  TGlobalSettingsDLG(const TGlobalSettingsDLG&) = delete;
+  TGlobalSettingsDLG& operator=(const TGlobalSettingsDLG&) = delete;
+
+  // Fills the dialog and shows it on the page whose caption or page name is Name_TabSheetToShow
+  // (empty: the pages last shown). Nothing happens during start-up or shutdown. Always false.
+  bool Execute(const QString& Name_TabSheetToShow = {}, bool FirstStart = false, QWidget* Owner = nullptr);
+  void ForceNeedsSetData() { FNeedsSetData = true; }
+  bool NeedsSetData() const { return FNeedsSetData; }
+  // Applies every value when a change is pending (Force: always).
+  void SetData(bool Force, bool BelongsToOK = false);
+  // Counts completed applies; read by tests and the benchmark.
+  int64_t AppliedCount() const { return FAppliedCount; }
+
+  QPointer<TForm_GlobalSettingsDLG> Form_GlobalSettingsDLG;
+  bool FSelectName_Rekursion = false;
+
+ private:
+  bool FNeedsSetData = false;
+  bool FExecuting = false;
+  bool FSettingData = false;
+  int64_t FAppliedCount = 0;
+};
+
+// The holder, made with the first call; freed by FreeGlobalSettingsDLG at shutdown.
+TGlobalSettingsDLG* GlobalSettingsDLG();
+void FreeGlobalSettingsDLG();

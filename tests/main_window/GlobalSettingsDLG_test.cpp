@@ -1,0 +1,141 @@
+// The global settings dialog writes every value back to its owner; these cases guard when it
+// opens, which page it shows, that an apply happens once per pending change, and that a value
+// left as shown changes nothing.
+
+#include "MainWindowFixture.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/SearchPath_Manager.h"
+#include "main_window/GlobalSettingsDLG.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GlobalSettingsDialogTest : public lvtest::TWiredMainWindowTest {
+ protected:
+  void SetUp() override {
+    lvtest::TWiredMainWindowTest::SetUp();
+    FWasNotRunning = ProgramNotRunning.exchange(false);
+    FRate = GetRealtimeClockSpeedRate();
+  }
+  void TearDown() override {
+    FreeGlobalSettingsDLG();
+    SetRealtimeClockSpeedRate(FRate);
+    ProgramNotRunning = FWasNotRunning;
+    lvtest::TWiredMainWindowTest::TearDown();
+  }
+  TForm_GlobalSettingsDLG* Open(const QString& Page = {}) {
+    GlobalSettingsDLG()->Execute(Page, false, Window);
+    return GlobalSettingsDLG()->Form_GlobalSettingsDLG;
+  }
+  static QString Current(TForm_GlobalSettingsDLG* F) { return F->PageControl->currentWidget()->objectName(); }
+  double FRate = 1;
+  bool FWasNotRunning = false;
+};
+
+TEST_F(GlobalSettingsDialogTest, OpeningDuringStartUpOrShutdownDoesNothing) {
+  for (auto* flag : {&ProgramNotRunning, &ProgramClosing}) {
+    flag->store(true);
+    EXPECT_FALSE(GlobalSettingsDLG()->Execute({}, false, Window));
+    EXPECT_EQ(GlobalSettingsDLG()->Form_GlobalSettingsDLG, nullptr);
+    flag->store(false);
+  }
+  TForm_GlobalSettingsDLG* f = Open();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_FALSE(f->Panel_CANCEL->isVisible());
+}
+
+TEST_F(GlobalSettingsDialogTest, HiddenOrUnknownPageNamesAndAnOutOfRangeActivePageLeaveThePages) {
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("System"));
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_System"));
+  for (const char* name : {"TabSheet_PCOMSettings", "D-AVE", "NoSuchPage"}) {
+    Open(QString::fromLatin1(name));
+    EXPECT_EQ(Current(f), QStringLiteral("TabSheet_System")) << name;
+  }
+  Open(QStringLiteral("tabsheet_searchpath"));
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_SearchPath"));
+  f->close();
+  GlobalSettings_WriteInteger(QStringLiteral("GlobalSettingsDialog"), QStringLiteral("ActivePage"), 99);
+  Open();
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_SearchPath"));
+}
+
+TEST_F(GlobalSettingsDialogTest, TheFirstIdleStepAppliesOnceAndOKWithNothingPendingOnlyCloses) {
+  TForm_GlobalSettingsDLG* f = Open();
+  TGlobalSettingsDLG* h = GlobalSettingsDLG();
+  EXPECT_TRUE(h->NeedsSetData());
+  f->IdleAction(f, 1000);
+  f->IdleAction(f, 2000);
+  EXPECT_EQ(h->AppliedCount(), 1);
+  EXPECT_FALSE(h->NeedsSetData());
+  f->Button_OK->click();
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(h->AppliedCount(), 1);
+  f->show();
+  f->Button_Set->click();
+  EXPECT_EQ(h->AppliedCount(), 2);
+}
+
+TEST_F(GlobalSettingsDialogTest, ASearchPathEditIsReplacedWhenTheDialogIsActivatedAgain) {
+  ASSERT_NE(SearchPathManager, nullptr);
+  const QString stored = SearchPathManager->SearchPath();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Search-path"));
+  f->IdleAction(f, 1000);
+  f->Memo_SearchPath->setPlainText(QStringLiteral("/nowhere/else"));
+  ASSERT_TRUE(f->OnRefocus);
+  f->OnRefocus(f);
+  EXPECT_EQ(f->Memo_SearchPath->toPlainText(), stored);
+  f->IdleAction(f, 2000);
+  EXPECT_EQ(SearchPathManager->SearchPath(), stored);
+}
+
+TEST_F(GlobalSettingsDialogTest, TheUndoStepsFieldCannotBeEdited) {
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Editor / Tools"));
+  EXPECT_FALSE(f->SpinEdit_MaxUndo->isEnabled());
+  EXPECT_EQ(f->SpinEdit_MaxUndo->value(), GlobalMediaManager.load()->GlobalSettings.MaxUndo);
+}
+
+struct RateCase {
+  const char* Text;
+  bool Changes;
+};
+class GlobalSettingsClockRate : public GlobalSettingsDialogTest, public testing::WithParamInterface<RateCase> {};
+TEST_P(GlobalSettingsClockRate, OnlyADifferenceBeyondTheClocksPrecisionIsStored) {
+  SetRealtimeClockSpeedRate(1.0);
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("System"));
+  f->IdleAction(f, 1000);
+  EXPECT_EQ(GetRealtimeClockSpeedRate(), 1.0);  // the text as shown changes nothing
+  GlobalSettings_WriteString(QStringLiteral("Global Settings"), QStringLiteral("RealtimeClockSpeedRate"), QString());
+  f->Edit_ClockSpeedRate->setText(QString::fromLatin1(GetParam().Text));
+  f->Button_Set->click();
+  EXPECT_EQ(GetRealtimeClockSpeedRate() != 1.0, GetParam().Changes);
+  EXPECT_EQ(Log.All().contains(QStringLiteral("speedrate changed")), GetParam().Changes);
+  const QString stored = GlobalSettings_ReadString(QStringLiteral("Global Settings"), QStringLiteral("RealtimeClockSpeedRate"), {});
+  EXPECT_EQ(!stored.isEmpty(), GetParam().Changes);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, GlobalSettingsClockRate,
+                         testing::Values(RateCase{"1.0000001", false}, RateCase{"1.0001", true}, RateCase{"fast", false}));
+
+TEST_F(GlobalSettingsDialogTest, SizeAndPagesAreWrittenToTheDialogsSection) {
+  const QString section = QStringLiteral("GlobalSettingsDialog");
+  for (const char* key : {"Width", "Height", "ActivePage", "lumaVISO_Settings_ActivePage", "Caching_ActivePage"})
+    GlobalSettings_WriteInteger(section, QString::fromLatin1(key), -5);
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Presenter"));
+  f->resize(500, 600);
+  f->Button_Set->click();
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Width"), 0), f->width());
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Height"), 0), f->height());
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("ActivePage"), -1), f->PageControl->currentIndex());
+}
+
+}  // namespace
