@@ -56,6 +56,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   scroll->setWidget(PageControl);
   v->addWidget(scroll);
   BuildGeneralPages();
+  BuildCachingPage();
 
   Panel_CANCEL->hide();
   Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
@@ -100,6 +101,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
     Form_GlobalSettingsDLG = new TForm_GlobalSettingsDLG(this, Owner);
   }
   TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG;
+  for (bool& refresh : f->Refresh_Cache) refresh = true;
   const bool showing = f->isVisible();
   try {
     if (!showing) {
@@ -124,6 +126,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
     DialogLog(QStringLiteral("Global settings dialog: Read settings exception: ") + QString::fromUtf8(E.what()));
   }
   if (!showing) f->show();
+  f->CachingPageShown();
   f->raise();
   f->activateWindow();
   return false;

@@ -17,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TFrame_CacheFileManager;
 class TGlobalSettingsDLG;
 
 class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
@@ -56,6 +57,14 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   QCheckBox* CheckBox_PresenterMode = nullptr;
   QCheckBox* CheckBox_PresenterAlwaysToggle = nullptr;
 
+  // Caching: the file-information, screen-texture and waveform overview caches.
+  QWidget* TabSheet_FileCaching = nullptr;
+  QTabWidget* PageControl_Caching = nullptr;
+  TFrame_CacheFileManager* Frame_Cache[3] = {};
+  // Set by every opening; the page's first show afterwards refreshes its list.
+  bool Refresh_Cache[3] = {true, true, true};
+  void CachingPageShown();
+
   // Fills the general pages from their owners; First also the values filled only while hidden.
   void FillGeneralPages(bool First);
   // Writes the general pages back in the apply's order.
@@ -67,6 +76,7 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
 
  private:
   void BuildGeneralPages();
+  void BuildCachingPage();
   bool FInIdle = false;
 };
 
