@@ -57,6 +57,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   v->addWidget(scroll);
   BuildGeneralPages();
   BuildCachingPage();
+  BuildSoundPage();
 
   Panel_CANCEL->hide();
   Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
@@ -82,6 +83,11 @@ void TForm_GlobalSettingsDLG::IdleAction(QObject* Sender, int64_t IdleTime) {
   if (FInIdle) return;
   TFlagScope guard(FInIdle);
   TForm_DododizeDLG::IdleAction(Sender, IdleTime);
+  if (isVisible() && FNeedsUpdate_UpdateAudioDevicesList) {
+    FNeedsUpdate_UpdateAudioDevicesList = false;
+    Button_RefreshAudioDevices->setFocus();
+    DisplaySoundDevices(false);
+  }
   Assigned_GlobalSettingsDLG->SetData(false);
 }
 
@@ -122,6 +128,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
       DialogLog(QStringLiteral("Global settings dialog: Restore Tabsheets exception: ") + QString::fromUtf8(E.what()));
     }
     f->FillGeneralPages(!showing);
+    f->FillSoundPage();
   } catch (const std::exception& E) {
     DialogLog(QStringLiteral("Global settings dialog: Read settings exception: ") + QString::fromUtf8(E.what()));
   }
@@ -147,6 +154,7 @@ void TGlobalSettingsDLG::SetData(bool Force, bool BelongsToOK) {
   FSettingData = true;
   try {
     f->WriteGeneralPages_BeforeAudio();
+    f->BindDevicesToLists();
     f->WriteGeneralPages_System();
     // Without the Screen or Caching page the stored index is written back unchanged.
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Width"), f->width());

@@ -11,6 +11,9 @@
 #include <cstdint>
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTableWidget;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -65,6 +68,30 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   bool Refresh_Cache[3] = {true, true, true};
   void CachingPageShown();
 
+  // Sound: devices and channel modes of players A to D, the user matrix of one of them.
+  QWidget* TabSheet_Sound = nullptr;
+  QTabWidget* PageControl_Sound = nullptr;
+  QComboBox* ComboBox_WaveDevices[4] = {};
+  QComboBox* ComboBox_WaveDevices_Mode[4] = {};
+  QLabel* Label_DeviceInfo[4] = {};
+  QLabel* Label_ModeInfo[4] = {};
+  QPushButton* Button_RefreshAudioDevices = nullptr;
+  QWidget* TabSheet_Matrix[4] = {};
+  QWidget* Panel_Matrix = nullptr;
+  QTableWidget* StringGrid_AudioChannelMixer = nullptr;
+  QPushButton* Button_Matrix_OneToOne = nullptr;
+  QPushButton* Button_Matrix_Downmix = nullptr;
+  void FillSoundPage();
+  // Full: the output engine is released and the device lists are read again.
+  void DisplaySoundDevices(bool Full);
+  // A device list's choice: rebinds every player when a list differs from its binding.
+  void DeviceListsChanged();
+  void BindDevicesToLists();
+  void ModeListsChanged();
+  void SoundPageChanged();
+  void FillMatrixGrid();
+  bool FNeedsUpdate_UpdateAudioDevicesList = false;
+
   // Fills the general pages from their owners; First also the values filled only while hidden.
   void FillGeneralPages(bool First);
   // Writes the general pages back in the apply's order.
@@ -77,6 +104,8 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
  private:
   void BuildGeneralPages();
   void BuildCachingPage();
+  void BuildSoundPage();
+  bool FFillingMatrix = false;
   bool FInIdle = false;
 };
 
@@ -98,6 +127,7 @@ class TGlobalSettingsDLG {
   int64_t AppliedCount() const { return FAppliedCount; }
 
   QPointer<TForm_GlobalSettingsDLG> Form_GlobalSettingsDLG;
+  int32_t CurrentWaveplayerMatrixIndex = 0;
   bool FSelectName_Rekursion = false;
 
  private:
