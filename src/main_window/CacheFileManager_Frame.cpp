@@ -4,7 +4,7 @@
 #include "core/Globale_Definitionen_Formats.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "platform/Win32_Types.h"
-#include "playback/MainWindowLog.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QDateTime>
@@ -227,12 +227,12 @@ void TFrame_CacheFileManager::AssignManager(TCachedFileAccessManager* Manager, b
   for (int32_t i = 0; i < count; ++i) {
     if (TCachedFileInfos* e = Manager->GetFileInfos_ByIndex(i)) entries.push_back(e);
     if (i == 0 || (i + 1) % 10 == 0 || i == count - 1)
-      MainWindowLog(QStringLiteral("Reading cache-list: ") + Manager->CacheFilePrefix() + QStringLiteral(" (") +
+      LogEntry(QStringLiteral("Reading cache-list: ") + Manager->CacheFilePrefix() + QStringLiteral(" (") +
                         QString::number(i + 1) + QStringLiteral(" of ") + QString::number(count) + QStringLiteral(" entries)"),
-                    false, kTag, false);
+               false, false, kTag);
   }
   access.reset();
-  MainWindowLog(QStringLiteral("Reading cache-list OK"), false, kTag, false);
+  LogEntry(QStringLiteral("Reading cache-list OK"), false, false, kTag);
   ListModel->SetEntries(std::move(entries), folder);
   GroupBox_CachedFiles->setTitle(QStringLiteral("Cached files (") + QString::number(count) + QLatin1Char(')'));
   LabeledEdit_FreeOnLocation->setText(TCachedFileAccessManager::BytesToInfoStr(Manager->FreeBytes_Location()));
@@ -281,7 +281,7 @@ void TFrame_CacheFileManager::MI_DeleteselectedItemsClick() {
     for (const QModelIndex& row : VirtualStringTree_CachedFiles->selectionModel()->selectedRows())
       if (TCachedFileInfos* e = ListModel->Entry(SortModel->mapToSource(row).row())) chosen.push_back(e);
     for (TCachedFileInfos* e : chosen) {
-      MainWindowLog(QStringLiteral("Deleting cache-entry: ") + e->FileNameWithoutPath(), true, kTag, false);
+      LogEntry(QStringLiteral("Deleting cache-entry: ") + e->FileNameWithoutPath(), true, false, kTag);
       FCachedFileAccessManager->DeleteFileInfos(e, -1);
     }
     AssignManager(FCachedFileAccessManager, true);
