@@ -15,6 +15,7 @@
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/GlobalSettingsDLG.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -148,6 +149,7 @@ const TWiringStep kProgramSteps[] = {
     {"load-object base technique", [] { SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique); },
      [] { SetLoadObjectBaseTechnique(nullptr); }},
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
+    {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
     {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook

@@ -3,6 +3,8 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "explorer/FileNotFound_DLG.h"
+#include "main_window/ProjektSettingsDialog.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -178,3 +180,13 @@ TGlobalSettingsDLG* GlobalSettingsDLG() {
 }
 
 void FreeGlobalSettingsDLG() { HolderSlot().reset(); }
+
+void InstallSettingsDialogsHooks() {
+  SetEditSearchPathHook([] { GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_SearchPath")); });
+}
+
+void RemoveSettingsDialogsHooks() {
+  SetEditSearchPathHook(nullptr);
+  FreeGlobalSettingsDLG();
+  FreeProjektSettingsDialog();
+}

@@ -140,3 +140,8 @@ class TGlobalSettingsDLG {
 // The holder, made with the first call; freed by FreeGlobalSettingsDLG at shutdown.
 TGlobalSettingsDLG* GlobalSettingsDLG();
 void FreeGlobalSettingsDLG();
+
+// The missing-file dialog's "Edit Search-path..." opens this dialog on its search-path page;
+// removing frees both settings dialogs' holders.
+void InstallSettingsDialogsHooks();
+void RemoveSettingsDialogsHooks();

@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/SearchPath_Manager.h"
+#include "explorer/FileNotFound_DLG.h"
 #include "main_window/GlobalSettingsDLG.h"
 
 #include <QLineEdit>
@@ -136,6 +137,16 @@ TEST_F(GlobalSettingsDialogTest, SizeAndPagesAreWrittenToTheDialogsSection) {
   EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Width"), 0), f->width());
   EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Height"), 0), f->height());
   EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("ActivePage"), -1), f->PageControl->currentIndex());
+}
+
+TEST_F(GlobalSettingsDialogTest, EditSearchPathInTheMissingFileDialogOpensTheSearchPathPage) {
+  ASSERT_NE(FileNotFoundDLG(), nullptr);
+  TForm_FileNotFoundDLG missing(*FileNotFoundDLG());
+  ASSERT_TRUE(missing.Button_EditSearchPath->isEnabled());
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("System"));
+  missing.Button_EditSearchPath->click();
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_SearchPath"));
 }
 
 }  // namespace
