@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,14 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   BuildGeneralPages();
   BuildCachingPage();
   BuildSoundPage();
+  BuildScreenPage();
+  // The pages in the order the operator knows them.
+  const char* order[] = {"TabSheet_SearchPath", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
+                         "TabSheet_LumaVISOSettings", "TabSheet_Sound", "TabSheet_PCOMSettings", "TabSheet_System",
+                         "TabSheet_EditorSettings_Presenter"};
+  for (int to = 0; to < int(std::size(order)); ++to)
+    for (int from = to; from < PageControl->count(); ++from)
+      if (PageControl->widget(from)->objectName() == QLatin1String(order[to])) PageControl->tabBar()->moveTab(from, to);
 
   Panel_CANCEL->hide();
   Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
@@ -131,6 +140,7 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
     }
     f->FillGeneralPages(!showing);
     f->FillSoundPage();
+    f->DisplayColorManagement();
   } catch (const std::exception& E) {
     DialogLog(QStringLiteral("Global settings dialog: Read settings exception: ") + QString::fromUtf8(E.what()));
   }

@@ -92,6 +92,19 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   void FillMatrixGrid();
   bool FNeedsUpdate_UpdateAudioDevicesList = false;
 
+  // Screen: the global colour management (the device, performance, view and multihead
+  // sub-pages join it).
+  QWidget* TabSheet_LumaVISOSettings = nullptr;
+  QTabWidget* PageControl_LumaVISO = nullptr;
+  QWidget* TabSheet_lumaVISO_GlobalColorManagement = nullptr;
+  QComboBox* ComboBox_ColorManagementMode = nullptr;
+  // By the record's float order: brightness, contrast, knee, inversion, gamma (Global, R, G, B
+  // each), then the soft-edge GB, GR, RB factors.
+  QLineEdit* Edit_Colour[23] = {};
+  void DisplayColorManagement();
+  void ColourFieldsEdited();
+  void ColourFieldDoubleClicked(QObject* Field);
+
   // Fills the general pages from their owners; First also the values filled only while hidden.
   void FillGeneralPages(bool First);
   // Writes the general pages back in the apply's order.
@@ -105,6 +118,8 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   void BuildGeneralPages();
   void BuildCachingPage();
   void BuildSoundPage();
+  void BuildScreenPage();
+  bool FFillingColour = false;
   bool FFillingMatrix = false;
   bool FInIdle = false;
 };

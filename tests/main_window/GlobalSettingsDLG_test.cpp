@@ -10,8 +10,12 @@
 #include "core/SearchPath_Manager.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/GlobalSettingsDLG.h"
+#include "render/foundation/QMT_Renderer_Types_Defaults.h"
+#include "visual/LumaVISO_Manager.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -147,6 +151,32 @@ TEST_F(GlobalSettingsDialogTest, EditSearchPathInTheMissingFileDialogOpensTheSea
   missing.Button_EditSearchPath->click();
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(Current(f), QStringLiteral("TabSheet_SearchPath"));
+}
+
+TEST_F(GlobalSettingsDialogTest, ColourManagementModeAndDoubleClickDefaults) {
+  TLumaVISOManager* visual = GlobalLumaVISOManager.load();
+  ASSERT_NE(visual, nullptr);
+  TQMT_ColormanagementShaderStatus& record = visual->FColormanagementShaderStatus;
+  const TQMT_ColormanagementShaderStatus before = record;
+  record.CalculationMode = cmssMixed;
+  record.ContrastKnee_R = 0.7f;
+  record.ContrastKnee_Master = 0.9f;
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Color-management"));
+  EXPECT_EQ(f->PageControl->currentWidget(), f->TabSheet_LumaVISOSettings);
+  EXPECT_EQ(f->ComboBox_ColorManagementMode->currentText(), QStringLiteral("ON"));
+  Q_EMIT f->ComboBox_ColorManagementMode->activated(1);
+  EXPECT_EQ(record.CalculationMode, cmssGlobalOnly);
+  for (int index : {9, 8}) {  // Contrast Knee R, then Global
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f->Edit_Colour[index], &click);
+  }
+  // The renderer's start fills the defaults (knee 0.5 Global, 0 for R, G, B).
+  const TQMT_ColormanagementShaderStatus& defaults = Default_ColormanagementShaderStatus;
+  EXPECT_FLOAT_EQ(record.ContrastKnee_R, defaults.ContrastKnee_R);
+  EXPECT_FLOAT_EQ(record.ContrastKnee_Master, defaults.ContrastKnee_Master);
+  EXPECT_NE(record.ContrastKnee_Master, 0.9f);
+  EXPECT_EQ(f->Edit_Colour[8]->text(), QString::number(double(defaults.ContrastKnee_Master), 'f', 3));
+  record = before;
 }
 
 }  // namespace
