@@ -149,7 +149,7 @@ const TWiringStep kProgramSteps[] = {
     {"load-object base technique", [] { SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique); },
      [] { SetLoadObjectBaseTechnique(nullptr); }},
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
-    {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook
+    {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook, SetGMMDriveInfoHook
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
     {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook
@@ -235,7 +235,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"CurveEditorHooks", "main window (tool-window lock, curve-track repaint, missing-file dialog)"},  // SetCurveEditorHooks
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
-      {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
       {"GMM_LANGroup", "LAN group"},  // SetGMMLANGroupHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook

@@ -3,13 +3,17 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/CachedFile_Manager.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/ProjektSettingsDialog.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QDir>
 #include <QShowEvent>
+#include <QStorageInfo>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -191,12 +195,45 @@ TGlobalSettingsDLG* GlobalSettingsDLG() {
 
 void FreeGlobalSettingsDLG() { HolderSlot().reset(); }
 
+namespace {
+
+// Drive type and description of a mount root for the caches and the waveform data sources.
+class TMountDriveInfo final : public IGMM_DriveInfo {
+ public:
+  int32_t GetDriveType(const QString& DriveRoot) override {
+    const QStorageInfo info(DriveRoot);
+    if (!info.isValid() || !info.isReady() || QDir::cleanPath(info.rootPath()) != QDir::cleanPath(DriveRoot))
+      return DRIVE_NO_ROOT_DIR;
+    const QByteArray fs = info.fileSystemType().toLower();
+    if (fs == "iso9660" || fs == "udf") return DRIVE_CDROM;
+    if (fs == "tmpfs" || fs == "ramfs") return DRIVE_RAMDISK;
+    if (fs.startsWith("nfs") || fs == "cifs" || fs == "smb3" || fs.startsWith("fuse.sshfs")) return DRIVE_REMOTE;
+    return DRIVE_FIXED;
+  }
+  QString GetDriveDescription(const QString& DriveRoot, bool WithName) override {
+    if (DriveRoot.isEmpty()) return {};
+    const QStorageInfo info(DriveRoot);
+    if (GetDriveType(DriveRoot) == DRIVE_NO_ROOT_DIR) return DriveRoot + QStringLiteral(" [not existing]");
+    const QString kind = GetDriveType(DriveRoot) == DRIVE_CDROM ? QStringLiteral("CD drive")
+                                                                : QString::fromLatin1(info.fileSystemType());
+    const QString name = WithName && !info.displayName().isEmpty() && info.displayName() != info.rootPath()
+                             ? QLatin1Char(' ') + info.displayName()
+                             : QString();
+    return DriveRoot + QStringLiteral(" [") + kind + QLatin1Char(']') + name;
+  }
+};
+TMountDriveInfo g_MountDriveInfo;
+
+}  // namespace
+
 void InstallSettingsDialogsHooks() {
+  SetGMMDriveInfoHook(&g_MountDriveInfo);
   SetEditSearchPathHook([] { GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_SearchPath")); });
 }
 
 void RemoveSettingsDialogsHooks() {
   SetEditSearchPathHook(nullptr);
+  SetGMMDriveInfoHook(nullptr);
   FreeGlobalSettingsDLG();
   FreeProjektSettingsDialog();
 }

@@ -156,7 +156,8 @@ class TGlobalSettingsDLG {
 TGlobalSettingsDLG* GlobalSettingsDLG();
 void FreeGlobalSettingsDLG();
 
-// The missing-file dialog's "Edit Search-path..." opens this dialog on its search-path page;
-// removing frees both settings dialogs' holders.
+// The missing-file dialog's "Edit Search-path..." opens this dialog on its search-path page, and
+// the transport reads drive types and descriptions of mount roots; removing frees both settings
+// dialogs' holders.
 void InstallSettingsDialogsHooks();
 void RemoveSettingsDialogsHooks();

@@ -7,13 +7,16 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/CachedFile_Manager.h"
 #include "core/SearchPath_Manager.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -177,6 +180,24 @@ TEST_F(GlobalSettingsDialogTest, ColourManagementModeAndDoubleClickDefaults) {
   EXPECT_NE(record.ContrastKnee_Master, 0.9f);
   EXPECT_EQ(f->Edit_Colour[8]->text(), QString::number(double(defaults.ContrastKnee_Master), 'f', 3));
   record = before;
+}
+
+}  // namespace
+
+namespace {
+
+// The transport's drive queries: a mount root reads as a drive with its file system, anything
+// else as not existing.
+TEST(MountDriveInfo, MountRootsAreDrivesAndOtherFoldersAreNot) {
+  InstallSettingsDialogsHooks();
+  IGMM_DriveInfo* info = GMMDriveInfo();
+  EXPECT_NE(info->GetDriveType(QStringLiteral("/")), DRIVE_NO_ROOT_DIR);
+  EXPECT_TRUE(info->GetDriveDescription(QStringLiteral("/"), true).startsWith(QStringLiteral("/ [")));
+  const QString folder = lvtest::NewTempDir(QStringLiteral("notamount")) + QStringLiteral("/inner");
+  QDir().mkpath(folder);
+  EXPECT_EQ(info->GetDriveType(folder), DRIVE_NO_ROOT_DIR);
+  EXPECT_EQ(info->GetDriveDescription(folder, true), folder + QStringLiteral(" [not existing]"));
+  RemoveSettingsDialogsHooks();
 }
 
 }  // namespace
