@@ -2,6 +2,7 @@
 // hidden D-AVE page and Presenter.
 
 #include "main_window/GlobalSettingsDLG.h"
+#include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -45,12 +46,7 @@ class TDoubleClickDefault : public QObject {
   int FDefault;
 };
 
-QSpinBox* Spin(QWidget* Parent, int Lo, int Hi, int Step = 1) {
-  auto* s = new QSpinBox(Parent);
-  s->setRange(Lo, Hi);
-  s->setSingleStep(Step);
-  return s;
-}
+using settingsdialog::Spin;
 
 QWidget* NewPage(QTabWidget* Control, const QString& Name, const QString& Caption) {
   auto* page = new QWidget;

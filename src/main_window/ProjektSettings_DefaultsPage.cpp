@@ -2,6 +2,7 @@
 // automatic volume reduction; with the hidden D-AVE and DMX pages.
 
 #include "main_window/ProjektSettingsDialog.h"
+#include "main_window/SettingsDialog_Controls.h"
 
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-QSpinBox* Spin(QWidget* Parent, int Lo, int Hi, int Step = 1) {
-  auto* s = new QSpinBox(Parent);
-  s->setRange(Lo, Hi);
-  s->setSingleStep(Step);
-  return s;
-}
+using settingsdialog::Spin;
 
 // A start after the end goes to the end; an end before the start goes to the start.
 void KeepOrder(QSpinBox* Start, QSpinBox* End, bool StartMoved) {

@@ -2,6 +2,7 @@
 // the project's global device settings.
 
 #include "main_window/ProjektSettingsDialog.h"
+#include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Text.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
@@ -62,12 +63,7 @@ QComboBox* AspectPresets(QWidget* Parent, QLineEdit* Edit, const bool& Executing
   return box;
 }
 
-QSpinBox* Spin(QWidget* Parent, int Lo, int Hi, int Step = 1) {
-  auto* s = new QSpinBox(Parent);
-  s->setRange(Lo, Hi);
-  s->setSingleStep(Step);
-  return s;
-}
+using settingsdialog::Spin;
 
 }  // namespace
 
