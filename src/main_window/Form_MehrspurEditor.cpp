@@ -986,6 +986,7 @@ void TFormMehrspurEditor::Explorer_FinishInitialization() {
 void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
+  SettingsDialogs_IdleAction(IdleTime);
 }
 
 void TFormMehrspurEditor::Project_Settings() {

@@ -237,3 +237,10 @@ void RemoveSettingsDialogsHooks() {
   FreeGlobalSettingsDLG();
   FreeProjektSettingsDialog();
 }
+
+void SettingsDialogs_IdleAction(int64_t IdleTime) {
+  if (TForm_ProjektSettingsDialog* p = ProjektSettingsDialog()->Form_ProjektSettingsDialog; p && p->isVisible())
+    p->IdleAction(p, IdleTime);
+  if (TForm_GlobalSettingsDLG* g = GlobalSettingsDLG()->Form_GlobalSettingsDLG; g && g->isVisible())
+    g->IdleAction(g, IdleTime);
+}

@@ -161,3 +161,6 @@ void FreeGlobalSettingsDLG();
 // dialogs' holders.
 void InstallSettingsDialogsHooks();
 void RemoveSettingsDialogsHooks();
+// The open settings dialogs' share of the main window's idle chain (pending applies, refocus,
+// switching to the active project).
+void SettingsDialogs_IdleAction(int64_t IdleTime);

@@ -94,6 +94,14 @@ TEST_F(GlobalSettingsDialogTest, TheFirstIdleStepAppliesOnceAndOKWithNothingPend
   EXPECT_EQ(h->AppliedCount(), 2);
 }
 
+TEST_F(GlobalSettingsDialogTest, TheMainWindowsIdleChainRunsTheOpenDialogsIdleStep) {
+  Open();
+  ASSERT_TRUE(GlobalSettingsDLG()->NeedsSetData());
+  Window->FormsIdleAction_AfterMainWindow(5000);
+  EXPECT_FALSE(GlobalSettingsDLG()->NeedsSetData());
+  EXPECT_EQ(GlobalSettingsDLG()->AppliedCount(), 1);
+}
+
 TEST_F(GlobalSettingsDialogTest, ASearchPathEditIsReplacedWhenTheDialogIsActivatedAgain) {
   ASSERT_NE(SearchPathManager, nullptr);
   const QString stored = SearchPathManager->SearchPath();
