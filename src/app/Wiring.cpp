@@ -16,6 +16,7 @@
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/GlobalSettingsDLG.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -149,6 +150,7 @@ const TWiringStep kProgramSteps[] = {
     {"load-object base technique", [] { SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique); },
      [] { SetLoadObjectBaseTechnique(nullptr); }},
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
+    {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook, SetGMMDriveInfoHook
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
     {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook
@@ -234,7 +236,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"CurveEditorHooks", "main window (tool-window lock, curve-track repaint, missing-file dialog)"},  // SetCurveEditorHooks
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
-      {"GMM_DriveInfo", "system queries"},  // SetGMMDriveInfoHook
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook

@@ -1,6 +1,7 @@
 #include "explorer/FileNotFound_DLG.h"
 
 #include "core/Globale_Definitionen_Log.h"
+#include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/SearchPath_Manager.h"
@@ -19,6 +20,12 @@
 #include <memory>
 
 namespace {
+
+THookSlot<TEditSearchPathHook>& EditSearchPathSlot() {
+  static THookSlot<TEditSearchPathHook> slot{"EditSearchPathHook"};
+  return slot;
+}
+[[maybe_unused]] THookSlot<TEditSearchPathHook>& g_EditSearchPathSlot = EditSearchPathSlot();
 
 const QString kLogTag = QStringLiteral("File not found dialog: ");
 
@@ -86,8 +93,7 @@ TForm_FileNotFoundDLG::TForm_FileNotFoundDLG(TFileNotFoundDLG& Holder, QWidget* 
       Panel_All_Settings, row, QStringLiteral("Edit &Search-path..."),
       QStringLiteral("Edit the search-path list and retry searching (Opens the 'Global settings' dialog). "),
       QStringLiteral("Button_EditSearchPath"));
-  // The global settings dialog that edits the search paths is not part of the program yet.
-  Button_EditSearchPath->setEnabled(false);
+  Button_EditSearchPath->setEnabled(EditSearchPathSlot().Installed() != nullptr);
   connect(Edit_FileName, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
   connect(Button_SelectAnotherFile, &QPushButton::clicked, this, [this] { Button_SelectAnotherFileClick(); });
   connect(Button_CancelAll, &QPushButton::clicked, this, [this] { Button_CancelAllClick(); });
@@ -132,8 +138,11 @@ void TForm_FileNotFoundDLG::Button_CreateItClick() {
 }
 
 void TForm_FileNotFoundDLG::Button_EditSearchPathClick() {
-  // Waits for the global settings dialog; its Execute answers false, so nothing follows.
+  // The settings dialog is modeless and answers nothing: this dialog stays for the retry.
+  if (TEditSearchPathHook open = EditSearchPathSlot().Installed()) open();
 }
+
+void SetEditSearchPathHook(TEditSearchPathHook Hook) { EditSearchPathSlot().Set(Hook); }
 
 // ---- the holder ----
 

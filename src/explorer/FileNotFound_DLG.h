@@ -73,3 +73,7 @@ class TFileNotFoundDLG {
 
 // The program-wide holder; nullptr outside the first instance and before the hooks are installed.
 TFileNotFoundDLG* FileNotFoundDLG();
+// Opens the global settings dialog on its search-path page; the main window installs it.
+// nullptr (the default) leaves "Edit Search-path..." disabled.
+using TEditSearchPathHook = void (*)();
+void SetEditSearchPathHook(TEditSearchPathHook Hook);

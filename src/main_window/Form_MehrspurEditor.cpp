@@ -33,6 +33,8 @@
 #include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "main_window/GlobalSettingsDLG.h"
+#include "main_window/ProjektSettingsDialog.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
 #include "project/MehrSpurProjekt.h"
 #include "project/MehrSpurProjekt_Hooks.h"
@@ -351,6 +353,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
                      {Qt::Key_PageDown, QStringLiteral("PresenterMode_ON_VK_PGDN"), Action_Goto_NextControlCommand, {}}}};
   Action_Project_ProjectSettings = am.Add(project, QStringLiteral("Action_Project_ProjectSettings"),
                                           QStringLiteral("Project settings..."), {}, [this] { Project_Settings(); });
+  QAction* globalSettings = am.Add(project, QStringLiteral("Action_Project_GlobalSettings"), QStringLiteral("Global settings..."),
+                                   {}, [this] { GlobalSettingsDLG()->Execute({}, false, this); });
   Action_Tracks_AddRemoveTracks = am.Add(project, QStringLiteral("Action_Tracks_AddRemoveTracks"),
                                          QStringLiteral("Add / Remove tracks..."), {}, [] {
                                            if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->Execute();
@@ -439,6 +443,9 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   MI_PCD_ReOpenProject->setEnabled(false);
   PopupMenu_PageControl_Dateien->addSeparator();
   PopupMenu_PageControl_Dateien->addAction(Action_CloseProject);
+  PopupMenu_PageControl_Dateien->addSeparator();
+  PopupMenu_PageControl_Dateien->addAction(Action_Project_ProjectSettings);
+  PopupMenu_PageControl_Dateien->addAction(globalSettings);
   PopupMenu_PageControl_Dateien->addSeparator();
   PopupMenu_PageControl_Dateien->addAction(Action_Project_Exit);
   PopupMenu_ProjectHistory = new QMenu(this);
@@ -979,21 +986,11 @@ void TFormMehrspurEditor::Explorer_FinishInitialization() {
 void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
+  SettingsDialogs_IdleAction(IdleTime);
 }
 
 void TFormMehrspurEditor::Project_Settings() {
-  TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
-  if (!doc) return;
-  // The Information page stands alone until the project settings dialog holds it.
-  TFormORVDialog dialog(this);
-  dialog.setObjectName(QStringLiteral("ProjektSettingsDialog"));
-  dialog.setWindowTitle(QStringLiteral("Project settings"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* page = new TFrame_ProjectInformation(&dialog);
-  layout->addWidget(page);
-  page->Fill(doc);
-  dialog.resize(640, 420);
-  dialog.ShowModal();
+  if (TProjektSettingsClass* settings = ActiveTimelineProjektSettings()) ProjektSettingsDialog()->Execute(settings, {}, this);
 }
 
 bool TFormMehrspurEditor::ProjectHistoryEmpty() const { return FProjekte->ProjectHistoryList().isEmpty(); }

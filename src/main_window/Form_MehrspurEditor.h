@@ -177,7 +177,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   // The remote-command text of a presenter key (Qt::Key_Period, _Left, _Right, _PageUp, _PageDown);
   // empty: the key keeps its own meaning.
   void SetPresenterCommand(int Key, const QString& Command);
-  // The Information page of the active project (files, commands, copy); nothing without one.
+  // The project settings dialog on the active timeline's settings; nothing without one.
   void Project_Settings();
   // Shows the explorer window with the file selected.
   void ShowFileInExplorer(const QString& FileName);

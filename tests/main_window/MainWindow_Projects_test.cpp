@@ -11,6 +11,7 @@
 #include "audio_tracks/WaveSpurControl.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "main_window/MehrspurEditor_WaveMenus.h"
+#include "main_window/ProjektSettingsDialog.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/LumaVISO_SceneDevice.h"
 #include "common/LogCapture.h"
@@ -1450,21 +1451,13 @@ TEST_F(MainWindowProjects, ProjectSettingsShowsTheProjectsFiles) {
   cue->SetStartZeit(10'000'000);
   cue->SetDauer(5'000'000);
   store->Leave_CS_CommandListManager(true);
-  QString shown;
-  int rows = -1;
-  QTimer::singleShot(0, [&shown, &rows] {
-    std::function<void()> look = [&shown, &rows, &look] {
-      auto* page = QApplication::activeModalWidget()
-                       ? QApplication::activeModalWidget()->findChild<TFrame_ProjectInformation*>()
-                       : nullptr;
-      if (!page) return QTimer::singleShot(10, look);
-      shown = page->Memo_Files->toPlainText();
-      rows = page->StringGrid_Commands->rowCount();
-      page->window()->close();
-    };
-    look();
-  });
+  // The project settings dialog is modeless: its Information page is filled when it opens.
   Window->Action_Project_ProjectSettings->trigger();
+  TForm_ProjektSettingsDialog* dialog = ProjektSettingsDialog()->Form_ProjektSettingsDialog;
+  ASSERT_NE(dialog, nullptr);
+  const QString shown = dialog->Frame_ProjectInformation->Memo_Files->toPlainText();
+  const int rows = dialog->Frame_ProjectInformation->StringGrid_Commands->rowCount();
+  FreeProjektSettingsDialog();
   EXPECT_EQ(QDir::cleanPath(shown), QDir::cleanPath(file));
   EXPECT_EQ(rows, 1);  // one row per command list with commands
 }
