@@ -2,6 +2,7 @@
 // _Layout, _File and _LAN units).
 
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "multihead/QMT_MultiheadPresentationPreset_Internal.h"
@@ -439,8 +440,11 @@ TQMT_SoftedgeMaskConfiguration* TQMT_MultiAdapterPresentationConfiguration_Prese
   TQMT_SingleAdapterPresentationConfiguration& h = FAdapterConfigs[size_t(Index)];
   if (TQMT_SoftedgeMaskConfiguration* c = h.SoftedgeMaskActuallyAssignedConfiguration[Area]) return c;
   if (h.SoftedgeMaskName[Area].isEmpty()) h.SoftedgeMaskName[Area] = QStringLiteral("Default");
-  // No soft-edge mask manager is installed yet: the lookup by name finds nothing and the cache
-  // stays empty, so the next lookup tries again.
+  // Never reads a file here: an unloaded mask is made in the manager's idle step and the cache
+  // stays empty until then, so the next lookup tries again.
+  TQMT_D3D_Renderer* renderer = FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
+  if (auto* masks = renderer ? dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(renderer->FSoftedgeMaskManager) : nullptr)
+    h.SoftedgeMaskActuallyAssignedConfiguration[Area] = masks->FindLoadedOrQueue(h.SoftedgeMaskName[Area]);
   return h.SoftedgeMaskActuallyAssignedConfiguration[Area];
 }
 
