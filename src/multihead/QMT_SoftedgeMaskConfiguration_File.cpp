@@ -6,6 +6,8 @@
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
+#include "multihead/QMT_IniKeys.h"
+
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -27,32 +29,8 @@ const QString kPerChannelInner = QStringLiteral("InnerPoints_PerChannel");
 
 QString Section(const QString& Prefix, const QString& Suffix, int32_t N) { return Prefix + Suffix + QString::number(N); }
 
-struct TReader {
-  const TQMTIniFile& Ini;
-  QString S;
-  void operator()(const char* Key, float& V) const {
-    const double d = Ini.ReadFloat(S, QLatin1String(Key), V);
-    // A non-finite or absurd value would poison the whole curve.
-    if (std::isfinite(d) && std::fabs(d) < 1e6) V = float(d);
-  }
-  void operator()(const char* Key, bool& V) const { V = Ini.ReadBool(S, QLatin1String(Key), V); }
-  void operator()(const char* Key, TD3DXVector3& V) const {
-    (*this)((QByteArray(Key) + "X").constData(), V.x);
-    (*this)((QByteArray(Key) + "Y").constData(), V.y);
-    (*this)((QByteArray(Key) + "Z").constData(), V.z);
-  }
-};
-struct TWriter {
-  TQMTIniFile& Ini;
-  QString S;
-  void operator()(const char* Key, float& V) const { Ini.WriteFloat(S, QLatin1String(Key), double(V)); }
-  void operator()(const char* Key, bool& V) const { Ini.WriteBool(S, QLatin1String(Key), V); }
-  void operator()(const char* Key, TD3DXVector3& V) const {
-    (*this)((QByteArray(Key) + "X").constData(), V.x);
-    (*this)((QByteArray(Key) + "Y").constData(), V.y);
-    (*this)((QByteArray(Key) + "Z").constData(), V.z);
-  }
-};
+using mhini::TReader;
+using mhini::TWriter;
 
 // After "Type", which the caller handles.
 template <class T>
