@@ -359,11 +359,30 @@ float TQMT_SoftedgeMaskConfiguration::MaskValueAt(float Factor) {
 void TQMT_SoftedgeMaskConfiguration::FillSoftedgeMaskTexels(float* Texels, int32_t Width) {
   FNeedsRecalc_SoftedgeMaskTexture = false;
   if (!Texels || Width < 2) return;
+  // The same values as MaskValueAt, column by column: the factors only grow, so the segment
+  // walk goes on from the last column's segment instead of from the start.
   auto pass = [&](int Component) {
     CalculateSoftedgeMaskPoints();
+    TQMT_SoftedgeMaskBezierPoint* start = &FSoftedgeMaskBezierScreen->StartPoint;
+    const bool constant = FSoftedgeMaskType == mctConstantWeighted;
+    const float ry = start->DestPosition.y;
+    TQMT_SoftedgeMaskBezierPoint* p = start;
     for (int32_t i = 0; i < Width; ++i) {
       const float f = float(double(i) / double(Width - 1));
-      const float v = MaskValueAt(f);
+      while (p->NextPoint && p->NextPoint->SourceFactor > 0 && f > p->NextPoint->SourceFactor) p = p->NextPoint;
+      const TQMT_SoftedgeMaskBezierPoint* q = p->NextPoint ? p->NextPoint : p;
+      const float span = q->SourceFactor > p->SourceFactor ? q->SourceFactor - p->SourceFactor : 1.0f - p->SourceFactor;
+      const float t = span != 0 ? (f - p->SourceFactor) / span : 1.0f;
+      float y0 = p->DestPosition.y, y1 = q->DestPosition.y;
+      if (constant) {
+        if (p->PointType == mptPointInLine) y0 = 2 * y0 - ry;
+        if (q->PointType == mptPointInLine) y1 = 2 * y1 - ry;
+      }
+      const double t2 = double(t) * t, t3 = t2 * t;
+      const float y = float((2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * p->ControlVectorNext.y +
+                            (-2 * t3 + 3 * t2) * y1 + (t3 - t2) * q->ControlVectorPrev.y);
+      const float v0 = y + 0.5f;
+      const float v = std::isfinite(v0) ? std::clamp(v0, 0.0f, 1.0f) : 0.0f;
       float* texel = Texels + size_t(i) * 4;
       if (Component < 0)
         texel[0] = texel[1] = texel[2] = texel[3] = v;

@@ -154,6 +154,26 @@ TEST_F(MaskTest, OnlyConstantWeightingChangesTheCurveAndOnlyNearInLinePoints) {
   EXPECT_EQ(Texels(*plain), Texels(*plainConst));
 }
 
+class MaskTexelsFollowCurve : public MaskTest, public testing::WithParamInterface<TQMT_MeshCalcType> {};
+
+TEST_P(MaskTexelsFollowCurve, EveryTexelIsTheCurveValueAtItsFactor) {
+  // The texel fill walks the segments column by column; it must give what the curve gives,
+  // also for points left out of order by the one-pass sort.
+  auto m = NewMask();
+  m->SetSoftedgeMaskType(GetParam());
+  TQMT_SoftedgeMaskBezierScreen& s = m->CurrentBezierScreen();
+  AddLinePoint(s, 0.2f, 0.1f);
+  AddLinePoint(s, 0.5f, -0.35f)->ControlVectorNext = {1, 0.8f, 0};
+  AddLinePoint(s, 0.1f, 0.4f);
+  AddLinePoint(s, 0.9f, 0.45f);
+  const std::vector<float> t = Texels(*m);
+  for (int32_t i = 0; i < W; ++i)
+    ASSERT_EQ(t[size_t(i) * 4], m->MaskValueAt(float(double(i) / (W - 1)))) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, MaskTexelsFollowCurve,
+                         testing::Values(mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted));
+
 TEST_F(MaskTest, EndPointFactorOneGivesTheSameTextureAsZero) {
   auto a = NewMask(), b = NewMask();
   b->EndPoint()->SourceFactor = 1.0f;
