@@ -491,12 +491,33 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset::ForceRecalAll_SoftedgeMa
 }
 
 int32_t TQMT_MultiAdapterPresentationConfiguration_Preset::SetSoftedgeTextures(
-    TQMT_D3D12_Renderer_CommandManager* /*CmdManager*/, TQMT_Renderer_D3D12_DescriptorHeapSlave* /*DescriptorHeap_GPU_SRV*/,
+    TQMT_D3D12_Renderer_CommandManager* CmdManager, TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_SRV,
     int32_t* iTexLevels_SE, int32_t BaseTexIndex, int32_t HeadID) {
   if (!iTexLevels_SE || !FDrawSoftedgeMasks || HeadID < 0 || HeadID >= GetAdaptersCount()) return BaseTexIndex;
-  // Without the soft-edge mask manager no area has a mask texture to bind.
   for (int k = 0; k < 4; ++k) iTexLevels_SE[k] = -1;
-  return BaseTexIndex;
+  TQMT_D3D_Renderer* renderer = AssignedRenderer();
+  if (!CmdManager || !DescriptorHeap_GPU_SRV || !renderer) return BaseTexIndex;
+  // Each side keeps its own slot after the base one (left, right, top, bottom): the shader
+  // samples them by constant index. A side whose mask is not loaded yet stays unfaded.
+  for (int k = 0; k < 4; ++k) {
+    const auto area = TQMT_ViewportSoftedgeArea(vsaLeft + k);
+    bool used = false;
+    {
+      TReadSide r(FAccessCS);
+      if (!r) return BaseTexIndex + 4;
+      used = FAdapterConfigs[size_t(HeadID)].ActuallyUsingSoftedgeArea[area];
+    }
+    if (!used) continue;
+    TQMT_SoftedgeMaskConfiguration* mask = GetSoftedgeMaskConfiguration(HeadID, area);
+    TQMT_Renderer_Texture* t = mask ? mask->GetSoftedgeMaskTexture(CmdManager) : nullptr;
+    if (!t || !t->Resource() || !t->Resource()->GPUResource || !t->SRVData.IsSet) continue;
+    const int32_t slot = BaseTexIndex + k;
+    renderer->D3D12_ResourceBarrier(&CmdManager->Renderer_CommandList(), t->Resource(), t->Resource()->GPUResource_State,
+                                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    DescriptorHeap_GPU_SRV->CopyDescriptorHandle(uint32_t(slot), &t->SRVData.SRVDescriptorHandle12, true);
+    iTexLevels_SE[k] = slot;
+  }
+  return BaseTexIndex + 4;
 }
 
 bool TQMT_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() {

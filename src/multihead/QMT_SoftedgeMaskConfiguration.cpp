@@ -126,6 +126,7 @@ TQMT_SoftedgeMaskConfiguration::TQMT_SoftedgeMaskConfiguration(TQMT_SoftedgeMask
 }
 
 TQMT_SoftedgeMaskConfiguration::~TQMT_SoftedgeMaskConfiguration() {
+  ReleaseTexture();
   FSoftedgeMaskBezierScreen = nullptr;
   FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = nullptr;
 }
@@ -404,11 +405,4 @@ void TQMT_SoftedgeMaskConfiguration::FillSoftedgeMaskTexels(float* Texels, int32
   SetSoftedgeMaskEditorMode(smemB);
   pass(0);
   SetSoftedgeMaskEditorMode(old);
-}
-
-bool TQMT_SoftedgeMaskConfiguration::UpdateTexelsIfNeeded() {
-  if (!FNeedsRecalc_SoftedgeMaskTexture && !FTexels.empty()) return false;
-  FTexels.assign(size_t(kTextureWidth) * 4, 0.0f);
-  FillSoftedgeMaskTexels(FTexels.data(), kTextureWidth);
-  return true;
 }

@@ -17,6 +17,8 @@
 class TQMT_SoftedgeMaskConfiguration_Manager;
 class TQMT_SoftedgeMaskConfiguration;
 class TQMTIniFile;
+class TQMT_D3D_Renderer;
+class TQMT_D3D12_Renderer_CommandManager;
 
 enum TQMT_SoftedgeMaskEditorMode : int32_t { smemRGBA, smemA, smemR, smemG, smemB };
 enum TQMT_SoftedgeMaskPointType : int32_t { mptStart, mptEnd, mptPointInLine, mptAdditionalPoint };
@@ -133,13 +135,15 @@ class TQMT_SoftedgeMaskConfiguration {
   // holds them: in smemRGBA all four from the A set, else float 3 from A, 2 from R, 1 from G,
   // 0 from B. Clears the recalculation flag.
   void FillSoftedgeMaskTexels(float* Texels, int32_t Width);
-  // The texels of the last fill, the render thread's upload source.
-  const std::vector<float>& Texels() const { return FTexels; }
-  // Render thread: recomputes the texels when marked; true when they changed.
-  bool UpdateTexelsIfNeeded();
+  // Render thread, Rendering lock held: the mask texture, recomputed and uploaded on the
+  // frame's list first when the curves changed. Stays empty without a device.
+  TQMT_Renderer_Texture* GetSoftedgeMaskTexture(TQMT_D3D12_Renderer_CommandManager* CmdManager);
+  // Under the Rendering lock: drops the texture; the next request makes it again.
+  void ReleaseTexture();
 
  private:
   friend class TQMT_SoftedgeMaskBezierScreen;
+  TQMT_D3D_Renderer* Renderer() const;
   bool EnterRendering();
   void LeaveRendering();
   void SetView(float& Field, float Value);
@@ -162,5 +166,6 @@ class TQMT_SoftedgeMaskConfiguration {
   TQMT_SoftedgeMaskPointSelectionType FEdited_SoftedgeMaskPointType = mptPosition;
   float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
   bool FPreview_EditorView = true;
-  std::vector<float> FTexels;
+  std::vector<float> FTexels;  // the upload source, kept until the copy ran
+  TQMT_Renderer_Texture FSoftedgeMaskTexture;
 };

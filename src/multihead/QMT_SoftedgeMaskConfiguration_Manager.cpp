@@ -171,7 +171,7 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
 void TQMT_SoftedgeMaskConfiguration_Manager::ResetSoftedgeMasks() {
   if (!EnterRendering()) return;
   // The textures are made again from the points at the next frame.
-  for (auto& [key, m] : FLoadedSoftedgeMasks) m->ForceRecalcAll(true);
+  for (auto& [key, m] : FLoadedSoftedgeMasks) m->ReleaseTexture();
   LeaveRendering();
 }
 
