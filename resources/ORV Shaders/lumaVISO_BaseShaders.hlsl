@@ -144,7 +144,15 @@ float4 WarpSoftedge(float4 C, float4 Ramps) {
   if (W.iTexLevels_SE.y >= 0) m *= WarpTextures[2].Sample(PointSampler, float2(saturate(Ramps.y), 0.5)).bgr;
   if (W.iTexLevels_SE.z >= 0) m *= WarpTextures[3].Sample(PointSampler, float2(saturate(Ramps.z), 0.5)).bgr;
   if (W.iTexLevels_SE.w >= 0) m *= WarpTextures[4].Sample(PointSampler, float2(saturate(Ramps.w), 0.5)).bgr;
-  return float4(C.rgb * m, C.a);
+  float3 c = C.rgb * m;
+  // fDummy3: the lift of the area no used side overlaps (every used ramp at 1 or more).
+  bool inner = true;
+  if (W.iTexLevels_SE.x >= 0 && Ramps.x < 1) inner = false;
+  if (W.iTexLevels_SE.y >= 0 && Ramps.y < 1) inner = false;
+  if (W.iTexLevels_SE.z >= 0 && Ramps.z < 1) inner = false;
+  if (W.iTexLevels_SE.w >= 0 && Ramps.w < 1) inner = false;
+  if (W.fDummy3 > 0 && inner) c = W.fDummy3 + c * (1 - W.fDummy3);
+  return float4(c, C.a);
 }
 
 // Pass 0, any slots (the editor): untextured draws take cColor alone.

@@ -14,6 +14,7 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
 const QString MultiheadPresetFileExtension = QStringLiteral(".ORV_MultiHeadPreset");
@@ -518,6 +519,15 @@ int32_t TQMT_MultiAdapterPresentationConfiguration_Preset::SetSoftedgeTextures(
     iTexLevels_SE[k] = slot;
   }
   return BaseTexIndex + 4;
+}
+
+float TQMT_MultiAdapterPresentationConfiguration_Preset::SoftedgeCenterLift(int32_t HeadID) {
+  TReadSide r(FAccessCS);
+  if (!r || !FDrawSoftedgeMasks || HeadID < 0 || HeadID >= int32_t(FAdapterConfigs.size())) return 0;
+  const TQMT_SingleAdapterPresentationConfiguration& h = FAdapterConfigs[size_t(HeadID)];
+  if (!h.Resulting_SoftedgeArea[vsaCenter]) return 0;
+  const double b = double(FSoftedgeCorrectionOffsetCenterBrightness) + double(h.SoftedgeCorrection[vsaCenter]);
+  return float(std::clamp(b, 0.0, 255.0) / 255.0);
 }
 
 bool TQMT_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() {

@@ -25,12 +25,15 @@ using namespace lvtest;
 
 constexpr int kWidth = 512, kHeight = 256;
 
-void WhiteScene(void* Sender) {
+TD3DColorValue g_SceneColour{1, 1, 1, 1};
+
+// The whole picture in one colour.
+void OneColourScene(void* Sender) {
   auto* r = static_cast<TQMT_D3D_Renderer*>(Sender);
   TQMT_D3D12_Renderer_CommandManager* g = r->FD3D12_CommandManager_Graphics;
   if (!g->Lock(INFINITE)) return;
   if (g->CommandList_BeginRecording() == S_OK) {
-    r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, TD3DColorValue{1, 1, 1, 1}, nullptr, g, true);
+    r->D3D12_ClearRendertargetRect(r->Actual_Backbuffer, g_SceneColour, nullptr, g, true);
     g->CommandList_EndRecordingAndExecute(true, false, nullptr);
   }
   g->Unlock();
@@ -58,7 +61,8 @@ class SoftedgeRender : public IdleRendererFixture {
     if (HasFatalFailure()) return;
     Base = mhtest::WarpOutputTechniques(*R);
     if (HasFailure()) return;
-    R->EvRenderScene = &WhiteScene;
+    g_SceneColour = {1, 1, 1, 1};
+    R->EvRenderScene = &OneColourScene;
     R->FSceneDrawsNothing = false;
   }
   void TearDown() override {
@@ -140,6 +144,19 @@ TEST_F(SoftedgeRender, AnRCurveAtZeroDarkensOnlyRed) {
   // Outside the overlap the ramp is past 1, where the R curve is 0 too: only red is gone.
   EXPECT_EQ(Red(px, kWidth / 4, y), 0);
   EXPECT_EQ(Blue(px, kWidth / 4, y), 255);
+}
+
+TEST_F(SoftedgeRender, CentreBrightnessLiftsBlackOutsideTheOverlapOnly) {
+  g_SceneColour = {0, 0, 0, 1};
+  P->GetAdapterConfig(0)->Resulting_SoftedgeArea[vsaCenter] = true;
+  P->GetAdapterConfig(1)->Resulting_SoftedgeArea[vsaCenter] = false;
+  P->SetSoftedgeCorrectionOffsetCenterBrightness(51);
+  DrawMasks(P, Masks, [&] { Frame(); });
+  const std::vector<uint8_t> px = Frame();
+  const int y = kHeight / 2;
+  EXPECT_NEAR(Red(px, 40, y), 51, 1);        // head 0, away from its overlap
+  EXPECT_EQ(Red(px, kWidth / 2 - 40, y), 0);  // inside head 0's overlap
+  EXPECT_EQ(Red(px, kWidth - 40, y), 0);      // head 1 has no centre box
 }
 
 }  // namespace
