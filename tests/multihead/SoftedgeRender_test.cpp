@@ -159,4 +159,20 @@ TEST_F(SoftedgeRender, CentreBrightnessLiftsBlackOutsideTheOverlapOnly) {
   EXPECT_EQ(Red(px, kWidth - 40, y), 0);      // head 1 has no centre box
 }
 
+TEST_F(SoftedgeRender, ASideWhoseBoxIsOffStaysUnfaded) {
+  // The heads' own boxes count once the areas are not worked out automatically.
+  P->SetAutomatic_SoftedgeMaskCalculation(false);
+  P->SetDrawSoftedgeMasks(true);
+  P->GetAdapterConfig(0)->Resulting_SoftedgeArea[vsaRight] = false;
+  P->GetAdapterConfig(1)->Resulting_SoftedgeArea[vsaLeft] = true;
+  P->Update_Preset();
+  ASSERT_TRUE(P->GetAdapterConfig(1)->ActuallyUsingSoftedgeArea[vsaLeft]);
+  ASSERT_FALSE(P->GetAdapterConfig(0)->ActuallyUsingSoftedgeArea[vsaRight]);
+  DrawMasks(P, Masks, [&] { Frame(); });
+  const std::vector<uint8_t> px = Frame();
+  const int y = kHeight / 2;
+  EXPECT_EQ(Red(px, kWidth / 2 - 3, y), 255);  // head 0's right edge
+  EXPECT_LT(Red(px, kWidth / 2 + 3, y), 20);   // head 1's left edge still fades
+}
+
 }  // namespace
