@@ -40,7 +40,8 @@ void BM_SoftedgeMaskTexels_PerChannel(benchmark::State& state) {
     std::memcpy(upload.data(), texels.data(), texels.size() * sizeof(float));
     benchmark::DoNotOptimize(upload.data());
   }
-  state.counters["texels"] = benchmark::Counter(double(kWidth) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["texels"] =
+      benchmark::Counter(double(kWidth) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The floor: the same segments (tangent lengths 0.5 each, from the linear lengths), written
@@ -57,14 +58,16 @@ void BM_SoftedgeMaskTexels_PlainLoopFloor(benchmark::State& state) {
         const float t = second ? (f - 0.5f) / 0.5f : f / 0.5f;
         const float p0 = second ? ym : -0.5f, p1 = second ? 0.5f : ym;
         const double t2 = double(t) * t, t3 = t2 * t;
-        const float y = float((2 * t3 - 3 * t2 + 1) * p0 + (-2 * t3 + 3 * t2) * p1);  // tangents are flat in y
+        const float y =
+            float((2 * t3 - 3 * t2 + 1) * p0 + (-2 * t3 + 3 * t2) * p1);  // tangents are flat in y
         texels[size_t(i) * 4 + size_t(component[k])] = std::clamp(y + 0.5f, 0.0f, 1.0f);
       }
     }
     std::memcpy(upload.data(), texels.data(), texels.size() * sizeof(float));
     benchmark::DoNotOptimize(upload.data());
   }
-  state.counters["texels"] = benchmark::Counter(double(kWidth) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["texels"] =
+      benchmark::Counter(double(kWidth) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_SoftedgeMaskTexels_PerChannel)->Unit(benchmark::kMicrosecond);

@@ -12,7 +12,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  const QString path = fuzzsupport::InputFile("SoftedgeMaskFile_fuzz", QStringLiteral("Fuzz.ORV_Softedge_mask"), Data, Size);
+  const QString path =
+      fuzzsupport::InputFile("SoftedgeMaskFile_fuzz", QStringLiteral("Fuzz.ORV_Softedge_mask"), Data, Size);
   if (path.isEmpty()) return 0;
   TQMT_SoftedgeMaskConfiguration_Manager manager(nullptr);
   TQMT_SoftedgeMaskConfiguration m(&manager, QString());
@@ -29,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   m.FillSoftedgeMaskTexels(texels.data(), kWidth);
   for (float v : texels)
     if (!(v >= 0.0f && v <= 1.0f)) std::abort();
-  const QString again = fuzzsupport::RamPath("SoftedgeMaskFile_fuzz", QStringLiteral("Again.ORV_Softedge_mask"));
+  const QString again =
+      fuzzsupport::RamPath("SoftedgeMaskFile_fuzz", QStringLiteral("Again.ORV_Softedge_mask"));
   if (m.Save(again, true)) {
     TQMT_SoftedgeMaskConfiguration back(&manager, QString());
     std::vector<float> back_texels(kWidth * 4);

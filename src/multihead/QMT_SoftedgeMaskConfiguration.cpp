@@ -16,7 +16,9 @@
 
 namespace {
 
-float Length(const TD3DXVector3& v) { return float(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z)); }
+float Length(const TD3DXVector3& v) {
+  return float(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z));
+}
 TD3DXVector3 Scaled(const TD3DXVector3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 TD3DXVector3 Direction(const TD3DXVector3& v) {
   const float l = Length(v);
@@ -67,8 +69,8 @@ void TQMT_SoftedgeMaskBezierScreen::ClearPoints() {
   EndPoint.NextPoint = EndPoint.PrevPoint = &StartPoint;
 }
 
-TQMT_SoftedgeMaskBezierPoint* TQMT_SoftedgeMaskBezierScreen::InsertLinePointAfter(TQMT_SoftedgeMaskBezierPoint* Prev,
-                                                                                 TQMT_SoftedgeMaskPointType Type) {
+TQMT_SoftedgeMaskBezierPoint* TQMT_SoftedgeMaskBezierScreen::InsertLinePointAfter(
+    TQMT_SoftedgeMaskBezierPoint* Prev, TQMT_SoftedgeMaskPointType Type) {
   auto* p = new TQMT_SoftedgeMaskBezierPoint{};
   p->PointType = Type;
   p->PrevPoint = Prev;
@@ -118,8 +120,8 @@ void TQMT_SoftedgeMaskBezierScreen::SortLine(TQMT_SoftedgeMaskBezierPoint* Line)
 
 // ---------------------------------------------------------------- configuration
 
-TQMT_SoftedgeMaskConfiguration::TQMT_SoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration_Manager* Manager,
-                                                               const QString& FromFileName)
+TQMT_SoftedgeMaskConfiguration::TQMT_SoftedgeMaskConfiguration(
+    TQMT_SoftedgeMaskConfiguration_Manager* Manager, const QString& FromFileName)
     : FAssigned_Manager(Manager), FFileName(FromFileName) {
   ClearPoints(true);
   if (!FFileName.isEmpty()) Load(FFileName, false);
@@ -131,7 +133,9 @@ TQMT_SoftedgeMaskConfiguration::~TQMT_SoftedgeMaskConfiguration() {
   FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = nullptr;
 }
 
-bool TQMT_SoftedgeMaskConfiguration::EnterRendering() { return !FAssigned_Manager || FAssigned_Manager->EnterRendering(); }
+bool TQMT_SoftedgeMaskConfiguration::EnterRendering() {
+  return !FAssigned_Manager || FAssigned_Manager->EnterRendering();
+}
 void TQMT_SoftedgeMaskConfiguration::LeaveRendering() {
   if (FAssigned_Manager) FAssigned_Manager->LeaveRendering();
 }
@@ -160,12 +164,17 @@ void TQMT_SoftedgeMaskConfiguration::SetPreview_EditorView(bool V) {
   ForceRecalcAll(false);
 }
 
-TQMT_SoftedgeMaskBezierScreen& TQMT_SoftedgeMaskConfiguration::BezierScreen(TQMT_SoftedgeMaskEditorMode Channel) {
+TQMT_SoftedgeMaskBezierScreen& TQMT_SoftedgeMaskConfiguration::BezierScreen(
+    TQMT_SoftedgeMaskEditorMode Channel) {
   switch (Channel) {
-    case smemR: return FSoftedgeMaskBezierScreen_R;
-    case smemG: return FSoftedgeMaskBezierScreen_G;
-    case smemB: return FSoftedgeMaskBezierScreen_B;
-    default: return FSoftedgeMaskBezierScreen_A;
+    case smemR:
+      return FSoftedgeMaskBezierScreen_R;
+    case smemG:
+      return FSoftedgeMaskBezierScreen_G;
+    case smemB:
+      return FSoftedgeMaskBezierScreen_B;
+    default:
+      return FSoftedgeMaskBezierScreen_A;
   }
 }
 
@@ -230,7 +239,8 @@ bool TQMT_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
   return true;
 }
 
-TQMT_SoftedgeMaskBezierPoint* TQMT_SoftedgeMaskConfiguration::AddAdditionalPoint(const TD3DXVector3& Position) {
+TQMT_SoftedgeMaskBezierPoint* TQMT_SoftedgeMaskConfiguration::AddAdditionalPoint(
+    const TD3DXVector3& Position) {
   auto* p = new (std::nothrow) TQMT_SoftedgeMaskBezierPoint{};
   if (!p) {
     RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.AddAdditionalPoint exception: out of memory"));
@@ -268,10 +278,12 @@ bool TQMT_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
     if (selected && p->ControlVectorsRelative) {
       if (edited == mptPosition || edited == mptCVNext) {
         if (Length(p->ControlVectorNext) > 0)
-          p->ControlVectorPrev = Scaled(Direction(p->ControlVectorNext), std::max(p->ControlVectorPrevLength, 0.0001f));
+          p->ControlVectorPrev =
+              Scaled(Direction(p->ControlVectorNext), std::max(p->ControlVectorPrevLength, 0.0001f));
       } else if (edited == mptCVPrev) {
         if (Length(p->ControlVectorPrev) > 0)
-          p->ControlVectorNext = Scaled(Direction(p->ControlVectorPrev), std::max(p->ControlVectorNextLength, 0.0001f));
+          p->ControlVectorNext =
+              Scaled(Direction(p->ControlVectorPrev), std::max(p->ControlVectorNextLength, 0.0001f));
       }
     }
     auto span = [](float d) { return d < 0 ? d + 1 : (d < 0.0001f ? 1.0f : d); };
@@ -279,7 +291,8 @@ bool TQMT_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
       if (Length(p->ControlVectorPrev) == 0 && Length(p->ControlVectorNext) > 0)
         p->ControlVectorPrev = Direction(p->ControlVectorNext);
       if (Length(p->ControlVectorPrev) > 0 && p->PrevPoint) {
-        p->ControlVectorPrev = Scaled(Direction(p->ControlVectorPrev), span(p->SourceFactor - p->PrevPoint->SourceFactor));
+        p->ControlVectorPrev =
+            Scaled(Direction(p->ControlVectorPrev), span(p->SourceFactor - p->PrevPoint->SourceFactor));
         p->ControlVectorPrevLength = Length(p->ControlVectorPrev);
       }
     }
@@ -287,7 +300,8 @@ bool TQMT_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
       if (Length(p->ControlVectorNext) == 0 && Length(p->ControlVectorPrev) > 0)
         p->ControlVectorNext = Direction(p->ControlVectorPrev);
       if (Length(p->ControlVectorNext) > 0 && p->NextPoint) {
-        p->ControlVectorNext = Scaled(Direction(p->ControlVectorNext), span(p->NextPoint->SourceFactor - p->SourceFactor));
+        p->ControlVectorNext =
+            Scaled(Direction(p->ControlVectorNext), span(p->NextPoint->SourceFactor - p->SourceFactor));
         p->ControlVectorNextLength = Length(p->ControlVectorNext);
       }
     }
@@ -319,16 +333,20 @@ bool TQMT_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
   return true;
 }
 
-TD3DXVector3 TQMT_SoftedgeMaskConfiguration::BezierLinePositionAt(float Factor, TQMT_SoftedgeMaskBezierPoint* BezierLine) {
+TD3DXVector3 TQMT_SoftedgeMaskConfiguration::BezierLinePositionAt(float Factor,
+                                                                  TQMT_SoftedgeMaskBezierPoint* BezierLine) {
   TQMT_SoftedgeMaskBezierPoint* p = BezierLine;
-  while (p->NextPoint && p->NextPoint->SourceFactor > 0 && Factor > p->NextPoint->SourceFactor) p = p->NextPoint;
+  while (p->NextPoint && p->NextPoint->SourceFactor > 0 && Factor > p->NextPoint->SourceFactor)
+    p = p->NextPoint;
   TQMT_SoftedgeMaskBezierPoint* q = p->NextPoint ? p->NextPoint : p;
   float t = 1.0f;
-  const float span = q->SourceFactor > p->SourceFactor ? q->SourceFactor - p->SourceFactor : 1.0f - p->SourceFactor;
+  const float span =
+      q->SourceFactor > p->SourceFactor ? q->SourceFactor - p->SourceFactor : 1.0f - p->SourceFactor;
   if (span != 0) {
     t = (Factor - p->SourceFactor) / span;
   } else {
-    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.BezierLinePositionAt() error: division by zero"));
+    RendererLog(
+        QStringLiteral("TQMT_SoftedgeMaskConfiguration.BezierLinePositionAt() error: division by zero"));
   }
   TD3DXVector3 P0 = p->DestPosition, P1 = q->DestPosition;
   const TD3DXVector3 T0 = p->ControlVectorNext, T1 = q->ControlVectorPrev;
@@ -340,12 +358,14 @@ TD3DXVector3 TQMT_SoftedgeMaskConfiguration::BezierLinePositionAt(float Factor, 
   }
   const double t2 = double(t) * t, t3 = t2 * t;
   const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-  auto mix = [&](float a, float ta, float b, float tb) { return float(h00 * a + h10 * ta + h01 * b + h11 * tb); };
+  auto mix = [&](float a, float ta, float b, float tb) {
+    return float(h00 * a + h10 * ta + h01 * b + h11 * tb);
+  };
   return {mix(P0.x, T0.x, P1.x, T1.x), mix(P0.y, T0.y, P1.y, T1.y), mix(P0.z, T0.z, P1.z, T1.z)};
 }
 
 void TQMT_SoftedgeMaskConfiguration::CalcSoftedgeMaskVertexFor(float FactorX, float /*FactorY*/,
-                                                              TQMT_D3D_SoftedgeMask_Vertex& ResultVertex) {
+                                                               TQMT_D3D_SoftedgeMask_Vertex& ResultVertex) {
   const TD3DXVector3 v = BezierLinePositionAt(FactorX, &FSoftedgeMaskBezierScreen->StartPoint);
   ResultVertex.x = v.x;
   ResultVertex.y = v.y;
@@ -370,9 +390,11 @@ void TQMT_SoftedgeMaskConfiguration::FillSoftedgeMaskTexels(float* Texels, int32
     TQMT_SoftedgeMaskBezierPoint* p = start;
     for (int32_t i = 0; i < Width; ++i) {
       const float f = float(double(i) / double(Width - 1));
-      while (p->NextPoint && p->NextPoint->SourceFactor > 0 && f > p->NextPoint->SourceFactor) p = p->NextPoint;
+      while (p->NextPoint && p->NextPoint->SourceFactor > 0 && f > p->NextPoint->SourceFactor)
+        p = p->NextPoint;
       const TQMT_SoftedgeMaskBezierPoint* q = p->NextPoint ? p->NextPoint : p;
-      const float span = q->SourceFactor > p->SourceFactor ? q->SourceFactor - p->SourceFactor : 1.0f - p->SourceFactor;
+      const float span =
+          q->SourceFactor > p->SourceFactor ? q->SourceFactor - p->SourceFactor : 1.0f - p->SourceFactor;
       const float t = span != 0 ? (f - p->SourceFactor) / span : 1.0f;
       float y0 = p->DestPosition.y, y1 = q->DestPosition.y;
       if (constant) {

@@ -23,7 +23,14 @@ class TQMT_D3D12_Renderer_CommandManager;
 enum TQMT_SoftedgeMaskEditorMode : int32_t { smemRGBA, smemA, smemR, smemG, smemB };
 enum TQMT_SoftedgeMaskPointType : int32_t { mptStart, mptEnd, mptPointInLine, mptAdditionalPoint };
 enum TQMT_SoftedgeMaskPointSelectionType : int32_t {
-  mptPosition, mptCVPrev, mptCVNext, mptDestPosition, mptLeftAncor, mptRightAncor, mptTopAncor, mptBottomAncor,
+  mptPosition,
+  mptCVPrev,
+  mptCVNext,
+  mptDestPosition,
+  mptLeftAncor,
+  mptRightAncor,
+  mptTopAncor,
+  mptBottomAncor,
 };
 enum TQMT_SoftedgeMaskAdditionalPointCalcType : int32_t { mapctLinear, mapctSmooth };
 
@@ -62,7 +69,8 @@ class TQMT_SoftedgeMaskBezierScreen {
   // One forward pass: restores the order after one point moved, not a full sort.
   void SortLine(TQMT_SoftedgeMaskBezierPoint* Line);
   // A new zeroed point of that type in the ring right after Prev.
-  TQMT_SoftedgeMaskBezierPoint* InsertLinePointAfter(TQMT_SoftedgeMaskBezierPoint* Prev, TQMT_SoftedgeMaskPointType Type);
+  TQMT_SoftedgeMaskBezierPoint* InsertLinePointAfter(TQMT_SoftedgeMaskBezierPoint* Prev,
+                                                     TQMT_SoftedgeMaskPointType Type);
   int32_t LinePointCount() const;
   int32_t AdditionalPointCount() const;
 
@@ -79,7 +87,8 @@ class TQMT_SoftedgeMaskConfiguration {
   static constexpr int32_t kTextureWidth = 4096;
   static constexpr int32_t kMaxFilePoints = 4096;  // per set, against hand-edited files
 
-  TQMT_SoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration_Manager* Manager, const QString& FromFileName);
+  TQMT_SoftedgeMaskConfiguration(TQMT_SoftedgeMaskConfiguration_Manager* Manager,
+                                 const QString& FromFileName);
   ~TQMT_SoftedgeMaskConfiguration();
   TQMT_SoftedgeMaskConfiguration(const TQMT_SoftedgeMaskConfiguration&) = delete;
   TQMT_SoftedgeMaskConfiguration& operator=(const TQMT_SoftedgeMaskConfiguration&) = delete;
@@ -102,8 +111,12 @@ class TQMT_SoftedgeMaskConfiguration {
   TQMT_SoftedgeMaskBezierPoint* Selected_SoftedgeMaskPoint() const { return FSelected_SoftedgeMaskPoint; }
   void SetSelected_SoftedgeMaskPoint(TQMT_SoftedgeMaskBezierPoint* P) { FSelected_SoftedgeMaskPoint = P; }
   TQMT_SoftedgeMaskBezierPoint* Edited_SoftedgeMaskPoint() const { return FEdited_SoftedgeMaskPoint; }
-  TQMT_SoftedgeMaskPointSelectionType Edited_SoftedgeMaskPointType() const { return FEdited_SoftedgeMaskPointType; }
-  TQMT_SoftedgeMaskPointSelectionType Selected_SoftedgeMaskPointType() const { return FEdited_SoftedgeMaskPointType; }
+  TQMT_SoftedgeMaskPointSelectionType Edited_SoftedgeMaskPointType() const {
+    return FEdited_SoftedgeMaskPointType;
+  }
+  TQMT_SoftedgeMaskPointSelectionType Selected_SoftedgeMaskPointType() const {
+    return FEdited_SoftedgeMaskPointType;
+  }
   float EditorView_Zoom() const { return FEditorView_Zoom; }
   float EditorView_PanX() const { return FEditorView_PanX; }
   float EditorView_PanY() const { return FEditorView_PanY; }

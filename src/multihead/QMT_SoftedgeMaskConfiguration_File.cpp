@@ -27,7 +27,9 @@ const QString kGlobal = QStringLiteral("ORV_MaskDescription_Global");
 // Written by per-channel saves: each set then has its own additional-point sections.
 const QString kPerChannelInner = QStringLiteral("InnerPoints_PerChannel");
 
-QString Section(const QString& Prefix, const QString& Suffix, int32_t N) { return Prefix + Suffix + QString::number(N); }
+QString Section(const QString& Prefix, const QString& Suffix, int32_t N) {
+  return Prefix + Suffix + QString::number(N);
+}
 
 using mhini::TReader;
 using mhini::TWriter;
@@ -71,8 +73,9 @@ QString InMaskFolder(const QString& Name) {
 }
 
 QString WithMaskExtension(const QString& Name) {
-  return HasFileType(Name, FileType_ORV_Softedge_mask) ? Name
-                                                        : WarpChangeFileExt(Name, FileType_ORV_Softedge_mask.Ending);
+  return HasFileType(Name, FileType_ORV_Softedge_mask)
+             ? Name
+             : WarpChangeFileExt(Name, FileType_ORV_Softedge_mask.Ending);
 }
 
 }  // namespace
@@ -109,7 +112,8 @@ bool TQMT_SoftedgeMaskConfiguration::WriteFile(const QString& Name) {
     return false;
   }
   for (const QString& sec : ini.ReadSections()) ini.EraseSection(sec);
-  ini.WriteFloat(kGlobal, QStringLiteral("Version"), double(FAssigned_Manager ? FAssigned_Manager->Version() : 1.01f));
+  ini.WriteFloat(kGlobal, QStringLiteral("Version"),
+                 double(FAssigned_Manager ? FAssigned_Manager->Version() : 1.01f));
   ini.WriteInteger(kGlobal, QStringLiteral("Meshtype"), FSoftedgeMaskType);
   ini.WriteInteger(kGlobal, QStringLiteral("SoftedgeMask_EditorMode"), FSoftedgeMaskEditorMode);
   const TQMT_SoftedgeMaskEditorMode old = FSoftedgeMaskEditorMode;
@@ -130,7 +134,8 @@ bool TQMT_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
   if (DestFileName.isEmpty()) return false;
   QString name = InMaskFolder(WithMaskExtension(DestFileName));
   if (name.isEmpty()) {
-    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Save: cannot create folder ") + SoftedgeMaskPresetsFolder);
+    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Save: cannot create folder ") +
+                SoftedgeMaskPresetsFolder);
     return false;
   }
   // The question comes before the Rendering mutex: the output must not freeze while it waits.
@@ -146,15 +151,18 @@ bool TQMT_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
       result = WriteFile(name);
       if (result) FIsDirty = false;
     } catch (const std::exception& e) {
-      RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Save exception: ") + QString::fromUtf8(e.what()));
+      RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Save exception: ") +
+                  QString::fromUtf8(e.what()));
     }
     LeaveRendering();
   }
-  if (IMultiheadLANGroupHook* lan = MultiheadLANGroupHook()) lan->ForceUpdateSoftedgeMaskFileToClientsUsingIt(name);
+  if (IMultiheadLANGroupHook* lan = MultiheadLANGroupHook())
+    lan->ForceUpdateSoftedgeMaskFileToClientsUsingIt(name);
   return result;
 }
 
-void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QString& Suffix, bool PerChannelInner) {
+void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QString& Suffix,
+                                             bool PerChannelInner) {
   TQMT_SoftedgeMaskBezierScreen& s = *FSoftedgeMaskBezierScreen;
   bool seenStart = false, seenEnd = false;
   TQMT_SoftedgeMaskBezierPoint* current = nullptr;
@@ -171,15 +179,18 @@ void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QStri
       seenEnd = true;
     } else if (current && current != &s.EndPoint) {
       if (++linePoints > kMaxFilePoints) {
-        RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: more than %1 line points, the rest is ignored")
+        RendererLog(QStringLiteral(
+                        "TQMT_SoftedgeMaskConfiguration.Load: more than %1 line points, the rest is ignored")
                         .arg(kMaxFilePoints));
         break;
       }
-      current = s.InsertLinePointAfter(current, type == mptPointInLine ? mptPointInLine : TQMT_SoftedgeMaskPointType(type));
+      current = s.InsertLinePointAfter(
+          current, type == mptPointInLine ? mptPointInLine : TQMT_SoftedgeMaskPointType(type));
       // Only in-line points belong between start and end.
       current->PointType = mptPointInLine;
     } else {
-      RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: section ") + sec + QStringLiteral(" ignored"));
+      RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: section ") + sec +
+                  QStringLiteral(" ignored"));
       continue;
     }
     LineKeys(*current, TReader{Ini, sec});
@@ -190,7 +201,8 @@ void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QStri
     const QString sec = Section(QStringLiteral("InnerPoint_"), innerSuffix, n);
     if (Ini.ReadInteger(sec, QStringLiteral("Type"), -1) != mptAdditionalPoint) break;
     if (n >= kMaxFilePoints) {
-      RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: more than %1 inner points, the rest is ignored")
+      RendererLog(QStringLiteral(
+                      "TQMT_SoftedgeMaskConfiguration.Load: more than %1 inner points, the rest is ignored")
                       .arg(kMaxFilePoints));
       break;
     }
@@ -200,7 +212,8 @@ void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QStri
     r("SourcePosition", p->SourcePosition);
     r("Position", p->DestPosition);
     const int32_t calc = Ini.ReadInteger(sec, QStringLiteral("CalcType"), p->CalcType);
-    if (calc == mapctLinear || calc == mapctSmooth) p->CalcType = TQMT_SoftedgeMaskAdditionalPointCalcType(calc);
+    if (calc == mapctLinear || calc == mapctSmooth)
+      p->CalcType = TQMT_SoftedgeMaskAdditionalPointCalcType(calc);
     InnerAnchors(*p, r);
   }
 }
@@ -217,10 +230,12 @@ bool TQMT_SoftedgeMaskConfiguration::LoadLocked(const QString& Name, bool Conten
   ClearPoints(true);
   if (!ContentOnly) FFileName = SoftedgeMaskPresetsFolder + WithMaskExtension(ExtractFileNameEx(Name));
   const int32_t mesh = ini.ReadInteger(kGlobal, QStringLiteral("Meshtype"), FSoftedgeMaskType);
-  if (mesh >= mctConstantWeighted && mesh <= mctProgressiveWeighted) FSoftedgeMaskType = TQMT_MeshCalcType(mesh);
+  if (mesh >= mctConstantWeighted && mesh <= mctProgressiveWeighted)
+    FSoftedgeMaskType = TQMT_MeshCalcType(mesh);
   TQMT_SoftedgeMaskEditorMode mode = smemRGBA;
   if (double(version) > 1.001) {
-    const int32_t m = ini.ReadInteger(kGlobal, QStringLiteral("SoftedgeMask_EditorMode"), FSoftedgeMaskEditorMode);
+    const int32_t m =
+        ini.ReadInteger(kGlobal, QStringLiteral("SoftedgeMask_EditorMode"), FSoftedgeMaskEditorMode);
     if (m >= smemRGBA && m <= smemB) mode = TQMT_SoftedgeMaskEditorMode(m);
   }
   if (mode == smemRGBA) {
@@ -243,12 +258,15 @@ bool TQMT_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
   if (SourceFileName.isEmpty()) return false;
   QString name = InMaskFolder(SourceFileName);
   if (name.isEmpty()) {
-    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: cannot create folder ") + SoftedgeMaskPresetsFolder);
+    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: cannot create folder ") +
+                SoftedgeMaskPresetsFolder);
     return false;
   }
   name = WithMaskExtension(name);
   if (!FileExistsEx(name)) {
-    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: File does not exist -> Saving initial file: ") + name);
+    RendererLog(
+        QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load: File does not exist -> Saving initial file: ") +
+        name);
     Save(name, true);
     return false;
   }
@@ -257,7 +275,8 @@ bool TQMT_SoftedgeMaskConfiguration::Load(const QString& SourceFileName, bool Co
   try {
     result = LoadLocked(name, ContentOnly);
   } catch (const std::exception& e) {
-    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load exception: ") + QString::fromUtf8(e.what()));
+    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load exception: ") +
+                QString::fromUtf8(e.what()));
   }
   LeaveRendering();
   return result;

@@ -26,7 +26,8 @@ QString BareName(const QString& FileName) {
 
 }  // namespace
 
-TQMT_SoftedgeMaskConfiguration_Manager::TQMT_SoftedgeMaskConfiguration_Manager(TQMT_D3D_Renderer* Assigned_Renderer)
+TQMT_SoftedgeMaskConfiguration_Manager::TQMT_SoftedgeMaskConfiguration_Manager(
+    TQMT_D3D_Renderer* Assigned_Renderer)
     : FAssigned_Renderer(Assigned_Renderer) {}
 
 TQMT_SoftedgeMaskConfiguration_Manager::~TQMT_SoftedgeMaskConfiguration_Manager() { UnloadSoftedgeMasks(); }
@@ -39,9 +40,11 @@ void TQMT_SoftedgeMaskConfiguration_Manager::LeaveRendering() {
   if (FAssigned_Renderer) FAssigned_Renderer->LeaveCriticalSection_Rendering();
 }
 
-TQMT_MultiAdapterPresentationConfiguration_Preset* TQMT_SoftedgeMaskConfiguration_Manager::RenderedPreset() const {
+TQMT_MultiAdapterPresentationConfiguration_Preset* TQMT_SoftedgeMaskConfiguration_Manager::RenderedPreset()
+    const {
   if (!FAssigned_Renderer) return nullptr;
-  auto* m = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(FAssigned_Renderer->AdapterConfigurator());
+  auto* m = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(
+      FAssigned_Renderer->AdapterConfigurator());
   return m ? m->GetCurrentPreset_Rendered() : nullptr;
 }
 
@@ -49,7 +52,8 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::CheckSoftedgeMaskFileName(QString& 
   if (SoftedgeMaskName.isEmpty()) SoftedgeMaskName = kDefaultMask;
   if (!HasFileType(SoftedgeMaskName, FileType_ORV_Softedge_mask))
     SoftedgeMaskName = WarpChangeFileExt(SoftedgeMaskName, FileType_ORV_Softedge_mask.Ending);
-  const int slash = std::max(SoftedgeMaskName.lastIndexOf(QLatin1Char('/')), SoftedgeMaskName.lastIndexOf(QLatin1Char('\\')));
+  const int slash = std::max(SoftedgeMaskName.lastIndexOf(QLatin1Char('/')),
+                             SoftedgeMaskName.lastIndexOf(QLatin1Char('\\')));
   const QString folder = slash >= 0 ? SoftedgeMaskName.left(slash) : QString();
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     SoftedgeMaskName = SoftedgeMaskPresetsFolder + ExtractFileNameEx(SoftedgeMaskName);
@@ -67,8 +71,8 @@ QString TQMT_SoftedgeMaskConfiguration_Manager::FileNameToSoftedgeMaskName(const
   return name;
 }
 
-TQMT_SoftedgeMaskConfiguration* TQMT_SoftedgeMaskConfiguration_Manager::GetByName(const QString& SoftedgeMaskFileName,
-                                                                                 bool MayLoad) {
+TQMT_SoftedgeMaskConfiguration* TQMT_SoftedgeMaskConfiguration_Manager::GetByName(
+    const QString& SoftedgeMaskFileName, bool MayLoad) {
   QString name = SoftedgeMaskFileName;
   if (!CheckSoftedgeMaskFileName(name)) return nullptr;
   const QString key = ExtractFileNameEx(name).toLower();
@@ -99,7 +103,7 @@ TQMT_SoftedgeMaskConfiguration* TQMT_SoftedgeMaskConfiguration_Manager::FindLoad
 }
 
 TQMT_SoftedgeMaskConfiguration* TQMT_SoftedgeMaskConfiguration_Manager::GetSoftedgeMaskByHead(int32_t HeadID,
-                                                                                             int32_t Area) {
+                                                                                              int32_t Area) {
   TQMT_MultiAdapterPresentationConfiguration_Preset* p = RenderedPreset();
   return p ? p->GetSoftedgeMaskConfiguration(HeadID, TQMT_ViewportSoftedgeArea(Area)) : nullptr;
 }
@@ -117,21 +121,22 @@ void TQMT_SoftedgeMaskConfiguration_Manager::UpdateAvailableSoftedgeMaskNames() 
   IncLastChangeTAG();
   FAvailableSoftedgeMaskNames.clear();
   const QString ext = FileType_ORV_Softedge_mask.Ending;
-  const QStringList found = QDir(SoftedgeMaskPresetsFolder).entryList({QStringLiteral("*") + ext}, QDir::Files);
+  const QStringList found =
+      QDir(SoftedgeMaskPresetsFolder).entryList({QStringLiteral("*") + ext}, QDir::Files);
   for (const QString& f : found) {
     const QString n = FileNameToSoftedgeMaskName(f);
     if (!f.endsWith(ext, Qt::CaseInsensitive) || n.isEmpty()) continue;
-    auto it = std::lower_bound(FAvailableSoftedgeMaskNames.begin(), FAvailableSoftedgeMaskNames.end(), n,
-                               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    auto it = std::lower_bound(
+        FAvailableSoftedgeMaskNames.begin(), FAvailableSoftedgeMaskNames.end(), n,
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     if (it == FAvailableSoftedgeMaskNames.end() || it->compare(n, Qt::CaseInsensitive) != 0)
       FAvailableSoftedgeMaskNames.insert(it, n);
   }
   if (FAvailableSoftedgeMaskNames.isEmpty()) FAvailableSoftedgeMaskNames.append(kDefaultMask);
 }
 
-bool TQMT_SoftedgeMaskConfiguration_Manager::AddAvailableSoftedgeMasksToStrings(QStringList* Strings,
-                                                                                bool UpdateAvailableSoftedgeMasks,
-                                                                                bool ClearStrings) {
+bool TQMT_SoftedgeMaskConfiguration_Manager::AddAvailableSoftedgeMasksToStrings(
+    QStringList* Strings, bool UpdateAvailableSoftedgeMasks, bool ClearStrings) {
   if (UpdateAvailableSoftedgeMasks) UpdateAvailableSoftedgeMaskNames();
   if (!Strings) return false;
   if (ClearStrings) Strings->clear();
@@ -140,7 +145,8 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::AddAvailableSoftedgeMasksToStrings(
 }
 
 QString TQMT_SoftedgeMaskConfiguration_Manager::GetAvailableSoftedgeMaskName(int32_t Index) const {
-  return Index >= 0 && Index < FAvailableSoftedgeMaskNames.size() ? FAvailableSoftedgeMaskNames[Index] : QString();
+  return Index >= 0 && Index < FAvailableSoftedgeMaskNames.size() ? FAvailableSoftedgeMaskNames[Index]
+                                                                  : QString();
 }
 
 bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QString& SoftedgeMaskFileName) {
@@ -164,7 +170,8 @@ bool TQMT_SoftedgeMaskConfiguration_Manager::UpdateSoftedgeMaskIfUsed(const QStr
   }
   LeaveRendering();
   if (result)
-    if (TQMT_SoftedgeMaskConfiguration* m = GetSoftedgeMaskByName(SoftedgeMaskFileName)) m->Load(SoftedgeMaskFileName, false);
+    if (TQMT_SoftedgeMaskConfiguration* m = GetSoftedgeMaskByName(SoftedgeMaskFileName))
+      m->Load(SoftedgeMaskFileName, false);
   return result;
 }
 

@@ -40,7 +40,8 @@ class TQMT_SoftedgeMaskConfiguration_Manager final : public IQMT_RendererSoftedg
   static QString FileNameToSoftedgeMaskName(const QString& FileName);
 
   void UpdateAvailableSoftedgeMaskNames();
-  bool AddAvailableSoftedgeMasksToStrings(QStringList* Strings, bool UpdateAvailableSoftedgeMasks, bool ClearStrings);
+  bool AddAvailableSoftedgeMasksToStrings(QStringList* Strings, bool UpdateAvailableSoftedgeMasks,
+                                          bool ClearStrings);
   QString GetAvailableSoftedgeMaskName(int32_t Index) const;
   int32_t AvailableSoftedgeMaskCount() const { return int32_t(FAvailableSoftedgeMaskNames.size()); }
   int32_t LoadedSoftedgeMaskCount() const { return int32_t(FLoadedSoftedgeMasks.size()); }
@@ -61,7 +62,8 @@ class TQMT_SoftedgeMaskConfiguration_Manager final : public IQMT_RendererSoftedg
   TQMT_D3D_Renderer* FAssigned_Renderer = nullptr;
   float FVersion = 1.01f;
   QStringList FAvailableSoftedgeMaskNames;  // sorted, case-insensitive
-  std::map<QString, std::unique_ptr<TQMT_SoftedgeMaskConfiguration>> FLoadedSoftedgeMasks;  // keys lower-cased
+  std::map<QString, std::unique_ptr<TQMT_SoftedgeMaskConfiguration>>
+      FLoadedSoftedgeMasks;  // keys lower-cased
   std::atomic<int32_t> FLastChangeTAG{1};
   std::mutex FPending_CS;
   std::vector<QString> FPending;

@@ -16,7 +16,8 @@ TQMT_D3D_Renderer* TQMT_SoftedgeMaskConfiguration::Renderer() const {
   return FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
 }
 
-TQMT_Renderer_Texture* TQMT_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(TQMT_D3D12_Renderer_CommandManager* CmdManager) {
+TQMT_Renderer_Texture* TQMT_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(
+    TQMT_D3D12_Renderer_CommandManager* CmdManager) {
   TQMT_D3D_Renderer* r = Renderer();
   if (!CmdManager || !r || !r->FD3D12_Device) return &FSoftedgeMaskTexture;
   const bool missing = !FSoftedgeMaskTexture.Resource() || !FSoftedgeMaskTexture.Resource()->GPUResource;
@@ -35,10 +36,12 @@ TQMT_Renderer_Texture* TQMT_SoftedgeMaskConfiguration::GetSoftedgeMaskTexture(TQ
   const uint64_t bytes = uint64_t(FTexels.size()) * sizeof(float);
   const HRESULT hr = r->D3D12_CreateOrUpdate_Texture(
       QStringLiteral("FSoftedgeMaskTexture"), FSoftedgeMaskTexture, desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-      r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, CmdManager,
-      FTexels.data(), bytes, uint64_t(kTextureWidth) * 16);
+      r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
+      CmdManager, FTexels.data(), bytes, uint64_t(kTextureWidth) * 16);
   if (FAILED(hr))
-    DXCheckResult(hr, false, false, QStringLiteral("TQMT_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTexture)"));
+    DXCheckResult(
+        hr, false, false,
+        QStringLiteral("TQMT_SoftedgeMaskConfiguration.GetSoftedgeMaskTexture(FSoftedgeMaskTexture)"));
   LeaveRendering();
   return &FSoftedgeMaskTexture;
 }

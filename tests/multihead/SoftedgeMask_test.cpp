@@ -79,7 +79,8 @@ class MaskTest : public testing::Test {
   }
   static std::vector<float> Factors(TQMT_SoftedgeMaskBezierScreen& S) {
     std::vector<float> out;
-    for (TQMT_SoftedgeMaskBezierPoint* p = S.StartPoint.NextPoint; p && p->PointType == mptPointInLine; p = p->NextPoint)
+    for (TQMT_SoftedgeMaskBezierPoint* p = S.StartPoint.NextPoint; p && p->PointType == mptPointInLine;
+         p = p->NextPoint)
       out.push_back(p->SourceFactor);
     return out;
   }
@@ -122,7 +123,8 @@ TEST_P(MaskLinePoint, CurvePassesThroughTheInLinePointAndClamps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, MaskLinePoint,
-                         testing::Values(TPointCase{0.3f, 0.8f}, TPointCase{0.9f, 1.0f}, TPointCase{-0.9f, 0.0f}));
+                         testing::Values(TPointCase{0.3f, 0.8f}, TPointCase{0.9f, 1.0f},
+                                         TPointCase{-0.9f, 0.0f}));
 
 TEST_F(MaskTest, GreyModeFillsAllFourAndPerChannelKeepsEachSetInItsComponent) {
   auto m = NewMask();
@@ -172,7 +174,8 @@ TEST_P(MaskTexelsFollowCurve, EveryTexelIsTheCurveValueAtItsFactor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, MaskTexelsFollowCurve,
-                         testing::Values(mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted));
+                         testing::Values(mctConstantWeighted, mctHalfConstantWeighted,
+                                         mctProgressiveWeighted));
 
 TEST_F(MaskTest, EndPointFactorOneGivesTheSameTextureAsZero) {
   auto a = NewMask(), b = NewMask();
@@ -201,13 +204,16 @@ TEST_F(MaskTest, NewMaskWithoutFileStartsWithTheInitialCurveAndWritesIt) {
 
 TEST_F(MaskTest, ClearPointsResetsTheCurrentSetOrAllAndKeepsTheMode) {
   auto m = NewMask();
-  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG, smemB}) AddLinePoint(m->BezierScreen(c), 0.5f, 0);
+  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG, smemB})
+    AddLinePoint(m->BezierScreen(c), 0.5f, 0);
   m->SetSoftedgeMaskEditorMode(smemG);
   m->ClearPoints(false);
   EXPECT_EQ(m->BezierScreen(smemG).LinePointCount(), 0);
-  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemB}) EXPECT_EQ(m->BezierScreen(c).LinePointCount(), 1);
+  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemB})
+    EXPECT_EQ(m->BezierScreen(c).LinePointCount(), 1);
   m->ClearPoints(true);
-  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG, smemB}) EXPECT_EQ(m->BezierScreen(c).LinePointCount(), 0);
+  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG, smemB})
+    EXPECT_EQ(m->BezierScreen(c).LinePointCount(), 0);
   EXPECT_EQ(m->SoftedgeMaskEditorMode(), smemG);
   EXPECT_EQ(&m->CurrentBezierScreen(), &m->BezierScreen(smemG));
 }
@@ -230,7 +236,8 @@ TEST_P(MaskSort, OnePassRestoresOrderAfterOneMoveAndClamps) {
 INSTANTIATE_TEST_SUITE_P(Lines, MaskSort,
                          testing::Values(TSortCase{{0.2f, 0.5f, 0.3f}, {0.2f, 0.3f, 0.5f}},
                                          TSortCase{{0.2f, 0.5f, 0.1f}, {0.2f, 0.1f, 0.5f}},
-                                         TSortCase{{0.4f, 1.7f}, {0.4f, 1.0f}}, TSortCase{{-0.3f, 0.4f}, {0.0f, 0.4f}}));
+                                         TSortCase{{0.4f, 1.7f}, {0.4f, 1.0f}},
+                                         TSortCase{{-0.3f, 0.4f}, {0.0f, 0.4f}}));
 
 TEST_F(MaskTest, DeletingAsksForInnerPointsAndNeverDeletesStartOrEnd) {
   auto m = NewMask();
@@ -309,10 +316,11 @@ class MaskVersion : public MaskTest, public testing::WithParamInterface<TVersion
 TEST_P(MaskVersion, NewerFilesAreIgnoredAndOldOnesLoadGrey) {
   const TVersionCase c = GetParam();
   const QString name = Folder + QStringLiteral("V.ORV_Softedge_mask");
-  WriteText(name, QStringLiteral("[ORV_MaskDescription_Global]\nVersion=%1\nMeshtype=0\nSoftedgeMask_EditorMode=%2\n"
-                                 "[Point_0]\nType=0\nPositionX=-0.5\nPositionY=-0.5\n"
-                                 "[Point_1]\nType=2\nSourceFactor=0.5\nPositionY=0.3\n"
-                                 "[Point_2]\nType=1\nPositionX=0.5\nPositionY=0.5\n")
+  WriteText(name, QStringLiteral(
+                      "[ORV_MaskDescription_Global]\nVersion=%1\nMeshtype=0\nSoftedgeMask_EditorMode=%2\n"
+                      "[Point_0]\nType=0\nPositionX=-0.5\nPositionY=-0.5\n"
+                      "[Point_1]\nType=2\nSourceFactor=0.5\nPositionY=0.3\n"
+                      "[Point_2]\nType=1\nPositionX=0.5\nPositionY=0.5\n")
                       .arg(QLatin1String(c.Version))
                       .arg(c.Mode));
   auto m = NewMask();
@@ -323,7 +331,8 @@ TEST_P(MaskVersion, NewerFilesAreIgnoredAndOldOnesLoadGrey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, MaskVersion,
-                         testing::Values(TVersionCase{"1.02", 0, false, smemRGBA}, TVersionCase{"1.01", 0, true, smemRGBA},
+                         testing::Values(TVersionCase{"1.02", 0, false, smemRGBA},
+                                         TVersionCase{"1.01", 0, true, smemRGBA},
                                          TVersionCase{"1.0", 2, true, smemRGBA},
                                          TVersionCase{"1.00999999046326", 0, true, smemRGBA}));
 
@@ -342,7 +351,8 @@ TEST_F(MaskTest, SetWithoutItsEndResetsAllSetsThenTheNextIsRead) {
   QString text = QStringLiteral("[ORV_MaskDescription_Global]\nVersion=1.01\nSoftedgeMask_EditorMode=2\n");
   for (const char* s : {"", "R", "G", "B"}) {
     const QString sfx = QLatin1String(s);
-    text += QStringLiteral("[Point_") + sfx + QStringLiteral("0]\nType=0\nPositionX=-0.5\nPositionY=-0.5\n[Point_") + sfx +
+    text += QStringLiteral("[Point_") + sfx +
+            QStringLiteral("0]\nType=0\nPositionX=-0.5\nPositionY=-0.5\n[Point_") + sfx +
             QStringLiteral("1]\nType=2\nSourceFactor=0.5\nPositionY=0.2\n");
     if (sfx != QStringLiteral("G"))
       text += QStringLiteral("[Point_") + sfx + QStringLiteral("2]\nType=1\nPositionX=0.5\nPositionY=0.5\n");
@@ -352,7 +362,8 @@ TEST_F(MaskTest, SetWithoutItsEndResetsAllSetsThenTheNextIsRead) {
   lvtest::TLogCapture log;
   EXPECT_TRUE(m->Load(name, false));
   EXPECT_EQ(m->SoftedgeMaskEditorMode(), smemR);
-  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG}) EXPECT_EQ(m->BezierScreen(c).LinePointCount(), 0) << c;
+  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG})
+    EXPECT_EQ(m->BezierScreen(c).LinePointCount(), 0) << c;
   EXPECT_EQ(m->BezierScreen(smemB).LinePointCount(), 1);
 }
 
@@ -376,7 +387,8 @@ TEST_F(MaskTest, PerChannelInnerPointsStayWithTheirSet) {
   // An older per-channel file without the key: every set takes the unsuffixed sections.
   WriteText(name, ReadText(name).remove(QStringLiteral("InnerPoints_PerChannel=1")));
   TQMT_SoftedgeMaskConfiguration old(Manager.get(), name);
-  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG, smemB}) EXPECT_EQ(old.BezierScreen(c).AdditionalPointCount(), 2);
+  for (TQMT_SoftedgeMaskEditorMode c : {smemA, smemR, smemG, smemB})
+    EXPECT_EQ(old.BezierScreen(c).AdditionalPointCount(), 2);
 }
 
 TEST_F(MaskTest, ResavesDropWhatIsGone) {
@@ -442,7 +454,8 @@ TEST_F(MaskTest, ManagerResolvesNamesToOneObjectAndDefault) {
   QString n = QStringLiteral("x/Right.txt");
   EXPECT_TRUE(Manager->CheckSoftedgeMaskFileName(n));
   EXPECT_EQ(n, Folder + QStringLiteral("Right.ORV_Softedge_mask"));
-  EXPECT_EQ(TQMT_SoftedgeMaskConfiguration_Manager::FileNameToSoftedgeMaskName(Folder + QStringLiteral("Left.ORV_Softedge_mask")),
+  EXPECT_EQ(TQMT_SoftedgeMaskConfiguration_Manager::FileNameToSoftedgeMaskName(
+                Folder + QStringLiteral("Left.ORV_Softedge_mask")),
             QStringLiteral("Left"));
 }
 
@@ -474,7 +487,8 @@ class MaskHeads : public PresetTest {
     R = std::make_unique<TQMT_D3D_Renderer>(nullptr);
     RemoveMultiheadHooks();
     M = dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(R->FSoftedgeMaskManager);
-    auto* m = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
+    auto* m =
+        dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
     ASSERT_NE(M, nullptr);
     ASSERT_NE(m, nullptr);
     P = m->GetCurrentPreset_Rendered();

@@ -12,8 +12,8 @@
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "common/TestEnv.h"
-#include "multihead/QMT_SoftedgeMaskConfiguration.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +50,8 @@ class SoftedgeRender : public IdleRendererFixture {
     RemoveMultiheadHooks();
     if (HasFatalFailure()) return;
     Masks = dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(R->FSoftedgeMaskManager);
-    auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
+    auto* presets =
+        dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(R->AdapterConfigurator());
     ASSERT_NE(Masks, nullptr);
     ASSERT_NE(presets, nullptr);
     P = presets->GetCurrentPreset_Rendered();
@@ -89,8 +90,8 @@ class SoftedgeRender : public IdleRendererFixture {
 };
 
 // Turns the masks on and runs the frames that ask for them, load them and bind them.
-void DrawMasks(TQMT_MultiAdapterPresentationConfiguration_Preset* P, TQMT_SoftedgeMaskConfiguration_Manager* Masks,
-               const std::function<void()>& Frame) {
+void DrawMasks(TQMT_MultiAdapterPresentationConfiguration_Preset* P,
+               TQMT_SoftedgeMaskConfiguration_Manager* Masks, const std::function<void()>& Frame) {
   P->SetDrawSoftedgeMasks(true);
   Frame();  // asks for the masks by name: the render path never reads a file
   Masks->IdleAction();
@@ -105,7 +106,8 @@ TEST_F(SoftedgeRender, HeadZeroRightOverlapFollowsItsMaskAndTheRestKeepsThePictu
   ASSERT_GT(ox, 0);
   DrawMasks(P, Masks, [&] { Frame(); });
   const std::vector<uint8_t> masked = Frame();
-  TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(P->GetAdapterConfig(0)->SoftedgeMaskName[vsaRight]);
+  TQMT_SoftedgeMaskConfiguration* mask =
+      Masks->GetSoftedgeMaskByName(P->GetAdapterConfig(0)->SoftedgeMaskName[vsaRight]);
   ASSERT_NE(mask, nullptr);
   // Head 0 fills the left half in the windowed layout; its right ramp runs from 0 at its right
   // edge to 1 an overlap's width inside.
@@ -114,7 +116,8 @@ TEST_F(SoftedgeRender, HeadZeroRightOverlapFollowsItsMaskAndTheRestKeepsThePictu
   for (int y : {kHeight / 2 - 40, kHeight / 2, kHeight / 2 + 40})  // inside the letterboxed head
     for (int x = 0; x < head; ++x) {
       const double t = (1 - (x + 0.5) / head) / ox;
-      const int want = t >= 1 ? 255 : int(std::lround(255 * mask->MaskValueAt(float(std::clamp(t, 0.0, 1.0)))));
+      const int want =
+          t >= 1 ? 255 : int(std::lround(255 * mask->MaskValueAt(float(std::clamp(t, 0.0, 1.0)))));
       inside += t < 1;
       const int got = Red(masked, x, y);
       if (std::abs(got - want) > 2 || Blue(masked, x, y) != got) {
@@ -127,7 +130,8 @@ TEST_F(SoftedgeRender, HeadZeroRightOverlapFollowsItsMaskAndTheRestKeepsThePictu
 }
 
 TEST_F(SoftedgeRender, AnRCurveAtZeroDarkensOnlyRed) {
-  TQMT_SoftedgeMaskConfiguration* mask = Masks->GetSoftedgeMaskByName(P->GetAdapterConfig(0)->SoftedgeMaskName[vsaRight]);
+  TQMT_SoftedgeMaskConfiguration* mask =
+      Masks->GetSoftedgeMaskByName(P->GetAdapterConfig(0)->SoftedgeMaskName[vsaRight]);
   ASSERT_NE(mask, nullptr);
   mask->SetSoftedgeMaskEditorMode(smemR);
   for (TQMT_SoftedgeMaskBezierPoint* p : {mask->StartPoint(), mask->EndPoint()}) p->DestPosition.y = -0.5f;
@@ -154,7 +158,7 @@ TEST_F(SoftedgeRender, CentreBrightnessLiftsBlackOutsideTheOverlapOnly) {
   DrawMasks(P, Masks, [&] { Frame(); });
   const std::vector<uint8_t> px = Frame();
   const int y = kHeight / 2;
-  EXPECT_NEAR(Red(px, 40, y), 51, 1);        // head 0, away from its overlap
+  EXPECT_NEAR(Red(px, 40, y), 51, 1);         // head 0, away from its overlap
   EXPECT_EQ(Red(px, kWidth / 2 - 40, y), 0);  // inside head 0's overlap
   EXPECT_EQ(Red(px, kWidth - 40, y), 0);      // head 1 has no centre box
 }
