@@ -1,7 +1,11 @@
-// A head through its warp against the plain composition, and the per-frame look-up of an
-// unchanged warp record against its floor (a recursive-mutex lock and a sorted-table find).
+// A head through its warp against the plain composition, two soft-edged heads with their masks
+// against the same heads with the masks off, and the per-frame look-up of an unchanged warp
+// record against its floor (a recursive-mutex lock and a sorted-table find).
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
+#include "multihead/Multihead_Hooks.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 
 #include "core/Globale_Definitionen_Setup.h"
 
@@ -64,6 +68,66 @@ void BM_WarpedHead_1080p(benchmark::State& state) {
   warps->SetGlobalWarpEnabled(false);
 }
 BENCHMARK(BM_WarpedHead_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Two 1920x1080 heads of the two-head soft-edge preset side by side, each through its warp,
+// once with both overlaps faded by their mask textures and once with the masks off (the floor),
+// alternating in every iteration.
+void BM_SoftedgedHeads_1080p(benchmark::State& state) {
+  const QString folder = QDir::tempPath() + QStringLiteral("/lv_softedge_bench/");
+  QDir().mkpath(folder);
+  WarpPresetsFolder = SoftedgeMaskPresetsFolder = MultiheadPresetsFolder = folder;
+  InstallMultiheadHooks();
+  TQMT_D3D_Renderer renderer(nullptr);
+  RemoveMultiheadHooks();
+  auto* masks = dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(renderer.FSoftedgeMaskManager);
+  auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(renderer.AdapterConfigurator());
+  TQMT_MultiAdapterPresentationConfiguration_Preset* p = presets ? presets->GetCurrentPreset_Rendered() : nullptr;
+  if (!masks || !p || p->GetAdaptersCount() != 2) {
+    state.SkipWithError("no two-head preset with a mask manager");
+    return;
+  }
+  renderer.SetUseMultiheadMode(true);
+  renderer.SetWindowedMultihead(true);
+  renderer.FCurrent_DisplayMode_Width = 3840;
+  renderer.FCurrent_DisplayMode_Height = 1080;
+  renderer.FAutoCalcAspectRatio = false;
+  StartIdle(renderer);
+  if (!renderer.FRenderer_Initialized || !renderer.FD3D12_Device || renderer.FBackbuffer_RenderTargetData.size() < 2) {
+    state.SkipWithError("no offscreen renderer with two head targets");
+    return;
+  }
+  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}});
+  if (!base) {
+    state.SkipWithError("base techniques not ready");
+    return;
+  }
+  auto frame = [&](bool Masked) {
+    p->SetDrawSoftedgeMasks(Masked);
+    renderer.EnterCriticalSection_Rendering(INFINITE);
+    ++renderer.RenderFrameNr;
+    renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+    bool presented = false;
+    if (FAILED(renderer.D3D12_RenderFrame_Begin())) state.SkipWithError("frame failed");
+    for (int32_t i = 0; i < renderer.FUsed_Viewports; ++i) {
+      renderer.FCurrentViewportNr = i;
+      renderer.RenderScene();
+    }
+    renderer.D3D12_RenderFrame_End();
+    renderer.Internal_Present(presented);
+    renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
+    renderer.LeaveCriticalSection_Rendering();
+  };
+  frame(true);  // asks for the masks, which the idle step loads
+  masks->IdleAction();
+  frame(true);  // the textures are made once, before the timing
+  RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
+  state.counters["heads"] = benchmark::Counter(double(renderer.FUsed_Viewports));
+  state.counters["pixels"] = benchmark::Counter(2 * 1920.0 * 1080.0);
+}
+BENCHMARK(BM_SoftedgedHeads_1080p)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Prepare_Rendering of a record nothing changed, against the floor of what it must at least do.
 void BM_PrepareRendering_Unchanged(benchmark::State& state) {

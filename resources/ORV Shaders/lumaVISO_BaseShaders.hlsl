@@ -86,6 +86,7 @@ struct TWarpOut {
   float4 Pos : SV_Position;
   float4 Color : COLOR;
   float2 UV : TEXCOORD0;
+  float4 Ramps : TEXCOORD1;  // soft-edge ramps: left, right, top, bottom (0 at the edge)
 };
 
 float4 WarpPosition(float3 Pos) {
@@ -99,6 +100,7 @@ TWarpOut VS_Warp(TWarpVertex V) {
   o.Pos = WarpPosition(V.Pos);
   o.Color = float4(1, 1, 1, 1);
   o.UV = V.T0;
+  o.Ramps = float4(V.T1.x, V.T2.x, V.T3.x, V.T4.x);
   return o;
 }
 
@@ -107,6 +109,7 @@ TWarpOut VS_WarpSimple(TQuadVertex V) {
   o.Pos = WarpPosition(V.Pos);
   o.Color = V.Color;
   o.UV = V.T0;
+  o.Ramps = float4(1, 1, 1, 1);
   return o;
 }
 
@@ -133,15 +136,34 @@ float4 WarpPicture(float2 UV, bool Frozen, bool Info, bool AnySlot = false) {
   return float4(c, 1) * W.cColor;
 }
 
+// Each side with a mask (slots 1 to 4) dims the colour by its curve at the ramp. The mask
+// keeps the R curve in float 2 and the B curve in float 0: read as BGRA, the R curve dims red.
+float4 WarpSoftedge(float4 C, float4 Ramps) {
+  float3 m = float3(1, 1, 1);
+  if (W.iTexLevels_SE.x >= 0) m *= WarpTextures[1].Sample(PointSampler, float2(saturate(Ramps.x), 0.5)).bgr;
+  if (W.iTexLevels_SE.y >= 0) m *= WarpTextures[2].Sample(PointSampler, float2(saturate(Ramps.y), 0.5)).bgr;
+  if (W.iTexLevels_SE.z >= 0) m *= WarpTextures[3].Sample(PointSampler, float2(saturate(Ramps.z), 0.5)).bgr;
+  if (W.iTexLevels_SE.w >= 0) m *= WarpTextures[4].Sample(PointSampler, float2(saturate(Ramps.w), 0.5)).bgr;
+  float3 c = C.rgb * m;
+  // fDummy3: the lift of the area no used side overlaps (every used ramp at 1 or more).
+  bool inner = true;
+  if (W.iTexLevels_SE.x >= 0 && Ramps.x < 1) inner = false;
+  if (W.iTexLevels_SE.y >= 0 && Ramps.y < 1) inner = false;
+  if (W.iTexLevels_SE.z >= 0 && Ramps.z < 1) inner = false;
+  if (W.iTexLevels_SE.w >= 0 && Ramps.w < 1) inner = false;
+  if (W.fDummy3 > 0 && inner) c = W.fDummy3 + c * (1 - W.fDummy3);
+  return float4(c, C.a);
+}
+
 // Pass 0, any slots (the editor): untextured draws take cColor alone.
 float4 PS_Warp(TWarpOut I) : SV_Target {
   if (W.iTexLevel_BaseTexture < 0) return W.cColor * I.Color;
   return WarpPicture(I.UV, W.iTexLevel_FreezeScreen >= 0, W.iTexLevel_Infos >= 0, true) * I.Color;
 }
-float4 PS_Warp_Picture(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, false); }
-float4 PS_Warp_Frozen(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, false); }
-float4 PS_Warp_Info(TWarpOut I) : SV_Target { return WarpPicture(I.UV, false, true); }
-float4 PS_Warp_FrozenInfo(TWarpOut I) : SV_Target { return WarpPicture(I.UV, true, true); }
+float4 PS_Warp_Picture(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, false, false), I.Ramps); }
+float4 PS_Warp_Frozen(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, true, false), I.Ramps); }
+float4 PS_Warp_Info(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, false, true), I.Ramps); }
+float4 PS_Warp_FrozenInfo(TWarpOut I) : SV_Target { return WarpSoftedge(WarpPicture(I.UV, true, true), I.Ramps); }
 
 // Lines and sprites: vertex colour times cColor, times the sprite's texture when one is bound.
 float4 PS_WarpSimple(TWarpOut I) : SV_Target {

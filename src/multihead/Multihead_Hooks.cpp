@@ -1,6 +1,7 @@
 #include "multihead/Multihead_Hooks.h"
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
@@ -18,6 +19,7 @@ class TMultiheadRendererFactory final : public TQMT_ChainedRendererSubsystemFact
     if (Kind == TQMT_RendererOwnedKind::AdapterConfigurator)
       return new TQMT_MultiAdapterPresentationConfiguration_Preset_Manager(Renderer, true, QStringLiteral("Current"));
     if (Kind == TQMT_RendererOwnedKind::WarpManager) return new TQMT_WarpConfiguration_Manager(Renderer);
+    if (Kind == TQMT_RendererOwnedKind::SoftedgeMaskManager) return new TQMT_SoftedgeMaskConfiguration_Manager(Renderer);
     return TQMT_ChainedRendererSubsystemFactory::CreateOwned(Renderer, Kind);
   }
 };

@@ -2,6 +2,7 @@
 // _Layout, _File and _LAN units).
 
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
 #include "multihead/QMT_MultiheadPresentationPreset_Internal.h"
@@ -13,6 +14,7 @@
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
 const QString MultiheadPresetFileExtension = QStringLiteral(".ORV_MultiHeadPreset");
@@ -439,8 +441,11 @@ TQMT_SoftedgeMaskConfiguration* TQMT_MultiAdapterPresentationConfiguration_Prese
   TQMT_SingleAdapterPresentationConfiguration& h = FAdapterConfigs[size_t(Index)];
   if (TQMT_SoftedgeMaskConfiguration* c = h.SoftedgeMaskActuallyAssignedConfiguration[Area]) return c;
   if (h.SoftedgeMaskName[Area].isEmpty()) h.SoftedgeMaskName[Area] = QStringLiteral("Default");
-  // No soft-edge mask manager is installed yet: the lookup by name finds nothing and the cache
-  // stays empty, so the next lookup tries again.
+  // Never reads a file here: an unloaded mask is made in the manager's idle step and the cache
+  // stays empty until then, so the next lookup tries again.
+  TQMT_D3D_Renderer* renderer = FAssigned_Manager ? FAssigned_Manager->Assigned_Renderer() : nullptr;
+  if (auto* masks = renderer ? dynamic_cast<TQMT_SoftedgeMaskConfiguration_Manager*>(renderer->FSoftedgeMaskManager) : nullptr)
+    h.SoftedgeMaskActuallyAssignedConfiguration[Area] = masks->FindLoadedOrQueue(h.SoftedgeMaskName[Area]);
   return h.SoftedgeMaskActuallyAssignedConfiguration[Area];
 }
 
@@ -487,12 +492,42 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset::ForceRecalAll_SoftedgeMa
 }
 
 int32_t TQMT_MultiAdapterPresentationConfiguration_Preset::SetSoftedgeTextures(
-    TQMT_D3D12_Renderer_CommandManager* /*CmdManager*/, TQMT_Renderer_D3D12_DescriptorHeapSlave* /*DescriptorHeap_GPU_SRV*/,
+    TQMT_D3D12_Renderer_CommandManager* CmdManager, TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_SRV,
     int32_t* iTexLevels_SE, int32_t BaseTexIndex, int32_t HeadID) {
   if (!iTexLevels_SE || !FDrawSoftedgeMasks || HeadID < 0 || HeadID >= GetAdaptersCount()) return BaseTexIndex;
-  // Without the soft-edge mask manager no area has a mask texture to bind.
   for (int k = 0; k < 4; ++k) iTexLevels_SE[k] = -1;
-  return BaseTexIndex;
+  TQMT_D3D_Renderer* renderer = AssignedRenderer();
+  if (!CmdManager || !DescriptorHeap_GPU_SRV || !renderer) return BaseTexIndex;
+  // Each side keeps its own slot after the base one (left, right, top, bottom): the shader
+  // samples them by constant index. A side whose mask is not loaded yet stays unfaded.
+  for (int k = 0; k < 4; ++k) {
+    const auto area = TQMT_ViewportSoftedgeArea(vsaLeft + k);
+    bool used = false;
+    {
+      TReadSide r(FAccessCS);
+      if (!r) return BaseTexIndex + 4;
+      used = FAdapterConfigs[size_t(HeadID)].ActuallyUsingSoftedgeArea[area];
+    }
+    if (!used) continue;
+    TQMT_SoftedgeMaskConfiguration* mask = GetSoftedgeMaskConfiguration(HeadID, area);
+    TQMT_Renderer_Texture* t = mask ? mask->GetSoftedgeMaskTexture(CmdManager) : nullptr;
+    if (!t || !t->Resource() || !t->Resource()->GPUResource || !t->SRVData.IsSet) continue;
+    const int32_t slot = BaseTexIndex + k;
+    renderer->D3D12_ResourceBarrier(&CmdManager->Renderer_CommandList(), t->Resource(), t->Resource()->GPUResource_State,
+                                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    DescriptorHeap_GPU_SRV->CopyDescriptorHandle(uint32_t(slot), &t->SRVData.SRVDescriptorHandle12, true);
+    iTexLevels_SE[k] = slot;
+  }
+  return BaseTexIndex + 4;
+}
+
+float TQMT_MultiAdapterPresentationConfiguration_Preset::SoftedgeCenterLift(int32_t HeadID) {
+  TReadSide r(FAccessCS);
+  if (!r || !FDrawSoftedgeMasks || HeadID < 0 || HeadID >= int32_t(FAdapterConfigs.size())) return 0;
+  const TQMT_SingleAdapterPresentationConfiguration& h = FAdapterConfigs[size_t(HeadID)];
+  if (!h.Resulting_SoftedgeArea[vsaCenter]) return 0;
+  const double b = double(FSoftedgeCorrectionOffsetCenterBrightness) + double(h.SoftedgeCorrection[vsaCenter]);
+  return float(std::clamp(b, 0.0, 255.0) / 255.0);
 }
 
 bool TQMT_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_BecauseMultiheadSettingsChanged() {

@@ -154,6 +154,9 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset final
   TQMT_WarpConfiguration* GetSoftedgeMaskWarpConfiguration(int32_t Index, TQMT_ViewportSoftedgeArea Area);
   void ForceRecalAll_SoftedgeMasks_and_Warps();
   // iTexLevels_SE: four slots Left, Right, Top, Bottom. Returns the next free index.
+  // The lift of a head's non-overlapped area as a fraction (0..1): the centre brightness plus the
+  // head's centre correction over 255, for heads whose centre box is set; 0 otherwise.
+  float SoftedgeCenterLift(int32_t HeadID);
   int32_t SetSoftedgeTextures(TQMT_D3D12_Renderer_CommandManager* CmdManager,
                               TQMT_Renderer_D3D12_DescriptorHeapSlave* DescriptorHeap_GPU_SRV,
                               int32_t* iTexLevels_SE, int32_t BaseTexIndex, int32_t HeadID);

@@ -5,6 +5,8 @@
 
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
+#include "multihead/QMT_IniKeys.h"
+
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -25,33 +27,8 @@ const QString kGlobal = QStringLiteral("ORV_WARP_Global");
 
 QString Section(const char* Prefix, int32_t N) { return QLatin1String(Prefix) + QString::number(N); }
 
-// Reads or writes one point's keys through the same table, so both sides stay in step.
-struct TReader {
-  const TQMTIniFile& Ini;
-  QString S;
-  void operator()(const char* Key, float& V) const {
-    const double d = Ini.ReadFloat(S, QLatin1String(Key), V);
-    // A non-finite or absurd value would poison every vertex of the grid.
-    if (std::isfinite(d) && std::fabs(d) < 1e6) V = float(d);
-  }
-  void operator()(const char* Key, bool& V) const { V = Ini.ReadBool(S, QLatin1String(Key), V); }
-  void operator()(const char* Key, TD3DXVector3& V, bool WithZ = true) const {
-    (*this)((QByteArray(Key) + "X").constData(), V.x);
-    (*this)((QByteArray(Key) + "Y").constData(), V.y);
-    if (WithZ) (*this)((QByteArray(Key) + "Z").constData(), V.z);
-  }
-};
-struct TWriter {
-  TQMTIniFile& Ini;
-  QString S;
-  void operator()(const char* Key, float& V) const { Ini.WriteFloat(S, QLatin1String(Key), double(V)); }
-  void operator()(const char* Key, bool& V) const { Ini.WriteBool(S, QLatin1String(Key), V); }
-  void operator()(const char* Key, TD3DXVector3& V, bool WithZ = true) const {
-    (*this)((QByteArray(Key) + "X").constData(), V.x);
-    (*this)((QByteArray(Key) + "Y").constData(), V.y);
-    if (WithZ) (*this)((QByteArray(Key) + "Z").constData(), V.z);
-  }
-};
+using mhini::TReader;
+using mhini::TWriter;
 
 template <class T>
 void BorderKeys(TQMT_WarpBezierPoint& P, const T& K) {

@@ -321,7 +321,7 @@ HRESULT TQMT_WarpConfiguration::Render(TQMT_D3D12_Renderer_CommandManager* CmdMa
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D->ConstantbufferRootSig;
   cb.iTexLevel_BaseTexture = cb.iTexLevel_Infos = cb.iTexLevel_FreezeScreen = -1;
   cb.iTexLevels_SE = TQMT_Renderer_ConstantBuffer_SoftedgeWarpTexIndexes{};
-  cb.fFreezeScreenFactor = cb.fBlackScreenFactor = 0;
+  cb.fFreezeScreenFactor = cb.fBlackScreenFactor = cb.fDummy3 = 0;
   if (D->VertexBuffer_Array) D->VertexBuffer_Array->Next_Frame();
   return FullStateRender ? RenderEditor(CmdManager, *D, HeadID)
                          : RenderOutput(CmdManager, *D, HeadID, FreezeScreenFactor, BlackScreenFactor);
@@ -333,8 +333,10 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
   int32_t next = 1;
   if (TQMT_MultiAdapterPresentationConfiguration_Preset* p = FAssigned_Manager->RenderedPreset();
-      p && R->ActuallyUsingMultiheadMode())
+      p && R->ActuallyUsingMultiheadMode()) {
     next = p->SetSoftedgeTextures(M, D.DescriptorHeap_GPU_SRV.get(), &cb.iTexLevels_SE.iTexLevel_SE_Left, next, HeadID);
+    cb.fDummy3 = p->SoftedgeCenterLift(HeadID);  // the shader lifts the non-overlapped area by it
+  }
   // The output passes read the info layer from slot 5 and the frozen picture from 6, after the
   // four mask slots (the shaders index them by constants).
   (void)next;

@@ -6,6 +6,7 @@
 #include "../render/core/RendererFixture.h"
 #include "../render/core/TablePreset.h"
 #include "../render/core/Techniques.h"
+#include "WarpRenderSupport.h"
 
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
@@ -68,21 +69,14 @@ class WarpRender : public IdleRendererFixture {
     R->FWarpManager = W;
     StartIdle(kSize, kSize);
     if (HasFatalFailure()) return;
-    Base = std::make_unique<BaseShaderTechniques>(*R, R->FD3D12_Device.get());
-    for (auto h : {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                   &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
-                   &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_Quad_UnTextured})
-      for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
-        if (t.Handle == h) ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R)) << t.Technique;
+    Base = mhtest::WarpOutputTechniques(*R);
+    if (HasFailure()) return;
     R->EvRenderScene = &CheckerScene;
     R->FSceneDrawsNothing = false;
     ASSERT_EQ(R->ViewportOffsetPixels, 0);
   }
   void TearDown() override {
-    if (HasFailure())
-      for (const QString& l : CapturedLines())
-        if (l.contains(QStringLiteral("rror")) || l.contains(QStringLiteral("FAILED")) || l.contains(QStringLiteral("Warp")))
-          printf("LOG %s\n", qPrintable(l));
+    if (HasFailure()) mhtest::PrintFailureLog(QStringLiteral("Warp"));
     Base.reset();
     IdleRendererFixture::TearDown();
     WarpPresetsFolder = FOldFolder;

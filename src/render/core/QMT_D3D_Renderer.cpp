@@ -386,8 +386,10 @@ void TQMT_D3D_Renderer::Teardown() {
   SetRenderer_TimerEnabled(false);
   SetUnloadAll(true);
   // The reset with device release: every GPU object goes before the device (the warps' mesh
-  // buffers and ranges too; the warps themselves go with their manager further down).
+  // buffers and ranges and the masks' textures too; warps and masks themselves go with their
+  // managers further down).
   if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager)) warps->ResetWarps();
+  if (auto* masks = dynamic_cast<IQMT_RendererSoftedgeMaskManager*>(FSoftedgeMaskManager)) masks->ResetSoftedgeMasks();
   D3D12_Device_Release();
 
   ShutdownLog(QStringLiteral(": releasing D3D12_Shader_Techniques)..."));

@@ -128,7 +128,10 @@ struct IQMT_RendererWarpManager : TQMT_Renderer_OwnedObject {
   virtual void IdleAction() {}
 };
 struct IQMT_RendererSoftedgeMaskManager : TQMT_Renderer_OwnedObject {
+  // Under the Rendering lock: every loaded mask drops its device objects.
   virtual void ResetSoftedgeMasks() = 0;
+  // Main thread, from the renderer's idle step: loads the masks the render thread asked for.
+  virtual void IdleAction() {}
 };
 struct IQMT_RendererOpenVRManager : TQMT_Renderer_OwnedObject {
   virtual bool Active() = 0;

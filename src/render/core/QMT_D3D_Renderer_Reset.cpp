@@ -325,6 +325,7 @@ void TQMT_D3D_Renderer::IdleAction(void* /*Sender*/, int64_t IdleTime) {
         rendered->CheckFor_RendererReInit_BecauseMultiheadSettingsChanged();
     // Warps the render thread asked for by name are created here, never on the render thread.
     if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FWarpManager)) warps->IdleAction();
+    if (auto* masks = dynamic_cast<IQMT_RendererSoftedgeMaskManager*>(FSoftedgeMaskManager)) masks->IdleAction();
     if (FStereo3D_ForceUpdate_ActiveValues) {
       FStereo3D_ForceUpdate_ActiveValues = false;
       Stereo3D_UpdateActiveValues();
