@@ -5,6 +5,7 @@
 #include "video/QMT_DSVideoRenderer.h"
 
 #include "common/LogCapture.h"
+#include "render/foundation/VulkanTestDevice.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -76,7 +77,7 @@ class VideoSink : public testing::Test {
       gst_bin_add(GST_BIN(p), FPipeline);
       FPipeline = p;
     }
-    Options.Player = &Player;
+    if (!Options.Player) Options.Player = &Player;
     GstElement* sink = QMT_CreateVideoRendererElement(Options);
     gst_bin_add(GST_BIN(FPipeline), sink);
     GstElement* end = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
@@ -326,6 +327,45 @@ TEST(SurfaceBufferCount, ClampsToTheSourceKind) {
   EXPECT_EQ(QMT_ClampSurfaceBufferCount(30, false), 9);
   EXPECT_EQ(QMT_ClampSurfaceBufferCount(30, true), 20);
   EXPECT_EQ(QMT_ClampSurfaceBufferCount(0, false), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// On the renderer's device the sample memory is a mapped upload buffer the GPU copies from.
+TEST_F(VideoSink, NV12FrameIsWrittenIntoMappedUploadMemory) {
+  std::unique_ptr<TVulkanTestDevice> device = TVulkanTestDevice::Create();
+  if (!device) GTEST_SKIP() << "no Vulkan device";
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  o.Device = device->Device();
+  struct TCheck : TFakePlayer {
+    void RenderFrame(const TQMT_VideoRendererFrame& F, const TQMT_VideoRendererInputPinConnectionData& D) override {
+      ID3D12Resource* r = F.Sample->Resource();
+      void* mapped = nullptr;
+      if (r && r->Map(0, &mapped) == VK_SUCCESS) {
+        SameMemory = mapped == F.Sample->Bits() && r->HostVisible && r->MemorySize >= F.Sample->Size();
+        r->Unmap(0);
+      }
+      TFakePlayer::RenderFrame(F, D);
+    }
+    bool SameMemory = false;
+  } check;
+  o.Player = &check;
+  ASSERT_NE(Build("videotestsrc num-buffers=1 pattern=smpte ! capsfilter name=src_end caps=video/x-raw,format=NV12,width=1920,height=1080", o), nullptr);
+  ASSERT_TRUE(RunToEos());
+  ASSERT_EQ(check.Count(), 1u);
+  EXPECT_FALSE(check.Frames[0].Copied);
+  EXPECT_TRUE(check.SameMemory);
+  GstSample* ref = ReferenceFrame("video/x-raw,format=NV12,width=1920,height=1080");
+  ASSERT_NE(ref, nullptr);
+  ExpectSamePixels(ref, check.FirstBytes, GST_VIDEO_FORMAT_NV12, check.FirstData, check.Frames[0].TextureWidth);
+  gst_sample_unref(ref);
+  // The pool's upload buffers go before the device does.
+  gst_element_set_state(FPipeline, GST_STATE_NULL);
+  gst_object_unref(FPipeline);
+  FPipeline = nullptr;
 }
 
 }  // namespace
