@@ -166,6 +166,8 @@ static void qmt_surface_allocator_pool_init(TQMT_SurfaceAllocatorPool* Self) {
 class TQMT_VideoRenderFilter {
  public:
   explicit TQMT_VideoRenderFilter(const TQMT_VideoRendererOptions& Options) : FOptions(Options) {}
+  GstElement* Element() const { return FElement; }
+  GstElement* FElement = nullptr;  // the appsink that owns this state (not referenced)
   ~TQMT_VideoRenderFilter() { gst_caps_replace(&FCaps, nullptr); }
 
   // Streaming thread.
@@ -193,6 +195,12 @@ class TQMT_VideoRenderFilter {
     std::scoped_lock l(FDataLock);
     return FData;
   }
+  HRESULT RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor);
+  void DropNext() { FDropNextVideoFrame = true; }
+  TQMT_VideoRendererTimes Times() {
+    std::scoped_lock l(FWaitLock);
+    return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected};
+  }
 
  private:
   bool ApplyCaps(GstCaps* Caps, GstElement* Element);
@@ -209,10 +217,102 @@ class TQMT_VideoRenderFilter {
   std::unique_ptr<TQMT_VideoRendererMediaSample> FCopySample;
   bool FWarnedCopy = false;
 
-  std::mutex FWaitLock;
+  // Streaming thread: fills the frame's times; false rejects it.
+  bool UpdateSampleTimes(TQMT_VideoRendererFrame& Frame);
+  int64_t NowMS() const;
+
+  std::mutex FWaitLock;  // also guards the timing fields and the ready flag
   std::condition_variable FWake;
   bool FFlushing = false, FStopped = false;
+  std::atomic<bool> FDropNextVideoFrame{false};
+  int64_t FFirstFramePosition = -1;
+  int64_t FFrameTimeDeltaSoll = 500'000;
+  int64_t FLastStartTime = -1;
+  int64_t FCurrentTimestamp = 0, FLastTimestamp = 0;
+  bool FIsLiveDevice = false;
+  int32_t FFramesRejected = 0;
+  bool FSampleReadyToRender = false;
+  std::condition_variable FSampleReady;
+  // Render thread only.
+  int64_t Last_ActualStreamPositionSoll = -1;
+  bool Last_ActualStreamFrameRenderedOK = false;  // true when the previous call FAILED
+  bool Last_ActualStreamFrameIdledOK = false;
 };
+
+int64_t TQMT_VideoRenderFilter::NowMS() const {
+  if (FOptions.Clock) return FOptions.Clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  std::scoped_lock l(FWaitLock);
+  if (!p->StartUpSequenceDone()) {
+    if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
+    return false;
+  }
+  const float announced = p->FrameTimeDeltaFromPlayerMS();
+  if (!p->UsesClock()) {
+    // Live: timed by arrival, the duration averaged over about 20 frames.
+    FIsLiveDevice = true;
+    FLastTimestamp = FCurrentTimestamp;
+    FCurrentTimestamp = NowMS();
+    if (announced <= 1)
+      FFrameTimeDeltaSoll = std::llround((10'000.0 * double(FCurrentTimestamp - FLastTimestamp) + 19.0 * double(FFrameTimeDeltaSoll)) / 20.0);
+    else
+      FFrameTimeDeltaSoll = int64_t(announced * 10'000);
+    FFrameTimeDeltaSoll = std::clamp<int64_t>(FFrameTimeDeltaSoll, 100'000, 1'000'000);
+    Frame.StartTime = 10'000 * FCurrentTimestamp;
+    Frame.EndTime = Frame.StartTime + FFrameTimeDeltaSoll;
+    return true;
+  }
+  FIsLiveDevice = false;
+  if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
+  if (Frame.EndTime < Frame.StartTime) Frame.EndTime = Frame.StartTime + 1;
+  if (FLastStartTime >= 0 && FLastStartTime <= Frame.StartTime)
+    FFrameTimeDeltaSoll = std::clamp<int64_t>(Frame.StartTime - FLastStartTime, 100'000, 100'000'000);
+  FLastStartTime = Frame.StartTime;
+  return true;
+}
+
+HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor) {
+  // Render thread: waits at most its budget, never for the streaming side's locks.
+  constexpr HRESULT VFW_E_NOT_RUNNING_STOPPED = int32_t(0x80040402);
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  GstState state;
+  GST_OBJECT_LOCK(Element);
+  state = GST_STATE(Element);
+  GST_OBJECT_UNLOCK(Element);
+  if (state < GST_STATE_PAUSED || !p || !p->Ready()) return VFW_E_NOT_RUNNING_STOPPED;
+  HRESULT result = S_FALSE;
+  const bool streaming = state == GST_STATE_PLAYING;
+  const int64_t pos = p->CalcActualStreamPosition();
+  const int32_t wait = streaming ? WaitTime : 0;
+  std::unique_lock l(FWaitLock);
+  bool newData = FSampleReadyToRender;
+  // Kept: the shortcut follows a FAILED call, whatever the flag's name says (costly, not wrong).
+  if (Last_ActualStreamFrameRenderedOK && !newData && !FullRepaint && pos == Last_ActualStreamPositionSoll) {
+    Last_ActualStreamFrameIdledOK = true;
+    return S_FALSE;
+  }
+  Last_ActualStreamFrameIdledOK = false;
+  if (!newData && wait > 0)
+    newData = FSampleReady.wait_for(l, std::chrono::milliseconds(wait), [&] { return FSampleReadyToRender; });
+  l.unlock();
+  if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
+    const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
+    result = p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
+  }
+  FDropNextVideoFrame = false;
+  if (newData) {
+    std::scoped_lock l2(FWaitLock);
+    FSampleReadyToRender = false;
+  }
+  Last_ActualStreamPositionSoll = pos;
+  Last_ActualStreamFrameRenderedOK = FAILED(result);
+  if (WaitTime != 0 && streaming) WaitTime = WaitTime >= 2 ? 1 : 0;
+  return result;
+}
 
 bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
   GstCaps* caps = nullptr;
@@ -352,9 +452,19 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
     f.Sample = s;
     f.TextureWidth = FTextureWidth;
     f.Pitch = FLayout.Pitch;
-    if (s && (!FOptions.Pacing || WaitForRenderTime(f.EndTime))) {
+    const bool accepted = s && !FDropNextVideoFrame && UpdateSampleTimes(f);
+    if (!accepted) {
+      std::scoped_lock l(FWaitLock);
+      ++FFramesRejected;
+    }
+    if (accepted && (FIsLiveDevice || !FOptions.Pacing || WaitForRenderTime(f.EndTime))) {
       TQMT_VideoRendererInputPinConnectionData data = ConnectionData();
       FOptions.Player->RenderFrame(f, data);
+      {
+        std::scoped_lock l(FWaitLock);
+        FSampleReadyToRender = true;
+      }
+      FSampleReady.notify_all();
     }
   }
   gst_sample_unref(sample);
@@ -370,6 +480,7 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
     return nullptr;
   }
   auto* filter = new TQMT_VideoRenderFilter(Options);
+  filter->FElement = e;
   g_object_set_qdata_full(G_OBJECT(e), FilterQuark(), filter, [](gpointer p) { delete static_cast<TQMT_VideoRenderFilter*>(p); });
   GstCaps* caps = gst_caps_from_string(QMT_VideoRendererCapsString());
   g_object_set(e, "sync", FALSE, "caps", caps, "max-buffers", 1u, "drop", FALSE, nullptr);
@@ -403,6 +514,15 @@ TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element) {
 }
 void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter) {
   if (Filter) Filter->Stop();
+}
+HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor) {
+  return Filter ? Filter->RenderNewFrame(Filter->Element(), WaitTime, FullRepaint, RenderBlendfactor) : E_POINTER;
+}
+void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter) {
+  if (Filter) Filter->DropNext();
+}
+TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter) {
+  return Filter ? Filter->Times() : TQMT_VideoRendererTimes();
 }
 TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter) {
   return Filter ? Filter->ConnectionData() : TQMT_VideoRendererInputPinConnectionData();

@@ -57,7 +57,22 @@ struct IQMT_VideoRendererPlayer {
                            const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
   // Streaming thread: the picture size changed.
   virtual void AdjustVideoBackBufferData(const TRECT32& SourceRect) = 0;
+  // A live source has no clock: its frames are timed by arrival and never held.
+  virtual bool UsesClock() { return true; }
+  // Frames before the player's start-up sequence only mark the first frame's position.
+  virtual bool StartUpSequenceDone() { return true; }
+  virtual bool Ready() { return true; }
+  // The frame duration the player announces, in ms (0 or 1: measure it).
+  virtual float FrameTimeDeltaFromPlayerMS() { return 0; }
+  // Render thread: draws the back buffers into the destination textures.
+  virtual HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor, bool FlipVertical) {
+    (void)SourceRect, (void)Blendfactor, (void)FlipVertical;
+    return S_OK;
+  }
 };
+
+// The program clock in ms; the sink times live frames by it.
+using TQMT_MSecClock = int64_t (*)();
 
 // Options of one sink.
 struct TQMT_VideoRendererOptions {
@@ -66,6 +81,7 @@ struct TQMT_VideoRendererOptions {
   bool Pacing = true;                          // hold each frame until the position reaches it
   bool CaptureSource = false;                  // a capture device may queue up to 20 frames
   int64_t MaxTextureDimension = QMT_MaxVideoTextureDimension;
+  TQMT_MSecClock Clock = nullptr;  // nullptr: the steady clock
 };
 
 // The element (floating reference). Its state lives with the element.
@@ -79,5 +95,19 @@ class TQMT_VideoRenderFilter;
 TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element);
 // Wakes a frame waiting for its time (a stop or shutdown of the player).
 void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter);
+// Render thread, once per rendered frame: has the player draw its back buffers. S_FALSE when
+// nothing was drawn (and at once after a failed call when nothing changed); 0x80040402 while the
+// element is stopped or the player not ready. WaitTime (ms) is the budget to wait for a new
+// frame; it shrinks to 1 (from 2 or more) or 0 once used.
+HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor);
+// Rejects the frames that arrive until the next RenderNewFrame.
+void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter);
+struct TQMT_VideoRendererTimes {
+  int64_t FFirstFramePosition = -1;  // 100 ns
+  int64_t FFrameTimeDeltaSoll = 0;   // 100 ns
+  bool FIsLiveDevice = false;
+  int32_t FFramesRejected = 0;  // dropped on request or before start-up
+};
+TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter);
 // The connection data of the current caps (empty before the first caps).
 TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter);

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +55,19 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
   std::vector<uint8_t> FirstBytes;
   TQMT_VideoRendererInputPinConnectionData FirstData;
   std::vector<TRECT32> Adjusted;
+};
+
+class TPacingPlayer : public TFakePlayer {
+ public:
+  bool UsesClock() override { return Clock; }
+  bool StartUpSequenceDone() override { return StartedUp; }
+  HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32&, float, bool) override {
+    ++Draws;
+    return DrawResult;
+  }
+  bool Clock = true, StartedUp = true;
+  HRESULT DrawResult = S_OK;
+  std::atomic<int> Draws{0};
 };
 
 class VideoSink : public testing::Test {
@@ -100,8 +114,17 @@ class VideoSink : public testing::Test {
     gst_object_unref(bus);
     return eos;
   }
-  GstElement* FPipeline = nullptr;
+  bool WaitForRejected(GstElement* Sink, int32_t N) {
+    for (int i = 0; i < 60'000; ++i) {
+      if (QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(Sink)).FFramesRejected >= N) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  // Players outlive the pipeline: TearDown stops it first.
   TFakePlayer Player;
+  TPacingPlayer Paced;
+  GstElement* FPipeline = nullptr;
 };
 
 // The first frame of the same source as GStreamer lays it out.
@@ -246,16 +269,15 @@ TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
   gst_caps_unref(caps);
 }
 
-// appsrc frames of 40 ms from Start (100 ns) on.
-void PushFrames(GstElement* Pipeline, const char* Caps, int N, bool Eos) {
+// N appsrc frames of 40 ms, the first at First x 40 ms.
+void PushFrames(GstElement* Pipeline, const char* Caps, int N, bool Eos, int First = 0) {
   GstElement* src = gst_bin_get_by_name(GST_BIN(Pipeline), "src_end");
   GstCaps* caps = gst_caps_from_string(Caps);
   GstVideoInfo info;
   gst_video_info_from_caps(&info, caps);
   g_object_set(src, "caps", caps, nullptr);
   gst_caps_unref(caps);
-  static int frame = 0;
-  for (int i = 0; i < N; ++i, ++frame) {
+  for (int i = 0, frame = First; i < N; ++i, ++frame) {
     GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
     gst_buffer_memset(b, 0, 0x40, GST_VIDEO_INFO_SIZE(&info));
     GST_BUFFER_PTS(b) = GstClockTime(frame) * 40 * GST_MSECOND;
@@ -306,8 +328,8 @@ TEST_F(VideoSink, SizeChangeReachesThePlayerOnce) {
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
   PushFrames(FPipeline, "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 1, false);
   ASSERT_TRUE(Player.WaitForFrames(1));
-  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=25/1", 2, false);
-  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=30/1", 1, true);
+  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=25/1", 2, false, 1);
+  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=30/1", 1, true, 3);
   ASSERT_TRUE(Player.WaitForFrames(4));
   GstBus* bus = gst_element_get_bus(FPipeline);
   int sizeMessages = 0;
@@ -321,6 +343,108 @@ TEST_F(VideoSink, SizeChangeReachesThePlayerOnce) {
   ASSERT_EQ(Player.Adjusted.size(), 1u);
   EXPECT_EQ(Player.Adjusted[0].right, 640);
   EXPECT_EQ(Player.Adjusted[0].bottom, 480);
+}
+
+std::atomic<int64_t> g_ClockMS{1000};
+int64_t FakeClock() { return g_ClockMS.load(); }
+
+
+constexpr const char* kSmall = "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1";
+
+// A live source has no clock: its frames pass at once and its frame time is averaged.
+TEST_F(VideoSink, LiveSourceIsNotHeldAndAveragesItsFrameTime) {
+  TPacingPlayer& live = Paced;
+  live.Clock = false;
+  live.Position = 0;  // would hold any clocked frame
+  TQMT_VideoRendererOptions o;
+  o.Player = &live;
+  o.Clock = &FakeClock;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  int64_t previous = INT64_MAX;
+  for (int i = 0; i < 20; ++i) {
+    g_ClockMS += 40;
+    PushFrames(FPipeline, kSmall, 1, false, i);
+    ASSERT_TRUE(live.WaitForFrames(size_t(i) + 1));
+    const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(sink));
+    EXPECT_TRUE(t.FIsLiveDevice);
+    EXPECT_GE(t.FFrameTimeDeltaSoll, 400'000);
+    EXPECT_LE(t.FFrameTimeDeltaSoll, 1'000'000);
+    if (i > 0) EXPECT_LT(t.FFrameTimeDeltaSoll, previous);  // moving towards the 40 ms seen
+    previous = t.FFrameTimeDeltaSoll;
+  }
+  std::scoped_lock l(live.Lock);
+  EXPECT_EQ(live.Frames.back().StartTime, g_ClockMS.load() * 10'000);
+}
+
+TEST_F(VideoSink, FramesBeforeStartUpOnlyMarkTheFirstPosition) {
+  TPacingPlayer& p = Paced;
+  p.StartedUp = false;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, kSmall, 2, true, 5);
+  GstBus* bus = gst_element_get_bus(FPipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GST_MESSAGE_EOS);
+  ASSERT_NE(m, nullptr);
+  gst_message_unref(m);
+  gst_object_unref(bus);
+  EXPECT_EQ(p.Count(), 0u);
+  EXPECT_EQ(QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(sink)).FFirstFramePosition, 5 * 400'000);
+}
+
+TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
+  TPacingPlayer& p = Paced;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  int32_t wait = 5;
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), int32_t(0x80040402));  // stopped
+  EXPECT_EQ(wait, 5);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, kSmall, 1, false);
+  ASSERT_TRUE(p.WaitForFrames(1));
+  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);
+  EXPECT_EQ(wait, 1);  // the budget shrinks once used
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);  // after success: drawn again
+  EXPECT_EQ(wait, 0);
+  p.DrawResult = E_FAIL;
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), E_FAIL);
+  const int draws = p.Draws;
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_FALSE);  // nothing changed
+  EXPECT_EQ(p.Draws, draws);
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), E_FAIL);  // a full repaint draws
+}
+
+TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
+  TPacingPlayer& p = Paced;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  QMT_VideoRendererDropNextVideoFrame(f);
+  PushFrames(FPipeline, kSmall, 2, false, 0);
+  ASSERT_TRUE(WaitForRejected(sink, 2));
+  EXPECT_EQ(p.Count(), 0u);
+  int32_t wait = 0;
+  QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);  // the render pass clears the flag
+  PushFrames(FPipeline, kSmall, 1, false, 2);
+  ASSERT_TRUE(p.WaitForFrames(1));
+  std::scoped_lock l(p.Lock);
+  ASSERT_FALSE(p.Frames.empty());
+  EXPECT_GE(p.Frames[0].StartTime, 2 * 400'000);
 }
 
 TEST(SurfaceBufferCount, ClampsToTheSourceKind) {
