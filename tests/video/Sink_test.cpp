@@ -114,6 +114,13 @@ class VideoSink : public testing::Test {
     gst_object_unref(bus);
     return eos;
   }
+  // An appsrc into the sink, frames handed to Paced as they come.
+  GstElement* BuildUnpacedAppsrc() {
+    TQMT_VideoRendererOptions o;
+    o.Player = &Paced;
+    o.Pacing = false;
+    return Build("appsrc name=src_end format=time", o);
+  }
   bool WaitForRejected(GstElement* Sink, int32_t N) {
     for (int i = 0; i < 60'000; ++i) {
       if (QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(Sink)).FFramesRejected >= N) return true;
@@ -399,10 +406,7 @@ TEST_F(VideoSink, FramesBeforeStartUpOnlyMarkTheFirstPosition) {
 
 TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
   TPacingPlayer& p = Paced;
-  TQMT_VideoRendererOptions o;
-  o.Player = &p;
-  o.Pacing = false;
-  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  GstElement* sink = BuildUnpacedAppsrc();
   ASSERT_NE(sink, nullptr);
   TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
   int32_t wait = 5;
@@ -427,10 +431,7 @@ TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
 
 TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
   TPacingPlayer& p = Paced;
-  TQMT_VideoRendererOptions o;
-  o.Player = &p;
-  o.Pacing = false;
-  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  GstElement* sink = BuildUnpacedAppsrc();
   ASSERT_NE(sink, nullptr);
   TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
