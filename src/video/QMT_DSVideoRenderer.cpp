@@ -472,11 +472,36 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The element: an appsink that lets a frame waiting for its time go when the base sink unlocks.
+
+struct TQMT_VideoRendererSink {
+  GstAppSink Parent;
+};
+struct TQMT_VideoRendererSinkClass {
+  GstAppSinkClass ParentClass;
+};
+G_DEFINE_TYPE(TQMT_VideoRendererSink, qmt_video_renderer_sink, GST_TYPE_APP_SINK)
+
+// The base sink asks a waiting render to return (pause, stop, flush) while it holds the lock the
+// state change needs; the wait for the frame's time ends there.
+static gboolean VideoRendererUnlock(GstBaseSink* Sink) {
+  if (TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(GST_ELEMENT(Sink))) f->Stop();
+  return GST_BASE_SINK_CLASS(qmt_video_renderer_sink_parent_class)->unlock(Sink);
+}
+static gboolean VideoRendererUnlockStop(GstBaseSink* Sink) {
+  if (TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(GST_ELEMENT(Sink))) f->Run();
+  return GST_BASE_SINK_CLASS(qmt_video_renderer_sink_parent_class)->unlock_stop(Sink);
+}
+static void qmt_video_renderer_sink_class_init(TQMT_VideoRendererSinkClass* Klass) {
+  GST_BASE_SINK_CLASS(Klass)->unlock = VideoRendererUnlock;
+  GST_BASE_SINK_CLASS(Klass)->unlock_stop = VideoRendererUnlockStop;
+}
+static void qmt_video_renderer_sink_init(TQMT_VideoRendererSink*) {}
 
 GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Options) {
-  GstElement* e = gst_element_factory_make("appsink", "ORV QMT_VideoRenderer");
+  GstElement* e = static_cast<GstElement*>(g_object_new(qmt_video_renderer_sink_get_type(), "name", "ORV QMT_VideoRenderer", nullptr));
   if (!e) {
-    VideoLog(QStringLiteral("VideoRenderer: the appsink element is missing"));
+    VideoLog(QStringLiteral("VideoRenderer: the sink element cannot be made"));
     return nullptr;
   }
   auto* filter = new TQMT_VideoRenderFilter(Options);

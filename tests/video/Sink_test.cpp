@@ -25,7 +25,10 @@ using namespace std::chrono_literals;
 
 class TFakePlayer : public IQMT_VideoRendererPlayer {
  public:
-  int64_t CalcActualStreamPosition() override { return Position.load(); }
+  int64_t CalcActualStreamPosition() override {
+    ++PositionReads;
+    return Position.load();
+  }
   void RenderFrame(const TQMT_VideoRendererFrame& Frame, const TQMT_VideoRendererInputPinConnectionData& Data) override {
     std::scoped_lock l(Lock);
     if (Frames.empty()) {
@@ -49,6 +52,7 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
   }
 
   std::atomic<int64_t> Position{INT64_MAX};
+  std::atomic<int> PositionReads{0};
   std::mutex Lock;
   std::condition_variable Changed;
   std::vector<TQMT_VideoRendererFrame> Frames;
@@ -325,6 +329,19 @@ TEST_F(VideoSink, StopReleasesAWaitingFrame) {
   EXPECT_NE(m, nullptr);  // the streaming thread went on to the end
   if (m) gst_message_unref(m);
   gst_object_unref(bus);
+  EXPECT_EQ(Player.Count(), 0u);
+}
+
+// The change to READY waits for the streaming thread: a frame waiting for its time must let go.
+TEST_F(VideoSink, ShutdownReleasesAWaitingFrame) {
+  TQMT_VideoRendererOptions o;
+  Player.Position = 0;
+  ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, false);
+  for (int i = 0; i < 60'000 && Player.PositionReads == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_GT(Player.PositionReads, 0);  // the frame is waiting
+  EXPECT_EQ(gst_element_set_state(FPipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
   EXPECT_EQ(Player.Count(), 0u);
 }
 
