@@ -14,11 +14,15 @@
 namespace {
 
 constexpr int kFrames = 250;
-const char kSource[] = "videotestsrc num-buffers=250 pattern=smpte ! capsfilter name=src_end caps=video/x-raw,format=I420,width=1280,height=720,framerate=25/1";
+const char kSource[] =
+    "videotestsrc num-buffers=250 pattern=smpte ! capsfilter name=src_end "
+    "caps=video/x-raw,format=I420,width=1280,height=720,framerate=25/1";
 
 struct TCountingPlayer : IQMT_VideoRendererPlayer {
   int64_t CalcActualStreamPosition() override { return INT64_MAX; }
-  void RenderFrame(const TQMT_VideoRendererFrame&, const TQMT_VideoRendererInputPinConnectionData&) override { ++Frames; }
+  void RenderFrame(const TQMT_VideoRendererFrame&, const TQMT_VideoRendererInputPinConnectionData&) override {
+    ++Frames;
+  }
   void AdjustVideoBackBufferData(const TRECT32&) override {}
   int Frames = 0;
 };
@@ -31,7 +35,8 @@ void RunToEos(GstElement* Sink) {
   gst_object_unref(end);
   gst_element_set_state(p, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(p);
-  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
+                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
     gst_message_unref(m);
   gst_object_unref(bus);
   gst_element_set_state(p, GST_STATE_NULL);
@@ -105,7 +110,9 @@ void BM_FindAgainstLowerBound(benchmark::State& State) {
         reads += 256;
       },
       [&] {
-        for (int k = 0; k < 256; ++k) sink += std::lower_bound(times.begin(), times.end(), queries[(qi + size_t(k)) & 1023]) - times.begin();
+        for (int k = 0; k < 256; ++k)
+          sink +=
+              std::lower_bound(times.begin(), times.end(), queries[(qi + size_t(k)) & 1023]) - times.begin();
         qi += 256;
       });
   benchmark::DoNotOptimize(sink);

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string text(reinterpret_cast<const char*>(Data), Size);
   if (GstCaps* caps = gst_caps_from_string(text.c_str())) {
     TQMT_OwnedVideoMediaType mt;
-    if (!gst_caps_is_any(caps) && gst_caps_is_fixed(caps) && VideoMediaTypeFromCaps(caps, mt)) CheckLayout(caps, mt.MediaType);
+    if (!gst_caps_is_any(caps) && gst_caps_is_fixed(caps) && VideoMediaTypeFromCaps(caps, mt))
+      CheckLayout(caps, mt.MediaType);
     gst_caps_unref(caps);
     return 0;
   }
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   mt.VideoInfo.bmiHeader.biHeight = h;
   TQMT_VideoRendererInputPinConnectionData d;
   if (SUCCEEDED(CheckMediaTypeData(&mt.MediaType, &d)) &&
-      (d.FVideoTextureWidth > uint32_t(QMT_MaxVideoTextureDimension) || d.FVideoTextureHeight > uint32_t(QMT_MaxVideoTextureDimension)))
+      (d.FVideoTextureWidth > uint32_t(QMT_MaxVideoTextureDimension) ||
+       d.FVideoTextureHeight > uint32_t(QMT_MaxVideoTextureDimension)))
     std::abort();
   return 0;
 }

@@ -29,7 +29,8 @@ GQuark FilterQuark() {
 // ---------------------------------------------------------------------------------------------
 // Upload memory
 
-std::unique_ptr<TQMT_VideoRendererMediaSample> TQMT_VideoRendererMediaSample::Create(ID3D12Device* Device, uint64_t Size) {
+std::unique_ptr<TQMT_VideoRendererMediaSample> TQMT_VideoRendererMediaSample::Create(ID3D12Device* Device,
+                                                                                     uint64_t Size) {
   if (Size == 0 || Size > uint64_t(INT32_MAX)) return nullptr;
   std::unique_ptr<TQMT_VideoRendererMediaSample> s(new TQMT_VideoRendererMediaSample);
   s->FSize = Size;
@@ -41,7 +42,8 @@ std::unique_ptr<TQMT_VideoRendererMediaSample> TQMT_VideoRendererMediaSample::Cr
     s->FResource = TQMT_ComPtr<ID3D12Resource>::Adopt(r);
     void* bits = nullptr;
     if (FAILED(hr) || !r || r->Map(0, &bits) != VK_SUCCESS || !bits) {
-      VideoLog(QStringLiteral("TQMT_VideoRenderFilter.InitializeVideoSampleData() failed: ") + HResultToText(FAILED(hr) ? hr : E_FAIL));
+      VideoLog(QStringLiteral("TQMT_VideoRenderFilter.InitializeVideoSampleData() failed: ") +
+               HResultToText(FAILED(hr) ? hr : E_FAIL));
       return nullptr;
     }
     s->FBits = static_cast<uint8_t*>(bits);
@@ -109,7 +111,8 @@ gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     self->Plain = true;
     VideoLog(QStringLiteral("VideoRenderer WARNING: Adjusting surface-stride (") +
              QString::number(GST_VIDEO_INFO_PLANE_STRIDE(&self->Info, 0)) + QStringLiteral(" to ") +
-             QString::number(self->Layout->Stride[0]) + QStringLiteral(") denied -> performance non-optimal..."));
+             QString::number(self->Layout->Stride[0]) +
+             QStringLiteral(") denied -> performance non-optimal..."));
     gst_buffer_pool_config_set_params(Config, caps, guint(GST_VIDEO_INFO_SIZE(&self->Info)), minB, maxB);
   } else {
     gst_buffer_pool_config_set_params(Config, caps, guint(self->Layout->Size), minB, maxB);
@@ -124,17 +127,20 @@ GstFlowReturn PoolAllocBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBuffer
     *Buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&self->Info), nullptr);
     return *Buffer ? GST_FLOW_OK : GST_FLOW_ERROR;
   }
-  std::unique_ptr<TQMT_VideoRendererMediaSample> s = TQMT_VideoRendererMediaSample::Create(self->Device, self->Layout->Size);
+  std::unique_ptr<TQMT_VideoRendererMediaSample> s =
+      TQMT_VideoRendererMediaSample::Create(self->Device, self->Layout->Size);
   if (!s) return GST_FLOW_ERROR;
   TQMT_VideoRendererMediaSample* raw = s.release();
-  GstMemory* mem = gst_memory_new_wrapped(GstMemoryFlags(0), raw->Bits(), gsize(raw->Size()), 0, gsize(raw->Size()), raw,
-                                          [](gpointer p) { delete static_cast<TQMT_VideoRendererMediaSample*>(p); });
+  GstMemory* mem =
+      gst_memory_new_wrapped(GstMemoryFlags(0), raw->Bits(), gsize(raw->Size()), 0, gsize(raw->Size()), raw,
+                             [](gpointer p) { delete static_cast<TQMT_VideoRendererMediaSample*>(p); });
   gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(mem), SampleQuark(), raw, nullptr);
   GstBuffer* b = gst_buffer_new();
   gst_buffer_append_memory(b, mem);
   gst_buffer_add_video_meta_full(b, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&self->Info),
-                                 guint(GST_VIDEO_INFO_WIDTH(&self->Info)), guint(GST_VIDEO_INFO_HEIGHT(&self->Info)),
-                                 guint(self->Layout->NPlanes), self->Layout->Offset, self->Layout->Stride);
+                                 guint(GST_VIDEO_INFO_WIDTH(&self->Info)),
+                                 guint(GST_VIDEO_INFO_HEIGHT(&self->Info)), guint(self->Layout->NPlanes),
+                                 self->Layout->Offset, self->Layout->Stride);
   *Buffer = b;
   return GST_FLOW_OK;
 }
@@ -241,7 +247,9 @@ class TQMT_VideoRenderFilter {
 
 int64_t TQMT_VideoRenderFilter::NowMS() const {
   if (FOptions.Clock) return FOptions.Clock();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
@@ -258,7 +266,9 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
     FLastTimestamp = FCurrentTimestamp;
     FCurrentTimestamp = NowMS();
     if (announced <= 1)
-      FFrameTimeDeltaSoll = std::llround((10'000.0 * double(FCurrentTimestamp - FLastTimestamp) + 19.0 * double(FFrameTimeDeltaSoll)) / 20.0);
+      FFrameTimeDeltaSoll = std::llround(
+          (10'000.0 * double(FCurrentTimestamp - FLastTimestamp) + 19.0 * double(FFrameTimeDeltaSoll)) /
+          20.0);
     else
       FFrameTimeDeltaSoll = int64_t(announced * 10'000);
     FFrameTimeDeltaSoll = std::clamp<int64_t>(FFrameTimeDeltaSoll, 100'000, 1'000'000);
@@ -275,7 +285,8 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
   return true;
 }
 
-HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor) {
+HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint,
+                                               float RenderBlendfactor) {
   // Render thread: waits at most its budget, never for the streaming side's locks.
   constexpr HRESULT VFW_E_NOT_RUNNING_STOPPED = int32_t(0x80040402);
   IQMT_VideoRendererPlayer* p = FOptions.Player;
@@ -301,7 +312,8 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   l.unlock();
   if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
     const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
-    result = p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
+    result =
+        p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
   }
   FDropNextVideoFrame = false;
   if (newData) {
@@ -321,21 +333,25 @@ bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
   TQMT_OwnedVideoMediaType mt;
   TQMT_VideoRendererInputPinConnectionData data;
   GstVideoInfo info;
-  if (!caps || !gst_video_info_from_caps(&info, caps) || !VideoMediaTypeFromCaps(caps, mt, FOptions.MaxTextureDimension) ||
+  if (!caps || !gst_video_info_from_caps(&info, caps) ||
+      !VideoMediaTypeFromCaps(caps, mt, FOptions.MaxTextureDimension) ||
       FAILED(CheckMediaTypeData(&mt.MediaType, &data, FOptions.MaxTextureDimension)))
     return false;
   const uint32_t width = PaddedTextureWidth(data.FVideoTextureWidth, data.FVideoTextureFormat);
   TQMT_VideoPlaneLayout layout;
   if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
 
-  auto* pool = static_cast<TQMT_SurfaceAllocatorPool*>(g_object_new(qmt_surface_allocator_pool_get_type(), "name", "ORV SurfaceAllocator", nullptr));
+  auto* pool = static_cast<TQMT_SurfaceAllocatorPool*>(
+      g_object_new(qmt_surface_allocator_pool_get_type(), "name", "ORV SurfaceAllocator", nullptr));
   gst_object_ref_sink(pool);
   pool->Device = FOptions.Device;
   *pool->Layout = layout;
   guint minB = 0, maxB = 0;
-  if (gst_query_get_n_allocation_pools(Query) > 0) gst_query_parse_nth_allocation_pool(Query, 0, nullptr, nullptr, &minB, &maxB);
+  if (gst_query_get_n_allocation_pools(Query) > 0)
+    gst_query_parse_nth_allocation_pool(Query, 0, nullptr, nullptr, &minB, &maxB);
   const guint count = guint(QMT_ClampSurfaceBufferCount(int32_t(std::max(minB, 3u)), FOptions.CaptureSource));
-  const guint maxCount = guint(QMT_ClampSurfaceBufferCount(int32_t(std::max(maxB, count)), FOptions.CaptureSource));
+  const guint maxCount =
+      guint(QMT_ClampSurfaceBufferCount(int32_t(std::max(maxB, count)), FOptions.CaptureSource));
   GstStructure* config = gst_buffer_pool_get_config(GST_BUFFER_POOL(pool));
   gst_buffer_pool_config_set_params(config, caps, guint(layout.Size), count, maxCount);
   gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
@@ -350,7 +366,9 @@ bool TQMT_VideoRenderFilter::ApplyCaps(GstCaps* Caps, GstElement* Element) {
   TQMT_OwnedVideoMediaType mt;
   TQMT_VideoRendererInputPinConnectionData data;
   GstVideoInfo info;
-  if (!gst_video_info_from_caps(&info, Caps) || !VideoMediaTypeFromCaps(Caps, mt, FOptions.MaxTextureDimension)) return false;
+  if (!gst_video_info_from_caps(&info, Caps) ||
+      !VideoMediaTypeFromCaps(Caps, mt, FOptions.MaxTextureDimension))
+    return false;
   const HRESULT hr = CheckMediaTypeData(&mt.MediaType, &data, FOptions.MaxTextureDimension);
   if (FAILED(hr)) {
     VideoLog(QStringLiteral("TQMT_VideoRenderFilter.CheckMediaTypeData() failed: ") + HResultToText(hr));
@@ -377,8 +395,8 @@ bool TQMT_VideoRenderFilter::ApplyCaps(GstCaps* Caps, GstElement* Element) {
   const TRECT32& now = data.FVideoSourceRect;
   if (hadCaps && (before.right != now.right || before.bottom != now.bottom)) {
     if (FOptions.Player) FOptions.Player->AdjustVideoBackBufferData(now);
-    GstStructure* s = gst_structure_new("video-size-changed", "width", G_TYPE_INT, data.FVideoWidthIn, "height",
-                                        G_TYPE_INT, data.FVideoHeightIn, nullptr);
+    GstStructure* s = gst_structure_new("video-size-changed", "width", G_TYPE_INT, data.FVideoWidthIn,
+                                        "height", G_TYPE_INT, data.FVideoHeightIn, nullptr);
     gst_element_post_message(Element, gst_message_new_element(GST_OBJECT(Element), s));
   }
   return true;
@@ -411,11 +429,13 @@ TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer*
       }
     const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comp);
     const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
-    const size_t bytes = std::min<size_t>(size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
-                                          size_t(FLayout.Stride[p]));
+    const size_t bytes = std::min<size_t>(
+        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
+        size_t(FLayout.Stride[p]));
     const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
     uint8_t* dst = FCopySample->Bits() + FLayout.Offset[p];
-    for (int r = 0; r < rows; ++r) std::memcpy(dst + size_t(r) * size_t(FLayout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(dst + size_t(r) * size_t(FLayout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
   }
   gst_video_frame_unmap(&frame);
   if (!FWarnedCopy) {
@@ -499,20 +519,24 @@ static void qmt_video_renderer_sink_class_init(TQMT_VideoRendererSinkClass* Klas
 static void qmt_video_renderer_sink_init(TQMT_VideoRendererSink*) {}
 
 GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Options) {
-  GstElement* e = static_cast<GstElement*>(g_object_new(qmt_video_renderer_sink_get_type(), "name", "ORV QMT_VideoRenderer", nullptr));
+  GstElement* e = static_cast<GstElement*>(
+      g_object_new(qmt_video_renderer_sink_get_type(), "name", "ORV QMT_VideoRenderer", nullptr));
   if (!e) {
     VideoLog(QStringLiteral("VideoRenderer: the sink element cannot be made"));
     return nullptr;
   }
   auto* filter = new TQMT_VideoRenderFilter(Options);
   filter->FElement = e;
-  g_object_set_qdata_full(G_OBJECT(e), FilterQuark(), filter, [](gpointer p) { delete static_cast<TQMT_VideoRenderFilter*>(p); });
+  g_object_set_qdata_full(G_OBJECT(e), FilterQuark(), filter,
+                          [](gpointer p) { delete static_cast<TQMT_VideoRenderFilter*>(p); });
   GstCaps* caps = gst_caps_from_string(QMT_VideoRendererCapsString());
   g_object_set(e, "sync", FALSE, "caps", caps, "max-buffers", 1u, "drop", FALSE, nullptr);
   gst_caps_unref(caps);
 
   GstAppSinkCallbacks cb{};
-  cb.new_sample = [](GstAppSink* s, gpointer f) { return static_cast<TQMT_VideoRenderFilter*>(f)->Receive(s); };
+  cb.new_sample = [](GstAppSink* s, gpointer f) {
+    return static_cast<TQMT_VideoRenderFilter*>(f)->Receive(s);
+  };
   gst_app_sink_set_callbacks(GST_APP_SINK(e), &cb, filter, nullptr);
 
   GstPad* pad = gst_element_get_static_pad(e, "sink");
@@ -520,13 +544,16 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
       pad, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
       [](GstPad*, GstPadProbeInfo* info, gpointer f) -> GstPadProbeReturn {
         auto* filter = static_cast<TQMT_VideoRenderFilter*>(f);
-        if (GstEvent* ev = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_FLUSH) ? GST_PAD_PROBE_INFO_EVENT(info) : nullptr) {
+        if (GstEvent* ev = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_FLUSH)
+                               ? GST_PAD_PROBE_INFO_EVENT(info)
+                               : nullptr) {
           if (GST_EVENT_TYPE(ev) == GST_EVENT_FLUSH_START) filter->Flushing(true);
           if (GST_EVENT_TYPE(ev) == GST_EVENT_FLUSH_STOP) filter->Flushing(false);
           return GST_PAD_PROBE_OK;
         }
         GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
-        if (q && GST_QUERY_TYPE(q) == GST_QUERY_ALLOCATION && filter->AnswerAllocation(q)) return GST_PAD_PROBE_HANDLED;
+        if (q && GST_QUERY_TYPE(q) == GST_QUERY_ALLOCATION && filter->AnswerAllocation(q))
+          return GST_PAD_PROBE_HANDLED;
         return GST_PAD_PROBE_OK;
       },
       filter, nullptr);
@@ -535,13 +562,16 @@ GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Opti
 }
 
 TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element) {
-  return Element ? static_cast<TQMT_VideoRenderFilter*>(g_object_get_qdata(G_OBJECT(Element), FilterQuark())) : nullptr;
+  return Element ? static_cast<TQMT_VideoRenderFilter*>(g_object_get_qdata(G_OBJECT(Element), FilterQuark()))
+                 : nullptr;
 }
 void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter) {
   if (Filter) Filter->Stop();
 }
-HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor) {
-  return Filter ? Filter->RenderNewFrame(Filter->Element(), WaitTime, FullRepaint, RenderBlendfactor) : E_POINTER;
+HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint,
+                                        float RenderBlendfactor) {
+  return Filter ? Filter->RenderNewFrame(Filter->Element(), WaitTime, FullRepaint, RenderBlendfactor)
+                : E_POINTER;
 }
 void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter) {
   if (Filter) Filter->DropNext();

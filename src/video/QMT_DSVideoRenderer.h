@@ -65,7 +65,8 @@ struct IQMT_VideoRendererPlayer {
   // The frame duration the player announces, in ms (0 or 1: measure it).
   virtual float FrameTimeDeltaFromPlayerMS() { return 0; }
   // Render thread: draws the back buffers into the destination textures.
-  virtual HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor, bool FlipVertical) {
+  virtual HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
+                                                         bool FlipVertical) {
     (void)SourceRect, (void)Blendfactor, (void)FlipVertical;
     return S_OK;
   }
@@ -76,7 +77,7 @@ using TQMT_MSecClock = int64_t (*)();
 
 // Options of one sink.
 struct TQMT_VideoRendererOptions {
-  ID3D12Device* Device = nullptr;             // not owned; outlives the element
+  ID3D12Device* Device = nullptr;              // not owned; outlives the element
   IQMT_VideoRendererPlayer* Player = nullptr;  // not owned; nullptr: frames are dropped
   bool Pacing = true;                          // hold each frame until the position reaches it
   bool CaptureSource = false;                  // a capture device may queue up to 20 frames
@@ -99,7 +100,8 @@ void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter);
 // nothing was drawn (and at once after a failed call when nothing changed); 0x80040402 while the
 // element is stopped or the player not ready. WaitTime (ms) is the budget to wait for a new
 // frame; it shrinks to 1 (from 2 or more) or 0 once used.
-HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor);
+HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint,
+                                        float RenderBlendfactor);
 // Rejects the frames that arrive until the next RenderNewFrame.
 void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter);
 struct TQMT_VideoRendererTimes {

@@ -42,15 +42,12 @@ struct TFourCCTexture {
   D3DFORMAT Texture;
 };
 const TFourCCTexture kFourCCTextures[] = {
-    {FourCC("Y410"), D3DFMT_A2R10G10B10}, {FourCC("Y416"), D3DFMT_A16B16G16R16},
-    {FourCC("P010"), D3DFMT_L16},         {FourCC("P016"), D3DFMT_L16},
-    {FourCC("Y210"), D3DFMT_L16},         {FourCC("Y216"), D3DFMT_L16},
-    {FourCC("P210"), D3DFMT_L16},         {FourCC("P216"), D3DFMT_L16},
-    {FourCC("RGB0"), D3DFMT_L16},         {FourCC("NV12"), D3DFMT_L8},
-    {FourCC("YV12"), D3DFMT_L8},          {FourCC("YUY2"), D3DFMT_L8},
-    {FourCC("YUYV"), D3DFMT_L8},          {FourCC("UYVY"), D3DFMT_L8},
-    {FourCC("YV24"), D3DFMT_L8},          {FourCC("444P"), D3DFMT_L8},
-    {FourCC("AYUV"), D3DFMT_A8R8G8B8},
+    {FourCC("Y410"), D3DFMT_A2R10G10B10}, {FourCC("Y416"), D3DFMT_A16B16G16R16}, {FourCC("P010"), D3DFMT_L16},
+    {FourCC("P016"), D3DFMT_L16},         {FourCC("Y210"), D3DFMT_L16},          {FourCC("Y216"), D3DFMT_L16},
+    {FourCC("P210"), D3DFMT_L16},         {FourCC("P216"), D3DFMT_L16},          {FourCC("RGB0"), D3DFMT_L16},
+    {FourCC("NV12"), D3DFMT_L8},          {FourCC("YV12"), D3DFMT_L8},           {FourCC("YUY2"), D3DFMT_L8},
+    {FourCC("YUYV"), D3DFMT_L8},          {FourCC("UYVY"), D3DFMT_L8},           {FourCC("YV24"), D3DFMT_L8},
+    {FourCC("444P"), D3DFMT_L8},          {FourCC("AYUV"), D3DFMT_A8R8G8B8},
 };
 
 struct TRGBTexture {
@@ -82,7 +79,9 @@ QString FourCCText(uint32_t Code) {
   return s;
 }
 
-void LogRefused(const QString& Why) { CallLogCallback(QStringLiteral("VideoRenderer: ") + Why, true, QStringLiteral("Global"), false); }
+void LogRefused(const QString& Why) {
+  CallLogCallback(QStringLiteral("VideoRenderer: ") + Why, true, QStringLiteral("Global"), false);
+}
 
 }  // namespace
 
@@ -157,11 +156,13 @@ HRESULT CheckMediaTypeData(const TAM_MEDIA_TYPE* MediaType, TQMT_VideoRendererIn
 
   TQMT_VideoRendererInputPinConnectionData d;
   const TBITMAPINFOHEADER bmi = *p.FbmiHeader;
-  if (p.FVideoInfoHeader && p.FVideoInfoHeader->rcSource.right > 0 && p.FVideoInfoHeader->rcSource.bottom > 0) {
+  if (p.FVideoInfoHeader && p.FVideoInfoHeader->rcSource.right > 0 &&
+      p.FVideoInfoHeader->rcSource.bottom > 0) {
     d.FVideoWidth = p.FVideoInfoHeader->rcSource.right;
     d.FVideoHeight = p.FVideoInfoHeader->rcSource.bottom;
     d.FVideoBottomUp = bmi.biHeight < 0;
-  } else if (p.FVideoInfoHeader2 && p.FVideoInfoHeader2->rcSource.right > 0 && p.FVideoInfoHeader2->rcSource.bottom > 0) {
+  } else if (p.FVideoInfoHeader2 && p.FVideoInfoHeader2->rcSource.right > 0 &&
+             p.FVideoInfoHeader2->rcSource.bottom > 0) {
     d.FVideoWidth = p.FVideoInfoHeader2->rcSource.right;
     d.FVideoHeight = p.FVideoInfoHeader2->rcSource.bottom;
     d.FVideoBottomUp = bmi.biHeight < 0;
@@ -219,7 +220,10 @@ HRESULT CheckMediaTypeData(const TAM_MEDIA_TYPE* MediaType, TQMT_VideoRendererIn
     widthIn = std::llround(double(d.FVideoWidth) * 2);  // YUYV is packed like YUY2
   if (widthIn < 1 || heightIn < 1 || widthIn > MaxTextureDimension || heightIn > MaxTextureDimension) {
     LogRefused(QStringLiteral("texture %1x%2 for %3 beyond the largest texture (%4)")
-                   .arg(widthIn).arg(heightIn).arg(d.FVideoSourceFormatDesc).arg(MaxTextureDimension));
+                   .arg(widthIn)
+                   .arg(heightIn)
+                   .arg(d.FVideoSourceFormatDesc)
+                   .arg(MaxTextureDimension));
     return VFW_E_INVALIDMEDIATYPE;
   }
   if (!Data) return S_OK;

@@ -55,7 +55,8 @@ struct TQMT_VideoRendererInputPinConnectionData {
 // A media type that owns its VIDEOINFOHEADER format block.
 struct TQMT_OwnedVideoMediaType {
   TQMT_OwnedVideoMediaType() = default;
-  TQMT_OwnedVideoMediaType(const TQMT_OwnedVideoMediaType& Src) : MediaType(Src.MediaType), VideoInfo(Src.VideoInfo) {
+  TQMT_OwnedVideoMediaType(const TQMT_OwnedVideoMediaType& Src)
+      : MediaType(Src.MediaType), VideoInfo(Src.VideoInfo) {
     MediaType.pbFormat = reinterpret_cast<const uint8_t*>(&VideoInfo);
   }
   TQMT_OwnedVideoMediaType& operator=(const TQMT_OwnedVideoMediaType& Src) {

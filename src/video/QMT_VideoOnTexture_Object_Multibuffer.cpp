@@ -2,4 +2,6 @@
 
 #include "core/Globale_Definitionen_Log.h"
 
-void VideoEngineLog(const QString& Text) { CallLogCallback(Text, true, QStringLiteral("Video-engine"), false); }
+void VideoEngineLog(const QString& Text) {
+  CallLogCallback(Text, true, QStringLiteral("Video-engine"), false);
+}

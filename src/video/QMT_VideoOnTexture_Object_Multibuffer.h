@@ -8,8 +8,8 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "platform/Win32_Types.h"
-#include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "render/foundation/QMT_Renderer_Types_Formats.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 
 #include <QString>
 
@@ -91,7 +91,8 @@ class TQMT_Base_MultibufferSampleList {
 
   TSample* GetBufferSample(int32_t Index) {
     std::scoped_lock l(FLock);
-    return Index >= 0 && Index < int32_t(FBufferedSamples.size()) ? FBufferedSamples[size_t(Index)].get() : nullptr;
+    return Index >= 0 && Index < int32_t(FBufferedSamples.size()) ? FBufferedSamples[size_t(Index)].get()
+                                                                  : nullptr;
   }
   int32_t BufferedCount() {
     std::scoped_lock l(FLock);
@@ -117,8 +118,8 @@ class TQMT_Base_MultibufferSampleList {
   // Reading (CreateIfNotFound false) returns the sample before the first one at or after
   // StartTime (the blend pair's first); storing puts the caller's record into the list, handing
   // back the record it replaces.
-  bool Find(int64_t StartTime, bool CreateIfNotFound, int32_t& FoundIndex, TSample*& FoundSample, bool* FoundExact,
-            TData** DataToExchange, bool RemoveFromList = false);
+  bool Find(int64_t StartTime, bool CreateIfNotFound, int32_t& FoundIndex, TSample*& FoundSample,
+            bool* FoundExact, TData** DataToExchange, bool RemoveFromList = false);
 
   // The frame a "no blending" reader shows: the last one at or before Position (the first when
   // Position lies before it). False for an empty buffer.
@@ -129,8 +130,9 @@ class TQMT_Base_MultibufferSampleList {
       FoundIndex = 0;
       return false;
     }
-    auto it = std::upper_bound(FBufferedSamples.begin(), FBufferedSamples.end(), Position,
-                               [](int64_t p, const std::unique_ptr<TSample>& s) { return p < s->FData->SampleTime(); });
+    auto it = std::upper_bound(
+        FBufferedSamples.begin(), FBufferedSamples.end(), Position,
+        [](int64_t p, const std::unique_ptr<TSample>& s) { return p < s->FData->SampleTime(); });
     FoundIndex = std::max<int32_t>(0, int32_t(it - FBufferedSamples.begin()) - 1);
     return true;
   }
@@ -160,7 +162,8 @@ class TQMT_Base_MultibufferSampleList {
       FUnusedSamples.push_back(std::move(FBufferedSamples.front()));
       FBufferedSamples.erase(FBufferedSamples.begin());
     }
-    if (!FBufferedSamples.empty()) FMinPosInBuffer = std::max(FMinPosInBuffer, FBufferedSamples.front()->FData->SampleTime());
+    if (!FBufferedSamples.empty())
+      FMinPosInBuffer = std::max(FMinPosInBuffer, FBufferedSamples.front()->FData->SampleTime());
   }
 
   int64_t ClearHalfBuffer() {
@@ -258,13 +261,16 @@ class TQMT_Base_MultibufferSampleList {
   bool FWithinClearHalfBuffer = false;
 };
 
-using TQMT_DS_MultibufferSampleList = TQMT_Base_MultibufferSampleList<TQMT_VideoSampleData, TQMT_MultibufferKind::DirectShow>;
-using TQMT_MF_MultibufferSampleList = TQMT_Base_MultibufferSampleList<TQMT_VideoFrameData, TQMT_MultibufferKind::MediaFoundation>;
+using TQMT_DS_MultibufferSampleList =
+    TQMT_Base_MultibufferSampleList<TQMT_VideoSampleData, TQMT_MultibufferKind::DirectShow>;
+using TQMT_MF_MultibufferSampleList =
+    TQMT_Base_MultibufferSampleList<TQMT_VideoFrameData, TQMT_MultibufferKind::MediaFoundation>;
 
 template <class TData, TQMT_MultibufferKind Kind>
-bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool CreateIfNotFound, int32_t& FoundIndex,
-                                                         TSample*& FoundSample, bool* FoundExact, TData** DataToExchange,
-                                                         bool RemoveFromList) {
+bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool CreateIfNotFound,
+                                                        int32_t& FoundIndex, TSample*& FoundSample,
+                                                        bool* FoundExact, TData** DataToExchange,
+                                                        bool RemoveFromList) {
   std::unique_lock l(FLock);
   FoundSample = nullptr;
   bool exact = false;
@@ -315,7 +321,8 @@ bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool 
     else if (!IsMF)
       recycle = FoundIndex < limit - 1 && FPrevReadIndexInBuffer < limit - 1;
     else
-      recycle = FoundIndex < limit - 1 && limit - 2 < n && std::max(StartTime, FPrevReadPosInBuffer) < Time(limit - 2);
+      recycle = FoundIndex < limit - 1 && limit - 2 < n &&
+                std::max(StartTime, FPrevReadPosInBuffer) < Time(limit - 2);
 
     if (recycle) {
       const int32_t last = n - 1;
@@ -342,13 +349,16 @@ bool TQMT_Base_MultibufferSampleList<TData, Kind>::Find(int64_t StartTime, bool 
           FreeSample(*s);
           l.unlock();
           if (IsMF)
-            VideoEngineLog((FOwner ? FOwner->Name() : QString()) +
-                           QStringLiteral(".QMT_MultibufferSampleList.Find.InitializeVideoSampleData failed") +
-                           HResultToText(hr) + QStringLiteral(" !!"));
+            VideoEngineLog(
+                (FOwner ? FOwner->Name() : QString()) +
+                QStringLiteral(".QMT_MultibufferSampleList.Find.InitializeVideoSampleData failed") +
+                HResultToText(hr) + QStringLiteral(" !!"));
           else
-            CallLogCallback(QStringLiteral("VideoRenderer.QMT_MultibufferSampleList.Find.InitializeVideoSampleData failed") +
-                                HResultToText(hr) + QStringLiteral(" !!"),
-                            true, QStringLiteral("Global"), false);
+            CallLogCallback(
+                QStringLiteral(
+                    "VideoRenderer.QMT_MultibufferSampleList.Find.InitializeVideoSampleData failed") +
+                    HResultToText(hr) + QStringLiteral(" !!"),
+                true, QStringLiteral("Global"), false);
           return false;
         }
       }

@@ -19,7 +19,8 @@ void InitGst() {
 }
 
 // A DirectShow-style media type with a VIDEOINFOHEADER (for subtypes GStreamer has no caps for).
-TQMT_OwnedVideoMediaType Built(const TGUID& Subtype, int32_t Width, int32_t Height, bool WithSourceRect = true) {
+TQMT_OwnedVideoMediaType Built(const TGUID& Subtype, int32_t Width, int32_t Height,
+                               bool WithSourceRect = true) {
   TQMT_OwnedVideoMediaType m;
   m.MediaType.majortype = MediaGUIDs::MEDIATYPE_Video;
   m.MediaType.subtype = Subtype;

@@ -67,7 +67,8 @@ class Multibuffer : public testing::Test {
   }
   std::vector<int64_t> Times() {
     std::vector<int64_t> t;
-    for (int32_t i = 0; i < FList->BufferedCount(); ++i) t.push_back(FList->GetBufferSample(i)->FData->SampleTime());
+    for (int32_t i = 0; i < FList->BufferedCount(); ++i)
+      t.push_back(FList->GetBufferSample(i)->FData->SampleTime());
     return t;
   }
   int32_t Read(int64_t Position, bool* Found = nullptr) {

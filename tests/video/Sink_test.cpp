@@ -29,7 +29,8 @@ class TFakePlayer : public IQMT_VideoRendererPlayer {
     ++PositionReads;
     return Position.load();
   }
-  void RenderFrame(const TQMT_VideoRendererFrame& Frame, const TQMT_VideoRendererInputPinConnectionData& Data) override {
+  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                   const TQMT_VideoRendererInputPinConnectionData& Data) override {
     std::scoped_lock l(Lock);
     if (Frames.empty()) {
       FirstBytes.assign(Frame.Sample->Bits(), Frame.Sample->Bits() + Frame.Sample->Size());
@@ -106,7 +107,8 @@ class VideoSink : public testing::Test {
   bool RunToEos() {
     gst_element_set_state(FPipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(FPipeline);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* m =
+        gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
     if (m && !eos) {
       GError* e = nullptr;
@@ -140,7 +142,8 @@ class VideoSink : public testing::Test {
 
 // The first frame of the same source as GStreamer lays it out.
 GstSample* ReferenceFrame(const std::string& Caps) {
-  const std::string d = "videotestsrc num-buffers=1 pattern=smpte ! " + Caps + " ! appsink name=ref sync=false";
+  const std::string d =
+      "videotestsrc num-buffers=1 pattern=smpte ! " + Caps + " ! appsink name=ref sync=false";
   GstElement* p = gst_parse_launch(d.c_str(), nullptr);
   GstElement* ref = gst_bin_get_by_name(GST_BIN(p), "ref");
   gst_element_set_state(p, GST_STATE_PLAYING);
@@ -169,9 +172,11 @@ void ExpectSamePixels(GstSample* Reference, const std::vector<uint8_t>& Bytes, G
         comp = int(c);
         break;
       }
-    const size_t rowBytes = size_t(GST_VIDEO_FRAME_COMP_WIDTH(&f, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&f, comp));
+    const size_t rowBytes =
+        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&f, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&f, comp));
     for (int r = 0; r < GST_VIDEO_FRAME_COMP_HEIGHT(&f, comp); ++r) {
-      const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&f, p)) + size_t(r) * size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&f, p));
+      const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&f, p)) +
+                        size_t(r) * size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&f, p));
       const uint8_t* dst = Bytes.data() + layout.Offset[p] + size_t(r) * size_t(layout.Stride[p]);
       if (std::memcmp(src, dst, rowBytes) != 0) ++mismatches;
     }
@@ -190,7 +195,8 @@ class VideoSinkFormats : public VideoSink, public testing::WithParamInterface<Fo
 
 TEST_P(VideoSinkFormats, DecoderWritesIntoUploadMemoryAtPaddedStride) {
   const FormatCase& c = GetParam();
-  const std::string caps = "video/x-raw,format=" + std::string(c.Format) + ",width=" + std::to_string(c.Width) + ",height=180";
+  const std::string caps =
+      "video/x-raw,format=" + std::string(c.Format) + ",width=" + std::to_string(c.Width) + ",height=180";
   const std::string src = "videotestsrc num-buffers=2 pattern=smpte ! capsfilter name=src_end caps=" + caps;
   TQMT_VideoRendererOptions o;
   o.Pacing = false;
@@ -201,29 +207,41 @@ TEST_P(VideoSinkFormats, DecoderWritesIntoUploadMemoryAtPaddedStride) {
   EXPECT_FALSE(f.Copied);  // videotestsrc takes the video meta: no copy
   EXPECT_EQ(f.TextureWidth, c.WantTextureWidth);
   EXPECT_EQ(f.Pitch % 256, 0u);
-  EXPECT_EQ(uint32_t(Player.FirstData.FLocalBmiHeader.biWidth), std::max<uint32_t>(c.WantTextureWidth, uint32_t(c.Width)));
+  EXPECT_EQ(uint32_t(Player.FirstData.FLocalBmiHeader.biWidth),
+            std::max<uint32_t>(c.WantTextureWidth, uint32_t(c.Width)));
   GstSample* ref = ReferenceFrame(caps);
   ASSERT_NE(ref, nullptr);
   ExpectSamePixels(ref, Player.FirstBytes, c.Gst, Player.FirstData, f.TextureWidth);
   gst_sample_unref(ref);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Raw, VideoSinkFormats,
-    testing::Values(FormatCase{"NV12", GST_VIDEO_FORMAT_NV12, 1920, 2048}, FormatCase{"YV12", GST_VIDEO_FORMAT_YV12, 320, 512},
-                    FormatCase{"I420", GST_VIDEO_FORMAT_I420, 320, 512}, FormatCase{"YUY2", GST_VIDEO_FORMAT_YUY2, 320, 768},
-                    FormatCase{"UYVY", GST_VIDEO_FORMAT_UYVY, 320, 768}, FormatCase{"Y444", GST_VIDEO_FORMAT_Y444, 320, 512},
-                    FormatCase{"VUYA", GST_VIDEO_FORMAT_VUYA, 320, 320}, FormatCase{"P010_10LE", GST_VIDEO_FORMAT_P010_10LE, 320, 384},
-                    FormatCase{"P016_LE", GST_VIDEO_FORMAT_P016_LE, 320, 384}, FormatCase{"Y410", GST_VIDEO_FORMAT_Y410, 320, 320},
-                    FormatCase{"BGRx", GST_VIDEO_FORMAT_BGRx, 1280, 1280}, FormatCase{"BGRA", GST_VIDEO_FORMAT_BGRA, 1280, 1280},
-                    FormatCase{"BGR", GST_VIDEO_FORMAT_BGR, 320, 1024}, FormatCase{"RGB16", GST_VIDEO_FORMAT_RGB16, 320, 384},
-                    FormatCase{"RGB15", GST_VIDEO_FORMAT_RGB15, 320, 384}),
-    [](const testing::TestParamInfo<FormatCase>& i) { return std::string(i.param.Format); });
+INSTANTIATE_TEST_SUITE_P(Raw, VideoSinkFormats,
+                         testing::Values(FormatCase{"NV12", GST_VIDEO_FORMAT_NV12, 1920, 2048},
+                                         FormatCase{"YV12", GST_VIDEO_FORMAT_YV12, 320, 512},
+                                         FormatCase{"I420", GST_VIDEO_FORMAT_I420, 320, 512},
+                                         FormatCase{"YUY2", GST_VIDEO_FORMAT_YUY2, 320, 768},
+                                         FormatCase{"UYVY", GST_VIDEO_FORMAT_UYVY, 320, 768},
+                                         FormatCase{"Y444", GST_VIDEO_FORMAT_Y444, 320, 512},
+                                         FormatCase{"VUYA", GST_VIDEO_FORMAT_VUYA, 320, 320},
+                                         FormatCase{"P010_10LE", GST_VIDEO_FORMAT_P010_10LE, 320, 384},
+                                         FormatCase{"P016_LE", GST_VIDEO_FORMAT_P016_LE, 320, 384},
+                                         FormatCase{"Y410", GST_VIDEO_FORMAT_Y410, 320, 320},
+                                         FormatCase{"BGRx", GST_VIDEO_FORMAT_BGRx, 1280, 1280},
+                                         FormatCase{"BGRA", GST_VIDEO_FORMAT_BGRA, 1280, 1280},
+                                         FormatCase{"BGR", GST_VIDEO_FORMAT_BGR, 320, 1024},
+                                         FormatCase{"RGB16", GST_VIDEO_FORMAT_RGB16, 320, 384},
+                                         FormatCase{"RGB15", GST_VIDEO_FORMAT_RGB15, 320, 384}),
+                         [](const testing::TestParamInfo<FormatCase>& i) {
+                           return std::string(i.param.Format);
+                         });
 
 TEST_F(VideoSink, NV12FirstSampleCarriesThePaddedWidth) {
   TQMT_VideoRendererOptions o;
   o.Pacing = false;
-  ASSERT_NE(Build("videotestsrc num-buffers=1 ! capsfilter name=src_end caps=video/x-raw,format=NV12,width=1920,height=1080", o), nullptr);
+  ASSERT_NE(Build("videotestsrc num-buffers=1 ! capsfilter name=src_end "
+                  "caps=video/x-raw,format=NV12,width=1920,height=1080",
+                  o),
+            nullptr);
   ASSERT_TRUE(RunToEos());
   ASSERT_EQ(Player.Count(), 1u);
   EXPECT_EQ(Player.FirstData.FLocalBmiHeader.biWidth, 2048);
@@ -236,7 +254,8 @@ TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
   lvtest::TLogCapture log;
   TQMT_VideoRendererOptions o;
   o.Pacing = false;
-  GstElement* sink = Build("appsrc name=src_end format=time caps=video/x-raw,format=NV12,width=320,height=8,framerate=25/1", o);
+  GstElement* sink = Build(
+      "appsrc name=src_end format=time caps=video/x-raw,format=NV12,width=320,height=8,framerate=25/1", o);
   ASSERT_NE(sink, nullptr);
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
   GstCaps* caps = gst_caps_from_string("video/x-raw,format=NV12,width=320,height=8,framerate=25/1");
@@ -253,7 +272,8 @@ TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
   gst_buffer_pool_config_set_params(config, caps, size, minB, maxB);  // no video-meta option
   gst_structure_remove_field(config, "options");
   EXPECT_TRUE(gst_buffer_pool_set_config(pool, config));
-  EXPECT_TRUE(log.Contains(QStringLiteral("WARNING: Adjusting surface-stride (320 to 512) denied -> performance non-optimal...")));
+  EXPECT_TRUE(log.Contains(
+      QStringLiteral("WARNING: Adjusting surface-stride (320 to 512) denied -> performance non-optimal...")));
   gst_object_unref(pool);
   gst_query_unref(q);
 
@@ -274,7 +294,8 @@ TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
   ASSERT_TRUE(Player.WaitForFrames(1));
   EXPECT_TRUE(Player.Frames[0].Copied);
   GstSample* ref = gst_sample_new(keep, caps, nullptr, nullptr);
-  ExpectSamePixels(ref, Player.FirstBytes, GST_VIDEO_FORMAT_NV12, Player.FirstData, Player.Frames[0].TextureWidth);
+  ExpectSamePixels(ref, Player.FirstBytes, GST_VIDEO_FORMAT_NV12, Player.FirstData,
+                   Player.Frames[0].TextureWidth);
   gst_sample_unref(ref);
   gst_buffer_unref(keep);
   gst_caps_unref(caps);
@@ -372,7 +393,6 @@ TEST_F(VideoSink, SizeChangeReachesThePlayerOnce) {
 std::atomic<int64_t> g_ClockMS{1000};
 int64_t FakeClock() { return g_ClockMS.load(); }
 
-
 constexpr const char* kSmall = "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1";
 
 // A live source has no clock: its frames pass at once and its frame time is averaged.
@@ -435,7 +455,7 @@ TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
   ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
 
   EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);
-  EXPECT_EQ(wait, 1);  // the budget shrinks once used
+  EXPECT_EQ(wait, 1);                                                      // the budget shrinks once used
   EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);  // after success: drawn again
   EXPECT_EQ(wait, 0);
   p.DrawResult = E_FAIL;
@@ -483,7 +503,8 @@ TEST_F(VideoSink, NV12FrameIsWrittenIntoMappedUploadMemory) {
   o.Pacing = false;
   o.Device = device->Device();
   struct TCheck : TFakePlayer {
-    void RenderFrame(const TQMT_VideoRendererFrame& F, const TQMT_VideoRendererInputPinConnectionData& D) override {
+    void RenderFrame(const TQMT_VideoRendererFrame& F,
+                     const TQMT_VideoRendererInputPinConnectionData& D) override {
       ID3D12Resource* r = F.Sample->Resource();
       void* mapped = nullptr;
       if (r && r->Map(0, &mapped) == VK_SUCCESS) {
@@ -495,14 +516,18 @@ TEST_F(VideoSink, NV12FrameIsWrittenIntoMappedUploadMemory) {
     bool SameMemory = false;
   } check;
   o.Player = &check;
-  ASSERT_NE(Build("videotestsrc num-buffers=1 pattern=smpte ! capsfilter name=src_end caps=video/x-raw,format=NV12,width=1920,height=1080", o), nullptr);
+  ASSERT_NE(Build("videotestsrc num-buffers=1 pattern=smpte ! capsfilter name=src_end "
+                  "caps=video/x-raw,format=NV12,width=1920,height=1080",
+                  o),
+            nullptr);
   ASSERT_TRUE(RunToEos());
   ASSERT_EQ(check.Count(), 1u);
   EXPECT_FALSE(check.Frames[0].Copied);
   EXPECT_TRUE(check.SameMemory);
   GstSample* ref = ReferenceFrame("video/x-raw,format=NV12,width=1920,height=1080");
   ASSERT_NE(ref, nullptr);
-  ExpectSamePixels(ref, check.FirstBytes, GST_VIDEO_FORMAT_NV12, check.FirstData, check.Frames[0].TextureWidth);
+  ExpectSamePixels(ref, check.FirstBytes, GST_VIDEO_FORMAT_NV12, check.FirstData,
+                   check.Frames[0].TextureWidth);
   gst_sample_unref(ref);
   // The pool's upload buffers go before the device does.
   gst_element_set_state(FPipeline, GST_STATE_NULL);
