@@ -1,0 +1,125 @@
+// The own video sink against fakesink on the same 1280x720 source (10 s at 25 fps, no pacing),
+// and the multibuffer's read over 1000 frames against std::lower_bound on their times.
+
+#include "BenchFloor.h"
+#include "video/QMT_DSVideoRenderer.h"
+#include "video/QMT_VideoOnTexture_Object_Multibuffer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 250;
+const char kSource[] =
+    "videotestsrc num-buffers=250 pattern=smpte ! capsfilter name=src_end "
+    "caps=video/x-raw,format=I420,width=1280,height=720,framerate=25/1";
+
+struct TCountingPlayer : IQMT_VideoRendererPlayer {
+  int64_t CalcActualStreamPosition() override { return INT64_MAX; }
+  void RenderFrame(const TQMT_VideoRendererFrame&, const TQMT_VideoRendererInputPinConnectionData&) override {
+    ++Frames;
+  }
+  void AdjustVideoBackBufferData(const TRECT32&) override {}
+  int Frames = 0;
+};
+
+void RunToEos(GstElement* Sink) {
+  GstElement* p = gst_parse_launch(kSource, nullptr);
+  gst_bin_add(GST_BIN(p), Sink);
+  GstElement* end = gst_bin_get_by_name(GST_BIN(p), "src_end");
+  gst_element_link(end, Sink);
+  gst_object_unref(end);
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(p);
+  if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 120 * GST_SECOND,
+                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+    gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(p);
+}
+
+void BM_SinkAgainstFakesink(benchmark::State& State) {
+  gst_init(nullptr, nullptr);
+  TCountingPlayer player;
+  int64_t frames = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        TQMT_VideoRendererOptions o;
+        o.Pacing = false;
+        o.Player = &player;
+        RunToEos(QMT_CreateVideoRendererElement(o));
+        frames += kFrames;
+      },
+      [&] {
+        GstElement* f = gst_element_factory_make("fakesink", nullptr);
+        g_object_set(f, "sync", FALSE, nullptr);
+        RunToEos(f);
+      });
+  State.counters["frames"] = benchmark::Counter(double(frames));
+  State.counters["frames_seen"] = benchmark::Counter(double(player.Frames));
+}
+BENCHMARK(BM_SinkAgainstFakesink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct TOwner : IQMT_MultibufferOwner<TQMT_VideoFrameData> {
+  HRESULT InitializeFrameData(TQMT_VideoFrameData*& D, bool) override {
+    if (!D) D = new TQMT_VideoFrameData;
+    return S_OK;
+  }
+  void FreeFrameData(TQMT_VideoFrameData*& D) override {
+    delete D;
+    D = nullptr;
+  }
+  bool Multibuffer_IsFillingStartToEndPosition() override { return false; }
+  int64_t Multibuffer_ClearHalfBuffer() override { return 0; }
+  int64_t FrameBytes() override { return 1; }
+  QString Name() override { return QString(); }
+};
+
+void BM_FindAgainstLowerBound(benchmark::State& State) {
+  TOwner owner;
+  TQMT_MF_MultibufferSampleList list(&owner);
+  list.SetNumSamplesTotalSoll(1000);
+  std::vector<int64_t> times;
+  for (int i = 0; i < 1000; ++i) {
+    const int64_t t = int64_t(i) * 400'000;
+    times.push_back(t);
+    int32_t idx = 0;
+    TQMT_MF_MultibufferSampleList::TSample* s = nullptr;
+    list.Find(t, true, idx, s, nullptr, nullptr);
+  }
+  std::mt19937 rng(7);
+  std::vector<int64_t> queries(1024);
+  for (int64_t& q : queries) q = int64_t(rng() % 400'000'000u);
+  size_t qi = 0;
+  int64_t reads = 0, sink = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        for (int k = 0; k < 256; ++k) {
+          int32_t idx = 0;
+          TQMT_MF_MultibufferSampleList::TSample* s = nullptr;
+          list.Find(queries[(qi + size_t(k)) & 1023], false, idx, s, nullptr, nullptr);
+          sink += idx;
+        }
+        reads += 256;
+      },
+      [&] {
+        for (int k = 0; k < 256; ++k)
+          sink +=
+              std::lower_bound(times.begin(), times.end(), queries[(qi + size_t(k)) & 1023]) - times.begin();
+        qi += 256;
+      });
+  benchmark::DoNotOptimize(sink);
+  State.counters["reads"] = benchmark::Counter(double(reads));
+}
+BENCHMARK(BM_FindAgainstLowerBound)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

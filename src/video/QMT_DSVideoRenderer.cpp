@@ -1,0 +1,584 @@
+#include "video/QMT_DSVideoRenderer.h"
+
+#include "core/Globale_Definitionen_Log.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/video/gstvideometa.h>
+#include <gst/video/gstvideopool.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void VideoLog(const QString& Text) { CallLogCallback(Text, true, QStringLiteral("Global"), false); }
+
+GQuark SampleQuark() {
+  static const GQuark q = g_quark_from_static_string("lv-video-renderer-sample");
+  return q;
+}
+GQuark FilterQuark() {
+  static const GQuark q = g_quark_from_static_string("lv-video-renderer-filter");
+  return q;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Upload memory
+
+std::unique_ptr<TQMT_VideoRendererMediaSample> TQMT_VideoRendererMediaSample::Create(ID3D12Device* Device,
+                                                                                     uint64_t Size) {
+  if (Size == 0 || Size > uint64_t(INT32_MAX)) return nullptr;
+  std::unique_ptr<TQMT_VideoRendererMediaSample> s(new TQMT_VideoRendererMediaSample);
+  s->FSize = Size;
+  if (Device) {
+    const D3D12_HEAP_PROPERTIES heap = D3D12_HeapProperties(D3D12_HEAP_TYPE_UPLOAD);
+    const D3D12_RESOURCE_DESC desc = D3D12_BufferResourceDesc(Size);
+    ID3D12Resource* r = nullptr;
+    const HRESULT hr = Device->CreateCommittedResource(&heap, 0, &desc, 0, nullptr, &r);
+    s->FResource = TQMT_ComPtr<ID3D12Resource>::Adopt(r);
+    void* bits = nullptr;
+    if (FAILED(hr) || !r || r->Map(0, &bits) != VK_SUCCESS || !bits) {
+      VideoLog(QStringLiteral("TQMT_VideoRenderFilter.InitializeVideoSampleData() failed: ") +
+               HResultToText(FAILED(hr) ? hr : E_FAIL));
+      return nullptr;
+    }
+    s->FBits = static_cast<uint8_t*>(bits);
+  } else {
+    s->FBits = static_cast<uint8_t*>(std::aligned_alloc(256, (Size + 255) / 256 * 256));
+    if (!s->FBits) return nullptr;
+  }
+  return s;
+}
+
+TQMT_VideoRendererMediaSample::~TQMT_VideoRendererMediaSample() {
+  if (FResource)
+    FResource->Unmap(0);
+  else
+    std::free(FBits);
+}
+
+int32_t QMT_ClampSurfaceBufferCount(int32_t Requested, bool CaptureSource) {
+  return std::clamp(Requested, 1, CaptureSource ? 20 : 9);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The "ORV SurfaceAllocator" pool
+
+struct TQMT_SurfaceAllocatorPool {
+  GstBufferPool Parent;
+  ID3D12Device* Device;
+  GstVideoInfo Info;
+  TQMT_VideoPlaneLayout* Layout;
+  bool Plain;  // the producer refused the padded strides: plain buffers, copied on receipt
+  bool HasInfo;
+};
+struct TQMT_SurfaceAllocatorPoolClass {
+  GstBufferPoolClass ParentClass;
+};
+
+G_DEFINE_TYPE(TQMT_SurfaceAllocatorPool, qmt_surface_allocator_pool, GST_TYPE_BUFFER_POOL)
+
+namespace {
+
+const char** PoolOptions(GstBufferPool*) {
+  static const char* options[] = {GST_BUFFER_POOL_OPTION_VIDEO_META, nullptr};
+  return options;
+}
+
+bool LayoutIsPadded(const GstVideoInfo& Info, const TQMT_VideoPlaneLayout& Layout) {
+  for (int p = 0; p < Layout.NPlanes; ++p)
+    if (GST_VIDEO_INFO_PLANE_STRIDE(&Info, p) != Layout.Stride[p] ||
+        GST_VIDEO_INFO_PLANE_OFFSET(&Info, p) != Layout.Offset[p])
+      return true;
+  return false;
+}
+
+gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
+  auto* self = reinterpret_cast<TQMT_SurfaceAllocatorPool*>(Pool);
+  GstCaps* caps = nullptr;
+  guint size = 0, minB = 0, maxB = 0;
+  if (!gst_buffer_pool_config_get_params(Config, &caps, &size, &minB, &maxB) || !caps ||
+      !gst_video_info_from_caps(&self->Info, caps))
+    return FALSE;
+  self->HasInfo = true;
+  self->Plain = false;
+  if (LayoutIsPadded(self->Info, *self->Layout) &&
+      !gst_buffer_pool_config_has_option(Config, GST_BUFFER_POOL_OPTION_VIDEO_META)) {
+    self->Plain = true;
+    VideoLog(QStringLiteral("VideoRenderer WARNING: Adjusting surface-stride (") +
+             QString::number(GST_VIDEO_INFO_PLANE_STRIDE(&self->Info, 0)) + QStringLiteral(" to ") +
+             QString::number(self->Layout->Stride[0]) +
+             QStringLiteral(") denied -> performance non-optimal..."));
+    gst_buffer_pool_config_set_params(Config, caps, guint(GST_VIDEO_INFO_SIZE(&self->Info)), minB, maxB);
+  } else {
+    gst_buffer_pool_config_set_params(Config, caps, guint(self->Layout->Size), minB, maxB);
+  }
+  return GST_BUFFER_POOL_CLASS(qmt_surface_allocator_pool_parent_class)->set_config(Pool, Config);
+}
+
+GstFlowReturn PoolAllocBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBufferPoolAcquireParams*) {
+  auto* self = reinterpret_cast<TQMT_SurfaceAllocatorPool*>(Pool);
+  if (!self->HasInfo) return GST_FLOW_NOT_NEGOTIATED;
+  if (self->Plain) {
+    *Buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&self->Info), nullptr);
+    return *Buffer ? GST_FLOW_OK : GST_FLOW_ERROR;
+  }
+  std::unique_ptr<TQMT_VideoRendererMediaSample> s =
+      TQMT_VideoRendererMediaSample::Create(self->Device, self->Layout->Size);
+  if (!s) return GST_FLOW_ERROR;
+  TQMT_VideoRendererMediaSample* raw = s.release();
+  GstMemory* mem =
+      gst_memory_new_wrapped(GstMemoryFlags(0), raw->Bits(), gsize(raw->Size()), 0, gsize(raw->Size()), raw,
+                             [](gpointer p) { delete static_cast<TQMT_VideoRendererMediaSample*>(p); });
+  gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(mem), SampleQuark(), raw, nullptr);
+  GstBuffer* b = gst_buffer_new();
+  gst_buffer_append_memory(b, mem);
+  gst_buffer_add_video_meta_full(b, GST_VIDEO_FRAME_FLAG_NONE, GST_VIDEO_INFO_FORMAT(&self->Info),
+                                 guint(GST_VIDEO_INFO_WIDTH(&self->Info)),
+                                 guint(GST_VIDEO_INFO_HEIGHT(&self->Info)), guint(self->Layout->NPlanes),
+                                 self->Layout->Offset, self->Layout->Stride);
+  *Buffer = b;
+  return GST_FLOW_OK;
+}
+
+void PoolFinalize(GObject* Object) {
+  delete reinterpret_cast<TQMT_SurfaceAllocatorPool*>(Object)->Layout;
+  G_OBJECT_CLASS(qmt_surface_allocator_pool_parent_class)->finalize(Object);
+}
+
+}  // namespace
+
+static void qmt_surface_allocator_pool_class_init(TQMT_SurfaceAllocatorPoolClass* Klass) {
+  G_OBJECT_CLASS(Klass)->finalize = PoolFinalize;
+  GstBufferPoolClass* pc = GST_BUFFER_POOL_CLASS(Klass);
+  pc->get_options = PoolOptions;
+  pc->set_config = PoolSetConfig;
+  pc->alloc_buffer = PoolAllocBuffer;
+}
+static void qmt_surface_allocator_pool_init(TQMT_SurfaceAllocatorPool* Self) {
+  Self->Device = nullptr;
+  Self->Layout = new TQMT_VideoPlaneLayout;
+  Self->Plain = false;
+  Self->HasInfo = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filter
+
+class TQMT_VideoRenderFilter {
+ public:
+  explicit TQMT_VideoRenderFilter(const TQMT_VideoRendererOptions& Options) : FOptions(Options) {}
+  GstElement* Element() const { return FElement; }
+  GstElement* FElement = nullptr;  // the appsink that owns this state (not referenced)
+  ~TQMT_VideoRenderFilter() { gst_caps_replace(&FCaps, nullptr); }
+
+  // Streaming thread.
+  bool AnswerAllocation(GstQuery* Query);
+  GstFlowReturn Receive(GstAppSink* Sink);
+  void Flushing(bool On) {
+    {
+      std::scoped_lock l(FWaitLock);
+      FFlushing = On;
+    }
+    FWake.notify_all();
+  }
+  void Stop() {
+    {
+      std::scoped_lock l(FWaitLock);
+      FStopped = true;
+    }
+    FWake.notify_all();
+  }
+  void Run() {
+    std::scoped_lock l(FWaitLock);
+    FStopped = false;
+  }
+  TQMT_VideoRendererInputPinConnectionData ConnectionData() {
+    std::scoped_lock l(FDataLock);
+    return FData;
+  }
+  HRESULT RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor);
+  void DropNext() { FDropNextVideoFrame = true; }
+  TQMT_VideoRendererTimes Times() {
+    std::scoped_lock l(FWaitLock);
+    return {FFirstFramePosition, FFrameTimeDeltaSoll, FIsLiveDevice, FFramesRejected};
+  }
+
+ private:
+  bool ApplyCaps(GstCaps* Caps, GstElement* Element);
+  bool WaitForRenderTime(int64_t Due);
+  TQMT_VideoRendererMediaSample* CopyIntoSample(GstBuffer* Buffer);
+
+  const TQMT_VideoRendererOptions FOptions;
+  std::mutex FDataLock;  // FData, FCaps, FInfo, FLayout: written by the streaming thread, read by any
+  TQMT_VideoRendererInputPinConnectionData FData;
+  GstCaps* FCaps = nullptr;
+  GstVideoInfo FInfo{};
+  TQMT_VideoPlaneLayout FLayout;
+  uint32_t FTextureWidth = 0;
+  std::unique_ptr<TQMT_VideoRendererMediaSample> FCopySample;
+  bool FWarnedCopy = false;
+
+  // Streaming thread: fills the frame's times; false rejects it.
+  bool UpdateSampleTimes(TQMT_VideoRendererFrame& Frame);
+  int64_t NowMS() const;
+
+  std::mutex FWaitLock;  // also guards the timing fields and the ready flag
+  std::condition_variable FWake;
+  bool FFlushing = false, FStopped = false;
+  std::atomic<bool> FDropNextVideoFrame{false};
+  int64_t FFirstFramePosition = -1;
+  int64_t FFrameTimeDeltaSoll = 500'000;
+  int64_t FLastStartTime = -1;
+  int64_t FCurrentTimestamp = 0, FLastTimestamp = 0;
+  bool FIsLiveDevice = false;
+  int32_t FFramesRejected = 0;
+  bool FSampleReadyToRender = false;
+  std::condition_variable FSampleReady;
+  // Render thread only.
+  int64_t Last_ActualStreamPositionSoll = -1;
+  bool Last_ActualStreamFrameRenderedOK = false;  // true when the previous call FAILED
+  bool Last_ActualStreamFrameIdledOK = false;
+};
+
+int64_t TQMT_VideoRenderFilter::NowMS() const {
+  if (FOptions.Clock) return FOptions.Clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  std::scoped_lock l(FWaitLock);
+  if (!p->StartUpSequenceDone()) {
+    if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
+    return false;
+  }
+  const float announced = p->FrameTimeDeltaFromPlayerMS();
+  if (!p->UsesClock()) {
+    // Live: timed by arrival, the duration averaged over about 20 frames.
+    FIsLiveDevice = true;
+    FLastTimestamp = FCurrentTimestamp;
+    FCurrentTimestamp = NowMS();
+    if (announced <= 1)
+      FFrameTimeDeltaSoll = std::llround(
+          (10'000.0 * double(FCurrentTimestamp - FLastTimestamp) + 19.0 * double(FFrameTimeDeltaSoll)) /
+          20.0);
+    else
+      FFrameTimeDeltaSoll = int64_t(announced * 10'000);
+    FFrameTimeDeltaSoll = std::clamp<int64_t>(FFrameTimeDeltaSoll, 100'000, 1'000'000);
+    Frame.StartTime = 10'000 * FCurrentTimestamp;
+    Frame.EndTime = Frame.StartTime + FFrameTimeDeltaSoll;
+    return true;
+  }
+  FIsLiveDevice = false;
+  if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
+  if (Frame.EndTime < Frame.StartTime) Frame.EndTime = Frame.StartTime + 1;
+  if (FLastStartTime >= 0 && FLastStartTime <= Frame.StartTime)
+    FFrameTimeDeltaSoll = std::clamp<int64_t>(Frame.StartTime - FLastStartTime, 100'000, 100'000'000);
+  FLastStartTime = Frame.StartTime;
+  return true;
+}
+
+HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& WaitTime, bool FullRepaint,
+                                               float RenderBlendfactor) {
+  // Render thread: waits at most its budget, never for the streaming side's locks.
+  constexpr HRESULT VFW_E_NOT_RUNNING_STOPPED = int32_t(0x80040402);
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  GstState state;
+  GST_OBJECT_LOCK(Element);
+  state = GST_STATE(Element);
+  GST_OBJECT_UNLOCK(Element);
+  if (state < GST_STATE_PAUSED || !p || !p->Ready()) return VFW_E_NOT_RUNNING_STOPPED;
+  HRESULT result = S_FALSE;
+  const bool streaming = state == GST_STATE_PLAYING;
+  const int64_t pos = p->CalcActualStreamPosition();
+  const int32_t wait = streaming ? WaitTime : 0;
+  std::unique_lock l(FWaitLock);
+  bool newData = FSampleReadyToRender;
+  // Kept: the shortcut follows a FAILED call, whatever the flag's name says (costly, not wrong).
+  if (Last_ActualStreamFrameRenderedOK && !newData && !FullRepaint && pos == Last_ActualStreamPositionSoll) {
+    Last_ActualStreamFrameIdledOK = true;
+    return S_FALSE;
+  }
+  Last_ActualStreamFrameIdledOK = false;
+  if (!newData && wait > 0)
+    newData = FSampleReady.wait_for(l, std::chrono::milliseconds(wait), [&] { return FSampleReadyToRender; });
+  l.unlock();
+  if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
+    const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
+    result =
+        p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
+  }
+  FDropNextVideoFrame = false;
+  if (newData) {
+    std::scoped_lock l2(FWaitLock);
+    FSampleReadyToRender = false;
+  }
+  Last_ActualStreamPositionSoll = pos;
+  Last_ActualStreamFrameRenderedOK = FAILED(result);
+  if (WaitTime != 0 && streaming) WaitTime = WaitTime >= 2 ? 1 : 0;
+  return result;
+}
+
+bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
+  GstCaps* caps = nullptr;
+  gboolean needPool = FALSE;
+  gst_query_parse_allocation(Query, &caps, &needPool);
+  TQMT_OwnedVideoMediaType mt;
+  TQMT_VideoRendererInputPinConnectionData data;
+  GstVideoInfo info;
+  if (!caps || !gst_video_info_from_caps(&info, caps) ||
+      !VideoMediaTypeFromCaps(caps, mt, FOptions.MaxTextureDimension) ||
+      FAILED(CheckMediaTypeData(&mt.MediaType, &data, FOptions.MaxTextureDimension)))
+    return false;
+  const uint32_t width = PaddedTextureWidth(data.FVideoTextureWidth, data.FVideoTextureFormat);
+  TQMT_VideoPlaneLayout layout;
+  if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
+
+  auto* pool = static_cast<TQMT_SurfaceAllocatorPool*>(
+      g_object_new(qmt_surface_allocator_pool_get_type(), "name", "ORV SurfaceAllocator", nullptr));
+  gst_object_ref_sink(pool);
+  pool->Device = FOptions.Device;
+  *pool->Layout = layout;
+  guint minB = 0, maxB = 0;
+  if (gst_query_get_n_allocation_pools(Query) > 0)
+    gst_query_parse_nth_allocation_pool(Query, 0, nullptr, nullptr, &minB, &maxB);
+  const guint count = guint(QMT_ClampSurfaceBufferCount(int32_t(std::max(minB, 3u)), FOptions.CaptureSource));
+  const guint maxCount =
+      guint(QMT_ClampSurfaceBufferCount(int32_t(std::max(maxB, count)), FOptions.CaptureSource));
+  GstStructure* config = gst_buffer_pool_get_config(GST_BUFFER_POOL(pool));
+  gst_buffer_pool_config_set_params(config, caps, guint(layout.Size), count, maxCount);
+  gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+  gst_buffer_pool_set_config(GST_BUFFER_POOL(pool), config);
+  gst_query_add_allocation_pool(Query, GST_BUFFER_POOL(pool), guint(layout.Size), count, maxCount);
+  gst_query_add_allocation_meta(Query, GST_VIDEO_META_API_TYPE, nullptr);
+  gst_object_unref(pool);
+  return true;
+}
+
+bool TQMT_VideoRenderFilter::ApplyCaps(GstCaps* Caps, GstElement* Element) {
+  TQMT_OwnedVideoMediaType mt;
+  TQMT_VideoRendererInputPinConnectionData data;
+  GstVideoInfo info;
+  if (!gst_video_info_from_caps(&info, Caps) ||
+      !VideoMediaTypeFromCaps(Caps, mt, FOptions.MaxTextureDimension))
+    return false;
+  const HRESULT hr = CheckMediaTypeData(&mt.MediaType, &data, FOptions.MaxTextureDimension);
+  if (FAILED(hr)) {
+    VideoLog(QStringLiteral("TQMT_VideoRenderFilter.CheckMediaTypeData() failed: ") + HResultToText(hr));
+    return false;
+  }
+  const uint32_t width = PaddedTextureWidth(data.FVideoTextureWidth, data.FVideoTextureFormat);
+  TQMT_VideoPlaneLayout layout;
+  if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), data, width, layout)) return false;
+  TRECT32 before{};
+  bool hadCaps;
+  {
+    std::scoped_lock l(FDataLock);
+    hadCaps = FCaps != nullptr;
+    before = FData.FVideoSourceRect;
+    // The decoder learns the padded width from the first sample's header.
+    data.FLocalBmiHeader.biWidth = int32_t(std::max<uint32_t>(uint32_t(data.FLocalBmiHeader.biWidth), width));
+    FData = data;
+    FInfo = info;
+    FLayout = layout;
+    FTextureWidth = width;
+    gst_caps_replace(&FCaps, Caps);
+  }
+  FCopySample.reset();
+  const TRECT32& now = data.FVideoSourceRect;
+  if (hadCaps && (before.right != now.right || before.bottom != now.bottom)) {
+    if (FOptions.Player) FOptions.Player->AdjustVideoBackBufferData(now);
+    GstStructure* s = gst_structure_new("video-size-changed", "width", G_TYPE_INT, data.FVideoWidthIn,
+                                        "height", G_TYPE_INT, data.FVideoHeightIn, nullptr);
+    gst_element_post_message(Element, gst_message_new_element(GST_OBJECT(Element), s));
+  }
+  return true;
+}
+
+bool TQMT_VideoRenderFilter::WaitForRenderTime(int64_t Due) {
+  // Streaming thread; slices keep a moving position in view, a flush or stop ends the wait at once.
+  std::unique_lock l(FWaitLock);
+  while (!FFlushing && !FStopped) {
+    const int64_t pos = FOptions.Player->CalcActualStreamPosition();
+    if (pos >= Due) return true;
+    const int64_t ms = std::clamp<int64_t>((Due - pos) / 10'000, 1, 10);
+    FWake.wait_for(l, std::chrono::milliseconds(ms));
+  }
+  return false;
+}
+
+TQMT_VideoRendererMediaSample* TQMT_VideoRenderFilter::CopyIntoSample(GstBuffer* Buffer) {
+  if (!FCopySample) FCopySample = TQMT_VideoRendererMediaSample::Create(FOptions.Device, FLayout.Size);
+  if (!FCopySample) return nullptr;
+  GstVideoFrame frame;
+  if (!gst_video_frame_map(&frame, &FInfo, Buffer, GST_MAP_READ)) return nullptr;
+  const GstVideoFormatInfo* fi = frame.info.finfo;
+  for (int p = 0; p < FLayout.NPlanes && p < int(GST_VIDEO_FRAME_N_PLANES(&frame)); ++p) {
+    int comp = 0;
+    for (int c = 0; c < int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(fi)); ++c)
+      if (int(GST_VIDEO_FORMAT_INFO_PLANE(fi, c)) == p) {
+        comp = c;
+        break;
+      }
+    const int rows = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comp);
+    const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, p);
+    const size_t bytes = std::min<size_t>(
+        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&frame, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comp)),
+        size_t(FLayout.Stride[p]));
+    const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, p));
+    uint8_t* dst = FCopySample->Bits() + FLayout.Offset[p];
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(dst + size_t(r) * size_t(FLayout.Stride[p]), src + size_t(r) * size_t(srcStride), bytes);
+  }
+  gst_video_frame_unmap(&frame);
+  if (!FWarnedCopy) {
+    FWarnedCopy = true;
+    VideoLog(QStringLiteral("VideoRenderer: frames arrive outside the upload memory and are copied"));
+  }
+  return FCopySample.get();
+}
+
+GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
+  GstSample* sample = gst_app_sink_pull_sample(Sink);
+  if (!sample) return GST_FLOW_EOS;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstCaps* caps = gst_sample_get_caps(sample);
+  bool ok = buffer && caps;
+  if (ok && (!FCaps || !gst_caps_is_equal(caps, FCaps))) ok = ApplyCaps(caps, GST_ELEMENT(Sink));
+  if (ok && FOptions.Player) {
+    const GstSegment* seg = gst_sample_get_segment(sample);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer), dur = GST_BUFFER_DURATION(buffer);
+    TQMT_VideoRendererFrame f;
+    if (seg && GST_CLOCK_TIME_IS_VALID(pts)) {
+      const guint64 rt = gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts);
+      if (GST_CLOCK_TIME_IS_VALID(rt)) f.StartTime = int64_t(rt / 100);
+    }
+    f.EndTime = f.StartTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
+    const TQMT_VideoRendererMediaSample* s = nullptr;
+    if (gst_buffer_n_memory(buffer) == 1)
+      s = static_cast<const TQMT_VideoRendererMediaSample*>(
+          gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(gst_buffer_peek_memory(buffer, 0)), SampleQuark()));
+    if (!s) {
+      s = CopyIntoSample(buffer);
+      f.Copied = true;
+    }
+    f.Sample = s;
+    f.TextureWidth = FTextureWidth;
+    f.Pitch = FLayout.Pitch;
+    const bool accepted = s && !FDropNextVideoFrame && UpdateSampleTimes(f);
+    if (!accepted) {
+      std::scoped_lock l(FWaitLock);
+      ++FFramesRejected;
+    }
+    if (accepted && (FIsLiveDevice || !FOptions.Pacing || WaitForRenderTime(f.EndTime))) {
+      TQMT_VideoRendererInputPinConnectionData data = ConnectionData();
+      FOptions.Player->RenderFrame(f, data);
+      {
+        std::scoped_lock l(FWaitLock);
+        FSampleReadyToRender = true;
+      }
+      FSampleReady.notify_all();
+    }
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The element: an appsink that lets a frame waiting for its time go when the base sink unlocks.
+
+struct TQMT_VideoRendererSink {
+  GstAppSink Parent;
+};
+struct TQMT_VideoRendererSinkClass {
+  GstAppSinkClass ParentClass;
+};
+G_DEFINE_TYPE(TQMT_VideoRendererSink, qmt_video_renderer_sink, GST_TYPE_APP_SINK)
+
+// The base sink asks a waiting render to return (pause, stop, flush) while it holds the lock the
+// state change needs; the wait for the frame's time ends there.
+static gboolean VideoRendererUnlock(GstBaseSink* Sink) {
+  if (TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(GST_ELEMENT(Sink))) f->Stop();
+  return GST_BASE_SINK_CLASS(qmt_video_renderer_sink_parent_class)->unlock(Sink);
+}
+static gboolean VideoRendererUnlockStop(GstBaseSink* Sink) {
+  if (TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(GST_ELEMENT(Sink))) f->Run();
+  return GST_BASE_SINK_CLASS(qmt_video_renderer_sink_parent_class)->unlock_stop(Sink);
+}
+static void qmt_video_renderer_sink_class_init(TQMT_VideoRendererSinkClass* Klass) {
+  GST_BASE_SINK_CLASS(Klass)->unlock = VideoRendererUnlock;
+  GST_BASE_SINK_CLASS(Klass)->unlock_stop = VideoRendererUnlockStop;
+}
+static void qmt_video_renderer_sink_init(TQMT_VideoRendererSink*) {}
+
+GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Options) {
+  GstElement* e = static_cast<GstElement*>(
+      g_object_new(qmt_video_renderer_sink_get_type(), "name", "ORV QMT_VideoRenderer", nullptr));
+  if (!e) {
+    VideoLog(QStringLiteral("VideoRenderer: the sink element cannot be made"));
+    return nullptr;
+  }
+  auto* filter = new TQMT_VideoRenderFilter(Options);
+  filter->FElement = e;
+  g_object_set_qdata_full(G_OBJECT(e), FilterQuark(), filter,
+                          [](gpointer p) { delete static_cast<TQMT_VideoRenderFilter*>(p); });
+  GstCaps* caps = gst_caps_from_string(QMT_VideoRendererCapsString());
+  g_object_set(e, "sync", FALSE, "caps", caps, "max-buffers", 1u, "drop", FALSE, nullptr);
+  gst_caps_unref(caps);
+
+  GstAppSinkCallbacks cb{};
+  cb.new_sample = [](GstAppSink* s, gpointer f) {
+    return static_cast<TQMT_VideoRenderFilter*>(f)->Receive(s);
+  };
+  gst_app_sink_set_callbacks(GST_APP_SINK(e), &cb, filter, nullptr);
+
+  GstPad* pad = gst_element_get_static_pad(e, "sink");
+  gst_pad_add_probe(
+      pad, GstPadProbeType(GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+      [](GstPad*, GstPadProbeInfo* info, gpointer f) -> GstPadProbeReturn {
+        auto* filter = static_cast<TQMT_VideoRenderFilter*>(f);
+        if (GstEvent* ev = (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_FLUSH)
+                               ? GST_PAD_PROBE_INFO_EVENT(info)
+                               : nullptr) {
+          if (GST_EVENT_TYPE(ev) == GST_EVENT_FLUSH_START) filter->Flushing(true);
+          if (GST_EVENT_TYPE(ev) == GST_EVENT_FLUSH_STOP) filter->Flushing(false);
+          return GST_PAD_PROBE_OK;
+        }
+        GstQuery* q = GST_PAD_PROBE_INFO_QUERY(info);
+        if (q && GST_QUERY_TYPE(q) == GST_QUERY_ALLOCATION && filter->AnswerAllocation(q))
+          return GST_PAD_PROBE_HANDLED;
+        return GST_PAD_PROBE_OK;
+      },
+      filter, nullptr);
+  gst_object_unref(pad);
+  return e;
+}
+
+TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element) {
+  return Element ? static_cast<TQMT_VideoRenderFilter*>(g_object_get_qdata(G_OBJECT(Element), FilterQuark()))
+                 : nullptr;
+}
+void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter) {
+  if (Filter) Filter->Stop();
+}
+HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint,
+                                        float RenderBlendfactor) {
+  return Filter ? Filter->RenderNewFrame(Filter->Element(), WaitTime, FullRepaint, RenderBlendfactor)
+                : E_POINTER;
+}
+void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter) {
+  if (Filter) Filter->DropNext();
+}
+TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter) {
+  return Filter ? Filter->Times() : TQMT_VideoRendererTimes();
+}
+TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter) {
+  return Filter ? Filter->ConnectionData() : TQMT_VideoRendererInputPinConnectionData();
+}

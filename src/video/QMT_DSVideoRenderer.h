@@ -1,0 +1,115 @@
+#pragma once
+// The program's own video sink "ORV QMT_VideoRenderer": an appsink whose sink pad answers the
+// ALLOCATION query with the "ORV SurfaceAllocator" pool, so decoders write each frame straight
+// into mapped upload memory laid out as the frame's texture (rows padded to 256 bytes). The
+// streaming thread is held until the frame is due and the frame is then handed to the player.
+
+#include "render/foundation/QMT_D3D_Renderer_Device.h"
+#include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
+#include "video/QMT_DSVideoRenderer_MediaTypes.h"
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+// One frame's upload memory: a mapped host-visible buffer on the renderer's device, or (without
+// a device) plain 256-byte aligned memory.
+class TQMT_VideoRendererMediaSample {
+ public:
+  // nullptr (logged) when the memory cannot be made.
+  static std::unique_ptr<TQMT_VideoRendererMediaSample> Create(ID3D12Device* Device, uint64_t Size);
+  ~TQMT_VideoRendererMediaSample();
+  TQMT_VideoRendererMediaSample(const TQMT_VideoRendererMediaSample&) = delete;
+  TQMT_VideoRendererMediaSample& operator=(const TQMT_VideoRendererMediaSample&) = delete;
+
+  uint8_t* Bits() const { return FBits; }
+  uint64_t Size() const { return FSize; }
+  // The upload buffer the GPU copies from; nullptr for plain memory.
+  ID3D12Resource* Resource() const { return FResource.get(); }
+
+ private:
+  TQMT_VideoRendererMediaSample() = default;
+  TQMT_ComPtr<ID3D12Resource> FResource;
+  uint8_t* FBits = nullptr;
+  uint64_t FSize = 0;
+};
+
+// A frame as the player gets it; the sample is valid for the call only.
+struct TQMT_VideoRendererFrame {
+  const TQMT_VideoRendererMediaSample* Sample = nullptr;
+  int64_t StartTime = 0, EndTime = 0;  // running time, 100 ns
+  uint32_t TextureWidth = 0;           // texels per row, padding included
+  uint32_t Pitch = 0;                  // bytes per row
+  bool Copied = false;                 // the producer wrote elsewhere and the frame was copied in
+};
+
+// What the sink needs of its player; the player installs itself, tests a fake.
+struct IQMT_VideoRendererPlayer {
+  virtual ~IQMT_VideoRendererPlayer() = default;
+  // The play position frames are paced against, in 100 ns; any thread.
+  virtual int64_t CalcActualStreamPosition() = 0;
+  // Streaming thread: the frame is due now.
+  virtual void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                           const TQMT_VideoRendererInputPinConnectionData& Data) = 0;
+  // Streaming thread: the picture size changed.
+  virtual void AdjustVideoBackBufferData(const TRECT32& SourceRect) = 0;
+  // A live source has no clock: its frames are timed by arrival and never held.
+  virtual bool UsesClock() { return true; }
+  // Frames before the player's start-up sequence only mark the first frame's position.
+  virtual bool StartUpSequenceDone() { return true; }
+  virtual bool Ready() { return true; }
+  // The frame duration the player announces, in ms (0 or 1: measure it).
+  virtual float FrameTimeDeltaFromPlayerMS() { return 0; }
+  // Render thread: draws the back buffers into the destination textures.
+  virtual HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
+                                                         bool FlipVertical) {
+    (void)SourceRect, (void)Blendfactor, (void)FlipVertical;
+    return S_OK;
+  }
+};
+
+// The program clock in ms; the sink times live frames by it.
+using TQMT_MSecClock = int64_t (*)();
+
+// Options of one sink.
+struct TQMT_VideoRendererOptions {
+  ID3D12Device* Device = nullptr;              // not owned; outlives the element
+  IQMT_VideoRendererPlayer* Player = nullptr;  // not owned; nullptr: frames are dropped
+  bool Pacing = true;                          // hold each frame until the position reaches it
+  bool CaptureSource = false;                  // a capture device may queue up to 20 frames
+  int64_t MaxTextureDimension = QMT_MaxVideoTextureDimension;
+  TQMT_MSecClock Clock = nullptr;  // nullptr: the steady clock
+};
+
+// The element (floating reference). Its state lives with the element.
+GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Options);
+
+// Samples in the pool: the requested count clamped to 1..9 (1..20 for a capture source).
+int32_t QMT_ClampSurfaceBufferCount(int32_t Requested, bool CaptureSource);
+
+// The renderer state of an element made above (nullptr for any other element).
+class TQMT_VideoRenderFilter;
+TQMT_VideoRenderFilter* QMT_VideoRenderFilterOf(GstElement* Element);
+// Wakes a frame waiting for its time (a stop or shutdown of the player).
+void QMT_VideoRendererStop(TQMT_VideoRenderFilter* Filter);
+// Render thread, once per rendered frame: has the player draw its back buffers. S_FALSE when
+// nothing was drawn (and at once after a failed call when nothing changed); 0x80040402 while the
+// element is stopped or the player not ready. WaitTime (ms) is the budget to wait for a new
+// frame; it shrinks to 1 (from 2 or more) or 0 once used.
+HRESULT QMT_VideoRendererRenderNewFrame(TQMT_VideoRenderFilter* Filter, int32_t& WaitTime, bool FullRepaint,
+                                        float RenderBlendfactor);
+// Rejects the frames that arrive until the next RenderNewFrame.
+void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter);
+struct TQMT_VideoRendererTimes {
+  int64_t FFirstFramePosition = -1;  // 100 ns
+  int64_t FFrameTimeDeltaSoll = 0;   // 100 ns
+  bool FIsLiveDevice = false;
+  int32_t FFramesRejected = 0;  // dropped on request or before start-up
+};
+TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter);
+// The connection data of the current caps (empty before the first caps).
+TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter);

@@ -1,0 +1,538 @@
+// The own video sink in real pipelines: decoders write into the upload memory of its samples at
+// padded strides, producers that refuse the strides are copied, frames wait for the play
+// position, and a size change reaches the player once.
+
+#include "video/QMT_DSVideoRenderer.h"
+
+#include "common/LogCapture.h"
+#include "render/foundation/VulkanTestDevice.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TFakePlayer : public IQMT_VideoRendererPlayer {
+ public:
+  int64_t CalcActualStreamPosition() override {
+    ++PositionReads;
+    return Position.load();
+  }
+  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                   const TQMT_VideoRendererInputPinConnectionData& Data) override {
+    std::scoped_lock l(Lock);
+    if (Frames.empty()) {
+      FirstBytes.assign(Frame.Sample->Bits(), Frame.Sample->Bits() + Frame.Sample->Size());
+      FirstData = Data;
+    }
+    Frames.push_back(Frame);
+    Changed.notify_all();
+  }
+  void AdjustVideoBackBufferData(const TRECT32& R) override {
+    std::scoped_lock l(Lock);
+    Adjusted.push_back(R);
+  }
+  bool WaitForFrames(size_t N) {
+    std::unique_lock l(Lock);
+    return Changed.wait_for(l, 60s, [&] { return Frames.size() >= N; });
+  }
+  size_t Count() {
+    std::scoped_lock l(Lock);
+    return Frames.size();
+  }
+
+  std::atomic<int64_t> Position{INT64_MAX};
+  std::atomic<int> PositionReads{0};
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<TQMT_VideoRendererFrame> Frames;
+  std::vector<uint8_t> FirstBytes;
+  TQMT_VideoRendererInputPinConnectionData FirstData;
+  std::vector<TRECT32> Adjusted;
+};
+
+class TPacingPlayer : public TFakePlayer {
+ public:
+  bool UsesClock() override { return Clock; }
+  bool StartUpSequenceDone() override { return StartedUp; }
+  HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32&, float, bool) override {
+    ++Draws;
+    return DrawResult;
+  }
+  bool Clock = true, StartedUp = true;
+  HRESULT DrawResult = S_OK;
+  std::atomic<int> Draws{0};
+};
+
+class VideoSink : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { gst_init(nullptr, nullptr); }
+  void TearDown() override {
+    if (FPipeline) {
+      gst_element_set_state(FPipeline, GST_STATE_NULL);
+      gst_object_unref(FPipeline);
+    }
+  }
+  // Source description (ending in an element named "src_end") into the sink.
+  GstElement* Build(const char* Source, TQMT_VideoRendererOptions Options) {
+    GError* err = nullptr;
+    FPipeline = gst_parse_launch(Source, &err);
+    EXPECT_EQ(err, nullptr) << (err ? err->message : "");
+    if (err) g_error_free(err);
+    if (!FPipeline) return nullptr;
+    if (!GST_IS_PIPELINE(FPipeline)) {  // a lone element comes back bare
+      GstElement* p = gst_pipeline_new(nullptr);
+      gst_bin_add(GST_BIN(p), FPipeline);
+      FPipeline = p;
+    }
+    if (!Options.Player) Options.Player = &Player;
+    GstElement* sink = QMT_CreateVideoRendererElement(Options);
+    gst_bin_add(GST_BIN(FPipeline), sink);
+    GstElement* end = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
+    EXPECT_TRUE(gst_element_link(end, sink));
+    gst_object_unref(end);
+    return sink;
+  }
+  bool RunToEos() {
+    gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(FPipeline);
+    GstMessage* m =
+        gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool eos = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+    if (m && !eos) {
+      GError* e = nullptr;
+      gst_message_parse_error(m, &e, nullptr);
+      ADD_FAILURE() << e->message;
+      g_error_free(e);
+    }
+    if (m) gst_message_unref(m);
+    gst_object_unref(bus);
+    return eos;
+  }
+  // An appsrc into the sink, frames handed to Paced as they come.
+  GstElement* BuildUnpacedAppsrc() {
+    TQMT_VideoRendererOptions o;
+    o.Player = &Paced;
+    o.Pacing = false;
+    return Build("appsrc name=src_end format=time", o);
+  }
+  bool WaitForRejected(GstElement* Sink, int32_t N) {
+    for (int i = 0; i < 60'000; ++i) {
+      if (QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(Sink)).FFramesRejected >= N) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  // Players outlive the pipeline: TearDown stops it first.
+  TFakePlayer Player;
+  TPacingPlayer Paced;
+  GstElement* FPipeline = nullptr;
+};
+
+// The first frame of the same source as GStreamer lays it out.
+GstSample* ReferenceFrame(const std::string& Caps) {
+  const std::string d =
+      "videotestsrc num-buffers=1 pattern=smpte ! " + Caps + " ! appsink name=ref sync=false";
+  GstElement* p = gst_parse_launch(d.c_str(), nullptr);
+  GstElement* ref = gst_bin_get_by_name(GST_BIN(p), "ref");
+  gst_element_set_state(p, GST_STATE_PLAYING);
+  GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(ref), 60 * GST_SECOND);
+  gst_element_set_state(p, GST_STATE_NULL);
+  gst_object_unref(ref);
+  gst_object_unref(p);
+  return s;
+}
+
+// Every plane row of the reference lies at the sample's layout.
+void ExpectSamePixels(GstSample* Reference, const std::vector<uint8_t>& Bytes, GstVideoFormat Format,
+                      const TQMT_VideoRendererInputPinConnectionData& Data, uint32_t TextureWidth) {
+  GstVideoInfo info;
+  ASSERT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(Reference)));
+  GstVideoFrame f;
+  ASSERT_TRUE(gst_video_frame_map(&f, &info, gst_sample_get_buffer(Reference), GST_MAP_READ));
+  TQMT_VideoPlaneLayout layout;
+  ASSERT_TRUE(VideoPlaneLayout(Format, Data, TextureWidth, layout));
+  ASSERT_GE(Bytes.size(), layout.Size);
+  int mismatches = 0;
+  for (guint p = 0; p < GST_VIDEO_FRAME_N_PLANES(&f); ++p) {
+    int comp = 0;
+    for (guint c = 0; c < GST_VIDEO_FRAME_N_COMPONENTS(&f); ++c)
+      if (GST_VIDEO_FORMAT_INFO_PLANE(f.info.finfo, c) == p) {
+        comp = int(c);
+        break;
+      }
+    const size_t rowBytes =
+        size_t(GST_VIDEO_FRAME_COMP_WIDTH(&f, comp)) * size_t(GST_VIDEO_FRAME_COMP_PSTRIDE(&f, comp));
+    for (int r = 0; r < GST_VIDEO_FRAME_COMP_HEIGHT(&f, comp); ++r) {
+      const auto* src = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&f, p)) +
+                        size_t(r) * size_t(GST_VIDEO_FRAME_PLANE_STRIDE(&f, p));
+      const uint8_t* dst = Bytes.data() + layout.Offset[p] + size_t(r) * size_t(layout.Stride[p]);
+      if (std::memcmp(src, dst, rowBytes) != 0) ++mismatches;
+    }
+  }
+  gst_video_frame_unmap(&f);
+  EXPECT_EQ(mismatches, 0);
+}
+
+struct FormatCase {
+  const char* Format;
+  GstVideoFormat Gst;
+  int Width;
+  uint32_t WantTextureWidth;
+};
+class VideoSinkFormats : public VideoSink, public testing::WithParamInterface<FormatCase> {};
+
+TEST_P(VideoSinkFormats, DecoderWritesIntoUploadMemoryAtPaddedStride) {
+  const FormatCase& c = GetParam();
+  const std::string caps =
+      "video/x-raw,format=" + std::string(c.Format) + ",width=" + std::to_string(c.Width) + ",height=180";
+  const std::string src = "videotestsrc num-buffers=2 pattern=smpte ! capsfilter name=src_end caps=" + caps;
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  ASSERT_NE(Build(src.c_str(), o), nullptr);
+  ASSERT_TRUE(RunToEos());
+  ASSERT_EQ(Player.Count(), 2u);
+  const TQMT_VideoRendererFrame& f = Player.Frames[0];
+  EXPECT_FALSE(f.Copied);  // videotestsrc takes the video meta: no copy
+  EXPECT_EQ(f.TextureWidth, c.WantTextureWidth);
+  EXPECT_EQ(f.Pitch % 256, 0u);
+  EXPECT_EQ(uint32_t(Player.FirstData.FLocalBmiHeader.biWidth),
+            std::max<uint32_t>(c.WantTextureWidth, uint32_t(c.Width)));
+  GstSample* ref = ReferenceFrame(caps);
+  ASSERT_NE(ref, nullptr);
+  ExpectSamePixels(ref, Player.FirstBytes, c.Gst, Player.FirstData, f.TextureWidth);
+  gst_sample_unref(ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, VideoSinkFormats,
+                         testing::Values(FormatCase{"NV12", GST_VIDEO_FORMAT_NV12, 1920, 2048},
+                                         FormatCase{"YV12", GST_VIDEO_FORMAT_YV12, 320, 512},
+                                         FormatCase{"I420", GST_VIDEO_FORMAT_I420, 320, 512},
+                                         FormatCase{"YUY2", GST_VIDEO_FORMAT_YUY2, 320, 768},
+                                         FormatCase{"UYVY", GST_VIDEO_FORMAT_UYVY, 320, 768},
+                                         FormatCase{"Y444", GST_VIDEO_FORMAT_Y444, 320, 512},
+                                         FormatCase{"VUYA", GST_VIDEO_FORMAT_VUYA, 320, 320},
+                                         FormatCase{"P010_10LE", GST_VIDEO_FORMAT_P010_10LE, 320, 384},
+                                         FormatCase{"P016_LE", GST_VIDEO_FORMAT_P016_LE, 320, 384},
+                                         FormatCase{"Y410", GST_VIDEO_FORMAT_Y410, 320, 320},
+                                         FormatCase{"BGRx", GST_VIDEO_FORMAT_BGRx, 1280, 1280},
+                                         FormatCase{"BGRA", GST_VIDEO_FORMAT_BGRA, 1280, 1280},
+                                         FormatCase{"BGR", GST_VIDEO_FORMAT_BGR, 320, 1024},
+                                         FormatCase{"RGB16", GST_VIDEO_FORMAT_RGB16, 320, 384},
+                                         FormatCase{"RGB15", GST_VIDEO_FORMAT_RGB15, 320, 384}),
+                         [](const testing::TestParamInfo<FormatCase>& i) {
+                           return std::string(i.param.Format);
+                         });
+
+TEST_F(VideoSink, NV12FirstSampleCarriesThePaddedWidth) {
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  ASSERT_NE(Build("videotestsrc num-buffers=1 ! capsfilter name=src_end "
+                  "caps=video/x-raw,format=NV12,width=1920,height=1080",
+                  o),
+            nullptr);
+  ASSERT_TRUE(RunToEos());
+  ASSERT_EQ(Player.Count(), 1u);
+  EXPECT_EQ(Player.FirstData.FLocalBmiHeader.biWidth, 2048);
+  EXPECT_EQ(Player.Frames[0].TextureWidth, 2048u);
+  EXPECT_EQ(Player.FirstData.FVideoTextureHeight, 1620u);
+}
+
+// A producer that will not use the padded strides gets plain buffers; its frames are copied.
+TEST_F(VideoSink, ProducerWithoutMetaIsCopiedAndWarned) {
+  lvtest::TLogCapture log;
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  GstElement* sink = Build(
+      "appsrc name=src_end format=time caps=video/x-raw,format=NV12,width=320,height=8,framerate=25/1", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  GstCaps* caps = gst_caps_from_string("video/x-raw,format=NV12,width=320,height=8,framerate=25/1");
+  GstQuery* q = gst_query_new_allocation(caps, TRUE);
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  ASSERT_TRUE(gst_pad_query(pad, q));
+  gst_object_unref(pad);
+  ASSERT_GE(gst_query_get_n_allocation_pools(q), 1u);
+  GstBufferPool* pool = nullptr;
+  guint size = 0, minB = 0, maxB = 0;
+  gst_query_parse_nth_allocation_pool(q, 0, &pool, &size, &minB, &maxB);
+  ASSERT_NE(pool, nullptr);
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  gst_buffer_pool_config_set_params(config, caps, size, minB, maxB);  // no video-meta option
+  gst_structure_remove_field(config, "options");
+  EXPECT_TRUE(gst_buffer_pool_set_config(pool, config));
+  EXPECT_TRUE(log.Contains(
+      QStringLiteral("WARNING: Adjusting surface-stride (320 to 512) denied -> performance non-optimal...")));
+  gst_object_unref(pool);
+  gst_query_unref(q);
+
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps);
+  GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+  GstMapInfo m;
+  gst_buffer_map(b, &m, GST_MAP_WRITE);
+  for (gsize i = 0; i < m.size; ++i) m.data[i] = uint8_t(i * 7);
+  gst_buffer_unmap(b, &m);
+  GST_BUFFER_PTS(b) = 0;
+  GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
+  GstBuffer* keep = gst_buffer_ref(b);
+  GstElement* src = gst_bin_get_by_name(GST_BIN(FPipeline), "src_end");
+  EXPECT_EQ(gst_app_src_push_buffer(GST_APP_SRC(src), b), GST_FLOW_OK);
+  gst_app_src_end_of_stream(GST_APP_SRC(src));
+  gst_object_unref(src);
+  ASSERT_TRUE(Player.WaitForFrames(1));
+  EXPECT_TRUE(Player.Frames[0].Copied);
+  GstSample* ref = gst_sample_new(keep, caps, nullptr, nullptr);
+  ExpectSamePixels(ref, Player.FirstBytes, GST_VIDEO_FORMAT_NV12, Player.FirstData,
+                   Player.Frames[0].TextureWidth);
+  gst_sample_unref(ref);
+  gst_buffer_unref(keep);
+  gst_caps_unref(caps);
+}
+
+// N appsrc frames of 40 ms, the first at First x 40 ms.
+void PushFrames(GstElement* Pipeline, const char* Caps, int N, bool Eos, int First = 0) {
+  GstElement* src = gst_bin_get_by_name(GST_BIN(Pipeline), "src_end");
+  GstCaps* caps = gst_caps_from_string(Caps);
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps);
+  g_object_set(src, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  for (int i = 0, frame = First; i < N; ++i, ++frame) {
+    GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    gst_buffer_memset(b, 0, 0x40, GST_VIDEO_INFO_SIZE(&info));
+    GST_BUFFER_PTS(b) = GstClockTime(frame) * 40 * GST_MSECOND;
+    GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
+    gst_app_src_push_buffer(GST_APP_SRC(src), b);
+  }
+  if (Eos) gst_app_src_end_of_stream(GST_APP_SRC(src));
+  gst_object_unref(src);
+}
+
+TEST_F(VideoSink, FrameWaitsUntilThePositionReachesItsEnd) {
+  TQMT_VideoRendererOptions o;
+  Player.Position = 0;
+  ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, true);
+  {
+    std::unique_lock l(Player.Lock);
+    // still held: the position (0) has not reached the frame's end (40 ms)
+    EXPECT_FALSE(Player.Changed.wait_for(l, 100ms, [&] { return !Player.Frames.empty(); }));
+  }
+  Player.Position = 400'000;
+  ASSERT_TRUE(Player.WaitForFrames(1));
+  EXPECT_EQ(Player.Frames[0].StartTime, 0);
+  EXPECT_EQ(Player.Frames[0].EndTime, 400'000);
+}
+
+TEST_F(VideoSink, StopReleasesAWaitingFrame) {
+  TQMT_VideoRendererOptions o;
+  Player.Position = 0;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, true);
+  QMT_VideoRendererStop(QMT_VideoRenderFilterOf(sink));
+  GstBus* bus = gst_element_get_bus(FPipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GST_MESSAGE_EOS);
+  EXPECT_NE(m, nullptr);  // the streaming thread went on to the end
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  EXPECT_EQ(Player.Count(), 0u);
+}
+
+// The change to READY waits for the streaming thread: a frame waiting for its time must let go.
+TEST_F(VideoSink, ShutdownReleasesAWaitingFrame) {
+  TQMT_VideoRendererOptions o;
+  Player.Position = 0;
+  ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, false);
+  for (int i = 0; i < 60'000 && Player.PositionReads == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_GT(Player.PositionReads, 0);  // the frame is waiting
+  EXPECT_EQ(gst_element_set_state(FPipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+  EXPECT_EQ(Player.Count(), 0u);
+}
+
+TEST_F(VideoSink, SizeChangeReachesThePlayerOnce) {
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, "video/x-raw,format=NV12,width=320,height=240,framerate=25/1", 1, false);
+  ASSERT_TRUE(Player.WaitForFrames(1));
+  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=25/1", 2, false, 1);
+  PushFrames(FPipeline, "video/x-raw,format=NV12,width=640,height=480,framerate=30/1", 1, true, 3);
+  ASSERT_TRUE(Player.WaitForFrames(4));
+  GstBus* bus = gst_element_get_bus(FPipeline);
+  int sizeMessages = 0;
+  while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ELEMENT)) {
+    if (gst_message_has_name(m, "video-size-changed")) ++sizeMessages;
+    gst_message_unref(m);
+  }
+  gst_object_unref(bus);
+  EXPECT_EQ(sizeMessages, 1);
+  std::scoped_lock l(Player.Lock);
+  ASSERT_EQ(Player.Adjusted.size(), 1u);
+  EXPECT_EQ(Player.Adjusted[0].right, 640);
+  EXPECT_EQ(Player.Adjusted[0].bottom, 480);
+}
+
+std::atomic<int64_t> g_ClockMS{1000};
+int64_t FakeClock() { return g_ClockMS.load(); }
+
+constexpr const char* kSmall = "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1";
+
+// A live source has no clock: its frames pass at once and its frame time is averaged.
+TEST_F(VideoSink, LiveSourceIsNotHeldAndAveragesItsFrameTime) {
+  TPacingPlayer& live = Paced;
+  live.Clock = false;
+  live.Position = 0;  // would hold any clocked frame
+  TQMT_VideoRendererOptions o;
+  o.Player = &live;
+  o.Clock = &FakeClock;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  int64_t previous = INT64_MAX;
+  for (int i = 0; i < 20; ++i) {
+    g_ClockMS += 40;
+    PushFrames(FPipeline, kSmall, 1, false, i);
+    ASSERT_TRUE(live.WaitForFrames(size_t(i) + 1));
+    const TQMT_VideoRendererTimes t = QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(sink));
+    EXPECT_TRUE(t.FIsLiveDevice);
+    EXPECT_GE(t.FFrameTimeDeltaSoll, 400'000);
+    EXPECT_LE(t.FFrameTimeDeltaSoll, 1'000'000);
+    if (i > 0) EXPECT_LT(t.FFrameTimeDeltaSoll, previous);  // moving towards the 40 ms seen
+    previous = t.FFrameTimeDeltaSoll;
+  }
+  std::scoped_lock l(live.Lock);
+  EXPECT_EQ(live.Frames.back().StartTime, g_ClockMS.load() * 10'000);
+}
+
+TEST_F(VideoSink, FramesBeforeStartUpOnlyMarkTheFirstPosition) {
+  TPacingPlayer& p = Paced;
+  p.StartedUp = false;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, kSmall, 2, true, 5);
+  GstBus* bus = gst_element_get_bus(FPipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GST_MESSAGE_EOS);
+  ASSERT_NE(m, nullptr);
+  gst_message_unref(m);
+  gst_object_unref(bus);
+  EXPECT_EQ(p.Count(), 0u);
+  EXPECT_EQ(QMT_VideoRendererTimesOf(QMT_VideoRenderFilterOf(sink)).FFirstFramePosition, 5 * 400'000);
+}
+
+TEST_F(VideoSink, RenderNewFrameIdlesOnlyAfterAFailedCall) {
+  TPacingPlayer& p = Paced;
+  GstElement* sink = BuildUnpacedAppsrc();
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  int32_t wait = 5;
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), int32_t(0x80040402));  // stopped
+  EXPECT_EQ(wait, 5);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  PushFrames(FPipeline, kSmall, 1, false);
+  ASSERT_TRUE(p.WaitForFrames(1));
+  ASSERT_EQ(gst_element_get_state(FPipeline, nullptr, nullptr, 60 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);
+  EXPECT_EQ(wait, 1);                                                      // the budget shrinks once used
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_OK);  // after success: drawn again
+  EXPECT_EQ(wait, 0);
+  p.DrawResult = E_FAIL;
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), E_FAIL);
+  const int draws = p.Draws;
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f), S_FALSE);  // nothing changed
+  EXPECT_EQ(p.Draws, draws);
+  EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), E_FAIL);  // a full repaint draws
+}
+
+TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
+  TPacingPlayer& p = Paced;
+  GstElement* sink = BuildUnpacedAppsrc();
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  QMT_VideoRendererDropNextVideoFrame(f);
+  PushFrames(FPipeline, kSmall, 2, false, 0);
+  ASSERT_TRUE(WaitForRejected(sink, 2));
+  EXPECT_EQ(p.Count(), 0u);
+  int32_t wait = 0;
+  QMT_VideoRendererRenderNewFrame(f, wait, false, 1.0f);  // the render pass clears the flag
+  PushFrames(FPipeline, kSmall, 1, false, 2);
+  ASSERT_TRUE(p.WaitForFrames(1));
+  std::scoped_lock l(p.Lock);
+  ASSERT_FALSE(p.Frames.empty());
+  EXPECT_GE(p.Frames[0].StartTime, 2 * 400'000);
+}
+
+TEST(SurfaceBufferCount, ClampsToTheSourceKind) {
+  EXPECT_EQ(QMT_ClampSurfaceBufferCount(30, false), 9);
+  EXPECT_EQ(QMT_ClampSurfaceBufferCount(30, true), 20);
+  EXPECT_EQ(QMT_ClampSurfaceBufferCount(0, false), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// On the renderer's device the sample memory is a mapped upload buffer the GPU copies from.
+TEST_F(VideoSink, NV12FrameIsWrittenIntoMappedUploadMemory) {
+  std::unique_ptr<TVulkanTestDevice> device = TVulkanTestDevice::Create();
+  if (!device) GTEST_SKIP() << "no Vulkan device";
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  o.Device = device->Device();
+  struct TCheck : TFakePlayer {
+    void RenderFrame(const TQMT_VideoRendererFrame& F,
+                     const TQMT_VideoRendererInputPinConnectionData& D) override {
+      ID3D12Resource* r = F.Sample->Resource();
+      void* mapped = nullptr;
+      if (r && r->Map(0, &mapped) == VK_SUCCESS) {
+        SameMemory = mapped == F.Sample->Bits() && r->HostVisible && r->MemorySize >= F.Sample->Size();
+        r->Unmap(0);
+      }
+      TFakePlayer::RenderFrame(F, D);
+    }
+    bool SameMemory = false;
+  } check;
+  o.Player = &check;
+  ASSERT_NE(Build("videotestsrc num-buffers=1 pattern=smpte ! capsfilter name=src_end "
+                  "caps=video/x-raw,format=NV12,width=1920,height=1080",
+                  o),
+            nullptr);
+  ASSERT_TRUE(RunToEos());
+  ASSERT_EQ(check.Count(), 1u);
+  EXPECT_FALSE(check.Frames[0].Copied);
+  EXPECT_TRUE(check.SameMemory);
+  GstSample* ref = ReferenceFrame("video/x-raw,format=NV12,width=1920,height=1080");
+  ASSERT_NE(ref, nullptr);
+  ExpectSamePixels(ref, check.FirstBytes, GST_VIDEO_FORMAT_NV12, check.FirstData,
+                   check.Frames[0].TextureWidth);
+  gst_sample_unref(ref);
+  // The pool's upload buffers go before the device does.
+  gst_element_set_state(FPipeline, GST_STATE_NULL);
+  gst_object_unref(FPipeline);
+  FPipeline = nullptr;
+}
+
+}  // namespace
