@@ -49,6 +49,7 @@
 #include "visual/Visual_RendererEnvironment.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/VisualTracks_Hooks.h"
+#include "video/QMT_DSVideoRenderer.h"
 
 #include <QGuiApplication>
 
@@ -163,6 +164,9 @@ const TWiringStep kProgramSteps[] = {
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
+    // Inspections end their video in the program's own renderer, as the players will.
+    {"inspection video renderer", [] { SetInspectionVideoRendererFactory(&QMT_CreateInspectionVideoRenderer); },
+     [] { SetInspectionVideoRendererFactory(nullptr); }},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
      [] { SetVisualTracksWebCommands(nullptr); }},  // interactivity limits reach the web remote
     // Nothing installs the curve editor's hooks yet; naming the setter links its slot into every
@@ -241,7 +245,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
       {"ImageObjectVideoPlayers", "video objects (players of the image objects' textures)"},  // SetImageObjectVideoPlayers
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
-      {"InspectionVideoRenderer", "video"},  // SetInspectionVideoRendererFactory (the own video renderer)
       {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
       {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook

@@ -582,3 +582,9 @@ TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter)
 TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter) {
   return Filter ? Filter->ConnectionData() : TQMT_VideoRendererInputPinConnectionData();
 }
+
+GstElement* QMT_CreateInspectionVideoRenderer() {
+  TQMT_VideoRendererOptions o;
+  o.Pacing = false;
+  return QMT_CreateVideoRendererElement(o);
+}

@@ -87,6 +87,8 @@ struct TQMT_VideoRendererOptions {
 
 // The element (floating reference). Its state lives with the element.
 GstElement* QMT_CreateVideoRendererElement(const TQMT_VideoRendererOptions& Options);
+// The element an inspection ends its video in: no player, no device, frames never held.
+GstElement* QMT_CreateInspectionVideoRenderer();
 
 // Samples in the pool: the requested count clamped to 1..9 (1..20 for a capture source).
 int32_t QMT_ClampSurfaceBufferCount(int32_t Requested, bool CaptureSource);

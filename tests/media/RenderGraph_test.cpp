@@ -8,7 +8,9 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_GStreamer_Owners.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "video/QMT_DSVideoRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,19 @@ TEST_F(RenderGraph, AnInspectionLearnsTheStreamsAndRecordsTheChainThatRan) {
   EXPECT_EQ(Audio(inf), QStringList{QStringLiteral("Vorbis audio decoder")});
   EXPECT_EQ(log.Count(Files().WebM, QStringLiteral("BuildRenderGraph(AV)")), 1);
   EXPECT_TRUE(log.Contains(QStringLiteral("1. Adding Sourcefilter: OK (0)")));
+}
+
+// The program ends an inspection's video in its own renderer: the chain and the streams are the same.
+TEST_F(RenderGraph, AnInspectionEndsInTheOwnVideoRenderer) {
+  SetInspectionVideoRendererFactory(&QMT_CreateInspectionVideoRenderer);
+  TLogCapture log;
+  TQMT_MediaInformator inf(nullptr, smstFileNameURL, Files().WebM, -1);
+  const int32_t hr = Builder.BuildRenderGraph(inf);
+  SetInspectionVideoRendererFactory(nullptr);
+  ASSERT_GE(hr, 0) << log.All().toStdString();
+  ASSERT_EQ(inf.VideoStreamCount(), 1);
+  EXPECT_EQ(inf.VideoStreamInfos(0)->VideoRect().Right - inf.VideoStreamInfos(0)->VideoRect().Left, 320);
+  EXPECT_EQ(Video(inf), QStringList{QStringLiteral("On2 VP8 Decoder")});
 }
 
 TEST_F(RenderGraph, AVideoOnlyInspectionIsTaggedVAndAudioAloneOfItFindsNothing) {
