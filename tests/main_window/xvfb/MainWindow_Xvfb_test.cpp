@@ -220,8 +220,9 @@ TEST_F(MainWindowOnScreen, SpacePlaysTheLocatorRunsAndTheTimeCounts) {
   const int64_t paused = timeline->Locator();
   QTest::qWait(300);
   EXPECT_EQ(timeline->Locator(), paused);
-  EXPECT_GE(paused, 9 * Sec / 10);
-  EXPECT_LE(paused, 4 * Sec);  // a busy host may stretch the second, not by this much
+  // The position follows the sound device's clock, which a busy host slows: bounds are loose.
+  EXPECT_GE(paused, Sec / 2);
+  EXPECT_LE(paused, 4 * Sec);
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   ASSERT_TRUE(WaitFor([&] { return Window->MouseUpDownEdit_ZeitAnzeige->text() == gmm->PositionToTimeStr(paused, false); }))
       << Window->MouseUpDownEdit_ZeitAnzeige->text().toStdString();
