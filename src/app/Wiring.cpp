@@ -150,6 +150,9 @@ const TWiringStep kProgramSteps[] = {
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
+    // Pictures whose cache file is gone are rebuilt one per main-loop pass.
+    {"picture rebuild", [] { SetPictureRebuildHook(&AddImageToUpdateInMainThread); },
+     [] { SetPictureRebuildHook(nullptr); }},
     {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook
     {"renderer missing shader file", [] { SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile); },
      [] { SetRendererShaderFileMissingHook(nullptr); }},
@@ -158,6 +161,9 @@ const TWiringStep kProgramSteps[] = {
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
+    // The main window's shutdown frees the adapters in their step, before the remote manager.
+    {"adapter manager release", [] { SetLANAdapterManagerReleaseHook(&FreeGlobalLANAdapterManager); },
+     [] { SetLANAdapterManagerReleaseHook(nullptr); }},
     // The first instance makes the LAN connection manager; the server and client windows come later.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     {"visual-track web commands", [] { SetVisualTracksWebCommands(&WebRemoteCommandsStore()); },
@@ -247,7 +253,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
-      {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
