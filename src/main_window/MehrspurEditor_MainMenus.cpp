@@ -3,6 +3,7 @@
 #include "audio_tracks/Form_WaveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
@@ -212,16 +213,12 @@ void RebuildWindowsMenuWindows(QMenu* Menu, const QList<TWindowsMenuWindow>& Win
     QAction* show = sub->addAction(QStringLiteral("Activate / Show [") + w.Caption + QLatin1Char(']'));
     show->setObjectName(QStringLiteral("MI_WindowmanagerWindow_") + w.Window->objectName());
     QObject::connect(show, &QAction::triggered, sub, [window] {
-      if (!window) return;
-      if (window->isMinimized()) window->showNormal();
-      else window->show();
-      window->raise();
-      window->activateWindow();
+      if (window) MainWindowManager().Activate_AForm(window, true, false);
     });
     QAction* hide = sub->addAction(QStringLiteral("Hide [") + w.Caption + QLatin1Char(']'));
     hide->setObjectName(QStringLiteral("MI_WindowmanagerWindowHide_") + w.Window->objectName());
     QObject::connect(hide, &QAction::triggered, sub, [window] {
-      if (window) window->hide();
+      if (window) MainWindowManager().HideForm(window);
     });
     if (w.Activation) {
       // Shown beside the item; the key itself stays with the activation action.

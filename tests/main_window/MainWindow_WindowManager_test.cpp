@@ -7,6 +7,8 @@
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -220,6 +223,32 @@ TEST_F(WindowManagerArrangements, ActivatingTheWindowInFrontMinimisesItAndFocuse
   // The next press brings it back.
   EXPECT_TRUE(wm.Activate_AForm(Explorer, true, false));
   EXPECT_FALSE(Explorer->isMinimized());
+}
+
+}  // namespace
+
+namespace {
+
+class MainWindowPictureQueue : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(lvtest::StartProgram()); }
+  static void TearDownTestSuite() { lvtest::EndProgram(); }
+};
+
+// Guards against a picture queued by several loader threads being rebuilt once per thread, and
+// against a queue reached after its window went.
+TEST_F(MainWindowPictureQueue, APictureQueuedFromTwoThreadsIsQueuedOnce) {
+  auto* window = new TFormMehrspurEditor(nullptr, false);
+  const int32_t before = window->MainLoop().ImagesToUpdateCount();
+  const auto queue = [] {
+    for (int i = 0; i < 200; ++i) AddImageToUpdateInMainThread(QStringLiteral("/pictures/stage.png"));
+  };
+  std::thread a(queue), b(queue);
+  a.join();
+  b.join();
+  EXPECT_EQ(window->MainLoop().ImagesToUpdateCount(), before + 1);
+  delete window;
+  AddImageToUpdateInMainThread(QStringLiteral("/pictures/late.png"));  // no window: nothing happens
 }
 
 }  // namespace
