@@ -14,7 +14,9 @@
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -102,6 +104,13 @@ void RendererHaltWithLastLogLine(int32_t ExitCode) {
 
 // The program's start-up, one row per step in start-up order. RemoveProgramHooks undoes the rows
 // last first, so a step's remove always runs with every step before it still installed.
+void SetRemoteCommandsLogging(bool On) {
+  if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) {
+    m->Log_CommandExecution = On;
+    m->Log_UnknownCommands = On;
+  }
+}
+
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
     // The core set-up shows the splash.
@@ -161,6 +170,9 @@ const TWiringStep kProgramSteps[] = {
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
+    // "Log data in- / output" of the log window switches the executor's logging.
+    {"log window input/output", [] { TFormInfos::SetLogInputOutputHook(&SetRemoteCommandsLogging); },
+     [] { TFormInfos::SetLogInputOutputHook(nullptr); }},
     // The main window's shutdown frees the adapters in their step, before the remote manager.
     {"adapter manager release", [] { SetLANAdapterManagerReleaseHook(&FreeGlobalLANAdapterManager); },
      [] { SetLANAdapterManagerReleaseHook(nullptr); }},
@@ -214,7 +226,10 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
   SetRemoteToolWindows({server, web, pjlink});
-  return {server, web, pjlink, CreateWaveEditorWindow(Main)};
+  auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
+  auto* log = new TFormInfos(static_cast<QWidget*>(Main));
+  tools->RegisterToolWindow(log);
+  return {tools, server, web, pjlink, CreateWaveEditorWindow(Main), log};
 }
 
 void RemoveProgramHooks() {

@@ -31,6 +31,8 @@
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MainWindow_OutputWindow.h"
+#include "main_window/Form_Infos.h"
+#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_PowerEvents.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
@@ -1006,6 +1008,10 @@ void TFormMehrspurEditor::Explorer_FinishInitialization() {
 void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
+  // The container and the log window have no idle step of their own.
+  for (const QPointer<QWidget>& w : ToolWindowList())
+    if (qobject_cast<TFormORVToolsContainer*>(w.data()) || qobject_cast<TFormInfos*>(w.data()))
+      static_cast<TFormORV*>(w.data())->IdleAction(w.data(), IdleTime);
 }
 
 void TFormMehrspurEditor::Project_Settings() {

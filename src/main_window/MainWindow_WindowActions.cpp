@@ -3,6 +3,7 @@
 
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "playback/Global_StartupManager.h"
@@ -15,6 +16,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabWidget>
 
 namespace {
 
@@ -50,6 +52,22 @@ TWindowManager& TFormMehrspurEditor::WindowManager() {
     if (ok) Name = text;
     return ok;
   };
+  // The container is found in the list, so a program without one docks nothing.
+  const auto container = [] { return qobject_cast<TFormORVToolsContainer*>(ManagedWindow(TFormORVToolsContainer::kTag)); };
+  if (container()) {
+    env.ToolsContainer = [container]() -> QWidget* { return container(); };
+    env.ActivePageIndex = [container] { return container() ? container()->PageControl_ToolsWindow->currentIndex() : 0; };
+    env.SetActivePageIndex = [container](int32_t Index) {
+      if (TFormORVToolsContainer* c = container(); c && Index >= 0 && Index < c->PageControl_ToolsWindow->count())
+        c->PageControl_ToolsWindow->setCurrentIndex(Index);
+    };
+    env.DockIntoContainer = [container](QWidget* W) {
+      if (TFormORVToolsContainer* c = container()) c->DockWindow(W);
+    };
+    env.FloatAt = [container](QWidget* W, const QRect& Bounds) {
+      if (TFormORVToolsContainer* c = container()) c->UndockWindow(W, Bounds);
+    };
+  }
   wm.SetEnvironment(std::move(env));
   return wm;
 }

@@ -278,9 +278,7 @@ bool TWindowManager::SaveWindowSettings(int32_t Nr) {
       if (ini.LoadFailed()) throw std::runtime_error(ini.LoadError().toStdString());
       for (const QPointer<QWidget>& w : ToolWindowList())
         if (w) WriteWindow(ini, section, w);
-      int32_t page = 0;
-      if (QWidget* c = FEnv.ToolsContainer ? FEnv.ToolsContainer() : nullptr)
-        page = c->property("ActivePageIndex").toInt();
+      const int32_t page = FEnv.ActivePageIndex ? std::max(0, FEnv.ActivePageIndex()) : 0;
       ini.WriteInteger(section, QStringLiteral("FormORVToolsContainerActivePageIndex"), page);
       if (!ini.UpdateFile()) throw std::runtime_error("the file could not be written");
     }
@@ -366,9 +364,8 @@ bool TWindowManager::RestoreWindowSettings(int32_t Nr) {
       }
       // Last in the list first, so the first (the main window) ends on top.
       for (QWidget* w : activate) Activate_AForm(w, false, false);
-      if (QWidget* c = FEnv.ToolsContainer ? FEnv.ToolsContainer() : nullptr)
-        c->setProperty("ActivePageIndex",
-                       ini.ReadInteger(section, QStringLiteral("FormORVToolsContainerActivePageIndex"), 0));
+      if (FEnv.SetActivePageIndex)
+        FEnv.SetActivePageIndex(ini.ReadInteger(section, QStringLiteral("FormORVToolsContainerActivePageIndex"), 0));
     };
     if (QFile::exists(file)) {
       TQMTIniFile ini(file);
@@ -449,7 +446,7 @@ void TWindowManager::ArrangeWindows_Dododize() {
       }
       w->update();
     }
-    if (container) container->setProperty("ActivePageIndex", 0);
+    if (container && FEnv.SetActivePageIndex) FEnv.SetActivePageIndex(0);
     if (main) main->show();
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("ORV windowmanager: Arranging windows Exception: ") + QString::fromUtf8(e.what()));
@@ -511,7 +508,7 @@ bool TWindowManager::Activate_AForm(QWidget* W, bool AllowHide, bool Force) {
       if (orv && (W == output || !fullScreen || !output || !W->geometry().intersects(output->geometry()))) {
         orv->FIsHiddenByWindowManager = false;
         if (W->isMinimized()) W->setWindowState(orv->FMerkerWindowState & ~Qt::WindowMinimized);
-        if (!IsDocked(W)) W->show();
+        W->show();
       }
       if (!orv && !IsDocked(W)) W->show();
       if (W->isVisible() || IsDocked(W)) {

@@ -58,6 +58,8 @@ class TWindowManager {
     std::function<QWidget*()> OutputWindow;
     std::function<QWidget*()> MainWindow;
     std::function<QWidget*()> ToolsContainer;
+    std::function<int32_t()> ActivePageIndex;
+    std::function<void(int32_t)> SetActivePageIndex;
     std::function<QList<QRect>()> WorkAreas;          // default: every QScreen's available geometry
     std::function<bool(int32_t)> MonitorIsRendered;  // monitor index the renderer draws on
     std::function<bool(QString&)> AskSlotName;        // false: cancelled
