@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -90,7 +91,11 @@ bool TFormInfos::UpdateLogView() {
   // The reader's place stays while the mouse rests over the window; the count still moves on.
   if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
     RichEdit_Log->setPlainText(text);
-    RichEdit_Log->moveCursor(QTextCursor::End);
+    // The caret goes to the end without asking for it to be shown: the scroll bar counts lines,
+    // so its maximum is the last page without laying out the whole text.
+    QTextCursor end(RichEdit_Log->document());
+    end.movePosition(QTextCursor::End);
+    RichEdit_Log->setTextCursor(end);
     RichEdit_Log->verticalScrollBar()->setValue(RichEdit_Log->verticalScrollBar()->maximum());
   }
   Panel_UpdateInfo->setText(QLatin1Char('[') + QString::number(MemoryLogLineCount()) + QLatin1Char(']'));

@@ -34,6 +34,7 @@
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_PowerEvents.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "render/objects/QMT_Bitmap.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
@@ -1311,9 +1312,13 @@ void TFormMehrspurEditor::ApplicationFormClose() {
                             QStringLiteral("): ") + QString::fromUtf8(e.what()));
       }
     }
+    TWindowManager& wm = WindowManager();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
       QWidget* w = list[i];
-      if (w && w != this && w->isVisible()) w->hide();
+      if (!w || w == this) continue;
+      if (w->isVisible()) w->hide();
+      // A docked window goes back to its owner, so it is freed as a window of its own.
+      if (!w->isWindow() && wm.Environment().FloatAt) wm.Environment().FloatAt(w, QRect(w->mapToGlobal(QPoint()), w->size()));
     }
     list.clear();
     // The system-information thread reads the transport; it ends first.
