@@ -345,6 +345,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   // Captions "- " + slot name and the restore actions' enabled states.
   void UpdateWindowManagerSlotActions();
   void CreateWindowManagerActions();
+  void CreateScreenActions();
   bool PrimaryMouseButtonDown() const override;
   bool TimelineActive() const override;
   void Timeline_RefreshLocatorWindow() override;
