@@ -15,7 +15,9 @@
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
@@ -105,6 +107,13 @@ void RendererHaltWithLastLogLine(int32_t ExitCode) {
 
 // The program's start-up, one row per step in start-up order. RemoveProgramHooks undoes the rows
 // last first, so a step's remove always runs with every step before it still installed.
+void SetRemoteCommandsLogging(bool On) {
+  if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) {
+    m->Log_CommandExecution = On;
+    m->Log_UnknownCommands = On;
+  }
+}
+
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
     // The core set-up shows the splash.
@@ -154,6 +163,9 @@ const TWiringStep kProgramSteps[] = {
     {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook, SetGMMDriveInfoHook
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
+    // Pictures whose cache file is gone are rebuilt one per main-loop pass.
+    {"picture rebuild", [] { SetPictureRebuildHook(&AddImageToUpdateInMainThread); },
+     [] { SetPictureRebuildHook(nullptr); }},
     {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook
     {"renderer missing shader file", [] { SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile); },
      [] { SetRendererShaderFileMissingHook(nullptr); }},
@@ -162,6 +174,12 @@ const TWiringStep kProgramSteps[] = {
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
+    // "Log data in- / output" of the log window switches the executor's logging.
+    {"log window input/output", [] { TFormInfos::SetLogInputOutputHook(&SetRemoteCommandsLogging); },
+     [] { TFormInfos::SetLogInputOutputHook(nullptr); }},
+    // The main window's shutdown frees the adapters in their step, before the remote manager.
+    {"adapter manager release", [] { SetLANAdapterManagerReleaseHook(&FreeGlobalLANAdapterManager); },
+     [] { SetLANAdapterManagerReleaseHook(nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     // Inspections end their video in the program's own renderer, as the players will.
@@ -215,7 +233,11 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
   SetRemoteToolWindows({server, web, pjlink});
-  return {server, web, pjlink, CreateWaveEditorWindow(Main), CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
+  auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
+  auto* log = new TFormInfos(static_cast<QWidget*>(Main));
+  tools->RegisterToolWindow(log);
+  return {tools, server, web, pjlink, CreateWaveEditorWindow(Main), log,
+          CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {
@@ -252,7 +274,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
-      {"PictureRebuildHook", "main window (the main loop's picture queue)"},  // SetPictureRebuildHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},

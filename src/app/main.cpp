@@ -4,6 +4,7 @@
 #include "app/Wiring.h"
 #include "audio/WaveDatei.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "remote/QMT_LAN_Adapter_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/ScopeExit.h"
@@ -77,6 +78,7 @@ void RunMainBlock(QApplication& app, bool First, const QStringList& parameters, 
     const QList<QWidget*> toolWindows = CreateProgramToolWindows(main.data());
     LogEntry(QStringLiteral("Creating forms...OK"), true, false, QString());
     InitializeAfterFormsCreated(QList<QWidget*>{main.data()} + toolWindows);
+    CreateGlobalLANAdapterManager();
     main->show();
     LogHookSlotCheck();
     InstallTerminateHandlers(app, main);

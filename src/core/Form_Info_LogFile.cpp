@@ -161,6 +161,12 @@ QString CopyMemoryLog() {
   return g_MemoryLog;
 }
 
+void ClearMemoryLog() {
+  std::scoped_lock lock(g_LogLock);
+  g_MemoryLog.clear();
+  g_MemoryLineCount = 0;
+}
+
 bool MemoryLogChanged() {
   std::scoped_lock lock(g_LogLock);
   return g_MemoryChanged;

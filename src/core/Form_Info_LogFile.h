@@ -19,6 +19,8 @@ QString LogFileName();
 // The memory log for the log window. Copying clears the changed flag.
 QString CopyMemoryLog();
 bool MemoryLogChanged();
+// Empties the memory log; the changed flag stays, so a view keeps its text until the next line.
+void ClearMemoryLog();
 int32_t MemoryLogLineCount();
 void SetMemoryLogLineLimit(int32_t MaxLines);  // 0 or less keeps all lines
 

@@ -30,7 +30,13 @@
 #include "playback/MainWindowLog.h"
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_OutputWindow.h"
+#include "main_window/Form_Infos.h"
+#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_PowerEvents.h"
+#include "main_window/MainWindow_WindowManager.h"
+#include "render/objects/QMT_Bitmap.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "main_window/GlobalSettingsDLG.h"
@@ -45,6 +51,8 @@
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
 #include "ui/ScrollZoomBereichBar.h"
+
+#include <mutex>
 
 #include <QAction>
 #include <QApplication>
@@ -77,8 +85,13 @@
 namespace {
 
 THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
+THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
 
 TFormMehrspurEditor* g_MainWindow = nullptr;
+// Loader threads queue pictures while the main window may be going: the queue is reached
+// only under this lock.
+std::mutex g_PictureQueueLock;
+TMehrspurEditor_MainLoop* g_PictureQueue = nullptr;
 
 QWidget* MainFormOfPump() { return g_MainWindow; }
 
@@ -190,6 +203,15 @@ void ShutdownStep(const QString& What, F&& Work) {
 }  // namespace
 
 TFormMehrspurEditor* FormMehrspurEditor() { return g_MainWindow; }
+
+void AddImageToUpdateInMainThread(const QString& Key) {
+  std::scoped_lock lock(g_PictureQueueLock);
+  if (g_PictureQueue) g_PictureQueue->AddImageToUpdateInMainThread(Key);
+}
+
+void TFormMehrspurEditor::ReloadImage(const QString& Key) {
+  if (ReloadPicturesOfKey(Key) == 0) MultitrackEditorLog(QStringLiteral("Picture to rebuild not found: ") + Key);
+}
 
 namespace {
 
@@ -536,6 +558,10 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FWaveMenus->AddMainActions(*FActions);
 
   g_MainWindow = this;
+  {
+    std::scoped_lock lock(g_PictureQueueLock);
+    g_PictureQueue = &FMainLoop;
+  }
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     // The desktop session's commit request is the query before the session ends.
     connect(app, &QGuiApplication::commitDataRequest, this,
@@ -575,6 +601,10 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->ActiveTimeline = nullptr;
   // Unhooked first: other threads' log lines ask the host whether the window is visible. A
   // window closed by its own caFree goes before the wiring removes the hooks.
+  {
+    std::scoped_lock lock(g_PictureQueueLock);
+    if (g_PictureQueue == &FMainLoop) g_PictureQueue = nullptr;
+  }
   if (g_MainWindow == this) {
     g_MainWindow = nullptr;
     RemoveMainWindowHooks();
@@ -987,6 +1017,10 @@ void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
   SettingsDialogs_IdleAction(IdleTime);
+  // The container and the log window have no idle step of their own.
+  for (const QPointer<QWidget>& w : ToolWindowList())
+    if (qobject_cast<TFormORVToolsContainer*>(w.data()) || qobject_cast<TFormInfos*>(w.data()))
+      static_cast<TFormORV*>(w.data())->IdleAction(w.data(), IdleTime);
 }
 
 void TFormMehrspurEditor::Project_Settings() {
@@ -1178,19 +1212,6 @@ TQMTMultiValueInformator* TFormMehrspurEditor::InfoMeter(int32_t Index) const {
 
 bool TFormMehrspurEditor::InfoToolbarVisible() const { return scExPanel_SysInfos->isVisible(); }
 
-// The arrangement of the other windows comes with them; the main window keeps its bounds.
-void TFormMehrspurEditor::WindowManager_SaveWindowSettings(int32_t) {
-  SaveBounds();
-  WindowManagerState = 0;
-}
-
-void TFormMehrspurEditor::WindowManager_RestoreWindowSettings(int32_t) {
-  RestoreBounds();
-  WindowManagerState = 0;
-}
-
-void TFormMehrspurEditor::WindowManager_ArrangeWindows_Dododize() {}
-
 QString TFormMehrspurEditor::InfoStr_CPUUsage() { return ::InfoStr_CPUUsage(); }
 
 int32_t TFormMehrspurEditor::MessageBoxWithTimeOut(const QString& Text, const QString& Caption, int32_t Flags,
@@ -1263,7 +1284,9 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     ShutdownStep(QStringLiteral("Prepare GlobalMEDIA manager"), [] {
       if (TGlobalMediaManager* gmm = GlobalMediaManager.load()) gmm->Before_ShutDown();
     });
-    ShutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), [] {});
+    ShutdownStep(QStringLiteral("Prepare streamingMEDIA manager"), [] {
+      if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager()) m->BeforeShutDown();
+    });
     MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened projects)..."), true);
     Close_AllSheets();
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
@@ -1286,15 +1309,21 @@ void TFormMehrspurEditor::ApplicationFormClose() {
                             QStringLiteral("): ") + QString::fromUtf8(e.what()));
       }
     }
+    TWindowManager& wm = WindowManager();
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
       QWidget* w = list[i];
-      if (w && w != this && w->isVisible()) w->hide();
+      if (!w || w == this) continue;
+      if (w->isVisible()) w->hide();
+      // A docked window goes back to its owner, so it is freed as a window of its own.
+      if (!w->isWindow() && wm.Environment().FloatAt) wm.Environment().FloatAt(w, QRect(w->mapToGlobal(QPoint()), w->size()));
     }
     list.clear();
     // The system-information thread reads the transport; it ends first.
     FMainLoop.CPU_Infos_Thread.reset();
     ShutdownStep(QStringLiteral("Releasing global media manager"), [] { FreeGlobalMediaManager(); });
-    ShutdownStep(QStringLiteral("Releasing ORV NET adapter manager"), [] {});
+    ShutdownStep(QStringLiteral("Releasing ORV NET adapter manager"), [] {
+      if (TMainWindowShutdownHook release = g_ReleaseLANAdapterManager.Installed()) release();
+    });
     ShutdownStep(QStringLiteral("Releasing remote commands manager"), [] {});
     MultitrackEditorLog(QStringLiteral("Shutting down... good bye... tschuess... nearly done now [Took ") +
                             IntToStrThousandsPadded(GetGlobalMSecClock() - started, 0) +
@@ -1337,3 +1366,4 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 }
 
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook) { g_ExportAudioVideoFile.Set(Hook); }
+void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseLANAdapterManager.Set(Hook); }

@@ -50,6 +50,7 @@ class TCustomCommandEditor;
 class TCustomSpurControl;
 class TMehrSpurControl;
 
+class TWindowManager;
 class TFormMehrspurEditor : public TForm_Editor,
                             public IGMM_MainWindow,
                             public IMehrspurEditorHost,
@@ -320,6 +321,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool VisualOutputFullScreen() const override;
   void SetVisualOutputFullScreen(bool Value) override;
   bool RendererDeviceReady() const override;
+  void ReloadImage(const QString& Key) override;
   bool ApplicationActive() const override;
   void StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) override;
   void ApplyActionStates(const TMehrspurEditorActionStates& States) override;
@@ -337,6 +339,13 @@ class TFormMehrspurEditor : public TForm_Editor,
   void WindowManager_SaveWindowSettings(int32_t Index) override;
   void WindowManager_RestoreWindowSettings(int32_t Index) override;
   void WindowManager_ArrangeWindows_Dododize() override;
+  // The window manager with this window's view of the output, monitors and name prompt.
+  TWindowManager& WindowManager();
+  bool Activate_AForm(QWidget* Window, bool AllowHide, bool Force);
+  // Captions "- " + slot name and the restore actions' enabled states.
+  void UpdateWindowManagerSlotActions();
+  void CreateWindowManagerActions();
+  void CreateScreenActions();
   bool PrimaryMouseButtonDown() const override;
   bool TimelineActive() const override;
   void Timeline_RefreshLocatorWindow() override;

@@ -50,3 +50,12 @@ IMainWindowOutput& MainWindowOutput();
 // the Project menu's "Export to audio-/video file..." stays disabled.
 using TExportAudioVideoFileHook = bool (*)();
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook);
+
+// Frees the network I/O adapters' manager in its step of the ordered shutdown. Until the remote
+// folder installs one the step does nothing.
+using TMainWindowShutdownHook = void (*)();
+void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook);
+
+// Any thread: queues a picture (by its key) for reloading in the main loop; nothing without a
+// main window.
+void AddImageToUpdateInMainThread(const QString& Key);

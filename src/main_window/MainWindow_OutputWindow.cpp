@@ -307,6 +307,8 @@ void TFormMehrspurEditor::CreateOutputToolActions() {
   // Execute sets the checked state itself, after the action's own toggle.
   Action_ScreenOnly->setCheckable(true);
   Action_ScreenOnly->setToolTip(QStringLiteral("Hide all other windows except screen"));
+  CreateScreenActions();
+  CreateWindowManagerActions();
 }
 
 void TFormMehrspurEditor::CreateOutputModeMenus(QMenu* Screen) {

@@ -3,6 +3,7 @@
 #include "audio_tracks/Form_WaveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
 #include "project/CommandList_Manager_Store.h"
@@ -145,17 +146,6 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"ToolPanel", "Action_Tracks_Select_DoLastSelect", "Select tracks", {}},
       {"ToolPanel", "Action_Tracks_Zoom_DoLastZoom", "Zoom Last Zoom", {}},
       {"ToolPanel", "Action_Tracks_Scroll_DoLastScroll", "Scroll Last Scroll", {}},
-      // ---- Windows ----
-      {"MainMenu_Windows", "Action_WindowManagerDododize", "...dododize arrangement", {}},
-      {"MainMenu_Windows", "Action_ShortCut_ActivateLumaVISOOutputwindow", "Activate screen", {QStringLiteral("F4")}},
-      // F5 stays with the presenter mode's start until the window manager takes it.
-      {"MainMenu_Windows", "Action_ShortCut_ActivateMultitrackEditor", "Activate MultitrackEditor", {}},
-      {"MainMenu_Windows", "Action_ShortCut_ActivateExplorer", "Activate Explorer", {QStringLiteral("F6")}},
-      {"MainMenu_Windows", "Action_ShortCut_ActivateControlCenter", "Activate Control-center", {QStringLiteral("Ctrl+F6")}},
-      {"MainMenu_Windows", "Action_ShortCut_ActivateWaveEditor", "Activate WaveEditor", {QStringLiteral("F7")}},
-      {"MainMenu_Windows", "Action_ShortCut_ActivateCurveEditor", "Activate CurveEditor", {QStringLiteral("Ctrl+F7")}},
-      {"MainMenu_Windows", "Action_ShortCut_ActivateToolsWindow", "Activate ToolsWindow", {QStringLiteral("F8")}},
-      {"MainMenu_Windows", "Action_ScreenOnly", "Screen only", {QStringLiteral("Ctrl+F4")}},
       // ---- Help ----
       {"MainMenu_Help", "Action_Call_Help", "Help...", {}},
       {"MainMenu_Help", "Action_Visit_ORVTeamHalder_Documentation_Online", "Visit ORV Documentation online...", {}},
@@ -190,9 +180,6 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
       {QStringLiteral("Action_Tracks_Configure"), [&Actions] {
          if (QAction* a = Actions.Find(QStringLiteral("Action_Tracks_AddRemoveTracks"))) a->trigger();
        }},
-      {QStringLiteral("Action_ShortCut_ActivateWaveEditor"), [] {
-         if (TFormWaveEditor* w = FormWaveEditor()) w->Activate_AForm(true);
-       }},
       {QStringLiteral("Action_AboutCaldrix2"), [] {
          if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->Execute();
        }},
@@ -226,16 +213,12 @@ void RebuildWindowsMenuWindows(QMenu* Menu, const QList<TWindowsMenuWindow>& Win
     QAction* show = sub->addAction(QStringLiteral("Activate / Show [") + w.Caption + QLatin1Char(']'));
     show->setObjectName(QStringLiteral("MI_WindowmanagerWindow_") + w.Window->objectName());
     QObject::connect(show, &QAction::triggered, sub, [window] {
-      if (!window) return;
-      if (window->isMinimized()) window->showNormal();
-      else window->show();
-      window->raise();
-      window->activateWindow();
+      if (window) MainWindowManager().Activate_AForm(window, true, false);
     });
     QAction* hide = sub->addAction(QStringLiteral("Hide [") + w.Caption + QLatin1Char(']'));
     hide->setObjectName(QStringLiteral("MI_WindowmanagerWindowHide_") + w.Window->objectName());
     QObject::connect(hide, &QAction::triggered, sub, [window] {
-      if (window) window->hide();
+      if (window) MainWindowManager().HideForm(window);
     });
     if (w.Activation) {
       // Shown beside the item; the key itself stays with the activation action.

@@ -1,5 +1,6 @@
-// The program's adapter manager: made at the first idle step of the first instance, when the
-// settings file is open, and freed while it still is.
+// The program's adapter manager: made at the unit's start (main, once the forms exist; else at the
+// first idle step) in the first instance, when the settings file is open, and freed in the main
+// window's shutdown while it still is.
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -32,22 +33,26 @@ void FreeGlobalLANAdapterManager() {
   StartupManager_Leave(QStringLiteral("ORV_LAN_Adapter_Manager"));
 }
 
+void CreateGlobalLANAdapterManager() {
+  if (!g_Installed || GlobalLANAdapterManager || g_Tried || !IsMainThread() || !QCoreApplication::instance()) return;
+  g_Tried = true;
+  const bool first = StartupManager_Enter(QStringLiteral("ORV_LAN_Adapter_Manager"));
+  StartupManager_Enter(QStringLiteral("ORV_LAN_Adapter_InputEditor_Dialog"));
+  if (first && IsFirstApplicationInstance()) {
+    GlobalLANAdapterManager = new TQMT_LAN_Adapter_Manager(nullptr, &LogHint);
+    // Normally the main window's shutdown frees it first; this catches an end without it.
+    g_QuitConnection =
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &FreeGlobalLANAdapterManager);
+  } else {
+    StartupManager_Leave(QStringLiteral("ORV_LAN_Adapter_InputEditor_Dialog"));
+    StartupManager_Leave(QStringLiteral("ORV_LAN_Adapter_Manager"));
+  }
+}
+
 // The idle chain's step after the remote-command manager's (RemoteCommands_Install.cpp).
 void LANAdapterManagerIdleAction(int64_t IdleTime) {
   if (!g_Installed || ProgramNotRunning.load()) return;
-  if (!GlobalLANAdapterManager && !g_Tried && IsMainThread() && QCoreApplication::instance()) {
-    g_Tried = true;
-    const bool first = StartupManager_Enter(QStringLiteral("ORV_LAN_Adapter_Manager"));
-    StartupManager_Enter(QStringLiteral("ORV_LAN_Adapter_InputEditor_Dialog"));
-    if (first && IsFirstApplicationInstance()) {
-      GlobalLANAdapterManager = new TQMT_LAN_Adapter_Manager(nullptr, &LogHint);
-      g_QuitConnection =
-          QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &FreeGlobalLANAdapterManager);
-    } else {
-      StartupManager_Leave(QStringLiteral("ORV_LAN_Adapter_InputEditor_Dialog"));
-      StartupManager_Leave(QStringLiteral("ORV_LAN_Adapter_Manager"));
-    }
-  }
+  CreateGlobalLANAdapterManager();
   if (GlobalLANAdapterManager) GlobalLANAdapterManager->IdleAction(nullptr, IdleTime);
 }
 

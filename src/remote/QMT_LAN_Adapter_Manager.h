@@ -364,5 +364,7 @@ extern TQMT_LAN_Adapter_Manager* GlobalLANAdapterManager;
 void InstallLANAdapterHooks();
 void RemoveLANAdapterHooks();
 void FreeGlobalLANAdapterManager();
+// Main thread, first instance, once installed: makes the manager (once).
+void CreateGlobalLANAdapterManager();
 // The idle chain's adapter step (makes the manager on its first call once installed).
 void LANAdapterManagerIdleAction(int64_t IdleTime);

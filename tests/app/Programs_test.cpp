@@ -179,8 +179,9 @@ TEST_P(Programs, StartsHandsOverAndShutsDownInOrder) {
           QStringLiteral("Creating forms..."),
           QStringLiteral("Created ") + Caption(),
           QStringLiteral("Creating forms...OK"),
-          m + QStringLiteral("Initialize_AfterStartup... DONE"),
+          // The first start's standard arrangement shows the windows before the start-up ends.
           m + QStringLiteral("Main window shown"),
+          m + QStringLiteral("Initialize_AfterStartup... DONE"),
           g + QStringLiteral("Starting global mediamanager... DONE"),
           // shutdown
           s + QStringLiteral("Closing opened dialogs)..."),

@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TMenuRow{"Tracks", "", "Add / Remove...", "", true},
                     TMenuRow{"Tracks", "Area", "Start to locator", "", true},
                     TMenuRow{"Tracks", "Area", "Over selected commands", "", true},
-                    TMenuRow{"Windows", "", "Activate Explorer", "F6", false},
+                    TMenuRow{"Windows", "", "Activate Explorer", "F6", true},
+                    TMenuRow{"Windows", "", "...dododize arrangement", "Ctrl+`", true},
                     TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", true}, TMenuRow{"Help", "", "About...", "", true},
                     TMenuRow{"Help", "", "Help...", "", false}));
 

@@ -244,4 +244,26 @@ TEST_F(MainWindowOutputWindow, TheBaseEffectFilesLieBesideTheProgram) {
     EXPECT_TRUE(QFileInfo::exists(TQMT_D3D_Renderer::BaseShaderFolder() + QLatin1Char('/') + QLatin1String(name))) << name;
 }
 
+// Guards against F switching a disabled output to full screen, and against Alt+Enter being
+// refused there (it is the way back for an output the operator cannot see).
+TEST_F(MainWindowOutputWindow, AltEnterTogglesFullScreenWhileTheOutputIsDisabledAndFDoesNot) {
+  TLumaVISOManager* engine = GlobalLumaVISOManager.load();
+  ASSERT_NE(engine, nullptr);
+  const bool enabled = engine->Enabled();
+  engine->SetEnabled(false);
+  ASSERT_FALSE(engine->Enabled());
+  ASSERT_FALSE(engine->FullScreen());
+  QAction* f = Window->Action(QStringLiteral("Action_lumaVISO_Fullscreen"));
+  QAction* altEnter = Window->Action(QStringLiteral("Action_ToggleFullscreen"));
+  ASSERT_TRUE(f && altEnter);
+  f->trigger();
+  EXPECT_FALSE(engine->FullScreen());
+  altEnter->trigger();
+  EXPECT_TRUE(engine->FullScreen());
+  altEnter->trigger();
+  EXPECT_FALSE(engine->FullScreen());
+  engine->SetEnabled(enabled);
+}
+
+
 }  // namespace

@@ -102,8 +102,7 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
     ASSERT_TRUE(show && hide);
     ASSERT_FALSE(w->isVisible());
     show->trigger();
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->isWindow());
+    EXPECT_TRUE(w->isVisible());  // docked into "Tools" by the standard arrangement, or floating
     hide->trigger();
     EXPECT_FALSE(w->isVisible());
   }
@@ -112,7 +111,7 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   auto* windows = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows"));
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
-  EXPECT_EQ(submenus, 4);  // the two servers, the PJLink window and the wave editor
+  EXPECT_EQ(submenus, 5);  // the two servers, the PJLink window, the wave editor and the log
 }
 
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {

@@ -31,6 +31,9 @@
 #include <chrono>
 #include <stdexcept>
 
+#include <mutex>
+#include <set>
+
 namespace {
 
 const QString kLogTag = QStringLiteral("ORV Image manager");
@@ -39,6 +42,13 @@ constexpr int32_t kThumbSize = 128;
 void ImageManagerLog(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
 
 THookSlot<void (*)(const QString&)> g_RebuildHook{"PictureRebuildHook"};
+// Every live picture, so a queued rebuild finds the pictures of its key; a picture leaves
+// before it is freed, so the main thread never reloads a dead one.
+std::recursive_mutex g_LiveBitmapsLock;
+std::set<TQMT_Bitmap*>& LiveBitmaps() {
+  static std::set<TQMT_Bitmap*> live;
+  return live;
+}
 
 std::once_flag g_TextureCacheOnce;
 TCachedFileAccessManager* g_TextureCache = nullptr;
@@ -210,6 +220,15 @@ class TScatteredReader {
 
 void SetPictureRebuildHook(TPictureRebuildHook Hook) { g_RebuildHook.Set(Hook); }
 
+int32_t ReloadPicturesOfKey(const QString& Key) {
+  // Held across the reloads: a picture being freed waits here instead of going under them.
+  std::scoped_lock lock(g_LiveBitmapsLock);
+  int32_t count = 0;
+  for (TQMT_Bitmap* b : LiveBitmaps())
+    if (b->Properties().RGBFileName == Key && b->Reload()) ++count;
+  return count;
+}
+
 TCachedFileAccessManager* TextureCacheManager() {
   std::call_once(g_TextureCacheOnce, [] {
     if (!CachedFileInfosManager) return;  // only the first instance keeps caches
@@ -289,9 +308,16 @@ bool ReadBitmapCacheHeader(TQMTFileStream& Stream, TQMT_BitmapStreamsData& Data)
 
 // ---- picture source
 
-TQMT_Bitmap::TQMT_Bitmap() : FRenderer(GlobalRenderer.load()) {}
+TQMT_Bitmap::TQMT_Bitmap() : FRenderer(GlobalRenderer.load()) {
+  std::scoped_lock lock(g_LiveBitmapsLock);
+  LiveBitmaps().insert(this);
+}
 
 TQMT_Bitmap::~TQMT_Bitmap() {
+  {
+    std::scoped_lock lock(g_LiveBitmapsLock);
+    LiveBitmaps().erase(this);
+  }
   LeaveImageAccessArea();
   // Other threads still inside keep their data: wait for them, never free under them.
   int32_t waited = 0;

@@ -86,6 +86,8 @@ void QMT_Bitmap_Finalization();
 // The picture keys to rebuild on the main thread (the main loop's queue); without one, logged.
 using TPictureRebuildHook = void (*)(const QString& Key);
 void SetPictureRebuildHook(TPictureRebuildHook Hook);
+// Main thread: reloads every live picture of Key; how many were reloaded.
+int32_t ReloadPicturesOfKey(const QString& Key);
 
 class TQMT_Bitmap : public IQMT_TransferSource {
  public:

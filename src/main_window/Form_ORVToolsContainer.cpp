@@ -1,0 +1,146 @@
+#include "main_window/Form_ORVToolsContainer.h"
+
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/MainWindowLog.h"
+#include "playback/MehrspurEditor_Interfaces.h"
+
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+bool TransportReady() {
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  return gmm != nullptr && gmm->HasFinished_Initialization();
+}
+
+bool ShownTool(const QWidget* W) {
+  const auto* orv = qobject_cast<const TFormORV*>(W);
+  return orv != nullptr && !orv->isHidden() && !orv->FIsHiddenByWindowManager;
+}
+
+}  // namespace
+
+TFormORVToolsContainer::TFormORVToolsContainer(QWidget* AOwner) : TFormORV(AOwner) {
+  MultitrackEditorLog(QStringLiteral("Creating Tools window"));
+  setObjectName(QStringLiteral("FormORVToolsContainer"));
+  setWindowTitle(QStringLiteral("Tools"));
+  setProperty("Tag", kTag);
+  FUsesWindowManager = true;
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  PageControl_ToolsWindow = new QTabWidget(this);
+  PageControl_ToolsWindow->setObjectName(QStringLiteral("PageControl_ToolsWindow"));
+  layout->addWidget(PageControl_ToolsWindow);
+  connect(PageControl_ToolsWindow, &QTabWidget::currentChanged, this, [this] { ActivePageChanged(); });
+  resize(480, 360);
+  MultitrackEditorLog(QStringLiteral("Creating Tools window OK"));
+}
+
+QWidget* TFormORVToolsContainer::PageWindow(int Index) const {
+  QWidget* page = PageControl_ToolsWindow->widget(Index);
+  if (!page || !page->layout() || page->layout()->count() == 0) return nullptr;
+  return page->layout()->itemAt(0)->widget();
+}
+
+bool TFormORVToolsContainer::HoldsWindow(const QWidget* Window) const {
+  for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
+    if (PageWindow(i) == Window) return true;
+  return false;
+}
+
+void TFormORVToolsContainer::DockWindow(QWidget* Window) {
+  if (!Window || HoldsWindow(Window)) return;
+  FOwners.insert(Window, Window->parentWidget());
+  auto* page = new QWidget(PageControl_ToolsWindow);
+  page->setObjectName(QStringLiteral("TabSheet_") + Window->objectName());
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Window->setParent(page, Qt::Widget);
+  layout->addWidget(Window);
+  const bool hidden = qobject_cast<TFormORV*>(Window) && static_cast<TFormORV*>(Window)->FIsHiddenByWindowManager;
+  Window->setVisible(!hidden);
+  // The active page stays active; the new one only finds its place.
+  QWidget* active = PageControl_ToolsWindow->currentWidget();
+  PageControl_ToolsWindow->addTab(page, Window->windowTitle());
+  if (active) PageControl_ToolsWindow->setCurrentWidget(active);
+  Needs_SortPages = true;
+  if (!ProgramNotRunning.load()) SortPages();
+}
+
+void TFormORVToolsContainer::UndockWindow(QWidget* Window, const QRect& Bounds) {
+  if (!Window) return;
+  for (int i = 0; i < PageControl_ToolsWindow->count(); ++i) {
+    if (PageWindow(i) != Window) continue;
+    QWidget* page = PageControl_ToolsWindow->widget(i);
+    Window->hide();
+    Window->setParent(FOwners.value(Window).data(), Qt::Window);
+    FOwners.remove(Window);
+    Window->setGeometry(Bounds);
+    PageControl_ToolsWindow->removeTab(i);
+    delete page;
+    return;
+  }
+}
+
+void TFormORVToolsContainer::SortPages() {
+  const bool visible = PageControl_ToolsWindow->isVisible();
+  QWidget* active = PageControl_ToolsWindow->currentWidget();
+  QTabBar* bar = PageControl_ToolsWindow->tabBar();
+  const QSignalBlocker block(PageControl_ToolsWindow);
+  for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
+    PageControl_ToolsWindow->setTabText(i, PageWindow(i) ? PageWindow(i)->windowTitle() : QString());
+  // Selection sort by moving tabs: few pages, and moveTab keeps each page with its tab.
+  for (int i = 0; i < PageControl_ToolsWindow->count(); ++i) {
+    int best = i;
+    for (int j = i + 1; j < PageControl_ToolsWindow->count(); ++j)
+      if (PageControl_ToolsWindow->tabText(j) < PageControl_ToolsWindow->tabText(best)) best = j;
+    if (best != i) bar->moveTab(best, i);
+  }
+  if (active) PageControl_ToolsWindow->setCurrentWidget(active);
+  PageControl_ToolsWindow->setVisible(visible || !isVisible());
+}
+
+bool TFormORVToolsContainer::TabsVisible() const { return !PageControl_ToolsWindow->isHidden(); }
+void TFormORVToolsContainer::SetTabsVisible(bool Value) { PageControl_ToolsWindow->setVisible(Value); }
+
+void TFormORVToolsContainer::ActivePageChanged() {
+  if (!IsSystemBusy()) {
+    int32_t idle = 0;
+    WindowManagerState.compare_exchange_strong(idle, 1);
+  }
+  TFormORVToolsWindow::SetEarliestUndockDragFromNow();
+}
+
+void TFormORVToolsContainer::IdleAction(QObject* Sender, int64_t IdleTime) {
+  TFormORV::IdleAction(Sender, IdleTime);
+  if (!isVisible()) return;
+  try {
+    const bool ready = TransportReady();
+    if (Needs_SortPages && ready) {
+      Needs_SortPages = false;
+      SortPages();
+    }
+    // A page's tab shows while its tool window does.
+    for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
+      PageControl_ToolsWindow->setTabVisible(i, ShownTool(PageWindow(i)));
+    const int current = PageControl_ToolsWindow->currentIndex();
+    if (ready && PageControl_ToolsWindow->count() > 0 &&
+        (current < 0 || !PageControl_ToolsWindow->isTabVisible(current))) {
+      for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
+        if (ShownTool(PageWindow(i))) {
+          PageControl_ToolsWindow->setCurrentIndex(i);
+          PageControl_ToolsWindow->setTabVisible(i, true);
+          break;
+        }
+    }
+  } catch (const std::exception& e) {
+    MultitrackEditorLog(QStringLiteral("TFormORVToolsContainer.IdleAction exception: ") + QString::fromUtf8(e.what()));
+  }
+}
