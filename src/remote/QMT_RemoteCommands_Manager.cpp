@@ -169,6 +169,8 @@ TQMT_RemoteCommands_Manager::TQMT_RemoteCommands_Manager() {
   AddTransportCommands();
   AddLivePlayerCommands();
   AddInteractivityValueCommands();
+  AddScreenCommands();
+  AddSystemCommands();
   FCommands.FinishedNewItems();
   LoadINISettings();
 }
@@ -481,6 +483,7 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
   } level(ExecuteCommand_RekursionsLevel);
 
   const TCommandTexts commands = SplitIntoCommands(CommandStr, IsOnlyOneCommand);
+  FExecutingChannel = Channel;
   TSystemBusyScope busy;
   bool result = false;
   for (QString command : commands) {
