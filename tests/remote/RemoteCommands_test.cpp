@@ -413,7 +413,7 @@ TEST(RemoteSelector, GroupsRowsUnderTheirCaptionGroup) {
   EXPECT_EQ(texts, (QStringList{"- CANCEL / EXIT -", "Inputs:", "Interactivity:",
                                 "30. Loose row (.LOOSE)",  // numbered after the 14 input and 15 interactivity rows
                                 "Media:", "Multihead:", "ORV-NET Adapter:", "ORV-NET Server:", "PJLink:", "Playback:",
-                                "Screen:", "System:", "TCP/IP Client:", "TCP/IP Client+Server:", "TCP/IP Server:"}));
+                                "Screen:", "System:", "TCP/IP Client+Server:", "TCP/IP Client:", "TCP/IP Server:"}));
   ASSERT_EQ(top.size(), 15);
   ASSERT_NE(top[9]->menu(), nullptr);
   EXPECT_EQ(top[9]->text(), QStringLiteral("Playback:"));
