@@ -116,10 +116,8 @@ bool RemoteExecuteExternalProgram(TRow* R, const QString& S,
   int32_t code = 33;
   const QFileInfo info(program);
   if (info.isExecutable() && !info.isDir()) {
-    qint64 pid = 0;
     // Found and executable, so a failed start is a missing interpreter or loader.
-    if (!QProcess::startDetached(info.absoluteFilePath(), QProcess::splitCommand(arguments), QString(), &pid))
-      code = 2;
+    if (!RemoteStartProgram(info.absoluteFilePath(), QProcess::splitCommand(arguments))) code = 2;
   } else if (!info.isReadable()) {
     code = 5;
   } else if (!RemoteDesktopOpen(info.absoluteFilePath())) {

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QUrl>
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 THookSlot<IRemotePowerOff> g_PowerOff{"RemotePowerOff"};
 THookSlot<TRemoteDesktopOpener> g_Opener{"RemoteDesktopOpener"};
 THookSlot<TRemotePJLinkSend> g_PJLink{"RemotePJLinkSend"};
+THookSlot<TRemoteProgramStarter> g_Starter{"RemoteProgramStarter"};
 THookSlot<IRemoteLANServer> g_LANServer{"RemoteLANServer"};
 
 // The reply bounds the wait: logind answers at once or the bus is gone.
@@ -49,6 +51,15 @@ bool RemoteDesktopOpen(const QString& FileName) {
 }
 bool DesktopServicesOpen(const QString& FileName) { return QDesktopServices::openUrl(QUrl::fromLocalFile(FileName)); }
 
+void SetRemoteProgramStarter(TRemoteProgramStarter Starter) { g_Starter.Set(Starter); }
+bool RemoteStartProgram(const QString& Program, const QStringList& Arguments) {
+  const TRemoteProgramStarter starter = g_Starter.Installed();
+  return starter != nullptr && starter(Program, Arguments);
+}
+bool ProcessStartDetached(const QString& Program, const QStringList& Arguments) {
+  return QProcess::startDetached(Program, Arguments);
+}
+
 void SetRemotePJLinkSend(TRemotePJLinkSend Send) { g_PJLink.Set(Send); }
 void RemotePJLinkSend(const QString& Text) {
   if (const TRemotePJLinkSend send = g_PJLink.Installed()) send(Text);
@@ -59,12 +70,14 @@ IRemoteLANServer& RemoteLANServer() { return g_LANServer.Get(); }
 
 void InstallRemoteSystemHooks(TRemotePJLinkSend PJLinkSend) {
   SetRemotePowerOff(&g_Logind);
+  SetRemoteProgramStarter(&ProcessStartDetached);
   SetRemoteDesktopOpener(&DesktopServicesOpen);
   SetRemotePJLinkSend(PJLinkSend);
 }
 
 void RemoveRemoteSystemHooks() {
   SetRemotePowerOff(nullptr);
+  SetRemoteProgramStarter(nullptr);
   SetRemoteDesktopOpener(nullptr);
   SetRemotePJLinkSend(nullptr);
 }

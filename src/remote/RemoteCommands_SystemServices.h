@@ -5,6 +5,7 @@
 // and power nothing off.
 
 #include <QString>
+#include <QStringList>
 
 class TFormORVTCPIPClient;
 class TFormORVTCPIPServer;
@@ -29,6 +30,13 @@ using TRemoteDesktopOpener = bool (*)(const QString& FileName);
 void SetRemoteDesktopOpener(TRemoteDesktopOpener Opener);
 bool RemoteDesktopOpen(const QString& FileName);
 bool DesktopServicesOpen(const QString& FileName);
+
+// Starts a program with its argv, detached and without a shell; false when it could not start.
+using TRemoteProgramStarter = bool (*)(const QString& Program, const QStringList& Arguments);
+void SetRemoteProgramStarter(TRemoteProgramStarter Starter);
+// Nothing starts while no starter is installed (false).
+bool RemoteStartProgram(const QString& Program, const QStringList& Arguments);
+bool ProcessStartDetached(const QString& Program, const QStringList& Arguments);
 
 // The PJLink window's SendData: its text, address list and "=n" values as the rows pass them.
 using TRemotePJLinkSend = void (*)(const QString& Text);
@@ -56,6 +64,7 @@ IRemoteLANServer& RemoteLANServer();
 TFormORVTCPIPServer* RemoteTCPIPServerWindow();
 TFormORVTCPIPClient* RemoteTCPIPClientWindow();
 
-// The program's services: logind, the desktop opener and the PJLink window's sender.
+// The program's services: logind, the program starter, the desktop opener and the PJLink
+// window's sender.
 void InstallRemoteSystemHooks(TRemotePJLinkSend PJLinkSend);
 void RemoveRemoteSystemHooks();

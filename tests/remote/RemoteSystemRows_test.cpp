@@ -156,6 +156,7 @@ TEST_F(SystemRows, ProgramGetsItsArgumentsWithoutAShell) {
   }
   QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   M->Log_CommandExecution = true;
+  SetRemoteProgramStarter(&ProcessStartDetached);
   const QString parameter = QStringLiteral("\"") + script + QStringLiteral("\" one \"two three\" $(touch ") + marker +
                             QStringLiteral(")");
   EXPECT_TRUE(Run(QStringLiteral(".SYS_EXECUTE=<") + parameter + QStringLiteral(">")));
@@ -164,6 +165,7 @@ TEST_F(SystemRows, ProgramGetsItsArgumentsWithoutAShell) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
             (QStringList{"one", "two three", "$(touch", marker + QStringLiteral(")")}));
+  SetRemoteProgramStarter(nullptr);
   EXPECT_FALSE(QFile::exists(marker));
   EXPECT_TRUE(Log.Contains(QStringLiteral(": ShellExecute(") + parameter + QStringLiteral(") result: OK")));
 }
