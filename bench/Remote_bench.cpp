@@ -64,6 +64,27 @@ void BM_ExecuteCommand(benchmark::State& State) {
 }
 BENCHMARK(BM_ExecuteCommand)->UseManualTime();
 
+// A screen row among all 123: the executor's lead filter passes most rows over, against the
+// keyword test per row's dot-string. Without a renderer the row takes the text and acts on nothing.
+void BM_ExecuteScreenInfosToggle(benchmark::State& State) {
+  const QString text = QStringLiteral(".SCREENINFOS_TOGGLE");
+  TQMT_RemoteCommands_Manager m;
+  QStringList dots;
+  for (int32_t i = 0; i < m.CommandsCount(); ++i) dots << m.Command(i)->CommandBaseString();
+  bool sink = false;
+  RunAgainstFloor(
+      State,
+      [&] {
+        if (!m.ExecuteCommand(text, nullptr, false, false)) State.SkipWithError("not taken");
+      },
+      [&] {
+        for (const QString& d : dots) sink ^= StartsWithKeyword(d, text, true);
+        benchmark::DoNotOptimize(sink);
+      });
+  State.counters["rows"] = double(m.CommandsCount());
+}
+BENCHMARK(BM_ExecuteScreenInfosToggle)->UseManualTime();
+
 void DropLine(const QString&, bool, const QString&, bool) {}
 
 // Arg 1: a log listens (as in the program), so the queue's log line is built; it drops it.

@@ -10,12 +10,14 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
 #include "remote/Frame_ORV_TCPIPClient.h"
+#include "remote/RemoteTextChannel.h"
 #include "remote/RemoteCommands_SystemServices.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -269,6 +271,21 @@ TEST_F(TCPIPClientWindow, StoredCountZeroGivesOneClient) {
   W->IdleAction(nullptr, GetGlobalMSecClock());
   EXPECT_EQ(W->AdaptersCount(), 1);
   EXPECT_EQ(W->GetAdapter(1), nullptr);
+}
+
+// The memo edits its blocks in place: after more lines than it keeps, and a line put on top,
+// it still shows exactly its lines (a slip would leave stale or doubled lines on screen).
+TEST(RemoteLogMemo, ShowsItsLinesAfterTheLimitAndATopLine) {
+  QPlainTextEdit memo;
+  TRemoteLogMemo log(&memo);
+  log.InsertAtTop(QStringLiteral("typing"));
+  EXPECT_EQ(memo.toPlainText(), QStringLiteral("typing"));
+  for (int i = 0; i < 130; ++i) log.AddLogLine(QStringLiteral("line %1").arg(i));
+  log.InsertAtTop(QStringLiteral("top"));
+  EXPECT_EQ(log.Lines().size(), 100);
+  EXPECT_EQ(log.Lines().first(), QStringLiteral("top"));
+  EXPECT_EQ(log.Lines()[1], QStringLiteral("line 129"));
+  EXPECT_EQ(memo.toPlainText(), log.Lines().join(QLatin1Char('\n')));
 }
 
 }  // namespace
