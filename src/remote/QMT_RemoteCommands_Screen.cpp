@@ -4,6 +4,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Rows.h"
 #include "remote/RemoteCommands_SystemServices.h"
@@ -13,6 +14,7 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -60,9 +62,11 @@ int OnOffValue(const QString& S) {
 
 void ScreenOnly(int V) {
   QWidget* output = Output();
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    auto* form = qobject_cast<TFormORVBaseClass*>(w);
-    if (!form || w == output || !w->isWindow() || w->isModal()) continue;
+  // The program's window list (the main window first): forms the operator never had open stay
+  // out of reach.
+  for (const QPointer<QWidget>& w : ToolWindowList()) {
+    auto* form = qobject_cast<TFormORVBaseClass*>(w.data());
+    if (!form || form == output || !form->isWindow()) continue;
     form->setVisible(V < 1);
     form->FIsHiddenByWindowManager = V >= 1;
   }
