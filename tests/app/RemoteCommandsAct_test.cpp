@@ -2,7 +2,8 @@
 // client connects to the test's peer on loopback, a ".TCPIP_CLIENT_SEND=" it receives comes
 // back through that client, and ".SHUTDOWN_PROGRAM" closes the program by itself (exit code 0,
 // no question asked of anybody at the computer). Under Xvfb the screen rows change what the
-// Screen window shows: the info text comes and goes, and the window moves to the place sent.
+// Screen window shows: the other windows go, the info text comes and goes, the window moves to
+// the place sent and hides.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
@@ -138,6 +139,9 @@ TEST_F(RemoteScreenRows, InfoTextComesAndGoesAndTheWindowMovesWhereSent) {
   send(".SCREENINFOS_TOGGLE");
   const TBright hidden = until([&](const TBright& A) { return A.Count < plain.Count + 100; });
   EXPECT_LT(hidden.Count, plain.Count + 100) << "the info text stayed";
+  // The Screen window itself goes, its status line with it.
+  send(".SCREEN_HIDE=");
+  EXPECT_EQ(until([](const TBright& A) { return A.Count == 0; }).Count, 0) << "the Screen window stayed";
   Terminate();
 }
 
