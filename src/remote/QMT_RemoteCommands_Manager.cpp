@@ -60,6 +60,11 @@ void IRemoteCommandsHost::GlobalPosition_Prev() {
     t->SetPlayPosition(std::max<int64_t>(0, t->GetPlayPosition() - kOneSecond));
 }
 
+int32_t IRemoteCommandsHost::PlaybackVolume() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  return t ? t->Volume() : 100;
+}
+
 void IRemoteCommandsHost::SetContinuePlayback(bool Value) {
   if (IRemoteControlTrack* cm = ControlTrack()) cm->SetIgnoreActionNextRun(Value);
 }

@@ -117,8 +117,8 @@ class IRemoteCommandsHost {
   virtual bool Close_AllSheets() { return false; }
   // The main window's periodic step scans the project's files.
   virtual void SetUpdateFilesRequested() {}
-  // Percent of the audio engine's output volume.
-  virtual int32_t PlaybackVolume() { return 100; }
+  // Percent of the audio engine's output volume (the transport's; 100 without one).
+  virtual int32_t PlaybackVolume();
   virtual void ChangePlaybackVolume(int32_t /*Percent*/) {}
   virtual void Volume_Up() {}
   virtual void Volume_Down() {}

@@ -137,8 +137,9 @@ TEST_F(RemoteScreenRows, InfoTextComesAndGoesAndTheWindowMovesWhereSent) {
   EXPECT_GE(moved.Box.left(), 400) << "from " << shown.Box.left();
   EXPECT_GE(moved.Box.top(), 300) << "from " << shown.Box.top();
   send(".SCREENINFOS_TOGGLE");
-  const TBright hidden = until([&](const TBright& A) { return A.Count < plain.Count + 100; });
-  EXPECT_LT(hidden.Count, plain.Count + 100) << "the info text stayed";
+  // The status line's length varies with what the program reports; the info text is the bulk.
+  const TBright hidden = until([&](const TBright& A) { return A.Count + 150 < moved.Count; });
+  EXPECT_LT(hidden.Count + 150, moved.Count) << "the info text stayed";
   // The Screen window itself goes, its status line with it.
   send(".SCREEN_HIDE=");
   EXPECT_EQ(until([](const TBright& A) { return A.Count == 0; }).Count, 0) << "the Screen window stayed";
