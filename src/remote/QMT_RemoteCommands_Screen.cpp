@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 namespace {
 
