@@ -31,6 +31,31 @@ struct TOneSet final : IInteractivityValueLookup {
   }
 };
 
+// Every row's dot-string, the floor's keyword tests run over.
+QStringList DotStrings(const TQMT_RemoteCommands_Manager& M) {
+  QStringList dots;
+  for (int32_t i = 0; i < M.CommandsCount(); ++i) dots << M.Command(i)->CommandBaseString();
+  return dots;
+}
+
+// The executor's text run by its row, against one keyword test per row on the same text.
+template <class Between = TNothingBetween>
+void ExecuteAgainstKeywordFloor(benchmark::State& State, TQMT_RemoteCommands_Manager& M, const QString& Text,
+                                Between&& AfterBoth = {}) {
+  const QStringList dots = DotStrings(M);
+  bool sink = false;
+  RunAgainstFloor(
+      State,
+      [&] {
+        if (!M.ExecuteCommand(Text, nullptr, false, false)) State.SkipWithError("not taken");
+      },
+      [&] {
+        for (const QString& d : dots) sink ^= StartsWithKeyword(d, Text, true);
+        benchmark::DoNotOptimize(sink);
+      },
+      std::forward<Between>(AfterBoth));
+}
+
 void BM_ExecuteCommand(benchmark::State& State) {
   // The transport gives the live clock the row's "now" comes from.
   auto transport = std::make_unique<TGlobalMediaManager>(true, false);
@@ -38,19 +63,9 @@ void BM_ExecuteCommand(benchmark::State& State) {
   TOneSet sets;
   SetInteractivityValueLookup(&sets);
   TQMT_RemoteCommands_Manager m;
-  QStringList dots;
-  for (int32_t i = 0; i < m.CommandsCount(); ++i) dots << m.Command(i)->CommandBaseString();
-  bool sink = false;
   int32_t queued = 0;
-  RunAgainstFloor(
-      State,
-      [&] {
-        if (!m.ExecuteCommand(kText, nullptr, false, false)) State.SkipWithError("not taken");
-      },
-      [&] {
-        for (const QString& d : dots) sink ^= StartsWithKeyword(d, kText, true);
-        benchmark::DoNotOptimize(sink);
-      },
+  ExecuteAgainstKeywordFloor(
+      State, m, kText,
       [&] {
         // An active set queues each request for the next frame; no frame runs here, so the
         // queue is emptied now and then, untimed.
@@ -63,6 +78,15 @@ void BM_ExecuteCommand(benchmark::State& State) {
   GlobalMediaManager = nullptr;
 }
 BENCHMARK(BM_ExecuteCommand)->UseManualTime();
+
+// A screen row among all 123: the executor's lead filter passes most rows over, against the
+// keyword test per row's dot-string. Without a renderer the row takes the text and acts on nothing.
+void BM_ExecuteScreenInfosToggle(benchmark::State& State) {
+  TQMT_RemoteCommands_Manager m;
+  ExecuteAgainstKeywordFloor(State, m, QStringLiteral(".SCREENINFOS_TOGGLE"));
+  State.counters["rows"] = double(m.CommandsCount());
+}
+BENCHMARK(BM_ExecuteScreenInfosToggle)->UseManualTime();
 
 void DropLine(const QString&, bool, const QString&, bool) {}
 

@@ -1,18 +1,27 @@
 // A command over loopback to its execution, against the bare Qt round trip in the same run: a
 // ".REC" text sent by a peer, read by the socket component and run by the executor, against a
-// raw QTcpSocket (QUdpSocket) echo of the same bytes.
+// raw QTcpSocket (QUdpSocket) echo of the same bytes. A ".TCPIP_CLIENT_SEND=[1,2]x" from the
+// executor through the TCP/IP client window to two loopback servers, against two raw writes.
 
 #include "BenchFloor.h"
+#include "BenchHome.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "remote/Form_ORV_TCPIP_Client.h"
+#include "remote/Frame_ORV_TCPIPClient.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteTextChannel.h"
 #include "remote/SimpleTCP.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -99,10 +108,77 @@ void BM_UdpCommandToExecution(benchmark::State& State) {
 }
 BENCHMARK(BM_UdpCommandToExecution)->UseManualTime();
 
+void BM_ClientWindowSendToTwoServers(benchmark::State& State) {
+  QTemporaryDir home;
+  UseBenchHome(home.path());
+  SetGlobalSettingsFolder(home.path() + QStringLiteral("/"), QStringLiteral("lumaVISO_bench"));
+  ProgramNotRunning = false;
+  QTcpServer servers[3];
+  const char* names[] = {"Frame_ORV_TCPIPClient_Main", "Frame_ORV_TCPIPClient1", "Frame_ORV_TCPIPClient2"};
+  GlobalSettings_WriteInteger(QStringLiteral("TCPIPClient_GlobalSettings"), QStringLiteral("ClientsCount"), 3);
+  for (int i = 0; i < 3; ++i) {
+    servers[i].listen(QHostAddress::LocalHost, 0);
+    const QString section = QString::fromLatin1(names[i]) + QStringLiteral("_Settings");
+    GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteInteger(section, QStringLiteral("Port"), servers[i].serverPort());
+    GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+  }
+  {
+    TQMT_RemoteCommands_Manager m;
+    TFormORVTCPIPClient window;
+    window.SetManager(&m);
+    SetRemoteToolWindows({&window});
+    QTcpSocket* peers[3] = {nullptr, nullptr, nullptr};
+    int64_t t = 0;
+    SpinUntil([&] {
+      window.IdleAction(nullptr, t += 10);
+      for (int i = 0; i < 3; ++i)
+        if (servers[i].hasPendingConnections()) peers[i] = servers[i].nextPendingConnection();
+      return window.AdaptersCount() == 3 && peers[1] && peers[2] && window.GetAdapter(1)->Active() &&
+             window.GetAdapter(2)->Active();
+    });
+    // The floor: two raw sockets on two loopback servers, one byte each.
+    QTcpServer rawServers[2];
+    QTcpSocket raw[2];
+    QTcpSocket* rawSides[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+      rawServers[i].listen(QHostAddress::LocalHost, 0);
+      raw[i].connectToHost(QHostAddress::LocalHost, rawServers[i].serverPort());
+      raw[i].waitForConnected(5000);
+      SpinUntil([&] { return rawServers[i].hasPendingConnections(); });
+      rawSides[i] = rawServers[i].nextPendingConnection();
+    }
+    const QString text = QStringLiteral(".TCPIP_CLIENT_SEND=[1,2]x");
+    int64_t bytes = 0;
+    RunAgainstFloor(
+        State,
+        [&] {
+          if (!m.ExecuteCommand(text, nullptr, false, false)) State.SkipWithError("not taken");
+          SpinUntil([&] { return peers[1]->bytesAvailable() > 0 && peers[2]->bytesAvailable() > 0; });
+          bytes += peers[1]->readAll().size() + peers[2]->readAll().size();
+        },
+        [&] {
+          raw[0].write("x");
+          raw[1].write("x");
+          SpinUntil([&] { return rawSides[0]->bytesAvailable() > 0 && rawSides[1]->bytesAvailable() > 0; });
+          rawSides[0]->readAll();
+          rawSides[1]->readAll();
+        });
+    State.counters["bytes_per_send"] = double(bytes) / double(std::max<int64_t>(1, State.iterations()));
+    SetRemoteToolWindows({});
+  }
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+}
+BENCHMARK(BM_ClientWindowSendToTwoServers)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The client window is a widget; without a display it draws nowhere.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

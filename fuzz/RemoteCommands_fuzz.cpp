@@ -1,11 +1,14 @@
 // libFuzzer target of the command executor: any bytes, as UTF-8 text from a network channel,
 // are split into commands and offered to every row (no transport exists, so the transport rows
 // do not act; the interactivity rows feed real value sets), and given to an input preset as
-// received data. Nothing may crash, hang or leak.
+// received data. The system rows meet recording stand-ins: no program starts, nothing powers off,
+// no file opens. Nothing may crash, hang or leak.
 
 #include "FuzzSupport.h"
+#include "core/Global_StartupManager_State.h"
 #include "remote/QMT_RemoteCommand_InputsPreset.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "remote/RemoteCommands_SystemServices.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
@@ -33,12 +36,26 @@ struct TSets final : IInteractivityValueLookup {
 };
 TSets* g_Sets = nullptr;
 
+// Recording stand-ins: the rows reach them, nothing leaves the process.
+int g_Starts = 0, g_Opens = 0, g_PJLinkSends = 0;
+bool RecordStart(const QString&, const QStringList&) { return ++g_Starts > 0; }
+bool RecordOpen(const QString&) { return ++g_Opens > 0; }
+void RecordPJLink(const QString&) { ++g_PJLinkSends; }
+struct TRecordedPowerOff final : IRemotePowerOff {
+  int Calls = 0;
+  bool PowerOff(QString&) override { return ++Calls > 0; }
+} g_PowerOff;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::UseRamHome("RemoteCommands_fuzz");
   g_Sets = new TSets();  // lives for the process: the lookup hook keeps it
   SetInteractivityValueLookup(g_Sets);
+  SetRemoteProgramStarter(&RecordStart);
+  SetRemoteDesktopOpener(&RecordOpen);
+  SetRemotePJLinkSend(&RecordPJLink);
+  SetRemotePowerOff(&g_PowerOff);
   g_Manager = std::make_unique<TQMT_RemoteCommands_Manager>();
   TQMT_RemoteCommand_InputsPreset* preset = g_Manager->AddInputPreset();
   preset->SetInputsCount(2);
@@ -55,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   QString last, current;
   (void)g_Manager->InputPreset(0)->ProcessInputData(last, current, text, true);
   g_Manager->SetParameterString(QString());
+  // The exit rows only raise flags; clear them so every input meets the same state.
+  ExitProgramRequested = false;
+  ForcedExitWithoutDialogs = false;
   // Requests wait in an active set's queue for a frame that never comes here.
   for (auto& set : g_Sets->Sets) set->ResetInput(0);
   return 0;

@@ -31,8 +31,10 @@
 #include "project/MehrSpurProjekt_Hooks.h"
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
+#include "remote/Form_ORV_TCPIP_Client.h"
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
+#include "remote/RemoteCommands_SystemServices.h"
 #include "remote/WebRemoteCommandsStore.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_Hooks.h"
@@ -172,6 +174,8 @@ const TWiringStep kProgramSteps[] = {
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },
      [] { SetSystemMasterVolumeHook(nullptr); }},
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
+    {"remote system services (logind power-off, desktop opener, PJLink sends)",
+     [] { InstallRemoteSystemHooks(&PJLinkClient_SendData); }, &RemoveRemoteSystemHooks},
     // The adapters' manager runs in the idle chain after the executor.
     {"network I/O adapters", &InstallLANAdapterHooks, &RemoveLANAdapterHooks},
     // "Log data in- / output" of the log window switches the executor's logging.
@@ -231,12 +235,14 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   LogEntry(QStringLiteral("Created ") + server->windowTitle(), true, false, QString());
   auto* web = new TFormORV_HTTP_Server(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + web->windowTitle(), true, false, QString());
+  auto* client = new TFormORVTCPIPClient(static_cast<QWidget*>(Main));
+  LogEntry(QStringLiteral("Created ") + client->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
-  SetRemoteToolWindows({server, web, pjlink});
+  SetRemoteToolWindows({server, client, web, pjlink});
   auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
-  return {tools, server, web, pjlink, CreateWaveEditorWindow(Main), log,
+  return {tools, server, client, web, pjlink, CreateWaveEditorWindow(Main), log,
           CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
 }
 
@@ -276,6 +282,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
+      {"RemoteLANServer", "LAN group (the LAN server window)"},  // SetRemoteLANServer
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook

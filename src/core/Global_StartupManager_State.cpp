@@ -5,6 +5,8 @@
 std::atomic<bool> ProgramClosing{false};
 std::atomic<bool> ProgramNotRunning{true};
 std::atomic<bool> ProgramStarted{false};
+std::atomic<bool> ExitProgramRequested{false};
+std::atomic<bool> ForcedExitWithoutDialogs{false};
 
 namespace {
 std::atomic<int32_t> g_EnterCount{0};

@@ -13,6 +13,10 @@
 extern std::atomic<bool> ProgramClosing;
 // True from program start until the main window's start-up ended, and again from its close.
 extern std::atomic<bool> ProgramNotRunning;
+// A remote exit: the main window's next idle step takes it and closes once.
+extern std::atomic<bool> ExitProgramRequested;
+// With ExitProgramRequested: every question of that close is answered at once, nothing saved.
+extern std::atomic<bool> ForcedExitWithoutDialogs;
 // Set once the transport took its first idle pass after start-up.
 extern std::atomic<bool> ProgramStarted;
 

@@ -224,13 +224,7 @@ void TFrame_ORV_PJLinkClient::AddMessage(const QString& Message) {
 }
 
 void TFrame_ORV_PJLinkClient::SetClientEnabled(bool Value) {
-  if (Value == SimpleTCPClient->AutoTryReconnect()) return;
-  SimpleTCPClient->SetAutoTryReconnect(Value);
-  try {
-    SimpleTCPClient->SetConnected(Value);
-  } catch (const std::exception& e) {
-    HintOutput(QString::fromUtf8(e.what()));
-  }
+  SetRemoteClientEnabled(*SimpleTCPClient, Value, [this](const QString& T) { HintOutput(T); });
 }
 
 void TFrame_ORV_PJLinkClient::SetPJlinkPassword(const QByteArray& Value) {
@@ -503,29 +497,11 @@ void TFrame_ORV_PJLinkClient::RefreshStatusClick() {
 }
 
 void TFrame_ORV_PJLinkClient::ComboBox_HostExit() {
-  if (Box.ComboBox_Host->currentText() == SimpleTCPClient->Host()) return;
-  try {
-    SimpleTCPClient->SetConnected(false);
-    SimpleTCPClient->SetHost(Box.ComboBox_Host->currentText());
-  } catch (const std::exception& e) {
-    HintOutput(QString::fromUtf8(e.what()));
-  }
+  ApplyRemoteClientHost(*SimpleTCPClient, Box.ComboBox_Host->currentText(), [this](const QString& T) { HintOutput(T); });
 }
 
 void TFrame_ORV_PJLinkClient::Edit_PortExit() {
-  bool ok = false;
-  const int port = Box.Edit_Port->text().toInt(&ok);
-  if (!ok || port < 0 || port > 65535) {
-    HintOutput(QStringLiteral("'") + Box.Edit_Port->text() + QStringLiteral("' is not a valid integer value"));
-    return;
-  }
-  if (port == SimpleTCPClient->Port()) return;
-  try {
-    SimpleTCPClient->SetConnected(false);
-    SimpleTCPClient->SetPort(uint16_t(port));
-  } catch (const std::exception& e) {
-    HintOutput(QString::fromUtf8(e.what()));
-  }
+  ApplyRemoteClientPort(*SimpleTCPClient, Box.Edit_Port->text(), [this](const QString& T) { HintOutput(T); });
 }
 
 void TFrame_ORV_PJLinkClient::Edit_PasswordChange() {

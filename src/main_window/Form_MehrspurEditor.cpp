@@ -1035,6 +1035,14 @@ void TFormMehrspurEditor::ApplicationIdleTimer() {
     close();
     return;
   }
+  // A controller's exit: nobody at this computer is asked to confirm it; the forced one also
+  // answers every project's question without saving.
+  if (ExitProgramRequested.exchange(false) && !FApplicationShuttingDown) {
+    if (ForcedExitWithoutDialogs.load()) UnattendedClose = true;
+    FCloseWithoutConfirmation = true;
+    close();
+    return;
+  }
   bool done = false;
   FMainLoop.ApplicationEventsIdle(this, done);
 }

@@ -83,13 +83,7 @@ void TFrame_ORV_TCPIPClient::HintOutput(const QString& Text) {
 }
 
 void TFrame_ORV_TCPIPClient::SetClientEnabled(bool Value) {
-  if (Value == SimpleTCPClient->AutoTryReconnect()) return;
-  SimpleTCPClient->SetAutoTryReconnect(Value);
-  try {
-    SimpleTCPClient->SetConnected(Value);
-  } catch (const std::exception& e) {
-    HintOutput(QString::fromUtf8(e.what()));
-  }
+  SetRemoteClientEnabled(*SimpleTCPClient, Value, [this](const QString& T) { HintOutput(T); });
 }
 
 bool TFrame_ORV_TCPIPClient::InitializeOnce() {
@@ -228,26 +222,11 @@ void TFrame_ORV_TCPIPClient::SendData(const QString& Data) {
 }
 
 void TFrame_ORV_TCPIPClient::ComboBox_HostExit() {
-  try {
-    SimpleTCPClient->SetConnected(false);
-    SimpleTCPClient->SetHost(Box.ComboBox_Host->currentText());
-  } catch (const std::exception& e) {
-    HintOutput(QString::fromUtf8(e.what()));
-  }
+  ApplyRemoteClientHost(*SimpleTCPClient, Box.ComboBox_Host->currentText(), [this](const QString& T) { HintOutput(T); });
 }
 
 void TFrame_ORV_TCPIPClient::Edit_PortExit() {
-  bool ok = false;
-  const int port = Box.Edit_Port->text().toInt(&ok);
-  if (!ok || port < 0 || port > 65535) {
-    HintOutput(QStringLiteral("'") + Box.Edit_Port->text() + QStringLiteral("' is not a valid integer value"));
-    return;
-  }
-  try {
-    SimpleTCPClient->SetPort(uint16_t(port));
-  } catch (const std::exception& e) {
-    HintOutput(QString::fromUtf8(e.what()));
-  }
+  ApplyRemoteClientPort(*SimpleTCPClient, Box.Edit_Port->text(), [this](const QString& T) { HintOutput(T); });
 }
 
 void TFrame_ORV_TCPIPClient::CheckBox_UDPClick() {

@@ -60,6 +60,11 @@ void IRemoteCommandsHost::GlobalPosition_Prev() {
     t->SetPlayPosition(std::max<int64_t>(0, t->GetPlayPosition() - kOneSecond));
 }
 
+int32_t IRemoteCommandsHost::PlaybackVolume() {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  return t ? t->Volume() : 100;
+}
+
 void IRemoteCommandsHost::SetContinuePlayback(bool Value) {
   if (IRemoteControlTrack* cm = ControlTrack()) cm->SetIgnoreActionNextRun(Value);
 }
@@ -169,6 +174,8 @@ TQMT_RemoteCommands_Manager::TQMT_RemoteCommands_Manager() {
   AddTransportCommands();
   AddLivePlayerCommands();
   AddInteractivityValueCommands();
+  AddScreenCommands();
+  AddSystemCommands();
   FCommands.FinishedNewItems();
   LoadINISettings();
 }
@@ -481,6 +488,7 @@ bool TQMT_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, bool
   } level(ExecuteCommand_RekursionsLevel);
 
   const TCommandTexts commands = SplitIntoCommands(CommandStr, IsOnlyOneCommand);
+  FExecutingChannel = Channel;
   TSystemBusyScope busy;
   bool result = false;
   for (QString command : commands) {

@@ -109,6 +109,29 @@ class IRemoteCommandsHost {
   virtual void SetContinuePlayback(bool Value);
   // Jumps to the control command whose ID is the parameter string and clears it; false on error.
   virtual bool GotoInputID(TQMT_RemoteCommands_Manager& Manager);
+
+  // ---- the main window's files, volumes and windows; the defaults reach nothing ----
+  // A project, wave or curve file named by the text; false for any other text.
+  virtual bool OpenFile(const QString& /*FileName*/) { return false; }
+  virtual bool Close_ActiveSheet() { return false; }
+  virtual bool Close_AllSheets() { return false; }
+  // The main window's periodic step scans the project's files.
+  virtual void SetUpdateFilesRequested() {}
+  // Percent of the audio engine's output volume (the transport's; 100 without one).
+  virtual int32_t PlaybackVolume();
+  virtual void ChangePlaybackVolume(int32_t /*Percent*/) {}
+  virtual void Volume_Up() {}
+  virtual void Volume_Down() {}
+  // The system's application volume, in percent of its range.
+  virtual void ChangeApplicationVolume(int32_t /*Percent*/) {}
+  virtual void MasterVolume_Up() {}
+  virtual void MasterVolume_Down() {}
+  // 1 on, 0 off, -1 toggled.
+  virtual void ApplicationVolumeMute(int32_t /*Mode*/) {}
+  // The main window's "Screen only" action follows the windows' visibility again.
+  virtual void Action_ScreenOnlyUpdate() {}
+  // Brings the main window to the front.
+  virtual void ActivateApplication() {}
 };
 // The live (loop and playlist) players of object addresses. The default has no player: every
 // trigger reaches nothing and answers false.
@@ -204,6 +227,8 @@ class TQMT_RemoteCommands_Manager final {
   // Text a handler leaves for the execution log line.
   QString FResultLastExecuteDescription;
   size_t QueuedCallsCount();
+  // The channel of the text being executed (main thread, while a row runs).
+  TRemoteCommandChannel ExecutingChannel() const { return FExecutingChannel; }
 
  private:
   bool Enqueue(TRemoteCommandCall&& Call);
@@ -213,7 +238,10 @@ class TQMT_RemoteCommands_Manager final {
   void AddTransportCommands();
   void AddLivePlayerCommands();
   void AddInteractivityValueCommands();
+  void AddScreenCommands();
+  void AddSystemCommands();
 
+  TRemoteCommandChannel FExecutingChannel = TRemoteCommandChannel::Local;
   bool FBlockRemoteCommandsIfPlaying = false;
   bool FHideIDString = false;
   std::atomic<int32_t> ExecuteCommand_RekursionsLevel{0};
@@ -237,4 +265,6 @@ TQMT_RemoteCommands_Manager* RemoteCommandsManager();
 void InstallRemoteHooks();
 // The remote-control tool windows whose idle step runs with the executor's.
 void SetRemoteToolWindows(const QList<class TFormORVBaseClass*>& Windows);
+// Those still alive.
+QList<class TFormORVBaseClass*> RemoteToolWindows();
 void RemoveRemoteHooks();

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "remote/Frame_QMT_CommandsInputsPreset.h"
 #include "remote/RemoteTextChannel.h"
+#include "remote/SimpleTCP.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,4 +176,40 @@ void SaveRemoteChannelPageSettings(const TRemoteChannelPage& Page, const QString
   GlobalSettings_WriteInteger(Section, QStringLiteral("PageControl_Content_PageNr"), Page.PageControl_Content->currentIndex());
   GlobalSettings_WriteInteger(Section, QStringLiteral("Index_AddChar"),
                               qMax(Page.ComboBox_AppendToSendData->currentIndex(), 0));
+}
+
+void ApplyRemoteClientHost(TSimpleTCPClient& Client, const QString& Host, const TRemoteHint& Hint) {
+  if (Host == Client.Host()) return;
+  try {
+    Client.SetConnected(false);
+    Client.SetHost(Host);
+  } catch (const std::exception& e) {
+    Hint(QString::fromUtf8(e.what()));
+  }
+}
+
+void ApplyRemoteClientPort(TSimpleTCPClient& Client, const QString& PortText, const TRemoteHint& Hint) {
+  bool ok = false;
+  const int port = PortText.toInt(&ok);
+  if (!ok || port < 0 || port > 65535) {
+    Hint(QStringLiteral("'") + PortText + QStringLiteral("' is not a valid integer value"));
+    return;
+  }
+  if (port == Client.Port()) return;
+  try {
+    Client.SetConnected(false);
+    Client.SetPort(uint16_t(port));
+  } catch (const std::exception& e) {
+    Hint(QString::fromUtf8(e.what()));
+  }
+}
+
+void SetRemoteClientEnabled(TSimpleTCPClient& Client, bool Value, const TRemoteHint& Hint) {
+  if (Value == Client.AutoTryReconnect()) return;
+  Client.SetAutoTryReconnect(Value);
+  try {
+    Client.SetConnected(Value);
+  } catch (const std::exception& e) {
+    Hint(QString::fromUtf8(e.what()));
+  }
 }

@@ -18,6 +18,7 @@ class QSplitter;
 class QTabWidget;
 class QWidget;
 class TFrame_QMT_CommandsInputsPreset;
+class TSimpleTCPClient;
 
 struct TRemoteChannelPage {
   QWidget* Panel_BaseContent = nullptr;
@@ -68,3 +69,10 @@ TRemoteChannelPage BuildRemoteChannelPage(QWidget* Owner);
 // "Height_SendData", "Height_Messages", "PageControl_Content_PageNr", "Index_AddChar".
 void LoadRemoteChannelPageSettings(const TRemoteChannelPage& Page, const QString& Section);
 void SaveRemoteChannelPageSettings(const TRemoteChannelPage& Page, const QString& Section);
+
+// The outgoing client pages' edits (TCP/IP client, PJLink): a changed host or port drops the
+// link first, the enabled switch keeps connecting while on. Errors go to Hint.
+using TRemoteHint = std::function<void(const QString& Text)>;
+void ApplyRemoteClientHost(TSimpleTCPClient& Client, const QString& Host, const TRemoteHint& Hint);
+void ApplyRemoteClientPort(TSimpleTCPClient& Client, const QString& PortText, const TRemoteHint& Hint);
+void SetRemoteClientEnabled(TSimpleTCPClient& Client, bool Value, const TRemoteHint& Hint);

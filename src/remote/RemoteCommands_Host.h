@@ -24,6 +24,22 @@ class TRemoteCommandsHost final : public IRemoteCommandsHost {
   // The main window's play mode: looping the marked area (or the project) or normal.
   void SetLoopMode(bool Loop) override;
 
+  // The main window's files, volumes and windows (nothing without a main window).
+  bool OpenFile(const QString& FileName) override;
+  bool Close_ActiveSheet() override;
+  bool Close_AllSheets() override;
+  void SetUpdateFilesRequested() override;
+  int32_t PlaybackVolume() override;
+  void ChangePlaybackVolume(int32_t Percent) override;
+  void Volume_Up() override;
+  void Volume_Down() override;
+  void ChangeApplicationVolume(int32_t Percent) override;
+  void MasterVolume_Up() override;
+  void MasterVolume_Down() override;
+  void ApplicationVolumeMute(int32_t Mode) override;
+  void Action_ScreenOnlyUpdate() override;
+  void ActivateApplication() override;
+
  private:
   TControlManager* FFor = nullptr;
   std::optional<TRemoteControlTrack> FTrack;

@@ -96,6 +96,13 @@ void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
   for (TFormORVBaseClass* w : Windows) g_ToolWindows << w;
 }
 
+QList<TFormORVBaseClass*> RemoteToolWindows() {
+  QList<TFormORVBaseClass*> out;
+  for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows)
+    if (w) out << w.data();
+  return out;
+}
+
 void InstallRemoteHooks() {
   SetRemoteCommandsExecutorHook(&g_Proxy);
   SetRemoteCommandsHost(&g_Host);

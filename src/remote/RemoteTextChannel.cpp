@@ -5,7 +5,12 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,17 +67,42 @@ QString LineEndingCaption(int Index) {
 }
 
 void TRemoteLogMemo::AddLogLine(const QString& Text) {
+  const bool inPlace = InMemo();
   while (FLines.size() > LogMemoLines - 1) FLines.removeLast();  // with the new line: at most 100
   if (FLines.isEmpty()) FLines << QString();
   FLines[0] = Text.left(MaxLogLineLength);
   FLines.insert(0, QString());
-  Show();
+  if (!inPlace) return Show();
+  // One block changed and one added: laying out the whole memo again per line is what made a
+  // busy channel slow.
+  SetFirstBlock(FLines[1]);
+  QTextCursor top(FMemo->document());
+  top.insertBlock();
+  while (FMemo->document()->blockCount() > FLines.size()) {
+    QTextCursor last(FMemo->document()->lastBlock());
+    last.movePosition(QTextCursor::PreviousBlock);
+    last.movePosition(QTextCursor::EndOfBlock);
+    last.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    last.removeSelectedText();
+  }
 }
 
 void TRemoteLogMemo::InsertAtTop(const QString& Text) {
+  const bool inPlace = InMemo();
   if (FLines.isEmpty()) FLines << QString();
   FLines[0] = Text.left(MaxLogLineLength);
-  Show();
+  if (!inPlace) return Show();
+  SetFirstBlock(FLines[0]);
+}
+
+bool TRemoteLogMemo::InMemo() const {
+  return FMemo && FMemo->document()->blockCount() == std::max<qsizetype>(1, FLines.size());
+}
+
+void TRemoteLogMemo::SetFirstBlock(const QString& Text) {
+  QTextCursor c(FMemo->document()->firstBlock());
+  c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  c.insertText(Text);
 }
 
 void TRemoteLogMemo::Show() {

@@ -38,6 +38,9 @@ class TRemoteLogMemo {
 
  private:
   void Show();
+  // The memo shows exactly the lines, so a change can edit its blocks in place.
+  bool InMemo() const;
+  void SetFirstBlock(const QString& Text);
   QPlainTextEdit* FMemo;
   QStringList FLines;
 };

@@ -106,12 +106,13 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
     hide->trigger();
     EXPECT_FALSE(w->isVisible());
   }
-  // Built anew, the menu keeps one submenu per window: the two servers and the wave editor.
+  // Built anew, the menu keeps one submenu per tool window.
   RebuildWindowsMenu(Window->MainMenu);
   auto* windows = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows"));
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
-  EXPECT_EQ(submenus, 5);  // the two servers, the PJLink window, the wave editor and the log
+  // The two servers, the TCP/IP client, the PJLink window, the wave editor and the log.
+  EXPECT_EQ(submenus, 6);
 }
 
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, RemoteTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCase>& i) { return std::string(i.param.Name); });
 
 TEST_F(Remote, RowsSortedByCaption) {
-  ASSERT_EQ(M->CommandsCount(), 42);  // 27 transport and 15 interactivity rows
+  ASSERT_EQ(M->CommandsCount(), 123);  // transport, live-player, interactivity, screen and system rows
   for (int i = 1; i < M->CommandsCount(); ++i) {
     EXPECT_LT(QString::compare(M->Command(i - 1)->CommandName(), M->Command(i)->CommandName(), Qt::CaseInsensitive), 0);
     EXPECT_EQ(M->Command(i)->CommandNr(), i);
@@ -407,14 +407,18 @@ TEST(RemoteSelector, GroupsRowsUnderTheirCaptionGroup) {
   ASSERT_GE(top.size(), 3);
   EXPECT_EQ(top[0]->text(), QStringLiteral("- CANCEL / EXIT -"));
   EXPECT_EQ(top[0]->data().toInt(), -1);
-  // "Loose row" has no group and sorts between the two groups.
-  ASSERT_EQ(top.size(), 4);
-  EXPECT_EQ(top[1]->text(), QStringLiteral("Interactivity:"));
-  EXPECT_EQ(top[2]->text(), QStringLiteral("16. Loose row (.LOOSE)"));
-  ASSERT_NE(top[3]->menu(), nullptr);
-  EXPECT_EQ(top[3]->text(), QStringLiteral("Playback:"));
-  const QList<QAction*> rows = top[3]->menu()->actions();
-  ASSERT_EQ(rows.size(), 27);
+  QStringList texts;
+  for (const QAction* a : top) texts << a->text();
+  // "Loose row" has no group and sorts among the groups by its caption.
+  EXPECT_EQ(texts, (QStringList{"- CANCEL / EXIT -", "Inputs:", "Interactivity:",
+                                "30. Loose row (.LOOSE)",  // numbered after the 14 input and 15 interactivity rows
+                                "Media:", "Multihead:", "ORV-NET Adapter:", "ORV-NET Server:", "PJLink:", "Playback:",
+                                "Screen:", "System:", "TCP/IP Client+Server:", "TCP/IP Client:", "TCP/IP Server:"}));
+  ASSERT_EQ(top.size(), 15);
+  ASSERT_NE(top[9]->menu(), nullptr);
+  EXPECT_EQ(top[9]->text(), QStringLiteral("Playback:"));
+  const QList<QAction*> rows = top[9]->menu()->actions();
+  ASSERT_EQ(rows.size(), 30);  // 27 transport rows and the three playback volume rows
   EXPECT_EQ(m.Command(rows[0]->data().toInt())->CommandName(), rows[0]->text().section(QStringLiteral(". "), 1).section(QStringLiteral(" ("), 0, 0));
   EXPECT_EQ(rows[0]->toolTip(), m.Command(rows[0]->data().toInt())->CommandDescr());
 }
