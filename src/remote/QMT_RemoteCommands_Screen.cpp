@@ -66,10 +66,10 @@ void ScreenOnly(int V) {
   // The program's window list (the main window first): forms the operator never had open stay
   // out of reach.
   for (const QPointer<QWidget>& w : ToolWindowList()) {
-    auto* form = qobject_cast<TFormORVBaseClass*>(w.data());
-    if (!form || form == output || !form->isWindow()) continue;
-    form->setVisible(V < 1);
-    form->FIsHiddenByWindowManager = V >= 1;
+    QWidget* window = w.data();
+    if (!window || window == output || !window->isWindow()) continue;
+    window->setVisible(V < 1);
+    if (auto* form = qobject_cast<TFormORVBaseClass*>(window)) form->FIsHiddenByWindowManager = V >= 1;
   }
   if (V == 1 && output && output->isVisible() && QApplication::activeWindow() != output) {
     output->raise();
