@@ -184,6 +184,9 @@ const TWiringStep kProgramSteps[] = {
     // The main window's shutdown frees the adapters in their step, before the remote manager.
     {"adapter manager release", [] { SetLANAdapterManagerReleaseHook(&FreeGlobalLANAdapterManager); },
      [] { SetLANAdapterManagerReleaseHook(nullptr); }},
+    // The shutdown stops the group's server in its step; a failed shutdown resets its sockets.
+    {"LAN server shutdown", [] { SetLANServerShutdownHooks(&ShutDownLANServerWindow, &ForceLANServerSocketReset); },
+     [] { SetLANServerShutdownHooks(nullptr, nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     // Inspections end their video in the program's own renderer, as the players will.
@@ -282,7 +285,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
-      {"RemoteLANServer", "LAN group (the LAN server window)"},  // SetRemoteLANServer
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
       {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook

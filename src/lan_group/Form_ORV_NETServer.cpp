@@ -5,6 +5,7 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "remote/RemoteCommands_SystemServices.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,6 +65,22 @@ struct TLANGroupTransport final : IGMM_LANGroup {
 
 TLANGroupTransport g_Transport;
 
+// The remote commands' door: exit and power-off of the clients, and the window's enabled box.
+struct TLANServerRemote final : IRemoteLANServer {
+  bool WindowEnabled() override {
+    TForm_ORV_NETServer* w = g_Server.data();
+    return w && w->Frame()->CheckBox_ServerEnabled->isChecked();
+  }
+  void Send_ExitProgram() override {
+    OnServerFrame([](TFrame_ORVLANServer& f) { f.Send_ExitProgram(); });
+  }
+  void Send_SystemPowerOFF() override {
+    OnServerFrame([](TFrame_ORVLANServer& f) { f.Send_SystemPowerOFF(); });
+  }
+};
+
+TLANServerRemote g_Remote;
+
 }  // namespace
 
 TForm_ORV_NETServer::TForm_ORV_NETServer(QWidget* AOwner) : QWidget(AOwner, Qt::Tool) {
@@ -111,6 +128,20 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
   return w;
 }
 
-void InstallLANServerTransportHook() { SetGMMLANGroupHook(&g_Transport); }
+void InstallLANServerTransportHook() {
+  SetGMMLANGroupHook(&g_Transport);
+  SetRemoteLANServer(&g_Remote);
+}
 
-void RemoveLANServerTransportHook() { SetGMMLANGroupHook(nullptr); }
+void RemoveLANServerTransportHook() {
+  SetRemoteLANServer(nullptr);
+  SetGMMLANGroupHook(nullptr);
+}
+
+void ShutDownLANServerWindow() {
+  if (TForm_ORV_NETServer* w = g_Server.data()) w->ShutDown();
+}
+
+void ForceLANServerSocketReset() {
+  if (TForm_ORV_NETServer* w = g_Server.data()) w->ForceSocketReset();
+}

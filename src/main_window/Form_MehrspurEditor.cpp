@@ -86,6 +86,8 @@ namespace {
 
 THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
+THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
+THookSlot<TMainWindowShutdownHook> g_ResetLANServerSockets{"LANServerSocketResetHook"};
 
 TFormMehrspurEditor* g_MainWindow = nullptr;
 // Loader threads queue pictures while the main window may be going: the queue is reached
@@ -1297,7 +1299,9 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     });
     MultitrackEditorLog(QStringLiteral("Shutting down... (Closing opened projects)..."), true);
     Close_AllSheets();
-    ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {});
+    ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {
+      if (TMainWindowShutdownHook shutDown = g_ShutDownLANServer.Installed()) shutDown();
+    });
     ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
     ShutdownStep(QStringLiteral("Saving explorer cache"), [] { CachedFileInfosWithThumbs_Save(); });
     ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
@@ -1339,6 +1343,8 @@ void TFormMehrspurEditor::ApplicationFormClose() {
                         true);
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("ApplicationFormClose() Exception: ") + QString::fromUtf8(e.what()));
+    // The group's sockets must not outlive a shutdown that stopped half way.
+    if (TMainWindowShutdownHook reset = g_ResetLANServerSockets.Installed()) reset();
   }
   ProgramNotRunning = true;
   // The program ends with its main window, whatever other windows remain.
@@ -1375,3 +1381,8 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook) { g_ExportAudioVideoFile.Set(Hook); }
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseLANAdapterManager.Set(Hook); }
+
+void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShutdownHook SocketReset) {
+  g_ShutDownLANServer.Set(ShutDown);
+  g_ResetLANServerSockets.Set(SocketReset);
+}

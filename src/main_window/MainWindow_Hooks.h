@@ -55,6 +55,8 @@ void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook);
 // folder installs one the step does nothing.
 using TMainWindowShutdownHook = void (*)();
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook);
+// The step "Shutdown ORV NET server" and, when the shutdown throws, the server's socket reset.
+void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShutdownHook SocketReset);
 
 // Any thread: queues a picture (by its key) for reloading in the main loop; nothing without a
 // main window.
