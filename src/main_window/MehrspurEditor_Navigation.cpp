@@ -6,6 +6,7 @@
 #include "main_window/MehrspurEditor_EditingRules.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 
+#include "audio_tracks/Form_WaveEditor.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_System.h"
@@ -190,7 +191,11 @@ void TFormMehrspurEditor::GlobalPosition_Next() {
     } guard{this};
     const Qt::KeyboardModifiers mods = ExecutingbyShortCut() ? FShortcutModifiers : QGuiApplication::queryKeyboardModifiers();
     const int64_t stepMS = FastStepMS(mods & Qt::ControlModifier, mods & Qt::ShiftModifier);
-    // Winding the wave editor waits for its playing.
+    // The wave editor in front winds its own file instead of the show.
+    if (TFormWaveEditor* w = FormWaveEditor(); w && w->isVisible() && w->isActiveWindow()) {
+      w->Spulen(int32_t(Forward ? stepMS : -stepMS));
+      return;
+    }
     TMehrSpurControl* t = ActiveTimeline();
     TGlobalMediaManager* gmm = GlobalMediaManager.load();
     if (t == nullptr || gmm == nullptr) return;
