@@ -48,11 +48,11 @@ void TFormMehrspurEditor::CreateScreenActions() {
          {QKeySequence(Qt::CTRL | Qt::Key_F)}, [] { ToggleManualFreeze(); })
       ->setToolTip(QStringLiteral("Freeze Screen"));
   am.Add(screen, QStringLiteral("Action_lumaVISO_BrightnessFullscreen_Increase"), QStringLiteral("Increase"),
-         {QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)}, [] {
+         {QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)}, [] {
            if (TLumaVISOManager* e = Engine()) e->BrightnessFullscreen_Change(1);
          });
   am.Add(screen, QStringLiteral("Action_lumaVISO_BrightnessFullscreen_Decrease"), QStringLiteral("Decrease"),
-         {QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus)}, [] {
+         {QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)}, [] {
            if (TLumaVISOManager* e = Engine()) e->BrightnessFullscreen_Change(-1);
          });
   am.Add(screen, QStringLiteral("Action_lumaVISO_BrightnessFullscreen_Default"),
