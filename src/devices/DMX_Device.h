@@ -106,6 +106,12 @@ class TDMXManager final : public IGMM_DMXManager {
 
   void SaveValues(TSectionItemDatei* ProjektDatei);
   void LoadValues(TSectionItemDatei* ProjektDatei);
+  void SaveValues(TSectionItemDatei& ProjektDatei) override { SaveValues(&ProjektDatei); }
+  void LoadValues(TSectionItemDatei& ProjektDatei) override { LoadValues(&ProjektDatei); }
+  void IdleStep(int64_t APlayPosition) override {
+    SetPlayPosition(APlayPosition);
+    IdleAction();
+  }
   // Opens the DMX port of "COMNr" (falling back to COM1..COM4, warning when none opens).
   void OpenPort(int32_t ComNr);
 
