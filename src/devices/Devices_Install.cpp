@@ -9,12 +9,26 @@
 #include "devices/Form_ORV_PJLink_Client.h"
 #include "devices/RS232_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
 
 #include <QPointer>
 
 namespace {
 
 QPointer<TFormORVPJLinkClient> g_PJLinkWindow;
+
+// The opened project has a DMX command at any address.
+bool ProjectHoldsDMXCommands() {
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
+  bool found = false;
+  for (int32_t a = 0; a < DMXDeviceCount && !found; ++a)
+    if (TCommandList* list = store->GetCommandList(TDMXFadeValueCommand::StaticClass(), a, false))
+      found = list->CommandCount() > 0;
+  store->Leave_CS_CommandListManager(false);
+  return found;
+}
 
 // The transport owns what this makes; the command classes read the managers until they go.
 class TDevicesFactory final : public IGMM_DevicesFactory {
@@ -30,6 +44,8 @@ class TDevicesFactory final : public IGMM_DevicesFactory {
   IGMM_DMXManager* CreateDMXManager() override {
     auto* m = new TDMXManager();
     m->LANClientEnabled = [] { return LANGroupHook().ClientIsEnabled(); };
+    m->OpenPortInIdleStep = true;
+    m->ProjectUsesDMX = &ProjectHoldsDMXCommands;
     SetDMXCommandsManager(m);
     return m;
   }
