@@ -111,8 +111,11 @@ float TPCOMLampCommand::CalcBrightness(int64_t APosition, float PrevBrightness) 
 }
 
 float TPCOMLampCommand::BrightnessAtPosition(int64_t APosition) {
-  auto* prev = dynamic_cast<TPCOMLampCommand*>(CommandAtRelativePos(-1));
-  return CalcBrightness(APosition, prev != nullptr ? float(prev->EndHelligkeit()) : 0.0f);
+  return BrightnessAfter(APosition, dynamic_cast<TPCOMLampCommand*>(CommandAtRelativePos(-1)));
+}
+
+float TPCOMLampCommand::BrightnessAfter(int64_t APosition, const TPCOMLampCommand* Prev) {
+  return CalcBrightness(APosition, Prev != nullptr ? float(Prev->EndHelligkeit()) : 0.0f);
 }
 
 void TPCOMLampCommand::BinaryReadData(TQMTFileStream& Datei) {

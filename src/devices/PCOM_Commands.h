@@ -58,7 +58,9 @@ class TPCOMLampCommand : public TPCOMCommand {
   // The brightness (percent) at APosition starting from PrevBrightness.
   virtual float CalcBrightness(int64_t APosition, float PrevBrightness);
   // The same from the end brightness of the previous lamp command (0 when none).
-  virtual float BrightnessAtPosition(int64_t APosition);
+  float BrightnessAtPosition(int64_t APosition);
+  // The same with the previous lamp command given (nullptr: none).
+  virtual float BrightnessAfter(int64_t APosition, const TPCOMLampCommand* Prev);
 
   void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
   void BinaryReadData(TQMTFileStream& Datei) override;
@@ -124,7 +126,7 @@ class TPCOMFlashCommand : public TPCOMLampCommand {
   bool CheckFlashParameters();
 
   float CalcBrightness(int64_t APosition, float PrevBrightness) override;
-  float BrightnessAtPosition(int64_t APosition) override;
+  float BrightnessAfter(int64_t APosition, const TPCOMLampCommand* Prev) override;
   bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) override;
   void BinaryReadData(TQMTFileStream& Datei) override;
   void BinaryWriteData(TQMTFileStream& Datei) override;

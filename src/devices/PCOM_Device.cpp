@@ -458,8 +458,11 @@ int32_t TPCOMDevice::CalcBrightnessAtPos(int64_t APosition) {
   int32_t value = 0;
   if (TCommandList* list = store->GetCommandList(TPCOMLampCommand::StaticClass(), GetAddress(), false)) {
     const int32_t i = list->IndexOfLastCommandInPosition(APosition);
-    if (auto* c = i >= 0 ? dynamic_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr)
-      value = int32_t(std::nearbyint(double(c->BrightnessAtPosition(APosition)) * FSettings.Output / 10.0));
+    if (auto* c = i >= 0 ? static_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr) {
+      // The lamp list holds fades and flashes only; its previous entry is the one before.
+      const auto* prev = i > 0 ? static_cast<const TPCOMLampCommand*>(list->GetCommand(i - 1)) : nullptr;
+      value = int32_t(std::nearbyint(double(c->BrightnessAfter(APosition, prev)) * FSettings.Output / 10.0));
+    }
   }
   store->Leave_CS_CommandListManager(false);
   SetBrightness(value);

@@ -169,9 +169,8 @@ float TPCOMFlashCommand::CalcBrightness(int64_t APosition, float PrevBrightness)
   return PrevBrightness + e * delta + w * (1.0f - e) * delta;
 }
 
-float TPCOMFlashCommand::BrightnessAtPosition(int64_t APosition) {
-  auto* prev = dynamic_cast<TPCOMLampCommand*>(CommandAtRelativePos(-1));
-  return CalcBrightness(APosition, FPossibleFadeIn > 0 && prev != nullptr ? float(prev->EndHelligkeit()) : 0.0f);
+float TPCOMFlashCommand::BrightnessAfter(int64_t APosition, const TPCOMLampCommand* Prev) {
+  return CalcBrightness(APosition, FPossibleFadeIn > 0 && Prev != nullptr ? float(Prev->EndHelligkeit()) : 0.0f);
 }
 
 void TPCOMFlashCommand::BinaryReadData(TQMTFileStream& Datei) {
