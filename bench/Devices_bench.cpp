@@ -161,10 +161,21 @@ void BM_Serial4KiBOutAndBack(benchmark::State& State) {
 }
 BENCHMARK(BM_Serial4KiBOutAndBack)->UseManualTime();
 
-// The transport's current project is the benchmark's store.
-struct TBenchTransport final : ITransportHook {
-  TCommandListmanager* Store = nullptr;
-  TCommandListmanager* CommandListManager() override { return Store; }
+// The transport's current project is the benchmark's store; one projector reads it.
+struct TBenchProject final : ITransportHook {
+  TBenchProject() {
+    CreateGlobalSyncThreadAccessManager();
+    SetTransportHook(this);
+    SetPCOMCommandsManager(&Manager);
+  }
+  ~TBenchProject() override {
+    SetPCOMCommandsManager(nullptr);
+    SetTransportHook(nullptr);
+  }
+  TCommandListmanager* CommandListManager() override { return &Store; }
+  TCommandListmanager Store{nullptr};
+  TPComManager Manager{[] { return int64_t(0); }};
+  TPCOMDevice* Device = Manager.GetPCOMDevive(0);
 };
 
 constexpr int64_t kSec = 10'000'000;
@@ -172,7 +183,6 @@ constexpr int32_t kCommands = 10000;
 
 template <class T>
 std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T*, int32_t)>& Set) {
-  CreateGlobalSyncThreadAccessManager();
   std::vector<T*> out;
   Store.Enter_CS_CommandListManager(true);
   for (int32_t i = 0; i < kCommands; ++i) {
@@ -189,12 +199,9 @@ std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T
 }
 
 void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
-  TCommandListmanager store(nullptr);
-  TBenchTransport transport;
-  transport.Store = &store;
-  SetTransportHook(&transport);
-  TPComManager manager([] { return int64_t(0); });
-  TPCOMDevice* device = manager.GetPCOMDevive(0);
+  TBenchProject project;
+  TCommandListmanager& store = project.Store;
+  TPCOMDevice* device = project.Device;
   device->SetEnabled(true);
   FillStore<TPCOMLampCommand>(store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 101); });
   store.Enter_CS_CommandListManager(false);
@@ -202,7 +209,6 @@ void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
   store.Leave_CS_CommandListManager(false);
   if (list == nullptr || list->CommandCount() != kCommands) {
     State.SkipWithError("the fades are not in their list");
-    SetTransportHook(nullptr);
     return;
   }
   std::vector<int64_t> positions;
@@ -220,18 +226,13 @@ void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
   benchmark::DoNotOptimize(sum);
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
-  SetTransportHook(nullptr);
 }
 BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecalcOf10000Transports(benchmark::State& State) {
-  TCommandListmanager store(nullptr);
-  TBenchTransport transport;
-  transport.Store = &store;
-  SetTransportHook(&transport);
-  TPComManager manager([] { return int64_t(0); });
-  TPCOMDevice* device = manager.GetPCOMDevive(0);
-  SetPCOMCommandsManager(&manager);
+  TBenchProject project;
+  TCommandListmanager& store = project.Store;
+  TPCOMDevice* device = project.Device;
   std::vector<TPCOMTransportCommand*> commands = FillStore<TPCOMTransportCommand>(
       store, [](TPCOMTransportCommand* C, int32_t I) { C->SetDirectReadWrite_SlideNr((I * 7) % 81); });
   int64_t flip = 0;
@@ -247,8 +248,6 @@ void BM_RecalcOf10000Transports(benchmark::State& State) {
         store.Leave_CS_CommandListManager(false);
       });
   State.counters["commands"] = double(commands.size());
-  SetPCOMCommandsManager(nullptr);
-  SetTransportHook(nullptr);
 }
 BENCHMARK(BM_RecalcOf10000Transports)->UseManualTime()->Unit(benchmark::kMillisecond);
 
