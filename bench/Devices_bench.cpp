@@ -1,12 +1,21 @@
 // Device control next to its floors in the same run: a PJLink query and its reply through a
 // client frame and a fake projector on loopback, against a bare QTcpSocket echo of the same
 // bytes; 4 KiB out and back through the serial port manager on a pseudo-terminal, against raw
-// write and read on the same pseudo-terminal.
+// write and read on the same pseudo-terminal; a projector's lamp worked out at 1,000 positions
+// over 10,000 fade commands, against finding the command at each position in the same list; the
+// transports of a projector worked out anew over 10,000 commands, against one pass setting each
+// duration through its setter and refreshing it.
 
 #include "BenchFloor.h"
+#include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
 #include "devices/RS232_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
 
 #include <QApplication>
 #include <QTcpServer>
@@ -151,6 +160,96 @@ void BM_Serial4KiBOutAndBack(benchmark::State& State) {
   ::close(master);
 }
 BENCHMARK(BM_Serial4KiBOutAndBack)->UseManualTime();
+
+// The transport's current project is the benchmark's store; one projector reads it.
+struct TBenchProject final : ITransportHook {
+  TBenchProject() {
+    CreateGlobalSyncThreadAccessManager();
+    SetTransportHook(this);
+    SetPCOMCommandsManager(&Manager);
+  }
+  ~TBenchProject() override {
+    SetPCOMCommandsManager(nullptr);
+    SetTransportHook(nullptr);
+  }
+  TCommandListmanager* CommandListManager() override { return &Store; }
+  TCommandListmanager Store{nullptr};
+  TPComManager Manager{[] { return int64_t(0); }};
+  TPCOMDevice* Device = Manager.GetPCOMDevive(0);
+};
+
+constexpr int64_t kSec = 10'000'000;
+constexpr int32_t kCommands = 10000;
+
+template <class T>
+std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T*, int32_t)>& Set) {
+  std::vector<T*> out;
+  Store.Enter_CS_CommandListManager(true);
+  for (int32_t i = 0; i < kCommands; ++i) {
+    T* c = TCustomCommand::CreateCommand<T>(&Store);
+    c->SetAddress(0);
+    c->SetStartZeit(int64_t(i) * 2 * kSec);
+    c->SetDauer(kSec);
+    Set(c, i);
+    out.push_back(c);
+  }
+  Store.Leave_CS_CommandListManager(true);
+  Store.UpdateLists(false, true);
+  return out;
+}
+
+void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
+  TBenchProject project;
+  TCommandListmanager& store = project.Store;
+  TPCOMDevice* device = project.Device;
+  device->SetEnabled(true);
+  FillStore<TPCOMLampCommand>(store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 101); });
+  store.Enter_CS_CommandListManager(false);
+  TCommandList* list = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
+  store.Leave_CS_CommandListManager(false);
+  if (list == nullptr || list->CommandCount() != kCommands) {
+    State.SkipWithError("the fades are not in their list");
+    return;
+  }
+  std::vector<int64_t> positions;
+  for (int32_t i = 0; i < 1000; ++i) positions.push_back(int64_t(i) * 2 * kCommands * kSec / 1000 + kSec / 3);
+  int64_t sum = 0;
+  RunAgainstFloor(
+      State, [&] {
+        for (int64_t p : positions) sum += device->CalcBrightnessAtPos(p);
+      },
+      [&] {
+        store.Enter_CS_CommandListManager(false);
+        for (int64_t p : positions) sum += list->IndexOfLastCommandInPosition(p);
+        store.Leave_CS_CommandListManager(false);
+      });
+  benchmark::DoNotOptimize(sum);
+  State.counters["positions"] = double(positions.size());
+  State.counters["commands"] = kCommands;
+}
+BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RecalcOf10000Transports(benchmark::State& State) {
+  TBenchProject project;
+  TCommandListmanager& store = project.Store;
+  TPCOMDevice* device = project.Device;
+  std::vector<TPCOMTransportCommand*> commands = FillStore<TPCOMTransportCommand>(
+      store, [](TPCOMTransportCommand* C, int32_t I) { C->SetDirectReadWrite_SlideNr((I * 7) % 81); });
+  int64_t flip = 0;
+  RunAgainstFloor(
+      State, [&] { device->ReCalc_SlideTransportCommands(); },
+      [&] {
+        store.Enter_CS_CommandListManager(false);
+        ++flip;
+        for (TPCOMTransportCommand* c : commands) {
+          c->SetDauer(kSec / 2 + (flip & 1));
+          c->Refresh();
+        }
+        store.Leave_CS_CommandListManager(false);
+      });
+  State.counters["commands"] = double(commands.size());
+}
+BENCHMARK(BM_RecalcOf10000Transports)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

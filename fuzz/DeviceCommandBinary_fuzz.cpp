@@ -1,6 +1,6 @@
 // libFuzzer target of the binary form of the device commands (undo steps, the clipboard, files
-// sent to LAN clients): the first byte picks the class (DMX fade value, PCOM shutter, PCOM
-// standby, PCOM fade), the rest is read into a command of it. A DMX value must be a number
+// sent to LAN clients): the first byte picks the class (DMX fade value or one of the eight PCOM
+// command classes), the rest is read into a command of it. A DMX value must be a number
 // within 0 and the largest channel value, a fade's brightness within 0..100, and what was read
 // must write and read back the same. Nothing may crash, hang or leak. The files lie in RAM.
 
@@ -30,11 +30,16 @@ std::unique_ptr<TCustomCommand> New() {
 }
 
 std::unique_ptr<TCustomCommand> NewOfKind(uint8_t Kind) {
-  switch (Kind % 4) {
+  switch (Kind % 9) {
     case 0: return New<TDMXFadeValueCommand>();
     case 1: return New<TPCOMShutterCommand>();
     case 2: return New<TPCOMStandbyCommand>();
-    default: return New<TPCOMLampCommand>();
+    case 3: return New<TPCOMLampCommand>();
+    case 4: return New<TPCOMFlashCommand>();
+    case 5: return New<TPCOMTransportCommand>();
+    case 6: return New<TPCOMRelaisCommand>();
+    case 7: return New<TPCOMRS232Command>();
+    default: return New<TPCOMIRCommand>();
   }
 }
 
@@ -83,6 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (auto* lamp = dynamic_cast<TPCOMLampCommand*>(c.get())) {
     const int32_t b = lamp->EndHelligkeit();
     if (b < 0 || b > 100 || b != static_cast<TPCOMLampCommand*>(back.get())->EndHelligkeit()) std::abort();
+  }
+  if (auto* rs = dynamic_cast<TPCOMRS232Command*>(c.get())) {
+    if (rs->RS232Data != static_cast<TPCOMRS232Command*>(back.get())->RS232Data) std::abort();
+  }
+  if (auto* flash = dynamic_cast<TPCOMFlashCommand*>(c.get())) {
+    auto* f2 = static_cast<TPCOMFlashCommand*>(back.get());
+    if (flash->PossiblePeriod() < 0 || flash->PossiblePeriod() != f2->PossiblePeriod()) std::abort();
   }
   if (dmx != nullptr && !SameValue(dmx->GetValue(0), static_cast<TDMXFadeValueCommand*>(back.get())->GetValue(0)))
     std::abort();

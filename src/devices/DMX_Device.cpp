@@ -333,7 +333,10 @@ void TDMXManager::LoadValues(TSectionItemDatei* ProjektDatei) {
   }
   FSettings.BlockAddressForAddressBlock.fill(0);
   const int64_t com = ProjektDatei->ReadInteger(g, QStringLiteral("COMNr"), FRS232Manager->ComNr());
-  OpenPort(int32_t(std::clamp<int64_t>(com, 0, 255)));
+  if (OpenPortInIdleStep)
+    FPendingComNr = int32_t(std::clamp<int64_t>(com, 0, 255));
+  else
+    OpenPort(int32_t(std::clamp<int64_t>(com, 0, 255)));
   const int64_t saved = ProjektDatei->ReadInteger(g, QStringLiteral("SavedNumberOfDevices"), DMXDeviceCount);
   const int64_t n = std::clamp<int64_t>(saved, 0, DMXDeviceCount);
   for (int64_t i = 0; i < n; ++i) FDMXDevice[i]->LoadValues(ProjektDatei);
@@ -343,6 +346,16 @@ QString TDMXManager::GetInformations() const {
   return QStringLiteral("[") + (FSettings.OutputDevicesEnabled ? QLatin1Char('1') : QLatin1Char('0')) +
          QStringLiteral("]  #0  FPS: 0.00 (0.00)  Written: ") + QString::number(BytesWritten) +
          QStringLiteral("  Readed(") + QString::number(BytesReaded) + QStringLiteral("): ");
+}
+
+void TDMXManager::IdleStep(int64_t APlayPosition) {
+  if (FPendingComNr > 0) {
+    const int32_t com = FPendingComNr;
+    FPendingComNr = 0;
+    if (!ProjectUsesDMX || ProjectUsesDMX()) OpenPort(com);
+  }
+  SetPlayPosition(APlayPosition);
+  IdleAction();
 }
 
 void TDMXManager::IdleAction() {

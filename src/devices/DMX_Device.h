@@ -106,6 +106,10 @@ class TDMXManager final : public IGMM_DMXManager {
 
   void SaveValues(TSectionItemDatei* ProjektDatei);
   void LoadValues(TSectionItemDatei* ProjektDatei);
+  void SaveValues(TSectionItemDatei& ProjektDatei) override { SaveValues(&ProjektDatei); }
+  void LoadValues(TSectionItemDatei& ProjektDatei) override { LoadValues(&ProjektDatei); }
+  // Opens the port a loaded project asked for, then works out the values.
+  void IdleStep(int64_t APlayPosition) override;
   // Opens the DMX port of "COMNr" (falling back to COM1..COM4, warning when none opens).
   void OpenPort(int32_t ComNr);
 
@@ -119,6 +123,10 @@ class TDMXManager final : public IGMM_DMXManager {
   // The transport's NoErrorMessageBoxes and the LAN client window's IsEnabled.
   std::function<bool()> NoErrorMessageBoxes;
   std::function<bool()> LANClientEnabled;
+  // In the program the port opens in the idle step after loading, once the project's settings
+  // were activated (which would close it) and only when ProjectUsesDMX answers true.
+  bool OpenPortInIdleStep = false;
+  std::function<bool()> ProjectUsesDMX;
 
  private:
   void RebuildAddressTables(int32_t KeepDevNr);
@@ -130,6 +138,7 @@ class TDMXManager final : public IGMM_DMXManager {
   std::array<int32_t, DMXAddressCount> FDevNrForVDMXAddress{};
   std::array<TDMXDeviceClass, DMXAddressCount> FDevTypeForVDMXAddress{};
   int64_t FPlayPosition = 0;
+  int32_t FPendingComNr = 0;
   int32_t BytesReaded = 0;
   int32_t BytesWritten = 0;
 };

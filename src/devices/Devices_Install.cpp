@@ -3,15 +3,54 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "devices/DMX_Commands.h"
+#include "devices/DMX_Device.h"
 #include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
 #include "devices/Form_ORV_PJLink_Client.h"
 #include "devices/RS232_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Store.h"
 
 #include <QPointer>
 
 namespace {
 
 QPointer<TFormORVPJLinkClient> g_PJLinkWindow;
+
+// The opened project has a DMX command at any address.
+bool ProjectHoldsDMXCommands() {
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return false;
+  bool found = false;
+  for (int32_t a = 0; a < DMXDeviceCount && !found; ++a)
+    if (TCommandList* list = store->GetCommandList(TDMXFadeValueCommand::StaticClass(), a, false))
+      found = list->CommandCount() > 0;
+  store->Leave_CS_CommandListManager(false);
+  return found;
+}
+
+// The transport owns what this makes; the command classes read the managers until they go.
+class TDevicesFactory final : public IGMM_DevicesFactory {
+ public:
+  IGMM_PComManager* CreatePComManager(std::function<void()> EvEmergencyStop) override {
+    auto* m = new TPComManager();
+    m->OnEmergencyStop = [stop = std::move(EvEmergencyStop)](TPComManager*) {
+      if (stop) stop();
+    };
+    SetPCOMCommandsManager(m);
+    return m;
+  }
+  IGMM_DMXManager* CreateDMXManager() override {
+    auto* m = new TDMXManager();
+    m->LANClientEnabled = [] { return LANGroupHook().ClientIsEnabled(); };
+    m->OpenPortInIdleStep = true;
+    m->ProjectUsesDMX = &ProjectHoldsDMXCommands;
+    SetDMXCommandsManager(m);
+    return m;
+  }
+};
+TDevicesFactory g_DevicesFactory;
 
 }  // namespace
 
@@ -40,6 +79,7 @@ void PJLinkClient_SendData(const QString& Text) {
 void InstallDevicesHooks() {
   InstallDMXCommandClasses();
   InstallPCOMCommandClasses();
+  SetGMMDevicesFactory(&g_DevicesFactory);
 }
 
-void RemoveDevicesHooks() {}
+void RemoveDevicesHooks() { SetGMMDevicesFactory(nullptr); }

@@ -30,18 +30,24 @@ class TPCOMCommandClassInfo : public TCustomMoveDauerAndStartZeitWithOthersComma
 template <class TCmd>
 class TPCOMClassInfo : public TCommandClassInfoOf<TCmd, TPCOMCommandClassInfo> {
  public:
-  TPCOMClassInfo(QString AClassName, TCustomCommandClass AParent, int32_t AID, QString AName)
+  TPCOMClassInfo(QString AClassName, TCustomCommandClass AParent, int32_t AID, QString AName,
+                 bool AFixed = false, TCustomCommandClass AListClass = nullptr)
       : TCommandClassInfoOf<TCmd, TPCOMCommandClassInfo>(std::move(AClassName), AParent),
         FID(AID),
-        FName(std::move(AName)) {}
+        FName(std::move(AName)),
+        FFixed(AFixed),
+        FListClass(AListClass) {}
   bool CanCreate() const override { return true; }
-  TCustomCommandClass CommandClass() const override { return this; }
+  TCustomCommandClass CommandClass() const override { return FListClass != nullptr ? FListClass : this; }
   QString CommandName() const override { return FName; }
   int32_t CommandClass_GUID() const override { return FID; }
+  bool Dauer_IsFixed() const override { return FFixed; }
 
  private:
   int32_t FID;
   QString FName;
+  bool FFixed;
+  TCustomCommandClass FListClass;  // flashes share the fades' list
 };
 
 }  // namespace
@@ -72,22 +78,26 @@ TPCOMLampCommand::~TPCOMLampCommand() {
 
 void TPCOMLampCommand::SetEndHelligkeit(int32_t Value) { FEndHelligkeit = std::clamp(Value, 0, 100); }
 
-void TPCOMLampCommand::SetCurveName(const QString& Value) {
-  if (Value.compare(FCurveName, Qt::CaseInsensitive) == 0) return;
-  if (FCurve != nullptr) {
-    FCurve->Release(this);
-    FCurve = nullptr;
+void SetPCOMCurve(void* Owner, TCurve*& Curve, QString& Name, const QString& Value, TCommandListmanager* Store) {
+  if (Value.compare(Name, Qt::CaseInsensitive) == 0) return;
+  if (Curve != nullptr) {
+    Curve->Release(Owner);
+    Curve = nullptr;
   }
-  FCurveName.clear();
+  Name.clear();
   TGlobalCurveManager* manager = SubTrackCurveManager();
   if (!Value.isEmpty() && manager != nullptr) {
-    if (TCurve* curve = manager->Get_Curve(Value)) {
-      curve->AddReference(this);
-      FCurve = curve;
-      FCurveName = curve->CurveName();
+    if (TCurve* c = manager->Get_Curve(Value)) {
+      c->AddReference(Owner);
+      Curve = c;
+      Name = c->CurveName();
     }
   }
-  if (TCommandListmanager* store = ParentCommandListManager()) store->ForceRecalcCommandsWithUsedFilesList();
+  if (Store != nullptr) Store->ForceRecalcCommandsWithUsedFilesList();
+}
+
+void TPCOMLampCommand::SetCurveName(const QString& Value) {
+  SetPCOMCurve(this, FCurve, FCurveName, Value, ParentCommandListManager());
 }
 
 float TPCOMLampCommand::CalcBrightness(int64_t APosition, float PrevBrightness) {
@@ -101,8 +111,11 @@ float TPCOMLampCommand::CalcBrightness(int64_t APosition, float PrevBrightness) 
 }
 
 float TPCOMLampCommand::BrightnessAtPosition(int64_t APosition) {
-  auto* prev = dynamic_cast<TPCOMLampCommand*>(CommandAtRelativePos(-1));
-  return CalcBrightness(APosition, prev != nullptr ? float(prev->EndHelligkeit()) : 0.0f);
+  return BrightnessAfter(APosition, dynamic_cast<TPCOMLampCommand*>(CommandAtRelativePos(-1)));
+}
+
+float TPCOMLampCommand::BrightnessAfter(int64_t APosition, const TPCOMLampCommand* Prev) {
+  return CalcBrightness(APosition, Prev != nullptr ? float(Prev->EndHelligkeit()) : 0.0f);
 }
 
 void TPCOMLampCommand::BinaryReadData(TQMTFileStream& Datei) {
@@ -152,8 +165,50 @@ TCustomCommandClass TPCOMStandbyCommand::StaticClass() {
   return &info;
 }
 
+TCustomCommandClass TPCOMFlashCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMFlashCommand> info(QStringLiteral("TPCOMFlashCommand"),
+                                                      TPCOMLampCommand::StaticClass(), 6, QStringLiteral("Flash"),
+                                                      false, TPCOMLampCommand::StaticClass());
+  return &info;
+}
+
+TCustomCommandClass TPCOMTransportCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMTransportCommand> info(QStringLiteral("TPCOMTransportCommand"),
+                                                          TPCOMCommand::StaticClass(), 7,
+                                                          QStringLiteral("Slide-transport"), true);
+  return &info;
+}
+
+TCustomCommandClass TPCOMRelaisCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMRelaisCommand> info(QStringLiteral("TPCOMRelaisCommand"),
+                                                       TPCOMCommand::StaticClass(), 10,
+                                                       QStringLiteral("Switch Relays"), true);
+  return &info;
+}
+
+TCustomCommandClass TPCOMRS232Command::StaticClass() {
+  static const TPCOMClassInfo<TPCOMRS232Command> info(QStringLiteral("TPCOMRS232Command"),
+                                                      TPCOMCommand::StaticClass(), 51,
+                                                      QStringLiteral("RS232/MIDI command"), true);
+  return &info;
+}
+
+TCustomCommandClass TPCOMIRCommand::StaticClass() {
+  static const TPCOMClassInfo<TPCOMIRCommand> info(QStringLiteral("TPCOMIRCommand"), TPCOMCommand::StaticClass(),
+                                                   83, QStringLiteral("IR command"), true);
+  return &info;
+}
+
 TPCOMDevice* TPCOMCommand::Device() const {
   return g_PComManager != nullptr ? g_PComManager->GetPCOMDevive(Address()) : nullptr;
+}
+
+void TPCOMCommand::SetDauerDirect(int64_t Value) {
+  if (CommandDeleted()) return;
+  Value = std::max<int64_t>(Value, 0);
+  FDauer = FPossibleDauer = Value;
+  FMaxPosition = FPossibleStartZeit + Value;
+  NeedsRecalcCalulatedPositions();
 }
 
 bool TPCOMCommand::CanUseAddress(int32_t AAddress) const {
@@ -161,13 +216,14 @@ bool TPCOMCommand::CanUseAddress(int32_t AAddress) const {
   if (g_PComManager == nullptr) return true;
   const TPCOMDeviceClass cls = g_PComManager->GetPCOMDevive(AAddress)->PCOMDeviceClass();
   const TCustomCommandClass own = ClassType()->CommandClass();
-  const bool lampCommand = own == TPCOMLampCommand::StaticClass();
-  const bool projectorCommand =
-      lampCommand || own == TPCOMShutterCommand::StaticClass() || own == TPCOMStandbyCommand::StaticClass();
+  const bool lampCommand = own == TPCOMLampCommand::StaticClass();  // flashes too: they share the list
+  const bool projectorCommand = lampCommand || own == TPCOMShutterCommand::StaticClass() ||
+                                own == TPCOMStandbyCommand::StaticClass() ||
+                                own == TPCOMTransportCommand::StaticClass();
   switch (cls) {
     case PCOMDeviceClass_Projector: return projectorCommand;
     case PCOMDeviceClass_0to10V_Adapter: return lampCommand;
-    case PCOMDeviceClass_Relais_Adapter: return false;  // relay commands come with their class
+    case PCOMDeviceClass_Relais_Adapter: return own == TPCOMRelaisCommand::StaticClass();
     case PCOMDeviceClass_RS232_MIDI_Adapter:
     case PCOMDeviceClass_IR_Adapter: return true;
   }
@@ -178,4 +234,9 @@ void InstallPCOMCommandClasses() {
   CommandClassRegistry_InstallClass(TPCOMLampCommand::StaticClass());
   CommandClassRegistry_InstallClass(TPCOMShutterCommand::StaticClass());
   CommandClassRegistry_InstallClass(TPCOMStandbyCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMFlashCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMTransportCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMRelaisCommand::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMRS232Command::StaticClass());
+  CommandClassRegistry_InstallClass(TPCOMIRCommand::StaticClass());
 }

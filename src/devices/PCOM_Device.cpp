@@ -383,13 +383,41 @@ TRelaisState TPCOMDevice::NextRelaisState(const TRelaisState& Running, const std
 }
 
 void TPCOMDevice::ReCalc_SlideTransportCommands() {
-  if (TransportHook().CommandListManager() == nullptr) return;  // the flag stays until a project is open
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr) return;  // the flag stays until a project is open
   RecalcTransportCommandsBeforeDisplaying = false;
+  if (!store->Enter_CS_CommandListManager(false)) return;
+  if (TCommandList* list = store->GetCommandList(TPCOMTransportCommand::StaticClass(), GetAddress(), false)) {
+    int32_t running = 0;
+    for (int32_t i = 0; i < list->CommandCount(); ++i) {
+      auto* c = dynamic_cast<TPCOMTransportCommand*>(list->GetCommand(i));
+      if (c == nullptr) continue;
+      int32_t slide = c->DirectReadWrite_SlideNr(), steps = c->DirectReadWrite_SlideSteps();
+      const int32_t from = running;
+      NextSlideTransport(c->IsRelativeTransport(), slide, steps, running);
+      c->SetDirectReadWrite_SlideNr(slide);
+      c->SetDirectReadWrite_SlideSteps(steps);
+      c->SetDauer(TransportHook().MSToPosition(CalcSlideTransportDurationMS(from, slide)));
+      c->Refresh();
+    }
+  }
+  store->Leave_CS_CommandListManager(false);
 }
 
 void TPCOMDevice::ReCalc_RelaisCommands() {
-  if (TransportHook().CommandListManager() == nullptr) return;
+  TCommandListmanager* store = TransportHook().CommandListManager();
+  if (store == nullptr) return;
   RecalcRelaisCommandsBeforeDisplaying = false;
+  if (!store->Enter_CS_CommandListManager(false)) return;
+  if (TCommandList* list = store->GetCommandList(TPCOMRelaisCommand::StaticClass(), GetAddress(), false)) {
+    TRelaisState running = DefaultRelaisState;
+    for (int32_t i = 0; i < list->CommandCount(); ++i)
+      if (auto* c = dynamic_cast<TPCOMRelaisCommand*>(list->GetCommand(i))) {
+        c->RelaisState = NextRelaisState(running, c->RelaisActions());
+        running = c->RelaisState;
+      }
+  }
+  store->Leave_CS_CommandListManager(false);
 }
 
 void TPCOMDevice::IdleAction() {
@@ -430,8 +458,11 @@ int32_t TPCOMDevice::CalcBrightnessAtPos(int64_t APosition) {
   int32_t value = 0;
   if (TCommandList* list = store->GetCommandList(TPCOMLampCommand::StaticClass(), GetAddress(), false)) {
     const int32_t i = list->IndexOfLastCommandInPosition(APosition);
-    if (auto* c = i >= 0 ? dynamic_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr)
-      value = int32_t(std::nearbyint(double(c->BrightnessAtPosition(APosition)) * FSettings.Output / 10.0));
+    if (auto* c = i >= 0 ? static_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr) {
+      // The lamp list holds fades and flashes only; its previous entry is the one before.
+      const auto* prev = i > 0 ? static_cast<const TPCOMLampCommand*>(list->GetCommand(i - 1)) : nullptr;
+      value = int32_t(std::nearbyint(double(c->BrightnessAfter(APosition, prev)) * FSettings.Output / 10.0));
+    }
   }
   store->Leave_CS_CommandListManager(false);
   SetBrightness(value);

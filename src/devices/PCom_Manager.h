@@ -95,6 +95,12 @@ class TPComManager final : public TCustomPComManager, public IGMM_PComManager {
   void SetSettings(const TPCOMManagerSettings& Value) override;
   void SaveValues(TSectionItemDatei* ProjektDatei);
   void LoadValues(TSectionItemDatei* ProjektDatei);
+  void SaveValues(TSectionItemDatei& ProjektDatei) override { SaveValues(&ProjektDatei); }
+  void LoadValues(TSectionItemDatei& ProjektDatei) override { LoadValues(&ProjektDatei); }
+  void IdleStep(int64_t APlayPosition) override {
+    SetPlayPosition(APlayPosition);
+    IdleAction();
+  }
 
   std::function<void(TPComManager*)> OnEmergencyStop;
   int32_t StandbySlideNr = -1;

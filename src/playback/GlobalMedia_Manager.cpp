@@ -234,6 +234,12 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
     if (FCommandListManager) FCommandListManager->IdleAction(IdleTime);
     if (FInitialized.load() && !IsSystemBusy() && ProgramStarted.load()) {
       if (IGMM_VideoObjectsManager* video = GMMVideoObjectsManager()) video->IdleAction(Sender, IdleTime);
+      // The device values at the play position (no bus output: they are only worked out).
+      if (FPComManager || FDMXManager) {
+        const int64_t at = GetPlayPosition();
+        if (FPComManager) FPComManager->IdleStep(at);
+        if (FDMXManager) FDMXManager->IdleStep(at);
+      }
       if (IGMM_LANGroup* lan = GMMLANGroup(); lan && lan->Client_GetIsIdentified()) FNextStartPlaybackTime = 0;
       if (FTimeCodeReadingActive && FStatus.load() == msPlaying && IdleTime - FTimeCodeTolerancyTime >= 0) {
         FTimeCodeReadingActive = false;

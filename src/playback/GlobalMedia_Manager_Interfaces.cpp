@@ -17,6 +17,7 @@ THookSlot<TGMMClockFunc> g_Clock{"GMMClockFunc"};
 
 THookSlot<IGMM_SubManagerFactory> g_Factory{"GMM_SubManagerFactory"};
 THookSlot<IGMM_AudioOutputFactory> g_AudioOutput{"GMM_AudioOutputFactory"};
+THookSlot<IGMM_DevicesFactory> g_DevicesFactory{"GMM_DevicesFactory"};
 THookSlot<IGMM_LumaVISOManagerFactory> g_VisualFactory{"GMM_LumaVISOManagerFactory"};
 THookSlot<IGMM_Timeline> g_Timeline{"GMM_Timeline"};
 THookSlot<IGMM_MainWindow> g_MainWindow{"GMM_MainWindow"};
@@ -118,6 +119,8 @@ void SetGMMAudioOutputFactory(IGMM_AudioOutputFactory* Factory) { g_AudioOutput.
 void SetGMMLumaVISOManagerFactory(IGMM_LumaVISOManagerFactory* Factory) { g_VisualFactory.Set(Factory); }
 IGMM_LumaVISOManagerFactory* GMMLumaVISOManagerFactory() { return g_VisualFactory.Installed(); }
 IGMM_AudioOutputFactory* GMMAudioOutputFactory() { return g_AudioOutput.Installed(); }
+void SetGMMDevicesFactory(IGMM_DevicesFactory* Factory) { g_DevicesFactory.Set(Factory); }
+IGMM_DevicesFactory* GMMDevicesFactory() { return g_DevicesFactory.Installed(); }
 IGMM_SubManagerFactory* GMMSubManagerFactory() { return g_Factory.Installed(); }
 void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.Set(Hook); }
 void SetGMMMainWindowHook(IGMM_MainWindow* Hook) { g_MainWindow.Set(Hook); }

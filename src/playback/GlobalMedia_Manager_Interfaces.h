@@ -165,6 +165,11 @@ struct IGMM_PComManager {
   virtual TPCOMManagerSettings Settings() const = 0;
   virtual void SetSettings(const TPCOMManagerSettings& Settings) = 0;
   virtual void SetOutputDevicesEnabled(bool Enabled) = 0;
+  // Its project sections ("PCOM_Manager", "PCOMDevices_Globals", "PCOMDevice_0").
+  virtual void SaveValues(TSectionItemDatei& /*ProjektDatei*/) {}
+  virtual void LoadValues(TSectionItemDatei& /*ProjektDatei*/) {}
+  // The transport's idle step at the play position.
+  virtual void IdleStep(int64_t /*PlayPosition*/) {}
 };
 
 // TDMXManager.
@@ -173,6 +178,10 @@ struct IGMM_DMXManager {
   virtual TDMXManagerSettings Settings() const = 0;
   virtual void SetSettings(const TDMXManagerSettings& Settings) = 0;
   virtual void SetOutputDevicesEnabled(bool Enabled) = 0;
+  // Its project sections ("DMX_Manager", "DMXDevices_Globals", the devices' sections).
+  virtual void SaveValues(TSectionItemDatei& /*ProjektDatei*/) {}
+  virtual void LoadValues(TSectionItemDatei& /*ProjektDatei*/) {}
+  virtual void IdleStep(int64_t /*PlayPosition*/) {}
 };
 
 // TControlManager.
@@ -293,6 +302,15 @@ struct IGMM_AudioOutputFactory {
 };
 void SetGMMAudioOutputFactory(IGMM_AudioOutputFactory* Factory);
 IGMM_AudioOutputFactory* GMMAudioOutputFactory();
+
+// Makes the projector and DMX managers for the program's factory (the devices install it).
+struct IGMM_DevicesFactory {
+  virtual ~IGMM_DevicesFactory() = default;
+  virtual IGMM_PComManager* CreatePComManager(std::function<void()> EvEmergencyStop) = 0;
+  virtual IGMM_DMXManager* CreateDMXManager() = 0;
+};
+void SetGMMDevicesFactory(IGMM_DevicesFactory* Factory);
+IGMM_DevicesFactory* GMMDevicesFactory();
 
 // ---- program-wide services ----
 

@@ -211,6 +211,8 @@ void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
     if (IGMM_WaveMixer* mixer = gmm->WaveMixer()) mixer->SaveValues(ProjektDatei);
     if (IGMM_ControlManager* control = gmm->ControlManager()) control->SaveValues(ProjektDatei);
     if (IGMM_LumaVISOManager* visual = gmm->LumaVISOManager()) visual->SaveValues(ProjektDatei);
+    if (IGMM_PComManager* pcom = gmm->PComManager()) pcom->SaveValues(ProjektDatei);
+    if (IGMM_DMXManager* dmx = gmm->DMXManager()) dmx->SaveValues(ProjektDatei);
   }
   const TProjectSettings& s = ProjectSettings;
   ProjektDatei.WriteInteger(kSection, QStringLiteral("Syncmode"), int32_t(s.SyncMode));
@@ -246,6 +248,14 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (IGMM_ControlManager* control = gmm->ControlManager()) {
       control->LoadValues(ProjektDatei);
       ControlManagerSettings = control->Settings();
+    }
+    if (IGMM_PComManager* pcom = gmm->PComManager()) {
+      pcom->LoadValues(ProjektDatei);
+      PCOMManagerSettings = pcom->Settings();
+    }
+    if (IGMM_DMXManager* dmx = gmm->DMXManager()) {
+      dmx->LoadValues(ProjektDatei);
+      DMXManagerSettings = dmx->Settings();
     }
     if (IGMM_LumaVISOManager* visual = gmm->LumaVISOManager()) {
       visual->LoadValues(ProjektDatei);

@@ -113,9 +113,15 @@ class TGMMSubManagerFactory final : public IGMM_SubManagerFactory {
     IGMM_AudioOutputFactory* f = GMMAudioOutputFactory();
     return f ? f->CreateWaveMixer(M) : nullptr;
   }
-  IGMM_PComManager* CreatePComManager(std::function<void()>) override { return nullptr; }
+  IGMM_PComManager* CreatePComManager(std::function<void()> EvEmergencyStop) override {
+    IGMM_DevicesFactory* f = GMMDevicesFactory();
+    return f ? f->CreatePComManager(std::move(EvEmergencyStop)) : nullptr;
+  }
   IGMM_ControlManager* CreateControlManager() override { return new TGMMControlManager(); }
-  IGMM_DMXManager* CreateDMXManager() override { return nullptr; }
+  IGMM_DMXManager* CreateDMXManager() override {
+    IGMM_DevicesFactory* f = GMMDevicesFactory();
+    return f ? f->CreateDMXManager() : nullptr;
+  }
   IGMM_LumaVISOManager* CreateLumaVISOManager() override {
     IGMM_LumaVISOManagerFactory* f = GMMLumaVISOManagerFactory();
     return f ? f->CreateLumaVISOManager() : nullptr;

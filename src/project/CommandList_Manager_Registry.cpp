@@ -70,9 +70,7 @@ constexpr TClassRow RegisteredRows[] = {
     {"TLumaVISOObjectRenderTargetMotionBlurFactorCommand", 182, "Rendertarget: Motion-blur factor", "lumaVISO-track", "TLumaVISOObjectSpurControl"},
     {"TLumaVISOInteractivitySettingsCommand", 190, "Interactivity: settings", "lumaVISO-track", "TLumaVISOObjectSpurControl"},
     {"TLumaVISOAudioVolumeCommand", 200, "Audio: volume", "lumaVISO-track", "TLumaVISOObjectSpurControl"},
-};
-
-constexpr TClassRow IncompatibleRows[] = {
+    // The device commands: projects keep them since their classes exist.
     {"TPCOMLampCommand", 5, "Fade", "PCOM-track", "TPCOMSpurControl"},
     {"TPCOMFlashCommand", 6, "Flash", "PCOM-track", "TPCOMSpurControl"},
     {"TPCOMTransportCommand", 7, "Slide-transport", "PCOM-track", "TPCOMSpurControl"},
@@ -103,10 +101,6 @@ void Build(TRegistry& R) {
   R.Incompatible.clear();
   if (R.Declared.empty()) {
     for (const auto& row : RegisteredRows)
-      R.Declared.push_back(std::make_unique<TDeclaredCommandClassInfo>(
-          QString::fromLatin1(row.ClassName), row.ID, QString::fromLatin1(row.Name),
-          QString::fromLatin1(row.SpurTypInfo), QString::fromLatin1(row.SpurControl)));
-    for (const auto& row : IncompatibleRows)
       R.Declared.push_back(std::make_unique<TDeclaredCommandClassInfo>(
           QString::fromLatin1(row.ClassName), row.ID, QString::fromLatin1(row.Name),
           QString::fromLatin1(row.SpurTypInfo), QString::fromLatin1(row.SpurControl)));

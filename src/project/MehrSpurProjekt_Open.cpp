@@ -390,7 +390,10 @@ bool TMehrSpurProjekt::ReadCommands_PerClass() {
             type < 0 ? cls
                      : ClassFromCommandClassID(static_cast<int32_t>(std::clamp<int64_t>(type, -1, INT32_MAX)),
                                                cls);
-        if (c == nullptr || !c->CanCreate()) break;
+        if (c == nullptr || !c->CanCreate()) {
+          FContainsUnknownCommands = true;  // a class whose subsystem did not install it
+          break;
+        }
         TCustomCommand* command = c->Create(FCommandListManager);
         if (command) {
           try {

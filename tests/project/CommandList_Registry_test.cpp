@@ -33,26 +33,26 @@ TEST_P(CommandRegistryLookup, FindsTheFirstRegisteredClass) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandRegistryLookup,
                          testing::Values(IDCase{13, "TLumaVISOObjectLoadObjectCommand"}, IDCase{2, "TWaveReferenceCommand"},
-                                         IDCase{200, "TLumaVISOAudioVolumeCommand"}, IDCase{5, nullptr},
-                                         IDCase{88, nullptr}, IDCase{1, nullptr}, IDCase{-1, nullptr},
+                                         IDCase{200, "TLumaVISOAudioVolumeCommand"}, IDCase{5, "TPCOMLampCommand"},
+                                         IDCase{88, "TDMXFadeValueCommand"}, IDCase{83, "TPCOMIRCommand"}, IDCase{1, nullptr}, IDCase{-1, nullptr},
                                          IDCase{120, nullptr}));
 
 // Guards against the tables losing their order, names or track classes.
 TEST(CommandRegistry, TablesInOrderWithTheirAnswers) {
   CommandClassRegistry_Init();
   const auto& reg = RegisteredCommandClasses();
-  ASSERT_EQ(reg.size(), 45u);
+  ASSERT_EQ(reg.size(), 54u);
   EXPECT_EQ(reg.front()->CommandClass_GUID(), 2);
-  EXPECT_EQ(reg.back()->CommandClass_GUID(), 200);
+  EXPECT_EQ(reg[44]->CommandClass_GUID(), 200);
   EXPECT_EQ(reg[12]->CommandName(), QStringLiteral("Object: Load-object"));
   EXPECT_EQ(reg[12]->CommandSpurTypInfo(), QStringLiteral("lumaVISO-track"));
   EXPECT_EQ(SpurControlClassTypeName(reg[12]->SpurControlClass()), QStringLiteral("Screen"));
   EXPECT_EQ(SpurControlClassTypeName(reg[0]->SpurControlClass()), QStringLiteral("Wave"));
   EXPECT_EQ(SpurControlClassTypeName(reg[7]->SpurControlClass()), QStringLiteral("?"));  // a global track
-  const auto& inc = IncompatibleCommandClasses();
-  ASSERT_EQ(inc.size(), 9u);
-  EXPECT_EQ(inc.back()->ClassName(), QStringLiteral("TDMXFadeValueCommand"));
-  EXPECT_EQ(inc.back()->CommandSpurTypInfo(), QStringLiteral("DMX-track"));
+  // The device command classes are loadable: none is left incompatible.
+  EXPECT_TRUE(IncompatibleCommandClasses().empty());
+  EXPECT_EQ(reg.back()->ClassName(), QStringLiteral("TDMXFadeValueCommand"));
+  EXPECT_EQ(reg.back()->CommandSpurTypInfo(), QStringLiteral("DMX-track"));
   EXPECT_EQ(ClassFromCommandClassID(-1, TCustomCommand::StaticClass()), TCustomCommand::StaticClass());
   // Declared classes create nothing until their subsystem installs the real class.
   EXPECT_EQ(reg[0]->Create(nullptr), nullptr);

@@ -45,7 +45,7 @@ TEST_F(ProjectVersions, Version413ReadsCommandsPerClassAndAddressInSamples) {
   EXPECT_EQ(seen, (std::vector<std::pair<QString, int64_t>>{{"TControlCommand", 2 * Sec},
                                                             {"TWaveReferenceCommand", 10 * Sec},
                                                             {"TWaveReferenceCommand", 30 * Sec}}));
-  // PCOM commands of the list are not read and mark the project.
+  // PCOM commands of the list are not read without their installed classes and mark the project.
   EXPECT_TRUE(p->ContainsUnknownCommands());
   EXPECT_EQ(Timeline.AreaStartPos, 1 * Sec);
   EXPECT_EQ(Timeline.AreaStopPos, 2 * Sec);

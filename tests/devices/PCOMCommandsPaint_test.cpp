@@ -1,0 +1,117 @@
+// The PCOM commands on a PCOM track, offscreen: a relay command's markers and a click that
+// toggles a relay after it, a transport's box only in its top rows, and the edge of an RS232
+// command that moves the command instead of resizing it.
+
+#include "timeline/MehrSpurTestSupport.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+using namespace mstest;
+
+// The track the commands act on, until the real PCOM track exists: the timeline base with the
+// PCOM track's class identity.
+class TPCOMStubTrack;
+class TPCOMStubTrackClassInfo : public TSpurControlClassInfoOf<TPCOMStubTrack, TSpurControlClassInfo> {
+ public:
+  using TSpurControlClassInfoOf::TSpurControlClassInfoOf;
+};
+class TPCOMStubTrack : public TCustomSpurControl {
+ public:
+  static const TSpurControlClassInfo* StaticClass() {
+    static const TPCOMStubTrackClassInfo info(QStringLiteral("TPCOMSpurControl"), TCustomSpurControl::StaticClass());
+    return &info;
+  }
+  TPCOMStubTrack(TMehrSpurControl* Owner, const TSpurControlClassInfo* Class) : TCustomSpurControl(Owner, Class) {}
+  std::vector<TCustomCommandClass> UsedCommandClasses() const override {
+    return {TPCOMRelaisCommand::StaticClass(), TPCOMTransportCommand::StaticClass(), TPCOMRS232Command::StaticClass()};
+  }
+};
+
+class PCOMPaint : public TimelineTest {
+ protected:
+  void SetUp() override {
+    TimelineTest::SetUp();
+    InstallPCOMCommandClasses();
+    SetPCOMCommandsManager(&Manager);
+    Manager.GetPCOMDevive(0)->SetPCOMDeviceClass(PCOMDeviceClass_RS232_MIDI_Adapter);
+    RegisterSpurControlClass(TPCOMStubTrack::StaticClass());
+    Track = Timeline->AddTrack(-1, TPCOMStubTrack::StaticClass(), false, true);
+    ASSERT_NE(Track, nullptr);
+    ASSERT_TRUE(Track->IsOfClass(PCOMTrackIdentity()));
+    Track->resize(Track->width(), 60);
+  }
+  void TearDown() override {
+    SetPCOMCommandsManager(nullptr);
+    TimelineTest::TearDown();
+  }
+  template <class T>
+  T* New(int64_t Start, int64_t Dauer) {
+    TCommandListmanager* s = &Project->Store;
+    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
+    T* c = TCustomCommand::CreateCommand<T>(s);
+    c->SetAddress(0);
+    c->SetStartZeit(Start);
+    c->SetDauer(Dauer);
+    s->Leave_CS_CommandListManager(true);
+    return c;
+  }
+  QImage Render() {
+    QImage img(Track->size(), QImage::Format_ARGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    Track->RenderTrack(&p, Track->rect());
+    return img;
+  }
+  TPComManager Manager{[] { return int64_t(0); }};
+  TCustomSpurControl* Track = nullptr;
+};
+
+TEST_F(PCOMPaint, RelayMarkersShowAndAClickClosesTheRelayAfterIt) {
+  auto* r = New<TPCOMRelaisCommand>(2 * Sec, 0);
+  New<TPCOMRelaisCommand>(6 * Sec, 0);
+  r->SetSelected(true);
+  const QImage img = Render();
+  const int x = X(2 * Sec);
+  EXPECT_EQ(QColor(img.pixel(x + 2, 1)), QColor(Qt::red)) << "the marker of relay 0 is outlined";
+  // Relay 1's row: open before and after, so a click closes it.
+  const int row = Track->height() / 4;
+  Project->Store.SetActualCommand(r);
+  Track->MausPos = QPoint(x + 5, row + 3);
+  Track->MausKeys = 1;
+  Track->MausKeysOld = 0;
+  EXPECT_EQ(r->CalcCommandMehrSpurModus(Track, ScanAllModi), msmClickAction);
+  EXPECT_EQ(r->RelaisAction(1), raRelaisClose);
+  EXPECT_TRUE(Manager.GetPCOMDevive(0)->RecalcRelaisCommandsBeforeDisplaying);
+}
+
+TEST_F(PCOMPaint, TransportIsHitOnlyInItsTopRows) {
+  auto* t = New<TPCOMTransportCommand>(2 * Sec, 0);
+  t->SetDauer(2 * Sec);
+  const int x = X(3 * Sec);
+  EXPECT_TRUE(t->IsPosInCommand(Track, QPoint(x, 5), nullptr, false));
+  EXPECT_FALSE(t->IsPosInCommand(Track, QPoint(x, 30), nullptr, false));
+  const QImage img = Render();
+  EXPECT_NE(QColor(img.pixel(x, 1)), QColor(Qt::black)) << "the box's top edge is drawn";
+}
+
+TEST_F(PCOMPaint, GrabbingAnRS232EdgeMovesTheCommand) {
+  auto* c = New<TPCOMRS232Command>(2 * Sec, 0);
+  c->RS232Data = QByteArray(30, 'x');
+  c->SetDauer(0);
+  c->SetSelected(true);
+  Project->Store.SetActualCommand(c);
+  const int end = X(c->StartZeit() + c->Dauer());
+  Track->MausPos = QPoint(end - 1, Track->height() / 2);
+  const TMehrSpurmodus m = c->CalcCommandMehrSpurModus(Track, ScanAllModi);
+  EXPECT_NE(m, msmMoveDauer);
+  if (m != msmIdle) EXPECT_EQ(m, msmMoveCommand);
+  const QImage img = Render();
+  EXPECT_EQ(QColor(img.pixel(X(2 * Sec) - 1, Track->height() / 2)), QColor(Qt::red)) << "the start line";
+}
+
+}  // namespace
