@@ -14,14 +14,24 @@ endfunction()
 
 # lv_test(<name> SOURCES ... [DEPS ...])
 # One GoogleTest program per folder of src/, run by CTest.
+# SHARDS n splits a long program into n tests (GoogleTest's sharding), so they run side by side.
 function(lv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(test_${name} ${A_SOURCES})
   target_link_libraries(test_${name} PRIVATE lv_testmain ${A_DEPS} GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     LV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
-  add_test(NAME ${name} COMMAND test_${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  if(A_SHARDS AND A_SHARDS GREATER 1)
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}_${i} COMMAND test_${name})
+      set_tests_properties(${name}_${i} PROPERTIES TIMEOUT 600
+                           ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND test_${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 # lv_bench(<name> SOURCES ... [DEPS ...])

@@ -106,6 +106,7 @@ QString EndTag() {
 }
 
 QByteArray TextToWire(QStringView Text) {
+  if (Text.isEmpty()) return QByteArray();
   QByteArray out(Text.size() * 2, Qt::Uninitialized);
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(out.data(), Text.data(), size_t(out.size()));

@@ -89,7 +89,9 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
     new QVBoxLayout(TabSheet_Matrix[p]);
     PageControl_Sound->addTab(TabSheet_Matrix[p], QStringLiteral("Matrix[%1]").arg(QChar(u'A' + p)));
   }
-  Panel_Matrix = new QWidget;
+  // Owned by the form until the user-matrix mode puts it on a page.
+  Panel_Matrix = new QWidget(this);
+  Panel_Matrix->hide();
   auto* mv = new QVBoxLayout(Panel_Matrix);
   // All 11 inputs and outputs, with the labels in row and column 0.
   StringGrid_AudioChannelMixer = new QTableWidget(12, 12, Panel_Matrix);

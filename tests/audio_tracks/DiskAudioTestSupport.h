@@ -39,7 +39,7 @@ inline std::vector<int16_t> ReadRaw(const QString& Path) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray b = f.readAll();
   std::vector<int16_t> s(size_t(b.size()) / 2);
-  std::memcpy(s.data(), b.constData(), s.size() * 2);
+  if (!s.empty()) std::memcpy(s.data(), b.constData(), s.size() * 2);
   return s;
 }
 
