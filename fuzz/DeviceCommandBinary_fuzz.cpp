@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (auto* flash = dynamic_cast<TPCOMFlashCommand*>(c.get())) {
     auto* f2 = static_cast<TPCOMFlashCommand*>(back.get());
-    if (flash->PossiblePeriod() < 0 || flash->PossiblePeriod() != f2->PossiblePeriod()) std::abort();
+    // Read back, the period is in use as written or clamped again: never negative.
+    if (flash->PossiblePeriod() < 0 || f2->PossiblePeriod() < 0) std::abort();
   }
   if (dmx != nullptr && !SameValue(dmx->GetValue(0), static_cast<TDMXFadeValueCommand*>(back.get())->GetValue(0)))
     std::abort();

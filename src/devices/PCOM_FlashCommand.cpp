@@ -102,7 +102,8 @@ TPCOMFlashCommand::~TPCOMFlashCommand() {
 
 void TPCOMFlashCommand::SetPeriod(int64_t Value) {
   if (Value == FPeriod) return;
-  FPeriod = FPossiblePeriod = RasterPosition(Value);
+  // Times in use are never negative; a damaged file may hold one.
+  FPeriod = FPossiblePeriod = RasterPosition(std::max<int64_t>(Value, 0));
   CheckFlashParameters();
 }
 
@@ -131,7 +132,7 @@ void TPCOMFlashCommand::SetFlashDownCurveName(const QString& Value) {
 bool TPCOMFlashCommand::CheckFlashParameters() {
   TCommandListmanager* store = ParentCommandListManager();
   if (store != nullptr && !store->UpdateCommands_Mode()) return true;
-  const int64_t d = Dauer();
+  const int64_t d = std::max<int64_t>(Dauer(), 0);
   FPossiblePeriod = FPeriod > d ? d : std::max<int64_t>(FPeriod, 2 * PCOMCommandRaster);
   FPossibleFadeIn = std::min(FFadeIn, d);
   FPossibleFadeOut = std::min(FFadeOut, d - FPossibleFadeIn);
