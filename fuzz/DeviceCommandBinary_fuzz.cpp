@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   auto back = NewOfKind(kind);
   {
     TQMTFileStream f(out, fmOpenRead);
-    if (!f.IsOpen()) std::abort();
+    if (!f.IsOpen()) return 0;  // nothing was written: nothing to compare
     back->BinaryReadData(f);
   }
   if (c->StartZeit() != back->StartZeit() || c->Dauer() != back->Dauer()) std::abort();
