@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <thread>
@@ -30,6 +31,30 @@ inline void StartIdle(TQMT_D3D_Renderer& Renderer) {
   if (QMT_Renderer_AntialiasingModes.empty()) BuildAntialiasingModes();
   Renderer.Renderer_Initialize();
   Renderer.SetRenderer_TimerEnabled(false);
+}
+
+// One frame as the render thread draws it: Body runs between the frame's begin and end, under
+// the Rendering lock.
+template <class TBody>
+void DriveFrame(TQMT_D3D_Renderer& Renderer, benchmark::State& State, TBody&& Body) {
+  Renderer.EnterCriticalSection_Rendering(INFINITE);
+  ++Renderer.RenderFrameNr;
+  Renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
+  bool presented = false;
+  if (FAILED(Renderer.D3D12_RenderFrame_Begin())) State.SkipWithError("frame failed");
+  Body();
+  Renderer.D3D12_RenderFrame_End();
+  Renderer.Internal_Present(presented);
+  Renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
+  Renderer.LeaveCriticalSection_Rendering();
+}
+
+// The scene of every used head, as one frame draws them.
+inline void RenderEveryHead(TQMT_D3D_Renderer& Renderer) {
+  for (int32_t i = 0; i < std::max<int32_t>(1, Renderer.FUsed_Viewports); ++i) {
+    Renderer.FCurrentViewportNr = i;
+    Renderer.RenderScene();
+  }
 }
 
 // The renderer's global handles bound to the shipped base effect files for one run.

@@ -315,18 +315,7 @@ void BM_HeadSceneAndComposition_1080p(benchmark::State& state) {
       return;
     }
     TQMT_Renderer_Texture& picture = renderer.FBackbuffer_RenderTargetData[0]->RenderTargetTexture;
-    auto frame = [&](auto&& Body) {
-      renderer.EnterCriticalSection_Rendering(INFINITE);
-      ++renderer.RenderFrameNr;
-      renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-      bool presented = false;
-      if (FAILED(renderer.D3D12_RenderFrame_Begin())) state.SkipWithError("frame failed");
-      Body();
-      renderer.D3D12_RenderFrame_End();
-      renderer.Internal_Present(presented);
-      renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
-      renderer.LeaveCriticalSection_Rendering();
-    };
+    auto frame = [&](auto&& Body) { DriveFrame(renderer, state, Body); };
     RunAgainstFloor(
         state,
         [&] {

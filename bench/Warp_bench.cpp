@@ -21,6 +21,13 @@
 
 namespace {
 
+// The head composition and the warp mesh, which every figure here draws through.
+const std::initializer_list<std::pair<TBaseTechniques::THandle, TBaseTechniques::TRootSignature>> kWarpTechniques = {
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
+     &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
+    {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
+     &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}};
+
 // One 1920x1080 head's scene pass and composition, once through a 50 x 50 screen warp and once
 // plain (the body of BM_HeadSceneAndComposition_1080p), alternating in every iteration.
 void BM_WarpedHead_1080p(benchmark::State& state) {
@@ -35,10 +42,7 @@ void BM_WarpedHead_1080p(benchmark::State& state) {
     state.SkipWithError("no offscreen renderer with a head target");
     return;
   }
-  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
-                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}});
+  TBaseTechniques base(renderer, kWarpTechniques);
   if (!base) {
     state.SkipWithError("base techniques not ready");
     return;
@@ -48,17 +52,7 @@ void BM_WarpedHead_1080p(benchmark::State& state) {
   warp->SetWarpView_KeyStoneX(-10);
   auto frame = [&](bool Warped) {
     warps->SetGlobalWarpEnabled(Warped);
-    renderer.EnterCriticalSection_Rendering(INFINITE);
-    ++renderer.RenderFrameNr;
-    renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-    bool presented = false;
-    if (FAILED(renderer.D3D12_RenderFrame_Begin())) state.SkipWithError("frame failed");
-    renderer.FCurrentViewportNr = 0;
-    renderer.RenderScene();
-    renderer.D3D12_RenderFrame_End();
-    renderer.Internal_Present(presented);
-    renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
-    renderer.LeaveCriticalSection_Rendering();
+    DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); });
   };
   frame(true);  // the mesh is built once, before the timing
   RunAgainstFloor(state, [&] { frame(true); }, [&] { frame(false); });
@@ -96,29 +90,14 @@ void BM_SoftedgedHeads_1080p(benchmark::State& state) {
     state.SkipWithError("no offscreen renderer with two head targets");
     return;
   }
-  TBaseTechniques base(renderer, {{&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_BackbufferRendertarget,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_Backbuffer_RenderTarget_Rendering},
-                                  {&TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex,
-                                   &TQMT_D3D_Renderer::FD3D12_RootSignature_SoftedgeWarp}});
+  TBaseTechniques base(renderer, kWarpTechniques);
   if (!base) {
     state.SkipWithError("base techniques not ready");
     return;
   }
   auto frame = [&](bool Masked) {
     p->SetDrawSoftedgeMasks(Masked);
-    renderer.EnterCriticalSection_Rendering(INFINITE);
-    ++renderer.RenderFrameNr;
-    renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
-    bool presented = false;
-    if (FAILED(renderer.D3D12_RenderFrame_Begin())) state.SkipWithError("frame failed");
-    for (int32_t i = 0; i < renderer.FUsed_Viewports; ++i) {
-      renderer.FCurrentViewportNr = i;
-      renderer.RenderScene();
-    }
-    renderer.D3D12_RenderFrame_End();
-    renderer.Internal_Present(presented);
-    renderer.FInterfacesToReleaseList->ReleaseToCurrentFrameNr();
-    renderer.LeaveCriticalSection_Rendering();
+    DriveFrame(renderer, state, [&] { RenderEveryHead(renderer); });
   };
   frame(true);  // asks for the masks, which the idle step loads
   masks->IdleAction();

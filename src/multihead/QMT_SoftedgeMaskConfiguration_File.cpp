@@ -34,31 +34,6 @@ QString Section(const QString& Prefix, const QString& Suffix, int32_t N) {
 using mhini::TReader;
 using mhini::TWriter;
 
-// After "Type", which the caller handles.
-template <class T>
-void LineKeys(TQMT_SoftedgeMaskBezierPoint& P, const T& K) {
-  K("SourceFactor", P.SourceFactor);
-  K("SourcePosition", P.SourcePosition);
-  K("Position", P.DestPosition);
-  K("CVPrev", P.ControlVectorPrev);
-  K("CVNext", P.ControlVectorNext);
-  K("CVsRelative", P.ControlVectorsRelative);
-  K("CVsSameLength", P.ControlVectorsSameLength);
-  K("CVPrevLengthFixed", P.ControlVectorPrevLengthFixed);
-  K("CVNextLengthFixed", P.ControlVectorNextLengthFixed);
-  K("CVPrevLengthLinear", P.ControlVectorPrevLengthLinear);
-  K("CVNextLengthLinear", P.ControlVectorNextLengthLinear);
-  K("CVPrevLength", P.ControlVectorPrevLength);
-  K("CVNextLength", P.ControlVectorNextLength);
-}
-template <class T>
-void InnerAnchors(TQMT_SoftedgeMaskBezierPoint& P, const T& K) {
-  K("TopAncor", P.TopAncor);
-  K("BottomAncor", P.BottomAncor);
-  K("LeftAncor", P.LeftAncor);
-  K("RightAncor", P.RightAncor);
-}
-
 const QString kSuffix[4] = {QString(), QStringLiteral("R"), QStringLiteral("G"), QStringLiteral("B")};
 constexpr TQMT_SoftedgeMaskEditorMode kSetMode[4] = {smemA, smemR, smemG, smemB};
 
@@ -87,7 +62,7 @@ void TQMT_SoftedgeMaskConfiguration::WriteSet(TQMTIniFile& Ini, const QString& S
   do {
     const QString sec = Section(QStringLiteral("Point_"), Suffix, n++);
     Ini.WriteInteger(sec, QStringLiteral("Type"), p->PointType);
-    LineKeys(*p, TWriter{Ini, sec});
+    mhini::BorderPointKeys(*p, TWriter{Ini, sec});
     p = p->NextPoint;
   } while (p && p != &s.StartPoint);
   n = 0;
@@ -96,10 +71,9 @@ void TQMT_SoftedgeMaskConfiguration::WriteSet(TQMTIniFile& Ini, const QString& S
     const QString sec = Section(QStringLiteral("InnerPoint_"), innerSuffix, n++);
     Ini.WriteInteger(sec, QStringLiteral("Type"), mptAdditionalPoint);
     const TWriter w{Ini, sec};
-    w("SourcePosition", a->SourcePosition);
-    w("Position", a->DestPosition);
+    mhini::InnerPointKeys(*a, w);
     Ini.WriteInteger(sec, QStringLiteral("CalcType"), a->CalcType);
-    InnerAnchors(*a, w);
+    mhini::InnerAnchorKeys(*a, w);
   }
 }
 
@@ -138,12 +112,7 @@ bool TQMT_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
                 SoftedgeMaskPresetsFolder);
     return false;
   }
-  // The question comes before the Rendering mutex: the output must not freeze while it waits.
-  bool write = true;
-  if (!NoOverwriteWarning && FileExistsEx(name))
-    write = TORVDialogWithTimeOut::MessageBox(QStringLiteral("Overwrite ") + name + QStringLiteral("?"),
-                                              QStringLiteral("File already exists"), MB_YESNO | MB_DEFBUTTON2,
-                                              20000) == IDYES;
+  const bool write = mhini::OverwriteAllowed(name, NoOverwriteWarning);
   bool result = false;
   if (write) {
     if (!EnterRendering()) return false;
@@ -193,7 +162,7 @@ void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QStri
                   QStringLiteral(" ignored"));
       continue;
     }
-    LineKeys(*current, TReader{Ini, sec});
+    mhini::BorderPointKeys(*current, TReader{Ini, sec});
   }
   if (!seenStart || !seenEnd) ClearPoints(true);
   const QString innerSuffix = PerChannelInner ? Suffix : QString();
@@ -209,12 +178,11 @@ void TQMT_SoftedgeMaskConfiguration::ReadSet(const TQMTIniFile& Ini, const QStri
     TQMT_SoftedgeMaskBezierPoint* p = AddAdditionalPoint(TD3DXVector3{});
     if (!p) break;
     const TReader r{Ini, sec};
-    r("SourcePosition", p->SourcePosition);
-    r("Position", p->DestPosition);
+    mhini::InnerPointKeys(*p, r);
     const int32_t calc = Ini.ReadInteger(sec, QStringLiteral("CalcType"), p->CalcType);
     if (calc == mapctLinear || calc == mapctSmooth)
       p->CalcType = TQMT_SoftedgeMaskAdditionalPointCalcType(calc);
-    InnerAnchors(*p, r);
+    mhini::InnerAnchorKeys(*p, r);
   }
 }
 

@@ -31,48 +31,12 @@ using mhini::TReader;
 using mhini::TWriter;
 
 template <class T>
-void BorderKeys(TQMT_WarpBezierPoint& P, const T& K) {
-  K("SourceFactor", P.SourceFactor);
-  K("SourcePosition", P.SourcePosition);
-  K("Position", P.DestPosition);
-  K("CVPrev", P.ControlVectorPrev);
-  K("CVNext", P.ControlVectorNext);
-  K("CVsRelative", P.ControlVectorsRelative);
-  K("CVsSameLength", P.ControlVectorsSameLength);
-  K("CVPrevLengthFixed", P.ControlVectorPrevLengthFixed);
-  K("CVNextLengthFixed", P.ControlVectorNextLengthFixed);
-  K("CVPrevLengthLinear", P.ControlVectorPrevLengthLinear);
-  K("CVNextLengthLinear", P.ControlVectorNextLengthLinear);
-  K("CVPrevLength", P.ControlVectorPrevLength);
-  K("CVNextLength", P.ControlVectorNextLength);
-}
-
-template <class T>
 void TexKeys(TQMT_WarpBezierTexPoint& P, const T& K) {
   K("SourcePosition", P.SourcePosition, false);
   K("Position", P.DestPosition, false);
   K("CVPrev", P.ControlVectorPrev, false);
   K("CVNext", P.ControlVectorNext, false);
-  K("CVPrevLengthFixed", P.ControlVectorPrevLengthFixed);
-  K("CVNextLengthFixed", P.ControlVectorNextLengthFixed);
-  K("CVPrevLengthLinear", P.ControlVectorPrevLengthLinear);
-  K("CVNextLengthLinear", P.ControlVectorNextLengthLinear);
-  K("CVPrevLength", P.ControlVectorPrevLength);
-  K("CVNextLength", P.ControlVectorNextLength);
-}
-
-// After "Type", which the caller handles (an integer).
-template <class T>
-void InnerKeys(TQMT_WarpBezierPoint& P, const T& K) {
-  K("SourcePosition", P.SourcePosition);
-  K("Position", P.DestPosition);
-}
-template <class T>
-void InnerAnchors(TQMT_WarpBezierPoint& P, const T& K) {
-  K("TopAncor", P.TopAncor);
-  K("BottomAncor", P.BottomAncor);
-  K("LeftAncor", P.LeftAncor);
-  K("RightAncor", P.RightAncor);
+  mhini::ControlLengthKeys(P, K);
 }
 
 }  // namespace
@@ -161,7 +125,7 @@ bool TQMT_WarpConfiguration::LoadLocked(const QString& SourceFileName, bool Cont
       RendererLog(QStringLiteral("TQMT_WarpConfiguration.Load: section ") + sec + QStringLiteral(" ignored"));
       continue;
     }
-    BorderKeys(*current, TReader{ini, sec});
+    mhini::BorderPointKeys(*current, TReader{ini, sec});
   }
   if (!(seen[0] && seen[1] && seen[2] && seen[3])) s.ClearPoints();
   TQMT_WarpBezierTexPoint* tex = &s.TexTopLeft;
@@ -176,10 +140,10 @@ bool TQMT_WarpConfiguration::LoadLocked(const QString& SourceFileName, bool Cont
     }
     TQMT_WarpBezierPoint* p = AddAdditionalPoint();
     const TReader r{ini, sec};
-    InnerKeys(*p, r);
+    mhini::InnerPointKeys(*p, r);
     const int32_t calc = ini.ReadInteger(sec, QStringLiteral("CalcType"), p->CalcType);
     if (calc == wapctLinear || calc == wapctSmooth) p->CalcType = TQMT_WarpAdditionalPointCalcType(calc);
-    InnerAnchors(*p, r);
+    mhini::InnerAnchorKeys(*p, r);
   }
   ForceRecalcAll(true);
   FIsDirty = false;
@@ -215,7 +179,7 @@ bool TQMT_WarpConfiguration::WriteFile(const QString& Name) {
   do {
     const QString sec = Section("Point_", n++);
     ini.WriteInteger(sec, QStringLiteral("Type"), p->PointType);
-    BorderKeys(*p, TWriter{ini, sec});
+    mhini::BorderPointKeys(*p, TWriter{ini, sec});
     p = p->NextPoint;
   } while (p && p != &s.TopLine);
   TQMT_WarpBezierTexPoint* tex = &s.TexTopLeft;
@@ -225,9 +189,9 @@ bool TQMT_WarpConfiguration::WriteFile(const QString& Name) {
     const QString sec = Section("InnerPoint_", n++);
     ini.WriteInteger(sec, QStringLiteral("Type"), wptAdditionalPoint);
     const TWriter w{ini, sec};
-    InnerKeys(*a, w);
+    mhini::InnerPointKeys(*a, w);
     ini.WriteInteger(sec, QStringLiteral("CalcType"), a->CalcType);
-    InnerAnchors(*a, w);
+    mhini::InnerAnchorKeys(*a, w);
   }
   return ini.UpdateFile();
 }
@@ -242,12 +206,7 @@ bool TQMT_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
                                       QStringLiteral("Directory not exists"), MB_OK, 20000);
     return false;
   }
-  // The question comes before the Rendering mutex: the output must not freeze while it waits.
-  bool write = true;
-  if (!NoOverwriteWarning && FileExistsEx(name))
-    write = TORVDialogWithTimeOut::MessageBox(QStringLiteral("Overwrite ") + name + QStringLiteral("?"),
-                                              QStringLiteral("File already exists"), MB_YESNO | MB_DEFBUTTON2,
-                                              20000) == IDYES;
+  const bool write = mhini::OverwriteAllowed(name, NoOverwriteWarning);
   bool result = false;
   if (write) {
     if (!EnterRendering()) return false;
