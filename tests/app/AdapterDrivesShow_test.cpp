@@ -73,7 +73,7 @@ class AdapterDrivesShow : public testing::Test {
     if (HasFailure()) ADD_FAILURE() << Log().right(20000).toStdString() << "\nadapter got: " << Got.toStdString();
   }
   QString Log() const {
-    return apptest::ReadUtf16(Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"));
+    return apptest::ReadUtf16(apptest::ProgramLog(Home));
   }
   // A show of two minutes with nothing on it but time.
   QString WriteProject() {

@@ -2,6 +2,7 @@
 // a command of each of the nine device classes without calling any unknown, and the DMX output
 // port named by the project (COM3, mapped to a pty the test made) is opened at 115200 8N1.
 
+#include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -38,15 +39,12 @@ class DeviceCommandsOpen : public apptest::TXvfbProgram {
   }
   // COM3 is the test's pty; COM1, COM2 and COM4 lead nowhere.
   void WriteSettings() {
-    const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-    QDir().mkpath(config);
-    SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
-    const QString ports = QStringLiteral("RS232_Ports");
-    for (int com : {1, 2, 4})
-      GlobalSettings_WriteString(ports, QStringLiteral("COM%1").arg(com), Home + QStringLiteral("/no-such-tty"));
-    GlobalSettings_WriteString(ports, QStringLiteral("COM3"), Pty);
-    CloseGlobalSettings();
-    SetGlobalSettingsFolder(QString(), QString());
+    apptest::WriteProgramSettings(Home, [&] {
+      const QString ports = QStringLiteral("RS232_Ports");
+      for (int com : {1, 2, 4})
+        GlobalSettings_WriteString(ports, QStringLiteral("COM%1").arg(com), Home + QStringLiteral("/no-such-tty"));
+      GlobalSettings_WriteString(ports, QStringLiteral("COM3"), Pty);
+    });
   }
   QString WriteShow() {
     QString text = QStringLiteral(

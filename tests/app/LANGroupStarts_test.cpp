@@ -13,7 +13,7 @@ namespace {
 
 TEST(LANGroupStarts, TheFirstInstanceLogsItsComputerOnce) {
   const QString home = lvtest::NewTempDir(QStringLiteral("lanhome"));
-  const QString log = home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt");
+  const QString log = apptest::ProgramLog(home);
   QProcess p;
   p.setProcessEnvironment(apptest::ProgramEnvironment(home, QStringLiteral("offscreen")));
   p.setProcessChannelMode(QProcess::ForwardedChannels);

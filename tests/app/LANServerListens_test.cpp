@@ -46,16 +46,13 @@ TEST(LANServerListens, EnabledServerListensAndServesAnUnidentifiedPeerNothing) {
   const uint16_t port = FreePortTriple();
   ASSERT_NE(port, 0);
   const QString home = lvtest::NewTempDir(QStringLiteral("lanserverhome"));
-  const QString config = home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-  QDir().mkpath(config);
-  SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
-  const QString section = QStringLiteral("ORV_LAN_SERVER_Settings");
-  GlobalSettings_WriteString(section, QStringLiteral("Port"), QString::number(port));
-  GlobalSettings_WriteString(section, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-  GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
-  GlobalSettings_WriteBool(section, QStringLiteral("CaptureServer_Enabled"), true);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
+  apptest::WriteProgramSettings(home, [&] {
+    const QString section = QStringLiteral("ORV_LAN_SERVER_Settings");
+    GlobalSettings_WriteString(section, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(section, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteBool(section, QStringLiteral("CaptureServer_Enabled"), true);
+  });
 
   QProcess p;
   p.setProcessEnvironment(apptest::ProgramEnvironment(home, QStringLiteral("offscreen")));
@@ -64,7 +61,7 @@ TEST(LANServerListens, EnabledServerListensAndServesAnUnidentifiedPeerNothing) {
   ASSERT_TRUE(p.waitForStarted(10000));
 
   QTcpSocket command, stream, capture;
-  const QString log = home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt");
+  const QString log = apptest::ProgramLog(home);
   ASSERT_TRUE(ConnectWhenListening(command, port)) << apptest::ReadUtf16(log).toStdString();
   EXPECT_TRUE(ConnectWhenListening(stream, port + 1, 10000));
   EXPECT_TRUE(ConnectWhenListening(capture, port + 2, 10000));

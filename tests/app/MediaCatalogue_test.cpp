@@ -16,7 +16,7 @@ namespace {
 TEST(MediaCatalogue, TheFirstStartScansFiltersTheNextLoadsThem) {
   const QString home = lvtest::NewTempDir(QStringLiteral("home"));
   const QProcessEnvironment env = apptest::ProgramEnvironment(home, QStringLiteral("offscreen"));
-  const QString log = home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt");
+  const QString log = apptest::ProgramLog(home);
   const QString config = home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
   auto run = [&](const QString& Expected) {
     QFile::remove(log);  // each start's own lines

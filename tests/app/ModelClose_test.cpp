@@ -29,7 +29,7 @@ class ModelClose : public testing::Test {
     env = apptest::ProgramEnvironment(home, QStringLiteral("offscreen"));
     env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
   }
-  QString LogFile() const { return home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+  QString LogFile() const { return apptest::ProgramLog(home); }
   QString Log() const { return ReadUtf16(LogFile()); }
   void Start(QProcess& p, const QStringList& args) {
     p.setProcessEnvironment(env);

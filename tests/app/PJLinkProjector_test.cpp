@@ -42,24 +42,18 @@ TEST(PJLinkProjector, ProgramAuthenticatesAndPollsTheFakeProjector) {
   env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
   QTcpServer projector;
   ASSERT_TRUE(projector.listen(QHostAddress::LocalHost, 0));
-  const QString config = home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-  QDir().mkpath(config);
-  SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
   const QString section = QStringLiteral("Frame_ORV_PJLinkClient_Settings");
-  GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-  GlobalSettings_WriteInteger(section, QStringLiteral("Port"), projector.serverPort());
-  GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
-  GlobalSettings_WriteString(section, QStringLiteral("PJlink_Password"), QStringLiteral("JBMIAProjectorLink"));
-  const QString settingsFile = GlobalSettingsFileName();
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
+  apptest::WritePeerSettings(home, section, projector.serverPort());
+  const QString settingsFile = apptest::WriteProgramSettings(home, [&] {
+    GlobalSettings_WriteString(section, QStringLiteral("PJlink_Password"), QStringLiteral("JBMIAProjectorLink"));
+  });
 
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), {});
   ASSERT_TRUE(p.waitForStarted(10000));
-  const QString log = home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt");
+  const QString log = apptest::ProgramLog(home);
   ASSERT_TRUE(WaitForText(log, QStringLiteral("Created PJLink Client"))) << ReadUtf16(log).toStdString();
 
   ASSERT_TRUE(projector.waitForNewConnection(90000)) << ReadUtf16(log).toStdString();

@@ -1,12 +1,14 @@
 #pragma once
-// What the program tests share: the program's log read back, waiting for a line in it, and the
-// environment of a run in a home folder of its own.
+// What the program tests share: the program's log read back, waiting for a line in it, the
+// environment of a run in a home folder of its own, its settings written before a start.
 
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
@@ -45,6 +47,34 @@ inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString
   // on a sanitizer's lock.
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   return env;
+}
+
+// The server edition's log under Home.
+inline QString ProgramLog(const QString& Home) {
+  return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt");
+}
+
+// The server edition's settings under Home, written before a start: Write runs while the
+// settings file is open. Gives the settings file's name.
+template <class TWrite>
+QString WriteProgramSettings(const QString& Home, TWrite&& Write) {
+  const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
+  QDir().mkpath(config);
+  SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
+  Write();
+  const QString file = GlobalSettingsFileName();
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return file;
+}
+
+// Writes Section's Host (loopback), Port and Enabled: how a client window is pointed at a test peer.
+inline QString WritePeerSettings(const QString& Home, const QString& Section, int Port) {
+  return WriteProgramSettings(Home, [&] {
+    GlobalSettings_WriteString(Section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Port"), Port);
+    GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), true);
+  });
 }
 
 }  // namespace apptest

@@ -88,7 +88,7 @@ class ProgressWindowOnScreen : public testing::TestWithParam<TStartCase> {
     ASSERT_TRUE(P.waitForStarted(10000));
   }
   QString Log() const {
-    return apptest::ReadUtf16(Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"));
+    return apptest::ReadUtf16(apptest::ProgramLog(Home));
   }
   // The show has opened: its last log line is written after the opening pass has ended.
   bool WaitUntilOpened(const QString& Show) {

@@ -29,19 +29,6 @@ namespace {
 using apptest::ReadUtf16;
 using apptest::WaitForText;
 
-// The main client of the TCP/IP client window connects to Port on loopback.
-void WriteMainClientSettings(const QString& Home, int Port) {
-  const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-  QDir().mkpath(config);
-  SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
-  const QString section = QStringLiteral("Frame_ORV_TCPIPClient_Main_Settings");
-  GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
-  GlobalSettings_WriteInteger(section, QStringLiteral("Port"), Port);
-  GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
-}
-
 // The screen's bright pixels (the output's texts on black) and the box around them; the X
 // server's cursor at the screen's centre is left out.
 struct TBright {
@@ -67,14 +54,14 @@ TEST(RemoteCommandsAct, PeerCommandsEchoThroughTheClientWindowAndExitTheProgram)
   env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
   QTcpServer controller;
   ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
-  WriteMainClientSettings(home, controller.serverPort());
+  apptest::WritePeerSettings(home, QStringLiteral("Frame_ORV_TCPIPClient_Main_Settings"), controller.serverPort());
 
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::ForwardedChannels);
   p.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), {});
   ASSERT_TRUE(p.waitForStarted(10000));
-  const QString log = home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt");
+  const QString log = apptest::ProgramLog(home);
   ASSERT_TRUE(WaitForText(log, QStringLiteral("Created TCP/IP Client"))) << ReadUtf16(log).toStdString();
   ASSERT_TRUE(controller.waitForNewConnection(90000)) << ReadUtf16(log).toStdString();
   QTcpSocket* peer = controller.nextPendingConnection();
@@ -100,7 +87,7 @@ class RemoteScreenRows : public apptest::TXvfbProgram {};
 TEST_F(RemoteScreenRows, InfoTextComesAndGoesAndTheWindowMovesWhereSent) {
   QTcpServer controller;
   ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
-  WriteMainClientSettings(Home, controller.serverPort());
+  apptest::WritePeerSettings(Home, QStringLiteral("Frame_ORV_TCPIPClient_Main_Settings"), controller.serverPort());
   ASSERT_NO_FATAL_FAILURE(StartProgram({}));
   ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
   ASSERT_TRUE(controller.waitForNewConnection(90000));

@@ -80,16 +80,13 @@ class ShowPlays : public apptest::TXvfbProgram {
   // The user's earlier session: the remote server on a loopback port; Output false switches the
   // visual output off.
   void WriteSettings(bool OutputOff) {
-    const QString config = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/");
-    QDir().mkpath(config);
-    SetGlobalSettingsFolder(config, QStringLiteral("lumaVISO_server"));
-    const QString server = QStringLiteral("ORV_TCPIP_Server");
-    GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
-    GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
-    GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    if (OutputOff) GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Enabled"), false);
-    CloseGlobalSettings();
-    SetGlobalSettingsFolder(QString(), QString());
+    apptest::WriteProgramSettings(Home, [&] {
+      const QString server = QStringLiteral("ORV_TCPIP_Server");
+      GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+      GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
+      GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+      if (OutputOff) GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Enabled"), false);
+    });
   }
 
   // The show: one object track; a picture of four colours (red top left, green top right,

@@ -91,7 +91,7 @@ class SoundStarts : public testing::Test {
       program.waitForFinished(30000);
     }
   }
-  QString LogFile() const { return home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+  QString LogFile() const { return apptest::ProgramLog(home); }
   QString Log() const { return apptest::ReadUtf16(LogFile()); }
 
   // A project of 120 s: Syncmode, the mixer at 48 kHz and the given commands.
