@@ -58,6 +58,7 @@ class SoftedgeRender : public IdleRendererFixture {
     ASSERT_EQ(P->GetAdaptersCount(), 2);
     R->SetUseMultiheadMode(true);
     R->SetWindowedMultihead(true);
+    R->FShowMultiheadBordersInWindowedMode = false;  // the frames and head numbers would cover the ramps
     StartIdle(kWidth, kHeight);
     if (HasFatalFailure()) return;
     Base = mhtest::WarpOutputTechniques(*R);

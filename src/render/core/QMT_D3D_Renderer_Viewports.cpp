@@ -189,6 +189,8 @@ HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
     }
     in.AspectScreenCorrected = FAspectRatio_Screen_Corrected;
     const TQMT_HeadLayout layout = QMT_ComputeHeadLayout(in);
+    // The render thread draws this many heads per frame.
+    FRenderedPreset_AdaptersCount = multihead ? in.NumHeads : 1;
     FUsed_Viewports = layout.Viewports;
     FUsed_HeadsX = layout.HeadsX;
     FUsed_HeadsY = layout.HeadsY;

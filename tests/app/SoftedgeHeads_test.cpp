@@ -1,0 +1,150 @@
+// Two projectors blending their overlap, as the operator sets it up: the real program under
+// Xvfb with multihead switched on in its settings, which on a fresh presets folder draws the
+// two-head soft-edge preset in one window, head beside head. A yellow picture across the seam
+// must fade to dark where the heads meet (each head's overlap side runs through its mask). With
+// one head the same picture keeps its full yellow: the check's floor. Fault guarded: the render
+// thread drew only the first head of a preset (its head count was never taken from the preset).
+
+#include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QThread>
+
+#include <cstdlib>
+#include <string>
+#include <optional>
+
+namespace {
+
+using apptest::ReadUtf16;
+using apptest::WaitForText;
+
+constexpr int64_t Sec = 10'000'000;
+constexpr int32_t kAddress = 3;
+
+// The yellow picture on the screen: its pixels at full brightness, the dimmed ones (between a
+// sixth and nine tenths of full), and whether some row runs full, dimmed, (dark,) dimmed, full:
+// two heads side by side whose facing sides fade out. No other window shows yellow.
+struct TYellow {
+  int Full = 0, Dimmed = 0;
+  bool Seam = false;
+};
+TYellow YellowOf(const QImage& Shot) {
+  TYellow y;
+  for (int row = 0; row < Shot.height(); ++row) {
+    const auto* line = reinterpret_cast<const QRgb*>(Shot.constScanLine(row));
+    std::string runs;  // F, D or O per run long enough to count
+    char kind = 'O';
+    int length = 0;
+    auto close = [&] {
+      // A few odd pixels (a border line, the edge of a text) do not break a run.
+      if (kind == 'O' && length < 8) return;
+      const char k = (kind == 'F' && length >= 20) || (kind == 'D' && length >= 10) ? kind : 'O';
+      if (runs.empty() || runs.back() != k) runs += k;
+    };
+    for (int x = 0; x < Shot.width(); ++x) {
+      const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+      char k = 'O';
+      if (std::abs(r - g) <= 24 && b * 3 <= r) k = r > 230 ? 'F' : r > 42 ? 'D' : 'O';
+      y.Full += k == 'F';
+      y.Dimmed += k == 'D';
+      if (k != kind) {
+        close();
+        kind = k;
+        length = 0;
+      }
+      ++length;
+    }
+    close();
+    y.Seam = y.Seam || runs.find("FDF") != std::string::npos || runs.find("FDODF") != std::string::npos;
+  }
+  return y;
+}
+
+class SoftedgeHeads : public apptest::TXvfbProgram, public testing::WithParamInterface<bool> {
+ protected:
+  void WriteSettings(bool Multihead) {
+    apptest::WriteProgramSettings(Home, [&] {
+      GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("Software-Version"), SoftwareVersion);
+      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("UseMultihead"), Multihead);
+      GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("WindowedMultihead"), true);
+    });
+  }
+  // One object track: a yellow picture from 0 s on.
+  QString WriteShow() {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 255, 0));
+    const QString png = Home + QStringLiteral("/yellow.png");
+    EXPECT_TRUE(picture.save(png));
+    QString text = QStringLiteral(
+                       "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                       "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+                       // A show twice as wide as high: two 4:3 heads side by side overlap in x.
+                       "[LumaVISO_GlobalDevice_0]\r\nAspectRatio_Screen=2\r\nAspectRatio_Project=2\r\n\r\n"
+                       "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n")
+                       .arg(kAddress);
+    int n = 0;
+    QString commands;
+    auto command = [&](int32_t Type, int64_t Dauer, const QString& Keys) {
+      commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\n"
+                                 "Duration=%5\r\nInterpolation=0\r\n")
+                      .arg(n)
+                      .arg(Type)
+                      .arg(n + 1)
+                      .arg(kAddress)
+                      .arg(Dauer) +
+                  Keys + QStringLiteral("\r\n");
+      ++n;
+    };
+    command(devclass::ObjectLoadObject, 60 * Sec, QStringLiteral("ImageFile=") + png + QStringLiteral("\r\n"));
+    command(devclass::ObjectFadeColorRGB, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    command(devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0\r\n"));
+    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
+    const QString show = Home + QStringLiteral("/Yellow.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+};
+
+TEST_P(SoftedgeHeads, TheSeamBetweenTwoHeadsFadesThroughTheirMasks) {
+  const bool multihead = GetParam();
+  WriteSettings(multihead);
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+  // Loose bound for a busy host: the masks are loaded at an idle step after the first frame
+  // asks for them, so shots are taken until the seam shows (or, with one head, for a while).
+  TYellow yellow;
+  int shots = 0;
+  for (int i = 0; i < 300; ++i) {
+    QThread::msleep(100);
+    if (std::optional<QImage> shot = apptest::ReadXwd(Screen + QStringLiteral("/Xvfb_screen0"))) {
+      yellow = YellowOf(*shot);
+      if (yellow.Full < 5000) continue;
+      ++shots;
+      if (multihead ? yellow.Seam : shots >= 20) break;
+    }
+  }
+  ASSERT_GE(yellow.Full, 5000) << "the picture never came on the screen";
+  if (multihead) {
+    EXPECT_GE(yellow.Dimmed, 2000) << "the overlap is drawn at full brightness: the masks were not used";
+    EXPECT_TRUE(yellow.Seam) << "no two heads fading toward each other side by side";
+  } else {
+    EXPECT_LT(yellow.Dimmed, 300) << "one head shows a fade";
+    EXPECT_FALSE(yellow.Seam);
+  }
+  EXPECT_FALSE(ReadUtf16(LogFile()).contains(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Load exception")));
+  Terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, SoftedgeHeads, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& I) { return std::string(I.param ? "Two" : "One"); });
+
+}  // namespace
