@@ -4,6 +4,7 @@
 
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -75,6 +76,37 @@ inline QString WritePeerSettings(const QString& Home, const QString& Section, in
     GlobalSettings_WriteInteger(Section, QStringLiteral("Port"), Port);
     GlobalSettings_WriteBool(Section, QStringLiteral("Enabled"), true);
   });
+}
+
+// A show of one object track (address 3) that holds the picture file Picture from 0 s for 60 s,
+// white and opaque. Extra holds whole sections written before the track's. Gives the file's name.
+inline QString WritePictureShow(const QString& File, const QString& Picture, const QString& Extra = QString()) {
+  constexpr int64_t Sec = 10'000'000;
+  constexpr int32_t Address = 3;
+  QString text = QStringLiteral(
+                     "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                     "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n") +
+                 Extra +
+                 QStringLiteral("[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n")
+                     .arg(Address);
+  int n = 0;
+  QString commands;
+  auto command = [&](int32_t Type, int64_t Duration, const QString& Keys) {
+    commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\n"
+                               "Duration=%5\r\nInterpolation=0\r\n")
+                    .arg(n)
+                    .arg(Type)
+                    .arg(n + 1)
+                    .arg(Address)
+                    .arg(Duration) +
+                Keys + QStringLiteral("\r\n");
+    ++n;
+  };
+  command(devclass::ObjectLoadObject, 60 * Sec, QStringLiteral("ImageFile=") + Picture + QStringLiteral("\r\n"));
+  command(devclass::ObjectFadeColorRGB, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+  command(devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0\r\n"));
+  text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
+  return lvtest::WriteFile(File, text.toUtf8()) ? File : QString();
 }
 
 }  // namespace apptest

@@ -9,7 +9,6 @@
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +24,6 @@ namespace {
 using apptest::ReadUtf16;
 using apptest::WaitForText;
 
-constexpr int64_t Sec = 10'000'000;
-constexpr int32_t kAddress = 3;
 
 // The yellow picture on the screen: its pixels at full brightness, the dimmed ones (between a
 // sixth and nine tenths of full), and whether some row runs full, dimmed, (dark,) dimmed, full:
@@ -82,32 +79,11 @@ class SoftedgeHeads : public apptest::TXvfbProgram, public testing::WithParamInt
     picture.fill(qRgb(255, 255, 0));
     const QString png = Home + QStringLiteral("/yellow.png");
     EXPECT_TRUE(picture.save(png));
-    QString text = QStringLiteral(
-                       "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                       "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-                       // A show twice as wide as high: two 4:3 heads side by side overlap in x.
-                       "[LumaVISO_GlobalDevice_0]\r\nAspectRatio_Screen=2\r\nAspectRatio_Project=2\r\n\r\n"
-                       "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n")
-                       .arg(kAddress);
-    int n = 0;
-    QString commands;
-    auto command = [&](int32_t Type, int64_t Dauer, const QString& Keys) {
-      commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\n"
-                                 "Duration=%5\r\nInterpolation=0\r\n")
-                      .arg(n)
-                      .arg(Type)
-                      .arg(n + 1)
-                      .arg(kAddress)
-                      .arg(Dauer) +
-                  Keys + QStringLiteral("\r\n");
-      ++n;
-    };
-    command(devclass::ObjectLoadObject, 60 * Sec, QStringLiteral("ImageFile=") + png + QStringLiteral("\r\n"));
-    command(devclass::ObjectFadeColorRGB, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
-    command(devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0\r\n"));
-    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
-    const QString show = Home + QStringLiteral("/Yellow.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    // A show twice as wide as high: two 4:3 heads side by side overlap in x.
+    const QString show = apptest::WritePictureShow(
+        Home + QStringLiteral("/Yellow.ORV_Project_lumaVISO_dedovodedada"), png,
+        QStringLiteral("[LumaVISO_GlobalDevice_0]\r\nAspectRatio_Screen=2\r\nAspectRatio_Project=2\r\n\r\n"));
+    EXPECT_FALSE(show.isEmpty());
     return show;
   }
 };
