@@ -33,6 +33,8 @@ packages=(
   # serial ports (QtSerialPort); the tests drive them through a pseudo-terminal they open, socat
   # links two for trying a device by hand
   qt6-serialport-dev socat
+  # the wave export's tests read the written file's header back (sox --i)
+  sox
 )
 
 missing=()
