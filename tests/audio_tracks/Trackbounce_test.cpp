@@ -4,15 +4,22 @@
 // was written; the operator's address routing survives the run.
 
 #include "audio_tracks/TrackbounceToWave.h"
+#include "audio_tracks/TrackbounceToWave_DLG.h"
 
 #include "../audio/AudioFixture.h"
 #include "audio/WaveDatei.h"
 #include "audio/WaveMixer.h"
 #include "common/TestEnv.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -177,6 +184,71 @@ TEST(TrackbounceConvert, ClipsWideAndFloatSamplesAndCopiesAMonoMixToBothSides) {
   TrackbounceToStereo16(f, wide, 1, out);
   EXPECT_EQ(out[0], 32767);
   EXPECT_EQ(out[1], -32767);
+}
+
+// What the dialog allows for a destination name, with the mixer at 44100 Hz and the area
+// starting at 2 s (88200 frames).
+struct TNameCase {
+  const char* Name;
+  const char* File;
+  int32_t Channels, Rate;
+  double Seconds;  // of an existing file; 0 for none
+  bool Ok, Append, Overwrite, WrongFormat;
+};
+
+class TrackbounceName : public Trackbounce, public testing::WithParamInterface<TNameCase> {
+ protected:
+  void TearDown() override { TORVDialogWithTimeOut::SetShownHook(nullptr); }
+};
+
+TEST_P(TrackbounceName, AllowsOnlyWhatTheFileCanTake) {
+  const TNameCase& c = GetParam();
+  const QString file = Dir + QLatin1Char('/') + QLatin1String(c.File);
+  if (c.Seconds > 0) WriteWav(file, Sine(c.Rate, c.Channels, c.Seconds, 440.0), wk16);
+  QStringList boxes;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    boxes << Box->windowTitle();
+    Box->Press(IDOK);
+  });
+  TForm_TrackbounceToWave_Dialog form(2 * kSec, 4 * kSec, 44100);
+  form.SetMethod(form.RadioButton_AppendToWaveFile);
+  form.SetWaveFileName(file);
+  EXPECT_EQ(form.Button_OK->isEnabled(), c.Ok);
+  EXPECT_EQ(form.RadioButton_AppendToWaveFile->isEnabled(), c.Append);
+  EXPECT_EQ(form.RadioButton_OverwriteWaveData->isEnabled(), c.Overwrite);
+  EXPECT_EQ(boxes.contains(QStringLiteral("Wrong fileformat")), c.WrongFormat) << boxes.join(',').toStdString();
+  if (!c.Append) EXPECT_TRUE(form.RadioButton_CreateNewFile->isChecked());
+  EXPECT_EQ(form.Edit_WaveFile->text(), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TrackbounceName,
+    testing::Values(TNameCase{"AnMp3IsRefused", "new.mp3", 2, 44100, 0, false, false, false, false},
+                    TNameCase{"ANewWavIsCreatedOnly", "new.wav", 2, 44100, 0, true, false, false, false},
+                    TNameCase{"AMonoFileIsTheWrongFormat", "mono.wav", 1, 44100, 1, true, false, false, true},
+                    TNameCase{"AnotherRateIsTheWrongFormat", "fast.wav", 2, 48000, 1, true, false, false, true},
+                    TNameCase{"AFileShorterThanTheAreaStartIsAppendedOnly", "short.wav", 2, 44100, 1, true, true,
+                              false, false},
+                    TNameCase{"ALongerFileIsOverwrittenFromTheAreaStart", "long.wav", 2, 44100, 3, true, true, true,
+                              false}),
+    [](const testing::TestParamInfo<TNameCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(TrackbounceName, NoOrTheCountDownToTheRewriteQuestionLeavesTheFileAndTheDialog) {
+  const QString file = WriteWav(Dir + QStringLiteral("/keep.wav"), Sine(44100, 2, 1.0, 440.0), wk16);
+  const QByteArray before = ReadFile(file);
+  for (const int32_t answer : {IDNO, -1}) {
+    TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+      if (answer == IDNO)
+        Box->Press(IDNO);
+      else
+        Box->AdvanceCountDown(Box->RemainingMS());
+    });
+    TForm_TrackbounceToWave_Dialog form(0, 2 * kSec, 44100);
+    form.SetWaveFileName(file);
+    form.Button_OKClick();
+    EXPECT_NE(form.result(), int(QDialog::Accepted));
+    EXPECT_EQ(ReadFile(file), before);
+  }
 }
 
 }  // namespace
