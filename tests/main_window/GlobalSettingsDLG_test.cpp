@@ -9,15 +9,20 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/CachedFile_Manager.h"
 #include "core/SearchPath_Manager.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/GlobalSettingsDLG.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTextCursor>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -188,6 +193,157 @@ TEST_F(GlobalSettingsDialogTest, ColourManagementModeAndDoubleClickDefaults) {
   EXPECT_NE(record.ContrastKnee_Master, 0.9f);
   EXPECT_EQ(f->Edit_Colour[8]->text(), QString::number(double(defaults.ContrastKnee_Master), 'f', 3));
   record = before;
+}
+
+// The apply used to switch the renderer's frame-rate limit off and set it to 30 every time, so a
+// user's limit was lost by merely opening the dialog.
+TEST_F(GlobalSettingsDialogTest, TheFirstApplyLeavesTheScreenValuesAndTheFrameRateLimitAsTheyWere) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  ASSERT_NE(r, nullptr);
+  r->SetRenderFPS_LimitEnabled(true);
+  r->SetRenderFPS_Limit(48);
+  const int limit = r->FRenderFPS_Limit;
+  const bool vsync = r->FVSync, triple = r->FTriplebuffering, wfg = r->WFG_WaitForGPU();
+  const int stopped = r->FStoppedModeFPS, block = r->FTransferTexture_BlockSize, aa = r->FAntialiasingMode_Wanted;
+  const TThreadPriority prio = r->GetRenderPriority();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Performance"));
+  EXPECT_EQ(f->PageControl_LumaVISO->currentWidget()->objectName(), QStringLiteral("TabSheet_lumaVISO_Performance"));
+  f->IdleAction(f, 1000);
+  EXPECT_EQ(GlobalSettingsDLG()->AppliedCount(), 1);
+  EXPECT_TRUE(r->FRenderFPSLimitEnabled);
+  EXPECT_EQ(r->FRenderFPS_Limit, limit);
+  EXPECT_EQ(r->FVSync, vsync);
+  EXPECT_EQ(r->FTriplebuffering, triple);
+  EXPECT_EQ(r->WFG_WaitForGPU(), wfg);
+  EXPECT_EQ(r->FStoppedModeFPS, stopped);
+  EXPECT_EQ(r->FTransferTexture_BlockSize, block);
+  EXPECT_EQ(r->FAntialiasingMode_Wanted, aa);
+  EXPECT_EQ(r->GetRenderPriority(), prio);
+  // An edited value does reach its owner with the next apply.
+  f->SpinEdit_StoppedModeFPS->setValue(stopped == 7 ? 8 : 7);
+  f->Button_Set->click();
+  EXPECT_EQ(r->FStoppedModeFPS, stopped == 7 ? 8 : 7);
+  r->SetStoppedModeFPS(stopped);
+  r->SetRenderFPS_LimitEnabled(false);
+}
+
+TEST_F(GlobalSettingsDialogTest, PendingScreenChangesWaitWhileTheRendererReinitialises) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Device"));
+  r->FRenderer_Initializing.fetch_add(1);
+  f->IdleAction(f, 1000);
+  EXPECT_TRUE(GlobalSettingsDLG()->NeedsSetData());
+  EXPECT_EQ(GlobalSettingsDLG()->AppliedCount(), 0);
+  r->FRenderer_Initializing.fetch_sub(1);
+  f->IdleAction(f, 2000);
+  EXPECT_FALSE(GlobalSettingsDLG()->NeedsSetData());
+  EXPECT_EQ(GlobalSettingsDLG()->AppliedCount(), 1);
+}
+
+TEST_F(GlobalSettingsDialogTest, ADLSSTextThatIsNoNumberKeepsTheValueAndLogsOnce) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  TQMT_Renderer_DLSS_Settings& d = r->FAntialiasingModeSettings_Wanted.DLSS_Settings;
+  const TQMT_Renderer_DLSS_Settings before = d;
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Device"));
+  const qsizetype lines = Log.Texts().size();
+  f->Edit_DLSS_JitterX->setText(QStringLiteral("abc"));
+  f->DLSSFieldChanged(f->Edit_DLSS_JitterX);
+  EXPECT_FLOAT_EQ(d.JitterFactorX, before.JitterFactorX);
+  EXPECT_EQ(f->Edit_DLSS_JitterX->text().toFloat(), before.JitterFactorX);
+  EXPECT_EQ(Log.Texts().size(), lines + 1);
+  f->Edit_DLSS_JitterX->setText(QStringLiteral("0.25"));
+  f->DLSSFieldChanged(f->Edit_DLSS_JitterX);
+  EXPECT_FLOAT_EQ(d.JitterFactorX, 0.25f);
+  EXPECT_EQ(f->Edit_DLSS_JitterX->text(), QStringLiteral("0.25"));
+  d = before;
+}
+
+TEST_F(GlobalSettingsDialogTest, AnUnavailableAntialiasingModeSelectsTheFirstEntry) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  const int wanted = r->FAntialiasingMode_Wanted;
+  const TQMT_Renderer_AntialiasingModeArray modes = r->FAntialiasingModes;
+  r->FAntialiasingModes.assign(3, {});  // what a device offers; the second is not shown
+  for (int i = 0; i < 3; ++i) {
+    r->FAntialiasingModes[size_t(i)].Name = QStringLiteral("mode %1").arg(i);
+    r->FAntialiasingModes[size_t(i)].Visible = r->FAntialiasingModes[size_t(i)].Available = i != 1;
+  }
+  r->FAntialiasingMode_Wanted = 9999;
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Device"));
+  ASSERT_GT(f->ComboBox_AntialiasingMode->count(), 1);
+  EXPECT_EQ(f->ComboBox_AntialiasingMode->currentIndex(), 0);
+  EXPECT_EQ(f->ComboBox_AntialiasingMode->itemText(1), QStringLiteral("mode 2"));
+  r->FAntialiasingMode_Wanted = 2;
+  f->DisplayAntialiasingSettings();
+  EXPECT_EQ(f->ComboBox_AntialiasingMode->currentIndex(), 1);
+  r->FAntialiasingMode_Wanted = 1;  // hidden: the first entry
+  f->DisplayAntialiasingSettings();
+  EXPECT_EQ(f->ComboBox_AntialiasingMode->currentIndex(), 0);
+  r->FAntialiasingMode_Wanted = wanted;
+  r->FAntialiasingModes = modes;
+}
+
+TEST_F(GlobalSettingsDialogTest, TheViewPagesDefaultAlsoChecksVSync) {
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("View"));
+  f->CheckBox_VSync->setChecked(false);
+  f->CheckBox_ShowIDString->setChecked(true);
+  QPushButton* def = f->CheckBox_HideMouseInFullscreen->parentWidget()->findChild<QPushButton*>();
+  ASSERT_NE(def, nullptr);
+  def->click();
+  EXPECT_TRUE(f->CheckBox_VSync->isChecked());
+  EXPECT_TRUE(f->CheckBox_HideMouseInFullscreen->isChecked());
+  EXPECT_FALSE(f->CheckBox_ShowIDString->isChecked());
+}
+
+TEST_F(GlobalSettingsDialogTest, TheDeviceListsShowTheRenderersAdapterAndFormats) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Device"));
+  ASSERT_GT(r->GetDXGI_AdapterCount(), 0);  // lavapipe at least
+  EXPECT_EQ(f->ComboBox_RenderDevice->count(), r->GetDXGI_AdapterCount());
+  EXPECT_TRUE(f->ComboBox_RenderDevice->itemText(0).startsWith(r->GetDXGI_AdapterInfos(0)->GetDescription()));
+  EXPECT_EQ(f->ComboBox_Backbuffer->count(), r->GetDXGI_SwapchainFormatCount());
+  EXPECT_EQ(f->ComboBox_DepthStencil->count(), int(r->FD3D12_DXGI_Formats_Supported_DepthBuffers.size()));
+}
+
+TEST_F(GlobalSettingsDialogTest, AddingThreeSelectedFilterLinesAppendsThemToTheUnusedList) {
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Filters and codecs"));
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_Filters"));
+  f->Memo_AvailableFilters->setPlainText(QStringLiteral("alpha\nbeta\ngamma\ndelta\nepsilon"));
+  f->Memo_UnusedFilters->setPlainText(QStringLiteral("kept"));
+  GlobalSettingsDLG()->UnusedFiltersChanged = false;
+  QTextCursor c = f->Memo_AvailableFilters->textCursor();
+  c.setPosition(8);                              // inside "beta"
+  c.setPosition(19, QTextCursor::KeepAnchor);  // inside "delta"
+  f->Memo_AvailableFilters->setTextCursor(c);
+  f->Button_AddSelectedFiltersToUnusedFilters->click();
+  EXPECT_EQ(f->Memo_UnusedFilters->toPlainText(), QStringLiteral("kept\nbeta\ngamma\ndelta"));
+  EXPECT_TRUE(GlobalSettingsDLG()->UnusedFiltersChanged);
+  // Without a selection the caret's line counts, but not with the caret at its first character.
+  c.setPosition(6);  // start of "beta"
+  f->Memo_AvailableFilters->setTextCursor(c);
+  f->Button_AddSelectedFiltersToUnusedFilters->click();
+  c.setPosition(2);
+  f->Memo_AvailableFilters->setTextCursor(c);
+  f->Button_AddSelectedFiltersToUnusedFilters->click();
+  EXPECT_EQ(f->Memo_UnusedFilters->toPlainText(), QStringLiteral("kept\nbeta\ngamma\ndelta\nalpha"));
+  // A line naming no filter opens nothing.
+  f->Memo_UnusedFilters->setPlainText(QStringLiteral("no such filter at all"));
+  EXPECT_FALSE(f->TryOpenFilterConfigDLG(f->Memo_UnusedFilters));
+}
+
+TEST_F(GlobalSettingsDialogTest, TheDriveChecksOfAudioGraphicDataSourcesReachTheTransport) {
+  TGlobalMediaManager* m = GlobalMediaManager.load();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Audio graphicdata Sources"));
+  EXPECT_EQ(f->PageControl_Caching->currentWidget(), f->TabSheet_AudioGraphicDataSources);
+  QListWidget* list = f->CheckListBox_AudioGraphicDataSources;
+  ASSERT_GT(list->count(), 0);  // the root file system at least
+  ASSERT_EQ(list->count(), int(m->DrivesList().size()));
+  const bool was = m->AudioGraphicData_AllowedDrive(m->DrivesList().at(0));
+  list->item(0)->setCheckState(was ? Qt::Unchecked : Qt::Checked);
+  EXPECT_EQ(m->AudioGraphicData_AllowedDrive(m->DrivesList().at(0)), !was);
+  f->Button_AudioGraphicDataSources_Default->click();
+  EXPECT_EQ(list->count(), int(m->DrivesList().size()));
+  EXPECT_EQ(list->item(0)->checkState() == Qt::Checked, m->AudioGraphicData_AllowedDrive(m->DrivesList().at(0)));
+  m->AudioGraphicData_AllowedDriveSet(0, was);
 }
 
 }  // namespace
