@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QMouseEvent>
@@ -167,6 +168,29 @@ TEST_F(GlobalSettingsDialogTest, EditSearchPathInTheMissingFileDialogOpensTheSea
   missing.Button_EditSearchPath->click();
   EXPECT_TRUE(f->isVisible());
   EXPECT_EQ(Current(f), QStringLiteral("TabSheet_SearchPath"));
+}
+
+TEST_F(GlobalSettingsDialogTest, TheScreenMenusEntriesOpenTheScreenPages) {
+  QMenu* screen = Window->findChild<QMenu*>(QStringLiteral("MI_Screen"));
+  ASSERT_NE(screen, nullptr);
+  const auto entry = [screen](const QString& Name) -> QAction* {
+    for (QAction* a : screen->actions())
+      if (a->objectName() == Name) return a;
+    return nullptr;
+  };
+  QAction* colour = entry(QStringLiteral("Action_Screen_Colormanagement_Global"));
+  QAction* settings = entry(QStringLiteral("Action_lumaVISO_Settings"));
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(colour->text(), QStringLiteral("Colormanagement..."));
+  colour->trigger();
+  TForm_GlobalSettingsDLG* f = GlobalSettingsDLG()->Form_GlobalSettingsDLG;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_LumaVISOSettings"));
+  EXPECT_EQ(f->PageControl_LumaVISO->currentWidget(), f->TabSheet_lumaVISO_GlobalColorManagement);
+  f->PageControl->setCurrentWidget(f->TabSheet_System);
+  settings->trigger();
+  EXPECT_EQ(Current(f), QStringLiteral("TabSheet_LumaVISOSettings"));
 }
 
 TEST_F(GlobalSettingsDialogTest, ColourManagementModeAndDoubleClickDefaults) {
