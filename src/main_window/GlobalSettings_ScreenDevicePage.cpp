@@ -327,6 +327,12 @@ void TForm_GlobalSettingsDLG::WriteScreenPages_BeforeSystem(bool BelongsToOK) {
   if (const int aa = ComboBox_AntialiasingMode->currentIndex(); aa >= 0 && aa < r->GetAntialiasingModes_Count())
     r->SetAntialiasingMode_Wanted(ComboBox_AntialiasingMode->currentData().toInt());
   r->SetUseMultiheadMode(CheckBox_EnableMultihead->isChecked());
+  // The preset edited here is the program's own, not one a LAN group is driving.
+  if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = r->AdapterConfigurator())
+    if (TQMT_MultiAdapterPresentationConfiguration_PresetView* edited = presets->CurrentPreset()) {
+      edited->FORVLANClientMode = false;
+      edited->FORVLANServerMode = false;
+    }
   m->FGlobalFreezeScreenTimeOutMS = SpinEdit_FreezeTimeOut->value();
   m->FGlobalFreezeScreenFadeDurationMS = SpinEdit_FreezeFadeDuration->value();
   if (ComboBox_FreezeMode->currentIndex() >= 0)

@@ -254,8 +254,14 @@ void TForm_GlobalSettingsDLG::FillScreenPages() {
   ComboBox_FreezeMode->setCurrentIndex(std::clamp(int(m->FGlobalFreezeScreenMode), 0, 2));
   CheckBox_FreezeEnabled->setChecked(m->FGlobalFreezeScreenEnabled);
   CheckBox_FreezeForMouseMove->setChecked(m->FGlobalFreezeScreenEnabledForMouseMove);
-  // Multihead
+  // Multihead: not while a LAN-group server drives the rendered preset.
   CheckBox_EnableMultihead->setChecked(r->GetUseMultiheadMode());
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = r->AdapterConfigurator();
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* rendered = presets ? presets->CurrentPreset_Rendered() : nullptr;
+  const bool byServer = rendered && rendered->FORVLANServerMode;
+  TabSheet_lumaVISO_Multihead->setEnabled(!byServer);
+  PageControl_LumaVISO->setTabText(PageControl_LumaVISO->indexOf(TabSheet_lumaVISO_Multihead),
+                                   byServer ? QStringLiteral("Multihead (disabled by ORV-NET Server!)") : QStringLiteral("Multihead"));
 }
 
 void TForm_GlobalSettingsDLG::WriteScreenPages_AfterSystem() {

@@ -264,6 +264,28 @@ TEST_F(GlobalSettingsDialogTest, PendingScreenChangesWaitWhileTheRendererReiniti
   EXPECT_EQ(GlobalSettingsDLG()->AppliedCount(), 1);
 }
 
+TEST_F(GlobalSettingsDialogTest, TheMultiheadPageIsDisabledWhileALANGroupServerDrivesTheRenderedPreset) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = r->AdapterConfigurator();
+  ASSERT_NE(presets, nullptr);
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* rendered = presets->CurrentPreset_Rendered();
+  ASSERT_NE(rendered, nullptr);
+  rendered->FORVLANServerMode = true;
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Multihead"));
+  const int tab = f->PageControl_LumaVISO->indexOf(f->TabSheet_lumaVISO_Multihead);
+  EXPECT_FALSE(f->TabSheet_lumaVISO_Multihead->isEnabled());
+  EXPECT_EQ(f->PageControl_LumaVISO->tabText(tab), QStringLiteral("Multihead (disabled by ORV-NET Server!)"));
+  // The apply takes the edited preset out of the LAN group's modes.
+  f->Button_Set->click();
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* edited = presets->CurrentPreset();
+  EXPECT_FALSE(edited->FORVLANServerMode);
+  EXPECT_FALSE(edited->FORVLANClientMode);
+  rendered->FORVLANServerMode = false;
+  Open();
+  EXPECT_TRUE(f->TabSheet_lumaVISO_Multihead->isEnabled());
+  EXPECT_EQ(f->PageControl_LumaVISO->tabText(tab), QStringLiteral("Multihead"));
+}
+
 TEST_F(GlobalSettingsDialogTest, ADLSSTextThatIsNoNumberKeepsTheValueAndLogsOnce) {
   TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
   TQMT_Renderer_DLSS_Settings& d = r->FAntialiasingModeSettings_Wanted.DLSS_Settings;
