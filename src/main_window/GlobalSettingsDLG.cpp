@@ -79,7 +79,10 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   static_cast<QBoxLayout*>(Panel_BottomButtons->layout())->insertWidget(2, Button_Set);
   connect(Button_Set, &QPushButton::clicked, this, [this] { Assigned_GlobalSettingsDLG->SetData(true); });
   connect(Button_OK, &QPushButton::clicked, this, [this] {
-    if (Assigned_GlobalSettingsDLG->NeedsSetData()) Assigned_GlobalSettingsDLG->SetData(false, true);
+    // An edited unused-filter list waits for an apply (a rescan per keystroke would be slow):
+    // OK gives it one.
+    TGlobalSettingsDLG* h = Assigned_GlobalSettingsDLG;
+    if (h->NeedsSetData() || h->UnusedFiltersChanged) h->SetData(true, true);
     close();
   });
   OnRefocus = [this](QObject*) { Assigned_GlobalSettingsDLG->Execute(); };

@@ -13,6 +13,7 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/GlobalSettingsDLG.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
 
@@ -374,6 +375,26 @@ TEST_F(GlobalSettingsDialogTest, AddingThreeSelectedFilterLinesAppendsThemToTheU
   // A line naming no filter opens nothing.
   f->Memo_UnusedFilters->setPlainText(QStringLiteral("no such filter at all"));
   EXPECT_FALSE(f->TryOpenFilterConfigDLG(f->Memo_UnusedFilters));
+}
+
+TEST_F(GlobalSettingsDialogTest, OKAfterEditingTheUnusedFiltersHandsThemOnWithoutRefillingTheMemos) {
+  // The program starts the catalogue before the main window.
+  StreamingMediaObjectsManager_StartUp();
+  TGlobal_streamingMEDIAObjectsManager* media = GlobalStreamingMediaObjectsManager();
+  ASSERT_NE(media, nullptr);
+  const QStringList before = media->UnusedFilters();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Filters and codecs"));
+  f->IdleAction(f, 1000);
+  f->Memo_UnusedFilters->setPlainText(QStringLiteral("zz-settings-test-filter\naa-settings-test-filter"));
+  EXPECT_TRUE(GlobalSettingsDLG()->UnusedFiltersChanged);
+  f->Button_OK->click();
+  EXPECT_FALSE(GlobalSettingsDLG()->UnusedFiltersChanged);
+  EXPECT_TRUE(media->UnusedFilters().contains(QStringLiteral("zz-settings-test-filter")));
+  EXPECT_TRUE(media->UnusedFilters().contains(QStringLiteral("aa-settings-test-filter")));
+  // The catalogue keeps its list sorted; the closing dialog's memo was not refilled from it.
+  EXPECT_EQ(f->Memo_UnusedFilters->toPlainText(), QStringLiteral("zz-settings-test-filter\naa-settings-test-filter"));
+  media->SetUnusedFilters(before);
+  StreamingMediaObjectsManager_ShutDown();
 }
 
 TEST_F(GlobalSettingsDialogTest, TheDriveChecksOfAudioGraphicDataSourcesReachTheTransport) {
