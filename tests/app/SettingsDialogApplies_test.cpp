@@ -60,8 +60,9 @@ std::vector<int> TextLines(const QImage& Screen, QRect Popup) {
 }
 
 // The position of the action Name among the shown entries of the main window's Screen menu (each
-// a text line; separators have none), as the program builds it; -1 when it has none.
-int ScreenMenuLine(const QString& Name) {
+// a text line; separators have none), as the program builds it, -1 when it has none; the count
+// of shown entries into Lines.
+int ScreenMenuLine(const QString& Name, int& Lines) {
   CloseGlobalSettings();
   SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("screenmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
   GlobalMediaManager = new TGlobalMediaManager(true, false);
@@ -75,6 +76,7 @@ int ScreenMenuLine(const QString& Name) {
         if (a->objectName() == Name) line = i;
         ++i;
       }
+      Lines = i;
     }
   }
   FreeGlobalMediaManager();
@@ -127,7 +129,8 @@ class SettingsDialogApplies : public apptest::TXvfbProgram {
 };
 
 TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
-  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_Colormanagement_Global"));
+  int entries = 0;
+  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_Colormanagement_Global"), entries);
   ASSERT_GE(line, 0) << "the Screen menu has no Colormanagement... entry";
   ASSERT_NO_FATAL_FAILURE(StartProgram({}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
@@ -136,19 +139,23 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
   const QImage before = StillShot(QRect(0, 0, 780, 480));
-  // The main window's menu bar shows right of the LAN-group window ("Style", "Help"); from
-  // "Style", three steps left open the Screen menu.
+  // The main window's menu bar shows right of the LAN-group window ("Style", "Help"). A click
+  // there opens a menu; Left walks the menus until the one with the Screen menu's entry count
+  // is open. Below the menu bar and left of the meters and the log window, which change all
+  // the time.
+  const QRect area(0, 20, 780, 480);
   input.Click(472, 8);
-  QRect style;
-  const QImage styleMenu = SettledChange(before, QRect(0, 20, 780, 480), style);
-  ASSERT_FALSE(style.isEmpty()) << "the Style menu did not open";
-  for (int i = 0; i < 3; ++i) input.Press(0xff51);  // Left
-  // Below the menu bar and left of the meters and the log window, which change all the time.
   QRect popup;
-  const QImage menu = SettledChange(styleMenu, QRect(0, 20, 780, 480), popup);
-  ASSERT_FALSE(popup.isEmpty()) << "the Screen menu did not open";
-  popup = Changed(before, menu, QRect(0, 20, 780, 480));
-  const std::vector<int> lines = TextLines(menu, popup);
+  QImage menu = SettledChange(before, area, popup);
+  ASSERT_FALSE(popup.isEmpty()) << "no menu opened";
+  std::vector<int> lines = TextLines(menu, Changed(before, menu, area));
+  for (int step = 0; step < 12 && int(lines.size()) != entries; ++step) {
+    input.Press(0xff51);  // Left
+    menu = SettledChange(menu, area, popup);
+    popup = Changed(before, menu, area);
+    lines = TextLines(menu, popup);
+  }
+  ASSERT_EQ(int(lines.size()), entries) << "the Screen menu did not open";
   ASSERT_LT(line, int(lines.size())) << "the Screen menu shows fewer entries than it holds";
   input.Click(popup.left() + 40, lines[size_t(line)]);
   // The dialog opens at the top left (no window manager places it) on its colour-management
