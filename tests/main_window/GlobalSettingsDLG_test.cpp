@@ -252,6 +252,47 @@ TEST_F(GlobalSettingsDialogTest, TheFirstApplyLeavesTheScreenValuesAndTheFrameRa
   r->SetRenderFPS_LimitEnabled(false);
 }
 
+// Each edited screen value reaches its own owner with Set (a value written into another owner's
+// field, or not at all, would pass unnoticed by the first-apply check).
+TEST_F(GlobalSettingsDialogTest, EditedScreenValuesReachTheirOwnersWithSet) {
+  TLumaVISOManager* m = GlobalLumaVISOManager.load();
+  TQMT_D3D_Renderer* r = m->Renderer();
+  const bool hide = m->FHideMouseInFullscreen, stretch = m->FStretchOutputToScreen, freeze = m->FGlobalFreezeScreenEnabled;
+  const int block = r->FTransferTexture_BlockSize, blend = r->FBlendOutDurationDefault, standTime = m->FGlobalFreezeScreenTimeOutMS;
+  const TQMT_RendererFreezeScreenMode mode = m->FGlobalFreezeScreenMode;
+  const TThreadPriority loader = r->GetObjectLoaderPriority();
+  TForm_GlobalSettingsDLG* f = Open(QStringLiteral("View"));
+  f->CheckBox_HideMouseInFullscreen->setChecked(!hide);
+  f->CheckBox_StretchOutputToScreen->setChecked(!stretch);
+  f->CheckBox_FreezeEnabled->setChecked(!freeze);
+  f->SpinEdit_BlendOutDuration->setValue(blend == 2500 ? 3000 : 2500);
+  f->SpinEdit_FreezeTimeOut->setValue(standTime == 1500 ? 2000 : 1500);
+  f->ComboBox_FreezeMode->setCurrentIndex(2);
+  f->SpinEdit_TransferTexture_BlockSize->setValue(block == 4096 ? 2048 : 4096);
+  f->ComboBox_ObjectLoaderPriority->setCurrentIndex(loader == tpLowest ? tpLower : tpLowest);
+  f->SpinEdit_VideoLoaderSerializerSleep->setValue(250);
+  f->Button_Set->click();
+  EXPECT_EQ(m->FHideMouseInFullscreen, !hide);
+  EXPECT_EQ(m->FStretchOutputToScreen, !stretch);
+  EXPECT_EQ(r->FStretchOutput, !stretch);
+  EXPECT_EQ(m->FGlobalFreezeScreenEnabled, !freeze);
+  EXPECT_EQ(r->FBlendOutDurationDefault, blend == 2500 ? 3000 : 2500);
+  EXPECT_EQ(m->FGlobalFreezeScreenTimeOutMS, standTime == 1500 ? 2000 : 1500);
+  EXPECT_EQ(m->FGlobalFreezeScreenMode, TQMT_RendererFreezeScreenMode(2));
+  EXPECT_EQ(r->FTransferTexture_BlockSize, block == 4096 ? 2048 : 4096);
+  EXPECT_EQ(r->GetObjectLoaderPriority(), loader == tpLowest ? tpLower : tpLowest);
+  EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 0), 250);
+  m->FHideMouseInFullscreen = hide;
+  m->FStretchOutputToScreen = stretch;
+  r->SetStretchOutput(stretch);
+  m->FGlobalFreezeScreenEnabled = freeze;
+  r->SetBlendOutDurationDefault(blend);
+  m->FGlobalFreezeScreenTimeOutMS = standTime;
+  m->FGlobalFreezeScreenMode = mode;
+  r->SetTransferTexture_BlockSize(block);
+  r->SetObjectLoaderPriority(loader);
+}
+
 TEST_F(GlobalSettingsDialogTest, PendingScreenChangesWaitWhileTheRendererReinitialises) {
   TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
   TForm_GlobalSettingsDLG* f = Open(QStringLiteral("Device"));
