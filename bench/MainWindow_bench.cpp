@@ -18,6 +18,7 @@
 #include "ui/Form_ORVBaseClass.h"
 
 #include "BenchFloor.h"
+#include "BenchProgramMain.h"
 #include "../tests/main_window/MainWindowFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -32,9 +33,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <cstdlib>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -151,21 +150,9 @@ BENCHMARK(BM_OpenToFirstPaint_vs_DecodingTheBytes)->Unit(benchmark::kMillisecond
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A private home: the program's folders, settings and log go there.
-  QTemporaryDir home;
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-    const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(var).toLower();
-    QDir().mkpath(folder);
-    qputenv(var, QFile::encodeName(var == std::string_view("HOME") ? home.path() : folder));
-  }
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!lvtest::StartProgram()) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  delete Bench().Window;
-  lvtest::EndProgram();
-  benchmark::Shutdown();
-  return 0;
+  return RunWidgetBenchmarks(argc, argv, [] { return lvtest::StartProgram(); },
+                             [] {
+                               delete Bench().Window;
+                               lvtest::EndProgram();
+                             });
 }

@@ -9,18 +9,14 @@
 #include "ui/Form_ORVDialog.h"
 
 #include "BenchFloor.h"
+#include "BenchProgramMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
-#include <cstdlib>
 #include <memory>
-#include <string_view>
 
 namespace {
 
@@ -72,18 +68,4 @@ BENCHMARK(BM_CacheFrame100k)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QTemporaryDir home;
-  for (const char* var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-    const QString folder = home.path() + QLatin1Char('/') + QString::fromLatin1(var).toLower();
-    QDir().mkpath(folder);
-    qputenv(var, QFile::encodeName(var == std::string_view("HOME") ? home.path() : folder));
-  }
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -116,6 +116,19 @@ void SetRemoteCommandsLogging(bool On) {
   }
 }
 
+// "Show ID input string on screen" of the global settings dialog.
+class TSettingsRemoteCommands final : public ISettingsRemoteCommands {
+ public:
+  bool HideIDString() const override {
+    const TQMT_RemoteCommands_Manager* m = RemoteCommandsManager();
+    return m ? m->HideIDString() : true;
+  }
+  void SetHideIDString(bool Value) override {
+    if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->SetHideIDString(Value);
+  }
+};
+TSettingsRemoteCommands g_SettingsRemoteCommands;
+
 const TWiringStep kProgramSteps[] = {
     {"core", &InstallCoreHooks, &RemoveCoreHooks},
     // The core set-up shows the splash.
@@ -163,6 +176,8 @@ const TWiringStep kProgramSteps[] = {
      [] { SetLoadObjectBaseTechnique(nullptr); }},
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
     {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook, SetGMMDriveInfoHook
+    {"settings remote commands", [] { SetSettingsRemoteCommandsHook(&g_SettingsRemoteCommands); },
+     [] { SetSettingsRemoteCommandsHook(nullptr); }},
     {"main-window project", &InstallMainWindowProjectHooks, &RemoveMainWindowProjectHooks},
     {"main-window output", &InstallMainWindowOutputHooks, &RemoveMainWindowOutputHooks},
     // Pictures whose cache file is gone are rebuilt one per main-loop pass.

@@ -379,6 +379,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
                                           QStringLiteral("Project settings..."), {}, [this] { Project_Settings(); });
   QAction* globalSettings = am.Add(project, QStringLiteral("Action_Project_GlobalSettings"), QStringLiteral("Global settings..."),
                                    {}, [this] { GlobalSettingsDLG()->Execute({}, false, this); });
+  // The Screen menu's ways into the global dialog's screen pages.
+  am.Add(QStringLiteral("MainMenu_Screen"), QStringLiteral("Action_Screen_Colormanagement_Global"),
+         QStringLiteral("Colormanagement..."), {},
+         [this] { GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_lumaVISO_GlobalColorManagement"), false, this); })
+      ->setToolTip(QStringLiteral("Opens \"Global colormanagement\" page"));
+  am.Add(QStringLiteral("MainMenu_Screen"), QStringLiteral("Action_lumaVISO_Settings"), QStringLiteral("Settings..."), {},
+         [this] { GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_LumaVISOSettings"), false, this); })
+      ->setToolTip(QStringLiteral("Open settings dialog for the screen"));
   Action_Tracks_AddRemoveTracks = am.Add(project, QStringLiteral("Action_Tracks_AddRemoveTracks"),
                                          QStringLiteral("Add / Remove tracks..."), {}, [] {
                                            if (TConfigurateTracksDLG* dlg = ConfigurateTracksDLG()) dlg->Execute();

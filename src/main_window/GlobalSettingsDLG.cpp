@@ -6,7 +6,9 @@
 #include "core/CachedFile_Manager.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "main_window/ProjektSettingsDialog.h"
+#include "main_window/SettingsDialog_Controls.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -32,12 +34,7 @@ std::unique_ptr<TGlobalSettingsDLG>& HolderSlot() {
 
 void DialogLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("Global settings dialog")); }
 
-// Clears a flag on every way out.
-struct TFlagScope {
-  explicit TFlagScope(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagScope() { Flag = false; }
-  bool& Flag;
-};
+using settingsdialog::TFlagScope;
 
 QTabWidget* InnerPageControl(QWidget* Page) { return Page ? Page->findChild<QTabWidget*>() : nullptr; }
 
@@ -66,8 +63,9 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   BuildCachingPage();
   BuildSoundPage();
   BuildScreenPage();
+  BuildFiltersPage();
   // The pages in the order the operator knows them.
-  const char* order[] = {"TabSheet_SearchPath", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
+  const char* order[] = {"TabSheet_SearchPath", "TabSheet_Filters", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
                          "TabSheet_LumaVISOSettings", "TabSheet_Sound", "TabSheet_PCOMSettings", "TabSheet_System",
                          "TabSheet_EditorSettings_Presenter"};
   for (int to = 0; to < int(std::size(order)); ++to)
@@ -81,7 +79,10 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   static_cast<QBoxLayout*>(Panel_BottomButtons->layout())->insertWidget(2, Button_Set);
   connect(Button_Set, &QPushButton::clicked, this, [this] { Assigned_GlobalSettingsDLG->SetData(true); });
   connect(Button_OK, &QPushButton::clicked, this, [this] {
-    if (Assigned_GlobalSettingsDLG->NeedsSetData()) Assigned_GlobalSettingsDLG->SetData(false, true);
+    // An edited unused-filter list waits for an apply (a rescan per keystroke would be slow):
+    // OK gives it one.
+    TGlobalSettingsDLG* h = Assigned_GlobalSettingsDLG;
+    if (h->NeedsSetData() || h->UnusedFiltersChanged) h->SetData(true, true);
     close();
   });
   OnRefocus = [this](QObject*) { Assigned_GlobalSettingsDLG->Execute(); };
@@ -103,7 +104,22 @@ void TForm_GlobalSettingsDLG::IdleAction(QObject* Sender, int64_t IdleTime) {
     Button_RefreshAudioDevices->setFocus();
     DisplaySoundDevices(false);
   }
+  // A re-initialising renderer would be asked to re-initialise again: pending changes wait.
+  TLumaVISOManager* m = GlobalLumaVISOManager.load();
+  TQMT_D3D_Renderer* r = m ? m->Renderer() : nullptr;
+  if (r && (r->GetRenderer_Initializing() || (m->Enabled() && r->FNeedsTo_Initialize.load()))) return;
   Assigned_GlobalSettingsDLG->SetData(false);
+  if (r && !Assigned_GlobalSettingsDLG->NeedsSetData() &&
+      (FNeeds_DisplayLumaVISODevices || FNeeds_CheckLumaVISODevices || r->FDXGI_AdapterIndex_Device != FLastAdapterIndex)) {
+    const bool enumerate = FNeeds_DisplayLumaVISODevices;
+    FNeeds_DisplayLumaVISODevices = FNeeds_CheckLumaVISODevices = false;
+    try {
+      DisplayLumaVISODevices(enumerate);
+    } catch (const std::exception& E) {
+      DialogLog(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") + QString::fromUtf8(E.what()));
+    }
+    FLastAdapterIndex = r->FDXGI_AdapterIndex_Device;
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -143,8 +159,16 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
       DialogLog(QStringLiteral("Global settings dialog: Restore Tabsheets exception: ") + QString::fromUtf8(E.what()));
     }
     f->FillGeneralPages(!showing);
+    f->DisplayFilters(false);
+    UnusedFiltersChanged = false;
     f->FillSoundPage();
+    try {
+      f->FillScreenPages();
+    } catch (const std::exception& E) {
+      DialogLog(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") + QString::fromUtf8(E.what()));
+    }
     f->DisplayColorManagement();
+    f->FillAudioGraphicDataSources();
   } catch (const std::exception& E) {
     DialogLog(QStringLiteral("Global settings dialog: Read settings exception: ") + QString::fromUtf8(E.what()));
   }
@@ -156,7 +180,6 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_TabSheetToShow, bool FirstS
 }
 
 void TGlobalSettingsDLG::SetData(bool Force, bool BelongsToOK) {
-  (void)BelongsToOK;  // the multihead preset saving that belongs to OK comes with its editor
   if (Force) FNeedsSetData = true;
   TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG;
   if (!FNeedsSetData || FSettingData || !f) return;
@@ -170,8 +193,14 @@ void TGlobalSettingsDLG::SetData(bool Force, bool BelongsToOK) {
   FSettingData = true;
   try {
     f->WriteGeneralPages_BeforeAudio();
+    if (UnusedFiltersChanged) {
+      UnusedFiltersChanged = false;
+      f->DisplayFilters(true, BelongsToOK);
+    }
     f->BindDevicesToLists();
+    f->WriteScreenPages_BeforeSystem(BelongsToOK);
     f->WriteGeneralPages_System();
+    f->WriteScreenPages_AfterSystem();
     // Without the Screen or Caching page the stored index is written back unchanged.
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Width"), f->width());
     GlobalSettings_WriteInteger(kSection, QStringLiteral("Height"), f->height());

@@ -1,10 +1,18 @@
 // The Caching page of the global settings dialog: one cache frame per cache, bound when its
-// page shows; a page refreshes its list on the first show after each opening only.
+// page shows; a page refreshes its list on the first show after each opening only. The last
+// sub-page chooses the drives on which waveform overview data is made by itself.
 
 #include "main_window/GlobalSettingsDLG.h"
 
 #include "explorer/CachedFileInfos_Manager.h"
 #include "main_window/CacheFileManager_Frame.h"
+#include "main_window/SettingsDialog_Controls.h"
+#include "playback/GlobalMedia_Manager.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 
 #include <QTabWidget>
 #include <QTreeView>
@@ -24,6 +32,36 @@ void TForm_GlobalSettingsDLG::BuildCachingPage() {
     l->addWidget(Frame_Cache[i]);
     PageControl_Caching->addTab(page, QString::fromLatin1(captions[i]));
   }
+  TabSheet_AudioGraphicDataSources = new QWidget;
+  TabSheet_AudioGraphicDataSources->setObjectName(QStringLiteral("TabSheet_AudioGraphicDataSources"));
+  {
+    auto* l = new QVBoxLayout(TabSheet_AudioGraphicDataSources);
+    l->addWidget(new QLabel(QStringLiteral("Auto create audio graphic data for checked drives"), TabSheet_AudioGraphicDataSources));
+    CheckListBox_AudioGraphicDataSources = new QListWidget(TabSheet_AudioGraphicDataSources);
+    CheckListBox_AudioGraphicDataSources->setToolTip(
+        QStringLiteral("If a used audio-file ist stored an a selected drive, automatically start to create audi graphic data for it..."));
+    l->addWidget(CheckListBox_AudioGraphicDataSources);
+    auto* buttons = new QHBoxLayout;
+    Button_AudioGraphicDataSources_ScanDrives = new QPushButton(QStringLiteral("Update drives list"), TabSheet_AudioGraphicDataSources);
+    Button_AudioGraphicDataSources_Default = new QPushButton(QStringLiteral("Default"), TabSheet_AudioGraphicDataSources);
+    buttons->addWidget(Button_AudioGraphicDataSources_ScanDrives);
+    buttons->addWidget(Button_AudioGraphicDataSources_Default);
+    buttons->addStretch(1);
+    l->addLayout(buttons);
+  }
+  PageControl_Caching->addTab(TabSheet_AudioGraphicDataSources, QStringLiteral("Audio graphicdata Sources"));
+  connect(CheckListBox_AudioGraphicDataSources, &QListWidget::itemChanged, this, [this] {
+    if (FFillingDrives) return;
+    if (TGlobalMediaManager* m = GlobalMediaManager.load()) m->AudioGraphicData_CheckListBoxToDrivesList(CheckListBox_AudioGraphicDataSources);
+  });
+  connect(Button_AudioGraphicDataSources_ScanDrives, &QPushButton::clicked, this, [this] {
+    if (TGlobalMediaManager* m = GlobalMediaManager.load()) m->DrivesList_Update();
+    FillAudioGraphicDataSources();
+  });
+  connect(Button_AudioGraphicDataSources_Default, &QPushButton::clicked, this, [this] {
+    if (TGlobalMediaManager* m = GlobalMediaManager.load()) m->AudioGraphicData_AllowedDrive_SetToDefault();
+    FillAudioGraphicDataSources();
+  });
   // The texture and waveform overview caches bind here once their owners offer them.
   Frame_Cache[0]->ListModel->SetHeaderText(3, QStringLiteral("Size (source)"));
   Frame_Cache[1]->ListModel->SetHeaderText(3, QStringLiteral("Size (source)"));
@@ -31,6 +69,13 @@ void TForm_GlobalSettingsDLG::BuildCachingPage() {
   connect(PageControl_Caching, &QTabWidget::currentChanged, this, [this] { CachingPageShown(); });
   connect(PageControl, &QTabWidget::currentChanged, this, [this] { CachingPageShown(); });
   PageControl->addTab(TabSheet_FileCaching, QStringLiteral("Caching"));
+}
+
+void TForm_GlobalSettingsDLG::FillAudioGraphicDataSources() {
+  TGlobalMediaManager* m = GlobalMediaManager.load();
+  if (!m) return;
+  settingsdialog::TFlagScope guard(FFillingDrives);
+  m->AudioGraphicData_DrivesListToCheckListBox(CheckListBox_AudioGraphicDataSources);
 }
 
 void TForm_GlobalSettingsDLG::CachingPageShown() {

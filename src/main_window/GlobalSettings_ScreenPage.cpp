@@ -1,12 +1,14 @@
-// The Screen page of the global settings dialog: the global colour management of the visual
-// engine, written into its record at once.
+// The Screen page of the global settings dialog: its frame, the global colour management of the
+// visual engine (written into its record at once) and the multihead sub-page.
 
 #include "main_window/GlobalSettingsDLG.h"
 
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -48,8 +50,22 @@ void TForm_GlobalSettingsDLG::BuildScreenPage() {
   TabSheet_LumaVISOSettings = new QWidget;
   TabSheet_LumaVISOSettings->setObjectName(QStringLiteral("TabSheet_LumaVISOSettings"));
   auto* v = new QVBoxLayout(TabSheet_LumaVISOSettings);
+  auto* top = new QHBoxLayout;
+  CheckBox_lumaVISO_Enabled = new QCheckBox(QStringLiteral("Enable the screen"), TabSheet_LumaVISOSettings);
+  CheckBox_lumaVISO_DebugMode = new QCheckBox(QStringLiteral("Debug mode"), TabSheet_LumaVISOSettings);
+  CheckBox_lumaVISO_DebugMode->setToolTip(
+      QStringLiteral("Enable DXGI- and D3D12-Debug mode (Messages can be viewed in Log-Window if running on Win11, "
+                     "otherwise an external tool is required)"));
+  for (QCheckBox* c : {CheckBox_lumaVISO_Enabled, CheckBox_lumaVISO_DebugMode}) {
+    top->addWidget(c);
+    connect(c, &QCheckBox::clicked, this, [this] { Assigned_GlobalSettingsDLG->ForceNeedsSetData(); });
+  }
+  top->addStretch(1);
+  v->addLayout(top);
   PageControl_LumaVISO = new QTabWidget(TabSheet_LumaVISOSettings);
   v->addWidget(PageControl_LumaVISO);
+  BuildScreenDevicePage();
+  BuildScreenPerformanceAndViewPages();
 
   TabSheet_lumaVISO_GlobalColorManagement = new QWidget;
   TabSheet_lumaVISO_GlobalColorManagement->setObjectName(QStringLiteral("TabSheet_lumaVISO_GlobalColorManagement"));
@@ -100,6 +116,17 @@ void TForm_GlobalSettingsDLG::BuildScreenPage() {
   cv->addWidget(box);
   cv->addStretch(1);
   PageControl_LumaVISO->addTab(TabSheet_lumaVISO_GlobalColorManagement, QStringLiteral("Color-management"));
+
+  TabSheet_lumaVISO_Multihead = new QWidget;
+  TabSheet_lumaVISO_Multihead->setObjectName(QStringLiteral("TabSheet_lumaVISO_Multihead"));
+  auto* mv = new QVBoxLayout(TabSheet_lumaVISO_Multihead);
+  CheckBox_EnableMultihead = new QCheckBox(QStringLiteral("Enable Multihead"), TabSheet_lumaVISO_Multihead);
+  CheckBox_EnableMultihead->setToolTip(QStringLiteral("Enable Multihead mode"));
+  mv->addWidget(CheckBox_EnableMultihead);
+  // The multi-head preset editor frame takes this place once it exists.
+  mv->addWidget(new QLabel(QStringLiteral("Multihead preset editor: not available"), TabSheet_lumaVISO_Multihead));
+  mv->addStretch(1);
+  PageControl_LumaVISO->addTab(TabSheet_lumaVISO_Multihead, QStringLiteral("Multihead"));
   PageControl->addTab(TabSheet_LumaVISOSettings, QStringLiteral("Screen"));
 }
 

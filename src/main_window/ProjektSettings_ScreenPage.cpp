@@ -1,11 +1,13 @@
 // The Screen page: aspect ratios, view scaling, video playback and the enhanced options, all in
-// the project's global device settings.
+// the project's global device settings. The view scaling and the aspect ratios also act on the
+// renderer at once as a preview, without touching the project.
 
 #include "main_window/ProjektSettingsDialog.h"
 #include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Text.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -51,16 +54,32 @@ void ReadAspectRatio(const QString& Text, float& Value) {
   if (ok && v > 0) Value = float(v);
 }
 
-QComboBox* AspectPresets(QWidget* Parent, QLineEdit* Edit, const bool& Executing) {
+// Chosen: runs after a preset wrote its value into the edit.
+QComboBox* AspectPresets(QWidget* Parent, QLineEdit* Edit, const bool& Executing, std::function<void()> Chosen) {
   auto* box = new QComboBox(Parent);
   for (const TAspectPreset& p : kAspectPresets) box->addItem(QString::fromLatin1(p.Label));
   box->setCurrentIndex(-1);
-  QObject::connect(box, &QComboBox::activated, Parent, [box, Edit, &Executing](int i) {
+  QObject::connect(box, &QComboBox::activated, Parent, [box, Edit, &Executing, Chosen](int i) {
     if (i < 0) return;
     box->setToolTip(box->itemText(i));
-    if (Executing) Edit->setText(AspectRatioText(kAspectPresets[i].Value));
+    if (!Executing) return;
+    Edit->setText(AspectRatioText(kAspectPresets[i].Value));
+    Chosen();
   });
   return box;
+}
+
+// The live preview acts on the program's renderer only; the project changes with an apply.
+TQMT_D3D_Renderer* PreviewRenderer() {
+  TLumaVISOManager* m = GlobalLumaVISOManager.load();
+  return m ? m->Renderer() : nullptr;
+}
+
+// Text that does not parse keeps the renderer's value.
+void PreviewAspectRatio(const QString& Text, void (TQMT_D3D_Renderer::*Set)(float)) {
+  bool ok = false;
+  const double v = Text.trimmed().toDouble(&ok);
+  if (TQMT_D3D_Renderer* r = PreviewRenderer(); r && ok && v > 0) (r->*Set)(float(v));
 }
 
 using settingsdialog::Spin;
@@ -82,13 +101,19 @@ void TForm_ProjektSettingsDialog::BuildScreenPage() {
   Panel_FixedAspectRatio = new QWidget(screen);
   auto* fixed = new QFormLayout(Panel_FixedAspectRatio);
   Edit_AspectRatio_Screen = new QLineEdit(Panel_FixedAspectRatio);
-  ComboBox_Presets_Screen = AspectPresets(Panel_FixedAspectRatio, Edit_AspectRatio_Screen, Executing);
+  auto previewScreen = [this] { PreviewAspectRatio(Edit_AspectRatio_Screen->text(), &TQMT_D3D_Renderer::SetAspectRatio_Screen); };
+  ComboBox_Presets_Screen = AspectPresets(Panel_FixedAspectRatio, Edit_AspectRatio_Screen, Executing, previewScreen);
+  connect(Edit_AspectRatio_Screen, &QLineEdit::editingFinished, this, [this, previewScreen] {
+    if (Executing) previewScreen();
+  });
   fixed->addRow(QStringLiteral("Fixed"), Edit_AspectRatio_Screen);
   fixed->addRow(QStringLiteral("Presets:"), ComboBox_Presets_Screen);
   CheckBox_AutoCalcAspectRatio = new QCheckBox(QStringLiteral("Variable ( = Screen window width / height)"), screen);
-  connect(CheckBox_AutoCalcAspectRatio, &QCheckBox::toggled, this, [this](bool on) {
+  connect(CheckBox_AutoCalcAspectRatio, &QCheckBox::toggled, this, [this, previewScreen](bool on) {
     Panel_FixedAspectRatio->setEnabled(!on);
     Panel_FixedAspectRatio->setStyleSheet(on ? QStringLiteral("color: rgb(128,128,128)") : QString());
+    if (TQMT_D3D_Renderer* r = PreviewRenderer()) r->SetAutoCalcAspectRatio(on);
+    if (!on) previewScreen();
   });
   sv->addWidget(Panel_FixedAspectRatio);
   sv->addWidget(CheckBox_AutoCalcAspectRatio);
@@ -99,11 +124,17 @@ void TForm_ProjektSettingsDialog::BuildScreenPage() {
   Radio_TouchFromOutside = new QRadioButton(QStringLiteral("Touch from outside"), scaling);
   scv->addWidget(Radio_TouchFromInside);
   scv->addWidget(Radio_TouchFromOutside);
+  connect(Radio_TouchFromInside, &QRadioButton::toggled, this, [](bool inside) {
+    if (TQMT_D3D_Renderer* r = PreviewRenderer()) r->SetExpandView(inside);
+  });
   av->addWidget(scaling);
   auto* project = new QGroupBox(QStringLiteral("Project aspect ratio"), ar);
   auto* pf = new QFormLayout(project);
   Edit_AspectRatio_Project = new QLineEdit(project);
-  ComboBox_Presets_Project = AspectPresets(project, Edit_AspectRatio_Project, Executing);
+  ComboBox_Presets_Project = AspectPresets(project, Edit_AspectRatio_Project, Executing, [] {});
+  connect(Edit_AspectRatio_Project, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    if (Executing) PreviewAspectRatio(Text, &TQMT_D3D_Renderer::SetAspectRatio_World);
+  });
   pf->addRow(QString(), Edit_AspectRatio_Project);
   pf->addRow(QStringLiteral("Presets:"), ComboBox_Presets_Project);
   av->addWidget(project);
@@ -193,6 +224,11 @@ void TForm_ProjektSettingsDialog::FillScreenPage(const TProjektSettingsClass& S)
   CheckBox_AutoCalcAspectRatio->setChecked(g->FAutoCalcAspectRatio);
   Radio_TouchFromInside->setChecked(g->FExpandView);
   Radio_TouchFromOutside->setChecked(!g->FExpandView);
+  // Filling hands the project's stored view scaling to the renderer, changed or not.
+  if (TQMT_D3D_Renderer* r = PreviewRenderer()) {
+    r->SetExpandView(g->FExpandView);
+    r->SetAutoCalcAspectRatio(g->FAutoCalcAspectRatio);
+  }
   Radio_NewTouchFromOutside->setChecked(g->FNewImageTouchFromOutside);
   Radio_NewTouchFromInside->setChecked(!g->FNewImageTouchFromOutside);
   CheckBox_FPSLimiter->setChecked(g->FVideo_FPSLimiter_Enabled);

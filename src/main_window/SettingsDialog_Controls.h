@@ -12,4 +12,13 @@ inline QSpinBox* Spin(QWidget* Parent, int Lo, int Hi, int Step = 1) {
   return s;
 }
 
+// Sets a re-entry flag for a scope and clears it on every way out.
+struct TFlagScope {
+  explicit TFlagScope(bool& F) : Flag(F) { Flag = true; }
+  ~TFlagScope() { Flag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+  bool& Flag;
+};
+
 }  // namespace settingsdialog

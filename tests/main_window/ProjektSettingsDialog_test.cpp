@@ -9,6 +9,7 @@
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "ui/ORVDialogMessage.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,36 @@ TEST_F(ProjektSettingsDialogTest, FrontPageTextSelectsItsPageAndAnUnknownTextKee
   EXPECT_EQ(CurrentMainPage(d), QStringLiteral("Sound"));
   EXPECT_FALSE(d->PageControl_Main->isTabVisible(d->PageControl_Main->indexOf(d->TabSheet_DAVE)));
   EXPECT_TRUE(d->windowTitle().startsWith(QStringLiteral("Project settings [m")));
+}
+
+// The view scaling and aspect ratios preview on the renderer at once; the project changes only
+// with an apply, so closing without one leaves the previewed values in the renderer alone.
+TEST_F(ProjektSettingsDialogTest, TheScreenRatiosAndViewScalingPreviewOnTheRendererWithoutTouchingTheProject) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  ASSERT_NE(r, nullptr);
+  const TLumaVISO_GlobalDeviceSettings* g = S->LumaVISOManagerSettings().GlobalDeviceSettings;
+  ASSERT_NE(g, nullptr);
+  const bool expand = g->FExpandView;
+  const float screen = g->FAspectRatio_Screen, world = g->FAspectRatio_Project;
+  r->SetExpandView(!expand);
+  TForm_ProjektSettingsDialog* d = Open(QStringLiteral("Screen"));
+  EXPECT_EQ(r->FExpandView, expand);  // filling hands the stored scaling on
+  (expand ? d->Radio_TouchFromOutside : d->Radio_TouchFromInside)->setChecked(true);
+  EXPECT_EQ(r->FExpandView, !expand);
+  d->CheckBox_AutoCalcAspectRatio->setChecked(false);
+  d->Edit_AspectRatio_Screen->setText(QStringLiteral("1.25"));
+  Q_EMIT d->Edit_AspectRatio_Screen->editingFinished();
+  EXPECT_NEAR(r->FAspectRatio_Screen, 1.25, 1e-6);
+  d->Edit_AspectRatio_Screen->setText(QStringLiteral("wide"));
+  Q_EMIT d->Edit_AspectRatio_Screen->editingFinished();
+  EXPECT_NEAR(r->FAspectRatio_Screen, 1.25, 1e-6);
+  d->ComboBox_Presets_Project->setCurrentIndex(8);  // 3:1
+  Q_EMIT d->ComboBox_Presets_Project->activated(8);
+  EXPECT_NEAR(r->FAspectRatio_World, 3.0, 1e-6);
+  d->close();
+  EXPECT_EQ(g->FExpandView, expand);
+  EXPECT_FLOAT_EQ(g->FAspectRatio_Screen, screen);
+  EXPECT_FLOAT_EQ(g->FAspectRatio_Project, world);
 }
 
 TEST_F(ProjektSettingsDialogTest, AShortLengthIsShownAndStoredAsTenSecondsAndOKSetsTheLength) {

@@ -1,0 +1,186 @@
+// The operator changes a program setting as a user does: the real program under Xvfb, the
+// Screen menu's "Settings..." opens the global settings dialog, a value is changed and "OK"
+// applies it; the program's settings file holds it after the program ended. Fault guarded: the
+// menu entry was missing and the dialog's screen values never reached their owners.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "playback/GlobalMedia_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QImage>
+#include <QRect>
+#include <QStringTokenizer>
+#include <QThread>
+
+#include <csignal>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The pixels that differ between two screens within Area, as their bounding box (empty: none).
+QRect Changed(const QImage& A, const QImage& B, QRect Area) {
+  QRect box;
+  if (A.size() != B.size()) return box;
+  Area = Area.intersected(A.rect());
+  for (int y = Area.top(); y <= Area.bottom(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
+    for (int x = Area.left(); x <= Area.right(); ++x)
+      if (a[x] != b[x]) box |= QRect(x, y, 1, 1);
+  }
+  return box;
+}
+
+// The text lines of an open menu: the rows of its left text column that hold light pixels, as
+// the centre of each run of such rows.
+std::vector<int> TextLines(const QImage& Screen, QRect Popup) {
+  std::vector<int> lines;
+  int start = -1;
+  for (int y = Popup.top(); y <= Popup.bottom() + 1; ++y) {
+    bool light = false;
+    for (int x = Popup.left() + 4; x < Popup.left() + 120 && x <= Popup.right() && !light && y <= Popup.bottom(); ++x)
+      light = qGray(Screen.pixel(x, y)) > 150;
+    if (light && start < 0) start = y;
+    if (!light && start >= 0) {
+      lines.push_back((start + y - 1) / 2);
+      start = -1;
+    }
+  }
+  return lines;
+}
+
+// The position of the action Name among the shown entries of the main window's Screen menu (each
+// a text line; separators have none), as the program builds it, -1 when it has none; the count
+// of shown entries into Lines.
+int ScreenMenuLine(const QString& Name, int& Lines) {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("screenmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  int line = -1;
+  {
+    TFormMehrspurEditor window;
+    if (QMenu* screen = window.findChild<QMenu*>(QStringLiteral("MI_Screen"))) {
+      int i = 0;
+      for (QAction* a : screen->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        if (a->objectName() == Name) line = i;
+        ++i;
+      }
+      Lines = i;
+    }
+  }
+  FreeGlobalMediaManager();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return line;
+}
+
+class SettingsDialogApplies : public apptest::TXvfbProgram {
+ protected:
+  // The screen once Area differs from From and has kept the same changed box for two looks
+  // (at most 30 s); the box into Box.
+  QImage SettledChange(const QImage& From, QRect Area, QRect& Box) {
+    QDeadlineTimer deadline(30000);
+    QRect last;
+    QImage now;
+    int same = 0;
+    while (same < 2 && !deadline.hasExpired()) {
+      QThread::msleep(100);
+      now = Shot();
+      Box = Changed(From, now, Area);
+      same = !Box.isEmpty() && Box == last ? same + 1 : 0;
+      last = Box;
+    }
+    return now;
+  }
+  // The screen once Area has not changed for half a second (at most 30 s).
+  QImage StillShot(QRect Area) {
+    QDeadlineTimer deadline(30000);
+    QImage last = Shot();
+    int still = 0;
+    while (still < 5 && !deadline.hasExpired()) {
+      QThread::msleep(100);
+      const QImage now = Shot();
+      still = Changed(last, now, Area).isEmpty() ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  }
+  // Key's value in the program's settings file (UTF-16 or 8-bit text of "Key=Value" lines).
+  std::optional<QString> StoredValue(const QString& Key) {
+    const QString file = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/lumaVISO_server.INI");
+    const QByteArray bytes = lvtest::ReadFile(file);
+    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(file) : QString::fromUtf8(bytes);
+    for (QStringView line : QStringTokenizer(text, u'\n'))
+      if (line.trimmed().startsWith(Key + QLatin1Char('='))) return line.trimmed().mid(Key.size() + 1).toString();
+    return std::nullopt;
+  }
+};
+
+TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
+  int entries = 0;
+  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_Colormanagement_Global"), entries);
+  ASSERT_GE(line, 0) << "the Screen menu has no Colormanagement... entry";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  const QImage before = StillShot(QRect(0, 0, 780, 480));
+  // The main window's menu bar shows right of the LAN-group window ("Style", "Help"). A click
+  // there opens a menu; Left walks the menus until the one with the Screen menu's entry count
+  // is open. Below the menu bar and left of the meters and the log window, which change all
+  // the time.
+  const QRect area(0, 20, 780, 480);
+  input.Click(472, 8);
+  QRect popup;
+  QImage menu = SettledChange(before, area, popup);
+  ASSERT_FALSE(popup.isEmpty()) << "no menu opened";
+  std::vector<int> lines = TextLines(menu, Changed(before, menu, area));
+  for (int step = 0; step < 12 && int(lines.size()) != entries; ++step) {
+    input.Press(0xff51);  // Left
+    menu = SettledChange(menu, area, popup);
+    popup = Changed(before, menu, area);
+    lines = TextLines(menu, popup);
+  }
+  ASSERT_EQ(int(lines.size()), entries) << "the Screen menu did not open";
+  ASSERT_LT(line, int(lines.size())) << "the Screen menu shows fewer entries than it holds";
+  input.Click(popup.left() + 40, lines[size_t(line)]);
+  // The dialog opens at the top left (no window manager places it) on its colour-management
+  // page: Brightness "Global" takes "0.5", then OK.
+  QRect dialog;
+  SettledChange(menu, QRect(0, 20, 440, 600), dialog);
+  ASSERT_FALSE(dialog.isEmpty()) << "no dialog opened";
+  const QImage shown = StillShot(QRect(0, 20, 440, 640));
+  // The field shows its focus frame before the keys go to it, then the typed text.
+  const QRect field(90, 190, 230, 30);
+  input.Click(209, 204);
+  QRect focused, typed;
+  const QImage clicked = SettledChange(shown, field, focused);
+  ASSERT_FALSE(focused.isEmpty()) << "the Brightness field did not take the focus";
+  input.Key('a', true);
+  for (unsigned long key : {0x30ul, 0x2eul, 0x35ul}) input.Press(key);  // "0.5"
+  SettledChange(clicked, field, typed);
+  ASSERT_FALSE(typed.isEmpty()) << "the Brightness field did not take the text";
+  input.Click(426, 624);
+  input.Disconnect();
+  // The visual engine writes its settings when the program ends.
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+  const std::optional<QString> stored = StoredValue(QStringLiteral("ColormanagementShaderStatus_Brightness_Master"));
+  ASSERT_TRUE(stored.has_value()) << "the settings file holds no colour management";
+  EXPECT_NEAR(stored->toDouble(), 0.5, 1e-6) << stored->toStdString();
+}
+
+}  // namespace
