@@ -231,6 +231,10 @@ void FillDefaults() {
   D3DXVector3_AxisPairZ[1] = {0, 0, -1};
 }
 
+// The records hold their values from the start: the transport makes its managers, which copy
+// them, before the renderer types start up.
+[[maybe_unused]] const bool g_DefaultsFilled = (FillDefaults(), true);
+
 void FatalStop(const QString& Text, const QString& Caption) {
   if (const TRendererMessageBoxHook box = RendererMessageBoxHook()) box(Text, Caption, MB_OK, 20000);
   else RendererLog(Caption + QStringLiteral(": ") + Text);

@@ -51,6 +51,17 @@ class RendererTypesStartup : public testing::Test {
 
 }  // namespace
 
+// Declared first, so it runs before any start-up in this program: the managers made before the
+// start-up (the transport makes them) copy these records.
+TEST(RendererTypeDefaults, HoldBeforeTheStartUp) {
+  EXPECT_EQ(Default_ColormanagementShaderStatus.CalculationMode, cmssMixed);
+  EXPECT_FLOAT_EQ(Default_ColormanagementShaderStatus.Brightness_Master, 1.0f);
+  EXPECT_FLOAT_EQ(Default_ColormanagementShaderStatus.ContrastKnee_Master, 0.5f);
+  EXPECT_FLOAT_EQ(Default_ObjectDeviceStatus.FadeParametersStatus.DiffuseColor.r, 1.0f);
+  EXPECT_FLOAT_EQ(Default_FogDeviceStatus.EndPos, 10.0f);
+  EXPECT_FLOAT_EQ(Default_ViewMatrix._(4, 3), 2.0f);
+}
+
 TEST_F(RendererTypesStartup, MissingLibraryShowsTheFatalMessageAndEnds) {
   SetRendererToolsLibraryFolder(lvtest::NewTempDir(QStringLiteral("nolib")));
   EXPECT_FALSE(QMT_Renderer_Types_Startup());
