@@ -3,6 +3,7 @@
 #include "audio/Audio_Hooks.h"
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/Form_WaveEditor.h"
+#include "audio_tracks/TrackbounceToWave_DLG.h"
 #include "audio/Waveplayer.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -154,6 +155,8 @@ const TWiringStep kProgramSteps[] = {
     {"shaders", &InstallShadersHooks, &RemoveShadersHooks},  // the bottom of the renderer's factory chain
     {"audio", &InstallAudioHooks, &RemoveAudioHooks},
     {"audio tracks", &InstallAudioTracksHooks, &RemoveAudioTracksHooks},
+    {"wave export", [] { SetExportWavetracksHook(&ExportWavetracksAsWaveFile); },
+     [] { SetExportWavetracksHook(nullptr); }},
     {"devices", &InstallDevicesHooks, &RemoveDevicesHooks},
     {"multihead", &InstallMultiheadHooks, &RemoveMultiheadHooks},
     // Nothing to set up: the texture cache is made on its first use.

@@ -85,6 +85,7 @@
 namespace {
 
 THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
+THookSlot<TExportWavetracksHook> g_ExportWavetracks{"ExportWavetracksHook"};
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
 THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
 THookSlot<TMainWindowShutdownHook> g_ResetLANServerSockets{"LANServerSocketResetHook"};
@@ -497,6 +498,23 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       e->setEnabled(g_ExportAudioVideoFile.IsInstalled());
       connect(e, &QAction::triggered, this, [] {
         if (TExportAudioVideoFileHook open = g_ExportAudioVideoFile.Installed()) open();
+      });
+    }
+    if (QLatin1String(name) == QLatin1String("Action_Project_Export_WavetracksAsWaveFile")) {
+      e->setEnabled(g_ExportWavetracks.IsInstalled());
+      connect(e, &QAction::triggered, this, [this] {
+        const TExportWavetracksHook bounce = g_ExportWavetracks.Installed();
+        TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl();
+        TMehrSpurProjekt* doc = FProjekte->ActiveProjekt();
+        TGlobalMediaManager* gmm = GlobalMediaManager.load();
+        if (!bounce || !t || !doc || !gmm) return;
+        if (gmm->Status() != msStopped) gmm->SetStatus(msStopped);
+        int64_t from = t->AreaStart(), to = t->AreaStop();
+        bounce(from, to, doc->ProjektLength());
+        if (from != t->AreaStart() || to != t->AreaStop()) {
+          t->SetAreaStart(from);
+          t->SetAreaStop(to);
+        }
       });
     }
     exports << e;
@@ -1388,6 +1406,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 }
 
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook) { g_ExportAudioVideoFile.Set(Hook); }
+void SetExportWavetracksHook(TExportWavetracksHook Hook) { g_ExportWavetracks.Set(Hook); }
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseLANAdapterManager.Set(Hook); }
 
 void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShutdownHook SocketReset) {

@@ -51,6 +51,11 @@ IMainWindowOutput& MainWindowOutput();
 using TExportAudioVideoFileHook = bool (*)();
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook);
 
+// The wave export over the area (an empty one becomes the whole project and is handed back).
+// Until the wave tracks install one, "WAVE export..." stays disabled.
+using TExportWavetracksHook = bool (*)(int64_t& AreaStart, int64_t& AreaEnd, int64_t ProjectLength);
+void SetExportWavetracksHook(TExportWavetracksHook Hook);
+
 // Frees the network I/O adapters' manager in its step of the ordered shutdown. Until the remote
 // folder installs one the step does nothing.
 using TMainWindowShutdownHook = void (*)();
