@@ -714,14 +714,15 @@ TEST_F(MainWindowProjects, TheSaveDropDownSavesAndShowsTheExportsDisabled) {
   QStringList captions;
   for (QAction* a : Window->PopupMenu_Project_SaveAs->actions())
     captions << (a->isSeparator() ? QStringLiteral("-") : a->text() + (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
-  // The audio/video export is offered once the program's wiring gave the window its dialog.
-  bool exportWired = false;
-  for (const THookSlotState& h : HookSlotStates())
-    exportWired = exportWired || (h.Name == "ExportAudioVideoFileHook" && h.Installed);
-  const QString audioVideo = exportWired ? QStringLiteral("Export to audio-/video file...")
-                                         : QStringLiteral("Export to audio-/video file... (off)");
+  // The exports are offered once the program's wiring gave the window their dialogs.
+  auto offered = [](const char* Hook, const char* Caption) {
+    bool wired = false;
+    for (const THookSlotState& h : HookSlotStates()) wired = wired || (h.Name == Hook && h.Installed);
+    return QString::fromLatin1(Caption) + (wired ? QString() : QStringLiteral(" (off)"));
+  };
   EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-", "Copy project... (off)",
-                                   audioVideo, "WAVE export... (off)", "-",
+                                   offered("ExportAudioVideoFileHook", "Export to audio-/video file..."),
+                                   offered("ExportWavetracksHook", "WAVE export..."), "-",
                                    "Export to audio-/video file [Legacy]... (off)"}));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("DropDown"))));
   Doc()->SetFileDirty(true);
