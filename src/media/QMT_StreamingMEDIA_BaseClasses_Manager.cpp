@@ -156,6 +156,26 @@ QStringList IndexLines(const TIndexedNames& L) {
 
 }  // namespace
 
+QStringList MediaFileDialogFilters(const TFileTypeDescrArray& Types) {
+  // The table's group row has no ending: a bare "*" would make the first filter show every file.
+  QStringList all;
+  QStringList out;
+  for (const TFileTypeDescr& t : Types) {
+    if (t.Ending.isEmpty()) continue;
+    all << QStringLiteral("*") + t.Ending;
+    if (t.Attributes.Contains(ftaIsStreamingMedia))
+      out << t.Descr + QStringLiteral(" (*") + t.Ending + QStringLiteral(")");
+  }
+  if (all.isEmpty()) return {};
+  out.prepend(QStringLiteral("streamingMEDIA files (*.avi, *.wmv ...) (") + all.join(QLatin1Char(' ')) + QStringLiteral(")"));
+  return out;
+}
+
+QStringList CatalogueMediaFileDialogFilters() {
+  const TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
+  return m ? m->OpenDialog_MediaFile() : QStringList();
+}
+
 void StreamingMediaManagerLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("streamingMEDIA Manager")); }
 
 void SetFilterScanClock(std::function<int64_t()> Clock) {
@@ -176,6 +196,7 @@ TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager()
     QFile::rename(old, ConfigFile(QStringLiteral("Unused_Codecs.txt")));
   LoadUnusedFilters();
   UpdateFromDirectShow(false);
+  FOpenDialog_MediaFile = MediaFileDialogFilters(StreamingMediaFileTypes);
   // The keep-open decoder has no counterpart here; its file name still round-trips.
   FOpenedDivXFileName = GlobalSettings_ReadString(kSection, QStringLiteral("KeepOpenedDivX6FileName"), QString());
   SetDefault_SourceCodec(GlobalSettings_ReadString(kSection, QStringLiteral("Default_SourceCodec"), QString()));

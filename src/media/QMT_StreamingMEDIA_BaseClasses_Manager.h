@@ -7,6 +7,7 @@
 // one graph build pass at a time, and keeps the registry of live media source descriptions.
 
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
@@ -112,6 +113,9 @@ class TGlobal_streamingMEDIAObjectsManager {
   int32_t AddToROT(void* Graph, int32_t& ROT_RegistrationID, const QString& Descr);
   void RemoveFromROT(int32_t& ROT_RegistrationID) { ROT_RegistrationID = 0; }
   QString OpenedDivXFileName() const { return FOpenedDivXFileName; }
+  // The name filters of the media file dialog the missing-file dialog offers: every streaming
+  // media ending first, then one filter per streaming media kind.
+  const QStringList& OpenDialog_MediaFile() const { return FOpenDialog_MediaFile; }
 
   // ---- capture devices: the devices of the capture list serve the live-device list too ----
   // Names with their device index; S_OK.
@@ -176,6 +180,7 @@ class TGlobal_streamingMEDIAObjectsManager {
   QStringList FSavedList_DirectShowFilters;
   TQMT_DShowFilterConfiguration FDefault_SourceCodec, FDefault_AudioCodec, FDefault_VideoCodec;
   QString FOpenedDivXFileName;
+  QStringList FOpenDialog_MediaFile;
   TSyncEvent FSerialBuildRenderGraph_Event{false, true};
 
   std::mutex FCaptureDevicesCurrentlyInUse_CS;
@@ -200,6 +205,11 @@ class TSerialBuildRenderGraphScope {
  private:
   TGlobal_streamingMEDIAObjectsManager* FManager;
 };
+
+// The media file dialog's name filters of the file-type table (Qt's "Text (*.a *.b)" form).
+QStringList MediaFileDialogFilters(const TFileTypeDescrArray& Types);
+// The catalogue's filters; empty without a catalogue.
+QStringList CatalogueMediaFileDialogFilters();
 
 // The catalogue's log line (tag "streamingMEDIA Manager").
 void StreamingMediaManagerLog(const QString& Text);

@@ -304,3 +304,28 @@ TEST(CatalogueGraphs, AnEmptiedPlayerGraphKeepsItsTwoRenderersUnlinked) {
 
 }  // namespace
 }  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// Guards against the table's group row turning the first filter into "*" (every file) and
+// against a kind the table does not mark as streaming media getting a filter of its own.
+TEST(CatalogueMediaFileDialog, EveryEndingFirstThenOneFilterPerStreamingMediaKind) {
+  TFileTypeDescr group, video, audio, other;
+  group.Descr = QStringLiteral("StreamingMEDIA-files");
+  video.Ending = QStringLiteral(".mp4");
+  video.Descr = QStringLiteral("MPEG-4 video");
+  video.Attributes.Include(ftaIsStreamingMedia);
+  audio.Ending = QStringLiteral(".ogg");
+  audio.Descr = QStringLiteral("Ogg (Vorbis)");
+  audio.Attributes.Include(ftaIsStreamingMedia);
+  other.Ending = QStringLiteral(".xyz");
+  other.Descr = QStringLiteral("Other");
+  EXPECT_EQ(MediaFileDialogFilters({group, video, audio, other}),
+            (QStringList{QStringLiteral("streamingMEDIA files (*.avi, *.wmv ...) (*.mp4 *.ogg *.xyz)"),
+                         QStringLiteral("MPEG-4 video (*.mp4)"), QStringLiteral("Ogg (Vorbis) (*.ogg)")}));
+  EXPECT_TRUE(MediaFileDialogFilters({group}).isEmpty());
+}
+
+}  // namespace
+}  // namespace lvtest
