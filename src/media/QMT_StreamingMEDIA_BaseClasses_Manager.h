@@ -63,6 +63,9 @@ class TGlobal_streamingMEDIAObjectsManager {
   // real cameras), and again by Update_DevEnum_CaptureDevices.
   const TSysDevEnum& DevEnum_CaptureDevices();
   void Update_DevEnum_CaptureDevices();
+  // The encoders of each kind (the export dialogs' compressors), picked when first asked for.
+  const TSysDevEnum& DevEnum_VideoCodecs();
+  const TSysDevEnum& DevEnum_AudioCodecs();
   int32_t CategoryIndex_DevEnum_DirectShowFilters() const { return FCategoryIndex_DevEnum_DirectShowFilters; }
   int32_t CategoryIndex_DevEnum_CaptureDevices() const { return FCategoryIndex_DevEnum_CaptureDevices; }
   int32_t CategoryIndex_DevEnum_VideoCodecs() const { return FCategoryIndex_DevEnum_VideoCodecs; }
@@ -169,12 +172,16 @@ class TGlobal_streamingMEDIAObjectsManager {
   bool FCaptureDevicesRead = false;
   TSysDevEnum FDevEnum_VideoCodecs;
   TSysDevEnum FDevEnum_AudioCodecs;
+  bool FCodecsRead = false;
   int32_t FCategoryIndex_DevEnum_VideoCodecs = -1, FCategoryIndex_DevEnum_AudioCodecs = -1,
           FCategoryIndex_DevEnum_DirectShowFilters = -1, FCategoryIndex_DevEnum_CaptureDevices = -1,
           FCategoryIndex_DevEnum_Crossbars = -1;
   QStringList FUnusedFilters;  // sorted, case-insensitive
+  // FDSAccessCS held: the filters by name, made at the first lookup (a start needs none).
+  const TIndexedNames& SortedFilterNames() const;
   // By name only: nothing here looks a filter up by its class ID.
-  TIndexedNames FSortedFilterNAMEs_DSFilters;
+  mutable TIndexedNames FSortedFilterNAMEs_DSFilters;
+  mutable bool FSortedFilterNAMEsValid = false;
   TIndexedNames FSortedFilterNAMEs_CaptureFilters;
   TIndexedNames FSourceFilters_DSFilters, FSplitterFilters_DSFilters;
   QStringList FSavedList_DirectShowFilters;

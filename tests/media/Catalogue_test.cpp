@@ -12,6 +12,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,54 @@ TEST_F(Catalogue, TheGateLetsASecondBuilderInAtTheFirstsLeaveOrAfterHalfASecond)
   m->EnterSerialBuildRenderGraph_CS();
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(450));
   m->LeaveSerialBuildRenderGraph_CS();
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 100);
+}
+
+// Guards against the sorting key or the compressor pick drifting from the factories' texts.
+TEST_F(Catalogue, FiltersStandInFactoryNameOrderAndTheCompressorsAreTheEncodersOfTheirKind) {
+  auto m = Make();
+  const TSysDevEnum& all = m->DevEnum_DirectShowFilters();
+  ASSERT_GT(all.CountFilters(), 10);
+  int32_t video = 0, audio = 0;
+  for (int32_t i = 0; i < all.CountFilters(); ++i) {
+    if (i > 0) EXPECT_LT(all.Entry(i - 1)->FactoryName(), all.Entry(i)->FactoryName());
+    EXPECT_EQ(all.FilterCLSID(i), FactoryCLSID(all.Entry(i)->FactoryName()));
+    const QString k = all.Entry(i)->Klass();
+    video += k.contains(QLatin1String("Encoder")) && k.contains(QLatin1String("Video"));
+    audio += k.contains(QLatin1String("Encoder")) && k.contains(QLatin1String("Audio"));
+  }
+  EXPECT_GT(video + audio, 0) << "vp8enc and vorbisenc are installed";
+  EXPECT_EQ(m->DevEnum_VideoCodecs().CountFilters(), video);
+  EXPECT_EQ(m->DevEnum_AudioCodecs().CountFilters(), audio);
+  for (const TSysDevEnum* e : {&m->DevEnum_VideoCodecs(), &m->DevEnum_AudioCodecs()})
+    for (int32_t i = 0; i < e->CountFilters(); ++i) EXPECT_TRUE(e->Entry(i)->Klass().contains(QLatin1String("Encoder")));
+}
+
+// Guards against the gate reading the stored value behind the video objects manager's back.
+TEST_F(Catalogue, TheGatePausesAsLongAsTheVideoObjectsManagerSays) {
+  struct TVideo final : IGMM_VideoObjectsManager {
+    int32_t Sleep = 0;
+    void IdleAction(QObject*, int64_t) override {}
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t, bool, int64_t*) override { return 0; }
+    bool UpdatePlayersStreamingMediaData(int32_t) override { return false; }
+    int32_t SleepTime_VideoLoaderSerializer() override { return Sleep; }
+  } video;
+  auto m = Make();
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 1000);
+  SetGMMVideoObjectsManagerHook(&video);
+  const auto leave = [&](int32_t Sleep) {
+    video.Sleep = Sleep;
+    m->EnterSerialBuildRenderGraph_CS();
+    const auto t0 = std::chrono::steady_clock::now();
+    m->LeaveSerialBuildRenderGraph_CS();
+    return std::chrono::steady_clock::now() - t0;
+  };
+  EXPECT_LT(leave(-1), std::chrono::milliseconds(900)) << "the stored 1000 ms were slept";
+  EXPECT_GE(leave(300), std::chrono::milliseconds(300));
+  SetGMMVideoObjectsManagerHook(nullptr);
+  EXPECT_EQ(IGMM_VideoObjectsManager::StoredSleepTime_VideoLoaderSerializer(), 1000);
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 5000);
+  EXPECT_EQ(IGMM_VideoObjectsManager::StoredSleepTime_VideoLoaderSerializer(), 1000) << "kept within -1..1000";
   GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 100);
 }
 
