@@ -171,6 +171,18 @@ TGUID TSysDevEnum::FilterCLSID(int32_t Index) const {
   return e ? e->CLSID() : TGUID{};
 }
 
+int32_t TSysDevEnum::IndexOfFactory(const char* FactoryName) const {
+  if (!FactoryName) return -1;
+  const auto name = [](const TSysDevEnumEntry& E) {
+    const char* n = E.Factory ? GST_OBJECT_NAME(E.Factory) : nullptr;
+    return n ? n : "";
+  };
+  const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), FactoryName, [&](const TSysDevEnumEntry& E, const char* N) {
+    return std::strcmp(name(E), N) < 0;
+  });
+  return it != FEntries.end() && it->Factory && std::strcmp(name(*it), FactoryName) == 0 ? int32_t(it - FEntries.begin()) : -1;
+}
+
 gstown::TElement TSysDevEnum::GetBaseFilter(int32_t Index) const {
   const TSysDevEnumEntry* e = Entry(Index);
   if (!e) return {};

@@ -75,6 +75,9 @@ class TSysDevEnum {
   QString FilterFriendlyName(int32_t Index) const;
   TGUID FilterCLSID(int32_t Index) const;
   const TSysDevEnumEntry* Entry(int32_t Index) const { return ValidIndex(Index) ? &FEntries[size_t(Index)] : nullptr; }
+  // Index of the filter made by the factory of that name, -1 when none (the list is in factory
+  // name order, so this is the lookup by class ID).
+  int32_t IndexOfFactory(const char* FactoryName) const;
   // A new element of the filter at Index; empty when out of range or when creation fails.
   gstown::TElement GetBaseFilter(int32_t Index) const;
 

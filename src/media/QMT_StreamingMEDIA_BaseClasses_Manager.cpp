@@ -514,6 +514,29 @@ bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_DSFilter
   return FindByName(FDevEnum_DirectShowFilters, SortedFilterNames(), FilterName, Filter, CLSID, DevEnumIndex);
 }
 
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterNameGUIDAndIndexByFilter_DSFilters(GstElement* Filter,
+                                                                                       QString& FilterName,
+                                                                                       TGUID& CLSID,
+                                                                                       int32_t& DevEnumIndex) const {
+  FilterName.clear();
+  CLSID = TGUID{};
+  DevEnumIndex = -1;
+  if (!Filter) return false;
+  std::scoped_lock l(FDSAccessCS);
+  const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+  GstElementFactory* f = gst_element_get_factory(Filter);
+  int32_t i = f ? e.IndexOfFactory(GST_OBJECT_NAME(f)) : -1;
+  if (!f) {
+    gstown::TText own(gstown::Adopt, gst_object_get_name(GST_OBJECT(Filter)));
+    if (own) i = FindName(SortedFilterNames(), QString::fromUtf8(own.get()));
+  }
+  if (!e.ValidIndex(i)) return false;
+  FilterName = e.FilterFriendlyName(i);
+  CLSID = e.FilterCLSID(i);
+  DevEnumIndex = i;
+  return true;
+}
+
 bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName,
                                                                                         gstown::TElement& Filter,
                                                                                         TGUID& CLSID,

@@ -84,6 +84,10 @@ class TGlobal_streamingMEDIAObjectsManager {
   // Creates the named filter; the caller owns it. False (empty outputs) when nothing matches.
   bool FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
                                               int32_t& DevEnumIndex) const;
+  // The catalogue's name, class ID and index of an element: by its factory, else (an element
+  // made without one) by its own name among the filter names. False with empty outputs.
+  bool FindFilterNameGUIDAndIndexByFilter_DSFilters(GstElement* Filter, QString& FilterName, TGUID& CLSID,
+                                                    int32_t& DevEnumIndex) const;
   bool FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
                                                    int32_t& DevEnumIndex);
   // A stored filter identity: the filter at its index when class ID and name still match there,

@@ -263,6 +263,38 @@ TEST_F(Catalogue, FiltersStandInFactoryNameOrderAndTheCompressorsAreTheEncodersO
     for (int32_t i = 0; i < e->CountFilters(); ++i) EXPECT_TRUE(e->Entry(i)->Klass().contains(QLatin1String("Encoder")));
 }
 
+// Guards against an element being taken for another filter of the list, and against a made
+// element without a factory answering at all when its name is no filter's.
+TEST_F(Catalogue, AnElementIsFoundByItsFactoryOrAFactorylessOneByItsName) {
+  auto m = Make();
+  QString name;
+  TGUID clsid{};
+  int32_t index = 0;
+  const gstown::TElement demux = gstown::MakeElement("oggdemux");
+  ASSERT_TRUE(demux);
+  ASSERT_TRUE(m->FindFilterNameGUIDAndIndexByFilter_DSFilters(demux.get(), name, clsid, index));
+  EXPECT_EQ(name, QStringLiteral("Ogg demuxer"));
+  EXPECT_EQ(clsid, FactoryCLSID(QStringLiteral("oggdemux")));
+  EXPECT_EQ(m->DevEnum_DirectShowFilters().Entry(index)->FactoryName(), QStringLiteral("oggdemux"));
+  // An element type no factory makes.
+  static const GType plain = g_type_register_static_simple(GST_TYPE_ELEMENT, "LvTestPlainElement", sizeof(GstElementClass),
+                                                            nullptr, sizeof(GstElement), nullptr, GTypeFlags(0));
+  const auto make = [](const char* Name) {
+    return gstown::TElement(gstown::Sink, GST_ELEMENT(g_object_new(plain, "name", Name, nullptr)));
+  };
+  const gstown::TElement named = make("Ogg demuxer");
+  ASSERT_FALSE(gst_element_get_factory(named.get()));
+  ASSERT_TRUE(m->FindFilterNameGUIDAndIndexByFilter_DSFilters(named.get(), name, clsid, index));
+  EXPECT_EQ(m->DevEnum_DirectShowFilters().Entry(index)->FactoryName(), QStringLiteral("oggdemux"));
+  const gstown::TElement other = make("no such filter");
+  for (GstElement* e : {other.get(), static_cast<GstElement*>(nullptr)}) {
+    EXPECT_FALSE(m->FindFilterNameGUIDAndIndexByFilter_DSFilters(e, name, clsid, index));
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_EQ(clsid, TGUID{});
+    EXPECT_EQ(index, -1);
+  }
+}
+
 // Guards against the gate reading the stored value behind the video objects manager's back.
 TEST_F(Catalogue, TheGatePausesAsLongAsTheVideoObjectsManagerSays) {
   struct TVideo final : IGMM_VideoObjectsManager {
