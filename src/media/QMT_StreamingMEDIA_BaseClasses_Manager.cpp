@@ -546,6 +546,23 @@ bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureF
   return FindByName(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters, FilterName, Filter, CLSID, DevEnumIndex);
 }
 
+gstown::TElement TGlobal_streamingMEDIAObjectsManager::CreateCaptureDevice(const QString& Name, int32_t Dup,
+                                                                          int32_t& Index, gstown::TCaps* Caps) {
+  Index = -1;
+  if (Name.isEmpty()) return {};
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
+  const TSysDevEnum& e = FDevEnum_CaptureDevices;
+  for (int32_t i = 0; i < e.CountFilters(); ++i) {
+    if (e.FilterFriendlyName(i).compare(Name, Qt::CaseInsensitive) != 0 || Dup-- > 0) continue;
+    Index = i;
+    const TSysDevEnumEntry* d = e.Entry(i);
+    if (Caps && d->Device) *Caps = gstown::TCaps(gstown::Adopt, gst_device_get_caps(d->Device.get()));
+    return e.GetBaseFilter(i);
+  }
+  return {};
+}
+
 int32_t TGlobal_streamingMEDIAObjectsManager::StoredIdentityIndex(const TQMT_DSFilterID& Id) const {
   const TSysDevEnum& e = FDevEnum_DirectShowFilters;
   if (e.ValidIndex(Id.DevEnumIndex) && e.FilterCLSID(Id.DevEnumIndex) == Id.CLSID &&

@@ -148,6 +148,11 @@ class TGlobal_streamingMEDIAObjectsManager {
   bool CurrentlyUsedCaptureDevList_WaitForAndAdd(const QString& DevDesc, uint32_t WaitTime);
   void CurrentlyUsedCaptureDevList_Remove(const QString& DevDesc);
 
+  // A new element of the capture device of that name (ignoring case); with Dup > 0 of the
+  // Dup-th further device of that name. Index gets its position, -1 when there is none; Caps,
+  // when given, the formats the device sends.
+  gstown::TElement CreateCaptureDevice(const QString& Name, int32_t Dup, int32_t& Index, gstown::TCaps* Caps = nullptr);
+
   // ---- registry of live descriptions, keyed by serial number ----
   // Returns the serial number the description is known by.
   uint64_t RegisterStreamingMediaDataObject(TQMT_StreamingMediaDataObject* Data);
