@@ -20,35 +20,6 @@
 namespace lvtest {
 namespace {
 
-// A device named "Live ..." is a live source, as a real camera is.
-GstElement* MakeSource(GstDevice* D, const gchar* Name) {
-  GstElement* e = gst_element_factory_make("videotestsrc", Name);
-  gstown::TText display(gstown::Adopt, gst_device_get_display_name(D));
-  if (e && display && g_str_has_prefix(display.get(), "Live")) g_object_set(e, "is-live", TRUE, nullptr);
-  return e;
-}
-void DeviceClassInit(gpointer Class, gpointer) { GST_DEVICE_CLASS(Class)->create_element = MakeSource; }
-
-GType FakeDeviceType() {
-  static const GType t = [] {
-    GTypeInfo info{};
-    info.class_size = sizeof(GstDeviceClass);
-    info.class_init = DeviceClassInit;
-    info.instance_size = sizeof(GstDevice);
-    return g_type_register_static(GST_TYPE_DEVICE, "LvFakeCamera", &info, GTypeFlags(0));
-  }();
-  return t;
-}
-
-gstown::TGstObject<GstDevice> Camera(const char* Name, const char* Caps, const char* Path) {
-  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
-  GstStructure* props = Path ? gst_structure_new("props", "device.path", G_TYPE_STRING, Path, nullptr) : nullptr;
-  GstDevice* d = GST_DEVICE(g_object_new(FakeDeviceType(), "display-name", Name, "device-class", "Video/Source", "caps",
-                                         caps.get(), "properties", props, nullptr));
-  if (props) gst_structure_free(props);
-  return gstown::TGstObject<GstDevice>(gstown::Sink, d);
-}
-
 class Capture : public testing::Test {
  protected:
   void SetUp() override {
@@ -57,12 +28,12 @@ class Capture : public testing::Test {
     ConfigurationFolder = NewTempDir(QStringLiteral("capture"));
     SetCaptureDeviceProvider([] {
       std::vector<gstown::TGstObject<GstDevice>> d;
-      d.push_back(Camera("Studio Camera",
+      d.push_back(FakeCamera("Studio Camera",
                          "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
                          "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1;"
                          "image/jpeg,width=1920,height=1080,framerate=30000/1001",
                          "/dev/video-test0"));
-      d.push_back(Camera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
+      d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
       return d;
     });
     M = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
@@ -167,9 +138,9 @@ TEST_F(Capture, ACaptureDeviceBuildsThroughTheGraphBuilderAndADigitalTVSourceFai
   } restore;
   SetCaptureDeviceProvider([] {
     std::vector<gstown::TGstObject<GstDevice>> d;
-    d.push_back(Camera("Studio Camera", "video/x-raw,format=YUY2,width=640,height=360,framerate=15/1", nullptr));
-    d.push_back(Camera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
-    d.push_back(Camera("Live Camera", "video/x-raw,format=I420,width=352,height=288,framerate=30/1", nullptr));
+    d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=640,height=360,framerate=15/1", nullptr));
+    d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
+    d.push_back(FakeCamera("Live Camera", "video/x-raw,format=I420,width=352,height=288,framerate=30/1", nullptr));
     return d;
   });
   M->Update_DevEnum_CaptureDevices();
