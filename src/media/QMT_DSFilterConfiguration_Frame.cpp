@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 // Shared by every frame: filling the lists is never a choice, and a refresh of the stream
 // configuration never writes back.
@@ -103,9 +105,7 @@ TFrame_QMT_DSFilterConfiguration::TFrame_QMT_DSFilterConfiguration(QWidget* Pare
                  QStringLiteral("0"), QStringLiteral("ms"));
   v->addWidget(GroupBox_PreferredVideoOutputPin_StreamConfig);
   v->addStretch(1);
-  for (TMouseUpDownEdit* e : {MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
-                              MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
-                              MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed})
+  for (TMouseUpDownEdit* e : Edits())
     e->OnExit = [this](QObject* Sender) { MouseUpDownEdit_VideoOutput_StreamConfig_Exit(Sender); };
   connect(ComboBox_Filter, &QComboBox::activated, this, [this] { ComboBox_FilterClick(); });
   connect(ComboBox_PreferredVideoInputPin, &QComboBox::activated, this, [this] {
@@ -120,12 +120,22 @@ TFrame_QMT_DSFilterConfiguration::TFrame_QMT_DSFilterConfiguration(QWidget* Pare
   Assign(nullptr, true);
 }
 
-TFrame_QMT_DSFilterConfiguration::~TFrame_QMT_DSFilterConfiguration() = default;
+TFrame_QMT_DSFilterConfiguration::~TFrame_QMT_DSFilterConfiguration() {
+  // Closing the window takes the focus from an edit after this frame's part is gone.
+  for (TMouseUpDownEdit* e : Edits()) e->OnExit = nullptr;
+  FAssigned_Configuration = nullptr;
+}
 
 void TFrame_QMT_DSFilterConfiguration::SetAssigned_Configuration(TQMT_DShowFilterConfiguration* Config) { Assign(Config, false); }
 
 void TFrame_QMT_DSFilterConfiguration::Update_Assigned_Configuration(TQMT_DShowFilterConfiguration* Config) {
   Assign(Config, true);
+}
+
+std::array<TMouseUpDownEdit*, 5> TFrame_QMT_DSFilterConfiguration::Edits() const {
+  return {MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
+          MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
+          MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed};
 }
 
 GstDevice* TFrame_QMT_DSFilterConfiguration::CurrentDevice() const {
@@ -282,7 +292,8 @@ void TFrame_QMT_DSFilterConfiguration::MouseUpDownEdit_VideoOutput_StreamConfig_
   if (!FAssigned_Configuration || g_Refreshing) return;
   // Return or the end of a drag, never a plain loss of focus: the edit still has the focus.
   auto* edit = qobject_cast<TMouseUpDownEdit*>(Sender);
-  if (!edit || !edit->hasFocus() || !edit->parentWidget() || !isAncestorOf(edit)) return;
+  const std::array<TMouseUpDownEdit*, 5> edits = Edits();
+  if (!edit || !edit->hasFocus() || std::find(edits.begin(), edits.end(), edit) == edits.end()) return;
   const auto value = [](TMouseUpDownEdit* E) { return E->text().trimmed().toInt(); };
   const int32_t sx = value(MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX);
   const int32_t sy = value(MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY);

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class QCheckBox;
@@ -55,6 +56,7 @@ class TFrame_QMT_DSFilterConfiguration final : public QWidget {
   QLabel* Label_VideoOutput_StreamConfig_FrameSpeedMax = nullptr;
 
  private:
+  std::array<TMouseUpDownEdit*, 5> Edits() const;
   void Assign(TQMT_DShowFilterConfiguration* Config, bool Force);
   void FillFormats();
   void RefreshStreamConfig();

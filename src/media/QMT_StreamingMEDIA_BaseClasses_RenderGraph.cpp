@@ -869,7 +869,7 @@ int32_t TQMT_RenderGraphBuilder::BuildRenderGraph(TQMT_MediaInformator& Informat
   // A capture device gives video only: a sound reader of one builds nothing.
   if (b.Capture && Args.Player && Args.RenderAudio && !Args.RenderVideo) return finish();
   // A WAV file's own chunks say everything an inspection needs.
-  if (!Args.Player && !IsURLLikeName(name) && IsRiffWaveFile(name)) {
+  if (!b.Capture && !Args.Player && !IsURLLikeName(name) && IsRiffWaveFile(name)) {
     if (!Args.NoStreamInfoUpdate) Informator.ClearStreamInfos();
     result = Args.NoStreamInfoUpdate ? 0 : InspectWaveFile(name, Informator);
     b.Log(QStringLiteral("WAV"));
