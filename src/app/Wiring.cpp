@@ -11,6 +11,7 @@
 #include "core/HookSlot.h"
 #include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
+#include "explorer/FileNotFound_DLG.h"
 #include "export/Export_Hooks.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -24,6 +25,7 @@
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "media/Media_Hooks.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 #include "multihead/Multihead_Hooks.h"
 #include "platform/Win32_Types.h"
@@ -178,6 +180,8 @@ const TWiringStep kProgramSteps[] = {
     {"load-object base technique", [] { SetLoadObjectBaseTechnique(&VisualEngineGraphicsBaseTechnique); },
      [] { SetLoadObjectBaseTechnique(nullptr); }},
     {"explorer", &InstallExplorerHooks, &RemoveExplorerHooks},
+    {"missing-file media filters", [] { SetMediaFileDialogFiltersHook(&CatalogueMediaFileDialogFilters); },
+     [] { SetMediaFileDialogFiltersHook(nullptr); }},
     {"settings dialogs", &InstallSettingsDialogsHooks, &RemoveSettingsDialogsHooks},  // SetEditSearchPathHook, SetGMMDriveInfoHook
     {"settings remote commands", [] { SetSettingsRemoteCommandsHook(&g_SettingsRemoteCommands); },
      [] { SetSettingsRemoteCommandsHook(nullptr); }},

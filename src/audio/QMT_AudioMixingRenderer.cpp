@@ -31,6 +31,7 @@ constexpr int32_t kE_FAIL = int32_t(0x80004005u);
 
 constexpr int64_t kUnits = 10'000'000;
 constexpr int64_t kPreRoll = 50'000'000;       // a seek lands 5 s early
+constexpr int64_t kCutShortMargin = 10'000'000;  // an estimated length may be off by a little
 constexpr int64_t kNoSeekForward = 100'000'000;  // forward jumps up to 10 s read on
 
 std::atomic<bool> gBusDrain{true};
@@ -482,6 +483,8 @@ bool TQMT_AudioStreamReader::BuildGraph() {
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     FFirstSampleStartPos = -1;
+    FCutShortLogged = false;
+    FGraphSourceName = name;
     FLastAbsolutePositionRendered = -1;
     FNumBytesPreparedWithoutSeek = 0;
     FRunning = false;
@@ -848,17 +851,29 @@ void TQMT_AudioStreamReader::Renderer_DoRenderSample(int64_t StartTime, const ui
 
 void TQMT_AudioStreamReader::Renderer_EndOfStream() {
   if (FFinished.load()) return;
-  int64_t end;
+  int64_t end, length;
+  bool cutShort = false;
+  QString source;
   {
     std::scoped_lock l(FPreparedSamplebuffer_CS);
     FEndOfStreamPosition = FCurrentSamplebufferEndPos;
     end = FEndOfStreamPosition;
+    length = FMediaLength;
     FIsEOS = true;
     FFinishedReadingNewDataEvent = true;
+    // A demuxer meeting a file that was cut after the graph prerolled may end the stream quietly
+    // instead of posting an error: the known length tells.
+    if (length > 0 && end < length - kCutShortMargin && !FCutShortLogged) {
+      cutShort = FCutShortLogged = true;
+      source = FGraphSourceName;
+    }
   }
   FAppendCount.fetch_add(1, std::memory_order_release);
   WakeWaitingFill();
   Log(QStringLiteral("SIGNALs EndOfStream: ") + TimeText(end));
+  if (cutShort)
+    Log(QStringLiteral("ERROR: ") + source + QStringLiteral(" ends at ") + TimeText(end) +
+        QStringLiteral(", before its length ") + TimeText(length) + QStringLiteral(": the file is cut short or damaged"));
 }
 
 void TQMT_AudioStreamReader::WakeWaitingFill() {

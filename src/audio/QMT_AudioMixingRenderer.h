@@ -208,6 +208,9 @@ class TQMT_AudioStreamReader final : public TQMT_streamingMEDIA_Player_BaseClass
   int64_t FCurrentSamplebufferStartPos = 0, FCurrentSamplebufferEndPos = 0;
   int64_t FCurrentSeekStartTime = 0;
   int64_t FEndOfStreamPosition = 0;
+  // The source ended well before its known length: logged once per graph.
+  bool FCutShortLogged = false;
+  QString FGraphSourceName;  // under FPreparedSamplebuffer_CS: the streaming thread names it
   std::vector<uint8_t> FPreparedSamplebuffer;
   int64_t FPreparedSamplebufferNumBytesInside = 0, FPreparedSamplebufferNumSamplesInside = 0;
   int64_t FPreparedSamplebufferStartPos = 0, FPreparedSamplebufferEndPos = 0;

@@ -1,5 +1,6 @@
 #include "explorer/FileNotFound_DLG.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -26,6 +27,22 @@ THookSlot<TEditSearchPathHook>& EditSearchPathSlot() {
   return slot;
 }
 [[maybe_unused]] THookSlot<TEditSearchPathHook>& g_EditSearchPathSlot = EditSearchPathSlot();
+
+THookSlot<TMediaFileDialogFiltersHook>& MediaFiltersSlot() {
+  static THookSlot<TMediaFileDialogFiltersHook> slot{"MediaFileDialogFilters"};
+  return slot;
+}
+[[maybe_unused]] THookSlot<TMediaFileDialogFiltersHook>& g_MediaFiltersSlot = MediaFiltersSlot();
+
+// A missing video or sound file is looked for among every media kind, not only its own ending.
+void OfferMediaFilters(QFileDialog* Dialog, const QString& FileName) {
+  if (!Dialog || !IsStreamingMediaFile(FileName)) return;
+  const TMediaFileDialogFiltersHook hook = MediaFiltersSlot().Installed();
+  const QStringList filters = hook ? hook() : QStringList();
+  if (filters.isEmpty()) return;
+  Dialog->setNameFilters(filters);
+  Dialog->selectNameFilter(filters.constFirst());
+}
 
 const QString kLogTag = QStringLiteral("File not found dialog: ");
 
@@ -143,6 +160,7 @@ void TForm_FileNotFoundDLG::Button_EditSearchPathClick() {
 }
 
 void SetEditSearchPathHook(TEditSearchPathHook Hook) { EditSearchPathSlot().Set(Hook); }
+void SetMediaFileDialogFiltersHook(TMediaFileDialogFiltersHook Hook) { MediaFiltersSlot().Set(Hook); }
 
 // ---- the holder ----
 
@@ -188,6 +206,7 @@ bool TFileNotFoundDLG::Execute(QString& AFileName, QFileDialog* Open_DLG, bool C
     form.Label_FileName->setText(AFileName);
     form.Edit_FileName->setText(AFileName);
     form.OpenDialog = Open_DLG;
+    OfferMediaFilters(Open_DLG, AFileName);
     form.Button_CreateIt->setVisible(CanCreateFile);
     form.Button_CreateIt->setEnabled(CanCreateFile);
     int answer = mrCancel;

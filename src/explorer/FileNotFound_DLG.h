@@ -77,3 +77,7 @@ TFileNotFoundDLG* FileNotFoundDLG();
 // nullptr (the default) leaves "Edit Search-path..." disabled.
 using TEditSearchPathHook = void (*)();
 void SetEditSearchPathHook(TEditSearchPathHook Hook);
+// The name filters "Select another file..." offers for a missing streaming media file (the
+// filter catalogue installs them); nullptr or an empty list keeps the caller's filters.
+using TMediaFileDialogFiltersHook = QStringList (*)();
+void SetMediaFileDialogFiltersHook(TMediaFileDialogFiltersHook Hook);

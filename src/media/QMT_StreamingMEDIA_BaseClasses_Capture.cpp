@@ -76,7 +76,7 @@ QString TGlobal_streamingMEDIAObjectsManager::MediaFoundation_SymbolicLink(int32
   // A provider's devices have it as their parent.
   const gstown::TGstObject<GstObject> provider(gstown::Adopt, gst_object_get_parent(GST_OBJECT(d->Device.get())));
   return (provider ? QString::fromUtf8(GST_OBJECT_NAME(provider.get())) : QStringLiteral("device")) +
-         QLatin1Char(':') + d->FriendlyName;
+         QLatin1Char(':') + d->FriendlyName();
 }
 
 int32_t TGlobal_streamingMEDIAObjectsManager::MediaFoundation_IndexOfVideoCaptureDevice(const QString&,

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -39,16 +40,9 @@ constexpr TCategory kCategories[] = {
     {MediaCategories::KSCATEGORY_BDA_TRANSPORT_INFORMATION, "BDA Transport Information Renderers"},
 };
 
-TSysDevEnumEntry FactoryEntry(GstElementFactory* F) {
-  TSysDevEnumEntry e;
-  e.FactoryName = QString::fromUtf8(GST_OBJECT_NAME(F));
-  const gchar* longName = gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME);
-  e.FriendlyName = longName ? QString::fromUtf8(longName) : QString();
-  const gchar* klass = gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS);
-  e.Klass = klass ? QString::fromUtf8(klass) : QString();
-  e.UriSource = gst_element_factory_get_uri_type(F) == GST_URI_SRC;
-  e.CLSID = FactoryCLSID(e.FactoryName);
-  return e;
+const char* Metadata(GstElementFactory* F, const char* Key) {
+  const gchar* v = F ? gst_element_factory_get_metadata(F, Key) : nullptr;
+  return v ? v : "";
 }
 
 }  // namespace
@@ -62,6 +56,19 @@ TGUID FactoryCLSID(const QString& FactoryName) {
   g.D3 = u.data3;
   std::copy(std::begin(u.data4), std::end(u.data4), g.D4);
   return g;
+}
+
+const char* TSysDevEnumEntry::RawFriendlyName() const { return Metadata(Factory, GST_ELEMENT_METADATA_LONGNAME); }
+const char* TSysDevEnumEntry::RawKlass() const { return Metadata(Factory, GST_ELEMENT_METADATA_KLASS); }
+
+QString TSysDevEnumEntry::FriendlyName() const { return Factory ? QString::fromUtf8(RawFriendlyName()) : DeviceName; }
+QString TSysDevEnumEntry::Klass() const { return Factory ? QString::fromUtf8(RawKlass()) : DeviceKlass; }
+QString TSysDevEnumEntry::FactoryName() const {
+  return Factory ? QString::fromUtf8(GST_OBJECT_NAME(Factory)) : QString();
+}
+bool TSysDevEnumEntry::UriSource() const { return Factory && gst_element_factory_get_uri_type(Factory) == GST_URI_SRC; }
+TGUID TSysDevEnumEntry::CLSID() const {
+  return FactoryCLSID(Factory ? FactoryName() : QStringLiteral("device:") + DeviceName);
 }
 
 void SetCaptureDeviceProvider(TCaptureDeviceProvider Provider) {
@@ -87,6 +94,7 @@ void TSysDevEnum::SelectGUIDCategory(const TGUID& Category) {
   EnsureGStreamer();
   FCategory = Category;
   FEntries.clear();
+  FFactories.reset();
   using namespace MediaCategories;
   if (Category == CLSID_VideoInputDeviceCategory) {
     TCaptureDeviceProvider provider;
@@ -97,10 +105,9 @@ void TSysDevEnum::SelectGUIDCategory(const TGUID& Category) {
     for (auto& d : provider ? provider() : MonitorVideoSources()) {
       TSysDevEnumEntry e;
       gstown::TText name(gstown::Adopt, gst_device_get_display_name(d.get()));
-      e.FriendlyName = name ? QString::fromUtf8(name.get()) : QString();
+      e.DeviceName = name ? QString::fromUtf8(name.get()) : QString();
       gstown::TText klass(gstown::Adopt, gst_device_get_device_class(d.get()));
-      e.Klass = klass ? QString::fromUtf8(klass.get()) : QString();
-      e.CLSID = FactoryCLSID(QStringLiteral("device:") + e.FriendlyName);
+      e.DeviceKlass = klass ? QString::fromUtf8(klass.get()) : QString();
       e.Device = std::move(d);
       FEntries.push_back(std::move(e));
     }
@@ -112,44 +119,74 @@ void TSysDevEnum::SelectGUIDCategory(const TGUID& Category) {
     return;
   }
   if (Category != CLSID_LegacyAmFilterCategory) return;  // crossbars and BDA: nothing of the kind here
-  const gstown::TFeatureList list(gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
-  for (GList* it = list.get(); it; it = it->next) FEntries.push_back(FactoryEntry(GST_ELEMENT_FACTORY(it->data)));
-  std::sort(FEntries.begin(), FEntries.end(),
-            [](const TSysDevEnumEntry& A, const TSysDevEnumEntry& B) { return A.FactoryName < B.FactoryName; });
+  FFactories = std::make_shared<gstown::TFeatureList>(
+      gstown::Adopt, gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY));
+  // Factory names are ASCII: byte order is the order of their texts. The first eight bytes as
+  // one number settle most comparisons.
+  struct TKeyed {
+    uint64_t Key;
+    GstElementFactory* Factory;
+  };
+  std::vector<TKeyed> sorted;
+  for (GList* it = FFactories->get(); it; it = it->next) {
+    GstElementFactory* f = GST_ELEMENT_FACTORY(it->data);
+    const char* name = GST_OBJECT_NAME(f);
+    uint64_t key = 0;
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t c = name && *name ? uint8_t(*name++) : 0;
+      key = key << 8 | c;
+    }
+    sorted.push_back({key, f});
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const TKeyed& A, const TKeyed& B) {
+    if (A.Key != B.Key) return A.Key < B.Key;
+    const char* a = GST_OBJECT_NAME(A.Factory);
+    const char* b = GST_OBJECT_NAME(B.Factory);
+    return std::strcmp(a ? a : "", b ? b : "") < 0;
+  });
+  FEntries.resize(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) FEntries[i].Factory = sorted[i].Factory;
 }
 
 void TSysDevEnum::SelectCompressorsFrom(const TSysDevEnum& Filters, const TGUID& Category) {
   FCategory = Category;
   FEntries.clear();
-  const QLatin1String kind(Category == MediaCategories::CLSID_VideoCompressorCategory ? "Video" : "Audio");
+  FFactories = Filters.FFactories;
+  const char* kind = Category == MediaCategories::CLSID_VideoCompressorCategory ? "Video" : "Audio";
   for (const TSysDevEnumEntry& f : Filters.FEntries) {
-    if (!f.Klass.contains(QLatin1String("Encoder")) || !f.Klass.contains(kind)) continue;
-    TSysDevEnumEntry e;
-    e.FriendlyName = f.FriendlyName;
-    e.CLSID = f.CLSID;
-    e.FactoryName = f.FactoryName;
-    e.Klass = f.Klass;
-    e.UriSource = f.UriSource;
-    FEntries.push_back(std::move(e));
+    if (!f.Factory) continue;
+    const char* klass = f.RawKlass();
+    if (!std::strstr(klass, "Encoder") || !std::strstr(klass, kind)) continue;
+    FEntries.emplace_back().Factory = f.Factory;
   }
 }
 
 QString TSysDevEnum::FilterFriendlyName(int32_t Index) const {
   const TSysDevEnumEntry* e = Entry(Index);
-  return e ? e->FriendlyName : QString();
+  return e ? e->FriendlyName() : QString();
 }
 
 TGUID TSysDevEnum::FilterCLSID(int32_t Index) const {
   const TSysDevEnumEntry* e = Entry(Index);
-  return e ? e->CLSID : TGUID{};
+  return e ? e->CLSID() : TGUID{};
+}
+
+int32_t TSysDevEnum::IndexOfFactory(const char* FactoryName) const {
+  if (!FactoryName) return -1;
+  const auto name = [](const TSysDevEnumEntry& E) {
+    const char* n = E.Factory ? GST_OBJECT_NAME(E.Factory) : nullptr;
+    return n ? n : "";
+  };
+  const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), FactoryName, [&](const TSysDevEnumEntry& E, const char* N) {
+    return std::strcmp(name(E), N) < 0;
+  });
+  return it != FEntries.end() && it->Factory && std::strcmp(name(*it), FactoryName) == 0 ? int32_t(it - FEntries.begin()) : -1;
 }
 
 gstown::TElement TSysDevEnum::GetBaseFilter(int32_t Index) const {
   const TSysDevEnumEntry* e = Entry(Index);
   if (!e) return {};
   if (e->Device) return gstown::TElement(gstown::Sink, gst_device_create_element(e->Device.get(), nullptr));
-  const gstown::TGstObject<GstElementFactory> f(gstown::Adopt,
-                                                gst_element_factory_find(e->FactoryName.toUtf8().constData()));
-  if (!f) return {};
-  return gstown::TElement(gstown::Sink, gst_element_factory_create(f.get(), nullptr));
+  if (!e->Factory) return {};
+  return gstown::TElement(gstown::Sink, gst_element_factory_create(e->Factory, nullptr));
 }

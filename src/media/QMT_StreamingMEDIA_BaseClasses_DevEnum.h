@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace MediaCategories {
@@ -30,13 +31,21 @@ inline constexpr TGUID KSCATEGORY_BDA_TRANSPORT_INFORMATION = {0xA2E3074F, 0x6C3
 // The class ID of a factory name: a version-5 GUID in our own name space.
 TGUID FactoryCLSID(const QString& FactoryName);
 
+// One filter or device. A filter's texts and class ID are read from its factory when asked for:
+// a start from the cache compares the long names and needs nothing else.
 struct TSysDevEnumEntry {
-  QString FriendlyName;
-  TGUID CLSID{};
-  QString FactoryName;  // empty for a device
-  QString Klass;
-  bool UriSource = false;
+  GstElementFactory* Factory = nullptr;  // a filter; the enumerator's registry list keeps it
   gstown::TGstObject<GstDevice> Device;  // video input only
+  QString DeviceName, DeviceKlass;       // a device's texts
+
+  QString FriendlyName() const;
+  QString Klass() const;
+  QString FactoryName() const;  // empty for a device
+  bool UriSource() const;
+  TGUID CLSID() const;
+  // The long name and class as the registry holds them (UTF-8; never null) for a filter.
+  const char* RawFriendlyName() const;
+  const char* RawKlass() const;
 };
 
 // The video capture devices ("Video/Source"). Default: a GstDeviceMonitor run; tests install a
@@ -66,10 +75,15 @@ class TSysDevEnum {
   QString FilterFriendlyName(int32_t Index) const;
   TGUID FilterCLSID(int32_t Index) const;
   const TSysDevEnumEntry* Entry(int32_t Index) const { return ValidIndex(Index) ? &FEntries[size_t(Index)] : nullptr; }
+  // Index of the filter made by the factory of that name, -1 when none (the list is in factory
+  // name order, so this is the lookup by class ID).
+  int32_t IndexOfFactory(const char* FactoryName) const;
   // A new element of the filter at Index; empty when out of range or when creation fails.
   gstown::TElement GetBaseFilter(int32_t Index) const;
 
  private:
   TGUID FCategory{};
+  // The registry's factories the filter entries point into, shared with compressor lists.
+  std::shared_ptr<gstown::TFeatureList> FFactories;
   std::vector<TSysDevEnumEntry> FEntries;
 };

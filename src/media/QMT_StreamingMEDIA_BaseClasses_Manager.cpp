@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/Global_StartupManager.h"
 
 #include <QCoreApplication>
@@ -138,6 +139,25 @@ void FillNameList(const TSysDevEnum& E, TIndexedNames& Names) {
   SortByName(Names);
 }
 
+// The cached long names, one a line, against the registry's, in order and ignoring case. The
+// bytes are compared first: a start from the cache makes no text of a name that is unchanged.
+bool SameNamesAsCached(const QByteArray& Bytes, const TSysDevEnum& E) {
+  int32_t i = 0;
+  qsizetype at = 0;
+  while (at < Bytes.size()) {
+    qsizetype end = Bytes.indexOf('\n', at);
+    if (end < 0) end = Bytes.size();
+    QByteArrayView line(Bytes.constData() + at, end - at);
+    if (line.endsWith('\r')) line.chop(1);
+    at = end + 1;
+    if (i >= E.CountFilters()) return false;
+    const char* name = E.Entry(i++)->RawFriendlyName();
+    if (line == QByteArrayView(name)) continue;
+    if (QString::fromLocal8Bit(line).compare(QString::fromUtf8(name), Qt::CaseInsensitive) != 0) return false;
+  }
+  return i == E.CountFilters();
+}
+
 TIndexedNames IndexedLines(const QStringList& Lines) {
   TIndexedNames out;
   for (const QString& l : Lines) {
@@ -155,6 +175,26 @@ QStringList IndexLines(const TIndexedNames& L) {
 }
 
 }  // namespace
+
+QStringList MediaFileDialogFilters(const TFileTypeDescrArray& Types) {
+  // The table's group row has no ending: a bare "*" would make the first filter show every file.
+  QStringList all;
+  QStringList out;
+  for (const TFileTypeDescr& t : Types) {
+    if (t.Ending.isEmpty()) continue;
+    all << QStringLiteral("*") + t.Ending;
+    if (t.Attributes.Contains(ftaIsStreamingMedia))
+      out << t.Descr + QStringLiteral(" (*") + t.Ending + QStringLiteral(")");
+  }
+  if (all.isEmpty()) return {};
+  out.prepend(QStringLiteral("streamingMEDIA files (*.avi, *.wmv ...) (") + all.join(QLatin1Char(' ')) + QStringLiteral(")"));
+  return out;
+}
+
+QStringList CatalogueMediaFileDialogFilters() {
+  const TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
+  return m ? m->OpenDialog_MediaFile() : QStringList();
+}
 
 void StreamingMediaManagerLog(const QString& Text) { LogEntry(Text, true, false, QStringLiteral("streamingMEDIA Manager")); }
 
@@ -176,6 +216,7 @@ TGlobal_streamingMEDIAObjectsManager::TGlobal_streamingMEDIAObjectsManager()
     QFile::rename(old, ConfigFile(QStringLiteral("Unused_Codecs.txt")));
   LoadUnusedFilters();
   UpdateFromDirectShow(false);
+  FOpenDialog_MediaFile = MediaFileDialogFilters(StreamingMediaFileTypes);
   // The keep-open decoder has no counterpart here; its file name still round-trips.
   FOpenedDivXFileName = GlobalSettings_ReadString(kSection, QStringLiteral("KeepOpenedDivX6FileName"), QString());
   SetDefault_SourceCodec(GlobalSettings_ReadString(kSection, QStringLiteral("Default_SourceCodec"), QString()));
@@ -260,8 +301,7 @@ void TGlobal_streamingMEDIAObjectsManager::UpdateFromDirectShow(bool Refresh) {
   std::scoped_lock l(FDSAccessCS);
   FDevEnum_DirectShowFilters.SelectGUIDCategory(MediaCategories::CLSID_LegacyAmFilterCategory);
   FCaptureDevicesRead = false;
-  FDevEnum_VideoCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_VideoCompressorCategory);
-  FDevEnum_AudioCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_AudioCompressorCategory);
+  FCodecsRead = false;
   for (int32_t i = 0; i < TSysDevEnum::CountCategories(); ++i) {
     const TGUID g = TSysDevEnum::CategoryGUID(i);
     using namespace MediaCategories;
@@ -288,11 +328,8 @@ bool TGlobal_streamingMEDIAObjectsManager::LoadFromCache() {
   const QString splitters = ConfigFile(QStringLiteral("CurrentSplitters.txt"));
   if (!QFile::exists(filters) || !QFile::exists(sources) || !QFile::exists(splitters)) return false;
   StreamingMediaManagerLog(QStringLiteral("Loading filters..."));
-  FSavedList_DirectShowFilters = ReadLines(filters);
-  const TSysDevEnum& e = FDevEnum_DirectShowFilters;
-  if (FSavedList_DirectShowFilters.size() != e.CountFilters()) return false;
-  for (int32_t i = 0; i < e.CountFilters(); ++i)
-    if (e.FilterFriendlyName(i).compare(FSavedList_DirectShowFilters[i], Qt::CaseInsensitive) != 0) return false;
+  QFile f(filters);
+  if (!f.open(QIODevice::ReadOnly) || !SameNamesAsCached(f.readAll(), FDevEnum_DirectShowFilters)) return false;
   FSourceFilters_DSFilters = IndexedLines(ReadLines(sources));
   FSplitterFilters_DSFilters = IndexedLines(ReadLines(splitters));
   StreamingMediaManagerLog(QStringLiteral("Loading filters OK"));
@@ -305,7 +342,7 @@ void TGlobal_streamingMEDIAObjectsManager::ScanFilters() {
   for (int32_t i = 0; i < e.CountFilters(); ++i) {
     try {
       const TSysDevEnumEntry& entry = *e.Entry(i);
-      const QString name = entry.FriendlyName;
+      const QString name = entry.FriendlyName();
       FSavedList_DirectShowFilters << name;
       if (name.isEmpty() || !IsNotForbiddenFilter(name, false)) continue;
       StreamingMediaManagerLog(QStringLiteral("Scanning filters [") + name + QStringLiteral("]..."));
@@ -314,11 +351,12 @@ void TGlobal_streamingMEDIAObjectsManager::ScanFilters() {
       int64_t t0 = ScanClock();
       const gstown::TElement filter = e.GetBaseFilter(i);
       if (filter) {
-        if (entry.Klass.contains(QLatin1String("Demuxer")) || entry.Klass.contains(QLatin1String("Parser"))) {
+        const QString klass = entry.Klass();
+        if (klass.contains(QLatin1String("Demuxer")) || klass.contains(QLatin1String("Parser"))) {
           StreamingMediaManagerLog(QStringLiteral("Adding splitter-filter: ") + name);
           FSplitterFilters_DSFilters.emplace_back(name, i);
         }
-        if (entry.UriSource) {
+        if (entry.UriSource()) {
           StreamingMediaManagerLog(QStringLiteral("Adding source-filter: ") + name);
           FSourceFilters_DSFilters.emplace_back(name, i);
         }
@@ -348,8 +386,17 @@ void TGlobal_streamingMEDIAObjectsManager::WriteCache() {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::RebuildNameLists() {
-  FillNameList(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters);
+  FSortedFilterNAMEs_DSFilters.clear();
+  FSortedFilterNAMEsValid = false;
   FSortedFilterNAMEs_CaptureFilters.clear();
+}
+
+const TIndexedNames& TGlobal_streamingMEDIAObjectsManager::SortedFilterNames() const {
+  if (!FSortedFilterNAMEsValid) {
+    FillNameList(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters);
+    FSortedFilterNAMEsValid = true;
+  }
+  return FSortedFilterNAMEs_DSFilters;
 }
 
 void TGlobal_streamingMEDIAObjectsManager::Update_DevEnum_CaptureDevices() {
@@ -357,6 +404,21 @@ void TGlobal_streamingMEDIAObjectsManager::Update_DevEnum_CaptureDevices() {
   FDevEnum_CaptureDevices.SelectGUIDCategory(MediaCategories::CLSID_VideoInputDeviceCategory);
   FillNameList(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters);
   FCaptureDevicesRead = true;
+}
+
+const TSysDevEnum& TGlobal_streamingMEDIAObjectsManager::DevEnum_VideoCodecs() {
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCodecsRead) {
+    FDevEnum_VideoCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_VideoCompressorCategory);
+    FDevEnum_AudioCodecs.SelectCompressorsFrom(FDevEnum_DirectShowFilters, MediaCategories::CLSID_AudioCompressorCategory);
+    FCodecsRead = true;
+  }
+  return FDevEnum_VideoCodecs;
+}
+
+const TSysDevEnum& TGlobal_streamingMEDIAObjectsManager::DevEnum_AudioCodecs() {
+  DevEnum_VideoCodecs();
+  return FDevEnum_AudioCodecs;
 }
 
 const TSysDevEnum& TGlobal_streamingMEDIAObjectsManager::DevEnum_CaptureDevices() {
@@ -377,7 +439,7 @@ TIndexedNames TGlobal_streamingMEDIAObjectsManager::SplitterFilters_DSFilters() 
 
 TIndexedNames TGlobal_streamingMEDIAObjectsManager::SortedFilterNAMEs_DSFilters() const {
   std::scoped_lock l(FDSAccessCS);
-  return FSortedFilterNAMEs_DSFilters;
+  return SortedFilterNames();
 }
 
 void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(TIndexedNames& Strings) const {
@@ -403,8 +465,10 @@ void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype
       const TSysDevEnum& e = FDevEnum_DirectShowFilters;
       for (int32_t i = 0; i < e.CountFilters(); ++i) {
         const TSysDevEnumEntry& f = *e.Entry(i);
-        if (f.Klass.contains(QLatin1String("Decoder")) && f.Klass.contains(Majortype) && !f.FriendlyName.isEmpty())
-          kept.emplace_back(f.FriendlyName, i);
+        const QString klass = f.Klass();
+        if (!klass.contains(QLatin1String("Decoder")) || !klass.contains(Majortype)) continue;
+        QString name = f.FriendlyName();
+        if (!name.isEmpty()) kept.emplace_back(std::move(name), i);
       }
     }
   }
@@ -421,7 +485,7 @@ void TGlobal_streamingMEDIAObjectsManager::AddCompatibleFiltersForMediaMajortype
 
 int32_t TGlobal_streamingMEDIAObjectsManager::IndexOfFilterName_DSFilters(const QString& FilterName) const {
   std::scoped_lock l(FDSAccessCS);
-  return FindName(FSortedFilterNAMEs_DSFilters, FilterName);
+  return FindName(SortedFilterNames(), FilterName);
 }
 
 namespace {
@@ -447,7 +511,30 @@ bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_DSFilter
                                                                                    TGUID& CLSID,
                                                                                    int32_t& DevEnumIndex) const {
   std::scoped_lock l(FDSAccessCS);
-  return FindByName(FDevEnum_DirectShowFilters, FSortedFilterNAMEs_DSFilters, FilterName, Filter, CLSID, DevEnumIndex);
+  return FindByName(FDevEnum_DirectShowFilters, SortedFilterNames(), FilterName, Filter, CLSID, DevEnumIndex);
+}
+
+bool TGlobal_streamingMEDIAObjectsManager::FindFilterNameGUIDAndIndexByFilter_DSFilters(GstElement* Filter,
+                                                                                       QString& FilterName,
+                                                                                       TGUID& CLSID,
+                                                                                       int32_t& DevEnumIndex) const {
+  FilterName.clear();
+  CLSID = TGUID{};
+  DevEnumIndex = -1;
+  if (!Filter) return false;
+  std::scoped_lock l(FDSAccessCS);
+  const TSysDevEnum& e = FDevEnum_DirectShowFilters;
+  GstElementFactory* f = gst_element_get_factory(Filter);
+  int32_t i = f ? e.IndexOfFactory(GST_OBJECT_NAME(f)) : -1;
+  if (!f) {
+    gstown::TText own(gstown::Adopt, gst_object_get_name(GST_OBJECT(Filter)));
+    if (own) i = FindName(SortedFilterNames(), QString::fromUtf8(own.get()));
+  }
+  if (!e.ValidIndex(i)) return false;
+  FilterName = e.FilterFriendlyName(i);
+  CLSID = e.FilterCLSID(i);
+  DevEnumIndex = i;
+  return true;
 }
 
 bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName,
@@ -459,12 +546,29 @@ bool TGlobal_streamingMEDIAObjectsManager::FindFilterGUIDAndIndexByName_CaptureF
   return FindByName(FDevEnum_CaptureDevices, FSortedFilterNAMEs_CaptureFilters, FilterName, Filter, CLSID, DevEnumIndex);
 }
 
+gstown::TElement TGlobal_streamingMEDIAObjectsManager::CreateCaptureDevice(const QString& Name, int32_t Dup,
+                                                                          int32_t& Index, gstown::TCaps* Caps) {
+  Index = -1;
+  if (Name.isEmpty()) return {};
+  std::scoped_lock l(FDSAccessCS);
+  if (!FCaptureDevicesRead) Update_DevEnum_CaptureDevices();
+  const TSysDevEnum& e = FDevEnum_CaptureDevices;
+  for (int32_t i = 0; i < e.CountFilters(); ++i) {
+    if (e.FilterFriendlyName(i).compare(Name, Qt::CaseInsensitive) != 0 || Dup-- > 0) continue;
+    Index = i;
+    const TSysDevEnumEntry* d = e.Entry(i);
+    if (Caps && d->Device) *Caps = gstown::TCaps(gstown::Adopt, gst_device_get_caps(d->Device.get()));
+    return e.GetBaseFilter(i);
+  }
+  return {};
+}
+
 int32_t TGlobal_streamingMEDIAObjectsManager::StoredIdentityIndex(const TQMT_DSFilterID& Id) const {
   const TSysDevEnum& e = FDevEnum_DirectShowFilters;
   if (e.ValidIndex(Id.DevEnumIndex) && e.FilterCLSID(Id.DevEnumIndex) == Id.CLSID &&
       e.FilterFriendlyName(Id.DevEnumIndex).compare(Id.Name, Qt::CaseInsensitive) == 0)
     return Id.DevEnumIndex;
-  const int32_t byName = FindName(FSortedFilterNAMEs_DSFilters, Id.Name);
+  const int32_t byName = FindName(SortedFilterNames(), Id.Name);
   return e.ValidIndex(byName) ? byName : -1;
 }
 
@@ -527,8 +631,10 @@ void TGlobal_streamingMEDIAObjectsManager::EnterSerialBuildRenderGraph_CS() {
 }
 
 void TGlobal_streamingMEDIAObjectsManager::LeaveSerialBuildRenderGraph_CS() {
-  const int sleep = std::clamp(
-      GlobalSettings_ReadInteger(kSection, QStringLiteral("SleepTime_VideoLoaderSerializer"), 100), -1, 1000);
+  // The video objects manager owns the setting; before it exists the stored value holds.
+  IGMM_VideoObjectsManager* video = MediaTypesHost().VideoObjectsManager();
+  const int32_t sleep = video ? video->SleepTime_VideoLoaderSerializer()
+                              : IGMM_VideoObjectsManager::StoredSleepTime_VideoLoaderSerializer();
   if (sleep >= 0 && !MediaTypesHost().IsProjectLoading()) std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
   FSerialBuildRenderGraph_Event.SetEvent();
 }

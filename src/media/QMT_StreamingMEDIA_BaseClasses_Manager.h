@@ -7,6 +7,7 @@
 // one graph build pass at a time, and keeps the registry of live media source descriptions.
 
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_DevEnum.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
@@ -62,6 +63,9 @@ class TGlobal_streamingMEDIAObjectsManager {
   // real cameras), and again by Update_DevEnum_CaptureDevices.
   const TSysDevEnum& DevEnum_CaptureDevices();
   void Update_DevEnum_CaptureDevices();
+  // The encoders of each kind (the export dialogs' compressors), picked when first asked for.
+  const TSysDevEnum& DevEnum_VideoCodecs();
+  const TSysDevEnum& DevEnum_AudioCodecs();
   int32_t CategoryIndex_DevEnum_DirectShowFilters() const { return FCategoryIndex_DevEnum_DirectShowFilters; }
   int32_t CategoryIndex_DevEnum_CaptureDevices() const { return FCategoryIndex_DevEnum_CaptureDevices; }
   int32_t CategoryIndex_DevEnum_VideoCodecs() const { return FCategoryIndex_DevEnum_VideoCodecs; }
@@ -80,6 +84,10 @@ class TGlobal_streamingMEDIAObjectsManager {
   // Creates the named filter; the caller owns it. False (empty outputs) when nothing matches.
   bool FindFilterGUIDAndIndexByName_DSFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
                                               int32_t& DevEnumIndex) const;
+  // The catalogue's name, class ID and index of an element: by its factory, else (an element
+  // made without one) by its own name among the filter names. False with empty outputs.
+  bool FindFilterNameGUIDAndIndexByFilter_DSFilters(GstElement* Filter, QString& FilterName, TGUID& CLSID,
+                                                    int32_t& DevEnumIndex) const;
   bool FindFilterGUIDAndIndexByName_CaptureFilters(const QString& FilterName, gstown::TElement& Filter, TGUID& CLSID,
                                                    int32_t& DevEnumIndex);
   // A stored filter identity: the filter at its index when class ID and name still match there,
@@ -112,6 +120,9 @@ class TGlobal_streamingMEDIAObjectsManager {
   int32_t AddToROT(void* Graph, int32_t& ROT_RegistrationID, const QString& Descr);
   void RemoveFromROT(int32_t& ROT_RegistrationID) { ROT_RegistrationID = 0; }
   QString OpenedDivXFileName() const { return FOpenedDivXFileName; }
+  // The name filters of the media file dialog the missing-file dialog offers: every streaming
+  // media ending first, then one filter per streaming media kind.
+  const QStringList& OpenDialog_MediaFile() const { return FOpenDialog_MediaFile; }
 
   // ---- capture devices: the devices of the capture list serve the live-device list too ----
   // Names with their device index; S_OK.
@@ -136,6 +147,11 @@ class TGlobal_streamingMEDIAObjectsManager {
   // runs out. False when the time ran out.
   bool CurrentlyUsedCaptureDevList_WaitForAndAdd(const QString& DevDesc, uint32_t WaitTime);
   void CurrentlyUsedCaptureDevList_Remove(const QString& DevDesc);
+
+  // A new element of the capture device of that name (ignoring case); with Dup > 0 of the
+  // Dup-th further device of that name. Index gets its position, -1 when there is none; Caps,
+  // when given, the formats the device sends.
+  gstown::TElement CreateCaptureDevice(const QString& Name, int32_t Dup, int32_t& Index, gstown::TCaps* Caps = nullptr);
 
   // ---- registry of live descriptions, keyed by serial number ----
   // Returns the serial number the description is known by.
@@ -165,17 +181,22 @@ class TGlobal_streamingMEDIAObjectsManager {
   bool FCaptureDevicesRead = false;
   TSysDevEnum FDevEnum_VideoCodecs;
   TSysDevEnum FDevEnum_AudioCodecs;
+  bool FCodecsRead = false;
   int32_t FCategoryIndex_DevEnum_VideoCodecs = -1, FCategoryIndex_DevEnum_AudioCodecs = -1,
           FCategoryIndex_DevEnum_DirectShowFilters = -1, FCategoryIndex_DevEnum_CaptureDevices = -1,
           FCategoryIndex_DevEnum_Crossbars = -1;
   QStringList FUnusedFilters;  // sorted, case-insensitive
+  // FDSAccessCS held: the filters by name, made at the first lookup (a start needs none).
+  const TIndexedNames& SortedFilterNames() const;
   // By name only: nothing here looks a filter up by its class ID.
-  TIndexedNames FSortedFilterNAMEs_DSFilters;
+  mutable TIndexedNames FSortedFilterNAMEs_DSFilters;
+  mutable bool FSortedFilterNAMEsValid = false;
   TIndexedNames FSortedFilterNAMEs_CaptureFilters;
   TIndexedNames FSourceFilters_DSFilters, FSplitterFilters_DSFilters;
   QStringList FSavedList_DirectShowFilters;
   TQMT_DShowFilterConfiguration FDefault_SourceCodec, FDefault_AudioCodec, FDefault_VideoCodec;
   QString FOpenedDivXFileName;
+  QStringList FOpenDialog_MediaFile;
   TSyncEvent FSerialBuildRenderGraph_Event{false, true};
 
   std::mutex FCaptureDevicesCurrentlyInUse_CS;
@@ -200,6 +221,11 @@ class TSerialBuildRenderGraphScope {
  private:
   TGlobal_streamingMEDIAObjectsManager* FManager;
 };
+
+// The media file dialog's name filters of the file-type table (Qt's "Text (*.a *.b)" form).
+QStringList MediaFileDialogFilters(const TFileTypeDescrArray& Types);
+// The catalogue's filters; empty without a catalogue.
+QStringList CatalogueMediaFileDialogFilters();
 
 // The catalogue's log line (tag "streamingMEDIA Manager").
 void StreamingMediaManagerLog(const QString& Text);

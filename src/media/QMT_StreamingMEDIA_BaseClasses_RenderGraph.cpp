@@ -47,6 +47,11 @@ TRenderGraphCatalogueView CatalogueView() {
       TGlobal_streamingMEDIAObjectsManager* c = GlobalStreamingMediaObjectsManager();
       return !c || c->IsNotForbiddenFilter(Name, false);
     };
+    v.CreateCaptureDevice = [](const QString& Name, int32_t Dup, gstown::TCaps& Caps) {
+      TGlobal_streamingMEDIAObjectsManager* c = GlobalStreamingMediaObjectsManager();
+      int32_t index = -1;
+      return c ? c->CreateCaptureDevice(Name, Dup, index, &Caps) : gstown::TElement();
+    };
   }
   return v;
 }
@@ -153,11 +158,13 @@ struct TBuild {
   TRenderGraphCatalogueView Cat;
   QString Header, Text;
   bool Ndi = false;
+  bool Capture = false;  // a capture device: video only, always re-recorded
   // Wanted factories by role, in the order used, preferred, default.
   QStringList VideoOrder, AudioOrder, SplitterOrder;
 
   gstown::TElement Pipeline;
   GstElement* Source = nullptr;  // owned by the pipeline
+  GstElement* SourceOut = nullptr;  // what follows the source (a capture device's format), else none
   GstElement* Decode = nullptr;
   GstElement* VideoRenderer = nullptr;
   GstElement* AudioRenderer = nullptr;
@@ -449,6 +456,7 @@ class TBuilderRun {
 
  private:
   bool AddSource();
+  bool AddCaptureSource();
   void WaitForPreroll();
   void Record();
   void TearDown();
@@ -506,12 +514,71 @@ bool TBuilderRun::AddSource() {
   return true;
 }
 
+// The n of a description's " (Dup n)", 0 without one.
+int32_t DupNumberOf(const QString& Descr) {
+  const qsizetype at = Descr.lastIndexOf(QLatin1String(" (Dup "));
+  if (at < 0 || !Descr.endsWith(QLatin1Char(')'))) return 0;
+  bool ok = false;
+  const int32_t n = Descr.mid(at + 6, Descr.size() - at - 7).toInt(&ok);
+  return ok && n > 0 ? n : 0;
+}
+
+bool TBuilderRun::AddCaptureSource() {
+  b.Log(QStringLiteral("1. Adding Sourcefilter:"));
+  const TQMT_DShowFilterConfiguration& pref = *b.Inf.Preferred_Source();
+  const QString name = pref.FilterName().isEmpty() ? b.Inf.SourceName() : pref.FilterName();
+  auto failed = [&](int32_t Code) {
+    FResult = Code;
+    b.Log(BuildStepResultText(Code));
+    return false;
+  };
+  // No network provider or tuner exists here: a digital TV source cannot be built.
+  if (pref.CategoryCLSID() == MediaCategories::KSCATEGORY_BDA_NETWORK_PROVIDER) {
+    b.Log(QStringLiteral("Digital TV: no BDA network provider"));
+    return failed(E_NOINTERFACE_);
+  }
+  gstown::TCaps caps;
+  gstown::TElement src = b.Cat.CreateCaptureDevice
+                             ? b.Cat.CreateCaptureDevice(name, DupNumberOf(pref.FilterNameDescr()), caps)
+                             : gstown::TElement();
+  const int32_t r = src ? 0 : E_NOINTERFACE_;
+  StreamingMediaLog(QStringLiteral("BuildRendergraph.CaptureDevice[") + name + QStringLiteral("].Add-Source-by-Name: ") +
+                    HResultToText(r));
+  if (!src) return failed(r);
+  gst_object_set_name(GST_OBJECT(src.get()), "ORV-Sourcefilter");
+  b.Source = src.get();
+  gst_bin_add(GST_BIN(b.Pipeline.get()), src.get());
+  // The device sends one of its own formats, not whatever its element could make.
+  if (caps) {
+    gstown::TElement format = gstown::MakeElement("capsfilter", "ORV-CaptureFormat");
+    if (!format) return failed(REGDB_E_CLASSNOTREG);
+    g_object_set(format.get(), "caps", caps.get(), nullptr);
+    gst_bin_add(GST_BIN(b.Pipeline.get()), format.get());
+    b.Added.push_back(format.get());
+    if (!gst_element_link(b.Source, format.get())) return failed(VFW_E_CANNOT_CONNECT);
+    b.SourceOut = format.get();
+  }
+  FResult = 0;
+  b.Log(BuildStepResultText(FResult));
+  return true;
+}
+
 void TBuilderRun::WaitForPreroll() {
   const gstown::TBus bus(gstown::Adopt, gst_element_get_bus(b.Pipeline.get()));
   const GstStateChangeReturn r = gst_element_set_state(b.Pipeline.get(), GST_STATE_PAUSED);
   const bool live = r == GST_STATE_CHANGE_NO_PREROLL;
   const gint64 end = g_get_monotonic_time() + gint64(g_TimeoutMS.load()) * 1000;
   if (r == GST_STATE_CHANGE_SUCCESS) return;
+  // A live source (a camera) sends nothing while paused: it runs until its pads have caps, and
+  // a player's graph is paused again afterwards.
+  struct TPauseAgain {
+    GstElement* Pipeline;
+    bool Player;
+    ~TPauseAgain() {
+      if (Pipeline && Player) gst_element_set_state(Pipeline, GST_STATE_PAUSED);
+    }
+  } pauseAgain{live ? b.Pipeline.get() : nullptr, b.Args.Player != nullptr};
+  if (live) gst_element_set_state(b.Pipeline.get(), GST_STATE_PLAYING);
   while (g_get_monotonic_time() < end) {
     const gstown::TMessage m(gstown::Adopt,
                              gst_bus_timed_pop_filtered(bus.get(), 20 * GST_MSECOND,
@@ -623,7 +690,7 @@ void TBuilderRun::Run() {
   } else {
     b.Pipeline = gstown::TElement(gstown::Sink, gst_pipeline_new("ORV BuildRenderGraph"));
   }
-  if (!b.Pipeline || !AddSource()) return;
+  if (!b.Pipeline || !(b.Capture ? AddCaptureSource() : AddSource())) return;
 
   b.Log(QStringLiteral("1.1. Adding Splitter:"));
   gstown::TElement decode = gstown::MakeElement("decodebin");
@@ -639,7 +706,7 @@ void TBuilderRun::Run() {
   FSignals.emplace_back(b.Decode, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &b);
   FSignals.emplace_back(b.Decode, "pad-added", G_CALLBACK(OnPadAdded), &b);
   FSignals.emplace_back(b.Decode, "no-more-pads", G_CALLBACK(OnNoMorePads), &b);
-  if (!gst_element_link(b.Source, b.Decode)) {
+  if (!gst_element_link(b.SourceOut ? b.SourceOut : b.Source, b.Decode)) {
     FResult = VFW_E_CANNOT_CONNECT;
     b.Log(BuildStepResultText(FResult));
     return;
@@ -684,6 +751,7 @@ void TBuilderRun::Run() {
 
   const bool record = !b.Args.NoStreamInfoUpdate &&
                       (b.Args.ForceStreamInfoUpdate || (b.Args.RenderAudio && b.Args.RenderVideo) ||
+                       (b.Capture && b.Args.RenderVideo) ||
                        FUsedSource.empty() || FUsedVideo.empty() || FUsedAudio.empty());
   if (FResult >= 0 && record) Record();
 
@@ -797,14 +865,11 @@ int32_t TQMT_RenderGraphBuilder::BuildRenderGraph(TQMT_MediaInformator& Informat
     return finish();
   }
   if (Args.Player && (!Args.Player->Enabled() || !Args.Player->Graph())) return finish();
-  // Capture devices keep their own graph (the capture branch); nothing here opens a device.
-  if (Informator.SourceType() == smstCaptureDevice) {
-    b.Log(QStringLiteral("Capture device"));
-    result = Args.Player || Args.NoStreamInfoUpdate ? result : InspectMediaSourceWithGStreamer(Informator);
-    return finish();
-  }
+  b.Capture = Informator.SourceType() == smstCaptureDevice;
+  // A capture device gives video only: a sound reader of one builds nothing.
+  if (b.Capture && Args.Player && Args.RenderAudio && !Args.RenderVideo) return finish();
   // A WAV file's own chunks say everything an inspection needs.
-  if (!Args.Player && !IsURLLikeName(name) && IsRiffWaveFile(name)) {
+  if (!b.Capture && !Args.Player && !IsURLLikeName(name) && IsRiffWaveFile(name)) {
     if (!Args.NoStreamInfoUpdate) Informator.ClearStreamInfos();
     result = Args.NoStreamInfoUpdate ? 0 : InspectWaveFile(name, Informator);
     b.Log(QStringLiteral("WAV"));

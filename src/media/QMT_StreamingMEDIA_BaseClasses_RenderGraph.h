@@ -4,6 +4,7 @@
 // by rank; what ran is recorded with the description, and each build writes one log entry
 // ("BuildRenderGraph(AV) ...") with its steps.
 
+#include "media_types/QMT_GStreamer_Owners.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Hooks.h"
 
 #include <QString>
@@ -11,11 +12,15 @@
 #include <cstdint>
 #include <functional>
 
-// The catalogue's part of a build: the global default filters and the switched-off check.
+// The catalogue's part of a build: the global default filters, the switched-off check and the
+// capture devices.
 struct TRenderGraphCatalogueView {
   QString DefaultSource, DefaultVideoCodec, DefaultAudioCodec;
   // False for a filter on the switched-off list; empty: every filter may be used.
   std::function<bool(const QString& FilterName)> Allowed;
+  // A capture device's new element by name and " (Dup n)" number, with the formats the device
+  // sends; empty: no capture devices.
+  std::function<gstown::TElement(const QString& Name, int32_t Dup, gstown::TCaps& Caps)> CreateCaptureDevice;
 };
 // Where a build reads that part; nullptr: the filter catalogue while it lives (nothing without).
 void SetRenderGraphCatalogueView(std::function<TRenderGraphCatalogueView()> View);
@@ -38,6 +43,7 @@ void SetRenderGraphBuildTimeoutMS(uint32_t TimeoutMS);
 // HRESULTs a build answers with.
 namespace RenderGraphResults {
 inline constexpr int32_t E_FAIL_ = int32_t(0x80004005);
+inline constexpr int32_t E_NOINTERFACE_ = int32_t(0x80004002);
 inline constexpr int32_t REGDB_E_CLASSNOTREG = int32_t(0x80040154);
 inline constexpr int32_t VFW_E_NOT_FOUND = int32_t(0x80040216);
 inline constexpr int32_t VFW_E_CANNOT_CONNECT = int32_t(0x80040217);

@@ -336,6 +336,12 @@ uint32_t MediaTypeCodeForCaps(const QString& N, const QString& Format, int32_t V
     return Format.startsWith(QLatin1Char('F')) ? WAVE_FORMAT_IEEE_FLOAT : WAVE_FORMAT_PCM;
   if (N == QLatin1String("audio/mpeg")) return Version == 4 || Version == 2 ? 0xFF : 0x55;
   if (N == QLatin1String("video/mpeg")) return Version == 4 ? FourCC("MP4V") : Version == 2 ? FourCC("MPG2") : FourCC("MPG1");
+  // Raw video (a camera's YUY2 or NV12): the format's own four characters, padded with blanks.
+  if (N == QLatin1String("video/x-raw") && !Format.isEmpty()) {
+    const QByteArray f = (Format.toLatin1() + "    ").left(4);
+    return uint32_t(uint8_t(f[0])) | uint32_t(uint8_t(f[1])) << 8 | uint32_t(uint8_t(f[2])) << 16 |
+           uint32_t(uint8_t(f[3])) << 24;
+  }
   for (const TEntry& e : kTable)
     if (N == QLatin1String(e.Caps)) return e.Code;
   return 0;

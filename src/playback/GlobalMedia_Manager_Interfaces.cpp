@@ -3,9 +3,11 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Edition.h"
+#include "core/Globale_Definitionen_Settings.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -126,6 +128,12 @@ void SetGMMTimelineHook(IGMM_Timeline* Hook) { g_Timeline.Set(Hook); }
 void SetGMMMainWindowHook(IGMM_MainWindow* Hook) { g_MainWindow.Set(Hook); }
 void SetGMMRendererHook(IGMM_Renderer* Hook) { g_Renderer.Set(Hook); }
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook) { g_Video.Set(Hook); }
+
+int32_t IGMM_VideoObjectsManager::StoredSleepTime_VideoLoaderSerializer() {
+  return std::clamp(GlobalSettings_ReadInteger(QStringLiteral("Global Settings"),
+                                               QStringLiteral("SleepTime_VideoLoaderSerializer"), 100),
+                    -1, 1000);
+}
 void SetGMMMediaObjectsHook(IGMM_MediaObjects* Hook) { g_Media.Set(Hook); }
 void SetGMMGlobalDeviceManagerHook(IGMM_GlobalDevice_Manager* Hook) { g_DeviceManager.Set(Hook); }
 void SetGMMLANGroupHook(IGMM_LANGroup* Hook) { g_LAN.Set(Hook); }

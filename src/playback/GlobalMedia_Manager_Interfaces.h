@@ -354,6 +354,10 @@ struct IGMM_VideoObjectsManager {
   virtual bool UpdatePlayersStreamingMediaData(int32_t Address) = 0;
   // Looks whether its players must load, reload or drop their sources.
   virtual void CheckVideos() {}
+  // The pause (ms, -1..1000; -1 none) after each graph build, for the builders' serial gate.
+  virtual int32_t SleepTime_VideoLoaderSerializer() { return StoredSleepTime_VideoLoaderSerializer(); }
+  // "SleepTime_VideoLoaderSerializer" of "Global Settings" (default 100), kept within -1..1000.
+  static int32_t StoredSleepTime_VideoLoaderSerializer();
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 

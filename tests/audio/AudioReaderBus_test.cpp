@@ -56,7 +56,9 @@ TEST(ReaderBus, HundredSeeksLeaveTheBusEmpty) {
   EXPECT_TRUE(WaitWaking(wake, [&] { return r->BusHasMessages(); }));
 }
 
-TEST(ReaderBus, AFileCutShortAfterPrerollGivesOneLoggedErrorNamingTheElement) {
+// After the cut the demuxer either posts its error or ends the stream quietly, as its seek happens
+// to meet what is gone: the reader names the cut file either way, and a demuxer error is named once.
+TEST(ReaderBus, AFileCutShortAfterPrerollGivesOneLoggedCutAndNamesTheFailingElement) {
   const QString file = NewTempDir() + QStringLiteral("/cut.ogg");
   ASSERT_TRUE(RunPipeline(QStringLiteral("audiotestsrc wave=sine num-buffers=2000 ! audio/x-raw,rate=44100,channels=2 ! "
                                          "vorbisenc ! oggmux ! filesink location=\"") +
@@ -75,16 +77,35 @@ TEST(ReaderBus, AFileCutShortAfterPrerollGivesOneLoggedErrorNamingTheElement) {
   fmt.Format.nSamplesPerSec = 44100;
   fmt.Format.wBitsPerSample = 32;
   fmt.Format.nBlockAlign = 8;
-  // A block past the cut: the seek runs into what is gone and the demuxer posts its error.
+  // A block past the cut: the seek runs into what is gone.
   const auto wake = [&] { r.Request_ReadSamplesAndMixIntoBuffer(0, 30 * kSec, 30 * kSec + kSec / 2, fmt, 0, nullptr); };
   wake();
   const auto count = [](const QString& Part) { return int(LoggedLines().filter(Part).size()); };
-  const auto errors = [&] { return count(QStringLiteral("GStreamer ERROR from ")); };
-  EXPECT_TRUE(WaitWaking(wake, [&] { return errors() > 0; })) << LoggedLines().join('\n').toStdString();
+  const auto cuts = [&] { return count(QStringLiteral("the file is cut short or damaged")); };
+  EXPECT_TRUE(WaitWaking(wake, [&] { return cuts() > 0; })) << LoggedLines().join('\n').toStdString();
   EXPECT_TRUE(WaitWaking(wake, [&] { return !r.BusHasMessages(); }));
-  EXPECT_EQ(errors(), 1) << LoggedLines().join('\n').toStdString();
-  EXPECT_EQ(count(QStringLiteral("GStreamer ERROR from oggdemux")), 1) << "the element is named";
-  EXPECT_FALSE(count(QStringLiteral("Unload("))) << "the error came from the graph that had prerolled";
+  EXPECT_EQ(cuts(), 1) << LoggedLines().join('\n').toStdString();
+  EXPECT_EQ(count(QStringLiteral("ERROR: ") + file + QStringLiteral(" ends at ")), 1) << "the cut file is named";
+  const int32_t errors = count(QStringLiteral("GStreamer ERROR from "));
+  EXPECT_LE(errors, 1) << "one error of the demuxer, not one per wake";
+  EXPECT_EQ(count(QStringLiteral("GStreamer ERROR from oggdemux")), errors) << "the failing element is named";
+  EXPECT_FALSE(count(QStringLiteral("Unload("))) << "the end came from the graph that had prerolled";
+}
+
+// A file mixed to its end gives no cut line: the margin covers a length known only roughly.
+TEST(ReaderBus, AFileMixedToItsEndIsNotCalledCut) {
+  const QString file = NewTempDir() + QStringLiteral("/whole.ogg");
+  ASSERT_TRUE(RunPipeline(QStringLiteral("audiotestsrc wave=sine num-buffers=200 ! audio/x-raw,rate=44100,channels=2 ! "
+                                         "vorbisenc ! oggmux ! filesink location=\"") +
+                          file + QStringLiteral("\"")));
+  TOfflineMixer m(48000, 2, abps16bitInt);
+  m.AddSource(file, 0, 10 * kSec);
+  m.WaitLoaded();
+  TQMT_AudioStreamReader* r = m.Reader();
+  for (int64_t p = 0; p < 6 * kSec && !r->IsEOS(); p += kSec / 2) m.Fill(p, kBlock, false);
+  EXPECT_TRUE(WaitWaking([&] { m.Fill(6 * kSec, kBlock, false); }, [&] { return r->IsEOS(); }))
+      << LoggedLines().join('\n').toStdString();
+  EXPECT_FALSE(Logged(QStringLiteral("cut short"))) << LoggedLines().join('\n').toStdString();
 }
 
 }  // namespace

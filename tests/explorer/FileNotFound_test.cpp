@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -135,6 +136,45 @@ TEST(MissingFileNesting, ANestedCallWhileShownAnswersFalse) {
   EXPECT_FALSE(dlg.Execute(name, nullptr, false, false, true, true, false));
   EXPECT_FALSE(nested);
   EXPECT_TRUE(env.Logged(QStringLiteral("CANCELED: ")));
+}
+
+}  // namespace
+
+namespace {
+
+QStringList TwoMediaFilters() { return {QStringLiteral("media (*.mp4 *.ogg)"), QStringLiteral("Ogg (*.ogg)")}; }
+
+// Guards against a missing video offering only its own ending, and against the media filters
+// replacing a caller's filters for a file of another kind.
+TEST(MissingFileMediaFilters, AMissingMediaFileGetsTheCatalogueFiltersOthersKeepTheirs) {
+  lvtest::TExplorerEnv env;
+  SetMediaFileDialogFiltersHook(&TwoMediaFilters);
+  struct TOff {
+    ~TOff() { SetMediaFileDialogFiltersHook(nullptr); }
+  } off;
+  const QStringList own{QStringLiteral("*.x (*.x)"), QStringLiteral("All files (*)")};
+  struct TRow {
+    const char* Name;
+    QStringList Want;
+  };
+  for (const TRow& row : {TRow{"clip.mp4", TwoMediaFilters()}, TRow{"song.OGG", TwoMediaFilters()},
+                          TRow{"picture.png", own}, TRow{"notes.txt", own}}) {
+    SCOPED_TRACE(row.Name);
+    TFileNotFoundDLG dlg;
+    QFileDialog open;
+    open.setNameFilters(own);
+    QStringList offered;
+    QString selected;
+    dlg.ShowModal = [&](TForm_FileNotFoundDLG& F) {
+      offered = F.OpenDialog->nameFilters();
+      selected = F.OpenDialog->selectedNameFilter();
+      return int(mrCancel);
+    };
+    QString name = env.Root + QString::fromUtf8(row.Name);
+    EXPECT_FALSE(dlg.Execute(name, &open, false, false, true, true, false));
+    EXPECT_EQ(offered, row.Want);
+    EXPECT_EQ(selected, row.Want.constFirst());
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "media/FakeFactories.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Caps.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
+#include "common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,29 +20,6 @@
 namespace lvtest {
 namespace {
 
-GstElement* MakeSource(GstDevice*, const gchar* Name) { return gst_element_factory_make("videotestsrc", Name); }
-void DeviceClassInit(gpointer Class, gpointer) { GST_DEVICE_CLASS(Class)->create_element = MakeSource; }
-
-GType FakeDeviceType() {
-  static const GType t = [] {
-    GTypeInfo info{};
-    info.class_size = sizeof(GstDeviceClass);
-    info.class_init = DeviceClassInit;
-    info.instance_size = sizeof(GstDevice);
-    return g_type_register_static(GST_TYPE_DEVICE, "LvFakeCamera", &info, GTypeFlags(0));
-  }();
-  return t;
-}
-
-gstown::TGstObject<GstDevice> Camera(const char* Name, const char* Caps, const char* Path) {
-  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
-  GstStructure* props = Path ? gst_structure_new("props", "device.path", G_TYPE_STRING, Path, nullptr) : nullptr;
-  GstDevice* d = GST_DEVICE(g_object_new(FakeDeviceType(), "display-name", Name, "device-class", "Video/Source", "caps",
-                                         caps.get(), "properties", props, nullptr));
-  if (props) gst_structure_free(props);
-  return gstown::TGstObject<GstDevice>(gstown::Sink, d);
-}
-
 class Capture : public testing::Test {
  protected:
   void SetUp() override {
@@ -49,12 +28,12 @@ class Capture : public testing::Test {
     ConfigurationFolder = NewTempDir(QStringLiteral("capture"));
     SetCaptureDeviceProvider([] {
       std::vector<gstown::TGstObject<GstDevice>> d;
-      d.push_back(Camera("Studio Camera",
+      d.push_back(FakeCamera("Studio Camera",
                          "video/x-raw,format=NV12,width=640,height=480,framerate=30/1;"
                          "video/x-raw,format=YUY2,width=1280,height=720,framerate=25/1;"
                          "image/jpeg,width=1920,height=1080,framerate=30000/1001",
                          "/dev/video-test0"));
-      d.push_back(Camera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
+      d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
       return d;
     });
     M = std::make_unique<TGlobal_streamingMEDIAObjectsManager>();
@@ -137,6 +116,77 @@ TEST_F(Capture, ADeviceInUseMakesTheNextUserWaitTimeOutOrTakeItAtItsNextLook) {
   });
   EXPECT_TRUE(M->CurrentlyUsedCaptureDevList_WaitForAndAdd(QStringLiteral("Studio Camera"), 0xFFFFFFFFu));
   release.join();
+}
+
+// Guards against a capture source skipping the graph builder (no build line, no used source)
+// and against a live camera, which sends nothing while paused, timing the build out.
+TEST_F(Capture, ACaptureDeviceBuildsThroughTheGraphBuilderAndADigitalTVSourceFailsCleanly) {
+  SetRenderGraphCatalogueView([this] {
+    TRenderGraphCatalogueView v;
+    v.CreateCaptureDevice = [this](const QString& Name, int32_t Dup, gstown::TCaps& Caps) {
+      int32_t index = -1;
+      return M->CreateCaptureDevice(Name, Dup, index, &Caps);
+    };
+    return v;
+  });
+  SetRenderGraphBuildTimeoutMS(8000);
+  struct TRestore {
+    ~TRestore() {
+      SetRenderGraphCatalogueView(nullptr);
+      SetRenderGraphBuildTimeoutMS(20000);
+    }
+  } restore;
+  SetCaptureDeviceProvider([] {
+    std::vector<gstown::TGstObject<GstDevice>> d;
+    d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=640,height=360,framerate=15/1", nullptr));
+    d.push_back(FakeCamera("Studio Camera", "video/x-raw,format=YUY2,width=320,height=240,framerate=15/1", nullptr));
+    d.push_back(FakeCamera("Live Camera", "video/x-raw,format=I420,width=352,height=288,framerate=30/1", nullptr));
+    return d;
+  });
+  M->Update_DevEnum_CaptureDevices();
+  TQMT_RenderGraphBuilder builder;
+  struct TCamera {
+    const char* Name;
+    int32_t Width;
+  };
+  for (const TCamera& cam : {TCamera{"Studio Camera", 640}, TCamera{"Live Camera", 352}}) {
+    const char* camera = cam.Name;
+    SCOPED_TRACE(camera);
+    TLogCapture log;
+    TQMT_MediaInformator inf(nullptr, smstCaptureDevice, QString::fromLatin1(camera), -1);
+    EXPECT_GE(builder.BuildRenderGraph(inf), 0) << log.All().toStdString();
+    ASSERT_EQ(inf.VideoStreamCount(), 1) << log.All().toStdString();
+    // The device's own format, not the first one its element could make.
+    const TRect r = inf.VideoStreamInfos(0)->VideoRect();
+    EXPECT_EQ(r.Right - r.Left, cam.Width);
+    EXPECT_EQ(inf.AudioStreamCount(), 0);
+    EXPECT_EQ(log.Count(QStringLiteral("1. Adding Sourcefilter: OK"), QStringLiteral("BuildRenderGraph(AV)")), 1)
+        << log.All().toStdString();
+    EXPECT_TRUE(log.Contains(QStringLiteral("].Add-Source-by-Name: ")));
+    ASSERT_GE(inf.UsedFiltersCount_Source(), 1);
+  }
+  // The second device of a name is the " (Dup 1)" one; there is no third.
+  int32_t index = -1;
+  EXPECT_TRUE(M->CreateCaptureDevice(QStringLiteral("studio camera"), 1, index));
+  EXPECT_EQ(index, 1);
+  EXPECT_FALSE(M->CreateCaptureDevice(QStringLiteral("Studio Camera"), 2, index));
+  EXPECT_EQ(index, -1);
+
+  struct TFailing {
+    const char* Name;
+    bool DigitalTV;
+    const char* Logged;
+  };
+  for (const TFailing& c : {TFailing{"No Such Camera", false, "ERROR (80004002"},
+                            TFailing{"Studio Camera", true, "Digital TV: no BDA network provider"}}) {
+    SCOPED_TRACE(c.Name);
+    TLogCapture log;
+    TQMT_MediaInformator inf(nullptr, smstCaptureDevice, QString::fromLatin1(c.Name), -1);
+    if (c.DigitalTV) inf.Preferred_Source()->SetCategoryCLSID(MediaCategories::KSCATEGORY_BDA_NETWORK_PROVIDER);
+    EXPECT_EQ(builder.BuildRenderGraph(inf), RenderGraphResults::E_NOINTERFACE_);
+    EXPECT_TRUE(log.Contains(QString::fromLatin1(c.Logged))) << log.All().toStdString();
+    EXPECT_EQ(inf.MediaStreamCount(), 0);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_Manager.h"
 #include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,86 @@ TEST_F(Catalogue, TheGateLetsASecondBuilderInAtTheFirstsLeaveOrAfterHalfASecond)
   GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 100);
 }
 
+// Guards against the sorting key or the compressor pick drifting from the factories' texts.
+TEST_F(Catalogue, FiltersStandInFactoryNameOrderAndTheCompressorsAreTheEncodersOfTheirKind) {
+  auto m = Make();
+  const TSysDevEnum& all = m->DevEnum_DirectShowFilters();
+  ASSERT_GT(all.CountFilters(), 10);
+  int32_t video = 0, audio = 0;
+  for (int32_t i = 0; i < all.CountFilters(); ++i) {
+    if (i > 0) EXPECT_LT(all.Entry(i - 1)->FactoryName(), all.Entry(i)->FactoryName());
+    EXPECT_EQ(all.FilterCLSID(i), FactoryCLSID(all.Entry(i)->FactoryName()));
+    const QString k = all.Entry(i)->Klass();
+    video += k.contains(QLatin1String("Encoder")) && k.contains(QLatin1String("Video"));
+    audio += k.contains(QLatin1String("Encoder")) && k.contains(QLatin1String("Audio"));
+  }
+  EXPECT_GT(video + audio, 0) << "vp8enc and vorbisenc are installed";
+  EXPECT_EQ(m->DevEnum_VideoCodecs().CountFilters(), video);
+  EXPECT_EQ(m->DevEnum_AudioCodecs().CountFilters(), audio);
+  for (const TSysDevEnum* e : {&m->DevEnum_VideoCodecs(), &m->DevEnum_AudioCodecs()})
+    for (int32_t i = 0; i < e->CountFilters(); ++i) EXPECT_TRUE(e->Entry(i)->Klass().contains(QLatin1String("Encoder")));
+}
+
+// Guards against an element being taken for another filter of the list, and against a made
+// element without a factory answering at all when its name is no filter's.
+TEST_F(Catalogue, AnElementIsFoundByItsFactoryOrAFactorylessOneByItsName) {
+  auto m = Make();
+  QString name;
+  TGUID clsid{};
+  int32_t index = 0;
+  const gstown::TElement demux = gstown::MakeElement("oggdemux");
+  ASSERT_TRUE(demux);
+  ASSERT_TRUE(m->FindFilterNameGUIDAndIndexByFilter_DSFilters(demux.get(), name, clsid, index));
+  EXPECT_EQ(name, QStringLiteral("Ogg demuxer"));
+  EXPECT_EQ(clsid, FactoryCLSID(QStringLiteral("oggdemux")));
+  EXPECT_EQ(m->DevEnum_DirectShowFilters().Entry(index)->FactoryName(), QStringLiteral("oggdemux"));
+  // An element type no factory makes.
+  static const GType plain = g_type_register_static_simple(GST_TYPE_ELEMENT, "LvTestPlainElement", sizeof(GstElementClass),
+                                                            nullptr, sizeof(GstElement), nullptr, GTypeFlags(0));
+  const auto make = [](const char* Name) {
+    return gstown::TElement(gstown::Sink, GST_ELEMENT(g_object_new(plain, "name", Name, nullptr)));
+  };
+  const gstown::TElement named = make("Ogg demuxer");
+  ASSERT_FALSE(gst_element_get_factory(named.get()));
+  ASSERT_TRUE(m->FindFilterNameGUIDAndIndexByFilter_DSFilters(named.get(), name, clsid, index));
+  EXPECT_EQ(m->DevEnum_DirectShowFilters().Entry(index)->FactoryName(), QStringLiteral("oggdemux"));
+  const gstown::TElement other = make("no such filter");
+  for (GstElement* e : {other.get(), static_cast<GstElement*>(nullptr)}) {
+    EXPECT_FALSE(m->FindFilterNameGUIDAndIndexByFilter_DSFilters(e, name, clsid, index));
+    EXPECT_TRUE(name.isEmpty());
+    EXPECT_EQ(clsid, TGUID{});
+    EXPECT_EQ(index, -1);
+  }
+}
+
+// Guards against the gate reading the stored value behind the video objects manager's back.
+TEST_F(Catalogue, TheGatePausesAsLongAsTheVideoObjectsManagerSays) {
+  struct TVideo final : IGMM_VideoObjectsManager {
+    int32_t Sleep = 0;
+    void IdleAction(QObject*, int64_t) override {}
+    int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t, bool, int64_t*) override { return 0; }
+    bool UpdatePlayersStreamingMediaData(int32_t) override { return false; }
+    int32_t SleepTime_VideoLoaderSerializer() override { return Sleep; }
+  } video;
+  auto m = Make();
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 1000);
+  SetGMMVideoObjectsManagerHook(&video);
+  const auto leave = [&](int32_t Sleep) {
+    video.Sleep = Sleep;
+    m->EnterSerialBuildRenderGraph_CS();
+    const auto t0 = std::chrono::steady_clock::now();
+    m->LeaveSerialBuildRenderGraph_CS();
+    return std::chrono::steady_clock::now() - t0;
+  };
+  EXPECT_LT(leave(-1), std::chrono::milliseconds(900)) << "the stored 1000 ms were slept";
+  EXPECT_GE(leave(300), std::chrono::milliseconds(300));
+  SetGMMVideoObjectsManagerHook(nullptr);
+  EXPECT_EQ(IGMM_VideoObjectsManager::StoredSleepTime_VideoLoaderSerializer(), 1000);
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 5000);
+  EXPECT_EQ(IGMM_VideoObjectsManager::StoredSleepTime_VideoLoaderSerializer(), 1000) << "kept within -1..1000";
+  GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("SleepTime_VideoLoaderSerializer"), 100);
+}
+
 TEST_F(Catalogue, TheRegistryKnowsDescriptionsBySerialNumberAndDestroysNoneAtTheEnd) {
   auto m = Make();
   auto d = std::make_unique<TQMT_StreamingMediaDataObject>();
@@ -300,6 +381,31 @@ TEST(CatalogueGraphs, AnEmptiedPlayerGraphKeepsItsTwoRenderersUnlinked) {
   }
   EXPECT_EQ(TGlobal_streamingMEDIAObjectsManager::CheckAddFilterToGraph(nullptr, player.VideoRenderfilter(), QString()),
             int32_t(0x80004002u));
+}
+
+}  // namespace
+}  // namespace lvtest
+
+namespace lvtest {
+namespace {
+
+// Guards against the table's group row turning the first filter into "*" (every file) and
+// against a kind the table does not mark as streaming media getting a filter of its own.
+TEST(CatalogueMediaFileDialog, EveryEndingFirstThenOneFilterPerStreamingMediaKind) {
+  TFileTypeDescr group, video, audio, other;
+  group.Descr = QStringLiteral("StreamingMEDIA-files");
+  video.Ending = QStringLiteral(".mp4");
+  video.Descr = QStringLiteral("MPEG-4 video");
+  video.Attributes.Include(ftaIsStreamingMedia);
+  audio.Ending = QStringLiteral(".ogg");
+  audio.Descr = QStringLiteral("Ogg (Vorbis)");
+  audio.Attributes.Include(ftaIsStreamingMedia);
+  other.Ending = QStringLiteral(".xyz");
+  other.Descr = QStringLiteral("Other");
+  EXPECT_EQ(MediaFileDialogFilters({group, video, audio, other}),
+            (QStringList{QStringLiteral("streamingMEDIA files (*.avi, *.wmv ...) (*.mp4 *.ogg *.xyz)"),
+                         QStringLiteral("MPEG-4 video (*.mp4)"), QStringLiteral("Ogg (Vorbis) (*.ogg)")}));
+  EXPECT_TRUE(MediaFileDialogFilters({group}).isEmpty());
 }
 
 }  // namespace

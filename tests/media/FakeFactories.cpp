@@ -97,4 +97,38 @@ TFakeFactory& Fake(const char* Factory) {
 void ArmExitingFactories() { gArmed = true; }
 int64_t& FakeScanClock() { return gClock; }
 
+namespace {
+
+// A device named "Live ..." is a live source, as a real camera is.
+GstElement* MakeSource(GstDevice* D, const gchar* Name) {
+  GstElement* e = gst_element_factory_make("videotestsrc", Name);
+  gstown::TText display(gstown::Adopt, gst_device_get_display_name(D));
+  if (e && display && g_str_has_prefix(display.get(), "Live")) g_object_set(e, "is-live", TRUE, nullptr);
+  return e;
+}
+void DeviceClassInit(gpointer Class, gpointer) { GST_DEVICE_CLASS(Class)->create_element = MakeSource; }
+
+GType FakeDeviceType() {
+  static const GType t = [] {
+    GTypeInfo info{};
+    info.class_size = sizeof(GstDeviceClass);
+    info.class_init = DeviceClassInit;
+    info.instance_size = sizeof(GstDevice);
+    return g_type_register_static(GST_TYPE_DEVICE, "LvFakeCamera", &info, GTypeFlags(0));
+  }();
+  return t;
+}
+
+}  // namespace
+
+gstown::TGstObject<GstDevice> FakeCamera(const char* Name, const char* Caps, const char* Path) {
+  const gstown::TCaps caps(gstown::Adopt, gst_caps_from_string(Caps));
+  GstStructure* props = Path ? gst_structure_new("props", "device.path", G_TYPE_STRING, Path, nullptr) : nullptr;
+  GstDevice* d = GST_DEVICE(g_object_new(FakeDeviceType(), "display-name", Name, "device-class", "Video/Source", "caps",
+                                         caps.get(), "properties", props, nullptr));
+  if (props) gst_structure_free(props);
+  return gstown::TGstObject<GstDevice>(gstown::Sink, d);
+}
+
+
 }  // namespace lvtest

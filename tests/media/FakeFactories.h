@@ -3,6 +3,8 @@
 // creations, may advance the scan clock by a cost, may end the process when armed, and may be
 // a URI source ("fakeproto://").
 
+#include "media_types/QMT_GStreamer_Owners.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -25,5 +27,9 @@ TFakeFactory& Fake(const char* Factory);
 // Arms the factories that end the process when created (a child process only).
 void ArmExitingFactories();
 int64_t& FakeScanClock();
+
+// A "Video/Source" device offering those caps, whose element is a videotestsrc (a live one
+// when the name starts with "Live"); Path, when given, is its "device.path".
+gstown::TGstObject<GstDevice> FakeCamera(const char* Name, const char* Caps, const char* Path);
 
 }  // namespace lvtest

@@ -1,0 +1,90 @@
+// The capture source's filter page over test cameras: a device that is not there is named as
+// missing, and a changed output width is stored by Return but not by a plain change of focus.
+
+#include "common/TestEnv.h"
+#include "media/FakeFactories.h"
+#include "media/QMT_DSFilterConfiguration_Frame.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_FilterConfiguration.h"
+#include "ui/QMT_Components.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace lvtest {
+namespace {
+
+class CaptureFrame : public testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGStreamer();
+    SetCaptureDeviceProvider([] {
+      std::vector<gstown::TGstObject<GstDevice>> d;
+      d.push_back(FakeCamera("Desk Camera",
+                             "video/x-raw,format=YUY2,width=[160,1920,8],height=[120,1080,8],framerate=[5/1,30/1]",
+                             nullptr));
+      return d;
+    });
+  }
+  void TearDown() override { SetCaptureDeviceProvider(nullptr); }
+};
+
+TEST_F(CaptureFrame, AnAbsentDeviceIsNamedAsMissing) {
+  TFrame_QMT_DSFilterConfiguration frame;
+  TQMT_DShowFilterConfiguration config;
+  config.SetFilterName(QStringLiteral("Gone Camera"));
+  frame.SetAssigned_Configuration(&config);
+  EXPECT_EQ(frame.ComboBox_Filter->currentIndex(), -1);
+  EXPECT_EQ(frame.ComboBox_Filter->placeholderText(), QStringLiteral("DEVICE NOT FOUND: Gone Camera"));
+  EXPECT_EQ(frame.ComboBox_Filter->count(), 1) << "the device that is there stays choosable";
+  EXPECT_FALSE(frame.Button_CodecConfigDialog_Capture->isEnabled());
+}
+
+TEST_F(CaptureFrame, ReturnStoresAChangedOutputWidthAPlainFocusChangeDoesNot) {
+  TFrame_QMT_DSFilterConfiguration frame;
+  TQMT_DShowFilterConfiguration config;
+  config.SetFilterName(QStringLiteral("Desk Camera"));
+  config.SetPinIndex_PreferredVideoOut(0);
+  config.SetMediaFormatIndex_PreferredVideoOut(0);
+  config.SetMediaFormatPreferredVideoOut_DestX(640);
+  config.SetMediaFormatPreferredVideoOut_DestY(480);
+  frame.SetAssigned_Configuration(&config);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_EQ(frame.ComboBox_Filter->currentText(), QStringLiteral("0.  Desk Camera"));
+  EXPECT_EQ(config.FilterIndex(), 0);
+  ASSERT_TRUE(frame.GroupBox_PreferredVideoOutputPin_StreamConfig->isVisibleTo(&frame));
+  EXPECT_EQ(frame.Label_VideoOutput_StreamConfig_OutputSizeMax->text(), QStringLiteral("1920x1080"));
+  TMouseUpDownEdit* width = frame.MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX;
+  ASSERT_EQ(width->text(), QStringLiteral("640"));
+
+  const auto typeWidth = [&](const char* Text) {
+    width->setFocus();
+    QTest::qWait(0);
+    ASSERT_TRUE(width->hasFocus());
+    width->selectAll();
+    QTest::keyClicks(width, QString::fromLatin1(Text));
+  };
+  typeWidth("800");
+  frame.MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed->setFocus();  // a plain change of focus
+  QTest::qWait(0);
+  EXPECT_EQ(config.MediaFormatPreferredVideoOut_DestX(), 640);
+
+  typeWidth("1024");
+  QTest::keyClick(width, Qt::Key_Return);
+  EXPECT_EQ(config.MediaFormatPreferredVideoOut_DestX(), 1024);
+  EXPECT_EQ(config.MediaFormatPreferredVideoOut_DestY(), 480) << "the other values stay";
+
+  // Beyond the device's largest size: fitted into what it sends.
+  typeWidth("4000");
+  QTest::keyClick(width, Qt::Key_Return);
+  EXPECT_EQ(config.MediaFormatPreferredVideoOut_DestX(), 1920);
+}
+
+}  // namespace
+}  // namespace lvtest
