@@ -15,7 +15,7 @@ constexpr int64_t Sec = 10'000'000;
 
 // A renderer that draws one frame per release at the visual engine's position, and a mixer
 // that plays a 440 Hz tone from its play position; every state the dialog changes is kept.
-class TMemoryExportEngine final : public IExportRunEngine {
+class TMemoryExportEngine : public IExportRunEngine {
  public:
   int64_t AreaStart = 0, AreaStop = 2 * Sec, Length = 10 * Sec;
   // Called with the frame count before each read-back (tests press keys and buttons here).

@@ -5,6 +5,7 @@
 
 #include "ExportMedia.h"
 #include "ExportMemoryEngine.h"
+#include "audio/AudioFixture.h"
 
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -284,6 +285,54 @@ TEST_F(ExportRun, ScreenTransportAndMixerAreGivenBackAfterARunAndAfterClose) {
   EXPECT_TRUE(Engine->Stretch);
   EXPECT_TRUE(Engine->Keep);
   EXPECT_FALSE(Engine->Visual);
+}
+
+}  // namespace
+
+namespace {
+
+// The program's own mixer path: the real offline mixer playing a 440 Hz file through the
+// program engine's block fill, with the transport's position handed to it.
+class TRealMixerEngine final : public TMemoryExportEngine {
+ public:
+  explicit TRealMixerEngine(TWaveMixer& Mixer) : FMixer(Mixer), FReal(MakeProgramExportRunEngine()) {}
+  void SetTransportPosition(int64_t P) override { FMixer.SetPlayPosition(P); }
+  void SetMixerStatus(TMediaStatus S) override { FReal->SetMixerStatus(S); }
+  void ConfigureMixer(const TExportMixerSetup& S) override { FReal->ConfigureMixer(S); }
+  TWAVEFORMATEXTENSIBLE MixerFormat() override { return FReal->MixerFormat(); }
+  TWAVEFORMATEXTENSIBLE MixerFormatForChannels(int32_t C) override { return FReal->MixerFormatForChannels(C); }
+  int32_t MixerBlockSizeMS() override { return FReal->MixerBlockSizeMS(); }
+  void PrepareMixerForRun() override { FReal->PrepareMixerForRun(); }
+  bool FillBlock(void* Data, int32_t Bytes, bool Restart, int32_t& Frames, int32_t& BytesOut) override {
+    return FReal->FillBlock(Data, Bytes, Restart, Frames, BytesOut);
+  }
+  int32_t ChannelDownMix(int32_t C, int32_t F, const void* S, void* D) override { return FReal->ChannelDownMix(C, F, S, D); }
+  int64_t MixPosition() override { return FReal->MixPosition(); }
+  int32_t ChannelModeOfPlayer0() override { return FReal->ChannelModeOfPlayer0(); }
+  void RestoreMixer(int32_t Mode) override { FReal->RestoreMixer(Mode); }
+
+ private:
+  TWaveMixer& FMixer;
+  std::unique_ptr<IExportRunEngine> FReal;
+};
+
+TEST_F(ExportRun, TheProgramsMixerFillsTheWaveWithTheToneOfTheProject) {
+  lvtest::TOfflineMixer mixer(kRate, 2, abps16bitInt);
+  const QString wav = lvtest::WriteWav(FDir + QStringLiteral("/tone.wav"), lvtest::Sine(kRate, 2, 3.0, 440.0), lvtest::wk16);
+  mixer.AddSource(wav, 0, 3 * Sec);
+  mixer.WaitLoaded();
+  auto engine = std::make_unique<TRealMixerEngine>(mixer.Mixer());
+  Form->SetRunEngine(std::move(engine));
+  const QString file = FDir + QStringLiteral("/mixed.wav");
+  Choose(nullptr, "PCM", 87, file);
+  Form->Button_OKClick();
+  ASSERT_EQ(Last(), QStringLiteral("FINISHED OK")) << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(QFile(file).size(), 44 + int64_t(2) * kRate * 4);
+  const TReadBack r = ReadBack(file, true);
+  EXPECT_EQ(r.AudioRate, kRate);
+  EXPECT_EQ(r.AudioChannels, 2);
+  EXPECT_NEAR(r.ToneHz, 440, 5);
+  EXPECT_TRUE(mixer.Mixer().EnablePeakData());  // the level meters are back
 }
 
 }  // namespace
