@@ -108,6 +108,7 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     }
     return true;
   }
+  void ReleaseFrame() override { FTexture.SetToNil(true); }
   void ReleaseRenderer() override {
     if (TQMT_D3D_Renderer* r = Renderer()) {
       r->WaitForRendererUpdated_Reset();
@@ -186,15 +187,10 @@ class TProgramExportRunEngine final : public IExportRunEngine {
   void SetStretchOutput(bool On) override {
     if (TQMT_D3D_Renderer* r = Renderer()) r->SetStretchOutput(On);
   }
-  void SetIndependentBackbuffer(bool On, int32_t Width, int32_t Height) override {
-    TQMT_D3D_Renderer* r = Renderer();
-    if (!r) return;
-    if (On) {
-      r->SetIndependantBackbufferWidth(Width);
-      r->SetIndependantBackbufferHeight(Height);
-    }
-    r->SetUseIndependantBackbufferSize(On);
-  }
+  // The renderer's re-initialisation into an independent back buffer crashes lavapipe's queue
+  // with an object loaded, so the frames are drawn at the window's size and scaled by the
+  // read-back instead; the mode is left as it is.
+  void SetIndependentBackbuffer(bool, int32_t, int32_t) override {}
   bool KeepAspectRatio() override {
     TLumaVISOManager* m = GlobalLumaVISOManager.load();
     return m && m->FKeepAspectRatioInWindowMode;

@@ -54,6 +54,9 @@ class IExportRunEngine {
   virtual bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) = 0;
   // Lets the renderer draw the next frame.
   virtual void ReleaseRenderer() = 0;
+  // Frees what ReadFrame kept on the graphics card (at the end of every run: the device may go
+  // before the dialog does).
+  virtual void ReleaseFrame() {}
 
   // ---- mixer
   virtual bool HasMixer() = 0;

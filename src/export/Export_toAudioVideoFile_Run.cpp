@@ -419,6 +419,7 @@ void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const TExportRunState& 
 
 void TForm_Export_toAudioVideoFile_DLG::EndOfRun(bool Stepping) {
   const bool closing = ProgramNotRunning.load();
+  if (FEngine) FEngine->ReleaseFrame();
   if (!closing && FEngine) {
     FEngine->SetSoundOnline(true);
     FEngine->SetVisualOnline(true);

@@ -71,6 +71,7 @@ void Stop(GstElement* P, GstElement* Sink) {
 
 TReadBack ReadBack(const QString& File, bool DecodeAudio) {
   TReadBack r;
+  gst_init(nullptr, nullptr);
   GError* err = nullptr;
   GstDiscoverer* d = gst_discoverer_new(20 * GST_SECOND, &err);
   if (!d) return r;
