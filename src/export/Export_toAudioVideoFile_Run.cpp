@@ -7,10 +7,12 @@
 #include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "core/Global_StartupManager_State.h"
+#include "platform/ScreenSaverInhibit.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -58,6 +60,24 @@ bool IsFloatFormat(const TWAVEFORMATEXTENSIBLE& F) {
   // WAVE_FORMAT_IEEE_FLOAT, or the extensible form whose sub-format starts with it.
   return F.Format.wFormatTag == 3 || (F.Format.wFormatTag == 0xFFFE && F.SubFormat.D1 == 3);
 }
+
+// During a run, presses on other windows are dropped so that nothing starts meanwhile; the
+// dialog itself (BREAK) and the questions it asks take them.
+class TRunMouseFilter final : public QObject {
+ public:
+  explicit TRunMouseFilter(QWidget* Form) : FForm(Form) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type t = Event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick) return false;
+    auto* w = qobject_cast<QWidget*>(Watched);
+    if (!w) return false;
+    QWidget* top = w->window();
+    return top != FForm && top != QApplication::activeModalWidget() && !qobject_cast<TORVDialogWithTimeOut*>(top);
+  }
+
+ private:
+  QWidget* FForm;
+};
 
 }  // namespace
 
@@ -158,12 +178,16 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   EscHeld();  // drops a pending key state
   SetInformations(QString());
   FramesDelivered = BlocksDelivered = 0;
+  TScreenSaverInhibitor screenSaver(QStringLiteral("lumaVISO"));
+  TRunMouseFilter mouseFilter(this);
+  qApp->installEventFilter(&mouseFilter);
   try {
     AssignVideoSize();
     FEngine->SetTransportStatus(msPaused);
     FEngine->SetTransportPosition(Position_Start);
     FEngine->SetVisualPosition(Position_Start);
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
+    screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
     FEngine->SetVisualEnabled(true);
     UserBreak = false;
     if (PrepareOutputFile()) {
@@ -278,6 +302,8 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     LogEntry(QStringLiteral("Export run exception: ") + QString::fromUtf8(e.what()), true, false, kLogTag);
     UserBreak = true;
   }
+  qApp->removeEventFilter(&mouseFilter);
+  screenSaver.Release();
   EndOfRun(stepping);
   ProgressBar_Audio->setValue(UserBreak ? 0 : ProgressBar_Audio->maximum());
   ProgressBar_Video->setValue(UserBreak ? 0 : ProgressBar_Video->maximum());
@@ -430,13 +456,7 @@ void TForm_Export_toAudioVideoFile_DLG::EndOfRun(bool Stepping) {
   }
   Label_Video_Infos->clear();
   Label_Audio_Infos->clear();
-  if (!closing) {
-    // Clicks on other windows during the run are not acted on afterwards.
-    QCoreApplication::removePostedEvents(nullptr, QEvent::MouseButtonPress);
-    QCoreApplication::removePostedEvents(nullptr, QEvent::MouseButtonRelease);
-    QCoreApplication::removePostedEvents(nullptr, QEvent::MouseButtonDblClick);
-    PopScreenCursor();
-  }
+  if (!closing) PopScreenCursor();
   SetSystemBusy(false);
   IsProcessing = false;
   if (closing) return;

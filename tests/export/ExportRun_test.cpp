@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -238,6 +239,30 @@ TEST_F(ExportRun, ACloseRequestIsRefusedAndStopsTheRunAndASecondGoDoesNothing) {
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(Last(), QStringLiteral("break!"));
   EXPECT_LT(Engine->Reads, 20);
+}
+
+// A click on another window during the run once started what it asked for afterwards.
+TEST_F(ExportRun, PressesOnOtherWindowsAreDroppedDuringARun) {
+  QPushButton other(QStringLiteral("Play"));
+  other.show();
+  int clicked = 0;
+  QObject::connect(&other, &QPushButton::clicked, [&] { ++clicked; });
+  auto click = [&] {
+    const QPoint at = other.rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, other.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, other.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&other, &press);
+    QApplication::sendEvent(&other, &release);
+  };
+  Choose("YUY2", "PCM", 87, FDir + QStringLiteral("/mouse.avi"));
+  Engine->OnFrame = [&](int Frame) {
+    if (Frame == 3) click();
+  };
+  Form->Button_OKClick();
+  ASSERT_EQ(Last(), QStringLiteral("FINISHED OK"));
+  EXPECT_EQ(clicked, 0);
+  click();
+  EXPECT_EQ(clicked, 1);  // the window takes clicks again
 }
 
 TEST_F(ExportRun, AWriterFailureStopsBeforeAnyFrame) {
