@@ -36,6 +36,12 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     Start = Stop = 0;
     if (TMehrSpurControl* c = Timeline()) Start = c->AreaStart(), Stop = c->AreaStop();
   }
+  void SetTimelineAreaStart(int64_t Position) override {
+    if (TMehrSpurControl* c = Timeline()) c->SetAreaStart(Position);
+  }
+  void SetTimelineAreaStop(int64_t Position) override {
+    if (TMehrSpurControl* c = Timeline()) c->SetAreaStop(Position);
+  }
   int64_t ProjectLength() override {
     TGlobalMediaManager* t = GlobalMediaManager.load();
     IGMM_MehrSpurProjekt* p = t && t->MehrSpurControl() ? t->MehrSpurControl()->MehrSpurProjekt() : nullptr;

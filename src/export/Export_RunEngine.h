@@ -34,6 +34,8 @@ class IExportRunEngine {
   // The timeline's area; Start not below Stop: none set.
   virtual void TimelineArea(int64_t& Start, int64_t& Stop) = 0;
   virtual int64_t ProjectLength() = 0;
+  virtual void SetTimelineAreaStart(int64_t Position) = 0;
+  virtual void SetTimelineAreaStop(int64_t Position) = 0;
   virtual void SetTransportStatus(TMediaStatus Status) = 0;
   virtual void SetTransportPosition(int64_t Position) = 0;
   virtual void SetVisualStatus(TMediaStatus Status) = 0;

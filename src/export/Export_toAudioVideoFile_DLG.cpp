@@ -145,7 +145,13 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   areaRow->addWidget(MouseUpDownEdit_Area_To);
   areaRow->addWidget(new QLabel(QStringLiteral("Length:"), areaBox));
   areaRow->addWidget(MouseUpDownEdit_Area_Length);
+  CheckBox_RestoreAreaAfterwards = MakeBox(areaBox, "CheckBox_RestoreAreaAfterwards", QStringLiteral("Restore"), true);
+  CheckBox_RestoreAreaAfterwards->setToolTip(
+      QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+  areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
   top->addWidget(areaBox);
+  for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+    connect(e, &QLineEdit::textChanged, this, [this, e] { AreaEdited(e); });
 
   auto* videoBox = new QGroupBox(QStringLiteral("Video"), p);
   auto* vf = new QFormLayout(videoBox);
@@ -371,6 +377,12 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
 }
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
+  if (FEngine && CheckBox_RestoreAreaAfterwards->isChecked()) {
+    int64_t start = 0, stop = 0;
+    FEngine->TimelineArea(start, stop);
+    if (start != Merker_AreaStart) FEngine->SetTimelineAreaStart(Merker_AreaStart);
+    if (stop != Merker_AreaStop) FEngine->SetTimelineAreaStop(Merker_AreaStop);
+  }
   GiveBack();
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
 }
@@ -414,6 +426,28 @@ void TForm_Export_toAudioVideoFile_DLG::GiveBack() {
     FEngine->SetFrameStepping(false);
   }
   FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+}
+
+// Typing into an area edit moves the timeline's area at once; the dialog's own area follows at
+// the next AssignVideoSize.
+void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
+  if (!FEngine || !Edit->hasFocus() || AssignVideoSize_Rekursion) return;
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  const int64_t position = t ? t->TimeStrToPosition(Edit->text(), false) : 0;
+  auto text = [t](int64_t Position) { return t ? t->PositionToTimeStr(Position, false) : QString::number(Position); };
+  int64_t start = 0, stop = 0;
+  if (Edit == MouseUpDownEdit_Area_From) {
+    FEngine->SetTimelineAreaStart(position);
+  } else if (Edit == MouseUpDownEdit_Area_To) {
+    FEngine->SetTimelineAreaStop(position);
+    FEngine->TimelineArea(start, stop);
+    MouseUpDownEdit_Area_Length->setText(text(stop - start));
+  } else {
+    FEngine->TimelineArea(start, stop);
+    FEngine->SetTimelineAreaStop(position + start);
+    FEngine->TimelineArea(start, stop);
+    MouseUpDownEdit_Area_To->setText(text(stop));
+  }
 }
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {

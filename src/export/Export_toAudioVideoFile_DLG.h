@@ -134,6 +134,7 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   QLineEdit* MouseUpDownEdit_Area_To = nullptr;
   QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
   QCheckBox* CheckBox_Preview = nullptr;
+  QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
   QCheckBox* CheckBox_StretchToExtents = nullptr;
   QLabel* Label_CurrentAction = nullptr;
   QLabel* Label_Video_Infos = nullptr;
@@ -152,6 +153,7 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void ComboBox_SourceFormatSelect();
   std::array<std::pair<const char*, QCheckBox*>, 10> VideoStateBoxes() const;
 
+  void AreaEdited(QLineEdit* Edit);
   void TakeOver();
   void GiveBack();
   void EndOfRun(bool Stepping);

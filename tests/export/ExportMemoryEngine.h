@@ -20,6 +20,8 @@ class TMemoryExportEngine : public IExportRunEngine {
   int64_t AreaStart = 0, AreaStop = 2 * Sec, Length = 10 * Sec;
   // Called with the frame count before each read-back (tests press keys and buttons here).
   std::function<void(int)> OnFrame;
+  // Every change of the timeline's area (also from the dialog's destructor).
+  std::function<void(int64_t, int64_t)> OnArea;
   std::vector<int64_t> VisualPositions;
   int Reads = 0;
   bool Flipped = true;  // every read-back asked for the flip
@@ -33,6 +35,14 @@ class TMemoryExportEngine : public IExportRunEngine {
   bool ProjectOpen() override { return true; }
   void TimelineArea(int64_t& Start, int64_t& Stop) override { Start = AreaStart, Stop = AreaStop; }
   int64_t ProjectLength() override { return Length; }
+  void SetTimelineAreaStart(int64_t P) override {
+    AreaStart = P;
+    if (OnArea) OnArea(AreaStart, AreaStop);
+  }
+  void SetTimelineAreaStop(int64_t P) override {
+    AreaStop = P;
+    if (OnArea) OnArea(AreaStart, AreaStop);
+  }
   void SetTransportStatus(TMediaStatus S) override { Transport = S; }
   void SetTransportPosition(int64_t) override {}
   void SetVisualStatus(TMediaStatus) override {}

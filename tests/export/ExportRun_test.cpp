@@ -13,6 +13,8 @@
 #include "core/Globale_Definitionen_System.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,36 @@ TEST_F(ExportRun, WithoutATimelineAreaTheWholeProjectIsExported) {
   EXPECT_EQ(Form->Position_Start, 0);
   EXPECT_EQ(Form->Position_Stop, 7 * Sec);
   EXPECT_EQ(Form->Position_Duration, 7 * Sec);
+}
+
+// Typing moves the timeline's area with every change; the other edits follow as the timeline
+// answers, and closing gives the timeline its area back.
+TEST_F(ExportRun, AreaEditsMoveTheTimelinesAreaAndClosingRestoresIt) {
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  int64_t start = -1, stop = -1;
+  Engine->OnArea = [&](int64_t Start, int64_t Stop) { start = Start, stop = Stop; };
+  Form->show();
+  Form->activateWindow();
+  QApplication::processEvents();
+  struct TEdit {
+    QLineEdit* Edit;
+    const char* Text;
+    int64_t WantStart, WantStop;
+  };
+  for (const TEdit& e : {TEdit{Form->MouseUpDownEdit_Area_From, "0:00:01.000", 1 * Sec, 2 * Sec},
+                         TEdit{Form->MouseUpDownEdit_Area_To, "0:00:05.000", 1 * Sec, 5 * Sec},
+                         TEdit{Form->MouseUpDownEdit_Area_Length, "0:00:02.500", 1 * Sec, 3 * Sec + Sec / 2}}) {
+    e.Edit->setFocus();
+    ASSERT_TRUE(e.Edit->hasFocus());
+    e.Edit->setText(QLatin1String(e.Text));
+    EXPECT_EQ(Engine->AreaStart, e.WantStart) << e.Text;
+    EXPECT_EQ(Engine->AreaStop, e.WantStop) << e.Text;
+  }
+  EXPECT_EQ(GlobalMediaManager.load()->TimeStrToPosition(Form->MouseUpDownEdit_Area_To->text(), false), 3 * Sec + Sec / 2);
+  Form.reset();  // the area the dialog found when it opened: 0 to 2 s
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(stop, 2 * Sec);
+  FreeGlobalMediaManager();
 }
 
 TEST_F(ExportRun, AnEmptyAreaWithoutVideoWritesOneMinuteOfWave) {
