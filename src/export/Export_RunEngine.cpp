@@ -74,6 +74,13 @@ class TProgramExportRunEngine final : public IExportRunEngine {
   }
 
   bool HasRenderer() override { return Renderer() != nullptr; }
+  QString ScreenBusy() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (!r) return QString();
+    if (r->FNeedsTo_Initialize.load() || !r->FRenderer_Initialized.load()) return QStringLiteral("init");
+    if (r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr) || r->FNeedsAdjustGlobalViewPort) return QStringLiteral("load");
+    return QString();
+  }
   void SetFrameStepping(bool On) override {
     if (TQMT_D3D_Renderer* r = Renderer()) r->SetWaitFor_UpdatedAndWaiting_Event(On);
   }

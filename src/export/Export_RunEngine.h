@@ -6,6 +6,8 @@
 #include "playback/GlobalMedia_Manager_Types.h"
 #include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,6 +48,9 @@ class IExportRunEngine {
 
   // ---- renderer
   virtual bool HasRenderer() = 0;
+  // What the screen still waits for before a frame shows the position: "" when ready, else
+  // "init" (the renderer initialises) or "load" (objects load, the viewport is adjusted).
+  virtual QString ScreenBusy() { return QString(); }
   virtual void SetFrameStepping(bool On) = 0;
   virtual void SetPresentRenderedFrames(bool On) = 0;
   // True when a stepped frame is finished and waits for its release.
