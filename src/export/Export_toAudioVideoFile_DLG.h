@@ -39,6 +39,8 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void DoProcessMessages(bool StopTransport);
   void CheckUserBreak();
   void EnableSettings(bool Enabled);
+  // 1 marks the audio stream's label, 2 the video stream's, anything else neither.
+  void HighlightStreamInfo(int Kind);
   void UpdateAreaFromTimeline();
   // Tests hand in their own engine; the form takes over its screen and mixer states at once.
   void SetRunEngine(std::unique_ptr<IExportRunEngine> Engine);

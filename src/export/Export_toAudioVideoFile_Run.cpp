@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -161,6 +162,17 @@ void TForm_Export_toAudioVideoFile_DLG::EnableSettings(bool Enabled) {
                                                     MouseUpDownEdit_Video_Bitrate, ComboBox_Video_Bitrate_Presets})
     w->setEnabled(video);
   CheckBox_Preview->setEnabled(true);  // the preview may be switched during a run
+}
+
+void TForm_Export_toAudioVideoFile_DLG::HighlightStreamInfo(int Kind) {
+  auto paint = [this](QLabel* Label, bool Hot) {
+    QPalette p = Label->palette();
+    p.setColor(QPalette::WindowText, palette().color(Hot ? QPalette::Highlight : QPalette::WindowText));
+    Label->setPalette(p);
+    Label->repaint();
+  };
+  paint(Label_Audio_Infos, Kind == 1);
+  paint(Label_Video_Infos, Kind == 2);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
@@ -319,6 +331,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
   }
   qApp->removeEventFilter(&mouseFilter);
   screenSaver.Release();
+  HighlightStreamInfo(0);
   EndOfRun(stepping);
   ProgressBar_Audio->setValue(UserBreak ? 0 : ProgressBar_Audio->maximum());
   ProgressBar_Video->setValue(UserBreak ? 0 : ProgressBar_Video->maximum());
@@ -335,6 +348,7 @@ bool TForm_Export_toAudioVideoFile_DLG::AudioStep(TExportRunState& s) {
     return false;
   }
   s.DeliveredInPass = true;
+  HighlightStreamInfo(1);
   const bool mixing = !s.Mixing.empty();
   std::vector<uint8_t>& target = mixing ? s.Mixing : s.Output;
   const int32_t align = std::max<int32_t>(1, mixing ? mixer.Format.nBlockAlign : WaveFormatEx_Used.Format.nBlockAlign);
@@ -377,6 +391,7 @@ bool TForm_Export_toAudioVideoFile_DLG::AudioStep(TExportRunState& s) {
 }
 
 void TForm_Export_toAudioVideoFile_DLG::VideoStep(TExportRunState& s) {
+  HighlightStreamInfo(2);
   Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
   bool take = false;
   for (;;) {
