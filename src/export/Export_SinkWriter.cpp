@@ -84,7 +84,7 @@ const char* SourceFormatName(int32_t Dxgi) {
 }
 
 const char* PcmFormatName(const TExportAudioStream& s) {
-  const bool isFloat = s.Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0;
+  const bool isFloat = s.FloatSamples || s.Subtype.compare(QLatin1String("Float"), Qt::CaseInsensitive) == 0;
   if (isFloat) return s.BitsPerSample == 64 ? "F64LE" : s.BitsPerSample == 32 ? "F32LE" : nullptr;
   switch (s.BitsPerSample) {
     case 8: return "U8";

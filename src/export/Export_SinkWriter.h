@@ -40,6 +40,7 @@ struct TExportAudioStream {
   int32_t Channels = 2;
   int32_t SamplesPerSec = 48000;
   int32_t BitsPerSample = 16;  // of the delivered samples
+  bool FloatSamples = false;   // the delivered samples are IEEE floats
   int32_t Bitrate = 0;         // bits per second; 0: the encoder's default
 };
 

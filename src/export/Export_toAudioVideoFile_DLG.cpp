@@ -4,6 +4,8 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/Global_StartupManager_State.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 #include "ui/ORVDialogMessage.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -130,14 +133,39 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   presetRow->addWidget(Button_Presets_Save);
   top->addWidget(presetBox);
 
+  auto* areaBox = new QGroupBox(QStringLiteral("Area"), p);
+  areaBox->setObjectName(QStringLiteral("GroupBox_Area"));
+  auto* areaRow = new QHBoxLayout(areaBox);
+  MouseUpDownEdit_Area_From = MakeEdit(areaBox, "MouseUpDownEdit_Area_From", QString());
+  MouseUpDownEdit_Area_To = MakeEdit(areaBox, "MouseUpDownEdit_Area_To", QString());
+  MouseUpDownEdit_Area_Length = MakeEdit(areaBox, "MouseUpDownEdit_Area_Length", QString());
+  areaRow->addWidget(new QLabel(QStringLiteral("From:"), areaBox));
+  areaRow->addWidget(MouseUpDownEdit_Area_From);
+  areaRow->addWidget(new QLabel(QStringLiteral("To:"), areaBox));
+  areaRow->addWidget(MouseUpDownEdit_Area_To);
+  areaRow->addWidget(new QLabel(QStringLiteral("Length:"), areaBox));
+  areaRow->addWidget(MouseUpDownEdit_Area_Length);
+  CheckBox_RestoreAreaAfterwards = MakeBox(areaBox, "CheckBox_RestoreAreaAfterwards", QStringLiteral("Restore"), true);
+  CheckBox_RestoreAreaAfterwards->setToolTip(
+      QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+  areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
+  top->addWidget(areaBox);
+  for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+    connect(e, &QLineEdit::textChanged, this, [this, e] { AreaEdited(e); });
+
   auto* videoBox = new QGroupBox(QStringLiteral("Video"), p);
   auto* vf = new QFormLayout(videoBox);
   CheckBox_IncludeVideo = MakeBox(videoBox, "CheckBox_IncludeVideo", QStringLiteral("ON"), true);
   CheckBox_IncludeVideo->setToolTip(QStringLiteral("Include Video-data to file"));
   scCheckBox_Video_Flip = MakeBox(videoBox, "scCheckBox_Video_Flip", QStringLiteral("Flip image"), true);
+  CheckBox_Preview = MakeBox(videoBox, "CheckBox_Preview", QStringLiteral("Preview"), true);
+  CheckBox_StretchToExtents = MakeBox(videoBox, "CheckBox_StretchToExtents", QStringLiteral("Stretch"), false);
+  CheckBox_StretchToExtents->setToolTip(QStringLiteral("Stretch screen content to video size"));
   auto* incV = new QHBoxLayout;
   incV->addWidget(CheckBox_IncludeVideo);
   incV->addWidget(scCheckBox_Video_Flip);
+  incV->addWidget(CheckBox_Preview);
+  incV->addWidget(CheckBox_StretchToExtents);
   vf->addRow(QStringLiteral("Video:"), incV);
   QStringList sizes{QStringLiteral("%1 x %2 (actual)").arg(OutputClientSize().width()).arg(OutputClientSize().height())};
   for (const TPresetVideoSize& s : kVideoSizes)
@@ -267,6 +295,25 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   af->addRow(QStringLiteral("Buffer (ms):"), bufRow);
   top->addWidget(audioBox);
 
+  auto* progress = new QFormLayout;
+  Label_CurrentAction = new QLabel(p);
+  Label_CurrentAction->setObjectName(QStringLiteral("Label_CurrentAction"));
+  Label_Video_Infos = new QLabel(p);
+  Label_Video_Infos->setObjectName(QStringLiteral("Label_Video_Infos"));
+  Label_Audio_Infos = new QLabel(p);
+  Label_Audio_Infos->setObjectName(QStringLiteral("Label_Audio_Infos"));
+  ProgressBar_Video = new QProgressBar(p);
+  ProgressBar_Video->setObjectName(QStringLiteral("ProgressBar_Video"));
+  ProgressBar_Audio = new QProgressBar(p);
+  ProgressBar_Audio->setObjectName(QStringLiteral("ProgressBar_Audio"));
+  for (QProgressBar* b : {ProgressBar_Video, ProgressBar_Audio}) b->setRange(0, 1000), b->setValue(0);
+  progress->addRow(Label_CurrentAction);
+  progress->addRow(QStringLiteral("Video:"), ProgressBar_Video);
+  progress->addRow(Label_Video_Infos);
+  progress->addRow(QStringLiteral("Audio:"), ProgressBar_Audio);
+  progress->addRow(Label_Audio_Infos);
+  top->addLayout(progress);
+
   ListBox_EscapeInfo = new QListWidget(p);
   ListBox_EscapeInfo->setObjectName(QStringLiteral("ListBox_EscapeInfo"));
   top->addWidget(ListBox_EscapeInfo, 1);
@@ -275,8 +322,13 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   Button_CANCEL->setText(QStringLiteral("EXIT"));
   disconnect(Button_OK, nullptr, this, nullptr);
   disconnect(Button_CANCEL, nullptr, this, nullptr);
-  connect(Button_CANCEL, &QPushButton::clicked, this, [this] {
-    if (!IsProcessing) close();
+  connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
+  connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
+  connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
+    if (IsProcessing && FEngine) FEngine->SetPresentRenderedFrames(On);
+  });
+  connect(CheckBox_StretchToExtents, &QCheckBox::clicked, this, [this](bool On) {
+    if (!IsProcessing && !IsInitializing && FEngine) FEngine->SetStretchOutput(On);
   });
 
   // Preset combos write their choice into their edits.
@@ -318,11 +370,107 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
                                                       QStringLiteral("AVI-files (*.AVI);;Media files (*.mp4 *.mov *.avi *.mkv *.webm *.wmv *.wma *.wav *.mp3 *.flac *.ogg);;All files (*)"));
     if (!file.isEmpty()) Edit_Filename->setText(file);
   });
+  FEngine = MakeProgramExportRunEngine();
+  TakeOver();
   InitializeForm();
+  FEngine->TimelineArea(Merker_AreaStart, Merker_AreaStop);
 }
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
+  if (FEngine && CheckBox_RestoreAreaAfterwards->isChecked()) {
+    int64_t start = 0, stop = 0;
+    FEngine->TimelineArea(start, stop);
+    if (start != Merker_AreaStart) FEngine->SetTimelineAreaStart(Merker_AreaStart);
+    if (stop != Merker_AreaStop) FEngine->SetTimelineAreaStop(Merker_AreaStop);
+  }
+  GiveBack();
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::SetRunEngine(std::unique_ptr<IExportRunEngine> Engine) {
+  if (IsProcessing || !Engine) return;
+  GiveBack();
+  FEngine = std::move(Engine);
+  TakeOver();
+  FEngine->TimelineArea(Merker_AreaStart, Merker_AreaStop);
+  AssignVideoSize();
+}
+
+// The screen and mixer states the dialog changes while it is open.
+void TForm_Export_toAudioVideoFile_DLG::TakeOver() {
+  if (FTakenOver || !FEngine) return;
+  FTakenOver = true;
+  Merker_AudioChannelMixingMode = FEngine->ChannelModeOfPlayer0();
+  mStretchOutput = FEngine->StretchOutput();
+  CheckBox_StretchToExtents->setChecked(mStretchOutput);
+  const QSize client = OutputClientSize();
+  FEngine->SetIndependentBackbuffer(true, client.width(), client.height());
+  mKeepWindowAspectRatio = FEngine->KeepAspectRatio();
+  FEngine->SetKeepAspectRatio(false);
+  mScreenEnabled = FEngine->VisualEnabled();
+  FEngine->SetVisualEnabled(true);
+  Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::GiveBack() {
+  if (!FTakenOver || !FEngine) return;
+  FTakenOver = false;
+  FEngine->SetIndependentBackbuffer(false, 0, 0);
+  FEngine->SetStretchOutput(mStretchOutput);
+  FEngine->SetKeepAspectRatio(mKeepWindowAspectRatio);
+  FEngine->SetVisualEnabled(mScreenEnabled);
+  FEngine->SetTransportStatus(msStopped);
+  if (ProgramNotRunning.load()) return;
+  if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+    Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+    FEngine->SetFrameStepping(false);
+  }
+  FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+}
+
+// Typing into an area edit moves the timeline's area at once; the dialog's own area follows at
+// the next AssignVideoSize.
+void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
+  if (!FEngine || !Edit->hasFocus() || AssignVideoSize_Rekursion) return;
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  const int64_t position = t ? t->TimeStrToPosition(Edit->text(), false) : 0;
+  auto text = [t](int64_t Position) { return t ? t->PositionToTimeStr(Position, false) : QString::number(Position); };
+  int64_t start = 0, stop = 0;
+  if (Edit == MouseUpDownEdit_Area_From) {
+    FEngine->SetTimelineAreaStart(position);
+  } else if (Edit == MouseUpDownEdit_Area_To) {
+    FEngine->SetTimelineAreaStop(position);
+    FEngine->TimelineArea(start, stop);
+    MouseUpDownEdit_Area_Length->setText(text(stop - start));
+  } else {
+    FEngine->TimelineArea(start, stop);
+    FEngine->SetTimelineAreaStop(position + start);
+    FEngine->TimelineArea(start, stop);
+    MouseUpDownEdit_Area_To->setText(text(stop));
+  }
+}
+
+void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {
+  if (MouseUpDownEdit_Area_From->hasFocus() || MouseUpDownEdit_Area_To->hasFocus() || MouseUpDownEdit_Area_Length->hasFocus())
+    return;
+  int64_t start = 0, stop = 0;
+  if (FEngine) FEngine->TimelineArea(start, stop);
+  if (start >= stop) {
+    // No area set: the whole project.
+    start = 0;
+    stop = FEngine ? FEngine->ProjectLength() : 0;
+  }
+  if (start == Position_Start && stop == Position_Stop && !MouseUpDownEdit_Area_From->text().isEmpty()) return;
+  Position_Start = start;
+  Position_Stop = stop;
+  Position_Duration = stop - start;
+  auto text = [](int64_t Position) {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, false);
+    return QString::number(double(Position) / 1e7, 'f', 3);
+  };
+  MouseUpDownEdit_Area_From->setText(text(Position_Start));
+  MouseUpDownEdit_Area_To->setText(text(Position_Stop));
+  MouseUpDownEdit_Area_Length->setText(text(Position_Duration));
 }
 
 QString TForm_Export_toAudioVideoFile_DLG::PresetFolder() { return AudioVideoExportPresetsFolder; }
@@ -352,9 +500,9 @@ void TForm_Export_toAudioVideoFile_DLG::SetFps(double Fps) {
 }
 
 void TForm_Export_toAudioVideoFile_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
-  // The run is not built yet: GO stays off until it is.
-  Button_OK->setEnabled(false);
-  Button_OK->setToolTip(QStringLiteral("The offline export run is not available in this build"));
+  Button_OK->setEnabled(!IsProcessing && (CheckBox_IncludeVideo->isChecked() || CheckBox_IncludeAudio->isChecked()));
+  CheckBox_Preview->setVisible(CheckBox_IncludeVideo->isChecked());
+  CheckBox_StretchToExtents->setVisible(CheckBox_IncludeVideo->isChecked());
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_VideoSize, ComboBox_VideoCodec, ComboBox_SourceFormat,
                                                     MouseUpDownEdit_Framerate, MouseUpDownEdit_Video_Bitrate})
     w->setEnabled(CheckBox_IncludeVideo->isChecked());
@@ -386,6 +534,7 @@ void TForm_Export_toAudioVideoFile_DLG::GetConfigurationsAvailable_Audio() {
 void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize() {
   if (AssignVideoSize_Rekursion) return;
   AssignVideoSize_Rekursion = true;
+  UpdateAreaFromTimeline();
   QSize size = ParseVideoSize(ComboBox_VideoSize->currentText(), OutputClientSize());
   if (CheckBox_AlignVideoSize->isChecked()) {
     const int item = ComboBox_SizeAlignValue->currentIndex();
@@ -393,8 +542,11 @@ void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize() {
   }
   FVideoWidth = size.width();
   FVideoHeight = size.height();
-  if (CheckBox_IncludeVideo->isChecked())
+  if (CheckBox_IncludeVideo->isChecked()) {
+    // The renderer draws the export size into its own back buffer, whatever the window's size.
+    if (FEngine && FTakenOver) FEngine->SetIndependentBackbuffer(true, FVideoWidth, FVideoHeight);
     ComboBox_VideoSize->setEditText(QStringLiteral("%1 x %2").arg(FVideoWidth).arg(FVideoHeight));
+  }
   AssignVideoSize_Rekursion = false;
 }
 
@@ -516,6 +668,7 @@ void TForm_Export_toAudioVideoFile_DLG::WriteSettings() {
 void TForm_Export_toAudioVideoFile_DLG::FormClose(QObject* Sender, TCloseAction& Action) {
   TForm_DododizeDLG::FormClose(Sender, Action);
   WriteSettings();
+  GiveBack();
   Action = caFree;
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
 }

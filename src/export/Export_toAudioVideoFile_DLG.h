@@ -2,6 +2,7 @@
 // The audio/video export dialog: area, video size, frame rate, audio format, codecs, file ending,
 // bitrates and writer options; remembered in the settings, stored and loaded as presets.
 
+#include "export/Export_RunEngine.h"
 #include "export/Export_SinkWriter.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
 #include "ui/Form_ORVDialog.h"
@@ -9,9 +10,12 @@
 #include <QSize>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 class QCheckBox;
+class QLabel;
+class QProgressBar;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -25,6 +29,22 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   ~TForm_Export_toAudioVideoFile_DLG() override;
 
   void FormClose(QObject* Sender, TCloseAction& Action) override;
+  // During a run the window stays: the request stops the run instead.
+  void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+
+  // GO: renders the area frame by frame and block by block into the file (main thread).
+  void Button_OKClick();
+  // BREAK during a run (asks), EXIT outside it.
+  void Button_CANCELClick();
+  void DoProcessMessages(bool StopTransport);
+  void CheckUserBreak();
+  void EnableSettings(bool Enabled);
+  // 1 marks the audio stream's label, 2 the video stream's, anything else neither.
+  void HighlightStreamInfo(int Kind);
+  void UpdateAreaFromTimeline();
+  // Tests hand in their own engine; the form takes over its screen and mixer states at once.
+  void SetRunEngine(std::unique_ptr<IExportRunEngine> Engine);
+  IExportRunEngine* RunEngine() const { return FEngine.get(); }
 
   void InitializeForm();
   void WriteSettings();
@@ -55,6 +75,14 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   bool UserBreak = false;
   bool IsInitializing = false;
   bool AssignVideoSize_Rekursion = false;
+  int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;  // 100 ns
+  int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;
+  bool mStretchOutput = false, mScreenEnabled = false, mKeepWindowAspectRatio = false;
+  bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  int32_t Merker_AudioChannelMixingMode = 0;
+  TWAVEFORMATEXTENSIBLE WaveFormatEx_Used{};
+  // Frames and blocks the last run handed to the writer.
+  int32_t FramesDelivered = 0, BlocksDelivered = 0;
   double VideoFPS = 30.0;
   int FVideoWidth = 0;
   int FVideoHeight = 0;
@@ -104,6 +132,17 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   QCheckBox* scCheckBox_Video_Flip = nullptr;
   QCheckBox* scCheckBox_Audio_MF_MT_FIXED_SIZE_SAMPLES = nullptr;
   QListWidget* ListBox_EscapeInfo = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_From = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_To = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
+  QCheckBox* CheckBox_Preview = nullptr;
+  QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
+  QCheckBox* CheckBox_StretchToExtents = nullptr;
+  QLabel* Label_CurrentAction = nullptr;
+  QLabel* Label_Video_Infos = nullptr;
+  QLabel* Label_Audio_Infos = nullptr;
+  QProgressBar* ProgressBar_Video = nullptr;
+  QProgressBar* ProgressBar_Audio = nullptr;
 
  private:
   struct TKeyIO;
@@ -116,7 +155,18 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void ComboBox_SourceFormatSelect();
   std::array<std::pair<const char*, QCheckBox*>, 10> VideoStateBoxes() const;
 
+  void AreaEdited(QLineEdit* Edit);
+  void TakeOver();
+  void GiveBack();
+  void EndOfRun(bool Stepping);
+  bool AudioStep(struct TExportRunState& S);
+  void VideoStep(struct TExportRunState& S);
+  void UpdateStatusText(const struct TExportRunState& S);
+
   TExportInformations FInfos;
+  std::unique_ptr<IExportRunEngine> FEngine;
+  int64_t FNextProcessMessages = 0;
+  bool FTakenOver = false;
 };
 
 // The program's one export dialog object; Execute opens the form once.

@@ -2,10 +2,10 @@
 // upright (frames come bottom-up, as the renderer's flipped read-back delivers them), the audio
 // as long as its frames, and a clear failure where this machine has no encoder.
 
+#include "ExportMedia.h"
+
 #include "export/Export_SinkWriter.h"
 
-#include <gst/app/gstappsink.h>
-#include <gst/pbutils/pbutils.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,117 +18,10 @@
 
 namespace {
 
-constexpr int kW = 320, kH = 240, kFps = 25, kFrames = 50, kRate = 48000;
+using namespace exporttest;
+
+constexpr int kFps = 25, kFrames = 50;
 constexpr int64_t kFrameDuration = 10'000'000 / kFps;
-
-// One source frame, bottom half of memory red and top half blue: delivered bottom-up it is
-// red at the top of the picture.
-std::vector<uint8_t> MakeFrame(int32_t SourceFormat) {
-  std::vector<uint8_t> f;
-  if (SourceFormat == kExportSource_NV12) {
-    f.resize(size_t(kW) * kH * 3 / 2);
-    for (int y = 0; y < kH; ++y) std::fill_n(f.begin() + y * kW, kW, uint8_t(y < kH / 2 ? 41 : 81));
-    uint8_t* uv = f.data() + kW * kH;
-    for (int y = 0; y < kH / 2; ++y)
-      for (int x = 0; x < kW / 2; ++x) {
-        const bool blue = y < kH / 4;
-        uv[y * kW + 2 * x] = blue ? 240 : 90;
-        uv[y * kW + 2 * x + 1] = blue ? 110 : 240;
-      }
-    return f;
-  }
-  f.resize(size_t(kW) * kH * 4);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x) {
-      uint8_t* p = &f[(size_t(y) * kW + x) * 4];
-      const bool blue = y < kH / 2;
-      p[0] = blue ? 255 : 0;  // B
-      p[1] = 0;
-      p[2] = blue ? 0 : 255;  // R
-      p[3] = 255;
-    }
-  return f;
-}
-
-std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame) {
-  std::vector<uint8_t> out(size_t(Frames) * 4);
-  auto* s = reinterpret_cast<int16_t*>(out.data());
-  for (int i = 0; i < Frames; ++i) {
-    const double v = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(FirstFrame + i) / kRate);
-    s[2 * i] = s[2 * i + 1] = int16_t(v * 32767);
-  }
-  return out;
-}
-
-struct TReadBack {
-  double Seconds = 0;
-  int VideoWidth = 0, VideoHeight = 0;
-  int AudioRate = 0, AudioChannels = 0;
-  int Frames = 0;
-  std::vector<uint8_t> FirstRGB;  // kW x kH x 3
-};
-
-TReadBack ReadBack(const QString& File) {
-  TReadBack r;
-  GError* err = nullptr;
-  GstDiscoverer* d = gst_discoverer_new(20 * GST_SECOND, &err);
-  if (!d) return r;
-  const QString uri = QStringLiteral("file://") + File;
-  GstDiscovererInfo* info = gst_discoverer_discover_uri(d, uri.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_clear_error(&err);
-  }
-  if (info) {
-    r.Seconds = double(gst_discoverer_info_get_duration(info)) / GST_SECOND;
-    GList* v = gst_discoverer_info_get_video_streams(info);
-    if (v) {
-      r.VideoWidth = int(gst_discoverer_video_info_get_width(GST_DISCOVERER_VIDEO_INFO(v->data)));
-      r.VideoHeight = int(gst_discoverer_video_info_get_height(GST_DISCOVERER_VIDEO_INFO(v->data)));
-    }
-    gst_discoverer_stream_info_list_free(v);
-    GList* a = gst_discoverer_info_get_audio_streams(info);
-    if (a) {
-      r.AudioRate = int(gst_discoverer_audio_info_get_sample_rate(GST_DISCOVERER_AUDIO_INFO(a->data)));
-      r.AudioChannels = int(gst_discoverer_audio_info_get_channels(GST_DISCOVERER_AUDIO_INFO(a->data)));
-    }
-    gst_discoverer_stream_info_list_free(a);
-    gst_discoverer_info_unref(info);
-  }
-  g_object_unref(d);
-  if (r.VideoWidth == 0) return r;
-
-  const QString desc = QStringLiteral(
-                           "filesrc location=\"%1\" ! decodebin ! videoconvert ! video/x-raw,format=RGB ! "
-                           "appsink name=out sync=false")
-                           .arg(File);
-  GstElement* p = gst_parse_launch(desc.toUtf8().constData(), &err);
-  if (err) {
-    ADD_FAILURE() << err->message;
-    g_clear_error(&err);
-  }
-  if (!p) return r;
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(p), "out");
-  gst_element_set_state(p, GST_STATE_PLAYING);
-  while (GstSample* s = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND)) {
-    if (r.Frames++ == 0) {
-      GstMapInfo m;
-      GstBuffer* b = gst_sample_get_buffer(s);
-      GstVideoInfo vi;
-      gst_video_info_from_caps(&vi, gst_sample_get_caps(s));
-      gst_buffer_map(b, &m, GST_MAP_READ);
-      r.FirstRGB.resize(size_t(kW) * kH * 3);
-      for (int y = 0; y < kH; ++y)
-        memcpy(&r.FirstRGB[size_t(y) * kW * 3], m.data + size_t(y) * GST_VIDEO_INFO_PLANE_STRIDE(&vi, 0), kW * 3);
-      gst_buffer_unmap(b, &m);
-    }
-    gst_sample_unref(s);
-  }
-  gst_element_set_state(p, GST_STATE_NULL);
-  gst_object_unref(sink);
-  gst_object_unref(p);
-  return r;
-}
 
 struct TWriteCase {
   const char* Name;
@@ -185,13 +78,7 @@ TEST_P(SinkWriterFile, WritesAPlayableUprightFile) {
   EXPECT_EQ(r.VideoWidth, kW);
   EXPECT_EQ(r.VideoHeight, kH);
   EXPECT_EQ(r.Frames, kFrames);
-  ASSERT_FALSE(r.FirstRGB.empty());
-  const uint8_t* top = &r.FirstRGB[(size_t(kH / 4) * kW + kW / 2) * 3];
-  const uint8_t* bottom = &r.FirstRGB[(size_t(kH * 3 / 4) * kW + kW / 2) * 3];
-  EXPECT_GT(top[0], 180);
-  EXPECT_LT(top[2], 80);
-  EXPECT_LT(bottom[0], 80);
-  EXPECT_GT(bottom[2], 180);
+  ExpectRedAboveBlue(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(

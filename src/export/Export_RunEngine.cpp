@@ -1,0 +1,230 @@
+#include "export/Export_RunEngine.h"
+
+#include "audio/WaveMixer.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "playback/GlobalMedia_Manager_Settings.h"
+#include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/foundation/QMT_D3D_Renderer_Textures.h"
+#include "timeline/MehrSpur_Component.h"
+#include "visual/LumaVISO_Manager.h"
+
+#include <cstring>
+
+namespace {
+
+// Bytes of one row of plane 0 and the plane count of a read-back format.
+int32_t RowBytes(int32_t Format, int32_t Width) {
+  switch (Format) {
+    case 103: return Width;          // NV12 luma
+    case 105: return Width * 2;      // P016 luma
+    case 107: return Width * 2;      // YUY2
+    default: return Width * 4;       // BGRA, BGRX, RGB10A2
+  }
+}
+bool TwoPlanes(int32_t Format) { return Format == 103 || Format == 105; }
+
+class TProgramExportRunEngine final : public IExportRunEngine {
+ public:
+  ~TProgramExportRunEngine() override { FTexture.SetToNil(true); }
+
+  bool ProjectOpen() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t && t->CommandListManager();
+  }
+  void TimelineArea(int64_t& Start, int64_t& Stop) override {
+    Start = Stop = 0;
+    if (TMehrSpurControl* c = Timeline()) Start = c->AreaStart(), Stop = c->AreaStop();
+  }
+  void SetTimelineAreaStart(int64_t Position) override {
+    if (TMehrSpurControl* c = Timeline()) c->SetAreaStart(Position);
+  }
+  void SetTimelineAreaStop(int64_t Position) override {
+    if (TMehrSpurControl* c = Timeline()) c->SetAreaStop(Position);
+  }
+  int64_t ProjectLength() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    IGMM_MehrSpurProjekt* p = t && t->MehrSpurControl() ? t->MehrSpurControl()->MehrSpurProjekt() : nullptr;
+    return p ? p->ProjektLength() : 0;
+  }
+  void SetTransportStatus(TMediaStatus Status) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetStatus(Status);
+  }
+  void SetTransportPosition(int64_t Position) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetPlayPosition(Position);
+  }
+  void SetVisualStatus(TMediaStatus Status) override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->SetStatus(Status);
+  }
+  void SetVisualPosition(int64_t Position) override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->SetPlayPosition(Position);
+  }
+  void SetVisualEnabled(bool Enabled) override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->SetEnabled(Enabled);
+  }
+  bool VisualEnabled() override {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    return m && m->Enabled();
+  }
+  void SetSoundOnline(bool Online) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetIsOnline_SoundSystem(Online);
+  }
+  void SetVisualOnline(bool Online) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetIsOnline_LumaVISOManager(Online);
+  }
+
+  bool HasRenderer() override { return Renderer() != nullptr; }
+  QString ScreenBusy() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (!r) return QString();
+    if (r->FNeedsTo_Initialize.load() || !r->FRenderer_Initialized.load()) return QStringLiteral("init");
+    if (r->AnyObjectLoadingOrBusy(0, true, nullptr, nullptr) || r->FNeedsAdjustGlobalViewPort) return QStringLiteral("load");
+    return QString();
+  }
+  void SetFrameStepping(bool On) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetWaitFor_UpdatedAndWaiting_Event(On);
+  }
+  void SetPresentRenderedFrames(bool On) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetPresentRenderedFrames(On);
+  }
+  bool WaitForRendererUpdated(uint32_t TimeOutMS) override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r && r->WaitForRendererUpdated(TimeOutMS, false);
+  }
+  TExportRenderedFrame RenderedFrame() override {
+    TExportRenderedFrame f;
+    if (TQMT_D3D_Renderer* r = Renderer()) {
+      f.RenderFrameNr = int64_t(r->RenderFrameNr.load());
+      f.ActualPlayPosition = r->FActualPlayPosition;
+      f.FrameWillBeComplete = r->FrameWillBeComplete.load();
+    }
+    return f;
+  }
+  bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) override {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (!r || !r->GetCurrentRenderTargetData(FTexture, Width, Height, DXGI_FORMAT(Format), nullptr, nullptr, true, Flip)) {
+      if (FTexture.IsNil()) Data.clear();
+      return false;
+    }
+    // The readback heap's rows are padded to its pitch; the writer takes them packed.
+    const int32_t row = RowBytes(Format, Width);
+    const int32_t planes = TwoPlanes(Format) ? 2 : 1;
+    Data.resize(size_t(row) * Height * (planes == 2 ? 3 : 2) / 2);
+    uint8_t* out = Data.data();
+    for (int32_t p = 0; p < planes; ++p) {
+      _D3DLOCKED_RECT l;
+      if (FAILED(FTexture.LockRect(&l, p)) || !l.pBits) return false;
+      const int32_t rows = p == 0 ? Height : Height / 2;
+      for (int32_t y = 0; y < rows; ++y, out += row)
+        std::memcpy(out, static_cast<const uint8_t*>(l.pBits) + size_t(y) * size_t(l.Pitch), size_t(row));
+      FTexture.UnlockRect(p);
+    }
+    return true;
+  }
+  void ReleaseFrame() override { FTexture.SetToNil(true); }
+  void ReleaseRenderer() override {
+    if (TQMT_D3D_Renderer* r = Renderer()) {
+      r->WaitForRendererUpdated_Reset();
+      r->RendererUpdated();
+    }
+  }
+
+  bool HasMixer() override { return GlobalWaveMixer() != nullptr; }
+  void SetMixerStatus(TMediaStatus Status) override {
+    if (TWaveMixer* m = GlobalWaveMixer()) m->SetStatus(Status);
+  }
+  void ConfigureMixer(const TExportMixerSetup& S) override {
+    TWaveMixer* m = GlobalWaveMixer();
+    if (!m) return;
+    m->SetBlockSizeMS(S.BlockSizeMS);
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    TProjektSettingsClass* p = t ? t->GetProjectSettingsOfActiveProject() : nullptr;
+    m->SetBitsPerSampleFormat(S.Int16 ? abps16bitInt
+                                      : TQMT_AudioBitsPerSampleFormat(p ? p->WaveMixerSettings.BitsPerSampleFormat
+                                                                        : m->Settings().BitsPerSampleFormat));
+    m->SetSampleRate(S.SampleRate > 0 ? S.SampleRate : p ? p->WaveMixerSettings.SampleRate : m->Settings().SampleRate);
+    if (S.ChannelMode >= 0) m->SetAudioChannelModeForWavePlayerNr(0, S.ChannelMode);
+  }
+  TWAVEFORMATEXTENSIBLE MixerFormat() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->WaveFormatEx() : TWAVEFORMATEXTENSIBLE{};
+  }
+  TWAVEFORMATEXTENSIBLE MixerFormatForChannels(int32_t Channels) override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->ChannelDownMixWaveFormatEx(Channels) : TWAVEFORMATEXTENSIBLE{};
+  }
+  int32_t MixerBlockSizeMS() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->Settings().BlockSizeMS : 0;
+  }
+  void PrepareMixerForRun() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    if (!m) return;
+    for (int32_t a = 0; a < 8; ++a) m->SetWavePlayerNrForAddress(a, 0);
+    m->SetEnablePeakData(false);
+  }
+  bool FillBlock(void* Data, int32_t Bytes, bool Restart, int32_t& Frames, int32_t& BytesOut) override {
+    Frames = BytesOut = 0;
+    TWaveMixer* m = GlobalWaveMixer();
+    if (!m) return false;
+    m->ResetFillWaveDataSuccessfull(0);
+    bool loop = false;
+    m->FillWaveDataBlock(nullptr, Data, Bytes, 0.0f, 0.0f, Frames, BytesOut, loop, Restart, true, false);
+    return m->FillWaveDataSuccessfull(0);
+  }
+  int32_t ChannelDownMix(int32_t Channels, int32_t Frames, const void* Source, void* Dest) override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->ChannelDownMix(Channels, Frames, Source, Dest) : 0;
+  }
+  int64_t MixPosition() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->MixPosition() : 0;
+  }
+  int32_t ChannelModeOfPlayer0() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? int32_t(m->AudioChannelModeForWavePlayerNr(0)) : 0;
+  }
+  void RestoreMixer(int32_t ChannelMode) override {
+    TWaveMixer* m = GlobalWaveMixer();
+    if (!m) return;
+    m->SetEnablePeakData(true);
+    m->SetAudioChannelModeForWavePlayerNr(0, ChannelMode);
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    if (TProjektSettingsClass* p = t ? t->GetProjectSettingsOfActiveProject() : nullptr) m->SetSettings(p->WaveMixerSettings);
+  }
+
+  bool StretchOutput() override {
+    TQMT_D3D_Renderer* r = Renderer();
+    return r && r->FStretchOutput;
+  }
+  void SetStretchOutput(bool On) override {
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetStretchOutput(On);
+  }
+  // The renderer's re-initialisation into an independent back buffer crashes lavapipe's queue
+  // with an object loaded, so the frames are drawn at the window's size and scaled by the
+  // read-back instead; the mode is left as it is.
+  void SetIndependentBackbuffer(bool, int32_t, int32_t) override {}
+  bool KeepAspectRatio() override {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    return m && m->FKeepAspectRatioInWindowMode;
+  }
+  void SetKeepAspectRatio(bool On) override {
+    if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->FKeepAspectRatioInWindowMode = On;
+  }
+
+ private:
+  static TQMT_D3D_Renderer* Renderer() {
+    TLumaVISOManager* m = GlobalLumaVISOManager.load();
+    return m ? m->Renderer() : nullptr;
+  }
+  static TMehrSpurControl* Timeline() {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    auto* a = t ? dynamic_cast<TGMMMehrSpurControlAdapter*>(t->MehrSpurControl()) : nullptr;
+    return a ? a->Control() : nullptr;
+  }
+  TQMT_Renderer_Texture FTexture;  // reused for every frame
+};
+
+}  // namespace
+
+std::unique_ptr<IExportRunEngine> MakeProgramExportRunEngine() { return std::make_unique<TProgramExportRunEngine>(); }

@@ -1,0 +1,95 @@
+#pragma once
+// What the export run steps offline: the transport, the visual engine with its renderer (one
+// frame at a time) and the audio mixer (one block at a time). The program's engine talks to the
+// running program's objects; the run's tests hand in one that makes frames and blocks itself.
+
+#include "playback/GlobalMedia_Manager_Types.h"
+#include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The renderer's record of the frame it finished last.
+struct TExportRenderedFrame {
+  int64_t RenderFrameNr = -1;
+  int64_t ActualPlayPosition = -1;  // 100 ns
+  bool FrameWillBeComplete = false;
+};
+
+// The mixer set up for the run; Format is what FillBlock delivers.
+struct TExportMixerSetup {
+  int32_t BlockSizeMS = 96;
+  bool Int16 = false;        // else the project's sample format
+  int32_t SampleRate = 0;    // 0: the project's
+  int32_t ChannelMode = -1;  // wave player 0's channel mode; -1 keeps it
+};
+
+class IExportRunEngine {
+ public:
+  virtual ~IExportRunEngine() = default;
+
+  // ---- transport and visual engine (main thread)
+  virtual bool ProjectOpen() = 0;
+  // The timeline's area; Start not below Stop: none set.
+  virtual void TimelineArea(int64_t& Start, int64_t& Stop) = 0;
+  virtual int64_t ProjectLength() = 0;
+  virtual void SetTimelineAreaStart(int64_t Position) = 0;
+  virtual void SetTimelineAreaStop(int64_t Position) = 0;
+  virtual void SetTransportStatus(TMediaStatus Status) = 0;
+  virtual void SetTransportPosition(int64_t Position) = 0;
+  virtual void SetVisualStatus(TMediaStatus Status) = 0;
+  virtual void SetVisualPosition(int64_t Position) = 0;
+  virtual void SetVisualEnabled(bool Enabled) = 0;
+  virtual void SetSoundOnline(bool Online) = 0;
+  virtual void SetVisualOnline(bool Online) = 0;
+
+  // ---- renderer
+  virtual bool HasRenderer() = 0;
+  // What the screen still waits for before a frame shows the position: "" when ready, else
+  // "init" (the renderer initialises) or "load" (objects load, the viewport is adjusted).
+  virtual QString ScreenBusy() { return QString(); }
+  virtual void SetFrameStepping(bool On) = 0;
+  virtual void SetPresentRenderedFrames(bool On) = 0;
+  // True when a stepped frame is finished and waits for its release.
+  virtual bool WaitForRendererUpdated(uint32_t TimeOutMS) = 0;
+  virtual TExportRenderedFrame RenderedFrame() = 0;
+  // The finished frame in Format (DXGI number), packed rows, planes one after the other. False:
+  // the read-back failed; Data empty: nothing could be read at all.
+  virtual bool ReadFrame(int32_t Width, int32_t Height, int32_t Format, bool Flip, std::vector<uint8_t>& Data) = 0;
+  // Lets the renderer draw the next frame.
+  virtual void ReleaseRenderer() = 0;
+  // Frees what ReadFrame kept on the graphics card (at the end of every run: the device may go
+  // before the dialog does).
+  virtual void ReleaseFrame() {}
+
+  // ---- mixer
+  virtual bool HasMixer() = 0;
+  virtual void SetMixerStatus(TMediaStatus Status) = 0;
+  virtual void ConfigureMixer(const TExportMixerSetup& Setup) = 0;
+  virtual TWAVEFORMATEXTENSIBLE MixerFormat() = 0;
+  virtual TWAVEFORMATEXTENSIBLE MixerFormatForChannels(int32_t Channels) = 0;
+  virtual int32_t MixerBlockSizeMS() = 0;
+  // Every address to wave player 0, no level meters.
+  virtual void PrepareMixerForRun() = 0;
+  // One offline block of wave player 0. True when the mixer had all its data.
+  virtual bool FillBlock(void* Data, int32_t Bytes, bool Restart, int32_t& Frames, int32_t& BytesOut) = 0;
+  virtual int32_t ChannelDownMix(int32_t Channels, int32_t Frames, const void* Source, void* Dest) = 0;
+  virtual int64_t MixPosition() = 0;
+  virtual int32_t ChannelModeOfPlayer0() = 0;
+  // The project's mixer settings and wave player 0's mode again, level meters on.
+  virtual void RestoreMixer(int32_t ChannelMode) = 0;
+
+  // ---- the dialog's take-over (open to close)
+  virtual bool StretchOutput() = 0;
+  virtual void SetStretchOutput(bool On) = 0;
+  virtual void SetIndependentBackbuffer(bool On, int32_t Width, int32_t Height) = 0;
+  virtual bool KeepAspectRatio() = 0;
+  virtual void SetKeepAspectRatio(bool On) = 0;
+  virtual bool VisualEnabled() = 0;
+};
+
+// The running program's engine; every call is neutral while its object is missing.
+std::unique_ptr<IExportRunEngine> MakeProgramExportRunEngine();

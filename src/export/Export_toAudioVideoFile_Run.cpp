@@ -1,0 +1,506 @@
+// The offline run behind GO: the renderer steps one frame at a time and the mixer fills one
+// block at a time, each handed to the sink writer, until both streams reach the area's end.
+#include "export/Export_toAudioVideoFile_DLG.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "core/Global_StartupManager_State.h"
+#include "platform/ScreenSaverInhibit.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "ui/ORVDialogMessage.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("Audio/Video export dialog");
+const QString kCancelQuestion = QStringLiteral("Do you want to cancel the trackbouncing?");
+constexpr int64_t kPositionsPerSecond = 10'000'000;
+// Frames the video source may hold before the run waits for the encoder: a blocking push from
+// this one thread would deadlock the muxer, so memory is bounded here.
+constexpr uint32_t kMaxQueuedFrames = 32;
+
+bool EscHeld() { return GetAsyncKeyStateIfActive(VK_ESCAPE) < 0; }
+
+QString PositionText(int64_t Position) {
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, false);
+  return QString::number(double(Position) / kPositionsPerSecond, 'f', 3);
+}
+
+QString MSText(int64_t MS) {
+  MS = std::max<int64_t>(0, MS);
+  return QStringLiteral("%1:%2:%3.%4")
+      .arg(MS / 3'600'000)
+      .arg(MS / 60'000 % 60, 2, 10, QLatin1Char('0'))
+      .arg(MS / 1000 % 60, 2, 10, QLatin1Char('0'))
+      .arg(MS % 1000, 3, 10, QLatin1Char('0'));
+}
+
+int32_t BlockBytes(const TWAVEFORMATEX& F, int32_t BufferMS) {
+  const int32_t align = std::max<int32_t>(1, F.nBlockAlign);
+  return align * ((BufferMS * int32_t(F.nAvgBytesPerSec) / 1000) / align);
+}
+
+bool IsFloatFormat(const TWAVEFORMATEXTENSIBLE& F) {
+  // WAVE_FORMAT_IEEE_FLOAT, or the extensible form whose sub-format starts with it.
+  return F.Format.wFormatTag == 3 || (F.Format.wFormatTag == 0xFFFE && F.SubFormat.D1 == 3);
+}
+
+// During a run, presses on other windows are dropped so that nothing starts meanwhile; the
+// dialog itself (BREAK) and the questions it asks take them.
+class TRunMouseFilter final : public QObject {
+ public:
+  explicit TRunMouseFilter(QWidget* Form) : FForm(Form) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type t = Event->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick) return false;
+    auto* w = qobject_cast<QWidget*>(Watched);
+    if (!w) return false;
+    QWidget* top = w->window();
+    return top != FForm && top != QApplication::activeModalWidget() && !qobject_cast<TORVDialogWithTimeOut*>(top);
+  }
+
+ private:
+  QWidget* FForm;
+};
+
+}  // namespace
+
+struct TExportRunState {
+  int64_t AudioPosition = 0;
+  double AudioPositionSum = 0;
+  int64_t VideoPosition = 0;
+  int64_t RenderedPosition = -1;
+  int64_t LastFrameNr = -1;
+  int32_t FrameCount = 0;
+  int32_t BlockCount = 0;
+  int64_t FrameDuration = 0;
+  std::vector<uint8_t> Output, Mixing, Frame;
+  bool FirstBlock = true;
+  bool DeliveredInPass = false;
+  bool FrameTextureEmpty = true;
+  HRESULT Result = S_OK;
+  int64_t RunStart = 0, LastStep = 0, StepInterval = 1, Elapsed = 1;
+  float AudioProgress = 0, VideoProgress = 0;
+  TExport_SinkWriter* Writer = nullptr;
+};
+
+void TForm_Export_toAudioVideoFile_DLG::DoProcessMessages(bool StopTransport) {
+  const int64_t now = GetGlobalMSecClock();
+  if (now < FNextProcessMessages) return;
+  FNextProcessMessages = now + 100;
+  try {
+    QApplication::processEvents();
+    if (StopTransport && FEngine) FEngine->SetTransportStatus(msStopped);
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("TForm_Export_toAudioVideoFile_DLG.DoProcessMessages exception: ") + QString::fromUtf8(e.what()),
+             true, false, kLogTag);
+  }
+}
+
+void TForm_Export_toAudioVideoFile_DLG::CheckUserBreak() {
+  if (UserBreak) return;
+  if (ProgramNotRunning.load()) {
+    UserBreak = true;
+    return;
+  }
+  if (EscHeld() && TORVDialogWithTimeOut::MessageBox(kCancelQuestion, QStringLiteral("ESC pressed"), MB_YESNO, 20000) == IDYES)
+    UserBreak = true;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::Button_CANCELClick() {
+  if (!IsProcessing) {
+    close();
+    return;
+  }
+  SetModalResult(mrNone);
+  if (TORVDialogWithTimeOut::MessageBox(kCancelQuestion, QStringLiteral("You pressed the Cancel button"), MB_YESNO, 20000) ==
+      IDYES)
+    UserBreak = true;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::FormCloseQuery(QObject* Sender, bool& CanClose) {
+  if (IsProcessing) {
+    SetModalResult(mrNone);
+    UserBreak = true;
+    CanClose = false;
+    return;
+  }
+  TForm_DododizeDLG::FormCloseQuery(Sender, CanClose);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::EnableSettings(bool Enabled) {
+  for (QWidget* w : std::initializer_list<QWidget*>{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To,
+                                                    MouseUpDownEdit_Area_Length, CheckBox_IncludeVideo, CheckBox_IncludeAudio,
+                                                    CheckBox_AdjustAudioSettings, Panel_Audio_DownmixSettings,
+                                                    ComboBox_AudioCodec, ComboBox_AudioOutputMediatypes,
+                                                    MouseUpDownEdit_Audio_Bitrate, MouseUpDownEdit_AudioBufferSize,
+                                                    ComboBox_AudioBufferSize_Presets, ComboBox_Presets, Button_Presets_Save,
+                                                    Edit_Filename, Button_Browse_Filename, ComboBox_FileExtension})
+    w->setEnabled(Enabled);
+  const bool video = Enabled && CheckBox_IncludeVideo->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_StretchToExtents, scCheckBox_Video_Flip, ComboBox_VideoSize,
+                                                    CheckBox_AlignVideoSize, ComboBox_SizeAlignValue, Button_ActivateSize,
+                                                    MouseUpDownEdit_Framerate, ComboBox_Video_FPS_Presets,
+                                                    ComboBox_VideoCodec, ComboBox_SourceFormat,
+                                                    MouseUpDownEdit_Video_Bitrate, ComboBox_Video_Bitrate_Presets})
+    w->setEnabled(video);
+  CheckBox_Preview->setEnabled(true);  // the preview may be switched during a run
+}
+
+void TForm_Export_toAudioVideoFile_DLG::HighlightStreamInfo(int Kind) {
+  auto paint = [this](QLabel* Label, bool Hot) {
+    QPalette p = Label->palette();
+    p.setColor(QPalette::WindowText, palette().color(Hot ? QPalette::Highlight : QPalette::WindowText));
+    Label->setPalette(p);
+    Label->repaint();
+  };
+  paint(Label_Audio_Infos, Kind == 1);
+  paint(Label_Video_Infos, Kind == 2);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
+  if (IsProcessing || AssignVideoSize_Rekursion || IsSystemBusy() || !FEngine || !FEngine->ProjectOpen()) return;
+  if (!CheckBox_IncludeAudio->isChecked() && !CheckBox_IncludeVideo->isChecked()) return;
+  const bool audio = CheckBox_IncludeAudio->isChecked();
+  const bool video = CheckBox_IncludeVideo->isChecked();
+  TExportRunState s;
+  bool stepping = false;
+  IsProcessing = true;
+  PushScreenCursor(Qt::BusyCursor);
+  SetSystemBusy(true);
+  EnableSettings(false);
+  Button_OK->setEnabled(false);
+  EscHeld();  // drops a pending key state
+  SetInformations(QString());
+  FramesDelivered = BlocksDelivered = 0;
+  TScreenSaverInhibitor screenSaver(QStringLiteral("lumaVISO"));
+  TRunMouseFilter mouseFilter(this);
+  qApp->installEventFilter(&mouseFilter);
+  try {
+    AssignVideoSize();
+    FEngine->SetTransportStatus(msPaused);
+    FEngine->SetTransportPosition(Position_Start);
+    FEngine->SetVisualPosition(Position_Start);
+    // The first frame shows the area's start only once the screen has loaded what it needs.
+    // A screen that never gets ready is left after a minute (or ESC), with a log line.
+    const int64_t screenDeadline = GetGlobalMSecClock() + 60000;
+    for (QString busy; FEngine->VisualEnabled() && !(busy = FEngine->ScreenBusy()).isEmpty() && !EscHeld();) {
+      if (GetGlobalMSecClock() > screenDeadline) {
+        LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false,
+                 kLogTag);
+        break;
+      }
+      Label_CurrentAction->setText(busy == QLatin1String("init") ? QStringLiteral("Screen: inititializing...")
+                                                                 : QStringLiteral("Screen: loading objects..."));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      DoProcessMessages(true);
+    }
+    Label_CurrentAction->setText(QStringLiteral("Screen: ready..."));
+    Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
+    screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
+    FEngine->SetVisualEnabled(true);
+    UserBreak = false;
+    if (PrepareOutputFile()) {
+      if (Position_Duration < 1) {
+        // An empty area exports one minute from its start.
+        Position_Stop = Position_Start + 60 * kPositionsPerSecond;
+        Position_Duration = Position_Stop - Position_Start;
+      }
+      FEngine->SetTransportStatus(msStopped);
+      s.AudioPosition = s.VideoPosition = Position_Stop;
+      s.FrameDuration = int64_t(1.0 / VideoFPS * kPositionsPerSecond);
+
+      TExport_SinkWriter writer(Edit_Filename->text());
+      s.Writer = &writer;
+      auto step = [&](HRESULT hr, const QString& Category) {
+        s.Result = hrCheck(hr, hr < 0 ? writer.LastStepText() + QStringLiteral(": ") + writer.LastErrorText() : writer.LastStepText(),
+                           Category);
+      };
+      if (audio && s.Result >= 0) {
+        FEngine->SetMixerStatus(msStopped);
+        bool ok = false;
+        const int bufferMS = MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt(&ok);
+        TExportMixerSetup setup;
+        setup.BlockSizeMS = ok ? bufferMS : 96;
+        const bool adjust = CheckBox_AdjustAudioSettings->isChecked();
+        setup.Int16 = adjust && ComboBox_Audio_SampleFormat->currentIndex() == 1;
+        if (adjust) setup.SampleRate = MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt();
+        if (adjust && ComboBox_Audio_ChannelMixingMode->currentIndex() >= 0)
+          setup.ChannelMode = ComboBox_Audio_ChannelMixingMode->currentIndex();
+        FEngine->ConfigureMixer(setup);
+        MouseUpDownEdit_AudioBufferSize->setText(QString::number(FEngine->MixerBlockSizeMS()));
+        const TWAVEFORMATEXTENSIBLE mixer = FEngine->MixerFormat();
+        if (adjust) MouseUpDownEdit_Audio_Samplerate->setText(QString::number(mixer.Format.nSamplesPerSec));
+        WaveFormatEx_Used = adjust && ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 ? FEngine->MixerFormatForChannels(2)
+                                                                                               : mixer;
+        if (WaveFormatEx_Used.Format.nChannels <= 2 && WaveFormatEx_Used.Format.wBitsPerSample <= 16 &&
+            WaveFormatEx_Used.Format.nSamplesPerSec <= 48000 && !IsFloatFormat(WaveFormatEx_Used)) {
+          WaveFormatEx_Used.Format.wFormatTag = 1;
+          WaveFormatEx_Used.Format.cbSize = 0;
+        }
+        FEngine->SetMixerStatus(msStopped);
+        const int32_t bufMS = MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt();
+        const int32_t outBytes = BlockBytes(WaveFormatEx_Used.Format, bufMS);
+        const int32_t mixBytes = BlockBytes(mixer.Format, bufMS);
+        s.Output.assign(size_t(std::max(outBytes, int32_t(WaveFormatEx_Used.Format.nBlockAlign))), 0);
+        if (mixBytes != outBytes) s.Mixing.assign(size_t(std::max(mixBytes, int32_t(mixer.Format.nBlockAlign))), 0);
+        TExportAudioStream a =
+            AudioStreamChoice(WaveFormatEx_Used.Format.nChannels, int32_t(WaveFormatEx_Used.Format.nSamplesPerSec),
+                              WaveFormatEx_Used.Format.wBitsPerSample);
+        a.FloatSamples = IsFloatFormat(WaveFormatEx_Used);
+        step(writer.AddStream_Audio(a), QStringLiteral("Audio"));
+        s.AudioPosition = Position_Start;
+        s.AudioPositionSum = double(Position_Start);
+      }
+      if (video && s.Result >= 0) {
+        step(writer.AddStream_Video(VideoStreamChoice()), QStringLiteral("Video"));
+        s.VideoPosition = Position_Start;
+      }
+      if (s.Result >= 0) step(writer.BeginWriting(), QStringLiteral("Writer"));
+      if (s.Result < 0) UserBreak = true;
+      for (const QString& n : writer.Notes()) SetInformations(QLatin1Char(' ') + n);
+
+      if (!UserBreak) {
+        stepping = true;
+        FEngine->PrepareMixerForRun();
+        FEngine->SetSoundOnline(false);
+        FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
+        FEngine->SetVisualStatus(msPaused);
+        s.RunStart = s.LastStep = GetGlobalMSecClock();
+        ProgressBar_Audio->setRange(0, 1000);
+        ProgressBar_Video->setRange(0, 1000);
+        Label_Video_Infos->clear();
+        Label_Audio_Infos->clear();
+        SetInformations(QStringLiteral(" Press ESC to break..."));
+        Button_CANCEL->setText(QStringLiteral("BREAK"));
+        Label_CurrentAction->setText(QStringLiteral("Starting..."));
+        Label_CurrentAction->repaint();
+        if (!Merker_WaitFor_UpdatedAndWaiting_Event_SET && video) {
+          Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
+          FEngine->SetFrameStepping(true);
+        }
+        bool passFinished = false;
+        while (!passFinished && !UserBreak) {
+          passFinished = true;
+          s.DeliveredInPass = false;
+          try {
+            if (audio && !UserBreak && s.AudioPosition < Position_Stop && !(video && s.AudioPosition > s.VideoPosition)) {
+              AudioStep(s);
+              passFinished = false;
+            }
+            if (video && !UserBreak && s.VideoPosition <= Position_Stop && !(audio && s.VideoPosition > s.AudioPosition)) {
+              VideoStep(s);
+              passFinished = false;
+            }
+            if (s.DeliveredInPass && !UserBreak) UpdateStatusText(s);
+          } catch (const std::exception& e) {
+            AddToInformations(QStringLiteral("\r\n Exception: ") + QString::fromUtf8(e.what()), false);
+            passFinished = false;
+          }
+          DoProcessMessages(true);
+          CheckUserBreak();
+        }
+      }
+      // A failed step leaves the writer as it is; a user break keeps what was written.
+      if (s.Result >= 0) step(writer.Finalize(30000), QStringLiteral("Writer"));
+      FramesDelivered = s.FrameCount;
+      BlocksDelivered = s.BlockCount;
+    } else {
+      UserBreak = true;
+    }
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("Export run exception: ") + QString::fromUtf8(e.what()), true, false, kLogTag);
+    UserBreak = true;
+  }
+  qApp->removeEventFilter(&mouseFilter);
+  screenSaver.Release();
+  HighlightStreamInfo(0);
+  EndOfRun(stepping);
+  ProgressBar_Audio->setValue(UserBreak ? 0 : ProgressBar_Audio->maximum());
+  ProgressBar_Video->setValue(UserBreak ? 0 : ProgressBar_Video->maximum());
+  SetInformations(UserBreak ? QStringLiteral(" break!") : QStringLiteral(" FINISHED OK"));
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::AudioStep(TExportRunState& s) {
+  const TWAVEFORMATEXTENSIBLE mixer = FEngine->MixerFormat();
+  const int32_t rate = std::max<int32_t>(1, int32_t(mixer.Format.nSamplesPerSec));
+  const int64_t samples = (Position_Stop - s.AudioPosition) * rate / kPositionsPerSecond;
+  if (samples < 1) {
+    // Less than one sample left: the stream is at its end.
+    s.AudioPosition = Position_Stop;
+    return false;
+  }
+  s.DeliveredInPass = true;
+  HighlightStreamInfo(1);
+  const bool mixing = !s.Mixing.empty();
+  std::vector<uint8_t>& target = mixing ? s.Mixing : s.Output;
+  const int32_t align = std::max<int32_t>(1, mixing ? mixer.Format.nBlockAlign : WaveFormatEx_Used.Format.nBlockAlign);
+  const int32_t bytes = int32_t(std::clamp<int64_t>(samples * align, align, int64_t(target.size()) / align * align));
+  Label_CurrentAction->setText(QStringLiteral("Getting audio data..."));
+  int32_t frames = 0, delivered = 0;
+  for (;;) {
+    const bool ok = FEngine->FillBlock(target.data(), bytes, s.FirstBlock, frames, delivered);
+    DoProcessMessages(true);
+    if (ok || GetGlobalMSecClock() - s.RunStart >= 10000 || EscHeld()) break;
+  }
+  if (mixing && frames > 0)
+    delivered = std::min<int32_t>(FEngine->ChannelDownMix(2, frames, s.Mixing.data(), s.Output.data()), int32_t(s.Output.size()));
+  s.FirstBlock = false;
+  s.AudioProgress = float(FEngine->MixPosition() - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
+  Label_CurrentAction->setText(QStringLiteral("Delivering audio data..."));
+  s.Result = hrCheck(s.Writer->DeliverAudioSample(s.Output.data(), size_t(std::max(0, delivered)), s.AudioPosition - Position_Start),
+                     s.Writer->LastStepText(), QStringLiteral("Audio"));
+  if (s.Result < 0) {
+    UserBreak = true;
+    return false;
+  }
+  ++s.BlockCount;
+  s.AudioPositionSum += double(frames) * kPositionsPerSecond / rate;
+  s.AudioPosition = int64_t(s.AudioPositionSum);
+  if (frames <= 0) s.AudioPosition = Position_Stop;  // a mixer that gives nothing ends the stream
+  if (!CheckBox_IncludeVideo->isChecked()) {
+    const int64_t now = GetGlobalMSecClock();
+    s.StepInterval = std::max<int64_t>(1, now - s.LastStep);
+    s.LastStep = now;
+    s.Elapsed = std::max<int64_t>(1, now - s.RunStart);
+  }
+  ProgressBar_Audio->setValue(int(std::lround(std::clamp(s.AudioProgress, 0.0f, 1.0f) * 1000)));
+  const double percent = 100.0 * double(s.AudioPosition - Position_Start) / double(std::max<int64_t>(1, Position_Duration));
+  Label_Audio_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n  Position: %3")
+                                 .arg(percent, 0, 'f', 1)
+                                 .arg(s.BlockCount)
+                                 .arg(PositionText(s.AudioPosition - Position_Start)));
+  return true;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::VideoStep(TExportRunState& s) {
+  HighlightStreamInfo(2);
+  Label_CurrentAction->setText(QStringLiteral("Getting video data..."));
+  bool take = false;
+  for (;;) {
+    const bool updated = FEngine->WaitForRendererUpdated(1000);
+    if (updated) {
+      const TExportRenderedFrame f = FEngine->RenderedFrame();
+      take = (s.LastFrameNr < 0 || f.RenderFrameNr > s.LastFrameNr) && f.ActualPlayPosition > s.RenderedPosition &&
+             f.ActualPlayPosition == s.VideoPosition && f.FrameWillBeComplete;
+    }
+    CheckUserBreak();
+    DoProcessMessages(true);
+    if (take || UserBreak || EscHeld()) break;
+    // A finished frame of another position: the renderer draws the one asked for next.
+    if (updated) FEngine->ReleaseRenderer();
+  }
+  if (ModalResult() != mrNone || UserBreak) {
+    UserBreak = true;
+    take = false;
+  }
+  if (take) {
+    const bool read = FEngine->ReadFrame(FVideoWidth, FVideoHeight, FVideoSourceSurfaceFormat,
+                                         scCheckBox_Video_Flip->isChecked(), s.Frame);
+    s.FrameTextureEmpty = s.Frame.empty();
+    take = read && !s.FrameTextureEmpty;
+  }
+  if (s.FrameTextureEmpty) {
+    // Nothing was ever read back: the first frame never came.
+    UserBreak = true;
+    take = false;
+  }
+  const TExportRenderedFrame f = FEngine->RenderedFrame();
+  if (!take) {
+    FEngine->ReleaseRenderer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } else {
+    s.DeliveredInPass = true;
+    s.RenderedPosition = f.ActualPlayPosition;
+    s.LastFrameNr = f.RenderFrameNr;
+    ++s.FrameCount;
+    s.FrameDuration = int64_t(1.0 / VideoFPS * kPositionsPerSecond);
+    s.VideoPosition = int64_t(double(Position_Start) + double(s.FrameCount) / VideoFPS * kPositionsPerSecond);
+    FEngine->SetVisualPosition(s.VideoPosition);
+    FEngine->ReleaseRenderer();
+    // The writer's queue is bounded here, never by a blocking push.
+    while (s.Writer->VideoQueuedFrames() > kMaxQueuedFrames && !UserBreak) {
+      DoProcessMessages(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Label_CurrentAction->setText(QStringLiteral("Delivering video data..."));
+    s.Result = hrCheck(s.Writer->DeliverVideoSample(s.Frame.data(), s.Frame.size(), s.RenderedPosition - Position_Start,
+                                                    s.FrameDuration),
+                       s.Writer->LastStepText(), QStringLiteral("Video"));
+    if (s.Result < 0) UserBreak = true;
+    else FEngine->SetTransportPosition(s.VideoPosition);
+  }
+  s.VideoProgress = float(s.VideoPosition - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
+  FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
+  const int64_t now = GetGlobalMSecClock();
+  s.StepInterval = std::max<int64_t>(1, now - s.LastStep);
+  s.LastStep = now;
+  s.Elapsed = std::max<int64_t>(1, now - s.RunStart);
+  ProgressBar_Video->setValue(int(std::lround(std::clamp(s.VideoProgress, 0.0f, 1.0f) * 1000)));
+  Label_Video_Infos->setText(QStringLiteral("  %1%       Frame: %2\r\n  Position: %3")
+                                 .arg(100.0 * s.VideoProgress, 0, 'f', 1)
+                                 .arg(s.FrameCount)
+                                 .arg(PositionText(s.VideoPosition - Position_Start)));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const TExportRunState& s) {
+  const double p = std::max(1e-6, double(CheckBox_IncludeVideo->isChecked() ? s.VideoProgress : s.AudioProgress));
+  const QStringList lines{QStringLiteral("Time needed: ") + MSText(s.Elapsed),
+                          QStringLiteral("...remaining: ") + MSText(std::llround(double(s.Elapsed) / p) - s.Elapsed),
+                          QString(),
+                          QStringLiteral("Speed (FPS): ") + QString::number(1000.0 / double(s.StepInterval), 'f', 1),
+                          QString(),
+                          QString(),
+                          QStringLiteral("Press ESC to break...")};
+  ListBox_EscapeInfo->clear();
+  ListBox_EscapeInfo->addItem(lines.join(QStringLiteral("\r\n")));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::EndOfRun(bool Stepping) {
+  const bool closing = ProgramNotRunning.load();
+  if (FEngine) FEngine->ReleaseFrame();
+  if (!closing && FEngine) {
+    FEngine->SetSoundOnline(true);
+    FEngine->SetVisualOnline(true);
+    FEngine->SetPresentRenderedFrames(true);
+    FEngine->SetTransportStatus(msStopped);
+    FEngine->SetVisualStatus(msStopped);
+    FEngine->SetMixerStatus(msStopped);
+  }
+  Label_Video_Infos->clear();
+  Label_Audio_Infos->clear();
+  if (!closing) PopScreenCursor();
+  SetSystemBusy(false);
+  IsProcessing = false;
+  if (closing) return;
+  Label_CurrentAction->clear();
+  Label_CurrentAction->repaint();
+  Button_CANCEL->setText(QStringLiteral("EXIT"));
+  EnableSettings(true);
+  CheckBox_IncludeExcludeVideoAudioClick();
+  if (FEngine) {
+    if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+      Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+      FEngine->SetFrameStepping(false);
+    }
+    if (Stepping || CheckBox_IncludeAudio->isChecked()) FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+    FEngine->SetTransportPosition(Position_Start);
+  }
+}

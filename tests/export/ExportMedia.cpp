@@ -1,0 +1,181 @@
+#include "ExportMedia.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/pbutils/pbutils.h>
+#include <gst/video/video.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace exporttest {
+
+std::vector<uint8_t> MakeFrame(int32_t SourceFormat, int W, int H) {
+  std::vector<uint8_t> f;
+  if (SourceFormat == 103) {
+    f.resize(size_t(W) * H * 3 / 2);
+    for (int y = 0; y < H; ++y) std::fill_n(f.begin() + y * W, W, uint8_t(y < H / 2 ? 41 : 81));
+    uint8_t* uv = f.data() + W * H;
+    for (int y = 0; y < H / 2; ++y)
+      for (int x = 0; x < W / 2; ++x) {
+        const bool blue = y < H / 4;
+        uv[y * W + 2 * x] = blue ? 240 : 90;
+        uv[y * W + 2 * x + 1] = blue ? 110 : 240;
+      }
+    return f;
+  }
+  f.resize(size_t(W) * H * 4);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = &f[(size_t(y) * W + x) * 4];
+      const bool blue = y < H / 2;
+      p[0] = blue ? 255 : 0;  // B
+      p[1] = 0;
+      p[2] = blue ? 0 : 255;  // R
+      p[3] = 255;
+    }
+  return f;
+}
+
+std::vector<uint8_t> MakeTone(int Frames, int64_t FirstFrame) {
+  std::vector<uint8_t> out(size_t(Frames) * 4);
+  auto* s = reinterpret_cast<int16_t*>(out.data());
+  for (int i = 0; i < Frames; ++i) {
+    const double v = 0.5 * std::sin(2.0 * M_PI * 440.0 * double(FirstFrame + i) / kRate);
+    s[2 * i] = s[2 * i + 1] = int16_t(v * 32767);
+  }
+  return out;
+}
+
+namespace {
+
+GstElement* Launch(const QString& Description, GstElement*& Sink) {
+  GError* err = nullptr;
+  GstElement* p = gst_parse_launch(Description.toUtf8().constData(), &err);
+  if (err) {
+    ADD_FAILURE() << err->message;
+    g_clear_error(&err);
+  }
+  Sink = p ? gst_bin_get_by_name(GST_BIN(p), "out") : nullptr;
+  if (p) gst_element_set_state(p, GST_STATE_PLAYING);
+  return p;
+}
+void Stop(GstElement* P, GstElement* Sink) {
+  if (!P) return;
+  gst_element_set_state(P, GST_STATE_NULL);
+  if (Sink) gst_object_unref(Sink);
+  gst_object_unref(P);
+}
+
+}  // namespace
+
+TReadBack ReadBack(const QString& File, bool DecodeAudio) {
+  TReadBack r;
+  gst_init(nullptr, nullptr);
+  GError* err = nullptr;
+  GstDiscoverer* d = gst_discoverer_new(20 * GST_SECOND, &err);
+  if (!d) return r;
+  const QString uri = QStringLiteral("file://") + File;
+  GstDiscovererInfo* info = gst_discoverer_discover_uri(d, uri.toUtf8().constData(), &err);
+  if (err) {
+    ADD_FAILURE() << err->message;
+    g_clear_error(&err);
+  }
+  if (info) {
+    r.Seconds = double(gst_discoverer_info_get_duration(info)) / GST_SECOND;
+    GList* v = gst_discoverer_info_get_video_streams(info);
+    if (v) {
+      auto* vi = GST_DISCOVERER_VIDEO_INFO(v->data);
+      r.VideoWidth = int(gst_discoverer_video_info_get_width(vi));
+      r.VideoHeight = int(gst_discoverer_video_info_get_height(vi));
+      r.FpsNum = int(gst_discoverer_video_info_get_framerate_num(vi));
+      r.FpsDen = int(gst_discoverer_video_info_get_framerate_denom(vi));
+    }
+    gst_discoverer_stream_info_list_free(v);
+    GList* a = gst_discoverer_info_get_audio_streams(info);
+    if (a) {
+      r.AudioRate = int(gst_discoverer_audio_info_get_sample_rate(GST_DISCOVERER_AUDIO_INFO(a->data)));
+      r.AudioChannels = int(gst_discoverer_audio_info_get_channels(GST_DISCOVERER_AUDIO_INFO(a->data)));
+    }
+    gst_discoverer_stream_info_list_free(a);
+    gst_discoverer_info_unref(info);
+  }
+  g_object_unref(d);
+
+  if (r.VideoWidth > 0) {
+    GstElement* sink = nullptr;
+    GstElement* p = Launch(QStringLiteral("filesrc location=\"%1\" ! decodebin ! videoconvert ! video/x-raw,format=RGB ! "
+                                          "appsink name=out sync=false")
+                               .arg(File),
+                           sink);
+    GstClockTime first = GST_CLOCK_TIME_NONE, last = 0, lastDuration = 0;
+    while (GstSample* s = sink ? gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND) : nullptr) {
+      GstBuffer* b = gst_sample_get_buffer(s);
+      last = GST_BUFFER_PTS(b);
+      if (first == GST_CLOCK_TIME_NONE) first = last;
+      lastDuration = GST_BUFFER_DURATION_IS_VALID(b) ? GST_BUFFER_DURATION(b) : 0;
+      if (r.Frames++ == 0) {
+        GstMapInfo m;
+        GstVideoInfo vi;
+        gst_video_info_from_caps(&vi, gst_sample_get_caps(s));
+        gst_buffer_map(b, &m, GST_MAP_READ);
+        r.FirstRGB.resize(size_t(r.VideoWidth) * r.VideoHeight * 3);
+        for (int y = 0; y < r.VideoHeight; ++y)
+          memcpy(&r.FirstRGB[size_t(y) * r.VideoWidth * 3], m.data + size_t(y) * GST_VIDEO_INFO_PLANE_STRIDE(&vi, 0),
+                 size_t(r.VideoWidth) * 3);
+        gst_buffer_unmap(b, &m);
+      }
+      gst_sample_unref(s);
+    }
+    // From the first picture shown: an encoder's reorder delay moves every time alike.
+    r.VideoSeconds = r.Frames ? double(last + lastDuration - first) / GST_SECOND : 0;
+    Stop(p, sink);
+  }
+  if (DecodeAudio && r.AudioRate > 0) {
+    GstElement* sink = nullptr;
+    GstElement* p = Launch(QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! "
+                                          "audio/x-raw,format=S16LE,layout=interleaved ! appsink name=out sync=false")
+                               .arg(File),
+                           sink);
+    int64_t frames = 0, crossings = 0;
+    GstClockTime first = GST_CLOCK_TIME_NONE, end = 0;
+    int16_t prev = 0;
+    const int channels = std::max(1, r.AudioChannels);
+    while (GstSample* s = sink ? gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND) : nullptr) {
+      GstMapInfo m;
+      GstBuffer* b = gst_sample_get_buffer(s);
+      if (first == GST_CLOCK_TIME_NONE) first = GST_BUFFER_PTS(b);
+      end = GST_BUFFER_PTS(b) + GST_BUFFER_DURATION(b);
+      gst_buffer_map(b, &m, GST_MAP_READ);
+      const auto* v = reinterpret_cast<const int16_t*>(m.data);
+      const size_t n = m.size / 2 / size_t(channels);
+      for (size_t i = 0; i < n; ++i) {
+        const int16_t x = v[i * size_t(channels)];
+        if (prev < 0 && x >= 0) ++crossings;
+        prev = x;
+      }
+      frames += int64_t(n);
+      gst_buffer_unmap(b, &m);
+      gst_sample_unref(s);
+    }
+    // By timestamps: the decoder may hand out an encoder's priming samples before time 0.
+    r.AudioSeconds = frames > 0 ? double(end - std::min(end, std::max<GstClockTime>(first, 0))) / GST_SECOND : 0;
+    if (frames > 0) r.ToneHz = double(crossings) * r.AudioRate / double(frames);
+    Stop(p, sink);
+  }
+  return r;
+}
+
+void ExpectRedAboveBlue(const TReadBack& R) {
+  ASSERT_EQ(R.FirstRGB.size(), size_t(R.VideoWidth) * R.VideoHeight * 3);
+  ASSERT_GT(R.VideoWidth, 0);
+  const int w = R.VideoWidth, h = R.VideoHeight;
+  const uint8_t* top = &R.FirstRGB[(size_t(h / 4) * w + w / 2) * 3];
+  const uint8_t* bottom = &R.FirstRGB[(size_t(h * 3 / 4) * w + w / 2) * 3];
+  EXPECT_GT(top[0], 180);
+  EXPECT_LT(top[2], 80);
+  EXPECT_LT(bottom[0], 80);
+  EXPECT_GT(bottom[2], 180);
+}
+
+}  // namespace exporttest
