@@ -144,7 +144,10 @@ ICommandEditorsDevices& CommandEditorsDevices() { return gDevices.Get(); }
 ICommandEditorsDevices& EngineCommandEditorsDevices() { return gEngineDevices; }
 
 void InstallEditorsHooks() {
-  if (!IsFirstApplicationInstance()) return;
+  if (IsFirstApplicationInstance()) MakeCommandEditors();
+}
+
+void MakeCommandEditors() {
   if (!gEditors) gEditors = std::make_unique<TEditors>();
   gEditors->SetParameters.mPageControlPageIndex = 1;
   FillRows(*gEditors);

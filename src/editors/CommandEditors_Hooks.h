@@ -44,6 +44,8 @@ ICommandEditorsDevices& EngineCommandEditorsDevices();
 // Remove frees the editors with their forms and empties the rows.
 void InstallEditorsHooks();
 void RemoveEditorsHooks();
+// What the install does in the first instance (tests run as no instance).
+void MakeCommandEditors();
 
 // The editors made by InstallEditorsHooks (nullptr before it or after Remove).
 class TCustomSubTrackCommandEditor;

@@ -1,5 +1,7 @@
 #include "editors/CustomSubTrack_CommandEditor.h"
 
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/QMT_Components.h"
 
@@ -9,6 +11,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 std::atomic<int32_t> gFilling{0};
@@ -78,5 +82,24 @@ void TCustomSubTrackCommandEditor::SaveToCommand(TCustomCommand* ACommand) {
   const bool on = form->CheckBox_StretchToNext->isChecked();
   if (ACommand->StretchToNext() == on) return;
   SomeParameterChanged_Check(ACommand, on ? QStringLiteral("StretchToNext[ON]") : QStringLiteral("StretchToNext[OFF]"));
+  const int32_t guid = ACommand->CommandGUID();
+  if (std::none_of(FStretchChanges.begin(), FStretchChanges.end(), [guid](const TStretchChange& s) { return s.GUID == guid; }))
+    FStretchChanges.push_back({guid, ACommand->StretchToNext()});
   ACommand->SetStretchToNext(on);
+}
+
+void TCustomSubTrackCommandEditor::EditFinished(bool Cancelled) {
+  std::vector<TStretchChange> changes;
+  changes.swap(FStretchChanges);
+  TCommandListmanager* store = Store();
+  if (!Cancelled || changes.empty() || store == nullptr) return;
+  TStoreAccess access(store, true);
+  if (!access.Held()) return;
+  for (const TStretchChange& s : changes) {
+    // The undo has replaced the commands: they are found again by GUID.
+    TCustomCommand* c = store->FindCommandByGUID(s.GUID);
+    if (c == nullptr || c->StretchToNext() == s.Before) continue;
+    c->SetStretchToNext(s.Before);
+    c->Refresh();
+  }
 }

@@ -6,6 +6,7 @@
 #include "timeline/CustomCommand_Editor.h"
 
 #include <atomic>
+#include <vector>
 
 class QCheckBox;
 
@@ -39,7 +40,17 @@ class TCustomSubTrackCommandEditor : public TCustomCommandEditor {
   TForm_CustomCommandEditor* EditorFormClass(QWidget* AOwner) override;
   void LoadFromCommand() override;
   void SaveToCommand(TCustomCommand* ACommand) override;
+  // The stretch flag is not part of a command's stored form, so the undo snapshots cannot
+  // bring it back: Cancel restores the flags this edit changed itself.
+  void EditFinished(bool Cancelled) override;
 
  protected:
   TForm_CustomSubTrackCommandEditor* SubTrackForm() const;
+
+ private:
+  struct TStretchChange {
+    int32_t GUID;
+    bool Before;
+  };
+  std::vector<TStretchChange> FStretchChanges;
 };

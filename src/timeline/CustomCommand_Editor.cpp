@@ -141,8 +141,10 @@ void ClearCommandEditorRows() {
 const std::vector<TCommandEditorRow>& CommandEditorRows() { return gEditorRows; }
 
 TCustomCommandEditor* CommandEditorFor(TCustomCommand* ACommand) {
-  if (ACommand == nullptr) return nullptr;
-  TCustomCommandClass cls = ACommand->ClassType();
+  return ACommand != nullptr ? CommandEditorForClass(ACommand->ClassType()) : nullptr;
+}
+
+TCustomCommandEditor* CommandEditorForClass(TCustomCommandClass cls) {
   for (const TCommandEditorRow& r : gEditorRows) {
     if (!ClassInheritsFromName(cls, r.ClassName)) continue;
     if (r.Waiting && !gWaitingLogged.contains(r.ClassName)) {
@@ -583,13 +585,14 @@ void TCustomCommandEditor::RecordUndo(const QString& Infos, bool IsBeforeAction)
 
 bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
   if (ACommand == nullptr || CustomCommandEditor_IsExecuting()) return false;
-  ++gOpenEditors;
-  FCounted = true;
+  // Made before counting: a form that cannot be made must not leave an editor counted open.
   if (EditorForm == nullptr) {
     EditorForm = EditorFormClass(CommandEditorHook().MainForm());
     EditorForm->FEditor = this;
     EditorForm->UpdateDragDropRegistrationForAllComponents();
   }
+  ++gOpenEditors;
+  FCounted = true;
   FStore = ACommand->ParentCommandListManager();
   TForm_CustomCommandEditor* form = EditorForm;
   form->FEditor = this;
@@ -644,6 +647,7 @@ void TCustomCommandEditor::Execute_Finished() {
         } else if (TUndo_Manager* undo = CommandEditorHook().UndoManager(FStore)) {
           undo->Undo_ToBaseStepRestrictor();
         }
+        EditFinished(!EditorForm_ExitOK);
       }
     } catch (const std::exception& e) {
       LogEntry(form->windowTitle() + QStringLiteral(".Execute_Finished() exception: ") +

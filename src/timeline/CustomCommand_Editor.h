@@ -80,6 +80,7 @@ void ClearCommandEditorRows();
 const std::vector<TCommandEditorRow>& CommandEditorRows();
 // The editor of the first matching row; nullptr when no row matches.
 TCustomCommandEditor* CommandEditorFor(TCustomCommand* ACommand);
+TCustomCommandEditor* CommandEditorForClass(TCustomCommandClass AClass);
 // Opens ACommand's editor; an exception while choosing or opening is logged, never shown.
 bool OpenCommandEditor(TCustomCommand* ACommand);
 
@@ -205,6 +206,8 @@ class TCustomCommandEditor {
   virtual void LoadFromCommand();
   // Form -> ACommand (the edited one first, then each other selected command).
   virtual void SaveToCommand(TCustomCommand* ACommand);
+  // After OK's last transfer, or after Cancel has undone the edit's steps.
+  virtual void EditFinished(bool /*Cancelled*/) {}
 
   // Opens the editor for ACommand (modeless) and returns at once; false for nullptr or while
   // any command editor is open.
