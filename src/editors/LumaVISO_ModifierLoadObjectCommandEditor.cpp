@@ -159,6 +159,8 @@ void TLumaVISOModifierLoadObjectCommandEditor::LoadFromCommand() {
     Refill(form->ComboBox_ModifierImage_SourceData, SourceItems(), c->ModifierSource());
     Refill(form->ComboBox_ModifierImageAddressingX, AddressingItems(), c->GetImageAddressing(0));
     Refill(form->ComboBox_ModifierImageAddressingY, AddressingItems(), c->GetImageAddressing(1));
+    form->LoadedAddressing[0] = c->GetImageAddressing(0);
+    form->LoadedAddressing[1] = c->GetImageAddressing(1);
   }
   form->Force_Alles_Anzeigen();
 }
@@ -191,6 +193,7 @@ void TLumaVISOModifierLoadObjectCommandEditor::SaveToCommand(TCustomCommand* ACo
     for (int32_t i = 0; i < 2; ++i) {
       const int32_t a = combos[i]->currentIndex();
       if (a < 0 || a == c->GetImageAddressing(i)) continue;
+      if (c != form->FCommand && a == form->LoadedAddressing[i]) continue;
       SomeParameterChanged_Check(c, QString());
       c->SetImageAddressing(i, static_cast<TQMT_ImageAddressing>(a));
     }

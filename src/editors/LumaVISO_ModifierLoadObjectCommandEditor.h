@@ -31,6 +31,9 @@ class TForm_LumaVISOModifierLoadObjectCommandEditor : public TForm_CustomCommand
 
   // The edit copy of the picture file.
   QString FileNameModifierImage;
+  // The edited command's addressing when it was loaded: an axis the user left alone is not
+  // carried to the other selected commands.
+  int32_t LoadedAddressing[2] = {0, 0};
 
   // Leaving the file edit: an empty name or an existing picture file is taken, anything
   // else puts the previous name back.
