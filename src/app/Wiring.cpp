@@ -176,7 +176,7 @@ const TWiringStep kProgramSteps[] = {
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },
      [] { SetSystemMasterVolumeHook(nullptr); }},
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
-    // One editor object per command class (first instance only) and the double-click table.
+    // The devices the command editors tell of changes; the editors come with the main window.
     {"command editors", &InstallEditorsHooks, &RemoveEditorsHooks},
     {"remote system services (logind power-off, desktop opener, PJLink sends)",
      [] { InstallRemoteSystemHooks(&PJLinkClient_SendData); }, &RemoveRemoteSystemHooks},
@@ -234,7 +234,9 @@ void InstallProgramHooks() { g_InstalledSteps = InstallWiringSteps(kProgramSteps
 void WireMainWindow(TFormMehrspurEditor* Main) {
   InstallMainWindowHooks(Main);
   InstallMainWindowEditingHooks(Main);  // SetMainWindowHook, SetUndoManagerHooks, SetRotationStepMultiplier
-  // A double click on any track's command opens the editor its class's row names.
+  // Only the first instance makes a main window: one editor object per command class, and a
+  // double click on any track's command opens the editor its class's row names.
+  if (IsFirstApplicationInstance()) MakeCommandEditors();
   Main->SetEditorDispatch(&CommandEditorFor);
   g_MainWindowWired = true;
 }

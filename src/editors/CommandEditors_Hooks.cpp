@@ -144,6 +144,7 @@ ICommandEditorsDevices& CommandEditorsDevices() { return gDevices.Get(); }
 ICommandEditorsDevices& EngineCommandEditorsDevices() { return gEngineDevices; }
 
 void InstallEditorsHooks() {
+  SetCommandEditorsDevices(&gEngineDevices);
   if (IsFirstApplicationInstance()) MakeCommandEditors();
 }
 
@@ -151,7 +152,6 @@ void MakeCommandEditors() {
   if (!gEditors) gEditors = std::make_unique<TEditors>();
   gEditors->SetParameters.mPageControlPageIndex = 1;
   FillRows(*gEditors);
-  SetCommandEditorsDevices(&gEngineDevices);
 }
 
 void RemoveEditorsHooks() {

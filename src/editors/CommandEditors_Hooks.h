@@ -40,11 +40,12 @@ ICommandEditorsDevices& CommandEditorsDevices();
 // GlobalRenderer; neutral while they do not exist).
 ICommandEditorsDevices& EngineCommandEditorsDevices();
 
-// Makes the editor objects and fills the dispatch rows (only in the first program instance);
-// Remove frees the editors with their forms and empties the rows.
+// Installs the engine's devices for the editors and, once the start-up knows it is the first
+// program instance, the editor objects with the dispatch rows (MakeCommandEditors; the
+// program's start decides that after the wiring, so its main window makes them). Remove frees
+// the editors with their forms and empties the rows.
 void InstallEditorsHooks();
 void RemoveEditorsHooks();
-// What the install does in the first instance (tests run as no instance).
 void MakeCommandEditors();
 
 // The editors made by InstallEditorsHooks (nullptr before it or after Remove).

@@ -80,7 +80,6 @@ class EditorStore : public vttest::VisualStore {
     UndoOwner.Undo.SetFileNameFirst(TUndo_Manager::ChangeToUndoPath(QStringLiteral("/p/Editors.test")));
     Hook.Undo = &UndoOwner.Undo;
     SetCommandEditorHook(&Hook);
-    SetCommandEditorsDevices(&Devices);
     InstallAudioTracksHooks();
     MakeCommandEditors();
     SetCommandEditorsDevices(&Devices);
