@@ -7,9 +7,11 @@
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
+#include "editors/LumaVISO_ShaderSetParametersCommandEditor.h"
 #include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "timeline/CustomSubTrack_Commands.h"
+#include "visual_tracks/LumaVISO_ShaderSetParametersCommand.h"
 #include "visual/LumaVISO_DuzevDevice.h"
 #include "visual/LumaVISO_FogDevice.h"
 #include "visual/LumaVISO_Manager.h"
@@ -99,6 +101,7 @@ struct TEditors {
   TLumaVISOObjectSetParametersCommandEditor SetParameters;
   TLumaVISODuzevSetModeCommandEditor Duzev;
   TLumaVISOFogSetModeCommandEditor Fog;
+  TLumaVISOShaderSetParametersCommandEditor ShaderSetParameters;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -131,7 +134,8 @@ void FillRows(TEditors& E) {
   row("TLumaVISODuzevSetParametersCommand", &E.Duzev);
   row("TLumaVISOFogSetParametersCommand", &E.Fog);
   row("TLumaVISOShaderFadeAllValuesCommand", &E.SubTrack, true);
-  row("TLumaVISOShaderSetParametersCommand", &E.SubTrack, true);
+  // Registered nowhere: the row goes by the class itself.
+  SetCommandEditorForClass(TLumaVISOShaderSetParametersCommand::StaticClass(), &E.ShaderSetParameters);
   row("TLumaVISOInteractivitySettingsCommand", &E.SubTrack, true);
   SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.SubTrack, true);
   SetCommandEditorForClass(TCustomCommand::StaticClass(), &E.Base);
@@ -171,3 +175,6 @@ TLumaVISOObjectSetParametersCommandEditor* ObjectSetParametersCommandEditor() {
 }
 TLumaVISODuzevSetModeCommandEditor* DuzevSetModeCommandEditor() { return gEditors ? &gEditors->Duzev : nullptr; }
 TLumaVISOFogSetModeCommandEditor* FogSetModeCommandEditor() { return gEditors ? &gEditors->Fog : nullptr; }
+TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
+  return gEditors ? &gEditors->ShaderSetParameters : nullptr;
+}

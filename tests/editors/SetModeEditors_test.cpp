@@ -1,4 +1,4 @@
-// The light and fog mode editors. The light's attachment is relative to its own address, so an
+// The light, fog and shader set-parameters editors. The light's attachment is relative to its own address, so an
 // absolute transfer must keep every selected light on the edited light's target, and the
 // no-link value must stay itself instead of being shifted into a wrong link. The devices must
 // be told to update only when their command changed.
@@ -6,9 +6,13 @@
 #include "CommandEditorsTestSupport.h"
 
 #include "editors/LumaVISO_SetModeCommandEditors.h"
+#include "editors/LumaVISO_ShaderSetParametersCommandEditor.h"
+#include "visual_tracks/LumaVISO_ShaderSetParametersCommand.h"
 #include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -129,6 +133,34 @@ TEST_F(FogEditor, TypesAndRangeFogReachTheSelectedFogs) {
   ASSERT_EQ(Devices.Fog.size(), 2u);
   EXPECT_EQ(Devices.Fog[0], std::make_pair(2, true));
   EXPECT_EQ(Devices.Fog[1], std::make_pair(3, true));
+}
+
+}  // namespace
+
+namespace {
+
+// The shader set-parameters class is registered nowhere, so no project holds one: the test
+// makes one by its class object.
+class ShaderSetParametersEditor : public edtest::EditorStore {};
+
+TEST_F(ShaderSetParametersEditor, ItsRowOpensItsEditorWhoseChannelRowsEditTheFormOnly) {
+  auto* c = Make<TLumaVISOShaderSetParametersCommand>(8, edtest::Sec, 0);
+  EXPECT_EQ(CommandEditorFor(c), ShaderSetParametersCommandEditor());
+  ASSERT_TRUE(OpenCommandEditor(c));
+  TForm_LumaVISOShaderSetParametersCommandEditor* f = ShaderSetParametersCommandEditor()->Form();
+  ASSERT_EQ(f->ComboBox_ShaderSubtrack_Type[9]->count(), 50);
+  EXPECT_EQ(f->ComboBox_ShaderSubtrack_Type[9]->itemText(49), QStringLiteral("SV[49]"));
+  EXPECT_EQ(f->ComboBox_ShaderSubtrack_Type[3]->currentText(), QStringLiteral("SV[3]")) << "channel n drives SV[n]";
+  EXPECT_EQ(f->ComboBox_ShaderSubtrack_CalcType[0]->itemText(1), QStringLiteral("*"));
+  f->ComboBox_ShaderSubtrack_CalcType[2]->setCurrentIndex(1);
+  emit f->ComboBox_ShaderSubtrack_CalcType[2]->activated(1);
+  EXPECT_EQ(f->ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[2].DestVarCalcType, svctMultiplicate);
+  EXPECT_FALSE(ShaderSetParametersCommandEditor()->TransferToCommands()) << "the record is the form's only";
+  EXPECT_TRUE(Devices.SetParameters.empty());
+  f->Edit_StartZeit->setText(QStringLiteral("0:00:03"));
+  emit f->Edit_StartZeit->textEdited(f->Edit_StartZeit->text());
+  EXPECT_EQ(c->StartZeit(), 3 * edtest::Sec);
+  EXPECT_EQ(Devices.SetParameters, std::vector<int32_t>{8});
 }
 
 }  // namespace
