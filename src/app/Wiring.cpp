@@ -15,6 +15,7 @@
 #include "export/Export_Hooks.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "editors/CommandEditors_Hooks.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/Form_Infos.h"
@@ -47,6 +48,7 @@
 #include "render/shaders/QMT_Shaders_Hooks.h"
 #include "timeline/Control_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
+#include "timeline/CustomCommand_Editor.h"
 #include "timeline/Timeline_Hooks.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/UIFoundation_Hooks.h"
@@ -196,6 +198,8 @@ const TWiringStep kProgramSteps[] = {
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },
      [] { SetSystemMasterVolumeHook(nullptr); }},
     {"remote", &InstallRemoteHooks, &RemoveRemoteHooks},
+    // The devices the command editors tell of changes; the editors come with the main window.
+    {"command editors", &InstallEditorsHooks, &RemoveEditorsHooks},
     {"remote system services (logind power-off, desktop opener, PJLink sends)",
      [] { InstallRemoteSystemHooks(&PJLinkClient_SendData); }, &RemoveRemoteSystemHooks},
     // The adapters' manager runs in the idle chain after the executor.
@@ -252,6 +256,10 @@ void InstallProgramHooks() { g_InstalledSteps = InstallWiringSteps(kProgramSteps
 void WireMainWindow(TFormMehrspurEditor* Main) {
   InstallMainWindowHooks(Main);
   InstallMainWindowEditingHooks(Main);  // SetMainWindowHook, SetUndoManagerHooks, SetRotationStepMultiplier
+  // Only the first instance makes a main window: one editor object per command class, and a
+  // double click on any track's command opens the editor its class's row names.
+  if (IsFirstApplicationInstance()) MakeCommandEditors();
+  Main->SetEditorDispatch(&CommandEditorFor);
   g_MainWindowWired = true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_List.h"
+#include "project/CommandList_Manager_Registry.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_StoreHooks.h"
@@ -85,6 +86,86 @@ bool TextToMilliseconds(const QString& Text, int64_t& Value) {
   if (!StrToUnitsAtRate(v, 1000, t, false)) return false;
   Value = v;
   return true;
+}
+
+namespace {
+std::vector<TCommandEditorRow> gEditorRows;
+QStringList gWaitingLogged;
+
+bool ClassInheritsFromName(TCustomCommandClass AClass, const QString& Name) {
+  return AClass != nullptr && AClass->InheritsFromName(Name);
+}
+}  // namespace
+
+void SetCommandEditorForClass(TCustomCommandClass AClass, TCustomCommandEditor* Editor, bool Waiting) {
+  if (AClass == nullptr) return;
+  const QString name = AClass->ClassName();
+  auto it = std::find_if(gEditorRows.begin(), gEditorRows.end(),
+                         [&](const TCommandEditorRow& r) { return r.ClassName == name; });
+  if (Editor == nullptr) {
+    if (it != gEditorRows.end()) gEditorRows.erase(it);
+    return;
+  }
+  if (it != gEditorRows.end()) {
+    it->Editor = Editor;
+    it->Waiting = Waiting;
+    return;
+  }
+  auto pos = std::find_if(gEditorRows.begin(), gEditorRows.end(),
+                          [&](const TCommandEditorRow& r) { return ClassInheritsFromName(AClass, r.ClassName); });
+  gEditorRows.insert(pos, TCommandEditorRow{name, Editor, Waiting});
+}
+
+void SetCommandEditorForClass(const QString& ClassName, TCustomCommandEditor* Editor, bool Waiting) {
+  // A registered class knows its ancestors; a name the registry does not hold goes to the end.
+  for (TCustomCommandClass c : RegisteredCommandClasses())
+    if (c->ClassName() == ClassName) return SetCommandEditorForClass(c, Editor, Waiting);
+  auto it = std::find_if(gEditorRows.begin(), gEditorRows.end(),
+                         [&](const TCommandEditorRow& r) { return r.ClassName == ClassName; });
+  if (it != gEditorRows.end()) gEditorRows.erase(it);
+  if (Editor != nullptr) gEditorRows.push_back(TCommandEditorRow{ClassName, Editor, Waiting});
+}
+
+bool SetCommandEditorForClassID(int32_t ClassID, TCustomCommandEditor* Editor) {
+  TCustomCommandClass c = ClassFromCommandClassID(ClassID, nullptr);
+  if (c == nullptr) return false;
+  SetCommandEditorForClass(c->ClassName(), Editor);
+  return true;
+}
+
+void ClearCommandEditorRows() {
+  gEditorRows.clear();
+  gWaitingLogged.clear();
+}
+
+const std::vector<TCommandEditorRow>& CommandEditorRows() { return gEditorRows; }
+
+TCustomCommandEditor* CommandEditorFor(TCustomCommand* ACommand) {
+  return ACommand != nullptr ? CommandEditorForClass(ACommand->ClassType()) : nullptr;
+}
+
+TCustomCommandEditor* CommandEditorForClass(TCustomCommandClass cls) {
+  for (const TCommandEditorRow& r : gEditorRows) {
+    if (!ClassInheritsFromName(cls, r.ClassName)) continue;
+    if (r.Waiting && !gWaitingLogged.contains(r.ClassName)) {
+      gWaitingLogged << r.ClassName;
+      LogEntry(QStringLiteral("No editor of its own yet for ") + r.ClassName +
+                   QStringLiteral(": the base editor opens"),
+               true, false, TagGlobal);
+    }
+    return r.Editor;
+  }
+  return nullptr;
+}
+
+bool OpenCommandEditor(TCustomCommand* ACommand) {
+  try {
+    TCustomCommandEditor* editor = CommandEditorFor(ACommand);
+    return editor != nullptr && editor->Execute(ACommand);
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("EditActualCommand exception: ") + QString::fromUtf8(e.what()), true, false, TagGlobal);
+  }
+  return false;
 }
 
 bool CustomCommandEditor_IsExecuting() { return gOpenEditors > 0; }
@@ -504,13 +585,14 @@ void TCustomCommandEditor::RecordUndo(const QString& Infos, bool IsBeforeAction)
 
 bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
   if (ACommand == nullptr || CustomCommandEditor_IsExecuting()) return false;
-  ++gOpenEditors;
-  FCounted = true;
+  // Made before counting: a form that cannot be made must not leave an editor counted open.
   if (EditorForm == nullptr) {
     EditorForm = EditorFormClass(CommandEditorHook().MainForm());
     EditorForm->FEditor = this;
     EditorForm->UpdateDragDropRegistrationForAllComponents();
   }
+  ++gOpenEditors;
+  FCounted = true;
   FStore = ACommand->ParentCommandListManager();
   TForm_CustomCommandEditor* form = EditorForm;
   form->FEditor = this;
@@ -565,6 +647,7 @@ void TCustomCommandEditor::Execute_Finished() {
         } else if (TUndo_Manager* undo = CommandEditorHook().UndoManager(FStore)) {
           undo->Undo_ToBaseStepRestrictor();
         }
+        EditFinished(!EditorForm_ExitOK);
       }
     } catch (const std::exception& e) {
       LogEntry(form->windowTitle() + QStringLiteral(".Execute_Finished() exception: ") +

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QMenu;
@@ -56,6 +57,32 @@ ICommandEditorHook& CommandEditorHook();
 // Milliseconds from a text: "[h:]mm:ss[.fff]" when it holds ':', a count when it holds "ms"
 // (the rest dropped), else a plain count. False when it cannot be read (Value unchanged).
 bool TextToMilliseconds(const QString& Text, int64_t& Value);
+
+// Which editor a command opens: ordered rows of a command class (by name, so that classes of
+// higher subsystems need not be linked here) and its editor object (not owned). The first row
+// whose class the command is or inherits from wins.
+struct TCommandEditorRow {
+  QString ClassName;
+  TCustomCommandEditor* Editor = nullptr;
+  // The class's own editor is not built yet: the row opens the editor it names (the base
+  // editor) and logs the class once.
+  bool Waiting = false;
+};
+// Sets the editor of the row of ClassName; a class without a row gets one before the first
+// row of a class it inherits from (so a subclass is tested before its base), else at the end.
+// Editor nullptr removes the row.
+void SetCommandEditorForClass(TCustomCommandClass AClass, TCustomCommandEditor* Editor, bool Waiting = false);
+// By name: a class the registry holds by its ancestors, any other at the end.
+void SetCommandEditorForClass(const QString& ClassName, TCustomCommandEditor* Editor, bool Waiting = false);
+// The same for a registered class ID; false when no registered class has that ID.
+bool SetCommandEditorForClassID(int32_t ClassID, TCustomCommandEditor* Editor);
+void ClearCommandEditorRows();
+const std::vector<TCommandEditorRow>& CommandEditorRows();
+// The editor of the first matching row; nullptr when no row matches.
+TCustomCommandEditor* CommandEditorFor(TCustomCommand* ACommand);
+TCustomCommandEditor* CommandEditorForClass(TCustomCommandClass AClass);
+// Opens ACommand's editor; an exception while choosing or opening is logged, never shown.
+bool OpenCommandEditor(TCustomCommand* ACommand);
 
 // True while a command editor form is open.
 bool CustomCommandEditor_IsExecuting();
@@ -179,6 +206,8 @@ class TCustomCommandEditor {
   virtual void LoadFromCommand();
   // Form -> ACommand (the edited one first, then each other selected command).
   virtual void SaveToCommand(TCustomCommand* ACommand);
+  // After OK's last transfer, or after Cancel has undone the edit's steps.
+  virtual void EditFinished(bool /*Cancelled*/) {}
 
   // Opens the editor for ACommand (modeless) and returns at once; false for nullptr or while
   // any command editor is open.
