@@ -6,6 +6,7 @@
 #include "devices/DMX_Device.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
+#include "devices/PCOM_SpurControl.h"
 #include "devices/Form_ORV_PJLink_Client.h"
 #include "devices/RS232_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -79,6 +80,7 @@ void PJLinkClient_SendData(const QString& Text) {
 void InstallDevicesHooks() {
   InstallDMXCommandClasses();
   InstallPCOMCommandClasses();
+  RegisterDeviceTrackClasses();
   SetGMMDevicesFactory(&g_DevicesFactory);
 }
 
