@@ -8,6 +8,7 @@
 #include "core/Datei_Stream.h"
 #include "project/Curve_Manager.h"
 #include "timeline/CustomSubTrack_Commands.h"
+#include "timeline/MehrSpur_Component.h"
 
 #include <QPainter>
 
@@ -273,6 +274,26 @@ void TPCOMFlashCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QP
   TCustomSpurControl::DrawAnfasser(G, SpurControl->PositionToPixel(StartZeit() + Dauer() - FPossibleFadeOut) - 3, 0,
                                    aaLeftTop);
   G->restore();
+}
+
+bool TPCOMLampCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                      bool CheckWithTolerance) {
+  const bool inTime = TPCOMCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, CheckWithTolerance);
+  if (!IsPCOMTrack(SpurControl)) return inTime;
+  const int32_t h = SpurControl->height(), t = h - 2, a = h - 3;
+  const int32_t sp = SpurControl->PositionToPixel(StartZeit());
+  const int32_t ep = SpurControl->PositionToPixel(StartZeit() + Dauer());
+  bool hit = false;
+  if (inTime) {
+    const int32_t b = int32_t(std::nearbyint(BrightnessAtPosition(SpurControl->PixelToPosition(APos.x()))));
+    hit = Selected() || APos.y() + 2 >= t - a * b / 100;
+  } else if (FEndHelligkeit >= 1 && SpurControl->FMSControl != nullptr &&
+             SpurControl->FMSControl->SpurBearbeitungsModus() == SBM_Normal) {
+    const int32_t right = NextStartPixel(this, SpurControl, SpurControl->width()) + 2;
+    hit = APos.x() >= sp && APos.x() <= right && APos.y() >= t - a * FEndHelligkeit / 100 - 2;
+  }
+  if (hit && ExtendsRect != nullptr) *ExtendsRect = TRect{sp, 0, ep, h};
+  return hit;
 }
 
 TMehrSpurmodus TPCOMFlashCommand::CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) {

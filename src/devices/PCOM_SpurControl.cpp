@@ -248,6 +248,7 @@ void TPCOMSpurControl::UpdateDeviceClassControls() {
   TPCOMDevice* dev = Device();
   if (dev == nullptr || dev->PCOMDeviceClass() == ActualPCOMDeviceClass) return;
   ActualPCOMDeviceClass = dev->PCOMDeviceClass();
+  dev->SetNeedsDisplayDevSettings(true);  // the new controls show the device's settings
   const bool projector = ActualPCOMDeviceClass == PCOMDeviceClass_Projector;
   const bool lamp = projector || ActualPCOMDeviceClass == PCOMDeviceClass_0to10V_Adapter;
   auto drop = [](auto*& W) {
@@ -653,15 +654,15 @@ TMehrSpurmodus TPCOMSpurControl::InsertCommandsAtMouse(TSBMModus Mode) {
     for (int32_t d = 0; d < PCOMDeviceCount; ++d) {
       if (!DoActionForDevice(d)) continue;
       TPCOMCommand* c = nullptr;
-      switch (Mode) {
-        case SBM_InsertPCOMFadeCommands:
-        case SBM_InsertPCOMFadeCommandsWithTransport: c = TCustomCommand::CreateCommand<TPCOMLampCommand>(store); break;
-        case SBM_InsertPCOMFlashCommands: c = TCustomCommand::CreateCommand<TPCOMFlashCommand>(store); break;
-        case SBM_InsertPCOMTransportCommands: c = TCustomCommand::CreateCommand<TPCOMTransportCommand>(store); break;
-        case SBM_InsertPCOMShutterCommands: c = TCustomCommand::CreateCommand<TPCOMShutterCommand>(store); break;
-        case SBM_InsertPCOMStandbyCommands: c = TCustomCommand::CreateCommand<TPCOMStandbyCommand>(store); break;
-        case SBM_InsertPCOMRelaisCommands: c = TCustomCommand::CreateCommand<TPCOMRelaisCommand>(store); break;
-        case SBM_InsertPCOMRS232Commands: c = TCustomCommand::CreateCommand<TPCOMRS232Command>(store); break;
+      switch (Mode - SBM_InsertPCOMFadeCommands) {
+        case 0:
+        case 1: c = TCustomCommand::CreateCommand<TPCOMLampCommand>(store); break;
+        case 2: c = TCustomCommand::CreateCommand<TPCOMFlashCommand>(store); break;
+        case 3: c = TCustomCommand::CreateCommand<TPCOMTransportCommand>(store); break;
+        case 4: c = TCustomCommand::CreateCommand<TPCOMShutterCommand>(store); break;
+        case 5: c = TCustomCommand::CreateCommand<TPCOMStandbyCommand>(store); break;
+        case 6: c = TCustomCommand::CreateCommand<TPCOMRelaisCommand>(store); break;
+        case 7: c = TCustomCommand::CreateCommand<TPCOMRS232Command>(store); break;
         default: c = TCustomCommand::CreateCommand<TPCOMIRCommand>(store); break;
       }
       if (c == nullptr) continue;

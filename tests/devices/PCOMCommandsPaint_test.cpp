@@ -3,34 +3,15 @@
 // command that moves the command instead of resizing it.
 
 #include "timeline/MehrSpurTestSupport.h"
+#include "common/TrackRender.h"
+#include "devices/PCOM_SpurControl.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
 
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
 using namespace mstest;
-
-// The track the commands act on, until the real PCOM track exists: the timeline base with the
-// PCOM track's class identity.
-class TPCOMStubTrack;
-class TPCOMStubTrackClassInfo : public TSpurControlClassInfoOf<TPCOMStubTrack, TSpurControlClassInfo> {
- public:
-  using TSpurControlClassInfoOf::TSpurControlClassInfoOf;
-};
-class TPCOMStubTrack : public TCustomSpurControl {
- public:
-  static const TSpurControlClassInfo* StaticClass() {
-    static const TPCOMStubTrackClassInfo info(QStringLiteral("TPCOMSpurControl"), TCustomSpurControl::StaticClass());
-    return &info;
-  }
-  TPCOMStubTrack(TMehrSpurControl* Owner, const TSpurControlClassInfo* Class) : TCustomSpurControl(Owner, Class) {}
-  std::vector<TCustomCommandClass> UsedCommandClasses() const override {
-    return {TPCOMRelaisCommand::StaticClass(), TPCOMTransportCommand::StaticClass(), TPCOMRS232Command::StaticClass()};
-  }
-};
 
 class PCOMPaint : public TimelineTest {
  protected:
@@ -39,8 +20,8 @@ class PCOMPaint : public TimelineTest {
     InstallPCOMCommandClasses();
     SetPCOMCommandsManager(&Manager);
     Manager.GetPCOMDevive(0)->SetPCOMDeviceClass(PCOMDeviceClass_RS232_MIDI_Adapter);
-    RegisterSpurControlClass(TPCOMStubTrack::StaticClass());
-    Track = Timeline->AddTrack(-1, TPCOMStubTrack::StaticClass(), false, true);
+    RegisterDeviceTrackClasses();
+    Track = Timeline->CreateAndAddTrack(-1, QStringLiteral("TPCOMSpurControl"), QString(), nullptr, false, true);
     ASSERT_NE(Track, nullptr);
     ASSERT_TRUE(Track->IsOfClass(PCOMTrackIdentity()));
     Track->resize(Track->width(), 60);
@@ -60,13 +41,7 @@ class PCOMPaint : public TimelineTest {
     s->Leave_CS_CommandListManager(true);
     return c;
   }
-  QImage Render() {
-    QImage img(Track->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    Track->RenderTrack(&p, Track->rect());
-    return img;
-  }
+  QImage Render() { return lvtest::RenderTrack(Track); }
   TPComManager Manager{[] { return int64_t(0); }};
   TCustomSpurControl* Track = nullptr;
 };
@@ -109,7 +84,9 @@ TEST_F(PCOMPaint, GrabbingAnRS232EdgeMovesTheCommand) {
   Track->MausPos = QPoint(end - 1, Track->height() / 2);
   const TMehrSpurmodus m = c->CalcCommandMehrSpurModus(Track, ScanAllModi);
   EXPECT_NE(m, msmMoveDauer);
-  if (m != msmIdle) EXPECT_EQ(m, msmMoveCommand);
+  if (m != msmIdle) {
+    EXPECT_EQ(m, msmMoveCommand);
+  }
   const QImage img = Render();
   EXPECT_EQ(QColor(img.pixel(X(2 * Sec) - 1, Track->height() / 2)), QColor(Qt::red)) << "the start line";
 }
