@@ -5,6 +5,7 @@
 
 #include "timeline/MehrSpurTestSupport.h"
 #include "common/TrackRender.h"
+#include "DeviceTrackSupport.h"
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
 #include "devices/DMX_SpurControl.h"
@@ -66,14 +67,7 @@ class DeviceTracks : public TimelineTest {
   TPCOMDevice* Dev() { return PCOM.GetPCOMDevive(0); }
   template <class T>
   T* New(int64_t Start, int64_t Dauer) {
-    TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
-    T* c = TCustomCommand::CreateCommand<T>(s);
-    c->SetAddress(0);
-    c->SetStartZeit(Start);
-    c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
-    return c;
+    return devtrack::NewCommand<T>(&Project->Store, Start, Dauer);
   }
   template <class T>
   std::vector<T*> All() {

@@ -4,6 +4,7 @@
 
 #include "timeline/MehrSpurTestSupport.h"
 #include "common/TrackRender.h"
+#include "DeviceTrackSupport.h"
 #include "devices/PCOM_SpurControl.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
@@ -32,14 +33,7 @@ class PCOMPaint : public TimelineTest {
   }
   template <class T>
   T* New(int64_t Start, int64_t Dauer) {
-    TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
-    T* c = TCustomCommand::CreateCommand<T>(s);
-    c->SetAddress(0);
-    c->SetStartZeit(Start);
-    c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
-    return c;
+    return devtrack::NewCommand<T>(&Project->Store, Start, Dauer);
   }
   QImage Render() { return lvtest::RenderTrack(Track); }
   TPComManager Manager{[] { return int64_t(0); }};
