@@ -712,6 +712,7 @@ TMehrSpurmodus TPCOMSpurControl::InsertCommandsAtMouse(TSBMModus Mode) {
     // Onto the new command's end handle, so the drag shapes it at once.
     const int32_t h = height();
     MausPos = QPoint(PositionToPixel(lamp->StartZeit() + lamp->Dauer()), h - h * lamp->EndHelligkeit() / 100);
+    MausToCommandYOffset = 0;
   } else {
     MausMoved = true;
   }

@@ -211,6 +211,23 @@ TEST_F(DeviceTracks, FadeInsertAfterALitFadeMakesAFadeToZeroWithItsTransport) {
   EXPECT_EQ(All<TPCOMTransportCommand>().size(), 1u);
 }
 
+TEST_F(DeviceTracks, DraggingAfterAFadeInsertShapesItsEndAndDuration) {
+  Timeline->SetSpurBearbeitungsModus(SBM_InsertPCOMFadeCommands);
+  const int h = Pcom->height();
+  Press(Pcom, QPoint(X(3 * Sec), h / 2));
+  auto* fade = dynamic_cast<TPCOMLampCommand*>(Project->Store.ActualCommand());
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->EndHelligkeit(), 100) << "nothing lit before it";
+  // Down to the middle row and on to 6 s: half brightness, ending there.
+  const QPoint to(X(6 * Sec), (h - 2) - (h - 3) / 2);
+  Move(Pcom, QPoint((X(3 * Sec) + to.x()) / 2, to.y()));
+  Move(Pcom, to);
+  Release(Pcom, to);
+  EXPECT_NEAR(fade->EndHelligkeit(), 50, 2);
+  EXPECT_NEAR(double(fade->StartZeit() + fade->Dauer()), double(6 * Sec), Pcom->SamplesPerPixel() * 2 + PCOMCommandRaster);
+  EXPECT_EQ(Pcom->GetMehrSpurModus(), msmIdle);
+}
+
 struct InsertCase {
   TSBMModus Mode;
   const char* Undo;
