@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Log.h"
 #include "devices/DMX_SpurControl.h"
+#include "devices/FlashCommandCurveSelector_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
 #include "devices/SelectPCOMAddress_DLG.h"
@@ -16,6 +17,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -26,6 +28,8 @@
 namespace {
 
 const QString kTag = QStringLiteral("Global");
+// The curve editor's drag data: the curve's name (the curve editor is a higher unit).
+const QString kCurveMimeType = QStringLiteral("application/x-lumaviso-curve");
 constexpr int64_t kOneSecondMS = 1000;
 
 class TPCOMSpurControlClassInfo : public TSpurControlClassInfoOf<TPCOMSpurControl, TSpurControlClassInfo> {
@@ -736,6 +740,75 @@ void TPCOMSpurControl::mousePressEvent(QMouseEvent* Event) {
   } catch (const std::exception& e) {
     LogEntry(QStringLiteral("TPCOMSpurControl.MouseDown exception: ") + QString::fromUtf8(e.what()), true, false, kTag);
   }
+}
+
+// ---- curves dropped from the curve editor -------------------------------------------------------------
+
+bool TPCOMSpurControl::DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
+  const bool base = TCustomSpurControl::DragOverEvent(Sender, Source, X, Y);
+  if (base || Source == nullptr || FMSControl == nullptr || FMSControl->EditingLocked() ||
+      !Source->hasFormat(kCurveMimeType))
+    return base;
+  TStoreAccess access(Store(), false);
+  return access.Held() && FindCommandAtPos(UsedCommandList(0, FAddress), QPoint(X, Y), 10) != nullptr;
+}
+
+bool TPCOMSpurControl::DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) {
+  if (Source == nullptr || !Source->hasFormat(kCurveMimeType)) return TCustomSpurControl::DragDropEvent(Sender, Source, X, Y);
+  if (FMSControl == nullptr || FMSControl->EditingLocked()) return false;
+  TCustomCommand* c = nullptr;
+  {
+    TStoreAccess access(Store(), false);
+    if (access.Held()) c = FindCommandAtPos(UsedCommandList(0, FAddress), QPoint(X, Y), 10);
+  }
+  if (c == nullptr) return false;
+  ApplyDroppedCurve(c, QString::fromUtf8(Source->data(kCurveMimeType)));
+  return true;
+}
+
+void TPCOMSpurControl::ApplyDroppedCurve(TCustomCommand* C, const QString& Name) {
+  TCommandListmanager* store = Store();
+  if (C == nullptr || store == nullptr || FMSControl == nullptr) return;
+  const QString text = QStringLiteral("Dropped curve over D-AVE command");
+  bool asked = false, confirmed = false, undoOpen = false;
+  TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  auto open = [&] {
+    if (!undoOpen) FMSControl->Undo_Merken(text, true);
+    undoOpen = true;
+  };
+  auto apply = [&](TCustomCommand* X) {
+    if (auto* f = dynamic_cast<TPCOMFlashCommand*>(X)) {
+      if (!asked) {
+        asked = true;
+        confirmed = dlg.Execute(QStringLiteral("Select curves to set")) == 1;
+      }
+      if (!confirmed) return;
+      open();
+      if (dlg.SelectFadeCurve) f->SetCurveName(Name);
+      if (dlg.SelectFlashUpCurve) f->SetFlashUpCurveName(Name);
+      if (dlg.SelectFlashDownCurve) f->SetFlashDownCurveName(Name);
+    } else if (auto* l = dynamic_cast<TPCOMLampCommand*>(X)) {
+      // Fades record the same step as flashes, so the drop can be undone.
+      open();
+      l->SetCurveName(Name);
+    } else {
+      return;
+    }
+    X->Refresh();
+  };
+  apply(C);
+  if (C->Selected() && !MainWindowHook().Action_Modes_SingleMode_Active()) {
+    std::vector<TCustomCommand*> others;
+    for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+      if (TCustomCommand* s = store->GetSelectedCommands(i); s != C && dynamic_cast<TPCOMLampCommand*>(s) != nullptr)
+        others.push_back(s);
+    for (TCustomCommand* s : others) apply(s);
+  }
+  if (undoOpen) {
+    FMSControl->Undo_Merken(text, false);
+    if (QWidget* w = window()) w->raise();
+  }
+  FMSControl->Invalidate_Tracks();
 }
 
 // ---- registration -----------------------------------------------------------------------------------------

@@ -43,6 +43,12 @@ class TPCOMSpurControl : public TCustomSpurControl {
   void Enable_Track(bool Value) override;
   bool GetTrackEnabled() const override;
   void SpurBearbeitungsModusChanged() override;
+  // A curve from the curve editor over a fade or flash is taken.
+  bool DragOverEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
+  bool DragDropEvent(QObject* Sender, const QMimeData* Source, int32_t X, int32_t Y) override;
+  // The curve Name onto C (and every selected lamp command when C is selected and the single
+  // mode is off); a flash takes the curves the selection dialog names, asked once.
+  void ApplyDroppedCurve(TCustomCommand* C, const QString& Name);
 
   // The track's device (nullptr without a manager).
   TPCOMDevice* Device() const;

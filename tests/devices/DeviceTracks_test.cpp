@@ -9,15 +9,20 @@
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
 #include "devices/DMX_SpurControl.h"
+#include "devices/FlashCommandCurveSelector_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
 #include "devices/PCom_Manager.h"
 #include "devices/SelectPCOMAddress_DLG.h"
 #include "project/CommandList_Manager_Hooks.h"
+#include "project/Curve_Manager.h"
 #include "ui/QMT_Components.h"
 #include "ui/SchiebeRegler_Component.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QMimeData>
+#include <QPushButton>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -63,6 +68,8 @@ class DeviceTracks : public TimelineTest {
     SetPCOMCommandsManager(nullptr);
     SetDMXCommandsManager(nullptr);
     TimelineTest::TearDown();
+    SetSubTrackCurveManager(nullptr);
+    Curves.reset();
   }
   TPCOMDevice* Dev() { return PCOM.GetPCOMDevive(0); }
   template <class T>
@@ -84,6 +91,7 @@ class DeviceTracks : public TimelineTest {
     Press(Track, p);
     Release(Track, p);
   }
+  std::unique_ptr<TGlobalCurveManager> Curves;
   TPlayingTransport Transport;
   TInsertValuesServices Values;
   TPComManager PCOM{[] { return int64_t(0); }};
@@ -283,6 +291,70 @@ TEST_F(DeviceTracks, ShutterAndStandbyArePaintedOnTheTrack) {
   EXPECT_TRUE(differs(X(2 * Sec + Sec / 2)));
   EXPECT_TRUE(differs(X(5 * Sec + Sec / 2)));
   EXPECT_FALSE(differs(X(4 * Sec))) << "nothing between them";
+}
+
+TEST_F(DeviceTracks, CurveSelectorKeepsItsChoicesAndItsButtonsGoRound) {
+  TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  dlg.SelectFadeCurve = true;
+  dlg.SelectFlashUpCurve = false;
+  dlg.SelectFlashDownCurve = false;
+  std::vector<bool> seen;
+  dlg.RunModal = [&](QDialog& Form) {
+    auto* invert = Form.findChild<QPushButton*>(QStringLiteral("Button_Invert"));
+    auto* next = Form.findChild<QPushButton*>(QStringLiteral("Button_Next"));
+    auto state = [&] {
+      std::vector<bool> v;
+      for (const char* n : {"CheckBox_FadeCurve", "CheckBox_FlashUpCurve", "CheckBox_FlashDownCurve"})
+        v.push_back(Form.findChild<QCheckBox*>(QString::fromLatin1(n))->isChecked());
+      return v;
+    };
+    const std::vector<bool> start = state();
+    next->click();
+    seen = state();
+    next->click();
+    next->click();
+    EXPECT_EQ(state(), start) << "three turns";
+    invert->click();
+    EXPECT_EQ(state(), (std::vector<bool>{false, true, true}));
+    invert->click();
+    EXPECT_EQ(state(), start) << "inverted twice";
+    return false;
+  };
+  EXPECT_EQ(dlg.Execute(QStringLiteral("Select curves to set")), 2);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false})) << "fade's choice moves to flash-up";
+  EXPECT_TRUE(dlg.SelectFadeCurve);
+  EXPECT_FALSE(dlg.SelectFlashUpCurve);
+  dlg.RunModal = nullptr;
+}
+
+TEST_F(DeviceTracks, DroppedCurveOnAFlashAsksAndOnAFadeRecordsAStep) {
+  // The store releases its curves when it goes: the manager outlives it (TearDown).
+  Curves = std::make_unique<TGlobalCurveManager>();
+  TGlobalCurveManager& curves = *Curves;
+  SetSubTrackCurveManager(&curves);
+  const QString file = lvtest::NewTempDir(QStringLiteral("crv")) + QStringLiteral("/bend.CRV");
+  ASSERT_TRUE(lvtest::WriteFile(file, QByteArray()));
+  ASSERT_NE(curves.Get_Curve(file), nullptr);
+  auto* flash = New<TPCOMFlashCommand>(Sec, Sec);
+  auto* fade = New<TPCOMLampCommand>(4 * Sec, Sec);
+  QMimeData drag;
+  drag.setData(QStringLiteral("application/x-lumaviso-curve"), file.toUtf8());
+  const int y = Pcom->height() - 3;
+  int asked = 0;
+  FlashCommandCurveSelectorDLG().RunModal = [&](QDialog&) {
+    ++asked;
+    return false;
+  };
+  EXPECT_TRUE(Pcom->DragOverEvent(nullptr, &drag, X(Sec + Sec / 2), y));
+  EXPECT_TRUE(Pcom->DragDropEvent(nullptr, &drag, X(Sec + Sec / 2), y));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(flash->CurveName().isEmpty()) << "cancelled: nothing set";
+  EXPECT_TRUE(Project->Steps.isEmpty()) << "cancelled: no undo step";
+  EXPECT_TRUE(Pcom->DragDropEvent(nullptr, &drag, X(4 * Sec + Sec / 2), y));
+  EXPECT_FALSE(fade->CurveName().isEmpty());
+  EXPECT_EQ(Project->Steps, (QStringList{QStringLiteral("before:Dropped curve over D-AVE command"),
+                                         QStringLiteral("after:Dropped curve over D-AVE command")}));
+  FlashCommandCurveSelectorDLG().RunModal = nullptr;
 }
 
 TEST_F(DeviceTracks, DMXValuesFollowTheByteSize) {
