@@ -198,36 +198,69 @@ std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T
   return out;
 }
 
-void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
-  TBenchProject project;
-  TCommandListmanager& store = project.Store;
-  TPCOMDevice* device = project.Device;
-  device->SetEnabled(true);
+// 10,000 fades on device 0 and 1,000 positions spread over them; false (and the run marked)
+// when the fades did not reach their list.
+bool PrepareLamps(benchmark::State& State, TBenchProject& Project, TCommandList*& List,
+                  std::vector<int64_t>& Positions) {
+  TCommandListmanager& store = Project.Store;
+  Project.Device->SetEnabled(true);
   FillStore<TPCOMLampCommand>(store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 101); });
   store.Enter_CS_CommandListManager(false);
-  TCommandList* list = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
+  List = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
   store.Leave_CS_CommandListManager(false);
-  if (list == nullptr || list->CommandCount() != kCommands) {
+  if (List == nullptr || List->CommandCount() != kCommands) {
     State.SkipWithError("the fades are not in their list");
-    return;
+    return false;
   }
+  for (int32_t i = 0; i < 1000; ++i) Positions.push_back(int64_t(i) * 2 * kCommands * kSec / 1000 + kSec / 3);
+  return true;
+}
+
+// The floor of both: the list's position search under one hold of the lock.
+int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vector<int64_t>& Positions) {
+  int64_t sum = 0;
+  Store.Enter_CS_CommandListManager(false);
+  for (int64_t p : Positions) sum += List->IndexOfLastCommandInPosition(p);
+  Store.Leave_CS_CommandListManager(false);
+  return sum;
+}
+
+void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
+  TBenchProject project;
+  TCommandList* list = nullptr;
   std::vector<int64_t> positions;
-  for (int32_t i = 0; i < 1000; ++i) positions.push_back(int64_t(i) * 2 * kCommands * kSec / 1000 + kSec / 3);
+  if (!PrepareLamps(State, project, list, positions)) return;
   int64_t sum = 0;
   RunAgainstFloor(
       State, [&] {
-        for (int64_t p : positions) sum += device->CalcBrightnessAtPos(p);
+        for (int64_t p : positions) sum += project.Device->CalcBrightnessAtPos(p);
       },
-      [&] {
-        store.Enter_CS_CommandListManager(false);
-        for (int64_t p : positions) sum += list->IndexOfLastCommandInPosition(p);
-        store.Leave_CS_CommandListManager(false);
-      });
+      [&] { sum += SearchAll(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
 BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same positions as one block of output steps: one hold of the store's lock for all.
+void BM_LampBlockOf1000PositionsOver10000Fades(benchmark::State& State) {
+  TBenchProject project;
+  TCommandList* list = nullptr;
+  std::vector<int64_t> positions;
+  if (!PrepareLamps(State, project, list, positions)) return;
+  std::vector<int32_t> values(positions.size());
+  int64_t sum = 0;
+  RunAgainstFloor(
+      State, [&] {
+        project.Device->CalcBrightnessAtPositions(positions.data(), int32_t(positions.size()), values.data());
+        sum += values.back();
+      },
+      [&] { sum += SearchAll(project.Store, list, positions); });
+  benchmark::DoNotOptimize(sum);
+  State.counters["positions"] = double(positions.size());
+  State.counters["commands"] = kCommands;
+}
+BENCHMARK(BM_LampBlockOf1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecalcOf10000Transports(benchmark::State& State) {
   TBenchProject project;
