@@ -3,10 +3,15 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "devices/PCOM_Commands.h"
+#include "devices/PCOM_Device.h"
+#include "devices/PCom_Manager.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -327,7 +332,192 @@ void TPCOMTransportCommandEditor::SaveToCommand(TCustomCommand* ACommand) {
   TCustomCommandEditor::SaveToCommand(ACommand);
 }
 
+// ---- RS232 / MIDI ---------------------------------------------------------------------------------------
+
+TForm_PCOMRS232CommandEditor::TForm_PCOMRS232CommandEditor(QWidget* AOwner) : TForm_CustomCommandEditor(AOwner) {
+  setWindowTitle(QStringLiteral("Edit D-AVE RS232-command"));
+  QFormLayout* f = nullptr;
+  QWidget* page = ParametersPage(this, f);
+  StringGrid_RS2332Data = new QTableWidget(4, 2, page);
+  StringGrid_RS2332Data->setVerticalHeaderLabels({QStringLiteral("No."), QStringLiteral("STR"), QStringLiteral("INT"), QStringLiteral("HEX")});
+  StringGrid_RS2332Data->horizontalHeader()->hide();
+  SpinEdit_RS232Delay = new QSpinBox(page);
+  SpinEdit_RS232Delay->setRange(3, 255);
+  CheckBox_Selected_RS232Data = AllSelectedBox(page);
+  f->addRow(QStringLiteral("Data"), Row(page, StringGrid_RS2332Data, CheckBox_Selected_RS232Data));
+  f->addRow(QStringLiteral("Delay"), SpinEdit_RS232Delay);
+  connect(StringGrid_RS2332Data, &QTableWidget::cellChanged, this, [this](int R, int C) {
+    if (!FFillingGrid) StringGrid_RS2332DataSetEditText(C, R);
+  });
+  connect(SpinEdit_RS232Delay, &QSpinBox::editingFinished, this, [this] { UpdateToProject(); });
+}
+
+void TForm_PCOMRS232CommandEditor::ShowData(const QByteArray& Data) {
+  FFillingGrid = true;
+  const int n = std::min<int>(int(Data.size()), 29);
+  StringGrid_RS2332Data->setColumnCount(n + 2);
+  StringGrid_RS2332Data->setColumnWidth(0, 32);
+  for (int i = 0; i < n + 2; ++i)
+    for (int r = 0; r < 4; ++r)
+      if (StringGrid_RS2332Data->item(r, i) == nullptr) StringGrid_RS2332Data->setItem(r, i, new QTableWidgetItem);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t b = uint8_t(Data[i]);
+    StringGrid_RS2332Data->item(0, i + 1)->setText(QString::number(i + 1));
+    StringGrid_RS2332Data->item(1, i + 1)->setText(QString(QChar(b)));
+    StringGrid_RS2332Data->item(2, i + 1)->setText(QString::number(b));
+    StringGrid_RS2332Data->item(3, i + 1)->setText(QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper());
+  }
+  StringGrid_RS2332Data->item(0, n + 1)->setText(QString::number(n + 1));
+  FFillingGrid = false;
+}
+
+void TForm_PCOMRS232CommandEditor::StringGrid_RS2332DataSetEditText(int Column, int Row) {
+  if (Column < 1 || Row < 1 || Row > 3) return;
+  // Only the operator's edits count as changed data; the load fills the grid silently.
+  StringGrid_RS2332Data_Changed = true;
+  FFillingGrid = true;
+  QTableWidget* g = StringGrid_RS2332Data;
+  const auto cell = [g](int R, int C) {
+    if (g->item(R, C) == nullptr) g->setItem(R, C, new QTableWidgetItem);
+    return g->item(R, C);
+  };
+  const QString text = cell(Row, Column)->text().trimmed();
+  if (text.isEmpty()) {
+    for (int r = 1; r <= 3; ++r) cell(r, Column)->setText(QString());
+  } else {
+    int v = 0;
+    bool ok = false;
+    if (Row == 1) {
+      v = std::min<int>(text.at(0).unicode(), 255);
+    } else if (Row == 2) {
+      v = text.toInt(&ok);
+      v = ok ? std::clamp(v, 0, 255) : 0;
+    } else {
+      v = text.toInt(&ok, 16);
+      v = ok ? std::clamp(v, 0, 255) : 0;
+    }
+    cell(1, Column)->setText(QString(QChar(v)));
+    cell(2, Column)->setText(QString::number(v));
+    cell(3, Column)->setText(QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper());
+  }
+  const int last = g->columnCount() - 1;
+  if (Column == last && !text.isEmpty() && g->columnCount() <= 30) {
+    g->setColumnCount(last + 2);
+    cell(0, last + 1)->setText(QString::number(last + 1));
+  } else if (Column == last - 1 && text.isEmpty() && cell(Row, last)->text().isEmpty()) {
+    g->setColumnCount(last);
+  }
+  cell(0, Column)->setText(QString::number(Column));
+  FFillingGrid = false;
+}
+
+TForm_CustomCommandEditor* TPCOMRS232CommandEditor::EditorFormClass(QWidget* AOwner) {
+  return new TForm_PCOMRS232CommandEditor(AOwner);
+}
+
+void TPCOMRS232CommandEditor::LoadFromCommand() {
+  TCustomCommandEditor::LoadFromCommand();
+  auto* form = dynamic_cast<TForm_PCOMRS232CommandEditor*>(EditorForm);
+  auto* c = form != nullptr ? dynamic_cast<TPCOMRS232Command*>(form->FCommand) : nullptr;
+  if (c == nullptr) return;
+  form->StringGrid_RS2332Data_Changed = false;
+  form->ShowData(c->RS232Data);
+  const QSignalBlocker block(form->SpinEdit_RS232Delay);
+  form->SpinEdit_RS232Delay->setValue(c->RS232Delay);
+  form->LoadedDelay = form->SpinEdit_RS232Delay->value();
+}
+
+void TPCOMRS232CommandEditor::SaveToCommand(TCustomCommand* ACommand) {
+  auto* form = dynamic_cast<TForm_PCOMRS232CommandEditor*>(EditorForm);
+  auto* c = dynamic_cast<TPCOMRS232Command*>(ACommand);
+  if (form != nullptr && c != nullptr &&
+      IsCommandAffected(c, form->CheckBox_Selected_RS232Data->isChecked(), TPCOMRS232Command::StaticClass())) {
+    const int32_t delay = form->SpinEdit_RS232Delay->value();
+    if (form->StringGrid_RS2332Data_Changed) {
+      QByteArray data;
+      for (int i = 1; i < form->StringGrid_RS2332Data->columnCount(); ++i) {
+        QTableWidgetItem* item = form->StringGrid_RS2332Data->item(2, i);
+        if (item == nullptr || item->text().isEmpty()) continue;
+        data.append(char(item->text().toInt() & 0xFF));
+      }
+      SomeParameterChanged_Check(c, QStringLiteral("RS232-Data[") + QString::number(data.size()) + QStringLiteral("]"));
+      c->RS232Data = data;
+      c->RS232Delay = uint8_t(delay);
+      c->SetDauer(c->Dauer());
+    } else if (delay != form->LoadedDelay && delay != c->RS232Delay) {
+      // A changed delay alone is saved too; an untouched one stays as the command has it.
+      SomeParameterChanged_Check(c, QStringLiteral("RS232-Delay[") + QString::number(delay) + QStringLiteral("]"));
+      c->RS232Delay = uint8_t(delay);
+      c->SetDauer(c->Dauer());
+    }
+  }
+  TCustomCommandEditor::SaveToCommand(ACommand);
+  if (form != nullptr && ACommand == form->FCommand) {
+    form->StringGrid_RS2332Data_Changed = false;
+    form->LoadedDelay = form->SpinEdit_RS232Delay->value();
+  }
+}
+
+// ---- IR -------------------------------------------------------------------------------------------------
+
+TForm_PCOMIRCommandEditor::TForm_PCOMIRCommandEditor(QWidget* AOwner) : TForm_CustomCommandEditor(AOwner) {
+  setWindowTitle(QStringLiteral("Edit D-AVE IR-command"));
+  QFormLayout* f = nullptr;
+  QWidget* page = ParametersPage(this, f);
+  ListBox_IRCommands = new QListWidget(page);
+  CheckBox_Selected_IR_Command_ID = AllSelectedBox(page);
+  f->addRow(QStringLiteral("IR command"), Row(page, ListBox_IRCommands, CheckBox_Selected_IR_Command_ID));
+  connect(ListBox_IRCommands, &QListWidget::currentRowChanged, this, [this] { UpdateToProject(); });
+}
+
+void TForm_PCOMIRCommandEditor::FillIRCommandList(int32_t Address) {
+  TPComManager* m = PCOMCommandsManager();
+  TPCOMDevice* d = m != nullptr && Address >= 0 && Address < PCOMDeviceCount ? m->GetPCOMDevive(Address) : nullptr;
+  const QSignalBlocker block(ListBox_IRCommands);
+  for (int32_t n = 0; n < PCOMIRCommandCount; ++n) {
+    const QString desc = d != nullptr ? d->GetIRCommandDescription(n) : QString();
+    const QString text = QString::number(n) + (desc.isEmpty() ? QStringLiteral("  ( ? )") : QStringLiteral("  ") + desc);
+    if (n < ListBox_IRCommands->count())
+      ListBox_IRCommands->item(n)->setText(text);
+    else
+      ListBox_IRCommands->addItem(text);
+  }
+}
+
+TForm_CustomCommandEditor* TPCOMIRCommandEditor::EditorFormClass(QWidget* AOwner) {
+  return new TForm_PCOMIRCommandEditor(AOwner);
+}
+
+void TPCOMIRCommandEditor::LoadFromCommand() {
+  TCustomCommandEditor::LoadFromCommand();
+  auto* form = dynamic_cast<TForm_PCOMIRCommandEditor*>(EditorForm);
+  auto* c = form != nullptr ? dynamic_cast<TPCOMIRCommand*>(form->FCommand) : nullptr;
+  if (c == nullptr) return;
+  const QSignalBlocker block(form->ListBox_IRCommands);
+  form->ListBox_IRCommands->clear();
+  form->FillIRCommandList(c->Address());
+  form->ListBox_IRCommands->setCurrentRow(c->IR_Command_ID);
+}
+
+void TPCOMIRCommandEditor::SaveToCommand(TCustomCommand* ACommand) {
+  auto* form = dynamic_cast<TForm_PCOMIRCommandEditor*>(EditorForm);
+  auto* c = dynamic_cast<TPCOMIRCommand*>(ACommand);
+  if (form != nullptr && c != nullptr &&
+      IsCommandAffected(c, form->CheckBox_Selected_IR_Command_ID->isChecked(), TPCOMIRCommand::StaticClass())) {
+    const int row = form->ListBox_IRCommands->currentRow();
+    if (row >= 0 && row < PCOMIRCommandCount && row != c->IR_Command_ID) {
+      SomeParameterChanged_Check(c, QStringLiteral("IR-Data[") + QString::number(row) + QStringLiteral("]"));
+      c->IR_Command_ID = uint8_t(row);
+    }
+  }
+  TCustomCommandEditor::SaveToCommand(ACommand);
+}
+
 TCustomCommandEditor* DeviceCommandEditorFor(TCustomCommand* Command) {
+  static TPCOMRS232CommandEditor rs232;
+  static TPCOMIRCommandEditor ir;
+  if (dynamic_cast<TPCOMRS232Command*>(Command) != nullptr) return &rs232;
+  if (dynamic_cast<TPCOMIRCommand*>(Command) != nullptr) return &ir;
   static TPCOMFlashCommandEditor flash;
   static TPCOMFadeCommandEditor fade;
   static TPCOMTransportCommandEditor transport;

@@ -76,6 +76,40 @@ class TForm_PCOMTransportCommandEditor : public TForm_CustomCommandEditor {
   bool IsRelativeTransport = false;
 };
 
+class QListWidget;
+class QTableWidget;
+
+class TForm_PCOMRS232CommandEditor : public TForm_CustomCommandEditor {
+  Q_OBJECT
+ public:
+  explicit TForm_PCOMRS232CommandEditor(QWidget* AOwner = nullptr);
+  // A cell the operator edited: its row's value fills the other rows; the spare column grows.
+  void StringGrid_RS2332DataSetEditText(int Column, int Row);
+  // Data bytes into the grid (at most 29 of them, with the caption and spare columns).
+  void ShowData(const QByteArray& Data);
+
+  QTableWidget* StringGrid_RS2332Data = nullptr;
+  QSpinBox* SpinEdit_RS232Delay = nullptr;
+  QCheckBox* CheckBox_Selected_RS232Data = nullptr;
+  bool StringGrid_RS2332Data_Changed = false;
+  // The delay the spin edit showed after loading (its range may have raised the command's).
+  int32_t LoadedDelay = 0;
+
+ private:
+  bool FFillingGrid = false;
+};
+
+class TForm_PCOMIRCommandEditor : public TForm_CustomCommandEditor {
+  Q_OBJECT
+ public:
+  explicit TForm_PCOMIRCommandEditor(QWidget* AOwner = nullptr);
+  // The 64 commands of the device at Address: number, two blanks, description or "( ? )".
+  void FillIRCommandList(int32_t Address);
+
+  QListWidget* ListBox_IRCommands = nullptr;
+  QCheckBox* CheckBox_Selected_IR_Command_ID = nullptr;
+};
+
 class TPCOMFadeCommandEditor : public TCustomCommandEditor {
  public:
   TForm_CustomCommandEditor* EditorFormClass(QWidget* AOwner) override;
@@ -91,6 +125,20 @@ class TPCOMFlashCommandEditor : public TPCOMFadeCommandEditor {
 };
 
 class TPCOMTransportCommandEditor : public TCustomCommandEditor {
+ public:
+  TForm_CustomCommandEditor* EditorFormClass(QWidget* AOwner) override;
+  void LoadFromCommand() override;
+  void SaveToCommand(TCustomCommand* ACommand) override;
+};
+
+class TPCOMRS232CommandEditor : public TCustomCommandEditor {
+ public:
+  TForm_CustomCommandEditor* EditorFormClass(QWidget* AOwner) override;
+  void LoadFromCommand() override;
+  void SaveToCommand(TCustomCommand* ACommand) override;
+};
+
+class TPCOMIRCommandEditor : public TCustomCommandEditor {
  public:
   TForm_CustomCommandEditor* EditorFormClass(QWidget* AOwner) override;
   void LoadFromCommand() override;

@@ -5,10 +5,13 @@
 #include "common/StoreFixture.h"
 #include "devices/PCOM_CommandEditors.h"
 #include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -98,6 +101,59 @@ TEST_F(PCOMEditors, NewTrayAndStepLimitsReachTheTransport) {
   EXPECT_EQ(form->SpinEdit_SlideSteps->value(), 100);
   EXPECT_TRUE(c->IsRelativeTransport());
   EXPECT_EQ(c->SlideSteps(), 100);
+}
+
+TEST_F(PCOMEditors, RS232GridFillsItsRowsAndADelayAloneIsSaved) {
+  auto* c = Make<TPCOMRS232Command>(0, kSec, 0);
+  c->RS232Data = QByteArray(30, 'x');
+  c->RS232Delay = 1;
+  TPCOMRS232CommandEditor editor;
+  ASSERT_TRUE(editor.Execute(c));
+  auto* form = dynamic_cast<TForm_PCOMRS232CommandEditor*>(editor.EditorForm);
+  ASSERT_NE(form, nullptr);
+  QTableWidget* g = form->StringGrid_RS2332Data;
+  EXPECT_EQ(g->columnCount(), 31);
+  EXPECT_EQ(form->SpinEdit_RS232Delay->value(), 3) << "the range raises what it shows";
+  editor.TransferToCommands();
+  EXPECT_EQ(c->RS232Delay, 1) << "untouched: the command's delay stays";
+  form->SpinEdit_RS232Delay->setValue(9);
+  editor.TransferToCommands();
+  EXPECT_EQ(c->RS232Delay, 9);
+  EXPECT_EQ(c->RS232Data.size(), 30) << "a delay change alone keeps the data";
+  EXPECT_TRUE(Undo.Before.join('|').contains(QStringLiteral("RS232-Delay[9]"))) << Undo.Before.join('|').toStdString();
+  struct Case {
+    int Row;
+    const char* Typed;
+    const char* Int;
+    const char* Hex;
+  } const cases[] = {{1, "AB", "65", "41"}, {2, "300", "255", "FF"}, {3, "1G", "0", "00"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Typed);
+    g->item(k.Row, 1)->setText(QString::fromLatin1(k.Typed));
+    EXPECT_EQ(g->item(2, 1)->text(), QString::fromLatin1(k.Int));
+    EXPECT_EQ(g->item(3, 1)->text(), QString::fromLatin1(k.Hex));
+  }
+  editor.TransferToCommands();
+  EXPECT_EQ(uint8_t(c->RS232Data[0]), 0);
+}
+
+TEST_F(PCOMEditors, IRListShowsTheDescriptionsAndTakesTheChoice) {
+  TPComManager manager{[] { return int64_t(0); }};
+  SetPCOMCommandsManager(&manager);
+  manager.GetPCOMDevive(0)->SetIRCommandDescription(3, QStringLiteral("Power"));
+  auto* c = Make<TPCOMIRCommand>(0, kSec, 0);
+  TPCOMIRCommandEditor editor;
+  ASSERT_TRUE(editor.Execute(c));
+  auto* form = dynamic_cast<TForm_PCOMIRCommandEditor*>(editor.EditorForm);
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->ListBox_IRCommands->count(), 64);
+  EXPECT_EQ(form->ListBox_IRCommands->item(3)->text(), QStringLiteral("3  Power"));
+  EXPECT_EQ(form->ListBox_IRCommands->item(4)->text(), QStringLiteral("4  ( ? )"));
+  form->ListBox_IRCommands->setCurrentRow(7);
+  editor.TransferToCommands();
+  EXPECT_EQ(c->IR_Command_ID, 7);
+  CustomCommandEditor_CloseActive();
+  SetPCOMCommandsManager(nullptr);
 }
 
 TEST(PCOMEditorDispatch, FlashBeforeFadeAndNoneForOthers) {
