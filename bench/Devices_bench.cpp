@@ -11,6 +11,8 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
 #include "devices/PCOM_Commands.h"
+#include "devices/PCOM_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
 #include "devices/PCom_Manager.h"
 #include "devices/RS232_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -18,6 +20,8 @@
 #include "project/CommandList_Manager_Store.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -261,6 +265,65 @@ void BM_LampBlockOf1000PositionsOver10000Fades(benchmark::State& State) {
   State.counters["commands"] = kCommands;
 }
 BENCHMARK(BM_LampBlockOf1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The store as a timeline's document.
+struct TBenchTimelineProject final : ITimelineProject {
+  explicit TBenchTimelineProject(TCommandListmanager* S) : Store(S) {}
+  TCommandListmanager* CommandListManager() override { return Store; }
+  int64_t ProjektLength() override { return 2 * kCommands * kSec; }
+  TCommandListmanager* Store;
+};
+
+// A D-AVE track of 10,000 fades with 1,000 of them in view, against the same columns and held
+// parts drawn straight with QPainter.
+void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
+  TBenchProject project;
+  InstallPCOMCommandClasses();
+  RegisterDeviceTrackClasses();
+  FillStore<TPCOMLampCommand>(project.Store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 2 == 0 ? 80 : 20); });
+  TBenchTimelineProject doc(&project.Store);
+  auto timeline = std::make_unique<TMehrSpurControl>();
+  timeline->resize(2400, 200);
+  timeline->SetProject(&doc);
+  TCustomSpurControl* track =
+      timeline->CreateAndAddTrack(-1, QStringLiteral("TPCOMSpurControl"), QString(), nullptr, false, true);
+  if (track == nullptr) {
+    State.SkipWithError("no D-AVE track");
+    return;
+  }
+  timeline->show();
+  QApplication::processEvents();
+  timeline->SetPositionBereich(0, 2000 * kSec);  // 1,000 fades of 1 s with 1 s after each
+  QApplication::processEvents();
+  QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
+  const int h = track->height(), t = h - 2, a = h - 3;
+  int32_t painted = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        QPainter p(&image);
+        track->RenderTrack(&p, track->rect());
+        painted = track->LastPaint_CommandsPainted;
+      },
+      [&] {
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0x30, 0x30, 0x30));
+        p.setPen(Qt::yellow);
+        for (int32_t i = 0; i < 1000; ++i) {
+          const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
+          const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
+          const int x3 = track->PositionToPixel(int64_t(i + 1) * 2 * kSec);
+          const int b = i % 2 == 0 ? 80 : 20;
+          for (int x = x1; x <= x2; ++x) p.drawLine(x, t - a * b / 100, x, t);
+          if (x3 > x2 + 1) p.fillRect(QRect(QPoint(x2 + 1, t - a * b / 100), QPoint(x3, t)), Qt::yellow);
+          p.drawRect(QRect(QPoint(x1 - 1, 0), QPoint(x2, t)));
+        }
+      });
+  State.counters["painted"] = painted;
+  State.counters["commands"] = kCommands;
+  timeline.reset();
+}
+BENCHMARK(BM_PaintPCOMTrack10000Fades1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecalcOf10000Transports(benchmark::State& State) {
   TBenchProject project;
