@@ -724,7 +724,36 @@ TMehrSpurmodus TPCOMSpurControl::InsertCommandsAtMouse(TSBMModus Mode) {
   return row.MouseMode;
 }
 
+bool TPCOMSpurControl::ShiftPressOnRelayMarker(QMouseEvent* Event) {
+  TakeMouse(Event->position().toPoint(), Event->buttons());
+  TCustomCommand* relay = nullptr;
+  {
+    TStoreAccess access(Store(), false);
+    // A selected relay's markers reach right of its (zero) duration: ask the commands themselves.
+    TCommandList* l = access.Held() ? UsedCommandList(4, FAddress) : nullptr;
+    for (int32_t i = l != nullptr ? l->IndexOfLastCommandInPosition(PixelToPosition(MausPos.x())) : -1;
+         i >= 0 && relay == nullptr; --i) {
+      TCustomCommand* c = l->GetCommand(i);
+      if (c != nullptr && c->Selected() && c->IsPosInCommand(this, MausPos, nullptr, false)) relay = c;
+      if (c != nullptr && PositionToPixel(c->StartZeit()) < MausPos.x() - height()) break;
+    }
+  }
+  if (relay == nullptr || !relay->Selected()) return false;
+  FMSControl->ActualSpurControl = this;
+  if (relay->CalcCommandMehrSpurModus(this, ScanAllModi) == msmClickAction) {
+    FMSControl->Invalidate_Tracks();
+    return true;
+  }
+  SetMehrSpurModus(msmIdle);
+  return false;
+}
+
 void TPCOMSpurControl::mousePressEvent(QMouseEvent* Event) {
+  // The timeline takes a Shift press for marking an area; on a relay marker it steps the relay.
+  if (FMSControl != nullptr && Store() != nullptr && Event->button() == Qt::LeftButton &&
+      (Event->modifiers() & Qt::ShiftModifier) != 0 && FMSControl->SpurBearbeitungsModus() == SBM_Normal &&
+      ShiftPressOnRelayMarker(Event))
+    return;
   if (FMSControl == nullptr || Event->button() != Qt::LeftButton ||
       !IsPCOMInsertMode(FMSControl->SpurBearbeitungsModus()) || Store() == nullptr) {
     TCustomSpurControl::mousePressEvent(Event);

@@ -86,6 +86,8 @@ class TPCOMSpurControl : public TCustomSpurControl {
 
  private:
   void UpdateDeviceClassControls();
+  // A Shift press on a selected relay command's marker; true when the relay took it.
+  bool ShiftPressOnRelayMarker(QMouseEvent* Event);
   void PlaceProjectorControls();
   bool Playing() const;
   template <class F>

@@ -58,6 +58,24 @@ TEST_F(PCOMPaint, RelayMarkersShowAndAClickClosesTheRelayAfterIt) {
   EXPECT_TRUE(Manager.GetPCOMDevive(0)->RecalcRelaisCommandsBeforeDisplaying);
 }
 
+TEST_F(PCOMPaint, ShiftClickingARelayMarkerThreeTimesRestoresItsAction) {
+  Manager.GetPCOMDevive(0)->SetPCOMDeviceClass(PCOMDeviceClass_Relais_Adapter);
+  auto* r = New<TPCOMRelaisCommand>(2 * Sec, 0);
+  r->SetSelected(true);
+  Project->Store.SetActualCommand(r);
+  const TRelaisAction start = r->RelaisAction(2);
+  const QPoint marker(X(2 * Sec) + 5, Track->height() / 2 + 3);
+  std::vector<TRelaisAction> seen;
+  for (int i = 0; i < 3; ++i) {
+    Press(Track, marker, Qt::ShiftModifier);
+    Release(Track, marker, Qt::ShiftModifier);
+    seen.push_back(r->RelaisAction(2));
+  }
+  EXPECT_NE(seen[0], start) << "the first click changes the action";
+  EXPECT_EQ(seen[2], start);
+  EXPECT_EQ(Timeline->AreaStart(), Timeline->AreaStop()) << "no area was marked";
+}
+
 TEST_F(PCOMPaint, TransportIsHitOnlyInItsTopRows) {
   auto* t = New<TPCOMTransportCommand>(2 * Sec, 0);
   t->SetDauer(2 * Sec);
