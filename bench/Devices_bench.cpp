@@ -10,6 +10,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
+#include "devices/DMX_Commands.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
 #include "timeline/MehrSpur_Component.h"
@@ -274,6 +275,24 @@ struct TBenchTimelineProject final : ITimelineProject {
   TCommandListmanager* Store;
 };
 
+// A shown timeline with one track of Class over Doc, 2,000 s in view (1,000 commands of 1 s
+// with 1 s after each); nullptr (and the run marked) when the track is not made.
+TCustomSpurControl* ShowTrack(benchmark::State& State, TMehrSpurControl& Timeline, TBenchTimelineProject& Doc,
+                              const QString& Class) {
+  Timeline.resize(2400, 200);
+  Timeline.SetProject(&Doc);
+  TCustomSpurControl* track = Timeline.CreateAndAddTrack(-1, Class, QString(), nullptr, false, true);
+  if (track == nullptr) {
+    State.SkipWithError("the track is not made");
+    return nullptr;
+  }
+  Timeline.show();
+  QApplication::processEvents();
+  Timeline.SetPositionBereich(0, 2000 * kSec);
+  QApplication::processEvents();
+  return track;
+}
+
 // A D-AVE track of 10,000 fades with 1,000 of them in view, against the same columns and held
 // parts drawn straight with QPainter.
 void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
@@ -283,18 +302,8 @@ void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
   FillStore<TPCOMLampCommand>(project.Store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 2 == 0 ? 80 : 20); });
   TBenchTimelineProject doc(&project.Store);
   auto timeline = std::make_unique<TMehrSpurControl>();
-  timeline->resize(2400, 200);
-  timeline->SetProject(&doc);
-  TCustomSpurControl* track =
-      timeline->CreateAndAddTrack(-1, QStringLiteral("TPCOMSpurControl"), QString(), nullptr, false, true);
-  if (track == nullptr) {
-    State.SkipWithError("no D-AVE track");
-    return;
-  }
-  timeline->show();
-  QApplication::processEvents();
-  timeline->SetPositionBereich(0, 2000 * kSec);  // 1,000 fades of 1 s with 1 s after each
-  QApplication::processEvents();
+  TCustomSpurControl* track = ShowTrack(State, *timeline, doc, QStringLiteral("TPCOMSpurControl"));
+  if (track == nullptr) return;
   QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
   const int h = track->height(), t = h - 2, a = h - 3;
   int32_t painted = 0;
@@ -324,6 +333,49 @@ void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
   timeline.reset();
 }
 BENCHMARK(BM_PaintPCOMTrack10000Fades1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A DMX track of 10,000 fade values with 1,000 in view, against the same value lines drawn
+// straight with QPainter.
+void BM_PaintDMXTrack10000Values1000Visible(benchmark::State& State) {
+  TBenchProject project;
+  InstallDMXCommandClasses();
+  RegisterDeviceTrackClasses();
+  FillStore<TDMXFadeValueCommand>(project.Store, [](TDMXFadeValueCommand* C, int32_t I) { C->SetValue(0, float((I * 37) % 256)); });
+  TBenchTimelineProject doc(&project.Store);
+  auto timeline = std::make_unique<TMehrSpurControl>();
+  TCustomSpurControl* track = ShowTrack(State, *timeline, doc, QStringLiteral("TDMXSpurControl"));
+  if (track == nullptr) return;
+  QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
+  const int h = track->height();
+  int32_t painted = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        QPainter p(&image);
+        track->RenderTrack(&p, track->rect());
+        painted = track->LastPaint_CommandsPainted;
+      },
+      [&] {
+        // Per command: its frame and the value line from the previous value over its span.
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0x30, 0x30, 0x30));
+        int prevY = h - 2;
+        for (int32_t i = 0; i < 1000; ++i) {
+          const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
+          const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
+          const int y = (h - 2) - (h - 4) * ((i * 37) % 256) / 255;
+          p.setPen(QColor(0x80, 0x80, 0x80));
+          p.drawRect(QRect(QPoint(x1, 0), QPoint(x2, h - 1)));
+          p.setPen(Qt::green);
+          p.drawLine(x1, prevY, x2, y);
+          prevY = y;
+        }
+      });
+  State.counters["painted"] = painted;
+  State.counters["commands"] = kCommands;
+  timeline.reset();
+}
+BENCHMARK(BM_PaintDMXTrack10000Values1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecalcOf10000Transports(benchmark::State& State) {
   TBenchProject project;

@@ -97,6 +97,11 @@ void TDMXSpurControl::DisplaySettings() {
   TCustomSubTracksSpurControl::DisplaySettings();
   TDMXDevice* d = Device();
   if (d == nullptr || EnabledButton == nullptr) return;
+  // A name given to the track (typed, or from the project file) becomes the device's.
+  if (FTrackName != FLastTrackName) {
+    FLastTrackName = FTrackName;
+    if (!FTrackName.isEmpty()) d->SetDevName(FTrackName);
+  }
   TrackNameField->setText(d->GetDevName());
   TrackNameField->setToolTip(d->GetDevName());
   const QString glyph = d->GetEnabled() ? QStringLiteral("BM_BUTTON_ENABLED") : QStringLiteral("BM_BUTTON_DISABLED");

@@ -39,4 +39,7 @@ class TDMXSpurControl : public TCustomSubTracksSpurControl {
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+
+ private:
+  QString FLastTrackName;
 };

@@ -417,6 +417,11 @@ void TPCOMSpurControl::DisplaySettings() {
   const QString typeHint =
       QStringLiteral("Scanned devicetype: ") + typeName + QStringLiteral("  ") + dev->Scan_DeviceInfo + status;
   DevTypeField->setToolTip(typeHint);
+  // A name given to the track (typed, or from the project file) becomes the device's.
+  if (FTrackName != FLastTrackName) {
+    FLastTrackName = FTrackName;
+    if (!FTrackName.isEmpty()) dev->SetDevName(FTrackName);
+  }
   TrackNameField->setText(dev->GetDevName());
   TrackNameField->setToolTip(dev->GetDevName() + QStringLiteral("\r\n ") + typeHint);
   HeaderPanelHintText = TrackNameField->text() + QStringLiteral(" [") + QString::number(FAddress) +

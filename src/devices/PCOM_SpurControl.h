@@ -85,6 +85,7 @@ class TPCOMSpurControl : public TCustomSpurControl {
   void mousePressEvent(QMouseEvent* Event) override;
 
  private:
+  QString FLastTrackName;
   void UpdateDeviceClassControls();
   // A Shift press on a selected relay command's marker; true when the relay took it.
   bool ShiftPressOnRelayMarker(QMouseEvent* Event);

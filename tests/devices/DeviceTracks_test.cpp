@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QListWidget>
@@ -158,6 +159,15 @@ TEST_F(DeviceTracks, EnableGlyphFollowsTheDeviceAndGlobalStandby) {
   Dev()->SetNeedsDisplayDevState(true);
   Pcom->DisplayStatus();
   EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_GLOBALSTANDBY"));
+}
+
+TEST_F(DeviceTracks, ATrackNameBecomesTheDevicesName) {
+  Pcom->SetTrackName(QStringLiteral("left projector"));
+  EXPECT_EQ(Dev()->GetDevName(), QStringLiteral("left projector"));
+  EXPECT_EQ(Pcom->TrackNameField->text(), QStringLiteral("left projector"));
+  Dmx->SetTrackName(QStringLiteral("dimmer"));
+  EXPECT_EQ(DMX.GetDMXDevive(0)->GetDevName(), QStringLiteral("dimmer"));
+  EXPECT_EQ(Dmx->TrackNameField->text(), QStringLiteral("dimmer"));
 }
 
 TEST_F(DeviceTracks, HeaderActionsDoNothingWhilePlaying) {
