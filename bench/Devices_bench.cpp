@@ -293,6 +293,26 @@ TCustomSpurControl* ShowTrack(benchmark::State& State, TMehrSpurControl& Timelin
   return track;
 }
 
+// The track rendered against Floor drawing the same on a cleared picture of its size.
+void PaintAgainstFloor(benchmark::State& State, TCustomSpurControl* Track, const std::function<void(QPainter&)>& Floor) {
+  QImage image(Track->size(), QImage::Format_ARGB32_Premultiplied);
+  int32_t painted = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        QPainter p(&image);
+        Track->RenderTrack(&p, Track->rect());
+        painted = Track->LastPaint_CommandsPainted;
+      },
+      [&] {
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0x30, 0x30, 0x30));
+        Floor(p);
+      });
+  State.counters["painted"] = painted;
+  State.counters["commands"] = kCommands;
+}
+
 // A D-AVE track of 10,000 fades with 1,000 of them in view, against the same columns and held
 // parts drawn straight with QPainter.
 void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
@@ -304,32 +324,19 @@ void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
   auto timeline = std::make_unique<TMehrSpurControl>();
   TCustomSpurControl* track = ShowTrack(State, *timeline, doc, QStringLiteral("TPCOMSpurControl"));
   if (track == nullptr) return;
-  QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
   const int h = track->height(), t = h - 2, a = h - 3;
-  int32_t painted = 0;
-  RunAgainstFloor(
-      State,
-      [&] {
-        QPainter p(&image);
-        track->RenderTrack(&p, track->rect());
-        painted = track->LastPaint_CommandsPainted;
-      },
-      [&] {
-        QPainter p(&image);
-        p.fillRect(image.rect(), QColor(0x30, 0x30, 0x30));
-        p.setPen(Qt::yellow);
-        for (int32_t i = 0; i < 1000; ++i) {
-          const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
-          const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
-          const int x3 = track->PositionToPixel(int64_t(i + 1) * 2 * kSec);
-          const int b = i % 2 == 0 ? 80 : 20;
-          for (int x = x1; x <= x2; ++x) p.drawLine(x, t - a * b / 100, x, t);
-          if (x3 > x2 + 1) p.fillRect(QRect(QPoint(x2 + 1, t - a * b / 100), QPoint(x3, t)), Qt::yellow);
-          p.drawRect(QRect(QPoint(x1 - 1, 0), QPoint(x2, t)));
-        }
-      });
-  State.counters["painted"] = painted;
-  State.counters["commands"] = kCommands;
+  PaintAgainstFloor(State, track, [&](QPainter& p) {
+    p.setPen(Qt::yellow);
+    for (int32_t i = 0; i < 1000; ++i) {
+      const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
+      const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
+      const int x3 = track->PositionToPixel(int64_t(i + 1) * 2 * kSec);
+      const int b = i % 2 == 0 ? 80 : 20;
+      for (int x = x1; x <= x2; ++x) p.drawLine(x, t - a * b / 100, x, t);
+      if (x3 > x2 + 1) p.fillRect(QRect(QPoint(x2 + 1, t - a * b / 100), QPoint(x3, t)), Qt::yellow);
+      p.drawRect(QRect(QPoint(x1 - 1, 0), QPoint(x2, t)));
+    }
+  });
   timeline.reset();
 }
 BENCHMARK(BM_PaintPCOMTrack10000Fades1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -345,34 +352,21 @@ void BM_PaintDMXTrack10000Values1000Visible(benchmark::State& State) {
   auto timeline = std::make_unique<TMehrSpurControl>();
   TCustomSpurControl* track = ShowTrack(State, *timeline, doc, QStringLiteral("TDMXSpurControl"));
   if (track == nullptr) return;
-  QImage image(track->size(), QImage::Format_ARGB32_Premultiplied);
   const int h = track->height();
-  int32_t painted = 0;
-  RunAgainstFloor(
-      State,
-      [&] {
-        QPainter p(&image);
-        track->RenderTrack(&p, track->rect());
-        painted = track->LastPaint_CommandsPainted;
-      },
-      [&] {
-        // Per command: its frame and the value line from the previous value over its span.
-        QPainter p(&image);
-        p.fillRect(image.rect(), QColor(0x30, 0x30, 0x30));
-        int prevY = h - 2;
-        for (int32_t i = 0; i < 1000; ++i) {
-          const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
-          const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
-          const int y = (h - 2) - (h - 4) * ((i * 37) % 256) / 255;
-          p.setPen(QColor(0x80, 0x80, 0x80));
-          p.drawRect(QRect(QPoint(x1, 0), QPoint(x2, h - 1)));
-          p.setPen(Qt::green);
-          p.drawLine(x1, prevY, x2, y);
-          prevY = y;
-        }
-      });
-  State.counters["painted"] = painted;
-  State.counters["commands"] = kCommands;
+  // Per command: its frame and the value line from the previous value over its span.
+  PaintAgainstFloor(State, track, [&](QPainter& p) {
+    int prevY = h - 2;
+    for (int32_t i = 0; i < 1000; ++i) {
+      const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
+      const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
+      const int y = (h - 2) - (h - 4) * ((i * 37) % 256) / 255;
+      p.setPen(QColor(0x80, 0x80, 0x80));
+      p.drawRect(QRect(QPoint(x1, 0), QPoint(x2, h - 1)));
+      p.setPen(Qt::green);
+      p.drawLine(x1, prevY, x2, y);
+      prevY = y;
+    }
+  });
   timeline.reset();
 }
 BENCHMARK(BM_PaintDMXTrack10000Values1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
