@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -513,16 +514,30 @@ void TPCOMIRCommandEditor::SaveToCommand(TCustomCommand* ACommand) {
   TCustomCommandEditor::SaveToCommand(ACommand);
 }
 
+namespace {
+// The program's editors, made by the devices' install step and freed by its remove (their
+// forms must go while the application still runs).
+struct TDeviceEditors {
+  TPCOMFlashCommandEditor Flash;
+  TPCOMFadeCommandEditor Fade;
+  TPCOMTransportCommandEditor Transport;
+  TPCOMRS232CommandEditor RS232;
+  TPCOMIRCommandEditor IR;
+};
+std::unique_ptr<TDeviceEditors> g_Editors;
+}  // namespace
+
+void CreateDeviceCommandEditors() {
+  if (!g_Editors) g_Editors = std::make_unique<TDeviceEditors>();
+}
+void FreeDeviceCommandEditors() { g_Editors.reset(); }
+
 TCustomCommandEditor* DeviceCommandEditorFor(TCustomCommand* Command) {
-  static TPCOMRS232CommandEditor rs232;
-  static TPCOMIRCommandEditor ir;
-  if (dynamic_cast<TPCOMRS232Command*>(Command) != nullptr) return &rs232;
-  if (dynamic_cast<TPCOMIRCommand*>(Command) != nullptr) return &ir;
-  static TPCOMFlashCommandEditor flash;
-  static TPCOMFadeCommandEditor fade;
-  static TPCOMTransportCommandEditor transport;
-  if (dynamic_cast<TPCOMFlashCommand*>(Command) != nullptr) return &flash;
-  if (dynamic_cast<TPCOMLampCommand*>(Command) != nullptr) return &fade;
-  if (dynamic_cast<TPCOMTransportCommand*>(Command) != nullptr) return &transport;
+  if (!g_Editors) return nullptr;
+  if (dynamic_cast<TPCOMRS232Command*>(Command) != nullptr) return &g_Editors->RS232;
+  if (dynamic_cast<TPCOMIRCommand*>(Command) != nullptr) return &g_Editors->IR;
+  if (dynamic_cast<TPCOMFlashCommand*>(Command) != nullptr) return &g_Editors->Flash;
+  if (dynamic_cast<TPCOMLampCommand*>(Command) != nullptr) return &g_Editors->Fade;
+  if (dynamic_cast<TPCOMTransportCommand*>(Command) != nullptr) return &g_Editors->Transport;
   return nullptr;
 }

@@ -145,5 +145,8 @@ class TPCOMIRCommandEditor : public TCustomCommandEditor {
   void SaveToCommand(TCustomCommand* ACommand) override;
 };
 
-// The program's editor of a D-AVE command (flash before fade); nullptr for any other command.
+// The program's editor of a D-AVE command (flash before fade); nullptr for any other command
+// and before CreateDeviceCommandEditors (the devices' install step) or after the free.
 TCustomCommandEditor* DeviceCommandEditorFor(TCustomCommand* Command);
+void CreateDeviceCommandEditors();
+void FreeDeviceCommandEditors();

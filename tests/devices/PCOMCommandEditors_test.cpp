@@ -158,6 +158,7 @@ TEST_F(PCOMEditors, IRListShowsTheDescriptionsAndTakesTheChoice) {
 
 TEST(PCOMEditorDispatch, FlashBeforeFadeAndNoneForOthers) {
   InstallPCOMCommandClasses();
+  CreateDeviceCommandEditors();
   std::unique_ptr<TCustomCommand> flash(TCustomCommand::CreateCommand<TPCOMFlashCommand>(nullptr));
   std::unique_ptr<TCustomCommand> fade(TCustomCommand::CreateCommand<TPCOMLampCommand>(nullptr));
   std::unique_ptr<TCustomCommand> shutter(TCustomCommand::CreateCommand<TPCOMShutterCommand>(nullptr));
@@ -165,6 +166,8 @@ TEST(PCOMEditorDispatch, FlashBeforeFadeAndNoneForOthers) {
   EXPECT_EQ(dynamic_cast<TPCOMFlashCommandEditor*>(DeviceCommandEditorFor(fade.get())), nullptr);
   EXPECT_NE(DeviceCommandEditorFor(fade.get()), nullptr);
   EXPECT_EQ(DeviceCommandEditorFor(shutter.get()), nullptr);
+  FreeDeviceCommandEditors();
+  EXPECT_EQ(DeviceCommandEditorFor(fade.get()), nullptr);
 }
 
 }  // namespace
