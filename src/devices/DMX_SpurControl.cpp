@@ -206,9 +206,11 @@ TMehrSpurmodus TDMXSpurControl::MehrSpurModusVerarbeitung_Idle() {
   if (!mayInsert || (MausKeys & 1) == 0 || FMSControl->EditingLocked())
     return TCustomSubTracksSpurControl::MehrSpurModusVerarbeitung_Idle();
   const int64_t P = PixelToPosition(MausPos.x());
-  store->UnSelectAll();
   const bool multi = store->MultiSelect;
-  store->MultiSelect = true;
+  if (TStoreAccess access(store, true); access.Held()) {
+    store->UnSelectAll();
+    store->MultiSelect = true;
+  }
   std::vector<TCustomCommand*> made;
   TDMXManager* m = DMXCommandsManager();
   const bool trackSelected = GetTrackSelected();
