@@ -1,13 +1,17 @@
 #include "devices/PCOMDeviceSettings_DLG.h"
 
+#include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
 #include "timeline/MehrSpur_Component.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
 #include "ui/QMT_Components.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,7 +74,19 @@ TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, 
   Button_UpdateActualDevice = new QPushButton(QStringLiteral("ASSIGN"), TabSheet_ProjectorSettings);
   Button_DiscardChanges = new QPushButton(QStringLiteral("UNDO"), TabSheet_ProjectorSettings);
   Button_SetDefaultValues = new QPushButton(QStringLiteral("Dododize values"), TabSheet_ProjectorSettings);
-  for (QPushButton* b : {Button_UpdateActualDevice, Button_DiscardChanges, Button_SetDefaultValues}) buttons->addWidget(b);
+  Button_LoadValues = new QPushButton(QStringLiteral("Load values"), TabSheet_ProjectorSettings);
+  for (QPushButton* b : {Button_UpdateActualDevice, Button_DiscardChanges, Button_SetDefaultValues, Button_LoadValues})
+    buttons->addWidget(b);
+  connect(Button_LoadValues, &QPushButton::clicked, this, [this] { Button_LoadValuesClick(); });
+  ConfirmLoadValues = [] {
+    const QString text = QStringLiteral(
+        "This function loads the settings\r1.) for all D-AVE-devices (projectors)\r2.) and the D-AVE-manager "
+        "(assigned COM-ports for D-AVE-address-blocks)\rfrom a Multitrack-Project-file.\rAre you sure you want to do "
+        "this?");
+    return TORVDialogWithTimeOut::MessageBox(text, QStringLiteral("Confirm loading of D-AVE settings for all devices..."),
+                                             MB_YESNO, 20000) == IDYES;
+  };
+  ChooseProjectFile = [this] { return QFileDialog::getOpenFileName(this, QStringLiteral("Load values")); };
   page->addLayout(buttons);
   connect(Button_UpdateActualDevice, &QPushButton::clicked, this, [this] { TransferValuesToProject(); });
   connect(Button_DiscardChanges, &QPushButton::clicked, this, [this] { DisplayActualDeviceSettings(); });
@@ -336,6 +352,24 @@ void TForm_PCOMDeviceSettingsDLG::Button_SetDefaultValuesClick() {
   CheckBox_FS[ppSlideNr]->setChecked(t != 27 && t != 28 && t != 29);
   CheckBox_FS[ppRelais]->setChecked(t == 29);
   NotifyValuesChanged();
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_LoadValuesClick() {
+  if (!ConfirmLoadValues || !ConfirmLoadValues()) return;
+  const QString file = ChooseProjectFile ? ChooseProjectFile() : QString();
+  if (file.isEmpty()) return;
+  TSectionItemDatei project;
+  project.SetDateiName(file);
+  project.SetMode(pdmReading);
+  if (project.Mode() != pdmReading) return;
+  FManager->LoadValues(&project);
+  for (int32_t d = 0; d < PCOMDeviceCount; ++d) FManager->GetPCOMDevive(d)->LoadValues(&project);
+  project.SetMode(pdmIdle);
+  UpdateDisplay();
+  if (MSControl != nullptr) {
+    MSControl->CopyFromGMM();
+    MSControl->Invalidate_TracksOfClass(PCOMTrackIdentity());
+  }
 }
 
 // ---- IR adapter ----------------------------------------------------------------------------------------

@@ -43,6 +43,12 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   // "Dododize values": the defaults of the device's type into the form, not assigned.
   void Button_SetDefaultValuesClick();
   int32_t DeviceNumber() const;
+  // "Load values": after a Yes, the D-AVE settings of every device and of the manager from a
+  // project file; a file that does not open for reading changes nothing.
+  void Button_LoadValuesClick();
+  // The question and the file choice ("Load values"); tests answer them here.
+  std::function<bool()> ConfirmLoadValues;
+  std::function<QString()> ChooseProjectFile;
 
   // ---- IR-adapter page ----
   void DisplayIRData();
@@ -70,6 +76,7 @@ class TForm_PCOMDeviceSettingsDLG : public QDialog {
   QPushButton* Button_UpdateActualDevice = nullptr;
   QPushButton* Button_DiscardChanges = nullptr;
   QPushButton* Button_SetDefaultValues = nullptr;
+  QPushButton* Button_LoadValues = nullptr;
   QPushButton* Button_Exit = nullptr;
   QGroupBox* GroupBox_Tray_Settings = nullptr;
   QGroupBox* GroupBox_Lamp_Settings = nullptr;

@@ -8,6 +8,7 @@
 #include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
+#include "core/Datei_SectionItem.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -95,6 +96,36 @@ TEST_F(PCOMDeviceSettings, DefaultsOfTypeZeroFillTheForm) {
     EXPECT_TRUE(F.CheckBox_RandomAccess->isChecked());
     EXPECT_TRUE(F.CheckBox_RoundTray->isChecked());
     EXPECT_TRUE(F.Button_UpdateActualDevice->isEnabled()) << "put in, not assigned";
+  });
+}
+
+TEST_F(PCOMDeviceSettings, LoadValuesReadsTheDevicesFromAProjectFileAfterAYes) {
+  const QString file = lvtest::NewTempDir(QStringLiteral("loadvalues")) + QStringLiteral("/show.ORV_Project");
+  {
+    TPComManager other([] { return int64_t(0); });
+    other.GetPCOMDevive(0)->SetTransportTimeMS(2300);
+    other.SetvPCOMAddressForDevNr(0, 5);
+    TSectionItemDatei f;
+    f.SetDateiName(file);
+    f.SetMode(pdmWriting);
+    other.SaveValues(&f);
+    f.SetMode(pdmIdle);
+  }
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    int chosen = 0;
+    F.ChooseProjectFile = [&] {
+      ++chosen;
+      return file;
+    };
+    F.ConfirmLoadValues = [] { return false; };
+    F.Button_LoadValues->click();
+    EXPECT_EQ(chosen, 0) << "No: no file is asked for";
+    EXPECT_EQ(Dev()->TransportTimeMS(), 1000);
+    F.ConfirmLoadValues = [] { return true; };
+    F.Button_LoadValues->click();
+    EXPECT_EQ(Dev()->TransportTimeMS(), 2300);
+    EXPECT_EQ(Manager.GetvPCOMAddressForDevNr(0), 5);
+    EXPECT_EQ(F.MouseUpDownEdit_TransportTime->text(), QStringLiteral("2.30s"));
   });
 }
 
