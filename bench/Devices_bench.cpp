@@ -10,7 +10,10 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "devices/Frame_ORV_PJLink_Client.h"
+#include "devices/DMX_Commands.h"
 #include "devices/PCOM_Commands.h"
+#include "devices/PCOM_SpurControl.h"
+#include "timeline/MehrSpur_Component.h"
 #include "devices/PCom_Manager.h"
 #include "devices/RS232_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -18,6 +21,8 @@
 #include "project/CommandList_Manager_Store.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -198,36 +203,173 @@ std::vector<T*> FillStore(TCommandListmanager& Store, const std::function<void(T
   return out;
 }
 
-void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
-  TBenchProject project;
-  TCommandListmanager& store = project.Store;
-  TPCOMDevice* device = project.Device;
-  device->SetEnabled(true);
+// 10,000 fades on device 0 and 1,000 positions spread over them; false (and the run marked)
+// when the fades did not reach their list.
+bool PrepareLamps(benchmark::State& State, TBenchProject& Project, TCommandList*& List,
+                  std::vector<int64_t>& Positions) {
+  TCommandListmanager& store = Project.Store;
+  Project.Device->SetEnabled(true);
   FillStore<TPCOMLampCommand>(store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 101); });
   store.Enter_CS_CommandListManager(false);
-  TCommandList* list = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
+  List = store.GetCommandList(TPCOMLampCommand::StaticClass(), 0, false);
   store.Leave_CS_CommandListManager(false);
-  if (list == nullptr || list->CommandCount() != kCommands) {
+  if (List == nullptr || List->CommandCount() != kCommands) {
     State.SkipWithError("the fades are not in their list");
-    return;
+    return false;
   }
+  for (int32_t i = 0; i < 1000; ++i) Positions.push_back(int64_t(i) * 2 * kCommands * kSec / 1000 + kSec / 3);
+  return true;
+}
+
+// The floor of both: the list's position search under one hold of the lock.
+int64_t SearchAll(TCommandListmanager& Store, TCommandList* List, const std::vector<int64_t>& Positions) {
+  int64_t sum = 0;
+  Store.Enter_CS_CommandListManager(false);
+  for (int64_t p : Positions) sum += List->IndexOfLastCommandInPosition(p);
+  Store.Leave_CS_CommandListManager(false);
+  return sum;
+}
+
+void BM_LampAt1000PositionsOver10000Fades(benchmark::State& State) {
+  TBenchProject project;
+  TCommandList* list = nullptr;
   std::vector<int64_t> positions;
-  for (int32_t i = 0; i < 1000; ++i) positions.push_back(int64_t(i) * 2 * kCommands * kSec / 1000 + kSec / 3);
+  if (!PrepareLamps(State, project, list, positions)) return;
   int64_t sum = 0;
   RunAgainstFloor(
       State, [&] {
-        for (int64_t p : positions) sum += device->CalcBrightnessAtPos(p);
+        for (int64_t p : positions) sum += project.Device->CalcBrightnessAtPos(p);
       },
-      [&] {
-        store.Enter_CS_CommandListManager(false);
-        for (int64_t p : positions) sum += list->IndexOfLastCommandInPosition(p);
-        store.Leave_CS_CommandListManager(false);
-      });
+      [&] { sum += SearchAll(project.Store, list, positions); });
   benchmark::DoNotOptimize(sum);
   State.counters["positions"] = double(positions.size());
   State.counters["commands"] = kCommands;
 }
 BENCHMARK(BM_LampAt1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same positions as one block of output steps: one hold of the store's lock for all.
+void BM_LampBlockOf1000PositionsOver10000Fades(benchmark::State& State) {
+  TBenchProject project;
+  TCommandList* list = nullptr;
+  std::vector<int64_t> positions;
+  if (!PrepareLamps(State, project, list, positions)) return;
+  std::vector<int32_t> values(positions.size());
+  int64_t sum = 0;
+  RunAgainstFloor(
+      State, [&] {
+        project.Device->CalcBrightnessAtPositions(positions.data(), int32_t(positions.size()), values.data());
+        sum += values.back();
+      },
+      [&] { sum += SearchAll(project.Store, list, positions); });
+  benchmark::DoNotOptimize(sum);
+  State.counters["positions"] = double(positions.size());
+  State.counters["commands"] = kCommands;
+}
+BENCHMARK(BM_LampBlockOf1000PositionsOver10000Fades)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The store as a timeline's document.
+struct TBenchTimelineProject final : ITimelineProject {
+  explicit TBenchTimelineProject(TCommandListmanager* S) : Store(S) {}
+  TCommandListmanager* CommandListManager() override { return Store; }
+  int64_t ProjektLength() override { return 2 * kCommands * kSec; }
+  TCommandListmanager* Store;
+};
+
+// A shown timeline with one track of Class over Doc, 2,000 s in view (1,000 commands of 1 s
+// with 1 s after each); nullptr (and the run marked) when the track is not made.
+TCustomSpurControl* ShowTrack(benchmark::State& State, TMehrSpurControl& Timeline, TBenchTimelineProject& Doc,
+                              const QString& Class) {
+  Timeline.resize(2400, 200);
+  Timeline.SetProject(&Doc);
+  TCustomSpurControl* track = Timeline.CreateAndAddTrack(-1, Class, QString(), nullptr, false, true);
+  if (track == nullptr) {
+    State.SkipWithError("the track is not made");
+    return nullptr;
+  }
+  Timeline.show();
+  QApplication::processEvents();
+  Timeline.SetPositionBereich(0, 2000 * kSec);
+  QApplication::processEvents();
+  return track;
+}
+
+// The track rendered against Floor drawing the same on a cleared picture of its size.
+void PaintAgainstFloor(benchmark::State& State, TCustomSpurControl* Track, const std::function<void(QPainter&)>& Floor) {
+  QImage image(Track->size(), QImage::Format_ARGB32_Premultiplied);
+  int32_t painted = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        QPainter p(&image);
+        Track->RenderTrack(&p, Track->rect());
+        painted = Track->LastPaint_CommandsPainted;
+      },
+      [&] {
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor(0x30, 0x30, 0x30));
+        Floor(p);
+      });
+  State.counters["painted"] = painted;
+  State.counters["commands"] = kCommands;
+}
+
+// A D-AVE track of 10,000 fades with 1,000 of them in view, against the same columns and held
+// parts drawn straight with QPainter.
+void BM_PaintPCOMTrack10000Fades1000Visible(benchmark::State& State) {
+  TBenchProject project;
+  InstallPCOMCommandClasses();
+  RegisterDeviceTrackClasses();
+  FillStore<TPCOMLampCommand>(project.Store, [](TPCOMLampCommand* C, int32_t I) { C->SetEndHelligkeit(I % 2 == 0 ? 80 : 20); });
+  TBenchTimelineProject doc(&project.Store);
+  auto timeline = std::make_unique<TMehrSpurControl>();
+  TCustomSpurControl* track = ShowTrack(State, *timeline, doc, QStringLiteral("TPCOMSpurControl"));
+  if (track == nullptr) return;
+  const int h = track->height(), t = h - 2, a = h - 3;
+  PaintAgainstFloor(State, track, [&](QPainter& p) {
+    p.setPen(Qt::yellow);
+    for (int32_t i = 0; i < 1000; ++i) {
+      const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
+      const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
+      const int x3 = track->PositionToPixel(int64_t(i + 1) * 2 * kSec);
+      const int b = i % 2 == 0 ? 80 : 20;
+      for (int x = x1; x <= x2; ++x) p.drawLine(x, t - a * b / 100, x, t);
+      if (x3 > x2 + 1) p.fillRect(QRect(QPoint(x2 + 1, t - a * b / 100), QPoint(x3, t)), Qt::yellow);
+      p.drawRect(QRect(QPoint(x1 - 1, 0), QPoint(x2, t)));
+    }
+  });
+  timeline.reset();
+}
+BENCHMARK(BM_PaintPCOMTrack10000Fades1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A DMX track of 10,000 fade values with 1,000 in view, against the same value lines drawn
+// straight with QPainter.
+void BM_PaintDMXTrack10000Values1000Visible(benchmark::State& State) {
+  TBenchProject project;
+  InstallDMXCommandClasses();
+  RegisterDeviceTrackClasses();
+  FillStore<TDMXFadeValueCommand>(project.Store, [](TDMXFadeValueCommand* C, int32_t I) { C->SetValue(0, float((I * 37) % 256)); });
+  TBenchTimelineProject doc(&project.Store);
+  auto timeline = std::make_unique<TMehrSpurControl>();
+  TCustomSpurControl* track = ShowTrack(State, *timeline, doc, QStringLiteral("TDMXSpurControl"));
+  if (track == nullptr) return;
+  const int h = track->height();
+  // Per command: its frame and the value line from the previous value over its span.
+  PaintAgainstFloor(State, track, [&](QPainter& p) {
+    int prevY = h - 2;
+    for (int32_t i = 0; i < 1000; ++i) {
+      const int x1 = track->PositionToPixel(int64_t(i) * 2 * kSec);
+      const int x2 = track->PositionToPixel(int64_t(i) * 2 * kSec + kSec);
+      const int y = (h - 2) - (h - 4) * ((i * 37) % 256) / 255;
+      p.setPen(QColor(0x80, 0x80, 0x80));
+      p.drawRect(QRect(QPoint(x1, 0), QPoint(x2, h - 1)));
+      p.setPen(Qt::green);
+      p.drawLine(x1, prevY, x2, y);
+      prevY = y;
+    }
+  });
+  timeline.reset();
+}
+BENCHMARK(BM_PaintDMXTrack10000Values1000Visible)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecalcOf10000Transports(benchmark::State& State) {
   TBenchProject project;

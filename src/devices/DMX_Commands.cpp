@@ -1,9 +1,12 @@
 #include "devices/DMX_Commands.h"
 
 #include "devices/DMX_Device.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "project/CommandList_Manager_Registry.h"
+#include "project/CommandList_Manager_Store.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -64,13 +67,32 @@ float TDMXFadeValueCommand::ValueLimitForByteSize(int32_t ValueByteSize) {
   }
 }
 
+int32_t TDMXFadeValueCommand::DeviceValueByteSize() const {
+  const int32_t nr = Address();
+  if (g_DMXManager == nullptr || nr < 0 || nr >= DMXDeviceCount) return 1;
+  return g_DMXManager->GetDMXDevive(nr)->ValueByteSize();
+}
+
+float TDMXFadeValueCommand::MaxValue(int32_t /*Index*/) const { return ValueLimitForByteSize(DeviceValueByteSize()); }
+
 void TDMXFadeValueCommand::SetValue(int32_t Index, float Value) {
-  int32_t bytes = 1;
-  if (g_DMXManager != nullptr) {
-    const int32_t nr = Address();
-    if (nr >= 0 && nr < DMXDeviceCount) bytes = g_DMXManager->GetDMXDevive(nr)->ValueByteSize();
+  TDMXCustomFadeValueCommand::SetValue(Index, std::clamp(Value, 0.0f, ValueLimitForByteSize(DeviceValueByteSize())));
+}
+
+float TDMXFadeValueCommand::Add_Value(float Value, int32_t Steps, int32_t Index) {
+  if (Index != 0) return Value;
+  double step = MainWindowHook().Action_Modes_SwapXFineMode() ? 1.0 : 10.0;
+  switch (DeviceValueByteSize()) {
+    case 2: step *= 256.0; break;
+    case 3: step *= 65536.0; break;
+    case 4: step *= 16777216.0; break;
+    default: break;
   }
-  TDMXCustomFadeValueCommand::SetValue(Index, std::clamp(Value, 0.0f, ValueLimitForByteSize(bytes)));
+  double v = double(Value) + double(Steps) * step;
+  const double def = DefaultValue(Index);
+  TCommandListmanager* store = ParentCommandListManager();
+  if (store != nullptr && store->SelectedCommandsCount() == 1 && std::abs(v - def) < step) v = def;
+  return std::clamp(static_cast<float>(v), MinValue(Index), MaxValue(Index));
 }
 
 void InstallDMXCommandClasses() { CommandClassRegistry_InstallClass(TDMXFadeValueCommand::StaticClass()); }

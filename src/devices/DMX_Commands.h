@@ -1,8 +1,7 @@
 #pragma once
 // TDMXFadeValueCommand ("DMX command", ID 88): one channel value that fades from the previous
 // command's over its duration; the DMX device at the command's address takes it at the play
-// position. Values 0..255 in the editor; SetValue holds a value in the range of the device's
-// byte size. Main thread, as every command edit.
+// position. SetValue holds a value in the range of the device's byte size. Main thread, as every command edit.
 
 #include "timeline/CustomSubTrack_Commands.h"
 
@@ -28,9 +27,15 @@ class TDMXFadeValueCommand : public TDMXCustomFadeValueCommand {
 
   int32_t Num_Values() const override { return 1; }
   float MinValue(int32_t /*Index*/) const override { return 0.0f; }
-  float MaxValue(int32_t /*Index*/) const override { return 255.0f; }
+  // The limit of the device's byte size, so a drag reaches every value the device stores.
+  float MaxValue(int32_t Index) const override;
   TAnfasserMode AnfasserMode() const override { return amUpDown; }
   void SetValue(int32_t Index, float Value) override;
+  // Steps of 10 (1 in the fine mode) scaled by the byte size; with one command selected a value
+  // within one step of the default snaps to it.
+  float Add_Value(float Value, int32_t Steps, int32_t Index) override;
+  // The byte size of the device at the command's address (1 without a manager).
+  int32_t DeviceValueByteSize() const;
 
  protected:
   TDMXFadeValueCommand() = default;

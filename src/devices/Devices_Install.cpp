@@ -6,6 +6,8 @@
 #include "devices/DMX_Device.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
+#include "devices/PCOM_CommandEditors.h"
+#include "devices/PCOM_SpurControl.h"
 #include "devices/Form_ORV_PJLink_Client.h"
 #include "devices/RS232_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
@@ -79,7 +81,12 @@ void PJLinkClient_SendData(const QString& Text) {
 void InstallDevicesHooks() {
   InstallDMXCommandClasses();
   InstallPCOMCommandClasses();
+  RegisterDeviceTrackClasses();
+  CreateDeviceCommandEditors();
   SetGMMDevicesFactory(&g_DevicesFactory);
 }
 
-void RemoveDevicesHooks() { SetGMMDevicesFactory(nullptr); }
+void RemoveDevicesHooks() {
+  FreeDeviceCommandEditors();
+  SetGMMDevicesFactory(nullptr);
+}

@@ -17,7 +17,8 @@ TFormORVPJLinkClient* PJLinkClientWindow();
 // Routes a ".PJLINK_" remote text to the window's clients; nothing without the window.
 void PJLinkClient_SendData(const QString& Text);
 
-// The device command classes into the command registry's slots (nothing to take back: the
-// registry keeps the program's classes for the whole run).
+// The device command classes into the command registry's slots and the D-AVE and DMX track
+// classes into the timeline's (nothing to take back: both keep the program's classes for the
+// whole run); the device-command editors are made here and freed by the remove.
 void InstallDevicesHooks();
 void RemoveDevicesHooks();

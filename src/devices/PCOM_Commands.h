@@ -63,6 +63,14 @@ class TPCOMLampCommand : public TPCOMCommand {
   virtual float BrightnessAfter(int64_t APosition, const TPCOMLampCommand* Prev);
 
   void Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+  // On a PCOM track an unselected fade is hit only on or below its drawn brightness, and in
+  // normal editing a lit one also over the held part up to the next lamp command.
+  bool IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                      bool CheckWithTolerance) override;
+  // The end handle of a selected fade: right of the end it moves brightness and duration
+  // (msmPCMoveEndHelligkeitAndDauer), just left of it the brightness alone.
+  TMehrSpurmodus CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) override;
+  bool CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) override;
   void BinaryReadData(TQMTFileStream& Datei) override;
   void BinaryWriteData(TQMTFileStream& Datei) override;
   void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;

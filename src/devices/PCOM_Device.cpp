@@ -449,24 +449,39 @@ bool TPCOMDevice::CalcHeldAtPos(TCustomCommandClass Class, int64_t APosition, vo
 }
 
 int32_t TPCOMDevice::CalcBrightnessAtPos(int64_t APosition) {
+  int32_t value = 0;
+  CalcBrightnessAtPositions(&APosition, 1, &value);
+  return value;
+}
+
+void TPCOMDevice::CalcBrightnessAtPositions(const int64_t* Positions, int32_t Count, int32_t* Values) {
+  if (Count <= 0) return;
   if (!GetEnabled()) {
     SetBrightness(0);
-    return FSettings.Brightness;
+    std::fill(Values, Values + Count, FSettings.Brightness);
+    return;
   }
   TCommandListmanager* store = TransportHook().CommandListManager();
-  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) return FSettings.Brightness;
-  int32_t value = 0;
-  if (TCommandList* list = store->GetCommandList(TPCOMLampCommand::StaticClass(), GetAddress(), false)) {
-    const int32_t i = list->IndexOfLastCommandInPosition(APosition);
+  if (store == nullptr || !store->Enter_CS_CommandListManager(false)) {
+    std::fill(Values, Values + Count, FSettings.Brightness);
+    return;
+  }
+  TCommandList* list = store->GetCommandList(TPCOMLampCommand::StaticClass(), GetAddress(), false);
+  const double scale = FSettings.Output / 10.0;
+  int32_t standbyOrOff = FSettings.Standby ? 0 : -1;
+  for (int32_t k = 0; k < Count; ++k) {
+    int32_t value = 0;
+    const int32_t i = list != nullptr ? list->IndexOfLastCommandInPosition(Positions[k]) : -1;
     if (auto* c = i >= 0 ? static_cast<TPCOMLampCommand*>(list->GetCommand(i)) : nullptr) {
       // The lamp list holds fades and flashes only; its previous entry is the one before.
       const auto* prev = i > 0 ? static_cast<const TPCOMLampCommand*>(list->GetCommand(i - 1)) : nullptr;
-      value = int32_t(std::nearbyint(double(c->BrightnessAfter(APosition, prev)) * FSettings.Output / 10.0));
+      value = int32_t(std::nearbyint(double(c->BrightnessAfter(Positions[k], prev)) * scale));
     }
+    // As SetBrightness stores it.
+    Values[k] = standbyOrOff == 0 ? 0 : std::clamp(value, 0, 1000);
   }
   store->Leave_CS_CommandListManager(false);
-  SetBrightness(value);
-  return FSettings.Brightness;
+  SetBrightness(Values[Count - 1]);
 }
 
 bool TPCOMDevice::CalcShutterClosedAtPos(int64_t APosition) {

@@ -213,6 +213,10 @@ class TPCOMDevice : public TCustom_Device {
   // The lamp commands' brightness at a play position, scaled by Output, in tenths of a
   // percent; 0 before the first command and on a disabled device; without a project it stays.
   int32_t CalcBrightnessAtPos(int64_t APosition);
+  // The same for Count positions under one hold of the store's lock (the buffered output steps
+  // ahead of the play position); Values[i] is the brightness at Positions[i], and the device
+  // keeps the last one.
+  void CalcBrightnessAtPositions(const int64_t* Positions, int32_t Count, int32_t* Values);
   bool CalcStandbyAtPos(int64_t APosition);
 
   // The disabled device's values: brightness 0, slide 0, no standby, shutter open, relays open,

@@ -8,6 +8,7 @@
 #include "core/Datei_Stream.h"
 #include "project/Curve_Manager.h"
 #include "timeline/CustomSubTrack_Commands.h"
+#include "timeline/MehrSpur_Component.h"
 
 #include <QPainter>
 
@@ -273,6 +274,102 @@ void TPCOMFlashCommand::Paint(TCustomSpurControl* SpurControl, int32_t Ebene, QP
   TCustomSpurControl::DrawAnfasser(G, SpurControl->PositionToPixel(StartZeit() + Dauer() - FPossibleFadeOut) - 3, 0,
                                    aaLeftTop);
   G->restore();
+}
+
+bool TPCOMLampCommand::IsPosInCommand(TCustomSpurControl* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                      bool CheckWithTolerance) {
+  const bool inTime = TPCOMCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, CheckWithTolerance);
+  if (!IsPCOMTrack(SpurControl)) return inTime;
+  const int32_t h = SpurControl->height(), t = h - 2, a = h - 3;
+  const int32_t sp = SpurControl->PositionToPixel(StartZeit());
+  const int32_t ep = SpurControl->PositionToPixel(StartZeit() + Dauer());
+  bool hit = false;
+  if (inTime) {
+    const int32_t b = int32_t(std::nearbyint(BrightnessAtPosition(SpurControl->PixelToPosition(APos.x()))));
+    hit = Selected() || APos.y() + 2 >= t - a * b / 100;
+  } else if (FEndHelligkeit >= 1 && SpurControl->FMSControl != nullptr &&
+             SpurControl->FMSControl->SpurBearbeitungsModus() == SBM_Normal) {
+    const int32_t right = NextStartPixel(this, SpurControl, SpurControl->width()) + 2;
+    hit = APos.x() >= sp && APos.x() <= right && APos.y() >= t - a * FEndHelligkeit / 100 - 2;
+  }
+  if (hit && ExtendsRect != nullptr) *ExtendsRect = TRect{sp, 0, ep, h};
+  return hit;
+}
+
+namespace {
+// The track's rows of brightness 0..100 (as the fade is drawn).
+int32_t HelligkeitToYPixel(int32_t B, int32_t H) { return (H - 2) - (H - 3) * B / 100; }
+int32_t YPixelToHelligkeit(int32_t Y, int32_t H) {
+  const int32_t a = std::max(1, H - 3);
+  return std::clamp(int32_t(std::lround(double((H - 2) - Y) * 100.0 / a)), 0, 100);
+}
+}  // namespace
+
+TMehrSpurmodus TPCOMLampCommand::CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) {
+  if (!IsPCOMTrack(SpurControl) || SpurControl->GetMehrSpurModus() != msmIdle) return msmIdle;
+  TRect er;
+  if (!IsPosInCommand(SpurControl, SpurControl->MausPos, &er, false)) return msmIdle;
+  const QPoint p = SpurControl->MausPos;
+  const int32_t h = SpurControl->height();
+  const int32_t e = SpurControl->PositionToPixel(StartZeit() + Dauer());
+  const int32_t y = std::min(HelligkeitToYPixel(FEndHelligkeit, h), h - 3);
+  if ((er.Right - er.Left > 15 || ShiftHeld()) && p.x() <= e + 6 && ScansHandles(Mode) && Selected() &&
+      std::abs(p.y() - y) <= 4 && p.x() >= e - 6) {
+    const bool withDauer = p.x() >= e;
+    const TMehrSpurmodus m = withDauer ? msmPCMoveEndHelligkeitAndDauer : msmPCMoveEndHelligkeit;
+    SpurControl->SetDefaultCursor(withDauer ? 121 : -7);
+    if (TCommandListmanager* store = ParentCommandListManager()) store->SetActualCommand(this);
+    if (LeftPressed(SpurControl)) {
+      SpurControl->SetMehrSpurModus(m);
+      if (withDauer)
+        SpurControl->SetMausPosXToBasePos(StartZeit() + Dauer(), true);
+      else
+        SpurControl->MausPos = QPoint(p.x(), y);
+      SpurControl->MausToCommandYOffset = p.y() - HelligkeitToYPixel(FEndHelligkeit, h);
+    }
+    return m;
+  }
+  const TMehrSpurmodus answer = TPCOMCommand::CalcCommandMehrSpurModus(SpurControl, Mode);
+  if (answer == msmMoveCommand) SpurControl->SetDefaultCursor(p.x() <= e + 2 ? 141 : CR_MoveFadeCommandSpecial);
+  return answer;
+}
+
+bool TPCOMLampCommand::CommandMehrSpurModusVerarbeitung(TCustomSpurControl* SpurControl) {
+  if (!IsPCOMTrack(SpurControl) || !SpurControl->MausMoved) return false;
+  const TMehrSpurmodus mode = SpurControl->GetMehrSpurModus();
+  if (mode != msmPCMoveEndHelligkeitAndDauer && mode != msmPCMoveEndHelligkeit)
+    return TPCOMCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
+  const int32_t h = SpurControl->height();
+  const int32_t e0 = FEndHelligkeit;
+  int32_t dB = YPixelToHelligkeit(SpurControl->MausPos.y() - SpurControl->MausToCommandYOffset, h) - FEndHelligkeit;
+  std::vector<TPCOMLampCommand*> lamps;
+  for (TPCOMLampCommand* c : EditTargets(this))
+    if (e0 == 0 || c->EndHelligkeit() > 0 || c == this) lamps.push_back(c);
+  if (dB != 0) {
+    // Every lamp taking part stays within 0..100: the one with the least room stops them all.
+    for (TPCOMLampCommand* c : lamps) dB = std::clamp(dB, -c->EndHelligkeit(), 100 - c->EndHelligkeit());
+    for (TPCOMLampCommand* c : lamps) {
+      c->SetEndHelligkeit(c->EndHelligkeit() + dB);
+      c->Refresh();
+    }
+  }
+  if (mode == msmPCMoveEndHelligkeit) return true;
+  const int64_t end = StartZeit() + Dauer();
+  int64_t dx = 0;
+  if (!SpurControl->CalcDeltaX(this, end, dx, end, true, true)) return true;
+  const std::vector<TPCOMCommand*> moved = EditTargets(static_cast<TPCOMCommand*>(this));
+  for (TPCOMCommand* c : moved)
+    if (dynamic_cast<TPCOMLampCommand*>(c) != nullptr) dx = std::clamp(dx, -c->Dauer(), c->CalcDauerToNextCommand() - c->Dauer());
+  if (dx == 0) return true;
+  for (TPCOMCommand* c : moved) {
+    if (auto* t = dynamic_cast<TPCOMTransportCommand*>(c))
+      t->SetStartZeit(t->StartZeit() + dx);
+    else
+      c->Setze_Dauer(c->Dauer() + dx);
+    c->Refresh();
+  }
+  SpurControl->SetMausPosXToBasePos(StartZeit() + Dauer(), false);
+  return true;
 }
 
 TMehrSpurmodus TPCOMFlashCommand::CalcCommandMehrSpurModus(TCustomSpurControl* SpurControl, TScanCommandMode Mode) {

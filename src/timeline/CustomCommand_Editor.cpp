@@ -722,8 +722,10 @@ bool TCustomCommandEditor::SelectCommandToEdit(int32_t aCommandlistIndex, int32_
   if (store != nullptr) {
     if (aCommand_GUID >= 0) {
       c = store->FindCommandByGUID(aCommand_GUID);
-    } else if (TCommandList* list =
-                   store->GetCommandList(form->Command_Class, form->Command_Address, false)) {
+    } else if (TCommandList* list = store->GetCommandList(
+                   // A flash lives in the fade list: the list is the one of its command class.
+                   form->Command_Class != nullptr ? form->Command_Class->CommandClass() : nullptr,
+                   form->Command_Address, false)) {
       if (form->Command_Channel >= 0 && list->CommandsByChannelInUse()) {
         const int32_t n = list->GetCommandsByChannelCountForChannel(form->Command_Channel);
         if (n > 0)

@@ -409,6 +409,11 @@ int32_t TMehrSpurControl::IndexOfTrack(const TCustomSpurControl* Track) const {
 TCustomSpurControl* TMehrSpurControl::AddTrack(int32_t Nr, const TSpurControlClassInfo* SpurClass,
                                                bool ScrollIn, bool EnableTrack) {
   if (!SpurClass || SpurClass->RefusedByAddTrack()) return nullptr;
+  return AddTrackOfClass(Nr, SpurClass, ScrollIn, EnableTrack);
+}
+
+TCustomSpurControl* TMehrSpurControl::AddTrackOfClass(int32_t Nr, const TSpurControlClassInfo* SpurClass,
+                                                      bool ScrollIn, bool EnableTrack) {
   // The next address above the highest of the class, else the first free one.
   int32_t highest = SpurClass->MinAddress() - 1;
   int32_t lastOfClass = -1;
@@ -467,7 +472,8 @@ TCustomSpurControl* TMehrSpurControl::CreateAndAddTrack(int32_t Nr, const QStrin
              true, false, kTag);
     return nullptr;
   }
-  TCustomSpurControl* t = AddTrack(Nr, cls, ScrollIn, EnableTrack);
+  // A project's own tracks come back even of the classes the user may not add.
+  TCustomSpurControl* t = AddTrackOfClass(Nr, cls, ScrollIn, EnableTrack);
   if (t && Datei) {
     try {
       t->LoadData(*Datei, Section);

@@ -255,6 +255,9 @@ class TMehrSpurControl : public QWidget, public TBaseCustomMehrSpurControl {
 
  private:
   friend class TMehrSpurRuler;
+  // AddTrack without the refusal of the D-AVE and DMX classes (a project's own tracks).
+  TCustomSpurControl* AddTrackOfClass(int32_t Nr, const TSpurControlClassInfo* SpurClass, bool ScrollIn,
+                                      bool EnableTrack);
   void LayoutTracks();
   void FitView();
   void TakeViewFromScrollBar();

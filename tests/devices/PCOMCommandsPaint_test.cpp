@@ -3,34 +3,16 @@
 // command that moves the command instead of resizing it.
 
 #include "timeline/MehrSpurTestSupport.h"
+#include "common/TrackRender.h"
+#include "DeviceTrackSupport.h"
+#include "devices/PCOM_SpurControl.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
 
-#include <QImage>
-#include <QPainter>
 
 namespace {
 
 using namespace mstest;
-
-// The track the commands act on, until the real PCOM track exists: the timeline base with the
-// PCOM track's class identity.
-class TPCOMStubTrack;
-class TPCOMStubTrackClassInfo : public TSpurControlClassInfoOf<TPCOMStubTrack, TSpurControlClassInfo> {
- public:
-  using TSpurControlClassInfoOf::TSpurControlClassInfoOf;
-};
-class TPCOMStubTrack : public TCustomSpurControl {
- public:
-  static const TSpurControlClassInfo* StaticClass() {
-    static const TPCOMStubTrackClassInfo info(QStringLiteral("TPCOMSpurControl"), TCustomSpurControl::StaticClass());
-    return &info;
-  }
-  TPCOMStubTrack(TMehrSpurControl* Owner, const TSpurControlClassInfo* Class) : TCustomSpurControl(Owner, Class) {}
-  std::vector<TCustomCommandClass> UsedCommandClasses() const override {
-    return {TPCOMRelaisCommand::StaticClass(), TPCOMTransportCommand::StaticClass(), TPCOMRS232Command::StaticClass()};
-  }
-};
 
 class PCOMPaint : public TimelineTest {
  protected:
@@ -39,8 +21,8 @@ class PCOMPaint : public TimelineTest {
     InstallPCOMCommandClasses();
     SetPCOMCommandsManager(&Manager);
     Manager.GetPCOMDevive(0)->SetPCOMDeviceClass(PCOMDeviceClass_RS232_MIDI_Adapter);
-    RegisterSpurControlClass(TPCOMStubTrack::StaticClass());
-    Track = Timeline->AddTrack(-1, TPCOMStubTrack::StaticClass(), false, true);
+    RegisterDeviceTrackClasses();
+    Track = Timeline->CreateAndAddTrack(-1, QStringLiteral("TPCOMSpurControl"), QString(), nullptr, false, true);
     ASSERT_NE(Track, nullptr);
     ASSERT_TRUE(Track->IsOfClass(PCOMTrackIdentity()));
     Track->resize(Track->width(), 60);
@@ -51,22 +33,9 @@ class PCOMPaint : public TimelineTest {
   }
   template <class T>
   T* New(int64_t Start, int64_t Dauer) {
-    TCommandListmanager* s = &Project->Store;
-    EXPECT_TRUE(s->Enter_CS_CommandListManager(true));
-    T* c = TCustomCommand::CreateCommand<T>(s);
-    c->SetAddress(0);
-    c->SetStartZeit(Start);
-    c->SetDauer(Dauer);
-    s->Leave_CS_CommandListManager(true);
-    return c;
+    return devtrack::NewCommand<T>(&Project->Store, Start, Dauer);
   }
-  QImage Render() {
-    QImage img(Track->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    Track->RenderTrack(&p, Track->rect());
-    return img;
-  }
+  QImage Render() { return lvtest::RenderTrack(Track); }
   TPComManager Manager{[] { return int64_t(0); }};
   TCustomSpurControl* Track = nullptr;
 };
@@ -89,6 +58,24 @@ TEST_F(PCOMPaint, RelayMarkersShowAndAClickClosesTheRelayAfterIt) {
   EXPECT_TRUE(Manager.GetPCOMDevive(0)->RecalcRelaisCommandsBeforeDisplaying);
 }
 
+TEST_F(PCOMPaint, ShiftClickingARelayMarkerThreeTimesRestoresItsAction) {
+  Manager.GetPCOMDevive(0)->SetPCOMDeviceClass(PCOMDeviceClass_Relais_Adapter);
+  auto* r = New<TPCOMRelaisCommand>(2 * Sec, 0);
+  r->SetSelected(true);
+  Project->Store.SetActualCommand(r);
+  const TRelaisAction start = r->RelaisAction(2);
+  const QPoint marker(X(2 * Sec) + 5, Track->height() / 2 + 3);
+  std::vector<TRelaisAction> seen;
+  for (int i = 0; i < 3; ++i) {
+    Press(Track, marker, Qt::ShiftModifier);
+    Release(Track, marker, Qt::ShiftModifier);
+    seen.push_back(r->RelaisAction(2));
+  }
+  EXPECT_NE(seen[0], start) << "the first click changes the action";
+  EXPECT_EQ(seen[2], start);
+  EXPECT_EQ(Timeline->AreaStart(), Timeline->AreaStop()) << "no area was marked";
+}
+
 TEST_F(PCOMPaint, TransportIsHitOnlyInItsTopRows) {
   auto* t = New<TPCOMTransportCommand>(2 * Sec, 0);
   t->SetDauer(2 * Sec);
@@ -109,7 +96,9 @@ TEST_F(PCOMPaint, GrabbingAnRS232EdgeMovesTheCommand) {
   Track->MausPos = QPoint(end - 1, Track->height() / 2);
   const TMehrSpurmodus m = c->CalcCommandMehrSpurModus(Track, ScanAllModi);
   EXPECT_NE(m, msmMoveDauer);
-  if (m != msmIdle) EXPECT_EQ(m, msmMoveCommand);
+  if (m != msmIdle) {
+    EXPECT_EQ(m, msmMoveCommand);
+  }
   const QImage img = Render();
   EXPECT_EQ(QColor(img.pixel(X(2 * Sec) - 1, Track->height() / 2)), QColor(Qt::red)) << "the start line";
 }

@@ -1,6 +1,7 @@
 // The control track shows its commands as markers in their action's colour, where they are.
 
 #include "MehrSpurTestSupport.h"
+#include "common/TrackRender.h"
 
 #include "timeline/Control_Manager.h"
 #include "timeline/Control_SpurControl.h"
@@ -30,13 +31,7 @@ class ControlSpur : public TimelineTest {
     s->Leave_CS_CommandListManager(true);
     return c;
   }
-  QImage Render() {
-    QImage img(Track->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    Track->RenderTrack(&p, Track->rect());
-    return img;
-  }
+  QImage Render() { return lvtest::RenderTrack(Track); }
   TCustomSpurControl* Track = nullptr;
 };
 

@@ -3,6 +3,7 @@
 // must be the commands where they are.
 
 #include "MehrSpurTestSupport.h"
+#include "common/TrackRender.h"
 
 #include "ui/Form_ORVBaseClass.h"
 
@@ -13,13 +14,7 @@ namespace {
 
 using namespace mstest;
 
-QImage RenderOnBlack(TCustomSpurControl* Track) {
-  QImage img(Track->size(), QImage::Format_ARGB32);
-  img.fill(Qt::black);
-  QPainter p(&img);
-  Track->RenderTrack(&p, Track->rect());
-  return img;
-}
+QImage RenderOnBlack(TCustomSpurControl* Track) { return lvtest::RenderTrack(Track); }
 
 class TrackPainting : public TimelineTest {
  protected:

@@ -2,6 +2,7 @@
 // its start to its own value at its end, over the value range of the track's height.
 
 #include "MehrSpurTestSupport.h"
+#include "common/TrackRender.h"
 
 #include "timeline/CustomSubTrack_Commands.h"
 
@@ -80,13 +81,7 @@ class FadePainting : public TimelineTest {
     s->Leave_CS_CommandListManager(true);
     return c;
   }
-  QImage Render() {
-    QImage img(Track->size(), QImage::Format_ARGB32);
-    img.fill(Qt::black);
-    QPainter p(&img);
-    Track->RenderTrack(&p, Track->rect());
-    return img;
-  }
+  QImage Render() { return lvtest::RenderTrack(Track); }
   // The row of the value line in column X; -1 when the column has none.
   static int LineRow(const QImage& Img, int X) {
     for (int y = 0; y < Img.height(); ++y)

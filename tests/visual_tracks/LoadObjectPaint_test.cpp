@@ -1,6 +1,7 @@
 // How an object's block is painted on its object track, and its mode description.
 
 #include "VisualTrackFixture.h"
+#include "common/TrackRender.h"
 
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
@@ -46,13 +47,7 @@ class LoadObjectPaint : public vttest::VisualTimeline {
     s->Leave_CS_CommandListManager(true);
     return c;
   }
-  QImage Render() {
-    QImage img(T->size(), QImage::Format_ARGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    T->RenderTrack(&p, T->rect());
-    return img;
-  }
+  QImage Render() { return lvtest::RenderTrack(T, Qt::white); }
   int LoadRowTop() {
     return T->FSubTrackSettings.GetSubTrackY(T->FSubTrackSettings.RowOfClass(TLumaVISOObjectLoadObjectCommand::StaticClass()));
   }

@@ -1,0 +1,510 @@
+#include "devices/PCOMDeviceSettings_DLG.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "core/Globale_Definitionen_Threads.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
+#include "timeline/MehrSpur_Component.h"
+#include "platform/Win32_Types.h"
+#include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QString SecondsText(int32_t MS) { return QString::number(MS / 1000.0, 'f', 2) + QStringLiteral("s"); }
+
+struct TParameterBox {
+  TPCOMParameter Parameter;
+  const char* Caption;
+};
+const TParameterBox kParameterBoxes[] = {
+    {ppBrightness, "Brightness (recommended)"}, {ppSlideNr, "Slide no. (recommended)"},
+    {ppAutoFocus, "Autofocus"}, {ppShutter, "Shutter"}, {ppAutoShutter, "Autoshutter"},
+    {ppHighDuzev, "Highlight"}, {ppBlockFocus, "Block focus"}, {ppBlockKeys, "Block keys"},
+    {ppStandby, "Standby"}, {ppRelais, "Relays"}, {ppRS232_SendDataByteToAdapter, "RS232 / MIDI"},
+    {ppIR_SendCommandByteToAdapter, "IR"},
+};
+
+}  // namespace
+
+TForm_PCOMDeviceSettingsDLG::TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, QWidget* Parent)
+    : QDialog(Parent), FManager(Manager) {
+  setWindowTitle(QStringLiteral("D-AVE-device settings"));
+  auto* top = new QVBoxLayout(this);
+  auto* device = new QGroupBox(QStringLiteral("Device"), this);
+  auto* dl = new QHBoxLayout(device);
+  dl->addWidget(new QLabel(QStringLiteral("Scanned device-type"), device));
+  Edit_DevType = new QLineEdit(device);
+  Edit_DevType->setReadOnly(true);
+  dl->addWidget(Edit_DevType);
+  Panel_DeviceSelector = new QWidget(device);
+  auto* sl = new QHBoxLayout(Panel_DeviceSelector);
+  sl->addWidget(new QLabel(QStringLiteral("Number"), Panel_DeviceSelector));
+  MouseUpDownEdit_DevNo = new TMouseUpDownEdit(Panel_DeviceSelector);
+  sl->addWidget(MouseUpDownEdit_DevNo);
+  dl->addWidget(Panel_DeviceSelector);
+  top->addWidget(device);
+  MouseUpDownEdit_DevNo->OnExit = [this](QObject*) { DisplayActualDeviceSettings(); };
+
+  PageControl_Main = new QTabWidget(this);
+  top->addWidget(PageControl_Main);
+  // ---- settings ----
+  TabSheet_ProjectorSettings = new QWidget;
+  auto* page = new QVBoxLayout(TabSheet_ProjectorSettings);
+  auto* buttons = new QHBoxLayout;
+  Button_UpdateActualDevice = new QPushButton(QStringLiteral("ASSIGN"), TabSheet_ProjectorSettings);
+  Button_DiscardChanges = new QPushButton(QStringLiteral("UNDO"), TabSheet_ProjectorSettings);
+  Button_SetDefaultValues = new QPushButton(QStringLiteral("Dododize values"), TabSheet_ProjectorSettings);
+  Button_LoadValues = new QPushButton(QStringLiteral("Load values"), TabSheet_ProjectorSettings);
+  for (QPushButton* b : {Button_UpdateActualDevice, Button_DiscardChanges, Button_SetDefaultValues, Button_LoadValues})
+    buttons->addWidget(b);
+  connect(Button_LoadValues, &QPushButton::clicked, this, [this] { Button_LoadValuesClick(); });
+  ConfirmLoadValues = [] {
+    const QString text = QStringLiteral(
+        "This function loads the settings\r1.) for all D-AVE-devices (projectors)\r2.) and the D-AVE-manager "
+        "(assigned COM-ports for D-AVE-address-blocks)\rfrom a Multitrack-Project-file.\rAre you sure you want to do "
+        "this?");
+    return TORVDialogWithTimeOut::MessageBox(text, QStringLiteral("Confirm loading of D-AVE settings for all devices..."),
+                                             MB_YESNO, 20000) == IDYES;
+  };
+  ChooseProjectFile = [this] { return QFileDialog::getOpenFileName(this, QStringLiteral("Load values")); };
+  page->addLayout(buttons);
+  connect(Button_UpdateActualDevice, &QPushButton::clicked, this, [this] { TransferValuesToProject(); });
+  connect(Button_DiscardChanges, &QPushButton::clicked, this, [this] { DisplayActualDeviceSettings(); });
+  connect(Button_SetDefaultValues, &QPushButton::clicked, this, [this] { Button_SetDefaultValuesClick(); });
+  const auto edit = [this](QWidget* Parent) {
+    auto* e = new QLineEdit(Parent);
+    connect(e, &QLineEdit::textEdited, this, [this] { NotifyValuesChanged(); });
+    return e;
+  };
+  const auto box = [this](const QString& Caption, QWidget* Parent) {
+    auto* c = new QCheckBox(Caption, Parent);
+    connect(c, &QCheckBox::clicked, this, [this] { NotifyValuesChanged(); });
+    return c;
+  };
+  GroupBox_Tray_Settings = new QGroupBox(QStringLiteral("Tray settings"), TabSheet_ProjectorSettings);
+  auto* tray = new QFormLayout(GroupBox_Tray_Settings);
+  MouseUpDownEdit_TransportTime = edit(GroupBox_Tray_Settings);
+  MouseUpDownEdit_RandomOffset = edit(GroupBox_Tray_Settings);
+  MouseUpDownEdit_TraySize = edit(GroupBox_Tray_Settings);
+  CheckBox_RandomAccess = box(QStringLiteral("Random access"), GroupBox_Tray_Settings);
+  CheckBox_RoundTray = box(QStringLiteral("Round tray"), GroupBox_Tray_Settings);
+  tray->addRow(QStringLiteral("Transport duration"), MouseUpDownEdit_TransportTime);
+  tray->addRow(QStringLiteral("Random offset "), MouseUpDownEdit_RandomOffset);
+  tray->addRow(QStringLiteral("tray size"), MouseUpDownEdit_TraySize);
+  tray->addRow(CheckBox_RandomAccess, CheckBox_RoundTray);
+  page->addWidget(GroupBox_Tray_Settings);
+  GroupBox_Lamp_Settings = new QGroupBox(QStringLiteral("Lamp settings"), TabSheet_ProjectorSettings);
+  auto* lamp = new QFormLayout(GroupBox_Lamp_Settings);
+  MouseUpDownEdit_AfterglowDuration = edit(GroupBox_Lamp_Settings);
+  MouseUpDownEdit_Output = edit(GroupBox_Lamp_Settings);
+  lamp->addRow(QStringLiteral("Afterglow-duration"), MouseUpDownEdit_AfterglowDuration);
+  lamp->addRow(QStringLiteral("Maximum output"), MouseUpDownEdit_Output);
+  page->addWidget(GroupBox_Lamp_Settings);
+  auto* main = new QGroupBox(QStringLiteral("Main"), TabSheet_ProjectorSettings);
+  auto* ml = new QFormLayout(main);
+  Edit_DeviceName = edit(main);
+  MouseUpDownEdit_AssignedPCOMAddress = edit(main);
+  ml->addRow(QStringLiteral("Name"), Edit_DeviceName);
+  ml->addRow(QStringLiteral("Assigned D-AVE-address"), MouseUpDownEdit_AssignedPCOMAddress);
+  auto* classes = new QHBoxLayout;
+  const char* classCaptions[] = {"Projector", "0-10V", "Relays", "IR", "RS232"};
+  const TPCOMDeviceClass classOrder[] = {PCOMDeviceClass_Projector, PCOMDeviceClass_0to10V_Adapter,
+                                         PCOMDeviceClass_Relais_Adapter, PCOMDeviceClass_IR_Adapter,
+                                         PCOMDeviceClass_RS232_MIDI_Adapter};
+  for (int i = 0; i < 5; ++i) {
+    auto* b = new QToolButton(main);
+    b->setText(QString::fromLatin1(classCaptions[i]));
+    b->setCheckable(true);
+    b->setAutoExclusive(true);
+    const TPCOMDeviceClass cls = classOrder[i];
+    SpeedButton_DeviceClass[cls] = b;
+    connect(b, &QToolButton::clicked, this, [this, cls] { PressDeviceClass(cls); });
+    classes->addWidget(b);
+  }
+  ml->addRow(classes);
+  page->addWidget(main);
+  auto* used = new QGroupBox(QStringLiteral("Used Parameters"), TabSheet_ProjectorSettings);
+  auto* ul = new QVBoxLayout(used);
+  for (const TParameterBox& p : kParameterBoxes) {
+    CheckBox_FS[p.Parameter] = box(QString::fromLatin1(p.Caption), used);
+    ul->addWidget(CheckBox_FS[p.Parameter]);
+  }
+  CheckBox_Autofocus = box(QStringLiteral("ON"), used);
+  CheckBox_Highlight = box(QStringLiteral("ON"), used);
+  CheckBox_Autoshutter = box(QStringLiteral("ON"), used);
+  CheckBox_BlockKeys = box(QStringLiteral("ON"), used);
+  CheckBox_BlockFocus = box(QStringLiteral("ON"), used);
+  page->addWidget(used);
+  PageControl_Main->addTab(TabSheet_ProjectorSettings, QStringLiteral("Settings"));
+  // ---- info and driver: no status is ever reported ----
+  TabSheet_PCOM_Info = new QWidget;
+  PageControl_Main->addTab(TabSheet_PCOM_Info, QStringLiteral("D-AVE Info"));
+  TabSheet_Driver = new QWidget;
+  PageControl_Main->addTab(TabSheet_Driver, QStringLiteral("Driver"));
+  // ---- IR adapter ----
+  TabSheet_IRAdapter = new QWidget;
+  auto* ir = new QFormLayout(TabSheet_IRAdapter);
+  SpinEdit_IRAdapter_CommandNo = new QSpinBox(TabSheet_IRAdapter);
+  SpinEdit_IRAdapter_CommandNo->setRange(0, PCOMIRCommandCount - 1);
+  Edit_IRAdapter_CommandDescription = new QLineEdit(TabSheet_IRAdapter);
+  SpinEdit_IRAdapter_Modulation = new QSpinBox(TabSheet_IRAdapter);
+  SpinEdit_IRAdapter_Modulation->setRange(0, 1000000);
+  Label_ModulationInfo = new QLabel(QStringLiteral("* 300ns"), TabSheet_IRAdapter);
+  StringGrid_IRData = new QTableWidget(3, 2, TabSheet_IRAdapter);
+  ir->addRow(QStringLiteral("Command"), SpinEdit_IRAdapter_CommandNo);
+  ir->addRow(QStringLiteral("Description"), Edit_IRAdapter_CommandDescription);
+  ir->addRow(QStringLiteral("Modulation"), SpinEdit_IRAdapter_Modulation);
+  ir->addRow(QString(), Label_ModulationInfo);
+  ir->addRow(StringGrid_IRData);
+  PageControl_Main->addTab(TabSheet_IRAdapter, QStringLiteral("IR-Adapter"));
+  connect(SpinEdit_IRAdapter_CommandNo, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_CommandNoChange(); });
+  connect(SpinEdit_IRAdapter_Modulation, &QSpinBox::valueChanged, this, [this] { SpinEdit_IRAdapter_ModulationChange(); });
+  connect(Edit_IRAdapter_CommandDescription, &QLineEdit::editingFinished, this, [this] {
+    if (TPCOMDevice* d = DeviceNumber() >= 0 ? FManager->GetPCOMDevive(DeviceNumber()) : nullptr)
+      d->SetIRCommandDescription(SpinEdit_IRAdapter_CommandNo->value(), Edit_IRAdapter_CommandDescription->text());
+  });
+  connect(StringGrid_IRData, &QTableWidget::cellChanged, this, [this](int Row, int Column) {
+    if (!FGridEditing) StringGrid_IRDataSetEditText(Column, Row);
+  });
+  Button_Exit = new QPushButton(QStringLiteral("EXIT"), this);
+  connect(Button_Exit, &QPushButton::clicked, this, &QDialog::accept);
+  top->addWidget(Button_Exit);
+  DisplayIRData();
+}
+
+int32_t TForm_PCOMDeviceSettingsDLG::DeviceNumber() const {
+  bool ok = false;
+  const int32_t n = MouseUpDownEdit_DevNo->text().trimmed().toInt(&ok);
+  return ok && n >= 0 && n < PCOMDeviceCount ? n : -1;
+}
+
+void TForm_PCOMDeviceSettingsDLG::DisplayActualDeviceSettings() {
+  const int32_t n = DeviceNumber();
+  if (n >= 0) {
+    TPCOMDevice* d = FManager->GetPCOMDevive(n);
+    FFilling = true;
+    MouseUpDownEdit_TransportTime->setText(SecondsText(d->TransportTimeMS()));
+    MouseUpDownEdit_RandomOffset->setText(SecondsText(d->TransportTimeRandomMS()));
+    MouseUpDownEdit_TraySize->setText(QString::number(d->TraySize()));
+    MouseUpDownEdit_AfterglowDuration->setText(SecondsText(d->AfterglowTimeMS()));
+    MouseUpDownEdit_Output->setText(QString::number(d->Output()) + QStringLiteral("%"));
+    CheckBox_RandomAccess->setChecked(d->RandomAccess());
+    CheckBox_RoundTray->setChecked(d->RoundTray());
+    Edit_DeviceName->setText(d->GetDevName());
+    MouseUpDownEdit_AssignedPCOMAddress->setText(TPComManager::StringFromVPComAddress(FManager->GetvPCOMAddressForDevNr(n)));
+    CheckBox_Autofocus->setChecked(d->AutoFocus());
+    CheckBox_Highlight->setChecked(d->HighDuzev());
+    CheckBox_Autoshutter->setChecked(d->AutoShutter());
+    CheckBox_BlockKeys->setChecked(d->BlockKeys());
+    CheckBox_BlockFocus->setChecked(d->BlockFocus());
+    if (QToolButton* b = SpeedButton_DeviceClass[d->PCOMDeviceClass()]) b->setChecked(true);
+    const TPCOMParameterUpdateList used = d->UpdateParameterList();
+    for (const TParameterBox& p : kParameterBoxes) CheckBox_FS[p.Parameter]->setChecked(used.Contains(p.Parameter));
+    FFilling = false;
+    // Nothing scans the bus, so no status was ever reported.
+    Edit_DevType->setText(QStringLiteral("no device found"));
+    PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_Driver), false);
+    PageControl_Main->setTabVisible(PageControl_Main->indexOf(TabSheet_IRAdapter),
+                                    PageControl_Main->currentWidget() == TabSheet_IRAdapter);
+  }
+  Button_UpdateActualDevice->setEnabled(false);
+  Button_DiscardChanges->setEnabled(false);
+  Button_Exit->setEnabled(true);
+  Panel_DeviceSelector->setEnabled(true);
+}
+
+void TForm_PCOMDeviceSettingsDLG::NotifyValuesChanged() {
+  if (FFilling) return;
+  Button_UpdateActualDevice->setEnabled(true);
+  Button_DiscardChanges->setEnabled(true);
+  Button_Exit->setEnabled(false);
+  Panel_DeviceSelector->setEnabled(false);
+}
+
+void TForm_PCOMDeviceSettingsDLG::PressDeviceClass(TPCOMDeviceClass Class) {
+  if (QToolButton* b = SpeedButton_DeviceClass[Class]) b->setChecked(true);
+  const bool projector = Class == PCOMDeviceClass_Projector;
+  GroupBox_Tray_Settings->setVisible(projector);
+  GroupBox_Lamp_Settings->setVisible(projector);
+  const TPCOMParameter projectorBoxes[] = {ppBrightness, ppSlideNr, ppShutter, ppAutoFocus, ppAutoShutter,
+                                          ppHighDuzev, ppBlockKeys, ppBlockFocus, ppStandby};
+  TPCOMParameter only = ppBrightness;
+  if (Class == PCOMDeviceClass_Relais_Adapter) only = ppRelais;
+  if (Class == PCOMDeviceClass_RS232_MIDI_Adapter) only = ppRS232_SendDataByteToAdapter;
+  if (Class == PCOMDeviceClass_IR_Adapter) only = ppIR_SendCommandByteToAdapter;
+  for (const TParameterBox& p : kParameterBoxes) {
+    QCheckBox* c = CheckBox_FS[p.Parameter];
+    if (projector) {
+      const bool enabled = std::find(std::begin(projectorBoxes), std::end(projectorBoxes), p.Parameter) != std::end(projectorBoxes);
+      c->setEnabled(enabled);
+      if (p.Parameter == ppBrightness || p.Parameter == ppSlideNr) c->setChecked(true);
+      if (!enabled) c->setChecked(false);
+    } else {
+      c->setEnabled(p.Parameter == only);
+      c->setChecked(p.Parameter == only);
+    }
+  }
+  NotifyValuesChanged();
+}
+
+void TForm_PCOMDeviceSettingsDLG::TransferValuesToProject() {
+  TSystemBusyScope busy;
+  const int32_t n = DeviceNumber();
+  if (n < 0) return;
+  TPCOMDevice* d = FManager->GetPCOMDevive(n);
+  d->SetDevName(Edit_DeviceName->text());
+  for (int c = 0; c < 5; ++c)
+    if (SpeedButton_DeviceClass[c] != nullptr && SpeedButton_DeviceClass[c]->isChecked())
+      d->SetPCOMDeviceClass(TPCOMDeviceClass(c));
+  int32_t address = 0;
+  if (TPComManager::vPComAddressFromString(MouseUpDownEdit_AssignedPCOMAddress->text(), address))
+    FManager->SetvPCOMAddressForDevNr(n, address);
+  int64_t ms = 0;
+  if (TimeTextToMSec(ms, MouseUpDownEdit_TransportTime->text().remove(QLatin1Char('s')), false)) {
+    d->SetTransportTimeMS(int32_t(ms));
+    d->SetNeedsDisplayDevState(true);
+    d->SetNeedsDisplayDevSettings(true);
+  }
+  if (TimeTextToMSec(ms, MouseUpDownEdit_RandomOffset->text().remove(QLatin1Char('s')), false))
+    d->SetTransportTimeRandomMS(int32_t(ms));
+  if (TimeTextToMSec(ms, MouseUpDownEdit_AfterglowDuration->text().remove(QLatin1Char('s')), false))
+    d->SetAfterglowTimeMS(int32_t(ms));
+  try {
+    d->SetOutput(int32_t(NumberTextToInt64(MouseUpDownEdit_Output->text())));
+    d->SetTraySize(int32_t(NumberTextToInt64(MouseUpDownEdit_TraySize->text())));
+  } catch (const std::exception&) {
+    // A field that is not a number stops the step; what was assigned before stays.
+    DisplayActualDeviceSettings();
+    return;
+  }
+  d->SetRandomAccess(CheckBox_RandomAccess->isChecked());
+  d->SetRoundTray(CheckBox_RoundTray->isChecked());
+  d->SetAutoFocus(CheckBox_Autofocus->isChecked());
+  d->SetHighDuzev(CheckBox_Highlight->isChecked());
+  d->SetAutoShutter(CheckBox_Autoshutter->isChecked());
+  d->SetBlockKeys(CheckBox_BlockKeys->isChecked());
+  d->SetBlockFocus(CheckBox_BlockFocus->isChecked());
+  TPCOMParameterUpdateList used;
+  for (const TParameterBox& p : kParameterBoxes) {
+    QCheckBox* c = CheckBox_FS[p.Parameter];
+    if (!c->isEnabled() || !c->isChecked()) continue;
+    used.Include(p.Parameter);
+    if (p.Parameter == ppRS232_SendDataByteToAdapter) used.Include(ppRS232_SendCommandByteToAdapter);
+  }
+  d->SetUpdateParameterList(used);
+  if (MSControl != nullptr) {
+    MSControl->CopyFromGMM();
+    MSControl->Invalidate_TracksOfClass(PCOMTrackIdentity());
+  }
+  DisplayActualDeviceSettings();
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_SetDefaultValuesClick() {
+  const int32_t n = DeviceNumber();
+  if (n < 0) return;
+  const TPCOMDevTyp t = FManager->GetDevTypeForDevNr(n);
+  if (t >= 0 && t < PCOMDevTypCount) PressDeviceClass(PCOMDeviceInfos[t].DeviceClass);
+  struct TDefaults {
+    int32_t Transport, Tray, Random, Afterglow;
+    bool RandomAccess, RoundTray;
+  };
+  const auto in = [t](std::initializer_list<int> L) { return std::find(L.begin(), L.end(), t) != L.end(); };
+  std::optional<TDefaults> v;
+  if (in({0, 1, 3, 5, 6, 7, 12, 13, 21, 22})) v = TDefaults{800, 80, 100, 800, true, true};
+  else if (in({8, 9, 23, 24})) v = TDefaults{1500, 80, 100, 900, false, true};
+  else if (in({10, 11, 25, 26})) v = TDefaults{1200, 50, 100, 800, false, false};
+  else if (in({14, 15})) v = TDefaults{1000, 80, 100, 900, true, true};
+  else if ((t >= 16 && t <= 19) || (t >= 27 && t <= 31)) v = TDefaults{1000, 80, 100, 800, false, false};
+  if (v) {
+    MouseUpDownEdit_TransportTime->setText(SecondsText(v->Transport));
+    MouseUpDownEdit_TraySize->setText(QString::number(v->Tray));
+    MouseUpDownEdit_RandomOffset->setText(SecondsText(v->Random));
+    MouseUpDownEdit_AfterglowDuration->setText(SecondsText(v->Afterglow));
+    MouseUpDownEdit_Output->setText(QStringLiteral("100%"));
+    CheckBox_RandomAccess->setChecked(v->RandomAccess);
+    CheckBox_RoundTray->setChecked(v->RoundTray);
+    const bool firstRow = in({0, 1, 3, 5, 6, 7, 12, 13, 21, 22}) || in({14, 15});
+    CheckBox_FS[ppShutter]->setChecked(firstRow);
+    for (TPCOMParameter p : {ppAutoFocus, ppHighDuzev, ppAutoShutter, ppBlockKeys, ppBlockFocus, ppStandby})
+      if (!in({0, 1, 3, 5, 6, 7, 12, 13, 21, 22}) || p == ppStandby) CheckBox_FS[p]->setChecked(false);
+  }
+  CheckBox_FS[ppBrightness]->setChecked(t != 29);
+  CheckBox_FS[ppSlideNr]->setChecked(t != 27 && t != 28 && t != 29);
+  CheckBox_FS[ppRelais]->setChecked(t == 29);
+  NotifyValuesChanged();
+}
+
+void TForm_PCOMDeviceSettingsDLG::Button_LoadValuesClick() {
+  if (!ConfirmLoadValues || !ConfirmLoadValues()) return;
+  const QString file = ChooseProjectFile ? ChooseProjectFile() : QString();
+  if (file.isEmpty()) return;
+  TSectionItemDatei project;
+  project.SetDateiName(file);
+  project.SetMode(pdmReading);
+  if (project.Mode() != pdmReading) return;
+  FManager->LoadValues(&project);
+  for (int32_t d = 0; d < PCOMDeviceCount; ++d) FManager->GetPCOMDevive(d)->LoadValues(&project);
+  project.SetMode(pdmIdle);
+  UpdateDisplay();
+  if (MSControl != nullptr) {
+    MSControl->CopyFromGMM();
+    MSControl->Invalidate_TracksOfClass(PCOMTrackIdentity());
+  }
+}
+
+// ---- IR adapter ----------------------------------------------------------------------------------------
+
+void TForm_PCOMDeviceSettingsDLG::DisplayIRData() {
+  FGridEditing = true;
+  const QSignalBlocker block(SpinEdit_IRAdapter_Modulation);
+  SpinEdit_IRAdapter_Modulation->setValue(IR_Modulation);
+  if (IR_Modulation == 0) IR_ParametersCount = 0;
+  IR_ParametersCount = std::clamp(IR_ParametersCount, 0, IRParametersCapacity - 2);
+  StringGrid_IRData->setColumnCount(IR_ParametersCount + 2);
+  const auto set = [this](int R, int C, const QString& T) {
+    auto* item = StringGrid_IRData->item(R, C);
+    if (item == nullptr) StringGrid_IRData->setItem(R, C, item = new QTableWidgetItem);
+    item->setText(T);
+  };
+  set(1, 0, QStringLiteral("State"));
+  set(2, 0, QStringLiteral("Length (*50µs)"));
+  for (int i = 1; i <= IR_ParametersCount; ++i) {
+    set(0, i, QString::number(i));
+    set(1, i, QString::number(IR_Parameters[size_t(i - 1)] >> 7));
+    set(2, i, QString::number(IR_Parameters[size_t(i - 1)] & 0x7F));
+  }
+  for (int r = 0; r < 3; ++r) set(r, IR_ParametersCount + 1, r == 0 ? QString::number(IR_ParametersCount + 1) : QString());
+  FGridEditing = false;
+  SpinEdit_IRAdapter_ModulationChange();
+}
+
+bool TForm_PCOMDeviceSettingsDLG::ReadIRDataFromGrid() {
+  IR_Modulation = SpinEdit_IRAdapter_Modulation->value();
+  IR_ParametersCount = std::clamp(StringGrid_IRData->columnCount() - 2, 0, IRParametersCapacity);
+  for (int i = 1; i <= IR_ParametersCount; ++i) {
+    const auto text = [&](int R) {
+      auto* item = StringGrid_IRData->item(R, i);
+      return item != nullptr ? item->text().trimmed() : QString();
+    };
+    bool ok = false;
+    int v = text(2).toInt(&ok);
+    if (!ok) v = 0;
+    // An empty State cell counts as high.
+    IR_Parameters[size_t(i - 1)] = uint8_t((v & 0x7F) | (text(1) != QStringLiteral("0") ? 0x80 : 0));
+  }
+  return true;
+}
+
+void TForm_PCOMDeviceSettingsDLG::StringGrid_IRDataSetEditText(int Column, int Row) {
+  if (Column < 1 || Row < 1 || Row > 2) return;
+  FGridEditing = true;
+  auto* item = StringGrid_IRData->item(Row, Column);
+  QString value = item != nullptr ? item->text().trimmed() : QString();
+  if (!value.isEmpty()) {
+    bool ok = false;
+    int v = value.toInt(&ok);
+    if (!ok || v < 0) v = 0;
+    v = std::min(v, Row == 1 ? 1 : 127);
+    value = QString::number(v);
+    item->setText(value);
+  }
+  const int last = StringGrid_IRData->columnCount() - 1;
+  if (Column == last && !value.isEmpty() && StringGrid_IRData->columnCount() <= 300) {
+    StringGrid_IRData->setColumnCount(last + 2);
+    StringGrid_IRData->setItem(0, last + 1, new QTableWidgetItem(QString::number(last + 1)));
+  } else if (Column == last - 1 && value.isEmpty()) {
+    auto* spare = StringGrid_IRData->item(Row, last);
+    if (spare == nullptr || spare->text().isEmpty()) StringGrid_IRData->setColumnCount(last);
+  }
+  if (StringGrid_IRData->item(0, Column) == nullptr) StringGrid_IRData->setItem(0, Column, new QTableWidgetItem);
+  StringGrid_IRData->item(0, Column)->setText(QString::number(Column));
+  FGridEditing = false;
+}
+
+void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_ModulationChange() {
+  const int v = SpinEdit_IRAdapter_Modulation->value();
+  if (v <= 0) {
+    Label_ModulationInfo->setText(QStringLiteral("* 300ns"));
+    return;
+  }
+  const double hz = 1.0 / (double(v) * 300e-9);
+  Label_ModulationInfo->setText(QStringLiteral("* 300ns  (= ") + QString::number(hz, 'f', 1) + QStringLiteral("Hz)"));
+}
+
+void TForm_PCOMDeviceSettingsDLG::SpinEdit_IRAdapter_CommandNoChange() {
+  const int32_t n = DeviceNumber();
+  if (n >= 0)
+    Edit_IRAdapter_CommandDescription->setText(
+        FManager->GetPCOMDevive(n)->GetIRCommandDescription(SpinEdit_IRAdapter_CommandNo->value()));
+}
+
+bool TForm_PCOMDeviceSettingsDLG::SaveIRCommand(const QString& FileName) {
+  ReadIRDataFromGrid();
+  TIRCommandData d;
+  d.Modulation = IR_Modulation;
+  d.Bytes.assign(IR_Parameters.begin(), IR_Parameters.begin() + IR_ParametersCount);
+  d.Description = Edit_IRAdapter_CommandDescription->text();
+  return SaveIRCommandFile(FileName, d);
+}
+
+bool TForm_PCOMDeviceSettingsDLG::LoadIRCommand(const QString& FileName) {
+  TIRCommandData d;
+  const bool ok = LoadIRCommandFile(FileName, d);
+  if (ok) {
+    IR_Modulation = d.Modulation;
+    IR_ParametersCount = int32_t(d.Bytes.size());
+    std::copy(d.Bytes.begin(), d.Bytes.end(), IR_Parameters.begin());
+    Edit_IRAdapter_CommandDescription->setText(d.Description);
+  }
+  DisplayIRData();
+  return ok;
+}
+
+// ---- entry object --------------------------------------------------------------------------------------
+
+bool TPCOMDeviceSettingsDLG::Execute(int32_t DevNr, QWidget* Control, int32_t Page) {
+  auto* timeline = dynamic_cast<TMehrSpurControl*>(Control);
+  TPComManager* manager = PCOMCommandsManager();
+  if (manager == nullptr || timeline == nullptr || DevNr < 0 || DevNr >= PCOMDeviceCount) return false;
+  TForm_PCOMDeviceSettingsDLG form(manager, Control->window());
+  form.MSControl = timeline;
+  form.MouseUpDownEdit_DevNo->setText(QString::number(DevNr));
+  form.PageControl_Main->setCurrentIndex(std::clamp(Page, 0, form.PageControl_Main->count() - 1));
+  {
+    const QSignalBlocker block(form.SpinEdit_IRAdapter_CommandNo);
+    form.SpinEdit_IRAdapter_CommandNo->setValue(Initial_IRCommandNo);
+  }
+  Initial_IRCommandNo = 0;
+  form.UpdateDisplay();
+  form.SpinEdit_IRAdapter_CommandNoChange();
+  if (RunModal)
+    RunModal(form);
+  else
+    form.exec();
+  return true;
+}
+
+TPCOMDeviceSettingsDLG& PCOMDeviceSettingsDLG() {
+  static TPCOMDeviceSettingsDLG dlg;
+  return dlg;
+}

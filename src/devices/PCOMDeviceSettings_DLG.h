@@ -1,0 +1,120 @@
+#pragma once
+// "D-AVE-device settings": the settings of one D-AVE device and its bus address, edited in the
+// form until "ASSIGN" gives them to the device; what a status scan reported (nothing: no bus is
+// driven, so the status reads "no device found"); the IR adapter's command table with its
+// ".IRC" files. One entry object for the program; Execute makes the form for each call.
+//
+// GUI thread only.
+
+#include "devices/IRCommandFile.h"
+#include "devices/PCOM_Device.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+class TMehrSpurControl;
+class TMouseUpDownEdit;
+class TPComManager;
+
+class TForm_PCOMDeviceSettingsDLG : public QDialog {
+  Q_OBJECT
+ public:
+  TForm_PCOMDeviceSettingsDLG(TPComManager* Manager, QWidget* Parent);
+
+  // The device's values into the form; "ASSIGN" and "UNDO" off, "EXIT" and the selector on.
+  void DisplayActualDeviceSettings();
+  void UpdateDisplay() { DisplayActualDeviceSettings(); }
+  // An edited value: "ASSIGN" and "UNDO" on, "EXIT" and the selector off.
+  void NotifyValuesChanged();
+  void PressDeviceClass(TPCOMDeviceClass Class);
+  // "ASSIGN": the form's values to the device (times that do not read keep theirs).
+  void TransferValuesToProject();
+  // "Dododize values": the defaults of the device's type into the form, not assigned.
+  void Button_SetDefaultValuesClick();
+  int32_t DeviceNumber() const;
+  // "Load values": after a Yes, the D-AVE settings of every device and of the manager from a
+  // project file; a file that does not open for reading changes nothing.
+  void Button_LoadValuesClick();
+  // The question and the file choice ("Load values"); tests answer them here.
+  std::function<bool()> ConfirmLoadValues;
+  std::function<QString()> ChooseProjectFile;
+
+  // ---- IR-adapter page ----
+  void DisplayIRData();
+  bool ReadIRDataFromGrid();
+  void StringGrid_IRDataSetEditText(int Column, int Row);
+  void SpinEdit_IRAdapter_ModulationChange();
+  void SpinEdit_IRAdapter_CommandNoChange();
+  bool SaveIRCommand(const QString& FileName);
+  bool LoadIRCommand(const QString& FileName);
+
+  TMehrSpurControl* MSControl = nullptr;
+  TPComManager* FManager;
+  int32_t IR_Modulation = 0;
+  std::array<uint8_t, IRParametersCapacity> IR_Parameters{};
+  int32_t IR_ParametersCount = 0;
+
+  QLineEdit* Edit_DevType = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_DevNo = nullptr;
+  QWidget* Panel_DeviceSelector = nullptr;
+  QTabWidget* PageControl_Main = nullptr;
+  QWidget* TabSheet_ProjectorSettings = nullptr;
+  QWidget* TabSheet_PCOM_Info = nullptr;
+  QWidget* TabSheet_Driver = nullptr;
+  QWidget* TabSheet_IRAdapter = nullptr;
+  QPushButton* Button_UpdateActualDevice = nullptr;
+  QPushButton* Button_DiscardChanges = nullptr;
+  QPushButton* Button_SetDefaultValues = nullptr;
+  QPushButton* Button_LoadValues = nullptr;
+  QPushButton* Button_Exit = nullptr;
+  QGroupBox* GroupBox_Tray_Settings = nullptr;
+  QGroupBox* GroupBox_Lamp_Settings = nullptr;
+  QLineEdit* MouseUpDownEdit_TransportTime = nullptr;
+  QLineEdit* MouseUpDownEdit_RandomOffset = nullptr;
+  QLineEdit* MouseUpDownEdit_TraySize = nullptr;
+  QLineEdit* MouseUpDownEdit_AfterglowDuration = nullptr;
+  QLineEdit* MouseUpDownEdit_Output = nullptr;
+  QCheckBox* CheckBox_RandomAccess = nullptr;
+  QCheckBox* CheckBox_RoundTray = nullptr;
+  QLineEdit* Edit_DeviceName = nullptr;
+  QLineEdit* MouseUpDownEdit_AssignedPCOMAddress = nullptr;
+  std::array<QToolButton*, 5> SpeedButton_DeviceClass{};
+  // "Used Parameters", by TPCOMParameter (the RS232 box stands for both RS232 parameters).
+  std::array<QCheckBox*, PCOMParameterCount> CheckBox_FS{};
+  QCheckBox* CheckBox_Autofocus = nullptr;
+  QCheckBox* CheckBox_Highlight = nullptr;
+  QCheckBox* CheckBox_Autoshutter = nullptr;
+  QCheckBox* CheckBox_BlockKeys = nullptr;
+  QCheckBox* CheckBox_BlockFocus = nullptr;
+  QSpinBox* SpinEdit_IRAdapter_CommandNo = nullptr;
+  QSpinBox* SpinEdit_IRAdapter_Modulation = nullptr;
+  QLabel* Label_ModulationInfo = nullptr;
+  QLineEdit* Edit_IRAdapter_CommandDescription = nullptr;
+  QTableWidget* StringGrid_IRData = nullptr;
+
+ private:
+  bool FFilling = false;
+  bool FGridEditing = false;
+};
+
+class TPCOMDeviceSettingsDLG {
+ public:
+  // Shows the form on Page for device DevNr with the timeline Control; false (and no form)
+  // for a device number outside the manager's or without a timeline.
+  bool Execute(int32_t DevNr, QWidget* Control, int32_t Page);
+  int32_t Initial_IRCommandNo = 0;
+  // Shows the form modally. Tests act on the form here instead.
+  std::function<void(TForm_PCOMDeviceSettingsDLG& Form)> RunModal;
+};
+TPCOMDeviceSettingsDLG& PCOMDeviceSettingsDLG();

@@ -1,0 +1,403 @@
+// The D-AVE and DMX tracks on a real timeline, offscreen: the header follows the device's class
+// and state, header actions are refused while playing, the insert modes make the commands and
+// undo steps of their table, and the DMX command's limits follow the device's byte size (a drag
+// used to stop at 255 whatever the size).
+
+#include "timeline/MehrSpurTestSupport.h"
+#include "common/TrackRender.h"
+#include "DeviceTrackSupport.h"
+#include "devices/DMX_Commands.h"
+#include "devices/DMX_Device.h"
+#include "devices/DMX_SpurControl.h"
+#include "devices/FlashCommandCurveSelector_DLG.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCOM_SpurControl.h"
+#include "devices/PCom_Manager.h"
+#include "devices/SelectPCOMAddress_DLG.h"
+#include "project/CommandList_Manager_Hooks.h"
+#include "project/Curve_Manager.h"
+#include "ui/QMT_Components.h"
+#include "ui/SchiebeRegler_Component.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace {
+
+using namespace mstest;
+
+struct TPlayingTransport : ITransportHook {
+  bool Playing = false;
+  TCommandListmanager* Store = nullptr;
+  bool IsPlaying() override { return Playing; }
+  TCommandListmanager* CommandListManager() override { return Store; }
+};
+
+struct TInsertValuesServices : TFakeServices {
+  TInsertValuesMode Mode = ivDefault;
+  TInsertValuesMode InsertValuesMode() override { return Mode; }
+};
+
+class DeviceTracks : public TimelineTest {
+ protected:
+  void SetUp() override {
+    TimelineTest::SetUp();
+    SetTimelineServicesHook(&Values);
+    Transport.Store = &Project->Store;
+    SetTransportHook(&Transport);
+    InstallPCOMCommandClasses();
+    InstallDMXCommandClasses();
+    SetPCOMCommandsManager(&PCOM);
+    SetDMXCommandsManager(&DMX);
+    RegisterDeviceTrackClasses();
+    auto* p = Timeline->CreateAndAddTrack(-1, QStringLiteral("TPCOMSpurControl"), QString(), nullptr, false, true);
+    auto* d = Timeline->CreateAndAddTrack(-1, QStringLiteral("TDMXSpurControl"), QString(), nullptr, false, true);
+    Pcom = dynamic_cast<TPCOMSpurControl*>(p);
+    Dmx = dynamic_cast<TDMXSpurControl*>(d);
+    ASSERT_NE(Pcom, nullptr);
+    ASSERT_NE(Dmx, nullptr);
+    Pcom->resize(Pcom->width(), 60);
+    Dmx->resize(Dmx->width(), 60);
+  }
+  void TearDown() override {
+    SetTransportHook(nullptr);
+    SetPCOMCommandsManager(nullptr);
+    SetDMXCommandsManager(nullptr);
+    TimelineTest::TearDown();
+    SetSubTrackCurveManager(nullptr);
+    Curves.reset();
+  }
+  TPCOMDevice* Dev() { return PCOM.GetPCOMDevive(0); }
+  template <class T>
+  T* New(int64_t Start, int64_t Dauer) {
+    return devtrack::NewCommand<T>(&Project->Store, Start, Dauer);
+  }
+  template <class T>
+  std::vector<T*> All() {
+    std::vector<T*> out;
+    TCommandListmanager* s = &Project->Store;
+    if (TCommandList* l = s->GetCommandList(T::StaticClass()->CommandClass(), 0, false))
+      for (int32_t i = 0; i < l->CommandCount(); ++i)
+        if (auto* c = dynamic_cast<T*>(l->GetCommand(i))) out.push_back(c);
+    return out;
+  }
+  void ClickIn(TCustomSpurControl* Track, TSBMModus Mode, int64_t At) {
+    Timeline->SetSpurBearbeitungsModus(Mode);
+    const QPoint p(X(At), Track->height() / 2);
+    Press(Track, p);
+    Release(Track, p);
+  }
+  std::unique_ptr<TGlobalCurveManager> Curves;
+  TPlayingTransport Transport;
+  TInsertValuesServices Values;
+  TPComManager PCOM{[] { return int64_t(0); }};
+  TDMXManager DMX;
+  TPCOMSpurControl* Pcom = nullptr;
+  TDMXSpurControl* Dmx = nullptr;
+};
+
+TEST_F(DeviceTracks, ProjectorHeaderShowsAddressFieldsAndSlider) {
+  EXPECT_EQ(Pcom->PCOMAddressField->text(), QStringLiteral("A0"));
+  EXPECT_EQ(Pcom->PCOMAddressField->toolTip(),
+            QStringLiteral("Assigned D-AVE address for this device: A0  --> COM-OFF"));
+  ASSERT_NE(Pcom->MaxBrightnessField, nullptr);
+  ASSERT_NE(Pcom->SlideNrField, nullptr);
+  ASSERT_NE(Pcom->BrightnessRegler, nullptr);
+  EXPECT_EQ(Pcom->MaxBrightnessField->text(), QStringLiteral("100%"));
+  EXPECT_NE(Pcom->MaxBrightnessField->palette().color(QPalette::Base), QColor(Qt::red));
+  Dev()->SetOutput(99);
+  Pcom->DisplaySettings();
+  EXPECT_EQ(Pcom->MaxBrightnessField->text(), QStringLiteral("99%"));
+  EXPECT_EQ(Pcom->MaxBrightnessField->palette().color(QPalette::Base), QColor(Qt::red)) << "below 100%";
+
+  // New tray reads as slide 0, in bold italic.
+  Dev()->SetIsActually_SlideNr(PCOMNewTraySlide);
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->SlideNrField->text(), QStringLiteral("0"));
+  EXPECT_TRUE(Pcom->SlideNrField->font().italic());
+  EXPECT_TRUE(Pcom->SlideNrField->font().bold());
+  Dev()->SetIsActually_SlideNr(12);
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->SlideNrField->text(), QStringLiteral("12"));
+  EXPECT_FALSE(Pcom->SlideNrField->font().italic());
+}
+
+TEST_F(DeviceTracks, SwitchingToARelayAdapterFreesTheProjectorControls) {
+  Dev()->SetPCOMDeviceClass(PCOMDeviceClass_Relais_Adapter);
+  Dev()->SetIsActually_RelaisClosed(2, true);
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->MaxBrightnessField, nullptr);
+  EXPECT_EQ(Pcom->SlideNrField, nullptr);
+  EXPECT_EQ(Pcom->BrightnessRegler, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(Pcom->RelaisField[i], nullptr) << i;
+    EXPECT_EQ(Pcom->RelaisField[i]->isChecked(), i == 2) << i;
+  }
+  EXPECT_EQ(Pcom->TrackSymbolName, QStringLiteral("IC_TRACK_PCOMDEVICE_RELAIS_ADAPTER"));
+  Dev()->SetPCOMDeviceClass(PCOMDeviceClass_Projector);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->RelaisField[0], nullptr);
+  EXPECT_NE(Pcom->BrightnessRegler, nullptr);
+}
+
+TEST_F(DeviceTracks, EnableGlyphFollowsTheDeviceAndGlobalStandby) {
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_ENABLED"));
+  Pcom->Enable_Track(false);
+  EXPECT_FALSE(Dev()->GetEnabled());
+  EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_DISABLED"));
+  PCOM.SetGlobalStandbyMode(true);
+  Dev()->SetNeedsDisplayDevState(true);
+  Pcom->DisplayStatus();
+  EXPECT_EQ(Pcom->EnabledGlyph, QStringLiteral("BM_BUTTON_GLOBALSTANDBY"));
+}
+
+TEST_F(DeviceTracks, ATrackNameBecomesTheDevicesName) {
+  Pcom->SetTrackName(QStringLiteral("left projector"));
+  EXPECT_EQ(Dev()->GetDevName(), QStringLiteral("left projector"));
+  EXPECT_EQ(Pcom->TrackNameField->text(), QStringLiteral("left projector"));
+  Dmx->SetTrackName(QStringLiteral("dimmer"));
+  EXPECT_EQ(DMX.GetDMXDevive(0)->GetDevName(), QStringLiteral("dimmer"));
+  EXPECT_EQ(Dmx->TrackNameField->text(), QStringLiteral("dimmer"));
+}
+
+TEST_F(DeviceTracks, HeaderActionsDoNothingWhilePlaying) {
+  Transport.Playing = true;
+  Pcom->MaxBrightnessFieldMouseUpDown(false);
+  Pcom->MaxBrightnessField->setText(QStringLiteral("40"));
+  Pcom->MaxBrightnessFieldExit();
+  EXPECT_EQ(Dev()->Output(), 100);
+  Transport.Playing = false;
+  Pcom->MaxBrightnessFieldMouseUpDown(false);
+  EXPECT_EQ(Dev()->Output(), 99);
+  Pcom->MaxBrightnessField->setText(QStringLiteral("75%"));
+  Pcom->MaxBrightnessFieldExit();
+  EXPECT_EQ(Dev()->Output(), 75);
+}
+
+TEST_F(DeviceTracks, AddressSelectionListsSixteenAndTakesTheChoice) {
+  std::vector<QString> listed;
+  SelectPCOMAddressDLG().RunModal = [&](QDialog& Form, QListWidget& List) {
+    EXPECT_EQ(Form.windowTitle(), QStringLiteral("Select D-AVE address"));
+    for (int i = 0; i < List.count(); ++i) listed.push_back(List.item(i)->text());
+    EXPECT_EQ(List.currentRow(), 0) << "A20 is not listed: the first entry";
+    List.setCurrentRow(7);
+    return true;
+  };
+  QToolButton b;
+  b.setText(QStringLiteral("A20"));
+  EXPECT_EQ(SelectPCOMAddressDLG().Execute(&b), 7);
+  EXPECT_EQ(b.text(), QStringLiteral("A7"));
+  ASSERT_EQ(listed.size(), 16u);
+  EXPECT_EQ(listed.back(), QStringLiteral("A15"));
+  listed.clear();
+  b.setText(QStringLiteral("--"));
+  EXPECT_EQ(SelectPCOMAddressDLG().Execute(&b), 0);
+  EXPECT_TRUE(listed.empty()) << "no list for a caption that is not an address";
+  SelectPCOMAddressDLG().RunModal = nullptr;
+}
+
+TEST_F(DeviceTracks, FadeInsertAfterALitFadeMakesAFadeToZeroWithItsTransport) {
+  auto* lit = New<TPCOMLampCommand>(0, Sec);
+  lit->SetEndHelligkeit(80);
+  ClickIn(Pcom, SBM_InsertPCOMFadeCommandsWithTransport, 3 * Sec);
+  const auto fades = All<TPCOMLampCommand>();
+  ASSERT_EQ(fades.size(), 2u);
+  EXPECT_EQ(fades[1]->EndHelligkeit(), 0);
+  const auto transports = All<TPCOMTransportCommand>();
+  ASSERT_EQ(transports.size(), 1u);
+  EXPECT_TRUE(transports[0]->IsRelativeTransport());
+  EXPECT_EQ(transports[0]->SlideSteps(), 1);
+  EXPECT_EQ(transports[0]->StartZeit(), fades[1]->StartZeit() + fades[1]->Dauer());
+  EXPECT_TRUE(Project->Steps.contains(
+      QStringLiteral("before:D-AVE track: Created (Grouped) new fade with transport commands")));
+  EXPECT_TRUE(Project->Steps.contains(
+      QStringLiteral("after:D-AVE track: Created (Grouped) new fade with transport commands")));
+
+  // After the dark fade: a fade to 100 and no transport.
+  ClickIn(Pcom, SBM_InsertPCOMFadeCommandsWithTransport, 6 * Sec);
+  EXPECT_EQ(All<TPCOMLampCommand>().back()->EndHelligkeit(), 100);
+  EXPECT_EQ(All<TPCOMTransportCommand>().size(), 1u);
+}
+
+TEST_F(DeviceTracks, DraggingAfterAFadeInsertShapesItsEndAndDuration) {
+  Timeline->SetSpurBearbeitungsModus(SBM_InsertPCOMFadeCommands);
+  const int h = Pcom->height();
+  Press(Pcom, QPoint(X(3 * Sec), h / 2));
+  auto* fade = dynamic_cast<TPCOMLampCommand*>(Project->Store.ActualCommand());
+  ASSERT_NE(fade, nullptr);
+  EXPECT_EQ(fade->EndHelligkeit(), 100) << "nothing lit before it";
+  // Down to the middle row and on to 6 s: half brightness, ending there.
+  const QPoint to(X(6 * Sec), (h - 2) - (h - 3) / 2);
+  Move(Pcom, QPoint((X(3 * Sec) + to.x()) / 2, to.y()));
+  Move(Pcom, to);
+  Release(Pcom, to);
+  EXPECT_NEAR(fade->EndHelligkeit(), 50, 2);
+  EXPECT_NEAR(double(fade->StartZeit() + fade->Dauer()), double(6 * Sec), Pcom->SamplesPerPixel() * 2 + PCOMCommandRaster);
+  EXPECT_EQ(Pcom->GetMehrSpurModus(), msmIdle);
+}
+
+struct InsertCase {
+  TSBMModus Mode;
+  const char* Undo;
+  int64_t Dauer;  // -1: the class fixes it
+};
+class DeviceTrackInsert : public DeviceTracks, public testing::WithParamInterface<InsertCase> {};
+
+TEST_P(DeviceTrackInsert, MakesOneCommandWithItsUndoText) {
+  const InsertCase& k = GetParam();
+  if (k.Mode == SBM_InsertPCOMRelaisCommands) Dev()->SetPCOMDeviceClass(PCOMDeviceClass_Relais_Adapter);
+  if (k.Mode == SBM_InsertPCOMRS232Commands) Dev()->SetPCOMDeviceClass(PCOMDeviceClass_RS232_MIDI_Adapter);
+  if (k.Mode == SBM_InsertPCOMIRCommands) Dev()->SetPCOMDeviceClass(PCOMDeviceClass_IR_Adapter);
+  ClickIn(Pcom, k.Mode, 2 * Sec);
+  TCustomCommand* c = Project->Store.ActualCommand();
+  ASSERT_NE(c, nullptr);
+  EXPECT_NEAR(double(c->StartZeit()), double(2 * Sec), Pcom->SamplesPerPixel() + double(PCOMCommandRaster));
+  if (k.Dauer >= 0) {
+    EXPECT_EQ(c->Dauer(), k.Dauer);
+  }
+  EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:") + QString::fromLatin1(k.Undo))) << Project->Steps.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DeviceTrackInsert,
+    testing::Values(InsertCase{SBM_InsertPCOMShutterCommands, "D-AVE track: Created (Grouped) new shutter commands", Sec},
+                    InsertCase{SBM_InsertPCOMStandbyCommands, "D-AVE track: Created (Grouped) new standby commands", Sec},
+                    InsertCase{SBM_InsertPCOMTransportCommands, "D-AVE track: Created (Grouped) new transport commands", -1},
+                    InsertCase{SBM_InsertPCOMFlashCommands, "D-AVE track: Created (Grouped) new flash commands", -1},
+                    InsertCase{SBM_InsertPCOMRelaisCommands, "D-AVE track: Created (Grouped) new relay commands", 0},
+                    InsertCase{SBM_InsertPCOMRS232Commands, "D-AVE track: Created (Grouped) new RS232 commands", -1},
+                    InsertCase{SBM_InsertPCOMIRCommands, "D-AVE track: Created (Grouped) new IR commands", -1}));
+
+TEST_F(DeviceTracks, UnselectedFadeIsNotHitAboveItsCurve) {
+  auto* f = New<TPCOMLampCommand>(2 * Sec, 2 * Sec);
+  f->SetEndHelligkeit(20);
+  const int x = X(3 * Sec);
+  EXPECT_FALSE(f->IsPosInCommand(Pcom, QPoint(x, 2), nullptr, false)) << "above the curve";
+  EXPECT_TRUE(f->IsPosInCommand(Pcom, QPoint(x, Pcom->height() - 2), nullptr, false));
+  f->SetSelected(true);
+  EXPECT_TRUE(f->IsPosInCommand(Pcom, QPoint(x, 2), nullptr, false)) << "selected: anywhere in its time";
+}
+
+TEST_F(DeviceTracks, ShutterAndStandbyArePaintedOnTheTrack) {
+  const QImage empty = lvtest::RenderTrack(Pcom);
+  New<TPCOMShutterCommand>(2 * Sec, Sec);
+  New<TPCOMStandbyCommand>(5 * Sec, Sec);
+  const QImage img = lvtest::RenderTrack(Pcom);
+  auto differs = [&](int x) {
+    for (int y = 0; y < img.height(); ++y)
+      if (img.pixel(x, y) != empty.pixel(x, y)) return true;
+    return false;
+  };
+  EXPECT_TRUE(differs(X(2 * Sec + Sec / 2)));
+  EXPECT_TRUE(differs(X(5 * Sec + Sec / 2)));
+  EXPECT_FALSE(differs(X(4 * Sec))) << "nothing between them";
+}
+
+TEST_F(DeviceTracks, CurveSelectorKeepsItsChoicesAndItsButtonsGoRound) {
+  TFlashCommandCurveSelectorDLG& dlg = FlashCommandCurveSelectorDLG();
+  dlg.SelectFadeCurve = true;
+  dlg.SelectFlashUpCurve = false;
+  dlg.SelectFlashDownCurve = false;
+  std::vector<bool> seen;
+  dlg.RunModal = [&](QDialog& Form) {
+    auto* invert = Form.findChild<QPushButton*>(QStringLiteral("Button_Invert"));
+    auto* next = Form.findChild<QPushButton*>(QStringLiteral("Button_Next"));
+    auto state = [&] {
+      std::vector<bool> v;
+      for (const char* n : {"CheckBox_FadeCurve", "CheckBox_FlashUpCurve", "CheckBox_FlashDownCurve"})
+        v.push_back(Form.findChild<QCheckBox*>(QString::fromLatin1(n))->isChecked());
+      return v;
+    };
+    const std::vector<bool> start = state();
+    next->click();
+    seen = state();
+    next->click();
+    next->click();
+    EXPECT_EQ(state(), start) << "three turns";
+    invert->click();
+    EXPECT_EQ(state(), (std::vector<bool>{false, true, true}));
+    invert->click();
+    EXPECT_EQ(state(), start) << "inverted twice";
+    return false;
+  };
+  EXPECT_EQ(dlg.Execute(QStringLiteral("Select curves to set")), 2);
+  EXPECT_EQ(seen, (std::vector<bool>{false, true, false})) << "fade's choice moves to flash-up";
+  EXPECT_TRUE(dlg.SelectFadeCurve);
+  EXPECT_FALSE(dlg.SelectFlashUpCurve);
+  dlg.RunModal = nullptr;
+}
+
+TEST_F(DeviceTracks, DroppedCurveOnAFlashAsksAndOnAFadeRecordsAStep) {
+  // The store releases its curves when it goes: the manager outlives it (TearDown).
+  Curves = std::make_unique<TGlobalCurveManager>();
+  TGlobalCurveManager& curves = *Curves;
+  SetSubTrackCurveManager(&curves);
+  const QString file = lvtest::NewTempDir(QStringLiteral("crv")) + QStringLiteral("/bend.CRV");
+  ASSERT_TRUE(lvtest::WriteFile(file, QByteArray()));
+  ASSERT_NE(curves.Get_Curve(file), nullptr);
+  auto* flash = New<TPCOMFlashCommand>(Sec, Sec);
+  auto* fade = New<TPCOMLampCommand>(4 * Sec, Sec);
+  QMimeData drag;
+  drag.setData(QStringLiteral("application/x-lumaviso-curve"), file.toUtf8());
+  const int y = Pcom->height() - 3;
+  int asked = 0;
+  FlashCommandCurveSelectorDLG().RunModal = [&](QDialog&) {
+    ++asked;
+    return false;
+  };
+  EXPECT_TRUE(Pcom->DragOverEvent(nullptr, &drag, X(Sec + Sec / 2), y));
+  EXPECT_TRUE(Pcom->DragDropEvent(nullptr, &drag, X(Sec + Sec / 2), y));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(flash->CurveName().isEmpty()) << "cancelled: nothing set";
+  EXPECT_TRUE(Project->Steps.isEmpty()) << "cancelled: no undo step";
+  EXPECT_TRUE(Pcom->DragDropEvent(nullptr, &drag, X(4 * Sec + Sec / 2), y));
+  EXPECT_FALSE(fade->CurveName().isEmpty());
+  EXPECT_EQ(Project->Steps, (QStringList{QStringLiteral("before:Dropped curve over D-AVE command"),
+                                         QStringLiteral("after:Dropped curve over D-AVE command")}));
+  FlashCommandCurveSelectorDLG().RunModal = nullptr;
+}
+
+TEST_F(DeviceTracks, DMXValuesFollowTheByteSize) {
+  auto* c = New<TDMXFadeValueCommand>(Sec, Sec);
+  c->SetValue(0, 300);
+  EXPECT_EQ(c->GetValue(0), 255.0f);
+  DMX.GetDMXDevive(0)->SetSettings(TDMXDeviceSettings{DMXDeviceClass_FADER, 2, false});
+  c->SetValue(0, 70000);
+  EXPECT_EQ(c->GetValue(0), 65535.0f);
+  c->SetValue(0, -3);
+  EXPECT_EQ(c->GetValue(0), 0.0f);
+  EXPECT_EQ(c->Add_Value(0, 1, 0), 2560.0f) << "one step of a 2-byte device";
+  // With one command selected, a drag ending within a step of the default lands on it.
+  DMX.GetDMXDevive(0)->SetSettings(TDMXDeviceSettings{});
+  Project->Store.Select(c);
+  EXPECT_EQ(c->Add_Value(17, -1, 0), 0.0f);
+  EXPECT_EQ(c->Add_Value(27, -1, 0), 17.0f);
+}
+
+TEST_F(DeviceTracks, DMXClickInsertsAGroupedCommandAndTheHeaderShowsTheValue) {
+  ClickIn(Dmx, SBM_InsertDMXCommands_Single, 3 * Sec);
+  const auto made = All<TDMXFadeValueCommand>();
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->StartZeit(), Dmx->PixelToPosition(X(3 * Sec)));
+  EXPECT_TRUE(Project->Steps.contains(QStringLiteral("after:DMX track: Created (Grouped) new fade-value commands")));
+
+  // Halfway up a fade from 0 to 255 the device takes 127.5, shown rounded.
+  made[0]->SetStartZeit(0);
+  made[0]->SetDauer(0);
+  auto* up = New<TDMXFadeValueCommand>(2 * Sec, 2 * Sec);
+  up->SetValue(0, 255);
+  DMX.GetDMXDevive(0)->CalcValueAtPos(3 * Sec);
+  EXPECT_EQ(Dmx->HeaderValueText(), QStringLiteral("Value: 128"));
+}
+
+}  // namespace

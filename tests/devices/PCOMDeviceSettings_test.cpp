@@ -1,0 +1,157 @@
+// The "D-AVE-device settings" dialog (offscreen, on a real timeline): it refuses a device the
+// manager does not have or a missing timeline, opens the IR page on the asked command, keeps
+// edits in the form until "ASSIGN", reads its texts as the operator types them, puts a type's
+// defaults in, holds the IR grid's cells to their ranges and keeps what an ".IRC" file holds.
+
+#include "timeline/MehrSpurTestSupport.h"
+#include "common/TestEnv.h"
+#include "devices/PCOMDeviceSettings_DLG.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCom_Manager.h"
+#include "core/Datei_SectionItem.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+using namespace mstest;
+
+class PCOMDeviceSettings : public TimelineTest {
+ protected:
+  void SetUp() override {
+    TimelineTest::SetUp();
+    SetPCOMCommandsManager(&Manager);
+  }
+  void TearDown() override {
+    PCOMDeviceSettingsDLG().RunModal = nullptr;
+    SetPCOMCommandsManager(nullptr);
+    TimelineTest::TearDown();
+  }
+  // Runs the dialog on Page with Act on the form.
+  bool Run(int32_t DevNr, QWidget* Control, int32_t Page, const std::function<void(TForm_PCOMDeviceSettingsDLG&)>& Act) {
+    PCOMDeviceSettingsDLG().RunModal = Act;
+    return PCOMDeviceSettingsDLG().Execute(DevNr, Control, Page);
+  }
+  static void Type(QLineEdit* E, const QString& T) {
+    E->setText(T);
+    emit E->textEdited(T);
+  }
+  TPCOMDevice* Dev() { return Manager.GetPCOMDevive(0); }
+  TPComManager Manager{[] { return int64_t(0); }};
+};
+
+TEST_F(PCOMDeviceSettings, RefusesAMissingDeviceOrTimelineAndOpensTheIRCommand) {
+  bool shown = false;
+  const auto mark = [&](TForm_PCOMDeviceSettingsDLG&) { shown = true; };
+  EXPECT_FALSE(Run(1, Timeline.get(), 0, mark));
+  QWidget other;
+  EXPECT_FALSE(Run(0, &other, 0, mark));
+  EXPECT_FALSE(shown);
+  PCOMDeviceSettingsDLG().Initial_IRCommandNo = 5;
+  int command = -1;
+  EXPECT_TRUE(Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    command = F.SpinEdit_IRAdapter_CommandNo->value();
+    EXPECT_EQ(F.Edit_DevType->text(), QStringLiteral("no device found"));
+  }));
+  EXPECT_EQ(command, 5);
+  EXPECT_EQ(PCOMDeviceSettingsDLG().Initial_IRCommandNo, 0);
+}
+
+TEST_F(PCOMDeviceSettings, EditsWaitForAssignAndTextsReadAsTyped) {
+  Dev()->SetTransportTimeMS(1000);
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    EXPECT_FALSE(F.Button_UpdateActualDevice->isEnabled());
+    EXPECT_TRUE(F.Button_Exit->isEnabled());
+    Type(F.MouseUpDownEdit_Output, QStringLiteral("75%"));
+    EXPECT_TRUE(F.Button_UpdateActualDevice->isEnabled());
+    EXPECT_TRUE(F.Button_DiscardChanges->isEnabled());
+    EXPECT_FALSE(F.Button_Exit->isEnabled());
+    EXPECT_EQ(Dev()->Output(), 100) << "not before ASSIGN";
+    Type(F.MouseUpDownEdit_TransportTime, QStringLiteral("1.50s"));
+    F.Button_UpdateActualDevice->click();
+    EXPECT_EQ(Dev()->Output(), 75);
+    EXPECT_EQ(Dev()->TransportTimeMS(), 1500);
+    EXPECT_FALSE(F.Button_UpdateActualDevice->isEnabled());
+    Type(F.MouseUpDownEdit_TransportTime, QStringLiteral("soon"));
+    F.Button_UpdateActualDevice->click();
+    EXPECT_EQ(Dev()->TransportTimeMS(), 1500) << "an unreadable time keeps the old";
+  });
+}
+
+TEST_F(PCOMDeviceSettings, DefaultsOfTypeZeroFillTheForm) {
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    F.CheckBox_RandomAccess->setChecked(false);
+    F.Button_SetDefaultValues->click();
+    EXPECT_EQ(F.MouseUpDownEdit_TransportTime->text(), QStringLiteral("0.80s"));
+    EXPECT_EQ(F.MouseUpDownEdit_TraySize->text(), QStringLiteral("80"));
+    EXPECT_EQ(F.MouseUpDownEdit_RandomOffset->text(), QStringLiteral("0.10s"));
+    EXPECT_EQ(F.MouseUpDownEdit_AfterglowDuration->text(), QStringLiteral("0.80s"));
+    EXPECT_EQ(F.MouseUpDownEdit_Output->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(F.CheckBox_RandomAccess->isChecked());
+    EXPECT_TRUE(F.CheckBox_RoundTray->isChecked());
+    EXPECT_TRUE(F.Button_UpdateActualDevice->isEnabled()) << "put in, not assigned";
+  });
+}
+
+TEST_F(PCOMDeviceSettings, LoadValuesReadsTheDevicesFromAProjectFileAfterAYes) {
+  const QString file = lvtest::NewTempDir(QStringLiteral("loadvalues")) + QStringLiteral("/show.ORV_Project");
+  {
+    TPComManager other([] { return int64_t(0); });
+    other.GetPCOMDevive(0)->SetTransportTimeMS(2300);
+    other.SetvPCOMAddressForDevNr(0, 5);
+    TSectionItemDatei f;
+    f.SetDateiName(file);
+    f.SetMode(pdmWriting);
+    other.SaveValues(&f);
+    f.SetMode(pdmIdle);
+  }
+  Run(0, Timeline.get(), 0, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    int chosen = 0;
+    F.ChooseProjectFile = [&] {
+      ++chosen;
+      return file;
+    };
+    F.ConfirmLoadValues = [] { return false; };
+    F.Button_LoadValues->click();
+    EXPECT_EQ(chosen, 0) << "No: no file is asked for";
+    EXPECT_EQ(Dev()->TransportTimeMS(), 1000);
+    F.ConfirmLoadValues = [] { return true; };
+    F.Button_LoadValues->click();
+    EXPECT_EQ(Dev()->TransportTimeMS(), 2300);
+    EXPECT_EQ(Manager.GetvPCOMAddressForDevNr(0), 5);
+    EXPECT_EQ(F.MouseUpDownEdit_TransportTime->text(), QStringLiteral("2.30s"));
+  });
+}
+
+TEST_F(PCOMDeviceSettings, IRGridHoldsItsCellsAndAFileKeepsTheCommand) {
+  const QString file = lvtest::NewTempDir(QStringLiteral("ircdlg")) + QStringLiteral("/cmd.IRC");
+  Run(0, Timeline.get(), 3, [&](TForm_PCOMDeviceSettingsDLG& F) {
+    QTableWidget* g = F.StringGrid_IRData;
+    ASSERT_EQ(g->columnCount(), 2);
+    g->setItem(2, 1, new QTableWidgetItem(QStringLiteral("200")));
+    EXPECT_EQ(g->item(2, 1)->text(), QStringLiteral("127"));
+    EXPECT_EQ(g->columnCount(), 3) << "typing into the spare column adds one";
+    g->setItem(1, 1, new QTableWidgetItem(QStringLiteral("5")));
+    EXPECT_EQ(g->item(1, 1)->text(), QStringLiteral("1"));
+    F.SpinEdit_IRAdapter_Modulation->setValue(88);
+    EXPECT_EQ(F.Label_ModulationInfo->text(), QStringLiteral("* 300ns  (= 37878.8Hz)"));
+    F.Edit_IRAdapter_CommandDescription->setText(QStringLiteral("Power"));
+    ASSERT_TRUE(F.SaveIRCommand(file));
+    g->item(2, 1)->setText(QStringLiteral("3"));
+    F.Edit_IRAdapter_CommandDescription->clear();
+    ASSERT_TRUE(F.LoadIRCommand(file));
+    EXPECT_EQ(F.IR_Modulation, 88);
+    ASSERT_EQ(F.IR_ParametersCount, 1);
+    EXPECT_EQ(F.IR_Parameters[0], 0x80 | 127);
+    EXPECT_EQ(g->item(2, 1)->text(), QStringLiteral("127"));
+    EXPECT_EQ(F.Edit_IRAdapter_CommandDescription->text(), QStringLiteral("Power"));
+  });
+}
+
+}  // namespace
