@@ -10,6 +10,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "devices/Devices_Install.h"
+#include "devices/PCOM_CommandEditors.h"
 #include "explorer/Explorer_Hooks.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "export/Export_Hooks.h"
@@ -258,7 +259,10 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
   InstallMainWindowEditingHooks(Main);  // SetMainWindowHook, SetUndoManagerHooks, SetRotationStepMultiplier
   // Only the first instance makes a main window: one editor object per command class, and a
   // double click on any track's command opens the editor its class's row names.
-  if (IsFirstApplicationInstance()) MakeCommandEditors();
+  if (IsFirstApplicationInstance()) {
+    MakeCommandEditors();
+    RegisterDeviceCommandEditors();
+  }
   Main->SetEditorDispatch(&CommandEditorFor);
   g_MainWindowWired = true;
 }

@@ -530,7 +530,23 @@ std::unique_ptr<TDeviceEditors> g_Editors;
 void CreateDeviceCommandEditors() {
   if (!g_Editors) g_Editors = std::make_unique<TDeviceEditors>();
 }
-void FreeDeviceCommandEditors() { g_Editors.reset(); }
+void FreeDeviceCommandEditors() {
+  if (g_Editors)
+    for (const TCommandEditorRow& row : std::vector<TCommandEditorRow>(CommandEditorRows()))
+      if (row.Editor == &g_Editors->RS232 || row.Editor == &g_Editors->IR || row.Editor == &g_Editors->Flash ||
+          row.Editor == &g_Editors->Fade || row.Editor == &g_Editors->Transport)
+        SetCommandEditorForClass(row.ClassName, nullptr);
+  g_Editors.reset();
+}
+
+void RegisterDeviceCommandEditors() {
+  if (!g_Editors) return;
+  SetCommandEditorForClass(QStringLiteral("TPCOMRS232Command"), &g_Editors->RS232);
+  SetCommandEditorForClass(QStringLiteral("TPCOMIRCommand"), &g_Editors->IR);
+  SetCommandEditorForClass(QStringLiteral("TPCOMFlashCommand"), &g_Editors->Flash);
+  SetCommandEditorForClass(QStringLiteral("TPCOMLampCommand"), &g_Editors->Fade);
+  SetCommandEditorForClass(QStringLiteral("TPCOMTransportCommand"), &g_Editors->Transport);
+}
 
 TCustomCommandEditor* DeviceCommandEditorFor(TCustomCommand* Command) {
   if (!g_Editors) return nullptr;

@@ -150,3 +150,6 @@ class TPCOMIRCommandEditor : public TCustomCommandEditor {
 TCustomCommandEditor* DeviceCommandEditorFor(TCustomCommand* Command);
 void CreateDeviceCommandEditors();
 void FreeDeviceCommandEditors();
+// Puts the device editors into the double click's table (their rows wait on the base editor
+// until then); after the table's rows are made.
+void RegisterDeviceCommandEditors();

@@ -170,4 +170,24 @@ TEST(PCOMEditorDispatch, FlashBeforeFadeAndNoneForOthers) {
   EXPECT_EQ(DeviceCommandEditorFor(fade.get()), nullptr);
 }
 
+// A double click looks the editor up in the table: the rows that waited on the base editor
+// take the device editors, and lose them with the editors.
+TEST(PCOMEditorDispatch, TheDoubleClicksTableOpensTheDeviceEditors) {
+  InstallPCOMCommandClasses();
+  ClearCommandEditorRows();
+  TCustomCommandEditor base;
+  for (const char* n : {"TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand"})
+    SetCommandEditorForClass(QString::fromLatin1(n), &base, true);
+  CreateDeviceCommandEditors();
+  RegisterDeviceCommandEditors();
+  std::unique_ptr<TCustomCommand> flash(TCustomCommand::CreateCommand<TPCOMFlashCommand>(nullptr));
+  std::unique_ptr<TCustomCommand> fade(TCustomCommand::CreateCommand<TPCOMLampCommand>(nullptr));
+  EXPECT_EQ(CommandEditorFor(flash.get()), DeviceCommandEditorFor(flash.get()));
+  EXPECT_EQ(CommandEditorFor(fade.get()), DeviceCommandEditorFor(fade.get()));
+  EXPECT_NE(CommandEditorFor(flash.get()), CommandEditorFor(fade.get()));
+  FreeDeviceCommandEditors();
+  EXPECT_EQ(CommandEditorFor(fade.get()), nullptr);
+  ClearCommandEditorRows();
+}
+
 }  // namespace
