@@ -107,7 +107,10 @@ TEST_F(SetParametersEditor, ARelativeDrawOrderMovesEverySelectedCommandByTheStep
   EXPECT_EQ(Selected[0]->FSetParametersStatus.DrawOrder, 12);
   EXPECT_EQ(Selected[1]->FSetParametersStatus.DrawOrder, 22);
   EXPECT_EQ(Form()->DrawOrderDelta, 0);
-  EXPECT_EQ(Devices.SetParameters, (std::vector<int32_t>{5, 10, 20}));
+  // Each changed command's device is told once, in no particular order.
+  std::vector<int32_t> told = Devices.SetParameters;
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(told, (std::vector<int32_t>{5, 10, 20}));
   // A lone minus sign is no number yet.
   Form()->SpinEdit_DrawOrder->setFocus();
   Form()->SpinEdit_DrawOrder->selectAll();
