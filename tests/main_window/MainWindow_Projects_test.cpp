@@ -1435,7 +1435,9 @@ TEST_F(MainWindowProjects, TheTrackConfiguratorAddsAndRemovesTracksByType) {
   // Kinds the program has can be chosen.
   EXPECT_TRUE(form->TypeBox(QStringLiteral("Wave track"))->isEnabled());
   EXPECT_TRUE(form->TypeBox(QStringLiteral("lumaVISO-Object track"))->isEnabled());
-  EXPECT_FALSE(form->TypeBox(QStringLiteral("DMX track"))->isEnabled());
+  // The device tracks come only from older project files: the dialog keeps them out of sight.
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("DMX track"))->isVisibleTo(form));
+  EXPECT_FALSE(form->TypeBox(QStringLiteral("D-AVE track"))->isVisibleTo(form));
   form->Button_OK->click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(dlg->FormShowing());
