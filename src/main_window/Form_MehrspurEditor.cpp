@@ -1233,7 +1233,7 @@ void TFormMehrspurEditor::HaltProgram(int32_t ExitCode) { std::_Exit(ExitCode); 
 
 // ---- closing ----
 
-void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
+void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
   if (!FEngineInitialized) {
     CanClose = false;
     return;
@@ -1242,6 +1242,13 @@ void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
     CanClose = true;
     return;
   }
+  // A second close while the question is open: the running query decides, and the shutdown
+  // must not start underneath it.
+  if (FCloseQueryRunning) {
+    CanClose = false;
+    return;
+  }
+  FCloseQueryRunning = true;
   TSystemBusyScope busy;
   try {
     if (ProjectOpening) {
@@ -1254,20 +1261,36 @@ void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
                                             QStringLiteral("Confirm closing software"), MB_OKCANCEL, 10000);
       CanClose = answer == IDOK;
     }
-    // Each modified project asks in turn; Cancel keeps the program running.
-    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i)
-      if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) CanClose = sheet->CanClose();
+    // Each modified project asks in turn, once per accepted close; Cancel keeps the program.
+    if (CanClose && !FDocumentsCloseQueried) {
+      FDocumentsCloseQueried = true;
+      for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i)
+        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) CanClose = sheet->CanClose();
+    }
+    // Then every other window of the program, in list order; the first refusal ends it.
+    if (CanClose) {
+      TProgramCloseQueryScope asking;
+      const QList<QPointer<QWidget>> windows = ToolWindowList();
+      for (const QPointer<QWidget>& w : windows) {
+        if (!CanClose) break;
+        if (!w || w == this || w == Sender) continue;
+        if (auto* form = qobject_cast<TFormORVBaseClass*>(w.data())) form->FormCloseQuery(Sender, CanClose);
+      }
+    }
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromUtf8(e.what()));
+    FCloseQueryRunning = false;
     CanClose = false;
     return;
   }
+  FDocumentsCloseQueried = CanClose;
   if (CanClose) {
     FApplicationShuttingDown = true;
     ProgramClosing = true;
   } else {
     FCloseWithoutConfirmation = false;
   }
+  FCloseQueryRunning = false;
 }
 
 void TFormMehrspurEditor::FormClose(QObject*, TCloseAction& Action) {

@@ -526,6 +526,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FEngineInitialized = false;
   bool FApplicationShuttingDown = false;
   bool FCloseWithoutConfirmation = false;
+  bool FDocumentsCloseQueried = false;
+  bool FCloseQueryRunning = false;
   bool FFormClose_DONE = false;
   bool FShownLogged = false;
   bool FAltGrDown = false;

@@ -3,6 +3,7 @@
 // the session end closing the window through the forms' forwarding.
 
 #include "main_window/Form_MehrspurEditor.h"
+#include "ui/Form_ORV.h"
 #include "common/LogCapture.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
@@ -134,6 +135,37 @@ TEST_F(MainWindow, CloseBeforeTheStartUpEndedIsRefused) {
   EXPECT_FALSE(Window->FormClose_DONE());
   EXPECT_FALSE(ProgramClosing.load());
   EXPECT_NE(GlobalMediaManager.load(), nullptr);
+}
+
+// A tool window that objects to the program's close until it is allowed.
+class ObjectingToolWindow : public TFormORV {
+ public:
+  bool Allow = false;
+  int Asked = 0;
+  void FormCloseQuery(QObject* Sender, bool& CanClose) override {
+    ++Asked;
+    if (!Allow) CanClose = false;
+    TFormORV::FormCloseQuery(Sender, CanClose);
+  }
+};
+
+// Guards against a tool window's own refusal (hide instead of close) blocking every program
+// close, and against a refused close that is never asked again.
+TEST_F(MainWindow, EveryListedWindowIsAskedAndARefusalKeepsTheProgram) {
+  Window->Initialize_AfterStartup();
+  TFormORV plain;
+  ObjectingToolWindow objecting;
+  plain.show();
+  ToolWindowList() = {Window.data(), &plain, &objecting};
+  Window->CloseWithoutConfirmation();
+  EXPECT_FALSE(Window->FormClose_DONE());
+  EXPECT_FALSE(ProgramClosing.load());
+  EXPECT_EQ(objecting.Asked, 1);
+  EXPECT_TRUE(plain.isVisible());
+  objecting.Allow = true;
+  Window->CloseWithoutConfirmation();
+  EXPECT_EQ(objecting.Asked, 2);
+  EXPECT_TRUE(Window->FormClose_DONE());
 }
 
 TEST_F(MainWindow, MediaKeysReachTheTransportActions) {
