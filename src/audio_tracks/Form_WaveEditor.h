@@ -187,6 +187,7 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
 
   // The menu and toolbar actions by their text ("Zoom IN (<)", "Mark all", ...).
   QAction* FindAction(const QString& Text) const;
+  QMenu* ToolPopupMenu() const override { return PopupMenu_WaveEditor; }
   QMenu* PopupMenu_WaveEditor = nullptr;
   QMenu* PopupMenu_VerticalZoom = nullptr;
   QMenu* ToolBar_ZoomFunktionen = nullptr;

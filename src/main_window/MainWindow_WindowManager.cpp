@@ -545,3 +545,22 @@ void TWindowManager::HideForm(QWidget* W) {
     W->hide();
   }
 }
+
+void TWindowManager::DockForm(QWidget* W) {
+  if (!W || IsDocked(W) || !FEnv.DockIntoContainer) return;
+  Activate_AForm(W, false, false);
+  if (W->isMinimized() || W->isMaximized()) W->showNormal();
+  FEnv.DockIntoContainer(W);
+  MarkChanged();
+}
+
+void TWindowManager::UndockForm(QWidget* W) {
+  if (!W || !IsDocked(W) || !FEnv.FloatAt) return;
+  const QRect bounds(W->mapToGlobal(QPoint(0, 0)), W->size());
+  W->hide();
+  FEnv.FloatAt(W, bounds);
+  if (auto* orv = qobject_cast<TFormORV*>(W)) orv->FIsHiddenByWindowManager = false;
+  W->show();
+  Activate_AForm(W, false, false);
+  MarkChanged();
+}

@@ -80,6 +80,10 @@ class TWindowManager {
   // The Windows menu's "Hide [caption]": only on a visible window; the output stays while it
   // is in full screen.
   void HideForm(QWidget* Window);
+  // "Dock [caption] to Tools": activated, normal state, then a page of the container.
+  void DockForm(QWidget* Window);
+  // "Un-Dock [caption] from Tools": only a docked window; it floats where its page showed it.
+  void UndockForm(QWidget* Window);
 
   // Slot n's "Comment" ("User n" when it has none) and "Stored" in the global settings.
   static QString SlotName(int32_t Slot);
