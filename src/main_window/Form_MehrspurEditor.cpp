@@ -31,8 +31,6 @@
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MainWindow_OutputWindow.h"
-#include "main_window/Form_Infos.h"
-#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -47,6 +45,7 @@
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "timeline/Form_Comments.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/Form_ORV.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
@@ -1019,10 +1018,12 @@ void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
   SettingsDialogs_IdleAction(IdleTime);
-  // The container and the log window have no idle step of their own.
-  for (const QPointer<QWidget>& w : ToolWindowList())
-    if (qobject_cast<TFormORVToolsContainer*>(w.data()) || qobject_cast<TFormInfos*>(w.data()))
-      static_cast<TFormORV*>(w.data())->IdleAction(w.data(), IdleTime);
+  for (const QPointer<TFormORV>& form : FIdleChainForms)
+    if (form) form->IdleAction(form, IdleTime);
+}
+
+void TFormMehrspurEditor::JoinIdleChain(TFormORV* Form) {
+  if (Form && !FIdleChainForms.contains(Form)) FIdleChainForms.append(Form);
 }
 
 void TFormMehrspurEditor::Project_Settings() {

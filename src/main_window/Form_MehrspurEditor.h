@@ -186,6 +186,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool ExplorerInitialized() const override;
   void Explorer_FinishInitialization() override;
   void FormsIdleAction_AfterMainWindow(int64_t IdleTime) override;
+  // A window without an idle step of its own (the Tools and Log windows) gets one after the
+  // main window's, from now on; a freed window drops out.
+  void JoinIdleChain(TFormORV* Form);
   virtual bool TransportPlaying() const;
   // The active tab's project goes to the transport (its locator becomes the play position);
   // without a project tab the transport is unbound.
@@ -346,6 +349,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   void UpdateWindowManagerSlotActions();
   void CreateWindowManagerActions();
   void CreateScreenActions();
+  // The Screen menu's check marks and enabled states follow the output (idle step).
+  void UpdateScreenActions();
   bool PrimaryMouseButtonDown() const override;
   bool TimelineActive() const override;
   void Timeline_RefreshLocatorWindow() override;
@@ -527,6 +532,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool FApplicationShuttingDown = false;
   bool FCloseWithoutConfirmation = false;
   bool FDocumentsCloseQueried = false;
+  QList<QPointer<TFormORV>> FIdleChainForms;
   bool FCloseQueryRunning = false;
   bool FFormClose_DONE = false;
   bool FShownLogged = false;
