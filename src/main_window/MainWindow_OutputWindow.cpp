@@ -325,6 +325,7 @@ void TFormMehrspurEditor::UpdateOutputToolActions() {
                      MI_lumaVISO_AntiAliasingModes->menuAction()})
     a->setEnabled(output);
   UpdateOutputModeMenus();
+  UpdateScreenActions();
 }
 
 void TFormMehrspurEditor::UpdateOutputModeMenus() {

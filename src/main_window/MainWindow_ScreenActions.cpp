@@ -1,9 +1,17 @@
-// The Screen menu's output actions: full screen, the manual freeze, and the full-screen
-// brightness, each calling the visual engine or its renderer.
+// The Screen menu's output actions: enabling, reloading and re-initialising the output, its
+// display modes, full screen, the manual freeze, the full-screen brightness, the cameras, the
+// soft-edge trims and the screen warp, each calling the visual engine, its renderer or the
+// output window.
 
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/MainWindow_Hooks.h"
+#include "main_window/MainWindow_OutputWindow.h"
+#include "main_window/MainWindow_WindowManager.h"
+#include "main_window/MehrspurEditor_Projekte.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
+#include "timeline/MehrSpur_Component.h"
 #include "visual/LumaVISO_Manager.h"
 
 #include <QAction>
@@ -26,10 +34,36 @@ void ToggleManualFreeze() {
                        frmFreezeUntilManualOFF);
 }
 
+constexpr int32_t kSoftedgeKeep = 1000;  // leaves that trim as it is
+
+TQMT_D3D_Renderer* Renderer() {
+  TLumaVISOManager* engine = Engine();
+  return engine ? engine->Renderer() : nullptr;
+}
+
+IQMT_RendererWarpManager* Warps() {
+  TQMT_D3D_Renderer* r = Renderer();
+  return r ? dynamic_cast<IQMT_RendererWarpManager*>(r->FWarpManager) : nullptr;
+}
+
+// Mask trims move by a hundredth, the non-overlapped area's brightness by one step (0..255).
+void ChangeSoftedgeCorrection(int32_t Mask, int32_t Centre) {
+  TQMT_D3D_Renderer* r = Renderer();
+  if (!r) return;
+  if (Mask == 0) r->SetSoftedgeCorrectionOffset(0);
+  else if (Mask != kSoftedgeKeep) r->SetSoftedgeCorrectionOffset(r->GetSoftedgeCorrectionOffset() + 0.01f * float(Mask));
+  if (Centre == 0) r->SetSoftedgeCorrectionOffsetCenterBrightness(0);
+  else if (Centre != kSoftedgeKeep)
+    r->SetSoftedgeCorrectionOffsetCenterBrightness(r->GetSoftedgeCorrectionOffsetCenterBrightness() + Centre);
+}
+
 }  // namespace
 
 void TFormMehrspurEditor::CreateScreenActions() {
   TActionManager_Main& am = ActionManager_Main();
+  const auto RepaintTracks = [this] {
+    if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->Invalidate_Tracks();
+  };
   const QString screen = QStringLiteral("MainMenu_Screen");
   QAction* full = am.Add(screen, QStringLiteral("Action_lumaVISO_Fullscreen"), QStringLiteral("Fullscreen"),
                          {QKeySequence(Qt::Key_F)}, [] {
@@ -61,4 +95,151 @@ void TFormMehrspurEditor::CreateScreenActions() {
            if (TLumaVISOManager* e = Engine()) e->BrightnessFullscreen_Default();
          })
       ->setToolTip(QStringLiteral("Reset brightness to default-value"));
+  const auto checkable = [](QAction* A, const QString& Tip) {
+    A->setCheckable(true);
+    if (!Tip.isEmpty()) A->setToolTip(Tip);
+    return A;
+  };
+  checkable(am.Add(screen, QStringLiteral("Action_lumaVISO_EnableDisable"), QStringLiteral("Enabled"), {},
+                   [] {
+                     if (TLumaVISOManager* e = Engine()) e->SetEnabled(!e->Enabled());
+                   }),
+            QStringLiteral("Activate / Disable the screen"));
+  am.Add(screen, QStringLiteral("Action_lumaVISO_Reload"), QStringLiteral("Reload objects"), {QKeySequence(Qt::Key_R)},
+         [] {
+           if (TLumaVISOManager* e = Engine()) e->ForceReloadObjects(false);
+         });
+  am.Add(screen, QStringLiteral("Action_lumaVISO_ReInitialize"), QStringLiteral("Re-Initialize"),
+         {QKeySequence(Qt::CTRL | Qt::Key_R)},
+         [] { MainWindowOutput().ForceReInitialize(QStringLiteral("Re-Initialize from the Screen menu")); })
+      ->setToolTip(QStringLiteral("Restart the 3D-engine: Try this if the screen doesn\u00b4t work properly..."));
+  checkable(am.Add(screen, QStringLiteral("MI_lumaVISO_StayonTop"), QStringLiteral("Stay on top"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_O)},
+                   [] {
+                     if (TFormLumaVISOOutput* w = OutputWindow()) SetWindowFormStyle(w, WindowFormStyle(w) == 3 ? 0 : 3);
+                   }),
+            QStringLiteral("Screen window stays above all other windows"));
+  checkable(am.Add(screen, QStringLiteral("Action_Screen_NoBorders_Windowed"), QStringLiteral("No borders when windowed"),
+                   {},
+                   [] {
+                     if (TLumaVISOManager* e = Engine()) e->FNoBordersIfWindowed = !e->FNoBordersIfWindowed;
+                   }),
+            QString());
+  checkable(am.Add(screen, QStringLiteral("Action_Screen_NoBorders_Maximized"),
+                   QStringLiteral("No borders when maximized"), {},
+                   [] {
+                     if (TFormLumaVISOOutput* w = OutputWindow(); w && Engine())
+                       w->SetNoBordersIfMaximized(!w->FNoBordersIfMaximized);
+                   }),
+            QString());
+  checkable(am.Add(screen, QStringLiteral("Action_Screen_Maximized"), QStringLiteral("Maximized"), {},
+                   [] {
+                     if (TFormLumaVISOOutput* w = OutputWindow()) w->MI_MaximizedClick();
+                   }),
+            QString());
+  checkable(am.Add(screen, QStringLiteral("Action_Screen_KeepAspectRatio"), QStringLiteral("Keep aspect ratio"), {},
+                   [] {
+                     if (TLumaVISOManager* e = Engine())
+                       e->FKeepAspectRatioInWindowMode = !e->FKeepAspectRatioInWindowMode;
+                   }),
+            QString());
+  checkable(am.Add(screen, QStringLiteral("Action_Screen_StretchToScreen"), QStringLiteral("Stretch to screen"), {},
+                   [] {
+                     TLumaVISOManager* e = Engine();
+                     if (!e) return;
+                     e->FStretchOutputToScreen = !e->FStretchOutputToScreen;
+                     if (TQMT_D3D_Renderer* r = e->Renderer()) r->SetStretchOutput(e->FStretchOutputToScreen);
+                   }),
+            QString());
+  checkable(am.Add(screen, QStringLiteral("Action_lumaVISO_Multihead"), QStringLiteral("Multihead"), {},
+                   [] {
+                     if (TQMT_D3D_Renderer* r = Renderer()) r->SetUseMultiheadMode(!r->GetUseMultiheadMode());
+                   }),
+            QStringLiteral("Enable rendering multiple heads"));
+  checkable(am.Add(screen, QStringLiteral("Action_lumaVISO_WindowedMultihead"),
+                   QStringLiteral("Simulate multihead in windowed mode"), {},
+                   [] {
+                     if (TQMT_D3D_Renderer* r = Renderer()) r->SetWindowedMultihead(!r->GetWindowedMultihead());
+                   }),
+            QString());
+  // These wait for the multi-head preset dialogs.
+  am.Add(screen, QStringLiteral("Action_Multihead_HeadsToShow"), QStringLiteral("Heads to show: all ..."), {}, {})
+      ->setEnabled(false);
+  am.Add(screen, QStringLiteral("Action_lumaVISO_Managepresets"), QStringLiteral("Manage presets..."), {}, {})
+      ->setEnabled(false);
+  checkable(am.Add(screen, QStringLiteral("Action_Screen_GlobalWarp_Enabled"), QStringLiteral("Screen-warp"), {},
+                   [] {
+                     if (IQMT_RendererWarpManager* w = Warps()) w->SetGlobalWarpEnabled(!w->GlobalWarpEnabled());
+                   }),
+            QStringLiteral("Enable Screen-warp (if not using multihead mode)"));
+  // The warp editor is not reachable from here yet.
+  am.Add(screen, QStringLiteral("Action_Screen_GlobalWarp_Edit"), QStringLiteral("Edit..."), {}, {})->setEnabled(false);
+  checkable(am.Add(screen, QStringLiteral("Action_lumaVISO_FreeCameraMode_Toggle"),
+                   QStringLiteral("User-Controlled-Camera"), {QKeySequence(Qt::Key_Home)},
+                   [RepaintTracks] {
+                     if (TLumaVISOManager* e = Engine()) e->SetUserCameraControlActive(!e->UserCameraControlActive());
+                     RepaintTracks();
+                   }),
+            QStringLiteral("Enable(Disbale) user-input controlled camera mode"));
+  am.Add(screen, QStringLiteral("Action_lumaVISO_ActualCamera_EnabledSyncronizedToProject"),
+         QStringLiteral("Camera synchronized to project (default)"), {QKeySequence(Qt::Key_End)}, [] {
+           if (TLumaVISOManager* e = Engine()) e->ActiveCameraToShowPosition();
+         })->setToolTip(QStringLiteral("Camera is controlled by project\u00b4s scene-commands"));
+  am.Add(screen, QStringLiteral("Action_lumaVISO_ActualCamera_FreeCameraMode"),
+         QStringLiteral("Camera free (user controlled)"), {}, [] {
+           if (TLumaVISOManager* e = Engine()) e->ActiveCameraToFreeCameraMode();
+         })->setToolTip(QStringLiteral("Camera is controlled by user inputs"));
+  am.Add(screen, QStringLiteral("Action_lumaVISO_ActualCamera_ToInitialPosition"),
+         QStringLiteral("Camera at initial position"), {QKeySequence(Qt::SHIFT | Qt::Key_Home)}, [] {
+           if (TLumaVISOManager* e = Engine()) e->ActiveCameraToInitialPosition();
+         });
+  am.Add(screen, QStringLiteral("Action_lumaVISO_AllCamerasDefault"), QStringLiteral("ALL cameras synchronized to project"),
+         {QKeySequence(Qt::SHIFT | Qt::Key_End)}, [RepaintTracks] {
+           if (TLumaVISOManager* e = Engine()) e->Cameras_EnableAll();
+           RepaintTracks();
+         })
+      ->setToolTip(QStringLiteral(
+          "Set all cameras to default mode: Synchronized to project (disables free camera mode for all tracks)"));
+  struct TSoftedgeItem {
+    const char* Name;
+    const char* Caption;
+    int32_t Mask, Centre;
+  };
+  static const TSoftedgeItem softedge[] = {
+      {"MI_SoftedgeMasks_DefaultBrightness", "Masks to default brightness", 0, kSoftedgeKeep},
+      {"MI_SoftedgeMasks_Brighter", "Masks brighter", -1, kSoftedgeKeep},
+      {"MI_SoftedgeMasks_Darker", "Masks darker", 1, kSoftedgeKeep},
+      {"MI_Softedge_Nonoverlappedareatodefaultbrightness", "Non-overlapped area to default brightness", kSoftedgeKeep, 0},
+      {"MI_Softedge_Nonoverlappedareabrighter", "Non-overlapped area brighter", kSoftedgeKeep, 1},
+      {"MI_Softedge_Nonoverlappedareadarker", "Non-overlapped area darker", kSoftedgeKeep, -1},
+  };
+  for (const TSoftedgeItem& item : softedge) {
+    const int32_t mask = item.Mask, centre = item.Centre;
+    am.Add(QStringLiteral("MainMenu_Screen_Softedge"), QString::fromLatin1(item.Name), QString::fromLatin1(item.Caption),
+           {}, [mask, centre] { ChangeSoftedgeCorrection(mask, centre); });
+  }
+}
+
+void TFormMehrspurEditor::UpdateScreenActions() {
+  TLumaVISOManager* e = Engine();
+  TQMT_D3D_Renderer* r = e ? e->Renderer() : nullptr;
+  TFormLumaVISOOutput* w = OutputWindow();
+  IQMT_RendererWarpManager* warps = Warps();
+  const auto set = [this](const char* Name, bool Checked, bool Enabled) {
+    if (QAction* a = Action(QString::fromLatin1(Name))) {
+      if (a->isChecked() != Checked) a->setChecked(Checked);
+      if (a->isEnabled() != Enabled) a->setEnabled(Enabled);
+    }
+  };
+  set("Action_lumaVISO_EnableDisable", e && e->Enabled(), e != nullptr);
+  set("MI_lumaVISO_StayonTop", w && WindowFormStyle(w) == 3, w != nullptr);
+  set("Action_Screen_NoBorders_Windowed", e && e->FNoBordersIfWindowed, e != nullptr);
+  set("Action_Screen_NoBorders_Maximized", w && w->FNoBordersIfMaximized, w != nullptr && e != nullptr);
+  set("Action_Screen_Maximized", w && w->isMaximized(), w != nullptr);
+  set("Action_Screen_KeepAspectRatio", e && e->FKeepAspectRatioInWindowMode, e != nullptr);
+  set("Action_Screen_StretchToScreen", e && e->FStretchOutputToScreen, e != nullptr);
+  set("Action_lumaVISO_Multihead", r && r->GetUseMultiheadMode(), r != nullptr);
+  set("Action_lumaVISO_WindowedMultihead", r && r->GetWindowedMultihead(), r != nullptr);
+  set("Action_Screen_GlobalWarp_Enabled", warps && warps->GlobalWarpEnabled(), warps != nullptr);
+  set("Action_lumaVISO_FreeCameraMode_Toggle", e && e->UserCameraControlActive(), e != nullptr);
 }

@@ -70,7 +70,11 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   QMenu* area = tracks->addMenu(QStringLiteral("Area"));
   area->setObjectName(QStringLiteral("MI_Tracks_Area"));
   categoryMenu(area, QStringLiteral("MainMenu_Tracks_Area"));
-  CreateOutputModeMenus(addMenu("Screen", "MainMenu_Screen"));
+  QMenu* screen = addMenu("Screen", "MainMenu_Screen");
+  QMenu* softedge = screen->addMenu(QStringLiteral("Softedge"));
+  softedge->setObjectName(QStringLiteral("MI_Screen_Softedge"));
+  categoryMenu(softedge, QStringLiteral("MainMenu_Screen_Softedge"));
+  CreateOutputModeMenus(screen);
   addMenu("Windows", "MainMenu_Windows");
   MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));
   MI_Main_ApplicationTheme->setObjectName(QStringLiteral("MI_Main_ApplicationTheme"));

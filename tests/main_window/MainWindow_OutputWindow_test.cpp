@@ -8,6 +8,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "platform/Win32_Types.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -265,5 +268,48 @@ TEST_F(MainWindowOutputWindow, AltEnterTogglesFullScreenWhileTheOutputIsDisabled
   engine->SetEnabled(enabled);
 }
 
+
+// Guards against Screen menu items that reach nothing: each one toggles what it names and a
+// second click puts it back; the soft-edge items trim the rendered preset and the idle step's
+// check marks follow.
+TEST_F(MainWindowOutputWindow, TheScreenMenuItemsToggleWhatTheyNameAndBack) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  ASSERT_NE(e, nullptr);
+  TQMT_D3D_Renderer* r = e->Renderer();
+  TFormLumaVISOOutput* screen = OutputWindow();
+  ASSERT_TRUE(r && screen);
+  struct Case {
+    const char* action;
+    std::function<bool()> state;
+  };
+  const Case cases[] = {
+      {"Action_Screen_NoBorders_Windowed", [e] { return e->FNoBordersIfWindowed; }},
+      {"Action_Screen_NoBorders_Maximized", [screen] { return screen->FNoBordersIfMaximized; }},
+      {"Action_Screen_KeepAspectRatio", [e] { return e->FKeepAspectRatioInWindowMode; }},
+      {"Action_Screen_StretchToScreen", [e] { return e->FStretchOutputToScreen; }},
+      {"Action_lumaVISO_WindowedMultihead", [r] { return r->GetWindowedMultihead(); }},
+      {"Action_lumaVISO_FreeCameraMode_Toggle", [e] { return e->UserCameraControlActive(); }},
+      {"MI_lumaVISO_StayonTop", [screen] { return WindowFormStyle(screen) == 3; }},
+  };
+  for (const Case& c : cases) {
+    QAction* a = Window->Action(QString::fromLatin1(c.action));
+    ASSERT_NE(a, nullptr) << c.action;
+    const bool before = c.state();
+    a->trigger();
+    EXPECT_EQ(c.state(), !before) << c.action;
+    Window->UpdateScreenActions();
+    EXPECT_EQ(a->isChecked(), !before) << c.action;
+    a->trigger();
+    EXPECT_EQ(c.state(), before) << c.action;
+  }
+  // Without a rendered preset the trims stay at their neutral 0.
+  Window->Action(QStringLiteral("MI_SoftedgeMasks_Darker"))->trigger();
+  Window->Action(QStringLiteral("MI_Softedge_Nonoverlappedareadarker"))->trigger();
+  EXPECT_EQ(r->GetSoftedgeCorrectionOffsetCenterBrightness(), 0);
+  QMenu* softedge = Window->findChild<QMenu*>(QStringLiteral("MI_Screen_Softedge"));
+  ASSERT_NE(softedge, nullptr);
+  EXPECT_EQ(softedge->actions().size(), 6);
+  Window->FormWillBeClosed();
+}
 
 }  // namespace
