@@ -255,9 +255,20 @@ TEST_F(WaveEditorWindow, TimeEditsSetTheLocatorAndADoubleClickCyclesTheFormat) {
   Form->Edit_Locator->setText(QStringLiteral("no time"));
   Form->Edit_Locator->OnExit(Form->Edit_Locator);
   EXPECT_EQ(c->Locator(), 66150);  // ignored
+  // While the show plays, a typed locator is ignored and the edit shows the real one again.
+  bool playing = true;
+  Form->TimelinePlaying = [&playing] { return playing; };
+  Form->Edit_Locator->setText(QStringLiteral("0:00:00.500"));
+  Form->Edit_Locator->OnExit(Form->Edit_Locator);
+  EXPECT_EQ(c->Locator(), 66150);
+  EXPECT_EQ(Form->Edit_Locator->text(), QStringLiteral("0:00:01.500"));
+  playing = false;
+  Form->Edit_Locator->setText(QStringLiteral("0:00:00.500"));
+  Form->Edit_Locator->OnExit(Form->Edit_Locator);
+  EXPECT_EQ(c->Locator(), 22050);
   Form->Edit_Locator->OnDblClick(Form->Edit_Locator);
   EXPECT_EQ(TimeFormat, 2);
-  EXPECT_EQ(Form->Edit_Locator->text(), SamplesToStr(66150, 44100, 2, false));
+  EXPECT_EQ(Form->Edit_Locator->text(), SamplesToStr(22050, 44100, 2, false));
   TimeFormat = saved;
 }
 
