@@ -8,6 +8,7 @@
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
+#include "core/Globale_Definitionen_Window.h"
 #include "core/HookSlot.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "explorer/Form_Explorer.h"
@@ -59,6 +60,7 @@
 #include <QTabWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QMenu>
@@ -897,7 +899,7 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         return true;
       }
       if (FPresenterMode && plain && !IsTextEntry(QApplication::focusWidget())) return PresenterKey(key->key());
-      return false;
+      return OtherFormShortCut(static_cast<QWidget*>(Watched), key);
     }
     case QEvent::ShortcutOverride: {
       // Delete with a typed ID clears it instead of deleting commands.
@@ -943,6 +945,34 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
     default:
       return false;
   }
+}
+
+bool TFormMehrspurEditor::OtherFormShortCut(QWidget* Receiver, const QKeyEvent* Key) {
+  // Once per key (the filter sees it again at every parent), and only in the program's other
+  // forms: the main window's own shortcuts work there already, and the Screen window keeps its
+  // own keys (camera control, full screen).
+  auto* form = qobject_cast<TFormORV*>(QApplication::activeWindow());
+  if (!form || form == this || form->property("Tag").toInt() == 2 ||
+      QApplication::activeModalWidget())
+    return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (Receiver != (focus ? focus : form)) return false;
+  const int k = Key->key();
+  if (IsTextEntry(focus)) {
+    const Qt::KeyboardModifiers mods = Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool function = k >= Qt::Key_F4 && k <= Qt::Key_F24;
+    const bool ctrlDigit = (mods == Qt::ControlModifier) && k >= Qt::Key_1 && k <= Qt::Key_5;
+    if (!function && !ctrlDigit && k != Qt::Key_Tab) return false;
+  }
+  const QKeySequence shortcut(QKeyCombination(
+      Key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), Qt::Key(k)));
+  if (QMenuBar* bar = form->ToolMainMenu())
+    for (QAction* item : bar->actions())
+      if (ExecuteMenuShortCut(item, shortcut)) return true;
+  if (ExecuteMenuShortCut(form->ToolPopupMenu(), shortcut)) return true;
+  // AltGr types characters; it never runs an action.
+  if (FAltGrDown || (Key->modifiers() & Qt::GroupSwitchModifier)) return false;
+  return FActions->ExecuteShortCut(shortcut);
 }
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {

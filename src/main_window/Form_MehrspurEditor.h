@@ -189,6 +189,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   // A window without an idle step of its own (the Tools and Log windows) gets one after the
   // main window's, from now on; a freed window drops out.
   void JoinIdleChain(TFormORV* Form);
+  // A key no control of another program form (not the Screen window) took: that form's menus,
+  // then the main window's shortcuts. True when one ran.
+  bool OtherFormShortCut(QWidget* Receiver, const QKeyEvent* Key);
   virtual bool TransportPlaying() const;
   // The active tab's project goes to the transport (its locator becomes the play position);
   // without a project tab the transport is unbound.

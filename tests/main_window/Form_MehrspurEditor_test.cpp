@@ -13,7 +13,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 #include <QThread>
 
@@ -166,6 +169,36 @@ TEST_F(MainWindow, EveryListedWindowIsAskedAndARefusalKeepsTheProgram) {
   Window->CloseWithoutConfirmation();
   EXPECT_EQ(objecting.Asked, 2);
   EXPECT_TRUE(Window->FormClose_DONE());
+}
+
+// Guards against the main window's keys dying in the program's other windows, and against them
+// stealing what a text field in such a window is typed.
+TEST_F(MainWindow, KeysInAnotherProgramWindowReachTheMainWindowsShortcuts) {
+  Window->Initialize_AfterStartup();
+  TFormORV tool;
+  auto* field = new QLineEdit(&tool);
+  tool.show();
+  tool.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tool));
+  struct Case {
+    bool inField;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QStringList want;
+  };
+  const Case cases[] = {{false, Qt::Key_Space, Qt::NoModifier, {QStringLiteral("StartPause(0)")}},
+                        {false, Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier, {QStringLiteral("Stop")}},
+                        {true, Qt::Key_Space, Qt::NoModifier, {}},
+                        {false, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier, {}}};
+  for (const Case& c : cases) {
+    Window->Calls.clear();
+    if (c.inField) field->setFocus();
+    else if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &tool;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QCoreApplication::sendEvent(receiver, &press);
+    EXPECT_EQ(Window->Calls, c.want) << c.key << " in field " << c.inField;
+  }
 }
 
 TEST_F(MainWindow, MediaKeysReachTheTransportActions) {
