@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -270,6 +271,19 @@ TEST_F(WaveEditorWindow, TimeEditsSetTheLocatorAndADoubleClickCyclesTheFormat) {
   EXPECT_EQ(TimeFormat, 2);
   EXPECT_EQ(Form->Edit_Locator->text(), SamplesToStr(22050, 44100, 2, false));
   TimeFormat = saved;
+}
+
+// Guards against a window, floating or in the Tools page, narrowed until the drag panel (and
+// the toolbar's last buttons) fall off its right edge.
+TEST_F(WaveEditorWindow, TheWindowIsNeverNarrowerThanTheDragPanelsRightEdge) {
+  Form->show();
+  Form->resize(40, 300);
+  QCoreApplication::processEvents();
+  QWidget* panel = Form->PanelDisableGray_BeginWaveDragging;
+  const int right = panel->mapTo(Form.get(), QPoint(panel->width(), 0)).x();
+  EXPECT_GT(right, 40);
+  EXPECT_GE(Form->width(), right);
+  EXPECT_GE(Form->minimumSizeHint().width(), right);
 }
 
 TEST_F(WaveEditorWindow, AMissingMixerProgramIsLoggedAndNothingStarts) {
