@@ -405,6 +405,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (a == Action_Project_Saveproject) FSaveButton = button;
   }
   CreateTransportControls(toolbar);
+  CreateScreenControls(toolbar);
   toolbar->addStretch(1);
   scExPanel_SysInfos = new QWidget(this);
   auto* meters = new QHBoxLayout(scExPanel_SysInfos);

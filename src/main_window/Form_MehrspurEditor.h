@@ -32,6 +32,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class TMouseUpDownEdit;
 class TActionManager_Main;
 class QLabel;
 class QTimer;
@@ -449,6 +450,21 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Project_ShowProjectInExplorer = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
+  // The "Screen" tool panel: fade times (ms) of the black and the freeze screen, the camera
+  // button with its menu, and the actual camera's address. Each edit's "Tag" property holds
+  // the value the idle step showed last (-1: show the value in force again).
+  QWidget* scExPanel_Screen = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_BlackScreen_FadeTime = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_FreezeScreen_FadeTime = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_Screen_ActualCamera = nullptr;
+  QToolButton* scButton_Screen_UserControlledCamera = nullptr;
+  QMenu* PopupMenu_Screen_Cameras = nullptr;
+  // The camera edit's text changed (acts only while it has the focus).
+  void MouseUpDownEdit_Screen_ActualCameraChange();
+  // Rebuilds the cameras menu: the camera actions, then the free and the synchronised devices.
+  void PopupMenu_Screen_CamerasPopup();
+  // "  Dev[n]...": camera n becomes the actual one.
+  void CameraSelectClick(QAction* Item);
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -470,6 +486,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
   void CreateTransportControls(QHBoxLayout* Toolbar);
+  void CreateScreenControls(QHBoxLayout* Toolbar);
   void CreateMainMenu(QVBoxLayout* Layout);
   void LocatorAnzeige(int64_t Position);
   void AreaAnzeige(int64_t Start, int64_t Stop);

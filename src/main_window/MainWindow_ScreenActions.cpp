@@ -12,9 +12,18 @@
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "timeline/MehrSpur_Component.h"
+#include "playback/MainWindowLog.h"
+#include "ui/QMT_Components.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_ObjectDevice.h"
+#include "visual/LumaVISO_SceneDevice.h"
 
 #include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+
+#include <exception>
 
 namespace {
 
@@ -56,6 +65,22 @@ void ChangeSoftedgeCorrection(int32_t Mask, int32_t Centre) {
   else if (Centre != kSoftedgeKeep)
     r->SetSoftedgeCorrectionOffsetCenterBrightness(r->GetSoftedgeCorrectionOffsetCenterBrightness() + Centre);
 }
+
+constexpr int32_t kCameras = 300;  // one scene device per visual track address
+
+int32_t ActualCameraAddress() {
+  TLumaVISOManager* e = Engine();
+  TLumaVISO_SceneDevice* d = e ? e->LumaVISO_ActiveSceneDevice() : nullptr;
+  return d ? d->GetAddress() : 0;
+}
+
+// The edit shows Value unless the operator is typing in it.
+void ShowInForce(TMouseUpDownEdit* Edit, int32_t Value) {
+  if (!Edit || Edit->hasFocus() || Edit->property("Tag").toInt() == Value) return;
+  Edit->setProperty("Tag", Value);
+  Edit->SetText(QString::number(Value));
+}
+
 
 }  // namespace
 
@@ -242,4 +267,143 @@ void TFormMehrspurEditor::UpdateScreenActions() {
   set("Action_lumaVISO_WindowedMultihead", r && r->GetWindowedMultihead(), r != nullptr);
   set("Action_Screen_GlobalWarp_Enabled", warps && warps->GlobalWarpEnabled(), warps != nullptr);
   set("Action_lumaVISO_FreeCameraMode_Toggle", e && e->UserCameraControlActive(), e != nullptr);
+  if (r) ShowInForce(MouseUpDownEdit_BlackScreen_FadeTime, r->FBlendOutDurationDefault);
+  if (e) ShowInForce(MouseUpDownEdit_FreezeScreen_FadeTime, e->FGlobalFreezeScreenFadeDurationMS);
+  if (e) ShowInForce(MouseUpDownEdit_Screen_ActualCamera, ActualCameraAddress());
+}
+
+// ---- the Screen tool panel ----
+
+
+void TFormMehrspurEditor::CreateScreenControls(QHBoxLayout* Toolbar) {
+  scExPanel_Screen = new QWidget(this);
+  scExPanel_Screen->setObjectName(QStringLiteral("scExPanel_Screen"));
+  auto* row = new QHBoxLayout(scExPanel_Screen);
+  row->setContentsMargins(0, 0, 0, 0);
+  const auto edit = [this, row](const char* Name, const char* Text, const char* Hint) {
+    auto* e = new TMouseUpDownEdit(scExPanel_Screen);
+    e->setObjectName(QString::fromLatin1(Name));
+    e->setText(QString::fromLatin1(Text));
+    e->setToolTip(QString::fromLatin1(Hint));
+    e->setProperty("Tag", -1);
+    e->AllowNegative = false;
+    e->setMaximumWidth(60);
+    // Leaving the edit shows the value in force at the next idle step.
+    e->OnExit = [e](QObject*) { e->setProperty("Tag", -1); };
+    row->addWidget(e);
+    return e;
+  };
+  MouseUpDownEdit_BlackScreen_FadeTime =
+      edit("MouseUpDownEdit_BlackScreen_FadeTime", "2000", "Fade time of the black screen (ms)");
+  MouseUpDownEdit_BlackScreen_FadeTime->OnChange = [this](QObject* Sender) {
+    TMouseUpDownEdit* e = MouseUpDownEdit_BlackScreen_FadeTime;
+    if (Sender != e || !e->hasFocus()) return;
+    if (TQMT_D3D_Renderer* r = Renderer()) r->SetBlendOutDurationDefault(e->text().toInt());
+  };
+  MouseUpDownEdit_FreezeScreen_FadeTime =
+      edit("MouseUpDownEdit_FreezeScreen_FadeTime", "2000", "Fade time of the freeze screen (ms)");
+  MouseUpDownEdit_FreezeScreen_FadeTime->OnChange = [this](QObject* Sender) {
+    TMouseUpDownEdit* e = MouseUpDownEdit_FreezeScreen_FadeTime;
+    if (Sender != e || !e->hasFocus()) return;
+    if (TLumaVISOManager* engine = Engine()) engine->FGlobalFreezeScreenFadeDurationMS = e->text().toInt();
+  };
+  PopupMenu_Screen_Cameras = new QMenu(this);
+  PopupMenu_Screen_Cameras->setObjectName(QStringLiteral("PopupMenu_Screen_Cameras"));
+  connect(PopupMenu_Screen_Cameras, &QMenu::aboutToShow, this, [this] { PopupMenu_Screen_CamerasPopup(); });
+  scButton_Screen_UserControlledCamera = new QToolButton(scExPanel_Screen);
+  scButton_Screen_UserControlledCamera->setObjectName(QStringLiteral("scButton_Screen_UserControlledCamera"));
+  scButton_Screen_UserControlledCamera->setText(QStringLiteral("Camera"));
+  scButton_Screen_UserControlledCamera->setMenu(PopupMenu_Screen_Cameras);
+  scButton_Screen_UserControlledCamera->setPopupMode(QToolButton::MenuButtonPopup);
+  scButton_Screen_UserControlledCamera->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(scButton_Screen_UserControlledCamera, &QToolButton::clicked, this, [this] {
+    if (QAction* a = Action(QStringLiteral("Action_lumaVISO_FreeCameraMode_Toggle"))) a->trigger();
+  });
+  // The right button puts every camera back in sync with the show.
+  connect(scButton_Screen_UserControlledCamera, &QWidget::customContextMenuRequested, this, [this] {
+    if (QAction* a = Action(QStringLiteral("Action_lumaVISO_AllCamerasDefault"))) a->trigger();
+  });
+  row->addWidget(scButton_Screen_UserControlledCamera);
+  MouseUpDownEdit_Screen_ActualCamera = edit("MouseUpDownEdit_Screen_ActualCamera", "0", "Actual camera");
+  MouseUpDownEdit_Screen_ActualCamera->OnChange = [this](QObject*) { MouseUpDownEdit_Screen_ActualCameraChange(); };
+  Toolbar->addWidget(scExPanel_Screen);
+}
+
+void TFormMehrspurEditor::MouseUpDownEdit_Screen_ActualCameraChange() {
+  TMouseUpDownEdit* edit = MouseUpDownEdit_Screen_ActualCamera;
+  TLumaVISOManager* e = Engine();
+  if (edit->hasFocus() && e) {
+    const int32_t actual = ActualCameraAddress();
+    bool ok = false;
+    int32_t n = edit->text().toInt(&ok);
+    if (!ok) n = actual;
+    if (n != actual) {
+      if (n < 0 || n >= kCameras) {
+        edit->SetText(QString::number(actual));
+      } else {
+        e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(n));
+        if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->Invalidate_Tracks();
+      }
+    }
+  }
+  // As wide as its text and a blank.
+  const int width = edit->fontMetrics().horizontalAdvance(edit->text() + QLatin1Char(' ')) +
+                    (edit->width() - edit->contentsRect().width()) + 8;
+  if (edit->maximumWidth() != width) edit->setFixedWidth(width);
+}
+
+void TFormMehrspurEditor::PopupMenu_Screen_CamerasPopup() {
+  QMenu* menu = PopupMenu_Screen_Cameras;
+  menu->clear();
+  for (const char* name : {"Action_lumaVISO_AllCamerasDefault", "Action_lumaVISO_ActualCamera_EnabledSyncronizedToProject",
+                           "Action_lumaVISO_ActualCamera_FreeCameraMode", "Action_lumaVISO_ActualCamera_ToInitialPosition"}) {
+    QAction* source = Action(QString::fromLatin1(name));
+    if (!source) continue;
+    QAction* item = menu->addAction(source->text());
+    item->setShortcuts(ActionManager_Main().Keys(source));
+    item->setCheckable(source->isCheckable());
+    item->setChecked(source->isChecked());
+    connect(item, &QAction::triggered, source, [source] { source->trigger(); });
+  }
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Cameras free: "));
+  QList<int32_t> free, inSync;
+  if (TLumaVISOManager* e = Engine()) {
+    e->Used_ObjectDevices_Enter();
+    try {
+      for (int32_t i = 0; i < e->Used_ObjectDevices_Count(); ++i) {
+        TLumaVISO_ObjectDevice* d = e->GetUsed_ObjectDevice(i);
+        if (!d) continue;
+        const int32_t address = d->GetAddress();
+        TLumaVISO_SceneDevice* scene = e->SceneDevice(address);
+        if (scene && scene->GetFreeCameraMode()) free << address;
+        else if (d->LumaVISODrawer().DrawObject) inSync << address;
+      }
+    } catch (const std::exception& ex) {
+      MultitrackEditorLog(QStringLiteral("Cameras popup exception: ") + QString::fromUtf8(ex.what()));
+    }
+    e->Used_ObjectDevices_Leave();
+  }
+  const auto device = [this, menu](int32_t Address, const QString& Suffix) {
+    QAction* item = menu->addAction(QStringLiteral("  Dev[") + QString::number(Address) + QLatin1Char(']') + Suffix);
+    connect(item, &QAction::triggered, this, [this, item] { CameraSelectClick(item); });
+  };
+  for (int32_t a : free) device(a, QStringLiteral(" (Camera free)"));
+  menu->addSeparator();
+  menu->addAction(QStringLiteral("Cameras in sync:"));
+  for (int32_t a : inSync) device(a, QString());
+}
+
+void TFormMehrspurEditor::CameraSelectClick(QAction* Item) {
+  TLumaVISOManager* e = Engine();
+  if (!Item || !e) return;
+  const QString caption = Item->text();
+  const qsizetype start = caption.indexOf(QStringLiteral("Dev["));
+  const qsizetype end = start < 0 ? -1 : caption.indexOf(QLatin1Char(']'), start + 4);
+  if (end < 0) return;
+  bool ok = false;
+  const int32_t address = caption.mid(start + 4, end - start - 4).toInt(&ok);
+  if (!ok || address < 0 || address >= kCameras) return;
+  e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(address));
+  if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->Invalidate_Tracks();
 }

@@ -13,7 +13,9 @@
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +311,58 @@ TEST_F(MainWindowOutputWindow, TheScreenMenuItemsToggleWhatTheyNameAndBack) {
   QMenu* softedge = Window->findChild<QMenu*>(QStringLiteral("MI_Screen_Softedge"));
   ASSERT_NE(softedge, nullptr);
   EXPECT_EQ(softedge->actions().size(), 6);
+  Window->FormWillBeClosed();
+}
+
+// Guards against the Screen panel's edits reaching nothing or taking out-of-range cameras, and
+// against the idle step overwriting what the operator types.
+TEST_F(MainWindowOutputWindow, TheScreenPanelSetsCamerasAndFadeTimes) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  ASSERT_NE(e, nullptr);
+  TQMT_D3D_Renderer* r = e->Renderer();
+  const auto actual = [e] { return e->LumaVISO_ActiveSceneDevice() ? e->LumaVISO_ActiveSceneDevice()->GetAddress() : -1; };
+  TMouseUpDownEdit* camera = Window->MouseUpDownEdit_Screen_ActualCamera;
+  ASSERT_NE(camera, nullptr);
+  camera->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([camera] { return camera->hasFocus(); }, 5000));
+  camera->setText(QStringLiteral("12"));
+  EXPECT_EQ(actual(), 12);
+  camera->setText(QStringLiteral("300"));
+  EXPECT_EQ(camera->text(), QStringLiteral("12"));
+  EXPECT_EQ(actual(), 12);
+  // Typing is left alone by the idle step; leaving the edit shows the camera in force.
+  camera->setText(QStringLiteral("4"));
+  e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(9));
+  Window->UpdateScreenActions();
+  EXPECT_EQ(camera->text(), QStringLiteral("4"));
+  TMouseUpDownEdit* black = Window->MouseUpDownEdit_BlackScreen_FadeTime;
+  black->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([black] { return black->hasFocus(); }, 5000));
+  Window->UpdateScreenActions();
+  EXPECT_EQ(camera->text(), QStringLiteral("9"));
+  black->setText(QStringLiteral("1500"));
+  EXPECT_EQ(r->FBlendOutDurationDefault, 1500);
+  TMouseUpDownEdit* freeze = Window->MouseUpDownEdit_FreezeScreen_FadeTime;
+  freeze->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([freeze] { return freeze->hasFocus(); }, 5000));
+  freeze->setText(QStringLiteral("700"));
+  EXPECT_EQ(e->FGlobalFreezeScreenFadeDurationMS, 700);
+  // The cameras menu: its devices select by their caption.
+  Window->PopupMenu_Screen_CamerasPopup();
+  QStringList captions;
+  for (const QAction* a : Window->PopupMenu_Screen_Cameras->actions()) captions << a->text();
+  EXPECT_TRUE(captions.contains(QStringLiteral("Cameras free: ")));
+  EXPECT_TRUE(captions.contains(QStringLiteral("Cameras in sync:")));
+  struct Case {
+    const char* caption;
+    int want;
+  };
+  for (const Case& c : {Case{"  Dev[12]", 12}, Case{"  Dev[7] (Camera free)", 7}, Case{"  Dev[300]", 7}, Case{"Dev[x]", 7}}) {
+    QAction item(QString::fromLatin1(c.caption));
+    Window->CameraSelectClick(&item);
+    EXPECT_EQ(actual(), c.want) << c.caption;
+  }
+  e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(0));
   Window->FormWillBeClosed();
 }
 
