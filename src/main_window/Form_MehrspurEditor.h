@@ -465,6 +465,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   void PopupMenu_Screen_CamerasPopup();
   // "  Dev[n]...": camera n becomes the actual one.
   void CameraSelectClick(QAction* Item);
+  // Brings the media data of the selected (else all) load-object commands up to date and tells
+  // how many stream configurations changed.
+  void Action_EditMode_Function_CheckFiltergraphsExecute();
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -487,6 +490,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   void RebuildProjectHistoryMenus();
   void CreateTransportControls(QHBoxLayout* Toolbar);
   void CreateScreenControls(QHBoxLayout* Toolbar);
+  void CreateCodecScanAction();
   void CreateMainMenu(QVBoxLayout* Layout);
   void LocatorAnzeige(int64_t Position);
   void AreaAnzeige(int64_t Start, int64_t Stop);
@@ -550,6 +554,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   std::atomic<bool> FVisible{false};
   bool FEngineInitialized = false;
   bool FApplicationShuttingDown = false;
+  bool FScanFiltergraphsRekursion = false;
   bool FCloseWithoutConfirmation = false;
   bool FDocumentsCloseQueried = false;
   QList<QPointer<TFormORV>> FIdleChainForms;

@@ -85,6 +85,7 @@ void ShowInForce(TMouseUpDownEdit* Edit, int32_t Value) {
 }  // namespace
 
 void TFormMehrspurEditor::CreateScreenActions() {
+  CreateCodecScanAction();
   TActionManager_Main& am = ActionManager_Main();
   const auto RepaintTracks = [this] {
     if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->Invalidate_Tracks();
