@@ -465,6 +465,11 @@ class TFormMehrspurEditor : public TForm_Editor,
   void PopupMenu_Screen_CamerasPopup();
   // "  Dev[n]...": camera n becomes the actual one.
   void CameraSelectClick(QAction* Item);
+  // The Screen menu's warp "Preset": one checkable item per available warp name, the one in
+  // use checked; rebuilt by the idle step when the warp manager's names changed.
+  QMenu* MI_lumaVISO_GlobalWarp_Warpselect = nullptr;
+  void AddWarpPresetSubMenuItems(QMenu* BaseItem);
+  void WarpPresetSubMenuClick(QAction* Item);
   // Brings the media data of the selected (else all) load-object commands up to date and tells
   // how many stream configurations changed.
   void Action_EditMode_Function_CheckFiltergraphsExecute();

@@ -9,6 +9,8 @@
 #include "main_window/MainWindow_OutputWindow.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "timeline/MehrSpur_Component.h"
@@ -268,6 +270,14 @@ void TFormMehrspurEditor::UpdateScreenActions() {
   set("Action_lumaVISO_WindowedMultihead", r && r->GetWindowedMultihead(), r != nullptr);
   set("Action_Screen_GlobalWarp_Enabled", warps && warps->GlobalWarpEnabled(), warps != nullptr);
   set("Action_lumaVISO_FreeCameraMode_Toggle", e && e->UserCameraControlActive(), e != nullptr);
+  if (auto* manager = dynamic_cast<TQMT_WarpConfiguration_Manager*>(warps); manager && MI_lumaVISO_GlobalWarp_Warpselect) {
+    QMenu* menu = MI_lumaVISO_GlobalWarp_Warpselect;
+    if (menu->property("Tag").toInt() != manager->LastChangeTAG()) {
+      manager->UpdateAvailableWarpNames();  // a rescan raises the tag once more
+      menu->setProperty("Tag", manager->LastChangeTAG());
+      AddWarpPresetSubMenuItems(menu);
+    }
+  }
   if (r) ShowInForce(MouseUpDownEdit_BlackScreen_FadeTime, r->FBlendOutDurationDefault);
   if (e) ShowInForce(MouseUpDownEdit_FreezeScreen_FadeTime, e->FGlobalFreezeScreenFadeDurationMS);
   if (e) ShowInForce(MouseUpDownEdit_Screen_ActualCamera, ActualCameraAddress());
@@ -407,4 +417,38 @@ void TFormMehrspurEditor::CameraSelectClick(QAction* Item) {
   if (!ok || address < 0 || address >= kCameras) return;
   e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(address));
   if (TMehrSpurControl* t = FProjekte->AssignedMehrSpurControl()) t->Invalidate_Tracks();
+}
+
+void TFormMehrspurEditor::AddWarpPresetSubMenuItems(QMenu* BaseItem) {
+  TQMT_D3D_Renderer* r = Renderer();
+  auto* warps = r ? dynamic_cast<TQMT_WarpConfiguration_Manager*>(r->FWarpManager) : nullptr;
+  if (!BaseItem || !warps) return;
+  auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->FAdapterConfigurator);
+  if (presets) presets->Lock();
+  try {
+    BaseItem->clear();
+    const QString inUse = warps->GlobalWarpName();
+    for (int32_t i = 0; i < warps->AvailableWarpCount(); ++i) {
+      const QString name = warps->GetAvailableWarpName(i);
+      QAction* item = BaseItem->addAction(name);
+      item->setToolTip(name);
+      item->setCheckable(true);
+      item->setChecked(name == inUse);
+      connect(item, &QAction::triggered, this, [this, item] { WarpPresetSubMenuClick(item); });
+    }
+  } catch (const std::exception& e) {
+    MultitrackEditorLog(QStringLiteral("Warp presets menu exception: ") + QString::fromUtf8(e.what()));
+  }
+  if (presets) presets->UnLock();
+}
+
+void TFormMehrspurEditor::WarpPresetSubMenuClick(QAction* Item) {
+  IQMT_RendererWarpManager* warps = Warps();
+  if (!Item || !warps) return;
+  // A hot key the menu added is no part of the name.
+  QString name = Item->text();
+  name.remove(QLatin1Char('&'));
+  warps->SetGlobalWarpName(name);
+  if (QMenu* menu = MI_lumaVISO_GlobalWarp_Warpselect)
+    for (QAction* a : menu->actions()) a->setChecked(a->text() == name);
 }

@@ -74,6 +74,10 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   QMenu* softedge = screen->addMenu(QStringLiteral("Softedge"));
   softedge->setObjectName(QStringLiteral("MI_Screen_Softedge"));
   categoryMenu(softedge, QStringLiteral("MainMenu_Screen_Softedge"));
+  MI_lumaVISO_GlobalWarp_Warpselect = screen->addMenu(QStringLiteral("Preset"));
+  MI_lumaVISO_GlobalWarp_Warpselect->setObjectName(QStringLiteral("MI_lumaVISO_GlobalWarp_Warpselect"));
+  MI_lumaVISO_GlobalWarp_Warpselect->menuAction()->setToolTip(QStringLiteral("Select the warp preset to use"));
+  MI_lumaVISO_GlobalWarp_Warpselect->setProperty("Tag", -1);
   CreateOutputModeMenus(screen);
   addMenu("Windows", "MainMenu_Windows");
   MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));

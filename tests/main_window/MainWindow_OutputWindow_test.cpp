@@ -366,4 +366,26 @@ TEST_F(MainWindowOutputWindow, TheScreenPanelSetsCamerasAndFadeTimes) {
   Window->FormWillBeClosed();
 }
 
+// Guards against a warp preset menu that never fills, and a pick whose menu hot key ("&")
+// reaches the warp name.
+TEST_F(MainWindowOutputWindow, TheWarpPresetMenuListsTheWarpsAndPicksOne) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(r->FWarpManager);
+  ASSERT_NE(warps, nullptr);
+  const QString before = warps->GlobalWarpName();
+  warps->SetGlobalWarpName(QStringLiteral("Wall"));
+  QMenu* menu = Window->MI_lumaVISO_GlobalWarp_Warpselect;
+  ASSERT_NE(menu, nullptr);
+  Window->UpdateScreenActions();
+  QStringList names;
+  for (const QAction* a : menu->actions()) names << a->text();
+  ASSERT_TRUE(names.contains(QStringLiteral("user warp"))) << names.join(',').toStdString();
+  QAction item(QStringLiteral("user &warp"));
+  Window->WarpPresetSubMenuClick(&item);
+  EXPECT_EQ(warps->GlobalWarpName(), QStringLiteral("user warp"));
+  for (const QAction* a : menu->actions()) EXPECT_EQ(a->isChecked(), a->text() == QStringLiteral("user warp"));
+  warps->SetGlobalWarpName(before);
+  Window->FormWillBeClosed();
+}
+
 }  // namespace
