@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <functional>
 
 namespace {
 
@@ -298,12 +299,45 @@ void TFormMehrspurEditor::CreateScreenControls(QHBoxLayout* Toolbar) {
     e->setToolTip(QString::fromLatin1(Hint));
     e->setProperty("Tag", -1);
     e->AllowNegative = false;
-    e->setMaximumWidth(60);
+    e->setMaximumWidth(48);
     // Leaving the edit shows the value in force at the next idle step.
     e->OnExit = [e](QObject*) { e->setProperty("Tag", -1); };
     row->addWidget(e);
     return e;
   };
+  // The black and freeze buttons drop down their fade-time presets.
+  struct TPreset {
+    const char* Caption;
+    int32_t Ms;
+  };
+  static const TPreset presets[] = {{"500 ms", 500}, {"1 s", 1000},   {"2 s", 2000},   {"3 s", 3000},
+                                    {"4 s", 4000},   {"5 s", 5000},   {"10 s", 10000}, {"20 s", 20000},
+                                    {"30 s", 30000}, {"1 min", 60000}};
+  // Short labels: the toolbar row must still fit a small screen.
+  const auto presetButton = [this, row](const char* Name, const char* Label, const char* MenuName, QAction* Action,
+                                        std::function<void(int32_t)> Apply) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QString::fromLatin1(MenuName));
+    for (const TPreset& p : presets) {
+      QAction* item = menu->addAction(QString::fromLatin1(p.Caption));
+      item->setProperty("Tag", p.Ms);
+      connect(item, &QAction::triggered, this, [Apply, item] { Apply(item->property("Tag").toInt()); });
+    }
+    auto* b = new QToolButton(scExPanel_Screen);
+    b->setObjectName(QString::fromLatin1(Name));
+    b->setText(QString::fromLatin1(Label));
+    if (Action) {
+      b->setToolTip(Action->toolTip());
+      connect(b, &QToolButton::clicked, Action, &QAction::trigger);
+    }
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    row->addWidget(b);
+  };
+  presetButton("scButton_Screen_BlackScreen", "Black", "PopupMenu_lumaVISO_Presets_BlackScreen",
+               Action_lumaVISO_Toggle_BlackScreen, [](int32_t Ms) {
+                 if (TQMT_D3D_Renderer* r = Renderer()) r->SetBlendOutDurationDefault(Ms);
+               });
   MouseUpDownEdit_BlackScreen_FadeTime =
       edit("MouseUpDownEdit_BlackScreen_FadeTime", "2000", "Fade time of the black screen (ms)");
   MouseUpDownEdit_BlackScreen_FadeTime->OnChange = [this](QObject* Sender) {
@@ -311,6 +345,10 @@ void TFormMehrspurEditor::CreateScreenControls(QHBoxLayout* Toolbar) {
     if (Sender != e || !e->hasFocus()) return;
     if (TQMT_D3D_Renderer* r = Renderer()) r->SetBlendOutDurationDefault(e->text().toInt());
   };
+  presetButton("scButton_Screen_FreezeScreen", "Freeze", "PopupMenu_lumaVISO_Presets_FreezeScreen",
+               Action(QStringLiteral("Action_lumaVISO_Toggle_FreezeScreen")), [](int32_t Ms) {
+                 if (TLumaVISOManager* engine = Engine()) engine->FGlobalFreezeScreenFadeDurationMS = Ms;
+               });
   MouseUpDownEdit_FreezeScreen_FadeTime =
       edit("MouseUpDownEdit_FreezeScreen_FadeTime", "2000", "Fade time of the freeze screen (ms)");
   MouseUpDownEdit_FreezeScreen_FadeTime->OnChange = [this](QObject* Sender) {
@@ -323,7 +361,8 @@ void TFormMehrspurEditor::CreateScreenControls(QHBoxLayout* Toolbar) {
   connect(PopupMenu_Screen_Cameras, &QMenu::aboutToShow, this, [this] { PopupMenu_Screen_CamerasPopup(); });
   scButton_Screen_UserControlledCamera = new QToolButton(scExPanel_Screen);
   scButton_Screen_UserControlledCamera->setObjectName(QStringLiteral("scButton_Screen_UserControlledCamera"));
-  scButton_Screen_UserControlledCamera->setText(QStringLiteral("Camera"));
+  scButton_Screen_UserControlledCamera->setText(QStringLiteral("Cam"));
+  scButton_Screen_UserControlledCamera->setToolTip(QStringLiteral("User-Controlled-Camera (right click: all cameras synchronized to project)"));
   scButton_Screen_UserControlledCamera->setMenu(PopupMenu_Screen_Cameras);
   scButton_Screen_UserControlledCamera->setPopupMode(QToolButton::MenuButtonPopup);
   scButton_Screen_UserControlledCamera->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -347,6 +347,16 @@ TEST_F(MainWindowOutputWindow, TheScreenPanelSetsCamerasAndFadeTimes) {
   ASSERT_TRUE(QTest::qWaitFor([freeze] { return freeze->hasFocus(); }, 5000));
   freeze->setText(QStringLiteral("700"));
   EXPECT_EQ(e->FGlobalFreezeScreenFadeDurationMS, 700);
+  // The buttons' presets set the same values.
+  for (const char* menu : {"PopupMenu_lumaVISO_Presets_BlackScreen", "PopupMenu_lumaVISO_Presets_FreezeScreen"}) {
+    QMenu* presets = Window->findChild<QMenu*>(QString::fromLatin1(menu));
+    ASSERT_NE(presets, nullptr) << menu;
+    ASSERT_EQ(presets->actions().size(), 10);
+    EXPECT_EQ(presets->actions().last()->text(), QStringLiteral("1 min"));
+    presets->actions().at(6)->trigger();  // "10 s"
+  }
+  EXPECT_EQ(r->FBlendOutDurationDefault, 10000);
+  EXPECT_EQ(e->FGlobalFreezeScreenFadeDurationMS, 10000);
   // The cameras menu: its devices select by their caption.
   Window->PopupMenu_Screen_CamerasPopup();
   QStringList captions;
