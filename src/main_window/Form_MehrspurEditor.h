@@ -496,6 +496,9 @@ class TFormMehrspurEditor : public TForm_Editor,
   void CreateTransportControls(QHBoxLayout* Toolbar);
   void CreateScreenControls(QHBoxLayout* Toolbar);
   void CreateCodecScanAction();
+  // Puts the Screen menu's entries in the operator's order, with its brightness and camera
+  // submenus; entries it does not know follow at the end.
+  void ArrangeScreenMenu(QMenu* Screen);
   void CreateMainMenu(QVBoxLayout* Layout);
   void LocatorAnzeige(int64_t Position);
   void AreaAnzeige(int64_t Start, int64_t Stop);

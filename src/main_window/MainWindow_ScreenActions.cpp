@@ -491,3 +491,53 @@ void TFormMehrspurEditor::WarpPresetSubMenuClick(QAction* Item) {
   if (QMenu* menu = MI_lumaVISO_GlobalWarp_Warpselect)
     for (QAction* a : menu->actions()) a->setChecked(a->text() == name);
 }
+
+void TFormMehrspurEditor::ArrangeScreenMenu(QMenu* Screen) {
+  if (!Screen) return;
+  // The operator's order; "-" a separator, ">Caption" opens a submenu up to "<".
+  static const char* const order[] = {
+      "Action_lumaVISO_Informations", "-", "Action_lumaVISO_EnableDisable", "Action_lumaVISO_Reload",
+      "Action_lumaVISO_ReInitialize", "-", "Action_ScreenOnly", "MI_lumaVISO_StayonTop",
+      "Action_Screen_NoBorders_Windowed", "Action_Screen_NoBorders_Maximized", "Action_Screen_Maximized", "-",
+      "Action_Screen_KeepAspectRatio", "Action_Screen_StretchToScreen", "-", "Action_lumaVISO_Fullscreen",
+      "PopupMenu_lumaVISO_FullscreenResolutions", ">Fullscreen brightness", "Action_lumaVISO_BrightnessFullscreen_Default",
+      "Action_lumaVISO_BrightnessFullscreen_Increase", "Action_lumaVISO_BrightnessFullscreen_Decrease", "<", "-",
+      "MI_lumaVISO_AntiAliasingModes", "-", "Action_lumaVISO_Multihead", "Action_lumaVISO_WindowedMultihead",
+      "Action_Multihead_HeadsToShow", "Action_lumaVISO_Managepresets", "MI_Screen_Softedge", "-",
+      "Action_Screen_GlobalWarp_Enabled", "MI_lumaVISO_GlobalWarp_Warpselect", "Action_Screen_GlobalWarp_Edit", "-",
+      "Action_lumaVISO_Toggle_BlackScreen", "Action_lumaVISO_Toggle_FreezeScreen", "-",
+      "Action_lumaVISO_FreeCameraMode_Toggle", ">Actual camera", "Action_lumaVISO_ActualCamera_EnabledSyncronizedToProject",
+      "Action_lumaVISO_ActualCamera_FreeCameraMode", "Action_lumaVISO_ActualCamera_ToInitialPosition", "<",
+      "Action_lumaVISO_AllCamerasDefault", "-", "Action_lumaVISO_Screenshot"};
+  QList<QAction*> left = Screen->actions();
+  const auto take = [&left](const QString& Name) -> QAction* {
+    for (QAction* a : left) {
+      const QString name = a->menu() ? a->menu()->objectName() : a->objectName();
+      if (name == Name) {
+        left.removeOne(a);
+        return a;
+      }
+    }
+    return nullptr;
+  };
+  for (QAction* a : Screen->actions()) Screen->removeAction(a);
+  QMenu* target = Screen;
+  for (const char* entry : order) {
+    const QString e = QString::fromLatin1(entry);
+    if (e == QLatin1String("-")) {
+      target->addSeparator();
+    } else if (e.startsWith(QLatin1Char('>'))) {
+      target = Screen->addMenu(e.mid(1));
+    } else if (e == QLatin1String("<")) {
+      target = Screen;
+    } else if (QAction* a = take(e)) {
+      target->addAction(a);
+    } else if (e == QLatin1String("Action_ScreenOnly") && Action_ScreenOnly) {
+      target->addAction(Action_ScreenOnly);  // it stands in the Windows menu as well
+    }
+  }
+  // What later parts add keeps its place at the end.
+  left.removeIf([](QAction* a) { return a->isSeparator(); });
+  if (!left.isEmpty()) Screen->addSeparator();
+  for (QAction* a : left) Screen->addAction(a);
+}

@@ -79,6 +79,7 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   MI_lumaVISO_GlobalWarp_Warpselect->menuAction()->setToolTip(QStringLiteral("Select the warp preset to use"));
   MI_lumaVISO_GlobalWarp_Warpselect->setProperty("Tag", -1);
   CreateOutputModeMenus(screen);
+  ArrangeScreenMenu(screen);
   addMenu("Windows", "MainMenu_Windows");
   MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));
   MI_Main_ApplicationTheme->setObjectName(QStringLiteral("MI_Main_ApplicationTheme"));

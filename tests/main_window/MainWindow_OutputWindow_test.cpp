@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -311,6 +312,21 @@ TEST_F(MainWindowOutputWindow, TheScreenMenuItemsToggleWhatTheyNameAndBack) {
   QMenu* softedge = Window->findChild<QMenu*>(QStringLiteral("MI_Screen_Softedge"));
   ASSERT_NE(softedge, nullptr);
   EXPECT_EQ(softedge->actions().size(), 6);
+  // The menu reads in the operator's order, the brightness and camera items in submenus.
+  QMenu* menu = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Screen"));
+  ASSERT_NE(menu, nullptr);
+  QStringList top;
+  for (const QAction* a : menu->actions()) top << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  ASSERT_GE(top.size(), 8);
+  EXPECT_EQ(top.mid(0, 5), (QStringList{QStringLiteral("Info-text"), QStringLiteral("-"), QStringLiteral("Enabled"),
+                                        QStringLiteral("Reload objects"), QStringLiteral("Re-Initialize")}));
+  EXPECT_LT(top.indexOf(QStringLiteral("Screen-warp")), top.indexOf(QStringLiteral("Black Screen")));
+  EXPECT_LT(top.indexOf(QStringLiteral("Fullscreen")), top.indexOf(QStringLiteral("Fullscreen brightness")));
+  for (const QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Actual camera")) {
+      ASSERT_NE(a->menu(), nullptr);
+      EXPECT_EQ(a->menu()->actions().size(), 3);
+    }
   Window->FormWillBeClosed();
 }
 
