@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "main_window/AboutCaldrix2_DLG.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
@@ -414,6 +415,9 @@ bool TWindowManager::Restore(int32_t Nr, QWidget* Only) {
   MultitrackEditorLog(head + (ok ? QStringLiteral(" OK") : QStringLiteral(" FAILED")));
   WindowManagerState = 0;
   FStart = TScreenStartOptions();
+  // Still starting: the splash stays above the windows just placed.
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); !gmm || !gmm->HasFinished_Initialization())
+    if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->RecreateWindow();
   SetMessagePumpActive(false);
   FBusy = false;
   return ok;
