@@ -279,6 +279,8 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
+  Main->JoinIdleChain(tools);
+  Main->JoinIdleChain(log);
   return {tools, server, client, web, pjlink, CreateWaveEditorWindow(Main), log,
           CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
 }

@@ -13,6 +13,7 @@
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "ui/QMT_Components.h"
 #include "ui/ScrollZoomBereichBar.h"
 #include "ui/UI_TextRoutines.h"
@@ -144,6 +145,10 @@ TFormWaveEditor::TFormWaveEditor(QWidget* AOwner) : TForm_Editor(AOwner) {
   setWindowTitle(QStringLiteral("WAVE-Editor"));
   setProperty("Tag", kTag);
   FreeSamplesQuery = [](TWaveDatei* F) { return F->FreeSamplesOnDisk(); };
+  TimelinePlaying = [] {
+    TGlobalMediaManager* gmm = GlobalMediaManager.load();
+    return gmm && gmm->Status() == msPlaying;
+  };
   AskForWaveFile = [this] {
     const QString start = Settings.WAV_FileName.isEmpty() ? QStringLiteral("./Sound") : Settings.WAV_FileName;
     return QFileDialog::getSaveFileName(this, QStringLiteral("Open a wave file..."), start,
@@ -968,7 +973,10 @@ void TFormWaveEditor::TimeEditChanged(TMouseUpDownEdit* Edit) {
   // Unparsable text is ignored.
   if (!StrToUnitsAtRate(v, ActiveRate(), Edit->text(), false)) return;
   if (Edit == Edit_Bereich) Zoom_Samples(Frames(v));
-  else if (Edit == Edit_Locator) c->SetLocator(Frames(v));
+  else if (Edit == Edit_Locator) {
+    if (TimelinePlaying && TimelinePlaying()) return Show_LocatorTime();
+    c->SetLocator(Frames(v));
+  }
   else if (Edit == Edit_AreaStart) c->SetMarkedSampleStart(Frames(v)), AreaMoved_Event();
   else if (Edit == Edit_AreaEnd) c->SetMarkedSampleStop(Frames(v)), AreaMoved_Event();
 }

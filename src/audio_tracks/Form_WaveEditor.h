@@ -184,9 +184,12 @@ class TFormWaveEditor : public TForm_Editor, public IWaveEditorHook {
   std::function<int64_t(TWaveDatei* File)> FreeSamplesQuery;
   // The open dialog's choice; tests script it.
   std::function<QString()> AskForWaveFile;
+  // Whether the show's transport plays (a typed locator would fight it); tests inject it.
+  std::function<bool()> TimelinePlaying;
 
   // The menu and toolbar actions by their text ("Zoom IN (<)", "Mark all", ...).
   QAction* FindAction(const QString& Text) const;
+  QMenu* ToolPopupMenu() const override { return PopupMenu_WaveEditor; }
   QMenu* PopupMenu_WaveEditor = nullptr;
   QMenu* PopupMenu_VerticalZoom = nullptr;
   QMenu* ToolBar_ZoomFunktionen = nullptr;

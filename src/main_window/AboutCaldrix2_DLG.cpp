@@ -3,6 +3,10 @@
 #include "core/Globale_Definitionen_Edition.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "main_window/MainWindow_OutputWindow.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +20,7 @@
 #include <QScreen>
 #include <QTime>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -103,6 +108,11 @@ void TForm_AboutDialog_Caldrix2::FadeOut() {
   if (!Label_HintText->text().isEmpty()) {
     FHolder.mText_Label_HintText.clear();
     Label_HintText->clear();
+  }
+  if (FHolder.CoversFullScreenOutput && FHolder.CoversFullScreenOutput(this)) {
+    FormAlphaValue = 0;
+    FadeStep();  // ends at once
+    return;
   }
   FFadeTimer->start();
 }
@@ -193,6 +203,22 @@ void TForm_AboutDialog_Caldrix2::closeEvent(QCloseEvent* Event) {
 // ---- the holder ------------------------------------------------------------------------------------
 
 TAboutCaldrix2Dialog::~TAboutCaldrix2Dialog() { delete FForm_Dialog; }
+
+TAboutCaldrix2Dialog::TAboutCaldrix2Dialog() {
+  CoversFullScreenOutput = [](const QWidget* Form) {
+    TLumaVISOManager* engine = GlobalLumaVISOManager.load();
+    TQMT_D3D_Renderer* r = engine ? engine->Renderer() : nullptr;
+    QWidget* output = OutputWindow();
+    if (!r || !r->FFullscreen || !output || !Form->windowHandle() || !output->windowHandle()) return false;
+    return Form->windowHandle()->screen() == output->windowHandle()->screen();
+  };
+}
+
+void TAboutCaldrix2Dialog::RecreateWindow() {
+  // A new window in the same place would come out on top; raising this one does the same here.
+  if (!IsActuallyShowing() || !FForm_Dialog) return;
+  FForm_Dialog->raise();
+}
 
 TForm_AboutDialog_Caldrix2* TAboutCaldrix2Dialog::Form_Dialog() {
   if (FForm_Dialog == nullptr) {

@@ -58,6 +58,7 @@ class TForm_AboutDialog_Caldrix2 final : public QDialog {
 
 class TAboutCaldrix2Dialog {
  public:
+  TAboutCaldrix2Dialog();
   ~TAboutCaldrix2Dialog();
   // The splash without modality; -1 for a coordinate keeps the designed (centred) place.
   void NoModalShow(int Left, int Top);
@@ -74,6 +75,11 @@ class TAboutCaldrix2Dialog {
 
   // The about box's modal loop; tests put a scripted user here.
   std::function<int(TForm_AboutDialog_Caldrix2&)> ShowModal = [](TForm_AboutDialog_Caldrix2& F) { return F.exec(); };
+  // Whether Form stands on the monitor of a full-screen output: its fade-out then ends at once,
+  // so the show's picture is not disturbed. Tests put their answer here.
+  std::function<bool(const QWidget* Form)> CoversFullScreenOutput;
+  // After a window arrangement was restored: the showing splash comes back above the windows.
+  void RecreateWindow();
 
   QString mText_Label_InfoText;
   QString mText_Label_HintText;

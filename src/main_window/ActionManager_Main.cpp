@@ -46,6 +46,16 @@ QAction* TActionManager_Main::Add(const QString& Category, const QString& Name, 
   return e->Action;
 }
 
+bool TActionManager_Main::ExecuteShortCut(const QKeySequence& Key) {
+  if (Key.isEmpty()) return false;
+  for (const auto& e : FEntries)
+    if (e->Handler && e->Key->shortcuts().contains(Key)) {
+      e->Key->trigger();
+      return true;
+    }
+  return false;
+}
+
 void TActionManager_Main::SetHandler(QAction* Action, std::function<void()> Handler) {
   for (auto& e : FEntries)
     if (e->Action == Action) e->Handler = std::move(Handler);

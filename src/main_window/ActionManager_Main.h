@@ -43,6 +43,9 @@ class TActionManager_Main {
   // swallows the key).
   void Initialize_AfterStartup();
 
+  // Runs the first action with a real handler whose keys hold Key, as its key would (for keys
+  // pressed in the program's other windows); false when none does.
+  bool ExecuteShortCut(const QKeySequence& Key);
   // True while a handler runs that its key started (not a menu, a button or code).
   static bool ExecutingByShortCut();
 

@@ -8,6 +8,7 @@
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/WaveSpurControl.h"
 #include "explorer/CachedFileInfos_Manager.h"
+#include "core/Globale_Definitionen_Window.h"
 #include "core/HookSlot.h"
 #include "timeline/CustomCommand_Editor.h"
 #include "explorer/Form_Explorer.h"
@@ -31,8 +32,6 @@
 #include "playback/Sys_Infos_Thread.h"
 #include "main_window/ActionManager_Main.h"
 #include "main_window/MainWindow_OutputWindow.h"
-#include "main_window/Form_Infos.h"
-#include "main_window/Form_ORVToolsContainer.h"
 #include "main_window/MainWindow_PowerEvents.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "render/objects/QMT_Bitmap.h"
@@ -47,6 +46,7 @@
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
 #include "timeline/Form_Comments.h"
 #include "timeline/MehrSpur_Component.h"
+#include "ui/Form_ORV.h"
 #include "ui/Form_ORVBaseClass.h"
 #include "ui/ORVDialogMessage.h"
 #include "ui/QMT_ValueInformator.h"
@@ -60,6 +60,7 @@
 #include <QTabWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWheelEvent>
 #include <QLabel>
 #include <QMenu>
@@ -413,6 +414,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     if (a == Action_Project_Saveproject) FSaveButton = button;
   }
   CreateTransportControls(toolbar);
+  CreateScreenControls(toolbar);
   toolbar->addStretch(1);
   scExPanel_SysInfos = new QWidget(this);
   auto* meters = new QHBoxLayout(scExPanel_SysInfos);
@@ -924,7 +926,7 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
         return true;
       }
       if (FPresenterMode && plain && !IsTextEntry(QApplication::focusWidget())) return PresenterKey(key->key());
-      return false;
+      return OtherFormShortCut(static_cast<QWidget*>(Watched), key);
     }
     case QEvent::ShortcutOverride: {
       // Delete with a typed ID clears it instead of deleting commands.
@@ -970,6 +972,34 @@ bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Eve
     default:
       return false;
   }
+}
+
+bool TFormMehrspurEditor::OtherFormShortCut(QWidget* Receiver, const QKeyEvent* Key) {
+  // Once per key (the filter sees it again at every parent), and only in the program's other
+  // forms: the main window's own shortcuts work there already, and the Screen window keeps its
+  // own keys (camera control, full screen).
+  auto* form = qobject_cast<TFormORV*>(QApplication::activeWindow());
+  if (!form || form == this || form->property("Tag").toInt() == 2 ||
+      QApplication::activeModalWidget())
+    return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (Receiver != (focus ? focus : form)) return false;
+  const int k = Key->key();
+  if (IsTextEntry(focus)) {
+    const Qt::KeyboardModifiers mods = Key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool function = k >= Qt::Key_F4 && k <= Qt::Key_F24;
+    const bool ctrlDigit = (mods == Qt::ControlModifier) && k >= Qt::Key_1 && k <= Qt::Key_5;
+    if (!function && !ctrlDigit && k != Qt::Key_Tab) return false;
+  }
+  const QKeySequence shortcut(QKeyCombination(
+      Key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), Qt::Key(k)));
+  if (QMenuBar* bar = form->ToolMainMenu())
+    for (QAction* item : bar->actions())
+      if (ExecuteMenuShortCut(item, shortcut)) return true;
+  if (ExecuteMenuShortCut(form->ToolPopupMenu(), shortcut)) return true;
+  // AltGr types characters; it never runs an action.
+  if (FAltGrDown || (Key->modifiers() & Qt::GroupSwitchModifier)) return false;
+  return FActions->ExecuteShortCut(shortcut);
 }
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Command) {
@@ -1045,10 +1075,12 @@ void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
   SettingsDialogs_IdleAction(IdleTime);
-  // The container and the log window have no idle step of their own.
-  for (const QPointer<QWidget>& w : ToolWindowList())
-    if (qobject_cast<TFormORVToolsContainer*>(w.data()) || qobject_cast<TFormInfos*>(w.data()))
-      static_cast<TFormORV*>(w.data())->IdleAction(w.data(), IdleTime);
+  for (const QPointer<TFormORV>& form : FIdleChainForms)
+    if (form) form->IdleAction(form, IdleTime);
+}
+
+void TFormMehrspurEditor::JoinIdleChain(TFormORV* Form) {
+  if (Form && !FIdleChainForms.contains(Form)) FIdleChainForms.append(Form);
 }
 
 void TFormMehrspurEditor::Project_Settings() {
@@ -1259,7 +1291,7 @@ void TFormMehrspurEditor::HaltProgram(int32_t ExitCode) { std::_Exit(ExitCode); 
 
 // ---- closing ----
 
-void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
+void TFormMehrspurEditor::FormCloseQuery(QObject* Sender, bool& CanClose) {
   if (!FEngineInitialized) {
     CanClose = false;
     return;
@@ -1268,6 +1300,13 @@ void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
     CanClose = true;
     return;
   }
+  // A second close while the question is open: the running query decides, and the shutdown
+  // must not start underneath it.
+  if (FCloseQueryRunning) {
+    CanClose = false;
+    return;
+  }
+  FCloseQueryRunning = true;
   TSystemBusyScope busy;
   try {
     if (ProjectOpening) {
@@ -1280,20 +1319,36 @@ void TFormMehrspurEditor::FormCloseQuery(QObject*, bool& CanClose) {
                                             QStringLiteral("Confirm closing software"), MB_OKCANCEL, 10000);
       CanClose = answer == IDOK;
     }
-    // Each modified project asks in turn; Cancel keeps the program running.
-    for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i)
-      if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) CanClose = sheet->CanClose();
+    // Each modified project asks in turn, once per accepted close; Cancel keeps the program.
+    if (CanClose && !FDocumentsCloseQueried) {
+      FDocumentsCloseQueried = true;
+      for (int i = 0; CanClose && i < PageControl_Dateien->count(); ++i)
+        if (auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->widget(i))) CanClose = sheet->CanClose();
+    }
+    // Then every other window of the program, in list order; the first refusal ends it.
+    if (CanClose) {
+      TProgramCloseQueryScope asking;
+      const QList<QPointer<QWidget>> windows = ToolWindowList();
+      for (const QPointer<QWidget>& w : windows) {
+        if (!CanClose) break;
+        if (!w || w == this || w == Sender) continue;
+        if (auto* form = qobject_cast<TFormORVBaseClass*>(w.data())) form->FormCloseQuery(Sender, CanClose);
+      }
+    }
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromUtf8(e.what()));
+    FCloseQueryRunning = false;
     CanClose = false;
     return;
   }
+  FDocumentsCloseQueried = CanClose;
   if (CanClose) {
     FApplicationShuttingDown = true;
     ProgramClosing = true;
   } else {
     FCloseWithoutConfirmation = false;
   }
+  FCloseQueryRunning = false;
 }
 
 void TFormMehrspurEditor::FormClose(QObject*, TCloseAction& Action) {

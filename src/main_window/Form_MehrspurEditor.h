@@ -32,6 +32,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class TMouseUpDownEdit;
 class TActionManager_Main;
 class QLabel;
 class QTimer;
@@ -186,6 +187,12 @@ class TFormMehrspurEditor : public TForm_Editor,
   bool ExplorerInitialized() const override;
   void Explorer_FinishInitialization() override;
   void FormsIdleAction_AfterMainWindow(int64_t IdleTime) override;
+  // A window without an idle step of its own (the Tools and Log windows) gets one after the
+  // main window's, from now on; a freed window drops out.
+  void JoinIdleChain(TFormORV* Form);
+  // A key no control of another program form (not the Screen window) took: that form's menus,
+  // then the main window's shortcuts. True when one ran.
+  bool OtherFormShortCut(QWidget* Receiver, const QKeyEvent* Key);
   virtual bool TransportPlaying() const;
   // The active tab's project goes to the transport (its locator becomes the play position);
   // without a project tab the transport is unbound.
@@ -346,6 +353,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   void UpdateWindowManagerSlotActions();
   void CreateWindowManagerActions();
   void CreateScreenActions();
+  // The Screen menu's check marks and enabled states follow the output (idle step).
+  void UpdateScreenActions();
   bool PrimaryMouseButtonDown() const override;
   bool TimelineActive() const override;
   void Timeline_RefreshLocatorWindow() override;
@@ -441,6 +450,29 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* Action_Project_ShowProjectInExplorer = nullptr;
   QWidget* TabSheet_NoProjectLoaded = nullptr;
   QLabel* Label_VersionInfo = nullptr;
+  // The "Screen" tool panel: fade times (ms) of the black and the freeze screen, the camera
+  // button with its menu, and the actual camera's address. Each edit's "Tag" property holds
+  // the value the idle step showed last (-1: show the value in force again).
+  QWidget* scExPanel_Screen = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_BlackScreen_FadeTime = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_FreezeScreen_FadeTime = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_Screen_ActualCamera = nullptr;
+  QToolButton* scButton_Screen_UserControlledCamera = nullptr;
+  QMenu* PopupMenu_Screen_Cameras = nullptr;
+  // The camera edit's text changed (acts only while it has the focus).
+  void MouseUpDownEdit_Screen_ActualCameraChange();
+  // Rebuilds the cameras menu: the camera actions, then the free and the synchronised devices.
+  void PopupMenu_Screen_CamerasPopup();
+  // "  Dev[n]...": camera n becomes the actual one.
+  void CameraSelectClick(QAction* Item);
+  // The Screen menu's warp "Preset": one checkable item per available warp name, the one in
+  // use checked; rebuilt by the idle step when the warp manager's names changed.
+  QMenu* MI_lumaVISO_GlobalWarp_Warpselect = nullptr;
+  void AddWarpPresetSubMenuItems(QMenu* BaseItem);
+  void WarpPresetSubMenuClick(QAction* Item);
+  // Brings the media data of the selected (else all) load-object commands up to date and tells
+  // how many stream configurations changed.
+  void Action_EditMode_Function_CheckFiltergraphsExecute();
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -462,6 +494,11 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ApplicationFormClose();
   void RebuildProjectHistoryMenus();
   void CreateTransportControls(QHBoxLayout* Toolbar);
+  void CreateScreenControls(QHBoxLayout* Toolbar);
+  void CreateCodecScanAction();
+  // Puts the Screen menu's entries in the operator's order, with its brightness and camera
+  // submenus; entries it does not know follow at the end.
+  void ArrangeScreenMenu(QMenu* Screen);
   void CreateMainMenu(QVBoxLayout* Layout);
   void LocatorAnzeige(int64_t Position);
   void AreaAnzeige(int64_t Start, int64_t Stop);
@@ -525,7 +562,11 @@ class TFormMehrspurEditor : public TForm_Editor,
   std::atomic<bool> FVisible{false};
   bool FEngineInitialized = false;
   bool FApplicationShuttingDown = false;
+  bool FScanFiltergraphsRekursion = false;
   bool FCloseWithoutConfirmation = false;
+  bool FDocumentsCloseQueried = false;
+  QList<QPointer<TFormORV>> FIdleChainForms;
+  bool FCloseQueryRunning = false;
   bool FFormClose_DONE = false;
   bool FShownLogged = false;
   bool FAltGrDown = false;

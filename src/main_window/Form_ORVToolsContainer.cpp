@@ -2,10 +2,16 @@
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "core/Globale_Definitionen_Window.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -40,6 +46,7 @@ TFormORVToolsContainer::TFormORVToolsContainer(QWidget* AOwner) : TFormORV(AOwne
   layout->addWidget(PageControl_ToolsWindow);
   connect(PageControl_ToolsWindow, &QTabWidget::currentChanged, this, [this] { ActivePageChanged(); });
   resize(480, 360);
+  qApp->installEventFilter(this);
   MultitrackEditorLog(QStringLiteral("Creating Tools window OK"));
 }
 
@@ -143,4 +150,55 @@ void TFormORVToolsContainer::IdleAction(QObject* Sender, int64_t IdleTime) {
   } catch (const std::exception& e) {
     MultitrackEditorLog(QStringLiteral("TFormORVToolsContainer.IdleAction exception: ") + QString::fromUtf8(e.what()));
   }
+}
+
+QWidget* TFormORVToolsContainer::ActivePageWindow() const {
+  const int index = PageControl_ToolsWindow->currentIndex();
+  return index < 0 ? nullptr : PageWindow(index);
+}
+
+bool TFormORVToolsContainer::FormShortCut(const QKeyEvent* Key) {
+  QWidget* page = PageControl_ToolsWindow->currentWidget();
+  auto* tool = qobject_cast<TFormORV*>(ActivePageWindow());
+  if (!tool || !page || !page->layout() || page->layout()->count() != 1) return false;
+  switch (Key->key()) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: case Qt::Key_unknown:
+      return false;
+    default:
+      break;
+  }
+  const Qt::KeyboardModifiers mods =
+      Key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const QKeySequence shortcut(QKeyCombination(mods, Qt::Key(Key->key())));
+  if (QMenuBar* bar = tool->ToolMainMenu())
+    for (QAction* item : bar->actions())
+      if (ExecuteMenuShortCut(item, shortcut)) return true;
+  return ExecuteMenuShortCut(tool->ToolPopupMenu(), shortcut);
+}
+
+bool TFormORVToolsContainer::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress && Watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(Watched);
+    // Once per key: at the widget that has the focus (or the container itself).
+    if (w->window() == this && (w == QApplication::focusWidget() || w == this) &&
+        FormShortCut(static_cast<QKeyEvent*>(Event)))
+      return true;
+  }
+  return TFormORV::eventFilter(Watched, Event);
+}
+
+void TFormORVToolsContainer::wheelEvent(QWheelEvent* Event) {
+  QWidget* tool = ActivePageWindow();
+  // A list keeps its own wheel; the window must not get its own turn back through us.
+  if (FWheelForwarding || !qobject_cast<TFormORV*>(tool) ||
+      qobject_cast<QAbstractItemView*>(QApplication::focusWidget())) {
+    Event->ignore();
+    return;
+  }
+  FWheelForwarding = true;
+  QWheelEvent copy(tool->mapFromGlobal(Event->globalPosition()), Event->globalPosition(), Event->pixelDelta(),
+                   Event->angleDelta(), Event->buttons(), Event->modifiers(), Event->phase(), Event->inverted());
+  QCoreApplication::sendEvent(tool, &copy);
+  FWheelForwarding = false;
+  Event->setAccepted(copy.isAccepted());
 }

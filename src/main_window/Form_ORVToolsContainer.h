@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 
+class QKeyEvent;
 class QTabWidget;
 
 class TFormORVToolsContainer : public TFormORV {
@@ -28,12 +29,25 @@ class TFormORVToolsContainer : public TFormORV {
   void SetTabsVisible(bool Value);
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
 
+  // The active page's tool window runs the item of its menu bar, else of its context menu,
+  // whose shortcut is this key with Shift, Ctrl and Alt; true when an item ran.
+  bool FormShortCut(const QKeyEvent* Key);
+  // The window on the active page (nullptr when the page holds no program window).
+  QWidget* ActivePageWindow() const;
+
   QTabWidget* PageControl_ToolsWindow = nullptr;
   bool Needs_SortPages = true;
+
+ protected:
+  // Keys reach FormShortCut before the focused control of a docked window sees them.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // A turn the pages did not take goes to the active page's window.
+  void wheelEvent(QWheelEvent* Event) override;
 
  private:
   QWidget* PageWindow(int Index) const;
   void ActivePageChanged();
 
-  QHash<QWidget*, QPointer<QWidget>> FOwners;  // a docked window's owner before docking
+  QHash<QWidget*, QPointer<QWidget>> FOwners;
+  bool FWheelForwarding = false;  // a docked window's owner before docking
 };

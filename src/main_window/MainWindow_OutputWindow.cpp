@@ -5,8 +5,10 @@
 #include "main_window/ActionManager_Main.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "platform/Win32_Types.h"
 #include "playback/GlobalMedia_Manager.h"
+#include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "ui/ORVDialogMessage.h"
@@ -152,6 +154,7 @@ TFormLumaVISOOutput* CreateOutputWindow(TFormMehrspurEditor* Main) {
     return nullptr;
   }
   auto* w = new TFormLumaVISOOutput(m->Renderer());
+  w->setProperty("Tag", 2);
   w->setAttribute(Qt::WA_DeleteOnClose, false);
   // A first place until the window arrangements take it: the primary screen's lower right.
   w->resize(800, 450);
@@ -209,7 +212,14 @@ void AskForMissingBaseEffectFile(QString& FileName) {
   }
 }
 
-void TFormMehrspurEditor::SetOutputForm() { CreateOutputWindow(this); }
+void TFormMehrspurEditor::SetOutputForm() {
+  TFormLumaVISOOutput* w = CreateOutputWindow(this);
+  if (!w || ToolWindowList().contains(w)) return;
+  // Made after the others were placed: it joins the arrangements and takes its own place now.
+  ToolWindowList().append(w);
+  SortToolWindowList();
+  WindowManager().RestoreWindowFrom(-1, w);
+}
 
 bool TFormMehrspurEditor::VisualOutputEnabled() const { return g_Links.OutputEnabled(); }
 
@@ -325,6 +335,7 @@ void TFormMehrspurEditor::UpdateOutputToolActions() {
                      MI_lumaVISO_AntiAliasingModes->menuAction()})
     a->setEnabled(output);
   UpdateOutputModeMenus();
+  UpdateScreenActions();
 }
 
 void TFormMehrspurEditor::UpdateOutputModeMenus() {

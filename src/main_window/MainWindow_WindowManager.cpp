@@ -1,8 +1,10 @@
 #include "main_window/MainWindow_WindowManager.h"
 
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Threads.h"
+#include "main_window/AboutCaldrix2_DLG.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
@@ -10,6 +12,7 @@
 #include "ui/Form_ORV.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -168,6 +171,17 @@ TWindowArrangementEntry ReadWindowArrangement(const TQMTIniFile& Ini, const QStr
   return e;
 }
 
+TScreenStartOptions ScreenStartOptions(const QStringList& Arguments) {
+  TScreenStartOptions o;
+  const auto whole = [](const QString& A, const char* Name) { return A.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0; };
+  for (const QString& a : Arguments) {
+    o.Maximize |= whole(a, ".SCREEN_MAXIMIZE");
+    o.Only |= whole(a, ".SCREEN_ONLY") || a.startsWith(QStringLiteral(".SCREEN_ONLY=1"));
+    o.Hide |= whole(a, ".SCREEN_HIDE") || a.startsWith(QStringLiteral(".SCREEN_HIDE=1"));
+  }
+  return o;
+}
+
 // ---- the manager ----
 
 TWindowManager::TWindowManager(TEnvironment Environment) : FEnv(std::move(Environment)) {}
@@ -306,9 +320,21 @@ void TWindowManager::RestoreWindow(const TQMTIniFile& Ini, const QString& S, QWi
   defaults.Active = TagOf(W) == kTagMain;
   if (IsToolDockable(W) && FEnv.ToolsContainer) defaults.DockedTo = QStringLiteral("PageControl_ToolsWindow");
   const QList<QRect> areas = WorkAreas();
-  const TWindowArrangementEntry e =
+  TWindowArrangementEntry e =
       ReadWindowArrangement(Ini, S, N, areas, defaults, IsSizeable(W), NormalRectOf(W).size(), W->minimumSize());
-  if (!e.Stored) return;
+  const bool output = W == Output() && W != nullptr;
+  if (!e.Stored) {
+    if (output && FStart.Hide) {
+      if (orv) orv->FIsHiddenByWindowManager = true;
+      W->hide();
+    } else if (output && FStart.Maximize) {
+      W->showMaximized();
+    }
+    return;
+  }
+  if (output && FStart.Maximize) e.State = 2;
+  if (output && FStart.Hide) e.Visible = false;
+  if (!output && FStart.Only && orv) e.Visible = false;
   QRect rect = e.Rect;
   SetWindowFormStyle(W, e.FormStyle);
   if (fullScreen && W != Output() && FEnv.MonitorIsRendered && FEnv.MonitorIsRendered(e.Monitor)) {
@@ -343,10 +369,17 @@ void TWindowManager::RestoreWindow(const TQMTIniFile& Ini, const QString& S, QWi
   WantsActivation = e.Visible && (e.Active || W == Output());
 }
 
-bool TWindowManager::RestoreWindowSettings(int32_t Nr) {
+bool TWindowManager::RestoreWindowSettings(int32_t Nr) { return Restore(Nr, nullptr); }
+
+bool TWindowManager::RestoreWindowFrom(int32_t Nr, QWidget* Window) { return Window && Restore(Nr, Window); }
+
+bool TWindowManager::Restore(int32_t Nr, QWidget* Only) {
   if (FBusy || WindowManagerState.load() == 4) return false;
   FBusy = true;
   SetMessagePumpActive(true);
+  FStart = ProgramNotRunning.load()
+               ? ScreenStartOptions(FEnv.Arguments ? FEnv.Arguments() : QCoreApplication::arguments())
+               : TScreenStartOptions();
   if (Nr == -1 && OutputFullScreen()) Nr = -2;
   const QString head = QStringLiteral("ORV windowmanager: Restoring window positions(") + NrText(Nr) + QLatin1Char(')');
   MultitrackEditorLog(head + QStringLiteral("..."));
@@ -357,14 +390,14 @@ bool TWindowManager::RestoreWindowSettings(int32_t Nr) {
     const auto restoreAll = [&](const TQMTIniFile& ini) {
       QList<QWidget*> activate;
       for (const QPointer<QWidget>& w : ToolWindowList()) {
-        if (!w) continue;
+        if (!w || (Only && w != Only)) continue;
         bool wants = false;
         RestoreWindow(ini, section, w, wants);
         if (wants) activate.prepend(w);
       }
       // Last in the list first, so the first (the main window) ends on top.
       for (QWidget* w : activate) Activate_AForm(w, false, false);
-      if (FEnv.SetActivePageIndex)
+      if (FEnv.SetActivePageIndex && !Only)
         FEnv.SetActivePageIndex(ini.ReadInteger(section, QStringLiteral("FormORVToolsContainerActivePageIndex"), 0));
     };
     if (QFile::exists(file)) {
@@ -381,6 +414,10 @@ bool TWindowManager::RestoreWindowSettings(int32_t Nr) {
   }
   MultitrackEditorLog(head + (ok ? QStringLiteral(" OK") : QStringLiteral(" FAILED")));
   WindowManagerState = 0;
+  FStart = TScreenStartOptions();
+  // Still starting: the splash stays above the windows just placed.
+  if (TGlobalMediaManager* gmm = GlobalMediaManager.load(); !gmm || !gmm->HasFinished_Initialization())
+    if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->RecreateWindow();
   SetMessagePumpActive(false);
   FBusy = false;
   return ok;
@@ -544,4 +581,23 @@ void TWindowManager::HideForm(QWidget* W) {
   } else {
     W->hide();
   }
+}
+
+void TWindowManager::DockForm(QWidget* W) {
+  if (!W || IsDocked(W) || !FEnv.DockIntoContainer) return;
+  Activate_AForm(W, false, false);
+  if (W->isMinimized() || W->isMaximized()) W->showNormal();
+  FEnv.DockIntoContainer(W);
+  MarkChanged();
+}
+
+void TWindowManager::UndockForm(QWidget* W) {
+  if (!W || !IsDocked(W) || !FEnv.FloatAt) return;
+  const QRect bounds(W->mapToGlobal(QPoint(0, 0)), W->size());
+  W->hide();
+  FEnv.FloatAt(W, bounds);
+  if (auto* orv = qobject_cast<TFormORV*>(W)) orv->FIsHiddenByWindowManager = false;
+  W->show();
+  Activate_AForm(W, false, false);
+  MarkChanged();
 }

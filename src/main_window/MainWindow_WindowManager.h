@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -50,6 +51,14 @@ TWindowArrangementEntry ReadWindowArrangement(const TQMTIniFile& Ini, const QStr
                                               const QList<QRect>& WorkAreas, const TWindowArrangementEntry& Defaults,
                                               bool Sizeable, const QSize& Keep, const QSize& Minimum);
 
+// The start's screen options, whole parameters compared without case: ".SCREEN_MAXIMIZE"
+// maximises the output window, ".SCREEN_ONLY" (or ".SCREEN_ONLY=1...") shows it alone,
+// ".SCREEN_HIDE" (or ".SCREEN_HIDE=1...") hides it.
+struct TScreenStartOptions {
+  bool Maximize = false, Only = false, Hide = false;
+};
+TScreenStartOptions ScreenStartOptions(const QStringList& Arguments);
+
 class TWindowManager {
  public:
   // What the manager asks of the program; every member may stay empty (neutral answers).
@@ -66,6 +75,7 @@ class TWindowManager {
     std::function<bool()> ScreenOnlyChecked;         // "Screen only" is on
     std::function<void(QWidget*)> DockIntoContainer;
     std::function<void(QWidget*, const QRect&)> FloatAt;
+    std::function<QStringList()> Arguments;  // default: the application's command line
   };
 
   explicit TWindowManager(TEnvironment Environment = {});
@@ -75,11 +85,17 @@ class TWindowManager {
 
   bool SaveWindowSettings(int32_t Nr);
   bool RestoreWindowSettings(int32_t Nr);
+  // Only Window from arrangement Nr: a window made after the others (the output window).
+  bool RestoreWindowFrom(int32_t Nr, QWidget* Window);
   void ArrangeWindows_Dododize();
   bool Activate_AForm(QWidget* Window, bool AllowHide, bool Force);
   // The Windows menu's "Hide [caption]": only on a visible window; the output stays while it
   // is in full screen.
   void HideForm(QWidget* Window);
+  // "Dock [caption] to Tools": activated, normal state, then a page of the container.
+  void DockForm(QWidget* Window);
+  // "Un-Dock [caption] from Tools": only a docked window; it floats where its page showed it.
+  void UndockForm(QWidget* Window);
 
   // Slot n's "Comment" ("User n" when it has none) and "Stored" in the global settings.
   static QString SlotName(int32_t Slot);
@@ -94,6 +110,7 @@ class TWindowManager {
   QWidget* Main() const { return FEnv.MainWindow ? FEnv.MainWindow() : nullptr; }
   bool IsDocked(const QWidget* Window) const { return Window && !Window->isWindow(); }
   void WriteWindow(TQMTIniFile& Ini, const QString& Section, QWidget* Window) const;
+  bool Restore(int32_t Nr, QWidget* Only);
   void RestoreWindow(const TQMTIniFile& Ini, const QString& Section, QWidget* Window, bool& WantsActivation);
   void ArrangeFormRelative(QWidget* Window, const QRect& Base, int32_t State, int32_t FormStyle, double L, double T,
                            double R, double B);
@@ -101,6 +118,7 @@ class TWindowManager {
   void MarkChanged() const;
 
   TEnvironment FEnv;
+  TScreenStartOptions FStart;  // while the program starts, else all off
   bool FBusy = false;
 };
 

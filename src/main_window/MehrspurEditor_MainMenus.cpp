@@ -220,6 +220,18 @@ void RebuildWindowsMenuWindows(QMenu* Menu, const QList<TWindowsMenuWindow>& Win
     QObject::connect(hide, &QAction::triggered, sub, [window] {
       if (window) MainWindowManager().HideForm(window);
     });
+    if (w.Tool) {
+      QAction* dock = sub->addAction(QStringLiteral("Dock [") + w.Caption + QStringLiteral("] to Tools"));
+      dock->setObjectName(QStringLiteral("MI_WindowmanagerWindowDock_") + w.Window->objectName());
+      QObject::connect(dock, &QAction::triggered, sub, [window] {
+        if (window) MainWindowManager().DockForm(window);
+      });
+      QAction* undock = sub->addAction(QStringLiteral("Un-Dock [") + w.Caption + QStringLiteral("] from Tools"));
+      undock->setObjectName(QStringLiteral("MI_WindowmanagerWindowUndock_") + w.Window->objectName());
+      QObject::connect(undock, &QAction::triggered, sub, [window] {
+        if (window) MainWindowManager().UndockForm(window);
+      });
+    }
     if (w.Activation) {
       // Shown beside the item; the key itself stays with the activation action.
       show->setShortcuts(w.Activation->shortcuts());

@@ -39,7 +39,8 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
 
 // One window's submenu in the Windows menu: "Activate / Show [" + Caption + "]" (with the
 // shortcut of Activation when given) and "Hide [" + Caption + "]"; a tool window's submenu reads
-// " - Tool: " + Caption.
+// " - Tool: " + Caption and adds "Dock [" + Caption + "] to Tools" and "Un-Dock [" + Caption +
+// "] from Tools".
 struct TWindowsMenuWindow {
   QWidget* Window = nullptr;
   QString Caption;

@@ -70,7 +70,16 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   QMenu* area = tracks->addMenu(QStringLiteral("Area"));
   area->setObjectName(QStringLiteral("MI_Tracks_Area"));
   categoryMenu(area, QStringLiteral("MainMenu_Tracks_Area"));
-  CreateOutputModeMenus(addMenu("Screen", "MainMenu_Screen"));
+  QMenu* screen = addMenu("Screen", "MainMenu_Screen");
+  QMenu* softedge = screen->addMenu(QStringLiteral("Softedge"));
+  softedge->setObjectName(QStringLiteral("MI_Screen_Softedge"));
+  categoryMenu(softedge, QStringLiteral("MainMenu_Screen_Softedge"));
+  MI_lumaVISO_GlobalWarp_Warpselect = screen->addMenu(QStringLiteral("Preset"));
+  MI_lumaVISO_GlobalWarp_Warpselect->setObjectName(QStringLiteral("MI_lumaVISO_GlobalWarp_Warpselect"));
+  MI_lumaVISO_GlobalWarp_Warpselect->menuAction()->setToolTip(QStringLiteral("Select the warp preset to use"));
+  MI_lumaVISO_GlobalWarp_Warpselect->setProperty("Tag", -1);
+  CreateOutputModeMenus(screen);
+  ArrangeScreenMenu(screen);
   addMenu("Windows", "MainMenu_Windows");
   MI_Main_ApplicationTheme = MainMenu->addMenu(QStringLiteral("Theme"));
   MI_Main_ApplicationTheme->setObjectName(QStringLiteral("MI_Main_ApplicationTheme"));

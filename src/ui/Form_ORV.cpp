@@ -6,6 +6,7 @@
 #include "ui/UIFoundation_Hooks.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 #include <algorithm>
@@ -43,14 +44,24 @@ TFormORV::TFormORV(QWidget* AOwner, Qt::WindowFlags Flags) : TFormORVBaseClass(A
 void TFormORV::FormCreate(QObject* Sender) { TFormORVBaseClass::FormCreate(Sender); }
 void TFormORV::FormActivate(QObject* Sender) { TFormORVBaseClass::FormActivate(Sender); }
 
+namespace {
+int g_ProgramCloseQueries = 0;
+}
+
+TProgramCloseQueryScope::TProgramCloseQueryScope() { ++g_ProgramCloseQueries; }
+TProgramCloseQueryScope::~TProgramCloseQueryScope() { --g_ProgramCloseQueries; }
+bool TProgramCloseQueryScope::Active() { return g_ProgramCloseQueries > 0; }
+
 void TFormORV::FormCloseQuery(QObject* Sender, bool& CanClose) {
   TFormORVBaseClass::FormCloseQuery(Sender, CanClose);
-  if (ProgramNotRunning.load()) return;
+  if (ProgramNotRunning.load() || TProgramCloseQueryScope::Active()) return;
   CanClose = false;
   if (IsSystemBusy() || ProgramClosing.load()) return;
   FIsHiddenByWindowManager = true;
   hide();
 }
+
+QMenuBar* TFormORV::ToolMainMenu() const { return findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly); }
 
 void TFormORV::FormClose(QObject* Sender, TCloseAction& Action) { TFormORVBaseClass::FormClose(Sender, Action); }
 void TFormORV::FormWillBeClosed() { TFormORVBaseClass::FormWillBeClosed(); }

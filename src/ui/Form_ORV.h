@@ -6,6 +6,9 @@
 
 #include <QEvent>
 
+class QMenu;
+class QMenuBar;
+
 class TFormORV : public TFormORVBaseClass {
   Q_OBJECT
  public:
@@ -13,14 +16,19 @@ class TFormORV : public TFormORVBaseClass {
 
   void FormCreate(QObject* Sender) override;
   void FormActivate(QObject* Sender) override;
-  // A tool window closes only while the program shuts down; otherwise it hides itself
-  // (unless the system is busy or the program is not running) and refuses.
+  // A tool window closes only while the program shuts down or its close is being asked
+  // (TProgramCloseQueryScope); otherwise it hides itself (unless the system is busy or the
+  // program is not running) and refuses.
   void FormCloseQuery(QObject* Sender, bool& CanClose) override;
   void FormClose(QObject* Sender, TCloseAction& Action) override;
   void FormWillBeClosed() override;
   // Deferred bounds check and restore; the taskbar state has no counterpart here.
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
   virtual void CreateParams() {}
+  // The menus whose shortcuts the "Tools" window runs for the window on its active page: its
+  // menu bar (the first one among its own children) and its context menu (none by default).
+  virtual QMenuBar* ToolMainMenu() const;
+  virtual QMenu* ToolPopupMenu() const { return nullptr; }
 
   // The window procedure: derived windows handle their messages first and then call this
   // one. True when the event was handled.
@@ -51,6 +59,18 @@ class TFormORV : public TFormORVBaseClass {
 
  private:
   void ApplyBorders();
+};
+
+// Held while the main window asks every window whether the program may close: the base
+// refusal of a tool window is for closing that window alone, so it stands aside and only the
+// window's own objections count. Main thread only.
+class TProgramCloseQueryScope {
+ public:
+  TProgramCloseQueryScope();
+  ~TProgramCloseQueryScope();
+  TProgramCloseQueryScope(const TProgramCloseQueryScope&) = delete;
+  TProgramCloseQueryScope& operator=(const TProgramCloseQueryScope&) = delete;
+  static bool Active();
 };
 
 class TFormORVToolsWindow : public TFormORV {

@@ -4,6 +4,7 @@
 // libXtst.so.6, present wherever Qt's xcb platform is), so the test needs no X headers.
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 #include <dlfcn.h>
@@ -33,6 +34,9 @@ class TXvfbInput {
     Free = reinterpret_cast<int (*)(void*)>(dlsym(FX11, "XFree"));
     SetInputFocus = reinterpret_cast<int (*)(void*, unsigned long, int, unsigned long)>(dlsym(FX11, "XSetInputFocus"));
     SetErrorHandler = reinterpret_cast<TErrorHandler (*)(TErrorHandler)>(dlsym(FX11, "XSetErrorHandler"));
+    GetAttributes = reinterpret_cast<int (*)(void*, unsigned long, TAttributes*)>(dlsym(FX11, "XGetWindowAttributes"));
+    MoveWindowTo = reinterpret_cast<int (*)(void*, unsigned long, int, int)>(dlsym(FX11, "XMoveWindow"));
+    GetInputFocus = reinterpret_cast<int (*)(void*, unsigned long*, int*)>(dlsym(FX11, "XGetInputFocus"));
     if (!Open || !Close || !Flush || !KeysymToKeycode || !FakeKey || !FakeButton || !FakeMotion || !Root || !QueryTree ||
         !FetchName || !Free || !SetInputFocus)
       return;
@@ -88,6 +92,32 @@ class TXvfbInput {
     Flush(FDisplay, 0);
     return found;
   }
+  // The mapped top-level window whose title begins with Title: its rectangle (without a window
+  // manager the client area on the root window); empty when there is none.
+  QRect MappedWindowRect(const QString& Title) {
+    TAttributes a{};
+    const unsigned long w = MappedWindow(Title, &a);
+    return w ? QRect(a.x, a.y, a.width, a.height) : QRect();
+  }
+  bool MoveWindow(const QString& Title, int X, int Y) {
+    const unsigned long w = MappedWindow(Title, nullptr);
+    if (w) MoveWindowTo(FDisplay, w, X, Y);
+    Flush(FDisplay, 0);
+    return w != 0;
+  }
+  // The title of the window that has the keyboard (empty when none has a title).
+  QString FocusedTitle() {
+    unsigned long w = 0;
+    int revert = 0;
+    GetInputFocus(FDisplay, &w, &revert);
+    char* name = nullptr;
+    QString title;
+    if (w > 1 && FetchName(FDisplay, w, &name) && name) {
+      title = QString::fromUtf8(name);
+      Free(name);
+    }
+    return title;
+  }
   void MoveTo(int X, int Y) {
     FakeMotion(FDisplay, -1, X, Y, 0);
     Flush(FDisplay, 0);
@@ -100,6 +130,39 @@ class TXvfbInput {
   }
 
  private:
+  // Xlib's XWindowAttributes, as far as the test reads it.
+  struct TAttributes {
+    int x, y, width, height, border_width, depth;
+    void* visual;
+    unsigned long root;
+    int c_class, bit_gravity, win_gravity, backing_store;
+    unsigned long backing_planes, backing_pixel;
+    int save_under;
+    unsigned long colormap;
+    int map_installed, map_state;
+    long all_event_masks, your_event_mask, do_not_propagate_mask;
+    int override_redirect;
+    void* screen;
+  };
+  unsigned long MappedWindow(const QString& Title, TAttributes* Out) {
+    if (!FDisplay) return 0;
+    unsigned long root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (!QueryTree(FDisplay, Root(FDisplay), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (!FetchName(FDisplay, children[i], &name) || !name) continue;
+      TAttributes a{};
+      if (QString::fromUtf8(name).startsWith(Title) && GetAttributes(FDisplay, children[i], &a) && a.map_state == 2) {
+        found = children[i];
+        if (Out) *Out = a;
+      }
+      Free(name);
+    }
+    if (children) Free(children);
+    return found;
+  }
+
   void* FX11 = nullptr;
   void* FXtst = nullptr;
   void* FDisplay = nullptr;
@@ -115,6 +178,9 @@ class TXvfbInput {
   int (*FetchName)(void*, unsigned long, char**) = nullptr;
   int (*Free)(void*) = nullptr;
   int (*SetInputFocus)(void*, unsigned long, int, unsigned long) = nullptr;
+  int (*GetAttributes)(void*, unsigned long, TAttributes*) = nullptr;
+  int (*MoveWindowTo)(void*, unsigned long, int, int) = nullptr;
+  int (*GetInputFocus)(void*, unsigned long*, int*) = nullptr;
   using TErrorHandler = int (*)(void*, void*);
   TErrorHandler (*SetErrorHandler)(TErrorHandler) = nullptr;
 };

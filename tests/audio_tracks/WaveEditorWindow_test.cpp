@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QFile>
 #include <QLabel>
@@ -255,10 +256,34 @@ TEST_F(WaveEditorWindow, TimeEditsSetTheLocatorAndADoubleClickCyclesTheFormat) {
   Form->Edit_Locator->setText(QStringLiteral("no time"));
   Form->Edit_Locator->OnExit(Form->Edit_Locator);
   EXPECT_EQ(c->Locator(), 66150);  // ignored
+  // While the show plays, a typed locator is ignored and the edit shows the real one again.
+  bool playing = true;
+  Form->TimelinePlaying = [&playing] { return playing; };
+  Form->Edit_Locator->setText(QStringLiteral("0:00:00.500"));
+  Form->Edit_Locator->OnExit(Form->Edit_Locator);
+  EXPECT_EQ(c->Locator(), 66150);
+  EXPECT_EQ(Form->Edit_Locator->text(), QStringLiteral("0:00:01.500"));
+  playing = false;
+  Form->Edit_Locator->setText(QStringLiteral("0:00:00.500"));
+  Form->Edit_Locator->OnExit(Form->Edit_Locator);
+  EXPECT_EQ(c->Locator(), 22050);
   Form->Edit_Locator->OnDblClick(Form->Edit_Locator);
   EXPECT_EQ(TimeFormat, 2);
-  EXPECT_EQ(Form->Edit_Locator->text(), SamplesToStr(66150, 44100, 2, false));
+  EXPECT_EQ(Form->Edit_Locator->text(), SamplesToStr(22050, 44100, 2, false));
   TimeFormat = saved;
+}
+
+// Guards against a window, floating or in the Tools page, narrowed until the drag panel (and
+// the toolbar's last buttons) fall off its right edge.
+TEST_F(WaveEditorWindow, TheWindowIsNeverNarrowerThanTheDragPanelsRightEdge) {
+  Form->show();
+  Form->resize(40, 300);
+  QCoreApplication::processEvents();
+  QWidget* panel = Form->PanelDisableGray_BeginWaveDragging;
+  const int right = panel->mapTo(Form.get(), QPoint(panel->width(), 0)).x();
+  EXPECT_GT(right, 40);
+  EXPECT_GE(Form->width(), right);
+  EXPECT_GE(Form->minimumSizeHint().width(), right);
 }
 
 TEST_F(WaveEditorWindow, AMissingMixerProgramIsLoggedAndNothingStarts) {

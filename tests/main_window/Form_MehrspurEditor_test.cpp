@@ -3,6 +3,7 @@
 // the session end closing the window through the forms' forwarding.
 
 #include "main_window/Form_MehrspurEditor.h"
+#include "ui/Form_ORV.h"
 #include "common/LogCapture.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/Global_StartupManager.h"
@@ -12,7 +13,10 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 #include <QThread>
 
@@ -134,6 +138,67 @@ TEST_F(MainWindow, CloseBeforeTheStartUpEndedIsRefused) {
   EXPECT_FALSE(Window->FormClose_DONE());
   EXPECT_FALSE(ProgramClosing.load());
   EXPECT_NE(GlobalMediaManager.load(), nullptr);
+}
+
+// A tool window that objects to the program's close until it is allowed.
+class ObjectingToolWindow : public TFormORV {
+ public:
+  bool Allow = false;
+  int Asked = 0;
+  void FormCloseQuery(QObject* Sender, bool& CanClose) override {
+    ++Asked;
+    if (!Allow) CanClose = false;
+    TFormORV::FormCloseQuery(Sender, CanClose);
+  }
+};
+
+// Guards against a tool window's own refusal (hide instead of close) blocking every program
+// close, and against a refused close that is never asked again.
+TEST_F(MainWindow, EveryListedWindowIsAskedAndARefusalKeepsTheProgram) {
+  Window->Initialize_AfterStartup();
+  TFormORV plain;
+  ObjectingToolWindow objecting;
+  plain.show();
+  ToolWindowList() = {Window.data(), &plain, &objecting};
+  Window->CloseWithoutConfirmation();
+  EXPECT_FALSE(Window->FormClose_DONE());
+  EXPECT_FALSE(ProgramClosing.load());
+  EXPECT_EQ(objecting.Asked, 1);
+  EXPECT_TRUE(plain.isVisible());
+  objecting.Allow = true;
+  Window->CloseWithoutConfirmation();
+  EXPECT_EQ(objecting.Asked, 2);
+  EXPECT_TRUE(Window->FormClose_DONE());
+}
+
+// Guards against the main window's keys dying in the program's other windows, and against them
+// stealing what a text field in such a window is typed.
+TEST_F(MainWindow, KeysInAnotherProgramWindowReachTheMainWindowsShortcuts) {
+  Window->Initialize_AfterStartup();
+  TFormORV tool;
+  auto* field = new QLineEdit(&tool);
+  tool.show();
+  tool.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tool));
+  struct Case {
+    bool inField;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QStringList want;
+  };
+  const Case cases[] = {{false, Qt::Key_Space, Qt::NoModifier, {QStringLiteral("StartPause(0)")}},
+                        {false, Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier, {QStringLiteral("Stop")}},
+                        {true, Qt::Key_Space, Qt::NoModifier, {}},
+                        {false, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier, {}}};
+  for (const Case& c : cases) {
+    Window->Calls.clear();
+    if (c.inField) field->setFocus();
+    else if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : &tool;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QCoreApplication::sendEvent(receiver, &press);
+    EXPECT_EQ(Window->Calls, c.want) << c.key << " in field " << c.inField;
+  }
 }
 
 TEST_F(MainWindow, MediaKeysReachTheTransportActions) {

@@ -168,4 +168,20 @@ TEST_F(MainWindowCoreHooks, TheHintWindowsShadowIsReadWhenFirstAskedAndNotWritte
   EXPECT_EQ(MainWindowHintShadow().GetShadow().Width, 44);
 }
 
+// Guards against the splash fading over a full-screen show on its monitor: there it goes at
+// once, elsewhere it fades over several steps.
+TEST_F(MainWindowCoreHooks, TheSplashGoesAtOnceOverAFullScreenOutputOnItsMonitor) {
+  for (const bool covers : {true, false}) {
+    TAboutCaldrix2Dialog about;
+    about.CoversFullScreenOutput = [covers](const QWidget*) { return covers; };
+    about.NoModalShow(-1, -1);
+    TForm_AboutDialog_Caldrix2* f = about.Form();
+    ASSERT_NE(f, nullptr);
+    f->FormAlphaValue = 255;
+    f->FadeOut();
+    EXPECT_EQ(f->isVisible(), !covers) << "covers " << covers;
+    if (!covers) EXPECT_TRUE(QTest::qWaitFor([f] { return !f->isVisible(); }, 10000));
+  }
+}
+
 }  // namespace

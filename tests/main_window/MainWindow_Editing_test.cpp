@@ -8,6 +8,7 @@
 #include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_EditingRules.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "platform/Win32_Types.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/CommandList_Manager_List.h"
@@ -580,6 +581,67 @@ TEST_F(MainWindowEditing, TypedDigitsAndEnterJumpToTheControlCommandWithThatID) 
   Key(Qt::Key_Return);
   EXPECT_EQ(Gmm->GetPlayPosition(), 3 * Sec) << "the seventh cue starts at 3 s";
   EXPECT_TRUE(Window->TypedID().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// A mono 16-bit WAV of Frames silent frames.
+QByteArray SilentWav(int32_t Frames) {
+  QByteArray b;
+  const auto u32 = [&b](uint32_t V) { for (int i = 0; i < 4; ++i) b.append(char((V >> (8 * i)) & 0xFF)); };
+  const auto u16 = [&b](uint16_t V) { b.append(char(V & 0xFF)).append(char(V >> 8)); };
+  b.append("RIFF");
+  u32(36 + uint32_t(Frames) * 2);
+  b.append("WAVEfmt ");
+  u32(16), u16(1), u16(1), u32(44100), u32(88200), u16(2), u16(16);
+  b.append("data");
+  u32(uint32_t(Frames) * 2);
+  b.append(QByteArray(Frames * 2, '\0'));
+  return b;
+}
+
+// Guards against a codec scan that counts commands without a source as streams, visits the
+// wrong commands, or reports changes of media data that is up to date.
+TEST_F(MainWindowEditing, TheCodecScanChecksTheSelectedLoadObjectCommandsWithASource) {
+  TCustomSpurControl* track = T->AddTrack(-1, TLumaVISOObjectSpurControl::StaticClass(), false, true);
+  ASSERT_NE(track, nullptr);
+  const QString wav = lvtest::NewTempDir(QStringLiteral("codecs")) + QStringLiteral("/tone.wav");
+  ASSERT_TRUE(lvtest::WriteFile(wav, SilentWav(4410)));
+  const bool multi = T->Store()->MultiSelect;
+  {
+    TStoreAccess access(T->Store(), true);
+    T->Store()->UnSelectAll();
+    T->Store()->MultiSelect = true;
+    for (int i = 0; i < 3; ++i) {
+      auto* c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(T->Store());
+      c->SetAddress(track->FAddress);
+      c->SetStartZeit(int64_t(i) * 20'000'000);
+      c->SetDauer(10'000'000);
+      c->StreamingMediaDataObject()->SetStreamAudio(true);
+      if (i != 1) c->StreamingMediaDataObject()->SetSourceName(wav);
+      T->Store()->Select(c);
+    }
+    T->Store()->MultiSelect = multi;
+  }
+  ASSERT_EQ(T->Store()->SelectedCommandsCount(), 3);
+  QStringList boxes;
+  TORVDialogWithTimeOut::SetShownHook([&boxes](TORVDialogWithTimeOut* Box) {
+    boxes << Box->windowTitle();
+    Box->Press(IDOK);
+  });
+  // The first scan may bring the media data up to date; the second finds nothing to change.
+  Window->Action_EditMode_Function_CheckFiltergraphsExecute();
+  Log.Clear();
+  Window->Action_EditMode_Function_CheckFiltergraphsExecute();
+  TORVDialogWithTimeOut::SetShownHook(nullptr);
+  EXPECT_EQ(boxes.size(), 2);
+  EXPECT_TRUE(Log.Has(QStringLiteral("Checking used codecs of command 1 of 3 (1 streams, 0 changed)...")));
+  EXPECT_TRUE(Log.Has(QStringLiteral("Checking used codecs of command 3 of 3 (2 streams, 0 changed)...")));
+  EXPECT_TRUE(Log.Has(QStringLiteral("Checking used codecs finished (0 of 2 changed)")));
+  EXPECT_TRUE(Log.All().contains(QStringLiteral("0 of 2 stream-configurations changed")));
+  EXPECT_FALSE(Log.All().contains(QStringLiteral("of command 2 of 3")));
 }
 
 }  // namespace

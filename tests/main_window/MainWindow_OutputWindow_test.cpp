@@ -8,11 +8,14 @@
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/LumaVISO_SceneDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +24,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+
+#include <functional>
 
 namespace {
 
@@ -265,5 +271,147 @@ TEST_F(MainWindowOutputWindow, AltEnterTogglesFullScreenWhileTheOutputIsDisabled
   engine->SetEnabled(enabled);
 }
 
+
+// Guards against Screen menu items that reach nothing: each one toggles what it names and a
+// second click puts it back; the soft-edge items trim the rendered preset and the idle step's
+// check marks follow.
+TEST_F(MainWindowOutputWindow, TheScreenMenuItemsToggleWhatTheyNameAndBack) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  ASSERT_NE(e, nullptr);
+  TQMT_D3D_Renderer* r = e->Renderer();
+  TFormLumaVISOOutput* screen = OutputWindow();
+  ASSERT_TRUE(r && screen);
+  struct Case {
+    const char* action;
+    std::function<bool()> state;
+  };
+  const Case cases[] = {
+      {"Action_Screen_NoBorders_Windowed", [e] { return e->FNoBordersIfWindowed; }},
+      {"Action_Screen_NoBorders_Maximized", [screen] { return screen->FNoBordersIfMaximized; }},
+      {"Action_Screen_KeepAspectRatio", [e] { return e->FKeepAspectRatioInWindowMode; }},
+      {"Action_Screen_StretchToScreen", [e] { return e->FStretchOutputToScreen; }},
+      {"Action_lumaVISO_WindowedMultihead", [r] { return r->GetWindowedMultihead(); }},
+      {"Action_lumaVISO_FreeCameraMode_Toggle", [e] { return e->UserCameraControlActive(); }},
+      {"MI_lumaVISO_StayonTop", [screen] { return WindowFormStyle(screen) == 3; }},
+  };
+  for (const Case& c : cases) {
+    QAction* a = Window->Action(QString::fromLatin1(c.action));
+    ASSERT_NE(a, nullptr) << c.action;
+    const bool before = c.state();
+    a->trigger();
+    EXPECT_EQ(c.state(), !before) << c.action;
+    Window->UpdateScreenActions();
+    EXPECT_EQ(a->isChecked(), !before) << c.action;
+    a->trigger();
+    EXPECT_EQ(c.state(), before) << c.action;
+  }
+  // Without a rendered preset the trims stay at their neutral 0.
+  Window->Action(QStringLiteral("MI_SoftedgeMasks_Darker"))->trigger();
+  Window->Action(QStringLiteral("MI_Softedge_Nonoverlappedareadarker"))->trigger();
+  EXPECT_EQ(r->GetSoftedgeCorrectionOffsetCenterBrightness(), 0);
+  QMenu* softedge = Window->findChild<QMenu*>(QStringLiteral("MI_Screen_Softedge"));
+  ASSERT_NE(softedge, nullptr);
+  EXPECT_EQ(softedge->actions().size(), 6);
+  // The menu reads in the operator's order, the brightness and camera items in submenus.
+  QMenu* menu = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Screen"));
+  ASSERT_NE(menu, nullptr);
+  QStringList top;
+  for (const QAction* a : menu->actions()) top << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  ASSERT_GE(top.size(), 8);
+  EXPECT_EQ(top.mid(0, 5), (QStringList{QStringLiteral("Info-text"), QStringLiteral("-"), QStringLiteral("Enabled"),
+                                        QStringLiteral("Reload objects"), QStringLiteral("Re-Initialize")}));
+  EXPECT_LT(top.indexOf(QStringLiteral("Screen-warp")), top.indexOf(QStringLiteral("Black Screen")));
+  EXPECT_LT(top.indexOf(QStringLiteral("Fullscreen")), top.indexOf(QStringLiteral("Fullscreen brightness")));
+  for (const QAction* a : menu->actions())
+    if (a->text() == QStringLiteral("Actual camera")) {
+      ASSERT_NE(a->menu(), nullptr);
+      EXPECT_EQ(a->menu()->actions().size(), 3);
+    }
+  Window->FormWillBeClosed();
+}
+
+// Guards against the Screen panel's edits reaching nothing or taking out-of-range cameras, and
+// against the idle step overwriting what the operator types.
+TEST_F(MainWindowOutputWindow, TheScreenPanelSetsCamerasAndFadeTimes) {
+  TLumaVISOManager* e = GlobalLumaVISOManager.load();
+  ASSERT_NE(e, nullptr);
+  TQMT_D3D_Renderer* r = e->Renderer();
+  const auto actual = [e] { return e->LumaVISO_ActiveSceneDevice() ? e->LumaVISO_ActiveSceneDevice()->GetAddress() : -1; };
+  TMouseUpDownEdit* camera = Window->MouseUpDownEdit_Screen_ActualCamera;
+  ASSERT_NE(camera, nullptr);
+  camera->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([camera] { return camera->hasFocus(); }, 5000));
+  camera->setText(QStringLiteral("12"));
+  EXPECT_EQ(actual(), 12);
+  camera->setText(QStringLiteral("300"));
+  EXPECT_EQ(camera->text(), QStringLiteral("12"));
+  EXPECT_EQ(actual(), 12);
+  // Typing is left alone by the idle step; leaving the edit shows the camera in force.
+  camera->setText(QStringLiteral("4"));
+  e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(9));
+  Window->UpdateScreenActions();
+  EXPECT_EQ(camera->text(), QStringLiteral("4"));
+  TMouseUpDownEdit* black = Window->MouseUpDownEdit_BlackScreen_FadeTime;
+  black->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([black] { return black->hasFocus(); }, 5000));
+  Window->UpdateScreenActions();
+  EXPECT_EQ(camera->text(), QStringLiteral("9"));
+  black->setText(QStringLiteral("1500"));
+  EXPECT_EQ(r->FBlendOutDurationDefault, 1500);
+  TMouseUpDownEdit* freeze = Window->MouseUpDownEdit_FreezeScreen_FadeTime;
+  freeze->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([freeze] { return freeze->hasFocus(); }, 5000));
+  freeze->setText(QStringLiteral("700"));
+  EXPECT_EQ(e->FGlobalFreezeScreenFadeDurationMS, 700);
+  // The buttons' presets set the same values.
+  for (const char* menu : {"PopupMenu_lumaVISO_Presets_BlackScreen", "PopupMenu_lumaVISO_Presets_FreezeScreen"}) {
+    QMenu* presets = Window->findChild<QMenu*>(QString::fromLatin1(menu));
+    ASSERT_NE(presets, nullptr) << menu;
+    ASSERT_EQ(presets->actions().size(), 10);
+    EXPECT_EQ(presets->actions().last()->text(), QStringLiteral("1 min"));
+    presets->actions().at(6)->trigger();  // "10 s"
+  }
+  EXPECT_EQ(r->FBlendOutDurationDefault, 10000);
+  EXPECT_EQ(e->FGlobalFreezeScreenFadeDurationMS, 10000);
+  // The cameras menu: its devices select by their caption.
+  Window->PopupMenu_Screen_CamerasPopup();
+  QStringList captions;
+  for (const QAction* a : Window->PopupMenu_Screen_Cameras->actions()) captions << a->text();
+  EXPECT_TRUE(captions.contains(QStringLiteral("Cameras free: ")));
+  EXPECT_TRUE(captions.contains(QStringLiteral("Cameras in sync:")));
+  struct Case {
+    const char* caption;
+    int want;
+  };
+  for (const Case& c : {Case{"  Dev[12]", 12}, Case{"  Dev[7] (Camera free)", 7}, Case{"  Dev[300]", 7}, Case{"Dev[x]", 7}}) {
+    QAction item(QString::fromLatin1(c.caption));
+    Window->CameraSelectClick(&item);
+    EXPECT_EQ(actual(), c.want) << c.caption;
+  }
+  e->SetLumaVISO_ActiveSceneDevice(e->SceneDevice(0));
+  Window->FormWillBeClosed();
+}
+
+// Guards against a warp preset menu that never fills, and a pick whose menu hot key ("&")
+// reaches the warp name.
+TEST_F(MainWindowOutputWindow, TheWarpPresetMenuListsTheWarpsAndPicksOne) {
+  TQMT_D3D_Renderer* r = GlobalLumaVISOManager.load()->Renderer();
+  auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(r->FWarpManager);
+  ASSERT_NE(warps, nullptr);
+  const QString before = warps->GlobalWarpName();
+  warps->SetGlobalWarpName(QStringLiteral("Wall"));
+  QMenu* menu = Window->MI_lumaVISO_GlobalWarp_Warpselect;
+  ASSERT_NE(menu, nullptr);
+  Window->UpdateScreenActions();
+  QStringList names;
+  for (const QAction* a : menu->actions()) names << a->text();
+  ASSERT_TRUE(names.contains(QStringLiteral("user warp"))) << names.join(',').toStdString();
+  QAction item(QStringLiteral("user &warp"));
+  Window->WarpPresetSubMenuClick(&item);
+  EXPECT_EQ(warps->GlobalWarpName(), QStringLiteral("user warp"));
+  for (const QAction* a : menu->actions()) EXPECT_EQ(a->isChecked(), a->text() == QStringLiteral("user warp"));
+  warps->SetGlobalWarpName(before);
+  Window->FormWillBeClosed();
+}
 
 }  // namespace

@@ -6,14 +6,20 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_ORVToolsContainer.h"
+#include "main_window/MainWindow_WindowManager.h"
 #include "playback/GlobalMedia_Manager.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +84,107 @@ TEST_F(ToolsContainer, AHiddenActivePageGivesWayAtTheNextIdleStep) {
   Tools.IdleAction(&Tools, 0);
   EXPECT_EQ(Tools.PageControl_ToolsWindow->currentIndex(), 0);
   EXPECT_FALSE(Tools.PageControl_ToolsWindow->isTabVisible(1));
+}
+
+// A tool window with a menu bar item (Ctrl+K), a context-menu item (Ctrl+L), a text field that
+// takes the focus, and a count of the wheel turns it got.
+class MenuToolWindow : public TFormORVToolsWindow {
+ public:
+  MenuToolWindow() {
+    auto* bar = new QMenuBar(this);
+    bar->addMenu(QStringLiteral("File"))->addAction(QStringLiteral("Bar"), [this] { Ran << QStringLiteral("bar"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    Popup.addAction(QStringLiteral("Popup"), [this] { Ran << QStringLiteral("popup"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    Field = new QListWidget(this);
+    Field->setGeometry(0, 30, 100, 50);
+  }
+  QMenu* ToolPopupMenu() const override { return const_cast<QMenu*>(&Popup); }
+  QStringList Ran;
+  int Wheels = 0;
+  QMenu Popup;
+  QListWidget* Field = nullptr;
+
+ protected:
+  void wheelEvent(QWheelEvent* Event) override {
+    ++Wheels;
+    Event->accept();
+  }
+};
+
+class ToolsContainerMenus : public ToolsContainer {
+ protected:
+  MenuToolWindow* DockedMenuTool() {
+    auto* tool = new MenuToolWindow();
+    tool->setWindowTitle(QStringLiteral("Menus"));
+    Owned.push_back(std::unique_ptr<QWidget>(tool));
+    Tools.RegisterToolWindow(tool);
+    tool->show();
+    return tool;
+  }
+};
+
+// Guards against a docked window's context-menu keys dying in the container, and against the
+// container swallowing keys no item of the window holds.
+TEST_F(ToolsContainerMenus, KeysRunTheActiveWindowsMenuItemsAndOthersPassOn) {
+  MenuToolWindow* tool = DockedMenuTool();
+  struct Case {
+    QKeyCombination key;
+    bool handled;
+    const char* ran;
+  };
+  const Case cases[] = {{Qt::CTRL | Qt::Key_K, true, "bar"},
+                        {Qt::CTRL | Qt::Key_L, true, "popup"},
+                        {Qt::CTRL | Qt::Key_J, false, ""},
+                        {QKeyCombination(Qt::Key_L), false, ""}};
+  for (const Case& c : cases) {
+    tool->Ran.clear();
+    const QKeyEvent key(QEvent::KeyPress, c.key.key(), c.key.keyboardModifiers());
+    EXPECT_EQ(Tools.FormShortCut(&key), c.handled) << QKeySequence(c.key).toString().toStdString();
+    EXPECT_EQ(tool->Ran.join(QString()), QString::fromLatin1(c.ran));
+  }
+}
+
+// Guards against the wheel over the container's frame reaching nobody, and against a list with
+// the focus losing its own wheel to the page's window.
+TEST_F(ToolsContainerMenus, AWheelTurnGoesToTheActivePageUnlessAListHasTheFocus) {
+  MenuToolWindow* tool = DockedMenuTool();
+  const auto turn = [this] {
+    QWheelEvent wheel(QPointF(5, 5), Tools.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&Tools, &wheel);
+  };
+  turn();
+  EXPECT_EQ(tool->Wheels, 1);
+  Tools.activateWindow();
+  tool->Field->setFocus();
+  if (QApplication::focusWidget() == tool->Field) {
+    turn();
+    EXPECT_EQ(tool->Wheels, 1);
+  }
+}
+
+// Guards against the Windows menu's Dock and Un-Dock leaving a window half in the container.
+TEST_F(ToolsContainer, DockAndUndockMoveAWindowIntoAPageAndOutAgain) {
+  TFormORVToolsWindow* w = Tool(QStringLiteral("Explorer"));
+  w->setGeometry(100, 100, 320, 240);
+  w->showMinimized();
+  TWindowManager::TEnvironment env;
+  env.DockIntoContainer = [this](QWidget* W) { Tools.DockWindow(W); };
+  env.FloatAt = [this](QWidget* W, const QRect& Bounds) { Tools.UndockWindow(W, Bounds); };
+  TWindowManager wm(env);
+  wm.DockForm(w);
+  EXPECT_TRUE(Tools.HoldsWindow(w));
+  EXPECT_FALSE(w->isWindow());
+  EXPECT_FALSE(w->isMinimized());
+  const QPoint at = w->mapToGlobal(QPoint(0, 0));
+  wm.UndockForm(w);
+  EXPECT_FALSE(Tools.HoldsWindow(w));
+  EXPECT_TRUE(w->isWindow());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->geometry().topLeft(), at);
+  // A floating window is left alone.
+  wm.UndockForm(w);
+  EXPECT_TRUE(w->isWindow());
+  EXPECT_TRUE(Tabs().isEmpty());
 }
 
 class LogWindow : public testing::Test {

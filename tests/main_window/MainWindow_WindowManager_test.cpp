@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
+#include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -139,6 +140,60 @@ INSTANTIATE_TEST_SUITE_P(
         TRestoreCase{"RightBeforeLeftGivesTheMinimumSize", "Monitor=0;Left=0.5;Top=0.5;Width=0.2;Height=0.1",
                      QRect(700, 450, 100, 100)}),
     [](const testing::TestParamInfo<TRestoreCase>& Info) { return std::string(Info.param.Name); });
+
+TEST(WindowManagerStartOptions, WholeParametersOrAOneValueCount) {
+  struct Case {
+    QStringList args;
+    bool maximize, only, hide;
+  };
+  const Case cases[] = {{{QStringLiteral(".screen_maximize")}, true, false, false},
+                        {{QStringLiteral(".SCREEN_MAXIMIZE=1")}, false, false, false},
+                        {{QStringLiteral(".SCREEN_ONLY")}, false, true, false},
+                        {{QStringLiteral(".SCREEN_ONLY=1")}, false, true, false},
+                        {{QStringLiteral(".SCREEN_ONLY=0")}, false, false, false},
+                        {{QStringLiteral("show.orvproj"), QStringLiteral(".Screen_Hide")}, false, false, true},
+                        {{QStringLiteral(".SCREEN_HIDE=1")}, false, false, true}};
+  for (const Case& c : cases) {
+    const TScreenStartOptions o = ScreenStartOptions(c.args);
+    EXPECT_EQ(o.Maximize, c.maximize) << c.args.join(' ').toStdString();
+    EXPECT_EQ(o.Only, c.only) << c.args.join(' ').toStdString();
+    EXPECT_EQ(o.Hide, c.hide) << c.args.join(' ').toStdString();
+  }
+}
+
+// Guards against the output window missing from the arrangements (it is made after the others
+// were placed) and against start options that are ignored, or that act on a running program.
+TEST_F(WindowManagerArrangements, TheOutputWindowIsRestoredAloneAndTakesTheStartOptions) {
+  ASSERT_TRUE(lvtest::WriteFile(
+      File(-1), "[WindowSettingsNr-1]\nFormLumaVISOOutputStored=1\nFormLumaVISOOutputIsVisible=1\n"
+                "FormLumaVISOOutputState=0\nFormLumaVISOOutputLeft=0.5\nFormLumaVISOOutputTop=0\n"
+                "FormLumaVISOOutputWidth=1\nFormLumaVISOOutputHeight=0.5\nFormExplorerStored=1\n"
+                "FormExplorerIsVisible=1\nFormExplorerLeft=0\nFormExplorerTop=0\nFormExplorerWidth=0.5\n"
+                "FormExplorerHeight=0.5\n"));
+  const bool wasStarting = ProgramNotRunning.load();
+  QStringList args;
+  Env.Arguments = [&args] { return args; };
+  const QRect explorerBefore = Explorer->geometry();
+  ProgramNotRunning = true;
+  ASSERT_TRUE(Manager().RestoreWindowFrom(-1, Output));
+  EXPECT_EQ(Output->geometry(), QRect(700, 0, 700, 450));
+  EXPECT_EQ(Explorer->geometry(), explorerBefore);
+  args = {QStringLiteral(".SCREEN_ONLY")};
+  ASSERT_TRUE(Manager().RestoreWindowSettings(-1));
+  EXPECT_TRUE(Output->isVisible());
+  EXPECT_FALSE(Explorer->isVisible());
+  EXPECT_TRUE(Explorer->FIsHiddenByWindowManager);
+  args = {QStringLiteral(".SCREEN_HIDE=1")};
+  ASSERT_TRUE(Manager().RestoreWindowFrom(-1, Output));
+  EXPECT_FALSE(Output->isVisible());
+  EXPECT_TRUE(Output->FIsHiddenByWindowManager);
+  // Once the program runs, the command line no longer counts.
+  ProgramNotRunning = false;
+  ASSERT_TRUE(Manager().RestoreWindowSettings(-1));
+  EXPECT_TRUE(Output->isVisible());
+  EXPECT_TRUE(Explorer->isVisible());
+  ProgramNotRunning = wasStarting;
+}
 
 // Guards against saving the show's screen-only state as the operator's arrangement.
 TEST_F(WindowManagerArrangements, ScreenOnlySavesNothing) {

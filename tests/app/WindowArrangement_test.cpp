@@ -1,0 +1,126 @@
+// The window arrangements as the operator uses them: the real program under Xvfb, F8 bringing
+// "Tools" forward (its "Log" sits in it as a tab, no window of its own) and putting it away again,
+// Ctrl+Shift+1 saving slot 1 as "Stage", and on the next start Ctrl+1 putting the moved main
+// window back. Faults guarded: the Tools window, its tabs and the user slots existed only in
+// the window manager's unit tests, and F8 pressed in Tools reached no action.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRect>
+#include <QThread>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using apptest::WaitForText;
+
+constexpr unsigned long kXK_F8 = 0xFFC5, kXK_Return = 0xFF0D;
+const QString kMain = QStringLiteral("lumaVISO");
+
+// Polls until Done holds (a busy host maps windows late).
+bool WaitFor(const std::function<bool()>& Done, int TimeoutMs = 20000) {
+  QDeadlineTimer deadline(TimeoutMs);
+  while (!Done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(100);
+  }
+  return true;
+}
+
+class WindowArrangement : public apptest::TXvfbProgram {
+ protected:
+  void Start() {
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
+  }
+  void Type(apptest::TXvfbInput& X, const char* Text) {
+    for (const char* c = Text; *c; ++c) {
+      const bool upper = *c >= 'A' && *c <= 'Z';
+      X.Key(static_cast<unsigned long>(upper ? *c - 'A' + 'a' : *c), false, upper);
+    }
+  }
+};
+
+TEST_F(WindowArrangement, F8BringsToolsForwardAndSlotOneComesBackOnTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QRect saved;
+  {
+    // Closed again before the X server ends: Xlib ends a process whose server goes away.
+    const apptest::TNoLeakCheck quiet;
+    apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(x) << "no X connection (libX11, libXtst)";
+    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); })) << "no main window";
+    ASSERT_TRUE(x.FocusWindow(kMain));
+    QThread::msleep(300);  // the focus reaches the program before the key
+    x.Press(kXK_F8);
+    EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() == QStringLiteral("Tools"); }))
+        << "F8 did not bring Tools forward; focus on [" << x.FocusedTitle().toStdString() << "]";
+    EXPECT_TRUE(x.MappedWindowRect(QStringLiteral("Tools")).isValid());
+    EXPECT_FALSE(x.MappedWindowRect(QStringLiteral("Log")).isValid()) << "the log floats instead of sitting in Tools";
+    // In front, F8 puts it away (without a window manager it stays mapped) and the focus goes on.
+    x.Press(kXK_F8);
+    EXPECT_TRUE(WaitFor([&] { return x.FocusedTitle() != QStringLiteral("Tools"); }))
+        << "F8 on Tools in front kept the focus there";
+
+    ASSERT_TRUE(x.FocusWindow(kMain));
+    // The slot keeps the place the window has settled at (a busy host places it late).
+    ASSERT_TRUE(WaitFor([&] {
+      const QRect before = x.MappedWindowRect(kMain);
+      QThread::msleep(500);
+      return before.isValid() && before == x.MappedWindowRect(kMain);
+    }));
+    saved = x.MappedWindowRect(kMain);
+    x.Key('1', true, true);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(QStringLiteral("Saving window-arrangement")).isValid(); }))
+        << "no name prompt for slot 1";
+    ASSERT_TRUE(x.FocusWindow(QStringLiteral("Saving window-arrangement")));
+    QThread::msleep(300);
+    x.Key('a', true);
+    Type(x, "Stage");
+    x.Press(kXK_Return);
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("ORV windowmanager: Saving window positions(1) OK")));
+    x.Disconnect();
+  }
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+  // The next start's lines alone.
+  QFile::remove(LogFile());
+
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    const apptest::TNoLeakCheck quiet;
+    apptest::TXvfbInput x(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+    ASSERT_TRUE(x);
+    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).isValid(); }));
+    const QPoint away = saved.topLeft() + QPoint(150, 120);
+    ASSERT_TRUE(x.MoveWindow(kMain, away.x(), away.y()));
+    ASSERT_TRUE(WaitFor([&] { return x.MappedWindowRect(kMain).topLeft() == away; })) << "the main window did not move";
+    // Still there a moment later: nothing but Ctrl+1 puts it back.
+    QThread::msleep(1000);
+    ASSERT_EQ(x.MappedWindowRect(kMain).topLeft(), away);
+    ASSERT_TRUE(x.FocusWindow(kMain));
+    QThread::msleep(300);
+    x.Key('1', true);
+    const auto near = [&] {
+      const QRect r = x.MappedWindowRect(kMain);
+      // The place only: the window's minimum width follows its toolbar and may outgrow the slot's.
+      return r.isValid() && std::abs(r.left() - saved.left()) <= 2 && std::abs(r.top() - saved.top()) <= 2;
+    };
+    const auto text = [](const QRect& R) {
+      return QStringLiteral("%1,%2 %3x%4").arg(R.left()).arg(R.top()).arg(R.width()).arg(R.height()).toStdString();
+    };
+    EXPECT_TRUE(WaitFor(near)) << "Ctrl+1 left the main window at " << text(x.MappedWindowRect(kMain)) << ", saved at "
+                               << text(saved);
+    x.Disconnect();
+  }
+  ASSERT_NO_FATAL_FAILURE(Terminate());
+}
+
+}  // namespace
