@@ -10,10 +10,20 @@
 #include "lan_group/LANCaptureConnect.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "core/SearchPath_Manager.h"
+#include "audio/WaveMixer.h"
+#include "lan_group/LANServingRule.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "remote/SimpleTCP.h"
+#include "visual/LumaVISO_Manager.h"
 
 #include <QCheckBox>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -173,6 +183,7 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   }
   ORVLAN_TCPServer = ORVLAN_TCPServer_StreamTransfer = SimpleTCPServer_MotionCaptureConnect = nullptr;
   FDefinedClients.reset();
+  FPresetManager.reset();
 }
 
 void TFrame_ORVLANServer::SetInterfaceNetworks(TInterfaceNetworksSource Source) {
@@ -242,6 +253,9 @@ void TFrame_ORVLANServer::Initialize() {
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
   FSharedSecret = lan::LANSharedSecret(kSection);
+  if (!FPresetManager && !MultiheadPresetsFolder.isEmpty())
+    FPresetManager = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager>(
+        nullptr, false, QStringLiteral("LAN_Server_Current"));
   if (!FDefinedClients) {
     FDefinedClients = std::make_unique<TORVLANServerClientsList>(this, [this] { return Now(); });
     FDefinedClients->SetNewRecordSetup([this](TORVLANServerClientsListItem& r) { SetUpRecord(r); });
@@ -285,7 +299,10 @@ void TFrame_ORVLANServer::DeInitialize() {
 void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
   if (GetEdition() == TEdition::Professional) return;
   const bool on = CheckBox_ServerEnabled->isChecked();
-  if (!ORVLAN_TCPServer_StreamTransfer->Listen()) ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+  if (!ORVLAN_TCPServer_StreamTransfer->Listen()) {
+    ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+    FPushSendBuffer = FBuffersize_DataUploads;
+  }
   ORVLAN_TCPServer->SetListen(on);
   ORVLAN_TCPServer_StreamTransfer->SetListen(on);
   TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
@@ -472,7 +489,12 @@ void TFrame_ORVLANServer::StreamTransferClientDisconnected(TSimpleTCPClient* Cli
   if (FDefinedClients)
     for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
       TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-      if (socket && r->AssignedStreamingTCPClient() == socket) r->AssignStreamingTCPClient(nullptr);
+      if (socket && r->AssignedStreamingTCPClient() == socket) {
+        r->AssignStreamingTCPClient(nullptr);
+        // The next connection gets the announcement again; the position stays for a resume.
+        r->Push().Stream.reset();
+        r->Push().NeedsNewRequest = true;
+      }
     }
   NextUpdateClientsStatusTime = Now() + 100;
   const QString line = QStringLiteral("Streaming client disconnected [") + PeerText(Client) + u']';
@@ -701,15 +723,153 @@ QString TFrame_ORVLANServer::CompleteStatusAnswer(const TORVLANServerClientsList
 
 QString TFrame_ORVLANServer::ProjectNameAnswer() { return lan::Message(u"^SendProjectName=", u""); }
 
-QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem&) {
-  // No multi-head preset on this server yet: nothing to configure.
-  return QString();
+QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FPresetManager ? FPresetManager->GetCurrentPreset() : nullptr;
+  if (!preset) return QString();  // no preset here: nothing to configure
+  std::vector<int> heads;
+  for (int i = 0; i < Record.GetHeadsCount(); ++i) heads.push_back(Record.GetHeadsNr(i));
+  return TORV_LANConnectionManager::BuildMultiheadConfigurationString(*preset, heads, Record.GetHeadsModeDescr(true));
 }
 
 QString TFrame_ORVLANServer::DevicesStatusMessage() {
   std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
   flags.fill(true);
+  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
+    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0)) flags[0] = g->GetEnabled();
+    for (int a = 0; a < 300; ++a)
+      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
+  }
+  // The control track has no switch of its own on this server: it stays on.
+  if (TWaveMixer* mixer = GlobalWaveMixer())
+    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer->MutedForAddress(a);
+  else
+    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = false;
   return lan::Message(u"^DeliverDeviceEnabledStatus=", TORV_LANConnectionManager::DevicesONOFFStatusText(flags));
+}
+
+int32_t TFrame_ORVLANServer::PushChunkSize() const {
+  // The size asked for: Linux reports back twice what it was given.
+  return std::max<int32_t>(1024, FPushSendBuffer - 1);
+}
+
+bool TFrame_ORVLANServer::PushPossible() const {
+  return !FPushInProgress && ORVLAN_TCPServer_StreamTransfer && ORVLAN_TCPServer_StreamTransfer->Listen();
+}
+
+void TFrame_ORVLANServer::SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text) {
+  SetRowInfo(Record, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Text);
+}
+
+bool TFrame_ORVLANServer::Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) {
+  if (!PushPossible()) return false;
+  QTcpSocket* command = Record.AssignedTCPClient();
+  if (!command || command->state() != QAbstractSocket::ConnectedState) return false;
+  FPushInProgress = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FPushInProgress};
+  // The record's own stream connection first; else the first one from its address.
+  QTcpSocket* stream = Record.AssignedStreamingTCPClient();
+  if (!stream || stream->state() != QAbstractSocket::ConnectedState) {
+    stream = nullptr;
+    for (TSimpleTCPClient* c : ORVLAN_TCPServer_StreamTransfer->FConnections) {
+      QTcpSocket* q = QtSocketOf(c);
+      if (q && q->state() == QAbstractSocket::ConnectedState && q->peerAddress().isEqual(command->peerAddress())) {
+        stream = q;
+        break;
+      }
+    }
+    Record.AssignStreamingTCPClient(stream);
+  }
+  if (!stream) {
+    SetPushInfo(Record, QStringLiteral("Upload: No socket... ") + QFileInfo(FileName).fileName());
+    return false;
+  }
+  // Qt queues every write; more than one chunk waiting counts as blocked.
+  const qint64 chunk = PushChunkSize();
+  if (stream->bytesToWrite() > chunk || command->bytesToWrite() > chunk) return false;
+  TLANFilePush& push = Record.Push();
+  if (!push.Stream || push.NeedsNewRequest) return PreparePush(Record, FileName);
+  if (!push.ClientReady) return false;
+  return SendPushChunk(Record, stream);
+}
+
+bool TFrame_ORVLANServer::PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName) {
+  TLANFilePush& push = Record.Push();
+  push.ClientReady = false;
+  push.NeedsNewRequest = false;
+  push.Stream.reset();
+  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
+  Log(who + QStringLiteral("Upload init: ") + FileName);
+  SetPushInfo(Record, who + QStringLiteral("Upload init: ") + FileName);
+  QString found = FileName;
+  if (SearchPathManager) SearchPathManager->SearchFile(found, true, true, false, false);
+  const QFileInfo info(found);
+  // The serving rule again: a resume or a search may name another file than the request did.
+  if (!info.isFile() || !lan::MayServeFile(LANServedFiles(), found)) {
+    if (info.exists()) Log(QStringLiteral("Refused LAN file request [") + lan::CutForLog(FileName) + u']');
+    SetPushInfo(Record, QStringLiteral("Upload FILE NOT FOUND: ") + info.fileName());
+    Record.SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
+    Log(who + QStringLiteral("Upload error: File not found: ") + FileName);
+    push.Clear();
+    return true;
+  }
+  auto file = std::make_unique<QFile>(found);
+  if (!file->open(QIODevice::ReadOnly)) {
+    Log(who + QStringLiteral("Upload delayed: File could not be opened: ") + found);
+    return false;
+  }
+  // Small undo and wave files are copied, so the file on disk is free again at once; large
+  // ones stream from disk.
+  const bool copy = (IsUndoFileExtension(found) || found.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) &&
+                    file->size() < kPushCopyLimit;
+  if (copy) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(file->readAll());
+    buffer->open(QIODevice::ReadOnly);
+    push.Stream = std::move(buffer);
+  } else {
+    push.Stream = std::move(file);
+  }
+  push.Name = found;
+  push.Size = push.Stream->size();
+  push.LastProgress = std::max<int64_t>(Now(), 1);
+  SetPushInfo(Record, QStringLiteral("Upload ready (") + QString::number(push.Size / 1024) + QStringLiteral(" KB): ") +
+                          info.fileName());
+  Record.SendCommandString(lan::Message(u"^SendFile=", QString::number(push.Size) + u';' + found));
+  Record.SendCommandString_Flush(Record.AssignedTCPClient());
+  return false;
+}
+
+bool TFrame_ORVLANServer::SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream) {
+  TLANFilePush& push = Record.Push();
+  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
+  const QString plain = QFileInfo(push.Name).fileName();
+  const qint64 size = push.Stream->size();
+  if (push.Position >= 0 && push.Position <= size) push.Stream->seek(push.Position);
+  const qint64 remaining = size - push.Stream->pos();
+  if (remaining <= 0) {
+    const QString line = who + QStringLiteral("Uploaded OK (") + QString::number(size / 1024) + QStringLiteral(" KB): ") + plain;
+    Log(line);
+    SetPushInfo(Record, line);
+    push.Clear();
+    return true;
+  }
+  const qint64 before = push.Stream->pos();
+  const QByteArray bytes = push.Stream->read(std::min<qint64>(PushChunkSize(), remaining));
+  if (bytes.isEmpty()) {
+    SetPushInfo(Record, QStringLiteral("Upload request File-stream-ERROR: (Client.SourceFileStream.Read <= 0)"));
+    push.Clear();
+    return false;
+  }
+  const qint64 taken = std::max<qint64>(0, Stream->write(bytes));
+  push.Position = before + taken;
+  push.Stream->seek(push.Position);
+  if (taken > 0) push.LastProgress = std::max<int64_t>(Now(), 1);
+  SetPushInfo(Record, QStringLiteral("Uploading (") + QString::number(push.Position / 1024) + QStringLiteral(" of ") +
+                          QString::number(size / 1024) + QStringLiteral(" KB): ") + plain);
+  return false;
 }
 
 bool TFrame_ORVLANServer::BlackScreenMode(const TORVLANServerClientsListItem& Record) const {

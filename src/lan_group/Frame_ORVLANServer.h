@@ -19,6 +19,7 @@
 #include <memory>
 
 class QCheckBox;
+class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -36,6 +37,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // A refused peer is logged at most this often.
   static constexpr int64_t kRefusalLogIntervalMS = 60000;
   static constexpr int32_t kStreamTransferSendBuffer = 524288;
+  // Undo and wave files below this size are pushed from a copy in memory.
+  static constexpr qint64 kPushCopyLimit = 64 * 1024 * 1024;
 
   explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
   ~TFrame_ORVLANServer() override;
@@ -69,6 +72,10 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   int ConnectionsCount() const;
   int CaptureConnectionsCount() const;
   TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
+  // The server's own multi-head preset the clients' head configurations come from.
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* PresetManager() const { return FPresetManager.get(); }
+  // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
+  int32_t PushChunkSize() const;
   uint16_t CommandPort() const;
   uint16_t StreamTransferPort() const;
   uint16_t CaptureConnectPort() const;
@@ -89,6 +96,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString DevicesStatusMessage() override;
   bool TransportPlaying() const override { return FTransportStatus == 3; }
   const ILANLiveClocks* LiveClocks() const override { return nullptr; }
+  bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
+  bool PushPossible() const override;
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;
@@ -145,7 +154,17 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void ApplyAccessSettings();
 
+  // Prepares the push of Record's file: opens it (small undo and wave files into memory) and
+  // announces it. True when the push ended here (file missing).
+  bool PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName);
+  // Sends one chunk; true once the file went out whole.
+  bool SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream);
+  void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
+
   bool FInitialized = false;
+  bool FPushInProgress = false;
+  int32_t FPushSendBuffer = kStreamTransferSendBuffer;
+  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FPresetManager;
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;
   int64_t NextUpdateClientsStatusTime = 0;

@@ -2,8 +2,14 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/SearchPath_Manager.h"
 #include "lan_group/LANIdentification.h"
+#include "lan_group/LANServingRule.h"
 #include "lan_group/ORVLANServerClientsList.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -48,7 +54,28 @@ const std::vector<lan::TLANCommandName>& Names() {
   return names;
 }
 
+QString PlainName(const QString& Name) {
+  QString n = Name;
+  n.replace(u'\\', u'/');
+  return n.mid(n.lastIndexOf(u'/') + 1);
+}
+
+// 100 ns units since 1601, as Windows peers write file times.
+qint64 FileTimeOf(const QDateTime& Time) {
+  constexpr qint64 kEpochDifference = 116444736000000000LL;
+  return Time.toMSecsSinceEpoch() * 10000 + kEpochDifference;
+}
+
 }  // namespace
+
+void TLANFilePush::Clear() {
+  Stream.reset();
+  NameIncoming.clear();
+  Name.clear();
+  Size = Position = 0;
+  ClientReady = NeedsNewRequest = false;
+  LastProgress = 0;
+}
 
 TORVLANServerClientsListItem::TORVLANServerClientsListItem(ILANServerFrame* Frame, TClock Now)
     : FFrame(Frame), FNow(std::move(Now)), FReader(Names(), kLogTag), FServerID(lan::InstanceID()) {}
@@ -256,14 +283,19 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       break;
     }
     case kRequestFile:
-      // Serving files waits for the file-push road; until then nothing is served.
-      LogEntry(QStringLiteral("Refused LAN file request [") + lan::CutForLog(Params) + u']', true, false, kLogTag);
-      SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+      HandleRequestFile(Params);
       break;
     case kRequestFileInfos:
-      SendCommandString(lan::Message(u"^DeliverFileInfosBREAK:", Params));
+      HandleRequestFileInfos(Params);
+      break;
+    case kRequestFileFrom:
+      HandleRequestFileFrom(Params);
+      break;
+    case kSendFileSTART:
+      FPush.ClientReady = true;
       break;
     case kSendFileBREAK:
+      FPush.Clear();
       SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
       break;
     case kRequestInteractivityServerConnectionData:
@@ -271,6 +303,93 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       break;
     default:
       break;  // read and consumed; their handling comes with the server window
+  }
+}
+
+bool TORVLANServerClientsListItem::KindAllowed(const QString& FileName) const {
+  if (FMediaSync || IsWarpFile(FileName) || IsSoftedgeMaskFile(FileName)) return true;
+  const bool project = IsProjectFile(FileName, false);
+  if (project && FSameProjectAsServer) return true;
+  return FDUDEvoEditing && (project || IsUndoFileExtension(FileName));
+}
+
+QString TORVLANServerClientsListItem::LocalFileOfRequest(const QString& Name) const {
+  if (IsUndoFileExtension(Name)) {
+    ILANServedFiles* src = LANServedFiles();
+    return src ? lan::ServedUndoFileName(*src, Name) : QString();
+  }
+  QString found = Name;
+  if (SearchPathManager) SearchPathManager->SearchFile(found, true, true, false, false);
+  return found;
+}
+
+void TORVLANServerClientsListItem::HandleRequestFile(const QString& Params) {
+  const QString local = FEnabled && KindAllowed(Params) ? LocalFileOfRequest(Params) : QString();
+  if (!FPush.NameIncoming.isEmpty() && !local.isEmpty() &&
+      PlainName(local).compare(PlainName(FPush.NameIncoming), Qt::CaseInsensitive) == 0)
+    return;  // that file waits already
+  // A missing file is taken: the push tells the client it is missing.
+  const bool refused = local.isEmpty() || (QFileInfo::exists(local) && !lan::MayServeFile(LANServedFiles(), local));
+  if (refused) {
+    if (!local.isEmpty())
+      LogEntry(QStringLiteral("Refused LAN file request [") + lan::CutForLog(Params) + u']', true, false, kLogTag);
+    FPush.Clear();
+    SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+    return;
+  }
+  FPush.Clear();
+  FPush.NameIncoming = local;
+}
+
+void TORVLANServerClientsListItem::HandleRequestFileInfos(const QString& Params) {
+  bool available = false;
+  QString local = Params;
+  if (IsUndoFileExtension(Params)) {
+    ILANServedFiles* src = LANServedFiles();
+    available = FEnabled && FSameProjectAsServer && FDUDEvoEditing && src && !src->ProjectFileName().isEmpty();
+    local = LocalFileOfRequest(Params);
+  } else {
+    available = (FEnabled && FMediaSync) || IsWarpFile(Params) || IsSoftedgeMaskFile(Params) ||
+                (IsProjectFile(Params, false) && (FSameProjectAsServer || FDUDEvoEditing));
+    if (available) local = LocalFileOfRequest(Params);
+  }
+  const QFileInfo info(local);
+  if (available && !local.isEmpty() && info.isFile() && lan::MayServeFile(LANServedFiles(), local)) {
+    SendCommandString(lan::Message(u"^DeliverFileInfos=", QString::number(info.size()) + u';' +
+                                                              QString::number(FileTimeOf(info.lastModified())) + u';' +
+                                                              local));
+    return;
+  }
+  SendCommandString(lan::Message(u"^DeliverFileInfosBREAK:", local.isEmpty() ? Params : local));
+}
+
+void TORVLANServerClientsListItem::HandleRequestFileFrom(QString Params) {
+  if (!FEnabled || !Params.contains(u';')) return;
+  bool ok = false;
+  const QString offsetText = lan::ExtractToNextSpacer_A(Params, false);
+  const qint64 offset = offsetText.trimmed().toLongLong(&ok);
+  if (!ok || offset < 0) return;
+  const QString name = Params;
+  FPush.LastProgress = 0;
+  FPush.NeedsNewRequest = false;
+  if (FPush.Stream && (PlainName(FPush.Name).compare(PlainName(name), Qt::CaseInsensitive) != 0 ||
+                       FPush.Stream->size() <= offset))
+    FPush.Stream.reset();
+  // The push checks the name again before it opens anything.
+  FPush.Name = FPush.NameIncoming = name;
+  FPush.Position = offset;
+  if (FPush.Stream) FPush.Stream->seek(offset);
+  SendCommandString(lan::Message(u"^SendFileFrom=", QString::number(offset) + u';' + name));
+}
+
+void TORVLANServerClientsListItem::PushStep(int64_t now) {
+  if (FPush.NameIncoming.isEmpty() || !FFrame || !FFrame->PushPossible()) return;
+  if (FFrame->Send_FileToClient(*this, FPush.NameIncoming)) {
+    FPush.NameIncoming.clear();
+  } else if (FAssignedStreamingTCPClient && FPush.LastProgress > 0 && now - FPush.LastProgress >= kPushStallMS) {
+    LogEntry(QStringLiteral("Client[") + FName + QStringLiteral("]: Upload stalled, abandoned: ") + FPush.Name, true,
+             false, kLogTag);
+    FPush.Clear();
   }
 }
 
@@ -331,6 +450,7 @@ void TORVLANServerClientsListItem::IdleStep() {
     ClearConnections();
     return;
   }
+  if (FIdentifiedAsORVLANClient) PushStep(now);
   if (FAssignedTCPClient && FAssignedTCPClient->state() == QAbstractSocket::ConnectedState) {
     if (FNeedsClientComputerName) {
       FNeedsClientComputerName = false;

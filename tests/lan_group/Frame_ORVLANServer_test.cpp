@@ -11,6 +11,7 @@
 #include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
@@ -352,6 +353,118 @@ TEST_P(ConnectionRow, EditsReachTheRecordAndUnreadableNumbersStoreTheNeutralValu
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
                          ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
                                            TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
+
+// The show's folder as the served files.
+struct TServedShow final : ILANServedFiles {
+  QString Folder;
+  QString ProjectFileName() override { return Folder + QStringLiteral("/Show.ORV_Project_lumaVISO_dododize"); }
+  QStringList UsedFiles() override { return {}; }
+  QStringList PresetFiles() override { return {}; }
+  QStringList MediaFolders() override { return {}; }
+  QString UndoFolder() override { return Folder + QStringLiteral("/undo"); }
+};
+
+// An identified client with its stream-transfer connection, asking for files.
+class LANPush : public LANServer {
+ protected:
+  void SetUp() override {
+    LANServer::SetUp();
+    Served.Folder = Root + QStringLiteral("/show");
+    ASSERT_TRUE(lvtest::WriteFile(Served.ProjectFileName(), "project"));
+    SetLANServedFiles(&Served);
+    Start();
+    Command = std::make_unique<TPeer>(Port);
+    ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^RequestIdentification=")); }));
+    ASSERT_TRUE(Command->Identify());
+    Stream.connectToHost(QHostAddress::LocalHost, Port + 1);
+    ASSERT_TRUE(Stream.waitForConnected(5000));
+    QObject::connect(&Stream, &QTcpSocket::readyRead, [this] { Received += Stream.readAll(); });
+    ASSERT_TRUE(StepUntil([&] { return Record(0)->AssignedStreamingTCPClient() != nullptr; }));
+  }
+  void TearDown() override {
+    SetLANServedFiles(nullptr);
+    LANServer::TearDown();
+  }
+  // Asks for the file and says ready once it is announced; false when no announcement came.
+  bool Announced(const QString& Request, const QString& Announcement) {
+    Command->Text.clear();
+    Command->Send(Request);
+    if (!StepUntil([&] { return Command->Text.contains(Announcement); })) return false;
+    Command->Send(QStringLiteral("^SendFileSTART") + QChar(0xFFFD));
+    return true;
+  }
+  bool Finished(lvtest::TLogCapture& Log) {
+    return StepUntil([&] { return Log.Contains(QStringLiteral("]: Uploaded OK (")); });
+  }
+  TServedShow Served;
+  std::unique_ptr<TPeer> Command;
+  QTcpSocket Stream;
+  QByteArray Received;
+};
+
+TEST_F(LANPush, AFileGoesInChunksAndResumesFromAnOffset) {
+  lvtest::TLogCapture log;
+  QByteArray data(1258291, Qt::Uninitialized);  // 1.2 MiB: three chunks of at most 524287 bytes
+  for (qsizetype i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 3);
+  const QString path = Served.Folder + QStringLiteral("/clips/a.wav");
+  ASSERT_TRUE(lvtest::WriteFile(path, data));
+  EXPECT_EQ(F().PushChunkSize(), 524287);
+  ASSERT_TRUE(Announced("^RequestFile=" + path + kEnd, "^SendFile=1258291;" + path + kEnd));
+  ASSERT_TRUE(Finished(log));
+  ASSERT_TRUE(Until([&] { return Received.size() >= data.size(); }));
+  EXPECT_EQ(Received, data);
+
+  Received.clear();
+  log.Clear();
+  ASSERT_TRUE(Announced("^RequestFileFrom=600000;" + path + kEnd, "^SendFile=1258291;" + path + kEnd));
+  EXPECT_TRUE(Command->Text.startsWith("^SendFileFrom=600000;" + path + kEnd));
+  ASSERT_TRUE(Finished(log));
+  ASSERT_TRUE(Until([&] { return Received.size() >= data.size() - 600000; }));
+  EXPECT_EQ(Received, data.mid(600000));
+}
+
+TEST_F(LANPush, EmptyMissingAndForeignFiles) {
+  lvtest::TLogCapture log;
+  const QString empty = Served.Folder + QStringLiteral("/empty.png");
+  ASSERT_TRUE(lvtest::WriteFile(empty, QByteArray()));
+  ASSERT_TRUE(Announced("^RequestFile=" + empty + kEnd, "^SendFile=0;" + empty + kEnd));
+  ASSERT_TRUE(Finished(log));
+
+  const QString missing = Served.Folder + QStringLiteral("/missing.wav");
+  Command->Send("^RequestFile=" + missing + kEnd);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^SendFileBREAKProcessed")); }));
+
+  // A file outside the show, and a resume naming one: refused, nothing announced or sent.
+  const QString secret = Root + QStringLiteral("/secret.txt");
+  ASSERT_TRUE(lvtest::WriteFile(secret, "secret"));
+  Command->Text.clear();
+  Received.clear();
+  Command->Send("^RequestFile=" + secret + kEnd);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^SendFileBREAK") + QChar(0xFFFD)); }));
+  Command->Send("^RequestFileFrom=0;" + secret + kEnd + "^SendFileSTART" + QChar(0xFFFD));
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^SendFileBREAKProcessed")); }));
+  for (int i = 0; i < 5; ++i) Step();
+  lvtest::Pump();
+  EXPECT_FALSE(Command->Text.contains(QStringLiteral("^SendFile=")));
+  EXPECT_TRUE(Received.isEmpty());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Refused LAN file request [") + secret));
+}
+
+TEST_F(LANPush, APushWithoutProgressIsDroppedAfterTwentySeconds) {
+  lvtest::TLogCapture log;
+  const QString path = Served.Folder + QStringLiteral("/b.png");
+  ASSERT_TRUE(lvtest::WriteFile(path, "bytes"));
+  Command->Send("^RequestFile=" + path + kEnd);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains("^SendFile=5;" + path + kEnd); }));
+  Clock += 19999;
+  Step();
+  EXPECT_EQ(Record(0)->Push().NameIncoming, path);
+  Clock += 1;
+  Step();
+  EXPECT_TRUE(Record(0)->Push().NameIncoming.isEmpty());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Upload stalled, abandoned: ") + path));
+  EXPECT_TRUE(Record(0)->Identified());
+}
 
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
   TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
