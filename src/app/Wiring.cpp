@@ -276,12 +276,9 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
       {"ImageObjectVideoPlayers", "video objects (players of the image objects' textures)"},  // SetImageObjectVideoPlayers
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
-      {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
-      {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
-      {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},

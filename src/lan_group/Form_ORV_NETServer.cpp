@@ -5,7 +5,11 @@
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "remote/RemoteCommands_SystemServices.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -64,6 +68,45 @@ struct TLANGroupTransport final : IGMM_LANGroup {
 };
 
 TLANGroupTransport g_Transport;
+
+// The interactivity input's road to the clients; the client half answers "no role".
+struct TLANGroupInteractivity final : IInteractivityLANGroup {
+  bool Server_GetIsEnabled() override { return g_Transport.Server_GetIsEnabled(); }
+  bool Client_GetIsConnectedToLocalServer() override { return false; }
+  bool Client_GetIsConnectedAndInSlaveMode() override { return false; }
+  int64_t Client_GetClientDelay() override { return 0; }
+  int32_t Server_StartSyncOffsetTime() override { return 0; }
+  void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request) override {
+    OnServerFrame([Destination, Address, Request](TFrame_ORVLANServer& f) {
+      f.Send_Interactivity_InputData(Destination, Address, Request);
+    });
+  }
+  void Send_Interactivity_InputLiveCorrectionData(int32_t Destination, int32_t Address, int64_t StartTime,
+                                                  int64_t Offset,
+                                                  const std::vector<TQMT_InteractivityValueData>& Values) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) {
+      f.Send_Interactivity_InputLiveCorrectionData(Destination, Address, StartTime, Offset, Values);
+    });
+  }
+};
+
+TLANGroupInteractivity g_Interactivity;
+
+// Changed files of the command store, and saved warps and masks, to the clients.
+struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
+  bool ClientIsEnabled() override { return false; }
+  void ForceUpdateFileToClients(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateFileToClients(FileName); });
+  }
+  void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
+  }
+  void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateSoftedgeMaskFileToClientsUsingIt(FileName); });
+  }
+};
+
+TLANGroupFiles g_Files;
 
 // The remote commands' door: exit and power-off of the clients, and the window's enabled box.
 struct TLANServerRemote final : IRemoteLANServer {
@@ -131,9 +174,15 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
 void InstallLANServerTransportHook() {
   SetGMMLANGroupHook(&g_Transport);
   SetRemoteLANServer(&g_Remote);
+  SetInteractivityLANGroup(&g_Interactivity);
+  SetLANGroupHook(&g_Files);
+  SetMultiheadLANGroupHook(&g_Files);
 }
 
 void RemoveLANServerTransportHook() {
+  SetMultiheadLANGroupHook(nullptr);
+  SetLANGroupHook(nullptr);
+  SetInteractivityLANGroup(nullptr);
   SetRemoteLANServer(nullptr);
   SetGMMLANGroupHook(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "remote/SimpleTCP.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
 #include <QCheckBox>
 #include <QBuffer>
@@ -959,6 +960,73 @@ void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView N
     line += QStringLiteral(" Capture-client ");
   }
   Log(line + u']');
+}
+
+void TFrame_ORVLANServer::Send_Interactivity_InputData(int32_t Destination, int32_t Address,
+                                                       const TQMT_InteractivityInput& Request) {
+  Send_CommandStrToClients(Get_InteractivityInputDataString(Destination, Address, Request));
+}
+
+void TFrame_ORVLANServer::Send_Interactivity_InputLiveCorrectionData(
+    int32_t Destination, int32_t Address, int64_t StartTime, int64_t Offset,
+    const std::vector<TQMT_InteractivityValueData>& Values) {
+  Send_CommandStrToClients(
+      Get_InteractivityInputLiveCorrectionDataString(Destination, Address, StartTime, Offset, Values));
+}
+
+void TFrame_ORVLANServer::ForceUpdateFileToClients(const QString& FileName) {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients || !QFileInfo(FileName).isFile()) return;
+  // A changed file the clients may not have: they are never told to fetch it.
+  if (!lan::MayServeFile(LANServedFiles(), FileName)) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified() && r->MediaSync()) r->AddFileToUpload(FileName);
+  }
+}
+
+void TFrame_ORVLANServer::PushPresetFileToClientsUsingIt(
+    const QString& FileName,
+    const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&, const QString&)>& Uses) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FPresetManager ? FPresetManager->GetCurrentPreset() : nullptr;
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients || !preset) return;
+  const QString key = QFileInfo(FileName).completeBaseName();
+  const int heads = preset->GetAdaptersCount();
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (!r->Identified()) continue;
+    for (int k = 0; k < r->GetHeadsCount(); ++k) {
+      const int h = r->GetHeadsNr(k);
+      if (h < 0 || h >= heads) continue;
+      const TQMT_SingleAdapterPresentationConfiguration* head = preset->GetAdapterConfig(h);
+      if (head && Uses(*head, key)) {
+        r->UploadStringFileOnPrimarySocket(FileName);
+        break;  // once per record
+      }
+    }
+  }
+}
+
+namespace {
+bool SameKey(const QString& Name, const QString& Key) {
+  return !Name.isEmpty() && QFileInfo(Name).completeBaseName().compare(Key, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+void TFrame_ORVLANServer::ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) {
+  PushPresetFileToClientsUsingIt(FileName, [](const TQMT_SingleAdapterPresentationConfiguration& h, const QString& key) {
+    if (h.WarpEnabled && SameKey(h.WarpName, key)) return true;
+    for (int e = 1; e < kSoftedgeAreaCount; ++e)
+      if (h.SoftedgeMaskWarpEnabled[size_t(e)] && SameKey(h.SoftedgeMaskWarpName[size_t(e)], key)) return true;
+    return false;
+  });
+}
+
+void TFrame_ORVLANServer::ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName) {
+  PushPresetFileToClientsUsingIt(FileName, [](const TQMT_SingleAdapterPresentationConfiguration& h, const QString& key) {
+    for (int e = 0; e < kSoftedgeAreaCount; ++e)
+      if (h.Resulting_SoftedgeArea[size_t(e)] && SameKey(h.SoftedgeMaskName[size_t(e)], key)) return true;
+    return false;
+  });
 }
 
 void TFrame_ORVLANServer::Send_ExitProgram() { SendShutdownCommand(QStringLiteral("Exit"), u"^SendExitProgram"); }

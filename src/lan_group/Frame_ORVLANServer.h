@@ -17,9 +17,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+struct TQMT_InteractivityInput;
+struct TQMT_InteractivityValueData;
 class QCheckBox;
 class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager;
+struct TQMT_SingleAdapterPresentationConfiguration;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -66,6 +70,16 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
   void Send_PlaybackRate(float Rate);
   void Send_BlackScreenMode(bool On, int64_t FadeTimeMS);
+  // Interactivity requests and live corrections, to every target client.
+  void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request);
+  void Send_Interactivity_InputLiveCorrectionData(int32_t Destination, int32_t Address, int64_t StartTime,
+                                                  int64_t Offset, const std::vector<TQMT_InteractivityValueData>& Values);
+  // Every identified client with media sync is asked to fetch the file, when it may be served.
+  void ForceUpdateFileToClients(const QString& FileName);
+  // A saved warp or mask goes at once to each identified client one of whose heads uses it
+  // (name compared without folder, extension and case).
+  void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName);
+  void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName);
   void Send_ExitProgram();
   void Send_SystemPowerOFF();
 
@@ -159,6 +173,10 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName);
   // Sends one chunk; true once the file went out whole.
   bool SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream);
+  // Sends FileName to each identified record one of whose heads Uses it.
+  void PushPresetFileToClientsUsingIt(const QString& FileName,
+                                      const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&,
+                                                               const QString& Key)>& Uses);
   void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
 
   bool FInitialized = false;

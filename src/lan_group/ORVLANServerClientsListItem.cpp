@@ -9,6 +9,7 @@
 #include "lan_group/ORVLANServerClientsList.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -382,6 +383,28 @@ void TORVLANServerClientsListItem::HandleRequestFileFrom(QString Params) {
   SendCommandString(lan::Message(u"^SendFileFrom=", QString::number(offset) + u';' + name));
 }
 
+bool TORVLANServerClientsListItem::AddFileToUpload(const QString& FileName) {
+  if (FileName.isEmpty() || FFilesToUpload.contains(FileName, Qt::CaseInsensitive)) return false;
+  FFilesToUpload << FileName;
+  return true;
+}
+
+bool TORVLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString& FileName) {
+  QFile file(FileName);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > lan::kMaxInPlaceFileBytes) {
+    LogEntry(QStringLiteral("Client[") + FName + QStringLiteral("]: Q-sended file FAILED: ") + FileName, true, false,
+             kLogTag);
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  SendStringFileInPlace(FileName, bytes);
+  SendCommandString_Flush(FAssignedTCPClient);
+  LogEntry(QStringLiteral("Client[") + FName + QStringLiteral("]: Q-sended file OK (") + QString::number(bytes.size()) +
+               QStringLiteral(" bytes): ") + FileName,
+           true, false, kLogTag);
+  return true;
+}
+
 void TORVLANServerClientsListItem::PushStep(int64_t now) {
   if (FPush.NameIncoming.isEmpty() || !FFrame || !FFrame->PushPossible()) return;
   if (FFrame->Send_FileToClient(*this, FPush.NameIncoming)) {
@@ -500,5 +523,9 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
     FSendDevicesStatus = false;
     SendCommandString(FFrame->DevicesStatusMessage());
   }
+  // One asked-for file at a time, while no push runs or waits.
+  if (!FFilesToUpload.isEmpty() && FPush.NameIncoming.isEmpty() && FPush.Name.isEmpty() && !FPush.Stream && FFrame &&
+      FFrame->PushPossible())
+    SendCommandString(lan::Message(u"^ForceFileUpload=", FFilesToUpload.takeFirst()));
   if (now >= FNextIdentificationRequestTime) SendIdentificationRequest();
 }

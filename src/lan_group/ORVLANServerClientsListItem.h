@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 
 #include <cstdint>
@@ -111,6 +112,12 @@ class TORVLANServerClientsListItem {
   void SetSameProjectAsServer(bool Value) { FSameProjectAsServer = Value; }
   bool DUDEvoEditing() const { return FDUDEvoEditing; }
   void SetDUDEvoEditing(bool Value) { FDUDEvoEditing = Value; }
+  // Queues a file the client is asked to fetch ("^ForceFileUpload="); false when it waits already.
+  bool AddFileToUpload(const QString& FileName);
+  QStringList FilesToUpload() const { return FFilesToUpload; }
+  // Sends a small file whole inside the command stream ("^SendStringFileInPlace="); false when
+  // it cannot be read or is too large for that road.
+  bool UploadStringFileOnPrimarySocket(const QString& FileName);
   TLANFilePush& Push() { return FPush; }
   const TLANFilePush& Push() const { return FPush; }
 
@@ -185,6 +192,7 @@ class TORVLANServerClientsListItem {
   bool FSameProjectAsServer = true;
   bool FDUDEvoEditing = false;
   TLANFilePush FPush;
+  QStringList FFilesToUpload;
   QString FHost;
   QString FName;
   std::vector<int> FHeads;

@@ -13,12 +13,15 @@
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -371,6 +374,9 @@ class LANPush : public LANServer {
     LANServer::SetUp();
     Served.Folder = Root + QStringLiteral("/show");
     ASSERT_TRUE(lvtest::WriteFile(Served.ProjectFileName(), "project"));
+    // The server's own preset manager needs its folder.
+    MultiheadPresetsFolder = Root + QStringLiteral("/Presets/");
+    ASSERT_TRUE(QDir().mkpath(MultiheadPresetsFolder));
     SetLANServedFiles(&Served);
     Start();
     Command = std::make_unique<TPeer>(Port);
@@ -384,6 +390,7 @@ class LANPush : public LANServer {
   void TearDown() override {
     SetLANServedFiles(nullptr);
     LANServer::TearDown();
+    MultiheadPresetsFolder.clear();
   }
   // Asks for the file and says ready once it is announced; false when no announcement came.
   bool Announced(const QString& Request, const QString& Announcement) {
@@ -464,6 +471,48 @@ TEST_F(LANPush, APushWithoutProgressIsDroppedAfterTwentySeconds) {
   EXPECT_TRUE(Record(0)->Push().NameIncoming.isEmpty());
   EXPECT_TRUE(log.Contains(QStringLiteral("Upload stalled, abandoned: ") + path));
   EXPECT_TRUE(Record(0)->Identified());
+}
+
+TEST_F(LANPush, ChangedFilesAreAnnouncedOnlyWhenTheyMayBeServed) {
+  const QString clip = Served.Folder + QStringLiteral("/c.wav"), secret = Root + QStringLiteral("/secret.txt");
+  ASSERT_TRUE(lvtest::WriteFile(clip, "c"));
+  ASSERT_TRUE(lvtest::WriteFile(secret, "s"));
+  F().ForceUpdateFileToClients(secret);
+  F().ForceUpdateFileToClients(clip);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains("^ForceFileUpload=" + clip + kEnd); }));
+  EXPECT_FALSE(Command->Text.contains(secret));
+  EXPECT_TRUE(Record(0)->FilesToUpload().isEmpty());
+}
+
+TEST_F(LANPush, ASavedWarpGoesToTheClientsWhoseHeadsUseIt) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = F().PresetManager()->GetCurrentPreset();
+  preset->SetAdaptersCount(2);
+  preset->GetAdapterConfig(1)->WarpEnabled = true;
+  preset->GetAdapterConfig(1)->WarpName = QStringLiteral("Presets/Warp/wArP1.ORV_Warp");
+  preset->GetAdapterConfig(0)->Resulting_SoftedgeArea[1] = true;
+  preset->GetAdapterConfig(0)->SoftedgeMaskName[1] = QStringLiteral("edge.ORV_SoftedgeMask");
+  const QString warp = Root + QStringLiteral("/elsewhere/WARP1.grid"), other = Root + QStringLiteral("/WARP2.ORV_Warp");
+  const QString mask = Root + QStringLiteral("/EDGE.png");
+  for (const QString& f : {warp, other, mask}) ASSERT_TRUE(lvtest::WriteFile(f, "1234"));
+  const QString sent = QStringLiteral("^SendStringFileInPlace=4;");
+
+  // The client shows head 0 only: the warp of head 1 is not its business.
+  Record(0)->SetHeadsCount(1);
+  F().ForceUpdateWarpFileToClientsUsingIt(warp);
+  F().ForceUpdateSoftedgeMaskFileToClientsUsingIt(mask);
+  ASSERT_TRUE(Command->WaitFor(sent + mask + u';'));
+  EXPECT_FALSE(Command->Text.contains(warp));
+
+  Record(0)->SetHeadsCount(3);
+  Record(0)->SetHeadsNr(0, 7);  // beyond the preset: skipped
+  Record(0)->SetHeadsNr(1, 1);
+  Record(0)->SetHeadsNr(2, 1);
+  F().ForceUpdateWarpFileToClientsUsingIt(other);
+  F().ForceUpdateWarpFileToClientsUsingIt(warp);
+  ASSERT_TRUE(Command->WaitFor(sent + warp + u';'));
+  lvtest::Pump();
+  EXPECT_EQ(Command->Text.count(sent + warp), 1);
+  EXPECT_FALSE(Command->Text.contains(other));
 }
 
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
