@@ -8,6 +8,7 @@
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "project/CommandList_Manager_Hooks.h"
 #include "remote/RemoteCommands_SystemServices.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "visual/QMT_InteractivityManagementClasses.h"
 #include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
@@ -108,6 +109,28 @@ struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
 
 TLANGroupFiles g_Files;
 
+// The renderer's black and freeze screen to the clients, and the per-frame capture input.
+struct TLANGroupRenderer final : IQMT_RendererLANGroup {
+  void Send_BlackScreenMode(bool On, int64_t FadeTimeMS) override {
+    OnServerFrame([On, FadeTimeMS](TFrame_ORVLANServer& f) { f.Send_BlackScreenMode(On, FadeTimeMS); });
+  }
+  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) { f.BeginFreezeScreen(TimeOutMS, FadeDurationMS); });
+  }
+  void EndFreezeScreen(int32_t FadeDurationMS) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) { f.EndFreezeScreen(FadeDurationMS); });
+  }
+  bool AnyClientScreenBusy() override {
+    TForm_ORV_NETServer* w = g_Server.data();
+    return w && QThread::currentThread() == w->thread() && w->Frame()->AnyClientScreenBusy();
+  }
+  void ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr) override {
+    TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(FrameNr);
+  }
+};
+
+TLANGroupRenderer g_Renderer;
+
 // The remote commands' door: exit and power-off of the clients, and the window's enabled box.
 struct TLANServerRemote final : IRemoteLANServer {
   bool WindowEnabled() override {
@@ -177,9 +200,11 @@ void InstallLANServerTransportHook() {
   SetInteractivityLANGroup(&g_Interactivity);
   SetLANGroupHook(&g_Files);
   SetMultiheadLANGroupHook(&g_Files);
+  SetRendererLANGroup(&g_Renderer);
 }
 
 void RemoveLANServerTransportHook() {
+  SetRendererLANGroup(nullptr);
   SetMultiheadLANGroupHook(nullptr);
   SetLANGroupHook(nullptr);
   SetInteractivityLANGroup(nullptr);

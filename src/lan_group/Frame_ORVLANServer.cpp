@@ -18,6 +18,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 #include "remote/SimpleTCP.h"
 #include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
 #include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -61,6 +63,11 @@ QString StatusName(int Status) {
   static const std::array<const char*, 5> names = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
   return Status >= 0 && Status < int(names.size()) ? QString::fromLatin1(names[size_t(Status)]) : QString::number(Status);
 }
+
+// The capture input the render thread drains; its frame registers and unregisters it here, so
+// the render thread never reaches a freed one.
+std::mutex g_CaptureInputLock;
+TLANCaptureInput* g_CaptureInput = nullptr;
 
 }  // namespace
 
@@ -112,6 +119,12 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   PageControl->addTab(TabSheet_Multihead, QStringLiteral("Multihead"));
   outer->addWidget(PageControl, 1);
 
+  FCaptureInput = std::make_unique<TLANCaptureInput>();
+  FCaptureInput->SetClock([this] { return Now(); });
+  {
+    std::scoped_lock lock(g_CaptureInputLock);
+    if (!g_CaptureInput) g_CaptureInput = FCaptureInput.get();
+  }
   ORVLAN_TCPServer = new TSimpleTCPServer(this);
   ORVLAN_TCPServer_StreamTransfer = new TSimpleTCPServer(this);
   SimpleTCPServer_MotionCaptureConnect = new TSimpleTCPServer(this);
@@ -156,6 +169,8 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
     const QString line = QStringLiteral("Interactivity Client: connected [") + PeerText(c) + u']';
     SetStatusText(line);
     Log(line);
+    FCaptureInput->ResetLastInputTime();
+    UpdateCaptureInput();
   };
   SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
     const QString line = QStringLiteral("Interactivity Client: disconnected [") + PeerText(c) + u']';
@@ -185,6 +200,11 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   ORVLAN_TCPServer = ORVLAN_TCPServer_StreamTransfer = SimpleTCPServer_MotionCaptureConnect = nullptr;
   FDefinedClients.reset();
   FPresetManager.reset();
+  {
+    std::scoped_lock lock(g_CaptureInputLock);
+    if (g_CaptureInput == FCaptureInput.get()) g_CaptureInput = nullptr;
+  }
+  FCaptureInput.reset();
 }
 
 void TFrame_ORVLANServer::SetInterfaceNetworks(TInterfaceNetworksSource Source) {
@@ -510,6 +530,29 @@ void TFrame_ORVLANServer::MotionCaptureConnectAccept(TSimpleTCPClient* Client, b
 void TFrame_ORVLANServer::MotionCaptureConnectClientGone(TSimpleTCPClient* Client) {
   FCaptureConnections.remove(Client);
   NextUpdateClientsStatusTime = Now() + 100;
+  UpdateCaptureInput();
+}
+
+void TFrame_ORVLANServer::UpdateCaptureInput() {
+  QList<QHostAddress> senders;
+  for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->FConnections)
+    if (QTcpSocket* q = QtSocketOf(c); q && q->state() == QAbstractSocket::ConnectedState) senders << q->peerAddress();
+  FCaptureInput->SetAllowedSenders(senders);
+  FCaptureInput->SetProcessing(CheckBox_CaptureServerEnabled->isChecked() && !senders.isEmpty() &&
+                               FCaptureInput->IsBound());
+}
+
+bool TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr) {
+  std::scoped_lock lock(g_CaptureInputLock);
+  if (!g_CaptureInput) return false;
+  std::vector<QString> records;
+  g_CaptureInput->Drain([&](const QString& Params) { records.push_back(Params); });
+  if (records.empty()) return false;
+  TQMT_CaptureInputCommandsManager& m = GlobalCaptureInputCommandsManager();
+  ProcessCaptureMotionData_Begin(m);
+  for (const QString& r : records) ProcessCaptureMotionData(m, r, FrameNr);
+  ProcessCaptureMotionData_End(m);
+  return false;
 }
 
 void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text) {
@@ -580,12 +623,27 @@ void TFrame_ORVLANServer::ListeningStep(int64_t now) {
   else if (!capture && SimpleTCPServer_MotionCaptureConnect->Listen())
     SimpleTCPServer_MotionCaptureConnect->SetListen(false);
   if (!SimpleTCPServer_MotionCaptureConnect->Listen()) {
+    if (FCaptureInput->IsBound()) {
+      FCaptureInput->Close();
+      UpdateCaptureInput();
+    }
     FUsedMotionCaptureIP.clear();
     FUsedMotionCapturePort.clear();
-  } else if (FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty()) {
+  } else if ((FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty() || !FCaptureInput->IsBound()) &&
+             now >= FNextCaptureBindTime) {
+    Log(QStringLiteral("Updating MotionCapture status..."));
     FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
-    FUsedMotionCapturePort = QString::number(int(ORVLAN_TCPServer->Port()) + 4);
-    Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
+    if (FUsedMotionCaptureIP.isEmpty()) FUsedMotionCaptureIP = QStringLiteral("127.0.0.1");
+    const uint16_t port = uint16_t(ORVLAN_TCPServer->Port() + 4);
+    FUsedMotionCapturePort = QString::number(port);
+    // A failed bind is tried again at a later step.
+    if (FCaptureInput->Bind(QHostAddress(FUsedMotionCaptureIP), port))
+      Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
+    else
+      FNextCaptureBindTime = now + 2000;
+    UpdateCaptureInput();
+  } else {
+    FCaptureInput->ReadPending();
   }
 }
 
@@ -622,6 +680,7 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
   CheckClientNames();
   CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
+  UpdateCaptureInput();
   RefreshCaption();
   RefreshRows();
 }
@@ -960,6 +1019,29 @@ void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView N
     line += QStringLiteral(" Capture-client ");
   }
   Log(line + u']');
+}
+
+void TFrame_ORVLANServer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS) {
+  if (FClientsConnected <= 0) return;
+  const QString text = lan::Message(u"^SendFreezeScreenModeBegin=", QString::number(TimeOutMS) + u';' +
+                                                                        QString::number(FadeDurationMS));
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    r.SetScreenNotReady();
+    r.SendCommandString(text);
+  });
+}
+
+void TFrame_ORVLANServer::EndFreezeScreen(int32_t FadeDurationMS) {
+  Send_CommandStrToClients(lan::Message(u"^SendFreezeScreenModeEnd=", QString::number(FadeDurationMS)));
+}
+
+bool TFrame_ORVLANServer::AnyClientScreenBusy() const {
+  if (!FInitialized || !ORVLAN_TCPServer->Listen() || !FDefinedClients) return false;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified() && !r->ScreenReady()) return true;
+  }
+  return false;
 }
 
 void TFrame_ORVLANServer::Send_Interactivity_InputData(int32_t Destination, int32_t Address,

@@ -6,6 +6,7 @@
 // from connections. Main thread.
 
 #include "lan_group/LANCaptureConnect.h"
+#include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
 #include "remote/AllowedPeers.h"
@@ -80,8 +81,19 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // (name compared without folder, extension and case).
   void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName);
   void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName);
+  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS);
+  void EndFreezeScreen(int32_t FadeDurationMS);
+  // An identified client reported its screen busy.
+  bool AnyClientScreenBusy() const;
   void Send_ExitProgram();
   void Send_SystemPowerOFF();
+
+  // Render thread, once per frame: the capture records that came in since, to the capture rules.
+  // Answers false, as callers expect.
+  static bool ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr);
+  TLANCaptureInput* CaptureInput() const { return FCaptureInput.get(); }
+  QString UsedMotionCaptureIP() const { return FUsedMotionCaptureIP; }
+  QString UsedMotionCapturePort() const { return FUsedMotionCapturePort; }
 
   int ConnectionsCount() const;
   int CaptureConnectionsCount() const;
@@ -167,6 +179,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetUpRecord(TORVLANServerClientsListItem& Record);
   void SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void ApplyAccessSettings();
+  // The capture peers' addresses become the UDP input's senders; records flow while the capture
+  // server is on and has a connection.
+  void UpdateCaptureInput();
 
   // Prepares the push of Record's file: opens it (small undo and wave files into memory) and
   // announces it. True when the push ended here (file missing).
@@ -183,12 +198,14 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool FPushInProgress = false;
   int32_t FPushSendBuffer = kStreamTransferSendBuffer;
   std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FPresetManager;
+  std::unique_ptr<TLANCaptureInput> FCaptureInput;
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;
   int64_t NextUpdateClientsStatusTime = 0;
   int64_t NextAllowedEnableListenTime = 0;
   int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
   int64_t NextAllowedEnableListenTimeMotionCapture = 0;
+  int64_t FNextCaptureBindTime = 0;
   uint32_t UpdateStatusCounter = 0;
   int FCaptionSum = -1;
   int32_t FClientsConnected = 0;

@@ -292,6 +292,15 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
     case kRequestFileFrom:
       HandleRequestFileFrom(Params);
       break;
+    case kSendScreenReady: {
+      const QString v = Params.trimmed();
+      if (v != u"-1" && v != u"0" && v.compare(u"true", Qt::CaseInsensitive) != 0 &&
+          v.compare(u"false", Qt::CaseInsensitive) != 0)
+        break;
+      FIsScreenReady = v == u"-1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+      FIsScreenReadyClientMessageTimeOut = Now() + 5000;
+      break;
+    }
     case kSendFileSTART:
       FPush.ClientReady = true;
       break;
@@ -381,6 +390,10 @@ void TORVLANServerClientsListItem::HandleRequestFileFrom(QString Params) {
   FPush.Position = offset;
   if (FPush.Stream) FPush.Stream->seek(offset);
   SendCommandString(lan::Message(u"^SendFileFrom=", QString::number(offset) + u';' + name));
+}
+
+bool TORVLANServerClientsListItem::ScreenReady() const {
+  return FIsScreenReady || Now() >= FIsScreenReadyClientMessageTimeOut;
 }
 
 bool TORVLANServerClientsListItem::AddFileToUpload(const QString& FileName) {

@@ -118,6 +118,9 @@ class TORVLANServerClientsListItem {
   // Sends a small file whole inside the command stream ("^SendStringFileInPlace="); false when
   // it cannot be read or is too large for that road.
   bool UploadStringFileOnPrimarySocket(const QString& FileName);
+  // The client's screen is ready (not busy loading); a busy report holds for 5000 ms.
+  bool ScreenReady() const;
+  void SetScreenNotReady() { FIsScreenReady = false; FIsScreenReadyClientMessageTimeOut = Now() + 5000; }
   TLANFilePush& Push() { return FPush; }
   const TLANFilePush& Push() const { return FPush; }
 
@@ -193,6 +196,8 @@ class TORVLANServerClientsListItem {
   bool FDUDEvoEditing = false;
   TLANFilePush FPush;
   QStringList FFilesToUpload;
+  bool FIsScreenReady = true;
+  int64_t FIsScreenReadyClientMessageTimeOut = 0;
   QString FHost;
   QString FName;
   std::vector<int> FHeads;

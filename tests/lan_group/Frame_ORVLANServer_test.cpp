@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <memory>
 #include <thread>
@@ -356,6 +357,32 @@ TEST_P(ConnectionRow, EditsReachTheRecordAndUnreadableNumbersStoreTheNeutralValu
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
                          ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
                                            TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
+
+TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  Start();
+  ASSERT_TRUE(StepUntil([&] { return F().CaptureInput()->IsBound(); }));
+  EXPECT_EQ(F().UsedMotionCapturePort(), QString::number(Port + 4));
+  const QHostAddress to(F().UsedMotionCaptureIP());
+  const QByteArray record = ("^CaptureMotionData=0;1;2;3;4;5;6;7;8;9;10" + kEnd).toUtf8();
+  QUdpSocket sender;
+  auto sendAndDrain = [&] {
+    sender.writeDatagram(record, to, Port + 4);
+    for (int i = 0; i < 20; ++i) {
+      Step();
+      lvtest::Pump(2);
+      TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(1);
+      if (F().CaptureInput()->LastInputTime() > 0) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(sendAndDrain());  // nobody connected on the capture port: the datagram waits
+  TPeer capture(Port + 2);
+  ASSERT_TRUE(StepUntil([&] { return F().CaptureConnectionsCount() == 1; }));
+  F().UpdateClientsStatus();
+  EXPECT_TRUE(sendAndDrain());
+  EXPECT_EQ(F().CaptureInput()->LastInputTime(), Clock);
+}
 
 // The show's folder as the served files.
 struct TServedShow final : ILANServedFiles {
