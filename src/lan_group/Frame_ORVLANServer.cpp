@@ -25,6 +25,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -781,7 +782,16 @@ QString TFrame_ORVLANServer::CompleteStatusAnswer(const TORVLANServerClientsList
   return lan::Message(u"^DeliverCompleteStatus:", u"");
 }
 
-QString TFrame_ORVLANServer::ProjectNameAnswer() { return lan::Message(u"^SendProjectName=", u""); }
+QString TFrame_ORVLANServer::ProjectNameAnswer() {
+  ILANServedFiles* served = LANServedFiles();
+  const QString project = served ? served->ProjectFileName() : QString();
+  const QFileInfo info(project);
+  if (project.isEmpty() || !info.isFile()) return lan::Message(u"^SendProjectName=", u"0;0;0;");
+  // 100 ns units since 1601, as Windows peers write file times.
+  const qint64 fileTime = info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+  return lan::Message(u"^SendProjectName=", QString::number(info.size()) + u';' + QString::number(fileTime) + u';' +
+                                                QString::number(fileTime) + u';' + info.absoluteFilePath());
+}
 
 QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) {
   TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FPresetManager ? FPresetManager->GetCurrentPreset() : nullptr;

@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
+#include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
@@ -540,6 +541,111 @@ TEST_F(LANPush, ASavedWarpGoesToTheClientsWhoseHeadsUseIt) {
   lvtest::Pump();
   EXPECT_EQ(Command->Text.count(sent + warp), 1);
   EXPECT_FALSE(Command->Text.contains(other));
+}
+
+struct TFakeClientServices final : ILANClientServices {
+  QList<int> Status;
+  QStringList Opened;
+  int Exits = 0, PowerOffs = 0;
+  void SetTransportStatus(int S) override { Status << S; }
+  void SetPlayPosition(int64_t) override {}
+  void SetPlaybackRate(double) override {}
+  bool OpenProject(const QString& FileName) override {
+    Opened << FileName;
+    return true;
+  }
+  void ExitProgram() override { ++Exits; }
+  void PowerOff() override { ++PowerOffs; }
+};
+
+// A real server frame and a client frame of "another program" on loopback, the client from
+// 127.0.0.2 into its own client-projects folder.
+class LANFollow : public LANServer {
+ protected:
+  void SetUp() override {
+    LANServer::SetUp();
+    Served.Folder = Root + QStringLiteral("/show");
+    ProjectBytes = QByteArray("[project]\nWave=") + (Served.Folder + QStringLiteral("/a.wav")).toUtf8();
+    ASSERT_TRUE(lvtest::WriteFile(Served.ProjectFileName(), ProjectBytes));
+    SetLANServedFiles(&Served);
+    ClientProjectsFolder = Root + QStringLiteral("/client");
+    ASSERT_TRUE(QDir().mkpath(ClientProjectsFolder));
+    GlobalSettings_WriteString(kClient, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(Port));
+    GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+    GlobalSettings_WriteBool(kClient, QStringLiteral("Enabled"), true);
+  }
+  void TearDown() override {
+    Client.reset();
+    SetLANServedFiles(nullptr);
+    ClientProjectsFolder.clear();
+    LANServer::TearDown();
+  }
+  void StartClient(uint64_t InstanceID) {
+    Client = std::make_unique<TFrame_ORVLANClient>();
+    Client->SetClock([this] { return Clock; });
+    Client->SetServices(&Services);
+    if (InstanceID) Client->SetInstanceID(InstanceID);
+  }
+  // Both idle steps until Done holds.
+  bool BothUntil(const std::function<bool()>& Done) {
+    return Until([&] {
+      Step();
+      Client->IdleAction(Clock);
+      return Done();
+    });
+  }
+  const QString kClient = QStringLiteral("ORV_LAN_CLIENT_Settings");
+  TServedShow Served;
+  QByteArray ProjectBytes;
+  TFakeClientServices Services;
+  std::unique_ptr<TFrame_ORVLANClient> Client;
+};
+
+TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return !Services.Opened.isEmpty(); })) << Client->StatusText().toStdString();
+  EXPECT_TRUE(Client->Identified());
+  EXPECT_EQ(Services.Opened, QStringList{Client->ProjectFileName()});
+  EXPECT_TRUE(Client->ProjectFileName().startsWith(ClientProjectsFolder + QStringLiteral("/[__]")));
+  EXPECT_EQ(lvtest::ReadFile(Client->ProjectFileName()), ProjectBytes);
+  EXPECT_TRUE(log.Contains(QStringLiteral("Received OK ") + Client->ProjectFileName()));
+  EXPECT_FALSE(QFileInfo::exists(ClientProjectsFolder + QStringLiteral("/ORV_DownloadInProgress.tmp")));
+
+  F().UpdateClientsStatus();
+  F().Send_NewPlaybackStatus(3, 0);
+  ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
+  EXPECT_TRUE(log.Contains(QStringLiteral("Set playback status[Playing]...done")));
+  F().Send_ExitProgram();
+  ASSERT_TRUE(BothUntil([&] { return Services.Exits == 1; }));
+  EXPECT_EQ(Services.PowerOffs, 0);
+}
+
+TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {
+  GlobalSettings_WriteString(kSection, QStringLiteral("SharedSecret"), QStringLiteral("stage"));
+  GlobalSettings_WriteString(kClient, QStringLiteral("SharedSecret"), QStringLiteral("wrong"));
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Client identification failed [")); }));
+  for (int i = 0; i < 20; ++i) {
+    Step();
+    Client->IdleAction(Clock);
+    lvtest::Pump(2);
+  }
+  EXPECT_FALSE(Client->Identified());
+  EXPECT_TRUE(Services.Opened.isEmpty());
+  EXPECT_TRUE(QDir(ClientProjectsFolder).isEmpty());
+}
+
+TEST_F(LANFollow, AClientReachingItsOwnProgramUnchecksEnabled) {
+  Start();
+  StartClient(0);  // this program's own instance ID, as the server's
+  ASSERT_TRUE(BothUntil([&] { return !Client->CheckBox_ClientEnabled->isChecked(); }));
+  EXPECT_EQ(Client->StatusText(), QStringLiteral("Client disconnect: Connection to local/own server is not allowed!"));
+  EXPECT_FALSE(Client->Identified());
 }
 
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
