@@ -11,6 +11,7 @@
 #include "devices/Devices_Install.h"
 #include "explorer/Explorer_Hooks.h"
 #include "export/Export_Hooks.h"
+#include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/Form_CurveEditor.h"
@@ -187,6 +188,8 @@ const TWiringStep kProgramSteps[] = {
     // The shutdown stops the group's server in its step; a failed shutdown resets its sockets.
     {"LAN server shutdown", [] { SetLANServerShutdownHooks(&ShutDownLANServerWindow, &ForceLANServerSocketReset); },
      [] { SetLANServerShutdownHooks(nullptr, nullptr); }},
+    {"LAN client shutdown", [] { SetLANClientShutdownHook(&ShutDownLANClientWindow); },
+     [] { SetLANClientShutdownHook(nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     // Inspections end their video in the program's own renderer, as the players will.
@@ -246,7 +249,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
   return {tools, server, client, web, pjlink, CreateWaveEditorWindow(Main), log,
-          CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
+          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {

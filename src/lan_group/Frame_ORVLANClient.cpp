@@ -147,6 +147,9 @@ void TFrame_ORVLANClient::Initialize() {
   ComboBox_ClientName->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("ClientName"), QString()));
   FLocalAddress = GlobalSettings_ReadString(kSection, QStringLiteral("LocalAddress"), QString()).trimmed();
   FSharedSecret = lan::LANSharedSecret(kSection);
+  // Creates the folder, or falls back to its default, and keeps the result.
+  CheckClientProjectsPath(GlobalSettings_ReadString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
+                                                    ClientProjectsFolder));
   CheckBox_ClientEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
   CheckBox_ClientEnabledClick();
 }
@@ -436,8 +439,9 @@ void TFrame_ORVLANClient::HandleStatus(QString Params) {
   bool ok = false;
   const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&ok);
   if (!ok || status < 0 || status > 4) return;
+  // The transport logs the change itself.
   if (FServices) FServices->SetTransportStatus(status);
-  Log(QStringLiteral("Set playback status[") + StatusName(status) + QStringLiteral("]...done"));
+  SetStatus(QStringLiteral("Server status: ") + StatusName(status));
 }
 
 void TFrame_ORVLANClient::HandleProjectName(QString Params) {

@@ -88,6 +88,7 @@ THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFil
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
 THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
 THookSlot<TMainWindowShutdownHook> g_ResetLANServerSockets{"LANServerSocketResetHook"};
+THookSlot<TMainWindowShutdownHook> g_ShutDownLANClient{"LANClientShutdownHook"};
 
 TFormMehrspurEditor* g_MainWindow = nullptr;
 // Loader threads queue pictures while the main window may be going: the queue is reached
@@ -1302,7 +1303,9 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {
       if (TMainWindowShutdownHook shutDown = g_ShutDownLANServer.Installed()) shutDown();
     });
-    ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
+    ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {
+      if (TMainWindowShutdownHook shutDown = g_ShutDownLANClient.Installed()) shutDown();
+    });
     ShutdownStep(QStringLiteral("Saving explorer cache"), [] { CachedFileInfosWithThumbs_Save(); });
     ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
     QList<QPointer<QWidget>>& list = ToolWindowList();
@@ -1386,3 +1389,5 @@ void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShut
   g_ShutDownLANServer.Set(ShutDown);
   g_ResetLANServerSockets.Set(SocketReset);
 }
+
+void SetLANClientShutdownHook(TMainWindowShutdownHook ShutDown) { g_ShutDownLANClient.Set(ShutDown); }

@@ -617,7 +617,7 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   F().UpdateClientsStatus();
   F().Send_NewPlaybackStatus(3, 0);
   ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
-  EXPECT_TRUE(log.Contains(QStringLiteral("Set playback status[Playing]...done")));
+  EXPECT_EQ(Client->StatusText(), QStringLiteral("Server status: Playing"));
   F().Send_ExitProgram();
   ASSERT_TRUE(BothUntil([&] { return Services.Exits == 1; }));
   EXPECT_EQ(Services.PowerOffs, 0);
