@@ -148,8 +148,9 @@ void TFrame_ORVLANClient::Initialize() {
   FLocalAddress = GlobalSettings_ReadString(kSection, QStringLiteral("LocalAddress"), QString()).trimmed();
   FSharedSecret = lan::LANSharedSecret(kSection);
   // Creates the folder, or falls back to its default, and keeps the result.
-  CheckClientProjectsPath(GlobalSettings_ReadString(QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
-                                                    ClientProjectsFolder));
+  if (ClientProjectsFolder.isEmpty())
+    CheckClientProjectsPath(GlobalSettings_ReadString(QStringLiteral("Global Settings"),
+                                                      QStringLiteral("Path_ClientProjects"), QString()));
   CheckBox_ClientEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
   CheckBox_ClientEnabledClick();
 }
@@ -174,7 +175,8 @@ void TFrame_ORVLANClient::CheckBox_ClientEnabledClick() {
                                     m->ComputerIP() + u')');
     if (ComboBox_ClientName->currentText().isEmpty()) ComboBox_ClientName->setEditText(m->ComputerName());
     FOwnServer = false;
-    ComboBox_HostExit();
+    Disconnect();
+    FHost = ComboBox_Host->currentText().trimmed().toUpper();
   } else {
     GroupBox_ORVLANClient->setTitle(kCaption);
   }
@@ -182,8 +184,11 @@ void TFrame_ORVLANClient::CheckBox_ClientEnabledClick() {
 }
 
 void TFrame_ORVLANClient::ComboBox_HostExit() {
+  // Leaving the box unchanged (focus moves, Enter) keeps the connection.
+  const QString host = ComboBox_Host->currentText().trimmed().toUpper();
+  if (host == FHost) return;
   Disconnect();
-  FHost = ComboBox_Host->currentText().trimmed().toUpper();
+  FHost = host;
 }
 
 void TFrame_ORVLANClient::Edit_PortExit() {
@@ -397,7 +402,7 @@ void TFrame_ORVLANClient::HandleIdentificationRequest(const QString& Params) {
     FOwnServer = true;
     CheckBox_ClientEnabled->setChecked(false);
     CheckBox_ClientEnabledClick();
-    ComboBox_HostExit();
+    Disconnect();
     return;
   }
   FServerID = request.ServerID;

@@ -15,7 +15,7 @@
 #include "core/SearchPath_Manager.h"
 #include "audio/WaveMixer.h"
 #include "lan_group/LANServingRule.h"
-#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "remote/SimpleTCP.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
@@ -200,7 +200,7 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   }
   ORVLAN_TCPServer = ORVLAN_TCPServer_StreamTransfer = SimpleTCPServer_MotionCaptureConnect = nullptr;
   FDefinedClients.reset();
-  FPresetManager.reset();
+  FServerPreset.reset();
   {
     std::scoped_lock lock(g_CaptureInputLock);
     if (g_CaptureInput == FCaptureInput.get()) g_CaptureInput = nullptr;
@@ -275,9 +275,13 @@ void TFrame_ORVLANServer::Initialize() {
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
   FSharedSecret = lan::LANSharedSecret(kSection);
-  if (!FPresetManager && !MultiheadPresetsFolder.isEmpty())
-    FPresetManager = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager>(
-        nullptr, false, QStringLiteral("LAN_Server_Current"));
+  if (!FServerPreset) {
+    // A preset of its own, read from its file; a whole preset manager would write the rendered
+    // preset's file again at its end, over what the renderer's own manager saved.
+    FServerPreset = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset>(nullptr);
+    const QString file = MultiheadPresetsFolder + QStringLiteral("LAN_Server_Current") + MultiheadPresetFileExtension;
+    if (!MultiheadPresetsFolder.isEmpty() && QFileInfo(file).isFile()) FServerPreset->Load(file, true);
+  }
   if (!FDefinedClients) {
     FDefinedClients = std::make_unique<TORVLANServerClientsList>(this, [this] { return Now(); });
     FDefinedClients->SetNewRecordSetup([this](TORVLANServerClientsListItem& r) { SetUpRecord(r); });
@@ -794,7 +798,7 @@ QString TFrame_ORVLANServer::ProjectNameAnswer() {
 }
 
 QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) {
-  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FPresetManager ? FPresetManager->GetCurrentPreset() : nullptr;
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FServerPreset.get();
   if (!preset) return QString();  // no preset here: nothing to configure
   std::vector<int> heads;
   for (int i = 0; i < Record.GetHeadsCount(); ++i) heads.push_back(Record.GetHeadsNr(i));
@@ -1079,7 +1083,7 @@ void TFrame_ORVLANServer::ForceUpdateFileToClients(const QString& FileName) {
 void TFrame_ORVLANServer::PushPresetFileToClientsUsingIt(
     const QString& FileName,
     const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&, const QString&)>& Uses) {
-  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FPresetManager ? FPresetManager->GetCurrentPreset() : nullptr;
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FServerPreset.get();
   if (!ORVLAN_TCPServer->Listen() || !FDefinedClients || !preset) return;
   const QString key = QFileInfo(FileName).completeBaseName();
   const int heads = preset->GetAdaptersCount();

@@ -23,7 +23,7 @@
 struct TQMT_InteractivityInput;
 struct TQMT_InteractivityValueData;
 class QCheckBox;
-class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TQMT_MultiAdapterPresentationConfiguration_Preset;
 struct TQMT_SingleAdapterPresentationConfiguration;
 class QComboBox;
 class QGroupBox;
@@ -98,8 +98,9 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   int ConnectionsCount() const;
   int CaptureConnectionsCount() const;
   TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
-  // The server's own multi-head preset the clients' head configurations come from.
-  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* PresetManager() const { return FPresetManager.get(); }
+  // The server's own multi-head preset ("LAN_Server_Current") the clients' head configurations
+  // come from; made by Initialize.
+  TQMT_MultiAdapterPresentationConfiguration_Preset* ServerPreset() const { return FServerPreset.get(); }
   // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
   int32_t PushChunkSize() const;
   uint16_t CommandPort() const;
@@ -197,7 +198,7 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   bool FInitialized = false;
   bool FPushInProgress = false;
   int32_t FPushSendBuffer = kStreamTransferSendBuffer;
-  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager> FPresetManager;
+  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset> FServerPreset;
   std::unique_ptr<TLANCaptureInput> FCaptureInput;
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;

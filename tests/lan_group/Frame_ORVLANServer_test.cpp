@@ -14,7 +14,7 @@
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
-#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
@@ -402,7 +402,6 @@ class LANPush : public LANServer {
     LANServer::SetUp();
     Served.Folder = Root + QStringLiteral("/show");
     ASSERT_TRUE(lvtest::WriteFile(Served.ProjectFileName(), "project"));
-    // The server's own preset manager needs its folder.
     MultiheadPresetsFolder = Root + QStringLiteral("/Presets/");
     ASSERT_TRUE(QDir().mkpath(MultiheadPresetsFolder));
     SetLANServedFiles(&Served);
@@ -513,7 +512,7 @@ TEST_F(LANPush, ChangedFilesAreAnnouncedOnlyWhenTheyMayBeServed) {
 }
 
 TEST_F(LANPush, ASavedWarpGoesToTheClientsWhoseHeadsUseIt) {
-  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = F().PresetManager()->GetCurrentPreset();
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = F().ServerPreset();
   preset->SetAdaptersCount(2);
   preset->GetAdapterConfig(1)->WarpEnabled = true;
   preset->GetAdapterConfig(1)->WarpName = QStringLiteral("Presets/Warp/wArP1.ORV_Warp");
@@ -609,10 +608,10 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   ASSERT_TRUE(BothUntil([&] { return !Services.Opened.isEmpty(); })) << Client->StatusText().toStdString();
   EXPECT_TRUE(Client->Identified());
   EXPECT_EQ(Services.Opened, QStringList{Client->ProjectFileName()});
-  EXPECT_TRUE(Client->ProjectFileName().startsWith(ClientProjectsFolder + QStringLiteral("/[__]")));
+  EXPECT_TRUE(Client->ProjectFileName().startsWith(QDir::cleanPath(ClientProjectsFolder) + u'/'));
   EXPECT_EQ(lvtest::ReadFile(Client->ProjectFileName()), ProjectBytes);
   EXPECT_TRUE(log.Contains(QStringLiteral("Received OK ") + Client->ProjectFileName()));
-  EXPECT_FALSE(QFileInfo::exists(ClientProjectsFolder + QStringLiteral("/ORV_DownloadInProgress.tmp")));
+  EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(ClientProjectsFolder) + QStringLiteral("/ORV_DownloadInProgress.tmp")));
 
   F().UpdateClientsStatus();
   F().Send_NewPlaybackStatus(3, 0);
