@@ -287,7 +287,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
-      {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
   };

@@ -1,12 +1,18 @@
 #include "lan_group/Form_ORV_NETClient.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "core/SearchPath_Manager.h"
+#include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Frame_ORVLANClient.h"
+#include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/ORV_LANConnectionManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QThread>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,6 +46,35 @@ struct TProgramClientServices final : ILANClientServices {
 };
 
 TProgramClientServices g_Services;
+
+// The search paths' road to the server: names mapped both ways, missing files fetched.
+struct TSearchPathLANGroup final : ISearchPathLANGroupHook {
+  static TFrame_ORVLANClient* Client() {
+    TForm_ORV_NETClient* w = g_Client.data();
+    return w && QThread::currentThread() == w->thread() ? w->Frame() : nullptr;
+  }
+  bool ClientIsEnabled() const override {
+    TFrame_ORVLANClient* c = Client();
+    return c && c->CheckBox_ClientEnabled->isChecked();
+  }
+  bool ClientIsConnectedToLocalServer() const override { return false; }  // refused at identification
+  bool ServerIsEnabled() const override {
+    TForm_ORV_NETServer* w = FORV_NETServer();
+    return w && QThread::currentThread() == w->thread() && w->Frame()->CheckBox_ServerEnabled->isChecked();
+  }
+  QString AdjustFileNameFromDUDEVOPath(const QString& aFileName) override {
+    return TORV_LANConnectionManager::AdjustFileNameFromDUDEVOPath(aFileName);
+  }
+  QString AdjustFileNameToDUDEVOPath(const QString& aFileName, bool AdjustAnyway, bool CreateFolderIfNotExist) override {
+    return Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(aFileName, AdjustAnyway, CreateFolderIfNotExist);
+  }
+  bool ReceiveFileFromServer(QString& FileName, int32_t TimeOut, bool ForceDownload, bool DefaultResult) override {
+    TFrame_ORVLANClient* c = Client();
+    return c ? c->ReceiveFileFromServer(FileName, TimeOut, ForceDownload, DefaultResult) : DefaultResult;
+  }
+};
+
+TSearchPathLANGroup g_SearchPath;
 
 }  // namespace
 
@@ -77,6 +112,9 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner) {
   g_Client = w;
   return w;
 }
+
+void InstallLANClientHooks() { SetSearchPathLANGroupHook(&g_SearchPath); }
+void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 
 void ShutDownLANClientWindow() {
   if (TForm_ORV_NETClient* w = g_Client.data()) w->ShutDown();

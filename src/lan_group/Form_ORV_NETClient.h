@@ -34,5 +34,8 @@ class TForm_ORV_NETClient : public QWidget {
 TForm_ORV_NETClient* FORV_NETClient();
 // Makes the program's client window among the tool windows, with the program's services.
 QWidget* CreateLANClientToolWindow(QWidget* Owner);
+// The search paths reach the client window (names mapped, missing files fetched).
+void InstallLANClientHooks();
+void RemoveLANClientHooks();
 // The main window's step "Shutdown ORV NET client" (nothing without a window).
 void ShutDownLANClientWindow();

@@ -1,6 +1,8 @@
 #include "lan_group/Form_ORV_NETServer.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "lan_group/Form_ORV_NETClient.h"
+#include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
@@ -45,10 +47,21 @@ int64_t LiveClockPosition() {
   return s ? s->GetPosition() : 0;
 }
 
-// The transport's door into the group; the client half answers "off" until the client exists.
+TFrame_ORVLANClient* ClientFrame() {
+  TForm_ORV_NETClient* w = FORV_NETClient();
+  return w && QThread::currentThread() == w->thread() ? w->Frame() : nullptr;
+}
+
+// The transport's door into the group: the client window's state, the server window's sends.
 struct TLANGroupTransport final : IGMM_LANGroup {
-  bool Client_GetIsEnabled() override { return false; }
-  bool Client_GetIsIdentified() override { return false; }
+  bool Client_GetIsEnabled() override {
+    TFrame_ORVLANClient* c = ClientFrame();
+    return c && c->CheckBox_ClientEnabled->isChecked();
+  }
+  bool Client_GetIsIdentified() override {
+    TFrame_ORVLANClient* c = ClientFrame();
+    return c && c->Identified();
+  }
   bool Server_GetIsEnabled() override {
     TForm_ORV_NETServer* w = g_Server.data();
     return w && QThread::currentThread() == w->thread() && w->Frame()->CheckBox_ServerEnabled->isChecked();

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -239,6 +241,10 @@ void TFrame_ORVLANClient::CommandConnected() {
 
 void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
   if (FIsDEInitialized) return;
+  if (FReceiving > 0) {
+    SendCommandString_Flush();
+    return;
+  }
   if (!FInitialized) Initialize();
   const int64_t now = IdleTime;
   if (!CheckBox_ClientEnabled->isChecked() || FHost.isEmpty()) {
@@ -483,6 +489,36 @@ void TFrame_ORVLANClient::RequestFile(const QString& ServerName) {
   SendCommandString(lan::Message(u"^RequestFile=", ServerName));
 }
 
+bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload,
+                                                bool DefaultResult) {
+  if (!Identified() || FileName.isEmpty()) return DefaultResult;
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  const QString server = TORV_LANConnectionManager::AdjustFileNameFromDUDEVOPath(FileName);
+  const QString local = m->AdjustFileNameToDUDEVOPath(server, true, true);
+  if (local.isEmpty()) return DefaultResult;
+  if (!ForceDownload && QFileInfo(local).isFile()) {
+    FileName = local;
+    return true;
+  }
+  if (ForceDownload) QFile::remove(local);
+  RequestFile(server);
+  SendCommandString_Flush();
+  ++FReceiving;
+  const QDeadlineTimer deadline(std::max(TimeOutMS, 0));
+  auto pending = [&] {
+    return FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0 ||
+           FDownloadQueue.contains(server, Qt::CaseInsensitive);
+  };
+  while (pending() && Connected() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    SendCommandString_Flush();
+  }
+  --FReceiving;
+  if (!QFileInfo(local).isFile()) return DefaultResult;
+  FileName = local;
+  return true;
+}
+
 void TFrame_ORVLANClient::HandleSendFile(QString Params) {
   bool ok = false;
   const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
@@ -559,7 +595,11 @@ void TFrame_ORVLANClient::FinishDownload() {
   FDownloadSize = -1;
   if (project) {
     FProjectFileName = local;
-    if (FServices) FServices->OpenProject(local);
+    // Opened from the event loop, not inside this read: loading may fetch the project's files,
+    // whose messages this reader has to take meanwhile.
+    QMetaObject::invokeMethod(this, [this, local] {
+      if (FServices) FServices->OpenProject(local);
+    }, Qt::QueuedConnection);
   }
   if (!FDownloadQueue.isEmpty()) RequestFile(FDownloadQueue.takeFirst());
 }

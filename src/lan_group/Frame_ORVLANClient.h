@@ -65,6 +65,11 @@ class TFrame_ORVLANClient : public QWidget {
   // The local name of the server's project, once it arrived; empty before.
   QString ProjectFileName() const { return FProjectFileName; }
 
+  // A file the program needs from the server: FileName (a server name or its local form) is
+  // fetched into the client folder, waiting up to TimeOutMS while events run, and becomes the
+  // local name. DefaultResult when this client cannot fetch it.
+  bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload, bool DefaultResult);
+
   // Received text of the command connection (decoded).
   void ProcessNewData(const QString& Data);
   void SendCommandString(const QString& Text);
@@ -142,4 +147,5 @@ class TFrame_ORVLANClient : public QWidget {
   QString FServerProjectName;
   QString FProjectFileName;
   bool FProjectRequested = false;
+  int FReceiving = 0;  // ReceiveFileFromServer waits
 };

@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Shell.h"
+#include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/LANServingRule.h"
@@ -439,6 +440,7 @@ bool g_LANFirst = false;
 
 void InstallLANGroupHooks() {
   InstallLANServerTransportHook();
+  InstallLANClientHooks();
   SetLANServedFiles(&ProgramLANServedFiles());
   const TStartupManagerStepHook enter = StartupManagerEnterHook();
   g_LANEntered = enter != nullptr;
@@ -451,6 +453,7 @@ void InstallLANGroupHooks() {
 
 void RemoveLANGroupHooks() {
   RemoveLANServerTransportHook();
+  RemoveLANClientHooks();
   SetLANServedFiles(nullptr);
   if (g_LANFirst) Free_ORV_LANConnectionManager();
   if (g_LANEntered)

@@ -28,6 +28,16 @@ uint16_t FreePortTriple() {
   return 0;
 }
 
+// One second of 16-bit stereo at 48 kHz, a ramp, so a wrong byte shows.
+QByteArray SmallWav() {
+  QByteArray data(48000 * 4, '\0');
+  for (qsizetype i = 0; i < data.size(); ++i) data[i] = char(i * 31);
+  auto u32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(48000) +
+         u32(48000 * 4) + u16(4) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+}
+
 QString Config(const QString& Home) { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/"); }
 QString LogOf(const QString& Home) { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
 
@@ -79,11 +89,19 @@ TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
     GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
     GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
   });
-  // An empty show of one minute on the computer's clock (the host has no sound device).
-  const QString show = serverHome + QStringLiteral("/shows/Lead show.ORV_Project_lumaVISO_dedovodedada");
-  const QByteArray showBytes = QByteArrayLiteral(
-      "[ORV Caldrix 2 Multitrack Project]\r\nVersion=5.80\r\n\r\n[Global_Settings]\r\nLength=600000000\r\n"
-      "TrackCount=0\r\n\r\n[GlobalMediaManager]\r\nSyncmode=1\r\n");
+  // A show of one minute on the computer's clock (the host has no sound device) with one wave.
+  const QString shows = serverHome + QStringLiteral("/shows");
+  const QString wav = shows + QStringLiteral("/tone.wav");
+  ASSERT_TRUE(lvtest::WriteFile(wav, SmallWav()));
+  const QString show = shows + QStringLiteral("/Lead show.ORV_Project_lumaVISO_dedovodedada");
+  const QByteArray showBytes =
+      (QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.13\r\n\r\n"
+                      "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n[TrackInfos_0]\r\n"
+                      "Type=TWaveSpurControl\r\nName=music\r\n\r\n[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n"
+                      "[Project_Globals]\r\nCommandCount=1\r\n\r\n[Command_0]\r\nCommandGUID=1\r\nType=2\r\n"
+                      "Address=0\r\nStartTime=0\r\nDuration=10000000\r\nWaveFile=") +
+       wav + QStringLiteral("\r\n"))
+          .toUtf8();
   ASSERT_TRUE(lvtest::WriteFile(show, showBytes));
 
   QProcess server, client;
@@ -104,8 +122,7 @@ TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
   EXPECT_TRUE(m.captured(1).startsWith(clientHome)) << m.captured(1).toStdString();
   EXPECT_EQ(lvtest::ReadFile(m.captured(1)), showBytes);
   ASSERT_TRUE(apptest::WaitForText(LogOf(clientHome), QStringLiteral("OpenProject: ") + m.captured(1)))
-      << apptest::ReadUtf16(LogOf(clientHome)).toStdString();
-
+      << GroupLines(LogOf(clientHome)).toStdString();
   for (const char* step : {".START", ".STOP"}) {
     SCOPED_TRACE(step);
     QProcess second;

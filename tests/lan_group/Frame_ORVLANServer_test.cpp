@@ -613,6 +613,16 @@ TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
   EXPECT_TRUE(log.Contains(QStringLiteral("Received OK ") + Client->ProjectFileName()));
   EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(ClientProjectsFolder) + QStringLiteral("/ORV_DownloadInProgress.tmp")));
 
+  // A file the program misses is fetched while it waits.
+  const QString wav = Served.Folder + QStringLiteral("/clips/a.wav");
+  ASSERT_TRUE(lvtest::WriteFile(wav, QByteArray(300000, 'w')));
+  QString name = wav;
+  ASSERT_TRUE(Client->ReceiveFileFromServer(name, 20000, false, false));
+  EXPECT_TRUE(name.startsWith(QDir::cleanPath(ClientProjectsFolder) + u'/')) << name.toStdString();
+  EXPECT_EQ(lvtest::ReadFile(name), QByteArray(300000, 'w'));
+  QString missing = Served.Folder + QStringLiteral("/clips/none.wav");
+  EXPECT_FALSE(Client->ReceiveFileFromServer(missing, 20000, false, false));
+
   F().UpdateClientsStatus();
   F().Send_NewPlaybackStatus(3, 0);
   ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
