@@ -122,7 +122,13 @@ TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
   connect(&FStream, &QTcpSocket::readyRead, this, [this] { StreamRead(); });
 }
 
-TFrame_ORVLANClient::~TFrame_ORVLANClient() { DeInitialize(); }
+TFrame_ORVLANClient::~TFrame_ORVLANClient() {
+  DeInitialize();
+  // The sockets go with the members; their last signals must not reach a frame half gone.
+  FCommand.disconnect(this);
+  FStream.disconnect(this);
+  FDownloadFile.reset();
+}
 
 int64_t TFrame_ORVLANClient::Now() const { return FClock ? FClock() : GetGlobalMSecClock(); }
 

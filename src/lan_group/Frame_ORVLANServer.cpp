@@ -791,8 +791,7 @@ QString TFrame_ORVLANServer::ProjectNameAnswer() {
   const QString project = served ? served->ProjectFileName() : QString();
   const QFileInfo info(project);
   if (project.isEmpty() || !info.isFile()) return lan::Message(u"^SendProjectName=", u"0;0;0;");
-  // 100 ns units since 1601, as Windows peers write file times.
-  const qint64 fileTime = info.lastModified().toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+  const qint64 fileTime = lan::WindowsFileTime(info.lastModified());
   return lan::Message(u"^SendProjectName=", QString::number(info.size()) + u';' + QString::number(fileTime) + u';' +
                                                 QString::number(fileTime) + u';' + info.absoluteFilePath());
 }

@@ -61,12 +61,6 @@ QString PlainName(const QString& Name) {
   return n.mid(n.lastIndexOf(u'/') + 1);
 }
 
-// 100 ns units since 1601, as Windows peers write file times.
-qint64 FileTimeOf(const QDateTime& Time) {
-  constexpr qint64 kEpochDifference = 116444736000000000LL;
-  return Time.toMSecsSinceEpoch() * 10000 + kEpochDifference;
-}
-
 }  // namespace
 
 void TLANFilePush::Clear() {
@@ -366,7 +360,7 @@ void TORVLANServerClientsListItem::HandleRequestFileInfos(const QString& Params)
   const QFileInfo info(local);
   if (available && !local.isEmpty() && info.isFile() && lan::MayServeFile(LANServedFiles(), local)) {
     SendCommandString(lan::Message(u"^DeliverFileInfos=", QString::number(info.size()) + u';' +
-                                                              QString::number(FileTimeOf(info.lastModified())) + u';' +
+                                                              QString::number(lan::WindowsFileTime(info.lastModified())) + u';' +
                                                               local));
     return;
   }
