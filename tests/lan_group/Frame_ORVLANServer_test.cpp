@@ -657,6 +657,47 @@ TEST_F(LANFollow, AClientReachingItsOwnProgramUnchecksEnabled) {
   EXPECT_FALSE(Client->Identified());
 }
 
+// A scripted server of another protocol version: the client tells it so and goes.
+TEST_F(LANFollow, AServerOfAnotherVersionIsToldAndLeft) {
+  QTcpServer scripted;
+  ASSERT_TRUE(scripted.listen(QHostAddress::LocalHost, 0));
+  GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(scripted.serverPort()));
+  GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QString());
+  StartClient(0x5EC0);
+  Client->IdleAction(Clock);
+  ASSERT_TRUE(scripted.waitForNewConnection(10000));
+  std::unique_ptr<QTcpSocket> peer(scripted.nextPendingConnection());
+  lan::TLANWireDecoder decoder;
+  QString got;
+  peer->write(lan::TextToWire(lan::BuildIdentificationRequest(42, QStringLiteral("n1"))));
+  ASSERT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    got += decoder.Decode(peer->readAll());
+    return got.contains(QStringLiteral("^SendIdentification=505;"));
+  }));
+  peer->write(lan::TextToWire(QStringLiteral("^Authentification:504;x") + kEnd));
+  const QString told = "^Information=Version mismatch [Self: 5.80  Server: 5.0] disconnecting..." + kEnd;
+  ASSERT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    got += decoder.Decode(peer->readAll());
+    return got.contains(told);
+  })) << got.toStdString();
+  EXPECT_FALSE(Client->Identified());
+  // It comes back for another try.
+  Clock += TFrame_ORVLANClient::kReconnectDelayMS;
+  EXPECT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    return scripted.hasPendingConnections() || scripted.waitForNewConnection(10);
+  }));
+  // A port box without a number keeps the port.
+  Client->ComboBox_Port->setEditText(QStringLiteral("abc"));
+  Client->Edit_PortExit();
+  EXPECT_EQ(Client->CommandPort(), scripted.serverPort());
+  Client->ComboBox_Port->setEditText(QStringLiteral("47001"));
+  Client->Edit_PortExit();
+  EXPECT_EQ(Client->StreamTransferPort(), 47002);
+}
+
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
   TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });
   TDialog_ORVLANServerHeadConfiguration dialog(&record);
