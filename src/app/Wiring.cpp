@@ -9,6 +9,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
 #include "devices/Devices_Install.h"
+#include "devices/RS232_Manager.h"
 #include "explorer/Explorer_Hooks.h"
 #include "export/Export_Hooks.h"
 #include "lan_group/Form_ORV_NETClient.h"
@@ -190,6 +191,9 @@ const TWiringStep kProgramSteps[] = {
      [] { SetLANServerShutdownHooks(nullptr, nullptr); }},
     {"LAN client shutdown", [] { SetLANClientShutdownHook(&ShutDownLANClientWindow); },
      [] { SetLANClientShutdownHook(nullptr); }},
+    // A computer following a LAN server shows no serial-port message boxes: nobody is at it.
+    {"RS232 LAN client", [] { SetRS232LANClientIdentifiedHook(&LANClientIdentified); },
+     [] { SetRS232LANClientIdentifiedHook(nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     // Inspections end their video in the program's own renderer, as the players will.
@@ -286,7 +290,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
-      {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
   };

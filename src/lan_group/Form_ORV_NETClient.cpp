@@ -116,6 +116,11 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner) {
 void InstallLANClientHooks() { SetSearchPathLANGroupHook(&g_SearchPath); }
 void RemoveLANClientHooks() { SetSearchPathLANGroupHook(nullptr); }
 
+bool LANClientIdentified() {
+  TFrame_ORVLANClient* c = TSearchPathLANGroup::Client();
+  return c && c->CheckBox_ClientEnabled->isChecked() && c->Identified();
+}
+
 void ShutDownLANClientWindow() {
   if (TForm_ORV_NETClient* w = g_Client.data()) w->ShutDown();
 }

@@ -37,5 +37,7 @@ QWidget* CreateLANClientToolWindow(QWidget* Owner);
 // The search paths reach the client window (names mapped, missing files fetched).
 void InstallLANClientHooks();
 void RemoveLANClientHooks();
+// The client window is enabled and identified by its server (false without a window).
+bool LANClientIdentified();
 // The main window's step "Shutdown ORV NET client" (nothing without a window).
 void ShutDownLANClientWindow();
