@@ -16,6 +16,7 @@
 #include "audio/WaveMixer.h"
 #include "lan_group/LANServingRule.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/SimpleTCP.h"
 #include "visual/LumaVISO_Manager.h"
 #include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
@@ -297,7 +298,29 @@ void TFrame_ORVLANServer::Initialize() {
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
   CheckBox_CaptureServerEnabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
+  FCaptureTimeOutEnabled = GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
+  FCaptureTimeOutExec = GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0);
+  FCaptureTimeOutCommands =
+      GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString());
   RefreshRows();
+}
+
+void TFrame_ORVLANServer::CaptureTimeOutStep(int64_t now) {
+  const int64_t last = FCaptureInput->LastInputTime();
+  if (!CheckBox_CaptureServerEnabled->isChecked() || CaptureConnectionsCount() == 0 || last <= 0) {
+    FCaptureTimeOutPrevious = -1;
+    return;
+  }
+  const int64_t actual = now - last;
+  const int64_t previous = std::exchange(FCaptureTimeOutPrevious, actual);
+  if (!FCaptureTimeOutEnabled || FCaptureTimeOutExec <= 0 || actual < FCaptureTimeOutExec) return;
+  // Once per silence: only the first check past the time-out runs the commands.
+  if (previous >= FCaptureTimeOutExec || FCaptureTimeOutCommands.trimmed().isEmpty()) return;
+  Log(QStringLiteral("Capture input timeout [") + QString::number(actual) + QStringLiteral("ms] -> Executing [") +
+      FCaptureTimeOutCommands + u']');
+  // Not blockable while playing: a silent tracker must be handled during the show.
+  if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager())
+    m->ExecuteCommand(FCaptureTimeOutCommands, nullptr, false, false);
 }
 
 void TFrame_ORVLANServer::DeInitialize() {
@@ -317,6 +340,9 @@ void TFrame_ORVLANServer::DeInitialize() {
       r->SendCommandString_Flush(r->AssignedTCPClient());
     }
     GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), FCaptureTimeOutEnabled);
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), int(FCaptureTimeOutExec));
+    GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), FCaptureTimeOutCommands);
   }
   for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
     s->SetListen(false);
@@ -664,6 +690,7 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
   if (FDefinedClients)
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
       if (TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i)) r->IdleStep();
+  CaptureTimeOutStep(IdleTime);
   FIdleRekursion = false;
 }
 

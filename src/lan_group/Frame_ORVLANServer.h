@@ -183,6 +183,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // The capture peers' addresses become the UDP input's senders; records flow while the capture
   // server is on and has a connection.
   void UpdateCaptureInput();
+  // Runs the time-out commands once when no capture record came for the set time.
+  void CaptureTimeOutStep(int64_t Now);
 
   // Prepares the push of Record's file: opens it (small undo and wave files into memory) and
   // announces it. True when the push ended here (file missing).
@@ -207,6 +209,10 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
   int64_t NextAllowedEnableListenTimeMotionCapture = 0;
   int64_t FNextCaptureBindTime = 0;
+  bool FCaptureTimeOutEnabled = false;
+  int64_t FCaptureTimeOutExec = 0;  // ms; 0 or less: off
+  QString FCaptureTimeOutCommands;
+  int64_t FCaptureTimeOutPrevious = -1;
   uint32_t UpdateStatusCounter = 0;
   int FCaptionSum = -1;
   int32_t FClientsConnected = 0;

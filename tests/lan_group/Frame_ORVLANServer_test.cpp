@@ -361,6 +361,10 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
 
 TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
   GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), true);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 1000);
+  GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QStringLiteral(".STOP"));
+  lvtest::TLogCapture log;
   Start();
   ASSERT_TRUE(StepUntil([&] { return F().CaptureInput()->IsBound(); }));
   EXPECT_EQ(F().UsedMotionCapturePort(), QString::number(Port + 4));
@@ -383,6 +387,29 @@ TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
   F().UpdateClientsStatus();
   EXPECT_TRUE(sendAndDrain());
   EXPECT_EQ(F().CaptureInput()->LastInputTime(), Clock);
+
+  // The time-out commands run once per silence.
+  const QString fired = QStringLiteral("Capture input timeout [");
+  Clock += 999;
+  Step();
+  EXPECT_EQ(log.Count(fired), 0);
+  for (int i = 0; i < 3; ++i) {
+    Clock += 1;
+    Step();
+  }
+  EXPECT_EQ(log.Count(fired), 1);
+  EXPECT_TRUE(log.Contains(QStringLiteral("-> Executing [.STOP]")));
+  ASSERT_TRUE(Until([&] {
+    sender.writeDatagram(record, to, Port + 4);
+    Step();
+    lvtest::Pump(2);
+    TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(2);
+    return F().CaptureInput()->LastInputTime() == Clock;
+  }));
+  Step();
+  Clock += 1000;
+  Step();
+  EXPECT_EQ(log.Count(fired), 2);
 }
 
 // The show's folder as the served files.
