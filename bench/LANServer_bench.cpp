@@ -1,15 +1,24 @@
 // The LAN server's play-position broadcast to eight identified loopback clients, each record
-// flushed once, against writing the same bytes to eight raw loopback sockets.
+// flushed once, against writing the same bytes to eight raw loopback sockets; and a 64 MiB file
+// pushed over P+1 into a client frame's temporary file and moved into place, against a raw
+// loopback transfer of the same bytes.
 
 #include "BenchFloor.h"
 #include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
+#include "lan_group/LANServingRule.h"
+#include "lan_group/ORV_LANConnectionManager.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -144,6 +153,124 @@ void BM_PlayPositionToEightClients(benchmark::State& State) {
   SetGlobalSettingsFolder(QString(), QString());
 }
 BENCHMARK(BM_PlayPositionToEightClients)->UseManualTime();
+
+struct TServedFolder final : ILANServedFiles {
+  QString Folder;
+  QString ProjectFileName() override { return Folder + QStringLiteral("/Show.ORV_Project_lumaVISO_dododize"); }
+  QStringList UsedFiles() override { return {}; }
+  QStringList PresetFiles() override { return {}; }
+  QStringList MediaFolders() override { return {}; }
+  QString UndoFolder() override { return QString(); }
+};
+
+struct TNoServices final : ILANClientServices {
+  void SetTransportStatus(int) override {}
+  void SetPlayPosition(int64_t) override {}
+  void SetPlaybackRate(double) override {}
+  bool OpenProject(const QString&) override { return true; }
+  void ExitProgram() override {}
+  void PowerOff() override {}
+};
+
+void BM_Push64MiBIntoAClientFolder(benchmark::State& State) {
+  constexpr qint64 kBytes = 64 * 1024 * 1024;
+  QTemporaryDir home;
+  SetGlobalSettingsFolder(home.path() + QStringLiteral("/"), QStringLiteral("lumaVISO_bench"));
+  const uint16_t port = FreePortTriple();
+  const QString server = QStringLiteral("ORV_LAN_SERVER_Settings"), client = QStringLiteral("ORV_LAN_CLIENT_Settings");
+  GlobalSettings_WriteString(server, QStringLiteral("Port"), QString::number(port));
+  GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+  GlobalSettings_WriteString(client, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(client, QStringLiteral("Port"), QString::number(port));
+  GlobalSettings_WriteString(client, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+  GlobalSettings_WriteBool(client, QStringLiteral("Enabled"), true);
+  TServedFolder served;
+  served.Folder = home.path() + QStringLiteral("/show");
+  QDir().mkpath(served.Folder);
+  {
+    QFile project(served.ProjectFileName());
+    project.open(QIODevice::WriteOnly);
+    project.write("[show]\n");
+  }
+  const QString file = served.Folder + QStringLiteral("/big.mov");
+  {
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    QByteArray block(1024 * 1024, 'x');
+    for (qint64 i = 0; i < kBytes / block.size(); ++i) f.write(block);
+  }
+  SetLANServedFiles(&served);
+  ClientProjectsFolder = home.path() + QStringLiteral("/client/");
+  QDir().mkpath(ClientProjectsFolder);
+  int64_t clock = 1'000'000;
+  {
+    TNoServices services;
+    TFrame_ORVLANServer frame;
+    TFrame_ORVLANClient follower;
+    frame.SetClock([&] { return clock; });
+    follower.SetClock([&] { return clock; });
+    follower.SetServices(&services);
+    follower.SetInstanceID(77);
+    auto step = [&] {
+      frame.IdleAction(nullptr, clock);
+      follower.IdleAction(clock);
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    };
+    // The client is identified and has its project.
+    const bool ready = Until([&] {
+      step();
+      return follower.Identified() && !follower.ProjectFileName().isEmpty();
+    });
+    QTcpServer raw;
+    raw.listen(QHostAddress::LocalHost);
+    QTcpSocket rawClient;
+    rawClient.connectToHost(QHostAddress::LocalHost, raw.serverPort());
+    raw.waitForNewConnection(5000);
+    std::unique_ptr<QTcpSocket> rawAccepted(raw.nextPendingConnection());
+    rawClient.waitForConnected(5000);
+    QFile source(file);
+    source.open(QIODevice::ReadOnly);
+    if (!ready || !rawAccepted) {
+      State.SkipWithError("client not ready");
+    } else {
+      frame.UpdateClientsStatus();
+      const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(file, true, false);
+      int64_t bytes = 0;
+      RunAgainstFloor(
+          State,
+          [&] {
+            QFile::remove(local);
+            frame.ForceUpdateFileToClients(file);
+            Until([&] {
+              step();
+              return QFileInfo(local).size() == kBytes;
+            });
+            bytes += kBytes;
+          },
+          [&] {
+            // Read from disk, sent over loopback, written straight to disk.
+            source.seek(0);
+            QFile sink(ClientProjectsFolder + QStringLiteral("raw.bin"));
+            sink.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            qint64 got = 0;
+            while (got < kBytes) {
+              if (!source.atEnd() && rawAccepted->bytesToWrite() < 4 * 1024 * 1024) rawAccepted->write(source.read(524287));
+              QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+              const QByteArray in = rawClient.readAll();
+              sink.write(in);
+              got += in.size();
+            }
+          });
+      State.counters["bytes"] = benchmark::Counter(double(bytes), benchmark::Counter::kIsRate);
+    }
+  }
+  SetLANServedFiles(nullptr);
+  ClientProjectsFolder.clear();
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+}
+BENCHMARK(BM_Push64MiBIntoAClientFolder)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

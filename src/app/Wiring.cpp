@@ -11,9 +11,11 @@
 #include "core/HookSlot.h"
 #include "devices/Devices_Install.h"
 #include "devices/PCOM_CommandEditors.h"
+#include "devices/RS232_Manager.h"
 #include "explorer/Explorer_Hooks.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "export/Export_Hooks.h"
+#include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 #include "editors/CommandEditors_Hooks.h"
@@ -214,6 +216,11 @@ const TWiringStep kProgramSteps[] = {
     // The shutdown stops the group's server in its step; a failed shutdown resets its sockets.
     {"LAN server shutdown", [] { SetLANServerShutdownHooks(&ShutDownLANServerWindow, &ForceLANServerSocketReset); },
      [] { SetLANServerShutdownHooks(nullptr, nullptr); }},
+    {"LAN client shutdown", [] { SetLANClientShutdownHook(&ShutDownLANClientWindow); },
+     [] { SetLANClientShutdownHook(nullptr); }},
+    // A computer following a LAN server shows no serial-port message boxes: nobody is at it.
+    {"RS232 LAN client", [] { SetRS232LANClientIdentifiedHook(&LANClientIdentified); },
+     [] { SetRS232LANClientIdentifiedHook(nullptr); }},
     // The first instance makes the LAN connection manager; the transport reaches the server window.
     {"LAN group", &InstallLANGroupHooks, &RemoveLANGroupHooks},
     // Inspections end their video in the program's own renderer, as the players will.
@@ -282,7 +289,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
   return {tools, server, client, web, pjlink, CreateWaveEditorWindow(Main), log,
-          CreateLANServerToolWindow(static_cast<QWidget*>(Main))};
+          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {
@@ -312,18 +319,13 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
       {"ImageObjectVideoPlayers", "video objects (players of the image objects' textures)"},  // SetImageObjectVideoPlayers
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
-      {"InteractivityLANGroup", "LAN group"},  // SetInteractivityLANGroup
-      {"LANGroupHook", "LAN group"},  // SetLANGroupHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
-      {"MultiheadLANGroupHook", "LAN group"},  // SetMultiheadLANGroupHook (saved warps to the clients)
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
-      {"RS232LANClientIdentified", "LAN group (the LAN client window's IsIdentified)"},  // SetRS232LANClientIdentifiedHook
-      {"SearchPathLANGroupHook", "LAN group"},  // SetSearchPathLANGroupHook
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
       {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
   };

@@ -1,11 +1,18 @@
 #include "lan_group/Form_ORV_NETServer.h"
 
 #include "core/Globale_Definitionen_Clock.h"
+#include "lan_group/Form_ORV_NETClient.h"
+#include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "playback/GlobalMedia_Manager_LiveClock.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+#include "project/CommandList_Manager_Hooks.h"
 #include "remote/RemoteCommands_SystemServices.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "visual/QMT_InteractivityManagementClasses.h"
+#include "visual/QMT_InteractivityManagementClasses_ValueClass.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,10 +47,21 @@ int64_t LiveClockPosition() {
   return s ? s->GetPosition() : 0;
 }
 
-// The transport's door into the group; the client half answers "off" until the client exists.
+TFrame_ORVLANClient* ClientFrame() {
+  TForm_ORV_NETClient* w = FORV_NETClient();
+  return w && QThread::currentThread() == w->thread() ? w->Frame() : nullptr;
+}
+
+// The transport's door into the group: the client window's state, the server window's sends.
 struct TLANGroupTransport final : IGMM_LANGroup {
-  bool Client_GetIsEnabled() override { return false; }
-  bool Client_GetIsIdentified() override { return false; }
+  bool Client_GetIsEnabled() override {
+    TFrame_ORVLANClient* c = ClientFrame();
+    return c && c->CheckBox_ClientEnabled->isChecked();
+  }
+  bool Client_GetIsIdentified() override {
+    TFrame_ORVLANClient* c = ClientFrame();
+    return c && c->Identified();
+  }
   bool Server_GetIsEnabled() override {
     TForm_ORV_NETServer* w = g_Server.data();
     return w && QThread::currentThread() == w->thread() && w->Frame()->CheckBox_ServerEnabled->isChecked();
@@ -64,6 +82,67 @@ struct TLANGroupTransport final : IGMM_LANGroup {
 };
 
 TLANGroupTransport g_Transport;
+
+// The interactivity input's road to the clients; the client half answers "no role".
+struct TLANGroupInteractivity final : IInteractivityLANGroup {
+  bool Server_GetIsEnabled() override { return g_Transport.Server_GetIsEnabled(); }
+  bool Client_GetIsConnectedToLocalServer() override { return false; }
+  bool Client_GetIsConnectedAndInSlaveMode() override { return false; }
+  int64_t Client_GetClientDelay() override { return 0; }
+  int32_t Server_StartSyncOffsetTime() override { return 0; }
+  void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request) override {
+    OnServerFrame([Destination, Address, Request](TFrame_ORVLANServer& f) {
+      f.Send_Interactivity_InputData(Destination, Address, Request);
+    });
+  }
+  void Send_Interactivity_InputLiveCorrectionData(int32_t Destination, int32_t Address, int64_t StartTime,
+                                                  int64_t Offset,
+                                                  const std::vector<TQMT_InteractivityValueData>& Values) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) {
+      f.Send_Interactivity_InputLiveCorrectionData(Destination, Address, StartTime, Offset, Values);
+    });
+  }
+};
+
+TLANGroupInteractivity g_Interactivity;
+
+// Changed files of the command store, and saved warps and masks, to the clients.
+struct TLANGroupFiles final : ILANGroupHook, IMultiheadLANGroupHook {
+  bool ClientIsEnabled() override { return false; }
+  void ForceUpdateFileToClients(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateFileToClients(FileName); });
+  }
+  void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateWarpFileToClientsUsingIt(FileName); });
+  }
+  void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName) override {
+    OnServerFrame([FileName](TFrame_ORVLANServer& f) { f.ForceUpdateSoftedgeMaskFileToClientsUsingIt(FileName); });
+  }
+};
+
+TLANGroupFiles g_Files;
+
+// The renderer's black and freeze screen to the clients, and the per-frame capture input.
+struct TLANGroupRenderer final : IQMT_RendererLANGroup {
+  void Send_BlackScreenMode(bool On, int64_t FadeTimeMS) override {
+    OnServerFrame([On, FadeTimeMS](TFrame_ORVLANServer& f) { f.Send_BlackScreenMode(On, FadeTimeMS); });
+  }
+  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) { f.BeginFreezeScreen(TimeOutMS, FadeDurationMS); });
+  }
+  void EndFreezeScreen(int32_t FadeDurationMS) override {
+    OnServerFrame([=](TFrame_ORVLANServer& f) { f.EndFreezeScreen(FadeDurationMS); });
+  }
+  bool AnyClientScreenBusy() override {
+    TForm_ORV_NETServer* w = g_Server.data();
+    return w && QThread::currentThread() == w->thread() && w->Frame()->AnyClientScreenBusy();
+  }
+  void ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr) override {
+    TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(FrameNr);
+  }
+};
+
+TLANGroupRenderer g_Renderer;
 
 // The remote commands' door: exit and power-off of the clients, and the window's enabled box.
 struct TLANServerRemote final : IRemoteLANServer {
@@ -131,9 +210,17 @@ QWidget* CreateLANServerToolWindow(QWidget* Owner) {
 void InstallLANServerTransportHook() {
   SetGMMLANGroupHook(&g_Transport);
   SetRemoteLANServer(&g_Remote);
+  SetInteractivityLANGroup(&g_Interactivity);
+  SetLANGroupHook(&g_Files);
+  SetMultiheadLANGroupHook(&g_Files);
+  SetRendererLANGroup(&g_Renderer);
 }
 
 void RemoveLANServerTransportHook() {
+  SetRendererLANGroup(nullptr);
+  SetMultiheadLANGroupHook(nullptr);
+  SetLANGroupHook(nullptr);
+  SetInteractivityLANGroup(nullptr);
   SetRemoteLANServer(nullptr);
   SetGMMLANGroupHook(nullptr);
 }

@@ -39,8 +39,9 @@ class TForm_ORV_NETServer : public QWidget {
 TForm_ORV_NETServer* FORV_NETServer();
 // Makes the program's server window among the tool windows.
 QWidget* CreateLANServerToolWindow(QWidget* Owner);
-// The transport's LAN-group slot (play position, status, rate) and the remote commands' server
-// door (exit and power-off of the clients) reach the server window.
+// The transport's LAN-group slot (play position, status, rate), the remote commands' server
+// door (exit and power-off of the clients), the interactivity input, the command store's changed
+// files and the saved warps and masks reach the server window.
 void InstallLANServerTransportHook();
 void RemoveLANServerTransportHook();
 // The main window's shutdown step and its exception handler (nothing without a window).

@@ -10,10 +10,24 @@
 #include "lan_group/LANCaptureConnect.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "core/SearchPath_Manager.h"
+#include "audio/WaveMixer.h"
+#include "lan_group/LANServingRule.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/SimpleTCP.h"
+#include "visual/LumaVISO_Manager.h"
+#include "visual/QMT_InteractivityManagementClasses_CaptureMotion.h"
+#include "visual/QMT_InteractivityManagementClasses_LAN.h"
 
 #include <QCheckBox>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHostAddress>
@@ -27,6 +41,7 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -50,6 +65,11 @@ QString StatusName(int Status) {
   static const std::array<const char*, 5> names = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
   return Status >= 0 && Status < int(names.size()) ? QString::fromLatin1(names[size_t(Status)]) : QString::number(Status);
 }
+
+// The capture input the render thread drains; its frame registers and unregisters it here, so
+// the render thread never reaches a freed one.
+std::mutex g_CaptureInputLock;
+TLANCaptureInput* g_CaptureInput = nullptr;
 
 }  // namespace
 
@@ -101,6 +121,12 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
   PageControl->addTab(TabSheet_Multihead, QStringLiteral("Multihead"));
   outer->addWidget(PageControl, 1);
 
+  FCaptureInput = std::make_unique<TLANCaptureInput>();
+  FCaptureInput->SetClock([this] { return Now(); });
+  {
+    std::scoped_lock lock(g_CaptureInputLock);
+    if (!g_CaptureInput) g_CaptureInput = FCaptureInput.get();
+  }
   ORVLAN_TCPServer = new TSimpleTCPServer(this);
   ORVLAN_TCPServer_StreamTransfer = new TSimpleTCPServer(this);
   SimpleTCPServer_MotionCaptureConnect = new TSimpleTCPServer(this);
@@ -145,6 +171,8 @@ TFrame_ORVLANServer::TFrame_ORVLANServer(QWidget* AOwner) : QWidget(AOwner) {
     const QString line = QStringLiteral("Interactivity Client: connected [") + PeerText(c) + u']';
     SetStatusText(line);
     Log(line);
+    FCaptureInput->ResetLastInputTime();
+    UpdateCaptureInput();
   };
   SimpleTCPServer_MotionCaptureConnect->OnClientDisconnected = [this](QObject*, TSimpleTCPClient* c) {
     const QString line = QStringLiteral("Interactivity Client: disconnected [") + PeerText(c) + u']';
@@ -173,6 +201,12 @@ TFrame_ORVLANServer::~TFrame_ORVLANServer() {
   }
   ORVLAN_TCPServer = ORVLAN_TCPServer_StreamTransfer = SimpleTCPServer_MotionCaptureConnect = nullptr;
   FDefinedClients.reset();
+  FServerPreset.reset();
+  {
+    std::scoped_lock lock(g_CaptureInputLock);
+    if (g_CaptureInput == FCaptureInput.get()) g_CaptureInput = nullptr;
+  }
+  FCaptureInput.reset();
 }
 
 void TFrame_ORVLANServer::SetInterfaceNetworks(TInterfaceNetworksSource Source) {
@@ -242,6 +276,13 @@ void TFrame_ORVLANServer::Initialize() {
   ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
   Edit_PortExit();
   FSharedSecret = lan::LANSharedSecret(kSection);
+  if (!FServerPreset) {
+    // A preset of its own, read from its file; a whole preset manager would write the rendered
+    // preset's file again at its end, over what the renderer's own manager saved.
+    FServerPreset = std::make_unique<TQMT_MultiAdapterPresentationConfiguration_Preset>(nullptr);
+    const QString file = MultiheadPresetsFolder + QStringLiteral("LAN_Server_Current") + MultiheadPresetFileExtension;
+    if (!MultiheadPresetsFolder.isEmpty() && QFileInfo(file).isFile()) FServerPreset->Load(file, true);
+  }
   if (!FDefinedClients) {
     FDefinedClients = std::make_unique<TORVLANServerClientsList>(this, [this] { return Now(); });
     FDefinedClients->SetNewRecordSetup([this](TORVLANServerClientsListItem& r) { SetUpRecord(r); });
@@ -257,7 +298,29 @@ void TFrame_ORVLANServer::Initialize() {
   CheckBox_ServerEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
   CheckBox_CaptureServerEnabled->setChecked(
       GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked()));
+  FCaptureTimeOutEnabled = GlobalSettings_ReadBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), false);
+  FCaptureTimeOutExec = GlobalSettings_ReadInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 0);
+  FCaptureTimeOutCommands =
+      GlobalSettings_ReadString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QString());
   RefreshRows();
+}
+
+void TFrame_ORVLANServer::CaptureTimeOutStep(int64_t now) {
+  const int64_t last = FCaptureInput->LastInputTime();
+  if (!CheckBox_CaptureServerEnabled->isChecked() || CaptureConnectionsCount() == 0 || last <= 0) {
+    FCaptureTimeOutPrevious = -1;
+    return;
+  }
+  const int64_t actual = now - last;
+  const int64_t previous = std::exchange(FCaptureTimeOutPrevious, actual);
+  if (!FCaptureTimeOutEnabled || FCaptureTimeOutExec <= 0 || actual < FCaptureTimeOutExec) return;
+  // Once per silence: only the first check past the time-out runs the commands.
+  if (previous >= FCaptureTimeOutExec || FCaptureTimeOutCommands.trimmed().isEmpty()) return;
+  Log(QStringLiteral("Capture input timeout [") + QString::number(actual) + QStringLiteral("ms] -> Executing [") +
+      FCaptureTimeOutCommands + u']');
+  // Not blockable while playing: a silent tracker must be handled during the show.
+  if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager())
+    m->ExecuteCommand(FCaptureTimeOutCommands, nullptr, false, false);
 }
 
 void TFrame_ORVLANServer::DeInitialize() {
@@ -277,6 +340,9 @@ void TFrame_ORVLANServer::DeInitialize() {
       r->SendCommandString_Flush(r->AssignedTCPClient());
     }
     GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), CheckBox_CaptureServerEnabled->isChecked());
+    GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), FCaptureTimeOutEnabled);
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), int(FCaptureTimeOutExec));
+    GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), FCaptureTimeOutCommands);
   }
   for (TSimpleTCPServer* s : {ORVLAN_TCPServer, ORVLAN_TCPServer_StreamTransfer, SimpleTCPServer_MotionCaptureConnect})
     s->SetListen(false);
@@ -285,7 +351,10 @@ void TFrame_ORVLANServer::DeInitialize() {
 void TFrame_ORVLANServer::CheckBox_ServerEnabledClick() {
   if (GetEdition() == TEdition::Professional) return;
   const bool on = CheckBox_ServerEnabled->isChecked();
-  if (!ORVLAN_TCPServer_StreamTransfer->Listen()) ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+  if (!ORVLAN_TCPServer_StreamTransfer->Listen()) {
+    ORVLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
+    FPushSendBuffer = FBuffersize_DataUploads;
+  }
   ORVLAN_TCPServer->SetListen(on);
   ORVLAN_TCPServer_StreamTransfer->SetListen(on);
   TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
@@ -472,7 +541,12 @@ void TFrame_ORVLANServer::StreamTransferClientDisconnected(TSimpleTCPClient* Cli
   if (FDefinedClients)
     for (int i = FDefinedClients->ClientsCount() - 1; i >= 0; --i) {
       TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
-      if (socket && r->AssignedStreamingTCPClient() == socket) r->AssignStreamingTCPClient(nullptr);
+      if (socket && r->AssignedStreamingTCPClient() == socket) {
+        r->AssignStreamingTCPClient(nullptr);
+        // The next connection gets the announcement again; the position stays for a resume.
+        r->Push().Stream.reset();
+        r->Push().NeedsNewRequest = true;
+      }
     }
   NextUpdateClientsStatusTime = Now() + 100;
   const QString line = QStringLiteral("Streaming client disconnected [") + PeerText(Client) + u']';
@@ -487,6 +561,29 @@ void TFrame_ORVLANServer::MotionCaptureConnectAccept(TSimpleTCPClient* Client, b
 void TFrame_ORVLANServer::MotionCaptureConnectClientGone(TSimpleTCPClient* Client) {
   FCaptureConnections.remove(Client);
   NextUpdateClientsStatusTime = Now() + 100;
+  UpdateCaptureInput();
+}
+
+void TFrame_ORVLANServer::UpdateCaptureInput() {
+  QList<QHostAddress> senders;
+  for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->FConnections)
+    if (QTcpSocket* q = QtSocketOf(c); q && q->state() == QAbstractSocket::ConnectedState) senders << q->peerAddress();
+  FCaptureInput->SetAllowedSenders(senders);
+  FCaptureInput->SetProcessing(CheckBox_CaptureServerEnabled->isChecked() && !senders.isEmpty() &&
+                               FCaptureInput->IsBound());
+}
+
+bool TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr) {
+  std::scoped_lock lock(g_CaptureInputLock);
+  if (!g_CaptureInput) return false;
+  std::vector<QString> records;
+  g_CaptureInput->Drain([&](const QString& Params) { records.push_back(Params); });
+  if (records.empty()) return false;
+  TQMT_CaptureInputCommandsManager& m = GlobalCaptureInputCommandsManager();
+  ProcessCaptureMotionData_Begin(m);
+  for (const QString& r : records) ProcessCaptureMotionData(m, r, FrameNr);
+  ProcessCaptureMotionData_End(m);
+  return false;
 }
 
 void TFrame_ORVLANServer::SendCaptureAnswer(TSimpleTCPClient* Client, const QString& Text) {
@@ -557,12 +654,27 @@ void TFrame_ORVLANServer::ListeningStep(int64_t now) {
   else if (!capture && SimpleTCPServer_MotionCaptureConnect->Listen())
     SimpleTCPServer_MotionCaptureConnect->SetListen(false);
   if (!SimpleTCPServer_MotionCaptureConnect->Listen()) {
+    if (FCaptureInput->IsBound()) {
+      FCaptureInput->Close();
+      UpdateCaptureInput();
+    }
     FUsedMotionCaptureIP.clear();
     FUsedMotionCapturePort.clear();
-  } else if (FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty()) {
+  } else if ((FUsedMotionCaptureIP.isEmpty() || FUsedMotionCapturePort.isEmpty() || !FCaptureInput->IsBound()) &&
+             now >= FNextCaptureBindTime) {
+    Log(QStringLiteral("Updating MotionCapture status..."));
     FUsedMotionCaptureIP = Get_ORV_LANConnectionManager()->ComputerIP();
-    FUsedMotionCapturePort = QString::number(int(ORVLAN_TCPServer->Port()) + 4);
-    Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
+    if (FUsedMotionCaptureIP.isEmpty()) FUsedMotionCaptureIP = QStringLiteral("127.0.0.1");
+    const uint16_t port = uint16_t(ORVLAN_TCPServer->Port() + 4);
+    FUsedMotionCapturePort = QString::number(port);
+    // A failed bind is tried again at a later step.
+    if (FCaptureInput->Bind(QHostAddress(FUsedMotionCaptureIP), port))
+      Log(QStringLiteral("MotionCapture server IP: ") + FUsedMotionCaptureIP + u':' + FUsedMotionCapturePort);
+    else
+      FNextCaptureBindTime = now + 2000;
+    UpdateCaptureInput();
+  } else {
+    FCaptureInput->ReadPending();
   }
 }
 
@@ -578,6 +690,7 @@ void TFrame_ORVLANServer::IdleAction(QObject*, int64_t IdleTime) {
   if (FDefinedClients)
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
       if (TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i)) r->IdleStep();
+  CaptureTimeOutStep(IdleTime);
   FIdleRekursion = false;
 }
 
@@ -599,6 +712,7 @@ void TFrame_ORVLANServer::UpdateClientsStatus() {
   CheckClientNames();
   CheckBox_ServerConnected->setChecked(ConnectionsCount() > 0);
   CheckBox_CaptureServerConnected->setChecked(CaptureConnectionsCount() > 0);
+  UpdateCaptureInput();
   RefreshCaption();
   RefreshRows();
 }
@@ -699,17 +813,163 @@ QString TFrame_ORVLANServer::CompleteStatusAnswer(const TORVLANServerClientsList
   return lan::Message(u"^DeliverCompleteStatus:", u"");
 }
 
-QString TFrame_ORVLANServer::ProjectNameAnswer() { return lan::Message(u"^SendProjectName=", u""); }
+QString TFrame_ORVLANServer::ProjectNameAnswer() {
+  ILANServedFiles* served = LANServedFiles();
+  const QString project = served ? served->ProjectFileName() : QString();
+  const QFileInfo info(project);
+  if (project.isEmpty() || !info.isFile()) return lan::Message(u"^SendProjectName=", u"0;0;0;");
+  const qint64 fileTime = lan::WindowsFileTime(info.lastModified());
+  return lan::Message(u"^SendProjectName=", QString::number(info.size()) + u';' + QString::number(fileTime) + u';' +
+                                                QString::number(fileTime) + u';' + info.absoluteFilePath());
+}
 
-QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem&) {
-  // No multi-head preset on this server yet: nothing to configure.
-  return QString();
+QString TFrame_ORVLANServer::HeadConfigurationMessage(const TORVLANServerClientsListItem& Record) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FServerPreset.get();
+  if (!preset) return QString();  // no preset here: nothing to configure
+  std::vector<int> heads;
+  for (int i = 0; i < Record.GetHeadsCount(); ++i) heads.push_back(Record.GetHeadsNr(i));
+  return TORV_LANConnectionManager::BuildMultiheadConfigurationString(*preset, heads, Record.GetHeadsModeDescr(true));
 }
 
 QString TFrame_ORVLANServer::DevicesStatusMessage() {
   std::array<bool, TORV_LANConnectionManager::kDevicesStatusCount> flags{};
   flags.fill(true);
+  if (TLumaVISOManager* engine = GlobalLumaVISOManager.load()) {
+    if (TLumaVISO_GlobalDevice* g = engine->GetLumaVISO_GlobalDevice(0)) flags[0] = g->GetEnabled();
+    for (int a = 0; a < 300; ++a)
+      if (TLumaVISO_ObjectDevice* d = engine->ObjectDevice(a)) flags[size_t(2 + a)] = d->GetEnabled();
+  }
+  // The control track has no switch of its own on this server: it stays on.
+  if (TWaveMixer* mixer = GlobalWaveMixer())
+    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = mixer->MutedForAddress(a);
+  else
+    for (int a = 0; a < 8; ++a) flags[size_t(302 + a)] = false;
   return lan::Message(u"^DeliverDeviceEnabledStatus=", TORV_LANConnectionManager::DevicesONOFFStatusText(flags));
+}
+
+int32_t TFrame_ORVLANServer::PushChunkSize() const {
+  // The size asked for: Linux reports back twice what it was given.
+  return std::max<int32_t>(1024, FPushSendBuffer - 1);
+}
+
+bool TFrame_ORVLANServer::PushPossible() const {
+  return !FPushInProgress && ORVLAN_TCPServer_StreamTransfer && ORVLAN_TCPServer_StreamTransfer->Listen();
+}
+
+void TFrame_ORVLANServer::SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text) {
+  SetRowInfo(Record, QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Text);
+}
+
+bool TFrame_ORVLANServer::Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) {
+  if (!PushPossible()) return false;
+  QTcpSocket* command = Record.AssignedTCPClient();
+  if (!command || command->state() != QAbstractSocket::ConnectedState) return false;
+  FPushInProgress = true;
+  struct TReset {
+    bool& Flag;
+    ~TReset() { Flag = false; }
+  } reset{FPushInProgress};
+  // The record's own stream connection first; else the first one from its address.
+  QTcpSocket* stream = Record.AssignedStreamingTCPClient();
+  if (!stream || stream->state() != QAbstractSocket::ConnectedState) {
+    stream = nullptr;
+    for (TSimpleTCPClient* c : ORVLAN_TCPServer_StreamTransfer->FConnections) {
+      QTcpSocket* q = QtSocketOf(c);
+      if (q && q->state() == QAbstractSocket::ConnectedState && q->peerAddress().isEqual(command->peerAddress())) {
+        stream = q;
+        break;
+      }
+    }
+    Record.AssignStreamingTCPClient(stream);
+  }
+  if (!stream) {
+    SetPushInfo(Record, QStringLiteral("Upload: No socket... ") + QFileInfo(FileName).fileName());
+    return false;
+  }
+  // Qt queues every write; more than one chunk waiting counts as blocked.
+  const qint64 chunk = PushChunkSize();
+  if (stream->bytesToWrite() > chunk || command->bytesToWrite() > chunk) return false;
+  TLANFilePush& push = Record.Push();
+  if (!push.Stream || push.NeedsNewRequest) return PreparePush(Record, FileName);
+  if (!push.ClientReady) return false;
+  return SendPushChunk(Record, stream);
+}
+
+bool TFrame_ORVLANServer::PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName) {
+  TLANFilePush& push = Record.Push();
+  push.ClientReady = false;
+  push.NeedsNewRequest = false;
+  push.Stream.reset();
+  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
+  Log(who + QStringLiteral("Upload init: ") + FileName);
+  SetPushInfo(Record, who + QStringLiteral("Upload init: ") + FileName);
+  QString found = FileName;
+  if (SearchPathManager) SearchPathManager->SearchFile(found, true, true, false, false);
+  const QFileInfo info(found);
+  // The serving rule again: a resume or a search may name another file than the request did.
+  if (!info.isFile() || !lan::MayServeFile(LANServedFiles(), found)) {
+    if (info.exists()) Log(QStringLiteral("Refused LAN file request [") + lan::CutForLog(FileName) + u']');
+    SetPushInfo(Record, QStringLiteral("Upload FILE NOT FOUND: ") + info.fileName());
+    Record.SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
+    Log(who + QStringLiteral("Upload error: File not found: ") + FileName);
+    push.Clear();
+    return true;
+  }
+  auto file = std::make_unique<QFile>(found);
+  if (!file->open(QIODevice::ReadOnly)) {
+    Log(who + QStringLiteral("Upload delayed: File could not be opened: ") + found);
+    return false;
+  }
+  // Small undo and wave files are copied, so the file on disk is free again at once; large
+  // ones stream from disk.
+  const bool copy = (IsUndoFileExtension(found) || found.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) &&
+                    file->size() < kPushCopyLimit;
+  if (copy) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(file->readAll());
+    buffer->open(QIODevice::ReadOnly);
+    push.Stream = std::move(buffer);
+  } else {
+    push.Stream = std::move(file);
+  }
+  push.Name = found;
+  push.Size = push.Stream->size();
+  push.LastProgress = std::max<int64_t>(Now(), 1);
+  SetPushInfo(Record, QStringLiteral("Upload ready (") + QString::number(push.Size / 1024) + QStringLiteral(" KB): ") +
+                          info.fileName());
+  Record.SendCommandString(lan::Message(u"^SendFile=", QString::number(push.Size) + u';' + found));
+  Record.SendCommandString_Flush(Record.AssignedTCPClient());
+  return false;
+}
+
+bool TFrame_ORVLANServer::SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream) {
+  TLANFilePush& push = Record.Push();
+  const QString who = QStringLiteral("Client[") + Record.Name() + QStringLiteral("]: ");
+  const QString plain = QFileInfo(push.Name).fileName();
+  const qint64 size = push.Stream->size();
+  if (push.Position >= 0 && push.Position <= size) push.Stream->seek(push.Position);
+  const qint64 remaining = size - push.Stream->pos();
+  if (remaining <= 0) {
+    const QString line = who + QStringLiteral("Uploaded OK (") + QString::number(size / 1024) + QStringLiteral(" KB): ") + plain;
+    Log(line);
+    SetPushInfo(Record, line);
+    push.Clear();
+    return true;
+  }
+  const qint64 before = push.Stream->pos();
+  const QByteArray bytes = push.Stream->read(std::min<qint64>(PushChunkSize(), remaining));
+  if (bytes.isEmpty()) {
+    SetPushInfo(Record, QStringLiteral("Upload request File-stream-ERROR: (Client.SourceFileStream.Read <= 0)"));
+    push.Clear();
+    return false;
+  }
+  const qint64 taken = std::max<qint64>(0, Stream->write(bytes));
+  push.Position = before + taken;
+  push.Stream->seek(push.Position);
+  if (taken > 0) push.LastProgress = std::max<int64_t>(Now(), 1);
+  SetPushInfo(Record, QStringLiteral("Uploading (") + QString::number(push.Position / 1024) + QStringLiteral(" of ") +
+                          QString::number(size / 1024) + QStringLiteral(" KB): ") + plain);
+  return false;
 }
 
 bool TFrame_ORVLANServer::BlackScreenMode(const TORVLANServerClientsListItem& Record) const {
@@ -799,6 +1059,96 @@ void TFrame_ORVLANServer::SendShutdownCommand(const QString& Kind, QStringView N
     line += QStringLiteral(" Capture-client ");
   }
   Log(line + u']');
+}
+
+void TFrame_ORVLANServer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS) {
+  if (FClientsConnected <= 0) return;
+  const QString text = lan::Message(u"^SendFreezeScreenModeBegin=", QString::number(TimeOutMS) + u';' +
+                                                                        QString::number(FadeDurationMS));
+  ForEachTarget([&](TORVLANServerClientsListItem& r) {
+    r.SetScreenNotReady();
+    r.SendCommandString(text);
+  });
+}
+
+void TFrame_ORVLANServer::EndFreezeScreen(int32_t FadeDurationMS) {
+  Send_CommandStrToClients(lan::Message(u"^SendFreezeScreenModeEnd=", QString::number(FadeDurationMS)));
+}
+
+bool TFrame_ORVLANServer::AnyClientScreenBusy() const {
+  if (!FInitialized || !ORVLAN_TCPServer->Listen() || !FDefinedClients) return false;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    const TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified() && !r->ScreenReady()) return true;
+  }
+  return false;
+}
+
+void TFrame_ORVLANServer::Send_Interactivity_InputData(int32_t Destination, int32_t Address,
+                                                       const TQMT_InteractivityInput& Request) {
+  Send_CommandStrToClients(Get_InteractivityInputDataString(Destination, Address, Request));
+}
+
+void TFrame_ORVLANServer::Send_Interactivity_InputLiveCorrectionData(
+    int32_t Destination, int32_t Address, int64_t StartTime, int64_t Offset,
+    const std::vector<TQMT_InteractivityValueData>& Values) {
+  Send_CommandStrToClients(
+      Get_InteractivityInputLiveCorrectionDataString(Destination, Address, StartTime, Offset, Values));
+}
+
+void TFrame_ORVLANServer::ForceUpdateFileToClients(const QString& FileName) {
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients || !QFileInfo(FileName).isFile()) return;
+  // A changed file the clients may not have: they are never told to fetch it.
+  if (!lan::MayServeFile(LANServedFiles(), FileName)) return;
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (r->Identified() && r->MediaSync()) r->AddFileToUpload(FileName);
+  }
+}
+
+void TFrame_ORVLANServer::PushPresetFileToClientsUsingIt(
+    const QString& FileName,
+    const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&, const QString&)>& Uses) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = FServerPreset.get();
+  if (!ORVLAN_TCPServer->Listen() || !FDefinedClients || !preset) return;
+  const QString key = QFileInfo(FileName).completeBaseName();
+  const int heads = preset->GetAdaptersCount();
+  for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+    TORVLANServerClientsListItem* r = FDefinedClients->GetORVLANServerClientsListItem(i);
+    if (!r->Identified()) continue;
+    for (int k = 0; k < r->GetHeadsCount(); ++k) {
+      const int h = r->GetHeadsNr(k);
+      if (h < 0 || h >= heads) continue;
+      const TQMT_SingleAdapterPresentationConfiguration* head = preset->GetAdapterConfig(h);
+      if (head && Uses(*head, key)) {
+        r->UploadStringFileOnPrimarySocket(FileName);
+        break;  // once per record
+      }
+    }
+  }
+}
+
+namespace {
+bool SameKey(const QString& Name, const QString& Key) {
+  return !Name.isEmpty() && QFileInfo(Name).completeBaseName().compare(Key, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+void TFrame_ORVLANServer::ForceUpdateWarpFileToClientsUsingIt(const QString& FileName) {
+  PushPresetFileToClientsUsingIt(FileName, [](const TQMT_SingleAdapterPresentationConfiguration& h, const QString& key) {
+    if (h.WarpEnabled && SameKey(h.WarpName, key)) return true;
+    for (int e = 1; e < kSoftedgeAreaCount; ++e)
+      if (h.SoftedgeMaskWarpEnabled[size_t(e)] && SameKey(h.SoftedgeMaskWarpName[size_t(e)], key)) return true;
+    return false;
+  });
+}
+
+void TFrame_ORVLANServer::ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName) {
+  PushPresetFileToClientsUsingIt(FileName, [](const TQMT_SingleAdapterPresentationConfiguration& h, const QString& key) {
+    for (int e = 0; e < kSoftedgeAreaCount; ++e)
+      if (h.Resulting_SoftedgeArea[size_t(e)] && SameKey(h.SoftedgeMaskName[size_t(e)], key)) return true;
+    return false;
+  });
 }
 
 void TFrame_ORVLANServer::Send_ExitProgram() { SendShutdownCommand(QStringLiteral("Exit"), u"^SendExitProgram"); }

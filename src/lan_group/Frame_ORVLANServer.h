@@ -6,6 +6,7 @@
 // from connections. Main thread.
 
 #include "lan_group/LANCaptureConnect.h"
+#include "lan_group/LANCaptureInput.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORVLANServerClientsList.h"
 #include "remote/AllowedPeers.h"
@@ -17,8 +18,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+struct TQMT_InteractivityInput;
+struct TQMT_InteractivityValueData;
 class QCheckBox;
+class TQMT_MultiAdapterPresentationConfiguration_Preset;
+struct TQMT_SingleAdapterPresentationConfiguration;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -36,6 +42,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   // A refused peer is logged at most this often.
   static constexpr int64_t kRefusalLogIntervalMS = 60000;
   static constexpr int32_t kStreamTransferSendBuffer = 524288;
+  // Undo and wave files below this size are pushed from a copy in memory.
+  static constexpr qint64 kPushCopyLimit = 64 * 1024 * 1024;
 
   explicit TFrame_ORVLANServer(QWidget* AOwner = nullptr);
   ~TFrame_ORVLANServer() override;
@@ -63,12 +71,38 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void Send_NewPlaybackStatus(int Status, int64_t LiveClockPosition);
   void Send_PlaybackRate(float Rate);
   void Send_BlackScreenMode(bool On, int64_t FadeTimeMS);
+  // Interactivity requests and live corrections, to every target client.
+  void Send_Interactivity_InputData(int32_t Destination, int32_t Address, const TQMT_InteractivityInput& Request);
+  void Send_Interactivity_InputLiveCorrectionData(int32_t Destination, int32_t Address, int64_t StartTime,
+                                                  int64_t Offset, const std::vector<TQMT_InteractivityValueData>& Values);
+  // Every identified client with media sync is asked to fetch the file, when it may be served.
+  void ForceUpdateFileToClients(const QString& FileName);
+  // A saved warp or mask goes at once to each identified client one of whose heads uses it
+  // (name compared without folder, extension and case).
+  void ForceUpdateWarpFileToClientsUsingIt(const QString& FileName);
+  void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& FileName);
+  void BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS);
+  void EndFreezeScreen(int32_t FadeDurationMS);
+  // An identified client reported its screen busy.
+  bool AnyClientScreenBusy() const;
   void Send_ExitProgram();
   void Send_SystemPowerOFF();
+
+  // Render thread, once per frame: the capture records that came in since, to the capture rules.
+  // Answers false, as callers expect.
+  static bool ReceiveAndProcessDataFromMotionCaptureSocket(int64_t FrameNr);
+  TLANCaptureInput* CaptureInput() const { return FCaptureInput.get(); }
+  QString UsedMotionCaptureIP() const { return FUsedMotionCaptureIP; }
+  QString UsedMotionCapturePort() const { return FUsedMotionCapturePort; }
 
   int ConnectionsCount() const;
   int CaptureConnectionsCount() const;
   TORVLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
+  // The server's own multi-head preset ("LAN_Server_Current") the clients' head configurations
+  // come from; made by Initialize.
+  TQMT_MultiAdapterPresentationConfiguration_Preset* ServerPreset() const { return FServerPreset.get(); }
+  // Bytes of one push chunk: the stream-transfer send buffer less one, at least 1024.
+  int32_t PushChunkSize() const;
   uint16_t CommandPort() const;
   uint16_t StreamTransferPort() const;
   uint16_t CaptureConnectPort() const;
@@ -89,6 +123,8 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   QString DevicesStatusMessage() override;
   bool TransportPlaying() const override { return FTransportStatus == 3; }
   const ILANLiveClocks* LiveClocks() const override { return nullptr; }
+  bool Send_FileToClient(TORVLANServerClientsListItem& Record, const QString& FileName) override;
+  bool PushPossible() const override;
   QString GetStatusText() const;
 
   QGroupBox* GroupBox_ORVLANServer = nullptr;
@@ -144,14 +180,39 @@ class TFrame_ORVLANServer : public QWidget, public ILANServerFrame {
   void SetUpRecord(TORVLANServerClientsListItem& Record);
   void SetRowInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
   void ApplyAccessSettings();
+  // The capture peers' addresses become the UDP input's senders; records flow while the capture
+  // server is on and has a connection.
+  void UpdateCaptureInput();
+  // Runs the time-out commands once when no capture record came for the set time.
+  void CaptureTimeOutStep(int64_t Now);
+
+  // Prepares the push of Record's file: opens it (small undo and wave files into memory) and
+  // announces it. True when the push ended here (file missing).
+  bool PreparePush(TORVLANServerClientsListItem& Record, const QString& FileName);
+  // Sends one chunk; true once the file went out whole.
+  bool SendPushChunk(TORVLANServerClientsListItem& Record, QTcpSocket* Stream);
+  // Sends FileName to each identified record one of whose heads Uses it.
+  void PushPresetFileToClientsUsingIt(const QString& FileName,
+                                      const std::function<bool(const TQMT_SingleAdapterPresentationConfiguration&,
+                                                               const QString& Key)>& Uses);
+  void SetPushInfo(const TORVLANServerClientsListItem& Record, const QString& Text);
 
   bool FInitialized = false;
+  bool FPushInProgress = false;
+  int32_t FPushSendBuffer = kStreamTransferSendBuffer;
+  std::unique_ptr<TQMT_MultiAdapterPresentationConfiguration_Preset> FServerPreset;
+  std::unique_ptr<TLANCaptureInput> FCaptureInput;
   bool FIsDEInitialized = false;
   bool FIdleRekursion = false;
   int64_t NextUpdateClientsStatusTime = 0;
   int64_t NextAllowedEnableListenTime = 0;
   int64_t NextAllowedEnableListenTimeStreamTransfer = 0;
   int64_t NextAllowedEnableListenTimeMotionCapture = 0;
+  int64_t FNextCaptureBindTime = 0;
+  bool FCaptureTimeOutEnabled = false;
+  int64_t FCaptureTimeOutExec = 0;  // ms; 0 or less: off
+  QString FCaptureTimeOutCommands;
+  int64_t FCaptureTimeOutPrevious = -1;
   uint32_t UpdateStatusCounter = 0;
   int FCaptionSum = -1;
   int32_t FClientsConnected = 0;

@@ -287,4 +287,9 @@ int TLANCommandReader::Append(const QString& Text, const THandler& Handler) {
   return handled;
 }
 
+qint64 WindowsFileTime(const QDateTime& Time) {
+  constexpr qint64 kEpochDifference = 116444736000000000LL;
+  return Time.toMSecsSinceEpoch() * 10000 + kEpochDifference;
+}
+
 }  // namespace lan

@@ -4,6 +4,7 @@
 // targets and the tests share one cutter. Main thread.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -64,6 +65,8 @@ QString BoolText(bool Value);              // "-1" / "0"
 bool TextToBool(QStringView Text, bool Default);
 QString FixedRateText(double Rate);        // seven decimals, "."
 QString FloatText(double Value);           // shortest form, "."
+// A file time as Windows peers write it: 100 ns units since 1601.
+qint64 WindowsFileTime(const QDateTime& Time);
 
 // One name a buffered reader knows: its text as matched (with "=", ":" or U+FFFD) and whether
 // an END closes it.

@@ -2,8 +2,15 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/SearchPath_Manager.h"
 #include "lan_group/LANIdentification.h"
+#include "lan_group/LANServingRule.h"
 #include "lan_group/ORVLANServerClientsList.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -48,7 +55,22 @@ const std::vector<lan::TLANCommandName>& Names() {
   return names;
 }
 
+QString PlainName(const QString& Name) {
+  QString n = Name;
+  n.replace(u'\\', u'/');
+  return n.mid(n.lastIndexOf(u'/') + 1);
+}
+
 }  // namespace
+
+void TLANFilePush::Clear() {
+  Stream.reset();
+  NameIncoming.clear();
+  Name.clear();
+  Size = Position = 0;
+  ClientReady = NeedsNewRequest = false;
+  LastProgress = 0;
+}
 
 TORVLANServerClientsListItem::TORVLANServerClientsListItem(ILANServerFrame* Frame, TClock Now)
     : FFrame(Frame), FNow(std::move(Now)), FReader(Names(), kLogTag), FServerID(lan::InstanceID()) {}
@@ -256,14 +278,28 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       break;
     }
     case kRequestFile:
-      // Serving files waits for the file-push road; until then nothing is served.
-      LogEntry(QStringLiteral("Refused LAN file request [") + lan::CutForLog(Params) + u']', true, false, kLogTag);
-      SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+      HandleRequestFile(Params);
       break;
     case kRequestFileInfos:
-      SendCommandString(lan::Message(u"^DeliverFileInfosBREAK:", Params));
+      HandleRequestFileInfos(Params);
+      break;
+    case kRequestFileFrom:
+      HandleRequestFileFrom(Params);
+      break;
+    case kSendScreenReady: {
+      const QString v = Params.trimmed();
+      if (v != u"-1" && v != u"0" && v.compare(u"true", Qt::CaseInsensitive) != 0 &&
+          v.compare(u"false", Qt::CaseInsensitive) != 0)
+        break;
+      FIsScreenReady = v == u"-1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
+      FIsScreenReadyClientMessageTimeOut = Now() + 5000;
+      break;
+    }
+    case kSendFileSTART:
+      FPush.ClientReady = true;
       break;
     case kSendFileBREAK:
+      FPush.Clear();
       SendCommandString(lan::MessageNoParams(u"^SendFileBREAKProcessed"));
       break;
     case kRequestInteractivityServerConnectionData:
@@ -271,6 +307,119 @@ void TORVLANServerClientsListItem::Handle(int Index, const QString& Params) {
       break;
     default:
       break;  // read and consumed; their handling comes with the server window
+  }
+}
+
+bool TORVLANServerClientsListItem::KindAllowed(const QString& FileName) const {
+  if (FMediaSync || IsWarpFile(FileName) || IsSoftedgeMaskFile(FileName)) return true;
+  const bool project = IsProjectFile(FileName, false);
+  if (project && FSameProjectAsServer) return true;
+  return FDUDEvoEditing && (project || IsUndoFileExtension(FileName));
+}
+
+QString TORVLANServerClientsListItem::LocalFileOfRequest(const QString& Name) const {
+  if (IsUndoFileExtension(Name)) {
+    ILANServedFiles* src = LANServedFiles();
+    return src ? lan::ServedUndoFileName(*src, Name) : QString();
+  }
+  QString found = Name;
+  if (SearchPathManager) SearchPathManager->SearchFile(found, true, true, false, false);
+  return found;
+}
+
+void TORVLANServerClientsListItem::HandleRequestFile(const QString& Params) {
+  const QString local = FEnabled && KindAllowed(Params) ? LocalFileOfRequest(Params) : QString();
+  if (!FPush.NameIncoming.isEmpty() && !local.isEmpty() &&
+      PlainName(local).compare(PlainName(FPush.NameIncoming), Qt::CaseInsensitive) == 0)
+    return;  // that file waits already
+  // A missing file is taken: the push tells the client it is missing.
+  const bool refused = local.isEmpty() || (QFileInfo::exists(local) && !lan::MayServeFile(LANServedFiles(), local));
+  if (refused) {
+    if (!local.isEmpty())
+      LogEntry(QStringLiteral("Refused LAN file request [") + lan::CutForLog(Params) + u']', true, false, kLogTag);
+    FPush.Clear();
+    SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+    return;
+  }
+  FPush.Clear();
+  FPush.NameIncoming = local;
+}
+
+void TORVLANServerClientsListItem::HandleRequestFileInfos(const QString& Params) {
+  bool available = false;
+  QString local = Params;
+  if (IsUndoFileExtension(Params)) {
+    ILANServedFiles* src = LANServedFiles();
+    available = FEnabled && FSameProjectAsServer && FDUDEvoEditing && src && !src->ProjectFileName().isEmpty();
+    local = LocalFileOfRequest(Params);
+  } else {
+    available = (FEnabled && FMediaSync) || IsWarpFile(Params) || IsSoftedgeMaskFile(Params) ||
+                (IsProjectFile(Params, false) && (FSameProjectAsServer || FDUDEvoEditing));
+    if (available) local = LocalFileOfRequest(Params);
+  }
+  const QFileInfo info(local);
+  if (available && !local.isEmpty() && info.isFile() && lan::MayServeFile(LANServedFiles(), local)) {
+    SendCommandString(lan::Message(u"^DeliverFileInfos=", QString::number(info.size()) + u';' +
+                                                              QString::number(lan::WindowsFileTime(info.lastModified())) + u';' +
+                                                              local));
+    return;
+  }
+  SendCommandString(lan::Message(u"^DeliverFileInfosBREAK:", local.isEmpty() ? Params : local));
+}
+
+void TORVLANServerClientsListItem::HandleRequestFileFrom(QString Params) {
+  if (!FEnabled || !Params.contains(u';')) return;
+  bool ok = false;
+  const QString offsetText = lan::ExtractToNextSpacer_A(Params, false);
+  const qint64 offset = offsetText.trimmed().toLongLong(&ok);
+  if (!ok || offset < 0) return;
+  const QString name = Params;
+  FPush.LastProgress = 0;
+  FPush.NeedsNewRequest = false;
+  if (FPush.Stream && (PlainName(FPush.Name).compare(PlainName(name), Qt::CaseInsensitive) != 0 ||
+                       FPush.Stream->size() <= offset))
+    FPush.Stream.reset();
+  // The push checks the name again before it opens anything.
+  FPush.Name = FPush.NameIncoming = name;
+  FPush.Position = offset;
+  if (FPush.Stream) FPush.Stream->seek(offset);
+  SendCommandString(lan::Message(u"^SendFileFrom=", QString::number(offset) + u';' + name));
+}
+
+bool TORVLANServerClientsListItem::ScreenReady() const {
+  return FIsScreenReady || Now() >= FIsScreenReadyClientMessageTimeOut;
+}
+
+bool TORVLANServerClientsListItem::AddFileToUpload(const QString& FileName) {
+  if (FileName.isEmpty() || FFilesToUpload.contains(FileName, Qt::CaseInsensitive)) return false;
+  FFilesToUpload << FileName;
+  return true;
+}
+
+bool TORVLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString& FileName) {
+  QFile file(FileName);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > lan::kMaxInPlaceFileBytes) {
+    LogEntry(QStringLiteral("Client[") + FName + QStringLiteral("]: Q-sended file FAILED: ") + FileName, true, false,
+             kLogTag);
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  SendStringFileInPlace(FileName, bytes);
+  SendCommandString_Flush(FAssignedTCPClient);
+  LogEntry(QStringLiteral("Client[") + FName + QStringLiteral("]: Q-sended file OK (") + QString::number(bytes.size()) +
+               QStringLiteral(" bytes): ") + FileName,
+           true, false, kLogTag);
+  return true;
+}
+
+void TORVLANServerClientsListItem::PushStep(int64_t now) {
+  if (FPush.NameIncoming.isEmpty() || !FFrame || !FFrame->PushPossible()) return;
+  if (FFrame->Send_FileToClient(*this, FPush.NameIncoming)) {
+    FPush.NameIncoming.clear();
+  } else if (FAssignedStreamingTCPClient && FPush.LastProgress > 0 && now - FPush.LastProgress >= kPushStallMS) {
+    LogEntry(QStringLiteral("Client[") + FName + QStringLiteral("]: Upload stalled, abandoned: ") + FPush.Name, true,
+             false, kLogTag);
+    FPush.Clear();
   }
 }
 
@@ -331,6 +480,7 @@ void TORVLANServerClientsListItem::IdleStep() {
     ClearConnections();
     return;
   }
+  if (FIdentifiedAsORVLANClient) PushStep(now);
   if (FAssignedTCPClient && FAssignedTCPClient->state() == QAbstractSocket::ConnectedState) {
     if (FNeedsClientComputerName) {
       FNeedsClientComputerName = false;
@@ -380,5 +530,9 @@ void TORVLANServerClientsListItem::IdleStepIdentified(int64_t now) {
     FSendDevicesStatus = false;
     SendCommandString(FFrame->DevicesStatusMessage());
   }
+  // One asked-for file at a time, while no push runs or waits.
+  if (!FFilesToUpload.isEmpty() && FPush.NameIncoming.isEmpty() && FPush.Name.isEmpty() && !FPush.Stream && FFrame &&
+      FFrame->PushPossible())
+    SendCommandString(lan::Message(u"^ForceFileUpload=", FFilesToUpload.takeFirst()));
   if (now >= FNextIdentificationRequestTime) SendIdentificationRequest();
 }

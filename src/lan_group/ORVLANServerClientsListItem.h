@@ -9,10 +9,12 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -40,6 +42,27 @@ struct ILANServerFrame {
   virtual bool TransportPlaying() const = 0;
   // The transport's live clocks for "^Request_LiveClockStreamTimes="; none: not answered.
   virtual const ILANLiveClocks* LiveClocks() const = 0;
+  // The file push of the stream-transfer connection: true once the push of FileName ended (sent
+  // whole, or missing and the client told so).
+  virtual bool Send_FileToClient(TORVLANServerClientsListItem& /*Record*/, const QString& /*FileName*/) {
+    return false;
+  }
+  // The stream-transfer port listens and no push step runs now.
+  virtual bool PushPossible() const { return false; }
+};
+
+// One file on its way to a client over the stream-transfer connection.
+struct TLANFilePush {
+  QString NameIncoming;  // requested by the client, waiting for the push
+  QString Name;          // full path being pushed
+  int64_t Size = 0;
+  int64_t Position = 0;  // next byte to send
+  bool ClientReady = false;
+  bool NeedsNewRequest = false;
+  int64_t LastProgress = 0;  // program clock of the announce or the last chunk taken; 0: none
+  std::unique_ptr<QIODevice> Stream;
+  // Closes the stream and forgets both names, position and size.
+  void Clear();
 };
 
 class TORVLANServerClientsListItem {
@@ -51,6 +74,8 @@ class TORVLANServerClientsListItem {
   // The identification round trip "^Authentification:" is still given for.
   static constexpr int64_t kIdentificationMaxRoundTripMS = 5000;
   static constexpr int kMaxHeads = 100;
+  // A push without progress this long is abandoned.
+  static constexpr int64_t kPushStallMS = 20000;
 
   using TClock = std::function<int64_t()>;  // program clock, ms
 
@@ -80,6 +105,24 @@ class TORVLANServerClientsListItem {
 
   void SetSharedSecret(const QString& Secret) { FSharedSecret = Secret; }
   void SetServerID(uint64_t ID) { FServerID = ID; }
+
+  bool MediaSync() const { return FMediaSync; }
+  void SetMediaSync(bool Value) { FMediaSync = Value; }
+  bool SameProjectAsServer() const { return FSameProjectAsServer; }
+  void SetSameProjectAsServer(bool Value) { FSameProjectAsServer = Value; }
+  bool DUDEvoEditing() const { return FDUDEvoEditing; }
+  void SetDUDEvoEditing(bool Value) { FDUDEvoEditing = Value; }
+  // Queues a file the client is asked to fetch ("^ForceFileUpload="); false when it waits already.
+  bool AddFileToUpload(const QString& FileName);
+  QStringList FilesToUpload() const { return FFilesToUpload; }
+  // Sends a small file whole inside the command stream ("^SendStringFileInPlace="); false when
+  // it cannot be read or is too large for that road.
+  bool UploadStringFileOnPrimarySocket(const QString& FileName);
+  // The client's screen is ready (not busy loading); a busy report holds for 5000 ms.
+  bool ScreenReady() const;
+  void SetScreenNotReady() { FIsScreenReady = false; FIsScreenReadyClientMessageTimeOut = Now() + 5000; }
+  TLANFilePush& Push() { return FPush; }
+  const TLANFilePush& Push() const { return FPush; }
 
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
@@ -128,6 +171,15 @@ class TORVLANServerClientsListItem {
   void HandlePing(QString Params);
   void SendIdentificationRequest();
   void IdleStepIdentified(int64_t Now);
+  void PushStep(int64_t Now);
+  // The file a client's request names here: undo names in the undo folder, others as the
+  // search paths find them.
+  QString LocalFileOfRequest(const QString& Name) const;
+  // The kind rules of the record's switches (media sync, same project, live editing).
+  bool KindAllowed(const QString& FileName) const;
+  void HandleRequestFile(const QString& Params);
+  void HandleRequestFileInfos(const QString& Params);
+  void HandleRequestFileFrom(QString Params);
 
   ILANServerFrame* FFrame;
   TClock FNow;
@@ -139,6 +191,13 @@ class TORVLANServerClientsListItem {
   QPointer<QTcpSocket> FAssignedTCPClient;
   QPointer<QTcpSocket> FAssignedStreamingTCPClient;
   bool FEnabled = true;
+  bool FMediaSync = true;
+  bool FSameProjectAsServer = true;
+  bool FDUDEvoEditing = false;
+  TLANFilePush FPush;
+  QStringList FFilesToUpload;
+  bool FIsScreenReady = true;
+  int64_t FIsScreenReadyClientMessageTimeOut = 0;
   QString FHost;
   QString FName;
   std::vector<int> FHeads;

@@ -1,5 +1,7 @@
 #include "lan_group/ORV_LANConnectionManager.h"
 
+#include "multihead/QMT_MultiheadPresentationPreset.h"
+
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -7,8 +9,10 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Shell.h"
+#include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANServingRule.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -308,6 +312,16 @@ QString TORV_LANConnectionManager::DevicesONOFFStatusText(const std::array<bool,
   return text;
 }
 
+QString TORV_LANConnectionManager::BuildMultiheadConfigurationString(
+    TQMT_MultiAdapterPresentationConfiguration_Preset& Preset, const std::vector<int>& Heads, const QString& HeadsText) {
+  const int available = Preset.GetAdaptersCount();
+  const int n = std::min<int>(int(Heads.size()), available);
+  QString text = QStringLiteral("[#Name:(") + HeadsText + QStringLiteral(") of ") + Preset.GetName() +
+                 QStringLiteral("#NumHeads:") + QString::number(n) + u'#' + Preset.PresetMainConfigToString();
+  for (int i = 0; i < n; ++i) text += Preset.AdapterConfigToString(std::clamp(Heads[size_t(i)], 0, available - 1));
+  return lan::Message(u"^SendHeadConfig=", text + u']');
+}
+
 void TORV_LANConnectionManager::EvaluateDevicesONOFFStatusText(QString Text,
                                                                 std::array<bool, kDevicesStatusCount>& Flags) {
   for (bool& flag : Flags) {
@@ -426,6 +440,8 @@ bool g_LANFirst = false;
 
 void InstallLANGroupHooks() {
   InstallLANServerTransportHook();
+  InstallLANClientHooks();
+  SetLANServedFiles(&ProgramLANServedFiles());
   const TStartupManagerStepHook enter = StartupManagerEnterHook();
   g_LANEntered = enter != nullptr;
   g_LANFirst = enter && enter(QStringLiteral("FORV_LANConnectionManager"));
@@ -437,6 +453,8 @@ void InstallLANGroupHooks() {
 
 void RemoveLANGroupHooks() {
   RemoveLANServerTransportHook();
+  RemoveLANClientHooks();
+  SetLANServedFiles(nullptr);
   if (g_LANFirst) Free_ORV_LANConnectionManager();
   if (g_LANEntered)
     if (const TStartupManagerStepHook leave = StartupManagerLeaveHook()) leave(QStringLiteral("FORV_LANConnectionManager"));

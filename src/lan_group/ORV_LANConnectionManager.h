@@ -10,8 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class TNetworkNeighborhood;
+class TQMT_MultiAdapterPresentationConfiguration_Preset;
 
 // The transport's live clock streams as the live-clock sync sees them; the transport implements
 // it, tests a fake. Positions in 100 ns units, times of the program clock in ms.
@@ -74,6 +76,11 @@ class TORV_LANConnectionManager {
   // One entry per field in that order; a missing or non-boolean field keeps Flags' value.
   // Reads at most the 310 fields, whatever the text holds.
   static void EvaluateDevicesONOFFStatusText(QString Text, std::array<bool, kDevicesStatusCount>& Flags);
+  // "^SendHeadConfig=" for a client showing Heads (head numbers of Preset; HeadsText their short
+  // form): at most the preset's head count of head texts, a number beyond the preset taking its
+  // last head.
+  static QString BuildMultiheadConfigurationString(TQMT_MultiAdapterPresentationConfiguration_Preset& Preset,
+                                                   const std::vector<int>& Heads, const QString& HeadsText);
   // Current index, then one description per mode up to the first empty field; a last field
   // without ";" ends the list. False (list empty) when the index does not convert.
   static bool EvaluateFullscreenResolutionText(QString Text, int& CurrentIndex, QStringList& Modes);

@@ -90,6 +90,7 @@ THookSlot<TExportWavetracksHook> g_ExportWavetracks{"ExportWavetracksHook"};
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
 THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
 THookSlot<TMainWindowShutdownHook> g_ResetLANServerSockets{"LANServerSocketResetHook"};
+THookSlot<TMainWindowShutdownHook> g_ShutDownLANClient{"LANClientShutdownHook"};
 
 TFormMehrspurEditor* g_MainWindow = nullptr;
 // Loader threads queue pictures while the main window may be going: the queue is reached
@@ -1383,7 +1384,9 @@ void TFormMehrspurEditor::ApplicationFormClose() {
     ShutdownStep(QStringLiteral("Shutdown ORV NET server"), [] {
       if (TMainWindowShutdownHook shutDown = g_ShutDownLANServer.Installed()) shutDown();
     });
-    ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {});
+    ShutdownStep(QStringLiteral("Shutdown ORV NET client"), [] {
+      if (TMainWindowShutdownHook shutDown = g_ShutDownLANClient.Installed()) shutDown();
+    });
     ShutdownStep(QStringLiteral("Saving explorer cache"), [] { CachedFileInfosWithThumbs_Save(); });
     ShutdownStep(QStringLiteral("Saving texture cache"), [] {});
     QList<QPointer<QWidget>>& list = ToolWindowList();
@@ -1468,3 +1471,5 @@ void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShut
   g_ShutDownLANServer.Set(ShutDown);
   g_ResetLANServerSockets.Set(SocketReset);
 }
+
+void SetLANClientShutdownHook(TMainWindowShutdownHook ShutDown) { g_ShutDownLANClient.Set(ShutDown); }

@@ -62,6 +62,8 @@ using TMainWindowShutdownHook = void (*)();
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook);
 // The step "Shutdown ORV NET server" and, when the shutdown throws, the server's socket reset.
 void SetLANServerShutdownHooks(TMainWindowShutdownHook ShutDown, TMainWindowShutdownHook SocketReset);
+// The step "Shutdown ORV NET client".
+void SetLANClientShutdownHook(TMainWindowShutdownHook ShutDown);
 
 // Any thread: queues a picture (by its key) for reloading in the main loop; nothing without a
 // main window.

@@ -7,23 +7,29 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/Dialog_ORVLANServerHeadConfiguration.h"
+#include "lan_group/Frame_ORVLANClient.h"
 #include "lan_group/Frame_ORVLANServer.h"
 #include "lan_group/Frame_ORVLANServerConnection.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/LANProtocol.h"
+#include "lan_group/LANServingRule.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
+#include "core/Globale_Definitionen_Setup.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <memory>
 #include <thread>
@@ -352,6 +358,372 @@ TEST_P(ConnectionRow, EditsReachTheRecordAndUnreadableNumbersStoreTheNeutralValu
 INSTANTIATE_TEST_SUITE_P(Texts, ConnectionRow,
                          ::testing::Values(TRowCase{"abc", "x", 0, 1.0}, TRowCase{"250", "1.1", 250, 1.1},
                                            TRowCase{"-5", "1,1", -5, 1.0}, TRowCase{"", "3.0", 0, 1.2}));
+
+TEST_F(LANServer, CaptureRecordsFlowOnlyWhileACapturePeerIsConnected) {
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureServer_Enabled"), true);
+  GlobalSettings_WriteBool(kSection, QStringLiteral("CaptureInputTimeOut_Enabled"), true);
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("CaptureServerTime_TimeOut_Exec"), 1000);
+  GlobalSettings_WriteString(kSection, QStringLiteral("CaptureInputTimeOut_ExcecuteString"), QStringLiteral(".STOP"));
+  lvtest::TLogCapture log;
+  Start();
+  ASSERT_TRUE(StepUntil([&] { return F().CaptureInput()->IsBound(); }));
+  EXPECT_EQ(F().UsedMotionCapturePort(), QString::number(Port + 4));
+  const QHostAddress to(F().UsedMotionCaptureIP());
+  const QByteArray record = ("^CaptureMotionData=0;1;2;3;4;5;6;7;8;9;10" + kEnd).toUtf8();
+  QUdpSocket sender;
+  auto sendAndDrain = [&] {
+    sender.writeDatagram(record, to, Port + 4);
+    for (int i = 0; i < 20; ++i) {
+      Step();
+      lvtest::Pump(2);
+      TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(1);
+      if (F().CaptureInput()->LastInputTime() > 0) return true;
+    }
+    return false;
+  };
+  EXPECT_FALSE(sendAndDrain());  // nobody connected on the capture port: the datagram waits
+  TPeer capture(Port + 2);
+  ASSERT_TRUE(StepUntil([&] { return F().CaptureConnectionsCount() == 1; }));
+  F().UpdateClientsStatus();
+  EXPECT_TRUE(sendAndDrain());
+  EXPECT_EQ(F().CaptureInput()->LastInputTime(), Clock);
+
+  // The time-out commands run once per silence.
+  const QString fired = QStringLiteral("Capture input timeout [");
+  Clock += 999;
+  Step();
+  EXPECT_EQ(log.Count(fired), 0);
+  for (int i = 0; i < 3; ++i) {
+    Clock += 1;
+    Step();
+  }
+  EXPECT_EQ(log.Count(fired), 1);
+  EXPECT_TRUE(log.Contains(QStringLiteral("-> Executing [.STOP]")));
+  ASSERT_TRUE(Until([&] {
+    sender.writeDatagram(record, to, Port + 4);
+    Step();
+    lvtest::Pump(2);
+    TFrame_ORVLANServer::ReceiveAndProcessDataFromMotionCaptureSocket(2);
+    return F().CaptureInput()->LastInputTime() == Clock;
+  }));
+  Step();
+  Clock += 1000;
+  Step();
+  EXPECT_EQ(log.Count(fired), 2);
+}
+
+// The show's folder as the served files.
+struct TServedShow final : ILANServedFiles {
+  QString Folder;
+  QString ProjectFileName() override { return Folder + QStringLiteral("/Show.ORV_Project_lumaVISO_dododize"); }
+  QStringList UsedFiles() override { return {}; }
+  QStringList PresetFiles() override { return {}; }
+  QStringList MediaFolders() override { return {}; }
+  QString UndoFolder() override { return Folder + QStringLiteral("/undo"); }
+};
+
+// An identified client with its stream-transfer connection, asking for files.
+class LANPush : public LANServer {
+ protected:
+  void SetUp() override {
+    LANServer::SetUp();
+    Served.Folder = Root + QStringLiteral("/show");
+    ASSERT_TRUE(lvtest::WriteFile(Served.ProjectFileName(), "project"));
+    MultiheadPresetsFolder = Root + QStringLiteral("/Presets/");
+    ASSERT_TRUE(QDir().mkpath(MultiheadPresetsFolder));
+    SetLANServedFiles(&Served);
+    Start();
+    Command = std::make_unique<TPeer>(Port);
+    ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^RequestIdentification=")); }));
+    ASSERT_TRUE(Command->Identify());
+    Stream.connectToHost(QHostAddress::LocalHost, Port + 1);
+    ASSERT_TRUE(Stream.waitForConnected(5000));
+    QObject::connect(&Stream, &QTcpSocket::readyRead, [this] { Received += Stream.readAll(); });
+    ASSERT_TRUE(StepUntil([&] { return Record(0)->AssignedStreamingTCPClient() != nullptr; }));
+  }
+  void TearDown() override {
+    SetLANServedFiles(nullptr);
+    LANServer::TearDown();
+    MultiheadPresetsFolder.clear();
+  }
+  // Asks for the file and says ready once it is announced; false when no announcement came.
+  bool Announced(const QString& Request, const QString& Announcement) {
+    Command->Text.clear();
+    Command->Send(Request);
+    if (!StepUntil([&] { return Command->Text.contains(Announcement); })) return false;
+    Command->Send(QStringLiteral("^SendFileSTART") + QChar(0xFFFD));
+    return true;
+  }
+  bool Finished(lvtest::TLogCapture& Log) {
+    return StepUntil([&] { return Log.Contains(QStringLiteral("]: Uploaded OK (")); });
+  }
+  TServedShow Served;
+  std::unique_ptr<TPeer> Command;
+  QTcpSocket Stream;
+  QByteArray Received;
+};
+
+TEST_F(LANPush, AFileGoesInChunksAndResumesFromAnOffset) {
+  lvtest::TLogCapture log;
+  QByteArray data(1258291, Qt::Uninitialized);  // 1.2 MiB: three chunks of at most 524287 bytes
+  for (qsizetype i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 3);
+  const QString path = Served.Folder + QStringLiteral("/clips/a.wav");
+  ASSERT_TRUE(lvtest::WriteFile(path, data));
+  EXPECT_EQ(F().PushChunkSize(), 524287);
+  ASSERT_TRUE(Announced("^RequestFile=" + path + kEnd, "^SendFile=1258291;" + path + kEnd));
+  ASSERT_TRUE(Finished(log));
+  ASSERT_TRUE(Until([&] { return Received.size() >= data.size(); }));
+  EXPECT_EQ(Received, data);
+
+  Received.clear();
+  log.Clear();
+  ASSERT_TRUE(Announced("^RequestFileFrom=600000;" + path + kEnd, "^SendFile=1258291;" + path + kEnd));
+  EXPECT_TRUE(Command->Text.startsWith("^SendFileFrom=600000;" + path + kEnd));
+  ASSERT_TRUE(Finished(log));
+  ASSERT_TRUE(Until([&] { return Received.size() >= data.size() - 600000; }));
+  EXPECT_EQ(Received, data.mid(600000));
+}
+
+TEST_F(LANPush, EmptyMissingAndForeignFiles) {
+  lvtest::TLogCapture log;
+  const QString empty = Served.Folder + QStringLiteral("/empty.png");
+  ASSERT_TRUE(lvtest::WriteFile(empty, QByteArray()));
+  ASSERT_TRUE(Announced("^RequestFile=" + empty + kEnd, "^SendFile=0;" + empty + kEnd));
+  ASSERT_TRUE(Finished(log));
+
+  const QString missing = Served.Folder + QStringLiteral("/missing.wav");
+  Command->Send("^RequestFile=" + missing + kEnd);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^SendFileBREAKProcessed")); }));
+
+  // A file outside the show, and a resume naming one: refused, nothing announced or sent.
+  const QString secret = Root + QStringLiteral("/secret.txt");
+  ASSERT_TRUE(lvtest::WriteFile(secret, "secret"));
+  Command->Text.clear();
+  Received.clear();
+  Command->Send("^RequestFile=" + secret + kEnd);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^SendFileBREAK") + QChar(0xFFFD)); }));
+  Command->Send("^RequestFileFrom=0;" + secret + kEnd + "^SendFileSTART" + QChar(0xFFFD));
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains(QStringLiteral("^SendFileBREAKProcessed")); }));
+  for (int i = 0; i < 5; ++i) Step();
+  lvtest::Pump();
+  EXPECT_FALSE(Command->Text.contains(QStringLiteral("^SendFile=")));
+  EXPECT_TRUE(Received.isEmpty());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Refused LAN file request [") + secret));
+}
+
+TEST_F(LANPush, APushWithoutProgressIsDroppedAfterTwentySeconds) {
+  lvtest::TLogCapture log;
+  const QString path = Served.Folder + QStringLiteral("/b.png");
+  ASSERT_TRUE(lvtest::WriteFile(path, "bytes"));
+  Command->Send("^RequestFile=" + path + kEnd);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains("^SendFile=5;" + path + kEnd); }));
+  Clock += 19999;
+  Step();
+  EXPECT_EQ(Record(0)->Push().NameIncoming, path);
+  Clock += 1;
+  Step();
+  EXPECT_TRUE(Record(0)->Push().NameIncoming.isEmpty());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Upload stalled, abandoned: ") + path));
+  EXPECT_TRUE(Record(0)->Identified());
+}
+
+TEST_F(LANPush, ChangedFilesAreAnnouncedOnlyWhenTheyMayBeServed) {
+  const QString clip = Served.Folder + QStringLiteral("/c.wav"), secret = Root + QStringLiteral("/secret.txt");
+  ASSERT_TRUE(lvtest::WriteFile(clip, "c"));
+  ASSERT_TRUE(lvtest::WriteFile(secret, "s"));
+  F().ForceUpdateFileToClients(secret);
+  F().ForceUpdateFileToClients(clip);
+  ASSERT_TRUE(StepUntil([&] { return Command->Text.contains("^ForceFileUpload=" + clip + kEnd); }));
+  EXPECT_FALSE(Command->Text.contains(secret));
+  EXPECT_TRUE(Record(0)->FilesToUpload().isEmpty());
+}
+
+TEST_F(LANPush, ASavedWarpGoesToTheClientsWhoseHeadsUseIt) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset* preset = F().ServerPreset();
+  preset->SetAdaptersCount(2);
+  preset->GetAdapterConfig(1)->WarpEnabled = true;
+  preset->GetAdapterConfig(1)->WarpName = QStringLiteral("Presets/Warp/wArP1.ORV_Warp");
+  preset->GetAdapterConfig(0)->Resulting_SoftedgeArea[1] = true;
+  preset->GetAdapterConfig(0)->SoftedgeMaskName[1] = QStringLiteral("edge.ORV_SoftedgeMask");
+  const QString warp = Root + QStringLiteral("/elsewhere/WARP1.grid"), other = Root + QStringLiteral("/WARP2.ORV_Warp");
+  const QString mask = Root + QStringLiteral("/EDGE.png");
+  for (const QString& f : {warp, other, mask}) ASSERT_TRUE(lvtest::WriteFile(f, "1234"));
+  const QString sent = QStringLiteral("^SendStringFileInPlace=4;");
+
+  // The client shows head 0 only: the warp of head 1 is not its business.
+  Record(0)->SetHeadsCount(1);
+  F().ForceUpdateWarpFileToClientsUsingIt(warp);
+  F().ForceUpdateSoftedgeMaskFileToClientsUsingIt(mask);
+  ASSERT_TRUE(Command->WaitFor(sent + mask + u';'));
+  EXPECT_FALSE(Command->Text.contains(warp));
+
+  Record(0)->SetHeadsCount(3);
+  Record(0)->SetHeadsNr(0, 7);  // beyond the preset: skipped
+  Record(0)->SetHeadsNr(1, 1);
+  Record(0)->SetHeadsNr(2, 1);
+  F().ForceUpdateWarpFileToClientsUsingIt(other);
+  F().ForceUpdateWarpFileToClientsUsingIt(warp);
+  ASSERT_TRUE(Command->WaitFor(sent + warp + u';'));
+  lvtest::Pump();
+  EXPECT_EQ(Command->Text.count(sent + warp), 1);
+  EXPECT_FALSE(Command->Text.contains(other));
+}
+
+struct TFakeClientServices final : ILANClientServices {
+  QList<int> Status;
+  QStringList Opened;
+  int Exits = 0, PowerOffs = 0;
+  void SetTransportStatus(int S) override { Status << S; }
+  void SetPlayPosition(int64_t) override {}
+  void SetPlaybackRate(double) override {}
+  bool OpenProject(const QString& FileName) override {
+    Opened << FileName;
+    return true;
+  }
+  void ExitProgram() override { ++Exits; }
+  void PowerOff() override { ++PowerOffs; }
+};
+
+// A real server frame and a client frame of "another program" on loopback, the client from
+// 127.0.0.2 into its own client-projects folder.
+class LANFollow : public LANServer {
+ protected:
+  void SetUp() override {
+    LANServer::SetUp();
+    Served.Folder = Root + QStringLiteral("/show");
+    ProjectBytes = QByteArray("[project]\nWave=") + (Served.Folder + QStringLiteral("/a.wav")).toUtf8();
+    ASSERT_TRUE(lvtest::WriteFile(Served.ProjectFileName(), ProjectBytes));
+    SetLANServedFiles(&Served);
+    ClientProjectsFolder = Root + QStringLiteral("/client");
+    ASSERT_TRUE(QDir().mkpath(ClientProjectsFolder));
+    GlobalSettings_WriteString(kClient, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(Port));
+    GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+    GlobalSettings_WriteBool(kClient, QStringLiteral("Enabled"), true);
+  }
+  void TearDown() override {
+    Client.reset();
+    SetLANServedFiles(nullptr);
+    ClientProjectsFolder.clear();
+    LANServer::TearDown();
+  }
+  void StartClient(uint64_t InstanceID) {
+    Client = std::make_unique<TFrame_ORVLANClient>();
+    Client->SetClock([this] { return Clock; });
+    Client->SetServices(&Services);
+    if (InstanceID) Client->SetInstanceID(InstanceID);
+  }
+  // Both idle steps until Done holds.
+  bool BothUntil(const std::function<bool()>& Done) {
+    return Until([&] {
+      Step();
+      Client->IdleAction(Clock);
+      return Done();
+    });
+  }
+  const QString kClient = QStringLiteral("ORV_LAN_CLIENT_Settings");
+  TServedShow Served;
+  QByteArray ProjectBytes;
+  TFakeClientServices Services;
+  std::unique_ptr<TFrame_ORVLANClient> Client;
+};
+
+TEST_F(LANFollow, TheClientFetchesTheProjectAndFollowsTheTransport) {
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return !Services.Opened.isEmpty(); })) << Client->StatusText().toStdString();
+  EXPECT_TRUE(Client->Identified());
+  EXPECT_EQ(Services.Opened, QStringList{Client->ProjectFileName()});
+  EXPECT_TRUE(Client->ProjectFileName().startsWith(QDir::cleanPath(ClientProjectsFolder) + u'/'));
+  EXPECT_EQ(lvtest::ReadFile(Client->ProjectFileName()), ProjectBytes);
+  EXPECT_TRUE(log.Contains(QStringLiteral("Received OK ") + Client->ProjectFileName()));
+  EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(ClientProjectsFolder) + QStringLiteral("/ORV_DownloadInProgress.tmp")));
+
+  // A file the program misses is fetched while it waits.
+  const QString wav = Served.Folder + QStringLiteral("/clips/a.wav");
+  ASSERT_TRUE(lvtest::WriteFile(wav, QByteArray(300000, 'w')));
+  QString name = wav;
+  ASSERT_TRUE(Client->ReceiveFileFromServer(name, 20000, false, false));
+  EXPECT_TRUE(name.startsWith(QDir::cleanPath(ClientProjectsFolder) + u'/')) << name.toStdString();
+  EXPECT_EQ(lvtest::ReadFile(name), QByteArray(300000, 'w'));
+  QString missing = Served.Folder + QStringLiteral("/clips/none.wav");
+  EXPECT_FALSE(Client->ReceiveFileFromServer(missing, 20000, false, false));
+
+  F().UpdateClientsStatus();
+  F().Send_NewPlaybackStatus(3, 0);
+  ASSERT_TRUE(BothUntil([&] { return Services.Status.contains(3); }));
+  EXPECT_EQ(Client->StatusText(), QStringLiteral("Server status: Playing"));
+  F().Send_ExitProgram();
+  ASSERT_TRUE(BothUntil([&] { return Services.Exits == 1; }));
+  EXPECT_EQ(Services.PowerOffs, 0);
+}
+
+TEST_F(LANFollow, AWrongSecretIsNeverIdentifiedAndGetsNoFile) {
+  GlobalSettings_WriteString(kSection, QStringLiteral("SharedSecret"), QStringLiteral("stage"));
+  GlobalSettings_WriteString(kClient, QStringLiteral("SharedSecret"), QStringLiteral("wrong"));
+  lvtest::TLogCapture log;
+  Start();
+  StartClient(0x5EC0);
+  ASSERT_TRUE(BothUntil([&] { return log.Contains(QStringLiteral("Client identification failed [")); }));
+  for (int i = 0; i < 20; ++i) {
+    Step();
+    Client->IdleAction(Clock);
+    lvtest::Pump(2);
+  }
+  EXPECT_FALSE(Client->Identified());
+  EXPECT_TRUE(Services.Opened.isEmpty());
+  EXPECT_TRUE(QDir(ClientProjectsFolder).isEmpty());
+}
+
+TEST_F(LANFollow, AClientReachingItsOwnProgramUnchecksEnabled) {
+  Start();
+  StartClient(0);  // this program's own instance ID, as the server's
+  ASSERT_TRUE(BothUntil([&] { return !Client->CheckBox_ClientEnabled->isChecked(); }));
+  EXPECT_EQ(Client->StatusText(), QStringLiteral("Client disconnect: Connection to local/own server is not allowed!"));
+  EXPECT_FALSE(Client->Identified());
+}
+
+// A scripted server of another protocol version: the client tells it so and goes.
+TEST_F(LANFollow, AServerOfAnotherVersionIsToldAndLeft) {
+  QTcpServer scripted;
+  ASSERT_TRUE(scripted.listen(QHostAddress::LocalHost, 0));
+  GlobalSettings_WriteString(kClient, QStringLiteral("Port"), QString::number(scripted.serverPort()));
+  GlobalSettings_WriteString(kClient, QStringLiteral("LocalAddress"), QString());
+  StartClient(0x5EC0);
+  Client->IdleAction(Clock);
+  ASSERT_TRUE(scripted.waitForNewConnection(10000));
+  std::unique_ptr<QTcpSocket> peer(scripted.nextPendingConnection());
+  lan::TLANWireDecoder decoder;
+  QString got;
+  peer->write(lan::TextToWire(lan::BuildIdentificationRequest(42, QStringLiteral("n1"))));
+  ASSERT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    got += decoder.Decode(peer->readAll());
+    return got.contains(QStringLiteral("^SendIdentification=505;"));
+  }));
+  peer->write(lan::TextToWire(QStringLiteral("^Authentification:504;x") + kEnd));
+  const QString told = "^Information=Version mismatch [Self: 5.80  Server: 5.0] disconnecting..." + kEnd;
+  ASSERT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    got += decoder.Decode(peer->readAll());
+    return got.contains(told);
+  })) << got.toStdString();
+  EXPECT_FALSE(Client->Identified());
+  // It comes back for another try.
+  Clock += TFrame_ORVLANClient::kReconnectDelayMS;
+  EXPECT_TRUE(Until([&] {
+    Client->IdleAction(Clock);
+    return scripted.hasPendingConnections() || scripted.waitForNewConnection(10);
+  }));
+  // A port box without a number keeps the port.
+  Client->ComboBox_Port->setEditText(QStringLiteral("abc"));
+  Client->Edit_PortExit();
+  EXPECT_EQ(Client->CommandPort(), scripted.serverPort());
+  Client->ComboBox_Port->setEditText(QStringLiteral("47001"));
+  Client->Edit_PortExit();
+  EXPECT_EQ(Client->StreamTransferPort(), 47002);
+}
 
 TEST(HeadConfiguration, FewerHeadsKeepTheFirstAndEveryChangeReachesTheRecord) {
   TORVLANServerClientsListItem record(nullptr, [] { return int64_t(1); });

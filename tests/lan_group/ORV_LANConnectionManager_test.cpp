@@ -5,6 +5,7 @@
 #include "common/TestEnv.h"
 #include "lan_group/LANProtocol.h"
 #include "lan_group/ORV_LANConnectionManager.h"
+#include "multihead/QMT_MultiheadPresentationPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,25 @@ TEST(FieldLoops, FullscreenModesEndAtALastFieldWithoutSeparator) {
   EXPECT_EQ(modes, (QStringList{"0: 1920x1080", "1: 1280x720"}));
   EXPECT_FALSE(TORV_LANConnectionManager::EvaluateFullscreenResolutionText(QStringLiteral("x;0: a;"), index, modes));
   EXPECT_TRUE(modes.isEmpty());
+}
+
+TEST(HeadConfigurationText, CarriesTheChosenHeadsOfThePresetAndNoMoreThanItHas) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset preset(nullptr);
+  preset.SetName(QStringLiteral("Wall"));
+  preset.SetAdaptersCount(3);
+  preset.SetHeadDescription(1, QStringLiteral("middle"));
+  preset.SetHeadDescription(2, QStringLiteral("right"));
+  const QString main = preset.PresetMainConfigToString();
+  const QString h1 = preset.AdapterConfigToString(1), h2 = preset.AdapterConfigToString(2);
+  ASSERT_NE(h1, h2);
+  // Head 5 lies beyond the preset: its last head stands in.
+  EXPECT_EQ(TORV_LANConnectionManager::BuildMultiheadConfigurationString(preset, {2, 5}, QStringLiteral("2, 5")),
+            lan::Message(u"^SendHeadConfig=", "[#Name:(2, 5) of Wall#NumHeads:2#" + main + h2 + h2 + "]"));
+  EXPECT_EQ(TORV_LANConnectionManager::BuildMultiheadConfigurationString(preset, {1, 0, 2, 1}, QStringLiteral("x")),
+            lan::Message(u"^SendHeadConfig=", "[#Name:(x) of Wall#NumHeads:3#" + main + h1 +
+                                                  preset.AdapterConfigToString(0) + h2 + "]"));
+  EXPECT_EQ(TORV_LANConnectionManager::BuildMultiheadConfigurationString(preset, {}, QStringLiteral("def.")),
+            lan::Message(u"^SendHeadConfig=", "[#Name:(def.) of Wall#NumHeads:0#" + main + "]"));
 }
 
 }  // namespace

@@ -327,6 +327,7 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
   r->RenderTime_FrameBegin_MS = r->RenderTime_FrameBegin / 1000;
   r->FObjectsToDrawWhichAreNotLoadedYet.exchange(0);
   ++r->RenderFrameNr;
+  RendererLANGroup().ReceiveAndProcessDataFromMotionCaptureSocket(int64_t(r->RenderFrameNr.load()));
   r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
   const TD3DXVector2 jitter = TAA_JitterOffset(r->RenderFrameNr.load());
   r->FTAA_PixelShiftVector[0] = jitter.x;

@@ -27,6 +27,7 @@ struct TRenderingLock {
 
 void TQMT_D3D_Renderer::BeginFreezeScreen(int32_t TimeOutMS, int32_t FadeDurationMS, TQMT_RendererFreezeScreenMode Mode) {
   if (FFreezeScreenInProgress || FFreezeScreenRequested) return;
+  RendererLANGroup().BeginFreezeScreen(TimeOutMS, FadeDurationMS);
   FEndedFreezeScreenByEndFreezeCommand = false;
   FReadyForEndFreezeScreenCommand = false;
   if (GetWaitFor_UpdatedAndWaiting_Event()) return;
@@ -58,6 +59,7 @@ bool TQMT_D3D_Renderer::EndFreezeScreen(int32_t FadeDurationMS, TQMT_RendererFre
   // A show loading a project behind a freeze keeps the frozen picture until it is loaded.
   TGlobalMediaManager* t = GlobalMediaManager.load();
   if ((t && t->IsProjectLoading()) || RendererEnvironment()->IsProjectLoading()) return false;
+  RendererLANGroup().EndFreezeScreen(FadeDurationMS);
   TRenderingLock lock(this, 1000);
   if (!lock.Held || !FFreezeScreenInProgress || FEndedFreezeScreenByEndFreezeCommand) return false;
   FEndedFreezeScreenByEndFreezeCommand = true;
@@ -121,6 +123,8 @@ void TQMT_D3D_Renderer::FreezeScreenTextures_Release() {
 
 void TQMT_D3D_Renderer::SetBlendOutScreen(bool BlackScreenOn) {
   if (BlackScreenOn == FBlendOutScreen) return;
+  RendererLANGroup().Send_BlackScreenMode(
+      BlackScreenOn, FBlendOutDurationActual < 1 ? FBlendOutDurationDefault : FBlendOutDurationActual);
   FBlendOutScreen = BlackScreenOn;
   FBlendOutScreenToggled = true;
 }

@@ -257,3 +257,19 @@ void SetRendererShaderFileMissingHook(TQMT_RendererShaderFileMissingHook Hook);
 // nullptr restores the defaults. The object must outlive its use.
 void SetRendererEnvironment(IQMT_RendererEnvironment* Environment);
 IQMT_RendererEnvironment* RendererEnvironment();
+
+// The LAN group's server as the renderer reaches it: the black and freeze screen go to the
+// clients, the capture input is drained once per frame. Defaults: no LAN group.
+struct IQMT_RendererLANGroup {
+  virtual ~IQMT_RendererLANGroup() = default;
+  virtual void Send_BlackScreenMode(bool /*On*/, int64_t /*FadeTimeMS*/) {}
+  virtual void BeginFreezeScreen(int32_t /*TimeOutMS*/, int32_t /*FadeDurationMS*/) {}
+  virtual void EndFreezeScreen(int32_t /*FadeDurationMS*/) {}
+  // This computer previews only: its own black and freeze screen are left out.
+  virtual bool LocalScreen_PreviewMode() { return false; }
+  virtual bool AnyClientScreenBusy() { return false; }
+  // Render thread, once per frame.
+  virtual void ReceiveAndProcessDataFromMotionCaptureSocket(int64_t /*FrameNr*/) {}
+};
+void SetRendererLANGroup(IQMT_RendererLANGroup* Hook);  // nullptr: the defaults
+IQMT_RendererLANGroup& RendererLANGroup();

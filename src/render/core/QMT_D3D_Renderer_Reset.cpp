@@ -60,6 +60,7 @@ TEscapeKeyFilter* EscapeFilter() {
 }
 
 THookSlot<IQMT_RendererEnvironment> g_Environment{"RendererEnvironment"};
+THookSlot<IQMT_RendererLANGroup> g_LANGroup{"RendererLANGroup"};
 
 }  // namespace
 
@@ -74,6 +75,9 @@ bool QMT_EscapeKeyDown() {
 
 void SetRendererEnvironment(IQMT_RendererEnvironment* Environment) { g_Environment.Set(Environment); }
 IQMT_RendererEnvironment* RendererEnvironment() { return &g_Environment.Get(); }
+
+void SetRendererLANGroup(IQMT_RendererLANGroup* Hook) { g_LANGroup.Set(Hook); }
+IQMT_RendererLANGroup& RendererLANGroup() { return g_LANGroup.Get(); }
 
 // ---------------------------------------------------------------- Complete lock
 

@@ -1,0 +1,43 @@
+#pragma once
+// TForm_ORV_NETClient: the tool window of the LAN group's client role. Holds the client frame,
+// runs its idle step from its own timer and de-initialises it at shutdown. Main thread.
+
+#include <QWidget>
+
+#include <cstdint>
+
+class QTimer;
+class TFrame_ORVLANClient;
+
+class TForm_ORV_NETClient : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kIdleIntervalMS = 20;
+
+  explicit TForm_ORV_NETClient(QWidget* AOwner = nullptr);
+  ~TForm_ORV_NETClient() override;
+
+  TFrame_ORVLANClient* Frame() const { return Frame_ORVLANClient1; }
+  void IdleAction(int64_t IdleTime);
+  // The main window's shutdown step: settings written, connections closed.
+  void ShutDown();
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  TFrame_ORVLANClient* Frame_ORVLANClient1 = nullptr;
+  QTimer* FIdleTimer = nullptr;
+};
+
+// The program's client window (nullptr before it is made or after it is gone).
+TForm_ORV_NETClient* FORV_NETClient();
+// Makes the program's client window among the tool windows, with the program's services.
+QWidget* CreateLANClientToolWindow(QWidget* Owner);
+// The search paths reach the client window (names mapped, missing files fetched).
+void InstallLANClientHooks();
+void RemoveLANClientHooks();
+// The client window is enabled and identified by its server (false without a window).
+bool LANClientIdentified();
+// The main window's step "Shutdown ORV NET client" (nothing without a window).
+void ShutDownLANClientWindow();

@@ -1,0 +1,646 @@
+#include "lan_group/Frame_ORVLANClient.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "lan_group/LANIdentification.h"
+#include "lan_group/ORV_LANConnectionManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStorageInfo>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kLogTag = QStringLiteral("ORV-NET Client");
+const QString kSection = QStringLiteral("ORV_LAN_CLIENT_Settings");
+const QString kCaption = QStringLiteral("ORV-NET Client");
+
+enum TName : int {
+  kRequestIdentification, kAuthentification, kRequestClientName, kRequestPing, kSendPing, kSendStatus,
+  kSendPlayPosition, kSendPlaybackRate, kSendProjectName, kSendFile, kSendFileBREAKProcessed, kSendFileBREAK,
+  kSendFileFrom, kSendExitProgram, kSendSystemPowerOFF, kForceFileUpload, kSendStringFileInPlace,
+  kDeliverCompleteStatus, kDeliverServerSessionData, kRequestFullscreenResolutions, kRequestClientPCClockSpeedrate,
+  kSendHeadConfig, kDeliverDeviceEnabledStatus, kSendBlackScreenMode, kSendFreezeScreenModeBegin,
+  kSendFreezeScreenModeEnd, kSendClientPCClockSpeedrate, kResetStreamingClient, kSendGlobalColorManagementStatus,
+};
+
+std::vector<lan::TLANCommandName> ClientReaderNames() {
+  const QString x = QString(lan::kNoParamMark);
+  std::vector<lan::TLANCommandName> names = {
+      {QString::fromLatin1(lan::kRequestIdentification), true}, {QStringLiteral("^Authentification:"), true},
+      {"^RequestClientName" + x, false}, {"^RequestPing=", true}, {"^SendPing=", true}, {"^SendStatus=", true},
+      {"^SendPlayPosition=", true}, {"^SendPlaybackRate=", true}, {"^SendProjectName=", true}, {"^SendFile=", true},
+      {"^SendFileBREAKProcessed" + x, false}, {"^SendFileBREAK" + x, false}, {"^SendFileFrom=", true},
+      {"^SendExitProgram" + x, false}, {"^SendSystemPowerOFF" + x, false}, {"^ForceFileUpload=", true},
+      {"^SendStringFileInPlace=", true, true}, {"^DeliverCompleteStatus:", true},
+      {"^Deliver_Server_SessionData=", true}, {"^RequestFullscreenResolutions" + x, false},
+      {"^RequestClientPCClockSpeedrate" + x, false}, {"^SendHeadConfig=", true},
+      {"^DeliverDeviceEnabledStatus=", true}, {"^SendBlackScreenMode=", true}, {"^SendFreezeScreenModeBegin=", true},
+      {"^SendFreezeScreenModeEnd=", true}, {"^SendClientPCClockSpeedrate=", true}, {"^ResetStreamingClient" + x, false},
+      {"^SendGlobalColorManagementStatus" + x, true},
+  };
+  return names;
+}
+
+const std::vector<lan::TLANCommandName>& Names() {
+  static const std::vector<lan::TLANCommandName> names = ClientReaderNames();
+  return names;
+}
+
+QString StatusName(int Status) {
+  static const char* names[] = {"Closed", "Stopped", "Paused", "Playing", "Recording"};
+  return Status >= 0 && Status < 5 ? QString::fromLatin1(names[Status]) : QString::number(Status);
+}
+
+}  // namespace
+
+TFrame_ORVLANClient::TFrame_ORVLANClient(QWidget* AOwner)
+    : QWidget(AOwner), FReader(std::make_unique<lan::TLANCommandReader>(Names(), kLogTag)), FClientID(lan::InstanceID()) {
+  setObjectName(QStringLiteral("Frame_ORVLANClient"));
+  auto* outer = new QVBoxLayout(this);
+  GroupBox_ORVLANClient = new QGroupBox(kCaption, this);
+  auto* top = new QHBoxLayout(GroupBox_ORVLANClient);
+  top->addWidget(new QLabel(QStringLiteral("Host:"), GroupBox_ORVLANClient));
+  ComboBox_Host = new QComboBox(GroupBox_ORVLANClient);
+  ComboBox_Host->setEditable(true);
+  ComboBox_Host->setToolTip(QStringLiteral("Enter or select the host of ORV-NET server (Double-click to refresh list)"));
+  top->addWidget(ComboBox_Host);
+  top->addWidget(new QLabel(QStringLiteral("Port:"), GroupBox_ORVLANClient));
+  ComboBox_Port = new QComboBox(GroupBox_ORVLANClient);
+  ComboBox_Port->setEditable(true);
+  ComboBox_Port->setEditText(QStringLiteral("47001"));
+  top->addWidget(ComboBox_Port);
+  top->addWidget(new QLabel(QStringLiteral("Name:"), GroupBox_ORVLANClient));
+  ComboBox_ClientName = new QComboBox(GroupBox_ORVLANClient);
+  ComboBox_ClientName->setEditable(true);
+  top->addWidget(ComboBox_ClientName);
+  CheckBox_ClientEnabled = new QCheckBox(QStringLiteral("Enabled"), GroupBox_ORVLANClient);
+  CheckBox_ClientConnected = new QCheckBox(QStringLiteral("Connected"), GroupBox_ORVLANClient);
+  CheckBox_ClientConnected->setEnabled(false);
+  top->addWidget(CheckBox_ClientEnabled);
+  top->addWidget(CheckBox_ClientConnected);
+  outer->addWidget(GroupBox_ORVLANClient);
+  auto* status = new QGroupBox(QStringLiteral("Status"), this);
+  auto* statusLayout = new QVBoxLayout(status);
+  Label_Status = new QLabel(QStringLiteral("disabled"), status);
+  statusLayout->addWidget(Label_Status);
+  outer->addWidget(status);
+  auto* download = new QGroupBox(QStringLiteral("Download"), this);
+  auto* downloadLayout = new QVBoxLayout(download);
+  Label_DownloadInformation = new QLabel(download);
+  downloadLayout->addWidget(Label_DownloadInformation);
+  outer->addWidget(download);
+  outer->addStretch(1);
+
+  connect(CheckBox_ClientEnabled, &QCheckBox::clicked, this, [this] { CheckBox_ClientEnabledClick(); });
+  connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
+  connect(ComboBox_Port->lineEdit(), &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
+  connect(&FCommand, &QTcpSocket::connected, this, [this] { CommandConnected(); });
+  connect(&FCommand, &QTcpSocket::readyRead, this, [this] { CommandRead(); });
+  connect(&FCommand, &QTcpSocket::disconnected, this, [this] {
+    FIdentified = false;
+    CheckBox_ClientConnected->setChecked(false);
+    if (!FIsDEInitialized && !FOwnServer) SetStatus(QStringLiteral("Disconnected"));
+    FStream.abort();
+    AbortDownload(QString());
+  });
+  connect(&FStream, &QTcpSocket::readyRead, this, [this] { StreamRead(); });
+}
+
+TFrame_ORVLANClient::~TFrame_ORVLANClient() {
+  DeInitialize();
+  // The sockets go with the members; their last signals must not reach a frame half gone.
+  FCommand.disconnect(this);
+  FStream.disconnect(this);
+  FDownloadFile.reset();
+}
+
+int64_t TFrame_ORVLANClient::Now() const { return FClock ? FClock() : GetGlobalMSecClock(); }
+
+void TFrame_ORVLANClient::Log(const QString& Text) { LogEntry(Text, true, false, kLogTag); }
+
+void TFrame_ORVLANClient::SetStatus(const QString& Text) {
+  FStatusText = Text;
+  Label_Status->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ") + Text);
+}
+
+void TFrame_ORVLANClient::SetDownloadStatus(const QString& Text) {
+  FDownloadText = Text;
+  Label_DownloadInformation->setText(Text);
+}
+
+void TFrame_ORVLANClient::Initialize() {
+  if (FInitialized) return;
+  FInitialized = true;
+  FIsDEInitialized = false;
+  ComboBox_Host->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Host"), ComboBox_Host->currentText()));
+  ComboBox_HostExit();
+  ComboBox_Port->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText()));
+  Edit_PortExit();
+  ComboBox_ClientName->setEditText(GlobalSettings_ReadString(kSection, QStringLiteral("ClientName"), QString()));
+  FLocalAddress = GlobalSettings_ReadString(kSection, QStringLiteral("LocalAddress"), QString()).trimmed();
+  FSharedSecret = lan::LANSharedSecret(kSection);
+  // Creates the folder, or falls back to its default, and keeps the result.
+  if (ClientProjectsFolder.isEmpty())
+    CheckClientProjectsPath(GlobalSettings_ReadString(QStringLiteral("Global Settings"),
+                                                      QStringLiteral("Path_ClientProjects"), QString()));
+  CheckBox_ClientEnabled->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Enabled"), false));
+  CheckBox_ClientEnabledClick();
+}
+
+void TFrame_ORVLANClient::DeInitialize() {
+  if (!FInitialized || FIsDEInitialized) return;
+  FIsDEInitialized = true;
+  GlobalSettings_WriteBool(kSection, QStringLiteral("Enabled"), CheckBox_ClientEnabled->isChecked());
+  GlobalSettings_WriteString(kSection, QStringLiteral("Host"), ComboBox_Host->currentText());
+  GlobalSettings_WriteString(kSection, QStringLiteral("Port"), ComboBox_Port->currentText());
+  GlobalSettings_WriteString(kSection, QStringLiteral("ClientName"), ComboBox_ClientName->currentText());
+  GlobalSettings_WriteString(kSection, QStringLiteral("LocalAddress"), FLocalAddress);
+  AbortDownload(QString());
+  FStream.abort();
+  FCommand.abort();
+}
+
+void TFrame_ORVLANClient::CheckBox_ClientEnabledClick() {
+  if (CheckBox_ClientEnabled->isChecked()) {
+    TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+    GroupBox_ORVLANClient->setTitle(kCaption + QStringLiteral(" (") + m->ComputerName() + QStringLiteral(" @ ") +
+                                    m->ComputerIP() + u')');
+    if (ComboBox_ClientName->currentText().isEmpty()) ComboBox_ClientName->setEditText(m->ComputerName());
+    FOwnServer = false;
+    Disconnect();
+    FHost = ComboBox_Host->currentText().trimmed().toUpper();
+  } else {
+    GroupBox_ORVLANClient->setTitle(kCaption);
+  }
+  FNextConnectTime = Now();
+}
+
+void TFrame_ORVLANClient::ComboBox_HostExit() {
+  // Leaving the box unchanged (focus moves, Enter) keeps the connection.
+  const QString host = ComboBox_Host->currentText().trimmed().toUpper();
+  if (host == FHost) return;
+  Disconnect();
+  FHost = host;
+}
+
+void TFrame_ORVLANClient::Edit_PortExit() {
+  const QString text = ComboBox_Port->currentText().trimmed();
+  if (text.isEmpty()) return;
+  bool ok = false;
+  const uint port = text.toUInt(&ok);
+  if (ok && port > 0 && port < 65535) FPort = uint16_t(port);
+}
+
+bool TFrame_ORVLANClient::Identified() const { return Connected() && FIdentified; }
+
+void TFrame_ORVLANClient::Connect() {
+  FCommand.abort();
+  FStream.abort();
+  if (!FLocalAddress.isEmpty()) FCommand.bind(QHostAddress(FLocalAddress));
+  const QString host = FHost.compare(QStringLiteral("LOCALHOST"), Qt::CaseInsensitive) == 0 ? QStringLiteral("127.0.0.1")
+                                                                                            : FHost;
+  FCommand.connectToHost(host, FPort);
+  FConnectStartedAt = Now();
+  SetStatus(QStringLiteral("Reconnecting client..."));
+}
+
+void TFrame_ORVLANClient::Disconnect() {
+  FIdentified = false;
+  AbortDownload(QString());
+  FStream.abort();
+  FCommand.abort();
+  FDecoder.Reset();
+  FReader->Clear();
+  FSendBuffer.clear();
+}
+
+void TFrame_ORVLANClient::CommandConnected() {
+  const int64_t now = Now();
+  Log(QStringLiteral("Client Connected"));
+  CheckBox_ClientConnected->setChecked(true);
+  SetStatus(QStringLiteral("Connected"));
+  FIdentified = false;
+  FIdentificationTime = now;
+  FMainSocketNextTimeOut = now + kDeadConnectionMS;
+  FProjectRequested = false;
+  FDecoder.Reset();
+  FReader->Clear();
+  if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
+  FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
+}
+
+void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
+  if (FIsDEInitialized) return;
+  if (FReceiving > 0) {
+    SendCommandString_Flush();
+    return;
+  }
+  if (!FInitialized) Initialize();
+  const int64_t now = IdleTime;
+  if (!CheckBox_ClientEnabled->isChecked() || FHost.isEmpty()) {
+    if (FCommand.state() != QAbstractSocket::UnconnectedState) {
+      Disconnect();
+      SetStatus(QStringLiteral("Client disabled"));
+      Log(QStringLiteral("Client disabled"));
+    }
+    return;
+  }
+  const auto state = FCommand.state();
+  if (state == QAbstractSocket::ConnectedState) {
+    // No data for 30 s, or no identification exchange for 30 s: the connection counts as dead.
+    if (now > FMainSocketNextTimeOut || (FIdentified && now - FIdentificationTime > kDeadConnectionMS)) {
+      SetStatus(QStringLiteral("Resetting client for reconnection..."));
+      Log(FStatusText);
+      Disconnect();
+      FNextConnectTime = now + kReconnectDelayMS;
+      return;
+    }
+  } else if (now >= FNextConnectTime &&
+             (state == QAbstractSocket::UnconnectedState || now - FConnectStartedAt >= kConnectTimeOutMS)) {
+    Connect();
+    FNextConnectTime = now + kConnectTimeOutMS;
+  }
+  if (Connected() && FStream.state() == QAbstractSocket::UnconnectedState) {
+    if (!FLocalAddress.isEmpty()) FStream.bind(QHostAddress(FLocalAddress));
+    FStream.connectToHost(FCommand.peerAddress(), uint16_t(FPort + 1));
+  }
+  if (Identified() && !FProjectRequested) {
+    FProjectRequested = true;
+    SendCommandString(lan::MessageNoParams(u"^RequestProjectName"));
+  }
+  SendCommandString_Flush();
+}
+
+void TFrame_ORVLANClient::SendCommandString(const QString& Text) {
+  if (Text.isEmpty() || !Connected()) return;
+  FSendBuffer += lan::TextToWire(Text);
+}
+
+void TFrame_ORVLANClient::SendCommandString_Flush() {
+  if (!Connected()) {
+    FSendBuffer.clear();
+    return;
+  }
+  if (FSendBuffer.isEmpty()) return;
+  const qint64 taken = FCommand.write(FSendBuffer);
+  if (taken > 0) FSendBuffer.remove(0, qsizetype(taken));
+}
+
+void TFrame_ORVLANClient::CommandRead() {
+  const QByteArray bytes = FCommand.readAll();
+  if (bytes.isEmpty() || FIsDEInitialized) return;
+  ProcessNewData(FDecoder.Decode(bytes));
+}
+
+void TFrame_ORVLANClient::ProcessNewData(const QString& Data) {
+  if (Data.isEmpty()) return;
+  FMainSocketNextTimeOut = Now() + kDeadConnectionMS;
+  FReader->Append(Data, [this](int i, const QString& p) { Handle(i, p); });
+  SendCommandString_Flush();
+}
+
+bool TFrame_ORVLANClient::MayObey(const QString& What) {
+  if (FIdentified) return true;
+  Log(QStringLiteral("Dropped order of an unidentified server: ") + What);
+  return false;
+}
+
+void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
+  switch (Index) {
+    case kRequestIdentification:
+      HandleIdentificationRequest(Params);
+      return;
+    case kAuthentification:
+      HandleAuthentification(Params);
+      return;
+    case kRequestClientName: {
+      TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+      if (ComboBox_ClientName->currentText().isEmpty()) ComboBox_ClientName->setEditText(m->ComputerName());
+      SendCommandString(lan::Message(u"^SendClientName=", ComboBox_ClientName->currentText() + u';' + m->ComputerName() +
+                                                              u';' + m->ComputerIP()));
+      return;
+    }
+    case kRequestPing: {
+      QString p = Params;
+      SendCommandString(lan::Message(u"^SendPing=", QString::number(Now()) + u';' + p));
+      return;
+    }
+    case kSendPing:
+    case kDeliverCompleteStatus:
+    case kDeliverServerSessionData:
+    case kRequestFullscreenResolutions:
+    case kRequestClientPCClockSpeedrate:
+    case kDeliverDeviceEnabledStatus:
+    case kSendClientPCClockSpeedrate:
+    case kSendGlobalColorManagementStatus:
+    case kSendFileFrom:
+      return;  // taken; nothing here acts on them yet
+    default:
+      break;
+  }
+  // Everything below changes this computer.
+  if (!MayObey(Names()[size_t(Index)].Name)) return;
+  switch (Index) {
+    case kSendStatus:
+      HandleStatus(Params);
+      break;
+    case kSendPlayPosition: {
+      bool ok = false;
+      const qint64 position = Params.trimmed().toLongLong(&ok);
+      if (ok && FServices) FServices->SetPlayPosition(position);
+      break;
+    }
+    case kSendPlaybackRate: {
+      bool ok = false;
+      const double rate = Params.trimmed().toDouble(&ok);
+      if (ok && FServices) FServices->SetPlaybackRate(std::max(rate, 0.0001));
+      break;
+    }
+    case kSendProjectName:
+      HandleProjectName(Params);
+      break;
+    case kSendFile:
+      HandleSendFile(Params);
+      break;
+    case kSendFileBREAKProcessed:
+    case kSendFileBREAK:
+      AbortDownload(QStringLiteral("Download refused by the server: ") + FDownloadServerName);
+      break;
+    case kForceFileUpload:
+      RequestFile(Params);
+      break;
+    case kSendStringFileInPlace:
+      HandleInPlaceFile(Params);
+      break;
+    case kSendExitProgram:
+      Log(QStringLiteral("Received Exit-command from server"));
+      if (FServices) FServices->ExitProgram();
+      break;
+    case kSendSystemPowerOFF:
+      Log(QStringLiteral("Received Shutdown-command from server"));
+      if (FServices) FServices->PowerOff();
+      break;
+    case kResetStreamingClient:
+      FStream.abort();
+      break;
+    default:
+      break;  // screens and head configurations: taken, not applied on this client yet
+  }
+}
+
+void TFrame_ORVLANClient::HandleIdentificationRequest(const QString& Params) {
+  lan::TLANIdentificationRequest request;
+  if (!lan::ParseIdentificationRequest(Params, request)) return;
+  if (request.ServerID == FClientID) {
+    // This program's own server: a computer is never a client of itself.
+    Log(QStringLiteral("Client disconnect: Connection to local/own server is not allowed!"));
+    SetStatus(QStringLiteral("Client disconnect: Connection to local/own server is not allowed!"));
+    FOwnServer = true;
+    CheckBox_ClientEnabled->setChecked(false);
+    CheckBox_ClientEnabledClick();
+    Disconnect();
+    return;
+  }
+  FServerID = request.ServerID;
+  FClientNonce = lan::NewNonce();
+  SendCommandString(lan::BuildIdentificationAnswer(
+      lan::AnswerIdentificationRequest(request, FSharedSecret, FClientID, FClientNonce)));
+}
+
+void TFrame_ORVLANClient::HandleAuthentification(const QString& Params) {
+  int version = 0;
+  const bool ok = lan::VerifyAuthentification(Params, FSharedSecret, FServerID, FClientID, FClientNonce, &version);
+  FIdentificationTime = Now();
+  if (version != kServerVersion) {
+    FIdentified = false;
+    const QString text = QStringLiteral("Version mismatch [Self: 5.80  Server: ") +
+                         QString::number(double(version) / 100.0, 'f', 1) + QStringLiteral("] disconnecting...");
+    SetStatus(text);
+    Log(text);
+    SendCommandString(lan::Message(u"^Information=", text));
+    SendCommandString_Flush();
+    FCommand.flush();
+    FCommand.disconnectFromHost();
+    FNextConnectTime = Now() + kReconnectDelayMS;
+    return;
+  }
+  if (!ok) {
+    FIdentified = false;
+    SetStatus(QStringLiteral("Server identification failed"));
+    Log(QStringLiteral("Server identification failed [") + FHost + u']');
+    Disconnect();
+    FNextConnectTime = Now() + kConnectTimeOutMS;
+    return;
+  }
+  if (!FIdentified) SetStatus(QStringLiteral("Connected and authentified..."));
+  FIdentified = true;
+}
+
+void TFrame_ORVLANClient::HandleStatus(QString Params) {
+  bool ok = false;
+  const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&ok);
+  if (!ok || status < 0 || status > 4) return;
+  // The transport logs the change itself.
+  if (FServices) FServices->SetTransportStatus(status);
+  SetStatus(QStringLiteral("Server status: ") + StatusName(status));
+}
+
+void TFrame_ORVLANClient::HandleProjectName(QString Params) {
+  bool ok = false;
+  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
+  lan::ExtractToNextSpacer_A(Params, true);  // file time
+  lan::ExtractToNextSpacer_A(Params, true);  // last save time
+  const QString name = Params;
+  if (!ok || name.isEmpty()) return;
+  FServerProjectName = name;
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
+  if (local.isEmpty()) return;
+  if (QFileInfo(local).isFile() && QFileInfo(local).size() == size) {
+    if (FProjectFileName != local) {
+      FProjectFileName = local;
+      if (FServices) FServices->OpenProject(local);
+    }
+    return;
+  }
+  RequestFile(name);
+}
+
+void TFrame_ORVLANClient::RequestFile(const QString& ServerName) {
+  if (ServerName.isEmpty()) return;
+  if (!FDownloadServerName.isEmpty()) {
+    if (ServerName.compare(FDownloadServerName, Qt::CaseInsensitive) != 0 &&
+        !FDownloadQueue.contains(ServerName, Qt::CaseInsensitive))
+      FDownloadQueue << ServerName;
+    return;
+  }
+  FDownloadServerName = ServerName;
+  FDownloadSize = -1;
+  SetDownloadStatus(QStringLiteral("Requesting file: ") + ServerName);
+  SendCommandString(lan::Message(u"^RequestFile=", ServerName));
+}
+
+bool TFrame_ORVLANClient::ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload,
+                                                bool DefaultResult) {
+  if (!Identified() || FileName.isEmpty()) return DefaultResult;
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  const QString server = TORV_LANConnectionManager::AdjustFileNameFromDUDEVOPath(FileName);
+  const QString local = m->AdjustFileNameToDUDEVOPath(server, true, true);
+  if (local.isEmpty()) return DefaultResult;
+  if (!ForceDownload && QFileInfo(local).isFile()) {
+    FileName = local;
+    return true;
+  }
+  if (ForceDownload) QFile::remove(local);
+  RequestFile(server);
+  SendCommandString_Flush();
+  ++FReceiving;
+  const QDeadlineTimer deadline(std::max(TimeOutMS, 0));
+  auto pending = [&] {
+    return FDownloadServerName.compare(server, Qt::CaseInsensitive) == 0 ||
+           FDownloadQueue.contains(server, Qt::CaseInsensitive);
+  };
+  while (pending() && Connected() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    SendCommandString_Flush();
+  }
+  --FReceiving;
+  if (!QFileInfo(local).isFile()) return DefaultResult;
+  FileName = local;
+  return true;
+}
+
+void TFrame_ORVLANClient::HandleSendFile(QString Params) {
+  bool ok = false;
+  const qint64 size = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&ok);
+  const QString name = Params;
+  TORV_LANConnectionManager* m = Get_ORV_LANConnectionManager();
+  const QString local = ok ? m->AdjustFileNameToDUDEVOPath(name, true, true) : QString();
+  const QString folder = QDir::cleanPath(ClientProjectsFolder);
+  const QStorageInfo storage(folder);
+  const bool roomy = storage.isValid() && storage.bytesAvailable() > size;
+  if (!ok || size <= 0 || local.isEmpty() || !roomy || folder.isEmpty()) {
+    Log(QStringLiteral("Download refused [") + lan::CutForLog(name) + QStringLiteral("] (") + QString::number(size) +
+        QStringLiteral(" bytes)"));
+    SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+    FDownloadFile.reset();
+    FDownloadServerName.clear();
+    return;
+  }
+  FDownloadFile = std::make_unique<QFile>(folder + u'/' + kDownloadFileName);
+  if (!FDownloadFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    Log(QStringLiteral("Download ERROR: cannot write ") + FDownloadFile->fileName());
+    FDownloadFile.reset();
+    SendCommandString(lan::MessageNoParams(u"^SendFileBREAK"));
+    return;
+  }
+  FDownloadServerName = name;
+  FDownloadLocalName = local;
+  FDownloadSize = size;
+  FDownloadReceived = 0;
+  SetDownloadStatus(QStringLiteral("Downloading (") + QString::number(size / 1024) + QStringLiteral(" KB): ") +
+                    QFileInfo(local).fileName());
+  SendCommandString(lan::MessageNoParams(u"^SendFileSTART"));
+  StreamRead();  // bytes that came early
+}
+
+void TFrame_ORVLANClient::StreamRead() {
+  if (!FDownloadFile) return;  // bytes before an announcement wait in the socket
+  const QByteArray bytes = FStream.readAll();
+  if (bytes.isEmpty()) return;
+  if (FDownloadReceived + bytes.size() > FDownloadSize) {
+    AbortDownload(QStringLiteral("Download ERROR: more bytes than announced for ") + FDownloadLocalName);
+    return;
+  }
+  if (FDownloadFile->write(bytes) != bytes.size()) {
+    AbortDownload(QStringLiteral("Download ERROR: write failed for ") + FDownloadLocalName);
+    return;
+  }
+  FDownloadReceived += bytes.size();
+  if (FDownloadReceived == FDownloadSize) FinishDownload();
+}
+
+void TFrame_ORVLANClient::FinishDownload() {
+  const QString tmp = FDownloadFile->fileName();
+  FDownloadFile->close();
+  FDownloadFile.reset();
+  const QString local = FDownloadLocalName;
+  QDir().mkpath(QFileInfo(local).path());
+  QFile::remove(local);
+  // A rename within the folder; a copy when the target lies on another volume.
+  bool moved = QFile::rename(tmp, local);
+  if (!moved && QFile::copy(tmp, local)) {
+    QFile::remove(tmp);
+    moved = true;
+  }
+  if (!moved) {
+    AbortDownload(QStringLiteral("Download ERROR: cannot move into place: ") + local);
+    return;
+  }
+  Log(QStringLiteral("Received OK ") + local);
+  SetDownloadStatus(QStringLiteral("Received OK ") + QFileInfo(local).fileName());
+  const bool project = !FServerProjectName.isEmpty() &&
+                       FDownloadServerName.compare(FServerProjectName, Qt::CaseInsensitive) == 0;
+  FDownloadServerName.clear();
+  FDownloadLocalName.clear();
+  FDownloadSize = -1;
+  if (project) {
+    FProjectFileName = local;
+    // Opened from the event loop, not inside this read: loading may fetch the project's files,
+    // whose messages this reader has to take meanwhile.
+    QMetaObject::invokeMethod(this, [this, local] {
+      if (FServices) FServices->OpenProject(local);
+    }, Qt::QueuedConnection);
+  }
+  if (!FDownloadQueue.isEmpty()) RequestFile(FDownloadQueue.takeFirst());
+}
+
+void TFrame_ORVLANClient::AbortDownload(const QString& Why) {
+  if (!Why.isEmpty()) {
+    Log(Why);
+    SetDownloadStatus(Why);
+  }
+  if (FDownloadFile) {
+    const QString tmp = FDownloadFile->fileName();
+    FDownloadFile->close();
+    FDownloadFile.reset();
+    QFile::remove(tmp);
+  }
+  FDownloadServerName.clear();
+  FDownloadLocalName.clear();
+  FDownloadSize = -1;
+  FDownloadReceived = 0;
+  if (!FDownloadQueue.isEmpty() && Connected()) RequestFile(FDownloadQueue.takeFirst());
+}
+
+void TFrame_ORVLANClient::HandleInPlaceFile(const QString& Params) {
+  QString name;
+  QByteArray bytes;
+  if (!lan::InPlaceFileFromParams(Params, name, bytes)) return;
+  const QString local = Get_ORV_LANConnectionManager()->AdjustFileNameToDUDEVOPath(name, true, true);
+  if (local.isEmpty()) return;
+  QFile file(local);
+  // Byte for byte, exactly the announced size.
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()) {
+    if (IsWarpFile(local)) Log(QStringLiteral("Updated Warp[") + QFileInfo(local).fileName() + u']');
+    else if (IsSoftedgeMaskFile(local)) Log(QStringLiteral("Updated Softedgemask[") + QFileInfo(local).fileName() + u']');
+    SendCommandString(lan::MessageNoParams(u"^ReceivedStringFileInPlaceOK"));
+  } else {
+    Log(QStringLiteral("Download ERROR: cannot write ") + local);
+  }
+}

@@ -1,0 +1,151 @@
+#pragma once
+// TFrame_ORVLANClient: the client role of the LAN group. Connects to a server's command port P
+// and stream-transfer port P+1 (from "LocalAddress" when set), identifies itself, fetches the
+// server's project and the files it asks for into the client-projects folder, opens the project
+// and follows the server's transport. Orders that change this computer (exit, power-off, file
+// writes, transport) are obeyed only while identified. Main thread.
+
+#include "lan_group/LANProtocol.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+
+// What the client changes on this computer; the program installs the real one, tests a fake.
+struct ILANClientServices {
+  virtual ~ILANClientServices() = default;
+  virtual void SetTransportStatus(int Status) = 0;  // 1 stopped, 2 paused, 3 playing
+  virtual void SetPlayPosition(int64_t Position) = 0;  // 100 ns
+  virtual void SetPlaybackRate(double Rate) = 0;
+  virtual bool OpenProject(const QString& FileName) = 0;
+  virtual void ExitProgram() = 0;
+  virtual void PowerOff() = 0;
+};
+
+class TFrame_ORVLANClient : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int64_t kDeadConnectionMS = 30000;
+  static constexpr int64_t kReconnectDelayMS = 2000;
+  static constexpr int64_t kConnectTimeOutMS = 5000;
+  static constexpr int kServerVersion = lan::kProtocolVersion;
+  // The temporary name a download is written under until it is whole.
+  static inline const QString kDownloadFileName = QStringLiteral("ORV_DownloadInProgress.tmp");
+
+  explicit TFrame_ORVLANClient(QWidget* AOwner = nullptr);
+  ~TFrame_ORVLANClient() override;
+
+  void SetClock(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
+  void SetServices(ILANClientServices* Services) { FServices = Services; }
+  // This program instance's ID in the identification; two instances are two computers.
+  void SetInstanceID(uint64_t ID) { FClientID = ID; }
+
+  void Initialize();
+  void DeInitialize();
+  void IdleAction(int64_t IdleTime);
+
+  bool Identified() const;
+  bool Connected() const { return FCommand.state() == QAbstractSocket::ConnectedState; }
+  QString StatusText() const { return FStatusText; }
+  QString DownloadText() const { return FDownloadText; }
+  uint16_t CommandPort() const { return FPort; }
+  uint16_t StreamTransferPort() const { return uint16_t(FPort + 1); }
+  // The local name of the server's project, once it arrived; empty before.
+  QString ProjectFileName() const { return FProjectFileName; }
+
+  // A file the program needs from the server: FileName (a server name or its local form) is
+  // fetched into the client folder, waiting up to TimeOutMS while events run, and becomes the
+  // local name. DefaultResult when this client cannot fetch it.
+  bool ReceiveFileFromServer(QString& FileName, int32_t TimeOutMS, bool ForceDownload, bool DefaultResult);
+
+  // Received text of the command connection (decoded).
+  void ProcessNewData(const QString& Data);
+  void SendCommandString(const QString& Text);
+  void SendCommandString_Flush();
+
+  void CheckBox_ClientEnabledClick();
+  void ComboBox_HostExit();
+  void Edit_PortExit();
+
+  QGroupBox* GroupBox_ORVLANClient = nullptr;
+  QComboBox* ComboBox_Host = nullptr;
+  QComboBox* ComboBox_Port = nullptr;
+  QComboBox* ComboBox_ClientName = nullptr;
+  QCheckBox* CheckBox_ClientEnabled = nullptr;
+  QCheckBox* CheckBox_ClientConnected = nullptr;
+  QLabel* Label_Status = nullptr;
+  QLabel* Label_DownloadInformation = nullptr;
+
+ private:
+  int64_t Now() const;
+  void Log(const QString& Text);
+  void SetStatus(const QString& Text);
+  void SetDownloadStatus(const QString& Text);
+  void Connect();
+  void Disconnect();
+  void CommandConnected();
+  void CommandRead();
+  void StreamRead();
+  void Handle(int Index, const QString& Params);
+  // True when the order may act; else dropped with one line.
+  bool MayObey(const QString& What);
+  void HandleIdentificationRequest(const QString& Params);
+  void HandleAuthentification(const QString& Params);
+  void HandleStatus(QString Params);
+  void HandleProjectName(QString Params);
+  void HandleSendFile(QString Params);
+  void HandleInPlaceFile(const QString& Params);
+  void RequestFile(const QString& ServerName);
+  void FinishDownload();
+  void AbortDownload(const QString& Why);
+
+  QTcpSocket FCommand;
+  QTcpSocket FStream;
+  lan::TLANWireDecoder FDecoder;
+  std::unique_ptr<lan::TLANCommandReader> FReader;
+  QByteArray FSendBuffer;
+  ILANClientServices* FServices = nullptr;
+  std::function<int64_t()> FClock;
+
+  bool FInitialized = false;
+  bool FIsDEInitialized = false;
+  QString FHost;
+  uint16_t FPort = 47001;
+  QString FLocalAddress;
+  QString FSharedSecret;
+  int64_t FNextConnectTime = 0;
+  int64_t FConnectStartedAt = 0;
+  int64_t FMainSocketNextTimeOut = 0;
+  int64_t FIdentificationTime = 0;
+  int64_t FNextOwnServerCheck = 0;
+  bool FIdentified = false;
+  bool FOwnServer = false;
+  uint64_t FServerID = 0;
+  uint64_t FClientID = 0;
+  QString FClientNonce;
+  QString FStatusText, FDownloadText;
+
+  // The download running on the stream-transfer connection.
+  QString FDownloadServerName;  // as the server named it
+  QString FDownloadLocalName;
+  qint64 FDownloadSize = -1;
+  qint64 FDownloadReceived = 0;
+  std::unique_ptr<QFile> FDownloadFile;
+  QStringList FDownloadQueue;  // server names still to fetch
+  QString FServerProjectName;
+  QString FProjectFileName;
+  bool FProjectRequested = false;
+  int FReceiving = 0;  // ReceiveFileFromServer waits
+};

@@ -1,0 +1,141 @@
+// Two programs on one machine, each in a home folder of its own: the first leads as LAN server
+// with a show open, the second follows as LAN client from 127.0.0.2. The client fetches the
+// show into its client-projects folder, and the server's start and stop reach its transport.
+
+#include "ProgramTestSupport.h"
+#include "core/Globale_Definitionen_Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+uint16_t FreePortTriple() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
+    const uint16_t p = probe.serverPort();
+    QTcpServer a, b;
+    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
+  }
+  return 0;
+}
+
+// One second of 16-bit stereo at 48 kHz, a ramp, so a wrong byte shows.
+QByteArray SmallWav() {
+  QByteArray data(48000 * 4, '\0');
+  for (qsizetype i = 0; i < data.size(); ++i) data[i] = char(i * 31);
+  auto u32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  return "RIFF" + u32(uint32_t(36 + data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(2) + u32(48000) +
+         u32(48000 * 4) + u16(4) + u16(16) + "data" + u32(uint32_t(data.size())) + data;
+}
+
+QString Config(const QString& Home) { return Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Configuration/"); }
+QString LogOf(const QString& Home) { return Home + QStringLiteral("/Documents/lumaVISO/Logs/lumaVISO_server_log.txt"); }
+
+void WriteSettings(const QString& Home, const std::function<void()>& Write) {
+  QDir().mkpath(Config(Home));
+  SetGlobalSettingsFolder(Config(Home), QStringLiteral("lumaVISO_server"));
+  Write();
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+}
+
+void Start(QProcess& P, const QString& Home, const QStringList& Args = {}) {
+  P.setProcessEnvironment(apptest::ProgramEnvironment(Home, QStringLiteral("offscreen")));
+  P.setProcessChannelMode(QProcess::ForwardedChannels);
+  P.start(QStringLiteral(LV_PROGRAM_DIR "/lumaVISO_server"), Args);
+}
+
+// The LAN group's lines of a log, for a failure's message.
+QString GroupLines(const QString& Log) {
+  QStringList lines;
+  for (const QString& l : apptest::ReadUtf16(Log).split(u'\n'))
+    if (l.contains(QStringLiteral("ORV-NET"))) lines << l;
+  return lines.mid(0, 60).join(u'\n');
+}
+
+void Terminate(QProcess& P) {
+  if (P.state() == QProcess::NotRunning) return;
+  ::kill(static_cast<pid_t>(P.processId()), SIGTERM);
+  EXPECT_TRUE(P.waitForFinished(90000));
+  EXPECT_EQ(P.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(P.exitCode(), 0);
+}
+
+TEST(LANClientFollows, TheClientFetchesTheShowAndFollowsStartAndStop) {
+  const uint16_t port = FreePortTriple();
+  ASSERT_NE(port, 0);
+  const QString serverHome = lvtest::NewTempDir(QStringLiteral("lanleader"));
+  const QString clientHome = lvtest::NewTempDir(QStringLiteral("lanfollower"));
+  WriteSettings(serverHome, [&] {
+    const QString s = QStringLiteral("ORV_LAN_SERVER_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(s, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  WriteSettings(clientHome, [&] {
+    const QString s = QStringLiteral("ORV_LAN_CLIENT_Settings");
+    GlobalSettings_WriteString(s, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), QString::number(port));
+    GlobalSettings_WriteString(s, QStringLiteral("LocalAddress"), QStringLiteral("127.0.0.2"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), true);
+  });
+  // A show of one minute on the computer's clock (the host has no sound device) with one wave.
+  const QString shows = serverHome + QStringLiteral("/shows");
+  const QString wav = shows + QStringLiteral("/tone.wav");
+  ASSERT_TRUE(lvtest::WriteFile(wav, SmallWav()));
+  const QString show = shows + QStringLiteral("/Lead show.ORV_Project_lumaVISO_dedovodedada");
+  const QByteArray showBytes =
+      (QStringLiteral("[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.13\r\n\r\n"
+                      "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n[TrackInfos_0]\r\n"
+                      "Type=TWaveSpurControl\r\nName=music\r\n\r\n[GlobalMediaManager]\r\nSyncmode=1\r\n\r\n"
+                      "[Project_Globals]\r\nCommandCount=1\r\n\r\n[Command_0]\r\nCommandGUID=1\r\nType=2\r\n"
+                      "Address=0\r\nStartTime=0\r\nDuration=10000000\r\nWaveFile=") +
+       wav + QStringLiteral("\r\n"))
+          .toUtf8();
+  ASSERT_TRUE(lvtest::WriteFile(show, showBytes));
+
+  QProcess server, client;
+  Start(server, serverHome, {show});
+  ASSERT_TRUE(apptest::WaitForText(LogOf(serverHome), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")))
+      << apptest::ReadUtf16(LogOf(serverHome)).toStdString();
+  Start(client, clientHome);
+  const bool received = apptest::WaitForText(LogOf(clientHome), QStringLiteral("Received OK "));
+  if (!received) {
+    Terminate(client);
+    Terminate(server);
+  }
+  ASSERT_TRUE(received) << GroupLines(LogOf(clientHome)).toStdString() << GroupLines(LogOf(serverHome)).toStdString();
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("Received OK ([^\\r\\n]*Lead show\\.ORV_Project_lumaVISO_dedovodedada)"))
+          .match(apptest::ReadUtf16(LogOf(clientHome)));
+  ASSERT_TRUE(m.hasMatch());
+  EXPECT_TRUE(m.captured(1).startsWith(clientHome)) << m.captured(1).toStdString();
+  EXPECT_EQ(lvtest::ReadFile(m.captured(1)), showBytes);
+  ASSERT_TRUE(apptest::WaitForText(LogOf(clientHome), QStringLiteral("OpenProject: ") + m.captured(1)))
+      << GroupLines(LogOf(clientHome)).toStdString();
+  for (const char* step : {".START", ".STOP"}) {
+    SCOPED_TRACE(step);
+    QProcess second;
+    Start(second, serverHome, {QString::fromLatin1(step)});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    const QString status = QString::fromLatin1(step) == u".START" ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+    const QString line = QStringLiteral("Set playback status[") + status + QStringLiteral("]...done");
+    EXPECT_TRUE(apptest::WaitForText(LogOf(serverHome), line)) << apptest::ReadUtf16(LogOf(serverHome)).toStdString();
+    EXPECT_TRUE(apptest::WaitForText(LogOf(clientHome), line, 20000))
+        << apptest::ReadUtf16(LogOf(clientHome)).toStdString();
+  }
+  Terminate(client);
+  Terminate(server);
+}
+
+}  // namespace
