@@ -354,7 +354,11 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
     return true;
   }
   FIsLiveDevice = false;
-  if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
+  // Running time starts again at each flushing seek; the seek target makes it a stream position.
+  const int64_t seeked = std::max<int64_t>(0, p->SeekedPosition());
+  Frame.StartTime += seeked;
+  Frame.EndTime += seeked;
+  if (FFirstFramePosition < 0 && seeked == 0) FFirstFramePosition = Frame.StartTime;
   if (Frame.EndTime < Frame.StartTime) Frame.EndTime = Frame.StartTime + 1;
   if (FLastStartTime >= 0 && FLastStartTime <= Frame.StartTime)
     FFrameTimeDeltaSoll = std::clamp<int64_t>(Frame.StartTime - FLastStartTime, 100'000, 100'000'000);
@@ -605,14 +609,19 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
     TQMT_VideoRendererFrame f;
     // Frames only decoded to reach a seek target, or outside the segment, are never shown.
     bool preroll = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DECODE_ONLY);
+    f.EndTime = -1;
     if (seg && GST_CLOCK_TIME_IS_VALID(pts)) {
       const guint64 rt = gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts);
+      // The frame an accurate seek lands in starts before the segment: it shows from its start.
+      const guint64 rtEnd = GST_CLOCK_TIME_IS_VALID(dur) ? gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts + dur)
+                                                         : GST_CLOCK_TIME_NONE;
       if (GST_CLOCK_TIME_IS_VALID(rt))
         f.StartTime = int64_t(rt / 100);
-      else
+      else if (!GST_CLOCK_TIME_IS_VALID(rtEnd) || rtEnd == 0)
         preroll = true;
+      if (GST_CLOCK_TIME_IS_VALID(rtEnd)) f.EndTime = int64_t(rtEnd / 100);
     }
-    f.EndTime = f.StartTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
+    if (f.EndTime < f.StartTime) f.EndTime = f.StartTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
     const TQMT_VideoRendererMediaSample* s = nullptr;
     if (gst_buffer_n_memory(buffer) == 1)
       s = static_cast<const TQMT_VideoRendererMediaSample*>(

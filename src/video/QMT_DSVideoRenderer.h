@@ -65,6 +65,8 @@ struct IQMT_VideoRendererPlayer {
   virtual bool Ready() { return true; }
   // The frame duration the player announces, in ms (0 or 1: measure it).
   virtual float FrameTimeDeltaFromPlayerMS() { return 0; }
+  // Where the last flushing seek went (100 ns, -1: none): sample times restart there.
+  virtual int64_t SeekedPosition() { return 0; }
   // Frames go into the sink's multibuffer instead of straight to RenderFrame; the render thread
   // then hands on the buffered frame due.
   virtual bool UseMultibufferEngine() { return false; }
