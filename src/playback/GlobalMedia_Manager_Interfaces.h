@@ -354,6 +354,8 @@ struct IGMM_VideoObjectsManager {
   virtual bool UpdatePlayersStreamingMediaData(int32_t Address) = 0;
   // Looks whether its players must load, reload or drop their sources.
   virtual void CheckVideos() {}
+  // Every playing video opens its source again (new codec settings).
+  virtual void ForceReload() {}
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 

@@ -265,10 +265,10 @@ void TQMT_VideoOnTexture_Player::Execute() {
       }
       int64_t nextCheck = FEnv->ClockMS() + 5000;
       ForceResync(false);
-      while (FEnabled && !FNeedsVideoReLoad && FPlayerLoaded && !Terminated()) {
+      while (FEnabled && !FNeedsVideoReLoad && FPlayerLoaded && FPLayerGraphEnabled && !Terminated()) {
         WaitResync(5000);
         DrainBus();
-        if (!FPlayerLoaded || FNeedsVideoReLoad || !FEnabled || Terminated()) break;
+        if (!FPlayerLoaded || FNeedsVideoReLoad || !FEnabled || !FPLayerGraphEnabled || Terminated()) break;
         if (FNeedsUpdateStreamingMediaDataObject || FEnv->ClockMS() >= nextCheck) {
           UpdateFromMediaData();
           nextCheck = FEnv->ClockMS() + 5000;

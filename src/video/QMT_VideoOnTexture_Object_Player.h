@@ -99,6 +99,12 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   int64_t CalcActualPlayPosition();
   // Render thread, once per frame: the sink hands its frame on. S_FALSE: nothing new.
   HRESULT RenderNewFrame(int32_t& WaitTime, bool FullRepaint);
+  // The source is opened again (new codec settings).
+  void ForceReload() {
+    if (!FPlayerLoaded) return;
+    FNeedsVideoReLoad = true;
+    ForceResync(false);
+  }
   // The manager's pass over all players: wakes the thread; true when the player is not ready.
   bool SyncVideo(bool SetUnSync);
 
@@ -153,7 +159,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   bool FPlayerReadyAndLoadedEvent = false, FPlayerExecuteFinishedEvent = false;
   std::atomic<bool> FEnabled{false}, FTerminated{false}, FPLayerGraphEnabled{true};
   std::atomic<bool> FNeedsUpdateStreamingMediaDataObject{false};
-  bool FNeedsVideoReLoad = false;  // player thread
+  std::atomic<bool> FNeedsVideoReLoad{false};
   std::thread FThread;
 
   // Graph: player thread builds and frees; Graph() readers hold FGraphLock.
