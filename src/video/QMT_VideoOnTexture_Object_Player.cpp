@@ -174,8 +174,10 @@ QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
 // ---------------------------------------------------------------------------------------------
 // Positions
 
-int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() {
-  int64_t a = FUsesClock ? FEnv->PlayPosition() : FEnv->ClockMS() * 10'000;
+int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(FEnv->PlayPosition()); }
+
+int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
+  int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
   const int32_t address = FAssignedAddress;
   if (address >= 0) a += QMT_VideoOffsetToPosition(FEnv->VideoOffsetSeconds(address));
   return a;
@@ -189,9 +191,10 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
   {
     std::scoped_lock l(FCalcActualPositionCS);
     if (FCachedActualStreamPosition >= 0 && !FPositions.InLoadWindow(timeline)) return FCachedActualStreamPosition;
-    const int64_t a = CalcActualPlayPosition();
+    const int64_t a = PlayPositionFrom(timeline);
     result = FUsesClock ? FPositions.StreamPositionFor(a) : a;
-    if (FUsesClock) FPositions.UpdateDirection(result, FEnv->ClockMS(), false);
+    // Without the multibuffer the decoding direction needs no clock.
+    if (FUsesClock) FPositions.UpdateDirection(result, 0, false);
     changed = result != FCachedActualStreamPosition;
     FCachedActualStreamPosition = result;
   }

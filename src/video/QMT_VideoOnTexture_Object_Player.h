@@ -130,6 +130,7 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
 
  private:
   void Execute();
+  int64_t PlayPositionFrom(int64_t Timeline);
   bool WaitResync(int32_t TimeoutMS);
   void SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value);
   bool BuildGraph();
