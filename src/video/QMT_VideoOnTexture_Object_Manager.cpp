@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
 
@@ -14,12 +15,34 @@ std::atomic<TGlobal_VideoObjectsManager*> g_Current{nullptr};
 
 void ManagerLog(const QString& Text) { CallLogCallback(Text, true, QStringLiteral("Video-engine"), false); }
 
+const QString kSettingsSection = QStringLiteral("Global Settings");
+const QString kPreloadSleepKey = QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea");
+const QString kSerializerSleepKey = QStringLiteral("SleepTime_VideoLoaderSerializer");
+
+// Equal: nothing is written; else the clamped value is stored and written back.
+void SetSleepSetting(int32_t& Field, int32_t Value, const QString& Key) {
+  if (Value == Field) return;
+  Field = std::clamp(Value, -1, 1000);
+  GlobalSettings_WriteInteger(kSettingsSection, Key, Field);
+}
+
 }  // namespace
 
 TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager() { return g_Current.load(); }
 
 TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer) {
+  SetSleepTime_forVideoThread_PerFrame_InPreloadArea(
+      GlobalSettings_ReadInteger(kSettingsSection, kPreloadSleepKey, 100));
+  SetSleepTime_VideoLoaderSerializer(GlobalSettings_ReadInteger(kSettingsSection, kSerializerSleepKey, 100));
   g_Current.store(this);
+}
+
+void TGlobal_VideoObjectsManager::SetSleepTime_forVideoThread_PerFrame_InPreloadArea(int32_t Value) {
+  SetSleepSetting(FSleepTime_forVideoThread_PerFrame_InPreloadArea, Value, kPreloadSleepKey);
+}
+
+void TGlobal_VideoObjectsManager::SetSleepTime_VideoLoaderSerializer(int32_t Value) {
+  SetSleepSetting(FSleepTime_VideoLoaderSerializer, Value, kSerializerSleepKey);
 }
 
 TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {

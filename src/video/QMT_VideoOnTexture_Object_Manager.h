@@ -60,6 +60,12 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int64_t ClockMS() override;
   ID3D12Device* Device() override;
 
+  // "Global Settings" keys, −1..1000 ms (−1: no sleep); a new value is clamped and written back.
+  int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea; }
+  void SetSleepTime_forVideoThread_PerFrame_InPreloadArea(int32_t Value);
+  int32_t SleepTime_VideoLoaderSerializer() const { return FSleepTime_VideoLoaderSerializer; }
+  void SetSleepTime_VideoLoaderSerializer(int32_t Value);
+
   int32_t PlayersCount();
   int32_t ActiveCount();
   int32_t UnusedCount();
@@ -78,6 +84,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   std::deque<TQMT_VideoOnTexture_Player*> FUnused;
   std::vector<TQMT_VideoOnTexture_Player*> FActive;
   std::atomic<int64_t> FPlayPosition{0};
+  int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
+  int32_t FSleepTime_VideoLoaderSerializer = 0;
 };
 
 // The manager that lives (nullptr: none), for the program's slots.

@@ -6,6 +6,7 @@
 
 #include "VideoClip.h"
 #include "common/LogCapture.h"
+#include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 
 #include <gst/gst.h>
@@ -97,6 +98,27 @@ TEST_F(VideoManager, ARendererResetReleasesTheGraphsAndThePlayersOpenAgain) {
   ASSERT_TRUE(Log.WaitFor(QStringLiteral("[SetPositions("), std::chrono::seconds(60)));
   for (int i = 0; i < 60'000 && !p->PlayerLoaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(p->PlayerLoaded());
+}
+
+// The loader's sleep reaches every graph build: a stray value must not stall the builds.
+TEST_F(VideoManager, SleepSettingsAreClampedAndWrittenOnlyWhenTheyChange) {
+  QTemporaryDir config;
+  SetGlobalSettingsFolder(config.path(), QStringLiteral("test_video"));
+  const QString section = QStringLiteral("Global Settings");
+  const QString key = QStringLiteral("SleepTime_VideoLoaderSerializer");
+  M->SetSleepTime_VideoLoaderSerializer(5000);
+  EXPECT_EQ(M->SleepTime_VideoLoaderSerializer(), 1000);
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, key, 0), 1000);
+  M->SetSleepTime_VideoLoaderSerializer(-7);
+  EXPECT_EQ(M->SleepTime_VideoLoaderSerializer(), -1);
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, key, 0), -1);
+  GlobalSettings_WriteInteger(section, key, 55);  // another writer
+  M->SetSleepTime_VideoLoaderSerializer(-1);      // the current value: nothing is written
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, key, 0), 55);
+  M->SetSleepTime_forVideoThread_PerFrame_InPreloadArea(2000);
+  EXPECT_EQ(M->SleepTime_forVideoThread_PerFrame_InPreloadArea(), 1000);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
 }
 
 TEST_F(VideoManager, NoLoopPlayerEndsAndLeavesTheOutValue) {
