@@ -559,6 +559,34 @@ TEST_F(VideoSink, MultibufferFilesCopiesAndShowsTheFrameAtThePosition) {
   for (int i = 0; i < 60'000 && mb->BufferedCount() != 1; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(mb->BufferedCount(), 1);
   EXPECT_EQ(mb->GetBufferSample(0)->FData->FStartTime, 9 * 400'000);
+  gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
+}
+
+// A buffering decoder runs ahead only by the read-ahead offset: unheld it would fill the whole
+// list with frames far from the position and recycle the ones about to be shown.
+TEST_F(VideoSink, MultibufferHoldsTheDecoderAtTheReadAheadOffset) {
+  class TAhead : public TBufferingPlayer {
+   public:
+    int64_t Multibuffer_PositionOffset() override { return 2 * 400'000; }
+  } p;
+  p.Position = 0;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(QMT_VideoRenderFilterOf(sink));
+  mb->SetNumSamplesTotalSoll(20);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  for (int n = 0; n < 5; ++n) PushNumberedFrame(FPipeline, n);
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 3; ++i) std::this_thread::sleep_for(1ms);
+  // Frames 0 and 1 lie within the offset; frame 2 is filed and then held.
+  std::this_thread::sleep_for(50ms);  // only shows nothing more arrives
+  EXPECT_EQ(mb->BufferedCount(), 3);
+  p.Position = 400'000;
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 4; ++i) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(mb->BufferedCount(), 4);
+  gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
 }
 
 TEST(SurfaceBufferCount, ClampsToTheSourceKind) {
