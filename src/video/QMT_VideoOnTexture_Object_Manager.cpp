@@ -61,6 +61,8 @@ bool TGlobal_VideoObjectsManager::HasDevice() const { return !FRenderer || FRend
 
 ID3D12Device* TGlobal_VideoObjectsManager::Device() { return nullptr; }
 
+bool TGlobal_VideoObjectsManager::InfoMode() { return FRenderer && FRenderer->InfoMode; }
+
 int64_t TGlobal_VideoObjectsManager::ClockMS() { return GetGlobalMSecClock(); }
 
 IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(
@@ -188,11 +190,11 @@ bool TGlobal_VideoObjectsManager::AnyVideoOutOfSync() {
 }
 
 QString TGlobal_VideoObjectsManager::ActiveVideosInfoStr() {
+  // Render thread: never waits for the pool; players from the last index down.
+  std::unique_lock l(FMutex, std::try_to_lock);
+  if (!l) return QString();
   QString s;
-  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) {
-    if (!s.isEmpty()) s += QStringLiteral("\r\n");
-    s += p->ActiveVideoInfoStr();
-  }
+  for (auto it = FPlayers.rbegin(); it != FPlayers.rend(); ++it) s += (*it)->ActiveVideoInfoStr();
   return s;
 }
 

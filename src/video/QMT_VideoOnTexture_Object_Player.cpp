@@ -150,7 +150,7 @@ QString TQMT_VideoOnTexture_Player::CurrentSourceName() {
 
 void TQMT_VideoOnTexture_Player::AddToVideoInfoStr(const QString& Text) {
   std::scoped_lock l(FVideoInfoStr_CS);
-  if (Text.contains(QLatin1Char('\n')) || FVideoInfoStr.size() + Text.size() > kMaxInfoChars)
+  if (Text.contains(QLatin1Char('\n')) || FVideoInfoStr.size() > kMaxInfoChars)
     FVideoInfoStr = Text;
   else
     FVideoInfoStr += Text;
@@ -161,14 +161,36 @@ QString TQMT_VideoOnTexture_Player::VideoInfoStr() {
   return FVideoInfoStr;
 }
 
+QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
+  QString text;
+  int64_t startMS;
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    text = FRenderInfoStr + QStringLiteral("\r\n ") + FVideoInfoStr;
+  }
+  if (FStatus.load() == TQMT_VideoPlayerStatus::msClosed) return text;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    startMS = FPositions.FCurrentStartPos / 10'000;
+  }
+  const int64_t playMS = FEnv->PlayPosition() / 10'000;
+  if (FPlayerLoaded && playMS < startMS)
+    text += QStringLiteral(" (Start in ") + IntToStrThousandsPadded(startMS - playMS, 0) + QStringLiteral("ms)");
+  return text;
+}
+
 QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
-  std::scoped_lock l(FVideoInfoStr_CS);
-  QString s = FPlayerName + QStringLiteral(": ") + FCurrentSourceNameDescr + QStringLiteral(" [") +
-              QString::number(FFrames_Rendered.load()) + QStringLiteral("]");
-  if (FStatus.load() == TQMT_VideoPlayerStatus::msClosed && !FRenderInfoStr.isEmpty())
-    s += QStringLiteral("\r\n ") + FRenderInfoStr;
-  if (!FVideoInfoStr.isEmpty()) s += QStringLiteral("\r\n ") + FVideoInfoStr;
-  return s;
+  // Render thread: a busy text section skips this player for the frame.
+  if (!FEnabled) return QString();
+  QString descr;
+  {
+    std::unique_lock l(FVideoInfoStr_CS, std::try_to_lock);
+    if (!l) return QString();
+    descr = FCurrentSourceNameDescr;
+  }
+  const QString tag = FOwn->StreamVideo() ? QStringLiteral("V") : QString();
+  return QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
+         QStringLiteral("\r\n ") + GetVideoInfoStr();
 }
 
 // ---------------------------------------------------------------------------------------------

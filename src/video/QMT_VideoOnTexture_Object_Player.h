@@ -117,10 +117,12 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   TQMT_VideoPlayerStatus Status() const { return FStatus.load(); }
   QString CurrentSourceName();
 
-  // Info texts: a note is appended; one holding a line feed, or one that would pass 1000
-  // characters, replaces the text.
+  // Info texts: a note is appended; one holding a line feed, or any note once the text is
+  // longer than 1000 characters, replaces the text.
   void AddToVideoInfoStr(const QString& Text);
   QString VideoInfoStr();
+  // The statistics and the notes joined; " (Start in n ms)" while the command has not begun.
+  QString GetVideoInfoStr();
   // The text the info mode shows for this player.
   QString ActiveVideoInfoStr();
 

@@ -108,6 +108,14 @@ TEST_F(VideoPlayer, OpensAtThePlayPositionAndFollowsIt) {
   EXPECT_FALSE(Player->PlayerLoaded());
 }
 
+TEST_F(VideoPlayer, BeforeTheCommandStartsTheTextCountsDown) {
+  Env.Position = 3 * kSec;  // the command starts at 5 s
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  EXPECT_TRUE(Player->GetVideoInfoStr().endsWith(QStringLiteral(" (Start in 2.000ms)")))
+      << Player->GetVideoInfoStr().toStdString();
+}
+
 TEST_F(VideoPlayer, ANewSourceNameReloads) {
   Env.Position = 5 * kSec;
   Start();
@@ -159,8 +167,12 @@ TEST(VideoPlayerTexts, NotesAppendAndLineFeedsOrLengthReplace) {
   EXPECT_EQ(p.VideoInfoStr(), QStringLiteral("[a][b][c]"));
   p.AddToVideoInfoStr(QStringLiteral("x\ny"));
   EXPECT_EQ(p.VideoInfoStr(), QStringLiteral("x\ny"));
-  p.AddToVideoInfoStr(QString(998, QLatin1Char('z')));
-  EXPECT_EQ(p.VideoInfoStr(), QString(998, QLatin1Char('z')));
+  p.AddToVideoInfoStr(QString(998, QLatin1Char('z')));  // 1001 characters now
+  EXPECT_EQ(p.VideoInfoStr().size(), 1001);
+  p.AddToVideoInfoStr(QStringLiteral("[n]"));
+  EXPECT_EQ(p.VideoInfoStr(), QStringLiteral("[n]"));
+  // Not loaded: the statistics and the notes joined.
+  EXPECT_EQ(p.GetVideoInfoStr(), QStringLiteral("\r\n [n]"));
   EXPECT_TRUE(p.Destroy());
 }
 
