@@ -62,6 +62,7 @@
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/VisualTracks_Hooks.h"
 #include "video/QMT_DSVideoRenderer.h"
+#include "video/QMT_VideoOnTexture_Object_Manager.h"
 
 #include <QGuiApplication>
 
@@ -171,6 +172,9 @@ const TWiringStep kProgramSteps[] = {
     {"render objects", &InstallRenderObjectsHooks, &RemoveRenderObjectsHooks},
     {"surface font", &InstallSurfaceFontHooks, &RemoveSurfaceFontHooks},
     {"visual", &InstallVisualHooks, &RemoveVisualHooks},
+    // The renderer makes the video objects manager; the image objects, the engine and the
+    // transport reach its players through these slots.
+    {"video objects", &InstallVideoHooks, &RemoveVideoHooks},
     // Output on, pause during an initialisation, recovery state, project loading, stop. Its
     // LAN-group slave state and presentation lock stay at the renderer's defaults until the LAN
     // group and the timeline answer them.
@@ -315,9 +319,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"CurveManagerHooks", "curve editor (installed while its window is open)"},
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
-      {"GMM_VideoObjectsManager", "media"},  // SetGMMVideoObjectsManagerHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
-      {"ImageObjectVideoPlayers", "video objects (players of the image objects' textures)"},  // SetImageObjectVideoPlayers
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook
@@ -327,7 +329,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
       {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
-      {"VisualVideoObjects", "video objects"},  // SetVisualVideoObjects
   };
   return list;
 }

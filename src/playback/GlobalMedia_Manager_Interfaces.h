@@ -358,6 +358,8 @@ struct IGMM_VideoObjectsManager {
   virtual int32_t SleepTime_VideoLoaderSerializer() { return StoredSleepTime_VideoLoaderSerializer(); }
   // "SleepTime_VideoLoaderSerializer" of "Global Settings" (default 100), kept within -1..1000.
   static int32_t StoredSleepTime_VideoLoaderSerializer();
+  // Every playing video opens its source again (new codec settings).
+  virtual void ForceReload() {}
 };
 void SetGMMVideoObjectsManagerHook(IGMM_VideoObjectsManager* Hook);
 

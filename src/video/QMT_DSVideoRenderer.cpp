@@ -169,12 +169,33 @@ static void qmt_surface_allocator_pool_init(TQMT_SurfaceAllocatorPool* Self) {
 // ---------------------------------------------------------------------------------------------
 // The filter
 
-class TQMT_VideoRenderFilter {
+class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData> {
  public:
   explicit TQMT_VideoRenderFilter(const TQMT_VideoRendererOptions& Options) : FOptions(Options) {}
   GstElement* Element() const { return FElement; }
   GstElement* FElement = nullptr;  // the appsink that owns this state (not referenced)
-  ~TQMT_VideoRenderFilter() { gst_caps_replace(&FCaps, nullptr); }
+  ~TQMT_VideoRenderFilter() override {
+    FMultibuffer.ClearMultiBuffer(true);
+    FreeFrameData(FSpareData);
+    gst_caps_replace(&FCaps, nullptr);
+  }
+
+  // The multibuffer's records: a copy of the frame in upload memory of the current layout.
+  HRESULT InitializeFrameData(TQMT_VideoSampleData*& Data, bool CreateTextures) override;
+  void FreeFrameData(TQMT_VideoSampleData*& Data) override {
+    delete Data;
+    Data = nullptr;
+  }
+  bool Multibuffer_IsFillingStartToEndPosition() override {
+    return FOptions.Player && FOptions.Player->Multibuffer_IsFillingStartToEndPosition();
+  }
+  int64_t Multibuffer_ClearHalfBuffer() override { return FMultibuffer.ClearHalfBuffer(); }
+  int64_t FrameBytes() override {
+    std::scoped_lock l(FDataLock);
+    return std::max<int64_t>(1, int64_t(FLayout.Size));
+  }
+  QString Name() override { return QStringLiteral("VideoRenderer"); }
+  TQMT_DS_MultibufferSampleList& Multibuffer() { return FMultibuffer; }
 
   // Streaming thread.
   bool AnswerAllocation(GstQuery* Query);
@@ -211,6 +232,10 @@ class TQMT_VideoRenderFilter {
  private:
   bool ApplyCaps(GstCaps* Caps, GstElement* Element);
   bool WaitForRenderTime(int64_t Due);
+  bool WaitForMultibufferTime(int64_t StartTime);
+  void CarryOutPendingClear();
+  HRESULT AddRendererSample(const TQMT_VideoRendererFrame& Frame);
+  HRESULT RenderMultibufferFrame(int64_t Position, float RenderBlendfactor);
   TQMT_VideoRendererMediaSample* CopyIntoSample(GstBuffer* Buffer);
 
   const TQMT_VideoRendererOptions FOptions;
@@ -222,6 +247,8 @@ class TQMT_VideoRenderFilter {
   uint32_t FTextureWidth = 0;
   std::unique_ptr<TQMT_VideoRendererMediaSample> FCopySample;
   bool FWarnedCopy = false;
+  TQMT_DS_MultibufferSampleList FMultibuffer{this};
+  TQMT_VideoSampleData* FSpareData = nullptr;  // streaming thread: the record the next frame fills
 
   // Streaming thread: fills the frame's times; false rejects it.
   bool UpdateSampleTimes(TQMT_VideoRendererFrame& Frame);
@@ -243,7 +270,57 @@ class TQMT_VideoRenderFilter {
   int64_t Last_ActualStreamPositionSoll = -1;
   bool Last_ActualStreamFrameRenderedOK = false;  // true when the previous call FAILED
   bool Last_ActualStreamFrameIdledOK = false;
+  int32_t Last_MultibufferChangedTag = -1;
 };
+
+HRESULT TQMT_VideoRenderFilter::InitializeFrameData(TQMT_VideoSampleData*& Data, bool CreateTextures) {
+  if (!Data) Data = new TQMT_VideoSampleData;
+  if (!CreateTextures) return S_OK;
+  uint64_t size;
+  TQMT_MultibufferTextureDesc desc;
+  {
+    std::scoped_lock l(FDataLock);
+    size = FLayout.Size;
+    desc = {FData.FVideoTextureFormat, FTextureWidth, FData.FVideoTextureHeight};
+  }
+  if (size == 0) return E_FAIL;  // before the first caps
+  if (!Data->FSample || Data->FSample->Size() != size)
+    Data->FSample = std::shared_ptr<TQMT_VideoRendererMediaSample>(
+        TQMT_VideoRendererMediaSample::Create(FOptions.Device, size).release());
+  Data->HasTextures = Data->FSample != nullptr;
+  Data->FVideoTextureDesc = desc;
+  return Data->HasTextures ? S_OK : E_OUTOFMEMORY;
+}
+
+void TQMT_VideoRenderFilter::CarryOutPendingClear() {
+  TQMT_DS_MultibufferSampleList& mb = FMultibuffer;
+  mb.Lock();
+  if (mb.FClearAtNextSeeking) {
+    mb.ClearMultiBuffer(false);
+    mb.FClearFromStartToPositionAtNextSeeking = -1;
+    mb.FClearAtNextSeeking = false;
+  } else if (mb.FClearFromStartToPositionAtNextSeeking >= 0) {
+    mb.ClearMultiBufferFromStartTo(mb.FClearFromStartToPositionAtNextSeeking);
+    mb.FClearFromStartToPositionAtNextSeeking = -1;
+  }
+  mb.UnLock();
+}
+
+HRESULT TQMT_VideoRenderFilter::AddRendererSample(const TQMT_VideoRendererFrame& Frame) {
+  // Streaming thread: the frame is copied into a record, which the list takes in exchange for
+  // the one it drops (that one fills with the next frame).
+  if (!Frame.Sample) return E_INVALIDARG;
+  if (FAILED(InitializeFrameData(FSpareData, true))) return E_OUTOFMEMORY;
+  std::memcpy(FSpareData->FSample->Bits(), Frame.Sample->Bits(),
+              size_t(std::min(FSpareData->FSample->Size(), Frame.Sample->Size())));
+  FSpareData->FStartTime = Frame.StartTime;
+  int32_t index = FMultibuffer.FLastAddIndexInBuffer;
+  TQMT_DS_MultibufferSampleList::TSample* found = nullptr;
+  bool exact = false;
+  FMultibuffer.Find(Frame.StartTime, true, index, found, &exact, &FSpareData);
+  if (FSpareData) FSpareData->FStartTime = -1;
+  return S_OK;
+}
 
 int64_t TQMT_VideoRenderFilter::NowMS() const {
   if (FOptions.Clock) return FOptions.Clock();
@@ -277,7 +354,11 @@ bool TQMT_VideoRenderFilter::UpdateSampleTimes(TQMT_VideoRendererFrame& Frame) {
     return true;
   }
   FIsLiveDevice = false;
-  if (FFirstFramePosition < 0) FFirstFramePosition = Frame.StartTime;
+  // Running time starts again at each flushing seek; the seek target makes it a stream position.
+  const int64_t seeked = std::max<int64_t>(0, p->SeekedPosition());
+  Frame.StartTime += seeked;
+  Frame.EndTime += seeked;
+  if (FFirstFramePosition < 0 && seeked == 0) FFirstFramePosition = Frame.StartTime;
   if (Frame.EndTime < Frame.StartTime) Frame.EndTime = Frame.StartTime + 1;
   if (FLastStartTime >= 0 && FLastStartTime <= Frame.StartTime)
     FFrameTimeDeltaSoll = std::clamp<int64_t>(Frame.StartTime - FLastStartTime, 100'000, 100'000'000);
@@ -299,10 +380,13 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   const bool streaming = state == GST_STATE_PLAYING;
   const int64_t pos = p->CalcActualStreamPosition();
   const int32_t wait = streaming ? WaitTime : 0;
+  const bool multibuffer = p->UseMultibufferEngine();
+  const int32_t tag = FMultibuffer.FMultibufferChangedTag;
   std::unique_lock l(FWaitLock);
-  bool newData = FSampleReadyToRender;
+  bool newData = FSampleReadyToRender || (multibuffer && tag != Last_MultibufferChangedTag);
   // Kept: the shortcut follows a FAILED call, whatever the flag's name says (costly, not wrong).
-  if (Last_ActualStreamFrameRenderedOK && !newData && !FullRepaint && pos == Last_ActualStreamPositionSoll) {
+  if (Last_ActualStreamFrameRenderedOK && !newData && !FullRepaint && pos == Last_ActualStreamPositionSoll &&
+      (!multibuffer || FMultibuffer.BufferedCount() > 1)) {
     Last_ActualStreamFrameIdledOK = true;
     return S_FALSE;
   }
@@ -310,7 +394,9 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   if (!newData && wait > 0)
     newData = FSampleReady.wait_for(l, std::chrono::milliseconds(wait), [&] { return FSampleReadyToRender; });
   l.unlock();
-  if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
+  if (multibuffer) {
+    result = RenderMultibufferFrame(pos, RenderBlendfactor);
+  } else if (!FDropNextVideoFrame && RenderBlendfactor > 0) {
     const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
     result =
         p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
@@ -324,6 +410,42 @@ HRESULT TQMT_VideoRenderFilter::RenderNewFrame(GstElement* Element, int32_t& Wai
   Last_ActualStreamFrameRenderedOK = FAILED(result);
   if (WaitTime != 0 && streaming) WaitTime = WaitTime >= 2 ? 1 : 0;
   return result;
+}
+
+HRESULT TQMT_VideoRenderFilter::RenderMultibufferFrame(int64_t Position, float RenderBlendfactor) {
+  // Render thread: the buffered frame at or before the position goes into the back buffers under
+  // the list's lock, so no writer recycles it meanwhile.
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  const TQMT_VideoRendererInputPinConnectionData d = ConnectionData();
+  uint32_t width, pitch;
+  int64_t frameTime;
+  {
+    std::scoped_lock l(FDataLock);
+    width = FTextureWidth;
+    pitch = FLayout.Pitch;
+  }
+  {
+    std::scoped_lock l(FWaitLock);
+    frameTime = FFrameTimeDeltaSoll;
+  }
+  std::scoped_lock l(FMultibuffer);
+  Last_MultibufferChangedTag = FMultibuffer.FMultibufferChangedTag;
+  int32_t index = -1;
+  TQMT_DS_MultibufferSampleList::TSample* sample = nullptr;
+  bool exact = false;
+  FMultibuffer.Find(Position, false, index, sample, &exact, nullptr);  // keeps the read markers
+  if (!FMultibuffer.FindNoBlend(Position, index)) return E_UNEXPECTED;
+  sample = FMultibuffer.GetBufferSample(index);
+  if (!sample || !sample->FData || !sample->FData->FSample) return E_UNEXPECTED;
+  TQMT_VideoRendererFrame f;
+  f.Sample = sample->FData->FSample.get();
+  f.StartTime = sample->FData->FStartTime;
+  f.EndTime = f.StartTime + frameTime;
+  f.TextureWidth = width;
+  f.Pitch = pitch;
+  p->RenderFrame(f, d);
+  if (RenderBlendfactor <= 0) return S_OK;
+  return p->RenderVideoRTBackbuffersToDestTextures(d.FVideoSourceRect, RenderBlendfactor, d.FVideoBottomUp);
 }
 
 bool TQMT_VideoRenderFilter::AnswerAllocation(GstQuery* Query) {
@@ -394,6 +516,8 @@ bool TQMT_VideoRenderFilter::ApplyCaps(GstCaps* Caps, GstElement* Element) {
   FCopySample.reset();
   const TRECT32& now = data.FVideoSourceRect;
   if (hadCaps && (before.right != now.right || before.bottom != now.bottom)) {
+    FMultibuffer.ClearMultiBuffer(true);
+    FreeFrameData(FSpareData);
     if (FOptions.Player) FOptions.Player->AdjustVideoBackBufferData(now);
     GstStructure* s = gst_structure_new("video-size-changed", "width", G_TYPE_INT, data.FVideoWidthIn,
                                         "height", G_TYPE_INT, data.FVideoHeightIn, nullptr);
@@ -409,6 +533,33 @@ bool TQMT_VideoRenderFilter::WaitForRenderTime(int64_t Due) {
     const int64_t pos = FOptions.Player->CalcActualStreamPosition();
     if (pos >= Due) return true;
     const int64_t ms = std::clamp<int64_t>((Due - pos) / 10'000, 1, 10);
+    FWake.wait_for(l, std::chrono::milliseconds(ms));
+  }
+  return false;
+}
+
+bool TQMT_VideoRenderFilter::WaitForMultibufferTime(int64_t StartTime) {
+  // Streaming thread: the frame is already buffered; the decoder is held only while it runs
+  // ahead of the area the list may hold.
+  IQMT_VideoRendererPlayer* p = FOptions.Player;
+  bool signalled = false;
+  std::unique_lock l(FWaitLock);
+  while (!FFlushing && !FStopped) {
+    int ms;
+    if (p->Multibuffer_IsFillingStartToEndPosition()) {
+      if (StartTime < p->Multibuffer_ActualEndPosition()) return true;
+      if (!signalled) {
+        signalled = true;
+        l.unlock();
+        p->Multibuffer_RendererSignalsEndPositionReached();
+        l.lock();
+      }
+      ms = 10;
+    } else {
+      const int64_t pos = p->CalcActualStreamPosition();
+      if (StartTime < std::max(FFirstFramePosition, pos) + p->Multibuffer_PositionOffset()) return true;
+      ms = 1;
+    }
     FWake.wait_for(l, std::chrono::milliseconds(ms));
   }
   return false;
@@ -456,11 +607,21 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
     const GstSegment* seg = gst_sample_get_segment(sample);
     const GstClockTime pts = GST_BUFFER_PTS(buffer), dur = GST_BUFFER_DURATION(buffer);
     TQMT_VideoRendererFrame f;
+    // Frames only decoded to reach a seek target, or outside the segment, are never shown.
+    bool preroll = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DECODE_ONLY);
+    f.EndTime = -1;
     if (seg && GST_CLOCK_TIME_IS_VALID(pts)) {
       const guint64 rt = gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts);
-      if (GST_CLOCK_TIME_IS_VALID(rt)) f.StartTime = int64_t(rt / 100);
+      // The frame an accurate seek lands in starts before the segment: it shows from its start.
+      const guint64 rtEnd = GST_CLOCK_TIME_IS_VALID(dur) ? gst_segment_to_running_time(seg, GST_FORMAT_TIME, pts + dur)
+                                                         : GST_CLOCK_TIME_NONE;
+      if (GST_CLOCK_TIME_IS_VALID(rt))
+        f.StartTime = int64_t(rt / 100);
+      else if (!GST_CLOCK_TIME_IS_VALID(rtEnd) || rtEnd == 0)
+        preroll = true;
+      if (GST_CLOCK_TIME_IS_VALID(rtEnd)) f.EndTime = int64_t(rtEnd / 100);
     }
-    f.EndTime = f.StartTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
+    if (f.EndTime < f.StartTime) f.EndTime = f.StartTime + (GST_CLOCK_TIME_IS_VALID(dur) ? int64_t(dur / 100) : 0);
     const TQMT_VideoRendererMediaSample* s = nullptr;
     if (gst_buffer_n_memory(buffer) == 1)
       s = static_cast<const TQMT_VideoRendererMediaSample*>(
@@ -472,12 +633,23 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
     f.Sample = s;
     f.TextureWidth = FTextureWidth;
     f.Pitch = FLayout.Pitch;
-    const bool accepted = s && !FDropNextVideoFrame && UpdateSampleTimes(f);
+    const bool accepted = s && !preroll && !FDropNextVideoFrame && UpdateSampleTimes(f);
     if (!accepted) {
       std::scoped_lock l(FWaitLock);
       ++FFramesRejected;
     }
-    if (accepted && (FIsLiveDevice || !FOptions.Pacing || WaitForRenderTime(f.EndTime))) {
+    CarryOutPendingClear();
+    if (accepted && FOptions.Player->UseMultibufferEngine()) {
+      const bool stored = SUCCEEDED(AddRendererSample(f));
+      if (stored) {
+        {
+          std::scoped_lock l(FWaitLock);
+          FSampleReadyToRender = true;
+        }
+        FSampleReady.notify_all();
+      }
+      if (stored && !FIsLiveDevice && FOptions.Pacing) WaitForMultibufferTime(f.StartTime);
+    } else if (accepted && (FIsLiveDevice || !FOptions.Pacing || WaitForRenderTime(f.EndTime))) {
       TQMT_VideoRendererInputPinConnectionData data = ConnectionData();
       FOptions.Player->RenderFrame(f, data);
       {
@@ -578,6 +750,9 @@ void QMT_VideoRendererDropNextVideoFrame(TQMT_VideoRenderFilter* Filter) {
 }
 TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter) {
   return Filter ? Filter->Times() : TQMT_VideoRendererTimes();
+}
+TQMT_DS_MultibufferSampleList* QMT_VideoRendererMultibuffer(TQMT_VideoRenderFilter* Filter) {
+  return Filter ? &Filter->Multibuffer() : nullptr;
 }
 TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter) {
   return Filter ? Filter->ConnectionData() : TQMT_VideoRendererInputPinConnectionData();

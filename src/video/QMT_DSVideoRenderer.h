@@ -7,6 +7,7 @@
 #include "render/foundation/QMT_D3D_Renderer_Device.h"
 #include "render/foundation/QMT_D3D_Renderer_ResourceManager.h"
 #include "video/QMT_DSVideoRenderer_MediaTypes.h"
+#include "video/QMT_VideoOnTexture_Object_Multibuffer.h"
 
 #include <gst/gst.h>
 
@@ -64,6 +65,18 @@ struct IQMT_VideoRendererPlayer {
   virtual bool Ready() { return true; }
   // The frame duration the player announces, in ms (0 or 1: measure it).
   virtual float FrameTimeDeltaFromPlayerMS() { return 0; }
+  // Where the last flushing seek went (100 ns, -1: none): sample times restart there.
+  virtual int64_t SeekedPosition() { return 0; }
+  // Frames go into the sink's multibuffer instead of straight to RenderFrame; the render thread
+  // then hands on the buffered frame due.
+  virtual bool UseMultibufferEngine() { return false; }
+  // The multibuffer fills a given area (100 ns); frames up to its end pass without waiting.
+  virtual bool Multibuffer_IsFillingStartToEndPosition() { return false; }
+  virtual int64_t Multibuffer_ActualEndPosition() { return 0; }
+  // Streaming thread, once per wait: a frame past the fill area's end arrived.
+  virtual void Multibuffer_RendererSignalsEndPositionReached() {}
+  // How far ahead of the position the multibuffer reads, 100 ns.
+  virtual int64_t Multibuffer_PositionOffset() { return 0; }
   // Render thread: draws the back buffers into the destination textures.
   virtual HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
                                                          bool FlipVertical) {
@@ -113,5 +126,7 @@ struct TQMT_VideoRendererTimes {
   int32_t FFramesRejected = 0;  // dropped on request or before start-up
 };
 TQMT_VideoRendererTimes QMT_VideoRendererTimesOf(TQMT_VideoRenderFilter* Filter);
+// The sink's multibuffer (never nullptr for an element made above).
+TQMT_DS_MultibufferSampleList* QMT_VideoRendererMultibuffer(TQMT_VideoRenderFilter* Filter);
 // The connection data of the current caps (empty before the first caps).
 TQMT_VideoRendererInputPinConnectionData QMT_VideoRendererConnectionData(TQMT_VideoRenderFilter* Filter);

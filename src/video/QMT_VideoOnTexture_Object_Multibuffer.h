@@ -29,11 +29,15 @@ struct TQMT_MultibufferTextureDesc {
   int64_t Bytes() const { return std::llround(double(D3DFormatBytesPerPixel(Format)) * Width * Height); }
 };
 
-// DirectShow kind: the sink's record of one frame (its textures live with the owner).
+class TQMT_VideoRendererMediaSample;
+
+// DirectShow kind: the sink's record of one frame; its pixels are a copy in upload memory, since
+// the decoder's own sample goes back to the pool.
 struct TQMT_VideoSampleData {
   int64_t FStartTime = -1;
   TQMT_MultibufferTextureDesc FVideoTextureDesc;  // of the first image
   bool HasTextures = false;
+  std::shared_ptr<TQMT_VideoRendererMediaSample> FSample;
   int64_t& SampleTime() { return FStartTime; }
   const TQMT_MultibufferTextureDesc& Desc() const { return FVideoTextureDesc; }
 };
@@ -88,6 +92,9 @@ class TQMT_Base_MultibufferSampleList {
   void Lock() { FLock.lock(); }
   void UnLock() { FLock.unlock(); }
   bool TryLock() { return FLock.try_lock(); }
+  // For std::scoped_lock.
+  void lock() { Lock(); }
+  void unlock() { UnLock(); }
 
   TSample* GetBufferSample(int32_t Index) {
     std::scoped_lock l(FLock);

@@ -415,7 +415,9 @@ TEST_F(VideoSink, LiveSourceIsNotHeldAndAveragesItsFrameTime) {
     EXPECT_TRUE(t.FIsLiveDevice);
     EXPECT_GE(t.FFrameTimeDeltaSoll, 400'000);
     EXPECT_LE(t.FFrameTimeDeltaSoll, 1'000'000);
-    if (i > 0) EXPECT_LT(t.FFrameTimeDeltaSoll, previous);  // moving towards the 40 ms seen
+    if (i > 0) {
+      EXPECT_LT(t.FFrameTimeDeltaSoll, previous);  // moving towards the 40 ms seen
+    }
     previous = t.FFrameTimeDeltaSoll;
   }
   std::scoped_lock l(live.Lock);
@@ -483,6 +485,108 @@ TEST_F(VideoSink, DropNextVideoFrameRejectsUntilTheNextRender) {
   std::scoped_lock l(p.Lock);
   ASSERT_FALSE(p.Frames.empty());
   EXPECT_GE(p.Frames[0].StartTime, 2 * 400'000);
+}
+
+// A buffering player: frames are filed by time and handed on only when the render pass asks.
+class TBufferingPlayer : public TPacingPlayer {
+ public:
+  bool UseMultibufferEngine() override { return true; }
+  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                   const TQMT_VideoRendererInputPinConnectionData& Data) override {
+    LastByte = Frame.Sample->Bits()[0];
+    TPacingPlayer::RenderFrame(Frame, Data);
+  }
+  int LastByte = -1;
+};
+
+// Frame n is filled with 0x10 + n; DecodeOnly marks one as decoded only to reach a seek target.
+void PushNumberedFrame(GstElement* Pipeline, int N, bool DecodeOnly = false) {
+  GstElement* src = gst_bin_get_by_name(GST_BIN(Pipeline), "src_end");
+  GstCaps* caps = gst_caps_from_string(kSmall);
+  GstVideoInfo info;
+  gst_video_info_from_caps(&info, caps);
+  g_object_set(src, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  GstBuffer* b = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+  gst_buffer_memset(b, 0, uint8_t(0x10 + N), GST_VIDEO_INFO_SIZE(&info));
+  GST_BUFFER_PTS(b) = GstClockTime(N) * 40 * GST_MSECOND;
+  GST_BUFFER_DURATION(b) = 40 * GST_MSECOND;
+  if (DecodeOnly) GST_BUFFER_FLAG_SET(b, GST_BUFFER_FLAG_DECODE_ONLY);
+  gst_app_src_push_buffer(GST_APP_SRC(src), b);
+  gst_object_unref(src);
+}
+
+// The decoder's sample goes back to the pool at once, so a buffered frame must be a copy: each
+// render pass shows the buffered frame at or before the position, decode-only frames never enter
+// and a pending clear empties the list before the next frame is filed.
+TEST_F(VideoSink, MultibufferFilesCopiesAndShowsTheFrameAtThePosition) {
+  TBufferingPlayer p;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  o.Pacing = false;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  TQMT_VideoRenderFilter* f = QMT_VideoRenderFilterOf(sink);
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(f);
+  ASSERT_NE(mb, nullptr);
+  mb->SetNumSamplesTotalSoll(20);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  for (int n : {0, 1, 3, 2, 4}) PushNumberedFrame(FPipeline, n);
+  PushNumberedFrame(FPipeline, 5, true);
+  PushNumberedFrame(FPipeline, 6);
+  ASSERT_TRUE(WaitForRejected(sink, 1));
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 6; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(mb->BufferedCount(), 6);
+  EXPECT_EQ(p.Count(), 0u);  // nothing reaches the back buffers from the streaming thread
+  for (int i = 1; i < 6; ++i)
+    EXPECT_LT(mb->GetBufferSample(i - 1)->FData->FStartTime, mb->GetBufferSample(i)->FData->FStartTime);
+
+  struct Case {
+    int64_t Position;
+    int Want;
+  };
+  for (const Case& c : {Case{2 * 400'000 + 100, 0x12}, Case{3 * 400'000, 0x13}, Case{400'000 - 1, 0x10},
+                        Case{INT64_C(100) * 400'000, 0x16}}) {
+    p.Position = c.Position;
+    int32_t wait = 0;
+    EXPECT_EQ(QMT_VideoRendererRenderNewFrame(f, wait, true, 1.0f), S_OK) << c.Position;
+    EXPECT_EQ(p.LastByte, c.Want) << c.Position;
+  }
+
+  mb->SetClearAtNextSeeking(true);
+  PushNumberedFrame(FPipeline, 9);
+  for (int i = 0; i < 60'000 && mb->FClearAtNextSeeking; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 60'000 && mb->BufferedCount() != 1; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(mb->BufferedCount(), 1);
+  EXPECT_EQ(mb->GetBufferSample(0)->FData->FStartTime, 9 * 400'000);
+  gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
+}
+
+// A buffering decoder runs ahead only by the read-ahead offset: unheld it would fill the whole
+// list with frames far from the position and recycle the ones about to be shown.
+TEST_F(VideoSink, MultibufferHoldsTheDecoderAtTheReadAheadOffset) {
+  class TAhead : public TBufferingPlayer {
+   public:
+    int64_t Multibuffer_PositionOffset() override { return 2 * 400'000; }
+  } p;
+  p.Position = 0;
+  TQMT_VideoRendererOptions o;
+  o.Player = &p;
+  GstElement* sink = Build("appsrc name=src_end format=time", o);
+  ASSERT_NE(sink, nullptr);
+  TQMT_DS_MultibufferSampleList* mb = QMT_VideoRendererMultibuffer(QMT_VideoRenderFilterOf(sink));
+  mb->SetNumSamplesTotalSoll(20);
+  gst_element_set_state(FPipeline, GST_STATE_PLAYING);
+  for (int n = 0; n < 5; ++n) PushNumberedFrame(FPipeline, n);
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 3; ++i) std::this_thread::sleep_for(1ms);
+  // Frames 0 and 1 lie within the offset; frame 2 is filed and then held.
+  std::this_thread::sleep_for(50ms);  // only shows nothing more arrives
+  EXPECT_EQ(mb->BufferedCount(), 3);
+  p.Position = 400'000;
+  for (int i = 0; i < 60'000 && mb->BufferedCount() < 4; ++i) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(mb->BufferedCount(), 4);
+  gst_element_set_state(FPipeline, GST_STATE_NULL);  // the streaming thread lets go of p first
 }
 
 TEST(SurfaceBufferCount, ClampsToTheSourceKind) {

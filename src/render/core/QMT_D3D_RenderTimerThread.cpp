@@ -352,6 +352,8 @@ void TQMT_D3D_RenderTimerThread::FrameStart(TPass& P) {
     r->FLiveClockPositionS_ForCurrentFrame_Sin = float(std::sin(seconds * M_PI));
     r->FLiveClockPositionS_ForCurrentFrame_Cos = float(std::cos(seconds * M_PI));
   }
+  if (auto* video = dynamic_cast<IQMT_RendererVideoObjectsManager*>(r->FVideoObjectsManager))
+    video->RenderNewVideoFrames(0, false);
   if (r->EvPrepareScene) try {
       r->EvPrepareScene(this);
     } catch (const std::exception& e) {

@@ -94,6 +94,17 @@ struct IQMT_RendererVideoObjectsManager : TQMT_Renderer_OwnedObject {
   // ForceRelease: every running player drops its device objects before the device goes; neither
   // flag only re-checks the players. 1 when the players' mutex could not be taken.
   virtual int32_t CheckVideoGraphs(bool ForceUnload, bool ForceRelease) = 0;
+  // Render thread, once per frame after the play position is set, before the scene hooks: the
+  // players hand their due frames on. False when the players' mutex was busy (nothing waited).
+  virtual bool RenderNewVideoFrames(int32_t WaitingTime, bool FullRepaint) {
+    (void)WaitingTime, (void)FullRepaint;
+    return true;
+  }
+  virtual bool AnyVideoBusy() { return false; }
+  virtual bool AnyVideoOutOfSync() { return false; }
+  // The info overlay's lines of the playing videos.
+  virtual QString ActiveVideosInfoStr() { return QString(); }
+  virtual void ResetVideoFramesAreRendered() {}
 };
 // One warp as the head pass draws it.
 struct IQMT_RendererWarp {

@@ -387,6 +387,10 @@ QString TQMT_D3D_Renderer::BuildInfoOverlayText() {
     cameras = InfoStr_FreeCameras;
   }
   if (!cameras.isEmpty()) InfoStrLoading += QStringLiteral("\n\nFree cameras: ") + cameras;
+  if (auto* video = dynamic_cast<IQMT_RendererVideoObjectsManager*>(FVideoObjectsManager)) {
+    const QString videos = video->ActiveVideosInfoStr();
+    if (!videos.isEmpty()) InfoStrLoading += QStringLiteral("\n") + videos;
+  }
   // The scene's counts.
   const auto n = [](int64_t V, int32_t Width) { return IntToStrThousandsPadded(V, Width); };
   FInfos_StringHelper = QStringLiteral("Objects: ") + n(TotalObjectsDrawn, 3) + QStringLiteral("  Triangles: ") +

@@ -1,0 +1,321 @@
+#include "video/QMT_VideoOnTexture_Object_Manager.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "render/core/QMT_D3D_Renderer.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+std::atomic<TGlobal_VideoObjectsManager*> g_Current{nullptr};
+
+void ManagerLog(const QString& Text) { CallLogCallback(Text, true, QStringLiteral("Video-engine"), false); }
+
+const QString kSettingsSection = QStringLiteral("Global Settings");
+const QString kPreloadSleepKey = QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea");
+const QString kSerializerSleepKey = QStringLiteral("SleepTime_VideoLoaderSerializer");
+
+// Equal: nothing is written; else the clamped value is stored and written back.
+void SetSleepSetting(int32_t& Field, int32_t Value, const QString& Key) {
+  if (Value == Field) return;
+  Field = std::clamp(Value, -1, 1000);
+  GlobalSettings_WriteInteger(kSettingsSection, Key, Field);
+}
+
+}  // namespace
+
+TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager() { return g_Current.load(); }
+
+TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer) {
+  SetSleepTime_forVideoThread_PerFrame_InPreloadArea(
+      GlobalSettings_ReadInteger(kSettingsSection, kPreloadSleepKey, 100));
+  SetSleepTime_VideoLoaderSerializer(GlobalSettings_ReadInteger(kSettingsSection, kSerializerSleepKey, 100));
+  g_Current.store(this);
+}
+
+void TGlobal_VideoObjectsManager::SetSleepTime_forVideoThread_PerFrame_InPreloadArea(int32_t Value) {
+  SetSleepSetting(FSleepTime_forVideoThread_PerFrame_InPreloadArea, Value, kPreloadSleepKey);
+}
+
+void TGlobal_VideoObjectsManager::SetSleepTime_VideoLoaderSerializer(int32_t Value) {
+  SetSleepSetting(FSleepTime_VideoLoaderSerializer, Value, kSerializerSleepKey);
+}
+
+TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
+  TGlobal_VideoObjectsManager* self = this;
+  g_Current.compare_exchange_strong(self, nullptr);
+  std::scoped_lock l(FMutex);
+  for (TQMT_VideoOnTexture_Player* p : FPlayers)
+    if (p->Destroy()) delete p;  // a hung one stays unfreed; its thread still uses it
+  FPlayers.clear();
+  std::scoped_lock ll(FListsLock);
+  FUnused.clear();
+  FActive.clear();
+}
+
+bool TGlobal_VideoObjectsManager::HasDevice() const { return !FRenderer || FRenderer->D3D_DeviceIfAny(); }
+
+ID3D12Device* TGlobal_VideoObjectsManager::Device() { return nullptr; }
+
+bool TGlobal_VideoObjectsManager::InfoMode() { return FRenderer && FRenderer->InfoMode; }
+
+int64_t TGlobal_VideoObjectsManager::ClockMS() { return GetGlobalMSecClock(); }
+
+IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(
+    TQMT_StreamingMediaDataObject* Media, TQMT_Renderer_Texture* Texture, int32_t Address, TQMT_D3D_Image* Object,
+    bool DontStretch) {
+  // Object loader thread. After 10 s the start goes on without the serializer.
+  (void)Object;
+  const bool serial = FVideoPlayerLoadSerializer.try_lock_for(std::chrono::milliseconds(10'000));
+  struct TRelease {
+    std::timed_mutex& M;
+    bool Held;
+    ~TRelease() {
+      if (Held) M.unlock();
+    }
+  } release{FVideoPlayerLoadSerializer, serial};
+  if (!Media || Media->SourceName().isEmpty() || !HasDevice()) return nullptr;
+  TQMT_VideoOnTexture_Player* p = nullptr;
+  try {
+    {
+      std::scoped_lock l(FListsLock);
+      if (!FUnused.empty()) {
+        p = FUnused.front();
+        FUnused.pop_front();
+      }
+    }
+    if (!p) {
+      int32_t count;
+      {
+        std::scoped_lock l(FMutex);
+        p = new TQMT_VideoOnTexture_Player(this, int32_t(FPlayers.size()));
+        FPlayers.push_back(p);
+        count = int32_t(FPlayers.size());
+      }
+      ManagerLog(QStringLiteral("Created new videoplayer [") + QString::number(count) + QStringLiteral("]"));
+    }
+    p->SetAssignedAddress(Address);
+    p->SetAssigned_StreamingMediaDataObject(Media);
+    p->SetDestTexture(Texture, DontStretch);
+    p->SetEnabled(true);
+    std::scoped_lock l(FListsLock);
+    if (std::find(FActive.begin(), FActive.end(), p) == FActive.end()) FActive.insert(FActive.begin(), p);
+  } catch (const std::exception& e) {
+    ManagerLog(QStringLiteral(" TGlobal_VideoObjectsManager.StartVideoOnTexturePlayer() Exception: ") +
+               QString::fromUtf8(e.what()));
+  }
+  if (!p) ManagerLog(QStringLiteral("Error: Could not create videoplayer"));
+  return p;
+}
+
+void TGlobal_VideoObjectsManager::AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
+                                                 bool DontStretch) {
+  if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->SetDestTexture(Texture, DontStretch);
+}
+
+void TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) {
+  (void)ResetData;
+  auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player);
+  if (!p) return;
+  {
+    std::scoped_lock l(FListsLock);
+    FActive.erase(std::remove(FActive.begin(), FActive.end(), p), FActive.end());
+  }
+  p->SetEnabled(false);
+  p->SetAssigned_StreamingMediaDataObject(nullptr);
+  p->SetDestTexture(nullptr, false);
+  p->SetAssignedAddress(-1);
+  std::scoped_lock l(FListsLock);
+  if (std::find(FUnused.begin(), FUnused.end(), p) == FUnused.end()) FUnused.push_back(p);
+}
+
+std::vector<TQMT_VideoOnTexture_Player*> TGlobal_VideoObjectsManager::ActiveSnapshot() {
+  std::scoped_lock l(FListsLock);
+  return FActive;
+}
+
+int32_t TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool ForceRelease) {
+  std::unique_lock l(FMutex);
+  const std::vector<TQMT_VideoOnTexture_Player*> players = FPlayers;
+  if (ForceRelease) {
+    // Every graph goes before the device does; a decoder stuck in a state change is given up
+    // after the same 20 s a player's end is waited for, not held for minutes.
+    for (TQMT_VideoOnTexture_Player* p : players) p->SetGraphEnabled(false);
+    const int64_t deadline = GetGlobalMSecClock() + kGiveUpMS;
+    for (TQMT_VideoOnTexture_Player* p : players) {
+      const int32_t left = int32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock()));
+      if (!p->WaitForGraphReleased(left)) ManagerLog(p->PlayerName() + QStringLiteral(" did not release"));
+    }
+  } else if (ForceUnload) {
+    l.unlock();
+    for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) StopVideoOnTexturePlayer(p, true);
+  } else {
+    for (TQMT_VideoOnTexture_Player* p : players) {
+      p->SetGraphEnabled(true);
+      p->ForceResync(false);
+    }
+  }
+  return 1;
+}
+
+bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool FullRepaint) {
+  // Render thread: never waits for the pool.
+  std::unique_lock l(FMutex, std::try_to_lock);
+  if (!l) return false;
+  std::vector<TQMT_VideoOnTexture_Player*> active = ActiveSnapshot();
+  // Leading players first, then the rest from the highest index down.
+  std::stable_sort(active.begin(), active.end(),
+                   [](TQMT_VideoOnTexture_Player* a, TQMT_VideoOnTexture_Player* b) { return a->ID() > b->ID(); });
+  for (TQMT_VideoOnTexture_Player* p : active) {
+    int32_t wait = WaitingTime;
+    p->RenderNewFrame(wait, FullRepaint);
+  }
+  return true;
+}
+
+bool TGlobal_VideoObjectsManager::AnyVideoBusy() {
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())
+    if (p->IsBusy()) return true;
+  return false;
+}
+
+bool TGlobal_VideoObjectsManager::AnyVideoOutOfSync() {
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())
+    if (p->PlayerLoaded() && !p->IsInSync()) return true;
+  return false;
+}
+
+QString TGlobal_VideoObjectsManager::ActiveVideosInfoStr() {
+  // Render thread: never waits for the pool; players from the last index down.
+  std::unique_lock l(FMutex, std::try_to_lock);
+  if (!l) return QString();
+  QString s;
+  for (auto it = FPlayers.rbegin(); it != FPlayers.rend(); ++it) s += (*it)->ActiveVideoInfoStr();
+  return s;
+}
+
+void TGlobal_VideoObjectsManager::SyncVideos(bool Force) {
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) p->SyncVideo(Force);
+}
+
+void TGlobal_VideoObjectsManager::UpdatePlayPosition(int64_t Position, bool Changed) {
+  // Render thread every frame: players read it when they sync.
+  FPlayPosition.store(Position, std::memory_order_relaxed);
+  if (Changed) SyncVideos(false);
+}
+
+int64_t TGlobal_VideoObjectsManager::CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd,
+                                                                      int64_t* EndPosition) {
+  // No loop players yet: nothing ends, the out-value stays as it was.
+  (void)Address, (void)FromCommandEnd, (void)EndPosition;
+  return 0;
+}
+
+bool TGlobal_VideoObjectsManager::UpdatePlayersStreamingMediaData(int32_t Address) {
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot())
+    if (Address < 0 || p->AssignedAddress() == Address) p->TriggerUpdateStreamingMediaDataObject();
+  return true;
+}
+
+void TGlobal_VideoObjectsManager::ForceReload() {
+  for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) p->ForceReload();
+}
+
+int32_t TGlobal_VideoObjectsManager::PlayersCount() {
+  std::scoped_lock l(FMutex);
+  return int32_t(FPlayers.size());
+}
+int32_t TGlobal_VideoObjectsManager::ActiveCount() {
+  std::scoped_lock l(FListsLock);
+  return int32_t(FActive.size());
+}
+int32_t TGlobal_VideoObjectsManager::UnusedCount() {
+  std::scoped_lock l(FListsLock);
+  return int32_t(FUnused.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program's slots: they reach the manager that lives, neutral without one.
+
+namespace {
+
+class TVideoFactory final : public TQMT_ChainedRendererSubsystemFactory {
+ public:
+  TQMT_Renderer_OwnedObject* CreateOwned(TQMT_D3D_Renderer* Renderer, TQMT_RendererOwnedKind Kind) override {
+    if (Kind == TQMT_RendererOwnedKind::VideoObjectsManager) return new TGlobal_VideoObjectsManager(Renderer);
+    return TQMT_ChainedRendererSubsystemFactory::CreateOwned(Renderer, Kind);
+  }
+};
+TVideoFactory g_Factory;
+
+class TImagePlayers final : public IQMT_ImageVideoPlayers {
+ public:
+  IQMT_VideoOnTexture_Player* StartVideoOnTexturePlayer(TQMT_StreamingMediaDataObject* Media,
+                                                        TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                        TQMT_D3D_Image* Object, bool DontStretch) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->StartVideoOnTexturePlayer(Media, Texture, Address, Object, DontStretch) : nullptr;
+  }
+  void AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
+                      bool DontStretch) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
+      m->AddDestTexture(Player, Texture, DontStretch);
+  }
+  void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->StopVideoOnTexturePlayer(Player, ResetData);
+  }
+};
+TImagePlayers g_ImagePlayers;
+
+class TVisualVideos final : public IVisualVideoObjects {
+ public:
+  void SyncVideos(bool Force) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->SyncVideos(Force);
+  }
+  void UpdatePlayPosition(int64_t Position, bool Changed) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->UpdatePlayPosition(Position, Changed);
+  }
+};
+TVisualVideos g_VisualVideos;
+
+class TGMMVideos final : public IGMM_VideoObjectsManager {
+ public:
+  void IdleAction(QObject* Sender, int64_t IdleTime) override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->IdleAction(Sender, IdleTime);
+  }
+  int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->CalcTimeUntilNextLoopVideoEndsMS(Address, FromCommandEnd, EndPosition) : 0;
+  }
+  bool UpdatePlayersStreamingMediaData(int32_t Address) override {
+    TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager();
+    return m ? m->UpdatePlayersStreamingMediaData(Address) : false;
+  }
+  void CheckVideos() override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->CheckVideos();
+  }
+  void ForceReload() override {
+    if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->ForceReload();
+  }
+};
+TGMMVideos g_GMMVideos;
+
+}  // namespace
+
+void InstallVideoHooks() {
+  g_Factory.Install();
+  SetImageObjectVideoPlayers(&g_ImagePlayers);
+  SetVisualVideoObjects(&g_VisualVideos);
+  SetGMMVideoObjectsManagerHook(&g_GMMVideos);
+}
+
+void RemoveVideoHooks() {
+  SetGMMVideoObjectsManagerHook(nullptr);
+  SetVisualVideoObjects(nullptr);
+  SetImageObjectVideoPlayers(nullptr);
+  g_Factory.Remove();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The video objects manager: the pool of video players. An object that shows a video takes an
+// idle player (or the pool grows by one), the player opens the source and follows the play
+// position; stopping disables the player and puts it back. Made by the renderer's subsystem
+// factory; the program's slots reach the one that lives through QMT_CurrentVideoObjectsManager.
+
+#include "playback/GlobalMedia_Manager_Interfaces.h"
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
+#include "render/objects/QMT_D3D_Image_LoadVideo.h"
+#include "video/QMT_VideoOnTexture_Object_Player.h"
+#include "visual/LumaVISO_Manager.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+class TQMT_D3D_Renderer;
+
+class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManager,
+                                          public IQMT_ImageVideoPlayers,
+                                          public IVisualVideoObjects,
+                                          public IGMM_VideoObjectsManager,
+                                          public IQMT_VideoPlayerEnvironment {
+ public:
+  // Renderer nullptr: no device check (tests).
+  explicit TGlobal_VideoObjectsManager(TQMT_D3D_Renderer* Renderer);
+  ~TGlobal_VideoObjectsManager() override;
+  TGlobal_VideoObjectsManager(const TGlobal_VideoObjectsManager&) = delete;
+  TGlobal_VideoObjectsManager& operator=(const TGlobal_VideoObjectsManager&) = delete;
+
+  // Object loader thread (never the main thread: enabling waits for the player's thread).
+  IQMT_VideoOnTexture_Player* StartVideoOnTexturePlayer(TQMT_StreamingMediaDataObject* Media,
+                                                        TQMT_Renderer_Texture* Texture, int32_t Address,
+                                                        TQMT_D3D_Image* Object, bool DontStretch) override;
+  void AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
+                      bool DontStretch) override;
+  void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override;
+
+  // Renderer.
+  int32_t CheckVideoGraphs(bool ForceUnload, bool ForceRelease) override;
+  bool RenderNewVideoFrames(int32_t WaitingTime, bool FullRepaint) override;
+  bool AnyVideoBusy() override;
+  bool AnyVideoOutOfSync() override;
+  QString ActiveVideosInfoStr() override;
+
+  // Visual engine.
+  void SyncVideos(bool Force) override;
+  void UpdatePlayPosition(int64_t Position, bool Changed) override;
+
+  // Transport.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override { (void)Sender, (void)IdleTime; }
+  int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t Address, bool FromCommandEnd, int64_t* EndPosition) override;
+  bool UpdatePlayersStreamingMediaData(int32_t Address) override;
+  void CheckVideos() override { CheckVideoGraphs(false, false); }
+  void ForceReload() override;
+
+  // The players' environment.
+  int64_t PlayPosition() override { return FPlayPosition.load(std::memory_order_relaxed); }
+  int64_t ClockMS() override;
+  ID3D12Device* Device() override;
+  bool InfoMode() override;
+
+  // "Global Settings" keys, −1..1000 ms (−1: no sleep); a new value is clamped and written back.
+  int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea; }
+  void SetSleepTime_forVideoThread_PerFrame_InPreloadArea(int32_t Value);
+  int32_t SleepTime_VideoLoaderSerializer() const { return FSleepTime_VideoLoaderSerializer; }
+  void SetSleepTime_VideoLoaderSerializer(int32_t Value);
+
+  int32_t PlayersCount();
+  int32_t ActiveCount();
+  int32_t UnusedCount();
+  // The longest a player or a graph release is waited for before it is given up, ms.
+  static constexpr int32_t kGiveUpMS = 20'000;
+
+ private:
+  bool HasDevice() const;
+  std::vector<TQMT_VideoOnTexture_Player*> ActiveSnapshot();
+
+  TQMT_D3D_Renderer* const FRenderer;
+  std::timed_mutex FVideoPlayerLoadSerializer;  // one start at a time
+  std::timed_mutex FMutex;                      // FPlayers
+  std::vector<TQMT_VideoOnTexture_Player*> FPlayers;
+  std::mutex FListsLock;  // FUnused, FActive
+  std::deque<TQMT_VideoOnTexture_Player*> FUnused;
+  std::vector<TQMT_VideoOnTexture_Player*> FActive;
+  std::atomic<int64_t> FPlayPosition{0};
+  int32_t FSleepTime_forVideoThread_PerFrame_InPreloadArea = 0;
+  int32_t FSleepTime_VideoLoaderSerializer = 0;
+};
+
+// The manager that lives (nullptr: none), for the program's slots.
+TGlobal_VideoObjectsManager* QMT_CurrentVideoObjectsManager();
+
+// Installs the factory kind and the slots "ImageObjectVideoPlayers", "VisualVideoObjects" and
+// "GMM_VideoObjectsManager"; Remove takes them out in reverse.
+void InstallVideoHooks();
+void RemoveVideoHooks();

@@ -1,0 +1,612 @@
+#include "video/QMT_VideoOnTexture_Object_Player.h"
+
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr HRESULT VFW_S_STATE_INTERMEDIATE = 0x00040237;
+constexpr int64_t kMaxDelayMS = 2000;
+constexpr int32_t kMaxInfoChars = 1000;
+
+QString TimeText(int64_t Position) { return MSecToTimeStr(Position / 10'000, 0); }
+
+}  // namespace
+
+TQMT_VideoOnTexture_Player::TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID)
+    : FEnv(Environment), FID(ID), FOwn(std::make_unique<TQMT_StreamingMediaDataObject>()) {
+  FPlayerName = QStringLiteral("Videoplayer[-1, GID: %1]").arg(ID);
+  FThread = std::thread([this] { Execute(); });
+}
+
+TQMT_VideoOnTexture_Player::~TQMT_VideoOnTexture_Player() {
+  if (FThread.joinable()) Destroy();
+  if (FThread.joinable()) FThread.detach();  // a hung decoder: the owner should not have freed us
+}
+
+bool TQMT_VideoOnTexture_Player::Destroy() {
+  if (!FThread.joinable()) return true;
+  FTerminated = true;
+  FEnabled = false;
+  ForceResync(false);
+  // A decoder stuck in a state change must not hang the shutdown for good.
+  for (int step = 0; step < 20; ++step) {
+    std::unique_lock l(FEventLock);
+    if (FEventChanged.wait_for(l, std::chrono::milliseconds(1000), [&] { return FPlayerExecuteFinishedEvent; })) {
+      l.unlock();
+      FThread.join();
+      return true;
+    }
+  }
+  CallLogCallback(FPlayerName + QStringLiteral(" did not end"), true, QStringLiteral("Video-engine"), false);
+  return false;
+}
+
+void TQMT_VideoOnTexture_Player::Log(const QString& Text) {
+  CallLogCallback(Text, true, QStringLiteral("Video-engine"), false);
+}
+
+void TQMT_VideoOnTexture_Player::Info(const QString& Text) {
+  if (FEnv->InfoMode()) AddToVideoInfoStr(Text);
+}
+
+void TQMT_VideoOnTexture_Player::SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value) {
+  {
+    std::scoped_lock l(FEventLock);
+    this->*Event = Value;
+  }
+  FEventChanged.notify_all();
+}
+
+void TQMT_VideoOnTexture_Player::ForceResync(bool ResetMerkers) {
+  (void)ResetMerkers;
+  SetEvent(&TQMT_VideoOnTexture_Player::FResyncEvent, true);
+}
+
+bool TQMT_VideoOnTexture_Player::WaitResync(int32_t TimeoutMS) {
+  std::unique_lock l(FEventLock);
+  const bool set = FEventChanged.wait_for(l, std::chrono::milliseconds(TimeoutMS),
+                                          [&] { return FResyncEvent || FTerminated.load(); });
+  FResyncEvent = false;
+  return set;
+}
+
+void TQMT_VideoOnTexture_Player::SetEnabled(bool Value) {
+  const QString head = QStringLiteral("TQMT_VideoOnTexture_Player[") + FPlayerName + QStringLiteral("].SetEnabled(") +
+                       (Value ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(")");
+  Log(head + QStringLiteral(".Begin"));
+  const int64_t start = FEnv->ClockMS();
+  int32_t loops = 0;
+  {
+    std::scoped_lock l(FEventLock);
+    FPlayerIdleAndGraphReleasedEvent = FPlayerIdleAndUnloadedEvent = false;
+    if (Value) FPlayerReadyAndLoadedEvent = false;
+  }
+  FEnabled = Value;
+  for (;;) {
+    ForceResync(false);
+    ++loops;
+    std::unique_lock l(FEventLock);
+    const bool done = FEventChanged.wait_for(l, std::chrono::milliseconds(100), [&] {
+      return (Value && FPlayerReadyAndLoadedEvent) || FPlayerIdleAndUnloadedEvent ||
+             FPlayerIdleAndGraphReleasedEvent || FTerminated.load();
+    });
+    if (done || FEnv->ClockMS() - start > 60'000) break;
+  }
+  Log(head + QStringLiteral(".End: ") + QString::number(loops) + QStringLiteral(" loops, ") +
+      QString::number(FEnv->ClockMS() - start) + QStringLiteral("ms"));
+}
+
+void TQMT_VideoOnTexture_Player::SetAssignedAddress(int32_t Address) {
+  FAssignedAddress = Address;
+  FPlayerName = QStringLiteral("Videoplayer[%1, GID: %2]").arg(Address).arg(FID);
+}
+
+void TQMT_VideoOnTexture_Player::SetAssigned_StreamingMediaDataObject(TQMT_StreamingMediaDataObject* Media) {
+  {
+    std::scoped_lock l(FAssignedLock);
+    FAssigned = Media;
+    if (Media) FOwn->CopyDataFrom(Media, true, true, false);
+  }
+  TriggerUpdateStreamingMediaDataObject();
+}
+
+TQMT_StreamingMediaDataObject* TQMT_VideoOnTexture_Player::Assigned_StreamingMediaDataObject() {
+  std::scoped_lock l(FAssignedLock);
+  return FAssigned;
+}
+
+void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch) {
+  (void)DontStretch;
+  FDestTexture = Texture;
+}
+
+void TQMT_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
+  // Once set it stays set until the thread has compared.
+  FNeedsUpdateStreamingMediaDataObject = true;
+  ForceResync(false);
+}
+
+GstElement* TQMT_VideoOnTexture_Player::Graph() const {
+  std::scoped_lock l(FGraphLock);
+  return FPipeline.get();
+}
+
+GstElement* TQMT_VideoOnTexture_Player::VideoRenderfilter() const {
+  std::scoped_lock l(FGraphLock);
+  return FSink;
+}
+
+QString TQMT_VideoOnTexture_Player::CurrentSourceName() {
+  std::scoped_lock l(FVideoInfoStr_CS);
+  return FCurrentSourceName;
+}
+
+void TQMT_VideoOnTexture_Player::AddToVideoInfoStr(const QString& Text) {
+  std::scoped_lock l(FVideoInfoStr_CS);
+  if (Text.contains(QLatin1Char('\n')) || FVideoInfoStr.size() > kMaxInfoChars)
+    FVideoInfoStr = Text;
+  else
+    FVideoInfoStr += Text;
+}
+
+QString TQMT_VideoOnTexture_Player::VideoInfoStr() {
+  std::scoped_lock l(FVideoInfoStr_CS);
+  return FVideoInfoStr;
+}
+
+QString TQMT_VideoOnTexture_Player::GetVideoInfoStr() {
+  QString text;
+  int64_t startMS;
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    text = FRenderInfoStr + QStringLiteral("\r\n ") + FVideoInfoStr;
+  }
+  if (FStatus.load() == TQMT_VideoPlayerStatus::msClosed) return text;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    startMS = FPositions.FCurrentStartPos / 10'000;
+  }
+  const int64_t playMS = FEnv->PlayPosition() / 10'000;
+  if (FPlayerLoaded && playMS < startMS)
+    text += QStringLiteral(" (Start in ") + IntToStrThousandsPadded(startMS - playMS, 0) + QStringLiteral("ms)");
+  return text;
+}
+
+QString TQMT_VideoOnTexture_Player::ActiveVideoInfoStr() {
+  // Render thread: a busy text section skips this player for the frame.
+  if (!FEnabled) return QString();
+  QString descr;
+  {
+    std::unique_lock l(FVideoInfoStr_CS, std::try_to_lock);
+    if (!l) return QString();
+    descr = FCurrentSourceNameDescr;
+  }
+  const QString tag = FOwn->StreamVideo() ? QStringLiteral("V") : QString();
+  return QStringLiteral("\r\n") + tag + QLatin1Char(' ') + FPlayerName + QStringLiteral(": ") + descr +
+         QStringLiteral("\r\n ") + GetVideoInfoStr();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions
+
+int64_t TQMT_VideoOnTexture_Player::CalcActualPlayPosition() { return PlayPositionFrom(FEnv->PlayPosition()); }
+
+int64_t TQMT_VideoOnTexture_Player::PlayPositionFrom(int64_t Timeline) {
+  int64_t a = FUsesClock ? Timeline : FEnv->ClockMS() * 10'000;
+  const int32_t address = FAssignedAddress;
+  if (address >= 0) a += QMT_VideoOffsetToPosition(FEnv->VideoOffsetSeconds(address));
+  return a;
+}
+
+int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
+  // Any thread: the sink's streaming thread paces by it, the render thread shows by it.
+  const int64_t timeline = FEnv->PlayPosition();
+  int64_t result;
+  bool changed;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    if (FCachedActualStreamPosition >= 0 && !FPositions.InLoadWindow(timeline)) return FCachedActualStreamPosition;
+    const int64_t a = PlayPositionFrom(timeline);
+    result = FUsesClock ? FPositions.StreamPositionFor(a) : a;
+    // Without the multibuffer the decoding direction needs no clock.
+    if (FUsesClock) FPositions.UpdateDirection(result, 0, false);
+    changed = result != FCachedActualStreamPosition;
+    FCachedActualStreamPosition = result;
+  }
+  if (changed && FPlayerLoaded) ForceResync(false);
+  return result;
+}
+
+void TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                                             const TQMT_VideoRendererInputPinConnectionData& Data) {
+  // Streaming thread. The back buffers come with the frame blender; here the frame is counted.
+  (void)Data;
+  FLastRenderedPosition = Frame.StartTime;
+  ++FFrames_Rendered;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::RenderNewFrame(int32_t& WaitTime, bool FullRepaint) {
+  std::unique_lock l(FGraphLock, std::try_to_lock);
+  if (!l || !FFilter || !FPlayerLoaded) return S_FALSE;
+  return QMT_VideoRendererRenderNewFrame(FFilter, WaitTime, FullRepaint, 1.0f);
+}
+
+bool TQMT_VideoOnTexture_Player::SyncVideo(bool SetUnSync) {
+  if (!FPlayerLoaded) return true;
+  if (SetUnSync) FIsInSync = false;
+  ForceResync(false);
+  return false;
+}
+
+void TQMT_VideoOnTexture_Player::SetGraphEnabled(bool Value) {
+  FPLayerGraphEnabled = Value;
+  if (!Value) SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndGraphReleasedEvent, Graph() == nullptr);
+  ForceResync(false);
+}
+
+bool TQMT_VideoOnTexture_Player::WaitForGraphReleased(int32_t TimeoutMS) {
+  std::unique_lock l(FEventLock);
+  return FEventChanged.wait_for(l, std::chrono::milliseconds(TimeoutMS),
+                                [&] { return FPlayerIdleAndGraphReleasedEvent; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The thread
+
+void TQMT_VideoOnTexture_Player::Execute() {
+  // Player thread: all loading, seeking and unloading happen here.
+  while (!Terminated()) {
+    try {
+      while (!WaitResync(10'000) && !Terminated()) {
+      }
+      if (!FPLayerGraphEnabled || Terminated()) {
+        ReleaseGraph();
+        std::scoped_lock l(FEventLock);
+        FPlayerIdleAndUnloadedEvent = FPlayerIdleAndGraphReleasedEvent = true;
+        FEventChanged.notify_all();
+        continue;
+      }
+      if (!Graph()) BuildGraph();
+      SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndGraphReleasedEvent, Graph() == nullptr);
+      if (FNeedsUpdateStreamingMediaDataObject) UpdateFromMediaData();
+      if (FPlayerLoaded && !FEnabled) Unload();
+      if (!FPlayerLoaded && !FEnabled) SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndUnloadedEvent, true);
+      if (!Graph() || Terminated() || !FEnabled) continue;
+
+      UpdateFromMediaData();
+      const HRESULT hr = OpenSource();
+      if (!FPlayerLoaded || FAILED(hr)) {
+        if (FPlayerLoaded) Unload();
+        SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndUnloadedEvent, true);
+        WaitResync(1000);
+        continue;
+      }
+      int64_t nextCheck = FEnv->ClockMS() + 5000;
+      ForceResync(false);
+      while (FEnabled && !FNeedsVideoReLoad && FPlayerLoaded && FPLayerGraphEnabled && !Terminated()) {
+        WaitResync(5000);
+        DrainBus();
+        if (!FPlayerLoaded || FNeedsVideoReLoad || !FEnabled || !FPLayerGraphEnabled || Terminated()) break;
+        if (FNeedsUpdateStreamingMediaDataObject || FEnv->ClockMS() >= nextCheck) {
+          UpdateFromMediaData();
+          nextCheck = FEnv->ClockMS() + 5000;
+        }
+        if (FNeedsVideoReLoad) break;
+        SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, true);
+        StartPauseOrSync();
+        if (FNeedsVideoReLoad || FNeedsUpdateStreamingMediaDataObject) ForceResync(false);
+      }
+      if (FPlayerLoaded) Unload();
+      FNeedsVideoReLoad = false;
+      ForceResync(false);
+      SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndUnloadedEvent, true);
+    } catch (const std::exception& e) {
+      Log(FPlayerName + QStringLiteral(".Execute exception: ") + QString::fromUtf8(e.what()));
+      SetEvent(&TQMT_VideoOnTexture_Player::FPlayerIdleAndUnloadedEvent, true);
+    }
+  }
+  ReleaseGraph();
+  {
+    std::scoped_lock l(FEventLock);
+    FPlayerReadyAndLoadedEvent = false;
+    FPlayerIdleAndUnloadedEvent = FPlayerIdleAndGraphReleasedEvent = FPlayerExecuteFinishedEvent = true;
+  }
+  FEventChanged.notify_all();
+  Log(FPlayerName + QStringLiteral("@Thread[") + QString::number(FID) + QStringLiteral("].Released"));
+}
+
+bool TQMT_VideoOnTexture_Player::BuildGraph() {
+  // Player thread: the pipeline shell and the sink stay across loads; the builder adds source
+  // and decoders.
+  TQMT_VideoRendererOptions o;
+  o.Device = FEnv->Device();
+  o.Player = this;
+  gstown::TElement pipeline(gstown::Sink, gst_pipeline_new(nullptr));
+  GstElement* sink = QMT_CreateVideoRendererElement(o);
+  if (!pipeline || !sink) {
+    if (sink) gst_object_unref(gst_object_ref_sink(sink));
+    Log(FPlayerName + QStringLiteral(".BuildGraph failed"));
+    return false;
+  }
+  gst_bin_add(GST_BIN(pipeline.get()), sink);
+  // The sink paces to the play position; no pipeline clock holds the frames as well.
+  gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), nullptr);
+  std::scoped_lock l(FGraphLock);
+  FPipeline = std::move(pipeline);
+  FSink = sink;
+  FFilter = QMT_VideoRenderFilterOf(sink);
+  return true;
+}
+
+void TQMT_VideoOnTexture_Player::DrainBus() {
+  GstElement* p = Graph();
+  if (!p) return;
+  gstown::TBus bus(gstown::Adopt, gst_element_get_bus(p));
+  while (GstMessage* m = gst_bus_pop(bus.get())) {
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) {
+      GError* e = nullptr;
+      gst_message_parse_error(m, &e, nullptr);
+      Log(FPlayerName + QStringLiteral(": GStreamer error: ") + QString::fromUtf8(e ? e->message : ""));
+      if (e) g_error_free(e);
+      FPlayerLoaded = false;  // the play loop unloads
+    }
+    gst_message_unref(m);
+  }
+}
+
+HRESULT TQMT_VideoOnTexture_Player::OpenSource() {
+  // Player thread: source and decoders come from the one graph builder, prerolled into our sink.
+  TQMT_StreamingMediaDataObject* own = FOwn.get();
+  const QString name = own->SourceName();
+  if (name.isEmpty() || !own->MediaInformator()) return E_FAIL;
+  FStatus = TQMT_VideoPlayerStatus::msClosed;
+  FStartUpSequenceDone = false;
+  FSeeked_ActualPosition = -1;
+  FFrames_Rendered = 0;
+  FLastRenderedPosition = -1;
+  PositionSoll = PositionSoll_Last = 0;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    FCachedActualStreamPosition = -1;
+  }
+  FUsesClock = !name.startsWith(QLatin1String("ndi://"), Qt::CaseInsensitive) &&
+               own->SourceType() == smstFileNameURL;
+  TQMT_BuildRenderGraphArgs args;
+  args.Player = this;
+  args.RenderAudio = false;
+  args.RenderVideo = true;
+  args.ForceStreamInfoUpdate = false;
+  const int32_t hr = ProgramRenderGraphBuilder().BuildRenderGraph(*own->MediaInformator(), args);
+  DrainBus();
+  {
+    std::scoped_lock l(FVideoInfoStr_CS);
+    FCurrentSourceName = name;
+    FCurrentSourceNameDescr = own->SourceName_Description(true);
+    FRenderInfoStr.clear();
+    if (hr < 0) FRenderInfoStr = QStringLiteral("[Open failed: ") + HResultToText(hr) + QStringLiteral("]");
+  }
+  if (hr < 0) {
+    Log(FPlayerName + QStringLiteral(".OpenSource(") + name + QStringLiteral(") failed: ") + HResultToText(hr));
+    Unload();
+    return hr;
+  }
+  double fps = 0;
+  gint64 duration = 0;
+  if (GstElement* p = Graph()) {
+    if (gst_element_query_duration(p, GST_FORMAT_TIME, &duration) && duration > 0) duration /= 100;
+    else duration = 0;
+    gstown::TPad pad(gstown::Adopt, gst_element_get_static_pad(FSink, "sink"));
+    gstown::TCaps caps(gstown::Adopt, pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    gint n = 0, d = 1;
+    if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &d) && n > 0 &&
+        d > 0)
+      fps = double(n) / double(d);
+  }
+  FVideoAvgRasterTimeFromMediaMS = fps > 0 ? 1000.0 / fps : 0.0;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    FPositions.FStreamDuration = duration;
+  }
+  UpdateFromMediaData();
+  FStatus = TQMT_VideoPlayerStatus::msStopped;
+  FPlayerLoaded = true;
+  return S_OK;
+}
+
+void TQMT_VideoOnTexture_Player::UpdateFromMediaData() {
+  // Player thread: the command's description against the own copy.
+  const QString head = QStringLiteral("Videoplayer[") + QString::number(FID) + QStringLiteral(": ") +
+                       [&] {
+                         std::scoped_lock l(FVideoInfoStr_CS);
+                         return FCurrentSourceNameDescr;
+                       }();
+  std::scoped_lock l(FAssignedLock);
+  TQMT_StreamingMediaDataObject* own = FOwn.get();
+  if (FAssigned && FAssigned != own) {
+    if (!FAssigned->SameDataAs(own, false, true, false, false)) {
+      const bool sameSource = FAssigned->SourceType() == own->SourceType() &&
+                              FAssigned->SourceName().compare(own->SourceName(), Qt::CaseInsensitive) == 0 &&
+                              FAssigned->VideoUseMediaFoundationEngine() == own->VideoUseMediaFoundationEngine();
+      if (FPlayerLoaded) {
+        Log(head + QStringLiteral("], MediaData differs from command -> Updating from command..."));
+        if (!sameSource) {
+          FNeedsVideoReLoad = true;
+          Log(head + QStringLiteral("], MediaData.SOURCE settings differ from command -> RELOADING..."));
+        } else if (!FAssigned->SameMultibufferDataAs(own)) {
+          Log(head + QStringLiteral("], MediaData.Multibuffer settings differ from command -> Adjusting..."));
+        }
+      }
+      own->CopyDataFrom(FAssigned, true, true, false);
+    }
+  } else if (!FAssigned && FPlayerLoaded && !FNeedsVideoReLoad) {
+    own->ResetData(true);
+    FNeedsVideoReLoad = true;
+    Log(head + QStringLiteral("], MediaData reset from (deleted) command -> UN-/RELOADING..."));
+  }
+  FNeedsUpdateStreamingMediaDataObject = false;
+  if (FNeedsVideoReLoad) return;
+  std::scoped_lock p(FCalcActualPositionCS);
+  TQMT_VideoPlayerPositions& v = FPositions;
+  v.FUseLiveClock = own->UseLiveClock;
+  v.FCurrentStartOffsetTime = v.FUseLiveClock ? 0 : own->StartOffsetTime();
+  v.FCurrentStartPos = v.FUseLiveClock ? 0 : own->StartPos();
+  v.FPlaybackRate = own->PlaybackRate();
+  v.FCurrentPlayFromPos = own->PlayFromPos();
+  v.FCurrentPlayToPos = own->PlayToPos();
+  v.FLoadPos = own->LoadPos();
+  v.FUnLoadPos = own->UnLoadPos();
+  if (own->SourceType() != smstFileNameURL) {
+    v.Position_Anfang = v.Position_Ende = 0;
+    return;
+  }
+  const int64_t from = std::max<int64_t>(0, v.FCurrentPlayFromPos), to = v.FCurrentPlayToPos;
+  int64_t end = to;
+  const int64_t duration = v.FStreamDuration;
+  if (duration > 0 && (v.FUseLiveClock || duration < end || end <= 0)) end = duration;
+  if (!v.FUseLiveClock) {
+    if (to > from && to < end) end = to;
+    if (end > 0 && end <= from) end = from;
+    const int64_t span = int64_t(double(own->DurationStartToEndPos()) * v.FPlaybackRate);
+    if (span > 0) end = end > 0 ? std::min(end, from + span) : from + span;
+  }
+  v.Position_Ende = std::max<int64_t>(0, end);
+  v.Position_Anfang = v.Position_Ende > 0 ? std::min(from, v.Position_Ende) : from;
+}
+
+void TQMT_VideoOnTexture_Player::StartPauseOrSync() {
+  // Player thread: start-up once per open, then a flushing accurate seek whenever the decoder is
+  // out of step, then run.
+  GstElement* p = Graph();
+  if (!FEnabled || !p) return;
+  if (!FStartUpSequenceDone) {
+    Info(QStringLiteral("[Startup.Pause"));
+    FSeeked_ActualPosition = -1;
+    FPositionChangedAfterSeek = true;
+    FStatus = TQMT_VideoPlayerStatus::msPaused;
+    gst_element_set_state(p, GST_STATE_PAUSED);
+    gst_element_get_state(p, nullptr, nullptr, 20 * GST_SECOND);
+    FStartUpSequenceDone = true;
+    Info(QStringLiteral(".StartupDone]"));
+  }
+  if (!FUsesClock) {
+    if (FStatus != TQMT_VideoPlayerStatus::msPlaying) {
+      FStatus = TQMT_VideoPlayerStatus::msPlaying;
+      gst_element_set_state(p, GST_STATE_PLAYING);
+    }
+    return;
+  }
+  const bool first = FSeeked_ActualPosition < 0;
+  int64_t frameTime, target;
+  bool seek;
+  {
+    std::scoped_lock l(FCalcActualPositionCS);
+    if (PositionSoll != PositionSoll_Last) {
+      PositionSoll_Last = PositionSoll;
+      FPositionChangedAfterSeek = true;
+    }
+    PositionSoll = FPositions.StreamPositionFor(CalcActualPlayPosition());
+    frameTime = int64_t(FVideoAvgRasterTimeFromMediaMS.load() * 10'000);
+    const int64_t ist = FLastRenderedPosition >= 0 ? FLastRenderedPosition.load() : FSeeked_ActualPosition.load();
+    seek = first || QMT_VideoSeekNeeded(ist, PositionSoll, frameTime, kMaxDelayMS);
+    target = QMT_VideoSeekTarget(PositionSoll, frameTime);
+    if (FPositions.Position_Ende > 0) target = std::min(target, FPositions.Position_Ende);
+  }
+  FIsInSync = !seek;
+  if (seek) {
+    FIsBusy = true;
+    const bool skip = !FPositionChangedAfterSeek && FSeeked_ActualPosition == target;
+    const int64_t stop = FPositions.FCurrentPlayToPos;
+    const QString text = QStringLiteral("[SetPositions(") + TimeText(target) +
+                         (stop > 0 ? QStringLiteral(", ") + TimeText(stop) : QStringLiteral(", *")) +
+                         QStringLiteral(")]") + (skip ? QStringLiteral(" SKIPPED") : QString());
+    Info(text);
+    Log(FPlayerName + QStringLiteral(": ") + text);
+    if (!skip) {
+      FPositionChangedAfterSeek = false;
+      FSeeked_ActualPosition = target;
+      FLastRenderedPosition = -1;
+      const gboolean ok = gst_element_seek(
+          p, 1.0, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+          target * 100, stop > 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stop > 0 ? stop * 100 : 0);
+      if (!ok) {
+        Info(QStringLiteral("[SetPositions(") + TimeText(target) + QStringLiteral(") FAILED]"));
+      }
+      const GstStateChangeReturn r = gst_element_get_state(p, nullptr, nullptr, 60 * GST_SECOND);
+      if (r == GST_STATE_CHANGE_ASYNC) Info(QStringLiteral("[busy..]"));
+    }
+  }
+  if (FStatus != TQMT_VideoPlayerStatus::msPlaying) {
+    FStatus = TQMT_VideoPlayerStatus::msPlaying;
+    Info(QStringLiteral("[Run]"));
+    gst_element_set_state(p, GST_STATE_PLAYING);
+  }
+  FIsBusy = false;
+}
+
+HRESULT TQMT_VideoOnTexture_Player::Unload() {
+  // Player thread: source and decoders go, the shell and the sink stay.
+  SetEvent(&TQMT_VideoOnTexture_Player::FPlayerReadyAndLoadedEvent, false);
+  Info(QStringLiteral("[Unload]"));
+  FPlayerLoaded = false;
+  std::scoped_lock l(FGraphLock);
+  if (FPipeline) {
+    if (FFilter) QMT_VideoRendererStop(FFilter);
+    gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+    GstBin* bin = GST_BIN(FPipeline.get());
+    for (;;) {
+      GstElement* other = nullptr;
+      GstIterator* it = gst_bin_iterate_elements(bin);
+      GValue v = G_VALUE_INIT;
+      while (gst_iterator_next(it, &v) == GST_ITERATOR_OK) {
+        auto* e = static_cast<GstElement*>(g_value_get_object(&v));
+        if (e != FSink) other = static_cast<GstElement*>(gst_object_ref(e));
+        g_value_reset(&v);
+        if (other) break;
+      }
+      g_value_unset(&v);
+      gst_iterator_free(it);
+      if (!other) break;
+      gst_bin_remove(bin, other);
+      gst_object_unref(other);
+    }
+    if (FFilter) QMT_VideoRendererMultibuffer(FFilter)->ClearMultiBuffer(true);
+  }
+  FStatus = TQMT_VideoPlayerStatus::msClosed;
+  FStartUpSequenceDone = false;
+  FSeeked_ActualPosition = -1;
+  FIsInSync = false;
+  {
+    std::scoped_lock v(FVideoInfoStr_CS);
+    FCurrentSourceName.clear();
+  }
+  {
+    std::scoped_lock c(FCalcActualPositionCS);
+    FPositions.Position_Anfang = FPositions.Position_Ende = 0;
+    FCachedActualStreamPosition = -1;
+  }
+  Info(QStringLiteral("[Unload done. Result: ") + HResultToText(S_OK) + QStringLiteral("]"));
+  return S_OK;
+}
+
+void TQMT_VideoOnTexture_Player::ReleaseGraph() {
+  if (FPlayerLoaded) Unload();
+  std::scoped_lock l(FGraphLock);
+  if (!FPipeline) return;
+  if (Terminated())
+    Log(QStringLiteral("Shutting down... (Releasing ORV-realtimeRenderer: releasing video-engine[filtergraph.") +
+        QString::number(FID) + QStringLiteral("])..."));
+  else
+    Info(QStringLiteral("[Releasing filtergraph]"));
+  if (FFilter) QMT_VideoRendererStop(FFilter);
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+  FFilter = nullptr;
+  FSink = nullptr;
+  FPipeline = gstown::TElement();
+}

@@ -1,0 +1,190 @@
+#pragma once
+// One video player: a thread of its own that opens the video of a media description through the
+// graph builder into the own video sink, keeps the decoder at the stream position the play
+// position asks for (flushing accurate seeks), and unloads when disabled. Pooled by the video
+// objects manager: a player's thread lives from creation to Destroy.
+
+#include "media/QMT_StreamingMEDIA_BaseClasses_Player.h"
+#include "media_types/QMT_GStreamer_Owners.h"
+#include "render/objects/QMT_D3D_Image_LoadVideo.h"
+#include "video/QMT_DSVideoRenderer.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Positions.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class TQMT_StreamingMediaDataObject;
+class TQMT_Renderer_Texture;
+
+// What a player reads of the running program; the video objects manager supplies it.
+struct IQMT_VideoPlayerEnvironment {
+  virtual ~IQMT_VideoPlayerEnvironment() = default;
+  // The visual engine's play position, 100 ns; any thread, never waits.
+  virtual int64_t PlayPosition() = 0;
+  virtual bool IsPlaying() { return true; }
+  // The object's video offset at that address, seconds.
+  virtual float VideoOffsetSeconds(int32_t Address) {
+    (void)Address;
+    return 0;
+  }
+  // The program clock, ms.
+  virtual int64_t ClockMS() = 0;
+  // The renderer's device the sink's upload memory lives on; nullptr: plain memory.
+  virtual ID3D12Device* Device() { return nullptr; }
+  // Open rendering of the players' texts and the logs (info mode).
+  virtual bool InfoMode() { return false; }
+};
+
+// The media status a player is in.
+enum class TQMT_VideoPlayerStatus { msClosed, msStopped, msPaused, msPlaying };
+
+class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseClass,
+                                         public IQMT_VideoRendererPlayer,
+                                         public IQMT_VideoOnTexture_Player {
+ public:
+  // Starts the thread; the player is disabled until SetEnabled(true).
+  TQMT_VideoOnTexture_Player(IQMT_VideoPlayerEnvironment* Environment, int32_t ID);
+  // Destroy must have returned true before.
+  ~TQMT_VideoOnTexture_Player() override;
+  TQMT_VideoOnTexture_Player(const TQMT_VideoOnTexture_Player&) = delete;
+  TQMT_VideoOnTexture_Player& operator=(const TQMT_VideoOnTexture_Player&) = delete;
+
+  // Ends the thread in 1000 ms steps up to 20 s. False (logged "did not end"): a decoder hangs
+  // and the player must stay unfreed.
+  bool Destroy();
+
+  // Main or loader thread: returns once the source plays, or the thread has given up and idles
+  // (true), or has unloaded (false); at most 60 s.
+  void SetEnabled(bool Value);
+  bool Enabled() const override { return FEnabled.load(); }
+  int32_t ID() const { return FID; }
+  int32_t AssignedAddress() const { return FAssignedAddress.load(); }
+  // Names the player "Videoplayer[address, GID: id]".
+  void SetAssignedAddress(int32_t Address);
+  // The command's description (not owned; nullptr: its command was deleted). Copied into the
+  // player's own description.
+  void SetAssigned_StreamingMediaDataObject(TQMT_StreamingMediaDataObject* Media);
+  TQMT_StreamingMediaDataObject* Assigned_StreamingMediaDataObject();
+  // Keeps the object's texture (nullptr releases it); the transfer comes with the frame blender.
+  void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
+  TQMT_Renderer_Texture* DestTexture() const { return FDestTexture.load(); }
+
+  // Base class.
+  GstElement* Graph() const override;
+  GstElement* VideoRenderfilter() const override;
+  TQMT_StreamingMediaDataObject* Own_StreamingMediaDataObject() const override { return FOwn.get(); }
+  void TriggerUpdateStreamingMediaDataObject() override;
+  void ForceResync(bool ResetMerkers) override;
+  void Assigned_StreamingMediaDataObject_Lock() override { FAssignedLock.lock(); }
+  void Assigned_StreamingMediaDataObject_UnLock() override { FAssignedLock.unlock(); }
+
+  // The sink's side (streaming and render threads).
+  int64_t CalcActualStreamPosition() override;
+  void RenderFrame(const TQMT_VideoRendererFrame& Frame,
+                   const TQMT_VideoRendererInputPinConnectionData& Data) override;
+  void AdjustVideoBackBufferData(const TRECT32& SourceRect) override { (void)SourceRect; }
+  bool UsesClock() override { return FUsesClock.load(); }
+  bool StartUpSequenceDone() override { return FStartUpSequenceDone.load(); }
+  bool Ready() override { return FPlayerLoaded.load(); }
+  float FrameTimeDeltaFromPlayerMS() override { return float(FVideoAvgRasterTimeFromMediaMS.load()); }
+  int64_t SeekedPosition() override { return FSeeked_ActualPosition.load(); }
+
+  // The clock position the player shows (the object's video offset added), 100 ns.
+  int64_t CalcActualPlayPosition();
+  // Render thread, once per frame: the sink hands its frame on. S_FALSE: nothing new.
+  HRESULT RenderNewFrame(int32_t& WaitTime, bool FullRepaint);
+  // The source is opened again (new codec settings).
+  void ForceReload() {
+    if (!FPlayerLoaded) return;
+    FNeedsVideoReLoad = true;
+    ForceResync(false);
+  }
+  // The manager's pass over all players: wakes the thread; true when the player is not ready.
+  bool SyncVideo(bool SetUnSync);
+
+  bool PlayerLoaded() const { return FPlayerLoaded.load(); }
+  bool IsBusy() const { return FIsBusy.load(); }
+  bool IsInSync() const { return FIsInSync.load(); }
+  int32_t FramesRendered() const { return FFrames_Rendered.load(); }
+  // Start of the last frame handed on, stream position in 100 ns; -1 before the first.
+  int64_t LastRenderedPosition() const { return FLastRenderedPosition.load(); }
+  TQMT_VideoPlayerStatus Status() const { return FStatus.load(); }
+  QString CurrentSourceName();
+
+  // Info texts: a note is appended; one holding a line feed, or any note once the text is
+  // longer than 1000 characters, replaces the text.
+  void AddToVideoInfoStr(const QString& Text);
+  QString VideoInfoStr();
+  // The statistics and the notes joined; " (Start in n ms)" while the command has not begun.
+  QString GetVideoInfoStr();
+  // The text the info mode shows for this player.
+  QString ActiveVideoInfoStr();
+
+  // Drops the graph on the next pass (a renderer reset); the thread signals when it is gone.
+  void SetGraphEnabled(bool Value);
+  bool WaitForGraphReleased(int32_t TimeoutMS);
+
+ private:
+  void Execute();
+  int64_t PlayPositionFrom(int64_t Timeline);
+  bool WaitResync(int32_t TimeoutMS);
+  void SetEvent(bool TQMT_VideoOnTexture_Player::*Event, bool Value);
+  bool BuildGraph();
+  HRESULT OpenSource();
+  void UpdateFromMediaData();
+  void StartPauseOrSync();
+  HRESULT Unload();
+  void ReleaseGraph();
+  void DrainBus();
+  void Log(const QString& Text);
+  void Info(const QString& Text);
+  bool Terminated() const { return FTerminated.load(); }
+
+  IQMT_VideoPlayerEnvironment* const FEnv;
+  const int32_t FID;
+  std::atomic<int32_t> FAssignedAddress{-1};
+  std::unique_ptr<TQMT_StreamingMediaDataObject> FOwn;
+  std::recursive_mutex FAssignedLock;  // FAssigned
+  TQMT_StreamingMediaDataObject* FAssigned = nullptr;
+  std::atomic<TQMT_Renderer_Texture*> FDestTexture{nullptr};
+
+  // Thread state and its events, all under FEventLock.
+  std::mutex FEventLock;
+  std::condition_variable FEventChanged;
+  bool FResyncEvent = false;
+  bool FPlayerIdleAndUnloadedEvent = true, FPlayerIdleAndGraphReleasedEvent = true;
+  bool FPlayerReadyAndLoadedEvent = false, FPlayerExecuteFinishedEvent = false;
+  std::atomic<bool> FEnabled{false}, FTerminated{false}, FPLayerGraphEnabled{true};
+  std::atomic<bool> FNeedsUpdateStreamingMediaDataObject{false};
+  std::atomic<bool> FNeedsVideoReLoad{false};
+  std::thread FThread;
+
+  // Graph: player thread builds and frees; Graph() readers hold FGraphLock.
+  mutable std::recursive_mutex FGraphLock;
+  gstown::TElement FPipeline;
+  GstElement* FSink = nullptr;  // inside FPipeline
+  TQMT_VideoRenderFilter* FFilter = nullptr;
+
+  std::atomic<bool> FPlayerLoaded{false}, FStartUpSequenceDone{false}, FUsesClock{true};
+  std::atomic<bool> FIsBusy{false}, FIsInSync{false};
+  std::atomic<TQMT_VideoPlayerStatus> FStatus{TQMT_VideoPlayerStatus::msClosed};
+  std::atomic<double> FVideoAvgRasterTimeFromMediaMS{0};
+  std::atomic<int32_t> FFrames_Rendered{0};
+  std::atomic<int64_t> FLastRenderedPosition{-1};
+  std::atomic<int64_t> FSeeked_ActualPosition{-1};
+  bool FPositionChangedAfterSeek = false;
+
+  std::mutex FCalcActualPositionCS;  // FPositions and the cached stream position
+  TQMT_VideoPlayerPositions FPositions;
+  int64_t FCachedActualStreamPosition = -1;
+  int64_t PositionSoll = 0, PositionSoll_Last = 0;  // player thread
+
+  std::mutex FVideoInfoStr_CS;
+  QString FVideoInfoStr, FRenderInfoStr, FCurrentSourceName, FCurrentSourceNameDescr;
+};

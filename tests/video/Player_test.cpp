@@ -1,0 +1,179 @@
+// A video player in a real pipeline: it opens a clip through the graph builder into the own
+// sink, seeks to where the play position asks, plays on without seeking when the decoder can
+// catch up, reloads when its command's source changes, and its thread ends cleanly (a player that
+// never ends hangs the program's close).
+
+#include "video/QMT_VideoOnTexture_Object_Player.h"
+
+#include "common/LogCapture.h"
+#include "VideoClip.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int64_t kSec = 10'000'000;
+constexpr int64_t kFrame = 400'000;
+
+class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
+ public:
+  int64_t PlayPosition() override { return Position.load(); }
+  int64_t ClockMS() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  std::atomic<int64_t> Position{0};
+};
+
+class VideoPlayer : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gst_init(nullptr, nullptr);
+    Dir = new QTemporaryDir;
+    Clip = Dir->filePath(QStringLiteral("clip.mkv"));
+    ASSERT_TRUE(lvtest::WriteNumberedClip(Clip));
+  }
+  static void TearDownTestSuite() {
+    delete Dir;
+    Dir = nullptr;
+  }
+  void SetUp() override {
+    Media.SetSourceType(smstFileNameURL);
+    Media.SetStreamVideo(true);
+    Media.SetSourceName(Clip);
+    Media.SetStartPos(5 * kSec);
+    Media.SetEndPos(8 * kSec);
+  }
+  void TearDown() override {
+    if (Player) {
+      ASSERT_TRUE(Player->Destroy());
+      Player.reset();
+    }
+  }
+  void Start() {
+    Player = std::make_unique<TQMT_VideoOnTexture_Player>(&Env, 0);
+    Player->SetAssignedAddress(0);
+    Player->SetAssigned_StreamingMediaDataObject(&Media);
+    Player->SetEnabled(true);
+  }
+  // Waits until the last frame handed on lies at Want.
+  bool WaitForFrameAt(int64_t Want) {
+    for (int i = 0; i < 60'000; ++i) {
+      // A frame is handed on once the position reaches its end: the one before Want may show.
+      const int64_t p = Player->LastRenderedPosition();
+      if (p >= Want - kFrame && p <= Want + kFrame / 2) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+  static QTemporaryDir* Dir;
+  static QString Clip;
+  lvtest::TLogCapture Log;
+  TFakeEnvironment Env;
+  TQMT_StreamingMediaDataObject Media;
+  std::unique_ptr<TQMT_VideoOnTexture_Player> Player;
+};
+QTemporaryDir* VideoPlayer::Dir = nullptr;
+QString VideoPlayer::Clip;
+
+TEST_F(VideoPlayer, OpensAtThePlayPositionAndFollowsIt) {
+  Env.Position = 6 * kSec;  // 1 s into the command
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  EXPECT_TRUE(Log.Contains(QStringLiteral("TQMT_VideoOnTexture_Player[Videoplayer[0, GID: 0]].SetEnabled(true).End: ")));
+  ASSERT_TRUE(WaitForFrameAt(25 * kFrame));
+  EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), 1);
+  // A small step forwards: the decoder catches up without a seek.
+  Env.Position = 6 * kSec + 10 * kFrame;
+  ASSERT_TRUE(WaitForFrameAt(35 * kFrame));
+  EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), 1);
+  // Backwards by a second is ahead by more than a frame: seek.
+  Env.Position = 5 * kSec + 10 * kFrame;
+  ASSERT_TRUE(WaitForFrameAt(10 * kFrame));
+  EXPECT_EQ(Log.Count(QStringLiteral("[SetPositions(")), 2);
+  Player->SetEnabled(false);
+  EXPECT_FALSE(Player->PlayerLoaded());
+}
+
+TEST_F(VideoPlayer, BeforeTheCommandStartsTheTextCountsDown) {
+  Env.Position = 3 * kSec;  // the command starts at 5 s
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  EXPECT_TRUE(Player->GetVideoInfoStr().endsWith(QStringLiteral(" (Start in 2.000ms)")))
+      << Player->GetVideoInfoStr().toStdString();
+}
+
+TEST_F(VideoPlayer, ANewSourceNameReloads) {
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(WaitForFrameAt(0));
+  const QString copy = Dir->filePath(QStringLiteral("copy.mkv"));
+  ASSERT_TRUE(QFile::copy(Clip, copy));
+  Media.SetSourceName(copy);
+  Player->TriggerUpdateStreamingMediaDataObject();
+  ASSERT_TRUE(Log.WaitFor(QStringLiteral("MediaData.SOURCE settings differ from command -> RELOADING..."), 60s));
+  for (int i = 0; i < 60'000 && Player->CurrentSourceName() != copy; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(Player->CurrentSourceName(), copy);
+}
+
+TEST_F(VideoPlayer, ADeletedCommandUnloads) {
+  Env.Position = 5 * kSec;
+  Start();
+  ASSERT_TRUE(Player->PlayerLoaded());
+  Player->SetAssigned_StreamingMediaDataObject(nullptr);
+  ASSERT_TRUE(Log.WaitFor(QStringLiteral("MediaData reset from (deleted) command -> UN-/RELOADING..."), 60s));
+}
+
+TEST_F(VideoPlayer, AGarbageFileReturnsOnceTheThreadIdles) {
+  const QString bad = Dir->filePath(QStringLiteral("garbage.mkv"));
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4096, 'x'));
+  f.close();
+  Media.SetSourceName(bad);
+  const auto t0 = std::chrono::steady_clock::now();
+  Start();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 30s);  // the give-up limit is 60 s
+  EXPECT_FALSE(Player->PlayerLoaded());
+}
+
+TEST(VideoPlayerLife, NeverEnabledEndsItsThread) {
+  lvtest::TLogCapture log;
+  TFakeEnvironment env;
+  auto p = std::make_unique<TQMT_VideoOnTexture_Player>(&env, 3);
+  ASSERT_TRUE(p->Destroy());
+  EXPECT_TRUE(log.Contains(QStringLiteral("Videoplayer[-1, GID: 3]@Thread[3].Released")));
+}
+
+TEST(VideoPlayerTexts, NotesAppendAndLineFeedsOrLengthReplace) {
+  TFakeEnvironment env;
+  TQMT_VideoOnTexture_Player p(&env, 0);
+  p.AddToVideoInfoStr(QStringLiteral("[a]"));
+  p.AddToVideoInfoStr(QStringLiteral("[b]"));
+  p.AddToVideoInfoStr(QStringLiteral("[c]"));
+  EXPECT_EQ(p.VideoInfoStr(), QStringLiteral("[a][b][c]"));
+  p.AddToVideoInfoStr(QStringLiteral("x\ny"));
+  EXPECT_EQ(p.VideoInfoStr(), QStringLiteral("x\ny"));
+  p.AddToVideoInfoStr(QString(998, QLatin1Char('z')));  // 1001 characters now
+  EXPECT_EQ(p.VideoInfoStr().size(), 1001);
+  p.AddToVideoInfoStr(QStringLiteral("[n]"));
+  EXPECT_EQ(p.VideoInfoStr(), QStringLiteral("[n]"));
+  // Not loaded: the statistics and the notes joined.
+  EXPECT_EQ(p.GetVideoInfoStr(), QStringLiteral("\r\n [n]"));
+  EXPECT_TRUE(p.Destroy());
+}
+
+}  // namespace

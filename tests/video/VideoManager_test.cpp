@@ -1,0 +1,130 @@
+// The players' pool: an idle player is reused (a new thread per start would pile up threads over
+// a show), a player stopped twice is pooled once, the render thread never waits for the pool,
+// and a renderer reset takes every graph down and lets the players open again.
+
+#include "video/QMT_VideoOnTexture_Object_Manager.h"
+
+#include "VideoClip.h"
+#include "common/LogCapture.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int64_t kSec = 10'000'000;
+
+class VideoManager : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gst_init(nullptr, nullptr);
+    Dir = new QTemporaryDir;
+    Clip = Dir->filePath(QStringLiteral("clip.mkv"));
+    ASSERT_TRUE(lvtest::WriteNumberedClip(Clip));
+  }
+  static void TearDownTestSuite() {
+    delete Dir;
+    Dir = nullptr;
+  }
+  void SetUp() override {
+    for (TQMT_StreamingMediaDataObject* m : {&A, &B}) {
+      m->SetSourceType(smstFileNameURL);
+      m->SetStreamVideo(true);
+      m->SetSourceName(Clip);
+      m->SetEndPos(3 * kSec);
+    }
+    M = std::make_unique<TGlobal_VideoObjectsManager>(nullptr);
+  }
+  static QTemporaryDir* Dir;
+  static QString Clip;
+  lvtest::TLogCapture Log;
+  TQMT_StreamingMediaDataObject A, B;
+  std::unique_ptr<TGlobal_VideoObjectsManager> M;
+};
+QTemporaryDir* VideoManager::Dir = nullptr;
+QString VideoManager::Clip;
+
+TEST_F(VideoManager, AnIdlePlayerIsReusedElseThePoolGrowsByOne) {
+  EXPECT_EQ(QMT_CurrentVideoObjectsManager(), M.get());
+  IQMT_VideoOnTexture_Player* a = M->StartVideoOnTexturePlayer(&A, nullptr, 0, nullptr, false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(Log.Contains(QStringLiteral("Created new videoplayer [1]")));
+  EXPECT_TRUE(Log.Contains(QStringLiteral("TQMT_VideoOnTexture_Player[Videoplayer[0, GID: 0]].SetEnabled(true).End: ")));
+  IQMT_VideoOnTexture_Player* b = M->StartVideoOnTexturePlayer(&B, nullptr, 7, nullptr, false);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(static_cast<TQMT_VideoOnTexture_Player*>(b)->ID(), 1);
+  EXPECT_EQ(M->ActiveCount(), 2);
+  EXPECT_TRUE(M->RenderNewVideoFrames(0, false));
+
+  M->StopVideoOnTexturePlayer(a, true);
+  M->StopVideoOnTexturePlayer(a, true);
+  EXPECT_EQ(M->UnusedCount(), 1);
+  EXPECT_EQ(M->ActiveCount(), 1);
+  EXPECT_FALSE(static_cast<TQMT_VideoOnTexture_Player*>(a)->PlayerLoaded());
+  Log.Clear();
+  IQMT_VideoOnTexture_Player* again = M->StartVideoOnTexturePlayer(&A, nullptr, 3, nullptr, false);
+  EXPECT_EQ(again, a);
+  EXPECT_FALSE(Log.Contains(QStringLiteral("Created new videoplayer [")));
+  EXPECT_EQ(M->PlayersCount(), 2);
+  EXPECT_EQ(static_cast<TQMT_VideoOnTexture_Player*>(again)->PlayerName(), QStringLiteral("Videoplayer[3, GID: 0]"));
+}
+
+TEST_F(VideoManager, AnEmptySourceGivesNoneAndTheNextStartGoesOn) {
+  TQMT_StreamingMediaDataObject empty;
+  EXPECT_EQ(M->StartVideoOnTexturePlayer(&empty, nullptr, 0, nullptr, false), nullptr);
+  EXPECT_EQ(M->StartVideoOnTexturePlayer(nullptr, nullptr, 0, nullptr, false), nullptr);
+  EXPECT_EQ(M->PlayersCount(), 0);
+  // The serializer was left free: this start does not wait its 10 s.
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_NE(M->StartVideoOnTexturePlayer(&A, nullptr, 0, nullptr, false), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(9));
+}
+
+TEST_F(VideoManager, ARendererResetReleasesTheGraphsAndThePlayersOpenAgain) {
+  auto* p = static_cast<TQMT_VideoOnTexture_Player*>(M->StartVideoOnTexturePlayer(&A, nullptr, 0, nullptr, false));
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->PlayerLoaded());
+  M->CheckVideoGraphs(false, true);
+  EXPECT_EQ(p->Graph(), nullptr);
+  EXPECT_FALSE(p->PlayerLoaded());
+  EXPECT_FALSE(Log.Contains(QStringLiteral("did not release")));
+  M->CheckVideoGraphs(false, false);
+  ASSERT_TRUE(Log.WaitFor(QStringLiteral("[SetPositions("), std::chrono::seconds(60)));
+  for (int i = 0; i < 60'000 && !p->PlayerLoaded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(p->PlayerLoaded());
+}
+
+// The loader's sleep reaches every graph build: a stray value must not stall the builds.
+TEST_F(VideoManager, SleepSettingsAreClampedAndWrittenOnlyWhenTheyChange) {
+  QTemporaryDir config;
+  SetGlobalSettingsFolder(config.path(), QStringLiteral("test_video"));
+  const QString section = QStringLiteral("Global Settings");
+  const QString key = QStringLiteral("SleepTime_VideoLoaderSerializer");
+  M->SetSleepTime_VideoLoaderSerializer(5000);
+  EXPECT_EQ(M->SleepTime_VideoLoaderSerializer(), 1000);
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, key, 0), 1000);
+  M->SetSleepTime_VideoLoaderSerializer(-7);
+  EXPECT_EQ(M->SleepTime_VideoLoaderSerializer(), -1);
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, key, 0), -1);
+  GlobalSettings_WriteInteger(section, key, 55);  // another writer
+  M->SetSleepTime_VideoLoaderSerializer(-1);      // the current value: nothing is written
+  EXPECT_EQ(GlobalSettings_ReadInteger(section, key, 0), 55);
+  M->SetSleepTime_forVideoThread_PerFrame_InPreloadArea(2000);
+  EXPECT_EQ(M->SleepTime_forVideoThread_PerFrame_InPreloadArea(), 1000);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+}
+
+TEST_F(VideoManager, NoLoopPlayerEndsAndLeavesTheOutValue) {
+  int64_t end = 1234;
+  EXPECT_EQ(M->CalcTimeUntilNextLoopVideoEndsMS(-1, false, &end), 0);
+  EXPECT_EQ(end, 1234);
+}
+
+}  // namespace
