@@ -65,6 +65,8 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea() const { return FSleepTime_forVideoThread_PerFrame_InPreloadArea; }
   void SetSleepTime_forVideoThread_PerFrame_InPreloadArea(int32_t Value);
   int32_t SleepTime_VideoLoaderSerializer() const { return FSleepTime_VideoLoaderSerializer; }
+  // The builders' serial gate asks the transport's manager: it answers with this setting.
+  int32_t SleepTime_VideoLoaderSerializer() override { return FSleepTime_VideoLoaderSerializer; }
   void SetSleepTime_VideoLoaderSerializer(int32_t Value);
 
   int32_t PlayersCount();
