@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QImage>
+#include <QMenuBar>
 #include <QRect>
 #include <QStringTokenizer>
 #include <QThread>
@@ -41,15 +42,15 @@ QRect Changed(const QImage& A, const QImage& B, QRect Area) {
   return box;
 }
 
-// The text lines of an open menu: the rows of its left text column that hold light pixels, as
-// the centre of each run of such rows.
+// The text lines of an open menu: the rows of its left text column that hold light pixels (the
+// greyed text of disabled entries too), as the centre of each run of such rows.
 std::vector<int> TextLines(const QImage& Screen, QRect Popup) {
   std::vector<int> lines;
   int start = -1;
   for (int y = Popup.top(); y <= Popup.bottom() + 1; ++y) {
     bool light = false;
     for (int x = Popup.left() + 4; x < Popup.left() + 120 && x <= Popup.right() && !light && y <= Popup.bottom(); ++x)
-      light = qGray(Screen.pixel(x, y)) > 150;
+      light = qGray(Screen.pixel(x, y)) > 100;
     if (light && start < 0) start = y;
     if (!light && start >= 0) {
       lines.push_back((start + y - 1) / 2);
@@ -62,7 +63,7 @@ std::vector<int> TextLines(const QImage& Screen, QRect Popup) {
 // The position of the action Name among the shown entries of the main window's Screen menu (each
 // a text line; separators have none), as the program builds it, -1 when it has none; the count
 // of shown entries into Lines.
-int ScreenMenuLine(const QString& Name, int& Lines) {
+int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
   CloseGlobalSettings();
   SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("screenmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
   GlobalMediaManager = new TGlobalMediaManager(true, false);
@@ -70,6 +71,8 @@ int ScreenMenuLine(const QString& Name, int& Lines) {
   {
     TFormMehrspurEditor window;
     if (QMenu* screen = window.findChild<QMenu*>(QStringLiteral("MI_Screen"))) {
+      window.show();  // the menu bar lays its titles out when shown
+      TitleX = window.MainMenu->actionGeometry(screen->menuAction()).center().x();
       int i = 0;
       for (QAction* a : screen->actions()) {
         if (a->isSeparator() || !a->isVisible()) continue;
@@ -129,8 +132,8 @@ class SettingsDialogApplies : public apptest::TXvfbProgram {
 };
 
 TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
-  int entries = 0;
-  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_Colormanagement_Global"), entries);
+  int entries = 0, titleX = -1;
+  const int line = ScreenMenuLine(QStringLiteral("Action_Screen_Colormanagement_Global"), entries, titleX);
   ASSERT_GE(line, 0) << "the Screen menu has no Colormanagement... entry";
   ASSERT_NO_FATAL_FAILURE(StartProgram({}));
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Starting global mediamanager... DONE")));
@@ -138,20 +141,26 @@ TEST_F(SettingsDialogApplies, ScreenSettingsFromTheMenuAreWrittenWithOK) {
   ASSERT_NE(program, 0);
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
-  const QImage before = StillShot(QRect(0, 0, 780, 480));
-  // The main window's menu bar shows right of the LAN-group window ("Style", "Help"). A click
-  // there opens a menu; Left walks the menus until the one with the Screen menu's entry count
-  // is open. Below the menu bar and left of the meters and the log window, which change all
-  // the time.
-  const QRect area(0, 20, 780, 480);
-  input.Click(472, 8);
+  // Without a window manager the tool windows stand over the menu bar: they are moved below it,
+  // and the Screen menu opens by a click on its title (placed as the program places it).
+  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  ASSERT_GT(titleX, 0);
+  // Below the menu bar, left of the meters and the log window and above the status bar, which
+  // change all the time; tall enough for the whole Screen menu.
+  const QRect area(0, 20, 760, 920);
+  const QImage before = StillShot(QRect(0, 0, 760, 940));
+  // The pointer comes to the title first: the menu bar opens a menu for a press over a title it
+  // has seen the pointer on.
   QRect popup;
-  QImage menu = SettledChange(before, area, popup);
-  ASSERT_FALSE(popup.isEmpty()) << "no menu opened";
-  std::vector<int> lines = TextLines(menu, Changed(before, menu, area));
-  for (int step = 0; step < 12 && int(lines.size()) != entries; ++step) {
-    input.Press(0xff51);  // Left
-    menu = SettledChange(menu, area, popup);
+  QImage menu;
+  std::vector<int> lines;
+  for (int attempt = 0; attempt < 3 && int(lines.size()) != entries; ++attempt) {
+    input.MoveTo(titleX, 8);
+    QThread::msleep(300);
+    input.Click(titleX, 8);
+    SettledChange(before, area, popup);
+    menu = StillShot(area);
     popup = Changed(before, menu, area);
     lines = TextLines(menu, popup);
   }
