@@ -17,16 +17,7 @@
 
 namespace {
 
-uint16_t FreePortTriple() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
-    const uint16_t p = probe.serverPort();
-    QTcpServer a, b;
-    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
-  }
-  return 0;
-}
+using apptest::FreePortTriple;
 
 // One second of 16-bit stereo at 48 kHz, a ramp, so a wrong byte shows.
 QByteArray SmallWav() {

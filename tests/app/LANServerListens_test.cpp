@@ -19,16 +19,7 @@
 
 namespace {
 
-uint16_t FreePortTriple() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
-    const uint16_t p = probe.serverPort();
-    QTcpServer a, b;
-    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
-  }
-  return 0;
-}
+using apptest::FreePortTriple;
 
 // Connects once the program listens; the start-up takes a while under sanitizers.
 bool ConnectWhenListening(QTcpSocket& Socket, uint16_t Port, int TimeoutMs = 60000) {

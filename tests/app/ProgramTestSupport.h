@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
@@ -48,6 +49,18 @@ inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString
   // on a sanitizer's lock.
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   return env;
+}
+
+// A free port P on loopback whose P+1 and P+2 are free too (the LAN group's ports); 0 when none.
+inline uint16_t FreePortTriple() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
+    const uint16_t p = probe.serverPort();
+    QTcpServer a, b;
+    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
+  }
+  return 0;
 }
 
 // The server edition's log under Home.

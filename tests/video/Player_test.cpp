@@ -37,22 +37,12 @@ class TFakeEnvironment : public IQMT_VideoPlayerEnvironment {
   std::atomic<int64_t> Position{0};
 };
 
-class VideoPlayer : public testing::Test {
+class VideoPlayer : public lvtest::TNumberedClipSuite {
  protected:
-  static void SetUpTestSuite() {
-    gst_init(nullptr, nullptr);
-    Dir = new QTemporaryDir;
-    Clip = Dir->filePath(QStringLiteral("clip.mkv"));
-    ASSERT_TRUE(lvtest::WriteNumberedClip(Clip));
-  }
-  static void TearDownTestSuite() {
-    delete Dir;
-    Dir = nullptr;
-  }
   void SetUp() override {
     Media.SetSourceType(smstFileNameURL);
     Media.SetStreamVideo(true);
-    Media.SetSourceName(Clip);
+    Media.SetSourceName(ClipFile());
     Media.SetStartPos(5 * kSec);
     Media.SetEndPos(8 * kSec);
   }
@@ -79,15 +69,11 @@ class VideoPlayer : public testing::Test {
     return false;
   }
 
-  static QTemporaryDir* Dir;
-  static QString Clip;
   lvtest::TLogCapture Log;
   TFakeEnvironment Env;
   TQMT_StreamingMediaDataObject Media;
   std::unique_ptr<TQMT_VideoOnTexture_Player> Player;
 };
-QTemporaryDir* VideoPlayer::Dir = nullptr;
-QString VideoPlayer::Clip;
 
 TEST_F(VideoPlayer, OpensAtThePlayPositionAndFollowsIt) {
   Env.Position = 6 * kSec;  // 1 s into the command
@@ -120,8 +106,8 @@ TEST_F(VideoPlayer, ANewSourceNameReloads) {
   Env.Position = 5 * kSec;
   Start();
   ASSERT_TRUE(WaitForFrameAt(0));
-  const QString copy = Dir->filePath(QStringLiteral("copy.mkv"));
-  ASSERT_TRUE(QFile::copy(Clip, copy));
+  const QString copy = InClipFolder(QStringLiteral("copy.mkv"));
+  ASSERT_TRUE(QFile::copy(ClipFile(), copy));
   Media.SetSourceName(copy);
   Player->TriggerUpdateStreamingMediaDataObject();
   ASSERT_TRUE(Log.WaitFor(QStringLiteral("MediaData.SOURCE settings differ from command -> RELOADING..."), 60s));
@@ -138,7 +124,7 @@ TEST_F(VideoPlayer, ADeletedCommandUnloads) {
 }
 
 TEST_F(VideoPlayer, AGarbageFileReturnsOnceTheThreadIdles) {
-  const QString bad = Dir->filePath(QStringLiteral("garbage.mkv"));
+  const QString bad = InClipFolder(QStringLiteral("garbage.mkv"));
   QFile f(bad);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(4096, 'x'));

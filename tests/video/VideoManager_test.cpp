@@ -20,35 +20,21 @@ namespace {
 
 constexpr int64_t kSec = 10'000'000;
 
-class VideoManager : public testing::Test {
+class VideoManager : public lvtest::TNumberedClipSuite {
  protected:
-  static void SetUpTestSuite() {
-    gst_init(nullptr, nullptr);
-    Dir = new QTemporaryDir;
-    Clip = Dir->filePath(QStringLiteral("clip.mkv"));
-    ASSERT_TRUE(lvtest::WriteNumberedClip(Clip));
-  }
-  static void TearDownTestSuite() {
-    delete Dir;
-    Dir = nullptr;
-  }
   void SetUp() override {
     for (TQMT_StreamingMediaDataObject* m : {&A, &B}) {
       m->SetSourceType(smstFileNameURL);
       m->SetStreamVideo(true);
-      m->SetSourceName(Clip);
+      m->SetSourceName(ClipFile());
       m->SetEndPos(3 * kSec);
     }
     M = std::make_unique<TGlobal_VideoObjectsManager>(nullptr);
   }
-  static QTemporaryDir* Dir;
-  static QString Clip;
   lvtest::TLogCapture Log;
   TQMT_StreamingMediaDataObject A, B;
   std::unique_ptr<TGlobal_VideoObjectsManager> M;
 };
-QTemporaryDir* VideoManager::Dir = nullptr;
-QString VideoManager::Clip;
 
 TEST_F(VideoManager, AnIdlePlayerIsReusedElseThePoolGrowsByOne) {
   EXPECT_EQ(QMT_CurrentVideoObjectsManager(), M.get());
