@@ -637,11 +637,14 @@ TEST_F(MainWindowEditing, TheCodecScanChecksTheSelectedLoadObjectCommandsWithASo
   Window->Action_EditMode_Function_CheckFiltergraphsExecute();
   TORVDialogWithTimeOut::SetShownHook(nullptr);
   EXPECT_EQ(boxes.size(), 2);
-  EXPECT_TRUE(Log.Has(QStringLiteral("Checking used codecs of command 1 of 3 (1 streams, 0 changed)...")));
-  EXPECT_TRUE(Log.Has(QStringLiteral("Checking used codecs of command 3 of 3 (2 streams, 0 changed)...")));
+  // The selection is visited in its own order: the two commands with a source are counted, the
+  // one without is passed over.
+  const QStringList visited = Log.Texts().filter(QStringLiteral("Checking used codecs of command "));
+  EXPECT_EQ(visited.size(), 2) << visited.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(visited.filter(QStringLiteral(" of 3 (1 streams, 0 changed)...")).size(), 1);
+  EXPECT_EQ(visited.filter(QStringLiteral(" of 3 (2 streams, 0 changed)...")).size(), 1);
   EXPECT_TRUE(Log.Has(QStringLiteral("Checking used codecs finished (0 of 2 changed)")));
   EXPECT_TRUE(Log.All().contains(QStringLiteral("0 of 2 stream-configurations changed")));
-  EXPECT_FALSE(Log.All().contains(QStringLiteral("of command 2 of 3")));
 }
 
 }  // namespace
