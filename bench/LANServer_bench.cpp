@@ -4,6 +4,8 @@
 // loopback transfer of the same bytes.
 
 #include "BenchFloor.h"
+#include "common/FreePorts.h"
+#include "common/LANPeer.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "lan_group/Frame_ORVLANClient.h"
@@ -40,17 +42,6 @@ bool Until(const std::function<bool()>& Done) {
   return true;
 }
 
-uint16_t FreePortTriple() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
-    const uint16_t p = probe.serverPort();
-    QTcpServer a, b;
-    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
-  }
-  return 0;
-}
-
 // A client computer that identifies itself, then counts the bytes it gets.
 struct TClient {
   QTcpSocket Socket;
@@ -69,15 +60,9 @@ struct TClient {
   }
   void Read(const QByteArray& Bytes) {
     Text += Decoder.Decode(Bytes);
-    const QString head = QStringLiteral("^RequestIdentification=");
-    const qsizetype at = Text.indexOf(head);
-    const qsizetype end = at < 0 ? -1 : Text.indexOf(lan::EndTag(), at);
-    if (end < 0) return;
-    lan::TLANIdentificationRequest request;
-    const qsizetype from = at + head.size();
-    if (!lan::ParseIdentificationRequest(Text.mid(from, end - from), request)) return;
-    Socket.write(lan::TextToWire(
-        lan::BuildIdentificationAnswer(lan::AnswerIdentificationRequest(request, QString(), 9, QStringLiteral("cd")))));
+    const auto answer = IdentificationAnswerFor(Text, 9, QStringLiteral("cd"));
+    if (!answer) return;
+    Socket.write(lan::TextToWire(*answer));
     Identified = true;
   }
 };

@@ -12,6 +12,7 @@
 // samples can tell from none. CI runs it for one minute as the test "bench_soak_short": it fails
 // only when a program does not start, play or stay up; its figures are for reading.
 
+#include "../tests/common/FreePorts.h"
 #include "../tests/remote/WebRemoteClient.h"
 #include "core/Globale_Definitionen_Settings.h"
 
@@ -74,12 +75,6 @@ std::optional<double> ParseTimeText(const QString& Text) {
     if (ok) return ms / 1000;
   }
   return std::nullopt;
-}
-
-uint16_t FreeLoopbackPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
 }
 
 // Least squares of y over x: the slope and its standard error.
@@ -273,7 +268,7 @@ class TPositionSubscriber {
 void BM_SoakPlayingShow(benchmark::State& State) {
   const double minutes = SoakMinutes();
   const double warmup = std::min(1.0, minutes / 4);
-  const uint16_t webPort = FreeLoopbackPort();
+  const uint16_t webPort = FreePort();
   auto fail = [&](const char* Which, const QString& Why) {
     g_Failed = true;
     static std::string message;

@@ -17,7 +17,6 @@
 
 namespace {
 
-using apptest::FreePortTriple;
 
 // One second of 16-bit stereo at 48 kHz, a ramp, so a wrong byte shows.
 QByteArray SmallWav() {

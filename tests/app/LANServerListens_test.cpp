@@ -19,7 +19,6 @@
 
 namespace {
 
-using apptest::FreePortTriple;
 
 // Connects once the program listens; the start-up takes a while under sanitizers.
 bool ConnectWhenListening(QTcpSocket& Socket, uint16_t Port, int TimeoutMs = 60000) {

@@ -2,6 +2,7 @@
 // What the program tests share: the program's log read back, waiting for a line in it, the
 // environment of a run in a home folder of its own, its settings written before a start.
 
+#include "common/FreePorts.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
@@ -49,18 +50,6 @@ inline QProcessEnvironment ProgramEnvironment(const QString& Home, const QString
   // on a sanitizer's lock.
   env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
   return env;
-}
-
-// A free port P on loopback whose P+1 and P+2 are free too (the LAN group's ports); 0 when none.
-inline uint16_t FreePortTriple() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0) || probe.serverPort() > 65000) continue;
-    const uint16_t p = probe.serverPort();
-    QTcpServer a, b;
-    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
-  }
-  return 0;
 }
 
 // The server edition's log under Home.

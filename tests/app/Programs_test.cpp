@@ -301,12 +301,8 @@ TEST_P(Programs, RemoteServerStartsPlaybackOnStartFromALoopbackPeer) {
   // The server window must exist in the running program, load its settings and reach the
   // executor: a peer's ".START" plays the open show, and its play position moves (read on the
   // web remote's "Playposition_long" channel).
-  const auto freePort = [] {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : uint16_t(0);
-  };
-  const uint16_t port = freePort();
-  const uint16_t webPort = freePort();
+  const uint16_t port = FreePort();
+  const uint16_t webPort = FreePort();
   ASSERT_TRUE(port != 0 && webPort != 0 && port != webPort);
   WriteSettings([port, webPort] {
     const QString server = QStringLiteral("ORV_TCPIP_Server");

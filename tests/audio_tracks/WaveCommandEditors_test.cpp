@@ -4,7 +4,7 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveTrack_Commands.h"
-#include "common/StoreFixture.h"
+#include "common/EditorFixture.h"
 #include "common/TestEnv.h"
 #include "media/QMT_DSFilterConfiguration_FileSource_Frame.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -25,27 +25,11 @@ namespace {
 
 constexpr int64_t kSec = 10'000'000;
 
-struct TEditUndo : ICommandListManagerOwner {
-  QStringList Before;
-  void Undo_Merken(const QString& D, bool IsBefore, bool, bool) override {
-    if (IsBefore) Before << D;
-  }
-};
-
-class WaveEditors : public StoreFixture {
+class WaveEditors : public EditorFixture {
  protected:
   void SetUp() override {
     RegisterWaveCommandClasses();
-    StoreFixture::SetUp();
-  }
-  void TearDown() override {
-    CustomCommandEditor_CloseActive();
-    StoreFixture::TearDown();
-  }
-  ICommandListManagerOwner* Owner() override { return &Undo; }
-  static void Type(QLineEdit* Edit, const QString& Text) {
-    Edit->setText(Text);
-    emit Edit->editingFinished();
+    EditorFixture::SetUp();
   }
   TWaveReferenceCommand* Ref(const QString& File) {
     auto* c = Make<TWaveReferenceCommand>(0, kSec, 4 * kSec);
@@ -55,7 +39,6 @@ class WaveEditors : public StoreFixture {
     Store->Leave_CS_CommandListManager(true);
     return c;
   }
-  TEditUndo Undo;
   QString Dir = NewTempDir(QStringLiteral("waveedit"));
 };
 

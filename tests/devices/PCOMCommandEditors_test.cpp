@@ -2,7 +2,7 @@
 // held to 0..100 and "50 %" stores 50, a flash's period cannot be shown longer than the flash,
 // and the transport's new-tray choice and step limits reach the command.
 
-#include "common/StoreFixture.h"
+#include "common/EditorFixture.h"
 #include "devices/PCOM_CommandEditors.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCom_Manager.h"
@@ -19,29 +19,12 @@ namespace {
 
 constexpr int64_t kSec = 10'000'000;
 
-struct TEditUndo : ICommandListManagerOwner {
-  QStringList Before;
-  void Undo_Merken(const QString& D, bool IsBefore, bool, bool) override {
-    if (IsBefore) Before << D;
-  }
-};
-
-class PCOMEditors : public lvtest::StoreFixture {
+class PCOMEditors : public lvtest::EditorFixture {
  protected:
   void SetUp() override {
     InstallPCOMCommandClasses();
-    StoreFixture::SetUp();
+    EditorFixture::SetUp();
   }
-  void TearDown() override {
-    CustomCommandEditor_CloseActive();
-    StoreFixture::TearDown();
-  }
-  ICommandListManagerOwner* Owner() override { return &Undo; }
-  static void Type(QLineEdit* Edit, const QString& Text) {
-    Edit->setText(Text);
-    emit Edit->editingFinished();
-  }
-  TEditUndo Undo;
 };
 
 TEST_F(PCOMEditors, BrightnessTextIsHeldAndStored) {

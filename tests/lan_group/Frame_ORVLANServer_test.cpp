@@ -2,6 +2,8 @@
 // get a record, broadcasts to identified clients, and the capture connect port's answers.
 
 #include "common/EventLoop.h"
+#include "common/FreePorts.h"
+#include "common/LANPeer.h"
 #include "common/LogCapture.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -41,19 +43,6 @@ using lvtest::Until;
 const QString kSection = QStringLiteral("ORV_LAN_SERVER_Settings");
 const QString kEnd = lan::EndTag();
 
-// A command port P with P+1 and P+2 free as well.
-uint16_t FreePortTriple() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) continue;
-    const uint16_t p = probe.serverPort();
-    if (p > 65000) continue;
-    QTcpServer a, b;
-    if (a.listen(QHostAddress::LocalHost, p + 1) && b.listen(QHostAddress::LocalHost, p + 2)) return p;
-  }
-  return 0;
-}
-
 // A scripted client: collects what the server sends as text.
 struct TPeer {
   explicit TPeer(uint16_t Port, const QString& From = QString()) {
@@ -71,16 +60,9 @@ struct TPeer {
   }
   // Answers the server's identification request with an empty secret.
   bool Identify() {
-    const QString head = QStringLiteral("^RequestIdentification=");
-    if (!Until([&] {
-          const qsizetype at = Text.indexOf(head);
-          return at >= 0 && Text.indexOf(kEnd, at) > at;
-        }))
-      return false;
-    const qsizetype at = Text.indexOf(head) + head.size();
-    lan::TLANIdentificationRequest request;
-    if (!lan::ParseIdentificationRequest(Text.mid(at, Text.indexOf(kEnd, at) - at), request)) return false;
-    Send(lan::BuildIdentificationAnswer(lan::AnswerIdentificationRequest(request, QString(), 77, QStringLiteral("ab"))));
+    std::optional<QString> answer;
+    if (!Until([&] { return (answer = IdentificationAnswerFor(Text, 77, QStringLiteral("ab"))).has_value(); })) return false;
+    Send(*answer);
     return WaitFor(QStringLiteral("^Authentification:"));
   }
   QTcpSocket Socket;

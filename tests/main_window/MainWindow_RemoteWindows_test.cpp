@@ -3,6 +3,7 @@
 // "Enabled" checked start the server at once; ".LOOPMODE_ON" / "_OFF" reach the main window.
 
 #include "MainWindowFixture.h"
+#include "common/FreePorts.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
@@ -25,13 +26,6 @@
 #include <functional>
 
 namespace {
-
-// A port nobody listens on just now.
-uint16_t FreePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
 
 // What the operator does in a field: type the text and finish with Enter. The offscreen platform
 // activates no tool window, so the Enter would go to the main window's keys: the field gets the
