@@ -1,6 +1,7 @@
 #include "main_window/Form_MehrspurEditor.h"
 
 #include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/Form_HintText.h"
 #include "main_window/MainWindow_CoreHooks.h"
 #include "main_window/MainWindow_Hooks.h"
 
@@ -582,6 +583,16 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   FFormComments = new TFormComments();
   // A floating tool window until the tool-window container holds it.
   FFormExplorer = new TFormExplorer();
+  FHintWindow = new TFormHintText();
+  {
+    TFormHintText::TEnvironment env;
+    env.EngineInitialized = [this] { return FEngineInitialized; };
+    env.Transparency = [] {
+      TGlobalMediaManager* gmm = GlobalMediaManager.load();
+      return gmm ? int(gmm->GlobalSettings.Transparency_HintWindow) : 255;
+    };
+    FHintWindow->SetEnvironment(std::move(env));
+  }
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
     if (auto* control = dynamic_cast<TGMMControlManager*>(gmm->ControlManager()))
       FFormComments->SetControlManager(&control->Manager());
@@ -650,6 +661,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
   FProjekte.reset();
   delete std::exchange(FFormComments, nullptr);
   delete std::exchange(FFormExplorer, nullptr);
+  delete std::exchange(FHintWindow, nullptr);
 }
 
 // ---- project tabs ----
@@ -892,6 +904,8 @@ void TFormMehrspurEditor::PageControl_DateienChanging(QObject*, bool& AllowChang
 
 bool TFormMehrspurEditor::ApplicationEventsMessage(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
+    case QEvent::ToolTip:
+      return Watched->isWidgetType() && ApplicationEventsHint(Watched);
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       const auto* key = static_cast<QKeyEvent*>(Event);
@@ -1073,6 +1087,7 @@ void TFormMehrspurEditor::Explorer_FinishInitialization() {
 }
 
 void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
+  if (FHintWindow) FHintWindow->IdleAction(FHintWindow, IdleTime);
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
   SettingsDialogs_IdleAction(IdleTime);
@@ -1264,6 +1279,35 @@ void TFormMehrspurEditor::ApplyActionStates(const TMehrspurEditorActionStates& S
 void TFormMehrspurEditor::StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) {
   FStatusPanel0->setText(PanelText);
   FStatusPanel0->setToolTip(Hint);
+}
+
+bool TFormMehrspurEditor::HintWindowShowsFirstHint() const { return FHintWindow && FHintWindow->IsFirstHint(); }
+
+void TFormMehrspurEditor::HintWindow_SetText(const QString& Text) {
+  if (FHintWindow) FHintWindow->SetHintText(Text, true);
+}
+
+namespace {
+
+// The hint of a control: its own, else the nearest one of the widgets holding it.
+QString HintOf(QWidget* W) {
+  for (; W; W = W->isWindow() ? nullptr : W->parentWidget())
+    if (!W->toolTip().isEmpty()) return W->toolTip();
+  return QString();
+}
+
+}  // namespace
+
+bool TFormMehrspurEditor::ApplicationEventsHint(QObject* Watched) {
+  // The system's tooltips stay off: every hint goes to the status bar and the hint window.
+  if (!FEngineInitialized) return true;
+  QWidget* control = QWidget::mouseGrabber();
+  if (!control) control = qobject_cast<QWidget*>(Watched);
+  const QString hint = HintOf(control);
+  if (hint.isEmpty()) return true;
+  SetTempHint(hint);
+  if (FHintWindow) FHintWindow->SetHintText(hint, false);
+  return true;
 }
 
 TQMTMultiValueInformator* TFormMehrspurEditor::InfoMeter(int32_t Index) const {

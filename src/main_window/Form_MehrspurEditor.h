@@ -27,6 +27,7 @@
 #include <mutex>
 #include <utility>
 
+class TFormHintText;
 class QAction;
 class QHBoxLayout;
 class QLineEdit;
@@ -331,6 +332,11 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ReloadImage(const QString& Key) override;
   bool ApplicationActive() const override;
   void StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) override;
+  bool HintWindowShowsFirstHint() const override;
+  void HintWindow_SetText(const QString& Text) override;
+  TFormHintText* HintWindow() const { return FHintWindow; }
+  // A control's hint: to the status bar and the hint window (never a system tooltip).
+  bool ApplicationEventsHint(QObject* Watched);
   void ApplyActionStates(const TMehrspurEditorActionStates& States) override;
   void Global_StartPlaying() override;
   void Global_PausePlaying() override;
@@ -552,6 +558,7 @@ class TFormMehrspurEditor : public TForm_Editor,
   TMehrspurEditorWaveMenus* FWaveMenus = nullptr;
   TMehrspurEditorCommandMenus* FCommandMenus = nullptr;
   TFormExplorer* FFormExplorer = nullptr;
+  TFormHintText* FHintWindow = nullptr;
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;

@@ -3,6 +3,8 @@
 // the session end closing the window through the forms' forwarding.
 
 #include "main_window/Form_MehrspurEditor.h"
+#include "main_window/Form_HintText.h"
+#include "core/Globale_Definitionen_Clock.h"
 #include "ui/Form_ORV.h"
 #include "common/LogCapture.h"
 #include "playback/GlobalMedia_Manager.h"
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QPointer>
+#include <QPushButton>
+#include <QToolTip>
 #include <QThread>
 
 #include <optional>
@@ -236,3 +240,21 @@ TEST_F(MainWindow, SessionEndQueryClosesTheWindowOnItsNextIdleEvent) {
 }
 
 }  // namespace
+
+TEST_F(MainWindow, AControlsHintGoesToTheHintWindowInsteadOfATooltip) {
+  TFormORV tool;
+  auto* button = new QPushButton(QStringLiteral("Go"), &tool);
+  button->setToolTip(QStringLiteral("Start playback (SPACE toggles start / pause)"));
+  tool.show();
+  TFormHintText* hint = Window->HintWindow();
+  ASSERT_NE(hint, nullptr);
+  Window->Initialize_AfterStartup();
+  const int64_t now = GetGlobalMSecClock();
+  hint->IdleAction(hint, now);  // the cursor at rest
+  QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+  QCoreApplication::sendEvent(button, &help);
+  // The hint window lays it out at its next idle step.
+  hint->IdleAction(hint, now + 1000);
+  EXPECT_EQ(hint->ActualHintText(), QStringLiteral("Start playback (SPACE toggles start / pause)"));
+  EXPECT_FALSE(QToolTip::isVisible()) << "the system's tooltip stays off";
+}
