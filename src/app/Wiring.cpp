@@ -328,7 +328,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook
       {"PrePumpHook", "main window (status-bar hint, installed while one is shown)"},
       {"RemoteLivePlayers", "video objects (live players)"},
-      {"ThemeTransportHook", "transport"},  // SetThemeTransportHook
   };
   return list;
 }

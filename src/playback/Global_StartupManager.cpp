@@ -3,6 +3,7 @@
 #include "core/CachedFile_Manager.h"
 #include "core/Form_Info_LogFile.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/ORV_ThemeManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -67,6 +68,27 @@ struct TTransportVersionsSettings final : IVersionsSettingsHook {
   }
 };
 TTransportVersionsSettings g_VersionsSettings;
+
+// Themes read and set the dialogs' and the hint window's opacity in the transport's settings;
+// without a transport they read opaque and set nothing.
+struct TTransportThemeOpacities final : IThemeTransportHook {
+  static uint8_t Byte(int Value) { return uint8_t(std::clamp(Value, 0, 255)); }
+  int GetTransparency_Dialogs() const override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GlobalSettings.Transparency_Dialogs : 255;
+  }
+  void SetTransparency_Dialogs(int Value) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->GlobalSettings.Transparency_Dialogs = Byte(Value);
+  }
+  int GetTransparency_HintWindow() const override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GlobalSettings.Transparency_HintWindow : 255;
+  }
+  void SetTransparency_HintWindow(int Value) override {
+    if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->GlobalSettings.Transparency_HintWindow = Byte(Value);
+  }
+};
+TTransportThemeOpacities g_ThemeOpacities;
 TGMMSubManagerFactory g_SubManagers;
 TGMMTimelineServices g_TimelineServices;
 TGMMCommandEditorServices g_CommandEditorServices;
@@ -87,9 +109,11 @@ void InstallPlaybackHooks() {
   SetTimelineServicesHook(&g_TimelineServices);
   SetCommandEditorHook(&g_CommandEditorServices);
   SetProjektSettingsClassFactory(&NewProjektSettingsClass);
+  SetThemeTransportHook(&g_ThemeOpacities);
 }
 
 void RemovePlaybackHooks() {
+  SetThemeTransportHook(nullptr);
   SetProjektSettingsClassFactory(nullptr);
   SetCommandEditorHook(nullptr);
   SetTimelineServicesHook(nullptr);
