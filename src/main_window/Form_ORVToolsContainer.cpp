@@ -134,9 +134,11 @@ void TFormORVToolsContainer::IdleAction(QObject* Sender, int64_t IdleTime) {
       Needs_SortPages = false;
       SortPages();
     }
-    // A page's tab shows while its tool window does.
+    // A page's tab shows while its tool window does. Set only on a change: every call lays the
+    // tab widget out and repaints all of it.
     for (int i = 0; i < PageControl_ToolsWindow->count(); ++i)
-      PageControl_ToolsWindow->setTabVisible(i, ShownTool(PageWindow(i)));
+      if (const bool shown = ShownTool(PageWindow(i)); PageControl_ToolsWindow->isTabVisible(i) != shown)
+        PageControl_ToolsWindow->setTabVisible(i, shown);
     const int current = PageControl_ToolsWindow->currentIndex();
     if (ready && PageControl_ToolsWindow->count() > 0 &&
         (current < 0 || !PageControl_ToolsWindow->isTabVisible(current))) {

@@ -86,6 +86,32 @@ TEST_F(ToolsContainer, AHiddenActivePageGivesWayAtTheNextIdleStep) {
   EXPECT_FALSE(Tools.PageControl_ToolsWindow->isTabVisible(1));
 }
 
+// Guards against an idle program that repaints the whole container on every step (each step
+// re-laid out the tab widget, and the style's pixmap cache grew with every paint).
+TEST_F(ToolsContainer, IdleStepsWithNothingChangedRepaintNothing) {
+  TFormORVToolsWindow* a = Tool(QStringLiteral("Alpha"));
+  Tools.RegisterToolWindow(a);
+  Tools.RegisterToolWindow(Tool(QStringLiteral("Beta")));
+  a->show();
+  Tools.IdleAction(&Tools, 0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tools));
+  QCoreApplication::processEvents();
+  struct TPaintCount : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      if (Event->type() == QEvent::Paint) ++Paints;
+      return false;
+    }
+  } count;
+  a->installEventFilter(&count);
+  Tools.PageControl_ToolsWindow->installEventFilter(&count);
+  for (int i = 1; i <= 20; ++i) {
+    Tools.IdleAction(&Tools, i * 10);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(count.Paints, 0);
+}
+
 // A tool window with a menu bar item (Ctrl+K), a context-menu item (Ctrl+L), a text field that
 // takes the focus, and a count of the wheel turns it got.
 class MenuToolWindow : public TFormORVToolsWindow {
