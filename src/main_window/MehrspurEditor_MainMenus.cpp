@@ -3,6 +3,7 @@
 #include "audio_tracks/Form_WaveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/MainWindow_HelpAndLock.h"
 #include "main_window/MainWindow_WindowManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "playback/Global_StartupManager.h"
@@ -146,6 +147,9 @@ const std::vector<TMainMenuEntry>& MainMenuEntries() {
       {"ToolPanel", "Action_Tracks_Select_DoLastSelect", "Select tracks", {}},
       {"ToolPanel", "Action_Tracks_Zoom_DoLastZoom", "Zoom Last Zoom", {}},
       {"ToolPanel", "Action_Tracks_Scroll_DoLastScroll", "Scroll Last Scroll", {}},
+      // ---- Windows ----
+      {"MainMenu_Windows", "Action_Global_Tools_Lock", "Lock all Tools windows", {}},
+      {"MainMenu_Windows", "Action_Global_Tools_UnLock", "Unlock all Tools windows", {}},
       // ---- Help ----
       {"MainMenu_Help", "Action_Call_Help", "Help...", {}},
       {"MainMenu_Help", "Action_Visit_ORVTeamHalder_Documentation_Online", "Visit ORV Documentation online...", {}},
@@ -180,9 +184,19 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
       {QStringLiteral("Action_Tracks_Configure"), [&Actions] {
          if (QAction* a = Actions.Find(QStringLiteral("Action_Tracks_AddRemoveTracks"))) a->trigger();
        }},
+      {QStringLiteral("Action_Call_Help"), [] { MainWindow_CallHelp(); }},
+      {QStringLiteral("Action_Visit_ORVTeamHalder_Documentation_Online"), [] { MainWindow_VisitDocumentationOnline(); }},
+      {QStringLiteral("Action_Global_Tools_Lock"), [] { MainWindow_LockToolsWindows(); }},
+      {QStringLiteral("Action_Global_Tools_UnLock"), [] { MainWindow_UnlockToolsWindows(); }},
       {QStringLiteral("Action_AboutCaldrix2"), [] {
          if (TAboutCaldrix2Dialog* about = AboutCaldrix2Dialog()) about->Execute();
        }},
+  };
+  const std::map<QString, QString> hints = {
+      {QStringLiteral("Action_Call_Help"), QStringLiteral("Opens the help system")},
+      {QStringLiteral("Action_AboutCaldrix2"), QStringLiteral("Display program infos")},
+      {QStringLiteral("Action_Global_Tools_Lock"), QStringLiteral("Disable editing in Tools windows")},
+      {QStringLiteral("Action_Global_Tools_UnLock"), QStringLiteral("Enable editing in Tools windows")},
   };
   for (const TMainMenuEntry& e : MainMenuEntries()) {
     const QString name = QString::fromLatin1(e.Name);
@@ -193,6 +207,7 @@ void AddMainMenuActions(TActionManager_Main& Actions, TMehrspurEditorProjekte& P
     QAction* a = Actions.Add(QString::fromLatin1(e.Category), name, QString::fromUtf8(e.Caption), keys,
                              w != work.end() ? w->second : std::function<void()>());
     a->setEnabled(w != work.end());
+    if (const auto h = hints.find(name); h != hints.end()) a->setToolTip(h->second);
   }
 }
 

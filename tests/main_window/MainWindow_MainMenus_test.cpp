@@ -94,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TMenuRow{"Windows", "", "Activate Explorer", "F6", true},
                     TMenuRow{"Windows", "", "...dododize arrangement", "Ctrl+`", true},
                     TMenuRow{"Windows", "", "Screen only", "Ctrl+F4", true}, TMenuRow{"Help", "", "About...", "", true},
-                    TMenuRow{"Help", "", "Help...", "", false}));
+                    TMenuRow{"Help", "", "Help...", "", true},
+                    TMenuRow{"Windows", "", "Lock all Tools windows", "", true}));
 
 // The wave track's menu offers the main window's area, macro and clipboard entries, enabled as
 // their main actions are.
