@@ -27,6 +27,7 @@
 #include <mutex>
 #include <utility>
 
+class QSystemTrayIcon;
 class TFormHintText;
 class QAction;
 class QHBoxLayout;
@@ -332,6 +333,15 @@ class TFormMehrspurEditor : public TForm_Editor,
   void ReloadImage(const QString& Key) override;
   bool ApplicationActive() const override;
   void StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) override;
+  void TrayIcon_Setup(const QString& Hint) override;
+  void TrayIcon_SetVisible(bool Visible) override;
+  // The tray icon's click: the Screen when it is in front with the rest hidden, else this window.
+  void ActivateMainFormIfAllWindowsHidden();
+  void MI_TaskbarIcon_Application_MinimizeClick();
+  void PopupMenu_TaskbarIconPopup();
+  QMenu* PopupMenu_TaskbarIcon = nullptr;
+  QAction* MI_TaskbarIcon_Showmainwindow = nullptr;
+  QAction* MI_TaskbarIcon_Hidemainwindow = nullptr;
   bool HintWindowShowsFirstHint() const override;
   void HintWindow_SetText(const QString& Text) override;
   TFormHintText* HintWindow() const { return FHintWindow; }
@@ -559,6 +569,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   TMehrspurEditorCommandMenus* FCommandMenus = nullptr;
   TFormExplorer* FFormExplorer = nullptr;
   TFormHintText* FHintWindow = nullptr;
+  QSystemTrayIcon* TrayIcon1 = nullptr;
+  bool FTrayUnavailableLogged = false;
+  bool FActivateMainFormRekursion = false;
+  void CreateTrayMenu();
   QLabel* FStatusPanel0 = nullptr;
   QWidget* scExPanel_SysInfos = nullptr;
   TQMTMultiValueInformator* QMTMultiValueInformator_IDLE = nullptr;

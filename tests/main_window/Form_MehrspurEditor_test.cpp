@@ -22,6 +22,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolTip>
+#include <QMenu>
+#include <QSystemTrayIcon>
 #include <QThread>
 
 #include <optional>
@@ -257,4 +259,24 @@ TEST_F(MainWindow, AControlsHintGoesToTheHintWindowInsteadOfATooltip) {
   hint->IdleAction(hint, now + 1000);
   EXPECT_EQ(hint->ActualHintText(), QStringLiteral("Start playback (SPACE toggles start / pause)"));
   EXPECT_FALSE(QToolTip::isVisible()) << "the system's tooltip stays off";
+}
+
+TEST_F(MainWindow, TheTrayMenuOffersTransportWindowsAndExitWithoutATrayToo) {
+  Window->show();
+  Window->Initialize_AfterStartup();
+  Window->TrayIcon_Setup(QStringLiteral("lumaVISO"));
+  Window->TrayIcon_Setup(QStringLiteral("lumaVISO"));
+  ASSERT_NE(Window->PopupMenu_TaskbarIcon, nullptr);
+  QStringList items;
+  for (QAction* a : Window->PopupMenu_TaskbarIcon->actions()) items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(items.mid(items.indexOf(QStringLiteral("Show main window"))),
+            (QStringList{"Show main window", "Hide main window", "-", "Restore / Activate", "Minimize / Hide", "-", "Exit",
+                         "-", "Close this menu"}));
+  if (!QSystemTrayIcon::isSystemTrayAvailable())
+    EXPECT_EQ(Log().filter(QStringLiteral("no system tray")).size(), 1) << "logged once";
+  Window->PopupMenu_TaskbarIconPopup();
+  EXPECT_TRUE(Window->MI_TaskbarIcon_Showmainwindow->isChecked());
+  Window->MI_TaskbarIcon_Application_MinimizeClick();
+  EXPECT_TRUE(Log().contains(QStringLiteral("MI_TaskbarIcon_Application_MinimizeClick: Application.Minimize")))
+      << Log().join('\n').toStdString();
 }
