@@ -177,7 +177,7 @@ void TFrame_LAN_Adapter_InputsPreset::SaveCurrentPresetIfModified() {
   if (!FChangedData || !d) return;
   FChangedData = false;
   if (!d->InputPresetName().isEmpty() && d->Assigned_InputsPreset())
-    d->Assigned_InputsPreset()->SaveToFile(LANAdapterInputPresetFileName(d->InputPresetName()));
+    d->Assigned_InputsPreset()->SaveToFile(d->InputPresetName());
 }
 
 bool TFrame_LAN_Adapter_InputsPreset::eventFilter(QObject* Watched, QEvent* Event) {
@@ -314,7 +314,7 @@ void TFrame_LAN_Adapter_InputsPreset::BitBtn_RemoveClick() {
 void TFrame_LAN_Adapter_InputsPreset::BitBtn_SaveClick() {
   TQMT_LAN_Adapter_Device* d = Assigned_LAN_AdapterDevice();
   if (!d || !d->Assigned_InputsPreset()) return;
-  d->Assigned_InputsPreset()->SaveToFile(LANAdapterInputPresetFileName(ComboBox_PresetName->currentText()));
+  d->Assigned_InputsPreset()->SaveToFile(ComboBox_PresetName->currentText());
   FChangedData = false;
   UpdateInputs();
 }
