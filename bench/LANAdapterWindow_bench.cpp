@@ -1,0 +1,81 @@
+// A received adapter line through its page (received box, web channel, repeat count) and the
+// preset match to its remote command, against the same line on an adapter without a page in
+// the same run. The adapters' clock moves 10 ms a line, so every line is one the page shows.
+
+#include "BenchFloor.h"
+#include "BenchProgramMain.h"
+#include "core/Global_StartupManager_State.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "remote/QMT_LAN_Adapter_Device_Frame.h"
+#include "remote/QMT_LAN_Adapter_Manager.h"
+#include "remote/QMT_RemoteCommands_Manager.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+int64_t g_Clock = 1'000'000;
+
+struct TPageRig {
+  QTemporaryDir Dir;
+  TQMT_RemoteCommands_Manager Commands;
+  std::unique_ptr<TQMT_LAN_Adapter_Manager> Manager;
+  std::unique_ptr<TFrame_ORV_LAN_Adapter_Device> Page;
+  int Executed = 0;
+  QString WebLast;
+
+  TPageRig() {
+    ConfigurationFolder = Dir.filePath(QStringLiteral("Configuration/"));
+    LANAdapterPresetsFolder = Dir.filePath(QStringLiteral("Presets/"));
+    SetGlobalSettingsFolder(ConfigurationFolder, QStringLiteral("bench"));
+    ProgramNotRunning = false;
+    Commands.AddCommand(QStringLiteral("Bench: Record"), QString(), QStringLiteral(".REC"),
+                        [this](TQMT_RemoteCommand_CustomCommand*, const QString& S) {
+                          if (!S.startsWith(QLatin1String(".REC"))) return false;
+                          ++Executed;
+                          return true;
+                        },
+                        true);
+    GlobalSettings_WriteInteger(QString::fromLatin1(LANAdapterSettingsSection), QStringLiteral("AdapterCount"), 2);
+    Manager = std::make_unique<TQMT_LAN_Adapter_Manager>(&Commands, TQMT_LAN_Adapter_HintOutputEvent{},
+                                                         [] { return g_Clock; });
+    Device(0).SetInputPresetName(QStringLiteral("bench"));
+    Device(1).SetInputPresetName(QStringLiteral("bench"));
+    TQMT_LAN_Adapter_Input* in = Device(0).Assigned_InputsPreset()->AddInput();
+    in->SetInputString(QStringLiteral("IR_DevA:input=7\n"));
+    in->SetOutputCommand(QStringLiteral(".REC"));
+    Page = std::make_unique<TFrame_ORV_LAN_Adapter_Device>();
+    Page->WebChannel = [this](int32_t, const QString& Line) { WebLast = Line; };
+    Page->SetAssigned_LAN_AdapterDevice(&Device(0));
+  }
+  ~TPageRig() {
+    Page.reset();
+    Manager.reset();
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+  }
+  TQMT_LAN_Adapter_Device& Device(int I) { return *Manager->GetAdapter(I); }
+};
+
+void BM_AdapterLineThroughPageToCommand(benchmark::State& State) {
+  TPageRig rig;
+  const QByteArray line = QByteArrayLiteral("IR_DevA:input=7\n");
+  RunAgainstFloor(
+      State,
+      [&] {
+        g_Clock += 10;
+        rig.Device(0).ReceiveBytes(line);
+      },
+      [&] { rig.Device(1).ReceiveBytes(line); });
+  State.counters["commands"] = benchmark::Counter(double(rig.Executed));
+  State.counters["shown"] = benchmark::Counter(double(rig.Page->ShownLines()));
+  State.counters["held_back"] = benchmark::Counter(double(rig.Page->HeldBackLines()));
+}
+BENCHMARK(BM_AdapterLineThroughPageToCommand)->UseManualTime();
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }
