@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -244,6 +245,14 @@ TFrame_ORV_LAN_Adapter_Device::TFrame_ORV_LAN_Adapter_Device(QWidget* AOwner) : 
 }
 
 TFrame_ORV_LAN_Adapter_Device::~TFrame_ORV_LAN_Adapter_Device() { Unbind(); }
+
+bool TFrame_ORV_LAN_Adapter_Device::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == ComboBox_Adapter_Incoming->lineEdit() && Event->type() == QEvent::MouseButtonDblClick) {
+    ComboBox_Adapter_IncomingDblClick();
+    return true;
+  }
+  return false;
+}
 
 void TFrame_ORV_LAN_Adapter_Device::Log(const QString& Text) const {
   LogEntry(Text, true, false, QString::fromLatin1(LANAdapterLogTag));

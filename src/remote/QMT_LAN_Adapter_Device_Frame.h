@@ -144,6 +144,9 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   TFrame_LAN_Adapter_InputsPreset* Frame_LAN_Adapter_InputsPreset = nullptr;
   QTimer* Timer_ProcessMessages = nullptr;
 
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
  private:
   void Log(const QString& Text) const;
   int64_t Now() const;
