@@ -76,6 +76,24 @@ void BM_AdapterLineThroughPageToCommand(benchmark::State& State) {
 }
 BENCHMARK(BM_AdapterLineThroughPageToCommand)->UseManualTime();
 
+// The same with the page's idle step after every line, which puts it into the received box:
+// at 100 shown lines a second this is the most the box ever costs.
+void BM_AdapterLineThroughPageAndBoxToCommand(benchmark::State& State) {
+  TPageRig rig;
+  const QByteArray line = QByteArrayLiteral("IR_DevA:input=7\n");
+  RunAgainstFloor(
+      State,
+      [&] {
+        g_Clock += 10;
+        rig.Device(0).ReceiveBytes(line);
+        rig.Page->IdleAction(nullptr, g_Clock);
+      },
+      [&] { rig.Device(1).ReceiveBytes(line); });
+  State.counters["commands"] = benchmark::Counter(double(rig.Executed));
+  State.counters["shown"] = benchmark::Counter(double(rig.Page->ShownLines()));
+}
+BENCHMARK(BM_AdapterLineThroughPageAndBoxToCommand)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

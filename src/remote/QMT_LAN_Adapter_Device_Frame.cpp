@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -398,8 +399,7 @@ void TFrame_ORV_LAN_Adapter_Device::Adapter_ClientRead(const QByteArray& Data) {
   }
   ++FShownLines;
   const QString shown = line.left(MaxShownLineLength);
-  TQMT_LAN_Adapter_Device* d = Assigned_LAN_AdapterDevice();
-  if (d) {
+  if (TQMT_LAN_Adapter_Device* d = Assigned_LAN_AdapterDevice()) {
     QString web = shown;
     web.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (WebChannel)
@@ -407,18 +407,38 @@ void TFrame_ORV_LAN_Adapter_Device::Adapter_ClientRead(const QByteArray& Data) {
     else if (TFormORV_HTTP_Server* w = WebServerWindow())
       w->AddDataToChannel_ORV_NET_Adapter(d->AdapterAddress(), web);
   }
-  if (same && FSameReadedDataCount > 0 && FTopShowsLastLine && ComboBox_Adapter_Incoming->count() > 0) {
-    ComboBox_Adapter_Incoming->removeItem(0);
+  // The box follows at the next idle step: widget work per line would make a chatty adapter
+  // the window's bottleneck. A repeat replaces the pending entry of its line.
+  const bool replace = same && FSameReadedDataCount > 0 && FTopShowsLastLine;
+  if (replace && !FPendingShown.empty()) {
+    FPendingShown.back() = {shown, FSameReadedDataCount, Now(), FPendingShown.back().ReplaceTop};
   } else {
-    while (ComboBox_Adapter_Incoming->count() > MaxIncomingItems)
-      ComboBox_Adapter_Incoming->removeItem(ComboBox_Adapter_Incoming->count() - 1);
+    FPendingShown.push_back({shown, FSameReadedDataCount, Now(), replace});
+    if (FPendingShown.size() > size_t(MaxIncomingItems) + 1) FPendingShown.pop_front();
   }
-  QString stamp = LocalTime() + QStringLiteral("  ");
-  if (FSameReadedDataCount > 0) stamp = QStringLiteral(" (") + QString::number(FSameReadedDataCount) + QStringLiteral(") ") + stamp;
-  const QString item = stamp + Chopped(shown);
-  ComboBox_Adapter_Incoming->insertItem(0, item);
   FTopShowsLastLine = true;
-  ComboBox_Adapter_Incoming->setToolTip(QStringLiteral("Last incoming data: ") + item);
+}
+
+void TFrame_ORV_LAN_Adapter_Device::ShowPendingLines() {
+  if (FPendingShown.empty()) return;
+  const int64_t now = Now();
+  const QTime clock = QTime::currentTime();
+  for (const TShownLine& l : FPendingShown) {
+    if (l.ReplaceTop && ComboBox_Adapter_Incoming->count() > 0) {
+      ComboBox_Adapter_Incoming->removeItem(0);
+    } else {
+      while (ComboBox_Adapter_Incoming->count() > MaxIncomingItems)
+        ComboBox_Adapter_Incoming->removeItem(ComboBox_Adapter_Incoming->count() - 1);
+    }
+    QString stamp = TimeToStrProgram(clock.addMSecs(-int(std::clamp<int64_t>(now - l.At, 0, 86'400'000)))) +
+                    QStringLiteral("  ");
+    if (l.Repeat > 0) stamp = QStringLiteral(" (") + QString::number(l.Repeat) + QStringLiteral(") ") + stamp;
+    ComboBox_Adapter_Incoming->insertItem(0, stamp + Chopped(l.Text));
+  }
+  FPendingShown.clear();
+  while (ComboBox_Adapter_Incoming->count() > MaxIncomingItems + 1)
+    ComboBox_Adapter_Incoming->removeItem(ComboBox_Adapter_Incoming->count() - 1);
+  ComboBox_Adapter_Incoming->setToolTip(QStringLiteral("Last incoming data: ") + ComboBox_Adapter_Incoming->itemText(0));
   if (!ComboBox_Adapter_Incoming->hasFocus()) ComboBox_Adapter_Incoming->setCurrentIndex(0);
 }
 
@@ -605,6 +625,7 @@ void TFrame_ORV_LAN_Adapter_Device::RefreshReadouts(bool Midi, const QString& Pr
 }
 
 void TFrame_ORV_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime) {
+  ShowPendingLines();
   TGlobalMediaManager* gmm = GlobalMediaManager.load();
   TQMT_LAN_Adapter_Device* d = Assigned_LAN_AdapterDevice();
   if (!gmm || !gmm->HasFinished_Initialization() || ProgramNotRunning.load() || !d) return;

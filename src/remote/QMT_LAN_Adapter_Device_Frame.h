@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -159,6 +160,8 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   void Unbind();
   bool LineAdmitted();
   void RefreshReadouts(bool Midi, const QString& Prefix);
+  // Puts the lines received since the last idle step into the received box.
+  void ShowPendingLines();
   QString DriverUpdateSteps(const QString& FileName, TQMT_LAN_Adapter_Device* Device);
 
   TQMT_LAN_Adapter_Device* FAssigned_LAN_AdapterDevice = nullptr;
@@ -185,4 +188,11 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   int32_t FMidiPanelMark = 0;
   int32_t FFreePanelMark = 0;
   bool FUpdatingDriver = false;
+  struct TShownLine {
+    QString Text;
+    int32_t Repeat = 0;
+    int64_t At = 0;  // the device clock, ms
+    bool ReplaceTop = false;
+  };
+  std::deque<TShownLine> FPendingShown;
 };
