@@ -60,7 +60,9 @@ struct TPageRig {
   TQMT_LAN_Adapter_Device& Device(int I) { return *Manager->GetAdapter(I); }
 };
 
-void BM_AdapterLineThroughPageToCommand(benchmark::State& State) {
+// WithBox: the page's idle step after every line, which puts it into the received box; at 100
+// shown lines a second this is the most the box ever costs.
+void RunLine(benchmark::State& State, bool WithBox) {
   TPageRig rig;
   const QByteArray line = QByteArrayLiteral("IR_DevA:input=7\n");
   RunAgainstFloor(
@@ -68,30 +70,18 @@ void BM_AdapterLineThroughPageToCommand(benchmark::State& State) {
       [&] {
         g_Clock += 10;
         rig.Device(0).ReceiveBytes(line);
+        if (WithBox) rig.Page->IdleAction(nullptr, g_Clock);
       },
       [&] { rig.Device(1).ReceiveBytes(line); });
   State.counters["commands"] = benchmark::Counter(double(rig.Executed));
   State.counters["shown"] = benchmark::Counter(double(rig.Page->ShownLines()));
   State.counters["held_back"] = benchmark::Counter(double(rig.Page->HeldBackLines()));
 }
+
+void BM_AdapterLineThroughPageToCommand(benchmark::State& State) { RunLine(State, false); }
 BENCHMARK(BM_AdapterLineThroughPageToCommand)->UseManualTime();
 
-// The same with the page's idle step after every line, which puts it into the received box:
-// at 100 shown lines a second this is the most the box ever costs.
-void BM_AdapterLineThroughPageAndBoxToCommand(benchmark::State& State) {
-  TPageRig rig;
-  const QByteArray line = QByteArrayLiteral("IR_DevA:input=7\n");
-  RunAgainstFloor(
-      State,
-      [&] {
-        g_Clock += 10;
-        rig.Device(0).ReceiveBytes(line);
-        rig.Page->IdleAction(nullptr, g_Clock);
-      },
-      [&] { rig.Device(1).ReceiveBytes(line); });
-  State.counters["commands"] = benchmark::Counter(double(rig.Executed));
-  State.counters["shown"] = benchmark::Counter(double(rig.Page->ShownLines()));
-}
+void BM_AdapterLineThroughPageAndBoxToCommand(benchmark::State& State) { RunLine(State, true); }
 BENCHMARK(BM_AdapterLineThroughPageAndBoxToCommand)->UseManualTime();
 
 }  // namespace
