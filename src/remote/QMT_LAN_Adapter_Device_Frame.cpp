@@ -775,7 +775,7 @@ QString TFrame_ORV_LAN_Adapter_Device::DriverUpdateSteps(const QString& FileName
   else return fail(QStringLiteral("Wrong file extension"), QStringLiteral("Wrong file extension"));
   QFile file(FileName);
   const qint64 size = QFileInfo(FileName).size();
-  if (size <= 0 || size > INT32_MAX || !file.open(QIODevice::ReadOnly))
+  if (size <= 0 || size > MaxDriverFileSize || !file.open(QIODevice::ReadOnly))
     return fail(QStringLiteral("Wrong filesize"), QStringLiteral("Wrong filesize"));
   const QByteArray content = file.readAll();
   if (content.size() != size) return fail(QStringLiteral("Wrong filesize"), QStringLiteral("Wrong filesize"));

@@ -40,6 +40,8 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   static constexpr int64_t UploadWaitMS = 60000;
   static constexpr int64_t BurnWaitMS = 120000;
   static constexpr int64_t ConnectionCheckAfterUpdateMS = 5000;
+  // Far above any controller's flash; a larger file is refused before it is read.
+  static constexpr int64_t MaxDriverFileSize = 8 * 1024 * 1024;
 
   explicit TFrame_ORV_LAN_Adapter_Device(QWidget* AOwner = nullptr);
   ~TFrame_ORV_LAN_Adapter_Device() override;

@@ -233,8 +233,8 @@ class DriverUpdate : public AdapterPage {
     return result;
   }
   static QByteArray Generated(int N) {
-    QByteArray b;
-    for (int i = 0; i < N; ++i) b += char((i * 37 + 11) & 0xFF);
+    QByteArray b(N, '\0');
+    for (int i = 0; i < N; ++i) b[i] = char((i * 37 + 11) & 0xFF);
     return b;
   }
   TStop Stop = TStop::None;
@@ -274,7 +274,7 @@ TEST_P(DriverUpdateFails, EndsWithItsErrorAndResumesTheDevice) {
   EXPECT_EQ(Boxes.size(), 1);
   EXPECT_TRUE(Boxes.value(0).startsWith(QStringLiteral("Driver update error: ")));
   if (TStop(GetParam().Stop) == TStop::EscapeInUpload) EXPECT_LT(gmmtest::g_Now.load() - UploadedAt, 1000);
-  if (GetParam().Size == 0 || QByteArray(GetParam().File).endsWith(".bin"))
+  if (GetParam().Size == 0 || GetParam().Size > 1000 || QByteArray(GetParam().File).endsWith(".bin"))
     EXPECT_FALSE(Fake.Got.contains("DataFlash"));  // refused before anything went out
   if (TStop(GetParam().Stop) == TStop::NoBurnAnswer) EXPECT_GE(gmmtest::g_Now.load() - start, 120000);
 }
@@ -284,6 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TFailCase{"WrongExtension", "x.bin", 1000, 0, "Driver update error: Wrong file extension"},
         TFailCase{"EmptyFile", "x.ORV_LAN_Adapter_Driver0", 0, 0, "Driver update error: Wrong filesize"},
+        TFailCase{"OversizedFile", "x.ORV_LAN_Adapter_Driver1", 8 * 1024 * 1024 + 1, 0,
+                  "Driver update error: Wrong filesize"},
         TFailCase{"NoSendStream", "x.ORV_LAN_Adapter_Driver0", 1000, 1,
                   "Driver update error: DataFlash:sendstream expected ("},
         TFailCase{"EscapeInUpload", "x.ORV_LAN_Adapter_Driver0", 1000, 2,
