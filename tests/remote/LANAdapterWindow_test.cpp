@@ -5,6 +5,7 @@
 
 #include "LANAdapterFixture.h"
 
+#include "core/ScopeExit.h"
 #include "platform/Win32_Types.h"
 #include "remote/Form_QMT_LAN_Adapter.h"
 #include "remote/QMT_LAN_Adapter_Device_Frame.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -416,11 +418,14 @@ TEST_F(PresetEditor, CellEditPausesMatchingAndDoubleClickRunsTheLine) {
   ASSERT_TRUE(Device().Editing());
   Device().ReceiveBytes("IR_DevA:input=7\n");
   EXPECT_TRUE(Ran.isEmpty());
-  List().closePersistentEditor(List().topLevelItem(0), 2);
-  List().setCurrentItem(nullptr);  // ends the open editor
+  // Escape in the cell's editor cancels the edit.
+  QLineEdit* cell = List().viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(cell, nullptr);
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(cell, &escape);
   Pump();
-  if (Device().Editing()) Editor().EditingEnded(false);
   EXPECT_FALSE(Device().Editing());
+  EXPECT_FALSE(Editor().ChangedData());
   Device().ReceiveBytes("IR_DevA:input=7\n");
   EXPECT_EQ(Ran.size(), 1);
 
@@ -550,11 +555,13 @@ TEST_F(AdapterWindow, AdapterCommandReachesTheListedActiveAdapters) {
   }
   Make();
   ASSERT_TRUE(Until([&] { return Device(0).Greeted() && Device(1).Greeted() && Device(3).Greeted(); }));
-  TQMT_LAN_Adapter_Manager* saved = GlobalLANAdapterManager;
-  GlobalLANAdapterManager = Manager.get();
-  EXPECT_TRUE(Commands->ExecuteCommand(QStringLiteral(".LAN_ADAPTER_COMMAND:[1,3]PLAY"), nullptr, false, false));
-  EXPECT_TRUE(Commands->ExecuteCommand(QStringLiteral(".LAN_ADAPTER_COMMAND:STOP"), nullptr, false, false));
-  GlobalLANAdapterManager = saved;
+  {
+    TQMT_LAN_Adapter_Manager* saved = GlobalLANAdapterManager;
+    const TScopeExit restore([saved] { GlobalLANAdapterManager = saved; });
+    GlobalLANAdapterManager = Manager.get();
+    EXPECT_TRUE(Commands->ExecuteCommand(QStringLiteral(".LAN_ADAPTER_COMMAND:[1,3]PLAY"), nullptr, false, false));
+    EXPECT_TRUE(Commands->ExecuteCommand(QStringLiteral(".LAN_ADAPTER_COMMAND:STOP"), nullptr, false, false));
+  }
   ASSERT_TRUE(Until([&] { return fakes[0].Count("PLAY\n") == 1 && fakes[2].Count("PLAY\n") == 1 && Fake.Count("STOP\n") == 1; }));
   Pump();
   EXPECT_EQ(Fake.Count("PLAY\n"), 0);
