@@ -172,6 +172,10 @@ void TFormORV_LAN_Adapter_Manager::MI_AddAdapterClick() {
 void TFormORV_LAN_Adapter_Manager::MI_RemoveAdapterClick() {
   TQMT_LAN_Adapter_Manager* m = Manager();
   if (!m || m->AdaptersCount() <= 1) return;
+  if (TFrame_ORV_LAN_Adapter_Device* last = Page(PagesCount() - 1); last && last->UpdatingDriver()) {
+    Log(QStringLiteral("Remove adapter: a driver update is running on its page"));
+    return;
+  }
   // The page goes first, so no page is left bound to a freed adapter.
   if (PagesCount() > 1 && PagesCount() >= m->AdaptersCount()) {
     const int32_t last = PagesCount() - 1;

@@ -60,6 +60,8 @@ class TFrame_ORV_LAN_Adapter_Device : public QWidget {
   // Lines that went into the received box, and those held back by the rate bound.
   int64_t ShownLines() const { return FShownLines; }
   int64_t HeldBackLines() const { return FHeldBackLines; }
+  // A driver update is running (it pumps events, so the page must stay).
+  bool UpdatingDriver() const { return FUpdatingDriver; }
 
   // Seams; unset: the program's. Pause waits MS of program clock while pumping events.
   std::function<void(int32_t MS)> Pause;

@@ -497,6 +497,33 @@ TEST_F(AdapterWindow, AddAndRemoveAdaptersKeepPagesInStepAndTheFirstStays) {
   WIdle();  // no page is left on a freed adapter
 }
 
+TEST_F(AdapterWindow, RemoveWaitsForTheDriverUpdateOnTheLastPage) {
+  GlobalSettings_WriteInteger(QString::fromLatin1(LANAdapterSettingsSection), QStringLiteral("AdapterCount"), 2);
+  GlobalSettings_WriteString(Section(1), QStringLiteral("AdapterHostIP"), QStringLiteral("127.0.0.1"));
+  GlobalSettings_WriteString(Section(1), QStringLiteral("AdapterPort"), QString::number(Fake.Port()));
+  GlobalSettings_WriteBool(Section(1), QStringLiteral("Active"), true);
+  Make();
+  ASSERT_TRUE(Until([&] { return Device(1).Greeted(); }));
+  Window();
+  WIdle();
+  const QString file = Root + QStringLiteral("/z.ORV_LAN_Adapter_Driver1");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("abc");
+  f.close();
+  TFrame_ORV_LAN_Adapter_Device* page = W->Page(1);
+  int removes = 0;
+  page->Pause = [&](int32_t MS) {
+    if (removes++ == 0) W->MI_RemoveAdapterClick();  // the operator's click while events are pumped
+    Advance(MS);
+  };
+  EXPECT_TRUE(page->RunDriverUpdate(file).startsWith(QStringLiteral("Driver update error: DataFlash:sendstream expected (")));
+  EXPECT_EQ(Manager->AdaptersCount(), 2);
+  EXPECT_EQ(W->Page(1), page);
+  W->MI_RemoveAdapterClick();
+  EXPECT_EQ(W->PagesCount(), 1);
+}
+
 TEST_F(AdapterWindow, TypedIDStringShowsWithinHalfASecondOnlyWhileVisible) {
   Make();
   Window();
