@@ -39,6 +39,7 @@
 #include "remote/Form_ORVTCPIPServer.h"
 #include "remote/Form_ORV_HTTP_Server.h"
 #include "remote/Form_ORV_TCPIP_Client.h"
+#include "remote/Form_QMT_LAN_Adapter.h"
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_SystemServices.h"
@@ -286,13 +287,15 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* client = new TFormORVTCPIPClient(static_cast<QWidget*>(Main));
   LogEntry(QStringLiteral("Created ") + client->windowTitle(), true, false, QString());
   auto* pjlink = CreateDevicesToolWindows(static_cast<QWidget*>(Main));
-  SetRemoteToolWindows({server, client, web, pjlink});
+  auto* adapters = new TFormORV_LAN_Adapter_Manager(static_cast<QWidget*>(Main));
+  LogEntry(QStringLiteral("Created ") + adapters->windowTitle(), true, false, QString());
+  SetRemoteToolWindows({server, client, web, pjlink, adapters});
   auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
-  return {tools, server, client, web, pjlink, CreateWaveEditorWindow(Main), log,
+  return {tools, server, client, web, pjlink, adapters, CreateWaveEditorWindow(Main), log,
           CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
 }
 

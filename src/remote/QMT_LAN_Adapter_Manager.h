@@ -245,6 +245,8 @@ class TQMT_LAN_Adapter_Device : public TQMT_LAN_Adapter_Device_TimeCodeFields {
 
   // Received bytes as the socket's read event hands them on (tests and the fuzzer feed here).
   void ReceiveBytes(const QByteArray& Bytes);
+  // Expires when the device goes: windows that show it hold this, not the device.
+  std::weak_ptr<int> LifeToken() const { return FLife; }
 
  private:
   void Adapter_ClientConnected();
@@ -308,6 +310,7 @@ class TQMT_LAN_Adapter_Device : public TQMT_LAN_Adapter_Device_TimeCodeFields {
   int32_t FCommandLinesDropped = 0;
   std::function<int64_t()> FClock;
   bool FLoadingSettings = false;
+  std::shared_ptr<int> FLife = std::make_shared<int>(0);
 };
 
 class TQMT_LAN_Adapter_Manager {

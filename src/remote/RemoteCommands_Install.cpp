@@ -4,6 +4,7 @@
 #include "platform/PlatformThreads.h"
 #include "playback/Global_StartupManager.h"
 #include "playback/MehrspurEditor_Interfaces.h"
+#include "remote/Form_QMT_LAN_Adapter.h"
 #include "remote/QMT_LAN_Adapter_Manager.h"
 #include "remote/QMT_RemoteCommands_Manager.h"
 #include "remote/RemoteCommands_Host.h"
@@ -34,6 +35,7 @@ void FreeManager() {
 }
 
 QList<QPointer<TFormORVBaseClass>> g_ToolWindows;
+bool g_AdapterTimecode = false;
 
 // Creates the manager on its first use, in the first instance only (the hooks are installed
 // before the instance is known).
@@ -45,8 +47,14 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
   void IdleAction(int64_t IdleTime) override {
     if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->IdleAction(IdleTime);
     LANAdapterManagerIdleAction(IdleTime);
-    for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows)
-      if (w) w->IdleAction(nullptr, IdleTime);
+    bool timecode = false;
+    for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows) {
+      if (!w) continue;
+      w->IdleAction(nullptr, IdleTime);
+      if (auto* adapters = qobject_cast<TFormORV_LAN_Adapter_Manager*>(w.data()))
+        timecode = timecode || adapters->IsActuallyTimecodeReading(IdleTime);
+    }
+    g_AdapterTimecode = timecode;
   }
 };
 TExecutorProxy g_Proxy;
@@ -95,6 +103,8 @@ void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
   g_ToolWindows.clear();
   for (TFormORVBaseClass* w : Windows) g_ToolWindows << w;
 }
+
+bool LANAdapterDeliversTimecode() { return g_AdapterTimecode; }
 
 QList<TFormORVBaseClass*> RemoteToolWindows() {
   QList<TFormORVBaseClass*> out;
