@@ -66,6 +66,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QComboBox>
+#include <QCursor>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QFileIconProvider>
@@ -469,9 +470,23 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
   MouseUpDownEdit_ZeitAnzeige->setObjectName(QStringLiteral("MouseUpDownEdit_ZeitAnzeige"));
   bottom->addStretch(1);
   layout->addLayout(bottom);
+  // Panel_Infos: the devices' state lines, then the status text.
+  auto* infos = new QHBoxLayout;
+  ComboBox_Informations = new QComboBox(this);
+  ComboBox_Informations->setObjectName(QStringLiteral("ComboBox_Informations"));
+  ComboBox_Informations->setToolTip(QStringLiteral("Shows the state of all output-devices"));
+  ComboBox_Informations->setFocusPolicy(Qt::NoFocus);
+  ComboBox_Informations->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboBox_Informations->setMinimumContentsLength(40);
+  connect(ComboBox_Informations, &QComboBox::activated, this, [this](int Index) {
+    FInfoLineSelected = Index;
+    ComboBox_Informations->clearFocus();
+  });
+  infos->addWidget(ComboBox_Informations);
   FStatusPanel0 = new QLabel(this);
   FStatusPanel0->setObjectName(QStringLiteral("StatusBar1"));
-  layout->addWidget(FStatusPanel0);
+  infos->addWidget(FStatusPanel0, 1);
+  layout->addLayout(infos);
   PopupMenu_PageControl_Dateien = new QMenu(this);
   PopupMenu_PageControl_Dateien->setObjectName(QStringLiteral("PopupMenu_PageControl_Dateien"));
   PopupMenu_PageControl_Dateien->addAction(Action_Project_Openproject);
@@ -1279,6 +1294,24 @@ void TFormMehrspurEditor::ApplyActionStates(const TMehrspurEditorActionStates& S
 void TFormMehrspurEditor::StatusBar_SetTempHint(const QString& PanelText, const QString& Hint) {
   FStatusPanel0->setText(PanelText);
   FStatusPanel0->setToolTip(Hint);
+}
+
+void TFormMehrspurEditor::Update_InfoSections() {
+  if (!isVisible() || !ComboBox_Informations->isVisible()) return;
+  // While the list is open, lines change only with the mouse over the box itself.
+  if (ComboBox_Informations->view()->isVisible() &&
+      !ComboBox_Informations->rect().contains(ComboBox_Informations->mapFromGlobal(QCursor::pos())))
+    return;
+  TGlobalMediaManager* gmm = GlobalMediaManager.load();
+  auto* mixer = gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
+  if (FMixerInfoLine < 0) {
+    ComboBox_Informations->addItem(QString());
+    FMixerInfoLine = ComboBox_Informations->count() - 1;
+  }
+  const QString line = QStringLiteral("Wavemixer: ") + (mixer ? mixer->GetInformations() : QString());
+  if (ComboBox_Informations->itemText(FMixerInfoLine) != line) ComboBox_Informations->setItemText(FMixerInfoLine, line);
+  const int wanted = FInfoLineSelected >= 0 && FInfoLineSelected < ComboBox_Informations->count() ? FInfoLineSelected : FMixerInfoLine;
+  if (ComboBox_Informations->currentIndex() != wanted) ComboBox_Informations->setCurrentIndex(wanted);
 }
 
 bool TFormMehrspurEditor::HintWindowShowsFirstHint() const { return FHintWindow && FHintWindow->IsFirstHint(); }

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <utility>
 
+class QComboBox;
 class QSystemTrayIcon;
 class TFormHintText;
 class QAction;
@@ -343,6 +344,10 @@ class TFormMehrspurEditor : public TForm_Editor,
   QAction* MI_TaskbarIcon_Showmainwindow = nullptr;
   QAction* MI_TaskbarIcon_Hidemainwindow = nullptr;
   bool HintWindowShowsFirstHint() const override;
+  // The information box's first line: "Wavemixer: " and the mixer's state; the operator's
+  // chosen line stays selected.
+  void Update_InfoSections() override;
+  QComboBox* ComboBox_Informations = nullptr;
   void HintWindow_SetText(const QString& Text) override;
   TFormHintText* HintWindow() const { return FHintWindow; }
   // A control's hint: to the status bar and the hint window (never a system tooltip).
@@ -571,6 +576,8 @@ class TFormMehrspurEditor : public TForm_Editor,
   TFormHintText* FHintWindow = nullptr;
   QSystemTrayIcon* TrayIcon1 = nullptr;
   bool FTrayUnavailableLogged = false;
+  int FMixerInfoLine = -1;
+  int FInfoLineSelected = -1;
   bool FActivateMainFormRekursion = false;
   void CreateTrayMenu();
   QLabel* FStatusPanel0 = nullptr;

@@ -24,6 +24,7 @@
 #include <QToolTip>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QComboBox>
 #include <QThread>
 
 #include <optional>
@@ -279,4 +280,21 @@ TEST_F(MainWindow, TheTrayMenuOffersTransportWindowsAndExitWithoutATrayToo) {
   Window->MI_TaskbarIcon_Application_MinimizeClick();
   EXPECT_TRUE(Log().contains(QStringLiteral("MI_TaskbarIcon_Application_MinimizeClick: Application.Minimize")))
       << Log().join('\n').toStdString();
+}
+
+TEST_F(MainWindow, TheInformationBoxKeepsTheMixersLineAndTheOperatorsChoice) {
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  QComboBox* box = Window->ComboBox_Informations;
+  ASSERT_NE(box, nullptr);
+  Window->Update_InfoSections();
+  ASSERT_EQ(box->count(), 1);
+  EXPECT_TRUE(box->itemText(0).startsWith(QStringLiteral("Wavemixer: "))) << box->itemText(0).toStdString();
+  box->addItem(QStringLiteral("Projector 1: on"));
+  box->setCurrentIndex(1);
+  emit box->activated(1);
+  Window->Update_InfoSections();
+  EXPECT_EQ(box->count(), 2) << "the mixer keeps its one line";
+  EXPECT_EQ(box->currentIndex(), 1);
+  EXPECT_TRUE(box->itemText(0).startsWith(QStringLiteral("Wavemixer: ")));
 }
