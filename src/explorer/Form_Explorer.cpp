@@ -563,6 +563,11 @@ void TFormExplorer::IdleAction(QObject* Sender, int64_t IdleTime) {
   try {
     TFormORVToolsWindow::IdleAction(Sender, IdleTime);
     FinishInitialization();
+    if (FShownLocked != Lock_ToolsWindows) {
+      FShownLocked = Lock_ToolsWindows;
+      if (auto* content = findChild<QWidget*>(QStringLiteral("Panel_Content"))) content->setEnabled(!FShownLocked);
+      setWindowTitle(QStringLiteral("ORV-Explorer") + (FShownLocked ? QStringLiteral("°") : QString()));
+    }
     if (isVisible() && FInitialized) {
       if (!FNextDestination.isEmpty()) {
         const QString target = FNextDestination;

@@ -131,6 +131,7 @@ class TFormExplorer : public TFormORVToolsWindow {
   bool FInitialized = false;
   bool FInitializing = false;
   bool FIdleRunning = false;
+  bool FShownLocked = false;  // the tools lock as last shown
   bool FFilterTreeChanging = false;
   bool FPreviewSetOnce = false;
   bool NeedsAdjustIconSizeSettings = false;

@@ -165,6 +165,7 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
   outer->addWidget(settings);
   Access = BuildRemoteAccessBox(this, true);
   outer->addWidget(Access.GroupBox);
+  FLockedByToolsLock = {settings, Access.GroupBox};
   auto* flags = new QHBoxLayout;
   CheckBox_Enabled = new QCheckBox(QStringLiteral("Enabled"), this);
   CheckBox_Active = new QCheckBox(QStringLiteral("Active"), this);
@@ -395,6 +396,13 @@ void TFormORV_HTTP_Server::IdleAction(QObject* Sender, int64_t IdleTime) {
       ChannelUpdate();
     }
     if (FListsChanged.exchange(false)) RedrawLists();
+    // The tools lock keeps the settings from being edited; the server runs on.
+    if (FShownLocked != Lock_ToolsWindows) {
+      FShownLocked = Lock_ToolsWindows;
+      for (QWidget* w : FLockedByToolsLock) w->setEnabled(!FShownLocked);
+      for (QCheckBox* c : {CheckBox_Enabled, CheckBox_Logging, CheckBox_Channels_LogOutput}) c->setEnabled(!FShownLocked);
+      FCaptionChanged = true;
+    }
     if (FCaptionChanged.exchange(false)) UpdateCaption();
   } catch (const std::exception& e) {
     WebLog(QStringLiteral(".IdleAction exception: ") + QString::fromUtf8(e.what()));
@@ -429,6 +437,7 @@ void TFormORV_HTTP_Server::UpdateCaption() {
     if (n > 0) caption += QLatin1Char(' ') + QString::number(n);
     caption += QLatin1Char(')');
   }
+  if (FShownLocked) caption += QStringLiteral("°");
   setWindowTitle(caption);
 }
 

@@ -24,6 +24,8 @@
 
 class QCheckBox;
 class QLineEdit;
+#include <QList>
+
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -176,6 +178,8 @@ class TFormORV_HTTP_Server : public TFormORVToolsWindow, private IWebRemoteEvent
   std::unique_ptr<TORVWebCommands_Manager> FORVWebCommands_Manager;
   TWebRemoteObjectEntries FObjectEntries;
   bool FormIsInitialized = false;
+  bool FShownLocked = false;
+  QList<QWidget*> FLockedByToolsLock;
   int64_t FNextSetEnabled_IdleTime = 0;
   int64_t FNextLogFlush = 0;
   int64_t FNextChannelUpdate = 0;

@@ -7,6 +7,9 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "main_window/MainWindow_HelpAndLock.h"
+#include "explorer/Form_Explorer.h"
+#include "remote/Form_ORV_HTTP_Server.h"
+#include "core/Global_StartupManager_State.h"
 #include "platform/ORVRegistry.h"
 #include "platform/Win32_Types.h"
 #include "ui/ORVDialogMessage.h"
@@ -15,6 +18,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QGroupBox>
 
 #include <deque>
 
@@ -131,6 +135,32 @@ TEST_F(HelpAndLock, APasswordUnlocksInAnyCaseAndIsNeverKeptInClear) {
   Entries.clear();
   EXPECT_FALSE(MainWindow_LockToolsWindows());
   EXPECT_FALSE(Lock_ToolsWindows);
+}
+
+}  // namespace
+
+namespace {
+
+// The tool windows read the lock at their idle steps: content disabled, a "°" in the caption.
+TEST_F(HelpAndLock, LockedToolWindowsShowTheirContentDisabledAndMarkTheirCaption) {
+  ProgramNotRunning = false;
+  TFormExplorer explorer;
+  TFormORV_HTTP_Server web;
+  const auto content = [&](QWidget* w) {
+    return w == &explorer ? explorer.findChild<QWidget*>(QStringLiteral("Panel_Content"))
+                          : static_cast<QWidget*>(web.findChild<QGroupBox*>());
+  };
+  for (const bool locked : {true, false}) {
+    Lock_ToolsWindows = locked;
+    for (TFormORV* w : std::initializer_list<TFormORV*>{&explorer, &web}) {
+      w->IdleAction(w, 1000);
+      w->IdleAction(w, 2000);
+      ASSERT_NE(content(w), nullptr) << w->objectName().toStdString();
+      EXPECT_EQ(content(w)->isEnabled(), !locked) << w->objectName().toStdString();
+      EXPECT_EQ(w->windowTitle().endsWith(QStringLiteral("°")), locked) << w->windowTitle().toStdString();
+    }
+  }
+  ProgramNotRunning = true;
 }
 
 }  // namespace
