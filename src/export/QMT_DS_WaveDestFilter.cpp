@@ -137,3 +137,8 @@ int64_t TQMT_DS_DestFilter::WavData() const {
   std::scoped_lock l(FLock);
   return FWavData;
 }
+
+bool TQMT_DS_DestFilter::IsStreaming() const {
+  std::scoped_lock l(FLock);
+  return FStreaming;
+}

@@ -52,6 +52,7 @@ class TQMT_DS_DestFilter final {
   HRESULT StreamResult() const;
   int64_t WavData() const;
   int64_t HeaderBytes() const { return FHeader; }
+  bool IsStreaming() const;
 
  private:
   HRESULT ReceiveLocked(const uint8_t* Data, size_t Bytes);

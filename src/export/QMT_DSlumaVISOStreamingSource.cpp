@@ -99,6 +99,12 @@ void TQMT_lumaVISOStreamingSourceOutputPin::SetAvgTimePerFrame(int64_t V) {
   if (FIsVideoPin) FlumaVISOStreamingSourceFilter->RefreshVideoCaps();
 }
 
+GstCaps* TQMT_lumaVISOStreamingSourceOutputPin::OfferedCaps() const {
+  GstCaps* caps = nullptr;
+  if (FAppSrc) g_object_get(FAppSrc.get(), "caps", &caps, nullptr);
+  return caps;
+}
+
 void TQMT_lumaVISOStreamingSourceOutputPin::SetCaps(GstCaps* Caps) {
   if (FAppSrc && Caps) gst_app_src_set_caps(GST_APP_SRC(FAppSrc.get()), Caps);
   if (Caps) gst_caps_unref(Caps);
@@ -112,7 +118,16 @@ TQMT_lumaVISOStreamingSourceFilter::TQMT_lumaVISOStreamingSourceFilter() {
   for (TQMT_lumaVISOStreamingSourceOutputPin* pin : {FVideoPin, FAudioPin}) {
     if (!pin->AppSrc()) continue;
     gst_bin_add(GST_BIN(FBin.get()), pin->AppSrc());  // the bin adds its own reference
-    GstPad* target = gst_element_get_static_pad(pin->AppSrc(), "src");
+    // A few samples of slack per pin, as the platform's allocators had: a muxer that waits for
+    // the other stream must not hold this pin's only sample while the run delivers the other.
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    // Bounded by time: an encoder's look-ahead (mpeg2enc holds about a second) keeps the muxer
+    // waiting for its stream while the blocks of the other one pile up.
+    g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+                 guint64(pin->FIsVideoPin ? 1 : 4) * GST_SECOND, nullptr);
+    gst_bin_add(GST_BIN(FBin.get()), queue);
+    gst_element_link(pin->AppSrc(), queue);
+    GstPad* target = gst_element_get_static_pad(queue, "src");
     const QByteArray name = "Out" + QByteArray::number(pin->FPinNumber);
     pin->FGhost = gst_ghost_pad_new(name.constData(), target);
     gst_object_unref(target);

@@ -37,6 +37,8 @@ class TQMT_lumaVISOStreamingSourceOutputPin final {
   GstElement* AppSrc() const { return FAppSrc.get(); }
   // The ghost pad on the filter's bin.
   GstPad* Pad() const { return FGhost; }
+  // The caps the pin will push (a new reference; null before a format is set).
+  GstCaps* OfferedCaps() const;
   HRESULT LastResult() const;
   void SetLastResult(HRESULT hr);
   int64_t TimeStart() const;
