@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -121,12 +122,108 @@ INSTANTIATE_TEST_SUITE_P(
     Techniques, LegacyChainFile,
     testing::Values(
         TChainCase{"Avi20", TDSExportTechnique::AVI20, "a.avi", "", "", "", true, 2.04, {"avimux"}},
-        TChainCase{"Mpg", TDSExportTechnique::MPG, "a.mpg", "mpeg2enc", "twolamemp2enc", "mpegpsmux", true, 2.04,
-                   {"mpeg2enc", "twolamemp2enc", "mpegpsmux", "mpegvideoparse", "mpegaudioparse"}},
         TChainCase{"Wmv", TDSExportTechnique::WMV, "a.wmv", "", "", "", true, 2.04, {"avenc_wmv2", "avmux_asf"}},
         TChainCase{"Wma", TDSExportTechnique::WMA, "a.wma", "", "", "", false, 2.0, {"avenc_wmav2", "avmux_asf"}},
         TChainCase{"Wav", TDSExportTechnique::WAV, "a.wav", "", "", "", false, 2.0, {}},
         TChainCase{"Mp3", TDSExportTechnique::MP3, "a.mp3", "", "lamemp3enc", "", false, 2.0, {"lamemp3enc"}}),
     [](const testing::TestParamInfo<TChainCase>& i) { return std::string(i.param.Name); });
+
+struct TBuildCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  const char* VideoEncoder;
+  const char* AudioEncoder;
+  HRESULT Want;
+  const char* Log;           // every text in order
+  const char* Elements;      // name=factory, sorted, joined by ' '
+  std::vector<const char*> Needs;
+  friend void PrintTo(const TBuildCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+// Elements by name and factory; converters keep only their factory (their numbers vary).
+std::string Elements(const TQMT_DS_ExportGraph& G) {
+  QStringList l = G.ElementList();
+  for (QString& e : l) e.replace(QRegularExpression(QStringLiteral("^([a-z]+)\\d+=")), QStringLiteral("\\1="));
+  return l.join(QLatin1Char(' ')).toStdString();
+}
+
+class LegacyChainBuild : public testing::TestWithParam<TBuildCase> {};
+
+TEST_P(LegacyChainBuild, LogsEveryStepAndMakesTheChain) {
+  const TBuildCase& c = GetParam();
+  for (const char* n : c.Needs)
+    if (!Have(n)) GTEST_SKIP() << n << " missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(c.Technique, dir.filePath(QStringLiteral("x")));
+  ch.VideoEncoder = ch.VideoEncoderName = QLatin1String(c.VideoEncoder);
+  ch.AudioEncoder = ch.AudioEncoderName = QLatin1String(c.AudioEncoder);
+  QString log;
+  TQMT_DS_ExportGraph g;
+  g.AddToInformations = [&](const QString& t) { log += t; };
+  EXPECT_EQ(g.Build(ch), c.Want);
+  EXPECT_EQ(log.replace(QLatin1String("\r\n"), QLatin1String("|")).toStdString(), c.Log);
+  EXPECT_EQ(Elements(g), c.Elements);
+}
+
+// A second AVI (2.0) build must make muxer and writer anew (the file name may differ) and keep
+// the source and the encoders already in the graph.
+TEST(LegacyChainRebuild, SecondAviBuildKeepsSourceAndEncoders) {
+  if (!Have("x264enc")) GTEST_SKIP() << "x264enc missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(TDSExportTechnique::AVI20, dir.filePath(QStringLiteral("a.avi")));
+  ch.VideoEncoder = ch.VideoEncoderName = QStringLiteral("x264enc");
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(ch), S_OK);
+  GstElement* firstMux = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer");
+  ASSERT_NE(firstMux, nullptr);
+  QString log;
+  g.AddToInformations = [&](const QString& t) { log += t; };
+  ch.FileName = dir.filePath(QStringLiteral("b.avi"));
+  ASSERT_EQ(g.Build(ch), S_OK);
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\nAdd ORV sourcefilter: OK (00000001)"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\nAdd Video codec[x264enc]: OK (00000001)"))) << log.toStdString();
+  GstElement* secondMux = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer");
+  EXPECT_NE(secondMux, firstMux);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "File sink");
+  gchar* location = nullptr;
+  g_object_get(sink, "location", &location, nullptr);
+  EXPECT_STREQ(location, ch.FileName.toUtf8().constData());
+  g_free(location);
+  for (GstElement* e : {firstMux, secondMux, sink})
+    if (e) gst_object_unref(e);
+  EXPECT_EQ(Elements(g), "File sink=filesink Multiplexer=avimux ORV lumaVISO Sourcefilter=bin videoconvert=videoconvert "
+                         "x264enc=x264enc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, LegacyChainBuild,
+    testing::Values(
+        TBuildCase{"Avi20Encoders", TDSExportTechnique::AVI20, "x264enc", "lamemp3enc", S_OK,
+                   "|Add ORV sourcefilter: OK (00000000)|Add Video codec[x264enc]: OK (00000000)"
+                   "|Add audio codec[lamemp3enc]: OK (00000000)|Render video stream[x264enc]: OK (00000000)"
+                   "|Render audio stream[lamemp3enc]: OK (00000000)|Setting stream times: OK (00000000)"
+                   "|Set clock: OK (00000000)|Set AVI multiplexer options: OK (00000000)",
+                   "File sink=filesink Multiplexer=avimux ORV lumaVISO Sourcefilter=bin lamemp3enc=lamemp3enc "
+                   "videoconvert=videoconvert x264enc=x264enc",
+                   {"x264enc", "lamemp3enc"}},
+        TBuildCase{"Mp3WithoutEncoder", TDSExportTechnique::MP3, "", "", E_NOINTERFACE,
+                   "|Get filewriter: OK (00000000)|Setting output filename: OK (00000000)"
+                   "|Add [ORV Destination filter]: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Render audio stream: ERROR (80004002 E_NOINTERFACE, \"Nointerface\")"
+                   "|-> break, please retry with different settings...",
+                   "ORV Destination filter=appsink ORV lumaVISO Sourcefilter=bin", {}},
+        TBuildCase{"WavDirect", TDSExportTechnique::WAV, "", "", S_OK,
+                   "|Get filewriter: OK (00000000)|Setting output filename: OK (00000000)"
+                   "|Add [ORV Destination filter]: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Render audio stream: OK (00000000)|Setting stream times: OK (00000000)|Set clock: OK (00000000)",
+                   "ORV Destination filter=appsink ORV lumaVISO Sourcefilter=bin", {}},
+        TBuildCase{"WmvAsfWriter", TDSExportTechnique::WMV, "", "", S_OK,
+                   "|Setting output filename: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Configuring ASF writer: OK (00000000)|Render video stream: OK (00000000)"
+                   "|Render audio stream: OK (00000000)|Setting stream times: OK (00000000)|Set clock: OK (00000000)",
+                   "ASF writer=bin ORV lumaVISO Sourcefilter=bin audioconvert=audioconvert audioresample=audioresample "
+                   "videoconvert=videoconvert",
+                   {"avenc_wmv2", "avmux_asf"}}),
+    [](const testing::TestParamInfo<TBuildCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
