@@ -93,7 +93,7 @@ TEST_P(LegacyChainFile, WritesAPlayableFile) {
   g.AddToInformations = [&](const QString& t) { log += t; };
   ASSERT_EQ(g.Build(ch), S_OK) << log.toStdString();
   ASSERT_EQ(g.Start(), S_OK);
-  if (qEnvironmentVariableIsSet("LV_TEST_SHORT_WAIT")) g.Source()->SetDeliverTimeoutMS(3000);
+  g.Source()->SetDeliverTimeoutMS(20000);  // a stalled chain fails the case, not the whole run
   const std::vector<uint8_t> frame = RedTopFrame();
   TQMT_lumaVISOStreamingSourceFilter& src = *g.Source();
   const bool video = c.Video;
@@ -114,7 +114,7 @@ TEST_P(LegacyChainFile, WritesAPlayableFile) {
     EXPECT_EQ(r.Frames, kFrames);
     ExpectRedAboveBlue(r);
   }
-  EXPECT_NEAR(r.Seconds, c.Seconds, 0.05) << file.toStdString();
+  EXPECT_NEAR(r.Seconds, c.Seconds, 0.05) << file.toStdString() << " video " << r.VideoSeconds << " audio " << r.AudioSeconds;
   EXPECT_LT(r.Seconds, 10.0);
 }
 
