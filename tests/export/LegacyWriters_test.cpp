@@ -6,6 +6,7 @@
 
 #include "ExportMedia.h"
 
+#include "export/Export_AVI10Output.h"
 #include "export/Export_AVI10Writer.h"
 #include "export/QMT_DS_WaveDestFilter.h"
 #include "export/QMT_DSlumaVISOStreamingSource.h"
@@ -447,6 +448,116 @@ TEST(PushSourceHandshake, RefusalsComeAtOnceOrAfterTheDeadline) {
   src.Stop();
   run.join();
   EXPECT_EQ(waited, E_INVALIDARG);
+}
+
+}  // namespace
+
+// --- AVI (1.0) output through the choosers ----------------------------------------------------
+
+namespace {
+
+struct TFakeChoosers final : IAVI10Choosers {
+  QString Compressor;  // empty: cancel
+  int AudioChoice = 0;  // index into AVI10_AudioFormats; -1: cancel
+  bool ChooseVideoCompressor(QString& C) override {
+    if (Compressor.isEmpty()) return false;
+    C = Compressor;
+    return true;
+  }
+  bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& F) override {
+    if (AudioChoice < 0) return false;
+    F = AVI10_AudioFormats(Mixed).at(size_t(AudioChoice));
+    return true;
+  }
+};
+
+TAVI10Setup OutputSetup(const QString& File) {
+  TAVI10Setup s;
+  s.FileName = File;
+  s.Width = exporttest::kW;
+  s.Height = exporttest::kH;
+  s.BytesPerPixel = 4;
+  s.VideoFPS = 25.0;
+  s.Mixed = Format(2, exporttest::kRate, 16, false);
+  s.AudioBufferBytes = exporttest::kRate / 25 * 4;
+  return s;
+}
+
+struct TOutputCase {
+  const char* Name;
+  const char* Compressor;
+  int AudioChoice;
+  const char* WantChunk;  // the video chunks' id
+  uint32_t WantAudioRate;  // dwRate of 'auds'
+  const char* Needs;
+  friend void PrintTo(const TOutputCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class Avi10Output : public testing::TestWithParam<TOutputCase> {
+ protected:
+  QTemporaryDir FDir;
+};
+
+TEST_P(Avi10Output, WritesTheChosenCompressorAndFormat) {
+  const TOutputCase& c = GetParam();
+  if (*c.Needs && !AVI10_VideoCompressors().contains(QLatin1String(c.Needs)) &&
+      QLatin1String(c.Needs) != QLatin1String("lamemp3enc"))
+    GTEST_SKIP() << c.Needs << " missing";
+  TFakeChoosers choosers;
+  choosers.Compressor = QLatin1String(c.Compressor);
+  choosers.AudioChoice = c.AudioChoice;
+  const QString file = FDir.filePath(QStringLiteral("out.avi"));
+  const TAVI10Setup s = OutputSetup(file);
+  if (c.AudioChoice >= int(AVI10_AudioFormats(s.Mixed).size())) GTEST_SKIP() << "format not offered here";
+  {
+    TExport_AVI10Output out(choosers);
+    ASSERT_TRUE(out.Setup(s));
+    const std::vector<uint8_t> frame = TopDownFrame(s.Width, s.Height, 4);
+    for (int i = 0; i < 51; ++i) {
+      out.WriteFrame(frame.data(), uint32_t(s.Width * 4), i);
+      if (i < 50) {
+        const std::vector<uint8_t> tone = exporttest::MakeTone(exporttest::kRate / 25, int64_t(i) * exporttest::kRate / 25);
+        out.WriteBlock(tone.data(), uint32_t(tone.size()));
+      }
+    }
+    out.Release();
+  }
+  const TAviFile avi = ParseAvi(ReadAll(file));
+  ASSERT_TRUE(avi.Ok);
+  ASSERT_EQ(avi.Strh.size(), 2u);
+  EXPECT_EQ(U32(avi.Strh[1], 24), c.WantAudioRate);
+  int frames = 0;
+  for (const TChunk& ch : avi.Movi) frames += ch.Id == c.WantChunk;
+  EXPECT_EQ(frames, 51);
+  const exporttest::TReadBack r = exporttest::ReadBack(file, true);
+  EXPECT_EQ(r.Frames, 51);
+  exporttest::ExpectRedAboveBlue(r);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.08);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, Avi10Output,
+    testing::Values(TOutputCase{"FullFramesPcmIdentity", kAVI10FullFrames, 0, "00db", 192000, ""},
+                    TOutputCase{"MjpegPcm44100", "avenc_mjpeg", 1, "00dc", 176400, "avenc_mjpeg"},
+                    TOutputCase{"FullFramesMp3", kAVI10FullFrames, 3, "00db", 16000, "lamemp3enc"}),
+    [](const testing::TestParamInfo<TOutputCase>& i) { return std::string(i.param.Name); });
+
+TEST(Avi10OutputChoosers, CancelledCompressorEndsQuietlyCancelledFormatFails) {
+  QTemporaryDir dir;
+  TFakeChoosers choosers;
+  {
+    TExport_AVI10Output out(choosers);
+    EXPECT_FALSE(out.Setup(OutputSetup(dir.filePath(QStringLiteral("a.avi")))));
+  }
+  choosers.Compressor = QString::fromLatin1(kAVI10FullFrames);
+  choosers.AudioChoice = -1;
+  TExport_AVI10Output out(choosers);
+  try {
+    out.Setup(OutputSetup(dir.filePath(QStringLiteral("b.avi"))));
+    FAIL() << "no error";
+  } catch (const EAVIError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("acmFormatChoose failed "))) << e.what();
+  }
 }
 
 }  // namespace
