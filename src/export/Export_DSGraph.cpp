@@ -86,11 +86,26 @@ QString DSExportResultText(HRESULT hr) {
 TQMT_DS_ExportGraph::TQMT_DS_ExportGraph() {
   lvexport::EnsureGstInit();
   FPipeline = TGstElementRef(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("ORV export graph"))), TGstElementRef::Adopt);
+  // A refusing element must not leave the run waiting a minute for a sample that never comes.
+  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  gst_bus_set_sync_handler(bus.get(), &TQMT_DS_ExportGraph::OnBusSync, this, nullptr);
+}
+
+GstBusSyncReply TQMT_DS_ExportGraph::OnBusSync(GstBus*, GstMessage* Message, gpointer Self) {
+  // On the posting element's streaming thread; the message stays for ReadBus and Finish.
+  auto* self = static_cast<TQMT_DS_ExportGraph*>(Self);
+  if (GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR) {
+    std::scoped_lock l(self->FSourceLock);
+    if (self->FSource) self->FSource->FailPins(E_FAIL);
+  }
+  return GST_BUS_PASS;
 }
 
 TQMT_DS_ExportGraph::~TQMT_DS_ExportGraph() {
   Stop();
   CompleteClearGraph();
+  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
 }
 
 void TQMT_DS_ExportGraph::Log(const QString& Text) {
@@ -369,7 +384,11 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 2. Source.
   if (SUCCEEDED(hr)) {
-    if (!FSource) FSource = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
+    if (!FSource) {
+      auto made = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
+      std::scoped_lock l(FSourceLock);
+      FSource = std::move(made);
+    }
     FSource->ResetLastResult();
     hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
     if (video) {

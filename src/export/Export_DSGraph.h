@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The technique buttons, numbered as the "Teqnique" setting stores them.
 enum class TDSExportTechnique { AVI10 = 0, AVI20 = 1, WMV = 2, WMA = 3, MPG = 4, MP3 = 5, WAV = 6 };
@@ -81,12 +82,14 @@ class TQMT_DS_ExportGraph final {
   HRESULT ConnectMuxerToFileSink(const TDSExportChoices& C);
   HRESULT RenderStream(const TDSExportChoices& C, bool Video);
   HRESULT MakeAsfWriter(const TDSExportChoices& C);
+  static GstBusSyncReply OnBusSync(GstBus* Bus, GstMessage* Message, gpointer Self);
 
   lvexport::TGstElementRef FPipeline;
   lvexport::TGstElementRef FMultiplexer;
   lvexport::TGstElementRef FDestFileBaseFilter;
   lvexport::TGstElementRef FVideoEncoder, FAudioEncoder;
   QString FVideoEncoderFactory, FAudioEncoderFactory;
+  std::mutex FSourceLock;  // FSource as the bus handler sees it (it is made once, freed last)
   std::unique_ptr<TQMT_lumaVISOStreamingSourceFilter> FSource;
   std::unique_ptr<TQMT_DS_DestFilter> FWaveDest;
   bool FMuxerToDestConnected = false;

@@ -311,6 +311,14 @@ void TQMT_lumaVISOStreamingSourceFilter::Stop() {
   if (FVideoPin) FVideoPin->SetLastResult(S_OK);
 }
 
+void TQMT_lumaVISOStreamingSourceFilter::FailPins(HRESULT hr) {
+  for (TQMT_lumaVISOStreamingSourceOutputPin* pin : {FVideoPin, FAudioPin}) {
+    std::scoped_lock l(pin->FCurrentSampleAccessMutex);
+    pin->FLastResult = hr;
+    pin->ReleaseWaitersLocked();
+  }
+}
+
 void TQMT_lumaVISOStreamingSourceFilter::EndOfStream() {
   for (TQMT_lumaVISOStreamingSourceOutputPin* pin : {FVideoPin, FAudioPin})
     if (pin && pin->AppSrc()) gst_app_src_end_of_stream(GST_APP_SRC(pin->AppSrc()));

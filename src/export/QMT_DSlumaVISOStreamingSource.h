@@ -109,6 +109,8 @@ class TQMT_lumaVISOStreamingSourceFilter final {
   void Run();
   // The chain stops: waiters released, DeliverNewData refused until the next Run.
   void Stop();
+  // A chain error on a streaming thread: both pins fail with hr, waiters are released at once.
+  void FailPins(HRESULT hr);
   // Ends both streams, so the muxer writes its index.
   void EndOfStream();
   // Tests drive the 60 s by hand: the wait gives up after this many ms.

@@ -227,3 +227,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TBuildCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// An element that refuses the stream at run time must fail the next delivery at once, not
+// after the minute the run waits for a sample.
+TEST(LegacyChainRefusal, ChainErrorFailsTheNextDelivery) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(TDSExportTechnique::MP3, dir.filePath(QStringLiteral("a.mp3")));
+  ch.AudioEncoder = ch.AudioEncoderName = QStringLiteral("lamemp3enc");
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(ch), S_OK);
+  // After the build the pin turns to a rate the encoder was not linked for.
+  TWAVEFORMATEXTENSIBLE f = ch.AudioFormat;
+  f.Format.nSamplesPerSec = 96000;
+  f.Format.nAvgBytesPerSec = 96000 * 4;
+  g.Source()->SetAudioFormat(f);
+  ASSERT_EQ(g.Start(), S_OK);
+  g.Source()->SetDeliverTimeoutMS(30000);
+  const std::vector<uint8_t> tone = MakeTone(kBlockFrames, 0);
+  HRESULT hr = S_OK;
+  for (int i = 0; i < 3 && hr == S_OK; ++i)
+    hr = g.Source()->DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, i * 400000, (i + 1) * 400000);
+  EXPECT_EQ(hr, E_FAIL);
+  EXPECT_FALSE(g.ReadBus().isEmpty());
+  g.Stop();
+}
+
+}  // namespace
