@@ -167,8 +167,9 @@ HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* T
   std::unique_ptr<GstCaps, void (*)(GstCaps*)> offered(own ? own : gst_pad_query_caps(Out, nullptr),
                                                       [](GstCaps* c) { if (c) gst_caps_unref(c); });
   const QString media = MediaOf(offered.get());
-  // The program stream muxer takes parsed elementary streams only.
-  const bool parse = FactoryOf(Target) == QLatin1String("mpegpsmux") &&
+  // The program stream muxers take parsed elementary streams only.
+  const QString targetFactory = FactoryOf(Target);
+  const bool parse = (targetFactory == QLatin1String("mpegpsmux") || targetFactory.startsWith(QLatin1String("avmux_"))) &&
                      (media == QLatin1String("video/mpeg") || media == QLatin1String("audio/mpeg"));
   if (!parse) {
     if (GstPad* in = gst_element_get_compatible_pad(Target, Out, nullptr)) {
