@@ -161,6 +161,10 @@ TEST_P(LegacyChainBuild, LogsEveryStepAndMakesTheChain) {
   TDSExportChoices ch = Choices(c.Technique, dir.filePath(QStringLiteral("x")));
   ch.VideoEncoder = ch.VideoEncoderName = QLatin1String(c.VideoEncoder);
   ch.AudioEncoder = ch.AudioEncoderName = QLatin1String(c.AudioEncoder);
+  if (c.Technique == TDSExportTechnique::MPG) {
+    ch.Muxer = QStringLiteral("mpegpsmux");
+    ch.FileSink = QStringLiteral("filesink");
+  }
   QString log;
   TQMT_DS_ExportGraph g;
   g.AddToInformations = [&](const QString& t) { log += t; };
@@ -210,6 +214,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "File sink=filesink Multiplexer=avimux ORV lumaVISO Sourcefilter=bin lamemp3enc=lamemp3enc "
                    "videoconvert=videoconvert x264enc=x264enc",
                    {"x264enc", "lamemp3enc"}},
+        TBuildCase{"MpgMuxerAndFileSink", TDSExportTechnique::MPG, "mpeg2enc", "twolamemp2enc", S_OK,
+                   "|Add multiplexer: OK (00000000)|Add file sink: OK (00000000)|Set output filename: OK (00000000)"
+                   "|Connect muxer to file sink: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Add Video codec[mpeg2enc]: OK (00000000)|Add audio codec[twolamemp2enc]: OK (00000000)"
+                   "|Render video stream[mpeg2enc]: OK (00000000)|Render audio stream[twolamemp2enc]: OK (00000000)"
+                   "|Setting stream times: OK (00000000)|Set clock: OK (00000000)",
+                   "File sink=filesink Multiplexer=mpegpsmux ORV lumaVISO Sourcefilter=bin mpeg2enc=mpeg2enc "
+                   "mpegaudioparse=mpegaudioparse mpegvparse=mpegvideoparse twolamemp2enc=twolamemp2enc "
+                   "videoconvert=videoconvert", {"mpeg2enc", "twolamemp2enc", "mpegpsmux", "mpegvideoparse", "mpegaudioparse"}},
         TBuildCase{"Mp3WithoutEncoder", TDSExportTechnique::MP3, "", "", E_NOINTERFACE,
                    "|Get filewriter: OK (00000000)|Setting output filename: OK (00000000)"
                    "|Add [ORV Destination filter]: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
