@@ -268,7 +268,12 @@ TEST(LegacyChainRefusal, ChainErrorFailsTheNextDelivery) {
   for (int i = 0; i < 3 && hr == S_OK; ++i)
     hr = g.Source()->DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, i * 400000, (i + 1) * 400000);
   EXPECT_EQ(hr, E_FAIL);
-  EXPECT_FALSE(g.ReadBus().isEmpty());
+  // The sync handler runs before the message is queued: wait for it.
+  GstBus* bus = gst_element_get_bus(g.Pipeline());
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_ERROR);
+  EXPECT_NE(m, nullptr);
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
   g.Stop();
 }
 
