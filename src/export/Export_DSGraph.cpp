@@ -293,6 +293,13 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
   const bool audio = C.IncludeAudio;
   gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
   HRESULT hr = S_OK;
+  // The wave destination of an earlier WAV or MP3 build would truncate its file at the next start.
+  if (FWaveDest && C.Technique != TDSExportTechnique::WAV && C.Technique != TDSExportTechnique::MP3) {
+    TGstElementRef dest(FWaveDest->Element(), TGstElementRef::AddRef);
+    if (FMultiplexer.get() == dest.get()) FMultiplexer = {};
+    RemoveElement(dest);
+    FWaveDest.reset();
+  }
 
   // 1. Output.
   switch (C.Technique) {

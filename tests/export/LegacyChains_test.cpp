@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -246,6 +247,28 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 namespace {
+
+// A WAV build followed by an AVI one must not leave the wave destination behind: it would
+// truncate the earlier WAV file when the AVI run starts.
+TEST(LegacyChainRebuild, TechniqueSwitchLeavesNoWaveDestination) {
+  QTemporaryDir dir;
+  const QString wav = dir.filePath(QStringLiteral("a.wav"));
+  QFile keep(wav);
+  ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+  keep.write("earlier export");
+  keep.close();
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(Choices(TDSExportTechnique::WAV, wav)), S_OK);
+  ASSERT_NE(g.WaveDestination(), nullptr);
+  ASSERT_EQ(g.Build(Choices(TDSExportTechnique::AVI20, dir.filePath(QStringLiteral("b.avi")))), S_OK);
+  EXPECT_EQ(g.WaveDestination(), nullptr);
+  EXPECT_FALSE(Elements(g).find("ORV Destination filter") != std::string::npos) << Elements(g);
+  ASSERT_EQ(g.Start(), S_OK);
+  g.Stop();
+  QFile f(wav);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "earlier export");
+}
 
 // An element that refuses the stream at run time must fail the next delivery at once, not
 // after the minute the run waits for a sample.
