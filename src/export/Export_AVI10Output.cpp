@@ -1,6 +1,7 @@
 #include "export/Export_AVI10Output.h"
 
 #include "core/Globale_Definitionen_Log.h"
+#include "export/Export_WaveFormatBlocks.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -38,27 +39,7 @@ const TCompressorRow* FindCompressor(const QString& Name) {
   return nullptr;
 }
 
-constexpr uint16_t WAVE_FORMAT_PCM = 1, WAVE_FORMAT_MPEGLAYER3 = 0x55;
-
-QByteArray PcmFormat(uint16_t Channels, uint32_t Rate, uint16_t Bits) {
-  TWAVEFORMATEX f{WAVE_FORMAT_PCM, Channels, Rate, Rate * Channels * (Bits / 8u), uint16_t(Channels * (Bits / 8)), Bits, 0};
-  return QByteArray(reinterpret_cast<const char*>(&f), sizeof f);
-}
-
-// MPEGLAYER3WAVEFORMAT at 128 kbit/s.
-QByteArray Mp3Format(uint16_t Channels, uint32_t Rate) {
-  QByteArray b(30, '\0');
-  TWAVEFORMATEX f{WAVE_FORMAT_MPEGLAYER3, Channels, Rate, 128000 / 8, 1, 0, 12};
-  std::memcpy(b.data(), &f, sizeof f);
-  const uint16_t id = 1, blockSize = uint16_t(144 * 128000 / Rate), framesPerBlock = 1, codecDelay = 1393;
-  const uint32_t flags = 2;  // MPEGLAYER3_FLAG_PADDING_OFF
-  std::memcpy(b.data() + 18, &id, 2);
-  std::memcpy(b.data() + 20, &flags, 4);
-  std::memcpy(b.data() + 24, &blockSize, 2);
-  std::memcpy(b.data() + 26, &framesPerBlock, 2);
-  std::memcpy(b.data() + 28, &codecDelay, 2);
-  return b;
-}
+constexpr uint16_t WAVE_FORMAT_MPEGLAYER3 = 0x55;
 
 const TWAVEFORMATEX& Wfx(const QByteArray& B) { return *reinterpret_cast<const TWAVEFORMATEX*>(B.constData()); }
 
@@ -147,11 +128,11 @@ std::vector<QByteArray> AVI10_AudioFormats(const TWAVEFORMATEXTENSIBLE& Mixed) {
     if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
   };
   const uint16_t ch = std::min<uint16_t>(m.nChannels, 2);
-  add(PcmFormat(ch, m.nSamplesPerSec, 16));
-  add(PcmFormat(2, 44100, 16));
-  add(PcmFormat(1, m.nSamplesPerSec, 16));
+  add(WaveFormatBlock_PCM(ch, m.nSamplesPerSec, 16));
+  add(WaveFormatBlock_PCM(2, 44100, 16));
+  add(WaveFormatBlock_PCM(1, m.nSamplesPerSec, 16));
   if (HaveFactory("lamemp3enc") && (m.nSamplesPerSec == 32000 || m.nSamplesPerSec == 44100 || m.nSamplesPerSec == 48000))
-    add(Mp3Format(ch, m.nSamplesPerSec));
+    add(WaveFormatBlock_MP3(ch, m.nSamplesPerSec, 128000));
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "export/QMT_DS_WaveDestFilter.h"
 
 #include "core/Globale_Definitionen_Log.h"
+#include "export/Export_WaveFormatBlocks.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -120,6 +121,14 @@ GstFlowReturn TQMT_DS_DestFilter::OnNewSample(GstElement* Sink, gpointer Self) {
   HRESULT hr = E_FAIL;
   if (b && gst_buffer_map(b, &m, GST_MAP_READ)) {
     std::scoped_lock l(self->FLock);
+    // The header describes what the chain negotiated (an encoder may sit in front), known now.
+    if (self->FWavData == 0 && self->FilterMode == TQMT_DS_DestFilterMode::fmWAV) {
+      const QByteArray negotiated = WaveFormatBlock_FromCaps(gst_sample_get_caps(s));
+      if (!negotiated.isEmpty() && negotiated != self->FFormat) {
+        self->FFormat = negotiated;
+        self->FHeader = int64_t(negotiated.size()) + 28;
+      }
+    }
     hr = self->ReceiveLocked(m.data, m.size);
     if (FAILED(hr) && SUCCEEDED(self->FStreamResult)) self->FStreamResult = hr;
     gst_buffer_unmap(b, &m);

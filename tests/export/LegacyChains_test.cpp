@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         TChainCase{"Wmv", TDSExportTechnique::WMV, "a.wmv", "", "", "", true, 2.04, {"avenc_wmv2", "avmux_asf"}},
         TChainCase{"Wma", TDSExportTechnique::WMA, "a.wma", "", "", "", false, 2.0, {"avenc_wmav2", "avmux_asf"}},
         TChainCase{"Wav", TDSExportTechnique::WAV, "a.wav", "", "", "", false, 2.0, {}},
+        // The header must describe the encoder's output, not the source's PCM.
+        TChainCase{"WavWithMp3Encoder", TDSExportTechnique::WAV, "b.wav", "", "lamemp3enc", "", false, 2.0, {"lamemp3enc"}},
         TChainCase{"Mp3", TDSExportTechnique::MP3, "a.mp3", "", "lamemp3enc", "", false, 2.0, {"lamemp3enc"}}),
     [](const testing::TestParamInfo<TChainCase>& i) { return std::string(i.param.Name); });
 
