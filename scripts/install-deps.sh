@@ -18,6 +18,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good libfaudio-dev
   # the export's encoders and muxers: x264, LAME and TwoLAME (ugly), AAC, AC3, WMV, WMA and ASF (libav)
   gstreamer1.0-plugins-ugly gstreamer1.0-libav
+  # the older export's MPG chain: mpeg2enc, the MPEG parsers and the program stream muxer (bad)
+  gstreamer1.0-plugins-bad
   # the wave editor's player (SDL2) and the system master volume (ALSA)
   libsdl2-dev libasound2-dev
   # tests: a locale with ',' as decimal separator; a real X display for screenshots

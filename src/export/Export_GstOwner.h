@@ -53,6 +53,10 @@ struct TGstMiniRef final {
 };
 using TGstMessageRef = TGstMiniRef<GstMessage>;
 
+// The libav encoders stamp from 1000 h on, and the asf and qt muxers then write that as duration:
+// a probe on the encoder's src pad shifts its segment and stamps back to 0.
+void AddEncoderRebaseProbe(GstElement* Encoder);
+
 // An element made by factory name, floating reference sunk so the owner holds a real one.
 TGstElementRef MakeElement(const char* Factory, const char* Name = nullptr);
 

@@ -296,11 +296,7 @@ HRESULT TExport_SinkWriter::AddStream_Video(const TExportVideoStream& s) {
       SetNumberProperty(enc.get(), "bitrate", std::max(1, s.Bitrate / 1000));  // kbit/s
     } else {
       SetNumberProperty(enc.get(), "bitrate", s.Bitrate);
-      // The libav encoders stamp from 1000 h on; asf and qt muxers then write that as duration.
-      GstPad* pad = gst_element_get_static_pad(enc.get(), "src");
-      gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                        &TExport_SinkWriter::RebaseProbe, this, nullptr);
-      gst_object_unref(pad);
+      AddEncoderRebaseProbe(enc.get());
     }
     chain.push_back(enc);
     FNotes << QStringLiteral("video encoder: %1").arg(QLatin1String(row->Encoder));
@@ -468,36 +464,3 @@ uint32_t TExport_SinkWriter::VideoQueuedFrames() const {
   return uint32_t(n);
 }
 
-// Streaming thread of the encoder: shifts its segment and stamps back to 0.
-GstPadProbeReturn TExport_SinkWriter::RebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer Self) {
-  auto* self = static_cast<TExport_SinkWriter*>(Self);
-  if (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_BUFFER) {
-    const int64_t off = self->FRebaseOffset;
-    if (off <= 0) return GST_PAD_PROBE_OK;
-    GstBuffer* b = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(Info));
-    auto shift = [off](GstClockTime t) {
-      return GST_CLOCK_TIME_IS_VALID(t) ? (t > GstClockTime(off) ? t - GstClockTime(off) : 0) : t;
-    };
-    GST_BUFFER_PTS(b) = shift(GST_BUFFER_PTS(b));
-    GST_BUFFER_DTS(b) = shift(GST_BUFFER_DTS(b));
-    GST_PAD_PROBE_INFO_DATA(Info) = b;
-    return GST_PAD_PROBE_OK;
-  }
-  GstEvent* ev = GST_PAD_PROBE_INFO_EVENT(Info);
-  if (!ev || GST_EVENT_TYPE(ev) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
-  const GstSegment* seg = nullptr;
-  gst_event_parse_segment(ev, &seg);
-  if (!seg || seg->format != GST_FORMAT_TIME || seg->start == 0) return GST_PAD_PROBE_OK;
-  GstSegment copy;
-  gst_segment_copy_into(seg, &copy);
-  self->FRebaseOffset = int64_t(copy.start);
-  if (GST_CLOCK_TIME_IS_VALID(copy.stop)) copy.stop -= copy.start;
-  if (GST_CLOCK_TIME_IS_VALID(copy.position)) copy.position = copy.position > copy.start ? copy.position - copy.start : 0;
-  copy.time = copy.time > copy.start ? copy.time - copy.start : 0;
-  copy.start = 0;
-  GstEvent* rebased = gst_event_new_segment(&copy);
-  gst_event_set_seqnum(rebased, gst_event_get_seqnum(ev));
-  gst_event_unref(ev);
-  GST_PAD_PROBE_INFO_DATA(Info) = rebased;
-  return GST_PAD_PROBE_OK;
-}

@@ -93,7 +93,6 @@ class TExport_SinkWriter final {
   HRESULT LinkToSink(GstElement* Last, const QString& Step);
   HRESULT AddChain(const std::vector<lvexport::TGstElementRef>& Chain, const QString& Step);
   HRESULT ReadBus();
-  static GstPadProbeReturn RebaseProbe(GstPad* Pad, GstPadProbeInfo* Info, gpointer Self);
 
   QString FFileName;
   QString FMuxerName;
@@ -108,7 +107,6 @@ class TExport_SinkWriter final {
   size_t FVideoFrameBytes = 0;
   int32_t FAudioBytesPerFrame = 0;
   int32_t FAudioRate = 0;
-  int64_t FRebaseOffset = 0;  // ns, the encoder's segment start (streaming thread only)
   bool FSinkLinked = false;
   bool FWriting = false;
   bool FFinished = false;

@@ -1,0 +1,116 @@
+// The older export's two copy paths next to their floors in the same run: a 1280 x 720 BGRA frame
+// through DeliverNewData (the handshake, the row copy, the push) against a memcpy of the same bytes
+// plus one appsrc push of a ready buffer; and the wave destination's writes of 100 MB in 96 ms
+// blocks against plain QFile writes of those blocks.
+
+#include "BenchFloor.h"
+
+#include "export/QMT_DS_WaveDestFilter.h"
+#include "export/QMT_DSlumaVISOStreamingSource.h"
+
+#include <gst/app/gstappsrc.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1280, kH = 720, kFramesPerIteration = 25;
+
+// A pipeline that drops what it gets, as fast as it comes.
+GstElement* DropPipeline(GstElement* Source, const char* Pad) {
+  GstElement* pipe = gst_pipeline_new(nullptr);
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(sink, "sync", FALSE, nullptr);
+  gst_bin_add_many(GST_BIN(pipe), Source, sink, nullptr);
+  GstPad* out = gst_element_get_static_pad(Source, Pad);
+  GstPad* in = gst_element_get_static_pad(sink, "sink");
+  gst_pad_link(out, in);
+  gst_object_unref(out);
+  gst_object_unref(in);
+  gst_pipeline_use_clock(GST_PIPELINE(pipe), nullptr);
+  gst_element_set_state(pipe, GST_STATE_PLAYING);
+  return pipe;
+}
+
+void BM_DeliverNewData_720p(benchmark::State& State) {
+  lvexport::EnsureGstInit();
+  TQMT_lumaVISOStreamingSourceFilter src;
+  src.SetVideoSourceFormat(kD3DFMT_A8R8G8B8);
+  src.SetVideoRect(TRECT32{0, 0, kW, kH});
+  src.VideoPin().SetAvgTimePerFrame(400000);
+  GstElement* audio = gst_bin_get_by_name(GST_BIN(src.Bin()), "Out1");
+  gst_bin_remove(GST_BIN(src.Bin()), audio);
+  gst_object_unref(audio);
+  src.Run();
+  GstElement* pipe = DropPipeline(src.Bin(), "Out0");
+
+  GstElement* bare = gst_element_factory_make("appsrc", nullptr);
+  GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRA,width=1280,height=720,framerate=25/1");
+  g_object_set(bare, "caps", caps, "format", GST_FORMAT_TIME, "block", TRUE, nullptr);
+  gst_caps_unref(caps);
+  GstElement* barePipe = DropPipeline(bare, "src");
+
+  const size_t bytes = size_t(kW) * kH * 4;
+  std::vector<uint8_t> frame(bytes, 0x55);
+  int64_t n = 0, m = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        for (int i = 0; i < kFramesPerIteration; ++i, ++n)
+          src.DeliverNewData(frame.data(), int32_t(bytes), kW * 4, true, n * 400000, (n + 1) * 400000);
+      },
+      [&] {
+        for (int i = 0; i < kFramesPerIteration; ++i, ++m) {
+          GstBuffer* b = gst_buffer_new_allocate(nullptr, bytes, nullptr);
+          gst_buffer_fill(b, 0, frame.data(), bytes);
+          GST_BUFFER_PTS(b) = GstClockTime(m) * 40 * GST_MSECOND;
+          gst_app_src_push_buffer(GST_APP_SRC(bare), b);
+        }
+      });
+  State.counters["frames"] = benchmark::Counter(double(n));
+  State.SetBytesProcessed(int64_t(n) * int64_t(bytes));
+  src.Stop();
+  for (GstElement* p : {pipe, barePipe}) {
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+  }
+}
+BENCHMARK(BM_DeliverNewData_720p)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_WaveDestination_100MB(benchmark::State& State) {
+  QTemporaryDir dir;
+  constexpr size_t kBlock = 48000 * 4 * 96 / 1000;  // 96 ms of 48 kHz stereo 16-bit
+  constexpr size_t kTotal = 100u << 20;
+  std::vector<uint8_t> block(kBlock, 0x33);
+  TWAVEFORMATEX fmt{1, 2, 48000, 192000, 4, 16, 0};
+  const QString destFile = dir.filePath(QStringLiteral("dest.wav")), plainFile = dir.filePath(QStringLiteral("plain.raw"));
+  RunAgainstFloor(
+      State,
+      [&] {
+        TQMT_DS_DestFilter d;
+        d.SetInputFormat(&fmt, sizeof fmt);
+        d.SetFileName(destFile);
+        d.StartStreaming();
+        for (size_t done = 0; done < kTotal; done += kBlock) d.Receive(block.data(), kBlock);
+        d.StopStreaming();
+      },
+      [&] {
+        QFile f(plainFile);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        for (size_t done = 0; done < kTotal; done += kBlock) f.write(reinterpret_cast<const char*>(block.data()), qint64(kBlock));
+        f.close();
+      });
+  State.counters["blocks"] = benchmark::Counter(double((kTotal + kBlock - 1) / kBlock));
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(kTotal));
+}
+BENCHMARK(BM_WaveDestination_100MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,536 @@
+#include "export/Export_DSGraph.h"
+
+#include "core/Globale_Definitionen_Log.h"
+#include "render/foundation/QMT_DXErrors.h"
+
+#include <algorithm>
+#include <cmath>
+
+using lvexport::TGstElementRef;
+
+namespace {
+
+const QString kBreak = QStringLiteral("\r\n-> break, please retry with different settings...");
+
+QString Hex8(HRESULT hr) { return QStringLiteral("%1").arg(uint32_t(hr), 8, 16, QLatin1Char('0')).toUpper(); }
+
+bool HasWritableLocation(GstElement* E) {
+  GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(E), "location");
+  return p && (p->flags & G_PARAM_WRITABLE) && p->value_type == G_TYPE_STRING;
+}
+
+QString FactoryOf(GstElement* E) {
+  GstElementFactory* f = E ? gst_element_get_factory(E) : nullptr;
+  return f ? QString::fromUtf8(GST_OBJECT_NAME(f)) : QString();
+}
+
+QString MediaOf(GstCaps* caps) {
+  QString media;
+  if (caps && gst_caps_get_size(caps) > 0) media = QString::fromUtf8(gst_structure_get_name(gst_caps_get_structure(caps, 0)));
+  return media;
+}
+
+// Whether Out already feeds Target, directly or through converters.
+bool FeedsDownstream(GstPad* Out, GstElement* Target, int Depth = 0) {
+  if (Depth > 6) return false;
+  GstPad* peer = gst_pad_get_peer(Out);
+  if (!peer) return false;
+  GstElement* e = gst_pad_get_parent_element(peer);
+  if (!e && GST_IS_PROXY_PAD(peer)) {  // a ghost pad's inner side
+    GstPad* ghost = GST_PAD(gst_proxy_pad_get_internal(GST_PROXY_PAD(peer)));
+    if (ghost) {
+      e = gst_pad_get_parent_element(ghost);
+      gst_object_unref(ghost);
+    }
+  }
+  gst_object_unref(peer);
+  if (!e) return false;
+  bool found = e == Target;
+  if (!found && e->numsrcpads == 1) {
+    GstPad* next = GST_PAD(e->srcpads->data);
+    found = FeedsDownstream(next, Target, Depth + 1);
+  }
+  gst_object_unref(e);
+  return found;
+}
+
+// A link only where the two sides' caps meet: a ghost pad links to anything and fails later.
+bool LinkMatching(GstPad* Out, GstCaps* Offered, GstPad* In) {
+  GstCaps* a = Offered ? gst_caps_ref(Offered) : gst_pad_query_caps(Out, nullptr);
+  GstCaps* b = gst_pad_query_caps(In, nullptr);
+  const bool meet = a && b && gst_caps_can_intersect(a, b);
+  if (a) gst_caps_unref(a);
+  if (b) gst_caps_unref(b);
+  return meet && gst_pad_link(Out, In) == GST_PAD_LINK_OK;
+}
+
+// A muxer's request pad that did not link goes back; ghost pads have no template.
+void ReleaseIfRequested(GstElement* Target, GstPad* In) {
+  GstPadTemplate* t = GST_PAD_PAD_TEMPLATE(In);
+  if (t && GST_PAD_TEMPLATE_PRESENCE(t) == GST_PAD_REQUEST) gst_element_release_request_pad(Target, In);
+}
+
+bool IsVideoTechnique(TDSExportTechnique T) {
+  return T == TDSExportTechnique::AVI20 || T == TDSExportTechnique::MPG || T == TDSExportTechnique::WMV;
+}
+
+}  // namespace
+
+QString DSExportResultText(HRESULT hr) {
+  if (hr >= 0) return QStringLiteral("OK (") + Hex8(hr) + QLatin1Char(')');
+  const QString text = DXResultText(hr);
+  if (text.isEmpty()) return QStringLiteral("ERROR (") + Hex8(hr) + QStringLiteral(" unknown/no description)");
+  return QStringLiteral("ERROR (") + Hex8(hr) + QLatin1Char(' ') + text + QLatin1Char(')');
+}
+
+TQMT_DS_ExportGraph::TQMT_DS_ExportGraph() {
+  lvexport::EnsureGstInit();
+  FPipeline = TGstElementRef(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("ORV export graph"))), TGstElementRef::Adopt);
+  // A refusing element must not leave the run waiting a minute for a sample that never comes.
+  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  gst_bus_set_sync_handler(bus.get(), &TQMT_DS_ExportGraph::OnBusSync, this, nullptr);
+}
+
+GstBusSyncReply TQMT_DS_ExportGraph::OnBusSync(GstBus*, GstMessage* Message, gpointer Self) {
+  // On the posting element's streaming thread; the message stays for ReadBus and Finish.
+  auto* self = static_cast<TQMT_DS_ExportGraph*>(Self);
+  if (GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR) {
+    std::scoped_lock l(self->FSourceLock);
+    if (self->FSource) self->FSource->FailPins(E_FAIL);
+  }
+  return GST_BUS_PASS;
+}
+
+TQMT_DS_ExportGraph::~TQMT_DS_ExportGraph() {
+  Stop();
+  CompleteClearGraph();
+  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+}
+
+void TQMT_DS_ExportGraph::Log(const QString& Text) {
+  if (AddToInformations) AddToInformations(Text);
+}
+
+HRESULT TQMT_DS_ExportGraph::AddFilterToExportGraph(GstElement* Element, const QString& Name) {
+  if (!Element) return E_POINTER;
+  GstObject* parent = gst_object_get_parent(GST_OBJECT(Element));
+  if (parent) {
+    const bool here = parent == GST_OBJECT(FPipeline.get());
+    gst_object_unref(parent);
+    return here ? S_FALSE : E_UNEXPECTED;
+  }
+  gst_object_set_name(GST_OBJECT(Element), Name.toUtf8().constData());
+  return gst_bin_add(GST_BIN(FPipeline.get()), Element) ? S_OK : E_FAIL;
+}
+
+void TQMT_DS_ExportGraph::RemoveElement(TGstElementRef& E) {
+  if (E && GST_OBJECT_PARENT(E.get()) == GST_OBJECT(FPipeline.get())) {
+    gst_element_set_state(E.get(), GST_STATE_NULL);
+    gst_bin_remove(GST_BIN(FPipeline.get()), E.get());
+  }
+  E = {};
+}
+
+void TQMT_DS_ExportGraph::CompleteClearGraph() {
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+  for (;;) {
+    GstBin* bin = GST_BIN(FPipeline.get());
+    if (!bin->children) break;
+    gst_bin_remove(bin, GST_ELEMENT(bin->children->data));
+  }
+  FMultiplexer = {};
+  FDestFileBaseFilter = {};
+  FWaveDest.reset();
+  FMuxerToDestConnected = false;
+  FMuxerWritesFile = false;
+}
+
+QStringList TQMT_DS_ExportGraph::ElementList() const {
+  QStringList out;
+  for (GList* l = GST_BIN(FPipeline.get())->children; l; l = l->next) {
+    GstElement* e = GST_ELEMENT(l->data);
+    out << QString::fromUtf8(GST_OBJECT_NAME(e)) + QLatin1Char('=') +
+               (GST_IS_BIN(e) && !gst_element_get_factory(e) ? QStringLiteral("bin") : FactoryOf(e));
+  }
+  out.sort();
+  return out;
+}
+
+HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* Target) {
+  if (!Out || !Target) return VFW_E_CANNOT_CONNECT_EXPORT;
+  if (gst_pad_is_linked(Out)) return FeedsDownstream(Out, Target) ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+  // The source's pins answer ANY to a query; their caps say what they will push.
+  GstCaps* own = nullptr;
+  if (FSource && Out == FSource->VideoPin().Pad()) own = FSource->VideoPin().OfferedCaps();
+  if (FSource && Out == FSource->AudioPin().Pad()) own = FSource->AudioPin().OfferedCaps();
+  std::unique_ptr<GstCaps, void (*)(GstCaps*)> offered(own ? own : gst_pad_query_caps(Out, nullptr),
+                                                      [](GstCaps* c) { if (c) gst_caps_unref(c); });
+  const QString media = MediaOf(offered.get());
+  // The program stream muxers take parsed elementary streams only.
+  const QString targetFactory = FactoryOf(Target);
+  const bool parse = (targetFactory == QLatin1String("mpegpsmux") || targetFactory.startsWith(QLatin1String("avmux_"))) &&
+                     (media == QLatin1String("video/mpeg") || media == QLatin1String("audio/mpeg"));
+  if (!parse) {
+    if (GstPad* in = gst_element_get_compatible_pad(Target, Out, nullptr)) {
+      const bool ok = LinkMatching(Out, offered.get(), in);
+      if (!ok) ReleaseIfRequested(Target, in);
+      gst_object_unref(in);
+      if (ok) return S_OK;
+    }
+  }
+  // The intelligent connection: converters (or a parser) in between.
+  std::vector<const char*> names;
+  if (media == QLatin1String("video/x-raw")) names = {"videoconvert"};
+  else if (media == QLatin1String("audio/x-raw")) names = {"audioconvert", "audioresample"};
+  else if (media == QLatin1String("video/mpeg")) names = {"mpegvideoparse"};
+  else if (media == QLatin1String("audio/mpeg")) names = {"mpegaudioparse"};
+  if (names.empty()) return VFW_E_CANNOT_CONNECT_EXPORT;
+  std::vector<TGstElementRef> chain;
+  for (const char* n : names) {
+    TGstElementRef e = lvexport::MakeElement(n);
+    if (!e) return VFW_E_CANNOT_CONNECT_EXPORT;
+    chain.push_back(e);
+  }
+  bool ok = true;
+  for (auto& e : chain) ok = ok && gst_bin_add(GST_BIN(FPipeline.get()), e.get());
+  for (size_t i = 1; ok && i < chain.size(); ++i) ok = gst_element_link(chain[i - 1].get(), chain[i].get());
+  GstPad* first = ok ? gst_element_get_static_pad(chain.front().get(), "sink") : nullptr;
+  ok = first && gst_pad_link(Out, first) == GST_PAD_LINK_OK;
+  if (first) gst_object_unref(first);
+  GstPad* last = ok ? gst_element_get_static_pad(chain.back().get(), "src") : nullptr;
+  GstPad* in = last ? gst_element_get_compatible_pad(Target, last, nullptr) : nullptr;
+  ok = in && LinkMatching(last, nullptr, in);
+  if (!ok && in) ReleaseIfRequested(Target, in);
+  if (in) gst_object_unref(in);
+  if (last) gst_object_unref(last);
+  if (!ok)
+    for (auto& e : chain)
+      if (GST_OBJECT_PARENT(e.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e.get());
+  return ok ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+}
+
+HRESULT TQMT_DS_ExportGraph::ConnectMuxerToFileSink(const TDSExportChoices& C) {
+  if (FMuxerToDestConnected || C.Technique == TDSExportTechnique::WMV || C.Technique == TDSExportTechnique::WMA ||
+      !FMultiplexer || !FDestFileBaseFilter || FMultiplexer.get() == FDestFileBaseFilter.get())
+    return S_OK;
+  AddFilterToExportGraph(FDestFileBaseFilter.get(), QStringLiteral("File sink"));
+  HRESULT hr = VFW_E_CANNOT_CONNECT_EXPORT;
+  for (GList* l = FMultiplexer.get()->srcpads; l; l = l->next) {
+    hr = ConnectOutputPinToFilter(GST_PAD(l->data), FDestFileBaseFilter.get());
+    Log(QStringLiteral("\r\nConnect muxer to file sink: ") + DSExportResultText(hr));
+    if (SUCCEEDED(hr)) {
+      FMuxerToDestConnected = true;
+      break;
+    }
+  }
+  return hr;
+}
+
+HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
+  // The ASF writer encodes itself: the Windows Media encoders, the muxer and the file in one bin.
+  TGstElementRef bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("ASF writer"))), TGstElementRef::Adopt);
+  TGstElementRef mux = lvexport::MakeElement("avmux_asf");
+  TGstElementRef sink = lvexport::MakeElement("filesink");
+  TGstElementRef aenc = lvexport::MakeElement("avenc_wmav2");
+  const bool video = C.Technique == TDSExportTechnique::WMV && C.IncludeVideo;
+  TGstElementRef venc = video ? lvexport::MakeElement("avenc_wmv2") : TGstElementRef();
+  if (!mux || !sink || !aenc || (video && !venc)) return E_NOINTERFACE;
+  g_object_set(sink.get(), "location", C.FileName.toUtf8().constData(), "sync", FALSE, nullptr);
+  gst_bin_add_many(GST_BIN(bin.get()), mux.get(), sink.get(), aenc.get(), nullptr);
+  if (!gst_element_link(mux.get(), sink.get()) || !gst_element_link(aenc.get(), mux.get())) return VFW_E_CANNOT_CONNECT_EXPORT;
+  auto ghost = [&](GstElement* enc, const char* name) {
+    GstPad* in = gst_element_get_static_pad(enc, "sink");
+    gst_element_add_pad(bin.get(), gst_ghost_pad_new(name, in));
+    gst_object_unref(in);
+    lvexport::AddEncoderRebaseProbe(enc);
+  };
+  ghost(aenc.get(), "audio");
+  if (video) {
+    gst_bin_add(GST_BIN(bin.get()), venc.get());
+    if (!gst_element_link(venc.get(), mux.get())) return VFW_E_CANNOT_CONNECT_EXPORT;
+    ghost(venc.get(), "video");
+  }
+  const HRESULT hr = AddFilterToExportGraph(bin.get(), QStringLiteral("ASF writer"));
+  if (SUCCEEDED(hr)) FMultiplexer = bin;
+  return hr;
+}
+
+HRESULT TQMT_DS_ExportGraph::RenderStream(const TDSExportChoices& C, bool Video) {
+  TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
+  const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
+  const QString kind = Video ? QStringLiteral("video") : QStringLiteral("audio");
+  Log(enc ? QStringLiteral("\r\nRender %1 stream[%2]: ").arg(kind, name) : QStringLiteral("\r\nRender %1 stream: ").arg(kind));
+  GstPad* out = Video ? FSource->VideoPin().Pad() : FSource->AudioPin().Pad();
+  const bool waveOut = C.Technique == TDSExportTechnique::WAV || C.Technique == TDSExportTechnique::MP3;
+  HRESULT hr = S_OK;
+  if (!Video && C.Technique == TDSExportTechnique::MP3 && !enc) {
+    hr = E_NOINTERFACE;  // an MP3 file needs an encoder
+  } else if (!enc) {
+    if (FMultiplexer) AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("Multiplexer"));
+    hr = ConnectOutputPinToFilter(out, FMultiplexer.get());
+  } else {
+    AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video encoder") : name);
+    hr = ConnectOutputPinToFilter(out, enc.get());
+    if (SUCCEEDED(hr)) {
+      GstPad* encOut = gst_element_get_static_pad(enc.get(), "src");
+      if (FMultiplexer) AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("Multiplexer"));
+      hr = ConnectOutputPinToFilter(encOut, FMultiplexer.get());
+      if (encOut) gst_object_unref(encOut);
+    }
+  }
+  Log(DSExportResultText(hr));
+  if (!Video && SUCCEEDED(hr) && !waveOut) {
+    const HRESULT m = ConnectMuxerToFileSink(C);
+    if (FAILED(m)) hr = m;
+  }
+  return hr;
+}
+
+HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
+  FTechnique = C.Technique;
+  const bool video = C.IncludeVideo && IsVideoTechnique(C.Technique);
+  const bool audio = C.IncludeAudio;
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+  HRESULT hr = S_OK;
+  // The wave destination of an earlier WAV or MP3 build would truncate its file at the next start.
+  if (FWaveDest && C.Technique != TDSExportTechnique::WAV && C.Technique != TDSExportTechnique::MP3) {
+    TGstElementRef dest(FWaveDest->Element(), TGstElementRef::AddRef);
+    if (FMultiplexer.get() == dest.get()) FMultiplexer = {};
+    RemoveElement(dest);
+    FWaveDest.reset();
+  }
+
+  // 1. Output.
+  switch (C.Technique) {
+    case TDSExportTechnique::AVI20: {
+      RemoveElement(FMultiplexer);
+      RemoveElement(FDestFileBaseFilter);
+      FMuxerToDestConnected = false;
+      FMultiplexer = lvexport::MakeElement("avimux");
+      FDestFileBaseFilter = lvexport::MakeElement("filesink");
+      if (!FMultiplexer || !FDestFileBaseFilter) {
+        hr = E_NOINTERFACE;
+        break;
+      }
+      g_object_set(FDestFileBaseFilter.get(), "location", C.FileName.toUtf8().constData(), "sync", FALSE, nullptr);
+      hr = AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("Multiplexer"));
+      if (SUCCEEDED(hr)) hr = AddFilterToExportGraph(FDestFileBaseFilter.get(), QStringLiteral("File sink"));
+      if (SUCCEEDED(hr)) {
+        hr = gst_element_link(FMultiplexer.get(), FDestFileBaseFilter.get()) ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+        FMuxerToDestConnected = SUCCEEDED(hr);
+      }
+      break;
+    }
+    case TDSExportTechnique::MPG: {
+      if (!C.Muxer.isEmpty()) {
+        if (!FMultiplexer || FactoryOf(FMultiplexer.get()) != C.Muxer) {
+          RemoveElement(FMultiplexer);
+          FMultiplexer = lvexport::MakeElement(C.Muxer.toUtf8().constData());
+          FMuxerToDestConnected = false;
+        }
+        if (FMultiplexer) {
+          hr = AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("Multiplexer"));
+          Log(QStringLiteral("\r\nAdd multiplexer: ") + DSExportResultText(hr));
+          if (SUCCEEDED(hr) && HasWritableLocation(FMultiplexer.get())) {
+            // A muxer that writes its file itself; the file sink list is ignored.
+            if (FDestFileBaseFilter.get() != FMultiplexer.get()) RemoveElement(FDestFileBaseFilter);
+            FDestFileBaseFilter = FMultiplexer;
+            g_object_set(FMultiplexer.get(), "location", C.FileName.toUtf8().constData(), nullptr);
+            Log(QStringLiteral("\r\nMuxer has file sink: ") + DSExportResultText(S_OK));
+          }
+          if (SUCCEEDED(hr)) hr = S_OK;
+        }
+      }
+      if (SUCCEEDED(hr) && !C.FileSink.isEmpty() && !FDestFileBaseFilter)
+        FDestFileBaseFilter = lvexport::MakeElement(C.FileSink.toUtf8().constData());
+      if (FDestFileBaseFilter && FDestFileBaseFilter.get() != FMultiplexer.get() && SUCCEEDED(hr)) {
+        hr = AddFilterToExportGraph(FDestFileBaseFilter.get(), QStringLiteral("File sink"));
+        Log(QStringLiteral("\r\nAdd file sink: ") + DSExportResultText(hr));
+        const bool named = HasWritableLocation(FDestFileBaseFilter.get());
+        if (named) g_object_set(FDestFileBaseFilter.get(), "location", C.FileName.toUtf8().constData(), "sync", FALSE, nullptr);
+        Log(QStringLiteral("\r\nSet output filename: ") + DSExportResultText(named ? S_OK : E_NOINTERFACE));
+      }
+      if (SUCCEEDED(hr)) hr = ConnectMuxerToFileSink(C);
+      if (SUCCEEDED(hr) && !FMultiplexer) FMultiplexer = FDestFileBaseFilter;
+      break;
+    }
+    case TDSExportTechnique::WMV:
+    case TDSExportTechnique::WMA:
+      if (!FMultiplexer) {
+        CompleteClearGraph();
+        hr = MakeAsfWriter(C);
+        Log(QStringLiteral("\r\nSetting output filename: ") + DSExportResultText(hr));
+      } else {
+        hr = AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("ASF writer"));
+      }
+      RemoveElement(FVideoEncoder);
+      RemoveElement(FAudioEncoder);
+      break;
+    case TDSExportTechnique::WAV:
+    case TDSExportTechnique::MP3: {
+      RemoveElement(FMultiplexer);
+      RemoveElement(FDestFileBaseFilter);
+      CompleteClearGraph();
+      // The wave destination is its own file writer.
+      FWaveDest = std::make_unique<TQMT_DS_DestFilter>();
+      FWaveDest->FilterMode = C.Technique == TDSExportTechnique::WAV ? TQMT_DS_DestFilterMode::fmWAV
+                                                                     : TQMT_DS_DestFilterMode::fmMP3;
+      Log(QStringLiteral("\r\nGet filewriter: ") + DSExportResultText(S_OK));
+      hr = FWaveDest->SetFileName(C.FileName);
+      Log(QStringLiteral("\r\nSetting output filename: ") + DSExportResultText(hr));
+      if (SUCCEEDED(hr)) {
+        GstElement* sink = FWaveDest->Element();
+        hr = sink ? AddFilterToExportGraph(sink, QString::fromLatin1(TQMT_DS_DestFilter::kFilterName)) : E_OUTOFMEMORY;
+        if (sink) FMultiplexer = TGstElementRef(sink, TGstElementRef::AddRef);
+        Log(QStringLiteral("\r\nAdd [ORV Destination filter]: ") + DSExportResultText(hr));
+      }
+      break;
+    }
+    case TDSExportTechnique::AVI10: hr = E_INVALIDARG; break;  // written without a graph
+  }
+
+  // 2. Source.
+  if (SUCCEEDED(hr)) {
+    if (!FSource) {
+      auto made = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
+      std::scoped_lock l(FSourceLock);
+      FSource = std::move(made);
+    }
+    FSource->ResetLastResult();
+    hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
+    if (video) {
+      FSource->SetVideoSourceFormat(C.SourceFormat);
+      FSource->SetVideoRect(C.VideoRect);
+      FSource->VideoPin().SetAvgTimePerFrame(std::llround(1e7 / std::max(0.01, C.VideoFPS)));
+    }
+    if (audio || C.Technique == TDSExportTechnique::WMV) {
+      FSource->AudioBufferSizeInSeconds = std::max(1.0f, float(C.AudioBufferSizeMS + 100) / 1000.0f);
+      FSource->SetAudioFormat(C.AudioFormat);
+    }
+    Log(QStringLiteral("\r\nAdd ORV sourcefilter: ") + DSExportResultText(hr));
+    if (FWaveDest) {
+      const TWAVEFORMATEX& f = FSource->AudioFormat().Format;
+      FWaveDest->SetInputFormat(&FSource->AudioFormat(), f.wFormatTag == 0xFFFE ? 40u : 18u);
+    }
+  }
+
+  // 3. and 4. Encoders.
+  auto addEncoder = [&](bool Video) {
+    TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
+    QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
+    const QString& factory = Video ? C.VideoEncoder : C.AudioEncoder;
+    const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
+    if (enc && made != factory) RemoveElement(enc);
+    if (!enc) {
+      enc = lvexport::MakeElement(factory.toUtf8().constData());
+      made = factory;
+      if (enc && factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
+    }
+    if (!enc) return;  // the render step shows the missing link
+    hr = AddFilterToExportGraph(enc.get(), name);
+    Log((Video ? QStringLiteral("\r\nAdd Video codec[") : QStringLiteral("\r\nAdd audio codec[")) + name +
+        QStringLiteral("]: ") + DSExportResultText(hr));
+  };
+  const bool encVideoTech = C.Technique == TDSExportTechnique::AVI20 || C.Technique == TDSExportTechnique::MPG;
+  if (SUCCEEDED(hr) && video && C.VideoEncoderEnabled && !C.VideoEncoder.isEmpty() && encVideoTech) addEncoder(true);
+  else if (!(video && C.VideoEncoderEnabled && encVideoTech)) RemoveElement(FVideoEncoder);
+  const bool encAudioTech = encVideoTech || C.Technique == TDSExportTechnique::MP3 || C.Technique == TDSExportTechnique::WAV;
+  if (SUCCEEDED(hr) && audio && C.AudioEncoderEnabled && !C.AudioEncoder.isEmpty() && encAudioTech) addEncoder(false);
+  else if (!(audio && C.AudioEncoderEnabled && encAudioTech)) RemoveElement(FAudioEncoder);
+  if (C.VideoEncoder.isEmpty()) RemoveElement(FVideoEncoder);
+  if (C.AudioEncoder.isEmpty()) RemoveElement(FAudioEncoder);
+
+  // 5. The ASF writer's encoders.
+  if (SUCCEEDED(hr) && (C.Technique == TDSExportTechnique::WMV || C.Technique == TDSExportTechnique::WMA) && FMultiplexer) {
+    const HRESULT r = S_OK;
+    bool ok = false;
+    const qint64 kbit = C.ASFVideoBitrate.toLongLong(&ok);
+    for (GList* l = GST_BIN(FMultiplexer.get())->children; l; l = l->next)
+      if (FactoryOf(GST_ELEMENT(l->data)) == QLatin1String("avenc_wmv2"))
+        g_object_set(l->data, "bitrate", glong((ok ? kbit : 1000) * 1000), nullptr);
+    Log(QStringLiteral("\r\nConfiguring ASF writer: ") + DSExportResultText(r));
+    hr = S_OK;
+  }
+
+  // 6. and 7. Streams.
+  if (SUCCEEDED(hr) && video) hr = RenderStream(C, true);
+  if (SUCCEEDED(hr) && (audio || C.Technique == TDSExportTechnique::WMV)) hr = RenderStream(C, false);
+
+  // 8. Times and clock: no reference clock, the chain takes data as fast as they come.
+  if (SUCCEEDED(hr)) {
+    Log(QStringLiteral("\r\nSetting stream times: ") + DSExportResultText(S_OK));
+    gst_pipeline_use_clock(GST_PIPELINE(FPipeline.get()), nullptr);
+    Log(QStringLiteral("\r\nSet clock: ") + DSExportResultText(S_OK));
+  }
+
+  // 9. AVI options: files past 1 GB need the OpenDML index.
+  if (SUCCEEDED(hr) && C.Technique == TDSExportTechnique::AVI20 && FMultiplexer) {
+    g_object_set(FMultiplexer.get(), "bigfile", TRUE, nullptr);
+    Log(QStringLiteral("\r\nSet AVI multiplexer options: ") + DSExportResultText(S_OK));
+    hr = S_OK;
+  }
+
+  if (FAILED(hr)) Log(kBreak);
+  return hr;
+}
+
+HRESULT TQMT_DS_ExportGraph::Start() {
+  if (!FSource) return E_UNEXPECTED;
+  if (FWaveDest) {
+    const HRESULT hr = FWaveDest->StartStreaming();
+    if (FAILED(hr)) return hr;
+  }
+  FSource->Run();
+  return gst_element_set_state(FPipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? E_FAIL : S_OK;
+}
+
+QStringList TQMT_DS_ExportGraph::ReadBus() {
+  QStringList errors;
+  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  while (GstMessage* m = gst_bus_pop_filtered(bus.get(), GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_WARNING))) {
+    lvexport::TGstMessageRef own(m);
+    GError* err = nullptr;
+    gchar* dbg = nullptr;
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) gst_message_parse_error(m, &err, &dbg);
+    else gst_message_parse_warning(m, &err, &dbg);
+    const QString text = QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(m))),
+                                                      QString::fromUtf8(err ? err->message : "?"));
+    LogEntry(QStringLiteral("Export graph: ") + text);
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_ERROR) errors << text;
+    if (err) g_error_free(err);
+    g_free(dbg);
+  }
+  return errors;
+}
+
+HRESULT TQMT_DS_ExportGraph::Finish(int32_t TimeoutMS) {
+  if (!FSource) return E_UNEXPECTED;
+  FSource->EndOfStream();
+  lvexport::TGstBusRef bus(gst_element_get_bus(FPipeline.get()), lvexport::TGstBusRef::Adopt);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus.get(), GstClockTime(TimeoutMS) * GST_MSECOND,
+                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  HRESULT hr = E_FAIL;
+  if (m) {
+    lvexport::TGstMessageRef own(m);
+    if (GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS) {
+      hr = S_OK;
+    } else {
+      GError* err = nullptr;
+      gst_message_parse_error(m, &err, nullptr);
+      LogEntry(QStringLiteral("Export graph: %1").arg(QString::fromUtf8(err ? err->message : "?")));
+      if (err) g_error_free(err);
+    }
+  } else {
+    LogEntry(QStringLiteral("Export graph: no end of stream within %1 ms").arg(TimeoutMS));
+  }
+  Stop();
+  if (SUCCEEDED(hr) && FWaveDest && FAILED(FWaveDest->StreamResult())) hr = FWaveDest->StreamResult();
+  return hr;
+}
+
+void TQMT_DS_ExportGraph::Stop() {
+  if (FSource) FSource->Stop();
+  gst_element_set_state(FPipeline.get(), GST_STATE_NULL);
+  if (FWaveDest && FWaveDest->IsStreaming()) FWaveDest->StopStreaming();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The older export's chain, built for one technique before the run steps: the push source, the
+// chosen encoders, the muxer and file writer (or the wave destination), each step logged with
+// its result so the operator sees which element refused.
+
+#include "export/Export_GstOwner.h"
+#include "export/QMT_DS_WaveDestFilter.h"
+#include "export/QMT_DSlumaVISOStreamingSource.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The technique buttons, numbered as the "Teqnique" setting stores them.
+enum class TDSExportTechnique { AVI10 = 0, AVI20 = 1, WMV = 2, WMA = 3, MPG = 4, MP3 = 5, WAV = 6 };
+
+constexpr HRESULT VFW_E_CANNOT_CONNECT_EXPORT = int32_t(0x80040217);
+
+// What the build takes from the dialog's controls.
+struct TDSExportChoices {
+  TDSExportTechnique Technique = TDSExportTechnique::AVI20;
+  QString FileName;  // with the technique's ending
+  bool IncludeVideo = true;
+  bool IncludeAudio = true;
+  // Encoders by factory name and display name; an empty factory is "none".
+  QString VideoEncoder, VideoEncoderName;
+  QString AudioEncoder, AudioEncoderName;
+  bool VideoEncoderEnabled = true, AudioEncoderEnabled = true;
+  QString Muxer;     // MPG: the muxer's factory
+  QString FileSink;  // MPG: the file writer's factory
+  uint32_t SourceFormat = kD3DFMT_A8R8G8B8;
+  TRECT32 VideoRect{};
+  double VideoFPS = 30.0;
+  TWAVEFORMATEXTENSIBLE AudioFormat{};
+  int32_t AudioBufferSizeMS = 96;
+  QString ASFVideoBitrate = QStringLiteral("1000");  // kbit/s
+};
+
+// "OK (0000000X)" or "ERROR (XXXXXXXX text)".
+QString DSExportResultText(HRESULT hr);
+
+// Main thread only; the streaming threads live in the pipeline.
+class TQMT_DS_ExportGraph final {
+ public:
+  TQMT_DS_ExportGraph();
+  ~TQMT_DS_ExportGraph();
+  TQMT_DS_ExportGraph(const TQMT_DS_ExportGraph&) = delete;
+  TQMT_DS_ExportGraph& operator=(const TQMT_DS_ExportGraph&) = delete;
+
+  // Receives every log text (the dialog's information list).
+  std::function<void(const QString&)> AddToInformations;
+
+  // Completes the chain for the choices; a negative result was logged with the break line.
+  HRESULT Build(const TDSExportChoices& Choices);
+  // Starts the streams (the source then asks for data).
+  HRESULT Start();
+  // End of stream, waits for the muxer (at most TimeoutMS), then stops; the file is complete.
+  HRESULT Finish(int32_t TimeoutMS);
+  // Stops at once (a break); the wave destination still writes its header.
+  void Stop();
+  // Everything out of the graph.
+  void CompleteClearGraph();
+
+  // S_FALSE when the element is already in the graph (its name stays).
+  HRESULT AddFilterToExportGraph(GstElement* Element, const QString& Name);
+
+  TQMT_lumaVISOStreamingSourceFilter* Source() const { return FSource.get(); }
+  TQMT_DS_DestFilter* WaveDestination() const { return FWaveDest.get(); }
+  GstElement* Pipeline() const { return FPipeline.get(); }
+  // "name=factory" of every element in the graph, converters included, sorted.
+  QStringList ElementList() const;
+  // Errors the pipeline posted since the last call (also logged).
+  QStringList ReadBus();
+
+ private:
+  void Log(const QString& Text);
+  void RemoveElement(lvexport::TGstElementRef& E);
+  HRESULT ConnectOutputPinToFilter(GstPad* Out, GstElement* Target);
+  HRESULT ConnectMuxerToFileSink(const TDSExportChoices& C);
+  HRESULT RenderStream(const TDSExportChoices& C, bool Video);
+  HRESULT MakeAsfWriter(const TDSExportChoices& C);
+  static GstBusSyncReply OnBusSync(GstBus* Bus, GstMessage* Message, gpointer Self);
+
+  lvexport::TGstElementRef FPipeline;
+  lvexport::TGstElementRef FMultiplexer;
+  lvexport::TGstElementRef FDestFileBaseFilter;
+  lvexport::TGstElementRef FVideoEncoder, FAudioEncoder;
+  QString FVideoEncoderFactory, FAudioEncoderFactory;
+  std::mutex FSourceLock;  // FSource as the bus handler sees it (it is made once, freed last)
+  std::unique_ptr<TQMT_lumaVISOStreamingSourceFilter> FSource;
+  std::unique_ptr<TQMT_DS_DestFilter> FWaveDest;
+  bool FMuxerToDestConnected = false;
+  bool FMuxerWritesFile = false;
+  TDSExportTechnique FTechnique = TDSExportTechnique::AVI20;
+};

@@ -1,0 +1,305 @@
+// The older export's chains must write files ordinary players read, for every technique: the
+// frames upright and all there, WMV not 1000 h long, the audio as long as it was delivered; and a
+// build that cannot work must say which step refused and stop before any data flow.
+
+#include "ExportMedia.h"
+
+#include "export/Export_DSGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace exporttest;
+
+constexpr int kFps = 25, kFrames = 51, kBlocks = 50;  // 2 s: frames 0..50, 50 blocks of 40 ms
+constexpr int kBlockFrames = kRate / kFps;
+
+bool Have(const char* Factory) {
+  lvexport::EnsureGstInit();
+  GstElementFactory* f = gst_element_factory_find(Factory);
+  if (f) gst_object_unref(f);
+  return f != nullptr;
+}
+
+std::vector<uint8_t> RedTopFrame() {
+  std::vector<uint8_t> f(size_t(kW) * kH * 4);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = &f[(size_t(y) * kW + x) * 4];
+      p[0] = y < kH / 2 ? 0 : 255;
+      p[1] = 0;
+      p[2] = y < kH / 2 ? 255 : 0;
+      p[3] = 255;
+    }
+  return f;
+}
+
+TDSExportChoices Choices(TDSExportTechnique T, const QString& File) {
+  TDSExportChoices c;
+  c.Technique = T;
+  c.FileName = File;
+  c.SourceFormat = kD3DFMT_A8R8G8B8;
+  c.VideoRect = TRECT32{0, 0, kW, kH};
+  c.VideoFPS = kFps;
+  TWAVEFORMATEXTENSIBLE& a = c.AudioFormat;
+  a.Format.wFormatTag = 1;
+  a.Format.nChannels = 2;
+  a.Format.nSamplesPerSec = kRate;
+  a.Format.wBitsPerSample = 16;
+  a.Format.nBlockAlign = 4;
+  a.Format.nAvgBytesPerSec = kRate * 4;
+  return c;
+}
+
+struct TChainCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  const char* File;
+  const char* VideoEncoder;
+  const char* AudioEncoder;
+  const char* Muxer;
+  bool Video;  // the file carries frames
+  double Seconds;
+  std::vector<const char*> Needs;
+  friend void PrintTo(const TChainCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class LegacyChainFile : public testing::TestWithParam<TChainCase> {
+ protected:
+  QTemporaryDir FDir;
+};
+
+TEST_P(LegacyChainFile, WritesAPlayableFile) {
+  const TChainCase& c = GetParam();
+  for (const char* n : c.Needs)
+    if (!Have(n)) GTEST_SKIP() << n << " missing: run scripts/install-deps.sh";
+  const QString file = FDir.filePath(QLatin1String(c.File));
+  TDSExportChoices ch = Choices(c.Technique, file);
+  ch.VideoEncoder = QLatin1String(c.VideoEncoder);
+  ch.VideoEncoderName = ch.VideoEncoder;
+  ch.AudioEncoder = QLatin1String(c.AudioEncoder);
+  ch.AudioEncoderName = ch.AudioEncoder;
+  ch.Muxer = QLatin1String(c.Muxer);
+  ch.FileSink = QStringLiteral("filesink");
+  QString log;
+  TQMT_DS_ExportGraph g;
+  g.AddToInformations = [&](const QString& t) { log += t; };
+  ASSERT_EQ(g.Build(ch), S_OK) << log.toStdString();
+  ASSERT_EQ(g.Start(), S_OK);
+  g.Source()->SetDeliverTimeoutMS(20000);  // a stalled chain fails the case, not the whole run
+  const std::vector<uint8_t> frame = RedTopFrame();
+  TQMT_lumaVISOStreamingSourceFilter& src = *g.Source();
+  const bool video = c.Video;
+  for (int i = 0; i < kFrames; ++i) {
+    const int64_t t = int64_t(i) * 10'000'000 / kFps, next = int64_t(i + 1) * 10'000'000 / kFps;
+    if (video) {
+      ASSERT_EQ(src.DeliverNewData(frame.data(), int32_t(frame.size()), kW * 4, true, t, next), S_OK) << "frame " << i;
+    }
+    if (i < kBlocks) {
+      const std::vector<uint8_t> tone = MakeTone(kBlockFrames, int64_t(i) * kBlockFrames);
+      ASSERT_EQ(src.DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, t, next), S_OK) << "block " << i;
+    }
+  }
+  ASSERT_EQ(g.Finish(20000), S_OK) << g.ReadBus().join(QLatin1Char('\n')).toStdString();
+
+  const TReadBack r = ReadBack(file, !video);
+  if (video) {
+    EXPECT_EQ(r.Frames, kFrames);
+    ExpectRedAboveBlue(r);
+  }
+  // A program stream's own duration is an estimate; its frames' times are exact.
+  EXPECT_NEAR(video ? r.VideoSeconds : r.Seconds, c.Seconds, 0.05) << file.toStdString();
+  EXPECT_LT(r.Seconds, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, LegacyChainFile,
+    testing::Values(
+        TChainCase{"Avi20", TDSExportTechnique::AVI20, "a.avi", "", "", "", true, 2.04, {"avimux"}},
+        // mpegpsmux 1.22 loses the last packs (33 of 51 frames, measured); libav's DVD muxer keeps them.
+        TChainCase{"Mpg", TDSExportTechnique::MPG, "a.mpg", "mpeg2enc", "twolamemp2enc", "avmux_dvd", true, 2.04,
+                   {"mpeg2enc", "twolamemp2enc", "avmux_dvd", "mpegvideoparse", "mpegaudioparse"}},
+        TChainCase{"Wmv", TDSExportTechnique::WMV, "a.wmv", "", "", "", true, 2.04, {"avenc_wmv2", "avmux_asf"}},
+        TChainCase{"Wma", TDSExportTechnique::WMA, "a.wma", "", "", "", false, 2.0, {"avenc_wmav2", "avmux_asf"}},
+        TChainCase{"Wav", TDSExportTechnique::WAV, "a.wav", "", "", "", false, 2.0, {}},
+        // The header must describe the encoder's output, not the source's PCM.
+        TChainCase{"WavWithMp3Encoder", TDSExportTechnique::WAV, "b.wav", "", "lamemp3enc", "", false, 2.0, {"lamemp3enc"}},
+        TChainCase{"Mp3", TDSExportTechnique::MP3, "a.mp3", "", "lamemp3enc", "", false, 2.0, {"lamemp3enc"}}),
+    [](const testing::TestParamInfo<TChainCase>& i) { return std::string(i.param.Name); });
+
+struct TBuildCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  const char* VideoEncoder;
+  const char* AudioEncoder;
+  HRESULT Want;
+  const char* Log;           // every text in order
+  const char* Elements;      // name=factory, sorted, joined by ' '
+  std::vector<const char*> Needs;
+  friend void PrintTo(const TBuildCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+// Elements by name and factory; converters keep only their factory (their numbers vary).
+std::string Elements(const TQMT_DS_ExportGraph& G) {
+  QStringList l = G.ElementList();
+  for (QString& e : l) e.replace(QRegularExpression(QStringLiteral("^([a-z]+)\\d+=")), QStringLiteral("\\1="));
+  return l.join(QLatin1Char(' ')).toStdString();
+}
+
+class LegacyChainBuild : public testing::TestWithParam<TBuildCase> {};
+
+TEST_P(LegacyChainBuild, LogsEveryStepAndMakesTheChain) {
+  const TBuildCase& c = GetParam();
+  for (const char* n : c.Needs)
+    if (!Have(n)) GTEST_SKIP() << n << " missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(c.Technique, dir.filePath(QStringLiteral("x")));
+  ch.VideoEncoder = ch.VideoEncoderName = QLatin1String(c.VideoEncoder);
+  ch.AudioEncoder = ch.AudioEncoderName = QLatin1String(c.AudioEncoder);
+  if (c.Technique == TDSExportTechnique::MPG) {
+    ch.Muxer = QStringLiteral("mpegpsmux");
+    ch.FileSink = QStringLiteral("filesink");
+  }
+  QString log;
+  TQMT_DS_ExportGraph g;
+  g.AddToInformations = [&](const QString& t) { log += t; };
+  EXPECT_EQ(g.Build(ch), c.Want);
+  EXPECT_EQ(log.replace(QLatin1String("\r\n"), QLatin1String("|")).toStdString(), c.Log);
+  EXPECT_EQ(Elements(g), c.Elements);
+}
+
+// A second AVI (2.0) build must make muxer and writer anew (the file name may differ) and keep
+// the source and the encoders already in the graph.
+TEST(LegacyChainRebuild, SecondAviBuildKeepsSourceAndEncoders) {
+  if (!Have("x264enc")) GTEST_SKIP() << "x264enc missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(TDSExportTechnique::AVI20, dir.filePath(QStringLiteral("a.avi")));
+  ch.VideoEncoder = ch.VideoEncoderName = QStringLiteral("x264enc");
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(ch), S_OK);
+  GstElement* firstMux = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer");
+  ASSERT_NE(firstMux, nullptr);
+  QString log;
+  g.AddToInformations = [&](const QString& t) { log += t; };
+  ch.FileName = dir.filePath(QStringLiteral("b.avi"));
+  ASSERT_EQ(g.Build(ch), S_OK);
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\nAdd ORV sourcefilter: OK (00000001)"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("\r\nAdd Video codec[x264enc]: OK (00000001)"))) << log.toStdString();
+  GstElement* secondMux = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "Multiplexer");
+  EXPECT_NE(secondMux, firstMux);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(g.Pipeline()), "File sink");
+  gchar* location = nullptr;
+  g_object_get(sink, "location", &location, nullptr);
+  EXPECT_STREQ(location, ch.FileName.toUtf8().constData());
+  g_free(location);
+  for (GstElement* e : {firstMux, secondMux, sink})
+    if (e) gst_object_unref(e);
+  EXPECT_EQ(Elements(g), "File sink=filesink Multiplexer=avimux ORV lumaVISO Sourcefilter=bin videoconvert=videoconvert "
+                         "x264enc=x264enc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Techniques, LegacyChainBuild,
+    testing::Values(
+        TBuildCase{"Avi20Encoders", TDSExportTechnique::AVI20, "x264enc", "lamemp3enc", S_OK,
+                   "|Add ORV sourcefilter: OK (00000000)|Add Video codec[x264enc]: OK (00000000)"
+                   "|Add audio codec[lamemp3enc]: OK (00000000)|Render video stream[x264enc]: OK (00000000)"
+                   "|Render audio stream[lamemp3enc]: OK (00000000)|Setting stream times: OK (00000000)"
+                   "|Set clock: OK (00000000)|Set AVI multiplexer options: OK (00000000)",
+                   "File sink=filesink Multiplexer=avimux ORV lumaVISO Sourcefilter=bin lamemp3enc=lamemp3enc "
+                   "videoconvert=videoconvert x264enc=x264enc",
+                   {"x264enc", "lamemp3enc"}},
+        TBuildCase{"MpgMuxerAndFileSink", TDSExportTechnique::MPG, "mpeg2enc", "twolamemp2enc", S_OK,
+                   "|Add multiplexer: OK (00000000)|Add file sink: OK (00000000)|Set output filename: OK (00000000)"
+                   "|Connect muxer to file sink: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Add Video codec[mpeg2enc]: OK (00000000)|Add audio codec[twolamemp2enc]: OK (00000000)"
+                   "|Render video stream[mpeg2enc]: OK (00000000)|Render audio stream[twolamemp2enc]: OK (00000000)"
+                   "|Setting stream times: OK (00000000)|Set clock: OK (00000000)",
+                   "File sink=filesink Multiplexer=mpegpsmux ORV lumaVISO Sourcefilter=bin mpeg2enc=mpeg2enc "
+                   "mpegaudioparse=mpegaudioparse mpegvparse=mpegvideoparse twolamemp2enc=twolamemp2enc "
+                   "videoconvert=videoconvert", {"mpeg2enc", "twolamemp2enc", "mpegpsmux", "mpegvideoparse", "mpegaudioparse"}},
+        TBuildCase{"Mp3WithoutEncoder", TDSExportTechnique::MP3, "", "", E_NOINTERFACE,
+                   "|Get filewriter: OK (00000000)|Setting output filename: OK (00000000)"
+                   "|Add [ORV Destination filter]: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Render audio stream: ERROR (80004002 E_NOINTERFACE, \"Nointerface\")"
+                   "|-> break, please retry with different settings...",
+                   "ORV Destination filter=appsink ORV lumaVISO Sourcefilter=bin", {}},
+        TBuildCase{"WavDirect", TDSExportTechnique::WAV, "", "", S_OK,
+                   "|Get filewriter: OK (00000000)|Setting output filename: OK (00000000)"
+                   "|Add [ORV Destination filter]: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Render audio stream: OK (00000000)|Setting stream times: OK (00000000)|Set clock: OK (00000000)",
+                   "ORV Destination filter=appsink ORV lumaVISO Sourcefilter=bin", {}},
+        TBuildCase{"WmvAsfWriter", TDSExportTechnique::WMV, "", "", S_OK,
+                   "|Setting output filename: OK (00000000)|Add ORV sourcefilter: OK (00000000)"
+                   "|Configuring ASF writer: OK (00000000)|Render video stream: OK (00000000)"
+                   "|Render audio stream: OK (00000000)|Setting stream times: OK (00000000)|Set clock: OK (00000000)",
+                   "ASF writer=bin ORV lumaVISO Sourcefilter=bin audioconvert=audioconvert audioresample=audioresample "
+                   "videoconvert=videoconvert",
+                   {"avenc_wmv2", "avmux_asf"}}),
+    [](const testing::TestParamInfo<TBuildCase>& i) { return std::string(i.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// A WAV build followed by an AVI one must not leave the wave destination behind: it would
+// truncate the earlier WAV file when the AVI run starts.
+TEST(LegacyChainRebuild, TechniqueSwitchLeavesNoWaveDestination) {
+  QTemporaryDir dir;
+  const QString wav = dir.filePath(QStringLiteral("a.wav"));
+  QFile keep(wav);
+  ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+  keep.write("earlier export");
+  keep.close();
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(Choices(TDSExportTechnique::WAV, wav)), S_OK);
+  ASSERT_NE(g.WaveDestination(), nullptr);
+  ASSERT_EQ(g.Build(Choices(TDSExportTechnique::AVI20, dir.filePath(QStringLiteral("b.avi")))), S_OK);
+  EXPECT_EQ(g.WaveDestination(), nullptr);
+  EXPECT_FALSE(Elements(g).find("ORV Destination filter") != std::string::npos) << Elements(g);
+  ASSERT_EQ(g.Start(), S_OK);
+  g.Stop();
+  QFile f(wav);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "earlier export");
+}
+
+// An element that refuses the stream at run time must fail the next delivery at once, not
+// after the minute the run waits for a sample.
+TEST(LegacyChainRefusal, ChainErrorFailsTheNextDelivery) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  QTemporaryDir dir;
+  TDSExportChoices ch = Choices(TDSExportTechnique::MP3, dir.filePath(QStringLiteral("a.mp3")));
+  ch.AudioEncoder = ch.AudioEncoderName = QStringLiteral("lamemp3enc");
+  TQMT_DS_ExportGraph g;
+  ASSERT_EQ(g.Build(ch), S_OK);
+  // After the build the pin turns to a rate the encoder was not linked for.
+  TWAVEFORMATEXTENSIBLE f = ch.AudioFormat;
+  f.Format.nSamplesPerSec = 96000;
+  f.Format.nAvgBytesPerSec = 96000 * 4;
+  g.Source()->SetAudioFormat(f);
+  ASSERT_EQ(g.Start(), S_OK);
+  g.Source()->SetDeliverTimeoutMS(30000);
+  const std::vector<uint8_t> tone = MakeTone(kBlockFrames, 0);
+  HRESULT hr = S_OK;
+  for (int i = 0; i < 3 && hr == S_OK; ++i)
+    hr = g.Source()->DeliverNewData(tone.data(), int32_t(tone.size()), 0, false, i * 400000, (i + 1) * 400000);
+  EXPECT_EQ(hr, E_FAIL);
+  // The sync handler runs before the message is queued: wait for it.
+  GstBus* bus = gst_element_get_bus(g.Pipeline());
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_ERROR);
+  EXPECT_NE(m, nullptr);
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  g.Stop();
+}
+
+}  // namespace
