@@ -66,8 +66,10 @@ void TFormHintText::SetEnvironment(TEnvironment Environment) {
   if (!FEnv.EngineInitialized) FEnv.EngineInitialized = [] { return false; };
   if (!FEnv.ApplicationMinimized)
     FEnv.ApplicationMinimized = [] {
+      // Screen only hides the main window: no hint over a show.
       QWidget* main = UIFoundationHost().MainWindow();
-      return main ? main->isMinimized() : QGuiApplication::applicationState() == Qt::ApplicationHidden;
+      return main ? main->isMinimized() || !main->isVisible()
+                  : QGuiApplication::applicationState() == Qt::ApplicationHidden;
     };
   if (!FEnv.CursorPos) FEnv.CursorPos = [] { return QCursor::pos(); };
   if (!FEnv.MouseButtonHeld)

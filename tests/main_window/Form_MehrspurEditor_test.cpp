@@ -251,6 +251,7 @@ TEST_F(MainWindow, AControlsHintGoesToTheHintWindowInsteadOfATooltip) {
   tool.show();
   TFormHintText* hint = Window->HintWindow();
   ASSERT_NE(hint, nullptr);
+  Window->show();
   Window->Initialize_AfterStartup();
   const int64_t now = GetGlobalMSecClock();
   hint->IdleAction(hint, now);  // the cursor at rest
