@@ -95,7 +95,11 @@ TEST_F(LoadObjectEditor, TextureFromAnotherObjectKeepsTheTargetOrTheOffset) {
     SCOPED_TRACE(k.Step);
     auto* a = Object(5, Sec, Sec);
     auto* b = Object(8, Sec, Sec);
-    Edit([&] { b->Slot(0)->TextureFromAnotherObject_Address = k.OtherBefore; });
+    // The edited command holds its value already, so the step is named by the other's change.
+    Edit([&] {
+      a->Slot(0)->TextureFromAnotherObject_Address = k.Edited;
+      b->Slot(0)->TextureFromAnotherObject_Address = k.OtherBefore;
+    });
     Select({a, b});
     UndoOwner.Steps.clear();
     Open(a);
@@ -106,6 +110,7 @@ TEST_F(LoadObjectEditor, TextureFromAnotherObjectKeepsTheTargetOrTheOffset) {
     Editor()->TransferToCommands();
     EXPECT_EQ(a->Slot(0)->TextureFromAnotherObject_Address, k.WantEdited);
     EXPECT_EQ(b->Slot(0)->TextureFromAnotherObject_Address, k.WantOther);
+    if (k.OtherBefore != k.WantOther) EXPECT_TRUE(Steps().contains(QString::fromLatin1(k.Step))) << Steps().toStdString();
     QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
     Edit([&] { Store->UnSelectAll(); });
   }
