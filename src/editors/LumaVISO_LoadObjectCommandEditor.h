@@ -118,6 +118,10 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // Sizes New_ShaderMasks, the mask pages and their frames to New_ShaderMaskCount (0..8).
   void Adjust_ShaderMasks_PagesCount();
   void CreateShaderChannelFrames();
+  // The form's record of additional mask Index; nullptr (logged under FrameName) without one.
+  TLumaVISOObjectLoadObject_ShaderMask_ImageData* Check_Assigned_ShaderMask_ImageData(int32_t Index,
+                                                                                    const QString& FrameName);
+  void ConnectMaskFrame(int32_t Index, const QString& FrameName);
   // Fills the fixed lists (cleared first).
   void FillLists();
   // The control handlers: they change the edit copy only, never while the form is filled.
@@ -273,6 +277,13 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // ---- "Textures": Mask[1] / Mask[2] (one panel for MaskStage) ----
   QLineEdit* Edit_Maskfile = nullptr;
   QCheckBox* CheckBox_Selected_MaskFile = nullptr;
+  QCheckBox* CheckBox_Selected_MaskTexture = nullptr;
+  QCheckBox* CheckBox_Selected_MaskMipmapCount = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAspectRatio = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAlphaChannel = nullptr;
+  QCheckBox* CheckBox_Selected_MaskCompressed = nullptr;
+  QCheckBox* CheckBox_Selected_Mask_Rendertarget = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAlphaSourcefile = nullptr;
   QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
   QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
   QComboBox* ComboBox_MaskSize = nullptr;
@@ -308,6 +319,13 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_Selected_streamingType = nullptr;
   QLineEdit* Edit_StreamingMedia_File = nullptr;
   QCheckBox* CheckBox_Selected_StreamingMedia_Source_File = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_StartOffsetTime = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_PlayfromPosition = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_PlayToPosition = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_PlaybackRate = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_AudioMasterVolume = nullptr;
+  QCheckBox* CheckBox_Selected_WaveplayerAssignment = nullptr;
+  QCheckBox* CheckBox_Selected_AudioChannelMixer = nullptr;
   QComboBox* ComboBox_VideoStreamID = nullptr;
   QCheckBox* CheckBox_Selected_VideoStreamID = nullptr;
   QComboBox* ComboBox_AudioStreamID = nullptr;

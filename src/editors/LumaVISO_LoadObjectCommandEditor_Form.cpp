@@ -1,5 +1,6 @@
 // The load-object editor's pages, fixed lists and run-time pages (masks, shader channels).
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "core/Globale_Definitionen_Text.h"
@@ -404,6 +405,16 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, QStringLiteral("Rendertarget"), ComboBox_Mask_Rendertarget_Format);
     Row(g, QStringLiteral("Motion blur"), ComboBox_Mask_Rendertarget_MotionBlur);
     Row(g, QStringLiteral("Depth buffer"), ComboBox_Mask_Rendertarget_DepthBuffer);
+    for (auto [box, name] : {std::pair{&CheckBox_Selected_MaskTexture, "CheckBox_Selected_MaskTexture"},
+                             std::pair{&CheckBox_Selected_MaskMipmapCount, "CheckBox_Selected_MaskMipmapCount"},
+                             std::pair{&CheckBox_Selected_MaskAspectRatio, "CheckBox_Selected_MaskAspectRatio"},
+                             std::pair{&CheckBox_Selected_MaskAlphaChannel, "CheckBox_Selected_MaskAlphaChannel"},
+                             std::pair{&CheckBox_Selected_MaskCompressed, "CheckBox_Selected_MaskCompressed"},
+                             std::pair{&CheckBox_Selected_Mask_Rendertarget, "CheckBox_Selected_Mask_Rendertarget"},
+                             std::pair{&CheckBox_Selected_MaskAlphaSourcefile, "CheckBox_Selected_MaskAlphaSourcefile"}}) {
+      *box = NewAllSelectedBox(g, name);
+      Row(g, *box);
+    }
     g = Group(p, "GroupBox_MaskTex_FromAnotherObject", QStringLiteral("Use texture from another object"));
     SpinEdit_MaskTex_FromAnotherObject_Address = Spin(g, "SpinEdit_MaskTex_FromAnotherObject_Address", -300, 300);
     SpinEdit_MaskTex_FromAnotherObject_TextureLevel = Spin(g, "SpinEdit_MaskTex_FromAnotherObject_TextureLevel", 0, 2);
@@ -511,6 +522,16 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, CheckBox_Selected_VideoStreamID);
     Row(g, QStringLiteral("Audio stream:"), ComboBox_AudioStreamID);
     Row(g, CheckBox_Selected_AudioStreamID);
+    for (auto [box, name] : {std::pair{&CheckBox_Selected_StreamingMedia_StartOffsetTime, "CheckBox_Selected_StreamingMedia_StartOffsetTime"},
+                             std::pair{&CheckBox_Selected_StreamingMedia_PlayfromPosition, "CheckBox_Selected_StreamingMedia_PlayfromPosition"},
+                             std::pair{&CheckBox_Selected_StreamingMedia_PlayToPosition, "CheckBox_Selected_StreamingMedia_PlayToPosition"},
+                             std::pair{&CheckBox_Selected_StreamingMedia_PlaybackRate, "CheckBox_Selected_StreamingMedia_PlaybackRate"},
+                             std::pair{&CheckBox_Selected_StreamingMedia_AudioMasterVolume, "CheckBox_Selected_StreamingMedia_AudioMasterVolume"},
+                             std::pair{&CheckBox_Selected_WaveplayerAssignment, "CheckBox_Selected_WaveplayerAssignment"},
+                             std::pair{&CheckBox_Selected_AudioChannelMixer, "CheckBox_Selected_AudioChannelMixer"}}) {
+      *box = NewAllSelectedBox(g, name);
+      Row(g, *box);
+    }
     // The codec and capture frames come with the graph builder; their pages stay empty.
     TabSheet_streamingMEDIA_Codecs =
         SubPage(PageControl_streamingMEDIA_Settings, "TabSheet_streamingMEDIA_Codecs", QStringLiteral("Codecs"));
@@ -740,7 +761,65 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
                          f->CheckBox_Selected_MaskMipmapCount, f->CheckBox_Selected_MaskAlphaChannel,
                          f->CheckBox_Selected_MaskCompressed, f->CheckBox_Selected_Mask_Rendertarget})
       l->addRow(b);
+    ConnectMaskFrame(n - 3, frame->objectName());
     PageControl_Textures->insertTab(n, page, QStringLiteral("Mask[%1]").arg(n));
     PageControl_Textures->setCurrentIndex(n);
   }
+}
+
+TLumaVISOObjectLoadObject_ShaderMask_ImageData* TForm_LumaVISOObjectLoadObjectCommandEditor::Check_Assigned_ShaderMask_ImageData(
+    int32_t Index, const QString& FrameName) {
+  if (Index >= 0 && size_t(Index) < New_ShaderMasks.size()) return &New_ShaderMasks[size_t(Index)];
+  LogEntry(FrameName + QStringLiteral(".Check_Assigned_ShaderMask_ImageData FAILED"), true, false, QStringLiteral("Global"));
+  return nullptr;
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectMaskFrame(int32_t Index, const QString& FrameName) {
+  TFrame_SingleShaderMaskEditor* f = ShaderMaskEditorFrames[size_t(Index)].get();
+  // Each action works on the form's mask record of its index; the frame flags the refresh.
+  auto act = [this, Index, FrameName](auto Apply) {
+    if (Within_Alles_Anzeigen()) return;
+    TLumaVISOObjectLoadObject_ShaderMask_ImageData* m = Check_Assigned_ShaderMask_ImageData(Index, FrameName);
+    if (m == nullptr) return;
+    Apply(*m);
+    if (ActiveLoadObjectEditorForm != nullptr) ActiveLoadObjectEditorForm->Force_Alles_Anzeigen();
+  };
+  connect(f->CheckBox_MaskIsImage, &QCheckBox::clicked, this, [act] {
+    act([](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) {
+      m.VideoPlayback = false;
+      m.RenderTarget = false;
+    });
+  });
+  connect(f->CheckBox_MaskIsVideo, &QCheckBox::clicked, this, [act] {
+    act([](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) {
+      m.VideoPlayback = true;
+      m.RenderTarget = false;
+    });
+  });
+  connect(f->CheckBox_MaskIsRendertarget, &QCheckBox::clicked, this, [act] {
+    act([](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) {
+      m.RenderTarget = true;
+      m.VideoPlayback = false;
+    });
+  });
+  // Only the user's own click on the focused box counts.
+  connect(f->CheckBox_MaskIsCubemap, &QCheckBox::clicked, this, [act, f](bool On) {
+    if (!f->CheckBox_MaskIsCubemap->hasFocus()) {
+      act([](TLumaVISOObjectLoadObject_ShaderMask_ImageData&) {});
+      return;
+    }
+    act([On](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) { m.Cubemap = On; });
+  });
+  connect(f->Edit_Maskfile, &QLineEdit::editingFinished, this, [act, f] {
+    const QString name = f->Edit_Maskfile->text().trimmed();
+    act([&name](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) {
+      if (name.isEmpty() || IsImageFile(name)) m.ImageInfos.RGBFileName = name;
+    });
+  });
+  connect(f->SpinEdit_MaskMipmapCount, &QSpinBox::valueChanged, this, [act](int V) {
+    act([V](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) { m.ImageMipmapCount = V; });
+  });
+  connect(f->ComboBox_MaskSize, &QComboBox::activated, this, [act](int I) {
+    act([I](TLumaVISOObjectLoadObject_ShaderMask_ImageData& m) { m.ImageTextureSize_Index = I; });
+  });
 }

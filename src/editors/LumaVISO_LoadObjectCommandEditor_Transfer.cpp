@@ -11,9 +11,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include <cmath>
+#include <cstring>
 
 TLoadObjectEditorQuietFiles::TLoadObjectEditorQuietFiles()
     : FInner(HookSlotInstalled("VisualTracksPictureFiles") ? &VisualTracksPictureFiles() : nullptr) {
@@ -125,6 +127,18 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
         mediaChanged = mediaReload = true;
       }
     }
+    if (affected(f->CheckBox_Selected_streamingMEDIA_Video_Multibuffer) &&
+        (mine->VideoMultibufferEngine_UseProjectSettings != media->VideoMultibufferEngine_UseProjectSettings ||
+         mine->VideoMultibufferEnginge_ON != media->VideoMultibufferEnginge_ON ||
+         mine->VideoMultibufferEnginge_BufferLengthTotal != media->VideoMultibufferEnginge_BufferLengthTotal)) {
+      announce(QStringLiteral("Video Multibuffer"));
+      if (mine->VideoMultibufferEngine_UseProjectSettings != media->VideoMultibufferEngine_UseProjectSettings ||
+          mine->VideoMultibufferEnginge_ON != media->VideoMultibufferEnginge_ON)
+        mediaReload = true;
+      media->VideoMultibufferEngine_UseProjectSettings = mine->VideoMultibufferEngine_UseProjectSettings;
+      media->VideoMultibufferEnginge_ON = mine->VideoMultibufferEnginge_ON;
+      media->VideoMultibufferEnginge_BufferLengthTotal = mine->VideoMultibufferEnginge_BufferLengthTotal;
+    }
     if (affected(f->CheckBox_Selected_streamingMEDIA_Video_3DStereo) &&
         mine->Video_3DStereoTechnique != media->Video_3DStereoTechnique) {
       announce(QStringLiteral("Video 3D-Stereo Technique"));
@@ -167,6 +181,51 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
         media->SetSourceName(mine->SourceName());
         media->SetSourceIndex(mine->SourceIndex());
         mediaChanged = true;
+      }
+      if (affected(f->CheckBox_Selected_StreamingMedia_StartOffsetTime) &&
+          mine->StartOffsetTimeMS() != media->StartOffsetTimeMS()) {
+        announce(QStringLiteral("StartOffsetTime[") + f->PositionToTimeStr(mine->StartOffsetTime()) + QStringLiteral("]"));
+        media->SetStartOffsetTimeMS(mine->StartOffsetTimeMS());
+        mediaChanged = true;
+      }
+      if (affected(f->CheckBox_Selected_StreamingMedia_PlayfromPosition) &&
+          mine->PlayFromPosMS() != media->PlayFromPosMS()) {
+        announce(QStringLiteral("PlayFromPos[") + f->PositionToTimeStr(mine->PlayFromPos()) + QStringLiteral("]"));
+        media->SetPlayFromPosMS(mine->PlayFromPosMS());
+        mediaChanged = true;
+      }
+      if (affected(f->CheckBox_Selected_StreamingMedia_PlayToPosition) && mine->PlayToPosMS() != media->PlayToPosMS()) {
+        announce(QStringLiteral("PlayToPos[") + f->PositionToTimeStr(mine->PlayToPos()) + QStringLiteral("]"));
+        media->SetPlayToPosMS(mine->PlayToPosMS());
+        mediaChanged = true;
+      }
+      if (affected(f->CheckBox_Selected_StreamingMedia_PlaybackRate) && mine->PlaybackRate() != media->PlaybackRate()) {
+        announce(QStringLiteral("PlaybackRate[") + Value(mine->PlaybackRate()) + QStringLiteral("]"));
+        media->SetPlaybackRate(mine->PlaybackRate());
+        mediaChanged = true;
+      }
+      if (affected(f->CheckBox_Selected_StreamingMedia_AudioMasterVolume) &&
+          mine->AudioMasterVolumeFactor() != media->AudioMasterVolumeFactor()) {
+        announce(QStringLiteral("AudioMasterVolumeFactor[") + Value(mine->AudioMasterVolumeFactor()) + QStringLiteral("]"));
+        media->SetAudioMasterVolumeFactor(mine->AudioMasterVolumeFactor());
+        mediaChanged = true;
+      }
+      if (affected(f->CheckBox_Selected_WaveplayerAssignment)) {
+        bool differs = false;
+        for (int32_t i = 0; i < 4; ++i)
+          differs = differs || mine->AudioMasterVolumeForWavePlayerNr(i) != media->AudioMasterVolumeForWavePlayerNr(i);
+        if (differs) {
+          announce(QStringLiteral("AudioMasterVolumeForWavePlayerNr[ABCD]"));
+          for (int32_t i = 0; i < 4; ++i) media->SetAudioMasterVolumeForWavePlayerNr(i, mine->AudioMasterVolumeForWavePlayerNr(i));
+        }
+      }
+      if (affected(f->CheckBox_Selected_AudioChannelMixer)) {
+        constexpr size_t bytes = size_t(TQMT_StreamingMediaDataObject::AudioChannelMixer_FactorsSize());  // in bytes
+        if (std::memcmp(mine->AudioChannelMixer_FactorsPointer(), media->AudioChannelMixer_FactorsPointer(), bytes) != 0) {
+          announce(QStringLiteral("AudioChannelMixer_Factors[..]"));
+          std::memcpy(media->AudioChannelMixer_FactorsPointer(), mine->AudioChannelMixer_FactorsPointer(), bytes);
+          mediaChanged = true;
+        }
       }
       if (affected(f->CheckBox_Selected_VideoStreamID) && mine->VideoSourceIndex() != media->VideoSourceIndex()) {
         announce(QStringLiteral("VideoSourceIndex[%1]").arg(mine->VideoSourceIndex()));
@@ -249,6 +308,21 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       s0->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = z;
     }
   }
+  if (affected(f->CheckBox_Selected_ImageTextures)) {
+    TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[0];
+    if (f->ComboBox_ImageTextureFieldSize->currentIndex() >= 0 && !f->ComboBox_ImageTextureFieldSize->hasFocus())
+      e.ImageTextureSize_Index = f->ComboBox_ImageTextureFieldSize->currentIndex();
+    if (e.ImageTextureSize_Index != s0->ImageTextureSize_Index || e.ImageTextureSizeX != s0->ImageTextureSizeX ||
+        e.ImageTextureSizeY != s0->ImageTextureSizeY) {
+      if (c->AdjustImageTexIndex(e.ImageTextureSize_Index)) f->Force_Alles_Anzeigen();
+      announce(QStringLiteral("ImageTextureSize[..]"));
+      vertexesBefore = c->CalcNumVertexes();
+      c->SetImageTextureSize_Index(0, e.ImageTextureSize_Index);
+      s0->ImageTextureSizeX = e.ImageTextureSizeX;
+      s0->ImageTextureSizeY = e.ImageTextureSizeY;
+      objectReload = true;
+    }
+  }
   if (affected(f->CheckBox_Selected_ImageMipmapCount) && f->SpinEdit_ImageMipmapCount->value() != s0->ImageMipmapCount) {
     announce(QStringLiteral("ImageMipmapCount[..]"));
     s0->ImageMipmapCount = f->SpinEdit_ImageMipmapCount->value();
@@ -266,6 +340,27 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     c->SetImageFile(0, pictureName);
     objectReload = true;
     if (c == edited) f->New_ImageData[0].ImageInfos.RGBFileName = c->GetImageFile(0);
+  }
+  if (affected(f->CheckBox_Selected_Image_TextureType)) {
+    TLumaVISOObjectLoadObject_ImageSlot& e = f->New_ImageData[0];
+    if (e.VideoPlayback != s0->VideoPlayback || e.RenderTarget != s0->RenderTarget ||
+        e.RenderTarget_AntialiasingType != s0->RenderTarget_AntialiasingType) {
+      announce(QStringLiteral("Image-Is[Image, Video or Rendertarget]"));
+      if (e.VideoPlayback || e.RenderTarget || e.ImageInfos.RGBFileName.isEmpty()) {
+        e.ImageInfos.RGBFileName.clear();
+        c->SetImageFile(0, QString());
+      }
+      vertexesBefore = c->CalcNumVertexes();
+      c->SetRenderTarget(0, e.RenderTarget);
+      s0->RenderTarget_AntialiasingType = e.RenderTarget_AntialiasingType;
+      c->SetVideoPlayback(0, e.VideoPlayback);
+      objectReload = true;
+      if (c == edited) {
+        e.RenderTarget = s0->RenderTarget;
+        e.VideoPlayback = s0->VideoPlayback;
+        e.ImageInfos.RGBFileName = c->GetImageFile(0);
+      }
+    }
   }
   if (affected(f->CheckBox_Selected_ImageAlphaSourcefile)) {
     const QString alpha = f->New_ImageData[0].ImageInfos.AlphaFileName;
@@ -293,7 +388,93 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     objectReload = true;
   }
 
+  TLumaVISOObjectLoadObject_ImageSlot* sm = c->Slot(ms);
+  const TLumaVISOObjectLoadObject_ImageSlot& em = f->New_ImageData[size_t(ms)];
+  if (affected(f->CheckBox_Selected_MaskTexture) &&
+      (em.ImageTextureSize_Index != sm->ImageTextureSize_Index || em.ImageTextureSizeX != sm->ImageTextureSizeX ||
+       em.ImageTextureSizeY != sm->ImageTextureSizeY)) {
+    announce(QStringLiteral("Mask[%1].Size[..]").arg(ms));
+    sm->ImageTextureSize_Index = em.ImageTextureSize_Index;
+    sm->ImageTextureSizeX = em.ImageTextureSizeX;
+    sm->ImageTextureSizeY = em.ImageTextureSizeY;
+    objectReload = true;
+  }
+  if (affected(f->CheckBox_Selected_MaskMipmapCount) && em.ImageMipmapCount != sm->ImageMipmapCount) {
+    announce(QStringLiteral("Mask[%1].Mipmaps[..]").arg(ms));
+    sm->ImageMipmapCount = em.ImageMipmapCount;
+  }
+  if (affected(f->CheckBox_Selected_MaskAspectRatio)) {
+    if (em.ImageAspectRatioType != sm->ImageAspectRatioType) {
+      announce(QStringLiteral("Mask[%1].AspectratioType[..]").arg(ms));
+      sm->ImageAspectRatioType = em.ImageAspectRatioType;
+    }
+    if (em.ImageAspectRatio != sm->ImageAspectRatio) {
+      announce(QStringLiteral("Mask[%1].Aspectratio[..]").arg(ms));
+      sm->ImageAspectRatio = em.ImageAspectRatio;
+    }
+  }
+  if (affected(f->CheckBox_Selected_MaskAlphaChannel)) {
+    if (em.ImageInfos.ImageAlphaCalcMethod != sm->ImageInfos.ImageAlphaCalcMethod) {
+      announce(QStringLiteral("Mask[%1].AlphaCalcMethod[..]").arg(ms));
+      sm->ImageInfos.ImageAlphaCalcMethod = em.ImageInfos.ImageAlphaCalcMethod;
+    }
+    if (em.ImageInfos.ImageAlphaZeroIfNeighborPixelZero != sm->ImageInfos.ImageAlphaZeroIfNeighborPixelZero) {
+      announce(QStringLiteral("Mask[%1].AlphaZeroIfNeighborPixelZero[..]").arg(ms));
+      sm->ImageInfos.ImageAlphaZeroIfNeighborPixelZero = em.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
+    }
+  }
+  if (affected(f->CheckBox_Selected_MaskCompressed) &&
+      f->CheckBox_MaskTexture_Compressed->isChecked() != sm->UseTextureCompression) {
+    announce(QStringLiteral("Mask[%1].UseCompression[..]").arg(ms));
+    sm->UseTextureCompression = f->CheckBox_MaskTexture_Compressed->isChecked();
+  }
+  if (affected(f->CheckBox_Selected_Mask_Rendertarget)) {
+    const int32_t item = f->ComboBox_Mask_Rendertarget_Format->currentIndex();
+    if (item >= 0 && RenderTargetItemToFormat(item) != sm->RenderTarget_TextureFormat) {
+      announce(QStringLiteral("Rendertarget[%1].Format[..]").arg(ms));
+      sm->RenderTarget_TextureFormat = RenderTargetItemToFormat(item);
+    }
+  }
+  if (affected(f->CheckBox_Selected_MaskAlphaSourcefile) && em.ImageInfos.AlphaFileName != c->GetImageAlphaFile(ms)) {
+    announce(QStringLiteral("Mask[%1].Alphafile[").arg(ms) + ExtractFileNameEx(em.ImageInfos.AlphaFileName) +
+             QStringLiteral("]"));
+    c->SetImageAlphaFile(ms, em.ImageInfos.AlphaFileName);
+  }
+
   // ---- object form, type, 3D model and text ----
+  if (affected(f->CheckBox_Selected_MaximageSize)) {
+    // A text that is no integer keeps the stored size.
+    auto read = [](TMouseUpDownEdit* E, int32_t Own) {
+      bool ok = false;
+      const int32_t v = E->text().trimmed().toInt(&ok);
+      return ok && !E->hasFocus() ? v : Own;
+    };
+    if (f->New_ImageData[0].VideoPlayback) {
+      const int32_t w = read(f->MouseUpDownEdit_MaxImageWidth, s0->ImageTextureSizeX);
+      const int32_t h = read(f->MouseUpDownEdit_MaxImageHeight, s0->ImageTextureSizeY);
+      if (w != s0->ImageTextureSizeX) {
+        announce(QStringLiteral("VideTexture.Width[%1]").arg(w));
+        s0->ImageTextureSizeX = w;
+      }
+      if (h != s0->ImageTextureSizeY) {
+        announce(QStringLiteral("VideTexture.Height[%1]").arg(h));
+        s0->ImageTextureSizeY = h;
+      }
+    } else {
+      const int32_t w = read(f->MouseUpDownEdit_MaxImageWidth, c->FMaxImageWidth);
+      const int32_t h = read(f->MouseUpDownEdit_MaxImageHeight, c->FMaxImageHeight);
+      if (w != c->FMaxImageWidth) {
+        announce(QStringLiteral("MaxImageWidth[%1]").arg(w));
+        c->FMaxImageWidth = w;
+        objectReload = true;
+      }
+      if (h != c->FMaxImageHeight) {
+        announce(QStringLiteral("MaxImageHeight[%1]").arg(h));
+        c->FMaxImageHeight = h;
+        objectReload = true;
+      }
+    }
+  }
   if (affected(f->CheckBox_Selected_ImageNumberOfSubQuaders)) {
     if (f->SpinEdit_QuadersPerTexturefieldX->value() != c->FNumSubQuadratsPerTextureX) {
       announce(QStringLiteral("SubQuadersPerTextureX[%1]").arg(f->SpinEdit_QuadersPerTexturefieldX->value()));
@@ -373,6 +554,27 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     c->FMesh_PostProcessing_Enable_Tangents_BiTangents = f->CheckBox_MeshProcessing_Enable->isChecked();
   }
 
+  if (affected(f->CheckBox_Selected_ThreedeeModel_Options) &&
+      (f->New_ThreeDeeModelLoadOwnTextures != c->FThreeDeeModelLoadOwnTextures ||
+       f->New_ThreeDeeModelAutoScale != c->FThreeDeeModelAutoScale ||
+       f->New_ThreeDeeModelTexCalcOp != c->FThreeDeeModelTexCalcOp ||
+       f->New_ThreeDeeModelAutoCorrectTexCoords != c->FThreeDeeModelAutoCorrectTexCoords)) {
+    announce(QStringLiteral("3D-Model.Scale/TexCalc[..]"));
+    c->FThreeDeeModelLoadOwnTextures = f->New_ThreeDeeModelLoadOwnTextures;
+    c->FThreeDeeModelAutoScale = f->New_ThreeDeeModelAutoScale;
+    c->FThreeDeeModelTexCalcOp = f->New_ThreeDeeModelTexCalcOp;
+    c->FThreeDeeModelAutoCorrectTexCoords = f->New_ThreeDeeModelAutoCorrectTexCoords;
+  }
+  if (affected(f->CheckBox_Selected_Text_Parsing) &&
+      (!SameTextCI(f->New_SurfaceFont_XMLTagList, c->FSurfaceFont_XMLTagList) ||
+       f->New_SurfaceFont_ParserEnabled != c->FSurfaceFont_ParserEnabled ||
+       f->New_SurfaceFont_XMLParserEnabled != c->FSurfaceFont_XMLParserEnabled)) {
+    announce(QStringLiteral("Font.Parsing[..]"));
+    c->FSurfaceFont_XMLTagList = f->New_SurfaceFont_XMLTagList;
+    c->FSurfaceFont_ParserEnabled = f->New_SurfaceFont_ParserEnabled;
+    c->FSurfaceFont_XMLParserEnabled = f->New_SurfaceFont_XMLParserEnabled;
+  }
+
   // ---- shader and stereo ----
   if (affected(f->CheckBox_Selected_ShaderRendering)) {
     if (!SameTextCI(f->New_ShaderFile, c->FShaderFile)) {
@@ -384,6 +586,20 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("Shader.Technique[") + f->New_ShaderTechnique + QStringLiteral("]"));
       c->SetShaderTechniqueToUse(f->New_ShaderTechnique);
     }
+  }
+  if (affected(f->CheckBox_Selected_SRT) &&
+      !TQMT_RendertargettextureData::Compare(f->New_ShaderRendertargetData, c->FShaderRendertargetData)) {
+    announce(QStringLiteral("Shader.Rendertargetdata[..]"));
+    c->FShaderRendertargetData = f->New_ShaderRendertargetData;
+  }
+  if (affected(f->CheckBox_Selected_ShaderlightShadowmap) &&
+      (f->New_ShaderDuzevShadowMap_Load2DMap != c->FShaderDuzevShadowMap_Load2DMap ||
+       f->New_ShaderDuzevShadowMap_LoadCubeMap != c->FShaderDuzevShadowMap_LoadCubeMap ||
+       !TQMT_RendertargettextureData::Compare(f->New_ShaderDuzevShadowMap_Data, c->FShaderDuzevShadowMap_Data))) {
+    announce(QStringLiteral("Shaderlight.Data[..]"));
+    c->FShaderDuzevShadowMap_Load2DMap = f->New_ShaderDuzevShadowMap_Load2DMap;
+    c->FShaderDuzevShadowMap_LoadCubeMap = f->New_ShaderDuzevShadowMap_LoadCubeMap;
+    c->FShaderDuzevShadowMap_Data = f->New_ShaderDuzevShadowMap_Data;
   }
   if (affected(f->CheckBox_Selected_ShaderMasksCount) && f->New_ShaderMaskCount != c->GetShaderMaskCount()) {
     announce(QStringLiteral("Shader.MaskCount[%1]").arg(f->New_ShaderMaskCount));
@@ -455,5 +671,16 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     f->Force_Alles_Anzeigen();
     if (changed && !objectReload) c->ForceUpdateToDevice(false, -1);
   }
-  (void)vertexesBefore;
+  if (vertexesBefore >= 0) {
+    if (c->CheckAndUpdateCommandParameters(false, vertexesBefore)) {
+      if (c == edited) f->New_ImageData[0].ImageTextureSize_Index = c->FImageData[0].ImageTextureSize_Index;
+      f->Force_Alles_Anzeigen();
+    }
+    if (c->AdjustNumVertexes(vertexesBefore)) {
+      const QSignalBlocker bx(f->SpinEdit_QuadersPerTexturefieldX), by(f->SpinEdit_QuadersPerTexturefieldY);
+      f->SpinEdit_QuadersPerTexturefieldX->setValue(c->FNumSubQuadratsPerTextureX);
+      f->SpinEdit_QuadersPerTexturefieldY->setValue(c->FNumSubQuadratsPerTextureY);
+      f->Force_Alles_Anzeigen();
+    }
+  }
 }

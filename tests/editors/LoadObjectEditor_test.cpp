@@ -31,6 +31,14 @@ struct TQuestionCounter final : IVisualTracksPictureFiles {
   }
 };
 
+struct TDeviceRecorder final : IVisualTracksObjectDevices {
+  const TCustomCommand* Shown = nullptr;
+  QStringList Updates;
+  bool HasDevice(int32_t) override { return true; }
+  const TCustomCommand* ActualLoadObjectCommand(int32_t) override { return Shown; }
+  void ForceUpdate(int32_t A, bool Reload) override { Updates << QStringLiteral("%1:%2").arg(A).arg(Reload); }
+};
+
 class LoadObjectEditor : public EditorStore {
  protected:
   TLumaVISOObjectLoadObjectCommandEditor* Editor() { return ObjectLoadObjectCommandEditor(); }
@@ -223,6 +231,71 @@ TEST_F(LoadObjectEditor, ListsAndMaskPages) {
   EXPECT_EQ(Form()->SpinEdit_ImageTex_FromAnotherObject_Address->minimum(), -300);
   EXPECT_EQ(Form()->SpinEdit_streaminMEDIA_Loop_NumLoops->maximum(), 1000000);
   EXPECT_EQ(Form()->SpinEdit_VideoMultibufferEngine_BufferTotalLength->singleStep(), 100);
+}
+
+TEST_F(LoadObjectEditor, TheAudioStreamAloneIsWrittenAndPushedWithoutAReload) {
+  TDeviceRecorder devices;
+  auto* a = Object(2, Sec, Sec);
+  Edit([&] { a->StreamingMediaDataObject()->SetAudioSourceIndex(0); });
+  devices.Shown = a;
+  SetVisualTracksObjectDevices(&devices);
+  Open(a);
+  Form()->ComboBox_streaminMedia_SourceType->setProperty("tag", 0);
+  Form()->New_StreamingMediaData->SetAudioSourceIndex(1);
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_EQ(a->StreamingMediaDataObject()->AudioSourceIndex(), 1);
+  EXPECT_TRUE(Steps().contains(QStringLiteral("AudioSourceIndex[1]"))) << Steps().toStdString();
+  EXPECT_FALSE(devices.Updates.isEmpty());
+  EXPECT_FALSE(devices.Updates.contains(QStringLiteral("2:1"))) << devices.Updates.join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(Form()->ComboBox_streaminMedia_SourceType->property("tag").toInt(), 0) << "media is not marked changed";
+  EXPECT_EQ(Form()->New_StreamingMediaData->AudioSourceIndex(), 1) << "the copy is refreshed";
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+  SetVisualTracksObjectDevices(nullptr);
+}
+
+TEST_F(LoadObjectEditor, AdditionalMasksReachOnlyTheMasksASelectedCommandHas) {
+  for (const bool countToo : {false, true}) {
+    SCOPED_TRACE(countToo ? "with the count" : "masks only");
+    auto* a = Object(2, Sec, Sec);
+    auto* b = Object(3, Sec, Sec);
+    Edit([&] {
+      a->SetShaderMaskCount(3);
+      b->SetShaderMaskCount(1);
+      for (int32_t i = 0; i < 3; ++i) a->GetShaderMasksPTR(i)->ImageMipmapCount = 5;
+    });
+    Select({a, b});
+    Open(a);
+    for (const auto& f : Form()->ShaderMaskEditorFrames) Tick(f->CheckBox_Selected_MaskMipmapCount, true);
+    Tick(Form()->CheckBox_Selected_ShaderMasksCount, countToo);
+    Editor()->TransferToCommands();
+    ASSERT_EQ(b->GetShaderMaskCount(), countToo ? 3 : 1);
+    for (int32_t i = 0; i < b->GetShaderMaskCount(); ++i) EXPECT_EQ(b->GetShaderMasksPTR(i)->ImageMipmapCount, 5) << i;
+    QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
+    Edit([&] { Store->UnSelectAll(); });
+  }
+}
+
+TEST_F(LoadObjectEditor, MaskFrameActionsChangeTheRecordAsTheUserMeantIt) {
+  auto* a = Object(2, Sec, Sec);
+  Edit([&] { a->SetShaderMaskCount(1); });
+  Open(a);
+  TFrame_SingleShaderMaskEditor* f = Form()->ShaderMaskEditorFrames.at(0).get();
+  TLumaVISOObjectLoadObject_ShaderMask_ImageData& m = Form()->New_ShaderMasks.at(0);
+  f->CheckBox_MaskIsVideo->click();
+  f->CheckBox_MaskIsImage->click();
+  EXPECT_FALSE(m.VideoPlayback);
+  EXPECT_FALSE(m.RenderTarget);
+  f->CheckBox_MaskIsCubemap->click();  // not focused: not the user's click
+  EXPECT_FALSE(m.Cubemap);
+  m.ImageInfos.RGBFileName = QStringLiteral("old.png");
+  f->Edit_Maskfile->setText(QStringLiteral("notes.txt"));
+  emit f->Edit_Maskfile->editingFinished();
+  EXPECT_EQ(m.ImageInfos.RGBFileName, QStringLiteral("old.png"));
+  lvtest::TLogCapture log;
+  Form()->New_ShaderMasks.clear();
+  f->CheckBox_MaskIsImage->click();
+  EXPECT_EQ(log.All().count(QStringLiteral("Frame_SingleShaderMaskEditor3.Check_Assigned_ShaderMask_ImageData FAILED")), 1)
+      << log.All().toStdString();
 }
 
 }  // namespace
