@@ -1,7 +1,8 @@
 // The operator edits a picture object as a user does: the real program under Xvfb opens a
 // generated project with one load-object command on an object track, "Unlock" from the Modes
 // menu allows editing, and a double click on the command opens its own editor ("Edit [Object:
-// Load-object #0 at address 1]"), not the base editor it opened before.
+// Load-object #0 at address 1]"), not the base editor it opened before; "Touch from outside"
+// unticked and OK reach the command, which "Save" writes to the project.
 
 #include "ProgramTestSupport.h"
 #include "XvfbInput.h"
@@ -91,7 +92,7 @@ class EditLoadObject : public apptest::TXvfbProgram {
             "Name=picture\r\n\r\n"
             "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
             "[Command_0]\r\nType=13\r\nCommandGUID=1\r\nAddress=1\r\nStartTime=%1\r\nDuration=%2\r\n"
-            "ImageFile=%3\r\n\r\n")
+            "ImageFile=%3\r\nImageTouchFromOutside=1\r\n\r\n")
             .arg(1 * Sec)
             .arg(3000 * Sec)
             .arg(picture);
@@ -165,8 +166,27 @@ TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
       if (!opened) QThread::msleep(200);
     }
   }
-  if (qEnvironmentVariableIsSet("LV_DEBUG_SHOTS")) Shot().save(QStringLiteral("/tmp/lo84_after.png"));
-  EXPECT_TRUE(opened) << "no window titled " << title.toStdString();
+  ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+  // The dialog opens on its "Basics" page at the top of the screen (no window manager moves
+  // it): "Touch from outside" is unticked, OK transfers, and "Save" writes the project.
+  const QRect dialog = input.MappedWindowRect(title);
+  StillShot(dialog);
+  input.Click(dialog.left() + 52, dialog.top() + 410);
+  StillShot(dialog);
+  input.Click(dialog.left() + 466, dialog.top() + 469);
+  QDeadlineTimer closed(20000);
+  while (!input.MappedWindowRect(title).isEmpty() && !closed.hasExpired()) QThread::msleep(100);
+  EXPECT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close the editor";
+  input.Click(172, 32);
+  // The command's own line (the project's new-object settings have a key ending alike).
+  const auto stored = [&] {
+    const QByteArray bytes = lvtest::ReadFile(show);
+    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(show) : QString::fromUtf8(bytes);
+    return QStringLiteral("\n") + text;
+  };
+  QDeadlineTimer saved(30000);
+  while (!stored().contains(QStringLiteral("\nImageTouchFromOutside=0")) && !saved.hasExpired()) QThread::msleep(200);
+  EXPECT_TRUE(stored().contains(QStringLiteral("\nImageTouchFromOutside=0"))) << "the project does not hold the edit";
   input.Disconnect();
   ::kill(program, SIGTERM);
   EXPECT_TRUE(P.waitForFinished(90000));

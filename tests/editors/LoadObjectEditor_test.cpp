@@ -70,6 +70,7 @@ TEST_F(LoadObjectEditor, OpenAndOkWithoutAnEditChangesNoSection) {
          c->FSurfaceFont_Text = QStringLiteral("Hello");
        }},
       {"300 s preload", [](TLumaVISOObjectLoadObjectCommand* c) { c->SetPreloadTime(300 * Sec); }},
+      {"touch from outside", [](TLumaVISOObjectLoadObjectCommand* c) { c->FImageTouchFromOutside = true; }},
   };
   int32_t address = 1;
   for (const Kind& k : kinds) {
@@ -84,6 +85,19 @@ TEST_F(LoadObjectEditor, OpenAndOkWithoutAnEditChangesNoSection) {
     EXPECT_EQ(Section(c), before);
     EXPECT_TRUE(UndoOwner.Steps.isEmpty()) << Steps().toStdString();
   }
+}
+
+TEST_F(LoadObjectEditor, EveryBoxTickedOverEqualCommandsChangesNothing) {
+  auto* a = Object(2, Sec, Sec);
+  auto* b = Object(3, Sec, Sec);
+  Select({a, b});
+  UndoOwner.Steps.clear();
+  Open(a);
+  for (QCheckBox* box : Form()->findChildren<QCheckBox*>())
+    if (box->objectName().startsWith(QStringLiteral("CheckBox_Selected_")) && !box->objectName().endsWith(QStringLiteral("_Absolute")))
+      Tick(box, true);
+  EXPECT_FALSE(Editor()->TransferToCommands()) << Steps().toStdString();
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
 }
 
 TEST_F(LoadObjectEditor, TextureFromAnotherObjectKeepsTheTargetOrTheOffset) {
