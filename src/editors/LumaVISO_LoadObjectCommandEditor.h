@@ -11,6 +11,7 @@
 #include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
 #include "render/foundation/QMT_Renderer_Types_ImageValues.h"
 #include "render/foundation/QMT_Renderer_Types_Value4.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
 #include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 
 #include <array>
@@ -166,6 +167,17 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QString New_SurfaceFont_TextSourceFileNameURL;
   bool New_SurfaceFont_ParserEnabled = false, New_SurfaceFont_XMLParserEnabled = false;
   QString New_SurfaceFont_XMLTagList;
+
+  // The edit copy's media values a pass compares, read once when the pass starts (with the
+  // edited command) and after each refresh of the copy: every read of the copy takes its lock.
+  struct TMediaCopyValues {
+    bool Video = false, Audio = false;
+    TQMT_StreamingMediaSourceType Type = smstFileNameURL;
+    QString Name;
+    int32_t SourceIndex = -1, VideoIndex = -1, AudioIndex = -1;
+  };
+  TMediaCopyValues MediaCopyValues;
+  void ReadMediaCopyValues();
 
   int32_t MaskStage = 1;
   bool StreamingMediaFile_UpdateConfig = false;

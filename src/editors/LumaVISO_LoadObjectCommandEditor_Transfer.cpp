@@ -28,6 +28,19 @@ TLoadObjectEditorQuietFiles::~TLoadObjectEditorQuietFiles() {
   SetVisualTracksPictureFiles(FWasInstalled ? FInner : nullptr);
 }
 
+void TForm_LumaVISOObjectLoadObjectCommandEditor::ReadMediaCopyValues() {
+  TQMT_StreamingMediaDataObject* m = New_StreamingMediaData.get();
+  if (m == nullptr) return;
+  TMediaCopyValues& v = MediaCopyValues;
+  v.VideoIndex = m->VideoSourceIndex();
+  v.AudioIndex = m->AudioSourceIndex();
+  v.Video = v.VideoIndex >= 0;
+  v.Audio = v.AudioIndex >= 0;
+  v.Type = m->SourceType();
+  v.Name = m->SourceName();
+  v.SourceIndex = m->SourceIndex();
+}
+
 namespace {
 
 bool Ticked(const QCheckBox* B) { return B != nullptr && B->isChecked(); }
@@ -74,11 +87,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   TLumaVISOObjectLoadObjectCommand* edited = f->EditedCommand();
   if (edited == nullptr) return;
   const TCustomCommandClass cls = TLumaVISOObjectLoadObjectCommand::StaticClass();
+  if (c == edited) f->ReadMediaCopyValues();
+  const TForm_LumaVISOObjectLoadObjectCommandEditor::TMediaCopyValues& mv = f->MediaCopyValues;
   const bool baseChanged = FSomeParameterChanged && !baseBefore;
   bool changed = false;
   bool mediaChanged = false, objectReload = false, mediaReload = false;
   int32_t vertexesBefore = -1;
-  TLoadObjectEditorQuietFiles quiet;
   auto affected = [&](const QCheckBox* Box) { return IsCommandAffected(c, Ticked(Box), cls); };
   auto announce = [&](const QString& Text) {
     SomeParameterChanged_Check(c, Text);
@@ -116,14 +130,14 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   if (media != nullptr && mine != nullptr) {
     TMediaUpdateBracket bracket(media);
     if (affected(f->CheckBox_Selected_streamingType)) {
-      if (mine->StreamVideo() != media->StreamVideo()) {
-        announce(mine->StreamVideo() ? QStringLiteral("StreamVideo[ON]") : QStringLiteral("StreamVideo[OFF]"));
-        c->SetStreamVideo(mine->StreamVideo());
+      if (mv.Video != media->StreamVideo()) {
+        announce(mv.Video ? QStringLiteral("StreamVideo[ON]") : QStringLiteral("StreamVideo[OFF]"));
+        c->SetStreamVideo(mv.Video);
         mediaChanged = true;
       }
-      if (mine->StreamAudio() != media->StreamAudio()) {
-        announce(mine->StreamAudio() ? QStringLiteral("StreamAudio[ON]") : QStringLiteral("StreamAudio[OFF]"));
-        c->SetStreamAudio(mine->StreamAudio());
+      if (mv.Audio != media->StreamAudio()) {
+        announce(mv.Audio ? QStringLiteral("StreamAudio[ON]") : QStringLiteral("StreamAudio[OFF]"));
+        c->SetStreamAudio(mv.Audio);
         mediaChanged = mediaReload = true;
       }
     }
@@ -173,13 +187,13 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       media->LiveStreamDelayTime = mine->LiveStreamDelayTime;
       media->LiveStreamShowInDUDEVO = mine->LiveStreamShowInDUDEVO;
     }
-    if (mine->SourceType() == smstFileNameURL) {
+    if (mv.Type == smstFileNameURL) {
       if (affected(f->CheckBox_Selected_StreamingMedia_Source_File) &&
-          (!SameTextCI(mine->SourceName(), media->SourceName()) || mine->SourceIndex() != media->SourceIndex())) {
-        announce(QStringLiteral("SourceName, Index[") + ExtractFileNameEx(mine->SourceName()) + QStringLiteral(", ") +
-                 QString::number(mine->SourceIndex()) + QStringLiteral("]"));
-        media->SetSourceName(mine->SourceName());
-        media->SetSourceIndex(mine->SourceIndex());
+          (!SameTextCI(mv.Name, media->SourceName()) || mv.SourceIndex != media->SourceIndex())) {
+        announce(QStringLiteral("SourceName, Index[") + ExtractFileNameEx(mv.Name) + QStringLiteral(", ") +
+                 QString::number(mv.SourceIndex) + QStringLiteral("]"));
+        media->SetSourceName(mv.Name);
+        media->SetSourceIndex(mv.SourceIndex);
         mediaChanged = true;
       }
       if (affected(f->CheckBox_Selected_StreamingMedia_StartOffsetTime) &&
@@ -227,14 +241,14 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
           mediaChanged = true;
         }
       }
-      if (affected(f->CheckBox_Selected_VideoStreamID) && mine->VideoSourceIndex() != media->VideoSourceIndex()) {
-        announce(QStringLiteral("VideoSourceIndex[%1]").arg(mine->VideoSourceIndex()));
-        media->SetVideoSourceIndex(mine->VideoSourceIndex());
+      if (affected(f->CheckBox_Selected_VideoStreamID) && mv.VideoIndex != media->VideoSourceIndex()) {
+        announce(QStringLiteral("VideoSourceIndex[%1]").arg(mv.VideoIndex));
+        media->SetVideoSourceIndex(mv.VideoIndex);
         mediaChanged = objectReload = true;
       }
-      if (affected(f->CheckBox_Selected_AudioStreamID) && mine->AudioSourceIndex() != media->AudioSourceIndex()) {
-        announce(QStringLiteral("AudioSourceIndex[%1]").arg(mine->AudioSourceIndex()));
-        media->SetAudioSourceIndex(mine->AudioSourceIndex());
+      if (affected(f->CheckBox_Selected_AudioStreamID) && mv.AudioIndex != media->AudioSourceIndex()) {
+        announce(QStringLiteral("AudioSourceIndex[%1]").arg(mv.AudioIndex));
+        media->SetAudioSourceIndex(mv.AudioIndex);
       }
     }
     if (mediaChanged && c == edited) f->ComboBox_streaminMedia_SourceType->setProperty("tag", -1);
@@ -245,8 +259,10 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     objectReload = false;
 
   // ---- picture slot 0 and the shared values ----
-  auto fromAnotherObject = [&](int32_t SlotIndex, QCheckBox* Absolute, QCheckBox* Relative, QSpinBox* Address,
-                               const QString& Prefix) {
+  auto fromAnotherObject = [&](int32_t SlotIndex, QCheckBox* Absolute, QCheckBox* Relative, QSpinBox* Address) {
+    const auto prefix = [SlotIndex] {
+      return SlotIndex == 0 ? QStringLiteral("Image.") : QStringLiteral("Mask[%1].").arg(SlotIndex);
+    };
     TLumaVISOObjectLoadObject_ImageSlot* s = c->Slot(SlotIndex);
     const int32_t level = f->New_ImageData[size_t(SlotIndex)].TextureFromAnotherObject_TextureLevel;
     const int32_t spin = Address->value();
@@ -255,13 +271,13 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       // A relative 0 means "none": it stays 0 and never becomes a link to the edited object.
       const int32_t wanted = spin == 0 ? 0 : spin + edited->Address() - c->Address();
       if (wanted != s->TextureFromAnotherObject_Address || level != s->TextureFromAnotherObject_TextureLevel) {
-        announce(Prefix + QStringLiteral("Texture from another Object: Address-Abs[%1][%2]").arg(wanted).arg(level));
+        announce(prefix() + QStringLiteral("Texture from another Object: Address-Abs[%1][%2]").arg(wanted).arg(level));
         s->TextureFromAnotherObject_Address = wanted;
         s->TextureFromAnotherObject_TextureLevel = level;
       }
     } else if (affected(Relative) &&
                (spin != s->TextureFromAnotherObject_Address || level != s->TextureFromAnotherObject_TextureLevel)) {
-      announce(Prefix + QStringLiteral("Texture from another Object: Address-Rel[%1][%2]").arg(spin).arg(level));
+      announce(prefix() + QStringLiteral("Texture from another Object: Address-Rel[%1][%2]").arg(spin).arg(level));
       s->TextureFromAnotherObject_Address = spin;
       s->TextureFromAnotherObject_TextureLevel = level;
     }
@@ -269,7 +285,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   f->New_ImageData[0].TextureFromAnotherObject_TextureLevel = f->SpinEdit_ImageTex_FromAnotherObject_TextureLevel->value();
   fromAnotherObject(0, f->CheckBox_Selected_ImageTex_FromAnotherObject_Absolute,
                     f->CheckBox_Selected_ImageTex_FromAnotherObject_Relative,
-                    f->SpinEdit_ImageTex_FromAnotherObject_Address, QStringLiteral("Image."));
+                    f->SpinEdit_ImageTex_FromAnotherObject_Address);
   if (affected(f->CheckBox_Selected_ImageScaling) &&
       f->CheckBox_lumaVISO_ScaleNewObjects_BIG->isChecked() != c->FImageTouchFromOutside) {
     const bool on = f->CheckBox_lumaVISO_ScaleNewObjects_BIG->isChecked();
@@ -379,8 +395,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   const int32_t ms = f->MaskStage;
   f->New_ImageData[size_t(ms)].TextureFromAnotherObject_TextureLevel = f->SpinEdit_MaskTex_FromAnotherObject_TextureLevel->value();
   fromAnotherObject(ms, f->CheckBox_Selected_MaskTex_FromAnotherObject_Absolute,
-                    f->CheckBox_Selected_MaskTex_FromAnotherObject_Relative, f->SpinEdit_MaskTex_FromAnotherObject_Address,
-                    QStringLiteral("Mask[%1].").arg(ms));
+                    f->CheckBox_Selected_MaskTex_FromAnotherObject_Relative, f->SpinEdit_MaskTex_FromAnotherObject_Address);
   if (affected(f->CheckBox_Selected_MaskFile) && f->New_ImageData[size_t(ms)].ImageInfos.RGBFileName != c->GetImageFile(ms)) {
     const QString name = f->New_ImageData[size_t(ms)].ImageInfos.RGBFileName;
     announce(QStringLiteral("Mask[%1].Source[").arg(ms) + ExtractFileNameEx(name) + QStringLiteral("]"));
@@ -612,12 +627,12 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     TFrame_SingleShaderMaskEditor* frame = f->ShaderMaskEditorFrames[size_t(i)].get();
     TLumaVISOObjectLoadObject_ShaderMask_ImageData* m = c->GetShaderMasksPTR(i);
     const TLumaVISOObjectLoadObject_ShaderMask_ImageData& n = f->New_ShaderMasks[size_t(i)];
-    const QString tag = QStringLiteral("Mask[%1].").arg(i + 3);
+    const auto tag = [i] { return QStringLiteral("Mask[%1].").arg(i + 3); };
     if (frame == nullptr || m == nullptr) continue;
     if (affected(frame->CheckBox_Selected_MaskFile) &&
         (n.RenderTarget != m->RenderTarget || n.VideoPlayback != m->VideoPlayback || n.Cubemap != m->Cubemap ||
          !SameTextCI(n.ImageInfos.RGBFileName, m->ImageInfos.RGBFileName))) {
-      announce(tag + QStringLiteral("Type/File config[..]"));
+      announce(tag() + QStringLiteral("Type/File config[..]"));
       m->Cubemap = n.Cubemap;
       m->RenderTarget = n.RenderTarget;
       m->VideoPlayback = n.VideoPlayback;
@@ -626,20 +641,20 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     }
     if (affected(frame->CheckBox_Selected_MaskAspectRatio) &&
         (n.ImageAspectRatioType != m->ImageAspectRatioType || n.ImageAspectRatio != m->ImageAspectRatio)) {
-      announce(tag + QStringLiteral("Aspectratio[..]"));
+      announce(tag() + QStringLiteral("Aspectratio[..]"));
       m->ImageAspectRatioType = n.ImageAspectRatioType;
       m->ImageAspectRatio = n.ImageAspectRatio;
     }
     if (affected(frame->CheckBox_Selected_MaskTexture) &&
         (n.ImageTextureSize_Index != m->ImageTextureSize_Index || n.ImageTextureSizeX != m->ImageTextureSizeX ||
          n.ImageTextureSizeY != m->ImageTextureSizeY)) {
-      announce(tag + QStringLiteral("Size[..]"));
+      announce(tag() + QStringLiteral("Size[..]"));
       m->ImageTextureSize_Index = n.ImageTextureSize_Index;
       m->ImageTextureSizeX = n.ImageTextureSizeX;
       m->ImageTextureSizeY = n.ImageTextureSizeY;
     }
     if (affected(frame->CheckBox_Selected_MaskMipmapCount) && n.ImageMipmapCount != m->ImageMipmapCount) {
-      announce(tag + QStringLiteral("Mipmaps[..]"));
+      announce(tag() + QStringLiteral("Mipmaps[..]"));
       m->ImageMipmapCount = n.ImageMipmapCount;
     }
   }
@@ -666,8 +681,14 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
 
   // ---- finish ----
   if (objectReload || changed || mediaReload) {
-    c->Reload(false, objectReload || mediaReload);
-    if (c == edited) f->CopyCommandToEditValues();
+    {
+      TLoadObjectEditorQuietFiles quiet;
+      c->Reload(false, objectReload || mediaReload);
+    }
+    if (c == edited) {
+      f->CopyCommandToEditValues();
+      f->ReadMediaCopyValues();
+    }
     f->Force_Alles_Anzeigen();
     if (changed && !objectReload) c->ForceUpdateToDevice(false, -1);
   }
