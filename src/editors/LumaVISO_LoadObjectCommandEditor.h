@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -177,6 +178,8 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
     int32_t SourceIndex = -1, VideoIndex = -1, AudioIndex = -1;
   };
   TMediaCopyValues MediaCopyValues;
+  // The two ratio edits, read once per pass (empty: the text is no number).
+  std::optional<double> PassWorldAspectRatio, PassUserAspectRatio;
   void ReadMediaCopyValues();
 
   int32_t MaskStage = 1;

@@ -49,11 +49,12 @@ QString Value(double V) { return FloatToStrFixed(float(V), true, 7, false); }
 bool SameRatio(double A, double B) {
   return std::fabs(A - B) <= std::max(1e-4, 1e-4 * std::min(std::fabs(A), std::fabs(B)));
 }
-// A number with '.' as decimal separator; a text that is no number reads as Own.
-double ReadNumber(const QString& Text, double Own) {
+// A number with '.' as decimal separator; empty for a text that is no number.
+std::optional<double> ReadNumber(const QString& Text) {
   bool ok = false;
   const double v = Text.trimmed().toDouble(&ok);
-  return ok && std::isfinite(v) ? v : Own;
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 // Closes the media update bracket on every way out, an exception included.
@@ -87,7 +88,11 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
   TLumaVISOObjectLoadObjectCommand* edited = f->EditedCommand();
   if (edited == nullptr) return;
   const TCustomCommandClass cls = TLumaVISOObjectLoadObjectCommand::StaticClass();
-  if (c == edited) f->ReadMediaCopyValues();
+  if (c == edited) {
+    f->ReadMediaCopyValues();
+    f->PassWorldAspectRatio = ReadNumber(f->MouseUpDownEdit_ImageWorldAspectRatio->text());
+    f->PassUserAspectRatio = ReadNumber(f->MouseUpDownEdit_UserImageAspectRatio->text());
+  }
   const TForm_LumaVISOObjectLoadObjectCommandEditor::TMediaCopyValues& mv = f->MediaCopyValues;
   const bool baseChanged = FSomeParameterChanged && !baseBefore;
   bool changed = false;
@@ -293,7 +298,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     c->FImageTouchFromOutside = on;
   }
   if (affected(f->CheckBox_Selected_ImageWorldAspectRatio)) {
-    const double r = ReadNumber(f->MouseUpDownEdit_ImageWorldAspectRatio->text(), c->FImageWorldAspectRatio);
+    const double r = f->PassWorldAspectRatio.value_or(c->FImageWorldAspectRatio);
     if (!SameRatio(r, c->FImageWorldAspectRatio)) {
       announce(QStringLiteral("ImageWorldAspectRatio[") + Value(r) + QStringLiteral("]"));
       c->SetImageWorldAspectRatio(float(r));
@@ -306,7 +311,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
       announce(QStringLiteral("ImageAspectRatioType[..]"));
       s0->ImageAspectRatioType = type;
     }
-    const double r = ReadNumber(f->MouseUpDownEdit_UserImageAspectRatio->text(), s0->ImageAspectRatio);
+    const double r = f->PassUserAspectRatio.value_or(s0->ImageAspectRatio);
     if (!SameRatio(r, s0->ImageAspectRatio)) {
       announce(QStringLiteral("ImageAspectRatio[") + Value(r) + QStringLiteral("]"));
       s0->ImageAspectRatio = float(r);
