@@ -303,6 +303,29 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
   });
 }
 
+void TForm_LumaVISOObjectLoadObjectCommandEditor::SavePages() {
+  TForm_CustomSubTrackCommandEditor::SavePages();
+  auto* e = dynamic_cast<TLumaVISOObjectLoadObjectCommandEditor*>(FEditor);
+  if (e == nullptr) return;
+  e->mPageControl_LoadObject_ObjectDataSettings_PageIndex = PageControl_Textures->currentIndex();
+  e->mPageControl_ShaderSettings = PageControl_ShaderSettings->currentIndex();
+  e->mPageControl_streamingMEDIA_Settings = PageControl_streamingMEDIA_Settings->currentIndex();
+  e->mScrollBox_ShaderSubtrackAssignmentVertScrollBarPosition =
+      ScrollBox_ShaderSubtrackAssignment->verticalScrollBar()->value();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::RestorePages() {
+  TForm_CustomSubTrackCommandEditor::RestorePages();
+  auto* e = dynamic_cast<TLumaVISOObjectLoadObjectCommandEditor*>(FEditor);
+  if (e == nullptr) return;
+  const auto restore = [](QTabWidget* Tabs, int32_t Index) {
+    if (Index >= 0 && Index < Tabs->count()) Tabs->setCurrentIndex(Index);
+  };
+  restore(PageControl_Textures, e->mPageControl_LoadObject_ObjectDataSettings_PageIndex);
+  restore(PageControl_ShaderSettings, e->mPageControl_ShaderSettings);
+  restore(PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings);
+}
+
 TForm_CustomCommandEditor* TLumaVISOObjectLoadObjectCommandEditor::EditorFormClass(QWidget* AOwner) {
   return new TForm_LumaVISOObjectLoadObjectCommandEditor(AOwner);
 }

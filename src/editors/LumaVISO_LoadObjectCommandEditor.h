@@ -114,6 +114,9 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   ~TForm_LumaVISOObjectLoadObjectCommandEditor() override;
   void Alles_Anzeigen(QObject* Sender) override;
   void ResetEditState() override { StreamingMediaFile_UpdateConfig = false; }
+  // The nested page controls and the channel list's scroll position are kept across openings.
+  void SavePages() override;
+  void RestorePages() override;
 
   // Copies the edited command into the edit copy.
   void CopyCommandToEditValues();
