@@ -321,7 +321,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::RestorePages() {
   const auto restore = [](QTabWidget* Tabs, int32_t Index) {
     if (Index >= 0 && Index < Tabs->count()) Tabs->setCurrentIndex(Index);
   };
-  restore(PageControl_Textures, e->mPageControl_LoadObject_ObjectDataSettings_PageIndex);
+  if (!MaskPagesAdded) restore(PageControl_Textures, e->mPageControl_LoadObject_ObjectDataSettings_PageIndex);
+  MaskPagesAdded = false;
   restore(PageControl_ShaderSettings, e->mPageControl_ShaderSettings);
   restore(PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings);
 }
@@ -359,6 +360,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
     SetChecked(form->CheckBox_ImageMirrorBorderRGB, s0.ImageInfos.MirrorBordersRGB);
     SetChecked(form->CheckBox_ImageMirrorBorderAlpha, s0.ImageInfos.MirrorBordersAlpha);
     form->Edit_CommentColor->setText(ColorText(c->CommentColor()));
+    form->MaskPagesAdded = false;
     form->CopyCommandToEditValues();
     form->CreateShaderChannelFrames();
     if (!form->ComboBox_BasicForm->hasFocus()) {

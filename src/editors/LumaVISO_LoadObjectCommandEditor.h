@@ -185,6 +185,9 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   std::optional<double> PassWorldAspectRatio, PassUserAspectRatio;
   void ReadMediaCopyValues();
 
+  // Set when Adjust_ShaderMasks_PagesCount added pages: the newest stays active over the page
+  // remembered from the last opening.
+  bool MaskPagesAdded = false;
   int32_t MaskStage = 1;
   bool StreamingMediaFile_UpdateConfig = false;
   std::vector<std::unique_ptr<TFrame_SingleShaderMaskEditor>> ShaderMaskEditorFrames;

@@ -764,6 +764,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount(
     ConnectMaskFrame(n - 3, frame->objectName());
     PageControl_Textures->insertTab(n, page, QStringLiteral("Mask[%1]").arg(n));
     PageControl_Textures->setCurrentIndex(n);
+    MaskPagesAdded = true;
   }
 }
 
