@@ -6,6 +6,7 @@
 #include "CommandEditorsTestSupport.h"
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "visual_tracks/LumaVISO_ModifierLoadObjectCommand.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "core/Datei_SectionItem.h"
 
@@ -164,6 +165,21 @@ TEST_F(LoadObjectEditor, GroupsNameTheirStepsAndReachOnlyLoadObjects) {
   Form()->New_SurfaceFont_TextSourceFileNameURL = QStringLiteral("http://abcd");
   Editor()->TransferToCommands();
   EXPECT_EQ(a->FSurfaceFont_TextSourceFileNameURL, QStringLiteral("http://abcd"));
+}
+
+TEST_F(LoadObjectEditor, ACommandOfAnotherClassGetsOnlyTheBaseFields) {
+  auto* a = Object(2, Sec, Sec);
+  auto* m = Make<TLumaVISOModifierLoadObjectCommand>(4, Sec, Sec);
+  Select({a, m});
+  Open(a);
+  Tick(Form()->CheckBox_Selected_Comment, true);
+  Tick(Form()->CheckBox_Selected_ImageScaling, true);
+  Form()->Comment = QStringLiteral("both");
+  Form()->CheckBox_lumaVISO_ScaleNewObjects_BIG->click();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_EQ(m->Comment(), QStringLiteral("both"));
+  EXPECT_TRUE(a->FImageTouchFromOutside);
+  QTest::mouseClick(Form()->scButton_OK, Qt::LeftButton);
 }
 
 TEST_F(LoadObjectEditor, BaseAspectRatioWithinToleranceOrNoNumberWritesNothing) {
