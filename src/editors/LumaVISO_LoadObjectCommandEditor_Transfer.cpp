@@ -552,11 +552,26 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     c->FSurfaceFontStyle = f->New_SurfaceFontStyle;
   }
   if (affected(f->CheckBox_Selected_Text_Type) &&
-      (f->New_SurfaceFontTextAlignment_X != c->FSurfaceFontTextAlignment_X ||
-       f->New_SurfaceFontTextAlignment_Y != c->FSurfaceFontTextAlignment_Y)) {
+      (f->New_SurfaceFontScalingType != c->FSurfaceFontScalingType ||
+       f->New_SurfaceFontTextAlignment_X != c->FSurfaceFontTextAlignment_X ||
+       f->New_SurfaceFontTextAlignment_Y != c->FSurfaceFontTextAlignment_Y ||
+       f->New_SurfaceFont_MaxLineWidth != c->FSurfaceFont_MaxLineWidth ||
+       f->New_SurfaceFont_LineSpacing != c->FSurfaceFont_LineSpacing ||
+       f->New_SurfaceFont_CharacterSpacing != c->FSurfaceFont_CharacterSpacing ||
+       f->New_SurfaceFont_BlankSpacing != c->FSurfaceFont_BlankSpacing ||
+       f->New_SurfaceFont3DDepth != c->FSurfaceFont3DDepth || f->New_SurfaceFontDeviation != c->FSurfaceFontDeviation ||
+       f->New_SurfaceFontCharactersOnly != c->FSurfaceFontCharactersOnly)) {
     announce(QStringLiteral("Font.Settings[..]"));
+    c->FSurfaceFontScalingType = f->New_SurfaceFontScalingType;
     c->FSurfaceFontTextAlignment_X = f->New_SurfaceFontTextAlignment_X;
     c->FSurfaceFontTextAlignment_Y = f->New_SurfaceFontTextAlignment_Y;
+    c->FSurfaceFont_MaxLineWidth = f->New_SurfaceFont_MaxLineWidth;
+    c->FSurfaceFont_LineSpacing = f->New_SurfaceFont_LineSpacing;
+    c->FSurfaceFont_CharacterSpacing = f->New_SurfaceFont_CharacterSpacing;
+    c->FSurfaceFont_BlankSpacing = f->New_SurfaceFont_BlankSpacing;
+    c->FSurfaceFont3DDepth = f->New_SurfaceFont3DDepth;
+    c->FSurfaceFontDeviation = f->New_SurfaceFontDeviation;
+    c->FSurfaceFontCharactersOnly = f->New_SurfaceFontCharactersOnly;
   }
   if (affected(f->CheckBox_Selected_Text_Content) && f->New_SurfaceFont_Text != c->FSurfaceFont_Text) {
     announce(QStringLiteral("Font.Content[..]"));
@@ -568,10 +583,26 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     announce(QStringLiteral("Font.File/URL[") + (t.size() <= 10 ? t + QStringLiteral("]") : t.left(7) + QStringLiteral("...]")));
     c->SetSurfaceFont_TextSourceFileNameURL(t);
   }
-  if (affected(f->CheckBox_Selected_ThreedeeModel_Normals) &&
-      f->CheckBox_MeshProcessing_Enable->isChecked() != c->FMesh_PostProcessing_Enable_Tangents_BiTangents) {
-    announce(QStringLiteral("3D-Mesh.Processing[..]"));
-    c->FMesh_PostProcessing_Enable_Tangents_BiTangents = f->CheckBox_MeshProcessing_Enable->isChecked();
+  if (affected(f->CheckBox_Selected_ThreedeeModel_Normals)) {
+    const bool enable = f->CheckBox_MeshProcessing_Enable->isChecked();
+    if (enable != c->FMesh_PostProcessing_Enable_Tangents_BiTangents ||
+        f->New_Mesh_PostProcessing_Optimize != c->FMesh_PostProcessing_Optimize ||
+        f->New_Mesh_PostProcessing_Compute != c->FMesh_PostProcessing_Compute ||
+        f->New_Mesh_PostProcessing_PartialEdgeThreshold != c->FMesh_PostProcessing_PartialEdgeThreshold ||
+        f->New_Mesh_PostProcessing_SingularPointThreshold != c->FMesh_PostProcessing_SingularPointThreshold ||
+        f->New_Mesh_PostProcessing_NormalEdgeThreshold != c->FMesh_PostProcessing_NormalEdgeThreshold ||
+        f->New_Mesh_PostProcessing_LengthFactor != c->FMesh_PostProcessing_LengthFactor ||
+        f->New_Mesh_PostProcessing_AdjacencyEpsilon != c->FMesh_PostProcessing_AdjacencyEpsilon) {
+      announce(QStringLiteral("3D-Mesh.Processing[..]"));
+      c->FMesh_PostProcessing_Enable_Tangents_BiTangents = enable;
+      c->FMesh_PostProcessing_Optimize = f->New_Mesh_PostProcessing_Optimize;
+      c->FMesh_PostProcessing_Compute = f->New_Mesh_PostProcessing_Compute;
+      c->FMesh_PostProcessing_PartialEdgeThreshold = f->New_Mesh_PostProcessing_PartialEdgeThreshold;
+      c->FMesh_PostProcessing_SingularPointThreshold = f->New_Mesh_PostProcessing_SingularPointThreshold;
+      c->FMesh_PostProcessing_NormalEdgeThreshold = f->New_Mesh_PostProcessing_NormalEdgeThreshold;
+      c->FMesh_PostProcessing_LengthFactor = f->New_Mesh_PostProcessing_LengthFactor;
+      c->FMesh_PostProcessing_AdjacencyEpsilon = f->New_Mesh_PostProcessing_AdjacencyEpsilon;
+    }
   }
 
   if (affected(f->CheckBox_Selected_ThreedeeModel_Options) &&
