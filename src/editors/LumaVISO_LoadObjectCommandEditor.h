@@ -183,6 +183,8 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   TMediaCopyValues MediaCopyValues;
   // The two ratio edits, read once per pass (empty: the text is no number).
   std::optional<double> PassWorldAspectRatio, PassUserAspectRatio;
+  // The maximum-size edits, read once per pass (empty: focused or no integer).
+  std::optional<int32_t> PassMaxImageWidth, PassMaxImageHeight;
   void ReadMediaCopyValues();
 
   // Set when Adjust_ShaderMasks_PagesCount added pages: the newest stays active over the page

@@ -92,6 +92,15 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     f->ReadMediaCopyValues();
     f->PassWorldAspectRatio = ReadNumber(f->MouseUpDownEdit_ImageWorldAspectRatio->text());
     f->PassUserAspectRatio = ReadNumber(f->MouseUpDownEdit_UserImageAspectRatio->text());
+    // A text that is no integer keeps the stored size.
+    const auto readInt = [](TMouseUpDownEdit* E) -> std::optional<int32_t> {
+      bool ok = false;
+      const int32_t v = E->text().trimmed().toInt(&ok);
+      if (!ok || E->hasFocus()) return std::nullopt;
+      return v;
+    };
+    f->PassMaxImageWidth = readInt(f->MouseUpDownEdit_MaxImageWidth);
+    f->PassMaxImageHeight = readInt(f->MouseUpDownEdit_MaxImageHeight);
   }
   const TForm_LumaVISOObjectLoadObjectCommandEditor::TMediaCopyValues& mv = f->MediaCopyValues;
   const bool baseChanged = FSomeParameterChanged && !baseBefore;
@@ -463,15 +472,9 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
 
   // ---- object form, type, 3D model and text ----
   if (affected(f->CheckBox_Selected_MaximageSize)) {
-    // A text that is no integer keeps the stored size.
-    auto read = [](TMouseUpDownEdit* E, int32_t Own) {
-      bool ok = false;
-      const int32_t v = E->text().trimmed().toInt(&ok);
-      return ok && !E->hasFocus() ? v : Own;
-    };
     if (f->New_ImageData[0].VideoPlayback) {
-      const int32_t w = read(f->MouseUpDownEdit_MaxImageWidth, s0->ImageTextureSizeX);
-      const int32_t h = read(f->MouseUpDownEdit_MaxImageHeight, s0->ImageTextureSizeY);
+      const int32_t w = f->PassMaxImageWidth.value_or(s0->ImageTextureSizeX);
+      const int32_t h = f->PassMaxImageHeight.value_or(s0->ImageTextureSizeY);
       if (w != s0->ImageTextureSizeX) {
         announce(QStringLiteral("VideTexture.Width[%1]").arg(w));
         s0->ImageTextureSizeX = w;
@@ -481,8 +484,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
         s0->ImageTextureSizeY = h;
       }
     } else {
-      const int32_t w = read(f->MouseUpDownEdit_MaxImageWidth, c->FMaxImageWidth);
-      const int32_t h = read(f->MouseUpDownEdit_MaxImageHeight, c->FMaxImageHeight);
+      const int32_t w = f->PassMaxImageWidth.value_or(c->FMaxImageWidth);
+      const int32_t h = f->PassMaxImageHeight.value_or(c->FMaxImageHeight);
       if (w != c->FMaxImageWidth) {
         announce(QStringLiteral("MaxImageWidth[%1]").arg(w));
         c->FMaxImageWidth = w;
