@@ -4,6 +4,7 @@
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "core/HookSlot.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
@@ -98,6 +99,7 @@ struct TEditors {
   TCustomCommandEditor Base;
   TCustomSubTrackCommandEditor SubTrack;
   TLumaVISOModifierLoadObjectCommandEditor Modifier;
+  TLumaVISOObjectLoadObjectCommandEditor LoadObject;
   TLumaVISOObjectSetParametersCommandEditor SetParameters;
   TLumaVISODuzevSetModeCommandEditor Duzev;
   TLumaVISOFogSetModeCommandEditor Fog;
@@ -111,7 +113,7 @@ const char* const kWaitingRows[] = {
     "TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand", "TPCOMRS232Command", "TPCOMIRCommand",
 };
 const char* const kWaitingVisualRows[] = {
-    "TLumaVISOObjectLoadObjectCommand", "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
+    "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
 };
 const char* const kWaitingFadeRows[] = {
     "TLumaVISOObjectFadeParametersCommand", "TLumaVISOObjectFadeMasksCommand", "TLumaVISOSceneFadeParametersCommand",
@@ -127,6 +129,7 @@ void FillRows(TEditors& E) {
   if (TCustomCommandEditor* v = VolumeCommandEditor()) row("TWaveVolumeCommand", v);
   for (const char* n : kWaitingRows) row(n, &E.Base, true);
   row("TControlCommand", &E.Base);  // has no editor of its own
+  row("TLumaVISOObjectLoadObjectCommand", &E.LoadObject);
   for (const char* n : kWaitingVisualRows) row(n, &E.Base, true);
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
@@ -170,6 +173,7 @@ TCustomSubTrackCommandEditor* SubTrackCommandEditor() { return gEditors ? &gEdit
 TLumaVISOModifierLoadObjectCommandEditor* ModifierLoadObjectCommandEditor() {
   return gEditors ? &gEditors->Modifier : nullptr;
 }
+TLumaVISOObjectLoadObjectCommandEditor* ObjectLoadObjectCommandEditor() { return gEditors ? &gEditors->LoadObject : nullptr; }
 TLumaVISOObjectSetParametersCommandEditor* ObjectSetParametersCommandEditor() {
   return gEditors ? &gEditors->SetParameters : nullptr;
 }

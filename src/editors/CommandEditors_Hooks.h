@@ -51,6 +51,7 @@ void MakeCommandEditors();
 // The editors made by InstallEditorsHooks (nullptr before it or after Remove).
 class TCustomSubTrackCommandEditor;
 class TLumaVISOModifierLoadObjectCommandEditor;
+class TLumaVISOObjectLoadObjectCommandEditor;
 class TLumaVISOObjectSetParametersCommandEditor;
 class TLumaVISODuzevSetModeCommandEditor;
 class TLumaVISOFogSetModeCommandEditor;
@@ -58,6 +59,7 @@ class TLumaVISOShaderSetParametersCommandEditor;
 TCustomCommandEditor* BaseCommandEditor();
 TCustomSubTrackCommandEditor* SubTrackCommandEditor();
 TLumaVISOModifierLoadObjectCommandEditor* ModifierLoadObjectCommandEditor();
+TLumaVISOObjectLoadObjectCommandEditor* ObjectLoadObjectCommandEditor();
 TLumaVISOObjectSetParametersCommandEditor* ObjectSetParametersCommandEditor();
 TLumaVISODuzevSetModeCommandEditor* DuzevSetModeCommandEditor();
 TLumaVISOFogSetModeCommandEditor* FogSetModeCommandEditor();

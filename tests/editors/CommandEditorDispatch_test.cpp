@@ -8,6 +8,7 @@
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
@@ -50,10 +51,10 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
       {TLumaVISOObjectSetParametersCommand::StaticClass(), ObjectSetParametersCommandEditor()},
       {TDerivedSetParameters::StaticClass(), ObjectSetParametersCommandEditor()},
       {TLumaVISOModifierLoadObjectCommand::StaticClass(), ModifierLoadObjectCommandEditor()},
+      {TLumaVISOObjectLoadObjectCommand::StaticClass(), ObjectLoadObjectCommandEditor()},
       {TLumaVISODuzevSetParametersCommand::StaticClass(), DuzevSetModeCommandEditor()},
       {TLumaVISOFogSetParametersCommand::StaticClass(), FogSetModeCommandEditor()},
       // Rows whose own editor comes later: the sub-track base for sub-track classes ...
-      {TLumaVISOObjectLoadObjectCommand::StaticClass(), BaseCommandEditor()},
       {vttest::TObjectPosition::StaticClass(), SubTrackCommandEditor()},
       // ... the base editor for the control command, which has none, and for any other class.
       {TControlCommand::StaticClass(), BaseCommandEditor()},

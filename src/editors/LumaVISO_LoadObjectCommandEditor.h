@@ -1,0 +1,395 @@
+#pragma once
+// The load-object editor: one dialog for the command that puts a picture, video, text, 3D model
+// or shader-driven object on an address. The form works on an edit copy (the New_* fields);
+// each transfer compares it group by group with a command and writes only what differs, on
+// the edited command always and on the other selected load-object commands where the group's
+// "all selected" box is ticked.
+//
+// Main thread only.
+
+#include "editors/CustomSubTrack_CommandEditor.h"
+#include "render/foundation/QMT_Renderer_Types_DeviceStatus.h"
+#include "render/foundation/QMT_Renderer_Types_ImageValues.h"
+#include "render/foundation/QMT_Renderer_Types_Value4.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QScrollArea;
+class QSpinBox;
+class QTabWidget;
+class TMouseUpDownEdit;
+class TQMT_StreamingMediaDataObject;
+
+// Filling the form (LoadFromCommand, Alles_Anzeigen): every handler of the form returns while
+// this is above 0, so a control being filled never writes back into the edit copy.
+extern std::atomic<int32_t> WithinAllesAnzeigen_Count;
+bool Within_Alles_Anzeigen();
+void WithinAllesAnzeigen_Change(bool Raise);
+
+// While in scope, a command's Reload asks no missing-file question: the transfer runs under
+// the store's lock, where a modal question would stall the devices waiting for it. A missing
+// name stays stored and shows nothing.
+class TLoadObjectEditorQuietFiles final : public IVisualTracksPictureFiles {
+ public:
+  TLoadObjectEditorQuietFiles();
+  ~TLoadObjectEditorQuietFiles() override;
+  TLoadObjectEditorQuietFiles(const TLoadObjectEditorQuietFiles&) = delete;
+  TLoadObjectEditorQuietFiles& operator=(const TLoadObjectEditorQuietFiles&) = delete;
+  TQMT_Bitmap* Get_ImageDatei(const TQMT_BitmapProperties& P, bool Search, QString& Resolved) override {
+    return FInner->Get_ImageDatei(P, Search, Resolved);
+  }
+  void RemoveReference(TQMT_Bitmap* Image) override { FInner->RemoveReference(Image); }
+  bool Reload(TQMT_Bitmap* Image, bool Rebuild) override { return FInner->Reload(Image, Rebuild); }
+  bool ResolveMissingFile(QString&) override { return false; }
+  bool ResolveForLANClient(QString& Name) override { return FInner->ResolveForLANClient(Name); }
+
+ private:
+  IVisualTracksPictureFiles* FInner;
+  bool FWasInstalled = false;
+};
+
+class TForm_LumaVISOObjectLoadObjectCommandEditor;
+// The open editor form, set by every LoadFromCommand; the mask frames flag its refresh.
+extern TForm_LumaVISOObjectLoadObjectCommandEditor* ActiveLoadObjectEditorForm;
+
+// Render-target and depth-buffer formats the lists offer (DXGI numbers).
+extern const int32_t RenderTargetFormatTable[15];
+extern const int32_t DepthBufferFormatTable[5];
+// The text of a mipmap count: 0 "ALL / Automatic", 1 "OFF / No mipmaps", n "<n-1> mipmap(s)".
+QString MipmapCountText(int32_t Count);
+// The render-target list's item of a stored format (item 0 is the default, value 0).
+int32_t RenderTargetFormatToItem(uint32_t Format);
+uint32_t RenderTargetItemToFormat(int32_t Item);
+// The size-list row whose size equals both sides, or -1.
+int32_t TextureSizeRowOf(int32_t Width, int32_t Height);
+
+// The controls of one additional mask (Mask[3] and on): its own page and its all-selected boxes.
+struct TFrame_SingleShaderMaskEditor {
+  QWidget* Page = nullptr;
+  QCheckBox* CheckBox_MaskIsImage = nullptr;
+  QCheckBox* CheckBox_MaskIsVideo = nullptr;
+  QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
+  QCheckBox* CheckBox_MaskIsCubemap = nullptr;
+  QLineEdit* Edit_Maskfile = nullptr;
+  QComboBox* ComboBox_MaskSize = nullptr;
+  QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
+  QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
+  QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
+  QCheckBox* CheckBox_Selected_MaskFile = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAlphaSourcefile = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAspectRatio = nullptr;
+  QCheckBox* CheckBox_Selected_MaskTexture = nullptr;
+  QCheckBox* CheckBox_Selected_MaskMipmapCount = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAlphaChannel = nullptr;
+  QCheckBox* CheckBox_Selected_MaskCompressed = nullptr;
+  QCheckBox* CheckBox_Selected_Mask_Rendertarget = nullptr;
+};
+
+// One shader channel's assignment: which variable it drives and how ("+" or "*").
+struct TFrame_ShaderSubtrackAssignmentSingleTrackSettings {
+  QGroupBox* GroupBox = nullptr;
+  QComboBox* ComboBox_Type = nullptr;
+  QComboBox* ComboBox_CalcType = nullptr;
+  QCheckBox* CheckBox_Selected_ShaderSubtrack = nullptr;
+};
+
+class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackCommandEditor {
+  Q_OBJECT
+ public:
+  explicit TForm_LumaVISOObjectLoadObjectCommandEditor(QWidget* AOwner = nullptr);
+  ~TForm_LumaVISOObjectLoadObjectCommandEditor() override;
+  void Alles_Anzeigen(QObject* Sender) override;
+  void ResetEditState() override { StreamingMediaFile_UpdateConfig = false; }
+  // The nested page controls and the channel list's scroll position are kept across openings.
+  void SavePages() override;
+  void RestorePages() override;
+
+  // Copies the edited command into the edit copy.
+  void CopyCommandToEditValues();
+  // Sizes New_ShaderMasks, the mask pages and their frames to New_ShaderMaskCount (0..8).
+  void Adjust_ShaderMasks_PagesCount();
+  void CreateShaderChannelFrames();
+  // The form's record of additional mask Index; nullptr (logged under FrameName) without one.
+  TLumaVISOObjectLoadObject_ShaderMask_ImageData* Check_Assigned_ShaderMask_ImageData(int32_t Index,
+                                                                                    const QString& FrameName);
+  void ConnectMaskFrame(int32_t Index, const QString& FrameName);
+  // Fills the fixed lists (cleared first).
+  void FillLists();
+  // The control handlers: they change the edit copy only, never while the form is filled.
+  void ConnectHandlers();
+
+  // ---- edit copy ----
+  int64_t New_PreloadTime = 0;  // 100 ns; 64 bits so that a long preload survives a transfer
+  std::unique_ptr<TQMT_StreamingMediaDataObject> New_StreamingMediaData;
+  std::array<TLumaVISOObjectLoadObject_ImageSlot, 3> New_ImageData{};
+  TQMT_MultiheadVisibility New_MultiheadVisibility = mvBothEyes;
+  QString New_HeadsToLoadList;
+  QString New_ZImageFileName;
+  QString New_ShaderFile, New_ShaderTechnique;
+  TQMT_ShaderSetParametersStatus New_ShaderSetParametersStatus{};
+  TQMT_RendertargettextureData New_ShaderRendertargetData{};
+  int32_t New_ShaderMaskCount = 0;
+  std::vector<TLumaVISOObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
+  bool New_ShaderDuzevShadowMap_Load2DMap = false, New_ShaderDuzevShadowMap_LoadCubeMap = false;
+  TQMT_RendertargettextureData New_ShaderDuzevShadowMap_Data{};
+  std::array<bool, 2> New_MaskRenderTargetHasImageTexSize{};
+  TLumaVISOObjectLayoutType New_LayoutType = lvltImage;
+  QString New_ThreeDeeModelFile;
+  bool New_ThreeDeeModelLoadOwnTextures = true, New_ThreeDeeModelAutoScale = true;
+  std::array<int32_t, 3> New_ThreeDeeModelTexCalcOp{};
+  std::array<bool, 3> New_ThreeDeeModelAutoCorrectTexCoords{};
+  bool New_Mesh_PostProcessing_Enable_Tangents_BiTangents = false;
+  uint32_t New_Mesh_PostProcessing_Compute = 0, New_Mesh_PostProcessing_Optimize = 0;
+  float New_Mesh_PostProcessing_PartialEdgeThreshold = 0, New_Mesh_PostProcessing_SingularPointThreshold = 0,
+        New_Mesh_PostProcessing_NormalEdgeThreshold = 0, New_Mesh_PostProcessing_LengthFactor = 0,
+        New_Mesh_PostProcessing_AdjacencyEpsilon = 0;
+  int32_t New_SurfaceFontType = sft3DMesh;
+  int32_t New_SurfaceFontScalingType = 0;
+  int32_t New_SurfaceFontTextAlignment_X = 0, New_SurfaceFontTextAlignment_Y = 0;
+  float New_SurfaceFontDeviation = 0, New_SurfaceFont3DDepth = 0;
+  bool New_SurfaceFontCharactersOnly = false;
+  QString New_SurfaceFontName;
+  int32_t New_SurfaceFontHeight = 0;
+  uint8_t New_SurfaceFontPitch = 0, New_SurfaceFontStyle = 0;
+  QString New_SurfaceFont_Text;
+  float New_SurfaceFont_MaxLineWidth = 0, New_SurfaceFont_LineSpacing = 0, New_SurfaceFont_CharacterSpacing = 0,
+        New_SurfaceFont_BlankSpacing = 0;
+  QString New_SurfaceFont_TextSourceFileNameURL;
+  bool New_SurfaceFont_ParserEnabled = false, New_SurfaceFont_XMLParserEnabled = false;
+  QString New_SurfaceFont_XMLTagList;
+
+  // The edit copy's media values a pass compares, read once when the pass starts (with the
+  // edited command) and after each refresh of the copy: every read of the copy takes its lock.
+  struct TMediaCopyValues {
+    bool Video = false, Audio = false;
+    TQMT_StreamingMediaSourceType Type = smstFileNameURL;
+    QString Name;
+    int32_t SourceIndex = -1, VideoIndex = -1, AudioIndex = -1;
+  };
+  TMediaCopyValues MediaCopyValues;
+  // The two ratio edits, read once per pass (empty: the text is no number).
+  std::optional<double> PassWorldAspectRatio, PassUserAspectRatio;
+  // The maximum-size edits, read once per pass (empty: focused or no integer).
+  std::optional<int32_t> PassMaxImageWidth, PassMaxImageHeight;
+  void ReadMediaCopyValues();
+
+  // Set when Adjust_ShaderMasks_PagesCount added pages: the newest stays active over the page
+  // remembered from the last opening.
+  bool MaskPagesAdded = false;
+  int32_t MaskStage = 1;
+  bool StreamingMediaFile_UpdateConfig = false;
+  std::vector<std::unique_ptr<TFrame_SingleShaderMaskEditor>> ShaderMaskEditorFrames;
+  std::vector<std::unique_ptr<TFrame_ShaderSubtrackAssignmentSingleTrackSettings>>
+      FShaderSubtrackAssignmentSingleTrackSettings_Frames;
+
+  // ---- pages ----
+  QWidget* TabSheet_Basic = nullptr;
+  QWidget* TabSheet_ObjectParameters = nullptr;
+  QWidget* TabSheet_Textures = nullptr;
+  QWidget* TabSheet_ShaderRendering = nullptr;
+  QWidget* TabSheet_StreamingMediaSettings = nullptr;
+  QWidget* TabSheet_MeshProcessing = nullptr;
+  QWidget* TabSheet_Stereo3D = nullptr;
+  QTabWidget* PageControl_LayoutType = nullptr;
+  QTabWidget* PageControl_Textures = nullptr;
+  QWidget* TabSheet_LoadImage_Image = nullptr;
+  QWidget* TabSheet_LoadImage_Mask_1 = nullptr;
+  QWidget* TabSheet_LoadImage_Mask_2 = nullptr;
+  QTabWidget* PageControl_ShaderSettings = nullptr;
+  QTabWidget* PageControl_streamingMEDIA_Settings = nullptr;
+  QScrollArea* ScrollBox_ShaderSubtrackAssignment = nullptr;
+  QWidget* Panel_ShaderSubtrackAssignment = nullptr;
+
+  // ---- "Comment" and "Basics" ----
+  QLineEdit* Edit_CommentColor = nullptr;  // #AARRGGBB of the comment colour
+  QCheckBox* CheckBox_Selected_Comment_Color = nullptr;
+  QLineEdit* Edit_HeadsToLoadList = nullptr;
+  QCheckBox* CheckBox_Selected_HeadsToLoadList = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_PreloadTime = nullptr;
+  QCheckBox* CheckBox_Selected_PreloadTime = nullptr;
+  QComboBox* ComboBox_MultiheadVisibility = nullptr;
+  QCheckBox* CheckBox_Selected_MultiheadVisibility = nullptr;
+  QCheckBox* CheckBox_lumaVISO_ScaleNewObjects_BIG = nullptr;
+  QCheckBox* CheckBox_lumaVISO_ScaleNewObjects_SMALL = nullptr;
+  QCheckBox* CheckBox_Selected_ImageScaling = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_ImageWorldAspectRatio = nullptr;
+  QCheckBox* CheckBox_Selected_ImageWorldAspectRatio = nullptr;
+  QComboBox* ComboBox_BasicForm = nullptr;
+  QCheckBox* CheckBox_Selected_Appearance = nullptr;
+  QLineEdit* Edit_ZImagefile = nullptr;
+  QCheckBox* CheckBox_Selected_ZImage = nullptr;
+
+  // ---- "Type" ----
+  QComboBox* ComboBox_LayoutType = nullptr;  // on the hidden panel
+  QCheckBox* CheckBox_Selected_LayoutType = nullptr;
+  QLineEdit* Edit_3DModel_File = nullptr;
+  QCheckBox* CheckBox_Selected_3DModel_File = nullptr;
+  QSpinBox* SpinEdit_3DModel_Blend_Count = nullptr;
+  QCheckBox* CheckBox_Selected_3DModel_Blend_Count = nullptr;
+  QLineEdit* Edit_3DModel_Blend_0 = nullptr;
+  QCheckBox* CheckBox_Selected_3DModel_Blend_0 = nullptr;
+  QCheckBox* CheckBox_Selected_ThreedeeModel_Options = nullptr;
+  QComboBox* ComboBox_Text_Type = nullptr;
+  QLineEdit* Edit_Text_FontName = nullptr;
+  QSpinBox* SpinEdit_Text_FontHeight = nullptr;
+  QCheckBox* CheckBox_Selected_Text_Font = nullptr;
+  QComboBox* ComboBox_Text_SurfaceFontTextAlignment_X = nullptr;
+  QComboBox* ComboBox_Text_SurfaceFontTextAlignment_Y = nullptr;
+  QCheckBox* CheckBox_Selected_Text_Type = nullptr;
+  QPlainTextEdit* Memo_Text_Content = nullptr;
+  QCheckBox* CheckBox_Selected_Text_Content = nullptr;
+  QLineEdit* Edit_Text_FilenameURL = nullptr;
+  QCheckBox* CheckBox_Selected_Text_FilenameURLXML = nullptr;
+  QCheckBox* CheckBox_Selected_Text_Parsing = nullptr;
+
+  // ---- "Textures": Image[0] ----
+  QLineEdit* Edit_Imagefile = nullptr;
+  QLabel* Label_ImageActualInfos = nullptr;
+  QCheckBox* CheckBox_Selected_ImageFile = nullptr;
+  QCheckBox* CheckBox_ImageIsImage = nullptr;
+  QCheckBox* CheckBox_ImageIsVideo = nullptr;
+  QCheckBox* CheckBox_ImageIsRendertarget = nullptr;
+  QCheckBox* CheckBox_Selected_Image_TextureType = nullptr;
+  QComboBox* ComboBox_Image_Rendertarget_Format = nullptr;
+  QCheckBox* CheckBox_Selected_Image_Rendertarget = nullptr;
+  QComboBox* ComboBox_Image_Rendertarget_MotionBlur = nullptr;
+  QComboBox* ComboBox_Image_Rendertarget_DepthBuffer = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
+  TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
+  QCheckBox* CheckBox_Selected_MaximageSize = nullptr;
+  QComboBox* ComboBox_ImageTextureFieldSize = nullptr;
+  QCheckBox* CheckBox_Selected_ImageTextures = nullptr;
+  QSpinBox* SpinEdit_QuadersPerTexturefieldX = nullptr;
+  QSpinBox* SpinEdit_QuadersPerTexturefieldY = nullptr;
+  QCheckBox* CheckBox_Selected_ImageNumberOfSubQuaders = nullptr;
+  QSpinBox* SpinEdit_ImageTex_FromAnotherObject_Address = nullptr;
+  QSpinBox* SpinEdit_ImageTex_FromAnotherObject_TextureLevel = nullptr;
+  QCheckBox* CheckBox_Selected_ImageTex_FromAnotherObject_Relative = nullptr;
+  QCheckBox* CheckBox_Selected_ImageTex_FromAnotherObject_Absolute = nullptr;
+  QSpinBox* SpinEdit_ImageMipmapCount = nullptr;
+  QLabel* Label_ImageMipmapInfos = nullptr;
+  QCheckBox* CheckBox_Selected_ImageMipmapCount = nullptr;
+  std::array<QRadioButton*, 4> RadioGroup_ImageAspectRatio{};
+  TMouseUpDownEdit* MouseUpDownEdit_UserImageAspectRatio = nullptr;
+  QCheckBox* CheckBox_Selected_ImageAspectRatio = nullptr;
+  QComboBox* ComboBox_ImageAlphaCalcMethod = nullptr;
+  QCheckBox* CheckBox_ImageMaskAlphaZeroIfNeighborPixelZero = nullptr;
+  QCheckBox* CheckBox_Selected_ImageAlphaChannel = nullptr;
+  QLineEdit* Edit_ImageAlphafile = nullptr;
+  QCheckBox* CheckBox_ImageAlphafileModulateWithRGB = nullptr;
+  QCheckBox* CheckBox_Selected_ImageAlphaSourcefile = nullptr;
+  QCheckBox* CheckBox_ImageBordered = nullptr;
+  QCheckBox* CheckBox_ImageMirrorBorderRGB = nullptr;
+  QCheckBox* CheckBox_ImageMirrorBorderAlpha = nullptr;
+  QCheckBox* CheckBox_Selected_ImageBorders = nullptr;
+
+  // ---- "Textures": Mask[1] / Mask[2] (one panel for MaskStage) ----
+  QLineEdit* Edit_Maskfile = nullptr;
+  QCheckBox* CheckBox_Selected_MaskFile = nullptr;
+  QCheckBox* CheckBox_Selected_MaskTexture = nullptr;
+  QCheckBox* CheckBox_Selected_MaskMipmapCount = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAspectRatio = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAlphaChannel = nullptr;
+  QCheckBox* CheckBox_Selected_MaskCompressed = nullptr;
+  QCheckBox* CheckBox_Selected_Mask_Rendertarget = nullptr;
+  QCheckBox* CheckBox_Selected_MaskAlphaSourcefile = nullptr;
+  QCheckBox* CheckBox_MaskTexture_Compressed = nullptr;
+  QComboBox* ComboBox_MaskAlphaCalcMethod = nullptr;
+  QComboBox* ComboBox_MaskSize = nullptr;
+  QComboBox* ComboBox_Mask_Rendertarget_Format = nullptr;
+  QComboBox* ComboBox_Mask_Rendertarget_MotionBlur = nullptr;
+  QComboBox* ComboBox_Mask_Rendertarget_DepthBuffer = nullptr;
+  QSpinBox* SpinEdit_MaskMipmapCount = nullptr;
+  QSpinBox* SpinEdit_MaskTex_FromAnotherObject_Address = nullptr;
+  QSpinBox* SpinEdit_MaskTex_FromAnotherObject_TextureLevel = nullptr;
+  QCheckBox* CheckBox_Selected_MaskTex_FromAnotherObject_Relative = nullptr;
+  QCheckBox* CheckBox_Selected_MaskTex_FromAnotherObject_Absolute = nullptr;
+  QSpinBox* SpinEdit_ShaderMasksCount = nullptr;
+  QCheckBox* CheckBox_Selected_ShaderMasksCount = nullptr;
+
+  // ---- "Shader" ----
+  QComboBox* ComboBox_Shaderfile = nullptr;
+  QComboBox* ComboBox_ShaderTechniqueToUse = nullptr;
+  QLabel* Label_EffectAction = nullptr;
+  QCheckBox* CheckBox_Selected_ShaderRendering = nullptr;
+  QComboBox* ComboBox_SRT_SizeType = nullptr;
+  QComboBox* ComboBox_SRT_Size = nullptr;
+  QComboBox* ComboBox_SRT_Format = nullptr;
+  QCheckBox* CheckBox_Selected_SRT = nullptr;
+  QComboBox* ComboBox_ShaderlightShadowmap_SizeType = nullptr;
+  QComboBox* ComboBox_ShaderlightShadowmap_Size = nullptr;
+  QComboBox* ComboBox_ShaderlightShadowmap_Format = nullptr;
+  QCheckBox* CheckBox_Selected_ShaderlightShadowmap = nullptr;
+
+  // ---- "streamingMEDIA" ----
+  QComboBox* ComboBox_streaminMedia_SourceType = nullptr;
+  QCheckBox* CheckBox_StreamingMedia_PlayVideo = nullptr;
+  QCheckBox* CheckBox_StreamingMedia_PlayAudio = nullptr;
+  QCheckBox* CheckBox_Selected_streamingType = nullptr;
+  QLineEdit* Edit_StreamingMedia_File = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_Source_File = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_StartOffsetTime = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_PlayfromPosition = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_PlayToPosition = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_PlaybackRate = nullptr;
+  QCheckBox* CheckBox_Selected_StreamingMedia_AudioMasterVolume = nullptr;
+  QCheckBox* CheckBox_Selected_WaveplayerAssignment = nullptr;
+  QCheckBox* CheckBox_Selected_AudioChannelMixer = nullptr;
+  QComboBox* ComboBox_VideoStreamID = nullptr;
+  QCheckBox* CheckBox_Selected_VideoStreamID = nullptr;
+  QComboBox* ComboBox_AudioStreamID = nullptr;
+  QCheckBox* CheckBox_Selected_AudioStreamID = nullptr;
+  QComboBox* ComboBox_VideoMultibufferEngine_Presets = nullptr;
+  QSpinBox* SpinEdit_VideoMultibufferEngine_BufferTotalLength = nullptr;
+  QCheckBox* CheckBox_Selected_streamingMEDIA_Video_Multibuffer = nullptr;
+  QComboBox* ComboBox_streamingMEDIA_Video_FrameBlending_Technique = nullptr;
+  QCheckBox* CheckBox_Selected_streamingMEDIA_Video_FrameBlending = nullptr;
+  QComboBox* ComboBox_streamingMEDIA_Video_3DStereo = nullptr;
+  QCheckBox* CheckBox_Selected_streamingMEDIA_Video_3DStereo = nullptr;
+  QSpinBox* SpinEdit_streaminMEDIA_Loop_NumLoops = nullptr;
+  QCheckBox* CheckBox_Selected_streamingMEDIA_Clock = nullptr;
+  QWidget* TabSheet_streamingMEDIA_Codecs = nullptr;   // filled by the graph builder's frames
+  QWidget* TabSheet_streamingMEDIA_Capture = nullptr;
+
+  // ---- "Mesh Processing" / "3D-Stereo" ----
+  QCheckBox* CheckBox_MeshProcessing_Enable = nullptr;
+  QCheckBox* CheckBox_Selected_ThreedeeModel_Normals = nullptr;
+  QCheckBox* CheckBox_Stereo3D_SwapEye_Image = nullptr;
+  QCheckBox* CheckBox_Stereo3D_SwapEye_Mask1 = nullptr;
+  QCheckBox* CheckBox_Stereo3D_SwapEye_Mask2 = nullptr;
+  QCheckBox* CheckBox_Selected_3DStereo_EyeSwapping = nullptr;
+
+  // Selection helpers.
+  int32_t ImageAspectRatioIndex() const;
+  void SetImageAspectRatioIndex(int32_t Index);
+  TLumaVISOObjectLoadObjectCommand* EditedCommand() const;
+};
+
+class TLumaVISOObjectLoadObjectCommandEditor : public TCustomCommandEditor {
+ public:
+  TForm_CustomCommandEditor* EditorFormClass(QWidget* AOwner) override;
+  void LoadFromCommand() override;
+  void SaveToCommand(TCustomCommand* ACommand) override;
+  TForm_LumaVISOObjectLoadObjectCommandEditor* Form() const {
+    return static_cast<TForm_LumaVISOObjectLoadObjectCommandEditor*>(EditorForm);
+  }
+
+  int32_t mPageControl_LoadObject_ObjectDataSettings_PageIndex = 0;
+  int32_t mPageControl_ShaderSettings = 0;
+  int32_t mPageControl_streamingMEDIA_Settings = 0;
+  int32_t mScrollBox_ShaderSubtrackAssignmentVertScrollBarPosition = 0;
+};

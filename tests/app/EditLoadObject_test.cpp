@@ -1,0 +1,195 @@
+// The operator edits a picture object as a user does: the real program under Xvfb opens a
+// generated project with one load-object command on an object track, "Unlock" from the Modes
+// menu allows editing, and a double click on the command opens its own editor ("Edit [Object:
+// Load-object #0 at address 1]"), not the base editor it opened before; "Touch from outside"
+// unticked and OK reach the command, which "Save" writes to the project.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "playback/GlobalMedia_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+
+#include <algorithm>
+#include <csignal>
+#include <vector>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+
+QRect Changed(const QImage& A, const QImage& B, QRect Area) {
+  QRect box;
+  if (A.size() != B.size()) return box;
+  Area = Area.intersected(A.rect());
+  for (int y = Area.top(); y <= Area.bottom(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(A.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(B.constScanLine(y));
+    for (int x = Area.left(); x <= Area.right(); ++x)
+      if (a[x] != b[x]) box |= QRect(x, y, 1, 1);
+  }
+  return box;
+}
+
+// The centre of the first text line of an open menu (rows of its left column holding light pixels).
+int FirstTextLine(const QImage& Screen, QRect Popup) {
+  int start = -1;
+  for (int y = Popup.top(); y <= Popup.bottom(); ++y) {
+    bool light = false;
+    for (int x = Popup.left() + 4; x < Popup.left() + 120 && x <= Popup.right() && !light; ++x)
+      light = qGray(Screen.pixel(x, y)) > 100;
+    if (light && start < 0) start = y;
+    if (!light && start >= 0) return (start + y - 1) / 2;
+  }
+  return -1;
+}
+
+// Where the program's menu bar puts the title of the Modes menu.
+int ModesTitleX() {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("modesmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  int x = -1;
+  {
+    TFormMehrspurEditor window;
+    if (QMenu* modes = window.findChild<QMenu*>(QStringLiteral("MI_Modes"))) {
+      window.show();
+      x = window.MainMenu->actionGeometry(modes->menuAction()).center().x();
+    }
+  }
+  FreeGlobalMediaManager();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return x;
+}
+
+class EditLoadObject : public apptest::TXvfbProgram {
+ protected:
+  // One tall object track on address 1 whose picture command covers the whole visible view.
+  QString WriteShow() {
+    const QString picture = Home + QStringLiteral("/red.png");
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(qRgb(255, 0, 0));
+    EXPECT_TRUE(red.save(picture));
+    const QString text =
+        QStringLiteral(
+            "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+            "[Global_Settings]\r\nLength=6000000000\r\nTrackCount=1\r\n\r\n"
+            "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=1\r\nHeight=225\r\nEnabled=1\r\n"
+            "Name=picture\r\n\r\n"
+            "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+            "[Command_0]\r\nType=13\r\nCommandGUID=1\r\nAddress=1\r\nStartTime=%1\r\nDuration=%2\r\n"
+            "ImageFile=%3\r\nImageTouchFromOutside=1\r\n\r\n")
+            .arg(1 * Sec)
+            .arg(3000 * Sec)
+            .arg(picture);
+    const QString show = Home + QStringLiteral("/Picture.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+  QImage StillShot(QRect Area) {
+    QDeadlineTimer deadline(30000);
+    QImage last = Shot();
+    int still = 0;
+    while (still < 5 && !deadline.hasExpired()) {
+      QThread::msleep(100);
+      const QImage now = Shot();
+      still = Changed(last, now, Area).isEmpty() ? still + 1 : 0;
+      last = now;
+    }
+    return last;
+  }
+};
+
+TEST_F(EditLoadObject, ADoubleClickOnThePictureOpensTheLoadObjectEditor) {
+  const int titleX = ModesTitleX();
+  ASSERT_GT(titleX, 0) << "the main window has no Modes menu";
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+
+  // Unlock: the first entry of the Modes menu.
+  const QRect area(0, 20, 760, 600);
+  const QImage before = StillShot(QRect(0, 0, 760, 640));
+  int line = -1;
+  QRect popup;
+  for (int attempt = 0; attempt < 3 && line < 0; ++attempt) {
+    input.MoveTo(titleX, 8);
+    QThread::msleep(300);
+    input.Click(titleX, 8);
+    const QImage menu = StillShot(area);
+    popup = Changed(before, menu, area);
+    if (!popup.isEmpty()) line = FirstTextLine(menu, popup);
+  }
+  ASSERT_GE(line, 0) << "the Modes menu did not open";
+  input.Click(popup.left() + 40, line);
+  StillShot(QRect(0, 0, 760, 640));
+
+  // The command's block is the teal bar across the right part of the track (from 1 s on).
+  const QImage screen = Shot();
+  const int x = screen.width() * 7 / 8;
+  int y = -1;
+  for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row) {
+    const QRgb p = screen.pixel(x, row);
+    if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) y = row + 2;
+  }
+  ASSERT_GT(y, 0) << "the load-object command is not on the screen";
+  bool opened = false;
+  const QString title = QStringLiteral("Edit [Object: Load-object #0 at address 1]");
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    input.MoveTo(x, y);
+    QThread::msleep(200);
+    input.Click(x, y);
+    input.Click(x, y);
+    QDeadlineTimer deadline(20000);
+    while (!opened && !deadline.hasExpired()) {
+      opened = !input.MappedWindowRect(title).isEmpty();
+      if (!opened) QThread::msleep(200);
+    }
+  }
+  ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+  // The dialog opens on its "Basics" page at the top of the screen (no window manager moves
+  // it): "Touch from outside" is unticked, OK transfers, and "Save" writes the project.
+  const QRect dialog = input.MappedWindowRect(title);
+  StillShot(dialog);
+  input.Click(dialog.left() + 52, dialog.top() + 410);
+  StillShot(dialog);
+  input.Click(dialog.left() + 466, dialog.top() + 469);
+  QDeadlineTimer closed(20000);
+  while (!input.MappedWindowRect(title).isEmpty() && !closed.hasExpired()) QThread::msleep(100);
+  EXPECT_TRUE(input.MappedWindowRect(title).isEmpty()) << "OK did not close the editor";
+  input.Click(172, 32);
+  // The command's own line (the project's new-object settings have a key ending alike).
+  const auto stored = [&] {
+    const QByteArray bytes = lvtest::ReadFile(show);
+    const QString text = bytes.contains('\0') ? apptest::ReadUtf16(show) : QString::fromUtf8(bytes);
+    return QStringLiteral("\n") + text;
+  };
+  QDeadlineTimer saved(30000);
+  while (!stored().contains(QStringLiteral("\nImageTouchFromOutside=0")) && !saved.hasExpired()) QThread::msleep(200);
+  EXPECT_TRUE(stored().contains(QStringLiteral("\nImageTouchFromOutside=0"))) << "the project does not hold the edit";
+  input.Disconnect();
+  ::kill(program, SIGTERM);
+  EXPECT_TRUE(P.waitForFinished(90000));
+}
+
+}  // namespace
