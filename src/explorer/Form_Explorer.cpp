@@ -558,16 +558,17 @@ void TFormExplorer::UpdateStatusBar() {
 }
 
 void TFormExplorer::IdleAction(QObject* Sender, int64_t IdleTime) {
+  // The tools lock shows at once, busy or not.
+  if (FShownLocked != Lock_ToolsWindows) {
+    FShownLocked = Lock_ToolsWindows;
+    if (auto* content = findChild<QWidget*>(QStringLiteral("Panel_Content"))) content->setEnabled(!FShownLocked);
+    setWindowTitle(QStringLiteral("ORV-Explorer") + (FShownLocked ? QStringLiteral("°") : QString()));
+  }
   if (ProgramNotRunning.load() || ProgramClosing.load() || IsSystemBusy() || FIdleRunning) return;
   FIdleRunning = true;
   try {
     TFormORVToolsWindow::IdleAction(Sender, IdleTime);
     FinishInitialization();
-    if (FShownLocked != Lock_ToolsWindows) {
-      FShownLocked = Lock_ToolsWindows;
-      if (auto* content = findChild<QWidget*>(QStringLiteral("Panel_Content"))) content->setEnabled(!FShownLocked);
-      setWindowTitle(QStringLiteral("ORV-Explorer") + (FShownLocked ? QStringLiteral("°") : QString()));
-    }
     if (isVisible() && FInitialized) {
       if (!FNextDestination.isEmpty()) {
         const QString target = FNextDestination;

@@ -1,5 +1,7 @@
 #include "main_window/GlobalSettingsDLG.h"
 
+#include "main_window/GlobalSettings_AppearancePage.h"
+
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
@@ -64,10 +66,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
   BuildSoundPage();
   BuildScreenPage();
   BuildFiltersPage();
+  BuildAppearancePage();
   // The pages in the order the operator knows them.
   const char* order[] = {"TabSheet_SearchPath", "TabSheet_Filters", "TabSheet_FileCaching", "TabSheet_EditorSettings_UndoBackup",
                          "TabSheet_LumaVISOSettings", "TabSheet_Sound", "TabSheet_PCOMSettings", "TabSheet_System",
-                         "TabSheet_EditorSettings_Presenter"};
+                         "TabSheet_EditorSettings_Presenter", "TabSheet_EditorSettings_Appearance"};
   for (int to = 0; to < int(std::size(order)); ++to)
     for (int from = to; from < PageControl->count(); ++from)
       if (PageControl->widget(from)->objectName() == QLatin1String(order[to])) PageControl->tabBar()->moveTab(from, to);
@@ -89,6 +92,11 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Holder, QWi
 }
 
 TForm_GlobalSettingsDLG::~TForm_GlobalSettingsDLG() = default;
+
+void TForm_GlobalSettingsDLG::BuildAppearancePage() {
+  TabSheet_EditorSettings_Appearance = new TGlobalSettingsAppearancePage(PageControl);
+  PageControl->addTab(TabSheet_EditorSettings_Appearance, QStringLiteral("Theme / Appearance"));
+}
 
 void TForm_GlobalSettingsDLG::showEvent(QShowEvent* Event) {
   TForm_DododizeDLG::showEvent(Event);

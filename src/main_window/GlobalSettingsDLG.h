@@ -23,6 +23,7 @@ class QSpinBox;
 class QTabWidget;
 class TFrame_CacheFileManager;
 class TGlobalSettingsDLG;
+class TGlobalSettingsAppearancePage;
 
 class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   Q_OBJECT
@@ -41,6 +42,7 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   QWidget* TabSheet_PCOMSettings = nullptr;
   QWidget* TabSheet_System = nullptr;
   QWidget* TabSheet_EditorSettings_Presenter = nullptr;
+  TGlobalSettingsAppearancePage* TabSheet_EditorSettings_Appearance = nullptr;
 
   // Search-path
   QPlainTextEdit* Memo_SearchPath = nullptr;
@@ -213,6 +215,7 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   void BuildSoundPage();
   void BuildScreenPage();
   void BuildFiltersPage();
+  void BuildAppearancePage();
   bool FFillingFilters = false;
   bool FFillingDrives = false;
   void BuildScreenDevicePage();

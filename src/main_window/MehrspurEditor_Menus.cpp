@@ -6,6 +6,7 @@
 
 #include "core/ORV_ThemeManager.h"
 #include "main_window/ActionManager_Main.h"
+#include "main_window/GlobalSettingsDLG.h"
 #include "main_window/MehrspurEditor_CommandMenus.h"
 #include "main_window/MehrspurEditor_MainMenus.h"
 #include "main_window/MehrspurEditor_Projekte.h"
@@ -131,9 +132,9 @@ void TFormMehrspurEditor::Update_ApplicationThemeSubMenu(const TORV_ThemeManager
     });
   }
   MI_Main_ApplicationTheme->addSeparator();
-  // The appearance page of the global settings dialog comes with that dialog.
   QAction* edit = MI_Main_ApplicationTheme->addAction(QStringLiteral("Edit..."));
-  edit->setEnabled(false);
+  connect(edit, &QAction::triggered, this,
+          [] { GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_EditorSettings_Appearance")); });
   Update_ApplicationThemeMenuChecks();
 }
 
