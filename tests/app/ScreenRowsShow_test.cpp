@@ -144,6 +144,13 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   const TWhite after = Until(lit);
   EXPECT_LE((after.Box.topLeft() - placed.Box.topLeft()).manhattanLength(), 2);
   EXPECT_LE((after.Box.bottomRight() - placed.Box.bottomRight()).manhattanLength(), 2);
+  // Full screen without a mode chosen: the default one, the whole X screen; back to the window.
+  Send(".FULLSCREEN_ON");
+  const TWhite full = Until([](const TWhite& A) { return A.Box.height() >= 1000; });
+  EXPECT_GE(full.Box.height(), 1000) << "full screen did not cover the screen";
+  Send(".FULLSCREEN_OFF");
+  const TWhite windowed = Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
+  EXPECT_TRUE(window.contains(windowed.Box)) << "the window did not come back from full screen";
   Terminate();
 }
 
