@@ -27,7 +27,8 @@ TFrame_ORV_TCPIPClient::TFrame_ORV_TCPIPClient(QWidget* AOwner) : QWidget(AOwner
   Page = BuildRemoteChannelPage(this);
   outer->addWidget(Page.Panel_BaseContent, 1);
   Frame_QMT_CommandsInputsPreset1 = Page.Frame_QMT_CommandsInputsPreset1;
-  FLog = TRemoteLogMemo(Page.Memo_Log);
+  // Log and history follow at the idle step: a send waits for no widget.
+  FLog = TRemoteLogMemo(Page.Memo_Log, true);
 
   SimpleTCPClient = new TSimpleTCPClient(this);
   SimpleTCPClient->SetPort(5000);
@@ -145,6 +146,8 @@ void TFrame_ORV_TCPIPClient::IdleAction(QObject*, int64_t IdleTime) {
 
 void TFrame_ORV_TCPIPClient::Refresh() {
   Page.Panel_BaseContent->setEnabled(!Lock_ToolsWindows);
+  AddToSendHistory(Page.ListBox_DataToSend, FPendingSendHistory);
+  FLog.Flush();
   Frame_QMT_CommandsInputsPreset1->IdleAction(this, 0);
   if (FShownPort != SimpleTCPClient->Port()) {
     FShownPort = SimpleTCPClient->Port();
@@ -217,8 +220,10 @@ void TFrame_ORV_TCPIPClient::SendData(const QString& Data) {
   const QString sent = Data + LineEndingText(Page.ComboBox_AppendToSendData->currentIndex());
   const QByteArray bytes = RemoteTextToAnsi(sent);
   SimpleTCPClient->Send(bytes.constData(), int32_t(bytes.size()));
-  AddToSendHistory(Page.ListBox_DataToSend, RemoteLogTime() + QStringLiteral("  ") + sent);
-  FLog.AddLogLine(RemoteLogTime() + QStringLiteral(" Out: ") + Data);
+  const QString time = RemoteLogTime();
+  FPendingSendHistory << time + QStringLiteral("  ") + sent;
+  if (FPendingSendHistory.size() > 100) FPendingSendHistory.removeFirst();
+  FLog.AddLogLine(time + QStringLiteral(" Out: ") + Data);
 }
 
 void TFrame_ORV_TCPIPClient::ComboBox_HostExit() {

@@ -81,4 +81,5 @@ class TFrame_ORV_TCPIPClient : public QWidget {
   int FShownUDP = -1;
   TQMT_RemoteCommands_Manager* FManager = nullptr;
   TRemoteLogMemo FLog;
+  QStringList FPendingSendHistory;  // sent since the last idle step, oldest first
 };

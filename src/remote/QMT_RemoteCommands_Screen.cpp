@@ -32,7 +32,7 @@ TQMT_D3D_Renderer* Renderer() {
   TLumaVISOManager* e = Engine();
   return e ? e->Renderer() : nullptr;
 }
-QWidget* Output() { return FormLumaVISOOutput.load(); }
+TFormLumaVISOOutput* Output() { return FormLumaVISOOutput.load(); }
 
 // "a,b" or "axb": both parts as whole pixels, -1 for a part that cannot be read.
 bool ReadPair(const QString& Value, QChar Separator, int& A, int& B) {
@@ -43,15 +43,6 @@ bool ReadPair(const QString& Value, QChar Separator, int& A, int& B) {
   A = int(std::lround(a));
   B = int(std::lround(b));
   return true;
-}
-
-// Topmost without taking the focus; a window that is not shown yet keeps it for its first show.
-void StayOnTopWithoutActivation(QWidget& W) {
-  W.setAttribute(Qt::WA_ShowWithoutActivating, true);
-  if (QWindow* h = W.windowHandle())
-    h->setFlag(Qt::WindowStaysOnTopHint, true);
-  else
-    W.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 // The value of .SCREEN_ONLY= and .SCREEN_HIDE=: 1 when absent or empty, 0 when unreadable.
@@ -232,7 +223,7 @@ void TQMT_RemoteCommands_Manager::AddScreenCommands() {
        })},
       {".SCREEN_RESTORE", "Screen: Restore", "Restore the screen to it´s previous normal size", true,
        done([](const QString&) {
-         QWidget* w = Output();
+         TFormLumaVISOOutput* w = Output();
          if (!w) return;
          if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
          w->show();
@@ -240,20 +231,20 @@ void TQMT_RemoteCommands_Manager::AddScreenCommands() {
       {".SCREEN_SETPOSITION=", "Screen: Set position", "Move the screen to the given desktop position (LEFT,TOP)", true,
        done([](const QString& S) {
          int left = 0, top = 0;
-         QWidget* w = Output();
+         TFormLumaVISOOutput* w = Output();
          if (!w || !ReadPair(RemoteValueOf(S, -1), QLatin1Char(','), left, top)) return;
          w->move(left, top);
-         StayOnTopWithoutActivation(*w);
+         w->StayOnTopWithoutActivation();
        })},
       {".SCREEN_SETSIZE=", "Screen: Set size", "Set the screen size to the given values (WIDTHxHEIGHT)", true,
        done([](const QString& S) {
          int width = 0, height = 0;
-         QWidget* w = Output();
+         TFormLumaVISOOutput* w = Output();
          if (!w || !ReadPair(RemoteValueOf(S, -1), QLatin1Char('x'), width, height)) return;
          // The outer size: the frame the window manager draws is taken off the client area.
          const QSize frame = w->frameGeometry().size() - w->geometry().size();
          w->resize(std::max(1, width - frame.width()), std::max(1, height - frame.height()));
-         StayOnTopWithoutActivation(*w);
+         w->StayOnTopWithoutActivation();
        })},
       {".SCREEN_HIDEBORDERS=", "Screen: Hide borders", "Hide screen´s window borders (1=hide, 0=show)", true,
        done([](const QString& S) {

@@ -72,6 +72,10 @@ void TRemoteLogMemo::AddLogLine(const QString& Text) {
   if (FLines.isEmpty()) FLines << QString();
   FLines[0] = Text.left(MaxLogLineLength);
   FLines.insert(0, QString());
+  if (FDeferred) {
+    FStale = true;
+    return;
+  }
   if (!inPlace) return Show();
   // One block changed and one added: laying out the whole memo again per line is what made a
   // busy channel slow.
@@ -91,8 +95,18 @@ void TRemoteLogMemo::InsertAtTop(const QString& Text) {
   const bool inPlace = InMemo();
   if (FLines.isEmpty()) FLines << QString();
   FLines[0] = Text.left(MaxLogLineLength);
+  if (FDeferred) {
+    FStale = true;
+    return;
+  }
   if (!inPlace) return Show();
   SetFirstBlock(FLines[0]);
+}
+
+void TRemoteLogMemo::Flush() {
+  if (!FStale) return;
+  FStale = false;
+  Show();
 }
 
 bool TRemoteLogMemo::InMemo() const {
@@ -112,6 +126,15 @@ void TRemoteLogMemo::Show() {
 void AddToSendHistory(QListWidget* List, const QString& Entry) {
   if (!List) return;
   List->insertItem(0, Entry);
+  while (List->count() > 100) delete List->takeItem(List->count() - 1);
+}
+
+void AddToSendHistory(QListWidget* List, QStringList& Pending) {
+  if (!List || Pending.isEmpty()) return;
+  // Only the newest 100 can stay.
+  const qsizetype from = std::max<qsizetype>(0, Pending.size() - 100);
+  for (qsizetype i = from; i < Pending.size(); ++i) List->insertItem(0, Pending[i]);
+  Pending.clear();
   while (List->count() > 100) delete List->takeItem(List->count() - 1);
 }
 

@@ -30,11 +30,15 @@ inline constexpr int LogMemoLines = 100;
 // The memo's lines: always an empty line first, the newest entry below it, at most 100 lines.
 class TRemoteLogMemo {
  public:
-  explicit TRemoteLogMemo(QPlainTextEdit* Memo = nullptr) : FMemo(Memo) {}
+  // Deferred: the lines change at once, the memo only at Flush (a busy channel's sends then
+  // wait for no text layout).
+  explicit TRemoteLogMemo(QPlainTextEdit* Memo = nullptr, bool Deferred = false) : FMemo(Memo), FDeferred(Deferred) {}
   void AddLogLine(const QString& Text);
   // Puts Text at the very top until the next log line replaces it.
   void InsertAtTop(const QString& Text);
   const QStringList& Lines() const { return FLines; }
+  // The memo shows the lines again (main thread, the owner's idle step).
+  void Flush();
 
  private:
   void Show();
@@ -42,11 +46,15 @@ class TRemoteLogMemo {
   bool InMemo() const;
   void SetFirstBlock(const QString& Text);
   QPlainTextEdit* FMemo;
+  bool FDeferred = false;
+  bool FStale = false;  // deferred changes the memo does not show yet
   QStringList FLines;
 };
 
 // The send history: newest first, at most 100 entries.
 void AddToSendHistory(QListWidget* List, const QString& Entry);
+// Entries in the order they were sent, put on top of the list at once (fewer than 100 stay).
+void AddToSendHistory(QListWidget* List, QStringList& Pending);
 // A history entry without its time and two blanks (its first 10 characters).
 QString SendHistoryEntryText(const QString& Entry);
 

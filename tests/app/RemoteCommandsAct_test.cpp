@@ -3,7 +3,7 @@
 // back through that client, and ".SHUTDOWN_PROGRAM" closes the program by itself (exit code 0,
 // no question asked of anybody at the computer). Under Xvfb the screen rows change what the
 // Screen window shows: the other windows go, the info text comes and goes, the window moves to
-// the place sent and hides.
+// the place sent, hides and draws again when shown.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
@@ -130,6 +130,11 @@ TEST_F(RemoteScreenRows, InfoTextComesAndGoesAndTheWindowMovesWhereSent) {
   // The Screen window itself goes, its status line with it.
   send(".SCREEN_HIDE=");
   EXPECT_EQ(until([](const TBright& A) { return A.Count == 0; }).Count, 0) << "the Screen window stayed";
+  // Shown again after the stay-on-top the moves asked for, it draws again where it was.
+  send(".SCREEN_HIDE=0");
+  const TBright back = until([&](const TBright& A) { return A.Count > 0 && A.Box.left() >= 400; });
+  EXPECT_GT(back.Count, 0) << "the Screen window stayed blank after it was shown again";
+  EXPECT_GE(back.Box.left(), 400);
   Terminate();
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -286,6 +287,29 @@ TEST(RemoteLogMemo, ShowsItsLinesAfterTheLimitAndATopLine) {
   EXPECT_EQ(log.Lines().first(), QStringLiteral("top"));
   EXPECT_EQ(log.Lines()[1], QStringLiteral("line 129"));
   EXPECT_EQ(memo.toPlainText(), log.Lines().join(QLatin1Char('\n')));
+}
+
+// A deferred memo (the client frames') leaves the widget alone until its flush, which then shows
+// exactly the lines; a batch of sends goes on top of the history newest first, 100 at most.
+TEST(RemoteLogMemo, DeferredLinesAndHistoryShowAtTheFlush) {
+  QPlainTextEdit memo;
+  TRemoteLogMemo log(&memo, true);
+  for (int i = 0; i < 130; ++i) log.AddLogLine(QStringLiteral("line %1").arg(i));
+  log.InsertAtTop(QStringLiteral("top"));
+  EXPECT_TRUE(memo.toPlainText().isEmpty());
+  log.Flush();
+  EXPECT_EQ(log.Lines().size(), 100);
+  EXPECT_EQ(memo.toPlainText(), log.Lines().join(QLatin1Char('\n')));
+
+  QListWidget history;
+  history.addItem(QStringLiteral("old"));
+  QStringList pending;
+  for (int i = 0; i < 120; ++i) pending << QStringLiteral("sent %1").arg(i);
+  AddToSendHistory(&history, pending);
+  EXPECT_TRUE(pending.isEmpty());
+  ASSERT_EQ(history.count(), 100);
+  EXPECT_EQ(history.item(0)->text(), QStringLiteral("sent 119"));
+  EXPECT_EQ(history.item(99)->text(), QStringLiteral("sent 20"));
 }
 
 }  // namespace

@@ -1511,6 +1511,8 @@ class TQMT_D3D_Renderer {
   void Renderer_DoReleaseDevice(HRESULT& Result);
   void Renderer_UnloadAndReleaseAllResources(HRESULT& Result);
   bool IdleReInitializeAllowed();
+  // The render window and the windows it is embedded in are shown and not minimised.
+  bool RenderWindowShown() const;
   void SetFormatWanted(TQMT_Renderer_DXGI_Format_Config& Config, uint32_t Format, const QString& Reason);
   void SetTextureFormat(uint32_t& Field, uint32_t Format, const char* Reason);
   void D3D12_Device_CreateObjects();

@@ -433,6 +433,19 @@ void TQMT_D3D_Renderer::ServeVREvents() {
   }
 }
 
+bool TQMT_D3D_Renderer::RenderWindowShown() const {
+  QWindow* w = FRenderWindow.data();
+  if (!w) return false;
+  // A window the factory's release took down stays shown for its next swap chain; an embedded
+  // one is shown only while every window it sits in is.
+  if (!w->isVisible() && !FRenderWindowHiddenByFactoryRelease) return false;
+  for (; w; w = w->parent()) {
+    if (w != FRenderWindow.data() && !w->isVisible()) return false;
+    if (w->windowStates() & Qt::WindowMinimized) return false;
+  }
+  return true;
+}
+
 bool TQMT_D3D_Renderer::IdleReInitializeAllowed() {
   IQMT_RendererEnvironment* env = RendererEnvironment();
   const bool recoveryPending = env->OutputRecoveryState() == 2 && !env->IsProjectLoading();
@@ -452,7 +465,5 @@ bool TQMT_D3D_Renderer::IdleReInitializeAllowed() {
       (QGuiApplication::mouseButtons() & Qt::LeftButton))
     return false;
   // Without an output window the offscreen images stand in: nothing to be hidden.
-  if (FRenderWindow && (!FRenderWindow->isVisible() || (FRenderWindow->windowStates() & Qt::WindowMinimized)))
-    return false;
-  return true;
+  return !FRenderWindow || RenderWindowShown();
 }

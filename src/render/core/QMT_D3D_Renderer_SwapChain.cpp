@@ -54,6 +54,8 @@ void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
   QWindow* w = FRenderWindow.data();
   while (w->parent() != nullptr) w = w->parent();
   TQMT_D3D_Renderer_FullscreenModeListItem* item = nullptr;
+  // Nothing chosen yet (no stored mode): full screen takes the list's first, the default.
+  if (FFullscreen && !GetFullscreenModes_Selected(item) && !FFullscreenModeList.empty()) FFullscreenMode_Index = 0;
   if (FFullscreen && GetFullscreenModes_Selected(item)) {
     if (item->IsExclusiveFullscreen()) {
       // No output is listed on this backend: exclusive full screen falls back to windowed.
@@ -85,8 +87,9 @@ void TQMT_D3D_Renderer::Renderer_PlaceOutputWindow() {
     bool placedStill = !(w->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
     if (placedStill && GetFullscreenModes_Selected(item)) {
       const D3D12_RECT& r = item->FBorderlessFullscreen_Rect;
-      placedStill = w->geometry() == QRect(r.left, r.top, r.right - r.left, r.bottom - r.top) &&
-                    w->flags().testFlag(Qt::FramelessWindowHint);
+      // By its place alone: the form sets its own flags again from its widget's, which never
+      // had the borderless one.
+      placedStill = w->geometry() == QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     if (placedStill) {
       w->setFlags(FWindowedFlags);

@@ -19,11 +19,19 @@
 #include <QScreen>
 #include <QResizeEvent>
 #include <QToolButton>
+#include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +55,44 @@ QRect AllowedArea(const QRect& Window) {
   QRect all;
   for (QScreen* s : QGuiApplication::screens()) all |= s->geometry();
   return all.isEmpty() ? Window : all;
+}
+
+// The window manager's "above" state of a mapped top-level (EWMH); false off xcb.
+bool RequestNetWmAbove(QWindow* Window, bool Above) {
+#if QT_CONFIG(xcb)
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !Window || !Window->handle()) return false;
+  xcb_connection_t* c = x11->connection();
+  const auto atom = [c](const char* Name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(Name)), Name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+  };
+  const auto window = xcb_window_t(Window->winId());
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+  if (!tree) return false;
+  const xcb_window_t root = tree->root;
+  std::free(tree);
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = window;
+  e.type = atom("_NET_WM_STATE");
+  e.data.data32[0] = Above ? 1 : 0;
+  e.data.data32[1] = atom("_NET_WM_STATE_ABOVE");
+  e.data.data32[2] = atom("_NET_WM_STATE_STAYS_ON_TOP");
+  e.data.data32[3] = 1;  // from an application
+  xcb_send_event(c, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&e));
+  xcb_flush(c);
+  return true;
+#else
+  (void)Window;
+  (void)Above;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -603,6 +649,30 @@ bool TFormLumaVISOOutput::eventFilter(QObject* Watched, QEvent* Event) {
     return false;
   }
   return TFormORV::eventFilter(Watched, Event);
+}
+
+void TFormLumaVISOOutput::StayOnTopWithoutActivation() {
+  setAttribute(Qt::WA_ShowWithoutActivating, true);
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    // Elsewhere the flag changes in place.
+    if (QWindow* h = windowHandle())
+      h->setFlag(Qt::WindowStaysOnTopHint, true);
+    else
+      setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    FStayOnTop = true;
+    return;
+  }
+  FStayOnTop = true;
+  if (isVisible()) RequestNetWmAbove(windowHandle(), true);
+}
+
+void TFormLumaVISOOutput::showEvent(QShowEvent* Event) {
+  TFormORV::showEvent(Event);
+  // Qt writes the window's states from its flags while mapping it: ask again once it is mapped.
+  if (FStayOnTop && QGuiApplication::platformName() == QStringLiteral("xcb"))
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) RequestNetWmAbove(windowHandle(), true);
+    });
 }
 
 void TFormLumaVISOOutput::changeEvent(QEvent* Event) {

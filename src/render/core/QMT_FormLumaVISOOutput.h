@@ -86,6 +86,11 @@ class TFormLumaVISOOutput : public TFormORV {
   static QRect AspectKeptRect(QRect Rect, bool Horizontal, QPoint Cursor, double Ratio, int32_t BorderWidth,
                               int32_t BorderHeight, const QRect& Area);
   void CheckCursorVisibility(bool ForceVisible);
+  // Topmost without taking the focus. On xcb a changed stays-on-top flag makes Qt build the
+  // top-level anew at its next show, which leaves the embedded render window behind, so the
+  // state goes to the window manager directly and the flags stay as they are.
+  void StayOnTopWithoutActivation();
+  bool StaysOnTop() const { return FStayOnTop; }
 
   bool WndProc(QEvent* Message) override;
   void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
@@ -140,6 +145,7 @@ class TFormLumaVISOOutput : public TFormORV {
 
  protected:
   void changeEvent(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -149,5 +155,6 @@ class TFormLumaVISOOutput : public TFormORV {
   QPointer<QWindow> FEmbeddedWindow;
   bool FOwnsRenderWindow = false;  // made here because the renderer had none
   bool FSizingGuard = false;
+  bool FStayOnTop = false;  // asked of the window manager; Qt's flag is left alone
   QSize FLastSize;
 };

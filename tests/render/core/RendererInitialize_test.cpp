@@ -250,6 +250,40 @@ TEST_F(RendererInitialize, IdleActionInitialisesOnlyWhenEveryConditionHolds) {
   EXPECT_FALSE(LogHas(QStringLiteral("IdleAction: Renderer initialize...")));
 }
 
+// Guards against a Screen window that never came back: a render window the factory's release
+// took down counts as shown, and one embedded in a hidden window waits for it.
+TEST_F(RendererInitialize, IdleActionWaitsForTheWindowsAroundTheRenderWindow) {
+  struct TCase {
+    const char* Name;
+    bool ParentShown, RenderShown, HiddenByRelease, ParentMinimized, Initialises;
+  };
+  const TCase cases[] = {
+      {"all shown", true, true, false, false, true},
+      {"the form hidden", false, true, false, false, false},
+      {"taken down by the release", true, false, true, false, true},
+      {"hidden by the user", true, false, false, false, false},
+      {"the form minimised", true, true, false, true, false},
+  };
+  for (const TCase& c : cases) {
+    QWindow parent;
+    QWindow render(&parent);
+    render.setVisible(c.RenderShown);
+    parent.setVisible(c.ParentShown);
+    if (c.ParentMinimized) parent.setWindowStates(Qt::WindowMinimized);
+    R->Renderer_Reset(false, false);
+    R->FRenderWindow = &render;
+    R->FRenderWindowHiddenByFactoryRelease = c.HiddenByRelease;
+    R->FNeedsTo_Initialize = true;
+    R->NextTimeAllowedToInitialize = 0;
+    ClearCapturedLines();
+    R->IdleAction(nullptr, -1);
+    R->Renderer_Reset(false, false);
+    R->FRenderWindow = nullptr;
+    R->FRenderWindowHiddenByFactoryRelease = false;
+    EXPECT_EQ(LogHas(QStringLiteral("IdleAction: Renderer initialize...")), c.Initialises) << c.Name;
+  }
+}
+
 // Guards against the old device's failed present and loading figures carried into the next
 // device: a reset, with or without releasing the device, starts them from zero.
 TEST_F(RendererInitialize, AResetClearsThePresentResultsAndTheLoadingCounters) {

@@ -1,0 +1,157 @@
+// A controller drives the Screen window of the real program under Xvfb while a white picture
+// stands on the output: the window goes to the place and size sent, black screen fades the
+// picture out and back, a frozen screen keeps its last frame while the info text is switched on,
+// full screen covers the X screen and comes back, and ".MULTIHEAD=on" (not the keyword) leaves
+// the picture as it is.
+
+#include "ProgramTestSupport.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+using apptest::WaitForText;
+
+// The white pixels of the screen and the box around them.
+struct TWhite {
+  QRect Box;
+  int Count = 0;
+};
+TWhite WhiteArea(const QImage& Shot) {
+  TWhite out;
+  for (int y = 0; y < Shot.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(Shot.constScanLine(y));
+    for (int x = 0; x < Shot.width(); ++x) {
+      if (qRed(row[x]) < 230 || qGreen(row[x]) < 230 || qBlue(row[x]) < 230) continue;
+      out.Box |= QRect(x, y, 1, 1);
+      ++out.Count;
+    }
+  }
+  return out;
+}
+
+class ScreenRowsShow : public apptest::TXvfbProgram {
+ protected:
+  void StartWithPeer() {
+    ASSERT_TRUE(Controller.listen(QHostAddress::LocalHost, 0));
+    apptest::WritePeerSettings(Home, QStringLiteral("Frame_ORV_TCPIPClient_Main_Settings"), Controller.serverPort());
+    QImage white(64, 64, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString png = Home + QStringLiteral("/white.png");
+    ASSERT_TRUE(white.save(png));
+    const QString show = apptest::WritePictureShow(Home + QStringLiteral("/White.ORV_Project_lumaVISO_dedovodedada"), png);
+    ASSERT_FALSE(show.isEmpty());
+    // Two minutes long: the locator can leave the picture's minute.
+    QByteArray text = lvtest::ReadFile(show);
+    text.replace("Length=600000000", "Length=1200000000");
+    ASSERT_TRUE(lvtest::WriteFile(show, text));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+    ASSERT_TRUE(WaitForText(LogFile(), QStringLiteral("[ORV lumaVISO manager]: Initializing Screen OK")));
+    ASSERT_TRUE(Controller.waitForNewConnection(90000));
+    Peer = Controller.nextPendingConnection();
+    ASSERT_NE(Peer, nullptr);
+  }
+  void Send(const char* Command) {
+    Peer->write(QByteArray(Command) + "\r\n");
+    Peer->waitForBytesWritten(5000);
+  }
+  // Loose bound for a busy host: shots until the screen shows what is wanted.
+  TWhite Until(const std::function<bool(const TWhite&)>& Wanted) {
+    TWhite area;
+    for (int i = 0; i < 300; ++i) {
+      area = WhiteArea(Shot());
+      if (Wanted(area)) break;
+      QThread::msleep(100);
+    }
+    return area;
+  }
+  // The lit screen once its box stays the same for a second (the other windows gone).
+  TWhite Settled() {
+    TWhite last;
+    int same = 0;
+    for (int i = 0; i < 300 && same < 10; ++i) {
+      const TWhite now = WhiteArea(Shot());
+      same = now.Count > 2000 && now.Box == last.Box ? same + 1 : 0;
+      last = now;
+      QThread::msleep(100);
+    }
+    return last;
+  }
+  QTcpServer Controller;
+  QTcpSocket* Peer = nullptr;
+};
+
+TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
+  ASSERT_NO_FATAL_FAILURE(StartWithPeer());
+  Send(".SCREENINFOS_OFF");
+  Send(".SCREEN_ONLY");
+  auto lit = [](const TWhite& A) { return A.Count > 2000; };
+  auto dark = [](const TWhite& A) { return A.Count < 1000; };
+  const TWhite first = Settled();
+  ASSERT_TRUE(lit(first)) << "the picture never came on the screen";
+  // The forms the rows do not read change nothing: the black screen after them shows they ran.
+  Send(".SCREEN_SETSIZE=800X600");
+  Send(".SCREEN_SETPOSITION=100");
+  Send(".SCREEN_SETPOSITION=-5,10");
+  Send(".BLACKSCREEN_ON=1");
+  ASSERT_TRUE(dark(Until(dark))) << "black screen left the picture on";
+  Send(".BLACKSCREEN_OFF=1");
+  const TWhite unchanged = Until(lit);
+  ASSERT_TRUE(lit(unchanged)) << "the picture did not come back after the black screen";
+  EXPECT_LE((unchanged.Box.topLeft() - first.Box.topLeft()).manhattanLength(), 2);
+  EXPECT_LE((unchanged.Box.bottomRight() - first.Box.bottomRight()).manhattanLength(), 2);
+
+  Send(".SCREEN_SETSIZE=800x600");
+  Send(".SCREEN_SETPOSITION=100,50");
+  const QRect window(100, 50, 800, 600);
+  const TWhite placed = Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
+  EXPECT_TRUE(window.contains(placed.Box)) << "the picture is not inside the window sent";
+  // The picture keeps its ratio: it touches the window's top and bottom or its sides.
+  EXPECT_TRUE((placed.Box.top() == 50 && placed.Box.height() == 600) || (placed.Box.left() == 100 && placed.Box.width() == 800));
+
+  // Frozen, the screen keeps the picture after the locator left it; unfrozen it shows the
+  // black of that place, and the picture again back at its own.
+  Send(".FREEZESCREEN_ON");
+  QThread::msleep(1500);
+  Send(".GOTO_TIME=0:01:30.000");
+  QThread::msleep(3000);
+  const TWhite frozen = WhiteArea(Shot());
+  Send(".FREEZESCREEN_OFF=1");
+  const TWhite thawed = Until(dark);
+  Send(".GOTO_TIME=0:00:10.000");
+  const TWhite again = Until(lit);
+  EXPECT_TRUE(lit(frozen)) << "the frozen screen did not keep the picture";
+  EXPECT_TRUE(dark(thawed)) << "the unfrozen screen kept the picture";
+  EXPECT_TRUE(lit(again));
+
+  Send(".SCREENINFOS_OFF");
+  // Not the keyword: taken, and the output stays as it is (the black screen after it shows it ran).
+  Send(".MULTIHEAD=on");
+  Send(".BLACKSCREEN_ON=1");
+  ASSERT_TRUE(dark(Until(dark)));
+  Send(".BLACKSCREEN_OFF=1");
+  const TWhite after = Until(lit);
+  EXPECT_LE((after.Box.topLeft() - placed.Box.topLeft()).manhattanLength(), 2);
+  EXPECT_LE((after.Box.bottomRight() - placed.Box.bottomRight()).manhattanLength(), 2);
+  // Full screen without a mode chosen: the default one, the whole X screen; back to the window.
+  Send(".FULLSCREEN_ON");
+  const TWhite full = Until([](const TWhite& A) { return A.Box.height() >= 1000; });
+  EXPECT_GE(full.Box.height(), 1000) << "full screen did not cover the screen";
+  Send(".FULLSCREEN_OFF");
+  const TWhite windowed = Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
+  EXPECT_TRUE(window.contains(windowed.Box)) << "the window did not come back from full screen";
+  Terminate();
+}
+
+}  // namespace
