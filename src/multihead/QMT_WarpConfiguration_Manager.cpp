@@ -1,5 +1,6 @@
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
+#include "multihead/QMT_ExtraWindowedSwapChain.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
 
@@ -252,6 +253,8 @@ void TQMT_WarpConfiguration_Manager::ResetWarps() {
   for (TTable* t : {&FLoadedWarps, &FLoadedSoftedgeWarps})
     for (auto& [key, w] : *t) w->ResetDelete(nullptr, 0, false);
   if (FBaseWarp) FBaseWarp->ResetDelete(nullptr, 0, false);
+  // The editors' preview swap chains are of the same device.
+  TQMT_ExtraWindowedSwapChain::ReleaseAllOf(FAssigned_Renderer);
   LeaveRendering();
 }
 
