@@ -124,7 +124,7 @@ void TQMT_ExtraWindowedSwapChain::DestroySwapChain() {
 
 bool TQMT_ExtraWindowedSwapChain::EnsureWindowSurface() {
   QWindow* w = FRenderWindow.data();
-  if (!w || !FRenderer->FDXGI_Factory || !FRenderer->FDXGI_Factory->SurfaceExtensions ||
+  if (!w || !FRenderer || !FRenderer->FD3D12_Device || !FRenderer->FDXGI_Factory || !FRenderer->FDXGI_Factory->SurfaceExtensions ||
       !FRenderer->FD3D12_Device->SwapchainExtension)
     return false;
   if (!FRenderer->FQtVulkanInstance) {
@@ -138,10 +138,13 @@ bool TQMT_ExtraWindowedSwapChain::EnsureWindowSurface() {
     if (w->handle()) w->destroy();
     w->setSurfaceType(QSurface::VulkanSurface);
     w->setVulkanInstance(FRenderer->FQtVulkanInstance.get());
+    // A window not shown yet is made, with its surface, when its container shows it.
+    if (!visible) return true;
     w->create();
-    if (visible) w->show();
+    w->show();
   }
   FWindowWasVisible = false;
+  if (!w->isVisible()) return true;
   if (!w->handle()) w->create();
   return QVulkanInstance::surfaceForWindow(w) != VK_NULL_HANDLE;
 }
@@ -154,6 +157,10 @@ HRESULT TQMT_ExtraWindowedSwapChain::CreateSwapChain(uint32_t Width, uint32_t He
   }
   TQMT_D3D12_VkDevice& vk = *FRenderer->FD3D12_Device;
   const VkSurfaceKHR surface = QVulkanInstance::surfaceForWindow(FRenderWindow.data());
+  if (!surface) {
+    Log(check + QStringLiteral(": the panel is not shown"));
+    return E_FAIL;
+  }
   VkBool32 present = VK_FALSE;
   vkGetPhysicalDeviceSurfaceSupportKHR(vk.PhysicalDevice, vk.QueueFamilyIndex, surface, &present);
   if (!present) {

@@ -35,6 +35,8 @@ class TQMT_ExtraWindowedSwapChain final {
   void ReleaseSwapChain(bool FullRelease);
   // Every instance on Renderer lets go of its device objects (the renderer's device goes next).
   static void ReleaseAllOf(TQMT_D3D_Renderer* Renderer);
+  // The panel made a Vulkan window on the renderer's Qt instance; false without surfaces.
+  bool EnsureWindowSurface();
 
   QWindow* RenderWindow() const { return FRenderWindow.data(); }
   TQMT_D3D12_Renderer_CommandManager* CommandManager() const { return FCommandManager; }
@@ -51,7 +53,6 @@ class TQMT_ExtraWindowedSwapChain final {
  private:
   HRESULT CreateSwapChain(uint32_t Width, uint32_t Height);
   HRESULT WrapImages();
-  bool EnsureWindowSurface();
   void DestroyVkSwapChain();
   void DestroySwapChain();
   QSize ClientSize() const;

@@ -281,6 +281,8 @@ void TFrame_QMT_WarpEditor::SetAssignedWarpConfiguration(TQMT_WarpConfiguration*
     FAssignedWarpConfiguration = Value;
     if (TQMT_D3D_Renderer* r = Renderer())
       FExtraWindowedSwapChain = std::make_unique<TQMT_ExtraWindowedSwapChain>(r, FPreview);
+    // The panel gets its surface before it is shown, so the first paint need not remake it.
+    if (FExtraWindowedSwapChain && !FPreview->isVisible()) FExtraWindowedSwapChain->EnsureWindowSurface();
     ComboBox_WarpName->setProperty("Tag", 0);
   }
   Refresh();

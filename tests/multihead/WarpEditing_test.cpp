@@ -3,6 +3,7 @@
 // double click inserts or deletes, a drag moves only what its handle and modifiers say, and a
 // right click centres the view.
 #include "MultiheadTestSupport.h"
+#include "WarpEditorSupport.h"
 
 #include "multihead/QMT_WarpConfiguration.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
@@ -39,18 +40,7 @@ class WarpEditing : public testing::Test {
   // What a repaint of the preview does: the editor record (matrices, handles) brought up to date.
   void Paint() { ASSERT_NE(Warp->Prepare_Rendering(&View, 0, true), nullptr); }
   // Where a point in destination space shows in the preview.
-  QPoint PixelOf(const TD3DXVector3& P) const {
-    const TQMT_MeshDataForCommandManager& d = *Warp->Edited_WarpMeshData();
-    TD3DXMatrix wv, wvp;
-    Matrix_Multiply(wv, d.matView, d.matWorld);  // world, then view
-    Matrix_Multiply(wvp, d.matProj, wv);
-    const TD3DXVector3 q = Vec3_Set(P.x + d.PanX, P.y - d.PanY, P.z);
-    const TD3DXVector3 c = Vec3_TransformCoord(q, wvp);
-    const float w = q.x * wvp.m[0][3] + q.y * wvp.m[1][3] + q.z * wvp.m[2][3] + wvp.m[3][3];
-    const TD3DXVector3 n = Vec3_Scale(c, 1 / w);
-    return {int(std::lround((n.x + 1) * 0.5f * kView - kView * d.PanX_zoomed)),
-            int(std::lround((1 - n.y) * 0.5f * kView - kView * d.PanY_zoomed))};
-  }
+  QPoint PixelOf(const TD3DXVector3& P) const { return EditorPixelOf(*Warp, P, kView, kView); }
   bool Send(int32_t Msg, QPoint At, bool LHeld = false, bool Shift = false, bool Ctrl = false, bool RHeld = false) {
     TQMT_EditorMouseInput m;
     m.Pos = At;
