@@ -3,6 +3,7 @@
 #include "multihead/QMT_ExtraWindowedSwapChain.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Warp_Editor_Frame.h"
 
 #include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -44,7 +45,12 @@ IMultiheadLANGroupHook* MultiheadLANGroupHook() { return g_LANGroup.Installed();
 TQMT_WarpConfiguration_Manager::TQMT_WarpConfiguration_Manager(TQMT_D3D_Renderer* Assigned_Renderer)
     : FAssigned_Renderer(Assigned_Renderer) {}
 
-TQMT_WarpConfiguration_Manager::~TQMT_WarpConfiguration_Manager() { UnloadWarps(); }
+TQMT_WarpConfiguration_Manager::~TQMT_WarpConfiguration_Manager() {
+  // An editor still open (the program closing under its modal loop) saves and lets go first.
+  QMT_WarpEditors_ManagerGoes(this);
+  TQMT_ExtraWindowedSwapChain::ReleaseAllOf(FAssigned_Renderer);
+  UnloadWarps();
+}
 
 bool TQMT_WarpConfiguration_Manager::EnterRendering() {
   return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(INFINITE);

@@ -37,6 +37,7 @@ bool TQMT_WarpEditorDialog::Execute(TQMT_WarpConfiguration*& WarpConfiguration, 
   f->SetAssignedWarpConfiguration(WarpConfiguration);
   const bool ok = form.ShowModal() == mrOk;
   if (f->SavePending()) f->SaveNow();
+  // Nullptr when the warps went while the dialog was open (the program closing).
   WarpConfiguration = f->AssignedWarpConfiguration();
   mBoundsRect = form.geometry();
   g_OpenForm = nullptr;

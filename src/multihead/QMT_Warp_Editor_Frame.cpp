@@ -26,11 +26,16 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kSaveDelayMS = 100;
+
+// The frames alive (main thread only).
+std::vector<TFrame_QMT_WarpEditor*> g_Frames;
 
 QString Fixed(float V) { return FloatToStrFixed(V, false, 6, false); }
 
@@ -85,7 +90,21 @@ void TQMT_WarpEditorPreviewWindow::wheelEvent(QWheelEvent* E) { FFrame->PreviewW
 
 // ---------------------------------------------------------------- frame
 
+void QMT_WarpEditors_ManagerGoes(TQMT_WarpConfiguration_Manager* Manager) {
+  for (TFrame_QMT_WarpEditor* f : std::vector<TFrame_QMT_WarpEditor*>(g_Frames))
+    if (f->AssignedWarpConfiguration() && f->AssignedWarpConfiguration()->Assigned_Manager() == Manager) f->ManagerGoes();
+}
+
+void TFrame_QMT_WarpEditor::ManagerGoes() {
+  if (NeedsSavingTimer != 0) SaveNow();
+  FExtraWindowedSwapChain.reset();
+  FAssignedWarpConfiguration = nullptr;
+  // The dialog's modal loop ends with nothing left to edit.
+  if (QWidget* w = window(); w && w != this) w->hide();
+}
+
 TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : QWidget(AOwner) {
+  g_Frames.push_back(this);
   setMinimumSize(797, 572);
   BuildControls();
   Timer_Autosave = new QTimer(this);
@@ -95,6 +114,7 @@ TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : QWidget(AOwner) 
 }
 
 TFrame_QMT_WarpEditor::~TFrame_QMT_WarpEditor() {
+  g_Frames.erase(std::remove(g_Frames.begin(), g_Frames.end(), this), g_Frames.end());
   // A change not saved yet is not lost with the window.
   if (NeedsSavingTimer != 0) SaveNow();
   FExtraWindowedSwapChain.reset();

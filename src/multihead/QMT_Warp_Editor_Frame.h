@@ -44,6 +44,10 @@ class TQMT_WarpEditorPreviewWindow final : public QWindow {
   TFrame_QMT_WarpEditor* FFrame;
 };
 
+// Every open editor on a warp of Manager saves a pending change and lets go of its warp and
+// swap chain; its dialog closes. Called by the manager before its warps go.
+void QMT_WarpEditors_ManagerGoes(TQMT_WarpConfiguration_Manager* Manager);
+
 class TFrame_QMT_WarpEditor final : public QWidget {
   Q_OBJECT
  public:
@@ -73,6 +77,8 @@ class TFrame_QMT_WarpEditor final : public QWidget {
   bool SaveNow();
 
   void PreviewMouse(QMouseEvent* Event, int32_t Msg);
+  // The warp's manager goes: save what is pending, then hold nothing of it.
+  void ManagerGoes();
   void PreviewWheel(QWheelEvent* Event);
 
   QComboBox* ComboBox_WarpName = nullptr;
