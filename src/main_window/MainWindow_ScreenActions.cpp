@@ -10,6 +10,7 @@
 #include "main_window/MainWindow_WindowManager.h"
 #include "main_window/MehrspurEditor_Projekte.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Warp_Editor_Dialog.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
@@ -201,8 +202,14 @@ void TFormMehrspurEditor::CreateScreenActions() {
                      if (IQMT_RendererWarpManager* w = Warps()) w->SetGlobalWarpEnabled(!w->GlobalWarpEnabled());
                    }),
             QStringLiteral("Enable Screen-warp (if not using multihead mode)"));
-  // The warp editor is not reachable from here yet.
-  am.Add(screen, QStringLiteral("Action_Screen_GlobalWarp_Edit"), QStringLiteral("Edit..."), {}, {})->setEnabled(false);
+  am.Add(screen, QStringLiteral("Action_Screen_GlobalWarp_Edit"), QStringLiteral("Edit..."), {}, [] {
+    auto* manager = dynamic_cast<TQMT_WarpConfiguration_Manager*>(Warps());
+    TQMT_WarpConfiguration* warp = manager ? manager->GetWarpByName(manager->GlobalWarpName()) : nullptr;
+    if (!warp) return;
+    QString name = warp->Name();
+    // The screen warp takes the warp the editor ended on.
+    if (QMT_WarpEditorDialog().Execute(warp, &name, 0, weemDododizeWarp) && warp) manager->SetGlobalWarpName(warp->Name());
+  })->setEnabled(false);
   checkable(am.Add(screen, QStringLiteral("Action_lumaVISO_FreeCameraMode_Toggle"),
                    QStringLiteral("User-Controlled-Camera"), {QKeySequence(Qt::Key_Home)},
                    [RepaintTracks] {
@@ -270,6 +277,7 @@ void TFormMehrspurEditor::UpdateScreenActions() {
   set("Action_lumaVISO_Multihead", r && r->GetUseMultiheadMode(), r != nullptr);
   set("Action_lumaVISO_WindowedMultihead", r && r->GetWindowedMultihead(), r != nullptr);
   set("Action_Screen_GlobalWarp_Enabled", warps && warps->GlobalWarpEnabled(), warps != nullptr);
+  set("Action_Screen_GlobalWarp_Edit", false, warps && warps->GlobalWarpEnabled());
   set("Action_lumaVISO_FreeCameraMode_Toggle", e && e->UserCameraControlActive(), e != nullptr);
   if (auto* manager = dynamic_cast<TQMT_WarpConfiguration_Manager*>(warps); manager && MI_lumaVISO_GlobalWarp_Warpselect) {
     QMenu* menu = MI_lumaVISO_GlobalWarp_Warpselect;

@@ -4,11 +4,7 @@
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 
 #include "core/Globale_Definitionen_Text.h"
-#include "platform/Win32_Types.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
-#include "ui/ORVDialogMessage.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -218,14 +214,7 @@ bool TQMT_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
     FSelected_SoftedgeMaskPoint = nullptr;
     return true;
   }
-  if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("Really delete selected SoftedgeMask-point?"),
-                                        QStringLiteral("Confirm delete"), MB_YESNO, 20000) != IDYES) {
-    // The click that led to the question must not go on to edit anything.
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                           QEvent::MouseMove, QEvent::Wheel})
-      QCoreApplication::removePostedEvents(nullptr, t);
-    return false;
-  }
+  if (!ConfirmEditorPointDelete(QStringLiteral("Really delete selected SoftedgeMask-point?"))) return false;
   if (!EnterRendering()) return false;
   TQMT_SoftedgeMaskBezierScreen& s = *FSoftedgeMaskBezierScreen;
   if (s.AdditionalPoints == p) s.AdditionalPoints = p->NextPoint;

@@ -9,7 +9,11 @@
 #include "core/Globale_Definitionen_Text.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Unit.h"
+#include "platform/Win32_Types.h"
 #include "render/foundation/QMT_Renderer_Types_Log.h"
+#include "ui/ORVDialogMessage.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -288,9 +292,35 @@ TQMT_WarpBezierPoint* TQMT_WarpConfiguration::AddAdditionalPoint() {
   return p;
 }
 
+bool ConfirmEditorPointDelete(const QString& Question) {
+  if (TORVDialogWithTimeOut::MessageBox(Question, QStringLiteral("Confirm delete"), MB_YESNO, 20000) == IDYES)
+    return true;
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                         QEvent::MouseMove, QEvent::Wheel})
+    QCoreApplication::removePostedEvents(nullptr, t);
+  return false;
+}
+
+TQMT_WarpBezierPoint* TQMT_WarpConfiguration::AddAdditionalPoint(const TD3DXVector3& Position) {
+  TQMT_WarpBezierPoint* p = FWarpBezierScreen->AppendAdditionalPoint();
+  const float x = Position.x + 0.5f, y = 0.5f - Position.y;
+  p->SourcePosition = p->DestPosition = Vec3_Set(x, y, 0);
+  p->TopAncor = y - 0.25f;
+  p->BottomAncor = y + 0.25f;
+  p->LeftAncor = x - 0.25f;
+  p->RightAncor = x + 0.25f;
+  p->CalcType = wapctSmooth;
+  return p;
+}
+
 bool TQMT_WarpConfiguration::DeleteSelectedWarpPoint() {
   TQMT_WarpBezierPoint* p = FSelected_WarpPoint;
-  if (!p || IsCorner(p)) return false;
+  if (!p || IsCorner(p)) {
+    FSelected_WarpPoint = nullptr;
+    return true;
+  }
+  if (!ConfirmEditorPointDelete(QStringLiteral("Really delete selected warp-point?"))) return false;
+  if (!EnterRendering()) return false;
   FSelected_WarpPoint = FEdited_WarpPoint = FMouseOver_WarpPoint = nullptr;
   if (p->PointType == wptAdditionalPoint) {
     FWarpBezierScreen->DeleteAdditionalPoint(p);
@@ -301,6 +331,7 @@ bool TQMT_WarpConfiguration::DeleteSelectedWarpPoint() {
   }
   FIsDirty = true;
   ForceRecalcAll(true);
+  LeaveRendering();
   return true;
 }
 

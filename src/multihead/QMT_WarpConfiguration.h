@@ -11,6 +11,8 @@
 #include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "render/core/QMT_D3D_Renderer_WarpData.h"
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -22,6 +24,10 @@
 class TQMT_WarpConfiguration_Manager;
 class TQMT_WarpConfiguration;
 class TQMT_D3D_Renderer;
+
+// Asks Question ("Confirm delete", Yes or No, 20 s); on No the mouse events already queued are
+// dropped, so the click that led to the question does not act again.
+bool ConfirmEditorPointDelete(const QString& Question);
 
 // Name with the extension of its file-name part replaced, or appended when it has none.
 QString WarpChangeFileExt(const QString& Name, const QString& Extension);
@@ -37,6 +43,20 @@ enum TQMT_WarpPointSelectionType : int32_t {
 enum TQMT_WarpAdditionalPointCalcType : int32_t { wapctLinear, wapctSmooth };
 enum TQMT_WarpEditorEditingMode : int32_t {
   weemDododizeWarp, weemSoftedgeWarp_Left, weemSoftedgeWarp_Right, weemSoftedgeWarp_Top, weemSoftedgeWarp_Bottom,
+};
+
+// The editors' mouse event kinds, numbered as the window messages they stand for; any other
+// number is a move.
+enum TQMT_EditorMouseMsg : int32_t {
+  emmMouseMove = 512, emmLButtonDown = 513, emmLButtonUp = 514, emmLButtonDblClk = 515, emmRButtonDown = 516,
+  emmRButtonUp = 517,
+};
+// The preview control's mouse as its Qt event gives it: position in client pixels, the
+// control's client size (empty: no control), buttons and modifiers held.
+struct TQMT_EditorMouseInput {
+  QPoint Pos;
+  QSize ClientSize;
+  bool LButton = false, RButton = false, Shift = false, Ctrl = false;
 };
 
 // A border point (corner or point in a border line) or an inner point; the two field groups
@@ -164,7 +184,25 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   void ClearPoints();
   // Inner point at the centre: source and destination (0.5, 0.5), anchors 0.25/0.75, smooth.
   TQMT_WarpBezierPoint* AddAdditionalPoint();
+  // Inner point at Position (destination space), anchors 0.25 around it, smooth.
+  TQMT_WarpBezierPoint* AddAdditionalPoint(const TD3DXVector3& Position);
+  // A line or inner point after the operator's Yes; a corner or nothing is only deselected (true).
   bool DeleteSelectedWarpPoint();
+
+  // ---- editing with the mouse (main thread; takes the Rendering mutex)
+  // True when anything changed that needs a repaint of the preview.
+  bool ProccessMouseEditing(const TQMT_EditorMouseInput& Mouse, int32_t Msg);
+  // The border point after which a line point at Position belongs, with its factor; nullptr
+  // when every sampled curve point is farther than MaxDistance.
+  PQMT_WarpBezierPoint FindNearestBorderWarpPoint(float& NewSourceFactor, const TD3DXVector3& Position,
+                                                  float MaxDistance);
+  // The corner that ends StartPoint's edge (StartPoint itself when it is one).
+  PQMT_WarpBezierPoint FindNextBorderline(PQMT_WarpBezierPoint StartPoint);
+  float EditorView_Zoom() const { return FEditorView_Zoom; }
+  float EditorView_PanX() const { return FEditorView_PanX; }
+  float EditorView_PanY() const { return FEditorView_PanY; }
+  bool Preview_EditorView() const { return FPreview_EditorView; }
+  bool Preview_WarpView() const { return FPreview_WarpView; }
 
   // ---- grid computation (double precision on single fields)
   TD3DXVector3 BezierLinePositionAt(float Factor, const TQMT_WarpBezierPoint* BezierLine);
@@ -204,6 +242,10 @@ class TQMT_WarpConfiguration final : public IQMT_RendererWarp {
   TQMT_WarpBezierPoint* FMouseOver_WarpPoint = nullptr;
   TQMT_WarpBezierPoint* FEdited_WarpPoint = nullptr;
   TQMT_WarpPointSelectionType FMouseOver_WarpPointType = wptPosition, FEdited_WarpPointType = wptPosition;
+  TD3DXVector3 FMouseOffsetVector;
+  QPoint FEdited_MousePos, FEdited_MousePosOld;
+  int32_t EditedOld_Msg = 0;
+  bool EditedOld_LButtonDown = false, EditedOld_RButtonDown = false;
 
  private:
   TQMT_D3D_Renderer* Renderer() const;

@@ -1,7 +1,9 @@
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
+#include "multihead/QMT_ExtraWindowedSwapChain.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Warp_Editor_Frame.h"
 
 #include "core/HookSlot.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -43,7 +45,12 @@ IMultiheadLANGroupHook* MultiheadLANGroupHook() { return g_LANGroup.Installed();
 TQMT_WarpConfiguration_Manager::TQMT_WarpConfiguration_Manager(TQMT_D3D_Renderer* Assigned_Renderer)
     : FAssigned_Renderer(Assigned_Renderer) {}
 
-TQMT_WarpConfiguration_Manager::~TQMT_WarpConfiguration_Manager() { UnloadWarps(); }
+TQMT_WarpConfiguration_Manager::~TQMT_WarpConfiguration_Manager() {
+  // An editor still open (the program closing under its modal loop) saves and lets go first.
+  QMT_WarpEditors_ManagerGoes(this);
+  TQMT_ExtraWindowedSwapChain::ReleaseAllOf(FAssigned_Renderer);
+  UnloadWarps();
+}
 
 bool TQMT_WarpConfiguration_Manager::EnterRendering() {
   return !FAssigned_Renderer || FAssigned_Renderer->EnterCriticalSection_Rendering(INFINITE);
@@ -252,6 +259,8 @@ void TQMT_WarpConfiguration_Manager::ResetWarps() {
   for (TTable* t : {&FLoadedWarps, &FLoadedSoftedgeWarps})
     for (auto& [key, w] : *t) w->ResetDelete(nullptr, 0, false);
   if (FBaseWarp) FBaseWarp->ResetDelete(nullptr, 0, false);
+  // The editors' preview swap chains are of the same device.
+  TQMT_ExtraWindowedSwapChain::ReleaseAllOf(FAssigned_Renderer);
   LeaveRendering();
 }
 

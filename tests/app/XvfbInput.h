@@ -122,6 +122,11 @@ class TXvfbInput {
     FakeMotion(FDisplay, -1, X, Y, 0);
     Flush(FDisplay, 0);
   }
+  // The left button pressed or released where the pointer is.
+  void LeftButton(bool Down) {
+    FakeButton(FDisplay, 1, Down ? 1 : 0, 0);
+    Flush(FDisplay, 0);
+  }
   void Click(int X, int Y) {
     MoveTo(X, Y);
     FakeButton(FDisplay, 1, 1, 0);

@@ -19,22 +19,6 @@ constexpr HRESULT DXGI_ERROR_INVALID_CALL = int32_t(0x887A0001);
 
 void Sleep(uint32_t Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
 
-// A swap-chain image leaves the frame in the layout the presentation engine reads; the tracked
-// state (PRESENT, the general layout here) stays as the toolbox knows it.
-void ToPresentLayout(TQMT_D3D12_Renderer_CommandManager* M, VkImage Image) {
-  VkImageMemoryBarrier2 b{};
-  b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
-  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
-  b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
-  b.oldLayout = VK_IMAGE_LAYOUT_GENERAL;
-  b.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  b.image = Image;
-  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  M->CommandList()->ResourceBarrier(&b, nullptr);
-}
-
 }  // namespace
 
 TQMT_Renderer_Surface* TQMT_D3D_Renderer::CurrentBackbuffer() {
@@ -129,7 +113,7 @@ void TQMT_D3D_Renderer::D3D12_RenderFrame_End() {
     D3D12_ResourceBarrier(&g->Renderer_CommandList(), bb->Resource(), D3D12_RESOURCE_STATE_RENDER_TARGET,
                           D3D12_RESOURCE_STATE_PRESENT);
     if (FDXGI_SwapChain && bb->Resource() && bb->Resource()->GPUResource)
-      ToPresentLayout(g, bb->Resource()->GPUResource->Image);
+      QMT_SwapchainImageToPresentLayout(g, bb->Resource()->GPUResource->Image);
   }
   g->CommandList_EndRecordingAndExecute(true, false, nullptr);
   FEvent_FrameFinishedOnCPU->SetEvent();

@@ -140,6 +140,43 @@ VkPresentModeKHR ChoosePresentMode(bool VSync, const std::vector<VkPresentModeKH
 
 }  // namespace
 
+VkSwapchainCreateInfoKHR QMT_SwapchainCreateInfo(VkSurfaceKHR Surface, const VkSurfaceCapabilitiesKHR& Caps,
+                                                 const VkSurfaceFormatKHR& Format, VkExtent2D Extent,
+                                                 uint32_t MinImageCount, VkPresentModeKHR PresentMode) {
+  VkSwapchainCreateInfoKHR ci{};
+  ci.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
+  ci.surface = Surface;
+  ci.minImageCount = MinImageCount;
+  ci.imageFormat = Format.format;
+  ci.imageColorSpace = Format.colorSpace;
+  ci.imageExtent = Extent;
+  ci.imageArrayLayers = 1;
+  ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
+                  (Caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT));
+  ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  ci.preTransform = Caps.currentTransform;
+  ci.compositeAlpha = (Caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
+                          ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
+                          : VkCompositeAlphaFlagBitsKHR(Caps.supportedCompositeAlpha & -Caps.supportedCompositeAlpha);
+  ci.presentMode = PresentMode;
+  ci.clipped = VK_TRUE;
+  return ci;
+}
+
+void QMT_SwapchainImageToPresentLayout(TQMT_D3D12_Renderer_CommandManager* M, VkImage Image) {
+  VkImageMemoryBarrier2 b{};
+  b.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER_2;
+  b.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.srcAccessMask = VK_ACCESS_2_MEMORY_WRITE_BIT;
+  b.dstStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
+  b.oldLayout = VK_IMAGE_LAYOUT_GENERAL;
+  b.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+  b.srcQueueFamilyIndex = b.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  b.image = Image;
+  b.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  M->CommandList()->ResourceBarrier(&b, nullptr);
+}
+
 uint32_t TQMT_D3D_Renderer::SwapChainImageCount(uint32_t Wanted, uint32_t SurfaceMin, uint32_t SurfaceMax) {
   uint32_t n = std::max(Wanted, SurfaceMin);
   if (SurfaceMax > 0) n = std::min(n, SurfaceMax);
@@ -235,23 +272,10 @@ HRESULT TQMT_D3D_Renderer::D3D12_SwapChain_CreateForWindow() {
                                 std::clamp(uint32_t(FRenderWindowClientHeight), caps.minImageExtent.height,
                                            caps.maxImageExtent.height)};
   sc->PresentMode = ChoosePresentMode(FVSync, modes);
-  VkSwapchainCreateInfoKHR ci{};
-  ci.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
-  ci.surface = surface;
-  ci.minImageCount = SwapChainImageCount(uint32_t(FTriplebuffering ? 3 : 2), caps.minImageCount, caps.maxImageCount);
-  ci.imageFormat = chosen.format;
-  ci.imageColorSpace = chosen.colorSpace;
-  ci.imageExtent = sc->Extent;
-  ci.imageArrayLayers = 1;
-  ci.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                  (caps.supportedUsageFlags & (VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT));
-  ci.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  ci.preTransform = caps.currentTransform;
-  ci.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
-                          ? VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR
-                          : VkCompositeAlphaFlagBitsKHR(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
-  ci.presentMode = sc->PresentMode;
-  ci.clipped = VK_TRUE;
+  VkSwapchainCreateInfoKHR ci =
+      QMT_SwapchainCreateInfo(surface, caps, chosen, sc->Extent,
+                              SwapChainImageCount(uint32_t(FTriplebuffering ? 3 : 2), caps.minImageCount, caps.maxImageCount),
+                              sc->PresentMode);
   DXCheckResult(vkCreateSwapchainKHR(sc->Device, &ci, nullptr, &sc->Swapchain), false, true, check, true);
   vkGetSwapchainImagesKHR(sc->Device, sc->Swapchain, &n, nullptr);
   sc->Images.resize(n);

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class TQMT_D3D12_Renderer_CommandManager;
+
 struct TQMT_D3D_Renderer_SwapChain {
   VkDevice Device = VK_NULL_HANDLE;
   VkSwapchainKHR Swapchain = VK_NULL_HANDLE;
@@ -21,3 +23,12 @@ struct TQMT_D3D_Renderer_SwapChain {
   VkFence AcquireFence = VK_NULL_HANDLE;
   bool ImageAcquired = false;  // an image is held since the last present
 };
+
+// A window swap chain's creation record: colour-target images (copies allowed where offered),
+// opaque when the surface can, the surface's transform.
+VkSwapchainCreateInfoKHR QMT_SwapchainCreateInfo(VkSurfaceKHR Surface, const VkSurfaceCapabilitiesKHR& Caps,
+                                                 const VkSurfaceFormatKHR& Format, VkExtent2D Extent,
+                                                 uint32_t MinImageCount, VkPresentModeKHR PresentMode);
+// Records the move of a swap-chain image into the layout the presentation engine reads; the
+// tracked state (PRESENT, the general layout here) stays as the toolbox knows it.
+void QMT_SwapchainImageToPresentLayout(TQMT_D3D12_Renderer_CommandManager* M, VkImage Image);

@@ -1,0 +1,460 @@
+// Editing a warp with the mouse in the editor's preview: picking handles by a ray through the
+// editor view's matrices, dragging points, control vectors, anchors and texture corners,
+// inserting and deleting points by double click, and panning or centring the view.
+#include "multihead/QMT_WarpConfiguration.h"
+
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TD3DXVector3 operator-(const TD3DXVector3& A, const TD3DXVector3& B) { return Vec3_Subtract(A, B); }
+TD3DXVector3 operator+(const TD3DXVector3& A, const TD3DXVector3& B) { return Vec3_Add(A, B); }
+
+// A then B (row vectors); Matrix_Multiply takes them the other way round.
+TD3DXMatrix Mul(const TD3DXMatrix& A, const TD3DXMatrix& B) {
+  TD3DXMatrix r;
+  Matrix_Multiply(r, B, A);
+  return r;
+}
+
+// General 4 x 4 inverse by cofactors; false for a singular matrix.
+bool Inverse(const TD3DXMatrix& M, TD3DXMatrix& Out) {
+  const float* m = &M.m[0][0];
+  float inv[16];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const double det = double(m[0]) * inv[0] + double(m[1]) * inv[4] + double(m[2]) * inv[8] + double(m[3]) * inv[12];
+  if (det == 0 || !std::isfinite(det)) return false;
+  float* o = &Out.m[0][0];
+  for (int i = 0; i < 16; ++i) o[i] = float(inv[i] / det);
+  return true;
+}
+
+// P through M with the perspective divide.
+TD3DXVector3 TransformCoord(const TD3DXVector3& P, const TD3DXMatrix& M) {
+  const TD3DXVector3 r = Vec3_TransformCoord(P, M);
+  const double w = double(P.x) * M.m[0][3] + double(P.y) * M.m[1][3] + double(P.z) * M.m[2][3] + M.m[3][3];
+  if (w == 0) return r;
+  return {float(r.x / w), float(r.y / w), float(r.z / w)};
+}
+
+// Object space to viewport pixels (x, y) and depth (z).
+TD3DXVector3 Project(const TD3DXVector3& P, const D3D12_VIEWPORT& V, const TD3DXMatrix& WorldViewProj) {
+  const TD3DXVector3 n = TransformCoord(P, WorldViewProj);
+  return {V.TopLeftX + (n.x + 1) * 0.5f * V.Width, V.TopLeftY + (1 - n.y) * 0.5f * V.Height,
+          V.MinDepth + n.z * (V.MaxDepth - V.MinDepth)};
+}
+
+TD3DXVector3 Unproject(const TD3DXVector3& S, const D3D12_VIEWPORT& V, const TD3DXMatrix& InverseWorldViewProj) {
+  const float dz = V.MaxDepth - V.MinDepth;
+  const TD3DXVector3 n{(S.x - V.TopLeftX) / V.Width * 2 - 1, 1 - (S.y - V.TopLeftY) / V.Height * 2,
+                       dz != 0 ? (S.z - V.MinDepth) / dz : 0};
+  return TransformCoord(n, InverseWorldViewProj);
+}
+
+// Whether the ray (Origin + t Dir, any t) meets the sphere.
+bool SphereProbe(const TD3DXVector3& Center, float Radius, const TD3DXVector3& Origin, const TD3DXVector3& Dir) {
+  const TD3DXVector3 d = Center - Origin;
+  const double a = Vec3_Dot(Dir, Dir), b = Vec3_Dot(Dir, d), c = double(Vec3_Dot(d, d)) - double(Radius) * Radius;
+  return a > 0 && b * b - a * c >= 0;
+}
+
+float AwayFromZero(float V, float Limit) {
+  if (V >= 0 && V < Limit) return Limit;
+  if (V < 0 && V > -Limit) return -Limit;
+  return V;
+}
+
+bool IsBorderCorner(const TQMT_WarpBezierPoint* P) { return P && P->PointType <= wptBottomLeft; }
+
+// The handle of an inner point for a handle type; nullptr for none.
+const TD3DXVector3* InnerHandle(const TQMT_WarpBezierPoint& A, TQMT_WarpPointSelectionType T) {
+  switch (T) {
+    case wptPosition: return &A.MouseControlVectorSource;
+    case wptDestPosition: return &A.MouseControlVectorDest;
+    case wptTopAncor: return &A.MouseControlVectorTopAncor;
+    case wptBottomAncor: return &A.MouseControlVectorBottomAncor;
+    case wptLeftAncor: return &A.MouseControlVectorLeftAncor;
+    case wptRightAncor: return &A.MouseControlVectorRightAncor;
+    default: return nullptr;
+  }
+}
+
+const TD3DXVector3* BorderHandle(const TQMT_WarpBezierPoint& P, TQMT_WarpPointSelectionType T) {
+  switch (T) {
+    case wptPosition: return &P.DestPosition;
+    case wptCVPrev: return &P.MouseControlVectorPrev;
+    case wptCVNext: return &P.MouseControlVectorNext;
+    default: return nullptr;
+  }
+}
+
+const TD3DXVector3* TexHandle(const TQMT_WarpBezierTexPoint& X, TQMT_WarpPointSelectionType T) {
+  switch (T) {
+    case wptDestPosition: return &X.MouseControlVectorDest;
+    case wptCVPrev: return &X.MouseControlVectorPrev;
+    case wptCVNext: return &X.MouseControlVectorNext;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+PQMT_WarpBezierPoint TQMT_WarpConfiguration::FindNextBorderline(PQMT_WarpBezierPoint StartPoint) {
+  PQMT_WarpBezierPoint p = StartPoint;
+  // The ring is closed; a broken one ends the walk.
+  for (int32_t guard = 0; p && guard <= 4 * kMaxFilePoints + 4; ++guard, p = p->NextPoint)
+    if (IsBorderCorner(p)) return p;
+  return nullptr;
+}
+
+PQMT_WarpBezierPoint TQMT_WarpConfiguration::FindNearestBorderWarpPoint(float& NewSourceFactor,
+                                                                        const TD3DXVector3& Position, float MaxDistance) {
+  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
+  NewSourceFactor = 0.5f;
+  float best = 10;
+  PQMT_WarpBezierPoint candidate = nullptr;
+  const std::pair<PQMT_WarpBezierPoint, int32_t> edges[] = {
+      {&s.TopLine, FGridResolutionX}, {&s.BottomLine, FGridResolutionX},
+      {&s.LeftLine, FGridResolutionY}, {&s.RightLine, FGridResolutionY}};
+  for (const auto& [edge, n] : edges) {
+    const float step = 1.0f / float(std::max(n, 1));
+    for (float f = 0; f <= 1; f += step) {
+      const float d = Vec3_Length(Position - BezierLinePositionAt(f, edge));
+      if (d < best) {
+        best = d;
+        NewSourceFactor = f;
+        candidate = edge;
+      }
+    }
+  }
+  if (best > MaxDistance || !candidate) return nullptr;
+  PQMT_WarpBezierPoint p = candidate;
+  while (p->NextPoint && p->NextPoint->PointType == wptPointInLine && p->NextPoint->SourceFactor < NewSourceFactor)
+    p = p->NextPoint;
+  return p;
+}
+
+bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& Mouse, int32_t Msg) {
+  FEdited_MousePosOld = FEdited_MousePos;
+  const QPoint M = Mouse.Pos;
+  const bool L = Mouse.LButton || Msg == emmLButtonDown || Msg == emmLButtonUp;
+  const bool R = Mouse.RButton || Msg == emmRButtonDown || Msg == emmRButtonUp;
+  if (Msg != emmLButtonDblClk && FEdited_WarpPoint && L == EditedOld_LButtonDown && R == EditedOld_RButtonDown &&
+      Editor_InTexMode == EditedOld_Editor_InTexMode && M == FEdited_MousePos)
+    return false;
+  EditedOld_Msg = Msg;
+  EditedOld_LButtonDown = L;
+  EditedOld_RButtonDown = R;
+  EditedOld_Editor_InTexMode = Editor_InTexMode;
+  FEdited_MousePos = M;
+
+  if (!EnterRendering()) return false;
+  struct TLeave {
+    TQMT_WarpConfiguration* W;
+    bool Held = true;
+    ~TLeave() {
+      if (Held) W->LeaveRendering();
+    }
+  } leave{this};
+  if (Mouse.ClientSize.isEmpty() || !FEdited_WarpMeshData) return false;
+  TQMT_MeshDataForCommandManager& D = *FEdited_WarpMeshData;
+  float Z = 1;
+  if (FPreview_WarpView) Z *= FWarpView_Zoom;
+  if (FPreview_EditorView) Z *= FEditorView_Zoom;
+  Z = AwayFromZero(Z, 0.001f);
+  const float radius = AwayFromZero(0.01f / Z, 0.0005f);
+
+  // The pick ray and the mouse's point Q on the warp's plane, in destination space.
+  const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
+  const float mx = float(M.x()) + W * D.PanX_zoomed, my = float(M.y()) + H * D.PanY_zoomed;
+  D3D12_VIEWPORT vp = D.ViewPort;
+  if (vp.Width <= 0 || vp.Height <= 0) vp = {0, 0, W, H, 0, 1};
+  const TD3DXMatrix worldView = Mul(D.matWorld, D.matView);
+  TD3DXMatrix inv;
+  bool hasRay = false;
+  TD3DXVector3 origin, dir;
+  if (!Inverse(worldView, inv)) {
+    RendererLog(QStringLiteral("TQMT_WarpConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
+  } else {
+    const float vx = (2 * mx / W - 1) / D.matProj.m[0][0], vy = -(2 * my / H - 1) / D.matProj.m[1][1];
+    dir = {vx * inv.m[0][0] + vy * inv.m[1][0] + inv.m[2][0], vx * inv.m[0][1] + vy * inv.m[1][1] + inv.m[2][1],
+           vx * inv.m[0][2] + vy * inv.m[1][2] + inv.m[2][2]};
+    origin = {inv.m[3][0], inv.m[3][1], inv.m[3][2]};
+    hasRay = true;
+  }
+  auto planePoint = [&] {
+    const TD3DXMatrix wvp = Mul(worldView, D.matProj);
+    TD3DXMatrix wvpInv;
+    if (!Inverse(wvp, wvpInv)) return TD3DXVector3{};
+    const float z = Project(TD3DXVector3{}, vp, wvp).z;
+    TD3DXVector3 q = Unproject(TD3DXVector3{mx, my, z}, vp, wvpInv);
+    q.x -= D.PanX;
+    q.y += D.PanY;
+    return q;
+  };
+  auto hit = [&](const TD3DXVector3& h) { return hasRay && SphereProbe(h, radius, origin, dir); };
+  TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
+  bool result = false;
+  auto changed = [&](bool RecalcMesh) {
+    if (RecalcMesh) {
+      FIsDirty = true;
+      // The handles follow at once, so the next move measures from where they are now.
+      CalculateWarpPoints();
+    }
+    ForceRecalcAll(RecalcMesh);
+    result = true;
+  };
+
+  // Leaving the edited point once the button is up and the mouse is off its position.
+  if (FEdited_WarpPoint && !L && Msg != emmLButtonDblClk && hasRay && !hit(FEdited_WarpPoint->DestPosition)) {
+    for (TQMT_WarpPointSelectionType t : {wptPosition, wptCVPrev, wptCVNext}) FEdited_WarpPoint->MouseOver[t] = false;
+    FEdited_WarpPoint = nullptr;
+    result = true;
+  }
+
+  if (R && !L) {
+    // A right click where the pointer kept its x or its y centres the view there. Only the press
+    // acts, so its release does not move the view a second time.
+    if (Msg == emmRButtonDown && (M.x() == FEdited_MousePosOld.x() || M.y() == FEdited_MousePosOld.y())) {
+      FPreview_EditorView = true;
+      FEditorView_PanX += (float(M.x()) - W / 2) / W / FEditorView_Zoom;
+      FEditorView_PanY += (float(M.y()) - H / 2) / H / FEditorView_Zoom;
+      changed(false);
+    }
+    return result;
+  }
+
+  if (Msg == emmLButtonDblClk && !R) {
+    if (Editor_InTexMode) return result;
+    TQMT_WarpBezierPoint* sel = FSelected_WarpPoint;
+    if (hasRay && sel) {
+      bool onHandle = false;
+      if (sel->PointType == wptAdditionalPoint) {
+        for (TQMT_WarpPointSelectionType t :
+             {wptPosition, wptDestPosition, wptTopAncor, wptBottomAncor, wptLeftAncor, wptRightAncor})
+          onHandle = onHandle || hit(*InnerHandle(*sel, t));
+      } else {
+        for (TQMT_WarpPointSelectionType t : {wptPosition, wptCVPrev, wptCVNext})
+          onHandle = onHandle || hit(*BorderHandle(*sel, t));
+      }
+      if (onHandle) {
+        // The question is asked with the output running; the delete takes the lock itself.
+        leave.Held = false;
+        LeaveRendering();
+        return DeleteSelectedWarpPoint();
+      }
+    }
+    const TD3DXVector3 Q = planePoint();
+    float f = 0.5f;
+    TQMT_WarpBezierPoint* S = nullptr;
+    if (Mouse.Ctrl)
+      FSelected_WarpPoint = nullptr;
+    else
+      S = FindNearestBorderWarpPoint(f, Q, Mouse.Shift ? 100.0f : 0.1f);
+    TQMT_WarpBezierPoint* n;
+    if (S) {
+      n = s.InsertLinePointAfter(S);
+      n->PointType = wptPointInLine;
+      n->SourceFactor = f;
+      n->ControlVectorPrev = n->ControlVectorNext = S->ControlVectorNext;
+      n->ControlVectorsRelative = true;
+      n->DestPosition = Q;
+      n->ControlVectorPrevLengthFixed = n->ControlVectorNextLengthFixed = false;
+      n->ControlVectorPrevLengthLinear = n->ControlVectorNextLengthLinear = true;
+      n->ControlVectorPrevLength = n->ControlVectorNextLength = 1;
+    } else {
+      n = AddAdditionalPoint(Q);
+    }
+    FSelected_WarpPoint = FEdited_WarpPoint = n;
+    FEdited_WarpPointType = wptPosition;
+    changed(true);
+    return result;
+  }
+
+  if (L && FEdited_WarpPoint) {
+    TQMT_WarpBezierPoint& P = *FEdited_WarpPoint;
+    const TQMT_WarpPointSelectionType T = FEdited_WarpPointType;
+    if (!P.MouseOver[T]) return result;
+    const TD3DXVector3 G = planePoint() - FMouseOffsetVector;
+    TQMT_WarpBezierTexPoint* X = P.AssignedWarpTexPoint;
+    if (P.PointType == wptAdditionalPoint) {
+      const TD3DXVector3* h = InnerHandle(P, T);
+      if (!h) return result;
+      const TD3DXVector3 d{G.x - h->x, h->y - G.y, 0};
+      const bool both = Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift;
+      if (T == wptPosition || T == wptDestPosition) {
+        if (T == wptPosition || both) {
+          P.SourcePosition = P.SourcePosition + d;
+          P.SourcePosition.z = 0;
+        }
+        if (T == wptDestPosition || both) P.DestPosition = P.DestPosition + d;
+        if (both) {
+          P.LeftAncor += d.x;
+          P.RightAncor += d.x;
+          P.TopAncor += d.y;
+          P.BottomAncor += d.y;
+        }
+      } else if (T == wptLeftAncor) {
+        P.LeftAncor += d.x;
+      } else if (T == wptRightAncor) {
+        P.RightAncor += d.x;
+      } else if (T == wptTopAncor) {
+        P.TopAncor += d.y;
+      } else {
+        P.BottomAncor += d.y;
+      }
+    } else if (Editor_InTexMode && X && FWarpType == wtWarp && TexHandle(*X, T)) {
+      TD3DXVector3 d;
+      if (T == wptCVPrev) {
+        d = Vec3_Scale(X->MouseControlVectorPrev - G, 1 / 0.25f);
+      } else if (T == wptCVNext) {
+        d = Vec3_Scale(X->MouseControlVectorNext - G, 1 / 0.25f);
+      } else {
+        d = X->MouseControlVectorDest - G;
+        d.x = -d.x;
+      }
+      if ((X == &s.TexTopRight && T == wptCVNext) || (X == &s.TexBottomRight && T != wptDestPosition) ||
+          (X == &s.TexBottomLeft && T == wptCVPrev)) {
+        d.x = -d.x;
+        d.y = -d.y;
+      }
+      if (T == wptCVPrev)
+        X->ControlVectorPrev = X->ControlVectorPrev + d;
+      else if (T == wptCVNext)
+        X->ControlVectorNext = X->ControlVectorNext - d;
+      else
+        X->DestPosition = X->DestPosition + d;
+    } else if (T == wptCVPrev) {
+      P.ControlVectorPrev = P.ControlVectorPrev + Vec3_Scale(P.MouseControlVectorPrev - G, 1 / 0.25f);
+    } else if (T == wptCVNext) {
+      P.ControlVectorNext = P.ControlVectorNext - Vec3_Scale(P.MouseControlVectorNext - G, 1 / 0.25f);
+    } else if (T == wptPosition) {
+      P.DestPosition = G;
+      if (FWarpType == wtSoftedgeMaskWarp && P.PointType == wptPointInLine) {
+        // The factor follows the point along its straight edge.
+        const TQMT_WarpBezierPoint* end = FindNextBorderline(&P);
+        const float f = end == &s.RightLine    ? G.x + 0.5f
+                        : end == &s.BottomLine ? 1 - (G.y + 0.5f)
+                        : end == &s.LeftLine   ? 1 - (G.x + 0.5f)
+                                               : G.y + 0.5f;
+        P.SourceFactor = std::clamp(f, 0.0f, 1.0f);
+      }
+    } else {
+      return result;
+    }
+    changed(true);
+    return result;
+  }
+
+  if (!hasRay) return result;
+  if (!L || Msg == emmLButtonDown || Msg == emmLButtonUp) {
+    const TD3DXVector3 Q = planePoint();
+    struct THandle {
+      TQMT_WarpBezierPoint* P;
+      TQMT_WarpPointSelectionType T;
+      const TD3DXVector3* H;
+    };
+    std::vector<THandle> order;
+    TQMT_WarpBezierPoint* sel = FSelected_WarpPoint;
+    const bool texMode = Editor_InTexMode && sel && sel->AssignedWarpTexPoint;
+    if (sel) {
+      const TQMT_WarpPointSelectionType t = FEdited_WarpPointType;
+      const TD3DXVector3* h = sel->PointType == wptAdditionalPoint ? InnerHandle(*sel, t)
+                              : texMode && IsBorderCorner(sel) ? TexHandle(*sel->AssignedWarpTexPoint, t)
+                                                               : BorderHandle(*sel, t);
+      if (h) order.push_back({sel, t, h});
+    }
+    if (texMode) {
+      TQMT_WarpBezierTexPoint* x = &s.TexTopLeft;
+      do {
+        if (TQMT_WarpBezierPoint* p = x->AssignedWarpPoint) {
+          order.push_back({p, wptDestPosition, &x->MouseControlVectorDest});
+          order.push_back({p, wptCVPrev, &x->MouseControlVectorPrev});
+          order.push_back({p, wptCVNext, &x->MouseControlVectorNext});
+          order.push_back({p, wptPosition, &p->DestPosition});
+        }
+        x = x->NextPoint;
+      } while (x && x != &s.TexTopLeft);
+    } else {
+      TQMT_WarpBezierPoint* p = &s.TopLine;
+      do {
+        order.push_back({p, wptPosition, &p->DestPosition});
+        order.push_back({p, wptCVPrev, &p->MouseControlVectorPrev});
+        order.push_back({p, wptCVNext, &p->MouseControlVectorNext});
+        p = p->NextPoint;
+      } while (p && p != &s.TopLine);
+    }
+    for (TQMT_WarpBezierPoint* a = s.AdditionalPoints; a; a = a->NextPoint) {
+      order.push_back({a, wptPosition, &a->MouseControlVectorSource});
+      order.push_back({a, wptDestPosition, &a->MouseControlVectorDest});
+      if (a == sel)
+        for (TQMT_WarpPointSelectionType t : {wptTopAncor, wptBottomAncor, wptLeftAncor, wptRightAncor})
+          order.push_back({a, t, InnerHandle(*a, t)});
+    }
+    for (const THandle& c : order) {
+      bool& over = c.P->MouseOver[c.T];
+      if (hit(*c.H)) {
+        result = result || !over;
+        over = true;
+        FMouseOver_WarpPoint = c.P;
+        FMouseOver_WarpPointType = c.T;
+        if (L) {
+          FSelected_WarpPoint = FEdited_WarpPoint = c.P;
+          FEdited_WarpPointType = c.T;
+          result = true;
+        }
+        FMouseOffsetVector = Q - *c.H;
+        break;
+      }
+      if (over) {
+        over = false;
+        if (FMouseOver_WarpPoint == c.P && FMouseOver_WarpPointType == c.T) FMouseOver_WarpPoint = nullptr;
+        result = true;
+        break;
+      }
+    }
+  }
+  if (!result && L && Msg != emmLButtonDown && Msg != emmLButtonUp) {
+    // The left button dragged over empty space pans the view.
+    FPreview_EditorView = true;
+    FEditorView_PanX -= float(M.x() - FEdited_MousePosOld.x()) / W / FEditorView_Zoom / 0.9f;
+    FEditorView_PanY -= float(M.y() - FEdited_MousePosOld.y()) / H / FEditorView_Zoom / 0.9f;
+    changed(false);
+  }
+  return result;
+}

@@ -1,0 +1,488 @@
+// The warp editor's frame: preview paints through the frame's swap chain, the preview's mouse
+// fed to the warp's point editing, the settings column and the delayed save.
+#include "multihead/QMT_Warp_Editor_Frame.h"
+
+#include "multihead/QMT_ExtraWindowedSwapChain.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
+#include "platform/Win32_Types.h"
+#include "playback/MainWindowLog.h"
+#include "render/core/QMT_D3D_Renderer.h"
+#include "ui/ORVDialogMessage.h"
+#include "ui/QMT_Components.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSaveDelayMS = 100;
+
+// The frames alive (main thread only).
+std::vector<TFrame_QMT_WarpEditor*> g_Frames;
+
+QString Fixed(float V) { return FloatToStrFixed(V, false, 6, false); }
+
+// '.' as decimal separator; false (value unchanged) for text that is no number.
+bool ParseFloat(const QString& Text, float& Value) {
+  bool ok = false;
+  const float v = Text.trimmed().toFloat(&ok);
+  if (ok && std::isfinite(v)) Value = v;
+  return ok && std::isfinite(v);
+}
+
+// The preview's mouse as the point editing reads it, in device pixels.
+TQMT_EditorMouseInput MouseInput(const QWindow& W, const QPointF& Pos, Qt::MouseButtons Buttons,
+                                 Qt::KeyboardModifiers Mods) {
+  const qreal dpr = W.devicePixelRatio();
+  TQMT_EditorMouseInput m;
+  m.Pos = QPoint(int(std::lround(Pos.x() * dpr)), int(std::lround(Pos.y() * dpr)));
+  m.ClientSize = QSize(std::max(1, int(W.width() * dpr)), std::max(1, int(W.height() * dpr)));
+  m.LButton = Buttons.testFlag(Qt::LeftButton);
+  m.RButton = Buttons.testFlag(Qt::RightButton);
+  m.Shift = Mods.testFlag(Qt::ShiftModifier);
+  m.Ctrl = Mods.testFlag(Qt::ControlModifier);
+  return m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- preview window
+
+void TQMT_WarpEditorPreviewWindow::exposeEvent(QExposeEvent*) {
+  if (isExposed()) FFrame->RequestPaint();
+}
+void TQMT_WarpEditorPreviewWindow::resizeEvent(QResizeEvent*) { FFrame->RequestPaint(); }
+bool TQMT_WarpEditorPreviewWindow::event(QEvent* Event) {
+  if (Event->type() == QEvent::UpdateRequest) {
+    FFrame->Paint();
+    return true;
+  }
+  return QWindow::event(Event);
+}
+void TQMT_WarpEditorPreviewWindow::mousePressEvent(QMouseEvent* E) {
+  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDown);
+}
+void TQMT_WarpEditorPreviewWindow::mouseReleaseEvent(QMouseEvent* E) {
+  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonUp : emmLButtonUp);
+}
+void TQMT_WarpEditorPreviewWindow::mouseDoubleClickEvent(QMouseEvent* E) {
+  FFrame->PreviewMouse(E, E->button() == Qt::RightButton ? emmRButtonDown : emmLButtonDblClk);
+}
+void TQMT_WarpEditorPreviewWindow::mouseMoveEvent(QMouseEvent* E) { FFrame->PreviewMouse(E, emmMouseMove); }
+void TQMT_WarpEditorPreviewWindow::wheelEvent(QWheelEvent* E) { FFrame->PreviewWheel(E); }
+
+// ---------------------------------------------------------------- frame
+
+void QMT_WarpEditors_ManagerGoes(TQMT_WarpConfiguration_Manager* Manager) {
+  for (TFrame_QMT_WarpEditor* f : std::vector<TFrame_QMT_WarpEditor*>(g_Frames))
+    if (f->AssignedWarpConfiguration() && f->AssignedWarpConfiguration()->Assigned_Manager() == Manager) f->ManagerGoes();
+}
+
+void TFrame_QMT_WarpEditor::ManagerGoes() {
+  if (NeedsSavingTimer != 0) SaveNow();
+  FExtraWindowedSwapChain.reset();
+  FAssignedWarpConfiguration = nullptr;
+  // The dialog's modal loop ends with nothing left to edit.
+  if (QWidget* w = window(); w && w != this) w->hide();
+}
+
+TFrame_QMT_WarpEditor::TFrame_QMT_WarpEditor(QWidget* AOwner) : QWidget(AOwner) {
+  g_Frames.push_back(this);
+  setMinimumSize(797, 572);
+  BuildControls();
+  Timer_Autosave = new QTimer(this);
+  Timer_Autosave->setInterval(10);
+  connect(Timer_Autosave, &QTimer::timeout, this, [this] { AutosaveStep(GetGlobalMSecClock()); });
+  Timer_Autosave->start();
+}
+
+TFrame_QMT_WarpEditor::~TFrame_QMT_WarpEditor() {
+  g_Frames.erase(std::remove(g_Frames.begin(), g_Frames.end(), this), g_Frames.end());
+  // A change not saved yet is not lost with the window.
+  if (NeedsSavingTimer != 0) SaveNow();
+  FExtraWindowedSwapChain.reset();
+}
+
+TQMT_D3D_Renderer* TFrame_QMT_WarpEditor::Renderer() const {
+  TQMT_WarpConfiguration_Manager* m = FAssignedWarpConfiguration ? FAssignedWarpConfiguration->Assigned_Manager() : nullptr;
+  return m ? m->Assigned_Renderer() : nullptr;
+}
+
+void TFrame_QMT_WarpEditor::BuildControls() {
+  auto* root = new QHBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  FPreview = new TQMT_WarpEditorPreviewWindow(this);
+  FPreviewContainer = QWidget::createWindowContainer(FPreview, this);
+  FPreviewContainer->setObjectName(QStringLiteral("QMT_TransparentPanel_Editor"));
+  FPreviewContainer->setMinimumSize(200, 200);
+  root->addWidget(FPreviewContainer, 1);
+
+  auto* column = new QWidget(this);
+  column->setObjectName(QStringLiteral("QMT_TransparentPanel_Left"));
+  column->setFixedWidth(345);
+  auto* col = new QVBoxLayout(column);
+  root->addWidget(column);
+  auto edit = [this](QWidget* Parent, const char* Name) {
+    auto* e = new TMouseUpDownEdit(Parent);
+    e->setObjectName(QLatin1String(Name));
+    e->StepsPixel = 10;
+    e->OnChange = [this, e](QObject*) { ApplyEdit(e); };
+    return e;
+  };
+
+  auto* warp = new QGroupBox(QStringLiteral("Warp"), column);
+  auto* wl = new QFormLayout(warp);
+  ComboBox_WarpName = new QComboBox(warp);
+  ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
+  connect(ComboBox_WarpName, &QComboBox::activated, this, [this](int i) { NameChosen(i); });
+  wl->addRow(QStringLiteral("Warp name:"), ComboBox_WarpName);
+  Button_Save = new QPushButton(QStringLiteral("Save"), warp);
+  connect(Button_Save, &QPushButton::clicked, this, [this] { SaveNow(); });
+  Button_ResetPoints = new QPushButton(QStringLiteral("Reset"), warp);
+  Button_ResetPoints->setToolTip(QStringLiteral("Clear all points and reset to an empty warp"));
+  connect(Button_ResetPoints, &QPushButton::clicked, this, [this] {
+    if (!FAssignedWarpConfiguration) return;
+    if (TORVDialogWithTimeOut::MessageBox(QStringLiteral("Really reset warp?\r\nAll additional points will be deleted..."),
+                                          QStringLiteral("Confirm reset"), MB_YESNO, 20000) != IDYES)
+      return;
+    FAssignedWarpConfiguration->ClearPoints();
+    FAssignedWarpConfiguration->SetIsDirty(true);
+    Changed();
+  });
+  auto* wb = new QHBoxLayout;
+  wb->addWidget(Button_Save);
+  wb->addWidget(Button_ResetPoints);
+  wl->addRow(wb);
+  col->addWidget(warp);
+
+  auto* view = new QGroupBox(QStringLiteral("Editor view"), column);
+  auto* vl = new QFormLayout(view);
+  MouseUpDownEdit_View_Zoom = edit(view, "MouseUpDownEdit_View_Zoom");
+  vl->addRow(QStringLiteral("Zoom:"), MouseUpDownEdit_View_Zoom);
+  MouseUpDownEdit_View_XPos = edit(view, "MouseUpDownEdit_View_XPos");
+  vl->addRow(QStringLiteral("Panning X:"), MouseUpDownEdit_View_XPos);
+  MouseUpDownEdit_View_YPos = edit(view, "MouseUpDownEdit_View_YPos");
+  vl->addRow(QStringLiteral("Y:"), MouseUpDownEdit_View_YPos);
+  CheckBox_Preview_EditorView = new QCheckBox(view);
+  connect(CheckBox_Preview_EditorView, &QCheckBox::clicked, this, [this](bool On) {
+    if (!FAssignedWarpConfiguration || WithinAssignment) return;
+    FAssignedWarpConfiguration->SetPreview_EditorView(On);
+    RequestPaint();
+  });
+  vl->addRow(QStringLiteral("Preview:"), CheckBox_Preview_EditorView);
+  auto* def = new QPushButton(QStringLiteral("D E F ."), view);
+  def->setToolTip(QStringLiteral("Reset to default editor-view"));
+  connect(def, &QPushButton::clicked, this, [this] {
+    if (!FAssignedWarpConfiguration) return;
+    FAssignedWarpConfiguration->SetEditorView_Zoom(1);
+    FAssignedWarpConfiguration->SetEditorView_PanX(0);
+    FAssignedWarpConfiguration->SetEditorView_PanY(0);
+    Refresh();
+    RequestPaint();
+  });
+  vl->addRow(def);
+  col->addWidget(view);
+
+  auto* mesh = new QGroupBox(QStringLiteral("Mesh settings"), column);
+  auto* ml = new QFormLayout(mesh);
+  MouseUpDownEdit_ResolutionX = edit(mesh, "MouseUpDownEdit_ResolutionX");
+  MouseUpDownEdit_ResolutionY = edit(mesh, "MouseUpDownEdit_ResolutionY");
+  // Applied when the edit is left: a half-typed number must not rebuild the grid.
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_ResolutionX, MouseUpDownEdit_ResolutionY}) {
+    e->OnChange = nullptr;
+    e->OnExit = [this](QObject*) {
+      if (!FAssignedWarpConfiguration || WithinAssignment) return;
+      bool okX = false, okY = false;
+      const int x = MouseUpDownEdit_ResolutionX->text().trimmed().toInt(&okX);
+      const int y = MouseUpDownEdit_ResolutionY->text().trimmed().toInt(&okY);
+      // Text that is no whole number changes nothing, on either axis.
+      if (!okX || !okY) return;
+      FAssignedWarpConfiguration->SetGridResolutionX(x);
+      FAssignedWarpConfiguration->SetGridResolutionY(y);
+      FAssignedWarpConfiguration->SetIsDirty(true);
+      Changed();
+    };
+  }
+  ml->addRow(QStringLiteral("Mesh resolution X:"), MouseUpDownEdit_ResolutionX);
+  ml->addRow(QStringLiteral("Y:"), MouseUpDownEdit_ResolutionY);
+  col->addWidget(mesh);
+
+  GroupBox_SelectedPoint = new QGroupBox(QStringLiteral("Selected Point"), column);
+  auto* sl = new QVBoxLayout(GroupBox_SelectedPoint);
+  auto* pick = new QWidget(GroupBox_SelectedPoint);
+  auto* pl = new QHBoxLayout(pick);
+  pl->setContentsMargins(0, 0, 0, 0);
+  struct TSel {
+    TQMTSpeedButton** Button;
+    const char* Caption;
+    const char* Hint;
+  };
+  const TSel sel[] = {{&SpeedButton_Select_TopLeft, "TL", "Select point: Top-Left"},
+                      {&SpeedButton_Select_BottomLeft, "BL", "Select point: Bottom-Left"},
+                      {&SpeedButton_Select_BottomRight, "BR", "Select point: Bottom-Right"},
+                      {&SpeedButton_Select_TopRight, "TR", "Select point: Top-Right"},
+                      {&SpeedButton_Select_FirstInner, "FI", "Select point: First inner point"}};
+  for (const TSel& s : sel) {
+    auto* b = new TQMTSpeedButton(pick);
+    b->setText(QLatin1String(s.Caption));
+    b->setToolTip(QLatin1String(s.Hint));
+    b->GroupIndex = 1;
+    b->AllowAllUp = true;
+    b->OnClick = [this, b](QObject*) {
+      if (!FAssignedWarpConfiguration || WithinAssignment) return;
+      TQMT_WarpConfiguration& w = *FAssignedWarpConfiguration;
+      TQMT_WarpBezierPoint* p = b == SpeedButton_Select_TopLeft      ? w.TopLine()
+                                : b == SpeedButton_Select_TopRight    ? w.RightLine()
+                                : b == SpeedButton_Select_BottomRight ? w.BottomLine()
+                                : b == SpeedButton_Select_BottomLeft  ? w.LeftLine()
+                                                                      : w.FirstAdditionalPoint();
+      SelectPoint(b->GetDown() ? p : nullptr);
+    };
+    *s.Button = b;
+    pl->addWidget(b);
+  }
+  sl->addWidget(pick);
+  auto* nav = new QHBoxLayout;
+  Button_PrevPoint = new QPushButton(QStringLiteral("Prev"), GroupBox_SelectedPoint);
+  Button_PrevPoint->setToolTip(QStringLiteral("Select previous connected point"));
+  Button_NextPoint = new QPushButton(QStringLiteral("Next"), GroupBox_SelectedPoint);
+  Button_NextPoint->setToolTip(QStringLiteral("Select next connected point"));
+  Button_DeleteSelectedPoint = new QPushButton(QStringLiteral("Delete"), GroupBox_SelectedPoint);
+  Button_DeleteSelectedPoint->setToolTip(QStringLiteral("Delete selected warp-point (Double-click on point)"));
+  for (QPushButton* b : {Button_PrevPoint, Button_NextPoint}) {
+    connect(b, &QPushButton::clicked, this, [this, b] {
+      TQMT_WarpBezierPoint* p = FAssignedWarpConfiguration ? FAssignedWarpConfiguration->Selected_WarpPoint() : nullptr;
+      if (p) SelectPoint(b == Button_PrevPoint ? p->PrevPoint : p->NextPoint);
+    });
+    nav->addWidget(b);
+  }
+  connect(Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] {
+    if (FAssignedWarpConfiguration && FAssignedWarpConfiguration->DeleteSelectedWarpPoint()) Changed();
+  });
+  nav->addWidget(Button_DeleteSelectedPoint);
+  sl->addLayout(nav);
+  auto* pf = new QFormLayout;
+  MouseUpDownEdit_SelectedPoint_PositionX = edit(GroupBox_SelectedPoint, "MouseUpDownEdit_SelectedPoint_PositionX");
+  MouseUpDownEdit_SelectedPoint_PositionY = edit(GroupBox_SelectedPoint, "MouseUpDownEdit_SelectedPoint_PositionY");
+  pf->addRow(QStringLiteral("Position X:"), MouseUpDownEdit_SelectedPoint_PositionX);
+  pf->addRow(QStringLiteral("Y:"), MouseUpDownEdit_SelectedPoint_PositionY);
+  sl->addLayout(pf);
+  for (const char* hint : {"Insert pt. = DBLCK", "+ CTRL = inner pt.", "+ SHIFT = line pt."})
+    sl->addWidget(new QLabel(QLatin1String(hint), GroupBox_SelectedPoint));
+  col->addWidget(GroupBox_SelectedPoint);
+
+  col->addStretch(1);
+  Button_Exit = new QPushButton(QStringLiteral("Exit"), column);
+  Button_Exit->setObjectName(QStringLiteral("Button_Exit"));
+  Button_Exit->setDefault(true);
+  col->addWidget(Button_Exit);
+}
+
+void TFrame_QMT_WarpEditor::SetAssignedWarpConfiguration(TQMT_WarpConfiguration* Value) {
+  if (Value != FAssignedWarpConfiguration) {
+    FExtraWindowedSwapChain.reset();
+    FAssignedWarpConfiguration = Value;
+    if (TQMT_D3D_Renderer* r = Renderer())
+      FExtraWindowedSwapChain = std::make_unique<TQMT_ExtraWindowedSwapChain>(r, FPreview);
+    // The panel gets its surface before it is shown, so the first paint need not remake it.
+    if (FExtraWindowedSwapChain && !FPreview->isVisible()) FExtraWindowedSwapChain->EnsureWindowSurface();
+    ComboBox_WarpName->setProperty("Tag", 0);
+  }
+  Refresh();
+  RequestPaint();
+}
+
+void TFrame_QMT_WarpEditor::SelectName(const QString& Name) {
+  if (FSelectName_Rekursion) return;
+  FSelectName_Rekursion = true;
+  int found = -1;
+  for (int i = 0; i < ComboBox_WarpName->count() && found < 0; ++i)
+    if (ComboBox_WarpName->itemText(i).compare(Name, Qt::CaseInsensitive) == 0) found = i;
+  ComboBox_WarpName->setCurrentIndex(found);
+  FSelectName_Rekursion = false;
+}
+
+void TFrame_QMT_WarpEditor::Refresh() {
+  WithinAssignment = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{WithinAssignment};
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return;
+  auto set = [](TMouseUpDownEdit* E, const QString& Text) {
+    if (!E->hasFocus()) E->SetText(Text);
+  };
+  if (ComboBox_WarpName->property("Tag").toInt() != 1) {
+    ComboBox_WarpName->setProperty("Tag", 1);
+    ComboBox_WarpName->clear();
+    QStringList names;
+    if (TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager()) {
+      if (w->WarpType() == wtSoftedgeMaskWarp)
+        m->AddAvailableSoftedgeWarpsToStrings(&names, true, true);
+      else
+        m->AddAvailableWarpsToStrings(&names, true, true);
+    }
+    ComboBox_WarpName->addItems(names);
+  }
+  SelectName(w->Name());
+  set(MouseUpDownEdit_View_Zoom, Fixed(w->EditorView_Zoom()));
+  set(MouseUpDownEdit_View_XPos, Fixed(w->EditorView_PanX()));
+  set(MouseUpDownEdit_View_YPos, Fixed(w->EditorView_PanY()));
+  CheckBox_Preview_EditorView->setChecked(w->Preview_EditorView());
+  set(MouseUpDownEdit_ResolutionX, QString::number(w->GridResolutionX()));
+  set(MouseUpDownEdit_ResolutionY, QString::number(w->GridResolutionY()));
+  TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint();
+  const std::pair<TQMTSpeedButton*, TQMT_WarpBezierPoint*> buttons[] = {
+      {SpeedButton_Select_TopLeft, w->TopLine()}, {SpeedButton_Select_TopRight, w->RightLine()},
+      {SpeedButton_Select_BottomRight, w->BottomLine()}, {SpeedButton_Select_BottomLeft, w->LeftLine()},
+      {SpeedButton_Select_FirstInner, w->FirstAdditionalPoint()}};
+  for (const auto& [b, p] : buttons) b->setChecked(sel && p == sel);
+  Button_PrevPoint->setEnabled(sel && sel->PrevPoint);
+  Button_NextPoint->setEnabled(sel && sel->NextPoint);
+  Button_DeleteSelectedPoint->setEnabled(sel != nullptr);
+  MouseUpDownEdit_SelectedPoint_PositionX->setEnabled(sel != nullptr);
+  MouseUpDownEdit_SelectedPoint_PositionY->setEnabled(sel != nullptr);
+  if (sel) {
+    set(MouseUpDownEdit_SelectedPoint_PositionX, Fixed(sel->DestPosition.x));
+    set(MouseUpDownEdit_SelectedPoint_PositionY, Fixed(sel->DestPosition.y));
+  }
+}
+
+void TFrame_QMT_WarpEditor::ApplyEdit(TMouseUpDownEdit* Edit) {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  // A change made by code to an unfocused edit is not an edit.
+  if (!w || WithinAssignment || !Edit->hasFocus()) return;
+  float v = 0;
+  if (!ParseFloat(Edit->text(), v)) return;
+  if (Edit == MouseUpDownEdit_View_Zoom) {
+    w->SetEditorView_Zoom(v);
+  } else if (Edit == MouseUpDownEdit_View_XPos) {
+    w->SetEditorView_PanX(v);
+  } else if (Edit == MouseUpDownEdit_View_YPos) {
+    w->SetEditorView_PanY(v);
+  } else if (TQMT_WarpBezierPoint* sel = w->Selected_WarpPoint()) {
+    TQMT_D3D_Renderer* r = Renderer();
+    if (r && !r->EnterCriticalSection_Rendering(INFINITE)) return;
+    (Edit == MouseUpDownEdit_SelectedPoint_PositionX ? sel->DestPosition.x : sel->DestPosition.y) = v;
+    w->SetIsDirty(true);
+    w->CalculateWarpPoints();
+    w->ForceRecalcAll(true);
+    if (r) r->LeaveCriticalSection_Rendering();
+    Changed();
+    return;
+  }
+  RequestPaint();
+}
+
+void TFrame_QMT_WarpEditor::SelectPoint(TQMT_WarpBezierPoint* Point) {
+  if (!FAssignedWarpConfiguration) return;
+  FAssignedWarpConfiguration->SetSelected_WarpPoint(Point);
+  Refresh();
+  RequestPaint();
+}
+
+void TFrame_QMT_WarpEditor::NameChosen(int Index) {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w || WithinAssignment || FSelectName_Rekursion || Index < 0) return;
+  const QString name = ComboBox_WarpName->itemText(Index);
+  if (name.compare(w->Name(), Qt::CaseInsensitive) == 0) return;
+  // The open warp keeps its changes before the editor leaves it.
+  if (w->IsDirty() || NeedsSavingTimer != 0) SaveNow();
+  TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager();
+  TQMT_WarpConfiguration* next = !m ? nullptr
+                                 : w->WarpType() == wtSoftedgeMaskWarp ? m->GetSoftedgeWarpByName(name)
+                                                                       : m->GetWarpByName(name);
+  if (!next) return;
+  next->Editor_Mode = w->Editor_Mode;
+  if (FWarpNameOUT) *FWarpNameOUT = next->Name();
+  SetAssignedWarpConfiguration(next);
+  if (WarpNameChangeEvent) WarpNameChangeEvent(this);
+}
+
+void TFrame_QMT_WarpEditor::Changed() {
+  if (NeedsSavingTimer == 0 && FAssignedWarpConfiguration && FAssignedWarpConfiguration->IsDirty())
+    NeedsSavingTimer = std::max<uint32_t>(1, uint32_t(GetGlobalMSecClock()));
+  Refresh();
+  RequestPaint();
+}
+
+bool TFrame_QMT_WarpEditor::SaveNow() {
+  NeedsSavingTimer = 0;
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return false;
+  const bool ok = w->Save(w->FileName(), true);
+  if (ok) {
+    w->SetIsDirty(false);
+    if (TQMT_WarpConfiguration_Manager* m = w->Assigned_Manager()) m->IncLastChangeTAG();
+  } else {
+    MainWindowLog(QStringLiteral("Warp editor: saving [") + w->FileName() + QStringLiteral("] failed"), true,
+                  QStringLiteral("ORV Warp editor"), false);
+  }
+  return ok;
+}
+
+void TFrame_QMT_WarpEditor::AutosaveStep(int64_t NowMS) {
+  if (NeedsSavingTimer == 0 || ComboBox_WarpName->hasFocus()) return;
+  if (uint32_t(NowMS) - NeedsSavingTimer < kSaveDelayMS) return;
+  SaveNow();
+}
+
+void TFrame_QMT_WarpEditor::RequestPaint() {
+  if (FPreview && FPreview->isExposed()) FPreview->requestUpdate();
+}
+
+bool TFrame_QMT_WarpEditor::Paint() {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w || !FExtraWindowedSwapChain || !FPreview->isExposed()) return false;
+  TQMT_ExtraWindowedSwapChain& sc = *FExtraWindowedSwapChain;
+  if (FAILED(sc.Prepare(true))) return false;
+  HRESULT hr = E_FAIL;
+  try {
+    hr = w->Render(sc.CommandManager(), FAssignedHeadID, true, 0, 0);
+  } catch (const std::exception& e) {
+    MainWindowLog(QStringLiteral("Warp editor paint: ") + QString::fromUtf8(e.what()), true,
+                  QStringLiteral("ORV Warp editor"), false);
+  }
+  sc.Present();
+  // A step that could not begin yet (a technique still compiling) draws at the next paint.
+  if (hr == S_FALSE) QTimer::singleShot(50, this, [this] { RequestPaint(); });
+  return SUCCEEDED(hr);
+}
+
+void TFrame_QMT_WarpEditor::PreviewMouse(QMouseEvent* Event, int32_t Msg) {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w) return;
+  const TQMT_EditorMouseInput m = MouseInput(*FPreview, Event->position(), Event->buttons(), Event->modifiers());
+  if (!w->ProccessMouseEditing(m, Msg)) return;
+  if (w->IsDirty()) Changed();
+  else {
+    Refresh();
+    RequestPaint();
+  }
+}
+
+void TFrame_QMT_WarpEditor::PreviewWheel(QWheelEvent* Event) {
+  TQMT_WarpConfiguration* w = FAssignedWarpConfiguration;
+  if (!w || Event->angleDelta().y() == 0) return;
+  w->SetEditorView_Zoom(w->EditorView_Zoom() * (Event->angleDelta().y() > 0 ? 1.1f : 1 / 1.1f));
+  Refresh();
+  RequestPaint();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// TFrame_QMT_WarpEditor: the warp editor's frame. A preview panel on the left, drawn by the
+// frame's own swap chain through the warp's editor view and edited with the mouse; a 345-pixel
+// column of settings on the right. Every change goes into the warp at once (the output shows it
+// at its next frame) and the warp file is saved about 100 ms after the first unsaved change.
+
+#include "multihead/QMT_WarpConfiguration.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class TMouseUpDownEdit;
+class TQMTSpeedButton;
+class TQMT_ExtraWindowedSwapChain;
+
+class TFrame_QMT_WarpEditor;
+
+// The native child window the swap chain draws into; its mouse goes to the frame.
+class TQMT_WarpEditorPreviewWindow final : public QWindow {
+ public:
+  explicit TQMT_WarpEditorPreviewWindow(TFrame_QMT_WarpEditor* Frame) : FFrame(Frame) {}
+
+ protected:
+  void exposeEvent(QExposeEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  bool event(QEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void wheelEvent(QWheelEvent* Event) override;
+
+ private:
+  TFrame_QMT_WarpEditor* FFrame;
+};
+
+// Every open editor on a warp of Manager saves a pending change and lets go of its warp and
+// swap chain; its dialog closes. Called by the manager before its warps go.
+void QMT_WarpEditors_ManagerGoes(TQMT_WarpConfiguration_Manager* Manager);
+
+class TFrame_QMT_WarpEditor final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrame_QMT_WarpEditor(QWidget* AOwner = nullptr);
+  ~TFrame_QMT_WarpEditor() override;
+
+  TQMT_WarpConfiguration* AssignedWarpConfiguration() const { return FAssignedWarpConfiguration; }
+  // Stores the warp and refreshes every control.
+  void SetAssignedWarpConfiguration(TQMT_WarpConfiguration* Value);
+  int32_t AssignedHeadID() const { return FAssignedHeadID; }
+  void SetAssignedHeadID(int32_t Value) { FAssignedHeadID = Value; }
+  // Receives the name of a warp the editor switches to.
+  void SetWarpNameOUT(QString* Value) { FWarpNameOUT = Value; }
+  std::function<void(QObject* Sender)> WarpNameChangeEvent;
+  TQMT_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
+  TQMT_WarpEditorPreviewWindow* PreviewWindow() const { return FPreview; }
+
+  // One preview paint; true when it drew.
+  bool Paint();
+  void RequestPaint();
+  // The controls from the warp's values (a focused edit keeps its text).
+  void Refresh();
+  // Saves a pending change once 100 ms have passed since the first (program clock, ms).
+  void AutosaveStep(int64_t NowMS);
+  bool SavePending() const { return NeedsSavingTimer != 0; }
+  // Saves the warp to its file now; false when it failed.
+  bool SaveNow();
+
+  void PreviewMouse(QMouseEvent* Event, int32_t Msg);
+  // The warp's manager goes: save what is pending, then hold nothing of it.
+  void ManagerGoes();
+  void PreviewWheel(QWheelEvent* Event);
+
+  QComboBox* ComboBox_WarpName = nullptr;
+  QPushButton *Button_Save = nullptr, *Button_ResetPoints = nullptr, *Button_Exit = nullptr;
+  TMouseUpDownEdit *MouseUpDownEdit_View_Zoom = nullptr, *MouseUpDownEdit_View_XPos = nullptr,
+                   *MouseUpDownEdit_View_YPos = nullptr;
+  QCheckBox* CheckBox_Preview_EditorView = nullptr;
+  TMouseUpDownEdit *MouseUpDownEdit_ResolutionX = nullptr, *MouseUpDownEdit_ResolutionY = nullptr;
+  TQMTSpeedButton *SpeedButton_Select_TopLeft = nullptr, *SpeedButton_Select_BottomLeft = nullptr,
+                  *SpeedButton_Select_BottomRight = nullptr, *SpeedButton_Select_TopRight = nullptr,
+                  *SpeedButton_Select_FirstInner = nullptr;
+  QPushButton *Button_PrevPoint = nullptr, *Button_NextPoint = nullptr, *Button_DeleteSelectedPoint = nullptr;
+  TMouseUpDownEdit *MouseUpDownEdit_SelectedPoint_PositionX = nullptr,
+                   *MouseUpDownEdit_SelectedPoint_PositionY = nullptr;
+  QGroupBox* GroupBox_SelectedPoint = nullptr;
+
+ private:
+  void BuildControls();
+  void Changed();  // a point or setting changed: mark, repaint, save soon
+  void ApplyEdit(TMouseUpDownEdit* Edit);
+  void SelectPoint(TQMT_WarpBezierPoint* Point);
+  void SelectName(const QString& Name);
+  void NameChosen(int Index);
+  TQMT_D3D_Renderer* Renderer() const;
+
+  TQMT_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
+  int32_t FAssignedHeadID = 0;
+  QString* FWarpNameOUT = nullptr;
+  bool FSelectName_Rekursion = false;
+  bool WithinAssignment = false;
+  uint32_t NeedsSavingTimer = 0;
+  bool FPaintRequested = false;
+  TQMT_WarpEditorPreviewWindow* FPreview = nullptr;
+  QWidget* FPreviewContainer = nullptr;
+  std::unique_ptr<TQMT_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
+  QTimer* Timer_Autosave = nullptr;
+};
