@@ -1,6 +1,7 @@
 #include "multihead/QMT_MultiheadPresentationPreset_HeadConfigurator_Editor_Frame.h"
 
 #include "core/Globale_Definitionen_Text.h"
+#include "core/HookSlot.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -27,18 +28,7 @@ namespace {
 
 using THead = TQMT_SingleAdapterPresentationConfiguration;
 
-TFrame_Multihead_HeadPreset_Editor::TEditHook& WarpEditHook() {
-  static TFrame_Multihead_HeadPreset_Editor::TEditHook hook;
-  return hook;
-}
-TFrame_Multihead_HeadPreset_Editor::TEditHook& MaskEditHook() {
-  static TFrame_Multihead_HeadPreset_Editor::TEditHook hook;
-  return hook;
-}
-TFrame_Multihead_HeadPreset_Editor::TEditHook& MaskWarpEditHook() {
-  static TFrame_Multihead_HeadPreset_Editor::TEditHook hook;
-  return hook;
-}
+THookSlot<IHeadEditorWarpAndMaskEditors> g_Editors("HeadEditorWarpAndMaskEditorsHook");
 
 const char* const kViewportAdjustmentCaptions[9] = {
     "Centered", "Left / Top", "Centered / Top", "Right / Top", "Left / Centered",
@@ -62,9 +52,7 @@ void FillIfNeeded(QComboBox* Box, const char* const* Captions, int Count) {
 
 QString HeadEditorNumberText(float Value, int Digits) { return FloatToStrFixed(Value, false, Digits, false); }
 
-void TFrame_Multihead_HeadPreset_Editor::SetWarpEditHook(TEditHook Hook) { WarpEditHook() = std::move(Hook); }
-void TFrame_Multihead_HeadPreset_Editor::SetMaskEditHook(TEditHook Hook) { MaskEditHook() = std::move(Hook); }
-void TFrame_Multihead_HeadPreset_Editor::SetMaskWarpEditHook(TEditHook Hook) { MaskWarpEditHook() = std::move(Hook); }
+void SetHeadEditorWarpAndMaskEditorsHook(IHeadEditorWarpAndMaskEditors* Hook) { g_Editors.Set(Hook); }
 
 TMouseUpDownEdit* TFrame_Multihead_HeadPreset_Editor::NumberEdit(QWidget* Parent, std::function<void(float)> Store,
                                                                  bool Colour) {
@@ -608,7 +596,8 @@ void TFrame_Multihead_HeadPreset_Editor::EditMask(int Side) {
   if (!FHead || !Button_SoftedgeMask_Edit[side]->hasFocus() || FHead->SoftedgeMaskName[side].isEmpty()) return;
   QString name = FHead->SoftedgeMaskName[side];
   if (TQMT_SoftedgeMaskConfiguration_Manager* m = Masks()) m->GetSoftedgeMaskByName(name);
-  if (!MaskEditHook() || !MaskEditHook()(name, FHead, TQMT_ViewportSoftedgeArea(Side))) return;
+  IHeadEditorWarpAndMaskEditors* editors = g_Editors.Installed();
+  if (!editors || !editors->EditMask(name, FHead, TQMT_ViewportSoftedgeArea(Side))) return;
   FHead->SoftedgeMaskName[side] = name;
   ComboBox_SoftedgeMask[side]->setEditText(name);
   Mark(nullptr);
@@ -626,7 +615,8 @@ void TFrame_Multihead_HeadPreset_Editor::EditMaskWarp(int Side) {
   }
   bool ok = false;
   try {
-    ok = MaskWarpEditHook() && MaskWarpEditHook()(name, FHead, TQMT_ViewportSoftedgeArea(Side));
+    IHeadEditorWarpAndMaskEditors* editors = g_Editors.Installed();
+    ok = editors && editors->EditMaskWarp(name, FHead, TQMT_ViewportSoftedgeArea(Side));
   } catch (...) {
     if (w) w->SetTemporaryMasterWarpForCurrentlyEditedWarp(QString());
     throw;
@@ -642,7 +632,8 @@ void TFrame_Multihead_HeadPreset_Editor::EditWarp() {
   if (!FHead || !Button_Warp_Edit->hasFocus() || !FHead->WarpEnabled || FHead->WarpName.isEmpty()) return;
   QString name = FHead->WarpName;
   if (TQMT_WarpConfiguration_Manager* w = Warps()) w->GetWarpByName(name);
-  if (!WarpEditHook() || !WarpEditHook()(name, FHead, vsaCenter)) return;
+  IHeadEditorWarpAndMaskEditors* editors = g_Editors.Installed();
+  if (!editors || !editors->EditWarp(name, FHead)) return;
   FHead->WarpName = name;
   ComboBox_Warp_Name->setEditText(name);
   Mark(nullptr);

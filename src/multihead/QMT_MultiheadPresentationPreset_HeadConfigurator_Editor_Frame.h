@@ -22,6 +22,17 @@ class TMouseUpDownEdit;
 class TQMT_WarpConfiguration_Manager;
 class TQMT_SoftedgeMaskConfiguration_Manager;
 
+// The warp and mask editors a head editor opens; the editors' subsystem installs them, until then
+// the "Edit" buttons do nothing. Each gets the name (in and out), the head and its side (vsaCenter
+// for the head's own warp) and returns true when its dialog closed with OK.
+struct IHeadEditorWarpAndMaskEditors {
+  virtual ~IHeadEditorWarpAndMaskEditors() = default;
+  virtual bool EditWarp(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head) = 0;
+  virtual bool EditMask(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head, TQMT_ViewportSoftedgeArea Area) = 0;
+  virtual bool EditMaskWarp(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head, TQMT_ViewportSoftedgeArea Area) = 0;
+};
+void SetHeadEditorWarpAndMaskEditorsHook(IHeadEditorWarpAndMaskEditors* Hook);  // nullptr: "Edit" does nothing
+
 class TFrame_Multihead_HeadPreset_Editor : public QFrame {
  public:
   explicit TFrame_Multihead_HeadPreset_Editor(QWidget* AOwner = nullptr);
@@ -36,14 +47,6 @@ class TFrame_Multihead_HeadPreset_Editor : public QFrame {
   bool ChangedDynamic() const { return FChangedDynamic; }
   void SetChangedDynamic(bool Value) { FChangedDynamic = Value; }
   std::function<void(QObject* Sender)> OnChanged;
-
-  // The warp and mask editors; until they are installed the "Edit" buttons do nothing. Each gets the
-  // name (in and out), the head and the side (vsaCenter for the head's own warp) and reports true on OK.
-  using TEditHook = std::function<bool(QString& Name, TQMT_SingleAdapterPresentationConfiguration* Head,
-                                       TQMT_ViewportSoftedgeArea Area)>;
-  static void SetWarpEditHook(TEditHook Hook);
-  static void SetMaskEditHook(TEditHook Hook);
-  static void SetMaskWarpEditHook(TEditHook Hook);
 
   QGroupBox* GroupBox_Preset = nullptr;
   QLineEdit* Edit_HeadNameDescription = nullptr;

@@ -158,9 +158,16 @@ TEST_F(HeadEditor, CentreSpinIsDisabledWhileTheWarpIsOn) {
 }
 
 TEST_F(HeadEditor, MaskWarpEditDoesNothingForADisabledSide) {
-  int opened = 0;
-  TFrame_Multihead_HeadPreset_Editor::SetMaskWarpEditHook(
-      [&](QString&, TQMT_SingleAdapterPresentationConfiguration*, TQMT_ViewportSoftedgeArea) { return ++opened, true; });
+  struct TCounting : IHeadEditorWarpAndMaskEditors {
+    int Opened = 0;
+    bool EditWarp(QString&, TQMT_SingleAdapterPresentationConfiguration*) override { return false; }
+    bool EditMask(QString&, TQMT_SingleAdapterPresentationConfiguration*, TQMT_ViewportSoftedgeArea) override { return false; }
+    bool EditMaskWarp(QString&, TQMT_SingleAdapterPresentationConfiguration*, TQMT_ViewportSoftedgeArea) override {
+      return ++Opened, true;
+    }
+  } editors;
+  SetHeadEditorWarpAndMaskEditorsHook(&editors);
+  const int& opened = editors.Opened;
   QPushButton* b = Editor.Button_SoftedgeMaskWarping_Edit[vsaLeft];
   b->setEnabled(true);
   Focus(b);
@@ -170,7 +177,7 @@ TEST_F(HeadEditor, MaskWarpEditDoesNothingForADisabledSide) {
   Focus(b);
   QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(opened, 1);
-  TFrame_Multihead_HeadPreset_Editor::SetMaskWarpEditHook({});
+  SetHeadEditorWarpAndMaskEditorsHook(nullptr);
 }
 
 class HeadList : public PresetTest {};
