@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -261,6 +262,63 @@ TEST_F(EditorFrame, StereoDoubleClickSetsTheDefaultNotTheText) {
   QTest::mouseDClick(frame.MouseUpDownEdit_Stereo3D_Eye_Separation, Qt::LeftButton);
   EXPECT_FLOAT_EQ(p->FStereo3D_EyeSeparation, 0.035f);
   EXPECT_EQ(frame.MouseUpDownEdit_Stereo3D_Eye_Separation->text(), text);
+}
+
+}  // namespace
+
+namespace {
+
+// The main configurator's overlap edits: with "Auto" positioning the one the screen ratio leaves
+// free is editable; a tie within 0.000001 counts as a wider screen.
+struct OverlapCase {
+  const char* Name;
+  int Lines;
+  float Screen, Head;
+  bool Auto, WantX, WantY;
+};
+class MainConfiguratorOverlap : public PresetTest, public testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(MainConfiguratorOverlap, EnablesTheEditTheRatiosLeaveFree) {
+  const OverlapCase c = GetParam();
+  TPreset p(nullptr);
+  p.SetAdaptersCount(4);
+  p.SetMode(pmLeftToRight);
+  p.SetNumHeads_Y(c.Lines);
+  p.SetAspectratio_Preset(c.Screen);
+  p.SetAspectratio_Head(c.Head);
+  p.SetAutomatic_ViewPlanePosition(c.Auto);
+  TPreset* ref = &p;
+  TFrame_Multihead_MainConfigurator_Editor f;
+  f.SetAssigned_PresentationConfiguration(&ref);
+  EXPECT_EQ(f.MouseUpDownEdit_OverlappingFactorX->isEnabled(), c.WantX);
+  EXPECT_EQ(f.MouseUpDownEdit_OverlappingFactorY->isEnabled(), c.WantY);
+  EXPECT_FALSE(f.Changed());  // a refresh is no edit
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, MainConfiguratorOverlap,
+                         testing::Values(OverlapCase{"AutoOneLine", 1, 2.0f, 1.0f, true, false, false},
+                                         OverlapCase{"AutoWideScreen", 2, 2.0f, 1.0f, true, true, false},
+                                         OverlapCase{"AutoTie", 2, 1.5f, 1.5f, true, true, false},
+                                         OverlapCase{"AutoTallScreen", 2, 1.0f, 2.0f, true, false, true},
+                                         OverlapCase{"Manual", 1, 1.0f, 2.0f, false, true, true}),
+                         [](const testing::TestParamInfo<OverlapCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(MainConfiguratorOverlap, LinearZoomCopiesXIntoYAndNoPresetIsSaid) {
+  TPreset p(nullptr);
+  p.SetAdaptersCount(2);
+  p.SetEnable_UserViewportZoomFactor(true);
+  p.SetUserViewportZoomFactor({1.0f, 1.0f});
+  TPreset* ref = &p;
+  TFrame_Multihead_MainConfigurator_Editor f;
+  f.SetAssigned_PresentationConfiguration(&ref);
+  ASSERT_TRUE(f.CheckBox_UserZoomYsameAsX->isChecked());
+  f.MouseUpDownEdit_UserZoomFactorX->setText(QStringLiteral("2.5"));
+  EXPECT_FLOAT_EQ(p.FUserViewportZoomFactor.x, 2.5f);
+  EXPECT_FLOAT_EQ(p.FUserViewportZoomFactor.y, 2.5f);
+  EXPECT_TRUE(f.Changed());
+  TPreset* none = nullptr;
+  f.SetAssigned_PresentationConfiguration(&none);
+  EXPECT_EQ(f.Memo_PresetDescription->toPlainText(), QStringLiteral("no assigned Configuration"));
 }
 
 }  // namespace
