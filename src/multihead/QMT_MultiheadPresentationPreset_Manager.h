@@ -67,7 +67,7 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
   void SetCurrentHeadToShow(int32_t Index, int32_t Value) override;
   int32_t GetCurrentHeadToShow(int32_t Index) const override;
   // The heads-to-show dialog; nothing for a preset a LAN-group server drives. True on OK.
-  bool ExecuteHeadsToShowDialog();
+  bool ExecuteHeadsToShowDialog() override;
   QString CurrentHeadsToShowDescription();
 
   bool IsAVisibleHeadInList(const std::vector<int32_t>& LoadOnHeadsList);

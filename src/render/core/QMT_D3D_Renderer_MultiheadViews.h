@@ -130,4 +130,6 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView : public TQM
   virtual int32_t GetCurrentHeadToShow(int32_t Index) const { return Index; }
   virtual void SetCurrentHeadsToShowCount(int32_t) {}
   virtual void SetCurrentHeadToShow(int32_t, int32_t) {}
+  // The dialog that chooses them (the Screen window's " All " button); true on OK.
+  virtual bool ExecuteHeadsToShowDialog() { return false; }
 };
