@@ -202,6 +202,9 @@ void TFormMehrspurEditor::CreateScreenActions() {
     if (auto* presets = MultiheadPresets()) presets->ExecuteHeadsToShowDialog();
   });
   am.Add(screen, QStringLiteral("Action_lumaVISO_Managepresets"), QStringLiteral("Manage presets..."), {}, [] {
+    // A preset the LAN-group server drives is edited in the server's frame, not here.
+    auto* presets = MultiheadPresets();
+    if (presets && presets->GetCurrentPreset_Rendered()->FORVLANServerMode) return;
     GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_lumaVISO_Multihead"));
   })->setToolTip(QStringLiteral("Manage / edit your mutlihead presets\n Open Global settings dialog showing Multihead Presets manager"));
   checkable(am.Add(screen, QStringLiteral("Action_Screen_GlobalWarp_Enabled"), QStringLiteral("Screen-warp"), {},
