@@ -323,6 +323,7 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"GMMClockFunc", "none: the program clock is the default"},
       {"GMM_ProcessPriority", "system queries"},  // SetGMMProcessPriorityHook
       {"GlobalSettingsExitHook", "main window"},  // SetGlobalSettingsExitHook
+      {"HeadEditorWarpAndMaskEditorsHook", "warp and mask editors"},  // SetHeadEditorWarpAndMaskEditorsHook
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
       {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook

@@ -489,8 +489,11 @@ class TFormMehrspurEditor : public TForm_Editor,
   // The Screen menu's warp "Preset": one checkable item per available warp name, the one in
   // use checked; rebuilt by the idle step when the warp manager's names changed.
   QMenu* MI_lumaVISO_GlobalWarp_Warpselect = nullptr;
+  QMenu* MI_lumaVISO_Multihead_Presets = nullptr;
   void AddWarpPresetSubMenuItems(QMenu* BaseItem);
   void WarpPresetSubMenuClick(QAction* Item);
+  // The multi-head presets, the current one checked; a click makes it current.
+  void AddMultiheadPresetSubMenuItems(QMenu* BaseItem);
   // Brings the media data of the selected (else all) load-object commands up to date and tells
   // how many stream configurations changed.
   void Action_EditMode_Function_CheckFiltergraphsExecute();

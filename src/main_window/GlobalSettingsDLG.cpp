@@ -1,6 +1,7 @@
 #include "main_window/GlobalSettingsDLG.h"
 
 #include "main_window/GlobalSettings_AppearancePage.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
@@ -107,6 +108,7 @@ void TForm_GlobalSettingsDLG::IdleAction(QObject* Sender, int64_t IdleTime) {
   if (FInIdle) return;
   TFlagScope guard(FInIdle);
   TForm_DododizeDLG::IdleAction(Sender, IdleTime);
+  if (isVisible() && Frame_MultiheadEditor1) Frame_MultiheadEditor1->IdleAction(uint32_t(std::max<int64_t>(IdleTime, 0)));
   if (isVisible() && FNeedsUpdate_UpdateAudioDevicesList) {
     FNeedsUpdate_UpdateAudioDevicesList = false;
     Button_RefreshAudioDevices->setFocus();

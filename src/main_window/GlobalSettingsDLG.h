@@ -22,6 +22,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class TFrame_CacheFileManager;
+class TFrame_MultiheadEditor;
 class TGlobalSettingsDLG;
 class TGlobalSettingsAppearancePage;
 
@@ -179,6 +180,7 @@ class TForm_GlobalSettingsDLG : public TForm_DododizeDLG {
   // Multihead
   QWidget* TabSheet_lumaVISO_Multihead = nullptr;
   QCheckBox* CheckBox_EnableMultihead = nullptr;
+  TFrame_MultiheadEditor* Frame_MultiheadEditor1 = nullptr;
   // Enumerate: the renderer lists its adapters first (only while the screen is off).
   void DisplayLumaVISODevices(bool Enumerate);
   void DisplayAntialiasingSettings();

@@ -3,6 +3,9 @@
 // antialiasing mode and the DLSS values reach the renderer at once.
 
 #include "main_window/GlobalSettingsDLG.h"
+
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
 #include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Log.h"
@@ -307,7 +310,6 @@ void TForm_GlobalSettingsDLG::DLSSFieldChanged(QObject* Field) {
 }
 
 void TForm_GlobalSettingsDLG::WriteScreenPages_BeforeSystem(bool BelongsToOK) {
-  (void)BelongsToOK;  // saving the edited multi-head preset comes with its editor
   TQMT_D3D_Renderer* r = Renderer();
   TLumaVISOManager* m = Visual();
   if (!r || !m) return;
@@ -332,6 +334,11 @@ void TForm_GlobalSettingsDLG::WriteScreenPages_BeforeSystem(bool BelongsToOK) {
     if (TQMT_MultiAdapterPresentationConfiguration_PresetView* edited = presets->CurrentPreset()) {
       edited->FORVLANClientMode = false;
       edited->FORVLANServerMode = false;
+    }
+  if (BelongsToOK && Frame_MultiheadEditor1->Changed())
+    if (auto* presets = dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->AdapterConfigurator())) {
+      presets->SaveCurrentPreset(false, true, true);
+      Frame_MultiheadEditor1->SetChanged(false);
     }
   m->FGlobalFreezeScreenTimeOutMS = SpinEdit_FreezeTimeOut->value();
   m->FGlobalFreezeScreenFadeDurationMS = SpinEdit_FreezeFadeDuration->value();

@@ -3,6 +3,8 @@
 
 #include "main_window/GlobalSettingsDLG.h"
 
+#include "multihead/QMT_Multihead_Editor_Frame.h"
+
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
 #include "visual/LumaVISO_Manager.h"
 
@@ -123,9 +125,8 @@ void TForm_GlobalSettingsDLG::BuildScreenPage() {
   CheckBox_EnableMultihead = new QCheckBox(QStringLiteral("Enable Multihead"), TabSheet_lumaVISO_Multihead);
   CheckBox_EnableMultihead->setToolTip(QStringLiteral("Enable Multihead mode"));
   mv->addWidget(CheckBox_EnableMultihead);
-  // The multi-head preset editor frame takes this place once it exists.
-  mv->addWidget(new QLabel(QStringLiteral("Multihead preset editor: not available"), TabSheet_lumaVISO_Multihead));
-  mv->addStretch(1);
+  Frame_MultiheadEditor1 = new TFrame_MultiheadEditor(TabSheet_lumaVISO_Multihead);
+  mv->addWidget(Frame_MultiheadEditor1, 1);
   PageControl_LumaVISO->addTab(TabSheet_lumaVISO_Multihead, QStringLiteral("Multihead"));
   PageControl->addTab(TabSheet_LumaVISOSettings, QStringLiteral("Screen"));
 }

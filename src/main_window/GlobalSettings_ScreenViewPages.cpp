@@ -2,6 +2,9 @@
 // These values are written by the apply; only the boxes marked pending ask for one.
 
 #include "main_window/GlobalSettingsDLG.h"
+
+#include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_Multihead_Editor_Frame.h"
 #include "main_window/SettingsDialog_Controls.h"
 
 #include "core/Globale_Definitionen_Settings.h"
@@ -260,6 +263,11 @@ void TForm_GlobalSettingsDLG::FillScreenPages() {
   TQMT_MultiAdapterPresentationConfiguration_PresetView* rendered = presets ? presets->CurrentPreset_Rendered() : nullptr;
   const bool byServer = rendered && rendered->FORVLANServerMode;
   TabSheet_lumaVISO_Multihead->setEnabled(!byServer);
+  // The editor follows the renderer's own manager; opening is no edit.
+  Frame_MultiheadEditor1->SetAssignedAdapterConfigurator(
+      dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(presets));
+  Frame_MultiheadEditor1->SetUpdateToCurrentPresetOfAssignedConfigurator(true);
+  Frame_MultiheadEditor1->SetChanged(false);
   PageControl_LumaVISO->setTabText(PageControl_LumaVISO->indexOf(TabSheet_lumaVISO_Multihead),
                                    byServer ? QStringLiteral("Multihead (disabled by ORV-NET Server!)") : QStringLiteral("Multihead"));
 }

@@ -4,6 +4,7 @@
 // output window.
 
 #include "main_window/ActionManager_Main.h"
+#include "main_window/GlobalSettingsDLG.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "main_window/MainWindow_OutputWindow.h"
@@ -32,6 +33,12 @@
 namespace {
 
 TLumaVISOManager* Engine() { return GlobalLumaVISOManager.load(); }
+
+TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresets() {
+  TLumaVISOManager* engine = Engine();
+  TQMT_D3D_Renderer* r = engine ? engine->Renderer() : nullptr;
+  return r ? dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(r->AdapterConfigurator()) : nullptr;
+}
 
 // A freeze begun by hand waits for the next toggle; one the show began is left to the show.
 void ToggleManualFreeze() {
@@ -192,11 +199,15 @@ void TFormMehrspurEditor::CreateScreenActions() {
                      if (TQMT_D3D_Renderer* r = Renderer()) r->SetWindowedMultihead(!r->GetWindowedMultihead());
                    }),
             QString());
-  // These wait for the multi-head preset dialogs.
-  am.Add(screen, QStringLiteral("Action_Multihead_HeadsToShow"), QStringLiteral("Heads to show: all ..."), {}, {})
-      ->setEnabled(false);
-  am.Add(screen, QStringLiteral("Action_lumaVISO_Managepresets"), QStringLiteral("Manage presets..."), {}, {})
-      ->setEnabled(false);
+  am.Add(screen, QStringLiteral("Action_Multihead_HeadsToShow"), QStringLiteral("Heads to show: all ..."), {}, [] {
+    if (auto* presets = MultiheadPresets()) presets->ExecuteHeadsToShowDialog();
+  });
+  am.Add(screen, QStringLiteral("Action_lumaVISO_Managepresets"), QStringLiteral("Manage presets..."), {}, [] {
+    // A preset the LAN-group server drives is edited in the server's frame, not here.
+    auto* presets = MultiheadPresets();
+    if (presets && presets->GetCurrentPreset_Rendered()->FORVLANServerMode) return;
+    GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_lumaVISO_Multihead"));
+  })->setToolTip(QStringLiteral("Manage / edit your mutlihead presets\n Open Global settings dialog showing Multihead Presets manager"));
   checkable(am.Add(screen, QStringLiteral("Action_Screen_GlobalWarp_Enabled"), QStringLiteral("Screen-warp"), {},
                    [] {
                      if (IQMT_RendererWarpManager* w = Warps()) w->SetGlobalWarpEnabled(!w->GlobalWarpEnabled());
@@ -489,6 +500,30 @@ void TFormMehrspurEditor::AddWarpPresetSubMenuItems(QMenu* BaseItem) {
   if (presets) presets->UnLock();
 }
 
+void TFormMehrspurEditor::AddMultiheadPresetSubMenuItems(QMenu* BaseItem) {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* presets = MultiheadPresets();
+  if (!BaseItem) return;
+  BaseItem->clear();
+  if (!presets) return;
+  presets->Lock();
+  const QString current = presets->GetCurrentPreset()->GetName();
+  for (int32_t i = 0; i < presets->GetPresetsCount(); ++i) {
+    TQMT_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
+    if (!p) continue;
+    QAction* a = BaseItem->addAction(p->GetName());
+    a->setCheckable(true);
+    a->setChecked(p->GetName() == current);
+    const QString name = p->GetName();
+    connect(a, &QAction::triggered, this, [name] {
+      TQMT_MultiAdapterPresentationConfiguration_Preset_Manager* m = MultiheadPresets();
+      int32_t index = -1;
+      // The list may have been reloaded since the menu was built: look the name up again.
+      if (m && m->ExistsPreset(name, &index) && index >= 0) m->SetCurrentPreset(m->GetPresets(index));
+    });
+  }
+  presets->UnLock();
+}
+
 void TFormMehrspurEditor::WarpPresetSubMenuClick(QAction* Item) {
   IQMT_RendererWarpManager* warps = Warps();
   if (!Item || !warps) return;
@@ -511,7 +546,7 @@ void TFormMehrspurEditor::ArrangeScreenMenu(QMenu* Screen) {
       "PopupMenu_lumaVISO_FullscreenResolutions", ">Fullscreen brightness", "Action_lumaVISO_BrightnessFullscreen_Default",
       "Action_lumaVISO_BrightnessFullscreen_Increase", "Action_lumaVISO_BrightnessFullscreen_Decrease", "<", "-",
       "MI_lumaVISO_AntiAliasingModes", "-", "Action_lumaVISO_Multihead", "Action_lumaVISO_WindowedMultihead",
-      "Action_Multihead_HeadsToShow", "Action_lumaVISO_Managepresets", "MI_Screen_Softedge", "-",
+      "Action_Multihead_HeadsToShow", "MI_lumaVISO_Multihead_Presets", "Action_lumaVISO_Managepresets", "MI_Screen_Softedge", "-",
       "Action_Screen_GlobalWarp_Enabled", "MI_lumaVISO_GlobalWarp_Warpselect", "Action_Screen_GlobalWarp_Edit", "-",
       "Action_lumaVISO_Toggle_BlackScreen", "Action_lumaVISO_Toggle_FreezeScreen", "-",
       "Action_lumaVISO_FreeCameraMode_Toggle", ">Actual camera", "Action_lumaVISO_ActualCamera_EnabledSyncronizedToProject",

@@ -79,6 +79,11 @@ void TFormMehrspurEditor::CreateMainMenu(QVBoxLayout* Layout) {
   MI_lumaVISO_GlobalWarp_Warpselect->setObjectName(QStringLiteral("MI_lumaVISO_GlobalWarp_Warpselect"));
   MI_lumaVISO_GlobalWarp_Warpselect->menuAction()->setToolTip(QStringLiteral("Select the warp preset to use"));
   MI_lumaVISO_GlobalWarp_Warpselect->setProperty("Tag", -1);
+  MI_lumaVISO_Multihead_Presets = screen->addMenu(QStringLiteral("Preset"));
+  MI_lumaVISO_Multihead_Presets->setObjectName(QStringLiteral("MI_lumaVISO_Multihead_Presets"));
+  MI_lumaVISO_Multihead_Presets->menuAction()->setToolTip(QStringLiteral("Select the multihead-preset you want to use"));
+  connect(MI_lumaVISO_Multihead_Presets, &QMenu::aboutToShow, this,
+          [this] { AddMultiheadPresetSubMenuItems(MI_lumaVISO_Multihead_Presets); });
   CreateOutputModeMenus(screen);
   ArrangeScreenMenu(screen);
   addMenu("Windows", "MainMenu_Windows");

@@ -1,6 +1,7 @@
 #include "multihead/Multihead_Hooks.h"
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_ORV_OpenVR_Manager.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
@@ -20,6 +21,7 @@ class TMultiheadRendererFactory final : public TQMT_ChainedRendererSubsystemFact
       return new TQMT_MultiAdapterPresentationConfiguration_Preset_Manager(Renderer, true, QStringLiteral("Current"));
     if (Kind == TQMT_RendererOwnedKind::WarpManager) return new TQMT_WarpConfiguration_Manager(Renderer);
     if (Kind == TQMT_RendererOwnedKind::SoftedgeMaskManager) return new TQMT_SoftedgeMaskConfiguration_Manager(Renderer);
+    if (Kind == TQMT_RendererOwnedKind::OpenVR_Manager) return new TORV_OpenVR_Manager();
     return TQMT_ChainedRendererSubsystemFactory::CreateOwned(Renderer, Kind);
   }
 };

@@ -2,6 +2,8 @@
 // _Layout, _File and _LAN units).
 
 #include "multihead/QMT_MultiheadPresentationPreset.h"
+
+#include "render/core/QMT_D3D_Renderer_Hooks.h"
 #include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
@@ -561,6 +563,7 @@ bool TQMT_MultiAdapterPresentationConfiguration_Preset::CheckFor_RendererReInit_
 }
 
 bool TQMT_MultiAdapterPresentationConfiguration_Preset::VR_IsCurrentlyEnabled() const {
-  // The head-mounted display binding is never active on this machine.
-  return false;
+  TQMT_D3D_Renderer* r = AssignedRenderer();
+  auto* vr = r ? dynamic_cast<IQMT_RendererOpenVRManager*>(r->FORV_OpenVR_Manager) : nullptr;
+  return FVR_Enabled && FVR_Type == vrtOpenVR && vr && vr->Active();
 }

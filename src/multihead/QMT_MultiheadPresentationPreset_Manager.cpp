@@ -1,6 +1,7 @@
 // The preset manager: built-in presets, preset files, the current and the rendered preset.
 
 #include "multihead/QMT_MultiheadPresentationPreset_Manager.h"
+#include "multihead/QMT_RenderMultihead_HeadsToShow_Dialog.h"
 
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Setup.h"
@@ -405,6 +406,12 @@ void TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::SetCurrentHeadTo
 
 int32_t TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::GetCurrentHeadToShow(int32_t Index) const {
   return Index >= 0 && Index < int32_t(FHeadsToShowList.size()) ? FHeadsToShowList[size_t(Index)] : -1;
+}
+
+bool TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::ExecuteHeadsToShowDialog() {
+  if (FCurrentPreset->FORVLANServerMode) return false;
+  TRenderMultihead_HeadsToShow_Dialog dialog;
+  return dialog.Execute(this);
 }
 
 QString TQMT_MultiAdapterPresentationConfiguration_Preset_Manager::CurrentHeadsToShowDescription() {

@@ -62,10 +62,12 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_Manager final
   int32_t GetPresetsCount();
 
   void SetCurrentPreset(TQMT_MultiAdapterPresentationConfiguration_Preset* Value);
-  void SetCurrentHeadsToShowCount(int32_t Value);
-  int32_t CurrentHeadsToShowCount() const { return FHeadsToShowCount; }
-  void SetCurrentHeadToShow(int32_t Index, int32_t Value);
-  int32_t GetCurrentHeadToShow(int32_t Index) const;
+  void SetCurrentHeadsToShowCount(int32_t Value) override;
+  int32_t CurrentHeadsToShowCount() const override { return FHeadsToShowCount; }
+  void SetCurrentHeadToShow(int32_t Index, int32_t Value) override;
+  int32_t GetCurrentHeadToShow(int32_t Index) const override;
+  // The heads-to-show dialog; nothing for a preset a LAN-group server drives. True on OK.
+  bool ExecuteHeadsToShowDialog() override;
   QString CurrentHeadsToShowDescription();
 
   bool IsAVisibleHeadInList(const std::vector<int32_t>& LoadOnHeadsList);

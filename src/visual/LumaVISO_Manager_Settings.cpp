@@ -4,7 +4,10 @@
 #include "visual/LumaVISO_Manager.h"
 
 #include "core/Globale_Definitionen_Settings.h"
+#include "render/core/QMT_D3D_Renderer_MultiheadViews.h"
 #include "render/foundation/QMT_Renderer_Types_Defaults.h"
+
+#include <algorithm>
 
 #include <functional>
 
@@ -212,6 +215,12 @@ void TLumaVISOManager::ReadGlobalSettings(int32_t Version) {
   const std::vector<TKey> keys = Keys(*this);
   for (const TKey& k : keys)
     if (k.Group == 1) ReadKey(k);
+  if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = FRenderer->AdapterConfigurator()) {
+    const int32_t count = std::clamp(GlobalSettings_ReadInteger(kSection, QStringLiteral("HeadsToShowCount"), 0), 0, 100);
+    presets->SetCurrentHeadsToShowCount(count);
+    for (int32_t n = 0; n < presets->CurrentHeadsToShowCount(); ++n)
+      presets->SetCurrentHeadToShow(n, GlobalSettings_ReadInteger(kSection, QStringLiteral("HeadToShow_") + QString::number(n), n));
+  }
   FFullscreenPopupMenu_NumLinesToBreak = 35;
   if (Version >= 440)
     for (const TKey& k : keys)
@@ -230,6 +239,12 @@ void TLumaVISOManager::WriteGlobalSettings() {
   GlobalSettings_WriteInteger(kSection, QStringLiteral("FullscreenMode_Index"), FRenderer->FFullscreenMode_Index);
   GlobalSettings_WriteInteger(kSection, QStringLiteral("ZBuffer_Format"), int32_t(FRenderer->FZBufferFormat_Wanted));
   GlobalSettings_WriteInteger(kSection, QStringLiteral("AntialiasingMode_Wanted"), FRenderer->FAntialiasingMode_Wanted);
+  if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets = FRenderer->AdapterConfigurator()) {
+    const int32_t count = presets->CurrentHeadsToShowCount();
+    GlobalSettings_WriteInteger(kSection, QStringLiteral("HeadsToShowCount"), count);
+    for (int32_t n = 0; n < count; ++n)
+      GlobalSettings_WriteInteger(kSection, QStringLiteral("HeadToShow_") + QString::number(n), presets->GetCurrentHeadToShow(n));
+  }
   if (auto* warps = dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager))
     GlobalSettings_WriteString(kSection, QStringLiteral("GlobalWarp_Name"), warps->GlobalWarpName());
 }

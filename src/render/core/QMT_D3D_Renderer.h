@@ -550,6 +550,8 @@ class TQMT_D3D_Renderer {
   // The base-file paths and the global techniques (always S_OK: unbound handles show later).
   HRESULT GlobalShaderTechniques_Init();
   // The heads of the rendered preset over the back buffer, then their targets (render thread).
+  // Starts the headset runtime when the rendered preset wants VR and it is neither running nor quit.
+  void StartVRIfWanted();
   HRESULT AdjustGlobalViewPort();
   // One head's targets, or every head's (and the shared ones) for HeadIndex < 0.
   void BackbufferRenderTargetData_Release(int32_t HeadIndex);

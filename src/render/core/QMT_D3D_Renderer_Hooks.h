@@ -154,6 +154,13 @@ struct IQMT_RendererOpenVRManager : TQMT_Renderer_OwnedObject {
   virtual bool UpdateWantedSize(uint32_t Width, uint32_t Height) = 0;
   virtual uint32_t WantedWidth() const = 0;
   virtual uint32_t WantedHeight() const = 0;
+  // Loads the headset library and starts the runtime; false (logged) when either fails.
+  virtual bool Init_VR() { return false; }
+  // A failed start or a quit event stopped VR; no new start until the renderer clears it.
+  virtual bool OpenVRQuited() { return false; }
+  virtual void SetOpenVRQuited(bool) {}
+  // The runtime's error code; 1 while the library is not bound.
+  virtual uint32_t GetORV_OpenVR_InitError() { return 1; }
 };
 // The log line of a headset event ("ORV OpenVR event: " and its name); Quits tells whether the
 // event ends VR output.

@@ -125,4 +125,11 @@ class TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView : public TQM
   // The preset the renderer draws with.
   virtual TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() = 0;
   virtual void IncLastChangeTAG() = 0;
+  // The heads this PC shows: 0 shows all; else the preset head at each list position.
+  virtual int32_t CurrentHeadsToShowCount() const { return 0; }
+  virtual int32_t GetCurrentHeadToShow(int32_t Index) const { return Index; }
+  virtual void SetCurrentHeadsToShowCount(int32_t) {}
+  virtual void SetCurrentHeadToShow(int32_t, int32_t) {}
+  // The dialog that chooses them (the Screen window's " All " button); true on OK.
+  virtual bool ExecuteHeadsToShowDialog() { return false; }
 };

@@ -131,11 +131,26 @@ float TQMT_D3D_Renderer::CalcViewportScalingFactorForMultiheadPreset(
                                             FAspectRatio_Screen, Preset->FNumHeads_Y, Preset->FExpandView);
 }
 
+void TQMT_D3D_Renderer::StartVRIfWanted() {
+  auto* vr = dynamic_cast<IQMT_RendererOpenVRManager*>(FORV_OpenVR_Manager);
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* p = ActuallyUsingMultiheadMode() ? CurrentPreset_Rendered() : nullptr;
+  if (!vr || !p || !p->FVR_Enabled || p->FVR_Type != vrtOpenVR || vr->Active() || vr->OpenVRQuited()) return;
+  try {
+    if (vr->Init_VR())
+      RendererLog(QStringLiteral("AdjustGlobalViewPort: ORV OpenVR Manager loaded."));
+    else
+      RendererLog(QStringLiteral("AdjustGlobalViewPort: ORV OpenVR Manager: Initialing OpenVR FAILED (%1)").arg(vr->GetORV_OpenVR_InitError()));
+  } catch (const std::exception& e) {
+    RendererLog(QStringLiteral("AdjustGlobalViewPort: Exception initializing FORV_OpenVR_Manager: ") + QString::fromUtf8(e.what()));
+    vr->Release_VR(false);
+  }
+}
+
 HRESULT TQMT_D3D_Renderer::AdjustGlobalViewPort() {
   if (!EnterCriticalSection_Rendering(INFINITE)) return E_FAIL;
   HRESULT result = S_OK;
   try {
-    // The head-mounted display library is absent: no start of it here.
+    StartVRIfWanted();
     CheckBackBufferRect(result);
     if (FAILED(result)) {
       LeaveCriticalSection_Rendering();
