@@ -28,6 +28,8 @@ packages=(
   x11-utils
   # the program tests press keys on the display (libX11, XTest, loaded at run time)
   libx11-6 libxtst6
+  # the Screen window asks the X window manager to keep it above without Qt's flag (xcb)
+  libxcb1-dev
   # a private message bus for the sleep and wake-up signals
   dbus-daemon
   # web remote: Boost.Beast; its tests also talk to it from Python and a headless browser
