@@ -114,7 +114,7 @@ IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
 
 void TGlobal_VideoObjectsManager::AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
                                                  bool DontStretch) {
-  if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->SetDestTexture(Texture, DontStretch);
+  if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->AddDestTexture(Texture, DontStretch);
 }
 
 void TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) {
@@ -149,6 +149,7 @@ int32_t TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool For
     for (TQMT_VideoOnTexture_Player* p : players) {
       const int32_t left = int32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock()));
       if (!p->WaitForGraphReleased(left)) ManagerLog(p->PlayerName() + QStringLiteral(" did not release"));
+      p->ReleaseVideoDeviceObjects();
     }
   } else if (ForceUnload) {
     l.unlock();

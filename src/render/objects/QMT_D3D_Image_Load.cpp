@@ -279,7 +279,7 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     FUsed_NumMipMaps[0] = V.ImageMipmapCount[0];
     int32_t edge = L.Square;
     PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0],
-                             V.TextureFormat[0], rt);
+                             V.TextureFormat[0], rt || V.VideoPlayback[0]);  // a player draws into it
     L.TextureWidth = std::min<int32_t>(L.TextureWidth, int32_t(FImage_SurfaceDesc.Width));
     L.TextureHeight = std::min<int32_t>(L.TextureHeight, int32_t(FImage_SurfaceDesc.Height));
     const bool tiled = !rt && V.LayoutType == lvltImage && V.ImageTextureSize_Square[0] > 1;
