@@ -164,35 +164,34 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       return hr;
     }
   }
-  // The upload runs and is waited for on the copy manager before the draws are recorded.
-  HRESULT drawn = S_OK;
-  if (!FBackBufferTexture || FUploadedGeneration != b.Generation) {
-    if (!FBackBufferTexture) FBackBufferTexture = std::make_unique<TQMT_Renderer_Texture>();
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    desc.Width = b.TextureWidth;
-    desc.Height = b.TextureHeight;
-    desc.DepthOrArraySize = 1;
-    desc.MipLevels = 1;
-    desc.Format = MFMapDX9FormatToDXGIFormat(b.TextureFormat);
-    desc.SampleDesc = {1, 0};
-    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
-    srv.Format = desc.Format;
-    srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
-    srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
-    srv.MipLevels = 1;
-    drawn = r->D3D12_CreateOrUpdate_Texture_WaitFor(PlayerName() + QStringLiteral(".BackBuffer"), *FBackBufferTexture,
-                                            desc, srv, D3D12_HEAP_TYPE_DEFAULT,
-                                            r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
-                                            D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, nullptr, b.Bits.data(),
-                                            uint32_t(b.Bits.size()), b.Pitch);
-    // A failed upload leaves the last frame standing: it is not counted as this one.
-    if (SUCCEEDED(drawn)) FUploadedGeneration = b.Generation;
-  }
-  if (FAILED(drawn)) return drawn;
   HRESULT hr = r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
+  HRESULT drawn = S_OK;
   try {
+    // A new frame is uploaded first in the same list, then drawn into every destination.
+    if (!FBackBufferTexture || FUploadedGeneration != b.Generation) {
+      if (!FBackBufferTexture) FBackBufferTexture = std::make_unique<TQMT_Renderer_Texture>();
+      D3D12_RESOURCE_DESC desc{};
+      desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+      desc.Width = b.TextureWidth;
+      desc.Height = b.TextureHeight;
+      desc.DepthOrArraySize = 1;
+      desc.MipLevels = 1;
+      desc.Format = MFMapDX9FormatToDXGIFormat(b.TextureFormat);
+      desc.SampleDesc = {1, 0};
+      D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+      srv.Format = desc.Format;
+      srv.ViewDimension = QMT_D3D12::kSRV_Texture2D;
+      srv.Shader4ComponentMapping = QMT_D3D12::kDefaultComponentMapping;
+      srv.MipLevels = 1;
+      drawn = r->D3D12_CreateOrUpdate_Texture(PlayerName() + QStringLiteral(".BackBuffer"), *FBackBufferTexture,
+                                              desc, srv, D3D12_HEAP_TYPE_DEFAULT,
+                                              r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
+                                              D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m, b.Bits.data(), b.Bits.size(),
+                                              b.Pitch);
+      // A failed upload leaves the last frame standing: it is not counted as this one.
+      if (SUCCEEDED(drawn)) FUploadedGeneration = b.Generation;
+    }
     TQMT_Renderer_D3D12_Resource* src = FBackBufferTexture ? FBackBufferTexture->Resource() : nullptr;
     if (SUCCEEDED(drawn) && (!src || !src->GPUResource || !FBackBufferTexture->SRVData.IsSet)) drawn = E_POINTER;
     TQMT_D3D12_Renderer_CommandList& list = m->Renderer_CommandList();
@@ -263,6 +262,7 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     Log(QStringLiteral(".RenderVideoRTBackbuffersToDestTextures exception: ") + QString::fromUtf8(e.what()));
   }
   hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
+  if (FAILED(hr)) FUploadedGeneration = 0;  // the upload never ran: the frame goes again
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   if (FAILED(drawn) && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
