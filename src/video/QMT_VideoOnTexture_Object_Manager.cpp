@@ -49,8 +49,10 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
   TGlobal_VideoObjectsManager* self = this;
   g_Current.compare_exchange_strong(self, nullptr);
   std::scoped_lock l(FMutex);
-  for (TQMT_VideoOnTexture_Player* p : FPlayers)
+  for (TQMT_VideoOnTexture_Player* p : FPlayers) {
+    p->ReleaseVideoDeviceObjects();  // before the renderer's device goes, hung or not
     if (p->Destroy()) delete p;  // a hung one stays unfreed; its thread still uses it
+  }
   FPlayers.clear();
   std::scoped_lock ll(FListsLock);
   FUnused.clear();
@@ -154,6 +156,8 @@ int32_t TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool For
   } else if (ForceUnload) {
     l.unlock();
     for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) StopVideoOnTexturePlayer(p, true);
+    // The renderer unloads its resources next: the players' textures go with them.
+    for (TQMT_VideoOnTexture_Player* p : players) p->ReleaseVideoDeviceObjects();
   } else {
     for (TQMT_VideoOnTexture_Player* p : players) {
       p->SetGraphEnabled(true);
