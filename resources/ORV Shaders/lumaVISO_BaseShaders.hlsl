@@ -216,47 +216,44 @@ float3 VideoYUVToRGB(float Y, float U, float V) {
   return saturate(float3(y + 1.402 * v, y - 0.344136 * u - 0.714136 * v, y + 1.772 * u));
 }
 
+float VideoAt(int X, int Y) { return VideoTexture.Load(int3(X, Y, 0)).r; }
+
 float4 VideoPixel(int X, int Y) {
-  const int w = VC.iWidthIn, h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
+  const int h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
   switch (VC.iMethod) {
     case 1: {  // YUY2: Y0 U Y1 V
-      const int row = Y * tw, pair = row + (X / 2) * 4;
-      return float4(VideoYUVToRGB(VideoByte(row + X * 2), VideoByte(pair + 1), VideoByte(pair + 3)), 1);
+      const int pair = (X / 2) * 4;
+      return float4(VideoYUVToRGB(VideoAt(X * 2, Y), VideoAt(pair + 1, Y), VideoAt(pair + 3, Y)), 1);
     }
     case 10: {  // UYVY: U Y0 V Y1
-      const int row = Y * tw, pair = row + (X / 2) * 4;
-      return float4(VideoYUVToRGB(VideoByte(row + X * 2 + 1), VideoByte(pair), VideoByte(pair + 2)), 1);
+      const int pair = (X / 2) * 4;
+      return float4(VideoYUVToRGB(VideoAt(X * 2 + 1, Y), VideoAt(pair, Y), VideoAt(pair + 2, Y)), 1);
     }
-    case 2: {  // YV12: Y, then V, then U, chroma rows of half the pitch
+    case 2: {  // YV12: Y, then V, then U, chroma rows of half the pitch (two to a texture row)
       const int c = (Y / 2) * (tw / 2) + X / 2, v = tw * h, u = v + (tw / 2) * ((h + 1) / 2);
-      return float4(VideoYUVToRGB(VideoByte(Y * tw + X), VideoByte(u + c), VideoByte(v + c)), 1);
+      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoByte(u + c), VideoByte(v + c)), 1);
     }
     case 3:    // NV12, P010, P016: Y, then interleaved U V rows
     case 11: {  // P210: chroma rows of full height
-      const int cy = VC.iMethod == 3 ? Y / 2 : Y, c = tw * h + cy * tw + (X / 2) * 2;
-      return float4(VideoYUVToRGB(VideoByte(Y * tw + X), VideoByte(c), VideoByte(c + 1)), 1);
+      const int cy = h + (VC.iMethod == 3 ? Y / 2 : Y), cx = (X / 2) * 2;
+      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoAt(cx, cy), VideoAt(cx + 1, cy)), 1);
     }
-    case 9: {  // 444P: three full planes Y, U, V
-      const int i = Y * tw + X;
-      return float4(VideoYUVToRGB(VideoByte(i), VideoByte(i + tw * h), VideoByte(i + 2 * tw * h)), 1);
-    }
+    case 9:  // 444P: three full planes Y, U, V
+      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoAt(X, Y + h), VideoAt(X, Y + 2 * h)), 1);
     case 6: {  // AYUV (bytes V U Y A in a BGRA texture)
-      const float4 t = VideoTexel(Y * tw + X);
+      const float4 t = VideoTexture.Load(int3(X, Y, 0));
       return float4(VideoYUVToRGB(t.r, t.g, t.b), t.a);
     }
     case 7: {  // Y410: U, Y, V in 10 bits each, alpha in 2
-      const float4 t = VideoTexel(Y * tw + X);
+      const float4 t = VideoTexture.Load(int3(X, Y, 0));
       return float4(VideoYUVToRGB(t.g, t.r, t.b), t.a);
     }
-    case 12: {  // RGB24: B G R bytes
-      const int i = Y * tw + X * 3;
-      return float4(VideoByte(i + 2), VideoByte(i + 1), VideoByte(i), 1);
-    }
-    case -1: {  // RGB without alpha
-      return float4(VideoTexel(Y * tw + X).rgb, 1);
-    }
+    case 12:  // RGB24: B G R bytes
+      return float4(VideoAt(X * 3 + 2, Y), VideoAt(X * 3 + 1, Y), VideoAt(X * 3, Y), 1);
+    case -1:  // RGB without alpha
+      return float4(VideoTexture.Load(int3(X, Y, 0)).rgb, 1);
     default:  // RGB with alpha
-      return VideoTexel(Y * tw + X);
+      return VideoTexture.Load(int3(X, Y, 0));
   }
 }
 
