@@ -187,8 +187,9 @@ class VideoDraw : public RendererFixture {
     Base = std::make_unique<BaseShaderTechniques>(*R, Dev);
     Env.R = R.get();
     for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
-      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer)
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer) {
         ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R));
+      }
     Player = std::make_unique<TQMT_VideoOnTexture_Player>(&Env, 0);
   }
   void TearDown() override {
