@@ -172,7 +172,16 @@ float4 PS_WarpSimple(TWarpOut I) : SV_Target {
   return c * WarpTextures[W.iTexLevel_BaseTexture].Sample(PointSampler, I.UV);
 }
 
-// Video frames into textures.
+// Video frames into textures: the frame's texels as the decoder laid them out (t0), converted
+// by iMethod, into the destination rectangle the viewport gives.
+struct TVideoConstants {
+  float fMasterBlendFactor, fBlendFactor, fOnePixelXFactor, fOnePixelYFactor, fUsedSizeXFactor, fUsedSizeYFactor;
+  int iWidthTex, iHeightTex, iWidthIn, iHeightIn, iMethod, bFlipVertical;
+  int Stereo3D_Method, Stereo3D_IsLeftEye;
+  float Stereo3D_TexCoordFactor, Stereo3D_TexCoordOffset;
+};
+[[vk::push_constant]] ConstantBuffer<TVideoConstants> VC;
+
 struct TVideoOut {
   float4 Pos : SV_Position;
   float2 UV : TEXCOORD0;
@@ -190,7 +199,75 @@ TVideoOut VS_Video(TVideoVertex V) {
   return o;
 }
 
-float4 PS_Video(TVideoOut I) : SV_Target { return VideoTexture.Sample(PointSampler, I.UV); }
+// One texel by its index in the frame's memory, counted in texels of the texture's format.
+float4 VideoTexel(int Index) {
+  const int w = max(VC.iWidthTex, 1);
+  return VideoTexture.Load(int3(Index % w, Index / w, 0));
+}
+float VideoByte(int Index) { return VideoTexel(Index).r; }
+
+// Limited range; BT.709 from 720 lines, else BT.601.
+float3 VideoYUVToRGB(float Y, float U, float V) {
+  const float y = (Y - 16.0 / 255.0) * (255.0 / 219.0);
+  const float u = (U - 128.0 / 255.0) * (255.0 / 224.0);
+  const float v = (V - 128.0 / 255.0) * (255.0 / 224.0);
+  if (VC.iHeightIn >= 720)
+    return saturate(float3(y + 1.5748 * v, y - 0.1873 * u - 0.4681 * v, y + 1.8556 * u));
+  return saturate(float3(y + 1.402 * v, y - 0.344136 * u - 0.714136 * v, y + 1.772 * u));
+}
+
+float VideoAt(int X, int Y) { return VideoTexture.Load(int3(X, Y, 0)).r; }
+
+float4 VideoPixel(int X, int Y) {
+  const int h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
+  switch (VC.iMethod) {
+    case 1: {  // YUY2: Y0 U Y1 V
+      const int pair = (X / 2) * 4;
+      return float4(VideoYUVToRGB(VideoAt(X * 2, Y), VideoAt(pair + 1, Y), VideoAt(pair + 3, Y)), 1);
+    }
+    case 10: {  // UYVY: U Y0 V Y1
+      const int pair = (X / 2) * 4;
+      return float4(VideoYUVToRGB(VideoAt(X * 2 + 1, Y), VideoAt(pair, Y), VideoAt(pair + 2, Y)), 1);
+    }
+    case 2: {  // YV12: Y, then V, then U, chroma rows of half the pitch (two to a texture row)
+      const int c = (Y / 2) * (tw / 2) + X / 2, v = tw * h, u = v + (tw / 2) * ((h + 1) / 2);
+      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoByte(u + c), VideoByte(v + c)), 1);
+    }
+    case 3:    // NV12, P010, P016: Y, then interleaved U V rows
+    case 11: {  // P210: chroma rows of full height
+      const int cy = h + (VC.iMethod == 3 ? Y / 2 : Y), cx = (X / 2) * 2;
+      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoAt(cx, cy), VideoAt(cx + 1, cy)), 1);
+    }
+    case 9:  // 444P: three full planes Y, U, V
+      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoAt(X, Y + h), VideoAt(X, Y + 2 * h)), 1);
+    case 6: {  // AYUV (bytes V U Y A in a BGRA texture)
+      const float4 t = VideoTexture.Load(int3(X, Y, 0));
+      return float4(VideoYUVToRGB(t.r, t.g, t.b), t.a);
+    }
+    case 7: {  // Y410: U, Y, V in 10 bits each, alpha in 2
+      const float4 t = VideoTexture.Load(int3(X, Y, 0));
+      return float4(VideoYUVToRGB(t.g, t.r, t.b), t.a);
+    }
+    case 12:  // RGB24: B G R bytes
+      return float4(VideoAt(X * 3 + 2, Y), VideoAt(X * 3 + 1, Y), VideoAt(X * 3, Y), 1);
+    case -1:  // RGB without alpha
+      return float4(VideoTexture.Load(int3(X, Y, 0)).rgb, 1);
+    default:  // RGB with alpha
+      return VideoTexture.Load(int3(X, Y, 0));
+  }
+}
+
+float4 PS_Video(TVideoOut I) : SV_Target {
+  float2 uv = I.UV;
+  if (VC.bFlipVertical != 0) uv.y = 1 - uv.y;
+  // Side-by-side (1) and top-and-bottom (2) stereo: each eye reads its half.
+  if (VC.Stereo3D_Method == 1) uv.x = uv.x * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  if (VC.Stereo3D_Method == 2) uv.y = uv.y * VC.Stereo3D_TexCoordFactor + VC.Stereo3D_TexCoordOffset;
+  const int x = clamp(int(uv.x * VC.iWidthIn), 0, max(VC.iWidthIn - 1, 0));
+  const int y = clamp(int(uv.y * VC.iHeightIn), 0, max(VC.iHeightIn - 1, 0));
+  const float4 c = VideoPixel(x, y);
+  return float4(c.rgb, c.a * VC.fMasterBlendFactor);
+}
 
 // Motion vectors of scene objects: this frame's position against the last one's.
 struct TMotionVertex {

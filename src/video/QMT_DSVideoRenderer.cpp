@@ -232,6 +232,11 @@ class TQMT_VideoRenderFilter : public IQMT_MultibufferOwner<TQMT_VideoSampleData
  private:
   bool ApplyCaps(GstCaps* Caps, GstElement* Element);
   bool WaitForRenderTime(int64_t Due);
+  // A flush or stop drops the frames that arrive meanwhile.
+  bool HeldBack() {
+    std::scoped_lock l(FWaitLock);
+    return FFlushing || FStopped;
+  }
   bool WaitForMultibufferTime(int64_t StartTime);
   void CarryOutPendingClear();
   HRESULT AddRendererSample(const TQMT_VideoRendererFrame& Frame);
@@ -649,7 +654,9 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
         FSampleReady.notify_all();
       }
       if (stored && !FIsLiveDevice && FOptions.Pacing) WaitForMultibufferTime(f.StartTime);
-    } else if (accepted && (FIsLiveDevice || !FOptions.Pacing || WaitForRenderTime(f.EndTime))) {
+    } else if (accepted && !HeldBack()) {
+      // Handed on first, then held until its end: a position standing inside the frame shows
+      // it, and the next frame comes no earlier than its own start.
       TQMT_VideoRendererInputPinConnectionData data = ConnectionData();
       FOptions.Player->RenderFrame(f, data);
       {
@@ -657,6 +664,7 @@ GstFlowReturn TQMT_VideoRenderFilter::Receive(GstAppSink* Sink) {
         FSampleReadyToRender = true;
       }
       FSampleReady.notify_all();
+      if (!FIsLiveDevice && FOptions.Pacing) WaitForRenderTime(f.EndTime);
     }
   }
   gst_sample_unref(sample);

@@ -49,8 +49,10 @@ TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
   TGlobal_VideoObjectsManager* self = this;
   g_Current.compare_exchange_strong(self, nullptr);
   std::scoped_lock l(FMutex);
-  for (TQMT_VideoOnTexture_Player* p : FPlayers)
+  for (TQMT_VideoOnTexture_Player* p : FPlayers) {
+    p->ReleaseVideoDeviceObjects();  // before the renderer's device goes, hung or not
     if (p->Destroy()) delete p;  // a hung one stays unfreed; its thread still uses it
+  }
   FPlayers.clear();
   std::scoped_lock ll(FListsLock);
   FUnused.clear();
@@ -114,7 +116,7 @@ IQMT_VideoOnTexture_Player* TGlobal_VideoObjectsManager::StartVideoOnTexturePlay
 
 void TGlobal_VideoObjectsManager::AddDestTexture(IQMT_VideoOnTexture_Player* Player, TQMT_Renderer_Texture* Texture,
                                                  bool DontStretch) {
-  if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->SetDestTexture(Texture, DontStretch);
+  if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->AddDestTexture(Texture, DontStretch);
 }
 
 void TGlobal_VideoObjectsManager::StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) {
@@ -149,10 +151,13 @@ int32_t TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool For
     for (TQMT_VideoOnTexture_Player* p : players) {
       const int32_t left = int32_t(std::max<int64_t>(0, deadline - GetGlobalMSecClock()));
       if (!p->WaitForGraphReleased(left)) ManagerLog(p->PlayerName() + QStringLiteral(" did not release"));
+      p->ReleaseVideoDeviceObjects();
     }
   } else if (ForceUnload) {
     l.unlock();
     for (TQMT_VideoOnTexture_Player* p : ActiveSnapshot()) StopVideoOnTexturePlayer(p, true);
+    // The renderer unloads its resources next: the players' textures go with them.
+    for (TQMT_VideoOnTexture_Player* p : players) p->ReleaseVideoDeviceObjects();
   } else {
     for (TQMT_VideoOnTexture_Player* p : players) {
       p->SetGraphEnabled(true);

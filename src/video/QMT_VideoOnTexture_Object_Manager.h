@@ -59,6 +59,7 @@ class TGlobal_VideoObjectsManager final : public IQMT_RendererVideoObjectsManage
   int64_t PlayPosition() override { return FPlayPosition.load(std::memory_order_relaxed); }
   int64_t ClockMS() override;
   ID3D12Device* Device() override;
+  TQMT_D3D_Renderer* Renderer() override { return FRenderer; }
   bool InfoMode() override;
 
   // "Global Settings" keys, −1..1000 ms (−1: no sleep); a new value is clamped and written back.

@@ -5,6 +5,9 @@
 #include "media/QMT_StreamingMEDIA_BaseClasses_RenderGraph.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_Informator.h"
+#include "render/foundation/QMT_D3D_Renderer_Buffers.h"
+#include "render/foundation/QMT_D3D_Renderer_Textures.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,8 +126,12 @@ TQMT_StreamingMediaDataObject* TQMT_VideoOnTexture_Player::Assigned_StreamingMed
 }
 
 void TQMT_VideoOnTexture_Player::SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch) {
-  (void)DontStretch;
-  FDestTexture = Texture;
+  {
+    std::scoped_lock l(FDestLock);
+    FDests.clear();
+    FDestTexture = nullptr;
+  }
+  AddDestTexture(Texture, DontStretch);
 }
 
 void TQMT_VideoOnTexture_Player::TriggerUpdateStreamingMediaDataObject() {
@@ -226,8 +233,13 @@ int64_t TQMT_VideoOnTexture_Player::CalcActualStreamPosition() {
 
 void TQMT_VideoOnTexture_Player::RenderFrame(const TQMT_VideoRendererFrame& Frame,
                                              const TQMT_VideoRendererInputPinConnectionData& Data) {
-  // Streaming thread. The back buffers come with the frame blender; here the frame is counted.
-  (void)Data;
+  // Streaming thread: a frame that cannot be kept is not counted as shown.
+  const HRESULT hr = PrepareNextRTBackBufferData(Frame, Data);
+  if (FAILED(hr)) {
+    if (FEnv->InfoMode())
+      AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(hr));
+    return;
+  }
   FLastRenderedPosition = Frame.StartTime;
   ++FFrames_Rendered;
 }

@@ -9,6 +9,7 @@
 #include "render/objects/QMT_D3D_Image_LoadVideo.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player_Positions.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include <QString>
 
@@ -18,9 +19,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TQMT_StreamingMediaDataObject;
 class TQMT_Renderer_Texture;
+class TQMT_D3D_Renderer;
+struct TQMT_Renderer_VertexBuffer;
 
 // What a player reads of the running program; the video objects manager supplies it.
 struct IQMT_VideoPlayerEnvironment {
@@ -37,6 +41,8 @@ struct IQMT_VideoPlayerEnvironment {
   virtual int64_t ClockMS() = 0;
   // The renderer's device the sink's upload memory lives on; nullptr: plain memory.
   virtual ID3D12Device* Device() { return nullptr; }
+  // The renderer the frames are drawn with; nullptr: the frames are kept, nothing is drawn.
+  virtual TQMT_D3D_Renderer* Renderer() { return nullptr; }
   // Open rendering of the players' texts and the logs (info mode).
   virtual bool InfoMode() { return false; }
 };
@@ -71,9 +77,25 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // player's own description.
   void SetAssigned_StreamingMediaDataObject(TQMT_StreamingMediaDataObject* Media);
   TQMT_StreamingMediaDataObject* Assigned_StreamingMediaDataObject();
-  // Keeps the object's texture (nullptr releases it); the transfer comes with the frame blender.
+  // The object's texture becomes the only destination (nullptr: none).
   void SetDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
+  // A further destination of the same frame (another object's texture, a second eye).
+  void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
   TQMT_Renderer_Texture* DestTexture() const { return FDestTexture.load(); }
+  int32_t DestTextureCount();
+  // Streaming thread: the frame's bytes into the back buffer. S_FALSE: the same frame again,
+  // nothing copied; E_FAIL: a layout the video-source technique does not convert.
+  HRESULT PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
+                                      const TQMT_VideoRendererInputPinConnectionData& Data);
+  TQMT_VideoBackBuffer BackBuffer() {
+    std::scoped_lock l(FBackBufferLock);
+    return FBackBuffer;
+  }
+  // Render thread: the back buffer's frame drawn into every destination.
+  HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
+                                                 bool FlipVertical) override;
+  // Before the renderer's device goes.
+  void ReleaseVideoDeviceObjects();
 
   // Base class.
   GstElement* Graph() const override;
@@ -153,6 +175,17 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   std::recursive_mutex FAssignedLock;  // FAssigned
   TQMT_StreamingMediaDataObject* FAssigned = nullptr;
   std::atomic<TQMT_Renderer_Texture*> FDestTexture{nullptr};
+  struct TDest {
+    TQMT_Renderer_Texture* Texture;
+    bool DontStretch;
+  };
+  std::mutex FDestLock;  // FDests
+  std::vector<TDest> FDests;
+  std::mutex FBackBufferLock;  // FBackBuffer and the device objects below
+  TQMT_VideoBackBuffer FBackBuffer;
+  std::unique_ptr<TQMT_Renderer_Texture> FBackBufferTexture;
+  std::unique_ptr<TQMT_Renderer_VertexBuffer> FQuad;
+  uint64_t FUploadedGeneration = 0;
 
   // Thread state and its events, all under FEventLock.
   std::mutex FEventLock;

@@ -55,6 +55,7 @@ constexpr int32_t RenderTargetMotionBlurFactor = 182;
 }  // namespace devclass
 
 class TQMT_Bitmap;
+class TQMT_StreamingMediaDataObject;
 class TQMT_CaptureInputCommandList;
 
 struct ILumaVISOGlobalSetCaptureCommands {
@@ -128,6 +129,8 @@ struct ILumaVISOObjectLoadObject {
   virtual float GetImageAspectRatio(int32_t Slot) const = 0;
   virtual float ImageWorldAspectRatio() const = 0;
   virtual float VideoAspectRatio() const = 0;
+  // The video or sound source a player opens (owned by the command); nullptr: none.
+  virtual TQMT_StreamingMediaDataObject* StreamingMediaDataObject() const { return nullptr; }
   virtual QString ShaderFile() const = 0;
   virtual QString ShaderTechniqueToUse() const = 0;
   virtual TQMT_ShaderSetParametersStatus ShaderSetParametersStatus() const = 0;

@@ -215,6 +215,7 @@ void TLumaVISO_ObjectDevice::FillImageValues(const TCustomCommand* Command, cons
     }
     v.Image[i] = FActual_Image[i];
     v.VideoPlayback[i] = FActual_VideoPlayback[i];
+    if (FActual_VideoPlayback[i]) v.StreamingMediaDataObject_PTR = L.StreamingMediaDataObject();
     v.RenderTarget[i] = FActual_RenderTarget[i];
     v.RenderTarget_AntiAliasingType[i] = FActual_RenderTarget_AntialiasingMainType[i];
     v.ImageAspectRatio[i] = r;

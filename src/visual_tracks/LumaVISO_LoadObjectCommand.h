@@ -284,7 +284,7 @@ class TLumaVISOObjectLoadObjectCommand : public TLumaVISOCustomLoadObjectCommand
   TLumaVISOObjectLoadObject_ImageSlot* Slot(int32_t Index);
 
   // ---- media ----
-  TQMT_StreamingMediaDataObject* StreamingMediaDataObject() const { return FStreamingMediaDataObject.get(); }
+  TQMT_StreamingMediaDataObject* StreamingMediaDataObject() const override { return FStreamingMediaDataObject.get(); }
   bool GetStreamVideo() const;
   bool GetStreamAudio() const;
   void SetStreamVideo(bool B);

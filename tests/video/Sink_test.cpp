@@ -320,21 +320,25 @@ void PushFrames(GstElement* Pipeline, const char* Caps, int N, bool Eos, int Fir
   gst_object_unref(src);
 }
 
-TEST_F(VideoSink, FrameWaitsUntilThePositionReachesItsEnd) {
+// A frame goes on as it arrives and holds the next one until its own end: a position standing
+// inside the first frame (a jump into its middle, then stopped) shows it.
+TEST_F(VideoSink, FrameGoesOnAtOnceAndHoldsTheNextUntilItsEnd) {
   TQMT_VideoRendererOptions o;
-  Player.Position = 0;
+  Player.Position = 200'000;
   ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, true);
-  {
-    std::unique_lock l(Player.Lock);
-    // still held: the position (0) has not reached the frame's end (40 ms)
-    EXPECT_FALSE(Player.Changed.wait_for(l, 100ms, [&] { return !Player.Frames.empty(); }));
-  }
-  Player.Position = 400'000;
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 2, true);
   ASSERT_TRUE(Player.WaitForFrames(1));
   EXPECT_EQ(Player.Frames[0].StartTime, 0);
   EXPECT_EQ(Player.Frames[0].EndTime, 400'000);
+  {
+    std::unique_lock l(Player.Lock);
+    // the second is held: the position has not reached the first one's end (40 ms)
+    EXPECT_FALSE(Player.Changed.wait_for(l, 100ms, [&] { return Player.Frames.size() > 1; }));
+  }
+  Player.Position = 400'000;
+  ASSERT_TRUE(Player.WaitForFrames(2));
+  EXPECT_EQ(Player.Frames[1].StartTime, 400'000);
 }
 
 TEST_F(VideoSink, StopReleasesAWaitingFrame) {
@@ -343,14 +347,15 @@ TEST_F(VideoSink, StopReleasesAWaitingFrame) {
   GstElement* sink = Build("appsrc name=src_end format=time", o);
   ASSERT_NE(sink, nullptr);
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
-  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, true);
+  PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 2, true);
+  ASSERT_TRUE(Player.WaitForFrames(1));  // the first is shown and waits for its end
   QMT_VideoRendererStop(QMT_VideoRenderFilterOf(sink));
   GstBus* bus = gst_element_get_bus(FPipeline);
   GstMessage* m = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GST_MESSAGE_EOS);
   EXPECT_NE(m, nullptr);  // the streaming thread went on to the end
   if (m) gst_message_unref(m);
   gst_object_unref(bus);
-  EXPECT_EQ(Player.Count(), 0u);
+  EXPECT_EQ(Player.Count(), 1u);  // the frame after the stop is dropped
 }
 
 // The change to READY waits for the streaming thread: a frame waiting for its time must let go.
@@ -360,10 +365,11 @@ TEST_F(VideoSink, ShutdownReleasesAWaitingFrame) {
   ASSERT_NE(Build("appsrc name=src_end format=time", o), nullptr);
   gst_element_set_state(FPipeline, GST_STATE_PLAYING);
   PushFrames(FPipeline, "video/x-raw,format=BGRx,width=64,height=16,framerate=25/1", 1, false);
+  ASSERT_TRUE(Player.WaitForFrames(1));
   for (int i = 0; i < 60'000 && Player.PositionReads == 0; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_GT(Player.PositionReads, 0);  // the frame is waiting
   EXPECT_EQ(gst_element_set_state(FPipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
-  EXPECT_EQ(Player.Count(), 0u);
+  EXPECT_EQ(Player.Count(), 1u);
 }
 
 TEST_F(VideoSink, SizeChangeReachesThePlayerOnce) {

@@ -5,6 +5,7 @@
 
 #include "core/Globale_Definitionen_Clock.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_StreamInfos.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -114,6 +115,19 @@ void TQMT_D3D_Image::UsedAspectRatios() {
   }
 }
 
+// The frame size of a description's video stream; an unknown one gives a 1280 x 720 texture
+// (the picture is stretched into it).
+static QSize VideoTextureSize(TQMT_StreamingMediaDataObject* Media) {
+  TQMT_MediaStreamInfos* s = Media ? Media->VideoSourceStreamInfos() : nullptr;
+  if (s) {
+    const TRect r = s->VideoRect();
+    const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+    if (w > 0 && h > 0 && w <= 16384 && h <= 16384 - 15) return {w, h};
+  }
+  RendererLog(QStringLiteral("TQMT_D3D_Image: the video's frame size is not known, 1280x720 is taken"));
+  return {1280, 720};
+}
+
 // Sizing, grid, buffers and tiles of level 0 (the load's picture part).
 bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
   TQMT_D3D_Renderer* r = FAssigned_Renderer;
@@ -138,6 +152,12 @@ bool TQMT_D3D_Image::LoadPicture(TLoad& L) {
           engine.DefaultRendertargetSizeOfBackbuffer(), engine.DefaultRendertargetSize());
       FImage_TextureSizeX = s.width();
       FImage_TextureSizeY = s.height();
+    } else if (video) {
+      // The player draws the frames in the video's own size; rows are made up to a multiple of 16.
+      const QSize s = VideoTextureSize(V.StreamingMediaDataObject_PTR);
+      FImage_TextureSizeX = s.width();
+      FImage_TextureSizeY = (s.height() + 15) / 16 * 16;
+      L.VideoHeight = s.height();
     } else if (pic) {
       const bool total = V.ImageBordered && image;
       FImage_TextureSizeX = total ? pic->TotalWidth() : pic->Width();
@@ -278,11 +298,13 @@ void TQMT_D3D_Image::FillTiles(TLoad& L) {
     }
     FUsed_NumMipMaps[0] = V.ImageMipmapCount[0];
     int32_t edge = L.Square;
-    PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0],
-                             V.TextureFormat[0], rt);
+    // A player draws into a video's texture: a render target, BGRA unless the values name a format.
+    const DXGI_FORMAT format = V.VideoPlayback[0] && V.TextureFormat[0] == 0 ? DXGI_FORMAT(87) : V.TextureFormat[0];
+    PrepareSquareTextureDesc(FImage_SurfaceDesc, edge, V.ImageMipmapCount[0], FUsed_NumMipMaps[0], format,
+                             rt || V.VideoPlayback[0]);
     L.TextureWidth = std::min<int32_t>(L.TextureWidth, int32_t(FImage_SurfaceDesc.Width));
     L.TextureHeight = std::min<int32_t>(L.TextureHeight, int32_t(FImage_SurfaceDesc.Height));
-    const bool tiled = !rt && V.LayoutType == lvltImage && V.ImageTextureSize_Square[0] > 1;
+    const bool tiled = !rt && !V.VideoPlayback[0] && V.LayoutType == lvltImage && V.ImageTextureSize_Square[0] > 1;
     if (!tiled) {
       FImage_SurfaceDesc.Width = uint64_t(FImage_TextureSizeX);
       FImage_SurfaceDesc.Height = uint32_t(FImage_TextureSizeY);
@@ -507,7 +529,8 @@ bool TQMT_D3D_Image::LoadObject() {
                            ? FImage_TextureSizeX
                            : V.Image[0]->Width() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
                 FImage_Height = std::max(
-                    1, (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
+                    1, V.VideoPlayback[0] && L.VideoHeight > 0 ? L.VideoHeight
+                       : (V.RenderTarget[0] || V.VideoPlayback[0] || !V.Image[0])
                            ? FImage_TextureSizeY
                            : V.Image[0]->Height() - (!V.ImageBordered && V.LayoutType == lvltImage ? 2 : 0));
                 if (V.Image[0] || V.RenderTarget[0] || V.VideoPlayback[0]) FillTiles(L);

@@ -15,6 +15,7 @@ struct TQMT_D3D_Image::TLoad {
   int64_t StartTime = 0;
   int64_t VertexCount = 0, TriangleCount = 0;
   int32_t BorderPixels = 0, ContentWidth = 0, ContentHeight = 0, TextureWidth = 0, TextureHeight = 0;
+  int32_t VideoHeight = 0;  // a video's own rows in its taller texture
   int32_t SourceOffsetX = 0, SourceOffsetY = 0;
   // The load's own tile edge and sub-quad counts: the values stay as handed over, or the check
   // against the next values would find a change and abort every load.

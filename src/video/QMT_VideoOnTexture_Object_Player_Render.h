@@ -1,0 +1,35 @@
+#pragma once
+// How a player's frame reaches its objects' textures: the conversion the video-source
+// technique runs for each layout the sink delivers, the texture format its bytes are read as,
+// and the rectangle of the destination the picture fills.
+
+#include "render/foundation/QMT_Renderer_Types_MediaTypes.h"
+#include "video/QMT_DSVideoRenderer_MediaTypes.h"
+
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+// The technique's iMethod for the connection's layout; kNoVideoSourceMethod: none converts it.
+constexpr int32_t kNoVideoSourceMethod = INT32_MIN;
+int32_t QMT_VideoSourceMethod(const TQMT_VideoRendererInputPinConnectionData& Data);
+// The format the frame's texture is read as (DXGI numbering); 0: none.
+DXGI_FORMAT MFMapDX9FormatToDXGIFormat(D3DFORMAT Format);
+
+// Where the picture goes in a destination of TexW x TexH. A texture of the video's width holds
+// it from the corner; otherwise DontStretch keeps the picture's own size inside the tile's
+// one-pixel border, else it fills the texture. A smaller texture cuts the rectangle.
+TRECT32 QMT_VideoDestRect(int32_t VideoW, int32_t VideoH, int32_t TexW, int32_t TexH, bool DontStretch);
+
+// The newest frame handed on, as the decoder laid it out, waiting for the render thread.
+struct TQMT_VideoBackBuffer {
+  std::vector<uint8_t> Bits;
+  uint32_t TextureWidth = 0, TextureHeight = 0, Pitch = 0;  // texels per row, rows, bytes per row
+  D3DFORMAT TextureFormat = 0;
+  int32_t Method = 0;
+  int32_t VideoWidth = 0, VideoHeight = 0;
+  bool FlipVertical = false;
+  int64_t FrameTime = -1;  // start, 100 ns
+  bool HasData = false;
+  uint64_t Generation = 0;  // moves on with each frame copied in
+};

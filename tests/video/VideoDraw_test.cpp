@@ -1,0 +1,314 @@
+// A player's frame drawn into its objects' textures on the CPU driver through the shipped
+// video-source technique: every layout the sink takes converts to the colour the test computes
+// with the same matrix, stands upright, fills the rectangle its texture asks for, and reaches
+// every destination.
+
+#include "../render/core/RendererFixture.h"
+#include "../render/core/Techniques.h"
+
+#include "render/objects/QMT_D3D_Image.h"
+#include "video/QMT_DSVideoRenderer.h"
+#include "video/QMT_VideoOnTexture_Object_Player.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Render.h"
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+
+using namespace lvtest;
+
+namespace {
+
+void EnsureGst() {
+  static const bool once = (gst_init(nullptr, nullptr), true);
+  (void)once;
+}
+
+// ---------------------------------------------------------------- tables
+
+struct RectCase {
+  int32_t VideoW, VideoH, TexW, TexH;
+  bool DontStretch;
+  TRECT32 Want;
+};
+class VideoDestRect : public testing::TestWithParam<RectCase> {};
+TEST_P(VideoDestRect, FollowsTheTextureAndTheOption) {
+  const RectCase& c = GetParam();
+  const TRECT32 r = QMT_VideoDestRect(c.VideoW, c.VideoH, c.TexW, c.TexH, c.DontStretch);
+  EXPECT_EQ(r.left, c.Want.left);
+  EXPECT_EQ(r.top, c.Want.top);
+  EXPECT_EQ(r.right, c.Want.right);
+  EXPECT_EQ(r.bottom, c.Want.bottom);
+}
+INSTANTIATE_TEST_SUITE_P(Rects, VideoDestRect,
+                         testing::Values(RectCase{1920, 1080, 1920, 1088, true, {0, 0, 1920, 1080}},
+                                         RectCase{1920, 1080, 1920, 1088, false, {0, 0, 1920, 1080}},
+                                         RectCase{1280, 720, 1920, 1088, true, {1, 1, 1281, 721}},
+                                         RectCase{1280, 720, 1920, 1088, false, {0, 0, 1920, 1088}},
+                                         // a smaller texture cuts the picture
+                                         RectCase{1280, 720, 640, 360, true, {1, 1, 640, 360}}));
+
+TEST(VideoSourceMethod, EveryLayoutOfTheSinkHasItsConversion) {
+  EnsureGst();
+  struct Row {
+    const char* Caps;
+    int32_t Method;
+    DXGI_FORMAT Texture;
+  };
+  const Row rows[] = {
+      {"NV12", 3, 61},  {"I420", 2, 61},  {"YV12", 2, 61},      {"YUY2", 1, 61}, {"UYVY", 10, 61},
+      {"Y444", 9, 61},  {"VUYA", 6, 87},  {"P010_10LE", 3, 56}, {"P016_LE", 3, 56}, {"Y410", 7, 24},
+      {"BGRx", -1, 87}, {"BGRA", 0, 87},  {"BGR", 12, 61},      {"RGB16", -1, 85}, {"RGB15", -1, 86},
+  };
+  for (const Row& r : rows) {
+    const std::string s = std::string("video/x-raw,format=") + r.Caps + ",width=64,height=32,framerate=25/1";
+    GstCaps* caps = gst_caps_from_string(s.c_str());
+    TQMT_OwnedVideoMediaType mt;
+    TQMT_VideoRendererInputPinConnectionData d;
+    ASSERT_TRUE(VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension)) << r.Caps;
+    ASSERT_EQ(CheckMediaTypeData(&mt.MediaType, &d, QMT_MaxVideoTextureDimension), S_OK) << r.Caps;
+    EXPECT_EQ(QMT_VideoSourceMethod(d), r.Method) << r.Caps;
+    EXPECT_EQ(MFMapDX9FormatToDXGIFormat(d.FVideoTextureFormat), r.Texture) << r.Caps;
+    gst_caps_unref(caps);
+  }
+  TQMT_VideoRendererInputPinConnectionData none;
+  none.FVideoFormat = MakeFourCC('v', '2', '1', '0');
+  EXPECT_EQ(QMT_VideoSourceMethod(none), kNoVideoSourceMethod);
+}
+
+// The shader reads these 16 values in this order.
+TEST(VideoConstants, RecordLayoutMatchesTheShader) {
+  using C = TQMT_Renderer_ConstantBuffer_VideoRenderer;
+  static_assert(sizeof(C) == 64);
+  EXPECT_EQ(offsetof(C, fMasterBlendFactor), 0u);
+  EXPECT_EQ(offsetof(C, fBlendFactor), 4u);
+  EXPECT_EQ(offsetof(C, fUsedSizeYFactor), 20u);
+  EXPECT_EQ(offsetof(C, iWidthTex), 24u);
+  EXPECT_EQ(offsetof(C, iHeightIn), 36u);
+  EXPECT_EQ(offsetof(C, iMethod), 40u);
+  EXPECT_EQ(offsetof(C, bFlipVertical), 44u);
+  EXPECT_EQ(offsetof(C, Stereo3D_Method), 48u);
+  EXPECT_EQ(offsetof(C, Stereo3D_TexCoordOffset), 60u);
+}
+
+// ---------------------------------------------------------------- the draw
+
+class TDrawEnvironment : public IQMT_VideoPlayerEnvironment {
+ public:
+  int64_t PlayPosition() override { return 0; }
+  int64_t ClockMS() override { return 0; }
+  TQMT_D3D_Renderer* Renderer() override { return R; }
+  TQMT_D3D_Renderer* R = nullptr;
+};
+
+// A frame laid out as the sink lays it out, every line packed from the colour Line gives
+// (AYUV for YUV formats, ARGB for RGB ones, as GStreamer's packers take them).
+struct TLaidOutFrame {
+  std::unique_ptr<TQMT_VideoRendererMediaSample> Sample;
+  TQMT_VideoRendererInputPinConnectionData Data;
+  TQMT_VideoRendererFrame Frame;
+};
+template <typename LineColour>
+bool LayOutFrame(const char* Format, int W, int H, LineColour Line, TLaidOutFrame& Out) {
+  const std::string s = std::string("video/x-raw,format=") + Format + ",width=" + std::to_string(W) +
+                        ",height=" + std::to_string(H) + ",framerate=25/1";
+  GstCaps* caps = gst_caps_from_string(s.c_str());
+  TQMT_OwnedVideoMediaType mt;
+  GstVideoInfo info;
+  bool ok = gst_video_info_from_caps(&info, caps) && VideoMediaTypeFromCaps(caps, mt, QMT_MaxVideoTextureDimension) &&
+            CheckMediaTypeData(&mt.MediaType, &Out.Data, QMT_MaxVideoTextureDimension) == S_OK;
+  gst_caps_unref(caps);
+  if (!ok) return false;
+  const uint32_t width = PaddedTextureWidth(Out.Data.FVideoTextureWidth, Out.Data.FVideoTextureFormat);
+  TQMT_VideoPlaneLayout layout;
+  if (!VideoPlaneLayout(GST_VIDEO_INFO_FORMAT(&info), Out.Data, width, layout)) return false;
+  Out.Sample = TQMT_VideoRendererMediaSample::Create(nullptr, layout.Size);
+  if (!Out.Sample) return false;
+  std::memset(Out.Sample->Bits(), 0, size_t(layout.Size));
+  const GstVideoFormatInfo* f = info.finfo;
+  gpointer planes[GST_VIDEO_MAX_PLANES];
+  gint strides[GST_VIDEO_MAX_PLANES];
+  for (int p = 0; p < layout.NPlanes; ++p) {
+    planes[p] = Out.Sample->Bits() + layout.Offset[p];
+    strides[p] = layout.Stride[p];
+  }
+  const int lines = std::max(1, int(f->pack_lines));
+  // Deep formats pack from 16-bit components.
+  const bool deep = f->unpack_format == GST_VIDEO_FORMAT_AYUV64 || f->unpack_format == GST_VIDEO_FORMAT_ARGB64;
+  const int pixel = deep ? 8 : 4;
+  std::vector<uint8_t> src(size_t(W) * pixel * size_t(lines));
+  for (int y = 0; y < H; y += lines) {
+    for (int k = 0; k < lines; ++k) {
+      const std::array<uint8_t, 4> c = Line(std::min(y + k, H - 1));
+      for (int x = 0; x < W; ++x) {
+        uint8_t* d = &src[(size_t(k) * W + x) * pixel];
+        if (!deep) {
+          std::memcpy(d, c.data(), 4);
+          continue;
+        }
+        for (int j = 0; j < 4; ++j) {
+          const uint16_t v = uint16_t(c[size_t(j)] << 8 | c[size_t(j)]);
+          std::memcpy(d + 2 * j, &v, 2);
+        }
+      }
+    }
+    f->pack_func(f, GST_VIDEO_PACK_FLAG_NONE, src.data(), W * pixel, planes, strides, GST_VIDEO_CHROMA_SITE_UNKNOWN,
+                 y, W);
+  }
+  Out.Frame.Sample = Out.Sample.get();
+  Out.Frame.StartTime = 0;
+  Out.Frame.EndTime = 400'000;
+  Out.Frame.TextureWidth = width;
+  Out.Frame.Pitch = layout.Pitch;
+  return true;
+}
+
+bool IsRGBFormat(const char* Format) {
+  const GstVideoFormatInfo* f = gst_video_format_get_info(gst_video_format_from_string(Format));
+  return GST_VIDEO_FORMAT_INFO_IS_RGB(f);
+}
+
+// Limited-range BT.601 (below 720 lines), as the technique converts.
+std::array<int, 3> RGBOf(int Y, int U, int V) {
+  const double y = (Y - 16) * 255.0 / 219.0, u = (U - 128) * 255.0 / 224.0, v = (V - 128) * 255.0 / 224.0;
+  auto c = [](double x) { return int(std::lround(std::clamp(x, 0.0, 255.0))); };
+  return {c(y + 1.402 * v), c(y - 0.344136 * u - 0.714136 * v), c(y + 1.772 * u)};
+}
+
+class VideoDraw : public RendererFixture {
+ protected:
+  void SetUp() override {
+    EnsureGst();
+    RendererFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Base = std::make_unique<BaseShaderTechniques>(*R, Dev);
+    Env.R = R.get();
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& t : TQMT_D3D_Renderer::GlobalTechniques())
+      if (t.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_VideoSourceRenderer) {
+        ASSERT_TRUE(BaseShaderTechniques::BecomesValid(t, *R));
+      }
+    Player = std::make_unique<TQMT_VideoOnTexture_Player>(&Env, 0);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const QString& l : CapturedLines()) printf("LOG %s\n", qPrintable(l));
+    if (Player) {
+      Player->Destroy();
+      Player.reset();
+    }
+    Base.reset();
+    RendererFixture::TearDown();
+  }
+  // Draws the frame into a W x H target and reads it back as RGBA rows.
+  std::vector<uint8_t> Draw(TLaidOutFrame& F, TQMT_Renderer_Texture& T, TQMT_Renderer_Surface& S, uint32_t W,
+                            uint32_t H) {
+    MakeReadbackTarget(*R, T, S, W, H, {1, 1, 1, 1});
+    Player->SetDestTexture(&T, false);
+    EXPECT_EQ(Player->PrepareNextRTBackBufferData(F.Frame, F.Data), S_OK);
+    EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(F.Data.FVideoSourceRect, 1.0f, false), S_OK);
+    // Drawn again without a new frame: the same picture, not added onto the last one.
+    EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(F.Data.FVideoSourceRect, 1.0f, false), S_OK);
+    return ReadBack(*R, T);
+  }
+  static std::array<int, 3> At(const std::vector<uint8_t>& Px, uint32_t W, uint32_t X, uint32_t Y) {
+    const size_t i = (size_t(Y) * W + X) * 4;
+    if (i + 3 >= Px.size()) return {-1, -1, -1};
+    return {Px[i], Px[i + 1], Px[i + 2]};
+  }
+  static void ExpectNear(const std::array<int, 3>& Got, const std::array<int, 3>& Want, const char* What) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(Got[size_t(k)], Want[size_t(k)], 3) << What << " channel " << k;
+  }
+
+  std::unique_ptr<BaseShaderTechniques> Base;
+  TDrawEnvironment Env;
+  std::unique_ptr<TQMT_VideoOnTexture_Player> Player;
+};
+
+class VideoDrawFormats : public VideoDraw, public testing::WithParamInterface<const char*> {};
+
+TEST_P(VideoDrawFormats, FlatFrameShowsTheColourOfTheMatrix) {
+  const char* format = GetParam();
+  const bool rgb = IsRGBFormat(format);
+  // A YUV colour well inside the gamut; RGB formats get its RGB.
+  const int Y = 120, U = 90, V = 170;
+  const std::array<int, 3> want = RGBOf(Y, U, V);
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame(format, 64, 32,
+                          [&](int) {
+                            return rgb ? std::array<uint8_t, 4>{255, uint8_t(want[0]), uint8_t(want[1]),
+                                                                uint8_t(want[2])}
+                                       : std::array<uint8_t, 4>{255, uint8_t(Y), uint8_t(U), uint8_t(V)};
+                          },
+                          f));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  const std::vector<uint8_t> px = Draw(f, t, s, 64, 32);
+  ExpectNear(At(px, 64, 32, 16), want, format);
+  ExpectNear(At(px, 64, 0, 0), want, format);
+  ExpectNear(At(px, 64, 63, 31), want, format);
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Push, VideoDrawFormats,
+                         testing::Values("NV12", "I420", "YV12", "YUY2", "UYVY", "Y444", "VUYA", "BGRA", "BGRx",
+                                         "BGR", "P010_10LE"));
+
+class VideoDrawOrientation : public VideoDraw, public testing::WithParamInterface<const char*> {};
+
+TEST_P(VideoDrawOrientation, TopQuarterRedStaysOnTop) {
+  const char* format = GetParam();
+  const bool rgb = IsRGBFormat(format);
+  // Red and blue in limited-range BT.601.
+  const std::array<uint8_t, 4> red = rgb ? std::array<uint8_t, 4>{255, 255, 0, 0} : std::array<uint8_t, 4>{255, 81, 90, 240};
+  const std::array<uint8_t, 4> blue = rgb ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{255, 41, 240, 110};
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame(format, 64, 32, [&](int y) { return y < 8 ? red : blue; }, f));
+  TQMT_Renderer_Texture t;
+  TQMT_Renderer_Surface s;
+  const std::vector<uint8_t> px = Draw(f, t, s, 64, 32);
+  const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, 29);
+  EXPECT_GT(top[0], 200) << format;
+  EXPECT_LT(top[2], 60) << format;
+  EXPECT_GT(bottom[2], 200) << format;
+  EXPECT_LT(bottom[0], 60) << format;
+  s.Release();
+}
+INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation, testing::Values("I420", "NV12", "BGRx", "BGR"));
+
+TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, f));
+  TQMT_Renderer_Texture a, b;
+  TQMT_Renderer_Surface sa, sb;
+  MakeReadbackTarget(*R, a, sa, 32, 16, {1, 1, 1, 1});
+  MakeReadbackTarget(*R, b, sb, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&a, false);
+  Player->AddDestTexture(&b, false);
+  Player->AddDestTexture(&b, false);  // the same texture once
+  EXPECT_EQ(Player->DestTextureCount(), 2);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_OK);
+  const uint64_t generation = Player->BackBuffer().Generation;
+  EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), S_FALSE);
+  EXPECT_EQ(Player->BackBuffer().Generation, generation);
+  ASSERT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_OK);
+  ExpectNear(At(ReadBack(*R, a), 32, 5, 5), {10, 200, 30}, "first");
+  ExpectNear(At(ReadBack(*R, b), 32, 5, 5), {10, 200, 30}, "second");
+  // a stopped player's destination goes: the next draw leaves the texture alone
+  Player->SetDestTexture(nullptr, false);
+  EXPECT_EQ(Player->DestTextureCount(), 0);
+  EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_FALSE);
+  sa.Release();
+  sb.Release();
+}
+
+TEST_F(VideoDraw, ALayoutWithoutConversionIsRefused) {
+  TLaidOutFrame f;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 1, 2, 3}; }, f));
+  f.Data.FVideoFormat = MakeFourCC('v', '2', '1', '0');
+  EXPECT_EQ(Player->PrepareNextRTBackBufferData(f.Frame, f.Data), E_FAIL);
+  EXPECT_FALSE(Player->BackBuffer().HasData);
+}
+
+}  // namespace
