@@ -7,6 +7,7 @@
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
+#include "editors/CustomSubtrackFadeValuesCommandEditor.h"
 #include "editors/LumaVISO_ShaderSetParametersCommandEditor.h"
 #include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
@@ -102,6 +103,8 @@ struct TEditors {
   TLumaVISODuzevSetModeCommandEditor Duzev;
   TLumaVISOFogSetModeCommandEditor Fog;
   TLumaVISOShaderSetParametersCommandEditor ShaderSetParameters;
+  TCustomSubtrackFadeValuesCommandEditor FadeValues;
+  TLumaVISOSceneFadeParametersCommandEditor SceneFadeParameters;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -114,7 +117,7 @@ const char* const kWaitingVisualRows[] = {
     "TLumaVISOObjectLoadObjectCommand", "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
 };
 const char* const kWaitingFadeRows[] = {
-    "TLumaVISOObjectFadeParametersCommand", "TLumaVISOObjectFadeMasksCommand", "TLumaVISOSceneFadeParametersCommand",
+    "TLumaVISOObjectFadeParametersCommand", "TLumaVISOObjectFadeMasksCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -131,13 +134,14 @@ void FillRows(TEditors& E) {
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
   for (const char* n : kWaitingFadeRows) row(n, &E.SubTrack, true);
+  row("TLumaVISOSceneFadeParametersCommand", &E.SceneFadeParameters);
   row("TLumaVISODuzevSetParametersCommand", &E.Duzev);
   row("TLumaVISOFogSetParametersCommand", &E.Fog);
   row("TLumaVISOShaderFadeAllValuesCommand", &E.SubTrack, true);
   // Registered nowhere: the row goes by the class itself.
   SetCommandEditorForClass(TLumaVISOShaderSetParametersCommand::StaticClass(), &E.ShaderSetParameters);
   row("TLumaVISOInteractivitySettingsCommand", &E.SubTrack, true);
-  SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.SubTrack, true);
+  SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.FadeValues);
   SetCommandEditorForClass(TCustomCommand::StaticClass(), &E.Base);
 }
 
@@ -175,6 +179,10 @@ TLumaVISOObjectSetParametersCommandEditor* ObjectSetParametersCommandEditor() {
 }
 TLumaVISODuzevSetModeCommandEditor* DuzevSetModeCommandEditor() { return gEditors ? &gEditors->Duzev : nullptr; }
 TLumaVISOFogSetModeCommandEditor* FogSetModeCommandEditor() { return gEditors ? &gEditors->Fog : nullptr; }
+TCustomSubtrackFadeValuesCommandEditor* FadeValuesCommandEditor() { return gEditors ? &gEditors->FadeValues : nullptr; }
+TLumaVISOSceneFadeParametersCommandEditor* SceneFadeParametersCommandEditor() {
+  return gEditors ? &gEditors->SceneFadeParameters : nullptr;
+}
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;
 }

@@ -8,6 +8,7 @@
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/CustomSubtrackFadeValuesCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
@@ -52,9 +53,11 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
       {TLumaVISOModifierLoadObjectCommand::StaticClass(), ModifierLoadObjectCommandEditor()},
       {TLumaVISODuzevSetParametersCommand::StaticClass(), DuzevSetModeCommandEditor()},
       {TLumaVISOFogSetParametersCommand::StaticClass(), FogSetModeCommandEditor()},
-      // Rows whose own editor comes later: the sub-track base for sub-track classes ...
+      // Any fade-values class without an editor of its own: the fade-values editor.
+      {vttest::TObjectPosition::StaticClass(), FadeValuesCommandEditor()},
+      {vttest::TObjectColor::StaticClass(), FadeValuesCommandEditor()},
+      // Rows whose own editor comes later ...
       {TLumaVISOObjectLoadObjectCommand::StaticClass(), BaseCommandEditor()},
-      {vttest::TObjectPosition::StaticClass(), SubTrackCommandEditor()},
       // ... the base editor for the control command, which has none, and for any other class.
       {TControlCommand::StaticClass(), BaseCommandEditor()},
       {TCustomCommand::StaticClass(), BaseCommandEditor()},
@@ -66,8 +69,8 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
 
 TEST_F(EditorDispatch, AWaitingRowLogsItsClassOnce) {
   lvtest::TLogCapture log;
-  CommandEditorForClass(vttest::TObjectPosition::StaticClass());
-  CommandEditorForClass(vttest::TObjectPosition::StaticClass());
+  CommandEditorForClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
+  CommandEditorForClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
   EXPECT_EQ(log.Count(QStringLiteral("No editor of its own yet for ")), 1) << log.All().toStdString();
 }
 
