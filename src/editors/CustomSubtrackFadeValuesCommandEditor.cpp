@@ -12,6 +12,7 @@
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -476,6 +477,10 @@ void TCustomSubtrackFadeValuesCommandEditor::LoadFromCommand() {
     TEditorFillGuard guard(gFilling);
     form->LoadValues(dynamic_cast<TCustomSubTrackFadeValuesCommand*>(form->FCommand));
   }
+  // A fresh opening starts in the first value, so typing edits it.
+  QWidget* focus = QApplication::focusWidget();
+  if (!form->Frame_Value.empty() && (focus == nullptr || !form->isAncestorOf(focus)))
+    form->Frame_Value.front()->MouseUpDownEdit_Value->setFocus();
   form->Force_Alles_Anzeigen();
 }
 
