@@ -2,6 +2,7 @@
 // its floor in the same run: 601 fade evaluations of the same list plus one antialiased line
 // segment per column into the same kind of image.
 
+#include "BenchProgramMain.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "editors/Frame_CustomSubtrackValueEdit.h"
 #include "project/CommandList_Manager_Registry.h"
@@ -110,16 +111,14 @@ BENCHMARK(BM_FadeValueGraph600px)->UseManualTime()->Iterations(300)->Unit(benchm
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  CreateGlobalSyncThreadAccessManager();
-  SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
-  if (!QMT_Renderer_Types_Startup()) return 2;
-  InstallVisualTracksHooks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  RemoveVisualTracksHooks();
-  return 0;
+  return RunWidgetBenchmarks(
+      argc, argv,
+      [] {
+        CreateGlobalSyncThreadAccessManager();
+        SetRendererToolsLibraryFolder(QStringLiteral(LV_PROGRAM_LIBS_DIR));
+        if (!QMT_Renderer_Types_Startup()) return false;
+        InstallVisualTracksHooks();
+        return true;
+      },
+      [] { RemoveVisualTracksHooks(); });
 }
