@@ -9,6 +9,7 @@
 #include "editors/LumaVISO_SetModeCommandEditors.h"
 #include "editors/CustomSubtrackFadeValuesCommandEditor.h"
 #include "editors/LumaVISO_ShaderSetParametersCommandEditor.h"
+#include "editors/LumaVISO_TreeFadeCommandEditors.h"
 #include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "timeline/CustomSubTrack_Commands.h"
@@ -105,6 +106,8 @@ struct TEditors {
   TLumaVISOShaderSetParametersCommandEditor ShaderSetParameters;
   TCustomSubtrackFadeValuesCommandEditor FadeValues;
   TLumaVISOSceneFadeParametersCommandEditor SceneFadeParameters;
+  TLumaVISOObjectFadeMasksCommandEditor FadeMasks;
+  TLumaVISOShaderFadeAllParametersCommandEditor ShaderFadeAll;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -117,7 +120,7 @@ const char* const kWaitingVisualRows[] = {
     "TLumaVISOObjectLoadObjectCommand", "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
 };
 const char* const kWaitingFadeRows[] = {
-    "TLumaVISOObjectFadeParametersCommand", "TLumaVISOObjectFadeMasksCommand",
+    "TLumaVISOObjectFadeParametersCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -134,10 +137,11 @@ void FillRows(TEditors& E) {
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
   for (const char* n : kWaitingFadeRows) row(n, &E.SubTrack, true);
+  row("TLumaVISOObjectFadeMasksCommand", &E.FadeMasks);
   row("TLumaVISOSceneFadeParametersCommand", &E.SceneFadeParameters);
   row("TLumaVISODuzevSetParametersCommand", &E.Duzev);
   row("TLumaVISOFogSetParametersCommand", &E.Fog);
-  row("TLumaVISOShaderFadeAllValuesCommand", &E.SubTrack, true);
+  row("TLumaVISOShaderFadeAllValuesCommand", &E.ShaderFadeAll);
   // Registered nowhere: the row goes by the class itself.
   SetCommandEditorForClass(TLumaVISOShaderSetParametersCommand::StaticClass(), &E.ShaderSetParameters);
   row("TLumaVISOInteractivitySettingsCommand", &E.SubTrack, true);
@@ -182,6 +186,10 @@ TLumaVISOFogSetModeCommandEditor* FogSetModeCommandEditor() { return gEditors ? 
 TCustomSubtrackFadeValuesCommandEditor* FadeValuesCommandEditor() { return gEditors ? &gEditors->FadeValues : nullptr; }
 TLumaVISOSceneFadeParametersCommandEditor* SceneFadeParametersCommandEditor() {
   return gEditors ? &gEditors->SceneFadeParameters : nullptr;
+}
+TLumaVISOObjectFadeMasksCommandEditor* FadeMasksCommandEditor() { return gEditors ? &gEditors->FadeMasks : nullptr; }
+TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEditor() {
+  return gEditors ? &gEditors->ShaderFadeAll : nullptr;
 }
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;

@@ -66,3 +66,7 @@ TLumaVISOFogSetModeCommandEditor* FogSetModeCommandEditor();
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor();
 TCustomSubtrackFadeValuesCommandEditor* FadeValuesCommandEditor();
 TLumaVISOSceneFadeParametersCommandEditor* SceneFadeParametersCommandEditor();
+class TLumaVISOObjectFadeMasksCommandEditor;
+class TLumaVISOShaderFadeAllParametersCommandEditor;
+TLumaVISOObjectFadeMasksCommandEditor* FadeMasksCommandEditor();
+TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEditor();

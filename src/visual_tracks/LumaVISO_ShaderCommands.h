@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+struct TQMT_ShaderTechniqueParameterPresetList;
+
 class QColorDialog;
 class QPainter;
 class TQMT_InTreeEditorLink_TColorDialog;
@@ -110,6 +112,7 @@ bool ReadShaderTechniqueVariables(const QString& File, const QString& Technique,
 
 // The shared table: shader file, technique and the 50 descriptions of "SV[n]".
 TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions();
-// Fills it for a fade command of an object (cleared first); List gets the technique's preset
-// names when given.
-void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames);
+// Fills it for a fade command of an object (cleared first); PresetNames gets the technique's
+// preset names and Presets the presets themselves, each when given (both cleared first).
+void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames,
+                                                 TQMT_ShaderTechniqueParameterPresetList* Presets = nullptr);

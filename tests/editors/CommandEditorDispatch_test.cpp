@@ -9,6 +9,8 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/CustomSubtrackFadeValuesCommandEditor.h"
+#include "editors/LumaVISO_TreeFadeCommandEditors.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
@@ -56,6 +58,7 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
       // Any fade-values class without an editor of its own: the fade-values editor.
       {vttest::TObjectPosition::StaticClass(), FadeValuesCommandEditor()},
       {vttest::TObjectColor::StaticClass(), FadeValuesCommandEditor()},
+      {TLumaVISOShaderFadeAllValuesCommand::StaticClass(), ShaderFadeAllParametersCommandEditor()},
       // Rows whose own editor comes later ...
       {TLumaVISOObjectLoadObjectCommand::StaticClass(), BaseCommandEditor()},
       // ... the base editor for the control command, which has none, and for any other class.
