@@ -8,6 +8,7 @@
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
 #include "editors/CustomSubtrackFadeValuesCommandEditor.h"
+#include "editors/LumaVISO_ObjectFadeParametersCommandEditor.h"
 #include "editors/LumaVISO_ShaderSetParametersCommandEditor.h"
 #include "editors/LumaVISO_TreeFadeCommandEditors.h"
 #include "playback/Global_StartupManager.h"
@@ -108,6 +109,7 @@ struct TEditors {
   TLumaVISOSceneFadeParametersCommandEditor SceneFadeParameters;
   TLumaVISOObjectFadeMasksCommandEditor FadeMasks;
   TLumaVISOShaderFadeAllParametersCommandEditor ShaderFadeAll;
+  TLumaVISOObjectFadeParametersCommandEditor FadeParameters;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -118,9 +120,6 @@ const char* const kWaitingRows[] = {
 };
 const char* const kWaitingVisualRows[] = {
     "TLumaVISOObjectLoadObjectCommand", "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
-};
-const char* const kWaitingFadeRows[] = {
-    "TLumaVISOObjectFadeParametersCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -136,7 +135,7 @@ void FillRows(TEditors& E) {
   for (const char* n : kWaitingVisualRows) row(n, &E.Base, true);
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
-  for (const char* n : kWaitingFadeRows) row(n, &E.SubTrack, true);
+  row("TLumaVISOObjectFadeParametersCommand", &E.FadeParameters);
   row("TLumaVISOObjectFadeMasksCommand", &E.FadeMasks);
   row("TLumaVISOSceneFadeParametersCommand", &E.SceneFadeParameters);
   row("TLumaVISODuzevSetParametersCommand", &E.Duzev);
@@ -190,6 +189,9 @@ TLumaVISOSceneFadeParametersCommandEditor* SceneFadeParametersCommandEditor() {
 TLumaVISOObjectFadeMasksCommandEditor* FadeMasksCommandEditor() { return gEditors ? &gEditors->FadeMasks : nullptr; }
 TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderFadeAll : nullptr;
+}
+TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor() {
+  return gEditors ? &gEditors->FadeParameters : nullptr;
 }
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;

@@ -70,3 +70,5 @@ class TLumaVISOObjectFadeMasksCommandEditor;
 class TLumaVISOShaderFadeAllParametersCommandEditor;
 TLumaVISOObjectFadeMasksCommandEditor* FadeMasksCommandEditor();
 TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEditor();
+class TLumaVISOObjectFadeParametersCommandEditor;
+TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor();
