@@ -9,7 +9,9 @@
 #include "timeline/CustomSubTrack_Commands.h"
 #include "ui/QMT_Components.h"
 #include "ui/ScrollZoomBar.h"
+#include "render/shaders/QMT_D3D12_Shader_Parser.h"
 #include "visual_tracks/LumaVISO_CustomFadeValuesCommand.h"
+#include "visual_tracks/LumaVISO_LoadObjectCommand.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 
 #include <QApplication>
@@ -264,6 +266,15 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::LoadValues(TCustomSubTrackFade
   }
   for (std::vector<float>* a : {&DefaultValue, &MinValue, &MaxValue, &Value, &TangentPrev, &TangentNext})
     a->assign(size_t(n), 0.0f);
+  // A light's fade parameters are named after the shader variables of its object's technique.
+  TQMT_ShaderVarDescriptionsOfTechnique variables;
+  bool parsed = false;
+  if (C->ClassType()->ClassName() == QLatin1String("TLumaVISODuzevFadeParametersCommand"))
+    if (auto* v = dynamic_cast<TLumaVISOCustomFadeValuesCommand*>(C)) {
+      TLumaVISOObjectLoadObjectCommand* object = nullptr;
+      if (v->FindReferenceLoadObjectCommand(object, -1, false, false, 0, 0) && object != nullptr)
+        parsed = ReadShaderTechniqueVariables(object->ShaderFile(), object->ShaderTechniqueToUse(), variables);
+    }
   for (int32_t i = 0; i < n; ++i) {
     if (i >= int32_t(Frame_Value.size())) {
       auto* f = new TFrame_CustomSubtrackValueEdit(QMT_TransparentPanel_Content_Values, ScrollZoomBar_Simulation_Scale_X);
@@ -286,8 +297,14 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::LoadValues(TCustomSubTrackFade
     f->SetAssigned_Command(C);
     f->SetAssigned_ValueIndex(i);
     const QString name = C->Used_Value_Names(i);
-    f->GroupBox_Values->setTitle(QStringLiteral("   ") + name);
-    f->GroupBox_DescriptionAndSimulation->setTitle(QStringLiteral("Simulation"));
+    TQMT_ShaderVarDescr variable;
+    if (parsed && FindShaderVariable(name, variables, variable)) {
+      f->GroupBox_Values->setTitle(variable.Name);
+      f->GroupBox_DescriptionAndSimulation->setTitle(variable.Description);
+    } else {
+      f->GroupBox_Values->setTitle(QStringLiteral("   ") + name);
+      f->GroupBox_DescriptionAndSimulation->setTitle(QStringLiteral("Simulation"));
+    }
     f->GroupBox_Values->setToolTip(name + QStringLiteral(" = ") + ValueText7(Value[size_t(i)]) + QStringLiteral(" (") +
                                    QStringLiteral("Default: ") + ValueText7(DefaultValue[size_t(i)]) +
                                    QStringLiteral(" [Min: ") + ValueText7(MinValue[size_t(i)]) +

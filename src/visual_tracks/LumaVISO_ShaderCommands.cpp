@@ -224,7 +224,7 @@ bool ShiftedForSwatch(TVirtualNode* Node, int32_t Column) {
 }  // namespace
 
 void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node,
-                                                                       int32_t Column, const TRect& CellRect) {
+                                                                       int32_t Column, TRect& CellRect) {
   if (!Canvas || !ShiftedForSwatch(Node, Column)) return;
   // Restored in InTreeEditor_AfterCellPaint; the cell's own painting stays inside the cell.
   Canvas->save();

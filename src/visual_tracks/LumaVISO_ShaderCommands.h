@@ -39,7 +39,7 @@ class TLumaVISOShaderFadeAllValuesCommand : public TLumaVISOCustomFadeScaleComma
   // In column 0 a colour variable's nodes draw their content the cell height + 4 px further
   // right: the node's own space holds its swatch, the colour child is covered by one. The tree
   // calls the two around its own cell painting.
-  void InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, const TRect& CellRect) override;
+  void InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, TRect& CellRect) override;
   void InTreeEditor_AfterCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, const TRect& CellRect) override;
   // The four values of a variable are edited by dragging; a colour's swatch opens the colour dialog.
   bool InTreeEditor_InitEditorLink(TInTreeEditorEditLink* EditorLink, TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
