@@ -13,6 +13,8 @@
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -193,6 +195,34 @@ TEST_F(FadeValuesEditor, TheSwatchStandsOnlyForAColourOfThreeValues) {
   EXPECT_TRUE(Form()->QMTPanel_Color->isVisibleTo(Form()));
   EXPECT_EQ(Form()->QMTPanel_Color->Color(), QColor(128, 255, 0));
   EXPECT_EQ(Form()->Frame_Value.size(), 3u);
+}
+
+TEST_F(FadeValuesEditor, TheSwatchDialogStartsFromTheEditsAndWritesFractionsOf255) {
+  auto* c = Make<TObjectColor>(1, 10 * Sec, 4 * Sec);
+  Edit([&] {
+    c->SetValue(0, 0.5f);
+    c->SetValue(2, 1.0f);
+  });
+  Open(c);
+  QColor started;
+  // Answers the modal dialog once its loop runs.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog != nullptr && dialog->isVisible()) {
+        answer.stop();
+        started = dialog->currentColor();
+        dialog->setCurrentColor(QColor(51, 102, 255));
+        dialog->accept();
+      }
+  });
+  answer.start(20);
+  Form()->Panel_ColorClick();
+  answer.stop();
+  EXPECT_EQ(started, QColor(128, 0, 255));
+  EXPECT_FLOAT_EQ(Form()->Value[0], 51.0f / 255.0f);
+  EXPECT_FLOAT_EQ(Form()->Value[1], 102.0f / 255.0f);
+  EXPECT_FLOAT_EQ(Form()->Value[2], 1.0f);
 }
 
 TEST_F(FadeValuesEditor, TheFirstOpeningShowsTheCommandLaterOnesOnlyWiden) {
