@@ -3,6 +3,7 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "core/HookSlot.h"
+#include "editors/ControlStateCommandsCommandEditor_DLG.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
@@ -110,6 +111,7 @@ struct TEditors {
   TLumaVISOObjectFadeMasksCommandEditor FadeMasks;
   TLumaVISOShaderFadeAllParametersCommandEditor ShaderFadeAll;
   TLumaVISOObjectFadeParametersCommandEditor FadeParameters;
+  TLumaVISOGlobalWebCommandsCommandEditor ControlState;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -119,7 +121,7 @@ const char* const kWaitingRows[] = {
     "TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand", "TPCOMRS232Command", "TPCOMIRCommand",
 };
 const char* const kWaitingVisualRows[] = {
-    "TLumaVISOObjectLoadObjectCommand", "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
+    "TLumaVISOObjectLoadObjectCommand", "TLumaVISOGlobalSetCaptureCommandsCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -133,6 +135,7 @@ void FillRows(TEditors& E) {
   for (const char* n : kWaitingRows) row(n, &E.Base, true);
   row("TControlCommand", &E.Base);  // has no editor of its own
   for (const char* n : kWaitingVisualRows) row(n, &E.Base, true);
+  row("TORVWebControlStateCommand", &E.ControlState);
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
   row("TLumaVISOObjectFadeParametersCommand", &E.FadeParameters);
@@ -193,6 +196,7 @@ TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEdi
 TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor() {
   return gEditors ? &gEditors->FadeParameters : nullptr;
 }
+TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor() { return gEditors ? &gEditors->ControlState : nullptr; }
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;
 }

@@ -72,3 +72,5 @@ TLumaVISOObjectFadeMasksCommandEditor* FadeMasksCommandEditor();
 TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEditor();
 class TLumaVISOObjectFadeParametersCommandEditor;
 TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor();
+class TLumaVISOGlobalWebCommandsCommandEditor;
+TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor();
