@@ -3,12 +3,16 @@
 #include "audio_tracks/AudioTracks_Hooks.h"
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "core/HookSlot.h"
+#include "editors/ControlStateCommandsCommandEditor_DLG.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
+#include "editors/CustomSubtrackFadeValuesCommandEditor.h"
+#include "editors/LumaVISO_ObjectFadeParametersCommandEditor.h"
 #include "editors/LumaVISO_ShaderSetParametersCommandEditor.h"
+#include "editors/LumaVISO_TreeFadeCommandEditors.h"
 #include "playback/Global_StartupManager.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "timeline/CustomSubTrack_Commands.h"
@@ -104,6 +108,12 @@ struct TEditors {
   TLumaVISODuzevSetModeCommandEditor Duzev;
   TLumaVISOFogSetModeCommandEditor Fog;
   TLumaVISOShaderSetParametersCommandEditor ShaderSetParameters;
+  TCustomSubtrackFadeValuesCommandEditor FadeValues;
+  TLumaVISOSceneFadeParametersCommandEditor SceneFadeParameters;
+  TLumaVISOObjectFadeMasksCommandEditor FadeMasks;
+  TLumaVISOShaderFadeAllParametersCommandEditor ShaderFadeAll;
+  TLumaVISOObjectFadeParametersCommandEditor FadeParameters;
+  TLumaVISOGlobalWebCommandsCommandEditor ControlState;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -113,10 +123,7 @@ const char* const kWaitingRows[] = {
     "TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand", "TPCOMRS232Command", "TPCOMIRCommand",
 };
 const char* const kWaitingVisualRows[] = {
-    "TLumaVISOGlobalSetCaptureCommandsCommand", "TORVWebControlStateCommand",
-};
-const char* const kWaitingFadeRows[] = {
-    "TLumaVISOObjectFadeParametersCommand", "TLumaVISOObjectFadeMasksCommand", "TLumaVISOSceneFadeParametersCommand",
+    "TLumaVISOGlobalSetCaptureCommandsCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -131,16 +138,19 @@ void FillRows(TEditors& E) {
   row("TControlCommand", &E.Base);  // has no editor of its own
   row("TLumaVISOObjectLoadObjectCommand", &E.LoadObject);
   for (const char* n : kWaitingVisualRows) row(n, &E.Base, true);
+  row("TORVWebControlStateCommand", &E.ControlState);
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
-  for (const char* n : kWaitingFadeRows) row(n, &E.SubTrack, true);
+  row("TLumaVISOObjectFadeParametersCommand", &E.FadeParameters);
+  row("TLumaVISOObjectFadeMasksCommand", &E.FadeMasks);
+  row("TLumaVISOSceneFadeParametersCommand", &E.SceneFadeParameters);
   row("TLumaVISODuzevSetParametersCommand", &E.Duzev);
   row("TLumaVISOFogSetParametersCommand", &E.Fog);
-  row("TLumaVISOShaderFadeAllValuesCommand", &E.SubTrack, true);
+  row("TLumaVISOShaderFadeAllValuesCommand", &E.ShaderFadeAll);
   // Registered nowhere: the row goes by the class itself.
   SetCommandEditorForClass(TLumaVISOShaderSetParametersCommand::StaticClass(), &E.ShaderSetParameters);
   row("TLumaVISOInteractivitySettingsCommand", &E.SubTrack, true);
-  SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.SubTrack, true);
+  SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.FadeValues);
   SetCommandEditorForClass(TCustomCommand::StaticClass(), &E.Base);
 }
 
@@ -179,6 +189,18 @@ TLumaVISOObjectSetParametersCommandEditor* ObjectSetParametersCommandEditor() {
 }
 TLumaVISODuzevSetModeCommandEditor* DuzevSetModeCommandEditor() { return gEditors ? &gEditors->Duzev : nullptr; }
 TLumaVISOFogSetModeCommandEditor* FogSetModeCommandEditor() { return gEditors ? &gEditors->Fog : nullptr; }
+TCustomSubtrackFadeValuesCommandEditor* FadeValuesCommandEditor() { return gEditors ? &gEditors->FadeValues : nullptr; }
+TLumaVISOSceneFadeParametersCommandEditor* SceneFadeParametersCommandEditor() {
+  return gEditors ? &gEditors->SceneFadeParameters : nullptr;
+}
+TLumaVISOObjectFadeMasksCommandEditor* FadeMasksCommandEditor() { return gEditors ? &gEditors->FadeMasks : nullptr; }
+TLumaVISOShaderFadeAllParametersCommandEditor* ShaderFadeAllParametersCommandEditor() {
+  return gEditors ? &gEditors->ShaderFadeAll : nullptr;
+}
+TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor() {
+  return gEditors ? &gEditors->FadeParameters : nullptr;
+}
+TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor() { return gEditors ? &gEditors->ControlState : nullptr; }
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;
 }

@@ -3,7 +3,9 @@
 #include "core/Datei_SectionItem.h"
 
 #include <QHeaderView>
+#include <QApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -37,14 +39,45 @@ class TFrame_ORV_CommandViewerEditor::TCellDelegate : public QStyledItemDelegate
   void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
     auto* node = static_cast<TVirtualNode*>(FFrame->VirtualStringTree1->itemFromIndex(Index));
     TCustomCommand* command = node ? node->Data.Command : nullptr;
+    if (command == nullptr) {
+      QStyledItemDelegate::paint(Painter, Option, Index);
+      return;
+    }
     const QRect r = Option.rect;
     const TRect cell{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    if (command) command->InTreeEditor_BeforeCellPaint(Painter, node, Index.column(), cell);
-    QStyledItemDelegate::paint(Painter, Option, Index);
-    if (command) {
-      command->InTreeEditor_PaintText(Painter, node, Index.column());
-      command->InTreeEditor_AfterCellPaint(Painter, node, Index.column(), cell);
+    TRect content = cell;
+    command->InTreeEditor_BeforeCellPaint(Painter, node, Index.column(), content);
+    QStyleOptionViewItem opt(Option);
+    initStyleOption(&opt, Index);
+    // The background spans the whole cell; the content goes where the command put it.
+    const QString text = opt.text;
+    QStyleOptionViewItem background(opt);
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~QStyleOptionViewItem::HasDisplay;
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, Painter, opt.widget);
+    bool defaultDraw = true;
+    const int32_t h = cell.Bottom - cell.Top;
+    command->InTreeEditor_PaintText(Painter, node, Index.column(), text,
+                                    TRect{cell.Left - h, cell.Top, cell.Right - h, cell.Bottom}, defaultDraw);
+    if (defaultDraw && !text.isEmpty()) {
+      QStyleOptionViewItem label(opt);
+      label.rect = QRect(content.Left, content.Top, content.Right - content.Left, content.Bottom - content.Top);
+      label.backgroundBrush = Qt::NoBrush;
+      label.state &= ~QStyle::State_Selected;
+      label.palette.setColor(QPalette::Text, opt.state.testFlag(QStyle::State_Selected)
+                                                 ? opt.palette.color(QPalette::HighlightedText)
+                                                 : opt.palette.color(QPalette::Text));
+      const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &label, opt.widget);
+      Painter->save();
+      Painter->setPen(label.palette.color(QPalette::Text));
+      Painter->setFont(opt.font);
+      Painter->drawText(textRect, int(opt.displayAlignment) | Qt::TextSingleLine,
+                        opt.fontMetrics.elidedText(text, opt.textElideMode, textRect.width()));
+      Painter->restore();
     }
+    command->InTreeEditor_AfterCellPaint(Painter, node, Index.column(), cell);
   }
   QWidget* createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const override {
     return nullptr;

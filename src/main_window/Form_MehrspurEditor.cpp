@@ -1106,6 +1106,8 @@ void TFormMehrspurEditor::FormsIdleAction_AfterMainWindow(int64_t IdleTime) {
   if (FFormExplorer) FFormExplorer->IdleAction(FFormExplorer, IdleTime);
   if (TFormWaveEditor* wave = FormWaveEditor()) wave->IdleAction(wave, IdleTime);
   SettingsDialogs_IdleAction(IdleTime);
+  // The open command editor refreshes and transfers its edits (auto-update) in its idle step.
+  if (TForm_CustomCommandEditor* editor = CustomCommandEditor_ActiveForm()) editor->IdleAction(editor, IdleTime);
   for (const QPointer<TFormORV>& form : FIdleChainForms)
     if (form) form->IdleAction(form, IdleTime);
 }

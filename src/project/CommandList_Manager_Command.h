@@ -246,9 +246,14 @@ class TCustomCommand {
   virtual bool InTreeEditor_AddToTree(ICommandTreeEditor* VirtualTree, TVirtualNode* BaseNode);  // 82
   // 83, 84 class operations
   virtual bool InTreeEditor_GetCellText(TInTreeEditorCellText& E);                        // 85
-  virtual void InTreeEditor_PaintText(QPainter* /*Canvas*/, TVirtualNode* /*Node*/, int32_t /*Column*/) {}  // 86
+  // CellRect: the cell moved left by its own height. A command that draws the text itself
+  // clears DefaultDraw, and the tree then draws no text there.
+  virtual void InTreeEditor_PaintText(QPainter* /*Canvas*/, TVirtualNode* /*Node*/, int32_t /*Column*/,  // 86
+                                      const QString& /*Text*/, const TRect& /*CellRect*/, bool& /*DefaultDraw*/) {}
+  // The command may move ContentRect, where the tree then paints the cell's content (room for
+  // a colour swatch, say).
   virtual void InTreeEditor_BeforeCellPaint(QPainter* /*Canvas*/, TVirtualNode* /*Node*/,  // 87
-                                            int32_t /*Column*/, const TRect& /*CellRect*/) {}
+                                            int32_t /*Column*/, TRect& /*ContentRect*/) {}
   virtual void InTreeEditor_AfterCellPaint(QPainter* /*Canvas*/, TVirtualNode* /*Node*/,   // 88
                                            int32_t /*Column*/, const TRect& /*CellRect*/) {}
   virtual bool InTreeEditor_InitEditorLink(TInTreeEditorEditLink* /*EditorLink*/,         // 89

@@ -224,7 +224,7 @@ bool ShiftedForSwatch(TVirtualNode* Node, int32_t Column) {
 }  // namespace
 
 void TLumaVISOShaderFadeAllValuesCommand::InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node,
-                                                                       int32_t Column, const TRect& CellRect) {
+                                                                       int32_t Column, TRect& CellRect) {
   if (!Canvas || !ShiftedForSwatch(Node, Column)) return;
   // Restored in InTreeEditor_AfterCellPaint; the cell's own painting stays inside the cell.
   Canvas->save();
@@ -413,10 +413,12 @@ TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions() {
   return table;
 }
 
-void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames) {
+void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames,
+                                                 TQMT_ShaderTechniqueParameterPresetList* Presets) {
   TQMT_ShaderVarDescriptions& t = LumaVISOShaderVarDescriptions();
   t.Reset();
   if (PresetNames) PresetNames->clear();
+  if (Presets) *Presets = TQMT_ShaderTechniqueParameterPresetList();
   TLumaVISOObjectLoadObjectCommand* b = ReferenceOf(dynamic_cast<TLumaVISOCustomFadeValuesCommand*>(Command));
   if (!b) return;
   t.ShaderFile = b->ShaderFile();
@@ -431,6 +433,9 @@ void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStrin
     }
   }
   TQMT_ShaderTechniqueParameterPresetList presets;
-  if (PresetNames && ReadPresets(b->ShaderFile(), b->ShaderTechniqueToUse(), presets))
-    for (const TQMT_ShaderTechniqueParameterPreset& p : presets.Items) *PresetNames << p.PresetName;
+  if ((PresetNames || Presets) && ReadPresets(b->ShaderFile(), b->ShaderTechniqueToUse(), presets)) {
+    if (PresetNames)
+      for (const TQMT_ShaderTechniqueParameterPreset& p : presets.Items) *PresetNames << p.PresetName;
+    if (Presets) *Presets = std::move(presets);
+  }
 }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+struct TQMT_ShaderTechniqueParameterPresetList;
+
 class QColorDialog;
 class QPainter;
 class TQMT_InTreeEditorLink_TColorDialog;
@@ -37,7 +39,7 @@ class TLumaVISOShaderFadeAllValuesCommand : public TLumaVISOCustomFadeScaleComma
   // In column 0 a colour variable's nodes draw their content the cell height + 4 px further
   // right: the node's own space holds its swatch, the colour child is covered by one. The tree
   // calls the two around its own cell painting.
-  void InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, const TRect& CellRect) override;
+  void InTreeEditor_BeforeCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, TRect& CellRect) override;
   void InTreeEditor_AfterCellPaint(QPainter* Canvas, TVirtualNode* Node, int32_t Column, const TRect& CellRect) override;
   // The four values of a variable are edited by dragging; a colour's swatch opens the colour dialog.
   bool InTreeEditor_InitEditorLink(TInTreeEditorEditLink* EditorLink, TVirtualTreeNodeData_Command_InTreeEditor* NodeData,
@@ -110,6 +112,7 @@ bool ReadShaderTechniqueVariables(const QString& File, const QString& Technique,
 
 // The shared table: shader file, technique and the 50 descriptions of "SV[n]".
 TQMT_ShaderVarDescriptions& LumaVISOShaderVarDescriptions();
-// Fills it for a fade command of an object (cleared first); List gets the technique's preset
-// names when given.
-void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames);
+// Fills it for a fade command of an object (cleared first); PresetNames gets the technique's
+// preset names and Presets the presets themselves, each when given (both cleared first).
+void LoadShaderVarDescriptionsOfReferencedObject(TCustomCommand* Command, QStringList* PresetNames,
+                                                 TQMT_ShaderTechniqueParameterPresetList* Presets = nullptr);

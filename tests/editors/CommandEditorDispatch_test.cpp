@@ -8,7 +8,10 @@
 #include "audio_tracks/WaveCommand_Editors.h"
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/CustomSubtrackFadeValuesCommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "editors/LumaVISO_TreeFadeCommandEditors.h"
+#include "visual_tracks/LumaVISO_ShaderCommands.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
@@ -54,8 +57,10 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
       {TLumaVISOObjectLoadObjectCommand::StaticClass(), ObjectLoadObjectCommandEditor()},
       {TLumaVISODuzevSetParametersCommand::StaticClass(), DuzevSetModeCommandEditor()},
       {TLumaVISOFogSetParametersCommand::StaticClass(), FogSetModeCommandEditor()},
-      // Rows whose own editor comes later: the sub-track base for sub-track classes ...
-      {vttest::TObjectPosition::StaticClass(), SubTrackCommandEditor()},
+      // Any fade-values class without an editor of its own: the fade-values editor.
+      {vttest::TObjectPosition::StaticClass(), FadeValuesCommandEditor()},
+      {vttest::TObjectColor::StaticClass(), FadeValuesCommandEditor()},
+      {TLumaVISOShaderFadeAllValuesCommand::StaticClass(), ShaderFadeAllParametersCommandEditor()},
       // ... the base editor for the control command, which has none, and for any other class.
       {TControlCommand::StaticClass(), BaseCommandEditor()},
       {TCustomCommand::StaticClass(), BaseCommandEditor()},
@@ -67,8 +72,8 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
 
 TEST_F(EditorDispatch, AWaitingRowLogsItsClassOnce) {
   lvtest::TLogCapture log;
-  CommandEditorForClass(vttest::TObjectPosition::StaticClass());
-  CommandEditorForClass(vttest::TObjectPosition::StaticClass());
+  CommandEditorForClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
+  CommandEditorForClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
   EXPECT_EQ(log.Count(QStringLiteral("No editor of its own yet for ")), 1) << log.All().toStdString();
 }
 

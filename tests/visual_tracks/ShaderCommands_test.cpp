@@ -142,7 +142,7 @@ TEST_F(ShaderCommands, ColourVariablesShowTheirColourAsSwatches) {
   c->SetShaderVariable(2, TQMT_Value4(1.0f, 0.0f, 0.0f, 1.0f));  // a vector: no swatch
   EXPECT_EQ(c->SwatchColor(7), QColor(255, 127, 255));
   TVariableNodes colour(c, 7), vector(c, 2);
-  const TRect cell{0, 0, 200, 20};
+  TRect cell{0, 0, 200, 20};
   auto paint = [&](TVirtualNode* N) {
     QImage img(200, 20, QImage::Format_RGB32);
     img.fill(Qt::white);

@@ -1,0 +1,224 @@
+// The operator edits a colour fade as a user does: the real program under Xvfb opens a show with a
+// white picture coloured cyan by a fade; after unlocking through the Modes menu, a double click on
+// the fade opens its value editor, red 0.5 typed there reaches the command (the Screen window's
+// picture turns light cyan, red 128) and, after F2, the project file. Faults guarded: every fade
+// command opened only the base editor, with no values to edit; and the open editor never got
+// its idle step, so its auto-update transferred nothing.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "playback/GlobalMedia_Manager.h"
+#include "visual/LumaVISO_DeviceCommandValues.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+constexpr int32_t kAddress = 3;
+constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF2 = 0xffbf;
+
+// The centre of the Modes menu's title in the main window's menu bar, as the program lays it out.
+int ModesTitleX() {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("modesmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  int x = -1;
+  {
+    TFormMehrspurEditor window;
+    if (QMenu* modes = window.findChild<QMenu*>(QStringLiteral("MI_Modes"))) {
+      window.show();
+      x = window.MainMenu->actionGeometry(modes->menuAction()).center().x();
+    }
+  }
+  FreeGlobalMediaManager();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return x;
+}
+
+bool Cyanish(QRgb P) { return qGreen(P) > 200 && qBlue(P) > 200; }
+
+// The commands' bars on the timeline are teal runs of one colour; the colour fade's (20 s of
+// the load-object command's 60 s) is the shortest run of at least 40 px above Below, its middle.
+std::optional<QPoint> ShortestTealBar(const QImage& Shot, int Below) {
+  const auto teal = [](QRgb P) {
+    return qGreen(P) > qRed(P) + 40 && qBlue(P) > qRed(P) + 40 && std::abs(qGreen(P) - qBlue(P)) < 20 && qGreen(P) < 200;
+  };
+  std::optional<QPoint> best;
+  int bestLength = 1 << 30;
+  for (int y = 90; y < std::min(Below, Shot.height()); ++y) {
+    int x = 0;
+    while (x < Shot.width()) {
+      if (!teal(Shot.pixel(x, y))) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < Shot.width() && Shot.pixel(x, y) == Shot.pixel(start, y)) ++x;
+      const int length = x - start;
+      if (length >= 40 && length < bestLength) {
+        bestLength = length;
+        best = QPoint(start + length / 2, y + 2);
+      }
+    }
+  }
+  return best;
+}
+
+// The median red of the picture's pixels (green and blue full) inside Area; -1 without any.
+int PictureRed(const QImage& Shot, QRect Area) {
+  std::vector<int> reds;
+  Area = Area.intersected(Shot.rect());
+  for (int y = Area.top(); y <= Area.bottom(); ++y)
+    for (int x = Area.left(); x <= Area.right(); ++x)
+      if (Cyanish(Shot.pixel(x, y))) reds.push_back(qRed(Shot.pixel(x, y)));
+  if (reds.size() < 100) return -1;
+  std::nth_element(reds.begin(), reds.begin() + reds.size() / 2, reds.end());
+  return reds[reds.size() / 2];
+}
+
+class FadeEditorOpens : public apptest::TXvfbProgram {
+ protected:
+  // A white picture from 0 s for 60 s, opaque, cyan through a colour fade from 0 s to 20 s.
+  QString WriteShow() {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QString png = Home + QStringLiteral("/white.png");
+    EXPECT_TRUE(picture.save(png));
+    QString text = QStringLiteral(
+                       "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                       "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
+                       "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nHeight=120\r\nEnabled=1\r\n"
+                       "Name=picture\r\n\r\n"
+                       "[Project_Globals]\r\nCommandCount=3\r\n\r\n")
+                       .arg(kAddress);
+    const struct {
+      int32_t Type;
+      int64_t Dauer;
+      QString Keys;
+    } commands[] = {{devclass::ObjectLoadObject, 60 * Sec, QStringLiteral("ImageFile=") + png},
+                    {devclass::ObjectFadeColorRGB, 20 * Sec, QStringLiteral("Red=0.0\r\nGreen=1.0\r\nBlue=1.0")},
+                    {devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0")}};
+    for (int n = 0; n < 3; ++n)
+      text += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\nDuration=%5\r\n"
+                             "Interpolation=0\r\n%6\r\n\r\n")
+                  .arg(n)
+                  .arg(commands[n].Type)
+                  .arg(n + 1)
+                  .arg(kAddress)
+                  .arg(commands[n].Dauer)
+                  .arg(commands[n].Keys);
+    const QString show = Home + QStringLiteral("/Cyan.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+  // The red value of the colour fade as the project file on disk holds it (-1: none).
+  static double StoredRed(const QString& Show) {
+    const QByteArray bytes = lvtest::ReadFile(Show);
+    QString text = QString::fromUtf8(bytes);
+    if (!text.contains(QStringLiteral("Red="))) text = apptest::ReadUtf16(Show);
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+      line = line.trimmed();
+      if (line.startsWith(QLatin1String("Red="))) return line.mid(4).toDouble();
+    }
+    return -1.0;
+  }
+  template <class F>
+  static bool WaitFor(F&& Done, int TimeoutMs) {
+    QDeadlineTimer deadline(TimeoutMs);
+    while (!Done()) {
+      if (deadline.hasExpired()) return false;
+      QThread::msleep(200);
+    }
+    return true;
+  }
+};
+
+TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScreenAndFile) {
+  const int modesX = ModesTitleX();
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing Screen OK")));
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+
+  // Without a window manager the tool windows stand over the menu bar: moved below it.
+  QThread::msleep(1000);
+  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  QThread::msleep(300);
+  // Modes, its first entry: "Unlock: Editing and playback".
+  input.MoveTo(modesX, 8);
+  QThread::msleep(300);
+  input.Click(modesX, 8);
+  QThread::msleep(500);
+  input.Press(kDown);
+  input.Press(kReturn);
+  QThread::msleep(500);
+
+  const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
+  ASSERT_FALSE(screen.isEmpty()) << "no Screen window";
+  std::optional<QPoint> fade;
+  int before = -1;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const QImage shot = Shot();
+        fade = ShortestTealBar(shot, screen.top());
+        before = PictureRed(shot, screen);
+        return fade.has_value() && before >= 0;
+      },
+      30000))
+      << "the colour fade is not on the timeline, or the picture not on the Screen window";
+  EXPECT_LT(before, 40) << "the picture starts cyan";
+
+  const QPoint at = *fade;
+  input.Click(at.x(), at.y());
+  QThread::msleep(100);
+  input.Click(at.x(), at.y());
+  ASSERT_TRUE(WaitFor([&] { return !input.MappedWindowRect(QStringLiteral("Edit [")).isEmpty(); }, 30000))
+      << "the double click opened no editor";
+  // The value editor starts in its first value, red; the edit's text is replaced.
+  ASSERT_TRUE(input.FocusWindow(QStringLiteral("Edit [")));
+  QThread::msleep(500);
+  input.Key('a', true);
+  for (unsigned long k : {0x30ul, 0x2eul, 0x35ul}) input.Press(k);  // "0.5"
+  // Auto-update writes it within 200 ms; the engine renders its next frame with it.
+  int after = -1;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        after = PictureRed(Shot(), screen);
+        return after >= 120 && after <= 136;
+      },
+      30000))
+      << "the picture's red is " << after;
+
+  // F2 in the main window saves the project.
+  input.Click(200, 800);
+  QThread::msleep(300);
+  input.Press(kF2);
+  EXPECT_TRUE(WaitFor([&] { return std::abs(StoredRed(show) - 0.5) < 1e-6; }, 30000))
+      << "stored red " << StoredRed(show);
+  input.Disconnect();
+  Terminate();
+}
+
+}  // namespace
