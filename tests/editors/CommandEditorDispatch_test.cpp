@@ -16,6 +16,7 @@
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
 #include "editors/LumaVISO_SetModeCommandEditors.h"
 #include "timeline/Control_Manager.h"
+#include "visual_tracks/LumaVISO_InteractivityCommands.h"
 #include "visual_tracks/LumaVISO_LightFogModeCommands.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
@@ -72,8 +73,8 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
 
 TEST_F(EditorDispatch, AWaitingRowLogsItsClassOnce) {
   lvtest::TLogCapture log;
-  CommandEditorForClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
-  CommandEditorForClass(TLumaVISOObjectLoadObjectCommand::StaticClass());
+  CommandEditorForClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
+  CommandEditorForClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
   EXPECT_EQ(log.Count(QStringLiteral("No editor of its own yet for ")), 1) << log.All().toStdString();
 }
 
