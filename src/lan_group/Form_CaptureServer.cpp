@@ -303,6 +303,7 @@ void TFormCaptureServer::SocketConnected() {
   Log(QStringLiteral("Connected"));
   FConnectedFlag = true;
   FIdentified = false;
+  FNonce.clear();
   FPingInProgress = false;
   FPingNextPingTime = GetGlobalMSecClock();
   FPingTime = -1;
@@ -314,6 +315,7 @@ void TFormCaptureServer::SocketDisconnected() {
   if (!FConnectedFlag.exchange(false)) return;
   Log(QStringLiteral("Disconnected"));
   FIdentified = false;
+  FNonce.clear();
   FMotionCaptureSocketEnabled_Soll = false;
   FMotionCaptureSendSocket->close();
   FMotionCaptureSocketEnabled_Ist = false;
@@ -355,7 +357,8 @@ void TFormCaptureServer::ProcessServerText(QString Text) {
     } else if (lan::ExtractCommandString(QString::fromLatin1(lan::kAuthentification), Text, params, true)) {
       int version = 0;
       const bool ok = lan::VerifyAuthentification(params, FSharedSecret, FServerID, lan::InstanceID(), FNonce, &version);
-      if (version == lan::kProtocolVersion && ok) {
+      // Only an answer to our own answered request identifies.
+      if (version == lan::kProtocolVersion && ok && !FNonce.isEmpty() && Connected()) {
         FIdentified = true;
         SetStatus(QStringLiteral("Connected and authentified..."));
       } else {
@@ -372,12 +375,12 @@ void TFormCaptureServer::ProcessServerText(QString Text) {
         return;
       }
     } else if (lan::ExtractCommandString(u"^SendSystemPowerOFF\uFFFD", Text, params, false)) {
-      if (FIdentified)
+      if (Identified())
         FServices->PowerOff();
       else
         Log(QStringLiteral("Dropped power-off from an unidentified server"));
     } else if (lan::ExtractCommandString(u"^SendExitProgram\uFFFD", Text, params, false)) {
-      if (FIdentified)
+      if (Identified())
         FServices->ExitProgram();
       else
         Log(QStringLiteral("Dropped exit from an unidentified server"));

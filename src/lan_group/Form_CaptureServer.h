@@ -57,7 +57,7 @@ class TFormCaptureServer : public QWidget {
   void SetProcessingAddress(int32_t Value);
   void SetProcessingTexLevel(int32_t Value);
 
-  bool Identified() const { return FIdentified; }
+  bool Identified() const { return FIdentified && Connected(); }
   bool Connected() const;
   int32_t CapturedFrameNr() const { return FCapturedFrameNr.load(); }
   QStringList InfoLines() const;
