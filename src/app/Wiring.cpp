@@ -15,6 +15,7 @@
 #include "explorer/Explorer_Hooks.h"
 #include "explorer/FileNotFound_DLG.h"
 #include "export/Export_Hooks.h"
+#include "lan_group/Form_CaptureServer.h"
 #include "lan_group/Form_ORV_NETClient.h"
 #include "lan_group/Form_ORV_NETServer.h"
 #include "lan_group/ORV_LANConnectionManager.h"
@@ -296,7 +297,8 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
   return {tools, server, client, web, pjlink, adapters, CreateWaveEditorWindow(Main), log,
-          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
+          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main)),
+          CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {

@@ -43,6 +43,18 @@ struct TProgramClientServices final : ILANClientServices {
   // A client has nobody at it to answer a dialog.
   void ExitProgram() override { RunCommand(QStringLiteral(".FORCED_SHUTDOWN_PROGRAM")); }
   void PowerOff() override { RunCommand(QStringLiteral(".FORCED_SHUTDOWN_SYSTEM")); }
+  int TransportStatus() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? int(t->Status()) : 1;
+  }
+  int64_t TransportPosition() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GetPlayPosition() : 0;
+  }
+  double TransportRate() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GetPlaybackRate() : 1.0;
+  }
 };
 
 TProgramClientServices g_Services;

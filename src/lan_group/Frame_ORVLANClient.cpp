@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "lan_group/LANClientSync.h"
 #include "lan_group/LANIdentification.h"
 #include "lan_group/ORV_LANConnectionManager.h"
 
@@ -284,6 +285,18 @@ void TFrame_ORVLANClient::IdleAction(int64_t IdleTime) {
     FProjectRequested = true;
     SendCommandString(lan::MessageNoParams(u"^RequestProjectName"));
   }
+  if (ResynctoNormalSpeedTimeOut != 0 && now >= ResynctoNormalSpeedTimeOut) {
+    ResynctoNormalSpeedTimeOut = 0;
+    if (FServices) FServices->SetPlaybackRate(FServerPlaybackRate);
+    FSyncState.clear();
+  }
+  // The complete-status cycle: every 2 s, a lost answer given up after 5 s.
+  if (FCompleteStatusRequestTime >= 0 && now - FCompleteStatusRequestTime > 5000) FCompleteStatusRequestTime = -1;
+  if (Identified() && FCompleteStatusRequestTime < 0 && now >= FNextCompleteStatusRequest) {
+    FCompleteStatusRequestTime = now;
+    FNextCompleteStatusRequest = now + 2000;
+    SendCommandString(lan::MessageNoParams(u"^RequestCompleteStatus"));
+  }
   SendCommandString_Flush();
 }
 
@@ -342,7 +355,6 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
       return;
     }
     case kSendPing:
-    case kDeliverCompleteStatus:
     case kDeliverServerSessionData:
     case kRequestFullscreenResolutions:
     case kRequestClientPCClockSpeedrate:
@@ -359,6 +371,9 @@ void TFrame_ORVLANClient::Handle(int Index, const QString& Params) {
   switch (Index) {
     case kSendStatus:
       HandleStatus(Params);
+      break;
+    case kDeliverCompleteStatus:
+      HandleCompleteStatus(Params);
       break;
     case kSendPlayPosition: {
       bool ok = false;
@@ -459,6 +474,85 @@ void TFrame_ORVLANClient::HandleStatus(QString Params) {
   // The transport logs the change itself.
   if (FServices) FServices->SetTransportStatus(status);
   SetStatus(QStringLiteral("Server status: ") + StatusName(status));
+}
+
+void TFrame_ORVLANClient::HandleCompleteStatus(QString Params) {
+  const int64_t requestTime = FCompleteStatusRequestTime;
+  FCompleteStatusRequestTime = -1;
+  // Empty from a server on this computer; a late answer has no round trip to go by.
+  if (!Params.startsWith(QStringLiteral("CS")) || requestTime < 0) return;
+  Params.remove(0, 2);
+  bool okStatus = false, okPosition = false, okDelay = false, okRate = false;
+  const int status = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&okStatus);
+  const qint64 position = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okPosition);
+  const qint64 delay = lan::ExtractToNextSpacer_A(Params, true).trimmed().toLongLong(&okDelay);
+  const double rate = lan::ExtractToNextSpacer_A(Params, true).trimmed().toDouble(&okRate);
+  lan::ExtractToNextSpacer_A(Params, true);  // server date and time
+  lan::ExtractToNextSpacer_A(Params, true);  // stretch output
+  lan::ExtractToNextSpacer_A(Params, true);  // sync to PC clock without audio
+  bool okMode = false;
+  const int mode = lan::ExtractToNextSpacer_A(Params, true).trimmed().toInt(&okMode);
+  if (!okStatus || !okPosition || !okDelay || !okRate || status < 0 || status > 4) {
+    Log(QStringLiteral("Dropped a malformed complete status"));
+    return;
+  }
+  UpdatePlaybackStatus(status, position, delay, rate, requestTime, okMode ? mode : 0);
+}
+
+void TFrame_ORVLANClient::UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate,
+                                               int64_t RequestTime, int SyncMode) {
+  constexpr int kPlaying = 3;
+  const int64_t c = Now() - RequestTime;
+  FServerPlaybackRate = Rate;
+  const int last = UpdatePlaybackStatus_LastIncoming_Status;
+  UpdatePlaybackStatus_LastIncoming_Status = Status;
+  if (!FServices) return;
+  if (c > 999 || c < 0) {
+    FSyncState = QStringLiteral("High Ping:") + QString::number(c) + QStringLiteral("ms");
+    return;
+  }
+  if (SyncMode == 1) {
+    FSyncState = QStringLiteral("No sync mode! Ping (") + QString::number(c) + QStringLiteral("ms)");
+    return;
+  }
+  if (SyncMode == 3 && Status == last) {
+    FSyncState = QStringLiteral("Unsynced mode (Ping: ") + QString::number(c) + QStringLiteral("ms)");
+    return;
+  }
+  if (SyncMode == 2 || SyncMode == 3) {
+    FServices->SetTransportStatus(Status);
+    FSyncState = QStringLiteral("Syncmode: ") + (SyncMode == 2 ? QStringLiteral("State only")
+                                                                : QStringLiteral("State changes only")) +
+                 QStringLiteral(" (Ping: ") + QString::number(c) + QStringLiteral("ms)");
+    return;
+  }
+  if (Status != kPlaying) {
+    if (FServices->TransportStatus() != Status) FServices->SetTransportStatus(Status);
+    FServices->SetPlayPosition(Position);
+    FServices->SetPlaybackRate(Rate);
+    ResynctoNormalSpeedTimeOut = 0;
+    FSyncState = StatusName(Status);
+    return;
+  }
+  if (FServices->TransportStatus() != kPlaying) {
+    FServices->SetPlayPosition(lan::LANClientSync_StartPosition(Position, c, FServices->TransportRate(), ClientDelay));
+    FServices->SetPlaybackRate(Rate);
+    FServices->SetTransportStatus(kPlaying);
+    ResynctoNormalSpeedTimeOut = 0;
+    FSyncState = QStringLiteral("Starting, Accuracy: 0ms +-") + QString::number(c);
+    return;
+  }
+  const int64_t d = (FServices->TransportPosition() + ClientDelay - Position) / 10000;
+  const lan::TLANSyncCorrection k = lan::LANClientSync_PlayingCorrection(d, c, Rate);
+  FSyncState = k.State;
+  if (k.Stop) {
+    FServices->SetTransportStatus(1);
+    ResynctoNormalSpeedTimeOut = 0;
+    return;
+  }
+  if (!k.ChangeRate) return;
+  FServices->SetPlaybackRate(k.Rate);
+  ResynctoNormalSpeedTimeOut = k.CatchUp ? Now() + lan::kCatchUpMS : 0;
 }
 
 void TFrame_ORVLANClient::HandleProjectName(QString Params) {

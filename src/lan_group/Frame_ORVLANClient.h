@@ -32,6 +32,10 @@ struct ILANClientServices {
   virtual bool OpenProject(const QString& FileName) = 0;
   virtual void ExitProgram() = 0;
   virtual void PowerOff() = 0;
+  // The transport as the rate correction reads it; neutral without one.
+  virtual int TransportStatus() { return 1; }
+  virtual int64_t TransportPosition() { return 0; }  // 100 ns
+  virtual double TransportRate() { return 1.0; }
 };
 
 class TFrame_ORVLANClient : public QWidget {
@@ -59,6 +63,12 @@ class TFrame_ORVLANClient : public QWidget {
   bool Identified() const;
   bool Connected() const { return FCommand.state() == QAbstractSocket::ConnectedState; }
   QString StatusText() const { return FStatusText; }
+  // One complete status of the server: status, position and client delay (100 ns), rate, the
+  // time the request went out (ms) and the client's sync mode (0 full, 1 none, 2 state only,
+  // 3 state changes only).
+  void UpdatePlaybackStatus(int Status, int64_t Position, int64_t ClientDelay, double Rate, int64_t RequestTime,
+                            int SyncMode);
+  const QString& SyncStateText() const { return FSyncState; }
   QString DownloadText() const { return FDownloadText; }
   uint16_t CommandPort() const { return FPort; }
   uint16_t StreamTransferPort() const { return uint16_t(FPort + 1); }
@@ -104,6 +114,7 @@ class TFrame_ORVLANClient : public QWidget {
   void HandleIdentificationRequest(const QString& Params);
   void HandleAuthentification(const QString& Params);
   void HandleStatus(QString Params);
+  void HandleCompleteStatus(QString Params);
   void HandleProjectName(QString Params);
   void HandleSendFile(QString Params);
   void HandleInPlaceFile(const QString& Params);
@@ -147,5 +158,11 @@ class TFrame_ORVLANClient : public QWidget {
   QString FServerProjectName;
   QString FProjectFileName;
   bool FProjectRequested = false;
+  int64_t FNextCompleteStatusRequest = 0;
+  int64_t FCompleteStatusRequestTime = -1;
+  int64_t ResynctoNormalSpeedTimeOut = 0;
+  double FServerPlaybackRate = 1.0;
+  int UpdatePlaybackStatus_LastIncoming_Status = -1;
+  QString FSyncState;
   int FReceiving = 0;  // ReceiveFileFromServer waits
 };

@@ -1,0 +1,132 @@
+// The client's rate correction: lags and leads map to their catch-up steps, a lag within twice
+// the ping is left as "High ping", beyond 5 s the transport stops, and a paused server rate
+// does not divide by zero.
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "lan_group/Frame_ORVLANClient.h"
+#include "lan_group/LANClientSync.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct TSyncCase {
+  int64_t Diff, Ping;
+  double ServerRate;
+  bool Stop, ChangeRate, CatchUp;
+  double Rate;
+  const char* State;
+};
+
+class LANClientSync : public testing::TestWithParam<TSyncCase> {};
+
+TEST_P(LANClientSync, DifferenceGivesItsCorrection) {
+  const TSyncCase& c = GetParam();
+  const lan::TLANSyncCorrection out = lan::LANClientSync_PlayingCorrection(c.Diff, c.Ping, c.ServerRate);
+  EXPECT_EQ(out.Stop, c.Stop);
+  EXPECT_EQ(out.ChangeRate, c.ChangeRate);
+  EXPECT_EQ(out.CatchUp, c.CatchUp);
+  if (c.ChangeRate) {
+    EXPECT_DOUBLE_EQ(out.Rate, c.Rate);
+  }
+  EXPECT_EQ(out.State, QString::fromUtf8(c.State));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Differences, LANClientSync,
+    testing::Values(TSyncCase{-300, 120, 1.0, false, true, true, 1.2, "Catching up with 20%"},
+                    TSyncCase{-7, 1, 1.0, false, true, true, 1.005, "Catching up with 0.5%"},
+                    TSyncCase{-3, 1, 1.0, false, true, true, 1.0025, "Catching up with 0.25%"},
+                    TSyncCase{-1500, 10, 1.0, false, true, true, 2.0, "Catching up with 100%"},
+                    TSyncCase{-200, 120, 1.0, false, false, false, 0, "High ping"},
+                    TSyncCase{60, 5, 1.0, false, true, true, 1.0 / 1.1, "Slowing down with 10%"},
+                    TSyncCase{10, 5, 2.0, false, true, false, 2.0, "In sync.(+-5ms) (Ping: 5ms)"},
+                    TSyncCase{2, 0, 1.0, false, true, false, 1.0, "In sync. (Ping: 0ms)"},
+                    TSyncCase{-6000, 10, 1.0, true, false, false, 0, "Stopped"},
+                    // A paused server: the difference is taken at rate 0.0001.
+                    TSyncCase{1, 5, 0.0, false, true, true, 0.0, "Slowing down with 100%"}));
+
+TEST(LANClientSyncStart, StartsAheadByTheRoundTripLessTheDelay) {
+  EXPECT_EQ(lan::LANClientSync_StartPosition(50'000'000, 40, 1.5, 100'000), 50'000'000 + 600'000 - 100'000);
+}
+
+}  // namespace
+
+// The client frame applying complete statuses on a driven clock: a lag played off at ×1.2 and
+// the server rate back 1000 ms later, a start at the extrapolated position, "No Sync" untouched.
+
+namespace {
+
+struct TTransport final : ILANClientServices {
+  int Status = 1;
+  int64_t Position = 0;
+  double Rate = 1.0;
+  QList<double> Rates;
+  void SetTransportStatus(int S) override { Status = S; }
+  void SetPlayPosition(int64_t P) override { Position = P; }
+  void SetPlaybackRate(double R) override {
+    Rate = R;
+    Rates << R;
+  }
+  bool OpenProject(const QString&) override { return true; }
+  void ExitProgram() override {}
+  void PowerOff() override {}
+  int TransportStatus() override { return Status; }
+  int64_t TransportPosition() override { return Position; }
+  double TransportRate() override { return Rate; }
+};
+
+class LANClientFollowsRate : public testing::Test {
+ protected:
+  void SetUp() override {
+    Root = lvtest::NewTempDir(QStringLiteral("lanclientsync"));
+    SetGlobalSettingsFolder(Root + QStringLiteral("/Configuration/"), QStringLiteral("lumaVISO_test"));
+    const QString section = QStringLiteral("ORV_LAN_CLIENT_Settings");
+    GlobalSettings_WriteString(section, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), true);
+    Client = std::make_unique<TFrame_ORVLANClient>();
+    Client->SetClock([this] { return Clock; });
+    Client->SetServices(&Transport);
+  }
+  void TearDown() override {
+    Client.reset();
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+  }
+  QString Root;
+  int64_t Clock = 100'000;
+  TTransport Transport;
+  std::unique_ptr<TFrame_ORVLANClient> Client;
+};
+
+TEST_F(LANClientFollowsRate, ALagIsPlayedOffAndTheServerRateComesBack) {
+  Transport.Status = 3;
+  Transport.Position = 100'000'000 - 3'000'000;  // 300 ms behind
+  Client->UpdatePlaybackStatus(3, 100'000'000, 0, 1.0, Clock - 120, 0);
+  EXPECT_EQ(Client->SyncStateText(), QStringLiteral("Catching up with 20%"));
+  EXPECT_DOUBLE_EQ(Transport.Rate, 1.2);
+  Clock += 999;
+  Client->IdleAction(Clock);
+  EXPECT_DOUBLE_EQ(Transport.Rate, 1.2);
+  Clock += 1;
+  Client->IdleAction(Clock);
+  EXPECT_DOUBLE_EQ(Transport.Rate, 1.0);
+}
+
+TEST_F(LANClientFollowsRate, AStartTakesTheExtrapolatedPositionAndNoSyncChangesNothing) {
+  Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 1500, 1);  // no sync
+  Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 40, 1);
+  EXPECT_EQ(Transport.Status, 1);
+  EXPECT_TRUE(Transport.Rates.isEmpty());
+  Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 40, 0);
+  EXPECT_EQ(Transport.Status, 3);
+  EXPECT_EQ(Transport.Position, 50'000'000 + 400'000);
+  Transport.Position -= 60'000'000;  // 6 s behind: stop rather than race
+  Client->UpdatePlaybackStatus(3, 50'000'000, 0, 1.0, Clock - 40, 0);
+  EXPECT_EQ(Transport.Status, 1);
+}
+
+}  // namespace
