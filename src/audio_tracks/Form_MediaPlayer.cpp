@@ -74,15 +74,22 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* AOwner, std::unique_ptr<IMediaPlayer
   auto* layout = new QVBoxLayout(panel);
 
   auto* top = new QHBoxLayout();
-  SpeedButton_MediaPlayerOnOff = MakeButton(panel, QStringLiteral("OFF"), QStringLiteral("Switch Media-player ON or OFF"), 1);
-  SpeedButton_MediaPlayer_Play = MakeButton(panel, QStringLiteral("Play"), QStringLiteral("start playback"), 2);
-  SpeedButton_MediaPlayer_Pause = MakeButton(panel, QStringLiteral("Pause"), QStringLiteral("pause playback"), 2);
-  SpeedButton_MediaPlayer_Stop = MakeButton(panel, QStringLiteral("Stop"), QStringLiteral("stop playback"), 2);
-  for (TQMTSpeedButton* b : {SpeedButton_MediaPlayer_Play, SpeedButton_MediaPlayer_Pause, SpeedButton_MediaPlayer_Stop})
+  SpeedButton_MediaPlayerOnOff =
+      MakeButton(panel, QStringLiteral("OFF"), QStringLiteral("Switch Media-player ON or OFF"), 1);
+  SpeedButton_MediaPlayer_Play =
+      MakeButton(panel, QStringLiteral("Play"), QStringLiteral("start playback"), 2);
+  SpeedButton_MediaPlayer_Pause =
+      MakeButton(panel, QStringLiteral("Pause"), QStringLiteral("pause playback"), 2);
+  SpeedButton_MediaPlayer_Stop =
+      MakeButton(panel, QStringLiteral("Stop"), QStringLiteral("stop playback"), 2);
+  for (TQMTSpeedButton* b :
+       {SpeedButton_MediaPlayer_Play, SpeedButton_MediaPlayer_Pause, SpeedButton_MediaPlayer_Stop})
     b->AllowAllUp = false;
   SpeedButton_MediaPlayer_Stop->SetDown(true);
-  SpeedButton_MediaPlayer_TrackBack = MakeButton(panel, QStringLiteral("|<"), QStringLiteral("previous title"), 0);
-  SpeedButton_MediaPlayer_TrackNext = MakeButton(panel, QStringLiteral(">|"), QStringLiteral("next title"), 0);
+  SpeedButton_MediaPlayer_TrackBack =
+      MakeButton(panel, QStringLiteral("|<"), QStringLiteral("previous title"), 0);
+  SpeedButton_MediaPlayer_TrackNext =
+      MakeButton(panel, QStringLiteral(">|"), QStringLiteral("next title"), 0);
   SpeedButton_MediaPlayer_Backward = new TRepeatButton(panel);
   SpeedButton_MediaPlayer_Backward->setText(QStringLiteral("<<"));
   SpeedButton_MediaPlayer_Backward->setToolTip(QStringLiteral("step backward"));
@@ -110,11 +117,12 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* AOwner, std::unique_ptr<IMediaPlayer
   auto* cd = new QGridLayout(TabSheet_AudioCD);
   ComboBox_CDROMDrive = new QComboBox(TabSheet_AudioCD);
   ComboBox_CDROMDrive->setToolTip(QStringLiteral("Available CD-ROM drives"));
-  MouseUpDownEdit_TrackNr = MakeTimeEdit(TabSheet_AudioCD, QStringLiteral("Number of actual track / title"), QStringLiteral("00"));
+  MouseUpDownEdit_TrackNr =
+      MakeTimeEdit(TabSheet_AudioCD, QStringLiteral("Number of actual track / title"), QStringLiteral("00"));
   MouseUpDownEdit_TitlePosition =
       MakeTimeEdit(TabSheet_AudioCD, QStringLiteral("Position in actual title"), QStringLiteral("00:00:0"));
-  MouseUpDownEdit_TitleRest =
-      MakeTimeEdit(TabSheet_AudioCD, QStringLiteral("Remaining time of actual title"), QStringLiteral("00:00:0"));
+  MouseUpDownEdit_TitleRest = MakeTimeEdit(TabSheet_AudioCD, QStringLiteral("Remaining time of actual title"),
+                                           QStringLiteral("00:00:0"));
   ListBox_AudioTracks = new QListWidget(TabSheet_AudioCD);
   ListBox_AudioTracks->setToolTip(QStringLiteral("list of tracks (Number, start-position, duration)"));
   cd->addWidget(ComboBox_CDROMDrive, 0, 0, 1, 2);
@@ -134,8 +142,10 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* AOwner, std::unique_ptr<IMediaPlayer
   layout->addWidget(PageControl_MediaPlayer);
 
   auto* bottom = new QHBoxLayout();
-  MouseUpDownEdit_Position = MakeTimeEdit(panel, QStringLiteral("absolute playback position"), QStringLiteral("00:00:0"));
-  MouseUpDownEdit_Rest = MakeTimeEdit(panel, QStringLiteral("Remaining total playback-time"), QStringLiteral("00:00:0"));
+  MouseUpDownEdit_Position =
+      MakeTimeEdit(panel, QStringLiteral("absolute playback position"), QStringLiteral("00:00:0"));
+  MouseUpDownEdit_Rest =
+      MakeTimeEdit(panel, QStringLiteral("Remaining total playback-time"), QStringLiteral("00:00:0"));
   Panel_TotalTracks = new QLabel(QStringLiteral("00"), panel);
   Panel_TotalTracks->setToolTip(QStringLiteral("Total number of tracks"));
   bottom->addWidget(new QLabel(QStringLiteral("Time:"), panel));
@@ -161,8 +171,10 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* AOwner, std::unique_ptr<IMediaPlayer
   SpeedButton_MediaPlayer_Backward->OnClick = [this](QObject*) { SpeedButton_MediaPlayer_BackwardClick(); };
   SpeedButton_MediaPlayer_Vorward->OnClick = [this](QObject*) { SpeedButton_MediaPlayer_VorwardClick(); };
   for (TRepeatButton* b : {SpeedButton_MediaPlayer_Backward, SpeedButton_MediaPlayer_Vorward}) {
-    connect(b, &QAbstractButton::pressed, this, [this] { SpeedButton_MediaPlayer_BackwardVorwardMouseDown(); });
-    connect(b, &QAbstractButton::released, this, [this] { SpeedButton_MediaPlayer_BackwardVorwardMouseUp(); });
+    connect(b, &QAbstractButton::pressed, this,
+            [this] { SpeedButton_MediaPlayer_BackwardVorwardMouseDown(); });
+    connect(b, &QAbstractButton::released, this,
+            [this] { SpeedButton_MediaPlayer_BackwardVorwardMouseUp(); });
   }
   SpeedButton_MediaPlayer_Eject->OnClick = [this](QObject*) { SpeedButton_MediaPlayer_EjectClick(); };
   connect(ListBox_AudioTracks, &QListWidget::itemClicked, this, [this] { ListBox_AudioTracksSelect(); });
@@ -177,8 +189,8 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* AOwner, std::unique_ptr<IMediaPlayer
     PageControl_MediaPlayerChange();
   });
   connect(Button_BrowseMediaFile, &QPushButton::clicked, this, [this] { Button_BrowseMediaFileClick(); });
-  for (TMouseUpDownEdit* e : {MouseUpDownEdit_TrackNr, MouseUpDownEdit_TitlePosition, MouseUpDownEdit_TitleRest,
-                              MouseUpDownEdit_Position, MouseUpDownEdit_Rest})
+  for (TMouseUpDownEdit* e : {MouseUpDownEdit_TrackNr, MouseUpDownEdit_TitlePosition,
+                              MouseUpDownEdit_TitleRest, MouseUpDownEdit_Position, MouseUpDownEdit_Rest})
     e->OnExit = [this, e](QObject*) { EditExit(e); };
   resize(280, 165);
 }
@@ -202,7 +214,8 @@ void TFormMediaPlayer::FormCreate(QObject* Sender) {
 }
 
 void TFormMediaPlayer::FormWillBeClosed() {
-  GlobalSettings_WriteInteger(kSection, QStringLiteral("CD-ROM_DriveNr"), ComboBox_CDROMDrive->currentIndex());
+  GlobalSettings_WriteInteger(kSection, QStringLiteral("CD-ROM_DriveNr"),
+                              ComboBox_CDROMDrive->currentIndex());
   GlobalSettings_WriteString(kSection, QStringLiteral("MediaFile"), Edit_MediaFile->text());
   TFormORVToolsWindow::FormWillBeClosed();
 }
@@ -255,8 +268,9 @@ void TFormMediaPlayer::SwitchMediaPlayer(bool On) {
         for (int32_t t = 1; t <= n; ++t) {
           const int64_t start = FBackend->TrackPosition(t);
           const int64_t length = (t < n ? FBackend->TrackPosition(t + 1) : FBackend->Length()) - start;
-          ListBox_AudioTracks->addItem(QString::number(t) + QStringLiteral(" - [ ") + MSecToTimeText_HMS(start) +
-                                       QStringLiteral("  -  ") + MSecToTimeText_MS(length) + QStringLiteral(" ]"));
+          ListBox_AudioTracks->addItem(QString::number(t) + QStringLiteral(" - [ ") +
+                                       MSecToTimeText_HMS(start) + QStringLiteral("  -  ") +
+                                       MSecToTimeText_MS(length) + QStringLiteral(" ]"));
           FTrackList.append(int32_t(start));
         }
       }
@@ -290,8 +304,9 @@ void TFormMediaPlayer::Timer_MediaPlayerTimer() {
   if (!FBackend) return;
   const TMediaPlayerMode m = FBackend->Mode();
   if (IsReady(m)) {
-    (m == mpPlaying ? SpeedButton_MediaPlayer_Play : m == mpPaused ? SpeedButton_MediaPlayer_Pause
-                                                                    : SpeedButton_MediaPlayer_Stop)
+    (m == mpPlaying  ? SpeedButton_MediaPlayer_Play
+     : m == mpPaused ? SpeedButton_MediaPlayer_Pause
+                     : SpeedButton_MediaPlayer_Stop)
         ->SetDown(true);
     const int64_t p = FBackend->Position();
     const int64_t length = FBackend->Length();
@@ -360,7 +375,9 @@ int32_t TFormMediaPlayer::GetActualTrackIndex() {
   return int32_t(std::clamp<int64_t>(nr, 0, std::max(tracks - 1, 0)));
 }
 
-void TFormMediaPlayer::SpeedButton_MediaPlayerOnOffClick() { SwitchMediaPlayer(SpeedButton_MediaPlayerOnOff->GetDown()); }
+void TFormMediaPlayer::SpeedButton_MediaPlayerOnOffClick() {
+  SwitchMediaPlayer(SpeedButton_MediaPlayerOnOff->GetDown());
+}
 
 void TFormMediaPlayer::SpeedButton_MediaPlayer_PlayClick() {
   if (TGlobalMediaManager* gmm = GlobalMediaManager.load())
@@ -413,8 +430,10 @@ void TFormMediaPlayer::SpeedButton_MediaPlayer_EjectClick() {
   const TMediaPlayerMode m = FBackend->Mode();
   if (m == mpNotReady) return;
   if (IsReady(m)) FBackend->Stop();
-  if (FBackend->Mode() == mpOpen) FBackend->CloseDoor();
-  else FBackend->Eject();
+  if (FBackend->Mode() == mpOpen)
+    FBackend->CloseDoor();
+  else
+    FBackend->Eject();
 }
 
 void TFormMediaPlayer::ListBox_AudioTracksSelect() {
@@ -422,7 +441,9 @@ void TFormMediaPlayer::ListBox_AudioTracksSelect() {
   if (i >= 0 && FBackend && i < FBackend->Tracks()) SeekPosition(FBackend->TrackPosition(i + 1));
 }
 
-bool TFormMediaPlayer::PageControl_MediaPlayerChanging() { return !FBackend || FBackend->Mode() != mpPlaying; }
+bool TFormMediaPlayer::PageControl_MediaPlayerChanging() {
+  return !FBackend || FBackend->Mode() != mpPlaying;
+}
 
 void TFormMediaPlayer::PageControl_MediaPlayerChange() {
   if (!IsOn()) return;
@@ -462,8 +483,10 @@ void TFormMediaPlayer::EditExit(TMouseUpDownEdit* Edit) {
   int64_t target = 0;
   if (Edit == MouseUpDownEdit_TrackNr) {
     int64_t nr = 0;
-    if (!StrThousand_to_Int(nr, Edit->text())) read = false;
-    else target = FTrackList[GetActualTrackIndex()];
+    if (!StrThousand_to_Int(nr, Edit->text()))
+      read = false;
+    else
+      target = FTrackList[GetActualTrackIndex()];
   } else {
     read = TimeTextToMSec(typed, Edit->text(), false);
     if (read) {
@@ -489,11 +512,16 @@ bool TFormMediaPlayer::SyncOn() const { return SpeedButton_SnycMediaPlayer->GetD
 TMediaStatus TFormMediaPlayer::PlayerStatus() const {
   if (!FBackend) return msClosed;
   switch (FBackend->Mode()) {
-    case mpPlaying: return msPlaying;
-    case mpPaused: return msPaused;
-    case mpStopped: return msStopped;
-    case mpRecording: return msRecording;
-    default: return msClosed;
+    case mpPlaying:
+      return msPlaying;
+    case mpPaused:
+      return msPaused;
+    case mpStopped:
+      return msStopped;
+    case mpRecording:
+      return msRecording;
+    default:
+      return msClosed;
   }
 }
 

@@ -26,7 +26,8 @@ constexpr int64_t kCDFramesPerSecond = 75;
 // A drive's file descriptor for the scope.
 class TDriveHandle {
  public:
-  explicit TDriveHandle(const QString& Drive) : FFd(::open(Drive.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK)) {}
+  explicit TDriveHandle(const QString& Drive)
+      : FFd(::open(Drive.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK)) {}
   ~TDriveHandle() {
     if (FFd >= 0) ::close(FFd);
   }
@@ -113,7 +114,8 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
       PositionMs -= TrackPosition(t);
     }
     gst_element_seek_simple(FPlaybin.get(), GST_FORMAT_TIME,
-                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), PositionMs * GST_MSECOND);
+                            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                            PositionMs * GST_MSECOND);
     gst_element_get_state(FPlaybin.get(), nullptr, nullptr, kOpenTimeout);
   }
 
@@ -182,7 +184,8 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
       if (sink) g_object_set(FPlaybin.get(), "audio-sink", sink, nullptr);
     }
     if (CDTrack > 0)
-      FSourceSetup = gstown::TSignalConnection(FPlaybin.get(), "source-setup", G_CALLBACK(&OnSourceSetup), this);
+      FSourceSetup =
+          gstown::TSignalConnection(FPlaybin.get(), "source-setup", G_CALLBACK(&OnSourceSetup), this);
     FBus = gstown::TBus(gstown::Adopt, gst_element_get_bus(FPlaybin.get()));
     FLength = 0;
     FAtEnd = false;
@@ -251,8 +254,8 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
     if (FPlaybin) gst_element_set_state(FPlaybin.get(), GST_STATE_READY);
     TDriveHandle h(FDrive);
     if (!h || ::ioctl(h.Fd(), Request, 0) != 0)
-      LogEntry(QStringLiteral("Media-Player: the tray of ") + FDrive + QStringLiteral(" does not move"), true, false,
-               kLogTag);
+      LogEntry(QStringLiteral("Media-Player: the tray of ") + FDrive + QStringLiteral(" does not move"), true,
+               false, kLogTag);
     Close();
     FIsCD = true;
   }
@@ -276,7 +279,8 @@ class TGstMediaPlayerBackend final : public IMediaPlayerBackend {
 
 QStringList AvailableCDROMDrives() {
   QStringList out;
-  const QStringList names = QDir(QStringLiteral("/dev")).entryList({QStringLiteral("sr*")}, QDir::System, QDir::Name);
+  const QStringList names =
+      QDir(QStringLiteral("/dev")).entryList({QStringLiteral("sr*")}, QDir::System, QDir::Name);
   for (const QString& n : names) out << QStringLiteral("/dev/") + n;
   return out;
 }

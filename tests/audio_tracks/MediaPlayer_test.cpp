@@ -58,7 +58,9 @@ struct TFakeBackend final : IMediaPlayerBackend {
   int64_t Position() override { return Pos; }
   int64_t Length() override { return Len; }
   int32_t Tracks() override { return IsOpen ? (CD ? int32_t(Starts.size()) : 1) : 0; }
-  int64_t TrackPosition(int32_t T) override { return T >= 1 && T <= Tracks() ? (CD ? Starts[size_t(T - 1)] : 0) : 0; }
+  int64_t TrackPosition(int32_t T) override {
+    return T >= 1 && T <= Tracks() ? (CD ? Starts[size_t(T - 1)] : 0) : 0;
+  }
   int64_t TrackLength(int32_t T) override {
     return T >= 1 && T <= Tracks() ? (T < Tracks() ? TrackPosition(T + 1) : Len) - TrackPosition(T) : 0;
   }
@@ -115,7 +117,8 @@ TEST_F(MediaPlayer, ADiscOfThreeTracksListsThemAndShowsTheTrackOfThePosition) {
                                                          QStringLiteral("  -  ") + MSecToTimeText_MS(60'000) +
                                                          QStringLiteral(" ]"));
   // The last track runs to the end of the medium.
-  EXPECT_TRUE(W->ListBox_AudioTracks->item(2)->text().endsWith(MSecToTimeText_MS(100'000) + QStringLiteral(" ]")));
+  EXPECT_TRUE(
+      W->ListBox_AudioTracks->item(2)->text().endsWith(MSecToTimeText_MS(100'000) + QStringLiteral(" ]")));
   EXPECT_EQ(W->Panel_TotalTracks->text(), QStringLiteral("3"));
   EXPECT_EQ(W->SpeedButton_MediaPlayerOnOff->text(), QStringLiteral("ON"));
 
@@ -152,10 +155,10 @@ TEST_P(MediaPlayerJump, GoesToTheTrackStartTheRuleNames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, MediaPlayerJump,
-                         testing::Values(JumpCase{62'400, false, 2'000},    // within 500 ms: the track before
-                                         JumpCase{62'500, false, 62'000},   // later: the track's own start
-                                         JumpCase{2'100, false, 2'000},     // track 1: its start
-                                         JumpCase{70'000, true, 200'000},   // next
+                         testing::Values(JumpCase{62'400, false, 2'000},   // within 500 ms: the track before
+                                         JumpCase{62'500, false, 62'000},  // later: the track's own start
+                                         JumpCase{2'100, false, 2'000},    // track 1: its start
+                                         JumpCase{70'000, true, 200'000},  // next
                                          JumpCase{250'000, true, 250'000}  // next on the last does nothing
                                          ));
 
@@ -279,8 +282,8 @@ class MediaPlayerFile : public MediaPlayer {
  protected:
   void SetUp() override {
     MediaPlayer::SetUp();
-    W = std::make_unique<TFormMediaPlayer>(nullptr, MakeGstMediaPlayerBackend(QStringLiteral("fakesink sync=true")),
-                                           QStringList{});
+    W = std::make_unique<TFormMediaPlayer>(
+        nullptr, MakeGstMediaPlayerBackend(QStringLiteral("fakesink sync=true")), QStringList{});
     W->FormCreate(W.get());
     W->PageControl_MediaPlayer->setCurrentWidget(W->TabSheet_MediaFile);
   }
