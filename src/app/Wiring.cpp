@@ -2,6 +2,7 @@
 
 #include "audio/Audio_Hooks.h"
 #include "audio_tracks/AudioTracks_Hooks.h"
+#include "audio_tracks/Form_MediaPlayer.h"
 #include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/TrackbounceToWave_DLG.h"
 #include "audio/Waveplayer.h"
@@ -294,9 +295,13 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   auto* tools = new TFormORVToolsContainer(static_cast<QWidget*>(Main));
   auto* log = new TFormInfos(static_cast<QWidget*>(Main));
   tools->RegisterToolWindow(log);
+  // After the curve editor; it installs itself as the wave editor's "Sync." partner.
+  auto* mediaPlayer = CreateMediaPlayerWindow(static_cast<QWidget*>(Main));
+  tools->RegisterToolWindow(mediaPlayer);
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
-  return {tools, server, client, web, pjlink, adapters, CreateWaveEditorWindow(Main), log,
+  Main->JoinIdleChain(mediaPlayer);
+  return {tools, server, client, web, pjlink, adapters, CreateWaveEditorWindow(Main), log, mediaPlayer,
           CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main)),
           CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))};
 }
@@ -328,7 +333,6 @@ const QList<TSlotAtDefault>& SlotsLeftAtDefault() {
       {"HeadEditorWarpAndMaskEditorsHook", "warp and mask editors"},  // SetHeadEditorWarpAndMaskEditorsHook
       {"InitNewSubTrackCommand", "control track"},  // SetInitNewSubTrackCommandHook
       {"MainLoopTransport", "transport"},  // SetMainLoopTransportHook
-      {"MediaPlayerSync", "media player window (its \"Sync.\" button and player)"},  // SetMediaPlayerSyncHook
       {"MenuItemPainterHook", "visual styles"},  // SetMenuItemPainterHook
       {"NullSRVDescriptorHook", "renderer"},  // SetNullSRVDescriptorHook
       {"PlaceholderHandlerHook", "visual styles"},  // SetPlaceholderHandlerHook

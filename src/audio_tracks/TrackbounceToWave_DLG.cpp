@@ -1,5 +1,6 @@
 #include "audio_tracks/TrackbounceToWave_DLG.h"
 
+#include "audio_tracks/Form_WaveEditor.h"
 #include "audio_tracks/TrackbounceToWave.h"
 
 #include "audio/WaveDatei.h"
@@ -250,11 +251,15 @@ void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
   TProgressDialog::Hide(true);
   file->ReOpenFiles();
   file->OpenTempGrafikFiles(true);
+  // The open view may show the bounced file at its old length.
+  TFormWaveEditor* editor = FormWaveEditor();
+  if (editor && editor->AssignedWaveEditControl()) editor->DisplayAll();
   if (!result.Ok) {
     TORVDialogWithTimeOut::MessageBox(result.Error, kError, MB_OK | MB_ICONHAND, kBoxTimeOut);
     return;
   }
   accept();
+  if (editor && CheckBox_CloseFileAfterwards->isChecked()) editor->Close_File(actual);
 }
 
 TTrackbounceToWaveDialog::TTrackbounceToWaveDialog() {

@@ -69,6 +69,9 @@ void TMehrspurEditorWaveMenus::AddMainActions(const TActionManager_Main& Actions
   entry(PopupMenu_WaveSpur, QStringLiteral("Copy"), Actions.Find(QStringLiteral("Action_Edit_Copy")));
   entry(PopupMenu_WaveSpur, QStringLiteral("Paste"), Actions.Find(QStringLiteral("Action_Edit_Paste")));
   entry(PopupMenu_WaveSpur, QStringLiteral("Delete"), Actions.Find(QStringLiteral("Action_Edit_Delete")));
+  PopupMenu_WaveSpur->addSeparator();
+  entry(PopupMenu_WaveSpur, QStringLiteral("WAVE export..."),
+        Actions.Find(QStringLiteral("Action_Project_Export_WavetracksAsWaveFile")));
 }
 
 TMehrspurEditorWaveMenus::TMehrspurEditorWaveMenus(QWidget* Owner, TMehrspurEditorProjekte& Projekte)

@@ -2,8 +2,9 @@
 // The popup menus of the wave tracks and their commands: a wave reference's ("Edit...",
 // "Unselect", "Split at locator", "Auto volume reduction", "Show in wave-editor"), a volume
 // point's ("Edit..", "Unselect"), the track's own (its edit modes, the "Area" submenu, the macro
-// and clipboard entries) and its header's (sizes, selection, the track configurator). Each menu
-// is prepared when it opens and works on the active tab's timeline. Main thread only.
+// and clipboard entries, the wave export) and its header's (sizes, selection, the track
+// configurator). Each menu is prepared when it opens and works on the active tab's timeline.
+// Main thread only.
 
 #include "audio_tracks/WaveSpurControl.h"
 

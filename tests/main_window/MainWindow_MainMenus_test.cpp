@@ -117,6 +117,11 @@ TEST_F(MainWindowMainMenus, TheWaveTracksMenuTakesTheAreaAndClipboardEntries) {
   }
   for (QAction* a : area->actions())
     if (a->text() == QStringLiteral("Start to locator")) EXPECT_TRUE(a->isEnabled());
+  // The wave export stands there too, enabled as the Project menu's entry is.
+  QAction* bounce = Window->findChild<QAction*>(QStringLiteral("Action_Project_Export_WavetracksAsWaveFile"));
+  ASSERT_NE(bounce, nullptr);
+  ASSERT_TRUE(enabled.count(QStringLiteral("WAVE export...")));
+  EXPECT_EQ(enabled[QStringLiteral("WAVE export...")], bounce->isEnabled());
 }
 
 // The working entries act on the active tab's timeline.
