@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "render/objects/QMT_Bitmap.h"
 #include "ui/QMT_Components.h"
 
 #include <QCheckBox>
@@ -213,6 +214,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     SetValue(f->SpinEdit_MaskMipmapCount, m.ImageMipmapCount);
     Select(f->ComboBox_MaskSize, m.ImageTextureSize_Index);
   }
+  ShowTextureKinds();
+  ShowTextureFieldInfos();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
@@ -323,6 +326,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::RestorePages() {
   };
   if (!MaskPagesAdded) restore(PageControl_Textures, e->mPageControl_LoadObject_ObjectDataSettings_PageIndex);
   MaskPagesAdded = false;
+  TexturesTabChanged();
   restore(PageControl_ShaderSettings, e->mPageControl_ShaderSettings);
   restore(PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings);
 }
@@ -346,6 +350,9 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
       c->Reload(false, false);
     }
     form->Label_ImageActualInfos->clear();
+    const TQMT_Bitmap* picture = c->FImageData[0].Image;
+    form->Image_OriginalWidth = picture != nullptr ? picture->OriginalWidth() : 0;
+    form->Image_OriginalHeight = picture != nullptr ? picture->OriginalHeight() : 0;
     form->FillLists();
     const TLumaVISOObjectLoadObject_ImageSlot& s0 = c->FImageData[0];
     Select(form->ComboBox_ImageAlphaCalcMethod, s0.ImageInfos.ImageAlphaCalcMethod);

@@ -29,8 +29,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollArea;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class TMouseUpDownEdit;
 class TQMT_StreamingMediaDataObject;
 
@@ -372,6 +374,38 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_Stereo3D_SwapEye_Mask1 = nullptr;
   QCheckBox* CheckBox_Stereo3D_SwapEye_Mask2 = nullptr;
   QCheckBox* CheckBox_Selected_3DStereo_EyeSwapping = nullptr;
+
+  // ---- picture kinds, maximum size, texture fields, aspect buttons ----
+  // The kind of picture slot Slot (0..2; another slot changes none): a video, a render target
+  // or a plain picture, one at a time. Nothing happens while the form is filled.
+  void SetImageSlotVideoPlayback(int32_t Slot, bool Value, bool Refresh);
+  void SetImageSlotRenderTarget(int32_t Slot, bool Value, bool Refresh);
+  void SetImageSlotIsImage(int32_t Slot, bool Value, bool Refresh);
+  // One spin-button step of a maximum-size edit; a plain picture steps along whole texture
+  // fields, one step above its own size meaning no limit (65535).
+  void StepMaxImageSize(TMouseUpDownEdit* Edit, bool Up, int32_t PictureSize);
+  void ClampMaxImageSizeEdit(TMouseUpDownEdit* Edit);
+  void ShowTextureFieldInfos();
+  void SetImageWorldAspectRatioText(double Value);
+  // The aspect ratio of the render target the object is drawn into, else of the screen.
+  double RendertargetAspectRatio() const;
+  void TexturesTabChanged();
+  void ConnectTextureHandlers();
+  void ShowTextureKinds();
+  // The picture's own size, from the loaded picture (0: unknown).
+  int32_t Image_OriginalWidth = 0, Image_OriginalHeight = 0;
+  QLabel* Label_NumTextureFields = nullptr;
+  QLabel* Label_ImageVertexes = nullptr;
+  QToolButton* SpinButton_MaxImageWidth_Up = nullptr;
+  QToolButton* SpinButton_MaxImageWidth_Down = nullptr;
+  QToolButton* SpinButton_MaxImageHeight_Up = nullptr;
+  QToolButton* SpinButton_MaxImageHeight_Down = nullptr;
+  QPushButton* Button_ImageWorldAspectRatio_To_ScreenAR = nullptr;
+  QPushButton* Button_ImageWorldAspectRatio_To_ProjectAR = nullptr;
+  QPushButton* Button_ImageWorldAspectRatio_To_Rendertarget = nullptr;
+  QCheckBox* CheckBox_MaskfileIsImage = nullptr;
+  QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
+  QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
 
   // Selection helpers.
   int32_t ImageAspectRatioIndex() const;

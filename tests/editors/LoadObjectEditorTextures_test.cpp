@@ -1,0 +1,279 @@
+// The load-object editor's picture controls: the maximum size steps along whole texture fields
+// (one step above the picture meaning no limit), the readout shows fields and vertexes, each
+// picture slot holds one kind at a time, and "RTarget" falls back to the screen's ratio where
+// there is no render target to measure (a stored height of 0 once divided by zero).
+
+#include "CommandEditorsTestSupport.h"
+
+#include "core/Globale_Definitionen_Text.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "ui/QMT_Components.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+using namespace edtest;
+
+class LoadObjectTextures : public EditorStore {
+ protected:
+  TLumaVISOObjectLoadObjectCommandEditor* Editor() { return ObjectLoadObjectCommandEditor(); }
+  TForm_LumaVISOObjectLoadObjectCommandEditor* Form() { return Editor()->Form(); }
+  void Open(TLumaVISOObjectLoadObjectCommand* C) { ASSERT_TRUE(Editor()->Execute(C)); }
+  void Show() {
+    Form()->Force_Alles_Anzeigen();
+    Form()->Alles_Anzeigen(nullptr);
+  }
+  // A click the user makes: the box has the focus.
+  static void UserClick(QAbstractButton* B) {
+    // Its pages are brought to the front, as the user's own click needs them.
+    for (QWidget* w = B; w != nullptr; w = w->parentWidget())
+      if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+          tabs != nullptr && tabs->indexOf(w) >= 0)
+        tabs->setCurrentWidget(w);
+    B->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(B->window()));
+    B->setFocus();
+    ASSERT_TRUE(B->hasFocus()) << B->objectName().toStdString();
+    B->click();
+  }
+};
+
+TEST_F(LoadObjectTextures, MaximumSizeStepsAlongWholeTextureFields) {
+  struct Case {
+    const char* Name;
+    int32_t Row;  // texture-size row
+    int32_t Kind;  // 0 picture, 1 video, 2 render target
+    int32_t From;
+    bool Up;
+    int32_t Want;
+  };
+  const Case cases[] = {
+      {"up onto the grid", 9, 0, 100, true, 510},
+      {"up past the picture: no limit", 9, 0, 510, true, 65535},
+      {"down from no limit: the picture's size, then the grid", 9, 0, 65535, false, 510},
+      {"down below the first field", 9, 0, 510, false, 1},
+      {"Source steps by 4", 0, 0, 100, true, 104},
+      {"video by one", 9, 1, 100, true, 101},
+      {"video not above 16384", 9, 1, 16384, true, 16384},
+      {"render target not below 1", 9, 2, 1, false, 1},
+  };
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->New_ImageData[0].VideoPlayback = k.Kind == 1;
+    f->New_ImageData[0].RenderTarget = k.Kind == 2;
+    Show();
+    f->ComboBox_ImageTextureFieldSize->setCurrentIndex(k.Row);
+    f->MouseUpDownEdit_MaxImageWidth->setText(QString::number(k.From));
+    f->StepMaxImageSize(f->MouseUpDownEdit_MaxImageWidth, k.Up, 1000);
+    EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QString::number(k.Want));
+  }
+  // The spin buttons step with the picture's own size.
+  f->New_ImageData[0].VideoPlayback = f->New_ImageData[0].RenderTarget = false;
+  Show();
+  f->ComboBox_ImageTextureFieldSize->setCurrentIndex(9);
+  f->Image_OriginalHeight = 1000;
+  f->MouseUpDownEdit_MaxImageHeight->setText(QStringLiteral("100"));
+  f->SpinButton_MaxImageHeight_Up->click();
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("510"));
+  f->SpinButton_MaxImageHeight_Up->click();
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("65535"));
+}
+
+TEST_F(LoadObjectTextures, TextFieldsThatAreNoIntegerKeepTheOldValue) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("12a"));
+  f->StepMaxImageSize(f->MouseUpDownEdit_MaxImageWidth, true, 1000);
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("12a"));
+  f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("70000"));
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("65535"));
+  // A video's edits hold its texture size; a text that is no number leaves it.
+  f->New_ImageData[0].VideoPlayback = true;
+  f->New_ImageData[0].ImageTextureSizeX = 640;
+  f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("x"));
+  EXPECT_EQ(f->New_ImageData[0].ImageTextureSizeX, 640);
+  f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("720"));
+  EXPECT_EQ(f->New_ImageData[0].ImageTextureSizeX, 720);
+}
+
+TEST_F(LoadObjectTextures, TheReadoutShowsTheScaledSizeFieldsAndVertexes) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->Image_OriginalWidth = 2000;
+  f->Image_OriginalHeight = 1000;
+  f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("1000"));
+  f->MouseUpDownEdit_MaxImageHeight->setText(QStringLiteral("1000"));
+  f->ComboBox_ImageTextureFieldSize->setCurrentIndex(9);
+  f->SpinEdit_QuadersPerTexturefieldX->setValue(2);
+  f->SpinEdit_QuadersPerTexturefieldY->setValue(3);
+  f->ShowTextureFieldInfos();
+  EXPECT_EQ(f->Label_NumTextureFields->text(), QStringLiteral("2 2x1"));
+  EXPECT_EQ(f->Label_ImageActualInfos->text(), QStringLiteral("(1000x500),  2,  72"));
+  EXPECT_EQ(f->Label_ImageVertexes->text(), QStringLiteral("72 vertexes"));
+  EXPECT_TRUE(f->Label_NumTextureFields->toolTip().endsWith(QStringLiteral("\n  Effective texture-field-size: 510")))
+      << f->Label_NumTextureFields->toolTip().toStdString();
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->toolTip(),
+            QStringLiteral("New image size: (1000x500) pixels\n  ->2 texture-fields"));
+  // A render target shows its own size in one field.
+  f->New_ImageData[0].RenderTarget = true;
+  f->New_ImageData[0].ImageInfos.MaxWidth = 1920;
+  f->New_ImageData[0].ImageInfos.MaxHeight = 1080;
+  f->ShowTextureFieldInfos();
+  EXPECT_EQ(f->Label_NumTextureFields->text(), QStringLiteral("1 1x1"));
+  EXPECT_TRUE(f->Label_ImageActualInfos->text().startsWith(QStringLiteral("(1920x1080)")));
+}
+
+TEST_F(LoadObjectTextures, TheTwoByTwoSizeBecomesFourByFour) {
+  Open(Object(1, Sec, Sec));
+  emit Form()->ComboBox_ImageTextureFieldSize->activated(1);
+  EXPECT_EQ(Form()->ComboBox_ImageTextureFieldSize->currentText(), QStringLiteral(" 4 x 4"));
+  EXPECT_EQ(Form()->New_ImageData[0].ImageTextureSize_Index, 2);
+}
+
+TEST_F(LoadObjectTextures, KindBoxesKeepOneKindPerSlot) {
+  struct Case {
+    const char* Name;
+    int32_t Stage;  // the mask page shown (1 or 2), or 0 for the picture's boxes
+    int32_t Box;    // 0 image, 1 video, 2 render target
+    bool Video, RenderTarget;  // the slot's kind before
+    bool WantVideo, WantRenderTarget;
+  };
+  const Case cases[] = {
+      {"picture becomes a video", 0, 1, false, true, true, false},
+      {"video becomes a render target", 0, 2, true, false, false, true},
+      {"render target becomes a plain picture", 0, 0, false, true, false, false},
+      {"mask 1: video becomes a plain picture", 1, 0, true, false, false, false},
+      {"mask 2: picture becomes a render target", 2, 2, false, false, false, true},
+  };
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->PageControl_Textures->setCurrentIndex(k.Stage);
+    const int32_t slot = k.Stage;
+    TLumaVISOObjectLoadObject_ImageSlot& s = f->New_ImageData[size_t(slot)];
+    s.VideoPlayback = k.Video;
+    s.RenderTarget = k.RenderTarget;
+    Show();
+    QCheckBox* boxes[2][3] = {
+        {f->CheckBox_ImageIsImage, f->CheckBox_ImageIsVideo, f->CheckBox_ImageIsRendertarget},
+        {f->CheckBox_MaskfileIsImage, f->CheckBox_MaskfileIsVideo, f->CheckBox_MaskIsRendertarget}};
+    QCheckBox* box = boxes[slot == 0 ? 0 : 1][k.Box];
+    // Without the focus (a click that did not come from the user) nothing changes.
+    f->setFocus();
+    box->click();
+    EXPECT_EQ(s.VideoPlayback, k.Video);
+    UserClick(box);
+    EXPECT_EQ(s.VideoPlayback, k.WantVideo);
+    EXPECT_EQ(s.RenderTarget, k.WantRenderTarget);
+    Show();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(boxes[slot == 0 ? 0 : 1][i]->isChecked(), i == k.Box) << i;
+  }
+  // A video slot switches the stream video on, and off when no slot plays one.
+  ASSERT_NE(f->New_StreamingMediaData, nullptr);
+  f->PageControl_Textures->setCurrentIndex(0);
+  f->New_ImageData = {};
+  f->New_StreamingMediaData->SetStreamVideo(false);
+  Show();
+  UserClick(f->CheckBox_ImageIsVideo);
+  EXPECT_TRUE(f->New_StreamingMediaData->StreamVideo());
+  f->SetImageSlotVideoPlayback(0, false, true);
+  EXPECT_FALSE(f->New_StreamingMediaData->StreamVideo());
+  // A slot outside 0..2 changes none.
+  f->SetImageSlotRenderTarget(3, true, true);
+  f->SetImageSlotIsImage(-1, true, true);
+  EXPECT_FALSE(f->New_ImageData[0].RenderTarget || f->New_ImageData[1].RenderTarget || f->New_ImageData[2].RenderTarget);
+}
+
+TEST_F(LoadObjectTextures, TheMaskKindReachesTheCommandUnderItsOwnName) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->PageControl_Textures->setCurrentIndex(2);
+  Show();
+  UserClick(f->CheckBox_MaskfileIsVideo);
+  UndoOwner.Steps.clear();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_TRUE(c->Slot(2)->VideoPlayback);
+  // The mask's video switched the stream video on, and the command plays it.
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("StreamVideo[ON]")))
+      << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LoadObjectTextures, ChangingTheMaskPageUnticksTheMaskBoxesAndMovesItsControls) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->PageControl_Textures->setCurrentIndex(1);
+  QCheckBox* boxes[] = {f->CheckBox_Selected_MaskFile,          f->CheckBox_Selected_MaskAspectRatio,
+                        f->CheckBox_Selected_MaskCompressed,    f->CheckBox_Selected_MaskAlphaSourcefile,
+                        f->CheckBox_Selected_MaskAlphaChannel,  f->CheckBox_Selected_MaskTexture,
+                        f->CheckBox_Selected_MaskMipmapCount};
+  for (QCheckBox* b : boxes) Tick(b, true);
+  f->PageControl_Textures->setCurrentIndex(2);
+  for (QCheckBox* b : boxes) EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+  EXPECT_EQ(f->MaskStage, 2);
+  EXPECT_TRUE(f->TabSheet_LoadImage_Mask_2->isAncestorOf(f->Edit_Maskfile));
+  f->PageControl_Textures->setCurrentIndex(1);
+  EXPECT_EQ(f->MaskStage, 1);
+  EXPECT_TRUE(f->TabSheet_LoadImage_Mask_1->isAncestorOf(f->Edit_Maskfile));
+}
+
+TEST_F(LoadObjectTextures, RTargetTakesTheTargetsRatioOrTheScreens) {
+  // No renderer in this fixture: the screen's ratio is the default 16:9.
+  const QString screen = FloatToStrFixed(16.0 / 9.0, false, 7, false);
+  struct Case {
+    const char* Name;
+    bool SetParameters;
+    int32_t RelativeDevice, Level;
+    uint32_t TargetHeight;
+    QString Want;
+  };
+  const Case cases[] = {
+      {"no set-parameters command", false, 2, 0, 500, screen},
+      {"relative device 0", true, 0, 0, 500, screen},
+      {"texture level 1", true, 2, 1, 500, screen},
+      {"target height 0", true, 2, 0, 0, screen},
+      {"a render target", true, 2, 0, 500, FloatToStrFixed(2.0, false, 7, false)},
+  };
+  int32_t address = 10;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const int32_t a = address;
+    address += 10;
+    auto* c = Object(a, 10 * Sec, 10 * Sec);
+    auto* target = Object(a + 2, 5 * Sec, 20 * Sec);
+    Edit([&] {
+      target->SetRenderTarget(0, true);
+      target->Slot(0)->ImageInfos.MaxWidth = 1000;
+      target->Slot(0)->ImageInfos.MaxHeight = k.TargetHeight;
+    });
+    if (k.SetParameters) {
+      auto* s = Make<TLumaVISOObjectSetParametersCommand>(a, 11 * Sec, Sec);
+      Edit([&] {
+        s->FSetParametersStatus.Rendertarget_RelativeDevice = k.RelativeDevice;
+        s->FSetParametersStatus.Rendertarget_TextureLevel = k.Level;
+      });
+    }
+    Open(c);
+    Form()->MouseUpDownEdit_ImageWorldAspectRatio->setText(QStringLiteral("1"));
+    Form()->Button_ImageWorldAspectRatio_To_Rendertarget->click();
+    EXPECT_EQ(Form()->MouseUpDownEdit_ImageWorldAspectRatio->text(), k.Want);
+    Form()->Button_ImageWorldAspectRatio_To_ScreenAR->click();
+    EXPECT_EQ(Form()->MouseUpDownEdit_ImageWorldAspectRatio->text(), screen);
+    CustomCommandEditor_CloseActive();
+  }
+}
+
+}  // namespace
