@@ -199,9 +199,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     streams(ComboBox_VideoStreamID, m.VideoSourceIndex());
     streams(ComboBox_AudioStreamID, m.AudioSourceIndex());
   }
+  if (ShaderChannelsReassign) {
+    ShaderChannelsReassign = false;
+    FillShaderSubtrackAssignment(true);
+  }
   for (size_t j = 0; j < FShaderSubtrackAssignmentSingleTrackSettings_Frames.size(); ++j) {
     const TQMT_ShaderTrackToShaderVar_Assigner& a = New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[j];
     Select(FShaderSubtrackAssignmentSingleTrackSettings_Frames[j]->ComboBox_CalcType, a.DestVarCalcType);
+    Select(FShaderSubtrackAssignmentSingleTrackSettings_Frames[j]->ComboBox_Type, a.DestVarID);
   }
   for (size_t i = 0; i < ShaderMaskEditorFrames.size() && i < New_ShaderMasks.size(); ++i) {
     TFrame_SingleShaderMaskEditor* f = ShaderMaskEditorFrames[i].get();
@@ -370,6 +375,7 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
     form->MaskPagesAdded = false;
     form->CopyCommandToEditValues();
     form->CreateShaderChannelFrames();
+    form->FillShaderSubtrackAssignment(false);
     if (!form->ComboBox_BasicForm->hasFocus()) {
       const QSignalBlocker block(form->ComboBox_BasicForm);
       form->ComboBox_BasicForm->setCurrentIndex(form->ComboBox_BasicForm->findData(int32_t(c->ImageForm())));

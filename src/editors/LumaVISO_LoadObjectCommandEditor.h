@@ -407,6 +407,19 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
   QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
 
+  // ---- "Shader" page ----
+  // Fills the 20 channel frames' variable lists from the shader's described variables; with
+  // AutoAssign the described variables take the first channels in number order, the rest the
+  // variable numbers after them.
+  void FillShaderSubtrackAssignment(bool AutoAssign);
+  void FillShaderSubtrackAssignmentFrom(bool Parsed, const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,
+                                        bool AutoAssign);
+  void ConnectShaderHandlers();
+  void ConnectShaderChannelFrames();
+  // Set by a technique choice or "Auto assign": the next display reassigns the channels.
+  bool ShaderChannelsReassign = false;
+  QPushButton* SpeedButton_ShaderSubtrackAssignment_Auto = nullptr;
+
   // Selection helpers.
   int32_t ImageAspectRatioIndex() const;
   void SetImageAspectRatioIndex(int32_t Index);

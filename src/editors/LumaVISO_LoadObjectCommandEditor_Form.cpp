@@ -518,6 +518,9 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Panel_ShaderSubtrackAssignment = Named(new QWidget(), "Panel_ShaderSubtrackAssignment");
     new QVBoxLayout(Panel_ShaderSubtrackAssignment);
     ScrollBox_ShaderSubtrackAssignment->setWidget(Panel_ShaderSubtrackAssignment);
+    SpeedButton_ShaderSubtrackAssignment_Auto =
+        Named(new QPushButton(QStringLiteral("Auto assign"), channels), "SpeedButton_ShaderSubtrackAssignment_Auto");
+    channels->layout()->addWidget(SpeedButton_ShaderSubtrackAssignment_Auto);
     channels->layout()->addWidget(ScrollBox_ShaderSubtrackAssignment);
     QWidget* vars = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderTechniqueVariables",
                             QStringLiteral("Technique variables"));
@@ -653,6 +656,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
 
   ConnectHandlers();
   ConnectTextureHandlers();
+  ConnectShaderHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 
@@ -746,6 +750,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateShaderChannelFrames() {
     Panel_ShaderSubtrackAssignment->layout()->addWidget(f->GroupBox);
     FShaderSubtrackAssignmentSingleTrackSettings_Frames.push_back(std::move(f));
   }
+  ConnectShaderChannelFrames();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount() {

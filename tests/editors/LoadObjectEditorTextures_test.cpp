@@ -32,8 +32,8 @@ class LoadObjectTextures : public EditorStore {
     Form()->Force_Alles_Anzeigen();
     Form()->Alles_Anzeigen(nullptr);
   }
-  // A click the user makes: the box has the focus.
-  static void UserClick(QAbstractButton* B) {
+  // What the user touches has the focus.
+  static void GiveFocus(QWidget* B) {
     // Its pages are brought to the front, as the user's own click needs them.
     for (QWidget* w = B; w != nullptr; w = w->parentWidget())
       if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
@@ -43,6 +43,9 @@ class LoadObjectTextures : public EditorStore {
     EXPECT_TRUE(QTest::qWaitForWindowActive(B->window()));
     B->setFocus();
     ASSERT_TRUE(B->hasFocus()) << B->objectName().toStdString();
+  }
+  static void UserClick(QAbstractButton* B) {
+    GiveFocus(B);
     B->click();
   }
 };
@@ -274,6 +277,100 @@ TEST_F(LoadObjectTextures, RTargetTakesTheTargetsRatioOrTheScreens) {
     EXPECT_EQ(Form()->MouseUpDownEdit_ImageWorldAspectRatio->text(), screen);
     CustomCommandEditor_CloseActive();
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+class LoadObjectShaderChannels : public LoadObjectTextures {
+ protected:
+  static TQMT_ShaderVarDescriptionsOfTechnique Described(std::initializer_list<std::pair<int32_t, const char*>> Vars) {
+    TQMT_ShaderVarDescriptionsOfTechnique d;
+    for (const auto& [id, text] : Vars) {
+      TQMT_ShaderVarDescr v;
+      v.Name = ShaderVariableName(id);
+      v.VarID = TQMT_ShaderVarID(id);
+      v.Description = QString::fromLatin1(text);
+      d.Items.push_back(v);
+    }
+    return d;
+  }
+  std::vector<int32_t> Channels() {
+    std::vector<int32_t> ids;
+    for (const TQMT_ShaderTrackToShaderVar_Assigner& a : Form()->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar)
+      ids.push_back(a.DestVarID);
+    return ids;
+  }
+  static std::vector<int32_t> Run(int32_t First, int32_t Count) {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < Count; ++i) ids.push_back(std::min(First + i, 49));
+    return ids;
+  }
+};
+
+TEST_F(LoadObjectShaderChannels, AutoAssignGivesDescribedVariablesTheFirstChannels) {
+  struct Case {
+    const char* Name;
+    bool Parsed;
+    TQMT_ShaderVarDescriptionsOfTechnique Descr;
+    std::vector<int32_t> Want;
+  };
+  std::vector<int32_t> brightness = {3};
+  const std::vector<int32_t> after = Run(4, 19);
+  brightness.insert(brightness.end(), after.begin(), after.end());
+  std::vector<int32_t> high = {10, 49};
+  const std::vector<int32_t> rest(18, 49);
+  high.insert(high.end(), rest.begin(), rest.end());
+  const Case cases[] = {
+      {"SV[3] described, SV[7] a dash", true, Described({{3, "Brightness"}, {7, "-"}}), brightness},
+      {"described up to SV[49]", true, Described({{10, "a"}, {49, "b"}}), high},
+      {"no descriptions", true, Described({}), Run(1, 20)},
+      {"parsing failed", false, Described({{3, "Brightness"}}), Run(1, 20)},
+  };
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->FillShaderSubtrackAssignmentFrom(k.Parsed, k.Descr, true);
+    EXPECT_EQ(Channels(), k.Want);
+  }
+  f->FillShaderSubtrackAssignmentFrom(true, Described({{3, "Brightness"}, {7, "-"}}), false);
+  QComboBox* types = f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[19]->ComboBox_Type;
+  ASSERT_EQ(types->count(), 50);
+  EXPECT_EQ(types->itemText(3), QStringLiteral("SV[3] Brightness"));
+  EXPECT_EQ(types->itemText(7), QStringLiteral("SV[7] -"));
+  EXPECT_EQ(types->itemText(8), QStringLiteral("SV[8]"));
+}
+
+TEST_F(LoadObjectShaderChannels, ChoosingATechniqueReassignsAllChannels) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (TQMT_ShaderTrackToShaderVar_Assigner& a : f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar)
+    a = {TQMT_ShaderVarID(30), svctMultiplicate};
+  f->ComboBox_ShaderTechniqueToUse->addItem(QStringLiteral("Other"));
+  emit f->ComboBox_ShaderTechniqueToUse->activated(f->ComboBox_ShaderTechniqueToUse->count() - 1);
+  Show();
+  // The fixture has no shader manager: nothing parses, so SV[1]..SV[20] added.
+  EXPECT_EQ(Channels(), Run(1, 20));
+  EXPECT_EQ(f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[0].DestVarCalcType, svctAdd);
+  EXPECT_EQ(f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[5]->ComboBox_Type->currentIndex(), 6);
+  // A channel's own list writes its variable.
+  emit f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[2]->ComboBox_Type->activated(40);
+  EXPECT_EQ(f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[2].DestVarID, 40);
+}
+
+TEST_F(LoadObjectShaderChannels, TheShadowMapSizeListSetsWidthAndHeightEqual) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderDuzevShadowMap_Data.SizeX = 100;
+  f->New_ShaderDuzevShadowMap_Data.SizeY = 200;
+  GiveFocus(f->ComboBox_ShaderlightShadowmap_Size);
+  emit f->ComboBox_ShaderlightShadowmap_Size->activated(10);
+  EXPECT_EQ(f->New_ShaderDuzevShadowMap_Data.SizeX, 1024);
+  EXPECT_EQ(f->New_ShaderDuzevShadowMap_Data.SizeY, 1024);
 }
 
 }  // namespace
