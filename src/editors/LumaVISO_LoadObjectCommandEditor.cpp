@@ -3,6 +3,7 @@
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -231,27 +232,39 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
       Force_Alles_Anzeigen();
     });
   };
-  edited(Edit_Imagefile, [this](const QString& T) {
-    // An empty name or a picture type only; anything else shows the stored name again.
-    if (T.isEmpty() || IsImageFile(T)) New_ImageData[0].ImageInfos.RGBFileName = T;
+  // File fields: the kind is told by the extension; the file need not exist yet.
+  const auto picture = [](const QString& T) { return IsImageFileChecked(T, false); };
+  edited(Edit_Imagefile, [this, picture](const QString& T) {
+    if (picture(T)) New_ImageData[0].ImageInfos.RGBFileName = T;
   });
-  edited(Edit_ImageAlphafile, [this](const QString& T) {
-    if (T.isEmpty() || IsImageFile(T)) New_ImageData[0].ImageInfos.AlphaFileName = T;
+  edited(Edit_ImageAlphafile, [this, picture](const QString& T) {
+    if (picture(T)) New_ImageData[0].ImageInfos.AlphaFileName = T;
   });
-  edited(Edit_Maskfile, [this](const QString& T) {
-    if (T.isEmpty() || IsImageFile(T)) New_ImageData[size_t(MaskStage)].ImageInfos.RGBFileName = T;
+  edited(Edit_Maskfile, [this, picture](const QString& T) {
+    if (picture(T)) New_ImageData[size_t(MaskStage)].ImageInfos.RGBFileName = T;
   });
-  edited(Edit_ZImagefile, [this](const QString& T) {
-    if (T.isEmpty() || IsImageFile(T)) New_ZImageFileName = T;
+  // A refused Z-picture or 3D model shows the stored name again at once.
+  const auto again = [](QLineEdit* Edit, const QString& Stored) {
+    const QSignalBlocker block(Edit);
+    Edit->setText(Stored);
+  };
+  edited(Edit_ZImagefile, [this, picture, again](const QString& T) {
+    if (picture(T)) New_ZImageFileName = T;
+    else again(Edit_ZImagefile, New_ZImageFileName);
+  });
+  edited(Edit_3DModel_File, [this, again](const QString& T) {
+    if (Is3DModelFileChecked(T, false)) New_ThreeDeeModelFile = T;
+    else again(Edit_3DModel_File, New_ThreeDeeModelFile);
   });
   edited(Edit_HeadsToLoadList, [this](const QString& T) { New_HeadsToLoadList = T; });
-  edited(Edit_3DModel_File, [this](const QString& T) { New_ThreeDeeModelFile = T; });
   edited(Edit_Text_FontName, [this](const QString& T) { New_SurfaceFontName = T; });
   edited(Edit_Text_FilenameURL, [this](const QString& T) { New_SurfaceFont_TextSourceFileNameURL = T; });
   edited(Edit_StreamingMedia_File, [this](const QString& T) {
-    if (!New_StreamingMediaData || New_StreamingMediaData->SourceName() == T) return;
-    New_StreamingMediaData->SetSourceName(T);
+    if (!New_StreamingMediaData || SameTextCI(New_StreamingMediaData->SourceName(), T)) return;
+    // A new source starts from fresh filter data; the next transfer checks it again.
     StreamingMediaFile_UpdateConfig = true;
+    New_StreamingMediaData->ResetData(true);
+    New_StreamingMediaData->SetSourceName(T);
   });
   edited(MouseUpDownEdit_PreloadTime, [this](const QString& T) {
     int64_t p = New_PreloadTime;
@@ -303,9 +316,15 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
   connect(CheckBox_lumaVISO_ScaleNewObjects_SMALL, &QCheckBox::clicked, this, [this](bool On) {
     if (!Within_Alles_Anzeigen()) SetChecked(CheckBox_lumaVISO_ScaleNewObjects_BIG, !On);
   });
-  connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-    if (!Within_Alles_Anzeigen()) New_ShaderFile = ComboBox_Shaderfile->currentText().trimmed();
-  });
+  const auto shaderFile = [this] {
+    if (Within_Alles_Anzeigen()) return;
+    const QString name = ComboBox_Shaderfile->currentText().trimmed();
+    if (!IsShaderFileChecked(name, false) || name == New_ShaderFile) return;
+    New_ShaderFile = name;
+    Force_Alles_Anzeigen();
+  };
+  connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, shaderFile);
+  connect(ComboBox_Shaderfile, &QComboBox::activated, this, shaderFile);
   connect(ComboBox_ShaderTechniqueToUse->lineEdit(), &QLineEdit::editingFinished, this, [this] {
     if (!Within_Alles_Anzeigen()) New_ShaderTechnique = ComboBox_ShaderTechniqueToUse->currentText().trimmed();
   });

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -371,6 +372,103 @@ TEST_F(LoadObjectShaderChannels, TheShadowMapSizeListSetsWidthAndHeightEqual) {
   emit f->ComboBox_ShaderlightShadowmap_Size->activated(10);
   EXPECT_EQ(f->New_ShaderDuzevShadowMap_Data.SizeX, 1024);
   EXPECT_EQ(f->New_ShaderDuzevShadowMap_Data.SizeY, 1024);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+class LoadObjectFiles : public LoadObjectTextures {
+ protected:
+  // The user types Text into Edit and leaves it (or presses Enter).
+  static void Type(QLineEdit* Edit, const QString& Text, bool Enter = false) {
+    GiveFocus(Edit);
+    Edit->selectAll();
+    if (Text.isEmpty())
+      QTest::keyClick(Edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(Edit, Text);
+    if (Enter)
+      QTest::keyClick(Edit, Qt::Key_Return);
+    else
+      emit Edit->editingFinished();
+  }
+};
+
+TEST_F(LoadObjectFiles, EachFileEditStoresOnlyNamesOfItsKind) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  struct Case {
+    const char* Name;
+    QLineEdit* Edit;
+    std::function<QString()> Stored;
+    QString Before, Typed, Want;
+    bool ShowsStoredAgain;
+  };
+  auto picture = [f] { return f->New_ImageData[0].ImageInfos.RGBFileName; };
+  auto z = [f] { return f->New_ZImageFileName; };
+  auto model = [f] { return f->New_ThreeDeeModelFile; };
+  auto mask = [f] { return f->New_ImageData[size_t(f->MaskStage)].ImageInfos.RGBFileName; };
+  const Case cases[] = {
+      {"picture cleared", f->Edit_Imagefile, picture, "a.png", "", "", false},
+      {"picture: a text file stores nothing", f->Edit_Imagefile, picture, "a.png", "notes.txt", "a.png", false},
+      {"picture: a missing png is stored", f->Edit_Imagefile, picture, "a.png", "/nowhere/x.png", "/nowhere/x.png", false},
+      {"Z-picture refused", f->Edit_ZImagefile, z, "z.png", "z.obj", "z.png", true},
+      {"Z-picture cleared", f->Edit_ZImagefile, z, "z.png", "", "", false},
+      {"3D model refused", f->Edit_3DModel_File, model, "m.obj", "m.png", "m.obj", true},
+      {"3D model cleared", f->Edit_3DModel_File, model, "m.obj", "", "", false},
+      {"mask refused", f->Edit_Maskfile, mask, "k.png", "k.wav", "k.png", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->New_ImageData[0].ImageInfos.RGBFileName = k.Before == "a.png" ? k.Before : QString();
+    f->New_ZImageFileName = k.Before == "z.png" ? k.Before : QString();
+    f->New_ThreeDeeModelFile = k.Before == "m.obj" ? k.Before : QString();
+    f->New_ImageData[size_t(f->MaskStage)].ImageInfos.RGBFileName = k.Before == "k.png" ? k.Before : QString();
+    Show();
+    Type(k.Edit, k.Typed);
+    EXPECT_EQ(k.Stored(), k.Want);
+    if (k.ShowsStoredAgain) EXPECT_EQ(k.Edit->text(), k.Before);
+  }
+}
+
+TEST_F(LoadObjectFiles, EnterInTheMaskEditAppliesAtOnceAndADropRunsTheExitHandler) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->PageControl_Textures->setCurrentIndex(1);
+  Type(f->Edit_Maskfile, QStringLiteral("m1.png"), true);
+  EXPECT_TRUE(f->Edit_Maskfile->hasFocus());
+  EXPECT_EQ(f->New_ImageData[1].ImageInfos.RGBFileName, QStringLiteral("m1.png"));
+  // A drop of existing files writes the first one and applies it.
+  const QString dropped = Dir + QStringLiteral("/drop.png"), second = Dir + QStringLiteral("/second.png");
+  for (const QString& n : {dropped, second}) {
+    QFile file(n);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  f->setFocus();
+  EXPECT_TRUE(f->DragDropEvent_Files(f->Edit_Imagefile, {dropped, second}));
+  EXPECT_EQ(f->New_ImageData[0].ImageInfos.RGBFileName, dropped);
+}
+
+TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilterData) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  ASSERT_NE(f->New_StreamingMediaData, nullptr);
+  f->New_StreamingMediaData->SetSourceName(QStringLiteral("/media/Clip.mp4"));
+  f->New_StreamingMediaData->SetSourceIndex(2);
+  f->StreamingMediaFile_UpdateConfig = false;
+  Show();
+  Type(f->Edit_StreamingMedia_File, QStringLiteral("/media/clip.MP4"));
+  EXPECT_FALSE(f->StreamingMediaFile_UpdateConfig);
+  EXPECT_EQ(f->New_StreamingMediaData->SourceName(), QStringLiteral("/media/Clip.mp4"));
+  EXPECT_EQ(f->New_StreamingMediaData->SourceIndex(), 2);
+  Type(f->Edit_StreamingMedia_File, QStringLiteral("/media/other.mp4"));
+  EXPECT_TRUE(f->StreamingMediaFile_UpdateConfig);
+  EXPECT_EQ(f->New_StreamingMediaData->SourceName(), QStringLiteral("/media/other.mp4"));
+  EXPECT_EQ(f->New_StreamingMediaData->SourceIndex(), -1);
 }
 
 }  // namespace
