@@ -297,4 +297,10 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
   connect(PageControl_Textures, &QTabWidget::currentChanged, this, [this] {
     if (!Within_Alles_Anzeigen()) TexturesTabChanged();
   });
+  // The loading of the next command runs through the pages before they are saved, so the
+  // user's own page choices are remembered at once.
+  for (QTabWidget* tabs : {PageControl_Textures, PageControl_ShaderSettings, PageControl_streamingMEDIA_Settings})
+    connect(tabs, &QTabWidget::currentChanged, this, [this] {
+      if (!Within_Alles_Anzeigen()) SavePages();
+    });
 }

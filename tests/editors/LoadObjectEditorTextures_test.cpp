@@ -472,3 +472,30 @@ TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilter
 }
 
 }  // namespace
+
+namespace {
+
+using namespace edtest;
+
+TEST_F(LoadObjectTextures, TheFirstOpeningShowsBasicsTheSecondThePagesUsedLast) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  EXPECT_EQ(f->PageControl_Editor->currentWidget(), f->TabSheet_Basic);
+  EXPECT_EQ(f->PageControl_Textures->currentIndex(), 0);
+  EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 0);
+  EXPECT_EQ(f->PageControl_streamingMEDIA_Settings->currentIndex(), 0);
+  f->PageControl_Editor->setCurrentWidget(f->TabSheet_Textures);
+  f->PageControl_Textures->setCurrentIndex(2);
+  f->PageControl_ShaderSettings->setCurrentIndex(1);
+  QTest::mouseClick(f->scButton_OK, Qt::LeftButton);
+  Open(c);
+  EXPECT_EQ(f->PageControl_Editor->currentWidget(), f->TabSheet_Textures);
+  EXPECT_EQ(f->PageControl_Textures->currentIndex(), 2);
+  // The shared mask controls follow the remembered mask page.
+  EXPECT_EQ(f->MaskStage, 2);
+  EXPECT_TRUE(f->TabSheet_LoadImage_Mask_2->isAncestorOf(f->Edit_Maskfile));
+  EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 1);
+}
+
+}  // namespace
