@@ -321,6 +321,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
     const QString name = ComboBox_Shaderfile->currentText().trimmed();
     if (!IsShaderFileChecked(name, false) || name == New_ShaderFile) return;
     New_ShaderFile = name;
+    FmShaderChangedTAG = kShaderStatusStale;
     Force_Alles_Anzeigen();
   };
   connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, shaderFile);
@@ -392,6 +393,8 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
     SetChecked(form->CheckBox_ImageMirrorBorderAlpha, s0.ImageInfos.MirrorBordersAlpha);
     form->Edit_CommentColor->setText(ColorText(c->CommentColor()));
     form->MaskPagesAdded = false;
+    form->FmShaderChangedTAG = TForm_LumaVISOObjectLoadObjectCommandEditor::kShaderStatusStale;
+    form->FLastIdleTime = 0;
     form->CopyCommandToEditValues();
     form->CreateShaderChannelFrames();
     form->FillShaderSubtrackAssignment(false);

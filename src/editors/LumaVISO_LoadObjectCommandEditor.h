@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -419,12 +420,37 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // Set by a technique choice or "Auto assign": the next display reassigns the channels.
   bool ShaderChannelsReassign = false;
   QPushButton* SpeedButton_ShaderSubtrackAssignment_Auto = nullptr;
+  QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
+  QPlainTextEdit* Memo_ShaderTechniqueVariables = nullptr;
+
+  // Shows what the shader manager knows of the edit copy's shader file and technique: the
+  // lists, the status line, the page caption and the two memos; corrects the technique name.
+  void UpdateShaderData();
+  // The idle step checks the shader manager's change counter at most every 500 ms.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  // kShaderStatusStale: the next idle check shows the shader whatever the counter says.
+  static constexpr int32_t kShaderStatusStale = -1;
+  int32_t FmShaderChangedTAG = kShaderStatusStale;
+  int64_t FLastIdleTime = 0;
 
   // Selection helpers.
   int32_t ImageAspectRatioIndex() const;
   void SetImageAspectRatioIndex(int32_t Index);
   TLumaVISOObjectLoadObjectCommand* EditedCommand() const;
 };
+
+// The shader state as the "Shader" page shows it.
+struct TLoadObjectShaderStatus {
+  Qt::GlobalColor Colour = Qt::red;
+  QString Text, Caption;
+};
+// The state of a bound technique: its compile result, parser errors, and whether it is the
+// renderer's base technique.
+TLoadObjectShaderStatus LoadObjectShaderTechniqueStatus(int32_t CompilationResult, int32_t ParserErrors, bool IsDefault);
+// The variables memo: one line per described variable with its base value, then the
+// variables named through a define.
+QString LoadObjectShaderVariablesText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,
+                                      const std::function<TQMT_Value4(int32_t)>& BaseValue);
 
 class TLumaVISOObjectLoadObjectCommandEditor : public TCustomCommandEditor {
  public:

@@ -509,7 +509,8 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     PageControl_ShaderSettings = Named(new QTabWidget(p), "PageControl_ShaderSettings");
     p->layout()->addWidget(PageControl_ShaderSettings);
     QWidget* status = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderStatus", QStringLiteral("Status"));
-    status->layout()->addWidget(Named(new QPlainTextEdit(status), "Memo_EffectErrorMessage"));
+    Memo_EffectErrorMessage = Named(new QPlainTextEdit(status), "Memo_EffectErrorMessage");
+    status->layout()->addWidget(Memo_EffectErrorMessage);
     QWidget* channels = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderSubtrackAssignment",
                                 QStringLiteral("Subtrack assignment"));
     channels->setToolTip(QStringLiteral("Shader-subtrack assignment"));
@@ -524,7 +525,8 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     channels->layout()->addWidget(ScrollBox_ShaderSubtrackAssignment);
     QWidget* vars = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderTechniqueVariables",
                             QStringLiteral("Technique variables"));
-    vars->layout()->addWidget(Named(new QPlainTextEdit(vars), "Memo_ShaderTechniqueVariables"));
+    Memo_ShaderTechniqueVariables = Named(new QPlainTextEdit(vars), "Memo_ShaderTechniqueVariables");
+    vars->layout()->addWidget(Memo_ShaderTechniqueVariables);
     QWidget* rt = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderRendertargets", QStringLiteral("Rendertargets"));
     g = Group(rt, "GroupBox_SRT", QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"));
     ComboBox_SRT_SizeType = Named(new QComboBox(g), "ComboBox_SRT_SizeType");

@@ -3,13 +3,22 @@
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Log.h"
+#include "core/Globale_Definitionen_Text.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
+#include "render/shaders/QMT_D3D12_Shader_UserObject.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
+
+#include <memory>
 
 #include <algorithm>
 
@@ -73,6 +82,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectShaderHandlers() {
     if (Within_Alles_Anzeigen()) return;
     New_ShaderTechnique = ComboBox_ShaderTechniqueToUse->currentText().trimmed();
     ShaderChannelsReassign = true;
+    FmShaderChangedTAG = kShaderStatusStale;
     Force_Alles_Anzeigen();
   });
   connect(SpeedButton_ShaderSubtrackAssignment_Auto, &QPushButton::clicked, this, [this] {
@@ -101,4 +111,137 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectShaderHandlers() {
   sizes(ComboBox_SRT_SizeType, ComboBox_SRT_Size, ComboBox_SRT_Format, New_ShaderRendertargetData);
   sizes(ComboBox_ShaderlightShadowmap_SizeType, ComboBox_ShaderlightShadowmap_Size, ComboBox_ShaderlightShadowmap_Format,
         New_ShaderDuzevShadowMap_Data);
+}
+
+TLoadObjectShaderStatus LoadObjectShaderTechniqueStatus(int32_t CompilationResult, int32_t ParserErrors, bool IsDefault) {
+  if (CompilationResult == E_PENDING) return {Qt::yellow, QStringLiteral("Pending / Compiling..."), QStringLiteral("Shader (Pending..)")};
+  if (CompilationResult < 0) return {Qt::red, QStringLiteral("ERROR: Compilation failed"), QStringLiteral("Shader (ERROR)")};
+  if (ParserErrors > 0) return {Qt::red, QStringLiteral("ERROR: Parsing failed"), QStringLiteral("Shader (ERROR)")};
+  return {Qt::darkGreen, QStringLiteral("OK"), IsDefault ? QStringLiteral("Shader (default)") : QStringLiteral("Shader (user)")};
+}
+
+QString LoadObjectShaderVariablesText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,
+                                      const std::function<TQMT_Value4(int32_t)>& BaseValue) {
+  QStringList lines, defines;
+  for (size_t i = 0; i < Descriptions.Items.size(); ++i) {
+    const TQMT_ShaderVarDescr& d = Descriptions.Items[i];
+    QString line = d.Name + QStringLiteral(": ") + d.Description;
+    const QString base = Value4ToString(BaseValue(int32_t(i)), true, true, true, d.VarType, false, svctAdd);
+    if (!base.isEmpty()) line += QStringLiteral("  [Base: ") + base + QLatin1Char(']');
+    lines << line;
+    if (!SameTextCI(d.Name, d.NameWithDefine)) defines << d.Name + QStringLiteral(" = ") + d.NameWithDefine;
+  }
+  if (!defines.isEmpty()) lines << QString() << QStringLiteral("SV defines:") << defines;
+  return lines.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+void ShowShaderStatus(QLabel* Label, QTabWidget* Pages, QWidget* Page, const TLoadObjectShaderStatus& S) {
+  if (!S.Text.isEmpty()) {
+    Label->setText(S.Text);
+    QPalette p = Label->palette();
+    p.setColor(QPalette::WindowText, S.Colour);
+    Label->setPalette(p);
+  }
+  if (Pages->indexOf(Page) >= 0) Pages->setTabText(Pages->indexOf(Page), S.Caption);
+}
+
+}  // namespace
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
+  if (!isVisible()) return;
+  TQMT_D3D12_Shader_Manager* manager = ProcessShaderManager();
+  FmShaderChangedTAG = manager != nullptr ? manager->ChangedTAG() : 0;
+  {
+    const QSignalBlocker block(ComboBox_Shaderfile);
+    ComboBox_Shaderfile->clear();
+    // A long compile holds the lock: the dialog waits a bounded time, then shows no list.
+    if (manager != nullptr && manager->Lock(10000)) {
+      for (int32_t i = 0; i < manager->ShaderFilesCount(); ++i)
+        if (const TQMT_D3D12_Shader_File* file = manager->GetShaderFileNr(i)) ComboBox_Shaderfile->addItem(file->FileName());
+      manager->Unlock();
+    } else if (manager != nullptr) {
+      LogEntry(QStringLiteral("TForm_LumaVISOObjectLoadObjectCommandEditor.UpdateShaderData: the shader manager stayed locked"),
+               false, false, QStringLiteral("Global"));
+    }
+    ComboBox_Shaderfile->setEditText(New_ShaderFile);
+  }
+  const QSignalBlocker blockTechniques(ComboBox_ShaderTechniqueToUse);
+  if (New_ShaderFile.isEmpty() || !FileExistsEx(New_ShaderFile)) {
+    ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
+                     {Qt::red, QStringLiteral("ERROR"), QStringLiteral("Shader (Error!)")});
+    Memo_EffectErrorMessage->setPlainText(New_ShaderFile + QStringLiteral("\n NOT FOUND!"));
+    ComboBox_ShaderTechniqueToUse->clear();
+    return;
+  }
+  if (manager == nullptr) {
+    ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
+                     {Qt::red, QString(), QStringLiteral("Shader (NO filename)")});
+    return;
+  }
+  auto file = std::make_unique<TQMT_D3D12_ShaderFile_UserObject>(manager);
+  file->Init(New_ShaderFile);
+  ComboBox_ShaderTechniqueToUse->clear();
+  if (!file->BeginUsage_WaitFor() || file->ShaderFile() == nullptr) {
+    ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
+                     {Qt::red, QString(), QStringLiteral("Shader (NO filename)")});
+    return;
+  }
+  const TQMT_D3D12_Shader_File* effect = file->ShaderFile();
+  for (const TQMT_D3D12_Shader_TechniqueDescription& t : effect->FShaderFileTechniquesDescription_Array.Items)
+    ComboBox_ShaderTechniqueToUse->addItem(t.Name);
+  if (ComboBox_ShaderTechniqueToUse->findText(New_ShaderTechnique, Qt::MatchFixedString) < 0) New_ShaderTechnique.clear();
+  if (New_ShaderTechnique.isEmpty() && ComboBox_ShaderTechniqueToUse->count() > 0)
+    New_ShaderTechnique = ComboBox_ShaderTechniqueToUse->itemText(0);
+  ComboBox_ShaderTechniqueToUse->setEditText(New_ShaderTechnique);
+  auto technique = std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(manager, QStringLiteral("ST_LoadObjectEditor"));
+  technique->Init(New_ShaderFile, New_ShaderTechnique, nullptr, uint32_t(-1));
+  if (!technique->BeginUsage_WaitFor()) {
+    ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
+                     {Qt::red, QStringLiteral("ERROR: Shader could not be accessed (BeginUsage failed)"),
+                      QStringLiteral("Shader (Error: No access)")});
+  } else {
+    try {
+      const TQMT_D3D12_Shader_Technique* t = technique->ShaderTechnique();
+      if (t == nullptr) {
+        ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
+                         {Qt::red, QStringLiteral("ERROR: ShaderTechnique = nil"), QStringLiteral("Shader (ERROR)")});
+      } else {
+        QString baseFile, baseTechnique;
+        LoadObjectBaseTechnique(baseFile, baseTechnique);
+        const bool isDefault = SameTextCI(baseFile, New_ShaderFile) && SameTextCI(baseTechnique, New_ShaderTechnique);
+        ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
+                         LoadObjectShaderTechniqueStatus(t->FTechnique_CompilationResult.load(),
+                                                         t->FTechnique_Settings.Parser_NumErrors, isDefault));
+        QStringList status{t->FTechnique_Settings.Parser_ErrorString};
+        status << effect->ShaderDefines_Errors() << effect->ShaderDefines_String() << QString()
+               << effect->ShaderTechniquePresets_Errors();
+        Memo_EffectErrorMessage->setPlainText(status.join(QLatin1Char('\n')));
+        Memo_ShaderTechniqueVariables->setPlainText(LoadObjectShaderVariablesText(
+            t->FShaderVarDescriptions, [t](int32_t I) { return t->GetSVBaseValue(I); }));
+      }
+    } catch (const std::exception& e) {
+      LogEntry(QStringLiteral("TForm_LumaVISOObjectLoadObjectCommandEditor.UpdateShaderData exception: ") +
+                   QString::fromUtf8(e.what()),
+               false, false, QStringLiteral("Global"));
+    }
+    technique->EndUsage();
+  }
+  file->EndUsage();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::IdleAction(QObject* Sender, int64_t IdleTime) {
+  if (!isVisible()) return;
+  TForm_CustomSubTrackCommandEditor::IdleAction(Sender, IdleTime);
+  if (IdleTime - FLastIdleTime <= 0) return;
+  const TQMT_D3D12_Shader_Manager* manager = ProcessShaderManager();
+  try {
+    if (manager != nullptr && FmShaderChangedTAG != manager->ChangedTAG()) UpdateShaderData();
+  } catch (const std::exception& e) {
+    LogEntry(QStringLiteral("TForm_LumaVISOObjectLoadObjectCommandEditor.IdleAction exception: ") + QString::fromUtf8(e.what()),
+             false, false, QStringLiteral("Global"));
+  }
+  // Also after an error: the next check waits its 500 ms. IdleTime is the program clock.
+  FLastIdleTime = IdleTime + 500;
 }

@@ -9,6 +9,7 @@
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "ui/QMT_Components.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -496,6 +498,97 @@ TEST_F(LoadObjectTextures, TheFirstOpeningShowsBasicsTheSecondThePagesUsedLast) 
   EXPECT_EQ(f->MaskStage, 2);
   EXPECT_TRUE(f->TabSheet_LoadImage_Mask_2->isAncestorOf(f->Edit_Maskfile));
   EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+TEST(LoadObjectShaderStatus, EachCompileStateHasItsLineAndCaption) {
+  struct Case {
+    int32_t Result, ParserErrors;
+    bool Default;
+    Qt::GlobalColor Colour;
+    const char* Text;
+    const char* Caption;
+  };
+  const Case cases[] = {
+      {E_PENDING, 0, false, Qt::yellow, "Pending / Compiling...", "Shader (Pending..)"},
+      {-5, 0, false, Qt::red, "ERROR: Compilation failed", "Shader (ERROR)"},
+      {0, 2, false, Qt::red, "ERROR: Parsing failed", "Shader (ERROR)"},
+      {0, 0, true, Qt::darkGreen, "OK", "Shader (default)"},
+      {1, 0, false, Qt::darkGreen, "OK", "Shader (user)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Text);
+    const TLoadObjectShaderStatus s = LoadObjectShaderTechniqueStatus(k.Result, k.ParserErrors, k.Default);
+    EXPECT_EQ(s.Colour, k.Colour);
+    EXPECT_EQ(s.Text, QString::fromLatin1(k.Text));
+    EXPECT_EQ(s.Caption, QString::fromLatin1(k.Caption));
+  }
+}
+
+TEST(LoadObjectShaderStatus, TheVariablesMemoShowsBaseValuesAndDefines) {
+  TQMT_ShaderVarDescriptionsOfTechnique d;
+  const auto var = [&](const char* Name, const char* WithDefine, TQMT_ShaderVarType Type) {
+    TQMT_ShaderVarDescr v;
+    v.Name = QString::fromLatin1(Name);
+    v.NameWithDefine = QString::fromLatin1(WithDefine);
+    v.Description = QStringLiteral("d");
+    v.VarType = Type;
+    d.Items.push_back(v);
+  };
+  var("SV[1]", "SV[1]", svtVector);
+  var("SV[2]", "Tint", svtColor);
+  var("SV[3]", "sv[3]", svtVector);
+  const TQMT_Value4 bases[] = {{0.5f, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+  const QString text = LoadObjectShaderVariablesText(d, [&](int32_t I) { return bases[I]; });
+  EXPECT_EQ(text, QStringLiteral("SV[1]: d  [Base: X:0.5 W:1.0]\n"
+                                 "SV[2]: d  [Base: R:1.0 G:1.0 B:1.0 A:1.0]\n"
+                                 "SV[3]: d\n"
+                                 "\n"
+                                 "SV defines:\n"
+                                 "SV[2] = Tint"));
+}
+
+class LoadObjectShaderPage : public LoadObjectTextures {
+ protected:
+  void TearDown() override {
+    CustomCommandEditor_CloseActive();
+    Manager.reset();
+    LoadObjectTextures::TearDown();
+  }
+  std::unique_ptr<TQMT_D3D12_Shader_Manager> Manager;
+};
+
+TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedEvery500ms) {
+  // A manager without a device: its counter and lock are all this needs.
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  ASSERT_EQ(ProcessShaderManager(), Manager.get());
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile.clear();
+  f->ComboBox_ShaderTechniqueToUse->addItem(QStringLiteral("stale"));
+  f->IdleAction(nullptr, 1000);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("ERROR"));
+  EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)),
+            QStringLiteral("Shader (Error!)"));
+  EXPECT_EQ(f->Memo_EffectErrorMessage->toPlainText(), QStringLiteral("\n NOT FOUND!"));
+  EXPECT_EQ(f->ComboBox_ShaderTechniqueToUse->count(), 0);
+  EXPECT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+  // A counter change shows at the first check 500 ms after the last one, not before.
+  f->Label_EffectAction->setText(QStringLiteral("seen"));
+  Manager->IncChangedTAG();
+  f->IdleAction(nullptr, 1400);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+  f->IdleAction(nullptr, 1501);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("ERROR"));
+  // The lists of an unchanged counter are left alone.
+  f->Label_EffectAction->setText(QStringLiteral("seen"));
+  f->IdleAction(nullptr, 3000);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
 }
 
 }  // namespace
