@@ -47,6 +47,13 @@ bool SameAsCopy(TForm_LumaVISOObjectLoadObjectCommandEditor* F, TLumaVISOObjectL
   return same;
 }
 
+// The subject's and the floor's totals of a run as per-iteration figures and their ratio.
+void CountAgainstFloor(benchmark::State& State, double SubjectTotal, double FloorTotal) {
+  const double n = double(State.iterations());
+  if (n > 0) State.counters["floor_ms"] = benchmark::Counter(FloorTotal / n * 1e3);
+  if (FloorTotal > 0) State.counters["ratio"] = benchmark::Counter(SubjectTotal / FloorTotal);
+}
+
 void BM_LoadObjectPassNoChange1000(benchmark::State& State) {
   TCommandListmanager store(nullptr, nullptr);
   std::vector<TLumaVISOObjectLoadObjectCommand*> commands;
@@ -93,8 +100,7 @@ void BM_LoadObjectPassNoChange1000(benchmark::State& State) {
   State.counters["commands"] = benchmark::Counter(double(kCommands));
   State.counters["changed_passes"] = benchmark::Counter(double(changed));
   State.counters["floor_same"] = benchmark::Counter(double(same) / std::max(1.0, n));
-  if (n > 0) State.counters["floor_ms"] = benchmark::Counter(floorTotal / n * 1e3);
-  if (floorTotal > 0) State.counters["ratio"] = benchmark::Counter(subjectTotal / floorTotal);
+  CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectPassNoChange1000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
@@ -146,8 +152,7 @@ void BM_LoadObjectIdleStepUnchangedShader(benchmark::State& State) {
   const double n = double(State.iterations());
   State.counters["steps"] = benchmark::Counter(double(kSteps));
   State.counters["counter_checks"] = benchmark::Counter(double(checks) / std::max(1.0, n));
-  if (n > 0) State.counters["floor_ms"] = benchmark::Counter(floorTotal / n * 1e3);
-  if (floorTotal > 0) State.counters["ratio"] = benchmark::Counter(subjectTotal / floorTotal);
+  CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectIdleStepUnchangedShader)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
