@@ -272,6 +272,21 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
       }
       Force_Alles_Anzeigen();
     };
+    // A text that is no integer keeps the stored size, and the edit shows it again.
+    e->OnExit = [this, e, width](QObject*) {
+      if (Within_Alles_Anzeigen() || IntOf(e)) return;
+      const TLumaVISOObjectLoadObjectCommand* c = EditedCommand();
+      const TLumaVISOObjectLoadObject_ImageSlot& s0 = New_ImageData[0];
+      int32_t stored = 0;
+      if (s0.VideoPlayback)
+        stored = width ? s0.ImageTextureSizeX : s0.ImageTextureSizeY;
+      else if (c != nullptr)
+        stored = width ? c->FMaxImageWidth : c->FMaxImageHeight;
+      else
+        return;
+      const QSignalBlocker block(e);
+      e->setText(QString::number(stored));
+    };
   }
   connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this, [this](int I) {
     if (Within_Alles_Anzeigen() || I < 0) return;

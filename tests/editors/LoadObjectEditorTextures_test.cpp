@@ -97,11 +97,24 @@ TEST_F(LoadObjectTextures, MaximumSizeStepsAlongWholeTextureFields) {
 }
 
 TEST_F(LoadObjectTextures, TextFieldsThatAreNoIntegerKeepTheOldValue) {
-  Open(Object(1, Sec, Sec));
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->FMaxImageWidth = 1234; });
+  const int32_t EditedMaxWidth = 1234;
+  Open(c);
   TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
   f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("12a"));
   f->StepMaxImageSize(f->MouseUpDownEdit_MaxImageWidth, true, 1000);
   EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("12a"));
+  // Leaving it shows the stored size again.
+  ASSERT_TRUE(f->MouseUpDownEdit_MaxImageWidth->OnExit);
+  f->MouseUpDownEdit_MaxImageWidth->OnExit(f->MouseUpDownEdit_MaxImageWidth);
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QString::number(EditedMaxWidth));
+  // A transfer that finds no integer keeps the stored size as well.
+  f->MouseUpDownEdit_MaxImageWidth->clearFocus();
+  f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("9x"));
+  Tick(f->CheckBox_Selected_MaximageSize, true);
+  Editor()->TransferToCommands();
+  EXPECT_EQ(c->FMaxImageWidth, EditedMaxWidth);
   f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("70000"));
   EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("65535"));
   // A video's edits hold its texture size; a text that is no number leaves it.
