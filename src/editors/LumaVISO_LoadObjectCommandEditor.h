@@ -420,6 +420,9 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   // Set by a technique choice or "Auto assign": the next display reassigns the channels.
   bool ShaderChannelsReassign = false;
   QPushButton* SpeedButton_ShaderSubtrackAssignment_Auto = nullptr;
+  QPushButton* Button_SRT_FitSize = nullptr;
+  // "Size to target..": the extra render target takes the size of what the object draws into.
+  void FitShaderRendertargetSize();
   QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
   QPlainTextEdit* Memo_ShaderTechniqueVariables = nullptr;
 

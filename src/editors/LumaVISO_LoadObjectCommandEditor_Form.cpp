@@ -536,6 +536,9 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, QStringLiteral("Size:"), ComboBox_SRT_SizeType);
     Row(g, QStringLiteral("X:"), ComboBox_SRT_Size);
     Row(g, QStringLiteral("Format:"), ComboBox_SRT_Format);
+    Button_SRT_FitSize = Named(new QPushButton(QStringLiteral("Size to target.."), g), "Button_SRT_FitSize");
+    Button_SRT_FitSize->setToolTip(QStringLiteral("Set rendertarget size to final target\u00b4s size"));
+    Row(g, Button_SRT_FitSize);
     Row(g, CheckBox_Selected_SRT);
     QWidget* sm = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderlightShadowmap", QStringLiteral("Shadowmap"));
     g = Group(sm, "GroupBox_ShaderlightShadowmap", QStringLiteral("Shadowmap settings"));

@@ -6,7 +6,9 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_Renderer_UnitRoutines.h"
+#include "render/objects/QMT_Bitmap.h"
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "render/shaders/QMT_D3D12_Shader_Parser.h"
 #include "render/shaders/QMT_D3D12_Shader_UserObject.h"
@@ -85,6 +87,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectShaderHandlers() {
     FmShaderChangedTAG = kShaderStatusStale;
     Force_Alles_Anzeigen();
   });
+  connect(Button_SRT_FitSize, &QPushButton::clicked, this, [this] { FitShaderRendertargetSize(); });
   connect(SpeedButton_ShaderSubtrackAssignment_Auto, &QPushButton::clicked, this, [this] {
     ShaderChannelsReassign = true;
     Force_Alles_Anzeigen();
@@ -197,6 +200,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
   ComboBox_ShaderTechniqueToUse->setEditText(New_ShaderTechnique);
   auto technique = std::make_unique<TQMT_D3D12_ShaderTechnique_UserObject>(manager, QStringLiteral("ST_LoadObjectEditor"));
   technique->Init(New_ShaderFile, New_ShaderTechnique, nullptr, uint32_t(-1));
+  bool techniqueMissing = false;
   if (!technique->BeginUsage_WaitFor()) {
     ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
                      {Qt::red, QStringLiteral("ERROR: Shader could not be accessed (BeginUsage failed)"),
@@ -207,6 +211,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
       if (t == nullptr) {
         ShowShaderStatus(Label_EffectAction, PageControl_Editor, TabSheet_ShaderRendering,
                          {Qt::red, QStringLiteral("ERROR: ShaderTechnique = nil"), QStringLiteral("Shader (ERROR)")});
+        techniqueMissing = true;
       } else {
         QString baseFile, baseTechnique;
         LoadObjectBaseTechnique(baseFile, baseTechnique);
@@ -228,7 +233,27 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::UpdateShaderData() {
     }
     technique->EndUsage();
   }
+  // A manual size too small to draw into follows the target as soon as a technique is named.
+  const TQMT_RendertargettextureData& rt = New_ShaderRendertargetData;
+  if (!techniqueMissing && !New_ShaderTechnique.isEmpty() && rt.SizeType == rttstManual && (rt.SizeX < 2 || rt.SizeY < 2))
+    FitShaderRendertargetSize();
   file->EndUsage();
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::FitShaderRendertargetSize() {
+  const TLumaVISOObjectLoadObject_ImageSlot& s0 = New_ImageData[0];
+  const TLumaVISOObjectLoadObjectCommand* c = EditedCommand();
+  const TQMT_Bitmap* picture = c != nullptr ? c->FImageData[0].Image : nullptr;
+  QSize size(0, 0);
+  if (s0.RenderTarget && s0.ImageInfos.MaxWidth != 0 && s0.ImageInfos.MaxHeight != 0)
+    size = QSize(int32_t(s0.ImageInfos.MaxWidth), int32_t(s0.ImageInfos.MaxHeight));
+  else if (picture != nullptr && picture->Width() > 0 && picture->Height() > 0)
+    size = QSize(picture->Width(), picture->Height());
+  else if (const TQMT_D3D_Renderer* r = GlobalRenderer.load())
+    size = r->GetCurrent_ViewportSize();
+  New_ShaderRendertargetData.SizeX = size.width();
+  New_ShaderRendertargetData.SizeY = size.height();
+  Force_Alles_Anzeigen();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::IdleAction(QObject* Sender, int64_t IdleTime) {

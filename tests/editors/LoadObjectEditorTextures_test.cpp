@@ -378,6 +378,21 @@ TEST_F(LoadObjectShaderChannels, ChoosingATechniqueReassignsAllChannels) {
   EXPECT_EQ(f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[2].DestVarID, 40);
 }
 
+TEST_F(LoadObjectShaderChannels, SizeToTargetTakesTheRenderTargetsSize) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ImageData[0].RenderTarget = true;
+  f->New_ImageData[0].ImageInfos.MaxWidth = 800;
+  f->New_ImageData[0].ImageInfos.MaxHeight = 600;
+  f->Button_SRT_FitSize->click();
+  EXPECT_EQ(f->New_ShaderRendertargetData.SizeX, 800);
+  EXPECT_EQ(f->New_ShaderRendertargetData.SizeY, 600);
+  // Without a size of its own nor a picture nor a renderer there is nothing to take.
+  f->New_ImageData[0].ImageInfos.MaxHeight = 0;
+  f->Button_SRT_FitSize->click();
+  EXPECT_EQ(f->New_ShaderRendertargetData.SizeX, 0);
+}
+
 TEST_F(LoadObjectShaderChannels, TheShadowMapSizeListSetsWidthAndHeightEqual) {
   Open(Object(1, Sec, Sec));
   TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
