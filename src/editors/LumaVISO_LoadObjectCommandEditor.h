@@ -408,6 +408,16 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
   QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
 
+  // ---- browse buttons ----
+  // Opens a file dialog on Name (stay-on-top suspended around it); true with the choice in Name.
+  bool BrowseFile(bool Picture, QString& Name);
+  void CreateBrowseButtons();
+  QPushButton* Button_BrowseImagefile = nullptr;
+  QPushButton* Button_ImageAlphaFileBrowse = nullptr;
+  QPushButton* Button_BrowseMaskFile = nullptr;
+  QPushButton* Button_Browse_ZImage = nullptr;
+  QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
+
   // ---- "Shader" page ----
   // Fills the 20 channel frames' variable lists from the shader's described variables; with
   // AutoAssign the described variables take the first channels in number order, the rest the

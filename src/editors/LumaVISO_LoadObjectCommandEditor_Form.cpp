@@ -659,6 +659,7 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, CheckBox_Selected_3DStereo_EyeSwapping);
   }
 
+  CreateBrowseButtons();
   ConnectHandlers();
   ConnectTextureHandlers();
   ConnectShaderHandlers();

@@ -3,6 +3,7 @@
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
@@ -14,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -318,4 +322,66 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectTextureHandlers() {
     connect(tabs, &QTabWidget::currentChanged, this, [this] {
       if (!Within_Alles_Anzeigen()) SavePages();
     });
+}
+
+namespace {
+
+// Every raise of the stay-on-top suspension gets its lower, also when the dialog throws.
+class TStayOnTopSuspension {
+ public:
+  explicit TStayOnTopSuspension(TFormORVDialog* Form) : FForm(Form) { FForm->SetDisableStayOnTopUpdate(true); }
+  ~TStayOnTopSuspension() { FForm->SetDisableStayOnTopUpdate(false); }
+  TStayOnTopSuspension(const TStayOnTopSuspension&) = delete;
+  TStayOnTopSuspension& operator=(const TStayOnTopSuspension&) = delete;
+
+ private:
+  TFormORVDialog* FForm;
+};
+
+}  // namespace
+
+bool TForm_LumaVISOObjectLoadObjectCommandEditor::BrowseFile(bool Picture, QString& Name) {
+  const TStayOnTopSuspension suspended(this);
+  // The text source may be a URL or a file still to be written: nothing must exist.
+  std::unique_ptr<TQMTOpenDialog> dialog =
+      Picture ? std::make_unique<TQMTOpenPictureDialog>(this) : std::make_unique<TQMTOpenDialog>(this, ofEnableSizing);
+  dialog->setObjectName(Picture ? QStringLiteral("OpenDialog_ImageFile")
+                                : QStringLiteral("OpenTextFileDialog_TextSourceFileURL"));
+  if (Picture)
+    dialog->Filter = QStringLiteral("Pictures|*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.tif;*.tiff;*.dds;*.gif|All files|*.*");
+  dialog->FileName = Name;
+  if (!Name.isEmpty()) dialog->InitialDir = QFileInfo(Name).absolutePath();
+  if (!dialog->Execute()) return false;
+  Name = dialog->FileName;
+  return true;
+}
+
+void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateBrowseButtons() {
+  const auto button = [](QLineEdit* Edit, const char* Name) {
+    auto* b = new QPushButton(QStringLiteral("..."), Edit->parentWidget());
+    b->setObjectName(QString::fromLatin1(Name));
+    if (auto* form = qobject_cast<QFormLayout*>(Edit->parentWidget()->layout())) form->addRow(b);
+    return b;
+  };
+  Button_BrowseImagefile = button(Edit_Imagefile, "Button_BrowseImagefile");
+  Button_ImageAlphaFileBrowse = button(Edit_ImageAlphafile, "Button_ImageAlphaFileBrowse");
+  Button_BrowseMaskFile = button(Edit_Maskfile, "Button_BrowseMaskFile");
+  Button_Browse_ZImage = button(Edit_ZImagefile, "Button_Browse_ZImage");
+  Button_TextSource_FileNameURL_Select = button(Edit_Text_FilenameURL, "Button_TextSource_FileNameURL_Select");
+  const auto browse = [this](QPushButton* Button, bool Picture, auto Field, bool OnlyPictures) {
+    connect(Button, &QPushButton::clicked, this, [this, Picture, Field, OnlyPictures] {
+      if (Within_Alles_Anzeigen()) return;
+      QString name = *Field();
+      if (!BrowseFile(Picture, name)) return;
+      // The mask keeps to pictures; the other fields take the name the user chose.
+      if (OnlyPictures && !IsImageFileChecked(name, false)) return;
+      *Field() = name;
+      Force_Alles_Anzeigen();
+    });
+  };
+  browse(Button_BrowseImagefile, true, [this] { return &New_ImageData[0].ImageInfos.RGBFileName; }, false);
+  browse(Button_ImageAlphaFileBrowse, true, [this] { return &New_ImageData[0].ImageInfos.AlphaFileName; }, false);
+  browse(Button_BrowseMaskFile, true, [this] { return &New_ImageData[size_t(MaskStage)].ImageInfos.RGBFileName; }, true);
+  browse(Button_Browse_ZImage, true, [this] { return &New_ZImageFileName; }, false);
+  browse(Button_TextSource_FileNameURL_Select, false, [this] { return &New_SurfaceFont_TextSourceFileNameURL; }, false);
 }

@@ -12,7 +12,10 @@
 #include "render/shaders/QMT_D3D12_Shader_Manager.h"
 #include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -481,6 +484,46 @@ TEST_F(LoadObjectFiles, EnterInTheMaskEditAppliesAtOnceAndADropRunsTheExitHandle
   f->setFocus();
   EXPECT_TRUE(f->DragDropEvent_Files(f->Edit_Imagefile, {dropped, second}));
   EXPECT_EQ(f->New_ImageData[0].ImageInfos.RGBFileName, dropped);
+}
+
+TEST_F(LoadObjectFiles, TheMaskBrowseRefusesANonPictureThePictureBrowseStoresAnyName) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  const QString text = Dir + QStringLiteral("/notes.txt"), png = Dir + QStringLiteral("/m.png");
+  for (const QString& n : {text, png}) {
+    QFile file(n);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    const char* Name;
+    QPushButton* Button;
+    QString Chosen;
+    std::function<QString()> Stored;
+    QString Want;
+  };
+  auto picture = [f] { return f->New_ImageData[0].ImageInfos.RGBFileName; };
+  auto mask = [f] { return f->New_ImageData[1].ImageInfos.RGBFileName; };
+  const Case cases[] = {
+      {"mask refuses a text file", f->Button_BrowseMaskFile, text, mask, QString()},
+      {"mask takes a picture", f->Button_BrowseMaskFile, png, mask, png},
+      {"the picture takes any name", f->Button_BrowseImagefile, text, picture, text},
+  };
+  f->PageControl_Textures->setCurrentIndex(1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    // The dialog is answered as the user would: the file chosen, then Open.
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      EXPECT_TRUE(f->DisableStayOnTopUpdate());
+      d->selectNameFilter(d->nameFilters().constLast());
+      d->selectFile(k.Chosen);
+      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    k.Button->click();
+    EXPECT_EQ(k.Stored(), k.Want);
+    EXPECT_FALSE(f->DisableStayOnTopUpdate());
+  }
 }
 
 TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilterData) {
