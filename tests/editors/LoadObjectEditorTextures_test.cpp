@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QTimer>
+
+#include <string_view>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -660,6 +662,40 @@ TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedE
   f->Label_EffectAction->setText(QStringLiteral("seen"));
   f->IdleAction(nullptr, 3000);
   EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+}
+
+TEST_F(LoadObjectShaderPage, ATechniqueTheFileLacksBecomesItsFirstAndAPendingCompileShows) {
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  const QString fx = Dir + QStringLiteral("/two.orvfx");
+  {
+    QFile file(fx);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("technique First\n pass A\n  PixelShader = compile ps_6_0 PSMain();\n}\n"
+               "technique Second\n pass A\n  PixelShader = compile ps_6_0 PSMain();\n}\n");
+  }
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile = fx;
+  struct Case {
+    const char* Technique;
+    const char* Want;
+  };
+  // The list's look-up ignores case: "second" is kept as it stands.
+  for (const Case& k : {Case{"nope", "First"}, Case{"second", "second"}}) {
+    SCOPED_TRACE(k.Technique);
+    f->New_ShaderTechnique = QString::fromLatin1(k.Technique);
+    f->UpdateShaderData();
+    ASSERT_EQ(f->ComboBox_ShaderTechniqueToUse->count(), 2);
+    EXPECT_EQ(f->ComboBox_ShaderTechniqueToUse->itemText(1), QStringLiteral("Second"));
+    EXPECT_EQ(f->New_ShaderTechnique, QString::fromLatin1(k.Want));
+    if (k.Technique == std::string_view("nope")) {
+      // A manager without a device never compiles: the technique stays pending, the dialog
+      // waits its bounded time and shows so.
+      EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("Pending / Compiling..."));
+      EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)),
+                QStringLiteral("Shader (Pending..)"));
+    }
+  }
 }
 
 }  // namespace
