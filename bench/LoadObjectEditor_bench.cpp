@@ -1,13 +1,15 @@
 // A transfer pass of the load-object editor that changes nothing over 1,000 selected load-object
 // commands, every "all selected" box ticked, next to the floor in the same run: a plain loop over
 // the same commands that compares the fields the groups read with the edit copy and locks each
-// media object once. Its program is the command editors' bench.
+// media object once; and its idle step with an unchanged shader counter next to the base form's.
+// Its program is the command editors' bench.
 
 #include "core/Globale_Definitionen_Text.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "project/CommandList_Manager_Store.h"
 #include "project/CommandList_Manager_StoreAccess.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,13 @@ bool SameAsCopy(TForm_LumaVISOObjectLoadObjectCommandEditor* F, TLumaVISOObjectL
          SameTextCI(C->FShaderFile, F->New_ShaderFile) && C->FShaderTechniqueToUse == F->New_ShaderTechnique &&
          C->GetShaderMaskCount() == F->New_ShaderMaskCount;
   return same;
+}
+
+// The subject's and the floor's totals of a run as per-iteration figures and their ratio.
+void CountAgainstFloor(benchmark::State& State, double SubjectTotal, double FloorTotal) {
+  const double n = double(State.iterations());
+  if (n > 0) State.counters["floor_ms"] = benchmark::Counter(FloorTotal / n * 1e3);
+  if (FloorTotal > 0) State.counters["ratio"] = benchmark::Counter(SubjectTotal / FloorTotal);
 }
 
 void BM_LoadObjectPassNoChange1000(benchmark::State& State) {
@@ -91,9 +100,60 @@ void BM_LoadObjectPassNoChange1000(benchmark::State& State) {
   State.counters["commands"] = benchmark::Counter(double(kCommands));
   State.counters["changed_passes"] = benchmark::Counter(double(changed));
   State.counters["floor_same"] = benchmark::Counter(double(same) / std::max(1.0, n));
-  if (n > 0) State.counters["floor_ms"] = benchmark::Counter(floorTotal / n * 1e3);
-  if (floorTotal > 0) State.counters["ratio"] = benchmark::Counter(subjectTotal / floorTotal);
+  CountAgainstFloor(State, subjectTotal, floorTotal);
 }
 BENCHMARK(BM_LoadObjectPassNoChange1000)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The idle step of an open load-object editor whose shader counter has not changed, next to the
+// base form's idle step on the same form in the same run: the counter check must stay cheap.
+void BM_LoadObjectIdleStepUnchangedShader(benchmark::State& State) {
+  TCommandListmanager store(nullptr, nullptr);
+  TLumaVISOObjectLoadObjectCommand* c = nullptr;
+  {
+    TStoreAccess access(&store, true);
+    c = TCustomCommand::CreateCommand<TLumaVISOObjectLoadObjectCommand>(&store);
+    c->SetAddress(1);
+    c->SetStartZeit(kSec);
+  }
+  TQMT_D3D12_Shader_Manager manager(nullptr);
+  TLumaVISOObjectLoadObjectCommandEditor editor;
+  editor.Execute(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = editor.Form();
+  f->CheckBox_AutoUpdate->setChecked(false);
+  f->IdleAction(nullptr, 1);  // the first check shows the shader once
+  using TClock = std::chrono::steady_clock;
+  constexpr int32_t kSteps = 1000;
+  double subjectTotal = 0, floorTotal = 0;
+  int64_t clock = 1000;
+  int32_t checks = 0;
+  for (auto _ : State) {
+    const TClock::time_point t0 = TClock::now();
+    for (int32_t i = 0; i < kSteps; ++i) {
+      clock += 600;  // every step is due for a check
+      f->IdleAction(nullptr, clock);
+      checks += f->FLastIdleTime == clock + 500 ? 1 : 0;
+    }
+    const TClock::time_point t1 = TClock::now();
+    for (int32_t i = 0; i < kSteps; ++i) {
+      clock += 600;
+      f->TForm_CustomSubTrackCommandEditor::IdleAction(nullptr, clock);
+    }
+    const TClock::time_point t2 = TClock::now();
+    const double subject = std::chrono::duration<double>(t1 - t0).count();
+    subjectTotal += subject;
+    floorTotal += std::chrono::duration<double>(t2 - t1).count();
+    State.SetIterationTime(subject);
+  }
+  editor.CloseEditor();
+  const double n = double(State.iterations());
+  State.counters["steps"] = benchmark::Counter(double(kSteps));
+  State.counters["counter_checks"] = benchmark::Counter(double(checks) / std::max(1.0, n));
+  CountAgainstFloor(State, subjectTotal, floorTotal);
+}
+BENCHMARK(BM_LoadObjectIdleStepUnchangedShader)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Text.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "render/objects/QMT_Bitmap.h"
 #include "ui/QMT_Components.h"
 
 #include <QCheckBox>
@@ -198,9 +200,14 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     streams(ComboBox_VideoStreamID, m.VideoSourceIndex());
     streams(ComboBox_AudioStreamID, m.AudioSourceIndex());
   }
+  if (ShaderChannelsReassign) {
+    ShaderChannelsReassign = false;
+    FillShaderSubtrackAssignment(true);
+  }
   for (size_t j = 0; j < FShaderSubtrackAssignmentSingleTrackSettings_Frames.size(); ++j) {
     const TQMT_ShaderTrackToShaderVar_Assigner& a = New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[j];
     Select(FShaderSubtrackAssignmentSingleTrackSettings_Frames[j]->ComboBox_CalcType, a.DestVarCalcType);
+    Select(FShaderSubtrackAssignmentSingleTrackSettings_Frames[j]->ComboBox_Type, a.DestVarID);
   }
   for (size_t i = 0; i < ShaderMaskEditorFrames.size() && i < New_ShaderMasks.size(); ++i) {
     TFrame_SingleShaderMaskEditor* f = ShaderMaskEditorFrames[i].get();
@@ -213,6 +220,8 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::Alles_Anzeigen(QObject* Sender
     SetValue(f->SpinEdit_MaskMipmapCount, m.ImageMipmapCount);
     Select(f->ComboBox_MaskSize, m.ImageTextureSize_Index);
   }
+  ShowTextureKinds();
+  ShowTextureFieldInfos();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
@@ -223,27 +232,39 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
       Force_Alles_Anzeigen();
     });
   };
-  edited(Edit_Imagefile, [this](const QString& T) {
-    // An empty name or a picture type only; anything else shows the stored name again.
-    if (T.isEmpty() || IsImageFile(T)) New_ImageData[0].ImageInfos.RGBFileName = T;
+  // File fields: the kind is told by the extension; the file need not exist yet.
+  const auto picture = [](const QString& T) { return IsImageFileChecked(T, false); };
+  edited(Edit_Imagefile, [this, picture](const QString& T) {
+    if (picture(T)) New_ImageData[0].ImageInfos.RGBFileName = T;
   });
-  edited(Edit_ImageAlphafile, [this](const QString& T) {
-    if (T.isEmpty() || IsImageFile(T)) New_ImageData[0].ImageInfos.AlphaFileName = T;
+  edited(Edit_ImageAlphafile, [this, picture](const QString& T) {
+    if (picture(T)) New_ImageData[0].ImageInfos.AlphaFileName = T;
   });
-  edited(Edit_Maskfile, [this](const QString& T) {
-    if (T.isEmpty() || IsImageFile(T)) New_ImageData[size_t(MaskStage)].ImageInfos.RGBFileName = T;
+  edited(Edit_Maskfile, [this, picture](const QString& T) {
+    if (picture(T)) New_ImageData[size_t(MaskStage)].ImageInfos.RGBFileName = T;
   });
-  edited(Edit_ZImagefile, [this](const QString& T) {
-    if (T.isEmpty() || IsImageFile(T)) New_ZImageFileName = T;
+  // A refused Z-picture or 3D model shows the stored name again at once.
+  const auto again = [](QLineEdit* Edit, const QString& Stored) {
+    const QSignalBlocker block(Edit);
+    Edit->setText(Stored);
+  };
+  edited(Edit_ZImagefile, [this, picture, again](const QString& T) {
+    if (picture(T)) New_ZImageFileName = T;
+    else again(Edit_ZImagefile, New_ZImageFileName);
+  });
+  edited(Edit_3DModel_File, [this, again](const QString& T) {
+    if (Is3DModelFileChecked(T, false)) New_ThreeDeeModelFile = T;
+    else again(Edit_3DModel_File, New_ThreeDeeModelFile);
   });
   edited(Edit_HeadsToLoadList, [this](const QString& T) { New_HeadsToLoadList = T; });
-  edited(Edit_3DModel_File, [this](const QString& T) { New_ThreeDeeModelFile = T; });
   edited(Edit_Text_FontName, [this](const QString& T) { New_SurfaceFontName = T; });
   edited(Edit_Text_FilenameURL, [this](const QString& T) { New_SurfaceFont_TextSourceFileNameURL = T; });
   edited(Edit_StreamingMedia_File, [this](const QString& T) {
-    if (!New_StreamingMediaData || New_StreamingMediaData->SourceName() == T) return;
-    New_StreamingMediaData->SetSourceName(T);
+    if (!New_StreamingMediaData || SameTextCI(New_StreamingMediaData->SourceName(), T)) return;
+    // A new source starts from fresh filter data; the next transfer checks it again.
     StreamingMediaFile_UpdateConfig = true;
+    New_StreamingMediaData->ResetData(true);
+    New_StreamingMediaData->SetSourceName(T);
   });
   edited(MouseUpDownEdit_PreloadTime, [this](const QString& T) {
     int64_t p = New_PreloadTime;
@@ -295,9 +316,16 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::ConnectHandlers() {
   connect(CheckBox_lumaVISO_ScaleNewObjects_SMALL, &QCheckBox::clicked, this, [this](bool On) {
     if (!Within_Alles_Anzeigen()) SetChecked(CheckBox_lumaVISO_ScaleNewObjects_BIG, !On);
   });
-  connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-    if (!Within_Alles_Anzeigen()) New_ShaderFile = ComboBox_Shaderfile->currentText().trimmed();
-  });
+  const auto shaderFile = [this] {
+    if (Within_Alles_Anzeigen()) return;
+    const QString name = ComboBox_Shaderfile->currentText().trimmed();
+    if (!IsShaderFileChecked(name, false) || name == New_ShaderFile) return;
+    New_ShaderFile = name;
+    FmShaderChangedTAG = kShaderStatusStale;
+    Force_Alles_Anzeigen();
+  };
+  connect(ComboBox_Shaderfile->lineEdit(), &QLineEdit::editingFinished, this, shaderFile);
+  connect(ComboBox_Shaderfile, &QComboBox::activated, this, shaderFile);
   connect(ComboBox_ShaderTechniqueToUse->lineEdit(), &QLineEdit::editingFinished, this, [this] {
     if (!Within_Alles_Anzeigen()) New_ShaderTechnique = ComboBox_ShaderTechniqueToUse->currentText().trimmed();
   });
@@ -323,6 +351,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::RestorePages() {
   };
   if (!MaskPagesAdded) restore(PageControl_Textures, e->mPageControl_LoadObject_ObjectDataSettings_PageIndex);
   MaskPagesAdded = false;
+  TexturesTabChanged();
   restore(PageControl_ShaderSettings, e->mPageControl_ShaderSettings);
   restore(PageControl_streamingMEDIA_Settings, e->mPageControl_streamingMEDIA_Settings);
 }
@@ -346,6 +375,9 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
       c->Reload(false, false);
     }
     form->Label_ImageActualInfos->clear();
+    const TQMT_Bitmap* picture = c->FImageData[0].Image;
+    form->Image_OriginalWidth = picture != nullptr ? picture->OriginalWidth() : 0;
+    form->Image_OriginalHeight = picture != nullptr ? picture->OriginalHeight() : 0;
     form->FillLists();
     const TLumaVISOObjectLoadObject_ImageSlot& s0 = c->FImageData[0];
     Select(form->ComboBox_ImageAlphaCalcMethod, s0.ImageInfos.ImageAlphaCalcMethod);
@@ -361,8 +393,11 @@ void TLumaVISOObjectLoadObjectCommandEditor::LoadFromCommand() {
     SetChecked(form->CheckBox_ImageMirrorBorderAlpha, s0.ImageInfos.MirrorBordersAlpha);
     form->Edit_CommentColor->setText(ColorText(c->CommentColor()));
     form->MaskPagesAdded = false;
+    form->FmShaderChangedTAG = TForm_LumaVISOObjectLoadObjectCommandEditor::kShaderStatusStale;
+    form->FLastIdleTime = 0;
     form->CopyCommandToEditValues();
     form->CreateShaderChannelFrames();
+    form->FillShaderSubtrackAssignment(false);
     if (!form->ComboBox_BasicForm->hasFocus()) {
       const QSignalBlocker block(form->ComboBox_BasicForm);
       form->ComboBox_BasicForm->setCurrentIndex(form->ComboBox_BasicForm->findData(int32_t(c->ImageForm())));

@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,8 +30,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QScrollArea;
+class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QToolButton;
 class TMouseUpDownEdit;
 class TQMT_StreamingMediaDataObject;
 
@@ -373,11 +376,94 @@ class TForm_LumaVISOObjectLoadObjectCommandEditor : public TForm_CustomSubTrackC
   QCheckBox* CheckBox_Stereo3D_SwapEye_Mask2 = nullptr;
   QCheckBox* CheckBox_Selected_3DStereo_EyeSwapping = nullptr;
 
+  // ---- picture kinds, maximum size, texture fields, aspect buttons ----
+  // The kind of picture slot Slot (0..2; another slot changes none): a video, a render target
+  // or a plain picture, one at a time. Nothing happens while the form is filled.
+  void SetImageSlotVideoPlayback(int32_t Slot, bool Value, bool Refresh);
+  void SetImageSlotRenderTarget(int32_t Slot, bool Value, bool Refresh);
+  void SetImageSlotIsImage(int32_t Slot, bool Value, bool Refresh);
+  // One spin-button step of a maximum-size edit; a plain picture steps along whole texture
+  // fields, one step above its own size meaning no limit (65535).
+  void StepMaxImageSize(TMouseUpDownEdit* Edit, bool Up, int32_t PictureSize);
+  void ClampMaxImageSizeEdit(TMouseUpDownEdit* Edit);
+  void ShowTextureFieldInfos();
+  void SetImageWorldAspectRatioText(double Value);
+  // The aspect ratio of the render target the object is drawn into, else of the screen.
+  double RendertargetAspectRatio() const;
+  void TexturesTabChanged();
+  void ConnectTextureHandlers();
+  void ShowTextureKinds();
+  // The picture's own size, from the loaded picture (0: unknown).
+  int32_t Image_OriginalWidth = 0, Image_OriginalHeight = 0;
+  QLabel* Label_NumTextureFields = nullptr;
+  QLabel* Label_ImageVertexes = nullptr;
+  QToolButton* SpinButton_MaxImageWidth_Up = nullptr;
+  QToolButton* SpinButton_MaxImageWidth_Down = nullptr;
+  QToolButton* SpinButton_MaxImageHeight_Up = nullptr;
+  QToolButton* SpinButton_MaxImageHeight_Down = nullptr;
+  QPushButton* Button_ImageWorldAspectRatio_To_ScreenAR = nullptr;
+  QPushButton* Button_ImageWorldAspectRatio_To_ProjectAR = nullptr;
+  QPushButton* Button_ImageWorldAspectRatio_To_Rendertarget = nullptr;
+  QCheckBox* CheckBox_MaskfileIsImage = nullptr;
+  QCheckBox* CheckBox_MaskfileIsVideo = nullptr;
+  QCheckBox* CheckBox_MaskIsRendertarget = nullptr;
+
+  // ---- browse buttons ----
+  // Opens a file dialog on Name (stay-on-top suspended around it); true with the choice in Name.
+  bool BrowseFile(bool Picture, QString& Name);
+  void CreateBrowseButtons();
+  QPushButton* Button_BrowseImagefile = nullptr;
+  QPushButton* Button_ImageAlphaFileBrowse = nullptr;
+  QPushButton* Button_BrowseMaskFile = nullptr;
+  QPushButton* Button_Browse_ZImage = nullptr;
+  QPushButton* Button_TextSource_FileNameURL_Select = nullptr;
+
+  // ---- "Shader" page ----
+  // Fills the 20 channel frames' variable lists from the shader's described variables; with
+  // AutoAssign the described variables take the first channels in number order, the rest the
+  // variable numbers after them.
+  void FillShaderSubtrackAssignment(bool AutoAssign);
+  void FillShaderSubtrackAssignmentFrom(bool Parsed, const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,
+                                        bool AutoAssign);
+  void ConnectShaderHandlers();
+  void ConnectShaderChannelFrames();
+  // Set by a technique choice or "Auto assign": the next display reassigns the channels.
+  bool ShaderChannelsReassign = false;
+  QPushButton* SpeedButton_ShaderSubtrackAssignment_Auto = nullptr;
+  QPushButton* Button_SRT_FitSize = nullptr;
+  // "Size to target..": the extra render target takes the size of what the object draws into.
+  void FitShaderRendertargetSize();
+  QPlainTextEdit* Memo_EffectErrorMessage = nullptr;
+  QPlainTextEdit* Memo_ShaderTechniqueVariables = nullptr;
+
+  // Shows what the shader manager knows of the edit copy's shader file and technique: the
+  // lists, the status line, the page caption and the two memos; corrects the technique name.
+  void UpdateShaderData();
+  // The idle step checks the shader manager's change counter at most every 500 ms.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  // kShaderStatusStale: the next idle check shows the shader whatever the counter says.
+  static constexpr int32_t kShaderStatusStale = -1;
+  int32_t FmShaderChangedTAG = kShaderStatusStale;
+  int64_t FLastIdleTime = 0;
+
   // Selection helpers.
   int32_t ImageAspectRatioIndex() const;
   void SetImageAspectRatioIndex(int32_t Index);
   TLumaVISOObjectLoadObjectCommand* EditedCommand() const;
 };
+
+// The shader state as the "Shader" page shows it.
+struct TLoadObjectShaderStatus {
+  Qt::GlobalColor Colour = Qt::red;
+  QString Text, Caption;
+};
+// The state of a bound technique: its compile result, parser errors, and whether it is the
+// renderer's base technique.
+TLoadObjectShaderStatus LoadObjectShaderTechniqueStatus(int32_t CompilationResult, int32_t ParserErrors, bool IsDefault);
+// The variables memo: one line per described variable with its base value, then the
+// variables named through a define.
+QString LoadObjectShaderVariablesText(const TQMT_ShaderVarDescriptionsOfTechnique& Descriptions,
+                                      const std::function<TQMT_Value4(int32_t)>& BaseValue);
 
 class TLumaVISOObjectLoadObjectCommandEditor : public TCustomCommandEditor {
  public:

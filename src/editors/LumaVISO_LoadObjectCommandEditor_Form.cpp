@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -186,6 +188,27 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     MouseUpDownEdit_ImageWorldAspectRatio = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_ImageWorldAspectRatio");
     CheckBox_Selected_ImageWorldAspectRatio = NewAllSelectedBox(g, "CheckBox_Selected_ImageWorldAspectRatio");
     Row(g, MouseUpDownEdit_ImageWorldAspectRatio);
+    {
+      auto* buttons = new QWidget(g);
+      auto* l = new QHBoxLayout(buttons);
+      l->setContentsMargins(0, 0, 0, 0);
+      const auto button = [&](const char* Name, const QString& Caption, const QString& Hint) {
+        auto* b = Named(new QPushButton(Caption, buttons), Name);
+        b->setToolTip(Hint);
+        l->addWidget(b);
+        return b;
+      };
+      Button_ImageWorldAspectRatio_To_ScreenAR = button("Button_ImageWorldAspectRatio_To_ScreenAR",
+                                                        QStringLiteral("Screen"),
+                                                        QStringLiteral("Set to aspectratio of the screen"));
+      Button_ImageWorldAspectRatio_To_ProjectAR = button("Button_ImageWorldAspectRatio_To_ProjectAR",
+                                                         QStringLiteral("Project"),
+                                                         QStringLiteral("Set to aspectratio of the project"));
+      Button_ImageWorldAspectRatio_To_Rendertarget =
+          button("Button_ImageWorldAspectRatio_To_Rendertarget", QStringLiteral("RTarget"),
+                 QStringLiteral("Set to aspectratio of current rendertarget (or Screen)"));
+      Row(g, buttons);
+    }
     Row(g, CheckBox_Selected_ImageWorldAspectRatio);
     g = Group(TabSheet_Basic, "GroupBox_BasicForm", QStringLiteral("Basic form"));
     ComboBox_BasicForm = Named(new QComboBox(g), "ComboBox_BasicForm");
@@ -304,13 +327,36 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     MouseUpDownEdit_MaxImageWidth = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaxImageWidth");
     MouseUpDownEdit_MaxImageHeight = Named(new TMouseUpDownEdit(g), "MouseUpDownEdit_MaxImageHeight");
     CheckBox_Selected_MaximageSize = NewAllSelectedBox(g, "CheckBox_Selected_MaximageSize");
-    Row(g, QStringLiteral("Width:"), MouseUpDownEdit_MaxImageWidth);
-    Row(g, QStringLiteral("Height:"), MouseUpDownEdit_MaxImageHeight);
+    const auto sizeRow = [&](const QString& Label, TMouseUpDownEdit* Edit, QToolButton*& Up, QToolButton*& Down,
+                             const QString& Name) {
+      auto* w = new QWidget(g);
+      auto* l = new QHBoxLayout(w);
+      l->setContentsMargins(0, 0, 0, 0);
+      Edit->setParent(w);
+      l->addWidget(Edit, 1);
+      Up = new QToolButton(w);
+      Up->setObjectName(Name + QStringLiteral("_Up"));
+      Up->setArrowType(Qt::UpArrow);
+      Down = new QToolButton(w);
+      Down->setObjectName(Name + QStringLiteral("_Down"));
+      Down->setArrowType(Qt::DownArrow);
+      l->addWidget(Up);
+      l->addWidget(Down);
+      Row(g, Label, w);
+    };
+    sizeRow(QStringLiteral("Width:"), MouseUpDownEdit_MaxImageWidth, SpinButton_MaxImageWidth_Up,
+            SpinButton_MaxImageWidth_Down, QStringLiteral("SpinButton_MaxImageWidth"));
+    sizeRow(QStringLiteral("Height:"), MouseUpDownEdit_MaxImageHeight, SpinButton_MaxImageHeight_Up,
+            SpinButton_MaxImageHeight_Down, QStringLiteral("SpinButton_MaxImageHeight"));
     Row(g, CheckBox_Selected_MaximageSize);
     g = Group(p, "GroupBox_ImageTextureFieldSize", QStringLiteral("Texture size"));
     ComboBox_ImageTextureFieldSize = Named(new QComboBox(g), "ComboBox_ImageTextureFieldSize");
     CheckBox_Selected_ImageTextures = NewAllSelectedBox(g, "CheckBox_Selected_ImageTextures");
     Row(g, QStringLiteral("T-Fields"), ComboBox_ImageTextureFieldSize);
+    Label_NumTextureFields = Named(new QLabel(QStringLiteral("1 1x1"), g), "Label_NumTextureFields");
+    Label_ImageVertexes = Named(new QLabel(g), "Label_ImageVertexes");
+    Row(g, Label_NumTextureFields);
+    Row(g, Label_ImageVertexes);
     Row(g, CheckBox_Selected_ImageTextures);
     g = Group(p, "GroupBox_ImageNumberOfSubQuaders", QStringLiteral("Vertexes per texture"));
     SpinEdit_QuadersPerTexturefieldX = Spin(g, "SpinEdit_QuadersPerTexturefieldX", 1, 500);
@@ -389,6 +435,12 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     CheckBox_Selected_MaskFile = NewAllSelectedBox(g, "CheckBox_Selected_MaskFile");
     CheckBox_MaskTexture_Compressed = Box(g, "CheckBox_MaskTexture_Compressed", QStringLiteral("Use compressed format"));
     CheckBox_MaskTexture_Compressed->hide();
+    CheckBox_MaskfileIsImage = Box(g, "CheckBox_MaskfileIsImage", QStringLiteral("Image"));
+    CheckBox_MaskfileIsVideo = Box(g, "CheckBox_MaskfileIsVideo", QStringLiteral("Video"));
+    CheckBox_MaskIsRendertarget = Box(g, "CheckBox_MaskIsRendertarget", QStringLiteral("Rendertarget"));
+    Row(g, CheckBox_MaskfileIsImage);
+    Row(g, CheckBox_MaskfileIsVideo);
+    Row(g, CheckBox_MaskIsRendertarget);
     Row(g, Edit_Maskfile);
     Row(g, CheckBox_Selected_MaskFile);
     Row(g, CheckBox_MaskTexture_Compressed);
@@ -457,7 +509,8 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     PageControl_ShaderSettings = Named(new QTabWidget(p), "PageControl_ShaderSettings");
     p->layout()->addWidget(PageControl_ShaderSettings);
     QWidget* status = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderStatus", QStringLiteral("Status"));
-    status->layout()->addWidget(Named(new QPlainTextEdit(status), "Memo_EffectErrorMessage"));
+    Memo_EffectErrorMessage = Named(new QPlainTextEdit(status), "Memo_EffectErrorMessage");
+    status->layout()->addWidget(Memo_EffectErrorMessage);
     QWidget* channels = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderSubtrackAssignment",
                                 QStringLiteral("Subtrack assignment"));
     channels->setToolTip(QStringLiteral("Shader-subtrack assignment"));
@@ -466,10 +519,14 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Panel_ShaderSubtrackAssignment = Named(new QWidget(), "Panel_ShaderSubtrackAssignment");
     new QVBoxLayout(Panel_ShaderSubtrackAssignment);
     ScrollBox_ShaderSubtrackAssignment->setWidget(Panel_ShaderSubtrackAssignment);
+    SpeedButton_ShaderSubtrackAssignment_Auto =
+        Named(new QPushButton(QStringLiteral("Auto assign"), channels), "SpeedButton_ShaderSubtrackAssignment_Auto");
+    channels->layout()->addWidget(SpeedButton_ShaderSubtrackAssignment_Auto);
     channels->layout()->addWidget(ScrollBox_ShaderSubtrackAssignment);
     QWidget* vars = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderTechniqueVariables",
                             QStringLiteral("Technique variables"));
-    vars->layout()->addWidget(Named(new QPlainTextEdit(vars), "Memo_ShaderTechniqueVariables"));
+    Memo_ShaderTechniqueVariables = Named(new QPlainTextEdit(vars), "Memo_ShaderTechniqueVariables");
+    vars->layout()->addWidget(Memo_ShaderTechniqueVariables);
     QWidget* rt = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderRendertargets", QStringLiteral("Rendertargets"));
     g = Group(rt, "GroupBox_SRT", QStringLiteral("Rendertarget texture (Enabled by multi-pass shader technique)"));
     ComboBox_SRT_SizeType = Named(new QComboBox(g), "ComboBox_SRT_SizeType");
@@ -479,6 +536,9 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, QStringLiteral("Size:"), ComboBox_SRT_SizeType);
     Row(g, QStringLiteral("X:"), ComboBox_SRT_Size);
     Row(g, QStringLiteral("Format:"), ComboBox_SRT_Format);
+    Button_SRT_FitSize = Named(new QPushButton(QStringLiteral("Size to target.."), g), "Button_SRT_FitSize");
+    Button_SRT_FitSize->setToolTip(QStringLiteral("Set rendertarget size to final target\u00b4s size"));
+    Row(g, Button_SRT_FitSize);
     Row(g, CheckBox_Selected_SRT);
     QWidget* sm = SubPage(PageControl_ShaderSettings, "TabSheet_ShaderlightShadowmap", QStringLiteral("Shadowmap"));
     g = Group(sm, "GroupBox_ShaderlightShadowmap", QStringLiteral("Shadowmap settings"));
@@ -599,7 +659,10 @@ TForm_LumaVISOObjectLoadObjectCommandEditor::TForm_LumaVISOObjectLoadObjectComma
     Row(g, CheckBox_Selected_3DStereo_EyeSwapping);
   }
 
+  CreateBrowseButtons();
   ConnectHandlers();
+  ConnectTextureHandlers();
+  ConnectShaderHandlers();
   UpdateDragDropRegistrationForAllComponents();
 }
 
@@ -693,6 +756,7 @@ void TForm_LumaVISOObjectLoadObjectCommandEditor::CreateShaderChannelFrames() {
     Panel_ShaderSubtrackAssignment->layout()->addWidget(f->GroupBox);
     FShaderSubtrackAssignmentSingleTrackSettings_Frames.push_back(std::move(f));
   }
+  ConnectShaderChannelFrames();
 }
 
 void TForm_LumaVISOObjectLoadObjectCommandEditor::Adjust_ShaderMasks_PagesCount() {

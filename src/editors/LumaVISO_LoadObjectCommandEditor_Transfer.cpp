@@ -416,6 +416,16 @@ void TLumaVISOObjectLoadObjectCommandEditor::SaveToCommand(TCustomCommand* AComm
     c->SetImageFile(ms, name);
     objectReload = true;
   }
+  if (affected(f->CheckBox_Selected_MaskFile)) {
+    const TLumaVISOObjectLoadObject_ImageSlot& k = f->New_ImageData[size_t(ms)];
+    const TLumaVISOObjectLoadObject_ImageSlot* cur = c->Slot(ms);
+    if (cur != nullptr && (k.VideoPlayback != cur->VideoPlayback || k.RenderTarget != cur->RenderTarget)) {
+      announce(QStringLiteral("Mask[%1].Is[Image, Video or Rendertarget]").arg(ms));
+      c->SetRenderTarget(ms, k.RenderTarget);
+      c->SetVideoPlayback(ms, k.VideoPlayback);
+      objectReload = true;
+    }
+  }
 
   TLumaVISOObjectLoadObject_ImageSlot* sm = c->Slot(ms);
   const TLumaVISOObjectLoadObject_ImageSlot& em = f->New_ImageData[size_t(ms)];

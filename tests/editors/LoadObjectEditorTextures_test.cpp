@@ -1,0 +1,701 @@
+// The load-object editor's picture controls: the maximum size steps along whole texture fields
+// (one step above the picture meaning no limit), the readout shows fields and vertexes, each
+// picture slot holds one kind at a time, and "RTarget" falls back to the screen's ratio where
+// there is no render target to measure (a stored height of 0 once divided by zero).
+
+#include "CommandEditorsTestSupport.h"
+
+#include "core/Globale_Definitionen_Text.h"
+#include "editors/LumaVISO_LoadObjectCommandEditor.h"
+#include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "ui/QMT_Components.h"
+#include "render/shaders/QMT_D3D12_Shader_Manager.h"
+#include "visual_tracks/LumaVISO_ObjectSetParametersCommand.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <string_view>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace {
+
+using namespace edtest;
+
+class LoadObjectTextures : public EditorStore {
+ protected:
+  TLumaVISOObjectLoadObjectCommandEditor* Editor() { return ObjectLoadObjectCommandEditor(); }
+  TForm_LumaVISOObjectLoadObjectCommandEditor* Form() { return Editor()->Form(); }
+  void Open(TLumaVISOObjectLoadObjectCommand* C) { ASSERT_TRUE(Editor()->Execute(C)); }
+  void Show() {
+    Form()->Force_Alles_Anzeigen();
+    Form()->Alles_Anzeigen(nullptr);
+  }
+  // What the user touches has the focus.
+  static void GiveFocus(QWidget* B) {
+    // Its pages are brought to the front, as the user's own click needs them.
+    for (QWidget* w = B; w != nullptr; w = w->parentWidget())
+      if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr);
+          tabs != nullptr && tabs->indexOf(w) >= 0)
+        tabs->setCurrentWidget(w);
+    B->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(B->window()));
+    B->setFocus();
+    ASSERT_TRUE(B->hasFocus()) << B->objectName().toStdString();
+  }
+  static void UserClick(QAbstractButton* B) {
+    GiveFocus(B);
+    B->click();
+  }
+};
+
+TEST_F(LoadObjectTextures, MaximumSizeStepsAlongWholeTextureFields) {
+  struct Case {
+    const char* Name;
+    int32_t Row;  // texture-size row
+    int32_t Kind;  // 0 picture, 1 video, 2 render target
+    int32_t From;
+    bool Up;
+    int32_t Want;
+  };
+  const Case cases[] = {
+      {"up onto the grid", 9, 0, 100, true, 510},
+      {"up past the picture: no limit", 9, 0, 510, true, 65535},
+      {"down from no limit: the picture's size, then the grid", 9, 0, 65535, false, 510},
+      {"down below the first field", 9, 0, 510, false, 1},
+      {"Source steps by 4", 0, 0, 100, true, 104},
+      {"video by one", 9, 1, 100, true, 101},
+      {"video not above 16384", 9, 1, 16384, true, 16384},
+      {"render target not below 1", 9, 2, 1, false, 1},
+  };
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->New_ImageData[0].VideoPlayback = k.Kind == 1;
+    f->New_ImageData[0].RenderTarget = k.Kind == 2;
+    Show();
+    f->ComboBox_ImageTextureFieldSize->setCurrentIndex(k.Row);
+    f->MouseUpDownEdit_MaxImageWidth->setText(QString::number(k.From));
+    f->StepMaxImageSize(f->MouseUpDownEdit_MaxImageWidth, k.Up, 1000);
+    EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QString::number(k.Want));
+  }
+  // The spin buttons step with the picture's own size.
+  f->New_ImageData[0].VideoPlayback = f->New_ImageData[0].RenderTarget = false;
+  Show();
+  f->ComboBox_ImageTextureFieldSize->setCurrentIndex(9);
+  f->Image_OriginalHeight = 1000;
+  f->MouseUpDownEdit_MaxImageHeight->setText(QStringLiteral("100"));
+  f->SpinButton_MaxImageHeight_Up->click();
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("510"));
+  f->SpinButton_MaxImageHeight_Up->click();
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageHeight->text(), QStringLiteral("65535"));
+}
+
+TEST_F(LoadObjectTextures, TextFieldsThatAreNoIntegerKeepTheOldValue) {
+  auto* c = Object(1, Sec, Sec);
+  Edit([&] { c->FMaxImageWidth = 1234; });
+  const int32_t EditedMaxWidth = 1234;
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("12a"));
+  f->StepMaxImageSize(f->MouseUpDownEdit_MaxImageWidth, true, 1000);
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("12a"));
+  // Leaving it shows the stored size again.
+  ASSERT_TRUE(f->MouseUpDownEdit_MaxImageWidth->OnExit);
+  f->MouseUpDownEdit_MaxImageWidth->OnExit(f->MouseUpDownEdit_MaxImageWidth);
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QString::number(EditedMaxWidth));
+  // A transfer that finds no integer keeps the stored size as well.
+  f->MouseUpDownEdit_MaxImageWidth->clearFocus();
+  f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("9x"));
+  Tick(f->CheckBox_Selected_MaximageSize, true);
+  Editor()->TransferToCommands();
+  EXPECT_EQ(c->FMaxImageWidth, EditedMaxWidth);
+  f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("70000"));
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("65535"));
+  // A video's edits hold its texture size; a text that is no number leaves it.
+  f->New_ImageData[0].VideoPlayback = true;
+  f->New_ImageData[0].ImageTextureSizeX = 640;
+  f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("x"));
+  EXPECT_EQ(f->New_ImageData[0].ImageTextureSizeX, 640);
+  f->MouseUpDownEdit_MaxImageWidth->SetText(QStringLiteral("720"));
+  EXPECT_EQ(f->New_ImageData[0].ImageTextureSizeX, 720);
+}
+
+TEST_F(LoadObjectTextures, TheReadoutShowsTheScaledSizeFieldsAndVertexes) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->Image_OriginalWidth = 2000;
+  f->Image_OriginalHeight = 1000;
+  f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("1000"));
+  f->MouseUpDownEdit_MaxImageHeight->setText(QStringLiteral("1000"));
+  f->ComboBox_ImageTextureFieldSize->setCurrentIndex(9);
+  f->SpinEdit_QuadersPerTexturefieldX->setValue(2);
+  f->SpinEdit_QuadersPerTexturefieldY->setValue(3);
+  f->ShowTextureFieldInfos();
+  EXPECT_EQ(f->Label_NumTextureFields->text(), QStringLiteral("2 2x1"));
+  EXPECT_EQ(f->Label_ImageActualInfos->text(), QStringLiteral("(1000x500),  2,  72"));
+  EXPECT_EQ(f->Label_ImageVertexes->text(), QStringLiteral("72 vertexes"));
+  EXPECT_TRUE(f->Label_NumTextureFields->toolTip().endsWith(QStringLiteral("\n  Effective texture-field-size: 510")))
+      << f->Label_NumTextureFields->toolTip().toStdString();
+  EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->toolTip(),
+            QStringLiteral("New image size: (1000x500) pixels\n  ->2 texture-fields"));
+  // A render target shows its own size in one field.
+  f->New_ImageData[0].RenderTarget = true;
+  f->New_ImageData[0].ImageInfos.MaxWidth = 1920;
+  f->New_ImageData[0].ImageInfos.MaxHeight = 1080;
+  f->ShowTextureFieldInfos();
+  EXPECT_EQ(f->Label_NumTextureFields->text(), QStringLiteral("1 1x1"));
+  EXPECT_TRUE(f->Label_ImageActualInfos->text().startsWith(QStringLiteral("(1920x1080)")));
+}
+
+TEST_F(LoadObjectTextures, TheTwoByTwoSizeBecomesFourByFour) {
+  Open(Object(1, Sec, Sec));
+  emit Form()->ComboBox_ImageTextureFieldSize->activated(1);
+  EXPECT_EQ(Form()->ComboBox_ImageTextureFieldSize->currentText(), QStringLiteral(" 4 x 4"));
+  EXPECT_EQ(Form()->New_ImageData[0].ImageTextureSize_Index, 2);
+}
+
+TEST_F(LoadObjectTextures, KindBoxesKeepOneKindPerSlot) {
+  struct Case {
+    const char* Name;
+    int32_t Stage;  // the mask page shown (1 or 2), or 0 for the picture's boxes
+    int32_t Box;    // 0 image, 1 video, 2 render target
+    bool Video, RenderTarget;  // the slot's kind before
+    bool WantVideo, WantRenderTarget;
+  };
+  const Case cases[] = {
+      {"picture becomes a video", 0, 1, false, true, true, false},
+      {"video becomes a render target", 0, 2, true, false, false, true},
+      {"render target becomes a plain picture", 0, 0, false, true, false, false},
+      {"mask 1: video becomes a plain picture", 1, 0, true, false, false, false},
+      {"mask 2: picture becomes a render target", 2, 2, false, false, false, true},
+  };
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->PageControl_Textures->setCurrentIndex(k.Stage);
+    const int32_t slot = k.Stage;
+    TLumaVISOObjectLoadObject_ImageSlot& s = f->New_ImageData[size_t(slot)];
+    s.VideoPlayback = k.Video;
+    s.RenderTarget = k.RenderTarget;
+    Show();
+    QCheckBox* boxes[2][3] = {
+        {f->CheckBox_ImageIsImage, f->CheckBox_ImageIsVideo, f->CheckBox_ImageIsRendertarget},
+        {f->CheckBox_MaskfileIsImage, f->CheckBox_MaskfileIsVideo, f->CheckBox_MaskIsRendertarget}};
+    QCheckBox* box = boxes[slot == 0 ? 0 : 1][k.Box];
+    // Without the focus (a click that did not come from the user) nothing changes.
+    f->setFocus();
+    box->click();
+    EXPECT_EQ(s.VideoPlayback, k.Video);
+    UserClick(box);
+    EXPECT_EQ(s.VideoPlayback, k.WantVideo);
+    EXPECT_EQ(s.RenderTarget, k.WantRenderTarget);
+    Show();
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(boxes[slot == 0 ? 0 : 1][i]->isChecked(), i == k.Box) << i;
+  }
+  // A video slot switches the stream video on, and off when no slot plays one.
+  ASSERT_NE(f->New_StreamingMediaData, nullptr);
+  f->PageControl_Textures->setCurrentIndex(0);
+  f->New_ImageData = {};
+  f->New_StreamingMediaData->SetStreamVideo(false);
+  Show();
+  UserClick(f->CheckBox_ImageIsVideo);
+  EXPECT_TRUE(f->New_StreamingMediaData->StreamVideo());
+  f->SetImageSlotVideoPlayback(0, false, true);
+  EXPECT_FALSE(f->New_StreamingMediaData->StreamVideo());
+  // A slot outside 0..2 changes none.
+  f->SetImageSlotRenderTarget(3, true, true);
+  f->SetImageSlotIsImage(-1, true, true);
+  EXPECT_FALSE(f->New_ImageData[0].RenderTarget || f->New_ImageData[1].RenderTarget || f->New_ImageData[2].RenderTarget);
+}
+
+TEST_F(LoadObjectTextures, TheMaskKindReachesTheCommandUnderItsOwnName) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->PageControl_Textures->setCurrentIndex(2);
+  Show();
+  UserClick(f->CheckBox_MaskfileIsVideo);
+  UndoOwner.Steps.clear();
+  EXPECT_TRUE(Editor()->TransferToCommands());
+  EXPECT_TRUE(c->Slot(2)->VideoPlayback);
+  // The mask's video switched the stream video on, and the command plays it.
+  EXPECT_TRUE(UndoOwner.Steps.join(QLatin1Char('|')).contains(QStringLiteral("StreamVideo[ON]")))
+      << UndoOwner.Steps.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(LoadObjectTextures, ChangingTheMaskPageUnticksTheMaskBoxesAndMovesItsControls) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->PageControl_Textures->setCurrentIndex(1);
+  QCheckBox* boxes[] = {f->CheckBox_Selected_MaskFile,          f->CheckBox_Selected_MaskAspectRatio,
+                        f->CheckBox_Selected_MaskCompressed,    f->CheckBox_Selected_MaskAlphaSourcefile,
+                        f->CheckBox_Selected_MaskAlphaChannel,  f->CheckBox_Selected_MaskTexture,
+                        f->CheckBox_Selected_MaskMipmapCount};
+  for (QCheckBox* b : boxes) Tick(b, true);
+  f->PageControl_Textures->setCurrentIndex(2);
+  for (QCheckBox* b : boxes) EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
+  EXPECT_EQ(f->MaskStage, 2);
+  EXPECT_TRUE(f->TabSheet_LoadImage_Mask_2->isAncestorOf(f->Edit_Maskfile));
+  f->PageControl_Textures->setCurrentIndex(1);
+  EXPECT_EQ(f->MaskStage, 1);
+  EXPECT_TRUE(f->TabSheet_LoadImage_Mask_1->isAncestorOf(f->Edit_Maskfile));
+}
+
+TEST_F(LoadObjectTextures, RTargetTakesTheTargetsRatioOrTheScreens) {
+  // No renderer in this fixture: the screen's ratio is the default 16:9.
+  const QString screen = FloatToStrFixed(16.0 / 9.0, false, 7, false);
+  struct Case {
+    const char* Name;
+    bool SetParameters;
+    int32_t RelativeDevice, Level;
+    uint32_t TargetHeight;
+    QString Want;
+  };
+  const Case cases[] = {
+      {"no set-parameters command", false, 2, 0, 500, screen},
+      {"relative device 0", true, 0, 0, 500, screen},
+      {"texture level 1", true, 2, 1, 500, screen},
+      {"target height 0", true, 2, 0, 0, screen},
+      {"a render target", true, 2, 0, 500, FloatToStrFixed(2.0, false, 7, false)},
+  };
+  int32_t address = 10;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    const int32_t a = address;
+    address += 10;
+    auto* c = Object(a, 10 * Sec, 10 * Sec);
+    auto* target = Object(a + 2, 5 * Sec, 20 * Sec);
+    Edit([&] {
+      target->SetRenderTarget(0, true);
+      target->Slot(0)->ImageInfos.MaxWidth = 1000;
+      target->Slot(0)->ImageInfos.MaxHeight = k.TargetHeight;
+    });
+    if (k.SetParameters) {
+      auto* s = Make<TLumaVISOObjectSetParametersCommand>(a, 11 * Sec, Sec);
+      Edit([&] {
+        s->FSetParametersStatus.Rendertarget_RelativeDevice = k.RelativeDevice;
+        s->FSetParametersStatus.Rendertarget_TextureLevel = k.Level;
+      });
+    }
+    Open(c);
+    Form()->MouseUpDownEdit_ImageWorldAspectRatio->setText(QStringLiteral("1"));
+    Form()->Button_ImageWorldAspectRatio_To_Rendertarget->click();
+    EXPECT_EQ(Form()->MouseUpDownEdit_ImageWorldAspectRatio->text(), k.Want);
+    Form()->Button_ImageWorldAspectRatio_To_ScreenAR->click();
+    EXPECT_EQ(Form()->MouseUpDownEdit_ImageWorldAspectRatio->text(), screen);
+    CustomCommandEditor_CloseActive();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+class LoadObjectShaderChannels : public LoadObjectTextures {
+ protected:
+  static TQMT_ShaderVarDescriptionsOfTechnique Described(std::initializer_list<std::pair<int32_t, const char*>> Vars) {
+    TQMT_ShaderVarDescriptionsOfTechnique d;
+    for (const auto& [id, text] : Vars) {
+      TQMT_ShaderVarDescr v;
+      v.Name = ShaderVariableName(id);
+      v.VarID = TQMT_ShaderVarID(id);
+      v.Description = QString::fromLatin1(text);
+      d.Items.push_back(v);
+    }
+    return d;
+  }
+  std::vector<int32_t> Channels() {
+    std::vector<int32_t> ids;
+    for (const TQMT_ShaderTrackToShaderVar_Assigner& a : Form()->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar)
+      ids.push_back(a.DestVarID);
+    return ids;
+  }
+  static std::vector<int32_t> Run(int32_t First, int32_t Count) {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < Count; ++i) ids.push_back(std::min(First + i, 49));
+    return ids;
+  }
+};
+
+TEST_F(LoadObjectShaderChannels, AutoAssignGivesDescribedVariablesTheFirstChannels) {
+  struct Case {
+    const char* Name;
+    bool Parsed;
+    TQMT_ShaderVarDescriptionsOfTechnique Descr;
+    std::vector<int32_t> Want;
+  };
+  std::vector<int32_t> brightness = {3};
+  const std::vector<int32_t> after = Run(4, 19);
+  brightness.insert(brightness.end(), after.begin(), after.end());
+  std::vector<int32_t> high = {10, 49};
+  const std::vector<int32_t> rest(18, 49);
+  high.insert(high.end(), rest.begin(), rest.end());
+  const Case cases[] = {
+      {"SV[3] described, SV[7] a dash", true, Described({{3, "Brightness"}, {7, "-"}}), brightness},
+      {"described up to SV[49]", true, Described({{10, "a"}, {49, "b"}}), high},
+      {"no descriptions", true, Described({}), Run(1, 20)},
+      {"parsing failed", false, Described({{3, "Brightness"}}), Run(1, 20)},
+  };
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->FillShaderSubtrackAssignmentFrom(k.Parsed, k.Descr, true);
+    EXPECT_EQ(Channels(), k.Want);
+  }
+  f->FillShaderSubtrackAssignmentFrom(true, Described({{3, "Brightness"}, {7, "-"}}), false);
+  QComboBox* types = f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[19]->ComboBox_Type;
+  ASSERT_EQ(types->count(), 50);
+  EXPECT_EQ(types->itemText(3), QStringLiteral("SV[3] Brightness"));
+  EXPECT_EQ(types->itemText(7), QStringLiteral("SV[7] -"));
+  EXPECT_EQ(types->itemText(8), QStringLiteral("SV[8]"));
+}
+
+TEST_F(LoadObjectShaderChannels, ChoosingATechniqueReassignsAllChannels) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  for (TQMT_ShaderTrackToShaderVar_Assigner& a : f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar)
+    a = {TQMT_ShaderVarID(30), svctMultiplicate};
+  f->ComboBox_ShaderTechniqueToUse->addItem(QStringLiteral("Other"));
+  emit f->ComboBox_ShaderTechniqueToUse->activated(f->ComboBox_ShaderTechniqueToUse->count() - 1);
+  Show();
+  // The fixture has no shader manager: nothing parses, so SV[1]..SV[20] added.
+  EXPECT_EQ(Channels(), Run(1, 20));
+  EXPECT_EQ(f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[0].DestVarCalcType, svctAdd);
+  EXPECT_EQ(f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[5]->ComboBox_Type->currentIndex(), 6);
+  // A channel's own list writes its variable.
+  emit f->FShaderSubtrackAssignmentSingleTrackSettings_Frames[2]->ComboBox_Type->activated(40);
+  EXPECT_EQ(f->New_ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[2].DestVarID, 40);
+}
+
+TEST_F(LoadObjectShaderChannels, SizeToTargetTakesTheRenderTargetsSize) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ImageData[0].RenderTarget = true;
+  f->New_ImageData[0].ImageInfos.MaxWidth = 800;
+  f->New_ImageData[0].ImageInfos.MaxHeight = 600;
+  f->Button_SRT_FitSize->click();
+  EXPECT_EQ(f->New_ShaderRendertargetData.SizeX, 800);
+  EXPECT_EQ(f->New_ShaderRendertargetData.SizeY, 600);
+  // Without a size of its own nor a picture nor a renderer there is nothing to take.
+  f->New_ImageData[0].ImageInfos.MaxHeight = 0;
+  f->Button_SRT_FitSize->click();
+  EXPECT_EQ(f->New_ShaderRendertargetData.SizeX, 0);
+}
+
+TEST_F(LoadObjectShaderChannels, TheShadowMapSizeListSetsWidthAndHeightEqual) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderDuzevShadowMap_Data.SizeX = 100;
+  f->New_ShaderDuzevShadowMap_Data.SizeY = 200;
+  GiveFocus(f->ComboBox_ShaderlightShadowmap_Size);
+  emit f->ComboBox_ShaderlightShadowmap_Size->activated(10);
+  EXPECT_EQ(f->New_ShaderDuzevShadowMap_Data.SizeX, 1024);
+  EXPECT_EQ(f->New_ShaderDuzevShadowMap_Data.SizeY, 1024);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+class LoadObjectFiles : public LoadObjectTextures {
+ protected:
+  // The user types Text into Edit and leaves it (or presses Enter).
+  static void Type(QLineEdit* Edit, const QString& Text, bool Enter = false) {
+    GiveFocus(Edit);
+    Edit->selectAll();
+    if (Text.isEmpty())
+      QTest::keyClick(Edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(Edit, Text);
+    if (Enter)
+      QTest::keyClick(Edit, Qt::Key_Return);
+    else
+      emit Edit->editingFinished();
+  }
+};
+
+TEST_F(LoadObjectFiles, EachFileEditStoresOnlyNamesOfItsKind) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  struct Case {
+    const char* Name;
+    QLineEdit* Edit;
+    std::function<QString()> Stored;
+    QString Before, Typed, Want;
+    bool ShowsStoredAgain;
+  };
+  auto picture = [f] { return f->New_ImageData[0].ImageInfos.RGBFileName; };
+  auto z = [f] { return f->New_ZImageFileName; };
+  auto model = [f] { return f->New_ThreeDeeModelFile; };
+  auto mask = [f] { return f->New_ImageData[size_t(f->MaskStage)].ImageInfos.RGBFileName; };
+  const Case cases[] = {
+      {"picture cleared", f->Edit_Imagefile, picture, "a.png", "", "", false},
+      {"picture: a text file stores nothing", f->Edit_Imagefile, picture, "a.png", "notes.txt", "a.png", false},
+      {"picture: a missing png is stored", f->Edit_Imagefile, picture, "a.png", "/nowhere/x.png", "/nowhere/x.png", false},
+      {"Z-picture refused", f->Edit_ZImagefile, z, "z.png", "z.obj", "z.png", true},
+      {"Z-picture cleared", f->Edit_ZImagefile, z, "z.png", "", "", false},
+      {"3D model refused", f->Edit_3DModel_File, model, "m.obj", "m.png", "m.obj", true},
+      {"3D model cleared", f->Edit_3DModel_File, model, "m.obj", "", "", false},
+      {"mask refused", f->Edit_Maskfile, mask, "k.png", "k.wav", "k.png", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    f->New_ImageData[0].ImageInfos.RGBFileName = k.Before == "a.png" ? k.Before : QString();
+    f->New_ZImageFileName = k.Before == "z.png" ? k.Before : QString();
+    f->New_ThreeDeeModelFile = k.Before == "m.obj" ? k.Before : QString();
+    f->New_ImageData[size_t(f->MaskStage)].ImageInfos.RGBFileName = k.Before == "k.png" ? k.Before : QString();
+    Show();
+    Type(k.Edit, k.Typed);
+    EXPECT_EQ(k.Stored(), k.Want);
+    if (k.ShowsStoredAgain) EXPECT_EQ(k.Edit->text(), k.Before);
+  }
+}
+
+TEST_F(LoadObjectFiles, EnterInTheMaskEditAppliesAtOnceAndADropRunsTheExitHandler) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->PageControl_Textures->setCurrentIndex(1);
+  Type(f->Edit_Maskfile, QStringLiteral("m1.png"), true);
+  EXPECT_TRUE(f->Edit_Maskfile->hasFocus());
+  EXPECT_EQ(f->New_ImageData[1].ImageInfos.RGBFileName, QStringLiteral("m1.png"));
+  // A drop of existing files writes the first one and applies it.
+  const QString dropped = Dir + QStringLiteral("/drop.png"), second = Dir + QStringLiteral("/second.png");
+  for (const QString& n : {dropped, second}) {
+    QFile file(n);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  f->setFocus();
+  EXPECT_TRUE(f->DragDropEvent_Files(f->Edit_Imagefile, {dropped, second}));
+  EXPECT_EQ(f->New_ImageData[0].ImageInfos.RGBFileName, dropped);
+}
+
+TEST_F(LoadObjectFiles, TheMaskBrowseRefusesANonPictureThePictureBrowseStoresAnyName) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  const QString text = Dir + QStringLiteral("/notes.txt"), png = Dir + QStringLiteral("/m.png");
+  for (const QString& n : {text, png}) {
+    QFile file(n);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  struct Case {
+    const char* Name;
+    QPushButton* Button;
+    QString Chosen;
+    std::function<QString()> Stored;
+    QString Want;
+  };
+  auto picture = [f] { return f->New_ImageData[0].ImageInfos.RGBFileName; };
+  auto mask = [f] { return f->New_ImageData[1].ImageInfos.RGBFileName; };
+  const Case cases[] = {
+      {"mask refuses a text file", f->Button_BrowseMaskFile, text, mask, QString()},
+      {"mask takes a picture", f->Button_BrowseMaskFile, png, mask, png},
+      {"the picture takes any name", f->Button_BrowseImagefile, text, picture, text},
+  };
+  f->PageControl_Textures->setCurrentIndex(1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Name);
+    // The dialog is answered as the user would: the file chosen, then Open.
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      EXPECT_TRUE(f->DisableStayOnTopUpdate());
+      d->selectNameFilter(d->nameFilters().constLast());
+      d->selectFile(k.Chosen);
+      QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+    });
+    k.Button->click();
+    EXPECT_EQ(k.Stored(), k.Want);
+    EXPECT_FALSE(f->DisableStayOnTopUpdate());
+  }
+}
+
+TEST_F(LoadObjectFiles, TheMediaNameInOtherCaseDoesNothingANewOneResetsTheFilterData) {
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  ASSERT_NE(f->New_StreamingMediaData, nullptr);
+  f->New_StreamingMediaData->SetSourceName(QStringLiteral("/media/Clip.mp4"));
+  f->New_StreamingMediaData->SetSourceIndex(2);
+  f->StreamingMediaFile_UpdateConfig = false;
+  Show();
+  Type(f->Edit_StreamingMedia_File, QStringLiteral("/media/clip.MP4"));
+  EXPECT_FALSE(f->StreamingMediaFile_UpdateConfig);
+  EXPECT_EQ(f->New_StreamingMediaData->SourceName(), QStringLiteral("/media/Clip.mp4"));
+  EXPECT_EQ(f->New_StreamingMediaData->SourceIndex(), 2);
+  Type(f->Edit_StreamingMedia_File, QStringLiteral("/media/other.mp4"));
+  EXPECT_TRUE(f->StreamingMediaFile_UpdateConfig);
+  EXPECT_EQ(f->New_StreamingMediaData->SourceName(), QStringLiteral("/media/other.mp4"));
+  EXPECT_EQ(f->New_StreamingMediaData->SourceIndex(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+TEST_F(LoadObjectTextures, TheFirstOpeningShowsBasicsTheSecondThePagesUsedLast) {
+  auto* c = Object(1, Sec, Sec);
+  Open(c);
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  EXPECT_EQ(f->PageControl_Editor->currentWidget(), f->TabSheet_Basic);
+  EXPECT_EQ(f->PageControl_Textures->currentIndex(), 0);
+  EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 0);
+  EXPECT_EQ(f->PageControl_streamingMEDIA_Settings->currentIndex(), 0);
+  f->PageControl_Editor->setCurrentWidget(f->TabSheet_Textures);
+  f->PageControl_Textures->setCurrentIndex(2);
+  f->PageControl_ShaderSettings->setCurrentIndex(1);
+  QTest::mouseClick(f->scButton_OK, Qt::LeftButton);
+  Open(c);
+  EXPECT_EQ(f->PageControl_Editor->currentWidget(), f->TabSheet_Textures);
+  EXPECT_EQ(f->PageControl_Textures->currentIndex(), 2);
+  // The shared mask controls follow the remembered mask page.
+  EXPECT_EQ(f->MaskStage, 2);
+  EXPECT_TRUE(f->TabSheet_LoadImage_Mask_2->isAncestorOf(f->Edit_Maskfile));
+  EXPECT_EQ(f->PageControl_ShaderSettings->currentIndex(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace edtest;
+
+TEST(LoadObjectShaderStatus, EachCompileStateHasItsLineAndCaption) {
+  struct Case {
+    int32_t Result, ParserErrors;
+    bool Default;
+    Qt::GlobalColor Colour;
+    const char* Text;
+    const char* Caption;
+  };
+  const Case cases[] = {
+      {E_PENDING, 0, false, Qt::yellow, "Pending / Compiling...", "Shader (Pending..)"},
+      {-5, 0, false, Qt::red, "ERROR: Compilation failed", "Shader (ERROR)"},
+      {0, 2, false, Qt::red, "ERROR: Parsing failed", "Shader (ERROR)"},
+      {0, 0, true, Qt::darkGreen, "OK", "Shader (default)"},
+      {1, 0, false, Qt::darkGreen, "OK", "Shader (user)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Text);
+    const TLoadObjectShaderStatus s = LoadObjectShaderTechniqueStatus(k.Result, k.ParserErrors, k.Default);
+    EXPECT_EQ(s.Colour, k.Colour);
+    EXPECT_EQ(s.Text, QString::fromLatin1(k.Text));
+    EXPECT_EQ(s.Caption, QString::fromLatin1(k.Caption));
+  }
+}
+
+TEST(LoadObjectShaderStatus, TheVariablesMemoShowsBaseValuesAndDefines) {
+  TQMT_ShaderVarDescriptionsOfTechnique d;
+  const auto var = [&](const char* Name, const char* WithDefine, TQMT_ShaderVarType Type) {
+    TQMT_ShaderVarDescr v;
+    v.Name = QString::fromLatin1(Name);
+    v.NameWithDefine = QString::fromLatin1(WithDefine);
+    v.Description = QStringLiteral("d");
+    v.VarType = Type;
+    d.Items.push_back(v);
+  };
+  var("SV[1]", "SV[1]", svtVector);
+  var("SV[2]", "Tint", svtColor);
+  var("SV[3]", "sv[3]", svtVector);
+  const TQMT_Value4 bases[] = {{0.5f, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+  const QString text = LoadObjectShaderVariablesText(d, [&](int32_t I) { return bases[I]; });
+  EXPECT_EQ(text, QStringLiteral("SV[1]: d  [Base: X:0.5 W:1.0]\n"
+                                 "SV[2]: d  [Base: R:1.0 G:1.0 B:1.0 A:1.0]\n"
+                                 "SV[3]: d\n"
+                                 "\n"
+                                 "SV defines:\n"
+                                 "SV[2] = Tint"));
+}
+
+class LoadObjectShaderPage : public LoadObjectTextures {
+ protected:
+  void TearDown() override {
+    CustomCommandEditor_CloseActive();
+    Manager.reset();
+    LoadObjectTextures::TearDown();
+  }
+  std::unique_ptr<TQMT_D3D12_Shader_Manager> Manager;
+};
+
+TEST_F(LoadObjectShaderPage, AnEmptyFileNameShowsNotFoundAndTheCounterIsCheckedEvery500ms) {
+  // A manager without a device: its counter and lock are all this needs.
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  ASSERT_EQ(ProcessShaderManager(), Manager.get());
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile.clear();
+  f->ComboBox_ShaderTechniqueToUse->addItem(QStringLiteral("stale"));
+  f->IdleAction(nullptr, 1000);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("ERROR"));
+  EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)),
+            QStringLiteral("Shader (Error!)"));
+  EXPECT_EQ(f->Memo_EffectErrorMessage->toPlainText(), QStringLiteral("\n NOT FOUND!"));
+  EXPECT_EQ(f->ComboBox_ShaderTechniqueToUse->count(), 0);
+  EXPECT_EQ(f->FmShaderChangedTAG, Manager->ChangedTAG());
+  // A counter change shows at the first check 500 ms after the last one, not before.
+  f->Label_EffectAction->setText(QStringLiteral("seen"));
+  Manager->IncChangedTAG();
+  f->IdleAction(nullptr, 1400);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+  f->IdleAction(nullptr, 1501);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("ERROR"));
+  // The lists of an unchanged counter are left alone.
+  f->Label_EffectAction->setText(QStringLiteral("seen"));
+  f->IdleAction(nullptr, 3000);
+  EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("seen"));
+}
+
+TEST_F(LoadObjectShaderPage, ATechniqueTheFileLacksBecomesItsFirstAndAPendingCompileShows) {
+  Manager = std::make_unique<TQMT_D3D12_Shader_Manager>(nullptr);
+  const QString fx = Dir + QStringLiteral("/two.orvfx");
+  {
+    QFile file(fx);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("technique First\n pass A\n  PixelShader = compile ps_6_0 PSMain();\n}\n"
+               "technique Second\n pass A\n  PixelShader = compile ps_6_0 PSMain();\n}\n");
+  }
+  Open(Object(1, Sec, Sec));
+  TForm_LumaVISOObjectLoadObjectCommandEditor* f = Form();
+  f->New_ShaderFile = fx;
+  struct Case {
+    const char* Technique;
+    const char* Want;
+  };
+  // The list's look-up ignores case: "second" is kept as it stands.
+  for (const Case& k : {Case{"nope", "First"}, Case{"second", "second"}}) {
+    SCOPED_TRACE(k.Technique);
+    f->New_ShaderTechnique = QString::fromLatin1(k.Technique);
+    f->UpdateShaderData();
+    ASSERT_EQ(f->ComboBox_ShaderTechniqueToUse->count(), 2);
+    EXPECT_EQ(f->ComboBox_ShaderTechniqueToUse->itemText(1), QStringLiteral("Second"));
+    EXPECT_EQ(f->New_ShaderTechnique, QString::fromLatin1(k.Want));
+    if (k.Technique == std::string_view("nope")) {
+      // A manager without a device never compiles: the technique stays pending, the dialog
+      // waits its bounded time and shows so.
+      EXPECT_EQ(f->Label_EffectAction->text(), QStringLiteral("Pending / Compiling..."));
+      EXPECT_EQ(f->PageControl_Editor->tabText(f->PageControl_Editor->indexOf(f->TabSheet_ShaderRendering)),
+                QStringLiteral("Shader (Pending..)"));
+    }
+  }
+}
+
+}  // namespace
