@@ -70,6 +70,8 @@ class TQMT_DS_ExportGraph final {
   TQMT_lumaVISOStreamingSourceFilter* Source() const { return FSource.get(); }
   TQMT_DS_DestFilter* WaveDestination() const { return FWaveDest.get(); }
   GstElement* Pipeline() const { return FPipeline.get(); }
+  // The video encoder in the chain (its options are set after the build), or null.
+  GstElement* VideoEncoderElement() const { return FVideoEncoder.get(); }
   // "name=factory" of every element in the graph, converters included, sorted.
   QStringList ElementList() const;
   // Errors the pipeline posted since the last call (also logged).
