@@ -479,6 +479,13 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
       TDSExportLists& L = FDialog->Lists;
       FillCombo(ComboBox_FileSinkFilterlist, L.FileSinks, readIndex("FileSinkIndex", -1));
       FillCombo(ComboBox_MuxerList, L.Muxers, readIndex("MuxerIndex", -1));
+      // Nothing chosen yet: the plain file writer, and a muxer that writes a program stream to
+      // its last pack.
+      if (ComboBox_FileSinkFilterlist->currentIndex() < 0)
+        select(ComboBox_FileSinkFilterlist, ComboBox_FileSinkFilterlist->findData(QStringLiteral("filesink")));
+      for (const char* m : {"mpegpsmux", "avmux_vob", "avmux_dvd"})
+        if (GlobalSettings_ReadInteger(kSection, QStringLiteral("MuxerIndex"), -1) < 0 && ComboBox_MuxerList->findData(QLatin1String(m)) >= 0)
+          select(ComboBox_MuxerList, ComboBox_MuxerList->findData(QLatin1String(m)));
       FillCombo(ComboBox_DS_AudioCodec, L.DSAudio, readIndex("Audio_Used_DS_Codec", 0));
       FillCombo(ComboBox_DS_VideoCodec, L.DSVideo, readIndex("Video_Used_DS_Codec", 0));
       TTrackbounceToAVIDialog& D = *FDialog;

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,21 @@ std::vector<TDSFactoryInfo> SmallRegistry() {
   TDSFactoryInfo mux = Fake("mpegpsmux", "MPEG Program Stream Muxer", "Codec/Muxer");
   TDSFactoryInfo sink = Fake("filesink", "File Sink", "Sink/File");
   sink.WritableLocation = true;
-  return {lame, x264, mux, sink};
+  // A muxer that takes exactly two streams as they come, and a writer that muxes itself.
+  TDSFactoryInfo twoPads = Fake("twopadmux", "Two Pad Muxer", "Codec/Muxer");
+  twoPads.AlwaysSinkPads = 2;
+  twoPads.PadTemplates = 3;
+  TDSFactoryInfo muxingSink = Fake("muxingsink", "Muxing File Sink", "Sink/File");
+  muxingSink.WritableLocation = true;
+  muxingSink.PadTemplates = 2;
+  return {lame, x264, mux, sink, twoPads, muxingSink};
+}
+
+bool Have(const char* Factory) {
+  lvexport::EnsureGstInit();
+  GstElementFactory* f = gst_element_factory_find(Factory);
+  if (f) gst_object_unref(f);
+  return f != nullptr;
 }
 
 void Select(QComboBox* Combo, const char* Factory) {
@@ -81,6 +96,11 @@ class TrackbounceToAVI : public testing::Test {
     auto engine = std::make_unique<TMemoryExportEngine>();
     Engine = engine.get();
     Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  }
+  void OpenWithLame() {
+    Open();
+    Form->Button_Teqnique[int(TDSExportTechnique::MP3)]->click();
+    Select(Form->ComboBox_DS_AudioCodec, "lamemp3enc");
   }
   static void Write(const char* Key, const QString& Value) {
     GlobalSettings_WriteString(QStringLiteral("AVI_Trackbouncing"), QLatin1String(Key), Value);
@@ -215,6 +235,35 @@ TEST_F(TrackbounceToAVI, EveryTechniqueGivesItsEnding) {
   }
 }
 
+TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
+  Open();
+  Form->Button_Teqnique[int(TDSExportTechnique::MPG)]->click();
+  EXPECT_TRUE(Form->GroupBox_MPG_FileSinkFilter->isVisibleTo(Form.get()));
+  Select(Form->ComboBox_FileSinkFilterlist, "filesink");
+  Select(Form->ComboBox_MuxerList, "mpegpsmux");
+  EXPECT_TRUE(Form->ComboBox_DS_AudioCodec->isEnabled());
+  EXPECT_TRUE(Form->ComboBox_DS_VideoCodec->isEnabled());
+  Select(Form->ComboBox_MuxerList, "twopadmux");
+  EXPECT_FALSE(Form->ComboBox_DS_AudioCodec->isEnabled());
+  EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
+  Form->ComboBox_MuxerList->setCurrentIndex(Form->ComboBox_MuxerList->findText(kDSNoneItem));
+  EXPECT_TRUE(Form->ComboBox_DS_AudioCodec->isEnabled());
+  Select(Form->ComboBox_FileSinkFilterlist, "muxingsink");
+  EXPECT_FALSE(Form->ComboBox_MuxerList->isEnabled());
+  EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
+}
+
+TEST_F(TrackbounceToAVI, ATechniqueSwitchSelectsTheRememberedConfiguration) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  OpenWithLame();
+  ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
+  Form->ComboBox_DS_AudioStreamConfig->setCurrentIndex(1);
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->Button_Teqnique[int(TDSExportTechnique::MP3)]->click();
+  EXPECT_EQ(Form->ComboBox_DS_AudioCodec->currentData().toString(), QStringLiteral("lamemp3enc"));
+  EXPECT_EQ(Form->ComboBox_DS_AudioStreamConfig->currentIndex(), 1);
+}
+
 // ---- lists
 
 struct TListCase {
@@ -278,10 +327,8 @@ TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
   auto has = [](const TDSFilterList& L, const char* Factory) {
     return std::any_of(L.Items().begin(), L.Items().end(), [&](const auto& I) { return I.Factory == QLatin1String(Factory); });
   };
-  lvexport::EnsureGstInit();
   for (const char* f : {"lamemp3enc", "x264enc", "mpegpsmux"})
-    if (GstElementFactory* e = gst_element_factory_find(f)) gst_object_unref(e);
-    else GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
   EXPECT_TRUE(has(l.DSAudioMP3, "lamemp3enc"));
   EXPECT_TRUE(has(l.DSVideoMPG, "x264enc"));
   EXPECT_TRUE(has(l.Muxers, "mpegpsmux"));
@@ -316,12 +363,8 @@ TEST(TrackbounceAudioFormat, SetChoosesChannelsBitsAndRate) {
 }
 
 TEST_F(TrackbounceToAVI, ANewSampleRateRelistsTheConfigurations) {
-  lvexport::EnsureGstInit();
-  if (GstElementFactory* e = gst_element_factory_find("lamemp3enc")) gst_object_unref(e);
-  else GTEST_SKIP() << "lamemp3enc missing";
-  Open();
-  Form->Button_Teqnique[int(TDSExportTechnique::MP3)]->click();
-  Select(Form->ComboBox_DS_AudioCodec, "lamemp3enc");
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  OpenWithLame();
   Form->CheckBox_AdjustAudioSettings->setChecked(true);
   Form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("44100"));
   const QString at44 = Form->ComboBox_DS_AudioStreamConfig->itemText(1);
@@ -358,10 +401,8 @@ class TrackbounceRun : public TrackbounceToAVI, public testing::WithParamInterfa
 
 TEST_P(TrackbounceRun, WritesTheArea) {
   const TRunCase& c = GetParam();
-  lvexport::EnsureGstInit();
   for (const char* f : {"avimux", "lamemp3enc"})
-    if (GstElementFactory* e = gst_element_factory_find(f)) gst_object_unref(e);
-    else GTEST_SKIP() << f << " missing";
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
   const QString file = FDir + QStringLiteral("/run") +
                        (c.Technique == TDSExportTechnique::MP3 ? QStringLiteral(".mp3") : QStringLiteral(".avi"));
   Prepare(c.Technique, file);
