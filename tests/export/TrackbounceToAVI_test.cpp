@@ -27,6 +27,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <stdexcept>
 #include <memory>
 
 namespace {
@@ -457,6 +458,41 @@ TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n User-break!")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TrackbounceRun, AFileThatCannotBeDeletedEndsTheRunWithItsMessage) {
+  // A folder of that name: it exists, and removing it as a file fails even for root.
+  const QString file = FDir + QStringLiteral("/busy.wav");
+  ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+  Prepare(TDSExportTechnique::WAV, file);
+  QStringList asked;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    QString text;
+    for (const QLabel* l : Box->findChildren<QLabel*>()) text += l->text();
+    asked << text;
+    Box->Press(asked.size() == 1 ? IDYES : IDOK);
+  });
+  Form->Button_OKClick();
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].contains(QStringLiteral(" could not be deleted - select another filename or manually delete...")))
+      << asked[1].toStdString();
+  EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")));
+}
+
+// The mixer fails while the run asks it for a block.
+struct TThrowingMixer final : TMemoryExportEngine {
+  bool FillBlock(void*, int32_t, bool, int32_t&, int32_t&) override { throw std::runtime_error("mixer gone"); }
+};
+
+TEST_F(TrackbounceRun, AnExceptionInTheAudioStepEndsWithABreak) {
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::make_unique<TThrowingMixer>());
+  Form->Button_Teqnique[int(TDSExportTechnique::WAV)]->click();
+  Form->Edit_AVI_Filename->setText(FDir + QStringLiteral("/thrown.wav"));
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("Exception: mixer gone"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n User-break!")));
+  EXPECT_FALSE(all.contains(QStringLiteral("FINISHED OK")));
 }
 
 }  // namespace
