@@ -425,6 +425,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
 
 TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
   FGraph.CompleteClearGraph();
+  FGraph.AddToInformations = nullptr;  // the information list goes before the chain
   GiveBack();
   if (FDialog && FDialog->Form_TrackbounceToAVI_DLG == this) FDialog->Form_TrackbounceToAVI_DLG = nullptr;
 }
