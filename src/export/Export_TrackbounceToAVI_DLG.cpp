@@ -936,6 +936,9 @@ TDSExportChoices TForm_TrackbounceToAVI_DLG::Choices() const {
   c.AudioFormat = WaveFormatEx_Used;
   c.AudioBufferSizeMS = std::max(1, MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
   c.ASFVideoBitrate = MouseUpDownEdit_ASF_Video_Bitrate->text().trimmed();
+  // Item 0 is "- None -".
+  if (ComboBox_DS_AudioStreamConfig->currentIndex() > 0) c.AudioStreamConfig = ComboBox_DS_AudioStreamConfig->currentText();
+  if (ComboBox_DS_VideoStreamConfig->currentIndex() > 0) c.VideoStreamConfig = ComboBox_DS_VideoStreamConfig->currentText();
   return c;
 }
 

@@ -495,4 +495,17 @@ TEST_F(TrackbounceRun, AnExceptionInTheAudioStepEndsWithABreak) {
   EXPECT_FALSE(all.contains(QStringLiteral("FINISHED OK")));
 }
 
+TEST_F(TrackbounceRun, TheChosenStreamConfigurationHoldsTheEncodersOutput) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/configured.mp3");
+  Prepare(TDSExportTechnique::MP3, file);
+  ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
+  Form->ComboBox_DS_AudioStreamConfig->setCurrentIndex(1);
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("Set audio stream config[audio/mpeg"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  EXPECT_NEAR(ReadBack(file, true).Seconds, 2.0, 0.05);
+}
+
 }  // namespace
