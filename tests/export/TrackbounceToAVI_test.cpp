@@ -508,4 +508,18 @@ TEST_F(TrackbounceRun, TheChosenStreamConfigurationHoldsTheEncodersOutput) {
   EXPECT_NEAR(ReadBack(file, true).Seconds, 2.0, 0.05);
 }
 
+TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
+  for (const char* f : {"avenc_wmv2", "avmux_asf"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/silent.wmv");
+  Prepare(TDSExportTechnique::WMV, file);
+  Form->CheckBox_IncludeAudio->setChecked(false);
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file, true);
+  EXPECT_GT(r.AudioChannels, 0);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.1);
+}
+
 }  // namespace
