@@ -480,7 +480,8 @@ void TForm_TrackbounceToAVI_DLG::VideoStep(TRun& r) {
   bool ok = true;
   if (r.AVI) {
     int64_t written = 0;
-    r.AVI->WriteFrame(r.Frame.data(), pitch, r.RenderedPosition - Position_Start, &written);
+    // The AVI writer counts frames, not time.
+    r.AVI->WriteFrame(r.Frame.data(), pitch, r.FrameCount - 1, &written);
     r.VideoBytes += written;
   } else {
     const HRESULT hr = FGraph.Source()->DeliverNewData(r.Frame.data(), int32_t(r.Frame.size()), int32_t(pitch), true,

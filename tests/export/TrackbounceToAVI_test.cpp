@@ -522,4 +522,31 @@ TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
   EXPECT_NEAR(r.AudioSeconds, 2.0, 0.1);
 }
 
+// The operator's answers to the AVI (1.0) choosers: full frames, the mixed format.
+struct TFullFrames final : IAVI10Choosers {
+  bool ChooseVideoCompressor(QString& Compressor) override {
+    Compressor = QLatin1String(kAVI10FullFrames);
+    return true;
+  }
+  bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE&, QByteArray&) override { return true; }
+};
+
+TEST_F(TrackbounceRun, AnAvi10RunWritesThroughTheChosenCompressor) {
+  const QString file = FDir + QStringLiteral("/first.avi");
+  Prepare(TDSExportTechnique::AVI10, file);
+  TFullFrames answers;
+  Form->AVI10Choosers = &answers;
+  Form->CheckBox_AdjustAudioSettings->setChecked(true);
+  Form->ComboBox_Audio_SampleFormat->setCurrentIndex(1);
+  Form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("48000"));
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_EQ(r.Frames, 51);
+  EXPECT_GT(r.AudioChannels, 0);
+  // 51 full frames of 320 x 240 x 4 and 2 s of sound, nothing in between.
+  EXPECT_LT(QFileInfo(file).size(), 17'000'000);
+}
+
 }  // namespace
