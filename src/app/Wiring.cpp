@@ -202,7 +202,7 @@ const TWiringStep kProgramSteps[] = {
     // Pictures whose cache file is gone are rebuilt one per main-loop pass.
     {"picture rebuild", [] { SetPictureRebuildHook(&AddImageToUpdateInMainThread); },
      [] { SetPictureRebuildHook(nullptr); }},
-    {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook
+    {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook, SetExportProjectAsAVIHook
     {"renderer missing shader file", [] { SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile); },
      [] { SetRendererShaderFileMissingHook(nullptr); }},
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },

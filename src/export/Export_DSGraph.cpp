@@ -141,6 +141,8 @@ void TQMT_DS_ExportGraph::CompleteClearGraph() {
   }
   FMultiplexer = {};
   FDestFileBaseFilter = {};
+  FVideoConfig = {};
+  FAudioConfig = {};
   FWaveDest.reset();
   FMuxerToDestConnected = false;
   FMuxerWritesFile = false;
@@ -264,6 +266,7 @@ HRESULT TQMT_DS_ExportGraph::RenderStream(const TDSExportChoices& C, bool Video)
   GstPad* out = Video ? FSource->VideoPin().Pad() : FSource->AudioPin().Pad();
   const bool waveOut = C.Technique == TDSExportTechnique::WAV || C.Technique == TDSExportTechnique::MP3;
   HRESULT hr = S_OK;
+  RemoveElement(Video ? FVideoConfig : FAudioConfig);
   if (!Video && C.Technique == TDSExportTechnique::MP3 && !enc) {
     hr = E_NOINTERFACE;  // an MP3 file needs an encoder
   } else if (!enc) {
@@ -272,8 +275,27 @@ HRESULT TQMT_DS_ExportGraph::RenderStream(const TDSExportChoices& C, bool Video)
   } else {
     AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video encoder") : name);
     hr = ConnectOutputPinToFilter(out, enc.get());
+    TGstElementRef& config = Video ? FVideoConfig : FAudioConfig;
+    const QString& chosen = Video ? C.VideoStreamConfig : C.AudioStreamConfig;
+    GstElement* last = enc.get();
+    if (SUCCEEDED(hr) && !chosen.isEmpty()) {
+      // The chosen configuration holds the encoder's output to that form.
+      HRESULT set = E_INVALIDARG;
+      if (GstCaps* caps = gst_caps_from_string(chosen.toUtf8().constData())) {
+        config = lvexport::MakeElement("capsfilter");
+        if (config) {
+          g_object_set(config.get(), "caps", caps, nullptr);
+          set = AddFilterToExportGraph(config.get(), Video ? QStringLiteral("Video stream config") : QStringLiteral("Audio stream config"));
+          if (SUCCEEDED(set)) set = gst_element_link(enc.get(), config.get()) ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+        }
+        gst_caps_unref(caps);
+      }
+      Log(QStringLiteral("\r\nSet %1 stream config[%2]: ").arg(kind, chosen) + DSExportResultText(set));
+      if (SUCCEEDED(set)) last = config.get();
+      else hr = set;
+    }
     if (SUCCEEDED(hr)) {
-      GstPad* encOut = gst_element_get_static_pad(enc.get(), "src");
+      GstPad* encOut = gst_element_get_static_pad(last, "src");
       if (FMultiplexer) AddFilterToExportGraph(FMultiplexer.get(), QStringLiteral("Multiplexer"));
       hr = ConnectOutputPinToFilter(encOut, FMultiplexer.get());
       if (encOut) gst_object_unref(encOut);

@@ -37,6 +37,8 @@ struct TDSExportChoices {
   TWAVEFORMATEXTENSIBLE AudioFormat{};
   int32_t AudioBufferSizeMS = 96;
   QString ASFVideoBitrate = QStringLiteral("1000");  // kbit/s
+  // The chosen stream configurations of the encoders (caps text); empty: as the encoder likes.
+  QString AudioStreamConfig, VideoStreamConfig;
 };
 
 // "OK (0000000X)" or "ERROR (XXXXXXXX text)".
@@ -70,6 +72,8 @@ class TQMT_DS_ExportGraph final {
   TQMT_lumaVISOStreamingSourceFilter* Source() const { return FSource.get(); }
   TQMT_DS_DestFilter* WaveDestination() const { return FWaveDest.get(); }
   GstElement* Pipeline() const { return FPipeline.get(); }
+  // The video encoder in the chain (its options are set after the build), or null.
+  GstElement* VideoEncoderElement() const { return FVideoEncoder.get(); }
   // "name=factory" of every element in the graph, converters included, sorted.
   QStringList ElementList() const;
   // Errors the pipeline posted since the last call (also logged).
@@ -88,6 +92,7 @@ class TQMT_DS_ExportGraph final {
   lvexport::TGstElementRef FMultiplexer;
   lvexport::TGstElementRef FDestFileBaseFilter;
   lvexport::TGstElementRef FVideoEncoder, FAudioEncoder;
+  lvexport::TGstElementRef FVideoConfig, FAudioConfig;  // capsfilters after the encoders
   QString FVideoEncoderFactory, FAudioEncoderFactory;
   std::mutex FSourceLock;  // FSource as the bus handler sees it (it is made once, freed last)
   std::unique_ptr<TQMT_lumaVISOStreamingSourceFilter> FSource;

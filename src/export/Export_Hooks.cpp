@@ -1,5 +1,6 @@
 #include "export/Export_Hooks.h"
 
+#include "export/Export_TrackbounceToAVI_DLG.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "main_window/MainWindow_Hooks.h"
 #include "playback/Global_StartupManager.h"
@@ -8,6 +9,7 @@
 
 namespace {
 std::unique_ptr<TExport_toAudioVideoFile_Dialog> g_Dialog;
+std::unique_ptr<TTrackbounceToAVIDialog> g_LegacyDialog;
 
 // Made at its first use: whether this is the first instance is known only once the start-up
 // procedure ran, after the wiring.
@@ -18,13 +20,28 @@ bool OpenExportDialog() {
   }
   return g_Dialog->Execute();
 }
+
+bool OpenLegacyExportDialog() {
+  if (!g_LegacyDialog) {
+    if (!IsFirstApplicationInstance()) return false;
+    g_LegacyDialog = std::make_unique<TTrackbounceToAVIDialog>();
+  }
+  return g_LegacyDialog->Execute();
+}
 }  // namespace
 
 TExport_toAudioVideoFile_Dialog* Export_toAudioVideoFile_Dialog() { return g_Dialog.get(); }
 
-void InstallExportHooks() { SetExportAudioVideoFileHook(&OpenExportDialog); }
+TTrackbounceToAVIDialog* TrackbounceToAVIDialog() { return g_LegacyDialog.get(); }
+
+void InstallExportHooks() {
+  SetExportAudioVideoFileHook(&OpenExportDialog);
+  SetExportProjectAsAVIHook(&OpenLegacyExportDialog);
+}
 
 void RemoveExportHooks() {
   SetExportAudioVideoFileHook(nullptr);
+  SetExportProjectAsAVIHook(nullptr);
   g_Dialog.reset();
+  g_LegacyDialog.reset();
 }

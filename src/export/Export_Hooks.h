@@ -8,3 +8,7 @@ void RemoveExportHooks();
 class TExport_toAudioVideoFile_Dialog;
 // The dialog object while installed (first program instance only), else nullptr.
 TExport_toAudioVideoFile_Dialog* Export_toAudioVideoFile_Dialog();
+
+class TTrackbounceToAVIDialog;
+// The older export dialog object once its menu entry was used, else nullptr.
+TTrackbounceToAVIDialog* TrackbounceToAVIDialog();

@@ -88,6 +88,7 @@
 namespace {
 
 THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
+THookSlot<TExportAudioVideoFileHook> g_ExportProjectAsAVI{"ExportProjectAsAVIHook"};
 THookSlot<TExportWavetracksHook> g_ExportWavetracks{"ExportWavetracksHook"};
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
 THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
@@ -517,6 +518,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
       e->setEnabled(g_ExportAudioVideoFile.IsInstalled());
       connect(e, &QAction::triggered, this, [] {
         if (TExportAudioVideoFileHook open = g_ExportAudioVideoFile.Installed()) open();
+      });
+    }
+    if (QLatin1String(name) == QLatin1String("Action_Project_Export_ProjectAsAVIfile")) {
+      e->setEnabled(g_ExportProjectAsAVI.IsInstalled());
+      connect(e, &QAction::triggered, this, [] {
+        if (TExportAudioVideoFileHook open = g_ExportProjectAsAVI.Installed()) open();
       });
     }
     if (QLatin1String(name) == QLatin1String("Action_Project_Export_WavetracksAsWaveFile")) {
@@ -1543,6 +1550,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 }
 
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook) { g_ExportAudioVideoFile.Set(Hook); }
+void SetExportProjectAsAVIHook(TExportAudioVideoFileHook Hook) { g_ExportProjectAsAVI.Set(Hook); }
 void SetExportWavetracksHook(TExportWavetracksHook Hook) { g_ExportWavetracks.Set(Hook); }
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseLANAdapterManager.Set(Hook); }
 

@@ -51,6 +51,10 @@ IMainWindowOutput& MainWindowOutput();
 using TExportAudioVideoFileHook = bool (*)();
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook);
 
+// Opens the older audio/video export dialog (false while it is open); until the export installs
+// one, "Export to audio-/video file [Legacy]..." stays disabled.
+void SetExportProjectAsAVIHook(TExportAudioVideoFileHook Hook);
+
 // The wave export over the area (an empty one becomes the whole project and is handed back).
 // Until the wave tracks install one, "WAVE export..." stays disabled.
 using TExportWavetracksHook = bool (*)(int64_t& AreaStart, int64_t& AreaEnd, int64_t ProjectLength);

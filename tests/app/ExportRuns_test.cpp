@@ -85,8 +85,8 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
   // Without a window manager the tool windows cover the menu bar's left part: the menu bar is
-  // entered at "Style" and walked left to "Project", whose last two enabled entries are the
-  // audio/video export and the wave export.
+  // entered at "Style" and walked left to "Project", whose last three enabled entries are the
+  // audio/video export, the wave export and the older export.
   QThread::msleep(1000);
   // The LAN-group client window, the widest of them, is moved off the menu bar first.
   input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 600);
@@ -95,8 +95,7 @@ TEST_F(ExportRuns, TheMenuEntryOpensTheDialogAndGoWritesTheProjectsTwoSeconds) {
   QThread::msleep(300);
   for (int i = 0; i < 8; ++i) input.Press(kLeft);
   QThread::msleep(300);
-  input.Press(kUp);
-  input.Press(kUp);
+  for (int i = 0; i < 3; ++i) input.Press(kUp);
   input.Press(kReturn);
   ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("Initializing elements..."), 30000))
       << "the export dialog did not open";

@@ -1,0 +1,61 @@
+// The older export dialog's encoder, muxer and writer lists built from the real registry, next to
+// their floor in the same run: one walk over every element factory reading its metadata, plus one
+// gst_element_factory_create of every element the lists make.
+
+#include "BenchFloor.h"
+
+#include "export/Export_GstOwner.h"
+#include "export/Export_TrackbounceToAVI_Lists.h"
+
+#include <gst/gst.h>
+
+#include <benchmark/benchmark.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+void BM_LegacyExportLists(benchmark::State& State) {
+  lvexport::EnsureGstInit();
+  TDSExportLists lists;
+  BuildDSExportLists(DSExportRegistryFactories(), lists);
+  // The elements the lists make: every encoder they classify.
+  std::set<std::string> made;
+  for (const TDSFilterList* l : {&lists.DSAudio, &lists.DSVideo})
+    for (const TDSFilterList::TItem& i : l->Items())
+      if (!i.Factory.isEmpty()) made.insert(i.Factory.toStdString());
+  int64_t factories = 0;
+  RunAgainstFloor(
+      State,
+      [&] {
+        TDSExportLists l;
+        BuildDSExportLists(DSExportRegistryFactories(), l);
+        benchmark::DoNotOptimize(l.DSAudio.Count());
+      },
+      [&] {
+        GList* all = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+        factories = 0;
+        for (GList* f = all; f; f = f->next, ++factories) {
+          auto* factory = GST_ELEMENT_FACTORY(f->data);
+          benchmark::DoNotOptimize(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME));
+          benchmark::DoNotOptimize(gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS));
+          benchmark::DoNotOptimize(gst_element_factory_get_static_pad_templates(factory));
+        }
+        gst_plugin_feature_list_free(all);
+        for (const std::string& name : made)
+          if (GstElementFactory* f = gst_element_factory_find(name.c_str())) {
+            if (GstElement* e = gst_element_factory_create(f, nullptr)) gst_object_unref(gst_object_ref_sink(e));
+            gst_object_unref(f);
+          }
+      });
+  State.counters["factories"] = double(factories);
+  State.counters["elements_made"] = double(made.size());
+  State.counters["listed_audio"] = double(lists.DSAudio.Count());
+  State.counters["listed_video"] = double(lists.DSVideo.Count());
+}
+BENCHMARK(BM_LegacyExportLists)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

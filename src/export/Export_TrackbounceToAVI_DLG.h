@@ -1,0 +1,181 @@
+#pragma once
+// The older audio/video export dialog: seven techniques, the encoders, muxers and file writers
+// this computer has, their stream configurations and options, the video size and frame rate and
+// the audio format; GO renders the area through the chosen chain into the file.
+
+#include "export/Export_AVI10Output.h"
+#include "export/Export_DSGraph.h"
+#include "export/Export_RunEngine.h"
+#include "export/Export_TrackbounceToAVI_Lists.h"
+#include "export/Export_toAudioVideoFile_Formats.h"
+#include "ui/Form_ORVDialog.h"
+
+#include <QSize>
+
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class TTrackbounceToAVIDialog;
+
+// The file name with the technique's ending in place of its own.
+QString SetFileExtensionForTechnique(const QString& FileName, TDSExportTechnique Technique);
+
+// The format the run hands the chain: the project's, or (Set) the chosen channels, sample format
+// and rate. Up to 2 channels, 16 bits and 48 kHz of integer samples is plain PCM; more stays
+// extensible.
+TWAVEFORMATEXTENSIBLE DSExportAudioFormat(const TWAVEFORMATEXTENSIBLE& Project, bool Set, bool Stereo, bool Int16,
+                                          int32_t SampleRate);
+
+class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
+  Q_OBJECT
+ public:
+  // Engine: null takes the running program's.
+  explicit TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* Dialog, std::unique_ptr<IExportRunEngine> Engine = nullptr,
+                                      QWidget* AOwner = nullptr);
+  ~TForm_TrackbounceToAVI_DLG() override;
+
+  void FormClose(QObject* Sender, TCloseAction& Action) override;
+  void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+
+  void InitializeForm();
+  void WriteSettings();
+  void Button_Teqnique_Click(TDSExportTechnique Technique);
+  TDSExportTechnique Technique() const { return FTechnique; }
+  void UpdateAudioFormat();
+  void AssignVideoSize();
+  void Button_OKClick();
+  void Button_CANCELClick();
+  void ComboBox_DS_AudioCodecChange();
+  void ComboBox_DS_VideoCodecChange();
+  void ComboBox_MuxerListChange();
+  void ComboBox_FileSinkFilterlistChange();
+  void AddToInformations(const QString& Text, bool Clear);
+  void SetInformations(const QString& Text) { AddToInformations(QStringLiteral("\r\n") + Text, false); }
+  const QStringList& Informations() const { return FInfos.Entries(); }
+  // The run's chain; tests look into it.
+  TQMT_DS_ExportGraph& Graph() { return FGraph; }
+  IExportRunEngine* RunEngine() const { return FEngine.get(); }
+  TDSExportChoices Choices() const;
+  // The stream configurations of an encoder for the push source's output (one text per structure).
+  QStringList StreamConfigurations(const QString& Factory, bool Video) const;
+
+  bool IsProcessing = false, IsInitializing = false, UserBreak = false, AssignVideoSize_Rekursion = false;
+  int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;
+  double VideoFPS = 30.0;
+  int FVideoWidth = 0, FVideoHeight = 0;
+  uint32_t FSourceSurfaceFormat = kD3DFMT_A8R8G8B8;
+  TWAVEFORMATEXTENSIBLE WaveFormatEx_Used{};
+  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false;
+  int32_t Merker_AudioChannelMixingMode = 0;
+  bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  int32_t FramesDelivered = 0, BlocksDelivered = 0;
+  int32_t FrameDeadlineMS = 60000;  // the wait for one frame (tests drive it)
+  IAVI10Choosers* AVI10Choosers = nullptr;  // null: the dialog's own
+  TTrackbounceToAVIDialog* FDialog = nullptr;
+
+  QLineEdit* Edit_AVI_Filename = nullptr;
+  QPushButton* Button_Browse_AVI_Filename = nullptr;
+  QButtonGroup* GroupBox_Teqnique = nullptr;
+  QPushButton* Button_Teqnique[7] = {};
+  QGroupBox* GroupBox_MPG_FileSinkFilter = nullptr;
+  QComboBox* ComboBox_MuxerList = nullptr;
+  QComboBox* ComboBox_FileSinkFilterlist = nullptr;
+  QWidget* Panel_DS_Audio_Codec = nullptr;
+  QComboBox* ComboBox_DS_AudioCodec = nullptr;
+  QComboBox* ComboBox_DS_AudioStreamConfig = nullptr;
+  QPushButton* Button_DS_AudioCodec_Config = nullptr;
+  QWidget* Panel_DS_Video_Codec = nullptr;
+  QComboBox* ComboBox_DS_VideoCodec = nullptr;
+  QComboBox* ComboBox_DS_VideoStreamConfig = nullptr;
+  QPushButton* Button_DS_VideoCodec_Config = nullptr;
+  QWidget* Panel_AMVideoCompression = nullptr;
+  QLineEdit* MouseUpDownEdit_AMVideoCompression_Quality = nullptr;
+  QComboBox* Combobox_AMVideoCompression_Quality_Presets = nullptr;
+  QLineEdit* MouseUpDownEdit_AMVideoCompression_KeyframeInterval = nullptr;
+  QComboBox* ComboBox_AMVideoCompression_KeyframeInterval_Presets = nullptr;
+  QWidget* Panel_ASF_Video_Settings = nullptr;
+  QComboBox* ComboBox_ASF_Video_Codec = nullptr;
+  QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
+  QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
+  QWidget* Panel_ASF_Audio_Settings = nullptr;
+  QComboBox* ComboBox_ASF_Audio_Codec = nullptr;
+  QCheckBox* CheckBox_IncludeVideo = nullptr;
+  QCheckBox* CheckBox_StretchToExtents = nullptr;
+  QComboBox* ComboBox_VideoSize = nullptr;
+  QCheckBox* CheckBox_AlignVideoSize = nullptr;
+  QComboBox* ComboBox_SizeAlignValue = nullptr;
+  QLineEdit* MouseUpDownEdit_Framerate = nullptr;
+  QComboBox* ComboBox_Video_FPS_Presets = nullptr;
+  QComboBox* ComboBox_SourceFormat = nullptr;
+  QCheckBox* CheckBox_IncludeAudio = nullptr;
+  QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+  QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
+  QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
+  QComboBox* ComboBox_Audio_SampleFormat = nullptr;
+  QComboBox* ComboBox_Audio_ChannelMixingMode = nullptr;
+  QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
+  QComboBox* ComboBox_AudioBufferSize_Presets = nullptr;
+  QLabel* Label_AudioFormat = nullptr;
+  QLabel* Label_CurrentAction = nullptr;
+  QLabel* Label_Video_Infos = nullptr;
+  QLabel* Label_Audio_Infos = nullptr;
+  QProgressBar* ProgressBar_Video = nullptr;
+  QProgressBar* ProgressBar_Audio = nullptr;
+  QListWidget* ListBox_EscapeInfo = nullptr;
+  QListWidget* ListBox_Informations = nullptr;
+
+ private:
+  struct TRun;
+  void TakeOver();
+  void GiveBack();
+  void CheckBox_IncludeExcludeVideoAudioClick();
+  void FillEncoderCombos();
+  void RefreshStreamConfigs();
+  void ApplyEncoderPreparation();
+  void EnableSettings(bool Enabled);
+  void CheckUserBreak();
+  void DoProcessMessages();
+  bool PrepareOutputFile();
+  bool AudioStep(TRun& R);
+  void VideoStep(TRun& R);
+  void UpdateStatusText(const TRun& R);
+  void ApplyEncoderOptions();
+  int& RememberedAudioIndex();
+  int& RememberedVideoIndex();
+
+  std::unique_ptr<IExportRunEngine> FEngine;
+  TQMT_DS_ExportGraph FGraph;
+  TExportInformations FInfos;
+  TDSExportTechnique FTechnique = TDSExportTechnique::AVI20;
+  bool FTakenOver = false;
+  int FAudioStreamConfigIndex = -1, FVideoStreamConfigIndex = -1;
+};
+
+// The program's one older-export dialog object: its lists and remembered choices outlive the form.
+class TTrackbounceToAVIDialog final {
+ public:
+  TTrackbounceToAVIDialog() = default;
+  ~TTrackbounceToAVIDialog();
+  TTrackbounceToAVIDialog(const TTrackbounceToAVIDialog&) = delete;
+  TTrackbounceToAVIDialog& operator=(const TTrackbounceToAVIDialog&) = delete;
+
+  // False while a form is open.
+  bool Execute(std::unique_ptr<IExportRunEngine> Engine = nullptr);
+
+  TForm_TrackbounceToAVI_DLG* Form_TrackbounceToAVI_DLG = nullptr;
+  TDSExportLists Lists;
+  bool ListsBuilt = false;
+  int ItemIndex_DSVideoAVIFilters = 0, ItemIndex_DSVideoMPGFilters = 0;
+  int ItemIndex_DSAudioAVIFilters = 0, ItemIndex_DSAudioMPGFilters = 0, ItemIndex_DSAudioMP3Filters = 0,
+      ItemIndex_DSAudioWAVFilters = 0;
+  int FormatIndex_DSAudioAVIFilters = 0, FormatIndex_DSAudioMPGFilters = 0, FormatIndex_DSAudioMP3Filters = 0,
+      FormatIndex_DSAudioWAVFilters = 0, FormatIndex_DSVideoAVIFilters = 0, FormatIndex_DSVideoMPGFilters = 0;
+};

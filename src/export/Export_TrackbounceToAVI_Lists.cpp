@@ -1,0 +1,228 @@
+#include "export/Export_TrackbounceToAVI_Lists.h"
+
+#include <gst/gst.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <mutex>
+
+namespace {
+
+std::mutex g_SourceLock;
+std::function<std::vector<TDSFactoryInfo>()> g_Source;
+
+bool ContainsAny(const QString& N, std::initializer_list<const char*> Words) {
+  return std::any_of(Words.begin(), Words.end(), [&](const char* w) { return N.contains(QLatin1String(w)); });
+}
+
+void ReadSrcCaps(GstCaps* Caps, TDSFactoryInfo& F) {
+  if (!Caps) return;
+  for (guint i = 0; i < gst_caps_get_size(Caps); ++i) {
+    const GstStructure* s = gst_caps_get_structure(Caps, i);
+    const QLatin1String name(gst_structure_get_name(s));
+    gboolean system = FALSE;
+    if (gst_structure_get_boolean(s, "systemstream", &system) && system) F.OffersMPEGSystem = true;
+    if (name == QLatin1String("audio/x-raw")) {
+      // Integer samples: PCM, or its extensible form above 2 channels or 16 bits.
+      const gchar* format = gst_structure_get_string(s, "format");
+      if (!format || format[0] != 'F') F.OffersPCM = F.OffersPCMExtensible = true;
+    } else if (name == QLatin1String("audio/mpeg")) {
+      int version = 1, layer = 0;
+      gst_structure_get_int(s, "mpegversion", &version);
+      if (gst_structure_get_int(s, "layer", &layer) && layer == 3 && version == 1) F.OffersMP3 = true;
+      else if (version == 1) F.OffersMPEGAudio = true;
+      else F.OffersAAC = true;
+      if (!gst_structure_has_field(s, "layer") && version == 1) F.OffersMP3 = true;
+    } else if (name == QLatin1String("video/mpeg")) {
+      int version = 0;
+      gst_structure_get_int(s, "mpegversion", &version);
+      if (!system && version != 4) F.OffersMPEGVideo = true;
+    } else if (name == QLatin1String("video/mpegts")) {
+      F.OffersMPEGSystem = true;
+    }
+  }
+}
+
+TDSFactoryInfo Describe(GstElementFactory* Factory) {
+  TDSFactoryInfo f;
+  f.Name = QString::fromUtf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(Factory)));
+  f.LongName = QString::fromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_LONGNAME));
+  f.Klass = QString::fromUtf8(gst_element_factory_get_metadata(Factory, GST_ELEMENT_METADATA_KLASS));
+  for (const GList* l = gst_element_factory_get_static_pad_templates(Factory); l; l = l->next) {
+    auto* t = static_cast<GstStaticPadTemplate*>(l->data);
+    ++f.PadTemplates;
+    if (t->direction == GST_PAD_SINK && t->presence == GST_PAD_ALWAYS) ++f.AlwaysSinkPads;
+    if (t->direction != GST_PAD_SRC) continue;
+    // Only encoders and muxers are judged by their output; other caps would be read for nothing.
+    if (!f.Klass.contains(QLatin1String("Encoder")) && !f.Klass.contains(QLatin1String("Muxer"))) continue;
+    GstCaps* caps = gst_static_caps_get(&t->static_caps);
+    ReadSrcCaps(caps, f);
+    if (caps) gst_caps_unref(caps);
+  }
+  if (f.Klass.contains(QLatin1String("Sink/File"))) {
+    if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(Factory))) {
+      const GType type = gst_element_factory_get_element_type(GST_ELEMENT_FACTORY(loaded));
+      if (type != G_TYPE_INVALID) {
+        auto* klass = static_cast<GObjectClass*>(g_type_class_ref(type));
+        GParamSpec* p = g_object_class_find_property(klass, "location");
+        f.WritableLocation = p && (p->flags & G_PARAM_WRITABLE) && p->value_type == G_TYPE_STRING;
+        g_type_class_unref(klass);
+      }
+      gst_object_unref(loaded);
+    }
+  }
+  return f;
+}
+
+void ClassifyAudio(const TDSFactoryInfo& F, const QString& Text, TDSExportLists& L) {
+  if (!DSExportFactoryUsable(F)) return;
+  const QString n = F.LongName.toLower();
+  if (n.contains(QLatin1String("lame audio encoder"))) {
+    for (TDSFilterList* l : {&L.DSAudioMPG, &L.DSAudioWAV, &L.DSAudioMP3}) l->Add(Text, F.Name);
+    return;
+  }
+  if (ContainsAny(n, {"mpeg", "h.264", "h264", "aac"}) || F.OffersMPEGAudio || F.OffersMP3 || F.OffersAAC)
+    L.DSAudioMPG.Add(Text, F.Name);
+  if (F.OffersPCM || F.OffersPCMExtensible) L.DSAudioWAV.Add(Text, F.Name);
+  if (F.OffersMP3) {
+    L.DSAudioMP3.Add(Text, F.Name);
+    L.DSAudioWAV.Add(Text, F.Name);
+  }
+}
+
+void ClassifyVideo(const TDSFactoryInfo& F, const QString& Text, TDSExportLists& L) {
+  const QString n = F.LongName.toLower();
+  if (ContainsAny(n, {"mpeg", "h.264", "h264"})) {
+    L.DSVideoMPG.Add(Text, F.Name);
+    return;
+  }
+  if (DSExportFactoryUsable(F) && (F.OffersMPEGVideo || F.OffersMPEGSystem)) L.DSVideoMPG.Add(Text, F.Name);
+}
+
+bool InFileSinks(const TDSExportLists& L, const QString& LowerName) {
+  for (const TDSFilterList::TItem& i : L.FileSinks.Items())
+    if (i.Text.compare(LowerName, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void TDSFilterList::Add(const QString& Text, const QString& Factory) {
+  auto at = std::lower_bound(FItems.begin(), FItems.end(), Text,
+                             [](const TItem& I, const QString& T) { return I.Text.compare(T, Qt::CaseInsensitive) < 0; });
+  if (at != FItems.end() && at->Text.compare(Text, Qt::CaseInsensitive) == 0) return;
+  FItems.insert(at, TItem{Text, Factory});
+}
+
+bool TDSFilterList::ContainsText(const QString& Text) const {
+  return std::any_of(FItems.begin(), FItems.end(),
+                     [&](const TItem& I) { return I.Text.compare(Text, Qt::CaseInsensitive) == 0; });
+}
+
+QStringList TDSFilterList::Texts() const {
+  QStringList out;
+  for (const TItem& i : FItems) out << i.Text;
+  return out;
+}
+
+QString TDSFilterList::FactoryAt(int Index) const {
+  return Index >= 0 && Index < int(FItems.size()) ? FItems[size_t(Index)].Factory : QString();
+}
+
+std::vector<TDSFactoryInfo> DSExportRegistryFactories() {
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  std::vector<TDSFactoryInfo> out;
+  GList* list = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+  for (GList* l = list; l; l = l->next) out.push_back(Describe(GST_ELEMENT_FACTORY(l->data)));
+  gst_plugin_feature_list_free(list);
+  return out;
+}
+
+void SetDSExportFactorySource(std::function<std::vector<TDSFactoryInfo>()> Source) {
+  std::lock_guard lock(g_SourceLock);
+  g_Source = std::move(Source);
+}
+
+std::vector<TDSFactoryInfo> DSExportFactories() {
+  std::function<std::vector<TDSFactoryInfo>()> source;
+  {
+    std::lock_guard lock(g_SourceLock);
+    source = g_Source;
+  }
+  return source ? source() : DSExportRegistryFactories();
+}
+
+bool DSExportFactoryUsable(const TDSFactoryInfo& F) {
+  if (F.Makeable >= 0) return F.Makeable == 1;
+  GstElement* e = gst_element_factory_make(F.Name.toUtf8().constData(), nullptr);
+  if (!e) return false;
+  gst_object_unref(gst_object_ref_sink(e));
+  return true;
+}
+
+void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& L,
+                        const std::function<bool(const QString&)>& Usable) {
+  auto usable = [&](const TDSFactoryInfo& F) { return !F.LongName.isEmpty() && (!Usable || Usable(F.LongName)); };
+  for (TDSFilterList* l : {&L.FileSinks, &L.Muxers, &L.DSAudio, &L.DSAudioMP3, &L.DSAudioWAV, &L.DSAudioMPG, &L.DSVideo,
+                           &L.DSVideoMPG}) {
+    l->Clear();
+    l->Add(kDSNoneItem, QString());
+  }
+  L.FactoryInfos = Factories;
+  std::vector<const TDSFactoryInfo*> sorted;
+  for (const TDSFactoryInfo& f : L.FactoryInfos)
+    if (usable(f)) sorted.push_back(&f);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TDSFactoryInfo* A, const TDSFactoryInfo* B) {
+    return A->LongName.compare(B->LongName, Qt::CaseInsensitive) < 0;
+  });
+
+  for (const TDSFactoryInfo* f : sorted)
+    if (f->Klass.contains(QLatin1String("Sink/File")) && f->WritableLocation) L.FileSinks.Add(f->LongName, f->Name);
+  for (const TDSFactoryInfo* f : sorted) {
+    const QString n = f->LongName.toLower();
+    if (n.contains(QLatin1String(" multiplexer")) || n.contains(QLatin1String(" mux"))) L.Muxers.Add(f->LongName, f->Name);
+  }
+
+  // Audio: the compressor category first, then the general one by name.
+  for (const TDSFactoryInfo* f : sorted) {
+    if (!f->Klass.contains(QLatin1String("Codec/Encoder/Audio"))) continue;
+    if (f->LongName.toLower().contains(QLatin1String("decoder"))) continue;
+    const QString text = QLatin1Char(' ') + f->LongName;
+    L.DSAudio.Add(text, f->Name);
+    ClassifyAudio(*f, text, L);
+  }
+  for (const TDSFactoryInfo* f : sorted) {
+    const QString n = f->LongName.toLower();
+    // A video encoder's name need not say so; its class does.
+    if (f->Klass.contains(QLatin1String("Encoder/Video"))) continue;
+    if (L.DSAudio.ContainsText(QLatin1Char(' ') + f->LongName) || InFileSinks(L, n)) continue;
+    if (!ContainsAny(n, {" encoder", " codec", " compress"})) continue;
+    if (ContainsAny(n, {"video", "renderer", "multiplexer", "muxer", "reader", "splitter", "source", "sink", "mpg", "mpeg",
+                        "avc", "h.26", "vbi codec"}))
+      continue;
+    const QString text = QStringLiteral("DS: ") + f->LongName;
+    L.DSAudio.Add(text, f->Name);
+    ClassifyAudio(*f, text, L);
+  }
+
+  for (const TDSFactoryInfo* f : sorted) {
+    if (!f->Klass.contains(QLatin1String("Codec/Encoder/Video"))) continue;
+    const QString n = f->LongName.toLower();
+    if (n.contains(QLatin1String("decoder")) || n.contains(QLatin1String("ffdshow video codec"))) continue;
+    const QString text = QLatin1Char(' ') + f->LongName;
+    L.DSVideo.Add(text, f->Name);
+    ClassifyVideo(*f, text, L);
+  }
+  for (const TDSFactoryInfo* f : sorted) {
+    const QString n = f->LongName.toLower();
+    if (f->Klass.contains(QLatin1String("Encoder/Audio"))) continue;
+    if (L.DSVideo.ContainsText(QLatin1Char(' ') + f->LongName) || InFileSinks(L, n)) continue;
+    if (!ContainsAny(n, {" encoder", " codec", " compress"})) continue;
+    if (ContainsAny(n, {"audio", "renderer", "decompress", "multiplexer", "muxer", "reader", "splitter", "source", "sink",
+                        "ffdshow video codec", "aac", "ac3", "vbi codec"}))
+      continue;
+    const QString text = QStringLiteral("DS: ") + f->LongName;
+    L.DSVideo.Add(text, f->Name);
+    ClassifyVideo(*f, text, L);
+  }
+}

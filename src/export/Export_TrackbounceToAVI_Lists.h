@@ -1,0 +1,63 @@
+#pragma once
+// The older export dialog's encoder, muxer and file writer lists, built from what the element
+// registry offers. Each item is a display text and the factory that makes the element.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// One element factory as the lists judge it.
+struct TDSFactoryInfo {
+  QString Name;      // factory name ("lamemp3enc")
+  QString LongName;  // the friendly name
+  QString Klass;     // "Codec/Encoder/Audio"
+  // What the src pad templates offer.
+  bool OffersPCM = false, OffersPCMExtensible = false, OffersMP3 = false, OffersMPEGAudio = false, OffersAAC = false;
+  bool OffersMPEGVideo = false, OffersMPEGSystem = false;
+  int PadTemplates = 0;          // a request template counts once
+  int AlwaysSinkPads = 0;        // sink templates present always
+  bool WritableLocation = false;  // a "location" property that can be written
+  int Makeable = -1;               // -1: try to make one; 0 no; 1 yes
+};
+
+// Sorted without case, duplicates (by text) dropped.
+class TDSFilterList final {
+ public:
+  struct TItem {
+    QString Text;
+    QString Factory;  // empty: "none"
+  };
+  void Clear() { FItems.clear(); }
+  void Add(const QString& Text, const QString& Factory);
+  bool ContainsText(const QString& Text) const;
+  const std::vector<TItem>& Items() const { return FItems; }
+  QStringList Texts() const;
+  QString FactoryAt(int Index) const;
+  int Count() const { return int(FItems.size()); }
+
+ private:
+  std::vector<TItem> FItems;
+};
+
+struct TDSExportLists {
+  TDSFilterList FileSinks, Muxers;
+  TDSFilterList DSAudio, DSAudioMP3, DSAudioWAV, DSAudioMPG;
+  TDSFilterList DSVideo, DSVideoMPG;
+  std::vector<TDSFactoryInfo> FactoryInfos;  // what the lists were built from
+};
+
+inline const QString kDSNoneItem = QStringLiteral("- none -");
+
+// Every factory of the registry (one walk). Tests replace the source.
+std::vector<TDSFactoryInfo> DSExportRegistryFactories();
+void SetDSExportFactorySource(std::function<std::vector<TDSFactoryInfo>()> Source);
+std::vector<TDSFactoryInfo> DSExportFactories();
+
+// Whether the factory can make an element (the classification needs a working one).
+bool DSExportFactoryUsable(const TDSFactoryInfo& F);
+
+// Fills all lists from the factories; unusable names (the catalogue's forbidden ones) are left out.
+void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& Lists,
+                        const std::function<bool(const QString&)>& Usable = {});

@@ -1,0 +1,552 @@
+// The older export dialog: its settings (first use, clamps, the closing order), the techniques and
+// their endings, the encoder lists (made-up and real registries), encoder preparation, the audio
+// format, and GO writing the area through the chain of the chosen technique.
+
+#include "ExportMedia.h"
+#include "ExportMemoryEngine.h"
+
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_System.h"
+#include "export/Export_GstOwner.h"
+#include "export/Export_TrackbounceToAVI_DLG.h"
+#include "export/Export_toAudioVideoFile_DLG.h"
+#include "playback/Global_StartupManager.h"
+#include "ui/ORVDialogMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <stdexcept>
+#include <memory>
+
+namespace {
+
+using namespace exporttest;
+
+TDSFactoryInfo Fake(const char* Name, const char* Long, const char* Klass) {
+  TDSFactoryInfo f;
+  f.Name = QLatin1String(Name);
+  f.LongName = QLatin1String(Long);
+  f.Klass = QLatin1String(Klass);
+  f.Makeable = 1;
+  return f;
+}
+
+// A small registry of real elements, so the dialog's own pipeline can make them.
+std::vector<TDSFactoryInfo> SmallRegistry() {
+  TDSFactoryInfo lame = Fake("lamemp3enc", "L.A.M.E. mp3 encoder (MP3)", "Codec/Encoder/Audio");
+  lame.OffersMP3 = true;
+  TDSFactoryInfo x264 = Fake("x264enc", "x264 H.264 Encoder", "Codec/Encoder/Video");
+  TDSFactoryInfo mux = Fake("mpegpsmux", "MPEG Program Stream Muxer", "Codec/Muxer");
+  TDSFactoryInfo sink = Fake("filesink", "File Sink", "Sink/File");
+  sink.WritableLocation = true;
+  // A muxer that takes exactly two streams as they come, and a writer that muxes itself.
+  TDSFactoryInfo twoPads = Fake("twopadmux", "Two Pad Muxer", "Codec/Muxer");
+  twoPads.AlwaysSinkPads = 2;
+  twoPads.PadTemplates = 3;
+  TDSFactoryInfo muxingSink = Fake("muxingsink", "Muxing File Sink", "Sink/File");
+  muxingSink.WritableLocation = true;
+  muxingSink.PadTemplates = 2;
+  return {lame, x264, mux, sink, twoPads, muxingSink};
+}
+
+bool Have(const char* Factory) {
+  lvexport::EnsureGstInit();
+  GstElementFactory* f = gst_element_factory_find(Factory);
+  if (f) gst_object_unref(f);
+  return f != nullptr;
+}
+
+void Select(QComboBox* Combo, const char* Factory) {
+  Combo->setCurrentIndex(Combo->findData(QLatin1String(Factory)));
+  ASSERT_GE(Combo->currentIndex(), 0) << Factory;
+}
+
+class TrackbounceToAVI : public testing::Test {
+ protected:
+  void SetUp() override {
+    CloseGlobalSettings();
+    FDir = lvtest::NewTempDir(QStringLiteral("legacyexport"));
+    SetGlobalSettingsFolder(FDir + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+    FExportBefore = ExportFolder;
+    ExportFolder = FDir + QStringLiteral("/Export");
+    SetDSExportFactorySource(&SmallRegistry);
+    SetApplicationActiveHook([] { return true; });
+  }
+  void TearDown() override {
+    TORVDialogWithTimeOut::SetShownHook(nullptr);
+    Form.reset();
+    SetApplicationActiveHook(nullptr);
+    SetDSExportFactorySource(nullptr);
+    CloseGlobalSettings();
+    SetGlobalSettingsFolder(QString(), QString());
+    ExportFolder = FExportBefore;
+  }
+  void Open() {
+    auto engine = std::make_unique<TMemoryExportEngine>();
+    Engine = engine.get();
+    Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  }
+  void OpenWithLame() {
+    Open();
+    Form->Button_Teqnique[int(TDSExportTechnique::MP3)]->click();
+    Select(Form->ComboBox_DS_AudioCodec, "lamemp3enc");
+  }
+  static void Write(const char* Key, const QString& Value) {
+    GlobalSettings_WriteString(QStringLiteral("AVI_Trackbouncing"), QLatin1String(Key), Value);
+  }
+  QStringList KeysInSettings() const {
+    CloseGlobalSettings();
+    QStringList keys;
+    for (const QFileInfo& f : QDir(FDir).entryInfoList(QDir::Files)) {
+      const QByteArray b = lvtest::ReadFile(f.filePath());
+      QString text = b.startsWith("\xFF\xFE") || (b.size() > 1 && b[1] == 0)
+                         ? QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2)
+                         : QString::fromUtf8(b);
+      bool in = false;
+      for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().startsWith(QLatin1Char('['))) in = line.contains(QStringLiteral("[AVI_Trackbouncing]"));
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (in && eq > 0) keys << line.left(eq).trimmed();
+      }
+    }
+    return keys;
+  }
+  QString FDir, FExportBefore;
+  TTrackbounceToAVIDialog Dialog;
+  TMemoryExportEngine* Engine = nullptr;
+  std::unique_ptr<TForm_TrackbounceToAVI_DLG> Form;
+};
+
+TEST_F(TrackbounceToAVI, FirstOpeningDefaults) {
+  Open();
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Audio / Video export..."));
+  EXPECT_EQ(Form->Technique(), TDSExportTechnique::AVI20);
+  EXPECT_TRUE(Form->Button_Teqnique[1]->isChecked());
+  EXPECT_EQ(Form->ComboBox_SizeAlignValue->currentText(), QStringLiteral("16"));
+  EXPECT_DOUBLE_EQ(Form->VideoFPS, 30.0);
+  EXPECT_TRUE(Form->CheckBox_IncludeVideo->isChecked());
+  EXPECT_TRUE(Form->CheckBox_IncludeAudio->isChecked());
+  EXPECT_EQ(Form->Edit_AVI_Filename->text(), ExportFolder + QStringLiteral("/untitled lumaVISO Video.avi"));
+  QStringList presets;
+  for (int i = 0; i < Form->ComboBox_AudioBufferSize_Presets->count(); ++i) presets << Form->ComboBox_AudioBufferSize_Presets->itemText(i);
+  EXPECT_EQ(presets, (QStringList{"100", "1000", "200", "2000", "500", "96"}));
+  // Elements bring no property pages.
+  EXPECT_FALSE(Form->Button_DS_VideoCodec_Config->isEnabled());
+}
+
+struct TStoredCase {
+  const char* Name;
+  const char* Key;
+  const char* Value;
+  std::function<void(TForm_TrackbounceToAVI_DLG&)> Check;
+  friend void PrintTo(const TStoredCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceStored : public TrackbounceToAVI, public testing::WithParamInterface<TStoredCase> {};
+
+TEST_P(TrackbounceStored, ShowsTheStoredValue) {
+  Write(GetParam().Key, QLatin1String(GetParam().Value));
+  Open();
+  GetParam().Check(*Form);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TrackbounceStored,
+    testing::Values(
+        TStoredCase{"Technique9IsWav", "Teqnique", "9",
+                    [](TForm_TrackbounceToAVI_DLG& F) {
+                      EXPECT_EQ(F.Technique(), TDSExportTechnique::WAV);
+                      EXPECT_TRUE(F.Edit_AVI_Filename->text().endsWith(QStringLiteral(".wav")));
+                    }},
+        TStoredCase{"Fps500", "FPS", "500",
+                    [](TForm_TrackbounceToAVI_DLG& F) { EXPECT_EQ(F.MouseUpDownEdit_Framerate->text(), QStringLiteral("100.00")); }},
+        TStoredCase{"Fps0", "FPS", "0",
+                    [](TForm_TrackbounceToAVI_DLG& F) { EXPECT_EQ(F.MouseUpDownEdit_Framerate->text(), QStringLiteral("0.01")); }},
+        TStoredCase{"SizeInCapitals", "VideoSize", "1024X768",
+                    [](TForm_TrackbounceToAVI_DLG& F) { EXPECT_EQ(F.ComboBox_VideoSize->currentText(), QStringLiteral("1024x768")); }},
+        TStoredCase{"SizeWithoutX", "VideoSize", "big",
+                    [](TForm_TrackbounceToAVI_DLG& F) {
+                      const QSize c = TForm_Export_toAudioVideoFile_DLG::OutputClientSize();
+                      EXPECT_EQ(F.ComboBox_VideoSize->currentText(), QStringLiteral("%1x%2").arg(c.width()).arg(c.height()));
+                    }}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(TrackbounceToAVI, ClosingWritesEveryKeyInOrderAndGivesTheStretchModeBack) {
+  Open();
+  const bool stretch = Engine->Stretch;
+  Form->CheckBox_StretchToExtents->click();
+  EXPECT_NE(Engine->Stretch, stretch);
+  Form->close();
+  EXPECT_EQ(Engine->Stretch, stretch);
+  const QStringList golden{
+      "FileName", "Teqnique", "SourceSurfaceFormat", "Audio_Used_DS_Codec", "Video_Used_DS_Codec", "Audio_Used_ASF_Codec",
+      "Video_Used_ASF_Codec", "Video_Used_AVI_Codec", "Video_Used_MPG_Codec", "Audio_Used_AVI_Codec", "Audio_Used_MPG_Codec",
+      "Audio_Used_MP3_Codec", "Audio_Used_WAV_Codec", "FormatIndex_DSAudioAVIFilters", "FormatIndex_DSAudioMPGFilters",
+      "FormatIndex_DSAudioMP3Filters", "FormatIndex_DSAudioWAVFilters", "FormatIndex_DSVideoAVIFilters",
+      "FormatIndex_DSVideoMPGFilters", "Video_Used_ASF_Quality", "Video_Used_ASF_Bitrate", "AMVideoCompression_Quality",
+      "AMVideoCompression_KeyframeInterval", "FileSinkIndex", "MuxerIndex", "AudioStreamConfigIndex", "VideoStreamConfigIndex",
+      "Video_Included", "VideoSize", "VideoAlignSize", "VideoAlignValue_Index", "FPS", "VideoCompressOptions_fccHandler",
+      "VideoCompressOptions_dwKeyFrameEvery", "VideoCompressOptions_dwQuality", "VideoCompressOptions_dwBytesPerSecond",
+      "VideoCompressOptions_dwFlags", "VideoCompressOptions_dwInterleaveEvery", "Audio_Included", "AudioCompressor_PresetName",
+      "Audio_Samplerate", "Audio_BuffersizeMS", "Audio_ChannelDownMixingMode", "Audio_ChannelMixingMode", "Audio_SampleFormat",
+      "Audio_AdjustSettings"};
+  EXPECT_EQ(KeysInSettings(), golden);
+}
+
+TEST_F(TrackbounceToAVI, Mp3DisablesVideoAndKeepsTheAviChoices) {
+  Open();
+  Form->ComboBox_DS_AudioCodec->setCurrentIndex(1);
+  const int aviAudio = Dialog.ItemIndex_DSAudioAVIFilters;
+  EXPECT_EQ(aviAudio, 1);
+  Form->Button_Teqnique[int(TDSExportTechnique::MP3)]->click();
+  EXPECT_FALSE(Form->CheckBox_IncludeVideo->isEnabled());
+  EXPECT_EQ(Form->CheckBox_IncludeVideo->property("Tag").toInt(), 0);
+  EXPECT_FALSE(Form->Panel_DS_Video_Codec->isVisibleTo(Form.get()));
+  EXPECT_FALSE(Form->Choices().IncludeVideo);
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  EXPECT_EQ(Form->ComboBox_DS_AudioCodec->currentIndex(), aviAudio);
+  EXPECT_TRUE(Form->Choices().IncludeVideo);
+}
+
+TEST_F(TrackbounceToAVI, EveryTechniqueGivesItsEnding) {
+  const std::pair<TDSExportTechnique, const char*> endings[] = {
+      {TDSExportTechnique::AVI10, ".avi"}, {TDSExportTechnique::AVI20, ".avi"}, {TDSExportTechnique::WMV, ".wmv"},
+      {TDSExportTechnique::WMA, ".wma"},   {TDSExportTechnique::MPG, ".mpg"},   {TDSExportTechnique::MP3, ".mp3"},
+      {TDSExportTechnique::WAV, ".wav"}};
+  for (const auto& [t, e] : endings) {
+    EXPECT_EQ(SetFileExtensionForTechnique(QStringLiteral("/a.b/show.old"), t), QStringLiteral("/a.b/show") + QLatin1String(e));
+    EXPECT_EQ(SetFileExtensionForTechnique(QStringLiteral("/a.b/show"), t), QStringLiteral("/a.b/show") + QLatin1String(e));
+  }
+  Open();
+  for (TDSExportTechnique t : {TDSExportTechnique::WAV, TDSExportTechnique::MP3, TDSExportTechnique::WMA}) {
+    Form->Button_Teqnique[int(t)]->click();
+    EXPECT_FALSE(Form->Choices().IncludeVideo);
+  }
+}
+
+TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
+  Open();
+  Form->Button_Teqnique[int(TDSExportTechnique::MPG)]->click();
+  EXPECT_TRUE(Form->GroupBox_MPG_FileSinkFilter->isVisibleTo(Form.get()));
+  Select(Form->ComboBox_FileSinkFilterlist, "filesink");
+  Select(Form->ComboBox_MuxerList, "mpegpsmux");
+  EXPECT_TRUE(Form->ComboBox_DS_AudioCodec->isEnabled());
+  EXPECT_TRUE(Form->ComboBox_DS_VideoCodec->isEnabled());
+  Select(Form->ComboBox_MuxerList, "twopadmux");
+  EXPECT_FALSE(Form->ComboBox_DS_AudioCodec->isEnabled());
+  EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
+  Form->ComboBox_MuxerList->setCurrentIndex(Form->ComboBox_MuxerList->findText(kDSNoneItem));
+  EXPECT_TRUE(Form->ComboBox_DS_AudioCodec->isEnabled());
+  Select(Form->ComboBox_FileSinkFilterlist, "muxingsink");
+  EXPECT_FALSE(Form->ComboBox_MuxerList->isEnabled());
+  EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
+}
+
+TEST_F(TrackbounceToAVI, ATechniqueSwitchSelectsTheRememberedConfiguration) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  OpenWithLame();
+  ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
+  Form->ComboBox_DS_AudioStreamConfig->setCurrentIndex(1);
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->Button_Teqnique[int(TDSExportTechnique::MP3)]->click();
+  EXPECT_EQ(Form->ComboBox_DS_AudioCodec->currentData().toString(), QStringLiteral("lamemp3enc"));
+  EXPECT_EQ(Form->ComboBox_DS_AudioStreamConfig->currentIndex(), 1);
+}
+
+// ---- lists
+
+struct TListCase {
+  const char* Name;
+  std::vector<TDSFactoryInfo> Factories;
+  const char* Text;
+  std::vector<TDSFilterList TDSExportLists::*> In, NotIn;
+  friend void PrintTo(const TListCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceLists : public testing::TestWithParam<TListCase> {};
+
+TEST_P(TrackbounceLists, ListsTheElementWhereItBelongs) {
+  TDSExportLists l;
+  BuildDSExportLists(GetParam().Factories, l);
+  const QString text = QLatin1String(GetParam().Text);
+  for (auto m : GetParam().In) EXPECT_TRUE((l.*m).ContainsText(text)) << (l.*m).Texts().join(QLatin1Char('|')).toStdString();
+  for (auto m : GetParam().NotIn) EXPECT_FALSE((l.*m).ContainsText(text));
+}
+
+TDSFactoryInfo PcmAndMp3() {
+  TDSFactoryInfo f = Fake("pcmmp3", "Both Audio Encoder", "Codec/Encoder/Audio");
+  f.OffersPCM = f.OffersMP3 = true;
+  return f;
+}
+TDSFactoryInfo FileWriterEncoder() {
+  TDSFactoryInfo f = Fake("writer", "Disk Writer Encoder", "Sink/File");
+  f.WritableLocation = true;
+  return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, TrackbounceLists,
+    testing::Values(
+        TListCase{"GeneralAudioEncoder", {Fake("foo", "Foo Audio Encoder", "Filter/Effect")}, "DS: Foo Audio Encoder",
+                  {&TDSExportLists::DSAudio}, {&TDSExportLists::DSVideo}},
+        TListCase{"VideoEncoderIsNoAudioEncoder", {Fake("foov", "Foo Video Encoder", "Filter/Effect")}, "DS: Foo Video Encoder",
+                  {&TDSExportLists::DSVideo}, {&TDSExportLists::DSAudio}},
+        TListCase{"Lame", {Fake("lame", "Lame Audio Encoder", "Codec/Encoder/Audio")}, " Lame Audio Encoder",
+                  {&TDSExportLists::DSAudio, &TDSExportLists::DSAudioMPG, &TDSExportLists::DSAudioWAV, &TDSExportLists::DSAudioMP3},
+                  {}},
+        TListCase{"FileWriterIsNoEncoder", {FileWriterEncoder()}, "DS: Disk Writer Encoder", {},
+                  {&TDSExportLists::DSAudio, &TDSExportLists::DSVideo}},
+        TListCase{"PcmAndMp3", {PcmAndMp3()}, " Both Audio Encoder",
+                  {&TDSExportLists::DSAudioWAV, &TDSExportLists::DSAudioMP3, &TDSExportLists::DSAudioMPG}, {&TDSExportLists::DSVideo}}),
+    [](const auto& I) { return std::string(I.param.Name); });
+
+TEST(TrackbounceListsOnce, PcmAndMp3IsListedOnceInWav) {
+  TDSExportLists l;
+  BuildDSExportLists({PcmAndMp3()}, l);
+  EXPECT_EQ(l.DSAudioWAV.Count(), 2);  // "- none -" and the encoder
+  TDSFactoryInfo lame = Fake("lame", "Lame Audio Encoder", "Codec/Encoder/Audio");
+  lame.Makeable = 0;
+  BuildDSExportLists({lame}, l);
+  EXPECT_EQ(l.DSAudioMP3.Count(), 1) << "an encoder that cannot be made goes into no technique list";
+}
+
+TEST(TrackbounceListsReal, TheRegistryGivesTheKnownElements) {
+  TDSExportLists l;
+  BuildDSExportLists(DSExportRegistryFactories(), l);
+  auto has = [](const TDSFilterList& L, const char* Factory) {
+    return std::any_of(L.Items().begin(), L.Items().end(), [&](const auto& I) { return I.Factory == QLatin1String(Factory); });
+  };
+  for (const char* f : {"lamemp3enc", "x264enc", "mpegpsmux"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  EXPECT_TRUE(has(l.DSAudioMP3, "lamemp3enc"));
+  EXPECT_TRUE(has(l.DSVideoMPG, "x264enc"));
+  EXPECT_TRUE(has(l.Muxers, "mpegpsmux"));
+  EXPECT_TRUE(has(l.FileSinks, "filesink"));
+  EXPECT_FALSE(has(l.DSAudio, "filesink"));
+}
+
+// ---- audio format
+
+TWAVEFORMATEXTENSIBLE SixChannels() {
+  TWAVEFORMATEXTENSIBLE f{};
+  f.Format = {0xFFFE, 6, 48000, 48000 * 24, 24, 32, 22};
+  f.wValidBitsPerSample = 32;
+  f.dwChannelMask = 0x3F;
+  f.SubFormat = KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
+  return f;
+}
+
+TEST(TrackbounceAudioFormat, SetChoosesChannelsBitsAndRate) {
+  const TWAVEFORMATEXTENSIBLE p = SixChannels();
+  const TWAVEFORMATEXTENSIBLE same = DSExportAudioFormat(p, false, true, true, 44100);
+  EXPECT_EQ(std::memcmp(&same, &p, sizeof(p)), 0);
+  const TWAVEFORMATEXTENSIBLE s = DSExportAudioFormat(p, true, true, true, 44100);
+  EXPECT_EQ(s.Format.wFormatTag, 1);
+  EXPECT_EQ(s.Format.nChannels, 2);
+  EXPECT_EQ(s.Format.wBitsPerSample, 16);
+  EXPECT_EQ(s.Format.nSamplesPerSec, 44100u);
+  EXPECT_EQ(s.Format.cbSize, 0);
+  EXPECT_EQ(s.Format.nBlockAlign, 4);
+  EXPECT_EQ(DSExportAudioFormat(p, true, true, false, 44100).Format.wFormatTag, 0xFFFE) << "32-bit float stays extensible";
+  EXPECT_EQ(DSExportAudioFormat(p, true, true, true, 96000).Format.wFormatTag, 0xFFFE) << "96 kHz stays extensible";
+}
+
+TEST_F(TrackbounceToAVI, ANewSampleRateRelistsTheConfigurations) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  OpenWithLame();
+  Form->CheckBox_AdjustAudioSettings->setChecked(true);
+  Form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("44100"));
+  const QString at44 = Form->ComboBox_DS_AudioStreamConfig->itemText(1);
+  EXPECT_TRUE(at44.contains(QStringLiteral("44100"))) << at44.toStdString();
+  Form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("32000"));
+  EXPECT_TRUE(Form->ComboBox_DS_AudioStreamConfig->itemText(1).contains(QStringLiteral("32000")));
+  EXPECT_EQ(Form->ComboBox_DS_AudioStreamConfig->itemText(0), QStringLiteral("- None -"));
+}
+
+// ---- runs
+
+struct TRunCase {
+  const char* Name;
+  TDSExportTechnique Technique;
+  bool Video;
+  double Seconds;
+  int Frames;
+  friend void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class TrackbounceRun : public TrackbounceToAVI, public testing::WithParamInterface<TRunCase> {
+ protected:
+  void Prepare(TDSExportTechnique T, const QString& File) {
+    Open();
+    Form->Button_Teqnique[int(T)]->click();
+    Form->ComboBox_VideoSize->setEditText(QStringLiteral("320x240"));
+    Form->MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
+    Form->Edit_AVI_Filename->setText(File);
+    if (T == TDSExportTechnique::MP3) Select(Form->ComboBox_DS_AudioCodec, "lamemp3enc");
+    Form->AssignVideoSize();
+  }
+  QString Last() const { return Form->Informations().isEmpty() ? QString() : Form->Informations().first(); }
+};
+
+TEST_P(TrackbounceRun, WritesTheArea) {
+  const TRunCase& c = GetParam();
+  for (const char* f : {"avimux", "lamemp3enc"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/run") +
+                       (c.Technique == TDSExportTechnique::MP3 ? QStringLiteral(".mp3") : QStringLiteral(".avi"));
+  Prepare(c.Technique, file);
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file, !c.Video);
+  if (c.Video) EXPECT_EQ(r.Frames, c.Frames);
+  EXPECT_NEAR(c.Video ? r.VideoSeconds : r.Seconds, c.Seconds, 0.05);
+  EXPECT_FALSE(Form->IsProcessing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Techniques, TrackbounceRun,
+                         testing::Values(TRunCase{"Avi20", TDSExportTechnique::AVI20, true, 2.04, 51},
+                                         TRunCase{"Mp3", TDSExportTechnique::MP3, false, 2.0, 0}),
+                         [](const auto& I) { return std::string(I.param.Name); });
+
+TEST_F(TrackbounceRun, AnEmptyAreaWritesNothing) {
+  const QString file = FDir + QStringLiteral("/empty.wav");
+  Prepare(TDSExportTechnique::WAV, file);
+  Engine->AreaStop = Engine->AreaStart;
+  Form->Button_OKClick();
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")));
+  EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("User-break!")));
+}
+
+TEST_F(TrackbounceRun, NoToTheOverwriteQuestionLeavesTheFile) {
+  const QString file = FDir + QStringLiteral("/kept.wav");
+  ASSERT_TRUE(lvtest::WriteFile(file, QByteArray("precious")));
+  Prepare(TDSExportTechnique::WAV, file);
+  QString asked;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    asked = Box->windowTitle();
+    Box->Press(IDNO);
+  });
+  Form->Button_OKClick();
+  EXPECT_EQ(asked, QStringLiteral("Warning..."));
+  EXPECT_EQ(lvtest::ReadFile(file), QByteArray("precious"));
+}
+
+// The renderer never finishes a frame: every wait answers no.
+struct THeldEngine final : TMemoryExportEngine {
+  bool WaitForRendererUpdated(uint32_t) override { return false; }
+};
+
+TEST_F(TrackbounceRun, AFrameHeldBackPastTheDeadlineEndsWithABreak) {
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::make_unique<THeldEngine>());
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->Edit_AVI_Filename->setText(FDir + QStringLiteral("/held.avi"));
+  Form->FrameDeadlineMS = 300;
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n User-break!")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(TrackbounceRun, AFileThatCannotBeDeletedEndsTheRunWithItsMessage) {
+  // A folder of that name: it exists, and removing it as a file fails even for root.
+  const QString file = FDir + QStringLiteral("/busy.wav");
+  ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("/inside")));
+  Prepare(TDSExportTechnique::WAV, file);
+  QStringList asked;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    QString text;
+    for (const QLabel* l : Box->findChildren<QLabel*>()) text += l->text();
+    asked << text;
+    Box->Press(asked.size() == 1 ? IDYES : IDOK);
+  });
+  Form->Button_OKClick();
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].contains(QStringLiteral(" could not be deleted - select another filename or manually delete...")))
+      << asked[1].toStdString();
+  EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")));
+}
+
+// The mixer fails while the run asks it for a block.
+struct TThrowingMixer final : TMemoryExportEngine {
+  bool FillBlock(void*, int32_t, bool, int32_t&, int32_t&) override { throw std::runtime_error("mixer gone"); }
+};
+
+TEST_F(TrackbounceRun, AnExceptionInTheAudioStepEndsWithABreak) {
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::make_unique<TThrowingMixer>());
+  Form->Button_Teqnique[int(TDSExportTechnique::WAV)]->click();
+  Form->Edit_AVI_Filename->setText(FDir + QStringLiteral("/thrown.wav"));
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("Exception: mixer gone"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n User-break!")));
+  EXPECT_FALSE(all.contains(QStringLiteral("FINISHED OK")));
+}
+
+TEST_F(TrackbounceRun, TheChosenStreamConfigurationHoldsTheEncodersOutput) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/configured.mp3");
+  Prepare(TDSExportTechnique::MP3, file);
+  ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
+  Form->ComboBox_DS_AudioStreamConfig->setCurrentIndex(1);
+  Form->Button_OKClick();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("Set audio stream config[audio/mpeg"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  EXPECT_NEAR(ReadBack(file, true).Seconds, 2.0, 0.05);
+}
+
+TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
+  for (const char* f : {"avenc_wmv2", "avmux_asf"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  const QString file = FDir + QStringLiteral("/silent.wmv");
+  Prepare(TDSExportTechnique::WMV, file);
+  Form->CheckBox_IncludeAudio->setChecked(false);
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file, true);
+  EXPECT_GT(r.AudioChannels, 0);
+  EXPECT_NEAR(r.AudioSeconds, 2.0, 0.1);
+}
+
+// The operator's answers to the AVI (1.0) choosers: full frames, the mixed format.
+struct TFullFrames final : IAVI10Choosers {
+  bool ChooseVideoCompressor(QString& Compressor) override {
+    Compressor = QLatin1String(kAVI10FullFrames);
+    return true;
+  }
+  bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE&, QByteArray&) override { return true; }
+};
+
+TEST_F(TrackbounceRun, AnAvi10RunWritesThroughTheChosenCompressor) {
+  const QString file = FDir + QStringLiteral("/first.avi");
+  Prepare(TDSExportTechnique::AVI10, file);
+  TFullFrames answers;
+  Form->AVI10Choosers = &answers;
+  Form->CheckBox_AdjustAudioSettings->setChecked(true);
+  Form->ComboBox_Audio_SampleFormat->setCurrentIndex(1);
+  Form->MouseUpDownEdit_Audio_Samplerate->setText(QStringLiteral("48000"));
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  const TReadBack r = ReadBack(file);
+  EXPECT_EQ(r.Frames, 51);
+  EXPECT_GT(r.AudioChannels, 0);
+  // 51 full frames of 320 x 240 x 4 and 2 s of sound, nothing in between.
+  EXPECT_LT(QFileInfo(file).size(), 17'000'000);
+}
+
+}  // namespace
