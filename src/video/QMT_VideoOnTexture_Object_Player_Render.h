@@ -33,3 +33,25 @@ struct TQMT_VideoBackBuffer {
   bool HasData = false;
   uint64_t Generation = 0;  // moves on with each frame copied in
 };
+
+class TQMT_D3D_Renderer;
+class TQMT_D3D12_Renderer_CommandManager;
+
+// Render thread: every player's upload and draws of one render frame go into one list on the
+// graphics manager, executed and waited for once by Finish (or the destructor). The manager's lock
+// stays held in between, so a loader removing its textures waits until the list has run. When a
+// list is open already, or there is no device, the players record and execute their own.
+class TQMT_VideoFrameBatch {
+ public:
+  explicit TQMT_VideoFrameBatch(TQMT_D3D_Renderer* Renderer);
+  ~TQMT_VideoFrameBatch() { Finish(); }
+  TQMT_VideoFrameBatch(const TQMT_VideoFrameBatch&) = delete;
+  TQMT_VideoFrameBatch& operator=(const TQMT_VideoFrameBatch&) = delete;
+  explicit operator bool() const { return FManager != nullptr; }
+  // S_FALSE: no list was opened here. A failure means the uploads recorded did not run.
+  HRESULT Finish();
+
+ private:
+  TQMT_D3D_Renderer* FRenderer;
+  TQMT_D3D12_Renderer_CommandManager* FManager = nullptr;
+};
