@@ -210,9 +210,6 @@ float3 VideoYUVToRGB(float3 YUV) {
   return saturate(float3(y + rv * v, y - gu * u - gv * v, y + bu * u));
 }
 
-// A texel by its index in the frame's memory, counted in texels of the texture's format.
-int2 VideoTexelAt(int Index, int TexWidth) { return int2(Index % TexWidth, Index / TexWidth); }
-
 // Every layout reads three texels whose places it picks; the choice is arithmetic, not a branch
 // per layout, since a software rasterizer runs every branch of a switch for each pixel.
 float4 VideoPixel(int X, int Y) {
@@ -228,9 +225,10 @@ float4 VideoPixel(int X, int Y) {
     p1.x = pair;
     p2.x = pair + 2;
   } else if (m == 2) {  // YV12: Y, then V, then U, chroma rows of half the pitch (two to a texture row)
-    const int c = (Y / 2) * (tw / 2) + X / 2, v = tw * h, u = v + (tw / 2) * ((h + 1) / 2);
-    p1 = VideoTexelAt(u + c, tw);
-    p2 = VideoTexelAt(v + c, tw);
+    // Counted in chroma rows from the V plane's start, so no division by the pitch is needed.
+    const int r = Y / 2, u = (h + 1) / 2 + r, half = tw / 2;
+    p1 = int2((u % 2) * half + X / 2, h + u / 2);
+    p2 = int2((r % 2) * half + X / 2, h + r / 2);
   } else if (m == 3 || m == 11) {  // NV12, P010, P016: Y, then interleaved U V rows; P210 at full height
     const int cy = h + (m == 3 ? Y / 2 : Y), cx = (X / 2) * 2;
     p1 = int2(cx, cy);
