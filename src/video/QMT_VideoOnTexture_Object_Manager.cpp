@@ -278,6 +278,9 @@ class TImagePlayers final : public IQMT_ImageVideoPlayers {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
       m->AddDestTexture(Player, Texture, DontStretch);
   }
+  void RemoveDestTextures(IQMT_VideoOnTexture_Player* Player) override {
+    if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->RemoveDestTextures();
+  }
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->StopVideoOnTexturePlayer(Player, ResetData);
   }

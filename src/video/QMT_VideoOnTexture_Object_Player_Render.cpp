@@ -211,6 +211,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
                                               r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
                                               D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m, b.Bits.data(), b.Bits.size(),
                                               b.Pitch);
+      // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
+      if (drawn == S_FALSE) drawn = S_OK;
       // A failed upload leaves the last frame standing: it is not counted as this one.
       if (SUCCEEDED(drawn)) FUploadedGeneration = b.Generation;
     }
