@@ -258,27 +258,35 @@ INSTANTIATE_TEST_SUITE_P(Push, VideoDrawFormats,
                          testing::Values("NV12", "I420", "YV12", "YUY2", "UYVY", "Y444", "VUYA", "BGRA", "BGRx",
                                          "BGR", "P010_10LE"));
 
-class VideoDrawOrientation : public VideoDraw, public testing::WithParamInterface<const char*> {};
+struct OrientationCase {
+  const char* Format;
+  uint32_t Height;  // 30 lines give 15 chroma rows: a second chroma plane starts inside a texture row
+};
+class VideoDrawOrientation : public VideoDraw, public testing::WithParamInterface<OrientationCase> {};
 
 TEST_P(VideoDrawOrientation, TopQuarterRedStaysOnTop) {
-  const char* format = GetParam();
+  const char* format = GetParam().Format;
+  const uint32_t h = GetParam().Height;
   const bool rgb = IsRGBFormat(format);
   // Red and blue in limited-range BT.601.
   const std::array<uint8_t, 4> red = rgb ? std::array<uint8_t, 4>{255, 255, 0, 0} : std::array<uint8_t, 4>{255, 81, 90, 240};
   const std::array<uint8_t, 4> blue = rgb ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{255, 41, 240, 110};
   TLaidOutFrame f;
-  ASSERT_TRUE(LayOutFrame(format, 64, 32, [&](int y) { return y < 8 ? red : blue; }, f));
+  ASSERT_TRUE(LayOutFrame(format, 64, int(h), [&](int y) { return y < 8 ? red : blue; }, f));
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  const std::vector<uint8_t> px = Draw(f, t, s, 64, 32);
-  const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, 29);
+  const std::vector<uint8_t> px = Draw(f, t, s, 64, h);
+  const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, h - 3);
   EXPECT_GT(top[0], 200) << format;
   EXPECT_LT(top[2], 60) << format;
   EXPECT_GT(bottom[2], 200) << format;
   EXPECT_LT(bottom[0], 60) << format;
   s.Release();
 }
-INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation, testing::Values("I420", "NV12", "BGRx", "BGR"));
+INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation,
+                         testing::Values(OrientationCase{"I420", 32}, OrientationCase{"NV12", 32},
+                                         OrientationCase{"BGRx", 32}, OrientationCase{"BGR", 32},
+                                         OrientationCase{"I420", 30}, OrientationCase{"YV12", 30}));
 
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;
@@ -304,26 +312,6 @@ TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_FALSE);
   sa.Release();
   sb.Release();
-}
-
-TEST_F(VideoDraw, AnOddNumberOfChromaRowsKeepsThePlanesApart) {
-  // 30 lines give 15 chroma rows: the second chroma plane starts inside a texture row.
-  const std::array<uint8_t, 4> red{255, 81, 90, 240}, blue{255, 41, 240, 110};
-  int64_t frameTime = 0;
-  for (const char* format : {"I420", "YV12"}) {
-    TLaidOutFrame f;
-    ASSERT_TRUE(LayOutFrame(format, 64, 30, [&](int y) { return y < 8 ? red : blue; }, f));
-    f.Frame.StartTime = frameTime += 400'000;  // each a new frame for the one player
-    TQMT_Renderer_Texture t;
-    TQMT_Renderer_Surface s;
-    const std::vector<uint8_t> px = Draw(f, t, s, 64, 30);
-    const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 40, 27);
-    EXPECT_GT(top[0], 200) << format;
-    EXPECT_LT(top[2], 60) << format;
-    EXPECT_GT(bottom[2], 200) << format;
-    EXPECT_LT(bottom[0], 60) << format;
-    s.Release();
-  }
 }
 
 // Players of one render frame share one list: each destination holds its own player's colour
