@@ -185,7 +185,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       return hr;
     }
   }
-  const bool shared = m->Renderer_CommandList().ActiveCommandListState == clsRecord;
+  const bool shared =
+      TQMT_VideoFrameBatch::OpenFor(r) || m->Renderer_CommandList().ActiveCommandListState == clsRecord;
   HRESULT hr = shared ? S_OK : r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
@@ -296,23 +297,43 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
 
 // ---------------------------------------------------------------------------------------------
 
-TQMT_VideoFrameBatch::TQMT_VideoFrameBatch(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer) {
+namespace {
+thread_local TQMT_VideoFrameBatch* t_Batch = nullptr;
+}  // namespace
+
+TQMT_VideoFrameBatch::TQMT_VideoFrameBatch(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer), FOuter(t_Batch) {
+  t_Batch = this;
+}
+
+TQMT_VideoFrameBatch* TQMT_VideoFrameBatch::OpenFor(TQMT_D3D_Renderer* Renderer) {
+  TQMT_VideoFrameBatch* b = t_Batch;
+  return b && b->FRenderer == Renderer && b->Open() ? b : nullptr;
+}
+
+bool TQMT_VideoFrameBatch::Open() {
+  if (FTried || FFinished) return FManager != nullptr;
+  FTried = true;
   TQMT_D3D12_VkDevice* dev = nullptr;
-  if (!FRenderer || !FRenderer->D3D12_DeviceIfAny(dev)) return;
+  if (!FRenderer || !FRenderer->D3D12_DeviceIfAny(dev)) return false;
   TQMT_D3D12_Renderer_CommandManager* m = FRenderer->FD3D12_CommandManager_Graphics;
-  if (!m) return;
+  if (!m) return false;
   std::unique_lock ml(*m);
   // Someone else's open list is not ours to execute.
-  if (m->Renderer_CommandList().ActiveCommandListState == clsRecord) return;
+  if (m->Renderer_CommandList().ActiveCommandListState == clsRecord) return false;
   const HRESULT hr = FRenderer->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (hr != S_OK) {
     if (SUCCEEDED(hr)) m->Unlock();
-    return;
+    return false;
   }
   FManager = m;  // Enter's own hold stays until Finish
+  return true;
 }
 
 HRESULT TQMT_VideoFrameBatch::Finish() {
+  if (!FFinished) {
+    FFinished = true;
+    if (t_Batch == this) t_Batch = FOuter;
+  }
   TQMT_D3D12_Renderer_CommandManager* m = std::exchange(FManager, nullptr);
   if (!m) return S_FALSE;
   return FRenderer->D3D12_CommandManager_EndExecuteAndLeave(m);

@@ -332,8 +332,9 @@ TEST_F(VideoDraw, PlayersShareOneListAndARemovalWaitsForIt) {
   std::atomic<bool> removed{false};
   std::thread loader;
   {
+    TQMT_VideoFrameBatch idle(R.get());
+    EXPECT_EQ(idle.Finish(), S_FALSE);  // nobody drew: nothing submitted
     TQMT_VideoFrameBatch batch(R.get());
-    ASSERT_TRUE(batch);
     EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
     EXPECT_EQ(second.RenderVideoRTBackbuffersToDestTextures(fb.Data.FVideoSourceRect, 1.0f, false), S_OK);
     loader = std::thread([&] {
