@@ -1,9 +1,10 @@
 // Four players' 1280 x 720 NV12 frames uploaded and converted into 1920 x 1088 destination
-// textures per frame, next to four bare textured quads of an RGBA picture of the same size
+// textures per frame in one list, next to four bare textured quads of an RGBA picture of the same size
 // drawn into the same targets in one recorded list (the floor, same run).
 #include "render/core/QMT_D3D_Renderer.h"
 #include "video/QMT_DSVideoRenderer.h"
 #include "video/QMT_VideoOnTexture_Object_Player.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include "BenchFloor.h"
 #include "BenchRenderer.h"
@@ -116,12 +117,14 @@ void BM_VideoFrames4_720pInto1088p(benchmark::State& state) {
         frameTime += 400'000;
         renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;
         frame.StartTime = frameTime;
+        TQMT_VideoFrameBatch batch(&renderer);
         for (auto& p : players) {
           p->PrepareNextRTBackBufferData(frame, data);
           if (FAILED(p->RenderVideoRTBackbuffersToDestTextures(data.FVideoSourceRect, 1.0f, false)))
             state.SkipWithError("draw failed");
           ++frames;
         }
+        if (FAILED(batch.Finish())) state.SkipWithError("list failed");
       },
       [&] {
         renderer.FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Index = 0;

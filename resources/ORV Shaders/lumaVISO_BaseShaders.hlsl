@@ -199,62 +199,56 @@ TVideoOut VS_Video(TVideoVertex V) {
   return o;
 }
 
-// One texel by its index in the frame's memory, counted in texels of the texture's format.
-float4 VideoTexel(int Index) {
-  const int w = max(VC.iWidthTex, 1);
-  return VideoTexture.Load(int3(Index % w, Index / w, 0));
-}
-float VideoByte(int Index) { return VideoTexel(Index).r; }
-
 // Limited range; BT.709 from 720 lines, else BT.601.
-float3 VideoYUVToRGB(float Y, float U, float V) {
-  const float y = (Y - 16.0 / 255.0) * (255.0 / 219.0);
-  const float u = (U - 128.0 / 255.0) * (255.0 / 224.0);
-  const float v = (V - 128.0 / 255.0) * (255.0 / 224.0);
-  if (VC.iHeightIn >= 720)
-    return saturate(float3(y + 1.5748 * v, y - 0.1873 * u - 0.4681 * v, y + 1.8556 * u));
-  return saturate(float3(y + 1.402 * v, y - 0.344136 * u - 0.714136 * v, y + 1.772 * u));
+float3 VideoYUVToRGB(float3 YUV) {
+  const float y = (YUV.x - 16.0 / 255.0) * (255.0 / 219.0);
+  const float u = (YUV.y - 128.0 / 255.0) * (255.0 / 224.0);
+  const float v = (YUV.z - 128.0 / 255.0) * (255.0 / 224.0);
+  const bool hd = VC.iHeightIn >= 720;
+  const float rv = hd ? 1.5748 : 1.402, gu = hd ? 0.1873 : 0.344136, gv = hd ? 0.4681 : 0.714136,
+              bu = hd ? 1.8556 : 1.772;
+  return saturate(float3(y + rv * v, y - gu * u - gv * v, y + bu * u));
 }
 
-float VideoAt(int X, int Y) { return VideoTexture.Load(int3(X, Y, 0)).r; }
-
+// Every layout reads three texels whose places it picks; the choice is arithmetic, not a branch
+// per layout, since a software rasterizer runs every branch of a switch for each pixel.
 float4 VideoPixel(int X, int Y) {
-  const int h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
-  switch (VC.iMethod) {
-    case 1: {  // YUY2: Y0 U Y1 V
-      const int pair = (X / 2) * 4;
-      return float4(VideoYUVToRGB(VideoAt(X * 2, Y), VideoAt(pair + 1, Y), VideoAt(pair + 3, Y)), 1);
-    }
-    case 10: {  // UYVY: U Y0 V Y1
-      const int pair = (X / 2) * 4;
-      return float4(VideoYUVToRGB(VideoAt(X * 2 + 1, Y), VideoAt(pair, Y), VideoAt(pair + 2, Y)), 1);
-    }
-    case 2: {  // YV12: Y, then V, then U, chroma rows of half the pitch (two to a texture row)
-      const int c = (Y / 2) * (tw / 2) + X / 2, v = tw * h, u = v + (tw / 2) * ((h + 1) / 2);
-      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoByte(u + c), VideoByte(v + c)), 1);
-    }
-    case 3:    // NV12, P010, P016: Y, then interleaved U V rows
-    case 11: {  // P210: chroma rows of full height
-      const int cy = h + (VC.iMethod == 3 ? Y / 2 : Y), cx = (X / 2) * 2;
-      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoAt(cx, cy), VideoAt(cx + 1, cy)), 1);
-    }
-    case 9:  // 444P: three full planes Y, U, V
-      return float4(VideoYUVToRGB(VideoAt(X, Y), VideoAt(X, Y + h), VideoAt(X, Y + 2 * h)), 1);
-    case 6: {  // AYUV (bytes V U Y A in a BGRA texture)
-      const float4 t = VideoTexture.Load(int3(X, Y, 0));
-      return float4(VideoYUVToRGB(t.r, t.g, t.b), t.a);
-    }
-    case 7: {  // Y410: U, Y, V in 10 bits each, alpha in 2
-      const float4 t = VideoTexture.Load(int3(X, Y, 0));
-      return float4(VideoYUVToRGB(t.g, t.r, t.b), t.a);
-    }
-    case 12:  // RGB24: B G R bytes
-      return float4(VideoAt(X * 3 + 2, Y), VideoAt(X * 3 + 1, Y), VideoAt(X * 3, Y), 1);
-    case -1:  // RGB without alpha
-      return float4(VideoTexture.Load(int3(X, Y, 0)).rgb, 1);
-    default:  // RGB with alpha
-      return VideoTexture.Load(int3(X, Y, 0));
+  const int m = VC.iMethod, h = VC.iHeightIn, tw = max(VC.iWidthTex, 1);
+  const int pair = (X / 2) * 4;
+  int2 p0 = int2(X, Y), p1 = p0, p2 = p0;
+  if (m == 1) {  // YUY2: Y0 U Y1 V
+    p0.x = X * 2;
+    p1.x = pair + 1;
+    p2.x = pair + 3;
+  } else if (m == 10) {  // UYVY: U Y0 V Y1
+    p0.x = X * 2 + 1;
+    p1.x = pair;
+    p2.x = pair + 2;
+  } else if (m == 2) {  // YV12: Y, then V, then U, chroma rows of half the pitch (two to a texture row)
+    // Counted in chroma rows from the V plane's start, so no division by the pitch is needed.
+    const int r = Y / 2, u = (h + 1) / 2 + r, half = tw / 2;
+    p1 = int2((u % 2) * half + X / 2, h + u / 2);
+    p2 = int2((r % 2) * half + X / 2, h + r / 2);
+  } else if (m == 3 || m == 11) {  // NV12, P010, P016: Y, then interleaved U V rows; P210 at full height
+    const int cy = h + (m == 3 ? Y / 2 : Y), cx = (X / 2) * 2;
+    p1 = int2(cx, cy);
+    p2 = int2(cx + 1, cy);
+  } else if (m == 9) {  // 444P: three full planes Y, U, V
+    p1.y = Y + h;
+    p2.y = Y + 2 * h;
+  } else if (m == 12) {  // RGB24: B G R bytes
+    p0.x = X * 3 + 2;
+    p1.x = X * 3 + 1;
+    p2.x = X * 3;
   }
+  const float4 t = VideoTexture.Load(int3(p0, 0));
+  const float3 bytes = float3(t.r, VideoTexture.Load(int3(p1, 0)).r, VideoTexture.Load(int3(p2, 0)).r);
+  // AYUV: bytes V U Y A in a BGRA texture; Y410: U, Y, V in 10 bits each, alpha in 2.
+  const float3 yuv = m == 6 ? t.rgb : m == 7 ? t.grb : bytes;
+  const bool planes = m == 1 || m == 10 || m == 2 || m == 3 || m == 11 || m == 9;
+  if (planes || m == 6 || m == 7) return float4(VideoYUVToRGB(yuv), m == 6 || m == 7 ? t.a : 1);
+  if (m == 12) return float4(bytes, 1);
+  return float4(t.rgb, m == -1 ? 1 : t.a);  // RGB without alpha (-1) or with it
 }
 
 float4 PS_Video(TVideoOut I) : SV_Target {

@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
 #include "render/core/QMT_D3D_Renderer.h"
+#include "video/QMT_VideoOnTexture_Object_Player_Render.h"
 
 #include <algorithm>
 #include <chrono>
@@ -175,9 +176,16 @@ bool TGlobal_VideoObjectsManager::RenderNewVideoFrames(int32_t WaitingTime, bool
   // Leading players first, then the rest from the highest index down.
   std::stable_sort(active.begin(), active.end(),
                    [](TQMT_VideoOnTexture_Player* a, TQMT_VideoOnTexture_Player* b) { return a->ID() > b->ID(); });
+  if (active.empty()) return true;
+  // One list for all players' uploads and draws, executed once before the scene samples them.
+  TQMT_VideoFrameBatch batch(FRenderer);
   for (TQMT_VideoOnTexture_Player* p : active) {
     int32_t wait = WaitingTime;
     p->RenderNewFrame(wait, FullRepaint);
+  }
+  if (FAILED(batch.Finish())) {
+    ManagerLog(QStringLiteral("RenderNewVideoFrames: the frames' list did not run"));
+    for (TQMT_VideoOnTexture_Player* p : active) p->ForgetUploadedFrame();
   }
   return true;
 }
@@ -269,6 +277,9 @@ class TImagePlayers final : public IQMT_ImageVideoPlayers {
                       bool DontStretch) override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager())
       m->AddDestTexture(Player, Texture, DontStretch);
+  }
+  void RemoveDestTextures(IQMT_VideoOnTexture_Player* Player) override {
+    if (auto* p = dynamic_cast<TQMT_VideoOnTexture_Player*>(Player)) p->RemoveDestTextures();
   }
   void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* Player, bool ResetData) override {
     if (TGlobal_VideoObjectsManager* m = QMT_CurrentVideoObjectsManager()) m->StopVideoOnTexturePlayer(Player, ResetData);

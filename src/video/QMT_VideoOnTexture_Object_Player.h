@@ -83,6 +83,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   void AddDestTexture(TQMT_Renderer_Texture* Texture, bool DontStretch);
   TQMT_Renderer_Texture* DestTexture() const { return FDestTexture.load(); }
   int32_t DestTextureCount();
+  // Loader thread, before its object recreates its textures in place: the player lets go of all
+  // of them, once a draw being recorded into them and the list holding it have run.
+  void RemoveDestTextures();
   // Streaming thread: the frame's bytes into the back buffer. S_FALSE: the same frame again,
   // nothing copied; E_FAIL: a layout the video-source technique does not convert.
   HRESULT PrepareNextRTBackBufferData(const TQMT_VideoRendererFrame& Frame,
@@ -94,6 +97,9 @@ class TQMT_VideoOnTexture_Player final : public TQMT_streamingMEDIA_Player_BaseC
   // Render thread: the back buffer's frame drawn into every destination.
   HRESULT RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect, float Blendfactor,
                                                  bool FlipVertical) override;
+  // Render thread: the shared list holding this frame's upload was not executed, so the frame
+  // is uploaded again next time.
+  void ForgetUploadedFrame();
   // Before the renderer's device goes.
   void ReleaseVideoDeviceObjects();
 

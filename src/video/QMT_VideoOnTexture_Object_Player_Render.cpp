@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -123,6 +124,23 @@ int32_t TQMT_VideoOnTexture_Player::DestTextureCount() {
   return int32_t(FDests.size());
 }
 
+void TQMT_VideoOnTexture_Player::RemoveDestTextures() {
+  // The graphics manager first, as the render thread takes them: a list recording or running a
+  // draw into these textures holds it.
+  TQMT_D3D_Renderer* r = FEnv->Renderer();
+  TQMT_D3D12_Renderer_CommandManager* m = r ? r->FD3D12_CommandManager_Graphics : nullptr;
+  std::unique_lock<TQMT_D3D12_Renderer_CommandManager> ml;
+  if (m) ml = std::unique_lock(*m);
+  std::scoped_lock l(FDestLock);
+  FDests.clear();
+  FDestTexture = nullptr;
+}
+
+void TQMT_VideoOnTexture_Player::ForgetUploadedFrame() {
+  std::scoped_lock l(FBackBufferLock);
+  FUploadedGeneration = 0;
+}
+
 void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
   std::scoped_lock l(FBackBufferLock);
   FBackBufferTexture.reset();
@@ -132,13 +150,19 @@ void TQMT_VideoOnTexture_Player::ReleaseVideoDeviceObjects() {
 
 HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const TRECT32& SourceRect,
                                                                            float Blendfactor, bool FlipVertical) {
-  // Render thread: one list per player, the upload of a new frame first, then one draw per
-  // destination, executed before the scene samples the textures.
+  // Render thread: the upload of a new frame first, then one draw per destination, into the
+  // frame's shared list when one is open (TQMT_VideoFrameBatch), else into a list of its own
+  // executed here; either way before the scene samples the textures.
   (void)SourceRect, (void)FlipVertical;
   TQMT_D3D_Renderer* r = FEnv->Renderer();
   if (!r) return S_FALSE;  // no renderer: nothing to draw into
   TQMT_D3D12_VkDevice* dev = nullptr;
   if (!r->D3D12_DeviceIfAny(dev)) return S_FALSE;
+  TQMT_D3D12_Renderer_CommandManager* m = r->FD3D12_CommandManager_Graphics;
+  IQMT_D3D12_ShaderTechnique_UserObject* t = r->FD3D12_ShaderTechnique_VideoSourceRenderer;
+  if (!m || !t) return E_FAIL;
+  // Held until the draws have run: RemoveDestTextures waits on it.
+  std::unique_lock ml(*m);
   std::vector<TDest> dests;
   {
     std::scoped_lock l(FDestLock);
@@ -148,9 +172,6 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
   std::scoped_lock l(FBackBufferLock);
   const TQMT_VideoBackBuffer& b = FBackBuffer;
   if (!b.HasData) return S_FALSE;
-  TQMT_D3D12_Renderer_CommandManager* m = r->FD3D12_CommandManager_Graphics;
-  IQMT_D3D12_ShaderTechnique_UserObject* t = r->FD3D12_ShaderTechnique_VideoSourceRenderer;
-  if (!m || !t) return E_FAIL;
   if (!FQuad) {
     // Position and texture coordinates of the full target as a strip.
     static const float kQuad[4][5] = {
@@ -164,7 +185,9 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
       return hr;
     }
   }
-  HRESULT hr = r->D3D12_CommandManager_EnterBeginRecording(m, false);
+  const bool shared =
+      TQMT_VideoFrameBatch::OpenFor(r) || m->Renderer_CommandList().ActiveCommandListState == clsRecord;
+  HRESULT hr = shared ? S_OK : r->D3D12_CommandManager_EnterBeginRecording(m, false);
   if (FAILED(hr)) return hr;
   HRESULT drawn = S_OK;
   try {
@@ -189,6 +212,8 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
                                               r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV, nullptr,
                                               D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE, m, b.Bits.data(), b.Bits.size(),
                                               b.Pitch);
+      // S_FALSE: the frame went into the texture of the last one, which is drawn as well.
+      if (drawn == S_FALSE) drawn = S_OK;
       // A failed upload leaves the last frame standing: it is not counted as this one.
       if (SUCCEEDED(drawn)) FUploadedGeneration = b.Generation;
     }
@@ -261,10 +286,55 @@ HRESULT TQMT_VideoOnTexture_Player::RenderVideoRTBackbuffersToDestTextures(const
     drawn = E_FAIL;
     Log(QStringLiteral(".RenderVideoRTBackbuffersToDestTextures exception: ") + QString::fromUtf8(e.what()));
   }
-  hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
+  // A shared list's owner executes it and tells the players if it failed.
+  if (!shared) hr = r->D3D12_CommandManager_EndExecuteAndLeave(m);
   if (FAILED(hr)) FUploadedGeneration = 0;  // the upload never ran: the frame goes again
   if (SUCCEEDED(drawn) && FAILED(hr)) drawn = hr;
   if (FAILED(drawn) && FEnv->InfoMode())
     AddToVideoInfoStr(QStringLiteral("PrepareNextRTBackBufferData(0-C) failed: ") + HResultToText(drawn));
   return drawn;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+thread_local TQMT_VideoFrameBatch* t_Batch = nullptr;
+}  // namespace
+
+TQMT_VideoFrameBatch::TQMT_VideoFrameBatch(TQMT_D3D_Renderer* Renderer) : FRenderer(Renderer), FOuter(t_Batch) {
+  t_Batch = this;
+}
+
+TQMT_VideoFrameBatch* TQMT_VideoFrameBatch::OpenFor(TQMT_D3D_Renderer* Renderer) {
+  TQMT_VideoFrameBatch* b = t_Batch;
+  return b && b->FRenderer == Renderer && b->Open() ? b : nullptr;
+}
+
+bool TQMT_VideoFrameBatch::Open() {
+  if (FTried || FFinished) return FManager != nullptr;
+  FTried = true;
+  TQMT_D3D12_VkDevice* dev = nullptr;
+  if (!FRenderer || !FRenderer->D3D12_DeviceIfAny(dev)) return false;
+  TQMT_D3D12_Renderer_CommandManager* m = FRenderer->FD3D12_CommandManager_Graphics;
+  if (!m) return false;
+  std::unique_lock ml(*m);
+  // Someone else's open list is not ours to execute.
+  if (m->Renderer_CommandList().ActiveCommandListState == clsRecord) return false;
+  const HRESULT hr = FRenderer->D3D12_CommandManager_EnterBeginRecording(m, false);
+  if (hr != S_OK) {
+    if (SUCCEEDED(hr)) m->Unlock();
+    return false;
+  }
+  FManager = m;  // Enter's own hold stays until Finish
+  return true;
+}
+
+HRESULT TQMT_VideoFrameBatch::Finish() {
+  if (!FFinished) {
+    FFinished = true;
+    if (t_Batch == this) t_Batch = FOuter;
+  }
+  TQMT_D3D12_Renderer_CommandManager* m = std::exchange(FManager, nullptr);
+  if (!m) return S_FALSE;
+  return FRenderer->D3D12_CommandManager_EndExecuteAndLeave(m);
 }

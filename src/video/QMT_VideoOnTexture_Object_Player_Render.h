@@ -33,3 +33,30 @@ struct TQMT_VideoBackBuffer {
   bool HasData = false;
   uint64_t Generation = 0;  // moves on with each frame copied in
 };
+
+class TQMT_D3D_Renderer;
+class TQMT_D3D12_Renderer_CommandManager;
+
+// Render thread: every player's upload and draws of one render frame go into one list on the
+// graphics manager, opened by the first player that draws and executed and waited for once by
+// Finish (or the destructor); a frame without a draw submits nothing. The manager's lock stays
+// held in between, so a loader removing its textures waits until the list has run. When a list
+// is open already, or there is no device, the players record and execute their own.
+class TQMT_VideoFrameBatch {
+ public:
+  explicit TQMT_VideoFrameBatch(TQMT_D3D_Renderer* Renderer);
+  ~TQMT_VideoFrameBatch() { Finish(); }
+  TQMT_VideoFrameBatch(const TQMT_VideoFrameBatch&) = delete;
+  TQMT_VideoFrameBatch& operator=(const TQMT_VideoFrameBatch&) = delete;
+  // S_FALSE: no list was opened. A failure means the uploads recorded did not run.
+  HRESULT Finish();
+  // The batch of this thread for the renderer, its list opened on first use; nullptr: none.
+  static TQMT_VideoFrameBatch* OpenFor(TQMT_D3D_Renderer* Renderer);
+
+ private:
+  bool Open();
+  TQMT_D3D_Renderer* FRenderer;
+  TQMT_VideoFrameBatch* FOuter;
+  TQMT_D3D12_Renderer_CommandManager* FManager = nullptr;
+  bool FTried = false, FFinished = false;
+};

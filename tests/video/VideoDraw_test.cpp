@@ -15,8 +15,11 @@
 #include <gst/video/video.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <thread>
 
 using namespace lvtest;
 
@@ -255,27 +258,35 @@ INSTANTIATE_TEST_SUITE_P(Push, VideoDrawFormats,
                          testing::Values("NV12", "I420", "YV12", "YUY2", "UYVY", "Y444", "VUYA", "BGRA", "BGRx",
                                          "BGR", "P010_10LE"));
 
-class VideoDrawOrientation : public VideoDraw, public testing::WithParamInterface<const char*> {};
+struct OrientationCase {
+  const char* Format;
+  uint32_t Height;  // 30 lines give 15 chroma rows: a second chroma plane starts inside a texture row
+};
+class VideoDrawOrientation : public VideoDraw, public testing::WithParamInterface<OrientationCase> {};
 
 TEST_P(VideoDrawOrientation, TopQuarterRedStaysOnTop) {
-  const char* format = GetParam();
+  const char* format = GetParam().Format;
+  const uint32_t h = GetParam().Height;
   const bool rgb = IsRGBFormat(format);
   // Red and blue in limited-range BT.601.
   const std::array<uint8_t, 4> red = rgb ? std::array<uint8_t, 4>{255, 255, 0, 0} : std::array<uint8_t, 4>{255, 81, 90, 240};
   const std::array<uint8_t, 4> blue = rgb ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{255, 41, 240, 110};
   TLaidOutFrame f;
-  ASSERT_TRUE(LayOutFrame(format, 64, 32, [&](int y) { return y < 8 ? red : blue; }, f));
+  ASSERT_TRUE(LayOutFrame(format, 64, int(h), [&](int y) { return y < 8 ? red : blue; }, f));
   TQMT_Renderer_Texture t;
   TQMT_Renderer_Surface s;
-  const std::vector<uint8_t> px = Draw(f, t, s, 64, 32);
-  const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, 29);
+  const std::vector<uint8_t> px = Draw(f, t, s, 64, h);
+  const std::array<int, 3> top = At(px, 64, 32, 2), bottom = At(px, 64, 32, h - 3);
   EXPECT_GT(top[0], 200) << format;
   EXPECT_LT(top[2], 60) << format;
   EXPECT_GT(bottom[2], 200) << format;
   EXPECT_LT(bottom[0], 60) << format;
   s.Release();
 }
-INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation, testing::Values("I420", "NV12", "BGRx", "BGR"));
+INSTANTIATE_TEST_SUITE_P(Push, VideoDrawOrientation,
+                         testing::Values(OrientationCase{"I420", 32}, OrientationCase{"NV12", 32},
+                                         OrientationCase{"BGRx", 32}, OrientationCase{"BGR", 32},
+                                         OrientationCase{"I420", 30}, OrientationCase{"YV12", 30}));
 
 TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   TLaidOutFrame f;
@@ -299,6 +310,48 @@ TEST_F(VideoDraw, TwoDestinationsGetTheSameFrameAndARepeatCopiesNothing) {
   Player->SetDestTexture(nullptr, false);
   EXPECT_EQ(Player->DestTextureCount(), 0);
   EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(f.Data.FVideoSourceRect, 1.0f, false), S_FALSE);
+  sa.Release();
+  sb.Release();
+}
+
+// Players of one render frame share one list: each destination holds its own player's colour
+// once the list ran, and a loader taking its textures away waits until then.
+TEST_F(VideoDraw, PlayersShareOneListAndARemovalWaitsForIt) {
+  TLaidOutFrame fa, fb;
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 10, 200, 30}; }, fa));
+  ASSERT_TRUE(LayOutFrame("BGRx", 32, 16, [](int) { return std::array<uint8_t, 4>{255, 220, 40, 90}; }, fb));
+  TQMT_VideoOnTexture_Player second(&Env, 1);
+  TQMT_Renderer_Texture a, b;
+  TQMT_Renderer_Surface sa, sb;
+  MakeReadbackTarget(*R, a, sa, 32, 16, {1, 1, 1, 1});
+  MakeReadbackTarget(*R, b, sb, 32, 16, {1, 1, 1, 1});
+  Player->SetDestTexture(&a, false);
+  second.SetDestTexture(&b, false);
+  ASSERT_EQ(Player->PrepareNextRTBackBufferData(fa.Frame, fa.Data), S_OK);
+  ASSERT_EQ(second.PrepareNextRTBackBufferData(fb.Frame, fb.Data), S_OK);
+  std::atomic<bool> removed{false};
+  std::thread loader;
+  {
+    TQMT_VideoFrameBatch idle(R.get());
+    EXPECT_EQ(idle.Finish(), S_FALSE);  // nobody drew: nothing submitted
+    TQMT_VideoFrameBatch batch(R.get());
+    EXPECT_EQ(Player->RenderVideoRTBackbuffersToDestTextures(fa.Data.FVideoSourceRect, 1.0f, false), S_OK);
+    EXPECT_EQ(second.RenderVideoRTBackbuffersToDestTextures(fb.Data.FVideoSourceRect, 1.0f, false), S_OK);
+    loader = std::thread([&] {
+      second.RemoveDestTextures();
+      removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // only shows a removal that did not wait
+    EXPECT_FALSE(removed.load());
+    EXPECT_EQ(batch.Finish(), S_OK);
+    EXPECT_EQ(batch.Finish(), S_FALSE);  // executed once
+  }
+  loader.join();
+  EXPECT_EQ(second.DestTextureCount(), 0);
+  EXPECT_EQ(second.DestTexture(), nullptr);
+  ExpectNear(At(ReadBack(*R, a), 32, 5, 5), {10, 200, 30}, "first player");
+  ExpectNear(At(ReadBack(*R, b), 32, 5, 5), {220, 40, 90}, "second player");
+  second.Destroy();
   sa.Release();
   sb.Release();
 }

@@ -508,6 +508,8 @@ bool TQMT_D3D_Image::LoadObject() {
               (V.LayoutType == lvltText && V.SurfaceFontHeight != 0 && !V.SurfaceFontName.isEmpty()) ||
               (media && media->StreamAudio() && media->UseLiveClock);
           if (content) {
+            // The running player draws on the render thread into the textures recreated below.
+            if (FVideoOnTexture_Player) ImageObjectVideoPlayers().RemoveDestTextures(FVideoOnTexture_Player);
             FLayoutType = V.LayoutType;
             // The model's and the font's own results decide the load.
             if (V.LayoutType == lvlt3DModel && Internal_Load3DModel(L) < 0) L.Failed = true;

@@ -30,6 +30,8 @@ class IQMT_ImageVideoPlayers {
   }
   virtual void AddDestTexture(IQMT_VideoOnTexture_Player* /*Player*/, TQMT_Renderer_Texture* /*Texture*/,
                               bool /*DontStretch*/) {}
+  // Before the object recreates its textures in place: returns once no draw into them is pending.
+  virtual void RemoveDestTextures(IQMT_VideoOnTexture_Player* /*Player*/) {}
   virtual void StopVideoOnTexturePlayer(IQMT_VideoOnTexture_Player* /*Player*/, bool /*ResetData*/) {}
   virtual IQMT_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(
       TQMT_StreamingMediaDataObject* /*Media*/, TQMT_Renderer_Texture* /*Texture*/, int32_t /*Address*/,
