@@ -213,6 +213,9 @@ int32_t TExport_AVI10Writer::Write(int32_t Stream, int64_t Position, const void*
   TStream& s = FStreams[size_t(Stream)];
   const bool audio = std::memcmp(s.Info.fccType, "auds", 4) == 0;
   // Video positions count frames, one chunk each; skipped ones stay empty so the timing holds.
+  // A gap of more than an hour of frames is a wrong position (a time passed as a frame number),
+  // which would fill the disk with empty chunks.
+  if (!audio && Position - s.Chunks > kMaxFrameGap) return AVIERR_BADPARAM;
   if (!audio)
     while (s.Chunks < Position)
       if (const int32_t r = WriteChunk(Stream, nullptr, 0, false); r != AVIERR_OK) return r;

@@ -57,7 +57,9 @@ class TExport_AVI10Writer final {
   int32_t CreateStream(const TAVIStreamInfo& Info);
   // The 'strf' block: a BITMAPINFOHEADER or a WAVEFORMATEX with its extension bytes.
   int32_t SetFormat(int32_t Stream, const void* Format, uint32_t Bytes);
-  // One chunk at Position (0-based, in samples of the stream); a gap is filled with empty chunks.
+  // One chunk at Position (0-based, in samples of the stream); a gap is filled with empty chunks,
+  // one of more than kMaxFrameGap frames is refused (AVIERR_BADPARAM).
+  static constexpr int64_t kMaxFrameGap = 216000;  // an hour at 60 frames a second
   // KeyFrame false marks a delta frame in the index. Past the size limit the file is closed
   // complete and AVIERR_BUFFERTOOSMALL answered.
   int32_t Write(int32_t Stream, int64_t Position, const void* Data, uint32_t Bytes, bool KeyFrame = true,

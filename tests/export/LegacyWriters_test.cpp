@@ -324,6 +324,30 @@ TEST(Avi10Limit, StopsBeforeTheLimitWithAWholeIndex) {
   EXPECT_EQ(avi.TotalFrames, uint32_t(written));
 }
 
+// Guards against a time passed as a frame number: the gap would be filled with millions of
+// empty chunks.
+TEST(Avi10Limit, AFarPositionIsRefusedAndWritesNothing) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("gap.avi"));
+  TExport_AVI10Writer w;
+  ASSERT_EQ(w.Open(file), AVIERR_OK);
+  TAVIStreamInfo v;
+  std::memcpy(v.fccType, "vids", 4);
+  v.dwScale = 100;
+  v.dwRate = 2500;
+  ASSERT_EQ(w.CreateStream(v), 0);
+  TBITMAPINFOHEADER bi{40, 8, 8, 1, 32, 0, 256, 0, 0, 0, 0};
+  ASSERT_EQ(w.SetFormat(0, &bi, sizeof bi), AVIERR_OK);
+  std::vector<uint8_t> frame(256, 7);
+  ASSERT_EQ(w.Write(0, 0, frame.data(), 256), AVIERR_OK);
+  EXPECT_EQ(w.Write(0, 20'000'000, frame.data(), 256), AVIERR_BADPARAM);
+  EXPECT_EQ(w.Write(0, 3, frame.data(), 256), AVIERR_OK) << "a short gap is filled";
+  EXPECT_EQ(w.Close(), AVIERR_OK);
+  const TAviFile avi = ParseAvi(ReadAll(file));
+  ASSERT_TRUE(avi.Ok);
+  EXPECT_EQ(avi.TotalFrames, 4u);
+}
+
 TEST(Avi10Errors, CheckTextsNameTheResult) {
   try {
     CheckAVIResult(int32_t(0x80044066), QStringLiteral("AVIFileOpen failed"));
