@@ -301,9 +301,10 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
   Main->JoinIdleChain(tools);
   Main->JoinIdleChain(log);
   Main->JoinIdleChain(mediaPlayer);
+  // The motion-capture window stays hidden: it is in no arrangement and has no idle step.
+  CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))->hide();
   return {tools, server, client, web, pjlink, adapters, CreateWaveEditorWindow(Main), log, mediaPlayer,
-          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main)),
-          CreateCaptureServerToolWindow(static_cast<QWidget*>(Main))};
+          CreateLANServerToolWindow(static_cast<QWidget*>(Main)), CreateLANClientToolWindow(static_cast<QWidget*>(Main))};
 }
 
 void RemoveProgramHooks() {

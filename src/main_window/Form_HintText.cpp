@@ -5,6 +5,7 @@
 #include "main_window/MainWindow_CoreHooks.h"
 #include "ui/UIFoundation_Hooks.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -66,7 +67,8 @@ void TFormHintText::SetEnvironment(TEnvironment Environment) {
   if (!FEnv.EngineInitialized) FEnv.EngineInitialized = [] { return false; };
   if (!FEnv.ApplicationMinimized)
     FEnv.ApplicationMinimized = [] {
-      // Screen only hides the main window: no hint over a show.
+      // Screen only hides the main window: no hint over a show; an open menu is not covered.
+      if (QApplication::activePopupWidget()) return true;
       QWidget* main = UIFoundationHost().MainWindow();
       return main ? main->isMinimized() || !main->isVisible()
                   : QGuiApplication::applicationState() == Qt::ApplicationHidden;

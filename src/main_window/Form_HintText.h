@@ -24,7 +24,8 @@ class TFormHintText : public TFormORVBaseClass {
   // What the window reads of the program and the desktop; tests replace them.
   struct TEnvironment {
     std::function<bool()> EngineInitialized = [] { return false; };
-    std::function<bool()> ApplicationMinimized;  // default: the main window is minimised or hidden
+    // Default: the main window is minimised or hidden, or a menu is open.
+    std::function<bool()> ApplicationMinimized;
     std::function<QPoint()> CursorPos;           // default: QCursor::pos()
     std::function<bool()> MouseButtonHeld;       // default: primary or secondary button down
     std::function<QRect(QPoint)> MonitorAt;      // default: the screen under the point

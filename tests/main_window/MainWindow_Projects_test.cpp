@@ -723,7 +723,7 @@ TEST_F(MainWindowProjects, TheSaveDropDownSavesAndShowsTheExportsDisabled) {
   EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-", "Copy project... (off)",
                                    offered("ExportAudioVideoFileHook", "Export to audio-/video file..."),
                                    offered("ExportWavetracksHook", "WAVE export..."), "-",
-                                   "Export to audio-/video file [Legacy]... (off)"}));
+                                   offered("ExportProjectAsAVIHook", "Export to audio-/video file [Legacy]...")}));
   ASSERT_TRUE(Window->Projekte().OpenProjectFile(Name(QStringLiteral("DropDown"))));
   Doc()->SetFileDirty(true);
   Window->PopupMenu_Project_SaveAs->actions()[0]->trigger();

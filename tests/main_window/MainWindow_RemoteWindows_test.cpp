@@ -105,8 +105,9 @@ TEST_F(RemoteWindows, WindowsMenuShowsAndHidesEachServerWindow) {
   auto* windows = Window->MainMenu->findChild<QMenu*>(QStringLiteral("MI_Windows"));
   int submenus = 0;
   for (QAction* a : windows->actions()) submenus += a->text().startsWith(QStringLiteral(" - Tool: ")) ? 1 : 0;
-  // The two servers, the TCP/IP client, the PJLink and adapter windows, the wave editor and the log.
-  EXPECT_EQ(submenus, 7);
+  // The two servers, the TCP/IP client, the PJLink and adapter windows, the wave editor, the media
+  // player and the log.
+  EXPECT_EQ(submenus, 8);
 }
 
 TEST_F(RemoteWindows, PortTypedAndEnabledCheckedStartTheTcpServer) {
