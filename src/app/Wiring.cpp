@@ -10,6 +10,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/HookSlot.h"
+#include "devices/DeviceTrack_Menus.h"
 #include "devices/Devices_Install.h"
 #include "devices/PCOM_CommandEditors.h"
 #include "devices/RS232_Manager.h"
@@ -23,6 +24,7 @@
 #include "editors/CommandEditors_Hooks.h"
 #include "editors/Form_CurveEditor.h"
 #include "main_window/AboutCaldrix2_DLG.h"
+#include "main_window/ActionManager_Main.h"
 #include "main_window/Form_Infos.h"
 #include "main_window/Form_MehrspurEditor.h"
 #include "main_window/Form_ORVToolsContainer.h"
@@ -278,6 +280,20 @@ void WireMainWindow(TFormMehrspurEditor* Main) {
     RegisterDeviceCommandEditors();
   }
   Main->SetEditorDispatch(&CommandEditorFor);
+  // The device tracks' menus wrap the main window's track menus; F11 and F12 reach them.
+  InstallDeviceTrackMenus(
+      Main, [Main](const QString& Name) { return Main->Action(Name); },
+      [Main] { return Main->Projekte().AssignedMehrSpurControl(); });
+  TActionManager_Main& actions = Main->ActionManager_Main();
+  const std::pair<const char*, std::function<void()>> deviceActions[] = {
+      {"Action_Modes_PCOM_ScanAllDevs", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->ScanDevices(-1); }},
+      {"Action_Modes_PCOM_PCOMDevSettings", [] { if (TDeviceTrackMenus* m = DeviceTrackMenus()) m->CallDeviceSettings(-1); }},
+  };
+  for (const auto& [name, handler] : deviceActions)
+    if (QAction* a = actions.Find(QString::fromLatin1(name))) {
+      actions.SetHandler(a, handler);
+      a->setEnabled(true);
+    }
   g_MainWindowWired = true;
 }
 
@@ -310,6 +326,7 @@ QList<QWidget*> CreateProgramToolWindows(TFormMehrspurEditor* Main) {
 void RemoveProgramHooks() {
   // The main window is wired last, so it goes first.
   if (g_MainWindowWired) {
+    RemoveDeviceTrackMenus();
     RemoveMainWindowEditingHooks();
     RemoveMainWindowHooks();
   }

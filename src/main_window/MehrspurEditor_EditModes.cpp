@@ -237,6 +237,16 @@ void TFormMehrspurEditor::InstallEditModeActions() {
       {"Action_EditMode_lumaVISO_InsertSingleCommand", SBM_InsertSubTrackCommands_Single, true, "Action_Edit_Commands_Insert_DoLastInsert"},
       {"Action_EditMode_lumaVISO_InsertGroupOfCommands", SBM_InsertSubtrackCommands_Group, true, "Action_Edit_Commands_Insert_DoLastInsert"},
       {"Action_EditMode_lumaVISO_InsertCompleteStatus", SBM_InsertSubtrackCommands_Complete, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertFadeCommands", SBM_InsertPCOMFadeCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertFadeCommandsWithTransport", SBM_InsertPCOMFadeCommandsWithTransport, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertFlashCommands", SBM_InsertPCOMFlashCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertTransportCommands", SBM_InsertPCOMTransportCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertShutterCommands", SBM_InsertPCOMShutterCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertStandbyCommands", SBM_InsertPCOMStandbyCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertRelaisCommands", SBM_InsertPCOMRelaisCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertRS232Commands", SBM_InsertPCOMRS232Commands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_PCOM_InsertIRCommands", SBM_InsertPCOMIRCommands, true, "Action_Edit_Commands_Insert_DoLastInsert"},
+      {"Action_EditMode_DMX_InsertSingleCommand", SBM_InsertDMXCommands_Single, true, "Action_Edit_Commands_Insert_DoLastInsert"},
   };
   for (const TModeRow& r : modes) {
     const QString name = QString::fromLatin1(r.Name);

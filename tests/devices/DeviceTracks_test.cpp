@@ -9,6 +9,8 @@
 #include "devices/DMX_Commands.h"
 #include "devices/DMX_Device.h"
 #include "devices/DMX_SpurControl.h"
+#include "devices/DeviceTrack_Menus.h"
+#include "devices/PCOMDeviceSettings_DLG.h"
 #include "devices/FlashCommandCurveSelector_DLG.h"
 #include "devices/PCOM_Commands.h"
 #include "devices/PCOM_SpurControl.h"
@@ -22,10 +24,14 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QListWidget>
 #include <QToolButton>
+
+#include <map>
 
 namespace {
 
@@ -398,6 +404,172 @@ TEST_F(DeviceTracks, DMXClickInsertsAGroupedCommandAndTheHeaderShowsTheValue) {
   up->SetValue(0, 255);
   DMX.GetDMXDevive(0)->CalcValueAtPos(3 * Sec);
   EXPECT_EQ(Dmx->HeaderValueText(), QStringLiteral("Value: 128"));
+}
+
+// ---- the device tracks' popup menus ----
+
+// Records what the wrapped hook was asked.
+struct TRecordingMenus : ITrackMenusHook {
+  int32_t TrackPopups = 0;
+  int32_t Edits = 0;
+  void TrackPopupMenu(TCustomSpurControl*, TCustomCommand*, const QPoint&) override { ++TrackPopups; }
+  void EditCommand(TCustomSpurControl*, TCustomCommand*) override { ++Edits; }
+};
+
+class DeviceTrackMenus : public DeviceTracks {
+ protected:
+  void SetUp() override {
+    DeviceTracks::SetUp();
+    Menus = std::make_unique<TDeviceTrackMenus>(
+        nullptr,
+        [this](const QString& Name) -> QAction* {
+          auto it = MainActions.find(Name);
+          return it != MainActions.end() ? it->second.get() : nullptr;
+        },
+        [this] { return Timeline.get(); });
+    Menus->Inner = &Inner;
+  }
+  void TearDown() override {
+    Menus.reset();
+    PCOMDeviceSettingsDLG().RunModal = nullptr;
+    DeviceTracks::TearDown();
+  }
+  static QAction* Item(QMenu* Menu, const QString& Caption) {
+    for (QAction* a : Menu->actions())
+      if (a->text() == Caption) return a;
+    ADD_FAILURE() << "no item " << Caption.toStdString();
+    return nullptr;
+  }
+  // A main-window action that counts its runs.
+  int32_t* AddMain(const QString& Name) {
+    auto a = std::make_unique<QAction>(Name);
+    auto* count = &Runs[Name];
+    QObject::connect(a.get(), &QAction::triggered, [count] { ++*count; });
+    MainActions[Name] = std::move(a);
+    return count;
+  }
+  TRecordingMenus Inner;
+  std::map<QString, std::unique_ptr<QAction>> MainActions;
+  std::map<QString, int32_t> Runs;
+  std::unique_ptr<TDeviceTrackMenus> Menus;
+};
+
+TEST_F(DeviceTrackMenus, TrackPopupOffersTheInsertModesAndChecksTheActiveOne) {
+  QMenu* m = Menus->MenuFor(Pcom, nullptr);
+  ASSERT_EQ(m, Menus->PopupMenu_ProjektorSpur);
+  EXPECT_EQ(m->actions().first()->text(), QStringLiteral("- D-AVE-track -"));
+  for (const TDeviceInsertModeAction& a : DeviceInsertModeActions())
+    if (a.Mode != SBM_InsertDMXCommands_Single) EXPECT_NE(Item(m, QString::fromLatin1(a.Caption)), nullptr);
+  // Without the main window's action the item sets the mode itself; a second click leaves it.
+  Item(m, QStringLiteral("Insert flash commands"))->trigger();
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_InsertPCOMFlashCommands);
+  Menus->MenuFor(Pcom, nullptr);
+  EXPECT_TRUE(Item(m, QStringLiteral("Insert flash commands"))->isChecked());
+  EXPECT_FALSE(Item(m, QStringLiteral("Normal editing"))->isChecked());
+  Item(m, QStringLiteral("Insert flash commands"))->trigger();
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_Normal);
+  // With the main action the item runs it (the action keeps the last-insert button).
+  int32_t* runs = AddMain(QStringLiteral("Action_EditMode_DMX_InsertSingleCommand"));
+  QMenu* dmx = Menus->MenuFor(Dmx, nullptr);
+  ASSERT_EQ(dmx, Menus->PopupMenu_DMXSpur);
+  Item(dmx, QStringLiteral("Insert DMX command"))->trigger();
+  EXPECT_EQ(*runs, 1);
+  EXPECT_EQ(Timeline->SpurBearbeitungsModus(), SBM_Normal);
+}
+
+TEST_F(DeviceTrackMenus, EachCommandClassOpensItsMenuAndOthersGoToTheWrappedHook) {
+  auto* flash = New<TPCOMFlashCommand>(0, 10 * Sec);
+  const std::pair<TCustomCommand*, QMenu*> table[] = {
+      {flash, Menus->PopupMenu_PCOMDeviceFlashCommand},
+      {New<TPCOMLampCommand>(0, Sec), Menus->PopupMenu_PCOMDeviceLampCommand},
+      {New<TPCOMTransportCommand>(0, Sec), Menus->PopupMenu_PCOMDeviceTransportCommand},
+      {New<TPCOMShutterCommand>(0, Sec), Menus->PopupMenu_PCOMDeviceShutterCommand},
+      {New<TPCOMStandbyCommand>(0, Sec), Menus->PopupMenu_PCOMDeviceStandbyCommand},
+      {New<TPCOMRelaisCommand>(0, Sec), Menus->PopupMenu_PCOMDeviceRelaisCommand},
+      {New<TPCOMRS232Command>(0, Sec), Menus->PopupMenu_PCOMDeviceRelaisCommand},
+      {New<TPCOMIRCommand>(0, Sec), Menus->PopupMenu_PCOMDeviceRelaisCommand},
+  };
+  for (const auto& [command, menu] : table) {
+    EXPECT_EQ(Menus->MenuFor(Pcom, command), menu);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("- ") + command->CommandDescription(false) + QStringLiteral(" -"));
+  }
+  // "Edit..." needs the current command selected and goes to the wrapped hook's editors.
+  Project->Store.SetActualCommand(flash);
+  Menus->MenuFor(Pcom, flash);
+  EXPECT_FALSE(Item(Menus->PopupMenu_PCOMDeviceFlashCommand, QStringLiteral("Edit..."))->isEnabled());
+  flash->SetSelected(true);
+  Menus->MenuFor(Pcom, flash);
+  QAction* edit = Item(Menus->PopupMenu_PCOMDeviceFlashCommand, QStringLiteral("Edit..."));
+  ASSERT_TRUE(edit->isEnabled());
+  edit->trigger();
+  EXPECT_EQ(Inner.Edits, 1);
+  // A DMX command keeps the main window's command menu.
+  auto* value = New<TDMXFadeValueCommand>(0, Sec);
+  EXPECT_EQ(Menus->MenuFor(Dmx, value), nullptr);
+  Menus->TrackPopupMenu(Dmx, value, QPoint());
+  EXPECT_EQ(Inner.TrackPopups, 1);
+}
+
+TEST_F(DeviceTrackMenus, ClipboardItemsRunTheMainActionsAndCutOnlyCopiesWhereItShould) {
+  int32_t* cut = AddMain(QStringLiteral("Action_Edit_Cut"));
+  int32_t* copy = AddMain(QStringLiteral("Action_Edit_Copy"));
+  auto* shutter = New<TPCOMShutterCommand>(0, Sec);
+  Menus->MenuFor(Pcom, shutter);
+  Item(Menus->PopupMenu_PCOMDeviceShutterCommand, QStringLiteral("Cut"))->trigger();
+  EXPECT_EQ(*cut, 0);
+  EXPECT_EQ(*copy, 1);
+  Menus->MenuFor(Pcom, nullptr);
+  Item(Menus->PopupMenu_ProjektorSpur, QStringLiteral("Cut"))->trigger();
+  EXPECT_EQ(*cut, 1);
+  // A missing or disabled main action leaves its item disabled.
+  MainActions[QStringLiteral("Action_Edit_Copy")]->setEnabled(false);
+  Menus->MenuFor(Pcom, nullptr);
+  EXPECT_FALSE(Item(Menus->PopupMenu_ProjektorSpur, QStringLiteral("Copy"))->isEnabled());
+  EXPECT_FALSE(Item(Menus->PopupMenu_ProjektorSpur, QStringLiteral("Paste"))->isEnabled());
+}
+
+TEST_F(DeviceTrackMenus, SelectedTransportsBecomeRelativeOrAbsolute) {
+  auto* a = New<TPCOMTransportCommand>(0, Sec);
+  auto* b = New<TPCOMTransportCommand>(5 * Sec, Sec);
+  auto* unselected = New<TPCOMTransportCommand>(9 * Sec, Sec);
+  Project->Store.MultiSelect = true;
+  a->SetSelected(true);
+  b->SetSelected(true);
+  Menus->MenuFor(Pcom, a);
+  Item(Menus->PopupMenu_PCOMDeviceTransportCommand, QStringLiteral("Selected transports are relative"))->trigger();
+  EXPECT_TRUE(a->IsRelativeTransport());
+  EXPECT_TRUE(b->IsRelativeTransport());
+  EXPECT_FALSE(unselected->IsRelativeTransport());
+  Item(Menus->PopupMenu_PCOMDeviceTransportCommand, QStringLiteral("Selected transports are absolute"))->trigger();
+  EXPECT_FALSE(a->IsRelativeTransport());
+}
+
+TEST_F(DeviceTrackMenus, HeaderSettingsOpenForTheHeadersDeviceAndNotWhilePlaying) {
+  QString shownDevice;
+  PCOMDeviceSettingsDLG().RunModal = [&](TForm_PCOMDeviceSettingsDLG& Form) { shownDevice = Form.MouseUpDownEdit_DevNo->text(); };
+  QMenu* header = Menus->HeaderMenuFor(Pcom);
+  ASSERT_EQ(header, Menus->PopupMenu_HeaderPanel_PCOMDeviceSpur);
+  EXPECT_EQ(header->actions().first()->text(), QStringLiteral("- D-AVE-track-header -"));
+  Item(header, QStringLiteral("device settings..."))->trigger();
+  EXPECT_EQ(shownDevice, QStringLiteral("0"));
+  // A device the manager does not hold opens nothing; playing refuses.
+  shownDevice.clear();
+  EXPECT_FALSE(Menus->CallDeviceSettings(PCOMDeviceCount));
+  Transport.Playing = true;
+  EXPECT_FALSE(Menus->CallDeviceSettings(-1));
+  EXPECT_TRUE(shownDevice.isEmpty());
+  Transport.Playing = false;
+  EXPECT_TRUE(Menus->CallDeviceSettings(-1));
+  EXPECT_EQ(shownDevice, QStringLiteral("0"));
+  // "Add / Remove tracks..." follows its main action; the own-class select reaches DMX tracks only.
+  EXPECT_FALSE(Item(Menus->HeaderMenuFor(Pcom), QStringLiteral("Add / Remove tracks..."))->isEnabled());
+  AddMain(QStringLiteral("Action_Tracks_Configure"));
+  QMenu* dmxHeader = Menus->HeaderMenuFor(Dmx);
+  ASSERT_EQ(dmxHeader, Menus->PopupMenu_HeaderPanel_DMXSpur);
+  EXPECT_TRUE(Item(dmxHeader, QStringLiteral("Add / Remove tracks..."))->isEnabled());
+  Item(dmxHeader, QStringLiteral("(un)select all DMX-tracks"))->trigger();
+  EXPECT_TRUE(Dmx->GetTrackSelected());
+  EXPECT_FALSE(Pcom->GetTrackSelected());
 }
 
 }  // namespace

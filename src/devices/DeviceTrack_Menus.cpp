@@ -1,0 +1,331 @@
+#include "devices/DeviceTrack_Menus.h"
+
+#include "core/HookSlot.h"
+#include "devices/DMX_SpurControl.h"
+#include "devices/PCOMDeviceSettings_DLG.h"
+#include "devices/PCOM_Commands.h"
+#include "devices/PCOM_SpurControl.h"
+#include "project/CommandList_Manager_Hooks.h"
+#include "project/CommandList_Manager_Store.h"
+#include "project/CommandList_Manager_StoreAccess.h"
+#include "timeline/MehrSpur_Component.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+constexpr const char* kModeProperty = "lvEditMode";
+constexpr const char* kMainActionProperty = "lvMainAction";
+
+std::unique_ptr<TDeviceTrackMenus> g_Menus;
+}  // namespace
+
+const std::vector<TDeviceInsertModeAction>& DeviceInsertModeActions() {
+  static const std::vector<TDeviceInsertModeAction> actions = {
+      {"Action_EditMode_PCOM_InsertFadeCommands", "Insert fade commands", SBM_InsertPCOMFadeCommands},
+      {"Action_EditMode_PCOM_InsertFadeCommandsWithTransport", "Insert fade commands with slide transport",
+       SBM_InsertPCOMFadeCommandsWithTransport},
+      {"Action_EditMode_PCOM_InsertFlashCommands", "Insert flash commands", SBM_InsertPCOMFlashCommands},
+      {"Action_EditMode_PCOM_InsertTransportCommands", "Insert transport commands", SBM_InsertPCOMTransportCommands},
+      {"Action_EditMode_PCOM_InsertShutterCommands", "Insert shutter commands", SBM_InsertPCOMShutterCommands},
+      {"Action_EditMode_PCOM_InsertStandbyCommands", "Insert standby commands", SBM_InsertPCOMStandbyCommands},
+      {"Action_EditMode_PCOM_InsertRelaisCommands", "Insert relays commands", SBM_InsertPCOMRelaisCommands},
+      {"Action_EditMode_PCOM_InsertRS232Commands", "Insert RS232 / MIDI commands", SBM_InsertPCOMRS232Commands},
+      {"Action_EditMode_PCOM_InsertIRCommands", "Insert IR commands", SBM_InsertPCOMIRCommands},
+      {"Action_EditMode_DMX_InsertSingleCommand", "Insert DMX command", SBM_InsertDMXCommands_Single},
+  };
+  return actions;
+}
+
+TDeviceTrackMenus::TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, TTimelineFinder ActiveTimeline)
+    : FOwner(Owner), FFindAction(std::move(FindAction)), FActiveTimeline(std::move(ActiveTimeline)) {
+  const auto& modes = DeviceInsertModeActions();
+  PopupMenu_ProjektorSpur = MakeMenu(QStringLiteral("PopupMenu_ProjektorSpur"), QStringLiteral("- D-AVE-track -"));
+  AddModeItem(PopupMenu_ProjektorSpur, QStringLiteral("Normal editing"), SBM_Normal, {})->setShortcut(QKeySequence(Qt::Key_N));
+  for (size_t i = 0; i + 1 < modes.size(); ++i)
+    AddModeItem(PopupMenu_ProjektorSpur, QString::fromLatin1(modes[i].Caption), modes[i].Mode, QString::fromLatin1(modes[i].Name));
+  PopupMenu_ProjektorSpur->addSeparator();
+  AddModeItem(PopupMenu_ProjektorSpur, QStringLiteral("Rectangle select"), SBM_SelectRect, {});
+  AddClipboardBlock(PopupMenu_ProjektorSpur, false);
+
+  PopupMenu_DMXSpur = MakeMenu(QStringLiteral("PopupMenu_DMXSpur"), QStringLiteral("- DMX-track -"));
+  AddModeItem(PopupMenu_DMXSpur, QStringLiteral("Normal editing"), SBM_Normal, {});
+  AddModeItem(PopupMenu_DMXSpur, QString::fromLatin1(modes.back().Caption), modes.back().Mode, QString::fromLatin1(modes.back().Name));
+  PopupMenu_DMXSpur->addSeparator();
+  AddModeItem(PopupMenu_DMXSpur, QStringLiteral("Rectangle select"), SBM_SelectRect, {});
+  AddClipboardBlock(PopupMenu_DMXSpur, false);
+
+  PopupMenu_HeaderPanel_PCOMDeviceSpur =
+      MakeMenu(QStringLiteral("PopupMenu_HeaderPanel_PCOMDeviceSpur"), QStringLiteral("- D-AVE-track-header -"));
+  AddHeaderBlock(PopupMenu_HeaderPanel_PCOMDeviceSpur, QStringLiteral("(un)select all D-AVE-tracks"));
+  FPCOMConfigureItem = PopupMenu_HeaderPanel_PCOMDeviceSpur->actions().last();
+  PopupMenu_HeaderPanel_PCOMDeviceSpur->addSeparator();
+  QAction* scan = PopupMenu_HeaderPanel_PCOMDeviceSpur->addAction(QStringLiteral("scan connected D-AVE-device"));
+  scan->setShortcut(QKeySequence(Qt::Key_F11));
+  connect(scan, &QAction::triggered, this, [this] { ScanDevices(FHeaderTrack ? FHeaderTrack->FAddress : -1); });
+  QAction* settings = PopupMenu_HeaderPanel_PCOMDeviceSpur->addAction(QStringLiteral("device settings..."));
+  settings->setShortcut(QKeySequence(Qt::Key_F12));
+  connect(settings, &QAction::triggered, this, [this] { CallDeviceSettings(-1); });
+
+  PopupMenu_HeaderPanel_DMXSpur = MakeMenu(QStringLiteral("PopupMenu_HeaderPanel_DMXSpur"), QStringLiteral("- DMX-track-header -"));
+  AddHeaderBlock(PopupMenu_HeaderPanel_DMXSpur, QStringLiteral("(un)select all DMX-tracks"));
+  FDMXConfigureItem = PopupMenu_HeaderPanel_DMXSpur->actions().last();
+
+  PopupMenu_PCOMDeviceLampCommand = MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceLampCommand"), QStringLiteral("- Fade lamp - "));
+  AddCommandBlock(PopupMenu_PCOMDeviceLampCommand, false);
+  PopupMenu_PCOMDeviceFlashCommand = MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceFlashCommand"), QStringLiteral("- Flash lamp - "));
+  AddCommandBlock(PopupMenu_PCOMDeviceFlashCommand, false);
+  PopupMenu_PCOMDeviceTransportCommand =
+      MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceTransportCommand"), QStringLiteral("- Slide transport - "));
+  AddCommandBlock(PopupMenu_PCOMDeviceTransportCommand, false);
+  // The two transport items go after "Edit..." and "Unselect".
+  QAction* before = PopupMenu_PCOMDeviceTransportCommand->actions().value(4);
+  for (const bool relative : {true, false}) {
+    auto* a = new QAction(relative ? QStringLiteral("Selected transports are relative") : QStringLiteral("Selected transports are absolute"),
+                          PopupMenu_PCOMDeviceTransportCommand);
+    PopupMenu_PCOMDeviceTransportCommand->insertAction(before, a);
+    connect(a, &QAction::triggered, this, [this, relative] { SetSelectedTransportsRelative(relative); });
+  }
+  PopupMenu_PCOMDeviceShutterCommand =
+      MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceShutterCommand"), QStringLiteral("- Close shutter - "));
+  AddCommandBlock(PopupMenu_PCOMDeviceShutterCommand, true);
+  PopupMenu_PCOMDeviceStandbyCommand =
+      MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceStandbyCommand"), QStringLiteral("- Close shutter - "));
+  AddCommandBlock(PopupMenu_PCOMDeviceStandbyCommand, true);
+  PopupMenu_PCOMDeviceRelaisCommand =
+      MakeMenu(QStringLiteral("PopupMenu_PCOMDeviceRelaisCommand"), QStringLiteral("- Switch relais - "));
+  AddCommandBlock(PopupMenu_PCOMDeviceRelaisCommand, true);
+}
+
+TDeviceTrackMenus::~TDeviceTrackMenus() {
+  for (const QPointer<QMenu>& m : FMenus) delete m.data();
+}
+
+QMenu* TDeviceTrackMenus::MakeMenu(const QString& Name, const QString& Title) {
+  auto* m = new QMenu(FOwner.data());
+  FMenus.emplace_back(m);
+  m->setObjectName(Name);
+  m->addAction(Title)->setEnabled(false);
+  m->addSeparator();
+  return m;
+}
+
+QAction* TDeviceTrackMenus::AddActionItem(QMenu* Menu, const QString& Caption, const QString& Name) {
+  QAction* a = Menu->addAction(Caption);
+  a->setProperty(kMainActionProperty, Name);
+  connect(a, &QAction::triggered, this, [this, Name] {
+    if (QAction* main = FFindAction ? FFindAction(Name) : nullptr; main != nullptr && main->isEnabled()) main->trigger();
+  });
+  return a;
+}
+
+QAction* TDeviceTrackMenus::AddModeItem(QMenu* Menu, const QString& Caption, int32_t Mode, const QString& ActionName) {
+  QAction* a = Menu->addAction(Caption);
+  a->setCheckable(true);
+  a->setProperty(kModeProperty, Mode);
+  if (ActionName.isEmpty() && Mode == SBM_Normal) return a;  // shows the check mark only
+  connect(a, &QAction::triggered, this, [this, Mode, ActionName] {
+    // The main window's action keeps its last-insert button; without it the mode is set here.
+    if (QAction* main = FFindAction && !ActionName.isEmpty() ? FFindAction(ActionName) : nullptr; main && main->isEnabled()) {
+      main->trigger();
+      return;
+    }
+    TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+    if (t == nullptr || t->EditingLocked()) return;
+    t->SetSpurBearbeitungsModus(t->SpurBearbeitungsModus() == Mode ? SBM_Normal : static_cast<TSBMModus>(Mode));
+  });
+  return a;
+}
+
+void TDeviceTrackMenus::AddClipboardBlock(QMenu* Menu, bool CutCopies) {
+  Menu->addSeparator();
+  AddActionItem(Menu, QStringLiteral("Save as macro..."), QStringLiteral("Action_Edit_SaveAsMacro"));
+  // In the menus of commands that only make sense in their place "Cut" copies.
+  AddActionItem(Menu, QStringLiteral("Cut"), CutCopies ? QStringLiteral("Action_Edit_Copy") : QStringLiteral("Action_Edit_Cut"))
+      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+  AddActionItem(Menu, QStringLiteral("Copy"), QStringLiteral("Action_Edit_Copy"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+  AddActionItem(Menu, QStringLiteral("Paste"), QStringLiteral("Action_Edit_Paste"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+  Menu->addSeparator();
+  AddActionItem(Menu, QStringLiteral("Delete"), QStringLiteral("Action_Edit_Delete"))->setShortcut(QKeySequence(QKeySequence::Delete));
+}
+
+void TDeviceTrackMenus::AddCommandBlock(QMenu* Menu, bool CutCopies) {
+  connect(Menu->addAction(QStringLiteral("Edit...")), &QAction::triggered, this, [this] {
+    TCustomCommand* c = ActualCommand();
+    if (c != nullptr && FPopupTrack) EditCommand(FPopupTrack, c);
+  });
+  connect(Menu->addAction(QStringLiteral("Unselect")), &QAction::triggered, this, [this] {
+    TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+    TCustomCommand* c = ActualCommand();
+    if (t == nullptr || c == nullptr) return;
+    {
+      TStoreAccess access(t->Store(), true);
+      if (access) t->Store()->UnSelect(c);
+    }
+    t->Invalidate_Tracks();
+  });
+  Menu->addSeparator();
+  AddActionItem(Menu, QStringLiteral("Group"), QStringLiteral("Action_Edit_Group"))->setShortcut(QKeySequence(Qt::Key_G));
+  AddActionItem(Menu, QStringLiteral("Total UnGroup"), QStringLiteral("Action_Edit_TotalUngroup"))
+      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+  AddClipboardBlock(Menu, CutCopies);
+}
+
+void TDeviceTrackMenus::AddHeaderBlock(QMenu* Menu, const QString& OwnClassCaption) {
+  const std::pair<const char*, int32_t> sizes[] = {{"minimum size", 0}, {"dododize size", 1}, {"big size", 2}};
+  for (const auto& [caption, kind] : sizes)
+    connect(Menu->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, k = kind] {
+      if (FHeaderTrack && FHeaderTrack->FSpurPanel) FHeaderTrack->FSpurPanel->SetPredefinedTrackHeight(k, false);
+    });
+  Menu->addSeparator();
+  const auto select = [this](bool AllTracks, bool OwnClass) {
+    TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+    if (!FHeaderTrack || t == nullptr) return;
+    const bool value = !FHeaderTrack->GetTrackSelected();
+    if (!AllTracks) {
+      FHeaderTrack->SetTrackSelected(value);
+    } else {
+      for (int32_t i = 0; i < t->TrackCount(); ++i)
+        if (TCustomSpurControl* track = t->GetTrack(i); track && (!OwnClass || track->SpurClass() == FHeaderTrack->SpurClass()))
+          track->SetTrackSelected(value);
+    }
+    t->Invalidate_Tracks();
+  };
+  connect(Menu->addAction(QStringLiteral("(un)select track")), &QAction::triggered, this, [select] { select(false, false); });
+  connect(Menu->addAction(QStringLiteral("(un)select all tracks")), &QAction::triggered, this, [select] { select(true, false); });
+  connect(Menu->addAction(OwnClassCaption), &QAction::triggered, this, [select] { select(true, true); });
+  Menu->addSeparator();
+  AddActionItem(Menu, QStringLiteral("Add / Remove tracks..."), QStringLiteral("Action_Tracks_Configure"));
+}
+
+TCustomCommand* TDeviceTrackMenus::ActualCommand() const {
+  TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  TCustomCommand* c = store ? store->ActualCommand() : nullptr;
+  return c && !c->CommandDeleted() ? c : nullptr;
+}
+
+void TDeviceTrackMenus::Prepare(QMenu* Menu, TCustomCommand* Command) {
+  TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+  const TSBMModus mode = t ? t->SpurBearbeitungsModus() : SBM_Normal;
+  const QList<QAction*> items = Menu->actions();
+  if (Command != nullptr && !items.isEmpty()) items.first()->setText(QStringLiteral("- ") + Command->CommandDescription(false) + QStringLiteral(" -"));
+  for (QAction* a : items) {
+    if (const QVariant m = a->property(kModeProperty); m.isValid()) a->setChecked(m.toInt() == int32_t(mode));
+    if (const QVariant name = a->property(kMainActionProperty); name.isValid()) {
+      QAction* main = FFindAction ? FFindAction(name.toString()) : nullptr;
+      a->setEnabled(main != nullptr && main->isEnabled());
+    }
+    if (a->text() == QLatin1String("Edit...")) a->setEnabled(Command != nullptr && Command->Selected());
+  }
+}
+
+QMenu* TDeviceTrackMenus::MenuFor(TCustomSpurControl* Track, TCustomCommand* Command) {
+  QMenu* menu = nullptr;
+  if (dynamic_cast<TPCOMSpurControl*>(Track) != nullptr) {
+    if (Command == nullptr)
+      menu = PopupMenu_ProjektorSpur;
+    else if (dynamic_cast<TPCOMFlashCommand*>(Command))
+      menu = PopupMenu_PCOMDeviceFlashCommand;
+    else if (dynamic_cast<TPCOMLampCommand*>(Command))
+      menu = PopupMenu_PCOMDeviceLampCommand;
+    else if (dynamic_cast<TPCOMTransportCommand*>(Command))
+      menu = PopupMenu_PCOMDeviceTransportCommand;
+    else if (dynamic_cast<TPCOMShutterCommand*>(Command))
+      menu = PopupMenu_PCOMDeviceShutterCommand;
+    else if (dynamic_cast<TPCOMStandbyCommand*>(Command))
+      menu = PopupMenu_PCOMDeviceStandbyCommand;
+    else
+      menu = PopupMenu_PCOMDeviceRelaisCommand;  // relays, RS232 and IR
+  } else if (dynamic_cast<TDMXSpurControl*>(Track) != nullptr && Command == nullptr) {
+    menu = PopupMenu_DMXSpur;
+  }
+  if (menu == nullptr) return nullptr;
+  FPopupTrack = Track;
+  Prepare(menu, Command);
+  return menu;
+}
+
+QMenu* TDeviceTrackMenus::HeaderMenuFor(TCustomSpurControl* Track) {
+  QMenu* menu = dynamic_cast<TPCOMSpurControl*>(Track) ? PopupMenu_HeaderPanel_PCOMDeviceSpur
+                : dynamic_cast<TDMXSpurControl*>(Track) ? PopupMenu_HeaderPanel_DMXSpur
+                                                         : nullptr;
+  if (menu == nullptr) return nullptr;
+  FHeaderTrack = Track;
+  Prepare(menu, nullptr);
+  TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+  QAction* configure = menu == PopupMenu_HeaderPanel_PCOMDeviceSpur ? FPCOMConfigureItem : FDMXConfigureItem;
+  configure->setEnabled(configure->isEnabled() && t != nullptr && !t->EditingLocked());
+  return menu;
+}
+
+void TDeviceTrackMenus::TrackPopupMenu(TCustomSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) {
+  if (QMenu* menu = MenuFor(Track, Command)) {
+    ShownMenu = menu;
+    menu->popup(GlobalPos);
+  } else if (Inner != nullptr) {
+    Inner->TrackPopupMenu(Track, Command, GlobalPos);
+  }
+}
+
+void TDeviceTrackMenus::HeaderPopupMenu(TCustomSpurControl* Track, const QPoint& GlobalPos) {
+  if (QMenu* menu = HeaderMenuFor(Track)) {
+    ShownMenu = menu;
+    menu->popup(GlobalPos);
+  } else if (Inner != nullptr) {
+    Inner->HeaderPopupMenu(Track, GlobalPos);
+  }
+}
+
+void TDeviceTrackMenus::EditCommand(TCustomSpurControl* Track, TCustomCommand* Command) {
+  if (Inner != nullptr) Inner->EditCommand(Track, Command);
+}
+
+bool TDeviceTrackMenus::CallDeviceSettings(int32_t DevNr) {
+  if (TransportHook().IsPlaying()) return false;
+  TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+  if (t == nullptr) return false;
+  const int32_t devNr = DevNr >= 0 ? DevNr : (FHeaderTrack && FHeaderTrack->FMSControl == t ? FHeaderTrack->FAddress : 0);
+  FHeaderTrack = nullptr;  // a later key press asks for device 0 again
+  return PCOMDeviceSettingsDLG().Execute(devNr, t, 0);
+}
+
+void TDeviceTrackMenus::ScanDevices(int32_t /*DevNr*/) {
+  // No bus is driven: a scan has nothing to ask and changes nothing.
+  FHeaderTrack = nullptr;
+}
+
+void TDeviceTrackMenus::SetSelectedTransportsRelative(bool Relative) {
+  TMehrSpurControl* t = FActiveTimeline ? FActiveTimeline() : nullptr;
+  TCommandListmanager* store = t ? t->Store() : nullptr;
+  if (store == nullptr) return;
+  {
+    TStoreAccess access(store, false);
+    if (!access) return;
+    for (int32_t i = 0; i < store->SelectedCommandsCount(); ++i)
+      if (auto* c = dynamic_cast<TPCOMTransportCommand*>(store->GetSelectedCommands(i))) {
+        c->SetIsRelativeTransport(Relative);
+        c->Refresh();
+      }
+  }
+  t->Invalidate_Tracks();
+}
+
+void InstallDeviceTrackMenus(QWidget* Owner, TDeviceTrackMenus::TActionFinder FindAction,
+                             TDeviceTrackMenus::TTimelineFinder ActiveTimeline) {
+  RemoveDeviceTrackMenus();
+  g_Menus = std::make_unique<TDeviceTrackMenus>(Owner, std::move(FindAction), std::move(ActiveTimeline));
+  g_Menus->Inner = HookSlotInstalled("TrackMenusHook") ? &TrackMenusHook() : nullptr;
+  SetTrackMenusHook(g_Menus.get());
+}
+
+void RemoveDeviceTrackMenus() {
+  if (!g_Menus) return;
+  if (&TrackMenusHook() == g_Menus.get()) SetTrackMenusHook(g_Menus->Inner);
+  g_Menus.reset();
+}
+
+TDeviceTrackMenus* DeviceTrackMenus() { return g_Menus.get(); }

@@ -1,0 +1,99 @@
+#pragma once
+// The popup menus of the D-AVE and DMX tracks, of their header panels and of the D-AVE
+// commands. They wrap the timeline's menu hook the main window installed: a right click on a
+// device track or its header opens these menus, everything else goes on to the wrapped hook.
+// Items run the main window's actions by name (clipboard, grouping, insert modes) and work on
+// the active tab's timeline. Main thread only.
+
+#include "timeline/Timeline_Hooks.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QWidget;
+class TCustomCommand;
+class TCustomSpurControl;
+class TMehrSpurControl;
+
+// The ten insert-mode actions of the device tracks: action name, caption, mode.
+struct TDeviceInsertModeAction {
+  const char* Name;
+  const char* Caption;
+  int32_t Mode;
+};
+const std::vector<TDeviceInsertModeAction>& DeviceInsertModeActions();
+
+class TDeviceTrackMenus final : public QObject, public ITrackMenusHook {
+  Q_OBJECT
+ public:
+  using TActionFinder = std::function<QAction*(const QString&)>;
+  using TTimelineFinder = std::function<TMehrSpurControl*()>;
+  // Owner: the window the menus open over; the menus are freed with this object.
+  TDeviceTrackMenus(QWidget* Owner, TActionFinder FindAction, TTimelineFinder ActiveTimeline);
+  ~TDeviceTrackMenus() override;
+
+  // The hook that gets every other track's clicks and all double clicks (may be nullptr).
+  ITrackMenusHook* Inner = nullptr;
+
+  void TrackPopupMenu(TCustomSpurControl* Track, TCustomCommand* Command, const QPoint& GlobalPos) override;
+  void HeaderPopupMenu(TCustomSpurControl* Track, const QPoint& GlobalPos) override;
+  void EditCommand(TCustomSpurControl* Track, TCustomCommand* Command) override;
+  // The prepared menu a click on Track (and Command) opens; nullptr when Track is no device track.
+  QMenu* MenuFor(TCustomSpurControl* Track, TCustomCommand* Command);
+  QMenu* HeaderMenuFor(TCustomSpurControl* Track);
+
+  // The D-AVE-device settings for DevNr (-1: the header track's address from its popup, else
+  // device 0) on the first page; refused while playing.
+  bool CallDeviceSettings(int32_t DevNr);
+  // A type scan of DevNr (-1: every D-AVE track); only while stopped. Nothing goes on the bus.
+  void ScanDevices(int32_t DevNr);
+  // Every selected transport becomes relative (or absolute); no undo step.
+  void SetSelectedTransportsRelative(bool Relative);
+
+  QMenu* PopupMenu_ProjektorSpur = nullptr;
+  QMenu* PopupMenu_DMXSpur = nullptr;
+  QMenu* PopupMenu_HeaderPanel_PCOMDeviceSpur = nullptr;
+  QMenu* PopupMenu_HeaderPanel_DMXSpur = nullptr;
+  QMenu* PopupMenu_PCOMDeviceLampCommand = nullptr;
+  QMenu* PopupMenu_PCOMDeviceFlashCommand = nullptr;
+  QMenu* PopupMenu_PCOMDeviceTransportCommand = nullptr;
+  QMenu* PopupMenu_PCOMDeviceShutterCommand = nullptr;
+  QMenu* PopupMenu_PCOMDeviceStandbyCommand = nullptr;
+  QMenu* PopupMenu_PCOMDeviceRelaisCommand = nullptr;
+  // The menu opened last (nullptr before the first).
+  QMenu* ShownMenu = nullptr;
+
+ private:
+  QMenu* MakeMenu(const QString& Name, const QString& Title);
+  QAction* AddActionItem(QMenu* Menu, const QString& Caption, const QString& Name);
+  QAction* AddModeItem(QMenu* Menu, const QString& Caption, int32_t Mode, const QString& ActionName);
+  void AddClipboardBlock(QMenu* Menu, bool CutCopies);
+  void AddCommandBlock(QMenu* Menu, bool CutCopies);
+  void AddHeaderBlock(QMenu* Menu, const QString& OwnClassCaption);
+  void Prepare(QMenu* Menu, TCustomCommand* Command);
+  TCustomCommand* ActualCommand() const;
+
+  QPointer<QWidget> FOwner;
+  std::vector<QPointer<QMenu>> FMenus;
+  TActionFinder FFindAction;
+  TTimelineFinder FActiveTimeline;
+  QPointer<TCustomSpurControl> FHeaderTrack;
+  QPointer<TCustomSpurControl> FPopupTrack;
+  QAction* FPCOMConfigureItem = nullptr;
+  QAction* FDMXConfigureItem = nullptr;
+};
+
+// Wraps the menu hook installed now (the main window's); Remove puts it back when the wrapper
+// is still the one installed.
+void InstallDeviceTrackMenus(QWidget* Owner, TDeviceTrackMenus::TActionFinder FindAction,
+                             TDeviceTrackMenus::TTimelineFinder ActiveTimeline);
+void RemoveDeviceTrackMenus();
+// The installed menus (nullptr before the install).
+TDeviceTrackMenus* DeviceTrackMenus();
