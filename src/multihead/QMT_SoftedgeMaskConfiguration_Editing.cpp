@@ -1,0 +1,449 @@
+// A mask's editor view and its mouse editing: the render record of each view (editor-plane
+// matrices, the curve's vertices), picking handles by a ray through those matrices, dragging
+// points, control vectors and anchors, inserting and deleting in-line points by double click,
+// and panning or centring the view.
+#include "multihead/QMT_SoftedgeMaskConfiguration.h"
+
+#include "multihead/QMT_EditorPicking.h"
+
+#include "render/core/QMT_D3D_Renderer.h"
+#include "render/core/QMT_D3D_Renderer_Unit.h"
+#include "render/foundation/QMT_Renderer_Types_Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+using namespace qmt_pick;
+
+namespace {
+
+// At this eye distance the unit square fills the 28-degree view at scale 1.
+constexpr float kEyeDistance = -2.0056801f;
+constexpr float kFieldOfView = 0.488692f;
+constexpr int32_t kCurveVertices = TQMT_SoftedgeMaskConfiguration::kTextureWidth;
+
+QString MeshKey(const TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender) {
+  return QString::number(quintptr(CmdManager)) + QLatin1Char('@') + QString::number(HeadID) +
+         QString::number(FullStateRender ? -1 : 0);
+}
+
+const TD3DXVector3* LineHandle(const TQMT_SoftedgeMaskBezierPoint& P, TQMT_SoftedgeMaskPointSelectionType T) {
+  switch (T) {
+    case mptPosition: return &P.DestPosition;
+    case mptCVPrev: return &P.MouseControlVectorPrev;
+    case mptCVNext: return &P.MouseControlVectorNext;
+    default: return nullptr;
+  }
+}
+
+const TD3DXVector3* AdditionalHandle(const TQMT_SoftedgeMaskBezierPoint& A, TQMT_SoftedgeMaskPointSelectionType T) {
+  switch (T) {
+    case mptPosition: return &A.MouseControlVectorSource;
+    case mptDestPosition: return &A.MouseControlVectorDest;
+    case mptTopAncor: return &A.MouseControlVectorTopAncor;
+    case mptBottomAncor: return &A.MouseControlVectorBottomAncor;
+    case mptLeftAncor: return &A.MouseControlVectorLeftAncor;
+    case mptRightAncor: return &A.MouseControlVectorRightAncor;
+    default: return nullptr;
+  }
+}
+
+const TD3DXVector3* HandleOf(const TQMT_SoftedgeMaskBezierPoint& P, TQMT_SoftedgeMaskPointSelectionType T) {
+  return P.PointType == mptAdditionalPoint ? AdditionalHandle(P, T) : LineHandle(P, T);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- render records
+
+void TQMT_SoftedgeMaskConfiguration::ReleaseRecord(TQMT_MeshDataForCommandManager* D) {
+  if (D == FEdited_SoftedgeMaskMeshData) {
+    FEdited_SoftedgeMaskMeshData = nullptr;
+    FEdited_SoftedgeMaskPoint = FSelected_SoftedgeMaskPoint = FMouseOver_SoftedgeMaskPoint = nullptr;
+  }
+  D->Finalize();
+}
+
+void TQMT_SoftedgeMaskConfiguration::ResetDelete(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
+                                                 bool FullStateRender) {
+  std::scoped_lock lock(FSoftedgeMaskRenderMeshes_CS);
+  if (CmdManager) {
+    auto it = FSoftedgeMaskRenderMeshes.find(MeshKey(CmdManager, HeadID, FullStateRender));
+    if (it == FSoftedgeMaskRenderMeshes.end()) return;
+    ReleaseRecord(it->second.get());
+    FSoftedgeMaskRenderMeshes.erase(it);
+    return;
+  }
+  for (auto& [key, d] : FSoftedgeMaskRenderMeshes) ReleaseRecord(d.get());
+  FSoftedgeMaskRenderMeshes.clear();
+}
+
+void TQMT_SoftedgeMaskConfiguration::ComputeMatrices(TQMT_MeshDataForCommandManager& D) {
+  D.matWorld = Matrix_Identity();
+  float s = 0.9f, ox = 0, oy = 0;
+  if (FPreview_EditorView) {
+    FEditorView_Zoom = AwayFromZero(FEditorView_Zoom, 0.1f);
+    s = 0.9f * FEditorView_Zoom;
+    ox = FEditorView_PanX * s;
+    oy = FEditorView_PanY * s;
+    D.PanX = FEditorView_PanX;
+    D.PanY = FEditorView_PanY;
+  } else {
+    D.PanX = D.PanY = 0;
+  }
+  D.PanX_zoomed = ox;
+  D.PanY_zoomed = oy;
+  D.matProj = D.matProjEditorOnly = Matrix_PerspectiveFovOffset(0.1f, 100.0f, kFieldOfView, 1.0f, s, s, ox, oy);
+  D.matView = Matrix_LookAt(Vec3_Set(0, 0, kEyeDistance), Vec3_Set(0, 0, 0), Vec3_Set(0, 1, 0), 0);
+  D.ConstantbufferRootSig.mWorldViewProj = Mul(Mul(D.matWorld, D.matView), D.matProj);
+}
+
+bool TQMT_SoftedgeMaskConfiguration::RebuildCurve(TQMT_MeshDataForCommandManager& D) {
+  TQMT_D3D_Renderer* r = Renderer();
+  D.RenderTargetStateBlock.reset();
+  D.MeshFromBezierScreen.reset();
+  if (r && r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master && r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master) {
+    if (!D.DescriptorHeap_CPU_SRV)
+      D.DescriptorHeap_CPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
+          Name() + QStringLiteral(".DescriptorHeap_CPU_SRV"), r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
+    if (!D.DescriptorHeap_GPU_SRV)
+      D.DescriptorHeap_GPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
+          Name() + QStringLiteral(".DescriptorHeap_GPU_SRV"), r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
+    DXCheckResult(D.DescriptorHeap_CPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D), false, false,
+                  QString());
+    const HRESULT gpu = D.DescriptorHeap_GPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D);
+    DXCheckResult(gpu, false, false, QString());
+    if (gpu == 0) D.DescriptorHeap_GPU_SRV_Index = 2;
+  }
+  if (!D.VertexBuffer_Array)
+    D.VertexBuffer_Array = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(3, Name() + QStringLiteral(".VB_Array"));
+  CalculateSoftedgeMaskPoints();
+  const uint32_t n = kCurveVertices;
+  D.MeshFromBezierScreenNumVertexes = n;
+  D.MeshFromBezierScreenVertexbufferSize = n * uint32_t(sizeof(TQMT_D3D_SoftedgeMask_Vertex));
+  D.MeshFromBezierScreenNumIndexex = D.MeshFromBezierScreenIndexbufferSize = 0;
+  std::vector<TQMT_D3D_SoftedgeMask_Vertex>& verts = D.VertexBufferFromMeshTriangleList_SoftedgeMask;
+  if (verts.size() < n) verts.resize(n);
+  for (uint32_t i = 0; i < n; ++i) CalcSoftedgeMaskVertexFor(float(i) / float(n), 0, verts[i]);
+  if (!r || !r->FD3D12_Device) return true;  // CPU only: no device to upload to
+  const HRESULT vb = r->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(
+      Name() + QStringLiteral(".VertexBufferFromMesh"), D.VertexBufferFromMesh,
+      int32_t(D.MeshFromBezierScreenVertexbufferSize), int32_t(sizeof(TQMT_D3D_SoftedgeMask_Vertex)), verts.data(),
+      D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr, false, nullptr, false);
+  DXCheckResult(vb, false, false, QString());
+  return SUCCEEDED(vb);
+}
+
+PQMT_MeshDataForCommandManager TQMT_SoftedgeMaskConfiguration::Prepare_Rendering(
+    TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender) {
+  if (!CmdManager || !EnterRendering()) return nullptr;
+  struct TLeave {
+    TQMT_SoftedgeMaskConfiguration* M;
+    ~TLeave() { M->LeaveRendering(); }
+  } leave{this};
+  TQMT_MeshDataForCommandManager* rec;
+  {
+    std::scoped_lock lock(FSoftedgeMaskRenderMeshes_CS);
+    std::unique_ptr<TQMT_MeshDataForCommandManager>& slot =
+        FSoftedgeMaskRenderMeshes[MeshKey(CmdManager, HeadID, FullStateRender)];
+    if (!slot) {
+      slot = std::make_unique<TQMT_MeshDataForCommandManager>();
+      slot->Initialize();
+      slot->NeedsPrepare = true;
+    }
+    rec = slot.get();
+  }
+  TQMT_MeshDataForCommandManager& D = *rec;
+  const bool prepare = D.NeedsPrepare;
+  D.NeedsPrepare = false;
+  if (FullStateRender) FEdited_SoftedgeMaskMeshData = &D;
+  D3D12_VIEWPORT vp{};
+  if (CmdManager->CommandList()) CmdManager->Renderer_CommandList().GetViewport12(vp);
+  if (std::memcmp(&vp, &D.ViewPort, sizeof vp) != 0) {
+    D.ViewPort = vp;
+    D.Editor_RenderTarget_Surface.SetToNil();
+    D.Editor_RenderTarget_Texture.SetToNil(true);
+  }
+  TQMT_D3D_Renderer* r = Renderer();
+  if (prepare || (r && r->FD3D12_Device && !D.VertexBufferFromMesh.Resource()) ||
+      D.VertexBufferFromMeshTriangleList_SoftedgeMask.empty()) {
+    try {
+      if (!RebuildCurve(D)) throw std::runtime_error("the curve's vertex buffer was not created");
+    } catch (const std::exception& e) {
+      RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.Prepare() error: ") + QString::fromUtf8(e.what()));
+      D.Finalize();
+      D.Initialize();
+      D.NeedsPrepare = true;
+      if (FEdited_SoftedgeMaskMeshData == &D) FEdited_SoftedgeMaskMeshData = nullptr;
+      return nullptr;
+    }
+  }
+  if (prepare || D.NeedsUpdateState) {
+    D.mFullStateRender = FullStateRender;
+    D.RenderTargetStateBlock.reset();
+    D.NeedsUpdateState = false;
+    ComputeMatrices(D);
+  }
+  return &D;
+}
+
+// ---------------------------------------------------------------- mouse editing
+
+TQMT_SoftedgeMaskBezierPoint* TQMT_SoftedgeMaskConfiguration::FindNearestBorderSoftedgeMaskPoint(
+    float& NewSourceFactor, const TD3DXVector3& Position, float MaxDistance) {
+  NewSourceFactor = 0.5f;
+  float best = 10;
+  bool found = false;
+  TQMT_SoftedgeMaskBezierPoint* start = &FSoftedgeMaskBezierScreen->StartPoint;
+  for (float f = 0; f <= 1; f += 0.01f) {
+    const float d = Vec3_Length(Position - BezierLinePositionAt(f, start));
+    if (d < best) {
+      best = d;
+      NewSourceFactor = f;
+      found = true;
+    }
+  }
+  if (!found || best > MaxDistance) return nullptr;
+  TQMT_SoftedgeMaskBezierPoint* p = start;
+  while (p->NextPoint && p->NextPoint->PointType == mptPointInLine && p->NextPoint->SourceFactor < NewSourceFactor)
+    p = p->NextPoint;
+  return p;
+}
+
+bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& Mouse, int32_t Msg) {
+  FEdited_MousePosOld = FEdited_MousePos;
+  const QPoint M = Mouse.Pos;
+  const bool L = Mouse.LButton || Msg == emmLButtonDown || Msg == emmLButtonUp;
+  const bool R = Mouse.RButton || Msg == emmRButtonDown || Msg == emmRButtonUp;
+  if (Msg != emmLButtonDblClk && FEdited_SoftedgeMaskPoint && L == EditedOld_LButtonDown &&
+      R == EditedOld_RButtonDown && M == FEdited_MousePos)
+    return false;
+  EditedOld_Msg = Msg;
+  EditedOld_LButtonDown = L;
+  EditedOld_RButtonDown = R;
+  FEdited_MousePos = M;
+
+  if (!EnterRendering()) return false;
+  struct TLeave {
+    TQMT_SoftedgeMaskConfiguration* C;
+    bool Held = true;
+    ~TLeave() {
+      if (Held) C->LeaveRendering();
+    }
+  } leave{this};
+  if (Mouse.ClientSize.isEmpty() || !FEdited_SoftedgeMaskMeshData) return false;
+  TQMT_MeshDataForCommandManager& D = *FEdited_SoftedgeMaskMeshData;
+  const float Z = AwayFromZero(FPreview_EditorView ? FEditorView_Zoom : 1.0f, 0.001f);
+  const float radius = AwayFromZero(0.01f / Z, 0.0005f);
+
+  const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
+  const float mx = float(M.x()) + W * D.PanX_zoomed, my = float(M.y()) + H * D.PanY_zoomed;
+  D3D12_VIEWPORT vp = D.ViewPort;
+  if (vp.Width <= 0 || vp.Height <= 0) vp = {0, 0, W, H, 0, 1};
+  const TD3DXMatrix worldView = Mul(D.matWorld, D.matView);
+  TD3DXMatrix inv;
+  bool hasRay = false;
+  TD3DXVector3 origin, dir;
+  if (!Inverse(worldView, inv)) {
+    RendererLog(
+        QStringLiteral("TQMT_SoftedgeMaskConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
+  } else {
+    const float vx = (2 * mx / W - 1) / D.matProj.m[0][0], vy = -(2 * my / H - 1) / D.matProj.m[1][1];
+    dir = {vx * inv.m[0][0] + vy * inv.m[1][0] + inv.m[2][0], vx * inv.m[0][1] + vy * inv.m[1][1] + inv.m[2][1],
+           vx * inv.m[0][2] + vy * inv.m[1][2] + inv.m[2][2]};
+    origin = {inv.m[3][0], inv.m[3][1], inv.m[3][2]};
+    hasRay = true;
+  }
+  auto planePoint = [&] {
+    const TD3DXMatrix wvp = Mul(worldView, D.matProj);
+    TD3DXMatrix wvpInv;
+    if (!Inverse(wvp, wvpInv)) return TD3DXVector3{};
+    const float z = Project(TD3DXVector3{}, vp, wvp).z;
+    TD3DXVector3 q = Unproject(TD3DXVector3{mx, my, z}, vp, wvpInv);
+    q.x -= D.PanX;
+    q.y += D.PanY;
+    return q;
+  };
+  auto hit = [&](const TD3DXVector3& h) { return hasRay && SphereProbe(h, radius, origin, dir); };
+  bool result = false;
+  auto changed = [&](bool RecalcMesh) {
+    if (RecalcMesh) {
+      FIsDirty = true;
+      // The handles follow at once, so the next move measures from where they are now.
+      CalculateSoftedgeMaskPoints();
+    }
+    ForceRecalcAll(RecalcMesh);
+    result = true;
+  };
+
+  // Leaving the edited point once the button is up and the mouse is off its position.
+  if (FEdited_SoftedgeMaskPoint && !L && Msg != emmLButtonDblClk && hasRay &&
+      !hit(FEdited_SoftedgeMaskPoint->DestPosition)) {
+    for (TQMT_SoftedgeMaskPointSelectionType t : {mptPosition, mptCVPrev, mptCVNext})
+      FEdited_SoftedgeMaskPoint->MouseOver[t] = false;
+    FEdited_SoftedgeMaskPoint = nullptr;
+    result = true;
+  }
+
+  if (R && !L) {
+    // A right click where the pointer kept its x or its y centres the view there. Only the press
+    // acts, so its release does not move the view a second time.
+    if (Msg == emmRButtonDown && (M.x() == FEdited_MousePosOld.x() || M.y() == FEdited_MousePosOld.y())) {
+      FPreview_EditorView = true;
+      FEditorView_PanX += (float(M.x()) - W / 2) / W / FEditorView_Zoom;
+      FEditorView_PanY += (float(M.y()) - H / 2) / H / FEditorView_Zoom;
+      changed(false);
+    }
+    return result;
+  }
+
+  if (Msg == emmLButtonDblClk && !R) {
+    TQMT_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint;
+    if (hasRay && sel) {
+      bool onHandle = false;
+      if (sel->PointType == mptAdditionalPoint) {
+        for (TQMT_SoftedgeMaskPointSelectionType t :
+             {mptPosition, mptDestPosition, mptTopAncor, mptBottomAncor, mptLeftAncor, mptRightAncor})
+          onHandle = onHandle || hit(*AdditionalHandle(*sel, t));
+      } else {
+        for (TQMT_SoftedgeMaskPointSelectionType t : {mptPosition, mptCVPrev, mptCVNext})
+          onHandle = onHandle || hit(*LineHandle(*sel, t));
+      }
+      if (onHandle) {
+        // The question is asked with the output running; the delete takes the lock itself.
+        leave.Held = false;
+        LeaveRendering();
+        return DeleteSelectedSoftedgeMaskPoint();
+      }
+    }
+    const TD3DXVector3 Q = planePoint();
+    float f = 0.5f;
+    TQMT_SoftedgeMaskBezierPoint* prev = FindNearestBorderSoftedgeMaskPoint(f, Q, 100);
+    if (!prev) prev = &FSoftedgeMaskBezierScreen->StartPoint;
+    TQMT_SoftedgeMaskBezierPoint* n = FSoftedgeMaskBezierScreen->InsertLinePointAfter(prev, mptPointInLine);
+    if (!n) return result;
+    n->SourceFactor = f;
+    n->ControlVectorPrev = n->ControlVectorNext = prev->ControlVectorNext;
+    n->ControlVectorsRelative = true;
+    n->DestPosition = Q;
+    n->ControlVectorPrevLengthFixed = n->ControlVectorNextLengthFixed = false;
+    n->ControlVectorPrevLengthLinear = n->ControlVectorNextLengthLinear = true;
+    n->ControlVectorPrevLength = n->ControlVectorNextLength = 1;
+    FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = n;
+    FEdited_SoftedgeMaskPointType = mptPosition;
+    changed(true);
+    return result;
+  }
+
+  if (L && FEdited_SoftedgeMaskPoint) {
+    TQMT_SoftedgeMaskBezierPoint& P = *FEdited_SoftedgeMaskPoint;
+    const TQMT_SoftedgeMaskPointSelectionType T = FEdited_SoftedgeMaskPointType;
+    if (!P.MouseOver[T]) return result;
+    const TD3DXVector3 G = planePoint() - FMouseOffsetVector;
+    if (P.PointType == mptAdditionalPoint) {
+      const TD3DXVector3* h = AdditionalHandle(P, T);
+      if (!h) return result;
+      const TD3DXVector3 d{G.x - h->x, h->y - G.y, 0};
+      const bool both = Editor_AdditionalPoint_AdjustPositionMode || Mouse.Shift;
+      if (T == mptPosition || T == mptDestPosition) {
+        if (T == mptPosition || both) {
+          P.SourcePosition = P.SourcePosition + d;
+          P.SourcePosition.z = 0;
+        }
+        if (T == mptDestPosition || both) P.DestPosition = P.DestPosition + d;
+        if (both) {
+          P.LeftAncor += d.x;
+          P.RightAncor += d.x;
+          P.TopAncor += d.y;
+          P.BottomAncor += d.y;
+        }
+      } else if (T == mptLeftAncor) {
+        P.LeftAncor += d.x;
+      } else if (T == mptRightAncor) {
+        P.RightAncor += d.x;
+      } else if (T == mptTopAncor) {
+        P.TopAncor += d.y;
+      } else {
+        P.BottomAncor += d.y;
+      }
+    } else if (T == mptCVPrev) {
+      P.ControlVectorPrev = P.ControlVectorPrev + Vec3_Scale(P.MouseControlVectorPrev - G, 4);
+    } else if (T == mptCVNext) {
+      P.ControlVectorNext = P.ControlVectorNext - Vec3_Scale(P.MouseControlVectorNext - G, 4);
+    } else if (T == mptPosition) {
+      P.DestPosition = G;
+      // The ends of the strip only move up and down.
+      if (P.PointType == mptStart || P.PointType == mptEnd) {
+        P.DestPosition.x = P.PointType == mptStart ? -0.5f : 0.5f;
+        P.DestPosition.z = 0;
+      }
+      P.SourceFactor = std::clamp(P.DestPosition.x + 0.5f, 0.0f, 1.0f);
+    } else {
+      return result;
+    }
+    changed(true);
+    return result;
+  }
+
+  if (!hasRay) return result;
+  if (!L || Msg == emmLButtonDown || Msg == emmLButtonUp) {
+    const TD3DXVector3 Q = planePoint();
+    struct THandle {
+      TQMT_SoftedgeMaskBezierPoint* P;
+      TQMT_SoftedgeMaskPointSelectionType T;
+      const TD3DXVector3* H;
+    };
+    std::vector<THandle> order;
+    TQMT_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint;
+    if (sel)
+      if (const TD3DXVector3* h = HandleOf(*sel, FEdited_SoftedgeMaskPointType))
+        order.push_back({sel, FEdited_SoftedgeMaskPointType, h});
+    TQMT_SoftedgeMaskBezierPoint* start = &FSoftedgeMaskBezierScreen->StartPoint;
+    TQMT_SoftedgeMaskBezierPoint* p = start;
+    do {
+      for (TQMT_SoftedgeMaskPointSelectionType t : {mptPosition, mptCVPrev, mptCVNext})
+        order.push_back({p, t, LineHandle(*p, t)});
+      p = p->NextPoint;
+    } while (p && p != start);
+    for (TQMT_SoftedgeMaskBezierPoint* a = FSoftedgeMaskBezierScreen->AdditionalPoints; a; a = a->NextPoint) {
+      order.push_back({a, mptPosition, &a->MouseControlVectorSource});
+      order.push_back({a, mptDestPosition, &a->MouseControlVectorDest});
+      if (a == sel)
+        for (TQMT_SoftedgeMaskPointSelectionType t : {mptTopAncor, mptBottomAncor, mptLeftAncor, mptRightAncor})
+          order.push_back({a, t, AdditionalHandle(*a, t)});
+    }
+    for (const THandle& c : order) {
+      bool& over = c.P->MouseOver[c.T];
+      if (hit(*c.H)) {
+        result = result || !over;
+        over = true;
+        FMouseOver_SoftedgeMaskPoint = c.P;
+        FMouseOver_SoftedgeMaskPointType = c.T;
+        if (L) {
+          FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = c.P;
+          FEdited_SoftedgeMaskPointType = c.T;
+          result = true;
+        }
+        FMouseOffsetVector = Q - *c.H;
+        break;
+      }
+      if (over) {
+        over = false;
+        if (FMouseOver_SoftedgeMaskPoint == c.P && FMouseOver_SoftedgeMaskPointType == c.T)
+          FMouseOver_SoftedgeMaskPoint = nullptr;
+        result = true;
+        break;
+      }
+    }
+  }
+  if (!result && L && Msg != emmLButtonDown && Msg != emmLButtonUp) {
+    // The left button dragged over empty space pans the view.
+    FPreview_EditorView = true;
+    FEditorView_PanX -= float(M.x() - FEdited_MousePosOld.x()) / W / FEditorView_Zoom / 0.9f;
+    FEditorView_PanY -= float(M.y() - FEdited_MousePosOld.y()) / H / FEditorView_Zoom / 0.9f;
+    changed(false);
+  }
+  return result;
+}
