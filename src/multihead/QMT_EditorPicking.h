@@ -2,8 +2,12 @@
 // Picking in the editors' previews: row-vector matrix maths, projection to viewport pixels and
 // back, and the ray-sphere probe the handles are hit with.
 
+#include "render/core/QMT_D3D_Renderer_WarpData.h"
 #include "render/foundation/QMT_D3D_Renderer_CommandManager.h"
 #include "render/foundation/QMT_Renderer_Types_Math.h"
+
+#include <QPoint>
+#include <QSize>
 
 #include <cmath>
 
@@ -96,5 +100,45 @@ inline float AwayFromZero(float V, float Limit) {
   if (V < 0 && V > -Limit) return -Limit;
   return V;
 }
+
+// The mouse in an editor preview drawn through a render record: the pick ray through the cursor
+// and the cursor's point on the editor plane. Ray is false when the view cannot be inverted.
+struct TEditorPick {
+  bool Ray = false;
+  TD3DXVector3 Origin, Dir;
+  TD3DXMatrix WorldView, Proj;
+  D3D12_VIEWPORT Viewport{};
+  float X = 0, Y = 0, PanX = 0, PanY = 0;
+
+  TEditorPick(const TQMT_MeshDataForCommandManager& D, QPoint Pos, QSize Client) {
+    const float W = float(Client.width()), H = float(Client.height());
+    X = float(Pos.x()) + W * D.PanX_zoomed;
+    Y = float(Pos.y()) + H * D.PanY_zoomed;
+    PanX = D.PanX;
+    PanY = D.PanY;
+    Proj = D.matProj;
+    Viewport = D.ViewPort;
+    if (Viewport.Width <= 0 || Viewport.Height <= 0) Viewport = {0, 0, W, H, 0, 1};
+    WorldView = Mul(D.matWorld, D.matView);
+    TD3DXMatrix inv;
+    if (!Inverse(WorldView, inv)) return;
+    const float vx = (2 * X / W - 1) / D.matProj.m[0][0], vy = -(2 * Y / H - 1) / D.matProj.m[1][1];
+    Dir = {vx * inv.m[0][0] + vy * inv.m[1][0] + inv.m[2][0], vx * inv.m[0][1] + vy * inv.m[1][1] + inv.m[2][1],
+           vx * inv.m[0][2] + vy * inv.m[1][2] + inv.m[2][2]};
+    Origin = {inv.m[3][0], inv.m[3][1], inv.m[3][2]};
+    Ray = true;
+  }
+  bool Hit(const TD3DXVector3& Handle, float Radius) const { return Ray && SphereProbe(Handle, Radius, Origin, Dir); }
+  TD3DXVector3 PlanePoint() const {
+    const TD3DXMatrix wvp = Mul(WorldView, Proj);
+    TD3DXMatrix wvpInv;
+    if (!Inverse(wvp, wvpInv)) return {};
+    const float z = Project(TD3DXVector3{}, Viewport, wvp).z;
+    TD3DXVector3 q = Unproject(TD3DXVector3{X, Y, z}, Viewport, wvpInv);
+    q.x -= PanX;
+    q.y += PanY;
+    return q;
+  }
+};
 
 }  // namespace qmt_pick

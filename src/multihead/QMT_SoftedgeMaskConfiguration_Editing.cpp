@@ -5,6 +5,7 @@
 #include "multihead/QMT_SoftedgeMaskConfiguration.h"
 
 #include "multihead/QMT_EditorPicking.h"
+#include "multihead/QMT_EditorRecord.h"
 
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/core/QMT_D3D_Renderer_Unit.h"
@@ -104,21 +105,7 @@ bool TQMT_SoftedgeMaskConfiguration::RebuildCurve(TQMT_MeshDataForCommandManager
   TQMT_D3D_Renderer* r = Renderer();
   D.RenderTargetStateBlock.reset();
   D.MeshFromBezierScreen.reset();
-  if (r && r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master && r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master) {
-    if (!D.DescriptorHeap_CPU_SRV)
-      D.DescriptorHeap_CPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
-          Name() + QStringLiteral(".DescriptorHeap_CPU_SRV"), r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
-    if (!D.DescriptorHeap_GPU_SRV)
-      D.DescriptorHeap_GPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
-          Name() + QStringLiteral(".DescriptorHeap_GPU_SRV"), r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-    DXCheckResult(D.DescriptorHeap_CPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D), false, false,
-                  QString());
-    const HRESULT gpu = D.DescriptorHeap_GPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D);
-    DXCheckResult(gpu, false, false, QString());
-    if (gpu == 0) D.DescriptorHeap_GPU_SRV_Index = 2;
-  }
-  if (!D.VertexBuffer_Array)
-    D.VertexBuffer_Array = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(3, Name() + QStringLiteral(".VB_Array"));
+  PrepareRecordResources(r, D, Name());
   CalculateSoftedgeMaskPoints();
   const uint32_t n = kCurveVertices;
   D.MeshFromBezierScreenNumVertexes = n;
@@ -239,34 +226,12 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
   const float radius = AwayFromZero(0.01f / Z, 0.0005f);
 
   const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
-  const float mx = float(M.x()) + W * D.PanX_zoomed, my = float(M.y()) + H * D.PanY_zoomed;
-  D3D12_VIEWPORT vp = D.ViewPort;
-  if (vp.Width <= 0 || vp.Height <= 0) vp = {0, 0, W, H, 0, 1};
-  const TD3DXMatrix worldView = Mul(D.matWorld, D.matView);
-  TD3DXMatrix inv;
-  bool hasRay = false;
-  TD3DXVector3 origin, dir;
-  if (!Inverse(worldView, inv)) {
-    RendererLog(
-        QStringLiteral("TQMT_SoftedgeMaskConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
-  } else {
-    const float vx = (2 * mx / W - 1) / D.matProj.m[0][0], vy = -(2 * my / H - 1) / D.matProj.m[1][1];
-    dir = {vx * inv.m[0][0] + vy * inv.m[1][0] + inv.m[2][0], vx * inv.m[0][1] + vy * inv.m[1][1] + inv.m[2][1],
-           vx * inv.m[0][2] + vy * inv.m[1][2] + inv.m[2][2]};
-    origin = {inv.m[3][0], inv.m[3][1], inv.m[3][2]};
-    hasRay = true;
-  }
-  auto planePoint = [&] {
-    const TD3DXMatrix wvp = Mul(worldView, D.matProj);
-    TD3DXMatrix wvpInv;
-    if (!Inverse(wvp, wvpInv)) return TD3DXVector3{};
-    const float z = Project(TD3DXVector3{}, vp, wvp).z;
-    TD3DXVector3 q = Unproject(TD3DXVector3{mx, my, z}, vp, wvpInv);
-    q.x -= D.PanX;
-    q.y += D.PanY;
-    return q;
-  };
-  auto hit = [&](const TD3DXVector3& h) { return hasRay && SphereProbe(h, radius, origin, dir); };
+  const TEditorPick pick(D, M, Mouse.ClientSize);
+  const bool hasRay = pick.Ray;
+  if (!hasRay)
+    RendererLog(QStringLiteral("TQMT_SoftedgeMaskConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
+  auto planePoint = [&] { return pick.PlanePoint(); };
+  auto hit = [&](const TD3DXVector3& h) { return pick.Hit(h, radius); };
   bool result = false;
   auto changed = [&](bool RecalcMesh) {
     if (RecalcMesh) {

@@ -115,35 +115,13 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
   Z = AwayFromZero(Z, 0.001f);
   const float radius = AwayFromZero(0.01f / Z, 0.0005f);
 
-  // The pick ray and the mouse's point Q on the warp's plane, in destination space.
   const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
-  const float mx = float(M.x()) + W * D.PanX_zoomed, my = float(M.y()) + H * D.PanY_zoomed;
-  D3D12_VIEWPORT vp = D.ViewPort;
-  if (vp.Width <= 0 || vp.Height <= 0) vp = {0, 0, W, H, 0, 1};
-  const TD3DXMatrix worldView = Mul(D.matWorld, D.matView);
-  TD3DXMatrix inv;
-  bool hasRay = false;
-  TD3DXVector3 origin, dir;
-  if (!Inverse(worldView, inv)) {
+  const TEditorPick pick(D, M, Mouse.ClientSize);
+  const bool hasRay = pick.Ray;
+  if (!hasRay)
     RendererLog(QStringLiteral("TQMT_WarpConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
-  } else {
-    const float vx = (2 * mx / W - 1) / D.matProj.m[0][0], vy = -(2 * my / H - 1) / D.matProj.m[1][1];
-    dir = {vx * inv.m[0][0] + vy * inv.m[1][0] + inv.m[2][0], vx * inv.m[0][1] + vy * inv.m[1][1] + inv.m[2][1],
-           vx * inv.m[0][2] + vy * inv.m[1][2] + inv.m[2][2]};
-    origin = {inv.m[3][0], inv.m[3][1], inv.m[3][2]};
-    hasRay = true;
-  }
-  auto planePoint = [&] {
-    const TD3DXMatrix wvp = Mul(worldView, D.matProj);
-    TD3DXMatrix wvpInv;
-    if (!Inverse(wvp, wvpInv)) return TD3DXVector3{};
-    const float z = Project(TD3DXVector3{}, vp, wvp).z;
-    TD3DXVector3 q = Unproject(TD3DXVector3{mx, my, z}, vp, wvpInv);
-    q.x -= D.PanX;
-    q.y += D.PanY;
-    return q;
-  };
-  auto hit = [&](const TD3DXVector3& h) { return hasRay && SphereProbe(h, radius, origin, dir); };
+  auto planePoint = [&] { return pick.PlanePoint(); };
+  auto hit = [&](const TD3DXVector3& h) { return pick.Hit(h, radius); };
   TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
   bool result = false;
   auto changed = [&](bool RecalcMesh) {

@@ -3,6 +3,7 @@
 // output, the editing view in the editor.
 #include "multihead/QMT_WarpConfiguration.h"
 
+#include "multihead/QMT_EditorRecord.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
@@ -157,21 +158,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   TQMT_D3D_Renderer* r = Renderer();
   D.RenderTargetStateBlock.reset();
   D.MeshFromBezierScreen.reset();
-  if (r && r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master && r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master) {
-    if (!D.DescriptorHeap_CPU_SRV)
-      D.DescriptorHeap_CPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
-          Name() + QStringLiteral(".DescriptorHeap_CPU_SRV"), r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
-    if (!D.DescriptorHeap_GPU_SRV)
-      D.DescriptorHeap_GPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
-          Name() + QStringLiteral(".DescriptorHeap_GPU_SRV"), r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-    DXCheckResult(D.DescriptorHeap_CPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D), false, false,
-                  Name() + QStringLiteral(".DescriptorHeap_CPU_SRV.Init"));
-    const HRESULT gpu = D.DescriptorHeap_GPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D);
-    DXCheckResult(gpu, false, false, Name() + QStringLiteral(".DescriptorHeap_GPU_SRV.Init"));
-    if (gpu == 0) D.DescriptorHeap_GPU_SRV_Index = 2;
-  }
-  if (!D.VertexBuffer_Array)
-    D.VertexBuffer_Array = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(3, Name() + QStringLiteral(".VB_Array"));
+  PrepareRecordResources(r, D, Name());
   CalculateWarpPoints();
   const int32_t GX = FGridResolutionX, GY = FGridResolutionY;
   D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
