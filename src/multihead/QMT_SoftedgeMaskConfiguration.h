@@ -176,6 +176,11 @@ class TQMT_SoftedgeMaskConfiguration {
     return FMouseOver_SoftedgeMaskPointType;
   }
   bool Editor_AdditionalPoint_AdjustPositionMode = false;
+  // The editor writes its grid brightness into the grid's ambient colour: the curve's colour.
+  TQMT_WarpMaterial Editor_GridMaterial{{}, {1, 1, 1, 0}, {}, {}, 0}, Editor_ScreenMaterial;
+  // Draws the editor view of the current set into the command manager's targets; 1 asks for
+  // another paint (a step not ready yet), E_FAIL without a full-state view.
+  HRESULT Render(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender);
 
  private:
   friend class TQMT_SoftedgeMaskBezierScreen;

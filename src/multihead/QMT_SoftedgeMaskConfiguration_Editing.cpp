@@ -412,3 +412,162 @@ bool TQMT_SoftedgeMaskConfiguration::ProccessMouseEditing(const TQMT_EditorMouse
   }
   return result;
 }
+
+// ---------------------------------------------------------------- editor view
+
+HRESULT TQMT_SoftedgeMaskConfiguration::Render(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
+                                               bool FullStateRender) {
+  TQMT_D3D_Renderer* R = Renderer();
+  if (!CmdManager || !R) return E_FAIL;
+  PQMT_MeshDataForCommandManager rec = Prepare_Rendering(CmdManager, HeadID, FullStateRender);
+  if (!rec) return E_FAIL;
+  TQMT_MeshDataForCommandManager& D = *rec;
+  TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
+  cb.iTexLevel_BaseTexture = cb.iTexLevel_Infos = cb.iTexLevel_FreezeScreen = -1;
+  cb.iTexLevels_SE = TQMT_Renderer_ConstantBuffer_SoftedgeWarpTexIndexes{};
+  cb.fFreezeScreenFactor = cb.fBlackScreenFactor = 0;
+  if (D.VertexBuffer_Array) D.VertexBuffer_Array->Next_Frame();
+  if (!FullStateRender) return E_FAIL;
+
+  IQMT_D3D12_ShaderTechnique_UserObject* warpT = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
+  IQMT_D3D12_ShaderTechnique_UserObject* simpleT = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
+  const D3D12_VIEWPORT vp = D.ViewPort;
+  TEditorPainter P(R, CmdManager, D);
+  auto begin = [&](IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S) { return P.Begin(T, S, vp); };
+  auto end = [&](IQMT_D3D12_ShaderTechnique_UserObject* T) { P.End(T); };
+  auto vertex = [&](const TD3DXVector3& V, const TD3DColorValue& C) { P.Vertex(V, C); };
+  auto drawVerts = [&](uint32_t Topology) { P.Draw(Topology); };
+
+  D.Editor_Anfasser_Center = Vec3_Set(8, 8, 0);
+  LoadEditorHandles(R, CmdManager, D);
+  const TD3DXMatrix own = cb.mWorldViewProj;
+
+  // The editor plane's outline, through the view and through the editor's own projection.
+  auto outline = [&] { P.Outline(Name()); };
+  cb.bMode2D = 0;
+  cb.cColor = {0.75f, 0.75f, 0.75f, 0.5f};
+  if (begin(simpleT, {2, 3, true, kInvSrcAlpha})) {
+    outline();
+    cb.mWorldViewProj = Mul(D.matView, D.matProjEditorOnly);
+    cb.cColor = {0.5f, 0.5f, 0.5f, 1};
+    R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &cb);
+    outline();
+    cb.mWorldViewProj = own;
+    end(simpleT);
+  }
+
+  auto screen = [&](const TD3DXVector3& V) { return P.Screen(V); };
+
+  TQMT_SoftedgeMaskBezierScreen& s = *FSoftedgeMaskBezierScreen;
+  const float W = vp.Width, H = vp.Height;
+
+  // A frame around the view and the additional points' anchor rectangles, in pixels.
+  cb.bMode2D = -1;
+  cb.iTexLevel_BaseTexture = -1;
+  cb.cColor = {1, 1, 1, 1};
+  if (begin(simpleT, {2, 3, true, kOne})) {
+    const TD3DColorValue white{1, 1, 1, 1};
+    const float L = vp.TopLeftX + 0.5f, T = vp.TopLeftY + 0.5f;
+    for (const auto& [x, y] : {std::pair{L, T}, {L + W - 1, T}, {L + W - 1, T + H - 1}, {L, T + H - 1}, {L, T}})
+      vertex(Vec3_Set(x, y, 0), white);
+    drawVerts(3);
+    for (const TQMT_SoftedgeMaskBezierPoint* a = s.AdditionalPoints; a; a = a->NextPoint) {
+      const TD3DColorValue c = a == FSelected_SoftedgeMaskPoint ? TD3DColorValue{128 / 255.f, 128 / 255.f, 1, 0.5f}
+                                                                 : TD3DColorValue{64 / 255.f, 64 / 255.f, 128 / 255.f, 0.5f};
+      const float l = a->LeftAncor * (W - 2) + 1, t = a->TopAncor * (H - 2) + 1, r = a->RightAncor * (W - 2) + 1,
+                  b = a->BottomAncor * (H - 2) + 1;
+      const float sx = a->SourcePosition.x * (W - 2) + 1, sy = a->SourcePosition.y * (H - 2) + 1;
+      for (const auto& [x, y] : {std::pair{l, t}, {r, t}, {r, b}, {l, b}, {l, t}}) vertex(Vec3_Set(x, y, 0), c);
+      drawVerts(3);
+      for (const auto& [x, y] : {std::pair{l, t}, {r, t}, {r, b}, {l, b}, {sx, t}, {sx, b}, {l, sy}, {r, sy}}) {
+        vertex(Vec3_Set(sx, sy, 0), c);
+        vertex(Vec3_Set(x, y, 0), c);
+      }
+      drawVerts(2);
+    }
+    end(simpleT);
+  }
+
+  // The curve, in the grid's colour; none at brightness 0.
+  const TD3DColorValue g = Editor_GridMaterial.Ambient;
+  TQMT_Renderer_D3D12_Resource* curve = D.VertexBufferFromMesh.Resource();
+  if (g.r > 0 && curve && curve->GPUResource) {
+    cb.bMode2D = 0;
+    cb.cColor = {g.r, g.g, g.b, g.a};
+    if (begin(warpT, {2, 3, true, kOne})) {
+      ID3D12GraphicsCommandList* list = CmdManager->CommandList();
+      list->IASetPrimitiveTopology(3);
+      list->IASetVertexBuffer(curve->GPUResource->Buffer);
+      list->DrawInstanced(D.MeshFromBezierScreenNumVertexes, 1, 0, 0);
+      end(warpT);
+    }
+  }
+
+  // Control-vector bars, then the handles.
+  struct THandle {
+    TD3DXVector3 Pos;
+    TQMT_Renderer_Texture* Tex;
+    const TQMT_SoftedgeMaskBezierPoint* Point;
+    TQMT_SoftedgeMaskPointSelectionType Part;
+    float Scale;
+  };
+  std::vector<THandle> handles;
+  const TD3DColorValue bar{1, 1, 1, 0.5f};
+  cb.bMode2D = -1;
+  cb.cColor = {0.5f, 1, 0.5f, 0.75f};
+  if (begin(simpleT, {2, 3, true, kOne})) {
+    const TQMT_SoftedgeMaskBezierPoint* p = &s.StartPoint;
+    do {
+      vertex(screen(p->MouseControlVectorPrev), bar);
+      vertex(screen(p->DestPosition), bar);
+      vertex(screen(p->MouseControlVectorNext), bar);
+      drawVerts(3);
+      TQMT_Renderer_Texture* pic = p->PointType == mptStart ? &D.Editor_Anfasser_Texture_BottomLeft
+                                   : p->PointType == mptEnd ? &D.Editor_Anfasser_Texture_TopRight
+                                                            : &D.Editor_Anfasser_Texture_Rund;
+      handles.push_back({p->DestPosition, pic, p, mptPosition, 1});
+      handles.push_back({p->MouseControlVectorPrev, &D.Editor_Anfasser_Texture_Rund, p, mptCVPrev, 0.75f});
+      handles.push_back({p->MouseControlVectorNext, &D.Editor_Anfasser_Texture_Rund, p, mptCVNext, 0.75f});
+      p = p->NextPoint;
+    } while (p && p != &s.StartPoint);
+    for (const TQMT_SoftedgeMaskBezierPoint* a = s.AdditionalPoints; a; a = a->NextPoint) {
+      vertex(screen(a->MouseControlVectorSource), bar);
+      vertex(screen(a->MouseControlVectorDest), bar);
+      handles.push_back({a->MouseControlVectorSource, &D.Editor_Anfasser_Texture_Kreuz2, a, mptPosition, 1});
+      handles.push_back({a->MouseControlVectorDest, &D.Editor_Anfasser_Texture_Kreuz1, a, mptDestPosition, 1});
+      if (a != FSelected_SoftedgeMaskPoint) continue;
+      drawVerts(2);
+      cb.cColor = {0.5f, 0.5f, 1, 0.75f};
+      R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &cb);
+      for (const TD3DXVector3* v : {&a->MouseControlVectorTopAncor, &a->MouseControlVectorLeftAncor,
+                                    &a->MouseControlVectorBottomAncor, &a->MouseControlVectorRightAncor}) {
+        vertex(screen(a->MouseControlVectorSource), bar);
+        vertex(screen(*v), bar);
+      }
+      drawVerts(2);
+      cb.cColor = {0.5f, 1, 0.5f, 0.75f};
+      R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &cb);
+      handles.push_back({a->MouseControlVectorLeftAncor, &D.Editor_Anfasser_Texture_Ancor_Left, a, mptLeftAncor, 1});
+      handles.push_back({a->MouseControlVectorRightAncor, &D.Editor_Anfasser_Texture_Ancor_Right, a, mptRightAncor, 1});
+      handles.push_back({a->MouseControlVectorTopAncor, &D.Editor_Anfasser_Texture_Ancor_Top, a, mptTopAncor, 1});
+      handles.push_back({a->MouseControlVectorBottomAncor, &D.Editor_Anfasser_Texture_Ancor_Bottom, a, mptBottomAncor, 1});
+    }
+    drawVerts(2);
+    end(simpleT);
+  }
+  cb.cColor = {1, 1, 1, 1};
+  cb.iTexLevel_BaseTexture = 0;
+  if (begin(simpleT, {3, 3, true, kOne})) {
+    for (const THandle& h : handles) {
+      const bool over = h.Point->MouseOver[size_t(h.Part)];
+      const bool chosen = h.Point == FSelected_SoftedgeMaskPoint && FEdited_SoftedgeMaskPointType == h.Part;
+      const uint32_t colour = over ? 0xff00ff00u : chosen ? 0xffff8080u : 0xffffffffu;
+      const TD3DXVector3 at = screen(h.Pos);
+      DrawEditorHandle(R, CmdManager, D, at.x, at.y, *h.Tex, colour, h.Scale);
+    }
+    end(simpleT);
+  }
+  cb.mWorldViewProj = own;
+  // A step that could not begin (its technique still building) asks the editor to paint again.
+  return P.Result();
+}
