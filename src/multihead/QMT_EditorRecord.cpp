@@ -5,6 +5,7 @@
 #include "render/core/QMT_D3D_Renderer_Unit.h"
 #include "render/core/QMT_D3D_Renderer_WarpData.h"
 
+#include <algorithm>
 #include <array>
 
 void PrepareRecordResources(TQMT_D3D_Renderer* r, TQMT_MeshDataForCommandManager& D, const QString& Name) {
@@ -82,6 +83,12 @@ void LoadEditorHandles(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager*
   const std::array<TQMT_Renderer_Texture*, 13> textures = D.Textures();
   for (int i = 0; i < 11; ++i) {
     TQMT_Renderer_Texture& t = *textures[size_t(i)];
+    if (ReadyTexture(&t) && t.SRVData.SRVTexIndexCB >= 0) {
+      // A rebuilt record refills its range with null views: the handle goes back into its slot.
+      PutTexture(R, M, D, &t, t.SRVData.SRVTexIndexCB);
+      D.DescriptorHeap_GPU_SRV_Index = std::max(D.DescriptorHeap_GPU_SRV_Index, t.SRVData.SRVTexIndexCB + 1);
+      continue;
+    }
     if (ReadyTexture(&t) || D.DescriptorHeap_GPU_SRV_Index >= 32 || !D.DescriptorHeap_CPU_SRV) continue;
     if (SUCCEEDED(R->CreateNewTextureFromResource(QLatin1String(kHandles[i]), t, D.DescriptorHeap_CPU_SRV.get(), true)) &&
         t.SRVData.IsSet) {
