@@ -96,6 +96,12 @@ class TOutputWindowLinks final : public IQMT_OutputWindowHost, public IMainWindo
   void BuildAntiAliasingModesMenu(QMenu* Menu) override {
     if (TLumaVISOManager* m = Engine()) m->Build_AntiAliasingModesSubMenu(Menu, nullptr);
   }
+  void BuildAvailableWarpsMenu(QMenu* Menu) override {
+    if (!g_Main || !Menu) return;
+    g_Main->AddWarpPresetSubMenuItems(Menu);
+    Menu->addSeparator();
+    if (QAction* edit = g_Main->Action(QStringLiteral("Action_Screen_GlobalWarp_Edit"))) Menu->addAction(edit);
+  }
   QMenu* FullscreenResolutionsMenu() override { return g_Main ? g_Main->PopupMenu_lumaVISO_FullscreenResolutions : nullptr; }
   void ScreenOnly() override {
     if (g_Main) g_Main->Action_ScreenOnlyExecute();

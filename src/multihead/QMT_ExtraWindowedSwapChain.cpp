@@ -311,7 +311,8 @@ HRESULT TQMT_ExtraWindowedSwapChain::Prepare([[maybe_unused]] bool Clear) {
         recording = true;
         FRenderer->SetRendertargetAndDepthStencilBuffer(FCurrentBackbufferPtr, nullptr, QString(), FCommandManager,
                                                         true, 0);
-        FCommandManager->CommandList()->RSSetViewport(FViewPort.Viewport12);
+        // Through the list's own record, so the views drawn next read the panel's viewport.
+        FCommandManager->Renderer_CommandList().SetViewport12(FViewPort.Viewport12);
         FCommandManager->CommandList()->RSSetScissorRect(FRenderer->FD3D12_ScissorRect);
         // Every paint with a panel starts from transparent black, whatever Clear asks.
         FRenderer->D3D12_ClearRendertargetRect(FCurrentBackbufferPtr, TD3DColorValue{0, 0, 0, 0}, nullptr,

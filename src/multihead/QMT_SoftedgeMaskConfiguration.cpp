@@ -124,6 +124,7 @@ TQMT_SoftedgeMaskConfiguration::TQMT_SoftedgeMaskConfiguration(
 }
 
 TQMT_SoftedgeMaskConfiguration::~TQMT_SoftedgeMaskConfiguration() {
+  ResetDelete(nullptr, 0, false);
   ReleaseTexture();
   FSoftedgeMaskBezierScreen = nullptr;
   FSelected_SoftedgeMaskPoint = FEdited_SoftedgeMaskPoint = nullptr;
@@ -183,9 +184,10 @@ void TQMT_SoftedgeMaskConfiguration::SetSoftedgeMaskEditorMode(TQMT_SoftedgeMask
   LeaveRendering();
 }
 
-void TQMT_SoftedgeMaskConfiguration::ForceRecalcAll(bool /*RecalcMesh*/) {
-  // The editor's render records come with the editor; the texture is all the output needs.
+void TQMT_SoftedgeMaskConfiguration::ForceRecalcAll(bool RecalcMesh) {
   FNeedsRecalc_SoftedgeMaskTexture = true;
+  std::scoped_lock lock(FSoftedgeMaskRenderMeshes_CS);
+  for (auto& [key, d] : FSoftedgeMaskRenderMeshes) (RecalcMesh ? d->NeedsPrepare : d->NeedsUpdateState) = true;
 }
 
 void TQMT_SoftedgeMaskConfiguration::ClearPoints(bool CleaAllChannels) {
@@ -319,6 +321,17 @@ bool TQMT_SoftedgeMaskConfiguration::CalculateSoftedgeMaskPoints() {
     p->MouseControlVectorNext = Plus(p->DestPosition, Scaled(p->ControlVectorNext, 0.25f));
     p = p->NextPoint;
   } while (p && p != &s.StartPoint);
+  // Additional points keep their positions and anchors in 0..1 from the top left; their handles
+  // sit on the editor plane, so a drag starts where the handle is drawn.
+  auto plane = [](float X, float Y) { return TD3DXVector3{X - 0.5f, 0.5f - Y, 0}; };
+  for (TQMT_SoftedgeMaskBezierPoint* a = s.AdditionalPoints; a; a = a->NextPoint) {
+    a->MouseControlVectorSource = plane(a->SourcePosition.x, a->SourcePosition.y);
+    a->MouseControlVectorDest = plane(a->DestPosition.x, a->DestPosition.y);
+    a->MouseControlVectorTopAncor = plane(a->SourcePosition.x, a->TopAncor);
+    a->MouseControlVectorBottomAncor = plane(a->SourcePosition.x, a->BottomAncor);
+    a->MouseControlVectorLeftAncor = plane(a->LeftAncor, a->SourcePosition.y);
+    a->MouseControlVectorRightAncor = plane(a->RightAncor, a->SourcePosition.y);
+  }
   return true;
 }
 

@@ -12,6 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 class TQMT_SoftedgeMaskConfiguration_Manager;
@@ -154,6 +157,31 @@ class TQMT_SoftedgeMaskConfiguration {
   // Under the Rendering lock: drops the texture; the next request makes it again.
   void ReleaseTexture();
 
+  // ---- editor view and mouse editing
+  // The view's render record (matrices of the editor plane, the curve's vertices); a full-state
+  // record becomes the edited one the mouse picks through. nullptr without a command manager.
+  PQMT_MeshDataForCommandManager Prepare_Rendering(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID,
+                                                   bool FullStateRender);
+  // Drops one view's record, or all of them without a command manager.
+  void ResetDelete(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender);
+  PQMT_MeshDataForCommandManager Edited_SoftedgeMaskMeshData() const { return FEdited_SoftedgeMaskMeshData; }
+  // One mouse event of the preview (emm... kinds); true when something visible changed.
+  bool ProccessMouseEditing(const TQMT_EditorMouseInput& Mouse, int32_t Msg);
+  // The point a new in-line point at Position follows, or nullptr; NewSourceFactor gets the
+  // curve parameter nearest Position.
+  TQMT_SoftedgeMaskBezierPoint* FindNearestBorderSoftedgeMaskPoint(float& NewSourceFactor,
+                                                                    const TD3DXVector3& Position, float MaxDistance);
+  TQMT_SoftedgeMaskBezierPoint* MouseOver_SoftedgeMaskPoint() const { return FMouseOver_SoftedgeMaskPoint; }
+  TQMT_SoftedgeMaskPointSelectionType MouseOver_SoftedgeMaskPointType() const {
+    return FMouseOver_SoftedgeMaskPointType;
+  }
+  bool Editor_AdditionalPoint_AdjustPositionMode = false;
+  // The editor writes its grid brightness into the grid's ambient colour: the curve's colour.
+  TQMT_WarpMaterial Editor_GridMaterial{{}, {1, 1, 1, 0}, {}, {}, 0}, Editor_ScreenMaterial;
+  // Draws the editor view of the current set into the command manager's targets; 1 asks for
+  // another paint (a step not ready yet), E_FAIL without a full-state view.
+  HRESULT Render(TQMT_D3D12_Renderer_CommandManager* CmdManager, int32_t HeadID, bool FullStateRender);
+
  private:
   friend class TQMT_SoftedgeMaskBezierScreen;
   TQMT_D3D_Renderer* Renderer() const;
@@ -179,6 +207,20 @@ class TQMT_SoftedgeMaskConfiguration {
   TQMT_SoftedgeMaskPointSelectionType FEdited_SoftedgeMaskPointType = mptPosition;
   float FEditorView_Zoom = 1.0f, FEditorView_PanX = 0, FEditorView_PanY = 0;
   bool FPreview_EditorView = true;
+  void ComputeMatrices(TQMT_MeshDataForCommandManager& D);
+  bool RebuildCurve(TQMT_MeshDataForCommandManager& D);
+  void ReleaseRecord(TQMT_MeshDataForCommandManager* D);
+
   std::vector<float> FTexels;  // the upload source, kept until the copy ran
   TQMT_Renderer_Texture FSoftedgeMaskTexture;
+  // Lock order: the Rendering mutex, then this.
+  std::recursive_mutex FSoftedgeMaskRenderMeshes_CS;
+  std::map<QString, std::unique_ptr<TQMT_MeshDataForCommandManager>> FSoftedgeMaskRenderMeshes;
+  PQMT_MeshDataForCommandManager FEdited_SoftedgeMaskMeshData = nullptr;
+  TQMT_SoftedgeMaskBezierPoint* FMouseOver_SoftedgeMaskPoint = nullptr;
+  TQMT_SoftedgeMaskPointSelectionType FMouseOver_SoftedgeMaskPointType = mptPosition;
+  TD3DXVector3 FMouseOffsetVector;
+  QPoint FEdited_MousePos, FEdited_MousePosOld;
+  int32_t EditedOld_Msg = 0;
+  bool EditedOld_LButtonDown = false, EditedOld_RButtonDown = false;
 };

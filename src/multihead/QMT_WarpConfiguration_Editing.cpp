@@ -3,101 +3,17 @@
 // inserting and deleting points by double click, and panning or centring the view.
 #include "multihead/QMT_WarpConfiguration.h"
 
+#include "multihead/QMT_EditorPicking.h"
+
 #include "render/foundation/QMT_Renderer_Types_Log.h"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
+using namespace qmt_pick;
+
 namespace {
-
-TD3DXVector3 operator-(const TD3DXVector3& A, const TD3DXVector3& B) { return Vec3_Subtract(A, B); }
-TD3DXVector3 operator+(const TD3DXVector3& A, const TD3DXVector3& B) { return Vec3_Add(A, B); }
-
-// A then B (row vectors); Matrix_Multiply takes them the other way round.
-TD3DXMatrix Mul(const TD3DXMatrix& A, const TD3DXMatrix& B) {
-  TD3DXMatrix r;
-  Matrix_Multiply(r, B, A);
-  return r;
-}
-
-// General 4 x 4 inverse by cofactors; false for a singular matrix.
-bool Inverse(const TD3DXMatrix& M, TD3DXMatrix& Out) {
-  const float* m = &M.m[0][0];
-  float inv[16];
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
-           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
-           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
-           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
-            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
-           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
-           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
-           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
-            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
-           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
-           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
-            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
-            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
-           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
-           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
-            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
-  const double det = double(m[0]) * inv[0] + double(m[1]) * inv[4] + double(m[2]) * inv[8] + double(m[3]) * inv[12];
-  if (det == 0 || !std::isfinite(det)) return false;
-  float* o = &Out.m[0][0];
-  for (int i = 0; i < 16; ++i) o[i] = float(inv[i] / det);
-  return true;
-}
-
-// P through M with the perspective divide.
-TD3DXVector3 TransformCoord(const TD3DXVector3& P, const TD3DXMatrix& M) {
-  const TD3DXVector3 r = Vec3_TransformCoord(P, M);
-  const double w = double(P.x) * M.m[0][3] + double(P.y) * M.m[1][3] + double(P.z) * M.m[2][3] + M.m[3][3];
-  if (w == 0) return r;
-  return {float(r.x / w), float(r.y / w), float(r.z / w)};
-}
-
-// Object space to viewport pixels (x, y) and depth (z).
-TD3DXVector3 Project(const TD3DXVector3& P, const D3D12_VIEWPORT& V, const TD3DXMatrix& WorldViewProj) {
-  const TD3DXVector3 n = TransformCoord(P, WorldViewProj);
-  return {V.TopLeftX + (n.x + 1) * 0.5f * V.Width, V.TopLeftY + (1 - n.y) * 0.5f * V.Height,
-          V.MinDepth + n.z * (V.MaxDepth - V.MinDepth)};
-}
-
-TD3DXVector3 Unproject(const TD3DXVector3& S, const D3D12_VIEWPORT& V, const TD3DXMatrix& InverseWorldViewProj) {
-  const float dz = V.MaxDepth - V.MinDepth;
-  const TD3DXVector3 n{(S.x - V.TopLeftX) / V.Width * 2 - 1, 1 - (S.y - V.TopLeftY) / V.Height * 2,
-                       dz != 0 ? (S.z - V.MinDepth) / dz : 0};
-  return TransformCoord(n, InverseWorldViewProj);
-}
-
-// Whether the ray (Origin + t Dir, any t) meets the sphere.
-bool SphereProbe(const TD3DXVector3& Center, float Radius, const TD3DXVector3& Origin, const TD3DXVector3& Dir) {
-  const TD3DXVector3 d = Center - Origin;
-  const double a = Vec3_Dot(Dir, Dir), b = Vec3_Dot(Dir, d), c = double(Vec3_Dot(d, d)) - double(Radius) * Radius;
-  return a > 0 && b * b - a * c >= 0;
-}
-
-float AwayFromZero(float V, float Limit) {
-  if (V >= 0 && V < Limit) return Limit;
-  if (V < 0 && V > -Limit) return -Limit;
-  return V;
-}
 
 bool IsBorderCorner(const TQMT_WarpBezierPoint* P) { return P && P->PointType <= wptBottomLeft; }
 
@@ -199,35 +115,13 @@ bool TQMT_WarpConfiguration::ProccessMouseEditing(const TQMT_EditorMouseInput& M
   Z = AwayFromZero(Z, 0.001f);
   const float radius = AwayFromZero(0.01f / Z, 0.0005f);
 
-  // The pick ray and the mouse's point Q on the warp's plane, in destination space.
   const float W = float(Mouse.ClientSize.width()), H = float(Mouse.ClientSize.height());
-  const float mx = float(M.x()) + W * D.PanX_zoomed, my = float(M.y()) + H * D.PanY_zoomed;
-  D3D12_VIEWPORT vp = D.ViewPort;
-  if (vp.Width <= 0 || vp.Height <= 0) vp = {0, 0, W, H, 0, 1};
-  const TD3DXMatrix worldView = Mul(D.matWorld, D.matView);
-  TD3DXMatrix inv;
-  bool hasRay = false;
-  TD3DXVector3 origin, dir;
-  if (!Inverse(worldView, inv)) {
+  const TEditorPick pick(D, M, Mouse.ClientSize);
+  const bool hasRay = pick.Ray;
+  if (!hasRay)
     RendererLog(QStringLiteral("TQMT_WarpConfiguration.ProccessMouseEditing() error: the view cannot be inverted"));
-  } else {
-    const float vx = (2 * mx / W - 1) / D.matProj.m[0][0], vy = -(2 * my / H - 1) / D.matProj.m[1][1];
-    dir = {vx * inv.m[0][0] + vy * inv.m[1][0] + inv.m[2][0], vx * inv.m[0][1] + vy * inv.m[1][1] + inv.m[2][1],
-           vx * inv.m[0][2] + vy * inv.m[1][2] + inv.m[2][2]};
-    origin = {inv.m[3][0], inv.m[3][1], inv.m[3][2]};
-    hasRay = true;
-  }
-  auto planePoint = [&] {
-    const TD3DXMatrix wvp = Mul(worldView, D.matProj);
-    TD3DXMatrix wvpInv;
-    if (!Inverse(wvp, wvpInv)) return TD3DXVector3{};
-    const float z = Project(TD3DXVector3{}, vp, wvp).z;
-    TD3DXVector3 q = Unproject(TD3DXVector3{mx, my, z}, vp, wvpInv);
-    q.x -= D.PanX;
-    q.y += D.PanY;
-    return q;
-  };
-  auto hit = [&](const TD3DXVector3& h) { return hasRay && SphereProbe(h, radius, origin, dir); };
+  auto planePoint = [&] { return pick.PlanePoint(); };
+  auto hit = [&](const TD3DXVector3& h) { return pick.Hit(h, radius); };
   TQMT_WarpBezierScreen& s = *FWarpBezierScreen;
   bool result = false;
   auto changed = [&](bool RecalcMesh) {

@@ -3,6 +3,7 @@
 // output, the editing view in the editor.
 #include "multihead/QMT_WarpConfiguration.h"
 
+#include "multihead/QMT_EditorRecord.h"
 #include "multihead/QMT_MultiheadPresentationPreset.h"
 #include "multihead/QMT_WarpConfiguration_Manager.h"
 
@@ -30,18 +31,6 @@ TD3DXMatrix Projection(float sx, float sy, float qx, float qy) {
   return Matrix_PerspectiveFovOffset(0.1f, 100.0f, kFieldOfView, 1.0f, sx, sy, qx, qy);
 }
 
-bool ReadyTexture(const TQMT_Renderer_Texture* T) {
-  return T && T->Resource() && T->Resource()->GPUResource && T->SRVData.IsSet;
-}
-
-// The renderer's 52-byte vertex for lines and sprites.
-struct TSimpleVertex {
-  float x, y, z;
-  float r, g, b, a;
-  float u, v;
-  float pad[4];
-};
-static_assert(sizeof(TSimpleVertex) == 52);
 
 }  // namespace
 
@@ -157,21 +146,7 @@ bool TQMT_WarpConfiguration::RebuildMesh(TQMT_MeshDataForCommandManager& D, int3
   TQMT_D3D_Renderer* r = Renderer();
   D.RenderTargetStateBlock.reset();
   D.MeshFromBezierScreen.reset();
-  if (r && r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master && r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master) {
-    if (!D.DescriptorHeap_CPU_SRV)
-      D.DescriptorHeap_CPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
-          Name() + QStringLiteral(".DescriptorHeap_CPU_SRV"), r->FD3D12_DescriptorHeap_CPU_CBV_SRV_UAV_Master);
-    if (!D.DescriptorHeap_GPU_SRV)
-      D.DescriptorHeap_GPU_SRV = std::make_unique<TQMT_Renderer_D3D12_DescriptorHeapSlave>(
-          Name() + QStringLiteral(".DescriptorHeap_GPU_SRV"), r->FD3D12_DescriptorHeap_GPU_CBV_SRV_UAV_Master);
-    DXCheckResult(D.DescriptorHeap_CPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D), false, false,
-                  Name() + QStringLiteral(".DescriptorHeap_CPU_SRV.Init"));
-    const HRESULT gpu = D.DescriptorHeap_GPU_SRV->Init(32, 0, &r->FD3D12_NULL_SRVDescriptorHandle12_Tex2D);
-    DXCheckResult(gpu, false, false, Name() + QStringLiteral(".DescriptorHeap_GPU_SRV.Init"));
-    if (gpu == 0) D.DescriptorHeap_GPU_SRV_Index = 2;
-  }
-  if (!D.VertexBuffer_Array)
-    D.VertexBuffer_Array = std::make_unique<TQMT_Renderer_VertexBufferArrayArray>(3, Name() + QStringLiteral(".VB_Array"));
+  PrepareRecordResources(r, D, Name());
   CalculateWarpPoints();
   const int32_t GX = FGridResolutionX, GY = FGridResolutionY;
   D.MeshFromBezierScreenNumVertexes = uint32_t((GX + 1) * (GY + 1));
@@ -268,26 +243,6 @@ PQMT_MeshDataForCommandManager TQMT_WarpConfiguration::Prepare_Rendering(TQMT_D3
 
 namespace {
 
-// Begins the technique for the list's targets, sets pass 0, scissor and viewport, the root
-// constants and the record's range; false (nothing bound) when it cannot be begun yet.
-bool BeginStep(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, IQMT_D3D12_ShaderTechnique_UserObject* T,
-               TQMT_MeshDataForCommandManager& D, const D3D12_VIEWPORT& Viewport, int32_t Pass = 0) {
-  TQMT_D3D12_Renderer_CommandList& list = M->Renderer_CommandList();
-  if (!T || !T->BeginUsage_IfValid(list.ActiveRenderTargets[0], list.ActiveDepthStencilSurface,
-                                   &R->FD3D12_RootSignature_SoftedgeWarp, 0, true))
-    return false;
-  if (!T->Activate_Pass(M, Pass, 0)) {
-    T->EndUsage();
-    return false;
-  }
-  M->CommandList()->RSSetScissorRect(R->FD3D12_ScissorRect);
-  list.SetViewport12(Viewport);
-  D.ConstantbufferRootSig.sViewport = Viewport;
-  R->D3D12_SetGraphicsRoot32BitConstants(M, 0, sizeof(D.ConstantbufferRootSig) / 4, &D.ConstantbufferRootSig);
-  if (D.DescriptorHeap_GPU_SRV) R->D3D12_SetGraphicsRootDescriptorTable(M, 1, D.DescriptorHeap_GPU_SRV->DescriptorHandleGPU(0));
-  return true;
-}
-
 void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D) {
   TQMT_Renderer_D3D12_Resource* vb = D.VertexBufferFromMesh.Resource();
   TQMT_Renderer_D3D12_Resource* ib = D.IndexBufferFromMesh.Resource();
@@ -300,15 +255,6 @@ void DrawMesh(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandMana
   vkCmdDrawIndexed(cb, D.MeshFromBezierScreenNumIndexex, 1, 0, 0, 0);
 }
 
-// Puts the texture into the record's next free slot; -1 when it has no view.
-int32_t PutTexture(TQMT_D3D_Renderer* R, TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
-                   TQMT_Renderer_Texture* T, int32_t Slot) {
-  if (!ReadyTexture(T) || !D.DescriptorHeap_GPU_SRV || Slot < 0 || Slot >= 32) return -1;
-  R->D3D12_ResourceBarrier(&M->Renderer_CommandList(), T->Resource(), T->Resource()->GPUResource_State,
-                           D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-  D.DescriptorHeap_GPU_SRV->CopyDescriptorHandle(uint32_t(Slot), &T->SRVData.SRVDescriptorHandle12, true);
-  return Slot;
-}
 
 }  // namespace
 
@@ -367,48 +313,17 @@ HRESULT TQMT_WarpConfiguration::RenderOutput(TQMT_D3D12_Renderer_CommandManager*
 void TQMT_WarpConfiguration::DrawHandleQuad(TQMT_D3D12_Renderer_CommandManager* CmdManager,
                                             TQMT_MeshDataForCommandManager& Data, float X, float Y,
                                             TQMT_Renderer_Texture& Texture, uint32_t Color, float Scale) {
-  TQMT_D3D_Renderer* R = Renderer();
-  if (!CmdManager || !R || !ReadyTexture(&Texture) || Texture.SRVData.SRVTexIndexCB < 0 || !Data.VertexBuffer_Array ||
-      !Data.DescriptorHeap_GPU_SRV)
-    return;
-  const float s = Scale * 16 / 2;
-  const float a = float((Color >> 24) & 0xFF) / 255, r = float((Color >> 16) & 0xFF) / 255,
-              g = float((Color >> 8) & 0xFF) / 255, b = float(Color & 0xFF) / 255;
-  const TSimpleVertex v[4] = {{X - s, Y - s, 0, r, g, b, a, 0, 0, {}},
-                              {X + s, Y - s, 0, r, g, b, a, 1, 0, {}},
-                              {X - s, Y + s, 0, r, g, b, a, 0, 1, {}},
-                              {X + s, Y + s, 0, r, g, b, a, 1, 1, {}}};
-  // The range stays bound from slot 0 (a table from the handle's slot would reach past the
-  // range); the constants name the handle's slot instead.
-  Data.ConstantbufferRootSig.iTexLevel_BaseTexture = Texture.SRVData.SRVTexIndexCB;
-  R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &Data.ConstantbufferRootSig);
-  R->D3D12_DrawInstancedUP(CmdManager, *Data.VertexBuffer_Array, 5, 4, 52, v, nullptr, nullptr,
-                           D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
+  DrawEditorHandle(Renderer(), CmdManager, Data, X, Y, Texture, Color, Scale);
 }
 
 void TQMT_WarpConfiguration::DrawSourceRectangle(TQMT_D3D12_Renderer_CommandManager* CmdManager,
                                                  TQMT_MeshDataForCommandManager& Data) {
   TQMT_D3D_Renderer* R = Renderer();
   if (!CmdManager || !R) return;
-  if (!Data.Vertexbuffer_SourceRect.Resource()) {
-    const TSimpleVertex v[5] = {{-0.5f, 0.5f, 0, 1, 1, 1, 1, 0, 0, {}},
-                                {-0.5f, -0.5f, 0, 1, 1, 1, 1, 0, 1, {}},
-                                {0.5f, -0.5f, 0, 1, 1, 1, 1, 1, 1, {}},
-                                {0.5f, 0.5f, 0, 1, 1, 1, 1, 1, 0, {}},
-                                {-0.5f, 0.5f, 0, 1, 1, 1, 1, 0, 0, {}}};
-    DXCheckResult(R->D3D12_CreateOrUpdate_VertexBuffer_WaitFor(Name() + QStringLiteral(".Vertexbuffer_SourceRect"),
-                                                               Data.Vertexbuffer_SourceRect, int32_t(sizeof v), 52, v,
-                                                               D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, nullptr,
-                                                               false, nullptr, false),
-                  false, false, Name() + QStringLiteral(".Vertexbuffer_SourceRect"));
-    return;
-  }
-  TQMT_Renderer_D3D12_Resource* vb = Data.Vertexbuffer_SourceRect.Resource();
-  if (!vb->GPUResource) return;
+  const bool made = Data.Vertexbuffer_SourceRect.Resource();
+  TEditorPainter(R, CmdManager, Data).Outline(Name());
+  if (!made || !Data.Vertexbuffer_SourceRect.Resource()->GPUResource) return;
   ID3D12GraphicsCommandList* list = CmdManager->CommandList();
-  list->IASetPrimitiveTopology(3);
-  list->IASetVertexBuffer(vb->GPUResource->Buffer);
-  list->DrawInstanced(5, 1, 0, 0);
   if (Editor_Mode != weemDododizeWarp) {
     Data.ConstantbufferRootSig.cColor = {0.1f, 0.1f, 1, 1};
     R->D3D12_SetGraphicsRoot32BitConstants(CmdManager, 0, 38, &Data.ConstantbufferRootSig);
@@ -422,38 +337,6 @@ void TQMT_WarpConfiguration::DrawSourceRectangle(TQMT_D3D12_Renderer_CommandMana
 
 // ---------------------------------------------------------------- editor view
 
-namespace {
-
-struct TStepState {
-  uint32_t Topology;  // 2 line, 3 triangle
-  uint32_t Fill;      // 2 wireframe, 3 solid
-  bool Blend;
-  uint32_t Dest;  // destination factor (colour and alpha)
-};
-
-// The pipeline settings of one editor step, in the technique's description before it is begun;
-// the handle keeps a pipeline per description, so steps switch between built ones.
-void SetStepState(IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S) {
-  TQMT_D3D12_Shader_StateDesc* d = T ? T->BaseStateDesc() : nullptr;
-  if (!d) return;
-  D3D12_GRAPHICS_PIPELINE_STATE_DESC& g = d->Graphics;
-  g.DepthEnable = false;
-  g.DepthStencilState.DepthEnable = false;
-  g.PrimitiveTopologyType = S.Topology;
-  g.RasterizerState.FillMode = S.Fill;
-  g.RasterizerState.CullMode = 1;
-  g.RasterizerState.MultisampleEnable = g.RasterizerState.AntialiasedLineEnable = false;
-  g.BlendState.IndependentBlendEnable = false;
-  D3D12_RENDER_TARGET_BLEND_DESC& b = g.BlendState.RenderTarget[0];
-  b.BlendEnable = S.Blend;
-  b.BlendOp = b.BlendOpAlpha = 1;
-  b.SrcBlend = b.SrcBlendAlpha = 2;
-  b.DestBlend = b.DestBlendAlpha = S.Dest;
-}
-
-constexpr uint32_t kOne = 2, kInvSrcAlpha = 6;
-
-}  // namespace
 
 HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager* M, TQMT_MeshDataForCommandManager& D,
                                              int32_t HeadID) {
@@ -461,46 +344,17 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
   TQMT_Renderer_ConstantBuffer_SoftedgeWarp& cb = D.ConstantbufferRootSig;
   IQMT_D3D12_ShaderTechnique_UserObject* warpT = R->FD3D12_ShaderTechnique_SoftedgeWarp_WarpVertex;
   IQMT_D3D12_ShaderTechnique_UserObject* simpleT = R->FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex;
-  HRESULT last = E_FAIL;
-  bool beginFailed = false;
-  // One step: its state, begun for the list's targets; false (and "paint again") when not yet.
+  TEditorPainter P(R, M, D);
   auto begin = [&](IQMT_D3D12_ShaderTechnique_UserObject* T, const TStepState& S, const D3D12_VIEWPORT& Vp) {
-    SetStepState(T, S);
-    if (BeginStep(R, M, T, D, Vp)) return true;
-    beginFailed = true;
-    return false;
+    return P.Begin(T, S, Vp);
   };
-  auto end = [&](IQMT_D3D12_ShaderTechnique_UserObject* T) {
-    T->EndUsage();
-    last = S_OK;
-  };
-  // Lines from memory: pairs or strips of simple vertices in one colour.
-  std::vector<TSimpleVertex> verts;
-  auto vertex = [&](const TD3DXVector3& P, const TD3DColorValue& C) {
-    verts.push_back({P.x, P.y, P.z, C.r, C.g, C.b, C.a, 0, 0, {}});
-  };
-  auto drawVerts = [&](uint32_t Topology) {
-    if (!verts.empty() && D.VertexBuffer_Array)
-      R->D3D12_DrawInstancedUP(M, *D.VertexBuffer_Array, Topology, uint32_t(verts.size()), 52, verts.data(), nullptr,
-                               nullptr, D3D12_RESOURCE_STATE_VERTEX_AND_CONSTANT_BUFFER, false);
-    verts.clear();
-  };
+  auto end = [&](IQMT_D3D12_ShaderTechnique_UserObject* T) { P.End(T); };
+  auto vertex = [&](const TD3DXVector3& V, const TD3DColorValue& C) { P.Vertex(V, C); };
+  auto drawVerts = [&](uint32_t Topology) { P.Draw(Topology); };
 
   // 1. The handle bitmaps, each into the next slot of the record's range.
   D.Editor_Anfasser_Center = Vec3_Set(8, 8, 0);
-  static const char* const kHandles[11] = {
-      "BM_ANFASSER_RUND",   "BM_ANFASSER_TOPLEFT",  "BM_ANFASSER_TOPRIGHT",    "BM_ANFASSER_BOTTOMRIGHT",
-      "BM_ANFASSER_BOTTOMLEFT", "BM_ANFASSER_KREUZ1", "BM_ANFASSER_KREUZ2",      "BM_ANFASSER_ANCOR_TOP",
-      "BM_ANFASSER_ANCOR_BOTTOM", "BM_ANFASSER_ANCOR_LEFT", "BM_ANFASSER_ANCOR_RIGHT"};
-  const std::array<TQMT_Renderer_Texture*, 13> textures = D.Textures();
-  for (int i = 0; i < 11; ++i) {
-    TQMT_Renderer_Texture& t = *textures[size_t(i)];
-    if (ReadyTexture(&t) || D.DescriptorHeap_GPU_SRV_Index >= 32 || !D.DescriptorHeap_CPU_SRV) continue;
-    if (SUCCEEDED(R->CreateNewTextureFromResource(QLatin1String(kHandles[i]), t, D.DescriptorHeap_CPU_SRV.get(), true)) &&
-        t.SRVData.IsSet) {
-      t.SRVData.SRVTexIndexCB = PutTexture(R, M, D, &t, D.DescriptorHeap_GPU_SRV_Index++);
-    }
-  }
+  LoadEditorHandles(R, M, D);
   const D3D12_VIEWPORT vp = D.ViewPort;
   const TD3DXMatrix own = cb.mWorldViewProj;
 
@@ -536,14 +390,8 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
   }
 
   // 5. A point of the warp plane in the view's pixels.
-  const TD3DXMatrix proj = Mul(Mul(D.matWorld, D.matView), D.matProj);
-  auto screen = [&](const TD3DXVector3& P) {
-    const float x = P.x * proj.m[0][0] + P.y * proj.m[1][0] + P.z * proj.m[2][0] + proj.m[3][0];
-    const float y = P.x * proj.m[0][1] + P.y * proj.m[1][1] + P.z * proj.m[2][1] + proj.m[3][1];
-    const float w = P.x * proj.m[0][3] + P.y * proj.m[1][3] + P.z * proj.m[2][3] + proj.m[3][3];
-    const float nx = w != 0 ? x / w : x, ny = w != 0 ? y / w : y;
-    return Vec3_Set(vp.TopLeftX + (nx + 1) * vp.Width / 2, vp.TopLeftY + (1 - ny) * vp.Height / 2, 0);
-  };
+  auto screen = [&](const TD3DXVector3& V) { return P.Screen(V); };
+
 
   // 7. The grid: the mesh's triangles as lines.
   if (Editor_GridMaterial.Ambient.r > 0) {
@@ -670,5 +518,5 @@ HRESULT TQMT_WarpConfiguration::RenderEditor(TQMT_D3D12_Renderer_CommandManager*
     }
   }
   // A step that could not begin (its technique still building) asks the editor to paint again.
-  return beginFailed ? S_FALSE : last;
+  return P.Result();
 }

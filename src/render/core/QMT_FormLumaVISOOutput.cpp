@@ -176,6 +176,13 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
       warps->SetGlobalWarpEnabled(!warps->GlobalWarpEnabled());
     UpdateGlobalWarpButton();
   });
+  QMTSpeedButton_GlobalWarp_Select =
+      CaptionButton(CaptionButtons, QStringLiteral("\u00F2"), QStringLiteral("Select screen-warp..."));
+  connect(QMTSpeedButton_GlobalWarp_Select, &QToolButton::clicked, this, [this] { QMTSpeedButton_GlobalWarp_SelectClick(); });
+  PopupMenu_lumaVISO_AvailableWarps = new QMenu(this);
+  PopupMenu_lumaVISO_AvailableWarps->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AvailableWarps"));
+  connect(PopupMenu_lumaVISO_AvailableWarps, &QMenu::aboutToShow, this,
+          [this] { OutputWindowHost()->BuildAvailableWarpsMenu(PopupMenu_lumaVISO_AvailableWarps); });
   // The engine fills the antialiasing popup each time it opens.
   PopupMenu_lumaVISO_AntiAliasingModes = new QMenu(this);
   PopupMenu_lumaVISO_AntiAliasingModes->setObjectName(QStringLiteral("PopupMenu_lumaVISO_AntiAliasingModes"));
@@ -479,6 +486,7 @@ void TFormLumaVISOOutput::MI_InformationsClick() {
 void TFormLumaVISOOutput::UpdateGlobalWarpButton() {
   auto* warps = FRenderer ? dynamic_cast<IQMT_RendererWarpManager*>(FRenderer->FWarpManager) : nullptr;
   QMTSpeedButton_GlobalWarp_Enable->setEnabled(warps && !FRenderer->ActuallyUsingMultiheadMode());
+  QMTSpeedButton_GlobalWarp_Select->setEnabled(QMTSpeedButton_GlobalWarp_Enable->isEnabled());
   QMTSpeedButton_GlobalWarp_Enable->setChecked(warps && warps->GlobalWarpEnabled());
   if (warps) {
     const QString hint = QStringLiteral("Screen-warp: [") + warps->GlobalWarpName() + QStringLiteral(" ]");
@@ -508,6 +516,11 @@ void TFormLumaVISOOutput::MakeAScreenShot() { OutputWindowHost()->MakeAScreenSho
 QMenu* TFormLumaVISOOutput::QMTSpeedButton_Select_AntiAliasingModeClick() {
   PopupMenu_lumaVISO_AntiAliasingModes->popup(QCursor::pos());
   return PopupMenu_lumaVISO_AntiAliasingModes;
+}
+
+QMenu* TFormLumaVISOOutput::QMTSpeedButton_GlobalWarp_SelectClick() {
+  PopupMenu_lumaVISO_AvailableWarps->popup(QCursor::pos());
+  return PopupMenu_lumaVISO_AvailableWarps;
 }
 
 QMenu* TFormLumaVISOOutput::QMTSpeedButton_SelectFullscreenResolutionClick() {

@@ -60,6 +60,8 @@ struct IQMT_OutputWindowHost {
   virtual void BuildAntiAliasingModesMenu(QMenu* /*Menu*/) {}
   // The main window's menu of full-screen resolutions (nullptr: none).
   virtual QMenu* FullscreenResolutionsMenu() { return nullptr; }
+  // The screen warps to choose from as items of Menu, then the screen warp's "Edit...".
+  virtual void BuildAvailableWarpsMenu(QMenu* /*Menu*/) {}
 };
 // nullptr restores the defaults. The object must outlive its use.
 void SetOutputWindowHost(IQMT_OutputWindowHost* Host);
@@ -110,6 +112,7 @@ class TFormLumaVISOOutput : public TFormORV {
   void MakeAScreenShot();
   // The popups at the cursor; the menu shown (nullptr: none).
   QMenu* QMTSpeedButton_Select_AntiAliasingModeClick();
+  QMenu* QMTSpeedButton_GlobalWarp_SelectClick();
   QMenu* QMTSpeedButton_SelectFullscreenResolutionClick();
   // Edge sizing of the window in the normal state (screen coordinates of the cursor).
   void FormMouseMove(QPoint Cursor, Qt::MouseButtons Held);
@@ -139,6 +142,8 @@ class TFormLumaVISOOutput : public TFormORV {
   QToolButton* QMTSpeedButton_SelectFullscreenResolution = nullptr;
   QToolButton* QMTSpeedButton_AntiAliasing_Enabled = nullptr;
   QToolButton* QMTSpeedButton_GlobalWarp_Enable = nullptr;  // the screen warp on or off
+  QToolButton* QMTSpeedButton_GlobalWarp_Select = nullptr;  // which screen warp, and its editor
+  QMenu* PopupMenu_lumaVISO_AvailableWarps = nullptr;
   QMenu* PopupMenu_lumaVISO_AntiAliasingModes = nullptr;
   QLabel* Panel_EnableScreen = nullptr;
   QPointer<QMenu> VTHeaderPopupMenu_Screen_FromMainForm;

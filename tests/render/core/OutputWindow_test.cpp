@@ -254,6 +254,33 @@ TEST_F(OutputWindowFrame, APlainRightClickOpensTheScreenMenu) {
   EXPECT_FALSE(W->VTHeaderPopupMenu_Screen_FromMainForm->isVisible());
 }
 
+// Guards against a warp popup without the warps or the editor: the host's warps, then its Edit...
+struct TWarpMenuHost final : IQMT_OutputWindowHost {
+  void BuildAvailableWarpsMenu(QMenu* Menu) override {
+    Menu->clear();
+    Menu->addAction(QStringLiteral("Screen"));
+    Menu->addSeparator();
+    Menu->addAction(&Edit);
+  }
+  QAction Edit{QStringLiteral("Edit...")};
+};
+
+TEST_F(OutputWindowFrame, TheWarpSelectButtonPopsUpTheWarpsAndTheirEditor) {
+  TWarpMenuHost host;
+  SetOutputWindowHost(&host);
+  ASSERT_NE(W->QMTSpeedButton_GlobalWarp_Select, nullptr);
+  EXPECT_EQ(W->QMTSpeedButton_GlobalWarp_Select->text(), QStringLiteral("\u00F2"));
+  QMenu* menu = W->QMTSpeedButton_GlobalWarp_SelectClick();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  const QList<QAction*> items = menu->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("Screen"));
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_EQ(items[2], &host.Edit);
+  menu->close();
+}
+
 // Guards against a disabled output without a way back: the panel shows and a double click
 // switches the output on.
 TEST_F(OutputWindowFrame, ADisabledOutputShowsThePanelThatEnablesIt) {

@@ -1,0 +1,160 @@
+// A mask's editor view painted into the editors' preview swap chain (lavapipe, own X display):
+// no full-state view draws nothing, and the curve is left out at grid brightness 0 while the
+// outline and frame stay.
+#include "../render/core/RendererFixture.h"
+#include "MultiheadTestSupport.h"
+#include "WarpEditorSupport.h"
+#include "WarpRenderSupport.h"
+
+#include "multihead/QMT_ExtraWindowedSwapChain.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration.h"
+#include "multihead/QMT_SoftedgeMaskConfiguration_Manager.h"
+#include "multihead/QMT_WarpConfiguration_Manager.h"
+
+#include "core/Globale_Definitionen_Setup.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace lvtest;
+
+constexpr const char* kInnerVar = "LV_MASK_VIEW_INNER";
+constexpr int kW = 200, kH = 200;
+
+struct TPx {
+  int r, g, b;
+};
+
+class MaskViewInner : public IdleRendererFixture {
+ protected:
+  void SetUp() override {
+    FOld = SoftedgeMaskPresetsFolder;
+    SoftedgeMaskPresetsFolder = NewTempDir(QStringLiteral("maskview")) + QLatin1Char('/');
+    IdleRendererFixture::SetUp();
+    if (HasFatalFailure()) return;
+    R->FWarpManager = new TQMT_WarpConfiguration_Manager(R.get());
+    StartIdle(64, 64);
+    if (HasFatalFailure()) return;
+    Base = mhtest::WarpOutputTechniques(*R);
+    for (const TQMT_D3D_Renderer::TGlobalTechnique& g : TQMT_D3D_Renderer::GlobalTechniques())
+      if (g.Handle == &TQMT_D3D_Renderer::FD3D12_ShaderTechnique_SoftedgeWarp_SimpleVertex) {
+        EXPECT_TRUE(BaseShaderTechniques::BecomesValid(g, *R)) << g.Technique;
+      }
+    Masks = std::make_unique<TQMT_SoftedgeMaskConfiguration_Manager>(R.get());
+    Mask = std::make_unique<TQMT_SoftedgeMaskConfiguration>(Masks.get(), QString());
+    Panel->resize(kW, kH);
+    Panel->show();
+    QElapsedTimer t;
+    t.start();
+    while (!Panel->isExposed() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(Panel->isExposed());
+    Chain = std::make_unique<TQMT_ExtraWindowedSwapChain>(R.get(), Panel.get());
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const QString& l : CapturedLines())
+        if (l.contains(QStringLiteral("rror")) || l.contains(QStringLiteral("Softedge"))) std::printf("LOG %s\n", qPrintable(l));
+    Mask.reset();
+    Masks.reset();
+    Chain.reset();
+    Panel.reset();
+    Base.reset();
+    IdleRendererFixture::TearDown();
+    SoftedgeMaskPresetsFolder = FOld;
+  }
+  // One paint of the view; the pixels as drawn, read before the present. Repeats while a step
+  // is not ready yet.
+  std::vector<uint8_t> Paint(bool FullState = true, HRESULT* Result = nullptr) {
+    for (int i = 0; i < 50; ++i) {
+      EXPECT_EQ(Chain->Prepare(true), S_OK);
+      const HRESULT hr = Mask->Render(Chain->CommandManager(), 0, FullState);
+      TQMT_D3D12_Renderer_CommandManager* m = Chain->CommandManager();
+      EXPECT_EQ(m->CommandList_EndRecordingAndExecute(true, false, nullptr), S_OK);
+      std::vector<uint8_t> px = ReadSurface(*R, *Chain->CurrentBackbuffer());
+      EXPECT_EQ(m->CommandList_BeginRecording(), S_OK);
+      Chain->Present();
+      if (hr != S_FALSE) {
+        if (Result) *Result = hr;
+        return px;
+      }
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ADD_FAILURE() << "the view never became ready";
+    return {};
+  }
+  TPx At(const std::vector<uint8_t>& Px, QPoint P) const {
+    const size_t i = (size_t(P.y()) * kW + size_t(P.x())) * 4;
+    if (i + 3 >= Px.size()) return {-1, -1, -1};
+    const bool bgra = Chain->Format() == DXGI_FORMAT(87);
+    return bgra ? TPx{Px[i + 2], Px[i + 1], Px[i]} : TPx{Px[i], Px[i + 1], Px[i + 2]};
+  }
+  QPoint PixelOf(const TD3DXVector3& P) const {
+    return mhtest::EditorPixelOf(*Mask->Edited_SoftedgeMaskMeshData(), P, kW, kH);
+  }
+  size_t Lit(const std::vector<uint8_t>& Px) const {
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < Px.size(); i += 4) n += (Px[i] | Px[i + 1] | Px[i + 2]) != 0;
+    return n;
+  }
+
+  std::unique_ptr<BaseShaderTechniques> Base;
+  std::unique_ptr<QWindow> Panel = std::make_unique<QWindow>();
+  std::unique_ptr<TQMT_ExtraWindowedSwapChain> Chain;
+  std::unique_ptr<TQMT_SoftedgeMaskConfiguration_Manager> Masks;
+  std::unique_ptr<TQMT_SoftedgeMaskConfiguration> Mask;
+  QString FOld;
+};
+
+class PaintsTheView : public MaskViewInner {
+ public:
+  void TestBody() override {
+    HRESULT hr = S_OK;
+    const std::vector<uint8_t> none = Paint(false, &hr);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(Lit(none), 0u);
+
+    std::vector<uint8_t> px = Paint();
+    ASSERT_FALSE(px.empty());
+    EXPECT_GT(Lit(px), 0u);
+
+    // The curve's middle is lit at brightness 1 and dark at 0; the handles stay.
+    const QPoint mid = PixelOf(Mask->BezierLinePositionAt(0.5f, Mask->StartPoint()));
+    auto litNear = [&](const std::vector<uint8_t>& P) {
+      int n = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const TPx c = At(P, mid + QPoint(dx, dy));
+          n += c.r + c.g + c.b > 150;
+        }
+      return n;
+    };
+    Mask->Editor_GridMaterial.Ambient = {1, 1, 1, 0};
+    EXPECT_GT(litNear(Paint()), 0);
+    Mask->Editor_GridMaterial.Ambient = {0, 0, 0, 0};
+    px = Paint();
+    EXPECT_EQ(litNear(px), 0);
+    EXPECT_GT(Lit(px), 0u);  // the outline and frame stay
+  }
+};
+
+[[maybe_unused]] const bool g_InnerRegistered = [] {
+  if (std::getenv(kInnerVar))
+    testing::RegisterTest("MaskViewInner", "PaintsTheView", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> MaskViewInner* { return new PaintsTheView; });
+  return true;
+}();
+
+TEST(MaskView, PaintsOnThePreviewAndTheCurveOnlyWhenTheGridIsLit) {
+  if (std::getenv(kInnerVar)) GTEST_SKIP() << "inner run";
+  const TInnerRun run = RunUnderXvfb(kInnerVar, QStringLiteral("MaskViewInner.*"));
+  if (!run.SkipReason.isEmpty()) GTEST_SKIP() << run.SkipReason.toStdString();
+  EXPECT_TRUE(run.Passed) << run.Output.toStdString();
+}
+
+}  // namespace
