@@ -439,6 +439,8 @@ bool TFrame_QMT_WarpEditor::SaveNow() {
   return ok;
 }
 
+void TFrame_QMT_WarpEditor::StopAutosaveTimer() { Timer_Autosave->stop(); }
+
 void TFrame_QMT_WarpEditor::AutosaveStep(int64_t NowMS) {
   if (NeedsSavingTimer == 0 || ComboBox_WarpName->hasFocus()) return;
   if (uint32_t(NowMS) - NeedsSavingTimer < kSaveDelayMS) return;

@@ -73,6 +73,10 @@ class TFrame_QMT_WarpEditor final : public QWidget {
   // Saves a pending change once 100 ms have passed since the first (program clock, ms).
   void AutosaveStep(int64_t NowMS);
   bool SavePending() const { return NeedsSavingTimer != 0; }
+  // The program-clock time (low 32 bits) of the first unsaved change; 0 when none.
+  uint32_t FirstUnsavedChange() const { return NeedsSavingTimer; }
+  // Tests drive the autosave by hand.
+  void StopAutosaveTimer();
   // Saves the warp to its file now; false when it failed.
   bool SaveNow();
 

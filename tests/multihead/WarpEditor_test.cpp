@@ -88,6 +88,8 @@ class DragsACornerAndSavesItLater : public WarpEditorInner {
     EXPECT_FALSE(Frame->Button_PrevPoint->isEnabled());
     EXPECT_FALSE(Frame->Button_DeleteSelectedPoint->isEnabled());
 
+    // The clock runs on while a busy host paints: the save is stepped by hand from the change.
+    Frame->StopAutosaveTimer();
     QWindow* pw = Frame->PreviewWindow();
     const QPoint corner = mhtest::EditorPixelOf(*warp, warp->TopLine()->DestPosition, pw->width(), pw->height());
     const QPoint centre(pw->width() / 2, pw->height() / 2);
@@ -104,10 +106,10 @@ class DragsACornerAndSavesItLater : public WarpEditorInner {
     // Saved once, 100 ms after the first change.
     ASSERT_TRUE(Frame->SavePending());
     const QString file = warp->FileName();
-    const int64_t now = GetGlobalMSecClock();
-    Frame->AutosaveStep(now + 50);
+    const int64_t changed = int64_t(Frame->FirstUnsavedChange());
+    Frame->AutosaveStep(changed + 50);
     EXPECT_TRUE(Frame->SavePending());
-    Frame->AutosaveStep(now + 150);
+    Frame->AutosaveStep(changed + 150);
     EXPECT_FALSE(Frame->SavePending());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
