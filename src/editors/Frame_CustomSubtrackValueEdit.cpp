@@ -206,7 +206,7 @@ void TFrame_CustomSubtrackValueEdit::PaintSimulation(QPainter& P, int Width, int
   grey.setWidthF(0.9);
   QPen teal(QColor(0x00, 0x80, 0x80));
   teal.setWidthF(0.9);
-  QPen red(QColor(Qt::red));
+  QPen red{QColor(Qt::red)};
   red.setWidthF(0.9);
   P.setPen(grey);
   P.drawLine(QPointF(0, yOf(Value_AtStart[k])), QPointF(Width, yOf(Value_AtStart[k])));
