@@ -6,21 +6,17 @@
 // its idle step, so its auto-update transferred nothing.
 
 #include "ProgramTestSupport.h"
+#include "ScreenMenuSupport.h"
 #include "XvfbInput.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
-#include "main_window/Form_MehrspurEditor.h"
-#include "playback/GlobalMedia_Manager.h"
 #include "visual/LumaVISO_DeviceCommandValues.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
-#include <QMenu>
-#include <QMenuBar>
 #include <QThread>
 
 #include <algorithm>
@@ -31,27 +27,7 @@ namespace {
 
 constexpr int64_t Sec = 10'000'000;
 constexpr int32_t kAddress = 3;
-constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d, kF2 = 0xffbf;
-
-// The centre of the Modes menu's title in the main window's menu bar, as the program lays it out.
-int ModesTitleX() {
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("modesmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
-  GlobalMediaManager = new TGlobalMediaManager(true, false);
-  int x = -1;
-  {
-    TFormMehrspurEditor window;
-    if (QMenu* modes = window.findChild<QMenu*>(QStringLiteral("MI_Modes"))) {
-      window.show();
-      x = window.MainMenu->actionGeometry(modes->menuAction()).center().x();
-    }
-  }
-  FreeGlobalMediaManager();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  CloseGlobalSettings();
-  SetGlobalSettingsFolder(QString(), QString());
-  return x;
-}
+constexpr unsigned long kF2 = 0xffbf;
 
 bool Cyanish(QRgb P) { return qGreen(P) > 200 && qBlue(P) > 200; }
 
@@ -152,7 +128,7 @@ class FadeEditorOpens : public apptest::TXvfbProgram {
 };
 
 TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScreenAndFile) {
-  const int modesX = ModesTitleX();
+  const int modesX = apptest::MenuTitleX(QStringLiteral("MI_Modes"));
   ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
   const QString show = WriteShow();
   ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
@@ -161,19 +137,7 @@ TEST_F(FadeEditorOpens, ADoubleClickOpensTheValueEditorAndTheTypedRedReachesScre
   apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
   ASSERT_TRUE(input) << "no XTest connection to the program's X server";
 
-  // Without a window manager the tool windows stand over the menu bar: moved below it.
-  QThread::msleep(1000);
-  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
-  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
-  QThread::msleep(300);
-  // Modes, its first entry: "Unlock: Editing and playback".
-  input.MoveTo(modesX, 8);
-  QThread::msleep(300);
-  input.Click(modesX, 8);
-  QThread::msleep(500);
-  input.Press(kDown);
-  input.Press(kReturn);
-  QThread::msleep(500);
+  apptest::UnlockEditingThroughModes(input, modesX);
 
   const QRect screen = input.MappedWindowRect(QStringLiteral("Screen"));
   ASSERT_FALSE(screen.isEmpty()) << "no Screen window";

@@ -80,35 +80,75 @@ inline QString WritePeerSettings(const QString& Home, const QString& Section, in
   });
 }
 
+// The remote server (TCP/IP) on a loopback port in the user's earlier session; OutputOff switches
+// the visual output off.
+inline QString WriteRemoteServerSettings(const QString& Home, int Port, bool OutputOff = false) {
+  return WriteProgramSettings(Home, [&] {
+    const QString server = QStringLiteral("ORV_TCPIP_Server");
+    GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
+    GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
+    GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+    if (OutputOff) GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Enabled"), false);
+  });
+}
+
+// A project's text as a test writes it: the header, then sections (tracks, managers) as given,
+// then the commands added, numbered in order.
+class TShowText {
+ public:
+  explicit TShowText(int TrackCount, int64_t Length = 600000000) {
+    FText = QStringLiteral(
+                "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+                "[Global_Settings]\r\nLength=%1\r\nTrackCount=%2\r\n\r\n")
+                .arg(Length)
+                .arg(TrackCount);
+  }
+  // An object track (or another Type) at Address.
+  void Track(int Index, int32_t Address, const QString& Name,
+             const QString& Type = QStringLiteral("TLumaVISOObjectSpurControl")) {
+    FText += QStringLiteral("[TrackInfos_%1]\r\nType=%2\r\nAddress=%3\r\nEnabled=1\r\nName=%4\r\n\r\n")
+                 .arg(Index)
+                 .arg(Type)
+                 .arg(Address)
+                 .arg(Name);
+  }
+  void Section(const QString& Text) { FText += Text; }
+  // Keys: further "Key=Value\r\n" lines of the command.
+  void Command(int32_t Type, int32_t Address, int64_t Start, int64_t Duration, const QString& Keys) {
+    FCommands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=%5\r\n"
+                                "Duration=%6\r\nInterpolation=0\r\n")
+                     .arg(FCount)
+                     .arg(Type)
+                     .arg(FCount + 1)
+                     .arg(Address)
+                     .arg(Start)
+                     .arg(Duration) +
+                 Keys + QStringLiteral("\r\n");
+    ++FCount;
+  }
+  QString Text() const {
+    return FText + QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(FCount) + FCommands;
+  }
+  // Written to File: its name, empty when it could not be written.
+  QString Write(const QString& File) const { return lvtest::WriteFile(File, Text().toUtf8()) ? File : QString(); }
+
+ private:
+  QString FText, FCommands;
+  int FCount = 0;
+};
+
 // A show of one object track (address 3) that holds the picture file Picture from 0 s for 60 s,
 // white and opaque. Extra holds whole sections written before the track's. Gives the file's name.
 inline QString WritePictureShow(const QString& File, const QString& Picture, const QString& Extra = QString()) {
   constexpr int64_t Sec = 10'000'000;
   constexpr int32_t Address = 3;
-  QString text = QStringLiteral(
-                     "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-                     "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n") +
-                 Extra +
-                 QStringLiteral("[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n")
-                     .arg(Address);
-  int n = 0;
-  QString commands;
-  auto command = [&](int32_t Type, int64_t Duration, const QString& Keys) {
-    commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=0\r\n"
-                               "Duration=%5\r\nInterpolation=0\r\n")
-                    .arg(n)
-                    .arg(Type)
-                    .arg(n + 1)
-                    .arg(Address)
-                    .arg(Duration) +
-                Keys + QStringLiteral("\r\n");
-    ++n;
-  };
-  command(devclass::ObjectLoadObject, 60 * Sec, QStringLiteral("ImageFile=") + Picture + QStringLiteral("\r\n"));
-  command(devclass::ObjectFadeColorRGB, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
-  command(devclass::ObjectFadeColorA, 0, QStringLiteral("Alpha=1.0\r\n"));
-  text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
-  return lvtest::WriteFile(File, text.toUtf8()) ? File : QString();
+  TShowText show(1);
+  show.Section(Extra);
+  show.Track(0, Address, QStringLiteral("picture"));
+  show.Command(devclass::ObjectLoadObject, Address, 0, 60 * Sec, QStringLiteral("ImageFile=") + Picture + QStringLiteral("\r\n"));
+  show.Command(devclass::ObjectFadeColorRGB, Address, 0, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+  show.Command(devclass::ObjectFadeColorA, Address, 0, 0, QStringLiteral("Alpha=1.0\r\n"));
+  return show.Write(File);
 }
 
 }  // namespace apptest

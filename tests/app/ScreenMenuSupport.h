@@ -3,6 +3,7 @@
 // among the menu's shown entries (from a window built in the test), and the text lines of the
 // open menu and the changed area of the screen, read from screen shots.
 
+#include "XvfbInput.h"
 #include "common/TestEnv.h"
 #include "core/Globale_Definitionen_Settings.h"
 #include "main_window/Form_MehrspurEditor.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRect>
+#include <QThread>
 
 #include <vector>
 
@@ -51,33 +53,71 @@ inline std::vector<int> TextLines(const QImage& Screen, QRect Popup) {
   return lines;
 }
 
-// The position of the action Name among the shown entries of the main window's Screen menu (each
-// a text line; separators have none), as the program builds it, -1 when it has none; the count
-// of shown entries into Lines.
-inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
+// Runs Look on a main window built in the test as the program builds it (shown: the menu bar
+// lays its titles out then), in settings of its own that are gone afterwards.
+template <class TLook>
+void WithBuiltMainWindow(TLook&& Look) {
   CloseGlobalSettings();
-  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("screenmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("menubar")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
   GlobalMediaManager = new TGlobalMediaManager(true, false);
-  int line = -1;
   {
     TFormMehrspurEditor window;
-    if (QMenu* screen = window.findChild<QMenu*>(QStringLiteral("MI_Screen"))) {
-      window.show();  // the menu bar lays its titles out when shown
-      TitleX = window.MainMenu->actionGeometry(screen->menuAction()).center().x();
-      int i = 0;
-      for (QAction* a : screen->actions()) {
-        if (a->isSeparator() || !a->isVisible()) continue;
-        if (a->objectName() == Name) line = i;
-        ++i;
-      }
-      Lines = i;
-    }
+    window.show();
+    Look(window);
   }
   FreeGlobalMediaManager();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   CloseGlobalSettings();
   SetGlobalSettingsFolder(QString(), QString());
+}
+
+// The centre of a main-menu title (the menu's object name, such as "MI_Modes") in the menu bar, -1
+// when the window has no such menu.
+inline int MenuTitleX(const QString& MenuName) {
+  int x = -1;
+  WithBuiltMainWindow([&](TFormMehrspurEditor& Window) {
+    if (QMenu* menu = Window.findChild<QMenu*>(MenuName))
+      x = Window.MainMenu->actionGeometry(menu->menuAction()).center().x();
+  });
+  return x;
+}
+
+// The position of the action Name among the shown entries of the main window's Screen menu (each
+// a text line; separators have none), as the program builds it, -1 when it has none; the count
+// of shown entries into Lines.
+inline int ScreenMenuLine(const QString& Name, int& Lines, int& TitleX) {
+  int line = -1;
+  WithBuiltMainWindow([&](TFormMehrspurEditor& Window) {
+    QMenu* screen = Window.findChild<QMenu*>(QStringLiteral("MI_Screen"));
+    if (!screen) return;
+    TitleX = Window.MainMenu->actionGeometry(screen->menuAction()).center().x();
+    int i = 0;
+    for (QAction* a : screen->actions()) {
+      if (a->isSeparator() || !a->isVisible()) continue;
+      if (a->objectName() == Name) line = i;
+      ++i;
+    }
+    Lines = i;
+  });
   return line;
+}
+
+// Every opened project starts with editing locked: the Modes menu's first entry ("Unlock: Editing
+// and playback") unlocks it. Without a window manager the LAN tool windows stand over the menu
+// bar, so they are moved below it first. ModesX: MenuTitleX("MI_Modes").
+inline void UnlockEditingThroughModes(TXvfbInput& Input, int ModesX) {
+  constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
+  QThread::msleep(1000);
+  Input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+  Input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  QThread::msleep(300);
+  Input.MoveTo(ModesX, 8);
+  QThread::msleep(300);
+  Input.Click(ModesX, 8);
+  QThread::msleep(500);
+  Input.Press(kDown);
+  Input.Press(kReturn);
+  QThread::msleep(500);
 }
 
 }  // namespace apptest

@@ -71,23 +71,13 @@ class ShowPlays : public apptest::TXvfbProgram {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TXvfbProgram::SetUp());
     if (IsSkipped()) return;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    Port = probe.serverPort();
-    probe.close();
+    Port = FreePort();
+    ASSERT_NE(Port, 0);
   }
 
   // The user's earlier session: the remote server on a loopback port; Output false switches the
   // visual output off.
-  void WriteSettings(bool OutputOff) {
-    apptest::WriteProgramSettings(Home, [&] {
-      const QString server = QStringLiteral("ORV_TCPIP_Server");
-      GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
-      GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
-      GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-      if (OutputOff) GlobalSettings_WriteBool(QStringLiteral("LumaVISO_Manager"), QStringLiteral("Enabled"), false);
-    });
-  }
+  void WriteSettings(bool OutputOff) { apptest::WriteRemoteServerSettings(Home, Port, OutputOff); }
 
   // The show: one object track; a picture of four colours (red top left, green top right,
   // blue bottom left, yellow bottom right) from 1 s; white and opaque at 1 s; the colour fades
@@ -100,34 +90,20 @@ class ShowPlays : public apptest::TXvfbProgram {
                                       : (x < 32 ? qRgb(0, 0, 255) : qRgb(255, 255, 0)));
     const QString png = Home + QStringLiteral("/quarters.png");
     EXPECT_TRUE(picture.save(png));
-    QString text = QStringLiteral(
-        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-        "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-        "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=picture\r\n\r\n"
-        "[GlobalMediaManager]\r\nSyncmode=%2\r\n\r\n").arg(kAddress).arg(Syncmode);
-    int n = 0;
-    QString commands;
-    auto command = [&](int32_t Type, int64_t Start, int64_t Dauer, const QString& Keys) {
-      commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=%5\r\n"
-                                 "Duration=%6\r\nInterpolation=0\r\n")
-                      .arg(n)
-                      .arg(Type)
-                      .arg(n + 1)
-                      .arg(kAddress)
-                      .arg(Start)
-                      .arg(Dauer) +
-                  Keys + QStringLiteral("\r\n");
-      ++n;
+    apptest::TShowText show(1);
+    show.Track(0, kAddress, QStringLiteral("picture"));
+    show.Section(QStringLiteral("[GlobalMediaManager]\r\nSyncmode=%1\r\n\r\n").arg(Syncmode));
+    const auto command = [&](int32_t Type, int64_t Start, int64_t Duration, const QString& Keys) {
+      show.Command(Type, kAddress, Start, Duration, Keys);
     };
     command(devclass::ObjectLoadObject, 1 * Sec, 60 * Sec, QStringLiteral("ImageFile=") + png + QStringLiteral("\r\n"));
     command(devclass::ObjectFadeColorRGB, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
     command(devclass::ObjectFadeColorA, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
     command(devclass::ObjectFadeColorRGB, 2 * Sec, 2 * Sec, QStringLiteral("Red=0.2\r\nGreen=0.2\r\nBlue=0.2\r\n"));
     command(devclass::ObjectFadePosition, 5 * Sec, 0, QStringLiteral("X=0.75\r\nY=0.0\r\nZ=0.0\r\n"));
-    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
-    const QString show = Home + QStringLiteral("/Quarters.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-    return show;
+    const QString file = show.Write(Home + QStringLiteral("/Quarters.ORV_Project_lumaVISO_dedovodedada"));
+    EXPECT_FALSE(file.isEmpty());
+    return file;
   }
 
   void StartShow(const QString& Show) {

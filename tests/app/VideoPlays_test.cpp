@@ -97,46 +97,21 @@ class VideoPlays : public apptest::TXvfbProgram {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(TXvfbProgram::SetUp());
     if (IsSkipped()) return;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    Port = probe.serverPort();
-    probe.close();
+    Port = FreePort();
+    ASSERT_NE(Port, 0);
   }
   QString WriteShow(const QString& Clip) {
-    apptest::WriteProgramSettings(Home, [&] {
-      const QString server = QStringLiteral("ORV_TCPIP_Server");
-      GlobalSettings_WriteBool(server, QStringLiteral("Enabled"), true);
-      GlobalSettings_WriteInteger(server, QStringLiteral("Port"), Port);
-      GlobalSettings_WriteString(server, QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
-    });
-    QString text = QStringLiteral(
-        "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
-        "[Global_Settings]\r\nLength=600000000\r\nTrackCount=1\r\n\r\n"
-        "[TrackInfos_0]\r\nType=TLumaVISOObjectSpurControl\r\nAddress=%1\r\nEnabled=1\r\nName=video\r\n\r\n")
-                       .arg(kAddress);
-    int n = 0;
-    QString commands;
-    auto command = [&](int32_t Type, int64_t Start, int64_t Dauer, const QString& Keys) {
-      commands += QStringLiteral("[Command_%1]\r\nType=%2\r\nCommandGUID=%3\r\nAddress=%4\r\nStartTime=%5\r\n"
-                                 "Duration=%6\r\nInterpolation=0\r\n")
-                      .arg(n)
-                      .arg(Type)
-                      .arg(n + 1)
-                      .arg(kAddress)
-                      .arg(Start)
-                      .arg(Dauer) +
-                  Keys + QStringLiteral("\r\n");
-      ++n;
-    };
-    command(devclass::ObjectLoadObject, 1 * Sec, 60 * Sec,
-            QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip +
-                QStringLiteral("\r\n"));
-    command(devclass::ObjectFadeColorRGB, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
-    command(devclass::ObjectFadeColorA, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
-    text += QStringLiteral("[Project_Globals]\r\nCommandCount=%1\r\n\r\n").arg(n) + commands;
-    const QString show = Home + QStringLiteral("/Video.ORV_Project_lumaVISO_dedovodedada");
-    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
-    return show;
+    apptest::WriteRemoteServerSettings(Home, Port);
+    apptest::TShowText show(1);
+    show.Track(0, kAddress, QStringLiteral("video"));
+    show.Command(devclass::ObjectLoadObject, kAddress, 1 * Sec, 60 * Sec,
+                 QStringLiteral("StreamVideo=1\r\nStreamAudio=0\r\nVideoPlayback_0=1\r\nSMOD_SourceFile=") + Clip +
+                     QStringLiteral("\r\n"));
+    show.Command(devclass::ObjectFadeColorRGB, kAddress, 1 * Sec, 0, QStringLiteral("Red=1.0\r\nGreen=1.0\r\nBlue=1.0\r\n"));
+    show.Command(devclass::ObjectFadeColorA, kAddress, 1 * Sec, 0, QStringLiteral("Alpha=1.0\r\n"));
+    const QString file = show.Write(Home + QStringLiteral("/Video.ORV_Project_lumaVISO_dedovodedada"));
+    EXPECT_FALSE(file.isEmpty());
+    return file;
   }
   void Send(const QByteArray& Command) {
     QTcpSocket peer;
