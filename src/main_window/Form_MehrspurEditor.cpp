@@ -77,6 +77,8 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -86,6 +88,30 @@
 #include <utility>
 
 namespace {
+
+// A transport button: checked, it stands in the highlight colour, since the style's sunken look is
+// too faint to show the transport's state at a glance. Painted here rather than by a style sheet:
+// a sheet hands the style a new palette on every paint, so each once-a-second repaint left new
+// entries in the pixmap cache that were never found again.
+class TTransportToolButton final : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override {
+    if (!isChecked()) {
+      QToolButton::paintEvent(Event);
+      return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    painter.fillRect(rect(), palette().brush(QPalette::Highlight));
+    option.palette.setBrush(QPalette::ButtonText, palette().brush(QPalette::HighlightedText));
+    option.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_Raised | QStyle::State_MouseOver);
+    painter.drawControl(QStyle::CE_ToolButtonLabel, option);
+  }
+};
 
 THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
 THookSlot<TExportAudioVideoFileHook> g_ExportProjectAsAVI{"ExportProjectAsAVIHook"};
@@ -407,12 +433,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
     const bool transport = a == Action_Playback_Start || a == Action_Playback_Pause || a == Action_Playback_Stop;
     a->setCheckable(transport);
     a->setEnabled(!transport);
-    auto* button = new QToolButton(this);
+    auto* button = transport ? new TTransportToolButton(this) : new QToolButton(this);
     button->setDefaultAction(a);
-    // The transport's state must show at a glance; the style's sunken look is too faint.
-    if (transport)
-      button->setStyleSheet(QStringLiteral("QToolButton:checked { background-color: palette(highlight); "
-                                           "color: palette(highlighted-text); }"));
     toolbar->addWidget(button);
     if (a == Action_Project_Openproject) FOpenButton = button;
     if (a == Action_Project_Saveproject) FSaveButton = button;

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -298,4 +299,21 @@ TEST_F(MainWindow, TheInformationBoxKeepsTheMixersLineAndTheOperatorsChoice) {
   EXPECT_EQ(box->count(), 2) << "the mixer keeps its one line";
   EXPECT_EQ(box->currentIndex(), 1);
   EXPECT_TRUE(box->itemText(0).startsWith(QStringLiteral("Wavemixer: ")));
+}
+
+// A checked transport button stands in the highlight colour, painted without a style sheet: a
+// sheet gave each repaint a new palette and filled the pixmap cache with entries never found again.
+TEST_F(MainWindow, ACheckedTransportButtonStandsInTheHighlightColour) {
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  QToolButton* start = nullptr;
+  for (QToolButton* b : Window->findChildren<QToolButton*>())
+    if (b->defaultAction() == Window->Action_Playback_Start) start = b;
+  ASSERT_NE(start, nullptr);
+  EXPECT_TRUE(start->styleSheet().isEmpty());
+  const QColor highlight = start->palette().color(QPalette::Highlight);
+  const QPoint corner(2, 2);
+  EXPECT_NE(start->grab().toImage().pixelColor(corner), highlight) << "unchecked: the style's own look";
+  Window->Action_Playback_Start->setChecked(true);
+  EXPECT_EQ(start->grab().toImage().pixelColor(corner), highlight);
 }
