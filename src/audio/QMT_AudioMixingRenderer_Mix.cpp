@@ -7,6 +7,7 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Clock.h"
 #include "media_types/QMT_StreamingMEDIA_BaseClasses_DataObject.h"
+#include "project/CommandList_Manager_List.h"
 #include "timeline/CustomSubTrack_Commands.h"
 
 #include <algorithm>
@@ -517,6 +518,47 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
     }
     return;
   }
+  // Volume points move slowly against the frame rate, and working them out is far dearer than
+  // mixing a frame: they are taken at the ends of stretches of frames and followed in a straight
+  // line between. The fades are straight lines already and cheap: they stay exact per frame.
+  constexpr int32_t kVolumeStretch = 256;
+  int32_t stretchFrom = 0, stretchTo = 0;
+  float volFrom[21], volStep[21], volTo[21];
+  std::fill(std::begin(volFrom), std::end(volFrom), 1.0f);
+  std::fill(std::begin(volStep), std::end(volStep), 0.0f);
+  std::fill(std::begin(volTo), std::end(volTo), 1.0f);
+  auto positionOf = [&](int32_t i) { return R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout); };
+  auto gainOf = [&](int64_t X) { return master * (FadeGain(X - S, d, fadeIn, fadeOut) * gainBase); };
+  // The volume points' stretch holding frame i.
+  auto followVolumes = [&](int32_t i) {
+    if (!points || (i >= stretchFrom && i < stretchTo)) return;
+    VolumeValues(points, positionOf(i), COut, volFrom);
+    stretchFrom = i;
+    stretchTo = std::min(i + kVolumeStretch, std::max(Last, i + 1));
+    // The curve bends at each point and at a fading command's end: a stretch ends there.
+    const int64_t x = positionOf(i);
+    const int32_t at = points->IndexOfLastCommandInPosition(x);
+    auto endBefore = [&](int64_t Bend) {
+      if (Bend <= x) return;
+      const int64_t frame = (__int128(Bend - R.FRequestedStartPos) * int64_t(Rout) + kUnits - 1) / kUnits;
+      if (frame > i && frame < stretchTo) stretchTo = int32_t(frame);
+    };
+    if (const TCustomCommand* c = at >= 0 ? points->GetCommand(at) : nullptr) endBefore(c->StartZeit() + c->Dauer());
+    if (const TCustomCommand* n = points->GetCommand(at + 1)) endBefore(n->StartZeit());
+    // Aimed at the values just before the stretch's end: a point that steps there steps at once.
+    VolumeValues(points, positionOf(stretchTo) - 1, COut, volTo);
+    const double n = double(stretchTo - stretchFrom);
+    for (int32_t o = 0; o < COut; ++o) volStep[o] = float((double(volTo[o]) - double(volFrom[o])) / n);
+  };
+  auto followGain = [&](int32_t i) {
+    gain = gainOf(positionOf(i));
+    for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
+    followVolumes(i);
+    if (points) {
+      const float t = float(i - stretchFrom);
+      for (int32_t o = 0; o < COut; ++o) vol[o] = volFrom[o] + volStep[o] * t;
+    }
+  };
   auto mix = [&](auto Fetch) {
     auto one = [&](int32_t i) {
       const double pos = reverse ? double(InEnd) - double(i - First) * step : double(InStart) + double(i - First) * step;
@@ -547,12 +589,7 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
           v[c] = (has[0] && has[2]) ? HermiteInterpolate(rows[0][c], rows[1][c], rows[2][c], rows[3][c], has[3], frac)
                                     : rows[1][c];
       }
-      if (perFrameGain) {
-        const int64_t x = R.FRequestedStartPos + int64_t(i) * kUnits / int64_t(Rout);
-        gain = master * (FadeGain(x - S, d, fadeIn, fadeOut) * gainBase);
-        for (int32_t e = 0; e < numEntries; ++e) scaled[e] = entries[e].Factor * gain;
-        if (points) VolumeValues(points, x, COut, vol);
-      }
+      if (perFrameGain) followGain(i);
       TSample64* dst = WaveData ? &WaveData[i] : nullptr;
       if (diagonal) {
         // One factor per channel: no gathering.
@@ -581,6 +618,41 @@ void TQMT_AudioStreamReader::MixBlock(TPlayerRequest& R, TSample64* WaveData, in
         }
       if (collect) set->CheckProcessPeakSample(Start, End, i, Forward);
     };
+    // Same rate, forward, under fades or volume points: stretch by stretch the gain and the
+    // volumes move in a line, so a frame is only its products and sums.
+    if (perFrameGain && !reverse && step == 1.0) {
+      const int64_t n = std::min<int64_t>(Last - First, F - InStart);
+      TWavePeakData* pd = collect ? set->Data() : nullptr;
+      const bool ring = pd && pd->PEAK_BUFFERSIZE_Samples > 0 && PeakDataEnabled();
+      const float raster = pd ? set->Settings()->Peak_SampleRaster : 0.0f;
+      const uint8_t* src = buf + InStart * frameBytes;
+      for (int64_t k = 0; k < n;) {
+        const int32_t a = First + int32_t(k);
+        followVolumes(a);
+        const int64_t m = points ? std::min<int64_t>(n - k, stretchTo - a) : n - k;
+        for (int64_t j = 0; j < m; ++j, src += frameBytes) {
+          const double g = gainOf(positionOf(a + int32_t(j)));
+          for (int32_t c = 0; c < cin; ++c) v[c] = Fetch(src + c * bytesPerSample);
+          double out[21];
+          for (int32_t o = 0; o < COut; ++o) out[o] = 0.0;
+          for (int32_t e = 0; e < numEntries; ++e) out[entries[e].Out] += v[entries[e].In] * (entries[e].Factor * g);
+          if (points) {
+            const float t = float(a + int32_t(j) - stretchFrom);
+            for (int32_t o = 0; o < COut; ++o) out[o] *= double(volFrom[o] + volStep[o] * t);
+          }
+          if (WaveData) {
+            TSample64& dst = WaveData[a + j];
+            for (int32_t o = 0; o < COut; ++o) dst.F[o] += out[o];
+          }
+          if (pd) {
+            for (int32_t o = 0; o < COut; ++o) pd->PeakSampleWorker.F[o] = std::max(pd->PeakSampleWorker.F[o], std::fabs(out[o]));
+            if (ring && float(++pd->PeakPosInRasterCounter) >= raster) set->PushPeakSample(Start, End, a + j, Forward);
+          }
+        }
+        k += m;
+      }
+      return;
+    }
     // Resampling at a constant gain, one factor per channel, no peaks: inside the buffer all four
     // Hermite frames exist, so the weights are worked out once per frame and every channel takes
     // four products. Frames near the buffer's ends go the general way.

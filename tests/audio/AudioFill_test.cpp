@@ -237,6 +237,40 @@ TEST_F(VolumePoints, TwentyValuesShapeSixOutputChannels) {
       ASSERT_NEAR(m.Sample(out, i, o), q.At(i, o) * 0.1 * (o + 1), 1e-6) << "frame " << i << " channel " << o;
 }
 
+// Between two points the volumes move frame by frame; the fill takes them at the ends of short
+// stretches and follows them in a line, which must stay on the points' own curve.
+TEST_F(VolumePoints, AVolumeMovingBetweenTwoPointsIsFollowedFrameByFrame) {
+  TTwentyVolumesCommand* from = Make<TTwentyVolumesCommand>(0, 0, 0);
+  TTwentyVolumesCommand* to = Make<TTwentyVolumesCommand>(0, kSec / 4, 0);
+  for (int32_t o = 0; o < 20; ++o) {
+    from->SetValue(o, 1.0f);
+    to->SetValue(o, o == 0 ? 0.0f : 0.5f);
+  }
+  const TSignal q = Quantised(Noise(48000, 2, 1.0, 23), wk16);
+  const QString file = WriteWav(NewTempDir() + QStringLiteral("/ramp.wav"), q, wk16);
+  TOfflineMixer m(48000, 2, abps32bitFloat);
+  TCommandList* points = ListOf(TTwentyVolumesCommand::StaticClass(), 0);
+  m.AddSource(file, 0, kSec, {}, 0, 0, points);
+  m.WaitLoaded();
+  ASSERT_TRUE(Store->Enter_CS_CommandListManager(false));
+  const std::vector<uint8_t> out = m.Fill(0, kBlock);
+  int32_t bad = 0;
+  for (int64_t i = 0; i < kBlock; ++i) {
+    float want[21];
+    const float unity[21] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    CalcSubTrackPointValueAt(points, i * kSec / 48000, want, unity, 2, 0);
+    for (int32_t o = 0; o < 2; ++o)
+      if (std::fabs(m.Sample(out, i, o) - q.At(i, o) * want[o]) > 1e-4 && bad++ < 5)
+        ADD_FAILURE() << "frame " << i << " channel " << o << ": got " << m.Sample(out, i, o) << ", want "
+                      << q.At(i, o) * want[o];
+  }
+  Store->Leave_CS_CommandListManager(false);
+  EXPECT_EQ(bad, 0);
+  // Past the second point the volumes hold: channel 0 silent, channel 1 at half.
+  EXPECT_EQ(m.Sample(out, kBlock - 1, 0), 0.0f);
+  EXPECT_NEAR(m.Sample(out, kBlock - 1, 1), q.At(kBlock - 1, 1) * 0.5, 1e-6);
+}
+
 }  // namespace
 }  // namespace lvtest
 
