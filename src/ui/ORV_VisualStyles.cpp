@@ -45,21 +45,22 @@ constexpr int kPixmapCacheKiB = 10240;
 // its limit (a playing show's once-a-second repaint of the main window took some 30 KiB).
 constexpr int kPixmapCacheKiB_StyleSheet = 1024;
 
+// The colours come from the palette, not the sheet: a sheet rule that colours every widget hands
+// the Qt style a new palette on each paint, so nothing the style caches is found again.
 QString DarkSheet(const QString& Accent) {
   return QStringLiteral(
-             "QWidget{background:%1;color:%2}"
-             "QPushButton{border:1px solid %3;padding:4px 12px;border-radius:3px}"
-             "QPushButton:focus{border:2px solid %3}"
-             "QProgressBar{border:1px solid %3;text-align:center}"
-             "QProgressBar::chunk{background:%3}")
-      .arg(QStringLiteral("#2b2b2b"), QStringLiteral("#e0e0e0"), Accent);
+             "QPushButton{border:1px solid %1;padding:4px 12px;border-radius:3px}"
+             "QPushButton:focus{border:2px solid %1}"
+             "QProgressBar{border:1px solid %1;text-align:center}"
+             "QProgressBar::chunk{background:%1}")
+      .arg(Accent);
 }
 
 void EnsureBuiltins() {
   if (!g_Styles.empty()) return;
   auto add = [](const char* Name, const char* Accent, QColor Window, QColor Text) {
     g_Styles.push_back({QString::fromLatin1(Name), QStringLiteral("Fusion"),
-                        DarkSheet(QString::fromLatin1(Accent)).replace(QStringLiteral("#2b2b2b"), Window.name()),
+                        DarkSheet(QString::fromLatin1(Accent)),
                         Window, Text, Window.darker(120), Window.lighter(130), QColor(QString::fromLatin1(Accent))});
   };
   add("Glow", "#3daee9", QColor(0x31, 0x36, 0x3b), QColor(0xef, 0xf0, 0xf1));

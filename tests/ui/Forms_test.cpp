@@ -132,10 +132,10 @@ TEST(VisualStyles, MissingStyleFallsBackAndIsLogged) {
   EXPECT_FALSE(ProcessRequestedStyleChange());
 }
 
-TEST(VisualStyles, RepaintingUnderAStyleSheetKeepsTheHeapWithinASmallPixmapCache) {
-  // Under a style sheet the Qt style's cached pixmaps get new keys with every paint: each
-  // second's repaint of the main window's tool buttons added to a 10 MiB cache while a show
-  // played, and its memory grew for minutes.
+TEST(VisualStyles, RepaintingUnderABuiltInStyleFindsTheCachedPixmapsAgain) {
+  // A sheet rule colouring every widget gave the Qt style a new palette with every paint, so its
+  // cached pixmaps got new keys each time: each second's repaint of the main window's tool
+  // buttons added entries while a show played, and its memory grew for minutes.
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator is not malloc's: its heap figures stay zero";
 #endif
@@ -152,7 +152,7 @@ TEST(VisualStyles, RepaintingUnderAStyleSheetKeepsTheHeapWithinASmallPixmapCache
     button.render(&target);
   }
   const ptrdiff_t grown = ptrdiff_t(mallinfo2().uordblks) - ptrdiff_t(before);
-  EXPECT_LT(grown, 2 * 1024 * 1024);
+  EXPECT_LT(grown, 128 * 1024);
   ASSERT_TRUE(ActivateStyle(QStringLiteral("Glow")));
 }
 
