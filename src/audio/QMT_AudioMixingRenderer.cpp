@@ -745,10 +745,23 @@ bool TQMT_AudioStreamReader::Renderer_WaitForRenderTime(std::atomic<bool>& Flush
       if (R > -1 && R < FRequestedSourceEndPos) return true;
       FFinishedReadingNewDataEvent = true;
     }
-    // A request wakes this wait (the fill bumps the pacing serial and notifies); the time-out only
-    // bounds how late a flush or a shutdown is seen. Spinning here instead took the CPU from the
-    // fill itself whenever several readers waited at once.
+    // A fill that asks block after block (a bounce, an overview) asks again within microseconds:
+    // a short look before sleeping saves a wake-up per block. Only two readers look at a time:
+    // many looking at once took the CPU from the fill itself.
     const uint32_t seen = FPacingSerial.load(std::memory_order_acquire);
+    if (FRunning) {
+      static std::atomic<int32_t> s_Looking{0};
+      if (s_Looking.fetch_add(1, std::memory_order_relaxed) < 2) {
+        l.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (FPacingSerial.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+          std::this_thread::yield();
+        l.lock();
+      }
+      s_Looking.fetch_sub(1, std::memory_order_relaxed);
+      if (FPacingSerial.load(std::memory_order_acquire) != seen) continue;
+    }
+    // A request wakes this wait; the time-out only bounds how late a flush or a shutdown is seen.
     FPacingWake.wait_for(l, std::chrono::milliseconds(FRunning ? 1 : 5),
                          [&] { return FPacingSerial.load(std::memory_order_acquire) != seen; });
   }
