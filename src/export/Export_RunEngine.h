@@ -89,6 +89,21 @@ class IExportRunEngine {
   virtual bool KeepAspectRatio() = 0;
   virtual void SetKeepAspectRatio(bool On) = 0;
   virtual bool VisualEnabled() = 0;
+
+  // ---- the audio settings the dialog points to (main thread)
+  // The mixer's current output format, as the operator reads it.
+  virtual QString MixerOutputFormatDescription() { return QString(); }
+  // Wave player 0 switches to the user matrix and the global settings open on their sound page,
+  // where the matrix is edited.
+  virtual void EditUserMatrix() {}
+  // The active project's settings open on their sound page.
+  virtual void EditProjectSoundSettings() {}
+
+  // ---- the main window while a run goes (main thread)
+  // The run's status text as the main window's temporary hint.
+  virtual void SetMainWindowHint(const QString& /*Text*/) {}
+  // The main window's time display shows Position (100 ns), as the transport moved there.
+  virtual void ShowMainWindowLocator(int64_t /*Position*/) {}
 };
 
 // The running program's engine; every call is neutral while its object is missing.

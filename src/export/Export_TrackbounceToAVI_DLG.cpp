@@ -437,28 +437,13 @@ void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Cle
 }
 
 void TForm_TrackbounceToAVI_DLG::TakeOver() {
-  if (FTakenOver || !FEngine) return;
-  FTakenOver = true;
-  Merker_AudioChannelMixingMode = FEngine->ChannelModeOfPlayer0();
-  mStretchOutput = FEngine->StretchOutput();
-  CheckBox_StretchToExtents->setChecked(mStretchOutput);
-  const QSize client = TForm_Export_toAudioVideoFile_DLG::OutputClientSize();
-  FEngine->SetIndependentBackbuffer(true, client.width(), client.height());
-  mKeepWindowAspectRatio = FEngine->KeepAspectRatio();
-  FEngine->SetKeepAspectRatio(false);
-  mScreenEnabled = FEngine->VisualEnabled();
-  FEngine->SetVisualEnabled(true);
+  if (!FEngine || TakeOverStates.TakenOver()) return;
+  TakeOverStates.Take(*FEngine, TForm_Export_toAudioVideoFile_DLG::OutputClientSize());
+  CheckBox_StretchToExtents->setChecked(TakeOverStates.mStretchOutput);
 }
 
 void TForm_TrackbounceToAVI_DLG::GiveBack() {
-  if (!FTakenOver || !FEngine) return;
-  FTakenOver = false;
-  FEngine->SetIndependentBackbuffer(false, 0, 0);
-  FEngine->SetStretchOutput(mStretchOutput);
-  FEngine->SetKeepAspectRatio(mKeepWindowAspectRatio);
-  FEngine->SetVisualEnabled(mScreenEnabled);
-  if (ProgramNotRunning.load()) return;
-  FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+  if (FEngine) TakeOverStates.GiveBack(*FEngine, false);
 }
 
 void TForm_TrackbounceToAVI_DLG::InitializeForm() {
@@ -890,14 +875,11 @@ void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
     Position_Stop = stop;
     Position_Duration = stop - start;
   }
-  QSize size = ParseVideoSize(ComboBox_VideoSize->currentText(), TForm_Export_toAudioVideoFile_DLG::OutputClientSize());
-  if (CheckBox_AlignVideoSize->isChecked()) {
-    const int item = ComboBox_SizeAlignValue->currentIndex();
-    size = AlignVideoSize(size, item < 0 ? 1 : 1 << (item + 1));
-  }
+  const QSize size = ExportVideoSizeChoice(ComboBox_VideoSize->currentText(), TForm_Export_toAudioVideoFile_DLG::OutputClientSize(),
+                                           CheckBox_AlignVideoSize->isChecked(), ComboBox_SizeAlignValue->currentIndex());
   FVideoWidth = size.width();
   FVideoHeight = size.height();
-  if (FEngine && FTakenOver && CheckBox_IncludeVideo->isChecked())
+  if (FEngine && TakeOverStates.TakenOver() && CheckBox_IncludeVideo->isChecked())
     FEngine->SetIndependentBackbuffer(true, FVideoWidth, FVideoHeight);
   AssignVideoSize_Rekursion = false;
 }

@@ -5,6 +5,7 @@
 
 #include "export/Export_AVI10Output.h"
 #include "export/Export_DSGraph.h"
+#include "export/Export_DialogTakeOver.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -73,9 +74,7 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   int FVideoWidth = 0, FVideoHeight = 0;
   uint32_t FSourceSurfaceFormat = kD3DFMT_A8R8G8B8;
   TWAVEFORMATEXTENSIBLE WaveFormatEx_Used{};
-  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false;
-  int32_t Merker_AudioChannelMixingMode = 0;
-  bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  TExportDialogTakeOver TakeOverStates;
   int32_t FramesDelivered = 0, BlocksDelivered = 0;
   int32_t FrameDeadlineMS = 60000;  // the wait for one frame (tests drive it)
   IAVI10Choosers* AVI10Choosers = nullptr;  // null: the dialog's own
@@ -155,7 +154,6 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   TQMT_DS_ExportGraph FGraph;
   TExportInformations FInfos;
   TDSExportTechnique FTechnique = TDSExportTechnique::AVI20;
-  bool FTakenOver = false;
   int FAudioStreamConfigIndex = -1, FVideoStreamConfigIndex = -1;
 };
 

@@ -262,8 +262,8 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         r.RunStart = r.LastStep = GetGlobalMSecClock();
         SetInformations(QStringLiteral(" Press ESC to break..."));
         Button_CANCEL->setText(QStringLiteral("BREAK"));
-        if (r.Video && !Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-          Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
+        if (r.Video && !TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+          TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
           FEngine->SetFrameStepping(true);
         }
         bool passFinished = false;
@@ -351,14 +351,14 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   Button_CANCEL->setText(QStringLiteral("EXIT"));
   EnableSettings(true);
   Button_OK->setEnabled(true);
-  if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-    Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  if (TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+    TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
     FEngine->SetFrameStepping(false);
   }
   if (stepping) {
     FEngine->SetTransportStatus(msStopped);
     FEngine->SetVisualStatus(msStopped);
-    FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+    FEngine->RestoreMixer(TakeOverStates.Merker_AudioChannelMixingMode);
     FEngine->SetTransportPosition(Position_Start);
   }
 }
@@ -500,7 +500,10 @@ void TForm_TrackbounceToAVI_DLG::VideoStep(TRun& r) {
       r.VideoBytes += int64_t(r.Frame.size());
     }
   }
-  if (ok) FEngine->SetTransportPosition(r.VideoPosition);
+  if (ok) {
+    FEngine->SetTransportPosition(r.VideoPosition);
+    FEngine->ShowMainWindowLocator(r.VideoPosition);
+  }
   const int64_t now = GetGlobalMSecClock();
   r.StepInterval = std::max<int64_t>(1, now - r.LastStep);
   r.LastStep = now;
@@ -522,4 +525,5 @@ void TForm_TrackbounceToAVI_DLG::UpdateStatusText(const TRun& r) {
                        QStringLiteral("\r\nPress ESC to break...");
   ListBox_EscapeInfo->clear();
   ListBox_EscapeInfo->addItem(text);
+  FEngine->SetMainWindowHint(text);
 }

@@ -5,6 +5,8 @@
 
 #include "export/Export_RunEngine.h"
 
+#include <QStringList>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -23,6 +25,12 @@ class TMemoryExportEngine : public IExportRunEngine {
   // Every change of the timeline's area (also from the dialog's destructor).
   std::function<void(int64_t, int64_t)> OnArea;
   std::vector<int64_t> VisualPositions;
+  // What the main window was shown: the status texts and the time display's positions.
+  QStringList Hints;
+  // The audio settings the dialog opened, and the mixer's format as it describes it.
+  int UserMatrixEdits = 0, ProjectSoundEdits = 0;
+  QString FormatDescription = QStringLiteral("48000 Hz, 16 Bit, 2 channels");
+  std::vector<int64_t> Locators;
   int Reads = 0;
   bool Flipped = true;  // every read-back asked for the flip
   int Stepping = 0;
@@ -111,6 +119,11 @@ class TMemoryExportEngine : public IExportRunEngine {
   void SetIndependentBackbuffer(bool On, int32_t, int32_t) override { Independent = On; }
   bool KeepAspectRatio() override { return Keep; }
   void SetKeepAspectRatio(bool On) override { Keep = On; }
+  QString MixerOutputFormatDescription() override { return FormatDescription; }
+  void EditUserMatrix() override { ++UserMatrixEdits; }
+  void EditProjectSoundSettings() override { ++ProjectSoundEdits; }
+  void SetMainWindowHint(const QString& Text) override { Hints << Text; }
+  void ShowMainWindowLocator(int64_t Position) override { Locators.push_back(Position); }
 
  private:
   void Draw() {

@@ -412,6 +412,9 @@ TEST_P(TrackbounceRun, WritesTheArea) {
       << Form->Informations().join(QLatin1Char('|')).toStdString();
   const TReadBack r = ReadBack(file, !c.Video);
   if (c.Video) EXPECT_EQ(r.Frames, c.Frames);
+  // The main window's time display follows every frame; its hint shows the status.
+  EXPECT_EQ(Engine->Locators.size(), size_t(c.Frames));
+  EXPECT_FALSE(Engine->Hints.isEmpty());
   EXPECT_NEAR(c.Video ? r.VideoSeconds : r.Seconds, c.Seconds, 0.05);
   EXPECT_FALSE(Form->IsProcessing);
 }
@@ -493,6 +496,43 @@ TEST_F(TrackbounceRun, AnExceptionInTheAudioStepEndsWithABreak) {
   EXPECT_TRUE(all.contains(QStringLiteral("Exception: mixer gone"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("\r\n User-break!")));
   EXPECT_FALSE(all.contains(QStringLiteral("FINISHED OK")));
+}
+
+// The chain refuses one audio block (a failed pin, as a streaming error leaves it).
+struct TRefusingOnce final : TMemoryExportEngine {
+  std::function<void()> OnThirdBlock;
+  int Blocks = 0;
+  bool FillBlock(void* Data, int32_t Bytes, bool Restart, int32_t& Frames, int32_t& BytesOut) override {
+    if (++Blocks == 3 && OnThirdBlock) OnThirdBlock();
+    return TMemoryExportEngine::FillBlock(Data, Bytes, Restart, Frames, BytesOut);
+  }
+};
+
+TEST_F(TrackbounceRun, ARefusedBlockAnsweredNoIsDeliveredAgain) {
+  // The fault: going on after a refusal skipped that block's sound, so the audio came out one
+  // block short and drifted against the video.
+  auto engine = std::make_unique<TRefusingOnce>();
+  TRefusingOnce* e = engine.get();
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  e->OnThirdBlock = [this] { Form->Graph().Source()->AudioPin().SetLastResult(E_FAIL); };
+  Form->Button_Teqnique[int(TDSExportTechnique::WAV)]->click();
+  const QString file = FDir + QStringLiteral("/refused.wav");
+  Form->Edit_AVI_Filename->setText(file);
+  QStringList asked;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    QString text;
+    for (const QLabel* l : Box->findChildren<QLabel*>()) text += l->text();
+    asked << text;
+    Box->Press(IDNO);
+  });
+  Form->Button_OKClick();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Deliver audio data failed: "))) << asked[0].toStdString();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  // Every block was mixed once: the refused one went again from its buffer.
+  EXPECT_EQ(e->Blocks, Form->BlocksDelivered);
+  EXPECT_NEAR(ReadBack(file, true).Seconds, 2.0, 0.02);
 }
 
 TEST_F(TrackbounceRun, TheChosenStreamConfigurationHoldsTheEncodersOutput) {
