@@ -238,6 +238,9 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     if (TProjektSettingsClass* s = ActiveTimelineProjektSettings()) ProjektSettingsDialog()->Execute(s, QStringLiteral("Sound"));
   }
   void SetMainWindowHint(const QString& Text) override { SetTempHint(Text); }
+  void ShowFileInExplorer(const QString& FileName) override {
+    if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->ShowFileInExplorer(FileName);
+  }
   void ShowMainWindowLocator(int64_t Position) override {
     TFormMehrspurEditor* main = FormMehrspurEditor();
     TGlobalMediaManager* t = GlobalMediaManager.load();

@@ -104,6 +104,8 @@ class IExportRunEngine {
   virtual void SetMainWindowHint(const QString& /*Text*/) {}
   // The main window's time display shows Position (100 ns), as the transport moved there.
   virtual void ShowMainWindowLocator(int64_t /*Position*/) {}
+  // The main window's explorer shows the file.
+  virtual void ShowFileInExplorer(const QString& /*FileName*/) {}
 };
 
 // The running program's engine; every call is neutral while its object is missing.

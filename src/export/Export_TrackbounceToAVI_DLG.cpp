@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -120,6 +121,17 @@ QString SetFileExtensionForTechnique(const QString& FileName, TDSExportTechnique
   const int dot = int(info.fileName().lastIndexOf(QLatin1Char('.')));
   const QString stem = dot < 0 ? FileName : FileName.left(FileName.size() - (info.fileName().size() - dot));
   return stem + ending;
+}
+
+QString DSExportBrowseFilter(TDSExportTechnique Technique, const QStringList& MediaFilters) {
+  QString own;
+  for (const TTechniqueButton& b : kTechniques)
+    if (b.Technique == Technique) {
+      const QString upper = QString::fromLatin1(b.Ending).toUpper();
+      // Both spellings: the file dialog here matches case.
+      own = QStringLiteral("%1-files (*%2 *%3)").arg(upper.mid(1), upper, QLatin1String(b.Ending));
+    }
+  return (QStringList{own} + MediaFilters).join(QStringLiteral(";;"));
 }
 
 TWAVEFORMATEXTENSIBLE DSExportAudioFormat(const TWAVEFORMATEXTENSIBLE& Project, bool Set, bool Stereo, bool Int16,
@@ -308,9 +320,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   auto* af = new QFormLayout(audioBox);
   CheckBox_IncludeAudio = MakeBox(audioBox, "CheckBox_IncludeAudio", QStringLiteral("ON"), true);
   CheckBox_AdjustAudioSettings = MakeBox(audioBox, "CheckBox_AdjustAudioSettings", QStringLiteral("Set"), false);
+  const TExportAudioButtons audioButtons = MakeExportAudioButtons(audioBox);
+  SpeedButton_Audio_ProjectSettings_Infos = audioButtons.SpeedButton_Audio_ProjectSettings_Infos;
+  SpeedButton_Audio_SetStereoDownmixing = audioButtons.SpeedButton_Audio_SetStereoDownmixing;
   auto* incA = new QHBoxLayout;
   incA->addWidget(CheckBox_IncludeAudio);
   incA->addWidget(CheckBox_AdjustAudioSettings);
+  incA->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 1);
+  incA->addWidget(SpeedButton_Audio_SetStereoDownmixing);
   af->addRow(QStringLiteral("Audio:"), incA);
   MouseUpDownEdit_Audio_Samplerate = MakeEdit(audioBox, "MouseUpDownEdit_Audio_Samplerate", QStringLiteral("44100"));
   ComboBox_Audio_ChannelDownMixingMode = MakeCombo(audioBox, "ComboBox_Audio_ChannelDownMixingMode", {"Project", "Stereo"});
@@ -383,10 +400,32 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   });
   for (QCheckBox* b : {CheckBox_IncludeVideo, CheckBox_IncludeAudio})
     connect(b, &QCheckBox::clicked, this, [this] { CheckBox_IncludeExcludeVideoAudioClick(); });
+  // Every audio choice applies at once: the mixer's format is set as the operator edits.
   for (QComboBox* c : {ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
-    connect(c, &QComboBox::currentIndexChanged, this, [this] { UpdateAudioFormat(); });
-  connect(CheckBox_AdjustAudioSettings, &QCheckBox::toggled, this, [this] { UpdateAudioFormat(); });
-  connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::textChanged, this, [this] { UpdateAudioFormat(); });
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
+  connect(CheckBox_AdjustAudioSettings, &QCheckBox::toggled, this, [this] {
+    CheckBox_IncludeExcludeVideoAudioClick();
+    On_Audio_FormatChange();
+  });
+  connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    bool ok = false;
+    const int rate = Text.trimmed().toInt(&ok);
+    if (uint32_t(ok ? rate : int(WaveFormatEx_Used.Format.nSamplesPerSec)) != WaveFormatEx_Used.Format.nSamplesPerSec)
+      On_Audio_FormatChange();
+  });
+  // activated is the operator's pick only.
+  connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [this](int Index) {
+    if (Index == 1 && !IsProcessing && FEngine) FEngine->EditUserMatrix();
+  });
+  connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this, [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
+  connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this, [this] {
+    if (!IsProcessing && FEngine) FEngine->EditProjectSoundSettings();
+  });
+  // Back from another window: the project's audio may have changed there.
+  OnRefocus = [this](QObject*) {
+    if (FEngine) SpeedButton_Audio_ProjectSettings_Infos->setText(FEngine->MixerOutputFormatDescription());
+  };
+  StartExportDialogIdle(this);
   connect(ComboBox_VideoSize, &QComboBox::currentTextChanged, this, [this] { AssignVideoSize(); });
   connect(CheckBox_AlignVideoSize, &QCheckBox::clicked, this, [this] { AssignVideoSize(); });
   connect(ComboBox_SizeAlignValue, &QComboBox::currentIndexChanged, this, [this] { AssignVideoSize(); });
@@ -410,14 +449,13 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   });
   connect(Button_Browse_AVI_Filename, &QPushButton::clicked, this, [this] {
     if (IsProcessing || AssignVideoSize_Rekursion) return;
-    QString filter;
-    for (const TTechniqueButton& b : kTechniques)
-      if (b.Technique == FTechnique)
-        filter = QStringLiteral("%1-files (*%2)").arg(QString::fromLatin1(b.Ending + 1).toUpper(), QLatin1String(b.Ending));
+    TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
+    const QString filter = DSExportBrowseFilter(FTechnique, m ? m->OpenDialog_MediaFile() : QStringList{});
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Select AVI-file..."), Edit_AVI_Filename->text(),
                                                       filter + QStringLiteral(";;All files (*)"));
     if (!file.isEmpty()) Edit_AVI_Filename->setText(file);
   });
+  Edit_AVI_Filename->installEventFilter(this);
   FGraph.AddToInformations = [this](const QString& T) { AddToInformations(T, false); };
   TakeOver();
   InitializeForm();
@@ -428,6 +466,12 @@ TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
   FGraph.AddToInformations = nullptr;  // the information list goes before the chain
   GiveBack();
   if (FDialog && FDialog->Form_TrackbounceToAVI_DLG == this) FDialog->Form_TrackbounceToAVI_DLG = nullptr;
+}
+
+bool TForm_TrackbounceToAVI_DLG::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Edit_AVI_Filename && Event->type() == QEvent::MouseButtonDblClick && FEngine)
+    FEngine->ShowFileInExplorer(Edit_AVI_Filename->text());
+  return TForm_DododizeDLG::eventFilter(Watched, Event);
 }
 
 void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Clear) {
@@ -490,7 +534,10 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     }
     select(ComboBox_ASF_Audio_Codec, readIndex("Audio_Used_ASF_Codec", 0));
     select(ComboBox_ASF_Video_Codec, readIndex("Video_Used_ASF_Codec", 0));
-    if (FEngine) ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(FEngine->ChannelModeOfPlayer0(), 0, 2));
+    if (FEngine) {
+      SpeedButton_Audio_ProjectSettings_Infos->setText(FEngine->MixerOutputFormatDescription());
+      ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(FEngine->ChannelModeOfPlayer0(), 0, 2));
+    }
     auto text = [](const char* Key, const QString& Default) { return GlobalSettings_ReadString(kSection, QLatin1String(Key), Default); };
     MouseUpDownEdit_ASF_Video_Quality->setText(text("Video_Used_ASF_Quality", QStringLiteral("100")));
     MouseUpDownEdit_ASF_Video_Bitrate->setText(text("Video_Used_ASF_Bitrate", QStringLiteral("3000")));
@@ -540,7 +587,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     if (v >= 0 && v < ComboBox_DS_VideoStreamConfig->count()) ComboBox_DS_VideoStreamConfig->setCurrentIndex(v);
     FAudioStreamConfigIndex = ComboBox_DS_AudioStreamConfig->currentIndex();
     FVideoStreamConfigIndex = ComboBox_DS_VideoStreamConfig->currentIndex();
-    UpdateAudioFormat();
+    On_Audio_FormatChange();
     CheckBox_IncludeExcludeVideoAudioClick();
     SetInformations(QStringLiteral("Ready..."));
   } catch (const std::exception& e) {
@@ -865,6 +912,19 @@ void TForm_TrackbounceToAVI_DLG::UpdateAudioFormat() {
   if (!IsInitializing && !IsProcessing) RefreshStreamConfigs();
 }
 
+void TForm_TrackbounceToAVI_DLG::On_Audio_FormatChange() {
+  UpdateAudioFormat();
+  SpeedButton_Audio_SetStereoDownmixing->setChecked(ExportStereoDownmixSet(
+      CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_ChannelMixingMode));
+}
+
+void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
+  SelectExportStereoDownmix(CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode,
+                            ComboBox_Audio_ChannelMixingMode);
+  CheckBox_IncludeExcludeVideoAudioClick();
+  On_Audio_FormatChange();
+}
+
 void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
   if (AssignVideoSize_Rekursion) return;
   AssignVideoSize_Rekursion = true;
@@ -892,7 +952,8 @@ void TForm_TrackbounceToAVI_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
     w->setEnabled(video && !IsProcessing);
   const bool audio = CheckBox_IncludeAudio->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{Panel_DS_Audio_Codec, CheckBox_AdjustAudioSettings, MouseUpDownEdit_AudioBufferSize,
-                                                    ComboBox_AudioBufferSize_Presets})
+                                                    ComboBox_AudioBufferSize_Presets, SpeedButton_Audio_ProjectSettings_Infos,
+                                                    SpeedButton_Audio_SetStereoDownmixing})
     w->setEnabled(audio && !IsProcessing);
 }
 

@@ -5,7 +5,7 @@
 
 #include "export/Export_AVI10Output.h"
 #include "export/Export_DSGraph.h"
-#include "export/Export_DialogTakeOver.h"
+#include "export/Export_DialogShared.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -28,6 +28,9 @@ class TTrackbounceToAVIDialog;
 
 // The file name with the technique's ending in place of its own.
 QString SetFileExtensionForTechnique(const QString& FileName, TDSExportTechnique Technique);
+// The browse dialog's name filters: the technique's own kind ("WAV-files (*.WAV)"), then every
+// media file kind the filter catalogue's open dialog offers.
+QString DSExportBrowseFilter(TDSExportTechnique Technique, const QStringList& MediaFilters);
 
 // The format the run hands the chain: the project's, or (Set) the chosen channels, sample format
 // and rate. Up to 2 channels, 16 bits and 48 kHz of integer samples is plain PCM; more stays
@@ -45,12 +48,17 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
 
   void FormClose(QObject* Sender, TCloseAction& Action) override;
   void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+  // A double click on the file name shows the file in the main window's explorer.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   void InitializeForm();
   void WriteSettings();
   void Button_Teqnique_Click(TDSExportTechnique Technique);
   TDSExportTechnique Technique() const { return FTechnique; }
   void UpdateAudioFormat();
+  // The audio format again, the encoder's configurations for it, and the "Stereo downmix" button.
+  void On_Audio_FormatChange();
+  void SpeedButton_Audio_SetStereoDownmixingClick();
   void AssignVideoSize();
   void Button_OKClick();
   void Button_CANCELClick();
@@ -116,6 +124,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_SourceFormat = nullptr;
   QCheckBox* CheckBox_IncludeAudio = nullptr;
   QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+  QPushButton* SpeedButton_Audio_SetStereoDownmixing = nullptr;
+  QPushButton* SpeedButton_Audio_ProjectSettings_Infos = nullptr;
   QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
   QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
   QComboBox* ComboBox_Audio_SampleFormat = nullptr;

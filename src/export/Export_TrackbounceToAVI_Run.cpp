@@ -150,7 +150,8 @@ void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
                                                     Panel_DS_Audio_Codec, CheckBox_AdjustAudioSettings,
                                                     MouseUpDownEdit_Audio_Samplerate, ComboBox_Audio_ChannelDownMixingMode,
                                                     ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelMixingMode,
-                                                    MouseUpDownEdit_AudioBufferSize, ComboBox_AudioBufferSize_Presets})
+                                                    MouseUpDownEdit_AudioBufferSize, ComboBox_AudioBufferSize_Presets,
+                                                    SpeedButton_Audio_ProjectSettings_Infos, SpeedButton_Audio_SetStereoDownmixing})
     w->setEnabled(Enabled);
   for (QPushButton* b : Button_Teqnique) b->setEnabled(Enabled);
   CheckBox_IncludeVideo->setEnabled(Enabled && CheckBox_IncludeVideo->property("Tag").toInt() == 1);

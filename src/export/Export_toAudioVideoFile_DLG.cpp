@@ -24,7 +24,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -244,14 +243,9 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   CheckBox_IncludeAudio->setToolTip(QStringLiteral("Include Audio-data to file"));
   CheckBox_AdjustAudioSettings = MakeBox(audioBox, "CheckBox_AdjustAudioSettings", QStringLiteral("Set"), false);
   CheckBox_AdjustAudioSettings->setToolTip(QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
-  SpeedButton_Audio_ProjectSettings_Infos = new QPushButton(audioBox);
-  SpeedButton_Audio_ProjectSettings_Infos->setObjectName(QStringLiteral("SpeedButton_Audio_ProjectSettings_Infos"));
-  SpeedButton_Audio_ProjectSettings_Infos->setToolTip(QStringLiteral("Audio settings of active project, click to edit..."));
-  SpeedButton_Audio_SetStereoDownmixing = new QPushButton(QStringLiteral("Stereo downmix"), audioBox);
-  SpeedButton_Audio_SetStereoDownmixing->setObjectName(QStringLiteral("SpeedButton_Audio_SetStereoDownmixing"));
-  SpeedButton_Audio_SetStereoDownmixing->setToolTip(
-      QStringLiteral("Set sampleformat to: 2 channels, int16, Stereo downmixing (compatible to most encoders)"));
-  SpeedButton_Audio_SetStereoDownmixing->setCheckable(true);
+  const TExportAudioButtons audioButtons = MakeExportAudioButtons(audioBox);
+  SpeedButton_Audio_ProjectSettings_Infos = audioButtons.SpeedButton_Audio_ProjectSettings_Infos;
+  SpeedButton_Audio_SetStereoDownmixing = audioButtons.SpeedButton_Audio_SetStereoDownmixing;
   auto* incA = new QHBoxLayout;
   incA->addWidget(CheckBox_IncludeAudio);
   incA->addWidget(CheckBox_AdjustAudioSettings);
@@ -376,9 +370,7 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   });
   // Back from another window: the project's audio may have changed there.
   OnRefocus = [this](QObject*) { UpdateProjectSettingsInfos(); };
-  auto* idle = new QTimer(this);
-  connect(idle, &QTimer::timeout, this, [this] { IdleAction(this, 0); });
-  idle->start(100);
+  StartExportDialogIdle(this);
   connect(MouseUpDownEdit_Framerate, &QLineEdit::textChanged, this, [this](const QString& Text) {
     if (!IsInitializing) VideoFPS = FpsFromEditText(Text, VideoFPS);
   });
@@ -510,8 +502,8 @@ void TForm_Export_toAudioVideoFile_DLG::IdleAction(QObject* Sender, int64_t Idle
 }
 
 bool TForm_Export_toAudioVideoFile_DLG::StereoDownmixSet() const {
-  return CheckBox_AdjustAudioSettings->isChecked() && ComboBox_Audio_SampleFormat->currentIndex() == 1 &&
-         ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1 && ComboBox_Audio_ChannelMixingMode->currentIndex() == 2;
+  return ExportStereoDownmixSet(CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode,
+                                ComboBox_Audio_ChannelMixingMode);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
@@ -524,10 +516,8 @@ void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
 
 void TForm_Export_toAudioVideoFile_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
   if (!StereoDownmixSet()) {
-    CheckBox_AdjustAudioSettings->setChecked(true);
-    ComboBox_Audio_SampleFormat->setCurrentIndex(1);
-    ComboBox_Audio_ChannelDownMixingMode->setCurrentIndex(1);
-    ComboBox_Audio_ChannelMixingMode->setCurrentIndex(2);
+    SelectExportStereoDownmix(CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode,
+                              ComboBox_Audio_ChannelMixingMode);
     CheckBox_IncludeExcludeVideoAudioClick();
   }
   On_Audio_FormatChange();

@@ -2,7 +2,7 @@
 // The audio/video export dialog: area, video size, frame rate, audio format, codecs, file ending,
 // bitrates and writer options; remembered in the settings, stored and loaded as presets.
 
-#include "export/Export_DialogTakeOver.h"
+#include "export/Export_DialogShared.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_SinkWriter.h"
 #include "export/Export_toAudioVideoFile_Formats.h"

@@ -31,6 +31,7 @@ class TMemoryExportEngine : public IExportRunEngine {
   int UserMatrixEdits = 0, ProjectSoundEdits = 0;
   QString FormatDescription = QStringLiteral("48000 Hz, 16 Bit, 2 channels");
   std::vector<int64_t> Locators;
+  QStringList Explored;  // files shown in the main window's explorer
   int Reads = 0;
   bool Flipped = true;  // every read-back asked for the flip
   int Stepping = 0;
@@ -124,6 +125,7 @@ class TMemoryExportEngine : public IExportRunEngine {
   void EditProjectSoundSettings() override { ++ProjectSoundEdits; }
   void SetMainWindowHint(const QString& Text) override { Hints << Text; }
   void ShowMainWindowLocator(int64_t Position) override { Locators.push_back(Position); }
+  void ShowFileInExplorer(const QString& FileName) override { Explored << FileName; }
 
  private:
   void Draw() {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -229,11 +231,44 @@ TEST_F(TrackbounceToAVI, EveryTechniqueGivesItsEnding) {
     EXPECT_EQ(SetFileExtensionForTechnique(QStringLiteral("/a.b/show.old"), t), QStringLiteral("/a.b/show") + QLatin1String(e));
     EXPECT_EQ(SetFileExtensionForTechnique(QStringLiteral("/a.b/show"), t), QStringLiteral("/a.b/show") + QLatin1String(e));
   }
+  // The browse dialog offers the technique's kind first, then the catalogue's media kinds.
+  EXPECT_EQ(DSExportBrowseFilter(TDSExportTechnique::WAV, {QStringLiteral("Sound (*.wav *.mp3)")}),
+            QStringLiteral("WAV-files (*.WAV *.wav);;Sound (*.wav *.mp3)"));
   Open();
   for (TDSExportTechnique t : {TDSExportTechnique::WAV, TDSExportTechnique::MP3, TDSExportTechnique::WMA}) {
     Form->Button_Teqnique[int(t)]->click();
     EXPECT_FALSE(Form->Choices().IncludeVideo);
   }
+}
+
+// The audio shortcuts apply at once: "Stereo downmix" sets the format and shows down while it
+// holds, "User matrix" picked by hand opens its editor, the project button shows the mixer's
+// format and opens its settings; a double click on the file name shows it in the explorer.
+TEST_F(TrackbounceToAVI, AudioShortcutsAndTheFileNameActAtOnce) {
+  Open();
+  QPushButton* stereo = Form->SpeedButton_Audio_SetStereoDownmixing;
+  EXPECT_EQ(Form->SpeedButton_Audio_ProjectSettings_Infos->text(), Engine->FormatDescription);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.wFormatTag, 0xFFFE);  // the project's own
+  stereo->click();
+  EXPECT_TRUE(stereo->isChecked());
+  EXPECT_TRUE(Form->CheckBox_AdjustAudioSettings->isChecked());
+  EXPECT_EQ(Form->ComboBox_Audio_ChannelMixingMode->currentIndex(), 2);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.wFormatTag, 1);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.nChannels, 2);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.wBitsPerSample, 16);
+  Form->ComboBox_Audio_SampleFormat->setCurrentIndex(0);
+  EXPECT_FALSE(stereo->isChecked());
+
+  Form->ComboBox_Audio_ChannelMixingMode->setCurrentIndex(0);
+  EXPECT_EQ(Engine->UserMatrixEdits, 0);
+  emit Form->ComboBox_Audio_ChannelMixingMode->activated(1);
+  EXPECT_EQ(Engine->UserMatrixEdits, 1);
+  Form->SpeedButton_Audio_ProjectSettings_Infos->click();
+  EXPECT_EQ(Engine->ProjectSoundEdits, 1);
+
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form->Edit_AVI_Filename, &twice);
+  EXPECT_EQ(Engine->Explored, QStringList{Form->Edit_AVI_Filename->text()});
 }
 
 TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
