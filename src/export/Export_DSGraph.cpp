@@ -234,9 +234,11 @@ HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
   TGstElementRef bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("ASF writer"))), TGstElementRef::Adopt);
   TGstElementRef mux = lvexport::MakeElement("avmux_asf");
   TGstElementRef sink = lvexport::MakeElement("filesink");
-  TGstElementRef aenc = lvexport::MakeElement("avenc_wmav2");
+  const QByteArray audioName = C.ASFAudioEncoder.isEmpty() ? QByteArray("avenc_wmav2") : C.ASFAudioEncoder.toUtf8();
+  const QByteArray videoName = C.ASFVideoEncoder.isEmpty() ? QByteArray("avenc_wmv2") : C.ASFVideoEncoder.toUtf8();
+  TGstElementRef aenc = lvexport::MakeElement(audioName.constData());
   const bool video = C.Technique == TDSExportTechnique::WMV && C.IncludeVideo;
-  TGstElementRef venc = video ? lvexport::MakeElement("avenc_wmv2") : TGstElementRef();
+  TGstElementRef venc = video ? lvexport::MakeElement(videoName.constData()) : TGstElementRef();
   if (!mux || !sink || !aenc || (video && !venc)) return E_NOINTERFACE;
   g_object_set(sink.get(), "location", C.FileName.toUtf8().constData(), "sync", FALSE, nullptr);
   gst_bin_add_many(GST_BIN(bin.get()), mux.get(), sink.get(), aenc.get(), nullptr);
@@ -469,7 +471,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
     bool ok = false;
     const qint64 kbit = C.ASFVideoBitrate.toLongLong(&ok);
     for (GList* l = GST_BIN(FMultiplexer.get())->children; l; l = l->next)
-      if (FactoryOf(GST_ELEMENT(l->data)) == QLatin1String("avenc_wmv2"))
+      if (FactoryOf(GST_ELEMENT(l->data)) == (C.ASFVideoEncoder.isEmpty() ? QStringLiteral("avenc_wmv2") : C.ASFVideoEncoder))
         g_object_set(l->data, "bitrate", glong((ok ? kbit : 1000) * 1000), nullptr);
     Log(QStringLiteral("\r\nConfiguring ASF writer: ") + DSExportResultText(r));
     hr = S_OK;

@@ -37,6 +37,8 @@ struct TDSExportChoices {
   TWAVEFORMATEXTENSIBLE AudioFormat{};
   int32_t AudioBufferSizeMS = 96;
   QString ASFVideoBitrate = QStringLiteral("1000");  // kbit/s
+  // The ASF writer's encoders by factory; empty: Windows Media Audio 2 and Video 8.
+  QString ASFAudioEncoder, ASFVideoEncoder;
   // The chosen stream configurations of the encoders (caps text); empty: as the encoder likes.
   QString AudioStreamConfig, VideoStreamConfig;
 };

@@ -261,7 +261,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   {
     auto* row = new QHBoxLayout(Panel_ASF_Video_Settings);
     row->setContentsMargins(0, 0, 0, 0);
-    ComboBox_ASF_Video_Codec = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Codec", {QStringLiteral(" ")});
+    ComboBox_ASF_Video_Codec = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Codec");
     MouseUpDownEdit_ASF_Video_Quality = MakeEdit(Panel_ASF_Video_Settings, "MouseUpDownEdit_ASF_Video_Quality", QStringLiteral("100"));
     MouseUpDownEdit_ASF_Video_Bitrate = MakeEdit(Panel_ASF_Video_Settings, "MouseUpDownEdit_ASF_Video_Bitrate", QStringLiteral("3000"));
     row->addWidget(new QLabel(QStringLiteral("WM video:"), Panel_ASF_Video_Settings));
@@ -277,7 +277,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   {
     auto* row = new QHBoxLayout(Panel_ASF_Audio_Settings);
     row->setContentsMargins(0, 0, 0, 0);
-    ComboBox_ASF_Audio_Codec = MakeCombo(Panel_ASF_Audio_Settings, "ComboBox_ASF_Audio_Codec", {QStringLiteral(" ")});
+    ComboBox_ASF_Audio_Codec = MakeCombo(Panel_ASF_Audio_Settings, "ComboBox_ASF_Audio_Codec");
     row->addWidget(new QLabel(QStringLiteral("WM audio:"), Panel_ASF_Audio_Settings));
     row->addWidget(ComboBox_ASF_Audio_Codec, 1);
     top->addWidget(Panel_ASF_Audio_Settings);
@@ -907,6 +907,7 @@ void TForm_TrackbounceToAVI_DLG::UpdateAudioFormat() {
                                           ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1,
                                           ComboBox_Audio_SampleFormat->currentIndex() == 1,
                                           MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt());
+  FillASFCodecLists();
   const TWAVEFORMATEX& f = WaveFormatEx_Used.Format;
   Label_AudioFormat->setText(QStringLiteral("%1 Hz, %2 bit, %3 channels").arg(f.nSamplesPerSec).arg(f.wBitsPerSample).arg(f.nChannels));
   if (!IsInitializing && !IsProcessing) RefreshStreamConfigs();
@@ -923,6 +924,18 @@ void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
                             ComboBox_Audio_ChannelMixingMode);
   CheckBox_IncludeExcludeVideoAudioClick();
   On_Audio_FormatChange();
+}
+
+// The audio list follows the channel count, so both are filled anew with every audio format.
+void TForm_TrackbounceToAVI_DLG::FillASFCodecLists() {
+  if (!FDialog) return;
+  auto fill = [this](QComboBox* Combo, TDSFilterList& List, bool Video, const char* Key) {
+    const int before = Combo->currentIndex();
+    ListWMCodecFormats(Video, WaveFormatEx_Used.Format.nChannels, int32_t(WaveFormatEx_Used.Format.nSamplesPerSec), List);
+    FillCombo(Combo, List, before >= 0 ? before : GlobalSettings_ReadInteger(kSection, QLatin1String(Key), 0));
+  };
+  fill(ComboBox_ASF_Audio_Codec, FDialog->Lists.WMAudio, false, "Audio_Used_ASF_Codec");
+  fill(ComboBox_ASF_Video_Codec, FDialog->Lists.WMVideo, true, "Video_Used_ASF_Codec");
 }
 
 void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
@@ -979,6 +992,8 @@ TDSExportChoices TForm_TrackbounceToAVI_DLG::Choices() const {
   c.AudioFormat = WaveFormatEx_Used;
   c.AudioBufferSizeMS = std::max(1, MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
   c.ASFVideoBitrate = MouseUpDownEdit_ASF_Video_Bitrate->text().trimmed();
+  c.ASFAudioEncoder = Factory(ComboBox_ASF_Audio_Codec);
+  c.ASFVideoEncoder = Factory(ComboBox_ASF_Video_Codec);
   // Item 0 is "- None -".
   if (ComboBox_DS_AudioStreamConfig->currentIndex() > 0) c.AudioStreamConfig = ComboBox_DS_AudioStreamConfig->currentText();
   if (ComboBox_DS_VideoStreamConfig->currentIndex() > 0) c.VideoStreamConfig = ComboBox_DS_VideoStreamConfig->currentText();

@@ -147,6 +147,7 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void GiveBack();
   void CheckBox_IncludeExcludeVideoAudioClick();
   void FillEncoderCombos();
+  void FillASFCodecLists();
   void RefreshStreamConfigs();
   void ApplyEncoderPreparation();
   void EnableSettings(bool Enabled);

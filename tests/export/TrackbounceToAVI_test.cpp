@@ -383,6 +383,24 @@ TWAVEFORMATEXTENSIBLE SixChannels() {
   return f;
 }
 
+TEST(TrackbounceWindowsMedia, TheAsfEncodersStandInForTheCodecFormats) {
+  for (const char* f : {"avenc_wmav2", "avenc_wmv2"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  TDSFilterList l;
+  ListWMCodecFormats(false, 2, 48000, l);
+  ASSERT_GE(l.Count(), 2);
+  EXPECT_EQ(l.Items()[0].Text, QStringLiteral(" "));
+  EXPECT_TRUE(l.Items()[0].Factory.isEmpty());
+  const auto wma2 = std::find_if(l.Items().begin(), l.Items().end(), [](const auto& i) { return i.Factory == "avenc_wmav2"; });
+  ASSERT_NE(wma2, l.Items().end());
+  EXPECT_TRUE(wma2->Text.contains(QStringLiteral(" @ 48.000Hz (2)"))) << wma2->Text.toStdString();
+  // The Windows Media audio encoders take at most two channels.
+  ListWMCodecFormats(false, 6, 48000, l);
+  EXPECT_EQ(l.Count(), 1);
+  ListWMCodecFormats(true, 6, 48000, l);
+  EXPECT_NE(l.FactoryAt(l.Count() - 1), QString());
+}
+
 TEST(TrackbounceAudioFormat, SetChoosesChannelsBitsAndRate) {
   const TWAVEFORMATEXTENSIBLE p = SixChannels();
   const TWAVEFORMATEXTENSIBLE same = DSExportAudioFormat(p, false, true, true, 44100);
@@ -588,6 +606,8 @@ TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
     if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
   const QString file = FDir + QStringLiteral("/silent.wmv");
   Prepare(TDSExportTechnique::WMV, file);
+  // Not the writer's default video encoder: the chosen one writes the file.
+  if (Have("avenc_wmv1")) Select(Form->ComboBox_ASF_Video_Codec, "avenc_wmv1");
   Form->CheckBox_IncludeAudio->setChecked(false);
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
