@@ -564,7 +564,17 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     buffers.sort();
     ComboBox_AudioBufferSize_Presets->clear();
     ComboBox_AudioBufferSize_Presets->addItems(buffers);
+    AVIVideoStreamOptions = TAVI10VideoOptions{uint32_t(readIndex("VideoCompressOptions_fccHandler", 0))};
+    if (AVIVideoStreamOptions.fccHandler != 0) {
+      AVIVideoStreamOptions.dwKeyFrameEvery = readIndex("VideoCompressOptions_dwKeyFrameEvery", 0);
+      AVIVideoStreamOptions.dwQuality = readIndex("VideoCompressOptions_dwQuality", 0);
+      AVIVideoStreamOptions.dwBytesPerSecond = readIndex("VideoCompressOptions_dwBytesPerSecond", 0);
+      AVIVideoStreamOptions.dwFlags = readIndex("VideoCompressOptions_dwFlags", 0);
+      AVIVideoStreamOptions.dwInterleaveEvery = readIndex("VideoCompressOptions_dwInterleaveEvery", 0);
+    }
     CheckBox_IncludeAudio->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Audio_Included"), true));
+    // The whole name, cut to the 128 characters the chooser's buffer held.
+    AVIAudioCompressorPreset = text("AudioCompressor_PresetName", QString()).left(128);
     const TWAVEFORMATEXTENSIBLE mixer = FEngine ? FEngine->MixerFormat() : TWAVEFORMATEXTENSIBLE{};
     MouseUpDownEdit_AudioBufferSize->setText(
         QString::number(readIndex("Audio_BuffersizeMS", FEngine ? FEngine->MixerBlockSizeMS() : 96)));
@@ -636,13 +646,16 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
   b("VideoAlignSize", CheckBox_AlignVideoSize->isChecked());
   i("VideoAlignValue_Index", ComboBox_SizeAlignValue->currentIndex());
   GlobalSettings_WriteFloat(kSection, QStringLiteral("FPS"), VideoFPS);
-  // The AVI (1.0) compression options: its chooser keeps no state between runs here.
-  for (const char* k : {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery", "VideoCompressOptions_dwQuality",
-                        "VideoCompressOptions_dwBytesPerSecond", "VideoCompressOptions_dwFlags",
-                        "VideoCompressOptions_dwInterleaveEvery"})
-    i(k, 0);
+  // Without a compressor the other options mean nothing: all zero.
+  const TAVI10VideoOptions o = AVIVideoStreamOptions.fccHandler ? AVIVideoStreamOptions : TAVI10VideoOptions{};
+  i("VideoCompressOptions_fccHandler", int(o.fccHandler));
+  i("VideoCompressOptions_dwKeyFrameEvery", o.dwKeyFrameEvery);
+  i("VideoCompressOptions_dwQuality", o.dwQuality);
+  i("VideoCompressOptions_dwBytesPerSecond", o.dwBytesPerSecond);
+  i("VideoCompressOptions_dwFlags", o.dwFlags);
+  i("VideoCompressOptions_dwInterleaveEvery", o.dwInterleaveEvery);
   b("Audio_Included", CheckBox_IncludeAudio->isChecked());
-  s("AudioCompressor_PresetName", QString());
+  s("AudioCompressor_PresetName", AVIAudioCompressorPreset);
   s("Audio_Samplerate", MouseUpDownEdit_Audio_Samplerate->text());
   i("Audio_BuffersizeMS", MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
   i("Audio_ChannelDownMixingMode", ComboBox_Audio_ChannelDownMixingMode->currentIndex());

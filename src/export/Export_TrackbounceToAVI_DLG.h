@@ -86,6 +86,9 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   int32_t FramesDelivered = 0, BlocksDelivered = 0;
   int32_t FrameDeadlineMS = 60000;  // the wait for one frame (tests drive it)
   IAVI10Choosers* AVI10Choosers = nullptr;  // null: the dialog's own
+  // The AVI (1.0) choices, offered first at the next run and kept in the settings.
+  TAVI10VideoOptions AVIVideoStreamOptions;
+  QString AVIAudioCompressorPreset;
   TTrackbounceToAVIDialog* FDialog = nullptr;
 
   QLineEdit* Edit_AVI_Filename = nullptr;

@@ -77,16 +77,8 @@ class TListChoosers final : public IAVI10Choosers {
   bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) override {
     const std::vector<QByteArray> formats = AVI10_AudioFormats(Mixed);
     QStringList items;
-    for (const QByteArray& f : formats) {
-      TWAVEFORMATEX w{};
-      std::memcpy(&w, f.constData(), std::min<size_t>(sizeof(w), size_t(f.size())));
-      items << QStringLiteral("%1: %2 Hz, %3 bit, %4 ch")
-                   .arg(w.wFormatTag == 0x55 ? QStringLiteral("MPEG Layer-3") : QStringLiteral("PCM"))
-                   .arg(w.nSamplesPerSec)
-                   .arg(w.wBitsPerSample)
-                   .arg(w.nChannels);
-    }
-    QString chosen = items.value(0);
+    for (const QByteArray& f : formats) items << AVI10_AudioFormatName(f);
+    QString chosen = AVI10_AudioFormatName(Format);
     if (!Choose(QStringLiteral("Sound Selection"), items, chosen)) return false;
     Format = formats[size_t(std::max<qsizetype>(0, items.indexOf(chosen)))];
     return true;
@@ -190,6 +182,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   TScreenSaverInhibitor screenSaver(QStringLiteral("lumaVISO"));
   bool started = false, stepping = false, ended = false;
   TListChoosers plain(this);
+  TAVI10RememberingChoosers remembering(AVI10Choosers ? *AVI10Choosers : plain, AVIVideoStreamOptions, AVIAudioCompressorPreset);
   try {
     AssignVideoSize();
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
@@ -225,7 +218,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
       }
       HRESULT hr = S_OK;
       if (r.AVI10) {
-        r.AVI = std::make_unique<TExport_AVI10Output>(AVI10Choosers ? *AVI10Choosers : plain);
+        r.AVI = std::make_unique<TExport_AVI10Output>(remembering);
         TAVI10Setup s;
         s.FileName = Edit_AVI_Filename->text();
         s.IncludeVideo = r.Video;

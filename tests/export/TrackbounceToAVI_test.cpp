@@ -644,4 +644,45 @@ TEST_F(TrackbounceRun, AnAvi10RunWritesThroughTheChosenCompressor) {
   EXPECT_LT(QFileInfo(file).size(), 17'000'000);
 }
 
+// Answers with a set compressor and the last audio format offered, and keeps what it was offered.
+struct TAnswering final : IAVI10Choosers {
+  QString Compressor, OfferedCompressor, OfferedFormat;
+  bool ChooseVideoCompressor(QString& C) override {
+    OfferedCompressor = C;
+    C = Compressor;
+    return true;
+  }
+  bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) override {
+    OfferedFormat = AVI10_AudioFormatName(Format);
+    Format = AVI10_AudioFormats(Mixed).back();
+    return true;
+  }
+};
+
+TEST_F(TrackbounceRun, TheAvi10ChoicesAreOfferedFirstAtTheNextOpening) {
+  if (!Have("avenc_mjpeg")) GTEST_SKIP() << "avenc_mjpeg missing: run scripts/install-deps.sh";
+  Prepare(TDSExportTechnique::AVI10, FDir + QStringLiteral("/remembered.avi"));
+  TAnswering first;
+  first.Compressor = QStringLiteral("avenc_mjpeg");
+  Form->AVI10Choosers = &first;
+  Form->Button_OKClick();
+  ASSERT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(first.OfferedCompressor, QLatin1String(kAVI10FullFrames));
+  const QString chosenFormat = AVI10_AudioFormatName(AVI10_AudioFormats(Engine->MixerFormat()).back());
+  EXPECT_NE(first.OfferedFormat, chosenFormat);
+  Form->close();
+  Form.reset();
+
+  Prepare(TDSExportTechnique::AVI10, FDir + QStringLiteral("/again.avi"));
+  TAnswering second;
+  second.Compressor = QLatin1String(kAVI10FullFrames);
+  Form->AVI10Choosers = &second;
+  Form->Button_OKClick();
+  EXPECT_EQ(second.OfferedCompressor, QStringLiteral("avenc_mjpeg"));
+  EXPECT_EQ(second.OfferedFormat, chosenFormat);
+  // Full frames chosen: no compressor, so the stored options go back to zero.
+  EXPECT_EQ(Form->AVIVideoStreamOptions.fccHandler, 0u);
+}
+
 }  // namespace
