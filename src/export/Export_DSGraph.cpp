@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using lvexport::TGstElementRef;
 
@@ -161,7 +162,10 @@ QStringList TQMT_DS_ExportGraph::ElementList() const {
 
 HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* Target) {
   if (!Out || !Target) return VFW_E_CANNOT_CONNECT_EXPORT;
-  if (gst_pad_is_linked(Out)) return FeedsDownstream(Out, Target) ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+  if (gst_pad_is_linked(Out)) {
+    if (FeedsDownstream(Out, Target)) return S_OK;
+    DropConvertersAfter(Out);
+  }
   // The source's pins answer ANY to a query; their caps say what they will push.
   GstCaps* own = nullptr;
   if (FSource && Out == FSource->VideoPin().Pad()) own = FSource->VideoPin().OfferedCaps();
@@ -210,6 +214,80 @@ HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* T
     for (auto& e : chain)
       if (GST_OBJECT_PARENT(e.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e.get());
   return ok ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+}
+
+void TQMT_DS_ExportGraph::DropConvertersAfter(GstPad* Out) {
+  std::vector<GstElement*> converters;
+  GstPad* at = GST_PAD(gst_object_ref(Out));
+  for (int depth = 0; depth < 6; ++depth) {
+    GstPad* peer = gst_pad_get_peer(at);
+    if (!peer) break;
+    GstElement* e = gst_pad_get_parent_element(peer);
+    const QString f = FactoryOf(e);
+    const bool converter = f == QLatin1String("audioconvert") || f == QLatin1String("audioresample") ||
+                           f == QLatin1String("videoconvert") || f == QLatin1String("mpegvideoparse") ||
+                           f == QLatin1String("mpegaudioparse");
+    if (!converter || e->numsrcpads != 1) {
+      // The old target: only the link goes.
+      gst_pad_unlink(at, peer);
+      if (e) ReleaseIfRequested(e, peer);
+      gst_object_unref(peer);
+      if (e) gst_object_unref(e);
+      break;
+    }
+    gst_object_unref(peer);
+    converters.push_back(e);
+    gst_object_unref(at);
+    at = GST_PAD(gst_object_ref(e->srcpads->data));
+  }
+  gst_object_unref(at);
+  // Removing an element unlinks its pads.
+  for (GstElement* e : converters) {
+    gst_element_set_state(e, GST_STATE_NULL);
+    if (GST_OBJECT_PARENT(e) == GST_OBJECT(FPipeline.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e);
+    gst_object_unref(e);
+  }
+}
+
+TGstElementRef& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory) {
+  TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
+  QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
+  if (enc && made != Factory) RemoveElement(enc);
+  if (!enc && !Factory.isEmpty()) {
+    enc = lvexport::MakeElement(Factory.toUtf8().constData());
+    made = Factory;
+    if (enc && Factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
+  }
+  return enc;
+}
+
+void TQMT_DS_ExportGraph::PrepareSource(const TDSExportChoices& C, bool Video, bool Audio) {
+  if (!FSource) {
+    auto made = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
+    std::scoped_lock l(FSourceLock);
+    FSource = std::move(made);
+  }
+  if (Video) {
+    FSource->SetVideoSourceFormat(C.SourceFormat);
+    FSource->SetVideoRect(C.VideoRect);
+    FSource->VideoPin().SetAvgTimePerFrame(std::llround(1e7 / std::max(0.01, C.VideoFPS)));
+  }
+  if (Audio) {
+    FSource->AudioBufferSizeInSeconds = std::max(1.0f, float(C.AudioBufferSizeMS + 100) / 1000.0f);
+    FSource->SetAudioFormat(C.AudioFormat);
+  }
+}
+
+HRESULT TQMT_DS_ExportGraph::ConnectSourceToEncoder(const TDSExportChoices& C, bool Video) {
+  TGstElementRef& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
+  if (!enc) return E_NOINTERFACE;
+  HRESULT hr = AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video Encoder") : QStringLiteral("Audio Encoder"));
+  if (SUCCEEDED(hr)) {
+    PrepareSource(C, Video, !Video);
+    hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
+  }
+  if (SUCCEEDED(hr)) hr = ConnectOutputPinToFilter(Video ? FSource->VideoPin().Pad() : FSource->AudioPin().Pad(), enc.get());
+  return hr;
 }
 
 HRESULT TQMT_DS_ExportGraph::ConnectMuxerToFileSink(const TDSExportChoices& C) {
@@ -416,22 +494,9 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 2. Source.
   if (SUCCEEDED(hr)) {
-    if (!FSource) {
-      auto made = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
-      std::scoped_lock l(FSourceLock);
-      FSource = std::move(made);
-    }
+    PrepareSource(C, video, audio || C.Technique == TDSExportTechnique::WMV);
     FSource->ResetLastResult();
     hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
-    if (video) {
-      FSource->SetVideoSourceFormat(C.SourceFormat);
-      FSource->SetVideoRect(C.VideoRect);
-      FSource->VideoPin().SetAvgTimePerFrame(std::llround(1e7 / std::max(0.01, C.VideoFPS)));
-    }
-    if (audio || C.Technique == TDSExportTechnique::WMV) {
-      FSource->AudioBufferSizeInSeconds = std::max(1.0f, float(C.AudioBufferSizeMS + 100) / 1000.0f);
-      FSource->SetAudioFormat(C.AudioFormat);
-    }
     Log(QStringLiteral("\r\nAdd ORV sourcefilter: ") + DSExportResultText(hr));
     if (FWaveDest) {
       const TWAVEFORMATEX& f = FSource->AudioFormat().Format;
@@ -441,16 +506,8 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 3. and 4. Encoders.
   auto addEncoder = [&](bool Video) {
-    TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
-    QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
-    const QString& factory = Video ? C.VideoEncoder : C.AudioEncoder;
+    TGstElementRef& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
     const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
-    if (enc && made != factory) RemoveElement(enc);
-    if (!enc) {
-      enc = lvexport::MakeElement(factory.toUtf8().constData());
-      made = factory;
-      if (enc && factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
-    }
     if (!enc) return;  // the render step shows the missing link
     hr = AddFilterToExportGraph(enc.get(), name);
     Log((Video ? QStringLiteral("\r\nAdd Video codec[") : QStringLiteral("\r\nAdd audio codec[")) + name +

@@ -68,6 +68,11 @@ class TQMT_DS_ExportGraph final {
   // Everything out of the graph.
   void CompleteClearGraph();
 
+  // The dialog's pick of an encoder while no run goes (the graph stays NULL): the chosen encoder
+  // and the push source in the graph, the source's pad linked to it for the choices' format; the
+  // run finds them there. E_NOINTERFACE without an encoder.
+  HRESULT ConnectSourceToEncoder(const TDSExportChoices& Choices, bool Video);
+
   // S_FALSE when the element is already in the graph (its name stays).
   HRESULT AddFilterToExportGraph(GstElement* Element, const QString& Name);
 
@@ -76,6 +81,7 @@ class TQMT_DS_ExportGraph final {
   GstElement* Pipeline() const { return FPipeline.get(); }
   // The video encoder in the chain (its options are set after the build), or null.
   GstElement* VideoEncoderElement() const { return FVideoEncoder.get(); }
+  GstElement* AudioEncoderElement() const { return FAudioEncoder.get(); }
   // "name=factory" of every element in the graph, converters included, sorted.
   QStringList ElementList() const;
   // Errors the pipeline posted since the last call (also logged).
@@ -85,6 +91,11 @@ class TQMT_DS_ExportGraph final {
   void Log(const QString& Text);
   void RemoveElement(lvexport::TGstElementRef& E);
   HRESULT ConnectOutputPinToFilter(GstPad* Out, GstElement* Target);
+  // Unlinks Out and drops the converters after it, which lead to an encoder that has gone.
+  void DropConvertersAfter(GstPad* Out);
+  // The encoder of the factory (the one in place when it matches), or null.
+  lvexport::TGstElementRef& MakeEncoder(bool Video, const QString& Factory);
+  void PrepareSource(const TDSExportChoices& C, bool Video, bool Audio);
   HRESULT ConnectMuxerToFileSink(const TDSExportChoices& C);
   HRESULT RenderStream(const TDSExportChoices& C, bool Video);
   HRESULT MakeAsfWriter(const TDSExportChoices& C);

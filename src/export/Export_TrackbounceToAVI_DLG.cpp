@@ -796,13 +796,17 @@ void TForm_TrackbounceToAVI_DLG::ApplyEncoderPreparation() {
   ComboBox_DS_VideoCodec->setEnabled(encoders);
 }
 
-QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(const QString& FactoryName, bool Video) const {
-  QStringList out{QStringLiteral("- None -")};
-  if (FactoryName.isEmpty()) return out;
-  lvexport::EnsureGstInit();
-  GstElement* e = gst_element_factory_make(FactoryName.toUtf8().constData(), nullptr);
-  if (!e) return out;
-  gst_object_ref_sink(e);
+QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(bool Video) {
+  QStringList out{Video ? QStringLiteral("None") : QStringLiteral("- None -")};
+  QComboBox* codec = Video ? ComboBox_DS_VideoCodec : ComboBox_DS_AudioCodec;
+  QWidget* panel = Video ? Panel_DS_Video_Codec : Panel_DS_Audio_Codec;
+  if (IsProcessing || Factory(codec).isEmpty() || !panel->isVisibleTo(this) || !codec->isEnabled()) return out;
+  const HRESULT hr = FGraph.ConnectSourceToEncoder(Choices(), Video);
+  AddToInformations((Video ? QStringLiteral("\r\nConnect video codec[") : QStringLiteral("\r\nConnect audio codec[")) +
+                        codec->currentText().trimmed() + QStringLiteral("]:") + DSExportResultText(hr),
+                    false);
+  GstElement* e = Video ? FGraph.VideoEncoderElement() : FGraph.AudioEncoderElement();
+  if (FAILED(hr) || !e) return out;
   if (GstPad* src = gst_element_get_static_pad(e, "src")) {
     GstCaps* caps = gst_pad_query_caps(src, nullptr);
     // Audio configurations follow the rate and channels the run delivers.
@@ -839,7 +843,6 @@ QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(const QString& Fact
     if (caps) gst_caps_unref(caps);
     gst_object_unref(src);
   }
-  gst_object_unref(e);
   return out;
 }
 
@@ -867,21 +870,19 @@ void TForm_TrackbounceToAVI_DLG::RefreshStreamConfigs() {
       default: break;
     }
   }
-  fill(ComboBox_DS_AudioStreamConfig, StreamConfigurations(Factory(ComboBox_DS_AudioCodec), false), audio);
-  fill(ComboBox_DS_VideoStreamConfig, StreamConfigurations(Factory(ComboBox_DS_VideoCodec), true), video);
+  fill(ComboBox_DS_AudioStreamConfig, StreamConfigurations(false), audio);
+  fill(ComboBox_DS_VideoStreamConfig, StreamConfigurations(true), video);
   FAudioStreamConfigIndex = ComboBox_DS_AudioStreamConfig->currentIndex();
   FVideoStreamConfigIndex = ComboBox_DS_VideoStreamConfig->currentIndex();
   // Quality and key frames where the encoder has them.
+  // Read from the encoder the dialog linked above.
   bool options = false;
-  if (GstElementFactory* f = gst_element_factory_find(Factory(ComboBox_DS_VideoCodec).toUtf8().constData())) {
-    if (GstElement* e = gst_element_factory_create(f, nullptr)) {
-      gst_object_ref_sink(e);
-      GObjectClass* k = G_OBJECT_GET_CLASS(e);
-      options = g_object_class_find_property(k, "quantizer") || g_object_class_find_property(k, "key-int-max") ||
-                g_object_class_find_property(k, "gop-size");
-      gst_object_unref(e);
-    }
-    gst_object_unref(f);
+  GstElement* e = FGraph.VideoEncoderElement();
+  GstElementFactory* made = e ? gst_element_get_factory(e) : nullptr;
+  if (made && Factory(ComboBox_DS_VideoCodec) == QString::fromUtf8(GST_OBJECT_NAME(made)) && ComboBox_DS_VideoCodec->isEnabled()) {
+    GObjectClass* k = G_OBJECT_GET_CLASS(e);
+    options = g_object_class_find_property(k, "quantizer") || g_object_class_find_property(k, "key-int-max") ||
+              g_object_class_find_property(k, "gop-size");
   }
   Panel_AMVideoCompression->setVisible(options && Panel_DS_Video_Codec->isVisibleTo(this));
   IsInitializing = was;

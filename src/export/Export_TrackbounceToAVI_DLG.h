@@ -73,8 +73,9 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   TQMT_DS_ExportGraph& Graph() { return FGraph; }
   IExportRunEngine* RunEngine() const { return FEngine.get(); }
   TDSExportChoices Choices() const;
-  // The stream configurations of an encoder for the push source's output (one text per structure).
-  QStringList StreamConfigurations(const QString& Factory, bool Video) const;
+  // The chosen encoder linked to the push source in the dialog's graph, and its output forms for
+  // that input: "- None -" (audio) or "None" (video) first, then one text per caps structure.
+  QStringList StreamConfigurations(bool Video);
 
   bool IsProcessing = false, IsInitializing = false, UserBreak = false, AssignVideoSize_Rekursion = false;
   int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;

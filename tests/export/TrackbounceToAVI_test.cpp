@@ -289,6 +289,28 @@ TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
   EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
 }
 
+TEST_F(TrackbounceToAVI, PickingAnEncoderLinksItToTheSourceInTheDialogsOwnGraph) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  OpenWithLame();
+  // The new file name of the technique switch emptied the graph; the operator picks again.
+  Form->ComboBox_DS_AudioCodecChange();
+  const QStringList elements = Form->Graph().ElementList();
+  EXPECT_TRUE(elements.contains(QStringLiteral("Audio Encoder=lamemp3enc"))) << elements.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(elements.contains(QStringLiteral("ORV lumaVISO Sourcefilter=bin")));
+  EXPECT_EQ(GST_STATE(Form->Graph().Pipeline()), GST_STATE_NULL);
+  GstPad* in = gst_element_get_static_pad(Form->Graph().AudioEncoderElement(), "sink");
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(gst_pad_is_linked(in));
+  gst_object_unref(in);
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\nConnect audio codec[")));
+  // The configurations are the linked encoder's output for the delivered rate.
+  ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
+  EXPECT_TRUE(Form->ComboBox_DS_AudioStreamConfig->itemText(1).startsWith(QStringLiteral("audio/mpeg")));
+  // A technique without these encoders takes them out.
+  Form->Button_Teqnique[int(TDSExportTechnique::WMA)]->click();
+  EXPECT_FALSE(Form->Graph().ElementList().join(QString()).contains(QStringLiteral("lamemp3enc")));
+}
+
 TEST_F(TrackbounceToAVI, ATechniqueSwitchSelectsTheRememberedConfiguration) {
   if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
   OpenWithLame();
