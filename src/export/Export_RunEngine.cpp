@@ -237,7 +237,11 @@ class TProgramExportRunEngine final : public IExportRunEngine {
   void EditProjectSoundSettings() override {
     if (TProjektSettingsClass* s = ActiveTimelineProjektSettings()) ProjektSettingsDialog()->Execute(s, QStringLiteral("Sound"));
   }
-  void SetMainWindowHint(const QString& Text) override { SetTempHint(Text); }
+  // The run pumps with processEvents, which skips the pump's own hint step: the hint goes at once.
+  void SetMainWindowHint(const QString& Text) override {
+    SetTempHint(Text);
+    UpdateStatusBarTempHint();
+  }
   void ShowFileInExplorer(const QString& FileName) override {
     if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->ShowFileInExplorer(FileName);
   }
