@@ -56,6 +56,10 @@ class TProgramExportRunEngine final : public IExportRunEngine {
   void SetTransportStatus(TMediaStatus Status) override {
     if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetStatus(Status);
   }
+  int64_t TransportPosition() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GetPlayPosition() : 0;
+  }
   void SetTransportPosition(int64_t Position) override {
     if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetPlayPosition(Position);
   }

@@ -39,6 +39,7 @@ class IExportRunEngine {
   virtual void SetTimelineAreaStart(int64_t Position) = 0;
   virtual void SetTimelineAreaStop(int64_t Position) = 0;
   virtual void SetTransportStatus(TMediaStatus Status) = 0;
+  virtual int64_t TransportPosition() { return 0; }
   virtual void SetTransportPosition(int64_t Position) = 0;
   virtual void SetVisualStatus(TMediaStatus Status) = 0;
   virtual void SetVisualPosition(int64_t Position) = 0;

@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -262,14 +264,26 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
     auto* row = new QHBoxLayout(Panel_ASF_Video_Settings);
     row->setContentsMargins(0, 0, 0, 0);
     ComboBox_ASF_Video_Codec = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Codec");
+    ComboBox_ASF_Video_Codec->setToolTip(QStringLiteral("Select the video-codec to use"));
     MouseUpDownEdit_ASF_Video_Quality = MakeEdit(Panel_ASF_Video_Settings, "MouseUpDownEdit_ASF_Video_Quality", QStringLiteral("100"));
+    ComboBox_ASF_Video_Quality_Presets = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Quality_Presets",
+                                                   {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"});
     MouseUpDownEdit_ASF_Video_Bitrate = MakeEdit(Panel_ASF_Video_Settings, "MouseUpDownEdit_ASF_Video_Bitrate", QStringLiteral("3000"));
+    MouseUpDownEdit_ASF_Video_Bitrate->setToolTip(
+        QStringLiteral("Bitrate in kilo bit per second (higher values increase quality and filesize)"));
+    ComboBox_ASF_Video_Bitrate_Presets =
+        MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Bitrate_Presets",
+                  {"100", "200", "500", "1000", "2000", "4000", "5000", "6000", "8000", "10000", "12000", "15000", "20000", "30000",
+                   "40000", "50000", "60000"});
+    auto* quality = new QLabel(QStringLiteral("Quality (%)"), Panel_ASF_Video_Settings);
     row->addWidget(new QLabel(QStringLiteral("WM video:"), Panel_ASF_Video_Settings));
     row->addWidget(ComboBox_ASF_Video_Codec, 1);
-    row->addWidget(new QLabel(QStringLiteral("Quality:"), Panel_ASF_Video_Settings));
-    row->addWidget(MouseUpDownEdit_ASF_Video_Quality);
-    row->addWidget(new QLabel(QStringLiteral("kbit/s:"), Panel_ASF_Video_Settings));
+    row->addWidget(new QLabel(QStringLiteral("Bitrate (kBit/s)"), Panel_ASF_Video_Settings));
     row->addWidget(MouseUpDownEdit_ASF_Video_Bitrate);
+    row->addWidget(ComboBox_ASF_Video_Bitrate_Presets);
+    // The writer takes a bit rate only; the quality is kept in the settings and stays hidden.
+    for (QWidget* w : std::initializer_list<QWidget*>{quality, MouseUpDownEdit_ASF_Video_Quality, ComboBox_ASF_Video_Quality_Presets})
+      row->addWidget(w), w->hide();
     top->addWidget(Panel_ASF_Video_Settings);
   }
   Panel_ASF_Audio_Settings = new QWidget(p);
@@ -440,6 +454,12 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   preset(ComboBox_Video_FPS_Presets, MouseUpDownEdit_Framerate);
   preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
   preset(Combobox_AMVideoCompression_Quality_Presets, MouseUpDownEdit_AMVideoCompression_Quality);
+  // Outside the set-up only, and an empty item writes nothing.
+  for (auto [combo, edit] : {std::pair{ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate},
+                             std::pair{ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality}})
+    connect(combo, &QComboBox::activated, this, [this, combo, edit](int I) {
+      if (!IsInitializing && !combo->itemText(I).trimmed().isEmpty()) edit->setText(combo->itemText(I).trimmed());
+    });
   preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
   connect(CheckBox_StretchToExtents, &QCheckBox::clicked, this, [this](bool On) {
     if (FEngine) FEngine->SetStretchOutput(On);
@@ -669,6 +689,12 @@ void TForm_TrackbounceToAVI_DLG::FormClose(QObject* Sender, TCloseAction& Action
   WriteSettings();
   FGraph.CompleteClearGraph();
   GiveBack();
+  // The transport goes on as it was; a seek away and back puts the sound in step with it again.
+  if (FEngine && !ProgramNotRunning.load()) {
+    const int64_t position = FEngine->TransportPosition();
+    FEngine->SetTransportPosition(0);
+    FEngine->SetTransportPosition(position);
+  }
   if (FDialog && FDialog->Form_TrackbounceToAVI_DLG == this) FDialog->Form_TrackbounceToAVI_DLG = nullptr;
 }
 

@@ -116,6 +116,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_ASF_Video_Codec = nullptr;
   QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
   QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
+  QComboBox* ComboBox_ASF_Video_Bitrate_Presets = nullptr;
+  QComboBox* ComboBox_ASF_Video_Quality_Presets = nullptr;
   QWidget* Panel_ASF_Audio_Settings = nullptr;
   QComboBox* ComboBox_ASF_Audio_Codec = nullptr;
   QCheckBox* CheckBox_IncludeVideo = nullptr;

@@ -25,6 +25,7 @@ class TMemoryExportEngine : public IExportRunEngine {
   // Every change of the timeline's area (also from the dialog's destructor).
   std::function<void(int64_t, int64_t)> OnArea;
   std::vector<int64_t> VisualPositions;
+  std::vector<int64_t> TransportPositions;
   // What the main window was shown: the status texts and the time display's positions.
   QStringList Hints;
   // The audio settings the dialog opened, and the mixer's format as it describes it.
@@ -53,7 +54,8 @@ class TMemoryExportEngine : public IExportRunEngine {
     if (OnArea) OnArea(AreaStart, AreaStop);
   }
   void SetTransportStatus(TMediaStatus S) override { Transport = S; }
-  void SetTransportPosition(int64_t) override {}
+  int64_t TransportPosition() override { return TransportPositions.empty() ? 0 : TransportPositions.back(); }
+  void SetTransportPosition(int64_t P) override { TransportPositions.push_back(P); }
   void SetVisualStatus(TMediaStatus) override {}
   void SetVisualPosition(int64_t P) override {
     FPosition = P;

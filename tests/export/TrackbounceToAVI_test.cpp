@@ -190,8 +190,15 @@ TEST_F(TrackbounceToAVI, ClosingWritesEveryKeyInOrderAndGivesTheStretchModeBack)
   const bool stretch = Engine->Stretch;
   Form->CheckBox_StretchToExtents->click();
   EXPECT_NE(Engine->Stretch, stretch);
+  Engine->Transport = msPlaying;
+  Engine->SetTransportPosition(3 * Sec);
   Form->close();
   EXPECT_EQ(Engine->Stretch, stretch);
+  // The transport goes on where it was, seeked away and back.
+  EXPECT_EQ(Engine->Transport, msPlaying);
+  ASSERT_GE(Engine->TransportPositions.size(), 3u);
+  EXPECT_EQ(Engine->TransportPositions[Engine->TransportPositions.size() - 2], 0);
+  EXPECT_EQ(Engine->TransportPositions.back(), 3 * Sec);
   const QStringList golden{
       "FileName", "Teqnique", "SourceSurfaceFormat", "Audio_Used_DS_Codec", "Video_Used_DS_Codec", "Audio_Used_ASF_Codec",
       "Video_Used_ASF_Codec", "Video_Used_AVI_Codec", "Video_Used_MPG_Codec", "Audio_Used_AVI_Codec", "Audio_Used_MPG_Codec",
