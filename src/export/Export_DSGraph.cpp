@@ -3,6 +3,9 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "render/foundation/QMT_DXErrors.h"
 
+#include <QDateTime>
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -95,11 +98,42 @@ TQMT_DS_ExportGraph::TQMT_DS_ExportGraph() {
 GstBusSyncReply TQMT_DS_ExportGraph::OnBusSync(GstBus*, GstMessage* Message, gpointer Self) {
   // On the posting element's streaming thread; the message stays for ReadBus and Finish.
   auto* self = static_cast<TQMT_DS_ExportGraph*>(Self);
-  if (GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR) {
+  const GstMessageType type = GST_MESSAGE_TYPE(Message);
+  if (type == GST_MESSAGE_ERROR) {
     std::scoped_lock l(self->FSourceLock);
     if (self->FSource) self->FSource->FailPins(E_FAIL);
   }
+  if (type == GST_MESSAGE_STATE_CHANGED && GST_MESSAGE_SRC(Message) == GST_OBJECT(self->FPipeline.get())) {
+    GstState from = GST_STATE_VOID_PENDING, to = GST_STATE_VOID_PENDING;
+    gst_message_parse_state_changed(Message, &from, &to, nullptr);
+    self->WriteLogFile(QStringLiteral("State: %1 -> %2")
+                           .arg(QLatin1String(gst_element_state_get_name(from)), QLatin1String(gst_element_state_get_name(to))));
+  } else if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    if (type == GST_MESSAGE_ERROR) gst_message_parse_error(Message, &error, &debug);
+    else gst_message_parse_warning(Message, &error, &debug);
+    self->WriteLogFile(QStringLiteral("%1 [%2]: %3 (%4)")
+                           .arg(type == GST_MESSAGE_ERROR ? QStringLiteral("Error") : QStringLiteral("Warning"),
+                                QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(Message))),
+                                QString::fromUtf8(error ? error->message : ""), QString::fromUtf8(debug ? debug : "")));
+    if (error) g_error_free(error);
+    g_free(debug);
+  }
   return GST_BUS_PASS;
+}
+
+void TQMT_DS_ExportGraph::SetLogFile(const QString& FileName) {
+  std::scoped_lock l(FLogFileLock);
+  FLogFileName = FileName;
+}
+
+void TQMT_DS_ExportGraph::WriteLogFile(const QString& Line) {
+  std::scoped_lock l(FLogFileLock);
+  if (FLogFileName.isEmpty()) return;
+  QFile f(FLogFileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+  f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + Line + QLatin1Char('\n')).toUtf8());
 }
 
 TQMT_DS_ExportGraph::~TQMT_DS_ExportGraph() {

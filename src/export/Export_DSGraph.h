@@ -56,6 +56,9 @@ class TQMT_DS_ExportGraph final {
 
   // Receives every log text (the dialog's information list).
   std::function<void(const QString&)> AddToInformations;
+  // The graph's own log file: the pipeline's state changes, warnings and errors, a line each,
+  // written from whichever thread posts them. Empty: no file.
+  void SetLogFile(const QString& FileName);
 
   // Completes the chain for the choices; a negative result was logged with the break line.
   HRESULT Build(const TDSExportChoices& Choices);
@@ -107,6 +110,9 @@ class TQMT_DS_ExportGraph final {
   lvexport::TGstElementRef FVideoEncoder, FAudioEncoder;
   lvexport::TGstElementRef FVideoConfig, FAudioConfig;  // capsfilters after the encoders
   QString FVideoEncoderFactory, FAudioEncoderFactory;
+  void WriteLogFile(const QString& Line);
+  std::mutex FLogFileLock;  // FLogFileName and the file's appends
+  QString FLogFileName;
   std::mutex FSourceLock;  // FSource as the bus handler sees it (it is made once, freed last)
   std::unique_ptr<TQMT_lumaVISOStreamingSourceFilter> FSource;
   std::unique_ptr<TQMT_DS_DestFilter> FWaveDest;

@@ -477,6 +477,8 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   });
   Edit_AVI_Filename->installEventFilter(this);
   FGraph.AddToInformations = [this](const QString& T) { AddToInformations(T, false); };
+  if (!LogsFolder.isEmpty())
+    FGraph.SetLogFile(LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt"));
   TakeOver();
   InitializeForm();
 }

@@ -83,6 +83,8 @@ class TrackbounceToAVI : public testing::Test {
     SetGlobalSettingsFolder(FDir + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
     FExportBefore = ExportFolder;
     ExportFolder = FDir + QStringLiteral("/Export");
+    FLogsBefore = LogsFolder;
+    LogsFolder = FDir;
     SetDSExportFactorySource(&SmallRegistry);
     SetApplicationActiveHook([] { return true; });
   }
@@ -94,6 +96,7 @@ class TrackbounceToAVI : public testing::Test {
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
     ExportFolder = FExportBefore;
+    LogsFolder = FLogsBefore;
   }
   void Open() {
     auto engine = std::make_unique<TMemoryExportEngine>();
@@ -125,7 +128,7 @@ class TrackbounceToAVI : public testing::Test {
     }
     return keys;
   }
-  QString FDir, FExportBefore;
+  QString FDir, FExportBefore, FLogsBefore;
   TTrackbounceToAVIDialog Dialog;
   TMemoryExportEngine* Engine = nullptr;
   std::unique_ptr<TForm_TrackbounceToAVI_DLG> Form;
@@ -494,6 +497,10 @@ TEST_P(TrackbounceRun, WritesTheArea) {
       << Form->Informations().join(QLatin1Char('|')).toStdString();
   const TReadBack r = ReadBack(file, !c.Video);
   if (c.Video) EXPECT_EQ(r.Frames, c.Frames);
+  // The graph's own log has the pipeline's way to playing and back.
+  const QString graphLog = QString::fromUtf8(
+      lvtest::ReadFile(FDir + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt")));
+  EXPECT_TRUE(graphLog.contains(QStringLiteral("State: PAUSED -> PLAYING"))) << graphLog.toStdString();
   // The main window's time display follows every frame; its hint shows the status.
   EXPECT_EQ(Engine->Locators.size(), size_t(c.Frames));
   EXPECT_FALSE(Engine->Hints.isEmpty());
