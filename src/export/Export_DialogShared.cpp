@@ -1,5 +1,7 @@
 #include "export/Export_DialogShared.h"
 
+#include "core/Globale_Definitionen_Clock.h"
+#include "core/Globale_Definitionen_Log.h"
 #include "core/Global_StartupManager_State.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -7,8 +9,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 void TExportDialogTakeOver::Take(IExportRunEngine& Engine, QSize OutputClient) {
   if (FTakenOver) return;
@@ -75,4 +81,24 @@ void StartExportDialogIdle(TFormORVDialog* Form) {
   auto* idle = new QTimer(Form);
   QObject::connect(idle, &QTimer::timeout, Form, [Form] { Form->IdleAction(Form, 0); });
   idle->start(100);
+}
+
+bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
+                         const std::function<bool()>& EscapeHeld) {
+  bool waited = false;
+  const int64_t deadline = GetGlobalMSecClock() + 60000;
+  for (QString busy; Engine.VisualEnabled() && !(busy = Engine.ScreenBusy()).isEmpty() && !EscapeHeld();) {
+    if (GetGlobalMSecClock() > deadline) {
+      LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false,
+               QStringLiteral("Audio/Video export dialog"));
+      break;
+    }
+    waited = true;
+    Label->setText(busy == QLatin1String("init") ? QStringLiteral("Screen: inititializing...")
+                                                 : QStringLiteral("Screen: loading objects..."));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Pump();
+  }
+  Label->setText(QStringLiteral("Screen: ready..."));
+  return waited;
 }

@@ -7,9 +7,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class IExportRunEngine;
 class QComboBox;
+class QLabel;
 class QCheckBox;
 class QPushButton;
 class QWidget;
@@ -52,3 +54,9 @@ bool ExportStereoDownmixSet(const QCheckBox* Adjust, const QComboBox* SampleForm
 void SelectExportStereoDownmix(QCheckBox* Adjust, QComboBox* SampleFormat, QComboBox* ChannelDownMix, QComboBox* ChannelMixing);
 // No main window calls the export dialogs' idle step, so a timer of the form does, every 100 ms.
 void StartExportDialogIdle(TFormORVDialog* Form);
+
+// Before the first frame the screen must have loaded what the area's start shows. Waits while
+// the output is enabled and the screen is busy, showing what it waits for in Label, pumping with
+// Pump; a minute at most (then a log line), or until Escape is held. True when it waited at all.
+bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
+                         const std::function<bool()>& EscapeHeld);

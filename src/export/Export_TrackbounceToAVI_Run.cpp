@@ -185,6 +185,15 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   TAVI10RememberingChoosers remembering(AVI10Choosers ? *AVI10Choosers : plain, AVIVideoStreamOptions, AVIAudioCompressorPreset);
   try {
     AssignVideoSize();
+    if (r.Video) {
+      // A stopped transport at the area's start, and a screen that shows it, before the first frame.
+      FEngine->SetTransportStatus(msStopped);
+      FEngine->SetTransportPosition(Position_Start);
+      FEngine->SetVisualPosition(Position_Start);
+      // Waiting pumped the dialog: its graph may hold what an edit meanwhile made stale.
+      if (WaitForExportScreen(*FEngine, Label_CurrentAction, [this] { DoProcessMessages(); }, &EscHeld))
+        FGraph.CompleteClearGraph();
+    }
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
     screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
     if (FTechnique == TDSExportTechnique::WMV || FTechnique == TDSExportTechnique::WMA) FGraph.CompleteClearGraph();

@@ -200,21 +200,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     FEngine->SetTransportStatus(msPaused);
     FEngine->SetTransportPosition(Position_Start);
     FEngine->SetVisualPosition(Position_Start);
-    // The first frame shows the area's start only once the screen has loaded what it needs.
-    // A screen that never gets ready is left after a minute (or ESC), with a log line.
-    const int64_t screenDeadline = GetGlobalMSecClock() + 60000;
-    for (QString busy; FEngine->VisualEnabled() && !(busy = FEngine->ScreenBusy()).isEmpty() && !EscHeld();) {
-      if (GetGlobalMSecClock() > screenDeadline) {
-        LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false,
-                 kLogTag);
-        break;
-      }
-      Label_CurrentAction->setText(busy == QLatin1String("init") ? QStringLiteral("Screen: inititializing...")
-                                                                 : QStringLiteral("Screen: loading objects..."));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      DoProcessMessages(true);
-    }
-    Label_CurrentAction->setText(QStringLiteral("Screen: ready..."));
+    WaitForExportScreen(*FEngine, Label_CurrentAction, [this] { DoProcessMessages(true); }, &EscHeld);
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
     screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
     FEngine->SetVisualEnabled(true);

@@ -537,6 +537,37 @@ TEST_F(TrackbounceRun, NoToTheOverwriteQuestionLeavesTheFile) {
   EXPECT_EQ(lvtest::ReadFile(file), QByteArray("precious"));
 }
 
+// The screen loads objects for its first five looks.
+struct TLoadingScreen final : TMemoryExportEngine {
+  int Looks = 0, ReadsWhileLoading = 0;
+  QString ScreenBusy() override {
+    if (++Looks > 5) return QString();
+    ReadsWhileLoading += Reads;
+    return QStringLiteral("load");
+  }
+};
+
+TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
+  if (!Have("avimux")) GTEST_SKIP() << "avimux missing: run scripts/install-deps.sh";
+  auto engine = std::make_unique<TLoadingScreen>();
+  TLoadingScreen* e = engine.get();
+  e->Visual = true;
+  e->AreaStart = Sec, e->AreaStop = 2 * Sec;
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->ComboBox_VideoSize->setEditText(QStringLiteral("320x240"));
+  Form->MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
+  Form->Edit_AVI_Filename->setText(FDir + QStringLiteral("/waited.avi"));
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_GT(e->Looks, 5);
+  EXPECT_EQ(e->ReadsWhileLoading, 0);
+  ASSERT_FALSE(e->VisualPositions.empty());
+  EXPECT_EQ(e->VisualPositions.front(), Sec);
+  EXPECT_EQ(Form->FramesDelivered, 26);
+}
+
 // The renderer never finishes a frame: every wait answers no.
 struct THeldEngine final : TMemoryExportEngine {
   bool WaitForRendererUpdated(uint32_t) override { return false; }
