@@ -303,7 +303,9 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   CheckBox_IncludeVideo->setProperty("Tag", 1);
   CheckBox_StretchToExtents = MakeBox(videoBox, "CheckBox_StretchToExtents", QStringLiteral("Stretch"), false);
   auto* incV = new QHBoxLayout;
+  CheckBox_Preview = MakeBox(videoBox, "CheckBox_Preview", QStringLiteral("Preview"), true);
   incV->addWidget(CheckBox_IncludeVideo);
+  incV->addWidget(CheckBox_Preview);
   incV->addWidget(CheckBox_StretchToExtents);
   vf->addRow(QStringLiteral("Video:"), incV);
   QStringList sizes;
@@ -461,6 +463,10 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
       if (!IsInitializing && !combo->itemText(I).trimmed().isEmpty()) edit->setText(combo->itemText(I).trimmed());
     });
   preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+  // The preview may be switched while a run goes.
+  connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
+    if (IsProcessing && FEngine) FEngine->SetPresentRenderedFrames(On);
+  });
   connect(CheckBox_StretchToExtents, &QCheckBox::clicked, this, [this](bool On) {
     if (FEngine) FEngine->SetStretchOutput(On);
   });

@@ -122,6 +122,7 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_ASF_Audio_Codec = nullptr;
   QCheckBox* CheckBox_IncludeVideo = nullptr;
   QCheckBox* CheckBox_StretchToExtents = nullptr;
+  QCheckBox* CheckBox_Preview = nullptr;
   QComboBox* ComboBox_VideoSize = nullptr;
   QCheckBox* CheckBox_AlignVideoSize = nullptr;
   QComboBox* ComboBox_SizeAlignValue = nullptr;

@@ -258,7 +258,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         stepping = true;
         FEngine->PrepareMixerForRun();
         FEngine->SetSoundOnline(false);
-        FEngine->SetPresentRenderedFrames(true);
+        FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
         FEngine->SetTransportPosition(Position_Start);
         FEngine->SetVisualPosition(Position_Start);
         FEngine->SetVisualStatus(msPlaying);

@@ -492,9 +492,15 @@ TEST_P(TrackbounceRun, WritesTheArea) {
   const QString file = FDir + QStringLiteral("/run") +
                        (c.Technique == TDSExportTechnique::MP3 ? QStringLiteral(".mp3") : QStringLiteral(".avi"));
   Prepare(c.Technique, file);
+  // Without the preview the screen shows none of the frames; afterwards it shows again.
+  Form->CheckBox_Preview->setChecked(false);
+  int presented = 0;
+  Engine->OnFrame = [&](int) { presented += Engine->Presenting ? 1 : 0; };
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(presented, 0);
+  EXPECT_TRUE(Engine->Presenting);
   const TReadBack r = ReadBack(file, !c.Video);
   if (c.Video) EXPECT_EQ(r.Frames, c.Frames);
   // The graph's own log has the pipeline's way to playing and back.
