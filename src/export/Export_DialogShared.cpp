@@ -5,11 +5,15 @@
 #include "core/Global_StartupManager_State.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
+#include "playback/GlobalMedia_Manager.h"
 #include "ui/Form_ORVDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -101,4 +105,82 @@ bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::fun
   }
   Label->setText(QStringLiteral("Screen: ready..."));
   return waited;
+}
+
+namespace {
+QString AreaText(int64_t Position) {
+  if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, false);
+  return QString::number(double(Position) / 1e7, 'f', 3);
+}
+}  // namespace
+
+TExportAreaBox MakeExportAreaBox(QWidget* Parent) {
+  TExportAreaBox b;
+  b.GroupBox_Area = new QGroupBox(QStringLiteral("Area"), Parent);
+  b.GroupBox_Area->setObjectName(QStringLiteral("GroupBox_Area"));
+  auto* row = new QHBoxLayout(b.GroupBox_Area);
+  auto edit = [&](const char* Name, const char* Label) {
+    auto* e = new QLineEdit(b.GroupBox_Area);
+    e->setObjectName(QLatin1String(Name));
+    row->addWidget(new QLabel(QLatin1String(Label), b.GroupBox_Area));
+    row->addWidget(e);
+    return e;
+  };
+  b.MouseUpDownEdit_Area_From = edit("MouseUpDownEdit_Area_From", "From:");
+  b.MouseUpDownEdit_Area_To = edit("MouseUpDownEdit_Area_To", "To:");
+  b.MouseUpDownEdit_Area_Length = edit("MouseUpDownEdit_Area_Length", "Length:");
+  b.CheckBox_RestoreAreaAfterwards = new QCheckBox(QStringLiteral("Restore"), b.GroupBox_Area);
+  b.CheckBox_RestoreAreaAfterwards->setObjectName(QStringLiteral("CheckBox_RestoreAreaAfterwards"));
+  b.CheckBox_RestoreAreaAfterwards->setChecked(true);
+  b.CheckBox_RestoreAreaAfterwards->setToolTip(
+      QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
+  row->addWidget(b.CheckBox_RestoreAreaAfterwards);
+  return b;
+}
+
+void ExportAreaEdited(IExportRunEngine& Engine, const TExportAreaBox& Box, QLineEdit* Edit) {
+  TGlobalMediaManager* t = GlobalMediaManager.load();
+  const int64_t position = t ? t->TimeStrToPosition(Edit->text(), false) : 0;
+  int64_t start = 0, stop = 0;
+  if (Edit == Box.MouseUpDownEdit_Area_From) {
+    Engine.SetTimelineAreaStart(position);
+  } else if (Edit == Box.MouseUpDownEdit_Area_To) {
+    Engine.SetTimelineAreaStop(position);
+    Engine.TimelineArea(start, stop);
+    Box.MouseUpDownEdit_Area_Length->setText(AreaText(stop - start));
+  } else {
+    Engine.TimelineArea(start, stop);
+    Engine.SetTimelineAreaStop(position + start);
+    Engine.TimelineArea(start, stop);
+    Box.MouseUpDownEdit_Area_To->setText(AreaText(stop));
+  }
+}
+
+void UpdateExportAreaFromTimeline(IExportRunEngine* Engine, const TExportAreaBox& Box, int64_t& Start, int64_t& Stop,
+                                  int64_t& Duration) {
+  if (Box.MouseUpDownEdit_Area_From->hasFocus() || Box.MouseUpDownEdit_Area_To->hasFocus() ||
+      Box.MouseUpDownEdit_Area_Length->hasFocus())
+    return;
+  int64_t start = 0, stop = 0;
+  if (Engine) Engine->TimelineArea(start, stop);
+  if (start >= stop) {
+    // No area set: the whole project.
+    start = 0;
+    stop = Engine ? Engine->ProjectLength() : 0;
+  }
+  if (start == Start && stop == Stop && !Box.MouseUpDownEdit_Area_From->text().isEmpty()) return;
+  Start = start;
+  Stop = stop;
+  Duration = stop - start;
+  Box.MouseUpDownEdit_Area_From->setText(AreaText(Start));
+  Box.MouseUpDownEdit_Area_To->setText(AreaText(Stop));
+  Box.MouseUpDownEdit_Area_Length->setText(AreaText(Duration));
+}
+
+void RestoreExportArea(IExportRunEngine& Engine, const TExportAreaBox& Box, int64_t Start, int64_t Stop) {
+  if (!Box.CheckBox_RestoreAreaAfterwards->isChecked()) return;
+  int64_t start = 0, stop = 0;
+  Engine.TimelineArea(start, stop);
+  if (start != Start) Engine.SetTimelineAreaStart(Start);
+  if (stop != Stop) Engine.SetTimelineAreaStop(Stop);
 }

@@ -13,6 +13,8 @@ class IExportRunEngine;
 class QComboBox;
 class QLabel;
 class QCheckBox;
+class QGroupBox;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 class TFormORVDialog;
@@ -60,3 +62,22 @@ void StartExportDialogIdle(TFormORVDialog* Form);
 // Pump; a minute at most (then a log line), or until Escape is held. True when it waited at all.
 bool WaitForExportScreen(IExportRunEngine& Engine, QLabel* Label, const std::function<void()>& Pump,
                          const std::function<bool()>& EscapeHeld);
+
+// The export area's group: From, To and Length (time texts) and the Restore box.
+struct TExportAreaBox {
+  QGroupBox* GroupBox_Area = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_From = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_To = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
+  QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
+};
+TExportAreaBox MakeExportAreaBox(QWidget* Parent);
+// Typing into an area edit moves the timeline's area at once (To and Length keep each other in
+// step); the dialog's own area follows at its next refresh. An unreadable text counts as 0.
+void ExportAreaEdited(IExportRunEngine& Engine, const TExportAreaBox& Box, QLineEdit* Edit);
+// Unless an area edit has the focus: Start, Stop and Duration (100 ns) take the timeline's area,
+// the whole project when none is set, and the edits show it.
+void UpdateExportAreaFromTimeline(IExportRunEngine* Engine, const TExportAreaBox& Box, int64_t& Start, int64_t& Stop,
+                                  int64_t& Duration);
+// Closing with Restore ticked: the timeline gets back the area the dialog found at opening.
+void RestoreExportArea(IExportRunEngine& Engine, const TExportAreaBox& Box, int64_t Start, int64_t Stop);

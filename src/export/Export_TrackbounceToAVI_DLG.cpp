@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -202,6 +203,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   fileRow->addWidget(Edit_AVI_Filename, 1);
   fileRow->addWidget(Button_Browse_AVI_Filename);
   top->addWidget(fileBox);
+
+  FArea = MakeExportAreaBox(p);
+  GroupBox_Area = FArea.GroupBox_Area;
+  MouseUpDownEdit_Area_From = FArea.MouseUpDownEdit_Area_From;
+  MouseUpDownEdit_Area_To = FArea.MouseUpDownEdit_Area_To;
+  MouseUpDownEdit_Area_Length = FArea.MouseUpDownEdit_Area_Length;
+  CheckBox_RestoreAreaAfterwards = FArea.CheckBox_RestoreAreaAfterwards;
+  top->addWidget(GroupBox_Area);
 
   GroupBox_MPG_FileSinkFilter = new QGroupBox(QStringLiteral("Muxer and file sink filter"), p);
   GroupBox_MPG_FileSinkFilter->setObjectName(QStringLiteral("GroupBox_MPG_FileSinkFilter"));
@@ -481,15 +490,24 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
                                                       filter + QStringLiteral(";;All files (*)"));
     if (!file.isEmpty()) Edit_AVI_Filename->setText(file);
   });
+  for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+    connect(e, &QLineEdit::textChanged, this, [this, e] {
+      if (FEngine && e->hasFocus() && !AssignVideoSize_Rekursion) ExportAreaEdited(*FEngine, FArea, e);
+    });
+  auto* areaTimer = new QTimer(this);
+  connect(areaTimer, &QTimer::timeout, this, [this] { UpdateAreaFromTimeline(); });
+  areaTimer->start(1000);
   Edit_AVI_Filename->installEventFilter(this);
   FGraph.AddToInformations = [this](const QString& T) { AddToInformations(T, false); };
   if (!LogsFolder.isEmpty())
     FGraph.SetLogFile(LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt"));
   TakeOver();
   InitializeForm();
+  if (FEngine) FEngine->TimelineArea(Merker_AreaStart, Merker_AreaStop);
 }
 
 TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
+  if (FEngine) RestoreExportArea(*FEngine, FArea, Merker_AreaStart, Merker_AreaStop);
   FGraph.CompleteClearGraph();
   FGraph.AddToInformations = nullptr;  // the information list goes before the chain
   GiveBack();
@@ -986,16 +1004,14 @@ void TForm_TrackbounceToAVI_DLG::FillASFCodecLists() {
   fill(ComboBox_ASF_Video_Codec, FDialog->Lists.WMVideo, true, "Video_Used_ASF_Codec");
 }
 
+void TForm_TrackbounceToAVI_DLG::UpdateAreaFromTimeline() {
+  UpdateExportAreaFromTimeline(FEngine.get(), FArea, Position_Start, Position_Stop, Position_Duration);
+}
+
 void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
   if (AssignVideoSize_Rekursion) return;
   AssignVideoSize_Rekursion = true;
-  if (FEngine) {
-    int64_t start = 0, stop = 0;
-    FEngine->TimelineArea(start, stop);
-    Position_Start = start;
-    Position_Stop = stop;
-    Position_Duration = stop - start;
-  }
+  UpdateAreaFromTimeline();
   const QSize size = ExportVideoSizeChoice(ComboBox_VideoSize->currentText(), TForm_Export_toAudioVideoFile_DLG::OutputClientSize(),
                                            CheckBox_AlignVideoSize->isChecked(), ComboBox_SizeAlignValue->currentIndex());
   FVideoWidth = size.width();

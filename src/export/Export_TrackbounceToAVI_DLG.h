@@ -60,6 +60,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void On_Audio_FormatChange();
   void SpeedButton_Audio_SetStereoDownmixingClick();
   void AssignVideoSize();
+  // The area edits follow the timeline's area (a timer of the form asks every second).
+  void UpdateAreaFromTimeline();
   void Button_OKClick();
   void Button_CANCELClick();
   void ComboBox_DS_AudioCodecChange();
@@ -92,6 +94,12 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QString AVIAudioCompressorPreset;
   TTrackbounceToAVIDialog* FDialog = nullptr;
 
+  int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;  // the timeline's area at opening
+  QGroupBox* GroupBox_Area = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_From = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_To = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
+  QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
   QLineEdit* Edit_AVI_Filename = nullptr;
   QPushButton* Button_Browse_AVI_Filename = nullptr;
   QButtonGroup* GroupBox_Teqnique = nullptr;
@@ -171,6 +179,7 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   std::unique_ptr<IExportRunEngine> FEngine;
   TQMT_DS_ExportGraph FGraph;
   TExportInformations FInfos;
+  TExportAreaBox FArea;
   TDSExportTechnique FTechnique = TDSExportTechnique::AVI20;
   int FAudioStreamConfigIndex = -1, FVideoStreamConfigIndex = -1;
 };

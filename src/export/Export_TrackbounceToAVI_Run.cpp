@@ -137,7 +137,7 @@ void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
 }
 
 void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit_AVI_Filename, Button_Browse_AVI_Filename, GroupBox_MPG_FileSinkFilter,
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit_AVI_Filename, Button_Browse_AVI_Filename, GroupBox_MPG_FileSinkFilter, GroupBox_Area,
                                                     Panel_ASF_Video_Settings, Panel_ASF_Audio_Settings, CheckBox_IncludeAudio,
                                                     Panel_DS_Audio_Codec, CheckBox_AdjustAudioSettings,
                                                     MouseUpDownEdit_Audio_Samplerate, ComboBox_Audio_ChannelDownMixingMode,

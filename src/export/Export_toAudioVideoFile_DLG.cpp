@@ -133,23 +133,12 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   presetRow->addWidget(Button_Presets_Save);
   top->addWidget(presetBox);
 
-  auto* areaBox = new QGroupBox(QStringLiteral("Area"), p);
-  areaBox->setObjectName(QStringLiteral("GroupBox_Area"));
-  auto* areaRow = new QHBoxLayout(areaBox);
-  MouseUpDownEdit_Area_From = MakeEdit(areaBox, "MouseUpDownEdit_Area_From", QString());
-  MouseUpDownEdit_Area_To = MakeEdit(areaBox, "MouseUpDownEdit_Area_To", QString());
-  MouseUpDownEdit_Area_Length = MakeEdit(areaBox, "MouseUpDownEdit_Area_Length", QString());
-  areaRow->addWidget(new QLabel(QStringLiteral("From:"), areaBox));
-  areaRow->addWidget(MouseUpDownEdit_Area_From);
-  areaRow->addWidget(new QLabel(QStringLiteral("To:"), areaBox));
-  areaRow->addWidget(MouseUpDownEdit_Area_To);
-  areaRow->addWidget(new QLabel(QStringLiteral("Length:"), areaBox));
-  areaRow->addWidget(MouseUpDownEdit_Area_Length);
-  CheckBox_RestoreAreaAfterwards = MakeBox(areaBox, "CheckBox_RestoreAreaAfterwards", QStringLiteral("Restore"), true);
-  CheckBox_RestoreAreaAfterwards->setToolTip(
-      QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
-  areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
-  top->addWidget(areaBox);
+  FArea = MakeExportAreaBox(p);
+  MouseUpDownEdit_Area_From = FArea.MouseUpDownEdit_Area_From;
+  MouseUpDownEdit_Area_To = FArea.MouseUpDownEdit_Area_To;
+  MouseUpDownEdit_Area_Length = FArea.MouseUpDownEdit_Area_Length;
+  CheckBox_RestoreAreaAfterwards = FArea.CheckBox_RestoreAreaAfterwards;
+  top->addWidget(FArea.GroupBox_Area);
   for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
     connect(e, &QLineEdit::textChanged, this, [this, e] { AreaEdited(e); });
 
@@ -406,12 +395,7 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
 }
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
-  if (FEngine && CheckBox_RestoreAreaAfterwards->isChecked()) {
-    int64_t start = 0, stop = 0;
-    FEngine->TimelineArea(start, stop);
-    if (start != Merker_AreaStart) FEngine->SetTimelineAreaStart(Merker_AreaStart);
-    if (stop != Merker_AreaStop) FEngine->SetTimelineAreaStop(Merker_AreaStop);
-  }
+  if (FEngine) RestoreExportArea(*FEngine, FArea, Merker_AreaStart, Merker_AreaStop);
   GiveBack();
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
 }
@@ -440,46 +424,11 @@ void TForm_Export_toAudioVideoFile_DLG::GiveBack() {
 // Typing into an area edit moves the timeline's area at once; the dialog's own area follows at
 // the next AssignVideoSize.
 void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
-  if (!FEngine || !Edit->hasFocus() || AssignVideoSize_Rekursion) return;
-  TGlobalMediaManager* t = GlobalMediaManager.load();
-  const int64_t position = t ? t->TimeStrToPosition(Edit->text(), false) : 0;
-  auto text = [t](int64_t Position) { return t ? t->PositionToTimeStr(Position, false) : QString::number(Position); };
-  int64_t start = 0, stop = 0;
-  if (Edit == MouseUpDownEdit_Area_From) {
-    FEngine->SetTimelineAreaStart(position);
-  } else if (Edit == MouseUpDownEdit_Area_To) {
-    FEngine->SetTimelineAreaStop(position);
-    FEngine->TimelineArea(start, stop);
-    MouseUpDownEdit_Area_Length->setText(text(stop - start));
-  } else {
-    FEngine->TimelineArea(start, stop);
-    FEngine->SetTimelineAreaStop(position + start);
-    FEngine->TimelineArea(start, stop);
-    MouseUpDownEdit_Area_To->setText(text(stop));
-  }
+  if (FEngine && Edit->hasFocus() && !AssignVideoSize_Rekursion) ExportAreaEdited(*FEngine, FArea, Edit);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {
-  if (MouseUpDownEdit_Area_From->hasFocus() || MouseUpDownEdit_Area_To->hasFocus() || MouseUpDownEdit_Area_Length->hasFocus())
-    return;
-  int64_t start = 0, stop = 0;
-  if (FEngine) FEngine->TimelineArea(start, stop);
-  if (start >= stop) {
-    // No area set: the whole project.
-    start = 0;
-    stop = FEngine ? FEngine->ProjectLength() : 0;
-  }
-  if (start == Position_Start && stop == Position_Stop && !MouseUpDownEdit_Area_From->text().isEmpty()) return;
-  Position_Start = start;
-  Position_Stop = stop;
-  Position_Duration = stop - start;
-  auto text = [](int64_t Position) {
-    if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, false);
-    return QString::number(double(Position) / 1e7, 'f', 3);
-  };
-  MouseUpDownEdit_Area_From->setText(text(Position_Start));
-  MouseUpDownEdit_Area_To->setText(text(Position_Stop));
-  MouseUpDownEdit_Area_Length->setText(text(Position_Duration));
+  UpdateExportAreaFromTimeline(FEngine.get(), FArea, Position_Start, Position_Stop, Position_Duration);
 }
 
 QString TForm_Export_toAudioVideoFile_DLG::PresetFolder() { return AudioVideoExportPresetsFolder; }

@@ -176,6 +176,7 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void UpdateStatusText(const struct TExportRunState& S);
 
   TExportInformations FInfos;
+  TExportAreaBox FArea;
   std::unique_ptr<IExportRunEngine> FEngine;
   int64_t FNextProcessMessages = 0;
 };

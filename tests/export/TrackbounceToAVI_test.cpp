@@ -281,6 +281,23 @@ TEST_F(TrackbounceToAVI, AudioShortcutsAndTheFileNameActAtOnce) {
   EXPECT_EQ(Engine->Explored, QStringList{Form->Edit_AVI_Filename->text()});
 }
 
+TEST_F(TrackbounceToAVI, TheAreaFollowsTheTimelineAndClosingGivesItsAreaBack) {
+  Open();  // the timeline's area: 0 to 2 s
+  EXPECT_EQ(Form->Position_Stop, 2 * Sec);
+  int64_t start = -1, stop = -1;
+  Engine->OnArea = [&](int64_t Start, int64_t Stop) { start = Start, stop = Stop; };
+  // No area set: the whole project, and the edits show it.
+  Engine->AreaStart = Engine->AreaStop = Sec;
+  const QString shownStop = Form->MouseUpDownEdit_Area_To->text();
+  Form->UpdateAreaFromTimeline();
+  EXPECT_EQ(Form->Position_Start, 0);
+  EXPECT_EQ(Form->Position_Stop, Engine->Length);
+  EXPECT_NE(Form->MouseUpDownEdit_Area_To->text(), shownStop);
+  Form.reset();
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(stop, 2 * Sec);
+}
+
 TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
   Open();
   Form->Button_Teqnique[int(TDSExportTechnique::MPG)]->click();
@@ -522,7 +539,9 @@ INSTANTIATE_TEST_SUITE_P(Techniques, TrackbounceRun,
 TEST_F(TrackbounceRun, AnEmptyAreaWritesNothing) {
   const QString file = FDir + QStringLiteral("/empty.wav");
   Prepare(TDSExportTechnique::WAV, file);
+  // No area on the timeline of an empty project.
   Engine->AreaStop = Engine->AreaStart;
+  Engine->Length = 0;
   Form->Button_OKClick();
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")));
