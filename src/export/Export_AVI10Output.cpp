@@ -121,6 +121,49 @@ QStringList AVI10_VideoCompressors() {
   return out;
 }
 
+uint32_t AVI10_CompressorFourCC(const QString& Compressor) {
+  const TCompressorRow* row = FindCompressor(Compressor);
+  if (!row) return 0;
+  uint32_t code = 0;
+  std::memcpy(&code, row->FourCC, 4);
+  return code;
+}
+
+QString AVI10_CompressorOfFourCC(uint32_t FourCC) {
+  for (const TCompressorRow& r : kCompressors)
+    if (FourCC != 0 && std::memcmp(&FourCC, r.FourCC, 4) == 0) return QString::fromLatin1(r.Factory);
+  return QString();
+}
+
+QString AVI10_AudioFormatName(const QByteArray& Format) {
+  TWAVEFORMATEX w{};
+  std::memcpy(&w, Format.constData(), std::min<size_t>(sizeof(w), size_t(Format.size())));
+  return QStringLiteral("%1: %2 Hz, %3 bit, %4 ch")
+      .arg(w.wFormatTag == WAVE_FORMAT_MPEGLAYER3 ? QStringLiteral("MPEG Layer-3") : QStringLiteral("PCM"))
+      .arg(w.nSamplesPerSec)
+      .arg(w.wBitsPerSample)
+      .arg(w.nChannels);
+}
+
+bool TAVI10RememberingChoosers::ChooseVideoCompressor(QString& Compressor) {
+  const QString remembered = AVI10_CompressorOfFourCC(FOptions.fccHandler);
+  if (!remembered.isEmpty() && AVI10_VideoCompressors().contains(remembered)) Compressor = remembered;
+  if (!FInner.ChooseVideoCompressor(Compressor)) return false;
+  const uint32_t code = AVI10_CompressorFourCC(Compressor);
+  // Options stored for another compressor do not carry over.
+  if (code != FOptions.fccHandler) FOptions = TAVI10VideoOptions{code};
+  return true;
+}
+
+bool TAVI10RememberingChoosers::ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) {
+  if (!FAudioPreset.isEmpty())
+    for (const QByteArray& f : AVI10_AudioFormats(Mixed))
+      if (AVI10_AudioFormatName(f) == FAudioPreset) Format = f;
+  if (!FInner.ChooseAudioFormat(Mixed, Format)) return false;
+  FAudioPreset = AVI10_AudioFormatName(Format);
+  return true;
+}
+
 std::vector<QByteArray> AVI10_AudioFormats(const TWAVEFORMATEXTENSIBLE& Mixed) {
   const TWAVEFORMATEX& m = Mixed.Format;
   std::vector<QByteArray> out{QByteArray(reinterpret_cast<const char*>(&Mixed), 18 + std::min<int>(m.cbSize, 22))};

@@ -20,6 +20,20 @@ QStringList AVI10_VideoCompressors();  // what this machine has, kAVI10FullFrame
 // Each is a WAVEFORMATEX with its extension bytes.
 std::vector<QByteArray> AVI10_AudioFormats(const TWAVEFORMATEXTENSIBLE& Mixed);
 
+// The compressor's four-character code as the file's stream header carries it (little-endian);
+// 0 for full frames or an unknown name, and the way back.
+uint32_t AVI10_CompressorFourCC(const QString& Compressor);
+QString AVI10_CompressorOfFourCC(uint32_t FourCC);
+// A format of AVI10_AudioFormats as the chooser lists it ("PCM: 48000 Hz, 16 bit, 2 ch").
+QString AVI10_AudioFormatName(const QByteArray& Format);
+
+// The compression options the AVI (1.0) technique keeps between runs and in the settings. Only
+// the compressor is chosen here; the other values are kept as stored.
+struct TAVI10VideoOptions {
+  uint32_t fccHandler = 0;  // 0: none chosen yet
+  int32_t dwKeyFrameEvery = 0, dwQuality = 0, dwBytesPerSecond = 0, dwFlags = 0, dwInterleaveEvery = 0;
+};
+
 // The compressor and format choosers; the dialog shows them, tests answer them.
 struct IAVI10Choosers {
   virtual ~IAVI10Choosers() = default;
@@ -27,6 +41,20 @@ struct IAVI10Choosers {
   virtual bool ChooseVideoCompressor(QString& Compressor) = 0;
   // False: cancelled. Format starts as the mixed one (18 + cbSize bytes).
   virtual bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) = 0;
+};
+
+// Offers the remembered compressor and audio format first and remembers what was chosen.
+class TAVI10RememberingChoosers final : public IAVI10Choosers {
+ public:
+  TAVI10RememberingChoosers(IAVI10Choosers& Inner, TAVI10VideoOptions& Options, QString& AudioPreset)
+      : FInner(Inner), FOptions(Options), FAudioPreset(AudioPreset) {}
+  bool ChooseVideoCompressor(QString& Compressor) override;
+  bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) override;
+
+ private:
+  IAVI10Choosers& FInner;
+  TAVI10VideoOptions& FOptions;
+  QString& FAudioPreset;
 };
 
 struct TAVI10Setup {

@@ -3,8 +3,12 @@
 #include "core/Globale_Definitionen_Log.h"
 #include "render/foundation/QMT_DXErrors.h"
 
+#include <QDateTime>
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using lvexport::TGstElementRef;
 
@@ -94,11 +98,42 @@ TQMT_DS_ExportGraph::TQMT_DS_ExportGraph() {
 GstBusSyncReply TQMT_DS_ExportGraph::OnBusSync(GstBus*, GstMessage* Message, gpointer Self) {
   // On the posting element's streaming thread; the message stays for ReadBus and Finish.
   auto* self = static_cast<TQMT_DS_ExportGraph*>(Self);
-  if (GST_MESSAGE_TYPE(Message) == GST_MESSAGE_ERROR) {
+  const GstMessageType type = GST_MESSAGE_TYPE(Message);
+  if (type == GST_MESSAGE_ERROR) {
     std::scoped_lock l(self->FSourceLock);
     if (self->FSource) self->FSource->FailPins(E_FAIL);
   }
+  if (type == GST_MESSAGE_STATE_CHANGED && GST_MESSAGE_SRC(Message) == GST_OBJECT(self->FPipeline.get())) {
+    GstState from = GST_STATE_VOID_PENDING, to = GST_STATE_VOID_PENDING;
+    gst_message_parse_state_changed(Message, &from, &to, nullptr);
+    self->WriteLogFile(QStringLiteral("State: %1 -> %2")
+                           .arg(QLatin1String(gst_element_state_get_name(from)), QLatin1String(gst_element_state_get_name(to))));
+  } else if (type == GST_MESSAGE_ERROR || type == GST_MESSAGE_WARNING) {
+    GError* error = nullptr;
+    gchar* debug = nullptr;
+    if (type == GST_MESSAGE_ERROR) gst_message_parse_error(Message, &error, &debug);
+    else gst_message_parse_warning(Message, &error, &debug);
+    self->WriteLogFile(QStringLiteral("%1 [%2]: %3 (%4)")
+                           .arg(type == GST_MESSAGE_ERROR ? QStringLiteral("Error") : QStringLiteral("Warning"),
+                                QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(Message))),
+                                QString::fromUtf8(error ? error->message : ""), QString::fromUtf8(debug ? debug : "")));
+    if (error) g_error_free(error);
+    g_free(debug);
+  }
   return GST_BUS_PASS;
+}
+
+void TQMT_DS_ExportGraph::SetLogFile(const QString& FileName) {
+  std::scoped_lock l(FLogFileLock);
+  FLogFileName = FileName;
+}
+
+void TQMT_DS_ExportGraph::WriteLogFile(const QString& Line) {
+  std::scoped_lock l(FLogFileLock);
+  if (FLogFileName.isEmpty()) return;
+  QFile f(FLogFileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+  f.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + Line + QLatin1Char('\n')).toUtf8());
 }
 
 TQMT_DS_ExportGraph::~TQMT_DS_ExportGraph() {
@@ -161,7 +196,10 @@ QStringList TQMT_DS_ExportGraph::ElementList() const {
 
 HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* Target) {
   if (!Out || !Target) return VFW_E_CANNOT_CONNECT_EXPORT;
-  if (gst_pad_is_linked(Out)) return FeedsDownstream(Out, Target) ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
+  if (gst_pad_is_linked(Out)) {
+    if (FeedsDownstream(Out, Target)) return S_OK;
+    DropConvertersAfter(Out);
+  }
   // The source's pins answer ANY to a query; their caps say what they will push.
   GstCaps* own = nullptr;
   if (FSource && Out == FSource->VideoPin().Pad()) own = FSource->VideoPin().OfferedCaps();
@@ -212,6 +250,80 @@ HRESULT TQMT_DS_ExportGraph::ConnectOutputPinToFilter(GstPad* Out, GstElement* T
   return ok ? S_OK : VFW_E_CANNOT_CONNECT_EXPORT;
 }
 
+void TQMT_DS_ExportGraph::DropConvertersAfter(GstPad* Out) {
+  std::vector<GstElement*> converters;
+  GstPad* at = GST_PAD(gst_object_ref(Out));
+  for (int depth = 0; depth < 6; ++depth) {
+    GstPad* peer = gst_pad_get_peer(at);
+    if (!peer) break;
+    GstElement* e = gst_pad_get_parent_element(peer);
+    const QString f = FactoryOf(e);
+    const bool converter = f == QLatin1String("audioconvert") || f == QLatin1String("audioresample") ||
+                           f == QLatin1String("videoconvert") || f == QLatin1String("mpegvideoparse") ||
+                           f == QLatin1String("mpegaudioparse");
+    if (!converter || e->numsrcpads != 1) {
+      // The old target: only the link goes.
+      gst_pad_unlink(at, peer);
+      if (e) ReleaseIfRequested(e, peer);
+      gst_object_unref(peer);
+      if (e) gst_object_unref(e);
+      break;
+    }
+    gst_object_unref(peer);
+    converters.push_back(e);
+    gst_object_unref(at);
+    at = GST_PAD(gst_object_ref(e->srcpads->data));
+  }
+  gst_object_unref(at);
+  // Removing an element unlinks its pads.
+  for (GstElement* e : converters) {
+    gst_element_set_state(e, GST_STATE_NULL);
+    if (GST_OBJECT_PARENT(e) == GST_OBJECT(FPipeline.get())) gst_bin_remove(GST_BIN(FPipeline.get()), e);
+    gst_object_unref(e);
+  }
+}
+
+TGstElementRef& TQMT_DS_ExportGraph::MakeEncoder(bool Video, const QString& Factory) {
+  TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
+  QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
+  if (enc && made != Factory) RemoveElement(enc);
+  if (!enc && !Factory.isEmpty()) {
+    enc = lvexport::MakeElement(Factory.toUtf8().constData());
+    made = Factory;
+    if (enc && Factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
+  }
+  return enc;
+}
+
+void TQMT_DS_ExportGraph::PrepareSource(const TDSExportChoices& C, bool Video, bool Audio) {
+  if (!FSource) {
+    auto made = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
+    std::scoped_lock l(FSourceLock);
+    FSource = std::move(made);
+  }
+  if (Video) {
+    FSource->SetVideoSourceFormat(C.SourceFormat);
+    FSource->SetVideoRect(C.VideoRect);
+    FSource->VideoPin().SetAvgTimePerFrame(std::llround(1e7 / std::max(0.01, C.VideoFPS)));
+  }
+  if (Audio) {
+    FSource->AudioBufferSizeInSeconds = std::max(1.0f, float(C.AudioBufferSizeMS + 100) / 1000.0f);
+    FSource->SetAudioFormat(C.AudioFormat);
+  }
+}
+
+HRESULT TQMT_DS_ExportGraph::ConnectSourceToEncoder(const TDSExportChoices& C, bool Video) {
+  TGstElementRef& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
+  if (!enc) return E_NOINTERFACE;
+  HRESULT hr = AddFilterToExportGraph(enc.get(), Video ? QStringLiteral("Video Encoder") : QStringLiteral("Audio Encoder"));
+  if (SUCCEEDED(hr)) {
+    PrepareSource(C, Video, !Video);
+    hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
+  }
+  if (SUCCEEDED(hr)) hr = ConnectOutputPinToFilter(Video ? FSource->VideoPin().Pad() : FSource->AudioPin().Pad(), enc.get());
+  return hr;
+}
+
 HRESULT TQMT_DS_ExportGraph::ConnectMuxerToFileSink(const TDSExportChoices& C) {
   if (FMuxerToDestConnected || C.Technique == TDSExportTechnique::WMV || C.Technique == TDSExportTechnique::WMA ||
       !FMultiplexer || !FDestFileBaseFilter || FMultiplexer.get() == FDestFileBaseFilter.get())
@@ -234,9 +346,11 @@ HRESULT TQMT_DS_ExportGraph::MakeAsfWriter(const TDSExportChoices& C) {
   TGstElementRef bin(GST_ELEMENT(gst_object_ref_sink(gst_bin_new("ASF writer"))), TGstElementRef::Adopt);
   TGstElementRef mux = lvexport::MakeElement("avmux_asf");
   TGstElementRef sink = lvexport::MakeElement("filesink");
-  TGstElementRef aenc = lvexport::MakeElement("avenc_wmav2");
+  const QByteArray audioName = C.ASFAudioEncoder.isEmpty() ? QByteArray("avenc_wmav2") : C.ASFAudioEncoder.toUtf8();
+  const QByteArray videoName = C.ASFVideoEncoder.isEmpty() ? QByteArray("avenc_wmv2") : C.ASFVideoEncoder.toUtf8();
+  TGstElementRef aenc = lvexport::MakeElement(audioName.constData());
   const bool video = C.Technique == TDSExportTechnique::WMV && C.IncludeVideo;
-  TGstElementRef venc = video ? lvexport::MakeElement("avenc_wmv2") : TGstElementRef();
+  TGstElementRef venc = video ? lvexport::MakeElement(videoName.constData()) : TGstElementRef();
   if (!mux || !sink || !aenc || (video && !venc)) return E_NOINTERFACE;
   g_object_set(sink.get(), "location", C.FileName.toUtf8().constData(), "sync", FALSE, nullptr);
   gst_bin_add_many(GST_BIN(bin.get()), mux.get(), sink.get(), aenc.get(), nullptr);
@@ -414,22 +528,9 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 2. Source.
   if (SUCCEEDED(hr)) {
-    if (!FSource) {
-      auto made = std::make_unique<TQMT_lumaVISOStreamingSourceFilter>();
-      std::scoped_lock l(FSourceLock);
-      FSource = std::move(made);
-    }
+    PrepareSource(C, video, audio || C.Technique == TDSExportTechnique::WMV);
     FSource->ResetLastResult();
     hr = AddFilterToExportGraph(FSource->Bin(), QStringLiteral("ORV lumaVISO Sourcefilter"));
-    if (video) {
-      FSource->SetVideoSourceFormat(C.SourceFormat);
-      FSource->SetVideoRect(C.VideoRect);
-      FSource->VideoPin().SetAvgTimePerFrame(std::llround(1e7 / std::max(0.01, C.VideoFPS)));
-    }
-    if (audio || C.Technique == TDSExportTechnique::WMV) {
-      FSource->AudioBufferSizeInSeconds = std::max(1.0f, float(C.AudioBufferSizeMS + 100) / 1000.0f);
-      FSource->SetAudioFormat(C.AudioFormat);
-    }
     Log(QStringLiteral("\r\nAdd ORV sourcefilter: ") + DSExportResultText(hr));
     if (FWaveDest) {
       const TWAVEFORMATEX& f = FSource->AudioFormat().Format;
@@ -439,16 +540,8 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
 
   // 3. and 4. Encoders.
   auto addEncoder = [&](bool Video) {
-    TGstElementRef& enc = Video ? FVideoEncoder : FAudioEncoder;
-    QString& made = Video ? FVideoEncoderFactory : FAudioEncoderFactory;
-    const QString& factory = Video ? C.VideoEncoder : C.AudioEncoder;
+    TGstElementRef& enc = MakeEncoder(Video, Video ? C.VideoEncoder : C.AudioEncoder);
     const QString& name = Video ? C.VideoEncoderName : C.AudioEncoderName;
-    if (enc && made != factory) RemoveElement(enc);
-    if (!enc) {
-      enc = lvexport::MakeElement(factory.toUtf8().constData());
-      made = factory;
-      if (enc && factory == QLatin1String("mpeg2enc")) g_object_set(enc.get(), "format", 3, nullptr);  // MPEG-2 video
-    }
     if (!enc) return;  // the render step shows the missing link
     hr = AddFilterToExportGraph(enc.get(), name);
     Log((Video ? QStringLiteral("\r\nAdd Video codec[") : QStringLiteral("\r\nAdd audio codec[")) + name +
@@ -469,7 +562,7 @@ HRESULT TQMT_DS_ExportGraph::Build(const TDSExportChoices& C) {
     bool ok = false;
     const qint64 kbit = C.ASFVideoBitrate.toLongLong(&ok);
     for (GList* l = GST_BIN(FMultiplexer.get())->children; l; l = l->next)
-      if (FactoryOf(GST_ELEMENT(l->data)) == QLatin1String("avenc_wmv2"))
+      if (FactoryOf(GST_ELEMENT(l->data)) == (C.ASFVideoEncoder.isEmpty() ? QStringLiteral("avenc_wmv2") : C.ASFVideoEncoder))
         g_object_set(l->data, "bitrate", glong((ok ? kbit : 1000) * 1000), nullptr);
     Log(QStringLiteral("\r\nConfiguring ASF writer: ") + DSExportResultText(r));
     hr = S_OK;

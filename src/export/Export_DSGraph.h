@@ -37,6 +37,8 @@ struct TDSExportChoices {
   TWAVEFORMATEXTENSIBLE AudioFormat{};
   int32_t AudioBufferSizeMS = 96;
   QString ASFVideoBitrate = QStringLiteral("1000");  // kbit/s
+  // The ASF writer's encoders by factory; empty: Windows Media Audio 2 and Video 8.
+  QString ASFAudioEncoder, ASFVideoEncoder;
   // The chosen stream configurations of the encoders (caps text); empty: as the encoder likes.
   QString AudioStreamConfig, VideoStreamConfig;
 };
@@ -54,6 +56,9 @@ class TQMT_DS_ExportGraph final {
 
   // Receives every log text (the dialog's information list).
   std::function<void(const QString&)> AddToInformations;
+  // The graph's own log file: the pipeline's state changes, warnings and errors, a line each,
+  // written from whichever thread posts them. Empty: no file.
+  void SetLogFile(const QString& FileName);
 
   // Completes the chain for the choices; a negative result was logged with the break line.
   HRESULT Build(const TDSExportChoices& Choices);
@@ -66,6 +71,11 @@ class TQMT_DS_ExportGraph final {
   // Everything out of the graph.
   void CompleteClearGraph();
 
+  // The dialog's pick of an encoder while no run goes (the graph stays NULL): the chosen encoder
+  // and the push source in the graph, the source's pad linked to it for the choices' format; the
+  // run finds them there. E_NOINTERFACE without an encoder.
+  HRESULT ConnectSourceToEncoder(const TDSExportChoices& Choices, bool Video);
+
   // S_FALSE when the element is already in the graph (its name stays).
   HRESULT AddFilterToExportGraph(GstElement* Element, const QString& Name);
 
@@ -74,6 +84,7 @@ class TQMT_DS_ExportGraph final {
   GstElement* Pipeline() const { return FPipeline.get(); }
   // The video encoder in the chain (its options are set after the build), or null.
   GstElement* VideoEncoderElement() const { return FVideoEncoder.get(); }
+  GstElement* AudioEncoderElement() const { return FAudioEncoder.get(); }
   // "name=factory" of every element in the graph, converters included, sorted.
   QStringList ElementList() const;
   // Errors the pipeline posted since the last call (also logged).
@@ -83,6 +94,11 @@ class TQMT_DS_ExportGraph final {
   void Log(const QString& Text);
   void RemoveElement(lvexport::TGstElementRef& E);
   HRESULT ConnectOutputPinToFilter(GstPad* Out, GstElement* Target);
+  // Unlinks Out and drops the converters after it, which lead to an encoder that has gone.
+  void DropConvertersAfter(GstPad* Out);
+  // The encoder of the factory (the one in place when it matches), or null.
+  lvexport::TGstElementRef& MakeEncoder(bool Video, const QString& Factory);
+  void PrepareSource(const TDSExportChoices& C, bool Video, bool Audio);
   HRESULT ConnectMuxerToFileSink(const TDSExportChoices& C);
   HRESULT RenderStream(const TDSExportChoices& C, bool Video);
   HRESULT MakeAsfWriter(const TDSExportChoices& C);
@@ -94,6 +110,9 @@ class TQMT_DS_ExportGraph final {
   lvexport::TGstElementRef FVideoEncoder, FAudioEncoder;
   lvexport::TGstElementRef FVideoConfig, FAudioConfig;  // capsfilters after the encoders
   QString FVideoEncoderFactory, FAudioEncoderFactory;
+  void WriteLogFile(const QString& Line);
+  std::mutex FLogFileLock;  // FLogFileName and the file's appends
+  QString FLogFileName;
   std::mutex FSourceLock;  // FSource as the bus handler sees it (it is made once, freed last)
   std::unique_ptr<TQMT_lumaVISOStreamingSourceFilter> FSource;
   std::unique_ptr<TQMT_DS_DestFilter> FWaveDest;

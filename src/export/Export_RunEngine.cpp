@@ -1,13 +1,19 @@
 #include "export/Export_RunEngine.h"
 
 #include "audio/WaveMixer.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "main_window/GlobalSettingsDLG.h"
+#include "main_window/ProjektSettingsDialog.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Settings.h"
 #include "playback/GlobalMedia_Manager_TimelineAdapter.h"
+#include "playback/MainWindowLog.h"
 #include "render/core/QMT_D3D_Renderer.h"
 #include "render/foundation/QMT_D3D_Renderer_Textures.h"
 #include "timeline/MehrSpur_Component.h"
 #include "visual/LumaVISO_Manager.h"
+
+#include <QLineEdit>
 
 #include <cstring>
 
@@ -49,6 +55,10 @@ class TProgramExportRunEngine final : public IExportRunEngine {
   }
   void SetTransportStatus(TMediaStatus Status) override {
     if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetStatus(Status);
+  }
+  int64_t TransportPosition() override {
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    return t ? t->GetPlayPosition() : 0;
   }
   void SetTransportPosition(int64_t Position) override {
     if (TGlobalMediaManager* t = GlobalMediaManager.load()) t->SetPlayPosition(Position);
@@ -201,15 +211,48 @@ class TProgramExportRunEngine final : public IExportRunEngine {
     if (TQMT_D3D_Renderer* r = Renderer()) r->SetStretchOutput(On);
   }
   // The renderer's re-initialisation into an independent back buffer crashes lavapipe's queue
-  // with an object loaded, so the frames are drawn at the window's size and scaled by the
-  // read-back instead; the mode is left as it is.
-  void SetIndependentBackbuffer(bool, int32_t, int32_t) override {}
+  // with an object loaded. Until the renderer survives it the mode is left as it is: frames are
+  // drawn at the window's size and scaled by the read-back, so another aspect ratio stretches.
+  static constexpr bool kIndependentBackbufferUsable = false;
+  void SetIndependentBackbuffer(bool On, int32_t Width, int32_t Height) override {
+    if (!kIndependentBackbufferUsable) return;
+    TQMT_D3D_Renderer* r = Renderer();
+    if (!r) return;
+    // The size first, so switching the mode on re-initialises once, at the export's size; the
+    // run's wait for the screen covers that re-initialisation.
+    if (On) r->SetIndependantBackbufferWidth(Width), r->SetIndependantBackbufferHeight(Height);
+    r->SetUseIndependantBackbufferSize(On);
+  }
   bool KeepAspectRatio() override {
     TLumaVISOManager* m = GlobalLumaVISOManager.load();
     return m && m->FKeepAspectRatioInWindowMode;
   }
   void SetKeepAspectRatio(bool On) override {
     if (TLumaVISOManager* m = GlobalLumaVISOManager.load()) m->FKeepAspectRatioInWindowMode = On;
+  }
+  QString MixerOutputFormatDescription() override {
+    TWaveMixer* m = GlobalWaveMixer();
+    return m ? m->GetCurrentOutputFormatDescription() : QString();
+  }
+  void EditUserMatrix() override {
+    if (TWaveMixer* m = GlobalWaveMixer()) m->SetAudioChannelModeForWavePlayerNr(0, 1);
+    GlobalSettingsDLG()->Execute(QStringLiteral("TabSheet_Sound"));
+  }
+  void EditProjectSoundSettings() override {
+    if (TProjektSettingsClass* s = ActiveTimelineProjektSettings()) ProjektSettingsDialog()->Execute(s, QStringLiteral("Sound"));
+  }
+  // The run pumps with processEvents, which skips the pump's own hint step: the hint goes at once.
+  void SetMainWindowHint(const QString& Text) override {
+    SetTempHint(Text);
+    UpdateStatusBarTempHint();
+  }
+  void ShowFileInExplorer(const QString& FileName) override {
+    if (TFormMehrspurEditor* main = FormMehrspurEditor()) main->ShowFileInExplorer(FileName);
+  }
+  void ShowMainWindowLocator(int64_t Position) override {
+    TFormMehrspurEditor* main = FormMehrspurEditor();
+    TGlobalMediaManager* t = GlobalMediaManager.load();
+    if (main && t && main->MouseUpDownEdit_ZeitAnzeige) main->MouseUpDownEdit_ZeitAnzeige->setText(t->PositionToTimeStr(Position, false));
   }
 
  private:

@@ -39,6 +39,7 @@ class IExportRunEngine {
   virtual void SetTimelineAreaStart(int64_t Position) = 0;
   virtual void SetTimelineAreaStop(int64_t Position) = 0;
   virtual void SetTransportStatus(TMediaStatus Status) = 0;
+  virtual int64_t TransportPosition() { return 0; }
   virtual void SetTransportPosition(int64_t Position) = 0;
   virtual void SetVisualStatus(TMediaStatus Status) = 0;
   virtual void SetVisualPosition(int64_t Position) = 0;
@@ -89,6 +90,23 @@ class IExportRunEngine {
   virtual bool KeepAspectRatio() = 0;
   virtual void SetKeepAspectRatio(bool On) = 0;
   virtual bool VisualEnabled() = 0;
+
+  // ---- the audio settings the dialog points to (main thread)
+  // The mixer's current output format, as the operator reads it.
+  virtual QString MixerOutputFormatDescription() { return QString(); }
+  // Wave player 0 switches to the user matrix and the global settings open on their sound page,
+  // where the matrix is edited.
+  virtual void EditUserMatrix() {}
+  // The active project's settings open on their sound page.
+  virtual void EditProjectSoundSettings() {}
+
+  // ---- the main window while a run goes (main thread)
+  // The run's status text as the main window's temporary hint.
+  virtual void SetMainWindowHint(const QString& /*Text*/) {}
+  // The main window's time display shows Position (100 ns), as the transport moved there.
+  virtual void ShowMainWindowLocator(int64_t /*Position*/) {}
+  // The main window's explorer shows the file.
+  virtual void ShowFileInExplorer(const QString& /*FileName*/) {}
 };
 
 // The running program's engine; every call is neutral while its object is missing.

@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -27,11 +28,14 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -122,6 +126,17 @@ QString SetFileExtensionForTechnique(const QString& FileName, TDSExportTechnique
   return stem + ending;
 }
 
+QString DSExportBrowseFilter(TDSExportTechnique Technique, const QStringList& MediaFilters) {
+  QString own;
+  for (const TTechniqueButton& b : kTechniques)
+    if (b.Technique == Technique) {
+      const QString upper = QString::fromLatin1(b.Ending).toUpper();
+      // Both spellings: the file dialog here matches case.
+      own = QStringLiteral("%1-files (*%2 *%3)").arg(upper.mid(1), upper, QLatin1String(b.Ending));
+    }
+  return (QStringList{own} + MediaFilters).join(QStringLiteral(";;"));
+}
+
 TWAVEFORMATEXTENSIBLE DSExportAudioFormat(const TWAVEFORMATEXTENSIBLE& Project, bool Set, bool Stereo, bool Int16,
                                           int32_t SampleRate) {
   if (!Set) return Project;
@@ -189,6 +204,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   fileRow->addWidget(Button_Browse_AVI_Filename);
   top->addWidget(fileBox);
 
+  FArea = MakeExportAreaBox(p);
+  GroupBox_Area = FArea.GroupBox_Area;
+  MouseUpDownEdit_Area_From = FArea.MouseUpDownEdit_Area_From;
+  MouseUpDownEdit_Area_To = FArea.MouseUpDownEdit_Area_To;
+  MouseUpDownEdit_Area_Length = FArea.MouseUpDownEdit_Area_Length;
+  CheckBox_RestoreAreaAfterwards = FArea.CheckBox_RestoreAreaAfterwards;
+  top->addWidget(GroupBox_Area);
+
   GroupBox_MPG_FileSinkFilter = new QGroupBox(QStringLiteral("Muxer and file sink filter"), p);
   GroupBox_MPG_FileSinkFilter->setObjectName(QStringLiteral("GroupBox_MPG_FileSinkFilter"));
   auto* muxRow = new QHBoxLayout(GroupBox_MPG_FileSinkFilter);
@@ -249,15 +272,27 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   {
     auto* row = new QHBoxLayout(Panel_ASF_Video_Settings);
     row->setContentsMargins(0, 0, 0, 0);
-    ComboBox_ASF_Video_Codec = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Codec", {QStringLiteral(" ")});
+    ComboBox_ASF_Video_Codec = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Codec");
+    ComboBox_ASF_Video_Codec->setToolTip(QStringLiteral("Select the video-codec to use"));
     MouseUpDownEdit_ASF_Video_Quality = MakeEdit(Panel_ASF_Video_Settings, "MouseUpDownEdit_ASF_Video_Quality", QStringLiteral("100"));
+    ComboBox_ASF_Video_Quality_Presets = MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Quality_Presets",
+                                                   {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"});
     MouseUpDownEdit_ASF_Video_Bitrate = MakeEdit(Panel_ASF_Video_Settings, "MouseUpDownEdit_ASF_Video_Bitrate", QStringLiteral("3000"));
+    MouseUpDownEdit_ASF_Video_Bitrate->setToolTip(
+        QStringLiteral("Bitrate in kilo bit per second (higher values increase quality and filesize)"));
+    ComboBox_ASF_Video_Bitrate_Presets =
+        MakeCombo(Panel_ASF_Video_Settings, "ComboBox_ASF_Video_Bitrate_Presets",
+                  {"100", "200", "500", "1000", "2000", "4000", "5000", "6000", "8000", "10000", "12000", "15000", "20000", "30000",
+                   "40000", "50000", "60000"});
+    auto* quality = new QLabel(QStringLiteral("Quality (%)"), Panel_ASF_Video_Settings);
     row->addWidget(new QLabel(QStringLiteral("WM video:"), Panel_ASF_Video_Settings));
     row->addWidget(ComboBox_ASF_Video_Codec, 1);
-    row->addWidget(new QLabel(QStringLiteral("Quality:"), Panel_ASF_Video_Settings));
-    row->addWidget(MouseUpDownEdit_ASF_Video_Quality);
-    row->addWidget(new QLabel(QStringLiteral("kbit/s:"), Panel_ASF_Video_Settings));
+    row->addWidget(new QLabel(QStringLiteral("Bitrate (kBit/s)"), Panel_ASF_Video_Settings));
     row->addWidget(MouseUpDownEdit_ASF_Video_Bitrate);
+    row->addWidget(ComboBox_ASF_Video_Bitrate_Presets);
+    // The writer takes a bit rate only; the quality is kept in the settings and stays hidden.
+    for (QWidget* w : std::initializer_list<QWidget*>{quality, MouseUpDownEdit_ASF_Video_Quality, ComboBox_ASF_Video_Quality_Presets})
+      row->addWidget(w), w->hide();
     top->addWidget(Panel_ASF_Video_Settings);
   }
   Panel_ASF_Audio_Settings = new QWidget(p);
@@ -265,7 +300,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   {
     auto* row = new QHBoxLayout(Panel_ASF_Audio_Settings);
     row->setContentsMargins(0, 0, 0, 0);
-    ComboBox_ASF_Audio_Codec = MakeCombo(Panel_ASF_Audio_Settings, "ComboBox_ASF_Audio_Codec", {QStringLiteral(" ")});
+    ComboBox_ASF_Audio_Codec = MakeCombo(Panel_ASF_Audio_Settings, "ComboBox_ASF_Audio_Codec");
     row->addWidget(new QLabel(QStringLiteral("WM audio:"), Panel_ASF_Audio_Settings));
     row->addWidget(ComboBox_ASF_Audio_Codec, 1);
     top->addWidget(Panel_ASF_Audio_Settings);
@@ -277,7 +312,9 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   CheckBox_IncludeVideo->setProperty("Tag", 1);
   CheckBox_StretchToExtents = MakeBox(videoBox, "CheckBox_StretchToExtents", QStringLiteral("Stretch"), false);
   auto* incV = new QHBoxLayout;
+  CheckBox_Preview = MakeBox(videoBox, "CheckBox_Preview", QStringLiteral("Preview"), true);
   incV->addWidget(CheckBox_IncludeVideo);
+  incV->addWidget(CheckBox_Preview);
   incV->addWidget(CheckBox_StretchToExtents);
   vf->addRow(QStringLiteral("Video:"), incV);
   QStringList sizes;
@@ -308,9 +345,14 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   auto* af = new QFormLayout(audioBox);
   CheckBox_IncludeAudio = MakeBox(audioBox, "CheckBox_IncludeAudio", QStringLiteral("ON"), true);
   CheckBox_AdjustAudioSettings = MakeBox(audioBox, "CheckBox_AdjustAudioSettings", QStringLiteral("Set"), false);
+  const TExportAudioButtons audioButtons = MakeExportAudioButtons(audioBox);
+  SpeedButton_Audio_ProjectSettings_Infos = audioButtons.SpeedButton_Audio_ProjectSettings_Infos;
+  SpeedButton_Audio_SetStereoDownmixing = audioButtons.SpeedButton_Audio_SetStereoDownmixing;
   auto* incA = new QHBoxLayout;
   incA->addWidget(CheckBox_IncludeAudio);
   incA->addWidget(CheckBox_AdjustAudioSettings);
+  incA->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 1);
+  incA->addWidget(SpeedButton_Audio_SetStereoDownmixing);
   af->addRow(QStringLiteral("Audio:"), incA);
   MouseUpDownEdit_Audio_Samplerate = MakeEdit(audioBox, "MouseUpDownEdit_Audio_Samplerate", QStringLiteral("44100"));
   ComboBox_Audio_ChannelDownMixingMode = MakeCombo(audioBox, "ComboBox_Audio_ChannelDownMixingMode", {"Project", "Stereo"});
@@ -383,10 +425,32 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   });
   for (QCheckBox* b : {CheckBox_IncludeVideo, CheckBox_IncludeAudio})
     connect(b, &QCheckBox::clicked, this, [this] { CheckBox_IncludeExcludeVideoAudioClick(); });
+  // Every audio choice applies at once: the mixer's format is set as the operator edits.
   for (QComboBox* c : {ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
-    connect(c, &QComboBox::currentIndexChanged, this, [this] { UpdateAudioFormat(); });
-  connect(CheckBox_AdjustAudioSettings, &QCheckBox::toggled, this, [this] { UpdateAudioFormat(); });
-  connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::textChanged, this, [this] { UpdateAudioFormat(); });
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
+  connect(CheckBox_AdjustAudioSettings, &QCheckBox::toggled, this, [this] {
+    CheckBox_IncludeExcludeVideoAudioClick();
+    On_Audio_FormatChange();
+  });
+  connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    bool ok = false;
+    const int rate = Text.trimmed().toInt(&ok);
+    if (uint32_t(ok ? rate : int(WaveFormatEx_Used.Format.nSamplesPerSec)) != WaveFormatEx_Used.Format.nSamplesPerSec)
+      On_Audio_FormatChange();
+  });
+  // activated is the operator's pick only.
+  connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [this](int Index) {
+    if (Index == 1 && !IsProcessing && FEngine) FEngine->EditUserMatrix();
+  });
+  connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this, [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
+  connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this, [this] {
+    if (!IsProcessing && FEngine) FEngine->EditProjectSoundSettings();
+  });
+  // Back from another window: the project's audio may have changed there.
+  OnRefocus = [this](QObject*) {
+    if (FEngine) SpeedButton_Audio_ProjectSettings_Infos->setText(FEngine->MixerOutputFormatDescription());
+  };
+  StartExportDialogIdle(this);
   connect(ComboBox_VideoSize, &QComboBox::currentTextChanged, this, [this] { AssignVideoSize(); });
   connect(CheckBox_AlignVideoSize, &QCheckBox::clicked, this, [this] { AssignVideoSize(); });
   connect(ComboBox_SizeAlignValue, &QComboBox::currentIndexChanged, this, [this] { AssignVideoSize(); });
@@ -401,7 +465,17 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   preset(ComboBox_Video_FPS_Presets, MouseUpDownEdit_Framerate);
   preset(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
   preset(Combobox_AMVideoCompression_Quality_Presets, MouseUpDownEdit_AMVideoCompression_Quality);
+  // Outside the set-up only, and an empty item writes nothing.
+  for (auto [combo, edit] : {std::pair{ComboBox_ASF_Video_Bitrate_Presets, MouseUpDownEdit_ASF_Video_Bitrate},
+                             std::pair{ComboBox_ASF_Video_Quality_Presets, MouseUpDownEdit_ASF_Video_Quality}})
+    connect(combo, &QComboBox::activated, this, [this, combo, edit](int I) {
+      if (!IsInitializing && !combo->itemText(I).trimmed().isEmpty()) edit->setText(combo->itemText(I).trimmed());
+    });
   preset(ComboBox_AMVideoCompression_KeyframeInterval_Presets, MouseUpDownEdit_AMVideoCompression_KeyframeInterval);
+  // The preview may be switched while a run goes.
+  connect(CheckBox_Preview, &QCheckBox::clicked, this, [this](bool On) {
+    if (IsProcessing && FEngine) FEngine->SetPresentRenderedFrames(On);
+  });
   connect(CheckBox_StretchToExtents, &QCheckBox::clicked, this, [this](bool On) {
     if (FEngine) FEngine->SetStretchOutput(On);
   });
@@ -410,24 +484,40 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialog* 
   });
   connect(Button_Browse_AVI_Filename, &QPushButton::clicked, this, [this] {
     if (IsProcessing || AssignVideoSize_Rekursion) return;
-    QString filter;
-    for (const TTechniqueButton& b : kTechniques)
-      if (b.Technique == FTechnique)
-        filter = QStringLiteral("%1-files (*%2)").arg(QString::fromLatin1(b.Ending + 1).toUpper(), QLatin1String(b.Ending));
+    TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
+    const QString filter = DSExportBrowseFilter(FTechnique, m ? m->OpenDialog_MediaFile() : QStringList{});
     const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Select AVI-file..."), Edit_AVI_Filename->text(),
                                                       filter + QStringLiteral(";;All files (*)"));
     if (!file.isEmpty()) Edit_AVI_Filename->setText(file);
   });
+  for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
+    connect(e, &QLineEdit::textChanged, this, [this, e] {
+      if (FEngine && e->hasFocus() && !AssignVideoSize_Rekursion) ExportAreaEdited(*FEngine, FArea, e);
+    });
+  auto* areaTimer = new QTimer(this);
+  connect(areaTimer, &QTimer::timeout, this, [this] { UpdateAreaFromTimeline(); });
+  areaTimer->start(1000);
+  Edit_AVI_Filename->installEventFilter(this);
   FGraph.AddToInformations = [this](const QString& T) { AddToInformations(T, false); };
+  if (!LogsFolder.isEmpty())
+    FGraph.SetLogFile(LogsFolder + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt"));
   TakeOver();
   InitializeForm();
+  if (FEngine) FEngine->TimelineArea(Merker_AreaStart, Merker_AreaStop);
 }
 
 TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() {
+  if (FEngine) RestoreExportArea(*FEngine, FArea, Merker_AreaStart, Merker_AreaStop);
   FGraph.CompleteClearGraph();
   FGraph.AddToInformations = nullptr;  // the information list goes before the chain
   GiveBack();
   if (FDialog && FDialog->Form_TrackbounceToAVI_DLG == this) FDialog->Form_TrackbounceToAVI_DLG = nullptr;
+}
+
+bool TForm_TrackbounceToAVI_DLG::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == Edit_AVI_Filename && Event->type() == QEvent::MouseButtonDblClick && FEngine)
+    FEngine->ShowFileInExplorer(Edit_AVI_Filename->text());
+  return TForm_DododizeDLG::eventFilter(Watched, Event);
 }
 
 void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Clear) {
@@ -437,28 +527,13 @@ void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Cle
 }
 
 void TForm_TrackbounceToAVI_DLG::TakeOver() {
-  if (FTakenOver || !FEngine) return;
-  FTakenOver = true;
-  Merker_AudioChannelMixingMode = FEngine->ChannelModeOfPlayer0();
-  mStretchOutput = FEngine->StretchOutput();
-  CheckBox_StretchToExtents->setChecked(mStretchOutput);
-  const QSize client = TForm_Export_toAudioVideoFile_DLG::OutputClientSize();
-  FEngine->SetIndependentBackbuffer(true, client.width(), client.height());
-  mKeepWindowAspectRatio = FEngine->KeepAspectRatio();
-  FEngine->SetKeepAspectRatio(false);
-  mScreenEnabled = FEngine->VisualEnabled();
-  FEngine->SetVisualEnabled(true);
+  if (!FEngine || TakeOverStates.TakenOver()) return;
+  TakeOverStates.Take(*FEngine, TForm_Export_toAudioVideoFile_DLG::OutputClientSize());
+  CheckBox_StretchToExtents->setChecked(TakeOverStates.mStretchOutput);
 }
 
 void TForm_TrackbounceToAVI_DLG::GiveBack() {
-  if (!FTakenOver || !FEngine) return;
-  FTakenOver = false;
-  FEngine->SetIndependentBackbuffer(false, 0, 0);
-  FEngine->SetStretchOutput(mStretchOutput);
-  FEngine->SetKeepAspectRatio(mKeepWindowAspectRatio);
-  FEngine->SetVisualEnabled(mScreenEnabled);
-  if (ProgramNotRunning.load()) return;
-  FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+  if (FEngine) TakeOverStates.GiveBack(*FEngine, false);
 }
 
 void TForm_TrackbounceToAVI_DLG::InitializeForm() {
@@ -505,7 +580,10 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     }
     select(ComboBox_ASF_Audio_Codec, readIndex("Audio_Used_ASF_Codec", 0));
     select(ComboBox_ASF_Video_Codec, readIndex("Video_Used_ASF_Codec", 0));
-    if (FEngine) ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(FEngine->ChannelModeOfPlayer0(), 0, 2));
+    if (FEngine) {
+      SpeedButton_Audio_ProjectSettings_Infos->setText(FEngine->MixerOutputFormatDescription());
+      ComboBox_Audio_ChannelMixingMode->setCurrentIndex(std::clamp(FEngine->ChannelModeOfPlayer0(), 0, 2));
+    }
     auto text = [](const char* Key, const QString& Default) { return GlobalSettings_ReadString(kSection, QLatin1String(Key), Default); };
     MouseUpDownEdit_ASF_Video_Quality->setText(text("Video_Used_ASF_Quality", QStringLiteral("100")));
     MouseUpDownEdit_ASF_Video_Bitrate->setText(text("Video_Used_ASF_Bitrate", QStringLiteral("3000")));
@@ -532,7 +610,17 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     buffers.sort();
     ComboBox_AudioBufferSize_Presets->clear();
     ComboBox_AudioBufferSize_Presets->addItems(buffers);
+    AVIVideoStreamOptions = TAVI10VideoOptions{uint32_t(readIndex("VideoCompressOptions_fccHandler", 0))};
+    if (AVIVideoStreamOptions.fccHandler != 0) {
+      AVIVideoStreamOptions.dwKeyFrameEvery = readIndex("VideoCompressOptions_dwKeyFrameEvery", 0);
+      AVIVideoStreamOptions.dwQuality = readIndex("VideoCompressOptions_dwQuality", 0);
+      AVIVideoStreamOptions.dwBytesPerSecond = readIndex("VideoCompressOptions_dwBytesPerSecond", 0);
+      AVIVideoStreamOptions.dwFlags = readIndex("VideoCompressOptions_dwFlags", 0);
+      AVIVideoStreamOptions.dwInterleaveEvery = readIndex("VideoCompressOptions_dwInterleaveEvery", 0);
+    }
     CheckBox_IncludeAudio->setChecked(GlobalSettings_ReadBool(kSection, QStringLiteral("Audio_Included"), true));
+    // The whole name, cut to the 128 characters the chooser's buffer held.
+    AVIAudioCompressorPreset = text("AudioCompressor_PresetName", QString()).left(128);
     const TWAVEFORMATEXTENSIBLE mixer = FEngine ? FEngine->MixerFormat() : TWAVEFORMATEXTENSIBLE{};
     MouseUpDownEdit_AudioBufferSize->setText(
         QString::number(readIndex("Audio_BuffersizeMS", FEngine ? FEngine->MixerBlockSizeMS() : 96)));
@@ -555,7 +643,7 @@ void TForm_TrackbounceToAVI_DLG::InitializeForm() {
     if (v >= 0 && v < ComboBox_DS_VideoStreamConfig->count()) ComboBox_DS_VideoStreamConfig->setCurrentIndex(v);
     FAudioStreamConfigIndex = ComboBox_DS_AudioStreamConfig->currentIndex();
     FVideoStreamConfigIndex = ComboBox_DS_VideoStreamConfig->currentIndex();
-    UpdateAudioFormat();
+    On_Audio_FormatChange();
     CheckBox_IncludeExcludeVideoAudioClick();
     SetInformations(QStringLiteral("Ready..."));
   } catch (const std::exception& e) {
@@ -604,13 +692,16 @@ void TForm_TrackbounceToAVI_DLG::WriteSettings() {
   b("VideoAlignSize", CheckBox_AlignVideoSize->isChecked());
   i("VideoAlignValue_Index", ComboBox_SizeAlignValue->currentIndex());
   GlobalSettings_WriteFloat(kSection, QStringLiteral("FPS"), VideoFPS);
-  // The AVI (1.0) compression options: its chooser keeps no state between runs here.
-  for (const char* k : {"VideoCompressOptions_fccHandler", "VideoCompressOptions_dwKeyFrameEvery", "VideoCompressOptions_dwQuality",
-                        "VideoCompressOptions_dwBytesPerSecond", "VideoCompressOptions_dwFlags",
-                        "VideoCompressOptions_dwInterleaveEvery"})
-    i(k, 0);
+  // Without a compressor the other options mean nothing: all zero.
+  const TAVI10VideoOptions o = AVIVideoStreamOptions.fccHandler ? AVIVideoStreamOptions : TAVI10VideoOptions{};
+  i("VideoCompressOptions_fccHandler", int(o.fccHandler));
+  i("VideoCompressOptions_dwKeyFrameEvery", o.dwKeyFrameEvery);
+  i("VideoCompressOptions_dwQuality", o.dwQuality);
+  i("VideoCompressOptions_dwBytesPerSecond", o.dwBytesPerSecond);
+  i("VideoCompressOptions_dwFlags", o.dwFlags);
+  i("VideoCompressOptions_dwInterleaveEvery", o.dwInterleaveEvery);
   b("Audio_Included", CheckBox_IncludeAudio->isChecked());
-  s("AudioCompressor_PresetName", QString());
+  s("AudioCompressor_PresetName", AVIAudioCompressorPreset);
   s("Audio_Samplerate", MouseUpDownEdit_Audio_Samplerate->text());
   i("Audio_BuffersizeMS", MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
   i("Audio_ChannelDownMixingMode", ComboBox_Audio_ChannelDownMixingMode->currentIndex());
@@ -624,6 +715,12 @@ void TForm_TrackbounceToAVI_DLG::FormClose(QObject* Sender, TCloseAction& Action
   WriteSettings();
   FGraph.CompleteClearGraph();
   GiveBack();
+  // The transport goes on as it was; a seek away and back puts the sound in step with it again.
+  if (FEngine && !ProgramNotRunning.load()) {
+    const int64_t position = FEngine->TransportPosition();
+    FEngine->SetTransportPosition(0);
+    FEngine->SetTransportPosition(position);
+  }
   if (FDialog && FDialog->Form_TrackbounceToAVI_DLG == this) FDialog->Form_TrackbounceToAVI_DLG = nullptr;
 }
 
@@ -751,13 +848,17 @@ void TForm_TrackbounceToAVI_DLG::ApplyEncoderPreparation() {
   ComboBox_DS_VideoCodec->setEnabled(encoders);
 }
 
-QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(const QString& FactoryName, bool Video) const {
-  QStringList out{QStringLiteral("- None -")};
-  if (FactoryName.isEmpty()) return out;
-  lvexport::EnsureGstInit();
-  GstElement* e = gst_element_factory_make(FactoryName.toUtf8().constData(), nullptr);
-  if (!e) return out;
-  gst_object_ref_sink(e);
+QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(bool Video) {
+  QStringList out{Video ? QStringLiteral("None") : QStringLiteral("- None -")};
+  QComboBox* codec = Video ? ComboBox_DS_VideoCodec : ComboBox_DS_AudioCodec;
+  QWidget* panel = Video ? Panel_DS_Video_Codec : Panel_DS_Audio_Codec;
+  if (IsProcessing || Factory(codec).isEmpty() || !panel->isVisibleTo(this) || !codec->isEnabled()) return out;
+  const HRESULT hr = FGraph.ConnectSourceToEncoder(Choices(), Video);
+  AddToInformations((Video ? QStringLiteral("\r\nConnect video codec[") : QStringLiteral("\r\nConnect audio codec[")) +
+                        codec->currentText().trimmed() + QStringLiteral("]:") + DSExportResultText(hr),
+                    false);
+  GstElement* e = Video ? FGraph.VideoEncoderElement() : FGraph.AudioEncoderElement();
+  if (FAILED(hr) || !e) return out;
   if (GstPad* src = gst_element_get_static_pad(e, "src")) {
     GstCaps* caps = gst_pad_query_caps(src, nullptr);
     // Audio configurations follow the rate and channels the run delivers.
@@ -794,7 +895,6 @@ QStringList TForm_TrackbounceToAVI_DLG::StreamConfigurations(const QString& Fact
     if (caps) gst_caps_unref(caps);
     gst_object_unref(src);
   }
-  gst_object_unref(e);
   return out;
 }
 
@@ -822,21 +922,19 @@ void TForm_TrackbounceToAVI_DLG::RefreshStreamConfigs() {
       default: break;
     }
   }
-  fill(ComboBox_DS_AudioStreamConfig, StreamConfigurations(Factory(ComboBox_DS_AudioCodec), false), audio);
-  fill(ComboBox_DS_VideoStreamConfig, StreamConfigurations(Factory(ComboBox_DS_VideoCodec), true), video);
+  fill(ComboBox_DS_AudioStreamConfig, StreamConfigurations(false), audio);
+  fill(ComboBox_DS_VideoStreamConfig, StreamConfigurations(true), video);
   FAudioStreamConfigIndex = ComboBox_DS_AudioStreamConfig->currentIndex();
   FVideoStreamConfigIndex = ComboBox_DS_VideoStreamConfig->currentIndex();
   // Quality and key frames where the encoder has them.
+  // Read from the encoder the dialog linked above.
   bool options = false;
-  if (GstElementFactory* f = gst_element_factory_find(Factory(ComboBox_DS_VideoCodec).toUtf8().constData())) {
-    if (GstElement* e = gst_element_factory_create(f, nullptr)) {
-      gst_object_ref_sink(e);
-      GObjectClass* k = G_OBJECT_GET_CLASS(e);
-      options = g_object_class_find_property(k, "quantizer") || g_object_class_find_property(k, "key-int-max") ||
-                g_object_class_find_property(k, "gop-size");
-      gst_object_unref(e);
-    }
-    gst_object_unref(f);
+  GstElement* e = FGraph.VideoEncoderElement();
+  GstElementFactory* made = e ? gst_element_get_factory(e) : nullptr;
+  if (made && Factory(ComboBox_DS_VideoCodec) == QString::fromUtf8(GST_OBJECT_NAME(made)) && ComboBox_DS_VideoCodec->isEnabled()) {
+    GObjectClass* k = G_OBJECT_GET_CLASS(e);
+    options = g_object_class_find_property(k, "quantizer") || g_object_class_find_property(k, "key-int-max") ||
+              g_object_class_find_property(k, "gop-size");
   }
   Panel_AMVideoCompression->setVisible(options && Panel_DS_Video_Codec->isVisibleTo(this));
   IsInitializing = was;
@@ -875,29 +973,50 @@ void TForm_TrackbounceToAVI_DLG::UpdateAudioFormat() {
                                           ComboBox_Audio_ChannelDownMixingMode->currentIndex() == 1,
                                           ComboBox_Audio_SampleFormat->currentIndex() == 1,
                                           MouseUpDownEdit_Audio_Samplerate->text().trimmed().toInt());
+  FillASFCodecLists();
   const TWAVEFORMATEX& f = WaveFormatEx_Used.Format;
   Label_AudioFormat->setText(QStringLiteral("%1 Hz, %2 bit, %3 channels").arg(f.nSamplesPerSec).arg(f.wBitsPerSample).arg(f.nChannels));
   if (!IsInitializing && !IsProcessing) RefreshStreamConfigs();
 }
 
+void TForm_TrackbounceToAVI_DLG::On_Audio_FormatChange() {
+  UpdateAudioFormat();
+  SpeedButton_Audio_SetStereoDownmixing->setChecked(ExportStereoDownmixSet(
+      CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_ChannelMixingMode));
+}
+
+void TForm_TrackbounceToAVI_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
+  SelectExportStereoDownmix(CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode,
+                            ComboBox_Audio_ChannelMixingMode);
+  CheckBox_IncludeExcludeVideoAudioClick();
+  On_Audio_FormatChange();
+}
+
+// The audio list follows the channel count, so both are filled anew with every audio format.
+void TForm_TrackbounceToAVI_DLG::FillASFCodecLists() {
+  if (!FDialog) return;
+  auto fill = [this](QComboBox* Combo, TDSFilterList& List, bool Video, const char* Key) {
+    const int before = Combo->currentIndex();
+    ListWMCodecFormats(Video, WaveFormatEx_Used.Format.nChannels, int32_t(WaveFormatEx_Used.Format.nSamplesPerSec), List);
+    FillCombo(Combo, List, before >= 0 ? before : GlobalSettings_ReadInteger(kSection, QLatin1String(Key), 0));
+  };
+  fill(ComboBox_ASF_Audio_Codec, FDialog->Lists.WMAudio, false, "Audio_Used_ASF_Codec");
+  fill(ComboBox_ASF_Video_Codec, FDialog->Lists.WMVideo, true, "Video_Used_ASF_Codec");
+}
+
+void TForm_TrackbounceToAVI_DLG::UpdateAreaFromTimeline() {
+  UpdateExportAreaFromTimeline(FEngine.get(), FArea, Position_Start, Position_Stop, Position_Duration);
+}
+
 void TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
   if (AssignVideoSize_Rekursion) return;
   AssignVideoSize_Rekursion = true;
-  if (FEngine) {
-    int64_t start = 0, stop = 0;
-    FEngine->TimelineArea(start, stop);
-    Position_Start = start;
-    Position_Stop = stop;
-    Position_Duration = stop - start;
-  }
-  QSize size = ParseVideoSize(ComboBox_VideoSize->currentText(), TForm_Export_toAudioVideoFile_DLG::OutputClientSize());
-  if (CheckBox_AlignVideoSize->isChecked()) {
-    const int item = ComboBox_SizeAlignValue->currentIndex();
-    size = AlignVideoSize(size, item < 0 ? 1 : 1 << (item + 1));
-  }
+  UpdateAreaFromTimeline();
+  const QSize size = ExportVideoSizeChoice(ComboBox_VideoSize->currentText(), TForm_Export_toAudioVideoFile_DLG::OutputClientSize(),
+                                           CheckBox_AlignVideoSize->isChecked(), ComboBox_SizeAlignValue->currentIndex());
   FVideoWidth = size.width();
   FVideoHeight = size.height();
-  if (FEngine && FTakenOver && CheckBox_IncludeVideo->isChecked())
+  if (FEngine && TakeOverStates.TakenOver() && CheckBox_IncludeVideo->isChecked())
     FEngine->SetIndependentBackbuffer(true, FVideoWidth, FVideoHeight);
   AssignVideoSize_Rekursion = false;
 }
@@ -910,7 +1029,8 @@ void TForm_TrackbounceToAVI_DLG::CheckBox_IncludeExcludeVideoAudioClick() {
     w->setEnabled(video && !IsProcessing);
   const bool audio = CheckBox_IncludeAudio->isChecked();
   for (QWidget* w : std::initializer_list<QWidget*>{Panel_DS_Audio_Codec, CheckBox_AdjustAudioSettings, MouseUpDownEdit_AudioBufferSize,
-                                                    ComboBox_AudioBufferSize_Presets})
+                                                    ComboBox_AudioBufferSize_Presets, SpeedButton_Audio_ProjectSettings_Infos,
+                                                    SpeedButton_Audio_SetStereoDownmixing})
     w->setEnabled(audio && !IsProcessing);
 }
 
@@ -936,6 +1056,8 @@ TDSExportChoices TForm_TrackbounceToAVI_DLG::Choices() const {
   c.AudioFormat = WaveFormatEx_Used;
   c.AudioBufferSizeMS = std::max(1, MouseUpDownEdit_AudioBufferSize->text().trimmed().toInt());
   c.ASFVideoBitrate = MouseUpDownEdit_ASF_Video_Bitrate->text().trimmed();
+  c.ASFAudioEncoder = Factory(ComboBox_ASF_Audio_Codec);
+  c.ASFVideoEncoder = Factory(ComboBox_ASF_Video_Codec);
   // Item 0 is "- None -".
   if (ComboBox_DS_AudioStreamConfig->currentIndex() > 0) c.AudioStreamConfig = ComboBox_DS_AudioStreamConfig->currentText();
   if (ComboBox_DS_VideoStreamConfig->currentIndex() > 0) c.VideoStreamConfig = ComboBox_DS_VideoStreamConfig->currentText();

@@ -5,6 +5,7 @@
 
 #include "export/Export_AVI10Output.h"
 #include "export/Export_DSGraph.h"
+#include "export/Export_DialogShared.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_TrackbounceToAVI_Lists.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -27,6 +28,9 @@ class TTrackbounceToAVIDialog;
 
 // The file name with the technique's ending in place of its own.
 QString SetFileExtensionForTechnique(const QString& FileName, TDSExportTechnique Technique);
+// The browse dialog's name filters: the technique's own kind ("WAV-files (*.WAV)"), then every
+// media file kind the filter catalogue's open dialog offers.
+QString DSExportBrowseFilter(TDSExportTechnique Technique, const QStringList& MediaFilters);
 
 // The format the run hands the chain: the project's, or (Set) the chosen channels, sample format
 // and rate. Up to 2 channels, 16 bits and 48 kHz of integer samples is plain PCM; more stays
@@ -44,13 +48,20 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
 
   void FormClose(QObject* Sender, TCloseAction& Action) override;
   void FormCloseQuery(QObject* Sender, bool& CanClose) override;
+  // A double click on the file name shows the file in the main window's explorer.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   void InitializeForm();
   void WriteSettings();
   void Button_Teqnique_Click(TDSExportTechnique Technique);
   TDSExportTechnique Technique() const { return FTechnique; }
   void UpdateAudioFormat();
+  // The audio format again, the encoder's configurations for it, and the "Stereo downmix" button.
+  void On_Audio_FormatChange();
+  void SpeedButton_Audio_SetStereoDownmixingClick();
   void AssignVideoSize();
+  // The area edits follow the timeline's area (a timer of the form asks every second).
+  void UpdateAreaFromTimeline();
   void Button_OKClick();
   void Button_CANCELClick();
   void ComboBox_DS_AudioCodecChange();
@@ -64,8 +75,9 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   TQMT_DS_ExportGraph& Graph() { return FGraph; }
   IExportRunEngine* RunEngine() const { return FEngine.get(); }
   TDSExportChoices Choices() const;
-  // The stream configurations of an encoder for the push source's output (one text per structure).
-  QStringList StreamConfigurations(const QString& Factory, bool Video) const;
+  // The chosen encoder linked to the push source in the dialog's graph, and its output forms for
+  // that input: "- None -" (audio) or "None" (video) first, then one text per caps structure.
+  QStringList StreamConfigurations(bool Video);
 
   bool IsProcessing = false, IsInitializing = false, UserBreak = false, AssignVideoSize_Rekursion = false;
   int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;
@@ -73,14 +85,21 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   int FVideoWidth = 0, FVideoHeight = 0;
   uint32_t FSourceSurfaceFormat = kD3DFMT_A8R8G8B8;
   TWAVEFORMATEXTENSIBLE WaveFormatEx_Used{};
-  bool mStretchOutput = false, mKeepWindowAspectRatio = false, mScreenEnabled = false;
-  int32_t Merker_AudioChannelMixingMode = 0;
-  bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  TExportDialogTakeOver TakeOverStates;
   int32_t FramesDelivered = 0, BlocksDelivered = 0;
   int32_t FrameDeadlineMS = 60000;  // the wait for one frame (tests drive it)
   IAVI10Choosers* AVI10Choosers = nullptr;  // null: the dialog's own
+  // The AVI (1.0) choices, offered first at the next run and kept in the settings.
+  TAVI10VideoOptions AVIVideoStreamOptions;
+  QString AVIAudioCompressorPreset;
   TTrackbounceToAVIDialog* FDialog = nullptr;
 
+  int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;  // the timeline's area at opening
+  QGroupBox* GroupBox_Area = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_From = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_To = nullptr;
+  QLineEdit* MouseUpDownEdit_Area_Length = nullptr;
+  QCheckBox* CheckBox_RestoreAreaAfterwards = nullptr;
   QLineEdit* Edit_AVI_Filename = nullptr;
   QPushButton* Button_Browse_AVI_Filename = nullptr;
   QButtonGroup* GroupBox_Teqnique = nullptr;
@@ -105,10 +124,13 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_ASF_Video_Codec = nullptr;
   QLineEdit* MouseUpDownEdit_ASF_Video_Quality = nullptr;
   QLineEdit* MouseUpDownEdit_ASF_Video_Bitrate = nullptr;
+  QComboBox* ComboBox_ASF_Video_Bitrate_Presets = nullptr;
+  QComboBox* ComboBox_ASF_Video_Quality_Presets = nullptr;
   QWidget* Panel_ASF_Audio_Settings = nullptr;
   QComboBox* ComboBox_ASF_Audio_Codec = nullptr;
   QCheckBox* CheckBox_IncludeVideo = nullptr;
   QCheckBox* CheckBox_StretchToExtents = nullptr;
+  QCheckBox* CheckBox_Preview = nullptr;
   QComboBox* ComboBox_VideoSize = nullptr;
   QCheckBox* CheckBox_AlignVideoSize = nullptr;
   QComboBox* ComboBox_SizeAlignValue = nullptr;
@@ -117,6 +139,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_SourceFormat = nullptr;
   QCheckBox* CheckBox_IncludeAudio = nullptr;
   QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+  QPushButton* SpeedButton_Audio_SetStereoDownmixing = nullptr;
+  QPushButton* SpeedButton_Audio_ProjectSettings_Infos = nullptr;
   QLineEdit* MouseUpDownEdit_Audio_Samplerate = nullptr;
   QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
   QComboBox* ComboBox_Audio_SampleFormat = nullptr;
@@ -138,6 +162,7 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   void GiveBack();
   void CheckBox_IncludeExcludeVideoAudioClick();
   void FillEncoderCombos();
+  void FillASFCodecLists();
   void RefreshStreamConfigs();
   void ApplyEncoderPreparation();
   void EnableSettings(bool Enabled);
@@ -154,8 +179,8 @@ class TForm_TrackbounceToAVI_DLG final : public TForm_DododizeDLG {
   std::unique_ptr<IExportRunEngine> FEngine;
   TQMT_DS_ExportGraph FGraph;
   TExportInformations FInfos;
+  TExportAreaBox FArea;
   TDSExportTechnique FTechnique = TDSExportTechnique::AVI20;
-  bool FTakenOver = false;
   int FAudioStreamConfigIndex = -1, FVideoStreamConfigIndex = -1;
 };
 

@@ -1,5 +1,8 @@
 #include "export/Export_TrackbounceToAVI_Lists.h"
 
+#include "core/Globale_Definitionen_Text.h"
+#include "export/Export_GstOwner.h"
+
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -224,5 +227,64 @@ void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportL
     const QString text = QStringLiteral("DS: ") + f->LongName;
     L.DSVideo.Add(text, f->Name);
     ClassifyVideo(*f, text, L);
+  }
+}
+
+namespace {
+// Whether a sink template of the factory takes raw audio of that many channels.
+bool TakesChannels(GstElementFactory* F, int32_t Channels) {
+  for (const GList* l = gst_element_factory_get_static_pad_templates(F); l; l = l->next) {
+    auto* t = static_cast<GstStaticPadTemplate*>(l->data);
+    if (t->direction != GST_PAD_SINK) continue;
+    GstCaps* caps = gst_static_caps_get(&t->static_caps);
+    GstCaps* want = gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, int(Channels), nullptr);
+    const bool fits = caps && gst_caps_can_intersect(caps, want);
+    gst_caps_unref(want);
+    if (caps) gst_caps_unref(caps);
+    if (fits) return true;
+  }
+  return false;
+}
+
+int64_t DefaultBitrate(GstElementFactory* F) {
+  GstElement* e = gst_element_factory_create(F, nullptr);
+  if (!e) return 0;
+  gst_object_ref_sink(e);
+  int64_t out = 0;
+  if (GParamSpec* p = g_object_class_find_property(G_OBJECT_GET_CLASS(e), "bitrate")) {
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, p->value_type);
+    g_object_get_property(G_OBJECT(e), "bitrate", &v);
+    if (G_VALUE_HOLDS_INT(&v)) out = g_value_get_int(&v);
+    else if (G_VALUE_HOLDS_LONG(&v)) out = g_value_get_long(&v);
+    else if (G_VALUE_HOLDS_UINT(&v)) out = g_value_get_uint(&v);
+    g_value_unset(&v);
+  }
+  gst_object_unref(e);
+  return out;
+}
+}  // namespace
+
+void ListWMCodecFormats(bool Video, int32_t Channels, int32_t Rate, TDSFilterList& List) {
+  List.Clear();
+  List.Add(QStringLiteral(" "), QString());
+  lvexport::EnsureGstInit();
+  static constexpr const char* kVideo[] = {"avenc_wmv1", "avenc_wmv2"};
+  static constexpr const char* kAudio[] = {"avenc_wmav1", "avenc_wmav2"};
+  for (const char* name : Video ? kVideo : kAudio) {
+    GstElementFactory* f = gst_element_factory_find(name);
+    if (!f) continue;
+    QString text = QString::fromUtf8(gst_element_factory_get_metadata(f, GST_ELEMENT_METADATA_LONGNAME));
+    if (!Video) {
+      if (!TakesChannels(f, Channels)) {
+        gst_object_unref(f);
+        continue;
+      }
+      text += QStringLiteral(" @ ") + IntToStrThousandsPadded(Rate, 5) + QStringLiteral("Hz (%1)").arg(Channels);
+      if (const int64_t bitrate = DefaultBitrate(f); bitrate > 0)
+        text += QStringLiteral(", ") + IntToStrThousandsPadded(bitrate, 5) + QStringLiteral("bps");
+    }
+    List.Add(text, QLatin1String(name));
+    gst_object_unref(f);
   }
 }

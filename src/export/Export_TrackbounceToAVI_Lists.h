@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,7 @@ class TDSFilterList final {
 
 struct TDSExportLists {
   TDSFilterList FileSinks, Muxers;
+  TDSFilterList WMAudio, WMVideo;  // rebuilt with every audio format
   TDSFilterList DSAudio, DSAudioMP3, DSAudioWAV, DSAudioMPG;
   TDSFilterList DSVideo, DSVideoMPG;
   std::vector<TDSFactoryInfo> FactoryInfos;  // what the lists were built from
@@ -61,3 +63,10 @@ bool DSExportFactoryUsable(const TDSFactoryInfo& F);
 // Fills all lists from the factories; unusable names (the catalogue's forbidden ones) are left out.
 void BuildDSExportLists(const std::vector<TDSFactoryInfo>& Factories, TDSExportLists& Lists,
                         const std::function<bool(const QString&)>& Usable = {});
+
+// The Windows Media lists: the ASF writer's own encoders stand in for the codec formats of a
+// Windows Media runtime, which has no counterpart here (no profiles, no WMV 9, no WMA Pro,
+// Lossless or Voice). A blank first item without factory leaves the writer's default. Audio
+// encoders are listed only when they take Channels; their text shows Rate, Channels and the
+// encoder's own bitrate ("Windows Media Audio 2 @ 48.000Hz (2), 128.000bps").
+void ListWMCodecFormats(bool Video, int32_t Channels, int32_t Rate, TDSFilterList& List);

@@ -77,16 +77,8 @@ class TListChoosers final : public IAVI10Choosers {
   bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) override {
     const std::vector<QByteArray> formats = AVI10_AudioFormats(Mixed);
     QStringList items;
-    for (const QByteArray& f : formats) {
-      TWAVEFORMATEX w{};
-      std::memcpy(&w, f.constData(), std::min<size_t>(sizeof(w), size_t(f.size())));
-      items << QStringLiteral("%1: %2 Hz, %3 bit, %4 ch")
-                   .arg(w.wFormatTag == 0x55 ? QStringLiteral("MPEG Layer-3") : QStringLiteral("PCM"))
-                   .arg(w.nSamplesPerSec)
-                   .arg(w.wBitsPerSample)
-                   .arg(w.nChannels);
-    }
-    QString chosen = items.value(0);
+    for (const QByteArray& f : formats) items << AVI10_AudioFormatName(f);
+    QString chosen = AVI10_AudioFormatName(Format);
     if (!Choose(QStringLiteral("Sound Selection"), items, chosen)) return false;
     Format = formats[size_t(std::max<qsizetype>(0, items.indexOf(chosen)))];
     return true;
@@ -145,12 +137,13 @@ void TForm_TrackbounceToAVI_DLG::CheckUserBreak() {
 }
 
 void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit_AVI_Filename, Button_Browse_AVI_Filename, GroupBox_MPG_FileSinkFilter,
+  for (QWidget* w : std::initializer_list<QWidget*>{Edit_AVI_Filename, Button_Browse_AVI_Filename, GroupBox_MPG_FileSinkFilter, GroupBox_Area,
                                                     Panel_ASF_Video_Settings, Panel_ASF_Audio_Settings, CheckBox_IncludeAudio,
                                                     Panel_DS_Audio_Codec, CheckBox_AdjustAudioSettings,
                                                     MouseUpDownEdit_Audio_Samplerate, ComboBox_Audio_ChannelDownMixingMode,
                                                     ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelMixingMode,
-                                                    MouseUpDownEdit_AudioBufferSize, ComboBox_AudioBufferSize_Presets})
+                                                    MouseUpDownEdit_AudioBufferSize, ComboBox_AudioBufferSize_Presets,
+                                                    SpeedButton_Audio_ProjectSettings_Infos, SpeedButton_Audio_SetStereoDownmixing})
     w->setEnabled(Enabled);
   for (QPushButton* b : Button_Teqnique) b->setEnabled(Enabled);
   CheckBox_IncludeVideo->setEnabled(Enabled && CheckBox_IncludeVideo->property("Tag").toInt() == 1);
@@ -189,8 +182,18 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   TScreenSaverInhibitor screenSaver(QStringLiteral("lumaVISO"));
   bool started = false, stepping = false, ended = false;
   TListChoosers plain(this);
+  TAVI10RememberingChoosers remembering(AVI10Choosers ? *AVI10Choosers : plain, AVIVideoStreamOptions, AVIAudioCompressorPreset);
   try {
     AssignVideoSize();
+    if (r.Video) {
+      // A stopped transport at the area's start, and a screen that shows it, before the first frame.
+      FEngine->SetTransportStatus(msStopped);
+      FEngine->SetTransportPosition(Position_Start);
+      FEngine->SetVisualPosition(Position_Start);
+      // Waiting pumped the dialog: its graph may hold what an edit meanwhile made stale.
+      if (WaitForExportScreen(*FEngine, Label_CurrentAction, [this] { DoProcessMessages(); }, &EscHeld))
+        FGraph.CompleteClearGraph();
+    }
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
     screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
     if (FTechnique == TDSExportTechnique::WMV || FTechnique == TDSExportTechnique::WMA) FGraph.CompleteClearGraph();
@@ -224,7 +227,7 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
       }
       HRESULT hr = S_OK;
       if (r.AVI10) {
-        r.AVI = std::make_unique<TExport_AVI10Output>(AVI10Choosers ? *AVI10Choosers : plain);
+        r.AVI = std::make_unique<TExport_AVI10Output>(remembering);
         TAVI10Setup s;
         s.FileName = Edit_AVI_Filename->text();
         s.IncludeVideo = r.Video;
@@ -255,15 +258,15 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
         stepping = true;
         FEngine->PrepareMixerForRun();
         FEngine->SetSoundOnline(false);
-        FEngine->SetPresentRenderedFrames(true);
+        FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
         FEngine->SetTransportPosition(Position_Start);
         FEngine->SetVisualPosition(Position_Start);
         FEngine->SetVisualStatus(msPlaying);
         r.RunStart = r.LastStep = GetGlobalMSecClock();
         SetInformations(QStringLiteral(" Press ESC to break..."));
         Button_CANCEL->setText(QStringLiteral("BREAK"));
-        if (r.Video && !Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-          Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
+        if (r.Video && !TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+          TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
           FEngine->SetFrameStepping(true);
         }
         bool passFinished = false;
@@ -351,14 +354,14 @@ void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
   Button_CANCEL->setText(QStringLiteral("EXIT"));
   EnableSettings(true);
   Button_OK->setEnabled(true);
-  if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-    Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  if (TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+    TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
     FEngine->SetFrameStepping(false);
   }
   if (stepping) {
     FEngine->SetTransportStatus(msStopped);
     FEngine->SetVisualStatus(msStopped);
-    FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+    FEngine->RestoreMixer(TakeOverStates.Merker_AudioChannelMixingMode);
     FEngine->SetTransportPosition(Position_Start);
   }
 }
@@ -500,7 +503,10 @@ void TForm_TrackbounceToAVI_DLG::VideoStep(TRun& r) {
       r.VideoBytes += int64_t(r.Frame.size());
     }
   }
-  if (ok) FEngine->SetTransportPosition(r.VideoPosition);
+  if (ok) {
+    FEngine->SetTransportPosition(r.VideoPosition);
+    FEngine->ShowMainWindowLocator(r.VideoPosition);
+  }
   const int64_t now = GetGlobalMSecClock();
   r.StepInterval = std::max<int64_t>(1, now - r.LastStep);
   r.LastStep = now;
@@ -522,4 +528,5 @@ void TForm_TrackbounceToAVI_DLG::UpdateStatusText(const TRun& r) {
                        QStringLiteral("\r\nPress ESC to break...");
   ListBox_EscapeInfo->clear();
   ListBox_EscapeInfo->addItem(text);
+  FEngine->SetMainWindowHint(text);
 }

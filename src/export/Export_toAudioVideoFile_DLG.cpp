@@ -133,23 +133,12 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   presetRow->addWidget(Button_Presets_Save);
   top->addWidget(presetBox);
 
-  auto* areaBox = new QGroupBox(QStringLiteral("Area"), p);
-  areaBox->setObjectName(QStringLiteral("GroupBox_Area"));
-  auto* areaRow = new QHBoxLayout(areaBox);
-  MouseUpDownEdit_Area_From = MakeEdit(areaBox, "MouseUpDownEdit_Area_From", QString());
-  MouseUpDownEdit_Area_To = MakeEdit(areaBox, "MouseUpDownEdit_Area_To", QString());
-  MouseUpDownEdit_Area_Length = MakeEdit(areaBox, "MouseUpDownEdit_Area_Length", QString());
-  areaRow->addWidget(new QLabel(QStringLiteral("From:"), areaBox));
-  areaRow->addWidget(MouseUpDownEdit_Area_From);
-  areaRow->addWidget(new QLabel(QStringLiteral("To:"), areaBox));
-  areaRow->addWidget(MouseUpDownEdit_Area_To);
-  areaRow->addWidget(new QLabel(QStringLiteral("Length:"), areaBox));
-  areaRow->addWidget(MouseUpDownEdit_Area_Length);
-  CheckBox_RestoreAreaAfterwards = MakeBox(areaBox, "CheckBox_RestoreAreaAfterwards", QStringLiteral("Restore"), true);
-  CheckBox_RestoreAreaAfterwards->setToolTip(
-      QStringLiteral("Checked: Restore original area after closing (Keep \"export\" area if unchecked)..."));
-  areaRow->addWidget(CheckBox_RestoreAreaAfterwards);
-  top->addWidget(areaBox);
+  FArea = MakeExportAreaBox(p);
+  MouseUpDownEdit_Area_From = FArea.MouseUpDownEdit_Area_From;
+  MouseUpDownEdit_Area_To = FArea.MouseUpDownEdit_Area_To;
+  MouseUpDownEdit_Area_Length = FArea.MouseUpDownEdit_Area_Length;
+  CheckBox_RestoreAreaAfterwards = FArea.CheckBox_RestoreAreaAfterwards;
+  top->addWidget(FArea.GroupBox_Area);
   for (QLineEdit* e : {MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To, MouseUpDownEdit_Area_Length})
     connect(e, &QLineEdit::textChanged, this, [this, e] { AreaEdited(e); });
 
@@ -243,9 +232,14 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   CheckBox_IncludeAudio->setToolTip(QStringLiteral("Include Audio-data to file"));
   CheckBox_AdjustAudioSettings = MakeBox(audioBox, "CheckBox_AdjustAudioSettings", QStringLiteral("Set"), false);
   CheckBox_AdjustAudioSettings->setToolTip(QStringLiteral("Set own audio-format (for better compatibility with encoder...)"));
+  const TExportAudioButtons audioButtons = MakeExportAudioButtons(audioBox);
+  SpeedButton_Audio_ProjectSettings_Infos = audioButtons.SpeedButton_Audio_ProjectSettings_Infos;
+  SpeedButton_Audio_SetStereoDownmixing = audioButtons.SpeedButton_Audio_SetStereoDownmixing;
   auto* incA = new QHBoxLayout;
   incA->addWidget(CheckBox_IncludeAudio);
   incA->addWidget(CheckBox_AdjustAudioSettings);
+  incA->addWidget(SpeedButton_Audio_ProjectSettings_Infos, 1);
+  incA->addWidget(SpeedButton_Audio_SetStereoDownmixing);
   af->addRow(QStringLiteral("Audio:"), incA);
   QStringList audioCodecs;
   for (const TMFSubMTFormatsArrayElement& f : ExportAudioFormats()) audioCodecs << QLatin1String(f.Description);
@@ -341,7 +335,31 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
   copyOnSelect(ComboBox_Video_Bitrate_Presets, MouseUpDownEdit_Video_Bitrate);
   copyOnSelect(ComboBox_Audio_Bitrate_Presets, MouseUpDownEdit_Audio_Bitrate);
   copyOnSelect(ComboBox_AudioBufferSize_Presets, MouseUpDownEdit_AudioBufferSize);
-  copyOnSelect(ComboBox_Audio_Samplerate_Presets, MouseUpDownEdit_Audio_Samplerate);
+  // "Project" writes the mixer's own rate.
+  connect(ComboBox_Audio_Samplerate_Presets, &QComboBox::activated, this, [this](int Index) {
+    if (Index == 0 && FEngine) MouseUpDownEdit_Audio_Samplerate->setText(QString::number(FEngine->MixerFormat().Format.nSamplesPerSec));
+    else if (Index > 0) MouseUpDownEdit_Audio_Samplerate->setText(ComboBox_Audio_Samplerate_Presets->itemText(Index));
+  });
+  connect(MouseUpDownEdit_Audio_Samplerate, &QLineEdit::textChanged, this, [this](const QString& Text) {
+    bool ok = false;
+    const int rate = Text.trimmed().toInt(&ok);
+    if (ok && uint32_t(rate) != WaveFormatEx_Used.Format.nSamplesPerSec) FNeeds_On_Audio_FormatChange = true;
+  });
+  for (QComboBox* c : {ComboBox_Audio_ChannelDownMixingMode, ComboBox_Audio_SampleFormat})
+    connect(c, &QComboBox::currentIndexChanged, this, [this] { On_Audio_FormatChange(); });
+  // activated comes only from the operator's pick, never from a preset load.
+  connect(ComboBox_Audio_ChannelMixingMode, &QComboBox::activated, this, [this](int Index) {
+    FNeeds_On_Audio_FormatChange = true;
+    ComboBox_Audio_ChannelMixingModeSelect(Index);
+  });
+  connect(CheckBox_AdjustAudioSettings, &QCheckBox::clicked, this, [this] { FNeeds_On_Audio_FormatChange = true; });
+  connect(SpeedButton_Audio_SetStereoDownmixing, &QPushButton::clicked, this, [this] { SpeedButton_Audio_SetStereoDownmixingClick(); });
+  connect(SpeedButton_Audio_ProjectSettings_Infos, &QPushButton::clicked, this, [this] {
+    if (!IsProcessing && FEngine) FEngine->EditProjectSoundSettings();
+  });
+  // Back from another window: the project's audio may have changed there.
+  OnRefocus = [this](QObject*) { UpdateProjectSettingsInfos(); };
+  StartExportDialogIdle(this);
   connect(MouseUpDownEdit_Framerate, &QLineEdit::textChanged, this, [this](const QString& Text) {
     if (!IsInitializing) VideoFPS = FpsFromEditText(Text, VideoFPS);
   });
@@ -377,12 +395,7 @@ TForm_Export_toAudioVideoFile_DLG::TForm_Export_toAudioVideoFile_DLG(QWidget* AO
 }
 
 TForm_Export_toAudioVideoFile_DLG::~TForm_Export_toAudioVideoFile_DLG() {
-  if (FEngine && CheckBox_RestoreAreaAfterwards->isChecked()) {
-    int64_t start = 0, stop = 0;
-    FEngine->TimelineArea(start, stop);
-    if (start != Merker_AreaStart) FEngine->SetTimelineAreaStart(Merker_AreaStart);
-    if (stop != Merker_AreaStop) FEngine->SetTimelineAreaStop(Merker_AreaStop);
-  }
+  if (FEngine) RestoreExportArea(*FEngine, FArea, Merker_AreaStart, Merker_AreaStop);
   GiveBack();
   if (FDialog && FDialog->Form_Export_toAudioVideoFile_DLG == this) FDialog->Form_Export_toAudioVideoFile_DLG = nullptr;
 }
@@ -393,84 +406,29 @@ void TForm_Export_toAudioVideoFile_DLG::SetRunEngine(std::unique_ptr<IExportRunE
   FEngine = std::move(Engine);
   TakeOver();
   FEngine->TimelineArea(Merker_AreaStart, Merker_AreaStop);
+  UpdateProjectSettingsInfos();
   AssignVideoSize();
 }
 
 // The screen and mixer states the dialog changes while it is open.
 void TForm_Export_toAudioVideoFile_DLG::TakeOver() {
-  if (FTakenOver || !FEngine) return;
-  FTakenOver = true;
-  Merker_AudioChannelMixingMode = FEngine->ChannelModeOfPlayer0();
-  mStretchOutput = FEngine->StretchOutput();
-  CheckBox_StretchToExtents->setChecked(mStretchOutput);
-  const QSize client = OutputClientSize();
-  FEngine->SetIndependentBackbuffer(true, client.width(), client.height());
-  mKeepWindowAspectRatio = FEngine->KeepAspectRatio();
-  FEngine->SetKeepAspectRatio(false);
-  mScreenEnabled = FEngine->VisualEnabled();
-  FEngine->SetVisualEnabled(true);
-  Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+  if (!FEngine || TakeOverStates.TakenOver()) return;
+  TakeOverStates.Take(*FEngine, OutputClientSize());
+  CheckBox_StretchToExtents->setChecked(TakeOverStates.mStretchOutput);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::GiveBack() {
-  if (!FTakenOver || !FEngine) return;
-  FTakenOver = false;
-  FEngine->SetIndependentBackbuffer(false, 0, 0);
-  FEngine->SetStretchOutput(mStretchOutput);
-  FEngine->SetKeepAspectRatio(mKeepWindowAspectRatio);
-  FEngine->SetVisualEnabled(mScreenEnabled);
-  FEngine->SetTransportStatus(msStopped);
-  if (ProgramNotRunning.load()) return;
-  if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-    Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
-    FEngine->SetFrameStepping(false);
-  }
-  FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+  if (FEngine) TakeOverStates.GiveBack(*FEngine, true);
 }
 
 // Typing into an area edit moves the timeline's area at once; the dialog's own area follows at
 // the next AssignVideoSize.
 void TForm_Export_toAudioVideoFile_DLG::AreaEdited(QLineEdit* Edit) {
-  if (!FEngine || !Edit->hasFocus() || AssignVideoSize_Rekursion) return;
-  TGlobalMediaManager* t = GlobalMediaManager.load();
-  const int64_t position = t ? t->TimeStrToPosition(Edit->text(), false) : 0;
-  auto text = [t](int64_t Position) { return t ? t->PositionToTimeStr(Position, false) : QString::number(Position); };
-  int64_t start = 0, stop = 0;
-  if (Edit == MouseUpDownEdit_Area_From) {
-    FEngine->SetTimelineAreaStart(position);
-  } else if (Edit == MouseUpDownEdit_Area_To) {
-    FEngine->SetTimelineAreaStop(position);
-    FEngine->TimelineArea(start, stop);
-    MouseUpDownEdit_Area_Length->setText(text(stop - start));
-  } else {
-    FEngine->TimelineArea(start, stop);
-    FEngine->SetTimelineAreaStop(position + start);
-    FEngine->TimelineArea(start, stop);
-    MouseUpDownEdit_Area_To->setText(text(stop));
-  }
+  if (FEngine && Edit->hasFocus() && !AssignVideoSize_Rekursion) ExportAreaEdited(*FEngine, FArea, Edit);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::UpdateAreaFromTimeline() {
-  if (MouseUpDownEdit_Area_From->hasFocus() || MouseUpDownEdit_Area_To->hasFocus() || MouseUpDownEdit_Area_Length->hasFocus())
-    return;
-  int64_t start = 0, stop = 0;
-  if (FEngine) FEngine->TimelineArea(start, stop);
-  if (start >= stop) {
-    // No area set: the whole project.
-    start = 0;
-    stop = FEngine ? FEngine->ProjectLength() : 0;
-  }
-  if (start == Position_Start && stop == Position_Stop && !MouseUpDownEdit_Area_From->text().isEmpty()) return;
-  Position_Start = start;
-  Position_Stop = stop;
-  Position_Duration = stop - start;
-  auto text = [](int64_t Position) {
-    if (TGlobalMediaManager* t = GlobalMediaManager.load()) return t->PositionToTimeStr(Position, false);
-    return QString::number(double(Position) / 1e7, 'f', 3);
-  };
-  MouseUpDownEdit_Area_From->setText(text(Position_Start));
-  MouseUpDownEdit_Area_To->setText(text(Position_Stop));
-  MouseUpDownEdit_Area_Length->setText(text(Position_Duration));
+  UpdateExportAreaFromTimeline(FEngine.get(), FArea, Position_Start, Position_Stop, Position_Duration);
 }
 
 QString TForm_Export_toAudioVideoFile_DLG::PresetFolder() { return AudioVideoExportPresetsFolder; }
@@ -483,6 +441,43 @@ QSize TForm_Export_toAudioVideoFile_DLG::OutputClientSize() {
 void TForm_Export_toAudioVideoFile_DLG::ShowInformations() {
   ListBox_EscapeInfo->clear();
   for (const QString& e : FInfos.Entries()) ListBox_EscapeInfo->addItem(QString(e).remove(QLatin1Char('\r')).remove(QLatin1Char('\n')));
+}
+
+void TForm_Export_toAudioVideoFile_DLG::IdleAction(QObject* Sender, int64_t IdleTime) {
+  TForm_DododizeDLG::IdleAction(Sender, IdleTime);
+  if (!FNeeds_On_Audio_FormatChange) return;
+  FNeeds_On_Audio_FormatChange = false;
+  On_Audio_FormatChange();
+}
+
+bool TForm_Export_toAudioVideoFile_DLG::StereoDownmixSet() const {
+  return ExportStereoDownmixSet(CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode,
+                                ComboBox_Audio_ChannelMixingMode);
+}
+
+void TForm_Export_toAudioVideoFile_DLG::On_Audio_FormatChange() {
+  static bool running = false;
+  if (running) return;
+  running = true;
+  SpeedButton_Audio_SetStereoDownmixing->setChecked(StereoDownmixSet());
+  running = false;
+}
+
+void TForm_Export_toAudioVideoFile_DLG::SpeedButton_Audio_SetStereoDownmixingClick() {
+  if (!StereoDownmixSet()) {
+    SelectExportStereoDownmix(CheckBox_AdjustAudioSettings, ComboBox_Audio_SampleFormat, ComboBox_Audio_ChannelDownMixingMode,
+                              ComboBox_Audio_ChannelMixingMode);
+    CheckBox_IncludeExcludeVideoAudioClick();
+  }
+  On_Audio_FormatChange();
+}
+
+void TForm_Export_toAudioVideoFile_DLG::ComboBox_Audio_ChannelMixingModeSelect(int Index) {
+  if (Index == 1 && !IsProcessing && !IsInitializing && FEngine) FEngine->EditUserMatrix();
+}
+
+void TForm_Export_toAudioVideoFile_DLG::UpdateProjectSettingsInfos() {
+  if (FEngine) SpeedButton_Audio_ProjectSettings_Infos->setText(FEngine->MixerOutputFormatDescription());
 }
 
 void TForm_Export_toAudioVideoFile_DLG::ComboBox_SourceFormatSelect() {
@@ -509,6 +504,8 @@ void TForm_Export_toAudioVideoFile_DLG::CheckBox_IncludeExcludeVideoAudioClick()
   for (QWidget* w : std::initializer_list<QWidget*>{ComboBox_AudioCodec, ComboBox_AudioOutputMediatypes,
                                                     MouseUpDownEdit_Audio_Bitrate, MouseUpDownEdit_AudioBufferSize})
     w->setEnabled(CheckBox_IncludeAudio->isChecked());
+  SpeedButton_Audio_ProjectSettings_Infos->setVisible(CheckBox_IncludeAudio->isChecked());
+  SpeedButton_Audio_SetStereoDownmixing->setVisible(CheckBox_IncludeAudio->isChecked());
   if (auto* form = qobject_cast<QFormLayout*>(Panel_Audio_DownmixSettings->parentWidget()->layout()))
     form->setRowVisible(Panel_Audio_DownmixSettings, CheckBox_AdjustAudioSettings->isChecked());
 }
@@ -535,16 +532,13 @@ void TForm_Export_toAudioVideoFile_DLG::AssignVideoSize() {
   if (AssignVideoSize_Rekursion) return;
   AssignVideoSize_Rekursion = true;
   UpdateAreaFromTimeline();
-  QSize size = ParseVideoSize(ComboBox_VideoSize->currentText(), OutputClientSize());
-  if (CheckBox_AlignVideoSize->isChecked()) {
-    const int item = ComboBox_SizeAlignValue->currentIndex();
-    size = AlignVideoSize(size, item < 0 ? 1 : 1 << (item + 1));
-  }
+  const QSize size = ExportVideoSizeChoice(ComboBox_VideoSize->currentText(), OutputClientSize(),
+                                           CheckBox_AlignVideoSize->isChecked(), ComboBox_SizeAlignValue->currentIndex());
   FVideoWidth = size.width();
   FVideoHeight = size.height();
   if (CheckBox_IncludeVideo->isChecked()) {
     // The renderer draws the export size into its own back buffer, whatever the window's size.
-    if (FEngine && FTakenOver) FEngine->SetIndependentBackbuffer(true, FVideoWidth, FVideoHeight);
+    if (FEngine && TakeOverStates.TakenOver()) FEngine->SetIndependentBackbuffer(true, FVideoWidth, FVideoHeight);
     ComboBox_VideoSize->setEditText(QStringLiteral("%1 x %2").arg(FVideoWidth).arg(FVideoHeight));
   }
   AssignVideoSize_Rekursion = false;
@@ -564,6 +558,8 @@ void TForm_Export_toAudioVideoFile_DLG::InitializeForm() {
   ReadKeys(io, false);
   IsInitializing = false;
   CheckBox_IncludeExcludeVideoAudioClick();
+  UpdateProjectSettingsInfos();
+  On_Audio_FormatChange();
   AssignVideoSize();
   SetInformations(QStringLiteral("Ready..."));
 }
@@ -793,6 +789,7 @@ void TForm_Export_toAudioVideoFile_DLG::Preset_Load(const QString& BaseName) {
   IsInitializing = false;
   file.ResetMode();
   CheckBox_IncludeExcludeVideoAudioClick();
+  On_Audio_FormatChange();
   AssignVideoSize();
   SetInformations(QStringLiteral("Ready..."));
 }

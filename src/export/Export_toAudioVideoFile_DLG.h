@@ -2,6 +2,7 @@
 // The audio/video export dialog: area, video size, frame rate, audio format, codecs, file ending,
 // bitrates and writer options; remembered in the settings, stored and loaded as presets.
 
+#include "export/Export_DialogShared.h"
 #include "export/Export_RunEngine.h"
 #include "export/Export_SinkWriter.h"
 #include "export/Export_toAudioVideoFile_Formats.h"
@@ -42,6 +43,14 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   // 1 marks the audio stream's label, 2 the video stream's, anything else neither.
   void HighlightStreamInfo(int Kind);
   void UpdateAreaFromTimeline();
+  // The dialog's idle step (its own timer drives it): a pending audio format refresh runs.
+  void IdleAction(QObject* Sender, int64_t IdleTime) override;
+  // The "Stereo downmix" button shows down exactly when its combination is set.
+  void On_Audio_FormatChange();
+  // Sets 2 channels, int16 and the stereo downmix unless they are set already.
+  void SpeedButton_Audio_SetStereoDownmixingClick();
+  // Picking "User matrix" by hand opens its editor in the global settings.
+  void ComboBox_Audio_ChannelMixingModeSelect(int Index);
   // Tests hand in their own engine; the form takes over its screen and mixer states at once.
   void SetRunEngine(std::unique_ptr<IExportRunEngine> Engine);
   IExportRunEngine* RunEngine() const { return FEngine.get(); }
@@ -75,11 +84,10 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   bool UserBreak = false;
   bool IsInitializing = false;
   bool AssignVideoSize_Rekursion = false;
+  bool FNeeds_On_Audio_FormatChange = false;
   int64_t Position_Start = 0, Position_Stop = 0, Position_Duration = 0;  // 100 ns
   int64_t Merker_AreaStart = 0, Merker_AreaStop = 0;
-  bool mStretchOutput = false, mScreenEnabled = false, mKeepWindowAspectRatio = false;
-  bool Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
-  int32_t Merker_AudioChannelMixingMode = 0;
+  TExportDialogTakeOver TakeOverStates;
   TWAVEFORMATEXTENSIBLE WaveFormatEx_Used{};
   // Frames and blocks the last run handed to the writer.
   int32_t FramesDelivered = 0, BlocksDelivered = 0;
@@ -118,6 +126,8 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   QComboBox* ComboBox_Audio_ChannelDownMixingMode = nullptr;
   QComboBox* ComboBox_Audio_SampleFormat = nullptr;
   QCheckBox* CheckBox_AdjustAudioSettings = nullptr;
+  QPushButton* SpeedButton_Audio_SetStereoDownmixing = nullptr;
+  QPushButton* SpeedButton_Audio_ProjectSettings_Infos = nullptr;
   QWidget* Panel_Audio_DownmixSettings = nullptr;
   QCheckBox* scCheckBox_Video_MF_MT_ALL_SAMPLES_INDEPENDENT = nullptr;
   QCheckBox* scCheckBox_Video_MF_MT_FIXED_SIZE_SAMPLES = nullptr;
@@ -153,6 +163,8 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void ShowInformations();
   void SetFps(double Fps);
   void ComboBox_SourceFormatSelect();
+  bool StereoDownmixSet() const;
+  void UpdateProjectSettingsInfos();
   std::array<std::pair<const char*, QCheckBox*>, 10> VideoStateBoxes() const;
 
   void AreaEdited(QLineEdit* Edit);
@@ -164,9 +176,9 @@ class TForm_Export_toAudioVideoFile_DLG final : public TForm_DododizeDLG {
   void UpdateStatusText(const struct TExportRunState& S);
 
   TExportInformations FInfos;
+  TExportAreaBox FArea;
   std::unique_ptr<IExportRunEngine> FEngine;
   int64_t FNextProcessMessages = 0;
-  bool FTakenOver = false;
 };
 
 // The program's one export dialog object; Execute opens the form once.

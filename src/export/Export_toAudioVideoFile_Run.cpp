@@ -149,6 +149,8 @@ void TForm_Export_toAudioVideoFile_DLG::EnableSettings(bool Enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{MouseUpDownEdit_Area_From, MouseUpDownEdit_Area_To,
                                                     MouseUpDownEdit_Area_Length, CheckBox_IncludeVideo, CheckBox_IncludeAudio,
                                                     CheckBox_AdjustAudioSettings, Panel_Audio_DownmixSettings,
+                                                    SpeedButton_Audio_ProjectSettings_Infos,
+                                                    SpeedButton_Audio_SetStereoDownmixing,
                                                     ComboBox_AudioCodec, ComboBox_AudioOutputMediatypes,
                                                     MouseUpDownEdit_Audio_Bitrate, MouseUpDownEdit_AudioBufferSize,
                                                     ComboBox_AudioBufferSize_Presets, ComboBox_Presets, Button_Presets_Save,
@@ -198,21 +200,7 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
     FEngine->SetTransportStatus(msPaused);
     FEngine->SetTransportPosition(Position_Start);
     FEngine->SetVisualPosition(Position_Start);
-    // The first frame shows the area's start only once the screen has loaded what it needs.
-    // A screen that never gets ready is left after a minute (or ESC), with a log line.
-    const int64_t screenDeadline = GetGlobalMSecClock() + 60000;
-    for (QString busy; FEngine->VisualEnabled() && !(busy = FEngine->ScreenBusy()).isEmpty() && !EscHeld();) {
-      if (GetGlobalMSecClock() > screenDeadline) {
-        LogEntry(QStringLiteral("Screen not ready after 60 s (") + busy + QStringLiteral("): exporting anyway"), true, false,
-                 kLogTag);
-        break;
-      }
-      Label_CurrentAction->setText(busy == QLatin1String("init") ? QStringLiteral("Screen: inititializing...")
-                                                                 : QStringLiteral("Screen: loading objects..."));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      DoProcessMessages(true);
-    }
-    Label_CurrentAction->setText(QStringLiteral("Screen: ready..."));
+    WaitForExportScreen(*FEngine, Label_CurrentAction, [this] { DoProcessMessages(true); }, &EscHeld);
     Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
     screenSaver.Inhibit(QStringLiteral("Exporting an audio/video file"));
     FEngine->SetVisualEnabled(true);
@@ -292,8 +280,8 @@ void TForm_Export_toAudioVideoFile_DLG::Button_OKClick() {
         Button_CANCEL->setText(QStringLiteral("BREAK"));
         Label_CurrentAction->setText(QStringLiteral("Starting..."));
         Label_CurrentAction->repaint();
-        if (!Merker_WaitFor_UpdatedAndWaiting_Event_SET && video) {
-          Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
+        if (!TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET && video) {
+          TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = true;
           FEngine->SetFrameStepping(true);
         }
         bool passFinished = false;
@@ -444,8 +432,12 @@ void TForm_Export_toAudioVideoFile_DLG::VideoStep(TExportRunState& s) {
     s.Result = hrCheck(s.Writer->DeliverVideoSample(s.Frame.data(), s.Frame.size(), s.RenderedPosition - Position_Start,
                                                     s.FrameDuration),
                        s.Writer->LastStepText(), QStringLiteral("Video"));
-    if (s.Result < 0) UserBreak = true;
-    else FEngine->SetTransportPosition(s.VideoPosition);
+    if (s.Result < 0) {
+      UserBreak = true;
+    } else {
+      FEngine->SetTransportPosition(s.VideoPosition);
+      FEngine->ShowMainWindowLocator(s.VideoPosition);
+    }
   }
   s.VideoProgress = float(s.VideoPosition - Position_Start) / float(std::max<int64_t>(1, Position_Duration));
   FEngine->SetPresentRenderedFrames(CheckBox_Preview->isChecked());
@@ -469,8 +461,10 @@ void TForm_Export_toAudioVideoFile_DLG::UpdateStatusText(const TExportRunState& 
                           QString(),
                           QString(),
                           QStringLiteral("Press ESC to break...")};
+  const QString text = lines.join(QStringLiteral("\r\n"));
   ListBox_EscapeInfo->clear();
-  ListBox_EscapeInfo->addItem(lines.join(QStringLiteral("\r\n")));
+  ListBox_EscapeInfo->addItem(text);
+  FEngine->SetMainWindowHint(text);
 }
 
 void TForm_Export_toAudioVideoFile_DLG::EndOfRun(bool Stepping) {
@@ -496,11 +490,11 @@ void TForm_Export_toAudioVideoFile_DLG::EndOfRun(bool Stepping) {
   EnableSettings(true);
   CheckBox_IncludeExcludeVideoAudioClick();
   if (FEngine) {
-    if (Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
-      Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
+    if (TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET) {
+      TakeOverStates.Merker_WaitFor_UpdatedAndWaiting_Event_SET = false;
       FEngine->SetFrameStepping(false);
     }
-    if (Stepping || CheckBox_IncludeAudio->isChecked()) FEngine->RestoreMixer(Merker_AudioChannelMixingMode);
+    if (Stepping || CheckBox_IncludeAudio->isChecked()) FEngine->RestoreMixer(TakeOverStates.Merker_AudioChannelMixingMode);
     FEngine->SetTransportPosition(Position_Start);
   }
 }

@@ -1,10 +1,11 @@
 // The export dialog's settings and presets: first use, a preset written with its keys in order
 // and read back (video size kept), a listed preset from a subfolder loads that file (once the
 // top-level file of the same name was loaded), a name with a dot is kept (once cut at the dot),
-// unknown stored texts, and a missing preset leaving the dialog as it was.
+// unknown stored texts, a missing preset leaving the dialog as it was, and the audio shortcuts.
 
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "ExportMemoryEngine.h"
 #include "common/TestEnv.h"
 #include "export/Export_toAudioVideoFile_DLG.h"
 #include "ui/ORVDialogMessage.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <memory>
 
@@ -264,6 +266,47 @@ TEST_F(ExportDialog, WriterStreamsFollowTheControls) {
   EXPECT_TRUE(d.Informations().first().startsWith(
       QStringLiteral("\r\n sinkWriter.AddStream(mediaTypeOut_V, streamIndex_V): FAILED: ")))
       << d.Informations().first().toStdString();
+}
+
+// The audio shortcuts: "Stereo downmix" sets its combination and shows down only while it
+// holds; "User matrix" picked by hand opens its editor, set by a preset it does not; the project
+// button shows the mixer's format and opens the project's sound settings.
+TEST_F(ExportDialog, AudioShortcutsSetAndShowTheirChoices) {
+  TForm_Export_toAudioVideoFile_DLG d;
+  auto engine = std::make_unique<exporttest::TMemoryExportEngine>();
+  exporttest::TMemoryExportEngine* e = engine.get();
+  d.SetRunEngine(std::move(engine));
+  QPushButton* stereo = d.SpeedButton_Audio_SetStereoDownmixing;
+  EXPECT_EQ(d.SpeedButton_Audio_ProjectSettings_Infos->text(), e->FormatDescription);
+  EXPECT_FALSE(stereo->isChecked());
+
+  for (int click = 0; click < 2; ++click) {  // a second click keeps the combination
+    stereo->click();
+    EXPECT_TRUE(d.CheckBox_AdjustAudioSettings->isChecked());
+    EXPECT_EQ(d.ComboBox_Audio_SampleFormat->currentIndex(), 1);
+    EXPECT_EQ(d.ComboBox_Audio_ChannelDownMixingMode->currentIndex(), 1);
+    EXPECT_EQ(d.ComboBox_Audio_ChannelMixingMode->currentIndex(), 2);
+    EXPECT_TRUE(stereo->isChecked()) << click;
+  }
+  d.ComboBox_Audio_SampleFormat->setCurrentIndex(0);
+  EXPECT_FALSE(stereo->isChecked());
+  d.ComboBox_Audio_SampleFormat->setCurrentIndex(1);
+  EXPECT_TRUE(stereo->isChecked());
+
+  // A mode picked by hand: the button follows at the next idle step; "User matrix" opens its editor.
+  d.ComboBox_Audio_ChannelMixingMode->setCurrentIndex(1);
+  emit d.ComboBox_Audio_ChannelMixingMode->activated(1);
+  d.IdleAction(&d, 0);
+  EXPECT_FALSE(stereo->isChecked());
+  EXPECT_EQ(e->UserMatrixEdits, 1);
+  d.Preset_Save(QStringLiteral("matrix"));
+  d.ComboBox_Audio_ChannelMixingMode->setCurrentIndex(0);
+  d.Preset_Load(QStringLiteral("matrix"));
+  EXPECT_EQ(d.ComboBox_Audio_ChannelMixingMode->currentIndex(), 1);
+  EXPECT_EQ(e->UserMatrixEdits, 1);
+
+  d.SpeedButton_Audio_ProjectSettings_Infos->click();
+  EXPECT_EQ(e->ProjectSoundEdits, 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "export/Export_RunEngine.h"
 
+#include <QStringList>
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -23,6 +25,14 @@ class TMemoryExportEngine : public IExportRunEngine {
   // Every change of the timeline's area (also from the dialog's destructor).
   std::function<void(int64_t, int64_t)> OnArea;
   std::vector<int64_t> VisualPositions;
+  std::vector<int64_t> TransportPositions;
+  // What the main window was shown: the status texts and the time display's positions.
+  QStringList Hints;
+  // The audio settings the dialog opened, and the mixer's format as it describes it.
+  int UserMatrixEdits = 0, ProjectSoundEdits = 0;
+  QString FormatDescription = QStringLiteral("48000 Hz, 16 Bit, 2 channels");
+  std::vector<int64_t> Locators;
+  QStringList Explored;  // files shown in the main window's explorer
   int Reads = 0;
   bool Flipped = true;  // every read-back asked for the flip
   int Stepping = 0;
@@ -44,7 +54,8 @@ class TMemoryExportEngine : public IExportRunEngine {
     if (OnArea) OnArea(AreaStart, AreaStop);
   }
   void SetTransportStatus(TMediaStatus S) override { Transport = S; }
-  void SetTransportPosition(int64_t) override {}
+  int64_t TransportPosition() override { return TransportPositions.empty() ? 0 : TransportPositions.back(); }
+  void SetTransportPosition(int64_t P) override { TransportPositions.push_back(P); }
   void SetVisualStatus(TMediaStatus) override {}
   void SetVisualPosition(int64_t P) override {
     FPosition = P;
@@ -111,6 +122,12 @@ class TMemoryExportEngine : public IExportRunEngine {
   void SetIndependentBackbuffer(bool On, int32_t, int32_t) override { Independent = On; }
   bool KeepAspectRatio() override { return Keep; }
   void SetKeepAspectRatio(bool On) override { Keep = On; }
+  QString MixerOutputFormatDescription() override { return FormatDescription; }
+  void EditUserMatrix() override { ++UserMatrixEdits; }
+  void EditProjectSoundSettings() override { ++ProjectSoundEdits; }
+  void SetMainWindowHint(const QString& Text) override { Hints << Text; }
+  void ShowMainWindowLocator(int64_t Position) override { Locators.push_back(Position); }
+  void ShowFileInExplorer(const QString& FileName) override { Explored << FileName; }
 
  private:
   void Draw() {

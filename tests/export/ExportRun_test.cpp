@@ -188,6 +188,19 @@ TEST_F(ExportRun, AnEmptyAreaWithoutVideoWritesOneMinuteOfWave) {
 }
 
 // Frame positions use the full rate and never add up rounding; the file carries hundredths.
+TEST_F(ExportRun, TheMainWindowShowsTheStatusAndFollowsEveryFrame) {
+  const QString file = FDir + QStringLiteral("/followed.avi");
+  Choose("YUY2", "PCM", 87, file);
+  Form->Button_OKClick();
+  ASSERT_EQ(Last(), QStringLiteral("FINISHED OK"));
+  // After each written frame the time display shows where the transport went: frame n's end.
+  ASSERT_EQ(Engine->Locators.size(), 51u);
+  for (int n = 1; n <= 51; ++n) EXPECT_EQ(Engine->Locators[size_t(n - 1)], int64_t(double(n) / 25.0 * Sec)) << n;
+  ASSERT_FALSE(Engine->Hints.isEmpty());
+  EXPECT_TRUE(Engine->Hints.last().startsWith(QStringLiteral("Time needed: "))) << Engine->Hints.last().toStdString();
+  EXPECT_TRUE(Engine->Hints.last().endsWith(QStringLiteral("Press ESC to break...")));
+}
+
 TEST_F(ExportRun, FractionalRatePlacesFramesFromTheirCount) {
   Form->MouseUpDownEdit_Framerate->setText(QStringLiteral("23.976"));
   const QString file = FDir + QStringLiteral("/film.avi");

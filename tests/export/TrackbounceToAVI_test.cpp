@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -81,6 +83,8 @@ class TrackbounceToAVI : public testing::Test {
     SetGlobalSettingsFolder(FDir + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
     FExportBefore = ExportFolder;
     ExportFolder = FDir + QStringLiteral("/Export");
+    FLogsBefore = LogsFolder;
+    LogsFolder = FDir;
     SetDSExportFactorySource(&SmallRegistry);
     SetApplicationActiveHook([] { return true; });
   }
@@ -92,6 +96,7 @@ class TrackbounceToAVI : public testing::Test {
     CloseGlobalSettings();
     SetGlobalSettingsFolder(QString(), QString());
     ExportFolder = FExportBefore;
+    LogsFolder = FLogsBefore;
   }
   void Open() {
     auto engine = std::make_unique<TMemoryExportEngine>();
@@ -123,7 +128,7 @@ class TrackbounceToAVI : public testing::Test {
     }
     return keys;
   }
-  QString FDir, FExportBefore;
+  QString FDir, FExportBefore, FLogsBefore;
   TTrackbounceToAVIDialog Dialog;
   TMemoryExportEngine* Engine = nullptr;
   std::unique_ptr<TForm_TrackbounceToAVI_DLG> Form;
@@ -188,8 +193,15 @@ TEST_F(TrackbounceToAVI, ClosingWritesEveryKeyInOrderAndGivesTheStretchModeBack)
   const bool stretch = Engine->Stretch;
   Form->CheckBox_StretchToExtents->click();
   EXPECT_NE(Engine->Stretch, stretch);
+  Engine->Transport = msPlaying;
+  Engine->SetTransportPosition(3 * Sec);
   Form->close();
   EXPECT_EQ(Engine->Stretch, stretch);
+  // The transport goes on where it was, seeked away and back.
+  EXPECT_EQ(Engine->Transport, msPlaying);
+  ASSERT_GE(Engine->TransportPositions.size(), 3u);
+  EXPECT_EQ(Engine->TransportPositions[Engine->TransportPositions.size() - 2], 0);
+  EXPECT_EQ(Engine->TransportPositions.back(), 3 * Sec);
   const QStringList golden{
       "FileName", "Teqnique", "SourceSurfaceFormat", "Audio_Used_DS_Codec", "Video_Used_DS_Codec", "Audio_Used_ASF_Codec",
       "Video_Used_ASF_Codec", "Video_Used_AVI_Codec", "Video_Used_MPG_Codec", "Audio_Used_AVI_Codec", "Audio_Used_MPG_Codec",
@@ -229,11 +241,61 @@ TEST_F(TrackbounceToAVI, EveryTechniqueGivesItsEnding) {
     EXPECT_EQ(SetFileExtensionForTechnique(QStringLiteral("/a.b/show.old"), t), QStringLiteral("/a.b/show") + QLatin1String(e));
     EXPECT_EQ(SetFileExtensionForTechnique(QStringLiteral("/a.b/show"), t), QStringLiteral("/a.b/show") + QLatin1String(e));
   }
+  // The browse dialog offers the technique's kind first, then the catalogue's media kinds.
+  EXPECT_EQ(DSExportBrowseFilter(TDSExportTechnique::WAV, {QStringLiteral("Sound (*.wav *.mp3)")}),
+            QStringLiteral("WAV-files (*.WAV *.wav);;Sound (*.wav *.mp3)"));
   Open();
   for (TDSExportTechnique t : {TDSExportTechnique::WAV, TDSExportTechnique::MP3, TDSExportTechnique::WMA}) {
     Form->Button_Teqnique[int(t)]->click();
     EXPECT_FALSE(Form->Choices().IncludeVideo);
   }
+}
+
+// The audio shortcuts apply at once: "Stereo downmix" sets the format and shows down while it
+// holds, "User matrix" picked by hand opens its editor, the project button shows the mixer's
+// format and opens its settings; a double click on the file name shows it in the explorer.
+TEST_F(TrackbounceToAVI, AudioShortcutsAndTheFileNameActAtOnce) {
+  Open();
+  QPushButton* stereo = Form->SpeedButton_Audio_SetStereoDownmixing;
+  EXPECT_EQ(Form->SpeedButton_Audio_ProjectSettings_Infos->text(), Engine->FormatDescription);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.wFormatTag, 0xFFFE);  // the project's own
+  stereo->click();
+  EXPECT_TRUE(stereo->isChecked());
+  EXPECT_TRUE(Form->CheckBox_AdjustAudioSettings->isChecked());
+  EXPECT_EQ(Form->ComboBox_Audio_ChannelMixingMode->currentIndex(), 2);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.wFormatTag, 1);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.nChannels, 2);
+  EXPECT_EQ(Form->WaveFormatEx_Used.Format.wBitsPerSample, 16);
+  Form->ComboBox_Audio_SampleFormat->setCurrentIndex(0);
+  EXPECT_FALSE(stereo->isChecked());
+
+  Form->ComboBox_Audio_ChannelMixingMode->setCurrentIndex(0);
+  EXPECT_EQ(Engine->UserMatrixEdits, 0);
+  emit Form->ComboBox_Audio_ChannelMixingMode->activated(1);
+  EXPECT_EQ(Engine->UserMatrixEdits, 1);
+  Form->SpeedButton_Audio_ProjectSettings_Infos->click();
+  EXPECT_EQ(Engine->ProjectSoundEdits, 1);
+
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form->Edit_AVI_Filename, &twice);
+  EXPECT_EQ(Engine->Explored, QStringList{Form->Edit_AVI_Filename->text()});
+}
+
+TEST_F(TrackbounceToAVI, TheAreaFollowsTheTimelineAndClosingGivesItsAreaBack) {
+  Open();  // the timeline's area: 0 to 2 s
+  EXPECT_EQ(Form->Position_Stop, 2 * Sec);
+  int64_t start = -1, stop = -1;
+  Engine->OnArea = [&](int64_t Start, int64_t Stop) { start = Start, stop = Stop; };
+  // No area set: the whole project, and the edits show it.
+  Engine->AreaStart = Engine->AreaStop = Sec;
+  const QString shownStop = Form->MouseUpDownEdit_Area_To->text();
+  Form->UpdateAreaFromTimeline();
+  EXPECT_EQ(Form->Position_Start, 0);
+  EXPECT_EQ(Form->Position_Stop, Engine->Length);
+  EXPECT_NE(Form->MouseUpDownEdit_Area_To->text(), shownStop);
+  Form.reset();
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(stop, 2 * Sec);
 }
 
 TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
@@ -252,6 +314,28 @@ TEST_F(TrackbounceToAVI, TheMuxerAndWriterDecideWhetherEncodersHaveAPlace) {
   Select(Form->ComboBox_FileSinkFilterlist, "muxingsink");
   EXPECT_FALSE(Form->ComboBox_MuxerList->isEnabled());
   EXPECT_FALSE(Form->ComboBox_DS_VideoCodec->isEnabled());
+}
+
+TEST_F(TrackbounceToAVI, PickingAnEncoderLinksItToTheSourceInTheDialogsOwnGraph) {
+  if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
+  OpenWithLame();
+  // The new file name of the technique switch emptied the graph; the operator picks again.
+  Form->ComboBox_DS_AudioCodecChange();
+  const QStringList elements = Form->Graph().ElementList();
+  EXPECT_TRUE(elements.contains(QStringLiteral("Audio Encoder=lamemp3enc"))) << elements.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(elements.contains(QStringLiteral("ORV lumaVISO Sourcefilter=bin")));
+  EXPECT_EQ(GST_STATE(Form->Graph().Pipeline()), GST_STATE_NULL);
+  GstPad* in = gst_element_get_static_pad(Form->Graph().AudioEncoderElement(), "sink");
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(gst_pad_is_linked(in));
+  gst_object_unref(in);
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\nConnect audio codec[")));
+  // The configurations are the linked encoder's output for the delivered rate.
+  ASSERT_GE(Form->ComboBox_DS_AudioStreamConfig->count(), 2);
+  EXPECT_TRUE(Form->ComboBox_DS_AudioStreamConfig->itemText(1).startsWith(QStringLiteral("audio/mpeg")));
+  // A technique without these encoders takes them out.
+  Form->Button_Teqnique[int(TDSExportTechnique::WMA)]->click();
+  EXPECT_FALSE(Form->Graph().ElementList().join(QString()).contains(QStringLiteral("lamemp3enc")));
 }
 
 TEST_F(TrackbounceToAVI, ATechniqueSwitchSelectsTheRememberedConfiguration) {
@@ -348,6 +432,24 @@ TWAVEFORMATEXTENSIBLE SixChannels() {
   return f;
 }
 
+TEST(TrackbounceWindowsMedia, TheAsfEncodersStandInForTheCodecFormats) {
+  for (const char* f : {"avenc_wmav2", "avenc_wmv2"})
+    if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
+  TDSFilterList l;
+  ListWMCodecFormats(false, 2, 48000, l);
+  ASSERT_GE(l.Count(), 2);
+  EXPECT_EQ(l.Items()[0].Text, QStringLiteral(" "));
+  EXPECT_TRUE(l.Items()[0].Factory.isEmpty());
+  const auto wma2 = std::find_if(l.Items().begin(), l.Items().end(), [](const auto& i) { return i.Factory == "avenc_wmav2"; });
+  ASSERT_NE(wma2, l.Items().end());
+  EXPECT_TRUE(wma2->Text.contains(QStringLiteral(" @ 48.000Hz (2)"))) << wma2->Text.toStdString();
+  // The Windows Media audio encoders take at most two channels.
+  ListWMCodecFormats(false, 6, 48000, l);
+  EXPECT_EQ(l.Count(), 1);
+  ListWMCodecFormats(true, 6, 48000, l);
+  EXPECT_NE(l.FactoryAt(l.Count() - 1), QString());
+}
+
 TEST(TrackbounceAudioFormat, SetChoosesChannelsBitsAndRate) {
   const TWAVEFORMATEXTENSIBLE p = SixChannels();
   const TWAVEFORMATEXTENSIBLE same = DSExportAudioFormat(p, false, true, true, 44100);
@@ -407,11 +509,24 @@ TEST_P(TrackbounceRun, WritesTheArea) {
   const QString file = FDir + QStringLiteral("/run") +
                        (c.Technique == TDSExportTechnique::MP3 ? QStringLiteral(".mp3") : QStringLiteral(".avi"));
   Prepare(c.Technique, file);
+  // Without the preview the screen shows none of the frames; afterwards it shows again.
+  Form->CheckBox_Preview->setChecked(false);
+  int presented = 0;
+  Engine->OnFrame = [&](int) { presented += Engine->Presenting ? 1 : 0; };
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
       << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(presented, 0);
+  EXPECT_TRUE(Engine->Presenting);
   const TReadBack r = ReadBack(file, !c.Video);
   if (c.Video) EXPECT_EQ(r.Frames, c.Frames);
+  // The graph's own log has the pipeline's way to playing and back.
+  const QString graphLog = QString::fromUtf8(
+      lvtest::ReadFile(FDir + QLatin1Char('/') + ProgramName + QStringLiteral("_AVExport_DSFiltergraph_log.txt")));
+  EXPECT_TRUE(graphLog.contains(QStringLiteral("State: PAUSED -> PLAYING"))) << graphLog.toStdString();
+  // The main window's time display follows every frame; its hint shows the status.
+  EXPECT_EQ(Engine->Locators.size(), size_t(c.Frames));
+  EXPECT_FALSE(Engine->Hints.isEmpty());
   EXPECT_NEAR(c.Video ? r.VideoSeconds : r.Seconds, c.Seconds, 0.05);
   EXPECT_FALSE(Form->IsProcessing);
 }
@@ -424,7 +539,9 @@ INSTANTIATE_TEST_SUITE_P(Techniques, TrackbounceRun,
 TEST_F(TrackbounceRun, AnEmptyAreaWritesNothing) {
   const QString file = FDir + QStringLiteral("/empty.wav");
   Prepare(TDSExportTechnique::WAV, file);
+  // No area on the timeline of an empty project.
   Engine->AreaStop = Engine->AreaStart;
+  Engine->Length = 0;
   Form->Button_OKClick();
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_FALSE(Form->Informations().join(QString()).contains(QStringLiteral("FINISHED OK")));
@@ -443,6 +560,37 @@ TEST_F(TrackbounceRun, NoToTheOverwriteQuestionLeavesTheFile) {
   Form->Button_OKClick();
   EXPECT_EQ(asked, QStringLiteral("Warning..."));
   EXPECT_EQ(lvtest::ReadFile(file), QByteArray("precious"));
+}
+
+// The screen loads objects for its first five looks.
+struct TLoadingScreen final : TMemoryExportEngine {
+  int Looks = 0, ReadsWhileLoading = 0;
+  QString ScreenBusy() override {
+    if (++Looks > 5) return QString();
+    ReadsWhileLoading += Reads;
+    return QStringLiteral("load");
+  }
+};
+
+TEST_F(TrackbounceRun, TheFirstFrameWaitsForTheScreenAtTheAreasStart) {
+  if (!Have("avimux")) GTEST_SKIP() << "avimux missing: run scripts/install-deps.sh";
+  auto engine = std::make_unique<TLoadingScreen>();
+  TLoadingScreen* e = engine.get();
+  e->Visual = true;
+  e->AreaStart = Sec, e->AreaStop = 2 * Sec;
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  Form->Button_Teqnique[int(TDSExportTechnique::AVI20)]->click();
+  Form->ComboBox_VideoSize->setEditText(QStringLiteral("320x240"));
+  Form->MouseUpDownEdit_Framerate->setText(QStringLiteral("25"));
+  Form->Edit_AVI_Filename->setText(FDir + QStringLiteral("/waited.avi"));
+  Form->Button_OKClick();
+  EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_GT(e->Looks, 5);
+  EXPECT_EQ(e->ReadsWhileLoading, 0);
+  ASSERT_FALSE(e->VisualPositions.empty());
+  EXPECT_EQ(e->VisualPositions.front(), Sec);
+  EXPECT_EQ(Form->FramesDelivered, 26);
 }
 
 // The renderer never finishes a frame: every wait answers no.
@@ -495,6 +643,43 @@ TEST_F(TrackbounceRun, AnExceptionInTheAudioStepEndsWithABreak) {
   EXPECT_FALSE(all.contains(QStringLiteral("FINISHED OK")));
 }
 
+// The chain refuses one audio block (a failed pin, as a streaming error leaves it).
+struct TRefusingOnce final : TMemoryExportEngine {
+  std::function<void()> OnThirdBlock;
+  int Blocks = 0;
+  bool FillBlock(void* Data, int32_t Bytes, bool Restart, int32_t& Frames, int32_t& BytesOut) override {
+    if (++Blocks == 3 && OnThirdBlock) OnThirdBlock();
+    return TMemoryExportEngine::FillBlock(Data, Bytes, Restart, Frames, BytesOut);
+  }
+};
+
+TEST_F(TrackbounceRun, ARefusedBlockAnsweredNoIsDeliveredAgain) {
+  // The fault: going on after a refusal skipped that block's sound, so the audio came out one
+  // block short and drifted against the video.
+  auto engine = std::make_unique<TRefusingOnce>();
+  TRefusingOnce* e = engine.get();
+  Form = std::make_unique<TForm_TrackbounceToAVI_DLG>(&Dialog, std::move(engine));
+  e->OnThirdBlock = [this] { Form->Graph().Source()->AudioPin().SetLastResult(E_FAIL); };
+  Form->Button_Teqnique[int(TDSExportTechnique::WAV)]->click();
+  const QString file = FDir + QStringLiteral("/refused.wav");
+  Form->Edit_AVI_Filename->setText(file);
+  QStringList asked;
+  TORVDialogWithTimeOut::SetShownHook([&](TORVDialogWithTimeOut* Box) {
+    QString text;
+    for (const QLabel* l : Box->findChildren<QLabel*>()) text += l->text();
+    asked << text;
+    Box->Press(IDNO);
+  });
+  Form->Button_OKClick();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Deliver audio data failed: "))) << asked[0].toStdString();
+  const QString all = Form->Informations().join(QLatin1Char('|'));
+  EXPECT_TRUE(all.contains(QStringLiteral("\r\n FINISHED OK"))) << all.toStdString();
+  // Every block was mixed once: the refused one went again from its buffer.
+  EXPECT_EQ(e->Blocks, Form->BlocksDelivered);
+  EXPECT_NEAR(ReadBack(file, true).Seconds, 2.0, 0.02);
+}
+
 TEST_F(TrackbounceRun, TheChosenStreamConfigurationHoldsTheEncodersOutput) {
   if (!Have("lamemp3enc")) GTEST_SKIP() << "lamemp3enc missing: run scripts/install-deps.sh";
   const QString file = FDir + QStringLiteral("/configured.mp3");
@@ -513,6 +698,8 @@ TEST_F(TrackbounceRun, AWmvWithoutSoundCarriesASilentAudioStream) {
     if (!Have(f)) GTEST_SKIP() << f << " missing: run scripts/install-deps.sh";
   const QString file = FDir + QStringLiteral("/silent.wmv");
   Prepare(TDSExportTechnique::WMV, file);
+  // Not the writer's default video encoder: the chosen one writes the file.
+  if (Have("avenc_wmv1")) Select(Form->ComboBox_ASF_Video_Codec, "avenc_wmv1");
   Form->CheckBox_IncludeAudio->setChecked(false);
   Form->Button_OKClick();
   EXPECT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
@@ -547,6 +734,47 @@ TEST_F(TrackbounceRun, AnAvi10RunWritesThroughTheChosenCompressor) {
   EXPECT_GT(r.AudioChannels, 0);
   // 51 full frames of 320 x 240 x 4 and 2 s of sound, nothing in between.
   EXPECT_LT(QFileInfo(file).size(), 17'000'000);
+}
+
+// Answers with a set compressor and the last audio format offered, and keeps what it was offered.
+struct TAnswering final : IAVI10Choosers {
+  QString Compressor, OfferedCompressor, OfferedFormat;
+  bool ChooseVideoCompressor(QString& C) override {
+    OfferedCompressor = C;
+    C = Compressor;
+    return true;
+  }
+  bool ChooseAudioFormat(const TWAVEFORMATEXTENSIBLE& Mixed, QByteArray& Format) override {
+    OfferedFormat = AVI10_AudioFormatName(Format);
+    Format = AVI10_AudioFormats(Mixed).back();
+    return true;
+  }
+};
+
+TEST_F(TrackbounceRun, TheAvi10ChoicesAreOfferedFirstAtTheNextOpening) {
+  if (!Have("avenc_mjpeg")) GTEST_SKIP() << "avenc_mjpeg missing: run scripts/install-deps.sh";
+  Prepare(TDSExportTechnique::AVI10, FDir + QStringLiteral("/remembered.avi"));
+  TAnswering first;
+  first.Compressor = QStringLiteral("avenc_mjpeg");
+  Form->AVI10Choosers = &first;
+  Form->Button_OKClick();
+  ASSERT_TRUE(Form->Informations().join(QString()).contains(QStringLiteral("\r\n FINISHED OK")))
+      << Form->Informations().join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(first.OfferedCompressor, QLatin1String(kAVI10FullFrames));
+  const QString chosenFormat = AVI10_AudioFormatName(AVI10_AudioFormats(Engine->MixerFormat()).back());
+  EXPECT_NE(first.OfferedFormat, chosenFormat);
+  Form->close();
+  Form.reset();
+
+  Prepare(TDSExportTechnique::AVI10, FDir + QStringLiteral("/again.avi"));
+  TAnswering second;
+  second.Compressor = QLatin1String(kAVI10FullFrames);
+  Form->AVI10Choosers = &second;
+  Form->Button_OKClick();
+  EXPECT_EQ(second.OfferedCompressor, QStringLiteral("avenc_mjpeg"));
+  EXPECT_EQ(second.OfferedFormat, chosenFormat);
+  // Full frames chosen: no compressor, so the stored options go back to zero.
+  EXPECT_EQ(Form->AVIVideoStreamOptions.fccHandler, 0u);
 }
 
 }  // namespace
