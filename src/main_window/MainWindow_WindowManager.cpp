@@ -9,6 +9,7 @@
 #include "playback/Global_StartupManager.h"
 #include "playback/MainWindowLog.h"
 #include "playback/MehrspurEditor_Interfaces.h"
+#include "render/core/QMT_FormLumaVISOOutput.h"
 #include "ui/Form_ORV.h"
 
 #include <QApplication>
@@ -127,11 +128,20 @@ void SetWindowBorderStyle(QWidget* Window, int32_t Style) {
 }
 
 int32_t WindowFormStyle(const QWidget* Window) {
+  if (const auto* output = qobject_cast<const TFormLumaVISOOutput*>(Window)) return output->StaysOnTop() ? 3 : 0;
   return Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? 3 : 0;
 }
 
 void SetWindowFormStyle(QWidget* Window, int32_t Style) {
   if (Style == WindowFormStyle(Window)) return;
+  // A changed flag rebuilds the Screen window's X window and leaves the render window behind.
+  if (auto* output = qobject_cast<TFormLumaVISOOutput*>(Window)) {
+    if (Style == 3)
+      output->StayOnTopWithoutActivation();
+    else
+      output->EndStayOnTop();
+    return;
+  }
   const bool visible = Window->isVisible();
   Window->setWindowFlag(Qt::WindowStaysOnTopHint, Style == 3);
   if (visible) Window->show();

@@ -3,6 +3,7 @@
 #include "core/Global_StartupManager_State.h"
 #include "core/Globale_Definitionen_Log.h"
 #include "core/Globale_Definitionen_Setup.h"
+#include "core/Globale_Definitionen_System.h"
 #include "playback/GlobalMedia_Manager.h"
 #include "playback/GlobalMedia_Manager_Interfaces.h"
 #include "remote/QMT_LAN_Adapter_Device_Frame.h"
@@ -17,10 +18,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <exception>
 
@@ -259,6 +262,32 @@ void TFormORV_LAN_Adapter_Manager::UpdateBar() {
   if (!CheckBox_BlockWhilePlaying->hasFocus()) CheckBox_BlockWhilePlaying->setChecked(c->BlockRemoteCommandsIfPlaying());
   if (QString::compare(c->ParameterString(), Label_IDString->text(), Qt::CaseInsensitive) != 0)
     Label_IDString->setText(c->ParameterString());
+}
+
+bool TFormORV_LAN_Adapter_Manager::Enabled() const {
+  return Frame_ORV_LAN_Adapter_Device && Frame_ORV_LAN_Adapter_Device->isEnabled();
+}
+
+void TFormORV_LAN_Adapter_Manager::SetEnabled(bool Value) {
+  if (Frame_ORV_LAN_Adapter_Device) Frame_ORV_LAN_Adapter_Device->setEnabled(Value);
+}
+
+// A wheel no control took scrolls the contents: plain vertically, with Shift sideways; a focused
+// list keeps the wheel to itself.
+void TFormORV_LAN_Adapter_Manager::wheelEvent(QWheelEvent* Event) {
+  Event->ignore();
+  if (!ScrollBox_Contents || IsListControlFocused()) return;
+  const Qt::KeyboardModifiers mods = Event->modifiers();
+  QScrollBar* bar = mods == Qt::NoModifier     ? ScrollBox_Contents->verticalScrollBar()
+                    : mods == Qt::ShiftModifier ? ScrollBox_Contents->horizontalScrollBar()
+                                                : nullptr;
+  if (!bar || !bar->isVisible()) return;
+  // Shift may come as a sideways turn.
+  const QPoint angle = Event->angleDelta();
+  const int delta = angle.y() != 0 ? angle.y() : angle.x();
+  const int before = bar->value();
+  bar->setValue(before - delta / 3);
+  Event->setAccepted(bar->value() != before);
 }
 
 void TFormORV_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime) {

@@ -20,6 +20,7 @@ class QMenu;
 class QScrollArea;
 class QSpinBox;
 class QTabWidget;
+class QWheelEvent;
 class QWidget;
 class TFrame_ORV_LAN_Adapter_Device;
 class TQMT_LAN_Adapter_Manager;
@@ -40,6 +41,9 @@ class TFormORV_LAN_Adapter_Manager : public TFormORVToolsWindow {
   void IdleAction(QObject* Sender, int64_t IdleTime) override;
   void FormWillBeClosed() override;
   bool IsActuallyTimecodeReading(int64_t IdleTime) const;
+  // The first page's enabled state.
+  bool Enabled() const;
+  void SetEnabled(bool Value);
 
   void MI_AddAdapterClick();
   void MI_RemoveAdapterClick();
@@ -65,6 +69,9 @@ class TFormORV_LAN_Adapter_Manager : public TFormORVToolsWindow {
   QSpinBox* SpinEdit_TimeOut = nullptr;
   QCheckBox* CheckBox_ShowIDs = nullptr;
   TFrame_ORV_LAN_Adapter_Device* Frame_ORV_LAN_Adapter_Device = nullptr;
+
+ protected:
+  void wheelEvent(QWheelEvent* Event) override;
 
  private:
   void Initialize();

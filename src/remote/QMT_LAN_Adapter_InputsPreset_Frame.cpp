@@ -203,8 +203,13 @@ void TFrame_LAN_Adapter_InputsPreset::IdleAction(QObject*, int64_t) {
 }
 
 void TFrame_LAN_Adapter_InputsPreset::ShowLine(QTreeWidgetItem* Item) {
-  TQMT_LAN_Adapter_Input* in = InputOf(Item);
   const QSignalBlocker block(VirtualStringTree_InputsPreset);
+  if (ProgramNotRunning.load()) {
+    // Nothing while the program starts or shuts down: the lines may be going.
+    for (int c = 0; c < 3; ++c) Item->setText(c, QString());
+    return;
+  }
+  TQMT_LAN_Adapter_Input* in = InputOf(Item);
   Item->setText(0, in ? in->OutputCommand() : QStringLiteral("no data"));
   Item->setText(1, in ? in->InputString() : QStringLiteral("no data"));
   Item->setText(2, in ? in->OutputCommandName() : QStringLiteral("no data"));

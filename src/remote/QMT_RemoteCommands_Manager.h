@@ -267,6 +267,4 @@ void InstallRemoteHooks();
 void SetRemoteToolWindows(const QList<class TFormORVBaseClass*>& Windows);
 // Those still alive.
 QList<class TFormORVBaseClass*> RemoteToolWindows();
-// The main loop's last question to the adapter window: an adapter delivers time code.
-bool LANAdapterDeliversTimecode();
 void RemoveRemoteHooks();

@@ -103,10 +103,13 @@ bool Multihead(TManager& M, const QString& S) {
                 : nullptr;
   if (!own) return true;
   IRemoteLANServer& server = RemoteLANServer();
-  if (server.WindowEnabled()) {
-    auto* configurator =
-        dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(server.AssignedAdapterConfigurator());
-    if (configurator && SwitchPreset(M, *configurator, *own, name, QStringLiteral("Now active (server): ")))
+  // A server window without a preset manager of its own leaves the switch to this program's.
+  auto* configurator =
+      server.WindowEnabled()
+          ? dynamic_cast<TQMT_MultiAdapterPresentationConfiguration_Preset_Manager*>(server.AssignedAdapterConfigurator())
+          : nullptr;
+  if (configurator) {
+    if (SwitchPreset(M, *configurator, *own, name, QStringLiteral("Now active (server): ")))
       server.ForceUpdateMultiheadPreset();
     return true;
   }

@@ -35,7 +35,6 @@ void FreeManager() {
 }
 
 QList<QPointer<TFormORVBaseClass>> g_ToolWindows;
-bool g_AdapterTimecode = false;
 
 // Creates the manager on its first use, in the first instance only (the hooks are installed
 // before the instance is known).
@@ -47,14 +46,13 @@ class TExecutorProxy final : public IRemoteCommandsExecutor {
   void IdleAction(int64_t IdleTime) override {
     if (TQMT_RemoteCommands_Manager* m = RemoteCommandsManager()) m->IdleAction(IdleTime);
     LANAdapterManagerIdleAction(IdleTime);
-    bool timecode = false;
     for (const QPointer<TFormORVBaseClass>& w : g_ToolWindows) {
       if (!w) continue;
       w->IdleAction(nullptr, IdleTime);
+      // Asked each pass as the main loop does; nothing reads the answer yet.
       if (auto* adapters = qobject_cast<TFormORV_LAN_Adapter_Manager*>(w.data()))
-        timecode = timecode || adapters->IsActuallyTimecodeReading(IdleTime);
+        (void)adapters->IsActuallyTimecodeReading(IdleTime);
     }
-    g_AdapterTimecode = timecode;
   }
 };
 TExecutorProxy g_Proxy;
@@ -103,8 +101,6 @@ void SetRemoteToolWindows(const QList<TFormORVBaseClass*>& Windows) {
   g_ToolWindows.clear();
   for (TFormORVBaseClass* w : Windows) g_ToolWindows << w;
 }
-
-bool LANAdapterDeliversTimecode() { return g_AdapterTimecode; }
 
 QList<TFormORVBaseClass*> RemoteToolWindows() {
   QList<TFormORVBaseClass*> out;

@@ -2,20 +2,27 @@
 // stands on the output: the window goes to the place and size sent, black screen fades the
 // picture out and back, a frozen screen keeps its last frame while the info text is switched on,
 // full screen covers the X screen and comes back, and ".MULTIHEAD=on" (not the keyword) leaves
-// the picture as it is.
+// the picture as it is. A black screen sent with 2000 ms fades through grey for about that long;
+// ".MULTIHEAD=ON" and a preset's name lay the output out over that preset's heads.
 
 #include "ProgramTestSupport.h"
 #include "XvfbSupport.h"
 #include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -41,11 +48,27 @@ TWhite WhiteArea(const QImage& Shot) {
   return out;
 }
 
+// Share of Box's pixels that are an even grey from Low to High: a white picture caught within
+// its fade, or (0 to 40) gone black.
+double GreyShare(const QImage& Shot, const QRect& Box, int Low = 40, int High = 200) {
+  int grey = 0;
+  const QRect box = Box & Shot.rect();
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(Shot.constScanLine(y));
+    for (int x = box.left(); x <= box.right(); ++x) {
+      const int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
+      if (r >= Low && r <= High && std::abs(r - g) < 12 && std::abs(r - b) < 12) ++grey;
+    }
+  }
+  return box.isEmpty() ? 0.0 : double(grey) / (double(box.width()) * box.height());
+}
+
 class ScreenRowsShow : public apptest::TXvfbProgram {
  protected:
-  void StartWithPeer() {
+  void StartWithPeer(const std::function<void()>& Settings = {}) {
     ASSERT_TRUE(Controller.listen(QHostAddress::LocalHost, 0));
     apptest::WritePeerSettings(Home, QStringLiteral("Frame_ORV_TCPIPClient_Main_Settings"), Controller.serverPort());
+    if (Settings) apptest::WriteProgramSettings(Home, Settings);
     QImage white(64, 64, QImage::Format_RGB32);
     white.fill(Qt::white);
     const QString png = Home + QStringLiteral("/white.png");
@@ -151,6 +174,50 @@ TEST_F(ScreenRowsShow, TheWindowFollowsTheScreenRows) {
   Send(".FULLSCREEN_OFF");
   const TWhite windowed = Until([&](const TWhite& A) { return lit(A) && window.contains(A.Box); });
   EXPECT_TRUE(window.contains(windowed.Box)) << "the window did not come back from full screen";
+  Terminate();
+}
+
+TEST_F(ScreenRowsShow, BlackScreenFadesOverItsTimeAndAPresetBecomesCurrent) {
+  // Multi-head in the one window once it is on; a preset of three heads among the loaded ones.
+  const QString stage = Home + QStringLiteral("/Documents/lumaVISO/lumaVISO server/Presets/Multihead/Stage.ORV_MultiHeadPreset");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(stage).absolutePath()));
+  ASSERT_TRUE(lvtest::WriteFile(stage, "[MAPCP_GlobalSettings]\r\nName=Stage\r\nAdaptersCount=3\r\n"));
+  ASSERT_NO_FATAL_FAILURE(StartWithPeer([] {
+    const QString section = QStringLiteral("LumaVISO_Manager");
+    GlobalSettings_WriteBool(section, QStringLiteral("UseMultihead"), false);
+    GlobalSettings_WriteBool(section, QStringLiteral("WindowedMultihead"), true);
+    GlobalSettings_WriteBool(QStringLiteral("RemoteCommands_Manger_Settings"), QStringLiteral("Log_CommandExecution"), true);
+  }));
+  Send(".SCREENINFOS_OFF");
+  Send(".SCREEN_ONLY");
+  const TWhite first = Settled();
+  ASSERT_GT(first.Count, 2000) << "the picture never came on the screen";
+
+  QElapsedTimer fade;
+  fade.start();
+  Send(".BLACKSCREEN_ON=2000");
+  double greyest = 0;
+  int64_t darkAfter = -1;
+  for (int i = 0; i < 300 && darkAfter < 0; ++i) {
+    const QImage shot = Shot();
+    greyest = std::max(greyest, GreyShare(shot, first.Box));
+    if (GreyShare(shot, first.Box, 0, 40) > 0.95) darkAfter = fade.elapsed();
+    QThread::msleep(50);
+  }
+  EXPECT_GT(greyest, 0.8) << "the picture went dark without fading";
+  // A lower bound only: a busy host makes the fade look longer, never shorter.
+  EXPECT_GE(darkAfter, 1500) << "the fade was shorter than the time sent";
+  Send(".BLACKSCREEN_OFF=1");
+  ASSERT_GT(Until([](const TWhite& A) { return A.Count > 2000; }).Count, 2000);
+
+  Send(".MULTIHEAD=ON");
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[1]")))
+      << "multi-head did not come on";
+  Send(".MULTIHEAD=Stage");
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("Executed OK: .MULTIHEAD= (Multihead: Switch preset "
+                                                    "(Enable/disable))  Now active: Stage")));
+  EXPECT_TRUE(WaitForText(LogFile(), QStringLiteral("AdjustGlobalViewPort.ViewportSize(s) Head[2]")))
+      << "the output is not laid out over the preset's three heads";
   Terminate();
 }
 

@@ -21,6 +21,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -439,6 +443,20 @@ TEST_F(PresetEditor, CellEditPausesMatchingAndDoubleClickRunsTheLine) {
   EXPECT_EQ(Ran.size(), 2);
 }
 
+TEST_F(PresetEditor, CellsShowNothingWhileTheProgramStartsOrEnds) {
+  Make();
+  Device().Assigned_InputsPreset()->SetInputsCount(1);
+  Bind(Device());
+  ProgramNotRunning = true;
+  Idle();
+  ProgramNotRunning = false;
+  ASSERT_EQ(List().topLevelItemCount(), 1);
+  for (int c = 0; c < 3; ++c) EXPECT_TRUE(List().topLevelItem(0)->text(c).isEmpty()) << c;
+  Editor().UpdateInputs();
+  Idle();
+  EXPECT_FALSE(List().topLevelItem(0)->text(0).isEmpty());
+}
+
 // ---- the window ----
 
 class AdapterWindow : public AdapterPage {
@@ -522,6 +540,49 @@ TEST_F(AdapterWindow, RemoveWaitsForTheDriverUpdateOnTheLastPage) {
   EXPECT_EQ(W->Page(1), page);
   W->MI_RemoveAdapterClick();
   EXPECT_EQ(W->PagesCount(), 1);
+}
+
+// A wheel no control took: plain scrolls down by a third of the delta, Shift sideways, other
+// keys nothing; a focused list keeps the wheel. Enabled is the first page's.
+TEST_F(AdapterWindow, TheWheelScrollsTheContentsAndEnabledIsTheFirstPages) {
+  Make();
+  Window();
+  WIdle();
+  W->Panel_Contents->setMinimumSize(3000, 3000);  // more than the window shows
+  W->show();
+  QApplication::processEvents();
+  QScrollBar* v = W->ScrollBox_Contents->verticalScrollBar();
+  QScrollBar* h = W->ScrollBox_Contents->horizontalScrollBar();
+  ASSERT_TRUE(v->isVisible() && h->isVisible());
+  struct TCase {
+    Qt::KeyboardModifiers Mods;
+    bool ListFocused;
+    int Down, Right;
+  };
+  const TCase cases[] = {{Qt::NoModifier, false, 40, 0},
+                         {Qt::ShiftModifier, false, 0, 40},
+                         {Qt::ControlModifier, false, 0, 0},
+                         {Qt::NoModifier, true, 0, 0}};
+  for (const TCase& c : cases) {
+    v->setValue(0);
+    h->setValue(0);
+    if (c.ListFocused)
+      W->Page(0)->Frame_LAN_Adapter_InputsPreset->VirtualStringTree_InputsPreset->setFocus();
+    else
+      W->setFocus();
+    QApplication::processEvents();
+    // A turn towards the operator (negative) moves the contents down.
+    const QPoint at(5, 5);
+    QWheelEvent e(at, W->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, c.Mods, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(W.get(), &e);
+    EXPECT_EQ(v->value(), c.Down) << int(c.Mods) << c.ListFocused;
+    EXPECT_EQ(h->value(), c.Right) << int(c.Mods) << c.ListFocused;
+    EXPECT_EQ(e.isAccepted(), c.Down + c.Right > 0);
+  }
+  EXPECT_TRUE(W->Enabled());
+  W->SetEnabled(false);
+  EXPECT_FALSE(W->Enabled());
+  EXPECT_FALSE(W->Page(0)->isEnabled());
 }
 
 TEST_F(AdapterWindow, TypedIDStringShowsWithinHalfASecondOnlyWhileVisible) {

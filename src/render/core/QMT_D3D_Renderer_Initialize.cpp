@@ -404,6 +404,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
     if (SUCCEEDED(hr)) hr = E_UNEXPECTED;
     return hr;
   }
+  // A swap chain kept from before answers S_FALSE: still a clean start, whose closing line says OK.
+  if (SUCCEEDED(hr)) hr = S_OK;
   D3D12_DescriptorHeaps_And_RootSignatures_Create();
   DXCheckResult(D3D12_SwapChainRenderTargets_Create(), false, true,
                 QStringLiteral("Renderer_Initialize: D3D12_SwapChainRenderTargets_Create()"));
@@ -451,7 +453,8 @@ HRESULT TQMT_D3D_Renderer::Renderer_InitializeDevice(bool& ClosingLine) {
   FD3D12_CommandManager_Graphics->Unlock();
 
   Renderer_BuildBaseInformationsString();
-  FCurrent_BackbufferRect = {0, 0, FRenderWindowClientWidth, FRenderWindowClientHeight};
+  // The back-buffer rectangle stays as the layout above made it: an independent size (or a
+  // full-screen swap chain's) is not the window's client size.
   CheckPresentationWatchdog(QStringLiteral("Renderer_Initialize: "));
   // On the clock the loader reads.
   FDontLoadObjectsTime.exchange(uint32_t(GMM_Clock() + 500));

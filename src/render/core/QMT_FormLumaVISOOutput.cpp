@@ -167,6 +167,11 @@ TFormLumaVISOOutput::TFormLumaVISOOutput(TQMT_D3D_Renderer* Renderer, QWidget* A
       CaptionButton(CaptionButtons, QStringLiteral("AA"), QStringLiteral("Enable Multihead mode"));
   connect(QMTSpeedButton_AntiAliasing_Enabled, &QToolButton::clicked, this,
           [this] { QMTSpeedButton_Select_AntiAliasingModeClick(); });
+  QMTSpeedButton_HeadNrOfMultiheadToSim =
+      CaptionButton(CaptionButtons, QStringLiteral(" All "), QStringLiteral("Select the preset\u00B4s head to show"));
+  QMTSpeedButton_HeadNrOfMultiheadToSim->setCheckable(true);
+  connect(QMTSpeedButton_HeadNrOfMultiheadToSim, &QToolButton::clicked, this,
+          [this] { QMTSpeedButton_HeadNrOfMultiheadToSimClick(); });
   // The screen warp, with one output only (a head of a multi-head preset takes its own warp).
   QMTSpeedButton_GlobalWarp_Enable = CaptionButton(CaptionButtons, QStringLiteral(" Warp "),
                                                    QStringLiteral("Enable Screen-warp (Only available if not in multihead mode)"));
@@ -286,6 +291,7 @@ void TFormLumaVISOOutput::IdleAction(QObject* Sender, int64_t IdleTime) {
     if (FRenderer) QMTSpeedButton_ToggleInfos->setChecked(FRenderer->InfoMode);
     QMTSpeedButton_ScreenOnly->setChecked(OutputWindowHost()->ScreenOnlyChecked());
     UpdateGlobalWarpButton();
+    UpdateHeadsToShowButton();
     if (fullscreen) {
       const QString caption = QStringLiteral("lumaVISO fullscreen ") + FRenderer->GetFullscreenModesDescription(-1);
       if (windowTitle() != caption) setWindowTitle(caption);
@@ -494,6 +500,29 @@ void TFormLumaVISOOutput::UpdateGlobalWarpButton() {
   }
 }
 
+void TFormLumaVISOOutput::UpdateHeadsToShowButton() {
+  TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets =
+      FRenderer ? FRenderer->AdapterConfigurator() : nullptr;
+  QToolButton* b = QMTSpeedButton_HeadNrOfMultiheadToSim;
+  const int32_t count = presets ? presets->CurrentHeadsToShowCount() : 0;
+  QString heads;
+  for (int32_t i = 0; i < count; ++i)
+    heads += (i ? QStringLiteral(",") : QString()) + QString::number(presets->GetCurrentHeadToShow(i));
+  if (count <= 0) heads = QStringLiteral("All");
+  b->setChecked(count > 0);
+  if (!presets || b->text() == heads) return;
+  b->setText(heads);
+  b->setToolTip(QStringLiteral("Select the preset\u00B4s head(s) to show.\r\nCurrently: ") + heads);
+  CaptionButtons->adjustSize();
+}
+
+void TFormLumaVISOOutput::QMTSpeedButton_HeadNrOfMultiheadToSimClick() {
+  if (TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView* presets =
+          FRenderer ? FRenderer->AdapterConfigurator() : nullptr)
+    presets->ExecuteHeadsToShowDialog();
+  UpdateHeadsToShowButton();
+}
+
 void TFormLumaVISOOutput::MI_EnablelumaVISOClick() {
   OutputWindowHost()->SetOutputEnabled(!OutputWindowHost()->VisualOutputEnabled());
 }
@@ -677,6 +706,18 @@ void TFormLumaVISOOutput::StayOnTopWithoutActivation() {
   }
   FStayOnTop = true;
   if (isVisible()) RequestNetWmAbove(windowHandle(), true);
+}
+
+void TFormLumaVISOOutput::EndStayOnTop() {
+  FStayOnTop = false;
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    if (QWindow* h = windowHandle())
+      h->setFlag(Qt::WindowStaysOnTopHint, false);
+    else
+      setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    return;
+  }
+  if (isVisible()) RequestNetWmAbove(windowHandle(), false);
 }
 
 void TFormLumaVISOOutput::showEvent(QShowEvent* Event) {

@@ -92,6 +92,8 @@ class TFormLumaVISOOutput : public TFormORV {
   // top-level anew at its next show, which leaves the embedded render window behind, so the
   // state goes to the window manager directly and the flags stay as they are.
   void StayOnTopWithoutActivation();
+  // Back to the normal stacking, the same way.
+  void EndStayOnTop();
   bool StaysOnTop() const { return FStayOnTop; }
 
   bool WndProc(QEvent* Message) override;
@@ -102,6 +104,9 @@ class TFormLumaVISOOutput : public TFormORV {
   void MI_InformationsClick();
   // Pressed while the screen warp is on; usable only outside multi-head mode.
   void UpdateGlobalWarpButton();
+  // Captioned with the heads this PC shows ("All" or their numbers), pressed while some are chosen.
+  void UpdateHeadsToShowButton();
+  void QMTSpeedButton_HeadNrOfMultiheadToSimClick();
   void MI_EnablelumaVISOClick();
   void MI_MaximizedClick();
   void QMTSpeedButton_ScreenOnlyClick();
@@ -141,6 +146,7 @@ class TFormLumaVISOOutput : public TFormORV {
   QToolButton* QMTSpeedButton_Fullscreen = nullptr;
   QToolButton* QMTSpeedButton_SelectFullscreenResolution = nullptr;
   QToolButton* QMTSpeedButton_AntiAliasing_Enabled = nullptr;
+  QToolButton* QMTSpeedButton_HeadNrOfMultiheadToSim = nullptr;  // the heads this PC shows
   QToolButton* QMTSpeedButton_GlobalWarp_Enable = nullptr;  // the screen warp on or off
   QToolButton* QMTSpeedButton_GlobalWarp_Select = nullptr;  // which screen warp, and its editor
   QMenu* PopupMenu_lumaVISO_AvailableWarps = nullptr;

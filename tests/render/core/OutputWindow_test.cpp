@@ -2,6 +2,7 @@
 // size, the play/pause gesture with its guard after activation, and the hot corner's caption
 // bar (offscreen platform; a renderer without a device stands behind it).
 #include "RendererFixture.h"
+#include "TablePreset.h"
 
 #include "playback/GlobalMedia_Manager.h"
 #include "render/core/QMT_FormLumaVISOOutput.h"
@@ -279,6 +280,44 @@ TEST_F(OutputWindowFrame, TheWarpSelectButtonPopsUpTheWarpsAndTheirEditor) {
   EXPECT_TRUE(items[1]->isSeparator());
   EXPECT_EQ(items[2], &host.Edit);
   menu->close();
+}
+
+// Guards against a Screen window without its heads-to-show button: captioned "All" or with the
+// heads chosen, pressed while some are, and a click opens the manager's dialog.
+struct THeadsManager final : TQMT_MultiAdapterPresentationConfiguration_Preset_ManagerView {
+  TTablePreset Current{3}, Rendered{3};
+  std::vector<int32_t> Heads;
+  int Dialogs = 0;
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset() override { return &Current; }
+  TQMT_MultiAdapterPresentationConfiguration_PresetView* CurrentPreset_Rendered() override { return &Rendered; }
+  void IncLastChangeTAG() override {}
+  int32_t CurrentHeadsToShowCount() const override { return int32_t(Heads.size()); }
+  int32_t GetCurrentHeadToShow(int32_t Index) const override { return Heads[size_t(Index)]; }
+  bool ExecuteHeadsToShowDialog() override {
+    ++Dialogs;
+    Heads = {0, 2};
+    return true;
+  }
+};
+
+TEST_F(OutputWindowFrame, TheHeadsToShowButtonNamesTheHeadsAndOpensTheirDialog) {
+  auto* heads = new THeadsManager;  // the renderer frees it
+  R->FAdapterConfigurator = heads;
+  QToolButton* b = W->QMTSpeedButton_HeadNrOfMultiheadToSim;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->text(), QStringLiteral(" All "));
+  W->IdleAction(nullptr, 5000);
+  EXPECT_EQ(b->text(), QStringLiteral("All"));
+  EXPECT_FALSE(b->isChecked());
+  b->click();
+  EXPECT_EQ(heads->Dialogs, 1);
+  EXPECT_EQ(b->text(), QStringLiteral("0,2"));
+  EXPECT_TRUE(b->isChecked());
+  EXPECT_EQ(b->toolTip(), QStringLiteral("Select the preset\u00B4s head(s) to show.\r\nCurrently: 0,2"));
+  heads->Heads.clear();
+  W->IdleAction(nullptr, 6000);
+  EXPECT_EQ(b->text(), QStringLiteral("All"));
+  EXPECT_FALSE(b->isChecked());
 }
 
 // Guards against a disabled output without a way back: the panel shows and a double click

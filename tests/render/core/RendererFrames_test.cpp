@@ -189,6 +189,30 @@ TEST_F(RendererFramesHooked, FramesComeWithTheHooksInOrderOnTheRenderThreadAndCl
   EXPECT_GE(R->RenderTime_DrawingScene, 1);
 }
 
+// Guards against an offscreen renderer (as an export runs it) that stops or trips the
+// validation layers once its back buffer has a size of its own, larger or smaller than the ring.
+TEST_F(RendererFrames, AnIndependentBackBufferRendersIntoTheOffscreenRing) {
+  Start();
+  const int32_t messagesBefore = TQMT_D3D12_VkDevice::ValidationMessagesOfProcess();
+  const QSize client(R->FRenderWindowClientWidth, R->FRenderWindowClientHeight);
+  for (const QSize size : {client * 2, QSize(160, 90)}) {
+    R->SetIndependantBackbufferWidth(client.width());
+    R->SetIndependantBackbufferHeight(client.height());
+    R->SetUseIndependantBackbufferSize(true);
+    R->Renderer_Initialize();
+    R->SetIndependantBackbufferWidth(size.width());
+    R->SetIndependantBackbufferHeight(size.height());
+    if (R->FNeedsTo_Initialize.load()) R->Renderer_Initialize();
+    ASSERT_TRUE(R->FRenderer_Initialized.load()) << Log->All().toStdString();
+    ASSERT_TRUE(FramesPass(5)) << Log->All().toStdString();
+    EXPECT_EQ(R->GetCurrent_BackbufferSize(), size);
+    R->SetUseIndependantBackbufferSize(false);
+    R->Renderer_Initialize();
+    ASSERT_TRUE(FramesPass(3));
+  }
+  EXPECT_EQ(TQMT_D3D12_VkDevice::ValidationMessagesOfProcess(), messagesBefore) << Log->All().toStdString();
+}
+
 TEST_F(RendererFramesHooked, AFrameRateLimitKeepsFrameBeginsApart) {
   R->SetRenderFPS_Limit(30);
   R->FRenderFPSLimitEnabled = true;
