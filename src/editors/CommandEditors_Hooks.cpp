@@ -5,6 +5,7 @@
 #include "core/HookSlot.h"
 #include "editors/ControlStateCommandsCommandEditor_DLG.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/InteractivityLimitsCommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
@@ -114,6 +115,7 @@ struct TEditors {
   TLumaVISOShaderFadeAllParametersCommandEditor ShaderFadeAll;
   TLumaVISOObjectFadeParametersCommandEditor FadeParameters;
   TLumaVISOGlobalWebCommandsCommandEditor ControlState;
+  TInteractivityLimitsCommandEditor InteractivityLimits;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -149,7 +151,7 @@ void FillRows(TEditors& E) {
   row("TLumaVISOShaderFadeAllValuesCommand", &E.ShaderFadeAll);
   // Registered nowhere: the row goes by the class itself.
   SetCommandEditorForClass(TLumaVISOShaderSetParametersCommand::StaticClass(), &E.ShaderSetParameters);
-  row("TLumaVISOInteractivitySettingsCommand", &E.SubTrack, true);
+  row("TLumaVISOInteractivitySettingsCommand", &E.InteractivityLimits);
   SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.FadeValues);
   SetCommandEditorForClass(TCustomCommand::StaticClass(), &E.Base);
 }
@@ -203,4 +205,7 @@ TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor() 
 TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor() { return gEditors ? &gEditors->ControlState : nullptr; }
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;
+}
+TInteractivityLimitsCommandEditor* InteractivityLimitsCommandEditor() {
+  return gEditors ? &gEditors->InteractivityLimits : nullptr;
 }

@@ -76,3 +76,5 @@ class TLumaVISOObjectFadeParametersCommandEditor;
 TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor();
 class TLumaVISOGlobalWebCommandsCommandEditor;
 TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor();
+class TInteractivityLimitsCommandEditor;
+TInteractivityLimitsCommandEditor* InteractivityLimitsCommandEditor();
