@@ -6,6 +6,7 @@
 #include "editors/ControlStateCommandsCommandEditor_DLG.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/InteractivityLimitsCommandEditor.h"
+#include "editors/LumaVISOSetCaptureCommandsCommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
@@ -116,6 +117,7 @@ struct TEditors {
   TLumaVISOObjectFadeParametersCommandEditor FadeParameters;
   TLumaVISOGlobalWebCommandsCommandEditor ControlState;
   TInteractivityLimitsCommandEditor InteractivityLimits;
+  TLumaVISOSetCaptureCommandsCommandEditor CaptureCommands;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -123,9 +125,6 @@ std::unique_ptr<TEditors> gEditors;
 // classes (so "Stretch" is there), the base editor for any other.
 const char* const kWaitingRows[] = {
     "TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand", "TPCOMRS232Command", "TPCOMIRCommand",
-};
-const char* const kWaitingVisualRows[] = {
-    "TLumaVISOGlobalSetCaptureCommandsCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -139,7 +138,7 @@ void FillRows(TEditors& E) {
   for (const char* n : kWaitingRows) row(n, &E.Base, true);
   row("TControlCommand", &E.Base);  // has no editor of its own
   row("TLumaVISOObjectLoadObjectCommand", &E.LoadObject);
-  for (const char* n : kWaitingVisualRows) row(n, &E.Base, true);
+  row("TLumaVISOGlobalSetCaptureCommandsCommand", &E.CaptureCommands);
   row("TORVWebControlStateCommand", &E.ControlState);
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
@@ -208,4 +207,7 @@ TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
 }
 TInteractivityLimitsCommandEditor* InteractivityLimitsCommandEditor() {
   return gEditors ? &gEditors->InteractivityLimits : nullptr;
+}
+TLumaVISOSetCaptureCommandsCommandEditor* SetCaptureCommandsCommandEditor() {
+  return gEditors ? &gEditors->CaptureCommands : nullptr;
 }

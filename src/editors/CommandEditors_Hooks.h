@@ -78,3 +78,5 @@ class TLumaVISOGlobalWebCommandsCommandEditor;
 TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor();
 class TInteractivityLimitsCommandEditor;
 TInteractivityLimitsCommandEditor* InteractivityLimitsCommandEditor();
+class TLumaVISOSetCaptureCommandsCommandEditor;
+TLumaVISOSetCaptureCommandsCommandEditor* SetCaptureCommandsCommandEditor();
