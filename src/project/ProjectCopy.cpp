@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -43,35 +43,33 @@ bool CopyFileInBlocks(const QString& Source, const QString& Destination, const s
   if (!in.open(QIODevice::ReadOnly)) return false;
   // Written beside the destination and put in its place only when whole: a stopped or failed
   // copy leaves an existing destination as it was.
-  QSaveFile out(Destination);
-  if (!out.open(QIODevice::WriteOnly)) return false;
+  const QString part = Destination + QStringLiteral(".part");
+  QFile out(part);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const auto fail = [&out] {
+    out.close();
+    out.remove();
+    return false;
+  };
   QByteArray block(kBlock, Qt::Uninitialized);
   int64_t done = 0;
   for (;;) {
-    if (KeepGoing && !KeepGoing()) {
-      out.cancelWriting();
-      out.commit();
-      return false;
-    }
+    if (KeepGoing && !KeepGoing()) return fail();
     const qint64 n = in.read(block.data(), kBlock);
-    if (n < 0) {
-      out.cancelWriting();
-      out.commit();
-      return false;
-    }
+    if (n < 0) return fail();
     if (n == 0) break;
-    if (out.write(block.constData(), n) != n) {
-      out.cancelWriting();
-      out.commit();
-      return false;
-    }
+    if (out.write(block.constData(), n) != n) return fail();
     done += n;
     if (Progress) Progress(done);
   }
-  if (!out.commit()) return false;
-  QFile written(Destination);
-  if (written.open(QIODevice::ReadWrite))
-    written.setFileTime(QFileInfo(Source).lastModified(), QFileDevice::FileModificationTime);
+  if (!out.flush()) return fail();
+  out.setFileTime(QFileInfo(Source).lastModified(), QFileDevice::FileModificationTime);
+  out.close();
+  // rename() replaces an existing destination in one step.
+  if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(Destination).constData()) != 0) {
+    QFile::remove(part);
+    return false;
+  }
   return true;
 }
 
