@@ -88,6 +88,7 @@ TProjectCopyResult CopyProjectWithFiles(const std::vector<TProjectCopyFile>& Fil
   if (Options.DestinationProject.isEmpty() || !QDir().mkpath(root)) {
     Host.Log(QStringLiteral("Copy project failed: Could not create directory: ") + root);
     result.Stopped = true;
+    result.StoppedAt = root;
     return result;
   }
   const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
@@ -125,6 +126,7 @@ TProjectCopyResult CopyProjectWithFiles(const std::vector<TProjectCopyFile>& Fil
       if (!QDir().mkpath(targetFolder)) {
         Host.Log(QStringLiteral("Copy project failed: Could not create directory: ") + targetFolder);
         result.Stopped = true;
+        result.StoppedAt = targetFolder;
         return result;
       }
     }
@@ -151,6 +153,13 @@ TProjectCopyResult CopyProjectWithFiles(const std::vector<TProjectCopyFile>& Fil
       Host.Log(QStringLiteral("Already in place [") + n + QStringLiteral("]: ") + target);
       ++result.Copied;
       result.BytesCopied += QFileInfo(source).size();
+      continue;
+    }
+    const QFileInfo there(target);
+    if (Options.SkipIdentical && there.isFile() && there.size() == QFileInfo(source).size() &&
+        there.lastModified() == QFileInfo(source).lastModified()) {
+      ++result.Copied;
+      result.BytesCopied += there.size();
       continue;
     }
     Host.Log(QStringLiteral("Copying file [") + n + QStringLiteral("]: ") + target);

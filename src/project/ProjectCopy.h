@@ -25,6 +25,9 @@ struct TProjectCopyOptions {
   QString DestinationProject;  // the chosen project file name; its folder is the root
   bool OverwriteAll = true;
   bool IgnoreErrors = true;
+  // A destination of the same size and modification time is taken as already copied (the
+  // copy keeps the source's time), without a question.
+  bool SkipIdentical = false;
 };
 
 // The dialog's side of a copy; the defaults answer as an absent operator would (keep existing
@@ -51,6 +54,7 @@ struct TProjectCopyResult {
   QStringList Kept;       // existing destinations the operator chose to keep
   bool Canceled = false;  // the operator stopped the copy
   bool Stopped = false;   // a folder could not be made: the rest was not tried
+  QString StoppedAt;      // that folder
   int64_t BytesCopied = 0;
   bool Succeeded() const { return !Canceled && !Stopped && Failed.isEmpty(); }
 };
