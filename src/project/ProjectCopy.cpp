@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace {
@@ -95,7 +96,8 @@ TProjectCopyResult CopyProjectWithFiles(const std::vector<TProjectCopyFile>& Fil
   const QString project = QDir::cleanPath(QDir::fromNativeSeparators(ProjectFileName));
   const int64_t toCopy = ProjectCopyBytesToCopy(Files);
   const int32_t total = int32_t(Files.size());
-  std::set<QString> targets, sources;
+  std::map<QString, QString> targets;  // canonical destination -> canonical source
+  std::set<QString> sources;
   for (const TProjectCopyFile& f : Files)
     if (f.Checked && QFileInfo(f.FileName).isFile()) sources.insert(QFileInfo(f.FileName).canonicalFilePath());
   for (int32_t i = 0; i < total && !result.Canceled; ++i) {
@@ -143,7 +145,8 @@ TProjectCopyResult CopyProjectWithFiles(const std::vector<TProjectCopyFile>& Fil
       result.Failed << file.FileName;
       continue;
     }
-    if (!targets.insert(canonicalTarget).second) {
+    if (const auto [at, added] = targets.emplace(canonicalTarget, canonicalSource); !added) {
+      if (at->second == canonicalSource) continue;  // the same file listed under two spellings
       Host.Log(QStringLiteral("Refused (another file goes to the same destination): ") + file.FileName);
       result.Failed << file.FileName;
       continue;

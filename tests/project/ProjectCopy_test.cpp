@@ -174,6 +174,15 @@ const Case kCases[] = {
        EXPECT_FALSE(QFileInfo::exists(t.Below(t.Src + QStringLiteral("/media/big.mov")))) << "no fallback after ESC";
        EXPECT_FALSE(QFileInfo::exists(t.Below(t.A))) << "the rest is not copied";
      }},
+    {"TheSameFileUnderTwoSpellingsIsCopiedOnce",
+     [](TTree& t, std::vector<TProjectCopyFile>& f, auto&, THost&) {
+       f.push_back({t.Src + QStringLiteral("//media/./a.png")});
+     },
+     [](const TTree& t, const TProjectCopyResult& r, const THost&) {
+       EXPECT_TRUE(r.Succeeded()) << r.Failed.join(',').toStdString();
+       EXPECT_EQ(r.Copied, 3);
+       EXPECT_EQ(Read(t.Below(t.A)), "picture");
+     }},
     {"ACopyNeverWritesOntoAnotherSource",
      [](TTree& t, std::vector<TProjectCopyFile>& f, auto&, THost&) {
        QDir().mkpath(QFileInfo(t.Below(t.A)).path());
