@@ -300,7 +300,14 @@ TForm_Export_CopyProject::TForm_Export_CopyProject(QWidget* AOwner) : QDialog(AO
   buttons->addWidget(Button_CANCEL);
   v->addLayout(buttons);
   // The dialog stays open after a copy.
-  connect(Button_OK, &QPushButton::clicked, this, [this] { Frame_Export_CopyProject->CopyFiles(); });
+  connect(Button_OK, &QPushButton::clicked, this, [this] {
+    // The copy lets events through between blocks (for ESC): no second copy, no close meanwhile.
+    Button_OK->setEnabled(false);
+    Button_CANCEL->setEnabled(false);
+    Frame_Export_CopyProject->CopyFiles();
+    Button_OK->setEnabled(true);
+    Button_CANCEL->setEnabled(true);
+  });
   connect(Button_CANCEL, &QPushButton::clicked, this, &QDialog::reject);
   qApp->installEventFilter(this);
   resize(760, 560);
