@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen_Settings.h"
 #include "core/Globale_Definitionen_Setup.h"
 #include "core/Globale_Definitionen_Text.h"
+#include "explorer/CachedFileInfos_Manager.h"
 #include "explorer/ProjectInformation.h"
 #include "platform/Win32_Types.h"
 #include "project/MehrSpurProjekt.h"
@@ -24,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -113,7 +116,9 @@ TFrame_Export_CopyProject::TFrame_Export_CopyProject(QWidget* AOwner) : QWidget(
   sv->addLayout(bar);
   TVirtualStringTree_FilesToCopy = new QTreeWidget(GroupBox_SourceFiles);
   TVirtualStringTree_FilesToCopy->setObjectName(QStringLiteral("TVirtualStringTree_FilesToCopy"));
-  TVirtualStringTree_FilesToCopy->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Location")});
+  TVirtualStringTree_FilesToCopy->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Size"), QStringLiteral("Location"),
+                                                   QStringLiteral("Cache-file"), QStringLiteral("Thumbnail-file")});
+  TVirtualStringTree_FilesToCopy->setIconSize(QSize(32, 32));
   TVirtualStringTree_FilesToCopy->setRootIsDecorated(false);
   sv->addWidget(TVirtualStringTree_FilesToCopy, 1);
   v->addWidget(GroupBox_SourceFiles, 1);
@@ -167,6 +172,17 @@ void TFrame_Export_CopyProject::Initialize(const QString& AProjectFile, const QS
     item->setText(0, info.fileName());
     item->setText(1, info.isFile() ? KB(info.size()) : QStringLiteral("not found!"));
     item->setText(2, info.path());
+    // The thumbnail and names of the program's file cache, when it runs.
+    if (TCachedFileInfosWithThumbsManager* cache = CachedFileInfosWithThumbsManager)
+      if (TCachedFileInfosWithThumb* entry = cache->GetFileInfosWithThumb(f, true)) {
+        item->setText(3, entry->SourceFileName());
+        item->setText(4, entry->ThumbnailName());
+        QPixmap thumb(32, 32);
+        thumb.fill(Qt::transparent);
+        QPainter painter(&thumb);
+        if (cache->DrawThumb(*entry, painter, thumb.rect(), TQMT_FileInfosWithThumbsExtensionsList::kNoColor))
+          item->setIcon(0, QIcon(thumb));
+      }
     item->setData(0, kSizeRole, qlonglong(info.isFile() ? info.size() : 0));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Checked);
