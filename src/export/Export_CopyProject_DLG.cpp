@@ -214,10 +214,10 @@ void TFrame_Export_CopyProject::SetAllChecked(bool On) {
 }
 
 void TFrame_Export_CopyProject::Browse() {
-  const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Select a destination directory"), Edit_Destination->text(),
-                                                    EditionProjectFileType.Descr + QStringLiteral(" (*") +
-                                                        EditionProjectFileType.Ending + QLatin1Char(')'),
-                                                    nullptr, QFileDialog::DontConfirmOverwrite);
+  const QString name = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Select a destination directory"), Edit_Destination->text(),
+      EditionProjectFileType.Descr + QStringLiteral(" (*") + EditionProjectFileType.Ending + QLatin1Char(')'), nullptr,
+      QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
   if (name.isEmpty()) return;
   Edit_Destination->setText(name);
   Edit_DestinationExit();
@@ -344,7 +344,8 @@ TExport_CopyProjectDialog::~TExport_CopyProjectDialog() = default;
 
 bool TExport_CopyProjectDialog::Execute(TMehrSpurProjekt* Projekt) {
   if (Projekt == nullptr) return false;
-  if (!Form_Export_CopyProject) Form_Export_CopyProject = std::make_unique<TForm_Export_CopyProject>(QApplication::activeWindow());
+  // No owner window: the dialog object frees its form, whatever goes first at the close.
+  if (!Form_Export_CopyProject) Form_Export_CopyProject = std::make_unique<TForm_Export_CopyProject>(nullptr);
   TForm_Export_CopyProject* form = Form_Export_CopyProject.get();
   if (form->isVisible()) {
     form->hide();
