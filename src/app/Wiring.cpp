@@ -204,7 +204,7 @@ const TWiringStep kProgramSteps[] = {
     // Pictures whose cache file is gone are rebuilt one per main-loop pass.
     {"picture rebuild", [] { SetPictureRebuildHook(&AddImageToUpdateInMainThread); },
      [] { SetPictureRebuildHook(nullptr); }},
-    {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook, SetExportProjectAsAVIHook
+    {"export", &InstallExportHooks, &RemoveExportHooks},  // SetExportAudioVideoFileHook, SetExportProjectAsAVIHook, SetExportCopyProjectHook
     {"renderer missing shader file", [] { SetRendererShaderFileMissingHook(&AskForMissingBaseEffectFile); },
      [] { SetRendererShaderFileMissingHook(nullptr); }},
     {"system master volume", [] { SetSystemMasterVolumeHook(&g_MasterVolume); },

@@ -5,6 +5,8 @@
 #include "core/HookSlot.h"
 #include "editors/ControlStateCommandsCommandEditor_DLG.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
+#include "editors/InteractivityLimitsCommandEditor.h"
+#include "editors/LumaVISOSetCaptureCommandsCommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ModifierLoadObjectCommandEditor.h"
 #include "editors/LumaVISO_ObjectSetParametersCommandEditor.h"
@@ -114,6 +116,8 @@ struct TEditors {
   TLumaVISOShaderFadeAllParametersCommandEditor ShaderFadeAll;
   TLumaVISOObjectFadeParametersCommandEditor FadeParameters;
   TLumaVISOGlobalWebCommandsCommandEditor ControlState;
+  TInteractivityLimitsCommandEditor InteractivityLimits;
+  TLumaVISOSetCaptureCommandsCommandEditor CaptureCommands;
 };
 std::unique_ptr<TEditors> gEditors;
 
@@ -121,9 +125,6 @@ std::unique_ptr<TEditors> gEditors;
 // classes (so "Stretch" is there), the base editor for any other.
 const char* const kWaitingRows[] = {
     "TPCOMFlashCommand", "TPCOMLampCommand", "TPCOMTransportCommand", "TPCOMRS232Command", "TPCOMIRCommand",
-};
-const char* const kWaitingVisualRows[] = {
-    "TLumaVISOGlobalSetCaptureCommandsCommand",
 };
 
 void FillRows(TEditors& E) {
@@ -137,7 +138,7 @@ void FillRows(TEditors& E) {
   for (const char* n : kWaitingRows) row(n, &E.Base, true);
   row("TControlCommand", &E.Base);  // has no editor of its own
   row("TLumaVISOObjectLoadObjectCommand", &E.LoadObject);
-  for (const char* n : kWaitingVisualRows) row(n, &E.Base, true);
+  row("TLumaVISOGlobalSetCaptureCommandsCommand", &E.CaptureCommands);
   row("TORVWebControlStateCommand", &E.ControlState);
   row("TLumaVISOModifierLoadObjectCommand", &E.Modifier);
   row("TLumaVISOObjectSetParametersCommand", &E.SetParameters);
@@ -149,7 +150,7 @@ void FillRows(TEditors& E) {
   row("TLumaVISOShaderFadeAllValuesCommand", &E.ShaderFadeAll);
   // Registered nowhere: the row goes by the class itself.
   SetCommandEditorForClass(TLumaVISOShaderSetParametersCommand::StaticClass(), &E.ShaderSetParameters);
-  row("TLumaVISOInteractivitySettingsCommand", &E.SubTrack, true);
+  row("TLumaVISOInteractivitySettingsCommand", &E.InteractivityLimits);
   SetCommandEditorForClass(TCustomSubTrackFadeValuesCommand::StaticClass(), &E.FadeValues);
   SetCommandEditorForClass(TCustomCommand::StaticClass(), &E.Base);
 }
@@ -203,4 +204,10 @@ TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor() 
 TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor() { return gEditors ? &gEditors->ControlState : nullptr; }
 TLumaVISOShaderSetParametersCommandEditor* ShaderSetParametersCommandEditor() {
   return gEditors ? &gEditors->ShaderSetParameters : nullptr;
+}
+TInteractivityLimitsCommandEditor* InteractivityLimitsCommandEditor() {
+  return gEditors ? &gEditors->InteractivityLimits : nullptr;
+}
+TLumaVISOSetCaptureCommandsCommandEditor* SetCaptureCommandsCommandEditor() {
+  return gEditors ? &gEditors->CaptureCommands : nullptr;
 }

@@ -76,3 +76,7 @@ class TLumaVISOObjectFadeParametersCommandEditor;
 TLumaVISOObjectFadeParametersCommandEditor* ObjectFadeParametersCommandEditor();
 class TLumaVISOGlobalWebCommandsCommandEditor;
 TLumaVISOGlobalWebCommandsCommandEditor* ControlStateCommandEditor();
+class TInteractivityLimitsCommandEditor;
+TInteractivityLimitsCommandEditor* InteractivityLimitsCommandEditor();
+class TLumaVISOSetCaptureCommandsCommandEditor;
+TLumaVISOSetCaptureCommandsCommandEditor* SetCaptureCommandsCommandEditor();

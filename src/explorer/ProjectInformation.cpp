@@ -7,6 +7,7 @@
 #include "project/CommandList_Manager_List.h"
 #include "project/CommandList_Manager_StoreAccess.h"
 #include "project/MehrSpurProjekt.h"
+#include "project/ProjectCopy.h"
 #include "ui/ORVDialogMessage.h"
 
 #include <QDateTime>
@@ -42,19 +43,6 @@ QString InfoText(const QString& FileName, TByHandleFileInformation& Infos) {
          TCachedFileInfos::FileTimeToString(Infos.ftLastWriteTime) + QLatin1Char(')');
 }
 
-// The copy keeps the source's time, so a later copy finds it already there.
-bool CopyWithTime(const QString& Source, const QString& Target) {
-  if (!QFile::copy(Source, Target)) return false;
-  QFile out(Target);
-  if (out.open(QIODevice::ReadWrite))
-    out.setFileTime(QFileInfo(Source).lastModified(), QFileDevice::FileModificationTime);
-  return true;
-}
-
-bool IsUnder(const QString& Path, const QString& Root) {
-  return Path == Root || Path.startsWith(Root.endsWith(QLatin1Char('/')) ? Root : Root + QLatin1Char('/'));
-}
-
 }  // namespace
 
 std::vector<TCommandSummaryRow> CommandSummary(TCommandListmanager* Store) {
@@ -75,8 +63,13 @@ QStringList ProjectFileList(TMehrSpurProjekt* Projekt) {
 }
 
 QStringList ProjectFileList(const QString& ProjectFileName, TCommandListmanager* store) {
-  std::map<QString, QString> sorted;  // case-folded -> the first spelling met
-  const auto add = [&sorted](const QString& Name) { sorted.emplace(Name.toCaseFolded(), Name); };
+  // Names that differ only in letter case are different files here unless they name the same
+  // one; the list is sorted without regard to case.
+  std::map<std::pair<QString, QString>, QString> sorted;  // (case-folded, file) -> the first spelling met
+  const auto add = [&sorted](const QString& Name) {
+    const QString canonical = QFileInfo(Name).canonicalFilePath();
+    sorted.emplace(std::pair{Name.toCaseFolded(), canonical.isEmpty() ? Name : canonical}, Name);
+  };
   add(ProjectFileName);
   if (store) {
     TStoreAccess access(store, false);
@@ -96,100 +89,59 @@ QStringList ProjectFileList(const QString& ProjectFileName, TCommandListmanager*
   return out;
 }
 
-bool RelativeFolderOf(const QString& FileName, QString& Folder) {
-  QString path = QDir::fromNativeSeparators(FileName);
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  Folder = slash < 0 ? QString() : path.left(slash + 1);
-  if (Folder.startsWith(QLatin1String("//"))) {
-    // "//host/share/" is the root of a network name.
-    qsizetype at = Folder.indexOf(QLatin1Char('/'), 2);
-    at = at < 0 ? -1 : Folder.indexOf(QLatin1Char('/'), at + 1);
-    Folder = at < 0 ? QString() : Folder.mid(at + 1);
-  } else {
-    while (Folder.startsWith(QLatin1Char('/'))) Folder.remove(0, 1);
+bool RelativeFolderOf(const QString& FileName, QString& Folder) { return ProjectCopyTargetFolder(FileName, QString(), Folder); }
+
+namespace {
+
+// The project copy's questions as timed boxes; an unanswered one keeps what is there.
+class TExplorerCopyHost final : public IProjectCopyHost {
+ public:
+  bool OverwriteFile(const QString& Destination, const QString& Source) override {
+    TByHandleFileInformation src, dst;
+    const QString question = QStringLiteral("Overwrite\r\n\r\n") + Destination + QStringLiteral("\r\n") +
+                             InfoText(Destination, dst) + QStringLiteral("\r\n\r\nwith\r\n\r\n") + Source +
+                             QStringLiteral("\r\n") + InfoText(Source, src) +
+                             QStringLiteral("\r\n\r\n? (YES overwrites existing file, NO keeps it)");
+    return Ask(question, QStringLiteral("File already exists"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   }
-  for (const QString& part : Folder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-    if (part == QLatin1String("..")) return false;
-  return true;
-}
+  bool ContinueAfterError(const QString& Destination) override {
+    Ask(QStringLiteral("Could not copy to\r\n") + Destination, QStringLiteral("Copy failed"), MB_OK);
+    return false;
+  }
+  void Log(const QString& Line) override { CopyLog(Line); }
+};
+
+}  // namespace
 
 TCopyProjectResult CopyProjectFiles(const QStringList& Files, const QString& Destination) {
-  TCopyProjectResult result;
   const QString d = QDir::cleanPath(QDir::fromNativeSeparators(Destination)) + QLatin1Char('/');
-  const QString canonicalD = QFileInfo(d).canonicalFilePath();
-  for (const QString& file : Files) {
-    const QString l = QDir::fromNativeSeparators(file);
-    QString r;
-    if (!RelativeFolderOf(l, r)) {
-      CopyLog(QStringLiteral("Refused (leaves the destination): ") + file);
-      result.Failed << file;
-      continue;
-    }
-    const bool project = ExtractFileExtEx(l).compare(EditionProjectFileType.Ending, Qt::CaseInsensitive) == 0;
-    const QString t = project ? d : d + r;
-    const QString target = t + QFileInfo(l).fileName();
-    // Level by level, so each created folder is logged and a failure names it.
-    QString u = d;
-    bool created = true;
-    while (created && u.compare(t, Qt::CaseInsensitive) != 0 && u.size() < t.size()) {
-      const qsizetype next = t.indexOf(QLatin1Char('/'), u.size());
-      u = t.left(next < 0 ? t.size() : next + 1);
-      CopyLog(QStringLiteral("Creating directory: ") + u);
-      if (!QFileInfo(u).isDir() && !QDir().mkdir(u)) created = false;
-    }
-    if (!created || !QFileInfo(t).isDir()) {
-      Ask(QStringLiteral("Could not create directory\r\n") + u, QStringLiteral("Create directory failed"), MB_OK);
-      result.Stopped = true;
-      return result;
-    }
-    // A folder inside D that links elsewhere would carry the copy outside it.
-    if (canonicalD.isEmpty() || !IsUnder(QFileInfo(t).canonicalFilePath(), canonicalD)) {
-      CopyLog(QStringLiteral("Refused (leaves the destination): ") + file);
-      result.Failed << file;
-      continue;
-    }
-    CopyLog(QStringLiteral("Copying file: ") + target);
-    if (!QFileInfo(l).isFile() || !QFileInfo(l).isReadable()) {
-      CopyLog(QStringLiteral("Source not readable: ") + file);
-      result.Failed << file;
-      continue;
-    }
-    if (CopyWithTime(l, target)) {
-      ++result.Copied;
-      continue;
-    }
-    TByHandleFileInformation src, dst;
-    const QString srcInfo = InfoText(l, src);
-    const QString dstInfo = InfoText(target, dst);
-    if (QFileInfo::exists(target) && src.nFileSizeHigh == dst.nFileSizeHigh && src.nFileSizeLow == dst.nFileSizeLow &&
-        src.ftLastWriteTime == dst.ftLastWriteTime) {
-      ++result.Copied;
-      continue;
-    }
-    if (QFileInfo::exists(target)) {
-      const QString question = QStringLiteral("Overwrite\r\n\r\n") + target + QStringLiteral("\r\n") + dstInfo +
-                               QStringLiteral("\r\n\r\nwith\r\n\r\n") + l + QStringLiteral("\r\n") + srcInfo +
-                               QStringLiteral("\r\n\r\n? (YES overwrites existing file, NO keeps it)");
-      // An unanswered question keeps the file that is there.
-      if (Ask(question, QStringLiteral("File already exists"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-        ++result.Copied;
-        continue;
-      }
-      QFile::remove(target);
-      if (CopyWithTime(l, target)) {
-        ++result.Copied;
-        continue;
-      }
-    }
-    Ask(QStringLiteral("Could not copy\r\n") + l + QStringLiteral("\r\nto\r\n") + target, QStringLiteral("Copy failed"),
-        MB_OK);
-    result.Stopped = true;
+  std::vector<TProjectCopyFile> files;
+  QString project;
+  for (const QString& f : Files) {
+    files.push_back({f});
+    if (project.isEmpty() && ExtractFileExtEx(f).compare(EditionProjectFileType.Ending, Qt::CaseInsensitive) == 0)
+      project = QDir::cleanPath(QDir::fromNativeSeparators(f));
+  }
+  // The project file keeps its name in the destination folder.
+  TProjectCopyOptions options;
+  options.DestinationProject = d + (project.isEmpty() ? QStringLiteral("project") : QFileInfo(project).fileName());
+  options.OverwriteAll = false;
+  options.IgnoreErrors = false;
+  options.SkipIdentical = true;
+  TExplorerCopyHost host;
+  const TProjectCopyResult copy = CopyProjectWithFiles(files, project, options, host);
+  TCopyProjectResult result;
+  result.Copied = copy.Copied + int32_t(copy.Kept.size());
+  result.Failed = copy.Failed;
+  result.Stopped = copy.Stopped || copy.Canceled;
+  if (copy.Stopped) {
+    Ask(QStringLiteral("Could not create directory\r\n") + copy.StoppedAt, QStringLiteral("Create directory failed"), MB_OK);
     return result;
   }
   if (!result.Failed.isEmpty())
     Ask(QStringLiteral("These files were not copied:\r\n") + result.Failed.join(QStringLiteral("\r\n")),
         QStringLiteral("Copy failed"), MB_OK | MB_ICONWARNING);
-  else
+  else if (!copy.Canceled)
     Ask(QStringLiteral("Files were copied succesfully!"), QStringLiteral("Finished copying files"),
         MB_OK | MB_ICONASTERISK);
   return result;

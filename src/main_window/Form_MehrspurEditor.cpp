@@ -115,6 +115,7 @@ class TTransportToolButton final : public QToolButton {
 
 THookSlot<TExportAudioVideoFileHook> g_ExportAudioVideoFile{"ExportAudioVideoFileHook"};
 THookSlot<TExportAudioVideoFileHook> g_ExportProjectAsAVI{"ExportProjectAsAVIHook"};
+THookSlot<TExportCopyProjectHook> g_ExportCopyProject{"ExportCopyProjectHook"};
 THookSlot<TExportWavetracksHook> g_ExportWavetracks{"ExportWavetracksHook"};
 THookSlot<TMainWindowShutdownHook> g_ReleaseLANAdapterManager{"LANAdapterManagerReleaseHook"};
 THookSlot<TMainWindowShutdownHook> g_ShutDownLANServer{"LANServerShutdownHook"};
@@ -536,6 +537,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* AOwner, bool StartSysInfosThre
                                                 "Export to audio-/video file [Legacy]..."}}) {
     QAction* e = FActions->Add(QStringLiteral("MainMenu_Project"), QString::fromLatin1(name), QString::fromLatin1(caption));
     e->setEnabled(false);
+    if (QLatin1String(name) == QLatin1String("Action_Project_Export_CopyProject")) {
+      e->setEnabled(g_ExportCopyProject.IsInstalled());
+      connect(e, &QAction::triggered, this, [this] {
+        if (TExportCopyProjectHook open = g_ExportCopyProject.Installed()) open(FProjekte->ActiveProjekt());
+      });
+    }
     if (QLatin1String(name) == QLatin1String("Action_Project_Export_AudioVideoFile")) {
       e->setEnabled(g_ExportAudioVideoFile.IsInstalled());
       connect(e, &QAction::triggered, this, [] {
@@ -1573,6 +1580,7 @@ void TFormMehrspurEditor::FormWillBeClosed() {
 
 void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook) { g_ExportAudioVideoFile.Set(Hook); }
 void SetExportProjectAsAVIHook(TExportAudioVideoFileHook Hook) { g_ExportProjectAsAVI.Set(Hook); }
+void SetExportCopyProjectHook(TExportCopyProjectHook Hook) { g_ExportCopyProject.Set(Hook); }
 void SetExportWavetracksHook(TExportWavetracksHook Hook) { g_ExportWavetracks.Set(Hook); }
 void SetLANAdapterManagerReleaseHook(TMainWindowShutdownHook Hook) { g_ReleaseLANAdapterManager.Set(Hook); }
 

@@ -54,6 +54,10 @@ void SetExportAudioVideoFileHook(TExportAudioVideoFileHook Hook);
 // Opens the older audio/video export dialog (false while it is open); until the export installs
 // one, "Export to audio-/video file [Legacy]..." stays disabled.
 void SetExportProjectAsAVIHook(TExportAudioVideoFileHook Hook);
+// The export's "Copy project..." dialog for the open project; nullptr: the entry stays disabled.
+class TMehrSpurProjekt;
+using TExportCopyProjectHook = bool (*)(TMehrSpurProjekt* Projekt);
+void SetExportCopyProjectHook(TExportCopyProjectHook Hook);
 
 // The wave export over the area (an empty one becomes the whole project and is handed back).
 // Until the wave tracks install one, "WAVE export..." stays disabled.

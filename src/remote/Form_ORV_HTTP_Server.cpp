@@ -149,7 +149,7 @@ TFormORV_HTTP_Server::TFormORV_HTTP_Server(QWidget* AOwner) : TFormORVToolsWindo
   FNextSetEnabled_IdleTime = GetGlobalMSecClock();
   FORVWebControlStates_Manager = std::make_unique<TORVWebControlStates_Manager>(this);
   FORVWebCommands_Manager = std::make_unique<TORVWebCommands_Manager>(&FORVWebCommands_LastChangedTag);
-  SetWebRemoteCommandsManager(FORVWebCommands_Manager.get());
+  SetWebRemoteCommandsManager(FORVWebCommands_Manager.get(), [this] { ForceUpdate(); });
 
   auto* outer = new QVBoxLayout(this);
   auto* settings = new QGroupBox(QStringLiteral("Server"), this);

@@ -25,14 +25,21 @@ class TWebRemoteCommandsStore final : public IVisualTracksWebCommands {
     FManager->AddOrUpdateCommandsForObjectByID(aID, aCommands, aComment);
     return FManager->ChangedTag();
   }
-  void SetManager(TORVWebCommands_Manager* Manager, TORVWebCommands_Manager* Only = nullptr) {
+  void ForceUpdate() override {
     std::lock_guard<std::recursive_mutex> lock(FLock);
-    if (Only == nullptr || FManager == Only) FManager = Manager;
+    if (FManager != nullptr && FForceUpdate) FForceUpdate();
+  }
+  void SetManager(TORVWebCommands_Manager* Manager, std::function<void()> Force, TORVWebCommands_Manager* Only = nullptr) {
+    std::lock_guard<std::recursive_mutex> lock(FLock);
+    if (Only != nullptr && FManager != Only) return;
+    FManager = Manager;
+    FForceUpdate = std::move(Force);
   }
 
  private:
   std::recursive_mutex FLock;
   TORVWebCommands_Manager* FManager = nullptr;
+  std::function<void()> FForceUpdate;
 };
 
 TWebRemoteCommandsStore g_Store;
@@ -41,8 +48,10 @@ TWebRemoteCommandsStore g_Store;
 
 IVisualTracksWebCommands& WebRemoteCommandsStore() { return g_Store; }
 
-void SetWebRemoteCommandsManager(TORVWebCommands_Manager* Manager) { g_Store.SetManager(Manager); }
+void SetWebRemoteCommandsManager(TORVWebCommands_Manager* Manager, std::function<void()> ForceUpdate) {
+  g_Store.SetManager(Manager, std::move(ForceUpdate));
+}
 
 void ReleaseWebRemoteCommandsManager(TORVWebCommands_Manager* Manager) {
-  if (Manager != nullptr) g_Store.SetManager(nullptr, Manager);
+  if (Manager != nullptr) g_Store.SetManager(nullptr, {}, Manager);
 }

@@ -33,6 +33,8 @@ class TLumaVISOGlobalSetCaptureCommandsCommand : public TLumaVISOCustomSetParame
   float MaxValue(int32_t) const override { return 0.0f; }
 
   TQMT_CaptureInputCommandList* CaptureInputCommandList() const override { return FCaptureInputCommandList; }
+  // The manager whose command-list lock guards the list.
+  TQMT_CaptureInputCommandsManager* CaptureInputCommandsManager() const { return FManager; }
 
  protected:
   TLumaVISOGlobalSetCaptureCommandsCommand();

@@ -17,6 +17,9 @@ struct IVisualTracksWebCommands {
                                                    const QString& /*aComment*/) {
     return 0;
   }
+  // Web remote clients fetch their data again (after an edit of interactivity limits). Main
+  // thread; nothing while no web server window lives.
+  virtual void ForceUpdate() {}
 };
 void SetVisualTracksWebCommands(IVisualTracksWebCommands* Hook);
 IVisualTracksWebCommands& VisualTracksWebCommands();

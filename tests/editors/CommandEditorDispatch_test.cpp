@@ -9,6 +9,7 @@
 #include "audio_tracks/WaveTrack_Commands.h"
 #include "editors/CustomSubTrack_CommandEditor.h"
 #include "editors/CustomSubtrackFadeValuesCommandEditor.h"
+#include "editors/InteractivityLimitsCommandEditor.h"
 #include "editors/LumaVISO_LoadObjectCommandEditor.h"
 #include "editors/LumaVISO_TreeFadeCommandEditors.h"
 #include "visual_tracks/LumaVISO_ShaderCommands.h"
@@ -62,6 +63,8 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
       {vttest::TObjectPosition::StaticClass(), FadeValuesCommandEditor()},
       {vttest::TObjectColor::StaticClass(), FadeValuesCommandEditor()},
       {TLumaVISOShaderFadeAllValuesCommand::StaticClass(), ShaderFadeAllParametersCommandEditor()},
+      // A fade-values class with its own editor is not taken by the generic fade-values row.
+      {TLumaVISOInteractivitySettingsCommand::StaticClass(), InteractivityLimitsCommandEditor()},
       // ... the base editor for the control command, which has none, and for any other class.
       {TControlCommand::StaticClass(), BaseCommandEditor()},
       {TCustomCommand::StaticClass(), BaseCommandEditor()},
@@ -72,10 +75,12 @@ TEST_F(EditorDispatch, EachClassOpensTheEditorOfItsFirstRow) {
 }
 
 TEST_F(EditorDispatch, AWaitingRowLogsItsClassOnce) {
+  SetCommandEditorForClass(TDerivedSetParameters::StaticClass(), BaseCommandEditor(), true);
   lvtest::TLogCapture log;
-  CommandEditorForClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
-  CommandEditorForClass(TLumaVISOInteractivitySettingsCommand::StaticClass());
+  EXPECT_EQ(CommandEditorForClass(TDerivedSetParameters::StaticClass()), BaseCommandEditor());
+  CommandEditorForClass(TDerivedSetParameters::StaticClass());
   EXPECT_EQ(log.Count(QStringLiteral("No editor of its own yet for ")), 1) << log.All().toStdString();
+  SetCommandEditorForClass(TDerivedSetParameters::StaticClass(), nullptr);
 }
 
 TEST_F(EditorDispatch, AnEditorAddedByClassIDTakesItsRowAndItsSubclasses) {

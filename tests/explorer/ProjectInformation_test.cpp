@@ -1,4 +1,4 @@
-// The project's information page and its copy: files listed once whatever their case, one
+// The project's information page and its copy: each file listed once, one
 // summary row per non-empty command list, and the copy that puts the project file into the
 // destination and media below it, skips what is already there, asks before it overwrites
 // (keeping the file when nobody answers), stops at a read-only destination, refuses names
@@ -62,16 +62,21 @@ class ProjectInformation : public lvtest::StoreFixture {
   lvtest::TExplorerEnv Env;
 };
 
-// Guards against a file listed twice because two commands spell it differently.
+// Guards against a file listed twice because two commands name it, and against two files
+// whose names differ only in letter case (two files here) merged into one.
 TEST_F(ProjectInformation, ListsEveryFileOnceAndOneRowPerCommandList) {
-  Uses(0, Env.Root + QStringLiteral("media/Pic.JPG"));
-  Uses(0, Env.Root + QStringLiteral("media/pic.jpg"));
+  const QString upper = Env.Make(QStringLiteral("media/Pic.JPG"), "upper");
+  const QString lower = Env.Make(QStringLiteral("media/pic.jpg"), "lower");
+  Uses(0, upper);
+  Uses(0, lower);
+  Uses(1, lower);
   Uses(3, Env.Root + QStringLiteral("media/b.wav"));
   Uses(3, QString());
   const QStringList files = ProjectFileList(QString(), Store.get());
-  ASSERT_EQ(files.size(), 2);
+  ASSERT_EQ(files.size(), 3) << files.join(',').toStdString();
   EXPECT_EQ(files[0], Env.Root + QStringLiteral("media/b.wav"));
-  EXPECT_EQ(files[1].compare(Env.Root + QStringLiteral("media/pic.jpg"), Qt::CaseInsensitive), 0);
+  EXPECT_TRUE(files.contains(upper));
+  EXPECT_TRUE(files.contains(lower));
 
   // The summary counts the lists of the program's command classes.
   RegisterControlTrackClasses();

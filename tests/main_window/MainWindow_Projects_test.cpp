@@ -720,7 +720,8 @@ TEST_F(MainWindowProjects, TheSaveDropDownSavesAndShowsTheExportsDisabled) {
     for (const THookSlotState& h : HookSlotStates()) wired = wired || (h.Name == Hook && h.Installed);
     return QString::fromLatin1(Caption) + (wired ? QString() : QStringLiteral(" (off)"));
   };
-  EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-", "Copy project... (off)",
+  EXPECT_EQ(captions, (QStringList{"Save", "Save and clear undo-steps", "Save as...", "-",
+                                   offered("ExportCopyProjectHook", "Copy project..."),
                                    offered("ExportAudioVideoFileHook", "Export to audio-/video file..."),
                                    offered("ExportWavetracksHook", "WAVE export..."), "-",
                                    offered("ExportProjectAsAVIHook", "Export to audio-/video file [Legacy]...")}));

@@ -84,6 +84,10 @@ TEST_F(WebRemoteCommandsStore, TheWebServerWindowIsTheStoreWhileItLives) {
   EXPECT_GT(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[7]"), QStringLiteral("m"), QString()), 0);
   store.Access_Leave();
   EXPECT_TRUE(w->WebCommandsManager().WebCommands().contains(QStringLiteral("D[7]")));
+  // An edit of limits makes the clients fetch again: the window's change tag moves on.
+  const int32_t tag = w->WebCommandsManager().ChangedTag();
+  store.ForceUpdate();
+  EXPECT_EQ(w->WebCommandsManager().ChangedTag(), tag + 1);
   // The last window opened is the store; an older one closing leaves it in place.
   auto second = std::make_unique<TFormORV_HTTP_Server>();
   w.reset();
@@ -92,6 +96,7 @@ TEST_F(WebRemoteCommandsStore, TheWebServerWindowIsTheStoreWhileItLives) {
   store.Access_Leave();
   EXPECT_TRUE(second->WebCommandsManager().WebCommands().contains(QStringLiteral("D[8]")));
   second.reset();
+  store.ForceUpdate();  // no window: nothing to tell
   store.Access_Enter();
   EXPECT_EQ(store.AddOrUpdateCommandsForObjectByID(QStringLiteral("D[7]"), QStringLiteral("m"), QString()), 0);
   store.Access_Leave();

@@ -1,0 +1,130 @@
+// The operator opens a capture-commands list as a user does: the real program under Xvfb opens
+// a generated project whose global track holds one set-capture-commands command, "Unlock" from
+// the Modes menu allows editing, and a double click on the command opens its editor. Fault
+// guarded: the command opened only the base editor (logged as a class still waiting for its
+// editor), with no rules to edit.
+
+#include "ProgramTestSupport.h"
+#include "XvfbInput.h"
+#include "XvfbSupport.h"
+#include "common/TestEnv.h"
+#include "core/Globale_Definitionen_Settings.h"
+#include "main_window/Form_MehrspurEditor.h"
+#include "playback/GlobalMedia_Manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+constexpr int64_t Sec = 10'000'000;
+constexpr int32_t kSetCaptureCommands = 93;
+constexpr unsigned long kDown = 0xff54, kReturn = 0xff0d;
+
+// Where the program's menu bar puts the title of the Modes menu.
+int ModesMenuX() {
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(lvtest::NewTempDir(QStringLiteral("modesmenu")) + QLatin1Char('/'), QStringLiteral("lumaVISO_test"));
+  GlobalMediaManager = new TGlobalMediaManager(true, false);
+  int x = -1;
+  {
+    TFormMehrspurEditor window;
+    if (QMenu* modes = window.findChild<QMenu*>(QStringLiteral("MI_Modes"))) {
+      window.show();
+      x = window.MainMenu->actionGeometry(modes->menuAction()).center().x();
+    }
+  }
+  FreeGlobalMediaManager();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  CloseGlobalSettings();
+  SetGlobalSettingsFolder(QString(), QString());
+  return x;
+}
+
+class CaptureEditorOpens : public apptest::TXvfbProgram {
+ protected:
+  // The global track whose capture-commands command covers the visible view.
+  QString WriteShow() {
+    const QString text =
+        QStringLiteral(
+            "[ORV Caldrix 2 Multitrack Project]\r\nFiletype=lumaVISO server-Project \r\nVersion=5.80\r\n\r\n"
+            "[Global_Settings]\r\nLength=6000000000\r\nTrackCount=1\r\n\r\n"
+            "[TrackInfos_0]\r\nType=TLumaVISOGlobalSpurControl\r\nAddress=0\r\nEnabled=1\r\nName=global\r\n\r\n"
+            "[Project_Globals]\r\nCommandCount=1\r\n\r\n"
+            "[Command_0]\r\nType=%1\r\nCommandGUID=1\r\nAddress=0\r\nStartTime=%2\r\nDuration=%3\r\n\r\n")
+            .arg(kSetCaptureCommands)
+            .arg(100 * Sec)
+            .arg(10 * Sec);
+    const QString show = Home + QStringLiteral("/Capture.ORV_Project_lumaVISO_dedovodedada");
+    EXPECT_TRUE(lvtest::WriteFile(show, text.toUtf8()));
+    return show;
+  }
+};
+
+TEST_F(CaptureEditorOpens, ADoubleClickOnTheCommandOpensTheCaptureCommandsEditor) {
+  const int modesX = ModesMenuX();
+  ASSERT_GT(modesX, 0) << "the main window has no Modes menu";
+  const QString show = WriteShow();
+  ASSERT_NO_FATAL_FAILURE(StartProgram({show}));
+  ASSERT_TRUE(apptest::WaitForText(LogFile(), QStringLiteral("OpenProject: ") + show + QStringLiteral("...OK")));
+  const pid_t program = ProgramPid();
+  ASSERT_NE(program, 0);
+  apptest::TXvfbInput input(ProgramVariable("DISPLAY"), ProgramVariable("XAUTHORITY"));
+  ASSERT_TRUE(input) << "no XTest connection to the program's X server";
+  // Without a window manager the tool windows stand over the menu bar: moved below it.
+  QThread::msleep(1000);
+  input.MoveWindow(QStringLiteral("ORV-NET Server"), 0, 960);
+  input.MoveWindow(QStringLiteral("ORV-NET Client"), 0, 960);
+  QThread::msleep(300);
+  // Modes, its first entry: "Unlock: Editing and playback".
+  input.MoveTo(modesX, 8);
+  QThread::msleep(300);
+  input.Click(modesX, 8);
+  QThread::msleep(500);
+  input.Press(kDown);
+  input.Press(kReturn);
+  QThread::msleep(500);
+
+  // The command's mark stands at 100 s, right of the locator at 0 s: the first teal pixel
+  // there, row by row from the top of the tracks.
+  const QImage screen = Shot();
+  int x = -1, y = -1;
+  for (int row = 90; row < std::min(screen.height(), 400) && y < 0; ++row)
+    for (int column = screen.width() * 2 / 3; column < screen.width() && y < 0; ++column) {
+      const QRgb p = screen.pixel(column, row);
+      if (qGreen(p) > qRed(p) + 40 && qBlue(p) > qRed(p) + 40) {
+        x = column + 1;
+        y = row + 4;
+      }
+    }
+  ASSERT_GT(y, 0) << "the capture-commands command is not on the screen";
+  const QString title = QStringLiteral("Edit [Global: Capture-input commands #0");
+  bool opened = false;
+  for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+    input.MoveTo(x, y);
+    QThread::msleep(200);
+    input.Click(x, y);
+    input.Click(x, y);
+    QDeadlineTimer deadline(20000);
+    while (!opened && !deadline.hasExpired()) {
+      opened = !input.MappedWindowRect(title).isEmpty();
+      if (!opened) QThread::msleep(200);
+    }
+  }
+  ASSERT_TRUE(opened) << "no window titled " << title.toStdString();
+  EXPECT_FALSE(apptest::ReadUtf16(LogFile()).contains(QStringLiteral("No editor of its own yet for TLumaVISOGlobalSetCaptureCommandsCommand")))
+      << "the base editor opened";
+  input.Disconnect();
+  ::kill(program, SIGTERM);
+  EXPECT_TRUE(P.waitForFinished(90000));
+}
+
+}  // namespace
